@@ -77,29 +77,39 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
   }
   TReceiptDataSource receipt;
   receipt.DefineDataSets();
-  EXPECT_EQ(LinkTexts(receipt),
-            (std::vector<std::string>{
-                "Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
-                "Modifiers.Modifier>Modifiers.Modifier", "Consumators.Consumator>Consumators.Consumator",
-                "Discounts.Discount>Discounts.Discount", "Voids.Void>Voids.Void", "Taxes.Tax>Taxes.Tax",
-                "Payments.PayUNI>Payments.PayUNI", "ComboDishes.DishUNI>Dishes.ComboUNI",
-                "Dishes.DishUNI>Dishes.ComboUNI", "Dishes.DishUNI>Modifiers.DishUNI", "Dishes.DishUNI>Voids.DishUNI",
-                "Dishes.DishUNI>Consumators.DishUNI", "Dishes.DishUNI>Discounts.DishUNI",
-                "Dishes.SessionUNI>Sessions.SessionUNI", "Dishes.DishUNI>Taxes.DishUNI",
-                "Payments.SessionUNI>Sessions.SessionUNI", "Sessions.UVO>Orders.UVO", "Taxes.DishUNI>Dishes.DishUNI",
-                "Discounts.DiscountUNI>Taxes.ChargeUNI", "Voids.DishUNI>Dishes.DishUNI"}));
+  EXPECT_EQ(LinkTexts(receipt), (std::vector<std::string>{"Orders.UVO>Orders.UVO",
+                                                          "Sessions.SessionUNI>Sessions.SessionUNI",
+                                                          "Modifiers.Modifier>Modifiers.Modifier",
+                                                          "Consumators.Consumator>Consumators.Consumator",
+                                                          "Discounts.Discount>Discounts.Discount",
+                                                          "Voids.Void>Voids.Void",
+                                                          "Taxes.Tax>Taxes.Tax",
+                                                          "Payments.PayUNI>Payments.PayUNI",
+                                                          "ComboDishes.DishUNI>Dishes.ComboUNI",
+                                                          "Dishes.DishUNI>Dishes.ComboUNI",
+                                                          "Dishes.DishUNI>Modifiers.DishUNI",
+                                                          "Dishes.DishUNI>Voids.DishUNI",
+                                                          "Dishes.DishUNI>Consumators.DishUNI",
+                                                          "Dishes.DishUNI>Discounts.DishUNI",
+                                                          "Dishes.SessionUNI>Sessions.SessionUNI",
+                                                          "Dishes.DishUNI>Taxes.DishUNI",
+                                                          "Payments.SessionUNI>Sessions.SessionUNI",
+                                                          "Sessions.UVO>Orders.UVO",
+                                                          "Taxes.DishUNI>Dishes.DishUNI",
+                                                          "Discounts.DiscountUNI>Taxes.ChargeUNI",
+                                                          "Voids.DishUNI>Dishes.DishUNI"}));
   TCustDispChStateSource display;
   display.DefineDataSets();
   // The display has no combo dishes: their link is pruned.
-  EXPECT_EQ(LinkTexts(display),
-            (std::vector<std::string>{
-                "Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
-                "Modifiers.Modifier>Modifiers.Modifier", "Consumators.Consumator>Consumators.Consumator",
-                "Discounts.Discount>Discounts.Discount", "Voids.Void>Voids.Void", "Payments.PayUNI>Payments.PayUNI",
-                "Dishes.DishUNI>Dishes.ComboUNI", "Dishes.DishUNI>Modifiers.DishUNI", "Dishes.DishUNI>Voids.DishUNI",
-                "Dishes.DishUNI>Consumators.DishUNI", "Dishes.DishUNI>Discounts.DishUNI",
-                "Dishes.SessionUNI>Sessions.SessionUNI", "Payments.SessionUNI>Sessions.SessionUNI",
-                "Sessions.UVO>Orders.UVO", "Voids.DishUNI>Dishes.DishUNI"}));
+  EXPECT_EQ(
+      LinkTexts(display),
+      (std::vector<std::string>{
+          "Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI", "Modifiers.Modifier>Modifiers.Modifier",
+          "Consumators.Consumator>Consumators.Consumator", "Discounts.Discount>Discounts.Discount",
+          "Voids.Void>Voids.Void", "Payments.PayUNI>Payments.PayUNI", "Dishes.DishUNI>Dishes.ComboUNI",
+          "Dishes.DishUNI>Modifiers.DishUNI", "Dishes.DishUNI>Voids.DishUNI", "Dishes.DishUNI>Consumators.DishUNI",
+          "Dishes.DishUNI>Discounts.DishUNI", "Dishes.SessionUNI>Sessions.SessionUNI",
+          "Payments.SessionUNI>Sessions.SessionUNI", "Sessions.UVO>Orders.UVO", "Voids.DishUNI>Dishes.DishUNI"}));
 }
 
 TEST(ReceiptSources, DescriptionLinePerClass) {

@@ -152,7 +152,8 @@ bool TPaymentDataSet::FillRecord(TObject* item) {
   bool tare = false;
   if (line)
     for (const TPayLine* other : line->GetCounted()) tare = tare || (other && other->PayLineType == pltTare);
-  SetValueByName("PayLineType", VarFromInt(tare ? static_cast<int64_t>(pltTare) : static_cast<int64_t>(pay.PayLineType)));
+  SetValueByName("PayLineType",
+                 VarFromInt(tare ? static_cast<int64_t>(pltTare) : static_cast<int64_t>(pay.PayLineType)));
   TPayLine* owner = OwnerInfoPayLine(pay);
   SetValueByName("OriginalCurrency", VarFromInt(owner->Sifr));
   SetValueByName("OriginalCurrencyType", VarFromInt(CurrencyTypeOf(owner->GetCurrency())));

@@ -99,12 +99,17 @@ void AddLinks(TPDDataSource& source, const TLinkRow* rows, size_t count) {
 
 TPDDataSet* NewReceiptDataSet(std::string_view name) {
   static const std::map<std::string, std::function<Tvq7PDDataSet*()>, std::less<>> factories = {
-      {"ComboDishes", [] { return new TComboDishDataSet; }},  {"Dishes", [] { return new TDishDataSet; }},
-      {"Consumators", [] { return new TConsumDataSet; }},     {"Orders", [] { return new TOrderDataSet; }},
-      {"Modifiers", [] { return new TModiDataSet; }},         {"Voids", [] { return new TVoidDataSet; }},
-      {"Taxes", [] { return new TTaxDataSet; }},              {"Discounts", [] { return new TDiscountDataSet; }},
+      {"ComboDishes", [] { return new TComboDishDataSet; }},
+      {"Dishes", [] { return new TDishDataSet; }},
+      {"Consumators", [] { return new TConsumDataSet; }},
+      {"Orders", [] { return new TOrderDataSet; }},
+      {"Modifiers", [] { return new TModiDataSet; }},
+      {"Voids", [] { return new TVoidDataSet; }},
+      {"Taxes", [] { return new TTaxDataSet; }},
+      {"Discounts", [] { return new TDiscountDataSet; }},
       {"Payments", [] { return new TPaymentDataSet; }},
-      {"Sessions", [] { return new TSessionDataSet; }},       {"Visits", [] { return new TVisitDataSet; }},
+      {"Sessions", [] { return new TSessionDataSet; }},
+      {"Visits", [] { return new TVisitDataSet; }},
       {"VisitGuests", [] { return new TVisitGuestDataSet; }},
   };
   const auto it = factories.find(name);

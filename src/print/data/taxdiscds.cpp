@@ -181,8 +181,7 @@ void TDiscountDataSet::WriteDiscountCommon(TDiscountItem& d) {
            MoneyToFracChecked(CheckedSub(d.MaxAmount.Value(), std::abs(d.CalcAmount.Value()))));
   SetValue(CheckFieldIndex(21, "CardLimit"), MoneyToFracChecked(d.CardLimit.Value()));
   SetValue(CheckFieldIndex(22, "MaxPaySum"), MoneyToFracChecked(d.MaxPaySum.Value()));
-  SetValue(CheckFieldIndex(24, "ChargeSource"),
-           VarFromStr(GetEnumName(TypeInfoOf<TChargeSource>(), d.ChargeSource)));
+  SetValue(CheckFieldIndex(24, "ChargeSource"), VarFromStr(GetEnumName(TypeInfoOf<TChargeSource>(), d.ChargeSource)));
   SetValue(CheckFieldIndex(20, "MInterface"), VarFromInt(d.MInterface));
   SetValue(CheckFieldIndex(23, "AccountIdent"), VarFromInt(d.AccountIdent));
 }
@@ -241,8 +240,9 @@ bool TDiscountDataSet::FillRecord(TObject* item) {
     const tPayBinding* binding = part->GetBinding();
     if (const TCheckCurrLine* currLine = binding ? binding->GetCurrLine() : nullptr) {
       if (currLine->GetPrintCheck()) rate = currLine->GetPrintCheck()->BasicRate.Value();
-      fiscal = fiscal && (currLine->FiscRegUnfiscType == fruFiscal || currLine->FiscRegUnfiscType == fruFiscalDiscount ||
-                          currLine->FiscRegUnfiscType == fruPrintDiscount);
+      fiscal =
+          fiscal && (currLine->FiscRegUnfiscType == fruFiscal || currLine->FiscRegUnfiscType == fruFiscalDiscount ||
+                     currLine->FiscRegUnfiscType == fruPrintDiscount);
     }
     if (!Locate(0, part->DiscLineUNI)) {
       if (part->Sum.Value() == 0 && !printsZero) return false;
@@ -254,7 +254,8 @@ bool TDiscountDataSet::FillRecord(TObject* item) {
     AddToValue(CheckFieldIndex(3, "CalcAmount"), MoneyToFracChecked(part->Sum.Value()));
     const int64_t before = FracToMoney(GetValue(CheckFieldIndex(12, "NationalAmount")));
     SetValue(12, ByRate(FracToMoney(GetValue(3)), rate));
-    if (fiscal) AddToValue(CheckFieldIndex(13, "FiscRegAmount"), MoneyToFracChecked(FracToMoney(GetValue(12)) - before));
+    if (fiscal)
+      AddToValue(CheckFieldIndex(13, "FiscRegAmount"), MoneyToFracChecked(FracToMoney(GetValue(12)) - before));
     if (!binding || !binding->GetDish()) throw EAssertionFailed({}, __FILE__, __LINE__);
     AddToValue(CheckFieldIndex(8, "DiscForAmount"), MoneyToFracChecked(binding->GetPriceSum().Value()));
     return true;

@@ -1,0 +1,245 @@
+// What hangs under the dish rows of a printed receipt: modifiers and voids
+// by document, taxes merged per tax, rate and dish, discounts gathered from
+// their parts over several currencies, a currency printed as a discount,
+// and the pay lines with their document rules.
+#include <gtest/gtest.h>
+
+#include "domain/modifiers.h"
+#include "print/data/taxdiscds.h"
+#include "receiptfixture.h"
+#include "rtl/sysutils.h"
+
+namespace vq::test {
+namespace {
+
+class ReceiptParts : public ReceiptFixture {
+ protected:
+  // A pay line of basic sum counted in line and attached to receipt.
+  TPayLine* Pay(TCheckCurrLine* line, tPrintCheckItem* receipt, int32_t uni, int64_t basic) {
+    auto* pay = new TPayLine;
+    pay->SetUNI(uni);
+    pay->SetSession(session);
+    pay->SetCurrency(Currency());
+    pay->OriginalSum = TMoney(basic);
+    pay->SetBasicSum(TMoney(basic));
+    pay->NationalSum = TMoney(basic);
+    session->GetLines()->Add(pay);
+    pay->SetCurrLine(line);
+    pay->SetPrintCheck(receipt);
+    pay->IsPrepay = false;
+    line->SetBasicSum(TMoney(line->GetBasicSum().Value() + basic));
+    return pay;
+  }
+};
+
+TEST_F(ReceiptParts, ModifiersByDocument) {
+  TDish* soup = Dish(10, 100, 1000);
+  auto* item = new TModiItem;
+  item->SetUNI(60);
+  item->Sifr = 500;
+  item->SrcModiCnt = 2;
+  item->PRListSum = TMoney(100);
+  item->SetSession(session);
+  soup->GetModifiers()->Add(item);
+  tPrintCheckItem* receipt = Receipt(900);
+  Bind(soup, Line(receipt, 901), 910, 1000, 600, 0, 11, 0);
+  auto* sauce = static_cast<TModifier*>(modifiers_->FindItem(500));
+  struct Case {
+    TModiOptions flags;
+    int64_t price;
+    int32_t freeCount;
+    int32_t document;
+    const char* name;  // null: no row
+    int64_t shownPrice;
+  };
+  const Case cases[] = {
+      {{moSaveInCheck}, 50, 0, 2, "Sauce", 500000},
+      {{}, 50, 0, 2, nullptr, 0},
+      {{}, 50, 0, 90, "Sauce", 500000},
+      {{}, 50, 0, 3, "Sauce", 500000},
+      {{moSaveInCheck, moAddToName}, 50, 0, 2, "*", 500000},
+      {{moSaveInCheck, moAddToName}, 0, 0, 2, nullptr, 0},
+      {{moSaveInCheck, moAddToName}, 0, 0, 3, "Sauce", 0},
+      {{moSaveInCheck, moReplaceName}, 50, 0, 2, nullptr, 0},
+      {{moSaveInCheck, moReplaceName}, 50, 0, 3, "Sauce", 500000},
+      {{moSaveInCheck}, 50, 2, 2, "Sauce", 0},  // every unit free: no price, the sum stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "document " << c.document << " price " << c.price);
+    sauce->FFlags = c.flags;
+    item->Price = TMoney(c.price);
+    item->FreeModiCnt = c.freeCount;
+    Source s(c.document);
+    s.source.Fill(receipt);
+    ASSERT_EQ(s.Rows("Modifiers"), c.name ? 1 : 0);
+    if (!c.name) continue;
+    EXPECT_EQ(VarToText(s.Cell("Modifiers", "ModiName")), c.name);
+    EXPECT_EQ(VarToFrac(s.Cell("Modifiers", "Price")), c.shownPrice);
+    EXPECT_EQ(VarToFrac(s.Cell("Modifiers", "PriceSum")), 1000000);
+    EXPECT_EQ(VarToInt64(s.Cell("Modifiers", "DishUNI")), 10);
+  }
+}
+
+TEST_F(ReceiptParts, PrintedVoidsLeaveTheDocumentsOfWhatIsNew) {
+  TDish* soup = Dish(10, 100, 2000);
+  auto* v = new TVoidItem;
+  v->SetUNI(50);
+  v->Sifr = 50;
+  v->SetQuantity(TQuantity(500));
+  v->SetPRListSum(TMoney(300));
+  v->Printed = true;
+  soup->GetVoids()->Add(v);
+  soup->RecalcQuantity();
+  tPrintCheckItem* receipt = Receipt(900);
+  Bind(soup, Line(receipt, 901), 910, 1500, 900, 0, 11, 0);
+  for (auto [document, rows] : {std::pair{2, 1}, {3, 0}, {104, 0}, {106, 0}, {0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "document " << document);
+    Source s(document);
+    s.source.Fill(receipt);
+    ASSERT_EQ(s.Rows("Voids"), rows);
+    if (!rows) continue;
+    EXPECT_EQ(VarToText(s.Cell("Voids", "VoidName")), "Spilled");
+    EXPECT_EQ(VarToFrac(s.Cell("Voids", "Quantity")), 500000);
+    EXPECT_EQ(VarToFrac(s.Cell("Voids", "NationalSum")), 3000000);
+    EXPECT_EQ(VarToFrac(s.Cell("Voids", "Weight")), 0);  // sold by the piece
+  }
+}
+
+TEST_F(ReceiptParts, TaxesMergePerTaxRateAndDish) {
+  struct Case {
+    int32_t secondRate;
+    int rows;
+  };
+  int32_t uni = 1000;
+  for (const Case& c : {Case{11, 1}, Case{12, 2}}) {
+    SCOPED_TRACE(testing::Message() << "second rate " << c.secondRate);
+    uni += 100;
+    tPrintCheckItem* receipt = Receipt(uni);
+    TDish* wine = Dish(uni + 1, 300, 3000);
+    Bind(wine, Line(receipt, uni + 2), uni + 10, 1000, 650, 0, 11, 99);
+    Bind(wine, Line(receipt, uni + 3), uni + 20, 2000, 1300, 0, c.secondRate, 198);
+    Source s(2);
+    s.source.Fill(receipt);
+    ASSERT_EQ(s.Rows("Taxes"), c.rows);
+    EXPECT_EQ(VarToInt64(s.Cell("Taxes", "Tax")), 1);
+    EXPECT_EQ(VarToFrac(s.Cell("Taxes", "Rate")), 18000000);  // 18.00 %
+    EXPECT_EQ(VarToInt64(s.Cell("Taxes", "DishUNI")), uni + 1);
+    if (c.rows == 1) {
+      EXPECT_EQ(VarToFrac(s.Cell("Taxes", "Sum")), 2970000);
+    } else {
+      EXPECT_EQ(VarToFrac(s.Cell("Taxes", "Sum")), 990000);
+      EXPECT_EQ(VarToFrac(s.Cell("Taxes", "Rate", 1)), 0);
+    }
+  }
+}
+
+TEST_F(ReceiptParts, ADiscountOverTwoCurrenciesGathersItsParts) {
+  TDish* steak = Dish(10, 201, 3000);
+  auto* discount = new TDiscountItem;
+  discount->SetUNI(70);
+  discount->Sifr = 80;
+  discount->CalcAmount = TMoney(-300);
+  discount->MaxAmount = TMoney(50000);
+  discount->SetSession(session);
+  steak->GetDiscounts()->Add(discount);
+  tPrintCheckItem* receipt = Receipt(900);
+  TCheckCurrLine* fiscal = Line(receipt, 901);
+  TCheckCurrLine* unfiscal = Line(receipt, 902, fruNoReceipt);
+  int32_t uni = 910;
+  for (auto [line, quantity, price, part] : {std::tuple{fiscal, 1000, 1000, -100}, {unfiscal, 2000, 2000, -200}}) {
+    tPayBinding* binding = Bind(steak, line, uni, quantity, price, 0, 11, 0);
+    auto* p = new TDiscPartItem;
+    p->SetUNI(uni + 5);
+    p->DiscLineUNI = 70;
+    p->Sum = TMoney(part);
+    binding->GetDiscParts()->Add(p);
+    p->SessionLoaded(sessions);
+    uni += 10;
+  }
+  Source s(2);
+  s.source.Fill(receipt);
+  ASSERT_EQ(s.Rows("Discounts"), 1);
+  EXPECT_EQ(VarToInt64(s.Cell("Discounts", "Discount")), 80);
+  EXPECT_EQ(VarToFrac(s.Cell("Discounts", "CalcAmount")), -3000000);
+  EXPECT_EQ(VarToFrac(s.Cell("Discounts", "NationalAmount")), -3000000);
+  EXPECT_EQ(VarToFrac(s.Cell("Discounts", "FiscRegAmount")), -1000000);  // the fiscal currency's part only
+  EXPECT_EQ(VarToFrac(s.Cell("Discounts", "DiscForAmount")), 30000000);
+  EXPECT_EQ(VarToFrac(s.Cell("Discounts", "MaxAmount")), 497000000);  // 500.00 less |-3.00|
+  EXPECT_EQ(VarToText(s.Cell("Discounts", "Localization")), "chlNone");
+  // The dish row sums its bindings' discounts.
+  EXPECT_EQ(s.Frac("DiscountSum"), -3000000);
+}
+
+TEST_F(ReceiptParts, ACurrencyPrintedAsDiscountShowsAsDiscount1111) {
+  TDish* soup = Dish(10, 100, 1000);
+  tPrintCheckItem* receipt = Receipt(900);
+  TCheckCurrLine* line = Line(receipt, 901, fruPrintDiscount);
+  TPayLine* pay = Pay(line, receipt, 950, 600);
+  pay->CardNum = "4111";
+  pay->MInterface = 7;
+  pay->Owner = "Ann";
+  Bind(soup, line, 910, 1000, 600, 0, 11, 0);
+  for (int32_t document : {2, 89}) {
+    SCOPED_TRACE(testing::Message() << "document " << document);
+    Source s(document);
+    s.source.Fill(receipt);
+    ASSERT_EQ(s.Rows("Discounts"), 1);
+    EXPECT_EQ(VarToInt64(s.Cell("Discounts", "Discount")), kPayAsDiscountIdent);
+    EXPECT_EQ(VarToInt64(s.Cell("Discounts", "DiscountUNI")), 901);
+    EXPECT_EQ(VarToFrac(s.Cell("Discounts", "CalcAmount")), -6000000);
+    EXPECT_EQ(VarToFrac(s.Cell("Discounts", "FiscRegAmount")), -6000000);
+    EXPECT_EQ(VarToText(s.Cell("Discounts", "CardCodeLink")), "7#4111");
+    EXPECT_EQ(VarToText(s.Cell("Discounts", "Holder")), "Ann");
+    EXPECT_EQ(VarToText(s.Cell("Discounts", "Localization")), "chlOrder");
+    // The pay line shows no basic amounts, its original one only on document 89.
+    ASSERT_EQ(s.Rows("Payments"), 1);
+    EXPECT_EQ(VarToFrac(s.Cell("Payments", "BasicSum")), 0);
+    EXPECT_EQ(VarToFrac(s.Cell("Payments", "NationalSum")), 0);
+    EXPECT_EQ(VarToFrac(s.Cell("Payments", "OriginalSum")), document == 89 ? 6000000 : 0);
+  }
+}
+
+TEST_F(ReceiptParts, PayLinesByDocumentPrefixAndTare) {
+  TDish* soup = Dish(10, 100, 1000);
+  tPrintCheckItem* receipt = Receipt(900);
+  TCheckCurrLine* line = Line(receipt, 901);
+  TPayLine* cash = Pay(line, receipt, 950, 400);
+  Bind(soup, line, 910, 1000, 600, 0, 11, 0);
+  {
+    Source s(2);
+    s.source.Fill(receipt);
+    ASSERT_EQ(s.Rows("Payments"), 1);
+    EXPECT_EQ(VarToText(s.Cell("Payments", "PayPrefix")), "");  // "Paying in" is left out
+    EXPECT_EQ(VarToFrac(s.Cell("Payments", "BasicSum")), 4000000);
+    EXPECT_EQ(VarToInt64(s.Cell("Payments", "CheckUNI")), 900);
+    EXPECT_EQ(VarToInt64(s.Cell("Payments", "PayLineType")), static_cast<int64_t>(pltCash));
+  }
+  // A deleted line shows by document.
+  cash->PutState(disDeleted);
+  struct Case {
+    int32_t document;
+    bool receiptDeleted;
+    int rows;
+  };
+  for (const Case& c :
+       {Case{27, false, 0}, Case{27, true, 1}, Case{1, false, 0}, Case{20, true, 0}, Case{0, false, 1}}) {
+    SCOPED_TRACE(testing::Message() << "document " << c.document);
+    receipt->SetDeleted(c.receiptDeleted);
+    Source s(c.document);
+    s.source.Fill(receipt);
+    EXPECT_EQ(s.Rows("Payments"), c.rows);
+  }
+  receipt->SetDeleted(false);
+  cash->PutState(disOpened);
+  // A tare payment in the currency line marks every line of it.
+  TPayLine* tare = Pay(line, receipt, 960, 100);
+  tare->PayLineType = pltTare;
+  Source s(2);
+  s.source.Fill(receipt);
+  ASSERT_EQ(s.Rows("Payments"), 2);
+  for (int row = 0; row < 2; ++row)
+    EXPECT_EQ(VarToInt64(s.Cell("Payments", "PayLineType", row)), static_cast<int64_t>(pltTare));
+}
+
+}  // namespace
+}  // namespace vq::test
