@@ -58,12 +58,12 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
   const Case cases[] = {
       {TReceiptDataSource::StaticClass(),
        {"System", "Orders", "Sessions", "Payments", "VisitGuests", "ComboDishes", "Dishes", "Modifiers", "Voids",
-        "Consumators", "Discounts", "Taxes"}},
+        "Consumators", "Discounts", "PrintChecks", "Taxes", "PayBindings"}},
       // Exactly a prepayment goes without the check lines.
-      {TPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "Payments", "VisitGuests"}},
+      {TPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "Payments", "VisitGuests", "PayBindings"}},
       {TDelPrePayDataSource::StaticClass(),
        {"System", "Orders", "Sessions", "Payments", "VisitGuests", "ComboDishes", "Dishes", "Modifiers", "Voids",
-        "Consumators", "Discounts", "Taxes"}},
+        "Consumators", "Discounts", "PrintChecks", "Taxes", "PayBindings"}},
       {TVisitDataSource::StaticClass(), {"System", "Visits", "VisitGuests"}},
       {TTipDataSource::StaticClass(), {"System", "Orders", "VisitGuests"}},
       {TCashShiftDataSource::StaticClass(), {"System"}},
@@ -83,6 +83,8 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
                                                           "Consumators.Consumator>Consumators.Consumator",
                                                           "Discounts.Discount>Discounts.Discount",
                                                           "Voids.Void>Voids.Void",
+                                                          "PrintChecks.CheckUNI>PrintChecks.CheckUNI",
+                                                          "PrintChecks.SessionUNI>Sessions.SessionUNI",
                                                           "Taxes.Tax>Taxes.Tax",
                                                           "Payments.PayUNI>Payments.PayUNI",
                                                           "ComboDishes.DishUNI>Dishes.ComboUNI",
@@ -92,8 +94,12 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
                                                           "Dishes.DishUNI>Consumators.DishUNI",
                                                           "Dishes.DishUNI>Discounts.DishUNI",
                                                           "Dishes.SessionUNI>Sessions.SessionUNI",
+                                                          "Dishes.CheckUNI>PrintChecks.CheckUNI",
                                                           "Dishes.DishUNI>Taxes.DishUNI",
+                                                          "Dishes.DishUNI>PayBindings.DishUNI",
+                                                          "Payments.CheckUNI>PrintChecks.CheckUNI",
                                                           "Payments.SessionUNI>Sessions.SessionUNI",
+                                                          "Payments.PAYUNI>PayBindings.CurrUNI",
                                                           "Sessions.UVO>Orders.UVO",
                                                           "Taxes.DishUNI>Dishes.DishUNI",
                                                           "Discounts.DiscountUNI>Taxes.ChargeUNI",
@@ -107,6 +113,7 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
           "Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI", "Modifiers.Modifier>Modifiers.Modifier",
           "Consumators.Consumator>Consumators.Consumator", "Discounts.Discount>Discounts.Discount",
           "Voids.Void>Voids.Void", "Payments.PayUNI>Payments.PayUNI", "Dishes.DishUNI>Dishes.ComboUNI",
+          "PrintChecks.CheckUNI>PrintChecks.CheckUNI", "PrintChecks.SessionUNI>Sessions.SessionUNI",
           "Dishes.DishUNI>Modifiers.DishUNI", "Dishes.DishUNI>Voids.DishUNI", "Dishes.DishUNI>Consumators.DishUNI",
           "Dishes.DishUNI>Discounts.DishUNI", "Dishes.SessionUNI>Sessions.SessionUNI",
           "Payments.SessionUNI>Sessions.SessionUNI", "Sessions.UVO>Orders.UVO", "Voids.DishUNI>Dishes.DishUNI"}));
@@ -117,8 +124,8 @@ TEST(ReceiptSources, DescriptionLinePerClass) {
   ASSERT_EQ(lines.size(), 30u);
   EXPECT_EQ(lines[0],
             "TReceiptDataSource:System,Orders,Sessions,Payments,VisitGuests,ComboDishes,Dishes,Modifiers,Voids,"
-            "Consumators,Discounts,Taxes");
-  EXPECT_EQ(lines[3], "TPrePayDataSource:System,Orders,Sessions,Payments,VisitGuests");
+            "Consumators,Discounts,PrintChecks,Taxes,PayBindings");
+  EXPECT_EQ(lines[3], "TPrePayDataSource:System,Orders,Sessions,Payments,VisitGuests,PayBindings");
   EXPECT_EQ(lines[20], "TVisitDataSource:System,Visits,VisitGuests");
   EXPECT_EQ(lines[28], "TReturnDataDataSet:");
   EXPECT_EQ(lines[9], "TReportDataSource:System");

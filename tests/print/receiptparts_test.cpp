@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/modifiers.h"
+#include "print/data/checkds.h"
 #include "print/data/taxdiscds.h"
 #include "receiptfixture.h"
 #include "rtl/sysutils.h"
@@ -239,6 +240,48 @@ TEST_F(ReceiptParts, PayLinesByDocumentPrefixAndTare) {
   ASSERT_EQ(s.Rows("Payments"), 2);
   for (int row = 0; row < 2; ++row)
     EXPECT_EQ(VarToInt64(s.Cell("Payments", "PayLineType", row)), static_cast<int64_t>(pltTare));
+}
+
+TEST_F(ReceiptParts, TheReceiptRowTakesOutWhatWasPaidAsDiscount) {
+  TDish* steak = Dish(10, 201, 3000);  // 30.00
+  tPrintCheckItem* receipt = Receipt(900);
+  TCheckCurrLine* cash = Line(receipt, 901);
+  TCheckCurrLine* voucher = Line(receipt, 902, fruPrintDiscount);
+  Pay(cash, receipt, 950, 2500);
+  Pay(voucher, receipt, 960, 500);
+  Bind(steak, cash, 910, 2500, 2500, 0, 11, 0);
+  Bind(steak, voucher, 920, 500, 500, 0, 11, 0);
+  ASSERT_EQ(receipt->GetTotal(tPrintCheckItem::totBasicSum).Value(), 3000);
+  const int64_t discount = receipt->GetTotal(tPrintCheckItem::totDiscountSum).Value();
+  const int64_t bound = receipt->GetTotal(tPrintCheckItem::totBindedSum).Value();
+  Source s(2);
+  s.source.Fill(receipt);
+  ASSERT_EQ(s.Rows("PrintChecks"), 1);
+  EXPECT_EQ(VarToFrac(s.Cell("PrintChecks", "PaidSum")), 25000000);
+  EXPECT_EQ(FracToMoney(s.Cell("PrintChecks", "DiscountSum")), discount + 500);
+  EXPECT_EQ(FracToMoney(s.Cell("PrintChecks", "BindedSum")), bound - 500);
+  EXPECT_EQ(VarToText(s.Cell("PrintChecks", "FiscDocNumber")), "0");
+  // One binding row each, over both currency lines; the receipt's pay lines follow its row.
+  ASSERT_EQ(s.Rows("PayBindings"), 2);
+  EXPECT_EQ(VarToInt64(s.Cell("PayBindings", "CurrUNI", 1)), 902);
+  EXPECT_EQ(s.Rows("Payments"), 2);
+}
+
+TEST_F(ReceiptParts, ADeletedFirstReceiptGivesTheCancelledNumbers) {
+  tPrintCheckItem* first = Receipt(900);
+  first->PrintNumber = 41;
+  first->CheckNum = 7;
+  first->SetDeleted(true);
+  tPrintCheckItem* second = Receipt(910);
+  second->PrintNumber = 42;
+  Line(second, 911);
+  Source s(2);
+  s.source.Fill(second);
+  ASSERT_EQ(s.Rows("PrintChecks"), 1);
+  EXPECT_EQ(VarToInt64(s.Cell("PrintChecks", "PrintNumber")), 42);
+  EXPECT_EQ(VarToInt64(s.Cell("PrintChecks", "CancelledPrintNumber")), 41);
+  EXPECT_EQ(VarToInt64(s.Cell("PrintChecks", "CanceledReceiptNumber")), 7);
+  EXPECT_EQ(s.Rows("PayBindings"), 0);  // no bindings, no rows
 }
 
 }  // namespace

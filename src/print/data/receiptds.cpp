@@ -12,6 +12,7 @@
 #include "print/data/dishsubds.h"
 #include "print/data/orderds.h"
 #include "print/data/paymentds.h"
+#include "print/data/printcheckds.h"
 #include "print/data/taxdiscds.h"
 #include "print/data/visitds.h"
 #include "rtl/scopeguard.h"
@@ -108,6 +109,8 @@ TPDDataSet* NewReceiptDataSet(std::string_view name) {
       {"Taxes", [] { return new TTaxDataSet; }},
       {"Discounts", [] { return new TDiscountDataSet; }},
       {"Payments", [] { return new TPaymentDataSet; }},
+      {"PrintChecks", [] { return new TPrintCheckDataSet; }},
+      {"PayBindings", [] { return new TPayBindingDataSet; }},
       {"Sessions", [] { return new TSessionDataSet; }},
       {"Visits", [] { return new TVisitDataSet; }},
       {"VisitGuests", [] { return new TVisitGuestDataSet; }},

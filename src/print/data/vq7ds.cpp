@@ -4,6 +4,7 @@
 #include "print/data/dishsubds.h"
 #include "print/data/orderds.h"
 #include "print/data/paymentds.h"
+#include "print/data/printcheckds.h"
 #include "print/data/taxdiscds.h"
 #include "print/data/visitds.h"
 
@@ -298,7 +299,8 @@ void Tvq7PDDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
       if (dish && dish->GetIsComboComp()) collect(dish->GetComboDish());
       AddItems(*binding->GetTaxes(), "Taxes");
     }
-    for (TPayLine* pay : line->GetCounted()) AddObject(pay, "Payments");
+    // The receipt's own pay lines come with its row in "PrintChecks".
+    for (TPayLine* pay : line->GetPrepays()) AddObject(pay, "Payments");
     if (line->FiscRegUnfiscType == fruPrintDiscount) {
       AddObject(line, "Discounts");
       for (tPayBinding* binding : line->GetBindings()) AddObject(binding, "DiscTaxes");
@@ -543,7 +545,8 @@ void StartPrintData() {
                    TVisitGuestDataSet::StaticClass(), TSessionDataSet::StaticClass(), TOrderDataSet::StaticClass(),
                    TConsumDataSet::StaticClass(), TDishDataSet::StaticClass(), TComboDishDataSet::StaticClass(),
                    TModiDataSet::StaticClass(), TVoidDataSet::StaticClass(), TTaxDataSet::StaticClass(),
-                   TDiscountDataSet::StaticClass(), TPaymentDataSet::StaticClass()});
+                   TDiscountDataSet::StaticClass(), TPaymentDataSet::StaticClass(), TPrintCheckDataSet::StaticClass(),
+                   TPayBindingDataSet::StaticClass()});
   TPDVariables& globals = GlobalVariables();
   struct Variable {
     const char *user, *name, *alt;
