@@ -317,6 +317,23 @@ bool TDishDataSet::FillRecord(TObject* item) {
 void TDishDataSet::FillBegins() {
   rowsByDish_.clear();
   indexedRows_ = 0;
+  linePlaces_.clear();
+  placesRoot_ = nullptr;
+}
+
+int32_t TDishDataSet::SortOrderOf(const TDish& dish) {
+  const TOrderSession* session = dish.GetSession();
+  const TOrderSessions* root = session ? session->GetRoot() : nullptr;
+  if (!root || session->RemindFlag == pfPrinted || session->PrintFlag == pfPrinted) return LineSortOrder(dish);
+  const int32_t count = root->GetLineCount();
+  if (root != placesRoot_ || count != placesCount_) {
+    linePlaces_.clear();
+    for (int32_t i = 0; i < count; ++i) linePlaces_.emplace(root->GetLine(i), i);
+    placesRoot_ = root;
+    placesCount_ = count;
+  }
+  const auto it = linePlaces_.find(&dish);
+  return it == linePlaces_.end() ? count : it->second;
 }
 
 const std::vector<int>& TDishDataSet::RowsOfDish(int32_t dishUNI) {
@@ -523,7 +540,7 @@ void TDishDataSet::WriteDish(TDish& dish, const TContext& c, int64_t quantity, b
   }
   SetValue(CheckFieldIndex(fIsCombo, "IsCombo"), VarFromInt(dish.GetIsCombo() ? 1 : 0));
   SetValue(CheckFieldIndex(fComboUNI, "ComboUNI"), VarFromInt(dish.ComboDishUNI));
-  SetValue(CheckFieldIndex(fSortOrder, "SortOrder"), VarFromInt(LineSortOrder(dish)));
+  SetValue(CheckFieldIndex(fSortOrder, "SortOrder"), VarFromInt(SortOrderOf(dish)));
   SetValue(CheckFieldIndex(fPrevTableID, "PrevTableID"), VarFromInt(dish.PrevTableID));
   SetValue(CheckFieldIndex(fState, "State"), VarFromInt(static_cast<int64_t>(dish.GetState())));
   SetValue(CheckFieldIndex(fDishConsumBase, "DishConsumBase"), Money(dish.CalcConsumSum.Value()));

@@ -60,6 +60,11 @@ class TDishDataSet : public Tvq7PDDataSet {
   const std::vector<int>& RowsOfDish(int32_t dishUNI);
   std::unordered_map<int32_t, std::vector<int>> rowsByDish_;
   int32_t indexedRows_ = 0;
+  // LineSortOrder, with the places of the check's lines found once per fill.
+  int32_t SortOrderOf(const TDish& dish);
+  std::unordered_map<const TObject*, int32_t> linePlaces_;
+  const TObject* placesRoot_ = nullptr;
+  int32_t placesCount_ = 0;
 };
 
 class TComboDishDataSet : public Tvq7PDDataSet {

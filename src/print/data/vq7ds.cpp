@@ -96,8 +96,12 @@ bool Tvq7PDDataSet::LocateValues(const std::vector<int>& fields, const std::vect
 }
 
 int Tvq7PDDataSet::CheckFieldIndex(int index, std::string_view name) const {
-  if (index >= 0 && index < GetFieldCount() && SameText(FieldDefs()->GetFieldDef(index)->FieldName(), name))
-    return index;
+  if (index >= 0 && index < GetFieldCount()) {
+    // Fill code names its fields as they are defined: the exact comparison
+    // settles nearly every call before the case-blind one.
+    const std::string& field = FieldDefs()->GetFieldDef(index)->FieldName();
+    if (field.size() == name.size() && (field == name || SameText(field, name))) return index;
+  }
   throw EAssertionFailed(
       "Illegal field name " + std::string(name) + " or index " + std::to_string(index) + " in " + SystemName(),
       __FILE__, __LINE__);
@@ -212,7 +216,7 @@ void Tvq7PDDataSource::AddToDataSet(TObject* item, TPDDataSet* dataSet) {
 void Tvq7PDDataSource::AddObject(TObject* item, std::string_view dataSetName) {
   auto receives = [&](TPDDataSet* ds) { return !OneRowOnly || ds->OneRowDataset; };
   if (!dataSetName.empty()) {
-    TPDDataSet* ds = DataSetByName(dataSetName);
+    TPDDataSet* ds = NamedDataSet(dataSetName);
     if (ds && receives(ds)) AddToDataSet(item, ds);
     return;
   }
@@ -220,6 +224,23 @@ void Tvq7PDDataSource::AddObject(TObject* item, std::string_view dataSetName) {
     auto* ds = dynamic_cast<Tvq7PDDataSet*>(GetDataSet(i));
     if (ds && receives(ds) && (!item || ds->AcceptsItem(item))) AddToDataSet(item, ds);
   }
+}
+
+TPDDataSet* Tvq7PDDataSource::NamedDataSet(std::string_view name) {
+  if (namedCount_ != GetDataSetCount()) {
+    named_.clear();
+    namedCount_ = GetDataSetCount();
+  }
+  // A dataset replaced by another of the same count is noticed here.
+  if (const auto it = named_.find(name); it != named_.end()) {
+    if (!it->second) return nullptr;
+    for (int i = 0; i < GetDataSetCount(); ++i)
+      if (GetDataSet(i) == it->second) return it->second;
+    named_.erase(it);
+  }
+  TPDDataSet* ds = DataSetByName(name);
+  named_.emplace(std::string(name), ds);
+  return ds;
 }
 
 void Tvq7PDDataSource::AddItems(const TCheckItemList& list, std::string_view dataSetName) {

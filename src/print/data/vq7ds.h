@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -167,6 +168,11 @@ class Tvq7PDDataSource : public TPDDataSource {
   void AddItems(const TCheckItemList& list, std::string_view dataSetName = {});
 
  private:
+  // DataSetByName, remembered per name while the datasets stay the same;
+  // fills name their target datasets once per object.
+  TPDDataSet* NamedDataSet(std::string_view name);
+  std::map<std::string, TPDDataSet*, std::less<>> named_;
+  int namedCount_ = -1;
   // A dish voided out on check: its voids, or the dish itself, by document.
   void FillVoidedDish(TDish* dish, tPrintCheckItem* check);
   std::vector<TObject*> stack_;
