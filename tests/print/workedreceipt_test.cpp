@@ -1,0 +1,111 @@
+// A receipt and a bill of the check model printed through a stored receipt
+// layout: the text is compared with the stored one; the page picture and the
+// PDF go to the build folder for people to look at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <fstream>
+#include <iterator>
+
+#include "print/pdmain.h"
+#include "print/pdprnt.h"
+#include "print/qt/pdfout.h"
+#include "print/qt/winprnt.h"
+#include "receiptfixture.h"
+
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char PRINT_DATA_DIR[];
+
+namespace vq::test {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Data(const std::string& name) { return std::string(PRINT_DATA_DIR) + "/" + name; }
+
+void EnsureGuiApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "tests_print";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);  // never destroyed, as the other picture tests do
+}
+
+class WorkedReceipt : public ReceiptFixture {
+ protected:
+  WorkedReceipt() {
+    StartPrintData();
+    // Two soups and a steak with a discount, paid in cash and by card.
+    TDish* soup = Dish(10, 100, 2000);
+    TDish* steak = Dish(11, 201, 1000);
+    receipt = Receipt(900);
+    receipt->CheckNum = 17;
+    receipt->PrintNumber = 3;
+    TCheckCurrLine* cash = Line(receipt, 901);
+    TCheckCurrLine* card = Line(receipt, 902);
+    Bind(soup, cash, 910, 2000, 1200, 0, 11, 183);
+    Bind(steak, card, 920, 1000, 1000, -100, 11, 137);
+    Pay(cash, 950, 1200);
+    Pay(card, 960, 900);
+  }
+  void Pay(TCheckCurrLine* line, int32_t uni, int64_t basic) {
+    auto* pay = new TPayLine;
+    pay->SetUNI(uni);
+    pay->SetSession(session);
+    pay->SetCurrency(Currency());
+    pay->OriginalSum = TMoney(basic);
+    pay->SetBasicSum(TMoney(basic));
+    pay->NationalSum = TMoney(basic);
+    session->GetLines()->Add(pay);
+    pay->SetCurrLine(line);
+    pay->SetPrintCheck(receipt);
+    pay->IsPrepay = false;
+    line->SetBasicSum(TMoney(line->GetBasicSum().Value() + basic));
+  }
+
+  // Prints the receipt through the stored layout with a source of cls and
+  // writes name.txt, name.png and name.pdf into the build folder.
+  std::string Print(Tvq7PDDataSource& source, const std::string& name) {
+    source.DefineDataSets();
+    source.Document = 2;
+    source.Fill(receipt);
+    TPDReport report;
+    report.LoadFromFile(Data("receipt.layout"));
+    report.SetDataSource(&source);
+    report.Prepare();
+    const TOutBufferList& pages = *report.Printer()->OutBufList();
+    const std::string text = pages.GetText();
+    std::ofstream(name + ".txt", std::ios::binary) << text;
+    EnsureGuiApplication();
+    TWinPrinter printer;
+    printer.Assign(report.Printer());
+    printer.Width = report.Printer()->Width;
+    EXPECT_GT(pages.Count(), 0);
+    if (pages.Count() > 0) {
+      auto picture = printer.DrawBuffer(*pages.Items(0), 100);
+      EXPECT_TRUE(static_cast<TPageImage&>(*picture).Image().save(QString::fromStdString(name + ".png"), "PNG"));
+    }
+    WritePagesPdf(printer, pages, name + ".pdf");
+    EXPECT_EQ(ReadAll(name + ".pdf").substr(0, 5), "%PDF-");
+    return text;
+  }
+
+  tPrintCheckItem* receipt = nullptr;
+};
+
+TEST_F(WorkedReceipt, PrintsAsStored) {
+  TReceiptDataSource source;
+  EXPECT_EQ(Print(source, "worked-receipt"), ReadAll(Data("worked-receipt.txt")));
+}
+
+TEST_F(WorkedReceipt, ABillPrintsTheSameLines) {
+  TBillDataSource source;
+  EXPECT_EQ(Print(source, "worked-bill"), ReadAll(Data("worked-bill.txt")));
+}
+
+}  // namespace
+}  // namespace vq::test
