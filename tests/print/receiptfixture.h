@@ -82,27 +82,29 @@ class ReceiptFixture : public PricedMenu {
     receipt->GetCurrLines()->Add(line);
     return line;
   }
-  // A binding of quantity with a VAT part at rate vatRate, a discount part
-  // and pay = price + discount.
+  // A binding of quantity with a VAT part at rate vatRate and, for a
+  // discount, a discount line on the dish with its part; pay = price +
+  // discount.
   tPayBinding* Bind(TDish* dish, TCheckCurrLine* line, int32_t uni, int64_t quantity, int64_t price, int64_t discount,
                     int32_t vatRate, int64_t vat) {
     auto* binding = new tPayBinding;
     binding->SetUNI(uni);
     binding->Quantity = TQuantity(quantity);
     binding->SetPriceSum(TMoney(price));
-    auto* part = new TDiscPartItem;
-    part->SetUNI(uni + 1);
-    part->Sum = TMoney(discount);
-    part->CalcSum = TMoney(discount);
+    TDiscPartItem* part = nullptr;
     if (discount != 0) {
       auto* line = new TDiscountItem;
       line->SetUNI(uni + 3);
       line->Sifr = 80;
       line->CalcAmount = TMoney(discount);
       dish->GetDiscounts()->Add(line);
+      part = new TDiscPartItem;
+      part->SetUNI(uni + 1);
+      part->Sum = TMoney(discount);
+      part->CalcSum = TMoney(discount);
       part->DiscLineUNI = uni + 3;
+      binding->GetDiscParts()->Add(part);
     }
-    binding->GetDiscParts()->Add(part);
     auto* tax = new TTaxItem;
     tax->SetUNI(uni + 2);
     tax->Sifr = 1;
@@ -110,7 +112,7 @@ class ReceiptFixture : public PricedMenu {
     tax->Sum = TMoney(vat);
     binding->GetTaxes()->Add(tax);
     dish->GetPayBindings()->Add(binding);
-    part->SessionLoaded(sessions);
+    if (part) part->SessionLoaded(sessions);
     binding->SetPaySum(TMoney(price + discount));
     binding->SetCurrLine(line);
     return binding;

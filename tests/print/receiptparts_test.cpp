@@ -147,8 +147,9 @@ TEST_F(ReceiptParts, ADiscountOverTwoCurrenciesGathersItsParts) {
   TCheckCurrLine* fiscal = Line(receipt, 901);
   TCheckCurrLine* unfiscal = Line(receipt, 902, fruNoReceipt);
   int32_t uni = 910;
-  for (auto [line, quantity, price, part] : {std::tuple{fiscal, 1000, 1000, -100}, {unfiscal, 2000, 2000, -200}}) {
-    tPayBinding* binding = Bind(steak, line, uni, quantity, price, 0, 11, 0);
+  for (auto [line, quantity, price, part, rate] :
+       {std::tuple{fiscal, 1000, 1000, -100, 11}, {unfiscal, 2000, 2000, -200, 12}}) {
+    tPayBinding* binding = Bind(steak, line, uni, quantity, price, 0, rate, 0);
     auto* p = new TDiscPartItem;
     p->SetUNI(uni + 5);
     p->DiscLineUNI = 70;
@@ -169,6 +170,26 @@ TEST_F(ReceiptParts, ADiscountOverTwoCurrenciesGathersItsParts) {
   EXPECT_EQ(VarToText(s.Cell("Discounts", "Localization")), "chlNone");
   // The dish row sums its bindings' discounts.
   EXPECT_EQ(s.Frac("DiscountSum"), -3000000);
+  // Per discount and dish: one row, every part adding its binding's price.
+  ASSERT_EQ(s.Rows("DiscTaxes"), 1);
+  EXPECT_EQ(VarToFrac(s.Cell("DiscTaxes", "CalcAmount")), -3000000);
+  EXPECT_EQ(VarToFrac(s.Cell("DiscTaxes", "FiscRegAmount")), -1000000);
+  EXPECT_EQ(VarToFrac(s.Cell("DiscTaxes", "DiscForAmount")), 30000000);
+  EXPECT_EQ(VarToInt64(s.Cell("DiscTaxes", "DishUNI")), 10);
+  ASSERT_EQ(s.Rows("DishDiscountParts"), 1);
+  EXPECT_EQ(VarToFrac(s.Cell("DishDiscountParts", "Value")), -3000000);
+  EXPECT_EQ(VarToInt64(s.Cell("DishDiscountParts", "SrcDishLineNumber")), 1);
+  EXPECT_EQ(VarToInt64(s.Cell("DishDiscountParts", "MenuItem")), 201);
+
+  // A fiscal document keeps the parts of other tax rates apart, down to the dish lines.
+  Source fiscalDoc(1);
+  fiscalDoc.source.Fill(receipt);
+  ASSERT_EQ(fiscalDoc.Rows("DiscTaxes"), 2);
+  EXPECT_EQ(VarToInt64(fiscalDoc.Cell("DiscTaxes", "TaxRate1", 0)), 11);
+  EXPECT_EQ(VarToInt64(fiscalDoc.Cell("DiscTaxes", "TaxRate1", 1)), 12);
+  EXPECT_EQ(VarToFrac(fiscalDoc.Cell("DiscTaxes", "CalcAmount", 1)), -2000000);
+  ASSERT_EQ(fiscalDoc.Rows("DishDiscountParts"), 2);
+  EXPECT_EQ(VarToInt64(fiscalDoc.Cell("DishDiscountParts", "SrcDishLineNumber", 1)), 2);
 }
 
 TEST_F(ReceiptParts, ACurrencyPrintedAsDiscountShowsAsDiscount1111) {
@@ -197,6 +218,11 @@ TEST_F(ReceiptParts, ACurrencyPrintedAsDiscountShowsAsDiscount1111) {
     EXPECT_EQ(VarToFrac(s.Cell("Payments", "BasicSum")), 0);
     EXPECT_EQ(VarToFrac(s.Cell("Payments", "NationalSum")), 0);
     EXPECT_EQ(VarToFrac(s.Cell("Payments", "OriginalSum")), document == 89 ? 6000000 : 0);
+    // The payment counts as a negative discount, its fiscal value its national one.
+    ASSERT_EQ(s.Rows("DiscTaxes"), 1);
+    EXPECT_EQ(VarToInt64(s.Cell("DiscTaxes", "Discount")), kPayAsDiscountIdent);
+    EXPECT_EQ(VarToFrac(s.Cell("DiscTaxes", "CalcAmount")), -6000000);
+    EXPECT_EQ(VarToFrac(s.Cell("DiscTaxes", "FiscRegAmount")), VarToFrac(s.Cell("DiscTaxes", "NationalAmount")));
   }
 }
 

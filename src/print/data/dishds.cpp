@@ -24,6 +24,7 @@
 #include "domain/taxes.h"
 #include "print/data/checkds.h"
 #include "rtl/checkedint.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -362,6 +363,12 @@ bool TDishDataSet::LocateBindingDish(const tPayBinding& binding) {
       return true;
     }
   return false;
+}
+
+int32_t TDishDataSet::LineNumberOf(const tPayBinding& binding) {
+  const int cursor = RecNo();
+  ScopeExit back([&] { SetRecNo(cursor); });
+  return LocateBindingDish(binding) ? static_cast<int32_t>(VarToInt64(GetValue(fSrcDishLineNumber))) : 0;
 }
 
 bool TDishDataSet::LocateDish(const TDish& dish) {

@@ -29,6 +29,9 @@ class TDishDataSet : public Tvq7PDDataSet {
   // A pay binding (merged into its dish's row when there is one) or a dish.
   bool FillRecord(TObject* item) override;
   void FillBegins() override;
+  // SrcDishLineNumber of the row the binding is written to; 0 without one.
+  // The cursor stays where it was.
+  int32_t LineNumberOf(const tPayBinding& binding);
 
   // A classification (collection 8) whose categories give Stream and
   // Classification; 0: none.

@@ -8,6 +8,7 @@
 #include "check/ordersessions.h"
 #include "check/printchecks.h"
 #include "check/visits.h"
+#include "print/data/discpartds.h"
 #include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
 #include "print/data/orderds.h"
@@ -111,6 +112,8 @@ TPDDataSet* NewReceiptDataSet(std::string_view name) {
       {"Payments", [] { return new TPaymentDataSet; }},
       {"PrintChecks", [] { return new TPrintCheckDataSet; }},
       {"PayBindings", [] { return new TPayBindingDataSet; }},
+      {"DiscTaxes", [] { return new TDiscTaxDataSet; }},
+      {"DishDiscountParts", [] { return new TDishDiscountPartsDataSet; }},
       {"Sessions", [] { return new TSessionDataSet; }},
       {"Visits", [] { return new TVisitDataSet; }},
       {"VisitGuests", [] { return new TVisitGuestDataSet; }},
