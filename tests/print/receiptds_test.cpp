@@ -80,7 +80,7 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
       {TPrePayDataSource::StaticClass(), made(prepaySets)},
       {TDelPrePayDataSource::StaticClass(), made(receiptSets)},
       {TVisitDataSource::StaticClass(), {"System", "Visits", "VisitGuests"}},
-      {TTipDataSource::StaticClass(), {"System", "Orders", "VisitGuests"}},
+      {TTipDataSource::StaticClass(), made({"Orders", "CustomOrderProps", "VisitGuests", "Tip", "CashInOut"})},
       {TCashShiftDataSource::StaticClass(), {"System"}},
   };
   for (const Case& c : cases) {

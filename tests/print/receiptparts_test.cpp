@@ -310,5 +310,64 @@ TEST_F(ReceiptParts, ADeletedFirstReceiptGivesTheCancelledNumbers) {
   EXPECT_EQ(s.Rows("PayBindings"), 0);  // no bindings, no rows
 }
 
+TEST_F(ReceiptParts, CashSlipsTakeCashPrepaymentsOnly) {
+  tPrintCheckItem* receipt = Receipt(900);
+  TCheckCurrLine* line = Line(receipt, 901);
+  TPayLine* pay = Pay(line, receipt, 950, -2000);
+  struct Case {
+    bool prepay;
+    TPayLineType type;
+    int rows;
+  };
+  for (const Case& c : {Case{true, pltCash, 1}, Case{true, pltCrCard, 0}, Case{false, pltCash, 0}}) {
+    SCOPED_TRACE(testing::Message() << "prepay " << c.prepay << " type " << int(c.type));
+    pay->IsPrepay = c.prepay;
+    pay->PayLineType = c.type;
+    TCashInOutDataSource source;
+    source.DefineDataSets();
+    source.Fill(pay);
+    TPDDataSet* cash = source.DataSetByName("CashInOut");
+    ASSERT_EQ(cash->GetRecCount(), c.rows);
+    // Not even the system row for a pay line that is not a prepayment.
+    EXPECT_EQ(source.DataSetByName("System")->GetRecCount(), 0);
+    if (!c.rows) continue;
+    EXPECT_EQ(VarToFrac(cash->RawValue(0, cash->FieldIndex("OriginalSum"))), 20000000);
+    EXPECT_EQ(VarToInt64(cash->RawValue(0, cash->FieldIndex("Kind"))), 1);
+  }
+}
+
+TEST_F(ReceiptParts, TipsGatherTheBindingsOfAnUnfiscalCharge) {
+  TReferentCollection* discounts = CollectionByRefNo(kDiscountsRefNo);
+  AddNamed<TDiscount>(discounts, 81, "Tips")->FFlags.Include(dfUnfiscalOperation);
+  TDish* service = Dish(10, 301, 1000);
+  auto* tip = new tChargeLine;
+  tip->SetUNI(70);
+  tip->Sifr = 81;
+  tip->CalcAmount = TMoney(300);
+  tip->SetSession(session);
+  session->GetLines()->Add(tip);
+  service->SetChargeLine(tip);
+  tPrintCheckItem* receipt = Receipt(900);
+  Bind(service, Line(receipt, 901), 910, 500, 100, 0, 11, 0);
+  Bind(service, Line(receipt, 902), 920, 500, 200, 0, 11, 0);
+  TTipDataSource source;
+  source.DefineDataSets();
+  source.Fill(receipt);
+  TPDDataSet* tips = source.DataSetByName("Tip");
+  ASSERT_EQ(tips->GetRecCount(), 1);
+  EXPECT_EQ(VarToInt64(tips->RawValue(0, tips->FieldIndex("Charge"))), 81);
+  EXPECT_EQ(VarToFrac(tips->RawValue(0, tips->FieldIndex("BasicSum"))), 3000000);
+  EXPECT_EQ(VarToFrac(tips->RawValue(0, tips->FieldIndex("OriginalSum"))), 3000000);
+  // A charge line on its own, and an order, which writes nothing.
+  TTipDataSource line;
+  line.DefineDataSets();
+  line.Fill(tip);
+  EXPECT_EQ(VarToFrac(line.DataSetByName("Tip")->RawValue(0, 2)), 3000000);
+  TTipDataSource other;
+  other.DefineDataSets();
+  other.Fill(&order);
+  for (int i = 0; i < other.GetDataSetCount(); ++i) EXPECT_EQ(other.GetDataSet(i)->GetRecCount(), 0);
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -4,10 +4,14 @@
 #include <initializer_list>
 #include <map>
 
+#include "check/dishes.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
+#include "check/paybindings.h"
+#include "check/payments.h"
 #include "check/printchecks.h"
 #include "check/visits.h"
+#include "print/data/cashds.h"
 #include "print/data/discpartds.h"
 #include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
@@ -113,6 +117,8 @@ TPDDataSet* NewReceiptDataSet(std::string_view name) {
       {"PrintChecks", [] { return new TPrintCheckDataSet; }},
       {"PayBindings", [] { return new TPayBindingDataSet; }},
       {"DiscTaxes", [] { return new TDiscTaxDataSet; }},
+      {"CashInOut", [] { return new TCashInOutDataSet; }},
+      {"Tip", [] { return new TTipDataSet; }},
       {"DishDiscountParts", [] { return new TDishDiscountPartsDataSet; }},
       {"Sessions", [] { return new TSessionDataSet; }},
       {"Visits", [] { return new TVisitDataSet; }},
@@ -212,6 +218,46 @@ void TDishRecipeDataSource::DefineDataSets() {
 void TCashInOutDataSource::DefineDataSets() {
   Tvq7PDDataSource::DefineDataSets();
   AddNamed(*this, {"CashInOut"});
+}
+
+void TCashInOutDataSource::Fill(TObject* item, TPDFillFilter filter) {
+  SetFilter(std::move(filter));
+  BeginFill();
+  ScopeExit end([&] {
+    SetFilter({});
+    EndFill(false);
+  });
+  if (auto* check = ObjectAs<tPrintCheckItem>(item)) {
+    for (int32_t i = 0; i < check->GetCurrLines()->Count(); ++i) {
+      auto* line = ObjectAs<TCheckCurrLine>(check->GetCurrLines()->Items(i));
+      if (!line) continue;
+      for (TPayLine* pay : line->GetCounted()) AddObject(pay, "CashInOut");
+      for (tPayBinding* binding : line->GetBindings())
+        if (TDish* dish = binding->GetDish(); dish && dish->GetChargeLine())
+          AddObject(dish->GetChargeLine(), "CashInOut");
+    }
+  } else if (auto* pay = ObjectAs<TPayLine>(item)) {
+    if (pay->IsPrepay) AddObject(pay, "CashInOut");
+  } else {
+    Tvq7PDDataSource::Fill(item, {});
+  }
+}
+
+void TTipDataSource::Fill(TObject* item, TPDFillFilter filter) {
+  SetFilter(std::move(filter));
+  BeginFill();
+  ScopeExit end([&] {
+    SetFilter({});
+    EndFill(false);
+  });
+  if (auto* check = ObjectAs<tPrintCheckItem>(item)) {
+    AddObject(check->GetSession() ? check->GetSession()->GetOrder() : nullptr);
+    for (int32_t i = 0; i < check->GetCurrLines()->Count(); ++i)
+      if (auto* line = ObjectAs<TCheckCurrLine>(check->GetCurrLines()->Items(i)))
+        for (tPayBinding* binding : line->GetBindings()) AddObject(binding);
+  } else if (auto* charge = ObjectAs<tChargeLine>(item)) {
+    AddObject(charge);
+  }
 }
 
 void TCardDepositDataSource::DefineDataSets() {

@@ -58,9 +58,30 @@ VQ_RECEIPT_SOURCE(TAuthResDataSource, Tvq7PDDataSource)
 VQ_RECEIPT_SOURCE(TCardInfoDataSource, Tvq7PDDataSource)
 VQ_RECEIPT_SOURCE(TClockInOutDataSource, Tvq7PDDataSource)
 VQ_RECEIPT_SOURCE(TDishRecipeDataSource, Tvq7PDDataSource)
-VQ_RECEIPT_SOURCE(TCashInOutDataSource, Tvq7PDDataSource)
+// Cash slips: a printed check's pay lines (and what its bindings' items are
+// charged with), a cash prepayment, or anything the base fill takes. The
+// filter is cleared afterwards and nothing is pushed on the stack.
+class TCashInOutDataSource : public Tvq7PDDataSource {
+  VQ_OBJECT(TCashInOutDataSource, Tvq7PDDataSource)
+
+ public:
+  using Tvq7PDDataSource::Tvq7PDDataSource;
+  void DefineDataSets() override;
+  void Fill(TObject* item, TPDFillFilter filter = {}) override;
+};
+
 VQ_RECEIPT_SOURCE(TCardDepositDataSource, TCashInOutDataSource)
-VQ_RECEIPT_SOURCE(TTipDataSource, Tvq7PDDataSource)
+
+// Tip slips: a printed check's order and bindings, or a charge line; other
+// objects write nothing. The filter is cleared afterwards.
+class TTipDataSource : public Tvq7PDDataSource {
+  VQ_OBJECT(TTipDataSource, Tvq7PDDataSource)
+
+ public:
+  using Tvq7PDDataSource::Tvq7PDDataSource;
+  void DefineDataSets() override;
+  void Fill(TObject* item, TPDFillFilter filter = {}) override;
+};
 VQ_RECEIPT_SOURCE(TCustDispSource, Tvq7PDDataSource)
 VQ_RECEIPT_SOURCE(TCustDispChStateSource, TCustDispSource)
 VQ_RECEIPT_SOURCE(TOrderTransferDataSource, TCustDispChStateSource)

@@ -1,5 +1,6 @@
 #include "print/data/vq7ds.h"
 
+#include "print/data/cashds.h"
 #include "print/data/discpartds.h"
 #include "print/data/dishds.h"
 #include "print/data/dishsubds.h"

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "print/pddb.h"
@@ -166,6 +167,10 @@ class Tvq7PDDataSource : public TPDDataSource {
   // To the named dataset, or to every dataset accepting the item.
   void AddObject(TObject* item, std::string_view dataSetName = {});
   void AddItems(const TCheckItemList& list, std::string_view dataSetName = {});
+
+ protected:
+  // Fills that do not restore the filter set it themselves.
+  void SetFilter(TPDFillFilter filter) { filter_ = std::move(filter); }
 
  private:
   // DataSetByName, remembered per name while the datasets stay the same;
