@@ -1,6 +1,6 @@
-// A receipt and a bill of the check model printed through a stored receipt
-// layout: the text is compared with the stored one; the page picture and the
-// PDF go to the build folder for people to look at.
+// A receipt, a bill and a cash prepayment of the check model printed through
+// stored layouts: the text is compared with the stored one; the page picture
+// and the PDF go to the build folder for people to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -67,14 +67,14 @@ class WorkedReceipt : public ReceiptFixture {
     line->SetBasicSum(TMoney(line->GetBasicSum().Value() + basic));
   }
 
-  // Prints the receipt through the stored layout with a source of cls and
-  // writes name.txt, name.png and name.pdf into the build folder.
-  std::string Print(Tvq7PDDataSource& source, const std::string& name) {
+  // Prints item through a stored layout with source and writes name.txt,
+  // name.png and name.pdf into the build folder.
+  std::string Print(Tvq7PDDataSource& source, TObject* item, const std::string& layout, const std::string& name) {
     source.DefineDataSets();
     source.Document = 2;
-    source.Fill(receipt);
+    source.Fill(item);
     TPDReport report;
-    report.LoadFromFile(Data("receipt.layout"));
+    report.LoadFromFile(Data(layout));
     report.SetDataSource(&source);
     report.Prepare();
     const TOutBufferList& pages = *report.Printer()->OutBufList();
@@ -99,12 +99,25 @@ class WorkedReceipt : public ReceiptFixture {
 
 TEST_F(WorkedReceipt, PrintsAsStored) {
   TReceiptDataSource source;
-  EXPECT_EQ(Print(source, "worked-receipt"), ReadAll(Data("worked-receipt.txt")));
+  EXPECT_EQ(Print(source, receipt, "receipt.layout", "worked-receipt"), ReadAll(Data("worked-receipt.txt")));
 }
 
 TEST_F(WorkedReceipt, ABillPrintsTheSameLines) {
   TBillDataSource source;
-  EXPECT_EQ(Print(source, "worked-bill"), ReadAll(Data("worked-bill.txt")));
+  EXPECT_EQ(Print(source, receipt, "receipt.layout", "worked-bill"), ReadAll(Data("worked-bill.txt")));
+}
+
+TEST_F(WorkedReceipt, ACashPrepaymentPrintsItsSlip) {
+  auto* deposit = new TPayLine;
+  deposit->SetUNI(970);
+  deposit->SetSession(session);
+  deposit->SetCurrency(Currency());
+  deposit->OriginalSum = TMoney(-2000);
+  deposit->NationalSum = TMoney(-2000);
+  deposit->IsPrepay = true;
+  session->GetLines()->Add(deposit);
+  TCashInOutDataSource source;
+  EXPECT_EQ(Print(source, deposit, "cash-slip.layout", "worked-deposit"), ReadAll(Data("worked-deposit.txt")));
 }
 
 }  // namespace
