@@ -119,6 +119,7 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
                                                           "Taxes.DishUNI>Dishes.DishUNI",
                                                           "Discounts.DiscountUNI>Taxes.ChargeUNI",
                                                           "Voids.DishUNI>Dishes.DishUNI",
+                                                          "OrderWaiters.UVO>Orders.UVO",
                                                           "Dishes.DishUNI>DishDiscountParts.DishUNI",
                                                           "Discounts.DiscountUNI>DishDiscountParts.DiscountUNI"}));
   TCustDispChStateSource display;
@@ -140,9 +141,12 @@ TEST(ReceiptSources, DescriptionLinePerClass) {
   const std::vector<std::string> lines = DescribeReceiptDataSources();
   ASSERT_EQ(lines.size(), 30u);
   EXPECT_EQ(lines[0],
-            "TReceiptDataSource:System,Orders,Sessions,Payments,VisitGuests,DishDiscountParts,ComboDishes,Dishes,"
-            "Modifiers,Voids,Consumators,Discounts,PrintChecks,Taxes,DiscTaxes,PayBindings");
-  EXPECT_EQ(lines[3], "TPrePayDataSource:System,Orders,Sessions,Payments,VisitGuests,DishDiscountParts,PayBindings");
+            "TReceiptDataSource:System,Orders,ReturnData,Sessions,Payments,VisitGuests,Delivery,OrderWaiters,"
+            "DishDiscountParts,ComboDishes,Dishes,Modifiers,Voids,Consumators,Discounts,PrintChecks,Taxes,DiscTaxes,"
+            "PayBindings");
+  EXPECT_EQ(lines[3],
+            "TPrePayDataSource:System,Orders,ReturnData,Sessions,Payments,VisitGuests,Delivery,OrderWaiters,"
+            "DishDiscountParts,PayBindings");
   EXPECT_EQ(lines[20], "TVisitDataSource:System,Visits,VisitGuests");
   EXPECT_EQ(lines[28], "TReturnDataDataSet:");
   EXPECT_EQ(lines[9], "TReportDataSource:System");

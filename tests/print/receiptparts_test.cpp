@@ -4,6 +4,8 @@
 // and the pay lines with their document rules.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "domain/modifiers.h"
 #include "print/data/checkds.h"
 #include "print/data/taxdiscds.h"
@@ -367,6 +369,37 @@ TEST_F(ReceiptParts, TipsGatherTheBindingsOfAnUnfiscalCharge) {
   other.DefineDataSets();
   other.Fill(&order);
   for (int i = 0; i < other.GetDataSetCount(); ++i) EXPECT_EQ(other.GetDataSet(i)->GetRecCount(), 0);
+}
+
+TEST_F(ReceiptParts, TheOrderSideByTheOrdersFlags) {
+  order.GetReturnData()->ReturnCheckNum = 55;
+  order.GetReturnData()->ReturnExtFiscID = "FR-7";
+  order.ZoneName = "North";
+  order.SetOtherWaitersString("");
+  for (int32_t w : {21, 22}) order.GetOtherWaiters()->AddValues(std::array<int32_t, 1>{w});
+  struct Case {
+    TOrderFlags flags;
+    int returns, deliveries;
+  };
+  for (const Case& c : {Case{{}, 0, 0}, Case{{ofInverted}, 1, 0}, Case{{ofDelivery}, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "returns " << c.returns << " deliveries " << c.deliveries);
+    order.SetFlags(c.flags);
+    Source s(2);
+    s.source.Fill(&order);
+    ASSERT_EQ(s.Rows("ReturnData"), c.returns);
+    ASSERT_EQ(s.Rows("Delivery"), c.deliveries);
+    if (c.returns) {
+      EXPECT_EQ(VarToInt64(s.Cell("ReturnData", "CheckNum")), 55);
+      EXPECT_EQ(VarToText(s.Cell("ReturnData", "ExtFiscID")), "FR-7");
+    }
+    if (c.deliveries) {
+      EXPECT_EQ(VarToText(s.Cell("Delivery", "ZoneName")), "North");
+    }
+    // The further waiters come with the order's row, its identity in each.
+    ASSERT_EQ(s.Rows("OrderWaiters"), 2);
+    EXPECT_EQ(VarToInt64(s.Cell("OrderWaiters", "Waiter", 1)), 22);
+    EXPECT_EQ(VarToInt64(s.Cell("OrderWaiters", "UVO")), VarToInt64(s.Cell("Orders", "UVO")));
+  }
 }
 
 }  // namespace

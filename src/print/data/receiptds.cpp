@@ -16,6 +16,7 @@
 #include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
 #include "print/data/orderds.h"
+#include "print/data/ordersideds.h"
 #include "print/data/paymentds.h"
 #include "print/data/printcheckds.h"
 #include "print/data/taxdiscds.h"
@@ -119,6 +120,10 @@ TPDDataSet* NewReceiptDataSet(std::string_view name) {
       {"DiscTaxes", [] { return new TDiscTaxDataSet; }},
       {"CashInOut", [] { return new TCashInOutDataSet; }},
       {"Tip", [] { return new TTipDataSet; }},
+      {"ReturnData", [] { return new TReturnDataDataSet; }},
+      {"OrderWaiters", [] { return new TOrderWaiterDataSet; }},
+      {"Delivery", [] { return new TDeliveryDataSet; }},
+      {"BillPay", [] { return new TBillPayDataSet; }},
       {"DishDiscountParts", [] { return new TDishDiscountPartsDataSet; }},
       {"Sessions", [] { return new TSessionDataSet; }},
       {"Visits", [] { return new TVisitDataSet; }},
@@ -383,7 +388,6 @@ VQ_SOURCE_RECORD(TCustDispChStateSource)
 VQ_SOURCE_RECORD(TOrderTransferDataSource)
 VQ_SOURCE_RECORD(TCashShiftDataSource)
 VQ_SOURCE_RECORD(TCommonShiftDataSource)
-VQ_SOURCE_RECORD(TReturnDataDataSet)
 
 #undef VQ_SOURCE_RECORD
 

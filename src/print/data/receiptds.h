@@ -91,12 +91,17 @@ VQ_RECEIPT_SOURCE(TCommonShiftDataSource, TReportDataSource)
 #undef VQ_RECEIPT_SOURCE
 #undef VQ_PLAIN_SOURCE
 
-// The returned order's data of a return receipt.
+// The returned order's data of a return receipt: a row for an order that
+// reverses a sale (Inverted).
 class TReturnDataDataSet : public Tvq7PDDataSet {
   VQ_OBJECT(TReturnDataDataSet, Tvq7PDDataSet)
 
  public:
+  TReturnDataDataSet();
+  void DefineFields() override;
   std::string GetDefaultName() const override { return "ReturnData"; }
+  bool AcceptsItem(TObject* item) const override;
+  bool FillRecord(TObject* item) override;
 };
 
 // A new dataset of a receipt dataset name; null for a name whose dataset

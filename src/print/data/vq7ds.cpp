@@ -5,6 +5,7 @@
 #include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
 #include "print/data/orderds.h"
+#include "print/data/ordersideds.h"
 #include "print/data/paymentds.h"
 #include "print/data/printcheckds.h"
 #include "print/data/taxdiscds.h"
