@@ -10,6 +10,7 @@
 #include "print/data/checkds.h"
 #include "print/data/taxdiscds.h"
 #include "receiptfixture.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {
@@ -400,6 +401,35 @@ TEST_F(ReceiptParts, TheOrderSideByTheOrdersFlags) {
     EXPECT_EQ(VarToInt64(s.Cell("OrderWaiters", "Waiter", 1)), 22);
     EXPECT_EQ(VarToInt64(s.Cell("OrderWaiters", "UVO")), VarToInt64(s.Cell("Orders", "UVO")));
   }
+}
+
+TEST_F(ReceiptParts, SampleDataFromTheSampleCheckOrReferenceDataOnly) {
+  Dish(10, 100, 2000);
+  Receipt(900);
+  PrintSampleCheckHook.Set([&](int32_t sessions) {
+    EXPECT_EQ(sessions, 1);
+    return std::shared_ptr<TOrder>(&order, [](TOrder*) {});  // the fixture keeps it
+  });
+  PrintSampleRandomHook.Set([](int32_t range) { return range - 1; });
+  ScopeExit reset([] {
+    PrintSampleCheckHook.Reset();
+    PrintSampleRandomHook.Reset();
+  });
+  Source s(2);
+  s.source.MakeSampleData();
+  ASSERT_EQ(s.dishes->GetRecCount(), 1);
+  EXPECT_EQ(s.Frac("PRListSum"), 12000000);
+  // The printed check's sample totals come from the sample dishes.
+  ASSERT_EQ(s.Rows("PrintChecks"), 1);
+  EXPECT_EQ(VarToFrac(s.Cell("PrintChecks", "PriceListSum")), 12000000);
+  EXPECT_EQ(VarToFrac(s.Cell("PrintChecks", "TaxSum")), 1200000);
+  // Without a sample check every dataset draws its own rows.
+  PrintSampleCheckHook.Reset();
+  Source plain(2);
+  plain.source.MakeSampleData();
+  EXPECT_EQ(plain.Rows("Dishes"), 0);
+  EXPECT_EQ(plain.Rows("Orders"), 1);
+  EXPECT_EQ(plain.Rows("Payments"), 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "check/payments.h"
 #include "check/printchecks.h"
 #include "check/visits.h"
+#include "domain/parameters.h"
 #include "print/data/cashds.h"
 #include "print/data/discpartds.h"
 #include "print/data/dishds.h"
@@ -163,6 +164,19 @@ void TReceiptDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
   if (!guest || !orders || orders->RawRecCount() == 0) return;
   orders->SetRecNo(0);
   orders->SetValueByName("FiscOrderState", VarFromInt(static_cast<int64_t>(guest->FiscOrderState)));
+}
+
+void TReceiptDataSource::FillSampleData() {
+  const std::shared_ptr<TOrder> stub = PrintSampleCheckHook(1);
+  // A missing parameter leaves the service classification off.
+  if (auto* dishes = dynamic_cast<TDishDataSet*>(DataSetByName("Dishes")))
+    dishes->ServiceClassification = GetParameterShortValue(123, 0);
+  if (!stub) {
+    Tvq7PDDataSource::FillSampleData();
+    return;
+  }
+  Fill(stub.get());
+  for (const char* name : {"BillPay", "PrintChecks", "Invoices"}) FillSampleOf(name);
 }
 
 void TPrePayDataSource::DefineDataSets() {

@@ -4,6 +4,7 @@
 // look it up here.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,14 @@
 #include "print/data/vq7ds.h"
 
 namespace vq {
+
+class TOrder;
+
+// The preview's sample check: an order of that many sessions, built from
+// reference data. None until the preview installs it; sample fills then
+// draw on reference data only.
+inline Hook<std::shared_ptr<TOrder>(int32_t sessions)> PrintSampleCheckHook{
+    [](int32_t) { return std::shared_ptr<TOrder>(); }};
 
 class TReceiptDataSource : public Tvq7PDDataSource {
   VQ_OBJECT(TReceiptDataSource, Tvq7PDDataSource)
@@ -21,6 +30,9 @@ class TReceiptDataSource : public Tvq7PDDataSource {
   // A check of a seat also shows that guest's fiscal state in its order
   // row; the tax columns are built afresh for the next check.
   void FillFromPrintCheck(tPrintCheckItem* check) override;
+  // The sample check when there is one, then the sample rows of the bill's
+  // currencies, the printed check and the invoice; else every dataset's own.
+  void FillSampleData() override;
 };
 
 #define VQ_RECEIPT_SOURCE(Name, Base) \
