@@ -81,7 +81,7 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
       {TDelPrePayDataSource::StaticClass(), made(receiptSets)},
       {TVisitDataSource::StaticClass(), {"System", "Visits", "VisitGuests"}},
       {TTipDataSource::StaticClass(), made({"Orders", "CustomOrderProps", "VisitGuests", "Tip", "CashInOut"})},
-      {TCashShiftDataSource::StaticClass(), {"System"}},
+      {TCashShiftDataSource::StaticClass(), {"System", "CashShifts"}},
   };
   for (const Case& c : cases) {
     std::unique_ptr<TObject> made(c.cls->CreateOwned(nullptr));

@@ -432,5 +432,40 @@ TEST_F(ReceiptParts, SampleDataFromTheSampleCheckOrReferenceDataOnly) {
   EXPECT_EQ(plain.Rows("Payments"), 1);
 }
 
+TEST_F(ReceiptParts, InterfaceReportAndRecipeReadTheParams) {
+  AddNamed(NewCollection(71, "CASHES", TNamedClassifierItem::StaticClass()), 3, "Bar");
+  AddNamed(NewCollection(70, "DEVICES", TNamedClassifierItem::StaticClass()), 12, "Kitchen printer");
+  TInterfaceReportDataSource report;
+  report.DefineDataSets();
+  report.Params = "Station=3;mInterface=Kitchen printer";
+  report.Fill(nullptr);
+  TPDDataSet* header = report.DataSetByName("InterfaceReport");
+  ASSERT_EQ(header->GetRecCount(), 1);
+  EXPECT_EQ(VarToInt64(header->RawValue(0, header->FieldIndex("Station"))), 3);
+  EXPECT_EQ(VarToInt64(header->RawValue(0, header->FieldIndex("MInterface"))), 12);
+  // A later fill without them repeats the last ones.
+  report.Params.clear();
+  report.Fill(nullptr);
+  ASSERT_EQ(header->GetRecCount(), 2);
+  EXPECT_EQ(VarToInt64(header->RawValue(1, header->FieldIndex("MInterface"))), 12);
+
+  struct Case {
+    const char* params;
+    int64_t dish;  // 0: no row
+  };
+  for (const Case& c : {Case{"menuitem=15", 15}, Case{"Station=2;MenuItem=0", 0}, Case{"", 0}}) {
+    SCOPED_TRACE(c.params);
+    TDishRecipeDataSource recipe;
+    recipe.DefineDataSets();
+    recipe.Params = c.params;
+    recipe.Fill(nullptr);
+    TPDDataSet* card = recipe.DataSetByName("DishRecipe");
+    ASSERT_EQ(card->GetRecCount(), c.dish ? 1 : 0);
+    if (c.dish) {
+      EXPECT_EQ(VarToInt64(card->RawValue(0, 0)), c.dish);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -20,6 +20,7 @@
 #include "print/data/ordersideds.h"
 #include "print/data/paymentds.h"
 #include "print/data/printcheckds.h"
+#include "print/data/reportds.h"
 #include "print/data/taxdiscds.h"
 #include "print/data/visitds.h"
 #include "rtl/scopeguard.h"
@@ -125,6 +126,10 @@ TPDDataSet* NewReceiptDataSet(std::string_view name) {
       {"OrderWaiters", [] { return new TOrderWaiterDataSet; }},
       {"Delivery", [] { return new TDeliveryDataSet; }},
       {"BillPay", [] { return new TBillPayDataSet; }},
+      {"CashShifts", [] { return new TCashShiftDataSet; }},
+      {"CommonShift", [] { return new TCommonShiftDataSet; }},
+      {"InterfaceReport", [] { return new TInterfaceReportDataSet; }},
+      {"DishRecipe", [] { return new TMenuItemDataSet; }},
       {"DishDiscountParts", [] { return new TDishDiscountPartsDataSet; }},
       {"Sessions", [] { return new TSessionDataSet; }},
       {"Visits", [] { return new TVisitDataSet; }},

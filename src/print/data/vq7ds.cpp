@@ -8,6 +8,7 @@
 #include "print/data/ordersideds.h"
 #include "print/data/paymentds.h"
 #include "print/data/printcheckds.h"
+#include "print/data/reportds.h"
 #include "print/data/taxdiscds.h"
 #include "print/data/visitds.h"
 
