@@ -9,6 +9,7 @@
 #include "domain/modifiers.h"
 #include "print/data/checkds.h"
 #include "print/data/taxdiscds.h"
+#include "print/data/xmlrowds.h"
 #include "receiptfixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
@@ -465,6 +466,54 @@ TEST_F(ReceiptParts, InterfaceReportAndRecipeReadTheParams) {
       EXPECT_EQ(VarToInt64(card->RawValue(0, 0)), c.dish);
     }
   }
+}
+
+TEST_F(ReceiptParts, DocumentsPrintTheirXmlBlock) {
+  TCRMDocumentDataStorage storage;
+  storage.IntfID = 4;
+  storage.Subject = &order;
+  {
+    // Without a block: the ten plain text fields, the interface and no card.
+    TCRMDocumentsDataSource source;
+    source.DefineDataSets();
+    TPDDataSet* rows = source.DataSetByName("XMLDynamic");
+    ASSERT_EQ(rows->GetFieldCount(), 13);
+    EXPECT_EQ(rows->FieldDefs()->GetFieldDef(3)->FieldName(), "TEXT00");
+    EXPECT_EQ(rows->FieldDefs()->GetFieldDef(12)->FieldName(), "TEXT09");
+    source.Fill(&storage);
+    ASSERT_EQ(rows->GetRecCount(), 1);
+    EXPECT_EQ(VarToInt64(rows->RawValue(0, 1)), 4);
+    EXPECT_EQ(VarToText(rows->RawValue(0, 0)), "");
+    EXPECT_EQ(source.DataSetByName("Orders")->GetRecCount(), 1);  // the subject first
+  }
+  TCRMDocumentsDataSource source;
+  source.DocumentXml =
+      "<DOCUMENT><DOCUMENTDATA cardcode=\"777\"><Balance>12.50</Balance><Level/>"
+      "<CardCodeLink>linked</CardCodeLink></DOCUMENTDATA></DOCUMENT>";
+  source.DefineDataSets();
+  TPDDataSet* rows = source.DataSetByName("XMLDynamic");
+  ASSERT_EQ(rows->GetFieldCount(), 6);
+  source.Fill(&storage);
+  ASSERT_EQ(rows->GetRecCount(), 1);
+  EXPECT_EQ(VarToText(rows->RawValue(0, rows->FieldIndex("CardCode"))), "777");
+  EXPECT_EQ(VarToText(rows->RawValue(0, rows->FieldIndex("Balance"))), "12.50");
+  EXPECT_EQ(VarToText(rows->RawValue(0, rows->FieldIndex("Level"))), "");
+  EXPECT_EQ(VarToText(rows->RawValue(0, 2)), "linked");  // the element replaces the formatted link
+}
+
+TEST_F(ReceiptParts, AnAuthorisationAnswerWithItsSlip) {
+  tPrintCheckItem* receipt = Receipt(900);
+  TPayLine* pay = Pay(Line(receipt, 901), receipt, 950, 500);
+  pay->AuthErrorText = "Declined";
+  TAuthResDataSource source;
+  source.DefineDataSets();
+  source.Params = "SLIP LINE 1\nSLIP LINE 2";
+  source.Fill(pay);
+  TPDDataSet* answer = source.DataSetByName("AuthResultReport");
+  ASSERT_EQ(answer->GetRecCount(), 1);
+  EXPECT_EQ(VarToText(answer->RawValue(0, 0)), "Declined");
+  EXPECT_EQ(VarToText(answer->RawValue(0, 2)), "SLIP LINE 1\nSLIP LINE 2");
+  EXPECT_EQ(source.DataSetByName("Payments")->GetRecCount(), 1);
 }
 
 }  // namespace

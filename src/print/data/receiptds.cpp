@@ -1,5 +1,7 @@
 #include "print/data/receiptds.h"
 
+#include <pugixml.hpp>
+
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -23,6 +25,7 @@
 #include "print/data/reportds.h"
 #include "print/data/taxdiscds.h"
 #include "print/data/visitds.h"
+#include "print/data/xmlrowds.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
@@ -130,6 +133,7 @@ TPDDataSet* NewReceiptDataSet(std::string_view name) {
       {"CommonShift", [] { return new TCommonShiftDataSet; }},
       {"InterfaceReport", [] { return new TInterfaceReportDataSet; }},
       {"DishRecipe", [] { return new TMenuItemDataSet; }},
+      {"AuthResultReport", [] { return new TAuthResDataSet; }},
       {"DishDiscountParts", [] { return new TDishDiscountPartsDataSet; }},
       {"Sessions", [] { return new TSessionDataSet; }},
       {"Visits", [] { return new TVisitDataSet; }},
@@ -196,7 +200,26 @@ void TServPrintDataSource::DefineDataSets() {
 
 void TCRMDocumentsDataSource::DefineDataSets() {
   TReceiptDataSource::DefineDataSets();
-  AddNamed(*this, {"CardInfo", "CardAccounts", "XMLDynamic"});
+  AddNamed(*this, {"CardInfo", "CardAccounts"});
+  // A text that is no XML gives no row element, as no text does.
+  pugi::xml_document document;
+  const pugi::xml_node row = !DocumentXml.empty() && document.load_string(DocumentXml.c_str())
+                                 ? document.document_element().child("DOCUMENTDATA")
+                                 : pugi::xml_node();
+  auto* rows = new TXMLRowDataSet(row);
+  rows->Setup();
+  AddDataSet(rows);
+}
+
+void TCRMDocumentsDataSource::Fill(TObject* item, TPDFillFilter filter) {
+  if (auto* storage = ObjectAs<TCRMDocumentDataStorage>(item); storage && storage->Subject)
+    TReceiptDataSource::Fill(storage->Subject, {});
+  TReceiptDataSource::Fill(item, std::move(filter));
+}
+
+void TCRMDocumentsDataSource::FillSampleData() {
+  TReceiptDataSource::FillSampleData();
+  FillSampleOf("XMLDynamic");
 }
 
 void TCardWithdrawalDataSource::DefineDataSets() {

@@ -61,7 +61,19 @@ VQ_PLAIN_SOURCE(TCancelOrderDataSource, TOrderDataSource)
 VQ_RECEIPT_SOURCE(TPrePayDataSource, TReceiptDataSource)
 VQ_PLAIN_SOURCE(TDelPrePayDataSource, TPrePayDataSource)
 VQ_RECEIPT_SOURCE(TServPrintDataSource, TReceiptDataSource)
-VQ_RECEIPT_SOURCE(TCRMDocumentsDataSource, TReceiptDataSource)
+// Documents with an XML block: DocumentXml, read when the datasets are
+// made, gives the row of "XMLDynamic" (its element DOCUMENTDATA). A storage
+// object fills its subject first, then itself.
+class TCRMDocumentsDataSource : public TReceiptDataSource {
+  VQ_OBJECT(TCRMDocumentsDataSource, TReceiptDataSource)
+
+ public:
+  using TReceiptDataSource::TReceiptDataSource;
+  void DefineDataSets() override;
+  void Fill(TObject* item, TPDFillFilter filter = {}) override;
+  void FillSampleData() override;
+  std::string DocumentXml;
+};
 VQ_RECEIPT_SOURCE(TCardWithdrawalDataSource, TDelReceiptDataSource)
 VQ_RECEIPT_SOURCE(TVisitDataSource, Tvq7PDDataSource)
 VQ_RECEIPT_SOURCE(TDishRestDataSource, Tvq7PDDataSource)

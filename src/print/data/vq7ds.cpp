@@ -11,6 +11,7 @@
 #include "print/data/reportds.h"
 #include "print/data/taxdiscds.h"
 #include "print/data/visitds.h"
+#include "print/data/xmlrowds.h"
 
 #include <algorithm>
 #include <random>
