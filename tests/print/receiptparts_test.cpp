@@ -8,6 +8,7 @@
 
 #include "domain/modifiers.h"
 #include "print/data/checkds.h"
+#include "print/data/dispds.h"
 #include "print/data/taxdiscds.h"
 #include "print/data/xmlrowds.h"
 #include "receiptfixture.h"
@@ -514,6 +515,89 @@ TEST_F(ReceiptParts, AnAuthorisationAnswerWithItsSlip) {
   EXPECT_EQ(VarToText(answer->RawValue(0, 0)), "Declined");
   EXPECT_EQ(VarToText(answer->RawValue(0, 2)), "SLIP LINE 1\nSLIP LINE 2");
   EXPECT_EQ(source.DataSetByName("Payments")->GetRecCount(), 1);
+}
+
+TEST_F(ReceiptParts, TheDisplayShowsTheFirstLineOfferedWithTheCheckTotals) {
+  TDish* soup = Dish(10, 100, 2000);
+  soup->PRListSum = TMoney(1000);
+  TDish* steak = Dish(11, 201, 1000);
+  tPrintCheckItem* receipt = Receipt(900);
+  Bind(soup, Line(receipt, 901), 910, 2000, 1000, 0, 11, 0);
+  TCustDispChStateSource source;
+  source.DefineDataSets();
+  source.BeginFill();
+  source.AddObject(soup, "LastItem");
+  source.AddObject(steak, "LastItem");  // a second line writes nothing
+  source.EndFill(false);
+  TPDDataSet* last = source.DataSetByName("LastItem");
+  ASSERT_EQ(last->GetRecCount(), 1);
+  EXPECT_EQ(VarToText(last->RawValue(0, 0)), "Soup");
+  EXPECT_EQ(VarToFrac(last->RawValue(0, last->FieldIndex("Price"))), 5000000);  // 10.00 over 2.000
+  EXPECT_EQ(VarToFrac(last->RawValue(0, last->FieldIndex("BasicPaySum"))), 10000000);
+  // Not on a printed check: the totals of the order's receipts.
+  EXPECT_EQ(FracToMoney(last->RawValue(0, last->FieldIndex("TotBindedSum"))),
+            receipt->GetTotal(tPrintCheckItem::totBindedSum).Value());
+  EXPECT_EQ(source.DataSetByName("CustDispState")->GetRecCount(), 0);
+  // A fill from a line takes the whole order after it.
+  TCustDispChStateSource whole;
+  whole.DefineDataSets();
+  whole.Fill(steak);
+  EXPECT_EQ(VarToText(whole.DataSetByName("LastItem")->RawValue(0, 0)), "Steak");
+  EXPECT_EQ(whole.DataSetByName("Dishes")->GetRecCount(), 2);
+}
+
+TEST_F(ReceiptParts, AReceiptWithChangeShowsTheChangeLabel) {
+  TDish* soup = Dish(10, 100, 1000);
+  tPrintCheckItem* receipt = Receipt(900);
+  TCheckCurrLine* line = Line(receipt, 901);
+  Pay(line, receipt, 950, 900);
+  Pay(line, receipt, 960, -300);  // given back
+  Bind(soup, line, 910, 1000, 600, 0, 11, 0);
+  TCustDispChStateSource source;
+  source.DefineDataSets();
+  source.BeginFill();
+  source.AddObject(receipt, "LastItem");
+  source.EndFill(false);
+  TPDDataSet* last = source.DataSetByName("LastItem");
+  ASSERT_EQ(last->GetRecCount(), 1);
+  EXPECT_EQ(FracToMoney(last->RawValue(0, last->FieldIndex("TotPaidSum"))),
+            receipt->GetTotal(tPrintCheckItem::totBasicSum).Value() + 300);
+  EXPECT_EQ(receipt->GetTotal(tPrintCheckItem::totToPaySum).Value(), 0);
+  EXPECT_EQ(VarToText(last->RawValue(0, last->FieldIndex("PayOrChange"))), "Change :");
+  EXPECT_EQ(VarToText(last->RawValue(0, last->FieldIndex("AltPayOrChange"))), "Change :");
+}
+
+TEST_F(ReceiptParts, DisplaySamplesDrawABoundedNumberOfTimes) {
+  PrintSampleCheckHook.Set([&](int32_t) { return std::shared_ptr<TOrder>(&order, [](TOrder*) {}); });
+  int draws = 0;
+  PrintSampleRandomHook.Set([&](int32_t) {
+    ++draws;
+    return 0;  // always the first line
+  });
+  ScopeExit reset([] {
+    PrintSampleCheckHook.Reset();
+    PrintSampleRandomHook.Reset();
+  });
+  auto* discount = new TDiscountItem;  // no line to show
+  discount->SetUNI(5);
+  discount->SetSession(session);
+  session->GetLines()->Add(discount);
+  EXPECT_EQ(DrawDisplayLine(order), nullptr);
+  EXPECT_EQ(draws, 1000);
+  // With a dish after it the draws end on that dish.
+  TDish* soup = Dish(10, 100, 1000);
+  draws = 0;
+  EXPECT_EQ(DrawDisplayLine(order), soup);
+  EXPECT_EQ(draws, 1000);
+  TCustDispChStateSource source;
+  source.DefineDataSets();
+  source.MakeSampleData();
+  EXPECT_EQ(VarToText(source.DataSetByName("LastItem")->RawValue(0, 0)), "Soup");
+  // A transfer source writes nothing from any object.
+  TOrderTransferDataSource transfer;
+  transfer.DefineDataSets();
+  transfer.Fill(soup);
+  for (int i = 0; i < transfer.GetDataSetCount(); ++i) EXPECT_EQ(transfer.GetDataSet(i)->GetRecCount(), 0);
 }
 
 }  // namespace

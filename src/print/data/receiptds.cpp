@@ -18,6 +18,7 @@
 #include "print/data/discpartds.h"
 #include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
+#include "print/data/dispds.h"
 #include "print/data/orderds.h"
 #include "print/data/ordersideds.h"
 #include "print/data/paymentds.h"
@@ -134,6 +135,9 @@ TPDDataSet* NewReceiptDataSet(std::string_view name) {
       {"InterfaceReport", [] { return new TInterfaceReportDataSet; }},
       {"DishRecipe", [] { return new TMenuItemDataSet; }},
       {"AuthResultReport", [] { return new TAuthResDataSet; }},
+      {"CustDispState", [] { return new TCustDispStateDataSet; }},
+      {"LastItem", [] { return new TLastItemDataSet; }},
+      {"TransferOrder", [] { return new TOrderTransferDataSet; }},
       {"DishDiscountParts", [] { return new TDishDiscountPartsDataSet; }},
       {"Sessions", [] { return new TSessionDataSet; }},
       {"Visits", [] { return new TVisitDataSet; }},
@@ -320,6 +324,47 @@ void TTipDataSource::DefineDataSets() {
 void TCustDispSource::DefineDataSets() {
   Tvq7PDDataSource::DefineDataSets();
   AddNamed(*this, {"CustDispState"});
+}
+
+void TCustDispSource::Fill(TObject* item, TPDFillFilter filter) {
+  BeginFill();
+  ScopeExit end([&] { EndFill(false); });
+  if (item) AddObject(item, "CustDispState");
+  Tvq7PDDataSource::Fill(item, std::move(filter));
+}
+
+void TCustDispChStateSource::Fill(TObject* item, TPDFillFilter filter) {
+  BeginFill();
+  ScopeExit end([&] { EndFill(false); });
+  auto* line = ObjectAs<TCheckItem>(item);
+  if (auto* order = ObjectAs<TOrder>(item)) {
+    AddObject(order, "CustDispState");
+    FillFromOrder(order, order->GetSessions());
+  } else if (line && line->GetSession()) {
+    AddObject(line, "CustDispState");
+    AddObject(line, "LastItem");
+    FillFromOrder(line->GetSession()->GetOrder(), line->GetRoot());
+  } else if (auto* sessions = ObjectAs<TOrderSessions>(item)) {
+    if (sessions->GetOrder())
+      Fill(sessions->GetOrder());
+    else
+      AddItems(*sessions);
+  } else {
+    TCustDispSource::Fill(item, std::move(filter));
+  }
+}
+
+void TCustDispChStateSource::FillSampleData() {
+  const std::shared_ptr<TOrder> stub = PrintSampleCheckHook(1);
+  if (!stub) {
+    TCustDispSource::FillSampleData();
+    return;
+  }
+  TCheckItem* line = DrawDisplayLine(*stub);
+  if (!line) return;
+  Fill(line);
+  if (const std::shared_ptr<TOrder> second = PrintSampleCheckHook(1)) Fill(second.get());
+  for (const char* name : {"BillPay", "PrintChecks", "Invoices"}) FillSampleOf(name);
 }
 
 void TCustDispChStateSource::DefineDataSets() {

@@ -106,9 +106,38 @@ class TTipDataSource : public Tvq7PDDataSource {
   void DefineDataSets() override;
   void Fill(TObject* item, TPDFillFilter filter = {}) override;
 };
-VQ_RECEIPT_SOURCE(TCustDispSource, Tvq7PDDataSource)
-VQ_RECEIPT_SOURCE(TCustDispChStateSource, TCustDispSource)
-VQ_RECEIPT_SOURCE(TOrderTransferDataSource, TCustDispChStateSource)
+// The customer display: the object shown goes to "CustDispState" first.
+class TCustDispSource : public Tvq7PDDataSource {
+  VQ_OBJECT(TCustDispSource, Tvq7PDDataSource)
+
+ public:
+  using Tvq7PDDataSource::Tvq7PDDataSource;
+  void DefineDataSets() override;
+  void Fill(TObject* item, TPDFillFilter filter = {}) override;
+};
+
+// The display of a check: a line goes to "LastItem" and its whole order
+// follows; an order shows without a last line.
+class TCustDispChStateSource : public TCustDispSource {
+  VQ_OBJECT(TCustDispChStateSource, TCustDispSource)
+
+ public:
+  using TCustDispSource::TCustDispSource;
+  void DefineDataSets() override;
+  void Fill(TObject* item, TPDFillFilter filter = {}) override;
+  // A drawn line of the sample check, then a second sample check whole.
+  void FillSampleData() override;
+};
+
+// Its rows come only from sample data or a loaded data text.
+class TOrderTransferDataSource : public TCustDispChStateSource {
+  VQ_OBJECT(TOrderTransferDataSource, TCustDispChStateSource)
+
+ public:
+  using TCustDispChStateSource::TCustDispChStateSource;
+  void DefineDataSets() override;
+  void Fill(TObject*, TPDFillFilter = {}) override {}
+};
 VQ_RECEIPT_SOURCE(TCashShiftDataSource, TReportDataSource)
 VQ_RECEIPT_SOURCE(TCommonShiftDataSource, TReportDataSource)
 

@@ -4,6 +4,7 @@
 #include "print/data/discpartds.h"
 #include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
+#include "print/data/dispds.h"
 #include "print/data/orderds.h"
 #include "print/data/ordersideds.h"
 #include "print/data/paymentds.h"
