@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "domain/generatedprops.h"
 #include "domain/modifiers.h"
 #include "print/data/checkds.h"
 #include "print/data/dispds.h"
@@ -598,6 +599,45 @@ TEST_F(ReceiptParts, DisplaySamplesDrawABoundedNumberOfTimes) {
   transfer.DefineDataSets();
   transfer.Fill(soup);
   for (int i = 0; i < transfer.GetDataSetCount(); ++i) EXPECT_EQ(transfer.GetDataSet(i)->GetRecCount(), 0);
+}
+
+TEST_F(ReceiptParts, OrdersTakeAFieldPerOrderPropertyType) {
+  RefCollectionNames()[kGeneratedPropGroupsRefNo] = "GENERATEDPROPGROUPS";
+  auto* groups = new TGeneratedPropGroups;
+  groups->SetName("GENERATEDPROPGROUPS");
+  for (auto [ident, kind] : {std::pair{0, gpkRefProps}, {1, gpkOrderProps}, {2, gpkRefProps}}) {
+    auto* group = static_cast<TGeneratedPropGroup*>(groups->CreateItem(ident));
+    group->FName = dynstr040("Group " + std::to_string(ident));
+    group->FGroupKind = kind;
+    group->FStatus = rsActive;
+  }
+  groups->FindRoot();
+  groups->MarkLoaded();
+  TReferentCollection* types =
+      NewCollection(kGeneratedPropTypesRefNo, "GENERATEDPROPTYPES", TGeneratedPropType::StaticClass());
+  struct Type {
+    int32_t ident, group, kind;
+    const char* name;
+  };
+  for (const Type& t :
+       {Type{10, 1, 1, "Courier"}, Type{11, 1, 5, "Hall"}, Type{12, 2, 1, "Colour"}, Type{13, 1, 1, "Courier"}}) {
+    auto* type = static_cast<TGeneratedPropType*>(types->CreateItem(t.ident));
+    type->FName = dynstr040(std::string("Type ") + t.name);
+    type->FVQPropName = dynstr020(std::string("Prop ") + t.name);
+    type->FVQTypeName = dynstr040(t.name);
+    type->FVQPropKind = TIntsEnum(t.kind);
+    type->FVQPropRefID = TLinkToRefColID(55);
+    type->FStatus = rsActive;
+    type->FParent = t.group;
+  }
+  Source s(2);
+  const TPDDataSet* orders = s.source.DataSetByName("Orders");
+  // The order types' fields after the fixed 43, a name once, reference-item groups left out.
+  ASSERT_EQ(orders->GetFieldCount(), 45);
+  EXPECT_EQ(orders->FieldDefs()->GetFieldDef(43)->FieldName(), "Courier");
+  EXPECT_EQ(orders->FieldDefs()->GetFieldDef(43)->Caption, "Prop Courier");
+  EXPECT_EQ(orders->FieldDefs()->GetFieldDef(44)->FieldName(), "Hall");
+  EXPECT_EQ(orders->FieldDefs()->GetFieldDef(44)->RefColNum, 55);
 }
 
 }  // namespace
