@@ -11,6 +11,7 @@
 #include "check/visits.h"
 #include "domain/modifiers.h"
 #include "receiptfixture.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -154,6 +155,27 @@ TEST_F(GoldenData, ADeliveryOrder) {
   order.DeliveryTime = TDateTime(46000.5);
   order.SetFlags({ofDelivery});
   Check(&order, 2, "delivery-order");
+}
+
+TEST_F(GoldenData, TheDataTextLoadsBackIntoEqualDataSets) {
+  const bool storing = StoreCaptions();
+  StoreCaptions() = true;
+  ScopeExit restore([&] { StoreCaptions() = storing; });
+  Source s(1);
+  s.source.Fill(receipt);
+  TReceiptDataSource loaded;
+  loaded.LoadFromString(s.source.SaveToString(2), 2);
+  EXPECT_EQ(DataText(loaded), DataText(s.source));
+  for (int i = 0; i < s.source.GetDataSetCount(); ++i) {
+    const TPDDataSet* a = s.source.GetDataSet(i);
+    const TPDDataSet* b = loaded.DataSetByName(a->Name());
+    ASSERT_NE(b, nullptr) << a->Name();
+    EXPECT_EQ(b->Caption, a->Caption);
+    for (int f = 0; f < a->GetFieldCount(); ++f) {
+      EXPECT_EQ(b->FieldDefs()->GetFieldDef(f)->Caption, a->FieldDefs()->GetFieldDef(f)->Caption);
+      EXPECT_EQ(b->FieldDefs()->GetFieldDef(f)->RefColNum, a->FieldDefs()->GetFieldDef(f)->RefColNum);
+    }
+  }
 }
 
 }  // namespace
