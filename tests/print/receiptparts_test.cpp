@@ -640,5 +640,42 @@ TEST_F(ReceiptParts, OrdersTakeAFieldPerOrderPropertyType) {
   EXPECT_EQ(orders->FieldDefs()->GetFieldDef(44)->RefColNum, 55);
 }
 
+TEST_F(ReceiptParts, APrepaymentListsDiscountPartsOnLineZero) {
+  TDish* steak = Dish(10, 201, 1000);
+  tPrintCheckItem* receipt = Receipt(900);
+  Bind(steak, Line(receipt, 901), 910, 1000, 1000, -100, 11, 0);
+  TPrePayDataSource source;  // holds no dish rows to number the lines
+  source.DefineDataSets();
+  source.Document = 2;
+  source.Fill(receipt);
+  TPDDataSet* parts = source.DataSetByName("DishDiscountParts");
+  ASSERT_EQ(parts->GetRecCount(), 1);
+  EXPECT_EQ(VarToInt64(parts->RawValue(0, parts->FieldIndex("SrcDishLineNumber"))), 0);
+  EXPECT_EQ(VarToFrac(parts->RawValue(0, parts->FieldIndex("Value"))), -1000000);
+}
+
+TEST_F(ReceiptParts, AFiscalDocumentLeavesOutDishesOfUnfiscalCharges) {
+  AddNamed<TDiscount>(CollectionByRefNo(kDiscountsRefNo), 81, "Tips")->FFlags.Include(dfUnfiscalOperation);
+  TDish* service = Dish(10, 301, 1000);
+  auto* tip = new tChargeLine;
+  tip->SetUNI(70);
+  tip->Sifr = 81;
+  tip->SetSession(session);
+  session->GetLines()->Add(tip);
+  service->SetChargeLine(tip);
+  TDish* soup = Dish(11, 100, 1000);
+  tPrintCheckItem* receipt = Receipt(900);
+  TCheckCurrLine* line = Line(receipt, 901);
+  Bind(service, line, 910, 1000, 200, 0, 11, 0);
+  Bind(soup, line, 920, 1000, 600, 0, 11, 0);
+  for (auto [document, rows] : {std::pair{1, 1}, {2, 2}}) {
+    SCOPED_TRACE(testing::Message() << "document " << document);
+    Source s(document);
+    s.source.Fill(receipt);
+    ASSERT_EQ(s.dishes->GetRecCount(), rows);
+    EXPECT_EQ(s.Int("DishUNI", rows - 1), 11);
+  }
+}
+
 }  // namespace
 }  // namespace vq::test
