@@ -155,14 +155,21 @@ void TPDDataSet::ResizeTo(int32_t rows) {
   rawCount_ = rows;
   const size_t cols = static_cast<size_t>(fieldDefs_->Count());
   Renumber();
+  // Rows already shaped for these columns stay as they are: growing a table
+  // in steps then costs only the new rows.
+  const size_t shaped = !values_.empty() && values_.front().size() == cols && !refTexts_.empty() &&
+                                refTexts_.front().size() == static_cast<size_t>(refCount_)
+                            ? std::min(values_.size(), static_cast<size_t>(rows))
+                            : 0;
   values_.resize(static_cast<size_t>(rows));
   refTexts_.resize(static_cast<size_t>(rows));
-  for (auto& row : values_) {
+  for (size_t r = shaped; r < values_.size(); ++r) {
+    auto& row = values_[r];
     row.resize(cols);
     for (size_t c = 0; c < cols; ++c)
       if (row[c].Type == TVarType::vtNone) row[c] = TypedEmpty(static_cast<int>(c));
   }
-  for (auto& texts : refTexts_) texts.resize(static_cast<size_t>(refCount_));
+  for (size_t r = shaped; r < refTexts_.size(); ++r) refTexts_[r].resize(static_cast<size_t>(refCount_));
   ResetView();
 }
 

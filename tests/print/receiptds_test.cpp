@@ -55,14 +55,33 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
     TClass cls;
     std::vector<std::string> names;
   };
+  // The lists of the sources' definitions, less the datasets this program
+  // does not make yet.
+  const std::vector<std::string> receiptSets = {"Orders",       "ReturnData",        "CustomOrderProps",
+                                                "Sessions",     "Payments",          "VisitGuests",
+                                                "CardAccounts", "CardInfo",          "Delivery",
+                                                "OrderWaiters", "DishDiscountParts", "ComboDishes",
+                                                "Dishes",       "Modifiers",         "Voids",
+                                                "Consumators",  "Discounts",         "PrintChecks",
+                                                "Taxes",        "DiscTaxes",         "Invoices",
+                                                "PayBindings"};
+  const std::vector<std::string> prepaySets = {"Orders",   "ReturnData",   "CustomOrderProps",  "Sessions",
+                                               "Payments", "VisitGuests",  "CardAccounts",      "CardInfo",
+                                               "Delivery", "OrderWaiters", "DishDiscountParts", "PayBindings"};
+  auto made = [](std::vector<std::string> names) {
+    std::vector<std::string> kept = {"System"};
+    for (const std::string& name : names)
+      if (std::unique_ptr<TPDDataSet>(NewReceiptDataSet(name))) kept.push_back(name);
+    return kept;
+  };
   const Case cases[] = {
-      {TReceiptDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests", "Consumators"}},
+      {TReceiptDataSource::StaticClass(), made(receiptSets)},
       // Exactly a prepayment goes without the check lines.
-      {TPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests"}},
-      {TDelPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests", "Consumators"}},
+      {TPrePayDataSource::StaticClass(), made(prepaySets)},
+      {TDelPrePayDataSource::StaticClass(), made(receiptSets)},
       {TVisitDataSource::StaticClass(), {"System", "Visits", "VisitGuests"}},
-      {TTipDataSource::StaticClass(), {"System", "Orders", "VisitGuests"}},
-      {TCashShiftDataSource::StaticClass(), {"System"}},
+      {TTipDataSource::StaticClass(), made({"Orders", "CustomOrderProps", "VisitGuests", "Tip", "CashInOut"})},
+      {TCashShiftDataSource::StaticClass(), {"System", "CashShifts"}},
   };
   for (const Case& c : cases) {
     std::unique_ptr<TObject> made(c.cls->CreateOwned(nullptr));
@@ -73,19 +92,61 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
   }
   TReceiptDataSource receipt;
   receipt.DefineDataSets();
-  EXPECT_EQ(LinkTexts(receipt),
-            (std::vector<std::string>{"Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
-                                      "Consumators.Consumator>Consumators.Consumator", "Sessions.UVO>Orders.UVO"}));
+  EXPECT_EQ(LinkTexts(receipt), (std::vector<std::string>{"Orders.UVO>Orders.UVO",
+                                                          "Sessions.SessionUNI>Sessions.SessionUNI",
+                                                          "Modifiers.Modifier>Modifiers.Modifier",
+                                                          "Consumators.Consumator>Consumators.Consumator",
+                                                          "Discounts.Discount>Discounts.Discount",
+                                                          "Voids.Void>Voids.Void",
+                                                          "PrintChecks.CheckUNI>PrintChecks.CheckUNI",
+                                                          "PrintChecks.SessionUNI>Sessions.SessionUNI",
+                                                          "Taxes.Tax>Taxes.Tax",
+                                                          "Payments.PayUNI>Payments.PayUNI",
+                                                          "ComboDishes.DishUNI>Dishes.ComboUNI",
+                                                          "Dishes.DishUNI>Dishes.ComboUNI",
+                                                          "Dishes.DishUNI>Modifiers.DishUNI",
+                                                          "Dishes.DishUNI>Voids.DishUNI",
+                                                          "Dishes.DishUNI>Consumators.DishUNI",
+                                                          "Dishes.DishUNI>Discounts.DishUNI",
+                                                          "Dishes.SessionUNI>Sessions.SessionUNI",
+                                                          "Dishes.CheckUNI>PrintChecks.CheckUNI",
+                                                          "Dishes.DishUNI>Taxes.DishUNI",
+                                                          "Dishes.DishUNI>PayBindings.DishUNI",
+                                                          "Payments.CheckUNI>PrintChecks.CheckUNI",
+                                                          "Payments.SessionUNI>Sessions.SessionUNI",
+                                                          "Payments.PAYUNI>PayBindings.CurrUNI",
+                                                          "Sessions.UVO>Orders.UVO",
+                                                          "Taxes.DishUNI>Dishes.DishUNI",
+                                                          "Discounts.DiscountUNI>Taxes.ChargeUNI",
+                                                          "Voids.DishUNI>Dishes.DishUNI",
+                                                          "OrderWaiters.UVO>Orders.UVO",
+                                                          "Dishes.DishUNI>DishDiscountParts.DishUNI",
+                                                          "Discounts.DiscountUNI>DishDiscountParts.DiscountUNI"}));
   TCustDispChStateSource display;
   display.DefineDataSets();
-  EXPECT_EQ(LinkTexts(display), LinkTexts(receipt));
+  // The display has no combo dishes: their link is pruned.
+  EXPECT_EQ(
+      LinkTexts(display),
+      (std::vector<std::string>{
+          "Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI", "Modifiers.Modifier>Modifiers.Modifier",
+          "Consumators.Consumator>Consumators.Consumator", "Discounts.Discount>Discounts.Discount",
+          "Voids.Void>Voids.Void", "Payments.PayUNI>Payments.PayUNI", "Dishes.DishUNI>Dishes.ComboUNI",
+          "PrintChecks.CheckUNI>PrintChecks.CheckUNI", "PrintChecks.SessionUNI>Sessions.SessionUNI",
+          "Dishes.DishUNI>Modifiers.DishUNI", "Dishes.DishUNI>Voids.DishUNI", "Dishes.DishUNI>Consumators.DishUNI",
+          "Dishes.DishUNI>Discounts.DishUNI", "Dishes.SessionUNI>Sessions.SessionUNI",
+          "Payments.SessionUNI>Sessions.SessionUNI", "Sessions.UVO>Orders.UVO", "Voids.DishUNI>Dishes.DishUNI"}));
 }
 
 TEST(ReceiptSources, DescriptionLinePerClass) {
   const std::vector<std::string> lines = DescribeReceiptDataSources();
   ASSERT_EQ(lines.size(), 30u);
-  EXPECT_EQ(lines[0], "TReceiptDataSource:System,Orders,Sessions,VisitGuests,Consumators");
-  EXPECT_EQ(lines[3], "TPrePayDataSource:System,Orders,Sessions,VisitGuests");
+  EXPECT_EQ(lines[0],
+            "TReceiptDataSource:System,Orders,ReturnData,Sessions,Payments,VisitGuests,Delivery,OrderWaiters,"
+            "DishDiscountParts,ComboDishes,Dishes,Modifiers,Voids,Consumators,Discounts,PrintChecks,Taxes,DiscTaxes,"
+            "PayBindings");
+  EXPECT_EQ(lines[3],
+            "TPrePayDataSource:System,Orders,ReturnData,Sessions,Payments,VisitGuests,Delivery,OrderWaiters,"
+            "DishDiscountParts,PayBindings");
   EXPECT_EQ(lines[20], "TVisitDataSource:System,Visits,VisitGuests");
   EXPECT_EQ(lines[28], "TReturnDataDataSet:");
   EXPECT_EQ(lines[9], "TReportDataSource:System");

@@ -6,6 +6,8 @@
 #include "core/localize.h"
 #include "core/longset.h"
 #include "core/sortcollection.h"
+#include "domain/generatedprops.h"
+#include "domain/itemsof.h"
 #include "print/data/checkds.h"
 #include "refs/refregistry.h"
 #include "rtl/datetime.h"
@@ -81,6 +83,24 @@ void TOrderDataSet::DefineFields() {
   OrderField(*this, VT::vtDateTime, "ReserveDuration", "Reservation duration");
   OrderField(*this, VT::vtDateTime, "ReserveEndTime", "Reservation end time");
   OrderField(*this, VT::vtBoolean, "IsPurchase", "Is purchase order");
+  AddOrderPropFields();
+}
+
+void TOrderDataSet::AddOrderPropFields() {
+  const std::vector<TGeneratedPropType*> types = RefItemsOf<TGeneratedPropType>(kGeneratedPropTypesRefNo);
+  for (TGeneratedPropGroup* group : RefItemsOf<TGeneratedPropGroup>(kGeneratedPropGroupsRefNo)) {
+    if (group->FGroupKind != gpkOrderProps || !group->IsUsable()) continue;
+    for (TGeneratedPropType* type : types) {
+      if (type->FParent != group->GetIdent() || type->GetStatus() != rsActive) continue;
+      const std::string name = type->FVQTypeName.Value();
+      if (name.empty() || FieldIndex(name) >= 0) continue;
+      // Kind 5 names an item of another collection.
+      if (type->FVQPropKind.Value() == 5)
+        FieldDefs()->AddField(TVarType::vtInteger, name, type->FVQPropName.Value(), type->FVQPropRefID.Value());
+      else
+        FieldDefs()->AddField(TVarType::vtString, name, type->FVQPropName.Value());
+    }
+  }
 }
 
 bool TOrderDataSet::FillRecord(TObject* item) {

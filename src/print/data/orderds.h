@@ -26,6 +26,12 @@ class TOrderDataSet : public Tvq7PDDataSet {
   std::string GetDefaultName() const override { return "Orders"; }
   bool FillRecord(TObject* item) override;
   void FillSample() override;
+
+ private:
+  // One field per order-property type of the active order-property groups
+  // (collection 39) after the fixed 43, named by the type; the first of a
+  // name wins.
+  void AddOrderPropFields();
 };
 
 }  // namespace vq

@@ -1,12 +1,33 @@
 #include "print/data/receiptds.h"
 
+#include <pugixml.hpp>
+
 #include <functional>
 #include <initializer_list>
 #include <map>
 
+#include "check/dishes.h"
+#include "check/orders.h"
+#include "check/ordersessions.h"
+#include "check/paybindings.h"
+#include "check/payments.h"
+#include "check/printchecks.h"
+#include "check/visits.h"
+#include "domain/parameters.h"
+#include "print/data/cashds.h"
+#include "print/data/discpartds.h"
+#include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
+#include "print/data/dispds.h"
 #include "print/data/orderds.h"
+#include "print/data/ordersideds.h"
+#include "print/data/paymentds.h"
+#include "print/data/printcheckds.h"
+#include "print/data/reportds.h"
+#include "print/data/taxdiscds.h"
 #include "print/data/visitds.h"
+#include "print/data/xmlrowds.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -91,8 +112,35 @@ void AddLinks(TPDDataSource& source, const TLinkRow* rows, size_t count) {
 
 TPDDataSet* NewReceiptDataSet(std::string_view name) {
   static const std::map<std::string, std::function<Tvq7PDDataSet*()>, std::less<>> factories = {
-      {"Consumators", [] { return new TConsumDataSet; }},     {"Orders", [] { return new TOrderDataSet; }},
-      {"Sessions", [] { return new TSessionDataSet; }},       {"Visits", [] { return new TVisitDataSet; }},
+      {"ComboDishes", [] { return new TComboDishDataSet; }},
+      {"Dishes", [] { return new TDishDataSet; }},
+      {"Consumators", [] { return new TConsumDataSet; }},
+      {"Orders", [] { return new TOrderDataSet; }},
+      {"Modifiers", [] { return new TModiDataSet; }},
+      {"Voids", [] { return new TVoidDataSet; }},
+      {"Taxes", [] { return new TTaxDataSet; }},
+      {"Discounts", [] { return new TDiscountDataSet; }},
+      {"Payments", [] { return new TPaymentDataSet; }},
+      {"PrintChecks", [] { return new TPrintCheckDataSet; }},
+      {"PayBindings", [] { return new TPayBindingDataSet; }},
+      {"DiscTaxes", [] { return new TDiscTaxDataSet; }},
+      {"CashInOut", [] { return new TCashInOutDataSet; }},
+      {"Tip", [] { return new TTipDataSet; }},
+      {"ReturnData", [] { return new TReturnDataDataSet; }},
+      {"OrderWaiters", [] { return new TOrderWaiterDataSet; }},
+      {"Delivery", [] { return new TDeliveryDataSet; }},
+      {"BillPay", [] { return new TBillPayDataSet; }},
+      {"CashShifts", [] { return new TCashShiftDataSet; }},
+      {"CommonShift", [] { return new TCommonShiftDataSet; }},
+      {"InterfaceReport", [] { return new TInterfaceReportDataSet; }},
+      {"DishRecipe", [] { return new TMenuItemDataSet; }},
+      {"AuthResultReport", [] { return new TAuthResDataSet; }},
+      {"CustDispState", [] { return new TCustDispStateDataSet; }},
+      {"LastItem", [] { return new TLastItemDataSet; }},
+      {"TransferOrder", [] { return new TOrderTransferDataSet; }},
+      {"DishDiscountParts", [] { return new TDishDiscountPartsDataSet; }},
+      {"Sessions", [] { return new TSessionDataSet; }},
+      {"Visits", [] { return new TVisitDataSet; }},
       {"VisitGuests", [] { return new TVisitGuestDataSet; }},
   };
   const auto it = factories.find(name);
@@ -117,16 +165,65 @@ void TReceiptDataSource::DefineDataSets() {
   Links()->RemoveInvalid(*this);
 }
 
+void TReceiptDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
+  ScopeExit clear([&] { ClearTaxColumns(); });
+  Tvq7PDDataSource::FillFromPrintCheck(check);
+  if (check->Seat == 0) return;
+  TOrder* order = check->GetSession() ? check->GetSession()->GetOrder() : nullptr;
+  TVisit* visit = order ? order->GetVisit() : nullptr;
+  // A seat the visit has no guest for leaves the order row as it was written.
+  TGuest* guest = visit && visit->GetGuests() ? visit->GetGuests()->GetGuest(check->Seat - 1) : nullptr;
+  auto* orders = dynamic_cast<Tvq7PDDataSet*>(DataSetByName("Orders"));
+  if (!guest || !orders || orders->RawRecCount() == 0) return;
+  orders->SetRecNo(0);
+  orders->SetValueByName("FiscOrderState", VarFromInt(static_cast<int64_t>(guest->FiscOrderState)));
+}
+
+void TReceiptDataSource::FillSampleData() {
+  const std::shared_ptr<TOrder> stub = PrintSampleCheckHook(1);
+  // A missing parameter leaves the service classification off.
+  if (auto* dishes = dynamic_cast<TDishDataSet*>(DataSetByName("Dishes")))
+    dishes->ServiceClassification = GetParameterShortValue(123, 0);
+  if (!stub) {
+    Tvq7PDDataSource::FillSampleData();
+    return;
+  }
+  Fill(stub.get());
+  for (const char* name : {"BillPay", "PrintChecks", "Invoices"}) FillSampleOf(name);
+}
+
 void TPrePayDataSource::DefineDataSets() {
   TReceiptDataSource::DefineDataSets();
   AddNamed(*this, {"Orders", "CustomOrderProps", "VisitGuests", "Sessions", "Payments"});
 }
 
-void TServPrintDataSource::DefineDataSets() { TReceiptDataSource::DefineDataSets(); }
+void TServPrintDataSource::DefineDataSets() {
+  TReceiptDataSource::DefineDataSets();
+  if (auto* dishes = dynamic_cast<TDishDataSet*>(DataSetByName("Dishes"))) dishes->NoSort = true;
+}
 
 void TCRMDocumentsDataSource::DefineDataSets() {
   TReceiptDataSource::DefineDataSets();
-  AddNamed(*this, {"CardInfo", "CardAccounts", "XMLDynamic"});
+  AddNamed(*this, {"CardInfo", "CardAccounts"});
+  // A text that is no XML gives no row element, as no text does.
+  pugi::xml_document document;
+  const pugi::xml_node row = !DocumentXml.empty() && document.load_string(DocumentXml.c_str())
+                                 ? document.document_element().child("DOCUMENTDATA")
+                                 : pugi::xml_node();
+  auto* rows = new TXMLRowDataSet(row);
+  rows->Setup();
+  AddDataSet(rows);
+}
+
+void TCRMDocumentsDataSource::Fill(TObject* item, TPDFillFilter filter) {
+  if (auto* storage = ObjectAs<TCRMDocumentDataStorage>(item); storage && storage->Subject)
+    TReceiptDataSource::Fill(storage->Subject, {});
+  TReceiptDataSource::Fill(item, std::move(filter));
+}
+
+void TCRMDocumentsDataSource::FillSampleData() {
+  TReceiptDataSource::FillSampleData();
+  FillSampleOf("XMLDynamic");
 }
 
 void TCardWithdrawalDataSource::DefineDataSets() {
@@ -174,6 +271,46 @@ void TCashInOutDataSource::DefineDataSets() {
   AddNamed(*this, {"CashInOut"});
 }
 
+void TCashInOutDataSource::Fill(TObject* item, TPDFillFilter filter) {
+  SetFilter(std::move(filter));
+  BeginFill();
+  ScopeExit end([&] {
+    SetFilter({});
+    EndFill(false);
+  });
+  if (auto* check = ObjectAs<tPrintCheckItem>(item)) {
+    for (int32_t i = 0; i < check->GetCurrLines()->Count(); ++i) {
+      auto* line = ObjectAs<TCheckCurrLine>(check->GetCurrLines()->Items(i));
+      if (!line) continue;
+      for (TPayLine* pay : line->GetCounted()) AddObject(pay, "CashInOut");
+      for (tPayBinding* binding : line->GetBindings())
+        if (TDish* dish = binding->GetDish(); dish && dish->GetChargeLine())
+          AddObject(dish->GetChargeLine(), "CashInOut");
+    }
+  } else if (auto* pay = ObjectAs<TPayLine>(item)) {
+    if (pay->IsPrepay) AddObject(pay, "CashInOut");
+  } else {
+    Tvq7PDDataSource::Fill(item, {});
+  }
+}
+
+void TTipDataSource::Fill(TObject* item, TPDFillFilter filter) {
+  SetFilter(std::move(filter));
+  BeginFill();
+  ScopeExit end([&] {
+    SetFilter({});
+    EndFill(false);
+  });
+  if (auto* check = ObjectAs<tPrintCheckItem>(item)) {
+    AddObject(check->GetSession() ? check->GetSession()->GetOrder() : nullptr);
+    for (int32_t i = 0; i < check->GetCurrLines()->Count(); ++i)
+      if (auto* line = ObjectAs<TCheckCurrLine>(check->GetCurrLines()->Items(i)))
+        for (tPayBinding* binding : line->GetBindings()) AddObject(binding);
+  } else if (auto* charge = ObjectAs<tChargeLine>(item)) {
+    AddObject(charge);
+  }
+}
+
 void TCardDepositDataSource::DefineDataSets() {
   TCashInOutDataSource::DefineDataSets();
   AddNamed(*this, {"CardInfo"});
@@ -187,6 +324,47 @@ void TTipDataSource::DefineDataSets() {
 void TCustDispSource::DefineDataSets() {
   Tvq7PDDataSource::DefineDataSets();
   AddNamed(*this, {"CustDispState"});
+}
+
+void TCustDispSource::Fill(TObject* item, TPDFillFilter filter) {
+  BeginFill();
+  ScopeExit end([&] { EndFill(false); });
+  if (item) AddObject(item, "CustDispState");
+  Tvq7PDDataSource::Fill(item, std::move(filter));
+}
+
+void TCustDispChStateSource::Fill(TObject* item, TPDFillFilter filter) {
+  BeginFill();
+  ScopeExit end([&] { EndFill(false); });
+  auto* line = ObjectAs<TCheckItem>(item);
+  if (auto* order = ObjectAs<TOrder>(item)) {
+    AddObject(order, "CustDispState");
+    FillFromOrder(order, order->GetSessions());
+  } else if (line && line->GetSession()) {
+    AddObject(line, "CustDispState");
+    AddObject(line, "LastItem");
+    FillFromOrder(line->GetSession()->GetOrder(), line->GetRoot());
+  } else if (auto* sessions = ObjectAs<TOrderSessions>(item)) {
+    if (sessions->GetOrder())
+      Fill(sessions->GetOrder());
+    else
+      AddItems(*sessions);
+  } else {
+    TCustDispSource::Fill(item, std::move(filter));
+  }
+}
+
+void TCustDispChStateSource::FillSampleData() {
+  const std::shared_ptr<TOrder> stub = PrintSampleCheckHook(1);
+  if (!stub) {
+    TCustDispSource::FillSampleData();
+    return;
+  }
+  TCheckItem* line = DrawDisplayLine(*stub);
+  if (!line) return;
+  Fill(line);
+  if (const std::shared_ptr<TOrder> second = PrintSampleCheckHook(1)) Fill(second.get());
+  for (const char* name : {"BillPay", "PrintChecks", "Invoices"}) FillSampleOf(name);
 }
 
 void TCustDispChStateSource::DefineDataSets() {
@@ -297,7 +475,6 @@ VQ_SOURCE_RECORD(TCustDispChStateSource)
 VQ_SOURCE_RECORD(TOrderTransferDataSource)
 VQ_SOURCE_RECORD(TCashShiftDataSource)
 VQ_SOURCE_RECORD(TCommonShiftDataSource)
-VQ_SOURCE_RECORD(TReturnDataDataSet)
 
 #undef VQ_SOURCE_RECORD
 

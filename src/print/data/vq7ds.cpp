@@ -1,20 +1,38 @@
 #include "print/data/vq7ds.h"
 
+#include "print/data/cashds.h"
+#include "print/data/discpartds.h"
+#include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
+#include "print/data/dispds.h"
 #include "print/data/orderds.h"
+#include "print/data/ordersideds.h"
+#include "print/data/paymentds.h"
+#include "print/data/printcheckds.h"
+#include "print/data/reportds.h"
+#include "print/data/taxdiscds.h"
 #include "print/data/visitds.h"
+#include "print/data/xmlrowds.h"
 
 #include <algorithm>
 #include <random>
+#include <unordered_set>
 
+#include "check/bindingparts.h"
 #include "check/checkitem.h"
+#include "check/dishes.h"
+#include "check/dishkinds.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
+#include "check/paybindings.h"
+#include "check/payments.h"
+#include "check/printchecks.h"
 #include "check/visits.h"
 #include "core/tasks.h"
 #include "domain/itemsof.h"
 #include "domain/namedclassifier.h"
 #include "domain/receipts.h"
+#include "domain/taxes.h"
 #include "print/pdmain.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -84,8 +102,12 @@ bool Tvq7PDDataSet::LocateValues(const std::vector<int>& fields, const std::vect
 }
 
 int Tvq7PDDataSet::CheckFieldIndex(int index, std::string_view name) const {
-  if (index >= 0 && index < GetFieldCount() && SameText(FieldDefs()->GetFieldDef(index)->FieldName(), name))
-    return index;
+  if (index >= 0 && index < GetFieldCount()) {
+    // Fill code names its fields as they are defined: the exact comparison
+    // settles nearly every call before the case-blind one.
+    const std::string& field = FieldDefs()->GetFieldDef(index)->FieldName();
+    if (field.size() == name.size() && (field == name || SameText(field, name))) return index;
+  }
   throw EAssertionFailed(
       "Illegal field name " + std::string(name) + " or index " + std::to_string(index) + " in " + SystemName(),
       __FILE__, __LINE__);
@@ -164,7 +186,10 @@ void Tvq7PDDataSource::BeginFill() {
   for (int i = 0; i < GetDataSetCount(); ++i) {
     TPDDataSet* ds = GetDataSet(i);
     ds->SetRawRecCount(ds->RawRecCount() + kFirstRows);
-    if (auto* own = dynamic_cast<Tvq7PDDataSet*>(ds)) own->SetRecNo(own->FilledCount);
+    if (auto* own = dynamic_cast<Tvq7PDDataSet*>(ds)) {
+      own->FillBegins();
+      own->SetRecNo(own->FilledCount);
+    }
   }
 }
 
@@ -197,7 +222,7 @@ void Tvq7PDDataSource::AddToDataSet(TObject* item, TPDDataSet* dataSet) {
 void Tvq7PDDataSource::AddObject(TObject* item, std::string_view dataSetName) {
   auto receives = [&](TPDDataSet* ds) { return !OneRowOnly || ds->OneRowDataset; };
   if (!dataSetName.empty()) {
-    TPDDataSet* ds = DataSetByName(dataSetName);
+    TPDDataSet* ds = NamedDataSet(dataSetName);
     if (ds && receives(ds)) AddToDataSet(item, ds);
     return;
   }
@@ -205,6 +230,23 @@ void Tvq7PDDataSource::AddObject(TObject* item, std::string_view dataSetName) {
     auto* ds = dynamic_cast<Tvq7PDDataSet*>(GetDataSet(i));
     if (ds && receives(ds) && (!item || ds->AcceptsItem(item))) AddToDataSet(item, ds);
   }
+}
+
+TPDDataSet* Tvq7PDDataSource::NamedDataSet(std::string_view name) {
+  if (namedCount_ != GetDataSetCount()) {
+    named_.clear();
+    namedCount_ = GetDataSetCount();
+  }
+  // A dataset replaced by another of the same count is noticed here.
+  if (const auto it = named_.find(name); it != named_.end()) {
+    if (!it->second) return nullptr;
+    for (int i = 0; i < GetDataSetCount(); ++i)
+      if (GetDataSet(i) == it->second) return it->second;
+    named_.erase(it);
+  }
+  TPDDataSet* ds = DataSetByName(name);
+  named_.emplace(std::string(name), ds);
+  return ds;
 }
 
 void Tvq7PDDataSource::AddItems(const TCheckItemList& list, std::string_view dataSetName) {
@@ -223,7 +265,9 @@ void Tvq7PDDataSource::Fill(TObject* item, TPDFillFilter filter) {
     filter_ = std::move(saved);
     stack_.pop_back();
   });
-  if (auto* order = ObjectAs<TOrder>(item)) {
+  if (auto* check = ObjectAs<tPrintCheckItem>(item)) {
+    FillFromPrintCheck(check);
+  } else if (auto* order = ObjectAs<TOrder>(item)) {
     FillFromOrder(order, order->GetSessions());
   } else if (auto* sessions = ObjectAs<TOrderSessions>(item)) {
     FillFromOrder(sessions->GetOrder(), sessions);
@@ -234,6 +278,111 @@ void Tvq7PDDataSource::Fill(TObject* item, TPDFillFilter filter) {
     ScopeExit end([&] { EndFill(false); });
     AddObject(nullptr, "System");
     FillFromObject(item);
+  }
+}
+
+namespace {
+
+bool SeatsMatch(int32_t a, int32_t b) { return a == b || a == 0 || b == 0; }
+
+// The prepayment a repurchased dish stands for is paid through a currency
+// line of check.
+bool PrepaidOnCheck(const TPurchaseDish& dish, const tPrintCheckItem& check) {
+  if (dish.PurchasePrepayUNI == 0) return false;
+  for (int32_t i = 0; i < check.GetCurrLines()->Count(); ++i)
+    if (auto* line = ObjectAs<TCheckCurrLine>(check.GetCurrLines()->Items(i)))
+      for (TPayLine* pay : line->GetCounted())
+        if (pay && pay->GetUNI() == dish.PurchasePrepayUNI) return true;
+  return false;
+}
+
+}  // namespace
+
+void Tvq7PDDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
+  BeginFill();
+  ScopeExit end([&] { EndFill(false); });
+  FillSystem(check->iAuthor, check->iCloseStation, {}, check->iPrinter);
+  TOrder* order = check->GetSession() ? check->GetSession()->GetOrder() : nullptr;
+  AddObject(order);
+  if (order && order->GetVisit()) Fill(order->GetVisit());
+  AddObject(check);
+
+  std::vector<TObject*> further;
+  std::unordered_set<TObject*> met;
+  auto collect = [&](TObject* item) {
+    if (item && met.insert(item).second) further.push_back(item);
+  };
+  const bool fiscal = IsFiscalDocument();
+  for (int32_t i = 0; i < check->GetCurrLines()->Count(); ++i) {
+    auto* line = ObjectAs<TCheckCurrLine>(check->GetCurrLines()->Items(i));
+    if (!line) continue;
+    collect(line->GetSession());
+    for (tPayBinding* binding : line->GetBindings()) {
+      TDish* dish = binding->GetDish();
+      const tChargeLine* charge = dish ? dish->GetChargeLine() : nullptr;
+      if (!(fiscal && charge && charge->GetUnfiscalOperation())) AddObject(binding, "Dishes");
+      if (dish) collect(dish->GetSession());
+      for (const char* name : {"Discounts", "DiscTaxes", "DishDiscountParts"}) AddItems(*binding->GetDiscParts(), name);
+      if (dish && dish->GetIsComboComp()) collect(dish->GetComboDish());
+      AddItems(*binding->GetTaxes(), "Taxes");
+    }
+    // The receipt's own pay lines come with its row in "PrintChecks".
+    for (TPayLine* pay : line->GetPrepays()) AddObject(pay, "Payments");
+    if (line->FiscRegUnfiscType == fruPrintDiscount) {
+      AddObject(line, "Discounts");
+      for (tPayBinding* binding : line->GetBindings()) AddObject(binding, "DiscTaxes");
+    }
+  }
+  for (TObject* item : further) AddObject(item);
+
+  TOrderSessions* root = check->GetRoot();
+  for (int32_t i = 0; root && i < root->GetLineCount(); ++i) {
+    TCheckItem* item = root->GetLine(i);
+    auto* dish = ObjectAs<TDish>(item);
+    if (dish && dish->GetQuantity().Value() == 0 && dish->GetPayBindings()->Count() == 0) FillVoidedDish(dish, check);
+    auto* discount = ObjectAs<TDiscountItem>(item);
+    if (discount && !ObjectAs<tChargeLine>(item) && SeatsMatch(discount->Seat, check->Seat) &&
+        discount->GetState() != disDeleted)
+      AddObject(discount, "Discounts");
+    auto* purchase = ObjectAs<TPurchaseDish>(item);
+    if (purchase && SeatsMatch(purchase->Seat, check->Seat) && PrepaidOnCheck(*purchase, *check)) {
+      const int32_t sign = purchase->GetQuantitySign();
+      purchase->SetSign(-sign);
+      ScopeExit back([&] { purchase->SetSign(sign); });
+      AddObject(purchase, "Dishes");
+    }
+  }
+}
+
+void Tvq7PDDataSource::FillVoidedDish(TDish* dish, tPrintCheckItem* check) {
+  TVoids* voids = dish->GetVoids();
+  switch (Document) {
+    case 1:
+    case 27:
+    case 61:
+      for (int32_t i = 0; i < voids->Count(); ++i) {
+        auto* v = ObjectAs<TVoidItem>(voids->Items(i));
+        if (!v || v->PrintCheckUNI != check->GetUNI()) continue;
+        if (VoidsAsDishes) {
+          AddObject(dish, "Dishes");
+          return;
+        }
+        AddObject(v, "Voids");
+      }
+      return;
+    case 2:
+    case 105:
+      if (!dish->GetPayBindings()->MatchesSeat(check->Seat)) return;
+      if (VoidsAsDishes)
+        AddObject(dish, "Dishes");
+      else
+        AddItems(*voids, "Voids");
+      return;
+    case 9:
+    case 20:
+      return;
+    default:
+      AddItems(*voids, "Voids");
   }
 }
 
@@ -344,6 +493,35 @@ bool Tvq7PDDataSource::IsFiscalDocument() const {
   return document && document->FIsFiscal;
 }
 
+const std::vector<int32_t>& Tvq7PDDataSource::TaxColumns() {
+  if (!taxColumns_.empty()) return taxColumns_;
+  std::vector<TVQ7Tax*> taxes;
+  for (TVQ7Tax* tax : RefItemsOf<TVQ7Tax>(kTaxesRefNo))
+    if (tax->GetStatus() == rsActive) taxes.push_back(tax);
+  std::stable_sort(taxes.begin(), taxes.end(),
+                   [](const TVQ7Tax* a, const TVQ7Tax* b) { return a->FPriority < b->FPriority; });
+  for (const TVQ7Tax* tax : taxes) {
+    if (taxColumns_.size() == kMaxUsableTaxes) break;
+    taxColumns_.push_back(tax->GetIdent());
+  }
+  if (taxColumns_.empty()) taxColumns_.push_back(0);
+  return taxColumns_;
+}
+
+int32_t Tvq7PDDataSource::TaxColumnSum(int index, const TTaxes* taxes) {
+  const std::vector<int32_t>& columns = TaxColumns();
+  if (!taxes || index < 0 || index >= static_cast<int>(columns.size()) || columns[size_t(index)] == 0) return 0;
+  for (int32_t i = 0; i < taxes->Count(); ++i)
+    if (TTaxItem* part = taxes->GetTax(i); part && part->Sifr == columns[size_t(index)]) return part->GetTaxRateId();
+  return 0;
+}
+
+int32_t Tvq7PDDataSource::TaxColumnRate(int index, TTaxRateFields* rates) {
+  const std::vector<int32_t>& columns = TaxColumns();
+  if (!rates || index < 0 || index >= static_cast<int>(columns.size()) || columns[size_t(index)] == 0) return 0;
+  return rates->GetValue(columns[size_t(index)]);
+}
+
 // --- sample draws and link texts
 
 uint32_t DefaultPrintSampleDraw(int32_t range) {
@@ -392,7 +570,10 @@ std::string LinkDisplayText(int32_t ident, int32_t refNo, size_t maxLength) {
 void StartPrintData() {
   RegisterClasses({Tvq7PDDataSet::StaticClass(), TSystemInfoDataSet::StaticClass(), TVisitDataSet::StaticClass(),
                    TVisitGuestDataSet::StaticClass(), TSessionDataSet::StaticClass(), TOrderDataSet::StaticClass(),
-                   TConsumDataSet::StaticClass()});
+                   TConsumDataSet::StaticClass(), TDishDataSet::StaticClass(), TComboDishDataSet::StaticClass(),
+                   TModiDataSet::StaticClass(), TVoidDataSet::StaticClass(), TTaxDataSet::StaticClass(),
+                   TDiscountDataSet::StaticClass(), TPaymentDataSet::StaticClass(), TPrintCheckDataSet::StaticClass(),
+                   TPayBindingDataSet::StaticClass()});
   TPDVariables& globals = GlobalVariables();
   struct Variable {
     const char *user, *name, *alt;

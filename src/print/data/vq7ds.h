@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "print/pddb.h"
@@ -18,11 +20,15 @@
 namespace vq {
 
 class TCheckItemList;
+class TDish;
 class TOrder;
 class TOrderSession;
 class TOrderSessions;
 class TReferentItem;
+class TTaxes;
+class TTaxRateFields;
 class Tvq7PDDataSource;
+class tPrintCheckItem;
 
 // A dataset of check-model objects, one row per object.
 class Tvq7PDDataSet : public TPDDataSet {
@@ -46,6 +52,8 @@ class Tvq7PDDataSet : public TPDDataSet {
   virtual bool AcceptsItem(TObject* item) const;
   virtual void FillSample() {}
   virtual std::string GetDefaultName() const { return {}; }
+  // The outermost fill begins: rows written before may have been sorted.
+  virtual void FillBegins() {}
   // Writes item into the row at the cursor (or merges it into an earlier
   // row, moving the cursor there); true when a row was written.
   virtual bool FillRecord(TObject* item);
@@ -119,6 +127,11 @@ class Tvq7PDDataSource : public TPDDataSource {
   // filter applies during this fill and the one before comes back after it,
   // also on an exception.
   virtual void Fill(TObject* item, TPDFillFilter filter = {});
+  // The printed check's order, visit and the check itself, then what its
+  // currency lines hold (bindings as dish rows with their parts, pay lines),
+  // the sessions and combo dishes met on the way, and the check's own
+  // discounts, voided dishes and repurchased dishes.
+  virtual void FillFromPrintCheck(tPrintCheckItem* check);
   virtual void FillFromOrder(TOrder* order, TOrderSessions* sessions);
   virtual void FillFromSession(TOrderSession* session);
   virtual void FillFromObject(TObject* item);
@@ -135,6 +148,17 @@ class Tvq7PDDataSource : public TPDDataSource {
   // The IsFiscal option of the layout's document; false without one.
   bool IsFiscalDocument() const;
 
+  // The tax columns of receipts: the active taxes (collection 33) in their
+  // operating order, at most eight; one empty column (0) without any.
+  // Built on first use and kept until cleared.
+  const std::vector<int32_t>& TaxColumns();
+  void ClearTaxColumns() { taxColumns_.clear(); }
+  // The rate ident (collection 36) of the first tax part of column index's
+  // tax; 0 beyond the columns, for an empty column or no such part.
+  int32_t TaxColumnSum(int index, const TTaxes* taxes);
+  // The rate ident a list of tax-rate fields names for column index's tax.
+  int32_t TaxColumnRate(int index, TTaxRateFields* rates);
+
   // The fill bracket: rows are allocated at the outermost begin and trimmed
   // to the written ones at its end.
   void BeginFill();
@@ -144,11 +168,23 @@ class Tvq7PDDataSource : public TPDDataSource {
   void AddObject(TObject* item, std::string_view dataSetName = {});
   void AddItems(const TCheckItemList& list, std::string_view dataSetName = {});
 
+ protected:
+  // Fills that do not restore the filter set it themselves.
+  void SetFilter(TPDFillFilter filter) { filter_ = std::move(filter); }
+
  private:
+  // DataSetByName, remembered per name while the datasets stay the same;
+  // fills name their target datasets once per object.
+  TPDDataSet* NamedDataSet(std::string_view name);
+  std::map<std::string, TPDDataSet*, std::less<>> named_;
+  int namedCount_ = -1;
+  // A dish voided out on check: its voids, or the dish itself, by document.
+  void FillVoidedDish(TDish* dish, tPrintCheckItem* check);
   std::vector<TObject*> stack_;
   bool sampleMode_ = false;
   TPDFillFilter filter_;
   int32_t fillDepth_ = 0;
+  std::vector<int32_t> taxColumns_;
 };
 
 // Data from a data text the reference server builds for a layout.

@@ -1,0 +1,231 @@
+#include "print/data/ordersideds.h"
+
+#include "check/orders.h"
+#include "core/fixedfmt.h"
+#include "core/localize.h"
+#include "domain/currencies.h"
+#include "domain/itemsof.h"
+#include "print/data/checkds.h"
+#include "print/data/orderds.h"
+#include "print/data/receiptds.h"
+#include "rtl/datetime.h"
+
+namespace vq {
+
+namespace {
+
+using VT = TVarType;
+
+const char* const kAddressFields[][2] = {{"Country", "Country"},
+                                         {"Region", "Region"},
+                                         {"City", "City"},
+                                         {"Street", "Street"},
+                                         {"House", "House"},
+                                         {"Building", "Building"},
+                                         {"Entry", "Entry"},
+                                         {"Intercom", "Intercom"},
+                                         {"Floor", "Floor"},
+                                         {"Apartments", "Apartments"},
+                                         {"AddrDopInfo", "Comment to address"},
+                                         {"MetroStation", "Metro Station"},
+                                         {"ZipCode", "Zip Code"}};
+
+void AddAddressFields(TPDFieldDefs& f) {
+  for (const auto& field : kAddressFields)
+    f.AddField(VT::vtString, field[0], std::string(field[0]) == field[1] ? std::string() : field[1]);
+}
+
+// The name of a currency's rate class; empty without one.
+std::string RateClassName(const TCurrency& currency) {
+  const TReferentItem* rateClass =
+      currency.FRateClass ? RefItemOf<TReferentItem>(kRateClassesRefNo, currency.FRateClass) : nullptr;
+  return rateClass ? const_cast<TReferentItem*>(rateClass)->GetCaption(false) : std::string();
+}
+
+}  // namespace
+
+// --- ReturnData
+
+TReturnDataDataSet::TReturnDataDataSet() { ItemClass = TReturnOrderData::StaticClass(); }
+
+void TReturnDataDataSet::DefineFields() {
+  FieldDefs()->Clear();
+  Caption = "ReturnData";
+  AliasInfo = 278;
+  TPDFieldDefs& f = *FieldDefs();
+  f.AddField(VT::vtInteger, "Station", {}, 71)->AliasInfo = "ReturnStationID";
+  f.AddField(VT::vtInteger, "CheckNum", "Check number")->AliasInfo = "ReturnCheckNum";
+  f.AddField(VT::vtDateTime, "DateTime")->AliasInfo = "ReturnCheckDateTime";
+  f.AddField(VT::vtInteger, "PrintNumber", "Print number")->AliasInfo = "ReturnPrintNumber";
+  f.AddField(VT::vtInteger, "FiscDocNumber", "Fiscal document number")->AliasInfo = "ReturnFiscDocNumber";
+  f.AddField(VT::vtString, "ExtFiscID", "Fiscal Reg. ID")->AliasInfo = "ReturnExtFiscID";
+  f.AddField(VT::vtInteger, "Reason", {}, 90)->AliasInfo = "ReturnReasonID";
+  f.AddField(VT::vtString, "OrderXML");
+  f.AddField(VT::vtString, "GlobalFiscalID")->AliasInfo = "ReturnGlobalFiscalID";
+  f.AddField(VT::vtString, "GuidString")->AliasInfo = "ReturnGuidString";
+}
+
+bool TReturnDataDataSet::AcceptsItem(TObject* item) const {
+  auto* order = ObjectAs<TOrder>(item);
+  return order && order->HasFlag(ofInverted);
+}
+
+bool TReturnDataDataSet::FillRecord(TObject* item) {
+  auto* order = ObjectAs<TOrder>(item);
+  const TReturnOrderData* data = order && order->HasFlag(ofInverted) ? order->GetReturnData() : nullptr;
+  if (!data) return false;
+  SetValue(CheckFieldIndex(0, "Station"), VarFromInt(data->ReturnStationID));
+  SetValue(CheckFieldIndex(1, "CheckNum"), VarFromInt(data->ReturnCheckNum));
+  SetValue(CheckFieldIndex(2, "DateTime"), VarFromDateTime(data->ReturnCheckDateTime));
+  SetValue(CheckFieldIndex(3, "PrintNumber"), VarFromInt(data->ReturnPrintNumber));
+  SetValue(CheckFieldIndex(4, "FiscDocNumber"), VarFromInt(data->ReturnFiscDocNumber));
+  SetValue(CheckFieldIndex(5, "ExtFiscID"), VarFromStr(data->ReturnExtFiscID));
+  SetValue(CheckFieldIndex(6, "Reason"), VarFromInt(data->ReturnReasonID));
+  SetValue(CheckFieldIndex(7, "OrderXML"), VarFromStr(data->ReturnOrderXML));
+  SetValue(CheckFieldIndex(8, "GlobalFiscalID"), VarFromStr(data->ReturnGlobalFiscalID));
+  SetValue(CheckFieldIndex(9, "GuidString"), VarFromStr(data->ReturnGuidString));
+  return true;
+}
+
+// --- OrderWaiters
+
+TOrderWaiterDataSet::TOrderWaiterDataSet() { ItemClass = TOtherWaiter::StaticClass(); }
+
+void TOrderWaiterDataSet::DefineFields() {
+  FieldDefs()->Clear();
+  Caption = "Order Waiters";
+  RefColNum = 63;
+  TPDFieldDefs& f = *FieldDefs();
+  f.AddField(VT::vtFrac, "UVO");
+  f.AddField(VT::vtInteger, "Waiter", {}, 63);
+  f.AddField(VT::vtString, "StrTag");
+}
+
+bool TOrderWaiterDataSet::FillRecord(TObject* item) {
+  auto* waiter = ObjectAs<TOtherWaiter>(item);
+  if (!waiter) return false;
+  // Declared a frac, written as the 64-bit identity stored layouts read.
+  SetValue(CheckFieldIndex(0, "UVO"), VarFromInt(waiter->UVO));
+  SetValue(CheckFieldIndex(1, "Waiter"), VarFromInt(waiter->Ident));
+  return true;
+}
+
+// --- Delivery
+
+void TDeliveryDataSet::DefineFields() {
+  FieldDefs()->Clear();
+  Caption = "Delivery";
+  TPDFieldDefs& f = *FieldDefs();
+  f.AddField(VT::vtDateTime, "CreationTime", "Creation Time");
+  f.AddField(VT::vtDateTime, "TravelTime", "Travel Time");
+  f.AddField(VT::vtDateTime, "DeliveryTime", "Delivery Time");
+  f.AddField(VT::vtString, "ZoneName", "Zone Name");
+  f.AddField(VT::vtDateTime, "ForwarderSendTime", "Forwarder Send Time");
+  f.AddField(VT::vtDateTime, "ForwarderReturnTime", "Forwarder Return Time");
+  f.AddField(VT::vtDateTime, "ActualDeliveryTime", "Actual Delivery Time");
+  AddAddressFields(f);
+}
+
+bool TDeliveryDataSet::AcceptsItem(TObject* item) const {
+  auto* order = ObjectAs<TOrder>(item);
+  return order && order->HasFlag(ofDelivery);
+}
+
+bool TDeliveryDataSet::FillRecord(TObject* item) {
+  if (!AcceptsItem(item)) return false;
+  auto* order = static_cast<TOrder*>(item);
+  if (RecNo() >= RawRecCount()) SetRawRecCount(RawRecCount() + 1);
+  SetValueByName("CreationTime", VarFromDateTime(order->DeliveryStartTime));
+  SetValueByName("TravelTime", VarFromDateTime(order->TravelTime));
+  SetValueByName("DeliveryTime", VarFromDateTime(order->DeliveryTime));
+  SetValueByName("ForwarderSendTime", VarFromDateTime(order->ForwarderSendTime));
+  SetValueByName("ForwarderReturnTime", VarFromDateTime(order->ForwarderReturnTime));
+  SetValueByName("ActualDeliveryTime", VarFromDateTime(order->RealDeliveryTime));
+  SetValueByName("ZoneName", VarFromStr(order->ZoneName));
+  return true;
+}
+
+void TDeliveryDataSet::FillSample() {
+  const double t = RoundToMinute(Now()).Value();
+  const double hour = 1.0 / 24;
+  SetRawRecCount(1);
+  SetRecNo(0);
+  SetValueByName("CreationTime", VarFromDateTime(TDateTime(t)));
+  SetValueByName("TravelTime", VarFromDateTime(TDateTime(t + 2 * hour)));
+  SetValueByName("DeliveryTime", VarFromDateTime(TDateTime(t + 3 * hour)));
+  SetValueByName("ForwarderSendTime", VarFromDateTime(TDateTime(t + 2 * hour)));
+  SetValueByName("ForwarderReturnTime", VarFromDateTime(TDateTime(t + 3 * hour)));
+  SetValueByName("ActualDeliveryTime", VarFromDateTime(TDateTime(t + 4 * hour)));
+  SetValueByName("ZoneName", VarFromStr(Translate("Zone 1")));
+  for (const auto& field : kAddressFields) SetValueByName(field[0], VarFromStr(Translate(field[1])));
+  FilledCount = 1;
+}
+
+// --- BillPay
+
+void TBillPayDataSet::DefineFields() {
+  FieldDefs()->Clear();
+  Caption = "Bill Pay";
+  RefColNum = kCurrenciesRefNo;
+  TPDFieldDefs& f = *FieldDefs();
+  f.AddField(VT::vtInteger, "Currency", {}, kCurrenciesRefNo);
+  f.AddField(VT::vtString, "ISO");
+  f.AddField(VT::vtInteger, "CurrencyType", "Currency type", 50);
+  f.AddField(VT::vtFrac, "OriginalSum", "Original sum");
+  f.AddField(VT::vtFrac, "FiscalSum", "Fiscal Sum");
+  f.AddField(VT::vtFrac, "PriceListSum", "Price list sum");
+  f.AddField(VT::vtFrac, "DiscountSum", "Discount sum");
+  f.AddField(VT::vtFrac, "TaxSum", "Tax sum");
+  f.AddField(VT::vtFrac, "Rate");
+  f.AddField(VT::vtBoolean, "FullyPaid", "Fully paid");
+  f.AddField(VT::vtString, "StrTag");
+}
+
+void TBillPayDataSet::FillSample() {
+  const std::vector<TCurrency*> currencies = RefItemsOf<TCurrency>(kCurrenciesRefNo);
+  SetRawRecCount(static_cast<int32_t>(currencies.size()));
+  SetRecNo(0);
+  const int64_t dishes = SumColumn("Dishes", "PRListSum");
+  const int64_t discounts = SumColumn("Discounts", "CalcAmount");
+  const int64_t due = dishes - discounts;
+  int rows = 0;
+  for (TCurrency* currency : currencies) {
+    if (!currency->FFlags.Contains(cfPrintInPrecheck)) continue;
+    const TCurrencyType* type = currency->GetCurrencyType();
+    int64_t amount = due;
+    if (PrintSampleRandomHook(2) == 0 && type && type->FCurrencyFormat != pltCash) amount = 0;
+    const int64_t rate = currency->GetRate().Value();
+    auto converted = [&](int64_t value) {
+      return MoneyToFracChecked(ConvertSumByRatesReverse(value, SampleRate(), rate, currency->FRoundMethod));
+    };
+    SetRecNo(rows);
+    SetValueByName("Currency", VarFromInt(currency->GetIdent()));
+    SetValueByName("ISO", VarFromStr(RateClassName(*currency)));
+    SetValueByName("CurrencyType", VarFromInt(type ? type->GetIdent() : 0));
+    SetValueByName("OriginalSum", converted(amount));
+    SetValueByName("FiscalSum", converted(amount));
+    SetValueByName("PriceListSum", converted(dishes));
+    SetValueByName("DiscountSum", converted(discounts));
+    SetValueByName("TaxSum", converted(dishes / 10));
+    SetValueByName("Rate", RateToFrac(rate));
+    SetValueByName("FullyPaid", VarFromBool(amount == due));
+    ++rows;
+  }
+  FilledCount = rows;
+  SetRawRecCount(rows);
+  SetRecNo(0);
+}
+
+VQ_BEGIN_CLASS(TReturnDataDataSet)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TOrderWaiterDataSet)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TDeliveryDataSet)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TBillPayDataSet)
+VQ_END_CLASS
+
+}  // namespace vq

@@ -1,0 +1,54 @@
+// Datasets of documents that are no receipts: the shift reports' rows (filled
+// from the reference server's data text), the header of an interface report
+// and a recipe card, both read from the source's Params.
+#pragma once
+
+#include <cstdint>
+
+#include "print/data/vq7ds.h"
+
+namespace vq {
+
+class TCashShiftDataSet : public Tvq7PDDataSet {
+  VQ_OBJECT(TCashShiftDataSet, Tvq7PDDataSet)
+
+ public:
+  void DefineFields() override;
+  std::string GetDefaultName() const override { return "CashShifts"; }
+};
+
+class TCommonShiftDataSet : public Tvq7PDDataSet {
+  VQ_OBJECT(TCommonShiftDataSet, Tvq7PDDataSet)
+
+ public:
+  void DefineFields() override;
+  std::string GetDefaultName() const override { return "CommonShift"; }
+};
+
+// Station and interface named in Params ("Station=3;MInterface=Printer"),
+// by ident or by name; the last ones found stay for later fills.
+class TInterfaceReportDataSet : public Tvq7PDDataSet {
+  VQ_OBJECT(TInterfaceReportDataSet, Tvq7PDDataSet)
+
+ public:
+  void DefineFields() override;
+  std::string GetDefaultName() const override { return "InterfaceReport"; }
+  bool FillRecord(TObject* item) override;
+  void FillSample() override;
+
+  int32_t LastStation = 0;
+  int32_t LastInterface = 0;
+};
+
+// The dish of "MenuItem=N" in Params, the key in any case.
+class TMenuItemDataSet : public Tvq7PDDataSet {
+  VQ_OBJECT(TMenuItemDataSet, Tvq7PDDataSet)
+
+ public:
+  void DefineFields() override;
+  std::string GetDefaultName() const override { return "DishRecipe"; }
+  bool FillRecord(TObject* item) override;
+  void FillSample() override;
+};
+
+}  // namespace vq
