@@ -429,6 +429,7 @@ void TfmRefEdit::UpdateTabs() {
     }
   }
   tabHeadersVisible_ = !(noTree_ && visible == 1);
+  FitFindToTab();
 }
 
 bool TfmRefEdit::OkEnabled() const {
@@ -444,6 +445,7 @@ bool TfmRefEdit::SelectTab(int index) {
   if (index < 0 || index >= static_cast<int>(tabs_.size())) return false;
   if (!sendModified(false)) return false;
   tabIndex_ = index;
+  FitFindToTab();
   selectedItems_.clear();
   drawListItems();
   updateInspection();
@@ -605,11 +607,39 @@ void TfmRefEdit::SetOverviewMode(bool on) {
   drawListItems();
 }
 
-void TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
-  if (mode == BrowseMode()) return;
+bool TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
+  if (!sendModified(false)) return false;
+  TReferentItem* first = selectedItems_.empty() ? nullptr : selectedItems_.front();
   overview_ = mode == bmOverview;
   includeSubtrees_ = mode == bmSubtrees;
+  UpdateTabs();
   drawListItems();
+  if (first != nullptr && RowOf(first) >= 0 && !LocateItem(first)) updateInspection();
+  return true;
+}
+
+void TfmRefEdit::SetFindVisible(bool visible) {
+  if (visible) {
+    find_.SetActive(true);
+    drawListItems();
+    inspector_->RefreshRows(false);
+    return;
+  }
+  find_.SetActive(false);
+  // A refused send keeps the mode; the rows go unfiltered all the same.
+  if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
+}
+
+void TfmRefEdit::SetFindText(const std::string& text) {
+  if (text == find_.Text()) return;
+  find_.SetText(text);
+  if (find_.Active()) drawListItems();
+}
+
+bool TfmRefEdit::FindEnabled() { return TvqTab::GetCollection(CurrentTab()) != nullptr; }
+
+void TfmRefEdit::FitFindToTab() {
+  if (find_.Active() && !FindEnabled()) find_.SetActive(false);
 }
 
 void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
@@ -1131,13 +1161,16 @@ void TfmRefEdit::ApplyBatch() {
       case nTreeChildAdded:
       case nLeafChildAdded:
         if (RedrawItem(e.Collection, e.Item)) flags |= bfRebuild;
+        // A group's node takes its caption and picture again.
+        if (tree_) tree_->FillTreeNode(tree_->NodeOf(e.Item));
         ItemRefreshed(e.Item);
         break;
       case nUpdated:
         if (IsItemDeleted(e.Item) && !recycleBin_) {
           if (RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags)) flags |= bfRebuild;
-        } else if (RedrawItem(e.Collection, e.Item)) {
-          flags |= bfRebuild;
+        } else {
+          if (RedrawItem(e.Collection, e.Item)) flags |= bfRebuild;
+          if (tree_) tree_->FillTreeNode(tree_->NodeOf(e.Item));
         }
         ItemRefreshed(e.Item);
         break;
