@@ -3,6 +3,8 @@
 // inspection rules, and the change queue fed by the collection's reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QListWidget>
 
 #include "domain/currencies.h"
@@ -140,6 +142,31 @@ TEST_F(InMemory, OneCollectionGivesOneTabWithoutHeadersAndSortedRows) {
   ASSERT_EQ(window_->SelectedItems().size(), 1u);
   EXPECT_EQ(window_->SelectedItems()[0], Item(2));
   EXPECT_EQ(window_->Inspector().InspectedObject(), Item(2));
+}
+
+// The inspection's message (1429) comes only from outside the window:
+// selecting, reporting and applying a batch post 1432 but never 1429, and
+// a 1429 that arrives starts the inspection counter, whose ticks inspect
+// the selection and then stop it.
+TEST_F(InMemory, TheInspectionMessageIsHandledNeverPosted) {
+  std::vector<int> posted;
+  window_->SetMessagePoster([&posted](int message) { posted.push_back(message); });
+  ASSERT_TRUE(window_->SelectRows({0}, true));
+  Report(Item(1), nUpdated);
+  window_->HandleWindowMessage(wmChangesQueued);
+  window_->UpdatesTimerTick();
+  window_->UpdatesTimerTick();
+  ASSERT_TRUE(window_->SelectRows({0}, false));
+  ASSERT_TRUE(window_->SelectRows({1}, true));
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), int(wmChangesQueued)), 1);
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), int(wmInspect)), 0);
+  EXPECT_FALSE(window_->InspectCounter().Enabled());
+  EXPECT_EQ(window_->HandleWindowMessage(wmInspect), 0);
+  EXPECT_TRUE(window_->InspectCounter().Enabled());
+  for (int tick = 0; tick < 4 && window_->InspectCounter().Enabled(); ++tick) window_->InspectTimerTick();
+  EXPECT_FALSE(window_->InspectCounter().Enabled());
+  EXPECT_EQ(window_->Inspector().InspectedObject(), window_->ListItems()[1].first);
+  window_->SetMessagePoster(nullptr);
 }
 
 TEST_F(InMemory, ReportsAreCoalescedAndAppliedInOneBatch) {
