@@ -99,6 +99,15 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     commands_->Invalidate();
   });
   BuildCommandActions();
+  // Ctrl+F4 closes a chooser; an editor's frame closes its own windows.
+  if (controller_.ModalSelect() != 0) {
+    auto* close = new QAction(this);
+    close->setObjectName("aCloseChooser");
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(close, &QAction::triggered, this, [this] { window()->close(); });
+    addAction(close);
+  }
   BuildFindPanel(this);
   rows->addWidget(findPanel_);
   BuildClipboardActions();

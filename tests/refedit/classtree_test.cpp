@@ -346,6 +346,13 @@ TEST(ItemViews, RowsByTabKind) {
     for (const TViewRow& row : rows) ids.push_back(s.Id(row.first));
     EXPECT_EQ(ids, c.rows) << c.what;
   }
+  // A subgroup the tree does not list keeps its dishes out of the subtree.
+  s.F(s.P(3)).allowed = false;
+  CollectRows(tree, s, {1, false, false, true, {s.P(2)}, dishes}, onTab, rows);
+  std::vector<int> subtree;
+  for (const TViewRow& row : rows) subtree.push_back(s.Id(row.first));
+  EXPECT_EQ(subtree, (std::vector<int>{11, 12}));
+  s.F(s.P(3)).allowed = true;
   // The window's own tests and deleted dishes.
   s.F(s.P(12)).status = 2;
   CollectRows(
