@@ -22,6 +22,7 @@
 #include "refedit/classtree.h"
 #include "refedit/editoptions.h"
 #include "refedit/moving.h"
+#include "refedit/refeditstate.h"
 #include "refedit/refedittypes.h"
 #include "refedit/templatecommands.h"
 #include "refedit/waitservices.h"
@@ -236,6 +237,20 @@ void TfmRefEdit::FormShow() {
   }
   // A form that hid (or showed) the root after the inherited InitForm.
   if (tree_ && tree_->RootNodeDrawn() != showRoot_) RedrawTree();
+  if (tree_ && tree_->SelectedGroups().empty()) RestoreGroupSelection();
+}
+
+void TfmRefEdit::RestoreGroupSelection() {
+  std::vector<TReferentItem*> groups;
+  if (HasRememberedState(FormClassName()))
+    for (const auto& [refNo, ident] : RememberedState(FormClassName()).Groups) {
+      TReferentCollection* c = GetCollectionByRefNo(refNo, false, false);
+      auto* group = c != nullptr ? ObjectAs<TReferentItem>(c->FindItem(ident)) : nullptr;
+      // A group gone since, or no longer in the tree, is left out.
+      if (group != nullptr && tree_->FindTreeNode(group) != nullptr) groups.push_back(group);
+    }
+  if (groups.empty() && !tree_->TopNodes().empty()) groups.push_back(tree_->TopNodes().front()->Item);
+  if (!groups.empty()) SelectGroups(groups);
 }
 
 void TfmRefEdit::SetFlatTree(bool on) {
@@ -580,6 +595,14 @@ bool TfmRefEdit::SelectGroups(const std::vector<TReferentItem*>& groups) {
   if (!sendModified(false)) return false;
   if (!tree_->SelectGroups(groups)) return false;
   history_.Record(groups);
+  // The next window of this form class starts on these groups.
+  if (tabSelectedOnce_) {
+    std::vector<std::pair<int32_t, int32_t>>& kept = RememberedState(FormClassName()).Groups;
+    kept.clear();
+    for (TReferentItem* group : groups)
+      if (group != nullptr && group->GetCollection() != nullptr)
+        kept.emplace_back(group->GetCollection()->GetRefID(), group->GetIdent());
+  }
   selectedItems_.clear();
   UpdateTabs();
   drawListItems();

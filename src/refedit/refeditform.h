@@ -589,6 +589,9 @@ class TfmRefEdit {
   void AddPropertiesTab();
   // A tab without a collection closes the find panel.
   void FitFindToTab();
+  // On showing: the groups the last window of this form class showed,
+  // else the first node.
+  void RestoreGroupSelection();
   void RegisterChangeHandler(bool on);
   void ApplyBatch();
   bool ApplyPendingChanges();

@@ -1347,6 +1347,9 @@ TEST_F(EditorChain, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
+  // Shown on its first node, the root; without any group every leaf applies.
+  ASSERT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{w.Tree()->TopNodes().front()->Item});
+  ASSERT_TRUE(w.SelectGroups({}));
   int dishesTab = -1;
   for (size_t i = 0; i < w.Tabs().size(); ++i) {
     EXPECT_TRUE(w.Tabs()[i].Visible) << w.Tabs()[i].Caption << ": every leaf applies to the classifier";
@@ -1949,6 +1952,33 @@ TEST_F(EditorChain, TheBrowseModesListTheMenusDishesByCategory) {
     }
   }
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// A window starts on its first node; the next window of the same form class
+// starts on the groups the last one showed, with their rows.
+TEST_F(EditorChain, TheNextMenuWindowStartsOnTheLastWindowsCategories) {
+  Login("Admin", password_);
+  auto first = std::make_unique<TfmTestMenu>();
+  first->AfterConstruction();
+  first->FormShow();
+  ASSERT_FALSE(first->Tree()->TopNodes().empty());
+  EXPECT_EQ(first->SelectedGroups(), std::vector<TReferentItem*>{first->Tree()->TopNodes().front()->Item});
+  const auto& level = FirstLevel(*first);
+  ASSERT_GE(level.size(), 3u);
+  const std::vector<TReferentItem*> picked{level[1]->Item, level[2]->Item};
+  ASSERT_TRUE(first->SelectTab(DishesTab(*first)));
+  ASSERT_TRUE(first->SelectGroups(picked));
+  const std::set<TReferentItem*> rows = RowSet(*first);
+  ASSERT_FALSE(rows.empty());
+  first.reset();
+
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  EXPECT_EQ(w.SelectedGroups(), picked);
+  ASSERT_TRUE(w.SelectTab(DishesTab(w)));
+  EXPECT_EQ(RowSet(w), rows);
 }
 
 // The find box under the dishes: Ctrl+F opens it with the focus in its
