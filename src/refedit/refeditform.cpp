@@ -746,11 +746,14 @@ std::function<bool(TObject*, int32_t)> TfmRefEdit::RefPropertyFilter() {
 }
 
 void TfmRefEdit::FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
-  // One object per class answers for its class.
+  // One object per class answers for its class: an inspected one (the
+  // groups on the Properties page), else a row's.
+  std::vector<TReferentItem*> candidates = GetInspectedList();
+  for (const TListRow& row : listItems_) candidates.push_back(row.first);
   std::vector<std::vector<std::string>> perClass;
   for (TClass cls : classes) {
-    for (TReferentItem* item : selectedItems_) {
-      if (item->ClassType() != cls) continue;
+    for (TReferentItem* item : candidates) {
+      if (item == nullptr || item->ClassType() != cls) continue;
       perClass.push_back(HiddenPropertiesHook(item, false));
       break;
     }

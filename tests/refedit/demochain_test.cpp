@@ -72,6 +72,7 @@
 #include "shell/shellhooks.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
+#include "ui/editorhooks.h"
 #include "ui/ui_fixture.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -1979,6 +1980,43 @@ TEST_F(EditorChain, TheNextMenuWindowStartsOnTheLastWindowsCategories) {
   EXPECT_EQ(w.SelectedGroups(), picked);
   ASSERT_TRUE(w.SelectTab(DishesTab(w)));
   EXPECT_EQ(RowSet(w), rows);
+}
+
+// The inspector hides what the inspected class hides: the category's on the
+// Properties page, the dish's on the dishes tab; the table view hides what
+// its rows' class hides.
+TEST_F(EditorChain, TheInspectorHidesWhatTheInspectedClassHides) {
+  Login("Admin", password_);
+  HiddenPropertiesHook.Set([](TObject* object, bool) {
+    return ObjectAs<TVQ7MenuItem>(object) != nullptr ? std::vector<std::string>{"Comment"}
+                                                     : std::vector<std::string>{"Status"};
+  });
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int properties = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Properties) properties = static_cast<int>(i);
+  ASSERT_GE(properties, 0);
+  TReferentItem* category = FirstLevel(w).front()->Item;
+  ASSERT_TRUE(w.SelectGroups({category}));
+  ASSERT_TRUE(w.SelectTab(properties));
+  ASSERT_EQ(w.Inspector().InspectedObject(), category);
+  EXPECT_NE(w.Inspector().FindRow("Name"), nullptr);
+  EXPECT_EQ(w.Inspector().FindRow("Status"), nullptr) << "hidden for the category";
+
+  ASSERT_TRUE(w.SelectTab(DishesTab(w)));
+  ASSERT_FALSE(w.ListItems().empty());
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  EXPECT_NE(w.Inspector().FindRow("Status"), nullptr) << "a dish shows it";
+  EXPECT_EQ(w.Inspector().FindRow("Comment"), nullptr);
+  ASSERT_TRUE(w.ApplyViewMode(vmTable));
+  TvqObjectGrid grid;
+  ASSERT_TRUE(w.SetupGrid(grid));
+  EXPECT_NE(grid.FindPropertyColumn("Status"), nullptr);
+  EXPECT_EQ(grid.FindPropertyColumn("Comment"), nullptr);
+  ASSERT_TRUE(w.ApplyViewMode(vmList));
 }
 
 // The find box under the dishes: Ctrl+F opens it with the focus in its
