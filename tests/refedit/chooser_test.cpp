@@ -130,6 +130,12 @@ TEST_F(Chooser, CtrlF4ClosesOnlyAChooser) {
     QTest::keyClick(view->List(), Qt::Key_F4, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(dialog.isVisible(), !chooser);
+    // Closed on the press, the window's widgets missed the releases, so Qt
+    // would count Ctrl as held for the tests after this one.
+    QWidget shown;
+    shown.show();
+    QTest::keyRelease(&shown, Qt::Key_Control);
+    EXPECT_EQ(QApplication::keyboardModifiers(), Qt::NoModifier);
   }
 }
 
