@@ -315,5 +315,49 @@ TEST_F(Screens, EditorChooserAndProcessWindow) {
   EXPECT_FALSE(ProcessWindowState().Shown());
 }
 
+// Records the custom event types a widget receives.
+class TEventTypes : public QObject {
+ public:
+  std::vector<int> types;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser)
+      types.push_back(static_cast<int>(event->type()));
+    return false;
+  }
+};
+
+// Under the view the window's messages travel as Qt events of their own
+// numbers: a change report posts 1432, whose delivery starts the Qt timers
+// that apply the batch and redraw the row with the new name.
+TEST_F(Screens, MessagesTravelAsEventsOfTheirNumbers) {
+  TReferentCollection collection(TCurrency::StaticClass(), 16, 16);
+  for (int32_t ident : {1, 2}) SetName(collection.CreateItem(ident), "Currency " + std::to_string(ident));
+  TfmProbe window(&collection);
+  window.AfterConstruction();
+  window.FormShow();
+  TfmRefEditView view(window);
+  TEventTypes seen;
+  view.installEventFilter(&seen);
+  auto* item = static_cast<TReferentItem*>(collection.FindItem(2));
+  SetName(item, "Renamed");
+  TNotifyArgs args;
+  args.Collection = &collection;
+  args.Item = item;
+  args.Ident = 2;
+  args.ChangeType = nUpdated;
+  window.CollectionChanged(args);
+  EXPECT_TRUE(seen.types.empty()) << "posted, not sent";
+  EXPECT_EQ(window.PendingNotifications().Count(), 1);
+  RunLoopUntil(
+      [&] {
+        for (int i = 0; i < view.List()->count(); ++i)
+          if (view.List()->item(i)->text() == "Renamed") return !window.SyncInProgress();
+        return false;
+      },
+      5000);
+  EXPECT_EQ(seen.types, std::vector<int>{wmChangesQueued});
+  view.removeEventFilter(&seen);
+}
+
 }  // namespace
 }  // namespace vq::test
