@@ -678,7 +678,8 @@ bool TfmRefEdit::ConfirmFindReset() {
   if (!find_.Active() || focusedArea_ == TvqArea::None) return true;
   if (!ConfirmSearchReset(find_, [](const std::string& question) { return RefEditConfirmHook(question); }))
     return false;
-  drawListItems();
+  // Closed as its Close button closes it: "Include Subtrees" gives way to the usual mode.
+  if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
   return true;
 }
 

@@ -2122,6 +2122,25 @@ TEST_F(EditorChain, TheFindBoxFiltersTheDishesAsTheUserTypes) {
   EXPECT_FALSE(view.FindBar()->isVisible());
   view.UpdateCommands();
   EXPECT_FALSE(view.CommandAction("aLookUp")->isEnabled());
+
+  // An add or a paste with the box open asks first; Yes closes the box as
+  // its Close button does, leaving "Include Subtrees".
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  view.CommandAction("aLookUp")->trigger();
+  ASSERT_TRUE(w.IsFindActive());
+  ASSERT_TRUE(w.SetBrowseMode(bmSubtrees));
+  w.SetFocusedArea(TvqArea::Items);
+  RefEditConfirmHook.Set([this](const std::string& text) {
+    confirms_.push_back(text);
+    return true;
+  });
+  EXPECT_TRUE(w.ConfirmFindReset());
+  EXPECT_EQ(confirms_, std::vector<std::string>{kSearchResetQuestion});
+  EXPECT_FALSE(w.IsFindActive());
+  EXPECT_EQ(w.BrowseMode(), bmUsual);
+  QApplication::processEvents();
+  EXPECT_FALSE(view.FindBar()->isVisible());
+  EXPECT_TRUE(edit->text().isEmpty());
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
