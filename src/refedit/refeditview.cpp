@@ -47,17 +47,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     tree_ = new TvqClassTreeView(*tree, this);
     tree_->setObjectName("tvTree");
     tree_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
-    // A group shows the image of the add command that makes its class, in
-    // the style of its state (draft, inactive, cut, deleted, ...).
-    tree_->IconOf = [this](TReferentItem* group) {
-      for (const std::unique_ptr<TvqAddAction>& add : commands_->AddActions())
-        if (add->ItemClass == group->ClassType() && add->ImageIndex >= 0)
-          if (QImage image = ToolImageHook(add->ImageIndex); !image.isNull()) {
-            ApplyImageStyle(image, GetItemStateWithCut(group, true));
-            return QIcon(QPixmap::fromImage(image));
-          }
-      return QIcon();
-    };
+    tree_->IconOf = [this](TReferentItem* group) { return ItemIcon(group, GetItemStateWithCut(group, true)); };
     tree_->IconKeyOf = [](TReferentItem* group) {
       return reinterpret_cast<uintptr_t>(group->ClassType()) ^ static_cast<uint64_t>(GetItemStateWithCut(group, true));
     };
@@ -270,6 +260,21 @@ void TfmRefEditView::ShowFindState() {
   findEdit_->setPalette(palette);
 }
 
+QIcon TfmRefEditView::ItemIcon(TReferentItem* item, int state) {
+  const auto key = std::make_pair(item->ClassType(), state);
+  if (const auto found = icons_.find(key); found != icons_.end()) return found->second;
+  QIcon icon;
+  for (const std::unique_ptr<TvqAddAction>& add : commands_->AddActions())
+    if (add->ItemClass == item->ClassType() && add->ImageIndex >= 0)
+      if (QImage image = ToolImageHook(add->ImageIndex); !image.isNull()) {
+        ApplyImageStyle(image, state);
+        icon = QIcon(QPixmap::fromImage(image));
+        break;
+      }
+  icons_.emplace(key, icon);
+  return icon;
+}
+
 QAction* TfmRefEditView::CommandAction(const QString& name) const {
   for (QAction* action : actions())
     if (action->objectName() == name) return action;
@@ -383,6 +388,7 @@ void TfmRefEditView::Reload() {
     // The state image; a cut item is drawn faded until the cut is pasted or dropped.
     const int state = GetItemStateWithCut(row.second, true);
     entry->setData(Qt::UserRole, state);
+    entry->setIcon(ItemIcon(row.first, state));
     if (state == 5) entry->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
   }
   reloading_ = false;

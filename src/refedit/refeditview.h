@@ -7,10 +7,13 @@
 // stale, and a short timer brings stale states to the actions. GUI thread only.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "rtl/hook.h"
@@ -82,6 +85,10 @@ class TfmRefEditView : public QWidget {
   void StartTimers();
   void BuildCommandActions();
   void BuildFindPanel(QWidget* parent);
+  // The picture of an item of the tree or the list: the image of the add
+  // command that makes its class, in the style of its state (draft,
+  // inactive, cut, deleted, ...); none without one. Kept per class and state.
+  QIcon ItemIcon(TReferentItem* item, int state);
   // The panel, its edit's text and colour and the find commands as the controller has them.
   void ShowFindState();
   // The clipboard commands (clipboardview.cpp).
@@ -105,6 +112,7 @@ class TfmRefEditView : public QWidget {
   TvqClassTreeView* tree_ = nullptr;
   uint32_t treeGeneration_ = 0;
   tvqObjectInspector* inspector_;
+  std::map<std::pair<const void*, int>, QIcon> icons_;
   QWidget* findPanel_ = nullptr;
   QLineEdit* findEdit_ = nullptr;
   QTimer* updatesTimer_;

@@ -2209,6 +2209,13 @@ TEST_F(EditorChain, TheTreesNodesFollowTheirCategoriesStateAndName) {
   ASSERT_NE(itemOf(), nullptr);
   EXPECT_TRUE(itemOf()->text(0).contains("Renamed")) << itemOf()->text(0).toStdString();
   EXPECT_EQ(picture(itemOf()), active);
+  // The category's dishes in the list show their pictures the same way.
+  ASSERT_TRUE(w.SelectGroups({category}));
+  ASSERT_TRUE(w.SelectTab(DishesTab(w)));
+  QApplication::processEvents();
+  ASSERT_GT(view.List()->count(), 0);
+  for (int i = 0; i < view.List()->count(); ++i)
+    EXPECT_EQ(view.List()->item(i)->icon().pixmap(16, 16).toImage(), active) << i;
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
