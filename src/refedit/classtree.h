@@ -144,6 +144,11 @@ class TvqClassTree {
   void RemoveTreeNode(TNode* node);
   // Text and has-children mark of a node.
   void FillTreeNode(TNode* node);
+  // The node stands for the whole classifier: the root item's node, or the
+  // "All" ("Others") node of a classifier without root item.
+  bool IsRootNode(const TNode* node) {
+    return node != nullptr && (node->Item == nullptr || node->Item == source_.Root());
+  }
 
   TvqArrangeStyle ArrangeStyle() const { return style_; }
   // Another style sorts the tree again.

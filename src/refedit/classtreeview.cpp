@@ -1,9 +1,14 @@
 #include "refedit/classtreeview.h"
 
+#include <QPixmap>
+#include <QStyle>
+#include <QTreeWidgetItemIterator>
+
 namespace vq {
 
 namespace {
 constexpr int kNodeRole = Qt::UserRole + 1;
+constexpr int kIconKeyRole = Qt::UserRole + 2;
 TvqClassTree::TNode* NodeOfItem(const QTreeWidgetItem* item) {
   return item != nullptr ? static_cast<TvqClassTree::TNode*>(item->data(0, kNodeRole).value<void*>()) : nullptr;
 }
@@ -20,14 +25,38 @@ TvqClassTreeView::TvqClassTreeView(TvqClassTree& tree, QWidget* parent) : QTreeW
 
 QTreeWidgetItem* TvqClassTreeView::AddNode(QTreeWidgetItem* parent, TvqClassTree::TNode* node) {
   auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-  item->setText(0, QString::fromStdString(node->Text));
   item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node)));
-  if (IconOf && node->Item != nullptr) item->setIcon(0, IconOf(node->Item));
+  ShowNode(item, node);
+  for (auto& child : node->Children) AddNode(item, child.get());
+  return item;
+}
+
+void TvqClassTreeView::ShowNode(QTreeWidgetItem* item, TvqClassTree::TNode* node) {
+  const QString text = QString::fromStdString(node->Text);
+  if (item->text(0) != text) item->setText(0, text);
   // Children not made yet still show the expand mark.
   item->setChildIndicatorPolicy(node->HasChildren ? QTreeWidgetItem::ShowIndicator
                                                   : QTreeWidgetItem::DontShowIndicator);
-  for (auto& child : node->Children) AddNode(item, child.get());
-  return item;
+  const bool root = tree_.IsRootNode(node);
+  // The root's key never changes; a group's says when its picture must be made again.
+  const QVariant key =
+      root ? QVariant(QStringLiteral("root")) : QVariant::fromValue<qulonglong>(IconKeyOf ? IconKeyOf(node->Item) : 0);
+  if (item->data(0, kIconKeyRole) == key) return;
+  item->setData(0, kIconKeyRole, key);
+  if (root)
+    item->setIcon(0, RootIcon());
+  else
+    item->setIcon(0, IconOf ? IconOf(node->Item) : QIcon());
+}
+
+QIcon TvqClassTreeView::RootIcon() const {
+  const QImage image = TreeRootImageHook();
+  return image.isNull() ? style()->standardIcon(QStyle::SP_DirIcon) : QIcon(QPixmap::fromImage(image));
+}
+
+void TvqClassTreeView::RefreshNodes() {
+  for (QTreeWidgetItemIterator it(this); *it != nullptr; ++it)
+    if (TvqClassTree::TNode* node = NodeOfItem(*it)) ShowNode(*it, node);
 }
 
 void TvqClassTreeView::Reload() {

@@ -4,13 +4,21 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QTreeWidget>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "refedit/classtree.h"
+#include "rtl/hook.h"
 
 namespace vq {
+
+// The picture of the node that stands for the whole classifier (its root
+// item, "All" or "Others"); null for the style's own. The shell binds the
+// common images' root picture.
+inline Hook<QImage()> TreeRootImageHook{[] { return QImage(); }};
 
 class TvqClassTreeView : public QTreeWidget {
   Q_OBJECT
@@ -26,8 +34,17 @@ class TvqClassTreeView : public QTreeWidget {
   // OnGroupsChanged; false when one has no node.
   bool ShowSelection(const std::vector<TReferentItem*>& groups);
   // The icon of a group's node (the image of the command that adds its
-  // class); none when unset.
+  // class); none when unset. The root, "All" and "Others" nodes show the
+  // root picture instead.
   std::function<QIcon(TReferentItem* group)> IconOf;
+  // What a group's icon depends on (its class and state, say): a node whose
+  // key changed gets its icon again from RefreshNodes.
+  std::function<uint64_t(TReferentItem* group)> IconKeyOf;
+  // The shown nodes' texts and, where their keys changed, icons again,
+  // without rebuilding the nodes.
+  void RefreshNodes();
+  // The root picture (TreeRootImageHook, else the style's folder).
+  QIcon RootIcon() const;
   // Told after a selection change.
   std::function<void(const std::vector<TReferentItem*>& groups)> OnGroupsChanged;
 
@@ -36,6 +53,7 @@ class TvqClassTreeView : public QTreeWidget {
   // The widget item of the group's node, its ancestors expanded; null without node.
   QTreeWidgetItem* ItemOf(TReferentItem* group);
   void Expanding(QTreeWidgetItem* item);
+  void ShowNode(QTreeWidgetItem* item, TvqClassTree::TNode* node);
   TvqClassTree& tree_;
 };
 

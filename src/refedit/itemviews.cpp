@@ -6,6 +6,7 @@
 #include "core/localize.h"
 #include "core/strlstut.h"
 #include "rtl/format.h"
+#include "rtl/processstate.h"
 
 namespace vq {
 
@@ -127,6 +128,11 @@ std::map<std::string, TRefEditState>& States() {
 TRefEditState& RememberedState(const std::string& formClass) { return States()[formClass]; }
 bool HasRememberedState(const std::string& formClass) { return States().count(formClass) != 0; }
 void ClearRememberedStates() { States().clear(); }
+
+namespace {
+// The windows of a new session start on their first nodes.
+const TProcessStateReset kRememberedStatesReset{&ClearRememberedStates};
+}  // namespace
 
 std::string ConfirmDeleteText(const std::string& namesText, const std::vector<std::string>& subitemClassCaptions) {
   std::string text;

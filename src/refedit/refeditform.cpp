@@ -22,6 +22,7 @@
 #include "refedit/classtree.h"
 #include "refedit/editoptions.h"
 #include "refedit/moving.h"
+#include "refedit/refeditstate.h"
 #include "refedit/refedittypes.h"
 #include "refedit/templatecommands.h"
 #include "refedit/waitservices.h"
@@ -236,6 +237,20 @@ void TfmRefEdit::FormShow() {
   }
   // A form that hid (or showed) the root after the inherited InitForm.
   if (tree_ && tree_->RootNodeDrawn() != showRoot_) RedrawTree();
+  if (tree_ && tree_->SelectedGroups().empty()) RestoreGroupSelection();
+}
+
+void TfmRefEdit::RestoreGroupSelection() {
+  std::vector<TReferentItem*> groups;
+  if (HasRememberedState(FormClassName()))
+    for (const auto& [refNo, ident] : RememberedState(FormClassName()).Groups) {
+      TReferentCollection* c = GetCollectionByRefNo(refNo, false, false);
+      auto* group = c != nullptr ? ObjectAs<TReferentItem>(c->FindItem(ident)) : nullptr;
+      // A group gone since, or no longer in the tree, is left out.
+      if (group != nullptr && tree_->FindTreeNode(group) != nullptr) groups.push_back(group);
+    }
+  if (groups.empty() && !tree_->TopNodes().empty()) groups.push_back(tree_->TopNodes().front()->Item);
+  if (!groups.empty()) SelectGroups(groups);
 }
 
 void TfmRefEdit::SetFlatTree(bool on) {
@@ -429,6 +444,7 @@ void TfmRefEdit::UpdateTabs() {
     }
   }
   tabHeadersVisible_ = !(noTree_ && visible == 1);
+  FitFindToTab();
 }
 
 bool TfmRefEdit::OkEnabled() const {
@@ -444,6 +460,7 @@ bool TfmRefEdit::SelectTab(int index) {
   if (index < 0 || index >= static_cast<int>(tabs_.size())) return false;
   if (!sendModified(false)) return false;
   tabIndex_ = index;
+  FitFindToTab();
   selectedItems_.clear();
   drawListItems();
   updateInspection();
@@ -578,6 +595,14 @@ bool TfmRefEdit::SelectGroups(const std::vector<TReferentItem*>& groups) {
   if (!sendModified(false)) return false;
   if (!tree_->SelectGroups(groups)) return false;
   history_.Record(groups);
+  // The next window of this form class starts on these groups.
+  if (tabSelectedOnce_) {
+    std::vector<std::pair<int32_t, int32_t>>& kept = RememberedState(FormClassName()).Groups;
+    kept.clear();
+    for (TReferentItem* group : groups)
+      if (group != nullptr && group->GetCollection() != nullptr)
+        kept.emplace_back(group->GetCollection()->GetRefID(), group->GetIdent());
+  }
   selectedItems_.clear();
   UpdateTabs();
   drawListItems();
@@ -605,11 +630,39 @@ void TfmRefEdit::SetOverviewMode(bool on) {
   drawListItems();
 }
 
-void TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
-  if (mode == BrowseMode()) return;
+bool TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
+  if (!sendModified(false)) return false;
+  TReferentItem* first = selectedItems_.empty() ? nullptr : selectedItems_.front();
   overview_ = mode == bmOverview;
   includeSubtrees_ = mode == bmSubtrees;
+  UpdateTabs();
   drawListItems();
+  if (first != nullptr && RowOf(first) >= 0 && !LocateItem(first)) updateInspection();
+  return true;
+}
+
+void TfmRefEdit::SetFindVisible(bool visible) {
+  if (visible) {
+    find_.SetActive(true);
+    drawListItems();
+    inspector_->RefreshRows(false);
+    return;
+  }
+  find_.SetActive(false);
+  // A refused send keeps the mode; the rows go unfiltered all the same.
+  if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
+}
+
+void TfmRefEdit::SetFindText(const std::string& text) {
+  if (text == find_.Text()) return;
+  find_.SetText(text);
+  if (find_.Active()) drawListItems();
+}
+
+bool TfmRefEdit::FindEnabled() { return TvqTab::GetCollection(CurrentTab()) != nullptr; }
+
+void TfmRefEdit::FitFindToTab() {
+  if (find_.Active() && !FindEnabled()) find_.SetActive(false);
 }
 
 void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
@@ -625,7 +678,8 @@ bool TfmRefEdit::ConfirmFindReset() {
   if (!find_.Active() || focusedArea_ == TvqArea::None) return true;
   if (!ConfirmSearchReset(find_, [](const std::string& question) { return RefEditConfirmHook(question); }))
     return false;
-  drawListItems();
+  // Closed as its Close button closes it: "Include Subtrees" gives way to the usual mode.
+  if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
   return true;
 }
 
@@ -693,11 +747,14 @@ std::function<bool(TObject*, int32_t)> TfmRefEdit::RefPropertyFilter() {
 }
 
 void TfmRefEdit::FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
-  // One object per class answers for its class.
+  // One object per class answers for its class: an inspected one (the
+  // groups on the Properties page), else a row's.
+  std::vector<TReferentItem*> candidates = GetInspectedList();
+  for (const TListRow& row : listItems_) candidates.push_back(row.first);
   std::vector<std::vector<std::string>> perClass;
   for (TClass cls : classes) {
-    for (TReferentItem* item : selectedItems_) {
-      if (item->ClassType() != cls) continue;
+    for (TReferentItem* item : candidates) {
+      if (item == nullptr || item->ClassType() != cls) continue;
       perClass.push_back(HiddenPropertiesHook(item, false));
       break;
     }
@@ -1131,13 +1188,16 @@ void TfmRefEdit::ApplyBatch() {
       case nTreeChildAdded:
       case nLeafChildAdded:
         if (RedrawItem(e.Collection, e.Item)) flags |= bfRebuild;
+        // A group's node takes its caption and picture again.
+        if (tree_) tree_->FillTreeNode(tree_->NodeOf(e.Item));
         ItemRefreshed(e.Item);
         break;
       case nUpdated:
         if (IsItemDeleted(e.Item) && !recycleBin_) {
           if (RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags)) flags |= bfRebuild;
-        } else if (RedrawItem(e.Collection, e.Item)) {
-          flags |= bfRebuild;
+        } else {
+          if (RedrawItem(e.Collection, e.Item)) flags |= bfRebuild;
+          if (tree_) tree_->FillTreeNode(tree_->NodeOf(e.Item));
         }
         ItemRefreshed(e.Item);
         break;

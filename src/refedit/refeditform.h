@@ -327,7 +327,9 @@ class TfmRefEdit {
   // The browse mode the browse-mode commands show and set: overview, the
   // selected groups with their subtrees, or the groups alone.
   TBrowseMode BrowseMode() const { return overview_ ? bmOverview : includeSubtrees_ ? bmSubtrees : bmUsual; }
-  void SetBrowseMode(TBrowseMode mode);
+  // Sets the mode after a successful send (false otherwise, the mode kept),
+  // lists the rows again and selects the first selected item again.
+  bool SetBrowseMode(TBrowseMode mode);
   // Whether the form offers the overview command; base true.
   virtual bool AllowOverview() const { return true; }
   bool NoTree() const { return noTree_ || !tree_; }
@@ -337,6 +339,17 @@ class TfmRefEdit {
   TFindPanel& FindPanel() { return find_; }
   // Opens (or closes) the find panel with the text and lists the rows again.
   void SetFindFilter(bool active, const std::string& text);
+  // Shows the find panel, whose text filters the rows at once, or hides it:
+  // the rows are listed again through SetBrowseMode, where overview stays
+  // and "Include Subtrees" returns to the usual mode. The text survives.
+  void SetFindVisible(bool visible);
+  bool IsFindActive() const { return find_.Active(); }
+  // The search text typed; the rows follow while the panel is shown.
+  void SetFindText(const std::string& text);
+  // The find command works where the current tab has a collection.
+  bool FindEnabled();
+  // The find edit's background: 6711039 with a text and no rows, else -1.
+  int FindColour() const { return find_.Colour(listItems_.empty()); }
   // Before an add or a paste from a focused view: with the find panel on,
   // the user must agree to reset it (which closes it and lists the rows
   // again); true to go on.
@@ -574,6 +587,11 @@ class TfmRefEdit {
  private:
   void BuildTabs();
   void AddPropertiesTab();
+  // A tab without a collection closes the find panel.
+  void FitFindToTab();
+  // On showing: the groups the last window of this form class showed,
+  // else the first node.
+  void RestoreGroupSelection();
   void RegisterChangeHandler(bool on);
   void ApplyBatch();
   bool ApplyPendingChanges();

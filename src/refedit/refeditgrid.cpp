@@ -7,8 +7,6 @@
 #include "refedit/aliascache.h"
 #include "refedit/refeditform.h"
 #include "refs/referent.h"
-#include "rtl/sysutils.h"
-#include "ui/editorhooks.h"
 
 namespace vq {
 
@@ -30,16 +28,7 @@ bool TfmRefEdit::SetupGrid(TvqObjectGrid& grid) {
   }
   // The grid hides only what every shown class hides.
   std::vector<std::string> hidden;
-  for (size_t i = 0; i < firsts.size(); ++i) {
-    const std::vector<std::string> names = HiddenPropertiesHook(firsts[i], false);
-    if (i == 0) {
-      hidden = names;
-      continue;
-    }
-    std::erase_if(hidden, [&](const std::string& n) {
-      return std::none_of(names.begin(), names.end(), [&](const std::string& m) { return SameText(m, n); });
-    });
-  }
+  FillHiddenProps(1, classes, hidden);
   std::vector<std::string> readOnly;
   FillReadOnlyProps(classes, readOnly);
   grid.SetHiddenProps(hidden);

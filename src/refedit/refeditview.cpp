@@ -6,13 +6,17 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include "core/localize.h"
 #include "inspector/inspectorview.h"
 #include "refedit/addcommands.h"
 #include "refedit/aliascache.h"
@@ -22,6 +26,7 @@
 #include "refedit/refeditform.h"
 #include "refs/referent.h"
 #include "ui/dialogs.h"
+#include "ui/loadicons.h"
 
 namespace vq {
 
@@ -42,13 +47,9 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     tree_ = new TvqClassTreeView(*tree, this);
     tree_->setObjectName("tvTree");
     tree_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
-    // A group shows the image of the add command that makes its class.
-    tree_->IconOf = [this](TReferentItem* group) {
-      for (const std::unique_ptr<TvqAddAction>& add : commands_->AddActions())
-        if (add->ItemClass == group->ClassType() && add->ImageIndex >= 0)
-          if (const QImage image = ToolImageHook(add->ImageIndex); !image.isNull())
-            return QIcon(QPixmap::fromImage(image));
-      return QIcon();
+    tree_->IconOf = [this](TReferentItem* group) { return ItemIcon(group, GetItemStateWithCut(group, true)); };
+    tree_->IconKeyOf = [](TReferentItem* group) {
+      return reinterpret_cast<uintptr_t>(group->ClassType()) ^ static_cast<uint64_t>(GetItemStateWithCut(group, true));
     };
     tree_->OnGroupsChanged = [this](const std::vector<TReferentItem*>& groups) { TreeSelectionChanged(groups); };
     layout->addWidget(tree_, 1);
@@ -88,6 +89,17 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     commands_->Invalidate();
   });
   BuildCommandActions();
+  // Ctrl+F4 closes a chooser; an editor's frame closes its own windows.
+  if (controller_.ModalSelect() != 0) {
+    auto* close = new QAction(this);
+    close->setObjectName("aCloseChooser");
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(close, &QAction::triggered, this, [this] { window()->close(); });
+    addAction(close);
+  }
+  BuildFindPanel(this);
+  rows->addWidget(findPanel_);
   BuildClipboardActions();
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
   if (QClipboard* clipboard = QGuiApplication::clipboard())
@@ -161,10 +173,16 @@ void TfmRefEditView::BuildCommandActions() {
   addAction(recover);
   // The browse-mode buttons: usual, groups with subtrees, overview.
   const char* modeNames[] = {"aUsualMode", "aGroupMode", "aScanMode"};
+  const char* modeCaptions[] = {"Usual View Mode", "Include Subtrees", "&Overview Mode"};
   for (int i = 0; i < 3; ++i) {
     auto* mode = new QAction(this);
     mode->setObjectName(modeNames[i]);
+    mode->setText(QString::fromStdString(Translate(modeCaptions[i])));
     mode->setCheckable(true);
+    if (i == 2) {
+      mode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+      mode->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
     connect(mode, &QAction::triggered, this, [this, i] {
       commands_->ExecuteModeCommand(i);
       Reload();
@@ -172,6 +190,89 @@ void TfmRefEditView::BuildCommandActions() {
     });
     addAction(mode);
   }
+}
+
+void TfmRefEditView::BuildFindPanel(QWidget* parent) {
+  findPanel_ = new QWidget(parent);
+  findPanel_->setObjectName("pnlLookUp");
+  auto* bar = new QHBoxLayout(findPanel_);
+  bar->setContentsMargins(2, 2, 2, 2);
+  auto* label = new QLabel(QString::fromStdString(Translate("Find:")), findPanel_);
+  label->setObjectName("bsFind");
+  findEdit_ = new QLineEdit(findPanel_);
+  findEdit_->setObjectName("teLookUp");
+  findEdit_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
+  label->setBuddy(findEdit_);
+  auto* lookUp = new QAction(this);
+  lookUp->setObjectName("aLookUp");
+  lookUp->setText(QString::fromStdString(Translate("&Find")));
+  lookUp->setCheckable(true);
+  lookUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  lookUp->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(lookUp, &QAction::triggered, this, [this](bool on) {
+    controller_.SetFindVisible(on);  // the rows and this panel follow through OnViewChanged
+    if (on && findEdit_->isVisible()) findEdit_->setFocus();
+  });
+  addAction(lookUp);
+  auto* done = new QAction(this);
+  done->setObjectName("aLookUpDone");
+  done->setText(QString::fromStdString(Translate("&Close")));
+  connect(done, &QAction::triggered, this, [lookUp] {
+    if (lookUp->isChecked()) lookUp->trigger();
+  });
+  addAction(done);
+  // Typed text filters at once; the edit keeps the focus and its caret, as
+  // the rows are drawn elsewhere.
+  connect(findEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const int caret = findEdit_->cursorPosition();
+    controller_.SetFindText(text.toStdString());
+    if (!findEdit_->hasFocus()) {
+      findEdit_->setFocus();
+      findEdit_->setCursorPosition(caret);
+    }
+  });
+  bar->addWidget(label);
+  bar->addWidget(findEdit_, 1);
+  for (const char* name : {"aLookUpDone", "aGroupMode", "aUsualMode"}) {
+    auto* button = new QToolButton(findPanel_);
+    button->setDefaultAction(CommandAction(name));
+    button->setObjectName(QString("bb") + (name + 1));
+    bar->addWidget(button);
+  }
+  findPanel_->hide();
+}
+
+void TfmRefEditView::ShowFindState() {
+  if (findPanel_ == nullptr) return;
+  const bool on = controller_.IsFindActive();
+  findPanel_->setVisible(on);
+  if (QAction* lookUp = CommandAction("aLookUp")) {
+    lookUp->setEnabled(controller_.FindEnabled());
+    lookUp->setChecked(on);
+  }
+  // A reset by the controller (before an add or a paste) clears the text.
+  const QString text = QString::fromStdString(controller_.FindPanel().Text());
+  if (findEdit_->text() != text) findEdit_->setText(text);
+  QPalette palette = findEdit_->palette();
+  const int colour = controller_.FindColour();
+  palette.setColor(QPalette::Base, colour < 0 ? QApplication::palette(findEdit_).color(QPalette::Base)
+                                              : QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+  findEdit_->setPalette(palette);
+}
+
+QIcon TfmRefEditView::ItemIcon(TReferentItem* item, int state) {
+  const auto key = std::make_pair(item->ClassType(), state);
+  if (const auto found = icons_.find(key); found != icons_.end()) return found->second;
+  QIcon icon;
+  for (const std::unique_ptr<TvqAddAction>& add : commands_->AddActions())
+    if (add->ItemClass == item->ClassType() && add->ImageIndex >= 0)
+      if (QImage image = ToolImageHook(add->ImageIndex); !image.isNull()) {
+        ApplyImageStyle(image, state);
+        icon = QIcon(QPixmap::fromImage(image));
+        break;
+      }
+  icons_.emplace(key, icon);
+  return icon;
 }
 
 QAction* TfmRefEditView::CommandAction(const QString& name) const {
@@ -193,7 +294,8 @@ void TfmRefEditView::FocusChanged(QWidget* now) {
 bool TfmRefEditView::UpdateCommands() {
   if (!commands_->Update()) return false;
   const auto show = [](QAction* action, const TCommandState& state) {
-    action->setText(QString::fromStdString(state.Caption));
+    // A state without caption keeps the action's own.
+    if (!state.Caption.empty()) action->setText(QString::fromStdString(state.Caption));
     action->setToolTip(QString::fromStdString(state.Hint));
     action->setVisible(state.Visible);
     action->setEnabled(state.Enabled);
@@ -228,7 +330,12 @@ void TfmRefEditView::ReloadTree() {
     // The nodes the user had opened come open again.
     for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it)
       if ((*it)->childCount() > 0) (*it)->setExpanded(true);
+  } else {
+    // Same nodes: a group's state (its picture) may have changed all the same.
+    tree_->RefreshNodes();
   }
+  // Overview lists the whole collection: no groups to pick.
+  tree_->setVisible(controller_.BrowseMode() != bmOverview);
   tree_->ShowSelection(controller_.SelectedGroups());
 }
 
@@ -271,6 +378,7 @@ void TfmRefEditView::Reload() {
   ReloadTree();
   ReloadTabBar();
   setWindowTitle(QString::fromStdString(controller_.Caption()));
+  ShowFindState();
   list_->clear();
   for (const TListRow& row : controller_.ListItems()) {
     auto* entry = new QListWidgetItem(DataStrToWide(row.first->GetItemName()), list_);
@@ -280,6 +388,7 @@ void TfmRefEditView::Reload() {
     // The state image; a cut item is drawn faded until the cut is pasted or dropped.
     const int state = GetItemStateWithCut(row.second, true);
     entry->setData(Qt::UserRole, state);
+    entry->setIcon(ItemIcon(row.first, state));
     if (state == 5) entry->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
   }
   reloading_ = false;

@@ -7,15 +7,19 @@
 // stale, and a short timer brings stale states to the actions. GUI thread only.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "rtl/hook.h"
 
 class QAction;
+class QLineEdit;
 class QListWidget;
 class QTabBar;
 class QTimer;
@@ -50,6 +54,11 @@ class TfmRefEditView : public QWidget {
   // The tree of a window with tree ("tvTree"); null without.
   TvqClassTreeView* Tree() const { return tree_; }
   tvqObjectInspector* InspectorView() const { return inspector_; }
+  // The find panel under the rows ("pnlLookUp"), shown while "aLookUp" is
+  // on, with its edit ("teLookUp"), whose text filters the rows as it is
+  // typed, its close button and the subtree and usual mode buttons.
+  QWidget* FindBar() const { return findPanel_; }
+  QLineEdit* FindEdit() const { return findEdit_; }
   // Rebuilds the rows and the caption from the controller.
   void Reload();
 
@@ -57,8 +66,9 @@ class TfmRefEditView : public QWidget {
   TRefEditClipCommands& ClipCommands() { return *clip_; }
   // The action of a command: the add commands by their names, "aInsert"
   // (the "Ins" key), "aDelete", "aRecycleBin", "aRecover", the browse modes
-  // "aUsualMode", "aGroupMode", "aScanMode", "aCopy", "aCut",
-  // "aPaste" and "aPasteSubItems"; null when there is none.
+  // "aUsualMode", "aGroupMode", "aScanMode", the find panel's "aLookUp"
+  // (Ctrl+F) and "aLookUpDone", "aCopy", "aCut", "aPaste" and
+  // "aPasteSubItems"; null when there is none.
   QAction* CommandAction(const QString& name) const;
   // Works the stale states out and shows them on the actions (the short
   // timer's tick); false when nothing was stale.
@@ -74,6 +84,13 @@ class TfmRefEditView : public QWidget {
   void Tick(QTimer* timer, bool updates);
   void StartTimers();
   void BuildCommandActions();
+  void BuildFindPanel(QWidget* parent);
+  // The picture of an item of the tree or the list: the image of the add
+  // command that makes its class, in the style of its state (draft,
+  // inactive, cut, deleted, ...); none without one. Kept per class and state.
+  QIcon ItemIcon(TReferentItem* item, int state);
+  // The panel, its edit's text and colour and the find commands as the controller has them.
+  void ShowFindState();
   // The clipboard commands (clipboardview.cpp).
   void BuildClipboardActions();
   void UpdateClipboardActions();
@@ -95,6 +112,9 @@ class TfmRefEditView : public QWidget {
   TvqClassTreeView* tree_ = nullptr;
   uint32_t treeGeneration_ = 0;
   tvqObjectInspector* inspector_;
+  std::map<std::pair<const void*, int>, QIcon> icons_;
+  QWidget* findPanel_ = nullptr;
+  QLineEdit* findEdit_ = nullptr;
   QTimer* updatesTimer_;
   QTimer* inspectTimer_;
   std::unique_ptr<TRefEditCommands> commands_;

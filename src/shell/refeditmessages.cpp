@@ -9,6 +9,7 @@
 #include "domain/collnotify.h"
 #include "domain/workmodules.h"
 #include "refedit/aliascache.h"
+#include "refedit/classtreeview.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
 #include "shell/datamodule.h"
@@ -70,6 +71,11 @@ void InstallRefEditMessages() {
     return index >= 0 && index < static_cast<int>(images.size()) ? images[size_t(index)] : QImage();
   });
   ApplicationClosingHook.Set([] { return CloseMainOnce(true); });
+  TreeRootImageHook.Set([] {
+    const TdmCommon& data = CommonData();
+    const int index = data.GetImageIndex("COMMON_ROOT", 0);
+    return index >= 0 && size_t(index) < data.Images16.Images.size() ? data.Images16.Images[size_t(index)] : QImage();
+  });
 }
 
 }  // namespace vq

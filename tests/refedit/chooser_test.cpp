@@ -3,14 +3,22 @@
 // item, and the link editors' chooser hook.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
 #include "domain/currencies.h"
 #include "domain/discounts.h"
 #include "inspector/linkprop.h"
 #include "refedit/chooser.h"
 #include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "rtl/sysutils.h"
+#include "ui/vqapplication.h"
 
 namespace vq::test {
 namespace {
@@ -98,6 +106,37 @@ TEST_F(Chooser, ChooseItemsRunsTheFormModally) {
   EXPECT_TRUE(items.empty());
   EXPECT_FALSE(ChooseItems(form, TCurrency::StaticClass(), nullptr, nullptr, false));
   EXPECT_EQ(ChooseItem(form, TCurrency::StaticClass(), nullptr), nullptr);
+}
+
+// Ctrl+F4 closes a chooser's window; a normal editor leaves the key to its frame.
+TEST_F(Chooser, CtrlF4ClosesOnlyAChooser) {
+  EnsureApplication();
+  for (const bool chooser : {true, false}) {
+    SCOPED_TRACE(chooser);
+    TfmChooserProbe form;
+    if (chooser) form.SetModalSelect(1, TCurrency::StaticClass());
+    form.AfterConstruction(nullptr, chooser);
+    form.FormShow();
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* view = new TfmRefEditView(form, &dialog);
+    layout->addWidget(view);
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+    view->List()->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), view->List());
+    QTest::keyClick(view->List(), Qt::Key_F4, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.isVisible(), !chooser);
+    // Closed on the press, the window's widgets missed the releases, so Qt
+    // would count Ctrl as held for the tests after this one.
+    QWidget shown;
+    shown.show();
+    QTest::keyRelease(&shown, Qt::Key_Control);
+    EXPECT_EQ(QApplication::keyboardModifiers(), Qt::NoModifier);
+  }
 }
 
 TEST_F(Chooser, LinkEditorsReachTheChooserThroughTheirHook) {

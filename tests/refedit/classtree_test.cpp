@@ -7,9 +7,15 @@
 
 #include <map>
 
+#include <QPixmap>
+#include <QTreeWidgetItemIterator>
+
 #include "kernel/clock.h"
 #include "refedit/classtree.h"
+#include "refedit/classtreeview.h"
 #include "refedit/itemviews.h"
+#include "rtl/scopeguard.h"
+#include "ui/vqapplication.h"
 
 namespace vq::test {
 namespace {
@@ -50,7 +56,7 @@ class TFakeSource : public ITreeSource {
   }
   TReferentItem* Parent(TReferentItem* item) override {
     const int parent = F(item).parent;
-    return parent < 0 ? nullptr : P(parent);
+    return parent < 0 || fakes_.count(parent) == 0 ? nullptr : P(parent);
   }
   int Level(TReferentItem* item) override { return F(item).level; }
   TClass DeclaredClass(TReferentItem* item) override {
@@ -340,6 +346,13 @@ TEST(ItemViews, RowsByTabKind) {
     for (const TViewRow& row : rows) ids.push_back(s.Id(row.first));
     EXPECT_EQ(ids, c.rows) << c.what;
   }
+  // A subgroup the tree does not list keeps its dishes out of the subtree.
+  s.F(s.P(3)).allowed = false;
+  CollectRows(tree, s, {1, false, false, true, {s.P(2)}, dishes}, onTab, rows);
+  std::vector<int> subtree;
+  for (const TViewRow& row : rows) subtree.push_back(s.Id(row.first));
+  EXPECT_EQ(subtree, (std::vector<int>{11, 12}));
+  s.F(s.P(3)).allowed = true;
   // The window's own tests and deleted dishes.
   s.F(s.P(12)).status = 2;
   CollectRows(
@@ -521,6 +534,69 @@ TEST(ItemViews, DeleteAndRecoverQuestions) {
   EXPECT_EQ(ConfirmRecoverText("Tea"),
             "Following items and their respective main parents will be recovered:\n\nTea\n\nProceed with the "
             "operation?");
+}
+
+// On Qt the node that stands for the whole classifier (the root item's,
+// "All", or "Others" in a flat tree) shows the root picture; a group's
+// icon is made again only when its key (here its status) changes.
+TEST(ClassTreeView, RootPictureAndIconsByKey) {
+  EnsureApplication();
+  const auto colourOf = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
+  struct Case {
+    const char* what;
+    bool rootItem, flat;
+    const char* text;
+  } cases[] = {{"root item", true, false, "Menu"},
+               {"no root item", false, false, "All"},
+               {"flat without root item", false, true, "Others"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFakeSource s;
+    if (c.rootItem) s.Add({0, -1, 0, "Menu"});
+    s.Add({1, 0, 0, "Drinks"});
+    s.Add({2, 0, 0, "Food"});
+    s.Add({10, 1, 1, "Tea"});
+    TvqClassTree tree(s);
+    tree.Rule().FlatTree = c.flat;
+    tree.SetShowRoot(true);
+    tree.drawTreeItems();
+    TvqClassTreeView view(tree);
+    int made = 0;
+    view.IconOf = [&](TReferentItem* group) {
+      ++made;
+      QPixmap pixmap(16, 16);
+      pixmap.fill(s.F(group).status == 1 ? Qt::gray : Qt::green);
+      return QIcon(pixmap);
+    };
+    view.IconKeyOf = [&](TReferentItem* group) { return static_cast<uint64_t>(s.F(group).status); };
+    for (const bool pictured : {true, false}) {
+      TreeRootImageHook.Set([pictured] {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        return pictured ? image : QImage();
+      });
+      ScopeExit reset([] { TreeRootImageHook.Reset(); });
+      view.Reload();
+      ASSERT_EQ(view.topLevelItemCount(), c.flat ? 3 : 1);
+      QTreeWidgetItem* top = view.topLevelItem(0);
+      EXPECT_EQ(top->text(0).toStdString(), c.text);
+      ASSERT_FALSE(top->icon(0).isNull()) << pictured;
+      EXPECT_EQ(colourOf(top->icon(0)) == QColor(Qt::blue), pictured);
+    }
+    // The groups: made once each, again only for the one whose status changed.
+    QTreeWidgetItem* food = nullptr;
+    for (QTreeWidgetItemIterator it(&view); *it != nullptr; ++it)
+      if ((*it)->text(0) == "Food") food = *it;
+    ASSERT_NE(food, nullptr);
+    EXPECT_EQ(colourOf(food->icon(0)), QColor(Qt::green));
+    made = 0;
+    view.RefreshNodes();
+    EXPECT_EQ(made, 0) << "nothing changed";
+    s.F(s.P(2)).status = 1;
+    view.RefreshNodes();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(colourOf(food->icon(0)), QColor(Qt::gray));
+  }
 }
 
 }  // namespace

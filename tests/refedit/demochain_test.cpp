@@ -17,10 +17,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "children.h"
@@ -70,6 +72,7 @@
 #include "shell/shellhooks.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
+#include "ui/editorhooks.h"
 #include "ui/ui_fixture.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -1345,6 +1348,9 @@ TEST_F(EditorChain, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
   w.FormShow();
+  // Shown on its first node, the root; without any group every leaf applies.
+  ASSERT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{w.Tree()->TopNodes().front()->Item});
+  ASSERT_TRUE(w.SelectGroups({}));
   int dishesTab = -1;
   for (size_t i = 0; i < w.Tabs().size(); ++i) {
     EXPECT_TRUE(w.Tabs()[i].Visible) << w.Tabs()[i].Caption << ": every leaf applies to the classifier";
@@ -1818,6 +1824,399 @@ TEST_F(EditorChain, AFiscalGroupsReferringItemsListItsDishes) {
   const std::vector<TReferentItem*> after = ReferringItems(group);
   EXPECT_EQ(std::count(after.begin(), after.end(), gone), 0);
   EXPECT_EQ(after.size(), std::min<std::size_t>(carrying.size() - 1, kReferLinksLimit));
+}
+
+// The menu editor whose add commands may work in overview mode.
+class TfmTestOverviewMenu : public TfmTestMenu {
+ public:
+  bool AllowAddInOverview(const TvqTab&) override { return true; }
+};
+
+// The place of the dishes tab among a window's tabs; -1 without one.
+int DishesTab(TfmRefEdit& w) {
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      return static_cast<int>(i);
+  return -1;
+}
+
+std::set<TReferentItem*> RowSet(TfmRefEdit& w) {
+  std::set<TReferentItem*> rows;
+  for (const TListRow& row : w.ListItems()) rows.insert(row.first);
+  return rows;
+}
+
+// The browse modes over the menu's categories: the root's own dishes in the
+// usual mode, every category's dishes below it with "Include Subtrees",
+// every dish of the collection in overview with the tree hidden; the
+// commands switch and check them, a selected dish stays selected, and add
+// commands work in overview only where the form allows it.
+TEST_F(EditorChain, TheBrowseModesListTheMenusDishesByCategory) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  const int dishesTab = DishesTab(w);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  TReferentCollection* dishes = w.Tabs()[size_t(dishesTab)].Collection;
+  auto* menu = dynamic_cast<TClassifier*>(w.Classifier());
+  ASSERT_NE(menu, nullptr);
+  TReferentItem* root = menu->GetRoot();
+
+  // What the usual mode lists for each category, gathered one by one.
+  std::set<TReferentItem*> byCategory;
+  std::map<TReferentItem*, std::set<TReferentItem*>> ofCategory;
+  for (const auto& node : FirstLevel(w)) {
+    ASSERT_TRUE(w.SelectGroups({node->Item}));
+    ofCategory[node->Item] = RowSet(w);
+    byCategory.insert(ofCategory[node->Item].begin(), ofCategory[node->Item].end());
+  }
+  ASSERT_GE(ofCategory.size(), 2u);
+  std::set<TReferentItem*> everyDish;
+  for (int32_t i = 0; i < dishes->GetCount(); ++i) {
+    auto* dish = static_cast<TReferentItem*>(dishes->GetItem(i));
+    if (dish->GetIdent() != 0 && !IsItemDeleted(dish)) everyDish.insert(dish);
+  }
+  ASSERT_TRUE(w.SelectGroups({root}));
+  const std::set<TReferentItem*> rootOwn = RowSet(w);
+  std::set<TReferentItem*> subtree = rootOwn;
+  subtree.insert(byCategory.begin(), byCategory.end());
+  ASSERT_GT(byCategory.size(), rootOwn.size()) << "the dishes lie in the categories";
+
+  TfmRefEditView view(w);
+  view.resize(900, 420);
+  view.show();
+  QApplication::processEvents();
+  QAction* usual = view.CommandAction("aUsualMode");
+  QAction* groups = view.CommandAction("aGroupMode");
+  QAction* scan = view.CommandAction("aScanMode");
+  ASSERT_TRUE(usual && groups && scan);
+  struct Step {
+    QAction* action;
+    TBrowseMode mode;
+    const std::set<TReferentItem*>* rows;
+    bool treeShown;
+  } steps[] = {
+      {groups, bmSubtrees, &subtree, true},  {groups, bmUsual, &rootOwn, true},
+      {scan, bmOverview, &everyDish, false}, {groups, bmSubtrees, &subtree, true},
+      {scan, bmOverview, &everyDish, false}, {scan, bmUsual, &rootOwn, true},
+      {scan, bmOverview, &everyDish, false}, {usual, bmUsual, &rootOwn, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.action->objectName().toStdString() + " to " + std::to_string(step.mode));
+    view.UpdateCommands();
+    ASSERT_TRUE(step.action->isVisible() && step.action->isEnabled());
+    step.action->trigger();
+    EXPECT_EQ(w.BrowseMode(), step.mode);
+    EXPECT_EQ(RowSet(w), *step.rows);
+    EXPECT_EQ(view.List()->count(), static_cast<int>(step.rows->size()));
+    EXPECT_EQ(view.Tree()->isVisible(), step.treeShown);
+    view.UpdateCommands();
+    EXPECT_EQ(usual->isChecked(), step.mode == bmUsual);
+    EXPECT_EQ(groups->isChecked(), step.mode == bmSubtrees);
+    EXPECT_EQ(scan->isChecked(), step.mode == bmOverview);
+  }
+
+  // A dish selected in its category stays selected across the modes.
+  TReferentItem* category = ofCategory.rbegin()->first;
+  ASSERT_FALSE(ofCategory.rbegin()->second.empty());
+  ASSERT_TRUE(w.SelectGroups({category}));
+  const int row = static_cast<int>(w.ListItems().size()) - 1;
+  ASSERT_TRUE(w.SelectRows({row}, true));
+  TReferentItem* dish = w.SelectedItems().at(0);
+  for (TBrowseMode mode : {bmOverview, bmSubtrees, bmUsual}) {
+    ASSERT_TRUE(w.SetBrowseMode(mode));
+    EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{dish}) << mode;
+    EXPECT_EQ(w.Inspector().InspectedObject(), dish) << mode;
+  }
+
+  // The dishes' add command in overview, as the form decides.
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    std::unique_ptr<TfmRefEdit> form =
+        allowed ? std::unique_ptr<TfmRefEdit>(new TfmTestOverviewMenu) : std::make_unique<TfmTestMenu>();
+    form->AfterConstruction();
+    form->FormShow();
+    ASSERT_TRUE(form->SelectTab(DishesTab(*form)));
+    ASSERT_TRUE(form->SelectGroups({category}));
+    TvqAddAction* add = nullptr;
+    for (const std::unique_ptr<TvqAddAction>& a : form->AddActions())
+      if (a->TabIndex == DishesTab(*form) && a->InToolbar) add = a.get();
+    ASSERT_NE(add, nullptr);
+    for (TBrowseMode mode : {bmUsual, bmOverview}) {
+      ASSERT_TRUE(form->SetBrowseMode(mode));
+      bool visible = false, enabled = false;
+      form->UpdateAddAction(*add, visible, enabled);
+      EXPECT_EQ(enabled, mode == bmUsual || allowed) << mode;
+    }
+  }
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// A window starts on its first node; the next window of the same form class
+// starts on the groups the last one showed, with their rows.
+TEST_F(EditorChain, TheNextMenuWindowStartsOnTheLastWindowsCategories) {
+  Login("Admin", password_);
+  auto first = std::make_unique<TfmTestMenu>();
+  first->AfterConstruction();
+  first->FormShow();
+  ASSERT_FALSE(first->Tree()->TopNodes().empty());
+  EXPECT_EQ(first->SelectedGroups(), std::vector<TReferentItem*>{first->Tree()->TopNodes().front()->Item});
+  const auto& level = FirstLevel(*first);
+  ASSERT_GE(level.size(), 3u);
+  const std::vector<TReferentItem*> picked{level[1]->Item, level[2]->Item};
+  ASSERT_TRUE(first->SelectTab(DishesTab(*first)));
+  ASSERT_TRUE(first->SelectGroups(picked));
+  const std::set<TReferentItem*> rows = RowSet(*first);
+  ASSERT_FALSE(rows.empty());
+  first.reset();
+
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  EXPECT_EQ(w.SelectedGroups(), picked);
+  ASSERT_TRUE(w.SelectTab(DishesTab(w)));
+  EXPECT_EQ(RowSet(w), rows);
+}
+
+// The inspector hides what the inspected class hides: the category's on the
+// Properties page, the dish's on the dishes tab; the table view hides what
+// its rows' class hides.
+TEST_F(EditorChain, TheInspectorHidesWhatTheInspectedClassHides) {
+  Login("Admin", password_);
+  HiddenPropertiesHook.Set([](TObject* object, bool) {
+    return ObjectAs<TVQ7MenuItem>(object) != nullptr ? std::vector<std::string>{"Comment"}
+                                                     : std::vector<std::string>{"Status"};
+  });
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int properties = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Properties) properties = static_cast<int>(i);
+  ASSERT_GE(properties, 0);
+  TReferentItem* category = FirstLevel(w).front()->Item;
+  ASSERT_TRUE(w.SelectGroups({category}));
+  ASSERT_TRUE(w.SelectTab(properties));
+  ASSERT_EQ(w.Inspector().InspectedObject(), category);
+  EXPECT_NE(w.Inspector().FindRow("Name"), nullptr);
+  EXPECT_EQ(w.Inspector().FindRow("Status"), nullptr) << "hidden for the category";
+
+  ASSERT_TRUE(w.SelectTab(DishesTab(w)));
+  ASSERT_FALSE(w.ListItems().empty());
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  EXPECT_NE(w.Inspector().FindRow("Status"), nullptr) << "a dish shows it";
+  EXPECT_EQ(w.Inspector().FindRow("Comment"), nullptr);
+  ASSERT_TRUE(w.ApplyViewMode(vmTable));
+  TvqObjectGrid grid;
+  ASSERT_TRUE(w.SetupGrid(grid));
+  EXPECT_NE(grid.FindPropertyColumn("Status"), nullptr);
+  EXPECT_EQ(grid.FindPropertyColumn("Comment"), nullptr);
+  ASSERT_TRUE(w.ApplyViewMode(vmList));
+}
+
+// The find box under the dishes: Ctrl+F opens it with the focus in its
+// edit, the typed text filters the rows at once, a text without rows turns
+// it red, closing it lists every row again (leaving "Include Subtrees"),
+// and the text comes back with it. A tab without a collection closes it.
+TEST_F(EditorChain, TheFindBoxFiltersTheDishesAsTheUserTypes) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  const int dishesTab = DishesTab(w);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  auto* menu = dynamic_cast<TClassifier*>(w.Classifier());
+  ASSERT_TRUE(w.SelectGroups({menu->GetRoot()}));
+  TfmRefEditView view(w);
+  view.resize(900, 460);
+  view.show();
+  view.activateWindow();
+  QApplication::processEvents();
+  QLineEdit* edit = view.FindEdit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_FALSE(view.FindBar()->isVisible()) << "closed at start";
+  ASSERT_TRUE(w.SetBrowseMode(bmSubtrees));
+  const std::set<TReferentItem*> all = RowSet(w);
+  ASSERT_GT(all.size(), 10u);
+  // A piece of one dish's name, typed in another case.
+  const std::string name = w.ListItems().front().first->GetItemName();
+  const QString piece = QString::fromStdString(name).mid(1, 4).toUpper();
+  ASSERT_EQ(piece.size(), 4);
+
+  view.List()->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(view.List(), Qt::Key_F, Qt::ControlModifier);
+  QApplication::processEvents();
+  ASSERT_TRUE(view.FindBar()->isVisible());
+  EXPECT_TRUE(view.CommandAction("aLookUp")->isChecked());
+  EXPECT_TRUE(w.IsFindActive());
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_EQ(RowSet(w), all) << "no text filters nothing";
+
+  QTest::keyClicks(edit, piece);
+  QApplication::processEvents();
+  std::set<TReferentItem*> expected;
+  for (TReferentItem* dish : all)
+    if (QString::fromStdString(dish->GetItemName()).contains(piece, Qt::CaseInsensitive)) expected.insert(dish);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_LT(expected.size(), all.size());
+  EXPECT_EQ(RowSet(w), expected);
+  EXPECT_EQ(view.List()->count(), static_cast<int>(expected.size()));
+  EXPECT_EQ(QApplication::focusWidget(), edit) << "typing keeps the focus";
+  EXPECT_EQ(edit->cursorPosition(), piece.size());
+  const QColor normal = edit->palette().color(QPalette::Base);
+  EXPECT_NE(normal, QColor(255, 102, 102));
+  view.UpdateCommands();
+  EXPECT_TRUE(view.CommandAction("aGroupMode")->isChecked());
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window_find"));
+
+  QTest::keyClicks(edit, "qqzz");
+  QApplication::processEvents();
+  EXPECT_TRUE(w.ListItems().empty());
+  EXPECT_EQ(w.FindColour(), 6711039);
+  EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 102, 102));
+  for (int i = 0; i < 4; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+  QApplication::processEvents();
+  EXPECT_EQ(RowSet(w), expected);
+  EXPECT_EQ(edit->palette().color(QPalette::Base), normal);
+
+  // The close button: every row again, and the usual mode.
+  auto* close = view.FindBar()->findChild<QToolButton*>("bbLookUpDone");
+  ASSERT_NE(close, nullptr);
+  QTest::mouseClick(close, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(view.FindBar()->isVisible());
+  EXPECT_FALSE(w.IsFindActive());
+  EXPECT_EQ(w.BrowseMode(), bmUsual);
+  std::set<TReferentItem*> rootOwn;
+  ASSERT_TRUE(w.SetBrowseMode(bmUsual));
+  rootOwn = RowSet(w);
+  EXPECT_EQ(view.List()->count(), static_cast<int>(rootOwn.size()));
+
+  // Reopened in overview: the text is back and filters again; closing keeps overview.
+  ASSERT_TRUE(w.SetBrowseMode(bmOverview));
+  view.CommandAction("aLookUp")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(view.FindBar()->isVisible());
+  EXPECT_EQ(edit->text(), piece);
+  for (const TListRow& row : w.ListItems())
+    EXPECT_TRUE(QString::fromStdString(row.first->GetItemName()).contains(piece, Qt::CaseInsensitive));
+  EXPECT_GE(w.ListItems().size(), expected.size());
+
+  // The Properties tab has no collection: the find box closes.
+  int properties = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Properties) properties = static_cast<int>(i);
+  ASSERT_GE(properties, 0);
+  ASSERT_TRUE(w.SetBrowseMode(bmUsual));
+  ASSERT_TRUE(w.SelectTab(properties));
+  QApplication::processEvents();
+  EXPECT_FALSE(w.IsFindActive());
+  EXPECT_FALSE(view.FindBar()->isVisible());
+  view.UpdateCommands();
+  EXPECT_FALSE(view.CommandAction("aLookUp")->isEnabled());
+
+  // An add or a paste with the box open asks first; Yes closes the box as
+  // its Close button does, leaving "Include Subtrees".
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  view.CommandAction("aLookUp")->trigger();
+  ASSERT_TRUE(w.IsFindActive());
+  ASSERT_TRUE(w.SetBrowseMode(bmSubtrees));
+  w.SetFocusedArea(TvqArea::Items);
+  RefEditConfirmHook.Set([this](const std::string& text) {
+    confirms_.push_back(text);
+    return true;
+  });
+  EXPECT_TRUE(w.ConfirmFindReset());
+  EXPECT_EQ(confirms_, std::vector<std::string>{kSearchResetQuestion});
+  EXPECT_FALSE(w.IsFindActive());
+  EXPECT_EQ(w.BrowseMode(), bmUsual);
+  QApplication::processEvents();
+  EXPECT_FALSE(view.FindBar()->isVisible());
+  EXPECT_TRUE(edit->text().isEmpty());
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// The tree's pictures follow the groups: the root node shows the root
+// picture; a category made inactive shows its picture greyed until the
+// change is undone; a category the peer renames shows the new name.
+TEST_F(EditorChain, TheTreesNodesFollowTheirCategoriesStateAndName) {
+  Login("Admin", password_);
+  ToolImageIndexHook.Set([](const std::string&) { return 7; });
+  ScopeExit resetIndex([] { ToolImageIndexHook.Reset(); });
+  ToolImageHook.Set([](int) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    image.setPixel(0, 0, qRgb(255, 255, 255));  // the transparent key
+    return image;
+  });
+  ScopeExit resetImage([] { ToolImageHook.Reset(); });
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  TfmRefEditView view(w);
+  TvqClassTreeView* tree = view.Tree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* rootItem = tree->topLevelItem(0);
+  EXPECT_FALSE(rootItem->icon(0).isNull()) << "the root node's picture";
+  ASSERT_GT(rootItem->childCount(), 1);
+  const auto picture = [](QTreeWidgetItem* item) { return item->icon(0).pixmap(16, 16).toImage(); };
+  TReferentItem* category = FirstLevel(w).front()->Item;
+  const auto itemOf = [&] {
+    EXPECT_TRUE(tree->ShowSelection({category}));
+    return tree->currentItem();
+  };
+  ASSERT_NE(itemOf(), nullptr);
+  const QImage active = picture(itemOf());
+  ASSERT_FALSE(active.isNull());
+
+  int properties = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Properties) properties = static_cast<int>(i);
+  ASSERT_TRUE(w.SelectGroups({category}));
+  ASSERT_TRUE(w.SelectTab(properties));
+  TvqInspectorRow* status = w.Inspector().FindRow("Status");
+  ASSERT_NE(status, nullptr);
+  ASSERT_TRUE(w.Inspector().CommitValue(status, "rsInactive")) << status->Value;
+  ASSERT_EQ(GetItemStatus(category), rsInactive);
+  view.Reload();
+  ASSERT_NE(itemOf(), nullptr);
+  EXPECT_NE(picture(itemOf()), active) << "the inactive picture";
+  ASSERT_TRUE(w.UndoChanges());
+  view.Reload();
+  ASSERT_NE(itemOf(), nullptr);
+  EXPECT_EQ(picture(itemOf()), active);
+
+  // The peer's rename reaches the node through the server's events.
+  TChild& b = Peer();
+  const std::string collection = category->GetCollection()->GetNameText();
+  ASSERT_EQ(b.Ask("load " + collection).rfind("OK", 0), 0u);
+  ASSERT_EQ(b.Ask("edit " + collection + " " + std::to_string(category->GetIdent()) + " Renamed"), "OK");
+  RunLoopUntil([&] {
+    w.UpdatesTimerTick();
+    return category->GetItemName() == "Renamed" && !w.SyncInProgress();
+  });
+  QApplication::processEvents();
+  ASSERT_NE(itemOf(), nullptr);
+  EXPECT_TRUE(itemOf()->text(0).contains("Renamed")) << itemOf()->text(0).toStdString();
+  EXPECT_EQ(picture(itemOf()), active);
+  // The category's dishes in the list show their pictures the same way.
+  ASSERT_TRUE(w.SelectGroups({category}));
+  ASSERT_TRUE(w.SelectTab(DishesTab(w)));
+  QApplication::processEvents();
+  ASSERT_GT(view.List()->count(), 0);
+  for (int i = 0; i < view.List()->count(); ++i)
+    EXPECT_EQ(view.List()->item(i)->icon().pixmap(16, 16).toImage(), active) << i;
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
 }  // namespace

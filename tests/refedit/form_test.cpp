@@ -3,6 +3,8 @@
 // inspection rules, and the change queue fed by the collection's reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QListWidget>
 
 #include "domain/currencies.h"
@@ -140,6 +142,31 @@ TEST_F(InMemory, OneCollectionGivesOneTabWithoutHeadersAndSortedRows) {
   ASSERT_EQ(window_->SelectedItems().size(), 1u);
   EXPECT_EQ(window_->SelectedItems()[0], Item(2));
   EXPECT_EQ(window_->Inspector().InspectedObject(), Item(2));
+}
+
+// The inspection's message (1429) comes only from outside the window:
+// selecting, reporting and applying a batch post 1432 but never 1429, and
+// a 1429 that arrives starts the inspection counter, whose ticks inspect
+// the selection and then stop it.
+TEST_F(InMemory, TheInspectionMessageIsHandledNeverPosted) {
+  std::vector<int> posted;
+  window_->SetMessagePoster([&posted](int message) { posted.push_back(message); });
+  ASSERT_TRUE(window_->SelectRows({0}, true));
+  Report(Item(1), nUpdated);
+  window_->HandleWindowMessage(wmChangesQueued);
+  window_->UpdatesTimerTick();
+  window_->UpdatesTimerTick();
+  ASSERT_TRUE(window_->SelectRows({0}, false));
+  ASSERT_TRUE(window_->SelectRows({1}, true));
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), int(wmChangesQueued)), 1);
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), int(wmInspect)), 0);
+  EXPECT_FALSE(window_->InspectCounter().Enabled());
+  EXPECT_EQ(window_->HandleWindowMessage(wmInspect), 0);
+  EXPECT_TRUE(window_->InspectCounter().Enabled());
+  for (int tick = 0; tick < 4 && window_->InspectCounter().Enabled(); ++tick) window_->InspectTimerTick();
+  EXPECT_FALSE(window_->InspectCounter().Enabled());
+  EXPECT_EQ(window_->Inspector().InspectedObject(), window_->ListItems()[1].first);
+  window_->SetMessagePoster(nullptr);
 }
 
 TEST_F(InMemory, ReportsAreCoalescedAndAppliedInOneBatch) {
@@ -286,6 +313,50 @@ TEST_F(Screens, EditorChooserAndProcessWindow) {
   StopProcessWindow();
   EXPECT_EQ(ProcessWindowWidget(), nullptr);
   EXPECT_FALSE(ProcessWindowState().Shown());
+}
+
+// Records the custom event types a widget receives.
+class TEventTypes : public QObject {
+ public:
+  std::vector<int> types;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser)
+      types.push_back(static_cast<int>(event->type()));
+    return false;
+  }
+};
+
+// Under the view the window's messages travel as Qt events of their own
+// numbers: a change report posts 1432, whose delivery starts the Qt timers
+// that apply the batch and redraw the row with the new name.
+TEST_F(Screens, MessagesTravelAsEventsOfTheirNumbers) {
+  TReferentCollection collection(TCurrency::StaticClass(), 16, 16);
+  for (int32_t ident : {1, 2}) SetName(collection.CreateItem(ident), "Currency " + std::to_string(ident));
+  TfmProbe window(&collection);
+  window.AfterConstruction();
+  window.FormShow();
+  TfmRefEditView view(window);
+  TEventTypes seen;
+  view.installEventFilter(&seen);
+  auto* item = static_cast<TReferentItem*>(collection.FindItem(2));
+  SetName(item, "Renamed");
+  TNotifyArgs args;
+  args.Collection = &collection;
+  args.Item = item;
+  args.Ident = 2;
+  args.ChangeType = nUpdated;
+  window.CollectionChanged(args);
+  EXPECT_TRUE(seen.types.empty()) << "posted, not sent";
+  EXPECT_EQ(window.PendingNotifications().Count(), 1);
+  RunLoopUntil(
+      [&] {
+        for (int i = 0; i < view.List()->count(); ++i)
+          if (view.List()->item(i)->text() == "Renamed") return !window.SyncInProgress();
+        return false;
+      },
+      5000);
+  EXPECT_EQ(seen.types, std::vector<int>{wmChangesQueued});
+  view.removeEventFilter(&seen);
 }
 
 }  // namespace

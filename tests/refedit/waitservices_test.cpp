@@ -2,6 +2,12 @@
 // question, and when the process window shows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
 #include "core/errors.h"
 #include "kernel/taskkernel.h"
 #include "refedit/processwindow.h"
@@ -203,6 +209,35 @@ TEST_F(WaitWindows, WorkRunsInAKernelTaskAndItsErrorComesBack) {
     EXPECT_EQ(e.GetErrorCode(), 439);
   }
   EXPECT_FALSE(ProcessWindowState().Armed());
+}
+
+// The shown window holds the program's other windows disabled until it
+// goes; stopped inside a nested loop, it is hidden at once but deleted
+// only once the event loop takes over again.
+TEST_F(WaitWindows, TheShownWindowHoldsTheOthersAndIsDeletedByTheLoop) {
+  QWidget other;
+  other.show();
+  QApplication::processEvents();
+  StartProcessWindow("Saving changes ...", 5, 0, "", 10);
+  QPointer<QWidget> shown = ProcessWindowWidget();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_TRUE(shown->isEnabled());
+  EXPECT_FALSE(other.isEnabled());
+  bool keptInTheLoop = false;
+  QEventLoop nested;
+  QTimer::singleShot(0, &nested, [&] {
+    StopProcessWindow();
+    keptInTheLoop = !shown.isNull() && !shown->isVisible();
+    nested.quit();
+  });
+  nested.exec();
+  EXPECT_TRUE(keptInTheLoop);
+  EXPECT_TRUE(other.isEnabled());
+  EXPECT_EQ(ProcessWindowWidget(), nullptr);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shown.isNull());
 }
 
 TEST_F(WaitWindows, ModalWorkRunsHereAndStepsTheWindow) {
