@@ -1,5 +1,4 @@
 #include "shell/managerhooks.h"
-#include "refload/dbsyncboot.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -36,6 +35,7 @@
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
 #include "kernel/netkernel.h"
+#include "olap/sqlbasemngr.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
 #include "refedit/settingscommands.h"
@@ -480,6 +480,8 @@ void StartManagerProgram() {
   InitReferenceLoader();
   InitManagerHooks();
   InitPrintHooks();
+  // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
+  InitSQLDrivers();
   CheckRequiredHooks("vq7man");
 }
 

@@ -23,6 +23,7 @@
 #include "inspector/propaliases.h"
 #include "inspector/scalareditors.h"
 #include "inspector/stdeditors.h"
+#include "localdb/sqlcallbacks.h"
 #include "rtl/inifiles.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
@@ -238,7 +239,9 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "UTF8StringFormHook",
                                                             "UserIniDownloadHook",
                                                             "UserIniUploadHook"}));
+  const ISQLCallbacks* before = &SQLCallbacks();
   EXPECT_NO_THROW(StartManagerProgram());
+  EXPECT_NE(&SQLCallbacks(), before) << "the start-up installs the SQL drivers' callbacks";
   EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
   ConfirmYesNoHook.Reset();
   try {
