@@ -405,6 +405,8 @@ void TvqStringProperty::GetValueText(std::string& text) { text = GetStrValue(); 
 
 void TvqStringProperty::internalSetValue(const std::string& value) { SetStrValue(Trim(value)); }
 
+void TPasswordProperty::GetValueText(std::string& text) { text = GetStrValue().empty() ? "" : "********"; }
+
 void TvqStringProperty::ButtonClick(TEditInfo& info) {
   std::string text = Value();
   if (text.empty() && ViewOnly()) return;

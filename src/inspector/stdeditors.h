@@ -150,6 +150,12 @@ class TvqCaptionProperty : public TvqStringProperty {
   bool GetAttribute(int attribute) override;
 };
 
+// A password shows as "********" when set, never its text; typing replaces it.
+class TPasswordProperty : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TPasswordProperty, TvqStringProperty);
+  void GetValueText(std::string& text) override;
+};
+
 // A mask beginning with "s/" is a substitution "s/pattern/replacement/"
 // that a typed text must match (run with a match limit); any other mask is
 // the in-place editor's edit mask.

@@ -19,6 +19,7 @@ void RegisterStandardPropertyEditors() {
   };
   reg(VQ_TYPEINFO(TColor), TvqColorProperty::StaticEditorClass(), TvqColorComboBoxProperties());
   reg(VQ_TYPEINFO(TCaption), TvqCaptionProperty::StaticEditorClass(), TvqTextEditProperties());
+  reg(VQ_TYPEINFO(TPasswordString), TPasswordProperty::StaticEditorClass(), TvqTextEditProperties());
   reg(TypeInfo_TDate(), TvqDateProperty::StaticEditorClass(), TvqDateEditProperties());
   reg(TypeInfo_TTime(), TvqTimeProperty::StaticEditorClass(), TvqTimeEditProperties());
   reg(TypeInfo_TDateTime(), TvqDateTimeProperty::StaticEditorClass(), tvqDateTimeEditProperties());

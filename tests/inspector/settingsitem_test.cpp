@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "core/vqclass.h"
+#include "inspector/objinspector.h"
 #include "inspector/settingsitem.h"
+#include "inspector/stdeditors.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 
@@ -64,6 +66,27 @@ class SettingsItems : public ::testing::Test {
   }
   TTempFolder temp_{"vqsettings"};
 };
+
+// A password row never shows its text: the mask left as it is keeps the
+// password, a typed text replaces it.
+TEST_F(SettingsItems, APasswordRowShowsAMaskAndKeepsThePasswordUntilTyped) {
+  TConnectionSettings item;
+  item.FServer = "cash-1";
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObjects({&item});
+  TvqInspectorRow* row = inspector.FindRow("Password");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(dynamic_cast<TPasswordProperty*>(row->Editor), nullptr);
+  inspector.LoadValue(row);
+  EXPECT_EQ(row->Editor->Value(), "") << "no password, no mask";
+  item.FPassword = TPasswordString("secret");
+  EXPECT_EQ(row->Editor->Value(), "********");
+  EXPECT_FALSE(inspector.CommitValue(row, "********"));
+  EXPECT_EQ(item.FPassword.Value(), "secret");
+  EXPECT_TRUE(inspector.CommitValue(row, "n3w"));
+  EXPECT_EQ(item.FPassword.Value(), "n3w");
+  EXPECT_EQ(inspector.Dump().find("n3w"), std::string::npos) << inspector.Dump();
+}
 
 TEST_F(SettingsItems, DefaultsActionsAndShownProperties) {
   TSettingsItem plain;
