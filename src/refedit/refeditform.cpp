@@ -221,6 +221,7 @@ void TfmRefEdit::InitForm() {
 void TfmRefEdit::FormShow() {
   TDebugBlock block("%S.formShow", {TVarRec(FormClassName())});
   TFlagScope showing(showing_, true);
+  PrepareShow();
   UpdateCaption();
   RestoreSettings();
   UpdateTabs();
@@ -406,6 +407,7 @@ void TfmRefEdit::BuildTabs() {
     SetupTab(tab);
     tabs_.push_back(tab);
   }
+  AddTabs(tabs_);
   if (tree_) AddPropertiesTab();
   tabIndex_ = tabs_.empty() ? -1 : 0;
   UpdateTabs();

@@ -18,6 +18,7 @@ class TUsageList {
   explicit TUsageList(TFilters* filters) : filters_(filters) {}
   virtual ~TUsageList() = default;
 
+  void SetFilters(TFilters* filters) { filters_ = filters; }
   // Nothing when unchanged; reports whether the kind changed.
   bool SetUsageKind(int kind);
   int UsageKind() const { return kind_; }

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QSplitter>
@@ -27,6 +28,7 @@
 #include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/currencies.h"
+#include "domain/filters.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
@@ -44,6 +46,8 @@
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
 #include "refedit/dropcontrol.h"
+#include "refedit/filtersform.h"
+#include "refedit/filtersview.h"
 #include "refedit/itemactions.h"
 #include "refedit/itemcommands.h"
 #include "refedit/itemviews.h"
@@ -1818,6 +1822,131 @@ TEST_F(EditorChain, AFiscalGroupsReferringItemsListItsDishes) {
   const std::vector<TReferentItem*> after = ReferringItems(group);
   EXPECT_EQ(std::count(after.begin(), after.end(), gone), 0);
   EXPECT_EQ(after.size(), std::min<std::size_t>(carrying.size() - 1, kReferLinksLimit));
+}
+
+// The price types editor declaring the price types' usage form.
+class TfmTestPriceTypes : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestPriceTypes";
+  explicit TfmTestPriceTypes(std::vector<TClass> usageClasses) : usageClasses_(std::move(usageClasses)) {}
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kPriceTypesRefNo, true, true));
+    SetUsageForm(FindUsageFormClass("TfmFilterPriceTypes"), usageClasses_, "");
+    TfmRefEdit::InitForm();
+  }
+
+ private:
+  std::vector<TClass> usageClasses_;
+};
+
+TEST_F(EditorChain, ADefaultUsageAddedInThePriceTypesUsageFormComesFirstOnTheServer) {
+  Login("Admin", password_);
+  TRefEditFormClass formClass = FindUsageFormClass("TfmFilterPriceTypes");
+  ASSERT_NE(formClass, nullptr);
+  window_.reset(formClass->Create());
+  window_->AfterConstruction();
+  window_->FormShow();
+  auto& form = dynamic_cast<TfmFilters&>(*window_);
+  EXPECT_EQ(form.Caption(), "Usage of Price Types");
+  EXPECT_FALSE(form.PivotBarVisible());
+  EXPECT_TRUE(form.RestaurantSelectorVisible());
+  EXPECT_EQ(form.AddDefaultCaption(), "&Add as Default Usage");
+  ASSERT_FALSE(form.Tabs().empty());
+  EXPECT_EQ(form.Tabs().front().Caption, "Usages");
+  EXPECT_EQ(form.Tabs().front().Collection->GetRefID(), kFiltersRefNo);
+
+  TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
+  ASSERT_NE(mainPrices, nullptr);
+  ASSERT_NE(form.Tree()->FindTreeNode(mainPrices), nullptr) << "the tree offers the demo's price type";
+  // Nothing chosen in the tree: nothing to add.
+  EXPECT_FALSE(form.AddFilterEnabled(false));
+  ASSERT_TRUE(form.SelectGroups({mainPrices}));
+  EXPECT_TRUE(form.AddFilterEnabled(false));
+  EXPECT_TRUE(form.AddFilterEnabled(true));
+
+  ASSERT_TRUE(form.ExecuteAddFilter(false));
+  ASSERT_EQ(form.SelectedItems().size(), 1u);
+  auto* plain = dynamic_cast<TFilter*>(form.SelectedItems().front());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->FMObject, 1);
+  EXPECT_EQ(plain->FFilterType, ftPriceType);
+  ASSERT_TRUE(form.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(form.ExecuteAddFilter(true));
+  auto* first = dynamic_cast<TFilter*>(form.SelectedItems().at(0));
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(form.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+
+  auto* filters = dynamic_cast<TFilters*>(GetCollectionByRefNo(kFiltersRefNo, true, true));
+  const std::vector<TFilter*> group = filters->Group(0, ftPriceType);
+  ASSERT_EQ(group.size(), 2u);
+  EXPECT_EQ(group.front(), first) << "the default goes in front of its group";
+  EXPECT_TRUE(first->IsDefaultUsage());
+  // Both rows are listed, and the server holds the order.
+  EXPECT_GE(form.RowOf(first), 0);
+  EXPECT_GE(form.RowOf(plain), 0);
+  TChild& b = Peer();
+  EXPECT_EQ(b.Ask("load " + filters->GetNameText()).rfind("OK", 0), 0u);
+  const auto priority = [&](TFilter* f) { return std::stoi(PeerPrint(b, f, "Priority").substr(3)); };
+  EXPECT_LT(priority(first), priority(plain));
+  EXPECT_EQ(PeerPrint(b, first, "MObject"), "OK 1");
+
+  TfmFiltersWindow window(form);
+  window.resize(760, 420);
+  window.show();
+  EXPECT_TRUE(window.PivotCombo()->isHidden());
+  EXPECT_FALSE(window.RestaurantInspector()->isHidden());
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "refedit_usage_form"));
+}
+
+TEST_F(EditorChain, OpenUsageHandsTheSelectedPriceTypeToItsUsageForm) {
+  Login("Admin", password_);
+  TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
+  ASSERT_NE(mainPrices, nullptr);
+  {
+    // Only nil classes: no usage command.
+    TfmTestPriceTypes none({nullptr});
+    none.AfterConstruction();
+    EXPECT_FALSE(none.UsageVisible());
+    EXPECT_EQ(none.UsageHint(), "");
+    EXPECT_EQ(none.ExecuteUsage(), nullptr);
+  }
+  std::unique_ptr<TfmRefEdit> opened;
+  int opens = 0;
+  OpenUsageFormHook.Set([&](TRefEditFormClass formClass) {
+    ++opens;
+    if (!opened) {
+      opened.reset(formClass->Create());
+      opened->AfterConstruction();
+      opened->FormShow();
+    }
+    return opened.get();
+  });
+  ScopeExit reset([] { OpenUsageFormHook.Reset(); });
+  auto editor = std::make_unique<TfmTestPriceTypes>(std::vector<TClass>{nullptr, mainPrices->ClassType()});
+  editor->AfterConstruction();
+  editor->FormShow();
+  EXPECT_TRUE(editor->UsageVisible());
+  EXPECT_EQ(editor->UsageHint(), "Open usage conditions list of " + GetClassCaptionPlural(mainPrices->ClassType()));
+  ASSERT_TRUE(editor->SelectGroups({mainPrices}));
+  TReferentItem* item = nullptr;
+  TReferentItem* group = nullptr;
+  editor->FindUsageTarget(item, group);
+  EXPECT_EQ(group, mainPrices);
+  TfmRefEdit* usage = editor->ExecuteUsage();
+  ASSERT_NE(usage, nullptr);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(usage->SelectedGroups(), std::vector<TReferentItem*>{mainPrices});
+  // A class the selection only descends from is not declared: nothing to hand over.
+  TfmTestPriceTypes other({TReferentItem::StaticClass()});
+  other.AfterConstruction();
+  other.FormShow();
+  ASSERT_TRUE(other.SelectGroups({mainPrices}));
+  other.FindUsageTarget(item, group);
+  EXPECT_EQ(item, nullptr);
+  EXPECT_EQ(group, nullptr);
+  editor.reset();
+  opened.reset();
 }
 
 }  // namespace
