@@ -445,7 +445,10 @@ bool TfmRefEdit::SelectTab(int index) {
   if (index == tabIndex_) return true;
   if (index < 0 || index >= static_cast<int>(tabs_.size())) return false;
   if (!sendModified(false)) return false;
+  // The layouts of the tab that goes are asked about once, here.
+  AskSaveViewSettings();
   tabIndex_ = index;
+  TFlagScope switching(switchingTab_, true);
   selectedItems_.clear();
   drawListItems();
   updateInspection();
@@ -659,7 +662,9 @@ void TfmRefEdit::updateInspection() {
   TFlagScope inspecting(inspecting_, true);
   TDebugBlock block("%S.updateInspection", {TVarRec(FormClassName())});
   TBusyCursor busy;
-  if (inspector_->SetInspectedObjects(AsObjects(GetInspectedList())) || !inspectorSetUp_) SetupInspector();
+  const std::vector<TObject*> inspected = AsObjects(GetInspectedList());
+  if (!switchingTab_ && InspectedClassesChange(inspected)) AskSaveViewSettingsReporting();
+  if (inspector_->SetInspectedObjects(inspected) || !inspectorSetUp_) SetupInspector();
   // The row focused when the window last went, at the first inspection with rows.
   if (activePropPending_ && inspector_->RowCount() > 0) {
     activePropPending_ = false;

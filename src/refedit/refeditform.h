@@ -655,6 +655,12 @@ class TfmRefEdit {
   bool showRootSet_ = false;
   // Draws the tree again, keeping the selected groups that still have a node.
   void RedrawTree();
+  // Whether the inspection moves from some classes to other ones; the
+  // layouts then were of the classes that go (from or to nothing: no layout).
+  bool InspectedClassesChange(const std::vector<TObject*>& next) const;
+  // AskSaveViewSettings where no caller can refuse: a failure is shown.
+  void AskSaveViewSettingsReporting();
+  bool switchingTab_ = false;
   std::vector<TvqTab> tabs_;
   int tabIndex_ = -1;
   bool tabSelectedOnce_ = false;
