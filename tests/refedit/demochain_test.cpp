@@ -1949,5 +1949,56 @@ TEST_F(EditorChain, OpenUsageHandsTheSelectedPriceTypeToItsUsageForm) {
   opened.reset();
 }
 
+TEST_F(EditorChain, APasteAsksToEndTheSearchAndOverviewTakesNone) {
+  Login("Admin", password_);
+  std::unique_ptr<TfmRefEdit> windows[2];
+  for (auto& w : windows) {
+    w = std::make_unique<TfmTestMenu>();
+    w->AfterConstruction();
+    w->FormShow();
+    for (size_t i = 0; i < w->Tabs().size(); ++i)
+      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+        ASSERT_TRUE(w->SelectTab(static_cast<int>(i)));
+  }
+  TfmRefEdit& a = *windows[0];
+  TfmRefEdit& b = *windows[1];
+  const auto& level = FirstLevel(a);
+  ASSERT_GE(level.size(), 2u);
+  ASSERT_TRUE(a.SelectGroups({level[0]->Item}));
+  ASSERT_FALSE(a.ListItems().empty());
+  ASSERT_TRUE(a.SelectRows({0}, true));
+  TvqCopyPasteProcessor& clip = GetCopyPasteProcessor();
+  TRefEditClipCommands fromA(a, clip), intoB(b, clip);
+  ASSERT_TRUE(fromA.Copy(TvqArea::Items));
+  ASSERT_TRUE(b.SelectGroups({level[1]->Item}));
+  ASSERT_TRUE(intoB.PasteState(TvqArea::Items, false).Enabled);
+
+  // Overview lists every dish, whatever the category: nothing to paste into.
+  b.SetBrowseMode(bmOverview);
+  EXPECT_FALSE(intoB.PasteState(TvqArea::Items, false).Enabled);
+  EXPECT_EQ(intoB.Paste(TvqArea::Items, false), -1);
+  b.SetBrowseMode(bmUsual);
+  ASSERT_TRUE(intoB.PasteState(TvqArea::Items, false).Enabled);
+
+  // A search that lists nothing: the paste asks to end it first.
+  b.SetFocusedArea(TvqArea::Items);
+  b.SetFindFilter(true, "no dish is called this");
+  EXPECT_TRUE(b.ListItems().empty());
+  std::vector<std::string> questions;
+  bool answer = false;
+  RefEditConfirmHook.Set([&](const std::string& q) { return questions.push_back(q), answer; });
+  EXPECT_EQ(intoB.Paste(TvqArea::Items, false), -1) << "No keeps the search";
+  EXPECT_TRUE(b.FindPanel().Active());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0],
+            "Can not execute requested action: search filter is active, reset filter criteria and continue?");
+  answer = true;
+  ASSERT_EQ(intoB.Paste(TvqArea::Items, false), 1) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_FALSE(b.FindPanel().Active());
+  ASSERT_EQ(b.SelectedItems().size(), 1u);
+  EXPECT_GE(b.RowOf(b.SelectedItems().front()), 0) << "the copy is listed once the search is gone";
+  b.UndoChanges();
+}
+
 }  // namespace
 }  // namespace vq::test
