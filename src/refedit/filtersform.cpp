@@ -314,6 +314,23 @@ bool TfmFilters::TreeDoubleClick() {
   return AddUsageFilters(groups, false);
 }
 
+bool TfmFilters::AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
+  if (onTree || filters_ == nullptr || !UserHasCollectionPrivilege(filters_, 1)) return false;
+  auto* condition = ObjectAs<TFilter>(static_cast<TObject*>(target));
+  return CanAddUsageFilters(dragged, condition != nullptr && condition->IsDefaultUsage());
+}
+
+int TfmFilters::DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) {
+  if (!AddUsageFilters(items, false)) return 0;
+  auto* before = ObjectAs<TFilter>(static_cast<TObject*>(target));
+  const std::vector<TReferentItem*> made = SelectedItems();
+  // Each goes right in front of the target, so they keep their order.
+  if (before != nullptr)
+    for (TReferentItem* item : made) usage_.PlaceBefore(ObjectAs<TFilter>(static_cast<TObject*>(item)), before);
+  drawListItems();
+  return static_cast<int>(made.size());
+}
+
 bool TfmFilters::LocateItem(TReferentItem* item) {
   if (item == nullptr) return false;
   if (PivotBarVisible()) {

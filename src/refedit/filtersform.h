@@ -118,6 +118,10 @@ class TfmFilters : public TfmRefEdit {
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override;
   void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override;
   bool AllowClipboard(int area) override { return area != 1; }
+  // Objects dragged onto the usage list (not the tree) become conditions,
+  // in front of the condition under the mouse (at the end without one).
+  bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override;
+  int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) override;
   bool AllowOverview() const override { return false; }
 
  protected:

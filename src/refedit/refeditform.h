@@ -507,6 +507,16 @@ class TfmRefEdit {
   virtual bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
     return true;
   }
+  // --- the form's own drop (dropcontrol.cpp)
+  // Whether a drop of the dragged items on target (a node's group or a
+  // row's item; null: none) is the form's own; onTree for the tree.
+  virtual bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
+    return false;
+  }
+  // Carries the form's own drop out; answers how many items it made.
+  virtual int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) { return 0; }
+  // A link drop: the dragged item's ident goes into the target's link property.
+  virtual void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
   // Pasted copies of groups: given tree nodes, selected, inspected.
   void ShowPastedGroups(const std::vector<TReferentItem*>& copies);
 

@@ -2000,5 +2000,106 @@ TEST_F(EditorChain, APasteAsksToEndTheSearchAndOverviewTakesNone) {
   b.UndoChanges();
 }
 
+// The dishes window that hides their fiscal group.
+class TfmTestMenuNoFiscal : public TfmTestMenu {
+ public:
+  bool ShowProperty(const std::string& name) override { return name != "TaxDishType"; }
+};
+
+// A fiscal group dropped on a dish becomes the dish's fiscal group, saved at
+// once; a window that hides the property, or two dragged groups, take no
+// such drop.
+TEST_F(EditorChain, AFiscalGroupDroppedOnADishBecomesItsGroup) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  const TPropInfo* prop = TVQ7MenuItem::StaticClass()->FindProperty("TaxDishType");
+  ASSERT_NE(prop, nullptr);
+  if (FindRefPropInfoForClass(TVQ7MenuItem::StaticClass(), kTaxDishTypesRefNo) == nullptr)
+    RegisterRefPropertyByRefNo(prop->PropType, TVQ7MenuItem::StaticClass(), "TaxDishType", nullptr, nullptr, nullptr,
+                               kTaxDishTypesRefNo);
+  const auto open = [](std::unique_ptr<TfmRefEdit> w) {
+    w->AfterConstruction();
+    w->FormShow();
+    for (size_t i = 0; i < w->Tabs().size(); ++i)
+      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+        EXPECT_TRUE(w->SelectTab(static_cast<int>(i)));
+    return w;
+  };
+  std::unique_ptr<TfmRefEdit> w = open(std::make_unique<TfmTestMenu>());
+  std::unique_ptr<TfmRefEdit> hiding = open(std::make_unique<TfmTestMenuNoFiscal>());
+  ASSERT_TRUE(w->SelectGroups({FirstLevel(*w).front()->Item}));
+  ASSERT_FALSE(w->ListItems().empty());
+  auto* dish = dynamic_cast<TVQ7MenuItem*>(w->ListItems().front().second);
+  ASSERT_NE(dish, nullptr);
+  TReferentCollection* groups = GetCollectionByRefNo(kTaxDishTypesRefNo, true, true);
+  TReferentItem* other = nullptr;
+  TReferentItem* second = nullptr;
+  for (int i = 0; i < groups->GetCount(); ++i) {
+    auto* g = static_cast<TReferentItem*>(groups->GetItem(i));
+    if (g->GetIdent() == 0 || IsItemDeleted(g)) continue;
+    if (other == nullptr && g->GetIdent() != dish->FTaxDishType.Value())
+      other = g;
+    else if (second == nullptr && g != other)
+      second = g;
+  }
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(second, nullptr);
+
+  TRefEditDrops drops(*w), hidingDrops(*hiding);
+  ASSERT_TRUE(drops.StartDrag({other, second}));
+  EXPECT_EQ(drops.Compute(TDropSpot::List, dish).Kind, dkNone) << "two dragged groups";
+  ASSERT_TRUE(drops.StartDrag({other}));
+  EXPECT_EQ(hidingDrops.Compute(TDropSpot::List, dish).Kind, dkNone) << "the property is hidden there";
+  const TDropState state = drops.Compute(TDropSpot::List, dish);
+  ASSERT_EQ(state.Kind, dkLinkObject);
+  EXPECT_EQ(DropCursor(state.Kind), -3002);
+  ASSERT_TRUE(drops.Drop(TDropSpot::List, dish)) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  drops.EndDrag();
+  EXPECT_EQ(dish->FTaxDishType.Value(), other->GetIdent());
+  EXPECT_FALSE(dish->IsEditing());
+  EXPECT_EQ(PeerPrint(b, dish, "TaxDishType"), "OK " + std::to_string(other->GetIdent()));
+  EXPECT_EQ(w->SelectedItems(), std::vector<TReferentItem*>{dish});
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// A price type dragged from its editor onto the usage list becomes a
+// condition in front of the condition under the mouse; the usage form's
+// tree takes no such drop.
+TEST_F(EditorChain, APriceTypeDroppedOnTheUsageListGoesInFrontOfTheTarget) {
+  Login("Admin", password_);
+  window_.reset(FindUsageFormClass("TfmFilterPriceTypes")->Create());
+  window_->AfterConstruction();
+  window_->FormShow();
+  auto& form = dynamic_cast<TfmFilters&>(*window_);
+  TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
+  ASSERT_TRUE(form.SelectGroups({mainPrices}));
+  ASSERT_TRUE(form.ExecuteAddFilter(false));
+  ASSERT_TRUE(form.ExecuteAddFilter(false));
+  ASSERT_TRUE(form.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  auto* filters = dynamic_cast<TFilters*>(GetCollectionByRefNo(kFiltersRefNo, true, true));
+  const std::vector<TFilter*> before = filters->Group(0, ftPriceType);
+  ASSERT_EQ(before.size(), 2u);
+
+  TfmTestPriceTypes editor({mainPrices->ClassType()});
+  editor.AfterConstruction();
+  editor.FormShow();
+  TRefEditDrops source(editor), target(form);
+  ASSERT_TRUE(source.StartDrag({mainPrices}));
+  EXPECT_NE(target.Compute(TDropSpot::Tree, mainPrices).Kind, dkExternal);
+  const TDropState onSecond = target.Compute(TDropSpot::List, before[1]);
+  ASSERT_EQ(onSecond.Kind, dkExternal);
+  EXPECT_EQ(DropCursor(onSecond.Kind), -3008);
+  ASSERT_TRUE(target.Drop(TDropSpot::List, before[1]));
+  target.EndDrag();
+  ASSERT_EQ(form.SelectedItems().size(), 1u);
+  TReferentItem* made = form.SelectedItems().front();
+  ASSERT_TRUE(form.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  const std::vector<TFilter*> after = filters->Group(0, ftPriceType);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], made);
+  EXPECT_EQ(after[2], before[1]);
+}
+
 }  // namespace
 }  // namespace vq::test
