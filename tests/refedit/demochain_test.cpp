@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMimeData>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
@@ -39,12 +40,14 @@
 #include "inspector/linkprop.h"
 #include "inspector/objgrid.h"
 #include "inspector/propedit.h"
+#include "kernel/clock.h"
 #include "kernel/net_support.h"
 #include "refedit/addcommands.h"
 #include "refedit/chooser.h"
 #include "refedit/classsource.h"
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
+#include "refedit/dragview.h"
 #include "refedit/dropcontrol.h"
 #include "refedit/filtersform.h"
 #include "refedit/filtersview.h"
@@ -2099,6 +2102,118 @@ TEST_F(EditorChain, APriceTypeDroppedOnTheUsageListGoesInFrontOfTheTarget) {
   EXPECT_EQ(after[0], before[0]);
   EXPECT_EQ(after[1], made);
   EXPECT_EQ(after[2], before[1]);
+}
+
+// A dish dragged from one window's list to another window: resting on the
+// other window's dishes tab for 500 ms makes it current, resting on a
+// folded node for 1,000 ms opens it, and the drop on a category moves the
+// dish there on the server. The cursor follows the drop kind.
+TEST_F(EditorChain, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMoves) {
+  Login("Admin", password_);
+  TChild& peer = Peer();
+  std::unique_ptr<TfmRefEdit> windows[2];
+  std::unique_ptr<TfmRefEditView> views[2];
+  int dishesTab = -1;
+  for (int i = 0; i < 2; ++i) {
+    windows[i] = std::make_unique<TfmTestMenu>();
+    windows[i]->AfterConstruction();
+    windows[i]->FormShow();
+    for (size_t t = 0; t < windows[i]->Tabs().size(); ++t)
+      if (windows[i]->Tabs()[t].Collection != nullptr &&
+          windows[i]->Tabs()[t].Collection->GetRefID() == kMenuItemsRefNo)
+        dishesTab = static_cast<int>(t);
+    ASSERT_GE(dishesTab, 0);
+  }
+  TfmRefEdit& a = *windows[0];
+  TfmRefEdit& b = *windows[1];
+  ASSERT_TRUE(a.SelectTab(dishesTab));
+  const auto& level = FirstLevel(a);
+  ASSERT_GE(level.size(), 2u);
+  TReferentItem* from = level[0]->Item;
+  TReferentItem* into = level[1]->Item;
+  ASSERT_TRUE(a.SelectGroups({from}));
+  ASSERT_FALSE(a.ListItems().empty());
+  ASSERT_TRUE(a.SelectRows({0}, true));
+  TReferentItem* dish = a.SelectedItems().front();
+  // B shows another tab than the dishes.
+  int otherTab = -1;
+  for (size_t t = 0; t < b.Tabs().size(); ++t)
+    if (static_cast<int>(t) != dishesTab && b.Tabs()[t].Visible && b.Tabs()[t].Enabled) otherTab = static_cast<int>(t);
+  ASSERT_GE(otherTab, 0);
+  ASSERT_TRUE(b.SelectTab(otherTab));
+  for (int i = 0; i < 2; ++i) {
+    views[i] = std::make_unique<TfmRefEditView>(*windows[i]);
+    views[i]->resize(700, 400);
+    views[i]->show();
+  }
+  auto* source = views[0]->findChild<TRefEditDragBinder*>();
+  auto* target = views[1]->findChild<TRefEditDragBinder*>();
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(target, nullptr);
+  std::unique_ptr<QMimeData> data(source->StartDrag(false));
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(TRefEditDragBinder::IsOwnDrag(data.get()));
+  QMimeData foreign;
+  foreign.setData(TRefEditDragBinder::kMimeType, QByteArray(4, '\0'));
+  EXPECT_FALSE(TRefEditDragBinder::IsOwnDrag(&foreign)) << "another instance's token";
+
+  const auto send = [&](QWidget* widget, QEvent::Type type, QPoint pos) {
+    if (type == QEvent::Drop) {
+      QDropEvent drop(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(widget, &drop);
+      return drop.isAccepted();
+    }
+    QDragMoveEvent move(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier, type);
+    QApplication::sendEvent(widget, &move);
+    return move.isAccepted();
+  };
+  QTabBar* tabs = views[1]->TabBar();
+  int barIndex = -1;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (views[1]->TabOfBarIndex(i) == dishesTab) barIndex = i;
+  ASSERT_GE(barIndex, 0);
+  TvqClassTreeView* tree = views[1]->Tree();
+  ASSERT_NE(tree, nullptr);
+  QTreeWidgetItem* intoNode = tree->NodeItemOf(into);
+  ASSERT_NE(intoNode, nullptr);
+  QTreeWidgetItem* folded = intoNode->parent();
+  ASSERT_NE(folded, nullptr) << "the categories hang under the root's node";
+  {
+    ManualClock clock;
+    ScopedClock installed(clock);
+    send(tabs, QEvent::DragEnter, tabs->tabRect(barIndex).center());
+    send(tabs, QEvent::DragMove, tabs->tabRect(barIndex).center());
+    clock.Advance(499);
+    target->TimerTick();
+    EXPECT_EQ(b.TabIndex(), otherTab);
+    clock.Advance(1);
+    target->TimerTick();
+    EXPECT_EQ(b.TabIndex(), dishesTab) << "the dishes tab after 500 ms";
+
+    folded->setExpanded(false);
+    const QPoint onFolded = tree->visualItemRect(folded).center();
+    send(tree->viewport(), QEvent::DragEnter, onFolded);
+    clock.Advance(999);
+    target->TimerTick();
+    EXPECT_FALSE(folded->isExpanded());
+    send(tree->viewport(), QEvent::DragMove, onFolded);  // resting on it keeps the wait
+    clock.Advance(1);
+    target->TimerTick();
+    EXPECT_TRUE(folded->isExpanded()) << "the node opens after 1,000 ms";
+  }
+  const QPoint onFrom = tree->visualItemRect(tree->NodeItemOf(from)).center();
+  EXPECT_FALSE(send(tree->viewport(), QEvent::DragMove, onFrom)) << "its own category";
+  EXPECT_EQ(target->LastCursor(), -3001);
+  const QPoint onInto = tree->visualItemRect(tree->NodeItemOf(into)).center();
+  EXPECT_EQ(tree->GroupOf(tree->itemAt(onInto)), into);
+  EXPECT_TRUE(send(tree->viewport(), QEvent::DragMove, onInto));
+  EXPECT_EQ(target->LastCursor(), -3004);
+  EXPECT_TRUE(send(tree->viewport(), QEvent::Drop, onInto));
+  GetDragItems().clear();
+  EXPECT_EQ(PeerPrint(peer, dish, "Parent"), "OK " + std::to_string(into->GetIdent()));
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+  views[1].reset();
+  views[0].reset();
 }
 
 }  // namespace
