@@ -36,6 +36,7 @@
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
 #include "kernel/netkernel.h"
+#include "refedit/combocreate.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
 #include "refedit/settingscommands.h"
@@ -439,6 +440,7 @@ void InitManagerHooks() {
   CurrentUserIdentHook.Set([] { return CurrentManUser().FIdent; });
   RegisterReferringItemsAction();
   RegisterCopyPathAction();
+  RegisterCreateComboCommand();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {

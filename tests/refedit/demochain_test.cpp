@@ -47,6 +47,7 @@
 #include "refedit/classsource.h"
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
+#include "refedit/combocreate.h"
 #include "refedit/dragview.h"
 #include "refedit/dropcontrol.h"
 #include "refedit/filtersform.h"
@@ -63,6 +64,7 @@
 #include "refedit/tableexport.h"
 #include "refload/refloader.h"
 #include "refs/classif.h"
+#include "refs/custprops.h"
 #include "refs/domainhooks.h"
 #include "refs/linktypes.h"
 #include "refs/netreader.h"
@@ -2214,6 +2216,102 @@ TEST_F(EditorChain, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMoves) 
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
   views[1].reset();
   views[0].reset();
+}
+
+// A combo made of two dishes: a combo group with one modifier per dish, a
+// combo scheme with one detail per group (limits 1 to 1, the group's
+// modifier as default), and the combo dish named after the first dish under
+// the chosen category, all on the server; a second combo finds the system
+// containers again.
+TEST_F(EditorChain, AComboDishIsMadeFromTwoDishesOnTheServer) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  TReferentCollection* dishes = GetCollectionByRefNo(kMenuItemsRefNo, true, true);
+  std::vector<TReferentItem*> components;
+  for (int i = 0; i < dishes->GetCount() && components.size() < 2; ++i)
+    if (auto* dish = dynamic_cast<TVQ7MenuItem*>(dishes->Item(i));
+        dish && !dynamic_cast<TVQ7MenuItemCombo*>(dish) && IsItemUsable(dish))
+      components.push_back(dish);
+  ASSERT_EQ(components.size(), 2u);
+  TMenuItemComboCompsSettings settings;
+  settings.SetArgs({TVarRec(components[0]->GetIdent()), TVarRec(components[1]->GetIdent())});
+  ASSERT_EQ(settings.Components(), components);
+  // The dialog offers one property beyond the components, named by index.
+  RegisterComboCompsProperties();
+  const auto offered = [](TMenuItemComboCompsSettings& s) {
+    std::vector<const TPropInfo*> props;
+    CustomPropsOfInstance(&s, props, 0);
+    std::vector<std::string> names;
+    for (const TPropInfo* p : props) names.push_back(p->Name);
+    return names;
+  };
+  EXPECT_EQ(offered(settings), (std::vector<std::string>{"MenuItem0000", "MenuItem0001", "MenuItem0002"}));
+  TMenuItemComboCompsSettings empty;
+  EXPECT_EQ(offered(empty), std::vector<std::string>{"MenuItem0000"});
+  std::vector<const TPropInfo*> props;
+  ASSERT_EQ(CustomPropsOfInstance(&settings, props, 0), 3);
+  EXPECT_EQ(GetOrdProp(&settings, props[1]), components[1]->GetIdent());
+  EXPECT_EQ(GetOrdProp(&settings, props[2]), 0) << "the next one is empty";
+  SetOrdProp(&settings, props[2], components[0]->GetIdent());
+  EXPECT_EQ(settings.Components().size(), 3u) << "written past the end, it appends";
+  // Writing 0 removes a component and closes the gap; past the end appends.
+  TMenuItemComboCompsSettings edited;
+  edited.SetArgs({TVarRec(components[0]->GetIdent()), TVarRec(components[1]->GetIdent())});
+  edited.SetComponent(0, 0);
+  EXPECT_EQ(edited.Components(), std::vector<TReferentItem*>{components[1]});
+  TReferentItem* category = dynamic_cast<TClassifier*>(dishes)->GetParentItem(components[1]);
+  ASSERT_NE(category, nullptr);
+  const auto print = [&](int32_t refNo, int32_t ident, const char* property) {
+    return b.Ask("print " + CollectionByRefNo(refNo)->GetNameText() + " " + std::to_string(ident) + " " + property);
+  };
+  const auto number = [](const std::string& answer) {
+    return answer.rfind("OK ", 0) == 0 ? std::stoi(answer.substr(3)) : -1;
+  };
+
+  TReferentItem* combo = CreateComboMenuItem(components, category);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(dynamic_cast<TVQ7MenuItemCombo*>(combo) != nullptr);
+  for (const std::string& property : {"Name", "Parent"})
+    EXPECT_EQ(PeerPrint(b, combo, property),
+              property == "Name" ? PeerPrint(b, components[0], "Name") : "OK " + std::to_string(category->GetIdent()));
+  const int32_t schemeIdent = number(PeerPrint(b, combo, "ModiScheme"));
+  ASSERT_GT(schemeIdent, 0);
+  auto* scheme = dynamic_cast<TModiSchemeCombo*>(CollectionByRefNo(kModiSchemesRefNo)->Find(schemeIdent));
+  ASSERT_NE(scheme, nullptr);
+  EXPECT_EQ(scheme->GetItemName(), components[0]->GetItemName());
+  // The scheme's details, one per component, in the components' order.
+  TReferentCollection* details = GetCollectionByRefNo(kModiSchemeDetailsRefNo, true, true);
+  std::vector<TModiSchemeDetail*> own;
+  for (int i = 0; i < details->GetCount(); ++i)
+    if (auto* d = dynamic_cast<TModiSchemeDetail*>(details->Item(i)); d && d->FModiScheme == schemeIdent)
+      own.push_back(d);
+  ASSERT_EQ(own.size(), 2u);
+  for (size_t i = 0; i < own.size(); ++i) {
+    TModiSchemeDetail* d = own[i];
+    EXPECT_EQ(number(print(kModiSchemeDetailsRefNo, d->GetIdent(), "UpLimit")), 1);
+    EXPECT_EQ(number(print(kModiSchemeDetailsRefNo, d->GetIdent(), "DownLimit")), 1);
+    const int32_t group = number(print(kModiSchemeDetailsRefNo, d->GetIdent(), "ModiGroup"));
+    const int32_t modifier = number(print(kModiSchemeDetailsRefNo, d->GetIdent(), "DefaultModifier"));
+    ASSERT_GT(group, 0);
+    ASSERT_GT(modifier, 0);
+    EXPECT_TRUE(dynamic_cast<TModiGroupCombo*>(CollectionByRefNo(kModiGroupsRefNo)->Find(group)) != nullptr);
+    EXPECT_EQ(print(kModiGroupsRefNo, group, "Name"), PeerPrint(b, components[i], "Name"));
+    EXPECT_EQ(number(print(kModifiersRefNo, modifier, "Dish")), components[i]->GetIdent());
+    EXPECT_EQ(number(print(kModifiersRefNo, modifier, "Parent")), group);
+  }
+  // The containers carry the system GUID and are made once.
+  const auto containers = [](int32_t refNo) {
+    int count = 0;
+    TReferentCollection* c = CollectionByRefNo(refNo);
+    for (int i = 0; i < c->GetCount(); ++i)
+      if (static_cast<TReferentItem*>(c->GetItem(i))->GetGUIDString() == "{9C0FCA81-E8A1-4E31-A331-5B713F5391A9}")
+        ++count;
+    return count;
+  };
+  ASSERT_NE(CreateComboMenuItem({components[1]}, category), nullptr);
+  EXPECT_EQ(containers(kModiSchemesRefNo), 1);
+  EXPECT_EQ(containers(kModiGroupsRefNo), 1);
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
 }  // namespace
