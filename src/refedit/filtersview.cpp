@@ -93,7 +93,7 @@ void TfmFiltersWindow::ChoosePivot(int index) {
   view_->Reload();
 }
 
-TfmRefEdit* DefaultOpenUsageForm(TRefEditFormClass formClass) {
+TfmRefEdit* DefaultOpenRefEditForm(TRefEditFormClass formClass) {
   // One window per form class, reused while open.
   struct TOpen {
     QPointer<QWidget> Window;

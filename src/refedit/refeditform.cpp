@@ -559,6 +559,9 @@ bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
 
 bool TfmRefEdit::LocateItem(TReferentItem* item) {
   if (item == nullptr) return false;
+  // An item of the classifier's own level is a group: its node is selected.
+  if (tree_ && treeSource_ && item->GetCollection() == classifier_)
+    return tree_->FindTreeNode(item) != nullptr && SelectGroups({item});
   for (size_t i = 0; i < tabs_.size(); ++i) {
     if (TvqTab::GetCollection(&tabs_[i]) != item->GetCollection()) continue;
     if (!SelectTab(static_cast<int>(i))) return false;

@@ -77,10 +77,11 @@ enum : int {
   wmLanguageChanged = 9779,
 };
 
-// Opens (or brings up) the usage form of that class and answers it; the
-// program opens it in its frame, the default in a window of its own.
-TfmRefEdit* DefaultOpenUsageForm(TRefEditFormClass formClass);
-inline Hook<TfmRefEdit*(TRefEditFormClass formClass)> OpenUsageFormHook{&DefaultOpenUsageForm};
+// Opens (or brings up) an editor form of that class (a usage form, the main
+// editor of an item) and answers it; the program opens it in its frame, the
+// default in a window of its own.
+TfmRefEdit* DefaultOpenRefEditForm(TRefEditFormClass formClass);
+inline Hook<TfmRefEdit*(TRefEditFormClass formClass)> OpenRefEditFormHook{&DefaultOpenRefEditForm};
 
 // The window's owner: the main frame, which counts the open windows of a form class.
 class IRefEditOwner {

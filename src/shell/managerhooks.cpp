@@ -36,6 +36,7 @@
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
 #include "kernel/netkernel.h"
+#include "refedit/actioncommands.h"
 #include "refedit/combocreate.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
@@ -436,6 +437,7 @@ void InitManagerHooks() {
   });
   InstallEditorAnswers();
   // The item commands in the order of the action menu.
+  RegisterActionCommands();
   RegisterSettingsCommands();
   CurrentUserIdentHook.Set([] { return CurrentManUser().FIdent; });
   RegisterReferringItemsAction();

@@ -36,12 +36,14 @@
 #include "domain/namedclassifier.h"
 #include "domain/prices.h"
 #include "domain/restaurants.h"
+#include "domain/shifts.h"
 #include "inspector/inspectorview.h"
 #include "inspector/linkprop.h"
 #include "inspector/objgrid.h"
 #include "inspector/propedit.h"
 #include "kernel/clock.h"
 #include "kernel/net_support.h"
+#include "refedit/actioncommands.h"
 #include "refedit/addcommands.h"
 #include "refedit/chooser.h"
 #include "refedit/classsource.h"
@@ -1918,7 +1920,7 @@ TEST_F(EditorChain, OpenUsageHandsTheSelectedPriceTypeToItsUsageForm) {
   }
   std::unique_ptr<TfmRefEdit> opened;
   int opens = 0;
-  OpenUsageFormHook.Set([&](TRefEditFormClass formClass) {
+  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass) {
     ++opens;
     if (!opened) {
       opened.reset(formClass->Create());
@@ -1927,7 +1929,7 @@ TEST_F(EditorChain, OpenUsageHandsTheSelectedPriceTypeToItsUsageForm) {
     }
     return opened.get();
   });
-  ScopeExit reset([] { OpenUsageFormHook.Reset(); });
+  ScopeExit reset([] { OpenRefEditFormHook.Reset(); });
   auto editor = std::make_unique<TfmTestPriceTypes>(std::vector<TClass>{nullptr, mainPrices->ClassType()});
   editor->AfterConstruction();
   editor->FormShow();
@@ -2312,6 +2314,107 @@ TEST_F(EditorChain, AComboDishIsMadeFromTwoDishesOnTheServer) {
   EXPECT_EQ(containers(kModiSchemesRefNo), 1);
   EXPECT_EQ(containers(kModiGroupsRefNo), 1);
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// The price types editor as the registered main editor of price types.
+class TfmTestPriceTypesMain : public TfmTestPriceTypes {
+ public:
+  static constexpr const char* kFormName = "TfmTestPriceTypesMain";
+  TfmTestPriceTypesMain() : TfmTestPriceTypes({}) {}
+  std::string FormClassName() const override { return kFormName; }
+};
+
+// "Find In Main Hierarchy" of a usage condition goes to its price type in
+// the price types' editor; a condition whose object is gone goes nowhere. A
+// dish is offered it in the dishes window (outside its categories), not in
+// the menu window. The modifiers list of a dish holds its scheme's groups,
+// their parents and modifiers, and opens restricted to them. The wipe of
+// the check database is the server's to refuse.
+TEST_F(EditorChain, MainHierarchyModifiersListAndWipeCommands) {
+  Login("Admin", password_);
+  TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
+  auto* filters = dynamic_cast<TFilters*>(GetCollectionByRefNo(kFiltersRefNo, true, true));
+  auto* condition = static_cast<TFilter*>(filters->CreateNewItem(0));
+  condition->FFilterType = ftPriceType;
+  condition->FMObject = 1;
+  ScopeExit drop([condition] { condition->Cancel(); });
+  EXPECT_EQ(MainHierarchyTarget(condition), mainPrices);
+
+  RegisterEditorForm(mainPrices->ClassType(), RefEditFormClassOf<TfmTestPriceTypesMain>(), 7);
+  std::unique_ptr<TfmRefEdit> opened;
+  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass) {
+    if (!opened) {
+      opened.reset(formClass->Create());
+      opened->AfterConstruction();
+      opened->FormShow();
+    }
+    return opened.get();
+  });
+  ScopeExit reset([] { OpenRefEditFormHook.Reset(); });
+  ASSERT_TRUE(FindInMainHierarchy(condition));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->FormClassName(), "TfmTestPriceTypesMain");
+  EXPECT_EQ(opened->SelectedGroups(), std::vector<TReferentItem*>{mainPrices});
+  condition->FMObject = 999999;
+  EXPECT_EQ(MainHierarchyTarget(condition), nullptr);
+  EXPECT_FALSE(FindInMainHierarchy(condition)) << "its object is gone";
+  opened.reset();
+
+  TReferentCollection* dishes = GetCollectionByRefNo(kMenuItemsRefNo, true, true);
+  auto* dish = dynamic_cast<TVQ7MenuItem*>(dishes->Item(1));
+  ASSERT_NE(dish, nullptr);
+  EXPECT_TRUE(FindInMainHierarchyOffered(dishes, dish)) << "the dishes window";
+  EXPECT_FALSE(FindInMainHierarchyOffered(GetCollectionByRefNo(kCategListRefNo, true, true), dish))
+      << "the menu window";
+  EXPECT_TRUE(FindInMainHierarchyOffered(dishes, condition)) << "a usage condition anywhere";
+
+  // A dish with a scheme: its groups, then their parents and modifiers.
+  TVQ7MenuItem* withScheme = nullptr;
+  for (int i = 0; i < dishes->GetCount() && withScheme == nullptr; ++i)
+    if (auto* d = dynamic_cast<TVQ7MenuItem*>(dishes->Item(i)); d && d->FModiScheme != 0) withScheme = d;
+  ASSERT_NE(withScheme, nullptr);
+  const std::vector<TReferentItem*> items = ModifiersListItems(withScheme);
+  TReferentCollection* details = GetCollectionByRefNo(kModiSchemeDetailsRefNo, true, true);
+  std::vector<TReferentItem*> groups;
+  for (int i = 0; i < details->GetCount(); ++i)
+    if (auto* d = dynamic_cast<TModiSchemeDetail*>(details->Item(i)); d && d->FModiScheme == withScheme->FModiScheme)
+      groups.push_back(CollectionByRefNo(kModiGroupsRefNo)->Find(d->FModiGroup));
+  ASSERT_FALSE(groups.empty());
+  for (TReferentItem* group : groups) {
+    EXPECT_NE(std::find(items.begin(), items.end(), group), items.end()) << group->GetItemName();
+    auto* node = dynamic_cast<TClassifierItem*>(group);
+    ASSERT_NE(node, nullptr);
+    for (int32_t i = 0; i < node->GetChildCountIntf(); ++i)
+      EXPECT_NE(std::find(items.begin(), items.end(), node->GetChildIntf(i)), items.end());
+  }
+  TModiSchemeDetail* anyDetail = nullptr;
+  for (int i = 0; i < details->GetCount() && anyDetail == nullptr; ++i)
+    anyDetail = dynamic_cast<TModiSchemeDetail*>(details->Item(i));
+  ASSERT_NE(anyDetail, nullptr);
+  EXPECT_EQ(MainHierarchyTarget(anyDetail), CollectionByRefNo(kModiGroupsRefNo)->Find(anyDetail->FModiGroup));
+  DefaultShowModifiersList("Modifiers list for '" + withScheme->GetItemName() + "'", items);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->Caption().rfind("Modifiers list for '" + withScheme->GetItemName() + "'", 0), 0u)
+      << opened->Caption();
+  ASSERT_NE(opened->Tree(), nullptr);
+  for (TReferentItem* group : groups) EXPECT_NE(opened->Tree()->FindTreeNode(group), nullptr);
+  TReferentCollection* allGroups = CollectionByRefNo(kModiGroupsRefNo);
+  for (int i = 0; i < allGroups->GetCount(); ++i) {
+    auto* group = static_cast<TReferentItem*>(allGroups->GetItem(i));
+    if (std::find(items.begin(), items.end(), group) == items.end() && group->GetIdent() != 0)
+      EXPECT_EQ(opened->Tree()->FindTreeNode(group), nullptr) << group->GetItemName() << " is not offered";
+  }
+  opened.reset();
+
+  // The reference server does not serve the wipe: its refusal reaches the command.
+  TReferentCollection* shifts = CollectionByRefNo(kGlobalShiftsRefNo);
+  ASSERT_TRUE(shifts != nullptr && shifts->IsServerSynchronised());
+  try {
+    WipeCheckDataBase();
+    ADD_FAILURE() << "the server has no such operation";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("WipeDataBase"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
