@@ -321,16 +321,31 @@ class TLinkedSystemsTypeSchemaLoad : public TRefEditActionCommon {
 
 }  // namespace
 
-void RegisterActionCommands() {
+namespace {
+
+void RegisterOnce(std::initializer_list<TRefEditActionCommon*> actions) {
+  for (TRefEditActionCommon* action : actions)
+    if (action->Index() < 0) action->Register();
+}
+
+}  // namespace
+
+void RegisterMainHierarchyCommands() {
   static TCustomNamedClassifierItemFindInMainHierarchy findInMain;
   static TWipeCheckDataBase wipe;
+  RegisterOnce({&findInMain, &wipe});
+}
+
+void RegisterModifiersAndShiftCommands() {
   static TVQ7MenuItemViewModifiers modifiers;
   static TGlobalShiftAllowReload allowReload;
+  RegisterOnce({&modifiers, &allowReload});
+}
+
+void RegisterLinkedSystemsCommands() {
   static TLinkedSystemsTypeSchemaSave schemaSave;
   static TLinkedSystemsTypeSchemaLoad schemaLoad;
-  for (TRefEditActionCommon* action : std::initializer_list<TRefEditActionCommon*>{
-           &findInMain, &wipe, &modifiers, &allowReload, &schemaSave, &schemaLoad})
-    if (action->Index() < 0) action->Register();
+  RegisterOnce({&schemaSave, &schemaLoad});
 }
 
 }  // namespace vq

@@ -62,7 +62,12 @@ std::string ReadConfigSchemeFile(const std::string& fileName);
 std::string DefaultAskConfigFile(bool save);
 inline Hook<std::string(bool save)> AskConfigFileHook{&DefaultAskConfigFile};
 
-// Registers the commands in the action menu's order, once.
-void RegisterActionCommands();
+// Register the commands once each, in three places of the action menu's
+// order: Find In Main Hierarchy and Wipe Database first, the modifiers list
+// and Allow Shift Reload after Referring Items, the configuration's save
+// and load after Copy path to clipboard.
+void RegisterMainHierarchyCommands();
+void RegisterModifiersAndShiftCommands();
+void RegisterLinkedSystemsCommands();
 
 }  // namespace vq

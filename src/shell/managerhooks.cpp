@@ -437,12 +437,14 @@ void InitManagerHooks() {
   });
   InstallEditorAnswers();
   // The item commands in the order of the action menu.
-  RegisterActionCommands();
+  RegisterMainHierarchyCommands();
   RegisterSettingsCommands();
   CurrentUserIdentHook.Set([] { return CurrentManUser().FIdent; });
   RegisterReferringItemsAction();
-  RegisterCopyPathAction();
+  RegisterModifiersAndShiftCommands();
   RegisterCreateComboCommand();
+  RegisterCopyPathAction();
+  RegisterLinkedSystemsCommands();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {

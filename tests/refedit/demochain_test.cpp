@@ -1963,9 +1963,11 @@ TEST_F(EditorChain, APasteAsksToEndTheSearchAndOverviewTakesNone) {
     w = std::make_unique<TfmTestMenu>();
     w->AfterConstruction();
     w->FormShow();
-    for (size_t i = 0; i < w->Tabs().size(); ++i)
-      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+    for (size_t i = 0; i < w->Tabs().size(); ++i) {
+      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
         ASSERT_TRUE(w->SelectTab(static_cast<int>(i)));
+      }
+    }
   }
   TfmRefEdit& a = *windows[0];
   TfmRefEdit& b = *windows[1];
@@ -2027,9 +2029,11 @@ TEST_F(EditorChain, AFiscalGroupDroppedOnADishBecomesItsGroup) {
   const auto open = [](std::unique_ptr<TfmRefEdit> w) {
     w->AfterConstruction();
     w->FormShow();
-    for (size_t i = 0; i < w->Tabs().size(); ++i)
-      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+    for (size_t i = 0; i < w->Tabs().size(); ++i) {
+      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
         EXPECT_TRUE(w->SelectTab(static_cast<int>(i)));
+      }
+    }
     return w;
   };
   std::unique_ptr<TfmRefEdit> w = open(std::make_unique<TfmTestMenu>());
@@ -2273,9 +2277,8 @@ TEST_F(EditorChain, AComboDishIsMadeFromTwoDishesOnTheServer) {
   TReferentItem* combo = CreateComboMenuItem(components, category);
   ASSERT_NE(combo, nullptr);
   EXPECT_TRUE(dynamic_cast<TVQ7MenuItemCombo*>(combo) != nullptr);
-  for (const std::string& property : {"Name", "Parent"})
-    EXPECT_EQ(PeerPrint(b, combo, property),
-              property == "Name" ? PeerPrint(b, components[0], "Name") : "OK " + std::to_string(category->GetIdent()));
+  EXPECT_EQ(PeerPrint(b, combo, "Name"), PeerPrint(b, components[0], "Name"));
+  EXPECT_EQ(PeerPrint(b, combo, "Parent"), "OK " + std::to_string(category->GetIdent()));
   const int32_t schemeIdent = number(PeerPrint(b, combo, "ModiScheme"));
   ASSERT_GT(schemeIdent, 0);
   auto* scheme = dynamic_cast<TModiSchemeCombo*>(CollectionByRefNo(kModiSchemesRefNo)->Find(schemeIdent));
@@ -2401,8 +2404,9 @@ TEST_F(EditorChain, MainHierarchyModifiersListAndWipeCommands) {
   TReferentCollection* allGroups = CollectionByRefNo(kModiGroupsRefNo);
   for (int i = 0; i < allGroups->GetCount(); ++i) {
     auto* group = static_cast<TReferentItem*>(allGroups->GetItem(i));
-    if (std::find(items.begin(), items.end(), group) == items.end() && group->GetIdent() != 0)
+    if (std::find(items.begin(), items.end(), group) == items.end() && group->GetIdent() != 0) {
       EXPECT_EQ(opened->Tree()->FindTreeNode(group), nullptr) << group->GetItemName() << " is not offered";
+    }
   }
   opened.reset();
 
