@@ -400,13 +400,19 @@ class TfmFilterDiscounts : public TfmUsageRowForm {
   using TfmUsageRowForm::TfmUsageRowForm;
 
  protected:
-  bool UsageItemApplies(TReferentItem* object) override {
-    auto* discount = ObjectAs<TDiscount>(static_cast<TObject*>(CurrentPivot()));
-    auto* script = ObjectAs<TVQ7PasScript>(static_cast<TObject*>(object));
-    if (discount == nullptr || script == nullptr || script->GetMainParentIdent() != 9) return false;
-    return script->GetIdent() != 3 || discount->GetDiscFlag(dfOnOrder);
-  }
+  bool UsageItemApplies(TReferentItem* object) override { return DiscountUsageApplies(CurrentPivot(), object); }
 };
+
+}  // namespace
+
+bool DiscountUsageApplies(TReferentItem* pivot, TReferentItem* object) {
+  auto* discount = ObjectAs<TDiscount>(static_cast<TObject*>(pivot));
+  auto* script = ObjectAs<TVQ7PasScript>(static_cast<TObject*>(object));
+  if (discount == nullptr || script == nullptr || script->GetMainParentIdent() != 9) return false;
+  return script->GetIdent() != 3 || discount->GetDiscFlag(dfOnOrder);
+}
+
+namespace {
 
 template <size_t I>
 TfmRefEdit* CreateUsageForm() {

@@ -156,6 +156,10 @@ class TfmFilters : public TfmRefEdit {
   bool shown_ = false;
 };
 
+// The discounts' usage form offers, under a discount, the scripts of script
+// type 9; script 3 only for a discount applied on the order (dfOnOrder).
+bool DiscountUsageApplies(TReferentItem* pivot, TReferentItem* object);
+
 // One usage form of the collections: its kind and pivot collection.
 struct TUsageFormRow {
   const char* Name;
