@@ -29,6 +29,7 @@
 #include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/currencies.h"
+#include "domain/discounts.h"
 #include "domain/filters.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
@@ -2419,6 +2420,59 @@ TEST_F(EditorChain, MainHierarchyModifiersListAndWipeCommands) {
   } catch (const Exception& e) {
     EXPECT_NE(std::string(e.what()).find("WipeDataBase"), std::string::npos) << e.what();
   }
+}
+
+// The discounts' editor, without tree.
+class TfmDiscountsProbe : public TfmRefEdit {
+ public:
+  std::string FormClassName() const override { return "TfmDiscountsProbe"; }
+  void InitForm() override {
+    SetCollectionNo(kDiscountsRefNo);
+    TfmRefEdit::InitForm();
+  }
+};
+
+// The discounts' usage form picks its pivot among the discounts, sorted by
+// name, the first chosen; a deleted discount leaves the bar and the choice
+// falls back to the first one left. Setting the same
+// pivot collection again keeps the form following it.
+TEST_F(EditorChain, TheDiscountsUsageFormFollowsItsPivotDiscounts) {
+  Login("Admin", password_);
+  window_.reset(FindUsageFormClass("TfmFilterDiscounts")->Create());
+  window_->AfterConstruction();
+  window_->FormShow();
+  auto& form = dynamic_cast<TfmFilters&>(*window_);
+  EXPECT_TRUE(form.PivotBarVisible());
+  EXPECT_EQ(form.AddDefaultCaption(), "&Add Utmost Usage");
+  const auto nodes = [&form] {
+    std::vector<TReferentItem*> items;
+    for (const TfmFilters::TPivotNode& node : form.PivotNodes()) items.push_back(node.Item);
+    return items;
+  };
+  const std::vector<TReferentItem*> before = nodes();
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_LE(CompareText(before[0]->GetItemName(), before[1]->GetItemName()), 0);
+  EXPECT_EQ(form.CurrentPivot(), before[0]);
+  ASSERT_TRUE(form.SelectPivot(before[1]));
+  EXPECT_EQ(form.CurrentPivot(), before[1]);
+  form.SetPivotCollection(kDiscountsRefNo);
+
+  TfmFiltersWindow window(form);
+  window.resize(760, 420);
+  window.show();
+  EXPECT_FALSE(window.PivotCombo()->isHidden());
+  EXPECT_EQ(window.PivotCombo()->currentIndex(), 1);
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "refedit_usage_form_pivot"));
+
+  // Deleted in the discounts' own window.
+  TfmDiscountsProbe editor;
+  editor.AfterConstruction();
+  editor.FormShow();
+  RefEditConfirmHook.Set([](const std::string&) { return true; });
+  ASSERT_TRUE(editor.DeleteItems({before[1]})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  RunLoopUntil([&] { return form.CurrentPivot() != before[1]; });
+  EXPECT_EQ(nodes(), std::vector<TReferentItem*>{before[0]});
+  EXPECT_EQ(form.CurrentPivot(), before[0]) << "the first node left";
 }
 
 }  // namespace
