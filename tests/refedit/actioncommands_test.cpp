@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "domain/shifts.h"
+#include "domain/smallcolls.h"
 #include "refedit/actioncommands.h"
+#include "refedit/refeditreg.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
@@ -83,6 +85,54 @@ TEST_F(ShiftReload, ClearsTheDoneMarkAndMakesAMissingRecord) {
   TGlobalShiftStat* made = stats_->FindStat(6, 4);
   ASSERT_NE(made, nullptr) << "a shift without a record gets one";
   EXPECT_FALSE(made->FShiftStats.Contains(stDone));
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TRefEditActionCommon* ActionNamed(std::string_view name) {
+  for (TRefEditActionCommon* action : GetRefEditActions())
+    if (action->ActionClassName() == name) return action;
+  return nullptr;
+}
+
+// Which selections the commands take: the configuration loads only into
+// type 1, is saved from any one type; a shift reload needs a shift.
+TEST(ActionCommandStates, ConfigurationAndShiftCommandsFollowTheSelection) {
+  RegisterModifiersAndShiftCommands();
+  RegisterLinkedSystemsCommands();
+  TRefEditActionCommon* load = ActionNamed("TLinkedSystemsTypeSchemaLoad");
+  TRefEditActionCommon* save = ActionNamed("TLinkedSystemsTypeSchemaSave");
+  TRefEditActionCommon* reload = ActionNamed("TGlobalShiftAllowReload");
+  ASSERT_NE(load, nullptr);
+  ASSERT_NE(save, nullptr);
+  ASSERT_NE(reload, nullptr);
+  TLinkedSystemsType first(1), second(2);
+  TGlobalShift shift(1);
+  const struct {
+    const char* what;
+    TRefEditActionCommon* action;
+    std::vector<TReferentItem*> items;
+    bool enabled;
+  } cases[] = {
+      {"load into type 1", load, {&first}, true},
+      {"load into another type", load, {&second}, false},
+      {"load into two types", load, {&first, &second}, false},
+      {"save type 2", save, {&second}, true},
+      {"save nothing", save, {}, false},
+      {"reload a shift", reload, {&shift}, true},
+      {"reload nothing", reload, {}, false},
+  };
+  for (const auto& c : cases) {
+    TRefEditActionInfo info;
+    info.Items = c.items;
+    c.action->UpdateInfo(info);
+    EXPECT_EQ(info.Enabled, c.enabled) << c.what;
+    EXPECT_FALSE(info.Caption.empty()) << c.what;
+  }
 }
 
 }  // namespace
