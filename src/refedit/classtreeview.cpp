@@ -14,6 +14,11 @@ TvqClassTree::TNode* NodeOfItem(const QTreeWidgetItem* item) {
 }
 }  // namespace
 
+TReferentItem* TvqClassTreeView::GroupOf(const QTreeWidgetItem* item) const {
+  const TvqClassTree::TNode* node = NodeOfItem(item);
+  return node != nullptr ? node->Item : nullptr;
+}
+
 TvqClassTreeView::TvqClassTreeView(TvqClassTree& tree, QWidget* parent) : QTreeWidget(parent), tree_(tree) {
   setHeaderHidden(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);

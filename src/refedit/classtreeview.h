@@ -33,6 +33,10 @@ class TvqClassTreeView : public QTreeWidget {
   // Selects the nodes of the groups alone (made on demand) without telling
   // OnGroupsChanged; false when one has no node.
   bool ShowSelection(const std::vector<TReferentItem*>& groups);
+  // The group of a widget item (null for none or "All"), and the widget
+  // item of a group's node (made on demand, its ancestors expanded).
+  TReferentItem* GroupOf(const QTreeWidgetItem* item) const;
+  QTreeWidgetItem* NodeItemOf(TReferentItem* group) { return ItemOf(group); }
   // The icon of a group's node (the image of the command that adds its
   // class); none when unset. The root, "All" and "Others" nodes show the
   // root picture instead.

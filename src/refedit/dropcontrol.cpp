@@ -4,6 +4,7 @@
 
 #include "domain/access.h"
 #include "domain/prioritycollection.h"
+#include "inspector/linkprop.h"
 #include "refedit/addcommands.h"
 #include "refedit/classtree.h"
 #include "refedit/clipboard.h"
@@ -15,6 +16,9 @@
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 namespace {
@@ -76,6 +80,9 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
       }
   }
   TvqTab* tab = s.Tab;
+  f.Overview = window_.OverviewMode();
+  LinkFacts(f, s);
+  f.AcceptsExternal = window_.AcceptsExternalDrop(spot == TDropSpot::Tree, dragged, s.TargetObject);
   f.TabHasCollection = tab != nullptr && tab->Collection != nullptr;
   f.TabAllowAdd = tab != nullptr && tab->AllowAdd;
   if (!f.TabHasCollection) return f;
@@ -136,6 +143,29 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
   return f;
 }
 
+void TRefEditDrops::LinkFacts(TDropFacts& f, TDropState& s) {
+  const std::vector<TReferentItem*>& dragged = GetDragItems();
+  f.HasTargetObject = s.TargetObject != nullptr;
+  if (!f.HasTargetObject || dragged.size() != 1 || dragged[0]->GetCollection() == nullptr) return;
+  TReferentItem* item = dragged[0];
+  TClass cls = s.TargetObject->ClassType();
+  const TRefPropInfo* info = FindRefPropInfoForClass(cls, item->GetCollection()->GetRefID());
+  f.LinkPropFound = info != nullptr && (info->ItemFilter == nullptr || info->ItemFilter(item, nullptr));
+  if (!f.LinkPropFound) return;
+  s.LinkProp = info;
+  const std::string& name = info->PropName;
+  const auto holds = [&name](const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(), [&name](const std::string& n) { return SameText(n, name); });
+  };
+  std::vector<std::string> hidden, readOnly;
+  window_.FillHiddenProps(0, {cls}, hidden);
+  window_.FillReadOnlyProps({cls}, readOnly);
+  f.PropHidden = holds(hidden);
+  f.PropReadOnly = holds(readOnly);
+  f.PropEditable = window_.AllowEditProperty(name) && window_.InspEditProperty(name, s.TargetObject);
+  f.PropShown = window_.ShowProperty(name);
+}
+
 TDropState TRefEditDrops::Compute(TDropSpot spot, TReferentItem* target) {
   TDropState s;
   s.TargetObject = target;
@@ -153,6 +183,29 @@ TDropState TRefEditDrops::Compute(TDropSpot spot, TReferentItem* target) {
       if (holder == nullptr || holder->GetParentItem(item) != s.TargetGroup) s.Result.push_back(item);
   }
   return s;
+}
+
+bool TRefEditDrops::DropLink(const TDropState& s) {
+  if (!window_.StartNewSelection()) return false;
+  TReferentItem* target = s.TargetObject;
+  try {
+    target->BeginEdit();
+    window_.AssignDroppedLink(target, s.Result.front(), s.LinkProp->PropName);
+    target->Post();
+  } catch (const std::exception& e) {
+    if (target->IsEditing()) target->Cancel();
+    RefEditErrorHook(e.what(), "");
+    return false;
+  }
+  window_.drawListItems();
+  if (const int row = window_.RowOf(target); row >= 0) window_.SelectRows({row}, true);
+  return true;
+}
+
+void TfmRefEdit::AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName) {
+  const TPropInfo* prop = target->ClassType()->FindProperty(propName);
+  if (prop == nullptr) throw Exception("The link property " + propName + " is missing");
+  SetOrdProp(target, prop, dragged->GetIdent());
 }
 
 bool TRefEditDrops::Accepts(TDropSpot spot, TReferentItem* target) { return Compute(spot, target).Kind != dkNone; }
@@ -183,6 +236,16 @@ bool TRefEditDrops::Drop(TDropSpot spot, TReferentItem* target) {
       for (auto it = s.Result.rbegin(); it != s.Result.rend(); ++it) PlaceInPriorityOrder(*it, s.TargetObject);
       window_.drawListItems();
       return true;
+    case dkLinkObject:
+      return DropLink(s);
+    case dkExternal: {
+      if (!window_.StartNewSelection()) return false;
+      window_.BeginUpdate();
+      ScopeExit endUpdate([this] { window_.EndUpdate(); });
+      const int made = window_.DropExternalItems(s.Result, s.TargetObject);
+      window_.drawListItems();
+      return made > 0;
+    }
     default:
       return false;
   }

@@ -15,6 +15,7 @@ namespace vq {
 
 class TReferentItem;
 class TfmRefEdit;
+struct TRefPropInfo;
 struct TvqTab;
 
 // Where the mouse is: on a tree node (its group) or on a list row (its item).
@@ -25,6 +26,8 @@ struct TDropState {
   TReferentItem* TargetGroup = nullptr;
   TvqTab* Tab = nullptr;
   uint8_t Kind = dkNone;
+  // A link drop: the target's link property to the dragged item's collection.
+  const TRefPropInfo* LinkProp = nullptr;
   // What the drop acts on.
   std::vector<TReferentItem*> Result;
 };
@@ -42,13 +45,16 @@ class TRefEditDrops {
   // Drag-over: the drop is possible here.
   bool Accepts(TDropSpot spot, TReferentItem* target);
   // Carries the drop out; false when nothing was done (no drop, a No to
-  // the question, a refused save).
+  // the question, a refused save). A link drop posts the target at once;
+  // its failure cancels the target's edit and is shown.
   bool Drop(TDropSpot spot, TReferentItem* target);
   // The drag ended or was cancelled: the drag list empties.
   void EndDrag();
 
  private:
   TDropFacts Facts(TDropSpot spot, TDropState& state);
+  void LinkFacts(TDropFacts& f, TDropState& state);
+  bool DropLink(const TDropState& state);
   TfmRefEdit& window_;
 };
 

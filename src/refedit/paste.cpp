@@ -190,7 +190,8 @@ TCommandState TRefEditClipCommands::PasteState(TvqArea area, bool withSubItems, 
   }
   s.Hint = Translate(area == TvqArea::Groups ? "Paste groups from clipboard" : "Paste items from clipboard");
   bool possible = (mode == ckCopied && !window_.RecycleBin()) || mode == ckCut;
-  possible = possible && !window_.ReadOnly() && window_.AllowClipboard(ClipArea(area)) && processor_.EntryCount() > 0;
+  possible = possible && !window_.ReadOnly() && window_.BrowseMode() != bmOverview &&
+             window_.AllowClipboard(ClipArea(area)) && processor_.EntryCount() > 0;
   TvqTab* tab = nullptr;
   TReferentItem* target = nullptr;
   possible = possible && PasteTarget(area, tab, target);
@@ -297,6 +298,8 @@ bool TRefEditClipCommands::Cut(TvqArea area) {
 
 int TRefEditClipCommands::Paste(TvqArea area, bool withSubItems) {
   if (area != TvqArea::Groups && area != TvqArea::Items) return -1;
+  // The pasted rows could hide behind the search: it goes first, if the user agrees.
+  if (!window_.ConfirmFindReset()) return -1;
   if (area == TvqArea::Groups ? !window_.sendModified(false) : !window_.StartNewSelection()) return -1;
   if (!PasteState(area, withSubItems).Enabled) return -1;
   TvqTab* tab = nullptr;

@@ -81,7 +81,8 @@ class TRefEditClipCommands {
   bool Copy(TvqArea area);
   bool Cut(TvqArea area);
   // Pastes the processor's items into the area; answers how many were
-  // pasted, -1 when the command was not enabled.
+  // pasted, -1 when the command was not enabled or the user kept the
+  // search of the find panel (asked first while it filters the rows).
   int Paste(TvqArea area, bool withSubItems);
 
   // Whether item may be pasted: the tab is the current tab for the item

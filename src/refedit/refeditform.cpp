@@ -222,6 +222,7 @@ void TfmRefEdit::InitForm() {
 void TfmRefEdit::FormShow() {
   TDebugBlock block("%S.formShow", {TVarRec(FormClassName())});
   TFlagScope showing(showing_, true);
+  PrepareShow();
   UpdateCaption();
   RestoreSettings();
   UpdateTabs();
@@ -421,6 +422,7 @@ void TfmRefEdit::BuildTabs() {
     SetupTab(tab);
     tabs_.push_back(tab);
   }
+  AddTabs(tabs_);
   if (tree_) AddPropertiesTab();
   tabIndex_ = tabs_.empty() ? -1 : 0;
   UpdateTabs();
@@ -459,8 +461,11 @@ bool TfmRefEdit::SelectTab(int index) {
   if (index == tabIndex_) return true;
   if (index < 0 || index >= static_cast<int>(tabs_.size())) return false;
   if (!sendModified(false)) return false;
+  // The layouts of the tab that goes are asked about once, here.
+  AskSaveViewSettings();
   tabIndex_ = index;
   FitFindToTab();
+  TFlagScope switching(switchingTab_, true);
   selectedItems_.clear();
   drawListItems();
   updateInspection();
@@ -571,6 +576,9 @@ bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
 
 bool TfmRefEdit::LocateItem(TReferentItem* item) {
   if (item == nullptr) return false;
+  // An item of the classifier's own level is a group: its node is selected.
+  if (tree_ && treeSource_ && item->GetCollection() == classifier_)
+    return tree_->FindTreeNode(item) != nullptr && SelectGroups({item});
   for (size_t i = 0; i < tabs_.size(); ++i) {
     if (TvqTab::GetCollection(&tabs_[i]) != item->GetCollection()) continue;
     if (!SelectTab(static_cast<int>(i))) return false;
@@ -711,7 +719,9 @@ void TfmRefEdit::updateInspection() {
   TFlagScope inspecting(inspecting_, true);
   TDebugBlock block("%S.updateInspection", {TVarRec(FormClassName())});
   TBusyCursor busy;
-  if (inspector_->SetInspectedObjects(AsObjects(GetInspectedList())) || !inspectorSetUp_) SetupInspector();
+  const std::vector<TObject*> inspected = AsObjects(GetInspectedList());
+  if (!switchingTab_ && InspectedClassesChange(inspected)) AskSaveViewSettingsReporting();
+  if (inspector_->SetInspectedObjects(inspected) || !inspectorSetUp_) SetupInspector();
   // The row focused when the window last went, at the first inspection with rows.
   if (activePropPending_ && inspector_->RowCount() > 0) {
     activePropPending_ = false;

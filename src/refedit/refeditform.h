@@ -77,6 +77,12 @@ enum : int {
   wmLanguageChanged = 9779,
 };
 
+// Opens (or brings up) an editor form of that class (a usage form, the main
+// editor of an item) and answers it; the program opens it in its frame, the
+// default in a window of its own.
+TfmRefEdit* DefaultOpenRefEditForm(TRefEditFormClass formClass);
+inline Hook<TfmRefEdit*(TRefEditFormClass formClass)> OpenRefEditFormHook{&DefaultOpenRefEditForm};
+
 // The window's owner: the main frame, which counts the open windows of a form class.
 class IRefEditOwner {
  public:
@@ -260,6 +266,24 @@ class TfmRefEdit {
   virtual void CollectionChanged(const TNotifyArgs& args);
   virtual void ItemRefreshed(TReferentItem* item) {}
 
+  // --- usage form ("Open usage")
+  // Declares the usage form of the items of classes (null entries left
+  // out); caption is the plural noun of the hint, the first class's plural
+  // caption when empty. Without a form or a class the declaration goes.
+  void SetUsageForm(TRefEditFormClass formClass, const std::vector<TClass>& classes, const std::string& caption);
+  // "Open usage conditions list of %s"; empty without a declaration.
+  const std::string& UsageHint() const { return usageHint_; }
+  // aUsage: visible, and then enabled, with a declaration that names classes.
+  bool UsageVisible() const;
+  // The selected item of exactly a declared class (not on the Properties
+  // page); else the parent group of the first selected item that has one;
+  // else (or on the Properties page) the first selected group of exactly a
+  // declared class.
+  void FindUsageTarget(TReferentItem*& item, TReferentItem*& group);
+  // Opens the usage form and locates the target there: the item, or the
+  // group when the item is missing or not located. Null when not visible.
+  TfmRefEdit* ExecuteUsage();
+
   // --- caption, store
   const std::string& Caption() const { return caption_; }
   const std::string& IconName() const { return iconName_; }
@@ -303,7 +327,7 @@ class TfmRefEdit {
   // old selection (false) and redraws the rows.
   bool SelectRows(const std::vector<int>& rows, bool selected);
   // Makes the item's tab current and selects its row alone.
-  bool LocateItem(TReferentItem* item);
+  virtual bool LocateItem(TReferentItem* item);
   const std::vector<TReferentItem*>& SelectedItems() const { return selectedItems_; }
 
   // --- tree, orders and view mode
@@ -497,6 +521,16 @@ class TfmRefEdit {
   virtual bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
     return true;
   }
+  // --- the form's own drop (dropcontrol.cpp)
+  // Whether a drop of the dragged items on target (a node's group or a
+  // row's item; null: none) is the form's own; onTree for the tree.
+  virtual bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
+    return false;
+  }
+  // Carries the form's own drop out; answers how many items it made.
+  virtual int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) { return 0; }
+  // A link drop: the dragged item's ident goes into the target's link property.
+  virtual void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
   // Pasted copies of groups: given tree nodes, selected, inspected.
   void ShowPastedGroups(const std::vector<TReferentItem*>& copies);
 
@@ -583,6 +617,10 @@ class TfmRefEdit {
   // raises and ends the run.
   virtual void SendObject(TReferentItem* object);
   bool Undoing() const { return undoing_; }
+  // The form's own steps before the window shows.
+  virtual void PrepareShow() {}
+  // Tabs a form adds after those of its collections.
+  virtual void AddTabs(std::vector<TvqTab>& tabs) {}
 
  private:
   void BuildTabs();
@@ -646,6 +684,12 @@ class TfmRefEdit {
   bool showRootSet_ = false;
   // Draws the tree again, keeping the selected groups that still have a node.
   void RedrawTree();
+  // Whether the inspection moves from some classes to other ones; the
+  // layouts then were of the classes that go (from or to nothing: no layout).
+  bool InspectedClassesChange(const std::vector<TObject*>& next) const;
+  // AskSaveViewSettings where no caller can refuse: a failure is shown.
+  void AskSaveViewSettingsReporting();
+  bool switchingTab_ = false;
   std::vector<TvqTab> tabs_;
   int tabIndex_ = -1;
   bool tabSelectedOnce_ = false;
@@ -722,6 +766,9 @@ class TfmRefEdit {
   TReferentItem* templateItem_ = nullptr;
   std::unique_ptr<TRefEditTemplateCommands> templateCommands_;
   TReferentItem* newItemOwner_ = nullptr;
+  TRefEditFormClass usageForm_ = nullptr;
+  std::vector<TClass> usageClasses_;
+  std::string usageHint_;
 
   TNotifyList notifications_;
   std::vector<TReferentItem*> removedRows_;

@@ -22,6 +22,7 @@
 #include "refedit/aliascache.h"
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
+#include "refedit/dragview.h"
 #include "refedit/paste.h"
 #include "refedit/refeditform.h"
 #include "refs/referent.h"
@@ -106,6 +107,8 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     connect(clipboard, &QClipboard::dataChanged, this, [this] { commands_->ClipboardChanged(); });
   connect(commandsTimer_, &QTimer::timeout, this, [this] { UpdateCommands(); });
   commandsTimer_->start(kCommandsInterval);
+  // Drags between windows (a child: findChild reaches it).
+  new TRefEditDragBinder(*this);
   Reload();
   UpdateCommands();
 }

@@ -1,6 +1,7 @@
 #include "refedit/templatecommands.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/localize.h"
 #include "inspector/objgrid.h"
@@ -181,6 +182,23 @@ TRefEditTemplateCommands& TfmRefEdit::UseTemplates(TvqObjectGrid& grid, const st
 
 void TfmRefEdit::AskSaveViewSettings() {
   if (templateCommands_) templateCommands_->AskSaveSettings([](const std::string& q) { return RefEditConfirmHook(q); });
+}
+
+bool TfmRefEdit::InspectedClassesChange(const std::vector<TObject*>& next) const {
+  const TvqComponentList& now = inspector_->InspectedObjects();
+  if (now.GetCount() == 0 || next.empty() || !templateCommands_) return false;
+  std::set<TClass> before, after;
+  for (int i = 0; i < now.GetCount(); ++i) before.insert(now.GetItem(i)->ClassType());
+  for (TObject* object : next) after.insert(object->ClassType());
+  return before != after;
+}
+
+void TfmRefEdit::AskSaveViewSettingsReporting() {
+  try {
+    AskSaveViewSettings();
+  } catch (const std::exception& e) {
+    RefEditErrorHook(e.what(), "");
+  }
 }
 
 int TfmRefEdit::TemplateIndex() const { return templateCommands_ ? templateCommands_->TemplateIndex() : 0; }

@@ -64,9 +64,9 @@ std::vector<TFilter*> TUsageList::AddUsageFilters(const std::vector<TReferentIte
       filter->FFilterType = TFilterType(kind_);
       InitNewFilter(filter, object);
       if (asDefault)
-        filter->SetPriority(group.empty() ? 0 : group.front()->FPriority - 1);
+        filter->SetPriority(group.empty() ? 0 : group.front()->FPriority - kPriorityStep);
       else
-        filter->SetPriority(group.empty() ? 0 : group.back()->FPriority + 1);
+        filter->SetPriority(group.empty() ? 0 : group.back()->FPriority + kPriorityStep);
     } catch (...) {
       filter->Cancel();
       throw;
@@ -74,6 +74,19 @@ std::vector<TFilter*> TUsageList::AddUsageFilters(const std::vector<TReferentIte
     made.push_back(filter);
   }
   return made;
+}
+
+bool TUsageList::PlaceBefore(TFilter* condition, TFilter* target) const {
+  if (condition == nullptr || target == nullptr || condition == target || filters_ == nullptr) return false;
+  std::vector<TFilter*> group = filters_->Group(target->FParentObject, target->FFilterType);
+  std::erase(group, condition);
+  auto at = std::find(group.begin(), group.end(), target);
+  if (at == group.end()) return false;
+  const int64_t high = target->FPriority;
+  const int64_t low = at == group.begin() ? high - 2 * kPriorityStep : (*(at - 1))->FPriority;
+  if (high - low < 2) return false;
+  condition->SetPriority(static_cast<int32_t>(low + (high - low) / 2));
+  return true;
 }
 
 void TUsageList::InitNewFilter(TFilter* filter, TReferentItem* object) {

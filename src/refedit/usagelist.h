@@ -18,6 +18,7 @@ class TUsageList {
   explicit TUsageList(TFilters* filters) : filters_(filters) {}
   virtual ~TUsageList() = default;
 
+  void SetFilters(TFilters* filters) { filters_ = filters; }
   // Nothing when unchanged; reports whether the kind changed.
   bool SetUsageKind(int kind);
   int UsageKind() const { return kind_; }
@@ -47,6 +48,13 @@ class TUsageList {
   // condition being made and passes on.
   std::vector<TFilter*> AddUsageFilters(const std::vector<TReferentItem*>& objects, bool asDefault);
   virtual void InitNewFilter(TFilter* filter, TReferentItem* object);
+  // Gives a condition a priority right in front of target in their group,
+  // halfway to target's predecessor, without touching the others; false
+  // (nothing changed) when no whole number lies between the two.
+  bool PlaceBefore(TFilter* condition, TFilter* target) const;
+  // New conditions keep this distance to their neighbours, so a condition
+  // can be put between two of them later.
+  static constexpr int32_t kPriorityStep = 1024;
 
   // Whether the form's tree holds the object; by default AcceptsObject.
   std::function<bool(TReferentItem*)> HasNode;

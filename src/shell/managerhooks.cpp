@@ -36,6 +36,8 @@
 #include "inspector/pricerowhooks.h"
 #include "kernel/netkernel.h"
 #include "olap/sqlbasemngr.h"
+#include "refedit/actioncommands.h"
+#include "refedit/combocreate.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
 #include "refedit/settingscommands.h"
@@ -435,10 +437,14 @@ void InitManagerHooks() {
   });
   InstallEditorAnswers();
   // The item commands in the order of the action menu.
+  RegisterMainHierarchyCommands();
   RegisterSettingsCommands();
   CurrentUserIdentHook.Set([] { return CurrentManUser().FIdent; });
   RegisterReferringItemsAction();
+  RegisterModifiersAndShiftCommands();
+  RegisterCreateComboCommand();
   RegisterCopyPathAction();
+  RegisterLinkedSystemsCommands();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {

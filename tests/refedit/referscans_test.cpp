@@ -10,6 +10,9 @@
 #include "domain/currencybans.h"
 #include "domain/devices.h"
 #include "domain/discounts.h"
+#include "domain/halls.h"
+#include "domain/operations.h"
+#include "domain/parameters.h"
 #include "domain/prices.h"
 #include "domain/servicechecks.h"
 #include "refedit/referlinks.h"
@@ -148,6 +151,52 @@ TEST_F(CategoryScans, EachCollectionRuleFindsOnlyItsReferrers) {
   // A classification itself is no category: nothing is scanned for it.
   auto* classification = New<TCategory>(categories_.get(), kClassification);
   EXPECT_TRUE(ReferringItems(classification).empty());
+}
+
+// A category of the classification that parameter 103 names stands for a
+// department: the order types and table groups of its department code
+// refer to it; a category of another classification has none.
+TEST_F(CategoryScans, AnOrderTypeCategoryFindsTheOrderTypesOfItsDepartment) {
+  Add<TChangeableOrderType>(kChangeableOrderTypesRefNo, "CHANGEABLEORDERTYPES");
+  Add<TUnchangeableOrderType>(kUnchangeableOrderTypesRefNo, "UNCHANGEABLEORDERTYPES");
+  Add<TTableGroup>(kTableGroupsRefNo, "TABLEGROUPS");
+  oldNames_.emplace_back(kParametersRefNo, RefCollectionNames()[kParametersRefNo]);
+  RefCollectionNames()[kParametersRefNo] = "PARAMETERS";
+  auto* params = new TParameters;
+  params->SetName("PARAMETERS");
+  params->MarkLoaded();
+  RefCollectionTable()[kParametersRefNo] = params;
+  New<TParameter>(params, kParamClassification)->FShortValue = kClassification;
+  target_->FDepartCode = 4;
+  auto* other = New<TCategory>(categories_.get(), kOtherClassification | kNumber);
+  other->FParent = kOtherClassification;
+  other->FDepartCode = 4;
+  ASSERT_TRUE(target_->InParamClassification());
+  ASSERT_FALSE(other->InParamClassification());
+
+  struct Candidate {
+    const char* what;
+    TReferentItem* item;
+    bool refers;
+  } candidates[] = {
+      {"changeable order type of the department", New<TChangeableOrderType>(kChangeableOrderTypesRefNo, 1), true},
+      {"changeable order type elsewhere", New<TChangeableOrderType>(kChangeableOrderTypesRefNo, 2), false},
+      {"unchangeable order type of the department", New<TUnchangeableOrderType>(kUnchangeableOrderTypesRefNo, 1), true},
+      {"unchangeable order type elsewhere", New<TUnchangeableOrderType>(kUnchangeableOrderTypesRefNo, 2), false},
+      {"table group of the department", New<TTableGroup>(kTableGroupsRefNo, 1), true},
+      {"table group elsewhere", New<TTableGroup>(kTableGroupsRefNo, 2), false},
+  };
+  static_cast<TChangeableOrderType*>(candidates[0].item)->FDepartCode = 4;
+  static_cast<TChangeableOrderType*>(candidates[1].item)->FDepartCode = 5;
+  static_cast<TUnchangeableOrderType*>(candidates[2].item)->FDepartCode = 4;
+  static_cast<TUnchangeableOrderType*>(candidates[3].item)->FDepartCode = 5;
+  static_cast<TTableGroup*>(candidates[4].item)->FDepartCode = 4;
+  static_cast<TTableGroup*>(candidates[5].item)->FDepartCode = 5;
+  const std::vector<TReferentItem*> found = ReferringItems(target_);
+  for (const Candidate& c : candidates)
+    EXPECT_EQ(std::count(found.begin(), found.end(), c.item), c.refers ? 1 : 0) << c.what;
+  EXPECT_EQ(found.size(), 3u);
+  EXPECT_TRUE(ReferringItems(other).empty()) << "the same department in another classification";
 }
 
 }  // namespace

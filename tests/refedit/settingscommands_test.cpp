@@ -2,7 +2,10 @@
 // arguments, when OK is enabled and which values are kept for next time.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "core/rpc.h"
 #include "core/rpc_support.h"
@@ -111,6 +114,44 @@ TEST(SettingsCommands, TheWaiterMessageReachesTheCashServer) {
   EXPECT_EQ(args[5].VInteger(), 0);
   EXPECT_THROW(SendWaiterMessage("NOSUCH", 17, 5, "x"), Exception) << "an unknown cash server";
   EXPECT_EQ(received.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// The question whether changes go to the child elements: each button's
+// answer, and a title-bar close that pressed none means Cancel.
+TEST(InheritanceQuestion, EachButtonAnswersAndClosingItCancels) {
+  EnsureApplication();
+  struct Case {
+    const char* button;  // null: closed by the title bar
+    int answer;
+  } cases[] = {
+      {"Apply all changes", 2},
+      {"Apply shared changes", 1},
+      {"Don't apply to childs", 0},
+      {"Cancel", -1},
+      {nullptr, -1},
+  };
+  for (const Case& c : cases) {
+    std::string title;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      title = box->windowTitle().toStdString();
+      if (c.button == nullptr) {
+        box->close();
+        return;
+      }
+      for (QAbstractButton* button : box->buttons())
+        if (button->text().toStdString() == c.button) button->click();
+    });
+    EXPECT_EQ(DefaultAskInheritanceMode(), c.answer) << (c.button ? c.button : "title bar");
+    EXPECT_EQ(title, "Apply changes to child elements");
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "domain/currencies.h"
+#include "domain/prices.h"
 #include "inspector/objgrid.h"
 #include "refedit/refeditform.h"
 #include "refedit/templatebar.h"
@@ -30,15 +31,15 @@ namespace {
 
 class TfmTemplateProbe : public TfmRefEdit {
  public:
-  explicit TfmTemplateProbe(TReferentCollection* collection) : collection_(collection) {}
+  explicit TfmTemplateProbe(std::vector<TObject*> collections) : collections_(std::move(collections)) {}
   std::string FormClassName() const override { return "TfmTemplateProbe"; }
   void InitForm() override {
-    SetCollections({collection_});
+    SetCollections(collections_);
     TfmRefEdit::InitForm();
   }
 
  private:
-  TReferentCollection* collection_;
+  std::vector<TObject*> collections_;
 };
 
 std::string ReadTemplateFile(const std::string& path) {
@@ -58,7 +59,7 @@ class EditTemplateCommands : public ::testing::Test {
       TObject* item = collection_->CreateItem(ident);
       SetStrProp(item, item->ClassType()->FindProperty("Name"), "currency " + std::to_string(ident));
     }
-    window_ = std::make_unique<TfmTemplateProbe>(collection_.get());
+    window_ = std::make_unique<TfmTemplateProbe>(std::vector<TObject*>{collection_.get()});
     window_->AfterConstruction();
     window_->FormShow();
     std::vector<TObject*> rows;
@@ -266,6 +267,58 @@ TEST_F(EditTemplateCommands, ClosingAsksToKeepChangedLayouts) {
   window_.reset();
   EXPECT_EQ(questions, both) << "on close";
   RefEditConfirmHook.Set([](const std::string&) { return false; });
+}
+
+// The same questions come when the tab changes and when the inspected
+// classes change from some to others; not when a first selection starts
+// an inspection or the last one ends it.
+TEST_F(EditTemplateCommands, TabAndClassChangesAskToKeepChangedLayouts) {
+  EnsureApplication();
+  // A second tab whose rows are currencies and a price type.
+  TReferentCollection mixed(TNamedClassifierItem::StaticClass(), 16, 16);
+  for (int32_t ident : {1, 2}) {
+    TObject* item = ident == 1 ? mixed.CreateItemOfClass(ident, TCurrency::StaticClass())
+                               : mixed.CreateItemOfClass(ident, TPriceTypeUsual::StaticClass());
+    SetStrProp(item, item->ClassType()->FindProperty("Name"), "mixed " + std::to_string(ident));
+  }
+  RefEditConfirmHook.Set([](const std::string&) { return false; });
+  window_ = std::make_unique<TfmTemplateProbe>(std::vector<TObject*>{collection_.get(), &mixed});
+  window_->AfterConstruction();
+  window_->FormShow();
+  TRefEditTemplateCommands& commands = Use();
+  const auto yes = [](const std::string&) { return true; };
+  ASSERT_TRUE(commands.ResetGrid(yes));
+  ASSERT_TRUE(commands.ResetInspector(yes));
+  int asked = 0;
+  bool answer = false;
+  RefEditConfirmHook.Set([&](const std::string&) { return ++asked, answer; });
+
+  ASSERT_TRUE(window_->SelectRows({0}, true));
+  EXPECT_EQ(asked, 0) << "the first selection";
+  ASSERT_TRUE(window_->SelectTab(1));
+  EXPECT_EQ(asked, 2) << "the tab change asks once for the grid and once for the inspector";
+  asked = 0;
+  const int currency = window_->RowOf(static_cast<TReferentItem*>(mixed.FindItem(1)));
+  const int priceType = window_->RowOf(static_cast<TReferentItem*>(mixed.FindItem(2)));
+  ASSERT_GE(currency, 0);
+  ASSERT_GE(priceType, 0);
+  ASSERT_TRUE(window_->SelectRows({currency}, true));
+  EXPECT_EQ(asked, 0);
+  ASSERT_TRUE(window_->SelectRows({priceType}, true));
+  EXPECT_EQ(asked, 2) << "a price type joins the inspected currency";
+  // Yes gives both layouts their store again: nothing more to ask.
+  asked = 0;
+  answer = true;
+  ASSERT_TRUE(window_->SelectRows({priceType}, false));
+  EXPECT_EQ(asked, 2);
+  asked = 0;
+  ASSERT_TRUE(window_->SelectTab(0));
+  EXPECT_EQ(asked, 0);
+  ASSERT_TRUE(window_->SelectRows({0, 1}, true));
+  ASSERT_TRUE(window_->SelectRows({0}, false));
+  EXPECT_EQ(asked, 0);
+  RefEditConfirmHook.Set([](const std::string&) { return false; });
+  window_.reset();
 }
 
 // Enter navigation: the three commands work only while the grid shows and

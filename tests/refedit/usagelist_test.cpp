@@ -3,9 +3,12 @@
 // make (their object, restaurant and place in the group's priority order).
 #include <gtest/gtest.h>
 
+#include "domain/discounts.h"
 #include "domain/filters.h"
 #include "domain/prices.h"
+#include "domain/scripts.h"
 #include "kernel/taskkernel.h"
+#include "refedit/filtersform.h"
 #include "refedit/usagelist.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -147,6 +150,81 @@ TEST_F(UsageListTest, AddedConditionsNameTheirObjectRestaurantAndPlace) {
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->FFilterRestaurant.Value(), 0);
   EXPECT_EQ(filters_->Group(0, ftPriceType).back(), last);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// The discounts' usage form: scripts of type 9 under a discount, script 3
+// only for a discount applied on the order.
+class DiscountUsage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartBaseReferenceManager(false, "MAN1");
+    types_ = Add<TVQ7PasScriptType>(kScriptTypesRefNo, "SCRIPTTYPES");
+    scripts_ = Add<TVQ7PasScript>(kScriptsRefNo, "SCRIPTS");
+    discounts_ = Add<TDiscount>(kDiscountsRefNo, "DISCOUNTS");
+    for (int32_t ident : {8, 9}) types_->CreateItem(ident);
+  }
+  void TearDown() override {
+    for (auto& [refNo, name] : oldNames_) {
+      RefCollectionTable()[refNo] = nullptr;
+      RefCollectionNames()[refNo] = name;
+    }
+    StopBaseReferenceManager();
+  }
+  template <class T>
+  TReferentCollection* Add(int32_t refNo, const char* name) {
+    oldNames_.emplace_back(refNo, RefCollectionNames()[refNo]);
+    RefCollectionNames()[refNo] = name;
+    auto* c = new TReferentCollection(T::StaticClass(), 16, 16);
+    c->SetName(name);
+    c->MarkLoaded();
+    RefCollectionTable()[refNo] = c;
+    return c;
+  }
+  TReferentItem* Script(int32_t ident, int32_t type) {
+    auto* script = static_cast<TVQ7PasScript*>(scripts_->CreateItem(ident));
+    script->FParent = TLinkToPasScriptType(type);
+    return script;
+  }
+  TReferentItem* Discount(int32_t ident, bool onOrder) {
+    auto* discount = static_cast<TDiscount*>(discounts_->CreateItem(ident));
+    // A new discount starts on the order.
+    if (!onOrder) discount->FFlags.Exclude(dfOnOrder);
+    return discount;
+  }
+
+  std::vector<std::pair<int32_t, std::string>> oldNames_;
+  TReferentCollection* types_ = nullptr;
+  TReferentCollection* scripts_ = nullptr;
+  TReferentCollection* discounts_ = nullptr;
+};
+
+TEST_F(DiscountUsage, ScriptsOfTypeNineAndTheOrderScriptOnlyOnTheOrder) {
+  TReferentItem* onOrder = Discount(1, true);
+  TReferentItem* plain = Discount(2, false);
+  TReferentItem* orderScript = Script(3, 9);
+  TReferentItem* discountScript = Script(4, 9);
+  TReferentItem* otherType = Script(5, 8);
+  const struct {
+    const char* what;
+    TReferentItem* pivot;
+    TReferentItem* object;
+    bool applies;
+  } cases[] = {
+      {"a script of type 9", plain, discountScript, true},
+      {"script 3 under a discount not on the order", plain, orderScript, false},
+      {"script 3 under a discount on the order", onOrder, orderScript, true},
+      {"a script of another type", onOrder, otherType, false},
+      {"no pivot", nullptr, discountScript, false},
+      {"a script as pivot", discountScript, discountScript, false},
+      {"a discount as object", onOrder, plain, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DiscountUsageApplies(c.pivot, c.object), c.applies) << c.what;
 }
 
 }  // namespace

@@ -1,0 +1,442 @@
+#include "refedit/filtersform.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "core/localize.h"
+#include "domain/access.h"
+#include "domain/discounts.h"
+#include "domain/filters.h"
+#include "domain/prices.h"
+#include "domain/scripts.h"
+#include "refedit/classtree.h"
+#include "refedit/refedittypes.h"
+#include "refedit/usagekinds.h"
+#include "refs/classif.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+#include "ui/editorhooks.h"
+
+namespace vq {
+
+void TRestaurantSelectItem::SetRestaurant(int32_t ident) { FRestaurant = TLinkToRestaurant(ident); }
+
+void TRestaurantSelectItem::SetFilterRestaurant(TLinkToRestaurant value) {
+  if (value.Value() == FRestaurant.Value()) return;
+  FRestaurant = value;
+  if (OnChange) OnChange();
+}
+
+VQ_BEGIN_CLASS(TRestaurantSelectItem)
+VQ_PROP(filter_Restaurant, &Self::FRestaurant, &Self::SetFilterRestaurant);
+VQ_END_CLASS
+
+// The usage rules with the form's own answers for the pivot and the tree.
+class TfmFilters::TFormUsage : public TUsageList {
+ public:
+  explicit TFormUsage(TfmFilters& form) : TUsageList(nullptr), form_(form) {
+    HasNode = [this](TReferentItem* object) { return form_.AcceptObject(object) && !IsItemDeleted(object); };
+  }
+  bool UsageItemApplies(TReferentItem* object) const override { return form_.UsageItemApplies(object); }
+
+ private:
+  TfmFilters& form_;
+};
+
+TfmFilters::TfmFilters() : usageImpl_(std::make_unique<TFormUsage>(*this)), usage_(*usageImpl_) {
+  usage_.UserRestaurant = [this] { return UserRestaurant(); };
+  restaurantSelect_.OnChange = [this] {
+    usage_.SetRestaurantFilter(restaurantSelect_.Restaurant());
+    Refresh();
+  };
+}
+
+TfmFilters::~TfmFilters() {
+  if (filters_ != nullptr) filters_->RemoveNotifyProcsOf(this);
+  if (TReferentCollection* pivot = CollectionByRefNo(usage_.PivotCollection())) pivot->RemoveNotifyProcsOf(this);
+  if (internal_ != nullptr) {
+    SetClassifier(nullptr);
+    internal_->Release();
+  }
+}
+
+TObject* TfmFilters::UsageClassifier() {
+  const int32_t refNo = vq::UsageKind(usage_.UsageKind()).ObjectRefNo;
+  TReferentCollection* objects = refNo != 0 ? GetCollectionByRefNo(refNo, true, true) : nullptr;
+  if (objects == nullptr || dynamic_cast<TClassifier*>(objects) != nullptr) return objects;
+  // A plain collection hangs flat under a classifier of the form's own.
+  TInternalClassifier* previous = internal_;
+  internal_ = TInternalClassifier::CreateInternalClassifier(FormClassName() + "_Classifer");
+  internal_->AddLeafCollection(objects);
+  if (previous != nullptr) {
+    SetClassifier(internal_);
+    previous->Release();
+  }
+  return internal_;
+}
+
+void TfmFilters::SetUsageKind(int kind) {
+  if (!usage_.SetUsageKind(kind)) return;
+  SetClassifier(UsageClassifier());
+  ApplyTreeRule();
+  if (creating_) return;
+  if (TvqClassTree* tree = Tree()) tree->drawTreeItems();
+  drawListItems();
+}
+
+void TfmFilters::ApplyTreeRule() {
+  TvqClassTree* tree = Tree();
+  if (tree == nullptr) return;
+  // Every level of objects shows, the qualified objects among them.
+  tree->Rule().FlatAllLevels = true;
+  tree->Rule().TreeDepth = 3;
+  tree->SetAcceptItem(&TfmFilters::AcceptTreeItem, this);
+}
+
+bool TfmFilters::AcceptTreeItem(void* data, TReferentItem* item, TReferentItem* /*parent*/) {
+  return static_cast<TfmFilters*>(data)->AcceptObject(item);
+}
+
+bool TfmFilters::AcceptObject(TReferentItem* object) { return usage_.AcceptsObject(object); }
+
+void TfmFilters::SetPivotCollection(int32_t refNo) {
+  if (refNo == usage_.PivotCollection()) return;
+  if (TReferentCollection* old = CollectionByRefNo(usage_.PivotCollection())) old->RemoveNotifyProcsOf(this);
+  usage_.SetPivotCollection(refNo);
+  usage_.SelectPivot(nullptr);
+  TReferentCollection* pivot = refNo != 0 ? CollectionByRefNo(refNo) : nullptr;
+  if (pivot == nullptr) return;
+  pivot->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmFilters::PivotChanged>(this));
+  if (!creating_) FillPivotCombo();
+}
+
+bool TfmFilters::IsPivotItem(TReferentItem* item) {
+  return item != nullptr && ItemAllowedHook(item) && !IsItemDeleted(item) &&
+         GetItemRefNo(item) == usage_.PivotCollection();
+}
+
+void TfmFilters::FillPivotCombo() {
+  pivotNodes_.clear();
+  TReferentCollection* pivot = CollectionByRefNo(usage_.PivotCollection());
+  if (pivot == nullptr) return;
+  auto* classifier = dynamic_cast<TClassifier*>(pivot);
+  pivotHierarchical_ = classifier != nullptr && !classifier->FlatTree;
+  TReferentItem* root = classifier != nullptr ? classifier->GetRoot() : nullptr;
+  // Children by parent (null: top level), each sorted by caption.
+  std::map<TReferentItem*, std::vector<TReferentItem*>> children;
+  for (int32_t i = 0; i < pivot->GetCount(); ++i) {
+    auto* item = static_cast<TReferentItem*>(pivot->GetItem(i));
+    if (item == root || !IsPivotItem(item)) continue;
+    TReferentItem* parent = pivotHierarchical_ ? classifier->GetParentItem(item) : nullptr;
+    if (parent == root) parent = nullptr;
+    children[parent].push_back(item);
+  }
+  for (auto& [parent, list] : children)
+    std::stable_sort(list.begin(), list.end(), [](TReferentItem* a, TReferentItem* b) {
+      return CompareText(a->GetItemName(), b->GetItemName()) < 0;
+    });
+  std::vector<std::pair<TReferentItem*, int>> pending;
+  const auto push = [&](TReferentItem* parent, int depth) {
+    auto it = children.find(parent);
+    if (it == children.end()) return;
+    for (auto child = it->second.rbegin(); child != it->second.rend(); ++child) pending.emplace_back(*child, depth);
+  };
+  push(nullptr, 0);
+  while (!pending.empty()) {
+    auto [item, depth] = pending.back();
+    pending.pop_back();
+    pivotNodes_.push_back({item, depth});
+    push(item, depth + 1);
+  }
+}
+
+bool TfmFilters::SelectPivot(TReferentItem* pivot) {
+  if (pivot == usage_.CurrentPivot()) return true;
+  if (!creating_ && !sendModified(false)) return false;
+  usage_.SelectPivot(pivot);
+  if (creating_) return true;
+  if (TvqClassTree* tree = Tree()) tree->drawTreeItems();
+  UpdateTabs();
+  drawListItems();
+  return true;
+}
+
+void TfmFilters::PivotChanged(const TNotifyArgs& args) {
+  if (args.Origin > 1) return;
+  switch (args.ChangeType) {
+    case nInserted:
+    case nUpdated:
+    case nDeleted:
+    case nTreeChildAdded:
+    case nTreeChildRemoved:
+    case nPriorityOrderChanged:
+      break;
+    default:
+      return;
+  }
+  TReferentItem* current = usage_.CurrentPivot();
+  // The parent node of a removed pivot, taken before the nodes go.
+  TReferentItem* parent = nullptr;
+  for (size_t i = 0; i < pivotNodes_.size(); ++i) {
+    if (pivotNodes_[i].Item != current) continue;
+    for (size_t j = i; j-- > 0;)
+      if (pivotNodes_[j].Depth < pivotNodes_[i].Depth) {
+        parent = pivotNodes_[j].Item;
+        break;
+      }
+  }
+  FillPivotCombo();
+  const bool kept = std::any_of(pivotNodes_.begin(), pivotNodes_.end(),
+                                [current](const TPivotNode& node) { return node.Item == current; });
+  if (!kept && current != nullptr) {
+    const bool parentKept = std::any_of(pivotNodes_.begin(), pivotNodes_.end(),
+                                        [parent](const TPivotNode& node) { return node.Item == parent; });
+    usage_.SelectPivot(parentKept ? parent : pivotNodes_.empty() ? nullptr : pivotNodes_.front().Item);
+  }
+  if (args.ChangeType == nPriorityOrderChanged) return;
+  if (!kept || args.ChangeType != nInserted) {
+    if (TvqClassTree* tree = Tree()) tree->drawTreeItems();
+    drawListItems();
+  }
+}
+
+void TfmFilters::SetRestaurantFilter(int32_t ident) {
+  if (ident == usage_.RestaurantFilter()) return;
+  usage_.SetRestaurantFilter(ident);
+  restaurantSelect_.SetRestaurant(ident);
+  if (TReferentItem* restaurant = ident != 0 ? FindItemByRefNo(137, ident, false) : nullptr) restaurant->AfterLoad();
+  Refresh();
+}
+
+void TfmFilters::Refresh() {
+  if (creating_) return;
+  TReferentItem* current = usage_.CurrentPivot();
+  FillPivotCombo();
+  const bool kept = std::any_of(pivotNodes_.begin(), pivotNodes_.end(),
+                                [current](const TPivotNode& node) { return node.Item == current; });
+  usage_.SelectPivot(kept ? current : pivotNodes_.empty() ? nullptr : pivotNodes_.front().Item);
+  if (TvqClassTree* tree = Tree()) tree->drawTreeItems();
+  drawListItems();
+}
+
+void TfmFilters::InitForm() {
+  filters_ = ObjectAs<TFilters>(GetCollectionByRefNo(kFiltersRefNo, true, true));
+  usage_.SetFilters(filters_);
+  InitUsageKind();
+  ApplyTreeRule();
+  if (filters_ != nullptr)
+    filters_->AddNotifyProcToList(kNotifyAfter,
+                                  NotifyMethod<&TfmRefEdit::CollectionChanged>(static_cast<TfmRefEdit*>(this)));
+  SetShowRootNode(false);
+  TfmRefEdit::InitForm();
+  FillPivotCombo();
+  if (usage_.CurrentPivot() == nullptr && !pivotNodes_.empty()) usage_.SelectPivot(pivotNodes_.front().Item);
+}
+
+void TfmFilters::PrepareShow() {
+  if (const int32_t own = UserRestaurant(); own != 0) SetRestaurantFilter(own);
+  if (TvqClassTree* tree = Tree()) tree->drawTreeItems();
+  UpdateTabs();
+  drawListItems();
+}
+
+void TfmFilters::GetCaptionInfo(std::string& caption, int& imageIndex) {
+  caption = Translate(vq::UsageKind(usage_.UsageKind()).Caption);
+  imageIndex = kCaptionImage;
+}
+
+bool TfmFilters::AcceptsTabCollection(TReferentCollection* /*parent*/, TReferentCollection* /*collection*/) {
+  // The objects are the tree's; the one tab lists conditions.
+  return false;
+}
+
+void TfmFilters::AddTabs(std::vector<TvqTab>& tabs) {
+  if (filters_ == nullptr) return;
+  TvqTab tab;
+  tab.Owner = this;
+  tab.Index = static_cast<int>(tabs.size());
+  tab.Caption = Translate("Usages");
+  tab.Collection = filters_;
+  tab.ItemClass = TFilter::StaticClass();
+  tab.ImageIndex = ToolImageIndexHook("US_" + std::string(TFilter::StaticClass()->ClassName()));
+  tab.AllowAdd = false;
+  tab.Kind = 3;
+  tabs.push_back(tab);
+}
+
+bool TfmFilters::TabShowItem(TReferentItem* rowItem, const TvqTab& tab) {
+  return TfmRefEdit::TabShowItem(rowItem, tab) && usage_.ShowsCondition(rowItem);
+}
+
+bool TfmFilters::ItemVisible(TReferentItem* item) { return usage_.ConditionVisible(item); }
+
+bool TfmFilters::CollectionAllowAdd(TReferentCollection* collection, TClass cls) {
+  return TfmRefEdit::CollectionAllowAdd(collection, cls) && collection == filters_;
+}
+
+void TfmFilters::FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
+  TfmRefEdit::FillHiddenProps(kind, classes, names);
+  const uint32_t shown = vq::UsageKind(usage_.UsageKind()).Properties;
+  for (int bit = 0; bit < kFilterPropertyCount; ++bit)
+    if (!((shown >> bit) & 1u)) names.emplace_back(kFilterPropertyNames[bit]);
+}
+
+bool TfmFilters::CanAddUsageFilters(const std::vector<TReferentItem*>& objects, bool asDefault) const {
+  return usage_.CanAddUsageFilters(objects, asDefault);
+}
+
+bool TfmFilters::AddUsageFilters(const std::vector<TReferentItem*>& objects, bool asDefault) {
+  if (objects.empty() || !StartNewSelection()) return false;
+  std::vector<TFilter*> made = usage_.AddUsageFilters(objects, asDefault);
+  if (made.empty()) return false;
+  SetChangeCount(ChangeCount() + static_cast<int>(made.size()));
+  drawListItems();
+  SelectCreated(std::vector<TReferentItem*>(made.begin(), made.end()));
+  return true;
+}
+
+std::string TfmFilters::AddDefaultCaption() const {
+  return vq::UsageKind(usage_.UsageKind()).DefaultUsage ? "&Add as Default Usage" : "&Add Utmost Usage";
+}
+
+bool TfmFilters::AddFilterEnabled(bool asDefault) {
+  return filters_ != nullptr && UserHasCollectionPrivilege(filters_, 1) &&
+         CanAddUsageFilters(SelectedGroups(), asDefault);
+}
+
+bool TfmFilters::TreeDoubleClick() {
+  const std::vector<TReferentItem*> groups = SelectedGroups();
+  if (groups.empty() || groups.front() == nullptr || !CanAddUsageFilters(groups, false)) return false;
+  return AddUsageFilters(groups, false);
+}
+
+bool TfmFilters::AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) {
+  if (onTree || filters_ == nullptr || !UserHasCollectionPrivilege(filters_, 1)) return false;
+  auto* condition = ObjectAs<TFilter>(static_cast<TObject*>(target));
+  return CanAddUsageFilters(dragged, condition != nullptr && condition->IsDefaultUsage());
+}
+
+int TfmFilters::DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) {
+  if (!AddUsageFilters(items, false)) return 0;
+  auto* before = ObjectAs<TFilter>(static_cast<TObject*>(target));
+  const std::vector<TReferentItem*> made = SelectedItems();
+  // Each goes right in front of the target, so they keep their order.
+  if (before != nullptr)
+    for (TReferentItem* item : made) usage_.PlaceBefore(ObjectAs<TFilter>(static_cast<TObject*>(item)), before);
+  drawListItems();
+  return static_cast<int>(made.size());
+}
+
+bool TfmFilters::LocateItem(TReferentItem* item) {
+  if (item == nullptr) return false;
+  if (PivotBarVisible()) {
+    for (const TPivotNode& node : pivotNodes_)
+      if (node.Item == item) return SelectPivot(item);
+  }
+  if (TvqClassTree* tree = Tree(); tree != nullptr && AcceptObject(item)) return SelectGroups({item});
+  return false;
+}
+
+namespace {
+
+constexpr std::array kUsageForms{
+    TUsageFormRow{"TfmFilterOrderCategories", 1, 0, "Order Categories &Usage"},
+    TUsageFormRow{"TfmFilterTradeGroups", 2, 0, "T&rade Groups Usage"},
+    TUsageFormRow{"TfmFilterStickyNotes", 3, 22, "S&ticky Notes Usage"},
+    TUsageFormRow{"TfmFilterServiceSchemes", 4, 0, "Se&rvice Schemes Usage"},
+    TUsageFormRow{"TfmFilterCashDosers", 5, 0, "Dosers Usa&ge"},
+    TUsageFormRow{"TfmFilterKeyboards", 6, 76, "Keyboards &Usage"},
+    TUsageFormRow{"TfmFilterSelectors", 7, 83, "Selectors &Usage"},
+    TUsageFormRow{"TfmFilterDocuments", 9, 0, "Printing Schemes &Usage"},
+    TUsageFormRow{"TfmFilterBusinessPeriods", 10, 0, "Business &Periods Usage"},
+    TUsageFormRow{"TfmFilterDiscounts", 11, kDiscountsRefNo, "Di&scounts and Markups Usage"},
+    TUsageFormRow{"TfmFilterParameters", 12, 80, "Parameters &Usage"},
+    TUsageFormRow{"TfmFltAwardsPenalties", 13, 178, ""},
+    TUsageFormRow{"TfmFilterForms", 14, 0, "Fo&rm Schemes Usage"},
+    TUsageFormRow{"TfmFilterColorSchemes", 15, 0, "Color &Schemes Usage"},
+    TUsageFormRow{"TfmFilterPriceTypes", 16, 0, "Price Types &Usage"},
+    TUsageFormRow{"TfmFilterCourses", 26, 0, "Usage of Courses"},
+    TUsageFormRow{"TfmFilterCheckListItems", 27, 195, "Usage of Check Lists"},
+    TUsageFormRow{"TfmFilterLinkedSystemsTypes", 28, 196, "&Using Plugins configurations"},
+};
+
+// A usage form of the table: kind and pivot collection from its row.
+class TfmUsageRowForm : public TfmFilters {
+ public:
+  explicit TfmUsageRowForm(const TUsageFormRow& row) : row_(row) {}
+  std::string FormClassName() const override { return row_.Name; }
+
+ protected:
+  void InitUsageKind() override {
+    SetUsageKind(row_.Kind);
+    if (row_.PivotRefNo != 0 && GetCollectionByRefNo(row_.PivotRefNo, true, false) != nullptr)
+      SetPivotCollection(row_.PivotRefNo);
+  }
+
+  const TUsageFormRow& row_;
+};
+
+// Price types that are not prices have no usage.
+class TfmFilterPriceTypes : public TfmUsageRowForm {
+ public:
+  using TfmUsageRowForm::TfmUsageRowForm;
+
+ protected:
+  bool AcceptObject(TReferentItem* object) override {
+    if (!TfmUsageRowForm::AcceptObject(object)) return false;
+    auto* type = ObjectAs<TPriceType>(static_cast<TObject*>(object));
+    return type == nullptr || !type->GetFlagBit(ptNotPrice);
+  }
+};
+
+// A discount's scripts: those of script type 9, the order-wide script 3
+// only for a discount applied on the order.
+class TfmFilterDiscounts : public TfmUsageRowForm {
+ public:
+  using TfmUsageRowForm::TfmUsageRowForm;
+
+ protected:
+  bool UsageItemApplies(TReferentItem* object) override { return DiscountUsageApplies(CurrentPivot(), object); }
+};
+
+}  // namespace
+
+bool DiscountUsageApplies(TReferentItem* pivot, TReferentItem* object) {
+  auto* discount = ObjectAs<TDiscount>(static_cast<TObject*>(pivot));
+  auto* script = ObjectAs<TVQ7PasScript>(static_cast<TObject*>(object));
+  if (discount == nullptr || script == nullptr || script->GetMainParentIdent() != 9) return false;
+  return script->GetIdent() != 3 || discount->GetDiscFlag(dfOnOrder);
+}
+
+namespace {
+
+template <size_t I>
+TfmRefEdit* CreateUsageForm() {
+  const std::string_view name = kUsageForms[I].Name;
+  if (name == "TfmFilterPriceTypes") return new TfmFilterPriceTypes(kUsageForms[I]);
+  if (name == "TfmFilterDiscounts") return new TfmFilterDiscounts(kUsageForms[I]);
+  return new TfmUsageRowForm(kUsageForms[I]);
+}
+
+template <size_t... I>
+constexpr std::array<TRefEditFormClassInfo, sizeof...(I)> MakeUsageFormClasses(std::index_sequence<I...>) {
+  return {TRefEditFormClassInfo{kUsageForms[I].Name, &CreateUsageForm<I>}...};
+}
+
+const auto kUsageFormClasses = MakeUsageFormClasses(std::make_index_sequence<kUsageForms.size()>());
+
+}  // namespace
+
+std::span<const TUsageFormRow> UsageFormRows() { return kUsageForms; }
+
+TRefEditFormClass FindUsageFormClass(std::string_view name) {
+  for (const TRefEditFormClassInfo& info : kUsageFormClasses)
+    if (info.Name == name) return &info;
+  return nullptr;
+}
+
+}  // namespace vq
