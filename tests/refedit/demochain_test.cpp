@@ -2267,7 +2267,8 @@ TEST_F(EditorChain, ADefaultUsageAddedInThePriceTypesUsageFormComesFirstOnTheSer
   TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
   ASSERT_NE(mainPrices, nullptr);
   ASSERT_NE(form.Tree()->FindTreeNode(mainPrices), nullptr) << "the tree offers the demo's price type";
-  // Nothing chosen in the tree: nothing to add.
+  // Nothing chosen in the tree: nothing to add. (The form opens on its first node.)
+  ASSERT_TRUE(form.SelectGroups({}));
   EXPECT_FALSE(form.AddFilterEnabled(false));
   ASSERT_TRUE(form.SelectGroups({mainPrices}));
   EXPECT_TRUE(form.AddFilterEnabled(false));
