@@ -230,72 +230,54 @@ class TWaitingSynchronizer : public TNetSynchronizer {
   }
 };
 
-// A task asked to end while its collection's destruction tells the clients
-// ends: the end is delivered once, and swallowing it let the task run on.
-TEST_F(NetSynchronizer, ATaskAskedToEndWhileItsCollectionGoesEnds) {
+// A task asked to end while its collection goes (its destruction tells the
+// clients) or is closed for good ends: the end is delivered once, and
+// swallowing it let the task run on. A closed collection is unloaded either way.
+TEST_F(NetSynchronizer, ATaskAskedToEndWhileItsCollectionGoesOrClosesEnds) {
   constexpr int32_t kDone = 303;
-  auto* menu = new TTestCollection();
-  menu->SetName("MENU");
-  menu->MarkLoaded();
-  auto* waiting = new TWaitingSynchronizer(menu);
-  menu->SetSynchronizer(std::unique_ptr<TRefSynchronizer>(waiting));
-  waiting->SetServerName("S");
-  const int task = NewTask(
-      [waiting] {
-        intptr_t outcome = 0;  // 0: it returned
-        try {
-          waiting->CollectionDestroying();
-        } catch (const TTaskTerminate&) {
-          outcome = 1;
-        } catch (...) {
-          outcome = 2;
-        }
-        SendSignal(0, kDone, outcome, 0);
-      },
-      0, nullptr, "destroying MENU");
-  TTaskSignal signal;
-  ASSERT_TRUE(WaitSignal(TWaitingSynchronizer::kSending, signal, 10000));
-  ASSERT_TRUE(TerminateEx(task));
-  ASSERT_TRUE(WaitSignal(kDone, signal, 10000));
-  EXPECT_EQ(signal.Param1, 1) << "the task's end was swallowed";
-  // It goes with the others at the end, through a synchroniser that does not wait.
-  auto plain = std::make_unique<TNetSynchronizer>(menu);
-  plain->SetServerName("S");
-  menu->SetSynchronizer(std::move(plain));
-}
-
-// The same end asked while the collection is closed for good: the collection
-// is still marked unloaded, and the end reaches the task.
-TEST_F(NetSynchronizer, ATaskAskedToEndWhileItsCollectionClosesEnds) {
-  constexpr int32_t kDone = 304;
-  auto* menu = new TTestCollection();
-  menu->SetName("MENU");
-  menu->MarkLoaded();
-  auto* waiting = new TWaitingSynchronizer(menu);
-  menu->SetSynchronizer(std::unique_ptr<TRefSynchronizer>(waiting));
-  waiting->SetServerName("S");
-  const int task = NewTask(
-      [menu] {
-        intptr_t outcome = 0;  // 0: it returned
-        try {
-          menu->CheckExclusiveMode();
-        } catch (const TTaskTerminate&) {
-          outcome = 1;
-        } catch (...) {
-          outcome = 2;
-        }
-        SendSignal(0, kDone, outcome, 0);
-      },
-      0, nullptr, "closing MENU");
-  TTaskSignal signal;
-  ASSERT_TRUE(WaitSignal(TWaitingSynchronizer::kSending, signal, 10000));
-  ASSERT_TRUE(TerminateEx(task));
-  ASSERT_TRUE(WaitSignal(kDone, signal, 10000));
-  EXPECT_EQ(signal.Param1, 1) << "the task's end was swallowed";
-  EXPECT_FALSE(menu->IsLoaded());
-  auto plain = std::make_unique<TNetSynchronizer>(menu);
-  plain->SetServerName("S");
-  menu->SetSynchronizer(std::move(plain));
+  struct Case {
+    const char* name;
+    const char* collection;  // one name each: the first stays registered until the end
+    void (*run)(TReferentCollection* menu, TWaitingSynchronizer* waiting);
+  } cases[] = {
+      {"destroying", "MENU",
+       [](TReferentCollection*, TWaitingSynchronizer* waiting) { waiting->CollectionDestroying(); }},
+      {"closing", "MENU2", [](TReferentCollection* menu, TWaitingSynchronizer*) { menu->CheckExclusiveMode(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* menu = new TTestCollection();
+    menu->SetName(c.collection);
+    menu->MarkLoaded();
+    auto* waiting = new TWaitingSynchronizer(menu);
+    menu->SetSynchronizer(std::unique_ptr<TRefSynchronizer>(waiting));
+    waiting->SetServerName("S");
+    const int task = NewTask(
+        [&c, menu, waiting] {
+          intptr_t outcome = 0;  // 0: it returned
+          try {
+            c.run(menu, waiting);
+          } catch (const TTaskTerminate&) {
+            outcome = 1;
+          } catch (...) {
+            outcome = 2;
+          }
+          SendSignal(0, kDone, outcome, 0);
+        },
+        0, nullptr, c.name);
+    TTaskSignal signal;
+    ASSERT_TRUE(WaitSignal(TWaitingSynchronizer::kSending, signal, 10000));
+    ASSERT_TRUE(TerminateEx(task));
+    ASSERT_TRUE(WaitSignal(kDone, signal, 10000));
+    EXPECT_EQ(signal.Param1, 1) << "the task's end was swallowed";
+    if (std::string_view(c.name) == "closing") {
+      EXPECT_FALSE(menu->IsLoaded());
+    }
+    // It goes with the others at the end, through a synchroniser that does not wait.
+    auto plain = std::make_unique<TNetSynchronizer>(menu);
+    plain->SetServerName("S");
+    menu->SetSynchronizer(std::move(plain));
+  }
 }
 
 }  // namespace
