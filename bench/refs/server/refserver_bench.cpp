@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../../refserverproc.h"
 #include "../../repeat.h"
 #include "core/errors.h"
 #include "core/rpc.h"
@@ -86,19 +87,9 @@ struct TBenchStations {
       DataFile("TICKS", tickFile);
     }
     StopBaseReferenceManager();
-    // The server serves logged-in stations only: one administrator for both.
-    TMemIniFile users((folder / "data" / "users.ini").string());
-    users.WriteInteger("User1", "Ident", 1);
-    users.WriteString("User1", "Name", "bench");
-    users.WriteBool("User1", "Admin", true);
-    users.WriteString("User1", "Digest", SaltedStoredPassword(1, "bench password"));
-    users.UpdateFile();
-    std::ofstream(folder / "s.ini")
-        << "[Network]\nStationName=S\nCredential=bench\nListenPort=0\n[RefServer]\nDataFolder="
-        << (folder / "data").string() << "\n[Collections]\nGOODS=TNamedItem\nTICKS=TNamedItem\n";
-    StartServer();
-    kernel = Station("B");
-    LogIn(kernel.get());
+    refServer.Start(VQ7REFSERV_PATH, folder, "GOODS=TNamedItem\nTICKS=TNamedItem\n");
+    kernel = refServer.Station("B");
+    bench::LogInBench(kernel.get());
     // B runs the reference manager with its task, which receives the events.
     InstallNetSynchronizer();
     if (!StartReferenceServer(true, "B", false)) std::abort();
@@ -123,59 +114,12 @@ struct TBenchStations {
     return Bytes(stream);
   }
 
-  // Logs the station in and makes it the process's station for remote calls.
-  void LogIn(TNetKernel* station) {
-    SetNetKernel(station);
-    const TLoginChallenge challenge = FetchLoginChallenge("S", "bench", 20000);
-    const TArrayOfConst args = {TVarRec("bench"),
-                                TVarRec(LoginProof("bench", "bench password", challenge)),
-                                TVarRec(1),
-                                TVarRec("7.6.5.459"),
-                                TVarRec(0),
-                                TVarRec(0),
-                                TVarRec(std::string()),
-                                TVarRec(20000)};
-    TArrayOfConst results;
-    if (!RPCExecVarRec("S", "RefDoUserLogin", args, results, 20000)) std::abort();
-    ClearRPCValues(results);
-  }
-
-  std::unique_ptr<TNetKernel> Station(const std::string& name) {
-    TNetSettings settings;
-    settings.StationName = name;
-    settings.Credential = "bench";
-    settings.Listen = false;
-    settings.Servers["S"] = "127.0.0.1:" + port;
-    auto k = std::make_unique<TNetKernel>(settings);
-    k->Start();
-    return k;
-  }
-
-  void StartServer() {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string program = VQ7REFSERV_PATH, ini = (folder / "s.ini").string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(ini.c_str()), nullptr};
-    if (posix_spawn(&server, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    if (line.rfind("PORT ", 0) != 0) std::abort();
-    port = line.substr(5);
-  }
-
   std::unique_ptr<TTask0Scope> task0;
   std::unique_ptr<TNetKernel> kernel, stationA;
   TReferentCollection* ticks = nullptr;  // B's copy of the server's TICKS
   std::filesystem::path folder;
-  std::string port, fileBytes;
-  pid_t server = -1;
+  std::string fileBytes;
+  bench::TBenchRefServer refServer;
   TReferentCollection* goods = nullptr;
   TReferentCollection* cached = nullptr;
 };
@@ -192,8 +136,7 @@ TBenchStations& Stations() {
 struct TStopServer {
   ~TStopServer() {
     if (!gStations) return;
-    kill(gStations->server, SIGTERM);
-    waitpid(gStations->server, nullptr, 0);
+    gStations->refServer.Stop();
     std::filesystem::remove_all(gStations->folder);
   }
 } gStopServer;
@@ -267,8 +210,8 @@ TReferentCollection* Ticks(TBenchStations& s) {
   c->MarkLoaded();
   if (!s.stationA) {
     // A logs in through the process's station slot, which B takes back.
-    s.stationA = s.Station("A");
-    s.LogIn(s.stationA.get());
+    s.stationA = s.refServer.Station("A");
+    bench::LogInBench(s.stationA.get());
     SetNetKernel(s.kernel.get());
   }
   s.ticks = c;
