@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "../tempfolder.h"
 #include "localdb/dbtrans.h"
 #include "localdb/sqlitekinds.h"
 #include "refload/dbsync/dbsyncapplier.h"
@@ -28,17 +29,8 @@ namespace {
 const TVQDBIntf& Drv() { return TvqdbSQLiteCMN::Class(); }
 
 std::string Folder() {
-  static const std::string folder = [] {
-    std::string f =
-        (std::filesystem::temp_directory_path() / ("vq-apply-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(f);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Folder(), ec);
-    });
-    return f;
-  }();
-  return folder;
+  static const bench::TProcessTempFolder folder("vq-apply-bench-");
+  return folder.Path();
 }
 
 // A server database before the journal (copied for every run) and the

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../repeat.h"
+#include "../tempfolder.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncjournal.h"
 #include "refload/dbsync/dbsyncsqlite.h"
@@ -43,17 +44,8 @@ class TDiscardStream : public TStream {
 };
 
 std::string Folder() {
-  static const std::string folder = [] {
-    std::string f =
-        (std::filesystem::temp_directory_path() / ("vq-dbsync-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(f);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Folder(), ec);
-    });
-    return f;
-  }();
-  return folder;
+  static const bench::TProcessTempFolder folder("vq-dbsync-bench-");
+  return folder.Path();
 }
 
 std::string Document(int commands) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "../tempfolder.h"
 #include "domain/startup.h"
 #include "kernel/taskkernel.h"
 #include "localdb/dbtrans.h"
@@ -49,17 +50,8 @@ constexpr TRefCreationEntry kTable[] = {
     {9, "KURSES", "TKurses", "TKurs", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone}};
 
 std::string Folder() {
-  static const std::string folder = [] {
-    std::string f =
-        (std::filesystem::temp_directory_path() / ("vq-reload-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(f);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Folder(), ec);
-    });
-    return f;
-  }();
-  return folder;
+  static const bench::TProcessTempFolder folder("vq-reload-bench-");
+  return folder.Path();
 }
 
 // Task 0, the domain's classes and the reference manager, once; they stay
