@@ -15,43 +15,32 @@
 #include "rtl/hook.h"
 #include "script/scripttypes.h"
 #include "shell/managerhooks.h"
+#include "support/loadeditems.h"
 
 namespace vq::shelltest {
 namespace {
+
+using test::LoadedItem;
+using test::RegisterLoaded;
 
 class CashUserRightsTest : public test::KernelFixture {
  protected:
   CashUserRightsTest() {
     StartBaseReferenceManager(false, "STATION1");
-    restaurants_ = Register(new TVQ7Restaurants(), kRestaurantsRefNo, "RESTAURANTS");
-    roles_ = Register(new TRoles(), kRolesRefNo, "ROLES");
-    employees_ = Register(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
-    Register(new TEmployeeRoleItems(), kEmployeeRolesRefNo, "EMPLOYEEROLES");
-    operations_ = Register(new TVQ7Operations(), kOperationsRefNo, "OPERATIONS");
-    Item<TVQ7Restaurant>(restaurants_, 1, [](TVQ7Restaurant* r) { r->FStatus = rsActive; });
+    restaurants_ = RegisterLoaded(new TVQ7Restaurants(), kRestaurantsRefNo, "RESTAURANTS");
+    roles_ = RegisterLoaded(new TRoles(), kRolesRefNo, "ROLES");
+    employees_ = RegisterLoaded(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
+    RegisterLoaded(new TEmployeeRoleItems(), kEmployeeRolesRefNo, "EMPLOYEEROLES");
+    operations_ = RegisterLoaded(new TVQ7Operations(), kOperationsRefNo, "OPERATIONS");
+    LoadedItem<TVQ7Restaurant>(restaurants_, 1, [](TVQ7Restaurant* r) { r->FStatus = rsActive; });
   }
   ~CashUserRightsTest() override {
     ResetHooks();
     script::CashUserCanRunOperationHook.Reset();
     StopBaseReferenceManager();
   }
-  template <class C>
-  C* Register(C* collection, int32_t refNo, const std::string& name) {
-    RefCollectionNames()[std::size_t(refNo)] = name;
-    collection->SetName(name);
-    collection->MarkLoaded();
-    return collection;
-  }
-  template <class T, class F>
-  T* Item(TReferentCollection* c, int32_t ident, F&& init) {
-    auto* item = static_cast<T*>(c->CreateItem(ident));
-    item->SetFlag(TReferentItem::rfLoading, true);
-    init(item);
-    item->SetFlag(TReferentItem::rfLoading, false);
-    return item;
-  }
   void Operation(int32_t ident, int16_t right) {
-    Item<TVQ7Operation>(operations_, ident, [&](TVQ7Operation* o) {
+    LoadedItem<TVQ7Operation>(operations_, ident, [&](TVQ7Operation* o) {
       o->FRight = right;
       o->SetSysFlag(ofAccessControl, true);
       o->FStatus = rsActive;
@@ -65,13 +54,13 @@ class CashUserRightsTest : public test::KernelFixture {
 };
 
 TEST_F(CashUserRightsTest, TheLoggedInUsersEmployeeAnswersThroughTheStartUpsHook) {
-  TRole* role = Item<TRole>(roles_, 5, [](TRole* r) {
+  TRole* role = LoadedItem<TRole>(roles_, 5, [](TRole* r) {
     r->FRestaurant = TLinkToRestaurant(1);
     r->FStatus = rsActive;
   });
   role->GetOpRights()->Include(7);
   auto employee = [&](int32_t ident) {
-    return Item<TEmployee>(employees_, ident, [](TEmployee* e) { e->FStatus = rsActive; });
+    return LoadedItem<TEmployee>(employees_, ident, [](TEmployee* e) { e->FStatus = rsActive; });
   };
   AddEmployeeToRole(role, employee(1));
   employee(2);  // without a role

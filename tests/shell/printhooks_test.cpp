@@ -18,17 +18,21 @@
 #include "rtl/hook.h"
 #include "shell/managerhooks.h"
 #include "shell/printhooks.h"
+#include "support/loadeditems.h"
 
 namespace vq::shelltest {
 namespace {
+
+using test::LoadedItem;
+using test::RegisterLoaded;
 
 class PrintHooksTest : public test::KernelFixture {
  protected:
   PrintHooksTest() {
     StartBaseReferenceManager(false, "STATION1");
-    params_ = Register(new TParameters(), kParametersRefNo, "PARAMETERS");
-    restaurants_ = Register(new TVQ7Restaurants(), kRestaurantsRefNo, "RESTAURANTS");
-    employees_ = Register(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
+    params_ = RegisterLoaded(new TParameters(), kParametersRefNo, "PARAMETERS");
+    restaurants_ = RegisterLoaded(new TVQ7Restaurants(), kRestaurantsRefNo, "RESTAURANTS");
+    employees_ = RegisterLoaded(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
     savedUser_ = CurrentManUser().FIdent;
     SaveFormatSettings(savedFormat_);
     savedStoring_ = StoreCaptions();
@@ -41,23 +45,8 @@ class PrintHooksTest : public test::KernelFixture {
     ResetHooks();
     StopBaseReferenceManager();
   }
-  template <class C>
-  C* Register(C* collection, int32_t refNo, const std::string& name) {
-    RefCollectionNames()[std::size_t(refNo)] = name;
-    collection->SetName(name);
-    collection->MarkLoaded();
-    return collection;
-  }
-  template <class T, class F>
-  T* Item(TReferentCollection* c, int32_t ident, F&& init) {
-    auto* item = static_cast<T*>(c->CreateItem(ident));
-    item->SetFlag(TReferentItem::rfLoading, true);
-    init(item);
-    item->SetFlag(TReferentItem::rfLoading, false);
-    return item;
-  }
   void Param(int32_t ident, int32_t value) {
-    Item<TParameter>(params_, ident, [&](TParameter* p) { p->FShortValue = value; });
+    LoadedItem<TParameter>(params_, ident, [&](TParameter* p) { p->FShortValue = value; });
   }
   // "[RestaurantCode] [Price]" over one row of 1234.5 and the printer's charsets.
   std::string Run(int32_t* mainCharset = nullptr) {
@@ -100,11 +89,11 @@ class PrintHooksTest : public test::KernelFixture {
 };
 
 TEST_F(PrintHooksTest, ARunInTheStartedProgramSeesParametersAndTheRestaurant) {
-  Item<TVQ7Restaurant>(restaurants_, 3, [](TVQ7Restaurant* r) {
+  LoadedItem<TVQ7Restaurant>(restaurants_, 3, [](TVQ7Restaurant* r) {
     r->FStatus = rsActive;
     r->FCode = 42;
   });
-  Item<TEmployee>(employees_, 77, [](TEmployee* e) {
+  LoadedItem<TEmployee>(employees_, 77, [](TEmployee* e) {
     e->FStatus = rsActive;
     e->FDefaultRestaurant = TLinkToRestaurant(3);
   });
