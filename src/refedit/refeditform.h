@@ -551,8 +551,12 @@ class TfmRefEdit {
   TfmRefEditComponent* StoreComponent() const { return storeComponent_; }
   void RestoreSettings();
   void SaveSettings();
+  // The property help bar under the inspector.
   bool HelpVisible() const { return helpVisible_; }
   void SetHelpVisible(bool on) { helpVisible_ = on; }
+  // The item help above the list, for forms that explain their items.
+  virtual bool HasItemHelp() { return false; }
+  virtual std::string GetItemHelp() { return {}; }
   // The edit-template bar (off after creation).
   bool TmplVisible() const { return tmplVisible_; }
   void SetTmplVisible(bool on) { tmplVisible_ = on; }

@@ -6,10 +6,12 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +39,8 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
       list_(new QListWidget(this)),
       tabBar_(new QTabBar(this)),
       inspector_(new tvqObjectInspector(controller.Inspector(), this)),
+      inspHelp_(new QLabel(this)),
+      itemHelp_(new QLabel(this)),
       updatesTimer_(new QTimer(this)),
       inspectTimer_(new QTimer(this)),
       commands_(std::make_unique<TRefEditCommands>(controller)),
@@ -65,10 +69,28 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   auto* rows = new QVBoxLayout;
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
+  itemHelp_->setObjectName("lblItemHelp");
+  itemHelp_->setWordWrap(true);
+  rows->addWidget(itemHelp_);
   rows->addWidget(tabBar_);
   rows->addWidget(list_, 1);
   layout->addLayout(rows, 1);
-  layout->addWidget(inspector_, 1);
+  // The help bar: the focused property's caption and help, word-wrapped in
+  // the tool-tip colours, sized by its splitter against the inspector.
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->setObjectName("splInsp");
+  splitter->setChildrenCollapsible(false);
+  inspHelp_->setObjectName("lblInspHelp");
+  inspHelp_->setWordWrap(true);
+  inspHelp_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  inspHelp_->setAutoFillBackground(true);
+  inspHelp_->setBackgroundRole(QPalette::ToolTipBase);
+  inspHelp_->setForegroundRole(QPalette::ToolTipText);
+  splitter->addWidget(inspector_);
+  splitter->addWidget(inspHelp_);
+  splitter->setStretchFactor(0, 1);
+  layout->addWidget(splitter, 1);
+  connect(inspector_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowHelp(); });
   controller_.SetMessagePoster(
       [this](int message) { QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(message))); });
   controller_.OnViewChanged = [this] { Reload(); };
@@ -90,6 +112,14 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     commands_->Invalidate();
   });
   BuildCommandActions();
+  auto* help = new QAction(QString::fromStdString(Translate("&Help Bar")), this);
+  help->setObjectName("aShowHelp");
+  help->setCheckable(true);
+  connect(help, &QAction::triggered, this, [this](bool on) {
+    controller_.SetHelpVisible(on);
+    ShowHelp();
+  });
+  addAction(help);
   // Ctrl+F4 closes a chooser; an editor's frame closes its own windows.
   if (controller_.ModalSelect() != 0) {
     auto* close = new QAction(this);
@@ -395,6 +425,17 @@ void TfmRefEditView::Reload() {
     if (state == 5) entry->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
   }
   reloading_ = false;
+  ShowHelp();
+}
+
+void TfmRefEditView::ShowHelp() {
+  const bool shown = controller_.HelpVisible();
+  inspHelp_->setVisible(shown);
+  if (shown) inspHelp_->setText(QString::fromStdString(controller_.Inspector().HelpText()));
+  const bool itemHelp = controller_.HasItemHelp();
+  itemHelp_->setVisible(itemHelp);
+  if (itemHelp) itemHelp_->setText(QString::fromStdString(controller_.GetItemHelp()));
+  if (QAction* help = CommandAction("aShowHelp")) help->setChecked(shown);
 }
 
 bool TfmRefEditView::event(QEvent* event) {

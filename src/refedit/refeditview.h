@@ -19,6 +19,7 @@
 #include "rtl/hook.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTabBar;
@@ -58,6 +59,10 @@ class TfmRefEditView : public QWidget {
   // on, with its edit ("teLookUp"), whose text filters the rows as it is
   // typed, its close button and the subtree and usual mode buttons.
   QWidget* FindBar() const { return findPanel_; }
+  // The focused property's help under the inspector ("lblInspHelp"), and the
+  // item help above the list ("lblItemHelp") of forms that have one.
+  QLabel* InspHelp() const { return inspHelp_; }
+  QLabel* ItemHelp() const { return itemHelp_; }
   QLineEdit* FindEdit() const { return findEdit_; }
   // Rebuilds the rows and the caption from the controller.
   void Reload();
@@ -103,6 +108,8 @@ class TfmRefEditView : public QWidget {
   // captions changed, then its current tab.
   void ReloadTabBar();
   void TabBarClicked(int barIndex);
+  // The help bar as the form's HelpVisible has it, and the texts of both labels.
+  void ShowHelp();
 
   TfmRefEdit& controller_;
   QListWidget* list_;
@@ -112,6 +119,8 @@ class TfmRefEditView : public QWidget {
   TvqClassTreeView* tree_ = nullptr;
   uint32_t treeGeneration_ = 0;
   tvqObjectInspector* inspector_;
+  QLabel* inspHelp_;
+  QLabel* itemHelp_;
   std::map<std::pair<const void*, int>, QIcon> icons_;
   QWidget* findPanel_ = nullptr;
   QLineEdit* findEdit_ = nullptr;

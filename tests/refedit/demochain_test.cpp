@@ -2031,6 +2031,49 @@ TEST_F(EditorChain, TheInspectorHidesWhatTheInspectedClassHides) {
   ASSERT_TRUE(w.ApplyViewMode(vmList));
 }
 
+// The help bar under the inspector shows the focused property's caption
+// and help; its command hides and shows it, kept in the form's HelpVisible.
+TEST_F(EditorChain, TheHelpBarShowsTheFocusedPropertysHelp) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  const int dishesTab = DishesTab(w);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  ASSERT_TRUE(w.SetBrowseMode(bmOverview));
+  ASSERT_FALSE(w.ListItems().empty());
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TfmRefEditView view(w);
+  view.resize(900, 460);
+  view.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(view.ItemHelp()->isVisible()) << "the menu form has no item help";
+  QAction* help = view.CommandAction("aShowHelp");
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(w.HelpVisible()) << "shown by default";
+  EXPECT_TRUE(help->isChecked());
+
+  TvqInspectorRow* name = w.Inspector().FindRow("Name");
+  ASSERT_NE(name, nullptr);
+  view.InspectorView()->setCurrentIndex(view.InspectorView()->IndexOf(name, 0));
+  QApplication::processEvents();
+  EXPECT_TRUE(view.InspHelp()->isVisible());
+  const std::string text = view.InspHelp()->text().toStdString();
+  EXPECT_EQ(text, w.Inspector().HelpText());
+  EXPECT_EQ(text.rfind(name->Caption + "::", 0), 0u) << text;
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window_help_bar"));
+
+  help->trigger();
+  EXPECT_FALSE(w.HelpVisible());
+  EXPECT_FALSE(view.InspHelp()->isVisible());
+  EXPECT_FALSE(help->isChecked());
+  help->trigger();
+  EXPECT_TRUE(w.HelpVisible());
+  EXPECT_TRUE(view.InspHelp()->isVisible());
+}
+
 // The find box under the dishes: Ctrl+F opens it with the focus in its
 // edit, the typed text filters the rows at once, a text without rows turns
 // it red, closing it lists every row again (leaving "Include Subtrees"),
@@ -2230,7 +2273,6 @@ TEST_F(EditorChain, TheTreesNodesFollowTheirCategoriesStateAndName) {
     EXPECT_EQ(view.List()->item(i)->icon().pixmap(16, 16).toImage(), active) << i;
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
-
 
 // The price types editor declaring the price types' usage form.
 class TfmTestPriceTypes : public TfmRefEdit {
