@@ -16,6 +16,8 @@
 
 #include "core/errors.h"
 #include "rtl/datetime.h"
+#include "rtl/inifiles.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -692,6 +694,9 @@ class OdbcSQLInterface final : public ISQLCallbacks {
 
 std::mutex gCallbacksLock;
 std::shared_ptr<ISQLCallbacks> gCallbacks;
+// Set while gCallbacks is the one made here with gDrivers.
+bool gCallbacksOwn = false;
+TOdbcProviderDrivers gDrivers = DefaultOdbcProviderDrivers();
 
 }  // namespace
 
@@ -699,17 +704,47 @@ std::shared_ptr<ISQLCallbacks> MakeOdbcSQLInterface(TOdbcProviderDrivers drivers
   return std::make_shared<OdbcSQLInterface>(std::move(drivers), std::move(trace));
 }
 
+TOdbcProviderDrivers DefaultOdbcProviderDrivers() {
+  return {{"PostgreSQL", "PostgreSQL Unicode"}, {"SQLOLEDB", "FreeTDS"}, {"MSOLEDBSQL", "FreeTDS"}};
+}
+
+TOdbcProviderDrivers ReadOdbcProviderDrivers(const TCustomIniFile& ini) {
+  TOdbcProviderDrivers drivers = DefaultOdbcProviderDrivers();
+  TStringList providers;
+  ini.ReadSection("ODBCDrivers", providers);
+  for (int i = 0; i < providers.Count(); ++i) {
+    const std::string provider = providers.Get(i);
+    const std::string driver = TrimCopy(ini.ReadString("ODBCDrivers", provider, ""));
+    // Providers compare without case: a setting replaces the default of any spelling.
+    for (auto it = drivers.begin(); it != drivers.end();)
+      it = SameText(it->first, provider) ? drivers.erase(it) : std::next(it);
+    if (!driver.empty()) drivers[provider] = driver;
+  }
+  return drivers;
+}
+
+void SetOdbcProviderDrivers(TOdbcProviderDrivers drivers) {
+  std::lock_guard g(gCallbacksLock);
+  gDrivers = std::move(drivers);
+  if (gCallbacksOwn) {
+    gCallbacks.reset();
+    gCallbacksOwn = false;
+  }
+}
+
 ISQLCallbacks& SQLCallbacks() {
   std::lock_guard g(gCallbacksLock);
-  if (!gCallbacks)
-    gCallbacks = MakeOdbcSQLInterface(
-        {{"PostgreSQL", "PostgreSQL Unicode"}, {"SQLOLEDB", "FreeTDS"}, {"MSOLEDBSQL", "FreeTDS"}});
+  if (!gCallbacks) {
+    gCallbacks = MakeOdbcSQLInterface(gDrivers);
+    gCallbacksOwn = true;
+  }
   return *gCallbacks;
 }
 
 void SetSQLCallbacks(std::shared_ptr<ISQLCallbacks> callbacks) {
   std::lock_guard g(gCallbacksLock);
   gCallbacks = std::move(callbacks);
+  gCallbacksOwn = false;
 }
 
 }  // namespace vq

@@ -13,6 +13,8 @@
 
 namespace vq {
 
+class TCustomIniFile;
+
 // Provider name (case-insensitive) to ODBC driver name.
 using TOdbcProviderDrivers = std::map<std::string, std::string>;
 
@@ -51,6 +53,16 @@ class TOdbcQuery : public TDataSet {
   std::string sql_;
   TParams params_;
 };
+
+// The drivers the process's callbacks start with: PostgreSQL and the two MS
+// SQL providers.
+TOdbcProviderDrivers DefaultOdbcProviderDrivers();
+// The defaults overlaid by the pairs of the ini's "ODBCDrivers" section
+// (provider=driver; an empty driver drops that provider).
+TOdbcProviderDrivers ReadOdbcProviderDrivers(const TCustomIniFile& ini);
+// The drivers the process's callbacks use from now on; callbacks made with
+// the earlier drivers (and their connections) are dropped. For start-up.
+void SetOdbcProviderDrivers(TOdbcProviderDrivers drivers);
 
 using TSQLTrace = std::function<void(const std::string&)>;
 // trace gets the trace lines (the SQL debug log when empty).

@@ -11,6 +11,7 @@
 
 #include "localdb/odbcsql.h"
 #include "rtl/datetime.h"
+#include "rtl/inifiles.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -34,6 +35,28 @@ TEST(OdbcConnectionString, MapsTheFormCallersBuildAndPassesOdbcUnchanged) {
       {"dsn=reports;uid=u", "dsn=reports;uid=u"},
   };
   for (const auto& c : cases) EXPECT_EQ(MapConnectionString(c.in, drivers), c.out) << c.in;
+}
+
+TEST(OdbcConnectionString, DriversPerProviderComeFromTheIniOverTheDefaults) {
+  TMemIniFile ini("");
+  ini.WriteString("ODBCDrivers", "sqloledb", "ODBC Driver 18 for SQL Server");
+  ini.WriteString("ODBCDrivers", "Warehouse", "PostgreSQL ANSI");
+  ini.WriteString("ODBCDrivers", "MSOLEDBSQL", "");
+  const TOdbcProviderDrivers drivers = ReadOdbcProviderDrivers(ini);
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      // A setting replaces the default whatever the spelling of the provider.
+      {"Provider=SQLOLEDB;Data Source=rep1", "DRIVER={ODBC Driver 18 for SQL Server};SERVER=rep1"},
+      {"Provider=warehouse;Initial Catalog=dw", "DRIVER={PostgreSQL ANSI};DATABASE=dw"},
+      // Untouched defaults stay; an empty setting drops its provider.
+      {"Provider=PostgreSQL;Data Source=h", "DRIVER={PostgreSQL Unicode};SERVER=h"},
+      {"Provider=MSOLEDBSQL;Data Source=h", "SERVER=h"},
+      {"Driver={FreeTDS};Server=h;Provider=SQLOLEDB", "Driver={FreeTDS};Server=h;Provider=SQLOLEDB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapConnectionString(c.in, drivers), c.out) << c.in;
+  EXPECT_EQ(ReadOdbcProviderDrivers(TMemIniFile("")), DefaultOdbcProviderDrivers());
 }
 
 TEST(OdbcParamScanner, MarksNamesOutsideQuotesCommentsAndCasts) {
@@ -99,8 +122,8 @@ class PgCluster {
     stop_ = as + bin + "/pg_ctl -w -m immediate -D " + data + " stop >/dev/null 2>&1";
   }
   ~PgCluster() { std::system(stop_.c_str()); }
-  std::string ConnectionString() const {
-    return "Provider=PostgreSQL;Data Source=" + dir_.Path() + ";Initial Catalog=postgres;User ID=vq";
+  std::string ConnectionString(const std::string& provider = "PostgreSQL") const {
+    return "Provider=" + provider + ";Data Source=" + dir_.Path() + ";Initial Catalog=postgres;User ID=vq";
   }
 
  private:
@@ -300,6 +323,31 @@ TEST_F(OdbcSql, OpensATableByName) {
   auto t = sql_->GetTable(con_, "Menu Items");
   ASSERT_EQ(t->RecordCount(), 1);
   EXPECT_EQ(t->Name(), "Menu Items");
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// The process's callbacks reach the server through the driver the setting
+// names for a provider of the caller's own naming.
+TEST_F(OdbcSql, ProcessCallbacksUseTheConfiguredDriverOfTheProvider) {
+  struct Restore {
+    ~Restore() { SetOdbcProviderDrivers(DefaultOdbcProviderDrivers()); }
+  } restore;
+  SetOdbcProviderDrivers({{"Reports", "PostgreSQL Unicode"}});
+  ISQLCallbacks& sql = SQLCallbacks();
+  const int con = sql.OpenConnection(cluster_->ConnectionString("REPORTS"));
+  std::unique_ptr<TDataSet> q = std::make_unique<TOdbcQuery>(con);
+  sql.SQLExecuteQuery(q, con, nullptr, {}, 0, "select 6 * 7 as answer");
+  ASSERT_EQ(q->RecordCount(), 1);
+  EXPECT_EQ(q->FieldByName("answer").Value().AsInteger(), 42);
+  sql.SQLConfConnection(con, TSQLConnConfigData::cdFreeParams);
+  // Without the setting the provider names no driver, and the driver manager refuses.
+  SetOdbcProviderDrivers(DefaultOdbcProviderDrivers());
+  EXPECT_THROW(SQLCallbacks().OpenConnection(cluster_->ConnectionString("REPORTS")), Exception);
 }
 
 }  // namespace
