@@ -220,6 +220,7 @@ void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessagePr
       script_.SetText(text);
     }
     const int tables = int(script_.Tables().size()) * (task == TCopyTask::Move ? 2 : 1);
+    progress_ = TProgress{0, tables, 0, 0};
     if (messageProc_) messageProc_(6, "Overall progress " + std::to_string(tables));
     if (task == TCopyTask::Copy || task == TCopyTask::Move) RunPass(source, target, TCopyTask::Copy);
     if (task == TCopyTask::Verify) RunPass(source, target, TCopyTask::Verify);
@@ -254,17 +255,21 @@ void TCopier::RunPass(IvqDatabase& source, IvqDatabase* target, TCopyTask contex
         if (!to) throw EDatabaseError("Table " + t.Name + " not found in the target");
       }
       CopyTable(t.Name, *from, to, task);
+      if (Events.AfterTable) Events.AfterTable(t.Name);
     } catch (const std::exception&) {
       ReportFailure("Process table " + t.Name);
       if (StopOnError) throw;
     }
+    ++progress_.Tables;
   }
 }
 
 void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* target, TCopyTask task) {
   TDataSet& from = source.DataSet();
   if (!from.Active()) from.Open();
-  if (messageProc_) messageProc_(5, name + " " + std::to_string(from.RecordCount()));
+  progress_.Rows = 0;
+  progress_.TableRows = from.RecordCount();
+  if (messageProc_) messageProc_(5, name + " " + std::to_string(progress_.TableRows));
   for (const TBoundItem* c : script_.Conditions(name))
     for (const auto& f : c->Fields)
       if (!from.FindField(f)) throw EDatabaseError("Field '" + f + "' not found. Table " + name + " skiped.");
@@ -311,7 +316,9 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
   });
   for (from.First(); !from.Eof(); from.Next(), ++row) {
     ++total;
+    progress_.Rows = total;
     if (!script_.RowPasses(name, value)) continue;
+    if (Events.RowFilter && !Events.RowFilter(name, from)) continue;
     ++passed;
     bool found = false;
     if (keyMode && keysComplete) {
@@ -323,6 +330,7 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
     script_.CollectOutputs(name, value);
     if (task == TCopyTask::Remove) removed.push_back(row);
     if (verify) {
+      if (Events.BeforeRecord) Events.BeforeRecord(name, from, to);
       if (keysComplete) {
         std::vector<std::int32_t> key;
         for (int k : keySources) key.push_back(from.Fields(k).AsInteger());
@@ -339,15 +347,18 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
         if (mismatch) messages_->Report(mismatch, {name, from.Fields(f).FieldName(), to->Fields(t).FieldName()});
       }
       if (!equal) messages_->Report(80, {name, std::to_string(row + 1)});
+      if (Events.AfterRecord) Events.AfterRecord(name, from, to);
       continue;
     }
     if (!copying) continue;
+    if (Events.BeforeRecord) Events.BeforeRecord(name, from, to);
     found ? to->Edit() : to->Append();
     ++copied;
     try {
       for (auto [s, t] : pairs) {
         TField& in = from.Fields(s);
         TField& out = to->Fields(t);
+        if (Events.BeforeField) Events.BeforeField(name, in, out);
         try {
           if (in.DataType() == TFieldType::ftBlob) {
             std::string bytes;
@@ -372,8 +383,10 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
           out.Clear();
           ReportFailure("Copy field " + in.FieldName() + " to " + out.FieldName());
         }
+        if (Events.AfterField) Events.AfterField(name, in, out);
       }
       to->Post();
+      if (Events.AfterRecord) Events.AfterRecord(name, from, to);
     } catch (...) {
       to->Cancel();
       throw;

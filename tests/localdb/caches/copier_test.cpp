@@ -234,6 +234,44 @@ TEST_F(CopierTest, KeyModesUpdateOrKeepTheTargetRowsWithTheSameKey) {
   }
 }
 
+TEST_F(CopierTest, EventsSeeEachTableRowAndFieldAndTheFilterLeavesRowsOut) {
+  TCopier copier;
+  copier.Script().SetText("MENUITEMS Copy\nPRICES Copy");
+  std::vector<std::string> seen;
+  std::string fields;
+  copier.Events.RowFilter = [](const std::string& table, TDataSet& row) {
+    return table != "PRICES" || row.FieldByName("SIFR").AsInteger() != 30;
+  };
+  copier.Events.BeforeRecord = [&](const std::string& table, TDataSet& row, TDataSet* target) {
+    ASSERT_NE(target, nullptr);
+    seen.push_back(table + ":" + std::to_string(row.Fields(0).AsInteger()));
+  };
+  int afterRecords = 0;
+  copier.Events.AfterRecord = [&](const std::string&, TDataSet&, TDataSet*) { ++afterRecords; };
+  int beforeFields = 0;
+  copier.Events.BeforeField = [&](const std::string&, TField&, TField&) { ++beforeFields; };
+  copier.Events.AfterField = [&](const std::string& table, TField& in, TField& out) {
+    // The target field holds the value by now.
+    if (table == "MENUITEMS" && in.FieldName() == "NAME") fields += out.AsString() + ",";
+  };
+  std::vector<std::string> tables;
+  copier.Events.AfterTable = [&](const std::string& table) {
+    const auto& p = copier.Progress();
+    tables.push_back(table + " " + std::to_string(p.Tables) + "/" + std::to_string(p.OverallTables) + " " +
+                     std::to_string(p.Rows) + "/" + std::to_string(p.TableRows));
+  };
+  copier.RunCopyScript(source_, &target_, nullptr, false, TCopyTask::Copy);
+  EXPECT_EQ(seen, (std::vector<std::string>{"MENUITEMS:1", "MENUITEMS:2", "MENUITEMS:3", "PRICES:10", "PRICES:20",
+                                            "PRICES:40", "PRICES:50"}));
+  EXPECT_EQ(afterRecords, 7);
+  EXPECT_EQ(beforeFields, 3 * target_.FindTable("MENUITEMS")->DataSet().FieldCount() +
+                              4 * target_.FindTable("PRICES")->DataSet().FieldCount());
+  EXPECT_EQ(fields, "Soup,Tea,Cake,");
+  EXPECT_EQ(tables, (std::vector<std::string>{"MENUITEMS 0/2 3/3", "PRICES 1/2 5/5"}));
+  EXPECT_EQ(copier.Progress().Tables, 2);
+  EXPECT_EQ(Keys(target_, "PRICES"), (std::vector<int>{10, 20, 40, 50}));
+}
+
 TEST(CopierModes, ModeThreePairsFieldsByPosition) {
   for (int mode : {0, 3}) {
     TDataSet source, target;
