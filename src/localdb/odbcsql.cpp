@@ -307,6 +307,7 @@ class OdbcSQLInterface final : public ISQLCallbacks {
     q->SetName(name);
     q->ScanParams = false;
     q->CommandTimeout = 1800;
+    q->ServerCursor = true;
     q->SQL() = "SELECT * FROM " + QuoteTableName(*c, name);
     Activate(*c, *q, 0);
     return q;
@@ -506,6 +507,9 @@ class OdbcSQLInterface final : public ISQLCallbacks {
       } freeStmt{st};
       SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(q.CommandTimeout)),
                      0);
+      // A driver without such cursors answers with another kind (01S02), which is fine.
+      if (q.ServerCursor)
+        SQLSetStmtAttr(st, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_KEYSET_DRIVEN), 0);
       TScannedStatement scanned = q.ScanParams ? ScanNamedParams(q.SQL()) : TScannedStatement{q.SQL(), {}};
       std::vector<std::string> buffers(scanned.Names.size());
       std::vector<SQLLEN> lengths(scanned.Names.size());

@@ -47,6 +47,9 @@ class TOdbcQuery : public TDataSet {
   TParam& ParamByName(const std::string& name);
   bool ScanParams = true;
   int CommandTimeout = 30;
+  // Asks the driver for a keyset cursor, which drivers keep on the server
+  // rather than sending the whole result at once (tables opened by name).
+  bool ServerCursor = false;
 
  private:
   int connection_;

@@ -317,11 +317,19 @@ TEST_F(OdbcSql, TracesOnlyFromLevelOneAndNeverTheConnectionString) {
 
 TEST_F(OdbcSql, OpensATableByName) {
   Exec("create temporary table \"Menu Items\" (a integer)");
-  Exec("insert into \"Menu Items\" values (3)");
+  Exec("insert into \"Menu Items\" select generate_series(1, 2500)");
   EXPECT_EQ(sql_->GetTable(con_, ""), nullptr);
   EXPECT_THROW(sql_->GetTable(9, ""), Exception);
   auto t = sql_->GetTable(con_, "Menu Items");
-  ASSERT_EQ(t->RecordCount(), 1);
+  // Through a server cursor, every row still arrives.
+  auto* query = dynamic_cast<TOdbcQuery*>(t.get());
+  ASSERT_NE(query, nullptr);
+  EXPECT_TRUE(query->ServerCursor);
+  EXPECT_EQ(query->CommandTimeout, 1800);
+  ASSERT_EQ(t->RecordCount(), 2500);
+  std::int64_t sum = 0;
+  for (t->First(); !t->Eof(); t->Next()) sum += t->Fields(0).AsInteger();
+  EXPECT_EQ(sum, 2500 * 2501 / 2);
   EXPECT_EQ(t->Name(), "Menu Items");
 }
 
