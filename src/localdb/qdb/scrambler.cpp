@@ -247,12 +247,19 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
   const auto tailStart = [m](std::uint16_t start, std::uint16_t step) {
     return static_cast<std::uint16_t>(start + (m / 2) * step);
   };
+  // Three sweeps: the reverse chain with the first word pass, backwards; the
+  // permutation; the second word pass, the forward chain and the last word
+  // pass, forwards. The tail past m goes first in the backward sweep and
+  // last in the forward one, in the passes' own order.
   // The reverse chain is a suffix sum: each vector's own in four shifted
   // adds, plus the sum carried in from the vector after it.
   p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + key_[12]);
   for (std::size_t i = n - 1; i-- > m;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
   {
     std::uint8_t carry = m < n ? p[m] : 0;
+    WordPass(p + m, n - m, tailStart(Word(2), Word(4)), Word(4),
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
+    const __m128i first = Progression(Word(2), Word(4));
     for (std::size_t i = m; i > 0;) {
       i -= 16;
       __m128i x = LoadV(p + i);
@@ -262,44 +269,36 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
       x = _mm_add_epi8(x, _mm_srli_si128(x, 8));
       // Only the scalar carry chains from vector to vector.
       const auto own = static_cast<std::uint8_t>(_mm_cvtsi128_si32(x));
-      StoreV(p + i, _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(carry))));
+      x = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(carry)));
       carry = static_cast<std::uint8_t>(carry + own);
+      const __m128i v = _mm_add_epi16(first, _mm_set1_epi16(static_cast<short>((i / 2) * Word(4))));
+      StoreV(p + i, _mm_sub_epi16(x, v));
     }
-  }
-  {
-    __m128i v = Progression(Word(2), Word(4));
-    const __m128i step = _mm_set1_epi16(static_cast<short>(8 * Word(4)));
-    for (std::size_t i = 0; i < m; i += 16, v = _mm_add_epi16(v, step)) StoreV(p + i, _mm_sub_epi16(LoadV(p + i), v));
-    WordPass(p + m, n - m, tailStart(Word(2), Word(4)), Word(4),
-             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
   }
   {
     std::size_t g = HasSsse3() ? Unpermute14(p, n) : 0;
     for (; g + 7 <= n; g += 7) Unpermute7(p + g, std::make_index_sequence<7>());
   }
   {
-    __m128i v = Progression(Word(5), Word(1));
-    const __m128i step = _mm_set1_epi16(static_cast<short>(8 * Word(1)));
-    for (std::size_t i = 0; i < m; i += 16, v = _mm_add_epi16(v, step)) StoreV(p + i, _mm_xor_si128(LoadV(p + i), v));
+    __m128i mask = Progression(Word(5), Word(1)), add = Progression(Word(3), Word(0));
+    const __m128i maskStep = _mm_set1_epi16(static_cast<short>(8 * Word(1)));
+    const __m128i addStep = _mm_set1_epi16(static_cast<short>(8 * Word(0)));
+    std::uint8_t prev = kChainSeed;
+    for (std::size_t i = 0; i < m; i += 16) {
+      const __m128i out = _mm_xor_si128(LoadV(p + i), mask);
+      const __m128i before = _mm_or_si128(_mm_slli_si128(out, 1), _mm_cvtsi32_si128(prev));
+      StoreV(p + i, _mm_add_epi16(_mm_add_epi8(out, before), add));
+      prev = static_cast<std::uint8_t>(_mm_extract_epi16(out, 7) >> 8);
+      mask = _mm_add_epi16(mask, maskStep);
+      add = _mm_add_epi16(add, addStep);
+    }
     WordPass(p + m, n - m, tailStart(Word(5), Word(1)), Word(1),
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
-  }
-  std::uint8_t prev = kChainSeed;
-  for (std::size_t i = 0; i < m; i += 16) {
-    const __m128i out = LoadV(p + i);
-    const __m128i before = _mm_or_si128(_mm_slli_si128(out, 1), _mm_cvtsi32_si128(prev));
-    StoreV(p + i, _mm_add_epi8(out, before));
-    prev = static_cast<std::uint8_t>(_mm_extract_epi16(out, 7) >> 8);
-  }
-  for (std::size_t i = m; i < n; ++i) {
-    const std::uint8_t out = p[i];
-    p[i] = static_cast<std::uint8_t>(out + prev);
-    prev = out;
-  }
-  {
-    __m128i v = Progression(Word(3), Word(0));
-    const __m128i step = _mm_set1_epi16(static_cast<short>(8 * Word(0)));
-    for (std::size_t i = 0; i < m; i += 16, v = _mm_add_epi16(v, step)) StoreV(p + i, _mm_add_epi16(LoadV(p + i), v));
+    for (std::size_t i = m; i < n; ++i) {
+      const std::uint8_t out = p[i];
+      p[i] = static_cast<std::uint8_t>(out + prev);
+      prev = out;
+    }
     WordPass(p + m, n - m, tailStart(Word(3), Word(0)), Word(0),
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
   }
