@@ -8,6 +8,8 @@
 #include <glob.h>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "localdb/odbcsql.h"
 #include "rtl/datetime.h"
@@ -254,6 +256,29 @@ TEST_F(OdbcSql, RollbackDropsAndCommitKeepsTheTransactionsRows) {
   auto q = Select("select a from trans_rows");
   ASSERT_EQ(q->RecordCount(), 1);
   EXPECT_EQ(q->FieldByName("a").Value(), Variant(2));
+}
+
+// A statement blocked in the server holds its own connection only: another
+// connection runs meanwhile, a second statement on the same one waits.
+TEST_F(OdbcSql, RunsOnOneConnectionQueueWhileOtherConnectionsGoOn) {
+  const int holder = sql_->OpenConnection(cluster_->ConnectionString());
+  const int other = sql_->OpenConnection(cluster_->ConnectionString());
+  auto run = [this](int con, const std::string& statement) {
+    std::unique_ptr<TDataSet> q = std::make_unique<TOdbcQuery>(con);
+    sql_->SQLExecuteQuery(q, con, nullptr, {}, 0, statement);
+    return q->Fields(0).AsString();
+  };
+  run(holder, "select pg_advisory_lock(4711)::text");
+  auto blocked = std::async(std::launch::async, run, con_, "select pg_advisory_lock(4711)::text");
+  // Wait until the server shows the statement waiting for the lock.
+  for (int i = 0; i < 500 && run(other, "select count(*) from pg_locks where not granted") == "0"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(run(other, "select count(*) from pg_locks where not granted"), "1");
+  auto queued = std::async(std::launch::async, run, con_, "select 'after'");
+  EXPECT_EQ(queued.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  run(holder, "select pg_advisory_unlock(4711)::text");
+  blocked.get();
+  EXPECT_EQ(queued.get(), "after");
 }
 
 TEST_F(OdbcSql, TimeOutStopsALongStatement) {
