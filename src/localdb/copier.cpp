@@ -25,11 +25,26 @@ std::string CopyErrorText(const std::exception& e) {
 }
 
 // Reports an exception being handled through the copy-exception report.
-void ReportFailure(const std::string& object) {
+void ReportFailure(const std::string& object, const TCopyCallback& reports, void* data) {
   try {
     throw;
   } catch (const std::exception& e) {
-    ReportCopyException(object, CopyErrorText(e), nullptr, nullptr);
+    ReportCopyException(object, CopyErrorText(e), reports, data);
+  }
+}
+
+// The rows of every table of db; -1 when a table cannot be counted.
+int SourceRecordCount(IvqDatabase& db) {
+  try {
+    std::int64_t sum = 0;
+    for (int i = 0; i < db.TableCount(); ++i) {
+      TDataSet& t = db.Table(i)->DataSet();
+      if (!t.Active()) t.Open();
+      sum += t.RecordCount();
+    }
+    return sum > 0x7FFFFFFF ? 0x7FFFFFFF : int(sum);
+  } catch (const std::exception&) {
+    return -1;
   }
 }
 
@@ -200,10 +215,12 @@ void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessagePr
   messageProc_ = messages;
   messages_ = std::make_unique<TCopyMessages>(messages);
   SetCopyOperationName("[" + source.FileName() + " -> " + (target ? target->FileName() : std::string()) + "]");
-  ReportCopyProgress(2, 0, 0, nullptr, nullptr);
+  bool started = false;
   try {
     if (!source.Active()) source.SetActive(true);
     if (target && !target->Active()) target->SetActive(true);
+    ReportCopyProgress(2, needsTarget ? SourceRecordCount(source) : 0, 0, Reports, ReportData);
+    started = true;
     if (script_.Tables().empty()) {
       std::string text;
       if (!TableSuffix.empty()) {
@@ -233,10 +250,12 @@ void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessagePr
       RunPass(source, target, TCopyTask::Remove);
     }
   } catch (...) {
-    ReportCopyProgress(4, 0, 0, nullptr, nullptr);
+    // A run that failed to open its databases is announced as it fails.
+    if (!started) ReportCopyProgress(2, -1, 0, Reports, ReportData);
+    ReportCopyProgress(4, 0, 0, Reports, ReportData);
     throw;
   }
-  ReportCopyProgress(3, 0, 0, nullptr, nullptr);
+  ReportCopyProgress(3, 0, 0, Reports, ReportData);
 }
 
 void TCopier::RunPass(IvqDatabase& source, IvqDatabase* target, TCopyTask context) {
@@ -257,7 +276,7 @@ void TCopier::RunPass(IvqDatabase& source, IvqDatabase* target, TCopyTask contex
       CopyTable(t.Name, *from, to, task);
       if (Events.AfterTable) Events.AfterTable(t.Name);
     } catch (const std::exception&) {
-      ReportFailure("Process table " + t.Name);
+      ReportFailure("Process table " + t.Name, Reports, ReportData);
       if (StopOnError) throw;
     }
     ++progress_.Tables;
@@ -381,7 +400,7 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
         } catch (const std::exception&) {
           // A field that cannot be copied stays empty; the row goes on.
           out.Clear();
-          ReportFailure("Copy field " + in.FieldName() + " to " + out.FieldName());
+          ReportFailure("Copy field " + in.FieldName() + " to " + out.FieldName(), Reports, ReportData);
         }
         if (Events.AfterField) Events.AfterField(name, in, out);
       }

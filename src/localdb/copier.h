@@ -12,6 +12,7 @@
 
 #include "localdb/copyscript.h"
 #include "localdb/dbintf.h"
+#include "localdb/qdb/qdbcopylog.h"
 
 namespace vq {
 
@@ -34,6 +35,12 @@ class TCopier {
   // 0 append after emptying the target; 1 update the row with the same key or
   // append; 2 append only rows whose key is new; 3 as 0 with fields paired by position.
   int CopyMode = 0;
+
+  // Receives the run's start (value1: the source's record count, -1 when
+  // it cannot be had, for tasks with a target), finish and failure, and each
+  // table or field that failed ("Process table %s", "Copy field %s to %s").
+  TCopyCallback Reports;
+  void* ReportData = nullptr;
 
   // Optional events of a run (the table is the script's name).
   struct TEvents {

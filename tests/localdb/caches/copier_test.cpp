@@ -272,6 +272,38 @@ TEST_F(CopierTest, EventsSeeEachTableRowAndFieldAndTheFilterLeavesRowsOut) {
   EXPECT_EQ(Keys(target_, "PRICES"), (std::vector<int>{10, 20, 40, 50}));
 }
 
+TEST_F(CopierTest, ReportsTellTheRunsStartFinishAndFailedTables) {
+  struct Report {
+    int kind;
+    std::string text, argument;
+    int value;
+    bool operator==(const Report&) const = default;
+  };
+  std::vector<Report> reports;
+  TCopier copier;
+  copier.Reports = [&](void* data, int kind, const std::string& text, const std::string& argument, int value, int) {
+    EXPECT_EQ(data, &reports);
+    reports.push_back({kind, text, argument.empty() ? "" : "(message)", value});
+  };
+  copier.ReportData = &reports;
+  copier.Script().SetText("NOSUCH Copy\nMENUITEMS Copy");
+  copier.RunCopyScript(source_, &target_, nullptr, false, TCopyTask::Copy);
+  const std::string run = "[" + source_.FileName() + " -> " + target_.FileName() + "]";
+  int rows = 0;
+  for (int i = 0; i < source_.TableCount(); ++i) rows += source_.Table(i)->DataSet().RecordCount();
+  EXPECT_EQ(rows, 8);
+  EXPECT_EQ(reports, (std::vector<Report>{{2, "Started " + run, "", rows},
+                                          {1, "Process table NOSUCH", "(message)", 0},
+                                          {3, "Finished " + run, "", 0}}));
+  // Stopping at the failed table: the run fails (the table's error reached
+  // the callback once already, and each name is reported once).
+  reports.clear();
+  copier.StopOnError = true;
+  EXPECT_ANY_THROW(copier.RunCopyScript(source_, &target_, nullptr, false, TCopyTask::Copy));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports.back(), (Report{4, "Failed " + run, "", 0}));
+}
+
 TEST(CopierModes, ModeThreePairsFieldsByPosition) {
   for (int mode : {0, 3}) {
     TDataSet source, target;
