@@ -129,6 +129,19 @@ std::string MapConnectionString(const std::string& connectionString, const TOdbc
   return out;
 }
 
+namespace {
+
+// The position of the "$" that closes a dollar-quote tag opened at at ("$$"
+// or "$name$", the name not starting with a digit), or npos.
+size_t DollarTagEnd(const std::string& s, size_t at) {
+  size_t j = at + 1;
+  if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) return std::string::npos;
+  while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+  return j < s.size() && s[j] == '$' ? j : std::string::npos;
+}
+
+}  // namespace
+
 TScannedStatement ScanNamedParams(const std::string& statement) {
   TScannedStatement out;
   const std::string& s = statement;
@@ -149,6 +162,14 @@ TScannedStatement ScanNamedParams(const std::string& statement) {
         ++j;
       }
       size_t end = std::min(j + 1, s.size());
+      out.Sql.append(s, i, end - i);
+      i = end;
+    } else if (c == '$' && DollarTagEnd(s, i) != std::string::npos) {
+      // A dollar-quoted body (PostgreSQL) runs to the same tag again.
+      const size_t tagEnd = DollarTagEnd(s, i);
+      const std::string tag = s.substr(i, tagEnd - i + 1);
+      size_t close = s.find(tag, tagEnd + 1);
+      size_t end = close == std::string::npos ? s.size() : close + tag.size();
       out.Sql.append(s, i, end - i);
       i = end;
     } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {

@@ -23,7 +23,8 @@ using TOdbcProviderDrivers = std::map<std::string, std::string>;
 // pairs pass as they are. A string with DRIVER, DSN or FILEDSN is already ODBC and passes unchanged.
 std::string MapConnectionString(const std::string& connectionString, const TOdbcProviderDrivers& drivers);
 
-// The statement with each ":name" outside quotes and comments replaced by "?",
+// The statement with each ":name" outside quotes, dollar-quoted bodies and
+// comments replaced by "?",
 // and the names in marker order ("::" casts are left alone).
 struct TScannedStatement {
   std::string Sql;

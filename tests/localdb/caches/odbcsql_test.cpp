@@ -73,6 +73,9 @@ TEST(OdbcParamScanner, MarksNamesOutsideQuotesCommentsAndCasts) {
       {"select 1 -- :c\n, :d /* :e */ from t", "select 1 -- :c\n, ? /* :e */ from t", {"d"}},
       {"update t set a = :a where a = :a", "update t set a = ? where a = ?", {"a", "a"}},
       {"select a: from t", "select a: from t", {}},
+      // Dollar-quoted bodies are text; "$1" is no tag.
+      {"select $$a :x$$, $f$ :y $$ $f$, :z", "select $$a :x$$, $f$ :y $$ $f$, ?", {"z"}},
+      {"select $1 + :w", "select $1 + ?", {"w"}},
   };
   for (const auto& c : cases) {
     TScannedStatement s = ScanNamedParams(c.in);
@@ -279,6 +282,17 @@ TEST_F(OdbcSql, RunsOnOneConnectionQueueWhileOtherConnectionsGoOn) {
   run(holder, "select pg_advisory_unlock(4711)::text");
   blocked.get();
   EXPECT_EQ(queued.get(), "after");
+}
+
+// Flag 128 passes the statement as it is: an array slice's ":3" stays.
+TEST_F(OdbcSql, StatementsWithoutParamScanPassUnchanged) {
+  const std::string sql = "select (array[10,20,30])[2:3]::text as t";
+  std::unique_ptr<TDataSet> q;
+  sql_->SQLExecuteQuery(q, con_, nullptr, {}, efPrepare | efNoParamScan, sql);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->Fields(0).AsString(), "{20,30}");
+  std::unique_ptr<TDataSet> scanned;
+  EXPECT_THROW(sql_->SQLExecuteQuery(scanned, con_, nullptr, {}, efPrepare, sql), Exception);
 }
 
 TEST_F(OdbcSql, TimeOutStopsALongStatement) {
