@@ -24,8 +24,8 @@ using TOdbcProviderDrivers = std::map<std::string, std::string>;
 std::string MapConnectionString(const std::string& connectionString, const TOdbcProviderDrivers& drivers);
 
 // The statement with each ":name" outside quotes, dollar-quoted bodies and
-// comments replaced by "?",
-// and the names in marker order ("::" casts are left alone).
+// comments replaced by "?", and the names in marker order ("::" casts are
+// left alone).
 struct TScannedStatement {
   std::string Sql;
   std::vector<std::string> Names;
