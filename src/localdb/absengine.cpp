@@ -192,7 +192,7 @@ TABSDatabasePtr OpenABSDatabase(const std::string& name, const std::string& file
   int rc = sqlite3_open_v2(fileName.c_str(), &db->Handle, sqlite_codes::kOpenFlags, ABSVFSName());
   db->Connection = std::make_unique<TSQLite3Database>(std::string(), db->Handle);
   db->Connection->Check(rc, "open " + fileName);
-  sqlite3_busy_timeout(db->Handle, 5000);
+  sqlite3_busy_timeout(db->Handle, gABSBusyTimeoutMs);
   // Reading the schema is the first access: a file without the signature fails here.
   db->Connection->Execute(multiUser ? "PRAGMA locking_mode=NORMAL" : "PRAGMA locking_mode=EXCLUSIVE");
   db->Connection->Execute("PRAGMA journal_mode=WAL");

@@ -6,6 +6,7 @@
 // locked, and each database's connection is held under its own lock.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +50,9 @@ using TABSDatabasePtr = std::shared_ptr<TABSDatabase>;
 // Opens (creating when missing) a file of the engine: shared locking when
 // multiUser, else exclusive. A file that exists without the signature is
 // refused with EvqdbSQLiteError-like ESQLite3Error (not a database).
+// How long a statement waits for another opener's lock before it fails.
+inline std::atomic<int> gABSBusyTimeoutMs{5000};
+
 TABSDatabasePtr OpenABSDatabase(const std::string& name, const std::string& fileName, const std::string& password,
                                 bool multiUser);
 

@@ -25,11 +25,26 @@ std::string CopyErrorText(const std::exception& e) {
 }
 
 // Reports an exception being handled through the copy-exception report.
-void ReportFailure(const std::string& object) {
+void ReportFailure(const std::string& object, const TCopyCallback& reports, void* data) {
   try {
     throw;
   } catch (const std::exception& e) {
-    ReportCopyException(object, CopyErrorText(e), nullptr, nullptr);
+    ReportCopyException(object, CopyErrorText(e), reports, data);
+  }
+}
+
+// The rows of every table of db; -1 when a table cannot be counted.
+int SourceRecordCount(IvqDatabase& db) {
+  try {
+    std::int64_t sum = 0;
+    for (int i = 0; i < db.TableCount(); ++i) {
+      TDataSet& t = db.Table(i)->DataSet();
+      if (!t.Active()) t.Open();
+      sum += t.RecordCount();
+    }
+    return sum > 0x7FFFFFFF ? 0x7FFFFFFF : int(sum);
+  } catch (const std::exception&) {
+    return -1;
   }
 }
 
@@ -200,10 +215,12 @@ void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessagePr
   messageProc_ = messages;
   messages_ = std::make_unique<TCopyMessages>(messages);
   SetCopyOperationName("[" + source.FileName() + " -> " + (target ? target->FileName() : std::string()) + "]");
-  ReportCopyProgress(2, 0, 0, nullptr, nullptr);
+  bool started = false;
   try {
     if (!source.Active()) source.SetActive(true);
     if (target && !target->Active()) target->SetActive(true);
+    ReportCopyProgress(2, needsTarget ? SourceRecordCount(source) : 0, 0, Reports, ReportData);
+    started = true;
     if (script_.Tables().empty()) {
       std::string text;
       if (!TableSuffix.empty()) {
@@ -220,6 +237,7 @@ void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessagePr
       script_.SetText(text);
     }
     const int tables = int(script_.Tables().size()) * (task == TCopyTask::Move ? 2 : 1);
+    progress_ = TProgress{0, tables, 0, 0};
     if (messageProc_) messageProc_(6, "Overall progress " + std::to_string(tables));
     if (task == TCopyTask::Copy || task == TCopyTask::Move) RunPass(source, target, TCopyTask::Copy);
     if (task == TCopyTask::Verify) RunPass(source, target, TCopyTask::Verify);
@@ -232,10 +250,12 @@ void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessagePr
       RunPass(source, target, TCopyTask::Remove);
     }
   } catch (...) {
-    ReportCopyProgress(4, 0, 0, nullptr, nullptr);
+    // A run that failed to open its databases is announced as it fails.
+    if (!started) ReportCopyProgress(2, -1, 0, Reports, ReportData);
+    ReportCopyProgress(4, 0, 0, Reports, ReportData);
     throw;
   }
-  ReportCopyProgress(3, 0, 0, nullptr, nullptr);
+  ReportCopyProgress(3, 0, 0, Reports, ReportData);
 }
 
 void TCopier::RunPass(IvqDatabase& source, IvqDatabase* target, TCopyTask context) {
@@ -254,17 +274,21 @@ void TCopier::RunPass(IvqDatabase& source, IvqDatabase* target, TCopyTask contex
         if (!to) throw EDatabaseError("Table " + t.Name + " not found in the target");
       }
       CopyTable(t.Name, *from, to, task);
+      if (Events.AfterTable) Events.AfterTable(t.Name);
     } catch (const std::exception&) {
-      ReportFailure("Process table " + t.Name);
+      ReportFailure("Process table " + t.Name, Reports, ReportData);
       if (StopOnError) throw;
     }
+    ++progress_.Tables;
   }
 }
 
 void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* target, TCopyTask task) {
   TDataSet& from = source.DataSet();
   if (!from.Active()) from.Open();
-  if (messageProc_) messageProc_(5, name + " " + std::to_string(from.RecordCount()));
+  progress_.Rows = 0;
+  progress_.TableRows = from.RecordCount();
+  if (messageProc_) messageProc_(5, name + " " + std::to_string(progress_.TableRows));
   for (const TBoundItem* c : script_.Conditions(name))
     for (const auto& f : c->Fields)
       if (!from.FindField(f)) throw EDatabaseError("Field '" + f + "' not found. Table " + name + " skiped.");
@@ -311,7 +335,9 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
   });
   for (from.First(); !from.Eof(); from.Next(), ++row) {
     ++total;
+    progress_.Rows = total;
     if (!script_.RowPasses(name, value)) continue;
+    if (Events.RowFilter && !Events.RowFilter(name, from)) continue;
     ++passed;
     bool found = false;
     if (keyMode && keysComplete) {
@@ -323,6 +349,7 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
     script_.CollectOutputs(name, value);
     if (task == TCopyTask::Remove) removed.push_back(row);
     if (verify) {
+      if (Events.BeforeRecord) Events.BeforeRecord(name, from, to);
       if (keysComplete) {
         std::vector<std::int32_t> key;
         for (int k : keySources) key.push_back(from.Fields(k).AsInteger());
@@ -339,15 +366,18 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
         if (mismatch) messages_->Report(mismatch, {name, from.Fields(f).FieldName(), to->Fields(t).FieldName()});
       }
       if (!equal) messages_->Report(80, {name, std::to_string(row + 1)});
+      if (Events.AfterRecord) Events.AfterRecord(name, from, to);
       continue;
     }
     if (!copying) continue;
+    if (Events.BeforeRecord) Events.BeforeRecord(name, from, to);
     found ? to->Edit() : to->Append();
     ++copied;
     try {
       for (auto [s, t] : pairs) {
         TField& in = from.Fields(s);
         TField& out = to->Fields(t);
+        if (Events.BeforeField) Events.BeforeField(name, in, out);
         try {
           if (in.DataType() == TFieldType::ftBlob) {
             std::string bytes;
@@ -370,10 +400,12 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
         } catch (const std::exception&) {
           // A field that cannot be copied stays empty; the row goes on.
           out.Clear();
-          ReportFailure("Copy field " + in.FieldName() + " to " + out.FieldName());
+          ReportFailure("Copy field " + in.FieldName() + " to " + out.FieldName(), Reports, ReportData);
         }
+        if (Events.AfterField) Events.AfterField(name, in, out);
       }
       to->Post();
+      if (Events.AfterRecord) Events.AfterRecord(name, from, to);
     } catch (...) {
       to->Cancel();
       throw;

@@ -12,6 +12,7 @@
 
 #include "localdb/copyscript.h"
 #include "localdb/dbintf.h"
+#include "localdb/qdb/qdbcopylog.h"
 
 namespace vq {
 
@@ -35,6 +36,31 @@ class TCopier {
   // append; 2 append only rows whose key is new; 3 as 0 with fields paired by position.
   int CopyMode = 0;
 
+  // Receives the run's start (value1: the source's record count, -1 when
+  // it cannot be had, for tasks with a target), finish and failure, and each
+  // table or field that failed ("Process table %s", "Copy field %s to %s").
+  TCopyCallback Reports;
+  void* ReportData = nullptr;
+
+  // Optional events of a run (the table is the script's name).
+  struct TEvents {
+    std::function<void(const std::string& table)> AfterTable;
+    // Around each row that is copied or verified (target: its row, or nullptr).
+    std::function<void(const std::string&table, TDataSet&source, TDataSet*target)> BeforeRecord, AfterRecord;
+    // Around each field copied.
+    std::function<void(const std::string&table, TField&source, TField&target)> BeforeField, AfterField;
+    // A row the script's conditions pass is left out when this answers false.
+    std::function<bool(const std::string& table, TDataSet& source)> RowFilter;
+  } Events;
+
+  // Progress of the run under way: tables done of the overall count (Move
+  // counts each table twice), and rows done of the current table's count.
+  struct TProgress {
+    int Tables = 0, OverallTables = 0;
+    int Rows = 0, TableRows = 0;
+  };
+  const TProgress& Progress() const { return progress_; }
+
   // Runs the script (empty: every source table, or with allTables) with the
   // task from source into target (none for View and Remove).
   void RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessageProc messages, bool allTables, TCopyTask task);
@@ -46,6 +72,7 @@ class TCopier {
   TCopyScript script_;
   std::unique_ptr<TCopyMessages> messages_;
   TMessageProc messageProc_;
+  TProgress progress_;
 };
 
 // Copies the named tables (options: one name a line) of one QDB file into

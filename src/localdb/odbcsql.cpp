@@ -16,6 +16,8 @@
 
 #include "core/errors.h"
 #include "rtl/datetime.h"
+#include "rtl/inifiles.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -176,6 +178,19 @@ std::string MapConnectionString(const std::string& connectionString, const TOdbc
   return out;
 }
 
+namespace {
+
+// The position of the "$" that closes a dollar-quote tag opened at at ("$$"
+// or "$name$", the name not starting with a digit), or npos.
+size_t DollarTagEnd(const std::string& s, size_t at) {
+  size_t j = at + 1;
+  if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) return std::string::npos;
+  while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+  return j < s.size() && s[j] == '$' ? j : std::string::npos;
+}
+
+}  // namespace
+
 TScannedStatement ScanNamedParams(const std::string& statement) {
   TScannedStatement out;
   const std::string& s = statement;
@@ -197,6 +212,23 @@ TScannedStatement ScanNamedParams(const std::string& statement) {
       }
       size_t end = std::min(j + 1, s.size());
       out.Sql.append(s, i, end - i);
+      i = end;
+    } else if (c == '$' && DollarTagEnd(s, i) != std::string::npos) {
+      // A dollar-quoted body (PostgreSQL) runs to the same tag again.
+      const size_t tagEnd = DollarTagEnd(s, i);
+      const std::string tag = s.substr(i, tagEnd - i + 1);
+      size_t close = s.find(tag, tagEnd + 1);
+      size_t end = close == std::string::npos ? s.size() : close + tag.size();
+      // No parameters inside, but the doubled-colon escape still holds: a
+      // code block's casts are written "::::" like any other.
+      for (size_t k = i; k < end;) {
+        if (s.compare(k, 4, "::::") == 0 && k + 4 <= end) {
+          out.Sql += "::";
+          k += 4;
+        } else {
+          out.Sql += s[k++];
+        }
+      }
       i = end;
     } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
       size_t end = s.find_first_of("\r\n", i);
@@ -371,6 +403,7 @@ class OdbcSQLInterface final : public ISQLCallbacks {
     q->SetName(name);
     q->ScanParams = false;
     q->CommandTimeout = 1800;
+    q->ServerCursor = true;
     q->SQL() = "SELECT * FROM " + QuoteTableName(*c, name);
     Activate(*c, *q, 0);
     return q;
@@ -586,6 +619,9 @@ class OdbcSQLInterface final : public ISQLCallbacks {
       } freeStmt{st};
       SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(q.CommandTimeout)),
                      0);
+      // A driver without such cursors answers with another kind (01S02), which is fine.
+      if (q.ServerCursor)
+        SQLSetStmtAttr(st, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_KEYSET_DRIVEN), 0);
       TScannedStatement scanned = q.ScanParams ? ScanNamedParams(q.SQL()) : TScannedStatement{q.SQL(), {}};
       std::vector<std::string> buffers(scanned.Names.size());
       std::vector<SQLLEN> lengths(scanned.Names.size());
@@ -776,6 +812,10 @@ class OdbcSQLInterface final : public ISQLCallbacks {
 
 std::mutex gCallbacksLock;
 std::shared_ptr<ISQLCallbacks> gCallbacks;
+// Set while gCallbacks is the one made here with gDrivers.
+bool gCallbacksOwn = false;
+TOdbcProviderDrivers gDrivers = DefaultOdbcProviderDrivers();
+TSQLCallbacksDecorator gDecorator;
 
 }  // namespace
 
@@ -787,15 +827,58 @@ TOdbcProviderDrivers DefaultOdbcProviderDrivers() {
   return {{"PostgreSQL", "PostgreSQL Unicode"}, {"SQLOLEDB", "FreeTDS"}, {"MSOLEDBSQL", "FreeTDS"}};
 }
 
+TOdbcProviderDrivers ReadOdbcProviderDrivers(const TCustomIniFile& ini) {
+  TOdbcProviderDrivers drivers = DefaultOdbcProviderDrivers();
+  TStringList providers;
+  ini.ReadSection("ODBCDrivers", providers);
+  for (int i = 0; i < providers.Count(); ++i) {
+    const std::string provider = providers.Get(i);
+    const std::string driver = TrimCopy(ini.ReadString("ODBCDrivers", provider, ""));
+    // Providers compare without case: a setting replaces the default of any spelling.
+    for (auto it = drivers.begin(); it != drivers.end();)
+      it = SameText(it->first, provider) ? drivers.erase(it) : std::next(it);
+    if (!driver.empty()) drivers[provider] = driver;
+  }
+  return drivers;
+}
+
+void SetOdbcProviderDrivers(TOdbcProviderDrivers drivers) {
+  std::lock_guard g(gCallbacksLock);
+  gDrivers = std::move(drivers);
+  if (gCallbacksOwn) {
+    gCallbacks.reset();
+    gCallbacksOwn = false;
+  }
+}
+
+void SetSQLCallbacksDecorator(TSQLCallbacksDecorator decorator) {
+  std::lock_guard g(gCallbacksLock);
+  gDecorator = std::move(decorator);
+  if (gCallbacksOwn) {
+    gCallbacks.reset();
+    gCallbacksOwn = false;
+  }
+}
+
+bool SQLCallbacksDecorated() {
+  std::lock_guard g(gCallbacksLock);
+  return static_cast<bool>(gDecorator);
+}
+
 ISQLCallbacks& SQLCallbacks() {
   std::lock_guard g(gCallbacksLock);
-  if (!gCallbacks) gCallbacks = MakeOdbcSQLInterface(DefaultOdbcProviderDrivers());
+  if (!gCallbacks) {
+    std::shared_ptr<ISQLCallbacks> odbc = MakeOdbcSQLInterface(gDrivers);
+    gCallbacks = gDecorator ? gDecorator(std::move(odbc)) : std::move(odbc);
+    gCallbacksOwn = true;
+  }
   return *gCallbacks;
 }
 
 void SetSQLCallbacks(std::shared_ptr<ISQLCallbacks> callbacks) {
   std::lock_guard g(gCallbacksLock);
   gCallbacks = std::move(callbacks);
+  gCallbacksOwn = false;
 }
 
 }  // namespace vq

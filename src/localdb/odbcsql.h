@@ -13,6 +13,8 @@
 
 namespace vq {
 
+class TCustomIniFile;
+
 // Provider name (case-insensitive) to ODBC driver name.
 using TOdbcProviderDrivers = std::map<std::string, std::string>;
 
@@ -21,8 +23,9 @@ using TOdbcProviderDrivers = std::map<std::string, std::string>;
 // pairs pass as they are. A string with DRIVER, DSN or FILEDSN is already ODBC and passes unchanged.
 std::string MapConnectionString(const std::string& connectionString, const TOdbcProviderDrivers& drivers);
 
-// The statement with each ":name" outside quotes and comments replaced by "?",
-// and the names in marker order ("::" casts are left alone).
+// The statement with each ":name" outside quotes, dollar-quoted bodies and
+// comments replaced by "?", and the names in marker order ("::" casts are
+// left alone).
 struct TScannedStatement {
   std::string Sql;
   std::vector<std::string> Names;
@@ -45,6 +48,9 @@ class TOdbcQuery : public TDataSet {
   TParam& ParamByName(const std::string& name);
   bool ScanParams = true;
   int CommandTimeout = 30;
+  // Asks the driver for a keyset cursor, which drivers keep on the server
+  // rather than sending the whole result at once (tables opened by name).
+  bool ServerCursor = false;
 
  private:
   int connection_;
@@ -52,8 +58,15 @@ class TOdbcQuery : public TDataSet {
   TParams params_;
 };
 
-// The providers the program's own callbacks know: PostgreSQL, and MS SQL through FreeTDS.
+// The drivers the process's callbacks start with: PostgreSQL, and the two MS
+// SQL providers through FreeTDS.
 TOdbcProviderDrivers DefaultOdbcProviderDrivers();
+// The defaults overlaid by the pairs of the ini's "ODBCDrivers" section
+// (provider=driver; an empty driver drops that provider).
+TOdbcProviderDrivers ReadOdbcProviderDrivers(const TCustomIniFile& ini);
+// The drivers the process's callbacks use from now on; callbacks made with
+// the earlier drivers (and their connections) are dropped. For start-up.
+void SetOdbcProviderDrivers(TOdbcProviderDrivers drivers);
 
 using TSQLTrace = std::function<void(const std::string&)>;
 // trace gets the trace lines (the SQL debug log when empty).

@@ -4,6 +4,7 @@
 // process-wide implementation is installed; the ODBC one lives in odbcsql.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,5 +78,11 @@ class ISQLCallbacks {
 // The process-wide callbacks (the ODBC interface unless replaced).
 ISQLCallbacks& SQLCallbacks();
 void SetSQLCallbacks(std::shared_ptr<ISQLCallbacks> callbacks);
+// Wraps the ODBC callbacks the process makes with its configured drivers
+// (made anew after a change of drivers), for example to route other
+// providers elsewhere.
+using TSQLCallbacksDecorator = std::function<std::shared_ptr<ISQLCallbacks>(std::shared_ptr<ISQLCallbacks>)>;
+void SetSQLCallbacksDecorator(TSQLCallbacksDecorator decorator);
+bool SQLCallbacksDecorated();
 
 }  // namespace vq

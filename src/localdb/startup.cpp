@@ -17,7 +17,7 @@ void InitLocalDatabases() {
   RegisterMemDriver();
   RegisterQdbCopier();
   TPropConv::RegisterStandardHandlers();
-  InstallBlobReadCache();
+  InstallBlobReadWriteCache();
 }
 
 }  // namespace vq

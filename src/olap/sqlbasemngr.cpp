@@ -66,8 +66,10 @@ std::unique_ptr<TVQ7dbSQL> CreateSQLDriver(const std::string& className) {
 }
 
 void InitSQLDrivers() {
-  SetSQLCallbacks(
-      MakeRoutingSQLInterface(MakeOdbcSQLInterface(DefaultOdbcProviderDrivers()), MakeFirebirdSQLInterface()));
+  // Firebird goes to its client library; the others through ODBC with the drivers configured at login.
+  SetSQLCallbacksDecorator([](std::shared_ptr<ISQLCallbacks> odbc) {
+    return MakeRoutingSQLInterface(std::move(odbc), MakeFirebirdSQLInterface());
+  });
 }
 
 std::string DefaultSQLDataFolder() {

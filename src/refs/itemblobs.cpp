@@ -57,13 +57,6 @@ std::map<std::string, std::string>& BlobBuffers() {
   return buffers;
 }
 
-// Multi-part writes of local collections between their first and last
-// part, keyed by collection, station, blob name and ident.
-std::map<std::string, std::string>& BlobCacheFiles() {
-  static std::map<std::string, std::string> files;
-  return files;
-}
-
 std::string BlobCacheKey(TReferentCollection* c, const std::string& author, const std::string& name, int32_t ident) {
   return c->GetNameText() + "\x01" + UpperCase(author) + "\x01" + UpperCase(name) + "\x01" + std::to_string(ident);
 }
@@ -103,19 +96,65 @@ bool PlacePart(std::string& value, std::string_view part, uint8_t flags, int32_t
 
 }  // namespace
 
-int64_t PendingBlobPartsSize(TReferentItem* item, const std::string& station, const std::string& name) {
-  if (item == nullptr || item->GetCollection() == nullptr) return -1;
-  const auto& files = BlobCacheFiles();
-  auto it = files.find(BlobCacheKey(item->GetCollection(), station, name, item->GetIdent()));
-  return it == files.end() ? -1 : int64_t(it->second.size());
+namespace {
+
+// Multi-part writes held in memory, keyed by collection, station, blob name
+// and ident.
+class TMemoryPendingBlobParts final : public IPendingBlobParts {
+ public:
+  bool Put(TReferentItem* item, const std::string& station, const std::string& name, std::string_view part,
+           uint8_t flags, int32_t offset, const std::function<void(TStream&)>& store) override {
+    const std::string key = BlobCacheKey(item->GetCollection(), station, name, item->GetIdent());
+    auto it = files_.find(key);
+    if (flags & bfFirst) {
+      it = files_.insert_or_assign(key, std::string()).first;
+    } else if (it == files_.end()) {
+      throw EReferentError(Format("TReferentItem.PutBlob: no blob cache for (%s)", {key}));
+    }
+    if (!PlacePart(it->second, part, flags, offset)) {
+      files_.erase(it);
+      return false;
+    }
+    if (flags & bfLast) {
+      TStringStream whole(std::move(it->second));
+      files_.erase(it);
+      store(whole);
+    }
+    return true;
+  }
+  int64_t Size(TReferentItem* item, const std::string& station, const std::string& name) override {
+    auto it = files_.find(BlobCacheKey(item->GetCollection(), station, name, item->GetIdent()));
+    return it == files_.end() ? -1 : int64_t(it->second.size());
+  }
+  void Drop(const std::string& station) override {
+    const std::string mark = "\x01" + UpperCase(station) + "\x01";
+    for (auto it = files_.begin(); it != files_.end();)
+      it = it->first.find(mark) != std::string::npos ? files_.erase(it) : std::next(it);
+  }
+
+ private:
+  std::map<std::string, std::string> files_;
+};
+
+std::shared_ptr<IPendingBlobParts>& PendingPartsSlot() {
+  static std::shared_ptr<IPendingBlobParts> parts = std::make_shared<TMemoryPendingBlobParts>();
+  return parts;
 }
 
-void DropPendingBlobParts(const std::string& station) {
-  const std::string mark = "\x01" + UpperCase(station) + "\x01";
-  auto& files = BlobCacheFiles();
-  for (auto it = files.begin(); it != files.end();)
-    it = it->first.find(mark) != std::string::npos ? files.erase(it) : std::next(it);
+}  // namespace
+
+IPendingBlobParts& PendingBlobParts() { return *PendingPartsSlot(); }
+
+void SetPendingBlobParts(std::shared_ptr<IPendingBlobParts> parts) {
+  PendingPartsSlot() = parts ? std::move(parts) : std::make_shared<TMemoryPendingBlobParts>();
 }
+
+int64_t PendingBlobPartsSize(TReferentItem* item, const std::string& station, const std::string& name) {
+  if (item == nullptr || item->GetCollection() == nullptr) return -1;
+  return PendingBlobParts().Size(item, station, name);
+}
+
+void DropPendingBlobParts(const std::string& station) { PendingBlobParts().Drop(station); }
 
 // --- reading and sizing
 
@@ -354,25 +393,12 @@ void TReferentItem::PutBlob(const std::string& name, std::string_view part, cons
     if ((flags & (bfFirst | bfLast)) == (bfFirst | bfLast)) {
       PutBlobPart(name, part, true, flags, offset, author, false);
     } else {
-      const std::string key = BlobCacheKey(Collection, author, name, Ident);
-      auto& files = BlobCacheFiles();
-      auto it = files.find(key);
-      if (flags & bfFirst) {
-        it = files.insert_or_assign(key, std::string()).first;
-      } else if (it == files.end()) {
-        throw EReferentError(Format("TReferentItem.PutBlob: no blob cache for (%s)", {key}));
-      }
-      if (!PlacePart(it->second, part, flags, offset)) {
-        files.erase(it);
-        AssertFailed("PutBlob: cache position not reached", "STANDART/referent", 0);
-      }
-      if (flags & bfLast) {
-        TStringStream whole(std::move(it->second));
-        files.erase(it);
+      const bool placed = PendingBlobParts().Put(this, author, name, part, flags, offset, [&](TStream& whole) {
         Trace22("PutBlobPart: before StreamToBlob");
         WriteBlobFromStream(name, whole, true);
         Trace22("PutBlobPart: after StreamToBlob");
-      }
+      });
+      if (!placed) AssertFailed("PutBlob: cache position not reached", "STANDART/referent", 0);
     }
     Trace22("PutBlobPart: f.free");
     Trace22("PutBlobPart: exit");

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "domain/manuser.h"
+#include "localdb/odbcsql.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "refload/dbkinds.h"
 #include "refload/dbsync/dbsyncapplier.h"
@@ -48,6 +49,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     TMemIniFile ini(iniFile_);
     settings_ = ReadLoginSettings(ini, restoredAccount);
     ReadLocalDBKeySetting(ini, std::filesystem::absolute(iniFile_).parent_path().string());
+    SetOdbcProviderDrivers(ReadOdbcProviderDrivers(ini));
     TShellState& state = ShellState();
     state.IniFileName = iniFile_;
     state.ServerName = settings_.Server.substr(0, 31);

@@ -43,7 +43,10 @@ class FirebirdEmbedded : public ::testing::Test {
     db_.BaseParams = "Provider=Firebird;Data Source=" + file + ";User ID=SYSDBA";
     db_.SetSQLTypeMap("ftString=VARCHAR(%d)\nftInteger=INTEGER\nftFloat=DOUBLE PRECISION");
   }
-  void TearDown() override { SetSQLCallbacks(nullptr); }
+  void TearDown() override {
+    SetSQLCallbacksDecorator(nullptr);
+    SetSQLCallbacks(nullptr);
+  }
   std::vector<std::string> Column(const std::string& query) {
     std::vector<std::string> out;
     auto rows = db_.ExecuteSQL(query, 0);

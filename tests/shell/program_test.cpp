@@ -239,9 +239,8 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "UTF8StringFormHook",
                                                             "UserIniDownloadHook",
                                                             "UserIniUploadHook"}));
-  const ISQLCallbacks* before = &SQLCallbacks();
   EXPECT_NO_THROW(StartManagerProgram());
-  EXPECT_NE(&SQLCallbacks(), before) << "the start-up installs the SQL drivers' callbacks";
+  EXPECT_TRUE(SQLCallbacksDecorated()) << "the start-up routes the reporting providers";
   EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
   ConfirmYesNoHook.Reset();
   try {

@@ -54,8 +54,8 @@ class PgCluster {
   }
   ~PgCluster() { std::system(stop_.c_str()); }
   const std::string& SocketFolder() const { return dir_.Path(); }
-  std::string ConnectionString() const {
-    return "Provider=PostgreSQL;Data Source=" + dir_.Path() + ";Initial Catalog=postgres;User ID=vq";
+  std::string ConnectionString(const std::string& provider = "PostgreSQL") const {
+    return "Provider=" + provider + ";Data Source=" + dir_.Path() + ";Initial Catalog=postgres;User ID=vq";
   }
 
  private:

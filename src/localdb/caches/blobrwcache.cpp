@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "core/errors.h"
 #include "core/fileutils.h"
 #include "kernel/clock.h"
+#include "refs/itemblobs.h"
+#include "refs/pendingblobs.h"
+#include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refhandlers.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -106,6 +111,9 @@ std::unique_ptr<tBlobCacheStream> TBlobReadWriteCache::Find(const std::string& c
                                                             const std::string& writer, std::int32_t ident, bool write,
                                                             const TBlobFillProc* fill, bool fresh) {
   std::unique_lock<std::mutex> g(lock_);
+  if (fresh && write)
+    for (auto& e : slots_)
+      if (e && e->WriteMode && e->SameBlob(collection, blobName, ident)) e.reset();
   int best = -1;
   for (size_t i = 0; i < slots_.size() && !fresh; ++i) {
     const auto& e = slots_[i];
@@ -178,6 +186,13 @@ std::unique_ptr<tBlobCacheStream> TBlobReadWriteCache::OpenForWrite(const std::s
   return Find(collection, blobName, writer, ident, true, &fill);
 }
 
+std::unique_ptr<tBlobCacheStream> TBlobReadWriteCache::OpenNewForWrite(const std::string& collection,
+                                                                       const std::string& blobName,
+                                                                       const std::string& writer, std::int32_t ident,
+                                                                       const TBlobFillProc& fill) {
+  return Find(collection, blobName, writer, ident, true, &fill, true);
+}
+
 std::unique_ptr<tBlobCacheStream> TBlobReadWriteCache::ContinueWrite(const std::string& collection,
                                                                      const std::string& blobName,
                                                                      const std::string& writer, std::int32_t ident) {
@@ -206,6 +221,12 @@ void TBlobReadWriteCache::Release(const tBlobCacheStream& stream) {
   stream.file_->Sequence = ++sequence_;
 }
 
+void TBlobReadWriteCache::DropWrites(const std::string& writer) {
+  std::lock_guard<std::mutex> g(lock_);
+  for (auto& e : slots_)
+    if (e && e->WriteMode && strcasecmp(e->Writer.c_str(), writer.c_str()) == 0) e.reset();
+}
+
 int TBlobReadWriteCache::SlotCount() const {
   std::lock_guard<std::mutex> g(lock_);
   return int(slots_.size());
@@ -228,7 +249,83 @@ TBlobReadWriteCache& BlobReadWriteCache() {
   return cache;
 }
 
-void InstallBlobReadCache() {
+namespace {
+
+// Unfinished part-wise writes in write copies of the process's cache; the
+// end of what each has written is kept beside it, since a copy filled from
+// the item's blob may be longer.
+class TCachedPendingBlobParts final : public IPendingBlobParts {
+ public:
+  bool Put(TReferentItem* item, const std::string& station, const std::string& name, std::string_view part,
+           std::uint8_t flags, std::int32_t offset, const std::function<void(TStream&)>& store) override {
+    TBlobReadWriteCache& cache = BlobReadWriteCache();
+    const std::string collection = item->GetCollection()->GetNameText();
+    const std::int32_t ident = item->GetIdent();
+    const std::string key = Key(collection, station, name, ident);
+    if (offset < 0) {
+      Forget(key);
+      return false;
+    }
+    std::unique_ptr<tBlobCacheStream> copy;
+    if (flags & bfFirst) {
+      // A first part from 0 that cuts after itself replaces the whole blob:
+      // the item's blob need not be read.
+      const bool replaces = offset == 0 && (flags & bfTruncate);
+      copy = cache.OpenNewForWrite(collection, name, station, ident, [&](TStream& target) {
+        if (replaces) return;
+        std::string value;
+        item->ReadWholeBlob(nullptr, name, value);
+        target.Write(value.data(), std::int64_t(value.size()));
+      });
+    } else {
+      copy = cache.ContinueWrite(collection, name, station, ident);
+    }
+    const std::int64_t end = std::int64_t(offset) + std::int64_t(part.size());
+    copy->Seek(offset, soBeginning);
+    copy->WriteBuffer(part.data(), std::int64_t(part.size()));
+    if (flags & bfTruncate) copy->SetSize(end);
+    if (!(flags & bfLast)) {
+      std::lock_guard<std::mutex> g(lock_);
+      ends_[key] = end;
+      return true;
+    }
+    Forget(key);
+    copy->Seek(0, soBeginning);
+    store(*copy);
+    cache.Release(*copy);
+    return true;
+  }
+  std::int64_t Size(TReferentItem* item, const std::string& station, const std::string& name) override {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = ends_.find(Key(item->GetCollection()->GetNameText(), station, name, item->GetIdent()));
+    return it == ends_.end() ? -1 : it->second;
+  }
+  void Drop(const std::string& station) override {
+    BlobReadWriteCache().DropWrites(station);
+    const std::string mark = "\x01" + UpperCase(station) + "\x01";
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto it = ends_.begin(); it != ends_.end();)
+      it = it->first.find(mark) != std::string::npos ? ends_.erase(it) : std::next(it);
+  }
+
+ private:
+  static std::string Key(const std::string& collection, const std::string& station, const std::string& name,
+                         std::int32_t ident) {
+    return UpperCase(collection) + "\x01" + UpperCase(station) + "\x01" + UpperCase(name) + "\x01" +
+           std::to_string(ident);
+  }
+  void Forget(const std::string& key) {
+    std::lock_guard<std::mutex> g(lock_);
+    ends_.erase(key);
+  }
+  std::mutex lock_;
+  std::map<std::string, std::int64_t> ends_;
+};
+
+}  // namespace
+
+void InstallBlobReadWriteCache() {
+  SetPendingBlobParts(std::make_shared<TCachedPendingBlobParts>());
   BlobPartReadHook.Set([](TReferentItem* item, const std::string& collection, const std::string& blobName,
                           int32_t position, int32_t length, int32_t& handle, bool& more, std::string& part) {
     TBlobReadWriteCache& cache = BlobReadWriteCache();

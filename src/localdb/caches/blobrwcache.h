@@ -66,12 +66,19 @@ class TBlobReadWriteCache {
   // "Blob cache %s expired for %d in %s" (raised).
   std::unique_ptr<tBlobCacheStream> Reopen(std::uint64_t token, const std::string& blobName, std::int32_t ident,
                                            const std::string& collection);
+  // A new write copy filled by fill; every earlier write copy of the blob
+  // (this writer's too) is discarded: for a write that starts over.
+  std::unique_ptr<tBlobCacheStream> OpenNewForWrite(const std::string& collection, const std::string& blobName,
+                                                    const std::string& writer, std::int32_t ident,
+                                                    const TBlobFillProc& fill);
   // The writer's existing copy; else error 361 "Blob cache was expired or new
   // blob %s is writing for %d in %s" (raised).
   std::unique_ptr<tBlobCacheStream> ContinueWrite(const std::string& collection, const std::string& blobName,
                                                   const std::string& writer, std::int32_t ident);
   // After the last part was stored: the copy becomes the newest read copy.
   void Release(const tBlobCacheStream& stream);
+  // Discards the write copies of writer (its connection went).
+  void DropWrites(const std::string& writer);
   // Slots of the table (occupied or not).
   int SlotCount() const;
   int Copies() const;
@@ -100,7 +107,9 @@ TBlobReadWriteCache& BlobReadWriteCache();
 // Serves the reference manager's part-wise blob reads from the process's
 // cache (BlobPartReadHook): a handle of 0 opens a new read copy, filled from
 // the item's whole blob (the item's blob may have been written without the
-// cache meanwhile); another handle reopens its copy.
-void InstallBlobReadCache();
+// cache meanwhile); another handle reopens its copy. Part-wise writes of
+// local collections keep their parts in a write copy of the same cache
+// until the last part stores it into the item (PendingBlobParts).
+void InstallBlobReadWriteCache();
 
 }  // namespace vq

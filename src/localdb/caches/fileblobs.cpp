@@ -15,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/tasks.h"
+#include "localdb/caches/sharedopen.h"
 #include "localdb/qdb/scrambler.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
@@ -126,7 +127,9 @@ void TFileBlobInfo::ReadBlob(TProviderKeys keys, std::string& data, std::int64_t
   const std::string name = GetFileName(keys);
   more = false;
   data.clear();
-  Fd file{::open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Readers let others read and keep writers out.
+  Fd file{OpenShared(name, O_RDONLY, TShareDeny::Write)};
+  if (file.fd < 0 && errno == EBUSY) RaiseIO("Can not read", name);
   if (file.fd < 0) {
     Report(eNoFile, raiseIfMissing, {TVarRec(name)});
     return;
@@ -182,11 +185,12 @@ void TFileBlobInfo::ReadBlob(TProviderKeys keys, std::string& data, std::int64_t
 
 void TFileBlobInfo::WriteFile(const std::string& target, const std::string& data, std::uint8_t flags,
                               std::int64_t offset) {
-  Fd file{::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)};
+  // A writer lets others read.
+  Fd file{OpenShared(target, O_RDWR | O_CREAT, TShareDeny::None)};
   if (file.fd < 0 && errno == ENOENT) {
     std::error_code ec;
     fs::create_directories(fs::path(target).parent_path(), ec);
-    file.fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    file.fd = OpenShared(target, O_RDWR | O_CREAT, TShareDeny::None);
   }
   if (file.fd < 0) RaiseIO("Can not create", target);
   std::int64_t end = 0;

@@ -11,6 +11,7 @@
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "localdb/caches/filecache_p.h"
+#include "localdb/caches/sharedopen.h"
 #include "localdb/qdb/scrambler.h"
 #include "refs/coldatacache.h"
 #include "refs/refcollection.h"
@@ -142,7 +143,9 @@ std::string ControlFileName(int index) { return FileCacheState().Root + "cfctr" 
 int OpenControlFile(int index, TControlRecord& record, bool checkOnly) {
   const std::string name = ControlFileName(index);
   Log("OpenControlFile -> fileName: " + name);
-  int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  // Others may read the set but not write it; another writer of the cache
+  // gets two seconds to let go.
+  int fd = OpenSharedWaiting(name, O_RDWR, TShareDeny::Write, kControlOpenWaitMs);
   if (fd < 0) {
     if (checkOnly) {
       Log("Not opened");
@@ -150,7 +153,7 @@ int OpenControlFile(int index, TControlRecord& record, bool checkOnly) {
     }
     std::error_code ec;
     fs::create_directories(FileCacheState().Root, ec);
-    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd = OpenShared(name, O_RDWR | O_CREAT, TShareDeny::Write);
     if (fd < 0) {
       ProcessErrorDescr(eCannotCreate, {TVarRec(name)});
       return -1;

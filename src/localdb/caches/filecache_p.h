@@ -12,6 +12,8 @@ namespace vq {
 
 inline constexpr std::uint32_t kControlSignature = 0x1544B295;
 inline constexpr int kControlFileSize = 2100;
+// How long an open of a control file another opener holds is tried again.
+inline constexpr std::int64_t kControlOpenWaitMs = 2000;
 inline constexpr std::uint32_t kControlStrucVer = 4;
 inline constexpr std::int32_t kFromStartMs = 60000;
 inline constexpr std::int32_t kFromLastMs = 3000;

@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#endif
+
 namespace vq {
 
 namespace {
@@ -31,6 +36,7 @@ void Store16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
+#if !defined(__SSE2__)
 // Little-endian lanes; on a little-endian host one plain load or store
 // (the byte loop was not folded into one by the compiler).
 std::uint64_t Load64(const std::uint8_t* p) {
@@ -56,6 +62,8 @@ std::uint64_t Sub16(std::uint64_t a, std::uint64_t b) {
 }
 std::uint64_t Add8(std::uint64_t a, std::uint64_t b) { return ((a & ~kHigh8) + (b & ~kHigh8)) ^ ((a ^ b) & kHigh8); }
 std::uint64_t Spread16(std::uint16_t w) { return 0x0001000100010001ULL * w; }
+
+#endif
 
 // The 7-byte group permutation, one group, unrolled: out[j] = in[kPermutation[j]]
 // and its inverse.
@@ -83,6 +91,7 @@ void WordPass(std::uint8_t* p, std::size_t n, std::uint16_t start, std::uint16_t
   if (i < n) p[i] = static_cast<std::uint8_t>(op(p[i], v));
 }
 
+#if !defined(__SSE2__)
 // The progression of WordPass as 64-bit lanes, for lane-wise passes.
 struct Lanes {
   std::uint64_t value, step;
@@ -94,11 +103,22 @@ struct Lanes {
   void Next() { value = Add16(value, step); }
 };
 
+#endif
+
 }  // namespace
 
 std::uint16_t ScramblerChecksum(std::uint16_t start, const std::uint8_t* data, std::size_t length) {
   std::uint32_t sum = start;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Only the low 16 bits count, so eight 16-bit lane sums that wrap give the same result.
+  __m128i lanes = _mm_setzero_si128();
+  for (; i + 16 <= length; i += 16)
+    lanes = _mm_add_epi16(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+  alignas(16) std::uint16_t words[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(words), lanes);
+  for (std::uint16_t w : words) sum += w;
+#endif
   for (; i + 1 < length; i += 2) sum += Load16(data + i);
   if (i < length) sum += data[i];
   return static_cast<std::uint16_t>(sum);
@@ -168,6 +188,122 @@ void TScrambler::DecodeBytewise(std::uint8_t* buf, std::uint16_t length, std::ui
   WordPass(p, n, Word(3), Word(0), [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
 }
 
+#if defined(__SSE2__)
+namespace {
+
+__m128i LoadV(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void StoreV(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Words start + k * step, k = 0..7.
+__m128i Progression(std::uint16_t start, std::uint16_t step) {
+  alignas(16) std::uint16_t w[8];
+  for (int k = 0; k < 8; ++k) w[k] = static_cast<std::uint16_t>(start + k * step);
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+}
+
+// Two 7-byte groups per shuffle (bytes 14 and 15 stay) while 16 bytes
+// remain; answers where the groups left to do begin.
+__attribute__((target("ssse3"))) std::size_t Unpermute14(std::uint8_t* p, std::size_t n) {
+  alignas(16) std::uint8_t mask[16];
+  for (int j = 0; j < 7; ++j) {
+    mask[kPermutation[j]] = static_cast<std::uint8_t>(j);
+    mask[7 + kPermutation[j]] = static_cast<std::uint8_t>(7 + j);
+  }
+  mask[14] = 14;
+  mask[15] = 15;
+  const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+  if (n < 16) return 0;
+  // Each store overlaps the next load by two bytes: loading ahead keeps the
+  // load from waiting on the store.
+  std::size_t g = 0;
+  __m128i current = LoadV(p);
+  for (; g + 30 <= n; g += 14) {
+    const __m128i next = LoadV(p + g + 14);
+    StoreV(p + g, _mm_shuffle_epi8(current, m));
+    current = next;
+  }
+  StoreV(p + g, _mm_shuffle_epi8(current, m));
+  return g + 14;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+}  // namespace
+
+void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+  if (length <= offset) return;
+  const std::size_t n = length - offset;
+  if (n < 16) {
+    DecodeBytewise(buf, length, offset);
+    return;
+  }
+  std::uint8_t* p = buf + offset;
+  // Each pass runs on 16-byte vectors over the first m bytes and bytewise
+  // (or word by word, the progression going on) over the rest.
+  const std::size_t m = n - n % 16;
+  const auto tailStart = [m](std::uint16_t start, std::uint16_t step) {
+    return static_cast<std::uint16_t>(start + (m / 2) * step);
+  };
+  // Three sweeps: the reverse chain with the first word pass, backwards; the
+  // permutation; the second word pass, the forward chain and the last word
+  // pass, forwards. The tail past m goes first in the backward sweep and
+  // last in the forward one, in the passes' own order.
+  // The reverse chain is a suffix sum: each vector's own in four shifted
+  // adds, plus the sum carried in from the vector after it.
+  p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + key_[12]);
+  for (std::size_t i = n - 1; i-- > m;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
+  {
+    std::uint8_t carry = m < n ? p[m] : 0;
+    WordPass(p + m, n - m, tailStart(Word(2), Word(4)), Word(4),
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
+    const __m128i first = Progression(Word(2), Word(4));
+    for (std::size_t i = m; i > 0;) {
+      i -= 16;
+      __m128i x = LoadV(p + i);
+      x = _mm_add_epi8(x, _mm_srli_si128(x, 1));
+      x = _mm_add_epi8(x, _mm_srli_si128(x, 2));
+      x = _mm_add_epi8(x, _mm_srli_si128(x, 4));
+      x = _mm_add_epi8(x, _mm_srli_si128(x, 8));
+      // Only the scalar carry chains from vector to vector.
+      const auto own = static_cast<std::uint8_t>(_mm_cvtsi128_si32(x));
+      x = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(carry)));
+      carry = static_cast<std::uint8_t>(carry + own);
+      const __m128i v = _mm_add_epi16(first, _mm_set1_epi16(static_cast<short>((i / 2) * Word(4))));
+      StoreV(p + i, _mm_sub_epi16(x, v));
+    }
+  }
+  {
+    std::size_t g = HasSsse3() ? Unpermute14(p, n) : 0;
+    for (; g + 7 <= n; g += 7) Unpermute7(p + g, std::make_index_sequence<7>());
+  }
+  {
+    __m128i mask = Progression(Word(5), Word(1)), add = Progression(Word(3), Word(0));
+    const __m128i maskStep = _mm_set1_epi16(static_cast<short>(8 * Word(1)));
+    const __m128i addStep = _mm_set1_epi16(static_cast<short>(8 * Word(0)));
+    std::uint8_t prev = kChainSeed;
+    for (std::size_t i = 0; i < m; i += 16) {
+      const __m128i out = _mm_xor_si128(LoadV(p + i), mask);
+      const __m128i before = _mm_or_si128(_mm_slli_si128(out, 1), _mm_cvtsi32_si128(prev));
+      StoreV(p + i, _mm_add_epi16(_mm_add_epi8(out, before), add));
+      prev = static_cast<std::uint8_t>(_mm_extract_epi16(out, 7) >> 8);
+      mask = _mm_add_epi16(mask, maskStep);
+      add = _mm_add_epi16(add, addStep);
+    }
+    WordPass(p + m, n - m, tailStart(Word(5), Word(1)), Word(1),
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
+    for (std::size_t i = m; i < n; ++i) {
+      const std::uint8_t out = p[i];
+      p[i] = static_cast<std::uint8_t>(out + prev);
+      prev = out;
+    }
+    WordPass(p + m, n - m, tailStart(Word(3), Word(0)), Word(0),
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
+  }
+}
+#else
 void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
   if (length <= offset) return;
   const std::size_t n = length - offset;
@@ -233,6 +369,8 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
   }
 }
+
+#endif
 
 std::uint16_t TScrambler::Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
   if (length <= offset) return kChecksumStart;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "localdb/absengine_p.h"
 #include "localdb/vqdatabaseabs.h"
 #include "rtl/stringlist.h"
 #include "support/localdb_fixture.h"
@@ -103,6 +104,31 @@ TEST_F(AbsDriverTest, OptionsAfterTheFileNameSelectMultiUserMode) {
   // Opening an alias that is open already keeps it as it is.
   Open(Path("other.abs"), "opt0");
   EXPECT_EQ(Column("opt0", "SELECT COUNT(*) FROM T"), std::vector<std::string>{"1"});
+}
+
+// Two aliases on one file: with "multiusers" both read and write; without,
+// the first opener keeps the file to itself.
+TEST_F(AbsDriverTest, OnlyMultiUserFilesOpenTwice) {
+  const int busy = gABSBusyTimeoutMs.exchange(0);
+  struct Restore {
+    int ms;
+    ~Restore() { gABSBusyTimeoutMs = ms; }
+  } restore{busy};
+  OpenNew("shared.abs", "s1", ",multiusers");
+  Run("s1", "CREATE TABLE T (A INTEGER)");
+  Open(Path("shared.abs") + ",multiusers", "s2");
+  Run("s2", "INSERT INTO T VALUES (2)");
+  Run("s1", "INSERT INTO T VALUES (1)");
+  EXPECT_EQ(Column("s2", "SELECT COUNT(*) FROM T"), std::vector<std::string>{"2"});
+
+  OpenNew("single.abs", "x1");
+  Run("x1", "CREATE TABLE T (A INTEGER)");
+  Run("x1", "INSERT INTO T VALUES (1)");
+  EXPECT_ANY_THROW({
+    Open(Path("single.abs"), "x2");
+    Column("x2", "SELECT COUNT(*) FROM T");
+  });
+  EXPECT_EQ(Column("x1", "SELECT COUNT(*) FROM T"), std::vector<std::string>{"1"});
 }
 
 TEST_F(AbsDriverTest, CommandsCountOnlyTheirOwnChanges) {

@@ -234,6 +234,76 @@ TEST_F(CopierTest, KeyModesUpdateOrKeepTheTargetRowsWithTheSameKey) {
   }
 }
 
+TEST_F(CopierTest, EventsSeeEachTableRowAndFieldAndTheFilterLeavesRowsOut) {
+  TCopier copier;
+  copier.Script().SetText("MENUITEMS Copy\nPRICES Copy");
+  std::vector<std::string> seen;
+  std::string fields;
+  copier.Events.RowFilter = [](const std::string& table, TDataSet& row) {
+    return table != "PRICES" || row.FieldByName("SIFR").AsInteger() != 30;
+  };
+  copier.Events.BeforeRecord = [&](const std::string& table, TDataSet& row, TDataSet* target) {
+    ASSERT_NE(target, nullptr);
+    seen.push_back(table + ":" + std::to_string(row.Fields(0).AsInteger()));
+  };
+  int afterRecords = 0;
+  copier.Events.AfterRecord = [&](const std::string&, TDataSet&, TDataSet*) { ++afterRecords; };
+  int beforeFields = 0;
+  copier.Events.BeforeField = [&](const std::string&, TField&, TField&) { ++beforeFields; };
+  copier.Events.AfterField = [&](const std::string& table, TField& in, TField& out) {
+    // The target field holds the value by now.
+    if (table == "MENUITEMS" && in.FieldName() == "NAME") fields += out.AsString() + ",";
+  };
+  std::vector<std::string> tables;
+  copier.Events.AfterTable = [&](const std::string& table) {
+    const auto& p = copier.Progress();
+    tables.push_back(table + " " + std::to_string(p.Tables) + "/" + std::to_string(p.OverallTables) + " " +
+                     std::to_string(p.Rows) + "/" + std::to_string(p.TableRows));
+  };
+  copier.RunCopyScript(source_, &target_, nullptr, false, TCopyTask::Copy);
+  EXPECT_EQ(seen, (std::vector<std::string>{"MENUITEMS:1", "MENUITEMS:2", "MENUITEMS:3", "PRICES:10", "PRICES:20",
+                                            "PRICES:40", "PRICES:50"}));
+  EXPECT_EQ(afterRecords, 7);
+  EXPECT_EQ(beforeFields, 3 * target_.FindTable("MENUITEMS")->DataSet().FieldCount() +
+                              4 * target_.FindTable("PRICES")->DataSet().FieldCount());
+  EXPECT_EQ(fields, "Soup,Tea,Cake,");
+  EXPECT_EQ(tables, (std::vector<std::string>{"MENUITEMS 0/2 3/3", "PRICES 1/2 5/5"}));
+  EXPECT_EQ(copier.Progress().Tables, 2);
+  EXPECT_EQ(Keys(target_, "PRICES"), (std::vector<int>{10, 20, 40, 50}));
+}
+
+TEST_F(CopierTest, ReportsTellTheRunsStartFinishAndFailedTables) {
+  struct Report {
+    int kind;
+    std::string text, argument;
+    int value;
+    bool operator==(const Report&) const = default;
+  };
+  std::vector<Report> reports;
+  TCopier copier;
+  copier.Reports = [&](void* data, int kind, const std::string& text, const std::string& argument, int value, int) {
+    EXPECT_EQ(data, &reports);
+    reports.push_back({kind, text, argument.empty() ? "" : "(message)", value});
+  };
+  copier.ReportData = &reports;
+  copier.Script().SetText("NOSUCH Copy\nMENUITEMS Copy");
+  copier.RunCopyScript(source_, &target_, nullptr, false, TCopyTask::Copy);
+  const std::string run = "[" + source_.FileName() + " -> " + target_.FileName() + "]";
+  int rows = 0;
+  for (int i = 0; i < source_.TableCount(); ++i) rows += source_.Table(i)->DataSet().RecordCount();
+  EXPECT_EQ(rows, 8);
+  EXPECT_EQ(reports, (std::vector<Report>{{2, "Started " + run, "", rows},
+                                          {1, "Process table NOSUCH", "(message)", 0},
+                                          {3, "Finished " + run, "", 0}}));
+  // Stopping at the failed table: the run fails (the table's error reached
+  // the callback once already, and each name is reported once).
+  reports.clear();
+  copier.StopOnError = true;
+  EXPECT_ANY_THROW(copier.RunCopyScript(source_, &target_, nullptr, false, TCopyTask::Copy));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports.back(), (Report{4, "Failed " + run, "", 0}));
+}
+
 TEST(CopierModes, ModeThreePairsFieldsByPosition) {
   for (int mode : {0, 3}) {
     TDataSet source, target;

@@ -1,7 +1,7 @@
 // The caches at work in the demo server and its managers: the collection
 // file cache over two logins (the first fills it, the second loads its
 // unchanged collections from it and ends with the same contents), and the
-// server's blob reads in parts from one cached copy.
+// server's blob reads and writes in parts through cached copies.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -125,6 +125,43 @@ TEST_F(DemoServerTest, BlobPartsComeFromOneCopyUntilTheReaderStartsAgain) {
   EXPECT_EQ(a->Ask("call RefReadBlob " + item + "4 6 0 999999").rfind("ERR 361 ", 0), 0u);
   // Starting again reads the new content.
   EXPECT_EQ(Fields(a->Ask("call RefReadBlob " + item + "0 4 0 0"))[0], "zzzz");
+}
+
+// Arguments of "call RefWriteBlob" after the item: data, position, last,
+// locked, truncate.
+TEST_F(DemoServerTest, BlobPartWritesGatherInACopyThatANewWriterReplaces) {
+  auto a = Station("A");
+  auto b = Station("B");
+  ASSERT_EQ(a->Ask("loadall").rfind("OK ", 0), 0u);
+  const std::string group = a->Ask("newitem SELECTORGROUPS");
+  ASSERT_EQ(group.rfind("OK ", 0), 0u) << group;
+  const std::string page = a->Ask("newitem SELECTORS SelectorGroup " + group.substr(3));
+  ASSERT_EQ(page.rfind("OK ", 0), 0u) << page;
+  const std::string id = "SELECTORS " + page.substr(3) + " ";
+  auto write = [&](TChildProcess& station, const std::string& who, const std::string& rest) {
+    return station.Ask("call RefWriteBlob " + id + who + " Form " + rest);
+  };
+  auto read = [&] { return Fields(a->Ask("call RefReadBlob " + id + "A Form"))[0]; };
+  ASSERT_EQ(write(*a, "A", "hex:4142434445464748494A 0 1").rfind("OK", 0), 0u);
+
+  // A first part that does not cut starts from the item's blob; the parts
+  // reach the item only with the last one.
+  ASSERT_EQ(write(*a, "A", "hex:7879 0 0 0 0").rfind("OK", 0), 0u);
+  ASSERT_EQ(write(*a, "A", "hex:5A 2 0 1 0").rfind("OK", 0), 0u);
+  EXPECT_EQ(read(), "ABCDEFGHIJ");
+  ASSERT_EQ(write(*a, "A", "hex:3132 3 1 1 0").rfind("OK", 0), 0u);
+  EXPECT_EQ(read(), "xyZ12FGHIJ");
+
+  // A second writer of the same blob replaces the first one's copy: the
+  // first one's next part fails with 361 and the second one's blob stands.
+  ASSERT_EQ(write(*a, "A", "hex:61616161 0 0").rfind("OK", 0), 0u);
+  ASSERT_EQ(write(*b, "B", "hex:62626262 0 0").rfind("OK", 0), 0u);
+  EXPECT_EQ(write(*a, "A", "hex:6161 4 1 1").rfind("ERR 361 ", 0), 0u);
+  ASSERT_EQ(write(*b, "B", "hex:6262 4 1 1").rfind("OK", 0), 0u);
+  EXPECT_EQ(read(), "bbbbbb");
+  // A part must follow the bytes written so far.
+  ASSERT_EQ(write(*b, "B", "hex:63 0 0").rfind("OK", 0), 0u);
+  EXPECT_EQ(write(*b, "B", "hex:63 5 1 1").rfind("ERR ", 0), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -124,6 +127,46 @@ TEST_F(FileCacheTest, CurrentSetChosenFromTheControlFiles) {
   EXPECT_TRUE(fs::exists(ControlFileName(1)));
   EXPECT_FALSE(fs::exists(ControlFileName(0)));
   EXPECT_FALSE(FileCacheState().Record.IsValid());
+}
+
+TEST_F(FileCacheTest, ControlFileFaultsAreReportedByName) {
+  struct Case {
+    std::uint32_t signature, strucVer;
+    std::uint8_t format;
+    std::string text;
+  } cases[] = {
+      {0x12345678, kControlStrucVer, 1, "Illegal control file " + ControlFileName(0)},
+      {kControlSignature, 3, 1, "Version of control file " + ControlFileName(0) + " = 3, less then minimal 4"},
+      {kControlSignature, 5, 1, "Version of control file " + ControlFileName(0) + " = 5, greater then maximal 4"},
+      {kControlSignature, kControlStrucVer, 2, "Bad control file format version"},
+  };
+  for (const auto& c : cases) {
+    WriteControl(0, true, {{5, 3}}, c.signature, c.strucVer);
+    {
+      std::fstream f(ControlFileName(0), std::ios::binary | std::ios::in | std::ios::out);
+      f.seekp(9);
+      f.put(static_cast<char>(c.format));
+    }
+    ScopedLogCapture log;
+    TControlRecord record;
+    const int fd = OpenControlFile(0, record, true);
+    if (fd >= 0) ::close(fd);
+    EXPECT_LT(fd, 0) << c.text;
+    const auto lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(c.text) != std::string::npos;
+    })) << c.text;
+  }
+  // A cache root that cannot be made: the control file is not created.
+  fs::remove_all(folder_.Path() + "/DataCache");
+  std::ofstream(folder_.Path() + "/DataCache") << "a file where the folder goes";
+  ScopedLogCapture log;
+  TControlRecord record;
+  EXPECT_LT(OpenControlFile(0, record, false), 0);
+  const auto lines = log.Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.find("Can not create control file " + ControlFileName(0)) != std::string::npos;
+  }));
 }
 
 TEST_F(FileCacheTest, IllegalReferenceNumbersStayClosed) {

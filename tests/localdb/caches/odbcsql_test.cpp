@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "localdb/odbcsql.h"
 #include "rtl/datetime.h"
+#include "rtl/inifiles.h"
 #include "support/pgcluster.h"
 #include "support/tempfolder.h"
 
@@ -33,6 +36,28 @@ TEST(OdbcConnectionString, MapsTheFormCallersBuildAndPassesOdbcUnchanged) {
   for (const auto& c : cases) EXPECT_EQ(MapConnectionString(c.in, drivers), c.out) << c.in;
 }
 
+TEST(OdbcConnectionString, DriversPerProviderComeFromTheIniOverTheDefaults) {
+  TMemIniFile ini("");
+  ini.WriteString("ODBCDrivers", "sqloledb", "ODBC Driver 18 for SQL Server");
+  ini.WriteString("ODBCDrivers", "Warehouse", "PostgreSQL ANSI");
+  ini.WriteString("ODBCDrivers", "MSOLEDBSQL", "");
+  const TOdbcProviderDrivers drivers = ReadOdbcProviderDrivers(ini);
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      // A setting replaces the default whatever the spelling of the provider.
+      {"Provider=SQLOLEDB;Data Source=rep1", "DRIVER={ODBC Driver 18 for SQL Server};SERVER=rep1"},
+      {"Provider=warehouse;Initial Catalog=dw", "DRIVER={PostgreSQL ANSI};DATABASE=dw"},
+      // Untouched defaults stay; an empty setting drops its provider.
+      {"Provider=PostgreSQL;Data Source=h", "DRIVER={PostgreSQL Unicode};SERVER=h"},
+      {"Provider=MSOLEDBSQL;Data Source=h", "SERVER=h"},
+      {"Driver={FreeTDS};Server=h;Provider=SQLOLEDB", "Driver={FreeTDS};Server=h;Provider=SQLOLEDB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapConnectionString(c.in, drivers), c.out) << c.in;
+  EXPECT_EQ(ReadOdbcProviderDrivers(TMemIniFile("")), DefaultOdbcProviderDrivers());
+}
+
 TEST(OdbcParamScanner, MarksNamesOutsideQuotesCommentsAndCasts) {
   struct Case {
     const char* in;
@@ -47,6 +72,11 @@ TEST(OdbcParamScanner, MarksNamesOutsideQuotesCommentsAndCasts) {
       {"select a: from t", "select a: from t", {}},
       // Doubled cast colons reach the server as one cast.
       {"alter t using c::::int, :p::::text", "alter t using c::int, ?::text", {"p"}},
+      // Dollar-quoted bodies are text; "$1" is no tag.
+      {"select $$a :x$$, $f$ :y $$ $f$, :z", "select $$a :x$$, $f$ :y $$ $f$, ?", {"z"}},
+      {"select $1 + :w", "select $1 + ?", {"w"}},
+      // ... and the doubled-colon escape holds inside them too.
+      {"do $$ begin alter t using c::::int; end; $$", "do $$ begin alter t using c::int; end; $$", {}},
   };
   for (const auto& c : cases) {
     TScannedStatement s = ScanNamedParams(c.in);
@@ -191,6 +221,40 @@ TEST_F(OdbcSql, RollbackDropsAndCommitKeepsTheTransactionsRows) {
   EXPECT_EQ(q->FieldByName("a").Value(), Variant(2));
 }
 
+// A statement blocked in the server holds its own connection only: another
+// connection runs meanwhile, a second statement on the same one waits.
+TEST_F(OdbcSql, RunsOnOneConnectionQueueWhileOtherConnectionsGoOn) {
+  const int holder = sql_->OpenConnection(cluster_->ConnectionString());
+  const int other = sql_->OpenConnection(cluster_->ConnectionString());
+  auto run = [this](int con, const std::string& statement) {
+    std::unique_ptr<TDataSet> q = std::make_unique<TOdbcQuery>(con);
+    sql_->SQLExecuteQuery(q, con, nullptr, {}, 0, statement);
+    return q->Fields(0).AsString();
+  };
+  run(holder, "select pg_advisory_lock(4711)::text");
+  auto blocked = std::async(std::launch::async, run, con_, "select pg_advisory_lock(4711)::text");
+  // Wait until the server shows the statement waiting for the lock.
+  for (int i = 0; i < 500 && run(other, "select count(*) from pg_locks where not granted") == "0"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(run(other, "select count(*) from pg_locks where not granted"), "1");
+  auto queued = std::async(std::launch::async, run, con_, "select 'after'");
+  EXPECT_EQ(queued.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  run(holder, "select pg_advisory_unlock(4711)::text");
+  blocked.get();
+  EXPECT_EQ(queued.get(), "after");
+}
+
+// Flag 128 passes the statement as it is: an array slice's ":3" stays.
+TEST_F(OdbcSql, StatementsWithoutParamScanPassUnchanged) {
+  const std::string sql = "select (array[10,20,30])[2:3]::text as t";
+  std::unique_ptr<TDataSet> q;
+  sql_->SQLExecuteQuery(q, con_, nullptr, {}, efPrepare | efNoParamScan, sql);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->Fields(0).AsString(), "{20,30}");
+  std::unique_ptr<TDataSet> scanned;
+  EXPECT_THROW(sql_->SQLExecuteQuery(scanned, con_, nullptr, {}, efPrepare, sql), Exception);
+}
+
 TEST_F(OdbcSql, TimeOutStopsALongStatement) {
   std::unique_ptr<TDataSet> q;
   EXPECT_THROW(sql_->SQLExecuteQuery(q, con_, nullptr, {1}, efExec | efFree, "select pg_sleep(30)"), Exception);
@@ -252,12 +316,45 @@ TEST_F(OdbcSql, TracesOnlyFromLevelOneAndNeverTheConnectionString) {
 
 TEST_F(OdbcSql, OpensATableByName) {
   Exec("create temporary table \"Menu Items\" (a integer)");
-  Exec("insert into \"Menu Items\" values (3)");
+  Exec("insert into \"Menu Items\" select generate_series(1, 2500)");
   EXPECT_EQ(sql_->GetTable(con_, ""), nullptr);
   EXPECT_THROW(sql_->GetTable(9, ""), Exception);
   auto t = sql_->GetTable(con_, "Menu Items");
-  ASSERT_EQ(t->RecordCount(), 1);
+  // Through a server cursor, every row still arrives.
+  auto* query = dynamic_cast<TOdbcQuery*>(t.get());
+  ASSERT_NE(query, nullptr);
+  EXPECT_TRUE(query->ServerCursor);
+  EXPECT_EQ(query->CommandTimeout, 1800);
+  ASSERT_EQ(t->RecordCount(), 2500);
+  std::int64_t sum = 0;
+  for (t->First(); !t->Eof(); t->Next()) sum += t->Fields(0).AsInteger();
+  EXPECT_EQ(sum, 2500 * 2501 / 2);
   EXPECT_EQ(t->Name(), "Menu Items");
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// The process's callbacks reach the server through the driver the setting
+// names for a provider of the caller's own naming.
+TEST_F(OdbcSql, ProcessCallbacksUseTheConfiguredDriverOfTheProvider) {
+  struct Restore {
+    ~Restore() { SetOdbcProviderDrivers(DefaultOdbcProviderDrivers()); }
+  } restore;
+  SetOdbcProviderDrivers({{"Reports", "PostgreSQL Unicode"}});
+  ISQLCallbacks& sql = SQLCallbacks();
+  const int con = sql.OpenConnection(cluster_->ConnectionString("REPORTS"));
+  std::unique_ptr<TDataSet> q = std::make_unique<TOdbcQuery>(con);
+  sql.SQLExecuteQuery(q, con, nullptr, {}, 0, "select 6 * 7 as answer");
+  ASSERT_EQ(q->RecordCount(), 1);
+  EXPECT_EQ(q->FieldByName("answer").Value().AsInteger(), 42);
+  sql.SQLConfConnection(con, TSQLConnConfigData::cdFreeParams);
+  // Without the setting the provider names no driver, and the driver manager refuses.
+  SetOdbcProviderDrivers(DefaultOdbcProviderDrivers());
+  EXPECT_THROW(SQLCallbacks().OpenConnection(cluster_->ConnectionString("REPORTS")), Exception);
 }
 
 }  // namespace

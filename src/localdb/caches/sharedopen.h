@@ -1,0 +1,24 @@
+// Share modes of open files between processes and within one: each opener
+// registers its access and what it denies others with OFD read locks on
+// bytes far beyond any data (the same bytes the QDB files use), so an open
+// that conflicts with another opener's registration is refused.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vq {
+
+enum class TShareDeny { None, Write, All };
+
+// open(2) of path with flags, registered with deny; -1 with errno EBUSY on a
+// sharing violation (nothing stays open), else open's own failure.
+int OpenShared(const std::string& path, int flags, TShareDeny deny, mode_t mode = 0644);
+
+// OpenShared tried again every 100 ms while the sharing violation lasts and
+// less than waitMs have passed on the current clock.
+int OpenSharedWaiting(const std::string& path, int flags, TShareDeny deny, std::int64_t waitMs, mode_t mode = 0644);
+
+}  // namespace vq
