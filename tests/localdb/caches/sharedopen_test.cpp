@@ -113,9 +113,9 @@ class ControlFileWait : public ::testing::Test {
     SetCollFileCacheRoot("", "");
   }
   // Opens control file 0 check-only on a thread of its own, while the test
-  // moves the clock in steps of 100 ms (releasing the holder after
-  // releaseAfter ms, never when negative); answers whether it opened and
-  // the time that passed.
+  // moves the clock in steps of 100 ms (releasing the holder when the clock
+  // reaches releaseAfter ms, never when negative); answers whether it opened
+  // and the time that passed.
   std::pair<bool, std::int64_t> OpenWhileHeld(std::int64_t releaseAfter) {
     ManualClock clock;
     ScopedClock scoped(clock);
@@ -133,8 +133,10 @@ class ControlFileWait : public ::testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         continue;
       }
+      // Let go before the clock reaches the release time: the opener retries
+      // as soon as the step wakes it.
+      if (releaseAfter >= 0 && clock.NowMs() + 100 - start >= releaseAfter) holder.reset();
       clock.Advance(100);
-      if (releaseAfter >= 0 && clock.NowMs() - start >= releaseAfter) holder.reset();
     }
     return {opened.get(), clock.NowMs() - start};
   }
