@@ -32,6 +32,7 @@
 #include "domain/schemecolors.h"
 #include "domain/startup.h"
 #include "domain/workmodules.h"
+#include "inspector/domainlinks.h"
 #include "inspector/inspectorstartup.h"
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
@@ -168,6 +169,7 @@ const TProcessStateReset kShellStateReset{[] { ShellState() = TShellState{}; }};
 // any state but idle; an unanswered call does not block editing.
 void InstallPriceRows() {
   RegisterPriceRowEditors();
+  RegisterDomainLinkEditors();
   PriceCalcQueueSizeHook.Set([] { return std::max(GetPriceCalcQueueSize(ShellState().ServerName).State, 0); });
   ManualPriceSaveHook.Set([] { return ShellState().ManualPriceSave; });
   // The manager's own extra properties of reference items.

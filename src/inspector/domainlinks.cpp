@@ -1,0 +1,535 @@
+#include "inspector/domainlinks.h"
+
+#include <cstring>
+
+#include "core/stdtypes.h"
+#include "core/vqclass.h"
+#include "domain/cardreaders.h"
+#include "domain/classifications.h"
+#include "domain/classinfos.h"
+#include "domain/currencies.h"
+#include "domain/devices.h"
+#include "domain/discounts.h"
+#include "domain/employees.h"
+#include "domain/extbases.h"
+#include "domain/keyboards.h"
+#include "domain/imagelists.h"
+#include "domain/itemsof.h"
+#include "domain/menuitems.h"
+#include "domain/modifiers.h"
+#include "domain/olapitems.h"
+#include "domain/operations.h"
+#include "domain/parameters.h"
+#include "domain/paramexceptions.h"
+#include "domain/prices.h"
+#include "domain/privileges.h"
+#include "domain/receipts.h"
+#include "domain/screenforms.h"
+#include "domain/selectors.h"
+#include "domain/selectortypes.h"
+#include "domain/selectorusage.h"
+#include "domain/servicechecks.h"
+#include "domain/stations.h"
+#include "domain/access.h"
+#include "domain/tradegroups.h"
+#include "inspector/pricetypeparents.h"
+#include "inspector/propreg.h"
+#include "inspector/suitfilters.h"
+#include "refs/classif.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/sysutils.h"
+#include "ui/dialogs.h"
+
+namespace vq {
+
+Hook<int(const std::string& text)> ModifierRenameQuestionHook{[](const std::string& text) {
+  return MessageDlgW(LangStrToWide(text), mtConfirmation, MsgButtons({mbYes, mbNo, mbCancel}));
+}};
+
+namespace {
+
+TObject* First(TDomainLinkProperty& e) { return e.PropCount > 0 ? e.GetComponent(0) : nullptr; }
+
+template <class T>
+bool AllAre(TvqPropertyEditor& e) {
+  for (int i = 0; i < e.PropCount; ++i)
+    if (ObjectAs<T>(e.GetComponent(i)) == nullptr) return false;
+  return e.PropCount > 0;
+}
+
+int32_t MainParentIdentOf(TReferentItem* item) {
+  auto* named = ObjectAs<TCustomNamedClassifierItem>(item);
+  return named != nullptr ? named->GetMainParentIdent() : 0;
+}
+
+// --- candidate tests, one per rule row
+
+bool CurrencyDiscount(TDomainLinkProperty&, TReferentItem* c) {
+  auto* d = ObjectAs<TDiscount>(c);
+  return d != nullptr && d->FChargeMenuItem.Value() == 0 && d->FDiscountDistrMode == mdmNone &&
+         d->FSurplusDistrMode == mdmNone;
+}
+
+bool DefaultSelector(TDomainLinkProperty& e, TReferentItem* c) {
+  auto* group = ObjectAs<TSelectorGroup>(First(e));
+  return group != nullptr && ItemHasChild(group, c);
+}
+
+bool DiscCategory(TDomainLinkProperty& e, TReferentItem* c) {
+  auto* category = ObjectAs<TClassificatorGroup>(c);
+  if (category == nullptr || category->IsClassification()) return false;
+  auto* first = ObjectAs<TDiscountDetail>(First(e));
+  TDiscount* discount = first != nullptr ? first->GetDiscount() : nullptr;
+  if (discount == nullptr) return false;
+  for (int i = 0; i < e.PropCount; ++i) {
+    auto* detail = ObjectAs<TDiscountDetail>(e.GetComponent(i));
+    if (detail == nullptr || detail->GetDiscount() != discount) return false;
+  }
+  return category->GetSifr() == ((discount->FClassification >> 8) & 0xFFFF);
+}
+
+bool SelectorType(TDomainLinkProperty&, TReferentItem* c) {
+  auto* type = ObjectAs<TVQ7SelectorType>(c);
+  if (type == nullptr || type->GetIdent() <= 0 || type->GetIdent() > kMaxSelectorType) return false;
+  return SelectorTypeIsUsed(type->GetIdent());
+}
+
+TParameter* ParameterOf(TObject* object) {
+  if (auto* p = ObjectAs<TParameter>(object)) return p;
+  if (auto* x = ObjectAs<TParameterException>(object)) return x->GetParameter();
+  return nullptr;
+}
+
+int32_t ParameterTarget(TDomainLinkProperty& e) {
+  int32_t refType = 0;
+  for (int i = 0; i < e.PropCount; ++i) {
+    TParameter* p = ParameterOf(e.GetComponent(i));
+    if (p == nullptr) return 0;
+    if (i > 0 && p->FRefType != refType) return 0;
+    refType = p->FRefType;
+  }
+  return refType;
+}
+
+}  // namespace
+
+bool ParameterAdmits(int32_t parameter, TReferentItem* c) {
+  if (auto* form = ObjectAs<TVQ7FormDetail>(c))
+    return parameter != 78 || SameText(form->GetFormClassName(), "TCheckForm");
+  if (auto* maket = ObjectAs<TMaket>(c)) {
+    if (parameter != 67 && parameter != 177) return true;
+    TVQ7Document* document = maket->GetDocumentItem();
+    return document != nullptr && document->GetIdent() == 1;
+  }
+  if (auto* group = ObjectAs<TClassificatorGroup>(c)) {
+    static constexpr int32_t kClassificationsOnly[] = {85, 116, 123, 103, 6, 245, 260, 347};
+    for (int32_t p : kClassificationsOnly)
+      if (p == parameter) return group->IsClassification();
+    return true;
+  }
+  if (auto* document = ObjectAs<TVQ7Document>(c))
+    return parameter != 238 || (document->FIsReport && !document->FIsFiscal);
+  if (auto* discount = ObjectAs<TDiscount>(c)) {
+    if (parameter == 275) return discount->FMode == dmDiscount;
+    if (parameter == 276) return discount->FMode == dmMarkup;
+    if (parameter == 348) return discount->FDiscountObjectType == dotUndistrMarkup;
+    return true;
+  }
+  if (auto* group = ObjectAs<TCashGroup>(c)) return group->GetMainParentIdent() == 2;
+  return true;
+}
+
+namespace {
+
+bool ParameterInteger(TDomainLinkProperty& e, TReferentItem* c) {
+  TParameter* p = ParameterOf(First(e));
+  return p != nullptr && ParameterAdmits(p->GetIdent(), c);
+}
+
+TClass DefaultModifierClass(TDomainLinkProperty& e) {
+  TObject* first = First(e);
+  if (ObjectAs<TModiSchemeDetailUsual>(first)) return TModifierUsual::StaticClass();
+  if (ObjectAs<TModiSchemeDetailCombo>(first)) return TModifierCombo::StaticClass();
+  return nullptr;
+}
+
+bool DefaultModifier(TDomainLinkProperty& e, TReferentItem* c) {
+  auto* detail = ObjectAs<TModiSchemeDetail>(First(e));
+  if (detail == nullptr) return false;
+  auto* group = RefItemOf<TReferentItem>(kModiGroupsRefNo, detail->FModiGroup);
+  return group != nullptr && ItemHasChild(group, c);
+}
+
+int32_t FormulaFilterTarget(TDomainLinkProperty& e) {
+  TFormulaScope scope = fsNone;
+  for (int i = 0; i < e.PropCount; ++i) {
+    auto* formula = ObjectAs<TPriceFormula>(e.GetComponent(i));
+    if (formula == nullptr || (i > 0 && formula->FScope != scope)) return 0;
+    scope = formula->FScope;
+  }
+  switch (scope) {
+    case fsClassifier:
+    case fsConsumClassifier:
+    case fsBonusClassifier:
+    case fsLoLimitClassifier:
+      return kClassificatorGroupsRefNo;
+    case fsModifier:
+    case fsModifierCombo:
+      return kModifiersRefNo;
+    case fsModiGroup:
+    case fsModiGroupCombo:
+      return kModiGroupsRefNo;
+    default:
+      return 0;
+  }
+}
+
+TClass McrObjectClass(TDomainLinkProperty& e) {
+  auto* algorithm = ObjectAs<TMcrAlgorithm>(First(e));
+  switch (algorithm != nullptr ? algorithm->FObjType : mtCurrency) {
+    case mtCurrency:
+      return TCurrency::StaticClass();
+    case mtEmployee:
+      return TEmployee::StaticClass();
+    case mtDiscount:
+      return TDiscount::StaticClass();
+    case mtEntrance:
+      return FindClass("TEntranceCardType");
+    case mtFunctionKey:
+      return TVQ7FunctionKey::StaticClass();
+    case mtInterface:
+      return FindClass("TVQ7Interface");
+    case mtMenuItem:
+    case mtMenuItemBarCode:
+    case mtMenuItemCode:
+      return TVQ7MenuItem::StaticClass();
+    case mtDishControl:
+      return FindClass("TVQ7OperationDishControl");
+    case mtCOT:
+      return FindClass("TChangeableOrderType");
+    case mtModifier:
+      return TModifier::StaticClass();
+    default:
+      return nullptr;
+  }
+}
+
+int32_t SelPageTarget(TDomainLinkProperty& e) {
+  int32_t operation = -1;
+  for (int i = 0; i < e.PropCount; ++i) {
+    auto* selector = ObjectAs<TSelector>(e.GetComponent(i));
+    if (selector == nullptr || (i > 0 && selector->FGoToOperation != operation)) {
+      operation = -1;
+      break;
+    }
+    operation = selector->FGoToOperation;
+  }
+  return GetOperationParamRefNum(operation);
+}
+
+bool EmptyOperation(TDomainLinkProperty&, TReferentItem* c) {
+  auto* op = ObjectAs<TVQ7Operation>(c);
+  return op != nullptr && op->GetSysFlag(ofCanBeEmptyOp);
+}
+
+bool FilledOperation(TDomainLinkProperty&, TReferentItem* c) {
+  auto* op = ObjectAs<TVQ7Operation>(c);
+  return op != nullptr && op->GetSysFlag(ofCanBeFilledOp);
+}
+
+// Free: the algorithm's bound object is missing or deleted; or it is the
+// first object's own algorithm already.
+bool FreeOrOwnAlgorithm(TReferentItem* c, TMcrObjectType kind, int32_t objectsRefNo, int32_t own) {
+  auto* algorithm = ObjectAs<TMcrAlgorithm>(c);
+  if (algorithm == nullptr || algorithm->FObjType != kind) return false;
+  if (algorithm->GetIdent() == own && own != 0) return true;
+  auto* bound = RefItemOf<TReferentItem>(objectsRefNo, algorithm->FObjID);
+  return bound == nullptr || bound->IsDeleted();
+}
+
+bool CurrencyAlgorithm(TDomainLinkProperty& e, TReferentItem* c) {
+  auto* currency = ObjectAs<TCurrency>(First(e));
+  return FreeOrOwnAlgorithm(c, mtCurrency, kCurrenciesRefNo, currency ? currency->GetMcrAlgorithm() : 0);
+}
+
+bool DiscountAlgorithm(TDomainLinkProperty& e, TReferentItem* c) {
+  auto* discount = ObjectAs<TDiscount>(First(e));
+  return FreeOrOwnAlgorithm(c, mtDiscount, kDiscountsRefNo, discount ? discount->GetMcrAlgorithm() : 0);
+}
+
+bool ServiceCheckMaket(TDomainLinkProperty& e, TReferentItem* c) {
+  auto* maket = ObjectAs<TMaket>(c);
+  if (maket == nullptr) return true;
+  TVQ7Document* document = maket->GetDocumentItem();
+  if (document == nullptr) return false;
+  for (int i = 0; i < e.PropCount; ++i) {
+    auto* check = ObjectAs<TServiceCheck>(e.GetComponent(i));
+    if (check == nullptr) return false;
+    const int32_t wanted = check->FFlags.Contains(scQuantityWarning) ? 14 : 3;
+    if (document->GetIdent() != wanted) return false;
+  }
+  return true;
+}
+
+bool EditRight(TDomainLinkProperty&, TReferentItem* c) {
+  return ObjectAs<Tvq7AccessObjectRight>(c) != nullptr && UserHasRight(c->GetIdent());
+}
+
+bool DocumentOfDetails(TDomainLinkProperty& e, TReferentItem* c) {
+  auto* maket = ObjectAs<TMaket>(c);
+  TVQ7Document* document = maket != nullptr ? maket->GetDocumentItem() : nullptr;
+  for (int i = 0; i < e.PropCount; ++i) {
+    auto* detail = ObjectAs<TMaketSchemeDetail>(e.GetComponent(i));
+    if (detail == nullptr || detail->GetDocumentItem() != document) return false;
+  }
+  return e.PropCount > 0;
+}
+
+bool ExtBaseNoPreset(TDomainLinkProperty&, TReferentItem* c) {
+  return c->GetIdent() == 0 || c->GetIdent() > 999999;
+}
+
+// The restaurant of a printer: 0 when the device is no printer (refused),
+// -1 for a printer without a station (accepted anywhere).
+int32_t PrinterRestaurant(TReferentItem* c) {
+  auto* device = ObjectAs<TVQ7Device>(c);
+  if (device == nullptr || !device->GetIsPrinter()) return 0;
+  auto* station = RefItemOf<TCashStation>(kStationsRefNo, device->FStation.Value());
+  if (station == nullptr) return -1;
+  TCustomNamedClassifierItem* parent = station->GetMainParent();
+  if (auto* group = ObjectAs<TCashGroup>(parent)) return group->FRestaurant.Value();
+  return parent != nullptr ? parent->GetIdent() : 0;
+}
+
+bool ServiceCheckPrinter(TDomainLinkProperty& e, TReferentItem* c) {
+  auto* check = ObjectAs<TServiceCheck>(First(e));
+  if (check == nullptr) return false;
+  auto* scheme = RefItemOf<TReferentItem>(kServiceSchemesRefNo, check->GetParent().Value());
+  const int32_t own = MainParentIdentOf(scheme);
+  const int32_t restaurant = PrinterRestaurant(c);
+  if (restaurant == 0) return false;
+  return restaurant == own || restaurant == -1 || GetParamBool(kAnyRestaurantPrinterParam, false);
+}
+
+TClass UsualMenuItem(TDomainLinkProperty&) { return TVQ7MenuItemUsual::StaticClass(); }
+
+constexpr uint32_t kMulti = AttrBit(paMultiSelect);
+
+const TDomainLinkRule kLinkRules[] = {
+    {"TDiscountEdit", kDiscountsRefNo, nullptr, [](TDomainLinkProperty&) { return TDiscount::StaticClass(); }},
+    {"TCurrencyDiscountEdit", kDiscountsRefNo, nullptr, [](TDomainLinkProperty&) { return TDiscount::StaticClass(); },
+     CurrencyDiscount},
+    {"TDefaultSelectorEdit", kSelectorsRefNo, nullptr, nullptr, DefaultSelector, false, 0, kMulti},
+    {"TDiscCategoryEdit", kClassificatorGroupsRefNo, nullptr, nullptr, DiscCategory},
+    {"TSelectorTypeEdit", kSelectorTypesRefNo, nullptr, nullptr, SelectorType, true},
+    {"TParameterIntegerEdit", 0, ParameterTarget, nullptr, ParameterInteger, false, 0,
+     kMulti | AttrBit(paHidden)},
+    {"TDefaultModifierEdit", 0, nullptr, DefaultModifierClass, DefaultModifier, false, 0, kMulti | AttrBit(paHidden)},
+    {"TFormulaFilterEdit", 0, FormulaFilterTarget},
+    {"TMcrObjectEdit", 0, nullptr, McrObjectClass, nullptr, false, AttrBit(paDialog), kMulti},
+    {"TSelPageParameterEdit", 0, SelPageTarget},
+    {"TOperationEdit", kOperationsRefNo},
+    {"TEOperationEdit", kOperationsRefNo, nullptr, nullptr, EmptyOperation},
+    {"TFOperationEdit", kOperationsRefNo, nullptr, nullptr, FilledOperation},
+    {"TMcrAlgorithmEdit", kMcrAlgorithmsRefNo, nullptr, nullptr, nullptr, false, 0, kMulti},
+    {"TCurrencyMcrAlgorithmEdit", kMcrAlgorithmsRefNo, nullptr, nullptr, CurrencyAlgorithm, false, 0, kMulti},
+    {"TDiscountMcrAlgorithmEdit", kMcrAlgorithmsRefNo, nullptr, nullptr, DiscountAlgorithm, false, 0, kMulti},
+    {"TServiceCheckMaketProperty", kMaketsRefNo, nullptr, nullptr, ServiceCheckMaket},
+    {"TEditRightEdit", kObjectRightsRefNo, nullptr, nullptr, EditRight},
+    {"TDocumentViewMaketEditor", kMaketsRefNo, nullptr, nullptr, DocumentOfDetails},
+    {"TServiceCheckPrinterEditor", kDevicesRefNo, nullptr, nullptr, ServiceCheckPrinter, false, 0, kMulti},
+    {"TModifierComboMenuItemProperty", 0, nullptr, UsualMenuItem, nullptr, false, 0, kMulti},
+    {"TLinkToExtBaseConfigNoPresetsProperty", 0, nullptr,
+     [](TDomainLinkProperty&) { return TExtBaseConfig::StaticClass(); }, ExtBaseNoPreset},
+};
+
+// --- narrowed enumerations
+
+template <class T>
+bool EveryObject(TvqPropertyEditor& e, bool (*test)(T*)) {
+  for (int i = 0; i < e.PropCount; ++i) {
+    auto* object = ObjectAs<T>(e.GetComponent(i));
+    if (object == nullptr || !test(object)) return false;
+  }
+  return true;
+}
+
+bool McrObjectType(TUserEnumProperty& e, int64_t v) {
+  return v != mtScriptHeader || EveryObject<TMcrAlgorithm>(e, [](TMcrAlgorithm* a) { return a->FAlgType == mcrScript70; });
+}
+
+const TDomainEnumRule kEnumRules[] = {
+    {"TSysOriginView", nullptr, true},
+    {"TMCRObjectTypeEdit", McrObjectType},
+    {"TCubeSourceTypeProperty", [](TUserEnumProperty&, int64_t v) { return v != cstPRM; }},
+    {"TTradeAffiliationEdit",
+     [](TUserEnumProperty&, int64_t v) { return v == gatInherited || v == gatAdded || v == gatRemoved; }},
+};
+
+}  // namespace
+
+std::span<const TDomainLinkRule> DomainLinkRules() { return kLinkRules; }
+std::span<const TDomainEnumRule> DomainEnumRules() { return kEnumRules; }
+
+const TDomainLinkRule* FindDomainLinkRule(const char* editor) {
+  for (const TDomainLinkRule& rule : kLinkRules)
+    if (std::strcmp(rule.Editor, editor) == 0) return &rule;
+  return nullptr;
+}
+
+const TDomainLinkRule* TDomainLinkProperty::Rule() {
+  if (!ruleFound_) {
+    // A class of its own without a row runs by its nearest ancestor's.
+    for (auto cls = EditorClass(); cls != nullptr && rule_ == nullptr; cls = cls->Parent)
+      rule_ = FindDomainLinkRule(cls->Name);
+    ruleFound_ = true;
+  }
+  return rule_;
+}
+
+int32_t TDomainLinkProperty::GetRefName() {
+  const TDomainLinkRule* rule = Rule();
+  if (rule != nullptr && rule->TargetOf != nullptr) return rule->TargetOf(*this);
+  if (rule != nullptr && rule->RefNo != 0) return rule->RefNo;
+  return TRefProperty::GetRefName();
+}
+
+TClass TDomainLinkProperty::GetItemClass() {
+  const TDomainLinkRule* rule = Rule();
+  if (rule != nullptr && rule->ItemClassOf != nullptr) return rule->ItemClassOf(*this);
+  return TRefProperty::GetItemClass();
+}
+
+bool TDomainLinkProperty::SuitableItem(const TSuitableItemInfo& info) {
+  const TDomainLinkRule* rule = Rule();
+  if (rule == nullptr || !rule->Replaces) {
+    if (!TRefProperty::SuitableItem(info)) return false;
+    // The base tests a registered item class only; a rule's own class counts too.
+    TClass cls = rule != nullptr && rule->ItemClassOf != nullptr ? rule->ItemClassOf(*this) : nullptr;
+    if (cls != nullptr && !info.Item->GetRealClass()->InheritsFrom(cls)) return false;
+  } else if (PropCount == 0 || info.Item == nullptr) {
+    return false;
+  }
+  return rule == nullptr || rule->Suitable == nullptr || rule->Suitable(*this, info.Item);
+}
+
+bool TDomainLinkProperty::HasAttribute(int attribute) {
+  if (const TDomainLinkRule* rule = Rule()) {
+    if (rule->AttrOff & AttrBit(attribute)) return false;
+    if (rule->AttrOn & AttrBit(attribute)) return true;
+  }
+  return TRefProperty::HasAttribute(attribute);
+}
+
+std::string TSelPageParameterEdit::GetAnyValueCaption() { return Translate("[Any value]"); }
+
+bool TDocumentViewMaketEditor::HasAttribute(int attribute) {
+  if (attribute == paMultiSelect) {
+    TVQ7Document* document = nullptr;
+    for (int i = 0; i < PropCount; ++i) {
+      auto* detail = ObjectAs<TMaketSchemeDetail>(GetComponent(i));
+      TVQ7Document* own = detail != nullptr ? detail->GetDocumentItem() : nullptr;
+      if (i > 0 && own != document) return false;
+      document = own;
+    }
+    return true;
+  }
+  return TDomainLinkProperty::HasAttribute(attribute);
+}
+
+bool TModifierComboMenuItemProperty::HasAttribute(int attribute) {
+  if (attribute == paValueMissing) {
+    auto* modifier = ObjectAs<TModifier>(PropCount > 0 ? GetComponent(0) : nullptr);
+    if (modifier == nullptr) return false;
+    return ObjectAs<TModiGroupCombo>(modifier->GetMainParent()) != nullptr && modifier->FDish.Value() == 0 &&
+           modifier->GetActiveHierarchy();
+  }
+  return TDomainLinkProperty::HasAttribute(attribute);
+}
+
+void TModifierComboMenuItemProperty::SetRefValue(int32_t value) {
+  auto* modifier = ObjectAs<TModifier>(PropCount > 0 ? GetComponent(0) : nullptr);
+  auto* item = RefItemOf<TVQ7MenuItem>(kMenuItemsRefNo, value);
+  if (modifier == nullptr) return TDomainLinkProperty::SetRefValue(value);
+  const std::string name = modifier->FName.Value(), alt = modifier->FAltName.Value();
+  const std::string itemName = item ? item->FName.Value() : std::string(), itemAlt = item ? item->FAltName.Value() : "";
+  bool copyNames = false;
+  if (name.empty() && alt.empty()) {
+    copyNames = item != nullptr;
+  } else if (value == 0 ? alt != itemAlt : name != itemName) {
+    const std::string question =
+        Format(Translate("Menu Item and Modifier names are different, rename '%s'('%s') to '%s'('%s')?"),
+               {name, alt, itemName, itemAlt});
+    const int answer = ModifierRenameQuestionHook(question);
+    if (answer == mrCancel) RaisePropertyUnchanged();
+    copyNames = answer == mrYes;
+  }
+  TDomainLinkProperty::SetRefValue(value);
+  if (copyNames && item != nullptr) {
+    modifier->SetName(item->FName);
+    modifier->SetAltName(item->FAltName);
+  }
+}
+
+const TDomainEnumRule* TDomainEnumProperty::Rule() {
+  for (auto cls = EditorClass(); cls != nullptr; cls = cls->Parent)
+    for (const TDomainEnumRule& rule : kEnumRules)
+      if (std::strcmp(rule.Editor, cls->Name) == 0) return &rule;
+  return nullptr;
+}
+
+bool TDomainEnumProperty::SuitableIndex(int64_t ordinal) {
+  if (!TUserEnumProperty::SuitableIndex(ordinal)) return false;
+  const TDomainEnumRule* rule = Rule();
+  return rule == nullptr || rule->Offers == nullptr || rule->Offers(*this, ordinal);
+}
+
+bool TDomainEnumProperty::GetAttribute(int attribute) {
+  const TDomainEnumRule* rule = Rule();
+  if (rule != nullptr && rule->ReadOnly) return attribute == paReadOnly;
+  return TUserEnumProperty::GetAttribute(attribute);
+}
+
+void RegisterDomainLinkEditors() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const TTypeInfo* integer = TypeInfoOf<int32_t>();
+  auto reg = [](const TTypeInfo* type, const char* owner, const char* name, TvqPropertyEditorClass editor) {
+    TClass cls = owner != nullptr ? FindClass(owner) : nullptr;
+    if (owner != nullptr && cls == nullptr) return;
+    RegisterPropertyEditor(type, cls, name != nullptr ? name : "", editor);
+  };
+  reg(integer, "TCurrency", "Discount", TCurrencyDiscountEdit::StaticEditorClass());
+  reg(integer, "TSelectorGroup", "DefaultSelector", TDefaultSelectorEdit::StaticEditorClass());
+  reg(integer, "TDiscountDetail", "Category", TDiscCategoryEdit::StaticEditorClass());
+  reg(VQ_TYPEINFO(TSelectorType), "TReferentItem", "SelectorType", TSelectorTypeEdit::StaticEditorClass());
+  reg(VQ_TYPEINFO(TSelectorType), "TSelectorPanel", "SelectorType", TSelectorTypeEdit::StaticEditorClass());
+  reg(TypeInfoOf<TSystemOrigin>(), nullptr, nullptr, TSysOriginView::StaticEditorClass());
+  for (const char* owner : {"TParameter", "TParameterException"})
+    reg(integer, owner, "RefValue", TParameterIntegerEdit::StaticEditorClass());
+  reg(integer, "TModiSchemeDetail", "DefaultModifier", TDefaultModifierEdit::StaticEditorClass());
+  reg(integer, "TPriceFormula", "Filter", TFormulaFilterEdit::StaticEditorClass());
+  reg(integer, "TMcrAlgorithm", "ObjID", TMcrObjectEdit::StaticEditorClass());
+  reg(integer, "TSelector", "RefParameter", TSelPageParameterEdit::StaticEditorClass());
+  reg(TypeInfoOf<TCubeSourceType>(), "TVQReportServer", nullptr, TCubeSourceTypeProperty::StaticEditorClass());
+  reg(integer, "TVQ7FunctionKey", "EOperation", TEOperationEdit::StaticEditorClass());
+  for (const char* owner : {"TVQ7FunctionKey", "TxFormat"})
+    reg(integer, owner, "Operation", TFOperationEdit::StaticEditorClass());
+  reg(integer, "TCurrency", "McrAlgorithm", TCurrencyMcrAlgorithmEdit::StaticEditorClass());
+  reg(integer, "TDiscount", "McrAlgorithm", TDiscountMcrAlgorithmEdit::StaticEditorClass());
+  reg(TypeInfoOf<TMcrObjectType>(), "TMcrAlgorithm", "ObjType", TMCRObjectTypeEdit::StaticEditorClass());
+  reg(integer, "TServiceCheck", "Maket", TServiceCheckMaketProperty::StaticEditorClass());
+  reg(integer, "TRestrictedReferentItem", "EditRight", TEditRightEdit::StaticEditorClass());
+  reg(integer, "TMaketSchemeDetail", "XMLMaket", TDocumentViewMaketEditor::StaticEditorClass());
+  reg(VQ_TYPEINFO(TLinkToVQ7MenuItemUsual), "TModifier", "Dish", TModifierComboMenuItemProperty::StaticEditorClass());
+  reg(VQ_TYPEINFO(TLinkToPrinterDevice4ServChck), "TServiceCheck", nullptr,
+      TServiceCheckPrinterEditor::StaticEditorClass());
+  reg(VQ_TYPEINFO(TLinkToExtBaseConfigNoPresets), nullptr, nullptr,
+      TLinkToExtBaseConfigNoPresetsProperty::StaticEditorClass());
+  RegisterPropertyEditor(VQ_TYPEINFO(TLinkToPriceTypeUsual), nullptr, "", TPriceTypeParentProperty::StaticEditorClass());
+  RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
+}
+
+}  // namespace vq
