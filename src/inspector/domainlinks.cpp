@@ -4,6 +4,7 @@
 
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
+#include "domain/access.h"
 #include "domain/cardreaders.h"
 #include "domain/classifications.h"
 #include "domain/classinfos.h"
@@ -12,9 +13,9 @@
 #include "domain/discounts.h"
 #include "domain/employees.h"
 #include "domain/extbases.h"
-#include "domain/keyboards.h"
 #include "domain/imagelists.h"
 #include "domain/itemsof.h"
+#include "domain/keyboards.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/olapitems.h"
@@ -30,7 +31,6 @@
 #include "domain/selectorusage.h"
 #include "domain/servicechecks.h"
 #include "domain/stations.h"
-#include "domain/access.h"
 #include "domain/tradegroups.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
@@ -286,9 +286,7 @@ bool DocumentOfDetails(TDomainLinkProperty& e, TReferentItem* c) {
   return e.PropCount > 0;
 }
 
-bool ExtBaseNoPreset(TDomainLinkProperty&, TReferentItem* c) {
-  return c->GetIdent() == 0 || c->GetIdent() > 999999;
-}
+bool ExtBaseNoPreset(TDomainLinkProperty&, TReferentItem* c) { return c->GetIdent() == 0 || c->GetIdent() > 999999; }
 
 // The restaurant of a printer: 0 when the device is no printer (refused),
 // -1 for a printer without a station (accepted anywhere).
@@ -323,8 +321,7 @@ const TDomainLinkRule kLinkRules[] = {
     {"TDefaultSelectorEdit", kSelectorsRefNo, nullptr, nullptr, DefaultSelector, false, 0, kMulti},
     {"TDiscCategoryEdit", kClassificatorGroupsRefNo, nullptr, nullptr, DiscCategory},
     {"TSelectorTypeEdit", kSelectorTypesRefNo, nullptr, nullptr, SelectorType, true},
-    {"TParameterIntegerEdit", 0, ParameterTarget, nullptr, ParameterInteger, false, 0,
-     kMulti | AttrBit(paHidden)},
+    {"TParameterIntegerEdit", 0, ParameterTarget, nullptr, ParameterInteger, false, 0, kMulti | AttrBit(paHidden)},
     {"TDefaultModifierEdit", 0, nullptr, DefaultModifierClass, DefaultModifier, false, 0, kMulti | AttrBit(paHidden)},
     {"TFormulaFilterEdit", 0, FormulaFilterTarget},
     {"TMcrObjectEdit", 0, nullptr, McrObjectClass, nullptr, false, AttrBit(paDialog), kMulti},
@@ -356,7 +353,8 @@ bool EveryObject(TvqPropertyEditor& e, bool (*test)(T*)) {
 }
 
 bool McrObjectType(TUserEnumProperty& e, int64_t v) {
-  return v != mtScriptHeader || EveryObject<TMcrAlgorithm>(e, [](TMcrAlgorithm* a) { return a->FAlgType == mcrScript70; });
+  return v != mtScriptHeader ||
+         EveryObject<TMcrAlgorithm>(e, [](TMcrAlgorithm* a) { return a->FAlgType == mcrScript70; });
 }
 
 const TDomainEnumRule kEnumRules[] = {
@@ -528,7 +526,8 @@ void RegisterDomainLinkEditors() {
       TServiceCheckPrinterEditor::StaticEditorClass());
   reg(VQ_TYPEINFO(TLinkToExtBaseConfigNoPresets), nullptr, nullptr,
       TLinkToExtBaseConfigNoPresetsProperty::StaticEditorClass());
-  RegisterPropertyEditor(VQ_TYPEINFO(TLinkToPriceTypeUsual), nullptr, "", TPriceTypeParentProperty::StaticEditorClass());
+  RegisterPropertyEditor(VQ_TYPEINFO(TLinkToPriceTypeUsual), nullptr, "",
+                         TPriceTypeParentProperty::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "inspector/domainregs.h"
 #include "inspector/linkprop.h"
 #include "inspector/scalareditors.h"
 
@@ -68,9 +69,9 @@ class TDomainEnumProperty : public TUserEnumProperty {
   const TDomainEnumRule* Rule();
 };
 
-#define VQ_DOMAIN_EDITOR(Name, Parent)    \
-  class Name : public Parent {            \
-    VQ_PROPERTY_EDITOR(Name, Parent);     \
+#define VQ_DOMAIN_EDITOR(Name, Parent) \
+  class Name : public Parent {         \
+    VQ_PROPERTY_EDITOR(Name, Parent);  \
   }
 
 VQ_DOMAIN_EDITOR(TDiscountEdit, TDomainLinkProperty);
@@ -129,8 +130,5 @@ bool ParameterAdmits(int32_t parameter, TReferentItem* candidate);
 // The system parameter that lets a service check print on a printer of any
 // restaurant.
 inline constexpr int32_t kAnyRestaurantPrinterParam = 242;
-
-// Registers every editor of this unit for its properties; idempotent.
-void RegisterDomainLinkEditors();
 
 }  // namespace vq

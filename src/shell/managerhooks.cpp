@@ -32,7 +32,7 @@
 #include "domain/schemecolors.h"
 #include "domain/startup.h"
 #include "domain/workmodules.h"
-#include "inspector/domainlinks.h"
+#include "inspector/domainregs.h"
 #include "inspector/inspectorstartup.h"
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
