@@ -32,6 +32,7 @@
 #include "domain/servicechecks.h"
 #include "domain/stations.h"
 #include "domain/tradegroups.h"
+#include "inspector/extlinks.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
 #include "inspector/suitfilters.h"
@@ -528,6 +529,18 @@ void RegisterDomainLinkEditors() {
       TLinkToExtBaseConfigNoPresetsProperty::StaticEditorClass());
   RegisterPropertyEditor(VQ_TYPEINFO(TLinkToPriceTypeUsual), nullptr, "",
                          TPriceTypeParentProperty::StaticEditorClass());
+  // Bound by a published property's own type.
+  auto regProp = [](const char* owner, const char* typeOwner, const char* name, TvqPropertyEditorClass editor) {
+    TClass cls = FindClass(owner), typeCls = FindClass(typeOwner);
+    const TPropInfo* prop = typeCls != nullptr ? typeCls->FindProperty(name) : nullptr;
+    if (cls != nullptr && prop != nullptr) RegisterPropertyEditor(prop->PropType, cls, name, editor);
+  };
+  reg(VQ_TYPEINFO(TLinkToServingPosition), nullptr, nullptr, tServingPositionPropEditor::StaticEditorClass());
+  regProp("TParameter", "TParameter", "AccessLevel", TAccessPrivilegeEdit::StaticEditorClass());
+  reg(VQ_TYPEINFO(TLinkToDiscountInComposition), nullptr, nullptr, TCompDiscountEdit::StaticEditorClass());
+  regProp("TReferentItem", "TCurrency", "RateClass", TRateClassProperty::StaticEditorClass());
+  regProp("TFilter", "TFilter", "Filter_Table", TFilterTableProperty::StaticEditorClass());
+  regProp("TVQ7Device", "TVQ7Device", "Station", TDeviceStationProperty::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
 }
 
