@@ -196,19 +196,19 @@ TClass McrObjectClass(TDomainLinkProperty& e) {
     case mtDiscount:
       return TDiscount::StaticClass();
     case mtEntrance:
-      return FindClass("TEntranceCardType");
+      return GetClass("TEntranceCardType");
     case mtFunctionKey:
       return TVQ7FunctionKey::StaticClass();
     case mtInterface:
-      return FindClass("TVQ7Interface");
+      return GetClass("TVQ7Interface");
     case mtMenuItem:
     case mtMenuItemBarCode:
     case mtMenuItemCode:
       return TVQ7MenuItem::StaticClass();
     case mtDishControl:
-      return FindClass("TVQ7OperationDishControl");
+      return GetClass("TVQ7OperationDishControl");
     case mtCOT:
-      return FindClass("TChangeableOrderType");
+      return GetClass("TChangeableOrderType");
     case mtModifier:
       return TModifier::StaticClass();
     default:
@@ -496,7 +496,7 @@ void RegisterDomainLinkEditors() {
   done = true;
   const TTypeInfo* integer = TypeInfoOf<int32_t>();
   auto reg = [](const TTypeInfo* type, const char* owner, const char* name, TvqPropertyEditorClass editor) {
-    TClass cls = owner != nullptr ? FindClass(owner) : nullptr;
+    TClass cls = owner != nullptr ? GetClass(owner) : nullptr;
     if (owner != nullptr && cls == nullptr) return;
     RegisterPropertyEditor(type, cls, name != nullptr ? name : "", editor);
   };
@@ -531,7 +531,7 @@ void RegisterDomainLinkEditors() {
                          TPriceTypeParentProperty::StaticEditorClass());
   // Bound by a published property's own type.
   auto regProp = [](const char* owner, const char* typeOwner, const char* name, TvqPropertyEditorClass editor) {
-    TClass cls = FindClass(owner), typeCls = FindClass(typeOwner);
+    TClass cls = GetClass(owner), typeCls = GetClass(typeOwner);
     const TPropInfo* prop = typeCls != nullptr ? typeCls->FindProperty(name) : nullptr;
     if (cls != nullptr && prop != nullptr) RegisterPropertyEditor(prop->PropType, cls, name, editor);
   };

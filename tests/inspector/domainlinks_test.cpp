@@ -321,7 +321,9 @@ TEST_F(DomainLinks, AComboModifiersMenuItemMayRenameTheModifier) {
     EXPECT_EQ(modifier.FDish.Value(), c.link) << c.what;
     EXPECT_EQ(modifier.FName.Value(), c.nameAfter) << c.what;
     EXPECT_EQ(!asked.empty(), c.asks) << c.what;
-    if (c.asks) EXPECT_EQ(asked, "Menu Item and Modifier names are different, rename 'Broth'('') to 'Soup'('Zuppa')?");
+    if (c.asks) {
+      EXPECT_EQ(asked, "Menu Item and Modifier names are different, rename 'Broth'('') to 'Soup'('Zuppa')?");
+    }
   }
 }
 
