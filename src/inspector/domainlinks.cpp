@@ -11,6 +11,7 @@
 #include "domain/currencies.h"
 #include "domain/devices.h"
 #include "domain/discounts.h"
+#include "domain/dosing.h"
 #include "domain/employees.h"
 #include "domain/extbases.h"
 #include "domain/imagelists.h"
@@ -31,6 +32,7 @@
 #include "domain/selectorusage.h"
 #include "domain/servicechecks.h"
 #include "domain/stations.h"
+#include "domain/taxes.h"
 #include "domain/tradegroups.h"
 #include "inspector/extlinks.h"
 #include "inspector/pricetypeparents.h"
@@ -311,6 +313,47 @@ bool ServiceCheckPrinter(TDomainLinkProperty& e, TReferentItem* c) {
   return restaurant == own || restaurant == -1 || GetParamBool(kAnyRestaurantPrinterParam, false);
 }
 
+bool ChildOfBound(TDomainLinkProperty& e, TReferentItem* c) {
+  TReferentItem* bound = e.BoundItem();
+  return bound != nullptr && ItemHasChild(bound, c);
+}
+
+bool HasActiveChild(TReferentItem* node) {
+  std::vector<TReferentItem*> children;
+  if (node != nullptr) GetChildItemsList(node, children);
+  for (TReferentItem* child : children)
+    if (auto* named = ObjectAs<TCustomNamedClassifierItem>(child); named && named->GetStatus() == rsActive) return true;
+  return false;
+}
+
+// Hidden while the device the row stands for has no active doser.
+bool DoserRowAttr(TDomainLinkProperty& e, int attribute, bool& answer) {
+  if (attribute != paHidden) return false;
+  answer = !HasActiveChild(e.BoundItem());
+  return answer;
+}
+
+// Read-only while the service check's restaurant cannot be found.
+bool PrinterRowAttr(TDomainLinkProperty& e, int attribute, bool& answer) {
+  if (attribute != paReadOnly) return false;
+  auto* check = ObjectAs<TServiceCheck>(First(e));
+  auto* scheme = check ? RefItemOf<TReferentItem>(kServiceSchemesRefNo, check->GetParent().Value()) : nullptr;
+  answer = RefItemOf<TReferentItem>(kRestaurantsRefNo, MainParentIdentOf(scheme)) == nullptr;
+  return answer;
+}
+
+bool ClassificationRowAttr(TDomainLinkProperty&, int attribute, bool& answer) {
+  if (attribute != paNotMovable) return false;
+  answer = true;
+  return true;
+}
+
+int32_t FirstSelectorType(TDomainLinkProperty&) {
+  TReferentCollection* types = CollectionByRefNo(kSelectorTypesRefNo);
+  if (types == nullptr || !types->IsLoaded() || types->GetCount() == 0) return 0;
+  return static_cast<TReferentItem*>(types->GetItem(0))->GetIdent();
+}
+
 TClass UsualMenuItem(TDomainLinkProperty&) { return TVQ7MenuItemUsual::StaticClass(); }
 
 constexpr uint32_t kMulti = AttrBit(paMultiSelect);
@@ -321,7 +364,13 @@ const TDomainLinkRule kLinkRules[] = {
      CurrencyDiscount},
     {"TDefaultSelectorEdit", kSelectorsRefNo, nullptr, nullptr, DefaultSelector, false, 0, kMulti},
     {"TDiscCategoryEdit", kClassificatorGroupsRefNo, nullptr, nullptr, DiscCategory},
-    {"TSelectorTypeEdit", kSelectorTypesRefNo, nullptr, nullptr, SelectorType, true},
+    {"TSelectorTypeEdit", kSelectorTypesRefNo, nullptr, nullptr, SelectorType, true, 0, 0, nullptr, FirstSelectorType},
+    {"TTaxDishRuleTaxRateEdit", kTaxRatesRefNo, nullptr, nullptr, ChildOfBound, false, 0, 0, nullptr, nullptr,
+     kTaxesRefNo},
+    {"TClassificationElementEdit", kClassificatorGroupsRefNo, nullptr, nullptr, ChildOfBound, false, 0, 0,
+     ClassificationRowAttr, nullptr, kClassificatorGroupsRefNo},
+    {"TDosingDeviceEditor", kDosingDevicesRefNo, nullptr, nullptr, ChildOfBound, false, 0, kMulti, DoserRowAttr,
+     nullptr, kDevicesRefNo},
     {"TParameterIntegerEdit", 0, ParameterTarget, nullptr, ParameterInteger, false, 0, kMulti | AttrBit(paHidden)},
     {"TDefaultModifierEdit", 0, nullptr, DefaultModifierClass, DefaultModifier, false, 0, kMulti | AttrBit(paHidden)},
     {"TFormulaFilterEdit", 0, FormulaFilterTarget},
@@ -336,7 +385,8 @@ const TDomainLinkRule kLinkRules[] = {
     {"TServiceCheckMaketProperty", kMaketsRefNo, nullptr, nullptr, ServiceCheckMaket},
     {"TEditRightEdit", kObjectRightsRefNo, nullptr, nullptr, EditRight},
     {"TDocumentViewMaketEditor", kMaketsRefNo, nullptr, nullptr, DocumentOfDetails},
-    {"TServiceCheckPrinterEditor", kDevicesRefNo, nullptr, nullptr, ServiceCheckPrinter, false, 0, kMulti},
+    {"TServiceCheckPrinterEditor", kDevicesRefNo, nullptr, nullptr, ServiceCheckPrinter, false, 0, kMulti,
+     PrinterRowAttr},
     {"TModifierComboMenuItemProperty", 0, nullptr, UsualMenuItem, nullptr, false, 0, kMulti},
     {"TLinkToExtBaseConfigNoPresetsProperty", 0, nullptr,
      [](TDomainLinkProperty&) { return TExtBaseConfig::StaticClass(); }, ExtBaseNoPreset},
@@ -415,10 +465,40 @@ bool TDomainLinkProperty::SuitableItem(const TSuitableItemInfo& info) {
 
 bool TDomainLinkProperty::HasAttribute(int attribute) {
   if (const TDomainLinkRule* rule = Rule()) {
+    bool answer = false;
+    if (rule->AttrOf != nullptr && rule->AttrOf(*this, attribute, answer)) return answer;
     if (rule->AttrOff & AttrBit(attribute)) return false;
     if (rule->AttrOn & AttrBit(attribute)) return true;
   }
   return TRefProperty::HasAttribute(attribute);
+}
+
+int32_t TDomainLinkProperty::DefaultValue() {
+  const TDomainLinkRule* rule = Rule();
+  return rule != nullptr && rule->DefaultOf != nullptr ? rule->DefaultOf(*this) : TRefProperty::DefaultValue();
+}
+
+TReferentItem* TDomainLinkProperty::BoundItem() {
+  const TDomainLinkRule* rule = Rule();
+  const TPropInfo* prop = PropCount > 0 ? GetPropInfo() : nullptr;
+  if (rule == nullptr || rule->BoundRefNo == 0 || prop == nullptr || prop->Index == kNoIndex) return nullptr;
+  return RefItemOf<TReferentItem>(rule->BoundRefNo, prop->Index);
+}
+
+bool TClassificationElementEdit::AllowEmptyValue() {
+  auto* classification = ObjectAs<TClassificatorGroup>(BoundItem());
+  if (classification != nullptr && classification->GetGroupingRequired() && GetValueAt(0) == 0) return false;
+  return TDomainLinkProperty::AllowEmptyValue();
+}
+
+void TClassificationElementEdit::AddAffectedObjects(std::vector<TObject*>& objects) {
+  if (objects.size() > 1) objects.erase(objects.begin() + 1, objects.end());
+}
+
+void TClassificationElementEdit::GetEditorKey(std::string& key) {
+  TDomainLinkProperty::GetEditorKey(key);
+  TReferentItem* classification = BoundItem();
+  key += "[" + std::to_string(classification != nullptr ? classification->GetIdent() : 0) + "]";
 }
 
 std::string TSelPageParameterEdit::GetAnyValueCaption() { return Translate("[Any value]"); }
@@ -506,6 +586,9 @@ void RegisterDomainLinkEditors() {
   reg(VQ_TYPEINFO(TSelectorType), "TReferentItem", "SelectorType", TSelectorTypeEdit::StaticEditorClass());
   reg(VQ_TYPEINFO(TSelectorType), "TSelectorPanel", "SelectorType", TSelectorTypeEdit::StaticEditorClass());
   reg(TypeInfoOf<TSystemOrigin>(), nullptr, nullptr, TSysOriginView::StaticEditorClass());
+  reg(VQ_TYPEINFO(TTaxRuleRate), "TTaxDishRule", nullptr, TTaxDishRuleTaxRateEdit::StaticEditorClass());
+  reg(VQ_TYPEINFO(TCategoryAffiliation), "TVQ7MenuItem", nullptr, TClassificationElementEdit::StaticEditorClass());
+  reg(VQ_TYPEINFO(TDosingDeviceAssign), nullptr, nullptr, TDosingDeviceEditor::StaticEditorClass());
   for (const char* owner : {"TParameter", "TParameterException"})
     reg(integer, owner, "RefValue", TParameterIntegerEdit::StaticEditorClass());
   reg(integer, "TModiSchemeDetail", "DefaultModifier", TDefaultModifierEdit::StaticEditorClass());

@@ -33,6 +33,13 @@ struct TDomainLinkRule {
   bool Replaces = false;
   uint32_t AttrOn = 0;
   uint32_t AttrOff = 0;
+  // An answer worked out from the data (true: answer set); null: none.
+  bool (*AttrOf)(TDomainLinkProperty& editor, int attribute, bool& answer) = nullptr;
+  // The value a text that names nothing stores; null keeps the base's.
+  int32_t (*DefaultOf)(TDomainLinkProperty& editor) = nullptr;
+  // The collection of the item a row stands for (its property index is the
+  // item's ident); 0 for plain properties.
+  int32_t BoundRefNo = 0;
 };
 
 struct TDomainEnumRule {
@@ -53,7 +60,11 @@ class TDomainLinkProperty : public TRefProperty {
   TClass GetItemClass() override;
   bool SuitableItem(const TSuitableItemInfo& info) override;
   bool HasAttribute(int attribute) override;
+  int32_t DefaultValue() override;
   const TDomainLinkRule* Rule();
+  // The item the row stands for, from the rule's BoundRefNo and the
+  // property's index; null for plain rows or a missing item.
+  TReferentItem* BoundItem();
   // The inherited test alone, for rules that add to it.
   bool BaseSuitable(const TSuitableItemInfo& info) { return TRefProperty::SuitableItem(info); }
 
@@ -93,6 +104,17 @@ VQ_DOMAIN_EDITOR(TServiceCheckMaketProperty, TDomainLinkProperty);
 VQ_DOMAIN_EDITOR(TEditRightEdit, TDomainLinkProperty);
 VQ_DOMAIN_EDITOR(TLinkToExtBaseConfigNoPresetsProperty, TDomainLinkProperty);
 VQ_DOMAIN_EDITOR(TServiceCheckPrinterEditor, TDomainLinkProperty);
+VQ_DOMAIN_EDITOR(TTaxDishRuleTaxRateEdit, TDomainLinkProperty);
+VQ_DOMAIN_EDITOR(TDosingDeviceEditor, TDomainLinkProperty);
+
+// A category of the classification the row stands for; a required
+// classification without one reads as a missing value.
+class TClassificationElementEdit : public TDomainLinkProperty {
+  VQ_PROPERTY_EDITOR(TClassificationElementEdit, TDomainLinkProperty);
+  bool AllowEmptyValue() override;
+  void AddAffectedObjects(std::vector<TObject*>& objects) override;
+  void GetEditorKey(std::string& key) override;
+};
 
 VQ_DOMAIN_EDITOR(TSysOriginView, TDomainEnumProperty);
 VQ_DOMAIN_EDITOR(TMCRObjectTypeEdit, TDomainEnumProperty);

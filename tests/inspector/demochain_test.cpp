@@ -31,8 +31,11 @@
 #include "domain/classinfos.h"
 #include "domain/currencies.h"
 #include "domain/employees.h"
+#include "domain/halls.h"
+#include "domain/itemsof.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "inspector/extlinks.h"
 #include "inspector/inspectorview.h"
 #include "inspector/inspsettings.h"
 #include "inspector/inspsettingsctl.h"
@@ -40,6 +43,7 @@
 #include "inspector/objgrid.h"
 #include "inspector/objinspector.h"
 #include "inspector/propaliases.h"
+#include "inspector/propreg.h"
 #include "kernel/net_support.h"
 #include "refload/refloader.h"
 #include "refs/refcollection.h"
@@ -595,6 +599,69 @@ TEST_F(DemoChain, EditingTheMenuInTheGrid) {
   EXPECT_EQ(grid.FocusedRow(), grid.RowOfObject(dishes_[5]) + 1);
   EXPECT_EQ(grid.FocusedColumn(), mode);
   EXPECT_TRUE(grid.BeginEdit(grid.FocusedRow(), grid.FocusedColumn()));
+}
+
+// The domain's link editors on the demo's own items: a table served by its
+// hall's position, positions by restaurant, rates a national currency takes.
+TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
+  constexpr int32_t kTablesPerHall = 10;  // the demo's tables per hall
+  auto* mainHallTable = RefItemOf<Tvq7Table>(kTablesRefNo, 1);
+  auto* terraceTable = RefItemOf<Tvq7Table>(kTablesRefNo, kTablesPerHall + 1);
+  auto* otherRestaurantTable = RefItemOf<Tvq7Table>(kTablesRefNo, 2 * kTablesPerHall + 1);
+  ASSERT_TRUE(mainHallTable && terraceTable && otherRestaurantTable);
+  // Registered for the link type, so the inspector's rows get it too.
+  const TPropInfo* positionProp = Tvq7Table::StaticClass()->FindProperty("ServingPosition");
+  ASSERT_NE(positionProp, nullptr);
+  EXPECT_EQ(GetPropertyEditorClass(positionProp, mainHallTable), tServingPositionPropEditor::StaticEditorClass());
+  auto shown = [&](std::vector<TObject*> tables) {
+    tServingPositionPropEditor editor(nullptr, int(tables.size()), nullptr);
+    for (size_t i = 0; i < tables.size(); ++i) editor.SetPropEntry(int(i), tables[i], positionProp);
+    return editor.Value();
+  };
+  EXPECT_EQ(shown({mainHallTable}), "By hall: Bar 1");
+  EXPECT_EQ(shown({terraceTable}), "");
+  EXPECT_EQ(shown({mainHallTable, mainHallTable}), "") << "the hall's position is shown for one table only";
+
+  // Offered: only positions of the objects' restaurants.
+  auto offered = [](TRefProperty& editor, std::vector<TObject*> objects, const char* prop) {
+    for (size_t i = 0; i < objects.size(); ++i)
+      editor.SetPropEntry(int(i), objects[i], objects[i]->ClassType()->FindProperty(prop));
+    editor.ShowCodes = false;
+    std::vector<std::string> texts;
+    for (const TRefComboEntry& e : RefComboItemsOf(editor).Entries)
+      if (!e.Value.empty()) texts.push_back(e.Description);
+    return texts;
+  };
+  auto* anna = RefItemOf<TEmployee>(kEmployeesRefNo, 100);  // a waiter of restaurant 1
+  auto* ben = RefItemOf<TEmployee>(kEmployeesRefNo, 101);   // a waiter of restaurant 2
+  ASSERT_TRUE(anna && ben);
+  struct Case {
+    const char* what;
+    std::vector<TObject*> objects;
+    std::vector<std::string> positions;
+  } cases[] = {
+      {"a table of restaurant 1", {mainHallTable}, {"Bar 1"}},
+      {"a table of restaurant 2", {otherRestaurantTable}, {"Bar 2"}},
+      {"tables of both", {mainHallTable, otherRestaurantTable}, {}},
+      {"a waiter of restaurant 1", {anna}, {"Bar 1"}},
+      {"a waiter of restaurant 2", {ben}, {"Bar 2"}},
+  };
+  for (const Case& c : cases) {
+    tServingPositionPropEditor editor(nullptr, int(c.objects.size()), nullptr);
+    EXPECT_EQ(offered(editor, c.objects,
+                      c.objects[0]->ClassType()->FindProperty("ServingPosition") ? "ServingPosition" : "Name"),
+              c.positions)
+        << c.what;
+  }
+
+  // The euro is the region's national currency: rate 1 only.
+  auto* euro = RefItemOf<TCurrency>(kCurrenciesRefNo, 1);
+  auto* card = RefItemOf<TCurrency>(kCurrenciesRefNo, 2);
+  ASSERT_TRUE(euro && card);
+  TRateClassProperty euroRates(nullptr, 1, nullptr), cardRates(nullptr, 1, nullptr);
+  EXPECT_EQ(offered(euroRates, {euro}, "RateClass"), (std::vector<std::string>{"National (1.0000)"}));
+  EXPECT_EQ(offered(cardRates, {card}, "RateClass"),
+            (std::vector<std::string>{"Dollar (1.2345)", "National (1.0000)"}));
 }
 
 }  // namespace
