@@ -624,6 +624,7 @@ void RegisterDomainLinkEditors() {
   regProp("TReferentItem", "TCurrency", "RateClass", TRateClassProperty::StaticEditorClass());
   regProp("TFilter", "TFilter", "Filter_Table", TFilterTableProperty::StaticEditorClass());
   regProp("TVQ7Device", "TVQ7Device", "Station", TDeviceStationProperty::StaticEditorClass());
+  regProp("TVQ7MenuItem", "TVQ7MenuItem", "RecommendedMenuItems", TRecommendedMenuItemsProperty::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/errors.h"
 #include "core/fixedfmt.h"
 #include "domain/currencies.h"
 #include "domain/devices.h"
@@ -10,6 +11,7 @@
 #include "domain/filters.h"
 #include "domain/halls.h"
 #include "domain/itemsof.h"
+#include "domain/menuitems.h"
 #include "domain/privileges.h"
 #include "domain/restaurants.h"
 #include "domain/stations.h"
@@ -205,6 +207,124 @@ bool TDeviceStationProperty::SpecialText(int32_t value, std::string& text) {
   if (value != 0) return false;
   text = Translate("No station specified");
   return true;
+}
+
+// --- recommended menu items
+
+tErrorDescr eDishAlreadyRecommended{5116, 1, 0, 0, 1, 0, "Dish already exists in recommended menu items."};
+
+namespace {
+
+TRecommendedMenuItems* RecommendedOf(TObject* object) {
+  auto* item = ObjectAs<TVQ7MenuItem>(object);
+  return item != nullptr ? item->GetRecommendedMenuItems() : nullptr;
+}
+
+TRecommendedMenuItem* EntryOf(TRecommendedMenuItems* list, int32_t dish) {
+  return list != nullptr && dish != 0 ? ObjectAs<TRecommendedMenuItem>(list->FindItem(dish)) : nullptr;
+}
+
+}  // namespace
+
+void TRecommendedMenuItemsProperty::GetValue(std::string& value) {
+  TRecommendedMenuItems* list = PropCount > 0 ? RecommendedOf(GetComponent(0)) : nullptr;
+  value = list == nullptr ? std::string("N/A") : Format(Translate("[%d items]"), {list->GetCount()});
+}
+
+bool TRecommendedMenuItemsProperty::GetAttribute(int attribute) {
+  switch (attribute) {
+    case paSubProperties:
+    case paVolatileSubProps:
+      return true;
+    case paMultiSelect:
+      return false;
+    default:
+      return TvqStringProperty::GetAttribute(attribute);
+  }
+}
+
+void TRecommendedMenuItemsProperty::GetProperties(TObject* owner, const TvqGetPropEditProc& proc) {
+  TRecommendedMenuItems* list = PropCount > 0 ? RecommendedOf(GetComponent(0)) : nullptr;
+  if (list == nullptr) return;
+  std::vector<TRecommendedMenuItem*> entries;
+  for (int32_t i = 0; i < list->GetCount(); ++i)
+    if (auto* entry = ObjectAs<TRecommendedMenuItem>(list->GetItem(i))) entries.push_back(entry);
+  std::stable_sort(entries.begin(), entries.end(), [](TRecommendedMenuItem* a, TRecommendedMenuItem* b) {
+    return a->FPropIndex != b->FPropIndex ? a->FPropIndex < b->FPropIndex : a->GetIdent() < b->GetIdent();
+  });
+  auto row = [&](int32_t dish, int32_t order) {
+    auto* sub = new TRecommendedMenuItemProperty(owner, PropCount, this);
+    for (int i = 0; i < PropCount; ++i) sub->SetPropEntry(i, GetComponent(i), GetPropInfoAt(i));
+    sub->DishIdent = dish;
+    sub->Order = order;
+    proc(sub);
+  };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i]->FPropIndex = int32_t(i);
+    row(entries[i]->GetIdent(), int32_t(i));
+  }
+  row(0, int32_t(entries.size()));
+}
+
+void TRecommendedMenuItemProperty::GetName(std::string& name) { name = Translate("Recommended Menu Item"); }
+
+void TRecommendedMenuItemProperty::GetValue(std::string& value) {
+  if (DishIdent == 0) {
+    value = Translate("<Click '...' or use a drop down list to add an item>");
+    return;
+  }
+  TRefProperty::GetValue(value);
+}
+
+TClass TRecommendedMenuItemProperty::GetItemClass() { return TVQ7MenuItem::StaticClass(); }
+
+int32_t TRecommendedMenuItemProperty::GetRefName() { return kMenuItemsRefNo; }
+
+const void* TRecommendedMenuItemProperty::GetEditFormClass() {
+  const void* usual = RefEditFormForClassHook(TVQ7MenuItemUsual::StaticClass());
+  if (usual != RefEditFormForClassHook(TVQ7MenuItemCombo::StaticClass()))
+    throw Exception(
+        "There is no single form to choose usual and combo menuItem at the same time: source code review required");
+  return usual;
+}
+
+bool TRecommendedMenuItemProperty::SuitableItem(const TSuitableItemInfo& info) {
+  if (!TRefProperty::SuitableItem(info)) return false;
+  // A dish's kind is its sale object type, so the real class decides.
+  TClass cls = info.Item->GetRealClass();
+  return cls->InheritsFrom(TVQ7MenuItemUsual::StaticClass()) || cls->InheritsFrom(TVQ7MenuItemCombo::StaticClass());
+}
+
+bool TRecommendedMenuItemProperty::HasAttribute(int attribute) {
+  if (attribute == paNotMovable || attribute == paValueDrag) return true;
+  return TRefProperty::HasAttribute(attribute);
+}
+
+void TRecommendedMenuItemProperty::ButtonClick(TEditInfo& info) {
+  if (info.ButtonIndex == kDeleteButton) {
+    SetRefValue(0);
+    return;
+  }
+  TRefProperty::ButtonClick(info);
+}
+
+void TRecommendedMenuItemProperty::SetRefValue(int32_t value) {
+  TRecommendedMenuItems* list = PropCount > 0 ? RecommendedOf(GetComponent(0)) : nullptr;
+  if (list == nullptr) return;
+  TRecommendedMenuItem* own = EntryOf(list, DishIdent);
+  if (value == 0) {
+    if (own != nullptr) list->DeleteAndFree(own);
+    return;
+  }
+  TRecommendedMenuItem* existing = EntryOf(list, value);
+  if (own != nullptr && existing != nullptr) {
+    std::swap(own->FPropIndex, existing->FPropIndex);
+    return;
+  }
+  if (existing != nullptr) ProcessErrorDescrNoArgs(eDishAlreadyRecommended);
+  auto* added = ObjectAs<TRecommendedMenuItem>(list->CreateItem(value));
+  if (added != nullptr) added->FPropIndex = Order;
+  if (own != nullptr) list->DeleteAndFree(own);
 }
 
 }  // namespace vq

@@ -83,4 +83,35 @@ class TDeviceStationProperty : public TExtRefProperty {
   bool SpecialText(int32_t value, std::string& text) override;
 };
 
+// A menu item's recommended dishes: "[%d items]" with one row per dish,
+// in their order, and an add row at the end.
+class TRecommendedMenuItemsProperty : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TRecommendedMenuItemsProperty, TvqStringProperty);
+  void GetValue(std::string& value) override;
+  bool GetAttribute(int attribute) override;
+  bool HasVolatileSubProperties() override { return true; }
+  // The rows come from GetProperties: the inspector enumerates volatile rows again through it.
+  void GetProperties(TObject* owner, const TvqGetPropEditProc& proc) override;
+};
+
+// One recommended dish (DishIdent 0: the add row). Choosing a dish already
+// listed swaps the two rows; button 2 deletes the row's dish.
+class TRecommendedMenuItemProperty : public TRefProperty {
+  VQ_PROPERTY_EDITOR(TRecommendedMenuItemProperty, TRefProperty);
+  static constexpr int kDeleteButton = 2;
+  void GetName(std::string& name) override;
+  void GetValue(std::string& value) override;
+  TClass GetItemClass() override;
+  int32_t GetRefName() override;
+  int32_t GetValueAt(int index) override { return DishIdent; }
+  const void* GetEditFormClass() override;
+  bool SuitableItem(const TSuitableItemInfo& info) override;
+  bool HasAttribute(int attribute) override;
+  void ButtonClick(TEditInfo& info) override;
+  void SetRefValue(int32_t value) override;
+
+  int32_t Order = 0;
+  int32_t DishIdent = 0;
+};
+
 }  // namespace vq

@@ -26,6 +26,7 @@
 #include <sstream>
 
 #include "core/rpc.h"
+#include "domain/access.h"
 #include "domain/aliases.h"
 #include "domain/bandedrights.h"
 #include "domain/classinfos.h"
@@ -662,6 +663,38 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
   EXPECT_EQ(offered(euroRates, {euro}, "RateClass"), (std::vector<std::string>{"National (1.0000)"}));
   EXPECT_EQ(offered(cardRates, {card}, "RateClass"),
             (std::vector<std::string>{"Dollar (1.2345)", "National (1.0000)"}));
+
+  // A dish's recommended dishes: a row each, under the parent row. The
+  // manager has no privilege hook of its own yet; the logged-in user's
+  // record answers it here, so the rows of collections with a view right show.
+  PrivilegeHook.Set([this](int32_t number) { return admin_.GetPrivileges()->Contains(number); });
+  ScopeExit privileges([] { PrivilegeHook.Reset(); });
+  auto* dish = ObjectAs<TVQ7MenuItem>(dishes_[0]);
+  const int32_t second = ObjectAs<TVQ7MenuItem>(dishes_[1])->GetIdent();
+  const int32_t third = ObjectAs<TVQ7MenuItem>(dishes_[2])->GetIdent();
+  TRecommendedMenuItems* recommended = dish->GetRecommendedMenuItems();
+  ObjectAs<TRecommendedMenuItem>(recommended->CreateItem(third))->FPropIndex = 0;
+  ObjectAs<TRecommendedMenuItem>(recommended->CreateItem(second))->FPropIndex = 1;
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(dish);
+  TvqInspectorRow* row = inspector.FindRow("RecommendedMenuItems");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->Editor->EditorClass(), TRecommendedMenuItemsProperty::StaticEditorClass());
+  ASSERT_EQ(row->Children.size(), 3u);
+  std::vector<std::string> values;
+  for (TvqInspectorRow* child : row->Children) values.push_back(child->Editor->Value());
+  EXPECT_EQ(values, (std::vector<std::string>{std::to_string(third), std::to_string(second),
+                                              "<Click '...' or use a drop down list to add an item>"}));
+  EXPECT_EQ(row->Editor->Value(), "[2 items]");
+  for (TvqInspectorRow* child : row->Children) EXPECT_TRUE(child->Visible);
+  row->Expanded = true;
+  inspector.FocusProperty("RecommendedMenuItems");
+  {
+    tvqObjectInspector view(inspector);
+    view.resize(520, 900);
+    view.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, "TRecommendedMenuItemsProperty"));
+  }
 }
 
 }  // namespace

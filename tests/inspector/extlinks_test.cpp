@@ -12,12 +12,15 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/filters.h"
+#include "domain/itemsof.h"
+#include "domain/menuitems.h"
 #include "domain/parameters.h"
 #include "domain/restaurants.h"
 #include "inspector/extlinks.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "support/errorcode.h"
 
 namespace vq::test {
 namespace {
@@ -147,6 +150,72 @@ TEST_F(ExtLinks, ANationalCurrencyTakesOnlyRateOne) {
   EXPECT_EQ(entries(foreign), (std::vector<std::string>{"R1 (1.0000)", "R2 (0.0015)", "R3 (12.3456)"}));
   region->FStatus = rsInactive;
   EXPECT_EQ(entries(national).size(), 3u) << "only an active region's currency is national";
+}
+
+TEST_F(ExtLinks, RecommendedDishesOneRowEachSwapAddAndDelete) {
+  auto* menu = Collection<TClassifier>(kMenuItemsRefNo, "MENUITEMS", TVQ7MenuItem::StaticClass());
+  for (int32_t ident = 1; ident <= 5; ++ident) {
+    auto* dish =
+        ObjectAs<TVQ7MenuItem>(static_cast<TObject*>(menu->CreateItemOfClass(ident, TVQ7MenuItemUsual::StaticClass())));
+    dish->FName = dynstr040("Dish " + std::to_string(ident));
+    dish->FStatus = rsActive;
+  }
+  auto* owner = RefItemOf<TVQ7MenuItem>(kMenuItemsRefNo, 1);
+  TRecommendedMenuItems* list = owner->GetRecommendedMenuItems();
+  ObjectAs<TRecommendedMenuItem>(list->CreateItem(2))->FPropIndex = 5;
+  ObjectAs<TRecommendedMenuItem>(list->CreateItem(3))->FPropIndex = 1;
+  const TPropInfo* prop = owner->ClassType()->FindProperty("RecommendedMenuItems");
+  ASSERT_NE(prop, nullptr);
+  TRecommendedMenuItemsProperty parent(nullptr, 1, nullptr);
+  parent.SetPropEntry(0, owner, prop);
+  EXPECT_TRUE(parent.GetAttribute(paSubProperties) && parent.GetAttribute(paVolatileSubProps));
+  EXPECT_FALSE(parent.GetAttribute(paMultiSelect));
+  // The rows as (dish, order), freed after each look.
+  auto rows = [&] {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    parent.GetProperties(nullptr, [&](TvqPropertyEditor* e) {
+      std::unique_ptr<TvqPropertyEditor> row(e);
+      auto& r = static_cast<TRecommendedMenuItemProperty&>(*row);
+      out.emplace_back(r.DishIdent, r.Order);
+    });
+    return out;
+  };
+  using Rows = std::vector<std::pair<int32_t, int32_t>>;
+  auto choose = [&](int32_t rowDish, int32_t value) {
+    for (auto [dish, order] : rows()) {
+      if (dish != rowDish) continue;
+      TRecommendedMenuItemProperty row(nullptr, 1, &parent);
+      row.SetPropEntry(0, owner, prop);
+      row.DishIdent = dish;
+      row.Order = order;
+      if (value < 0) {
+        TEditInfo info;
+        info.ButtonIndex = TRecommendedMenuItemProperty::kDeleteButton;
+        row.ButtonClick(info);
+      } else {
+        row.SetRefValue(value);
+      }
+    }
+  };
+  EXPECT_EQ(parent.Value(), "[2 items]");
+  EXPECT_EQ(rows(), (Rows{{3, 0}, {2, 1}, {0, 2}})) << "ordered and renumbered, then the add row";
+  choose(3, 2);
+  EXPECT_EQ(rows(), (Rows{{2, 0}, {3, 1}, {0, 2}})) << "a dish already listed swaps places";
+  EXPECT_EQ(CodeOf([&] { choose(0, 3); }), 5116);
+  EXPECT_EQ(rows(), (Rows{{2, 0}, {3, 1}, {0, 2}}));
+  choose(0, 4);
+  EXPECT_EQ(rows(), (Rows{{2, 0}, {3, 1}, {4, 2}, {0, 3}}));
+  choose(3, 5);
+  EXPECT_EQ(rows(), (Rows{{2, 0}, {5, 1}, {4, 2}, {0, 3}})) << "a new dish takes the row's place";
+  choose(2, -1);
+  EXPECT_EQ(rows(), (Rows{{5, 0}, {4, 1}, {0, 2}})) << "the delete button";
+  choose(4, 0);
+  EXPECT_EQ(rows(), (Rows{{5, 0}, {0, 1}}));
+  EXPECT_EQ(parent.Value(), "[1 items]");
+  TRecommendedMenuItemProperty addRow(nullptr, 1, &parent);
+  addRow.SetPropEntry(0, owner, prop);
+  EXPECT_EQ(addRow.Value(), "<Click '...' or use a drop down list to add an item>");
+  EXPECT_EQ(addRow.Name(), "Recommended Menu Item");
 }
 
 }  // namespace
