@@ -37,6 +37,7 @@
 #include "inspector/extlinks.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
+#include "inspector/strselect.h"
 #include "inspector/suitfilters.h"
 #include "refs/classif.h"
 #include "refs/refcollection.h"
@@ -624,6 +625,7 @@ void RegisterDomainLinkEditors() {
   regProp("TReferentItem", "TCurrency", "RateClass", TRateClassProperty::StaticEditorClass());
   regProp("TFilter", "TFilter", "Filter_Table", TFilterTableProperty::StaticEditorClass());
   regProp("TVQ7Device", "TVQ7Device", "Station", TDeviceStationProperty::StaticEditorClass());
+  reg(VQ_TYPEINFO(TxsSQLList), nullptr, nullptr, TxsSqlQueryEditor::StaticEditorClass());
   regProp("TVQ7MenuItem", "TVQ7MenuItem", "RecommendedMenuItems", TRecommendedMenuItemsProperty::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
 }
