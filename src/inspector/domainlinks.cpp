@@ -37,6 +37,7 @@
 #include "inspector/extlinks.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
+#include "inspector/smalldomain.h"
 #include "inspector/strselect.h"
 #include "inspector/suitfilters.h"
 #include "refs/classif.h"
@@ -627,6 +628,7 @@ void RegisterDomainLinkEditors() {
   regProp("TVQ7Device", "TVQ7Device", "Station", TDeviceStationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TxsSQLList), nullptr, nullptr, TxsSqlQueryEditor::StaticEditorClass());
   regProp("TVQ7MenuItem", "TVQ7MenuItem", "RecommendedMenuItems", TRecommendedMenuItemsProperty::StaticEditorClass());
+  RegisterSmallDomainEditors();
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
 }
 
