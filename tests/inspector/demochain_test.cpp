@@ -37,6 +37,7 @@
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "inspector/extlinks.h"
+#include "inspector/smalldomain.h"
 #include "inspector/inspectorview.h"
 #include "inspector/inspsettings.h"
 #include "inspector/inspsettingsctl.h"
@@ -605,6 +606,10 @@ TEST_F(DemoChain, EditingTheMenuInTheGrid) {
 // The domain's link editors on the demo's own items: a table served by its
 // hall's position, positions by restaurant, rates a national currency takes.
 TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
+  // The manager has no privilege hook of its own yet; the logged-in user's
+  // record answers it here (the administrator holds every privilege).
+  PrivilegeHook.Set([this](int32_t number) { return admin_.GetPrivileges()->Contains(number); });
+  ScopeExit privileges([] { PrivilegeHook.Reset(); });
   constexpr int32_t kTablesPerHall = 10;  // the demo's tables per hall
   auto* mainHallTable = RefItemOf<Tvq7Table>(kTablesRefNo, 1);
   auto* terraceTable = RefItemOf<Tvq7Table>(kTablesRefNo, kTablesPerHall + 1);
@@ -664,11 +669,23 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
   EXPECT_EQ(offered(cardRates, {card}, "RateClass"),
             (std::vector<std::string>{"Dollar (1.2345)", "National (1.0000)"}));
 
-  // A dish's recommended dishes: a row each, under the parent row. The
-  // manager has no privilege hook of its own yet; the logged-in user's
-  // record answers it here, so the rows of collections with a view right show.
-  PrivilegeHook.Set([this](int32_t number) { return admin_.GetPrivileges()->Contains(number); });
-  ScopeExit privileges([] { PrivilegeHook.Reset(); });
+  // A role row per restaurant (the row's property index) offers that restaurant's roles.
+  auto* admin = RefItemOf<TEmployee>(kEmployeesRefNo, admin_.FIdent);
+  ASSERT_NE(admin, nullptr);
+  for (auto [restaurant, roles] : {std::pair{1, std::vector<std::string>{"Administrators 1", "Managers 1", "Waiters 1"}},
+                                   std::pair{2, std::vector<std::string>{"Administrators 2", "Waiters 2"}}}) {
+    TPropInfo row = *TEmployee::StaticClass()->FindProperty("Name");
+    row.Index = restaurant;
+    TPropEditLinkToSomeRestRoleItem editor(nullptr, 1, nullptr);
+    editor.SetPropEntry(0, admin, &row);
+    editor.ShowCodes = false;
+    std::vector<std::string> offered;
+    for (const TRefComboEntry& e : RefComboItemsOf(editor).Entries)
+      if (e.Item != nullptr) offered.push_back(e.Description);
+    EXPECT_EQ(offered, roles) << restaurant;
+  }
+
+  // A dish's recommended dishes: a row each, under the parent row.
   auto* dish = ObjectAs<TVQ7MenuItem>(dishes_[0]);
   const int32_t second = ObjectAs<TVQ7MenuItem>(dishes_[1])->GetIdent();
   const int32_t third = ObjectAs<TVQ7MenuItem>(dishes_[2])->GetIdent();
