@@ -119,7 +119,6 @@ class TClassificationElementEdit : public TDomainLinkProperty {
 VQ_DOMAIN_EDITOR(TSysOriginView, TDomainEnumProperty);
 VQ_DOMAIN_EDITOR(TMCRObjectTypeEdit, TDomainEnumProperty);
 VQ_DOMAIN_EDITOR(TCubeSourceTypeProperty, TDomainEnumProperty);
-VQ_DOMAIN_EDITOR(TTradeAffiliationEdit, TDomainEnumProperty);
 
 class TSelPageParameterEdit : public TDomainLinkProperty {
   VQ_PROPERTY_EDITOR(TSelPageParameterEdit, TDomainLinkProperty);

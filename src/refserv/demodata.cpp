@@ -16,6 +16,7 @@
 #include "domain/reftablelist.h"
 #include "domain/restaurants.h"
 #include "domain/taxes.h"
+#include "domain/tradegroups.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
@@ -408,6 +409,13 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   // People: an administrators' and a waiters' role in each restaurant, a
   // managers' role, the administrator, a manager and four waiters.
   BuildStaff(b, adminIdent, adminName);
+  // Trade groups: the chain's menu with a lunch and an evening group below it.
+  b.PostActive(b.Named<TTradeGroup>(kTradeGroupsRefNo, 1, "Chain menu"));
+  for (auto [ident, name] : {std::pair{3, "Lunch"}, std::pair{12, "Evening"}}) {
+    auto* group = b.Named<TTradeGroup>(kTradeGroupsRefNo, ident, name);
+    group->SetAncestor(TLinkToTradeGroup(1));
+    b.PostActive(group);
+  }
   BuildInspectorSettings(b);
   SetDemoCollectionRights();
   return b.counts;

@@ -36,8 +36,8 @@
 #include "domain/itemsof.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/tradegroups.h"
 #include "inspector/extlinks.h"
-#include "inspector/smalldomain.h"
 #include "inspector/inspectorview.h"
 #include "inspector/inspsettings.h"
 #include "inspector/inspsettingsctl.h"
@@ -46,6 +46,8 @@
 #include "inspector/objinspector.h"
 #include "inspector/propaliases.h"
 #include "inspector/propreg.h"
+#include "inspector/smalldomain.h"
+#include "inspector/tradeaffil.h"
 #include "kernel/net_support.h"
 #include "refload/refloader.h"
 #include "refs/refcollection.h"
@@ -672,8 +674,9 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
   // A role row per restaurant (the row's property index) offers that restaurant's roles.
   auto* admin = RefItemOf<TEmployee>(kEmployeesRefNo, admin_.FIdent);
   ASSERT_NE(admin, nullptr);
-  for (auto [restaurant, roles] : {std::pair{1, std::vector<std::string>{"Administrators 1", "Managers 1", "Waiters 1"}},
-                                   std::pair{2, std::vector<std::string>{"Administrators 2", "Waiters 2"}}}) {
+  for (auto [restaurant, roles] :
+       {std::pair{1, std::vector<std::string>{"Administrators 1", "Managers 1", "Waiters 1"}},
+        std::pair{2, std::vector<std::string>{"Administrators 2", "Waiters 2"}}}) {
     TPropInfo row = *TEmployee::StaticClass()->FindProperty("Name");
     row.Index = restaurant;
     TPropEditLinkToSomeRestRoleItem editor(nullptr, 1, nullptr);
@@ -683,6 +686,28 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
     for (const TRefComboEntry& e : RefComboItemsOf(editor).Entries)
       if (e.Item != nullptr) offered.push_back(e.Description);
     EXPECT_EQ(offered, roles) << restaurant;
+  }
+
+  // Trade-group rows nest like the groups: the sub-groups only inside their
+  // parent's row, their names ordered as text (12 before 3).
+  {
+    TvqInspectorModel inspector;
+    inspector.SetInspectedObject(dishes_[0]);
+    const std::string prefix = GetCollectionLinkPrefix(kTradeGroupsRefNo);
+    TvqInspectorRow* top = inspector.FindRow(prefix + "1");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Editor->EditorClass(), TTradeGroupAffiliationProperty::StaticEditorClass());
+    std::vector<std::string> children;
+    for (TvqInspectorRow* child : top->Children) children.push_back(child->Editor->GetPropInfo()->Name);
+    EXPECT_EQ(children, (std::vector<std::string>{prefix + "12", prefix + "3"}));
+    // Where "Lunch" shows: (visible, under the chain menu's row) for each of its shown rows.
+    std::vector<std::pair<bool, bool>> lunch;
+    for (TvqInspectorRow* r : inspector.Rows())
+      if (r->Visible && r->Editor != nullptr && r->Editor->GetPropInfo() != nullptr &&
+          r->Editor->GetPropInfo()->Name == prefix + "3")
+        lunch.emplace_back(r->Visible, r->Parent == top);
+    std::sort(lunch.begin(), lunch.end());
+    EXPECT_EQ(lunch, (std::vector<std::pair<bool, bool>>{{true, true}})) << "shown only inside its parent's row";
   }
 
   // A dish's recommended dishes: a row each, under the parent row.

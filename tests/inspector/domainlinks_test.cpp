@@ -27,6 +27,7 @@
 #include "domain/tradegroups.h"
 #include "inspector/domainlinks.h"
 #include "inspector/suitfilters.h"
+#include "inspector/tradeaffil.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
