@@ -205,10 +205,13 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   }
 
   // The whole menu: values the dishes differ in show empty cells, shared
-  // ones their value; the same rows as for one dish.
+  // ones their value; the same rows as for one dish but for the rows of one object only.
   inspector.SetInspectedObjects(dishes_);
   const std::string all = inspector.Dump();
-  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), std::count(one.begin(), one.end(), '\n'));
+  // (The recommended dishes are a row of one dish only.)
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), std::count(one.begin(), one.end(), '\n') - 1);
+  EXPECT_EQ(LinesWithPrefixes(one, {"RecommendedMenuItems"}), "  RecommendedMenuItems = [0 items] [+]\n");
+  EXPECT_EQ(LinesWithPrefixes(all, {"RecommendedMenuItems"}), "");
   EXPECT_EQ(LinesWithPrefixes(all, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Code ="}),
             "  CategPath =  [ro]\n"
             "  Code = \n"

@@ -82,6 +82,9 @@ TEST_F(DomainLinks, EveryRuleRowBelongsToAnEditorClassOfThatName) {
                                               TDocumentViewMaketEditor::StaticEditorClass(),
                                               TServiceCheckPrinterEditor::StaticEditorClass(),
                                               TModifierComboMenuItemProperty::StaticEditorClass(),
+                                              TTaxDishRuleTaxRateEdit::StaticEditorClass(),
+                                              TClassificationElementEdit::StaticEditorClass(),
+                                              TDosingDeviceEditor::StaticEditorClass(),
                                               TLinkToExtBaseConfigNoPresetsProperty::StaticEditorClass()};
   for (const TDomainLinkRule& rule : DomainLinkRules()) {
     bool found = false;
