@@ -45,6 +45,7 @@
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "ui/dialogs.h"
 

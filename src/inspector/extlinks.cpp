@@ -19,6 +19,7 @@
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "rtl/format.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -12,6 +12,7 @@
 #include "refs/refcollection.h"
 #include "refs/refnotify.h"
 #include "refs/refregistry.h"
+#include "rtl/format.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

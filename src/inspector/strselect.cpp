@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "rtl/stringlist.h"
+#include "rtl/format.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -10,11 +10,13 @@
 #include "domain/classinfos.h"
 #include "domain/collection_fixture.h"
 #include "domain/employees.h"
+#include "domain/hardware.h"
 #include "domain/menuitems.h"
 #include "domain/parameters.h"
 #include "domain/restaurants.h"
 #include "domain/scripts.h"
 #include "domain/stations.h"
+#include "inspector/driverlinks.h"
 #include "inspector/smalldomain.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refcollection.h"
@@ -92,6 +94,47 @@ TEST_F(SmallDomain, StationTypesAskParameter285AndNotTheHiddenMarks) {
   ASSERT_NE(p, nullptr);
   p->SetBoolValue(true);
   EXPECT_EQ(offered(), (std::vector<int64_t>{sttCash, sttWinPrint, sttPocket, sttCrippledDelivery}));
+}
+
+TEST(DriverLinks, TheLinkTypeAttributeNamesAClassDescription) {
+  struct Case {
+    std::vector<std::string> attributes;
+    int32_t ident;
+  } cases[] = {
+      {{"READONLY", "PROPEDIT:LINKTYPE2561"}, 2561},
+      {{"PROPEDIT:LINKTYPE"}, 0},
+      {{"propedit:linktype12"}, 0},  // the attribute itself must match as written
+      {{"X PROPEDIT:LINKTYPE77 Y", "PROPEDIT:LINKTYPE5"}, 77},
+      {{}, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LinkTypeFromAttributes(c.attributes), c.ident) << ::testing::PrintToString(c.attributes);
+}
+
+TEST(DriverLinks, FiscalParametersFitTheDriversModuleKind) {
+  auto params = [](const char* uni, const char* prefix, const char* dll) {
+    auto p = std::make_unique<TFiscDevParams>();
+    p->FUniLibrary = uni;
+    p->FParentDLLNamePrefix = prefix;
+    p->FDLLName = dll;
+    return p;
+  };
+  const auto fr = params("unifr_x.dll", "unifr", ""), cv = params("cv.dll", "UniCV", ""),
+             http = params("", "", "card.dll"), plain = params("", "", ""), noLib = params("", "UniFR", "");
+  struct Case {
+    const char* module;
+    const char* driver;
+    const TFiscDevParams* candidate;
+    bool admitted;
+  } cases[] = {
+      {"UNIFR_2.dll", "x.dll", fr.get(), true},          {"UniFR.dll", "x.dll", noLib.get(), false},
+      {"UniFR.dll", "x.dll", cv.get(), false},           {"CvHttpv1.dll", "x.dll", cv.get(), true},
+      {"UniCV.dll", "x.dll", fr.get(), false},           {"other.dll", "HTTPCARD.DLL", http.get(), true},
+      {"other.dll", "httpcard.dll", plain.get(), false}, {"other.dll", "x.dll", plain.get(), true},
+      {"other.dll", "x.dll", http.get(), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DriverAdmitsFiscalParams(c.module, c.driver, *c.candidate), c.admitted) << c.module << " " << c.driver;
 }
 
 }  // namespace
