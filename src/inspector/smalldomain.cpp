@@ -12,6 +12,7 @@
 #include "domain/parameters.h"
 #include "domain/scripts.h"
 #include "domain/stations.h"
+#include "inspector/intfmodules.h"
 #include "inspector/propreg.h"
 #include "inspector/suitfilters.h"
 #include "refs/linktypes.h"
@@ -105,6 +106,7 @@ void RegisterSmallDomainEditors() {
     RegisterPropertyEditor(type, cls, name != nullptr ? name : "", editor);
   };
   reg(VQ_TYPEINFO(TCoordinate), nullptr, nullptr, TPropEditCoordinates::StaticEditorClass());
+  reg(VQ_TYPEINFO(TInterfaceDLLProp), "TVQ7Device", nullptr, TInterfaceDLLEditor::StaticEditorClass());
   reg(TypeInfoOf<TSTType>(), "TCashStation", nullptr, TPropEditStationType::StaticEditorClass());
   reg(VQ_TYPEINFO(TLinkToScriptOfKind), nullptr, nullptr, TPropEditLinkToScriptOfKind::StaticEditorClass());
   reg(VQ_TYPEINFO(TLinkToSomeRestRoleItem), nullptr, nullptr, TPropEditLinkToSomeRestRoleItem::StaticEditorClass());
