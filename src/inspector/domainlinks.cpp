@@ -66,11 +66,6 @@ bool AllAre(TvqPropertyEditor& e) {
   return e.PropCount > 0;
 }
 
-int32_t MainParentIdentOf(TReferentItem* item) {
-  auto* named = ObjectAs<TCustomNamedClassifierItem>(item);
-  return named != nullptr ? named->GetMainParentIdent() : 0;
-}
-
 // --- candidate tests, one per rule row
 
 bool CurrencyDiscount(TDomainLinkProperty&, TReferentItem* c) {
@@ -297,22 +292,27 @@ bool DocumentOfDetails(TDomainLinkProperty& e, TReferentItem* c) {
 bool ExtBaseNoPreset(TDomainLinkProperty&, TReferentItem* c) { return c->GetIdent() == 0 || c->GetIdent() > 999999; }
 
 // The restaurant of a printer: 0 when the device is no printer (refused),
-// -1 for a printer without a station (accepted anywhere).
+// -1 for a printer without a station (accepted anywhere); else the
+// restaurant of the station's cash group.
 int32_t PrinterRestaurant(TReferentItem* c) {
   auto* device = ObjectAs<TVQ7Device>(c);
   if (device == nullptr || !device->GetIsPrinter()) return 0;
   auto* station = RefItemOf<TCashStation>(kStationsRefNo, device->FStation.Value());
   if (station == nullptr) return -1;
-  TCustomNamedClassifierItem* parent = station->GetMainParent();
-  if (auto* group = ObjectAs<TCashGroup>(parent)) return group->FRestaurant.Value();
-  return parent != nullptr ? parent->GetIdent() : 0;
+  auto* group = RefItemOf<TCashGroup>(kCashGroupsRefNo, station->FCashGroup.Value());
+  return group != nullptr ? group->FRestaurant.Value() : 0;
+}
+
+// The restaurant of the service check's scheme; 0 when either is missing.
+int32_t ServiceCheckRestaurant(TObject* object) {
+  auto* check = ObjectAs<TServiceCheck>(object);
+  auto* scheme = check ? RefItemOf<TServiceScheme>(kServiceSchemesRefNo, check->GetParent().Value()) : nullptr;
+  return scheme != nullptr ? scheme->FRestaurant.Value() : 0;
 }
 
 bool ServiceCheckPrinter(TDomainLinkProperty& e, TReferentItem* c) {
-  auto* check = ObjectAs<TServiceCheck>(First(e));
-  if (check == nullptr) return false;
-  auto* scheme = RefItemOf<TReferentItem>(kServiceSchemesRefNo, check->GetParent().Value());
-  const int32_t own = MainParentIdentOf(scheme);
+  const int32_t own = ServiceCheckRestaurant(First(e));
+  if (own == 0) return false;
   const int32_t restaurant = PrinterRestaurant(c);
   if (restaurant == 0) return false;
   return restaurant == own || restaurant == -1 || GetParamBool(kAnyRestaurantPrinterParam, false);
@@ -341,9 +341,7 @@ bool DoserRowAttr(TDomainLinkProperty& e, int attribute, bool& answer) {
 // Read-only while the service check's restaurant cannot be found.
 bool PrinterRowAttr(TDomainLinkProperty& e, int attribute, bool& answer) {
   if (attribute != paReadOnly) return false;
-  auto* check = ObjectAs<TServiceCheck>(First(e));
-  auto* scheme = check ? RefItemOf<TReferentItem>(kServiceSchemesRefNo, check->GetParent().Value()) : nullptr;
-  answer = RefItemOf<TReferentItem>(kRestaurantsRefNo, MainParentIdentOf(scheme)) == nullptr;
+  answer = RefItemOf<TReferentItem>(kRestaurantsRefNo, ServiceCheckRestaurant(First(e))) == nullptr;
   return answer;
 }
 

@@ -11,6 +11,7 @@
 #include "domain/classifications.h"
 #include "domain/collection_fixture.h"
 #include "domain/currencies.h"
+#include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/extbases.h"
 #include "domain/keyboards.h"
@@ -18,11 +19,13 @@
 #include "domain/modifiers.h"
 #include "domain/olapitems.h"
 #include "domain/operations.h"
+#include "domain/parameters.h"
 #include "domain/prices.h"
 #include "domain/receipts.h"
 #include "domain/selectors.h"
 #include "domain/selectortypes.h"
 #include "domain/selectorusage.h"
+#include "domain/servicechecks.h"
 #include "domain/stations.h"
 #include "domain/tradegroups.h"
 #include "inspector/domainlinks.h"
@@ -347,6 +350,46 @@ TEST_F(DomainLinks, AttributesTheRowsTurnOff) {
   EXPECT_EQ(object.GetItemClass(), TCurrency::StaticClass()) << "a currency algorithm binds a currency";
   algorithm.FObjType = mtScriptHeader;
   EXPECT_EQ(object.GetItemClass(), nullptr);
+}
+
+TEST_F(DomainLinks, ServiceCheckPrintersOfItsRestaurantOrAnyWithParameter242) {
+  auto* schemes = RegisterLoaded<TServiceSchemes>(kServiceSchemesRefNo, "SERVICESCHEMES");
+  auto* groups = RegisterLoaded<TCashGroups>(kCashGroupsRefNo, "CASHGROUPS");
+  auto* stations = RegisterLoaded<TCashesList>(kStationsRefNo, "CASHES");
+  auto* devices = RegisterLoaded<TVQ7Devices>(kDevicesRefNo, "DEVICES");
+  auto* parameters = RegisterLoaded<TParameters>(kParametersRefNo, "PARAMETERS");
+  for (int32_t r : {1, 2}) {
+    ObjectAs<TServiceScheme>(static_cast<TObject*>(schemes->CreateItem(r)))->FRestaurant = TLinkToRestaurant(r);
+    ObjectAs<TCashGroup>(static_cast<TObject*>(groups->CreateItem(r)))->FRestaurant = TLinkToRestaurant(r);
+    ObjectAs<TCashStation>(static_cast<TObject*>(stations->CreateItem(r)))->FCashGroup = TLinkToCashGroup(r);
+  }
+  auto device = [&](int32_t ident, bool printer, int32_t station) {
+    auto* d = ObjectAs<TVQ7Device>(static_cast<TObject*>(devices->CreateItem(ident)));
+    d->FName = dynstr040("Device " + std::to_string(ident));
+    d->FStatus = rsActive;
+    if (printer) d->FDeviceType.Include(dtPrinter);
+    d->FStation = TLinkToStation(station);
+  };
+  device(11, true, 1);   // a printer of restaurant 1
+  device(12, true, 2);   // a printer of restaurant 2
+  device(13, true, 0);   // a printer without a station
+  device(14, false, 1);  // a drawer of restaurant 1
+  TServiceCheck check;
+  check.FParent = 1;
+  auto offered = [&] {
+    TServiceCheckPrinterEditor editor(nullptr, 1, nullptr);
+    editor.SetPropEntry(0, &check, check.ClassType()->FindProperty("Name"));
+    std::vector<int32_t> idents;
+    editor.GetValues([&](const std::string&, TObject* o) {
+      if (auto* item = ObjectAs<TReferentItem>(o)) idents.push_back(item->GetIdent());
+    });
+    return idents;
+  };
+  EXPECT_EQ(offered(), (std::vector<int32_t>{11, 13}));
+  ObjectAs<TParameter>(static_cast<TObject*>(parameters->CreateItem(kAnyRestaurantPrinterParam)))->SetBoolValue(true);
+  EXPECT_EQ(offered(), (std::vector<int32_t>{11, 12, 13})) << "a printer of any restaurant; never a drawer";
+  check.FParent = 7;  // a scheme that is missing
+  EXPECT_EQ(offered(), (std::vector<int32_t>{}));
 }
 
 }  // namespace
