@@ -12,6 +12,7 @@
 #include "domain/parameters.h"
 #include "domain/scripts.h"
 #include "domain/stations.h"
+#include "inspector/connstring.h"
 #include "inspector/intfmodules.h"
 #include "inspector/propreg.h"
 #include "inspector/suitfilters.h"
@@ -106,6 +107,8 @@ void RegisterSmallDomainEditors() {
     RegisterPropertyEditor(type, cls, name != nullptr ? name : "", editor);
   };
   reg(VQ_TYPEINFO(TCoordinate), nullptr, nullptr, TPropEditCoordinates::StaticEditorClass());
+  reg(VQ_TYPEINFO(TADOConnectionString), nullptr, nullptr, TPropEditADOConnectionString::StaticEditorClass());
+  InstallConnectionStringDialog();
   reg(VQ_TYPEINFO(TInterfaceDLLProp), "TVQ7Device", nullptr, TInterfaceDLLEditor::StaticEditorClass());
   reg(TypeInfoOf<TSTType>(), "TCashStation", nullptr, TPropEditStationType::StaticEditorClass());
   reg(VQ_TYPEINFO(TLinkToScriptOfKind), nullptr, nullptr, TPropEditLinkToScriptOfKind::StaticEditorClass());
