@@ -392,5 +392,34 @@ TEST_F(DomainLinks, ServiceCheckPrintersOfItsRestaurantOrAnyWithParameter242) {
   EXPECT_EQ(offered(), (std::vector<int32_t>{}));
 }
 
+TEST_F(DomainLinks, DiscountDetailCategoriesOfTheDiscountsClassification) {
+  auto* discounts = RegisterLoaded<TDiscountsClassifier>(kDiscountsRefNo, "DISCOUNTS");
+  auto* groups = RegisterLoaded<TClassificatorGroups>(kClassificatorGroupsRefNo, "CLASSIFICATORGROUPS");
+  for (int32_t ident : {3 * 256, 3 * 256 + 1, 3 * 256 + 2, 4 * 256 + 1}) {
+    auto* g = ObjectAs<TClassificatorGroup>(static_cast<TObject*>(groups->CreateItem(ident)));
+    g->FName = dynstr040("G" + std::to_string(ident));
+    g->FStatus = rsActive;
+  }
+  for (auto [ident, classification] : {std::pair{1, 3}, std::pair{2, 4}}) {
+    auto* d = ObjectAs<TDiscount>(static_cast<TObject*>(discounts->CreateItem(ident)));
+    d->FClassification = classification << 8;
+  }
+  TDiscountDetail first, second, other;
+  first.FDiscount = TLinkToDiscount(1);
+  second.FDiscount = TLinkToDiscount(1);
+  other.FDiscount = TLinkToDiscount(2);
+  struct Case {
+    const char* what;
+    std::vector<TObject*> details;
+    std::vector<int32_t> offered;
+  } cases[] = {
+      {"the categories of classification 3, not the classification", {&first}, {3 * 256 + 1, 3 * 256 + 2}},
+      {"two details of one discount", {&first, &second}, {3 * 256 + 1, 3 * 256 + 2}},
+      {"details of two discounts offer nothing", {&first, &other}, {}},
+      {"classification 4", {&other}, {4 * 256 + 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Offered<TDiscCategoryEdit>(c.details, "Category"), c.offered) << c.what;
+}
+
 }  // namespace
 }  // namespace vq::test
