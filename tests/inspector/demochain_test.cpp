@@ -36,6 +36,7 @@
 #include "domain/itemsof.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/restchildrules.h"
 #include "domain/tradegroups.h"
 #include "inspector/extlinks.h"
 #include "inspector/inspectorview.h"
@@ -712,6 +713,14 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
     std::sort(lunch.begin(), lunch.end());
     EXPECT_EQ(lunch, (std::vector<std::pair<bool, bool>>{{true, true}})) << "shown only inside its parent's row";
   }
+
+  // Deleting an employee inside a role only unlinks it while another active role holds it.
+  auto* waiters1 = RefItemOf<TRole>(kRolesRefNo, 12);
+  auto* waiters2 = RefItemOf<TRole>(kRolesRefNo, 22);
+  ASSERT_TRUE(waiters1 && waiters2);
+  EXPECT_FALSE(EmployeeDeleteOnlyUnlinks(anna, waiters1));
+  AddEmployeeToRole(waiters2, anna);
+  EXPECT_TRUE(EmployeeDeleteOnlyUnlinks(anna, waiters1));
 
   // A dish's recommended dishes: a row each, under the parent row.
   auto* dish = ObjectAs<TVQ7MenuItem>(dishes_[0]);
