@@ -201,7 +201,11 @@ int32_t Tvq7Table::GetRestaurantIdent() const {
 }
 
 TServingPosition* Tvq7Table::GetServingPosition() const {
-  TServingPosition* position = RefItemOf<TServingPosition>(kServingPositionsRefNo, FServingPosition.Value());
+  // The classifier's root has ident 0: a table without a position of its own
+  // must not find it and miss its hall's.
+  TServingPosition* position = FServingPosition.Value() != 0
+                                   ? RefItemOf<TServingPosition>(kServingPositionsRefNo, FServingPosition.Value())
+                                   : nullptr;
   if (position == nullptr) {
     if (THallPlan* plan = GetHallPlan())
       position = RefItemOf<TServingPosition>(kServingPositionsRefNo, plan->FServingPosition.Value());

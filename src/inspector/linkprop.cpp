@@ -404,7 +404,9 @@ TRefComboItems RefComboItemsOf(TRefProperty& editor) {
     raw.reserve(size_t(collection->GetCount()) + 2);
   editor.GetValues([&](const std::string& text, TObject* object) { raw.emplace_back(text, object); });
   const std::string any = editor.GetAnyValueCaption();
-  return BuildRefComboItems(raw, editor.ShowCodes, any.empty() ? "[Any value]" : any);
+  TRefComboItems items = BuildRefComboItems(raw, editor.ShowCodes, any.empty() ? "[Any value]" : any);
+  editor.AdjustComboItems(items);
+  return items;
 }
 
 }  // namespace vq

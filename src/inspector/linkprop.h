@@ -20,6 +20,7 @@ class TReferentCollection;
 class TReferentItem;
 class TSuitableFilter;
 struct TSuitableItemInfo;
+struct TRefComboItems;
 
 // An extra test a candidate item must pass.
 using TRefItemFilter = bool (*)(TReferentItem* item, TvqPropertyEditor* editor);
@@ -112,6 +113,8 @@ class TRefProperty : public TvqPropertyEditor {
   virtual bool CanSelectItem();
   virtual bool CanOpenItem() { return CanSelectItem(); }
   virtual bool IsAnyValueCaptionEmpty() { return GetAnyValueCaption().empty(); }
+  // Lets an editor add entries of its own to the sorted drop-down or describe them.
+  virtual void AdjustComboItems(TRefComboItems& items) {}
 
   bool HasSuitableItems();
   void SelectFromForm();

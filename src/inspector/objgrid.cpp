@@ -334,7 +334,9 @@ void TvqObjectGrid::AddEditor(TvqPropertyEditor* editor) {
   columns_.push_back(std::move(column));
   order_.push_back(c);
 
-  if (editor->GetAttribute(paSubProperties)) {
+  // Volatile sub-rows differ from object to object (one per list entry):
+  // they make no columns.
+  if (editor->GetAttribute(paSubProperties) && !editor->GetAttribute(paVolatileSubProps)) {
     TvqGridBand* savedBand = std::exchange(parentBand_, band);
     TvqPropertyColumn* savedColumn = std::exchange(parentColumn_, c);
     const TvqGetPropEditProc add = [this](TvqPropertyEditor* e) { AddEditor(e); };

@@ -16,6 +16,7 @@
 #include "domain/reftablelist.h"
 #include "domain/restaurants.h"
 #include "domain/taxes.h"
+#include "domain/tradegroups.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
@@ -313,6 +314,11 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   auto* rate = b.Named<TRateClass>(kRateClassesRefNo, 1, "National");
   rate->FISOCode = String3("EUR");
   b.PostActive(rate);
+  // A foreign rate a national currency may not take.
+  auto* dollar = b.Named<TRateClass>(kRateClassesRefNo, 2, "Dollar");
+  dollar->FISOCode = String3("USD");
+  dollar->FRate = TRate(12345);
+  b.PostActive(dollar);
   b.PostActive(b.Named<TCurrencyType>(kCurrencyTypesRefNo, 1, "Cash"));
   b.PostActive(b.Named<TCurrencyType>(kCurrencyTypesRefNo, 2, "Cards"));
   auto* euro = b.Named<TCurrency>(kCurrenciesRefNo, 1, "Euro");
@@ -349,11 +355,16 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
     restaurant->FRegion = TLinkToRestaurantRegion(1);
     restaurant->FBasicCurrency = TLinkToCurrency(1);
     b.PostActive(restaurant);
+    // One serving position per restaurant; the main hall's tables are served there.
+    auto* bar = b.Named<TServingPosition>(kServingPositionsRefNo, r, "Bar " + std::to_string(r));
+    bar->SetRestaurant(TLinkToRestaurant(r));
+    b.PostActive(bar);
     for (int32_t h = 1; h <= 2; ++h) {
       const int32_t hall = (r - 1) * 2 + h;
       auto* plan = b.Named<THallPlan>(kHallPlansRefNo, hall,
                                       std::string(h == 1 ? "Main hall" : "Terrace") + " " + std::to_string(r));
       plan->SetRestaurant(TLinkToRestaurant(r));
+      if (h == 1) plan->SetServingPosition(TLinkToServingPosition(r));
       b.PostActive(plan);
       for (int32_t t = 1; t <= kDemoTablesPerHall; ++t) {
         const int32_t number = h * 100 + t;
@@ -398,6 +409,13 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   // People: an administrators' and a waiters' role in each restaurant, a
   // managers' role, the administrator, a manager and four waiters.
   BuildStaff(b, adminIdent, adminName);
+  // Trade groups: the chain's menu with a lunch and an evening group below it.
+  b.PostActive(b.Named<TTradeGroup>(kTradeGroupsRefNo, 1, "Chain menu"));
+  for (auto [ident, name] : {std::pair{3, "Lunch"}, std::pair{12, "Evening"}}) {
+    auto* group = b.Named<TTradeGroup>(kTradeGroupsRefNo, ident, name);
+    group->SetAncestor(TLinkToTradeGroup(1));
+    b.PostActive(group);
+  }
   BuildInspectorSettings(b);
   SetDemoCollectionRights();
   return b.counts;

@@ -31,6 +31,7 @@
 #include "domain/schemecolors.h"
 #include "domain/startup.h"
 #include "domain/workmodules.h"
+#include "inspector/domainregs.h"
 #include "inspector/inspectorstartup.h"
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
@@ -170,6 +171,7 @@ const TProcessStateReset kShellStateReset{[] { ShellState() = TShellState{}; }};
 // any state but idle; an unanswered call does not block editing.
 void InstallPriceRows() {
   RegisterPriceRowEditors();
+  RegisterDomainLinkEditors();
   PriceCalcQueueSizeHook.Set([] { return std::max(GetPriceCalcQueueSize(ShellState().ServerName).State, 0); });
   ManualPriceSaveHook.Set([] { return ShellState().ManualPriceSave; });
   // The manager's own extra properties of reference items.

@@ -26,13 +26,19 @@
 #include <sstream>
 
 #include "core/rpc.h"
+#include "domain/access.h"
 #include "domain/aliases.h"
 #include "domain/bandedrights.h"
 #include "domain/classinfos.h"
 #include "domain/currencies.h"
 #include "domain/employees.h"
+#include "domain/halls.h"
+#include "domain/itemsof.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/restchildrules.h"
+#include "domain/tradegroups.h"
+#include "inspector/extlinks.h"
 #include "inspector/inspectorview.h"
 #include "inspector/inspsettings.h"
 #include "inspector/inspsettingsctl.h"
@@ -40,6 +46,9 @@
 #include "inspector/objgrid.h"
 #include "inspector/objinspector.h"
 #include "inspector/propaliases.h"
+#include "inspector/propreg.h"
+#include "inspector/smalldomain.h"
+#include "inspector/tradeaffil.h"
 #include "kernel/net_support.h"
 #include "refload/refloader.h"
 #include "refs/refcollection.h"
@@ -197,10 +206,13 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   }
 
   // The whole menu: values the dishes differ in show empty cells, shared
-  // ones their value; the same rows as for one dish.
+  // ones their value; the same rows as for one dish but for the rows of one object only.
   inspector.SetInspectedObjects(dishes_);
   const std::string all = inspector.Dump();
-  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), std::count(one.begin(), one.end(), '\n'));
+  // (The recommended dishes are a row of one dish only.)
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), std::count(one.begin(), one.end(), '\n') - 1);
+  EXPECT_EQ(LinesWithPrefixes(one, {"RecommendedMenuItems"}), "  RecommendedMenuItems = [0 items] [+]\n");
+  EXPECT_EQ(LinesWithPrefixes(all, {"RecommendedMenuItems"}), "");
   EXPECT_EQ(LinesWithPrefixes(all, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Code ="}),
             "  CategPath =  [ro]\n"
             "  Code = \n"
@@ -595,6 +607,148 @@ TEST_F(DemoChain, EditingTheMenuInTheGrid) {
   EXPECT_EQ(grid.FocusedRow(), grid.RowOfObject(dishes_[5]) + 1);
   EXPECT_EQ(grid.FocusedColumn(), mode);
   EXPECT_TRUE(grid.BeginEdit(grid.FocusedRow(), grid.FocusedColumn()));
+}
+
+// The domain's link editors on the demo's own items: a table served by its
+// hall's position, positions by restaurant, rates a national currency takes.
+TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
+  // The manager has no privilege hook of its own yet; the logged-in user's
+  // record answers it here (the administrator holds every privilege).
+  PrivilegeHook.Set([this](int32_t number) { return admin_.GetPrivileges()->Contains(number); });
+  ScopeExit privileges([] { PrivilegeHook.Reset(); });
+  constexpr int32_t kTablesPerHall = 10;  // the demo's tables per hall
+  auto* mainHallTable = RefItemOf<Tvq7Table>(kTablesRefNo, 1);
+  auto* terraceTable = RefItemOf<Tvq7Table>(kTablesRefNo, kTablesPerHall + 1);
+  auto* otherRestaurantTable = RefItemOf<Tvq7Table>(kTablesRefNo, 2 * kTablesPerHall + 1);
+  ASSERT_TRUE(mainHallTable && terraceTable && otherRestaurantTable);
+  // Registered for the link type, so the inspector's rows get it too.
+  const TPropInfo* positionProp = Tvq7Table::StaticClass()->FindProperty("ServingPosition");
+  ASSERT_NE(positionProp, nullptr);
+  EXPECT_EQ(GetPropertyEditorClass(positionProp, mainHallTable), tServingPositionPropEditor::StaticEditorClass());
+  auto shown = [&](std::vector<TObject*> tables) {
+    tServingPositionPropEditor editor(nullptr, int(tables.size()), nullptr);
+    for (size_t i = 0; i < tables.size(); ++i) editor.SetPropEntry(int(i), tables[i], positionProp);
+    return editor.Value();
+  };
+  EXPECT_EQ(shown({mainHallTable}), "By hall: Bar 1");
+  EXPECT_EQ(shown({terraceTable}), "");
+  EXPECT_EQ(shown({mainHallTable, mainHallTable}), "") << "the hall's position is shown for one table only";
+
+  // Offered: only positions of the objects' restaurants.
+  auto offered = [](TRefProperty& editor, std::vector<TObject*> objects, const char* prop) {
+    for (size_t i = 0; i < objects.size(); ++i)
+      editor.SetPropEntry(int(i), objects[i], objects[i]->ClassType()->FindProperty(prop));
+    editor.ShowCodes = false;
+    std::vector<std::string> texts;
+    for (const TRefComboEntry& e : RefComboItemsOf(editor).Entries)
+      if (!e.Value.empty()) texts.push_back(e.Description);
+    return texts;
+  };
+  auto* anna = RefItemOf<TEmployee>(kEmployeesRefNo, 100);  // a waiter of restaurant 1
+  auto* ben = RefItemOf<TEmployee>(kEmployeesRefNo, 101);   // a waiter of restaurant 2
+  ASSERT_TRUE(anna && ben);
+  struct Case {
+    const char* what;
+    std::vector<TObject*> objects;
+    std::vector<std::string> positions;
+  } cases[] = {
+      {"a table of restaurant 1", {mainHallTable}, {"Bar 1"}},
+      {"a table of restaurant 2", {otherRestaurantTable}, {"Bar 2"}},
+      {"tables of both", {mainHallTable, otherRestaurantTable}, {}},
+      {"a waiter of restaurant 1", {anna}, {"Bar 1"}},
+      {"a waiter of restaurant 2", {ben}, {"Bar 2"}},
+  };
+  for (const Case& c : cases) {
+    tServingPositionPropEditor editor(nullptr, int(c.objects.size()), nullptr);
+    EXPECT_EQ(offered(editor, c.objects,
+                      c.objects[0]->ClassType()->FindProperty("ServingPosition") ? "ServingPosition" : "Name"),
+              c.positions)
+        << c.what;
+  }
+
+  // The euro is the region's national currency: rate 1 only.
+  auto* euro = RefItemOf<TCurrency>(kCurrenciesRefNo, 1);
+  auto* card = RefItemOf<TCurrency>(kCurrenciesRefNo, 2);
+  ASSERT_TRUE(euro && card);
+  TRateClassProperty euroRates(nullptr, 1, nullptr), cardRates(nullptr, 1, nullptr);
+  EXPECT_EQ(offered(euroRates, {euro}, "RateClass"), (std::vector<std::string>{"National (1.0000)"}));
+  EXPECT_EQ(offered(cardRates, {card}, "RateClass"),
+            (std::vector<std::string>{"Dollar (1.2345)", "National (1.0000)"}));
+
+  // A role row per restaurant (the row's property index) offers that restaurant's roles.
+  auto* admin = RefItemOf<TEmployee>(kEmployeesRefNo, admin_.FIdent);
+  ASSERT_NE(admin, nullptr);
+  for (auto [restaurant, roles] :
+       {std::pair{1, std::vector<std::string>{"Administrators 1", "Managers 1", "Waiters 1"}},
+        std::pair{2, std::vector<std::string>{"Administrators 2", "Waiters 2"}}}) {
+    TPropInfo row = *TEmployee::StaticClass()->FindProperty("Name");
+    row.Index = restaurant;
+    TPropEditLinkToSomeRestRoleItem editor(nullptr, 1, nullptr);
+    editor.SetPropEntry(0, admin, &row);
+    editor.ShowCodes = false;
+    std::vector<std::string> offered;
+    for (const TRefComboEntry& e : RefComboItemsOf(editor).Entries)
+      if (e.Item != nullptr) offered.push_back(e.Description);
+    EXPECT_EQ(offered, roles) << restaurant;
+  }
+
+  // Trade-group rows nest like the groups: the sub-groups only inside their
+  // parent's row, their names ordered as text (12 before 3).
+  {
+    TvqInspectorModel inspector;
+    inspector.SetInspectedObject(dishes_[0]);
+    const std::string prefix = GetCollectionLinkPrefix(kTradeGroupsRefNo);
+    TvqInspectorRow* top = inspector.FindRow(prefix + "1");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Editor->EditorClass(), TTradeGroupAffiliationProperty::StaticEditorClass());
+    std::vector<std::string> children;
+    for (TvqInspectorRow* child : top->Children) children.push_back(child->Editor->GetPropInfo()->Name);
+    EXPECT_EQ(children, (std::vector<std::string>{prefix + "12", prefix + "3"}));
+    // Where "Lunch" shows: (visible, under the chain menu's row) for each of its shown rows.
+    std::vector<std::pair<bool, bool>> lunch;
+    for (TvqInspectorRow* r : inspector.Rows())
+      if (r->Visible && r->Editor != nullptr && r->Editor->GetPropInfo() != nullptr &&
+          r->Editor->GetPropInfo()->Name == prefix + "3")
+        lunch.emplace_back(r->Visible, r->Parent == top);
+    std::sort(lunch.begin(), lunch.end());
+    EXPECT_EQ(lunch, (std::vector<std::pair<bool, bool>>{{true, true}})) << "shown only inside its parent's row";
+  }
+
+  // Deleting an employee inside a role only unlinks it while another active role holds it.
+  auto* waiters1 = RefItemOf<TRole>(kRolesRefNo, 12);
+  auto* waiters2 = RefItemOf<TRole>(kRolesRefNo, 22);
+  ASSERT_TRUE(waiters1 && waiters2);
+  EXPECT_FALSE(EmployeeDeleteOnlyUnlinks(anna, waiters1));
+  AddEmployeeToRole(waiters2, anna);
+  EXPECT_TRUE(EmployeeDeleteOnlyUnlinks(anna, waiters1));
+
+  // A dish's recommended dishes: a row each, under the parent row.
+  auto* dish = ObjectAs<TVQ7MenuItem>(dishes_[0]);
+  const int32_t second = ObjectAs<TVQ7MenuItem>(dishes_[1])->GetIdent();
+  const int32_t third = ObjectAs<TVQ7MenuItem>(dishes_[2])->GetIdent();
+  TRecommendedMenuItems* recommended = dish->GetRecommendedMenuItems();
+  ObjectAs<TRecommendedMenuItem>(recommended->CreateItem(third))->FPropIndex = 0;
+  ObjectAs<TRecommendedMenuItem>(recommended->CreateItem(second))->FPropIndex = 1;
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(dish);
+  TvqInspectorRow* row = inspector.FindRow("RecommendedMenuItems");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->Editor->EditorClass(), TRecommendedMenuItemsProperty::StaticEditorClass());
+  ASSERT_EQ(row->Children.size(), 3u);
+  std::vector<std::string> values;
+  for (TvqInspectorRow* child : row->Children) values.push_back(child->Editor->Value());
+  EXPECT_EQ(values, (std::vector<std::string>{std::to_string(third), std::to_string(second),
+                                              "<Click '...' or use a drop down list to add an item>"}));
+  EXPECT_EQ(row->Editor->Value(), "[2 items]");
+  for (TvqInspectorRow* child : row->Children) EXPECT_TRUE(child->Visible);
+  row->Expanded = true;
+  inspector.FocusProperty("RecommendedMenuItems");
+  {
+    tvqObjectInspector view(inspector);
+    view.resize(520, 900);
+    view.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, "TRecommendedMenuItemsProperty"));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// Trade-group affiliation rows: one row per trade group with the values
+// inherited, added and removed; a group closed for the object's kind is
+// read-only, a group kept for other restaurants by usage filters is hidden,
+// and the rows nest like the trade-group tree (sub-groups only inside their
+// parent's row, ordered by their names as text).
+#pragma once
+
+#include "inspector/domainlinks.h"
+
+namespace vq {
+
+class TTradeGroup;
+
+// The manager's view for the filter rule: the ini option
+// SecretFilterSwitch and the manager's restaurant (2 turns the rule off).
+struct TTradeGroupFilterContext {
+  bool SecretFilterSwitch = true;
+  int32_t Restaurant = 2;
+};
+inline Hook<TTradeGroupFilterContext()> TradeGroupFilterContextHook{[] { return TTradeGroupFilterContext{}; }};
+
+// Whether usage filters (kind 2) hide the group from that restaurant.
+bool TradeGroupHiddenByFilters(int32_t group, int32_t restaurant);
+
+class TTradeAffiliationEdit : public TDomainEnumProperty {
+  VQ_PROPERTY_EDITOR(TTradeAffiliationEdit, TDomainEnumProperty);
+  bool GetAttribute(int attribute) override;
+  void AddAffectedObjects(std::vector<TObject*>& objects) override;
+  // The group the row stands for; null when none.
+  TTradeGroup* Group();
+  // Closed: some inspected object's kind is in the group's TradeObjects.
+  bool Closed();
+};
+
+class TTradeGroupAffiliationProperty : public TTradeAffiliationEdit {
+  VQ_PROPERTY_EDITOR(TTradeGroupAffiliationProperty, TTradeAffiliationEdit);
+  bool GetAttribute(int attribute) override;
+  bool ValueAvailable() override;
+  void GetProperties(TObject* owner, const TvqGetPropEditProc& proc) override;
+};
+
+}  // namespace vq
