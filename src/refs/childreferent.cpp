@@ -14,9 +14,12 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eParentLoop{410, 1, 0, 0, 1, 0, "Can't add item %d as child of item %d, parent loop in collection %s"};
+tErrorDescr eParentLoop{.Code = 410,
+                        .Raise = 1,
+                        .NoLastError = 1,
+                        .Format = "Can't add item %d as child of item %d, parent loop in collection %s"};
 tErrorDescr eParentLoopLoading{
-    464, 0, 0, 0, 1, 0, "Can't add item %d as child of item %d, parent loop in collection %s"};
+    .Code = 464, .NoLastError = 1, .Format = "Can't add item %d as child of item %d, parent loop in collection %s"};
 
 constexpr const char* kChildReferentUnit = "STANDART/ChildReferent";
 

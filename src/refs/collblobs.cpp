@@ -22,11 +22,14 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceGetBlobPart{33, 0, 0, 0, 1, 0, "GetBlobPart %s %s(%s)"};
-tErrorDescr eTraceForceWrite{21, 0, 0, 0, 1, 0, "Force write collection %s"};
-tErrorDescr eTraceBlobsReceiving{21, 0, 0, 0, 1, 0, "Receiving blobs for collection %s from server %s"};
+tErrorDescr eTraceGetBlobPart{.Code = 33, .NoLastError = 1, .Format = "GetBlobPart %s %s(%s)"};
+tErrorDescr eTraceForceWrite{.Code = 21, .NoLastError = 1, .Format = "Force write collection %s"};
+tErrorDescr eTraceBlobsReceiving{
+    .Code = 21, .NoLastError = 1, .Format = "Receiving blobs for collection %s from server %s"};
 tErrorDescr eTraceBlobsReceived{
-    21, 0, 0, 0, 1, 0, "Blobs for collection %s loaded from %s (data size: %d) and writed to local database"};
+    .Code = 21,
+    .NoLastError = 1,
+    .Format = "Blobs for collection %s loaded from %s (data size: %d) and writed to local database"};
 
 // Record flags of the blob stream.
 constexpr uint8_t kStarted = 0x01;  // an item began at offset 0 in this stream

@@ -25,24 +25,31 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eExclusiveTimedOut{
-    445, 1, 0, 0, 1, 0, "Waiting exclusive mode for collection %s for \"%s\" timed out. Task=%s"};
-tErrorDescr eExclusiveWaiting{363,
-                              0,
-                              0,
-                              0,
-                              1,
-                              0,
-                              "Waiting exclusive mode for collection %s for \"%s\" has been going on for 10 seconds. "
-                              "Now it busy: %s. Task=%s"};
+tErrorDescr eExclusiveTimedOut{.Code = 445,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Waiting exclusive mode for collection %s for \"%s\" timed out. Task=%s"};
+tErrorDescr eExclusiveWaiting{
+    .Code = 363,
+    .NoLastError = 1,
+    .Format =
+        "Waiting exclusive mode for collection %s for \"%s\" has been going on for 10 seconds. "
+        "Now it busy: %s. Task=%s"};
 tErrorDescr eExclusiveNoSwitch{
-    372, 1, 0, 0, 1, 0, "Exclusive mode was requested (%s) for collection %s in \"no switch\" mode, Task=%s"};
-tErrorDescr eLockTableTimeout{438, 0, 0, 0, 1, 0, "Lock table %s timeout."};
-tErrorDescr eZapNoLock{393, 1, 0, 0, 1, 0, "Can not lock table to zap collection %s"};
-tErrorDescr eZapEditing{392, 1, 0, 0, 1, 0, "Can not zap collection %s, some items are being edited"};
+    .Code = 372,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Exclusive mode was requested (%s) for collection %s in \"no switch\" mode, Task=%s"};
+tErrorDescr eLockTableTimeout{.Code = 438, .NoLastError = 1, .Format = "Lock table %s timeout."};
+tErrorDescr eZapNoLock{.Code = 393, .Raise = 1, .NoLastError = 1, .Format = "Can not lock table to zap collection %s"};
+tErrorDescr eZapEditing{
+    .Code = 392, .Raise = 1, .NoLastError = 1, .Format = "Can not zap collection %s, some items are being edited"};
 tErrorDescr eZapChilds{
-    414, 1, 0, 0, 1, 0, "Error trying locally delete item %s(%s) in collection %s (childs exists in collection %s)."};
-tErrorDescr eTraceZapTable{33, 0, 0, 0, 1, 0, "ZapTable %s(%s)"};
+    .Code = 414,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Error trying locally delete item %s(%s) in collection %s (childs exists in collection %s)."};
+tErrorDescr eTraceZapTable{.Code = 33, .NoLastError = 1, .Format = "ZapTable %s(%s)"};
 
 constexpr int64_t kWarnAfterMs = 10000;
 

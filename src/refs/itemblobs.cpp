@@ -30,23 +30,34 @@ VQ_END_CLASS
 namespace {
 
 tErrorDescr eBlobLockedByOther{
-    390, 1, 0, 0, 1, 0, "Can not store Blob to collection %s, record %s(%s) was locked by another server"};
-tErrorDescr eNoBlobField{394, 1, 0, 0, 1, 0, "There is no Blob field with name %s in collection %s"};
-tErrorDescr eBlobRecordMissing{
-    402, 1, 0, 0, 1, 0, "Can not load Blob from collection %s, record for item %s(%s) is not found"};
-tErrorDescr eStoreByIntf{
-    403, 1, 0, 0, 1, 0, "Can not store Blob %s in collection %s for item %s(%s) through FSaveLoadIntf"};
-tErrorDescr eStoreByProvider{
-    403, 1, 0, 0, 1, 0, "Can not store Blob %s in collection %s for item %s(%s) through provider"};
-tErrorDescr eEntryMissing{403, 1, 0, 0, 1, 0, "Can not store Blob in collection %s, entry is not found"};
-tErrorDescr eNewItemBlob{418, 1, 0, 0, 1, 0, "Can not store Blob of the new item before post."};
-tErrorDescr eBlobNotCopied{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
-tErrorDescr eTraceGetServBlob{33, 0, 0, 0, 1, 0, "GetServBLOB \"%s\" \"%s\" %s(%s)"};
-tErrorDescr eTraceBlobStreamClose{33, 0, 0, 0, 1, 0, "TRefBlobStream.Destroy %s(%s)"};
-tErrorDescr eTracePut{22, 0, 0, 0, 1, 0, "%s"};
-tErrorDescr eTracePutPart{22, 0, 0, 0, 1, 0, "PutBlobPart %s.%s (%d:%d, eof=%d)"};
-tErrorDescr eTraceWritePart{22, 0, 0, 0, 1, 0, "WriteBLOBPartToTable for %s.%s, id=%d, offset=%d, length=%d"};
-tErrorDescr eTraceProviderWrite{22, 0, 0, 0, 1, 0, "before DataProvider.WriteItemBlobPart for %s.%s"};
+    .Code = 390,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not store Blob to collection %s, record %s(%s) was locked by another server"};
+tErrorDescr eBlobRecordMissing{.Code = 402,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Can not load Blob from collection %s, record for item %s(%s) is not found"};
+tErrorDescr eStoreByIntf{.Code = 403,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Can not store Blob %s in collection %s for item %s(%s) through FSaveLoadIntf"};
+tErrorDescr eStoreByProvider{.Code = 403,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Can not store Blob %s in collection %s for item %s(%s) through provider"};
+tErrorDescr eEntryMissing{
+    .Code = 403, .Raise = 1, .NoLastError = 1, .Format = "Can not store Blob in collection %s, entry is not found"};
+tErrorDescr eNewItemBlob{
+    .Code = 418, .Raise = 1, .NoLastError = 1, .Format = "Can not store Blob of the new item before post."};
+tErrorDescr eTraceGetServBlob{.Code = 33, .NoLastError = 1, .Format = "GetServBLOB \"%s\" \"%s\" %s(%s)"};
+tErrorDescr eTraceBlobStreamClose{.Code = 33, .NoLastError = 1, .Format = "TRefBlobStream.Destroy %s(%s)"};
+tErrorDescr eTracePut{.Code = 22, .NoLastError = 1, .Format = "%s"};
+tErrorDescr eTracePutPart{.Code = 22, .NoLastError = 1, .Format = "PutBlobPart %s.%s (%d:%d, eof=%d)"};
+tErrorDescr eTraceWritePart{
+    .Code = 22, .NoLastError = 1, .Format = "WriteBLOBPartToTable for %s.%s, id=%d, offset=%d, length=%d"};
+tErrorDescr eTraceProviderWrite{
+    .Code = 22, .NoLastError = 1, .Format = "before DataProvider.WriteItemBlobPart for %s.%s"};
 
 void Trace22(const char* text) { ProcessErrorDescr(eTracePut, {std::string(text)}); }
 
@@ -520,7 +531,7 @@ void TReferentItem::AssignBlobsFrom(TReferentItem* source, uint8_t origin, const
         bool lockTaken = false;
         PutBlob(name, value, station, lockTaken, bfWhole, 0);
       } catch (const Exception& e) {
-        ProcessErrorDescr(eBlobNotCopied, {std::string("AssignBlobs"), std::string(e.ClassName()), e.Message()});
+        ProcessErrorDescr(eDaemonError, {std::string("AssignBlobs"), std::string(e.ClassName()), e.Message()});
       }
     }
   }

@@ -14,9 +14,14 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eOutOfBounds{737, 1, 0, 0, 1, 0, "Priority property \"%s\", value: %d violates property bounds (%d, %d)"};
-tErrorDescr eDifferentGroups{
-    515, 1, 0, 0, 1, 0, "Can not move item '%s' on item '%s' since they belong to different groups."};
+tErrorDescr eOutOfBounds{.Code = 737,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Priority property \"%s\", value: %d violates property bounds (%d, %d)"};
+tErrorDescr eDifferentGroups{.Code = 515,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Can not move item '%s' on item '%s' since they belong to different groups."};
 
 constexpr const char* kPriorityColUnit = "STANDART/PriorityCol";
 

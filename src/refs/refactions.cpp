@@ -22,21 +22,25 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eOneItemMode{380, 1, 0, 0, 1, 0, "Can not create new item, collection %s is in OneItem mode"};
 tErrorDescr eLockedByOther{
-    401, 1, 0, 0, 1, 0, "Can not update record of item %s in collection %s, it is locked by station %s (%s)"};
-tErrorDescr eBeingEdited{410, 1, 0, 0, 1, 0, "Error updating item %s in collection %s, item is being edited now"};
-tErrorDescr eDeleteEdited{420, 1, 0, 0, 1, 0, "Error trying locally delete item (are being modified)."};
+    .Code = 401,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not update record of item %s in collection %s, it is locked by station %s (%s)"};
+tErrorDescr eBeingEdited{.Code = 410,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Error updating item %s in collection %s, item is being edited now"};
+tErrorDescr eDeleteEdited{
+    .Code = 420, .Raise = 1, .NoLastError = 1, .Format = "Error trying locally delete item (are being modified)."};
 // The check phase only logs it and goes on.
-tErrorDescr eDeleteEditedLogged{420, 0, 0, 0, 1, 0, "Error trying locally delete item (are being modified)."};
-tErrorDescr eLockLost{
-    439, 1, 0, 0, 1, 0, "Can not write record in collection %s, item was unlocked (due to disconnect)"};
-tErrorDescr eTraceWrite{33, 0, 0, 0, 1, 0, "InternalRefWriteRecord %s(%s)"};
-tErrorDescr eTraceWriteExecute{33, 0, 0, 0, 1, 0, "InternalRefWriteRecordExecute %s(%s)"};
-tErrorDescr eTraceDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
-tErrorDescr eTraceUnlock{33, 0, 0, 0, 1, 0, "UnlockRecordBy %s(%s)"};
-tErrorDescr eTraceNewItemAssign{33, 0, 0, 0, 1, 0, "ne item assign %s(%s)"};
-tErrorDescr eTraceRollbackItem{33, 0, 0, 0, 1, 0, "InternalRollbackActionItem %s(%s)"};
+tErrorDescr eDeleteEditedLogged{
+    .Code = 420, .NoLastError = 1, .Format = "Error trying locally delete item (are being modified)."};
+tErrorDescr eTraceWrite{.Code = 33, .NoLastError = 1, .Format = "InternalRefWriteRecord %s(%s)"};
+tErrorDescr eTraceWriteExecute{.Code = 33, .NoLastError = 1, .Format = "InternalRefWriteRecordExecute %s(%s)"};
+tErrorDescr eTraceUnlock{.Code = 33, .NoLastError = 1, .Format = "UnlockRecordBy %s(%s)"};
+tErrorDescr eTraceNewItemAssign{.Code = 33, .NoLastError = 1, .Format = "ne item assign %s(%s)"};
+tErrorDescr eTraceRollbackItem{.Code = 33, .NoLastError = 1, .Format = "InternalRollbackActionItem %s(%s)"};
 
 // --- the local store of one item
 // The server's write stores the item without a save/load transaction of its
@@ -109,7 +113,7 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
   try {
     ServerDeleteItem(c, item, station);
   } catch (...) {
-    TraceCurrentException(eTraceDelete, {});
+    TraceCurrentException(eTraceCheckDelete, {});
     if (unlock) {
       auto error = SaveErrorInfo();
       try {
@@ -285,7 +289,7 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
     try {
       ServerDeleteItem(this, item, station);
     } catch (...) {
-      TraceCurrentException(eTraceDelete, {});
+      TraceCurrentException(eTraceCheckDelete, {});
       if (action->AutoUnlock) {
         auto error = SaveErrorInfo();
         try {

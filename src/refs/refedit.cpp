@@ -23,25 +23,35 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eRereadFailed{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
-tErrorDescr eAppendIdentZero{377, 1, 0, 0, 1, 0, "Can not append record with id 0 to collection %s"};
-tErrorDescr eLockNew{411, 1, 0, 0, 1, 0, "Can not lock new item %s(%s) in collection %s"};
-tErrorDescr eRecordMissing{412, 1, 0, 0, 1, 0, "Can not find record %d in table of collection %s"};
-tErrorDescr eReadRecordFailed{421, 0, 0, 0, 1, 0, "Exception during execution of RPC function RefReadRecord"};
-tErrorDescr eCannotAppend{423, 1, 0, 0, 1, 0, "Can not append record to collection %s"};
-tErrorDescr eNoCollection{424, 1, 0, 0, 1, 0, "Can not edit, collection was not defined"};
-tErrorDescr eEditedItemDeleted{425, 1, 0, 0, 1, 0, "Can not edit, item was deleted."};
-tErrorDescr eAlreadyEditing{427, 1, 0, 0, 1, 0, "%s %s (ID = %d) is already editing now"};
-tErrorDescr eLockedBy{
-    428, 1, 0, 0, 1, 0, "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
-tErrorDescr eLockDeleted{433, 0, 0, 0, 1, 0, "Can not lock item %s in collection %s (was deleted)"};
-tErrorDescr eUnlockedByDisconnect{
-    439, 1, 0, 0, 1, 0, "Can not write record in collection %s, item was unlocked (due to disconnect)"};
-tErrorDescr eTraceRereadInternal{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal %s(%s)"};
-tErrorDescr eTraceRereadUnlock{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal UnlockRecord %s(%s)"};
+tErrorDescr eAppendIdentZero{
+    .Code = 377, .Raise = 1, .NoLastError = 1, .Format = "Can not append record with id 0 to collection %s"};
+tErrorDescr eLockNew{
+    .Code = 411, .Raise = 1, .NoLastError = 1, .Format = "Can not lock new item %s(%s) in collection %s"};
+tErrorDescr eRecordMissing{
+    .Code = 412, .Raise = 1, .NoLastError = 1, .Format = "Can not find record %d in table of collection %s"};
+tErrorDescr eReadRecordFailed{
+    .Code = 421, .NoLastError = 1, .Format = "Exception during execution of RPC function RefReadRecord"};
+tErrorDescr eCannotAppend{
+    .Code = 423, .Raise = 1, .NoLastError = 1, .Format = "Can not append record to collection %s"};
+tErrorDescr eNoCollection{
+    .Code = 424, .Raise = 1, .NoLastError = 1, .Format = "Can not edit, collection was not defined"};
+tErrorDescr eEditedItemDeleted{.Code = 425, .Raise = 1, .NoLastError = 1, .Format = "Can not edit, item was deleted."};
+tErrorDescr eAlreadyEditing{
+    .Code = 427, .Raise = 1, .NoLastError = 1, .Format = "%s %s (ID = %d) is already editing now"};
+tErrorDescr eLockedBy{.Code = 428,
+                      .Raise = 1,
+                      .NoLastError = 1,
+                      .Format = "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
+tErrorDescr eLockDeleted{
+    .Code = 433, .NoLastError = 1, .Format = "Can not lock item %s in collection %s (was deleted)"};
+tErrorDescr eTraceRereadInternal{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.RereadInternal %s(%s)"};
+tErrorDescr eTraceRereadUnlock{
+    .Code = 33, .NoLastError = 1, .Format = "TReferentItem.RereadInternal UnlockRecord %s(%s)"};
 
-tErrorDescr eLockInTransaction{
-    366, 1, 0, 0, 1, 0, "Item %s in collection %s can not be locked (it is in open transaction)"};
+tErrorDescr eLockInTransaction{.Code = 366,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Item %s in collection %s can not be locked (it is in open transaction)"};
 
 constexpr const char* kRefEditUnit = "STANDART/referent";
 
@@ -153,7 +163,7 @@ void TReferentItem::Reread(uint8_t origin) {
       }
     } catch (const std::exception& e) {
       const auto* ex = dynamic_cast<const Exception*>(&e);
-      ProcessErrorDescr(eRereadFailed, {"Reread", ex ? ex->ClassName() : "Exception", e.what()});
+      ProcessErrorDescr(eDaemonError, {"Reread", ex ? ex->ClassName() : "Exception", e.what()});
       if (wasEditing) SetEditState(true);
       throw;
     }
@@ -342,7 +352,7 @@ bool TReferentItem::WriteItem(const std::string& station, bool unlock, bool chec
   const bool serverSync = c->IsServerSynchronised();
   const bool tableMine = !c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName);
   if (serverSync && checkLock && !HasFlag(rfLocked) && !HasFlag(rfNew) && !tableMine)
-    RaiseRefError(eUnlockedByDisconnect, {c->GetNameText()});
+    RaiseRefError(eLockLost, {c->GetNameText()});
   if (InTransaction(this)) {
     c->AddToIndexes(this);
     ItemWritten(station);

@@ -25,15 +25,25 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eExtraLeaveRPC{362, 0, 0, 0, 1, 0, "Extra LeaveRPCMode for item of item %s"};
-tErrorDescr eRPCNotTrusted{465, 0, 0, 0, 1, 10, "EnterRPCMode called from non-trusted thread for item %s, purpose: %s"};
-tErrorDescr eItemNoCollection{371, 1, 0, 0, 1, 0, "Collection not defined. Item class %s, Ident=%d"};
-tErrorDescr eIdentTaken{413, 1, 0, 0, 1, 0, "Can not change ident to %d, item with the same ident already exists."};
-tErrorDescr eChildsExist{422, 1, 0, 0, 1, 0, "Error changing ident of %s(%s) to %d, childs exist in collection %s."};
-tErrorDescr eTraceOrd{33, 0, 0, 0, 1, 0, "TReferentItem.iGetOrdProperty %s(%s)"};
-tErrorDescr eTraceInt64{33, 0, 0, 0, 1, 0, "TReferentItem.iGetInt64Property %s(%s)"};
-tErrorDescr eTraceStr{33, 0, 0, 0, 1, 0, "TReferentItem.iGetStrProperty %s %s(%s)"};
-tErrorDescr eTraceDouble{33, 0, 0, 0, 1, 0, "TReferentItem.iGetDoubleProperty %s %s(%s)"};
+tErrorDescr eExtraLeaveRPC{.Code = 362, .NoLastError = 1, .Format = "Extra LeaveRPCMode for item of item %s"};
+tErrorDescr eRPCNotTrusted{.Code = 465,
+                           .NoLastError = 1,
+                           .Repeat = 10,
+                           .Format = "EnterRPCMode called from non-trusted thread for item %s, purpose: %s"};
+tErrorDescr eItemNoCollection{
+    .Code = 371, .Raise = 1, .NoLastError = 1, .Format = "Collection not defined. Item class %s, Ident=%d"};
+tErrorDescr eIdentTaken{.Code = 413,
+                        .Raise = 1,
+                        .NoLastError = 1,
+                        .Format = "Can not change ident to %d, item with the same ident already exists."};
+tErrorDescr eChildsExist{.Code = 422,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Error changing ident of %s(%s) to %d, childs exist in collection %s."};
+tErrorDescr eTraceOrd{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.iGetOrdProperty %s(%s)"};
+tErrorDescr eTraceInt64{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.iGetInt64Property %s(%s)"};
+tErrorDescr eTraceStr{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.iGetStrProperty %s %s(%s)"};
+tErrorDescr eTraceDouble{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.iGetDoubleProperty %s %s(%s)"};
 
 constexpr double kMsPerDay = 86400000.0;
 

@@ -37,10 +37,14 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eSynchronizingNow{357, 0, 0, 0, 1, 0, "Collection %s is synchronyzing now, can not provide for %s"};
-tErrorDescr eRemoteLockDeleted{433, 1, 0, 0, 1, 0, "Can not lock item %s(%d) in collection %s (was deleted)."};
-tErrorDescr eNoBlobName{394, 1, 0, 0, 1, 0, "There is no Blob field with name %s in collection %s"};
-tErrorDescr eReadBlobFailed{358, 1, 0, 0, 1, 0, "RefReadBlob(Col=%s,it.Ident=%d,it.Code=%d,blob=%s) exception"};
+tErrorDescr eSynchronizingNow{
+    .Code = 357, .NoLastError = 1, .Format = "Collection %s is synchronyzing now, can not provide for %s"};
+tErrorDescr eRemoteLockDeleted{
+    .Code = 433, .Raise = 1, .NoLastError = 1, .Format = "Can not lock item %s(%d) in collection %s (was deleted)."};
+tErrorDescr eReadBlobFailed{.Code = 358,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format = "RefReadBlob(Col=%s,it.Ident=%d,it.Code=%d,blob=%s) exception"};
 
 constexpr int32_t kFunctionMask = 0xFFFC;
 // The largest part of blob data one answer carries.
@@ -62,7 +66,7 @@ std::string BlobNameArg(TReferentCollection* c, const TArrayOfConst& args, int i
   // An item's text properties read as blobs would go around the secret
   // masking of the item answers.
   if (c->BlobFields && c->BlobFields->Find(name, index)) return name;
-  RaiseRefError(eNoBlobName, {TVarRec(name), TVarRec(c->GetNameText())});
+  RaiseRefError(eNoBlobField, {TVarRec(name), TVarRec(c->GetNameText())});
   return {};
 }
 int32_t IntArg(const TArrayOfConst& args, int i, int32_t dflt = 0) { return GetConstArgInt(args, i, dflt); }

@@ -30,30 +30,37 @@ const TRequiredHook kRightsCheckRequired{"RightsCheckHook", RightsCheckHook};
 const TRequiredHook kEditCheckRequired{"EditCheckHook", EditCheckHook};
 const TRequiredHook kNamesUniqueRequired{"NamesUniqueHook", NamesUniqueHook};
 
-tErrorDescr eDifferentNumbers{382, 1, 0, 0, 1, 0, "Different numbers, RefID=%d and index=%d for reference %s"};
-tErrorDescr eIllegalRefNo{383, 1, 0, 0, 1, 0, "Illegal fixed reference number %d"};
-tErrorDescr eItemNotFound{406, 1, 0, 0, 1, 0, "Item %d in collection %s is not found."};
-tErrorDescr eIllegalItem{406, 1, 0, 0, 1, 0, "Item <IllegalID> in collection %s is not found."};
-tErrorDescr eDisconnected{426, 1, 0, 0, 1, 0, "Collection %s was not loaded, server disconnected."};
-tErrorDescr eAlreadyStarted{434, 1, 0, 0, 1, 0, "Reference manager already started."};
-tErrorDescr eLoadTimeout{440, 1, 0, 0, 1, 0, "Waiting for collection %s to load timed out."};
-tErrorDescr eTraceStart{33, 0, 0, 0, 1, 0, "StartBaseReferenceManager %s(%s)"};
-tErrorDescr eTraceStop{4, 0, 0, 0, 1, 0, "StopBaseReferenceManager"};
-tErrorDescr eTraceStopNil{4, 0, 0, 0, 1, 0, "AllReferences = nil: Exit StopBaseReferenceManager"};
-tErrorDescr eTraceStopExit{4, 0, 0, 0, 1, 0, "Exit StopBaseReferenceManager"};
-tErrorDescr eTraceLoad{24, 0, 0, 0, 1, 0, "Task \"%s\" (%d): %s"};
-tErrorDescr eTraceTransaction{21, 0, 0, 0, 1, 0, "Task \"%s\" (%d): %s"};
-tErrorDescr eTraceSyncCalled{33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") called from %s, InSynchronize = %d."};
-tErrorDescr eTraceSyncStarted{33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") started."};
-tErrorDescr eTraceLoadedTotal{24, 0, 0, 0, 1, 0, "CollectionLoaded total count %d"};
-tErrorDescr eTraceNotConnected{33, 0, 0, 0, 1, 0, "Not connected yet to %s"};
-tErrorDescr eTraceNotLoaded{24, 0, 0, 0, 1, 0, "Collection %s was not loaded"};
-tErrorDescr eTraceServerLoadFailed{24, 0, 0, 0, 1, 0, "Col.LoadFromServer for %s failed with %s(%s)"};
-tErrorDescr eTracePollingSwitch{33, 0, 0, 0, 1, 0, "%s %s"};
-tErrorDescr eTraceSwitchToEvents{33, 0, 0, 0, 1, 0, " * switch to event synchronization * "};
+tErrorDescr eDifferentNumbers{
+    .Code = 382, .Raise = 1, .NoLastError = 1, .Format = "Different numbers, RefID=%d and index=%d for reference %s"};
+tErrorDescr eIllegalRefNo{.Code = 383, .Raise = 1, .NoLastError = 1, .Format = "Illegal fixed reference number %d"};
+tErrorDescr eItemNotFound{
+    .Code = 406, .Raise = 1, .NoLastError = 1, .Format = "Item %d in collection %s is not found."};
+tErrorDescr eIllegalItem{
+    .Code = 406, .Raise = 1, .NoLastError = 1, .Format = "Item <IllegalID> in collection %s is not found."};
+tErrorDescr eDisconnected{
+    .Code = 426, .Raise = 1, .NoLastError = 1, .Format = "Collection %s was not loaded, server disconnected."};
+tErrorDescr eAlreadyStarted{.Code = 434, .Raise = 1, .NoLastError = 1, .Format = "Reference manager already started."};
+tErrorDescr eLoadTimeout{
+    .Code = 440, .Raise = 1, .NoLastError = 1, .Format = "Waiting for collection %s to load timed out."};
+tErrorDescr eTraceStart{.Code = 33, .NoLastError = 1, .Format = "StartBaseReferenceManager %s(%s)"};
+tErrorDescr eTraceStop{.Code = 4, .NoLastError = 1, .Format = "StopBaseReferenceManager"};
+tErrorDescr eTraceStopNil{.Code = 4, .NoLastError = 1, .Format = "AllReferences = nil: Exit StopBaseReferenceManager"};
+tErrorDescr eTraceStopExit{.Code = 4, .NoLastError = 1, .Format = "Exit StopBaseReferenceManager"};
+tErrorDescr eTraceLoad{.Code = 24, .NoLastError = 1, .Format = "Task \"%s\" (%d): %s"};
+tErrorDescr eTraceTransaction{.Code = 21, .NoLastError = 1, .Format = "Task \"%s\" (%d): %s"};
+tErrorDescr eTraceSyncCalled{
+    .Code = 33, .NoLastError = 1, .Format = "SynchronizeWith(\"%s\") called from %s, InSynchronize = %d."};
+tErrorDescr eTraceSyncStarted{.Code = 33, .NoLastError = 1, .Format = "SynchronizeWith(\"%s\") started."};
+tErrorDescr eTraceLoadedTotal{.Code = 24, .NoLastError = 1, .Format = "CollectionLoaded total count %d"};
+tErrorDescr eTraceNotConnected{.Code = 33, .NoLastError = 1, .Format = "Not connected yet to %s"};
+tErrorDescr eTraceNotLoaded{.Code = 24, .NoLastError = 1, .Format = "Collection %s was not loaded"};
+tErrorDescr eTraceServerLoadFailed{
+    .Code = 24, .NoLastError = 1, .Format = "Col.LoadFromServer for %s failed with %s(%s)"};
+tErrorDescr eTracePollingSwitch{.Code = 33, .NoLastError = 1, .Format = "%s %s"};
+tErrorDescr eTraceSwitchToEvents{.Code = 33, .NoLastError = 1, .Format = " * switch to event synchronization * "};
 tErrorDescr eTraceSyncFinished{
-    33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") call from %s finished. InSynchronize=%d. %s"};
-tErrorDescr eTraceActualize{33, 0, 0, 0, 1, 0, "BlobToStream/LoadFromStream %s(%s)"};
+    .Code = 33, .NoLastError = 1, .Format = "SynchronizeWith(\"%s\") call from %s finished. InSynchronize=%d. %s"};
+tErrorDescr eTraceActualize{.Code = 33, .NoLastError = 1, .Format = "BlobToStream/LoadFromStream %s(%s)"};
 
 constexpr int32_t kWaitStepMs = 50;
 

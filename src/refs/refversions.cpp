@@ -16,20 +16,22 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceWait{21, 0, 0, 0, 1, 0, "Collection %s. WaitDataVersion %d for %s. Timeout=%d"};
-tErrorDescr eTraceWaitFinished{21, 0, 0, 0, 1, 0, "Collection %s. WaitDataVersion: waiting finished"};
-tErrorDescr eVersionTimedOut{
-    407, 0, 0, 0, 1, 0, "Version waiting timed out (wait %d, now %d) for collection %s after \"%s\""};
-tErrorDescr eSyncFailed{376, 1, 0, 0, 1, 0, "Synchronization failed for collection %s after \"%s\""};
-tErrorDescr eInRPCTimedOut{447, 1, 0, 0, 1, 0, "FindItemWait: isInRPC waiting timed out for item %d in %s."};
-tErrorDescr eVersionsApart{719,
-                           1,
-                           0,
-                           0,
-                           1,
-                           0,
-                           "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
-                           "Provider(DataVersion %d)."};
+tErrorDescr eTraceWait{.Code = 21, .NoLastError = 1, .Format = "Collection %s. WaitDataVersion %d for %s. Timeout=%d"};
+tErrorDescr eTraceWaitFinished{
+    .Code = 21, .NoLastError = 1, .Format = "Collection %s. WaitDataVersion: waiting finished"};
+tErrorDescr eVersionTimedOut{.Code = 407,
+                             .NoLastError = 1,
+                             .Format = "Version waiting timed out (wait %d, now %d) for collection %s after \"%s\""};
+tErrorDescr eSyncFailed{
+    .Code = 376, .Raise = 1, .NoLastError = 1, .Format = "Synchronization failed for collection %s after \"%s\""};
+tErrorDescr eInRPCTimedOut{
+    .Code = 447, .Raise = 1, .NoLastError = 1, .Format = "FindItemWait: isInRPC waiting timed out for item %d in %s."};
+tErrorDescr eVersionsApart{.Code = 719,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format =
+                               "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
+                               "Provider(DataVersion %d)."};
 
 // The versions a collection counts as "a little ahead" of the one awaited.
 constexpr uint32_t kAheadWindow = 100;

@@ -30,12 +30,15 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceCheck{33, 0, 0, 0, 1, 0, "tsCommitCheck %s(%s)"};
-tErrorDescr eTraceExec{33, 0, 0, 0, 1, 0, "tsCommitExec exception %s(%s)"};
-tErrorDescr eTraceManyActions{33, 0, 0, 0, 1, 0, "TRefSynchronizer.CommitActions for %d actions! %s"};
-tErrorDescr eTraceVersions{24, 0, 0, 0, 1, 0, "RollbackDBTransaction: Collections to set version: %s"};
-tErrorDescr eTraceSetVersion{24, 0, 0, 0, 1, 0, "RollbackDBTransaction: Set collection %s version %d"};
-tErrorDescr eTraceStep{21, 0, 0, 0, 1, 0, "%s(%s %s %d)"};
+tErrorDescr eTraceCheck{.Code = 33, .NoLastError = 1, .Format = "tsCommitCheck %s(%s)"};
+tErrorDescr eTraceExec{.Code = 33, .NoLastError = 1, .Format = "tsCommitExec exception %s(%s)"};
+tErrorDescr eTraceManyActions{
+    .Code = 33, .NoLastError = 1, .Format = "TRefSynchronizer.CommitActions for %d actions! %s"};
+tErrorDescr eTraceVersions{
+    .Code = 24, .NoLastError = 1, .Format = "RollbackDBTransaction: Collections to set version: %s"};
+tErrorDescr eTraceSetVersion{
+    .Code = 24, .NoLastError = 1, .Format = "RollbackDBTransaction: Set collection %s version %d"};
+tErrorDescr eTraceStep{.Code = 21, .NoLastError = 1, .Format = "%s(%s %s %d)"};
 
 std::unique_ptr<TRefServerTransactions>& Instance() {
   static std::unique_ptr<TRefServerTransactions> instance;

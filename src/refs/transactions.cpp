@@ -15,8 +15,8 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceCommit{33, 0, 0, 0, 1, 0, "CommitActions %s(%s)"};
-tErrorDescr eTraceRollback{33, 0, 0, 0, 1, 0, "Rollback %s(%s)"};
+tErrorDescr eTraceCommit{.Code = 33, .NoLastError = 1, .Format = "CommitActions %s(%s)"};
+tErrorDescr eTraceRollback{.Code = 33, .NoLastError = 1, .Format = "Rollback %s(%s)"};
 
 // Action traces run per action: build their text only when level 21 is logged.
 void TraceAction(const char* what, const TActionItem* a) {
