@@ -12,6 +12,7 @@
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "refs/referrors.h"
 #include "refs/specialitems.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
@@ -21,20 +22,15 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eLoadTrace{33, 0, 0, 0, 1, 0, "TSQLCollectionRW.loadCollection %s(%s)"};
-tErrorDescr eLoadTiming{
-    21, 0, 0, 0, 1, 0, "TSQLCollectionRW.doLoadCollection. Query data loading %d records took %d ms"};
-tErrorDescr eIdentRange{
-    454, 0, 0, 0, 1, 0, "Item ident %d is not valid for collection %s, because it is not in range [%d..%d]"};
-tErrorDescr eDuplicateRow{381, 0, 0, 0, 1, 0, "%s: Item with id %d already exists. Item ignored in %s."};
-tErrorDescr eVersionsDiffer{719,
-                            0,
-                            0,
-                            0,
-                            1,
-                            0,
-                            "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
-                            "Provider(DataVersion %d)."};
+tErrorDescr eLoadTrace{.Code = 33, .NoLastError = 1, .Format = "TSQLCollectionRW.loadCollection %s(%s)"};
+tErrorDescr eLoadTiming{.Code = 21,
+                        .NoLastError = 1,
+                        .Format = "TSQLCollectionRW.doLoadCollection. Query data loading %d records took %d ms"};
+tErrorDescr eVersionsDiffer{.Code = 719,
+                            .NoLastError = 1,
+                            .Format =
+                                "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
+                                "Provider(DataVersion %d)."};
 
 constexpr const char* kZeroGUID = "{00000000-0000-0000-0000-000000000000}";
 
@@ -191,7 +187,7 @@ TReferentItem* ItemForIdent(TReferentCollection* c, int32_t ident, bool& existed
   existed = false;
   if (ident == 0 || ident == IllegalIdent) return nullptr;
   if (c->MaxIdent != 0 && (ident < c->MinIdent || ident > c->MaxIdent)) {
-    ProcessErrorDescr(eIdentRange, {ident, c->GetNameText(), c->MinIdent, c->MaxIdent});
+    ProcessErrorDescr(eIdentOutOfRange, {ident, c->GetNameText(), c->MinIdent, c->MaxIdent});
     return nullptr;
   }
   if (c->OneItemIdent != IllegalIdent && ident != c->OneItemIdent) return nullptr;
@@ -206,7 +202,7 @@ TReferentItem* ItemForIdent(TReferentCollection* c, int32_t ident, bool& existed
   }
   if (state && state->bulk) {
     if (existed && !state->remaining.count(ident)) {
-      ProcessErrorDescr(eDuplicateRow, {std::string(state->where), ident, c->GetNameText()});
+      ProcessErrorDescr(eDuplicateRecord, {std::string(state->where), ident, c->GetNameText()});
       return nullptr;
     }
     state->remaining.erase(ident);
