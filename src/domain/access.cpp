@@ -14,12 +14,16 @@
 
 namespace vq {
 
-tErrorDescr ePrivilegeLacking{610, 1, 0, 0, 1, 0, "You should have the right '%s' to perform this operation."};
-tErrorDescr eObjectRightLacking{
-    611, 1, 0, 0, 1, 0, "You should have the object right '%s' to edit %s '%s' and it`s childs"};
+tErrorDescr ePrivilegeLacking{
+    .Code = 610, .Raise = 1, .NoLastError = 1, .Format = "You should have the right '%s' to perform this operation."};
+tErrorDescr eObjectRightLacking{.Code = 611,
+                                .Raise = 1,
+                                .NoLastError = 1,
+                                .Format = "You should have the object right '%s' to edit %s '%s' and it`s childs"};
 tErrorDescr eObjectRightMissing{
-    4167, 0, 0, 0, 1, 0, "You should have the object right '%s' to edit %s '%s' and it`s childs"};
-tErrorDescr ePresetNoChildren{516, 1, 0, 0, 1, 0, "Can not add new child items to the preset item '%s'."};
+    .Code = 4167, .NoLastError = 1, .Format = "You should have the object right '%s' to edit %s '%s' and it`s childs"};
+tErrorDescr ePresetNoChildren{
+    .Code = 516, .Raise = 1, .NoLastError = 1, .Format = "Can not add new child items to the preset item '%s'."};
 
 namespace {
 

@@ -25,7 +25,7 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eMainCharsetChanged{33, 0, 0, 0, 1, 0, "Main charset changed from %d to %d"};
+tErrorDescr eMainCharsetChanged{.Code = 33, .NoLastError = 1, .Format = "Main charset changed from %d to %d"};
 
 constexpr int32_t kCashGroupsCollection = 94;
 constexpr int32_t kIgnoredRefNos[] = {8, 61, 124, 130, 152};

@@ -5,7 +5,10 @@
 
 namespace vq {
 
-tErrorDescr eNoDriver{471, 1, 0, 0, 1, 0, "Can not activate device '%s': no such driver for this station."};
+tErrorDescr eNoDriver{.Code = 471,
+                      .Raise = 1,
+                      .NoLastError = 1,
+                      .Format = "Can not activate device '%s': no such driver for this station."};
 
 namespace {
 

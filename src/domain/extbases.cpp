@@ -16,8 +16,9 @@ namespace vq {
 namespace {
 
 // Logged only: the receipt time is corrected and the caller goes on.
-tErrorDescr eFutureDataReceipt{
-    0, 0, 0, 0, 1, 0, "midserver %s new data receipt date and time is higher than system date time"};
+tErrorDescr eFutureDataReceipt{.Code = 0,
+                               .NoLastError = 1,
+                               .Format = "midserver %s new data receipt date and time is higher than system date time"};
 
 }  // namespace
 

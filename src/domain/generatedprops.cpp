@@ -16,16 +16,15 @@
 
 namespace vq {
 
-tErrorDescr eGenValueTooLong{5098, 1, 0, 0, 1, 0, "Length must not exceed %d symbols"};
-tErrorDescr eGenIllegalTypeName{4132,
-                                1,
-                                0,
-                                0,
-                                1,
-                                0,
-                                "Property '%s' has illegal system name '%s' (system name must be alphanumerical in "
-                                "english charset with first character in letters)"};
-tErrorDescr eGenDataDupe{4120, 0, 0, 0, 1, 0, "Generated prop data dupe found (%d, %d, %d): dupe deleted"};
+tErrorDescr eGenValueTooLong{.Code = 5098, .Raise = 1, .NoLastError = 1, .Format = "Length must not exceed %d symbols"};
+tErrorDescr eGenIllegalTypeName{.Code = 4132,
+                                .Raise = 1,
+                                .NoLastError = 1,
+                                .Format =
+                                    "Property '%s' has illegal system name '%s' (system name must be alphanumerical in "
+                                    "english charset with first character in letters)"};
+tErrorDescr eGenDataDupe{
+    .Code = 4120, .NoLastError = 1, .Format = "Generated prop data dupe found (%d, %d, %d): dupe deleted"};
 
 namespace {
 

@@ -19,23 +19,27 @@
 
 namespace vq {
 
-tErrorDescr eDeletePreset{513, 1, 0, 0, 1, 0, "Can not delete preset item '%s'."};
-tErrorDescr eDeactivateInUse{
-    525, 1, 0, 0, 1, 0, "Can not deactivate %s '%s' while following item(s) reference it: %s."};
-tErrorDescr eAltNameEmpty{5059, 1, 0, 0, 1, 0, "Can not activate items '%s': Alt. Name property is empty"};
+tErrorDescr eDeletePreset{.Code = 513, .Raise = 1, .NoLastError = 1, .Format = "Can not delete preset item '%s'."};
+tErrorDescr eDeactivateInUse{.Code = 525,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Can not deactivate %s '%s' while following item(s) reference it: %s."};
+tErrorDescr eAltNameEmpty{
+    .Code = 5059, .Raise = 1, .NoLastError = 1, .Format = "Can not activate items '%s': Alt. Name property is empty"};
 tErrorDescr eInactiveLinks{
-    608, 1, 0, 0, 1, 0, "You should assign active item(s) to property(s) %s before activation of %s '%s'."};
-tErrorDescr eSameActiveName{644,
-                            1,
-                            0,
-                            0,
-                            1,
-                            0,
-                            "Can not activate item '%s' (id=%d) from collection '%s': active item with same name "
-                            "already exists"};
+    .Code = 608,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "You should assign active item(s) to property(s) %s before activation of %s '%s'."};
+tErrorDescr eSameActiveName{.Code = 644,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format =
+                                "Can not activate item '%s' (id=%d) from collection '%s': active item with same name "
+                                "already exists"};
 // Logged once, then ignored: a data fault must not stop the caller.
 tErrorDescr eCircularParent{
-    4103, 0, 0, 0, 1, 0, "Item '%s' (id = %d) in collection '%s' %d circular references itself"};
+    .Code = 4103, .NoLastError = 1, .Format = "Item '%s' (id = %d) in collection '%s' %d circular references itself"};
 
 namespace {
 

@@ -14,9 +14,12 @@
 
 namespace vq {
 
-tErrorDescr eStartAfterEnd{510, 1, 0, 0, 1, 0, "Starting Date must be not latter then Ending Date."};
-tErrorDescr eExclusionCycle{
-    5501, 1, 0, 0, 1, 0, "Period '%s' can not exclude period '%s': they would exclude each other."};
+tErrorDescr eStartAfterEnd{
+    .Code = 510, .Raise = 1, .NoLastError = 1, .Format = "Starting Date must be not latter then Ending Date."};
+tErrorDescr eExclusionCycle{.Code = 5501,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format = "Period '%s' can not exclude period '%s': they would exclude each other."};
 
 namespace {
 
