@@ -16,16 +16,15 @@
 
 namespace vq {
 
-tErrorDescr eXMLRefNotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found."};
-
 namespace {
 
-tErrorDescr eTraceExporting{33, 0, 0, 0, 1, 0, "Exporting to XML collection \"%s\""};
-tErrorDescr eTraceSaveFailed{33, 0, 0, 0, 1, 0, "SaveColToXML %s failed: %s(%s)"};
+tErrorDescr eTraceExporting{.Code = 33, .NoLastError = 1, .Format = "Exporting to XML collection \"%s\""};
+tErrorDescr eTraceSaveFailed{.Code = 33, .NoLastError = 1, .Format = "SaveColToXML %s failed: %s(%s)"};
 tErrorDescr eTraceExportStarted{
-    33, 0, 0, 0, 1, 0, "/SaveCollectionsToXML command line parameter found. Export started"};
-tErrorDescr eTraceExportFailed{33, 0, 0, 0, 1, 0, "SaveColToXML at LoadReferences %s failed: %s(%s)"};
-tErrorDescr eTraceExportFinished{33, 0, 0, 0, 1, 0, "SaveCollectionsToXML finished."};
+    .Code = 33, .NoLastError = 1, .Format = "/SaveCollectionsToXML command line parameter found. Export started"};
+tErrorDescr eTraceExportFailed{
+    .Code = 33, .NoLastError = 1, .Format = "SaveColToXML at LoadReferences %s failed: %s(%s)"};
+tErrorDescr eTraceExportFinished{.Code = 33, .NoLastError = 1, .Format = "SaveCollectionsToXML finished."};
 
 constexpr const char* kExportFolder = "col_xml";
 
@@ -92,7 +91,7 @@ void WriteBlobsData(TReferentCollection* c, pugi::xml_node& items) {
 void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
   const std::string name = command.attribute("RefName").value();
   TReferentCollection* c = FindCollectionByName(name, true, true);
-  if (!c->GetXMLExport()) RaiseRefError(eXMLRefNotFound, {name});
+  if (!c->GetXMLExport()) RaiseRefError(eNotFound, {name});
   pugi::xml_node ref = result.append_child("VQ7Reference");
   if (c->GetBlobFieldCount() > 0) ref.append_attribute("BlobNames").set_value(BlobNamesText(*c->BlobFields).c_str());
   std::string mask = c->GetXMLMask();

@@ -40,28 +40,38 @@
 
 namespace vq {
 
-tErrorDescr eRefManagerNotStarted{492, 1, 0, 0, 1, 0, "Error starting Reference manager."};
-tErrorDescr eFreeXMLCollection{5025, 0, 0, 0, 1, 0, "Error free xmlCollection"};
-tErrorDescr eStaticRefNoLink{
-    5102, 0, 0, 0, 1, 0, "Static reference property '%s' of class '%s' has no record in RefLinks table"};
-tErrorDescr eClassNoClassInfo{5103, 0, 0, 0, 1, 0, "Class '%s' has no corresponding record in ClassInfos table"};
+tErrorDescr eRefManagerNotStarted{
+    .Code = 492, .Raise = 1, .NoLastError = 1, .Format = "Error starting Reference manager."};
+tErrorDescr eFreeXMLCollection{.Code = 5025, .NoLastError = 1, .Format = "Error free xmlCollection"};
+tErrorDescr eStaticRefNoLink{.Code = 5102,
+                             .NoLastError = 1,
+                             .Format = "Static reference property '%s' of class '%s' has no record in RefLinks table"};
+tErrorDescr eClassNoClassInfo{
+    .Code = 5103, .NoLastError = 1, .Format = "Class '%s' has no corresponding record in ClassInfos table"};
 tErrorDescr eStaticRefOtherNumber{
-    5107, 0, 0, 0, 1, 0, "Static reference property '%s' of class '%s' has different collection numbers (%d and %d)"};
+    .Code = 5107,
+    .NoLastError = 1,
+    .Format = "Static reference property '%s' of class '%s' has different collection numbers (%d and %d)"};
 tErrorDescr eItemClassNotRegistered{
-    5190, 0, 0, 0, 1, 0, "Collection %s(#%d) is not created: its item class %s is not registered"};
+    .Code = 5190, .NoLastError = 1, .Format = "Collection %s(#%d) is not created: its item class %s is not registered"};
 
 namespace {
 
-tErrorDescr eTraceLoadStarted{33, 0, 0, 0, 1, 0, "LoadReferences started (%d collections)"};
-tErrorDescr eTraceLoadFinished{33, 0, 0, 0, 1, 0, "LoadReferences finished."};
-tErrorDescr eTraceLoadError{33, 0, 0, 0, 1, 0, "LoadCollection %s error %s(%s)"};
-tErrorDescr eTraceProviderFailed{33, 0, 0, 0, 1, 0, "LoadCollection %s failed: %s(%s)"};
-tErrorDescr eTraceFetchAheadFailed{33, 0, 0, 0, 1, 0, "RefGetCollections failed, collections load one by one: %s(%s)"};
-tErrorDescr eTraceCanLoadFailed{33, 0, 0, 0, 1, 0, "RPCExecWArgsVarRecE at LoadCollection %s failed: %s(%s)"};
-tErrorDescr eTraceNotClassifier{
-    33, 0, 0, 0, 1, 0, "CreateReferences: %s of %s is not a classifier class, TClassifier is used"};
-tErrorDescr eTraceWiringFailed{33, 0, 0, 0, 1, 0, "CreateReferences: setting up %s failed: %s(%s)"};
-tErrorDescr eTraceNoParentIndex{33, 0, 0, 0, 1, 0, "CreateReferences: %s is not available, %s has no parent index"};
+tErrorDescr eTraceLoadStarted{.Code = 33, .NoLastError = 1, .Format = "LoadReferences started (%d collections)"};
+tErrorDescr eTraceLoadFinished{.Code = 33, .NoLastError = 1, .Format = "LoadReferences finished."};
+tErrorDescr eTraceLoadError{.Code = 33, .NoLastError = 1, .Format = "LoadCollection %s error %s(%s)"};
+tErrorDescr eTraceProviderFailed{.Code = 33, .NoLastError = 1, .Format = "LoadCollection %s failed: %s(%s)"};
+tErrorDescr eTraceFetchAheadFailed{
+    .Code = 33, .NoLastError = 1, .Format = "RefGetCollections failed, collections load one by one: %s(%s)"};
+tErrorDescr eTraceCanLoadFailed{
+    .Code = 33, .NoLastError = 1, .Format = "RPCExecWArgsVarRecE at LoadCollection %s failed: %s(%s)"};
+tErrorDescr eTraceNotClassifier{.Code = 33,
+                                .NoLastError = 1,
+                                .Format = "CreateReferences: %s of %s is not a classifier class, TClassifier is used"};
+tErrorDescr eTraceWiringFailed{
+    .Code = 33, .NoLastError = 1, .Format = "CreateReferences: setting up %s failed: %s(%s)"};
+tErrorDescr eTraceNoParentIndex{
+    .Code = 33, .NoLastError = 1, .Format = "CreateReferences: %s is not available, %s has no parent index"};
 
 constexpr int32_t kExchangeMode = 1000;
 constexpr int32_t kCanLoadTimeout = 300000;

@@ -22,16 +22,15 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eReloadNotSynchronised{4154,
-                                   0,
-                                   0,
-                                   0,
-                                   1,
-                                   0,
-                                   "Collection %s in DB alias %s is not synchronizing by databases, online updating "
-                                   "ignored"};
-tErrorDescr eReloadWhileLoading{
-    4159, 0, 0, 0, 1, 0, "TReloadForTransaction.onUpdate called, but database %s in loading items"};
+tErrorDescr eReloadNotSynchronised{
+    .Code = 4154,
+    .NoLastError = 1,
+    .Format =
+        "Collection %s in DB alias %s is not synchronizing by databases, online updating "
+        "ignored"};
+tErrorDescr eReloadWhileLoading{.Code = 4159,
+                                .NoLastError = 1,
+                                .Format = "TReloadForTransaction.onUpdate called, but database %s in loading items"};
 
 // The integer a row value holds; nullopt for any other kind.
 std::optional<std::int64_t> ReloadIntValue(const TVarRec& value) {
