@@ -46,9 +46,10 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceServing{33, 0, 0, 0, 1, 0, "Reference server %s serves %d collections, %d items, from %s"};
+tErrorDescr eTraceServing{
+    .Code = 33, .NoLastError = 1, .Format = "Reference server %s serves %d collections, %d items, from %s"};
 
-tErrorDescr eTraceLoaded{33, 0, 0, 0, 1, 0, "Collection %s: %d items at version %d from %s"};
+tErrorDescr eTraceLoaded{.Code = 33, .NoLastError = 1, .Format = "Collection %s: %d items at version %d from %s"};
 
 // A collection name used as a file name: letters, digits and a few marks only.
 bool IsPlainName(const std::string& name) {

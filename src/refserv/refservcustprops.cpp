@@ -19,7 +19,8 @@
 
 namespace vq {
 
-tErrorDescr eCopySameType{5115, 1, 0, 0, 1, 0, "%s: price type %d can not be copied into itself", 0};
+tErrorDescr eCopySameType{
+    .Code = 5115, .Raise = 1, .NoLastError = 1, .Format = "%s: price type %d can not be copied into itself"};
 
 namespace {
 

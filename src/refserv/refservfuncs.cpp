@@ -20,6 +20,7 @@
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
+#include "refs/referrors.h"
 #include "refs/refhandlers.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
@@ -32,12 +33,14 @@
 
 namespace vq {
 
-tErrorDescr eNotAvailable{5112, 1, 0, 0, 1, 0, "%s is not available on this reference server: it has no %s", 0};
-tErrorDescr eCollectionUnknown{405, 1, 0, 0, 1, 0, "Reference collection %s is not found.", 0};
-tErrorDescr eNoViewRight{221, 1, 0, 0, 1, 0, "User %s has no right to read collection %s", 0};
-tErrorDescr eNoEmployee{5113, 1, 0, 0, 1, 0, "%s: there is no %s %d", 0};
-tErrorDescr eNoUpdateRight{221, 1, 0, 0, 1, 0, "User %s has no right to change collection %s", 0};
-tErrorDescr eBadRequest{5114, 1, 0, 0, 1, 0, "%s: the request can not be read", 0};
+tErrorDescr eNotAvailable{
+    .Code = 5112, .Raise = 1, .NoLastError = 1, .Format = "%s is not available on this reference server: it has no %s"};
+tErrorDescr eNoViewRight{
+    .Code = 221, .Raise = 1, .NoLastError = 1, .Format = "User %s has no right to read collection %s"};
+tErrorDescr eNoEmployee{.Code = 5113, .Raise = 1, .NoLastError = 1, .Format = "%s: there is no %s %d"};
+tErrorDescr eNoUpdateRight{
+    .Code = 221, .Raise = 1, .NoLastError = 1, .Format = "User %s has no right to change collection %s"};
+tErrorDescr eBadRequest{.Code = 5114, .Raise = 1, .NoLastError = 1, .Format = "%s: the request can not be read"};
 
 namespace {
 
@@ -52,7 +55,7 @@ std::string ReadFileText(const std::string& file) {
 // A served collection the session user may read; 405 for an unknown one.
 void CheckCanLoad(TReferentCollection* collection, const std::string& name) {
   const TServerUser user = SessionUser();
-  if (collection == nullptr) ProcessErrorDescr(eCollectionUnknown, {TVarRec(name)});
+  if (collection == nullptr) ProcessErrorDescr(eNotFound, {TVarRec(name)});
   if (!SessionUserHasPrivilege(collection->ViewRight))
     ProcessErrorDescr(eNoViewRight, {TVarRec(user.Name), TVarRec(collection->GetNameText())});
 }
@@ -140,7 +143,7 @@ void SetEmployeeRest(const TArrayOfConst& args, TArrayOfConst&) {
 void SaveSelectorForm(const TArrayOfConst& args, TArrayOfConst&) {
   const TServerUser user = SessionUser();
   TReferentCollection* pages = CollectionByRefNo(kSelectorsRefNo);
-  if (pages == nullptr) ProcessErrorDescr(eCollectionUnknown, {TVarRec(std::string("SELECTORS"))});
+  if (pages == nullptr) ProcessErrorDescr(eNotFound, {TVarRec(std::string("SELECTORS"))});
   if (!SessionUserHasPrivilege(pages->UpdateRight))
     ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(pages->GetNameText())});
   const std::int32_t ident = GetConstArgInt(args, 0, 0);
