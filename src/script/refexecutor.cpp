@@ -15,7 +15,7 @@ namespace vq::script {
 namespace {
 
 tErrorDescr eCompileAllItems{
-    4133, 0, 0, 0, 1, 0, "Unable to compile all items script in collection %d: %d errors (%s)"};
+    .Code = 4133, .NoLastError = 1, .Format = "Unable to compile all items script in collection %d: %d errors (%s)"};
 
 std::string CommaText(const std::vector<std::string>& lines) {
   TStringList list;
