@@ -129,8 +129,8 @@ struct TMenu {
     menu->MarkLoaded();
     dishes->MarkLoaded();
     // New idents come from a range of the collection's own, as without a server.
-    dishes->MaxIdent = 100000000;
-    dishes->LastIdent = kDishes;
+    dishes->SetMaxIdent(100000000);
+    dishes->SetLastIdent(kDishes);
     for (int i = 1; i <= kCopied; ++i) copied.push_back(static_cast<TReferentItem*>(dishes->FindItem(i)));
     target = static_cast<TReferentItem*>(menu->FindItem(kCategories));
     window = std::make_unique<TfmBenchMenu>(menu);

@@ -48,9 +48,9 @@ bool UserHasRight(int32_t number) {
 }
 
 bool UserHasCollectionPrivilege(TReferentCollection* collection, int32_t access) {
-  if (!collection || !UserHasPrivilege(collection->ViewRight)) return false;
-  if (access == 1) return UserHasPrivilege(collection->UpdateRight);
-  if (access == 2) return UserHasPrivilege(collection->DeleteRight);
+  if (!collection || !UserHasPrivilege(collection->GetViewRight())) return false;
+  if (access == 1) return UserHasPrivilege(collection->GetUpdateRight());
+  if (access == 2) return UserHasPrivilege(collection->GetDeleteRight());
   return true;
 }
 
@@ -77,10 +77,10 @@ void CheckObjectRight(TReferentItem* item, int32_t number) {
 void CheckCollectionAccess(int32_t editKind, TReferentItem* item) {
   TReferentCollection* c = item ? item->GetCollection() : nullptr;
   if (!c) return;
-  int32_t privilege = editKind == ekDelete                                      ? c->DeleteRight
-                      : editKind >= ekAddTreeChild && editKind <= ekRemoveChild ? c->ChildRight
-                      : editKind == ekView                                      ? c->ViewRight
-                                                                                : c->UpdateRight;
+  int32_t privilege = editKind == ekDelete                                      ? c->GetDeleteRight()
+                      : editKind >= ekAddTreeChild && editKind <= ekRemoveChild ? c->GetChildRight()
+                      : editKind == ekView                                      ? c->GetViewRight()
+                                                                                : c->GetUpdateRight();
   CheckPrivilege(privilege);
   // The class-info update privilege joins here with the class infos.
 }

@@ -117,8 +117,8 @@ VQ_END_CLASS
 
 TAvailabilityScheduleCollLocals::TAvailabilityScheduleCollLocals()
     : TAvailabilityScheduleCollCommon(TAvailabilityScheduleItemLocals::StaticClass()) {
-  MinIdent = 1;
-  MaxIdent = INT32_MAX;
+  SetMinIdent(1);
+  SetMaxIdent(INT32_MAX);
 }
 
 VQ_BEGIN_CLASS(TAvailabilityScheduleCollLocals)

@@ -145,13 +145,13 @@ void TVQ7CollChangesNotificator::SetLockOnEdit(bool value) {
   if (value == lockOnEdit_) return;
   lockOnEdit_ = value;
   ForEachCollection([value](TReferentCollection* c) {
-    if (c->LockOnEdit == value) return;
+    if (c->GetLockOnEdit() == value) return;
     c->EnterCollectionExclusive(true, "TVQ7CollChangesNotificator.setLockOnEdit", -2, false);
     struct Leave {
       TReferentCollection* c;
       ~Leave() { c->LeaveCollectionExclusive(); }
     } leave{c};
-    c->LockOnEdit = value;
+    c->SetLockOnEdit(value);
   });
 }
 

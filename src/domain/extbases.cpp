@@ -395,7 +395,7 @@ VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TVQReportServers::TVQReportServers() : TReferentCollection(TVQReportServer::StaticClass(), 8, 8) {
-  MaxIdent = INT32_MAX;
+  SetMaxIdent(INT32_MAX);
 }
 
 void TVQReportServers::AfterItemWritten(TReferentItem* item) {
@@ -492,7 +492,7 @@ VQ_PROP(Locked, &Self::FLocked, &Self::FLocked);
 VQ_END_CLASS
 
 TCashServDataStatuses::TCashServDataStatuses() : TReferentCollection(TCashServDataStatus::StaticClass(), 16, 16) {
-  MaxIdent = INT32_MAX;
+  SetMaxIdent(INT32_MAX);
 }
 
 TCashServDataStatus* TCashServDataStatuses::FindStatus(int32_t reportServer, int32_t cashGroup, bool create) {

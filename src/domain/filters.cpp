@@ -149,7 +149,7 @@ std::string TFilter::GetCaption(bool alternative) {
   }
   if (refNo == 0 || ident == 0) return Translate("Unknown Usage Type");
   TReferentCollection* c = CollectionByRefNo(refNo);
-  if (!c || c->NoValidation) return Translate("Unknown Usage Collection");
+  if (!c || c->GetNoValidation()) return Translate("Unknown Usage Collection");
   auto* item = c->Find(ident);
   return item ? item->GetCaption(alternative) : Translate("Unknown Usage Object");
 }

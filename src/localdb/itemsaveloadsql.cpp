@@ -864,7 +864,7 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
     if (deleted) {
       int32_t ident = 0;
       if (!TSQLCollectionRW::readRowIdent(*ds, ident)) continue;
-      auto* item = static_cast<TReferentItem*>(collection->FindItem(ident));
+      auto* item = collection->Find(ident);
       if (!item) continue;
       if (item->HasFlag(TReferentItem::rfEditing)) {
         ProcessErrorDescr(eDeleteWhileEditing, {collection->GetNameText(), ItemName(item), item->GetCodeStr()});

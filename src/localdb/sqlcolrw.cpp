@@ -186,13 +186,13 @@ struct LoadState {
 TReferentItem* ItemForIdent(TReferentCollection* c, int32_t ident, bool& existed, LoadState* state) {
   existed = false;
   if (ident == 0 || ident == IllegalIdent) return nullptr;
-  if (c->MaxIdent != 0 && (ident < c->MinIdent || ident > c->MaxIdent)) {
-    ProcessErrorDescr(eIdentOutOfRange, {ident, c->GetNameText(), c->MinIdent, c->MaxIdent});
+  if (c->GetMaxIdent() != 0 && (ident < c->GetMinIdent() || ident > c->GetMaxIdent())) {
+    ProcessErrorDescr(eIdentOutOfRange, {ident, c->GetNameText(), c->GetMinIdent(), c->GetMaxIdent()});
     return nullptr;
   }
-  if (c->OneItemIdent != IllegalIdent && ident != c->OneItemIdent) return nullptr;
-  if (ident > c->LastIdent) c->LastIdent = ident;
-  auto* item = static_cast<TReferentItem*>(c->FindItem(ident));
+  if (c->GetOneItemIdent() != IllegalIdent && ident != c->GetOneItemIdent()) return nullptr;
+  if (ident > c->GetLastIdent()) c->SetLastIdent(ident);
+  auto* item = c->Find(ident);
   if (item) {
     existed = true;
   } else {

@@ -780,7 +780,7 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
       for (TReferentItem* item : objects) {
         TReferentCollection* c = item->GetCollection();
         if (item->HasFlag(TReferentItem::rfNew) || item->HasFlag(TReferentItem::rfLocked) || c == nullptr ||
-            !c->LockOnEdit)
+            !c->GetLockOnEdit())
           continue;
         if (!item->LockRecord(false, 0)) RaiseLockRefused(item);
         locked.push_back(item);

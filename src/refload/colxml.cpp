@@ -55,7 +55,7 @@ std::string Base64NoBreaks(const std::string& bytes) {
 TReferentItem* ItemOfElement(TReferentCollection* c, const pugi::xml_node& element) {
   const pugi::xml_attribute ident = element.attribute("Ident");
   if (!ident) return nullptr;
-  return static_cast<TReferentItem*>(c->FindItem(ident.as_int()));
+  return c->Find(ident.as_int());
 }
 
 // Secrets never leave the station in an export.

@@ -296,7 +296,7 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
       c->SetSynchronizer(std::make_unique<TNetSynchronizer>(c));
     c->SetRemoteServer(StationName.empty() ? ThisServer() : StationName);
   }
-  c->LockOnEdit = RefLoader().LockOnEdit;
+  c->SetLockOnEdit(RefLoader().LockOnEdit);
   if (auto* net = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject())) net->AcceptMissingCollection = true;
   if (IsExchangeMode()) c->RefNo = int16_t(kExchangeMode + refNo);
   return c;

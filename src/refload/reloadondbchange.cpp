@@ -335,8 +335,7 @@ void TReloadForTransaction::Reload(const TReloadItem& entry) {
   const std::uint32_t version = (entry.Flags & rfVersion) ? entry.DataVersion : 0;
   if (entry.Flags & rfBlob) {
     // Only the blob: the item's own row written with it is covered.
-    if (auto* item = static_cast<TReferentItem*>(c->FindItem(entry.Ident)))
-      item->BlobChanged(entry.BlobName, "", version);
+    if (auto* item = c->Find(entry.Ident)) item->BlobChanged(entry.BlobName, "", version);
   } else if (entry.Flags & rfIdent) {
     const TVarRec ident(entry.Ident);
     intf->readItemsByCondition(c, "DATABASEITEMID = ?", version, std::span<const TVarRec>(&ident, 1));

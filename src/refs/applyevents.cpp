@@ -211,7 +211,7 @@ bool TReferentCollection::ReadNewItem(int32_t ident) {
   if (!IsServerSynchronised() || DeferredSource != nullptr) return true;
   try {
     if (!Synchronizer->ReadRecord(nullptr, ident, false, false)) return false;
-    auto* item = static_cast<TReferentItem*>(FindItem(ident));
+    auto* item = Find(ident);
     if (item == nullptr) return false;
     if (Loaded) NotifyAfter(ident, item, 0, nullptr, 1, nInserted);
     AddToIndexes(item);
@@ -234,7 +234,7 @@ bool TReferentCollection::ReadNewItemWithProps(int32_t ident, const std::string&
     if (item == nullptr) return false;
     if (Loaded) item->SetFlag(TReferentItem::rfNew, true);
     if (!item->CancelEdit(data)) return false;
-    item = static_cast<TReferentItem*>(FindItem(ident));
+    item = Find(ident);
     if (item == nullptr) return false;
     if (Loaded) NotifyAfter(ident, item, 0, nullptr, 1, nInserted);
     AddToIndexes(item);
@@ -280,7 +280,7 @@ void TReferentCollection::ApplyBlobModified(const std::string& server, TRefEvent
     SetVersion(version);
     return;
   }
-  auto* item = static_cast<TReferentItem*>(FindItem(event.Ident));
+  auto* item = Find(event.Ident);
   bool notify = item != nullptr && !FromThisStation(event);
   const std::string blobName = event.GetDataString();
   if (IsRefServer && HasLocalSource() && IsServerSynchronised() && notify) {
@@ -293,7 +293,7 @@ void TReferentCollection::ApplyBlobModified(const std::string& server, TRefEvent
         bool wasFree = false;
         while (!locks->AddRecordLock(event.Ident, wasFree)) PauseChecked(20);
         taken = wasFree;
-        item = static_cast<TReferentItem*>(FindItem(event.Ident));
+        item = Find(event.Ident);
         if (item != nullptr) item->FetchBlobFromServer(blobName, event.Source, version);
       }
     } catch (const TTaskTerminate&) {
@@ -319,7 +319,7 @@ void TReferentCollection::ApplyOtherModified(TRefEventUserInfo& event) {
     SetVersion(version);
     return;
   }
-  auto* item = static_cast<TReferentItem*>(FindItem(event.Ident));
+  auto* item = Find(event.Ident);
   bool notify = item != nullptr && !FromThisStation(event);
   bool ok = true;
   if (IsRefServer && Provider != nullptr && IsServerSynchronised() && notify) {

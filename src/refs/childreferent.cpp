@@ -88,7 +88,7 @@ bool TCustomChildReferentCollectionHelper::NeedsRebuild() const {
   if (stale_) return true;
   if (Collection == nullptr) return false;
   // Items entering a loading or bulk-filling collection reach no index.
-  return (!Collection->IsLoaded() || Collection->IsUpdating()) && builtStamp_ != Collection->ItemsStamp;
+  return (!Collection->IsLoaded() || Collection->IsUpdating()) && builtStamp_ != Collection->GetItemsStamp();
 }
 
 void TCustomChildReferentCollectionHelper::Rebuild() {
@@ -100,7 +100,7 @@ void TCustomChildReferentCollectionHelper::Rebuild() {
   }
   TRefCollectionIndex::Rebuild();
   stale_ = false;
-  builtStamp_ = Collection->ItemsStamp;
+  builtStamp_ = Collection->GetItemsStamp();
 }
 
 void TCustomChildReferentCollectionHelper::Clear() {

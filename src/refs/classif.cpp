@@ -413,7 +413,7 @@ void TClassifier::SetChildMode(uint8_t mode) {
 const TPropInfo* TClassifier::GetParentPropInfo() {
   if (ParentPropInfoKnown) return ParentPropInfoCache;
   if (GetCount() > 0) {
-    auto* first = static_cast<TReferentItem*>(GetItem(0));
+    auto* first = Item(0);
     ParentPropInfoCache = first->ClassType()->FindProperty(ParentFieldNameOf(first->ClassType()));
   } else if (ItemClass && ItemClass->InheritsFrom(TClassifierItem::StaticClass())) {
     ParentPropInfoCache = ItemClass->FindProperty(ParentFieldNameOf(ItemClass));
@@ -823,7 +823,7 @@ TReferentItem* FindChildByIdent(TReferentItem* node, int32_t ident) {
   TLeafCollections& leaves = classifier->GetLeafCollections();
   for (int32_t i = 0; i < leaves.Count(); ++i) {
     TReferentCollection* leaf = leaves.GetCollection(i);
-    auto* item = leaf ? static_cast<TReferentItem*>(leaf->FindItem(ident)) : nullptr;
+    auto* item = leaf ? leaf->Find(ident) : nullptr;
     if (item != nullptr && HasChild(node, item)) return item;
   }
   return nullptr;

@@ -72,7 +72,7 @@ void TReferentCollection::WriteBlobParts(TStream& stream, const std::string& nam
   bool written = false;
   std::string part;
   for (; index < GetCount(); ++index) {
-    auto* item = static_cast<TReferentItem*>(GetItem(index));
+    auto* item = Item(index);
     nextIdent = item->GetIdent();
     if (written) {
       const int64_t left = int64_t(maxSize) - stream.Size();
@@ -132,7 +132,7 @@ void TReferentCollection::ReadBlobParts(const std::string& name, TStream& stream
     if (length < 0 || int64_t(length) > stream.Size() - stream.Position()) throw EReadError("Stream read error");
     data.resize(size_t(length));
     if (length > 0) stream.ReadBuffer(data.data(), length);
-    auto* item = static_cast<TReferentItem*>(FindItem(ident));
+    auto* item = Find(ident);
     if (item != nullptr && ident != 0) item->PutBlobPart(name, data, false, flags, offset, std::string(), true);
     if (idle) SafeIdle(false, "LoadBlobs");
   }

@@ -214,7 +214,7 @@ void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
   request.LockTable = !TableLockOwner.empty() && SameText(TableLockOwner, StationName);
   if (!request.LockTable && LockedCount > 0)
     for (int32_t i = 0; i < GetCount(); ++i) {
-      auto* item = static_cast<TReferentItem*>(GetItem(i));
+      auto* item = Item(i);
       if (item->HasFlag(TReferentItem::rfLocked)) request.LockIdents.push_back(item->GetIdent());
     }
   request.OneItemIdent = OneItemIdent;
@@ -372,7 +372,7 @@ void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
                                  [](const TSeen& s, int32_t id) { return s.ident < id; });
       if (it != snapshot.end() && it->ident == ident && !it->seen) {
         it->seen = true;
-        item = static_cast<TReferentItem*>(FindItem(ident));
+        item = Find(ident);
       }
       if (item == nullptr) {
         if (FindItem(ident) != nullptr) {

@@ -85,6 +85,32 @@ std::string TReferentCollection::ExclusiveBusyText(bool take) {
   return lines.CommaText();
 }
 
+void TReferentCollection::NoteEditing(TReferentItem* item, bool editing) {
+  if (!EditingItems) return;
+  if (editing) {
+    EditingItems->AddObject(item->GetDebugName(), item);
+    return;
+  }
+  const int i = EditingItems->IndexOfObject(item);
+  if (i >= 0) EditingItems->Delete(i);
+  WakeExclusiveWaiters();
+}
+
+int32_t TReferentCollection::EditingItemCount() const { return EditingItems ? EditingItems->Count() : 0; }
+
+void TReferentCollection::NoteInRPC(TReferentItem* item, std::string_view reason) {
+  RPCItems->AddObject(std::string(reason), item);
+}
+
+void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
+  if (!RPCItems) return;
+  const int i = RPCItems->IndexOfObject(item);
+  if (i >= 0) RPCItems->Delete(i);
+  WakeExclusiveWaiters();
+}
+
+int32_t TReferentCollection::RPCItemCount() const { return RPCItems ? RPCItems->Count() : 0; }
+
 void TReferentCollection::WakeExclusiveWaiters() {
   for (TExclusiveWaiter* waiter : ExclusiveWaiters) {
     if (waiter->Woken) continue;
@@ -232,7 +258,7 @@ void TReferentCollection::ReleaseOwnerLocks(const std::string& owner) {
   for (int32_t i = 0; i < list->GetCount(); ++i) {
     auto* entry = static_cast<TLockItem*>(list->At(i));
     if (entry->Kind != TLockItem::lkRecord) continue;
-    if (auto* item = static_cast<TReferentItem*>(FindItem(entry->GetIdent()))) item->UncountLock();
+    if (auto* item = Find(entry->GetIdent())) item->UncountLock();
   }
   FreeOwnerLocks(upper);
 }
@@ -249,7 +275,7 @@ bool TReferentCollection::LockItemList(const std::string& owner, std::string_vie
     std::memcpy(b, idents.data() + at, 4);
     const auto ident =
         static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    auto* item = static_cast<TReferentItem*>(FindItem(ident));
+    auto* item = Find(ident);
     if (item == nullptr) return undo();
     bool wasFree = false;
     if (!item->LocalLockRecord(owner, wasFree, 0, 0)) return undo();

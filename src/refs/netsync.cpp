@@ -120,7 +120,7 @@ void TNetSynchronizer::CollectionDestroying() {
   }
   if (Collection->IsServerSynchronised()) {
     StopListening();
-    if (IsConnected() && Collection->LockedCount > 0) Remote().UnLockAll();
+    if (IsConnected() && Collection->GetLockedCount() > 0) Remote().UnLockAll();
   }
   if (ending) std::rethrow_exception(ending);
 }
@@ -385,7 +385,7 @@ bool TNetSynchronizer::CallRemote(TRemoteCallRequest& request, const TArrayOfCon
 
 TReferentItem* TNetSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
                                                           bool checkLock, bool autoUnlock, TClass newItemClass) {
-  CheckRight(Collection->UpdateRight, station, true);
+  CheckRight(Collection->GetUpdateRight(), station, true);
   return TRefSynchronizer::InternalRefWriteRecordFO(ident, station, lockLost, checkLock, autoUnlock, newItemClass);
 }
 

@@ -83,7 +83,7 @@ void ServerWriteItem(TReferentCollection* c, TReferentItem* item, const std::str
       t != nullptr &&
       (t->State == TRefServerTransactions::tsCheckFailed || t->State == TRefServerTransactions::tsApplyFailed) &&
       IsItemInServerTransaction(item);
-  if (!c->NoValidation && !restoring) item->Validate();
+  if (!c->GetNoValidation() && !restoring) item->Validate();
   StoreLocally(c, item);
   c->AddToIndexes(item);
   item->SetFlag(TReferentItem::rfStale, false);
@@ -137,7 +137,7 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
   // synchroniser: the server process's own user holds no privileges.
   if (item != nullptr) c->CheckReadOnly(0);
   if (c->GetNameText().empty()) RaiseRefError(eNotFound, {c->GetNameText()});
-  const bool tableMine = !c->TableLockOwner.empty() && SameText(c->TableLockOwner, station);
+  const bool tableMine = !c->GetTableLockOwner().empty() && SameText(c->GetTableLockOwner(), station);
   bool lockedNow = false;
   if (checkLock) {
     if (item == nullptr || (!tableMine && !HoldsRecordLock(c, station, ident))) {
@@ -145,12 +145,12 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
       RaiseRefError(eLockLost, {c->GetNameText()});
     }
   } else if (item != nullptr) {
-    const bool tableOther = !c->TableLockOwner.empty() && !tableMine;
+    const bool tableOther = !c->GetTableLockOwner().empty() && !tableMine;
     bool wasFree = false;
     // An item no station locks needs no lock taken and given back at once.
-    const bool lockedByAny = c->LockItems && c->LockItems->Find(ident) != nullptr;
+    const bool lockedByAny = c->GetLockItems() != nullptr && c->GetLockItems()->Find(ident) != nullptr;
     if (tableOther || (lockedByAny && !c->GetOwnerLocks(station, true)->AddRecordLock(ident, wasFree))) {
-      const std::string owner = tableOther ? c->TableLockOwner : LockOwner(c, ident);
+      const std::string owner = tableOther ? c->GetTableLockOwner() : LockOwner(c, ident);
       RaiseRefError(eLockedByOther, {item->GetItemName(), c->GetNameText(), owner, GetStationDisplayName(owner)});
     }
     lockedNow = wasFree;
@@ -163,7 +163,7 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
   }
   if (item != nullptr && item->HasFlag(TReferentItem::rfNew))
     AssertFailed("RefWriteRecordFO: New Item found.", "STANDART/netrsync", __LINE__);
-  if (item == nullptr && c->OneItemIdent != IllegalIdent && ident != c->OneItemIdent)
+  if (item == nullptr && c->GetOneItemIdent() != IllegalIdent && ident != c->GetOneItemIdent())
     RaiseRefError(eOneItemMode, {c->GetNameText()});
   c->NotifyBefore(ident, item, item != nullptr ? 1 : 0, nullptr, 1, item != nullptr ? nUpdated : nInserted);
   if (item == nullptr) {
@@ -204,7 +204,7 @@ void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident
   c->NotifyAfter(ident, item, 0, nullptr, notifyKind, wasNew ? nInserted : nUpdated);
   // A new item copied from another takes that item's blobs too.
   if (wasNew && item->GetSourceIdent() != 0) {
-    if (auto* source = static_cast<TReferentItem*>(c->FindItem(item->GetSourceIdent()))) {
+    if (auto* source = c->Find(item->GetSourceIdent())) {
       try {
         item->AssignBlobsFrom(source, 1, station);
       } catch (...) {

@@ -410,7 +410,7 @@ IPtr<IReferentItem> TReferentCollection::ItemAt(int32_t index) {
 }
 
 IPtr<IReferentItem> TReferentCollection::FindItemIntf(int32_t ident) {
-  auto* item = static_cast<TReferentItem*>(FindItem(ident));
+  auto* item = Find(ident);
   return item ? IPtr<IReferentItem>(item) : IPtr<IReferentItem>();
 }
 

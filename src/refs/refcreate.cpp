@@ -298,6 +298,13 @@ void TReferentCollection::CheckReadOnly(int32_t operation) {
   if (HasExternalSource() && ChangesData(operation)) RaiseRefError(eReadOnly, {Name});
 }
 
+void TReferentCollection::SetRights(int32_t view, int32_t update, int32_t child, int32_t del) {
+  ViewRight = view;
+  UpdateRight = update;
+  ChildRight = child;
+  DeleteRight = del;
+}
+
 void TReferentCollection::SetRight(int32_t& right, int32_t value) {
   if (right == value) return;
   if (Updating && !IsServerSynchronised()) ProcessErrorDescrNoArgs(ePrivileged);

@@ -101,9 +101,9 @@ void TReferentItem::BeginEdit() {
 }
 
 void TReferentItem::LockForEdit(uint8_t origin) {
-  if (Collection->LockOnEdit && InTransaction(this)) {
+  if (Collection->GetLockOnEdit() && InTransaction(this)) {
     CountLock();
-  } else if (Collection->LockOnEdit && !LockRecord(false, 0)) {
+  } else if (Collection->GetLockOnEdit() && !LockRecord(false, 0)) {
     const std::string owner = GetLockOwner(false);
     RaiseRefError(eLockedBy,
                   {GetItemName(), GetCodeStr(), Collection->GetNameText(), owner, GetStationDisplayName(owner)});
@@ -124,7 +124,7 @@ void TReferentItem::InternalPost(uint8_t origin) {
     SetEditState(false);
     return;
   }
-  const bool lockOnEdit = Collection->LockOnEdit;
+  const bool lockOnEdit = Collection->GetLockOnEdit();
   if (!WriteItem(StationName, lockOnEdit, lockOnEdit))
     RaiseLastError("Can not write item " + std::to_string(Ident) + " in collection " + GetCollectionName());
   SetEditState(false);
@@ -157,7 +157,7 @@ void TReferentItem::Reread(uint8_t origin) {
     const bool wasEditing = IsEditing();
     SetEditState(false);
     try {
-      if (!RereadInternal(c->LockOnEdit)) {
+      if (!RereadInternal(c->GetLockOnEdit())) {
         c->MarkReloadNeeded();
         RaiseLastError("Can not re-read item " + std::to_string(Ident) + " in collection " + c->GetNameText());
       }
@@ -332,25 +332,17 @@ void TReferentItem::SetEditState(bool editing) {
   if (editing && Collection != nullptr && !IsTrustedThread())
     AssertFailed("SetEditState outside the trusted thread", kRefEditUnit, __LINE__);
   SetFlag(rfEditing, editing);
-  if (Collection == nullptr || !Collection->EditingItems) return;
-  TStringList& list = *Collection->EditingItems;
-  if (editing) {
-    list.AddObject(GetDebugName(), this);
-    return;
-  }
-  const int i = list.IndexOfObject(this);
-  if (i >= 0) list.Delete(i);
-  Collection->WakeExclusiveWaiters();
+  if (Collection != nullptr) Collection->NoteEditing(this, editing);
 }
 
 bool TReferentItem::WriteItem(const std::string& station, bool unlock, bool checkLock) {
   TReferentCollection* c = Collection;
-  if (!c->NoValidation) {
+  if (!c->GetNoValidation()) {
     Validate();
     c->CheckSecondaryKeys(this);
   }
   const bool serverSync = c->IsServerSynchronised();
-  const bool tableMine = !c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName);
+  const bool tableMine = !c->GetTableLockOwner().empty() && c->GetTableLockOwner() == UpperCase(StationName);
   if (serverSync && checkLock && !HasFlag(rfLocked) && !HasFlag(rfNew) && !tableMine)
     RaiseRefError(eLockLost, {c->GetNameText()});
   if (InTransaction(this)) {
@@ -397,7 +389,8 @@ bool TReferentItem::LockRecord(bool wait, int32_t timeOut) {
   TReferentCollection* c = Collection;
   if (c == nullptr || c->HasExternalSource()) return false;
   if (c->IsServerSynchronised()) {
-    if (HasFlag(rfLocked) || (!c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName))) return true;
+    if (HasFlag(rfLocked) || (!c->GetTableLockOwner().empty() && c->GetTableLockOwner() == UpperCase(StationName)))
+      return true;
     if (HasFlag(rfNew)) RaiseRefError(eLockNew, {GetItemName(), GetCodeStr(), c->GetNameText()});
     TProtocolFrame frame("LockRecord");
     return ServerLockRecord(wait, timeOut, false);
@@ -461,7 +454,7 @@ bool TReferentItem::TryLockLocal(const std::string& station, bool& wasFree, int3
   if (!IsRefServer || c == nullptr) return false;
   if (kind == 1) return c->GetOwnerLocks(station, true)->AddWeakLock(Ident);
   if (kind != 0 || c->IsServerSynchronised()) return false;
-  if (!c->TableLockOwner.empty()) return c->TableLockOwner == UpperCase(station);
+  if (!c->GetTableLockOwner().empty()) return c->GetTableLockOwner() == UpperCase(station);
   if (!c->GetOwnerLocks(station, true)->AddRecordLock(Ident, wasFree)) return false;
   CountLock();
   return true;
@@ -495,19 +488,19 @@ bool TReferentItem::UnlockLocal(const std::string& station, int32_t kind) {
 void TReferentItem::CountLock() {
   if (HasFlag(rfLocked) || Collection == nullptr) return;
   SetFlag(rfLocked, true);
-  ++Collection->LockedCount;
+  Collection->CountLock();
 }
 
 void TReferentItem::UncountLock() {
   if (!HasFlag(rfLocked)) return;
   SetFlag(rfLocked, false);
-  if (Collection != nullptr && Collection->LockedCount > 0) --Collection->LockedCount;
+  if (Collection != nullptr) Collection->UncountLock();
 }
 
 std::string TReferentItem::GetLockOwner(bool weak) {
   TReferentCollection* c = Collection;
   if (c == nullptr || c->IsServerSynchronised()) return {};
-  if (!weak && !c->TableLockOwner.empty()) return c->TableLockOwner;
+  if (!weak && !c->GetTableLockOwner().empty()) return c->GetTableLockOwner();
   for (const auto& [station, list] : c->GetOwnerLockLists())
     if (weak ? list->IsRecordWeakLock(Ident) : list->IsRecordWriteLock(Ident)) return station;
   return {};

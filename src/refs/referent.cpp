@@ -439,7 +439,7 @@ bool TReferentItem::EnterRPCMode(std::string_view reason) {
   if (HasFlag(rfInRPC) || Collection == nullptr) return false;
   // The entry keeps the reason only: the item's name is put in front when the
   // list is shown (ExclusiveBusyText), not for every item a commit touches.
-  Collection->RPCItems->AddObject(std::string(reason), this);
+  Collection->NoteInRPC(this, reason);
   SetFlag(rfInRPC, true);
   return true;
 }
@@ -447,11 +447,7 @@ bool TReferentItem::EnterRPCMode(std::string_view reason) {
 void TReferentItem::LeaveRPCMode() {
   const bool wasIn = HasFlag(rfInRPC);
   SetFlag(rfInRPC, false);
-  if (Collection != nullptr && Collection->RPCItems) {
-    const int i = Collection->RPCItems->IndexOfObject(this);
-    if (i >= 0) Collection->RPCItems->Delete(i);
-    Collection->WakeExclusiveWaiters();
-  }
+  if (Collection != nullptr) Collection->NoteOutOfRPC(this);
   if (!wasIn) ProcessErrorDescr(eExtraLeaveRPC, {GetDebugName()});
 }
 
@@ -487,7 +483,7 @@ bool TReferentItem::FindUsages(TStrings& list, bool (*filter)(TReferentItem*, vo
     const TPropInfo* prop = other->GetItemClass()->FindProperty(info.PropName);
     if (prop == nullptr) continue;
     for (int32_t i = 0; i < other->GetCount() && !limitReached(); ++i) {
-      auto* candidate = static_cast<TReferentItem*>(other->GetItem(i));
+      auto* candidate = other->Item(i);
       if (!counts(candidate, prop)) continue;
       TReferentItem* reported = candidate->TranslateLink(candidate);
       if (reported != candidate && !counts(reported, prop)) continue;

@@ -141,8 +141,8 @@ void TAllReferences::FreeCollectionAt(int index) {
   std::erase(registered_, c);
   list_->PutObject(index, nullptr);
   if (c != nullptr) {
-    if (!c->FreeOnRelease) {
-      c->FreeOnRelease = true;
+    if (!c->GetFreeOnRelease()) {
+      c->SetFreeOnRelease(true);
       if (c->RefCount() > 1) c->ReleaseStructures();
     }
     // The slot is empty, so the collection's own unregistering finds nothing
@@ -347,7 +347,7 @@ TReferentItem* FindItem(TReferentCollection* collection, int32_t ident, bool rai
     if (raise) RaiseRefError(eIllegalItem, {name});
     return nullptr;
   }
-  auto* item = collection ? static_cast<TReferentItem*>(collection->FindItem(ident)) : nullptr;
+  auto* item = collection ? collection->Find(ident) : nullptr;
   if (item == nullptr && raise) RaiseRefError(eItemNotFound, {ident, name});
   return item;
 }

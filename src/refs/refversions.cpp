@@ -151,14 +151,14 @@ void TReferentCollection::PauseChecked(int32_t ms) {
 TReferentItem* TReferentCollection::FindItemWait(int32_t ident, bool waitExclusive) {
   if (Name.empty()) return nullptr;
   if (waitExclusive) EnterCollectionExclusive(false, "TReferentCollection.FindItemWait", -2, false);
-  auto* item = static_cast<TReferentItem*>(FindItem(ident));
+  auto* item = Find(ident);
   int64_t start = -1;
   while (item != nullptr && item->HasFlag(TReferentItem::rfInRPC)) {
     if (start < 0) start = CurrentClock().NowMs();
     PauseChecked(20);
     if (CurrentClock().NowMs() - start > int64_t(RefWaitTimeout(1)))
       RaiseRefError(eInRPCTimedOut, {ident, GetCollectionName()});
-    item = Name.empty() ? nullptr : static_cast<TReferentItem*>(FindItem(ident));
+    item = Name.empty() ? nullptr : Find(ident);
   }
   return item;
 }

@@ -50,7 +50,7 @@ void TraceCommitStep(const char* what, TActionItem* a) {
   if (TraceGoesNowhere(21) || !ErrorKernel().NeedProcessForCode(21)) return;
   int32_t ident = a->ItemIdent;
   if (TReferentCollection* c = FindCollectionByName(a->ColName, false, false))
-    if (auto* item = static_cast<TReferentItem*>(c->FindItem(a->ItemIdent))) ident = item->GetIdent();
+    if (auto* item = c->Find(a->ItemIdent)) ident = item->GetIdent();
   ProcessErrorDescr(eTraceStep, {std::string(what), OperationTypeName(a->Operation), a->ColName, ident});
 }
 

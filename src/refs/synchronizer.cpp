@@ -98,7 +98,7 @@ void RefreshUsableItems(int32_t refNo) {
   TReferentCollection* c = CollectionByRefNo(refNo);
   if (c == nullptr) return;
   for (int32_t i = 0; i < c->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+    auto* item = c->Item(i);
     if (RefItemIsUsable(item)) item->AfterLoad();
   }
 }

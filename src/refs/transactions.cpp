@@ -37,15 +37,13 @@ bool MatchesItem(const TActionItem* a, TReferentItem* item, const std::string& c
   return a->ItemIdent == item->GetIdent() && (a->ColName == colName || (!own.empty() && a->ColName == own));
 }
 
-TReferentItem* ItemOf(TReferentCollection* c, int32_t ident) {
-  return c == nullptr ? nullptr : static_cast<TReferentItem*>(c->FindItem(ident));
-}
+TReferentItem* ItemOf(TReferentCollection* c, int32_t ident) { return c == nullptr ? nullptr : c->Find(ident); }
 
 // The item gives up its counted record lock: the commit released it on the server.
 void DropLocalLock(TReferentItem* item) {
   if (!item->HasFlag(TReferentItem::rfLocked)) return;
   item->SetFlag(TReferentItem::rfLocked, false);
-  if (TReferentCollection* c = item->GetCollection(); c != nullptr && c->LockedCount > 0) --c->LockedCount;
+  if (TReferentCollection* c = item->GetCollection()) c->UncountLock();
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void CopyPriceValuesFromInto(std::int32_t from, std::int32_t into) {
   TReferentCollection* prices = CollectionByRefNo(kPricesRefNo);
   if (prices == nullptr || CollectionByRefNo(kPriceTypesRefNo) == nullptr)
     ProcessErrorDescr(eNotAvailable, {TVarRec(std::string(kCopyValuesFromInto)), TVarRec(std::string("prices"))});
-  if (!SessionUserHasPrivilege(prices->UpdateRight))
+  if (!SessionUserHasPrivilege(prices->GetUpdateRight()))
     ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(prices->GetNameText())});
   for (std::int32_t type : {into, from})
     if (RefItemOf<TPriceType>(kPriceTypesRefNo, type) == nullptr)

@@ -56,7 +56,7 @@ std::string ReadFileText(const std::string& file) {
 void CheckCanLoad(TReferentCollection* collection, const std::string& name) {
   const TServerUser user = SessionUser();
   if (collection == nullptr) ProcessErrorDescr(eNotFound, {TVarRec(name)});
-  if (!SessionUserHasPrivilege(collection->ViewRight))
+  if (!SessionUserHasPrivilege(collection->GetViewRight()))
     ProcessErrorDescr(eNoViewRight, {TVarRec(user.Name), TVarRec(collection->GetNameText())});
 }
 
@@ -129,7 +129,7 @@ void SetEmployeeRest(const TArrayOfConst& args, TArrayOfConst&) {
   if (employee == nullptr) ProcessErrorDescr(eNoEmployee, {TVarRec(kRPCSetEmployeeRest), TVarRec("employee"), ident});
   if (RefItemOf<TReferentItem>(kRestaurantsRefNo, restaurant) == nullptr)
     ProcessErrorDescr(eNoEmployee, {TVarRec(kRPCSetEmployeeRest), TVarRec("restaurant"), restaurant});
-  if (ident != user.Ident && !SessionUserHasPrivilege(employees->UpdateRight))
+  if (ident != user.Ident && !SessionUserHasPrivilege(employees->GetUpdateRight()))
     ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(employees->GetNameText())});
   if (employee->FDefaultRestaurant.Value() == restaurant) return;
   employee->FDefaultRestaurant = TLinkToRestaurant(restaurant);
@@ -144,7 +144,7 @@ void SaveSelectorForm(const TArrayOfConst& args, TArrayOfConst&) {
   const TServerUser user = SessionUser();
   TReferentCollection* pages = CollectionByRefNo(kSelectorsRefNo);
   if (pages == nullptr) ProcessErrorDescr(eNotFound, {TVarRec(std::string("SELECTORS"))});
-  if (!SessionUserHasPrivilege(pages->UpdateRight))
+  if (!SessionUserHasPrivilege(pages->GetUpdateRight()))
     ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(pages->GetNameText())});
   const std::int32_t ident = GetConstArgInt(args, 0, 0);
   auto* page = RefItemOf<TSelector>(kSelectorsRefNo, ident);
@@ -185,7 +185,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
       versions.push_back({request.At(i)->FRefName, request.At(i)->FVersion});
     TEventsAnswer answer = journal->EventsSince(versions, [](const std::string& name) -> std::optional<uint32_t> {
       TReferentCollection* c = FindCollectionByName(name, false, false);
-      if (c == nullptr || !c->Loaded || !SessionUserHasPrivilege(c->ViewRight)) return std::nullopt;
+      if (c == nullptr || !c->Loaded || !SessionUserHasPrivilege(c->GetViewRight())) return std::nullopt;
       return c->GetVersionValue();
     });
     results.emplace_back(std::move(answer.Events));

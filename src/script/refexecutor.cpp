@@ -73,7 +73,7 @@ void TReferenceBasedScriptExecutor::PrepareCollection() {
 void TReferenceBasedScriptExecutor::BuildScriptText(std::vector<std::string>& lines) {
   PrepareCollection();
   for (int32_t i = 0; i < collection_->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(collection_->GetItem(i));
+    auto* item = collection_->Item(i);
     if (!AcceptItem(item)) continue;
     items_.push_back(item);
     lines.emplace_back("");

@@ -207,8 +207,7 @@ TEST_F(SyncMenusServerTest, SwitchingAScopeAsksAndSendsItsCashGroups) {
 }
 
 TEST_F(SyncMenusTest, ACollectionWithoutAServerSendsNoCustomProperty) {
-  EXPECT_FALSE(
-      SetServerCustProp(static_cast<TReferentItem*>(groups_->FindItem(1)), "setSyncFlagValue", "flag=4", 1000));
+  EXPECT_FALSE(SetServerCustProp(groups_->Find(1), "setSyncFlagValue", "flag=4", 1000));
   EXPECT_FALSE(SetServerCustProp(nullptr, "setSyncFlagValue", "flag=4", 1000));
 }
 

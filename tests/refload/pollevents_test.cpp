@@ -216,7 +216,7 @@ TEST(EventLogTest, ItemsAndCollection) {
   EXPECT_EQ(GetClass("TEventLogData"), TEventLogData::StaticClass());
   EXPECT_EQ(GetClass("TEventLogDatas"), TEventLogDatas::StaticClass());
   TEventLogDatas logs;
-  EXPECT_EQ(logs.MaxIdent, 2147483647);
+  EXPECT_EQ(logs.GetMaxIdent(), 2147483647);
   const TDateTime before = Now();
   TEventLogData item(1);
   EXPECT_GE(item.FEventDateTime.Value(), before.Value());

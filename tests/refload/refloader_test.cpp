@@ -254,7 +254,7 @@ TEST_F(CreateReferencesTest, UnknownClassesFallBackOrAreReportedAndLeftOut) {
   // The global source mode, except where the table says 1.
   EXPECT_EQ(taxes->SyncMode, TReferentCollection::smDBSync);
   EXPECT_EQ(Named("GLOBALSHIFTS")->SyncMode, TReferentCollection::smEvents);
-  EXPECT_TRUE(taxes->LockOnEdit);
+  EXPECT_TRUE(taxes->GetLockOnEdit());
   EXPECT_EQ(Named("CASHES")->TableName, "Cashes");
   auto* net = dynamic_cast<TNetSynchronizer*>(taxes->GetSynchronizerObject());
   ASSERT_NE(net, nullptr);
@@ -366,8 +366,7 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   ASSERT_EQ(c->GetCount(), 2);
   EXPECT_EQ(static_cast<TLoaderLeaf*>(c->FindItem(9))->FNode, 90);
   // The XML answer carries the blob in base64 under the item.
-  ASSERT_TRUE(TRefsBaseIntf::ItemSaveLoad()->storeBlob(static_cast<TReferentItem*>(c->FindItem(9)), "PICTURE",
-                                                       std::string("\x01\x02\x03", 3)));
+  ASSERT_TRUE(TRefsBaseIntf::ItemSaveLoad()->storeBlob(c->Find(9), "PICTURE", std::string("\x01\x02\x03", 3)));
   c->SetXMLExport(true);
   pugi::xml_document request;
   request.load_string("<VQ7CMD CMD=\"GetRefData\" RefName=\"DEVICES\" WithBlobsData=\"1\"/>");

@@ -118,7 +118,7 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
        [](TTestCollection* c) {
          c->Add(1, "one");
          c->Add(2, "two");
-         c->OneItemIdent = 1;
+         c->SetOneItemIdent(1);
        },
        seItemBlobModified, 2, "STATION2", 11,
        [](TTestCollection* c, TEventServer*, TSeen& seen, LogCapture&) {

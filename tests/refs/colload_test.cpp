@@ -97,7 +97,7 @@ class ColLoadTest : public RefsFixture {
 TEST_F(ColLoadTest, ProviderLoadSkipsLogsAndDropsByTheRules) {
   TScriptedProvider* p = nullptr;
   TTestCollection* c = NewProviderCollection(p);
-  c->MaxIdent = 100;
+  c->SetMaxIdent(100);
   c->Add(3, "old three");
   c->Add(50, "vanished");
   p->Rows = {{0, "zero"}, {3, "three"}, {3, "three again"}, {101, "out of range"}, {7, "seven"}, {7, "dup"}};
@@ -109,10 +109,10 @@ TEST_F(ColLoadTest, ProviderLoadSkipsLogsAndDropsByTheRules) {
   EXPECT_EQ(p->Deletes, 2) << "repeated records are deleted from the provider";
   EXPECT_EQ(p->Rows.size(), 4u);
   EXPECT_TRUE(c->IsLoaded());
-  EXPECT_EQ(c->LastIdent, 7);
+  EXPECT_EQ(c->GetLastIdent(), 7);
   EXPECT_EQ(c->DataVersion, 9u);
 
-  c->MaxIdent = 0;
+  c->SetMaxIdent(0);
   p->Rows = {{101, "any ident"}};
   c->LoadFromProvider(true);
   EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{101, "any ident"}}));

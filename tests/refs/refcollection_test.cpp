@@ -97,7 +97,7 @@ TEST_F(RefCollectionTest, ClosingDownAnUnloadedCollectionNeitherTellsTheSynchron
   loaded->CheckExclusiveMode();
   EXPECT_EQ(told, 1);
   EXPECT_FALSE(loaded->IsLoaded());
-  EXPECT_EQ(loaded->EditingItems->Count(), 0) << "edits are forced out";
+  EXPECT_EQ(loaded->EditingItemCount(), 0) << "edits are forced out";
 }
 
 TEST_F(RefCollectionTest, InterfaceReadsNameAndItems) {

@@ -265,7 +265,7 @@ TEST_F(RefSyncTest, CollectionStillReferencedIsCleanedUpEarlyAndFreedOnLastRelea
   c->Journal = &journal;
   c->Tag = "taxes";
   c->Add(1);
-  c->FreeOnRelease = false;
+  c->SetFreeOnRelease(false);
   ASSERT_EQ(GetCollectionByRefNo(12, false, true), c);
   IPtr<IReferentCollection> held(c);
 

@@ -290,7 +290,7 @@ TEST_F(TransactionsTest, CommitSendsSerialisedWritesOnceAndAnEmptyListNothing) {
   m->AddAction(item, otRefWriteRecord);
   item->Code = 77;  // serialised at commit, not when recorded
   item->SetFlag(TReferentItem::rfLocked, true);
-  ++c->LockedCount;
+  c->CountLock();
   SetActionLockFlags(item, true, true);
   TTestItem* gone = c->Add(2);
   m->AddAction(gone, otRefWriteRecord);
@@ -306,7 +306,7 @@ TEST_F(TransactionsTest, CommitSendsSerialisedWritesOnceAndAnEmptyListNothing) {
   EXPECT_TRUE(item->HasFlag(TReferentItem::rfWritten));
   EXPECT_FALSE(item->HasFlag(TReferentItem::rfInRPC));
   EXPECT_FALSE(item->HasFlag(TReferentItem::rfLocked)) << "auto-unlock drops the local lock mark";
-  EXPECT_EQ(c->LockedCount, 0);
+  EXPECT_EQ(c->GetLockedCount(), 0);
 }
 
 TEST_F(TransactionsTest, FailedCommitKeepsTheActionsUntilRollbackUndoesThemLastFirst) {
@@ -348,20 +348,20 @@ TEST_F(TransactionsTest, FailedCommitKeepsTheActionsUntilRollbackUndoesThemLastF
 TEST_F(TransactionsTest, RollbackRereadsAnItemEditedWithLockOnEditAndDropsItsCountedLock) {
   TCountingSynchronizer* sync = nullptr;
   TTestCollection* c = ClientCollection("LOCKING", sync);
-  c->LockOnEdit = true;
+  c->SetLockOnEdit(true);
   TTestItem* item = c->Add(1);
   SetRefTransactionActive(true);
   item->BeginEdit();
   item->Code = 99;
   ASSERT_TRUE(item->HasFlag(TReferentItem::rfLocked));
-  ASSERT_EQ(c->LockedCount, 1);
+  ASSERT_EQ(c->GetLockedCount(), 1);
   TRefTransactionManager* m = GetRefTransactionManagerObject();
   ASSERT_EQ(m->Actions->GetCount(), 1);
   EXPECT_TRUE(m->Rollback());
   EXPECT_EQ(sync->Reads, (std::vector<int32_t>{1}));
   EXPECT_FALSE(item->IsEditing());
   EXPECT_FALSE(item->HasFlag(TReferentItem::rfLocked)) << "the server read released the lock";
-  EXPECT_EQ(c->LockedCount, 0);
+  EXPECT_EQ(c->GetLockedCount(), 0);
 }
 
 TEST_F(TransactionsTest, BaseSynchroniserHasNoServer) {

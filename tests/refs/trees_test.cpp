@@ -483,8 +483,7 @@ TEST_F(TreesTest, FlatTreeMakesEveryItemAChildOfTheRoot) {
   auto* n2 = static_cast<TTreeNode*>(tree->FindItem(2));
   EXPECT_EQ(GetChildCount(n2), 0);
   EXPECT_EQ(tree->GetParentItem(n2), root);
-  EXPECT_THROW(n2->AddChild(static_cast<TReferentItem*>(tree->FindItem(3)), 1), EAssertionFailed)
-      << "only the root takes children";
+  EXPECT_THROW(n2->AddChild(tree->Find(3), 1), EAssertionFailed) << "only the root takes children";
   EXPECT_THROW(root->RemoveChild(n2, false), EAssertionFailed) << "items of a flat tree cannot leave the root";
   tree->SetRoot(nullptr);
   EXPECT_EQ(tree->GetFlatTreeHelper(), nullptr);
@@ -538,7 +537,7 @@ TEST_F(TreesTest, ServerChildHandlersSkipPresentChildrenAndUnlinkOnDelete) {
 TEST_F(TreesTest, StreamedChildrenKeyOwnTreeChildrenWithTheHighBit) {
   TTreeClassifier* tree = MakeTree(*this);
   tChildCollection list;
-  list.Item = static_cast<TClassifierItem*>(static_cast<TReferentItem*>(tree->FindItem(1)));
+  list.Item = static_cast<TClassifierItem*>(tree->Find(1));
   list.InsertSorted(new TChildInfo(true, 5));
   list.InsertSorted(new TChildInfo(false, 5));
   ASSERT_EQ(list.GetCount(), 2);
