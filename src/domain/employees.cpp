@@ -438,10 +438,10 @@ void TEmployeeRoleItems::AfterLoaded() {
     else
       ProcessErrorDescr(eLinkTargetMissing,
                         {link->FChild.Value(), employees ? employees->GetNameText() : std::string()});
-    const bool wasLoaded = Loaded;
-    Loaded = false;
+    const bool wasLoaded = IsLoaded();
+    SetLoadedFlag(false);
     DeleteAndFree(link);
-    Loaded = wasLoaded;
+    SetLoadedFlag(wasLoaded);
   }
 }
 

@@ -433,7 +433,7 @@ std::string TVQReportServerCashServs::getExtDBName(TReferentItem* item) {
 }
 
 void TVQReportServerCashServs::UpdateExtDBNames(TReferentItem* item) {
-  if (ReadOnly || !item || !item->GetCollection()) return;
+  if (IsReadOnly() || !item || !item->GetCollection()) return;
   const std::string name = getExtDBName(item);
   const int32_t refNo = item->GetCollection()->GetRefID();
   for (int32_t i = 0; i < GetCount(); ++i) {

@@ -427,7 +427,7 @@ std::string THallPlan::UnpackBlob(std::string_view name, const std::string& stor
 
 bool THallPlan::ReadBlob(std::string_view name, std::string& data) {
   data.clear();
-  auto* store = Collection ? dynamic_cast<IBlobSaveLoadIntf*>(Collection->ItemSaveLoad.Get()) : nullptr;
+  auto* store = Collection ? dynamic_cast<IBlobSaveLoadIntf*>(Collection->GetItemSaveLoad().Get()) : nullptr;
   std::string stored;
   if (store == nullptr || !store->loadBlob(this, name, stored)) return false;
   data = UnpackBlob(name, stored);
@@ -435,7 +435,7 @@ bool THallPlan::ReadBlob(std::string_view name, std::string& data) {
 }
 
 bool THallPlan::WriteBlob(std::string_view name, const std::string& data) {
-  auto* store = Collection ? dynamic_cast<IBlobSaveLoadIntf*>(Collection->ItemSaveLoad.Get()) : nullptr;
+  auto* store = Collection ? dynamic_cast<IBlobSaveLoadIntf*>(Collection->GetItemSaveLoad().Get()) : nullptr;
   if (store == nullptr || !store->storeBlob(this, name, PackBlob(name, data))) return false;
   if (SameText(std::string(name), kImageBlobs[FHPType])) reloadPicture_ = true;
   return true;

@@ -560,7 +560,7 @@ std::string TItemSaveLoadIntf::CheckedBlobName(TReferentCollection* collection, 
   bool known = false;
   if (IsPlainSQLName(name)) {
     int index = 0;
-    if (collection->BlobFields && collection->BlobFields->Find(name, index)) known = true;
+    if (collection->GetBlobFields() && collection->GetBlobFields()->Find(name, index)) known = true;
     TFieldDefs columns;
     if (!known && GetSQLRWQueries().tableColumns(collection->GetItemClass(), columns)) {
       const TSQLPropMap props = TSQLCollectionRW::storedPropertyMap(collection->GetItemClass(), columns);
@@ -638,7 +638,7 @@ bool TItemSaveLoadIntf::storeBlob(TReferentItem* item, std::string_view blobName
     ProcessErrorDescr(eBlobNotStored, {c->GetNameText(), ItemName(item), item->GetCodeStr()});
     return false;
   }
-  const uint32_t v = c->DataVersion;
+  const uint32_t v = c->GetDataVersion();
   if (keepVersions_) AddWrittenBlobInfo(c, item->GetIdent(), name, v + 1);
   SetVersion(c, v + 1);
   scope.Commit();
@@ -893,7 +893,7 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
       }
       TSQLCollectionRW::loadItemFromDataSet(link_, item, changeLogger_.Get(), map, *ds);
       item->SetFlag(TReferentItem::rfNew, false);
-      if (dataVersion != 0 && collection->IsServerSynchronised()) collection->DataVersion = dataVersion;
+      if (dataVersion != 0 && collection->IsServerSynchronised()) collection->SetDataVersion(dataVersion);
     } catch (const std::exception& e) {
       ProcessErrorDescr(eReadFromDB, {std::string(ExceptionClass(e)), std::string(e.what())});
       throw;

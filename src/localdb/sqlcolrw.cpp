@@ -126,19 +126,19 @@ void RunExtensionStores(const TdbLink& link, TReferentItem* item, IRefsChangeLog
 // Makes the collection's data version agree with its store.
 void ReconcileDataVersion(TReferentCollection* c) {
   IPtr<IItemSaveLoadIntf> intf;
-  if (c->ItemSaveLoad) Supports(c->ItemSaveLoad.Get(), intf);
+  if (c->GetItemSaveLoad()) Supports(c->GetItemSaveLoad().Get(), intf);
   if (intf) {
     uint32_t v = 0;
     intf->GetVersion(c, v);
-    if (c->Provider) {
-      const uint32_t pv = c->Provider->GetVersion();
+    if (c->GetProvider()) {
+      const uint32_t pv = c->GetProvider()->GetVersion();
       const int64_t diff = static_cast<int64_t>(v) - static_cast<int64_t>(pv);
       if (diff >= 3 || diff <= -3)
         ProcessErrorDescr(eVersionsDiffer, {c->GetNameText(), static_cast<int64_t>(v), static_cast<int64_t>(pv)});
     }
-    c->DataVersion = v;
-  } else if (c->Provider) {
-    c->DataVersion = c->Provider->GetVersion();
+    c->SetDataVersion(v);
+  } else if (c->GetProvider()) {
+    c->SetDataVersion(c->GetProvider()->GetVersion());
   }
 }
 
@@ -434,7 +434,7 @@ void DoLoadCollection(const TdbLink& link, TReferentCollection* c, bool withStam
     for (int32_t ident : state.remaining)
       if (TIdentItem* item = c->FindItem(ident)) c->DeleteAndFree(item);
   }
-  if (c->ItemSaveLoad) ReconcileDataVersion(c);
+  if (c->GetItemSaveLoad()) ReconcileDataVersion(c);
 }
 
 }  // namespace
@@ -481,13 +481,13 @@ void TSQLCollectionRW::probeAndPrepare(const TdbLink& link, TReferentCollection*
   const TSQLPropMap props = storedPropertyMap(cls, columns);
   for (const auto& col : columns) {
     if (col.DataType != TFieldType::ftBlob || props.count(UpperCase(col.Name))) continue;
-    if (!collection->BlobFields) {
-      collection->BlobFields = std::make_unique<TStringList>();
-      collection->BlobFields->SetCaseSensitive(false);
-      collection->BlobFields->SetDuplicates(dupIgnore);
-      collection->BlobFields->SetSorted(true);
+    if (!collection->GetBlobFields()) {
+      TStringList& names = collection->EnsureBlobFields();
+      names.SetCaseSensitive(false);
+      names.SetDuplicates(dupIgnore);
+      names.SetSorted(true);
     }
-    collection->BlobFields->Add(col.Name);
+    collection->GetBlobFields()->Add(col.Name);
   }
   queries.prepareQueries(cls, props, columns);
 }
@@ -503,14 +503,14 @@ void TSQLCollectionRW::ensureTemplates(TReferentCollection* collection, bool wit
 bool TSQLCollectionRW::loadCollection(const TdbLink& link, TReferentCollection* collection, bool withRecordStamps,
                                       TLoadIf* condition) {
   if (!collection) return false;
-  const uint32_t saved = collection->DataVersion;
+  const uint32_t saved = collection->GetDataVersion();
   try {
     DoLoadCollection(link, collection, withRecordStamps, condition);
-    collection->DataVersion = saved + 1;
+    collection->SetDataVersion(saved + 1);
     ReconcileDataVersion(collection);
   } catch (const std::exception& e) {
     ProcessErrorDescr(eLoadTrace, {std::string(ExceptionClassName(e)), std::string(e.what())});
-    collection->DataVersion = saved;
+    collection->SetDataVersion(saved);
     throw;
   }
   return true;

@@ -77,8 +77,8 @@ void WriteBlobsData(TReferentCollection* c, pugi::xml_node& items) {
     TReferentItem* item = ItemOfElement(c, element);
     if (item == nullptr) continue;
     pugi::xml_node blobs = element.append_child("BlobData");
-    for (int i = 0; i < c->BlobFields->Count(); ++i) {
-      const std::string name = c->BlobFields->Get(i);
+    for (int i = 0; i < c->GetBlobFields()->Count(); ++i) {
+      const std::string name = c->GetBlobFields()->Get(i);
       std::string value;
       if (!item->GetServBLOB(nullptr, name, value) || value.empty()) continue;
       blobs.append_child(XmlSafeName(name).c_str()).text().set(Base64NoBreaks(value).c_str());
@@ -93,7 +93,8 @@ void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
   TReferentCollection* c = FindCollectionByName(name, true, true);
   if (!c->GetXMLExport()) RaiseRefError(eNotFound, {name});
   pugi::xml_node ref = result.append_child("VQ7Reference");
-  if (c->GetBlobFieldCount() > 0) ref.append_attribute("BlobNames").set_value(BlobNamesText(*c->BlobFields).c_str());
+  if (c->GetBlobFieldCount() > 0)
+    ref.append_attribute("BlobNames").set_value(BlobNamesText(*c->GetBlobFields()).c_str());
   std::string mask = c->GetXMLMask();
   if (mask.empty() || mask == "*") {
     const pugi::xml_attribute propMask = command.attribute("PropMask");

@@ -193,7 +193,7 @@ void CreateFromTable(std::span<const TRefCreationEntry> table, bool remote, int&
     TReferentCollection* c =
         CreateCollection(ResolveCollectionClass(e, needsClassifier), itemClass, e.DataName, e.RefNo, remote);
     if (remote && (e.Flags & cfSourceMode1) && !IsExchangeMode()) c->SetSyncMode(TReferentCollection::smEvents);
-    if ((e.Flags & cfEmptyBlobNames) && !c->BlobFields) c->BlobFields = std::make_unique<TStringList>();
+    if (e.Flags & cfEmptyBlobNames) c->EnsureBlobFields();
     try {
       if (auto* classifier = dynamic_cast<TClassifier*>(c)) ApplyClassifierSettings(classifier, e);
       if (e.Parent != 0) AddLeaf(CreatedCollection(e.Parent), c);
@@ -282,7 +282,7 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
     if (IsExchangeMode()) {
       // No synchroniser: the exchange set only takes the mode of a server
       // collection, it never talks to the server.
-      c->SyncMode = TReferentCollection::smEvents;
+      c->SetSyncModeValue(TReferentCollection::smEvents);
     } else {
       c->SetRemoteSource(true);
       c->SetRemoteServer(RefServerName);
@@ -298,7 +298,7 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
   }
   c->SetLockOnEdit(RefLoader().LockOnEdit);
   if (auto* net = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject())) net->AcceptMissingCollection = true;
-  if (IsExchangeMode()) c->RefNo = int16_t(kExchangeMode + refNo);
+  if (IsExchangeMode()) c->SetRefNo(int16_t(kExchangeMode + refNo));
   return c;
 }
 
@@ -434,7 +434,7 @@ void LoadReferences(bool exportToXML, const TRefLoadProgress& progress) {
   if (TAllReferences* registry = AllReferences()) {
     std::vector<TReferentCollection*> fromProvider;
     for (int i = 0; i < registry->Count(); ++i)
-      if (TReferentCollection* c = registry->GetCollection(i); c && c->SyncMode == TReferentCollection::smDBSync)
+      if (TReferentCollection* c = registry->GetCollection(i); c && c->GetSyncMode() == TReferentCollection::smDBSync)
         fromProvider.push_back(c);
     for (TReferentCollection* c : fromProvider) c->LoadFromProvider(true);
   }
@@ -469,7 +469,7 @@ void AskCanLoad(TReferentCollection* c) {
 }
 
 void SetRootCaptions(TReferentCollection* c) {
-  if (c->SyncMode != TReferentCollection::smNone && c->SyncMode != TReferentCollection::smDBSync) return;
+  if (c->GetSyncMode() != TReferentCollection::smNone && c->GetSyncMode() != TReferentCollection::smDBSync) return;
   auto* classifier = dynamic_cast<TClassifier*>(c);
   if (classifier == nullptr) return;
   auto* root = dynamic_cast<TCustomNameOnlyClassifierItem*>(classifier->GetRoot());
@@ -504,7 +504,7 @@ void LoadCollection(const std::string& tableName) {
     } catch (const TTaskTerminate&) {
       throw;
     } catch (...) {
-      if (c->SyncMode == TReferentCollection::smDBSync) throw;
+      if (c->GetSyncMode() == TReferentCollection::smDBSync) throw;
       TraceCurrentException(eTraceProviderFailed, {c->GetNameText()});
     }
   } else {
@@ -538,7 +538,7 @@ void BindToReferencesBase(TReferentCollection* c) {
     if (IPtr<IItemSaveLoadIntf> local = LocalDatasSaveLoad()) c->SetItemSaveLoad(IPtr<IInterface>(local.Get()));
     return;
   }
-  if (c->HasDataProvider() || c->ItemSaveLoad) return;
+  if (c->HasDataProvider() || c->GetItemSaveLoad()) return;
   if (std::find(std::begin(kNeverBound), std::end(kNeverBound), refNo) != std::end(kNeverBound)) return;
   if (TRefsBaseIntf::HasItemSaveLoad()) c->SetItemSaveLoad(IPtr<IInterface>(TRefsBaseIntf::ItemSaveLoad().Get()));
 }

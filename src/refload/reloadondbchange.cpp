@@ -98,7 +98,7 @@ std::shared_ptr<TItemLoadOnDBChange> TItemLoadOnDBChange::Build(const std::strin
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
     if (c == nullptr || !ServesAlias(c, alias)) continue;
-    if (c->SyncMode != TReferentCollection::smDBSync) {
+    if (c->GetSyncMode() != TReferentCollection::smDBSync) {
       ProcessErrorDescr(eReloadNotSynchronised, {c->GetNameText(), alias});
       continue;
     }
@@ -213,7 +213,7 @@ void TReloadForTransaction::BlobChanged(std::int64_t rowId) {
   if (!row || row->IsEmpty()) ReloadAssert("no DBSYNCINTBLOBS row " + std::to_string(rowId));
   row->First();
   TReferentCollection* c = CollectionByRefNo(row->FieldByName("REFNO").AsInteger());
-  if (c == nullptr || c->SyncMode != TReferentCollection::smDBSync || !ServesAlias(c, alias_)) return;
+  if (c == nullptr || c->GetSyncMode() != TReferentCollection::smDBSync || !ServesAlias(c, alias_)) return;
   std::lock_guard<std::mutex> g(lock_);
   PushItem({rfIdent | rfVersion | rfBlob, c, row->FieldByName("IDENT").AsInteger(), 0,
             static_cast<std::uint32_t>(row->FieldByName("DATAVERSION").AsLargeInt()),
@@ -414,7 +414,7 @@ void TReloadForTransaction::ReloadCollections(const std::vector<std::string>& na
     for (const std::string& name : names) {
       TReferentCollection* c = FindCollectionByName(name, true, true);
       if (!ServesAlias(c, alias_)) continue;
-      if (c->SyncMode != TReferentCollection::smDBSync) {
+      if (c->GetSyncMode() != TReferentCollection::smDBSync) {
         ProcessErrorDescr(eReloadNotSynchronised, {c->GetNameText(), alias_});
         continue;
       }

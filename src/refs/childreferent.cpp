@@ -310,9 +310,9 @@ void TChildReferentCollectionHelper::ClearChildParent(TReferentItem* parent, TRe
 void SetParentPropValue(TReferentItem* item, std::string_view propName, int32_t& stored, int32_t value) {
   TReferentCollection* collection = item ? item->GetCollection() : nullptr;
   std::vector<TRefCollectionIndex*> serving;
-  if (collection && collection->Indexes)
-    for (int32_t i = 0; i < collection->Indexes->Count(); ++i)
-      if (TRefCollectionIndex* index = collection->Indexes->At(i); index->ServesProperty(propName))
+  if (collection && collection->GetIndexes())
+    for (int32_t i = 0; i < collection->GetIndexes()->Count(); ++i)
+      if (TRefCollectionIndex* index = collection->GetIndexes()->At(i); index->ServesProperty(propName))
         serving.push_back(index);
   if (serving.empty()) {
     stored = value;

@@ -470,8 +470,9 @@ void TClassifier::ProcessSyncEvent(const std::string& server, TRefEventUserInfo&
         return;
       }
       SetVersion(static_cast<uint32_t>(event.DataVersion));
-      if (Synchronizer)
-        Synchronizer->SendEvent(&event, Synchronizer->GetEventClients(event.EventType, event.Ident), false);
+      if (GetSynchronizerObject())
+        GetSynchronizerObject()->SendEvent(
+            &event, GetSynchronizerObject()->GetEventClients(event.EventType, event.Ident), false);
       return;
     case seItemChildsChanged:
       AssertFailed("Not implemented", kClassifUnit, __LINE__);
@@ -500,7 +501,7 @@ void TClassifier::InternalLoadFromProvider(bool wasLoaded) {
 void TClassifier::InternalLoadFromServer(bool& cleared, bool force) {
   for (int32_t i = 0; i < LeafCollections->Count(); ++i) {
     TReferentCollection* leaf = LeafCollections->GetCollection(i);
-    if (leaf != nullptr && leaf != this && !leaf->LoadedFromServer)
+    if (leaf != nullptr && leaf != this && !leaf->IsLoadedFromServer())
       leaf->LoadFromServer(false, "InternalLoadFromServer: load leaf collection");
   }
   TReferentCollection::InternalLoadFromServer(cleared, force);

@@ -80,11 +80,11 @@ std::string BlobCacheKey(TReferentCollection* c, const std::string& author, cons
 }
 
 // The save/load interface holds every blob field when there is no provider.
-bool InterfaceHoldsBlobs(TReferentCollection* c) { return c->Provider == nullptr && c->ItemSaveLoad; }
+bool InterfaceHoldsBlobs(TReferentCollection* c) { return c->GetProvider() == nullptr && c->GetItemSaveLoad(); }
 
 bool IsBlobField(TReferentCollection* c, const std::string& name) {
   int index;
-  return c != nullptr && c->BlobFields && c->BlobFields->Find(name, index);
+  return c != nullptr && c->GetBlobFields() && c->GetBlobFields()->Find(name, index);
 }
 
 // Cuts text to the part from offset of at most count bytes (-1: the rest).
@@ -201,7 +201,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
     }
     RaiseRefError(eBlobRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
   }
-  if (Collection->Provider == nullptr) return;
+  if (Collection->GetProvider() == nullptr) return;
   Collection->LockCollection();
   struct Unlock {
     TReferentCollection* c;
@@ -210,7 +210,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
   std::vector<int32_t> keys;
   Collection->GetProviderKey(this, keys);
   bool found = false;
-  Collection->Provider->ReadBlobPartFor(keys, part, found, count, offset, more, field);
+  Collection->GetProvider()->ReadBlobPartFor(keys, part, found, count, offset, more, field);
   if (!found) RaiseRefError(eBlobRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
 }
 
@@ -223,11 +223,11 @@ int32_t TReferentItem::ReadBlobFromTable(const std::string& field) {
     }
   }
   if (Ident == 0) return 0;
-  if (Collection->Provider == nullptr) return -1;
+  if (Collection->GetProvider() == nullptr) return -1;
   std::vector<int32_t> keys;
   Collection->GetProviderKey(this, keys);
   bool found = false;
-  const int64_t size = Collection->Provider->GetBlobSizeFor(keys, found, field);
+  const int64_t size = Collection->GetProvider()->GetBlobSizeFor(keys, found, field);
   if (!found) RaiseRefError(eBlobRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
   return int32_t(size);
 }
@@ -408,7 +408,7 @@ bool TReferentItem::BufferBlobPart(const std::string& field, std::string_view pa
     value.assign(part);
     return true;
   }
-  const std::string key = Format("%d-%d-%s", {int32_t(Collection->RefNo), Ident, field});
+  const std::string key = Format("%d-%d-%s", {int32_t(Collection->GetRefID()), Ident, field});
   auto& buffers = BlobBuffers();
   auto it = buffers.find(key);
   if (flags & bfFirst) {
@@ -439,7 +439,7 @@ void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_v
       RaiseRefError(eStoreByIntf, {field, Collection->GetNameText(), GetItemName(), GetCodeStr()});
     return;
   }
-  if (Collection->Provider != nullptr) {
+  if (Collection->GetProvider() != nullptr) {
     Collection->LockCollection();
     struct Unlock {
       TReferentCollection* c;
@@ -450,9 +450,9 @@ void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_v
     std::vector<int32_t> keys;
     Collection->GetProviderKey(this, keys);
     (void)clear;  // the providers here replace a field from its first part
-    if (!Collection->Provider->WriteBlobPartFor(keys, flags, offset, part, field))
+    if (!Collection->GetProvider()->WriteBlobPartFor(keys, flags, offset, part, field))
       RaiseRefError(eStoreByProvider, {field, Collection->GetNameText(), GetItemName(), GetCodeStr()});
-    Collection->Provider->MarkModified();
+    Collection->GetProvider()->MarkModified();
   }
 }
 
@@ -479,7 +479,7 @@ void TReferentItem::FetchBlobFromServer(const std::string& name, const std::stri
   if (Collection->HasRecordProvider()) {
     std::vector<int32_t> keys;
     Collection->GetProviderKey(this, keys);
-    if (!Collection->Provider->LocateKeys(keys)) RaiseRefError(eEntryMissing, {Collection->GetNameText()});
+    if (!Collection->GetProvider()->LocateKeys(keys)) RaiseRefError(eEntryMissing, {Collection->GetNameText()});
   }
   Collection->NotifyBefore(Ident, this, 0, nullptr, 1, nBlobChanged);
   int32_t handle = -1;
@@ -520,9 +520,9 @@ void TReferentItem::AssignBlobsFrom(TReferentItem* source, uint8_t origin, const
   if (Collection == nullptr || source == nullptr || Collection->IsServerSynchronised()) return;
   SetAllBlobNamesChanged(Collection);
   Collection->NotifyBefore(Ident, this, 0, nullptr, origin, nBlobChanged);
-  if (!HasFlag(rfNew) && Ident != 0 && Collection->BlobFields) {
-    for (int i = 0; i < Collection->BlobFields->Count(); ++i) {
-      const std::string name = Collection->BlobFields->Get(i);
+  if (!HasFlag(rfNew) && Ident != 0 && Collection->GetBlobFields()) {
+    for (int i = 0; i < Collection->GetBlobFields()->Count(); ++i) {
+      const std::string name = Collection->GetBlobFields()->Get(i);
       try {
         // A value that could not be read is not written: the target keeps
         // its own rather than losing it to an empty one.

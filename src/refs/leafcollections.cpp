@@ -23,7 +23,7 @@ TReferentCollection* TLeafCollections::GetCollection(int32_t index) const {
 
 TReferentCollection* TLeafCollections::FindByRefNo(int32_t refNo) const {
   for (TReferentCollection* c : list_)
-    if (c->RefNo == refNo || c->RefNo == refNo + 1000) return c;
+    if (c->GetRefID() == refNo || c->GetRefID() == refNo + 1000) return c;
   return nullptr;
 }
 

@@ -241,8 +241,8 @@ void TNetSynchronizer::TakeAnswer(const TCollectionRequest& request, TRefGetColl
   answer.Version = a.Version;
   if (a.Elements >= 3) {
     if (request.ReadBlobFields && !a.BlobFields.empty()) {
-      if (!Collection->BlobFields) Collection->BlobFields = std::make_unique<TStringList>();
-      Collection->BlobFields->SetText(a.BlobFields);
+      Collection->EnsureBlobFields();
+      Collection->GetBlobFields()->SetText(a.BlobFields);
     }
     if (request.Subscribe) Listen(a.EventNumber);
   }

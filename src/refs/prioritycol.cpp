@@ -259,7 +259,7 @@ void TCustomPriorityCollection::SetPriority(TReferentItem* item, int32_t value, 
   if (HasRecordProvider()) {
     std::vector<int32_t> keys;
     GetProviderKey(item, keys);
-    if (Provider->Locate(item, keys)) Provider->SetInt64Field(prop->Name, value);
+    if (GetProvider()->Locate(item, keys)) GetProvider()->SetInt64Field(prop->Name, value);
   }
 }
 

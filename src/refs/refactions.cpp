@@ -48,11 +48,11 @@ tErrorDescr eTraceRollbackItem{.Code = 33, .NoLastError = 1, .Format = "Internal
 // would cost the save path for nothing.
 
 void StoreLocally(TReferentCollection* c, TReferentItem* item) {
-  if (c->Provider != nullptr) {
+  if (c->GetProvider() != nullptr) {
     c->EnsureProviderOpen();
     std::vector<int32_t> keys;
     c->GetProviderKey(item, keys);
-    c->Provider->WriteItem(item, keys, TDataProvider::wmWrite);
+    c->GetProvider()->WriteItem(item, keys, TDataProvider::wmWrite);
   } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
     store->saveItem(item);
   }

@@ -256,6 +256,11 @@ void TReferentCollection::SetRemoteSource(bool on) {
   SyncMode = on ? smEvents : smNone;
 }
 
+TStringList& TReferentCollection::EnsureBlobFields() {
+  if (!BlobFields) BlobFields = std::make_unique<TStringList>();
+  return *BlobFields;
+}
+
 void TReferentCollection::SetSyncMode(uint8_t mode) {
   if (mode == SyncMode) return;
   if (IsServerSynchronised() != (mode != smNone)) SetRemoteSource(mode != smNone);

@@ -127,6 +127,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void SetTableName(const std::string& name) { TableName = name; }
   virtual std::string GetTableName() { return Name; }
   int32_t GetRefID() const { return RefNo; }
+  // The number alone, outside the registry's number table (SetName finds it).
+  void SetRefNo(int16_t number) { RefNo = number; }
   // Below 1000 raised by 1000 for a collection numbered 1001..1999.
   int32_t MapRefNo(int32_t number) const;
   // The class's plural caption, Name when that is empty.
@@ -641,7 +643,41 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // built indexes know when to rebuild; never the same in two collections.
   uint64_t GetItemsStamp() const { return ItemsStamp; }
 
-  // --- data (the collection's fields, as the other units use them)
+  // --- load state, storage and server link (colload.cpp, refcollection.cpp)
+  // The flag alone; SetLoaded and MarkLoaded also rebuild the indexes and
+  // hand the load over.
+  void SetLoadedFlag(bool loaded) { Loaded = loaded; }
+  // The last load came from the server.
+  bool IsLoadedFromServer() const { return LoadedFromServer; }
+  void SetLoadedFromServer(bool on) { LoadedFromServer = on; }
+  // The adopted data provider, null when none.
+  TDataProvider* GetProvider() const { return Provider; }
+  // The local database's save/load interface, null when none.
+  const IPtr<IInterface>& GetItemSaveLoad() const { return ItemSaveLoad; }
+  // The table the collection's rows are stored in, as the loader names it
+  // (empty: the collection's name).
+  const std::string& GetTableNameText() const { return TableName; }
+  uint8_t GetSyncMode() const { return SyncMode; }
+  // The mode alone, without the remote-source switch SetSyncMode makes.
+  void SetSyncModeValue(uint8_t mode) { SyncMode = mode; }
+  // The names of the blob fields, null until the first is named.
+  TStringList* GetBlobFields() const { return BlobFields.get(); }
+  TStringList& EnsureBlobFields();
+  // The version as held, without the refresh from the local sources that
+  // GetVersionValue makes; the plain setter wakes no waiters.
+  uint32_t GetDataVersion() const { return DataVersion; }
+  void SetDataVersion(uint32_t version) { DataVersion = version; }
+  bool IsReadOnly() const { return ReadOnly; }
+  // The before, after and synchronised notification procedures.
+  const TRefNotifyLists& GetNotifyLists() const { return NotifyLists; }
+  // The collection's indexes, null until the first is added.
+  TRefCollectionIndexList* GetIndexes() const { return Indexes.get(); }
+
+ protected:
+  std::string Name;
+
+ private:
+  // Load state, storage and server link.
   bool Loaded = false;
   bool LoadedFromServer = false;
   TDataProvider* Provider = nullptr;
@@ -656,10 +692,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   TRefNotifyLists NotifyLists;
   std::unique_ptr<TRefCollectionIndexList> Indexes;  // created on first use
 
- protected:
-  std::string Name;
-
- private:
   // Ident range (refcreate.cpp).
   int32_t MaxIdent = 0;
   int32_t MinIdent = 1;

@@ -78,7 +78,7 @@ void RemoveTransactionActions(TReferentItem* item, const std::string& colName) {
 
 bool IsServerSource(TReferentCollection* c) {
   return c->IsServerSynchronised() &&
-         (c->SyncMode == TReferentCollection::smEvents || c->SyncMode == TReferentCollection::smPolling);
+         (c->GetSyncMode() == TReferentCollection::smEvents || c->GetSyncMode() == TReferentCollection::smPolling);
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ void TReferentItem::Reread(uint8_t origin) {
   if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
     store->reloadItem(this);
     SetFlag(rfStale, false);
-  } else if (c->Provider != nullptr) {
+  } else if (c->GetProvider() != nullptr) {
     c->LockCollection();
     ScopeExit unlock([&] { c->UnlockCollection(); });
     const bool wasLoadingFromProvider = c->IsLoadingFromProvider();
@@ -183,7 +183,7 @@ void TReferentItem::Reread(uint8_t origin) {
       SetFlag(rfLoading, true);
       ScopeExit loading([&] { SetFlag(rfLoading, wasLoading); });
       SetGUIDString("{00000000-0000-0000-0000-000000000000}");
-      c->Provider->LoadItemFromRecord(this);
+      c->GetProvider()->LoadItemFromRecord(this);
       SetFlag(rfStale, false);
     }
   }
@@ -265,35 +265,35 @@ void TReferentItem::Delete(uint8_t origin, bool unchecked) {
 void TReferentItem::InternalDelete() {
   TReferentCollection* c = Collection;
   if (c == nullptr) return;
-  if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c); store && c->Provider == nullptr) {
+  if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c); store && c->GetProvider() == nullptr) {
     store->deleteItem(this);
     return;
   }
-  if (c->Provider == nullptr) return;
-  if (!c->Provider->IsRecordBased()) {
-    c->Provider->MarkModified();
+  if (c->GetProvider() == nullptr) return;
+  if (!c->GetProvider()->IsRecordBased()) {
+    c->GetProvider()->MarkModified();
     return;
   }
   c->LockCollection();
   ScopeExit unlock([&] { c->UnlockCollection(); });
   if (LocateRecord(false, false)) {
-    c->Provider->DeleteRecord();
-    c->Provider->MarkModified();
+    c->GetProvider()->DeleteRecord();
+    c->GetProvider()->MarkModified();
   }
 }
 
 bool TReferentItem::LocateRecord(bool append, bool mustExist) {
   TReferentCollection* c = Collection;
-  if (c == nullptr || c->Provider == nullptr) {
+  if (c == nullptr || c->GetProvider() == nullptr) {
     if (append) RaiseRefError(eCannotAppend, {GetCollectionName()});
     return false;
   }
   std::vector<int32_t> keys;
   c->GetProviderKey(this, keys);
-  if (Ident != 0 && c->Provider->Locate(this, keys)) return true;
+  if (Ident != 0 && c->GetProvider()->Locate(this, keys)) return true;
   if (append) {
     if (Ident == 0) RaiseRefError(eAppendIdentZero, {c->GetNameText()});
-    c->Provider->AppendRecordFor(this, keys);
+    c->GetProvider()->AppendRecordFor(this, keys);
     return true;
   }
   if (mustExist) RaiseRefError(eRecordMissing, {Ident, c->GetNameText()});
@@ -304,18 +304,18 @@ void TReferentItem::LogChange() {
   TReferentCollection* c = Collection;
   if (c == nullptr || Ident == 0) return;
   IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c);
-  const bool replicated = c->SyncMode == TReferentCollection::smDBSync;
+  const bool replicated = c->GetSyncMode() == TReferentCollection::smDBSync;
   auto write = [&] {
-    if (store && c->Provider == nullptr && !replicated) store->saveItem(this);
-    if (c->Provider == nullptr) return;
-    if (c->Provider->IsRecordBased()) {
+    if (store && c->GetProvider() == nullptr && !replicated) store->saveItem(this);
+    if (c->GetProvider() == nullptr) return;
+    if (c->GetProvider()->IsRecordBased()) {
       c->LockCollection();
       ScopeExit unlock([&] { c->UnlockCollection(); });
       std::vector<int32_t> keys;
       c->GetProviderKey(this, keys);
-      c->Provider->WriteItem(this, keys, TDataProvider::wmWrite);
+      c->GetProvider()->WriteItem(this, keys, TDataProvider::wmWrite);
     }
-    c->Provider->MarkModified();
+    c->GetProvider()->MarkModified();
   };
   if (!store || replicated) {
     write();

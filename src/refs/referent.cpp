@@ -343,7 +343,7 @@ void TReferentItem::RemoveFromCollection() {
 
 bool TReferentItem::CheckCanTransfer(TSortCollection*, TObject*) {
   if (Collection == nullptr) return true;
-  if (Collection->Provider && (Collection->Provider->Flags & TDataProvider::kTransferFlag)) return true;
+  if (Collection->GetProvider() && (Collection->GetProvider()->Flags & TDataProvider::kTransferFlag)) return true;
   if (TRefSynchronizer* sync = Collection->GetSynchronizerObject()) return CanWriteProperty(sync->GetCallingStation());
   return true;
 }

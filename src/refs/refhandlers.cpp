@@ -65,7 +65,7 @@ std::string BlobNameArg(TReferentCollection* c, const TArrayOfConst& args, int i
   int index = 0;
   // An item's text properties read as blobs would go around the secret
   // masking of the item answers.
-  if (c->BlobFields && c->BlobFields->Find(name, index)) return name;
+  if (c->GetBlobFields() && c->GetBlobFields()->Find(name, index)) return name;
   RaiseRefError(eNoBlobField, {TVarRec(name), TVarRec(c->GetNameText())});
   return {};
 }
@@ -170,10 +170,11 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
   auto* sync = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
   if (BoolArg(args, 7) && sync) RegisterServerEvent(sync->OwnEventNumber, station);
   const int32_t eventNumber = sync ? sync->OwnEventNumber : kNoSynchronizerEventNumber;
-  const std::string blobFields = c->BlobFields ? c->BlobFields->Text() : std::string();
+  const std::string blobFields = c->GetBlobFields() ? c->GetBlobFields()->Text() : std::string();
   const uint32_t current = c->GetVersionValue();
-  const uint32_t modified = c->Synchronizer ? c->Synchronizer->ModifiedVersion : 0;
-  const bool changed = current != clientVersion || (c->Synchronizer && modified == clientVersion) || clientVersion == 0;
+  const uint32_t modified = c->GetSynchronizerObject() ? c->GetSynchronizerObject()->ModifiedVersion : 0;
+  const bool changed =
+      current != clientVersion || (c->GetSynchronizerObject() && modified == clientVersion) || clientVersion == 0;
   if (changed && (expected == 0 || expected == current)) {
     TCollectionDatasCache* cache = GetCollectionDatasCache();
     if (!cache) throw EBaseReferentException("No collection-data cache serves " + name);

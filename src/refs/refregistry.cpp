@@ -489,8 +489,9 @@ void SetChangedBlobNames(const std::vector<std::string>& names) { ChangedBlobNam
 
 void SetAllBlobNamesChanged(TReferentCollection* collection) {
   ChangedBlobNames.clear();
-  if (collection == nullptr || !collection->BlobFields) return;
-  for (int i = 0; i < collection->BlobFields->Count(); ++i) ChangedBlobNames.push_back(collection->BlobFields->Get(i));
+  if (collection == nullptr || !collection->GetBlobFields()) return;
+  for (int i = 0; i < collection->GetBlobFields()->Count(); ++i)
+    ChangedBlobNames.push_back(collection->GetBlobFields()->Get(i));
 }
 
 std::string GetStationDisplayName(const std::string& stationName) {
@@ -548,7 +549,7 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
     TReferentCollection* c = walk[i];
     TRefSynchronizer* sync = c->GetSynchronizerObject();
     const bool ofServer =
-        (c->SyncMode == TReferentCollection::smEvents || c->SyncMode == TReferentCollection::smPolling) &&
+        (c->GetSyncMode() == TReferentCollection::smEvents || c->GetSyncMode() == TReferentCollection::smPolling) &&
         sync != nullptr && c->GetRemoteServer() == upperServer;
     if (ofServer) {
       if (!sync->IsConnected()) {
@@ -562,7 +563,7 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
         sync->SynchronizationStarted();
       }
       const bool reload = InReloadSet(c);
-      if (c->IsLoaded() && ((!c->WasLoadedBefore() && c->SyncMode == TReferentCollection::smEvents) || reload)) {
+      if (c->IsLoaded() && ((!c->WasLoadedBefore() && c->GetSyncMode() == TReferentCollection::smEvents) || reload)) {
         try {
           c->LoadFromServer(reload, Format("SynchronizeWith, NeedSync=%d", {int32_t(reload)}));
           lastReloaded = sync;
@@ -583,21 +584,21 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
   {
     std::vector<TReferentCollection*> polling;
     for (TReferentCollection* c : SyncCollections())
-      if (c->SyncMode == TReferentCollection::smPolling) polling.push_back(c);
+      if (c->GetSyncMode() == TReferentCollection::smPolling) polling.push_back(c);
     bool toEvents = false;
     if (!polling.empty()) SyncPollingHook(serverName, polling, toEvents);
     if (toEvents) {
       ProcessErrorDescr(eTracePollingSwitch, {"<all(polling)>", serverName});
       ProcessErrorDescrNoArgs(eTraceSwitchToEvents);
-      for (TReferentCollection* c : polling) c->SyncMode = TReferentCollection::smEvents;
+      for (TReferentCollection* c : polling) c->SetSyncModeValue(TReferentCollection::smEvents);
       if (!RunSyncPass(serverName, false, progress, progressData)) ok = false;
     }
   }
   if (ok && lastReloaded != nullptr) {
     for (TReferentCollection* c : SyncCollections())
-      if (c->SyncMode != TReferentCollection::smDBSync) c->AfterLoaded();
+      if (c->GetSyncMode() != TReferentCollection::smDBSync) c->AfterLoaded();
     for (TReferentCollection* c : SyncCollections())
-      if (c->SyncMode == TReferentCollection::smPolling || c->SyncMode == TReferentCollection::smDBSync)
+      if (c->GetSyncMode() == TReferentCollection::smPolling || c->GetSyncMode() == TReferentCollection::smDBSync)
         c->SetLoadedBefore(true);
     lastReloaded->AllReferencesLoaded();
   } else {
@@ -633,7 +634,7 @@ void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear) {
   const uint32_t cached = cacheItem->GetDataVersion();
   std::string data;
   bool refresh = (cached != c->GetVersionValue() || cacheItem->GetChanged()) && cached != 0 &&
-                 c->SyncMode != TReferentCollection::smDBSync;
+                 c->GetSyncMode() != TReferentCollection::smDBSync;
   if (refresh) {
     data = cacheItem->GetData();
     refresh = !data.empty();
@@ -648,16 +649,16 @@ void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear) {
   if (refresh) {
     c->NotifyBefore(IllegalIdent, nullptr, 0, nullptr, 0, nCollectionLoaded);
     c->MarkUnloaded();
-    const uint32_t before = c->DataVersion;
+    const uint32_t before = c->GetDataVersion();
     try {
       TStringStream stream(data);
       c->LoadFromStream(stream, false);
     } catch (...) {
       TraceCurrentException(eTraceActualize, {});
-      c->DataVersion = before;
+      c->SetDataVersion(before);
       throw;
     }
-    c->DataVersion = cached;
+    c->SetDataVersion(cached);
     c->MarkLoaded();
     cacheItem->SetTimeStamp(Now());
     cacheItem->SetChanged(false);

@@ -111,7 +111,7 @@ void ConnectionLost(const std::string& station) {
   TAllReferences* all = AllReferences();
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
-    if (!c->IsServerSynchronised() || c->SyncMode != TReferentCollection::smEvents) continue;
+    if (!c->IsServerSynchronised() || c->GetSyncMode() != TReferentCollection::smEvents) continue;
     if (!SameText(c->GetRemoteServer(), station)) continue;
     c->NoteDisconnect();
     c->SwitchSync(false);

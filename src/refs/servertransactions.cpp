@@ -104,10 +104,10 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
       for (int32_t i = 0; i < c->UsingClassifierCount(); ++i) transactions_->JoinCollection(c->GetUsingClassifierAt(i));
       return;
     }
-    if (!c->Indexes) return;
-    for (int32_t i = 0; i < c->Indexes->Count(); ++i) {
+    if (!c->GetIndexes()) return;
+    for (int32_t i = 0; i < c->GetIndexes()->Count(); ++i) {
       IPtr<IChildCollectionHelper> helper;
-      if (!Supports(static_cast<TObject*>(c->Indexes->At(i)), helper)) continue;
+      if (!Supports(static_cast<TObject*>(c->GetIndexes()->At(i)), helper)) continue;
       if (TClassifier* classifier = helper->GetClassifierIntf()) transactions_->JoinCollection(classifier);
     }
   }
@@ -130,7 +130,7 @@ int32_t DefaultCommitRandom(int32_t bound) {
 
 IPtr<IItemSaveLoadIntf> GetItemSaveLoadIntf(TReferentCollection* collection) {
   IPtr<IItemSaveLoadIntf> intf;
-  if (collection != nullptr && collection->ItemSaveLoad) Supports(collection->ItemSaveLoad.Get(), intf);
+  if (collection != nullptr && collection->GetItemSaveLoad()) Supports(collection->GetItemSaveLoad().Get(), intf);
   return intf;
 }
 
@@ -242,8 +242,8 @@ void TRefServerTransactions::EndDBTransactions(bool success) {
     }
     // The rolled-back store went back to its old version; the collection's
     // own, which events may already carry, is written again.
-    c->SetVersion(c->DataVersion);
-    ProcessErrorDescr(eTraceSetVersion, {n, int64_t(c->DataVersion)});
+    c->SetVersion(c->GetDataVersion());
+    ProcessErrorDescr(eTraceSetVersion, {n, int64_t(c->GetDataVersion())});
   }
   if (previous) previous->commitTransaction();
 }

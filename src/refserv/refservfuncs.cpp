@@ -185,7 +185,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
       versions.push_back({request.At(i)->FRefName, request.At(i)->FVersion});
     TEventsAnswer answer = journal->EventsSince(versions, [](const std::string& name) -> std::optional<uint32_t> {
       TReferentCollection* c = FindCollectionByName(name, false, false);
-      if (c == nullptr || !c->Loaded || !SessionUserHasPrivilege(c->GetViewRight())) return std::nullopt;
+      if (c == nullptr || !c->IsLoaded() || !SessionUserHasPrivilege(c->GetViewRight())) return std::nullopt;
       return c->GetVersionValue();
     });
     results.emplace_back(std::move(answer.Events));

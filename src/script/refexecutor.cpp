@@ -30,7 +30,7 @@ TReferenceBasedScriptExecutor::~TReferenceBasedScriptExecutor() {
 }
 
 bool TReferenceBasedScriptExecutor::NeedsRebuild() {
-  return changed_ || targetChanged_ || !collection_ || collection_->DataVersion != version_ ||
+  return changed_ || targetChanged_ || !collection_ || collection_->GetDataVersion() != version_ ||
          TCommonScriptExecutor::NeedsRebuild();
 }
 
@@ -67,7 +67,7 @@ void TReferenceBasedScriptExecutor::PrepareCollection() {
   }
   items_.clear();
   entries_.clear();
-  version_ = collection_->DataVersion;
+  version_ = collection_->GetDataVersion();
 }
 
 void TReferenceBasedScriptExecutor::BuildScriptText(std::vector<std::string>& lines) {

@@ -165,7 +165,7 @@ class SyncMenusServerTest : public SyncMenusTest {
   SyncMenusServerTest() {
     StartStationPair(a_, b_);
     groups_->SetSynchronizer(std::make_unique<TCashGroupsServerSynchronizer>(groups_));
-    groups_->SyncMode = TReferentCollection::smEvents;
+    groups_->SetSyncModeValue(TReferentCollection::smEvents);
   }
   ~SyncMenusServerTest() override { StopStationPair(*a_, *b_); }
   std::unique_ptr<TNetKernel> a_, b_;

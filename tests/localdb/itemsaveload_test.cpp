@@ -283,9 +283,9 @@ TEST_F(SqlPersistTest, GeneratorsCountUpAndRollBack) {
 TEST_F(SqlPersistTest, BlobsAreReadAndWrittenByNameAndJournalled) {
   OpenDatabase();
   TSqlTestCollection* c = NewCollection();
-  ASSERT_TRUE(c->BlobFields);
+  ASSERT_TRUE(c->GetBlobFields());
   int index = 0;
-  EXPECT_TRUE(c->BlobFields->Find("picture", index));
+  EXPECT_TRUE(c->GetBlobFields()->Find("picture", index));
   TSqlTestItem* item = c->Add(3);
   Fill(item, 3);
   intf_->saveItem(item);

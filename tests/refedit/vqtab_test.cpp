@@ -379,7 +379,7 @@ class TfmLinkProbe : public TfmRefEdit {
 };
 
 TEST_F(LinkTab, AWindowHearsItsLinkSourcesOnceWhileItsTabsHoldThem) {
-  const int before = targetsA_->NotifyLists.ProcCounts[kNotifySync];
+  const int before = targetsA_->GetNotifyLists().ProcCounts[kNotifySync];
   {
     TfmLinkProbe window(rows_.get());
     window.AfterConstruction();
@@ -387,10 +387,10 @@ TEST_F(LinkTab, AWindowHearsItsLinkSourcesOnceWhileItsTabsHoldThem) {
     ASSERT_EQ(window.Tabs().size(), 1u);
     EXPECT_EQ(window.Tabs()[0].RefInfos().size(), 1u);
     EXPECT_EQ(window.Tabs()[0].Owner, &window);
-    EXPECT_EQ(targetsA_->NotifyLists.ProcCounts[kNotifySync], before + 1);
-    EXPECT_EQ(targetsB_->NotifyLists.ProcCounts[kNotifySync], 0);
+    EXPECT_EQ(targetsA_->GetNotifyLists().ProcCounts[kNotifySync], before + 1);
+    EXPECT_EQ(targetsB_->GetNotifyLists().ProcCounts[kNotifySync], 0);
   }
-  EXPECT_EQ(targetsA_->NotifyLists.ProcCounts[kNotifySync], before) << "closing the window unregisters it";
+  EXPECT_EQ(targetsA_->GetNotifyLists().ProcCounts[kNotifySync], before) << "closing the window unregisters it";
 }
 
 TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {

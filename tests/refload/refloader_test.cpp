@@ -118,14 +118,14 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetRefID(), e.RefNo);
     EXPECT_EQ(c->GetItemClass(), itemClass);
-    EXPECT_EQ(c->TableName, *e.DataName ? e.DataName : e.TableName);
+    EXPECT_EQ(c->GetTableNameText(), *e.DataName ? e.DataName : e.TableName);
     EXPECT_TRUE(c->IsServerSynchronised());
     EXPECT_EQ(c->GetRemoteServer(), "REFSRV");
-    EXPECT_EQ(c->SyncMode, TReferentCollection::smEvents);
+    EXPECT_EQ(c->GetSyncMode(), TReferentCollection::smEvents);
     EXPECT_TRUE(c->IsServerCollection());
     EXPECT_NE(dynamic_cast<TVQ7Synchronizer*>(c->GetSynchronizerObject()), nullptr);
     if (e.Flags & cfEmptyBlobNames) {
-      EXPECT_TRUE(c->BlobFields && c->BlobFields->Count() == 0);
+      EXPECT_TRUE(c->GetBlobFields() && c->GetBlobFields()->Count() == 0);
     }
     // A domain collection class is used as it is: none falls back.
     if (TClass registered = GetClass(e.CollectionClass); registered != nullptr) {
@@ -252,10 +252,10 @@ TEST_F(CreateReferencesTest, UnknownClassesFallBackOrAreReportedAndLeftOut) {
   EXPECT_EQ(classifier->ParentFieldName, "Node");
   EXPECT_TRUE(classifier->FlatTree);
   // The global source mode, except where the table says 1.
-  EXPECT_EQ(taxes->SyncMode, TReferentCollection::smDBSync);
-  EXPECT_EQ(Named("GLOBALSHIFTS")->SyncMode, TReferentCollection::smEvents);
+  EXPECT_EQ(taxes->GetSyncMode(), TReferentCollection::smDBSync);
+  EXPECT_EQ(Named("GLOBALSHIFTS")->GetSyncMode(), TReferentCollection::smEvents);
   EXPECT_TRUE(taxes->GetLockOnEdit());
-  EXPECT_EQ(Named("CASHES")->TableName, "Cashes");
+  EXPECT_EQ(Named("CASHES")->GetTableNameText(), "Cashes");
   auto* net = dynamic_cast<TNetSynchronizer*>(taxes->GetSynchronizerObject());
   ASSERT_NE(net, nullptr);
   EXPECT_TRUE(net->AcceptMissingCollection);
@@ -290,11 +290,11 @@ TEST_F(CreateReferencesTest, TheReferencesBaseServesAllButTheNeverBoundNumbers) 
   IInterface* base = TRefsBaseIntf::ItemSaveLoad().Get();
   // A classifier binds its leaves first.
   BindToReferencesBase(Named("TAXES"));
-  EXPECT_EQ(Named("TAXES")->ItemSaveLoad.Get(), base);
-  EXPECT_EQ(Named("TAXRATES")->ItemSaveLoad.Get(), base);
+  EXPECT_EQ(Named("TAXES")->GetItemSaveLoad().Get(), base);
+  EXPECT_EQ(Named("TAXRATES")->GetItemSaveLoad().Get(), base);
   // The global shifts (230) never read the references base.
   BindToReferencesBase(Named("GLOBALSHIFTS"));
-  EXPECT_EQ(Named("GLOBALSHIFTS")->ItemSaveLoad.Get(), nullptr);
+  EXPECT_EQ(Named("GLOBALSHIFTS")->GetItemSaveLoad().Get(), nullptr);
   TRefsBaseIntf::Reset();
 }
 

@@ -145,7 +145,7 @@ TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
   auto server = std::make_unique<TImageServer>(dishes);
   TImageServer* images = server.get();
   dishes->SetSynchronizer(std::move(server));
-  dishes->SyncMode = TReferentCollection::smEvents;
+  dishes->SetSyncModeValue(TReferentCollection::smEvents);
   tree->GetLeafCollections().AddCollection(dishes);
   tree->CreateItem(0);
   for (int32_t g = 1; g <= 3; ++g) tree->Add(g, g == 3 ? 1 : 0);

@@ -168,7 +168,7 @@ TEST_F(CopyChildrenTest, OnAServerEveryCopyGoesInOneTransactionOrNone) {
     auto sync = std::make_unique<TServerLike>(c, next);
     syncs.push_back(sync.get());
     c->SetSynchronizer(std::move(sync));
-    c->SyncMode = TReferentCollection::smEvents;
+    c->SetSyncModeValue(TReferentCollection::smEvents);
   }
   const std::set<int32_t> nodesBefore = Idents(tree_);
   const std::set<int32_t> dishesBefore = Idents(dishes_);

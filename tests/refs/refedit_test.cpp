@@ -206,7 +206,7 @@ TEST_F(RefEditTest, DeletionChecksReferencesChildrenAndStorage) {
 TEST_F(RefEditTest, EditsInsideATransactionBecomeItsActions) {
   TTestCollection* c = NewCollection("CLIENT");
   c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
-  c->SyncMode = TReferentCollection::smEvents;
+  c->SetSyncModeValue(TReferentCollection::smEvents);
   c->SetLockOnEdit(true);
   TTestItem* item = c->Add(1, "One");
   SetRefTransactionActive(true);

@@ -260,8 +260,8 @@ TEST_F(RefServer, CollectionsServedByALostStationStopTheirSynchronisation) {
     auto sync = std::make_unique<TNetSynchronizer>(c);
     sync->SetServerName(server);
     c->SetSynchronizer(std::move(sync));
-    c->SyncMode = TReferentCollection::smEvents;
-    c->LoadedFromServer = true;
+    c->SetSyncModeValue(TReferentCollection::smEvents);
+    c->SetLoadedFromServer(true);
     c->MarkLoaded();
     return c;
   };
@@ -274,10 +274,10 @@ TEST_F(RefServer, CollectionsServedByALostStationStopTheirSynchronisation) {
     clients_["A"]->Stop();
   }
   ASSERT_TRUE(Eventually([&] { return menu->GetDisconnectCount() == 1; }));
-  EXPECT_FALSE(menu->LoadedFromServer);
+  EXPECT_FALSE(menu->IsLoadedFromServer());
   EXPECT_TRUE(menu->HasExternalSource());
   EXPECT_EQ(halls->GetDisconnectCount(), 0u);
-  EXPECT_TRUE(halls->LoadedFromServer);
+  EXPECT_TRUE(halls->IsLoadedFromServer());
   EXPECT_NE(taxes_->GetOwnerLocks("C", false), nullptr);
 }
 
@@ -446,8 +446,8 @@ TEST_F(RefServer, WritesWaitForAnotherTasksExclusiveModeForNewItemsOnlyAndRespec
   EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(9))->Title, "New");
 
   // A collection with an external source keeps its items as they are.
-  taxes_->ReadOnly = true;
-  ScopeExit writable([&] { taxes_->ReadOnly = false; });
+  taxes_->SetExternalSource(true);
+  ScopeExit writable([&] { taxes_->SetExternalSource(false); });
   EXPECT_EQ(write(1, "VAT 3").Code, 430);
   EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(1))->Title, "VAT 2");
 }

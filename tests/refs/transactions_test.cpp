@@ -95,7 +95,7 @@ class TransactionsTest : public TreesFixture {
     auto s = std::make_unique<TCountingSynchronizer>(c);
     sync = s.get();
     c->SetSynchronizer(std::move(s));
-    c->SyncMode = TReferentCollection::smEvents;
+    c->SetSyncModeValue(TReferentCollection::smEvents);
     return c;
   }
   // The server's collection over a provider holding items 1..n (code 10*i);
@@ -259,7 +259,7 @@ TEST_F(TransactionsTest, ItemsOfOneKindOfSynchroniserOnly) {
   TTestCollection* a = ClientCollection("A", sync);
   TTestCollection* b = NewCollection("B");
   b->SetSynchronizer(std::make_unique<TRefSynchronizer>(b));
-  b->SyncMode = TReferentCollection::smEvents;
+  b->SetSyncModeValue(TReferentCollection::smEvents);
   TTestCollection* local = NewCollection("LOCAL");
   SetRefTransactionActive(true);
   TRefTransactionManager* m = GetRefTransactionManagerObject();
@@ -639,7 +639,7 @@ TEST_F(TransactionsTest, PriorityMovesAsActions) {
     }
     c->MarkLoaded();
     c->RebuildOrder();
-    if (synchronised) c->SyncMode = TReferentCollection::smEvents;
+    if (synchronised) c->SetSyncModeValue(TReferentCollection::smEvents);
     return c;
   };
   auto order = [](TPrioCollection* c) {
@@ -671,7 +671,7 @@ TEST_F(TransactionsTest, PriorityMovesAsActions) {
   // collection of its own moves at once and steps its version.
   client->RequestMoveBefore(client->FindItemWait(1, false), nullptr);
   EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4}));
-  client->SyncMode = TReferentCollection::smNone;
+  client->SetSyncModeValue(TReferentCollection::smNone);
   const uint32_t before = client->GetVersionValue();
   client->RequestMoveBefore(client->FindItemWait(4, false), nullptr);
   EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4}));

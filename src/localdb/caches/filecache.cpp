@@ -79,7 +79,7 @@ TReferentCollection* CollectionOf(const TDataProvider* p) {
   TAllReferences* all = AllReferences();
   if (!all) return nullptr;
   for (int i = 0; i < all->Count(); ++i)
-    if (TReferentCollection* c = all->GetCollection(i); c && c->Provider == p) return c;
+    if (TReferentCollection* c = all->GetCollection(i); c && c->GetProvider() == p) return c;
   return nullptr;
 }
 
@@ -89,7 +89,7 @@ std::string TableNameOf(const TDataProvider* p) {
 }
 
 TFileCacheDataProvider* FileProviderOf(TReferentCollection* c) {
-  return c ? dynamic_cast<TFileCacheDataProvider*>(c->Provider) : nullptr;
+  return c ? dynamic_cast<TFileCacheDataProvider*>(c->GetProvider()) : nullptr;
 }
 
 // The collection's serialised current data, through the process's
