@@ -489,12 +489,11 @@ void TfmRefEdit::drawListItems() {
       query.IncludeSubtrees = includeSubtrees_;
       query.Groups = tree_->SelectedGroups();
       if (tab->Kind != 1 || overview_)
-        for (int32_t i = 0; i < c->GetCount(); ++i)
-          query.CollectionItems.push_back(static_cast<TReferentItem*>(c->GetItem(i)));
+        for (int32_t i = 0; i < c->GetCount(); ++i) query.CollectionItems.push_back(c->Item(i));
       CollectRows(*tree_, *treeSource_, query, shown, listItems_);
     } else {
       for (int32_t i = 0; i < c->GetCount(); ++i) {
-        auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+        auto* item = c->Item(i);
         if (shown(item)) listItems_.emplace_back(item, item);
       }
     }

@@ -46,7 +46,7 @@ class UsageListTest : public ::testing::Test {
     RefCollectionNames()[kPriceTypesRefNo] = oldNames_[1];
     StopBaseReferenceManager();
   }
-  TReferentItem* Type(int32_t ident) { return static_cast<TReferentItem*>(types_->FindItem(ident)); }
+  TReferentItem* Type(int32_t ident) { return types_->Find(ident); }
   TFilter* Condition(int32_t ident, TFilterType kind, int32_t parent, int32_t restaurant) {
     auto* f = static_cast<TFilter*>(filters_->CreateItem(ident));
     f->SetFlag(TReferentItem::rfLoading, true);

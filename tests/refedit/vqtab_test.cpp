@@ -108,8 +108,8 @@ class LinkTab : public ::testing::Test {
     tab_.AddRefInfo(
         kTargetsB, nullptr, [](TReferentItem* item) { return item->GetIdent() != 3; }, 2);
   }
-  TReferentItem* A(int32_t ident) { return static_cast<TReferentItem*>(targetsA_->FindItem(ident)); }
-  TReferentItem* B(int32_t ident) { return static_cast<TReferentItem*>(targetsB_->FindItem(ident)); }
+  TReferentItem* A(int32_t ident) { return targetsA_->Find(ident); }
+  TReferentItem* B(int32_t ident) { return targetsB_->Find(ident); }
   std::unique_ptr<TReferentCollection> rows_, targetsA_, targetsB_;
   TvqTab tab_;
 };

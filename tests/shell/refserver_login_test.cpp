@@ -396,7 +396,7 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   // A dish hangs under its category in the categories' tree.
   auto* categories = dynamic_cast<TClassifier*>(CollectionByRefNo(13));
   ASSERT_NE(categories, nullptr);
-  auto* dish = static_cast<TReferentItem*>(CollectionByRefNo(10)->FindItem(1));
+  auto* dish = CollectionByRefNo(10)->Find(1);
   ASSERT_NE(dish, nullptr);
   TClassifierItem* category = categories->GetParentItem(dish);
   ASSERT_NE(category, nullptr);
