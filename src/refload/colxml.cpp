@@ -12,6 +12,7 @@
 #include "refs/refregistry.h"
 #include "refs/xmlform.h"
 #include "refs/xmlwriter.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -137,18 +138,14 @@ void SaveColToXML(TReferentCollection* c) {
       if (!document.save_file(ColXMLFileName(name).c_str(), "  ", pugi::format_default, pugi::encoding_utf8))
         throw EFCreateError("Cannot write " + ColXMLFileName(name));
     };
-    try {
-      const std::string requestText =
-          "<?xml version=\"1.0\" encoding=\"utf-8\"?><VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"" + name +
-          "\" WithBlobsData=\"1\"/></VQ7Query>";
-      pugi::xml_document request;
-      request.load_string(requestText.c_str());
-      GetRefData(request.child("VQ7Query").child("VQ7CMD"), commandResult);
-    } catch (...) {
-      save();
-      throw;
-    }
-    save();
+    // What was gathered is written out even when the request failed.
+    ScopeExit written([&] { save(); });
+    const std::string requestText =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"" + name +
+        "\" WithBlobsData=\"1\"/></VQ7Query>";
+    pugi::xml_document request;
+    request.load_string(requestText.c_str());
+    GetRefData(request.child("VQ7Query").child("VQ7CMD"), commandResult);
   } catch (const TTaskTerminate&) {
     throw;
   } catch (...) {

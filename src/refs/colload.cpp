@@ -577,21 +577,18 @@ void TReferentCollection::SafeIdle(bool force, const std::string& reason) {
   const std::string name = Name;
   if (!RPCItems) RPCItems = std::make_unique<TStringList>();
   RPCItems->AddObject(Format("<SafeIdle for %s in %s>", {reason, GetTaskName(GetTaskHandle())}), this);
-  try {
-    if (force)
-      TaskYieldAfterSleep(true);
-    else
-      TaskYieldIfDue();
-  } catch (...) {
-    if (FindCollectionByName(name, false, false) == this) {
-      const int i = RPCItems->IndexOfObject(this);
-      if (i >= 0) RPCItems->Delete(i);
-    }
-    throw;
-  }
+  // The entry goes with the yield however it ends, unless the collection
+  // was taken out of the registry meanwhile (its lists went with it).
+  ScopeExit unlist([&] {
+    if (FindCollectionByName(name, false, false) != this) return;
+    const int i = RPCItems->IndexOfObject(this);
+    if (i >= 0) RPCItems->Delete(i);
+  });
+  if (force)
+    TaskYieldAfterSleep(true);
+  else
+    TaskYieldIfDue();
   if (name.empty() || FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionDeleted, {name});
-  const int i = RPCItems->IndexOfObject(this);
-  if (i >= 0) RPCItems->Delete(i);
 }
 
 }  // namespace vq

@@ -160,11 +160,11 @@ TReferentItem* TReferentCollection::PasteItem(TReferentItem* source, int32_t ide
   ++PasteDepth;
   ScopeExit depth([&] { --PasteDepth; });
   TReferentItem* item = CreateNewItem(ident, source->GetRealClass());
+  ScopeFail drop([&] { FreeItem(item); });
   try {
     AssignPasted(item, source);
   } catch (...) {
     TraceCurrentException(eTraceAssignPasted, {});
-    FreeItem(item);
     throw;
   }
   return item;

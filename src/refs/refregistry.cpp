@@ -13,6 +13,7 @@
 #include "rtl/format.h"
 #include "rtl/processstate.h"
 #include "rtl/requiredhook.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 
@@ -192,6 +193,10 @@ void StartBaseReferenceManager(bool isServer, const std::string&) {
   TProtocolFrame frame("StartBaseReferenceManager");
   StopRequested = false;
   if (gAllReferences) RaiseRefError(eAlreadyStarted, {});
+  ScopeFail undo([] {
+    gAllReferences.reset();
+    gSyncCollections.reset();
+  });
   try {
     IsRefServer = isServer;
     gAllReferences = std::make_unique<TAllReferences>();
@@ -201,8 +206,6 @@ void StartBaseReferenceManager(bool isServer, const std::string&) {
                           423, 425, 426, 427, 428, 429, 430, 433, 437, 439, 440, 447, 448, 453, 460});
   } catch (...) {
     TraceCurrentException(eTraceStart, {});
-    gAllReferences.reset();
-    gSyncCollections.reset();
     throw;
   }
 }
@@ -650,13 +653,15 @@ void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear) {
     c->NotifyBefore(IllegalIdent, nullptr, 0, nullptr, 0, nCollectionLoaded);
     c->MarkUnloaded();
     const uint32_t before = c->GetDataVersion();
-    try {
-      TStringStream stream(data);
-      c->LoadFromStream(stream, false);
-    } catch (...) {
-      TraceCurrentException(eTraceActualize, {});
-      c->SetDataVersion(before);
-      throw;
+    {
+      ScopeFail restore([&] { c->SetDataVersion(before); });
+      try {
+        TStringStream stream(data);
+        c->LoadFromStream(stream, false);
+      } catch (...) {
+        TraceCurrentException(eTraceActualize, {});
+        throw;
+      }
     }
     c->SetDataVersion(cached);
     c->MarkLoaded();

@@ -16,6 +16,7 @@
 #include "refs/servertransactions.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -71,11 +72,9 @@ void CopyPriceValuesFromInto(std::int32_t from, std::int32_t into) {
     made->FSpecies = source->FSpecies;
     made->FModifiers = source->FModifiers;
     made->FValue = source->FValue;
-    try {
+    {
+      ScopeFail cancel([&] { made->Cancel(); });
       made->Post();
-    } catch (...) {
-      made->Cancel();
-      throw;
     }
     Announce(prices, made);
   }
