@@ -160,8 +160,6 @@ int32_t GetParentRefNo(TReferentCollection* collection) {
 void InitAccessChecks() {
   PrivilegeHook.Set([](int32_t n) { return CurrentManUser().GetPrivileges()->Contains(n); });
   RightHook.Set([](int32_t n) { return CurrentManUser().GetReports()->Contains(n); });
-  UserRightsHook.Set([](int32_t n) { return CurrentManUser().GetRights()->Contains(n); });
-  PresetLockFlagsHook.Set([](TObject* o) { return IsPresetProtected(o); });
   RightsCheckHook.Set([](TReferentCollection*, int32_t number) { CheckPrivilege(number); });
   RestrictionHook.Set([](TReferentItem* item, int32_t number) { CheckObjectRight(item, number); });
   EditCheckHook.Set([](int32_t kind, TReferentItem* item) {

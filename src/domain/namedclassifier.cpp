@@ -5,7 +5,9 @@
 #include <map>
 
 #include "core/localize.h"
+#include "domain/access.h"
 #include "domain/codes.h"
+#include "domain/codespaces.h"
 #include "domain/parameters.h"
 #include "domain/prioritycollection.h"
 #include "domain/reftables.h"
@@ -130,8 +132,7 @@ void TCustomNamedClassifierItem::RefreshDerived() {
     if (!prop || !prop->HasGetter() || !prop->HasSetter() || !IsOrdKind(prop->Kind)) continue;
     const int64_t ident = GetOrdProp(this, prop);
     if (ident <= 0) continue;
-    if (const TPropInfo* use = CheckedPropertyHook(ClassType(), prop->Name); use && GetOrdProp(this, use) == 0)
-      continue;
+    if (const TPropInfo* use = FindCheckProperty(ClassType(), prop->Name); use && GetOrdProp(this, use) == 0) continue;
     TReferentItem* linked = FindItemByRefNo(link.RefNo, int32_t(ident), false);
     auto* named = ObjectAs<TCustomNamedClassifierItem>(linked);
     if (!linked || (named && named->IsStatusStored() && named->GetStatus() != rsActive)) unusable.push_back(prop->Name);
@@ -148,7 +149,7 @@ void TCustomNamedClassifierItem::CheckStationLinks(TRecordStatus& value) {
   StationItemsValidatorHook(this, value);
   if (value == rsDeleted || value == rsInactive) {
     ValidateDeactivation();
-    if (PresetLockFlagsHook(this) & kLockNoDelete) ProcessErrorDescr(eDeletePreset, {FName.Value()});
+    if (IsPresetProtected(this) & kLockNoDelete) ProcessErrorDescr(eDeletePreset, {FName.Value()});
   } else if (value == rsActive && !HasFlag(rfNew)) {
     RefreshDerived();
   }
