@@ -110,12 +110,10 @@ void TCustomNamedClassifierItem::CheckCodeUnique(bool itemDeleted) {
   CodeController().CheckCode(this, "Code", itemDeleted, FCode);
   CodeController().CheckCode(this, "ExtCode", itemDeleted, FExtCode);
   if (!Collection || !GetParamBool(kParamCheckItemNameUnique, false) || !IsUsable()) return;
-  // The parameter demands unique active names whatever the collection says.
-  for (int32_t i = 0; i < Collection->GetCount(); ++i) {
-    auto* other = ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(Collection->GetItem(i)));
-    if (other && other != this && other->GetStatus() == rsActive && SameText(other->FName.Value(), FName.Value()))
-      ProcessErrorDescr(eSameActiveName, {FName.Value(), Ident, GetCollectionName()});
-  }
+  // The collection's names-unique test: a collection whose class info does
+  // not demand unique names accepts any name.
+  if (!IsNameUniqueIn(Collection, this, FName.Value()))
+    ProcessErrorDescr(eSameActiveName, {FName.Value(), Ident, GetCollectionName()});
 }
 
 void TCustomNamedClassifierItem::RefreshDerived() {

@@ -226,6 +226,11 @@ TEST_F(BaseItemsTest, ActivationNeedsActiveLinksAltNamesAndUniqueNames) {
   items->Add(2, "A", 2, rsActive)->FExtCode = 2;
   EXPECT_EQ(CodeOf([&] { item->CheckCodeUnique(false); }), 0);
   p81->FShortValue = 1;
+  // Parameter 81 asks the collection's names-unique test, which accepts any
+  // name in a collection whose class info does not demand unique names.
+  EXPECT_EQ(CodeOf([&] { item->CheckCodeUnique(false); }), 0);
+  const int32_t refNo = items->GetRefID();
+  NamesUniqueHook.Set([refNo](int32_t number) { return number == refNo; });
   EXPECT_EQ(CodeOf([&] { item->CheckCodeUnique(false); }), 644);
 }
 
