@@ -138,6 +138,4 @@ int32_t GetAvailabilityTaxGroup(int32_t salePoint, int32_t objectRefNo, int32_t 
   return entry ? entry->FTaxGroup.Value() : 0;
 }
 
-void InitAvailabilitySchedules() { AvailabilityHook.Set(&IsAvailable); }
-
 }  // namespace vq

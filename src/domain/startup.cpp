@@ -35,7 +35,6 @@ void InitDomainModel() {
   CodeController().Clear();
   RegisterCodeSpaces();
   RegisterCheckedProperties();
-  InitAvailabilitySchedules();
   InitUsageFilter();
   // The collection-data cache always exists, as the stations' versions need it.
   InstallVQ7CollectionDatasCache();

@@ -11,12 +11,6 @@
 
 namespace vq {
 
-// (sale point, collection number, moment, item ident) -> the item is
-// available then. Installed by the availability schedules; by default every
-// item is.
-inline Hook<bool(int32_t, int32_t, TDateTime, int32_t)> AvailabilityHook{
-    [](int32_t, int32_t, TDateTime, int32_t) { return true; }};
-
 class TCustomVisualNamedClassifierItem : public TCustomNamedClassifierItem {
   VQ_OBJECT(TCustomVisualNamedClassifierItem, TCustomNamedClassifierItem)
 

@@ -303,9 +303,13 @@ TEST_F(BaseItemsTest, SalesPeriodIncludesTheStartAndExcludesTheStop) {
     EXPECT_EQ(item.InSalesPeriod(TDateTime(c.moment)), c.expected) << c.moment;
   }
   EXPECT_EQ(item.FSalesFlag, (TSalesOptions{}));
-  AvailabilityHook.Set([](int32_t point, int32_t, TDateTime, int32_t) { return point == 1; });
+  // Without a schedule entry only the sales period counts.
+  item.SetUseStartSale(true);
+  item.SetUseStopSale(true);
   EXPECT_TRUE(item.IsOnSale(1, TDateTime(150.0)));
-  EXPECT_FALSE(item.IsOnSale(2, TDateTime(150.0)));
+  EXPECT_FALSE(item.IsOnSale(1, TDateTime(250.0)));
+  item.SetUseStartSale(false);
+  item.SetUseStopSale(false);
   EXPECT_EQ(item.FBColor.Value(), clNoColor);
   const TPropInfo* color = TReferentItem::FindItemProperty(TTestSales::StaticClass(), "VisualType_BColor");
   ASSERT_NE(color, nullptr);
