@@ -1,5 +1,6 @@
 #include "domain/devices.h"
 
+#include "domain/workmodules.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
 
@@ -15,6 +16,16 @@ namespace {
 constexpr int32_t kKeepsItsTypeBits = 107;
 constexpr uint32_t kDescrPrinter = 0x200, kDescrTarif = 0x800, kDescrDoser = 0x1000, kDescrCardVal = 0x2000;
 constexpr int32_t kClassCustomer = 1210, kClassPager = 1230, kClassFiscal = 1200, kClassFiscalOwner = 1191;
+
+// The description of a driver module in the server's module list; false when
+// the list has none of that file and ident.
+bool DescribeWorkModule(const std::string& file, int32_t ident, TWorkModuleDescription& out) {
+  TWModDescript* d = GetWorkModDescList(false)->FindModule(file, ident);
+  if (d == nullptr) return false;
+  out.Flags = uint32_t(d->FFlags);
+  out.ModuleClass = d->FAClass;
+  return true;
+}
 
 // A new item of a subclass takes the subclass's bit; the order is that of GetRealClass.
 struct TDeviceKind {
@@ -98,7 +109,7 @@ void TVQ7Device::Validate() {
 void TVQ7Device::SetModuleIdent(int32_t value) {
   FModuleIdent = value;
   TWorkModuleDescription d;
-  if (!WorkModuleDescriptionHook(FModule.Value(), value, d)) return;
+  if (!DescribeWorkModule(FModule.Value(), value, d)) return;
   (d.Flags & kDescrCardVal) ? FDeviceType.Include(dtCardVal) : FDeviceType.Exclude(dtCardVal);
   d.ModuleClass == kClassPager ? FDeviceType.Include(dtPager) : FDeviceType.Exclude(dtPager);
   d.ModuleClass == kClassCustomer ? FDeviceType.Include(dtCustomer) : FDeviceType.Exclude(dtCustomer);
@@ -134,7 +145,7 @@ void TVQ7Device::RecomputeDeviceType() {
     TReferentItem* group = FindItemByRefNo(kCashGroupsRefNo, e->GetIdent(), false);
     if (group == nullptr || !group->IsUsable()) continue;
     TWorkModuleDescription d;
-    if (!WorkModuleDescriptionHook(e->FIntfFile, e->FModIdent, d)) continue;
+    if (!DescribeWorkModule(e->FIntfFile, e->FModIdent, d)) continue;
     if (d.Flags & kDescrPrinter) found.Include(dtPrinter);
     if (d.Flags & kDescrTarif) found.Include(dtTarif);
     if (d.Flags & kDescrDoser) found.Include(dtDoser);

@@ -49,9 +49,6 @@ struct TWorkModuleDescription {
   uint32_t Flags = 0;
   int32_t ModuleClass = 0;
 };
-// (file name, module ident, out description) -> false when there is none.
-inline Hook<bool(const std::string&, int32_t, TWorkModuleDescription&)> WorkModuleDescriptionHook{
-    [](const std::string&, int32_t, TWorkModuleDescription&) { return false; }};
 
 class TVQ7DeviceDetail : public TIntegerID {
   VQ_OBJECT(TVQ7DeviceDetail, TIntegerID)

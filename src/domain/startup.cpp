@@ -30,7 +30,6 @@ void InitDomainModel() {
   RegisterDomainEnumerations();
   StartHallUnit();
   StartCashStationUnit();
-  StartWorkModuleUnit();
   // A second start (tests restart the model) registers the code spaces anew.
   CodeController().Clear();
   RegisterCodeSpaces();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "domain/devices.h"
+#include "domain/workmodules.h"
 #include "domain_fixture.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -67,15 +69,18 @@ TEST_F(DevicesTest, SomeDevicesAlwaysHaveTheirDriver) {
 }
 
 TEST_F(DevicesTest, TypeBitsFollowTheDriverDescriptions) {
-  WorkModuleDescriptionHook.Set([](const std::string& file, int32_t ident, TWorkModuleDescription& d) {
-    if (file == "pager.dll")
-      d = {0, 1230};
-    else if (file == "intf.dll" && ident == 3)
-      d = {0x200 | 0x2000, 0};
-    else
-      return false;
-    return true;
-  });
+  // The module descriptions as the server's list gives them.
+  ScopeExit dropList([] { DoneWorkModClient(); });
+  auto describe = [](const char* file, int32_t ident, int32_t flags, int32_t moduleClass) {
+    auto* d = new TWModDescript;
+    d->FFileName = file;
+    d->FModIdent = ident;
+    d->FFlags = flags;
+    d->FAClass = moduleClass;
+    GetWorkModDescList(false)->AddSorted(d);
+  };
+  describe("pager.dll", 1, 0, 1230);
+  describe("intf.dll", 3, 0x200 | 0x2000, 0);
   printer_->FDeviceType = TDeviceTypes{dtPrinter, dtCustomer};
   printer_->FModule = String12("pager.dll");
   printer_->SetModuleIdent(1);
