@@ -220,7 +220,7 @@ void TGeneratedPropData::SetPropertyVal(const std::string& value) {
   if (IsLiveItem(this)) {
     TGeneratedPropType* type = GenPropTypeOf(FVQTypeIdent, true);
     if (type == nullptr) throw Exception(Format("Generated property type %d not found", {TVarRec(FVQTypeIdent)}));
-    const int limit = type->FVQPropKind.Value() == 2 ? kGenUnicodeValueLimit : kGenValueLimit;
+    const int limit = type->FVQPropKind.Value() == kGenKindUnicode ? kGenUnicodeValueLimit : kGenValueLimit;
     if (static_cast<int64_t>(value.size()) > limit) ProcessErrorDescr(eGenValueTooLong, {TVarRec(limit)});
   }
   FPropertyVal = value;
@@ -421,22 +421,22 @@ class TPropEnumGenProps : public TCustPropEnumerator {
                      index, name);
     };
     switch (t.FVQPropKind.Value()) {
-      case 0:
-      case 7:
+      case kGenKindANSI:
+      case kGenKindANSIWithList:
         add(VQ_TYPEINFO(TGeneratedANSIPropValue), &GetGenText, &SetGenText);
         return true;
-      case 1:
+      case kGenKindWide:
         add(VQ_TYPEINFO(TGeneratedWIDEPropValue), &GetGenText, &SetGenText);
         return true;
-      case 2:
+      case kGenKindUnicode:
         add(VQ_TYPEINFO(TGeneratedUTF8PropValue), &GetGenUnicode, &SetGenUnicode);
         return true;
-      case 4:
+      case kGenKindValueList:
         add(VQ_TYPEINFO(TGeneratedLstPropValue), &GetGenText, &SetGenText);
         return true;
-      case 5:
+      case kGenKindReferent:
         return false;
-      case 9:
+      case kGenKindDate:
         add(VQ_TYPEINFO(TvqDate), &GetGenDate, &SetGenDate);
         return true;
       default:

@@ -13,6 +13,7 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
+#include "domain/generatedprops.h"
 #include "domain/halls.h"
 #include "domain/itemsof.h"
 #include "domain/menuitems.h"
@@ -443,9 +444,11 @@ std::optional<bool> EmployeeRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> GeneratedPropTypeRule(const std::string& n, TObject* o) {
-  const std::int64_t kind = Int(o, "VQPropKind");
-  if (NameIs(n, {"VQEnumLink"})) return kind == 4 || kind == 7;
-  if (NameIs(n, {"VQPropRefID"})) return kind == 5;
+  auto* type = ObjectAs<TGeneratedPropType>(o);
+  if (!type) return std::nullopt;
+  const int32_t kind = type->FVQPropKind.Value();
+  if (NameIs(n, {"VQEnumLink"})) return kind == kGenKindValueList || kind == kGenKindANSIWithList;
+  if (NameIs(n, {"VQPropRefID"})) return kind == kGenKindReferent;
   return std::nullopt;
 }
 

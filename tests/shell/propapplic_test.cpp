@@ -12,6 +12,7 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
+#include "domain/generatedprops.h"
 #include "domain/halls.h"
 #include "domain/menuitems.h"
 #include "domain/olapitems.h"
@@ -517,6 +518,21 @@ TEST_F(PropertyRulesTest, SchemesPeriodsSelectorsCubesAndTariffDetailsReadTheirT
   });
   cube->FCubePurpose = caReportData;
   ExpectCases({{cube, "SQLQuery", true}, {cube, "NextTime", true}});
+
+  // A generated property type links an enumeration for the list kinds and a
+  // collection for the referent kind.
+  auto* generated = Item<TGeneratedPropType>(9);
+  const struct {
+    int32_t kind;
+    bool enumLink, refId;
+  } kinds[] = {{kGenKindANSI, false, false},
+               {kGenKindValueList, true, false},
+               {kGenKindANSIWithList, true, false},
+               {kGenKindReferent, false, true}};
+  for (const auto& k : kinds) {
+    generated->FVQPropKind = TIntsEnum(k.kind);
+    ExpectCases({{generated, "VQEnumLink", k.enumLink}, {generated, "VQPropRefID", k.refId}});
+  }
 }
 
 }  // namespace
