@@ -1,5 +1,7 @@
 #include "domain/devices.h"
 
+#include "domain/itemsof.h"
+#include "domain/stations.h"
 #include "domain/workmodules.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
@@ -16,6 +18,21 @@ namespace {
 constexpr int32_t kKeepsItsTypeBits = 107;
 constexpr uint32_t kDescrPrinter = 0x200, kDescrTarif = 0x800, kDescrDoser = 0x1000, kDescrCardVal = 0x2000;
 constexpr int32_t kClassCustomer = 1210, kClassPager = 1230, kClassFiscal = 1200, kClassFiscalOwner = 1191;
+
+// The modules configured at a cash station, each with the class of the entry
+// that hosts it; false when the ident names no cash station.
+bool StationModules(int32_t ident, std::vector<TStationModule>& out) {
+  auto* station = RefItemOf<TCashStation>(kStationsRefNo, ident);
+  if (station == nullptr) return false;
+  out.clear();
+  TCashConfList& list = *station->ConfigList;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    const TCashConfig* c = list.Config(i);
+    const TCashConfig* host = list.FindHost(c);
+    out.push_back({c->FFileName, c->FModIdent, c->FNumber, c->FModClass, host ? host->FModClass : 0});
+  }
+  return true;
+}
 
 // The description of a driver module in the server's module list; false when
 // the list has none of that file and ident.
@@ -71,7 +88,7 @@ bool TVQ7Device::IsDriverPresent() {
   if (FHwRelink || GetIsInterface()) return true;
   if (GetIsDrawer() && GetMainParentIdent() == 0) return true;
   std::vector<TStationModule> modules;
-  if (FStation.Value() == 0 || !StationModulesHook(FStation.Value(), modules)) return false;
+  if (FStation.Value() == 0 || !StationModules(FStation.Value(), modules)) return false;
   for (const TStationModule& m : modules)
     if (SameText(m.FileName, FModule.Value()) && m.ModIdent == FModuleIdent && m.Number == FModuleNum) return true;
   return false;
@@ -79,7 +96,7 @@ bool TVQ7Device::IsDriverPresent() {
 
 bool TVQ7Device::HasFiscalDriver() {
   std::vector<TStationModule> modules;
-  if (FStation.Value() == 0 || !StationModulesHook(FStation.Value(), modules)) return false;
+  if (FStation.Value() == 0 || !StationModules(FStation.Value(), modules)) return false;
   for (const TStationModule& m : modules)
     if (SameText(m.FileName, FModule.Value()) && m.Number == FModuleNum)
       return m.ModuleClass == kClassFiscal || m.OwnerModuleClass == kClassFiscalOwner;

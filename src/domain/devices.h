@@ -39,10 +39,6 @@ struct TStationModule {
   int32_t ModuleClass = 0;
   int32_t OwnerModuleClass = 0;  // the class of the entry it belongs to, 0: none
 };
-// (station ident, out list) -> false when the station is no cash station with
-// a module list. Installed by the stations' collection; by default none has one.
-inline Hook<bool(int32_t, std::vector<TStationModule>&)> StationModulesHook{
-    [](int32_t, std::vector<TStationModule>&) { return false; }};
 
 // The description of a driver module.
 struct TWorkModuleDescription {

@@ -551,18 +551,6 @@ void StartCashStationUnit() {
     TWModDescript* d = GetWorkModDescList(true)->FindModule(file, ident);
     return d ? std::optional(TWorkModuleInfo{d->FDispName, d->FFlags, d->FAClass}) : std::nullopt;
   });
-  StationModulesHook.Set([](int32_t ident, std::vector<TStationModule>& out) {
-    auto* station = RefItemOf<TCashStation>(kStationsRefNo, ident);
-    if (station == nullptr) return false;
-    out.clear();
-    TCashConfList& list = *station->ConfigList;
-    for (int32_t i = 0; i < list.GetCount(); ++i) {
-      const TCashConfig* c = list.Config(i);
-      const TCashConfig* host = list.FindHost(c);
-      out.push_back({c->FFileName, c->FModIdent, c->FNumber, c->FModClass, host ? host->FModClass : 0});
-    }
-    return true;
-  });
 }
 
 }  // namespace vq

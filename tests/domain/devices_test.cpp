@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/devices.h"
+#include "domain/stations.h"
 #include "domain/workmodules.h"
 #include "domain_fixture.h"
 #include "rtl/scopeguard.h"
@@ -16,8 +17,13 @@ class DevicesTest : public DomainFixture {
     RefCollectionNames()[kDevicesRefNo] = "DEVICES";
     devices_ = new TVQ7Devices;
     devices_->SetName("DEVICES");
-    stations_ = NewCollection(kStationsRefNo, "CASHES");
-    stations_->Add(1, "Till 1", 1, rsActive);
+    RefCollectionNames()[kStationsRefNo] = "CASHES";
+    stations_ = new TCashesList;
+    stations_->SetName("CASHES");
+    till_ = static_cast<TCashStation*>(stations_->CreateItem(1));
+    till_->FName = dynstr040("Till 1");
+    till_->FStatus = rsActive;
+    stations_->MarkLoaded();
     printer_ = static_cast<TVQ7Device*>(devices_->CreateItem(10));
     printer_->FDeviceType = TDeviceTypes{dtPrinter};
     printer_->FName = dynstr040("Kitchen printer");
@@ -27,16 +33,11 @@ class DevicesTest : public DomainFixture {
     printer_->FStation = TLinkToStation(1);
     printer_->FCode = 10;
     devices_->MarkLoaded();
-    StationModulesHook.Set([this](int32_t station, std::vector<TStationModule>& list) {
-      if (station != 1) return false;
-      list = modules_;
-      return true;
-    });
   }
   TVQ7Devices* devices_ = nullptr;
-  TTestNamedCollection* stations_ = nullptr;
+  TCashesList* stations_ = nullptr;
+  TCashStation* till_ = nullptr;
   TVQ7Device* printer_ = nullptr;
-  std::vector<TStationModule> modules_;
 };
 
 TEST_F(DevicesTest, APrinterNeedsItsDriverAtItsStation) {
@@ -45,14 +46,14 @@ TEST_F(DevicesTest, APrinterNeedsItsDriverAtItsStation) {
   printer_->FStatus = rsActive;
   printer_->Validate();
   EXPECT_EQ(printer_->GetStatus(), rsInactive) << "switched off on its next validation";
-  modules_.push_back({"PRN.DLL", 5, 1, 0, 0});
+  TCashConfig* driver = till_->ConfigList->Add("PRN.DLL", 5, 1);
   EXPECT_TRUE(printer_->IsDriverPresent());
   EXPECT_EQ(CodeOf([&] { printer_->RefreshDerived(); }), 0);
   printer_->FStatus = rsActive;
   EXPECT_TRUE(printer_->IsUsable());
-  static_cast<TTestNamed*>(stations_->FindItem(1))->FStatus = rsInactive;
+  till_->FStatus = rsInactive;
   EXPECT_FALSE(printer_->IsUsable()) << "an unusable station";
-  modules_[0].Number = 2;
+  driver->FNumber = 2;
   EXPECT_FALSE(printer_->IsDriverPresent()) << "another instance number";
 }
 
