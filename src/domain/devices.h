@@ -2,8 +2,8 @@
 // drawers, rating devices, interfaces, dosing devices and scales. A device
 // names the driver module that serves it at its station; its type bits follow
 // the driver descriptions, and it is usable only while its driver is there.
-// The stations' module lists and the driver descriptions belong to other
-// collections; they are reached through the two hooks below.
+// The stations' module lists and the driver descriptions are read from the
+// stations' collection and the server's module list.
 #pragma once
 
 #include <cstdint>

@@ -47,7 +47,7 @@ class TVisualSalesClassifierItem : public TVisualNamedClassifierItem {
   void InitNew() override;
   // Not before StartSale with soCheckStart, and before StopSale with soCheckEnd.
   bool InSalesPeriod(TDateTime moment) const;
-  // In the sales period and available at the sale point (AvailabilityHook).
+  // In the sales period and available at the sale point (the availability schedules).
   bool IsOnSale(int32_t salePoint, TDateTime moment);
   bool GetUseStartSale() const { return FSalesFlag.Contains(soCheckStart); }
   void SetUseStartSale(bool value) { SetSalesFlag(soCheckStart, value); }
