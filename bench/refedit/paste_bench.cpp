@@ -129,10 +129,10 @@ struct TMenu {
     menu->MarkLoaded();
     dishes->MarkLoaded();
     // New idents come from a range of the collection's own, as without a server.
-    dishes->MaxIdent = 100000000;
-    dishes->LastIdent = kDishes;
-    for (int i = 1; i <= kCopied; ++i) copied.push_back(static_cast<TReferentItem*>(dishes->FindItem(i)));
-    target = static_cast<TReferentItem*>(menu->FindItem(kCategories));
+    dishes->SetMaxIdent(100000000);
+    dishes->SetLastIdent(kDishes);
+    for (int i = 1; i <= kCopied; ++i) copied.push_back(dishes->Find(i));
+    target = menu->Find(kCategories);
     window = std::make_unique<TfmBenchMenu>(menu);
     window->AfterConstruction();
     window->FormShow();

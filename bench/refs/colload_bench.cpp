@@ -75,7 +75,7 @@ class TLoadCollection : public TReferentCollection {
  public:
   explicit TLoadCollection(const std::string& name) : TReferentCollection(TLoadItem::StaticClass(), kItems, 1024) {
     Name = name;
-    FreeOnRelease = false;
+    SetFreeOnRelease(false);
   }
   ~TLoadCollection() override { std::erase(SyncCollections(), this); }
   // Kept out of the registry: the stream's name is only stored.

@@ -15,7 +15,7 @@ namespace {
 TReferentItem* FindLoadedItem(int32_t refNo, int32_t ident) {
   if (ident == 0) return nullptr;
   TReferentCollection* coll = CollectionByRefNo(refNo);
-  return coll ? static_cast<TReferentItem*>(coll->FindItem(ident)) : nullptr;
+  return coll ? coll->Find(ident) : nullptr;
 }
 
 }  // namespace

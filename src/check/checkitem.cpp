@@ -364,7 +364,7 @@ void ReportFinding(TCheckItem* item, tErrorDescr& descr, std::initializer_list<T
 void TCheckItem::CheckErrors(ICashStationState& state, bool) {
   if (FState != disOpened || !FSession || Sifr == 0 || GetRefColNum() == 0) return;
   TReferentCollection* coll = CollectionByRefNo(GetRefColNum());
-  TReferentItem* item = coll ? static_cast<TReferentItem*>(coll->FindItem(Sifr)) : nullptr;
+  TReferentItem* item = coll ? coll->Find(Sifr) : nullptr;
   if (!item) return;
   TOrder* order = FSession->GetOrder();
   if (order && order->HasFlag(ofInverted)) return;

@@ -38,7 +38,7 @@ namespace {
 
 TReferentItem* FindIn(int32_t refNo, int32_t ident) {
   TReferentCollection* coll = ident != 0 ? CollectionByRefNo(refNo) : nullptr;
-  return coll ? static_cast<TReferentItem*>(coll->FindItem(ident)) : nullptr;
+  return coll ? coll->Find(ident) : nullptr;
 }
 
 void Report(TCheckItem* item, tErrorDescr& descr, std::initializer_list<TVarRec> args) {

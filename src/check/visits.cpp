@@ -22,7 +22,7 @@ namespace vq {
 TReferentItem* TGuest::GetEntranceCardType() const {
   if (EntranceCardType == 0) return nullptr;
   TReferentCollection* coll = CollectionByRefNo(kEntranceCardTypesRefNo);
-  return coll ? static_cast<TReferentItem*>(coll->FindItem(EntranceCardType)) : nullptr;
+  return coll ? coll->Find(EntranceCardType) : nullptr;
 }
 
 // ---- tGuests

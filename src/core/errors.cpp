@@ -45,10 +45,11 @@ T Guarded(const T& value) {
 thread_local TNewErrorInfo tSavedInfo;
 thread_local bool tSavedPending = false;
 
-tErrorDescr gCannotWrite{330, 1, 0, 0, 1, 0, "Can not write such VarRec type %d", 0};
-tErrorDescr gCannotRead{331, 1, 0, 0, 1, 0, "Can not read such VarRec type %d", 0};
+tErrorDescr gCannotWrite{.Code = 330, .Raise = 1, .NoLastError = 1, .Format = "Can not write such VarRec type %d"};
+tErrorDescr gCannotRead{.Code = 331, .Raise = 1, .NoLastError = 1, .Format = "Can not read such VarRec type %d"};
 // A value list arrived with an object where its reader named no class.
-tErrorDescr gUnexpectedObject{335, 1, 0, 0, 1, 0, "Can not create an object where none is expected", 0};
+tErrorDescr gUnexpectedObject{
+    .Code = 335, .Raise = 1, .NoLastError = 1, .Format = "Can not create an object where none is expected"};
 
 // Fills code, OS error and the texts of the exception being handled.
 TNewErrorInfo FillErrorInfo(int32_t code, bool takeLastError, void* raiseAddress) {

@@ -23,7 +23,7 @@ namespace vq {
 namespace {
 
 tErrorDescr errNotifyFailed{
-    2343, 1, 0, 0, 0, 0, "TSysNotification.Notify exception: %s (name=%s, kind=%d, RoutingKey=%s"};
+    .Code = 2343, .Raise = 1, .Format = "TSysNotification.Notify exception: %s (name=%s, kind=%d, RoutingKey=%s"};
 
 struct Listeners {
   std::recursive_mutex lock;

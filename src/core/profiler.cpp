@@ -9,8 +9,8 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eProfilerStart{6500, 0, 0, 0, 1, 0, "%s>> %s"};
-tErrorDescr eProfilerSlow{6501, 0, 0, 0, 1, 0, "%s<< %s (%d msecs)"};
+tErrorDescr eProfilerStart{.Code = 6500, .NoLastError = 1, .Format = "%s>> %s"};
+tErrorDescr eProfilerSlow{.Code = 6501, .NoLastError = 1, .Format = "%s<< %s (%d msecs)"};
 
 }  // namespace
 

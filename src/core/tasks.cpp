@@ -19,25 +19,26 @@ constexpr int32_t kYieldKind = 5;
 constexpr int32_t kTurnKind = 7;
 constexpr int32_t kIndependentDoneKind = 9;
 
-tErrorDescr gSectionWaiting{
-    2, 0, 0, 0, 1, 0, "Critical section waiting. Locked by task \"%s\"(%d). Waiting task \"%s\"(%d)", 0};
-tErrorDescr gQueueOverflow{136, 0, 0, 0, 1, 0, "Critical section queue overflow. Current task \"%s\"(%d)", 0};
-tErrorDescr gTimeOutByThread{137, 0, 0, 0, 1, 0, "Critical section waiting time-out. Locked by intependent thread.", 0};
-tErrorDescr gTimeOutByTask{137,
-                           0,
-                           0,
-                           0,
-                           1,
-                           0,
-                           "Critical section waiting time-out. Locked by task \"%s\"(%d). Waiting task \"%s\"(%d), "
-                           "initially locked by %s, task stack printed",
-                           0};
-tErrorDescr gNoSwitch{140, 0, 0, 0, 1, 0, "Try to switch tasks in \"NoSwitch\" mode.", 0};
-tErrorDescr gSynchroFailed{147, 0, 0, 0, 1, 0, "Error running synchro proc from other thread", 0};
+tErrorDescr gSectionWaiting{.Code = 2,
+                            .NoLastError = 1,
+                            .Format = "Critical section waiting. Locked by task \"%s\"(%d). Waiting task \"%s\"(%d)"};
+tErrorDescr gQueueOverflow{
+    .Code = 136, .NoLastError = 1, .Format = "Critical section queue overflow. Current task \"%s\"(%d)"};
+tErrorDescr gTimeOutByThread{
+    .Code = 137, .NoLastError = 1, .Format = "Critical section waiting time-out. Locked by intependent thread."};
+tErrorDescr gTimeOutByTask{.Code = 137,
+                           .NoLastError = 1,
+                           .Format =
+                               "Critical section waiting time-out. Locked by task \"%s\"(%d). Waiting task \"%s\"(%d), "
+                               "initially locked by %s, task stack printed"};
+tErrorDescr gNoSwitch{.Code = 140, .NoLastError = 1, .Format = "Try to switch tasks in \"NoSwitch\" mode."};
+tErrorDescr gSynchroFailed{.Code = 147, .NoLastError = 1, .Format = "Error running synchro proc from other thread"};
 tErrorDescr gSectionDestroyed{
-    148, 0, 0, 0, 1, 0, "Critical section destroied by task \"%s\"(%d). Waiting task \"%s\"(%d)", 0};
-tErrorDescr gVersionTooLow{154, 1, 0, 0, 1, 0, "Version of thread32.dll too low, %d needed", 0};
-tErrorDescr gIndependentFailed{155, 0, 0, 0, 1, 0, "Error running IndependentProc from trusted thread %s", 0};
+    .Code = 148, .NoLastError = 1, .Format = "Critical section destroied by task \"%s\"(%d). Waiting task \"%s\"(%d)"};
+tErrorDescr gVersionTooLow{
+    .Code = 154, .Raise = 1, .NoLastError = 1, .Format = "Version of thread32.dll too low, %d needed"};
+tErrorDescr gIndependentFailed{
+    .Code = 155, .NoLastError = 1, .Format = "Error running IndependentProc from trusted thread %s"};
 
 // Reports a code whose raising the kernel decides, with the descriptor's format.
 void Report(const tErrorDescr& descr, std::initializer_list<TVarRec> args) {

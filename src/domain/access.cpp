@@ -14,12 +14,16 @@
 
 namespace vq {
 
-tErrorDescr ePrivilegeLacking{610, 1, 0, 0, 1, 0, "You should have the right '%s' to perform this operation."};
-tErrorDescr eObjectRightLacking{
-    611, 1, 0, 0, 1, 0, "You should have the object right '%s' to edit %s '%s' and it`s childs"};
+tErrorDescr ePrivilegeLacking{
+    .Code = 610, .Raise = 1, .NoLastError = 1, .Format = "You should have the right '%s' to perform this operation."};
+tErrorDescr eObjectRightLacking{.Code = 611,
+                                .Raise = 1,
+                                .NoLastError = 1,
+                                .Format = "You should have the object right '%s' to edit %s '%s' and it`s childs"};
 tErrorDescr eObjectRightMissing{
-    4167, 0, 0, 0, 1, 0, "You should have the object right '%s' to edit %s '%s' and it`s childs"};
-tErrorDescr ePresetNoChildren{516, 1, 0, 0, 1, 0, "Can not add new child items to the preset item '%s'."};
+    .Code = 4167, .NoLastError = 1, .Format = "You should have the object right '%s' to edit %s '%s' and it`s childs"};
+tErrorDescr ePresetNoChildren{
+    .Code = 516, .Raise = 1, .NoLastError = 1, .Format = "Can not add new child items to the preset item '%s'."};
 
 namespace {
 
@@ -44,9 +48,9 @@ bool UserHasRight(int32_t number) {
 }
 
 bool UserHasCollectionPrivilege(TReferentCollection* collection, int32_t access) {
-  if (!collection || !UserHasPrivilege(collection->ViewRight)) return false;
-  if (access == 1) return UserHasPrivilege(collection->UpdateRight);
-  if (access == 2) return UserHasPrivilege(collection->DeleteRight);
+  if (!collection || !UserHasPrivilege(collection->GetViewRight())) return false;
+  if (access == 1) return UserHasPrivilege(collection->GetUpdateRight());
+  if (access == 2) return UserHasPrivilege(collection->GetDeleteRight());
   return true;
 }
 
@@ -73,10 +77,10 @@ void CheckObjectRight(TReferentItem* item, int32_t number) {
 void CheckCollectionAccess(int32_t editKind, TReferentItem* item) {
   TReferentCollection* c = item ? item->GetCollection() : nullptr;
   if (!c) return;
-  int32_t privilege = editKind == ekDelete                                      ? c->DeleteRight
-                      : editKind >= ekAddTreeChild && editKind <= ekRemoveChild ? c->ChildRight
-                      : editKind == ekView                                      ? c->ViewRight
-                                                                                : c->UpdateRight;
+  int32_t privilege = editKind == ekDelete                                      ? c->GetDeleteRight()
+                      : editKind >= ekAddTreeChild && editKind <= ekRemoveChild ? c->GetChildRight()
+                      : editKind == ekView                                      ? c->GetViewRight()
+                                                                                : c->GetUpdateRight();
   CheckPrivilege(privilege);
   // The class-info update privilege joins here with the class infos.
 }
@@ -156,8 +160,6 @@ int32_t GetParentRefNo(TReferentCollection* collection) {
 void InitAccessChecks() {
   PrivilegeHook.Set([](int32_t n) { return CurrentManUser().GetPrivileges()->Contains(n); });
   RightHook.Set([](int32_t n) { return CurrentManUser().GetReports()->Contains(n); });
-  UserRightsHook.Set([](int32_t n) { return CurrentManUser().GetRights()->Contains(n); });
-  PresetLockFlagsHook.Set([](TObject* o) { return IsPresetProtected(o); });
   RightsCheckHook.Set([](TReferentCollection*, int32_t number) { CheckPrivilege(number); });
   RestrictionHook.Set([](TReferentItem* item, int32_t number) { CheckObjectRight(item, number); });
   EditCheckHook.Set([](int32_t kind, TReferentItem* item) {

@@ -40,7 +40,6 @@ inline constexpr uint8_t lfPresetLocks = 0x7D;
 // default; InitAccessChecks installs the tests against the current user.
 inline Hook<bool(int32_t)> PrivilegeHook{[](int32_t) { return true; }};
 inline Hook<bool(int32_t)> RightHook{[](int32_t) { return true; }};
-inline Hook<bool(int32_t)> UserRightsHook{[](int32_t) { return true; }};
 
 // An item delivered at a preset level: its lock flags for the caller's level.
 class IPresetItem : public virtual IInterface {

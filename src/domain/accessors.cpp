@@ -26,7 +26,8 @@
 
 namespace vq {
 
-tErrorDescr eNoFiscalPolicy{3102, 1, 0, 0, 1, 0, "Can not find fiscal policy for fiscal group %s(%d)"};
+tErrorDescr eNoFiscalPolicy{
+    .Code = 3102, .Raise = 1, .NoLastError = 1, .Format = "Can not find fiscal policy for fiscal group %s(%d)"};
 
 int32_t GetItemClassTableIndex(const TReferentItem* item) {
   if (item == nullptr) return 0;

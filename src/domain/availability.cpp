@@ -117,8 +117,8 @@ VQ_END_CLASS
 
 TAvailabilityScheduleCollLocals::TAvailabilityScheduleCollLocals()
     : TAvailabilityScheduleCollCommon(TAvailabilityScheduleItemLocals::StaticClass()) {
-  MinIdent = 1;
-  MaxIdent = INT32_MAX;
+  SetMinIdent(1);
+  SetMaxIdent(INT32_MAX);
 }
 
 VQ_BEGIN_CLASS(TAvailabilityScheduleCollLocals)
@@ -137,7 +137,5 @@ int32_t GetAvailabilityTaxGroup(int32_t salePoint, int32_t objectRefNo, int32_t 
   TAvailabilityScheduleItemCommon* entry = FindIn(kAvailabilityGlobalRefNo, salePoint, objectRefNo, objectIdent);
   return entry ? entry->FTaxGroup.Value() : 0;
 }
-
-void InitAvailabilitySchedules() { AvailabilityHook.Set(&IsAvailable); }
 
 }  // namespace vq

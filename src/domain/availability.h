@@ -89,7 +89,5 @@ class TAvailabilityScheduleCollLocals : public TAvailabilityScheduleCollCommon {
 bool IsAvailable(int32_t salePoint, int32_t objectRefNo, TDateTime moment, int32_t objectIdent);
 // TaxGroup of the global entry; 0 when none (local entries are not asked).
 int32_t GetAvailabilityTaxGroup(int32_t salePoint, int32_t objectRefNo, int32_t objectIdent);
-// Installs the service as the domain's availability hook.
-void InitAvailabilitySchedules();
 
 }  // namespace vq

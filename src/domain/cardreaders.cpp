@@ -11,14 +11,22 @@
 
 namespace vq {
 
-tErrorDescr eChangeMcrFirst{
-    5530, 1, 0, 0, 1, 0, "Change MCR Algorithm of '%s' prior to type modification of Algorithm '%s'."};
-tErrorDescr eFiscalDepositNeedsMarkup{
-    5531, 1, 0, 0, 1, 0, "If Card Deposit Reason is Fiskal, then Makrup must be specified."};
-tErrorDescr ePrepayNeedsCurrency{
-    5532, 1, 0, 0, 1, 0, "If Reason for prepay, then currency for use of advance must be specified"};
-tErrorDescr eFiscalReasonUnfiscal{
-    5533, 1, 0, 0, 1, 0, "Fiscal Card Deposit Reason (%d: %s) can not use unfiscal Markup (%d: %s)"};
+tErrorDescr eChangeMcrFirst{.Code = 5530,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format = "Change MCR Algorithm of '%s' prior to type modification of Algorithm '%s'."};
+tErrorDescr eFiscalDepositNeedsMarkup{.Code = 5531,
+                                      .Raise = 1,
+                                      .NoLastError = 1,
+                                      .Format = "If Card Deposit Reason is Fiskal, then Makrup must be specified."};
+tErrorDescr ePrepayNeedsCurrency{.Code = 5532,
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format = "If Reason for prepay, then currency for use of advance must be specified"};
+tErrorDescr eFiscalReasonUnfiscal{.Code = 5533,
+                                  .Raise = 1,
+                                  .NoLastError = 1,
+                                  .Format = "Fiscal Card Deposit Reason (%d: %s) can not use unfiscal Markup (%d: %s)"};
 
 int32_t McrObjectRefNo(TMcrObjectType type) {
   switch (type) {

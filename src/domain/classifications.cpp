@@ -9,6 +9,7 @@
 #include "domain/currencybans.h"
 #include "domain/devices.h"
 #include "domain/discounts.h"
+#include "domain/domainerrors.h"
 #include "domain/editstate.h"
 #include "domain/finders.h"
 #include "domain/parameters.h"
@@ -21,53 +22,54 @@
 
 namespace vq {
 
-tErrorDescr eDuplicateDishGroup{381, 0, 0, 0, 1, 0, "Item %d (%d,%d) in collection %s is duplicate."};
-tErrorDescr eBrokenDishGroup{406, 0, 0, 0, 1, 0, "Item %d in collection %s is not found."};
-tErrorDescr eGroupingUnmet{620,
-                           1,
-                           0,
-                           0,
-                           1,
-                           0,
-                           "Classification '%s' can not support required grouping while there are active Menu Items "
-                           "(e.g. '%s') which are not assigned to any active Category of the Classification."};
-tErrorDescr eNotInClassification{621,
-                                 1,
-                                 0,
-                                 0,
-                                 1,
-                                 0,
-                                 "Assign active Category in Classification '%s' to Menu Item '%s'. It is required of "
-                                 "all active Menu Items in the Classification."};
-tErrorDescr eCategoryNotEmpty{623,
-                              1,
-                              0,
-                              0,
-                              1,
-                              0,
-                              "Category '%s' can not be deactivated while it contains any Menu Items, since grouping "
-                              "is required in Classification '%s'."};
-tErrorDescr eOtherClassification{4131,
-                                 1,
-                                 0,
-                                 0,
-                                 1,
-                                 0,
-                                 "Category %d(%s) can be only in classification %d(%s), and cannot be added into "
-                                 "classification %d(%s)."};
-tErrorDescr eLinkToRemoveMissing{4150, 0, 0, 0, 1, 0, "Child MenuItem %d(%s) not found in %d(%s) to remove."};
-tErrorDescr eGroupingRemove{647,
-                            1,
-                            0,
-                            0,
-                            1,
-                            0,
-                            "Can not remove item '%s' from classification '%s' (grouping required): only move actions "
-                            "within classification are allowed."};
-tErrorDescr eCategoryReferenced{
-    5093, 1, 0, 0, 1, 0, "Can not deactivate %s '%s' while following item reference it: %s '%s'"};
+tErrorDescr eDuplicateDishGroup{
+    .Code = 381, .NoLastError = 1, .Format = "Item %d (%d,%d) in collection %s is duplicate."};
+tErrorDescr eBrokenDishGroup{.Code = 406, .NoLastError = 1, .Format = "Item %d in collection %s is not found."};
+tErrorDescr eGroupingUnmet{
+    .Code = 620,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format =
+        "Classification '%s' can not support required grouping while there are active Menu Items "
+        "(e.g. '%s') which are not assigned to any active Category of the Classification."};
+tErrorDescr eNotInClassification{
+    .Code = 621,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format =
+        "Assign active Category in Classification '%s' to Menu Item '%s'. It is required of "
+        "all active Menu Items in the Classification."};
+tErrorDescr eCategoryNotEmpty{
+    .Code = 623,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format =
+        "Category '%s' can not be deactivated while it contains any Menu Items, since grouping "
+        "is required in Classification '%s'."};
+tErrorDescr eOtherClassification{.Code = 4131,
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format =
+                                     "Category %d(%s) can be only in classification %d(%s), and cannot be added into "
+                                     "classification %d(%s)."};
+tErrorDescr eLinkToRemoveMissing{
+    .Code = 4150, .NoLastError = 1, .Format = "Child MenuItem %d(%s) not found in %d(%s) to remove."};
+tErrorDescr eGroupingRemove{
+    .Code = 647,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format =
+        "Can not remove item '%s' from classification '%s' (grouping required): only move actions "
+        "within classification are allowed."};
+tErrorDescr eCategoryReferenced{.Code = 5093,
+                                .Raise = 1,
+                                .NoLastError = 1,
+                                .Format = "Can not deactivate %s '%s' while following item reference it: %s '%s'"};
 tErrorDescr eGroupingNeeded{
-    622, 1, 0, 0, 1, 0, "Active Menu Item '%s' should be assigned to active Category in Classification '%s'."};
+    .Code = 622,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Active Menu Item '%s' should be assigned to active Category in Classification '%s'."};
 
 namespace {
 

@@ -11,9 +11,10 @@
 
 namespace vq {
 
-tErrorDescr eCodeInvalid{491, 1, 0, 0, 1, 0, "%s %d is invalid."};
-tErrorDescr eCodeAssigned{462, 1, 0, 0, 1, 0, "%s %d is already assigned to item '%s' (%s)."};
-tErrorDescr eCodeExceeded{5096, 1, 0, 0, 1, 0, "%s exceeded its maximum value (%d)"};
+tErrorDescr eCodeInvalid{.Code = 491, .Raise = 1, .NoLastError = 1, .Format = "%s %d is invalid."};
+tErrorDescr eCodeAssigned{
+    .Code = 462, .Raise = 1, .NoLastError = 1, .Format = "%s %d is already assigned to item '%s' (%s)."};
+tErrorDescr eCodeExceeded{.Code = 5096, .Raise = 1, .NoLastError = 1, .Format = "%s exceeded its maximum value (%d)"};
 
 namespace {
 

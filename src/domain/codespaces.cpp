@@ -135,7 +135,6 @@ void RegisterCheckedProperties() {
       {"TFilter", "Filter_Lang", "UseFilter_Lang"},
   };
   for (const auto& p : kPairs) registerCheckedProperty(p[0], p[1], p[2]);
-  CheckedPropertyHook.Set([](TClass cls, const std::string& property) { return FindCheckProperty(cls, property); });
 }
 
 void ClearCheckedProperties() { CheckedProperties().clear(); }

@@ -25,7 +25,7 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eMainCharsetChanged{33, 0, 0, 0, 1, 0, "Main charset changed from %d to %d"};
+tErrorDescr eMainCharsetChanged{.Code = 33, .NoLastError = 1, .Format = "Main charset changed from %d to %d"};
 
 constexpr int32_t kCashGroupsCollection = 94;
 constexpr int32_t kIgnoredRefNos[] = {8, 61, 124, 130, 152};
@@ -145,13 +145,13 @@ void TVQ7CollChangesNotificator::SetLockOnEdit(bool value) {
   if (value == lockOnEdit_) return;
   lockOnEdit_ = value;
   ForEachCollection([value](TReferentCollection* c) {
-    if (c->LockOnEdit == value) return;
+    if (c->GetLockOnEdit() == value) return;
     c->EnterCollectionExclusive(true, "TVQ7CollChangesNotificator.setLockOnEdit", -2, false);
     struct Leave {
       TReferentCollection* c;
       ~Leave() { c->LeaveCollectionExclusive(); }
     } leave{c};
-    c->LockOnEdit = value;
+    c->SetLockOnEdit(value);
   });
 }
 

@@ -11,23 +11,49 @@
 
 namespace vq {
 
-tErrorDescr eFiscalReservation{5410, 1, 0, 0, 1, 0, "Currency %s(%d) is fiscal, can not set fiscal reservation flag"};
-tErrorDescr ePrepayRestricted{5411, 1, 0, 0, 1, 0, "Prepayment currency must not have restrictions on categories."};
-tErrorDescr eDishLimitedNational{5412, 1, 0, 0, 1, 0, "Can not use Dish Limited Currency %s as National."};
-tErrorDescr eNoRateClass{5413, 1, 0, 0, 1, 0, "No rate class for this currency"};
-tErrorDescr eNationalRate{5414, 1, 0, 0, 1, 0, "National Currency '%s' should use national Rate Class with rate 1.0."};
+tErrorDescr eFiscalReservation{.Code = 5410,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Currency %s(%d) is fiscal, can not set fiscal reservation flag"};
+tErrorDescr ePrepayRestricted{.Code = 5411,
+                              .Raise = 1,
+                              .NoLastError = 1,
+                              .Format = "Prepayment currency must not have restrictions on categories."};
+tErrorDescr eDishLimitedNational{
+    .Code = 5412, .Raise = 1, .NoLastError = 1, .Format = "Can not use Dish Limited Currency %s as National."};
+tErrorDescr eNoRateClass{.Code = 5413, .Raise = 1, .NoLastError = 1, .Format = "No rate class for this currency"};
+tErrorDescr eNationalRate{.Code = 5414,
+                          .Raise = 1,
+                          .NoLastError = 1,
+                          .Format = "National Currency '%s' should use national Rate Class with rate 1.0."};
 tErrorDescr ePayMethodExtraInfo{
-    5415, 1, 0, 0, 1, 0, "Can not change pay method of currency type '%s': currency '%s' has 'Extra info' flag"};
-tErrorDescr eBasicAlreadySet{5416, 1, 0, 0, 1, 0, "Currency '%s' is already set as basic."};
-tErrorDescr eFiscalUnderUnfiscal{
-    5417, 1, 0, 0, 1, 0, "Can not save fiscal currency '%s': currency type '%s' is not fiscal"};
-tErrorDescr eNoTaxExemption{5418, 1, 0, 0, 1, 0, "Choose active Tax Exemption to activate Currency '%s'."};
+    .Code = 5415,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not change pay method of currency type '%s': currency '%s' has 'Extra info' flag"};
+tErrorDescr eBasicAlreadySet{
+    .Code = 5416, .Raise = 1, .NoLastError = 1, .Format = "Currency '%s' is already set as basic."};
+tErrorDescr eFiscalUnderUnfiscal{.Code = 5417,
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format = "Can not save fiscal currency '%s': currency type '%s' is not fiscal"};
+tErrorDescr eNoTaxExemption{
+    .Code = 5418, .Raise = 1, .NoLastError = 1, .Format = "Choose active Tax Exemption to activate Currency '%s'."};
 tErrorDescr eNoTipMarkup{
-    5419, 1, 0, 0, 1, 0, "Can not activate Currency '%s' with Tip Charge enabled and no active Markup assigned."};
-tErrorDescr eDiscountOrCalcAs{
-    5420, 1, 0, 0, 1, 0, "Only one property allowed to be set: 'Discount' or 'Calc As Discount'"};
-tErrorDescr eNationalMaxPercent{5421, 1, 0, 0, 1, 0, "Can not use currency %s with filled maximal percent as national"};
-tErrorDescr eFaceValueEmpty{5422, 1, 0, 0, 1, 0, "Specify value for currency face-value '%s'"};
+    .Code = 5419,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not activate Currency '%s' with Tip Charge enabled and no active Markup assigned."};
+tErrorDescr eDiscountOrCalcAs{.Code = 5420,
+                              .Raise = 1,
+                              .NoLastError = 1,
+                              .Format = "Only one property allowed to be set: 'Discount' or 'Calc As Discount'"};
+tErrorDescr eNationalMaxPercent{.Code = 5421,
+                                .Raise = 1,
+                                .NoLastError = 1,
+                                .Format = "Can not use currency %s with filled maximal percent as national"};
+tErrorDescr eFaceValueEmpty{
+    .Code = 5422, .Raise = 1, .NoLastError = 1, .Format = "Specify value for currency face-value '%s'"};
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "domain/currencybans.h"
 
+#include "domain/domainerrors.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
-
-tErrorDescr eValueOutOfRange{5069, 1, 0, 0, 1, 0, "Property value must be between %d and %d"};
 
 VQ_BEGIN_CLASS(TCurrencyBan)
 VQ_PROP(BanType, &Self::FBanType, &Self::FBanType);

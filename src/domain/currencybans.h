@@ -13,8 +13,6 @@
 
 namespace vq {
 
-extern tErrorDescr eValueOutOfRange;  // 5069
-
 inline constexpr int32_t kCurrenciesRefNo = 52;
 
 // One ban; its ident is the ident of the banned currency.

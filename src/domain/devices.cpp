@@ -1,17 +1,48 @@
 #include "domain/devices.h"
 
+#include "domain/itemsof.h"
+#include "domain/stations.h"
+#include "domain/workmodules.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
 
-tErrorDescr eNoDriver{471, 1, 0, 0, 1, 0, "Can not activate device '%s': no such driver for this station."};
+tErrorDescr eNoDriver{.Code = 471,
+                      .Raise = 1,
+                      .NoLastError = 1,
+                      .Format = "Can not activate device '%s': no such driver for this station."};
 
 namespace {
 
 constexpr int32_t kKeepsItsTypeBits = 107;
 constexpr uint32_t kDescrPrinter = 0x200, kDescrTarif = 0x800, kDescrDoser = 0x1000, kDescrCardVal = 0x2000;
 constexpr int32_t kClassCustomer = 1210, kClassPager = 1230, kClassFiscal = 1200, kClassFiscalOwner = 1191;
+
+// The modules configured at a cash station, each with the class of the entry
+// that hosts it; false when the ident names no cash station.
+bool StationModules(int32_t ident, std::vector<TStationModule>& out) {
+  auto* station = RefItemOf<TCashStation>(kStationsRefNo, ident);
+  if (station == nullptr) return false;
+  out.clear();
+  TCashConfList& list = *station->ConfigList;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    const TCashConfig* c = list.Config(i);
+    const TCashConfig* host = list.FindHost(c);
+    out.push_back({c->FFileName, c->FModIdent, c->FNumber, c->FModClass, host ? host->FModClass : 0});
+  }
+  return true;
+}
+
+// The description of a driver module in the server's module list; false when
+// the list has none of that file and ident.
+bool DescribeWorkModule(const std::string& file, int32_t ident, TWorkModuleDescription& out) {
+  TWModDescript* d = GetWorkModDescList(false)->FindModule(file, ident);
+  if (d == nullptr) return false;
+  out.Flags = uint32_t(d->FFlags);
+  out.ModuleClass = d->FAClass;
+  return true;
+}
 
 // A new item of a subclass takes the subclass's bit; the order is that of GetRealClass.
 struct TDeviceKind {
@@ -57,7 +88,7 @@ bool TVQ7Device::IsDriverPresent() {
   if (FHwRelink || GetIsInterface()) return true;
   if (GetIsDrawer() && GetMainParentIdent() == 0) return true;
   std::vector<TStationModule> modules;
-  if (FStation.Value() == 0 || !StationModulesHook(FStation.Value(), modules)) return false;
+  if (FStation.Value() == 0 || !StationModules(FStation.Value(), modules)) return false;
   for (const TStationModule& m : modules)
     if (SameText(m.FileName, FModule.Value()) && m.ModIdent == FModuleIdent && m.Number == FModuleNum) return true;
   return false;
@@ -65,7 +96,7 @@ bool TVQ7Device::IsDriverPresent() {
 
 bool TVQ7Device::HasFiscalDriver() {
   std::vector<TStationModule> modules;
-  if (FStation.Value() == 0 || !StationModulesHook(FStation.Value(), modules)) return false;
+  if (FStation.Value() == 0 || !StationModules(FStation.Value(), modules)) return false;
   for (const TStationModule& m : modules)
     if (SameText(m.FileName, FModule.Value()) && m.Number == FModuleNum)
       return m.ModuleClass == kClassFiscal || m.OwnerModuleClass == kClassFiscalOwner;
@@ -95,7 +126,7 @@ void TVQ7Device::Validate() {
 void TVQ7Device::SetModuleIdent(int32_t value) {
   FModuleIdent = value;
   TWorkModuleDescription d;
-  if (!WorkModuleDescriptionHook(FModule.Value(), value, d)) return;
+  if (!DescribeWorkModule(FModule.Value(), value, d)) return;
   (d.Flags & kDescrCardVal) ? FDeviceType.Include(dtCardVal) : FDeviceType.Exclude(dtCardVal);
   d.ModuleClass == kClassPager ? FDeviceType.Include(dtPager) : FDeviceType.Exclude(dtPager);
   d.ModuleClass == kClassCustomer ? FDeviceType.Include(dtCustomer) : FDeviceType.Exclude(dtCustomer);
@@ -131,7 +162,7 @@ void TVQ7Device::RecomputeDeviceType() {
     TReferentItem* group = FindItemByRefNo(kCashGroupsRefNo, e->GetIdent(), false);
     if (group == nullptr || !group->IsUsable()) continue;
     TWorkModuleDescription d;
-    if (!WorkModuleDescriptionHook(e->FIntfFile, e->FModIdent, d)) continue;
+    if (!DescribeWorkModule(e->FIntfFile, e->FModIdent, d)) continue;
     if (d.Flags & kDescrPrinter) found.Include(dtPrinter);
     if (d.Flags & kDescrTarif) found.Include(dtTarif);
     if (d.Flags & kDescrDoser) found.Include(dtDoser);

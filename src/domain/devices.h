@@ -2,8 +2,8 @@
 // drawers, rating devices, interfaces, dosing devices and scales. A device
 // names the driver module that serves it at its station; its type bits follow
 // the driver descriptions, and it is usable only while its driver is there.
-// The stations' module lists and the driver descriptions belong to other
-// collections; they are reached through the two hooks below.
+// The stations' module lists and the driver descriptions are read from the
+// stations' collection and the server's module list.
 #pragma once
 
 #include <cstdint>
@@ -39,19 +39,12 @@ struct TStationModule {
   int32_t ModuleClass = 0;
   int32_t OwnerModuleClass = 0;  // the class of the entry it belongs to, 0: none
 };
-// (station ident, out list) -> false when the station is no cash station with
-// a module list. Installed by the stations' collection; by default none has one.
-inline Hook<bool(int32_t, std::vector<TStationModule>&)> StationModulesHook{
-    [](int32_t, std::vector<TStationModule>&) { return false; }};
 
 // The description of a driver module.
 struct TWorkModuleDescription {
   uint32_t Flags = 0;
   int32_t ModuleClass = 0;
 };
-// (file name, module ident, out description) -> false when there is none.
-inline Hook<bool(const std::string&, int32_t, TWorkModuleDescription&)> WorkModuleDescriptionHook{
-    [](const std::string&, int32_t, TWorkModuleDescription&) { return false; }};
 
 class TVQ7DeviceDetail : public TIntegerID {
   VQ_OBJECT(TVQ7DeviceDetail, TIntegerID)

@@ -19,74 +19,93 @@
 
 namespace vq {
 
-tErrorDescr eRemoveDetailsFirst{
-    5430, 1, 0, 0, 1, 0, "Remove all Details before changing Discount/Markup mode of '%s'."};
+tErrorDescr eRemoveDetailsFirst{.Code = 5430,
+                                .Raise = 1,
+                                .NoLastError = 1,
+                                .Format = "Remove all Details before changing Discount/Markup mode of '%s'."};
 tErrorDescr eTipChargeMarkup{
-    5431, 1, 0, 0, 1, 0, "Can not deactivate Markup '%s' while active Currency '%s' uses it as a Tip Charge."};
-tErrorDescr eExcludeFromComposition{5432, 1, 0, 0, 1, 0, "Exclude Discount '%s' from Composition '%s' to set '%s'."};
-tErrorDescr eDetailPercentAbove100{5433, 1, 0, 0, 1, 0, "Percent Value can not be larger then 100%."};
-tErrorDescr eAssignSlotBefore{5434, 1, 0, 0, 1, 0, "Assign Discount %d before Discount %d in Composition '%s'."};
-tErrorDescr eRemoveSlotBefore{5435, 1, 0, 0, 1, 0, "Remove Discount %d before Discount %d in Composition '%s'."};
-tErrorDescr eMarkupInComposition{5436, 1, 0, 0, 1, 0, "Markups are restricted in Compositions."};
-tErrorDescr eCombinedInComposition{5437, 1, 0, 0, 1, 0, "Can not enter Discount '%s' with '%s' on into Composition."};
+    .Code = 5431,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not deactivate Markup '%s' while active Currency '%s' uses it as a Tip Charge."};
+tErrorDescr eExcludeFromComposition{
+    .Code = 5432, .Raise = 1, .NoLastError = 1, .Format = "Exclude Discount '%s' from Composition '%s' to set '%s'."};
+tErrorDescr eDetailPercentAbove100{
+    .Code = 5433, .Raise = 1, .NoLastError = 1, .Format = "Percent Value can not be larger then 100%."};
+tErrorDescr eAssignSlotBefore{
+    .Code = 5434, .Raise = 1, .NoLastError = 1, .Format = "Assign Discount %d before Discount %d in Composition '%s'."};
+tErrorDescr eRemoveSlotBefore{
+    .Code = 5435, .Raise = 1, .NoLastError = 1, .Format = "Remove Discount %d before Discount %d in Composition '%s'."};
+tErrorDescr eMarkupInComposition{
+    .Code = 5436, .Raise = 1, .NoLastError = 1, .Format = "Markups are restricted in Compositions."};
+tErrorDescr eCombinedInComposition{
+    .Code = 5437, .Raise = 1, .NoLastError = 1, .Format = "Can not enter Discount '%s' with '%s' on into Composition."};
 tErrorDescr eMaxAmountZero{
-    5438,
-    1,
-    0,
-    0,
-    1,
-    0,
-    "To use Max Amount of active Discount '%s' correctly its's value should be greater then zero."};
-tErrorDescr eTipChargeMustCharge{5439,
-                                 1,
-                                 0,
-                                 0,
-                                 1,
-                                 0,
-                                 "Markup '%s' is used as a Tip Charge with Currency '%s' and thus should charge "
-                                 "ammount and utilize some Fiscal Group."};
-tErrorDescr eCreateDetailsFirst{5440,
-                                1,
-                                0,
-                                0,
-                                1,
-                                0,
-                                "Create Details of '%s' before activation, since can not activate Discount or "
-                                "Distributable Markup without Details."};
+    .Code = 5438,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "To use Max Amount of active Discount '%s' correctly its's value should be greater then zero."};
+tErrorDescr eTipChargeMustCharge{.Code = 5439,
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format =
+                                     "Markup '%s' is used as a Tip Charge with Currency '%s' and thus should charge "
+                                     "ammount and utilize some Fiscal Group."};
+tErrorDescr eCreateDetailsFirst{.Code = 5440,
+                                .Raise = 1,
+                                .NoLastError = 1,
+                                .Format =
+                                    "Create Details of '%s' before activation, since can not activate Discount or "
+                                    "Distributable Markup without Details."};
 tErrorDescr eChooseArea{
-    5441,
-    1,
-    0,
-    0,
-    1,
-    0,
-    "Choose Discount(Markup) '%s' area of application (dish, order or seat) before its activation."};
-tErrorDescr eNoChargeMenuItem{5442, 1, 0, 0, 1, 0, "Can not activate '%s': 'Charge menu item' property is empty"};
+    .Code = 5441,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Choose Discount(Markup) '%s' area of application (dish, order or seat) before its activation."};
+tErrorDescr eNoChargeMenuItem{.Code = 5442,
+                              .Raise = 1,
+                              .NoLastError = 1,
+                              .Format = "Can not activate '%s': 'Charge menu item' property is empty"};
 tErrorDescr eExcessWithOnlyOne{
-    5443, 1, 0, 0, 1, 0, "Can not use \"Effects Excess\" flag and Quantity mode \"Only one N-th\" simultaneously"};
-tErrorDescr eLastDetail{5444,
-                        1,
-                        0,
-                        0,
-                        1,
-                        0,
-                        "Can not delete Detail '%s' of the Discount/Markup '%s' since active Discounts and Markups "
-                        "should have at least one Detail"};
-tErrorDescr eSameDiscountTwice{5445, 1, 0, 0, 1, 0, "Discounts %d and %d in Composition '%s' can not be the same."};
-tErrorDescr eSameDiscountSet{5446, 1, 0, 0, 1, 0, "Discount Compositions '%s' and '%s' have the same Discounts set."};
-tErrorDescr eManyAnyDiscounts{5447, 1, 0, 0, 1, 0, "Can not use more than one 'Any Discount' with this operation"};
-tErrorDescr eCompositionUnreachable{5448,
-                                    1,
-                                    0,
-                                    0,
-                                    1,
-                                    0,
-                                    "To make Discount Composition '%s' of %d Discounts accessible it is necessary to "
-                                    "create following Compositions of %d Discounts: %s."};
+    .Code = 5443,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not use \"Effects Excess\" flag and Quantity mode \"Only one N-th\" simultaneously"};
+tErrorDescr eLastDetail{.Code = 5444,
+                        .Raise = 1,
+                        .NoLastError = 1,
+                        .Format =
+                            "Can not delete Detail '%s' of the Discount/Markup '%s' since active Discounts and Markups "
+                            "should have at least one Detail"};
+tErrorDescr eSameDiscountTwice{.Code = 5445,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Discounts %d and %d in Composition '%s' can not be the same."};
+tErrorDescr eSameDiscountSet{.Code = 5446,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Discount Compositions '%s' and '%s' have the same Discounts set."};
+tErrorDescr eManyAnyDiscounts{.Code = 5447,
+                              .Raise = 1,
+                              .NoLastError = 1,
+                              .Format = "Can not use more than one 'Any Discount' with this operation"};
+tErrorDescr eCompositionUnreachable{
+    .Code = 5448,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format =
+        "To make Discount Composition '%s' of %d Discounts accessible it is necessary to "
+        "create following Compositions of %d Discounts: %s."};
 tErrorDescr eCompositionCritical{
-    5449, 1, 0, 0, 1, 0, "Can not delete %s '%s' while it is critical for %s '%s' to function properly."};
+    .Code = 5449,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not delete %s '%s' while it is critical for %s '%s' to function properly."};
 tErrorDescr eAppliedAutomatically{
-    5450, 1, 0, 0, 1, 0, "Discount '%s' is utilized with Application Rule '%s' in Usage Conditions."};
+    .Code = 5450,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Discount '%s' is utilized with Application Rule '%s' in Usage Conditions."};
 
 namespace {
 

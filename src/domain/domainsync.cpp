@@ -26,7 +26,7 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eVoidEvent{21, 0, 0, 0, 1, 0, "Void event: %d, ident: %d"};
+tErrorDescr eVoidEvent{.Code = 21, .NoLastError = 1, .Format = "Void event: %d, ident: %d"};
 
 constexpr int32_t kReportRightsRefNo = 130;
 constexpr int32_t kAnyRestaurant = 2;

@@ -7,7 +7,7 @@ namespace vq {
 bool IsLiveItem(const TReferentItem* item) { return item && item->InLoadedCollection(); }
 
 bool IsEditedInteractively(const TReferentItem* item) {
-  return IsLiveItem(item) && !item->GetCollection()->NoValidation;
+  return IsLiveItem(item) && !item->GetCollection()->GetNoValidation();
 }
 
 }  // namespace vq

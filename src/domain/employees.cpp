@@ -19,13 +19,14 @@
 
 namespace vq {
 
-tErrorDescr eUnknownOperation{466, 1, 0, 0, 1, 0, "Unknown operation ID %d"};
-tErrorDescr eLinkTargetMissing{99, 0, 0, 0, 1, 0, "Item %d in collection %s is not found."};
+tErrorDescr eUnknownOperation{.Code = 466, .Raise = 1, .NoLastError = 1, .Format = "Unknown operation ID %d"};
+tErrorDescr eLinkTargetMissing{.Code = 99, .NoLastError = 1, .Format = "Item %d in collection %s is not found."};
 tErrorDescr eRoleLinkParentMissing{
-    4146, 0, 0, 0, 1, 0, "Parent role %d not found for EmployeeRoleItem %d with employee %d."};
+    .Code = 4146, .NoLastError = 1, .Format = "Parent role %d not found for EmployeeRoleItem %d with employee %d."};
 tErrorDescr eRoleLinkChildMissing{
-    4147, 0, 0, 0, 1, 0, "Child employee %d not found for EmployeeRoleItem %d with role %d(%s)."};
-tErrorDescr eRoleLinkNotFound{4151, 0, 0, 0, 1, 0, "Child Employee %d(%s) not found in %d(%s) to remove."};
+    .Code = 4147, .NoLastError = 1, .Format = "Child employee %d not found for EmployeeRoleItem %d with role %d(%s)."};
+tErrorDescr eRoleLinkNotFound{
+    .Code = 4151, .NoLastError = 1, .Format = "Child Employee %d(%s) not found in %d(%s) to remove."};
 
 namespace {
 
@@ -62,7 +63,7 @@ VQ_PROP(Comment, &Self::FComment, &Self::FComment);
 VQ_PROP(RightsGroup, &Self::FRightsGroup, &Self::FRightsGroup);
 VQ_END_CLASS
 
-TRights::TRights() : TReferentCollection(TRight::StaticClass(), 256, 256) { MaxIdent = kHighestRightIdent; }
+TRights::TRights() : TReferentCollection(TRight::StaticClass(), 256, 256) { SetMaxIdent(kHighestRightIdent); }
 
 VQ_BEGIN_CLASS(TRights)
 VQ_END_CLASS
@@ -437,10 +438,10 @@ void TEmployeeRoleItems::AfterLoaded() {
     else
       ProcessErrorDescr(eLinkTargetMissing,
                         {link->FChild.Value(), employees ? employees->GetNameText() : std::string()});
-    const bool wasLoaded = Loaded;
-    Loaded = false;
+    const bool wasLoaded = IsLoaded();
+    SetLoadedFlag(false);
     DeleteAndFree(link);
-    Loaded = wasLoaded;
+    SetLoadedFlag(wasLoaded);
   }
 }
 

@@ -16,8 +16,9 @@ namespace vq {
 namespace {
 
 // Logged only: the receipt time is corrected and the caller goes on.
-tErrorDescr eFutureDataReceipt{
-    0, 0, 0, 0, 1, 0, "midserver %s new data receipt date and time is higher than system date time"};
+tErrorDescr eFutureDataReceipt{.Code = 0,
+                               .NoLastError = 1,
+                               .Format = "midserver %s new data receipt date and time is higher than system date time"};
 
 }  // namespace
 
@@ -394,7 +395,7 @@ VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TVQReportServers::TVQReportServers() : TReferentCollection(TVQReportServer::StaticClass(), 8, 8) {
-  MaxIdent = INT32_MAX;
+  SetMaxIdent(INT32_MAX);
 }
 
 void TVQReportServers::AfterItemWritten(TReferentItem* item) {
@@ -432,7 +433,7 @@ std::string TVQReportServerCashServs::getExtDBName(TReferentItem* item) {
 }
 
 void TVQReportServerCashServs::UpdateExtDBNames(TReferentItem* item) {
-  if (ReadOnly || !item || !item->GetCollection()) return;
+  if (IsReadOnly() || !item || !item->GetCollection()) return;
   const std::string name = getExtDBName(item);
   const int32_t refNo = item->GetCollection()->GetRefID();
   for (int32_t i = 0; i < GetCount(); ++i) {
@@ -491,7 +492,7 @@ VQ_PROP(Locked, &Self::FLocked, &Self::FLocked);
 VQ_END_CLASS
 
 TCashServDataStatuses::TCashServDataStatuses() : TReferentCollection(TCashServDataStatus::StaticClass(), 16, 16) {
-  MaxIdent = INT32_MAX;
+  SetMaxIdent(INT32_MAX);
 }
 
 TCashServDataStatus* TCashServDataStatuses::FindStatus(int32_t reportServer, int32_t cashGroup, bool create) {

@@ -16,11 +16,16 @@
 
 namespace vq {
 
-tErrorDescr eIllegalUsageObject{5520, 0, 0, 0, 1, 0, "Illegal item id (%d) for collection '%s'. Usage of %s."};
+tErrorDescr eIllegalUsageObject{
+    .Code = 5520, .NoLastError = 1, .Format = "Illegal item id (%d) for collection '%s'. Usage of %s."};
 tErrorDescr eActivateDefaultObject{
-    5521, 1, 0, 0, 1, 0, "Activate '%s' before assigning as The %s Default Usage Condition object."};
-tErrorDescr eConditionsOnDefault{5522, 1, 0, 0, 1, 0, "Can not set usage conditions for default item."};
-tErrorDescr eDeleteDefaultUsage{5523, 1, 0, 0, 1, 0, "Can not delete default usage"};
+    .Code = 5521,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Activate '%s' before assigning as The %s Default Usage Condition object."};
+tErrorDescr eConditionsOnDefault{
+    .Code = 5522, .Raise = 1, .NoLastError = 1, .Format = "Can not set usage conditions for default item."};
+tErrorDescr eDeleteDefaultUsage{.Code = 5523, .Raise = 1, .NoLastError = 1, .Format = "Can not delete default usage"};
 
 namespace {
 
@@ -144,7 +149,7 @@ std::string TFilter::GetCaption(bool alternative) {
   }
   if (refNo == 0 || ident == 0) return Translate("Unknown Usage Type");
   TReferentCollection* c = CollectionByRefNo(refNo);
-  if (!c || c->NoValidation) return Translate("Unknown Usage Collection");
+  if (!c || c->GetNoValidation()) return Translate("Unknown Usage Collection");
   auto* item = c->Find(ident);
   return item ? item->GetCaption(alternative) : Translate("Unknown Usage Object");
 }

@@ -10,7 +10,8 @@
 
 namespace vq {
 
-tErrorDescr eAllNumbersUsed{637, 1, 0, 0, 1, 0, "All 255 categories in classification '%s' are used"};
+tErrorDescr eAllNumbersUsed{
+    .Code = 637, .Raise = 1, .NoLastError = 1, .Format = "All 255 categories in classification '%s' are used"};
 
 namespace {
 

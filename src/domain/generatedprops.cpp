@@ -16,16 +16,15 @@
 
 namespace vq {
 
-tErrorDescr eGenValueTooLong{5098, 1, 0, 0, 1, 0, "Length must not exceed %d symbols"};
-tErrorDescr eGenIllegalTypeName{4132,
-                                1,
-                                0,
-                                0,
-                                1,
-                                0,
-                                "Property '%s' has illegal system name '%s' (system name must be alphanumerical in "
-                                "english charset with first character in letters)"};
-tErrorDescr eGenDataDupe{4120, 0, 0, 0, 1, 0, "Generated prop data dupe found (%d, %d, %d): dupe deleted"};
+tErrorDescr eGenValueTooLong{.Code = 5098, .Raise = 1, .NoLastError = 1, .Format = "Length must not exceed %d symbols"};
+tErrorDescr eGenIllegalTypeName{.Code = 4132,
+                                .Raise = 1,
+                                .NoLastError = 1,
+                                .Format =
+                                    "Property '%s' has illegal system name '%s' (system name must be alphanumerical in "
+                                    "english charset with first character in letters)"};
+tErrorDescr eGenDataDupe{
+    .Code = 4120, .NoLastError = 1, .Format = "Generated prop data dupe found (%d, %d, %d): dupe deleted"};
 
 namespace {
 
@@ -221,7 +220,7 @@ void TGeneratedPropData::SetPropertyVal(const std::string& value) {
   if (IsLiveItem(this)) {
     TGeneratedPropType* type = GenPropTypeOf(FVQTypeIdent, true);
     if (type == nullptr) throw Exception(Format("Generated property type %d not found", {TVarRec(FVQTypeIdent)}));
-    const int limit = type->FVQPropKind.Value() == 2 ? kGenUnicodeValueLimit : kGenValueLimit;
+    const int limit = type->FVQPropKind.Value() == kGenKindUnicode ? kGenUnicodeValueLimit : kGenValueLimit;
     if (static_cast<int64_t>(value.size()) > limit) ProcessErrorDescr(eGenValueTooLong, {TVarRec(limit)});
   }
   FPropertyVal = value;
@@ -422,22 +421,22 @@ class TPropEnumGenProps : public TCustPropEnumerator {
                      index, name);
     };
     switch (t.FVQPropKind.Value()) {
-      case 0:
-      case 7:
+      case kGenKindANSI:
+      case kGenKindANSIWithList:
         add(VQ_TYPEINFO(TGeneratedANSIPropValue), &GetGenText, &SetGenText);
         return true;
-      case 1:
+      case kGenKindWide:
         add(VQ_TYPEINFO(TGeneratedWIDEPropValue), &GetGenText, &SetGenText);
         return true;
-      case 2:
+      case kGenKindUnicode:
         add(VQ_TYPEINFO(TGeneratedUTF8PropValue), &GetGenUnicode, &SetGenUnicode);
         return true;
-      case 4:
+      case kGenKindValueList:
         add(VQ_TYPEINFO(TGeneratedLstPropValue), &GetGenText, &SetGenText);
         return true;
-      case 5:
+      case kGenKindReferent:
         return false;
-      case 9:
+      case kGenKindDate:
         add(VQ_TYPEINFO(TvqDate), &GetGenDate, &SetGenDate);
         return true;
       default:

@@ -73,6 +73,19 @@ class TGeneratedPropTypeClassInfos : public TFieldedSortCollection {
   std::string GetFieldName(std::string_view propName) const override;
 };
 
+// Value kinds of a generated property type (VQPropKind); any other value
+// behaves as kGenKindInteger.
+inline constexpr int32_t kGenKindANSI = 0;
+inline constexpr int32_t kGenKindWide = 1;
+inline constexpr int32_t kGenKindUnicode = 2;
+inline constexpr int32_t kGenKindInteger = 3;
+inline constexpr int32_t kGenKindValueList = 4;
+inline constexpr int32_t kGenKindReferent = 5;
+inline constexpr int32_t kGenKindBoolean = 6;
+inline constexpr int32_t kGenKindANSIWithList = 7;
+inline constexpr int32_t kGenKindReverseBoolean = 8;
+inline constexpr int32_t kGenKindDate = 9;
+
 class TGeneratedPropType : public TCustomNamedClassifierItem, public IPresetItem {
   VQ_OBJECT(TGeneratedPropType, TCustomNamedClassifierItem)
 

@@ -1,5 +1,6 @@
 #include "domain/guests.h"
 
+#include "domain/domainerrors.h"
 #include "domain/editstate.h"
 #include "domain/employees.h"
 #include "refs/refregistry.h"
@@ -7,8 +8,6 @@
 #include "rtl/sysutils.h"
 
 namespace vq {
-
-tErrorDescr eGuestLimits{4134, 1, 0, 0, 1, 0, "%s (%d): Maximum value cannot be lower than minimum value"};
 
 std::string CutLabelFields(const std::string& line) {
   int commas = 0;
@@ -25,13 +24,13 @@ TGuestsType::~TGuestsType() = default;
 
 void TGuestsType::SetMinGuests(int16_t value) {
   if (!HasFlag(rfLoading) && FMaxGuests != 0 && value > FMaxGuests)
-    ProcessErrorDescr(eGuestLimits, {GetCaption(false), Ident});
+    ProcessErrorDescr(eMaxBelowMin, {GetCaption(false), Ident});
   FMinGuests = value;
 }
 
 void TGuestsType::SetMaxGuests(int16_t value) {
   if (!HasFlag(rfLoading) && value != 0 && value < FMinGuests)
-    ProcessErrorDescr(eGuestLimits, {GetCaption(false), Ident});
+    ProcessErrorDescr(eMaxBelowMin, {GetCaption(false), Ident});
   FMaxGuests = value;
 }
 

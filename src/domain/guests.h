@@ -17,8 +17,6 @@ namespace vq {
 
 class TStringList;
 
-extern tErrorDescr eGuestLimits;  // 4134
-
 inline constexpr int32_t kGuestTypesRefNo = 57;
 inline constexpr int32_t kConsumTypesRefNo = 68;
 inline constexpr int32_t kConsumatorsRefNo = 69;

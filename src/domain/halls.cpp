@@ -7,6 +7,7 @@
 
 #include "core/localize.h"
 #include "core/lzw.h"
+#include "domain/domainerrors.h"
 #include "domain/itemsof.h"
 #include "domain/parameters.h"
 #include "localdb/propconv.h"
@@ -20,13 +21,18 @@
 
 namespace vq {
 
-tErrorDescr eNoTablePlaces{470, 1, 0, 0, 1, 0, "Can not activate table without maximal places filled"};
-tErrorDescr eHallPlanBlobUnpack{481, 0, 0, 0, 1, 0, "Exception unpacking hall plan blob"};
-tErrorDescr eTableNameTaken{530, 1, 0, 0, 1, 0, "Table with name '%s' already exists. Enter another name."};
+tErrorDescr eNoTablePlaces{
+    .Code = 470, .Raise = 1, .NoLastError = 1, .Format = "Can not activate table without maximal places filled"};
+tErrorDescr eHallPlanBlobUnpack{.Code = 481, .NoLastError = 1, .Format = "Exception unpacking hall plan blob"};
+tErrorDescr eTableNameTaken{
+    .Code = 530, .Raise = 1, .NoLastError = 1, .Format = "Table with name '%s' already exists. Enter another name."};
 tErrorDescr eRatedDevicesClash{
-    4121, 1, 0, 0, 1, 0, "Rated Devices '%s' and '%s' have same 'Rater Device' and 'Lane' property values"};
-tErrorDescr eDepartCodeRange{5069, 1, 0, 0, 1, 0, "Property value must be between %d and %d"};
-tErrorDescr eRatedDeviceNoTariff{5092, 1, 0, 0, 1, 0, "Can not activate rated device '%s': tariff not specified"};
+    .Code = 4121,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Rated Devices '%s' and '%s' have same 'Rater Device' and 'Lane' property values"};
+tErrorDescr eRatedDeviceNoTariff{
+    .Code = 5092, .Raise = 1, .NoLastError = 1, .Format = "Can not activate rated device '%s': tariff not specified"};
 
 namespace {
 
@@ -154,7 +160,7 @@ VQ_BEGIN_CLASS(TServingPositions)
 VQ_END_CLASS
 
 void TTableGroup::SetDepartCode(int32_t value) {
-  if (value < 0 || value > 99) ProcessErrorDescr(eDepartCodeRange, {0, 99});
+  if (value < 0 || value > 99) ProcessErrorDescr(eValueOutOfRange, {0, 99});
   FDepartCode = value;
 }
 
@@ -425,7 +431,7 @@ std::string THallPlan::UnpackBlob(std::string_view name, const std::string& stor
 
 bool THallPlan::ReadBlob(std::string_view name, std::string& data) {
   data.clear();
-  auto* store = Collection ? dynamic_cast<IBlobSaveLoadIntf*>(Collection->ItemSaveLoad.Get()) : nullptr;
+  auto* store = Collection ? dynamic_cast<IBlobSaveLoadIntf*>(Collection->GetItemSaveLoad().Get()) : nullptr;
   std::string stored;
   if (store == nullptr || !store->loadBlob(this, name, stored)) return false;
   data = UnpackBlob(name, stored);
@@ -433,7 +439,7 @@ bool THallPlan::ReadBlob(std::string_view name, std::string& data) {
 }
 
 bool THallPlan::WriteBlob(std::string_view name, const std::string& data) {
-  auto* store = Collection ? dynamic_cast<IBlobSaveLoadIntf*>(Collection->ItemSaveLoad.Get()) : nullptr;
+  auto* store = Collection ? dynamic_cast<IBlobSaveLoadIntf*>(Collection->GetItemSaveLoad().Get()) : nullptr;
   if (store == nullptr || !store->storeBlob(this, name, PackBlob(name, data))) return false;
   if (SameText(std::string(name), kImageBlobs[FHPType])) reloadPicture_ = true;
   return true;

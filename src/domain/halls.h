@@ -42,7 +42,6 @@ extern tErrorDescr eNoTablePlaces;        // 470
 extern tErrorDescr eHallPlanBlobUnpack;   // 481 (logged)
 extern tErrorDescr eTableNameTaken;       // 530
 extern tErrorDescr eRatedDevicesClash;    // 4121
-extern tErrorDescr eDepartCodeRange;      // 5069
 extern tErrorDescr eRatedDeviceNoTariff;  // 5092
 
 VQ_ENUM(THallPlanItemKind, pikTable, pikRated);

@@ -19,7 +19,7 @@ inline uint32_t WithBit(uint32_t bits, int32_t bit, bool on) {
 // The item of that ident in collection refNo; null when either is missing.
 inline TReferentItem* ItemIn(int32_t refNo, int32_t ident) {
   TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? static_cast<TReferentItem*>(c->FindItem(ident)) : nullptr;
+  return c ? c->Find(ident) : nullptr;
 }
 
 // The reference item an object is, or null.

@@ -7,8 +7,10 @@
 
 namespace vq {
 
-tErrorDescr eFunctionKeyNoOperation{
-    5056, 1, 0, 0, 1, 0, "Can not activate function key '%s': both operation fields are empty"};
+tErrorDescr eFunctionKeyNoOperation{.Code = 5056,
+                                    .Raise = 1,
+                                    .NoLastError = 1,
+                                    .Format = "Can not activate function key '%s': both operation fields are empty"};
 
 namespace {
 

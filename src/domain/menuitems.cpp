@@ -9,6 +9,7 @@
 #include "core/rpc.h"
 #include "domain/classifications.h"
 #include "domain/devicelookup.h"
+#include "domain/domainerrors.h"
 #include "domain/itemprops.h"
 #include "domain/parameters.h"
 #include "refs/classif.h"
@@ -20,32 +21,58 @@
 
 namespace vq {
 
-tErrorDescr eQntPrecisionRange{538, 1, 0, 0, 1, 0, "Quantity precision must be between 0 and %d."};
-tErrorDescr eNoFiscalGroup{550, 1, 0, 0, 1, 0, "Assign active Fiscal Group to Menu Item '%s' before its activation."};
-tErrorDescr eQntPrecisionWeight{625,
-                                1,
-                                0,
-                                0,
-                                1,
-                                0,
-                                "Quantity precision of Menu Item '%s' can not have value less then %d , because "
-                                "there are %d meaning digits of portion weight."};
-tErrorDescr eNoPortionWeight{
-    643, 1, 0, 0, 1, 0, "Portion Weight must be specified for item '%s' with per portion price mode."};
-tErrorDescr eTariffLimits{4134, 1, 0, 0, 1, 0, "%s (%d): Maximum value cannot be lower than minimum value"};
-tErrorDescr eSchemeToTariff{4105, 1, 0, 0, 1, 0, "Can not assign Modifiers Scheme '%s' to Tarif '%s'"};
-tErrorDescr eSchemeToCombo{4109, 1, 0, 0, 1, 0, "Can not assign Modifiers Scheme '%s' to Combo Menu Item '%s'"};
-tErrorDescr eComboSchemeToDish{4110, 1, 0, 0, 1, 0, "Can not assign Combo Scheme '%s' to Menu Item '%s'"};
-tErrorDescr eMenuFlagsConflict{5064, 1, 0, 0, 1, 0, "Can not use both flags 'Change quantity once' and 'Minimal Rest'"};
-tErrorDescr eCourseFlag{5068, 1, 0, 0, 1, 0, "Can not activate menu item '%s': course '%s' with flag '%s' specified"};
-tErrorDescr eTariffAmounts{
-    5088, 1, 0, 0, 1, 0, "Can not activate tariff '%s': Max. Amount must be greater than Min. Amount"};
-tErrorDescr eTariffTimes{5089, 1, 0, 0, 1, 0, "Can not activate tariff '%s': Max. Time must be greater than Min. Time"};
-tErrorDescr eTariffNoChargeMax{
-    5090, 1, 0, 0, 1, 0, "Can not activate tariff '%s': Max. Time must be greater than No-Charge Time"};
-tErrorDescr eTariffNoChargeMin{
-    5091, 1, 0, 0, 1, 0, "Can not activate tariff '%s': Min. Time must be greater than No-Charge Time"};
-tErrorDescr eComboSchemeEmpty{7011, 1, 0, 0, 1, 0, "Can not activate Combo Menu Item '%s': Combo Scheme is empty"};
+tErrorDescr eQntPrecisionRange{
+    .Code = 538, .Raise = 1, .NoLastError = 1, .Format = "Quantity precision must be between 0 and %d."};
+tErrorDescr eNoFiscalGroup{.Code = 550,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format = "Assign active Fiscal Group to Menu Item '%s' before its activation."};
+tErrorDescr eQntPrecisionWeight{.Code = 625,
+                                .Raise = 1,
+                                .NoLastError = 1,
+                                .Format =
+                                    "Quantity precision of Menu Item '%s' can not have value less then %d , because "
+                                    "there are %d meaning digits of portion weight."};
+tErrorDescr eNoPortionWeight{.Code = 643,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Portion Weight must be specified for item '%s' with per portion price mode."};
+tErrorDescr eSchemeToTariff{
+    .Code = 4105, .Raise = 1, .NoLastError = 1, .Format = "Can not assign Modifiers Scheme '%s' to Tarif '%s'"};
+tErrorDescr eSchemeToCombo{.Code = 4109,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format = "Can not assign Modifiers Scheme '%s' to Combo Menu Item '%s'"};
+tErrorDescr eComboSchemeToDish{
+    .Code = 4110, .Raise = 1, .NoLastError = 1, .Format = "Can not assign Combo Scheme '%s' to Menu Item '%s'"};
+tErrorDescr eMenuFlagsConflict{.Code = 5064,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Can not use both flags 'Change quantity once' and 'Minimal Rest'"};
+tErrorDescr eCourseFlag{.Code = 5068,
+                        .Raise = 1,
+                        .NoLastError = 1,
+                        .Format = "Can not activate menu item '%s': course '%s' with flag '%s' specified"};
+tErrorDescr eTariffAmounts{.Code = 5088,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format = "Can not activate tariff '%s': Max. Amount must be greater than Min. Amount"};
+tErrorDescr eTariffTimes{.Code = 5089,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Can not activate tariff '%s': Max. Time must be greater than Min. Time"};
+tErrorDescr eTariffNoChargeMax{.Code = 5090,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Can not activate tariff '%s': Max. Time must be greater than No-Charge Time"};
+tErrorDescr eTariffNoChargeMin{.Code = 5091,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Can not activate tariff '%s': Min. Time must be greater than No-Charge Time"};
+tErrorDescr eComboSchemeEmpty{.Code = 7011,
+                              .Raise = 1,
+                              .NoLastError = 1,
+                              .Format = "Can not activate Combo Menu Item '%s': Combo Scheme is empty"};
 
 namespace {
 
@@ -311,7 +338,7 @@ std::string TVQ7MenuItem::GetShortNameText() const {
 }
 
 void TVQ7MenuItem::CheckTariffPair(bool refused) {
-  if (refused && !HasFlag(rfLoading)) ProcessErrorDescr(eTariffLimits, {FName.Value(), Ident});
+  if (refused && !HasFlag(rfLoading)) ProcessErrorDescr(eMaxBelowMin, {FName.Value(), Ident});
 }
 
 void TVQ7MenuItem::SetRateType(TRateType value) {

@@ -28,7 +28,6 @@ extern tErrorDescr eQntPrecisionRange;   // 538
 extern tErrorDescr eNoFiscalGroup;       // 550
 extern tErrorDescr eQntPrecisionWeight;  // 625
 extern tErrorDescr eNoPortionWeight;     // 643
-extern tErrorDescr eTariffLimits;        // 4134
 extern tErrorDescr eSchemeToTariff;      // 4105
 extern tErrorDescr eSchemeToCombo;       // 4109
 extern tErrorDescr eComboSchemeToDish;   // 4110

@@ -7,8 +7,10 @@
 
 namespace vq {
 
-tErrorDescr eLimitsOrder{548, 1, 0, 0, 1, 0, "Upper limit must be greater or equal lower limit."};
-tErrorDescr eComboNoMenuItem{4108, 1, 0, 0, 1, 0, "Can not activate modifier '%s': menu item is not assigned"};
+tErrorDescr eLimitsOrder{
+    .Code = 548, .Raise = 1, .NoLastError = 1, .Format = "Upper limit must be greater or equal lower limit."};
+tErrorDescr eComboNoMenuItem{
+    .Code = 4108, .Raise = 1, .NoLastError = 1, .Format = "Can not activate modifier '%s': menu item is not assigned"};
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "core/localize.h"
+#include "domain/access.h"
 #include "domain/codes.h"
+#include "domain/codespaces.h"
 #include "domain/parameters.h"
 #include "domain/prioritycollection.h"
 #include "domain/reftables.h"
@@ -19,23 +21,27 @@
 
 namespace vq {
 
-tErrorDescr eDeletePreset{513, 1, 0, 0, 1, 0, "Can not delete preset item '%s'."};
-tErrorDescr eDeactivateInUse{
-    525, 1, 0, 0, 1, 0, "Can not deactivate %s '%s' while following item(s) reference it: %s."};
-tErrorDescr eAltNameEmpty{5059, 1, 0, 0, 1, 0, "Can not activate items '%s': Alt. Name property is empty"};
+tErrorDescr eDeletePreset{.Code = 513, .Raise = 1, .NoLastError = 1, .Format = "Can not delete preset item '%s'."};
+tErrorDescr eDeactivateInUse{.Code = 525,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Can not deactivate %s '%s' while following item(s) reference it: %s."};
+tErrorDescr eAltNameEmpty{
+    .Code = 5059, .Raise = 1, .NoLastError = 1, .Format = "Can not activate items '%s': Alt. Name property is empty"};
 tErrorDescr eInactiveLinks{
-    608, 1, 0, 0, 1, 0, "You should assign active item(s) to property(s) %s before activation of %s '%s'."};
-tErrorDescr eSameActiveName{644,
-                            1,
-                            0,
-                            0,
-                            1,
-                            0,
-                            "Can not activate item '%s' (id=%d) from collection '%s': active item with same name "
-                            "already exists"};
+    .Code = 608,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "You should assign active item(s) to property(s) %s before activation of %s '%s'."};
+tErrorDescr eSameActiveName{.Code = 644,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format =
+                                "Can not activate item '%s' (id=%d) from collection '%s': active item with same name "
+                                "already exists"};
 // Logged once, then ignored: a data fault must not stop the caller.
 tErrorDescr eCircularParent{
-    4103, 0, 0, 0, 1, 0, "Item '%s' (id = %d) in collection '%s' %d circular references itself"};
+    .Code = 4103, .NoLastError = 1, .Format = "Item '%s' (id = %d) in collection '%s' %d circular references itself"};
 
 namespace {
 
@@ -104,12 +110,10 @@ void TCustomNamedClassifierItem::CheckCodeUnique(bool itemDeleted) {
   CodeController().CheckCode(this, "Code", itemDeleted, FCode);
   CodeController().CheckCode(this, "ExtCode", itemDeleted, FExtCode);
   if (!Collection || !GetParamBool(kParamCheckItemNameUnique, false) || !IsUsable()) return;
-  // The parameter demands unique active names whatever the collection says.
-  for (int32_t i = 0; i < Collection->GetCount(); ++i) {
-    auto* other = ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(Collection->GetItem(i)));
-    if (other && other != this && other->GetStatus() == rsActive && SameText(other->FName.Value(), FName.Value()))
-      ProcessErrorDescr(eSameActiveName, {FName.Value(), Ident, GetCollectionName()});
-  }
+  // The collection's names-unique test: a collection whose class info does
+  // not demand unique names accepts any name.
+  if (!IsNameUniqueIn(Collection, this, FName.Value()))
+    ProcessErrorDescr(eSameActiveName, {FName.Value(), Ident, GetCollectionName()});
 }
 
 void TCustomNamedClassifierItem::RefreshDerived() {
@@ -126,8 +130,7 @@ void TCustomNamedClassifierItem::RefreshDerived() {
     if (!prop || !prop->HasGetter() || !prop->HasSetter() || !IsOrdKind(prop->Kind)) continue;
     const int64_t ident = GetOrdProp(this, prop);
     if (ident <= 0) continue;
-    if (const TPropInfo* use = CheckedPropertyHook(ClassType(), prop->Name); use && GetOrdProp(this, use) == 0)
-      continue;
+    if (const TPropInfo* use = FindCheckProperty(ClassType(), prop->Name); use && GetOrdProp(this, use) == 0) continue;
     TReferentItem* linked = FindItemByRefNo(link.RefNo, int32_t(ident), false);
     auto* named = ObjectAs<TCustomNamedClassifierItem>(linked);
     if (!linked || (named && named->IsStatusStored() && named->GetStatus() != rsActive)) unusable.push_back(prop->Name);
@@ -144,7 +147,7 @@ void TCustomNamedClassifierItem::CheckStationLinks(TRecordStatus& value) {
   StationItemsValidatorHook(this, value);
   if (value == rsDeleted || value == rsInactive) {
     ValidateDeactivation();
-    if (PresetLockFlagsHook(this) & kLockNoDelete) ProcessErrorDescr(eDeletePreset, {FName.Value()});
+    if (IsPresetProtected(this) & kLockNoDelete) ProcessErrorDescr(eDeletePreset, {FName.Value()});
   } else if (value == rsActive && !HasFlag(rfNew)) {
     RefreshDerived();
   }

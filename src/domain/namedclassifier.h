@@ -34,15 +34,6 @@ inline Hook<void(TCustomNamedClassifierItem*, TRecordStatus&)> StationItemsValid
 // infos' ciParentPowCode); by default no class does.
 inline Hook<bool(TClass)> HierarchicalCodeHook{[](TClass) { return false; }};
 
-// Lock flags of a preset item for the logged-in user (10 hex: may not be
-// deleted or deactivated). Filled by the access checks' start-up routine.
-inline Hook<uint8_t(TObject*)> PresetLockFlagsHook{[](TObject*) -> uint8_t { return 0; }};
-
-// (item class, link property name) -> the Boolean property that switches the
-// link on, registered for the inspector's check boxes; null (the default): none.
-inline Hook<const TPropInfo*(TClass, const std::string&)> CheckedPropertyHook{
-    [](TClass, const std::string&) -> const TPropInfo* { return nullptr; }};
-
 class TCustomNamedClassifierItem : public TCustomNameOnlyClassifierItem {
   VQ_OBJECT(TCustomNamedClassifierItem, TCustomNameOnlyClassifierItem)
 

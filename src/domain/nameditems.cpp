@@ -5,7 +5,10 @@
 
 namespace vq {
 
-tErrorDescr eEmptyName{533, 1, 0, 0, 1, 0, "Can not save named item (ident=%d) with empty name in collection %s."};
+tErrorDescr eEmptyName{.Code = 533,
+                       .Raise = 1,
+                       .NoLastError = 1,
+                       .Format = "Can not save named item (ident=%d) with empty name in collection %s."};
 
 void RefuseEmptyName(TReferentItem* item, const dynstr040& name) {
   // A class that publishes no Name gives users no way to fill one in.

@@ -186,7 +186,7 @@ VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &S
 VQ_END_CLASS
 
 Tvq7OLAPCubeStatuses::Tvq7OLAPCubeStatuses() : TReferentCollection(Tvq7OLAPCubeStatus::StaticClass(), 64, 64) {
-  MaxIdent = INT32_MAX;
+  SetMaxIdent(INT32_MAX);
   SetSecondaryOrderCount(1);
 }
 
@@ -279,7 +279,7 @@ VQ_PROP(Cube, &Self::FCube, &Self::FCube);
 VQ_PROP(Dialect, &Self::FDialect, &Self::FDialect);
 VQ_END_CLASS
 
-TCubeDialects::TCubeDialects() : TReferentCollection(TCubeDialect::StaticClass(), 16, 16) { MaxIdent = 32767; }
+TCubeDialects::TCubeDialects() : TReferentCollection(TCubeDialect::StaticClass(), 16, 16) { SetMaxIdent(32767); }
 
 TCubeDialect* TCubeDialects::Find(int32_t cube, int32_t dialect) const {
   for (int32_t i = 0; i < GetCount(); ++i) {

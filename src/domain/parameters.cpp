@@ -11,24 +11,22 @@
 
 namespace vq {
 
-tErrorDescr eParamBelowMin{640, 1, 0, 0, 1, 0, "The value of parameter cannot be less than %d."};
-tErrorDescr eParamAboveMax{641, 1, 0, 0, 1, 0, "The value of parameter cannot be more than %d."};
-tErrorDescr eNamesNotUnique{646,
-                            1,
-                            0,
-                            0,
-                            1,
-                            0,
-                            "Can not set parameter 'CheckItemNameUnique' value to true: collection '%s' contains "
-                            "multiple active elements with name '%s'"};
-tErrorDescr eAltNamesEmpty{5060,
-                           1,
-                           0,
-                           0,
-                           1,
-                           0,
-                           "Can not set parameter 'AltNameNotEmpy' value to true: collection '%s' contains items "
-                           "with empy Alt. Name property"};
+tErrorDescr eParamBelowMin{
+    .Code = 640, .Raise = 1, .NoLastError = 1, .Format = "The value of parameter cannot be less than %d."};
+tErrorDescr eParamAboveMax{
+    .Code = 641, .Raise = 1, .NoLastError = 1, .Format = "The value of parameter cannot be more than %d."};
+tErrorDescr eNamesNotUnique{.Code = 646,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format =
+                                "Can not set parameter 'CheckItemNameUnique' value to true: collection '%s' contains "
+                                "multiple active elements with name '%s'"};
+tErrorDescr eAltNamesEmpty{.Code = 5060,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format =
+                               "Can not set parameter 'AltNameNotEmpy' value to true: collection '%s' contains items "
+                               "with empy Alt. Name property"};
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 namespace vq {
 
-tErrorDescr eParamExceptionExists{526, 1, 0, 0, 1, 0, "Parameter Exception '%s' already exists."};
+tErrorDescr eParamExceptionExists{
+    .Code = 526, .Raise = 1, .NoLastError = 1, .Format = "Parameter Exception '%s' already exists."};
 
 void TParameterHierarhy::SetParent(TLinkToParameterHierarhy value) {
   SetParentPropValue(this, "Parent", FParent, value.Value());

@@ -14,9 +14,12 @@
 
 namespace vq {
 
-tErrorDescr eStartAfterEnd{510, 1, 0, 0, 1, 0, "Starting Date must be not latter then Ending Date."};
-tErrorDescr eExclusionCycle{
-    5501, 1, 0, 0, 1, 0, "Period '%s' can not exclude period '%s': they would exclude each other."};
+tErrorDescr eStartAfterEnd{
+    .Code = 510, .Raise = 1, .NoLastError = 1, .Format = "Starting Date must be not latter then Ending Date."};
+tErrorDescr eExclusionCycle{.Code = 5501,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format = "Period '%s' can not exclude period '%s': they would exclude each other."};
 
 namespace {
 
@@ -424,7 +427,7 @@ VQ_PROP(UseTime, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfTime).Stored(fa
 VQ_PROP(ExcludingPeriod, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfExcPeriod).Stored(false);
 VQ_END_CLASS
 
-TPeriods::TPeriods() : TClassifier(TPeriod::StaticClass(), 16, 16) { MaxIdent = 32767; }
+TPeriods::TPeriods() : TClassifier(TPeriod::StaticClass(), 16, 16) { SetMaxIdent(32767); }
 
 VQ_BEGIN_CLASS(TPeriods)
 VQ_END_CLASS

@@ -31,20 +31,41 @@
 namespace vq {
 
 tErrorDescr eSuccessorAsParent{
-    4140, 1, 0, 0, 1, 0, "Price type '%s' (code = %d) is successor of '%s' (code = %d) and can not be its parent"};
-tErrorDescr eParentLoop{4141, 1, 0, 0, 1, 0, "Parent price type (%d %s) leads to a loop"};
-tErrorDescr ePrimeCostParent{
-    4142, 1, 0, 0, 1, 0, "Price Type '%s' was set as a Prime Cost and can't have a Parent Price Type"};
+    .Code = 4140,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Price type '%s' (code = %d) is successor of '%s' (code = %d) and can not be its parent"};
+tErrorDescr eParentLoop{
+    .Code = 4141, .Raise = 1, .NoLastError = 1, .Format = "Parent price type (%d %s) leads to a loop"};
+tErrorDescr ePrimeCostParent{.Code = 4142,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Price Type '%s' was set as a Prime Cost and can't have a Parent Price Type"};
 tErrorDescr eFormulaUsesType{
-    589, 1, 0, 0, 1, 0, "Can not deactivate '%s' while Price Formula '%s' of Price Type '%s' references it."};
+    .Code = 589,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not deactivate '%s' while Price Formula '%s' of Price Type '%s' references it."};
 tErrorDescr eCellarbyNotPrice{
-    615, 1, 0, 0, 1, 0, "Price Type that is not a Price can not be assigned as a Price for Cellarby 4 data."};
-tErrorDescr eCellarbyTwice{616, 1, 0, 0, 1, 0, "Price Type '%s' is already assigned as a Price for Cellarby 4 data."};
+    .Code = 615,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Price Type that is not a Price can not be assigned as a Price for Cellarby 4 data."};
+tErrorDescr eCellarbyTwice{.Code = 616,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format = "Price Type '%s' is already assigned as a Price for Cellarby 4 data."};
 tErrorDescr eInactiveTypeInFormula{
-    5100, 1, 0, 0, 1, 0, "Can not activate Price Type '%s': inactive Price Type '%s' used in Price Formula '%s'"};
-tErrorDescr eRecursiveFormulas{
-    4153, 1, 0, 0, 1, 0, "Recursive overflow in attempt to calculate prices for Price Type = %d"};
-tErrorDescr ePriceCalcException{4101, 0, 0, 0, 1, 10, "Price Type '%s' calculation exception: %s"};
+    .Code = 5100,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not activate Price Type '%s': inactive Price Type '%s' used in Price Formula '%s'"};
+tErrorDescr eRecursiveFormulas{.Code = 4153,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Recursive overflow in attempt to calculate prices for Price Type = %d"};
+tErrorDescr ePriceCalcException{
+    .Code = 4101, .NoLastError = 1, .Repeat = 10, .Format = "Price Type '%s' calculation exception: %s"};
 
 namespace {
 

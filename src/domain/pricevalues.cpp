@@ -10,8 +10,8 @@ namespace {
 
 // Local collections take every positive ident.
 void OpenIdentRange(TReferentCollection* c) {
-  c->MinIdent = 1;
-  c->MaxIdent = std::numeric_limits<int32_t>::max();
+  c->SetMinIdent(1);
+  c->SetMaxIdent(std::numeric_limits<int32_t>::max());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 namespace vq {
 
-tErrorDescr eReplaceDefault{536, 1, 0, 0, 1, 0, "Can not replace default item '%s' with item '%s'.%s"};
+tErrorDescr eReplaceDefault{
+    .Code = 536, .Raise = 1, .NoLastError = 1, .Format = "Can not replace default item '%s' with item '%s'.%s"};
 
 VQ_BEGIN_CLASS(TPriorityCollection)
 VQ_END_CLASS

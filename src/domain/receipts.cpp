@@ -8,7 +8,10 @@
 
 namespace vq {
 
-tErrorDescr ePrintingDevicesOnly{4135, 1, 0, 0, 1, 0, "%s (%d): Printer purposes support only printing device types"};
+tErrorDescr ePrintingDevicesOnly{.Code = 4135,
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format = "%s (%d): Printer purposes support only printing device types"};
 
 namespace {
 

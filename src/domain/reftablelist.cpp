@@ -8,10 +8,7 @@ void TRefTable::ApplyToCollection() {
   TReferentCollection* c = CollectionByRefNo(Ident);
   if (c == nullptr) return;
   c->SetDeletionForbidden(FNoDeletion != 0);
-  c->ViewRight = FSelectAct;
-  c->UpdateRight = FUpdateAct;
-  c->ChildRight = FChildAct;
-  c->DeleteRight = FDeleteAct;
+  c->SetRights(FSelectAct, FUpdateAct, FChildAct, FDeleteAct);
   c->SetXMLExport(FXMLExport != 0);
   c->SetXMLMask(FXMLMask);
 }

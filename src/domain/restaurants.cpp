@@ -17,12 +17,21 @@
 
 namespace vq {
 
-tErrorDescr eNoNationalCurrency{5401, 1, 0, 0, 1, 0, "National currency not specified"};
+tErrorDescr eNoNationalCurrency{
+    .Code = 5401, .Raise = 1, .NoLastError = 1, .Format = "National currency not specified"};
 tErrorDescr ePurposeAssignedToCash{
-    5402, 1, 0, 0, 1, 0, "Can not activate restaurant '%s', printer purpose '%s' already assigned to cash station"};
-tErrorDescr ePurposeDeviceTypes{5403, 1, 0, 0, 1, 0, "%s (%d): Printer purposes support only printing device types"};
-tErrorDescr eDefaultTariffDetail{
-    5404, 1, 0, 0, 1, 0, "Can not replace, remove or deactivate default tariff detail '%s'"};
+    .Code = 5402,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not activate restaurant '%s', printer purpose '%s' already assigned to cash station"};
+tErrorDescr ePurposeDeviceTypes{.Code = 5403,
+                                .Raise = 1,
+                                .NoLastError = 1,
+                                .Format = "%s (%d): Printer purposes support only printing device types"};
+tErrorDescr eDefaultTariffDetail{.Code = 5404,
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format = "Can not replace, remove or deactivate default tariff detail '%s'"};
 
 namespace {
 

@@ -14,26 +14,27 @@
 
 namespace vq {
 
-tErrorDescr eSchemeFormsMissing{509,
-                                1,
-                                0,
-                                0,
-                                1,
-                                0,
-                                "Active Form Scheme '%s' should have at least one Form Instance assigned for each Form "
-                                "(in any resolution). You should configure %d Forms (%s) yet."};
+tErrorDescr eSchemeFormsMissing{
+    .Code = 509,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format =
+        "Active Form Scheme '%s' should have at least one Form Instance assigned for each Form "
+        "(in any resolution). You should configure %d Forms (%s) yet."};
 tErrorDescr eInstanceInScheme{
-    547, 1, 0, 0, 1, 0, "Form Instance '%s' is used in Form Scheme '%s' and thus can not be deactivated."};
-tErrorDescr eInstanceVersionTooLow{581, 1, 0, 0, 1, 0, "Form Instance source version %d is less then required (%d)."};
-tErrorDescr eInstanceNotTranslated{5053,
-                                   1,
-                                   0,
-                                   0,
-                                   1,
-                                   0,
-                                   "Autotranslated Form Scheme '%s' contains Form Instance '%s' wich is not "
-                                   "autotranslated."};
-tErrorDescr eFormDetailNotFound{4136, 0, 0, 0, 1, 0, "Form detail item with Id %d is not found"};
+    .Code = 547,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Form Instance '%s' is used in Form Scheme '%s' and thus can not be deactivated."};
+tErrorDescr eInstanceVersionTooLow{
+    .Code = 581, .Raise = 1, .NoLastError = 1, .Format = "Form Instance source version %d is less then required (%d)."};
+tErrorDescr eInstanceNotTranslated{.Code = 5053,
+                                   .Raise = 1,
+                                   .NoLastError = 1,
+                                   .Format =
+                                       "Autotranslated Form Scheme '%s' contains Form Instance '%s' wich is not "
+                                       "autotranslated."};
+tErrorDescr eFormDetailNotFound{.Code = 4136, .NoLastError = 1, .Format = "Form detail item with Id %d is not found"};
 
 namespace {
 

@@ -9,8 +9,10 @@
 
 namespace vq {
 
-tErrorDescr eOneCardScript{
-    5510, 1, 0, 0, 1, 0, "Only one active script allowed for script type 'Other systems card processing'"};
+tErrorDescr eOneCardScript{.Code = 5510,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format = "Only one active script allowed for script type 'Other systems card processing'"};
 
 // --- scripts
 
@@ -101,7 +103,7 @@ VQ_END_CLASS
 
 TAnyItemLinks::TAnyItemLinks() : TAnyItemLinks(TAnyItemLink::StaticClass()) {}
 
-TAnyItemLinks::TAnyItemLinks(TClass itemClass) : TClassifier(itemClass, 16, 16) { MaxIdent = INT32_MAX; }
+TAnyItemLinks::TAnyItemLinks(TClass itemClass) : TClassifier(itemClass, 16, 16) { SetMaxIdent(INT32_MAX); }
 
 TAnyItemLink* TAnyItemLinks::AddLink(TReferentItem* item) {
   if (!item) return nullptr;

@@ -33,10 +33,17 @@
 namespace vq {
 
 tErrorDescr eDefaultBehaviorWithButtons{
-    537, 1, 0, 0, 1, 0, "You must remove all Selector Page '%s' Buttons to enable default behavior."};
+    .Code = 537,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "You must remove all Selector Page '%s' Buttons to enable default behavior."};
 tErrorDescr eDeactivatePageFirst{
-    586, 1, 0, 0, 1, 0, "Deactivate Selector Page '%s' of Selector '%s' before changing Model Size."};
-tErrorDescr eSelectorModelInvalid{587, 1, 0, 0, 1, 0, "Model of the Selector Page '%s' is invalid."};
+    .Code = 586,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Deactivate Selector Page '%s' of Selector '%s' before changing Model Size."};
+tErrorDescr eSelectorModelInvalid{
+    .Code = 587, .Raise = 1, .NoLastError = 1, .Format = "Model of the Selector Page '%s' is invalid."};
 
 namespace {
 

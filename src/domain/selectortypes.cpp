@@ -6,7 +6,7 @@ VQ_BEGIN_CLASS(TVQ7SelectorType)
 VQ_END_CLASS
 
 TVQ7SelectorTypes::TVQ7SelectorTypes() : TClassifier(TVQ7SelectorType::StaticClass(), 16, 16) {
-  MaxIdent = kMaxSelectorType;
+  SetMaxIdent(kMaxSelectorType);
 }
 
 VQ_BEGIN_CLASS(TVQ7SelectorTypes)

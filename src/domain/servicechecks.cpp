@@ -9,8 +9,10 @@
 
 namespace vq {
 
-tErrorDescr eServiceCheckNeedsLayout{
-    5560, 1, 0, 0, 1, 0, "You have to assign existent Layout to save Service Check '%s'."};
+tErrorDescr eServiceCheckNeedsLayout{.Code = 5560,
+                                     .Raise = 1,
+                                     .NoLastError = 1,
+                                     .Format = "You have to assign existent Layout to save Service Check '%s'."};
 
 TServiceCheck::TServiceCheck() : TServiceCheck(0) {}
 

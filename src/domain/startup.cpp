@@ -30,12 +30,10 @@ void InitDomainModel() {
   RegisterDomainEnumerations();
   StartHallUnit();
   StartCashStationUnit();
-  StartWorkModuleUnit();
   // A second start (tests restart the model) registers the code spaces anew.
   CodeController().Clear();
   RegisterCodeSpaces();
   RegisterCheckedProperties();
-  InitAvailabilitySchedules();
   InitUsageFilter();
   // The collection-data cache always exists, as the stations' versions need it.
   InstallVQ7CollectionDatasCache();

@@ -19,21 +19,36 @@
 
 namespace vq {
 
-tErrorDescr eNetNameInUse{503, 1, 0, 0, 1, 0, "Network ID '%s' is already in use."};
-tErrorDescr eCashServerNetName{559, 1, 0, 0, 1, 0, "Cash Server with Network ID '%s' already exists."};
-tErrorDescr eStationNetNameEmpty{502, 1, 0, 0, 1, 0, "Network ID is not defined."};
-tErrorDescr eNetNameBlank{614, 1, 0, 0, 1, 0, "Illegal Network ID '%s'. Network ID mustn't contain spaces."};
-tErrorDescr eStationNameEmpty{501, 1, 0, 0, 1, 0, "Name is not defined."};
-tErrorDescr eGroupNetNameEmpty{558, 1, 0, 0, 1, 0, "Cash Server Network ID is not defined."};
+tErrorDescr eNetNameInUse{.Code = 503, .Raise = 1, .NoLastError = 1, .Format = "Network ID '%s' is already in use."};
+tErrorDescr eCashServerNetName{
+    .Code = 559, .Raise = 1, .NoLastError = 1, .Format = "Cash Server with Network ID '%s' already exists."};
+tErrorDescr eStationNetNameEmpty{.Code = 502, .Raise = 1, .NoLastError = 1, .Format = "Network ID is not defined."};
+tErrorDescr eNetNameBlank{
+    .Code = 614, .Raise = 1, .NoLastError = 1, .Format = "Illegal Network ID '%s'. Network ID mustn't contain spaces."};
+tErrorDescr eStationNameEmpty{.Code = 501, .Raise = 1, .NoLastError = 1, .Format = "Name is not defined."};
+tErrorDescr eGroupNetNameEmpty{
+    .Code = 558, .Raise = 1, .NoLastError = 1, .Format = "Cash Server Network ID is not defined."};
 tErrorDescr eUnknownDevice{
-    5076, 1, 0, 0, 1, 0, "Can not activate cash station '%s': unknown devices present in cash configuration (%s)"};
-tErrorDescr eDriverOSMismatch{
-    5062, 1, 0, 0, 1, 0, "Can not activate cash station '%s': driver '%s' operating system mistmach"};
+    .Code = 5076,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not activate cash station '%s': unknown devices present in cash configuration (%s)"};
+tErrorDescr eDriverOSMismatch{.Code = 5062,
+                              .Raise = 1,
+                              .NoLastError = 1,
+                              .Format = "Can not activate cash station '%s': driver '%s' operating system mistmach"};
 tErrorDescr ePurposeOfRestaurant{
-    5085, 1, 0, 0, 1, 0, "Can not activate cash station '%s', printer purpose '%s' already assigned to restaurant"};
-tErrorDescr eNoVideoDriver{504, 1, 0, 0, 1, 0, "Video-driver is absent."};
-tErrorDescr ePocketModuleMissing{7012, 1, 0, 0, 1, 0, "DevudEru.dll is missing (required for '%s' station mode)"};
-tErrorDescr ePocketResolution{7013, 1, 0, 0, 1, 0, "Cash Station resolution '%s' is not allowed for '%s' station mode"};
+    .Code = 5085,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not activate cash station '%s', printer purpose '%s' already assigned to restaurant"};
+tErrorDescr eNoVideoDriver{.Code = 504, .Raise = 1, .NoLastError = 1, .Format = "Video-driver is absent."};
+tErrorDescr ePocketModuleMissing{
+    .Code = 7012, .Raise = 1, .NoLastError = 1, .Format = "DevudEru.dll is missing (required for '%s' station mode)"};
+tErrorDescr ePocketResolution{.Code = 7013,
+                              .Raise = 1,
+                              .NoLastError = 1,
+                              .Format = "Cash Station resolution '%s' is not allowed for '%s' station mode"};
 
 namespace {
 
@@ -535,18 +550,6 @@ void StartCashStationUnit() {
   FindWorkModuleHook.Set([](const std::string& file, int32_t ident) {
     TWModDescript* d = GetWorkModDescList(true)->FindModule(file, ident);
     return d ? std::optional(TWorkModuleInfo{d->FDispName, d->FFlags, d->FAClass}) : std::nullopt;
-  });
-  StationModulesHook.Set([](int32_t ident, std::vector<TStationModule>& out) {
-    auto* station = RefItemOf<TCashStation>(kStationsRefNo, ident);
-    if (station == nullptr) return false;
-    out.clear();
-    TCashConfList& list = *station->ConfigList;
-    for (int32_t i = 0; i < list.GetCount(); ++i) {
-      const TCashConfig* c = list.Config(i);
-      const TCashConfig* host = list.FindHost(c);
-      out.push_back({c->FFileName, c->FModIdent, c->FNumber, c->FModClass, host ? host->FModClass : 0});
-    }
-    return true;
   });
 }
 

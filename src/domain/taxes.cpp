@@ -15,40 +15,73 @@
 namespace vq {
 
 tErrorDescr eAddToPriceOrder{
-    5470, 1, 0, 0, 1, 0, "Since operating order of '%s' with '%s' off is higher the flag must be off in '%s' also."};
+    .Code = 5470,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Since operating order of '%s' with '%s' off is higher the flag must be off in '%s' also."};
 tErrorDescr eAddToPriceOrderLow{
-    5471, 1, 0, 0, 1, 0, "Since operating order of '%s' with '%s' on is lower the flag must be on in '%s' also."};
+    .Code = 5471,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Since operating order of '%s' with '%s' on is lower the flag must be on in '%s' also."};
 tErrorDescr eIgnoreOthersOrderLow{
-    5472, 1, 0, 0, 1, 0, "Since operating order of '%s' with '%s' off is lower the flag must be off in '%s' also."};
+    .Code = 5472,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Since operating order of '%s' with '%s' off is lower the flag must be off in '%s' also."};
 tErrorDescr eIgnoreOthersOrder{
-    5473, 1, 0, 0, 1, 0, "Since operating order of '%s' with '%s' on is higher the flag must be on in '%s' also."};
-tErrorDescr eFlagMustBeOn{5474, 1, 0, 0, 1, 0, "Flag '%s' should be turned on in '%s' while flag '%s' is on."};
-tErrorDescr eFlagsIncompatible{5475, 1, 0, 0, 1, 0, "Flags '%s' and '%s' are incompatible in '%s'."};
-tErrorDescr eTooManyTaxes{5476, 1, 0, 0, 1, 0, "Can not activate more then %d Taxes simultaneously."};
-tErrorDescr eRateInPolicyInactive{5477, 1, 0, 0, 1, 0, "Tax Rate '%s' used in Fiscal Policy '%s %s' is not active."};
-tErrorDescr eNoActiveRate{5478, 1, 0, 0, 1, 0, "At least one active Rate should be defined in active Tax '%s'."};
+    .Code = 5473,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Since operating order of '%s' with '%s' on is higher the flag must be on in '%s' also."};
+tErrorDescr eFlagMustBeOn{.Code = 5474,
+                          .Raise = 1,
+                          .NoLastError = 1,
+                          .Format = "Flag '%s' should be turned on in '%s' while flag '%s' is on."};
+tErrorDescr eFlagsIncompatible{
+    .Code = 5475, .Raise = 1, .NoLastError = 1, .Format = "Flags '%s' and '%s' are incompatible in '%s'."};
+tErrorDescr eTooManyTaxes{
+    .Code = 5476, .Raise = 1, .NoLastError = 1, .Format = "Can not activate more then %d Taxes simultaneously."};
+tErrorDescr eRateInPolicyInactive{
+    .Code = 5477, .Raise = 1, .NoLastError = 1, .Format = "Tax Rate '%s' used in Fiscal Policy '%s %s' is not active."};
+tErrorDescr eNoActiveRate{.Code = 5478,
+                          .Raise = 1,
+                          .NoLastError = 1,
+                          .Format = "At least one active Rate should be defined in active Tax '%s'."};
 tErrorDescr eIgnoreDiscountsDiffer{
-    5479,
-    1,
-    0,
-    0,
-    1,
-    0,
-    "Taxes '%s' and '%s' without 'AddToPrice' set must have same 'Ignore Discounts' property value"};
-tErrorDescr eActiveRateChange{5480, 1, 0, 0, 1, 0, "Can not change activated Tax Rate (delete only)."};
-tErrorDescr eRateUsedInPolicy{
-    5481, 1, 0, 0, 1, 0, "Can not delete Tax Rate '%s' used in active Fiscal Policy '%s %s'."};
-tErrorDescr eExcludedNeedsZero{
-    5482, 1, 0, 0, 1, 0, "Excluded for exemption rule '%s' tax '%s' must contain zero taxrate"};
-tErrorDescr eNoAnyPolicy{
-    5483, 1, 0, 0, 1, 0, "Active Fiscal Group must contain active Fiscal Policy '[ANY TYPE, ANY CATEGORY]'."};
+    .Code = 5479,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Taxes '%s' and '%s' without 'AddToPrice' set must have same 'Ignore Discounts' property value"};
+tErrorDescr eActiveRateChange{
+    .Code = 5480, .Raise = 1, .NoLastError = 1, .Format = "Can not change activated Tax Rate (delete only)."};
+tErrorDescr eRateUsedInPolicy{.Code = 5481,
+                              .Raise = 1,
+                              .NoLastError = 1,
+                              .Format = "Can not delete Tax Rate '%s' used in active Fiscal Policy '%s %s'."};
+tErrorDescr eExcludedNeedsZero{.Code = 5482,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Excluded for exemption rule '%s' tax '%s' must contain zero taxrate"};
+tErrorDescr eNoAnyPolicy{.Code = 5483,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Active Fiscal Group must contain active Fiscal Policy '[ANY TYPE, ANY CATEGORY]'."};
 tErrorDescr eDefaultGroupTaken{
-    5484, 1, 0, 0, 1, 0, "Fiscal Group '%s' is already set as default. One group can be default at a time."};
-tErrorDescr eGroupUsedByMenuItem{
-    5485, 1, 0, 0, 1, 0, "Change Fiscal Group of Menu Item '%s' before deactivation of '%s'."};
-tErrorDescr ePolicyRateInactive{5486, 1, 0, 0, 1, 0, "Tax Rate '%s' of Tax '%s' is not active."};
-tErrorDescr eExemptionInUse{
-    5487, 1, 0, 0, 1, 0, "Can not deactivate Tax Exemption '%s' while it is assigned to Currency '%s'."};
+    .Code = 5484,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Fiscal Group '%s' is already set as default. One group can be default at a time."};
+tErrorDescr eGroupUsedByMenuItem{.Code = 5485,
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format = "Change Fiscal Group of Menu Item '%s' before deactivation of '%s'."};
+tErrorDescr ePolicyRateInactive{
+    .Code = 5486, .Raise = 1, .NoLastError = 1, .Format = "Tax Rate '%s' of Tax '%s' is not active."};
+tErrorDescr eExemptionInUse{.Code = 5487,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format = "Can not deactivate Tax Exemption '%s' while it is assigned to Currency '%s'."};
 
 namespace {
 
@@ -471,7 +504,7 @@ VQ_PROP(TaxPayType, &Self::FTaxPayType, &Self::FTaxPayType);
 VQ_PROP(PaymentMethod, &Self::FPaymentMethod, &Self::FPaymentMethod);
 VQ_END_CLASS
 
-TVQ7Taxes::TVQ7Taxes() : TPriorityCollection(TVQ7Tax::StaticClass(), 8, 8) { MaxIdent = 32767; }
+TVQ7Taxes::TVQ7Taxes() : TPriorityCollection(TVQ7Tax::StaticClass(), 8, 8) { SetMaxIdent(32767); }
 
 TIdentItem* TVQ7Taxes::CreateItem(int32_t ident) {
   RestoreOnExit<bool> creating(creating_, true);

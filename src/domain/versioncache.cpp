@@ -62,11 +62,13 @@ int32_t TCollDataDependencies::listCollDataDependents(int32_t refNo, TIntValuesL
 
 namespace {
 
-tErrorDescr eWritingCustomData{
-    33, 0, 0, 0, 1, 0, "CollectionCache -> classname: %s, writing custom data (clientVersion: %s)"};
-tErrorDescr eMakingCustomData{33, 0, 0, 0, 1, 0, "Collection %s, making custom data for %s"};
-tErrorDescr eNoDependencyList{
-    7257, 0, 0, 0, 1, 0, "Unable to save collection %s (%d) data with filter: no dependency list data"};
+tErrorDescr eWritingCustomData{.Code = 33,
+                               .NoLastError = 1,
+                               .Format = "CollectionCache -> classname: %s, writing custom data (clientVersion: %s)"};
+tErrorDescr eMakingCustomData{.Code = 33, .NoLastError = 1, .Format = "Collection %s, making custom data for %s"};
+tErrorDescr eNoDependencyList{.Code = 7257,
+                              .NoLastError = 1,
+                              .Format = "Unable to save collection %s (%d) data with filter: no dependency list data"};
 
 constexpr int32_t kReportingServersRefNo = 152;
 constexpr int32_t kCashGroupsNo = 94;

@@ -1,5 +1,6 @@
 #include "domain/visualitems.h"
 
+#include "domain/availability.h"
 #include "refs/refcollection.h"
 
 namespace vq {
@@ -33,7 +34,7 @@ bool TVisualSalesClassifierItem::InSalesPeriod(TDateTime moment) const {
 }
 
 bool TVisualSalesClassifierItem::IsOnSale(int32_t salePoint, TDateTime moment) {
-  return InSalesPeriod(moment) && AvailabilityHook(salePoint, Collection ? Collection->GetRefID() : 0, moment, Ident);
+  return InSalesPeriod(moment) && IsAvailable(salePoint, Collection ? Collection->GetRefID() : 0, moment, Ident);
 }
 
 void TVisualSalesClassifierItem::SetSalesFlag(TSalesOption option, bool on) {

@@ -11,12 +11,6 @@
 
 namespace vq {
 
-// (sale point, collection number, moment, item ident) -> the item is
-// available then. Installed by the availability schedules; by default every
-// item is.
-inline Hook<bool(int32_t, int32_t, TDateTime, int32_t)> AvailabilityHook{
-    [](int32_t, int32_t, TDateTime, int32_t) { return true; }};
-
 class TCustomVisualNamedClassifierItem : public TCustomNamedClassifierItem {
   VQ_OBJECT(TCustomVisualNamedClassifierItem, TCustomNamedClassifierItem)
 
@@ -53,7 +47,7 @@ class TVisualSalesClassifierItem : public TVisualNamedClassifierItem {
   void InitNew() override;
   // Not before StartSale with soCheckStart, and before StopSale with soCheckEnd.
   bool InSalesPeriod(TDateTime moment) const;
-  // In the sales period and available at the sale point (AvailabilityHook).
+  // In the sales period and available at the sale point (the availability schedules).
   bool IsOnSale(int32_t salePoint, TDateTime moment);
   bool GetUseStartSale() const { return FSalesFlag.Contains(soCheckStart); }
   void SetUseStartSale(bool value) { SetSalesFlag(soCheckStart, value); }

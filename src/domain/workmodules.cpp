@@ -406,16 +406,6 @@ void InitWorkModClient() {
   ListenServerState();
 }
 
-void StartWorkModuleUnit() {
-  WorkModuleDescriptionHook.Set([](const std::string& file, int32_t ident, TWorkModuleDescription& out) {
-    TWModDescript* d = GetWorkModDescList(false)->FindModule(file, ident);
-    if (d == nullptr) return false;
-    out.Flags = uint32_t(d->FFlags);
-    out.ModuleClass = d->FAClass;
-    return true;
-  });
-}
-
 void DoneWorkModClient() {
   if (TReferentCollection* stations = CollectionByRefNo(kStationsCollection)) stations->RemoveNotifyProcsOf(&Hooker());
   StopListenForObject(&Hooker());

@@ -235,8 +235,6 @@ void ApplyWorkModuleEvent(const std::string& data);
 // list, names collection 71 "CASHES", posts 1101 for each change of a
 // station, and empties the list when the reference server goes.
 void InitWorkModClient();
-// Lets devices read module descriptions from the list (start-up).
-void StartWorkModuleUnit();
 // Frees the list and ends the subscriptions (shutdown, tests).
 void DoneWorkModClient();
 

@@ -224,7 +224,7 @@ void TRefProperty::GetValue(std::string& value) {
     return;
   }
   if (link == 0) return;
-  auto* item = static_cast<TReferentItem*>(collection->FindItem(link));
+  auto* item = collection->Find(link);
   if (item == nullptr) {
     value = std::to_string(link);
   } else if (SuitableItem({GetComponent(0), item, PropPath()})) {
@@ -242,7 +242,7 @@ void TRefProperty::GetValues(const TvqGetValueProc& proc) {
   if (collection == nullptr || !collection->IsLoaded()) return;
   TSuitableItemInfo info{GetComponent(0), nullptr, PropPath()};
   for (int32_t i = 0; i < collection->GetCount(); ++i) {
-    info.Item = static_cast<TReferentItem*>(collection->GetItem(i));
+    info.Item = collection->Item(i);
     if (SuitableItem(info)) proc(FlagsChar(info.Item) + std::to_string(info.Item->GetIdent()), info.Item);
   }
 }
@@ -252,7 +252,7 @@ void TRefProperty::GetCurrentEntry(const TvqGetValueProc& proc) {
   int32_t ident = -1;
   if (!text.empty() && !TryStrToInt(text, ident)) return;
   TReferentCollection* collection = CollectionByRefNo(GetRefName());
-  auto* item = collection != nullptr ? static_cast<TReferentItem*>(collection->FindItem(ident)) : nullptr;
+  auto* item = collection != nullptr ? collection->Find(ident) : nullptr;
   proc(FlagsChar(item) + std::to_string(ident), item);
 }
 
@@ -292,7 +292,7 @@ bool TRefProperty::SelectItem(int32_t& value) {
   request.Collection = CollectionByRefNo(GetRefName());
   request.FormClass = GetEditFormClass();
   request.ItemClass = GetItemClass() != nullptr ? GetItemClass() : request.Collection->GetItemClass();
-  request.Current = static_cast<TReferentItem*>(request.Collection->FindItem(value));
+  request.Current = request.Collection->Find(value);
   const std::string path = PropPath();
   request.Accept = [this, path](TReferentItem* item) { return SuitableItem({nullptr, item, path}); };
   TReferentItem* chosen = RefChooseItemHook(request);
@@ -306,7 +306,7 @@ bool TRefProperty::HasSuitableItems() {
   if (collection == nullptr || !collection->IsLoaded()) return false;
   TSuitableItemInfo info{nullptr, nullptr, PropPath()};
   for (int32_t i = 0; i < collection->GetCount(); ++i) {
-    info.Item = static_cast<TReferentItem*>(collection->GetItem(i));
+    info.Item = collection->Item(i);
     if (SuitableItem(info)) return true;
   }
   return false;

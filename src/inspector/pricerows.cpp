@@ -15,9 +15,16 @@
 
 namespace vq {
 
-tErrorDescr ePriceRecalcInProgress{4137, 1, 0, 0, 1, 0, "Recalculation of prices in progress. Please try later"};
-tErrorDescr ePriceBelowLoLimit{4115, 1, 0, 0, 1, 0, "Price low limit for item '%s' must not exceed it's price value"};
-tErrorDescr eLoLimitPercentRange{4122, 1, 0, 0, 1, 0, "Price low limit for item '%s' must be between 0%% and 100%%"};
+tErrorDescr ePriceRecalcInProgress{
+    .Code = 4137, .Raise = 1, .NoLastError = 1, .Format = "Recalculation of prices in progress. Please try later"};
+tErrorDescr ePriceBelowLoLimit{.Code = 4115,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Price low limit for item '%s' must not exceed it's price value"};
+tErrorDescr eLoLimitPercentRange{.Code = 4122,
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format = "Price low limit for item '%s' must be between 0%% and 100%%"};
 
 namespace {
 

@@ -97,8 +97,7 @@ class TSuitTipChargeProperty : public TSuitableFilter {
 // An item of a loaded collection, without waiting for a load.
 TReferentItem* SuitItemNoWait(int32_t refNo, int32_t ident) {
   TReferentCollection* collection = CollectionByRefNo(refNo);
-  return collection != nullptr && collection->IsLoaded() ? static_cast<TReferentItem*>(collection->FindItem(ident))
-                                                         : nullptr;
+  return collection != nullptr && collection->IsLoaded() ? collection->Find(ident) : nullptr;
 }
 
 // The operational hours are the periods of the period group with ident 1.

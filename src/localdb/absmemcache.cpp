@@ -19,11 +19,14 @@ namespace vq {
 namespace absmemcache {
 namespace {
 
-tErrorDescr eCacheTrace{28, 0, 0, 0, 1, 0, "%s"};
-tErrorDescr eCopyFail{7232, 0, 0, 0, 1, 0, "MemoryCache: table data copy fail (tableid: %s), message: %s (%s)"};
-tErrorDescr eSaveFail{7234, 0, 0, 0, 1, 0, "MemoryCache: saveDataOntoDisk, table: %s, exception: %s (%s)"};
-tErrorDescr eThreadFail{7235, 0, 0, 0, 1, 0, "MemoryCache: TCacheWriteThread, exception: %s (%s)"};
-tErrorDescr eVersionFail{7237, 0, 0, 0, 1, 0, "MemoryCache: setTableVersion, table: %s, exception: %s (%s)"};
+tErrorDescr eCacheTrace{.Code = 28, .NoLastError = 1, .Format = "%s"};
+tErrorDescr eCopyFail{
+    .Code = 7232, .NoLastError = 1, .Format = "MemoryCache: table data copy fail (tableid: %s), message: %s (%s)"};
+tErrorDescr eSaveFail{
+    .Code = 7234, .NoLastError = 1, .Format = "MemoryCache: saveDataOntoDisk, table: %s, exception: %s (%s)"};
+tErrorDescr eThreadFail{.Code = 7235, .NoLastError = 1, .Format = "MemoryCache: TCacheWriteThread, exception: %s (%s)"};
+tErrorDescr eVersionFail{
+    .Code = 7237, .NoLastError = 1, .Format = "MemoryCache: setTableVersion, table: %s, exception: %s (%s)"};
 
 constexpr std::int64_t kPollMs = 250;
 constexpr std::int64_t kDueAfter = 10;

@@ -17,7 +17,7 @@ namespace vq {
 namespace copier {
 namespace {
 
-tErrorDescr eBlobRead{4126, 0, 0, 0, 1, 0, "Exception on blob read %s.%s: %s"};
+tErrorDescr eBlobRead{.Code = 4126, .NoLastError = 1, .Format = "Exception on blob read %s.%s: %s"};
 
 std::string CopyErrorText(const std::exception& e) {
   const auto* ours = dynamic_cast<const Exception*>(&e);

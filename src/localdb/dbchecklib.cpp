@@ -13,8 +13,9 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eCannotLoad{657, 1, 0, 0, 1, 0, "Unable to load DLL: '%s'."};
-tErrorDescr eCheckFailed{353, 1, 0, 0, 1, 0, "External database check failed: %s, Index: %d, SQL: %s"};
+tErrorDescr eCannotLoad{.Code = 657, .Raise = 1, .NoLastError = 1, .Format = "Unable to load DLL: '%s'."};
+tErrorDescr eCheckFailed{
+    .Code = 353, .Raise = 1, .NoLastError = 1, .Format = "External database check failed: %s, Index: %d, SQL: %s"};
 
 struct Library {
   std::mutex lock;

@@ -71,9 +71,11 @@ IVQDatabaseConfigPtr MakeDatabaseConfig(std::string fileName, std::string passwo
 namespace {
 
 // GetDatabaseVersionByFile's start-up reports (informational).
-tErrorDescr eVersionFileMissing{33, 0, 0, 0, 1, 0, "GetDatabaseVersionByFile: file \"%s\" does not exists"};
-tErrorDescr eVersionRead{33, 0, 0, 0, 1, 0, "GetDatabaseVersionByFile: Data version in %s is %d"};
-tErrorDescr eVersionWrongDatabase{33, 0, 0, 0, 1, 0, "GetDatabaseVersionByFile: Wrong referent database %s: %s(%s)"};
+tErrorDescr eVersionFileMissing{
+    .Code = 33, .NoLastError = 1, .Format = "GetDatabaseVersionByFile: file \"%s\" does not exists"};
+tErrorDescr eVersionRead{.Code = 33, .NoLastError = 1, .Format = "GetDatabaseVersionByFile: Data version in %s is %d"};
+tErrorDescr eVersionWrongDatabase{
+    .Code = 33, .NoLastError = 1, .Format = "GetDatabaseVersionByFile: Wrong referent database %s: %s(%s)"};
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -12,6 +12,7 @@
 #include "localdb/sqlrwqueries.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "refs/referrors.h"
 #include "refs/specialitems.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
@@ -29,32 +30,28 @@ VQ_END_CLASS
 
 namespace {
 
-tErrorDescr eGetVersion{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.GetVersion %s %s(%s)"};
-tErrorDescr eSetVersion{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.SetVersion %s %s(%s)"};
-tErrorDescr eBlobInfo{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.AddWritedBlobInfo %d(%d).%s: %s(%s)"};
-tErrorDescr eReadFromDB{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.ReadItemFromDB %s(%s)"};
-tErrorDescr eCheckDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
-tErrorDescr eBlobNotLoaded{
-    402, 0, 0, 0, 1, 0, "Can not load Blob from collection %s, record for item %s(%s) is not found"};
-tErrorDescr eItemNotLoaded{
-    402, 0, 0, 0, 1, 0, "Can not load item from collection %s, record for item %s(%s) is not found"};
+tErrorDescr eGetVersion{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.GetVersion %s %s(%s)"};
+tErrorDescr eSetVersion{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.SetVersion %s %s(%s)"};
+tErrorDescr eBlobInfo{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.AddWritedBlobInfo %d(%d).%s: %s(%s)"};
+tErrorDescr eReadFromDB{.Code = 33, .NoLastError = 1, .Format = "TItemSaveLoadIntf.ReadItemFromDB %s(%s)"};
+tErrorDescr eBlobNotLoaded{.Code = 402,
+                           .NoLastError = 1,
+                           .Format = "Can not load Blob from collection %s, record for item %s(%s) is not found"};
+tErrorDescr eItemNotLoaded{.Code = 402,
+                           .NoLastError = 1,
+                           .Format = "Can not load item from collection %s, record for item %s(%s) is not found"};
 tErrorDescr eRowsNotFoundParams{
-    402,
-    0,
-    0,
-    0,
-    1,
-    0,
-    "Can not load or update item from collection %s, record is not found (condition: %s, params: %s)"};
+    .Code = 402,
+    .NoLastError = 1,
+    .Format = "Can not load or update item from collection %s, record is not found (condition: %s, params: %s)"};
 tErrorDescr eRowsNotFound{
-    402, 0, 0, 0, 1, 0, "Can not load or update item from collection %s, record is not found (condition: %s)"};
-tErrorDescr eBlobNotStored{
-    403, 0, 0, 0, 1, 0, "Can not store Blob in collection %s, record for item %s(%s) is not found"};
-tErrorDescr eDeleteWhileEditing{
-    416, 0, 0, 0, 1, 0, "Deletion notification received in collection %s, while item %s(%s) was being updated"};
-tErrorDescr eUpdateWhileEditing{
-    417, 0, 0, 0, 1, 0, "Update notification received in collection %s, while item %s(%s) was being updated"};
-tErrorDescr eNoGenerator{672, 0, 0, 0, 1, 0, "Record \"%d\" is not found in table Generators"};
+    .Code = 402,
+    .NoLastError = 1,
+    .Format = "Can not load or update item from collection %s, record is not found (condition: %s)"};
+tErrorDescr eBlobNotStored{.Code = 403,
+                           .NoLastError = 1,
+                           .Format = "Can not store Blob in collection %s, record for item %s(%s) is not found"};
+tErrorDescr eNoGenerator{.Code = 672, .NoLastError = 1, .Format = "Record \"%d\" is not found in table Generators"};
 
 std::atomic<int32_t> gSharedTimeout{kDefaultSharedTransactionTimeoutMs};
 
@@ -563,7 +560,7 @@ std::string TItemSaveLoadIntf::CheckedBlobName(TReferentCollection* collection, 
   bool known = false;
   if (IsPlainSQLName(name)) {
     int index = 0;
-    if (collection->BlobFields && collection->BlobFields->Find(name, index)) known = true;
+    if (collection->GetBlobFields() && collection->GetBlobFields()->Find(name, index)) known = true;
     TFieldDefs columns;
     if (!known && GetSQLRWQueries().tableColumns(collection->GetItemClass(), columns)) {
       const TSQLPropMap props = TSQLCollectionRW::storedPropertyMap(collection->GetItemClass(), columns);
@@ -641,7 +638,7 @@ bool TItemSaveLoadIntf::storeBlob(TReferentItem* item, std::string_view blobName
     ProcessErrorDescr(eBlobNotStored, {c->GetNameText(), ItemName(item), item->GetCodeStr()});
     return false;
   }
-  const uint32_t v = c->DataVersion;
+  const uint32_t v = c->GetDataVersion();
   if (keepVersions_) AddWrittenBlobInfo(c, item->GetIdent(), name, v + 1);
   SetVersion(c, v + 1);
   scope.Commit();
@@ -867,7 +864,7 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
     if (deleted) {
       int32_t ident = 0;
       if (!TSQLCollectionRW::readRowIdent(*ds, ident)) continue;
-      auto* item = static_cast<TReferentItem*>(collection->FindItem(ident));
+      auto* item = collection->Find(ident);
       if (!item) continue;
       if (item->HasFlag(TReferentItem::rfEditing)) {
         ProcessErrorDescr(eDeleteWhileEditing, {collection->GetNameText(), ItemName(item), item->GetCodeStr()});
@@ -878,7 +875,7 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
         if (changeLogger_) changeLogger_->ItemDeleted(item, nullptr);
         collection->DeleteAndFree(item);
       } catch (const std::exception& e) {
-        ProcessErrorDescr(eCheckDelete, {std::string(ExceptionClass(e)), std::string(e.what())});
+        ProcessErrorDescr(eTraceCheckDelete, {std::string(ExceptionClass(e)), std::string(e.what())});
       }
       continue;
     }
@@ -896,7 +893,7 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
       }
       TSQLCollectionRW::loadItemFromDataSet(link_, item, changeLogger_.Get(), map, *ds);
       item->SetFlag(TReferentItem::rfNew, false);
-      if (dataVersion != 0 && collection->IsServerSynchronised()) collection->DataVersion = dataVersion;
+      if (dataVersion != 0 && collection->IsServerSynchronised()) collection->SetDataVersion(dataVersion);
     } catch (const std::exception& e) {
       ProcessErrorDescr(eReadFromDB, {std::string(ExceptionClass(e)), std::string(e.what())});
       throw;

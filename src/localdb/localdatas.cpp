@@ -13,16 +13,14 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTooOld{
-    33, 0, 0, 0, 1, 0, "Database \"%s\" have structure version %d, but server needs %d. Database ignored."};
-tErrorDescr eTooNew{33,
-                    0,
-                    0,
-                    0,
-                    1,
-                    0,
-                    "Database \"%s\" minimal compatible structure version %d, but server can work only with %d. "
-                    "Database ignored."};
+tErrorDescr eTooOld{.Code = 33,
+                    .NoLastError = 1,
+                    .Format = "Database \"%s\" have structure version %d, but server needs %d. Database ignored."};
+tErrorDescr eTooNew{.Code = 33,
+                    .NoLastError = 1,
+                    .Format =
+                        "Database \"%s\" minimal compatible structure version %d, but server can work only with %d. "
+                        "Database ignored."};
 
 struct State {
   std::mutex lock;

@@ -12,6 +12,7 @@
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "refs/referrors.h"
 #include "refs/specialitems.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
@@ -21,20 +22,15 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eLoadTrace{33, 0, 0, 0, 1, 0, "TSQLCollectionRW.loadCollection %s(%s)"};
-tErrorDescr eLoadTiming{
-    21, 0, 0, 0, 1, 0, "TSQLCollectionRW.doLoadCollection. Query data loading %d records took %d ms"};
-tErrorDescr eIdentRange{
-    454, 0, 0, 0, 1, 0, "Item ident %d is not valid for collection %s, because it is not in range [%d..%d]"};
-tErrorDescr eDuplicateRow{381, 0, 0, 0, 1, 0, "%s: Item with id %d already exists. Item ignored in %s."};
-tErrorDescr eVersionsDiffer{719,
-                            0,
-                            0,
-                            0,
-                            1,
-                            0,
-                            "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
-                            "Provider(DataVersion %d)."};
+tErrorDescr eLoadTrace{.Code = 33, .NoLastError = 1, .Format = "TSQLCollectionRW.loadCollection %s(%s)"};
+tErrorDescr eLoadTiming{.Code = 21,
+                        .NoLastError = 1,
+                        .Format = "TSQLCollectionRW.doLoadCollection. Query data loading %d records took %d ms"};
+tErrorDescr eVersionsDiffer{.Code = 719,
+                            .NoLastError = 1,
+                            .Format =
+                                "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
+                                "Provider(DataVersion %d)."};
 
 constexpr const char* kZeroGUID = "{00000000-0000-0000-0000-000000000000}";
 
@@ -130,19 +126,19 @@ void RunExtensionStores(const TdbLink& link, TReferentItem* item, IRefsChangeLog
 // Makes the collection's data version agree with its store.
 void ReconcileDataVersion(TReferentCollection* c) {
   IPtr<IItemSaveLoadIntf> intf;
-  if (c->ItemSaveLoad) Supports(c->ItemSaveLoad.Get(), intf);
+  if (c->GetItemSaveLoad()) Supports(c->GetItemSaveLoad().Get(), intf);
   if (intf) {
     uint32_t v = 0;
     intf->GetVersion(c, v);
-    if (c->Provider) {
-      const uint32_t pv = c->Provider->GetVersion();
+    if (c->GetProvider()) {
+      const uint32_t pv = c->GetProvider()->GetVersion();
       const int64_t diff = static_cast<int64_t>(v) - static_cast<int64_t>(pv);
       if (diff >= 3 || diff <= -3)
         ProcessErrorDescr(eVersionsDiffer, {c->GetNameText(), static_cast<int64_t>(v), static_cast<int64_t>(pv)});
     }
-    c->DataVersion = v;
-  } else if (c->Provider) {
-    c->DataVersion = c->Provider->GetVersion();
+    c->SetDataVersion(v);
+  } else if (c->GetProvider()) {
+    c->SetDataVersion(c->GetProvider()->GetVersion());
   }
 }
 
@@ -190,13 +186,13 @@ struct LoadState {
 TReferentItem* ItemForIdent(TReferentCollection* c, int32_t ident, bool& existed, LoadState* state) {
   existed = false;
   if (ident == 0 || ident == IllegalIdent) return nullptr;
-  if (c->MaxIdent != 0 && (ident < c->MinIdent || ident > c->MaxIdent)) {
-    ProcessErrorDescr(eIdentRange, {ident, c->GetNameText(), c->MinIdent, c->MaxIdent});
+  if (c->GetMaxIdent() != 0 && (ident < c->GetMinIdent() || ident > c->GetMaxIdent())) {
+    ProcessErrorDescr(eIdentOutOfRange, {ident, c->GetNameText(), c->GetMinIdent(), c->GetMaxIdent()});
     return nullptr;
   }
-  if (c->OneItemIdent != IllegalIdent && ident != c->OneItemIdent) return nullptr;
-  if (ident > c->LastIdent) c->LastIdent = ident;
-  auto* item = static_cast<TReferentItem*>(c->FindItem(ident));
+  if (c->GetOneItemIdent() != IllegalIdent && ident != c->GetOneItemIdent()) return nullptr;
+  if (ident > c->GetLastIdent()) c->SetLastIdent(ident);
+  auto* item = c->Find(ident);
   if (item) {
     existed = true;
   } else {
@@ -206,7 +202,7 @@ TReferentItem* ItemForIdent(TReferentCollection* c, int32_t ident, bool& existed
   }
   if (state && state->bulk) {
     if (existed && !state->remaining.count(ident)) {
-      ProcessErrorDescr(eDuplicateRow, {std::string(state->where), ident, c->GetNameText()});
+      ProcessErrorDescr(eDuplicateRecord, {std::string(state->where), ident, c->GetNameText()});
       return nullptr;
     }
     state->remaining.erase(ident);
@@ -438,7 +434,7 @@ void DoLoadCollection(const TdbLink& link, TReferentCollection* c, bool withStam
     for (int32_t ident : state.remaining)
       if (TIdentItem* item = c->FindItem(ident)) c->DeleteAndFree(item);
   }
-  if (c->ItemSaveLoad) ReconcileDataVersion(c);
+  if (c->GetItemSaveLoad()) ReconcileDataVersion(c);
 }
 
 }  // namespace
@@ -485,13 +481,13 @@ void TSQLCollectionRW::probeAndPrepare(const TdbLink& link, TReferentCollection*
   const TSQLPropMap props = storedPropertyMap(cls, columns);
   for (const auto& col : columns) {
     if (col.DataType != TFieldType::ftBlob || props.count(UpperCase(col.Name))) continue;
-    if (!collection->BlobFields) {
-      collection->BlobFields = std::make_unique<TStringList>();
-      collection->BlobFields->SetCaseSensitive(false);
-      collection->BlobFields->SetDuplicates(dupIgnore);
-      collection->BlobFields->SetSorted(true);
+    if (!collection->GetBlobFields()) {
+      TStringList& names = collection->EnsureBlobFields();
+      names.SetCaseSensitive(false);
+      names.SetDuplicates(dupIgnore);
+      names.SetSorted(true);
     }
-    collection->BlobFields->Add(col.Name);
+    collection->GetBlobFields()->Add(col.Name);
   }
   queries.prepareQueries(cls, props, columns);
 }
@@ -507,14 +503,14 @@ void TSQLCollectionRW::ensureTemplates(TReferentCollection* collection, bool wit
 bool TSQLCollectionRW::loadCollection(const TdbLink& link, TReferentCollection* collection, bool withRecordStamps,
                                       TLoadIf* condition) {
   if (!collection) return false;
-  const uint32_t saved = collection->DataVersion;
+  const uint32_t saved = collection->GetDataVersion();
   try {
     DoLoadCollection(link, collection, withRecordStamps, condition);
-    collection->DataVersion = saved + 1;
+    collection->SetDataVersion(saved + 1);
     ReconcileDataVersion(collection);
   } catch (const std::exception& e) {
     ProcessErrorDescr(eLoadTrace, {std::string(ExceptionClassName(e)), std::string(e.what())});
-    collection->DataVersion = saved;
+    collection->SetDataVersion(saved);
     throw;
   }
   return true;

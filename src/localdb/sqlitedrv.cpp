@@ -184,7 +184,7 @@ std::string SQLiteDeclTypeForField(TFieldType type, int size) {
 
 namespace {
 
-tErrorDescr eNoTableCode{21, 0, 0, 0, 1, 0, "TSQLiteBaseInfo: no TRANDBSTRUCT code for table %s"};
+tErrorDescr eNoTableCode{.Code = 21, .NoLastError = 1, .Format = "TSQLiteBaseInfo: no TRANDBSTRUCT code for table %s"};
 
 struct RecordRegistry {
   std::mutex lock;

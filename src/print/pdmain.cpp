@@ -20,7 +20,8 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eNameIsDataSet{603, 1, 0, 0, 1, 0, "Object name can not coincide with name of the dataset '%s'."};
+tErrorDescr eNameIsDataSet{
+    .Code = 603, .Raise = 1, .NoLastError = 1, .Format = "Object name can not coincide with name of the dataset '%s'."};
 
 TComponent* OwnerOf(TComponent* creator) {
   if (!creator) return nullptr;

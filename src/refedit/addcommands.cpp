@@ -206,7 +206,7 @@ TAddActionFacts AddActionFactsOf(TfmRefEdit& window, TvqAddAction& action) {
   // Whether the tab's items take their group from the classifier, read off
   // one of them (the class alone does not say).
   if (action.Collection != nullptr && action.Collection->GetCount() > 0 && classifier != nullptr)
-    if (TCustomNamedClassifierItem* named = NamedOf(static_cast<TReferentItem*>(action.Collection->GetItem(0))))
+    if (TCustomNamedClassifierItem* named = NamedOf(action.Collection->Item(0)))
       f.ParentFromClassifier = named->GetParentRefNo() != 0 &&
                                named->GetParentRefNo() == static_cast<TReferentCollection*>(classifier)->GetRefID();
   f.CollectionAllowAdd =

@@ -32,8 +32,7 @@ TReferentItem* TClassifierTreeSource::Root() { return classifier_ != nullptr ? c
 
 void TClassifierTreeSource::ClassifierItems(std::vector<TReferentItem*>& out) {
   if (classifier_ == nullptr) return;
-  for (int32_t i = 0; i < classifier_->GetCount(); ++i)
-    out.push_back(static_cast<TReferentItem*>(classifier_->GetItem(i)));
+  for (int32_t i = 0; i < classifier_->GetCount(); ++i) out.push_back(classifier_->Item(i));
 }
 
 void TClassifierTreeSource::Children(TReferentItem* item, std::vector<TReferentItem*>& out) {

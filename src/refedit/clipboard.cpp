@@ -190,7 +190,7 @@ TReferentItem* TvqCopyPasteProcessor::GetEntryItem(int index) const {
   if (index < 0 || index >= EntryCount() || e.RefNo == 0) return nullptr;
   TReferentCollection* collection = CollectionByRefNo(e.RefNo);
   if (collection == nullptr) return nullptr;
-  return static_cast<TReferentItem*>(collection->FindItem(e.Ident));
+  return collection->Find(e.Ident);
 }
 
 int TvqCopyPasteProcessor::IndexOfItem(const TReferentItem* item) const {

@@ -511,12 +511,11 @@ void TfmRefEdit::drawListItems() {
       query.IncludeSubtrees = includeSubtrees_;
       query.Groups = tree_->SelectedGroups();
       if (tab->Kind != 1 || overview_)
-        for (int32_t i = 0; i < c->GetCount(); ++i)
-          query.CollectionItems.push_back(static_cast<TReferentItem*>(c->GetItem(i)));
+        for (int32_t i = 0; i < c->GetCount(); ++i) query.CollectionItems.push_back(c->Item(i));
       CollectRows(*tree_, *treeSource_, query, shown, listItems_);
     } else {
       for (int32_t i = 0; i < c->GetCount(); ++i) {
-        auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+        auto* item = c->Item(i);
         if (shown(item)) listItems_.emplace_back(item, item);
       }
     }
@@ -847,7 +846,7 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
       for (TReferentItem* item : objects) {
         TReferentCollection* c = item->GetCollection();
         if (item->HasFlag(TReferentItem::rfNew) || item->HasFlag(TReferentItem::rfLocked) || c == nullptr ||
-            !c->LockOnEdit)
+            !c->GetLockOnEdit())
           continue;
         if (!item->LockRecord(false, 0)) RaiseLockRefused(item);
         locked.push_back(item);

@@ -151,7 +151,7 @@ TReferentItem* TvqTab::GetLinkTarget(TReferentItem* linkItem) const {
   if (linkProp_ == nullptr) return nullptr;
   TReferentCollection* target = GetTargetCollection(linkItem);
   if (target == nullptr) return nullptr;
-  return static_cast<TReferentItem*>(target->FindItem(static_cast<int32_t>(GetOrdProp(linkItem, linkProp_))));
+  return target->Find(static_cast<int32_t>(GetOrdProp(linkItem, linkProp_)));
 }
 
 TReferentItem* TvqTab::FindLinkTo(TReferentItem* target, TReferentItem* group) const {

@@ -41,7 +41,7 @@ bool ExistingItem(TReferentItem* item, void*) { return item != nullptr && item->
 
 // A reference parameter (or an exception of one) naming the target.
 bool NamesTarget(TParameterType type, int32_t refType, int32_t value, TReferentItem* target) {
-  return type == ptRef && refType == target->GetCollection()->RefNo && value == target->GetIdent();
+  return type == ptRef && refType == target->GetCollection()->GetRefID() && value == target->GetIdent();
 }
 
 void CollectParameters(TReferentItem* target, TStrings& list) {
@@ -145,7 +145,7 @@ void CollectByClass(TReferentItem* target, TStrings& list) {
                                 [&](TFormScheme& scheme) { return scheme.HoldsInstance(target->GetIdent()); });
   if (dynamic_cast<TModiGroup*>(target) != nullptr) ScanModifierSchemes(target, true, list);
   if (dynamic_cast<TModifier*>(target) != nullptr) ScanModifierSchemes(target, false, list);
-  if (IsTradeObjectCollection(target->GetCollection()->RefNo)) {
+  if (IsTradeObjectCollection(target->GetCollection()->GetRefID())) {
     ScanCollection<TSelector>(kSelectorsRefNo, list,
                               [&](TSelector& selector) { return selector.FindDetail(target) != nullptr; });
     const int32_t kind = GetItemClassTableIndex(target);
@@ -168,7 +168,7 @@ bool CanHaveReferLinks(const std::vector<TReferentItem*>& selection) {
   TReferentItem* item = selection.front();
   if (dynamic_cast<TVQ7FormDetail*>(item) != nullptr || dynamic_cast<TModiGroup*>(item) != nullptr) return true;
   if (item->GetCollection() == nullptr) return false;
-  const int32_t refNo = item->GetCollection()->RefNo;
+  const int32_t refNo = item->GetCollection()->GetRefID();
   if (IsTradeObjectCollection(refNo)) return true;
   TRefLinkInfos infos;
   return ReferringPropsHook(refNo, infos, false) > 0;

@@ -12,20 +12,20 @@
 #include "refs/refregistry.h"
 #include "refs/xmlform.h"
 #include "refs/xmlwriter.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
 
-tErrorDescr eXMLRefNotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found."};
-
 namespace {
 
-tErrorDescr eTraceExporting{33, 0, 0, 0, 1, 0, "Exporting to XML collection \"%s\""};
-tErrorDescr eTraceSaveFailed{33, 0, 0, 0, 1, 0, "SaveColToXML %s failed: %s(%s)"};
+tErrorDescr eTraceExporting{.Code = 33, .NoLastError = 1, .Format = "Exporting to XML collection \"%s\""};
+tErrorDescr eTraceSaveFailed{.Code = 33, .NoLastError = 1, .Format = "SaveColToXML %s failed: %s(%s)"};
 tErrorDescr eTraceExportStarted{
-    33, 0, 0, 0, 1, 0, "/SaveCollectionsToXML command line parameter found. Export started"};
-tErrorDescr eTraceExportFailed{33, 0, 0, 0, 1, 0, "SaveColToXML at LoadReferences %s failed: %s(%s)"};
-tErrorDescr eTraceExportFinished{33, 0, 0, 0, 1, 0, "SaveCollectionsToXML finished."};
+    .Code = 33, .NoLastError = 1, .Format = "/SaveCollectionsToXML command line parameter found. Export started"};
+tErrorDescr eTraceExportFailed{
+    .Code = 33, .NoLastError = 1, .Format = "SaveColToXML at LoadReferences %s failed: %s(%s)"};
+tErrorDescr eTraceExportFinished{.Code = 33, .NoLastError = 1, .Format = "SaveCollectionsToXML finished."};
 
 constexpr const char* kExportFolder = "col_xml";
 
@@ -56,7 +56,7 @@ std::string Base64NoBreaks(const std::string& bytes) {
 TReferentItem* ItemOfElement(TReferentCollection* c, const pugi::xml_node& element) {
   const pugi::xml_attribute ident = element.attribute("Ident");
   if (!ident) return nullptr;
-  return static_cast<TReferentItem*>(c->FindItem(ident.as_int()));
+  return c->Find(ident.as_int());
 }
 
 // Secrets never leave the station in an export.
@@ -78,8 +78,8 @@ void WriteBlobsData(TReferentCollection* c, pugi::xml_node& items) {
     TReferentItem* item = ItemOfElement(c, element);
     if (item == nullptr) continue;
     pugi::xml_node blobs = element.append_child("BlobData");
-    for (int i = 0; i < c->BlobFields->Count(); ++i) {
-      const std::string name = c->BlobFields->Get(i);
+    for (int i = 0; i < c->GetBlobFields()->Count(); ++i) {
+      const std::string name = c->GetBlobFields()->Get(i);
       std::string value;
       if (!item->GetServBLOB(nullptr, name, value) || value.empty()) continue;
       blobs.append_child(XmlSafeName(name).c_str()).text().set(Base64NoBreaks(value).c_str());
@@ -92,9 +92,10 @@ void WriteBlobsData(TReferentCollection* c, pugi::xml_node& items) {
 void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
   const std::string name = command.attribute("RefName").value();
   TReferentCollection* c = FindCollectionByName(name, true, true);
-  if (!c->GetXMLExport()) RaiseRefError(eXMLRefNotFound, {name});
+  if (!c->GetXMLExport()) RaiseRefError(eNotFound, {name});
   pugi::xml_node ref = result.append_child("VQ7Reference");
-  if (c->GetBlobFieldCount() > 0) ref.append_attribute("BlobNames").set_value(BlobNamesText(*c->BlobFields).c_str());
+  if (c->GetBlobFieldCount() > 0)
+    ref.append_attribute("BlobNames").set_value(BlobNamesText(*c->GetBlobFields()).c_str());
   std::string mask = c->GetXMLMask();
   if (mask.empty() || mask == "*") {
     const pugi::xml_attribute propMask = command.attribute("PropMask");
@@ -137,18 +138,14 @@ void SaveColToXML(TReferentCollection* c) {
       if (!document.save_file(ColXMLFileName(name).c_str(), "  ", pugi::format_default, pugi::encoding_utf8))
         throw EFCreateError("Cannot write " + ColXMLFileName(name));
     };
-    try {
-      const std::string requestText =
-          "<?xml version=\"1.0\" encoding=\"utf-8\"?><VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"" + name +
-          "\" WithBlobsData=\"1\"/></VQ7Query>";
-      pugi::xml_document request;
-      request.load_string(requestText.c_str());
-      GetRefData(request.child("VQ7Query").child("VQ7CMD"), commandResult);
-    } catch (...) {
-      save();
-      throw;
-    }
-    save();
+    // What was gathered is written out even when the request failed.
+    ScopeExit written([&] { save(); });
+    const std::string requestText =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"" + name +
+        "\" WithBlobsData=\"1\"/></VQ7Query>";
+    pugi::xml_document request;
+    request.load_string(requestText.c_str());
+    GetRefData(request.child("VQ7Query").child("VQ7CMD"), commandResult);
   } catch (const TTaskTerminate&) {
     throw;
   } catch (...) {

@@ -19,9 +19,6 @@ namespace vq {
 
 class TReferentCollection;
 
-// 405 "Reference collection %s is not found." (a collection not offered to XML).
-extern tErrorDescr eXMLRefNotFound;
-
 // Reads RefName, PropMask (default "*", used when the collection's XMLMask is
 // "*" or empty) and WithBlobsData ("1"/"true") from command and adds to
 // result one VQ7Reference element: BlobNames (when the collection has blob

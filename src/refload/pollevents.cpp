@@ -20,17 +20,19 @@
 
 namespace vq {
 
-tErrorDescr ePollingFailed{6001, 0, 0, 0, 1, 0, "Exception while %s %s(%s)"};
+tErrorDescr ePollingFailed{.Code = 6001, .NoLastError = 1, .Format = "Exception while %s %s(%s)"};
 
 namespace {
 
-tErrorDescr eTracePollStarted{24, 0, 0, 0, 1, 0, " * GetAndApplyEvents started * "};
-tErrorDescr eTracePollFinished{24, 0, 0, 0, 1, 0, " * GetAndApplyEvents finished * "};
-tErrorDescr eTracePollFatal{24, 0, 0, 0, 1, 0, " * GetAndApplyEvents finished with fatal error * "};
-tErrorDescr eTraceApplyStarted{24, 0, 0, 0, 1, 0, "ApplyEvents started with %d bytes of events"};
-tErrorDescr eTraceApplyFinished{24, 0, 0, 0, 1, 0, "ApplyEvents finished with %d from %d bytes (%d events) processed"};
-tErrorDescr eTraceNeedReload{24, 0, 0, 0, 1, 0, "Need full reload of %d collections"};
-tErrorDescr eTraceFullyLoaded{33, 0, 0, 0, 1, 0, " fully loaded %s"};
+tErrorDescr eTracePollStarted{.Code = 24, .NoLastError = 1, .Format = " * GetAndApplyEvents started * "};
+tErrorDescr eTracePollFinished{.Code = 24, .NoLastError = 1, .Format = " * GetAndApplyEvents finished * "};
+tErrorDescr eTracePollFatal{
+    .Code = 24, .NoLastError = 1, .Format = " * GetAndApplyEvents finished with fatal error * "};
+tErrorDescr eTraceApplyStarted{.Code = 24, .NoLastError = 1, .Format = "ApplyEvents started with %d bytes of events"};
+tErrorDescr eTraceApplyFinished{
+    .Code = 24, .NoLastError = 1, .Format = "ApplyEvents finished with %d from %d bytes (%d events) processed"};
+tErrorDescr eTraceNeedReload{.Code = 24, .NoLastError = 1, .Format = "Need full reload of %d collections"};
+tErrorDescr eTraceFullyLoaded{.Code = 33, .NoLastError = 1, .Format = " fully loaded %s"};
 
 // The server keeps no event cache.
 constexpr int32_t kNoEventCacheCodes[] = {216, 462};

@@ -40,28 +40,38 @@
 
 namespace vq {
 
-tErrorDescr eRefManagerNotStarted{492, 1, 0, 0, 1, 0, "Error starting Reference manager."};
-tErrorDescr eFreeXMLCollection{5025, 0, 0, 0, 1, 0, "Error free xmlCollection"};
-tErrorDescr eStaticRefNoLink{
-    5102, 0, 0, 0, 1, 0, "Static reference property '%s' of class '%s' has no record in RefLinks table"};
-tErrorDescr eClassNoClassInfo{5103, 0, 0, 0, 1, 0, "Class '%s' has no corresponding record in ClassInfos table"};
+tErrorDescr eRefManagerNotStarted{
+    .Code = 492, .Raise = 1, .NoLastError = 1, .Format = "Error starting Reference manager."};
+tErrorDescr eFreeXMLCollection{.Code = 5025, .NoLastError = 1, .Format = "Error free xmlCollection"};
+tErrorDescr eStaticRefNoLink{.Code = 5102,
+                             .NoLastError = 1,
+                             .Format = "Static reference property '%s' of class '%s' has no record in RefLinks table"};
+tErrorDescr eClassNoClassInfo{
+    .Code = 5103, .NoLastError = 1, .Format = "Class '%s' has no corresponding record in ClassInfos table"};
 tErrorDescr eStaticRefOtherNumber{
-    5107, 0, 0, 0, 1, 0, "Static reference property '%s' of class '%s' has different collection numbers (%d and %d)"};
+    .Code = 5107,
+    .NoLastError = 1,
+    .Format = "Static reference property '%s' of class '%s' has different collection numbers (%d and %d)"};
 tErrorDescr eItemClassNotRegistered{
-    5190, 0, 0, 0, 1, 0, "Collection %s(#%d) is not created: its item class %s is not registered"};
+    .Code = 5190, .NoLastError = 1, .Format = "Collection %s(#%d) is not created: its item class %s is not registered"};
 
 namespace {
 
-tErrorDescr eTraceLoadStarted{33, 0, 0, 0, 1, 0, "LoadReferences started (%d collections)"};
-tErrorDescr eTraceLoadFinished{33, 0, 0, 0, 1, 0, "LoadReferences finished."};
-tErrorDescr eTraceLoadError{33, 0, 0, 0, 1, 0, "LoadCollection %s error %s(%s)"};
-tErrorDescr eTraceProviderFailed{33, 0, 0, 0, 1, 0, "LoadCollection %s failed: %s(%s)"};
-tErrorDescr eTraceFetchAheadFailed{33, 0, 0, 0, 1, 0, "RefGetCollections failed, collections load one by one: %s(%s)"};
-tErrorDescr eTraceCanLoadFailed{33, 0, 0, 0, 1, 0, "RPCExecWArgsVarRecE at LoadCollection %s failed: %s(%s)"};
-tErrorDescr eTraceNotClassifier{
-    33, 0, 0, 0, 1, 0, "CreateReferences: %s of %s is not a classifier class, TClassifier is used"};
-tErrorDescr eTraceWiringFailed{33, 0, 0, 0, 1, 0, "CreateReferences: setting up %s failed: %s(%s)"};
-tErrorDescr eTraceNoParentIndex{33, 0, 0, 0, 1, 0, "CreateReferences: %s is not available, %s has no parent index"};
+tErrorDescr eTraceLoadStarted{.Code = 33, .NoLastError = 1, .Format = "LoadReferences started (%d collections)"};
+tErrorDescr eTraceLoadFinished{.Code = 33, .NoLastError = 1, .Format = "LoadReferences finished."};
+tErrorDescr eTraceLoadError{.Code = 33, .NoLastError = 1, .Format = "LoadCollection %s error %s(%s)"};
+tErrorDescr eTraceProviderFailed{.Code = 33, .NoLastError = 1, .Format = "LoadCollection %s failed: %s(%s)"};
+tErrorDescr eTraceFetchAheadFailed{
+    .Code = 33, .NoLastError = 1, .Format = "RefGetCollections failed, collections load one by one: %s(%s)"};
+tErrorDescr eTraceCanLoadFailed{
+    .Code = 33, .NoLastError = 1, .Format = "RPCExecWArgsVarRecE at LoadCollection %s failed: %s(%s)"};
+tErrorDescr eTraceNotClassifier{.Code = 33,
+                                .NoLastError = 1,
+                                .Format = "CreateReferences: %s of %s is not a classifier class, TClassifier is used"};
+tErrorDescr eTraceWiringFailed{
+    .Code = 33, .NoLastError = 1, .Format = "CreateReferences: setting up %s failed: %s(%s)"};
+tErrorDescr eTraceNoParentIndex{
+    .Code = 33, .NoLastError = 1, .Format = "CreateReferences: %s is not available, %s has no parent index"};
 
 constexpr int32_t kExchangeMode = 1000;
 constexpr int32_t kCanLoadTimeout = 300000;
@@ -183,7 +193,7 @@ void CreateFromTable(std::span<const TRefCreationEntry> table, bool remote, int&
     TReferentCollection* c =
         CreateCollection(ResolveCollectionClass(e, needsClassifier), itemClass, e.DataName, e.RefNo, remote);
     if (remote && (e.Flags & cfSourceMode1) && !IsExchangeMode()) c->SetSyncMode(TReferentCollection::smEvents);
-    if ((e.Flags & cfEmptyBlobNames) && !c->BlobFields) c->BlobFields = std::make_unique<TStringList>();
+    if (e.Flags & cfEmptyBlobNames) c->EnsureBlobFields();
     try {
       if (auto* classifier = dynamic_cast<TClassifier*>(c)) ApplyClassifierSettings(classifier, e);
       if (e.Parent != 0) AddLeaf(CreatedCollection(e.Parent), c);
@@ -272,7 +282,7 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
     if (IsExchangeMode()) {
       // No synchroniser: the exchange set only takes the mode of a server
       // collection, it never talks to the server.
-      c->SyncMode = TReferentCollection::smEvents;
+      c->SetSyncModeValue(TReferentCollection::smEvents);
     } else {
       c->SetRemoteSource(true);
       c->SetRemoteServer(RefServerName);
@@ -286,9 +296,9 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
       c->SetSynchronizer(std::make_unique<TNetSynchronizer>(c));
     c->SetRemoteServer(StationName.empty() ? ThisServer() : StationName);
   }
-  c->LockOnEdit = RefLoader().LockOnEdit;
+  c->SetLockOnEdit(RefLoader().LockOnEdit);
   if (auto* net = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject())) net->AcceptMissingCollection = true;
-  if (IsExchangeMode()) c->RefNo = int16_t(kExchangeMode + refNo);
+  if (IsExchangeMode()) c->SetRefNo(int16_t(kExchangeMode + refNo));
   return c;
 }
 
@@ -424,7 +434,7 @@ void LoadReferences(bool exportToXML, const TRefLoadProgress& progress) {
   if (TAllReferences* registry = AllReferences()) {
     std::vector<TReferentCollection*> fromProvider;
     for (int i = 0; i < registry->Count(); ++i)
-      if (TReferentCollection* c = registry->GetCollection(i); c && c->SyncMode == TReferentCollection::smDBSync)
+      if (TReferentCollection* c = registry->GetCollection(i); c && c->GetSyncMode() == TReferentCollection::smDBSync)
         fromProvider.push_back(c);
     for (TReferentCollection* c : fromProvider) c->LoadFromProvider(true);
   }
@@ -459,7 +469,7 @@ void AskCanLoad(TReferentCollection* c) {
 }
 
 void SetRootCaptions(TReferentCollection* c) {
-  if (c->SyncMode != TReferentCollection::smNone && c->SyncMode != TReferentCollection::smDBSync) return;
+  if (c->GetSyncMode() != TReferentCollection::smNone && c->GetSyncMode() != TReferentCollection::smDBSync) return;
   auto* classifier = dynamic_cast<TClassifier*>(c);
   if (classifier == nullptr) return;
   auto* root = dynamic_cast<TCustomNameOnlyClassifierItem*>(classifier->GetRoot());
@@ -494,7 +504,7 @@ void LoadCollection(const std::string& tableName) {
     } catch (const TTaskTerminate&) {
       throw;
     } catch (...) {
-      if (c->SyncMode == TReferentCollection::smDBSync) throw;
+      if (c->GetSyncMode() == TReferentCollection::smDBSync) throw;
       TraceCurrentException(eTraceProviderFailed, {c->GetNameText()});
     }
   } else {
@@ -528,7 +538,7 @@ void BindToReferencesBase(TReferentCollection* c) {
     if (IPtr<IItemSaveLoadIntf> local = LocalDatasSaveLoad()) c->SetItemSaveLoad(IPtr<IInterface>(local.Get()));
     return;
   }
-  if (c->HasDataProvider() || c->ItemSaveLoad) return;
+  if (c->HasDataProvider() || c->GetItemSaveLoad()) return;
   if (std::find(std::begin(kNeverBound), std::end(kNeverBound), refNo) != std::end(kNeverBound)) return;
   if (TRefsBaseIntf::HasItemSaveLoad()) c->SetItemSaveLoad(IPtr<IInterface>(TRefsBaseIntf::ItemSaveLoad().Get()));
 }

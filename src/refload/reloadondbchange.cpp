@@ -22,16 +22,15 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eReloadNotSynchronised{4154,
-                                   0,
-                                   0,
-                                   0,
-                                   1,
-                                   0,
-                                   "Collection %s in DB alias %s is not synchronizing by databases, online updating "
-                                   "ignored"};
-tErrorDescr eReloadWhileLoading{
-    4159, 0, 0, 0, 1, 0, "TReloadForTransaction.onUpdate called, but database %s in loading items"};
+tErrorDescr eReloadNotSynchronised{
+    .Code = 4154,
+    .NoLastError = 1,
+    .Format =
+        "Collection %s in DB alias %s is not synchronizing by databases, online updating "
+        "ignored"};
+tErrorDescr eReloadWhileLoading{.Code = 4159,
+                                .NoLastError = 1,
+                                .Format = "TReloadForTransaction.onUpdate called, but database %s in loading items"};
 
 // The integer a row value holds; nullopt for any other kind.
 std::optional<std::int64_t> ReloadIntValue(const TVarRec& value) {
@@ -99,7 +98,7 @@ std::shared_ptr<TItemLoadOnDBChange> TItemLoadOnDBChange::Build(const std::strin
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
     if (c == nullptr || !ServesAlias(c, alias)) continue;
-    if (c->SyncMode != TReferentCollection::smDBSync) {
+    if (c->GetSyncMode() != TReferentCollection::smDBSync) {
       ProcessErrorDescr(eReloadNotSynchronised, {c->GetNameText(), alias});
       continue;
     }
@@ -214,7 +213,7 @@ void TReloadForTransaction::BlobChanged(std::int64_t rowId) {
   if (!row || row->IsEmpty()) ReloadAssert("no DBSYNCINTBLOBS row " + std::to_string(rowId));
   row->First();
   TReferentCollection* c = CollectionByRefNo(row->FieldByName("REFNO").AsInteger());
-  if (c == nullptr || c->SyncMode != TReferentCollection::smDBSync || !ServesAlias(c, alias_)) return;
+  if (c == nullptr || c->GetSyncMode() != TReferentCollection::smDBSync || !ServesAlias(c, alias_)) return;
   std::lock_guard<std::mutex> g(lock_);
   PushItem({rfIdent | rfVersion | rfBlob, c, row->FieldByName("IDENT").AsInteger(), 0,
             static_cast<std::uint32_t>(row->FieldByName("DATAVERSION").AsLargeInt()),
@@ -336,8 +335,7 @@ void TReloadForTransaction::Reload(const TReloadItem& entry) {
   const std::uint32_t version = (entry.Flags & rfVersion) ? entry.DataVersion : 0;
   if (entry.Flags & rfBlob) {
     // Only the blob: the item's own row written with it is covered.
-    if (auto* item = static_cast<TReferentItem*>(c->FindItem(entry.Ident)))
-      item->BlobChanged(entry.BlobName, "", version);
+    if (auto* item = c->Find(entry.Ident)) item->BlobChanged(entry.BlobName, "", version);
   } else if (entry.Flags & rfIdent) {
     const TVarRec ident(entry.Ident);
     intf->readItemsByCondition(c, "DATABASEITEMID = ?", version, std::span<const TVarRec>(&ident, 1));
@@ -455,7 +453,7 @@ void TReloadForTransaction::ReloadCollections(const std::vector<std::string>& na
     for (const std::string& name : names) {
       TReferentCollection* c = FindCollectionByName(name, true, true);
       if (!ServesAlias(c, alias_)) continue;
-      if (c->SyncMode != TReferentCollection::smDBSync) {
+      if (c->GetSyncMode() != TReferentCollection::smDBSync) {
         ProcessErrorDescr(eReloadNotSynchronised, {c->GetNameText(), alias_});
         continue;
       }

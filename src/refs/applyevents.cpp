@@ -23,22 +23,20 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceProcessEvent{21, 0, 0, 0, 1, 0, "ProcessEvent(%s, %s, %s, ident=%d%s, data version=%d)"};
+tErrorDescr eTraceProcessEvent{
+    .Code = 21, .NoLastError = 1, .Format = "ProcessEvent(%s, %s, %s, ident=%d%s, data version=%d)"};
 tErrorDescr eTraceIgnored{
-    21, 0, 0, 0, 1, 0, "Collection %s. ProcessEvent(%s, %s, ident=%d%s) IGNORED. Data version=%d"};
-tErrorDescr eTraceIsSended{21, 0, 0, 0, 1, 0, "Item %s(id=%d) isSended in collection %s"};
-tErrorDescr eTraceModified{21, 0, 0, 0, 1, 0, "%s process seItemModified* %s(%d)%s"};
-tErrorDescr eTraceNewItem{21, 0, 0, 0, 1, 0, "New Item %d in collection %s"};
-tErrorDescr eTraceVersionChanged{21, 0, 0, 0, 1, 0, "%s - data version changed from %d to %d"};
-tErrorDescr eTraceRunProc{33, 0, 0, 0, 1, 0, "seCollectionRunProc %s(%s)"};
-tErrorDescr eTraceCheckDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
-tErrorDescr eTraceReadRecord{421, 0, 0, 0, 1, 0, "RPC function RefReadRecord: %s(%s)"};
+    .Code = 21, .NoLastError = 1, .Format = "Collection %s. ProcessEvent(%s, %s, ident=%d%s) IGNORED. Data version=%d"};
+tErrorDescr eTraceIsSended{.Code = 21, .NoLastError = 1, .Format = "Item %s(id=%d) isSended in collection %s"};
+tErrorDescr eTraceModified{.Code = 21, .NoLastError = 1, .Format = "%s process seItemModified* %s(%d)%s"};
+tErrorDescr eTraceNewItem{.Code = 21, .NoLastError = 1, .Format = "New Item %d in collection %s"};
+tErrorDescr eTraceVersionChanged{.Code = 21, .NoLastError = 1, .Format = "%s - data version changed from %d to %d"};
+tErrorDescr eTraceRunProc{.Code = 33, .NoLastError = 1, .Format = "seCollectionRunProc %s(%s)"};
+tErrorDescr eTraceReadRecord{.Code = 421, .NoLastError = 1, .Format = "RPC function RefReadRecord: %s(%s)"};
 tErrorDescr eApplyReadRecordFailed{
-    421, 0, 0, 0, 1, 0, "Exception %s(%s) during execution of RPC function RefReadRecord"};
-tErrorDescr eDeleteWhileEditing{
-    416, 0, 0, 0, 1, 0, "Deletion notification received in collection %s, while item %s(%s) was being updated"};
-tErrorDescr eVersionAlready{347, 0, 0, 0, 1, 0, "Collection %s: data version %d received, but version is %d already"};
-tErrorDescr eDaemonError{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
+    .Code = 421, .NoLastError = 1, .Format = "Exception %s(%s) during execution of RPC function RefReadRecord"};
+tErrorDescr eVersionAlready{
+    .Code = 347, .NoLastError = 1, .Format = "Collection %s: data version %d received, but version is %d already"};
 
 // The GUID of the classifier-item interface, whose main parent the trace names.
 constexpr TGUID kClassifierItemGUID = TGUID::Parse("{B7F909EE-AE7B-40F7-B71A-5718EF155C3C}");
@@ -213,7 +211,7 @@ bool TReferentCollection::ReadNewItem(int32_t ident) {
   if (!IsServerSynchronised() || DeferredSource != nullptr) return true;
   try {
     if (!Synchronizer->ReadRecord(nullptr, ident, false, false)) return false;
-    auto* item = static_cast<TReferentItem*>(FindItem(ident));
+    auto* item = Find(ident);
     if (item == nullptr) return false;
     if (Loaded) NotifyAfter(ident, item, 0, nullptr, 1, nInserted);
     AddToIndexes(item);
@@ -236,7 +234,7 @@ bool TReferentCollection::ReadNewItemWithProps(int32_t ident, const std::string&
     if (item == nullptr) return false;
     if (Loaded) item->SetFlag(TReferentItem::rfNew, true);
     if (!item->CancelEdit(data)) return false;
-    item = static_cast<TReferentItem*>(FindItem(ident));
+    item = Find(ident);
     if (item == nullptr) return false;
     if (Loaded) NotifyAfter(ident, item, 0, nullptr, 1, nInserted);
     AddToIndexes(item);
@@ -282,7 +280,7 @@ void TReferentCollection::ApplyBlobModified(const std::string& server, TRefEvent
     SetVersion(version);
     return;
   }
-  auto* item = static_cast<TReferentItem*>(FindItem(event.Ident));
+  auto* item = Find(event.Ident);
   bool notify = item != nullptr && !FromThisStation(event);
   const std::string blobName = event.GetDataString();
   if (IsRefServer && HasLocalSource() && IsServerSynchronised() && notify) {
@@ -295,7 +293,7 @@ void TReferentCollection::ApplyBlobModified(const std::string& server, TRefEvent
         bool wasFree = false;
         while (!locks->AddRecordLock(event.Ident, wasFree)) PauseChecked(20);
         taken = wasFree;
-        item = static_cast<TReferentItem*>(FindItem(event.Ident));
+        item = Find(event.Ident);
         if (item != nullptr) item->FetchBlobFromServer(blobName, event.Source, version);
       }
     } catch (const TTaskTerminate&) {
@@ -321,7 +319,7 @@ void TReferentCollection::ApplyOtherModified(TRefEventUserInfo& event) {
     SetVersion(version);
     return;
   }
-  auto* item = static_cast<TReferentItem*>(FindItem(event.Ident));
+  auto* item = Find(event.Ident);
   bool notify = item != nullptr && !FromThisStation(event);
   bool ok = true;
   if (IsRefServer && Provider != nullptr && IsServerSynchronised() && notify) {

@@ -14,9 +14,12 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eParentLoop{410, 1, 0, 0, 1, 0, "Can't add item %d as child of item %d, parent loop in collection %s"};
+tErrorDescr eParentLoop{.Code = 410,
+                        .Raise = 1,
+                        .NoLastError = 1,
+                        .Format = "Can't add item %d as child of item %d, parent loop in collection %s"};
 tErrorDescr eParentLoopLoading{
-    464, 0, 0, 0, 1, 0, "Can't add item %d as child of item %d, parent loop in collection %s"};
+    .Code = 464, .NoLastError = 1, .Format = "Can't add item %d as child of item %d, parent loop in collection %s"};
 
 constexpr const char* kChildReferentUnit = "STANDART/ChildReferent";
 
@@ -85,7 +88,7 @@ bool TCustomChildReferentCollectionHelper::NeedsRebuild() const {
   if (stale_) return true;
   if (Collection == nullptr) return false;
   // Items entering a loading or bulk-filling collection reach no index.
-  return (!Collection->IsLoaded() || Collection->IsUpdating()) && builtStamp_ != Collection->ItemsStamp;
+  return (!Collection->IsLoaded() || Collection->IsUpdating()) && builtStamp_ != Collection->GetItemsStamp();
 }
 
 void TCustomChildReferentCollectionHelper::Rebuild() {
@@ -97,7 +100,7 @@ void TCustomChildReferentCollectionHelper::Rebuild() {
   }
   TRefCollectionIndex::Rebuild();
   stale_ = false;
-  builtStamp_ = Collection->ItemsStamp;
+  builtStamp_ = Collection->GetItemsStamp();
 }
 
 void TCustomChildReferentCollectionHelper::Clear() {
@@ -307,9 +310,9 @@ void TChildReferentCollectionHelper::ClearChildParent(TReferentItem* parent, TRe
 void SetParentPropValue(TReferentItem* item, std::string_view propName, int32_t& stored, int32_t value) {
   TReferentCollection* collection = item ? item->GetCollection() : nullptr;
   std::vector<TRefCollectionIndex*> serving;
-  if (collection && collection->Indexes)
-    for (int32_t i = 0; i < collection->Indexes->Count(); ++i)
-      if (TRefCollectionIndex* index = collection->Indexes->At(i); index->ServesProperty(propName))
+  if (collection && collection->GetIndexes())
+    for (int32_t i = 0; i < collection->GetIndexes()->Count(); ++i)
+      if (TRefCollectionIndex* index = collection->GetIndexes()->At(i); index->ServesProperty(propName))
         serving.push_back(index);
   if (serving.empty()) {
     stored = value;

@@ -19,32 +19,31 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eBadChildIdent{364, 1, 0, 0, 1, 0, "Bad child item identifier %d for parent %d in %s"};
+tErrorDescr eBadChildIdent{
+    .Code = 364, .Raise = 1, .NoLastError = 1, .Format = "Bad child item identifier %d for parent %d in %s"};
 tErrorDescr eNewChildNotLeaf{
-    450, 0, 0, 0, 1, 0, "Can not add new child (state=isNew) from %s to item %s(%d), parent is not LeafCollection"};
-tErrorDescr eGetUserNameFailed{4144, 0, 0, 0, 1, 0, "GetUserName for %s(%d) catched %s(%s)"};
-tErrorDescr eTraceAddChild{27, 0, 0, 0, 1, 0, "TClassifier.InternalRefAddChild - %d adding to %s(%d)"};
-tErrorDescr eTraceChildExists{21,
-                              0,
-                              0,
-                              0,
-                              1,
-                              0,
-                              "TClassifier.InternalRefAddChild called from %s for already existing child %d at parent "
-                              "%d in %s. Skip adding and notifications."};
-tErrorDescr eTraceChildAbsent{33,
-                              0,
-                              0,
-                              0,
-                              1,
-                              0,
-                              "TClassifier.InternalRefDelChild called from server \"%s\" for already absent child "
-                              "%d at parent %d in %s."};
+    .Code = 450,
+    .NoLastError = 1,
+    .Format = "Can not add new child (state=isNew) from %s to item %s(%d), parent is not LeafCollection"};
+tErrorDescr eGetUserNameFailed{.Code = 4144, .NoLastError = 1, .Format = "GetUserName for %s(%d) catched %s(%s)"};
+tErrorDescr eTraceAddChild{
+    .Code = 27, .NoLastError = 1, .Format = "TClassifier.InternalRefAddChild - %d adding to %s(%d)"};
+tErrorDescr eTraceChildExists{
+    .Code = 21,
+    .NoLastError = 1,
+    .Format =
+        "TClassifier.InternalRefAddChild called from %s for already existing child %d at parent "
+        "%d in %s. Skip adding and notifications."};
+tErrorDescr eTraceChildAbsent{.Code = 33,
+                              .NoLastError = 1,
+                              .Format =
+                                  "TClassifier.InternalRefDelChild called from server \"%s\" for already absent child "
+                                  "%d at parent %d in %s."};
 
-tErrorDescr eTraceAfterAddChild{21, 0, 0, 0, 1, 0, "TClassifierItem.AfterAddChild"};
-tErrorDescr eTracePostChildAdded{27, 0, 0, 0, 1, 0, "TClassifierItem.PostChildAdded"};
-tErrorDescr eTracePostChildDeleted{21, 0, 0, 0, 1, 0, "TClassifierItem.PostChildDeleted"};
-tErrorDescr eTraceInsertedParentInfo{27, 0, 0, 0, 1, 0, "ProcessInsertedParentInfo"};
+tErrorDescr eTraceAfterAddChild{.Code = 21, .NoLastError = 1, .Format = "TClassifierItem.AfterAddChild"};
+tErrorDescr eTracePostChildAdded{.Code = 27, .NoLastError = 1, .Format = "TClassifierItem.PostChildAdded"};
+tErrorDescr eTracePostChildDeleted{.Code = 21, .NoLastError = 1, .Format = "TClassifierItem.PostChildDeleted"};
+tErrorDescr eTraceInsertedParentInfo{.Code = 27, .NoLastError = 1, .Format = "ProcessInsertedParentInfo"};
 
 constexpr const char* kClassifUnit = "STANDART/classif";
 
@@ -414,7 +413,7 @@ void TClassifier::SetChildMode(uint8_t mode) {
 const TPropInfo* TClassifier::GetParentPropInfo() {
   if (ParentPropInfoKnown) return ParentPropInfoCache;
   if (GetCount() > 0) {
-    auto* first = static_cast<TReferentItem*>(GetItem(0));
+    auto* first = Item(0);
     ParentPropInfoCache = first->ClassType()->FindProperty(ParentFieldNameOf(first->ClassType()));
   } else if (ItemClass && ItemClass->InheritsFrom(TClassifierItem::StaticClass())) {
     ParentPropInfoCache = ItemClass->FindProperty(ParentFieldNameOf(ItemClass));
@@ -471,8 +470,9 @@ void TClassifier::ProcessSyncEvent(const std::string& server, TRefEventUserInfo&
         return;
       }
       SetVersion(static_cast<uint32_t>(event.DataVersion));
-      if (Synchronizer)
-        Synchronizer->SendEvent(&event, Synchronizer->GetEventClients(event.EventType, event.Ident), false);
+      if (GetSynchronizerObject())
+        GetSynchronizerObject()->SendEvent(
+            &event, GetSynchronizerObject()->GetEventClients(event.EventType, event.Ident), false);
       return;
     case seItemChildsChanged:
       AssertFailed("Not implemented", kClassifUnit, __LINE__);
@@ -501,7 +501,7 @@ void TClassifier::InternalLoadFromProvider(bool wasLoaded) {
 void TClassifier::InternalLoadFromServer(bool& cleared, bool force) {
   for (int32_t i = 0; i < LeafCollections->Count(); ++i) {
     TReferentCollection* leaf = LeafCollections->GetCollection(i);
-    if (leaf != nullptr && leaf != this && !leaf->LoadedFromServer)
+    if (leaf != nullptr && leaf != this && !leaf->IsLoadedFromServer())
       leaf->LoadFromServer(false, "InternalLoadFromServer: load leaf collection");
   }
   TReferentCollection::InternalLoadFromServer(cleared, force);
@@ -824,7 +824,7 @@ TReferentItem* FindChildByIdent(TReferentItem* node, int32_t ident) {
   TLeafCollections& leaves = classifier->GetLeafCollections();
   for (int32_t i = 0; i < leaves.Count(); ++i) {
     TReferentCollection* leaf = leaves.GetCollection(i);
-    auto* item = leaf ? static_cast<TReferentItem*>(leaf->FindItem(ident)) : nullptr;
+    auto* item = leaf ? leaf->Find(ident) : nullptr;
     if (item != nullptr && HasChild(node, item)) return item;
   }
   return nullptr;

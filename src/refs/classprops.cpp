@@ -149,7 +149,7 @@ struct TRefPropCache {
       if (l.RefNo >= 0 && l.RefNo < kRefNoCount) c = RefCollectionTable()[size_t(l.RefNo)];
       if (c == nullptr) c = CollectionByRefNo(l.RefNo);
       if (c != l.Collection) return false;
-      if (c != nullptr && (c->ItemsStamp != l.ItemsStamp || c->GetVersionValue() != l.Version)) return false;
+      if (c != nullptr && (c->GetItemsStamp() != l.ItemsStamp || c->GetVersionValue() != l.Version)) return false;
     }
     return true;
   }
@@ -198,13 +198,13 @@ std::unique_ptr<TRefPropCache> BuildCache(TClass cls, bool applyFilters) {
   for (const TRefPropType& type : TypesOf(cls)) {
     if (type.Getter == nullptr || type.Setter == nullptr) continue;
     TReferentCollection* collection = CollectionByRefNo(type.RefNo);
-    cache->Links.push_back({type.RefNo, collection, collection ? collection->ItemsStamp : 0,
+    cache->Links.push_back({type.RefNo, collection, collection ? collection->GetItemsStamp() : 0,
                             collection ? collection->GetVersionValue() : 0});
     if (collection == nullptr) continue;
     std::vector<std::pair<std::string, TReferentItem*>> items;
     items.reserve(static_cast<size_t>(collection->GetCount()));
     for (int32_t i = 0; i < collection->GetCount(); ++i) {
-      auto* item = static_cast<TReferentItem*>(collection->GetItem(i));
+      auto* item = collection->Item(i);
       if (applyFilters && type.ItemFilter != nullptr && !type.ItemFilter(cls, item)) continue;
       items.emplace_back(item->GetItemName(), item);
     }

@@ -17,18 +17,15 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceGetCached{21, 0, 0, 0, 1, 0, "GetCachedData(%s, %s)"};
-tErrorDescr eTraceHaveNone{21, 0, 0, 0, 1, 0, "getCollectionDataFromCache(%s) have none"};
-tErrorDescr eTraceFromCache{21,
-                            0,
-                            0,
-                            0,
-                            1,
-                            0,
-                            "getCollectionDataFromCache(AGetLatestVersion=%s, have %s version %d while latest=%d), "
-                            "returns %s"};
-tErrorDescr eTraceUpdate{21, 0, 0, 0, 1, 0, "UpdateCachedItem(%s, %s, %d)"};
-tErrorDescr eWriteFailed{458, 1, 0, 0, 1, 0, "Error writing collection %s: %s(%s)"};
+tErrorDescr eTraceGetCached{.Code = 21, .NoLastError = 1, .Format = "GetCachedData(%s, %s)"};
+tErrorDescr eTraceHaveNone{.Code = 21, .NoLastError = 1, .Format = "getCollectionDataFromCache(%s) have none"};
+tErrorDescr eTraceFromCache{.Code = 21,
+                            .NoLastError = 1,
+                            .Format =
+                                "getCollectionDataFromCache(AGetLatestVersion=%s, have %s version %d while latest=%d), "
+                                "returns %s"};
+tErrorDescr eTraceUpdate{.Code = 21, .NoLastError = 1, .Format = "UpdateCachedItem(%s, %s, %d)"};
+tErrorDescr eWriteFailed{.Code = 458, .Raise = 1, .NoLastError = 1, .Format = "Error writing collection %s: %s(%s)"};
 
 TCollectionDatasCacheClass gCacheClass;
 std::unique_ptr<TCollectionDatasCache> gCache;

@@ -22,11 +22,14 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceGetBlobPart{33, 0, 0, 0, 1, 0, "GetBlobPart %s %s(%s)"};
-tErrorDescr eTraceForceWrite{21, 0, 0, 0, 1, 0, "Force write collection %s"};
-tErrorDescr eTraceBlobsReceiving{21, 0, 0, 0, 1, 0, "Receiving blobs for collection %s from server %s"};
+tErrorDescr eTraceGetBlobPart{.Code = 33, .NoLastError = 1, .Format = "GetBlobPart %s %s(%s)"};
+tErrorDescr eTraceForceWrite{.Code = 21, .NoLastError = 1, .Format = "Force write collection %s"};
+tErrorDescr eTraceBlobsReceiving{
+    .Code = 21, .NoLastError = 1, .Format = "Receiving blobs for collection %s from server %s"};
 tErrorDescr eTraceBlobsReceived{
-    21, 0, 0, 0, 1, 0, "Blobs for collection %s loaded from %s (data size: %d) and writed to local database"};
+    .Code = 21,
+    .NoLastError = 1,
+    .Format = "Blobs for collection %s loaded from %s (data size: %d) and writed to local database"};
 
 // Record flags of the blob stream.
 constexpr uint8_t kStarted = 0x01;  // an item began at offset 0 in this stream
@@ -69,7 +72,7 @@ void TReferentCollection::WriteBlobParts(TStream& stream, const std::string& nam
   bool written = false;
   std::string part;
   for (; index < GetCount(); ++index) {
-    auto* item = static_cast<TReferentItem*>(GetItem(index));
+    auto* item = Item(index);
     nextIdent = item->GetIdent();
     if (written) {
       const int64_t left = int64_t(maxSize) - stream.Size();
@@ -129,7 +132,7 @@ void TReferentCollection::ReadBlobParts(const std::string& name, TStream& stream
     if (length < 0 || int64_t(length) > stream.Size() - stream.Position()) throw EReadError("Stream read error");
     data.resize(size_t(length));
     if (length > 0) stream.ReadBuffer(data.data(), length);
-    auto* item = static_cast<TReferentItem*>(FindItem(ident));
+    auto* item = Find(ident);
     if (item != nullptr && ident != 0) item->PutBlobPart(name, data, false, flags, offset, std::string(), true);
     if (idle) SafeIdle(false, "LoadBlobs");
   }

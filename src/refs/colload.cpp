@@ -29,44 +29,51 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eNoName{384, 1, 0, 0, 1, 0, "An attempt to load collection without name was executed"};
-tErrorDescr eIdentOutOfRange{
-    454, 0, 0, 0, 1, 0, "Item ident %d is not valid for collection %s, because it is not in range [%d..%d]"};
-tErrorDescr eDuplicateRecord{381, 0, 0, 0, 1, 0, "%s: Item with id %d already exists. Item ignored in %s."};
-tErrorDescr eProviderLoad{354, 0, 0, 0, 1, 0, "LoadFromProvider %s(#%d) %s(%s)"};
-tErrorDescr eDeletedOnLoad{359, 0, 0, 0, 1, 0, "Collection %s: %d items deleted on loading"};
-tErrorDescr eItemLoadError{
-    436, 0, 0, 0, 1, 0, "Error loading item %s(%s) from server %s in collection %s, to rearaise=%d"};
-tErrorDescr eLoadError{436, 0, 0, 0, 1, 0, "Error loading item from server %s in collection %s, to rearaise=%d"};
-tErrorDescr eCannotDelete{446, 0, 0, 0, 1, 0, "Can not delete item %d in collection %s (Internal error)."};
+tErrorDescr eNoName{
+    .Code = 384, .Raise = 1, .NoLastError = 1, .Format = "An attempt to load collection without name was executed"};
+tErrorDescr eProviderLoad{.Code = 354, .NoLastError = 1, .Format = "LoadFromProvider %s(#%d) %s(%s)"};
+tErrorDescr eDeletedOnLoad{.Code = 359, .NoLastError = 1, .Format = "Collection %s: %d items deleted on loading"};
+tErrorDescr eItemLoadError{.Code = 436,
+                           .NoLastError = 1,
+                           .Format = "Error loading item %s(%s) from server %s in collection %s, to rearaise=%d"};
+tErrorDescr eLoadError{
+    .Code = 436, .NoLastError = 1, .Format = "Error loading item from server %s in collection %s, to rearaise=%d"};
+tErrorDescr eCannotDelete{
+    .Code = 446, .NoLastError = 1, .Format = "Can not delete item %d in collection %s (Internal error)."};
 
-tErrorDescr eServerLoad{398, 0, 0, 0, 1, 0, "Error loading collection %s from server %s"};
-tErrorDescr eTraceFromServer{24, 0, 0, 0, 1, 0, "Col.LoadFromServer for %s(#%d), v%d, called from %s"};
-tErrorDescr eTraceServerOnly{24, 0, 0, 0, 1, 0, "LoadFromServerOnly %s(#%d) from server (caller=%s)"};
-tErrorDescr eTraceServerOnlyDone{24, 0, 0, 0, 1, 0, "LoadFromServerOnly finished for %s"};
-tErrorDescr eTraceInternalServer{33, 0, 0, 0, 1, 0, "InternalLoadFromServer %s(%s)"};
+tErrorDescr eServerLoad{.Code = 398, .NoLastError = 1, .Format = "Error loading collection %s from server %s"};
+tErrorDescr eTraceFromServer{
+    .Code = 24, .NoLastError = 1, .Format = "Col.LoadFromServer for %s(#%d), v%d, called from %s"};
+tErrorDescr eTraceServerOnly{
+    .Code = 24, .NoLastError = 1, .Format = "LoadFromServerOnly %s(#%d) from server (caller=%s)"};
+tErrorDescr eTraceServerOnlyDone{.Code = 24, .NoLastError = 1, .Format = "LoadFromServerOnly finished for %s"};
+tErrorDescr eTraceInternalServer{.Code = 33, .NoLastError = 1, .Format = "InternalLoadFromServer %s(%s)"};
 tErrorDescr eTraceReceiving{
-    21,
-    0,
-    0,
-    0,
-    1,
-    0,
-    "TReferentCollection.InternalLoadFromServer %s(#%d): receiving from %s (local data version: %d)"};
+    .Code = 21,
+    .NoLastError = 1,
+    .Format = "TReferentCollection.InternalLoadFromServer %s(#%d): receiving from %s (local data version: %d)"};
 tErrorDescr eTraceReceived{
-    21, 0, 0, 0, 1, 0, "TReferentCollection.InternalLoadFromServer %s(#%d) received %d bytes for v%d, processing..."};
-tErrorDescr eTraceServerLoaded{21, 0, 0, 0, 1, 0, "TReferentCollection.InternalLoadFromServer loaded %s"};
-tErrorDescr eTraceServerFinished{21, 0, 0, 0, 1, 0, "TReferentCollection.InternalLoadFromServer finished for %s(#%d)"};
-tErrorDescr eTraceDeferredBlob{33, 0, 0, 0, 1, 0, "TReferentCollection.RereadDeffered SetBlob %s(%s)"};
-tErrorDescr eTraceFromProvider{24, 0, 0, 0, 1, 0, "LoadFromProvider %s(#%d)"};
-tErrorDescr eTraceProviderDone{24, 0, 0, 0, 1, 0, "LoadFromProvider %s(#%d) finished (%d items, v%d, %d msecs)"};
-tErrorDescr eTraceInternalProvider{24, 0, 0, 0, 1, 0, "InternalLoadFromProvider %s(#%d, v%d)"};
-tErrorDescr eTraceInternalLoading{24, 0, 0, 0, 1, 0, "Internal loading collection %s"};
-tErrorDescr eTraceInternalDone{24, 0, 0, 0, 1, 0, "InternalLoadFromProvider finished for %s, WasLoaded=%s"};
-tErrorDescr eTraceLoadFromStream{33, 0, 0, 0, 1, 0, "LoadFromStream %s(%s)"};
-tErrorDescr eTraceColLoadFromStream{33, 0, 0, 0, 1, 0, "TReferentCollection.LoadFromStream %s(%s)"};
-tErrorDescr eTraceLoadingException{33, 0, 0, 0, 1, 0, "LoadingException %s(%s)"};
-tErrorDescr eTraceDeleteNotLoaded{33, 0, 0, 0, 1, 0, "DeleteNotLoadedItem %s(%s)"};
+    .Code = 21,
+    .NoLastError = 1,
+    .Format = "TReferentCollection.InternalLoadFromServer %s(#%d) received %d bytes for v%d, processing..."};
+tErrorDescr eTraceServerLoaded{
+    .Code = 21, .NoLastError = 1, .Format = "TReferentCollection.InternalLoadFromServer loaded %s"};
+tErrorDescr eTraceServerFinished{
+    .Code = 21, .NoLastError = 1, .Format = "TReferentCollection.InternalLoadFromServer finished for %s(#%d)"};
+tErrorDescr eTraceDeferredBlob{
+    .Code = 33, .NoLastError = 1, .Format = "TReferentCollection.RereadDeffered SetBlob %s(%s)"};
+tErrorDescr eTraceFromProvider{.Code = 24, .NoLastError = 1, .Format = "LoadFromProvider %s(#%d)"};
+tErrorDescr eTraceProviderDone{
+    .Code = 24, .NoLastError = 1, .Format = "LoadFromProvider %s(#%d) finished (%d items, v%d, %d msecs)"};
+tErrorDescr eTraceInternalProvider{.Code = 24, .NoLastError = 1, .Format = "InternalLoadFromProvider %s(#%d, v%d)"};
+tErrorDescr eTraceInternalLoading{.Code = 24, .NoLastError = 1, .Format = "Internal loading collection %s"};
+tErrorDescr eTraceInternalDone{
+    .Code = 24, .NoLastError = 1, .Format = "InternalLoadFromProvider finished for %s, WasLoaded=%s"};
+tErrorDescr eTraceLoadFromStream{.Code = 33, .NoLastError = 1, .Format = "LoadFromStream %s(%s)"};
+tErrorDescr eTraceColLoadFromStream{
+    .Code = 33, .NoLastError = 1, .Format = "TReferentCollection.LoadFromStream %s(%s)"};
+tErrorDescr eTraceLoadingException{.Code = 33, .NoLastError = 1, .Format = "LoadingException %s(%s)"};
+tErrorDescr eTraceDeleteNotLoaded{.Code = 33, .NoLastError = 1, .Format = "DeleteNotLoadedItem %s(%s)"};
 
 constexpr const char* kEmptyGUID = "{00000000-0000-0000-0000-000000000000}";
 
@@ -207,7 +214,7 @@ void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
   request.LockTable = !TableLockOwner.empty() && SameText(TableLockOwner, StationName);
   if (!request.LockTable && LockedCount > 0)
     for (int32_t i = 0; i < GetCount(); ++i) {
-      auto* item = static_cast<TReferentItem*>(GetItem(i));
+      auto* item = Item(i);
       if (item->HasFlag(TReferentItem::rfLocked)) request.LockIdents.push_back(item->GetIdent());
     }
   request.OneItemIdent = OneItemIdent;
@@ -365,7 +372,7 @@ void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
                                  [](const TSeen& s, int32_t id) { return s.ident < id; });
       if (it != snapshot.end() && it->ident == ident && !it->seen) {
         it->seen = true;
-        item = static_cast<TReferentItem*>(FindItem(ident));
+        item = Find(ident);
       }
       if (item == nullptr) {
         if (FindItem(ident) != nullptr) {
@@ -570,21 +577,18 @@ void TReferentCollection::SafeIdle(bool force, const std::string& reason) {
   const std::string name = Name;
   if (!RPCItems) RPCItems = std::make_unique<TStringList>();
   RPCItems->AddObject(Format("<SafeIdle for %s in %s>", {reason, GetTaskName(GetTaskHandle())}), this);
-  try {
-    if (force)
-      TaskYieldAfterSleep(true);
-    else
-      TaskYieldIfDue();
-  } catch (...) {
-    if (FindCollectionByName(name, false, false) == this) {
-      const int i = RPCItems->IndexOfObject(this);
-      if (i >= 0) RPCItems->Delete(i);
-    }
-    throw;
-  }
+  // The entry goes with the yield however it ends, unless the collection
+  // was taken out of the registry meanwhile (its lists went with it).
+  ScopeExit unlist([&] {
+    if (FindCollectionByName(name, false, false) != this) return;
+    const int i = RPCItems->IndexOfObject(this);
+    if (i >= 0) RPCItems->Delete(i);
+  });
+  if (force)
+    TaskYieldAfterSleep(true);
+  else
+    TaskYieldIfDue();
   if (name.empty() || FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionDeleted, {name});
-  const int i = RPCItems->IndexOfObject(this);
-  if (i >= 0) RPCItems->Delete(i);
 }
 
 }  // namespace vq

@@ -10,8 +10,6 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eDuplicateIgnored{381, 0, 0, 0, 1, 0, "%s: Item with id %d already exists. Item ignored in %s."};
-
 constexpr const char* kDataProviderUnit = "STANDART/refprov";
 
 [[noreturn]] void NotImplemented(const char* what, int line) { AssertFailed(what, kDataProviderUnit, line); }
@@ -69,7 +67,7 @@ TFieldedSortCollection::TFieldedSortCollection(TClass itemClass, int32_t capacit
 
 void TFieldedSortCollection::DuplicateError(int32_t key) {
   if (!Updating) TSortCollection::DuplicateError(key);
-  ProcessErrorDescr(eDuplicateIgnored, {"TFieldedSortCollection.DuplicateError", key, GetCollectionName()});
+  ProcessErrorDescr(eDuplicateRecord, {"TFieldedSortCollection.DuplicateError", key, GetCollectionName()});
 }
 
 // --- TDataProvider

@@ -25,24 +25,31 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eExclusiveTimedOut{
-    445, 1, 0, 0, 1, 0, "Waiting exclusive mode for collection %s for \"%s\" timed out. Task=%s"};
-tErrorDescr eExclusiveWaiting{363,
-                              0,
-                              0,
-                              0,
-                              1,
-                              0,
-                              "Waiting exclusive mode for collection %s for \"%s\" has been going on for 10 seconds. "
-                              "Now it busy: %s. Task=%s"};
+tErrorDescr eExclusiveTimedOut{.Code = 445,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Waiting exclusive mode for collection %s for \"%s\" timed out. Task=%s"};
+tErrorDescr eExclusiveWaiting{
+    .Code = 363,
+    .NoLastError = 1,
+    .Format =
+        "Waiting exclusive mode for collection %s for \"%s\" has been going on for 10 seconds. "
+        "Now it busy: %s. Task=%s"};
 tErrorDescr eExclusiveNoSwitch{
-    372, 1, 0, 0, 1, 0, "Exclusive mode was requested (%s) for collection %s in \"no switch\" mode, Task=%s"};
-tErrorDescr eLockTableTimeout{438, 0, 0, 0, 1, 0, "Lock table %s timeout."};
-tErrorDescr eZapNoLock{393, 1, 0, 0, 1, 0, "Can not lock table to zap collection %s"};
-tErrorDescr eZapEditing{392, 1, 0, 0, 1, 0, "Can not zap collection %s, some items are being edited"};
+    .Code = 372,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Exclusive mode was requested (%s) for collection %s in \"no switch\" mode, Task=%s"};
+tErrorDescr eLockTableTimeout{.Code = 438, .NoLastError = 1, .Format = "Lock table %s timeout."};
+tErrorDescr eZapNoLock{.Code = 393, .Raise = 1, .NoLastError = 1, .Format = "Can not lock table to zap collection %s"};
+tErrorDescr eZapEditing{
+    .Code = 392, .Raise = 1, .NoLastError = 1, .Format = "Can not zap collection %s, some items are being edited"};
 tErrorDescr eZapChilds{
-    414, 1, 0, 0, 1, 0, "Error trying locally delete item %s(%s) in collection %s (childs exists in collection %s)."};
-tErrorDescr eTraceZapTable{33, 0, 0, 0, 1, 0, "ZapTable %s(%s)"};
+    .Code = 414,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Error trying locally delete item %s(%s) in collection %s (childs exists in collection %s)."};
+tErrorDescr eTraceZapTable{.Code = 33, .NoLastError = 1, .Format = "ZapTable %s(%s)"};
 
 constexpr int64_t kWarnAfterMs = 10000;
 
@@ -77,6 +84,32 @@ std::string TReferentCollection::ExclusiveBusyText(bool take) {
   }
   return lines.CommaText();
 }
+
+void TReferentCollection::NoteEditing(TReferentItem* item, bool editing) {
+  if (!EditingItems) return;
+  if (editing) {
+    EditingItems->AddObject(item->GetDebugName(), item);
+    return;
+  }
+  const int i = EditingItems->IndexOfObject(item);
+  if (i >= 0) EditingItems->Delete(i);
+  WakeExclusiveWaiters();
+}
+
+int32_t TReferentCollection::EditingItemCount() const { return EditingItems ? EditingItems->Count() : 0; }
+
+void TReferentCollection::NoteInRPC(TReferentItem* item, std::string_view reason) {
+  RPCItems->AddObject(std::string(reason), item);
+}
+
+void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
+  if (!RPCItems) return;
+  const int i = RPCItems->IndexOfObject(item);
+  if (i >= 0) RPCItems->Delete(i);
+  WakeExclusiveWaiters();
+}
+
+int32_t TReferentCollection::RPCItemCount() const { return RPCItems ? RPCItems->Count() : 0; }
 
 void TReferentCollection::WakeExclusiveWaiters() {
   for (TExclusiveWaiter* waiter : ExclusiveWaiters) {
@@ -225,7 +258,7 @@ void TReferentCollection::ReleaseOwnerLocks(const std::string& owner) {
   for (int32_t i = 0; i < list->GetCount(); ++i) {
     auto* entry = static_cast<TLockItem*>(list->At(i));
     if (entry->Kind != TLockItem::lkRecord) continue;
-    if (auto* item = static_cast<TReferentItem*>(FindItem(entry->GetIdent()))) item->UncountLock();
+    if (auto* item = Find(entry->GetIdent())) item->UncountLock();
   }
   FreeOwnerLocks(upper);
 }
@@ -242,7 +275,7 @@ bool TReferentCollection::LockItemList(const std::string& owner, std::string_vie
     std::memcpy(b, idents.data() + at, 4);
     const auto ident =
         static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    auto* item = static_cast<TReferentItem*>(FindItem(ident));
+    auto* item = Find(ident);
     if (item == nullptr) return undo();
     bool wasFree = false;
     if (!item->LocalLockRecord(owner, wasFree, 0, 0)) return undo();

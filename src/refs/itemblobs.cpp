@@ -30,23 +30,34 @@ VQ_END_CLASS
 namespace {
 
 tErrorDescr eBlobLockedByOther{
-    390, 1, 0, 0, 1, 0, "Can not store Blob to collection %s, record %s(%s) was locked by another server"};
-tErrorDescr eNoBlobField{394, 1, 0, 0, 1, 0, "There is no Blob field with name %s in collection %s"};
-tErrorDescr eBlobRecordMissing{
-    402, 1, 0, 0, 1, 0, "Can not load Blob from collection %s, record for item %s(%s) is not found"};
-tErrorDescr eStoreByIntf{
-    403, 1, 0, 0, 1, 0, "Can not store Blob %s in collection %s for item %s(%s) through FSaveLoadIntf"};
-tErrorDescr eStoreByProvider{
-    403, 1, 0, 0, 1, 0, "Can not store Blob %s in collection %s for item %s(%s) through provider"};
-tErrorDescr eEntryMissing{403, 1, 0, 0, 1, 0, "Can not store Blob in collection %s, entry is not found"};
-tErrorDescr eNewItemBlob{418, 1, 0, 0, 1, 0, "Can not store Blob of the new item before post."};
-tErrorDescr eBlobNotCopied{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
-tErrorDescr eTraceGetServBlob{33, 0, 0, 0, 1, 0, "GetServBLOB \"%s\" \"%s\" %s(%s)"};
-tErrorDescr eTraceBlobStreamClose{33, 0, 0, 0, 1, 0, "TRefBlobStream.Destroy %s(%s)"};
-tErrorDescr eTracePut{22, 0, 0, 0, 1, 0, "%s"};
-tErrorDescr eTracePutPart{22, 0, 0, 0, 1, 0, "PutBlobPart %s.%s (%d:%d, eof=%d)"};
-tErrorDescr eTraceWritePart{22, 0, 0, 0, 1, 0, "WriteBLOBPartToTable for %s.%s, id=%d, offset=%d, length=%d"};
-tErrorDescr eTraceProviderWrite{22, 0, 0, 0, 1, 0, "before DataProvider.WriteItemBlobPart for %s.%s"};
+    .Code = 390,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not store Blob to collection %s, record %s(%s) was locked by another server"};
+tErrorDescr eBlobRecordMissing{.Code = 402,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Can not load Blob from collection %s, record for item %s(%s) is not found"};
+tErrorDescr eStoreByIntf{.Code = 403,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Can not store Blob %s in collection %s for item %s(%s) through FSaveLoadIntf"};
+tErrorDescr eStoreByProvider{.Code = 403,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Can not store Blob %s in collection %s for item %s(%s) through provider"};
+tErrorDescr eEntryMissing{
+    .Code = 403, .Raise = 1, .NoLastError = 1, .Format = "Can not store Blob in collection %s, entry is not found"};
+tErrorDescr eNewItemBlob{
+    .Code = 418, .Raise = 1, .NoLastError = 1, .Format = "Can not store Blob of the new item before post."};
+tErrorDescr eTraceGetServBlob{.Code = 33, .NoLastError = 1, .Format = "GetServBLOB \"%s\" \"%s\" %s(%s)"};
+tErrorDescr eTraceBlobStreamClose{.Code = 33, .NoLastError = 1, .Format = "TRefBlobStream.Destroy %s(%s)"};
+tErrorDescr eTracePut{.Code = 22, .NoLastError = 1, .Format = "%s"};
+tErrorDescr eTracePutPart{.Code = 22, .NoLastError = 1, .Format = "PutBlobPart %s.%s (%d:%d, eof=%d)"};
+tErrorDescr eTraceWritePart{
+    .Code = 22, .NoLastError = 1, .Format = "WriteBLOBPartToTable for %s.%s, id=%d, offset=%d, length=%d"};
+tErrorDescr eTraceProviderWrite{
+    .Code = 22, .NoLastError = 1, .Format = "before DataProvider.WriteItemBlobPart for %s.%s"};
 
 void Trace22(const char* text) { ProcessErrorDescr(eTracePut, {std::string(text)}); }
 
@@ -62,11 +73,11 @@ std::string BlobCacheKey(TReferentCollection* c, const std::string& author, cons
 }
 
 // The save/load interface holds every blob field when there is no provider.
-bool InterfaceHoldsBlobs(TReferentCollection* c) { return c->Provider == nullptr && c->ItemSaveLoad; }
+bool InterfaceHoldsBlobs(TReferentCollection* c) { return c->GetProvider() == nullptr && c->GetItemSaveLoad(); }
 
 bool IsBlobField(TReferentCollection* c, const std::string& name) {
   int index;
-  return c != nullptr && c->BlobFields && c->BlobFields->Find(name, index);
+  return c != nullptr && c->GetBlobFields() && c->GetBlobFields()->Find(name, index);
 }
 
 // Cuts text to the part from offset of at most count bytes (-1: the rest).
@@ -229,7 +240,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
     }
     RaiseRefError(eBlobRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
   }
-  if (Collection->Provider == nullptr) return;
+  if (Collection->GetProvider() == nullptr) return;
   Collection->LockCollection();
   struct Unlock {
     TReferentCollection* c;
@@ -238,7 +249,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
   std::vector<int32_t> keys;
   Collection->GetProviderKey(this, keys);
   bool found = false;
-  Collection->Provider->ReadBlobPartFor(keys, part, found, count, offset, more, field);
+  Collection->GetProvider()->ReadBlobPartFor(keys, part, found, count, offset, more, field);
   if (!found) RaiseRefError(eBlobRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
 }
 
@@ -251,11 +262,11 @@ int32_t TReferentItem::ReadBlobFromTable(const std::string& field) {
     }
   }
   if (Ident == 0) return 0;
-  if (Collection->Provider == nullptr) return -1;
+  if (Collection->GetProvider() == nullptr) return -1;
   std::vector<int32_t> keys;
   Collection->GetProviderKey(this, keys);
   bool found = false;
-  const int64_t size = Collection->Provider->GetBlobSizeFor(keys, found, field);
+  const int64_t size = Collection->GetProvider()->GetBlobSizeFor(keys, found, field);
   if (!found) RaiseRefError(eBlobRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
   return int32_t(size);
 }
@@ -423,7 +434,7 @@ bool TReferentItem::BufferBlobPart(const std::string& field, std::string_view pa
     value.assign(part);
     return true;
   }
-  const std::string key = Format("%d-%d-%s", {int32_t(Collection->RefNo), Ident, field});
+  const std::string key = Format("%d-%d-%s", {int32_t(Collection->GetRefID()), Ident, field});
   auto& buffers = BlobBuffers();
   auto it = buffers.find(key);
   if (flags & bfFirst) {
@@ -454,7 +465,7 @@ void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_v
       RaiseRefError(eStoreByIntf, {field, Collection->GetNameText(), GetItemName(), GetCodeStr()});
     return;
   }
-  if (Collection->Provider != nullptr) {
+  if (Collection->GetProvider() != nullptr) {
     Collection->LockCollection();
     struct Unlock {
       TReferentCollection* c;
@@ -465,9 +476,9 @@ void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_v
     std::vector<int32_t> keys;
     Collection->GetProviderKey(this, keys);
     (void)clear;  // the providers here replace a field from its first part
-    if (!Collection->Provider->WriteBlobPartFor(keys, flags, offset, part, field))
+    if (!Collection->GetProvider()->WriteBlobPartFor(keys, flags, offset, part, field))
       RaiseRefError(eStoreByProvider, {field, Collection->GetNameText(), GetItemName(), GetCodeStr()});
-    Collection->Provider->MarkModified();
+    Collection->GetProvider()->MarkModified();
   }
 }
 
@@ -494,7 +505,7 @@ void TReferentItem::FetchBlobFromServer(const std::string& name, const std::stri
   if (Collection->HasRecordProvider()) {
     std::vector<int32_t> keys;
     Collection->GetProviderKey(this, keys);
-    if (!Collection->Provider->LocateKeys(keys)) RaiseRefError(eEntryMissing, {Collection->GetNameText()});
+    if (!Collection->GetProvider()->LocateKeys(keys)) RaiseRefError(eEntryMissing, {Collection->GetNameText()});
   }
   Collection->NotifyBefore(Ident, this, 0, nullptr, 1, nBlobChanged);
   int32_t handle = -1;
@@ -535,9 +546,9 @@ void TReferentItem::AssignBlobsFrom(TReferentItem* source, uint8_t origin, const
   if (Collection == nullptr || source == nullptr || Collection->IsServerSynchronised()) return;
   SetAllBlobNamesChanged(Collection);
   Collection->NotifyBefore(Ident, this, 0, nullptr, origin, nBlobChanged);
-  if (!HasFlag(rfNew) && Ident != 0 && Collection->BlobFields) {
-    for (int i = 0; i < Collection->BlobFields->Count(); ++i) {
-      const std::string name = Collection->BlobFields->Get(i);
+  if (!HasFlag(rfNew) && Ident != 0 && Collection->GetBlobFields()) {
+    for (int i = 0; i < Collection->GetBlobFields()->Count(); ++i) {
+      const std::string name = Collection->GetBlobFields()->Get(i);
       try {
         // A value that could not be read is not written: the target keeps
         // its own rather than losing it to an empty one.
@@ -546,7 +557,7 @@ void TReferentItem::AssignBlobsFrom(TReferentItem* source, uint8_t origin, const
         bool lockTaken = false;
         PutBlob(name, value, station, lockTaken, bfWhole, 0);
       } catch (const Exception& e) {
-        ProcessErrorDescr(eBlobNotCopied, {std::string("AssignBlobs"), std::string(e.ClassName()), e.Message()});
+        ProcessErrorDescr(eDaemonError, {std::string("AssignBlobs"), std::string(e.ClassName()), e.Message()});
       }
     }
   }

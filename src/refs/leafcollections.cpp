@@ -23,7 +23,7 @@ TReferentCollection* TLeafCollections::GetCollection(int32_t index) const {
 
 TReferentCollection* TLeafCollections::FindByRefNo(int32_t refNo) const {
   for (TReferentCollection* c : list_)
-    if (c->RefNo == refNo || c->RefNo == refNo + 1000) return c;
+    if (c->GetRefID() == refNo || c->GetRefID() == refNo + 1000) return c;
   return nullptr;
 }
 
@@ -61,8 +61,7 @@ void TLeafCollections::Added(TReferentCollection* collection) {
   if (Classifier->LeafChildMode == 2) Classifier->CreateOwnedHelper(Classifier->ParentFieldName, collection);
   TClassifierItem* root = Classifier->GetRoot();
   if (Classifier->IsLoaded() && Classifier->FlatTree && root != nullptr && (Classifier->Options & 2) != 0)
-    for (int32_t i = 0; i < collection->GetCount(); ++i)
-      root->LinkChild(static_cast<TReferentItem*>(collection->GetItem(i)));
+    for (int32_t i = 0; i < collection->GetCount(); ++i) root->LinkChild(collection->Item(i));
 }
 
 void TLeafCollections::Removed(TReferentCollection* collection) {
@@ -127,7 +126,7 @@ TReferentItem* TFlatTreeClassifierHelper::GetChildAt(TReferentItem* parent, int3
   };
   if (IsCashesList()) skip(-1);
   if (Collection == Classifier) skip(0);
-  return static_cast<TReferentItem*>(Collection->GetItem(index));
+  return Collection->Item(index);
 }
 
 void TFlatTreeClassifierHelper::ForEachChild(TReferentItem* parent, std::span<const TVarRec> args, bool& stop,
@@ -137,7 +136,7 @@ void TFlatTreeClassifierHelper::ForEachChild(TReferentItem* parent, std::span<co
   const bool own = Collection == Classifier;
   std::vector<TReferentItem*> children;
   for (int32_t i = 0; i < Collection->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(Collection->GetItem(i));
+    auto* item = Collection->Item(i);
     if ((cashes && item->GetIdent() == -1) || (own && item->GetIdent() == 0)) continue;
     children.push_back(item);
   }

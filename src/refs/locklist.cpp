@@ -38,7 +38,7 @@ TLockList::~TLockList() { FreeAll(); }
 
 TLockItems& TLockList::Shared() {
   if (Collection == nullptr) AssertFailed("Lock list without collection", "STANDART/referent", __LINE__);
-  return *Collection->LockItems;
+  return *Collection->GetLockItems();
 }
 
 void TLockList::Remove(TLockItem* entry) {
@@ -122,8 +122,8 @@ bool TLockList::UnlockWeak(int32_t ident) {
 void TLockList::FreeItem(void* p) {
   auto* entry = static_cast<TLockItem*>(p);
   if (entry == nullptr) return;
-  if (Collection != nullptr && Collection->LockItems) {
-    TLockItems& shared = *Collection->LockItems;
+  if (Collection != nullptr && Collection->GetLockItems() != nullptr) {
+    TLockItems& shared = *Collection->GetLockItems();
     if (TLockItem* all = shared.Find(entry->GetIdent())) {
       all->WeakCount -= entry->WeakCount;
       if (all->Kind == TLockItem::lkRecord || all->WeakCount <= 0) {

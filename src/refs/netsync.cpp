@@ -120,7 +120,7 @@ void TNetSynchronizer::CollectionDestroying() {
   }
   if (Collection->IsServerSynchronised()) {
     StopListening();
-    if (IsConnected() && Collection->LockedCount > 0) Remote().UnLockAll();
+    if (IsConnected() && Collection->GetLockedCount() > 0) Remote().UnLockAll();
   }
   if (ending) std::rethrow_exception(ending);
 }
@@ -241,8 +241,8 @@ void TNetSynchronizer::TakeAnswer(const TCollectionRequest& request, TRefGetColl
   answer.Version = a.Version;
   if (a.Elements >= 3) {
     if (request.ReadBlobFields && !a.BlobFields.empty()) {
-      if (!Collection->BlobFields) Collection->BlobFields = std::make_unique<TStringList>();
-      Collection->BlobFields->SetText(a.BlobFields);
+      Collection->EnsureBlobFields();
+      Collection->GetBlobFields()->SetText(a.BlobFields);
     }
     if (request.Subscribe) Listen(a.EventNumber);
   }
@@ -385,7 +385,7 @@ bool TNetSynchronizer::CallRemote(TRemoteCallRequest& request, const TArrayOfCon
 
 TReferentItem* TNetSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
                                                           bool checkLock, bool autoUnlock, TClass newItemClass) {
-  CheckRight(Collection->UpdateRight, station, true);
+  CheckRight(Collection->GetUpdateRight(), station, true);
   return TRefSynchronizer::InternalRefWriteRecordFO(ident, station, lockLost, checkLock, autoUnlock, newItemClass);
 }
 

@@ -14,9 +14,14 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eOutOfBounds{737, 1, 0, 0, 1, 0, "Priority property \"%s\", value: %d violates property bounds (%d, %d)"};
-tErrorDescr eDifferentGroups{
-    515, 1, 0, 0, 1, 0, "Can not move item '%s' on item '%s' since they belong to different groups."};
+tErrorDescr eOutOfBounds{.Code = 737,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Priority property \"%s\", value: %d violates property bounds (%d, %d)"};
+tErrorDescr eDifferentGroups{.Code = 515,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Can not move item '%s' on item '%s' since they belong to different groups."};
 
 constexpr const char* kPriorityColUnit = "STANDART/PriorityCol";
 
@@ -128,8 +133,7 @@ int32_t TCustomPriorityCollection::PriorityOf(TReferentItem* item) {
 int32_t TCustomPriorityCollection::MaxPriority() {
   if (GetPriorityPropInfo() == nullptr) return 0;
   int32_t result = 0;
-  for (int32_t i = 0; i < GetCount(); ++i)
-    result = std::max(result, PriorityOf(static_cast<TReferentItem*>(GetItem(i))));
+  for (int32_t i = 0; i < GetCount(); ++i) result = std::max(result, PriorityOf(Item(i)));
   return result;
 }
 
@@ -255,7 +259,7 @@ void TCustomPriorityCollection::SetPriority(TReferentItem* item, int32_t value, 
   if (HasRecordProvider()) {
     std::vector<int32_t> keys;
     GetProviderKey(item, keys);
-    if (Provider->Locate(item, keys)) Provider->SetInt64Field(prop->Name, value);
+    if (GetProvider()->Locate(item, keys)) GetProvider()->SetInt64Field(prop->Name, value);
   }
 }
 
@@ -322,7 +326,7 @@ void TCustomPriorityCollection::Reposition(TReferentItem* item) {
 void TCustomPriorityCollection::RebuildOrder() {
   Order.Items.clear();
   Order.Items.reserve(static_cast<size_t>(GetCount()));
-  for (int32_t i = 0; i < GetCount(); ++i) Order.Items.push_back(static_cast<TReferentItem*>(GetItem(i)));
+  for (int32_t i = 0; i < GetCount(); ++i) Order.Items.push_back(Item(i));
   std::vector<std::pair<std::string, TReferentItem*>> keyed;
   keyed.reserve(Order.Items.size());
   for (TReferentItem* item : Order.Items) keyed.emplace_back(Order.GetItemKey(item), item);
@@ -440,7 +444,7 @@ std::string TCustomPriorityCollection::MoveProcData(int32_t targetIdent) {
 
 std::optional<int32_t> TCustomPriorityCollection::ServerMoveTarget(TReferentItem* item, int32_t targetIdent) {
   if (item == nullptr) return std::nullopt;
-  auto* target = targetIdent == IllegalIdent ? nullptr : static_cast<TReferentItem*>(FindItem(targetIdent));
+  auto* target = targetIdent == IllegalIdent ? nullptr : Find(targetIdent);
   if (target != nullptr && IndexInOrder(item) < IndexInOrder(target)) {
     const int32_t prev = GetPrevIdent(target);
     if (prev == item->GetIdent()) return std::nullopt;

@@ -22,21 +22,25 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eOneItemMode{380, 1, 0, 0, 1, 0, "Can not create new item, collection %s is in OneItem mode"};
 tErrorDescr eLockedByOther{
-    401, 1, 0, 0, 1, 0, "Can not update record of item %s in collection %s, it is locked by station %s (%s)"};
-tErrorDescr eBeingEdited{410, 1, 0, 0, 1, 0, "Error updating item %s in collection %s, item is being edited now"};
-tErrorDescr eDeleteEdited{420, 1, 0, 0, 1, 0, "Error trying locally delete item (are being modified)."};
+    .Code = 401,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not update record of item %s in collection %s, it is locked by station %s (%s)"};
+tErrorDescr eBeingEdited{.Code = 410,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Error updating item %s in collection %s, item is being edited now"};
+tErrorDescr eDeleteEdited{
+    .Code = 420, .Raise = 1, .NoLastError = 1, .Format = "Error trying locally delete item (are being modified)."};
 // The check phase only logs it and goes on.
-tErrorDescr eDeleteEditedLogged{420, 0, 0, 0, 1, 0, "Error trying locally delete item (are being modified)."};
-tErrorDescr eLockLost{
-    439, 1, 0, 0, 1, 0, "Can not write record in collection %s, item was unlocked (due to disconnect)"};
-tErrorDescr eTraceWrite{33, 0, 0, 0, 1, 0, "InternalRefWriteRecord %s(%s)"};
-tErrorDescr eTraceWriteExecute{33, 0, 0, 0, 1, 0, "InternalRefWriteRecordExecute %s(%s)"};
-tErrorDescr eTraceDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
-tErrorDescr eTraceUnlock{33, 0, 0, 0, 1, 0, "UnlockRecordBy %s(%s)"};
-tErrorDescr eTraceNewItemAssign{33, 0, 0, 0, 1, 0, "ne item assign %s(%s)"};
-tErrorDescr eTraceRollbackItem{33, 0, 0, 0, 1, 0, "InternalRollbackActionItem %s(%s)"};
+tErrorDescr eDeleteEditedLogged{
+    .Code = 420, .NoLastError = 1, .Format = "Error trying locally delete item (are being modified)."};
+tErrorDescr eTraceWrite{.Code = 33, .NoLastError = 1, .Format = "InternalRefWriteRecord %s(%s)"};
+tErrorDescr eTraceWriteExecute{.Code = 33, .NoLastError = 1, .Format = "InternalRefWriteRecordExecute %s(%s)"};
+tErrorDescr eTraceUnlock{.Code = 33, .NoLastError = 1, .Format = "UnlockRecordBy %s(%s)"};
+tErrorDescr eTraceNewItemAssign{.Code = 33, .NoLastError = 1, .Format = "ne item assign %s(%s)"};
+tErrorDescr eTraceRollbackItem{.Code = 33, .NoLastError = 1, .Format = "InternalRollbackActionItem %s(%s)"};
 
 // --- the local store of one item
 // The server's write stores the item without a save/load transaction of its
@@ -44,11 +48,11 @@ tErrorDescr eTraceRollbackItem{33, 0, 0, 0, 1, 0, "InternalRollbackActionItem %s
 // would cost the save path for nothing.
 
 void StoreLocally(TReferentCollection* c, TReferentItem* item) {
-  if (c->Provider != nullptr) {
+  if (c->GetProvider() != nullptr) {
     c->EnsureProviderOpen();
     std::vector<int32_t> keys;
     c->GetProviderKey(item, keys);
-    c->Provider->WriteItem(item, keys, TDataProvider::wmWrite);
+    c->GetProvider()->WriteItem(item, keys, TDataProvider::wmWrite);
   } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
     store->saveItem(item);
   }
@@ -79,7 +83,7 @@ void ServerWriteItem(TReferentCollection* c, TReferentItem* item, const std::str
       t != nullptr &&
       (t->State == TRefServerTransactions::tsCheckFailed || t->State == TRefServerTransactions::tsApplyFailed) &&
       IsItemInServerTransaction(item);
-  if (!c->NoValidation && !restoring) item->Validate();
+  if (!c->GetNoValidation() && !restoring) item->Validate();
   StoreLocally(c, item);
   c->AddToIndexes(item);
   item->SetFlag(TReferentItem::rfStale, false);
@@ -109,7 +113,7 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
   try {
     ServerDeleteItem(c, item, station);
   } catch (...) {
-    TraceCurrentException(eTraceDelete, {});
+    TraceCurrentException(eTraceCheckDelete, {});
     if (unlock) {
       auto error = SaveErrorInfo();
       try {
@@ -133,7 +137,7 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
   // synchroniser: the server process's own user holds no privileges.
   if (item != nullptr) c->CheckReadOnly(0);
   if (c->GetNameText().empty()) RaiseRefError(eNotFound, {c->GetNameText()});
-  const bool tableMine = !c->TableLockOwner.empty() && SameText(c->TableLockOwner, station);
+  const bool tableMine = !c->GetTableLockOwner().empty() && SameText(c->GetTableLockOwner(), station);
   bool lockedNow = false;
   if (checkLock) {
     if (item == nullptr || (!tableMine && !HoldsRecordLock(c, station, ident))) {
@@ -141,12 +145,12 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
       RaiseRefError(eLockLost, {c->GetNameText()});
     }
   } else if (item != nullptr) {
-    const bool tableOther = !c->TableLockOwner.empty() && !tableMine;
+    const bool tableOther = !c->GetTableLockOwner().empty() && !tableMine;
     bool wasFree = false;
     // An item no station locks needs no lock taken and given back at once.
-    const bool lockedByAny = c->LockItems && c->LockItems->Find(ident) != nullptr;
+    const bool lockedByAny = c->GetLockItems() != nullptr && c->GetLockItems()->Find(ident) != nullptr;
     if (tableOther || (lockedByAny && !c->GetOwnerLocks(station, true)->AddRecordLock(ident, wasFree))) {
-      const std::string owner = tableOther ? c->TableLockOwner : LockOwner(c, ident);
+      const std::string owner = tableOther ? c->GetTableLockOwner() : LockOwner(c, ident);
       RaiseRefError(eLockedByOther, {item->GetItemName(), c->GetNameText(), owner, GetStationDisplayName(owner)});
     }
     lockedNow = wasFree;
@@ -159,7 +163,7 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
   }
   if (item != nullptr && item->HasFlag(TReferentItem::rfNew))
     AssertFailed("RefWriteRecordFO: New Item found.", "STANDART/netrsync", __LINE__);
-  if (item == nullptr && c->OneItemIdent != IllegalIdent && ident != c->OneItemIdent)
+  if (item == nullptr && c->GetOneItemIdent() != IllegalIdent && ident != c->GetOneItemIdent())
     RaiseRefError(eOneItemMode, {c->GetNameText()});
   c->NotifyBefore(ident, item, item != nullptr ? 1 : 0, nullptr, 1, item != nullptr ? nUpdated : nInserted);
   if (item == nullptr) {
@@ -200,7 +204,7 @@ void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident
   c->NotifyAfter(ident, item, 0, nullptr, notifyKind, wasNew ? nInserted : nUpdated);
   // A new item copied from another takes that item's blobs too.
   if (wasNew && item->GetSourceIdent() != 0) {
-    if (auto* source = static_cast<TReferentItem*>(c->FindItem(item->GetSourceIdent()))) {
+    if (auto* source = c->Find(item->GetSourceIdent())) {
       try {
         item->AssignBlobsFrom(source, 1, station);
       } catch (...) {
@@ -285,7 +289,7 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
     try {
       ServerDeleteItem(this, item, station);
     } catch (...) {
-      TraceCurrentException(eTraceDelete, {});
+      TraceCurrentException(eTraceCheckDelete, {});
       if (action->AutoUnlock) {
         auto error = SaveErrorInfo();
         try {

@@ -22,14 +22,19 @@ uint64_t NextItemsStamp() {
   return ++counter;
 }
 
-tErrorDescr eIllegalName{448, 1, 0, 0, 1, 0, "Illegal name for collection: \"%s\", max length=%d"};
-tErrorDescr eItemsExist{429, 1, 0, 0, 1, 0, "Can not set RemoteSource for collection %s, items exist."};
-tErrorDescr eLockedItemsExist{385, 0, 0, 0, 1, 0, "Can not clear RemoteSource for collection %s, locked items exist."};
-tErrorDescr eServerAfterLoad{435, 0, 0, 0, 1, 0, "Can not change RemoteServer after loading collection"};
-tErrorDescr eBlobsDeferred{373, 1, 0, 0, 1, 0, "Can not use Blobs with deffered collection %s"};
-tErrorDescr eTraceOpenProvider{33, 0, 0, 0, 1, 0, "OpenDataProvider %s(%s)"};
-tErrorDescr eTraceDestroy{4, 0, 0, 0, 1, 0, "Destroy collection #%d, ItemClassName=%s"};
-tErrorDescr eTraceInheritedDestroy{4, 0, 0, 0, 1, 0, "Inherited destroy #%d, ItemClassName=%s"};
+tErrorDescr eIllegalName{
+    .Code = 448, .Raise = 1, .NoLastError = 1, .Format = "Illegal name for collection: \"%s\", max length=%d"};
+tErrorDescr eItemsExist{
+    .Code = 429, .Raise = 1, .NoLastError = 1, .Format = "Can not set RemoteSource for collection %s, items exist."};
+tErrorDescr eLockedItemsExist{
+    .Code = 385, .NoLastError = 1, .Format = "Can not clear RemoteSource for collection %s, locked items exist."};
+tErrorDescr eServerAfterLoad{
+    .Code = 435, .NoLastError = 1, .Format = "Can not change RemoteServer after loading collection"};
+tErrorDescr eBlobsDeferred{
+    .Code = 373, .Raise = 1, .NoLastError = 1, .Format = "Can not use Blobs with deffered collection %s"};
+tErrorDescr eTraceOpenProvider{.Code = 33, .NoLastError = 1, .Format = "OpenDataProvider %s(%s)"};
+tErrorDescr eTraceDestroy{.Code = 4, .NoLastError = 1, .Format = "Destroy collection #%d, ItemClassName=%s"};
+tErrorDescr eTraceInheritedDestroy{.Code = 4, .NoLastError = 1, .Format = "Inherited destroy #%d, ItemClassName=%s"};
 
 constexpr std::size_t kMaxNameLength = 255;
 
@@ -251,6 +256,11 @@ void TReferentCollection::SetRemoteSource(bool on) {
   SyncMode = on ? smEvents : smNone;
 }
 
+TStringList& TReferentCollection::EnsureBlobFields() {
+  if (!BlobFields) BlobFields = std::make_unique<TStringList>();
+  return *BlobFields;
+}
+
 void TReferentCollection::SetSyncMode(uint8_t mode) {
   if (mode == SyncMode) return;
   if (IsServerSynchronised() != (mode != smNone)) SetRemoteSource(mode != smNone);
@@ -409,7 +419,7 @@ IPtr<IReferentItem> TReferentCollection::ItemAt(int32_t index) {
 }
 
 IPtr<IReferentItem> TReferentCollection::FindItemIntf(int32_t ident) {
-  auto* item = static_cast<TReferentItem*>(FindItem(ident));
+  auto* item = Find(ident);
   return item ? IPtr<IReferentItem>(item) : IPtr<IReferentItem>();
 }
 

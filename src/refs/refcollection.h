@@ -127,6 +127,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void SetTableName(const std::string& name) { TableName = name; }
   virtual std::string GetTableName() { return Name; }
   int32_t GetRefID() const { return RefNo; }
+  // The number alone, outside the registry's number table (SetName finds it).
+  void SetRefNo(int16_t number) { RefNo = number; }
   // Below 1000 raised by 1000 for a collection numbered 1001..1999.
   int32_t MapRefNo(int32_t number) const;
   // The class's plural caption, Name when that is empty.
@@ -584,48 +586,134 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
     return OwnerLocks;
   }
 
-  // --- data (the collection's fields, as the other units use them)
-  bool FreeOnRelease = false;
-  int32_t MaxIdent = 0;
-  int32_t MinIdent = 1;
-  int32_t OneItemIdent = IllegalIdent;
-  bool LockOnEdit = false;
-  bool NoValidation = false;
-  bool Loaded = false;
-  bool LoadedFromServer = false;
-  TDataProvider* Provider = nullptr;
-  std::unique_ptr<TRefSynchronizer> Synchronizer;
-  int32_t UpdateRight = 0;
-  int32_t ChildRight = 0;
-  int32_t DeleteRight = 0;
-  int32_t ViewRight = 0;
-  IPtr<IInterface> ItemSaveLoad;
-  std::string TableName;
-  std::string TableLockOwner;
-  uint8_t SyncMode = smNone;
-  std::unique_ptr<TStringList> BlobFields;  // created on first use
-  uint32_t DataVersion = 0;
-  int32_t LastIdent = 0;
-  int32_t LockedCount = 0;
-  bool ReadOnly = false;
-  int16_t RefNo = 0;
-  // Items now in remote calls ("<debug name> from <reason>", the item) and
-  // items now in edit state.
-  std::unique_ptr<TStringList> RPCItems;
-  std::unique_ptr<TStringList> EditingItems;
-  TRefNotifyLists NotifyLists;
-  std::unique_ptr<TRefCollectionIndexList> Indexes;  // created on first use
-  // The combined lock state per ident over all stations, and each station's
-  // own list by upper-cased name.
-  std::unique_ptr<TLockItems> LockItems;
+  // --- ident range and one-item mode (refcreate.cpp)
+  // New items take idents MinIdent..MaxIdent; MaxIdent 0 leaves ident
+  // generation to the provider or the save/load interface.
+  int32_t GetMinIdent() const { return MinIdent; }
+  void SetMinIdent(int32_t ident) { MinIdent = ident; }
+  int32_t GetMaxIdent() const { return MaxIdent; }
+  void SetMaxIdent(int32_t ident) { MaxIdent = ident; }
+  // The highest ident given out or loaded so far.
+  int32_t GetLastIdent() const { return LastIdent; }
+  void SetLastIdent(int32_t ident) { LastIdent = ident; }
+  // The only ident the collection holds, IllegalIdent when it may hold many.
+  int32_t GetOneItemIdent() const { return OneItemIdent; }
+  void SetOneItemIdent(int32_t ident) { OneItemIdent = ident; }
+
+  // --- rights and edit behaviour (refcreate.cpp, refedit.cpp)
+  // The privileges that viewing, updating, adding children and deleting need.
+  int32_t GetViewRight() const { return ViewRight; }
+  int32_t GetUpdateRight() const { return UpdateRight; }
+  int32_t GetChildRight() const { return ChildRight; }
+  int32_t GetDeleteRight() const { return DeleteRight; }
+  // Sets the four at once, as a table list row gives them (no 476 check).
+  void SetRights(int32_t view, int32_t update, int32_t child, int32_t del);
+  // Editing an item takes its record lock first.
+  bool GetLockOnEdit() const { return LockOnEdit; }
+  void SetLockOnEdit(bool on) { LockOnEdit = on; }
+  // Writes skip the items' validation and the secondary-key check.
+  bool GetNoValidation() const { return NoValidation; }
+  void SetNoValidation(bool on) { NoValidation = on; }
+  // The collection frees itself when its last interface reference goes.
+  bool GetFreeOnRelease() const { return FreeOnRelease; }
+  void SetFreeOnRelease(bool on) { FreeOnRelease = on; }
+
+  // --- items in edit state, in remote calls and locked (refedit.cpp, referent.cpp, exclusive.cpp)
+  // Lists (or drops) an item entering (leaving) edit state; leaving wakes
+  // the exclusive-mode waiters.
+  void NoteEditing(TReferentItem* item, bool editing);
+  int32_t EditingItemCount() const;
+  // Lists an item entering a remote call with its reason; dropping it wakes
+  // the exclusive-mode waiters.
+  void NoteInRPC(TReferentItem* item, std::string_view reason);
+  void NoteOutOfRPC(TReferentItem* item);
+  int32_t RPCItemCount() const;
+  // Items of this station under a record lock.
+  int32_t GetLockedCount() const { return LockedCount; }
+  void CountLock() { ++LockedCount; }
+  void UncountLock() {
+    if (LockedCount > 0) --LockedCount;
+  }
+  // The station holding the whole-table lock (upper-cased), empty when none.
+  const std::string& GetTableLockOwner() const { return TableLockOwner; }
+  // The combined record-lock state over all stations (server side); null
+  // before the first lock.
+  TLockItems* GetLockItems() const { return LockItems.get(); }
   // Changes whenever an item enters or leaves the collection, so lazily
   // built indexes know when to rebuild; never the same in two collections.
-  uint64_t ItemsStamp = 0;
+  uint64_t GetItemsStamp() const { return ItemsStamp; }
+
+  // --- load state, storage and server link (colload.cpp, refcollection.cpp)
+  // The flag alone; SetLoaded and MarkLoaded also rebuild the indexes and
+  // hand the load over.
+  void SetLoadedFlag(bool loaded) { Loaded = loaded; }
+  // The last load came from the server.
+  bool IsLoadedFromServer() const { return LoadedFromServer; }
+  void SetLoadedFromServer(bool on) { LoadedFromServer = on; }
+  // The adopted data provider, null when none.
+  TDataProvider* GetProvider() const { return Provider; }
+  // The local database's save/load interface, null when none.
+  const IPtr<IInterface>& GetItemSaveLoad() const { return ItemSaveLoad; }
+  // The table the collection's rows are stored in, as the loader names it
+  // (empty: the collection's name).
+  const std::string& GetTableNameText() const { return TableName; }
+  uint8_t GetSyncMode() const { return SyncMode; }
+  // The mode alone, without the remote-source switch SetSyncMode makes.
+  void SetSyncModeValue(uint8_t mode) { SyncMode = mode; }
+  // The names of the blob fields, null until the first is named.
+  TStringList* GetBlobFields() const { return BlobFields.get(); }
+  TStringList& EnsureBlobFields();
+  // The version as held, without the refresh from the local sources that
+  // GetVersionValue makes; the plain setter wakes no waiters.
+  uint32_t GetDataVersion() const { return DataVersion; }
+  void SetDataVersion(uint32_t version) { DataVersion = version; }
+  bool IsReadOnly() const { return ReadOnly; }
+  // The before, after and synchronised notification procedures.
+  const TRefNotifyLists& GetNotifyLists() const { return NotifyLists; }
+  // The collection's indexes, null until the first is added.
+  TRefCollectionIndexList* GetIndexes() const { return Indexes.get(); }
 
  protected:
   std::string Name;
 
  private:
+  // Load state, storage and server link.
+  bool Loaded = false;
+  bool LoadedFromServer = false;
+  TDataProvider* Provider = nullptr;
+  std::unique_ptr<TRefSynchronizer> Synchronizer;
+  IPtr<IInterface> ItemSaveLoad;
+  std::string TableName;
+  uint8_t SyncMode = smNone;
+  std::unique_ptr<TStringList> BlobFields;  // created on first use
+  uint32_t DataVersion = 0;
+  bool ReadOnly = false;
+  int16_t RefNo = 0;
+  TRefNotifyLists NotifyLists;
+  std::unique_ptr<TRefCollectionIndexList> Indexes;  // created on first use
+
+  // Ident range (refcreate.cpp).
+  int32_t MaxIdent = 0;
+  int32_t MinIdent = 1;
+  int32_t LastIdent = 0;
+  int32_t OneItemIdent = IllegalIdent;
+  // Rights and edit behaviour.
+  int32_t UpdateRight = 0;
+  int32_t ChildRight = 0;
+  int32_t DeleteRight = 0;
+  int32_t ViewRight = 0;
+  bool LockOnEdit = false;
+  bool NoValidation = false;
+  bool FreeOnRelease = false;
+  // Items now in remote calls ("<reason>", the item) and items now in edit
+  // state; record and table locks (exclusive.cpp, locklist.cpp).
+  std::unique_ptr<TStringList> RPCItems;
+  std::unique_ptr<TStringList> EditingItems;
+  int32_t LockedCount = 0;
+  std::string TableLockOwner;
+  std::unique_ptr<TLockItems> LockItems;
+  uint64_t ItemsStamp = 0;
+
   // Settings of the collection's table (the loader and the table list set them).
   bool OwnsProvider = false;
   bool ServerCollection = false;

@@ -20,22 +20,36 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eOneItemCreate{380, 1, 0, 0, 1, 0, "Can not create new item, collection %s is in OneItem mode"};
 tErrorDescr eGeneratedIdentOutOfRange{
-    454, 0, 0, 0, 1, 0, "Generated ident %d is not valid in collection %s, because it is not in range [%d..%d]"};
-tErrorDescr eNoGenerator{415, 1, 0, 0, 1, 0, "Can not generate new SIFR without mirror table."};
-tErrorDescr eRangeFull{453, 1, 0, 0, 1, 0, "Can not generate ident for new item in %s. All values are in use."};
-tErrorDescr eOneItemDelete{379, 1, 0, 0, 1, 0, "Can not delete item, collection %s is in OneItem mode"};
-tErrorDescr eDeleteChilds{414, 1, 0, 0, 1, 0, "Error trying locally delete item %s(%s) in %s (childs exist in %s)."};
-tErrorDescr eDeleteLocked{409, 1, 0, 0, 1, 0, "Error trying locally delete item (locked)."};
-tErrorDescr eDeleteInternal{446, 0, 0, 0, 1, 0, "Can not delete item %d in %s (Internal error)."};
-tErrorDescr eDeletionForbidden{460, 1, 0, 0, 1, 0, "Deletion in collection %s is forbidden"};
-tErrorDescr eReferenced{500, 1, 0, 0, 1, 0, "Can not delete %s '%s' while following item(s) reference it: %s."};
-tErrorDescr eReadOnly{430, 1, 0, 0, 1, 0, "Can not edit, collection %s is read only."};
-tErrorDescr ePrivileged{476, 0, 0, 0, 1, 0, "Privileged operation."};
-tErrorDescr eTraceSetProp{33, 0, 0, 0, 1, 0, "CreateNewItem setPropValue %s(%s)"};
-tErrorDescr eTraceAssignPasted{33, 0, 0, 0, 1, 0, "AssignPasted %s(%s)"};
-tErrorDescr eTraceDeleteFromParent{33, 0, 0, 0, 1, 0, "DeleteFromParent %s(%s)"};
+    .Code = 454,
+    .NoLastError = 1,
+    .Format = "Generated ident %d is not valid in collection %s, because it is not in range [%d..%d]"};
+tErrorDescr eNoGenerator{
+    .Code = 415, .Raise = 1, .NoLastError = 1, .Format = "Can not generate new SIFR without mirror table."};
+tErrorDescr eRangeFull{.Code = 453,
+                       .Raise = 1,
+                       .NoLastError = 1,
+                       .Format = "Can not generate ident for new item in %s. All values are in use."};
+tErrorDescr eOneItemDelete{
+    .Code = 379, .Raise = 1, .NoLastError = 1, .Format = "Can not delete item, collection %s is in OneItem mode"};
+tErrorDescr eDeleteChilds{.Code = 414,
+                          .Raise = 1,
+                          .NoLastError = 1,
+                          .Format = "Error trying locally delete item %s(%s) in %s (childs exist in %s)."};
+tErrorDescr eDeleteLocked{
+    .Code = 409, .Raise = 1, .NoLastError = 1, .Format = "Error trying locally delete item (locked)."};
+tErrorDescr eDeleteInternal{.Code = 446, .NoLastError = 1, .Format = "Can not delete item %d in %s (Internal error)."};
+tErrorDescr eDeletionForbidden{
+    .Code = 460, .Raise = 1, .NoLastError = 1, .Format = "Deletion in collection %s is forbidden"};
+tErrorDescr eReferenced{.Code = 500,
+                        .Raise = 1,
+                        .NoLastError = 1,
+                        .Format = "Can not delete %s '%s' while following item(s) reference it: %s."};
+tErrorDescr eReadOnly{.Code = 430, .Raise = 1, .NoLastError = 1, .Format = "Can not edit, collection %s is read only."};
+tErrorDescr ePrivileged{.Code = 476, .NoLastError = 1, .Format = "Privileged operation."};
+tErrorDescr eTraceSetProp{.Code = 33, .NoLastError = 1, .Format = "CreateNewItem setPropValue %s(%s)"};
+tErrorDescr eTraceAssignPasted{.Code = 33, .NoLastError = 1, .Format = "AssignPasted %s(%s)"};
+tErrorDescr eTraceDeleteFromParent{.Code = 33, .NoLastError = 1, .Format = "DeleteFromParent %s(%s)"};
 
 constexpr const char* kRefCreateUnit = "STANDART/referent";
 
@@ -73,7 +87,7 @@ TReferentItem* TReferentCollection::CreateNewItem(int32_t ident, TClass itemClas
     TCreatingReferentItem probe(this, cls);
     CheckCanEdit(0, &probe);
   }
-  if (OneItemIdent != IllegalIdent) RaiseRefError(eOneItemCreate, {Name});
+  if (OneItemIdent != IllegalIdent) RaiseRefError(eOneItemMode, {Name});
   TStringList required;
   if (ident == 0) {
     if (std::unique_ptr<TObject> sample = cls->Create())
@@ -146,11 +160,11 @@ TReferentItem* TReferentCollection::PasteItem(TReferentItem* source, int32_t ide
   ++PasteDepth;
   ScopeExit depth([&] { --PasteDepth; });
   TReferentItem* item = CreateNewItem(ident, source->GetRealClass());
+  ScopeFail drop([&] { FreeItem(item); });
   try {
     AssignPasted(item, source);
   } catch (...) {
     TraceCurrentException(eTraceAssignPasted, {});
-    FreeItem(item);
     throw;
   }
   return item;
@@ -282,6 +296,13 @@ void TReferentCollection::CheckCanEdit(int32_t operation, TReferentItem* item) {
 
 void TReferentCollection::CheckReadOnly(int32_t operation) {
   if (HasExternalSource() && ChangesData(operation)) RaiseRefError(eReadOnly, {Name});
+}
+
+void TReferentCollection::SetRights(int32_t view, int32_t update, int32_t child, int32_t del) {
+  ViewRight = view;
+  UpdateRight = update;
+  ChildRight = child;
+  DeleteRight = del;
 }
 
 void TReferentCollection::SetRight(int32_t& right, int32_t value) {

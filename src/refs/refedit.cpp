@@ -23,25 +23,35 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eRereadFailed{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
-tErrorDescr eAppendIdentZero{377, 1, 0, 0, 1, 0, "Can not append record with id 0 to collection %s"};
-tErrorDescr eLockNew{411, 1, 0, 0, 1, 0, "Can not lock new item %s(%s) in collection %s"};
-tErrorDescr eRecordMissing{412, 1, 0, 0, 1, 0, "Can not find record %d in table of collection %s"};
-tErrorDescr eReadRecordFailed{421, 0, 0, 0, 1, 0, "Exception during execution of RPC function RefReadRecord"};
-tErrorDescr eCannotAppend{423, 1, 0, 0, 1, 0, "Can not append record to collection %s"};
-tErrorDescr eNoCollection{424, 1, 0, 0, 1, 0, "Can not edit, collection was not defined"};
-tErrorDescr eEditedItemDeleted{425, 1, 0, 0, 1, 0, "Can not edit, item was deleted."};
-tErrorDescr eAlreadyEditing{427, 1, 0, 0, 1, 0, "%s %s (ID = %d) is already editing now"};
-tErrorDescr eLockedBy{
-    428, 1, 0, 0, 1, 0, "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
-tErrorDescr eLockDeleted{433, 0, 0, 0, 1, 0, "Can not lock item %s in collection %s (was deleted)"};
-tErrorDescr eUnlockedByDisconnect{
-    439, 1, 0, 0, 1, 0, "Can not write record in collection %s, item was unlocked (due to disconnect)"};
-tErrorDescr eTraceRereadInternal{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal %s(%s)"};
-tErrorDescr eTraceRereadUnlock{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal UnlockRecord %s(%s)"};
+tErrorDescr eAppendIdentZero{
+    .Code = 377, .Raise = 1, .NoLastError = 1, .Format = "Can not append record with id 0 to collection %s"};
+tErrorDescr eLockNew{
+    .Code = 411, .Raise = 1, .NoLastError = 1, .Format = "Can not lock new item %s(%s) in collection %s"};
+tErrorDescr eRecordMissing{
+    .Code = 412, .Raise = 1, .NoLastError = 1, .Format = "Can not find record %d in table of collection %s"};
+tErrorDescr eReadRecordFailed{
+    .Code = 421, .NoLastError = 1, .Format = "Exception during execution of RPC function RefReadRecord"};
+tErrorDescr eCannotAppend{
+    .Code = 423, .Raise = 1, .NoLastError = 1, .Format = "Can not append record to collection %s"};
+tErrorDescr eNoCollection{
+    .Code = 424, .Raise = 1, .NoLastError = 1, .Format = "Can not edit, collection was not defined"};
+tErrorDescr eEditedItemDeleted{.Code = 425, .Raise = 1, .NoLastError = 1, .Format = "Can not edit, item was deleted."};
+tErrorDescr eAlreadyEditing{
+    .Code = 427, .Raise = 1, .NoLastError = 1, .Format = "%s %s (ID = %d) is already editing now"};
+tErrorDescr eLockedBy{.Code = 428,
+                      .Raise = 1,
+                      .NoLastError = 1,
+                      .Format = "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
+tErrorDescr eLockDeleted{
+    .Code = 433, .NoLastError = 1, .Format = "Can not lock item %s in collection %s (was deleted)"};
+tErrorDescr eTraceRereadInternal{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.RereadInternal %s(%s)"};
+tErrorDescr eTraceRereadUnlock{
+    .Code = 33, .NoLastError = 1, .Format = "TReferentItem.RereadInternal UnlockRecord %s(%s)"};
 
-tErrorDescr eLockInTransaction{
-    366, 1, 0, 0, 1, 0, "Item %s in collection %s can not be locked (it is in open transaction)"};
+tErrorDescr eLockInTransaction{.Code = 366,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "Item %s in collection %s can not be locked (it is in open transaction)"};
 
 constexpr const char* kRefEditUnit = "STANDART/referent";
 
@@ -68,7 +78,7 @@ void RemoveTransactionActions(TReferentItem* item, const std::string& colName) {
 
 bool IsServerSource(TReferentCollection* c) {
   return c->IsServerSynchronised() &&
-         (c->SyncMode == TReferentCollection::smEvents || c->SyncMode == TReferentCollection::smPolling);
+         (c->GetSyncMode() == TReferentCollection::smEvents || c->GetSyncMode() == TReferentCollection::smPolling);
 }
 
 }  // namespace
@@ -91,9 +101,9 @@ void TReferentItem::BeginEdit() {
 }
 
 void TReferentItem::LockForEdit(uint8_t origin) {
-  if (Collection->LockOnEdit && InTransaction(this)) {
+  if (Collection->GetLockOnEdit() && InTransaction(this)) {
     CountLock();
-  } else if (Collection->LockOnEdit && !LockRecord(false, 0)) {
+  } else if (Collection->GetLockOnEdit() && !LockRecord(false, 0)) {
     const std::string owner = GetLockOwner(false);
     RaiseRefError(eLockedBy,
                   {GetItemName(), GetCodeStr(), Collection->GetNameText(), owner, GetStationDisplayName(owner)});
@@ -114,7 +124,7 @@ void TReferentItem::InternalPost(uint8_t origin) {
     SetEditState(false);
     return;
   }
-  const bool lockOnEdit = Collection->LockOnEdit;
+  const bool lockOnEdit = Collection->GetLockOnEdit();
   if (!WriteItem(StationName, lockOnEdit, lockOnEdit))
     RaiseLastError("Can not write item " + std::to_string(Ident) + " in collection " + GetCollectionName());
   SetEditState(false);
@@ -147,13 +157,13 @@ void TReferentItem::Reread(uint8_t origin) {
     const bool wasEditing = IsEditing();
     SetEditState(false);
     try {
-      if (!RereadInternal(c->LockOnEdit)) {
+      if (!RereadInternal(c->GetLockOnEdit())) {
         c->MarkReloadNeeded();
         RaiseLastError("Can not re-read item " + std::to_string(Ident) + " in collection " + c->GetNameText());
       }
     } catch (const std::exception& e) {
       const auto* ex = dynamic_cast<const Exception*>(&e);
-      ProcessErrorDescr(eRereadFailed, {"Reread", ex ? ex->ClassName() : "Exception", e.what()});
+      ProcessErrorDescr(eDaemonError, {"Reread", ex ? ex->ClassName() : "Exception", e.what()});
       if (wasEditing) SetEditState(true);
       throw;
     }
@@ -162,7 +172,7 @@ void TReferentItem::Reread(uint8_t origin) {
   if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
     store->reloadItem(this);
     SetFlag(rfStale, false);
-  } else if (c->Provider != nullptr) {
+  } else if (c->GetProvider() != nullptr) {
     c->LockCollection();
     ScopeExit unlock([&] { c->UnlockCollection(); });
     const bool wasLoadingFromProvider = c->IsLoadingFromProvider();
@@ -173,7 +183,7 @@ void TReferentItem::Reread(uint8_t origin) {
       SetFlag(rfLoading, true);
       ScopeExit loading([&] { SetFlag(rfLoading, wasLoading); });
       SetGUIDString("{00000000-0000-0000-0000-000000000000}");
-      c->Provider->LoadItemFromRecord(this);
+      c->GetProvider()->LoadItemFromRecord(this);
       SetFlag(rfStale, false);
     }
   }
@@ -255,35 +265,35 @@ void TReferentItem::Delete(uint8_t origin, bool unchecked) {
 void TReferentItem::InternalDelete() {
   TReferentCollection* c = Collection;
   if (c == nullptr) return;
-  if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c); store && c->Provider == nullptr) {
+  if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c); store && c->GetProvider() == nullptr) {
     store->deleteItem(this);
     return;
   }
-  if (c->Provider == nullptr) return;
-  if (!c->Provider->IsRecordBased()) {
-    c->Provider->MarkModified();
+  if (c->GetProvider() == nullptr) return;
+  if (!c->GetProvider()->IsRecordBased()) {
+    c->GetProvider()->MarkModified();
     return;
   }
   c->LockCollection();
   ScopeExit unlock([&] { c->UnlockCollection(); });
   if (LocateRecord(false, false)) {
-    c->Provider->DeleteRecord();
-    c->Provider->MarkModified();
+    c->GetProvider()->DeleteRecord();
+    c->GetProvider()->MarkModified();
   }
 }
 
 bool TReferentItem::LocateRecord(bool append, bool mustExist) {
   TReferentCollection* c = Collection;
-  if (c == nullptr || c->Provider == nullptr) {
+  if (c == nullptr || c->GetProvider() == nullptr) {
     if (append) RaiseRefError(eCannotAppend, {GetCollectionName()});
     return false;
   }
   std::vector<int32_t> keys;
   c->GetProviderKey(this, keys);
-  if (Ident != 0 && c->Provider->Locate(this, keys)) return true;
+  if (Ident != 0 && c->GetProvider()->Locate(this, keys)) return true;
   if (append) {
     if (Ident == 0) RaiseRefError(eAppendIdentZero, {c->GetNameText()});
-    c->Provider->AppendRecordFor(this, keys);
+    c->GetProvider()->AppendRecordFor(this, keys);
     return true;
   }
   if (mustExist) RaiseRefError(eRecordMissing, {Ident, c->GetNameText()});
@@ -294,18 +304,18 @@ void TReferentItem::LogChange() {
   TReferentCollection* c = Collection;
   if (c == nullptr || Ident == 0) return;
   IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c);
-  const bool replicated = c->SyncMode == TReferentCollection::smDBSync;
+  const bool replicated = c->GetSyncMode() == TReferentCollection::smDBSync;
   auto write = [&] {
-    if (store && c->Provider == nullptr && !replicated) store->saveItem(this);
-    if (c->Provider == nullptr) return;
-    if (c->Provider->IsRecordBased()) {
+    if (store && c->GetProvider() == nullptr && !replicated) store->saveItem(this);
+    if (c->GetProvider() == nullptr) return;
+    if (c->GetProvider()->IsRecordBased()) {
       c->LockCollection();
       ScopeExit unlock([&] { c->UnlockCollection(); });
       std::vector<int32_t> keys;
       c->GetProviderKey(this, keys);
-      c->Provider->WriteItem(this, keys, TDataProvider::wmWrite);
+      c->GetProvider()->WriteItem(this, keys, TDataProvider::wmWrite);
     }
-    c->Provider->MarkModified();
+    c->GetProvider()->MarkModified();
   };
   if (!store || replicated) {
     write();
@@ -322,27 +332,19 @@ void TReferentItem::SetEditState(bool editing) {
   if (editing && Collection != nullptr && !IsTrustedThread())
     AssertFailed("SetEditState outside the trusted thread", kRefEditUnit, __LINE__);
   SetFlag(rfEditing, editing);
-  if (Collection == nullptr || !Collection->EditingItems) return;
-  TStringList& list = *Collection->EditingItems;
-  if (editing) {
-    list.AddObject(GetDebugName(), this);
-    return;
-  }
-  const int i = list.IndexOfObject(this);
-  if (i >= 0) list.Delete(i);
-  Collection->WakeExclusiveWaiters();
+  if (Collection != nullptr) Collection->NoteEditing(this, editing);
 }
 
 bool TReferentItem::WriteItem(const std::string& station, bool unlock, bool checkLock) {
   TReferentCollection* c = Collection;
-  if (!c->NoValidation) {
+  if (!c->GetNoValidation()) {
     Validate();
     c->CheckSecondaryKeys(this);
   }
   const bool serverSync = c->IsServerSynchronised();
-  const bool tableMine = !c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName);
+  const bool tableMine = !c->GetTableLockOwner().empty() && c->GetTableLockOwner() == UpperCase(StationName);
   if (serverSync && checkLock && !HasFlag(rfLocked) && !HasFlag(rfNew) && !tableMine)
-    RaiseRefError(eUnlockedByDisconnect, {c->GetNameText()});
+    RaiseRefError(eLockLost, {c->GetNameText()});
   if (InTransaction(this)) {
     c->AddToIndexes(this);
     ItemWritten(station);
@@ -387,7 +389,8 @@ bool TReferentItem::LockRecord(bool wait, int32_t timeOut) {
   TReferentCollection* c = Collection;
   if (c == nullptr || c->HasExternalSource()) return false;
   if (c->IsServerSynchronised()) {
-    if (HasFlag(rfLocked) || (!c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName))) return true;
+    if (HasFlag(rfLocked) || (!c->GetTableLockOwner().empty() && c->GetTableLockOwner() == UpperCase(StationName)))
+      return true;
     if (HasFlag(rfNew)) RaiseRefError(eLockNew, {GetItemName(), GetCodeStr(), c->GetNameText()});
     TProtocolFrame frame("LockRecord");
     return ServerLockRecord(wait, timeOut, false);
@@ -451,7 +454,7 @@ bool TReferentItem::TryLockLocal(const std::string& station, bool& wasFree, int3
   if (!IsRefServer || c == nullptr) return false;
   if (kind == 1) return c->GetOwnerLocks(station, true)->AddWeakLock(Ident);
   if (kind != 0 || c->IsServerSynchronised()) return false;
-  if (!c->TableLockOwner.empty()) return c->TableLockOwner == UpperCase(station);
+  if (!c->GetTableLockOwner().empty()) return c->GetTableLockOwner() == UpperCase(station);
   if (!c->GetOwnerLocks(station, true)->AddRecordLock(Ident, wasFree)) return false;
   CountLock();
   return true;
@@ -485,19 +488,19 @@ bool TReferentItem::UnlockLocal(const std::string& station, int32_t kind) {
 void TReferentItem::CountLock() {
   if (HasFlag(rfLocked) || Collection == nullptr) return;
   SetFlag(rfLocked, true);
-  ++Collection->LockedCount;
+  Collection->CountLock();
 }
 
 void TReferentItem::UncountLock() {
   if (!HasFlag(rfLocked)) return;
   SetFlag(rfLocked, false);
-  if (Collection != nullptr && Collection->LockedCount > 0) --Collection->LockedCount;
+  if (Collection != nullptr) Collection->UncountLock();
 }
 
 std::string TReferentItem::GetLockOwner(bool weak) {
   TReferentCollection* c = Collection;
   if (c == nullptr || c->IsServerSynchronised()) return {};
-  if (!weak && !c->TableLockOwner.empty()) return c->TableLockOwner;
+  if (!weak && !c->GetTableLockOwner().empty()) return c->GetTableLockOwner();
   for (const auto& [station, list] : c->GetOwnerLockLists())
     if (weak ? list->IsRecordWeakLock(Ident) : list->IsRecordWriteLock(Ident)) return station;
   return {};

@@ -25,15 +25,25 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eExtraLeaveRPC{362, 0, 0, 0, 1, 0, "Extra LeaveRPCMode for item of item %s"};
-tErrorDescr eRPCNotTrusted{465, 0, 0, 0, 1, 10, "EnterRPCMode called from non-trusted thread for item %s, purpose: %s"};
-tErrorDescr eItemNoCollection{371, 1, 0, 0, 1, 0, "Collection not defined. Item class %s, Ident=%d"};
-tErrorDescr eIdentTaken{413, 1, 0, 0, 1, 0, "Can not change ident to %d, item with the same ident already exists."};
-tErrorDescr eChildsExist{422, 1, 0, 0, 1, 0, "Error changing ident of %s(%s) to %d, childs exist in collection %s."};
-tErrorDescr eTraceOrd{33, 0, 0, 0, 1, 0, "TReferentItem.iGetOrdProperty %s(%s)"};
-tErrorDescr eTraceInt64{33, 0, 0, 0, 1, 0, "TReferentItem.iGetInt64Property %s(%s)"};
-tErrorDescr eTraceStr{33, 0, 0, 0, 1, 0, "TReferentItem.iGetStrProperty %s %s(%s)"};
-tErrorDescr eTraceDouble{33, 0, 0, 0, 1, 0, "TReferentItem.iGetDoubleProperty %s %s(%s)"};
+tErrorDescr eExtraLeaveRPC{.Code = 362, .NoLastError = 1, .Format = "Extra LeaveRPCMode for item of item %s"};
+tErrorDescr eRPCNotTrusted{.Code = 465,
+                           .NoLastError = 1,
+                           .Repeat = 10,
+                           .Format = "EnterRPCMode called from non-trusted thread for item %s, purpose: %s"};
+tErrorDescr eItemNoCollection{
+    .Code = 371, .Raise = 1, .NoLastError = 1, .Format = "Collection not defined. Item class %s, Ident=%d"};
+tErrorDescr eIdentTaken{.Code = 413,
+                        .Raise = 1,
+                        .NoLastError = 1,
+                        .Format = "Can not change ident to %d, item with the same ident already exists."};
+tErrorDescr eChildsExist{.Code = 422,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Error changing ident of %s(%s) to %d, childs exist in collection %s."};
+tErrorDescr eTraceOrd{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.iGetOrdProperty %s(%s)"};
+tErrorDescr eTraceInt64{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.iGetInt64Property %s(%s)"};
+tErrorDescr eTraceStr{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.iGetStrProperty %s %s(%s)"};
+tErrorDescr eTraceDouble{.Code = 33, .NoLastError = 1, .Format = "TReferentItem.iGetDoubleProperty %s %s(%s)"};
 
 constexpr double kMsPerDay = 86400000.0;
 
@@ -333,7 +343,7 @@ void TReferentItem::RemoveFromCollection() {
 
 bool TReferentItem::CheckCanTransfer(TSortCollection*, TObject*) {
   if (Collection == nullptr) return true;
-  if (Collection->Provider && (Collection->Provider->Flags & TDataProvider::kTransferFlag)) return true;
+  if (Collection->GetProvider() && (Collection->GetProvider()->Flags & TDataProvider::kTransferFlag)) return true;
   if (TRefSynchronizer* sync = Collection->GetSynchronizerObject()) return CanWriteProperty(sync->GetCallingStation());
   return true;
 }
@@ -429,7 +439,7 @@ bool TReferentItem::EnterRPCMode(std::string_view reason) {
   if (HasFlag(rfInRPC) || Collection == nullptr) return false;
   // The entry keeps the reason only: the item's name is put in front when the
   // list is shown (ExclusiveBusyText), not for every item a commit touches.
-  Collection->RPCItems->AddObject(std::string(reason), this);
+  Collection->NoteInRPC(this, reason);
   SetFlag(rfInRPC, true);
   return true;
 }
@@ -437,11 +447,7 @@ bool TReferentItem::EnterRPCMode(std::string_view reason) {
 void TReferentItem::LeaveRPCMode() {
   const bool wasIn = HasFlag(rfInRPC);
   SetFlag(rfInRPC, false);
-  if (Collection != nullptr && Collection->RPCItems) {
-    const int i = Collection->RPCItems->IndexOfObject(this);
-    if (i >= 0) Collection->RPCItems->Delete(i);
-    Collection->WakeExclusiveWaiters();
-  }
+  if (Collection != nullptr) Collection->NoteOutOfRPC(this);
   if (!wasIn) ProcessErrorDescr(eExtraLeaveRPC, {GetDebugName()});
 }
 
@@ -477,7 +483,7 @@ bool TReferentItem::FindUsages(TStrings& list, bool (*filter)(TReferentItem*, vo
     const TPropInfo* prop = other->GetItemClass()->FindProperty(info.PropName);
     if (prop == nullptr) continue;
     for (int32_t i = 0; i < other->GetCount() && !limitReached(); ++i) {
-      auto* candidate = static_cast<TReferentItem*>(other->GetItem(i));
+      auto* candidate = other->Item(i);
       if (!counts(candidate, prop)) continue;
       TReferentItem* reported = candidate->TranslateLink(candidate);
       if (reported != candidate && !counts(reported, prop)) continue;

@@ -25,7 +25,7 @@ TReferentItemsListPtr TRefsItemsListTool::CollectionItems(int32_t refNo) {
   TReferentCollection* collection = GetCollectionByRefNo(refNo, true, true);
   TReferentItemsListPtr result = CreateList();
   if (collection == nullptr) return result;
-  for (int32_t i = 0; i < collection->GetCount(); ++i) result->Add(static_cast<TReferentItem*>(collection->GetItem(i)));
+  for (int32_t i = 0; i < collection->GetCount(); ++i) result->Add(collection->Item(i));
   return result;
 }
 

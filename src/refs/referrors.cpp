@@ -8,20 +8,39 @@
 namespace vq {
 
 tErrorDescr eTraceCheckExclusive{.Code = 33, .NoLastError = 1, .Format = "CheckExclusiveMode %s(%s)"};
+tErrorDescr eTraceCheckDelete{.Code = 33, .NoLastError = 1, .Format = "CheckDelete %s(%s)"};
+tErrorDescr eDaemonError{.Code = 360, .NoLastError = 1, .Format = "Server %s daemon raised error %s(%s)"};
+tErrorDescr eOneItemMode{
+    .Code = 380, .Raise = 1, .NoLastError = 1, .Format = "Can not create new item, collection %s is in OneItem mode"};
+tErrorDescr eDuplicateRecord{
+    .Code = 381, .NoLastError = 1, .Format = "%s: Item with id %d already exists. Item ignored in %s."};
 tErrorDescr eNoSynchronizer{.Code = 387, .Raise = 1, .NoLastError = 1, .Format = "No synchronizer for collection %s"};
+tErrorDescr eNoBlobField{
+    .Code = 394, .Raise = 1, .NoLastError = 1, .Format = "There is no Blob field with name %s in collection %s"};
 tErrorDescr eOrderDuplication{
     .Code = 400, .NoLastError = 1, .Format = "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
 tErrorDescr eNotStarted{.Code = 404, .Raise = 1, .NoLastError = 1, .Format = "Reference manager was not started"};
 tErrorDescr eNotFound{.Code = 405, .Raise = 1, .NoLastError = 1, .Format = "Reference collection %s is not found."};
-tErrorDescr eItemDeleted{
-    .Code = 432, .Raise = 1, .NoLastError = 1, .Format = "Can not run RPC function %s, item was deleted."};
-tErrorDescr eCollectionDeleted{
-    .Code = 437, .Raise = 1, .NoLastError = 1, .Format = "Reference collection %s was deleted."};
-
+tErrorDescr eDeleteWhileEditing{
+    .Code = 416,
+    .NoLastError = 1,
+    .Format = "Deletion notification received in collection %s, while item %s(%s) was being updated"};
 tErrorDescr eUpdateWhileEditing{
     .Code = 417,
     .NoLastError = 1,
     .Format = "Update notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eItemDeleted{
+    .Code = 432, .Raise = 1, .NoLastError = 1, .Format = "Can not run RPC function %s, item was deleted."};
+tErrorDescr eCollectionDeleted{
+    .Code = 437, .Raise = 1, .NoLastError = 1, .Format = "Reference collection %s was deleted."};
+tErrorDescr eLockLost{.Code = 439,
+                      .Raise = 1,
+                      .NoLastError = 1,
+                      .Format = "Can not write record in collection %s, item was unlocked (due to disconnect)"};
+tErrorDescr eIdentOutOfRange{
+    .Code = 454,
+    .NoLastError = 1,
+    .Format = "Item ident %d is not valid for collection %s, because it is not in range [%d..%d]"};
 
 void RaiseRefError(tErrorDescr& descr, std::initializer_list<TVarRec> args) {
   const std::span<const TVarRec> list(args.begin(), args.size());

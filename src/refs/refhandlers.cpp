@@ -37,10 +37,14 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eSynchronizingNow{357, 0, 0, 0, 1, 0, "Collection %s is synchronyzing now, can not provide for %s"};
-tErrorDescr eRemoteLockDeleted{433, 1, 0, 0, 1, 0, "Can not lock item %s(%d) in collection %s (was deleted)."};
-tErrorDescr eNoBlobName{394, 1, 0, 0, 1, 0, "There is no Blob field with name %s in collection %s"};
-tErrorDescr eReadBlobFailed{358, 1, 0, 0, 1, 0, "RefReadBlob(Col=%s,it.Ident=%d,it.Code=%d,blob=%s) exception"};
+tErrorDescr eSynchronizingNow{
+    .Code = 357, .NoLastError = 1, .Format = "Collection %s is synchronyzing now, can not provide for %s"};
+tErrorDescr eRemoteLockDeleted{
+    .Code = 433, .Raise = 1, .NoLastError = 1, .Format = "Can not lock item %s(%d) in collection %s (was deleted)."};
+tErrorDescr eReadBlobFailed{.Code = 358,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format = "RefReadBlob(Col=%s,it.Ident=%d,it.Code=%d,blob=%s) exception"};
 
 constexpr int32_t kFunctionMask = 0xFFFC;
 // The largest part of blob data one answer carries.
@@ -61,8 +65,8 @@ std::string BlobNameArg(TReferentCollection* c, const TArrayOfConst& args, int i
   int index = 0;
   // An item's text properties read as blobs would go around the secret
   // masking of the item answers.
-  if (c->BlobFields && c->BlobFields->Find(name, index)) return name;
-  RaiseRefError(eNoBlobName, {TVarRec(name), TVarRec(c->GetNameText())});
+  if (c->GetBlobFields() && c->GetBlobFields()->Find(name, index)) return name;
+  RaiseRefError(eNoBlobField, {TVarRec(name), TVarRec(c->GetNameText())});
   return {};
 }
 int32_t IntArg(const TArrayOfConst& args, int i, int32_t dflt = 0) { return GetConstArgInt(args, i, dflt); }
@@ -83,12 +87,12 @@ std::string ItemData(TReferentCollection* collection, TReferentItem* item) {
 // Takes a record (or weak) lock of ident for station; wasFree: no record lock before.
 bool TryLock(TReferentCollection* c, int32_t ident, const std::string& station, bool weak, bool& wasFree) {
   wasFree = false;
-  auto* item = static_cast<TReferentItem*>(c->FindItem(ident));
+  auto* item = c->Find(ident);
   return item != nullptr && item->TryLockLocal(station, wasFree, weak ? 1 : 0);
 }
 
 void Unlock(TReferentCollection* c, int32_t ident, const std::string& station, int32_t mode) {
-  if (auto* item = static_cast<TReferentItem*>(c->FindItem(ident))) {
+  if (auto* item = c->Find(ident)) {
     item->UnlockLocal(station, mode);
     return;
   }
@@ -104,7 +108,7 @@ void Unlock(TReferentCollection* c, int32_t ident, const std::string& station, i
 void RefLockTable(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 1);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
-  CheckCollectionRight(c->UpdateRight, station, c);
+  CheckCollectionRight(c->GetUpdateRight(), station, c);
   bool locked = c->TryLockTable(station);
   results = {TVarRec(locked), Version(c->GetVersionValue())};
 }
@@ -112,7 +116,7 @@ void RefLockTable(const TArrayOfConst& args, TArrayOfConst& results) {
 void RefUnlockTable(const TArrayOfConst& args, TArrayOfConst&) {
   const std::string station = CallingStation(args, 1);
   TReferentCollection* c = FindCollectionByName(Arg(args, 0), false, false);
-  if (c && c->TableLockOwner == UpperCase(station)) c->ClearTableLock();
+  if (c && c->GetTableLockOwner() == UpperCase(station)) c->ClearTableLock();
 }
 
 // The collection's data (or one item's) for a caller whose user may not see
@@ -132,7 +136,7 @@ bool MaskedCollectionData(TCollectionDatasCache* cache, TReferentCollection* c, 
   if (whole) {
     for (int32_t i = 0; i < c->GetCount(); ++i) CollectItemSecrets(static_cast<TReferentItem*>(c->At(i)), secrets);
   } else {
-    auto* item = static_cast<TReferentItem*>(c->FindItem(oneItemIdent));
+    auto* item = c->Find(oneItemIdent);
     if (item == nullptr) return false;
     CollectItemSecrets(item, secrets);
     object = item;
@@ -159,17 +163,18 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
   }
   ClientStations().SetValues(station, station);
   TReferentCollection* c = RequestedCollection(name, true);
-  CheckCollectionRight(c->ViewRight, station, c);
+  CheckCollectionRight(c->GetViewRight(), station, c);
   const uint32_t clientVersion = static_cast<uint32_t>(IntArg(args, 1));
   const uint32_t expected = static_cast<uint32_t>(IntArg(args, 6));
-  const bool readOnly = c->IsServerSynchronised() || !CallerHasRight(c->UpdateRight, station);
+  const bool readOnly = c->IsServerSynchronised() || !CallerHasRight(c->GetUpdateRight(), station);
   auto* sync = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
   if (BoolArg(args, 7) && sync) RegisterServerEvent(sync->OwnEventNumber, station);
   const int32_t eventNumber = sync ? sync->OwnEventNumber : kNoSynchronizerEventNumber;
-  const std::string blobFields = c->BlobFields ? c->BlobFields->Text() : std::string();
+  const std::string blobFields = c->GetBlobFields() ? c->GetBlobFields()->Text() : std::string();
   const uint32_t current = c->GetVersionValue();
-  const uint32_t modified = c->Synchronizer ? c->Synchronizer->ModifiedVersion : 0;
-  const bool changed = current != clientVersion || (c->Synchronizer && modified == clientVersion) || clientVersion == 0;
+  const uint32_t modified = c->GetSynchronizerObject() ? c->GetSynchronizerObject()->ModifiedVersion : 0;
+  const bool changed =
+      current != clientVersion || (c->GetSynchronizerObject() && modified == clientVersion) || clientVersion == 0;
   if (changed && (expected == 0 || expected == current)) {
     TCollectionDatasCache* cache = GetCollectionDatasCache();
     if (!cache) throw EBaseReferentException("No collection-data cache serves " + name);
@@ -201,7 +206,7 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
 void RefReadRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
-  CheckCollectionRight(c->ViewRight, station, c);
+  CheckCollectionRight(c->GetViewRight(), station, c);
   const int32_t ident = IntArg(args, 1);
   TReferentItem* item = BoolArg(args, 4) ? FindItemOrFail(c, ident, false, 0) : FindItem(c, ident, true);
   results = {TVarRec(ItemData(c, item))};
@@ -270,7 +275,7 @@ void LockWaitLoop() {
 void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
-  CheckCollectionRight(c->UpdateRight, station, c);
+  CheckCollectionRight(c->GetUpdateRight(), station, c);
   const int32_t ident = IntArg(args, 1);
   TReferentItem* item = FindItemOrFail(c, ident, false, 0);
   const bool weak = IntArg(args, 3) == 1;
@@ -324,7 +329,7 @@ void RefWriteRecord(const TArrayOfConst& args, TArrayOfConst&) {
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
   TRefSynchronizer* sync = c->GetSynchronizerObject();
   if (!sync) return;
-  CheckCollectionRight(c->UpdateRight, station, c);
+  CheckCollectionRight(c->GetUpdateRight(), station, c);
   const int32_t ident = IntArg(args, 1);
   const bool autoUnlock = BoolArg(args, 3);
   const bool needBeLocked = BoolArg(args, 4);
@@ -343,7 +348,7 @@ void RefDeleteRecord(const TArrayOfConst& args, TArrayOfConst&) {
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
   TRefSynchronizer* sync = c->GetSynchronizerObject();
   if (!sync) return;
-  CheckCollectionRight(c->DeleteRight, station, c);
+  CheckCollectionRight(c->GetDeleteRight(), station, c);
   sync->InternalRefDeleteRecord(IntArg(args, 1), station, BoolArg(args, 3, false));
 }
 
@@ -366,7 +371,7 @@ void RefCommit(const TArrayOfConst& args, TArrayOfConst& results) {
 void RefZapTable(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 1);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
-  CheckCollectionRight(c->DeleteRight, station, c);
+  CheckCollectionRight(c->GetDeleteRight(), station, c);
   c->ZapAll(1, station);
   results = {TVarRec(true), Version(c->GetVersionValue())};
 }
@@ -376,7 +381,7 @@ void RefZapTable(const TArrayOfConst& args, TArrayOfConst& results) {
 void RefGenerator(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, -1);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), false);
-  CheckCollectionRight(c->UpdateRight, station, c);
+  CheckCollectionRight(c->GetUpdateRight(), station, c);
   TStringList list;
   list.SetText(Arg(args, 1));
   const int32_t value = c->GenerateIdent(&list, nullptr);
@@ -388,7 +393,7 @@ void RefGenerator(const TArrayOfConst& args, TArrayOfConst& results) {
 void RefRunReplProc(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 1);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
-  CheckCollectionRight(c->UpdateRight, station, c);
+  CheckCollectionRight(c->GetUpdateRight(), station, c);
   c->EnterCollectionExclusive(true, "RefRunReplProc", -2, false);
   ScopeExit leave([c] { c->LeaveCollectionExclusive(); });
   c->ExecuteReplProcLocal(station, IntArg(args, 2), IntArg(args, 3), Arg(args, 4));
@@ -401,7 +406,7 @@ void RefGetBlobs(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 2);
   ClientStations().SetValues(station, station);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
-  CheckCollectionRight(c->ViewRight, station, c);
+  CheckCollectionRight(c->GetViewRight(), station, c);
   const std::string blobName = BlobNameArg(c, args, 1);
   const int32_t contA = IntArg(args, 3);
   const int32_t partSize = std::clamp<int32_t>(IntArg(args, 4, kMaxBlobPart), 1, kMaxBlobPart);
@@ -425,7 +430,7 @@ void RefGetBlobs(const TArrayOfConst& args, TArrayOfConst& results) {
 void RefGetBlobSize(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
-  CheckCollectionRight(c->ViewRight, station, c);
+  CheckCollectionRight(c->GetViewRight(), station, c);
   TReferentItem* item = FindItemOrFail(c, IntArg(args, 1), false, 0);
   const std::string blobName = BlobNameArg(c, args, 3);
   int64_t size = 0;
@@ -442,7 +447,7 @@ void RefGetBlobSize(const TArrayOfConst& args, TArrayOfConst& results) {
 void RefReadBlob(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
-  CheckCollectionRight(c->ViewRight, station, c);
+  CheckCollectionRight(c->GetViewRight(), station, c);
   TReferentItem* item = FindItemOrFail(c, IntArg(args, 1), false, 0);
   const std::string blobName = BlobNameArg(c, args, 3);
   try {
@@ -480,7 +485,7 @@ void RefReadBlob(const TArrayOfConst& args, TArrayOfConst& results) {
 void RefWriteBlob(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
-  CheckCollectionRight(c->UpdateRight, station, c);
+  CheckCollectionRight(c->GetUpdateRight(), station, c);
   TReferentItem* item = c->FindItemWait(IntArg(args, 1), true);
   if (item == nullptr) return;
   const std::string blobName = BlobNameArg(c, args, 3);
@@ -507,9 +512,9 @@ void RefWriteBlob(const TArrayOfConst& args, TArrayOfConst& results) {
 void RefAssignBlobs(const TArrayOfConst& args, TArrayOfConst&) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
-  CheckCollectionRight(c->UpdateRight, station, c);
-  auto* item = static_cast<TReferentItem*>(c->FindItem(IntArg(args, 1)));
-  auto* source = static_cast<TReferentItem*>(c->FindItem(IntArg(args, 3)));
+  CheckCollectionRight(c->GetUpdateRight(), station, c);
+  auto* item = c->Find(IntArg(args, 1));
+  auto* source = c->Find(IntArg(args, 3));
   if (item != nullptr && source != nullptr) item->AssignBlobsFrom(source, 1, station);
 }
 
@@ -519,7 +524,7 @@ void ChildLink(const TArrayOfConst& args, bool add) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = FindCollectionByName(Arg(args, 0), true, false);
   if (!c) return;
-  CheckCollectionRight(c->ChildRight, station, c);
+  CheckCollectionRight(c->GetChildRight(), station, c);
   auto* classifier = dynamic_cast<TClassifier*>(c);
   if (!classifier) return;
   if (add)

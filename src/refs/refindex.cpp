@@ -47,7 +47,7 @@ TRefCollectionIndex::TRefCollectionIndex(TReferentCollection* collection)
 }
 
 TRefCollectionIndex::~TRefCollectionIndex() {
-  if (!ownedByCollection_ && Collection != nullptr && Collection->Indexes) Collection->Indexes->Remove(this);
+  if (!ownedByCollection_ && Collection != nullptr && Collection->GetIndexes()) Collection->GetIndexes()->Remove(this);
 }
 
 void TRefCollectionIndex::RegisterUnowned(TReferentCollection* collection) {

@@ -12,8 +12,12 @@ namespace vq {
 namespace {
 
 tErrorDescr eSecondaryDuplicate{
-    399, 1, 0, 0, 1, 0, "Secondary order [%s] duplication for item %s(%s) and %s(%s) in collection %s"};
-tErrorDescr eIllegalParent{441, 0, 0, 0, 1, 0, "Illegal parent ID %d (%s) for child ID %d (%s). Parent not found."};
+    .Code = 399,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Secondary order [%s] duplication for item %s(%s) and %s(%s) in collection %s"};
+tErrorDescr eIllegalParent{
+    .Code = 441, .NoLastError = 1, .Format = "Illegal parent ID %d (%s) for child ID %d (%s). Parent not found."};
 
 constexpr const char* kRefIndexesUnit = "STANDART/referent";
 

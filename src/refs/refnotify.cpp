@@ -12,10 +12,13 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eProcAlreadyAdded{
-    356, 0, 0, 0, 1, 0, "tReferentCollection.AddNotifyProc: this notification procedure already added"};
-tErrorDescr eNotifyBeforeFailed{452, 0, 0, 0, 1, 0, "NotifyBefore: Notification procedure %s of collection %s: %s(%s)"};
-tErrorDescr eNotifyAfterFailed{452, 0, 0, 0, 1, 0, "NotifyAfter: Notification procedure %s of collection %s: %s(%s)"};
+tErrorDescr eProcAlreadyAdded{.Code = 356,
+                              .NoLastError = 1,
+                              .Format = "tReferentCollection.AddNotifyProc: this notification procedure already added"};
+tErrorDescr eNotifyBeforeFailed{
+    .Code = 452, .NoLastError = 1, .Format = "NotifyBefore: Notification procedure %s of collection %s: %s(%s)"};
+tErrorDescr eNotifyAfterFailed{
+    .Code = 452, .NoLastError = 1, .Format = "NotifyAfter: Notification procedure %s of collection %s: %s(%s)"};
 
 // No-switch mode for the scope, unless it was on already.
 class TNoSwitchScope {

@@ -14,6 +14,7 @@
 #include "rtl/format.h"
 #include "rtl/processstate.h"
 #include "rtl/requiredhook.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 
@@ -31,30 +32,37 @@ const TRequiredHook kRightsCheckRequired{"RightsCheckHook", RightsCheckHook};
 const TRequiredHook kEditCheckRequired{"EditCheckHook", EditCheckHook};
 const TRequiredHook kNamesUniqueRequired{"NamesUniqueHook", NamesUniqueHook};
 
-tErrorDescr eDifferentNumbers{382, 1, 0, 0, 1, 0, "Different numbers, RefID=%d and index=%d for reference %s"};
-tErrorDescr eIllegalRefNo{383, 1, 0, 0, 1, 0, "Illegal fixed reference number %d"};
-tErrorDescr eItemNotFound{406, 1, 0, 0, 1, 0, "Item %d in collection %s is not found."};
-tErrorDescr eIllegalItem{406, 1, 0, 0, 1, 0, "Item <IllegalID> in collection %s is not found."};
-tErrorDescr eDisconnected{426, 1, 0, 0, 1, 0, "Collection %s was not loaded, server disconnected."};
-tErrorDescr eAlreadyStarted{434, 1, 0, 0, 1, 0, "Reference manager already started."};
-tErrorDescr eLoadTimeout{440, 1, 0, 0, 1, 0, "Waiting for collection %s to load timed out."};
-tErrorDescr eTraceStart{33, 0, 0, 0, 1, 0, "StartBaseReferenceManager %s(%s)"};
-tErrorDescr eTraceStop{4, 0, 0, 0, 1, 0, "StopBaseReferenceManager"};
-tErrorDescr eTraceStopNil{4, 0, 0, 0, 1, 0, "AllReferences = nil: Exit StopBaseReferenceManager"};
-tErrorDescr eTraceStopExit{4, 0, 0, 0, 1, 0, "Exit StopBaseReferenceManager"};
-tErrorDescr eTraceLoad{24, 0, 0, 0, 1, 0, "Task \"%s\" (%d): %s"};
-tErrorDescr eTraceTransaction{21, 0, 0, 0, 1, 0, "Task \"%s\" (%d): %s"};
-tErrorDescr eTraceSyncCalled{33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") called from %s, InSynchronize = %d."};
-tErrorDescr eTraceSyncStarted{33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") started."};
-tErrorDescr eTraceLoadedTotal{24, 0, 0, 0, 1, 0, "CollectionLoaded total count %d"};
-tErrorDescr eTraceNotConnected{33, 0, 0, 0, 1, 0, "Not connected yet to %s"};
-tErrorDescr eTraceNotLoaded{24, 0, 0, 0, 1, 0, "Collection %s was not loaded"};
-tErrorDescr eTraceServerLoadFailed{24, 0, 0, 0, 1, 0, "Col.LoadFromServer for %s failed with %s(%s)"};
-tErrorDescr eTracePollingSwitch{33, 0, 0, 0, 1, 0, "%s %s"};
-tErrorDescr eTraceSwitchToEvents{33, 0, 0, 0, 1, 0, " * switch to event synchronization * "};
+tErrorDescr eDifferentNumbers{
+    .Code = 382, .Raise = 1, .NoLastError = 1, .Format = "Different numbers, RefID=%d and index=%d for reference %s"};
+tErrorDescr eIllegalRefNo{.Code = 383, .Raise = 1, .NoLastError = 1, .Format = "Illegal fixed reference number %d"};
+tErrorDescr eItemNotFound{
+    .Code = 406, .Raise = 1, .NoLastError = 1, .Format = "Item %d in collection %s is not found."};
+tErrorDescr eIllegalItem{
+    .Code = 406, .Raise = 1, .NoLastError = 1, .Format = "Item <IllegalID> in collection %s is not found."};
+tErrorDescr eDisconnected{
+    .Code = 426, .Raise = 1, .NoLastError = 1, .Format = "Collection %s was not loaded, server disconnected."};
+tErrorDescr eAlreadyStarted{.Code = 434, .Raise = 1, .NoLastError = 1, .Format = "Reference manager already started."};
+tErrorDescr eLoadTimeout{
+    .Code = 440, .Raise = 1, .NoLastError = 1, .Format = "Waiting for collection %s to load timed out."};
+tErrorDescr eTraceStart{.Code = 33, .NoLastError = 1, .Format = "StartBaseReferenceManager %s(%s)"};
+tErrorDescr eTraceStop{.Code = 4, .NoLastError = 1, .Format = "StopBaseReferenceManager"};
+tErrorDescr eTraceStopNil{.Code = 4, .NoLastError = 1, .Format = "AllReferences = nil: Exit StopBaseReferenceManager"};
+tErrorDescr eTraceStopExit{.Code = 4, .NoLastError = 1, .Format = "Exit StopBaseReferenceManager"};
+tErrorDescr eTraceLoad{.Code = 24, .NoLastError = 1, .Format = "Task \"%s\" (%d): %s"};
+tErrorDescr eTraceTransaction{.Code = 21, .NoLastError = 1, .Format = "Task \"%s\" (%d): %s"};
+tErrorDescr eTraceSyncCalled{
+    .Code = 33, .NoLastError = 1, .Format = "SynchronizeWith(\"%s\") called from %s, InSynchronize = %d."};
+tErrorDescr eTraceSyncStarted{.Code = 33, .NoLastError = 1, .Format = "SynchronizeWith(\"%s\") started."};
+tErrorDescr eTraceLoadedTotal{.Code = 24, .NoLastError = 1, .Format = "CollectionLoaded total count %d"};
+tErrorDescr eTraceNotConnected{.Code = 33, .NoLastError = 1, .Format = "Not connected yet to %s"};
+tErrorDescr eTraceNotLoaded{.Code = 24, .NoLastError = 1, .Format = "Collection %s was not loaded"};
+tErrorDescr eTraceServerLoadFailed{
+    .Code = 24, .NoLastError = 1, .Format = "Col.LoadFromServer for %s failed with %s(%s)"};
+tErrorDescr eTracePollingSwitch{.Code = 33, .NoLastError = 1, .Format = "%s %s"};
+tErrorDescr eTraceSwitchToEvents{.Code = 33, .NoLastError = 1, .Format = " * switch to event synchronization * "};
 tErrorDescr eTraceSyncFinished{
-    33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") call from %s finished. InSynchronize=%d. %s"};
-tErrorDescr eTraceActualize{33, 0, 0, 0, 1, 0, "BlobToStream/LoadFromStream %s(%s)"};
+    .Code = 33, .NoLastError = 1, .Format = "SynchronizeWith(\"%s\") call from %s finished. InSynchronize=%d. %s"};
+tErrorDescr eTraceActualize{.Code = 33, .NoLastError = 1, .Format = "BlobToStream/LoadFromStream %s(%s)"};
 
 constexpr int32_t kWaitStepMs = 50;
 
@@ -135,8 +143,8 @@ void TAllReferences::FreeCollectionAt(int index) {
   std::erase(registered_, c);
   list_->PutObject(index, nullptr);
   if (c != nullptr) {
-    if (!c->FreeOnRelease) {
-      c->FreeOnRelease = true;
+    if (!c->GetFreeOnRelease()) {
+      c->SetFreeOnRelease(true);
       if (c->RefCount() > 1) c->ReleaseStructures();
     }
     // The slot is empty, so the collection's own unregistering finds nothing
@@ -186,6 +194,10 @@ void StartBaseReferenceManager(bool isServer, const std::string&) {
   TProtocolFrame frame("StartBaseReferenceManager");
   StopRequested = false;
   if (gAllReferences) RaiseRefError(eAlreadyStarted, {});
+  ScopeFail undo([] {
+    gAllReferences.reset();
+    gSyncCollections.reset();
+  });
   try {
     IsRefServer = isServer;
     gAllReferences = std::make_unique<TAllReferences>();
@@ -195,8 +207,6 @@ void StartBaseReferenceManager(bool isServer, const std::string&) {
                           423, 425, 426, 427, 428, 429, 430, 433, 437, 439, 440, 447, 448, 453, 460});
   } catch (...) {
     TraceCurrentException(eTraceStart, {});
-    gAllReferences.reset();
-    gSyncCollections.reset();
     throw;
   }
 }
@@ -351,7 +361,7 @@ TReferentItem* FindItem(TReferentCollection* collection, int32_t ident, bool rai
     if (raise) RaiseRefError(eIllegalItem, {name});
     return nullptr;
   }
-  auto* item = collection ? static_cast<TReferentItem*>(collection->FindItem(ident)) : nullptr;
+  auto* item = collection ? collection->Find(ident) : nullptr;
   if (item == nullptr && raise) RaiseRefError(eItemNotFound, {ident, name});
   return item;
 }
@@ -493,8 +503,9 @@ void SetChangedBlobNames(const std::vector<std::string>& names) { ChangedBlobNam
 
 void SetAllBlobNamesChanged(TReferentCollection* collection) {
   ChangedBlobNames.clear();
-  if (collection == nullptr || !collection->BlobFields) return;
-  for (int i = 0; i < collection->BlobFields->Count(); ++i) ChangedBlobNames.push_back(collection->BlobFields->Get(i));
+  if (collection == nullptr || !collection->GetBlobFields()) return;
+  for (int i = 0; i < collection->GetBlobFields()->Count(); ++i)
+    ChangedBlobNames.push_back(collection->GetBlobFields()->Get(i));
 }
 
 std::string GetStationDisplayName(const std::string& stationName) {
@@ -552,7 +563,7 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
     TReferentCollection* c = walk[i];
     TRefSynchronizer* sync = c->GetSynchronizerObject();
     const bool ofServer =
-        (c->SyncMode == TReferentCollection::smEvents || c->SyncMode == TReferentCollection::smPolling) &&
+        (c->GetSyncMode() == TReferentCollection::smEvents || c->GetSyncMode() == TReferentCollection::smPolling) &&
         sync != nullptr && c->GetRemoteServer() == upperServer;
     if (ofServer) {
       if (!sync->IsConnected()) {
@@ -566,7 +577,7 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
         sync->SynchronizationStarted();
       }
       const bool reload = InReloadSet(c);
-      if (c->IsLoaded() && ((!c->WasLoadedBefore() && c->SyncMode == TReferentCollection::smEvents) || reload)) {
+      if (c->IsLoaded() && ((!c->WasLoadedBefore() && c->GetSyncMode() == TReferentCollection::smEvents) || reload)) {
         try {
           c->LoadFromServer(reload, Format("SynchronizeWith, NeedSync=%d", {int32_t(reload)}));
           lastReloaded = sync;
@@ -587,21 +598,21 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
   {
     std::vector<TReferentCollection*> polling;
     for (TReferentCollection* c : SyncCollections())
-      if (c->SyncMode == TReferentCollection::smPolling) polling.push_back(c);
+      if (c->GetSyncMode() == TReferentCollection::smPolling) polling.push_back(c);
     bool toEvents = false;
     if (!polling.empty()) SyncPollingHook(serverName, polling, toEvents);
     if (toEvents) {
       ProcessErrorDescr(eTracePollingSwitch, {"<all(polling)>", serverName});
       ProcessErrorDescrNoArgs(eTraceSwitchToEvents);
-      for (TReferentCollection* c : polling) c->SyncMode = TReferentCollection::smEvents;
+      for (TReferentCollection* c : polling) c->SetSyncModeValue(TReferentCollection::smEvents);
       if (!RunSyncPass(serverName, false, progress, progressData)) ok = false;
     }
   }
   if (ok && lastReloaded != nullptr) {
     for (TReferentCollection* c : SyncCollections())
-      if (c->SyncMode != TReferentCollection::smDBSync) c->AfterLoaded();
+      if (c->GetSyncMode() != TReferentCollection::smDBSync) c->AfterLoaded();
     for (TReferentCollection* c : SyncCollections())
-      if (c->SyncMode == TReferentCollection::smPolling || c->SyncMode == TReferentCollection::smDBSync)
+      if (c->GetSyncMode() == TReferentCollection::smPolling || c->GetSyncMode() == TReferentCollection::smDBSync)
         c->SetLoadedBefore(true);
     lastReloaded->AllReferencesLoaded();
   } else {
@@ -637,7 +648,7 @@ void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear) {
   const uint32_t cached = cacheItem->GetDataVersion();
   std::string data;
   bool refresh = (cached != c->GetVersionValue() || cacheItem->GetChanged()) && cached != 0 &&
-                 c->SyncMode != TReferentCollection::smDBSync;
+                 c->GetSyncMode() != TReferentCollection::smDBSync;
   if (refresh) {
     data = cacheItem->GetData();
     refresh = !data.empty();
@@ -652,16 +663,18 @@ void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear) {
   if (refresh) {
     c->NotifyBefore(IllegalIdent, nullptr, 0, nullptr, 0, nCollectionLoaded);
     c->MarkUnloaded();
-    const uint32_t before = c->DataVersion;
-    try {
-      TStringStream stream(data);
-      c->LoadFromStream(stream, false);
-    } catch (...) {
-      TraceCurrentException(eTraceActualize, {});
-      c->DataVersion = before;
-      throw;
+    const uint32_t before = c->GetDataVersion();
+    {
+      ScopeFail restore([&] { c->SetDataVersion(before); });
+      try {
+        TStringStream stream(data);
+        c->LoadFromStream(stream, false);
+      } catch (...) {
+        TraceCurrentException(eTraceActualize, {});
+        throw;
+      }
     }
-    c->DataVersion = cached;
+    c->SetDataVersion(cached);
     c->MarkLoaded();
     cacheItem->SetTimeStamp(Now());
     cacheItem->SetChanged(false);

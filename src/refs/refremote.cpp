@@ -18,10 +18,12 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eZapFailed{391, 1, 0, 0, 1, 0, "Error deleting collection %s on server"};
-tErrorDescr eCommitBusy{
-    483, 1, 0, 0, 1, 0, "Can not complete operation RefCommit. Server %s is probably busy. Try again later."};
-tErrorDescr eSyncRejected{355, 0, 0, 0, 1, 0, "Synchronization of %s rejected by server %s"};
+tErrorDescr eZapFailed{.Code = 391, .Raise = 1, .NoLastError = 1, .Format = "Error deleting collection %s on server"};
+tErrorDescr eCommitBusy{.Code = 483,
+                        .Raise = 1,
+                        .NoLastError = 1,
+                        .Format = "Can not complete operation RefCommit. Server %s is probably busy. Try again later."};
+tErrorDescr eSyncRejected{.Code = 355, .NoLastError = 1, .Format = "Synchronization of %s rejected by server %s"};
 
 constexpr uint32_t kCommitTimeoutCap = 14400000;
 constexpr int32_t kBlobPart = 524288;

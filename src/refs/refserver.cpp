@@ -34,13 +34,23 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eOneServerPerName{431, 1, 0, 0, 1, 0, "Can not run more than one reference server with one network name"};
-tErrorDescr eIllegalServerName{449, 1, 0, 0, 1, 0, "Illegal name for server:\"%s\", max length=%d"};
-tErrorDescr eServerAlreadyStarted{435, 1, 0, 0, 1, 0, "Reference manager with name %s already started."};
-tErrorDescr eSignalFailed{408, 0, 0, 0, 1, 0, "Error processing signal in reference manager task:%s(%s)"};
-tErrorDescr eTraceSyncRetry{33, 0, 0, 0, 1, 0, "Synchronization with %s failed, next try in %d ms"};
+tErrorDescr eOneServerPerName{.Code = 431,
+                              .Raise = 1,
+                              .NoLastError = 1,
+                              .Format = "Can not run more than one reference server with one network name"};
+tErrorDescr eIllegalServerName{
+    .Code = 449, .Raise = 1, .NoLastError = 1, .Format = "Illegal name for server:\"%s\", max length=%d"};
+tErrorDescr eServerAlreadyStarted{
+    .Code = 435, .Raise = 1, .NoLastError = 1, .Format = "Reference manager with name %s already started."};
+tErrorDescr eSignalFailed{
+    .Code = 408, .NoLastError = 1, .Format = "Error processing signal in reference manager task:%s(%s)"};
+tErrorDescr eTraceSyncRetry{
+    .Code = 33, .NoLastError = 1, .Format = "Synchronization with %s failed, next try in %d ms"};
 tErrorDescr eReloginFailed{
-    33, 0, 0, 0, 1, 0, "Logging in again on reference server %s failed, the station stays disconnected: %s", 2};
+    .Code = 33,
+    .NoLastError = 1,
+    .Format = "Logging in again on reference server %s failed, the station stays disconnected: %s",
+    .Level = 2};
 
 constexpr const char* kTaskComment = "Reference manager task ";
 constexpr int kMaxServerNameLength = 255;
@@ -102,7 +112,7 @@ void ConnectionLost(const std::string& station) {
   TAllReferences* all = AllReferences();
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
-    if (!c->IsServerSynchronised() || c->SyncMode != TReferentCollection::smEvents) continue;
+    if (!c->IsServerSynchronised() || c->GetSyncMode() != TReferentCollection::smEvents) continue;
     if (!SameText(c->GetRemoteServer(), station)) continue;
     c->NoteDisconnect();
     c->SwitchSync(false);

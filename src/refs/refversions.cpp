@@ -16,20 +16,22 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceWait{21, 0, 0, 0, 1, 0, "Collection %s. WaitDataVersion %d for %s. Timeout=%d"};
-tErrorDescr eTraceWaitFinished{21, 0, 0, 0, 1, 0, "Collection %s. WaitDataVersion: waiting finished"};
-tErrorDescr eVersionTimedOut{
-    407, 0, 0, 0, 1, 0, "Version waiting timed out (wait %d, now %d) for collection %s after \"%s\""};
-tErrorDescr eSyncFailed{376, 1, 0, 0, 1, 0, "Synchronization failed for collection %s after \"%s\""};
-tErrorDescr eInRPCTimedOut{447, 1, 0, 0, 1, 0, "FindItemWait: isInRPC waiting timed out for item %d in %s."};
-tErrorDescr eVersionsApart{719,
-                           1,
-                           0,
-                           0,
-                           1,
-                           0,
-                           "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
-                           "Provider(DataVersion %d)."};
+tErrorDescr eTraceWait{.Code = 21, .NoLastError = 1, .Format = "Collection %s. WaitDataVersion %d for %s. Timeout=%d"};
+tErrorDescr eTraceWaitFinished{
+    .Code = 21, .NoLastError = 1, .Format = "Collection %s. WaitDataVersion: waiting finished"};
+tErrorDescr eVersionTimedOut{.Code = 407,
+                             .NoLastError = 1,
+                             .Format = "Version waiting timed out (wait %d, now %d) for collection %s after \"%s\""};
+tErrorDescr eSyncFailed{
+    .Code = 376, .Raise = 1, .NoLastError = 1, .Format = "Synchronization failed for collection %s after \"%s\""};
+tErrorDescr eInRPCTimedOut{
+    .Code = 447, .Raise = 1, .NoLastError = 1, .Format = "FindItemWait: isInRPC waiting timed out for item %d in %s."};
+tErrorDescr eVersionsApart{.Code = 719,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format =
+                               "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
+                               "Provider(DataVersion %d)."};
 
 // The versions a collection counts as "a little ahead" of the one awaited.
 constexpr uint32_t kAheadWindow = 100;
@@ -149,14 +151,14 @@ void TReferentCollection::PauseChecked(int32_t ms) {
 TReferentItem* TReferentCollection::FindItemWait(int32_t ident, bool waitExclusive) {
   if (Name.empty()) return nullptr;
   if (waitExclusive) EnterCollectionExclusive(false, "TReferentCollection.FindItemWait", -2, false);
-  auto* item = static_cast<TReferentItem*>(FindItem(ident));
+  auto* item = Find(ident);
   int64_t start = -1;
   while (item != nullptr && item->HasFlag(TReferentItem::rfInRPC)) {
     if (start < 0) start = CurrentClock().NowMs();
     PauseChecked(20);
     if (CurrentClock().NowMs() - start > int64_t(RefWaitTimeout(1)))
       RaiseRefError(eInRPCTimedOut, {ident, GetCollectionName()});
-    item = Name.empty() ? nullptr : static_cast<TReferentItem*>(FindItem(ident));
+    item = Name.empty() ? nullptr : Find(ident);
   }
   return item;
 }

@@ -30,12 +30,15 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceCheck{33, 0, 0, 0, 1, 0, "tsCommitCheck %s(%s)"};
-tErrorDescr eTraceExec{33, 0, 0, 0, 1, 0, "tsCommitExec exception %s(%s)"};
-tErrorDescr eTraceManyActions{33, 0, 0, 0, 1, 0, "TRefSynchronizer.CommitActions for %d actions! %s"};
-tErrorDescr eTraceVersions{24, 0, 0, 0, 1, 0, "RollbackDBTransaction: Collections to set version: %s"};
-tErrorDescr eTraceSetVersion{24, 0, 0, 0, 1, 0, "RollbackDBTransaction: Set collection %s version %d"};
-tErrorDescr eTraceStep{21, 0, 0, 0, 1, 0, "%s(%s %s %d)"};
+tErrorDescr eTraceCheck{.Code = 33, .NoLastError = 1, .Format = "tsCommitCheck %s(%s)"};
+tErrorDescr eTraceExec{.Code = 33, .NoLastError = 1, .Format = "tsCommitExec exception %s(%s)"};
+tErrorDescr eTraceManyActions{
+    .Code = 33, .NoLastError = 1, .Format = "TRefSynchronizer.CommitActions for %d actions! %s"};
+tErrorDescr eTraceVersions{
+    .Code = 24, .NoLastError = 1, .Format = "RollbackDBTransaction: Collections to set version: %s"};
+tErrorDescr eTraceSetVersion{
+    .Code = 24, .NoLastError = 1, .Format = "RollbackDBTransaction: Set collection %s version %d"};
+tErrorDescr eTraceStep{.Code = 21, .NoLastError = 1, .Format = "%s(%s %s %d)"};
 
 std::unique_ptr<TRefServerTransactions>& Instance() {
   static std::unique_ptr<TRefServerTransactions> instance;
@@ -47,7 +50,7 @@ void TraceCommitStep(const char* what, TActionItem* a) {
   if (TraceGoesNowhere(21) || !ErrorKernel().NeedProcessForCode(21)) return;
   int32_t ident = a->ItemIdent;
   if (TReferentCollection* c = FindCollectionByName(a->ColName, false, false))
-    if (auto* item = static_cast<TReferentItem*>(c->FindItem(a->ItemIdent))) ident = item->GetIdent();
+    if (auto* item = c->Find(a->ItemIdent)) ident = item->GetIdent();
   ProcessErrorDescr(eTraceStep, {std::string(what), OperationTypeName(a->Operation), a->ColName, ident});
 }
 
@@ -101,10 +104,10 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
       for (int32_t i = 0; i < c->UsingClassifierCount(); ++i) transactions_->JoinCollection(c->GetUsingClassifierAt(i));
       return;
     }
-    if (!c->Indexes) return;
-    for (int32_t i = 0; i < c->Indexes->Count(); ++i) {
+    if (!c->GetIndexes()) return;
+    for (int32_t i = 0; i < c->GetIndexes()->Count(); ++i) {
       IPtr<IChildCollectionHelper> helper;
-      if (!Supports(static_cast<TObject*>(c->Indexes->At(i)), helper)) continue;
+      if (!Supports(static_cast<TObject*>(c->GetIndexes()->At(i)), helper)) continue;
       if (TClassifier* classifier = helper->GetClassifierIntf()) transactions_->JoinCollection(classifier);
     }
   }
@@ -127,7 +130,7 @@ int32_t DefaultCommitRandom(int32_t bound) {
 
 IPtr<IItemSaveLoadIntf> GetItemSaveLoadIntf(TReferentCollection* collection) {
   IPtr<IItemSaveLoadIntf> intf;
-  if (collection != nullptr && collection->ItemSaveLoad) Supports(collection->ItemSaveLoad.Get(), intf);
+  if (collection != nullptr && collection->GetItemSaveLoad()) Supports(collection->GetItemSaveLoad().Get(), intf);
   return intf;
 }
 
@@ -239,8 +242,8 @@ void TRefServerTransactions::EndDBTransactions(bool success) {
     }
     // The rolled-back store went back to its old version; the collection's
     // own, which events may already carry, is written again.
-    c->SetVersion(c->DataVersion);
-    ProcessErrorDescr(eTraceSetVersion, {n, int64_t(c->DataVersion)});
+    c->SetVersion(c->GetDataVersion());
+    ProcessErrorDescr(eTraceSetVersion, {n, int64_t(c->GetDataVersion())});
   }
   if (previous) previous->commitTransaction();
 }

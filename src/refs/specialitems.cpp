@@ -58,7 +58,7 @@ bool TFindByGUID::Matches(TReferentItem* item) { return item->GetGUIDString() ==
 TReferentItem* findItemWithFilter(TReferentCollection* collection, IItemFilter* filter) {
   if (collection == nullptr || filter == nullptr) return nullptr;
   for (int32_t i = 0; i < collection->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(collection->GetItem(i));
+    auto* item = collection->Item(i);
     if (filter->Accepts(item)) return item;
   }
   return nullptr;

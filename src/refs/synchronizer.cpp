@@ -18,10 +18,12 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eNoServer{370, 1, 0, 0, 1, 0, "Dummy synchronizer can not provide collection receiving"};
-tErrorDescr eTraceAllLoaded{33, 0, 0, 0, 1, 0, " * AllReferencesLoaded * "};
-tErrorDescr eTraceSendEvent{
-    21, 0, 0, 0, 1, 0, "%s.SendEvent(%s, %s, %d, ChildIdent %d, TargetServer \"%s\", DataVersion %d)"};
+tErrorDescr eNoServer{
+    .Code = 370, .Raise = 1, .NoLastError = 1, .Format = "Dummy synchronizer can not provide collection receiving"};
+tErrorDescr eTraceAllLoaded{.Code = 33, .NoLastError = 1, .Format = " * AllReferencesLoaded * "};
+tErrorDescr eTraceSendEvent{.Code = 21,
+                            .NoLastError = 1,
+                            .Format = "%s.SendEvent(%s, %s, %d, ChildIdent %d, TargetServer \"%s\", DataVersion %d)"};
 
 }  // namespace
 
@@ -96,7 +98,7 @@ void RefreshUsableItems(int32_t refNo) {
   TReferentCollection* c = CollectionByRefNo(refNo);
   if (c == nullptr) return;
   for (int32_t i = 0; i < c->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+    auto* item = c->Item(i);
     if (RefItemIsUsable(item)) item->AfterLoad();
   }
 }

@@ -15,8 +15,8 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceCommit{33, 0, 0, 0, 1, 0, "CommitActions %s(%s)"};
-tErrorDescr eTraceRollback{33, 0, 0, 0, 1, 0, "Rollback %s(%s)"};
+tErrorDescr eTraceCommit{.Code = 33, .NoLastError = 1, .Format = "CommitActions %s(%s)"};
+tErrorDescr eTraceRollback{.Code = 33, .NoLastError = 1, .Format = "Rollback %s(%s)"};
 
 // Action traces run per action: build their text only when level 21 is logged.
 void TraceAction(const char* what, const TActionItem* a) {
@@ -37,15 +37,13 @@ bool MatchesItem(const TActionItem* a, TReferentItem* item, const std::string& c
   return a->ItemIdent == item->GetIdent() && (a->ColName == colName || (!own.empty() && a->ColName == own));
 }
 
-TReferentItem* ItemOf(TReferentCollection* c, int32_t ident) {
-  return c == nullptr ? nullptr : static_cast<TReferentItem*>(c->FindItem(ident));
-}
+TReferentItem* ItemOf(TReferentCollection* c, int32_t ident) { return c == nullptr ? nullptr : c->Find(ident); }
 
 // The item gives up its counted record lock: the commit released it on the server.
 void DropLocalLock(TReferentItem* item) {
   if (!item->HasFlag(TReferentItem::rfLocked)) return;
   item->SetFlag(TReferentItem::rfLocked, false);
-  if (TReferentCollection* c = item->GetCollection(); c != nullptr && c->LockedCount > 0) --c->LockedCount;
+  if (TReferentCollection* c = item->GetCollection()) c->UncountLock();
 }
 
 }  // namespace

@@ -46,9 +46,10 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eTraceServing{33, 0, 0, 0, 1, 0, "Reference server %s serves %d collections, %d items, from %s"};
+tErrorDescr eTraceServing{
+    .Code = 33, .NoLastError = 1, .Format = "Reference server %s serves %d collections, %d items, from %s"};
 
-tErrorDescr eTraceLoaded{33, 0, 0, 0, 1, 0, "Collection %s: %d items at version %d from %s"};
+tErrorDescr eTraceLoaded{.Code = 33, .NoLastError = 1, .Format = "Collection %s: %d items at version %d from %s"};
 
 // A collection name used as a file name: letters, digits and a few marks only.
 bool IsPlainName(const std::string& name) {
@@ -229,7 +230,7 @@ void TRefServApp::Start() {
   // clients ask for one by one, are the server's to load as well.
   TAllReferences* created = AllReferences();
   for (int i = 0; created != nullptr && i < created->Count(); ++i)
-    if (!created->GetCollection(i)->Loaded) LoadCollection(created->GetCollection(i)->GetNameText());
+    if (!created->GetCollection(i)->IsLoaded()) LoadCollection(created->GetCollection(i)->GetNameText());
   for (const auto& [name, className] : settings_.Collections) LoadFileCollection(name, className);
   AllReferencesLoaded = true;
   TAllReferences* all = AllReferences();

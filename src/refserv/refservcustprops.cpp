@@ -16,10 +16,12 @@
 #include "refs/servertransactions.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
-tErrorDescr eCopySameType{5115, 1, 0, 0, 1, 0, "%s: price type %d can not be copied into itself", 0};
+tErrorDescr eCopySameType{
+    .Code = 5115, .Raise = 1, .NoLastError = 1, .Format = "%s: price type %d can not be copied into itself"};
 
 namespace {
 
@@ -40,7 +42,7 @@ void CopyPriceValuesFromInto(std::int32_t from, std::int32_t into) {
   TReferentCollection* prices = CollectionByRefNo(kPricesRefNo);
   if (prices == nullptr || CollectionByRefNo(kPriceTypesRefNo) == nullptr)
     ProcessErrorDescr(eNotAvailable, {TVarRec(std::string(kCopyValuesFromInto)), TVarRec(std::string("prices"))});
-  if (!SessionUserHasPrivilege(prices->UpdateRight))
+  if (!SessionUserHasPrivilege(prices->GetUpdateRight()))
     ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(prices->GetNameText())});
   for (std::int32_t type : {into, from})
     if (RefItemOf<TPriceType>(kPriceTypesRefNo, type) == nullptr)
@@ -70,11 +72,9 @@ void CopyPriceValuesFromInto(std::int32_t from, std::int32_t into) {
     made->FSpecies = source->FSpecies;
     made->FModifiers = source->FModifiers;
     made->FValue = source->FValue;
-    try {
+    {
+      ScopeFail cancel([&] { made->Cancel(); });
       made->Post();
-    } catch (...) {
-      made->Cancel();
-      throw;
     }
     Announce(prices, made);
   }

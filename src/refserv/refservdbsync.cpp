@@ -19,6 +19,7 @@
 #include "refload/dbsync/refdbconfig.h"
 #include "refserv/refservdb.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -75,17 +76,17 @@ void TRefServDBSync::Start() {
   // tables are there (empty) before its first backup; tables added to a
   // published copy need a new backup, since journals carry rows only.
   local->ForceBackup = EnsureLocalDataTables(local->Alias) > 0 && !made;
-  try {
+  {
+    // On a failure the started nodes stop before the local alias closes.
+    ScopeExit close([&] {
+      if (local) driver.CloseDBAlias(local->Alias);
+    });
+    ScopeFail stop([&] { Stop(); });
     for (std::unique_ptr<TNode>* node : {&refs, &local}) {
       StartNode(**node);
       if ((*node)->Publisher) nodes_.push_back(std::move(*node));
     }
-  } catch (...) {
-    Stop();
-    if (local) driver.CloseDBAlias(local->Alias);
-    throw;
   }
-  if (local) driver.CloseDBAlias(local->Alias);
   if (nodes_.empty()) {
     conf_.reset();
     return;

@@ -20,6 +20,7 @@
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
+#include "refs/referrors.h"
 #include "refs/refhandlers.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
@@ -32,12 +33,14 @@
 
 namespace vq {
 
-tErrorDescr eNotAvailable{5112, 1, 0, 0, 1, 0, "%s is not available on this reference server: it has no %s", 0};
-tErrorDescr eCollectionUnknown{405, 1, 0, 0, 1, 0, "Reference collection %s is not found.", 0};
-tErrorDescr eNoViewRight{221, 1, 0, 0, 1, 0, "User %s has no right to read collection %s", 0};
-tErrorDescr eNoEmployee{5113, 1, 0, 0, 1, 0, "%s: there is no %s %d", 0};
-tErrorDescr eNoUpdateRight{221, 1, 0, 0, 1, 0, "User %s has no right to change collection %s", 0};
-tErrorDescr eBadRequest{5114, 1, 0, 0, 1, 0, "%s: the request can not be read", 0};
+tErrorDescr eNotAvailable{
+    .Code = 5112, .Raise = 1, .NoLastError = 1, .Format = "%s is not available on this reference server: it has no %s"};
+tErrorDescr eNoViewRight{
+    .Code = 221, .Raise = 1, .NoLastError = 1, .Format = "User %s has no right to read collection %s"};
+tErrorDescr eNoEmployee{.Code = 5113, .Raise = 1, .NoLastError = 1, .Format = "%s: there is no %s %d"};
+tErrorDescr eNoUpdateRight{
+    .Code = 221, .Raise = 1, .NoLastError = 1, .Format = "User %s has no right to change collection %s"};
+tErrorDescr eBadRequest{.Code = 5114, .Raise = 1, .NoLastError = 1, .Format = "%s: the request can not be read"};
 
 namespace {
 
@@ -52,8 +55,8 @@ std::string ReadFileText(const std::string& file) {
 // A served collection the session user may read; 405 for an unknown one.
 void CheckCanLoad(TReferentCollection* collection, const std::string& name) {
   const TServerUser user = SessionUser();
-  if (collection == nullptr) ProcessErrorDescr(eCollectionUnknown, {TVarRec(name)});
-  if (!SessionUserHasPrivilege(collection->ViewRight))
+  if (collection == nullptr) ProcessErrorDescr(eNotFound, {TVarRec(name)});
+  if (!SessionUserHasPrivilege(collection->GetViewRight()))
     ProcessErrorDescr(eNoViewRight, {TVarRec(user.Name), TVarRec(collection->GetNameText())});
 }
 
@@ -126,7 +129,7 @@ void SetEmployeeRest(const TArrayOfConst& args, TArrayOfConst&) {
   if (employee == nullptr) ProcessErrorDescr(eNoEmployee, {TVarRec(kRPCSetEmployeeRest), TVarRec("employee"), ident});
   if (RefItemOf<TReferentItem>(kRestaurantsRefNo, restaurant) == nullptr)
     ProcessErrorDescr(eNoEmployee, {TVarRec(kRPCSetEmployeeRest), TVarRec("restaurant"), restaurant});
-  if (ident != user.Ident && !SessionUserHasPrivilege(employees->UpdateRight))
+  if (ident != user.Ident && !SessionUserHasPrivilege(employees->GetUpdateRight()))
     ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(employees->GetNameText())});
   if (employee->FDefaultRestaurant.Value() == restaurant) return;
   employee->FDefaultRestaurant = TLinkToRestaurant(restaurant);
@@ -140,8 +143,8 @@ void SetEmployeeRest(const TArrayOfConst& args, TArrayOfConst&) {
 void SaveSelectorForm(const TArrayOfConst& args, TArrayOfConst&) {
   const TServerUser user = SessionUser();
   TReferentCollection* pages = CollectionByRefNo(kSelectorsRefNo);
-  if (pages == nullptr) ProcessErrorDescr(eCollectionUnknown, {TVarRec(std::string("SELECTORS"))});
-  if (!SessionUserHasPrivilege(pages->UpdateRight))
+  if (pages == nullptr) ProcessErrorDescr(eNotFound, {TVarRec(std::string("SELECTORS"))});
+  if (!SessionUserHasPrivilege(pages->GetUpdateRight()))
     ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(pages->GetNameText())});
   const std::int32_t ident = GetConstArgInt(args, 0, 0);
   auto* page = RefItemOf<TSelector>(kSelectorsRefNo, ident);
@@ -182,7 +185,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
       versions.push_back({request.At(i)->FRefName, request.At(i)->FVersion});
     TEventsAnswer answer = journal->EventsSince(versions, [](const std::string& name) -> std::optional<uint32_t> {
       TReferentCollection* c = FindCollectionByName(name, false, false);
-      if (c == nullptr || !c->Loaded || !SessionUserHasPrivilege(c->ViewRight)) return std::nullopt;
+      if (c == nullptr || !c->IsLoaded() || !SessionUserHasPrivilege(c->GetViewRight())) return std::nullopt;
       return c->GetVersionValue();
     });
     results.emplace_back(std::move(answer.Events));

@@ -32,12 +32,21 @@ namespace vq {
 
 // One message for an unknown user and a wrong password: the answer does not
 // tell which names exist.
-tErrorDescr eLoginRefused{5102, 1, 0, 0, 1, 0, "Wrong user name or password for user %s", 0};
-tErrorDescr eClientTooOld{5110, 1, 0, 0, 1, 0, "Manager Station version %s is too old, need %s or higher", 0};
-tErrorDescr eNoPrivilege{610, 1, 0, 0, 1, 0, "User %s should have the privilege %d to perform this operation.", 0};
-tErrorDescr eTraceLoginRefused{33, 0, 0, 0, 1, 0, "Login of user %s from %s refused (%d in a row)", 0};
+tErrorDescr eLoginRefused{
+    .Code = 5102, .Raise = 1, .NoLastError = 1, .Format = "Wrong user name or password for user %s"};
+tErrorDescr eClientTooOld{
+    .Code = 5110, .Raise = 1, .NoLastError = 1, .Format = "Manager Station version %s is too old, need %s or higher"};
+tErrorDescr eNoPrivilege{.Code = 610,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "User %s should have the privilege %d to perform this operation."};
+tErrorDescr eTraceLoginRefused{
+    .Code = 33, .NoLastError = 1, .Format = "Login of user %s from %s refused (%d in a row)"};
 tErrorDescr eWeakStoredPassword{
-    5111, 1, 0, 0, 1, 0, "The new password of user %s must come as a salted digest of at least %d rounds", 0};
+    .Code = 5111,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "The new password of user %s must come as a salted digest of at least %d rounds"};
 
 namespace {
 

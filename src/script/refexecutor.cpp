@@ -15,7 +15,7 @@ namespace vq::script {
 namespace {
 
 tErrorDescr eCompileAllItems{
-    4133, 0, 0, 0, 1, 0, "Unable to compile all items script in collection %d: %d errors (%s)"};
+    .Code = 4133, .NoLastError = 1, .Format = "Unable to compile all items script in collection %d: %d errors (%s)"};
 
 std::string CommaText(const std::vector<std::string>& lines) {
   TStringList list;
@@ -30,7 +30,7 @@ TReferenceBasedScriptExecutor::~TReferenceBasedScriptExecutor() {
 }
 
 bool TReferenceBasedScriptExecutor::NeedsRebuild() {
-  return changed_ || targetChanged_ || !collection_ || collection_->DataVersion != version_ ||
+  return changed_ || targetChanged_ || !collection_ || collection_->GetDataVersion() != version_ ||
          TCommonScriptExecutor::NeedsRebuild();
 }
 
@@ -67,13 +67,13 @@ void TReferenceBasedScriptExecutor::PrepareCollection() {
   }
   items_.clear();
   entries_.clear();
-  version_ = collection_->DataVersion;
+  version_ = collection_->GetDataVersion();
 }
 
 void TReferenceBasedScriptExecutor::BuildScriptText(std::vector<std::string>& lines) {
   PrepareCollection();
   for (int32_t i = 0; i < collection_->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(collection_->GetItem(i));
+    auto* item = collection_->Item(i);
     if (!AcceptItem(item)) continue;
     items_.push_back(item);
     lines.emplace_back("");

@@ -43,8 +43,11 @@ using namespace propread;
 
 namespace {
 
-tErrorDescr eNoLinkInfo{
-    7036, 1, 0, 0, 1, 0, "Link property \"%s\": no link info in refLinks (no skip info in skipList)", 1};
+tErrorDescr eNoLinkInfo{.Code = 7036,
+                        .Raise = 1,
+                        .NoLastError = 1,
+                        .Format = "Link property \"%s\": no link info in refLinks (no skip info in skipList)",
+                        .Level = 1};
 
 constexpr std::int32_t kFullRightsRole = 100008;
 constexpr std::int32_t kHiddenEmployee = 9001;

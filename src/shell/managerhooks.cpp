@@ -67,11 +67,17 @@
 
 namespace vq {
 
-tErrorDescr eIllegalServerVersion{5101, 1, 0, 0, 1, 0, "Illegal version %s of reference server, need %s or higher", 0};
-tErrorDescr eSameNetworkName{5109, 1, 0, 0, 1, 0, "Manager Station with same network name '%s' is already running", 0};
-tErrorDescr eRPCInitError{493, 1, 0, 0, 1, 0, "Error initializing RPC system: %s", 0};
-tErrorDescr eManagerStationStarted{
-    5104, 0, 0, 0, 1, 0, "*** Manager Station %s started, ininame = %s, netname = %s ***", 3};
+tErrorDescr eIllegalServerVersion{
+    .Code = 5101, .Raise = 1, .NoLastError = 1, .Format = "Illegal version %s of reference server, need %s or higher"};
+tErrorDescr eSameNetworkName{.Code = 5109,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Manager Station with same network name '%s' is already running"};
+tErrorDescr eRPCInitError{.Code = 493, .Raise = 1, .NoLastError = 1, .Format = "Error initializing RPC system: %s"};
+tErrorDescr eManagerStationStarted{.Code = 5104,
+                                   .NoLastError = 1,
+                                   .Format = "*** Manager Station %s started, ininame = %s, netname = %s ***",
+                                   .Level = 3};
 
 namespace {
 

@@ -17,7 +17,8 @@
 
 namespace vq {
 
-tErrorDescr eCanNotCreateDirectory{703, 1, 0, 0, 1, 0, "Can not create directory: '%s' (error code: %s)", 0};
+tErrorDescr eCanNotCreateDirectory{
+    .Code = 703, .Raise = 1, .NoLastError = 1, .Format = "Can not create directory: '%s' (error code: %s)"};
 
 namespace {
 constexpr const char* kRefEdit = "REFEDIT";

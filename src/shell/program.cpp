@@ -31,7 +31,8 @@ bool& ExitModeFlag() {
   static bool flag = false;
   return flag;
 }
-tErrorDescr eUnknownException{10001, 0, 0, 0, 1, 0, "EUnkownException with message '%s'. GetLastError = %d.", 0};
+tErrorDescr eUnknownException{
+    .Code = 10001, .NoLastError = 1, .Format = "EUnkownException with message '%s'. GetLastError = %d."};
 }  // namespace
 
 bool IsTerminateProcessForExit() { return ExitModeFlag(); }

@@ -13,14 +13,19 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
+#include "domain/generatedprops.h"
 #include "domain/halls.h"
 #include "domain/itemsof.h"
+#include "domain/menuitems.h"
 #include "domain/namedclassifier.h"
+#include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
+#include "domain/periods.h"
 #include "domain/prices.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
+#include "domain/selectors.h"
 #include "domain/servicechecks.h"
 #include "refs/referent.h"
 #include "rtl/sysutils.h"
@@ -243,8 +248,10 @@ std::optional<bool> MaketRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> MaketSchemeRule(const std::string& n, TObject* o) {
+  auto* scheme = ObjectAs<TMaketScheme>(o);
+  if (!scheme) return std::nullopt;
   if (n.size() >= 10 && SameText(std::string_view(n).substr(0, 10), "VisualType"))
-    return SetHas(o, "Flags", "msfDocumentViewGroup");
+    return scheme->FFlags.Contains(msfDocumentViewGroup);
   return std::nullopt;
 }
 
@@ -296,9 +303,11 @@ std::optional<bool> ParameterExceptionRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> PeriodDetailRule(const std::string& n, TObject* o) {
+  auto* detail = ObjectAs<TPeriodDetail>(o);
+  if (!detail) return std::nullopt;
   for (int day = 0; day < 7; ++day)
-    if (SameText(n, DayOfWeekCaption(day))) return SetHas(o, "DateFlags", "dfDayOfWeek");
-  if (NameIs(n, {"ExcludingPeriod", "ExcPeriod"})) return Bool(o, "ExcludingPeriod");
+    if (SameText(n, DayOfWeekCaption(day))) return detail->FDateFlags.Contains(dfDayOfWeek);
+  if (NameIs(n, {"ExcludingPeriod", "ExcPeriod"})) return detail->FDateFlags.Contains(dfExcPeriod);
   return std::nullopt;
 }
 
@@ -331,7 +340,9 @@ std::optional<bool> PriceTypeRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> SelectorRule(const std::string& n, TObject* o) {
-  const bool takesItem = GetOperationParamRefNum(static_cast<std::int32_t>(Int(o, "GoToOperation"))) != 0;
+  auto* selector = ObjectAs<TSelector>(o);
+  if (!selector) return std::nullopt;
+  const bool takesItem = GetOperationParamRefNum(selector->FGoToOperation) != 0;
   if (NameIs(n, {"RefParameter"})) return takesItem;
   if (NameIs(n, {"Parameter"})) return !takesItem;
   return std::nullopt;
@@ -357,7 +368,8 @@ std::optional<bool> KursRule(const std::string& n, TObject* o) {
 
 std::optional<bool> SelectorGroupRule(const std::string& n, TObject* o) {
   if (!NameIs(n, {"DefaultSelector"})) return std::nullopt;
-  const std::int64_t type = Int(Rel(o, "MainParent"), "SelectorType");
+  auto* hierarchy = ObjectAs<TSelectorHierarhy>(Rel(o, "MainParent"));
+  const std::int64_t type = hierarchy ? hierarchy->FSelectorType.Value() : 0;
   return type != 3 && type != 17;
 }
 
@@ -373,17 +385,20 @@ std::optional<bool> TableRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> OlapCubeRule(const std::string& n, TObject* o) {
-  const std::int64_t purpose = Int(o, "CubePurpose");
-  if (NameIs(n, {"ReferenceN"})) return purpose == 3;
-  if (NameIs(n, {"SQLQuery"})) return purpose != 1;
+  auto* cube = ObjectAs<Tvq7OlapCube>(o);
+  if (!cube) return std::nullopt;
+  const TOlapCubePurpose purpose = cube->FCubePurpose;
+  if (NameIs(n, {"ReferenceN"})) return purpose == caReferencesData;
+  if (NameIs(n, {"SQLQuery"})) return purpose != caCashReportData;
   if (NameIs(n, {"Periodicity", "NextTime", "FixedHour", "WasError", "LastTime", "LastError", "RecalcTime"}))
-    return purpose == 0;
+    return purpose == caReportData;
   return std::nullopt;
 }
 
 std::optional<bool> TariffDetailRule(const std::string& n, TObject* o) {
   if (!NameIs(n, {"TariffDetailMaxDuration"})) return std::nullopt;
-  return Int(Rel(o, "MainParent"), "RateType") != 0;
+  auto* tariff = ObjectAs<TVQ7MenuItem>(Rel(o, "MainParent"));
+  return tariff && tariff->FRateType != rtOneTime;
 }
 
 std::optional<bool> TaxRateItemRule(const std::string& n, TObject*) {
@@ -429,9 +444,11 @@ std::optional<bool> EmployeeRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> GeneratedPropTypeRule(const std::string& n, TObject* o) {
-  const std::int64_t kind = Int(o, "VQPropKind");
-  if (NameIs(n, {"VQEnumLink"})) return kind == 4 || kind == 7;
-  if (NameIs(n, {"VQPropRefID"})) return kind == 5;
+  auto* type = ObjectAs<TGeneratedPropType>(o);
+  if (!type) return std::nullopt;
+  const int32_t kind = type->FVQPropKind.Value();
+  if (NameIs(n, {"VQEnumLink"})) return kind == kGenKindValueList || kind == kGenKindANSIWithList;
+  if (NameIs(n, {"VQPropRefID"})) return kind == kGenKindReferent;
   return std::nullopt;
 }
 

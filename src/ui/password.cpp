@@ -14,7 +14,8 @@ namespace vq {
 
 namespace {
 
-tErrorDescr PasswordsDiffer{kPasswordsDifferCode, 1, 0, 0, 1, 0, "Passwords entered are not the same.", 0};
+tErrorDescr PasswordsDiffer{
+    .Code = kPasswordsDifferCode, .Raise = 1, .NoLastError = 1, .Format = "Passwords entered are not the same."};
 
 // The one path by which the password dialog sets a password: the program
 // installs the server call at start-up.

@@ -254,14 +254,14 @@ TEST_F(ErrorArgsTest, GetTextFormatsTranslatesAndFlagsIllegalParameters) {
 }
 
 TEST_F(ErrorArgsTest, DescriptorsFormatTheirArgumentsAndRaiseWithStoredArguments) {
-  tErrorDescr logged{610, 0, 0, 0, 1, 0, "Item %d of %s", 0};
+  tErrorDescr logged{.Code = 610, .NoLastError = 1, .Format = "Item %d of %s"};
   ProcessErrorDescr(logged, {5, "orders"});
   EXPECT_EQ(log_->Count("610: Item 5 of orders"), 1);
-  tErrorDescr bad{611, 0, 0, 0, 1, 0, "Item %d", 0};
+  tErrorDescr bad{.Code = 611, .NoLastError = 1, .Format = "Item %d"};
   ProcessErrorDescr(bad, {"five"});
   EXPECT_EQ(log_->Count("611: Item %d** Illegal parameters **"), 1);
 
-  tErrorDescr raising{612, 1, 0, 0, 1, 0, "Collection %s not loaded", 0};
+  tErrorDescr raising{.Code = 612, .Raise = 1, .NoLastError = 1, .Format = "Collection %s not loaded"};
   try {
     TProtocolFrame frame("Load");
     ProcessErrorDescr(raising, {"goods"});
@@ -295,7 +295,7 @@ TEST_F(ErrorArgsTest, StoredErrorStackCarriesOuterErrorsAndTheHandledException) 
   }
   // A storage made while a raised report with stored arguments is handled
   // continues that report's stack.
-  tErrorDescr inner{704, 1, 0, 0, 1, 0, "Inner %s", 0};
+  tErrorDescr inner{.Code = 704, .Raise = 1, .NoLastError = 1, .Format = "Inner %s"};
   try {
     ProcessErrorDescr(inner, {"fault"});
   } catch (...) {
@@ -312,7 +312,7 @@ TEST_F(ErrorArgsTest, ByCodeReportsWithStoragesOverridesAndSavedExceptions) {
   RegisterExceptErrors({621});
   EXPECT_THROW(ProcessErrorFmt(621, "Value %d", {9}), ProcessErrorException);
 
-  tErrorDescr raising{622, 1, 0, 0, 1, 2, "Override %d", 0};
+  tErrorDescr raising{.Code = 622, .Raise = 1, .NoLastError = 1, .Repeat = 2, .Format = "Override %d"};
   TArrayOfConst args = {TVarRec(1)};
   EXPECT_NO_THROW(ProcessErrorOverride(raising, false, 0, args, nullptr));
   EXPECT_EQ(raising.Repeat, 2) << "the descriptor itself is untouched";
@@ -358,7 +358,7 @@ TEST_F(ErrorArgsTest, ArgumentsTravelAsBytesWhenTheStorageStreamingIsInstalled) 
                              st->ReadValues(s);
                              return st;
                            }});
-  tErrorDescr raising{630, 1, 0, 0, 1, 0, "Code %d", 0};
+  tErrorDescr raising{.Code = 630, .Raise = 1, .NoLastError = 1, .Format = "Code %d"};
   try {
     ProcessErrorDescr(raising, {77});
   } catch (const ProcessErrorException& e) {

@@ -73,7 +73,7 @@ TEST_F(ErrorManagerTest, ReportsBecomeNotificationsBySeverity) {
   EXPECT_EQ(collector_->items[0].key, "7");
 
   collector_->items.clear();
-  tErrorDescr fatal{310, 0, 0, 0, 1, 0, "engine stopped", 1};
+  tErrorDescr fatal{.Code = 310, .NoLastError = 1, .Format = "engine stopped", .Level = 1};
   ProcessErrorDescrNoArgs(fatal);
   ASSERT_EQ(collector_->items.size(), 2u);
   EXPECT_EQ(collector_->items[1].key, "vq7.app.error.fatal");

@@ -26,7 +26,7 @@ class ErrorsTest : public ::testing::Test {
 };
 
 TEST_F(ErrorsTest, RepeatCountLogsThreeTimesThenStaysSilent) {
-  tErrorDescr descr{500, 0, 0, 0, 1, 3, "Limited report", 0};
+  tErrorDescr descr{.Code = 500, .NoLastError = 1, .Repeat = 3, .Format = "Limited report"};
   for (int i = 0; i < 5; ++i) ProcessErrorDescrNoArgs(descr);
   EXPECT_EQ(log_->Count("500: Limited report"), 3);
   EXPECT_EQ(descr.Repeat, 1);
@@ -35,9 +35,9 @@ TEST_F(ErrorsTest, RepeatCountLogsThreeTimesThenStaysSilent) {
 
 TEST_F(ErrorsTest, IgnoredCodesAreSilentButARaisingDescriptorStillRaises) {
   IgnoreErrors({501});
-  tErrorDescr quiet{501, 0, 0, 0, 1, 0, "Quiet", 0};
+  tErrorDescr quiet{.Code = 501, .NoLastError = 1, .Format = "Quiet"};
   EXPECT_NO_THROW(ProcessErrorDescrNoArgs(quiet));
-  tErrorDescr raising{501, 1, 0, 0, 1, 0, "Loud", 0};
+  tErrorDescr raising{.Code = 501, .Raise = 1, .NoLastError = 1, .Format = "Loud"};
   try {
     ProcessErrorDescrNoArgs(raising);
     ADD_FAILURE() << "a raising descriptor raises";
@@ -47,7 +47,7 @@ TEST_F(ErrorsTest, IgnoredCodesAreSilentButARaisingDescriptorStillRaises) {
   }
   EXPECT_TRUE(log_->Lines().empty());
   // Not ignored: a raising descriptor logs and raises.
-  tErrorDescr logged{502, 1, 0, 0, 1, 0, "Logged and raised", 0};
+  tErrorDescr logged{.Code = 502, .Raise = 1, .NoLastError = 1, .Format = "Logged and raised"};
   EXPECT_THROW(ProcessErrorDescrNoArgs(logged), ProcessErrorException);
   EXPECT_EQ(log_->Count("502: Logged and raised"), 1);
 }
@@ -195,7 +195,7 @@ TEST_F(ErrorsTest, TracesAreFormattedOnlyWhereSomethingTakesThem) {
     std::vector<std::string> hooked;
     if (c.hook) SetErrorReportHook([&](const TNewErrorInfo& rec, bool&) { hooked.push_back(rec.FullMessage); });
     ProcessErrorFmt(150, "the error %d", {1});
-    tErrorDescr trace{33, 0, 0, 0, 1, 0, "step %s(%d)", 0};
+    tErrorDescr trace{.Code = 33, .NoLastError = 1, .Format = "step %s(%d)"};
     ProcessErrorDescr(trace, {"write", 7});
     SetErrorReportHook(nullptr);
     const bool seen = main->Count("33: step write(7)") == 1 ||

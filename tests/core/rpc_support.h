@@ -39,7 +39,8 @@ inline void StopStationPair(TNetKernel& a, TNetKernel& b) {
   SetNetKernel(nullptr);
 }
 
-inline tErrorDescr NotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found.", 0};
+inline tErrorDescr NotFound{
+    .Code = 405, .Raise = 1, .NoLastError = 1, .Format = "Reference collection %s is not found."};
 
 // Registers FailDescr (objects among its arguments created as argObjects) and Relay.
 inline void RegisterFailingFunctions(TClass argObjects = nullptr) {

@@ -64,9 +64,7 @@ TEST_F(AccessTest, UserWithoutPrivilegeFiveIsRefused) {
 
 TEST_F(AccessTest, CollectionPrivilegesByAccess) {
   TTestNamedCollection* c = NewCollection(30, "THINGS");
-  c->ViewRight = 10;
-  c->UpdateRight = 11;
-  c->DeleteRight = 12;
+  c->SetRights(10, 11, 0, 12);
   Grant({10});
   EXPECT_TRUE(UserHasCollectionPrivilege(c, 0));
   EXPECT_FALSE(UserHasCollectionPrivilege(c, 1));

@@ -30,7 +30,7 @@ class AvailabilityTest : public FoundFixture {
     periods_ = Register(NewPeriodCollection(kPeriodsRefNo), kPeriodsRefNo, "PERIODS");
     details_ = Register(NewPeriodCollection(kPeriodDetailsRefNo), kPeriodDetailsRefNo, "PERIODDETAILS");
     global_ = Register(new TAvailabilityScheduleCollGlobal(), kAvailabilityGlobalRefNo, "AVAILABILITYSCHEDULES");
-    global_->MaxIdent = 1000;
+    global_->SetMaxIdent(1000);
     local_ = Register(new TAvailabilityScheduleCollLocals(), kAvailabilityLocalRefNo, "AVAILABILITYSCHDLOCAL");
   }
   // A period open from..to o'clock every day.
@@ -47,10 +47,17 @@ class AvailabilityTest : public FoundFixture {
     });
   }
   static TDateTime At(int hour) { return EncodeDateTime(2026, 3, 10, hour, 30, 0, 0); }
+  // A dish of the scheduled collection (made on first use).
+  TVQ7MenuItem* Dish(int32_t ident) {
+    if (!menu_) menu_ = Register(new TVQ7MenuItems(), kMenu, "MENUITEMS");
+    if (auto* dish = menu_->Find<TVQ7MenuItem>(ident)) return dish;
+    return Item<TVQ7MenuItem>(menu_, ident, [](TVQ7MenuItem*) {});
+  }
 
   TReferentCollection *periods_, *details_;
   TAvailabilityScheduleCollGlobal* global_;
   TAvailabilityScheduleCollLocals* local_;
+  TReferentCollection* menu_ = nullptr;
 };
 
 TEST_F(AvailabilityTest, GlobalEntriesComeBeforeLocalOnes) {
@@ -72,7 +79,7 @@ TEST_F(AvailabilityTest, GlobalEntriesComeBeforeLocalOnes) {
   for (const Case& c : {Case{100, 10, true}, Case{100, 15, false}, Case{101, 15, true}, Case{101, 10, false},
                         Case{102, 3, true}, Case{103, 3, true}, Case{104, 3, true}}) {
     EXPECT_EQ(IsAvailable(7, kMenu, At(c.hour), c.object), c.available) << c.object << " at " << c.hour;
-    EXPECT_EQ(AvailabilityHook(7, kMenu, At(c.hour), c.object), c.available) << "the installed service";
+    EXPECT_EQ(Dish(c.object)->IsOnSale(7, At(c.hour)), c.available) << "a dish on sale";
   }
   // Another sale point or collection has no entry.
   EXPECT_TRUE(IsAvailable(8, kMenu, At(15), 100));
@@ -160,7 +167,7 @@ TEST_F(AwardsTest, ARuleWithoutObjectsClearsThemInteractively) {
   EXPECT_EQ(award->FobjectID1.Value(), 0);
   EXPECT_EQ(award->FobjectID2.Value(), 0);
 
-  types->NoValidation = true;
+  types->SetNoValidation(true);
   auto* quiet = Item<TReceiptSumAwardType>(types, 2, fill);
   quiet->SetCalcRule(apcrFixed);
   EXPECT_EQ(quiet->FobjectKind.Value(), 2561) << "not edited interactively";

@@ -226,6 +226,11 @@ TEST_F(BaseItemsTest, ActivationNeedsActiveLinksAltNamesAndUniqueNames) {
   items->Add(2, "A", 2, rsActive)->FExtCode = 2;
   EXPECT_EQ(CodeOf([&] { item->CheckCodeUnique(false); }), 0);
   p81->FShortValue = 1;
+  // Parameter 81 asks the collection's names-unique test, which accepts any
+  // name in a collection whose class info does not demand unique names.
+  EXPECT_EQ(CodeOf([&] { item->CheckCodeUnique(false); }), 0);
+  const int32_t refNo = items->GetRefID();
+  NamesUniqueHook.Set([refNo](int32_t number) { return number == refNo; });
   EXPECT_EQ(CodeOf([&] { item->CheckCodeUnique(false); }), 644);
 }
 
@@ -298,9 +303,13 @@ TEST_F(BaseItemsTest, SalesPeriodIncludesTheStartAndExcludesTheStop) {
     EXPECT_EQ(item.InSalesPeriod(TDateTime(c.moment)), c.expected) << c.moment;
   }
   EXPECT_EQ(item.FSalesFlag, (TSalesOptions{}));
-  AvailabilityHook.Set([](int32_t point, int32_t, TDateTime, int32_t) { return point == 1; });
+  // Without a schedule entry only the sales period counts.
+  item.SetUseStartSale(true);
+  item.SetUseStopSale(true);
   EXPECT_TRUE(item.IsOnSale(1, TDateTime(150.0)));
-  EXPECT_FALSE(item.IsOnSale(2, TDateTime(150.0)));
+  EXPECT_FALSE(item.IsOnSale(1, TDateTime(250.0)));
+  item.SetUseStartSale(false);
+  item.SetUseStopSale(false);
   EXPECT_EQ(item.FBColor.Value(), clNoColor);
   const TPropInfo* color = TReferentItem::FindItemProperty(TTestSales::StaticClass(), "VisualType_BColor");
   ASSERT_NE(color, nullptr);

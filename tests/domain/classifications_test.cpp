@@ -123,10 +123,9 @@ TEST_F(ClassificationsTest, RequiredGroupingNeedsEveryActiveDishInAnActiveCatego
   EXPECT_FALSE(G(768)->GetGroupingRequired());
   static_cast<TTestNamed*>(menu_->FindItem(2))->FStatus = rsInactive;
   EXPECT_EQ(CodeOf([&] { G(768)->SetGroupingRequired(true); }), 0) << "inactive dishes do not count";
-  EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(static_cast<TReferentItem*>(menu_->FindItem(1))); }), 0);
+  EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(menu_->Find(1)); }), 0);
   G(773)->FStatus = rsInactive;
-  EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(static_cast<TReferentItem*>(menu_->FindItem(1))); }), 621)
-      << "its category is inactive";
+  EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(menu_->Find(1)); }), 621) << "its category is inactive";
   EXPECT_EQ(CodeOf([&] { G(768)->RefreshDerived(); }), 620);
   G(773)->FStatus = rsActive;
   EXPECT_EQ(CodeOf([&] { G(773)->ValidateDeactivation(); }), 623) << "a category with dishes";
@@ -138,8 +137,8 @@ TEST_F(ClassificationsTest, RequiredGroupingNeedsEveryActiveDishInAnActiveCatego
 TEST_F(ClassificationsTest, TheParentIndexShowsDishesUnderTheirCategories) {
   TDishGroupItems* links = SoupInHotCategory();
   TDishGroupParentIndex index(groups_, links, menu_);
-  auto* soup = static_cast<TReferentItem*>(menu_->FindItem(1));
-  auto* salad = static_cast<TReferentItem*>(menu_->FindItem(2));
+  auto* soup = menu_->Find(1);
+  auto* salad = menu_->Find(2);
   EXPECT_EQ(index.GetChildCount(G(773)), 1);
   EXPECT_EQ(index.GetChildAt(G(773), 0), soup);
   EXPECT_TRUE(index.IsChildOf(G(773), soup));
@@ -162,7 +161,7 @@ TEST_F(ClassificationsTest, TheParentIndexShowsDishesUnderTheirCategories) {
 TEST_F(ClassificationsTest, RequiredGroupingAllowsOnlyMovesWithinTheClassification) {
   TDishGroupItems* links = SoupInHotCategory();
   TDishGroupParentIndex index(groups_, links, menu_);
-  auto* soup = static_cast<TReferentItem*>(menu_->FindItem(1));
+  auto* soup = menu_->Find(1);
   G(768)->FFlags.Include(cgfGroupingRequired);
   EXPECT_EQ(CodeOf([&] { G(773)->RemoveChild(soup, true); }), 647);
   EXPECT_TRUE(index.IsChildOf(G(773), soup)) << "refused: the soup stays";

@@ -131,6 +131,43 @@ TEST_F(ClassInfosTest, CollectionInfosDemandUniqueNamesWhileParameter81IsOn) {
   EXPECT_EQ(CollectionInfo(20), collection);
 }
 
+// Names are unique only where parameter 81 is on and the collection's info
+// asks for it: there a new active item named like another is renamed, and
+// activating a new draft of that name is refused (644); elsewhere a second
+// "Cafe" stays "Cafe".
+TEST_F(ClassInfosTest, ASecondActiveNameIsKeptUnlessUniqueNamesAreDemanded) {
+  TClassInfoItem* info = Info(20 * 256, "", "");
+  infos_->MarkLoaded();
+  RefCollectionNames()[kParametersRefNo] = "PARAMETERS";
+  auto* params = new TParameters;
+  params->SetName("PARAMETERS");
+  auto* param81 = static_cast<TParameter*>(params->CreateItem(kParamCheckItemNameUnique));
+  params->MarkLoaded();
+  TTestNamedCollection* cafes = NewCollection(20, "CAFES");
+  cafes->Add(1, "Cafe", 1, rsActive);
+  const struct {
+    bool parameterOn, infoAsks;
+    const char* renamedTo;
+    int activation;
+  } cases[] = {
+      {false, false, "Cafe", 0}, {false, true, "Cafe", 0}, {true, false, "Cafe", 0}, {true, true, "Cafe (1)", 644}};
+  int32_t ident = 2;
+  for (const auto& k : cases) {
+    param81->FShortValue = k.parameterOn ? 1 : 0;
+    info->FNamesUnique = k.infoAsks;
+    TTestNamed* named = cafes->Add(ident, "Other", ident, rsActive, true);
+    named->SetName(dynstr040("Cafe"));
+    EXPECT_EQ(named->FName.Value(), k.renamedTo) << k.parameterOn << " " << k.infoAsks;
+    named->SetStatus(rsInactive);
+    ++ident;
+    TTestNamed* draft = cafes->Add(ident, "Cafe", ident, rsDraft, true);
+    EXPECT_EQ(CodeOf([&] { draft->SetStatus(rsActive); }), k.activation) << k.parameterOn << " " << k.infoAsks;
+    EXPECT_EQ(draft->FName.Value(), "Cafe");
+    draft->SetStatus(rsInactive);
+    ++ident;
+  }
+}
+
 TEST_F(ClassInfosTest, NestedListsAreOwnedCopiedAndKeptInTheirTables) {
   TClassInfoItem* source = Info(10 * 256, "TVQ7MENUITEM", "");
   auto* help = static_cast<TSQLProp*>(source->GetSQLProps()->CreateItem(3));

@@ -23,10 +23,7 @@ class CodeSpacesTest : public DomainFixture {
     for (auto [ident, restaurant] : {std::pair{1, 100}, {2, 100}, {3, 200}})
       static_cast<THallPlan*>(plans_->CreateItem(ident))->FRestaurant = TLinkToRestaurant(restaurant);
   }
-  ~CodeSpacesTest() override {
-    ClearCheckedProperties();
-    CheckedPropertyHook.Reset();
-  }
+  ~CodeSpacesTest() override { ClearCheckedProperties(); }
   Tvq7Table* AddTable(int32_t ident, int32_t plan, int32_t code) {
     auto* t = static_cast<Tvq7Table*>(tables_->CreateItem(ident));
     t->FHall = TLinkToHallPlan(plan);
@@ -71,7 +68,7 @@ TEST_F(CodeSpacesTest, TableCodesAreUniquePerRestaurant) {
 
 TEST_F(CodeSpacesTest, CheckedProperties) {
   RegisterCheckedProperties();
-  const TPropInfo* use = CheckedPropertyHook(TVQ7FunctionKey::StaticClass(), "FParameter");
+  const TPropInfo* use = FindCheckProperty(TVQ7FunctionKey::StaticClass(), "FParameter");
   ASSERT_NE(use, nullptr);
   EXPECT_EQ(use->Name, "UseFParameter");
   ASSERT_NE(FindCheckProperty(TKbdLayout::StaticClass(), "BackCharColor"), nullptr);

@@ -145,17 +145,17 @@ TEST_F(CollNotifyTest, TheFiscalDevicesOfStationsAndGroupsAreCollected) {
 
 TEST_F(CollNotifyTest, LockOnEditChangesOnlyCollectionsThatDiffer) {
   TVQ7CollChangesNotificator* n = CreateCollChangesNotificator();
-  stations_->LockOnEdit = true;
+  stations_->SetLockOnEdit(true);
   Param(236, 0);
   n->ApplySystemParameters(236);  // the current mode: nothing changes
-  EXPECT_TRUE(stations_->LockOnEdit);
-  EXPECT_FALSE(groups_->LockOnEdit);
+  EXPECT_TRUE(stations_->GetLockOnEdit());
+  EXPECT_FALSE(groups_->GetLockOnEdit());
   Param(236, 1);
   n->ApplySystemParameters(236);
   EXPECT_TRUE(n->GetLockOnEdit());
-  EXPECT_TRUE(groups_->LockOnEdit);
-  EXPECT_TRUE(params_->LockOnEdit);
-  EXPECT_TRUE(stations_->LockOnEdit);
+  EXPECT_TRUE(groups_->GetLockOnEdit());
+  EXPECT_TRUE(params_->GetLockOnEdit());
+  EXPECT_TRUE(stations_->GetLockOnEdit());
 }
 
 TEST_F(CollNotifyTest, AChangedUsageOutdatesTheCollectionsThatDependOnItsTarget) {
@@ -180,7 +180,7 @@ TEST_F(CollNotifyTest, AChangedUsageOutdatesTheCollectionsThatDependOnItsTarget)
 TEST_F(CollNotifyTest, HandlersFollowTheWatchedCollectionsUntilTheNotificatorGoes) {
   CreateCollChangesNotificator();
   Param(83, 177);
-  params_->NotifyAfter(83, static_cast<TReferentItem*>(params_->FindItem(83)), 0, nullptr, 0, nUpdated);
+  params_->NotifyAfter(83, params_->Find(83), 0, nullptr, 0, nUpdated);
   EXPECT_EQ(DataLanguageSettings().AltCharset, 177);
   FreeCollChangesNotificator();
   Param(83, 178);

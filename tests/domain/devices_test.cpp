@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "domain/devices.h"
+#include "domain/stations.h"
+#include "domain/workmodules.h"
 #include "domain_fixture.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -14,8 +17,13 @@ class DevicesTest : public DomainFixture {
     RefCollectionNames()[kDevicesRefNo] = "DEVICES";
     devices_ = new TVQ7Devices;
     devices_->SetName("DEVICES");
-    stations_ = NewCollection(kStationsRefNo, "CASHES");
-    stations_->Add(1, "Till 1", 1, rsActive);
+    RefCollectionNames()[kStationsRefNo] = "CASHES";
+    stations_ = new TCashesList;
+    stations_->SetName("CASHES");
+    till_ = static_cast<TCashStation*>(stations_->CreateItem(1));
+    till_->FName = dynstr040("Till 1");
+    till_->FStatus = rsActive;
+    stations_->MarkLoaded();
     printer_ = static_cast<TVQ7Device*>(devices_->CreateItem(10));
     printer_->FDeviceType = TDeviceTypes{dtPrinter};
     printer_->FName = dynstr040("Kitchen printer");
@@ -25,16 +33,11 @@ class DevicesTest : public DomainFixture {
     printer_->FStation = TLinkToStation(1);
     printer_->FCode = 10;
     devices_->MarkLoaded();
-    StationModulesHook.Set([this](int32_t station, std::vector<TStationModule>& list) {
-      if (station != 1) return false;
-      list = modules_;
-      return true;
-    });
   }
   TVQ7Devices* devices_ = nullptr;
-  TTestNamedCollection* stations_ = nullptr;
+  TCashesList* stations_ = nullptr;
+  TCashStation* till_ = nullptr;
   TVQ7Device* printer_ = nullptr;
-  std::vector<TStationModule> modules_;
 };
 
 TEST_F(DevicesTest, APrinterNeedsItsDriverAtItsStation) {
@@ -43,14 +46,14 @@ TEST_F(DevicesTest, APrinterNeedsItsDriverAtItsStation) {
   printer_->FStatus = rsActive;
   printer_->Validate();
   EXPECT_EQ(printer_->GetStatus(), rsInactive) << "switched off on its next validation";
-  modules_.push_back({"PRN.DLL", 5, 1, 0, 0});
+  TCashConfig* driver = till_->ConfigList->Add("PRN.DLL", 5, 1);
   EXPECT_TRUE(printer_->IsDriverPresent());
   EXPECT_EQ(CodeOf([&] { printer_->RefreshDerived(); }), 0);
   printer_->FStatus = rsActive;
   EXPECT_TRUE(printer_->IsUsable());
-  static_cast<TTestNamed*>(stations_->FindItem(1))->FStatus = rsInactive;
+  till_->FStatus = rsInactive;
   EXPECT_FALSE(printer_->IsUsable()) << "an unusable station";
-  modules_[0].Number = 2;
+  driver->FNumber = 2;
   EXPECT_FALSE(printer_->IsDriverPresent()) << "another instance number";
 }
 
@@ -67,15 +70,18 @@ TEST_F(DevicesTest, SomeDevicesAlwaysHaveTheirDriver) {
 }
 
 TEST_F(DevicesTest, TypeBitsFollowTheDriverDescriptions) {
-  WorkModuleDescriptionHook.Set([](const std::string& file, int32_t ident, TWorkModuleDescription& d) {
-    if (file == "pager.dll")
-      d = {0, 1230};
-    else if (file == "intf.dll" && ident == 3)
-      d = {0x200 | 0x2000, 0};
-    else
-      return false;
-    return true;
-  });
+  // The module descriptions as the server's list gives them.
+  ScopeExit dropList([] { DoneWorkModClient(); });
+  auto describe = [](const char* file, int32_t ident, int32_t flags, int32_t moduleClass) {
+    auto* d = new TWModDescript;
+    d->FFileName = file;
+    d->FModIdent = ident;
+    d->FFlags = flags;
+    d->FAClass = moduleClass;
+    GetWorkModDescList(false)->AddSorted(d);
+  };
+  describe("pager.dll", 1, 0, 1230);
+  describe("intf.dll", 3, 0x200 | 0x2000, 0);
   printer_->FDeviceType = TDeviceTypes{dtPrinter, dtCustomer};
   printer_->FModule = String12("pager.dll");
   printer_->SetModuleIdent(1);

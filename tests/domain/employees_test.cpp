@@ -210,7 +210,7 @@ TEST_F(EmployeesTest, EmployeeGroupRowsReadAndWriteMemberships) {
       Register(NewScriptCollection(kEmployeeGroupsRefNo), kEmployeeGroupsRefNo, "EMPLOYEEGROUPS");
   TReferentCollection* details =
       Register(NewScriptCollection(kEmployeeGroupDetailsRefNo), kEmployeeGroupDetailsRefNo, "EMPLOYEEGROUPDETAILS");
-  details->MaxIdent = 1 << 20;
+  details->SetMaxIdent(1 << 20);
   // Local deletes take a local record lock, which only the reference server keeps.
   IsRefServer = true;
   auto* waiters = Item<TEmployeeGroup>(groups, 4, [](TEmployeeGroup* g) {
@@ -381,7 +381,7 @@ class EmployeeCallsTest : public EmployeesTest {
     StartStationPair(a_, b_);
     RefServerName = "B";
     employees_->SetSynchronizer(std::make_unique<TStationBSynchronizer>(employees_));
-    employees_->SyncMode = TReferentCollection::smEvents;
+    employees_->SetSyncModeValue(TReferentCollection::smEvents);
   }
   ~EmployeeCallsTest() override {
     StopStationPair(*a_, *b_);
@@ -437,7 +437,7 @@ TEST_F(EmployeeCallsTest, CardCodeAndPasswordThroughTheServer) {
   EXPECT_GT(log_->Lines().size(), 0u);
   EXPECT_EQ(log_->Count(secret), 0);
   // Without a server connection nothing is sent.
-  employees_->SyncMode = TReferentCollection::smNone;
+  employees_->SetSyncModeValue(TReferentCollection::smNone);
   e->SetPassword("other");
   EXPECT_EQ(stored, secret);
   // A failed card-code call falls back to the default text.

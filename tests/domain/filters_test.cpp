@@ -96,8 +96,8 @@ TEST_F(FiltersTest, DefaultUsageRules) {
   TFilter* doser = Usage(5, ftCashDoser, 0, 0);
   EXPECT_EQ(CodeOf([&] { doser->CheckDelete(); }), 0);
   // The object of a default usage stays active.
-  EXPECT_EQ(CodeOf([&] { CheckDefaultUsage(static_cast<TReferentItem*>(priceTypes_->FindItem(1))); }), 5521);
-  EXPECT_EQ(CodeOf([&] { CheckDefaultUsage(static_cast<TReferentItem*>(priceTypes_->FindItem(3))); }), 0);
+  EXPECT_EQ(CodeOf([&] { CheckDefaultUsage(priceTypes_->Find(1)); }), 5521);
+  EXPECT_EQ(CodeOf([&] { CheckDefaultUsage(priceTypes_->Find(3)); }), 0);
 }
 
 TEST_F(FiltersTest, StoringAnUnconditionalLastUsageAsks) {

@@ -25,7 +25,7 @@ class ItemPropsTest : public DomainFixture {
   ItemPropsTest() {
     types_ = RegisterLoaded<TPriceTypes>(kPriceTypesRefNo, "PRICETYPES");
     prices_ = RegisterLoaded<TPrices>(kPricesRefNo, "PRICES");
-    prices_->MaxIdent = 1 << 30;
+    prices_->SetMaxIdent(1 << 30);
     menu_ = RegisterLoaded<TVQ7MenuItems>(kMenuItemsRefNo, "MENUITEMS");
     soup_ = static_cast<TVQ7MenuItem*>(menu_->CreateItem(100));
     soup_->FName = dynstr040("Soup");
@@ -86,7 +86,7 @@ TEST_F(ItemPropsTest, PriceRowsReadAndWriteThePrices) {
   TRefPropTypes entries;
   soup_->GetRefPropTypes(entries);
   const size_t main = entries.size() - 1;
-  auto* type = static_cast<TReferentItem*>(types_->FindItem(1));
+  auto* type = types_->Find(1);
   const TPropInfo* row = Row(entries, main, type, "PRICETYPES");
   EXPECT_EQ(GetInt64Prop(soup_, row), kNoPrice) << "no price yet";
   SetInt64Prop(soup_, row, 1250);
@@ -155,7 +155,7 @@ TEST_F(ItemPropsTest, TradeGroupRowWritesTheDetails) {
   group->FName = dynstr040("Drinks");
   group->FStatus = rsActive;
   auto* details = RegisterLoaded<TTradeGroupDetails>(kTradeGroupDetailsRefNo, "TRADEGROUPDETAILS");
-  details->MaxIdent = 1 << 30;
+  details->SetMaxIdent(1 << 30);
   auto* atRoot = static_cast<TTradeGroupDetail*>(details->CreateItem(90));
   atRoot->FTradeObject = toDish;
   atRoot->FObjectSifr = 100;

@@ -91,13 +91,13 @@ TEST_F(LoaderCollectionsTest, RefTableSettingsReachTheirCollection) {
 
   // Items arriving while the list loads wait for the end of the load.
   row->EndEdit(true);
-  EXPECT_EQ(discounts->ViewRight, 0);
+  EXPECT_EQ(discounts->GetViewRight(), 0);
   tables->ApplyAll();
   EXPECT_TRUE(discounts->IsDeletionForbidden());
-  EXPECT_EQ(discounts->ViewRight, 11);
-  EXPECT_EQ(discounts->UpdateRight, 12);
-  EXPECT_EQ(discounts->DeleteRight, 13);
-  EXPECT_EQ(discounts->ChildRight, 14);
+  EXPECT_EQ(discounts->GetViewRight(), 11);
+  EXPECT_EQ(discounts->GetUpdateRight(), 12);
+  EXPECT_EQ(discounts->GetDeleteRight(), 13);
+  EXPECT_EQ(discounts->GetChildRight(), 14);
   EXPECT_TRUE(discounts->GetXMLExport());
   EXPECT_EQ(discounts->GetXMLMask(), "D*");
 
@@ -107,7 +107,7 @@ TEST_F(LoaderCollectionsTest, RefTableSettingsReachTheirCollection) {
   row->FSelectAct = 21;
   row->EndEdit(true);
   EXPECT_FALSE(discounts->IsDeletionForbidden());
-  EXPECT_EQ(discounts->ViewRight, 21);
+  EXPECT_EQ(discounts->GetViewRight(), 21);
 }
 
 class ServiceChecksTest : public DomainFixture {
@@ -233,9 +233,9 @@ TEST_F(LoaderCollectionsTest, PrivilegesAndObjectRights) {
   EXPECT_EQ(p->GetDetails()->GetFieldName("Ident"), "CHILDPRIVILEGE");
 
   Tvq7AccessObjectRights rights;
-  EXPECT_EQ(rights.MaxIdent, 2037);
+  EXPECT_EQ(rights.GetMaxIdent(), 2037);
   TVQ7SelectorTypes types;
-  EXPECT_EQ(types.MaxIdent, 255);
+  EXPECT_EQ(types.GetMaxIdent(), 255);
 }
 
 TEST(OlapItemsTest, KeysAndViews) {

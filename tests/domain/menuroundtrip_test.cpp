@@ -88,7 +88,7 @@ std::string Snapshot(TReferentItem* item) {
 
 std::vector<std::string> Snapshots(TReferentCollection* c) {
   std::vector<std::string> all;
-  for (int32_t i = 0; i < c->GetCount(); ++i) all.push_back(Snapshot(static_cast<TReferentItem*>(c->GetItem(i))));
+  for (int32_t i = 0; i < c->GetCount(); ++i) all.push_back(Snapshot(c->Item(i)));
   return all;
 }
 
@@ -261,7 +261,7 @@ TEST_F(MenuRoundTripTest, SqlSaveAndLoad) {
   {
     IPtr<IItemSaveLoadIntf> intf(new TItemSaveLoadIntf(&driver, true, nullptr, "vq7menu"));
     for (TReferentCollection* c : All())
-      for (int32_t i = 0; i < c->GetCount(); ++i) intf->saveItem(static_cast<TReferentItem*>(c->GetItem(i)));
+      for (int32_t i = 0; i < c->GetCount(); ++i) intf->saveItem(c->Item(i));
     for (TReferentCollection* c : All()) c->FreeAll();
     for (TReferentCollection* c : All()) ASSERT_TRUE(intf->loadCollection(c, nullptr)) << c->GetNameText();
   }

@@ -292,7 +292,7 @@ class SelectorCopyTest : public SelectorsTest {
       tree->GetLeafCollections().AddCollection(leaves);
     }
     for (TReferentCollection* c : std::initializer_list<TReferentCollection*>{groups_, pages_, details_})
-      c->MaxIdent = 1000;
+      c->SetMaxIdent(1000);
     group_->FCode = 1;
   }
   TSelector* AddCodedPage(int32_t ident, int32_t operation, int32_t parameter) {

@@ -3,10 +3,29 @@
 // usability through the main parent.
 #include <gtest/gtest.h>
 
+#include "domain/access.h"
+#include "domain/manuser.h"
 #include "domain_fixture.h"
 
 namespace vq::test {
 namespace {
+
+// An item delivered at a preset level (none unless the test sets one).
+class TTestPresetNamed : public TTestNamed, public IPresetItem {
+  VQ_OBJECT(TTestPresetNamed, TTestNamed)
+
+ public:
+  using TTestNamed::TTestNamed;
+  TvqPresetMode Level = pmNone;
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(Level, caller, lfPresetLocks); }
+  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TTestNamed::QueryInterface(iid, obj); }
+  int32_t _AddRef() override { return TTestNamed::_AddRef(); }
+  int32_t _Release() override { return TTestNamed::_Release(); }
+};
+
+VQ_BEGIN_CLASS(TTestPresetNamed)
+VQ_IMPLEMENTS(IPresetItem);
+VQ_END_CLASS
 
 class StatusTest : public DomainFixture {
  protected:
@@ -78,11 +97,21 @@ TEST_F(StatusTest, DeactivationRefusedWhileActiveItemsReferToIt) {
 TEST_F(StatusTest, PresetItemsAreNotDeleted) {
   SetUpLinks();
   Synchronise(items_);
-  TTestNamed* preset = items_->Add(1, "Preset", 1, rsActive);
-  PresetLockFlagsHook.Set([preset](TObject* o) -> uint8_t { return o == preset ? 0x7D : 0; });
-  EXPECT_EQ(CodeOf([&] { preset->SetStatus(rsDeleted); }), 513);
-  EXPECT_EQ(preset->GetStatus(), rsActive);
-  TTestNamed* plain = items_->Add(2, "Plain", 2, rsActive);
+  items_->SetItemClass(TTestPresetNamed::StaticClass());
+  auto* maker = static_cast<TTestPresetNamed*>(items_->Add(1, "Maker's", 1, rsActive));
+  maker->Level = pmOvalis;
+  auto* dealers = static_cast<TTestPresetNamed*>(items_->Add(2, "Dealer's", 2, rsActive));
+  dealers->Level = pmDealer;
+  // A user without privilege 1 works at no preset level: both stay.
+  EXPECT_EQ(CodeOf([&] { dealers->SetStatus(rsDeleted); }), 513);
+  EXPECT_EQ(dealers->GetStatus(), rsActive);
+  // With it the user works at the dealer's level: the maker's item stays,
+  // the dealer's own and a plain one go.
+  CurrentManUser().GetPrivileges()->Include(1);
+  EXPECT_EQ(CodeOf([&] { maker->SetStatus(rsDeleted); }), 513);
+  EXPECT_EQ(maker->GetStatus(), rsActive);
+  EXPECT_EQ(CodeOf([&] { dealers->SetStatus(rsDeleted); }), 0);
+  TTestNamed* plain = items_->Add(3, "Plain", 3, rsActive);
   EXPECT_EQ(CodeOf([&] { plain->SetStatus(rsDeleted); }), 0);
 }
 

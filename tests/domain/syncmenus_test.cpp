@@ -165,7 +165,7 @@ class SyncMenusServerTest : public SyncMenusTest {
   SyncMenusServerTest() {
     StartStationPair(a_, b_);
     groups_->SetSynchronizer(std::make_unique<TCashGroupsServerSynchronizer>(groups_));
-    groups_->SyncMode = TReferentCollection::smEvents;
+    groups_->SetSyncModeValue(TReferentCollection::smEvents);
   }
   ~SyncMenusServerTest() override { StopStationPair(*a_, *b_); }
   std::unique_ptr<TNetKernel> a_, b_;
@@ -207,8 +207,7 @@ TEST_F(SyncMenusServerTest, SwitchingAScopeAsksAndSendsItsCashGroups) {
 }
 
 TEST_F(SyncMenusTest, ACollectionWithoutAServerSendsNoCustomProperty) {
-  EXPECT_FALSE(
-      SetServerCustProp(static_cast<TReferentItem*>(groups_->FindItem(1)), "setSyncFlagValue", "flag=4", 1000));
+  EXPECT_FALSE(SetServerCustProp(groups_->Find(1), "setSyncFlagValue", "flag=4", 1000));
   EXPECT_FALSE(SetServerCustProp(nullptr, "setSyncFlagValue", "flag=4", 1000));
 }
 

@@ -144,12 +144,12 @@ TEST_F(LinkProperty, NationalCurrencyFilter) {
     bool admitted;
   } cases[] = {{1, true}, {2, true}, {3, false}, {4, false}, {6, false}};
   for (const Case& c : cases) {
-    auto* item = static_cast<TReferentItem*>(currencies_->FindItem(c.ident));
+    auto* item = currencies_->Find(c.ident);
     EXPECT_EQ(filter->IsSuitable({&regionA_, item, "NationalCurrency"}), c.admitted) << c.ident;
   }
   EXPECT_FALSE(filter->IsSuitable({&regionA_, nullptr, ""}));
   static_cast<TCurrency*>(currencies_->FindItem(1))->FRateClass = 99;  // a rate class not loaded: rate 1
-  EXPECT_TRUE(filter->IsSuitable({&regionA_, static_cast<TReferentItem*>(currencies_->FindItem(1)), ""}));
+  EXPECT_TRUE(filter->IsSuitable({&regionA_, currencies_->Find(1), ""}));
 }
 
 // A collection of the test under its number; the reference manager frees it.
@@ -188,7 +188,7 @@ TEST_F(LinkProperty, HoursReasonAndCardReaderFilters) {
   groups->MarkLoaded();
   EXPECT_TRUE(hours->IsSuitable({nullptr, shift, ""}));
   EXPECT_FALSE(hours->IsSuitable({nullptr, season, ""}));
-  EXPECT_FALSE(hours->IsSuitable({nullptr, static_cast<TReferentItem*>(groups->FindItem(1)), ""}));
+  EXPECT_FALSE(hours->IsSuitable({nullptr, groups->Find(1), ""}));
 
   // A prepay reason is a usable prepay reason whose markup exists and is usable.
   auto* discounts =
@@ -229,9 +229,8 @@ TEST_F(LinkProperty, HoursReasonAndCardReaderFilters) {
   }
   reasons->MarkLoaded();
   for (const Reason& c : reasonCases)
-    EXPECT_EQ(prepay->IsSuitable({nullptr, static_cast<TReferentItem*>(reasons->FindItem(c.ident)), ""}), c.admitted)
-        << c.ident;
-  EXPECT_FALSE(prepay->IsSuitable({nullptr, static_cast<TReferentItem*>(discounts->FindItem(10)), ""}));
+    EXPECT_EQ(prepay->IsSuitable({nullptr, reasons->Find(c.ident), ""}), c.admitted) << c.ident;
+  EXPECT_FALSE(prepay->IsSuitable({nullptr, discounts->Find(10), ""}));
 
   // An algorithm for currencies bound to nothing living, or the inspected
   // currency's own (asked with that currency only).
@@ -258,7 +257,7 @@ TEST_F(LinkProperty, HoursReasonAndCardReaderFilters) {
   algorithms->MarkLoaded();
   TObject* dollar = currencies_->FindItem(2);
   for (const Algorithm& c : algorithmCases) {
-    auto* item = static_cast<TReferentItem*>(algorithms->FindItem(c.ident));
+    auto* item = algorithms->Find(c.ident);
     EXPECT_EQ(cards->IsSuitable({nullptr, item, ""}), c.admitted) << c.ident;
     EXPECT_EQ(cards->IsSuitable({dollar, item, ""}), c.admittedForDollar) << c.ident;
   }
@@ -425,12 +424,12 @@ TEST_F(LinkProperty, EllipsisOpensTheChooser) {
   EXPECT_EQ(seen.FormClass, &lastSelf);
   EXPECT_EQ(seen.Current, currencies_->FindItem(1));
   ASSERT_TRUE(seen.Accept);
-  EXPECT_TRUE(seen.Accept(static_cast<TReferentItem*>(currencies_->FindItem(2))));
-  EXPECT_FALSE(seen.Accept(static_cast<TReferentItem*>(currencies_->FindItem(4))));
-  EXPECT_FALSE(seen.Accept(static_cast<TReferentItem*>(currencies_->FindItem(5))));
-  answer = static_cast<TReferentItem*>(currencies_->FindItem(1));
+  EXPECT_TRUE(seen.Accept(currencies_->Find(2)));
+  EXPECT_FALSE(seen.Accept(currencies_->Find(4)));
+  EXPECT_FALSE(seen.Accept(currencies_->Find(5)));
+  answer = currencies_->Find(1);
   EXPECT_THROW(editor->ButtonClick(info), EPropertyUnchanged) << "the item already linked";
-  answer = static_cast<TReferentItem*>(currencies_->FindItem(7));
+  answer = currencies_->Find(7);
   editor->ButtonClick(info);
   EXPECT_EQ(regionA_.FNationalCurrency.Value(), 7);
 }

@@ -51,8 +51,8 @@ TEST_F(SqlPersistTest, SaveInsertsThenUpdatesAndReloadGivesEqualItems) {
 
   // A second collection object reads what the first saved.
   TSqlTestCollection* other = new TSqlTestCollection();
-  other->FreeOnRelease = false;
-  other->MinIdent = 0;
+  other->SetFreeOnRelease(false);
+  other->SetMinIdent(0);
   other->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
   ASSERT_TRUE(intf_->loadCollection(other, nullptr));
   ExpectSameItems(item, other->Item(7));
@@ -134,8 +134,8 @@ TEST_F(SqlPersistTest, DuplicateRowIsLoggedAndIgnoredAndOutOfRangeIdentIsSkipped
   auto fresh = std::make_unique<TSqlTestCollection>();
   fresh->SetName(kTestTable);
   TSqlTestCollection* c = fresh.release();
-  c->MinIdent = 10;
-  c->MaxIdent = 20;
+  c->SetMinIdent(10);
+  c->SetMaxIdent(20);
   ASSERT_TRUE(intf_->loadCollection(c, nullptr));
   ASSERT_NE(c->Item(11), nullptr);
   EXPECT_EQ(c->Item(11)->Code, 1);  // the first row sets the item
@@ -145,7 +145,7 @@ TEST_F(SqlPersistTest, DuplicateRowIsLoggedAndIgnoredAndOutOfRangeIdentIsSkipped
   EXPECT_EQ(log_->Count("Item ident 25 is not valid for collection SQLTESTITEMS, because it is not in range [10..20]"),
             1);
   // With no range every ident but 0 is taken.
-  c->MaxIdent = 0;
+  c->SetMaxIdent(0);
   ASSERT_TRUE(intf_->loadCollection(c, nullptr));
   EXPECT_NE(c->Item(25), nullptr);
 }
@@ -283,9 +283,9 @@ TEST_F(SqlPersistTest, GeneratorsCountUpAndRollBack) {
 TEST_F(SqlPersistTest, BlobsAreReadAndWrittenByNameAndJournalled) {
   OpenDatabase();
   TSqlTestCollection* c = NewCollection();
-  ASSERT_TRUE(c->BlobFields);
+  ASSERT_TRUE(c->GetBlobFields());
   int index = 0;
-  EXPECT_TRUE(c->BlobFields->Find("picture", index));
+  EXPECT_TRUE(c->GetBlobFields()->Find("picture", index));
   TSqlTestItem* item = c->Add(3);
   Fill(item, 3);
   intf_->saveItem(item);
@@ -487,8 +487,8 @@ TEST_F(SqlPersistTest, BulkSaveWritesOneRowPerItemWhereverItsIdentLies) {
   // behind the first one's back.
   IPtr<IItemSaveLoadIntf> other(new TItemSaveLoadIntf(&Driver(), true, nullptr, kRefAlias));
   TSqlTestCollection* mirror = new TSqlTestCollection();
-  mirror->FreeOnRelease = false;
-  mirror->MinIdent = 0;
+  mirror->SetFreeOnRelease(false);
+  mirror->SetMinIdent(0);
   mirror->SetItemSaveLoad(IPtr<IInterface>(other.Get()));
 
   struct Step {
@@ -513,8 +513,8 @@ TEST_F(SqlPersistTest, BulkSaveWritesOneRowPerItemWhereverItsIdentLies) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 6);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS WHERE IFNULL(DBSTATUS, 0) <> 0"), 0);
   TSqlTestCollection* reread = new TSqlTestCollection();
-  reread->FreeOnRelease = false;
-  reread->MinIdent = 0;
+  reread->SetFreeOnRelease(false);
+  reread->SetMinIdent(0);
   ASSERT_TRUE(intf_->loadCollection(reread, nullptr));
   for (int id : {3, 5, 10, 11, 12, 13}) ExpectSameItems(c->Item(id), reread->Item(id));
   EXPECT_EQ(reread->Item(13)->Title, "then by this one");

@@ -130,9 +130,9 @@ class SqlCollPropTest : public SqlPersistTest {
 
   TNestOwners* Owners() {
     auto* c = new TNestOwners();
-    c->FreeOnRelease = false;
+    c->SetFreeOnRelease(false);
     c->SetName(made_.empty() ? kNestTable : "");
-    c->MinIdent = 0;
+    c->SetMinIdent(0);
     c->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
     made_.push_back(c);
     return c;

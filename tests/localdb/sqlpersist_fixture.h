@@ -132,7 +132,7 @@ class SqlPersistTest : public KernelFixture {
     auto fresh = std::make_unique<TSqlTestCollection>();
     fresh->SetName(kTestTable);
     TSqlTestCollection* c = fresh.release();
-    c->MinIdent = 0;
+    c->SetMinIdent(0);
     c->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
     EXPECT_TRUE(intf_->loadCollection(c, nullptr));
     c->MarkLoaded();

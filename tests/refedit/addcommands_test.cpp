@@ -377,7 +377,7 @@ TEST_F(Commands, DeleteNeedsTheStatusEditable) {
   TObject* locked = collection_->FindItem(2);
   PropertyEditableHook.Set(
       [locked](TObject* object, const std::string& name) { return !(object == locked && name == "Status"); });
-  const auto item = [this](int32_t ident) { return static_cast<TReferentItem*>(collection_->FindItem(ident)); };
+  const auto item = [this](int32_t ident) { return collection_->Find(ident); };
   struct Case {
     const char* what;
     std::vector<int32_t> idents;

@@ -52,7 +52,7 @@ class Chooser : public ::testing::Test {
     gChooserCollection = nullptr;
     collection_.reset();
   }
-  TReferentItem* Item(int32_t ident) { return static_cast<TReferentItem*>(collection_->FindItem(ident)); }
+  TReferentItem* Item(int32_t ident) { return collection_->Find(ident); }
   std::unique_ptr<TReferentCollection> collection_;
 };
 

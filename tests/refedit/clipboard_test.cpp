@@ -67,7 +67,7 @@ class ClipItems : public ::testing::Test {
     loose_.reset();
     StopBaseReferenceManager();
   }
-  TReferentItem* Item(int32_t ident) { return static_cast<TReferentItem*>(numbered_->FindItem(ident)); }
+  TReferentItem* Item(int32_t ident) { return numbered_->Find(ident); }
 
   std::string oldName_;
   TReferentCollection* numbered_ = nullptr;
@@ -86,7 +86,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 TEST_F(ClipItems, TheBlockHoldsTheKindThenIdentAndNumberPerItem) {
-  TReferentItem* loose = static_cast<TReferentItem*>(loose_->FindItem(9));
+  TReferentItem* loose = loose_->Find(9);
   struct Case {
     const char* what;
     uint8_t kind;
@@ -367,9 +367,9 @@ TEST_F(ClipWindows, ACutMarksItsItemsInEveryWindowUntilTheClipboardChanges) {
   const std::vector<int> plain = States(b);
   ASSERT_EQ(plain.size(), 3u);
   ASSERT_EQ(std::count(plain.begin(), plain.end(), 5), 0);
-  windows_[0]->LocateItem(static_cast<TReferentItem*>(collection_->FindItem(2)));
+  windows_[0]->LocateItem(collection_->Find(2));
   ASSERT_TRUE(a.ClipCommands().Cut(TvqArea::Items));
-  const int row = windows_[1]->RowOf(static_cast<TReferentItem*>(collection_->FindItem(2)));
+  const int row = windows_[1]->RowOf(collection_->Find(2));
   ASSERT_GE(row, 0);
   RunLoopUntil([&] { return States(a)[size_t(row)] == 5 && States(b)[size_t(row)] == 5; });
   const std::vector<int> marked = States(b);

@@ -242,7 +242,7 @@ class EditorChain : public uitest::GuiFixture {
   // The window over the currencies, shown, with every currency locked on edit.
   TfmRefEdit& Open() {
     TReferentCollection* c = GetCollectionByRefNo(kCurrencies, true, true);
-    c->LockOnEdit = true;
+    c->SetLockOnEdit(true);
     window_ = std::make_unique<TfmTestCurrencies>();
     window_->AfterConstruction();
     window_->FormShow();
@@ -370,7 +370,7 @@ TEST_F(EditorChain, ARefusedCommitRollsTheItemBack) {
   TfmRefEdit& w = Open();
   // Without lock-on-edit the server only learns of the edit at the commit,
   // which the peer's lock then refuses.
-  GetCollectionByRefNo(kCurrencies, true, true)->LockOnEdit = false;
+  GetCollectionByRefNo(kCurrencies, true, true)->SetLockOnEdit(false);
   ASSERT_TRUE(w.SelectRows({0}, true));
   TReferentItem* item = w.SelectedItems().at(0);
   const std::string before = item->GetItemName();

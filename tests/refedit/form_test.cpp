@@ -118,7 +118,7 @@ class InMemory : public ::testing::Test {
     window_.reset();
     collection_.reset();
   }
-  TReferentItem* Item(int32_t ident) { return static_cast<TReferentItem*>(collection_->FindItem(ident)); }
+  TReferentItem* Item(int32_t ident) { return collection_->Find(ident); }
   void Report(TReferentItem* item, TNotifyChangeType kind, uint8_t origin = 0) {
     TNotifyArgs args;
     args.Collection = collection_.get();
@@ -287,7 +287,7 @@ TEST_F(Screens, EditorChooserAndProcessWindow) {
     TfmProbe window(&collection);
     window.AfterConstruction();
     window.FormShow();
-    ASSERT_TRUE(window.LocateItem(static_cast<TReferentItem*>(collection.FindItem(2))));
+    ASSERT_TRUE(window.LocateItem(collection.Find(2)));
     TfmRefEditView view(window);
     view.resize(760, 420);
     view.show();

@@ -67,7 +67,7 @@ class WindowCommands : public ::testing::Test {
   WindowCommands() {
     ClearRefEditActions();
     collection_ = std::make_unique<TReferentCollection>(TCurrency::StaticClass(), 16, 16);
-    collection_->RefNo = 37;
+    collection_->SetRefNo(37);
     for (int32_t ident : {1, 2, 3}) {
       TObject* item = collection_->CreateItem(ident);
       SetStrProp(item, item->ClassType()->FindProperty("Name"), "currency " + std::to_string(ident));
@@ -247,7 +247,7 @@ TEST_F(WindowCommands, DefaultPropertyExportAndHelp) {
 // "Referring Items": offered for every item, enabled for one item of a
 // collection something can refer to.
 TEST_F(WindowCommands, ReferringItemsIsEnabledForAnItemSomethingCanReferTo) {
-  collection_->RefNo = 250;  // no trade object, no link records
+  collection_->SetRefNo(250);  // no trade object, no link records
   TModiGroup group(5);
   struct Case {
     const char* what;

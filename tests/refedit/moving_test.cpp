@@ -52,7 +52,7 @@ class Moving : public ::testing::Test {
     collection_->RebuildOrder();
   }
   void TearDown() override { StopBaseReferenceManager(); }
-  TReferentItem* Item(int32_t ident) { return static_cast<TReferentItem*>(collection_->FindItem(ident)); }
+  TReferentItem* Item(int32_t ident) { return collection_->Find(ident); }
   std::vector<int32_t> Group1() {
     std::vector<int32_t> idents;
     TReferentItem* first = Item(1);

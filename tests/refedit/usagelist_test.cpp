@@ -28,7 +28,7 @@ class UsageListTest : public ::testing::Test {
     filters_ = new TFilters();
     filters_->SetName("FILTERS");
     RefCollectionTable()[kFiltersRefNo] = filters_;
-    filters_->MaxIdent = 999;  // new conditions take idents from 1 up
+    filters_->SetMaxIdent(999);  // new conditions take idents from 1 up
     types_ = new TReferentCollection(TPriceTypeUsual::StaticClass(), 16, 16);
     types_->SetName("PRICETYPES");
     RefCollectionTable()[kPriceTypesRefNo] = types_;
@@ -49,7 +49,7 @@ class UsageListTest : public ::testing::Test {
     RefCollectionNames()[kPriceTypesRefNo] = oldNames_[1];
     StopBaseReferenceManager();
   }
-  TReferentItem* Type(int32_t ident) { return static_cast<TReferentItem*>(types_->FindItem(ident)); }
+  TReferentItem* Type(int32_t ident) { return types_->Find(ident); }
   TFilter* Condition(int32_t ident, TFilterType kind, int32_t parent, int32_t restaurant) {
     auto* f = static_cast<TFilter*>(filters_->CreateItem(ident));
     f->SetFlag(TReferentItem::rfLoading, true);

@@ -108,8 +108,8 @@ class LinkTab : public ::testing::Test {
     tab_.AddRefInfo(
         kTargetsB, nullptr, [](TReferentItem* item) { return item->GetIdent() != 3; }, 2);
   }
-  TReferentItem* A(int32_t ident) { return static_cast<TReferentItem*>(targetsA_->FindItem(ident)); }
-  TReferentItem* B(int32_t ident) { return static_cast<TReferentItem*>(targetsB_->FindItem(ident)); }
+  TReferentItem* A(int32_t ident) { return targetsA_->Find(ident); }
+  TReferentItem* B(int32_t ident) { return targetsB_->Find(ident); }
   std::unique_ptr<TReferentCollection> rows_, targetsA_, targetsB_;
   TvqTab tab_;
 };
@@ -379,7 +379,7 @@ class TfmLinkProbe : public TfmRefEdit {
 };
 
 TEST_F(LinkTab, AWindowHearsItsLinkSourcesOnceWhileItsTabsHoldThem) {
-  const int before = targetsA_->NotifyLists.ProcCounts[kNotifySync];
+  const int before = targetsA_->GetNotifyLists().ProcCounts[kNotifySync];
   {
     TfmLinkProbe window(rows_.get());
     window.AfterConstruction();
@@ -387,15 +387,15 @@ TEST_F(LinkTab, AWindowHearsItsLinkSourcesOnceWhileItsTabsHoldThem) {
     ASSERT_EQ(window.Tabs().size(), 1u);
     EXPECT_EQ(window.Tabs()[0].RefInfos().size(), 1u);
     EXPECT_EQ(window.Tabs()[0].Owner, &window);
-    EXPECT_EQ(targetsA_->NotifyLists.ProcCounts[kNotifySync], before + 1);
-    EXPECT_EQ(targetsB_->NotifyLists.ProcCounts[kNotifySync], 0);
+    EXPECT_EQ(targetsA_->GetNotifyLists().ProcCounts[kNotifySync], before + 1);
+    EXPECT_EQ(targetsB_->GetNotifyLists().ProcCounts[kNotifySync], 0);
   }
-  EXPECT_EQ(targetsA_->NotifyLists.ProcCounts[kNotifySync], before) << "closing the window unregisters it";
+  EXPECT_EQ(targetsA_->GetNotifyLists().ProcCounts[kNotifySync], before) << "closing the window unregisters it";
 }
 
 TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
-  TTask0Scope task0;       // items are edited on the trusted thread
-  rows_->MaxIdent = 1000;  // the rows' idents come from their range
+  TTask0Scope task0;         // items are edited on the trusted thread
+  rows_->SetMaxIdent(1000);  // the rows' idents come from their range
   TfmLinkProbe window(rows_.get());
   window.AfterConstruction();
   window.FormShow();
@@ -528,7 +528,7 @@ TEST_F(LinkTab, ATabOfLinkTargetsShowsEachTargetForItsLink) {
 // targets are selected and inspected. A cancelled pick makes nothing.
 TEST_F(LinkTab, ALinkTabsAddCommandLinksTheChosenTargets) {
   TTask0Scope task0;  // items are made on the trusted thread
-  rows_->MaxIdent = 1000;
+  rows_->SetMaxIdent(1000);
   ScopeExit reset([] {
     ChooseStringHook.Reset();
     RunChooserHook.Reset();

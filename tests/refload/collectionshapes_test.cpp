@@ -250,7 +250,7 @@ TEST_F(CollectionShapesTest, EveryTableCollectionHasItsShape) {
       EXPECT_EQ(c->GetSecondaryOrder(0)->OrderName, s.FirstOrderName);
     }
     if (s.MaxIdent != 0) {
-      EXPECT_EQ(c->MaxIdent, s.MaxIdent);
+      EXPECT_EQ(c->GetMaxIdent(), s.MaxIdent);
     }
     if (s.Under != 0) {
       auto* parent = dynamic_cast<TClassifier*>(CollectionByRefNo(s.Under));

@@ -118,7 +118,7 @@ TEST_F(PollEventsTest, AnEmptyAnswerEndsAfterOneCall) {
   EXPECT_EQ(VersionsOf(calls[0]), (std::vector<std::pair<std::string, uint32_t>>{{"TAXES", 5}}));
   EXPECT_EQ(log_->Count(" * GetAndApplyEvents started * "), 1);
   EXPECT_EQ(log_->Count(" * GetAndApplyEvents finished * "), 1);
-  EXPECT_EQ(taxes_->SyncMode, TReferentCollection::smPolling);
+  EXPECT_EQ(taxes_->GetSyncMode(), TReferentCollection::smPolling);
 }
 
 TEST_F(PollEventsTest, MoreEventsPollAgainFromTheAppliedVersion) {
@@ -126,7 +126,7 @@ TEST_F(PollEventsTest, MoreEventsPollAgainFromTheAppliedVersion) {
   const std::string first = Record(taxes_, seNOP, 4) + Record(taxes_, seNOP, 7);
   server_->ScriptSequence("RefGetEventsFrom", {Answer(first, true, ""), Answer("", false, "")});
   EXPECT_FALSE(Poll());
-  EXPECT_EQ(taxes_->DataVersion, 7u);
+  EXPECT_EQ(taxes_->GetDataVersion(), 7u);
   const auto calls = server_->Calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(VersionsOf(calls[1]), (std::vector<std::pair<std::string, uint32_t>>{{"TAXES", 7}}));
@@ -184,7 +184,7 @@ TEST_F(PollEventsTest, UntrustworthyRecordLengthsStopTheLoopAndForceAFullReload)
   }
   EXPECT_EQ(log_->Count("Exception while ApplyEvents ERangeError("), int(cases.size()));
   // Only the complete record before the cut tail was applied.
-  EXPECT_EQ(taxes_->DataVersion, 6u);
+  EXPECT_EQ(taxes_->GetDataVersion(), 6u);
 }
 
 TEST_F(PollEventsTest, AShortAnswerRaisesAfterTheFinishLine) {
@@ -216,7 +216,7 @@ TEST(EventLogTest, ItemsAndCollection) {
   EXPECT_EQ(GetClass("TEventLogData"), TEventLogData::StaticClass());
   EXPECT_EQ(GetClass("TEventLogDatas"), TEventLogDatas::StaticClass());
   TEventLogDatas logs;
-  EXPECT_EQ(logs.MaxIdent, 2147483647);
+  EXPECT_EQ(logs.GetMaxIdent(), 2147483647);
   const TDateTime before = Now();
   TEventLogData item(1);
   EXPECT_GE(item.FEventDateTime.Value(), before.Value());

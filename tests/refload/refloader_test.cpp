@@ -118,14 +118,14 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetRefID(), e.RefNo);
     EXPECT_EQ(c->GetItemClass(), itemClass);
-    EXPECT_EQ(c->TableName, *e.DataName ? e.DataName : e.TableName);
+    EXPECT_EQ(c->GetTableNameText(), *e.DataName ? e.DataName : e.TableName);
     EXPECT_TRUE(c->IsServerSynchronised());
     EXPECT_EQ(c->GetRemoteServer(), "REFSRV");
-    EXPECT_EQ(c->SyncMode, TReferentCollection::smEvents);
+    EXPECT_EQ(c->GetSyncMode(), TReferentCollection::smEvents);
     EXPECT_TRUE(c->IsServerCollection());
     EXPECT_NE(dynamic_cast<TVQ7Synchronizer*>(c->GetSynchronizerObject()), nullptr);
     if (e.Flags & cfEmptyBlobNames) {
-      EXPECT_TRUE(c->BlobFields && c->BlobFields->Count() == 0);
+      EXPECT_TRUE(c->GetBlobFields() && c->GetBlobFields()->Count() == 0);
     }
     // A domain collection class is used as it is: none falls back.
     if (TClass registered = GetClass(e.CollectionClass); registered != nullptr) {
@@ -252,10 +252,10 @@ TEST_F(CreateReferencesTest, UnknownClassesFallBackOrAreReportedAndLeftOut) {
   EXPECT_EQ(classifier->ParentFieldName, "Node");
   EXPECT_TRUE(classifier->FlatTree);
   // The global source mode, except where the table says 1.
-  EXPECT_EQ(taxes->SyncMode, TReferentCollection::smDBSync);
-  EXPECT_EQ(Named("GLOBALSHIFTS")->SyncMode, TReferentCollection::smEvents);
-  EXPECT_TRUE(taxes->LockOnEdit);
-  EXPECT_EQ(Named("CASHES")->TableName, "Cashes");
+  EXPECT_EQ(taxes->GetSyncMode(), TReferentCollection::smDBSync);
+  EXPECT_EQ(Named("GLOBALSHIFTS")->GetSyncMode(), TReferentCollection::smEvents);
+  EXPECT_TRUE(taxes->GetLockOnEdit());
+  EXPECT_EQ(Named("CASHES")->GetTableNameText(), "Cashes");
   auto* net = dynamic_cast<TNetSynchronizer*>(taxes->GetSynchronizerObject());
   ASSERT_NE(net, nullptr);
   EXPECT_TRUE(net->AcceptMissingCollection);
@@ -290,11 +290,11 @@ TEST_F(CreateReferencesTest, TheReferencesBaseServesAllButTheNeverBoundNumbers) 
   IInterface* base = TRefsBaseIntf::ItemSaveLoad().Get();
   // A classifier binds its leaves first.
   BindToReferencesBase(Named("TAXES"));
-  EXPECT_EQ(Named("TAXES")->ItemSaveLoad.Get(), base);
-  EXPECT_EQ(Named("TAXRATES")->ItemSaveLoad.Get(), base);
+  EXPECT_EQ(Named("TAXES")->GetItemSaveLoad().Get(), base);
+  EXPECT_EQ(Named("TAXRATES")->GetItemSaveLoad().Get(), base);
   // The global shifts (230) never read the references base.
   BindToReferencesBase(Named("GLOBALSHIFTS"));
-  EXPECT_EQ(Named("GLOBALSHIFTS")->ItemSaveLoad.Get(), nullptr);
+  EXPECT_EQ(Named("GLOBALSHIFTS")->GetItemSaveLoad().Get(), nullptr);
   TRefsBaseIntf::Reset();
 }
 
@@ -366,8 +366,7 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   ASSERT_EQ(c->GetCount(), 2);
   EXPECT_EQ(static_cast<TLoaderLeaf*>(c->FindItem(9))->FNode, 90);
   // The XML answer carries the blob in base64 under the item.
-  ASSERT_TRUE(TRefsBaseIntf::ItemSaveLoad()->storeBlob(static_cast<TReferentItem*>(c->FindItem(9)), "PICTURE",
-                                                       std::string("\x01\x02\x03", 3)));
+  ASSERT_TRUE(TRefsBaseIntf::ItemSaveLoad()->storeBlob(c->Find(9), "PICTURE", std::string("\x01\x02\x03", 3)));
   c->SetXMLExport(true);
   pugi::xml_document request;
   request.load_string("<VQ7CMD CMD=\"GetRefData\" RefName=\"DEVICES\" WithBlobsData=\"1\"/>");

@@ -78,7 +78,7 @@ class ReloadOnDBChangeTest : public LoaderFixture {
     guests_ = CollectionByRefNo(57);
     for (TReferentCollection* c : {devices_, rates_, guests_}) {
       BindToReferencesBase(c);
-      c->SyncMode = c == rates_ ? TReferentCollection::smEvents : TReferentCollection::smDBSync;
+      c->SetSyncModeValue(c == rates_ ? TReferentCollection::smEvents : TReferentCollection::smDBSync);
     }
     for (int32_t ident : {3, 9}) {
       auto* item = static_cast<TLoaderLeaf*>(devices_->CreateItem(ident));
@@ -196,13 +196,13 @@ TEST_F(ReloadOnDBChangeTest, ATableVersionAloneMovesTheCollectionsVersion) {
   const std::string table = UpperCase(devices_->GetTableName());
   Journal({"INSERT OR REPLACE INTO UPDATEVERSIONS (TABLENAME, TABLEVERS) VALUES ('" + table + "', 41)"});
   reload_->LoadItems(1);
-  EXPECT_EQ(devices_->DataVersion, 41u);
+  EXPECT_EQ(devices_->GetDataVersion(), 41u);
   // With a row of the same journal the version travels with its reload.
   Journal({"UPDATE DEVICES SET NODE = 34 WHERE SIFR = 3",
            "INSERT OR REPLACE INTO UPDATEVERSIONS (TABLENAME, TABLEVERS) VALUES ('" + table + "', 42)"});
   reload_->LoadItems(2);
   EXPECT_EQ(NodeOf(devices_, 3), 34);
-  EXPECT_EQ(devices_->DataVersion, 42u);
+  EXPECT_EQ(devices_->GetDataVersion(), 42u);
 }
 
 // A table version written before the rows gives its entry to the first row;
@@ -219,7 +219,7 @@ TEST_F(ReloadOnDBChangeTest, AVersionBeforeTheRowsTravelsWithTheFirstOfThem) {
   statements.push_back("UPDATE DEVICES SET NODE = 36 WHERE SIFR = 3");
   Journal(statements);
   reload_->LoadItems(1);
-  EXPECT_EQ(devices_->DataVersion, 51u);
+  EXPECT_EQ(devices_->GetDataVersion(), 51u);
   EXPECT_EQ(NodeOf(devices_, 3), 36);
   int missing = 0;
   for (int i = 0; i < kRows; ++i) missing += NodeOf(devices_, 100 + i) == i ? 0 : 1;
@@ -262,7 +262,7 @@ TEST_F(ReloadOnDBChangeTest, AVersionAloneIsAnnouncedAndKeptAsLoaded) {
   EXPECT_EQ(reload_->LoadedVersion(devices_), 0u);
   Journal({"INSERT OR REPLACE INTO UPDATEVERSIONS (TABLENAME, TABLEVERS) VALUES ('" + table + "', 44)"});
   reload_->LoadItems(1);
-  EXPECT_EQ(devices_->DataVersion, 44u);
+  EXPECT_EQ(devices_->GetDataVersion(), 44u);
   EXPECT_EQ(reload_->LoadedVersion(devices_), 44u);
   ASSERT_EQ(sent->Sent.size(), 1u);
   EXPECT_EQ(sent->Sent[0], std::make_pair(uint8_t(seNOP), int64_t(44)));
@@ -308,7 +308,7 @@ TEST_F(ReloadOnDBChangeTest, ABlobEntryReloadsOnlyTheBlob) {
     EXPECT_EQ(blobSeen, c.blobChanged);
     if (c.blobChanged) {
       EXPECT_EQ(NodeOf(devices_, 3), nodeBefore);
-      EXPECT_EQ(devices_->DataVersion, version);
+      EXPECT_EQ(devices_->GetDataVersion(), version);
     }
     EXPECT_EQ(reload_->PendingCount(), 0u);
   }

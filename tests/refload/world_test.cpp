@@ -195,7 +195,7 @@ class WorldTest : public LoaderFixture {
     for (TReferentCollection* c : collections_) {
       std::vector<std::string>& items = world[c->GetNameText()];
       for (int32_t i = 0; i < c->GetCount(); ++i) {
-        auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+        auto* item = c->Item(i);
         if (item->GetIdent() <= 0) continue;  // roots are made by their classifiers
         items.push_back(std::string(item->GetRealClass()->ClassName()) + '#' + std::to_string(item->GetIdent()) +
                         Snapshot(item));
@@ -267,7 +267,7 @@ TEST_F(WorldTest, SavedToSQLAndLoadedBackEqual) {
   IPtr<IItemSaveLoadIntf> intf(new TItemSaveLoadIntf(&driver, true, nullptr, kWorldAlias));
   for (TReferentCollection* c : stored)
     for (int32_t i = 0; i < c->GetCount(); ++i) {
-      auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+      auto* item = c->Item(i);
       if (item->GetIdent() > 0) intf->saveItem(item);
     }
   for (TReferentCollection* c : stored) c->FreeAll();

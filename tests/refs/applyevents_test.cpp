@@ -60,7 +60,7 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
        [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
          EXPECT_EQ(s->Reads, 0);
          EXPECT_FALSE(static_cast<TTestItem*>(c->FindItem(1))->HasFlag(TReferentItem::rfWritten));
-         EXPECT_EQ(c->DataVersion, 11u);
+         EXPECT_EQ(c->GetDataVersion(), 11u);
        }},
       {"sent item, other's event: no re-read, bit kept",
        [](TTestCollection* c) { c->Add(1, "mine")->SetFlag(TReferentItem::rfWritten, true); }, seItemModified, 1,
@@ -72,13 +72,13 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
       {"modified item is re-read", [](TTestCollection* c) { c->Add(1, "old"); }, seItemModified, 1, "STATION2", 11,
        [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
          EXPECT_EQ(s->Reads, 1);
-         EXPECT_EQ(c->DataVersion, 11u);
+         EXPECT_EQ(c->GetDataVersion(), 11u);
        }},
       {"equal version logged, stepped back and forth", [](TTestCollection* c) { c->Add(1, "old"); }, seItemModified, 1,
        "STATION2", 10,
        [](TTestCollection* c, TEventServer*, TSeen&, LogCapture& log) {
          EXPECT_EQ(log.Count("Collection EVENTS: data version 10 received, but version is 10 already"), 1);
-         EXPECT_EQ(c->DataVersion, 10u);
+         EXPECT_EQ(c->GetDataVersion(), 10u);
        }},
       {"edited item: stale, 417", [](TTestCollection* c) { c->Add(1, "mine")->SetEditState(true); }, seItemModified, 1,
        "STATION2", 11,
@@ -103,7 +103,7 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
          ASSERT_NE(item, nullptr);
          EXPECT_TRUE(item->HasFlag(TReferentItem::rfStale));
          EXPECT_EQ(log.Count("Deletion notification received in collection"), 1);
-         EXPECT_EQ(c->DataVersion, 10u);
+         EXPECT_EQ(c->GetDataVersion(), 10u);
          item->SetEditState(false);
        }},
       {"delete of a free item removes it", [](TTestCollection* c) { c->Add(1, "gone"); }, seItemDeleted, 1, "STATION2",
@@ -112,28 +112,28 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
        [](TTestCollection* c, TEventServer*, TSeen& seen, LogCapture&) {
          ASSERT_FALSE(seen.Calls.empty());
          EXPECT_EQ(seen.Calls.front(), std::make_pair(uint8_t(2), nDeleted));
-         EXPECT_EQ(c->DataVersion, 11u);
+         EXPECT_EQ(c->GetDataVersion(), 11u);
        }},
       {"one-item mode, blob of another ident: version only",
        [](TTestCollection* c) {
          c->Add(1, "one");
          c->Add(2, "two");
-         c->OneItemIdent = 1;
+         c->SetOneItemIdent(1);
        },
        seItemBlobModified, 2, "STATION2", 11,
        [](TTestCollection* c, TEventServer*, TSeen& seen, LogCapture&) {
          EXPECT_TRUE(seen.Calls.empty());
-         EXPECT_EQ(c->DataVersion, 11u);
+         EXPECT_EQ(c->GetDataVersion(), 11u);
        }},
       {"blob of another station notifies", [](TTestCollection* c) { c->Add(2, "two"); }, seItemBlobModified, 2,
        "STATION2", 11,
        [](TTestCollection* c, TEventServer*, TSeen& seen, LogCapture&) {
          ASSERT_EQ(seen.Calls.size(), 1u);
          EXPECT_EQ(seen.Calls[0], std::make_pair(uint8_t(1), nBlobChanged));
-         EXPECT_EQ(c->DataVersion, 11u);
+         EXPECT_EQ(c->GetDataVersion(), 11u);
        }},
       {"no-op takes the version", [](TTestCollection*) {}, seNOP, 0, "STATION2", 11,
-       [](TTestCollection* c, TEventServer*, TSeen&, LogCapture&) { EXPECT_EQ(c->DataVersion, 11u); }},
+       [](TTestCollection* c, TEventServer*, TSeen&, LogCapture&) { EXPECT_EQ(c->GetDataVersion(), 11u); }},
   };
   for (const EventCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -142,7 +142,7 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
     auto owned = std::make_unique<TEventServer>(c);
     TEventServer* server = owned.get();
     c->SetSynchronizer(std::move(owned));
-    c->SyncMode = TReferentCollection::smEvents;
+    c->SetSyncModeValue(TReferentCollection::smEvents);
     row.arrange(c);
     c->MarkLoaded();
     c->SetVersion(10);
@@ -165,7 +165,7 @@ TEST_F(ApplyEventsTest, ANewItemWithItsValuesIsMadeOfTheClassTheyName) {
   RegisterClass(TTestChildItem::StaticClass());
   auto* c = NewCollection("EVENTS");
   c->SetSynchronizer(std::make_unique<TEventServer>(c));
-  c->SyncMode = TReferentCollection::smEvents;
+  c->SetSyncModeValue(TReferentCollection::smEvents);
   c->MarkLoaded();
   c->SetVersion(10);
   struct Row {
@@ -193,7 +193,7 @@ TEST_F(ApplyEventsTest, ANewItemWithItsValuesIsMadeOfTheClassTheyName) {
     EXPECT_EQ(item->ClassType(), row.made);
   }
   EXPECT_EQ(static_cast<TTestItem*>(c->FindItem(5))->Title, "sent");
-  EXPECT_EQ(c->DataVersion, 12u);
+  EXPECT_EQ(c->GetDataVersion(), 12u);
 }
 
 TEST_F(ApplyEventsTest, EventsOfAnotherServerAreIgnored) {
@@ -201,14 +201,14 @@ TEST_F(ApplyEventsTest, EventsOfAnotherServerAreIgnored) {
   auto owned = std::make_unique<TEventServer>(c);
   TEventServer* server = owned.get();
   c->SetSynchronizer(std::move(owned));
-  c->SyncMode = TReferentCollection::smEvents;
+  c->SetSyncModeValue(TReferentCollection::smEvents);
   c->Add(1, "one");
   c->SetVersion(10);
   auto event = TRefEventUserInfo::CreateEvent(nullptr, c, seItemModified, "STATION2", 1, 0);
   event->DataVersion = 11;
   c->ProcessEvent("SERVER2", *event);
   EXPECT_EQ(server->Reads, 0);
-  EXPECT_EQ(c->DataVersion, 10u);
+  EXPECT_EQ(c->GetDataVersion(), 10u);
 }
 
 }  // namespace

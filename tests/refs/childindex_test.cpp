@@ -58,7 +58,7 @@ int32_t ParentOf(TReferentItem* item) {
 std::string Listed(TClassifier* tree, IChildCollectionHelper* helper) {
   std::string out;
   for (int32_t i = 0; i < tree->GetCount(); ++i) {
-    auto* node = static_cast<TReferentItem*>(tree->GetItem(i));
+    auto* node = tree->Item(i);
     out += std::to_string(node->GetIdent()) + ":";
     const int32_t n = helper->GetChildCount(node);
     for (int32_t k = 0; k < n; ++k) {
@@ -75,7 +75,7 @@ std::string Listed(TClassifier* tree, IChildCollectionHelper* helper) {
 std::string Expected(TClassifier* tree, TReferentCollection* children) {
   std::map<int32_t, std::set<int32_t>> byParent;
   for (int32_t i = 0; i < children->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(children->GetItem(i));
+    auto* item = children->Item(i);
     if (item->GetIdent() > 0) byParent[ParentOf(item)].insert(item->GetIdent());
   }
   std::string out;
@@ -117,14 +117,14 @@ TEST_F(ChildIndexTest, TheChildHelperIsTheIndexServingTheParentProperty) {
   EXPECT_EQ(dynamic_cast<IChildCollectionHelper*>(leaf), GetHelperFor(tree, dishes)) << "the first registered";
   EXPECT_EQ(TReferentCollection::GetIndexForProperty(dishes, "Parent", false), nullptr) << "names are case-sensitive";
   EXPECT_EQ(leaf->GetName(), "TChildReferentCollectionHelper, childs of MENU");
-  EXPECT_EQ(GetChildCount(static_cast<TReferentItem*>(tree->FindItem(1))), 1);
+  EXPECT_EQ(GetChildCount(tree->Find(1)), 1);
   EXPECT_EQ(leaf->KeyAt(0), std::string("\x80\x00\x00\x01\x80\x00\x00\x07", 8)) << "S(parent) then S(child)";
 
   // One write of the parent moves the child in both trees using the collection.
   dish->SetParent(2);
   for (TClassifier* t : {static_cast<TClassifier*>(tree), static_cast<TClassifier*>(other)}) {
-    auto* node2 = static_cast<TReferentItem*>(t->FindItem(2));
-    EXPECT_EQ(GetChildCount(static_cast<TReferentItem*>(t->FindItem(1))), 0) << t->GetNameText();
+    auto* node2 = t->Find(2);
+    EXPECT_EQ(GetChildCount(t->Find(1)), 0) << t->GetNameText();
     EXPECT_EQ(GetChildItem(node2, 0), dish) << t->GetNameText();
   }
 
@@ -135,7 +135,7 @@ TEST_F(ChildIndexTest, TheChildHelperIsTheIndexServingTheParentProperty) {
             GetHelperFor(other, dishes));
   delete dishes;
   EXPECT_EQ(other->GetLeafCollectionCount(), 0);
-  EXPECT_EQ(GetChildCount(static_cast<TReferentItem*>(other->FindItem(2))), 0);
+  EXPECT_EQ(GetChildCount(other->Find(2)), 0);
 }
 
 TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
@@ -145,7 +145,7 @@ TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
   auto server = std::make_unique<TImageServer>(dishes);
   TImageServer* images = server.get();
   dishes->SetSynchronizer(std::move(server));
-  dishes->SyncMode = TReferentCollection::smEvents;
+  dishes->SetSyncModeValue(TReferentCollection::smEvents);
   tree->GetLeafCollections().AddCollection(dishes);
   tree->CreateItem(0);
   for (int32_t g = 1; g <= 3; ++g) tree->Add(g, g == 3 ? 1 : 0);
@@ -154,7 +154,7 @@ TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
   tree->FindRoot();
   dishes->MarkLoaded();
   for (int32_t i = 0; i < dishes->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(dishes->GetItem(i));
+    auto* item = dishes->Item(i);
     images->Images[item->GetIdent()] = ObjectToNetString(item);
   }
   auto node = [&](int32_t g) { return static_cast<TClassifierItem*>(tree->FindItem(g)); };
@@ -234,7 +234,7 @@ TEST_F(ChildIndexTest, AChangeReadsAFewParentValuesNotOnePerItem) {
   for (int32_t d = 1; d <= 1000; ++d) dishes->Add(d, d % 10 + 1);
   dishes->MarkLoaded();
   TCountingHelper helper(tree, "PARENT", dishes);
-  auto* node = static_cast<TReferentItem*>(tree->FindItem(4));
+  auto* node = tree->Find(4);
   EXPECT_EQ(helper.GetChildCount(node), 100);
   EXPECT_GE(helper.Reads, 1000) << "the first query builds the index";
 
@@ -268,8 +268,8 @@ TEST_F(ChildIndexTest, APlainParentFieldPostedInAnEditIsPlacedByThePost) {
   auto* leaf = static_cast<TFieldLeaf*>(fields->CreateItem(5));
   leaf->Parent = 1;
   leaf->BeginEdit();  // the post, not the edit, places it
-  auto* node1 = static_cast<TReferentItem*>(tree->FindItem(1));
-  auto* node2 = static_cast<TReferentItem*>(tree->FindItem(2));
+  auto* node1 = tree->Find(1);
+  auto* node2 = tree->Find(2);
   EXPECT_EQ(GetChildCount(node1), 1);
   leaf->Parent = 2;
   leaf->Post();

@@ -97,7 +97,7 @@ class ColLoadTest : public RefsFixture {
 TEST_F(ColLoadTest, ProviderLoadSkipsLogsAndDropsByTheRules) {
   TScriptedProvider* p = nullptr;
   TTestCollection* c = NewProviderCollection(p);
-  c->MaxIdent = 100;
+  c->SetMaxIdent(100);
   c->Add(3, "old three");
   c->Add(50, "vanished");
   p->Rows = {{0, "zero"}, {3, "three"}, {3, "three again"}, {101, "out of range"}, {7, "seven"}, {7, "dup"}};
@@ -109,10 +109,10 @@ TEST_F(ColLoadTest, ProviderLoadSkipsLogsAndDropsByTheRules) {
   EXPECT_EQ(p->Deletes, 2) << "repeated records are deleted from the provider";
   EXPECT_EQ(p->Rows.size(), 4u);
   EXPECT_TRUE(c->IsLoaded());
-  EXPECT_EQ(c->LastIdent, 7);
-  EXPECT_EQ(c->DataVersion, 9u);
+  EXPECT_EQ(c->GetLastIdent(), 7);
+  EXPECT_EQ(c->GetDataVersion(), 9u);
 
-  c->MaxIdent = 0;
+  c->SetMaxIdent(0);
   p->Rows = {{101, "any ident"}};
   c->LoadFromProvider(true);
   EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{101, "any ident"}}));
@@ -127,7 +127,7 @@ TEST_F(ColLoadTest, AFailedProviderLoadWithoutRaiseKeepsWhatWasRead) {
   c->LoadFromProvider(false);
   EXPECT_TRUE(ProviderLoadFailed);
   EXPECT_TRUE(c->IsLoaded());
-  EXPECT_EQ(c->DataVersion, 0u);
+  EXPECT_EQ(c->GetDataVersion(), 0u);
   EXPECT_EQ(c->GetCount(), 2) << "the item being read stays, as read so far";
   EXPECT_EQ(log_->Count("LoadFromProvider LOADED(#0) Exception(bad record)"), 1);
   ProviderLoadFailed = false;
@@ -208,7 +208,7 @@ class ServerLoadTest : public ColLoadTest {
     auto owned = std::make_unique<TScriptedServer>(c);
     server = owned.get();
     c->SetSynchronizer(std::move(owned));
-    c->SyncMode = mode;
+    c->SetSyncModeValue(mode);
     return c;
   }
   // The net form of a collection holding (ident, title) items.
@@ -235,13 +235,13 @@ TEST_F(ServerLoadTest, TheSourceFollowsModeAndPollingHook) {
     hookCalled = name == "SERVER1" && list.size() == 1;
     on = false;
   });
-  c->SyncMode = TReferentCollection::smPolling;
+  c->SetSyncModeValue(TReferentCollection::smPolling);
   c->SetVersion(5);
   c->LoadFromServer(false, "test");
   EXPECT_TRUE(hookCalled);
   EXPECT_EQ(server->Requests, 0) << "polling, not switched: the collection is current";
 
-  c->SyncMode = TReferentCollection::smEvents;
+  c->SetSyncModeValue(TReferentCollection::smEvents);
   server->Answer.Data = StreamOf(c, {{4, "four"}});
   server->Answer.Version = 8;
   server->Answer.ReadOnly = false;
@@ -250,9 +250,9 @@ TEST_F(ServerLoadTest, TheSourceFollowsModeAndPollingHook) {
   EXPECT_EQ(server->Requests, 1);
   EXPECT_EQ(server->Asked, 5u);
   EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{4, "four"}}));
-  EXPECT_EQ(c->DataVersion, 8u);
-  EXPECT_TRUE(c->LoadedFromServer);
-  EXPECT_FALSE(c->ReadOnly);
+  EXPECT_EQ(c->GetDataVersion(), 8u);
+  EXPECT_TRUE(c->IsLoadedFromServer());
+  EXPECT_FALSE(c->IsReadOnly());
 }
 
 TEST_F(ServerLoadTest, AnEmptyAnswerKeepsItemsButTakesVersionAndState) {
@@ -264,8 +264,8 @@ TEST_F(ServerLoadTest, AnEmptyAnswerKeepsItemsButTakesVersionAndState) {
   server->Answer.ReadOnly = true;
   c->LoadFromServer(true, "test");
   EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{1, "one"}}));
-  EXPECT_EQ(c->DataVersion, 12u);
-  EXPECT_TRUE(c->ReadOnly);
+  EXPECT_EQ(c->GetDataVersion(), 12u);
+  EXPECT_TRUE(c->IsReadOnly());
   EXPECT_TRUE(c->IsLoaded());
 }
 

@@ -22,12 +22,12 @@ class CopyChildrenTest : public TreesFixture {
     IsRefServer = true;
     tree_ = Register<TTreeClassifier>("MENU");
     tree_->SetChildMode(2);
-    tree_->MaxIdent = 1000;
+    tree_->SetMaxIdent(1000);
     tree_->FindRoot();
     group_ = tree_->Add(1, 0);
     tree_->Add(2, 1);
     dishes_ = Register<TLeafCollection>("DISHES");
-    dishes_->MaxIdent = 1000;
+    dishes_->SetMaxIdent(1000);
     tree_->GetLeafCollections().AddCollection(dishes_);
     dishes_->Add(10, 1);
     dishes_->Add(11, 1);
@@ -43,12 +43,10 @@ class CopyChildrenTest : public TreesFixture {
     };
     return steps;
   }
-  static TReferentItem* Find(TReferentCollection* c, int32_t ident) {
-    return static_cast<TReferentItem*>(c->FindItem(ident));
-  }
+  static TReferentItem* Find(TReferentCollection* c, int32_t ident) { return c->Find(ident); }
   static std::set<int32_t> Idents(TReferentCollection* c) {
     std::set<int32_t> idents;
-    for (int32_t i = 0; i < c->GetCount(); ++i) idents.insert(static_cast<TReferentItem*>(c->GetItem(i))->GetIdent());
+    for (int32_t i = 0; i < c->GetCount(); ++i) idents.insert(c->Item(i)->GetIdent());
     return idents;
   }
   static int32_t ParentOf(TReferentItem* item) {
@@ -170,7 +168,7 @@ TEST_F(CopyChildrenTest, OnAServerEveryCopyGoesInOneTransactionOrNone) {
     auto sync = std::make_unique<TServerLike>(c, next);
     syncs.push_back(sync.get());
     c->SetSynchronizer(std::move(sync));
-    c->SyncMode = TReferentCollection::smEvents;
+    c->SetSyncModeValue(TReferentCollection::smEvents);
   }
   const std::set<int32_t> nodesBefore = Idents(tree_);
   const std::set<int32_t> dishesBefore = Idents(dishes_);

@@ -228,15 +228,15 @@ TEST_F(DataProviderTest, CollectionOpensItsProviderAndKeepsOnlyRealBlobNames) {
   EXPECT_EQ(c->GetNameText(), "TAXES") << "named after its provider";
   EXPECT_EQ(c->GetRefID(), 12);
   EXPECT_TRUE(p->GetActive());
-  ASSERT_TRUE(c->BlobFields);
-  EXPECT_EQ(c->BlobFields->Count(), 1);
-  EXPECT_EQ(c->BlobFields->Get(0), "Picture");
+  ASSERT_TRUE(c->GetBlobFields());
+  EXPECT_EQ(c->GetBlobFields()->Count(), 1);
+  EXPECT_EQ(c->GetBlobFields()->Get(0), "Picture");
   EXPECT_NE(p->FindHandler(TTestItem::StaticClass()), nullptr);
 
   auto* plain = new TMemoryDataProvider("PLAIN");
   auto* d = new TTestCollection();
   d->OpenDataProvider(plain);
-  EXPECT_FALSE(d->BlobFields) << "no blobs: no list";
+  EXPECT_FALSE(d->GetBlobFields()) << "no blobs: no list";
 }
 
 TEST_F(DataProviderTest, ValidationWithoutRegistryChangesNothingAndWithOneWalksMostDerivedFirst) {

@@ -129,7 +129,7 @@ TEST_F(NetEventRecord, DispatchAppliesOnlyTheEventsItsCollectionListensTo) {
   sync->SetServerName("S");
   sync->ServerEventNumber = 300;
   taxes->SetSynchronizer(std::move(sync));
-  taxes->SyncMode = TReferentCollection::smEvents;
+  taxes->SetSyncModeValue(TReferentCollection::smEvents);
   taxes->SetVersion(4);
   taxes->MarkLoaded();
   // A seNOP only moves the data version, which shows whether it was applied.

@@ -130,16 +130,16 @@ TEST_F(ExclusiveTest, NestedBatchUpdatesAnnounceAndUnlockOnlyAtTheLastFinish) {
   const uint32_t version = c->GetVersionValue();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(c->BeginUpdate(-2));
   EXPECT_EQ(c->GetUpdateDepth(), 3);
-  EXPECT_EQ(c->TableLockOwner, "STATION1");
+  EXPECT_EQ(c->GetTableLockOwner(), "STATION1");
   EXPECT_TRUE(c->IsExclusiveFree()) << "the batch does not keep the exclusive mode";
   c->FinishUpdate();
   c->FinishUpdate();
   EXPECT_EQ(announced, 0);
-  EXPECT_EQ(c->TableLockOwner, "STATION1");
+  EXPECT_EQ(c->GetTableLockOwner(), "STATION1");
   c->FinishUpdate();
   EXPECT_EQ(announced, 1);
   EXPECT_EQ(c->GetVersionValue(), version + 1);
-  EXPECT_EQ(c->TableLockOwner, "");
+  EXPECT_EQ(c->GetTableLockOwner(), "");
   c->FinishUpdate();  // nothing open: nothing happens
   EXPECT_EQ(announced, 1);
 }
@@ -159,12 +159,12 @@ TEST_F(ExclusiveTest, TableLocksAndLockLists) {
   std::string idents(12, '\0');
   for (int i = 0; i < 3; ++i) idents[size_t(4 * i)] = char(5 + i);
   EXPECT_FALSE(c->LockItemList("station2", idents));
-  EXPECT_EQ(c->LockedCount, 0);
+  EXPECT_EQ(c->GetLockedCount(), 0);
   EXPECT_FALSE(c->GetLockList("station2")->IsRecordWriteLock(5));
   EXPECT_TRUE(c->LockItemList("station2", idents.substr(0, 8)));
-  EXPECT_EQ(c->LockedCount, 2);
+  EXPECT_EQ(c->GetLockedCount(), 2);
   c->ReleaseOwnerLocks("Station2");
-  EXPECT_EQ(c->LockedCount, 0);
+  EXPECT_EQ(c->GetLockedCount(), 0);
   EXPECT_EQ(c->GetOwnerLocks("STATION2", false), nullptr);
 }
 
@@ -179,7 +179,7 @@ TEST_F(ExclusiveTest, ZapAllRefusesEditsAndChildrenThenEmptiesTheCollection) {
   static_cast<TTestItem*>(c->At(1))->SetEditState(true);
   EXPECT_EQ(CodeOf([c] { c->ZapAll(0, "STATION1"); }), 392);
   EXPECT_EQ(c->GetCount(), 3);
-  EXPECT_EQ(c->TableLockOwner, "") << "the table lock is given back";
+  EXPECT_EQ(c->GetTableLockOwner(), "") << "the table lock is given back";
   EXPECT_TRUE(c->IsExclusiveFree());
   static_cast<TTestItem*>(c->At(1))->SetEditState(false);
 

@@ -303,9 +303,8 @@ TEST_F(ItemBlobsTest, TheSaveLoadInterfaceTakesWholeValuesOnly) {
   TTestCollection* c = NewCollection("STORED");
   auto* store = new TBlobStore();
   c->SetItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
-  c->BlobFields = std::make_unique<TStringList>();
-  c->BlobFields->SetSorted(true);
-  c->BlobFields->Add("Pic");
+  c->EnsureBlobFields().SetSorted(true);
+  c->GetBlobFields()->Add("Pic");
   TTestItem* item = c->Add(1, "one");
 
   const std::string big(1048577, 'q');

@@ -86,7 +86,7 @@ TEST_F(LockListTest, ScenariosKeepStationAndCollectionListsInStep) {
       if (s.wasFree >= 0) {
         EXPECT_EQ(wasFree, s.wasFree == 1);
       }
-      TLockItem* all = c->LockItems->Find(s.ident);
+      TLockItem* all = c->GetLockItems()->Find(s.ident);
       if (s.kind < 0) {
         EXPECT_EQ(all, nullptr);
       } else {
@@ -96,8 +96,8 @@ TEST_F(LockListTest, ScenariosKeepStationAndCollectionListsInStep) {
       }
     }
     // The invariant: the collection-wide count is the sum over the stations.
-    for (int32_t i = 0; i < c->LockItems->GetCount(); ++i) {
-      auto* all = static_cast<TLockItem*>(c->LockItems->At(i));
+    for (int32_t i = 0; i < c->GetLockItems()->GetCount(); ++i) {
+      auto* all = static_cast<TLockItem*>(c->GetLockItems()->At(i));
       int32_t sum = 0;
       for (auto& [name, list] : c->GetOwnerLockLists())
         if (TLockItem* own = list->Find(all->GetIdent())) sum += own->WeakCount;

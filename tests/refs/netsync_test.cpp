@@ -144,7 +144,7 @@ TEST_F(NetSynchronizer, AFetchedAheadAnswerServesOnlyTheLoadItWasFetchedFor) {
 }
 
 TEST_F(NetSynchronizer, RecordCallsRunWithTheItemInRemoteCallMode) {
-  auto* soup = static_cast<TReferentItem*>(goods_->FindItem(7));
+  auto* soup = goods_->Find(7);
   server_->Script("RefLockRecord", {{TVarRec(true), TVarRec(12), TVarRec(true)}});
   bool missing = true;
   uint32_t version = 0;

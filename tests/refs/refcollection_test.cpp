@@ -27,17 +27,17 @@ TEST_F(RefCollectionTest, MapRefNoRaisesNumbersOnlyInTheSecondSet) {
     int32_t in, out;
   } cases[] = {{1005, 8, 1008}, {1005, 1008, 1008}, {5, 8, 8}, {1000, 8, 8}, {2000, 8, 8}};
   for (const Case& k : cases) {
-    c->RefNo = k.refNo;
+    c->SetRefNo(k.refNo);
     EXPECT_EQ(c->MapRefNo(k.in), k.out) << k.refNo << " " << k.in;
   }
-  c->RefNo = 0;
+  c->SetRefNo(0);
 }
 
 TEST_F(RefCollectionTest, RemoteSourceNeedsAnEmptyCollection) {
   TTestCollection* c = NewCollection("TAXES");
   c->Add(1);
   EXPECT_EQ(CodeOf([&] { c->SetSyncMode(TReferentCollection::smEvents); }), 429);
-  EXPECT_EQ(c->SyncMode, TReferentCollection::smNone);
+  EXPECT_EQ(c->GetSyncMode(), TReferentCollection::smNone);
   EXPECT_FALSE(c->IsServerSynchronised());
 
   TTestCollection* empty = NewCollection("EMPTY", false);
@@ -54,7 +54,7 @@ TEST_F(RefCollectionTest, RemoteSourceNeedsAnEmptyCollection) {
   EXPECT_EQ(empty->GetRemoteServer(), "REFSERVER");
   empty->SetSyncMode(TReferentCollection::smEvents);
   EXPECT_TRUE(empty->IsServerSynchronised());
-  EXPECT_TRUE(empty->ReadOnly);
+  EXPECT_TRUE(empty->IsReadOnly());
   EXPECT_FALSE(empty->IsLoaded());
   empty->MarkLoaded();
   empty->SetRemoteServer("other");
@@ -97,7 +97,7 @@ TEST_F(RefCollectionTest, ClosingDownAnUnloadedCollectionNeitherTellsTheSynchron
   loaded->CheckExclusiveMode();
   EXPECT_EQ(told, 1);
   EXPECT_FALSE(loaded->IsLoaded());
-  EXPECT_EQ(loaded->EditingItems->Count(), 0) << "edits are forced out";
+  EXPECT_EQ(loaded->EditingItemCount(), 0) << "edits are forced out";
 }
 
 TEST_F(RefCollectionTest, InterfaceReadsNameAndItems) {
@@ -119,10 +119,10 @@ TEST_F(RefCollectionTest, InterfaceReadsNameAndItems) {
 // one kept by the database synchronisation has nothing to write.
 TEST_F(RefCollectionTest, ForceCollectionWriteWithoutProviderFollowsTheSynchronisationMode) {
   TTestCollection* c = NewCollection("FORCED");
-  c->SyncMode = TReferentCollection::smDBSync;
+  c->SetSyncModeValue(TReferentCollection::smDBSync);
   EXPECT_NO_THROW(c->ForceCollectionWrite(0));
   EXPECT_NO_THROW(c->ForceCollectionWrite(1));
-  c->SyncMode = TReferentCollection::smEvents;
+  c->SetSyncModeValue(TReferentCollection::smEvents);
   EXPECT_THROW(c->ForceCollectionWrite(TReferentCollection::smDBSync), EAssertionFailed);
   EXPECT_THROW(c->ForceCollectionWrite(0), EAssertionFailed);
 }

@@ -29,12 +29,12 @@ TEST_F(RefEditTest, BeginEditTwiceFailsAndPostAnnouncesTheChange) {
   journal.Attach(c);
   item->BeginEdit();
   EXPECT_TRUE(item->IsEditing());
-  EXPECT_EQ(c->EditingItems->Count(), 1);
+  EXPECT_EQ(c->EditingItemCount(), 1);
   EXPECT_EQ(MessageOf([item] { item->BeginEdit(); }), "TTestItem Hall (ID = 1) is already editing now");
   item->Title = "Terrace";
   item->Post();
   EXPECT_FALSE(item->IsEditing());
-  EXPECT_EQ(c->EditingItems->Count(), 0);
+  EXPECT_EQ(c->EditingItemCount(), 0);
   EXPECT_EQ(journal.Entries, (std::vector<std::string>{"b1:1", "a1:1"}));
 }
 
@@ -59,7 +59,7 @@ TEST_F(RefEditTest, AStaleItemIsReadAgainBeforeItsEdit) {
 
 TEST_F(RefEditTest, LockOnEditRefusedNamesTheHolderAndLeavesTheItemIdle) {
   TTestCollection* c = NewCollection("ZONES");
-  c->LockOnEdit = true;
+  c->SetLockOnEdit(true);
   TTestItem* item = c->Add(2, "Bar");
   bool wasFree = false;
   ASSERT_TRUE(c->GetLockList("station2")->AddRecordLock(2, wasFree));
@@ -69,7 +69,7 @@ TEST_F(RefEditTest, LockOnEditRefusedNamesTheHolderAndLeavesTheItemIdle) {
   EXPECT_EQ(MessageOf([item] { item->BeginEdit(); }),
             "Can not lock item Bar(2) in collection ZONES for editing: item locked by STATION2 (Bar till)");
   EXPECT_FALSE(item->IsEditing());
-  EXPECT_EQ(c->LockedCount, 0);
+  EXPECT_EQ(c->GetLockedCount(), 0);
   EXPECT_TRUE(journal.Entries.empty());
 
   c->FreeOwnerLocks("STATION2");
@@ -78,36 +78,36 @@ TEST_F(RefEditTest, LockOnEditRefusedNamesTheHolderAndLeavesTheItemIdle) {
   EXPECT_EQ(item->GetLockOwner(false), "STATION1");
   item->Post();
   EXPECT_FALSE(item->HasFlag(TReferentItem::rfLocked)) << "the post unlocks";
-  EXPECT_EQ(c->LockedCount, 0);
+  EXPECT_EQ(c->GetLockedCount(), 0);
   EXPECT_EQ(item->GetLockOwner(false), "");
 }
 
 TEST_F(RefEditTest, IdentRangesOnCreation) {
   TTestCollection* c = NewCollection("ZONES");
-  c->MinIdent = 1;
-  c->MaxIdent = 3;
+  c->SetMinIdent(1);
+  c->SetMaxIdent(3);
   c->Add(1);
   c->Add(3);
-  c->LastIdent = 1;
+  c->SetLastIdent(1);
   TReferentItem* item = c->CreateNewItem(0);
   EXPECT_EQ(item->GetIdent(), 2);
   EXPECT_TRUE(item->HasFlag(TReferentItem::rfNew));
   EXPECT_TRUE(item->IsEditing());
-  EXPECT_EQ(c->LastIdent, 2);
+  EXPECT_EQ(c->GetLastIdent(), 2);
   item->Post();
   EXPECT_FALSE(item->HasFlag(TReferentItem::rfNew));
   EXPECT_EQ(CodeOf([c] { c->CreateNewItem(0); }), 453);
-  c->LastIdent = 0;  // outside the range: a full range still ends
+  c->SetLastIdent(0);  // outside the range: a full range still ends
   EXPECT_EQ(CodeOf([c] { c->CreateNewItem(0); }), 453);
 
   // After MaxIdent the search wraps to MinIdent.
-  c->DeleteItem(static_cast<TReferentItem*>(c->FindItem(1)), 0, false, 0, false, StationName);
-  c->LastIdent = 3;
+  c->DeleteItem(c->Find(1), 0, false, 0, false, StationName);
+  c->SetLastIdent(3);
   EXPECT_EQ(c->CreateNewItem(0)->GetIdent(), 1);
 
   EXPECT_THROW(c->CreateNewItem(7), EBaseReferentException);
   EXPECT_EQ(log_->Count("Generated ident 7 is not valid in collection ZONES, because it is not in range [1..3]"), 1);
-  c->MaxIdent = 0;
+  c->SetMaxIdent(0);
   EXPECT_EQ(c->CreateNewItem(1000)->GetIdent(), 1000) << "without a range any ident goes";
   EXPECT_EQ(CodeOf([c] { c->CreateNewItem(0); }), 415) << "no generator without a store";
 }
@@ -120,19 +120,19 @@ TEST_F(RefEditTest, CancellingANewItemRemovesIt) {
   EXPECT_EQ(c->FindItem(9), item);
   item->Cancel();
   EXPECT_EQ(c->FindItem(9), nullptr);
-  EXPECT_EQ(c->EditingItems->Count(), 0);
+  EXPECT_EQ(c->EditingItemCount(), 0);
   EXPECT_EQ(journal.Count("b0:9"), 1);
   EXPECT_EQ(journal.Count("a2:9"), 1);
 }
 
 TEST_F(RefEditTest, OneItemMode) {
   TTestCollection* c = NewCollection("ZONES");
-  c->OneItemIdent = 5;
+  c->SetOneItemIdent(5);
   TTestItem* kept = c->Add(5);
   c->Add(6);
   EXPECT_EQ(CodeOf([c] { c->CreateNewItem(5); }), 380);
   EXPECT_EQ(CodeOf([kept] { kept->Delete(0, false); }), 379);
-  static_cast<TReferentItem*>(c->FindItem(6))->Delete(0, false);
+  c->Find(6)->Delete(0, false);
   EXPECT_EQ(c->FindItem(6), nullptr);
   EXPECT_EQ(c->FindItem(5), kept);
 }
@@ -161,7 +161,7 @@ TEST_F(RefEditTest, RightsOfTheEditOperationsAndReadOnlyCollections) {
   c->SetUpdateRight(11);
   c->SetUpdating(false);
   EXPECT_EQ(log_->Count("Privileged operation."), 1);
-  EXPECT_EQ(c->UpdateRight, 11);
+  EXPECT_EQ(c->GetUpdateRight(), 11);
 }
 
 TEST_F(RefEditTest, DeletionChecksReferencesChildrenAndStorage) {
@@ -206,8 +206,8 @@ TEST_F(RefEditTest, DeletionChecksReferencesChildrenAndStorage) {
 TEST_F(RefEditTest, EditsInsideATransactionBecomeItsActions) {
   TTestCollection* c = NewCollection("CLIENT");
   c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
-  c->SyncMode = TReferentCollection::smEvents;
-  c->LockOnEdit = true;
+  c->SetSyncModeValue(TReferentCollection::smEvents);
+  c->SetLockOnEdit(true);
   TTestItem* item = c->Add(1, "One");
   SetRefTransactionActive(true);
   TRefTransactionManager* m = GetRefTransactionManagerObject();

@@ -159,12 +159,12 @@ TEST_F(ReferentItemTest, RPCModeRegistersTheItemAndAnExtraLeaveReports362) {
   TTestItem* item = c->Add(4);
   EXPECT_TRUE(item->EnterRPCMode("Test"));
   EXPECT_FALSE(item->EnterRPCMode("Again"));
-  ASSERT_EQ(c->RPCItems->Count(), 1);
+  ASSERT_EQ(c->RPCItemCount(), 1);
   const std::string busy = c->ExclusiveBusyText(true);
   EXPECT_NE(busy.find("has 1 records in RPC mode"), std::string::npos) << busy;
   EXPECT_NE(busy.find("TTestItem #4 from Test"), std::string::npos) << busy;
   item->LeaveRPCMode();
-  EXPECT_EQ(c->RPCItems->Count(), 0);
+  EXPECT_EQ(c->RPCItemCount(), 0);
   EXPECT_EQ(log_->Count("362:"), 0);
   item->LeaveRPCMode();
   EXPECT_EQ(log_->Count("362: Extra LeaveRPCMode for item of item TTestItem #4"), 1);

@@ -201,8 +201,8 @@ TEST_F(RefIndexTest, SecondaryOrderCountNamesAndPlainIndexes) {
   EXPECT_EQ(c->GetSecondaryOrder(1)->GetName(), "By title");
   c->SetSecondaryOrderCount(0);
   EXPECT_EQ(c->GetSecondaryOrderCount(), 0);
-  EXPECT_EQ(c->Indexes->Count(), 1) << "the plain index stays";
-  EXPECT_EQ(c->Indexes->At(0), titles);
+  EXPECT_EQ(c->GetIndexes()->Count(), 1) << "the plain index stays";
+  EXPECT_EQ(c->GetIndexes()->At(0), titles);
   EXPECT_THROW(c->SetSecondaryOrderCount(-1), EAssertionFailed);
 
   EXPECT_EQ(TReferentCollection::GetIndexForProperty(c, "Title", false), nullptr);

@@ -38,8 +38,8 @@ TEST_F(RefNotifyTest, ListHoldsAHundredProceduresAndRefusesTheNext) {
   }
   // The other lists have room of their own.
   c->AddNotifyProc(true, ProcOf(listeners[100]));
-  EXPECT_EQ(c->NotifyLists.ProcCounts[kNotifyAfter], 100);
-  EXPECT_EQ(c->NotifyLists.ProcCounts[kNotifyBefore], 1);
+  EXPECT_EQ(c->GetNotifyLists().ProcCounts[kNotifyAfter], 100);
+  EXPECT_EQ(c->GetNotifyLists().ProcCounts[kNotifyBefore], 1);
 }
 
 TEST_F(RefNotifyTest, DuplicateIsLoggedRunsTwiceAndOneRemovalTakesBoth) {
@@ -54,7 +54,7 @@ TEST_F(RefNotifyTest, DuplicateIsLoggedRunsTwiceAndOneRemovalTakesBoth) {
   EXPECT_EQ(b.Calls.size(), 1u);
 
   c->RemoveNotifyProc(false, ProcOf(a));
-  EXPECT_EQ(c->NotifyLists.ProcCounts[kNotifyAfter], 1);
+  EXPECT_EQ(c->GetNotifyLists().ProcCounts[kNotifyAfter], 1);
   c->NotifyAfter(1, nullptr, 0, nullptr, 0, nUpdated);
   EXPECT_EQ(a.Calls.size(), 2u);
   EXPECT_EQ(b.Calls.size(), 2u) << "the entry behind moved down and still runs";
@@ -133,8 +133,8 @@ TEST_F(RefNotifyTest, RemovingAnObjectClearsItFromEveryList) {
   }
   c->RemoveNotifyProcsOf(&a);
   for (int list = 0; list < 3; ++list) {
-    EXPECT_EQ(c->NotifyLists.ProcCounts[size_t(list)], 1);
-    EXPECT_EQ(c->NotifyLists.Procs[size_t(list)][0].Object, &b);
+    EXPECT_EQ(c->GetNotifyLists().ProcCounts[size_t(list)], 1);
+    EXPECT_EQ(c->GetNotifyLists().Procs[size_t(list)][0].Object, &b);
   }
 }
 

@@ -77,7 +77,7 @@ TEST_F(RefRegistryTest, IllegalNumbersAndNamesRaiseTheirCodes) {
   EXPECT_EQ(CollectionByRefNo(5), nullptr);
 
   TTestCollection* c = NewCollection("SCAN");
-  c->RefNo = 300;  // a number outside the table is found by scanning
+  c->SetRefNo(300);  // a number outside the table is found by scanning
   EXPECT_EQ(CollectionByRefNo(300), c);
 
   auto* unnamed = new TTestCollection();

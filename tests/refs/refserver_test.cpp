@@ -260,8 +260,8 @@ TEST_F(RefServer, CollectionsServedByALostStationStopTheirSynchronisation) {
     auto sync = std::make_unique<TNetSynchronizer>(c);
     sync->SetServerName(server);
     c->SetSynchronizer(std::move(sync));
-    c->SyncMode = TReferentCollection::smEvents;
-    c->LoadedFromServer = true;
+    c->SetSyncModeValue(TReferentCollection::smEvents);
+    c->SetLoadedFromServer(true);
     c->MarkLoaded();
     return c;
   };
@@ -274,15 +274,15 @@ TEST_F(RefServer, CollectionsServedByALostStationStopTheirSynchronisation) {
     clients_["A"]->Stop();
   }
   ASSERT_TRUE(Eventually([&] { return menu->GetDisconnectCount() == 1; }));
-  EXPECT_FALSE(menu->LoadedFromServer);
+  EXPECT_FALSE(menu->IsLoadedFromServer());
   EXPECT_TRUE(menu->HasExternalSource());
   EXPECT_EQ(halls->GetDisconnectCount(), 0u);
-  EXPECT_TRUE(halls->LoadedFromServer);
+  EXPECT_TRUE(halls->IsLoadedFromServer());
   EXPECT_NE(taxes_->GetOwnerLocks("C", false), nullptr);
 }
 
 TEST_F(RefServer, RightsAreCheckedForTheCallingStation) {
-  taxes_->ViewRight = 5;
+  taxes_->SetViewRight(5);
   server_->SetStationUserId("C", 2);
   server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 5); });
   TAnswer refused =
@@ -446,8 +446,8 @@ TEST_F(RefServer, WritesWaitForAnotherTasksExclusiveModeForNewItemsOnlyAndRespec
   EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(9))->Title, "New");
 
   // A collection with an external source keeps its items as they are.
-  taxes_->ReadOnly = true;
-  ScopeExit writable([&] { taxes_->ReadOnly = false; });
+  taxes_->SetExternalSource(true);
+  ScopeExit writable([&] { taxes_->SetExternalSource(false); });
   EXPECT_EQ(write(1, "VAT 3").Code, 430);
   EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(1))->Title, "VAT 2");
 }
@@ -507,7 +507,7 @@ TEST_F(RefServer, ChildLinksNeedTheChildRight) {
   menu->GetLeafCollections().AddCollection(dishes);
   TTreeLeaf* dish = dishes->Add(5, 1);
   dishes->MarkLoaded();
-  menu->ChildRight = 9;
+  menu->SetChildRight(9);
   server_->SetStationUserId("C", 2);
   server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 9); });
   TAnswer refused = Call("C", "RefDeleteChild", {TVarRec("MENU"), TVarRec(1), TVarRec("C"), TVarRec(5)});
@@ -523,9 +523,9 @@ TEST_F(RefServer, ChildLinksNeedTheChildRight) {
 TEST_F(RefServer, GeneratorZapAndReplicationProceduresNeedTheirRights) {
   server_->SetStationUserId("C", 2);
   server_->SetSecurityCheck([](std::int32_t user, std::int32_t) { return user != 2; });
-  taxes_->UpdateRight = 4;
-  taxes_->DeleteRight = 6;
-  taxes_->MaxIdent = 100;  // idents from a range: no generator table needed
+  taxes_->SetUpdateRight(4);
+  taxes_->SetDeleteRight(6);
+  taxes_->SetMaxIdent(100);  // idents from a range: no generator table needed
   EXPECT_EQ(Call("C", "RefGenerator", {TVarRec("TAXES"), TVarRec("")}).Code, kNetErrRefused);
   TAnswer generated = Call("A", "RefGenerator", {TVarRec("TAXES"), TVarRec("")});
   ASSERT_TRUE(generated.Ok) << generated.Message;
@@ -541,7 +541,7 @@ TEST_F(RefServer, GeneratorZapAndReplicationProceduresNeedTheirRights) {
   prio->MarkLoaded();
   prio->RebuildOrder();
   prio->SetSynchronizer(std::make_unique<TNetSynchronizer>(prio));
-  prio->UpdateRight = 4;
+  prio->SetUpdateRight(4);
   const uint32_t before = prio->GetVersionValue();
   const TArrayOfConst move{TVarRec("PRIO"), TVarRec("C"), TVarRec(TCustomPriorityCollection::kMoveProc), TVarRec(3),
                            TVarRec(TCustomPriorityCollection::MoveProcData(1))};
@@ -653,7 +653,7 @@ TEST_F(RefServer, BlobsAreReadWholeOrInPartsAndAFailureIsReported) {
   pics->Add(4, "no record");
   EXPECT_EQ(Call("A", "RefReadBlob", args(4, "Pic", {})).Code, 358);
   EXPECT_EQ(Call("A", "RefReadBlob", args(9, "Pic", {})).Code, kRefErrItemNotFound);
-  pics->ViewRight = 5;
+  pics->SetViewRight(5);
   server_->SetStationUserId("C", 2);
   server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 5); });
   TArrayOfConst byC = args(2, "Pic", {});
@@ -665,8 +665,8 @@ TEST_F(RefServer, BlobsAreWrittenCopiedAndListedForStationsWithTheRight) {
   TMemoryDataProvider* provider = nullptr;
   TTestCollection* pics = NewPictures("PICS", provider);
   pics->SetSynchronizer(std::make_unique<TNetSynchronizer>(pics));
-  pics->UpdateRight = 4;
-  pics->ViewRight = 5;
+  pics->SetUpdateRight(4);
+  pics->SetViewRight(5);
   server_->SetStationUserId("C", 2);
   server_->SetSecurityCheck([](std::int32_t user, std::int32_t) { return user != 2; });
   auto stored = [&](int32_t ident) { return provider->Records()[ident].Blobs["Pic"]; };
@@ -711,7 +711,7 @@ TEST_F(RefServer, BlobsAreWrittenCopiedAndListedForStationsWithTheRight) {
   // Parts follow each other without gaps: one far beyond what the write
   // holds allocates nothing and is refused; a station's unfinished parts
   // go when its connection goes.
-  auto* second = static_cast<TReferentItem*>(pics->FindItem(2));
+  auto* second = pics->Find(2);
   ASSERT_TRUE(write("A", "A", 2, "Pic", "abc", 0, false).Ok);
   EXPECT_FALSE(write("A", "A", 2, "Pic", "far", 1 << 30, false).Ok);
   EXPECT_FALSE(write("A", "A", 2, "Pic", "gap", 4, false).Ok);

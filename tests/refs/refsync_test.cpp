@@ -49,7 +49,7 @@ class RefSyncTest : public RefsFixture {
     c->SetName(name);
     c->SetSynchronizer(std::make_unique<TFakeSync>(c));
     c->SetRemoteServer(server);
-    c->SyncMode = mode;
+    c->SetSyncModeValue(mode);
     c->MarkLoaded();
     SyncCollections().push_back(c);
     return c;
@@ -129,7 +129,7 @@ TEST_F(RefSyncTest, PollingHookSwitchesToEventsAndThePassRunsAgain) {
   });
   EXPECT_TRUE(SynchronizeWith("SRV", false, false, nullptr, nullptr));
   EXPECT_EQ(offered, (std::vector<TReferentCollection*>{polled}));
-  EXPECT_EQ(polled->SyncMode, TReferentCollection::smEvents);
+  EXPECT_EQ(polled->GetSyncMode(), TReferentCollection::smEvents);
   EXPECT_EQ(polled->loads.size(), 1u) << "the second run reloads it as an event collection";
   EXPECT_EQ(log_->Count(" * switch to event synchronization * "), 1);
 }
@@ -164,7 +164,7 @@ TEST_F(RefSyncTest, CacheItemRefreshesAStaleCollectionAndClearing) {
 
   target->FreeAll();
   target->Add(1, "stale");
-  target->DataVersion = 7;
+  target->SetDataVersion(7);
   ActualizeFromCacheItem(&holder, false);
   EXPECT_EQ(target->GetCount(), 1) << "same version, not changed: nothing to do";
   EXPECT_EQ(holder.saves, 0);
@@ -173,7 +173,7 @@ TEST_F(RefSyncTest, CacheItemRefreshesAStaleCollectionAndClearing) {
   ActualizeFromCacheItem(&holder, false);
   ASSERT_EQ(target->GetCount(), 2);
   EXPECT_EQ(static_cast<TTestItem*>(target->FindItem(9))->Title, "nine");
-  EXPECT_EQ(target->DataVersion, 7u);
+  EXPECT_EQ(target->GetDataVersion(), 7u);
   EXPECT_TRUE(target->IsLoaded());
   EXPECT_FALSE(holder.changed);
   EXPECT_NE(holder.stamp, TDateTime());
@@ -188,13 +188,13 @@ TEST_F(RefSyncTest, CacheItemRefreshesAStaleCollectionAndClearing) {
 
 TEST_F(RefSyncTest, CacheItemWithBadDataRestoresTheVersionAndRaises) {
   TTestCollection* target = NewCollection("TARGET");
-  target->DataVersion = 3;
+  target->SetDataVersion(3);
   THolder holder;
   holder.held = "TARGET";
   holder.data = "\x01\x02not a stream";
   holder.version = 5;
   EXPECT_ANY_THROW(ActualizeFromCacheItem(&holder, false));
-  EXPECT_EQ(target->DataVersion, 3u);
+  EXPECT_EQ(target->GetDataVersion(), 3u);
   EXPECT_FALSE(target->IsLoaded()) << "its data are no longer current";
   EXPECT_EQ(log_->Count("BlobToStream/LoadFromStream"), 1);
   EXPECT_EQ(holder.saves, 0);
@@ -202,7 +202,7 @@ TEST_F(RefSyncTest, CacheItemWithBadDataRestoresTheVersionAndRaises) {
   target->MarkLoaded();
   holder.data.clear();  // no data: not refreshed even though newer
   ActualizeFromCacheItem(&holder, false);
-  EXPECT_EQ(target->DataVersion, 3u);
+  EXPECT_EQ(target->GetDataVersion(), 3u);
 }
 
 // A collection that records its before-notifications.
@@ -265,7 +265,7 @@ TEST_F(RefSyncTest, CollectionStillReferencedIsCleanedUpEarlyAndFreedOnLastRelea
   c->Journal = &journal;
   c->Tag = "taxes";
   c->Add(1);
-  c->FreeOnRelease = false;
+  c->SetFreeOnRelease(false);
   ASSERT_EQ(GetCollectionByRefNo(12, false, true), c);
   IPtr<IReferentCollection> held(c);
 

@@ -174,7 +174,7 @@ TEST_F(RefVersionsTest, FindItemWaitGivesUpOnAnItemThatStaysInARemoteCall) {
   NewTask([c] { SendSignal(0, kVersionsDone, reinterpret_cast<intptr_t>(c->FindItemWait(3, false)), 0); }, 0, nullptr,
           "finder");
   AdvanceWhenWaiting(1, 20);
-  static_cast<TReferentItem*>(c->FindItem(3))->SetFlag(TReferentItem::rfInRPC, false);
+  c->Find(3)->SetFlag(TReferentItem::rfInRPC, false);
   EXPECT_EQ(ExpectAdvancing(kVersionsDone, 20).Param1, reinterpret_cast<intptr_t>(c->FindItem(3)));
 }
 

@@ -95,7 +95,7 @@ class TransactionsTest : public TreesFixture {
     auto s = std::make_unique<TCountingSynchronizer>(c);
     sync = s.get();
     c->SetSynchronizer(std::move(s));
-    c->SyncMode = TReferentCollection::smEvents;
+    c->SetSyncModeValue(TReferentCollection::smEvents);
     return c;
   }
   // The server's collection over a provider holding items 1..n (code 10*i);
@@ -259,7 +259,7 @@ TEST_F(TransactionsTest, ItemsOfOneKindOfSynchroniserOnly) {
   TTestCollection* a = ClientCollection("A", sync);
   TTestCollection* b = NewCollection("B");
   b->SetSynchronizer(std::make_unique<TRefSynchronizer>(b));
-  b->SyncMode = TReferentCollection::smEvents;
+  b->SetSyncModeValue(TReferentCollection::smEvents);
   TTestCollection* local = NewCollection("LOCAL");
   SetRefTransactionActive(true);
   TRefTransactionManager* m = GetRefTransactionManagerObject();
@@ -290,7 +290,7 @@ TEST_F(TransactionsTest, CommitSendsSerialisedWritesOnceAndAnEmptyListNothing) {
   m->AddAction(item, otRefWriteRecord);
   item->Code = 77;  // serialised at commit, not when recorded
   item->SetFlag(TReferentItem::rfLocked, true);
-  ++c->LockedCount;
+  c->CountLock();
   SetActionLockFlags(item, true, true);
   TTestItem* gone = c->Add(2);
   m->AddAction(gone, otRefWriteRecord);
@@ -306,7 +306,7 @@ TEST_F(TransactionsTest, CommitSendsSerialisedWritesOnceAndAnEmptyListNothing) {
   EXPECT_TRUE(item->HasFlag(TReferentItem::rfWritten));
   EXPECT_FALSE(item->HasFlag(TReferentItem::rfInRPC));
   EXPECT_FALSE(item->HasFlag(TReferentItem::rfLocked)) << "auto-unlock drops the local lock mark";
-  EXPECT_EQ(c->LockedCount, 0);
+  EXPECT_EQ(c->GetLockedCount(), 0);
 }
 
 TEST_F(TransactionsTest, FailedCommitKeepsTheActionsUntilRollbackUndoesThemLastFirst) {
@@ -348,20 +348,20 @@ TEST_F(TransactionsTest, FailedCommitKeepsTheActionsUntilRollbackUndoesThemLastF
 TEST_F(TransactionsTest, RollbackRereadsAnItemEditedWithLockOnEditAndDropsItsCountedLock) {
   TCountingSynchronizer* sync = nullptr;
   TTestCollection* c = ClientCollection("LOCKING", sync);
-  c->LockOnEdit = true;
+  c->SetLockOnEdit(true);
   TTestItem* item = c->Add(1);
   SetRefTransactionActive(true);
   item->BeginEdit();
   item->Code = 99;
   ASSERT_TRUE(item->HasFlag(TReferentItem::rfLocked));
-  ASSERT_EQ(c->LockedCount, 1);
+  ASSERT_EQ(c->GetLockedCount(), 1);
   TRefTransactionManager* m = GetRefTransactionManagerObject();
   ASSERT_EQ(m->Actions->GetCount(), 1);
   EXPECT_TRUE(m->Rollback());
   EXPECT_EQ(sync->Reads, (std::vector<int32_t>{1}));
   EXPECT_FALSE(item->IsEditing());
   EXPECT_FALSE(item->HasFlag(TReferentItem::rfLocked)) << "the server read released the lock";
-  EXPECT_EQ(c->LockedCount, 0);
+  EXPECT_EQ(c->GetLockedCount(), 0);
 }
 
 TEST_F(TransactionsTest, BaseSynchroniserHasNoServer) {
@@ -639,7 +639,7 @@ TEST_F(TransactionsTest, PriorityMovesAsActions) {
     }
     c->MarkLoaded();
     c->RebuildOrder();
-    if (synchronised) c->SyncMode = TReferentCollection::smEvents;
+    if (synchronised) c->SetSyncModeValue(TReferentCollection::smEvents);
     return c;
   };
   auto order = [](TPrioCollection* c) {
@@ -671,7 +671,7 @@ TEST_F(TransactionsTest, PriorityMovesAsActions) {
   // collection of its own moves at once and steps its version.
   client->RequestMoveBefore(client->FindItemWait(1, false), nullptr);
   EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4}));
-  client->SyncMode = TReferentCollection::smNone;
+  client->SetSyncModeValue(TReferentCollection::smNone);
   const uint32_t before = client->GetVersionValue();
   client->RequestMoveBefore(client->FindItemWait(4, false), nullptr);
   EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4}));

@@ -78,10 +78,10 @@ TEST_F(TreesTest, AParentChangeIsAnnouncedAroundItAndSentAsChildEvents) {
   EXPECT_EQ(tree->GetVersionValue(), version + 2);
   // A server-synchronised tree gets these events from its server.
   sync->Sent.clear();
-  tree->SyncMode = TReferentCollection::smEvents;
+  tree->SetSyncModeValue(TReferentCollection::smEvents);
   n4->SetParent(2);
   EXPECT_TRUE(sync->Sent.empty());
-  tree->SyncMode = TReferentCollection::smNone;
+  tree->SetSyncModeValue(TReferentCollection::smNone);
 }
 
 // Records "<before|after> <kind> <ident> at <value>" for the kinds asked, on
@@ -155,9 +155,9 @@ TEST_F(TreesTest, RemovingALeafWithTwoParentsAnnouncesEachLinkAroundTheRemoval) 
   // A server-synchronised tree still announces, but its events come from the server.
   log.Lines.clear();
   sync->Sent.clear();
-  menu.Tree->SyncMode = TReferentCollection::smEvents;
+  menu.Tree->SetSyncModeValue(TReferentCollection::smEvents);
   static_cast<TTreeLeaf*>(menu.Dishes->FindItem(6))->Delete(0, true);
-  menu.Tree->SyncMode = TReferentCollection::smNone;
+  menu.Tree->SetSyncModeValue(TReferentCollection::smNone);
   EXPECT_EQ(log.Lines.size(), 4u);
   EXPECT_TRUE(sync->Sent.empty());
 }
@@ -230,11 +230,11 @@ TEST_F(TreesTest, AnInsertedItemIsAnnouncedAsAChildOfItsNodesOnce) {
   // Inserted by the server's replay (origin 1): a server-synchronised tree
   // leaves the event to the server.
   sync->Sent.clear();
-  menu.Tree->SyncMode = TReferentCollection::smEvents;
+  menu.Tree->SetSyncModeValue(TReferentCollection::smEvents);
   TTreeLeaf* replayed = menu.Dishes->Add(40, 1);
   menu.Dishes->NotifyAfter(40, replayed, 0, nullptr, 1, nInserted);
   EXPECT_TRUE(sync->Sent.empty());
-  menu.Tree->SyncMode = TReferentCollection::smNone;
+  menu.Tree->SetSyncModeValue(TReferentCollection::smNone);
   menu.Dishes->NotifyAfter(40, replayed, 0, nullptr, 1, nInserted);
   EXPECT_EQ(sync->Sent, (std::vector<std::string>{"10:1>40"}));
 }
@@ -455,15 +455,16 @@ TEST_F(TreesTest, LeafCollectionsAreFoundByNumberInEitherReferenceSet) {
   auto* tree = Register<TTreeClassifier>("MENU");
   auto* a = Register<TLeafCollection>("A");
   auto* b = Register<TLeafCollection>("B");
-  a->RefNo = 7;
-  b->RefNo = 1005;
+  a->SetRefNo(7);
+  b->SetRefNo(1005);
   tree->GetLeafCollections().AddCollection(a);
   tree->GetLeafCollections().AddCollection(b);
   EXPECT_EQ(tree->GetLeafCollections().FindByRefNo(5), b);
   EXPECT_EQ(tree->GetLeafCollections().FindByRefNo(7), a);
   EXPECT_EQ(tree->GetLeafCollections().FindByRefNo(8), nullptr);
   EXPECT_EQ(tree->GetDebugName().find("{Childs:"), tree->GetDebugName().find(" {") + 1);
-  a->RefNo = b->RefNo = 0;
+  a->SetRefNo(0);
+  b->SetRefNo(0);
   auto* bare = Register<TTreeClassifier>("BARE");
   EXPECT_NE(bare->GetDebugName().find("{no childs}"), std::string::npos);
 }
@@ -483,8 +484,7 @@ TEST_F(TreesTest, FlatTreeMakesEveryItemAChildOfTheRoot) {
   auto* n2 = static_cast<TTreeNode*>(tree->FindItem(2));
   EXPECT_EQ(GetChildCount(n2), 0);
   EXPECT_EQ(tree->GetParentItem(n2), root);
-  EXPECT_THROW(n2->AddChild(static_cast<TReferentItem*>(tree->FindItem(3)), 1), EAssertionFailed)
-      << "only the root takes children";
+  EXPECT_THROW(n2->AddChild(tree->Find(3), 1), EAssertionFailed) << "only the root takes children";
   EXPECT_THROW(root->RemoveChild(n2, false), EAssertionFailed) << "items of a flat tree cannot leave the root";
   tree->SetRoot(nullptr);
   EXPECT_EQ(tree->GetFlatTreeHelper(), nullptr);
@@ -538,7 +538,7 @@ TEST_F(TreesTest, ServerChildHandlersSkipPresentChildrenAndUnlinkOnDelete) {
 TEST_F(TreesTest, StreamedChildrenKeyOwnTreeChildrenWithTheHighBit) {
   TTreeClassifier* tree = MakeTree(*this);
   tChildCollection list;
-  list.Item = static_cast<TClassifierItem*>(static_cast<TReferentItem*>(tree->FindItem(1)));
+  list.Item = static_cast<TClassifierItem*>(tree->Find(1));
   list.InsertSorted(new TChildInfo(true, 5));
   list.InsertSorted(new TChildInfo(false, 5));
   ASSERT_EQ(list.GetCount(), 2);

@@ -126,7 +126,7 @@ TEST_F(ExecutorsTest, DeactivatedItemDropsOutAtTheNextCall) {
   executor.EndCall();
   EXPECT_EQ(executor.Items().size(), 2u);
   b->SetStatus(rsInactive);
-  ++scripts_->DataVersion;  // the reference data moved on
+  scripts_->SetDataVersion(scripts_->GetDataVersion() + 1);  // the reference data moved on
   ASSERT_TRUE(executor.BeginCall()) << (executor.CompilerMessages().empty() ? "" : executor.CompilerMessages()[0]);
   executor.EndCall();
   EXPECT_EQ(executor.Items(), (std::vector<TReferentItem*>{a}));
@@ -246,7 +246,7 @@ TEST_F(ExecutorsTest, ChangeNoticeRebuilds) {
   executor.EndCall();
   EXPECT_EQ(executor.Items().size(), 1u);
   Script(81, 6, "begin\nend;");
-  scripts_->NotifyAfter(81, static_cast<TReferentItem*>(scripts_->FindItem(81)), 0, nullptr, 0, nInserted);
+  scripts_->NotifyAfter(81, scripts_->Find(81), 0, nullptr, 0, nInserted);
   ASSERT_TRUE(executor.BeginCall());
   executor.EndCall();
   EXPECT_EQ(executor.Items().size(), 2u);

@@ -12,12 +12,17 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
+#include "domain/generatedprops.h"
 #include "domain/halls.h"
+#include "domain/menuitems.h"
+#include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
+#include "domain/periods.h"
 #include "domain/prices.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
+#include "domain/selectors.h"
 #include "domain/servicechecks.h"
 #include "domain/stations.h"
 #include "domain/workmodules.h"
@@ -463,6 +468,71 @@ TEST_F(PropertyRulesTest, LayoutsPriceTypesDevicesAndEmployeesReadTheirOwnRelati
   });
   billLayout->SetMaketFlag(mfGraphMaket, true);
   ExpectCases({{billLayout, "FiscRegFlags", false}});
+}
+
+// Rules that read the item's own typed fields or its main parent's: a scheme's
+// view-group flag, a period detail's date flags, a selector's operation, a
+// selector group's hierarchy type, a cube's purpose and a tariff's rate type.
+TEST_F(PropertyRulesTest, SchemesPeriodsSelectorsCubesAndTariffDetailsReadTheirTypedFields) {
+  auto* scheme = Item<TMaketScheme>(1);
+  auto* detail = Item<TPeriodDetail>(2);
+  auto* selector = Item<TSelector>(3);
+  auto* group = Item<TSelectorGroup>(4);
+  auto* hierarchy = Item<TSelectorHierarhy>(5);
+  auto* cube = Item<Tvq7OlapCube>(6);
+  auto* tariffDetail = Item<TTariffDetail>(7);
+  auto* tariff = Item<TVQ7MenuItemTarif>(8);
+  Relate(group, "MainParent", hierarchy);
+  Relate(tariffDetail, "MainParent", tariff);
+  hierarchy->FSelectorType = TSelectorType(3);
+  cube->FCubePurpose = caReferencesData;
+  tariff->FRateType = rtOneTime;
+  const std::string monday = DayOfWeekCaption(0);
+  ExpectCases({
+      {scheme, "VisualTypeColor", false},
+      {detail, monday.c_str(), false},
+      {detail, "ExcPeriod", false},
+      {selector, "RefParameter", false},
+      {selector, "Parameter", true},
+      {group, "DefaultSelector", false},
+      {cube, "ReferenceN", true},
+      {cube, "SQLQuery", true},
+      {cube, "NextTime", false},
+      {tariffDetail, "TariffDetailMaxDuration", false},
+  });
+  scheme->FFlags.Include(msfDocumentViewGroup);
+  detail->FDateFlags.Include(dfDayOfWeek);
+  detail->FDateFlags.Include(dfExcPeriod);
+  hierarchy->FSelectorType = TSelectorType(5);
+  cube->FCubePurpose = caCashReportData;
+  tariff->FRateType = rtPerMinute;
+  ExpectCases({
+      {scheme, "VisualTypeColor", true},
+      {detail, monday.c_str(), true},
+      {detail, "ExcPeriod", true},
+      {group, "DefaultSelector", true},
+      {cube, "ReferenceN", false},
+      {cube, "SQLQuery", false},
+      {cube, "NextTime", false},
+      {tariffDetail, "TariffDetailMaxDuration", true},
+  });
+  cube->FCubePurpose = caReportData;
+  ExpectCases({{cube, "SQLQuery", true}, {cube, "NextTime", true}});
+
+  // A generated property type links an enumeration for the list kinds and a
+  // collection for the referent kind.
+  auto* generated = Item<TGeneratedPropType>(9);
+  const struct {
+    int32_t kind;
+    bool enumLink, refId;
+  } kinds[] = {{kGenKindANSI, false, false},
+               {kGenKindValueList, true, false},
+               {kGenKindANSIWithList, true, false},
+               {kGenKindReferent, false, true}};
+  for (const auto& k : kinds) {
+    generated->FVQPropKind = TIntsEnum(k.kind);
+    ExpectCases({{generated, "VQEnumLink", k.enumLink}, {generated, "VQPropRefID", k.refId}});
+  }
 }
 
 }  // namespace

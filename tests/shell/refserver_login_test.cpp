@@ -379,7 +379,7 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   for (const TRefCreationEntry& row : RefCreationTable()) {
     if (row.Flags & cfSourceMode1) continue;
     if (TReferentCollection* c = CollectionByRefNo(row.RefNo)) {
-      EXPECT_TRUE(c->IsLoaded() && c->LoadedFromServer) << row.TableName;
+      EXPECT_TRUE(c->IsLoaded() && c->IsLoadedFromServer()) << row.TableName;
     }
   }
   const struct {
@@ -396,7 +396,7 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   // A dish hangs under its category in the categories' tree.
   auto* categories = dynamic_cast<TClassifier*>(CollectionByRefNo(13));
   ASSERT_NE(categories, nullptr);
-  auto* dish = static_cast<TReferentItem*>(CollectionByRefNo(10)->FindItem(1));
+  auto* dish = CollectionByRefNo(10)->Find(1);
   ASSERT_NE(dish, nullptr);
   TClassifierItem* category = categories->GetParentItem(dish);
   ASSERT_NE(category, nullptr);
@@ -483,7 +483,7 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   std::vector<TReferentCollection*> followers;
   for (int i = 0; i < AllReferences()->Count(); ++i) {
     TReferentCollection* c = AllReferences()->GetCollection(i);
-    if (c->SyncMode == TReferentCollection::smEvents && c->LoadedFromServer) followers.push_back(c);
+    if (c->GetSyncMode() == TReferentCollection::smEvents && c->IsLoadedFromServer()) followers.push_back(c);
   }
   ASSERT_GT(followers.size(), 100u);
   server_.reset();
@@ -493,7 +493,7 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   // The collections that followed the server's events stop until it is back.
   auto following = [&](const std::vector<TReferentCollection*>& collections) {
     int count = 0;
-    for (TReferentCollection* c : collections) count += c->LoadedFromServer ? 1 : 0;
+    for (TReferentCollection* c : collections) count += c->IsLoadedFromServer() ? 1 : 0;
     return count;
   };
   RunLoopUntil([&] { return following(followers) == 0; });

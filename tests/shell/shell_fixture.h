@@ -33,8 +33,8 @@
 namespace vq::shelltest {
 
 inline constexpr const char* kServer = "VQ7SRV";
-inline tErrorDescr eWrongPassword{5102, 1, 0, 0, 1, 0, "Wrong password for user %s", 0};
-inline tErrorDescr eNoIniFile{5103, 1, 0, 0, 1, 0, "No ini file %s", 0};
+inline tErrorDescr eWrongPassword{.Code = 5102, .Raise = 1, .NoLastError = 1, .Format = "Wrong password for user %s"};
+inline tErrorDescr eNoIniFile{.Code = 5103, .Raise = 1, .NoLastError = 1, .Format = "No ini file %s"};
 
 class FakeRefServer {
  public:

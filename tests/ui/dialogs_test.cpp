@@ -143,7 +143,7 @@ TEST_F(DialogsTest, AbortIsSilentAndTextsFrameTheMessage) {
   EXPECT_TRUE(ShowErrorWithTexts(nullptr, std::make_exception_ptr(EConvertError("bad")), "Head", "Foot"));
   EXPECT_EQ(answer.text, "Head\r\n\r\nbad\r\n\r\nFoot");
 
-  tErrorDescr descr{507, 1, 0, 0, 1, 0, "Passwords entered are not the same (%d).", 0};
+  tErrorDescr descr{.Code = 507, .Raise = 1, .NoLastError = 1, .Format = "Passwords entered are not the same (%d)."};
   ShowErrorFmt(descr, std::vector<TVarRec>{TVarRec(2)});
   EXPECT_EQ(answer.caption, "Error 507");
   EXPECT_EQ(answer.text, "Passwords entered are not the same (2).");

@@ -120,7 +120,7 @@ class TEditStation {
       window_->AfterConstruction();
       window_->FormShow();
       if (lockOnEdit_)
-        for (const TvqTab& tab : window_->Tabs()) tab.Collection->LockOnEdit = true;
+        for (const TvqTab& tab : window_->Tabs()) tab.Collection->SetLockOnEdit(true);
       view_ = std::make_unique<TfmRefEditView>(*window_);
       view_->resize(760, 480);
       view_->show();

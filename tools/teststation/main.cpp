@@ -339,7 +339,8 @@ std::string Run(const std::string& line, const std::string& station) {
     TAllReferences* all = AllReferences();
     for (int i = 0; all != nullptr && i < all->Count(); ++i) {
       TReferentCollection* c = all->GetCollection(i);
-      if (dynamic_cast<TFileCacheDataProvider*>(c->Provider) && c->IsLoaded() && c->Provider->GetVersion() != 0)
+      if (dynamic_cast<TFileCacheDataProvider*>(c->GetProvider()) && c->IsLoaded() &&
+          c->GetProvider()->GetVersion() != 0)
         ++fromCache;
     }
     SyncAfterLogin(nullptr);

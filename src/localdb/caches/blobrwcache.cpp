@@ -43,8 +43,11 @@ struct TBlobCacheFile {
 namespace blobrwcache {
 namespace {
 
-tErrorDescr eExpired{361, 1, 0, 0, 1, 0, "Blob cache %s expired for %d in %s"};
-tErrorDescr eWriteExpired{361, 1, 0, 0, 1, 0, "Blob cache was expired or new blob %s is writing for %d in %s"};
+tErrorDescr eExpired{.Code = 361, .Raise = 1, .NoLastError = 1, .Format = "Blob cache %s expired for %d in %s"};
+tErrorDescr eWriteExpired{.Code = 361,
+                          .Raise = 1,
+                          .NoLastError = 1,
+                          .Format = "Blob cache was expired or new blob %s is writing for %d in %s"};
 
 // A file that exists only while it is open: made in folder, unlinked at once.
 int CreateTemporaryFile(const std::string& folder) {

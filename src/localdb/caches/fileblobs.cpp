@@ -27,11 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-tErrorDescr eNoFile{396, 1, 0, 0, 1, 0, "No file %s"};
-tErrorDescr eEmptyFile{396, 1, 0, 0, 1, 0, "Empty blob file %s"};
-tErrorDescr eChecksum{397, 0, 0, 0, 1, 0, "Check sum error in blob file %s"};
-tErrorDescr eRename{386, 0, 0, 0, 1, 0, "Can not rename temp file %s to %s for item "};
-tErrorDescr eEmptyDownload{365, 0, 0, 0, 1, 0, "Empty data received for \"%s\""};
+tErrorDescr eNoFile{.Code = 396, .Raise = 1, .NoLastError = 1, .Format = "No file %s"};
+tErrorDescr eEmptyFile{.Code = 396, .Raise = 1, .NoLastError = 1, .Format = "Empty blob file %s"};
+tErrorDescr eChecksum{.Code = 397, .NoLastError = 1, .Format = "Check sum error in blob file %s"};
+tErrorDescr eRename{.Code = 386, .NoLastError = 1, .Format = "Can not rename temp file %s to %s for item "};
+tErrorDescr eEmptyDownload{.Code = 365, .NoLastError = 1, .Format = "Empty data received for \"%s\""};
 
 void Report(tErrorDescr& descr, bool raise, std::initializer_list<TVarRec> args) {
   ProcessErrorOverride(descr, raise, 0, std::span<const TVarRec>(args.begin(), args.size()), nullptr);

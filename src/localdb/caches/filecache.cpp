@@ -26,15 +26,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-tErrorDescr eTrace{33, 0, 0, 0, 1, 0, "%s"};
-tErrorDescr eCannotCreate{2281, 0, 0, 0, 1, 0, "Can not create control file %s"};
-tErrorDescr eIllegalControl{2282, 0, 0, 0, 1, 0, "Illegal control file %s"};
-tErrorDescr eIllegalRefID{2283, 0, 0, 0, 1, 0, "Illegal RefID %d"};
-tErrorDescr eVersionLow{2284, 0, 0, 0, 1, 0, "Version of control file %s = %d, less then minimal %d"};
-tErrorDescr eChangingTooLong{2285, 0, 0, 0, 1, 0, "Collection %s is in changing state for too long"};
-tErrorDescr eVersionHigh{2286, 0, 0, 0, 1, 0, "Version of control file %s = %d, greater then maximal %d"};
-tErrorDescr eBadCRC{2287, 1, 0, 0, 1, 0, "Bad control sum of %s, (%.8x instead of %.8x)"};
-tErrorDescr eBadFormat{2288, 0, 0, 0, 1, 0, "Bad control file format version"};
+tErrorDescr eTrace{.Code = 33, .NoLastError = 1, .Format = "%s"};
+tErrorDescr eCannotCreate{.Code = 2281, .NoLastError = 1, .Format = "Can not create control file %s"};
+tErrorDescr eIllegalControl{.Code = 2282, .NoLastError = 1, .Format = "Illegal control file %s"};
+tErrorDescr eIllegalRefID{.Code = 2283, .NoLastError = 1, .Format = "Illegal RefID %d"};
+tErrorDescr eVersionLow{
+    .Code = 2284, .NoLastError = 1, .Format = "Version of control file %s = %d, less then minimal %d"};
+tErrorDescr eChangingTooLong{
+    .Code = 2285, .NoLastError = 1, .Format = "Collection %s is in changing state for too long"};
+tErrorDescr eVersionHigh{
+    .Code = 2286, .NoLastError = 1, .Format = "Version of control file %s = %d, greater then maximal %d"};
+tErrorDescr eBadCRC{
+    .Code = 2287, .Raise = 1, .NoLastError = 1, .Format = "Bad control sum of %s, (%.8x instead of %.8x)"};
+tErrorDescr eBadFormat{.Code = 2288, .NoLastError = 1, .Format = "Bad control file format version"};
 
 void Log(const std::string& text) { ProcessErrorDescr(eTrace, {TVarRec(text)}); }
 
@@ -71,7 +75,7 @@ TReferentCollection* CollectionOf(const TDataProvider* p) {
   TAllReferences* all = AllReferences();
   if (!all) return nullptr;
   for (int i = 0; i < all->Count(); ++i)
-    if (TReferentCollection* c = all->GetCollection(i); c && c->Provider == p) return c;
+    if (TReferentCollection* c = all->GetCollection(i); c && c->GetProvider() == p) return c;
   return nullptr;
 }
 
@@ -81,7 +85,7 @@ std::string TableNameOf(const TDataProvider* p) {
 }
 
 TFileCacheDataProvider* FileProviderOf(TReferentCollection* c) {
-  return c ? dynamic_cast<TFileCacheDataProvider*>(c->Provider) : nullptr;
+  return c ? dynamic_cast<TFileCacheDataProvider*>(c->GetProvider()) : nullptr;
 }
 
 // The collection's serialised current data, through the process's

@@ -15,7 +15,7 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eBlstRead{4128, 1, 0, 0, 1, 0, "Exception reaing blob from .bls"};
+tErrorDescr eBlstRead{.Code = 4128, .Raise = 1, .NoLastError = 1, .Format = "Exception reaing blob from .bls"};
 
 std::map<std::string, std::unique_ptr<TBlobFile>>& Stores() {
   static std::map<std::string, std::unique_ptr<TBlobFile>> stores;

@@ -27,26 +27,31 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eJournalDoesNotFollow{722, 1, 0, 0, 1, 0, "DBSync: journal does not follow the transaction of database %s"};
-tErrorDescr eApplyTry{4164, 0, 0, 0, 1, 0, "File %s: %s. Try %d"};
+tErrorDescr eJournalDoesNotFollow{.Code = 722,
+                                  .Raise = 1,
+                                  .NoLastError = 1,
+                                  .Format = "DBSync: journal does not follow the transaction of database %s"};
+tErrorDescr eApplyTry{.Code = 4164, .NoLastError = 1, .Format = "File %s: %s. Try %d"};
 tErrorDescr eJournalGivenUp{
-    4156, 0, 0, 0, 1, 0, "DBSync: can not apply journal \"%d\", journal synchronization stopped"};
+    .Code = 4156, .NoLastError = 1, .Format = "DBSync: can not apply journal \"%d\", journal synchronization stopped"};
 
 tErrorDescr eDataNewerHere{
-    721, 0, 0, 0, 1, 0, "DBSync: WARNING! Data version here (%d in %s) is newer, than on the server (%d in %s%s)!"};
-tErrorDescr eWrongBackup{725,
-                         0,
-                         0,
-                         0,
-                         1,
-                         0,
-                         "DBSync: wrong backup file \"%s\"! Remove database \"%s\" and DBSync folder for makeing full "
-                         "resync, or connect to proper server."};
-tErrorDescr eBackupTooNew{
-    730, 0, 0, 0, 1, 0, "DBSync: Backup file \"%s\" too new for this application to replace \"%s\""};
-tErrorDescr eBackupTooOld{
-    731, 0, 0, 0, 1, 0, "DBSync: Backup file \"%s\" too old for this application to replace \"%s\""};
-tErrorDescr eCannotReplace{4170, 0, 0, 0, 1, 0, "Can not replace DB file \"%s\" with backup %s"};
+    .Code = 721,
+    .NoLastError = 1,
+    .Format = "DBSync: WARNING! Data version here (%d in %s) is newer, than on the server (%d in %s%s)!"};
+tErrorDescr eWrongBackup{
+    .Code = 725,
+    .NoLastError = 1,
+    .Format =
+        "DBSync: wrong backup file \"%s\"! Remove database \"%s\" and DBSync folder for makeing full "
+        "resync, or connect to proper server."};
+tErrorDescr eBackupTooNew{.Code = 730,
+                          .NoLastError = 1,
+                          .Format = "DBSync: Backup file \"%s\" too new for this application to replace \"%s\""};
+tErrorDescr eBackupTooOld{.Code = 731,
+                          .NoLastError = 1,
+                          .Format = "DBSync: Backup file \"%s\" too old for this application to replace \"%s\""};
+tErrorDescr eCannotReplace{.Code = 4170, .NoLastError = 1, .Format = "Can not replace DB file \"%s\" with backup %s"};
 
 VQ_DECLARE_EXCEPTION(eSkipPhantomFile, Exception);
 

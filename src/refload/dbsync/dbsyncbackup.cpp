@@ -20,7 +20,7 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eBackupFailed{2039, 0, 0, 0, 1, 0, "Exception %s(%s) on backup"};
+tErrorDescr eBackupFailed{.Code = 2039, .NoLastError = 1, .Format = "Exception %s(%s) on backup"};
 
 constexpr const char* kCheckAlias = "tempbackupdb";
 

@@ -18,12 +18,21 @@ namespace vq {
 namespace {
 
 tErrorDescr eOutputNotUnique{
-    727, 1, 0, 0, 1, 0, "DBSync: output folder for \"%s\" is not unique. If you sure you can delete file \"%s\""};
-tErrorDescr eInputIsOutput{728, 1, 0, 0, 1, 0, "DBSync: input folder \"%s\" is in use as DBSync.output by \"%s\""};
-tErrorDescr eRemoveProcessedOff{729, 0, 0, 0, 1, 0, "DBSync: file \"%s\" exists. Setting RemoveProcessed to false"};
-tErrorDescr eCannotCreateOwner{734, 1, 0, 0, 1, 0, "Can not create file \"%s\". %s"};
-tErrorDescr eBadClientName{
-    735, 1, 0, 0, 1, 0, "Bad server network name \"%s\". It contain forbidden characters (\"%s\")"};
+    .Code = 727,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "DBSync: output folder for \"%s\" is not unique. If you sure you can delete file \"%s\""};
+tErrorDescr eInputIsOutput{.Code = 728,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format = "DBSync: input folder \"%s\" is in use as DBSync.output by \"%s\""};
+tErrorDescr eRemoveProcessedOff{
+    .Code = 729, .NoLastError = 1, .Format = "DBSync: file \"%s\" exists. Setting RemoveProcessed to false"};
+tErrorDescr eCannotCreateOwner{.Code = 734, .Raise = 1, .NoLastError = 1, .Format = "Can not create file \"%s\". %s"};
+tErrorDescr eBadClientName{.Code = 735,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format = "Bad server network name \"%s\". It contain forbidden characters (\"%s\")"};
 
 constexpr const char* kSection = "DBSync";
 // The built-in login of the source and of the publishing side: peers expect

@@ -13,6 +13,7 @@
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncerrors.h"
 #include "refload/dbsync/dbsyncintf.h"
 #include "refload/dbsync/dbsyncwebdav.h"
 #include "rtl/format.h"
@@ -21,19 +22,18 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eCannotContinue{2042, 1, 0, 0, 1, 0, "Can not continue (%s) without connection with server %s. %s"};
 tErrorDescr eDatabaseTooNew{
-    732,
-    1,
-    0,
-    0,
-    1,
-    0,
-    "DBSync: Database \"%s\" too new for this application (minimal structure version %d, application structure "
-    "version %d)"};
-tErrorDescr eAliasNotFound{4160, 1, 0, 0, 1, 0, "Database alias %s is not found"};
-tErrorDescr eNoBackupFor{4161, 1, 0, 0, 1, 0, "Can not get backup for transaction %d for alias %s"};
-tErrorDescr eStopped{4162, 0, 0, 0, 1, 0, "DBSync: synchronization stopped, new backup loaded, ready for restart"};
+    .Code = 732,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format =
+        "DBSync: Database \"%s\" too new for this application (minimal structure version %d, application structure "
+        "version %d)"};
+tErrorDescr eAliasNotFound{.Code = 4160, .Raise = 1, .NoLastError = 1, .Format = "Database alias %s is not found"};
+tErrorDescr eNoBackupFor{
+    .Code = 4161, .Raise = 1, .NoLastError = 1, .Format = "Can not get backup for transaction %d for alias %s"};
+tErrorDescr eStopped{
+    .Code = 4162, .NoLastError = 1, .Format = "DBSync: synchronization stopped, new backup loaded, ready for restart"};
 
 constexpr std::int64_t kServerWaitMs = 5000;
 

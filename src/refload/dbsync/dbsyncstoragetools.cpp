@@ -13,13 +13,20 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eCannotCopyToOutput{723, 0, 0, 0, 1, 0, "DBSync: can not copy file %s to output path %s, try %d"};
-tErrorDescr eCleanOutputFailed{724, 0, 0, 0, 1, 0, "DBSync: exception cleaning output folder %s"};
+tErrorDescr eCannotCopyToOutput{
+    .Code = 723, .NoLastError = 1, .Format = "DBSync: can not copy file %s to output path %s, try %d"};
+tErrorDescr eCleanOutputFailed{.Code = 724, .NoLastError = 1, .Format = "DBSync: exception cleaning output folder %s"};
 tErrorDescr eOutputFileExists{
-    726, 1, 0, 0, 1, 0, "DBSync: can not move file %s to output. Another file with the same name already exists."};
+    .Code = 726,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "DBSync: can not move file %s to output. Another file with the same name already exists."};
 tErrorDescr eTraceAlreadyEqual{
-    33, 0, 0, 0, 1, 0, "JournalStorageTools.FileWasProcessed: file \"%s\" already exists and is equal to \"%s\"."};
-tErrorDescr eTraceArchived{33, 0, 0, 0, 1, 0, "Corrupted journal file \"%s\" was moved to archive \"%s\""};
+    .Code = 33,
+    .NoLastError = 1,
+    .Format = "JournalStorageTools.FileWasProcessed: file \"%s\" already exists and is equal to \"%s\"."};
+tErrorDescr eTraceArchived{
+    .Code = 33, .NoLastError = 1, .Format = "Corrupted journal file \"%s\" was moved to archive \"%s\""};
 
 }  // namespace
 

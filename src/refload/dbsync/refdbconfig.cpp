@@ -5,14 +5,13 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "refload/dbsync/dbsyncerrors.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 
 namespace vq {
 
 namespace {
-
-tErrorDescr eRefsTooOld{2042, 1, 0, 0, 1, 0, "Can not continue (%s) without connection with server %s. %s"};
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && strcasecmp(text.c_str() + text.size() - tail.size(), tail.c_str()) == 0;
@@ -43,9 +42,9 @@ void CheckRefsDataVersion(const TVQDBIntf& driver, const std::string& file, cons
   std::int32_t number = 0, minCompatible = 0;
   driver.getVersionManager(alias)->GetStructureVersion(kRefsBaseName, number, minCompatible);
   if (number < kRefsStructureVersion)
-    ProcessErrorDescr(eRefsTooOld, {"InitBase", serverName,
-                                    Format("Database \"%s\" have structure version %d, but server needs %d",
-                                           {file, number, kRefsStructureVersion})});
+    ProcessErrorDescr(eCannotContinue, {"InitBase", serverName,
+                                        Format("Database \"%s\" have structure version %d, but server needs %d",
+                                               {file, number, kRefsStructureVersion})});
   if (IDBCheckerPtr checker = driver.getDataBaseChecker(alias)) checker->EnableCheck();
 }
 

@@ -27,7 +27,7 @@ TEST(FileCacheWriterTest, WritesThreeSecondsAfterTheLastChange) {
   StartBaseReferenceManager(false, "FCWRITER");
   auto* c = new TReferentCollection(TReferentItem::StaticClass(), 16, 16);
   c->SetName("MENUITEMS");
-  c->RefNo = 5;
+  c->SetRefNo(5);
   c->MarkLoaded();
   auto* p = new TFileCacheDataProvider({5});
   c->OpenDataProvider(p);
@@ -78,7 +78,7 @@ TEST(FileCacheWriterTest, ACollectionChangingForAMinuteIsWrittenWith2285) {
   ScopedLogCapture log;
   auto* c = new TReferentCollection(TReferentItem::StaticClass(), 16, 16);
   c->SetName("PRICES");
-  c->RefNo = 7;
+  c->SetRefNo(7);
   c->MarkLoaded();
   auto* p = new TFileCacheDataProvider({7});
   c->OpenDataProvider(p);
