@@ -138,7 +138,7 @@ TReferentCollection* OpenCopyWithCollection(const TReloadCase& c, std::string& f
   CreateReferencesEx(options);
   TReferentCollection* rates = FindCollectionByName(TableName(), false, true);
   BindToReferencesBase(rates);
-  rates->SyncMode = TReferentCollection::smDBSync;
+  rates->SetSyncModeValue(TReferentCollection::smDBSync);
   rates->LoadFromServer(true, "bench");
   return rates;
 }

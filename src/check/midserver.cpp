@@ -136,12 +136,12 @@ std::string TClockRec::GetCaption(bool alternative) {
 
 void TClockRec::InternalDelete() {
   TReferentCollection* c = GetCollection();
-  if (!c || !c->Provider || !c->Provider->IsRecordBased()) return;
+  if (!c || !c->HasRecordProvider()) return;
   c->LockCollection();
   ScopeExit unlock([&] { c->UnlockCollection(); });
   if (!LocateRecord(false, false)) return;
-  c->Provider->SetInt64Field("DBStatus", -1);
-  c->Provider->MarkModified();
+  c->GetProvider()->SetInt64Field("DBStatus", -1);
+  c->GetProvider()->MarkModified();
 }
 
 int64_t TClockRec::GetDuration() const {
