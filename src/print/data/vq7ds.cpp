@@ -20,6 +20,7 @@
 
 #include "check/bindingparts.h"
 #include "check/checkitem.h"
+#include "check/custprops.h"
 #include "check/dishes.h"
 #include "check/dishkinds.h"
 #include "check/orders.h"
@@ -298,12 +299,18 @@ bool PrepaidOnCheck(const TPurchaseDish& dish, const tPrintCheckItem& check) {
 
 }  // namespace
 
+void Tvq7PDDataSource::AddCustomProps(TOrder* order) {
+  TCustomProps* props = order ? order->GetCustomProps() : nullptr;
+  for (int32_t i = 0; props && i < props->GetCount(); ++i) AddObject(props->GetProp(i));
+}
+
 void Tvq7PDDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
   BeginFill();
   ScopeExit end([&] { EndFill(false); });
   FillSystem(check->iAuthor, check->iCloseStation, {}, check->iPrinter);
   TOrder* order = check->GetSession() ? check->GetSession()->GetOrder() : nullptr;
   AddObject(order);
+  AddCustomProps(order);
   if (order && order->GetVisit()) Fill(order->GetVisit());
   AddObject(check);
 
@@ -391,6 +398,7 @@ void Tvq7PDDataSource::FillFromOrder(TOrder* order, TOrderSessions* sessions) {
   ScopeExit end([&] { EndFill(false); });
   FillSystem(order ? order->MainWaiter : 0, order ? order->StationID : 0, {}, 0);
   AddObject(order);
+  AddCustomProps(order);
   // A nested fill of a missing visit would offer nothing to every dataset.
   if (order && order->GetVisit()) Fill(order->GetVisit());
   if (!sessions && order) sessions = order->GetSessions();
@@ -410,6 +418,7 @@ void Tvq7PDDataSource::FillFromSession(TOrderSession* session) {
   AddObject(session);
   TOrder* order = session->GetOrder();
   AddObject(order);
+  AddCustomProps(order);
   if (order && order->GetVisit()) Fill(order->GetVisit());
   if (session->GetLines())
     for (int32_t k = 0; k < session->GetLines()->Count(); ++k) AddObject(session->GetLines()->Items(k));

@@ -167,6 +167,8 @@ class Tvq7PDDataSource : public TPDDataSource {
   // To the named dataset, or to every dataset accepting the item.
   void AddObject(TObject* item, std::string_view dataSetName = {});
   void AddItems(const TCheckItemList& list, std::string_view dataSetName = {});
+  // The order's custom properties, each to every dataset taking it.
+  void AddCustomProps(TOrder* order);
 
  protected:
   // Fills that do not restore the filter set it themselves.
