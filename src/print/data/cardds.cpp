@@ -201,8 +201,9 @@ bool TCardInfoDataSet::FillRecord(TObject* item) {
   SetValue(CheckFieldIndex(13, "ExpDate"), VarFromMs(r.ExpDate));
   SetValue(CheckFieldIndex(14, "AccountIdent"), VarFromStr(std::to_string(r.AccountIdent)));
   SetValue(CheckFieldIndex(15, "DopInfo"), VarFromStr(r.ExtraInfo));
-  for (int n = 0; n < 7; ++n)
-    SetValue(CheckFieldIndex(23 + n, "MaxSum" + std::to_string(n + 2)), MoneyToFracChecked(r.SubMaxSum[n]));
+
+  const char* const subSums[] = {"MaxSum2", "MaxSum3", "MaxSum4", "MaxSum5", "MaxSum6", "MaxSum7", "MaxSum8"};
+  for (int n = 0; n < 7; ++n) SetValue(CheckFieldIndex(23 + n, subSums[n]), MoneyToFracChecked(r.SubMaxSum[n]));
   SetValue(CheckFieldIndex(21, "CardCodeLink"), VarFromStr(CardCodeLink(card->IntfID, card->CardCode)));
   const char* const loyalty[] = {"QLSFirm", "QLSPaysCntAllow", "QLSPaysCnt", "QLSDiscCntAllow", "QLSDiscCnt"};
   for (int n = 0; n < 5; ++n) SetValue(CheckFieldIndex(30 + n, loyalty[n]), VarFromInt(r.Loyalty[n]));
