@@ -1,6 +1,7 @@
 #include "print/pddb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include "core/componentio.h"
@@ -43,8 +44,14 @@ bool& StoreCaptions() {
 
 // --- field definitions
 
+uint64_t TPDFieldDef::NextSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TPDFieldDef::SetFieldName(std::string name) {
   fieldName_ = std::move(name);
+  serial_ = NextSerial();
   if (Caption.empty()) Caption = fieldName_;
 }
 
@@ -163,11 +170,20 @@ void TPDDataSet::ResizeTo(int32_t rows) {
                             : 0;
   values_.resize(static_cast<size_t>(rows));
   refTexts_.resize(static_cast<size_t>(rows));
-  for (size_t r = shaped; r < values_.size(); ++r) {
-    auto& row = values_[r];
-    row.resize(cols);
-    for (size_t c = 0; c < cols; ++c)
-      if (row[c].Type == TVarType::vtNone) row[c] = TypedEmpty(static_cast<int>(c));
+  if (shaped < values_.size()) {
+    std::vector<VarType> blank(cols);
+    for (size_t c = 0; c < cols; ++c) blank[c] = TypedEmpty(static_cast<int>(c));
+    for (size_t r = shaped; r < values_.size(); ++r) {
+      auto& row = values_[r];
+      // New rows take the blank row whole; rows of other columns keep their cells.
+      if (row.empty()) {
+        row = blank;
+        continue;
+      }
+      row.resize(cols);
+      for (size_t c = 0; c < cols; ++c)
+        if (row[c].Type == TVarType::vtNone) row[c] = blank[c];
+    }
   }
   for (size_t r = shaped; r < refTexts_.size(); ++r) refTexts_[r].resize(static_cast<size_t>(refCount_));
   ResetView();
@@ -185,8 +201,11 @@ void TPDDataSet::SetRawRecCount(int32_t n) {
 void TPDDataSet::ResizeTables() { ResizeTo(rawCount_); }
 
 void TPDDataSet::ResetView() {
+  // An unsorted, unfiltered view only needs the positions of added rows.
+  const size_t kept = viewIdentity_ ? std::min(view_.size(), static_cast<size_t>(rawCount_)) : 0;
   view_.resize(static_cast<size_t>(rawCount_));
-  std::iota(view_.begin(), view_.end(), 0);
+  std::iota(view_.begin() + static_cast<std::ptrdiff_t>(kept), view_.end(), static_cast<int>(kept));
+  viewIdentity_ = true;
   recCount_ = rawCount_;
 }
 
@@ -362,6 +381,7 @@ void TPDDataSet::ApplyFilter(const std::vector<std::string>& conditions, const T
       if (keep) kept.push_back(row);
     }
     view_ = std::move(kept);
+    viewIdentity_ = false;
     recCount_ = static_cast<int>(view_.size());
   }
   size_t pos = 0;
@@ -380,6 +400,7 @@ void TPDDataSet::ApplyFilter(const std::vector<std::string>& conditions, const T
         kept.push_back(row);
     }
     view_ = std::move(kept);
+    viewIdentity_ = false;
     recCount_ = static_cast<int>(view_.size());
   }
   recNo_ = 0;
@@ -412,7 +433,7 @@ void TPDDataSet::Sort(std::string_view keys, bool physical) {
   std::iota(order.begin(), order.end(), 0);
   auto less = [](const VarType& a, const VarType& b) { return VarToBool(OperateVar(a, b, opLess)); };
   // The stored row breaks ties, so equal records keep their stored order.
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+  auto before = [&](int a, int b) {
     for (size_t i = 0; i < levels.size(); ++i) {
       const VarType& x = keyValues[a][i];
       const VarType& y = keyValues[b][i];
@@ -420,11 +441,15 @@ void TPDDataSet::Sort(std::string_view keys, bool physical) {
       if (levels[i].Desc ? less(x, y) : less(y, x)) return false;
     }
     return view_[a] < view_[b];
-  });
+  };
+  // Records written in their order, as fills mostly are, stay where they are.
+  if (std::is_sorted(order.begin(), order.end(), before)) return;
+  std::stable_sort(order.begin(), order.end(), before);
   std::vector<int> rows(static_cast<size_t>(n));
   for (int p = 0; p < n; ++p) rows[p] = view_[order[p]];
   if (!physical) {
     std::copy(rows.begin(), rows.end(), view_.begin());
+    viewIdentity_ = false;
     return;
   }
   // Physical: the records move between the stored rows; the view stays.
@@ -500,6 +525,7 @@ void TPDDataSet::Group(std::string_view groupFields) {
   }
   view_.resize(static_cast<size_t>(g));
   std::iota(view_.begin(), view_.end(), 0);
+  viewIdentity_ = true;
   recCount_ = g;
   recNo_ = 0;
 }

@@ -83,6 +83,9 @@ class TPDFieldDef : public TCollectionItem {
   // The resolver's name for the value's ident, else VarToText of the value.
   std::string ReferenceText(const ::vq::VarType& value) const;
   bool MatchesName(std::string_view name) const;
+  // Unique to this definition under its present name: a renamed or a new
+  // definition never answers an earlier serial.
+  uint64_t Serial() const { return serial_; }
   // The column's slot among the reference fields, -1 for other columns.
   int RefSlot = -1;
 
@@ -94,6 +97,8 @@ class TPDFieldDef : public TCollectionItem {
  private:
   std::string fieldName_;
   std::string userName_;
+  uint64_t serial_ = NextSerial();
+  static uint64_t NextSerial();
 };
 
 // The columns of one dataset.
@@ -235,6 +240,8 @@ class TPDDataSet : public TPersistent {
   std::vector<std::vector<std::string>> refTexts_;
   bool refTextsReady_ = false;
   std::vector<int> view_;
+  // view_ is 0, 1, 2, ...: neither sorted nor filtered.
+  bool viewIdentity_ = true;
   int recCount_ = 0;
   int recNo_ = 0;
   // While a data source loads, the row count waits for the "Data" bytes.

@@ -1,15 +1,21 @@
 // Every dataset of a receipt source filled from checks of the check model,
 // as text, compared with the stored text: the worked receipt under the
 // documents whose rules differ, a currency printed as a discount, a deleted
-// first receipt, a fiscal document over two tax columns, a return order and
-// a delivery order. Each run writes its text into the build folder.
+// first receipt, a fiscal document over two tax columns, a return order, a
+// delivery order, a card, an invoice and custom properties on a receipt, and
+// the slips of cash and card deposits, dish rests and clock records. Each run
+// writes its text into the build folder.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
+#include "check/custprops.h"
+#include "check/midserver.h"
 #include "check/visits.h"
 #include "domain/modifiers.h"
+#include "print/data/cardds.h"
 #include "receiptfixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
@@ -102,9 +108,31 @@ class GoldenData : public ReceiptFixture {
   void Check(TObject* item, int32_t document, const std::string& name) {
     Source s(document);
     s.source.Fill(item);
-    const std::string text = DataText(s.source);
+    Compare(s.source, name);
+  }
+  void Compare(const TPDDataSource& source, const std::string& name) {
+    const std::string text = DataText(source);
     std::ofstream(name + ".tsv", std::ios::binary) << text;
     EXPECT_EQ(text, ReadAll(std::string(PRINT_DATA_DIR) + "/golden/" + name + ".tsv")) << name;
+  }
+  std::unique_ptr<TCardInfoObj> Card(int32_t discountUni) {
+    TCardRecord record;
+    record.Holder = "Ann Lee";
+    record.Rest = 150000;
+    record.MaxSum = 500000;
+    record.AccountIdent = 9000000001;
+    for (int n = 0; n < 7; ++n) {
+      record.SubMaxSum[size_t(n)] = 1000 * (n + 2);
+      record.SubRest[size_t(n)] = 100 * (n + 2);
+      record.SubAccount[size_t(n)] = n + 1;
+    }
+    record.Loyalty = {1, 5, 2, 3, 0};
+    auto card = std::make_unique<TCardInfoObj>();
+    card->IntfID = 3;
+    card->CardCode = "7788";
+    card->DiscountUNI = discountUni;
+    card->SetEventInfoString(EncodeCardRecord(record));
+    return card;
   }
 
   TDish* soup = nullptr;
@@ -155,6 +183,79 @@ TEST_F(GoldenData, ADeliveryOrder) {
   order.DeliveryTime = TDateTime(46000.5);
   order.SetFlags({ofDelivery});
   Check(&order, 2, "delivery-order");
+}
+
+TEST_F(GoldenData, ACardAnInvoiceAndCustomPropertiesOnTheReceipt) {
+  // The card belongs to the steak's discount line.
+  const std::unique_ptr<TCardInfoObj> club = Card(923);
+  order.GetCustomProps()->SetValue("Gate", "North");
+  order.GetCustomProps()->SetValue("Courier", "Bob");
+  TInvoice invoice;
+  invoice.InvoiceNum = String35("INV-7");
+  invoice.Name = String255("Acme Ltd");
+  invoice.RegNo = String20("40003");
+  invoice.CheckUNI = 900;
+  invoice.City = String40("Riga");
+  Source s(2);
+  s.source.BeginFill();
+  s.source.Fill(receipt);
+  s.source.AddObject(club.get());
+  s.source.AddObject(&invoice);
+  s.source.EndFill(false);
+  Compare(s.source, "card-invoice-props");
+}
+
+TEST_F(GoldenData, SlipsOfCashCardsRestsAndClockRecords) {
+  TCashInOutItem deposit;
+  deposit.Sifr = 1;
+  deposit.OriginalSum = TMoney(5000);
+  deposit.NationalSum = TMoney(5000);
+  deposit.iCashier = 5;
+  deposit.iStation = 2;
+  deposit.iCommonShift = 41;
+  deposit.PrintNumber = 8;
+  deposit.OpenReasonName = "Float";
+  deposit.IntfID = 3;
+  deposit.CardCode = "7788";
+  deposit.AccountIdent = 9000000001;
+  TCardDepositDataSource cards;
+  cards.DefineDataSets();
+  cards.Fill(&deposit);
+  Compare(cards, "card-deposit");
+
+  const std::unique_ptr<TCardInfoObj> club = Card(0);
+  TCardInfoDataSource info;
+  info.DefineDataSets();
+  info.Fill(club.get());
+  Compare(info, "card-info");
+
+  TDishRest rest;
+  rest.Sifr = 100;
+  rest.Quantity = TQuantity(1500);
+  rest.Weight = TWeight(750);
+  rest.iAuthor = 5;
+  rest.iReason = 50;
+  rest.iCommonShift = 41;
+  TDishRestDataSource rests;
+  rests.DefineDataSets();
+  rests.Fill(&rest);
+  Compare(rests, "dish-rests");
+
+  TClockRec rec;
+  rec.EmpID = 5;
+  rec.RoleID = 2;
+  rec.CardCode = "1234";
+  rec.ShiftStartTime = TDateTime(46000 + 9.0 / 24);
+  rec.StartTime = TDateTime(46000 + 9.25 / 24);
+  rec.EndTime = TDateTime(46000 + 18.0 / 24);
+  rec.ShiftDuration = TDateTime(8.0 / 24);
+  rec.MaxShiftDuration = TDateTime(12.0 / 24);
+  rec.iStartCommonShift = rec.iEndCommonShift = 41;
+  rec.iStartStation = rec.iEndStation = 2;
+  TClockInOutDataSource clock;
+  clock.DefineDataSets();
+  clock.Fill(&rec);
+  Compare(clock, "clock-recs");
 }
 
 TEST_F(GoldenData, TheDataTextLoadsBackIntoEqualDataSets) {

@@ -62,6 +62,21 @@ TEST(PDDataSet, NewRowsHoldTypedEmptyValues) {
   EXPECT_EQ(d->GetRecCount(), 1);
 }
 
+// Growing a table adds positions to an unsorted view; a sorted or filtered
+// view starts again from the stored order.
+TEST(PDDataSet, GrowingResetsTheViewToTheStoredOrder) {
+  for (const char* step : {"none", "sort", "filter"}) {
+    SCOPED_TRACE(step);
+    auto d = Menu({{"c", 1, "", 0}, {"a", 2, "", 0}, {"b", 3, "", 0}});
+    if (std::string(step) == "sort") d->Sort("Name", false);
+    if (std::string(step) == "filter") d->ApplyFilter({}, nullptr, "Name=b");
+    d->SetRawRecCount(5);
+    ASSERT_EQ(d->GetRecCount(), 5);
+    for (int p = 0; p < 5; ++p) EXPECT_EQ(d->ViewRow(p), p);
+    EXPECT_EQ(VarToText(d->GetValueAt(0, 0)), "c");
+  }
+}
+
 TEST(PDDataSet, CellAccessOutsideTheTable) {
   auto d = Menu({{"Tea", 2, "Drinks", 7}});
   EXPECT_EQ(VarToText(d->GetValueAt(0, -1)), "Error!");

@@ -55,33 +55,28 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
     TClass cls;
     std::vector<std::string> names;
   };
-  // The lists of the sources' definitions, less the datasets this program
-  // does not make yet.
-  const std::vector<std::string> receiptSets = {"Orders",       "ReturnData",        "CustomOrderProps",
-                                                "Sessions",     "Payments",          "VisitGuests",
-                                                "CardAccounts", "CardInfo",          "Delivery",
-                                                "OrderWaiters", "DishDiscountParts", "ComboDishes",
-                                                "Dishes",       "Modifiers",         "Voids",
-                                                "Consumators",  "Discounts",         "PrintChecks",
-                                                "Taxes",        "DiscTaxes",         "Invoices",
-                                                "PayBindings"};
-  const std::vector<std::string> prepaySets = {"Orders",   "ReturnData",   "CustomOrderProps",  "Sessions",
-                                               "Payments", "VisitGuests",  "CardAccounts",      "CardInfo",
-                                               "Delivery", "OrderWaiters", "DishDiscountParts", "PayBindings"};
-  auto made = [](std::vector<std::string> names) {
-    std::vector<std::string> kept = {"System"};
-    for (const std::string& name : names)
-      if (std::unique_ptr<TPDDataSet>(NewReceiptDataSet(name))) kept.push_back(name);
-    return kept;
-  };
+  const std::vector<std::string> receiptSets = {"System",      "Orders",    "ReturnData",   "CustomOrderProps",
+                                                "Sessions",    "Payments",  "VisitGuests",  "CardAccounts",
+                                                "CardInfo",    "Delivery",  "OrderWaiters", "DishDiscountParts",
+                                                "ComboDishes", "Dishes",    "Modifiers",    "Voids",
+                                                "Consumators", "Discounts", "PrintChecks",  "Taxes",
+                                                "DiscTaxes",   "Invoices",  "PayBindings"};
+  const std::vector<std::string> prepaySets = {
+      "System",       "Orders",   "ReturnData", "CustomOrderProps", "Sessions",          "Payments",   "VisitGuests",
+      "CardAccounts", "CardInfo", "Delivery",   "OrderWaiters",     "DishDiscountParts", "PayBindings"};
   const Case cases[] = {
-      {TReceiptDataSource::StaticClass(), made(receiptSets)},
+      {TReceiptDataSource::StaticClass(), receiptSets},
       // Exactly a prepayment goes without the check lines.
-      {TPrePayDataSource::StaticClass(), made(prepaySets)},
-      {TDelPrePayDataSource::StaticClass(), made(receiptSets)},
+      {TPrePayDataSource::StaticClass(), prepaySets},
+      {TDelPrePayDataSource::StaticClass(), receiptSets},
       {TVisitDataSource::StaticClass(), {"System", "Visits", "VisitGuests"}},
-      {TTipDataSource::StaticClass(), made({"Orders", "CustomOrderProps", "VisitGuests", "Tip", "CashInOut"})},
+      {TTipDataSource::StaticClass(), {"System", "Orders", "CustomOrderProps", "VisitGuests", "Tip", "CashInOut"}},
       {TCashShiftDataSource::StaticClass(), {"System", "CashShifts"}},
+      {TCardDepositDataSource::StaticClass(), {"System", "CashInOut", "CardInfo"}},
+      {TCardInfoDataSource::StaticClass(), {"System", "CardInfo", "CardAccounts"}},
+      {TDishRestDataSource::StaticClass(), {"System", "DishRests"}},
+      {TClockInOutDataSource::StaticClass(), {"System", "ClockRecs"}},
+      {TAuthResDataSource::StaticClass(), {"System", "Orders", "CustomOrderProps", "AuthResultReport", "Payments"}},
   };
   for (const Case& c : cases) {
     std::unique_ptr<TObject> made(c.cls->CreateOwned(nullptr));
@@ -99,6 +94,7 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
                                                           "Discounts.Discount>Discounts.Discount",
                                                           "Voids.Void>Voids.Void",
                                                           "PrintChecks.CheckUNI>PrintChecks.CheckUNI",
+                                                          "PrintChecks.CheckUNI>Invoices.CheckUNI",
                                                           "PrintChecks.SessionUNI>Sessions.SessionUNI",
                                                           "Taxes.Tax>Taxes.Tax",
                                                           "Payments.PayUNI>Payments.PayUNI",
@@ -114,17 +110,22 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
                                                           "Dishes.DishUNI>PayBindings.DishUNI",
                                                           "Payments.CheckUNI>PrintChecks.CheckUNI",
                                                           "Payments.SessionUNI>Sessions.SessionUNI",
+                                                          "Payments.CardCodeLink>CardInfo.CardCodeLink",
                                                           "Payments.PAYUNI>PayBindings.CurrUNI",
                                                           "Sessions.UVO>Orders.UVO",
                                                           "Taxes.DishUNI>Dishes.DishUNI",
                                                           "Discounts.DiscountUNI>Taxes.ChargeUNI",
+                                                          "Discounts.DiscountUNI>CardAccounts.DiscountUNI",
+                                                          "Discounts.CardCodeLink>CardInfo.CardCodeLink",
                                                           "Voids.DishUNI>Dishes.DishUNI",
+                                                          "CardInfo.CardCodeLink>CardAccounts.CardCodeLink",
+                                                          "Invoices.CheckUNI>PrintChecks.UNI",
                                                           "OrderWaiters.UVO>Orders.UVO",
                                                           "Dishes.DishUNI>DishDiscountParts.DishUNI",
                                                           "Discounts.DiscountUNI>DishDiscountParts.DiscountUNI"}));
   TCustDispChStateSource display;
   display.DefineDataSets();
-  // The display has no combo dishes: their link is pruned.
+  // The display has no combo dishes and no invoices: their links are pruned.
   EXPECT_EQ(
       LinkTexts(display),
       (std::vector<std::string>{
@@ -141,12 +142,14 @@ TEST(ReceiptSources, DescriptionLinePerClass) {
   const std::vector<std::string> lines = DescribeReceiptDataSources();
   ASSERT_EQ(lines.size(), 30u);
   EXPECT_EQ(lines[0],
-            "TReceiptDataSource:System,Orders,ReturnData,Sessions,Payments,VisitGuests,Delivery,OrderWaiters,"
-            "DishDiscountParts,ComboDishes,Dishes,Modifiers,Voids,Consumators,Discounts,PrintChecks,Taxes,DiscTaxes,"
-            "PayBindings");
+            "TReceiptDataSource:System,Orders,ReturnData,CustomOrderProps,Sessions,Payments,VisitGuests,"
+            "CardAccounts,CardInfo,Delivery,OrderWaiters,DishDiscountParts,ComboDishes,Dishes,Modifiers,Voids,"
+            "Consumators,Discounts,PrintChecks,Taxes,DiscTaxes,Invoices,PayBindings");
   EXPECT_EQ(lines[3],
-            "TPrePayDataSource:System,Orders,ReturnData,Sessions,Payments,VisitGuests,Delivery,OrderWaiters,"
-            "DishDiscountParts,PayBindings");
+            "TPrePayDataSource:System,Orders,ReturnData,CustomOrderProps,Sessions,Payments,VisitGuests,"
+            "CardAccounts,CardInfo,Delivery,OrderWaiters,DishDiscountParts,PayBindings");
+  EXPECT_EQ(lines[14], "TDishRestDataSource:System,DishRests");
+  EXPECT_EQ(lines[27], "TClockInOutDataSource:System,ClockRecs");
   EXPECT_EQ(lines[20], "TVisitDataSource:System,Visits,VisitGuests");
   EXPECT_EQ(lines[28], "TReturnDataDataSet:");
   EXPECT_EQ(lines[9], "TReportDataSource:System");

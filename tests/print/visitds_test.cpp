@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check/midserver.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/visits.h"
@@ -160,13 +161,14 @@ TEST(FrameDataSets, GuestsTakeCardInformationWithoutARow) {
   EXPECT_FALSE(f.guests->AcceptsItem(nullptr));
   TOrderSession other;
   EXPECT_FALSE(f.guests->AcceptsItem(&other));
-  CardInfoClassHook.Set([] { return TOrderSession::StaticClass(); });
-  EXPECT_TRUE(f.guests->AcceptsItem(&other));
+  TCardInfoObj card;
+  card.IntfID = 3;
+  card.CardCode = "77";
+  EXPECT_TRUE(f.guests->AcceptsItem(&card));
   f.source.BeginFill();
-  f.source.AddToDataSet(&other, f.guests);
+  f.source.AddToDataSet(&card, f.guests);
   f.source.EndFill(false);
   EXPECT_EQ(f.guests->GetRecCount(), 0);
-  CardInfoClassHook.Reset();
 }
 
 }  // namespace

@@ -164,6 +164,11 @@ TEST(PrintData, FieldChecksAndValueHelpers) {
           << e.what();
     }
   }
+  // A field renamed after a check passed is caught at its next check.
+  EXPECT_EQ(s.lines->CheckFieldIndex(0, "Sifr"), 0);
+  s.lines->FieldDefs()->GetFieldDef(0)->SetFieldName("Code");
+  EXPECT_THROW(s.lines->CheckFieldIndex(0, "Sifr"), EAssertionFailed);
+  s.lines->FieldDefs()->GetFieldDef(0)->SetFieldName("Sifr");
   EXPECT_TRUE(s.lines->Locate(0, 2));
   EXPECT_EQ(s.lines->RecNo(), 2);
   EXPECT_FALSE(s.lines->Locate(0, 9));

@@ -1,6 +1,6 @@
-// A receipt, a bill and a cash prepayment of the check model printed through
-// stored layouts: the text is compared with the stored one; the page picture
-// and the PDF go to the build folder for people to look at.
+// A receipt, a bill, a cash prepayment and a card deposit of the check model
+// printed through stored layouts: the text is compared with the stored one;
+// the page picture and the PDF go to the build folder for people to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "check/midserver.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/qt/pdfout.h"
@@ -118,6 +119,23 @@ TEST_F(WorkedReceipt, ACashPrepaymentPrintsItsSlip) {
   session->GetLines()->Add(deposit);
   TCashInOutDataSource source;
   EXPECT_EQ(Print(source, deposit, "cash-slip.layout", "worked-deposit"), ReadAll(Data("worked-deposit.txt")));
+}
+
+TEST_F(WorkedReceipt, ACardDepositPrintsItsSlip) {
+  TReferentCollection* reasons = NewCollection(146, "DEPOSITCOLLECTREASONS", TNamedClassifierItem::StaticClass());
+  AddNamed(reasons, 4, "Card top-up")->FStatus = rsActive;
+  TCashInOutItem deposit;
+  deposit.Sifr = 1;
+  deposit.OriginalSum = TMoney(5000);
+  deposit.NationalSum = TMoney(5000);
+  deposit.iCashier = 5;
+  deposit.iReason = 4;
+  deposit.IntfID = 3;
+  deposit.CardCode = "7788";
+  deposit.AccountIdent = 9000000001;
+  TCardDepositDataSource source;
+  EXPECT_EQ(Print(source, &deposit, "deposit-slip.layout", "worked-card-deposit"),
+            ReadAll(Data("worked-card-deposit.txt")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "check/dishes.h"
+#include "check/midserver.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
@@ -56,7 +57,7 @@ int32_t RandomDrawerIdent() {
 
 // --- CashInOut
 
-TCashInOutDataSet::TCashInOutDataSet() = default;
+TCashInOutDataSet::TCashInOutDataSet() { ItemClass = TCashInOutItem::StaticClass(); }
 
 void TCashInOutDataSet::DefineFields() {
   FieldDefs()->Clear();
@@ -79,6 +80,7 @@ void TCashInOutDataSet::DefineFields() {
 }
 
 bool TCashInOutDataSet::AcceptsItem(TObject* item) const {
+  if (ObjectAs<TCashInOutItem>(item)) return true;
   if (auto* pay = ObjectAs<TPayLine>(item)) return pay->PayLineType == pltCash && pay->IsPrepay;
   auto* binding = ObjectAs<tPayBinding>(item);
   return binding && UnfiscalChargeOf(*binding) && binding->GetCurrLine() &&
@@ -87,6 +89,21 @@ bool TCashInOutDataSet::AcceptsItem(TObject* item) const {
 
 bool TCashInOutDataSet::FillRecord(TObject* item) {
   if (!AcceptsItem(item)) return false;
+  if (auto* cash = ObjectAs<TCashInOutItem>(item)) {
+    SetValue(CheckFieldIndex(0, "Currency"), VarFromInt(cash->Sifr));
+    SetValue(CheckFieldIndex(1, "OriginalSum"), MoneyToFracChecked(cash->OriginalSum.Value()));
+    SetValue(CheckFieldIndex(2, "Cashier"), VarFromInt(cash->iCashier));
+    SetValue(CheckFieldIndex(3, "Station"), VarFromInt(cash->iStation));
+    // Declared a date-time; stored layouts read the shift's ident.
+    SetValue(CheckFieldIndex(4, "CommonShift"), VarFromInt(cash->iCommonShift));
+    SetValue(CheckFieldIndex(5, "Kind"), VarFromInt(0));
+    SetValue(CheckFieldIndex(6, "NationalSum"), MoneyToFracChecked(cash->NationalSum.Value()));
+    SetValue(CheckFieldIndex(7, "Reason"), VarFromInt(cash->iReason));
+    SetValue(CheckFieldIndex(8, "ReasonName"), VarFromStr(cash->GetReasonName()));
+    SetValue(CheckFieldIndex(9, "Drawer"), VarFromInt(cash->iDrawer));
+    SetValue(CheckFieldIndex(11, "PrintNumber"), VarFromInt(cash->PrintNumber));
+    return true;
+  }
   if (auto* pay = ObjectAs<TPayLine>(item)) {
     SetValue(CheckFieldIndex(0, "Currency"), VarFromInt(pay->Sifr));
     SetValue(CheckFieldIndex(1, "OriginalSum"), MoneyToFracChecked(std::llabs(pay->OriginalSum.Value())));

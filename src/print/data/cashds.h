@@ -14,8 +14,8 @@ class TCashInOutDataSet : public Tvq7PDDataSet {
   TCashInOutDataSet();
   void DefineFields() override;
   std::string GetDefaultName() const override { return "CashInOut"; }
-  // Cash prepayments, and bindings that pay an unfiscal charge with nothing
-  // paid fiscally on their currency line.
+  // Cash in/out items, cash prepayments, and bindings that pay an unfiscal
+  // charge with nothing paid fiscally on their currency line.
   bool AcceptsItem(TObject* item) const override;
   bool FillRecord(TObject* item) override;
   void FillSample() override;

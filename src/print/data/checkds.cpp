@@ -42,4 +42,10 @@ int32_t LineSortOrder(const TCheckItem& item) {
   return lines;
 }
 
+const char* TaxRateFieldName(int n) {
+  static const char* const names[] = {"TaxRate1", "TaxRate2", "TaxRate3", "TaxRate4",
+                                      "TaxRate5", "TaxRate6", "TaxRate7", "TaxRate8"};
+  return n >= 0 && n < 8 ? names[n] : "";
+}
+
 }  // namespace vq

@@ -22,6 +22,9 @@ VarType RateToFrac(int64_t rate);
 // A frac read back as money with 2 decimals, truncated toward zero.
 int64_t FracToMoney(const VarType& value);
 
+// "TaxRate1" to "TaxRate8" for n = 0 to 7: the tax-column fields.
+const char* TaxRateFieldName(int n);
+
 // The sort key of a line: printed sessions by their own and the line's sort
 // order, lines of unprinted sessions by their place in the check.
 int32_t LineSortOrder(const TCheckItem& item);

@@ -80,7 +80,7 @@ void TDiscTaxDataSet::FindOrAddRow(int32_t discount, int32_t dishUNI, const tPay
   SetValue(CheckFieldIndex(3, "NationalAmount"), MoneyToFracChecked(0));
   SetValue(CheckFieldIndex(4, "DishUNI"), VarFromInt(dishUNI));
   for (int n = 0; n < kTaxRateFields; ++n)
-    SetValue(CheckFieldIndex(fTaxRate1 + n, "TaxRate" + std::to_string(n + 1)), VarFromInt(rates[size_t(n)]));
+    SetValue(CheckFieldIndex(fTaxRate1 + n, TaxRateFieldName(n)), VarFromInt(rates[size_t(n)]));
 }
 
 bool TDiscTaxDataSet::FillRecord(TObject* item) {

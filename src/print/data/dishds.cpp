@@ -348,7 +348,7 @@ const std::vector<int>& TDishDataSet::RowsOfDish(int32_t dishUNI) {
 bool TDishDataSet::SameTaxColumns(int pos, const tPayBinding& binding) {
   const int row = ViewRow(pos);
   for (int n = 0; n < kTaxRateFields; ++n)
-    if (VarToInt64(RawValue(row, CheckFieldIndex(fTaxRate1 + n, "TaxRate" + std::to_string(n + 1)))) !=
+    if (VarToInt64(RawValue(row, CheckFieldIndex(fTaxRate1 + n, TaxRateFieldName(n)))) !=
         DataSource->TaxColumnSum(n, binding.GetTaxes()))
       return false;
   return VarToInt64(RawValue(row, fPaymentMethod)) == binding.PaymentMethod;
@@ -412,6 +412,7 @@ bool TDishDataSet::FillBinding(tPayBinding& binding) {
   const int64_t pay = binding.GetPaySum().Value();
   const int64_t distr = binding.GetDistrDiscounts().Value();
   const int64_t discount = asDiscount ? CheckedSub(distr, pay) : distr;
+  const int64_t taxes = TaxTotal(binding);
   if (LocateBindingDish(binding)) {
     const TDish& dish = *binding.GetDish();
     const int64_t q = binding.Quantity.Value();
@@ -426,14 +427,14 @@ bool TDishDataSet::FillBinding(tPayBinding& binding) {
       AddToValue(CheckFieldIndex(fBasicPaySum, "BasicPaySum"), Money(pay));
       AddToValue(CheckFieldIndex(fNationalPaySum, "NationalPaySum"), ByRate(pay, c.rate));
       AddToValue(CheckFieldIndex(fTaxesAddedSum, "TaxesAddedSum"), Money(binding.GetTaxesAdded().Value()));
-      AddToValue(CheckFieldIndex(fTaxSum, "TaxSum"), Money(TaxTotal(binding)));
+      AddToValue(CheckFieldIndex(fTaxSum, "TaxSum"), Money(taxes));
     }
     AddToValue(CheckFieldIndex(fDiscountSum, "DiscountSum"), Money(discount));
     AddToValue(CheckFieldIndex(fConsumSum, "ConsumSum"), Money(binding.ConsumationSum.Value()));
     if (fiscal) {
       AddToValue(CheckFieldIndex(fFiscRegSum, "FiscRegSum"), ByRate(CheckedSub(pay, distr), c.rate));
       if (!asDiscount) AddToValue(CheckFieldIndex(fFiscRegPaySum, "FiscRegPaySum"), ByRate(pay, c.rate));
-      AddToValue(CheckFieldIndex(fFiscRegTaxSum, "FiscRegTaxSum"), Money(TaxTotal(binding)));
+      AddToValue(CheckFieldIndex(fFiscRegTaxSum, "FiscRegTaxSum"), Money(taxes));
     }
     return true;
   }
@@ -441,17 +442,17 @@ bool TDishDataSet::FillBinding(tPayBinding& binding) {
   SetValue(CheckFieldIndex(fPRListSum, "PRListSum"), Money(binding.GetPriceSum().Value()));
   SetValue(CheckFieldIndex(fBasicPaySum, "BasicPaySum"), Money(asDiscount ? 0 : pay));
   SetValue(CheckFieldIndex(fTaxesAddedSum, "TaxesAddedSum"), Money(asDiscount ? 0 : binding.GetTaxesAdded().Value()));
-  SetValue(CheckFieldIndex(fTaxSum, "TaxSum"), Money(asDiscount ? 0 : TaxTotal(binding)));
+  SetValue(CheckFieldIndex(fTaxSum, "TaxSum"), Money(asDiscount ? 0 : taxes));
   SetValue(CheckFieldIndex(fDiscountSum, "DiscountSum"), Money(discount));
   SetValue(CheckFieldIndex(fCalcDiscSum, "CalcDiscSum"), Money(CalcDiscTotal(binding)));
   SetValue(CheckFieldIndex(fConsumSum, "ConsumSum"), Money(binding.ConsumationSum.Value()));
   for (int n = 0; n < kTaxRateFields; ++n)
-    SetValue(CheckFieldIndex(fTaxRate1 + n, "TaxRate" + std::to_string(n + 1)),
+    SetValue(CheckFieldIndex(fTaxRate1 + n, TaxRateFieldName(n)),
              VarFromInt(DataSource ? DataSource->TaxColumnSum(n, binding.GetTaxes()) : 0));
   SetValue(CheckFieldIndex(fPaymentMethod, "PaymentMethod"), VarFromInt(binding.PaymentMethod));
   SetValue(CheckFieldIndex(fFiscRegSum, "FiscRegSum"), fiscal ? ByRate(CheckedSub(pay, distr), c.rate) : Money(0));
   SetValue(CheckFieldIndex(fFiscRegPaySum, "FiscRegPaySum"), fiscal && !asDiscount ? ByRate(pay, c.rate) : Money(0));
-  SetValue(CheckFieldIndex(fFiscRegTaxSum, "FiscRegTaxSum"), fiscal ? Money(TaxTotal(binding)) : Money(0));
+  SetValue(CheckFieldIndex(fFiscRegTaxSum, "FiscRegTaxSum"), fiscal ? Money(taxes) : Money(0));
   SetValue(CheckFieldIndex(fNationalPaySum, "NationalPaySum"), ByRate(asDiscount ? 0 : pay, c.rate));
   SetValue(CheckFieldIndex(fNationalSum, "NationalSum"), ByRate(binding.GetPriceSum().Value(), c.rate));
   if (TDish* dish = binding.GetDish()) {
@@ -473,7 +474,7 @@ bool TDishDataSet::FillDish(TDish& dish) {
     TTaxDishRule* rule =
         FindFiscalPolicy(c.order ? c.order->UOT : 0, c.order ? c.order->GetCOT() : 0, dish.iTaxDishType);
     for (int n = 0; n < kTaxRateFields; ++n)
-      SetValue(CheckFieldIndex(fTaxRate1 + n, "TaxRate" + std::to_string(n + 1)),
+      SetValue(CheckFieldIndex(fTaxRate1 + n, TaxRateFieldName(n)),
                VarFromInt(rule && DataSource ? DataSource->TaxColumnRate(n, rule->GetRates()) : 0));
   }
   SetValue(CheckFieldIndex(fDepartment, "Department"), VarFromInt(FiscalDepartment(c.order)));

@@ -1,5 +1,6 @@
 #include "print/data/orderds.h"
 
+#include "check/custprops.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/visits.h"
@@ -103,6 +104,17 @@ void TOrderDataSet::AddOrderPropFields() {
   }
 }
 
+void TOrderDataSet::WriteOrderCustomProps(TOrder& order) {
+  TCustomProps* props = order.GetCustomProps();
+  for (int32_t i = 0; props && i < props->GetCount(); ++i) {
+    TCustomProp* prop = props->GetProp(i);
+    int field = FieldIndex(prop->PropName);
+    if (field < 0)
+      if (TGeneratedPropType* type = prop->GetPropType()) field = FieldIndex(type->FVQTypeName.Value());
+    if (field >= 0) SetValue(field, VarFromStr(prop->Value));
+  }
+}
+
 bool TOrderDataSet::FillRecord(TObject* item) {
   auto* order = ObjectAs<TOrder>(item);
   if (!order) return false;
@@ -166,6 +178,7 @@ bool TOrderDataSet::FillRecord(TObject* item) {
     SetValue(CheckFieldIndex(41, "ReserveEndTime"), VarFromDateTime(end));
   }
   SetValue(CheckFieldIndex(42, "IsPurchase"), VarFromBool(order->HasFlag(ofInverted)));
+  WriteOrderCustomProps(*order);
   // The additional waiters, each under the order's identity.
   if (tWaitersList* waiters = order->GetOtherWaiters(); waiters && DataSource) {
     const int32_t rowAt = RecNo();

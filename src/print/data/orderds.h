@@ -32,6 +32,9 @@ class TOrderDataSet : public Tvq7PDDataSet {
   // (collection 39) after the fixed 43, named by the type; the first of a
   // name wins.
   void AddOrderPropFields();
+  // Each custom property into the field of its name, else of its type's
+  // name; one matching neither is dropped.
+  void WriteOrderCustomProps(TOrder& order);
 };
 
 }  // namespace vq

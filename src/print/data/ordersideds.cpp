@@ -1,14 +1,18 @@
 #include "print/data/ordersideds.h"
 
+#include "check/custprops.h"
+#include "check/midserver.h"
 #include "check/orders.h"
 #include "core/fixedfmt.h"
 #include "core/localize.h"
 #include "domain/currencies.h"
+#include "domain/generatedprops.h"
 #include "domain/itemsof.h"
 #include "print/data/checkds.h"
 #include "print/data/orderds.h"
 #include "print/data/receiptds.h"
 #include "rtl/datetime.h"
+#include "rtl/format.h"
 
 namespace vq {
 
@@ -215,6 +219,121 @@ void TBillPayDataSet::FillSample() {
   SetRawRecCount(rows);
   SetRecNo(0);
 }
+
+// --- Invoices
+
+TInvoiceDataSet::TInvoiceDataSet() { ItemClass = TInvoice::StaticClass(); }
+
+void TInvoiceDataSet::DefineFields() {
+  FieldDefs()->Clear();
+  Caption = "Invoices";
+  AliasInfo = 251;
+  TPDFieldDefs& f = *FieldDefs();
+  for (const char* name : {"RegNo", "Name", "Address", "ExtraInfo", "Comment", "InvoiceNum"})
+    f.AddField(VT::vtString, name);
+  f.AddField(VT::vtDateTime, "DateTime");
+  f.AddField(VT::vtBoolean, "Printed");
+  f.AddField(VT::vtInteger, "CheckUNI")->Visible = false;
+  AddAddressFields(f);
+  f.AddField(VT::vtString, "StrTag");
+}
+
+bool TInvoiceDataSet::FillRecord(TObject* item) {
+  auto* invoice = ObjectAs<TInvoice>(item);
+  if (!invoice) return false;
+  const int at = RecNo();
+  if (Locate(CheckFieldIndex(5, "InvoiceNum"), VarFromStr(invoice->InvoiceNum.Value()))) {
+    SetRecNo(at);
+    return false;
+  }
+  SetValue(CheckFieldIndex(0, "RegNo"), VarFromStr(invoice->RegNo.Value()));
+  SetValue(CheckFieldIndex(1, "Name"), VarFromStr(invoice->Name.Value()));
+  SetValue(CheckFieldIndex(2, "Address"), VarFromStr(invoice->Address.Value()));
+  SetValue(CheckFieldIndex(3, "ExtraInfo"), VarFromStr(invoice->ExtraInfo.Value()));
+  SetValue(CheckFieldIndex(4, "Comment"), VarFromStr(invoice->Comment.Value()));
+  SetValue(CheckFieldIndex(5, "InvoiceNum"), VarFromStr(invoice->InvoiceNum.Value()));
+  SetValue(CheckFieldIndex(6, "DateTime"), VarFromDateTime(invoice->DateTime));
+  SetValue(CheckFieldIndex(7, "Printed"), VarFromBool(invoice->GetPrinted()));
+  SetValue(CheckFieldIndex(8, "CheckUNI"), VarFromInt(invoice->CheckUNI));
+  const std::string parts[] = {invoice->Country.Value(),
+                               invoice->Region.Value(),
+                               invoice->City.Value(),
+                               invoice->Street.Value(),
+                               invoice->House.Value(),
+                               invoice->Building.Value(),
+                               invoice->Entry.Value(),
+                               invoice->Intercom.Value(),
+                               invoice->Floor.Value(),
+                               invoice->Apartments.Value(),
+                               invoice->AddrDopInfo.Value(),
+                               invoice->MetroStation.Value(),
+                               invoice->ZipCode};
+  for (size_t i = 0; i < std::size(parts); ++i)
+    SetValue(CheckFieldIndex(9 + int(i), kAddressFields[i][0]), VarFromStr(parts[i]));
+  return true;
+}
+
+void TInvoiceDataSet::FillSample() {
+  SetRawRecCount(1);
+  SetRecNo(0);
+  SetValueByName("RegNo", VarFromStr("123456"));
+  SetValueByName("Name", VarFromStr("Entity Name"));
+  SetValueByName("Address", VarFromStr("Entity Address"));
+  SetValueByName("ExtraInfo", VarFromStr("Entity Extra Info"));
+  SetValueByName("Comment", VarFromStr("Comment"));
+  SetValueByName("InvoiceNum", VarFromStr(std::to_string(PrintSampleRandomHook(1000))));
+  SetValueByName("DateTime", VarFromDateTime(Now()));
+  SetValueByName("Printed", VarFromBool(false));
+  TPDDataSet* checks = DataSource ? DataSource->DataSetByName("PrintChecks") : nullptr;
+  if (checks && checks->GetRecCount() > 0) SetValueByName("CheckUNI", checks->GetValueByName("CheckUNI"));
+  for (const auto& field : kAddressFields) SetValueByName(field[0], VarFromStr(Translate(field[1])));
+  FilledCount = 1;
+}
+
+// --- CustomOrderProps
+
+TOrderCustomPropDataSet::TOrderCustomPropDataSet() { ItemClass = TCustomProp::StaticClass(); }
+
+void TOrderCustomPropDataSet::DefineFields() {
+  FieldDefs()->Clear();
+  Caption = "Custom order properties";
+  TPDFieldDefs& f = *FieldDefs();
+  f.AddField(VT::vtInteger, "Prop", "Extended Property Type", kGeneratedPropTypesRefNo);
+  for (const char* name : {"Name", "Value", "RawValue", "Value_Utf8"}) f.AddField(VT::vtString, name);
+}
+
+bool TOrderCustomPropDataSet::FillRecord(TObject* item) {
+  auto* prop = ObjectAs<TCustomProp>(item);
+  if (!prop) return false;
+  if (TGeneratedPropType* type = prop->GetPropType())
+    SetValue(CheckFieldIndex(0, "Prop"), VarFromInt(type->GetIdent()));
+  SetValue(CheckFieldIndex(1, "Name"), VarFromStr(prop->PropName));
+  SetValue(CheckFieldIndex(2, "Value"), VarFromStr(prop->GetDisplayValue()));
+  SetValue(CheckFieldIndex(3, "RawValue"), VarFromStr(prop->Value));
+  SetValue(CheckFieldIndex(4, "Value_Utf8"), VarFromStr(prop->Value_UTF8));
+  return true;
+}
+
+void TOrderCustomPropDataSet::FillSample() {
+  const int32_t rows = PrintSampleRandomHook(5) + 1;
+  SetRawRecCount(rows);
+  for (int32_t row = 0; row < rows; ++row) {
+    SetRecNo(row);
+    SetValueByName("Prop", VarFromInt(RandomActiveIdent(kGeneratedPropTypesRefNo)));
+    SetValueByName("Name", VarFromStr(Format("Prop%d", {row})));
+    const int32_t tens = PrintSampleRandomHook(10);
+    const VarType value = VarFromStr(std::to_string(tens * 10 + 10 + PrintSampleRandomHook(10)));
+    for (const char* field : {"Value", "RawValue", "Value_Utf8"}) SetValueByName(field, value);
+  }
+  FilledCount = rows;
+  SetRecNo(0);
+}
+
+VQ_BEGIN_CLASS(TInvoiceDataSet)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TOrderCustomPropDataSet)
+VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TReturnDataDataSet)
 VQ_END_CLASS

@@ -1,6 +1,7 @@
 // What a receipt shows of its order beside the lines: the further waiters
-// ("OrderWaiters"), the delivery ("Delivery") and the amounts per currency of
-// a bill ("BillPay", sample rows only).
+// ("OrderWaiters"), the delivery ("Delivery"), the amounts per currency of
+// a bill ("BillPay", sample rows only), the invoice ("Invoices") and the
+// order's user-defined properties ("CustomOrderProps").
 #pragma once
 
 #include "print/data/vq7ds.h"
@@ -38,6 +39,29 @@ class TBillPayDataSet : public Tvq7PDDataSet {
   // Takes no object.
   bool FillRecord(TObject*) override { return false; }
   // The sample dishes less discounts in every currency printed on bills.
+  void FillSample() override;
+};
+
+class TInvoiceDataSet : public Tvq7PDDataSet {
+  VQ_OBJECT(TInvoiceDataSet, Tvq7PDDataSet)
+
+ public:
+  TInvoiceDataSet();
+  void DefineFields() override;
+  std::string GetDefaultName() const override { return "Invoices"; }
+  // One row per invoice number.
+  bool FillRecord(TObject* item) override;
+  void FillSample() override;
+};
+
+class TOrderCustomPropDataSet : public Tvq7PDDataSet {
+  VQ_OBJECT(TOrderCustomPropDataSet, Tvq7PDDataSet)
+
+ public:
+  TOrderCustomPropDataSet();
+  void DefineFields() override;
+  std::string GetDefaultName() const override { return "CustomOrderProps"; }
+  bool FillRecord(TObject* item) override;
   void FillSample() override;
 };
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "check/dishes.h"
+#include "check/midserver.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
@@ -14,6 +15,7 @@
 #include "check/printchecks.h"
 #include "check/visits.h"
 #include "domain/parameters.h"
+#include "print/data/cardds.h"
 #include "print/data/cashds.h"
 #include "print/data/discpartds.h"
 #include "print/data/dishds.h"
@@ -142,6 +144,12 @@ TPDDataSet* NewReceiptDataSet(std::string_view name) {
       {"Sessions", [] { return new TSessionDataSet; }},
       {"Visits", [] { return new TVisitDataSet; }},
       {"VisitGuests", [] { return new TVisitGuestDataSet; }},
+      {"CardInfo", [] { return new TCardInfoDataSet; }},
+      {"CardAccounts", [] { return new TCardAccountsDataSet; }},
+      {"Invoices", [] { return new TInvoiceDataSet; }},
+      {"CustomOrderProps", [] { return new TOrderCustomPropDataSet; }},
+      {"DishRests", [] { return new TDishRestDataSet; }},
+      {"ClockRecs", [] { return new TClockRecDataSet; }},
   };
   const auto it = factories.find(name);
   if (it == factories.end()) return nullptr;
@@ -309,6 +317,20 @@ void TTipDataSource::Fill(TObject* item, TPDFillFilter filter) {
   } else if (auto* charge = ObjectAs<tChargeLine>(item)) {
     AddObject(charge);
   }
+}
+
+void TCardDepositDataSource::Fill(TObject* item, TPDFillFilter filter) {
+  BeginFill();
+  ScopeExit end([&] { EndFill(false); });
+  TCashInOutDataSource::Fill(item, std::move(filter));
+  if (const std::unique_ptr<TCardInfoObj> card = CardInfoOfCashItem(item)) AddObject(card.get());
+}
+
+void TCardWithdrawalDataSource::Fill(TObject* item, TPDFillFilter filter) {
+  BeginFill();
+  ScopeExit end([&] { EndFill(false); });
+  TDelReceiptDataSource::Fill(item, std::move(filter));
+  if (const std::unique_ptr<TCardInfoObj> card = CardInfoOfCashItem(item)) AddObject(card.get());
 }
 
 void TCardDepositDataSource::DefineDataSets() {

@@ -74,7 +74,16 @@ class TCRMDocumentsDataSource : public TReceiptDataSource {
   void FillSampleData() override;
   std::string DocumentXml;
 };
-VQ_RECEIPT_SOURCE(TCardWithdrawalDataSource, TDelReceiptDataSource)
+// Card withdrawals and deposits: the fill of the base, then the card a cash
+// in/out item was booked against goes to the card datasets.
+class TCardWithdrawalDataSource : public TDelReceiptDataSource {
+  VQ_OBJECT(TCardWithdrawalDataSource, TDelReceiptDataSource)
+
+ public:
+  using TDelReceiptDataSource::TDelReceiptDataSource;
+  void DefineDataSets() override;
+  void Fill(TObject* item, TPDFillFilter filter = {}) override;
+};
 VQ_RECEIPT_SOURCE(TVisitDataSource, Tvq7PDDataSource)
 VQ_RECEIPT_SOURCE(TDishRestDataSource, Tvq7PDDataSource)
 VQ_RECEIPT_SOURCE(TInterfaceReportDataSource, Tvq7PDDataSource)
@@ -94,7 +103,14 @@ class TCashInOutDataSource : public Tvq7PDDataSource {
   void Fill(TObject* item, TPDFillFilter filter = {}) override;
 };
 
-VQ_RECEIPT_SOURCE(TCardDepositDataSource, TCashInOutDataSource)
+class TCardDepositDataSource : public TCashInOutDataSource {
+  VQ_OBJECT(TCardDepositDataSource, TCashInOutDataSource)
+
+ public:
+  using TCashInOutDataSource::TCashInOutDataSource;
+  void DefineDataSets() override;
+  void Fill(TObject* item, TPDFillFilter filter = {}) override;
+};
 
 // Tip slips: a printed check's order and bindings, or a charge line; other
 // objects write nothing. The filter is cleared afterwards.

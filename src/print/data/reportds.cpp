@@ -1,8 +1,14 @@
 #include "print/data/reportds.h"
 
+#include "check/midserver.h"
+#include "core/fixedfmt.h"
 #include "core/localize.h"
 #include "core/strlstut.h"
 #include "domain/finders.h"
+#include "domain/itemsof.h"
+#include "domain/menuitems.h"
+#include "domain/parameters.h"
+#include "print/data/checkds.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
 
@@ -131,6 +137,152 @@ VQ_BEGIN_CLASS(TInterfaceReportDataSet)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TMenuItemDataSet)
+VQ_END_CLASS
+
+// --- DishRests
+
+TDishRestDataSet::TDishRestDataSet() { ItemClass = TDishRest::StaticClass(); }
+
+void TDishRestDataSet::DefineFields() {
+  FieldDefs()->Clear();
+  Caption = "DishRests";
+  TPDFieldDefs& f = *FieldDefs();
+  f.AddField(VT::vtInteger, "Dish", {}, 10);
+  f.AddField(VT::vtFrac, "Quantity");
+  f.AddField(VT::vtFrac, "MinRestQnt", "Minimal rest");
+  f.AddField(VT::vtFrac, "Weight");
+  f.AddField(VT::vtInteger, "CashServer", "Cash server", 94);
+  f.AddField(VT::vtInteger, "Author", {}, 63);
+  f.AddField(VT::vtString, "StrTag");
+  f.AddField(VT::vtInteger, "iReason", {}, 90);
+  f.AddField(VT::vtInteger, "iCommonShift");
+}
+
+bool TDishRestDataSet::FillRecord(TObject* item) {
+  auto* rest = ObjectAs<TDishRest>(item);
+  if (!rest) return false;
+  SetValue(CheckFieldIndex(0, "Dish"), VarFromInt(rest->Sifr));
+  SetValue(CheckFieldIndex(1, "Quantity"), QuantityToFrac(rest->Quantity.Value()));
+  SetValue(CheckFieldIndex(2, "MinRestQnt"), QuantityToFrac(rest->GetMinRestQnt().Value()));
+  SetValue(CheckFieldIndex(3, "Weight"), QuantityToFrac(rest->Weight.Value()));
+  SetValue(CheckFieldIndex(5, "Author"), VarFromInt(rest->iAuthor));
+  SetValue(CheckFieldIndex(7, "iReason"), VarFromInt(rest->iReason));
+  SetValue(CheckFieldIndex(8, "iCommonShift"), VarFromInt(rest->iCommonShift));
+  return true;
+}
+
+void TDishRestDataSet::FillSample() {
+  const int32_t group = RandomActiveIdent(94);
+  TDishRest rest;
+  const int32_t rows = PrintSampleRandomHook(5) + PrintSampleRandomHook(5);
+  SetRawRecCount(rows);
+  SetRecNo(0);
+  int32_t at = 0;
+  for (TVQ7MenuItem* menuItem : RefItemsOf<TVQ7MenuItem>(kMenuItemsRefNo)) {
+    if (at >= rows - 1) break;
+    if (!menuItem->GetUseRestControl()) continue;
+    rest.Sifr = menuItem->GetIdent();
+    rest.iAuthor = RandomActiveIdent(63);
+    const int64_t quantity = menuItem->FMinRestQnt.Value() - int64_t{PrintSampleRandomHook(5)} * 1000;
+    rest.Quantity = TQuantity(std::max<int64_t>(quantity, 0));
+    rest.iReason = 0;
+    SetRecNo(at);
+    FillRecord(&rest);
+    SetValue(CheckFieldIndex(4, "CashServer"), VarFromInt(group));
+    ++at;
+  }
+  FilledCount = at;
+  SetRawRecCount(at);
+  SetRecNo(0);
+}
+
+// --- ClockRecs
+
+TClockRecDataSet::TClockRecDataSet() { ItemClass = TClockRec::StaticClass(); }
+
+void TClockRecDataSet::DefineFields() {
+  FieldDefs()->Clear();
+  Caption = "Clock Account";
+  AliasInfo = 252;
+  TPDFieldDefs& f = *FieldDefs();
+  f.AddField(VT::vtInteger, "Employee", {}, 63);
+  f.AddField(VT::vtInteger, "Role", {}, 61);
+  f.AddField(VT::vtString, "CardCode", "Card Code");
+  f.AddField(VT::vtDateTime, "StartTime", "Start Time");
+  f.AddField(VT::vtDateTime, "EndTime", "End Time");
+  for (const char* name : {"ShiftStartTime", "ShiftDuration", "MaxShiftDuration"}) f.AddField(VT::vtDateTime, name);
+  f.AddField(VT::vtInteger, "StartShiftNum")->AliasInfo = "iStartCommonShift";
+  f.AddField(VT::vtInteger, "EndShiftNum")->AliasInfo = "iEndCommonShift";
+  f.AddField(VT::vtInteger, "StartStation", {}, 71)->AliasInfo = "iStartStation";
+  f.AddField(VT::vtInteger, "EndStation", {}, 71)->AliasInfo = "iEndStation";
+  f.AddField(VT::vtInteger, "StartManager", {}, 63)->AliasInfo = "iStartManager";
+  f.AddField(VT::vtInteger, "EndManager", {}, 63)->AliasInfo = "iEndManager";
+  for (const char* name : {"RightDuration", "Duration", "Delay"}) f.AddField(VT::vtFrac, name);
+}
+
+bool TClockRecDataSet::AcceptsItem(TObject* item) const { return ObjectAs<TClockRec>(item) != nullptr; }
+
+bool TClockRecDataSet::FillRecord(TObject* item) {
+  auto* rec = ObjectAs<TClockRec>(item);
+  if (!rec) return false;
+  SetValue(CheckFieldIndex(0, "Employee"), VarFromInt(rec->EmpID));
+  SetValue(CheckFieldIndex(1, "Role"), VarFromInt(rec->RoleID));
+  SetValue(CheckFieldIndex(2, "CardCode"), VarFromStr(rec->CardCode));
+  SetValue(CheckFieldIndex(3, "StartTime"), VarFromDateTime(rec->StartTime));
+  SetValue(CheckFieldIndex(4, "EndTime"), VarFromDateTime(rec->EndTime));
+  SetValue(CheckFieldIndex(5, "ShiftStartTime"), VarFromDateTime(rec->ShiftStartTime));
+  SetValue(CheckFieldIndex(6, "ShiftDuration"), VarFromDateTime(rec->ShiftDuration));
+  SetValue(CheckFieldIndex(7, "MaxShiftDuration"), VarFromDateTime(rec->MaxShiftDuration));
+  SetValue(CheckFieldIndex(8, "StartShiftNum"), VarFromInt(rec->iStartCommonShift));
+  SetValue(CheckFieldIndex(9, "EndShiftNum"), VarFromInt(rec->iEndCommonShift));
+  SetValue(CheckFieldIndex(10, "StartStation"), VarFromInt(rec->iStartStation));
+  SetValue(CheckFieldIndex(11, "EndStation"), VarFromInt(rec->iEndStation));
+  SetValue(CheckFieldIndex(12, "StartManager"), VarFromInt(rec->iStartManager));
+  SetValue(CheckFieldIndex(13, "EndManager"), VarFromInt(rec->iEndManager));
+  SetValue(CheckFieldIndex(14, "RightDuration"), MoneyToFracChecked(rec->GetRightDuration()));
+  SetValue(CheckFieldIndex(15, "Duration"), MoneyToFracChecked(rec->GetDuration()));
+  SetValue(CheckFieldIndex(16, "Delay"), MoneyToFracChecked(rec->GetDelay()));
+  return true;
+}
+
+void TClockRecDataSet::FillSample() {
+  auto timeOf = [](int32_t parameter) {
+    TParameter* p = GetParameter(parameter);
+    return MSecsToDays(p ? p->GetTimeValue().Value() : 0).Value();
+  };
+  constexpr double kMinute = 1.0 / 1440, kHour = 1.0 / 24;
+  const double shiftStart = timeOf(120);
+  const double start = shiftStart + PrintSampleRandomHook(30) * kMinute - PrintSampleRandomHook(30) * kMinute;
+  const double end = start + PrintSampleRandomHook(10) * kHour + PrintSampleRandomHook(60) * kMinute;
+  SetRawRecCount(1);
+  SetRecNo(0);
+  SetValueByName("Employee", VarFromInt(RandomActiveIdent(63)));
+  SetValueByName("Role", VarFromInt(RandomActiveIdent(61)));
+  SetValueByName("CardCode", VarFromStr("1234567"));
+  SetValueByName("StartTime", VarFromDateTime(TDateTime(start)));
+  SetValueByName("EndTime", VarFromDateTime(TDateTime(end)));
+  SetValueByName("ShiftStartTime", VarFromDateTime(TDateTime(shiftStart)));
+  SetValueByName("ShiftDuration", VarFromDateTime(TDateTime(timeOf(121))));
+  SetValueByName("MaxShiftDuration", VarFromDateTime(TDateTime(timeOf(122))));
+  const int32_t shift = PrintSampleRandomHook(100);
+  SetValueByName("StartShiftNum", VarFromInt(shift));
+  SetValueByName("EndShiftNum", VarFromInt(shift));
+  SetValueByName("StartStation", VarFromInt(RandomActiveIdent(71)));
+  SetValueByName("EndStation", VarFromInt(RandomActiveIdent(71)));
+  SetValueByName("StartManager", VarFromInt(RandomActiveIdent(63)));
+  SetValueByName("EndManager", VarFromInt(RandomActiveIdent(63)));
+  const VarType duration = MoneyToFracChecked(HoursBetween(TDateTime(end), TDateTime(start)));
+  SetValueByName("Duration", duration);
+  SetValueByName("RightDuration", duration);
+  if (start > shiftStart)
+    SetValueByName("Delay", MoneyToFracChecked(HoursBetween(TDateTime(start), TDateTime(shiftStart))));
+  FilledCount = 1;
+}
+
+VQ_BEGIN_CLASS(TDishRestDataSet)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TClockRecDataSet)
 VQ_END_CLASS
 
 }  // namespace vq

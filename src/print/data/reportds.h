@@ -1,6 +1,7 @@
 // Datasets of documents that are no receipts: the shift reports' rows (filled
 // from the reference server's data text), the header of an interface report
-// and a recipe card, both read from the source's Params.
+// and a recipe card, both read from the source's Params, the dishes whose
+// stock runs short and employees' clock records.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,31 @@ class TMenuItemDataSet : public Tvq7PDDataSet {
  public:
   void DefineFields() override;
   std::string GetDefaultName() const override { return "DishRecipe"; }
+  bool FillRecord(TObject* item) override;
+  void FillSample() override;
+};
+
+class TDishRestDataSet : public Tvq7PDDataSet {
+  VQ_OBJECT(TDishRestDataSet, Tvq7PDDataSet)
+
+ public:
+  TDishRestDataSet();
+  void DefineFields() override;
+  std::string GetDefaultName() const override { return "DishRests"; }
+  bool FillRecord(TObject* item) override;
+  // Rest-controlled menu items short of their minimal rest, at most N - 1
+  // rows for a drawn N of 0 to 8.
+  void FillSample() override;
+};
+
+class TClockRecDataSet : public Tvq7PDDataSet {
+  VQ_OBJECT(TClockRecDataSet, Tvq7PDDataSet)
+
+ public:
+  TClockRecDataSet();
+  void DefineFields() override;
+  std::string GetDefaultName() const override { return "ClockRecs"; }
+  bool AcceptsItem(TObject* item) const override;
   bool FillRecord(TObject* item) override;
   void FillSample() override;
 };

@@ -1,5 +1,6 @@
 #include "print/data/visitds.h"
 
+#include "check/midserver.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/visits.h"
@@ -103,8 +104,7 @@ void TVisitGuestDataSet::DefineFields() {
 
 bool TVisitGuestDataSet::AcceptsItem(TObject* item) const {
   if (!item) return false;
-  const TClass cardInfo = CardInfoClassHook();
-  return Tvq7PDDataSet::AcceptsItem(item) || (cardInfo && item->ClassType()->InheritsFrom(cardInfo));
+  return Tvq7PDDataSet::AcceptsItem(item) || ObjectAs<TCardInfoObj>(item);
 }
 
 bool TVisitGuestDataSet::FillRecord(TObject* item) {

@@ -43,8 +43,4 @@ class TSessionDataSet : public Tvq7PDDataSet {
   void FillSample() override;
 };
 
-// The class name of the card-information objects the guests' dataset also
-// accepts; empty until the check model has them.
-inline Hook<TClass()> CardInfoClassHook{[]() -> TClass { return nullptr; }};
-
 }  // namespace vq

@@ -20,6 +20,7 @@
 
 #include "check/bindingparts.h"
 #include "check/checkitem.h"
+#include "check/custprops.h"
 #include "check/dishes.h"
 #include "check/dishkinds.h"
 #include "check/orders.h"
@@ -103,10 +104,20 @@ bool Tvq7PDDataSet::LocateValues(const std::vector<int>& fields, const std::vect
 
 int Tvq7PDDataSet::CheckFieldIndex(int index, std::string_view name) const {
   if (index >= 0 && index < GetFieldCount()) {
-    // Fill code names its fields as they are defined: the exact comparison
-    // settles nearly every call before the case-blind one.
-    const std::string& field = FieldDefs()->GetFieldDef(index)->FieldName();
-    if (field.size() == name.size() && (field == name || SameText(field, name))) return index;
+    const TPDFieldDef* def = FieldDefs()->GetFieldDef(index);
+    // Fill code names its fields with the same literals row after row: a
+    // name once found at a definition is known by its address from then on.
+    const size_t at = static_cast<size_t>(index);
+    if (at < checked_.size() && checked_[at].Name == name.data() && checked_[at].Size == name.size() &&
+        checked_[at].Serial == def->Serial())
+      return index;
+    // The exact comparison settles nearly every call before the case-blind one.
+    const std::string& field = def->FieldName();
+    if (field.size() == name.size() && (field == name || SameText(field, name))) {
+      if (at >= checked_.size()) checked_.resize(static_cast<size_t>(GetFieldCount()));
+      checked_[at] = {def->Serial(), name.data(), name.size()};
+      return index;
+    }
   }
   throw EAssertionFailed(
       "Illegal field name " + std::string(name) + " or index " + std::to_string(index) + " in " + SystemName(),
@@ -115,7 +126,8 @@ int Tvq7PDDataSet::CheckFieldIndex(int index, std::string_view name) const {
 
 void Tvq7PDDataSet::AddToValue(int field, const VarType& value) {
   if (field < 0 || field >= GetFieldCount() || GetRecCount() == 0) return;
-  const VarType current = GetValue(field);
+  if (RecNo() < 0 || RecNo() >= GetRecCount()) return;
+  const VarType& current = RawValue(ViewRow(RecNo()), field);
   if (current.Type == TVarType::vtNone) {
     SetValue(field, value);
   } else if (current.Type == TVarType::vtInteger && value.Type != TVarType::vtFrac) {
@@ -237,15 +249,18 @@ TPDDataSet* Tvq7PDDataSource::NamedDataSet(std::string_view name) {
     named_.clear();
     namedCount_ = GetDataSetCount();
   }
-  // A dataset replaced by another of the same count is noticed here.
+  // A dataset replaced by another of the same count is noticed here: the
+  // place it was found at holds it no longer.
   if (const auto it = named_.find(name); it != named_.end()) {
-    if (!it->second) return nullptr;
-    for (int i = 0; i < GetDataSetCount(); ++i)
-      if (GetDataSet(i) == it->second) return it->second;
+    const auto [ds, at] = it->second;
+    if (!ds || (at >= 0 && at < GetDataSetCount() && GetDataSet(at) == ds)) return ds;
     named_.erase(it);
   }
   TPDDataSet* ds = DataSetByName(name);
-  named_.emplace(std::string(name), ds);
+  int at = -1;
+  for (int i = 0; ds && i < GetDataSetCount(); ++i)
+    if (GetDataSet(i) == ds) at = i;
+  named_.emplace(std::string(name), std::pair{ds, at});
   return ds;
 }
 
@@ -298,12 +313,18 @@ bool PrepaidOnCheck(const TPurchaseDish& dish, const tPrintCheckItem& check) {
 
 }  // namespace
 
+void Tvq7PDDataSource::AddCustomProps(TOrder* order) {
+  TCustomProps* props = order ? order->GetCustomProps() : nullptr;
+  for (int32_t i = 0; props && i < props->GetCount(); ++i) AddObject(props->GetProp(i));
+}
+
 void Tvq7PDDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
   BeginFill();
   ScopeExit end([&] { EndFill(false); });
   FillSystem(check->iAuthor, check->iCloseStation, {}, check->iPrinter);
   TOrder* order = check->GetSession() ? check->GetSession()->GetOrder() : nullptr;
   AddObject(order);
+  AddCustomProps(order);
   if (order && order->GetVisit()) Fill(order->GetVisit());
   AddObject(check);
 
@@ -313,6 +334,18 @@ void Tvq7PDDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
     if (item && met.insert(item).second) further.push_back(item);
   };
   const bool fiscal = IsFiscalDocument();
+  // The datasets every binding goes to, named once for the whole check.
+  auto named = [&](std::string_view name) {
+    TPDDataSet* ds = NamedDataSet(name);
+    return ds && (!OneRowOnly || ds->OneRowDataset) ? ds : nullptr;
+  };
+  TPDDataSet* const dishRows = named("Dishes");
+  TPDDataSet* const partRows[] = {named("Discounts"), named("DiscTaxes"), named("DishDiscountParts")};
+  TPDDataSet* const taxRows = named("Taxes");
+  auto addAll = [&](const TCheckItemList& list, TPDDataSet* ds) {
+    for (int32_t k = 0, n = ds ? list.Count() : 0; k < n; ++k)
+      if (TObject* item = list.Items(k); !filter_ || filter_(item)) AddToDataSet(item, ds);
+  };
   for (int32_t i = 0; i < check->GetCurrLines()->Count(); ++i) {
     auto* line = ObjectAs<TCheckCurrLine>(check->GetCurrLines()->Items(i));
     if (!line) continue;
@@ -320,11 +353,11 @@ void Tvq7PDDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
     for (tPayBinding* binding : line->GetBindings()) {
       TDish* dish = binding->GetDish();
       const tChargeLine* charge = dish ? dish->GetChargeLine() : nullptr;
-      if (!(fiscal && charge && charge->GetUnfiscalOperation())) AddObject(binding, "Dishes");
+      if (dishRows && !(fiscal && charge && charge->GetUnfiscalOperation())) AddToDataSet(binding, dishRows);
       if (dish) collect(dish->GetSession());
-      for (const char* name : {"Discounts", "DiscTaxes", "DishDiscountParts"}) AddItems(*binding->GetDiscParts(), name);
+      for (TPDDataSet* ds : partRows) addAll(*binding->GetDiscParts(), ds);
       if (dish && dish->GetIsComboComp()) collect(dish->GetComboDish());
-      AddItems(*binding->GetTaxes(), "Taxes");
+      addAll(*binding->GetTaxes(), taxRows);
     }
     // The receipt's own pay lines come with its row in "PrintChecks".
     for (TPayLine* pay : line->GetPrepays()) AddObject(pay, "Payments");
@@ -391,6 +424,7 @@ void Tvq7PDDataSource::FillFromOrder(TOrder* order, TOrderSessions* sessions) {
   ScopeExit end([&] { EndFill(false); });
   FillSystem(order ? order->MainWaiter : 0, order ? order->StationID : 0, {}, 0);
   AddObject(order);
+  AddCustomProps(order);
   // A nested fill of a missing visit would offer nothing to every dataset.
   if (order && order->GetVisit()) Fill(order->GetVisit());
   if (!sessions && order) sessions = order->GetSessions();
@@ -410,6 +444,7 @@ void Tvq7PDDataSource::FillFromSession(TOrderSession* session) {
   AddObject(session);
   TOrder* order = session->GetOrder();
   AddObject(order);
+  AddCustomProps(order);
   if (order && order->GetVisit()) Fill(order->GetVisit());
   if (session->GetLines())
     for (int32_t k = 0; k < session->GetLines()->Count(); ++k) AddObject(session->GetLines()->Items(k));

@@ -65,7 +65,9 @@ class Tvq7PDDataSet : public TPDDataSet {
   bool HasValue(int field, int64_t value) const;
   bool LocateValues(const std::vector<int>& fields, const std::vector<int32_t>& values);
   // index when the field there is named `name`; else an assertion failure
-  // "Illegal field name %s or index %d in %s".
+  // "Illegal field name %s or index %d in %s". A name found is remembered
+  // by its address with the field's definition: pass names that stay put
+  // (literals), not texts built for the call.
   int CheckFieldIndex(int index, std::string_view name) const;
   // Adds to the field of the current row (integer sums stay integers).
   void AddToValue(int field, const VarType& value);
@@ -78,6 +80,12 @@ class Tvq7PDDataSet : public TPDDataSet {
 
  private:
   bool setUp_ = false;
+  struct TCheckedName {
+    uint64_t Serial = 0;
+    const char* Name = nullptr;
+    size_t Size = 0;
+  };
+  mutable std::vector<TCheckedName> checked_;
 };
 
 // "System": who printed where, one row.
@@ -167,6 +175,8 @@ class Tvq7PDDataSource : public TPDDataSource {
   // To the named dataset, or to every dataset accepting the item.
   void AddObject(TObject* item, std::string_view dataSetName = {});
   void AddItems(const TCheckItemList& list, std::string_view dataSetName = {});
+  // The order's custom properties, each to every dataset taking it.
+  void AddCustomProps(TOrder* order);
 
  protected:
   // Fills that do not restore the filter set it themselves.
@@ -176,7 +186,7 @@ class Tvq7PDDataSource : public TPDDataSource {
   // DataSetByName, remembered per name while the datasets stay the same;
   // fills name their target datasets once per object.
   TPDDataSet* NamedDataSet(std::string_view name);
-  std::map<std::string, TPDDataSet*, std::less<>> named_;
+  std::map<std::string, std::pair<TPDDataSet*, int>, std::less<>> named_;
   int namedCount_ = -1;
   // A dish voided out on check: its voids, or the dish itself, by document.
   void FillVoidedDish(TDish* dish, tPrintCheckItem* check);
