@@ -212,7 +212,8 @@ bool TDeviceStationProperty::SpecialText(int32_t value, std::string& text) {
 
 // --- recommended menu items
 
-tErrorDescr eDishAlreadyRecommended{5116, 1, 0, 0, 1, 0, "Dish already exists in recommended menu items."};
+tErrorDescr eDishAlreadyRecommended{
+    .Code = 5116, .Raise = 1, .NoLastError = 1, .Format = "Dish already exists in recommended menu items."};
 
 namespace {
 
