@@ -416,6 +416,15 @@ std::string FormatErrorText(int32_t code, std::string_view format, std::span<con
 
 tVarRecsStorage::tVarRecsStorage() = default;
 
+std::int32_t tVarRecsStorage::QueryInterface(const TGUID& iid, void** obj) {
+  if (iid == IErrorStackText::IID || iid == IInterface::IID) {
+    *obj = static_cast<IErrorStackText*>(this);
+    return S_OK;
+  }
+  *obj = nullptr;
+  return E_NOINTERFACE;
+}
+
 tVarRecsStorage::tVarRecsStorage(int32_t code, std::span<const TVarRec> args, std::string_view format) {
   SetValues(format, args);
   std::exception_ptr handled = std::current_exception();

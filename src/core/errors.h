@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernel/errorkernel.h"
+#include "rtl/intf.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/varrec.h"
@@ -34,10 +35,21 @@ struct tErrorDescr {
   uint8_t Level = 0;  // 0: derived; 1 fatal, 2 severe, 3 normal
 };
 
+// The error-text interface of an error's stored arguments: its error stack.
+class IErrorStackText : public IInterface {
+ public:
+  VQ_INTERFACE_GUID("{ADC5D395-8B97-4D0E-845A-B60AFBFBF141}");
+  virtual TStrings* GetErrorStack() = 0;
+
+ protected:
+  ~IErrorStackText() = default;
+};
+
 // The stored arguments of one error: the message format, owned copies of the
 // arguments, the error stack ("code=text" lines, outermost first, this error
 // last) and the message of the exception being handled when it was made.
-class tVarRecsStorage {
+// Answers the error-text interface without counting references.
+class tVarRecsStorage final : public IErrorStackText {
  public:
   // An empty storage.
   tVarRecsStorage();
@@ -64,6 +76,11 @@ class tVarRecsStorage {
   std::string Mes;
   TStringList ErrorStack;
   std::string ExcMessage;
+
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return -1; }
+  std::int32_t _Release() override { return -1; }
+  TStrings* GetErrorStack() override { return &ErrorStack; }
 
  private:
   TArrayOfConst values_;

@@ -115,6 +115,15 @@ TEST_F(ErrorArgsTest, StorageRoundTripsEveryKindAndOwnsItsCopies) {
   EXPECT_EQ(v[8].VCurrency().Value, -5);
   EXPECT_EQ(v[9].VInt64(), INT64_MIN);
 
+  // Its error-text interface answers its own error stack, counting nothing.
+  storage.ErrorStack.Add("412=inner");
+  void* found = nullptr;
+  ASSERT_EQ(storage.QueryInterface(IErrorStackText::IID, &found), S_OK);
+  EXPECT_EQ(static_cast<IErrorStackText*>(found)->GetErrorStack(), &storage.ErrorStack);
+  EXPECT_EQ(storage._AddRef(), -1);
+  EXPECT_EQ(storage.QueryInterface(TGUID::Parse("{EBC5CDA5-D489-4302-92D2-F601E80FE58D}"), &found), E_NOINTERFACE);
+  EXPECT_EQ(found, nullptr);
+
   tVarRecsStorage copy;
   copy.Assign(storage);
   EXPECT_EQ(copy.Mes, "fmt");
