@@ -2231,7 +2231,6 @@ TEST_F(EditorChain, TheTreesNodesFollowTheirCategoriesStateAndName) {
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
-
 // The price types editor declaring the price types' usage form.
 class TfmTestPriceTypes : public TfmRefEdit {
  public:
@@ -2355,6 +2354,51 @@ TEST_F(EditorChain, OpenUsageHandsTheSelectedPriceTypeToItsUsageForm) {
   EXPECT_EQ(item, nullptr);
   EXPECT_EQ(group, nullptr);
   editor.reset();
+  opened.reset();
+}
+
+// The view's "Open usage": shown and enabled with a declaration, its hint
+// naming the items; triggered, it hands the selection over.
+TEST_F(EditorChain, TheViewsOpenUsageActionFollowsTheDeclaration) {
+  Login("Admin", password_);
+  TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
+  ASSERT_NE(mainPrices, nullptr);
+  std::unique_ptr<TfmRefEdit> opened;
+  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass) {
+    if (!opened) {
+      opened.reset(formClass->Create());
+      opened->AfterConstruction();
+      opened->FormShow();
+    }
+    return opened.get();
+  });
+  ScopeExit reset([] { OpenRefEditFormHook.Reset(); });
+  struct Case {
+    std::vector<TClass> classes;
+    bool shown;
+  };
+  const Case cases[] = {{{nullptr}, false}, {{nullptr, mainPrices->ClassType()}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TfmTestPriceTypes editor(c.classes);
+    editor.AfterConstruction();
+    editor.FormShow();
+    TfmRefEditView view(editor);
+    view.UpdateCommands();
+    QAction* usage = view.CommandAction("aUsage");
+    ASSERT_NE(usage, nullptr);
+    EXPECT_EQ(usage->text(), "Open usage");
+    EXPECT_EQ(usage->isVisible(), c.shown);
+    EXPECT_EQ(usage->isEnabled(), c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(usage->toolTip().toStdString(),
+              "Open usage conditions list of " + GetClassCaptionPlural(mainPrices->ClassType()));
+    ASSERT_TRUE(editor.SelectGroups({mainPrices}));
+    usage->trigger();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->FormClassName(), "TfmFilterPriceTypes");
+    EXPECT_EQ(opened->SelectedGroups(), std::vector<TReferentItem*>{mainPrices});
+  }
   opened.reset();
 }
 
