@@ -2304,6 +2304,21 @@ TEST_F(EditorChain, ADefaultUsageAddedInThePriceTypesUsageFormComesFirstOnTheSer
   window.show();
   EXPECT_TRUE(window.PivotCombo()->isHidden());
   EXPECT_FALSE(window.RestaurantInspector()->isHidden());
+  // The selector's row takes the conditions' caption of the restaurant.
+  std::vector<std::string> captions;
+  QAbstractItemModel* rows = window.RestaurantInspector()->model();
+  std::vector<QModelIndex> pending{QModelIndex()};
+  while (!pending.empty()) {
+    const QModelIndex parent = pending.back();
+    pending.pop_back();
+    for (int row = 0; row < rows->rowCount(parent); ++row) {
+      const QModelIndex index = rows->index(row, 0, parent);
+      captions.push_back(index.data().toString().toStdString());
+      pending.push_back(index);
+    }
+  }
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "Restaurant"), captions.end());
+  EXPECT_EQ(std::find(captions.begin(), captions.end(), "filter_Restaurant"), captions.end());
   EXPECT_TRUE(uitest::SaveScreenshot(window, "refedit_usage_form"));
 }
 
