@@ -7,7 +7,6 @@
 #include "domain/currencies.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
-#include "domain/filters.h"
 #include "domain/halls.h"
 #include "domain/itemsof.h"
 #include "domain/manuser.h"
@@ -194,8 +193,7 @@ void BuildInspectorSettings(TDemoBuilder& b) {
     const char* Caption;
   } types[] = {{kMenuItemsRefNo, "TVQ7MenuItem", "Dish"},
                {kCurrenciesRefNo, "TCurrency", "Currency"},
-               {kEmployeesRefNo, "TEmployee", "Employee"},
-               {kFiltersRefNo, "TFilter", "Usage condition"}};
+               {kEmployeesRefNo, "TEmployee", "Employee"}};
   for (const auto& t : types) {
     auto* info = b.New<TClassInfoItem>(kClassInfosRefNo, t.RefNo * 256 + 1);
     info->SetNameOfClass(String32(t.ClassName));
@@ -210,10 +208,10 @@ void BuildInspectorSettings(TDemoBuilder& b) {
   } aliases[] = {
       {1, 0,
        "[Main=Main data]//What every item "
-       "has\nName=Name\nCode=Code\nStatus=Status\n[Extra=More]\nComment=Comment//Free text"},
+       "has\nName=Name\nCode=Code\nStatus=Status\nFilter_Restaurant=Restaurant\n[Extra=More]\nComment=Comment//Free "
+       "text"},
       {1, kMenuItemsRefNo * 256 + 1, "[Prices=Prices]//How the dish is sold\nPriceMode=Price mode\nComment=Note"},
       {2, 0, "[Main=Hauptdaten]\nName=Name\nCode=Kennziffer"},
-      {1, kFiltersRefNo * 256 + 1, "Filter_Restaurant=Restaurant"},
   };
   for (const auto& a : aliases) {
     auto* alias = b.New<TAlias>(kAliasesRefNo, 0);
