@@ -465,16 +465,22 @@ void AskCanLoad(TReferentCollection* c) {
 
 // The collections kept on the server whatever the source mode (the global
 // shifts and their statistics) stand outside the load order, and nothing
-// else fetches them: a look-up waiting for their load would time out. A
-// failure leaves them unloaded without stopping the login.
+// else fetches them: a look-up waiting for their load would time out. With
+// the collection file cache they load from it as the others do, and the
+// synchronisation after the login brings them up to date. A failure leaves
+// them unloaded without stopping the login.
 void LoadServerOnlyCollections() {
   for (const TRefCreationEntry& e : RefCreationTable()) {
     if (!(e.Flags & cfSourceMode1)) continue;
     TReferentCollection* c = CollectionByRefNo(e.RefNo);
     if (c == nullptr || !c->IsServerSynchronised() || c->IsLoaded()) continue;
     try {
-      AskCanLoad(c);
-      c->LoadFromServer(false, "vq7load.LoadCollection");
+      if (RefLoader().CollFileCache) {
+        c->LoadFromProvider(false);
+      } else {
+        AskCanLoad(c);
+        c->LoadFromServer(false, "vq7load.LoadCollection");
+      }
     } catch (const TTaskTerminate&) {
       throw;
     } catch (...) {
