@@ -33,6 +33,8 @@ TfmFiltersWindow::TfmFiltersWindow(TfmFilters& form, QWidget* parent)
   restaurant_ = new tvqObjectInspector(*restaurantModel_, this);
   restaurant_->setObjectName("RestaurantInspector");
   restaurant_->header()->hide();
+  // Fitted to its rows (FitRestaurantInspector): nothing to scroll.
+  restaurant_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   layout->addWidget(restaurant_);
   view_ = new TfmRefEditView(form_, this);
   layout->addWidget(view_, 1);
