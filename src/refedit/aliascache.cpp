@@ -87,12 +87,16 @@ void LoadObjectAliases(TObject* object, TvqAliases& aliases, bool allGenerated, 
 }
 
 void LoadClassAliases(TObject* object, TvqAliases& aliases) {
+  LoadAliasesOfClass(object ? object->ClassType() : nullptr, aliases);
+}
+
+void LoadAliasesOfClass(TClass cls, TvqAliases& aliases) {
   aliases.Clear();
-  const std::string key = (object ? object->ClassName() : std::string("nil")) + ":" + AliasLanguageHook();
+  const std::string key = (cls ? cls->ClassName() : std::string("nil")) + ":" + AliasLanguageHook();
   auto found = Cache().find(key);
   if (found == Cache().end()) {
     TvqAliasGroupRec rec;
-    rec.ClassType = object ? object->ClassType() : nullptr;
+    rec.ClassType = cls;
     rec.Language = AliasLanguageHook();
     if (!QueryAliasGroup(rec)) return;
     auto built = std::make_unique<TvqAliases>();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "rtl/forward.h"
 #include "rtl/hook.h"
 
 namespace vq {
@@ -28,6 +29,8 @@ void LoadObjectAliases(TObject* object, TvqAliases& aliases, bool allGenerated =
                        const TGeneratedAliasFilter& filter = {});
 // Only the cached aliases of the object's class in the active language.
 void LoadClassAliases(TObject* object, TvqAliases& aliases);
+// The same for a class (null: the aliases of no class).
+void LoadAliasesOfClass(TClass cls, TvqAliases& aliases);
 // One object as above (its generated properties not all); several merged,
 // the last object first, each with all its generated properties, whose
 // entries the filter may hide. True for an empty list; false (with the

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/localize.h"
+#include "domain/filters.h"
 #include "inspector/inspectorview.h"
 #include "inspector/objinspector.h"
+#include "refedit/aliascache.h"
 #include "refedit/filtersform.h"
 #include "refedit/refeditview.h"
 #include "refs/referent.h"
@@ -31,6 +33,8 @@ TfmFiltersWindow::TfmFiltersWindow(TfmFilters& form, QWidget* parent)
   restaurant_ = new tvqObjectInspector(*restaurantModel_, this);
   restaurant_->setObjectName("RestaurantInspector");
   restaurant_->header()->hide();
+  // Fitted to its rows (FitRestaurantInspector): nothing to scroll.
+  restaurant_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   layout->addWidget(restaurant_);
   view_ = new TfmRefEditView(form_, this);
   layout->addWidget(view_, 1);
@@ -59,6 +63,8 @@ void TfmFiltersWindow::Reload() {
   }
   pivot_->setVisible(form_.PivotBarVisible());
   restaurant_->setVisible(form_.RestaurantSelectorVisible());
+  // The selector's property takes the caption of the conditions' own.
+  LoadAliasesOfClass(TFilter::StaticClass(), restaurantModel_->Aliases());
   restaurantModel_->RefreshRows(false);
   FitRestaurantInspector();
   setWindowTitle(QString::fromStdString(form_.Caption()));

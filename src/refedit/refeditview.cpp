@@ -132,6 +132,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   BuildFindPanel(this);
   rows->addWidget(findPanel_);
   BuildClipboardActions();
+  BuildUsageAction();
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
   if (QClipboard* clipboard = QGuiApplication::clipboard())
     connect(clipboard, &QClipboard::dataChanged, this, [this] { commands_->ClipboardChanged(); });
@@ -344,6 +345,7 @@ bool TfmRefEditView::UpdateCommands() {
   show(CommandAction("aGroupMode"), commands_->GroupModeState());
   show(CommandAction("aScanMode"), commands_->ScanModeState());
   UpdateClipboardActions();
+  UpdateUsageAction();
   return true;
 }
 

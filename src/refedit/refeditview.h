@@ -72,8 +72,8 @@ class TfmRefEditView : public QWidget {
   // The action of a command: the add commands by their names, "aInsert"
   // (the "Ins" key), "aDelete", "aRecycleBin", "aRecover", the browse modes
   // "aUsualMode", "aGroupMode", "aScanMode", the find panel's "aLookUp"
-  // (Ctrl+F) and "aLookUpDone", "aCopy", "aCut", "aPaste" and
-  // "aPasteSubItems"; null when there is none.
+  // (Ctrl+F) and "aLookUpDone", "aCopy", "aCut", "aPaste",
+  // "aPasteSubItems" and "aUsage"; null when there is none.
   QAction* CommandAction(const QString& name) const;
   // Works the stale states out and shows them on the actions (the short
   // timer's tick); false when nothing was stale.
@@ -99,6 +99,9 @@ class TfmRefEditView : public QWidget {
   // The clipboard commands (clipboardview.cpp).
   void BuildClipboardActions();
   void UpdateClipboardActions();
+  // "aUsage" (usageview.cpp).
+  void BuildUsageAction();
+  void UpdateUsageAction();
   void FocusChanged(QWidget* now);
   void TreeSelectionChanged(const std::vector<TReferentItem*>& groups);
   // The tree's nodes again when the controller's tree changed under them,

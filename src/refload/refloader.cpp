@@ -404,6 +404,10 @@ void FetchAhead(const std::vector<std::string>& order) {
 
 }  // namespace
 
+namespace {
+void LoadServerOnlyCollections();
+}  // namespace
+
 void LoadReferences(bool exportToXML, const TRefLoadProgress& progress) {
   const std::vector<std::string> names = BuildLoadOrder();
   const int count = static_cast<int>(names.size());
@@ -431,6 +435,7 @@ void LoadReferences(bool exportToXML, const TRefLoadProgress& progress) {
       }
     }
   }
+  if (!IsExchangeMode()) LoadServerOnlyCollections();
   if (TAllReferences* registry = AllReferences()) {
     std::vector<TReferentCollection*> fromProvider;
     for (int i = 0; i < registry->Count(); ++i)
@@ -466,6 +471,32 @@ void AskCanLoad(TReferentCollection* c) {
     TraceCurrentException(eTraceCanLoadFailed, {c->GetNameText()});
   }
   ClearRPCValues(results);
+}
+
+// The collections kept on the server whatever the source mode (the global
+// shifts and their statistics) stand outside the load order, and nothing
+// else fetches them: a look-up waiting for their load would time out. With
+// the collection file cache they load from it as the others do, and the
+// synchronisation after the login brings them up to date. A failure leaves
+// them unloaded without stopping the login.
+void LoadServerOnlyCollections() {
+  for (const TRefCreationEntry& e : RefCreationTable()) {
+    if (!(e.Flags & cfSourceMode1)) continue;
+    TReferentCollection* c = CollectionByRefNo(e.RefNo);
+    if (c == nullptr || !c->IsServerSynchronised() || c->IsLoaded()) continue;
+    try {
+      if (RefLoader().CollFileCache) {
+        c->LoadFromProvider(false);
+      } else {
+        AskCanLoad(c);
+        c->LoadFromServer(false, "vq7load.LoadCollection");
+      }
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      TraceCurrentException(eTraceLoadError, {c->GetNameText()});
+    }
+  }
 }
 
 void SetRootCaptions(TReferentCollection* c) {

@@ -209,7 +209,8 @@ void BuildInspectorSettings(TDemoBuilder& b) {
   } aliases[] = {
       {1, 0,
        "[Main=Main data]//What every item "
-       "has\nName=Name\nCode=Code\nStatus=Status\n[Extra=More]\nComment=Comment//Free text"},
+       "has\nName=Name\nCode=Code\nStatus=Status\nFilter_Restaurant=Restaurant\n[Extra=More]\nComment=Comment//Free "
+       "text"},
       {1, kMenuItemsRefNo * 256 + 1, "[Prices=Prices]//How the dish is sold\nPriceMode=Price mode\nComment=Note"},
       {2, 0, "[Main=Hauptdaten]\nName=Name\nCode=Kennziffer"},
   };

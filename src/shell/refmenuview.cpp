@@ -20,6 +20,8 @@
 #include "domain/parameters.h"
 #include "domain/stations.h"
 #include "refedit/editoptions.h"
+#include "refedit/filtersform.h"
+#include "refedit/filtersview.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
@@ -77,6 +79,12 @@ int32_t ConnectedReportingServerIdent() {
   return server == nullptr ? 1 : server->GetIdent();
 }
 
+// An editor form or a usage form of that name.
+TRefEditFormClass FindFormClass(std::string_view name) {
+  TRefEditFormClass cls = FindRefFormClass(name);
+  return cls != nullptr ? cls : FindUsageFormClass(name);
+}
+
 }  // namespace
 
 struct TRefFormWindowOwner : IRefEditOwner {
@@ -102,14 +110,25 @@ TRefFormWindow::TRefFormWindow(TRefEditFormClass formClass, QWidget* parent)
   form_->FormShow();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  view_ = new TfmRefEditView(*form_, this);
-  layout->addWidget(view_);
+  // A usage form shows its pivot bar and restaurant selector above the view.
+  if (auto* filters = dynamic_cast<TfmFilters*>(form_.get())) {
+    filters_ = new TfmFiltersWindow(*filters, this);
+    view_ = filters_->View();
+    layout->addWidget(filters_);
+  } else {
+    view_ = new TfmRefEditView(*form_, this);
+    layout->addWidget(view_);
+  }
   setWindowTitle(QString::fromStdString(form_->Caption()));
 }
 
 TRefFormWindow::~TRefFormWindow() {
   // The view shows the form: it goes first.
-  delete view_;
+  if (filters_ != nullptr)
+    delete filters_;
+  else
+    delete view_;
+  filters_ = nullptr;
   view_ = nullptr;
 }
 
@@ -157,6 +176,10 @@ TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string re
   guids_.Add(kShowTradeGroupGuid, "bbShowTradeGroup");
   if (QMenu* restaurants = Menu("bsRestaurant"))
     connect(restaurants, &QMenu::aboutToShow, this, &TRefMenu::BuildRestaurantMenu);
+  OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {
+    TRefFormWindow* window = OpenForm(formClass);
+    return window == nullptr ? nullptr : &window->Form();
+  });
 }
 
 void TRefMenu::BuildRestaurantMenu() {
@@ -193,7 +216,7 @@ void TRefMenu::BuildRestaurantMenu() {
   }
 }
 
-TRefMenu::~TRefMenu() = default;
+TRefMenu::~TRefMenu() { OpenRefEditFormHook.Reset(); }
 
 void TRefMenu::Build() {
   // The current submenu of each depth while the flat table is read.
@@ -263,7 +286,7 @@ bool TRefMenu::TargetAvailable(const TRefMenuEntry& entry) const {
     if (std::string_view(entry.Target) == kCmdTeamViewer) return !remoteSupport_.empty();
     return IsBuiltCommand(entry.Target);
   }
-  return FindRefFormClass(entry.Target) != nullptr;
+  return FindFormClass(entry.Target) != nullptr;
 }
 
 TRefMenuInputs TRefMenu::Inputs() const {
@@ -339,11 +362,12 @@ void TRefMenu::Trigger(const TRefMenuEntry& entry) {
   if (entry.Target[0] != '\0') OpenForm(entry.Target);
 }
 
-TRefFormWindow* TRefMenu::OpenForm(const std::string& formClass) {
-  TRefEditFormClass cls = FindRefFormClass(formClass);
+TRefFormWindow* TRefMenu::OpenForm(const std::string& formClass) { return OpenForm(FindFormClass(formClass)); }
+
+TRefFormWindow* TRefMenu::OpenForm(TRefEditFormClass cls) {
   if (cls == nullptr) return nullptr;
   for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {
-    if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == formClass) {
+    if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == cls->Name) {
       frame_.MdiBar()->ShowForm(w);
       return w;
     }

@@ -26,6 +26,7 @@ namespace vq {
 class TfmMain;
 class TfmRefEdit;
 class TfmRefEditView;
+class TfmFiltersWindow;
 struct TRefFormWindowOwner;
 
 // An MDI child that shows one editor form and owns it.
@@ -37,6 +38,8 @@ class TRefFormWindow : public QWidget {
   ~TRefFormWindow() override;
   TfmRefEdit& Form() { return *form_; }
   TfmRefEditView& View() { return *view_; }
+  // The usage form's own window around the view; null for other forms.
+  TfmFiltersWindow* FiltersWindow() const { return filters_; }
   const std::string& FormClassName() const { return className_; }
 
  private:
@@ -44,6 +47,7 @@ class TRefFormWindow : public QWidget {
   std::unique_ptr<TRefFormWindowOwner> owner_;
   std::unique_ptr<TfmRefEdit> form_;
   TfmRefEditView* view_ = nullptr;
+  TfmFiltersWindow* filters_ = nullptr;
 };
 
 // The selection dialog over the editable items of a collection: the chosen
@@ -75,8 +79,11 @@ class TRefMenu : public QObject {
   // Runs the handler of an entry (a click).
   void Trigger(const TRefMenuEntry& entry);
   // Opens (or brings forward) the window of an editor form; null when the
-  // program has no such form.
+  // program has no such form (an editor form or a usage form).
   TRefFormWindow* OpenForm(const std::string& formClass);
+  // The same for a form class in hand; while the menu lives, the editors'
+  // "Open usage" and "Find In Main Hierarchy" open their forms here.
+  TRefFormWindow* OpenForm(TRefEditFormClass formClass);
   // Whether the program has the entry's target.
   bool TargetAvailable(const TRefMenuEntry& entry) const;
   // The GUID table of the entries (built-in ones added by the state update).

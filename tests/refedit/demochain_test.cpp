@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -2347,6 +2348,21 @@ TEST_F(EditorChain, ADefaultUsageAddedInThePriceTypesUsageFormComesFirstOnTheSer
   window.show();
   EXPECT_TRUE(window.PivotCombo()->isHidden());
   EXPECT_FALSE(window.RestaurantInspector()->isHidden());
+  // The selector's row takes the conditions' caption of the restaurant.
+  std::vector<std::string> captions;
+  QAbstractItemModel* rows = window.RestaurantInspector()->model();
+  std::vector<QModelIndex> pending{QModelIndex()};
+  while (!pending.empty()) {
+    const QModelIndex parent = pending.back();
+    pending.pop_back();
+    for (int row = 0; row < rows->rowCount(parent); ++row) {
+      const QModelIndex index = rows->index(row, 0, parent);
+      captions.push_back(index.data().toString().toStdString());
+      pending.push_back(index);
+    }
+  }
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "Restaurant"), captions.end());
+  EXPECT_EQ(std::find(captions.begin(), captions.end(), "filter_Restaurant"), captions.end());
   EXPECT_TRUE(uitest::SaveScreenshot(window, "refedit_usage_form"));
 }
 
@@ -2397,6 +2413,51 @@ TEST_F(EditorChain, OpenUsageHandsTheSelectedPriceTypeToItsUsageForm) {
   EXPECT_EQ(item, nullptr);
   EXPECT_EQ(group, nullptr);
   editor.reset();
+  opened.reset();
+}
+
+// The view's "Open usage": shown and enabled with a declaration, its hint
+// naming the items; triggered, it hands the selection over.
+TEST_F(EditorChain, TheViewsOpenUsageActionFollowsTheDeclaration) {
+  Login("Admin", password_);
+  TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
+  ASSERT_NE(mainPrices, nullptr);
+  std::unique_ptr<TfmRefEdit> opened;
+  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass) {
+    if (!opened) {
+      opened.reset(formClass->Create());
+      opened->AfterConstruction();
+      opened->FormShow();
+    }
+    return opened.get();
+  });
+  ScopeExit reset([] { OpenRefEditFormHook.Reset(); });
+  struct Case {
+    std::vector<TClass> classes;
+    bool shown;
+  };
+  const Case cases[] = {{{nullptr}, false}, {{nullptr, mainPrices->ClassType()}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TfmTestPriceTypes editor(c.classes);
+    editor.AfterConstruction();
+    editor.FormShow();
+    TfmRefEditView view(editor);
+    view.UpdateCommands();
+    QAction* usage = view.CommandAction("aUsage");
+    ASSERT_NE(usage, nullptr);
+    EXPECT_EQ(usage->text(), "Open usage");
+    EXPECT_EQ(usage->isVisible(), c.shown);
+    EXPECT_EQ(usage->isEnabled(), c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(usage->toolTip().toStdString(),
+              "Open usage conditions list of " + GetClassCaptionPlural(mainPrices->ClassType()));
+    ASSERT_TRUE(editor.SelectGroups({mainPrices}));
+    usage->trigger();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->FormClassName(), "TfmFilterPriceTypes");
+    EXPECT_EQ(opened->SelectedGroups(), std::vector<TReferentItem*>{mainPrices});
+  }
   opened.reset();
 }
 
@@ -2666,6 +2727,71 @@ TEST_F(EditorChain, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMoves) 
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
   views[1].reset();
   views[0].reset();
+}
+
+// The mouse starts a drag on a window's list: a press on a row and a move
+// with the left button beyond the start distance hand the row's dish to
+// QDrag with this instance's token, and the drag list empties when the drag
+// ends; a short move or one without the button starts none. (The offscreen
+// platform ends a drag at once, as a drop nowhere.)
+TEST_F(EditorChain, TheMouseStartsADragOfTheListsSelectedDish) {
+  Login("Admin", password_);
+  TfmTestMenu window;
+  window.AfterConstruction();
+  window.FormShow();
+  int dishesTab = -1;
+  for (size_t t = 0; t < window.Tabs().size(); ++t)
+    if (window.Tabs()[t].Collection != nullptr && window.Tabs()[t].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(t);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(window.SelectTab(dishesTab));
+  for (const auto& node : FirstLevel(window))
+    if (window.SelectGroups({node->Item}) && !window.ListItems().empty()) break;
+  ASSERT_FALSE(window.ListItems().empty());
+  TfmRefEditView view(window);
+  view.resize(700, 400);
+  view.show();
+  QListWidget* list = view.List();
+  ASSERT_GT(list->count(), 0);
+  QWidget* viewport = list->viewport();
+  const QPoint row = list->visualItemRect(list->item(0)).center();
+  const int far = QApplication::startDragDistance() + 5;
+  struct Case {
+    const char* name;
+    int distance;
+    Qt::MouseButtons buttons;
+    bool drags;
+  };
+  const Case cases[] = {
+      {"a short move", 1, Qt::LeftButton, false},
+      {"a move without the button", far, Qt::NoButton, false},
+      {"a move beyond the start distance", far, Qt::LeftButton, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The drags of earlier cases are gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(viewport->findChild<QDrag*>(), nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, row, viewport->mapToGlobal(row), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    ASSERT_EQ(window.SelectedItems().size(), 1u) << "the press selects the row";
+    TReferentItem* dish = window.SelectedItems().front();
+    EXPECT_EQ(dish, window.ListItems()[0].first);
+    const QPoint to = row + QPoint(c.distance, 0);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, c.buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDrag* drag = viewport->findChild<QDrag*>();
+    EXPECT_EQ(drag != nullptr, c.drags);
+    if (drag != nullptr) {
+      EXPECT_TRUE(TRefEditDragBinder::IsOwnDrag(drag->mimeData()));
+      EXPECT_EQ(drag->supportedActions(), Qt::MoveAction);
+    }
+    EXPECT_TRUE(GetDragItems().empty()) << "the ended drag leaves no items behind";
+    QMouseEvent release(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+  }
 }
 
 // A combo made of two dishes: a combo group with one modifier per dish, a

@@ -17,11 +17,16 @@
 #include <thread>
 
 #include "core/rpc.h"
+#include "domain/filters.h"
 #include "domain/manuser.h"
+#include "domain/prices.h"
 #include "inspector/linkprop.h"
 #include "kernel/net_support.h"
+#include "refedit/actioncommands.h"
 #include "refedit/chooser.h"
 #include "refedit/classtree.h"
+#include "refedit/filtersform.h"
+#include "refedit/filtersview.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
 #include "refedit/refeditview.h"
@@ -309,6 +314,111 @@ TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {
   EXPECT_EQ(CurrentRestaurantIdent(), wanted);
   menu_->BuildRestaurantMenu();
   for (QAction* a : restaurants->actions()) EXPECT_EQ(a->isChecked(), a->data().toInt() == wanted);
+}
+
+// The window of the frame's MDI area showing that form class; null when none.
+TRefFormWindow* FrameWindowOf(TfmMain& frame, std::string_view formClass) {
+  for (QMdiSubWindow* sub : frame.MdiArea()->subWindowList())
+    if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == formClass) return w;
+  return nullptr;
+}
+
+// Each usage entry of the menu is enabled and opens its usage form, with the
+// pivot bar and restaurant selector, over the usage conditions of its kind;
+// an entry whose form the program lacks stays disabled.
+TEST_F(RefMenuChain, EveryUsageEntryOpensItsUsageForm) {
+  int opened = 0;
+  for (const TUsageFormRow& row : UsageFormRows()) {
+    SCOPED_TRACE(row.Name);
+    const TRefMenuEntry* entry = EntryOf(row.Name);
+    if (entry == nullptr) continue;
+    QAction* action = menu_->Action(entry->Name);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isEnabled()) << entry->Name;
+    EXPECT_TRUE(action->isVisible()) << entry->Name;
+    action->trigger();
+    TRefFormWindow* window = FrameWindowOf(*frame_, row.Name);
+    ASSERT_NE(window, nullptr) << "the entry opens its form in the frame";
+    ASSERT_NE(window->FiltersWindow(), nullptr);
+    auto* form = dynamic_cast<TfmFilters*>(&window->Form());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->UsageKind(), row.Kind);
+    EXPECT_EQ(form->FormClassName(), row.Name);
+    bool listsConditions = false;
+    for (const TvqTab& tab : form->Tabs())
+      listsConditions = listsConditions || tab.Collection == CollectionByRefNo(kFiltersRefNo);
+    EXPECT_TRUE(listsConditions);
+    // The entry again brings the same window forward.
+    action->trigger();
+    EXPECT_EQ(FrameWindowOf(*frame_, row.Name), window);
+    ++opened;
+    if (std::string_view(row.Name) == "TfmFilterPriceTypes")
+      uitest::SaveScreenshot(*window->parentWidget(), "refmenu_TfmFilterPriceTypes");
+    frame_->MdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(opened, 17);
+  QAction* drawers = menu_->Action("bbDrawersUs");
+  ASSERT_NE(drawers, nullptr);
+  EXPECT_FALSE(drawers->isEnabled()) << "no usage form of drawers";
+}
+
+// An editor over the price types, the one kind the demo has usage objects of.
+class TfmFramePriceTypes : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmFramePriceTypes";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kPriceTypesRefNo, true, true));
+    SetUsageForm(FindUsageFormClass("TfmFilterPriceTypes"), {TPriceType::StaticClass()}, "");
+    TfmRefEdit::InitForm();
+  }
+};
+
+// "Open usage" and "Find In Main Hierarchy" of an editor in the frame open
+// their forms as the frame's child windows, reused while open.
+TEST_F(RefMenuChain, OpenUsageAndFindInMainHierarchyOpenInTheFrame) {
+  TReferentItem* mainPrices = GetCollectionByRefNo(kPriceTypesRefNo, true, true)->Find(1);
+  ASSERT_NE(mainPrices, nullptr);
+  ASSERT_EQ(mainPrices->ClassType(), TPriceType::StaticClass());
+  TRefFormWindow* editor = menu_->OpenForm(RefEditFormClassOf<TfmFramePriceTypes>());
+  ASSERT_NE(editor, nullptr);
+  TfmRefEdit& form = editor->Form();
+  ASSERT_TRUE(form.SelectGroups({mainPrices}));
+  const int before = static_cast<int>(frame_->MdiArea()->subWindowList().size());
+  TfmRefEdit* usage = form.ExecuteUsage();
+  ASSERT_NE(usage, nullptr);
+  TRefFormWindow* usageWindow = FrameWindowOf(*frame_, "TfmFilterPriceTypes");
+  ASSERT_NE(usageWindow, nullptr);
+  EXPECT_EQ(&usageWindow->Form(), usage);
+  EXPECT_EQ(usageWindow->window(), frame_.get()) << "a child of the frame, not a window of its own";
+  EXPECT_EQ(static_cast<int>(frame_->MdiArea()->subWindowList().size()), before + 1);
+  EXPECT_EQ(usage->SelectedGroups(), std::vector<TReferentItem*>{mainPrices});
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(top->isVisible() && qobject_cast<TfmFiltersWindow*>(top) != nullptr) << "a usage window on its own";
+  EXPECT_EQ(form.ExecuteUsage(), usage) << "the open usage window is reused";
+  EXPECT_EQ(static_cast<int>(frame_->MdiArea()->subWindowList().size()), before + 1);
+  usageWindow->FiltersWindow()->Reload();
+  uitest::SaveScreenshot(*frame_, "refmenu_usage_in_frame");
+
+  // A usage condition leads to its price type in the type's registered
+  // editor, which the frame opens again once every window was closed.
+  frame_->MdiArea()->closeAllSubWindows();
+  QCoreApplication::processEvents();
+  RegisterEditorForm(TPriceType::StaticClass(), RefEditFormClassOf<TfmFramePriceTypes>(), 7);
+  auto* filters = dynamic_cast<TFilters*>(GetCollectionByRefNo(kFiltersRefNo, true, true));
+  ASSERT_NE(filters, nullptr);
+  auto* condition = static_cast<TFilter*>(filters->CreateNewItem(0));
+  condition->FFilterType = ftPriceType;
+  condition->FMObject = mainPrices->GetIdent();
+  const bool located = FindInMainHierarchy(condition);
+  condition->Cancel();
+  ASSERT_TRUE(located);
+  TRefFormWindow* found = FrameWindowOf(*frame_, TfmFramePriceTypes::kFormName);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->window(), frame_.get());
+  EXPECT_EQ(found->Form().SelectedGroups(), std::vector<TReferentItem*>{mainPrices});
+  frame_->MdiArea()->closeAllSubWindows();
 }
 
 }  // namespace

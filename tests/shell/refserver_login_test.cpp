@@ -372,12 +372,11 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   }
   EXPECT_EQ(created, RefCreationCollectionCount());
   EXPECT_TRUE(ShellState().AllReferencesLoaded);
-  // Every collection is loaded from the server but the two shift
-  // collections, which the load order leaves out; leaf collections outside
-  // it arrive with their classifier: the demo's dishes and the tables under
-  // their halls.
+  // Every collection is loaded from the server: leaf collections outside
+  // the load order arrive with their classifier (the demo's dishes and the
+  // tables under their halls), the two shift collections it leaves out
+  // after it.
   for (const TRefCreationEntry& row : RefCreationTable()) {
-    if (row.Flags & cfSourceMode1) continue;
     if (TReferentCollection* c = CollectionByRefNo(row.RefNo)) {
       EXPECT_TRUE(c->IsLoaded() && c->IsLoadedFromServer()) << row.TableName;
     }
