@@ -115,8 +115,10 @@ int RunManagerStation(int argc, char** argv) {
     RegisterRefForms();
     InstallLinkChooser();
     RegisterMenuLinkTypes();
+    RegisterMenuLinkProperties();
     auto* refMenu = new TRefMenu(*frame, args, login->Controller().Settings().RemoteSupportCommand);
     frame->AfterMenuRights = [refMenu] { refMenu->UpdateMenuState(); };
+    refMenu->HideEmptyReports();
     frame->show();
     frame->StartWatching(login->Controller().Settings().ShowStatusBar);
     frame->UpdateMenuState();
