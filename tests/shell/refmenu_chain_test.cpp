@@ -354,6 +354,17 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
   EXPECT_FALSE(byRole(restaurants->Item(0), nullptr)) << "an item of neither collection";
 }
 
+TEST_F(RefMenuChain, ReportsWithoutAnyReportStayHiddenAfterLogin) {
+  // The demo chain has no reports: the submenu is built empty and never shown.
+  EXPECT_EQ(menu_->BuildReportsMenu(), 0);
+  EXPECT_TRUE(menu_->Model().State("bsReports")->Visible);
+  menu_->HideEmptyReports();
+  EXPECT_FALSE(menu_->Model().State("bsReports")->Visible);
+  menu_->UpdateMenuState();
+  EXPECT_FALSE(menu_->Model().State("bsReports")->Visible) << "the rights pass does not bring it back";
+  EXPECT_FALSE(menu_->Menu("bsReports")->menuAction()->isVisible());
+}
+
 TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
   QMenu* money = menu_->Menu("sbMoney");
   ASSERT_NE(money, nullptr);
