@@ -21,6 +21,7 @@ namespace vq::test {
 namespace {
 
 constexpr const char* kDishesRefNo = "10";
+constexpr const char* kPricesRefNo = "21";
 // The demo's only price type is "Main prices" (ident 1).
 constexpr const char* kMainPriceRow = "PRICETYPES^1";
 
@@ -103,6 +104,15 @@ TEST_F(MenuPriceManagers, ATypedPriceReachesTheOtherManagersOpenEditor) {
     ASSERT_EQ(a->Ask("save"), "OK");
     std::string last;
     EXPECT_TRUE(AnswersEventually(*b, row, std::string("OK ") + c.shown, last)) << last;
+    // The same price typed again changes nothing: after Save no price record
+    // nor the dish stays in edit or locked here.
+    ASSERT_EQ(a->Ask(std::string("type ") + kMainPriceRow + " " + c.typed), "OK");
+    ASSERT_EQ(a->Ask("save"), "OK");
+    EXPECT_EQ(a->Ask(std::string("held ") + kPricesRefNo), "OK");
+    EXPECT_EQ(a->Ask(std::string("held ") + kDishesRefNo), "OK");
+    // So the other manager can take the price record's lock at once.
+    EXPECT_EQ(b->Ask(std::string("type ") + kMainPriceRow + " 7"), "OK") << b->Ask("asked");
+    EXPECT_EQ(b->Ask("save"), "OK");
     if (c.manualPriceSave) {
       // The dishes with the new price in the inspector, beside the test's build folder.
       std::filesystem::create_directories("screenshots");

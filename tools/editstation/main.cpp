@@ -15,6 +15,7 @@
 //   focus <property>              makes the inspector row current (and shown)
 //   rows                          "OK <property rows of the inspector: name=value, joined by |>"
 //   row <ident>                   "OK <name>" the list shows for the item, or "ERR"
+//   held <collection number>      "OK <idents this station still edits or locks there>"
 //   asked                         "OK <messages the window showed, joined by |>"
 //   screenshot <file>             saves the window as a PNG
 //   http                          starts the station's HTTP server as the manager does
@@ -184,6 +185,20 @@ class TEditStation {
       for (const TListRow& row : window_->ListItems())
         if (row.second->GetIdent() == ident) return "OK " + row.first->GetItemName();
       return "ERR 0 no row";
+    }
+    if (command == "held") {
+      // Items of the collection (by number) this station still edits or locks.
+      int32_t refNo = 0;
+      in >> refNo;
+      TReferentCollection* c = CollectionByRefNo(refNo);
+      if (c == nullptr) return "ERR 0 no collection";
+      std::string held;
+      for (int32_t i = 0; i < c->GetCount(); ++i) {
+        auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+        if (item->IsEditing() || item->HasFlag(TReferentItem::rfLocked))
+          held += (held.empty() ? "" : " ") + std::to_string(item->GetIdent());
+      }
+      return held.empty() ? "OK" : "OK " + held;
     }
     if (command == "asked") {
       std::string all;
