@@ -20,6 +20,7 @@
 #include "domain/basetypes.h"
 #include "domain/employees.h"
 #include "domain/manuser.h"
+#include "domain/restaurants.h"
 #include "inspector/linkprop.h"
 #include "kernel/net_support.h"
 #include "refedit/chooser.h"
@@ -222,7 +223,7 @@ TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
   // Link types take the collection and the editor form of their item class.
   const TMenuRegistrationResult links = RegisterMenuLinkTypes();
   EXPECT_EQ(links.Registered + static_cast<int>(links.Missing.size()), 86);
-  EXPECT_GE(links.Registered, 83) << (links.Missing.empty() ? "" : links.Missing.front());
+  EXPECT_EQ(links.Registered, 86) << (links.Missing.empty() ? "" : links.Missing.front());
   struct LinkCase {
     const TTypeInfo* type;
     const char* itemClass;
@@ -233,14 +234,19 @@ TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
       {TypeInfoOf<TLinkToTax>(), "TVQ7Tax", "TfmTaxes"},
       {TypeInfoOf<TLinkToHallPlanItem>(), "Tvq7Table", "TfmTables"},
       {TypeInfoOf<TLinkToDocument>(), "TVQ7Document", ""},
+      {TypeInfoOf<TUOT>(), "TUnchangeableOrderType", nullptr},
+      {TypeInfoOf<TCOT>(), "TChangeableOrderType", nullptr},
+      {TypeInfoOf<TLinkToClassInfo>(), "TClassInfoItem", nullptr},
   };
   for (const LinkCase& c : linkCases) {
     const TRefPropInfo* info = FindRefPropInfo(c.type, nullptr, "");
     ASSERT_NE(info, nullptr) << c.itemClass;
     EXPECT_EQ(info->ItemClass, GetClass(c.itemClass)) << c.itemClass;
     EXPECT_GT(info->RefNo, 0) << c.itemClass;
-    EXPECT_EQ(info->EditFormClass, *c.form ? static_cast<const void*>(FindRefFormClass(c.form)) : nullptr)
-        << c.itemClass;
+    if (c.form != nullptr) {
+      EXPECT_EQ(info->EditFormClass, *c.form ? static_cast<const void*>(FindRefFormClass(c.form)) : nullptr)
+          << c.itemClass;
+    }
   }
   // Tables register twice; the first registration answers in every mode.
   for (const uint8_t mode : {uint8_t(1), kRefEditModeShow, kRefEditModeChoose}) {
