@@ -124,5 +124,34 @@ TEST_F(MenuPriceManagers, ATypedPriceReachesTheOtherManagersOpenEditor) {
   }
 }
 
+// A picks another current restaurant; B's open employees editor shows the
+// administrator's default restaurant change.
+TEST_F(MenuPriceManagers, ACurrentRestaurantChoiceReachesTheOtherManager) {
+  auto a = Manager("A", true, 1);
+  auto b = Manager("B", true, 1);
+  for (TChildProcess* station : {a.get(), b.get()}) {
+    ASSERT_EQ(station->Ask("open 63").rfind("OK ", 0), 0u);
+    ASSERT_EQ(station->Ask("select 1"), "OK");
+  }
+  const std::string before = b->Ask("show DefaultRestaurant");
+  ASSERT_EQ(before.rfind("OK ", 0), 0u) << before;
+  std::string ident = "2";
+  std::string answer = a->Ask("restaurant " + ident);
+  if (answer == "OK unchanged") {
+    ident = "1";
+    answer = a->Ask("restaurant " + ident);
+  }
+  ASSERT_EQ(answer, "OK");
+  std::string shown = before;
+  for (int i = 0; i < 200 && shown == before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    shown = b->Ask("show DefaultRestaurant");
+  }
+  EXPECT_NE(shown, before);
+  // Once A's own copy follows, the same choice again sends nothing.
+  std::string last;
+  EXPECT_TRUE(AnswersEventually(*a, "restaurant " + ident, "OK unchanged", last)) << last;
+}
+
 }  // namespace
 }  // namespace vq::test
