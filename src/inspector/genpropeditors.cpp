@@ -3,6 +3,7 @@
 #include "domain/generatedprops.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
+#include "inspector/stdeditors.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 
@@ -27,10 +28,146 @@ void TPropEditCustomPropANSIString::GetEditorKey(std::string& key) {
   key += "[" + std::to_string(type->FVQPropKind.Value()) + "][" + type->GetVQPropName().Value() + "]";
 }
 
+// --- values of a type whose kind decides the editor
+
+TGENProperty::~TGENProperty() { delete inner_; }
+
+TvqPropertyEditorClass TGENProperty::InnerClassForKind(int kind) {
+  switch (kind) {
+    case 1:
+    case 2:
+      return TPropEditUTF8StringMemo::StaticEditorClass();
+    case 3:
+    case 6:
+    case 8:
+      return TvqIntegerProperty::StaticEditorClass();
+    case 9:
+      return TvqDateProperty::StaticEditorClass();
+    default:
+      return TvqStringPropertyWithFormEdit::StaticEditorClass();
+  }
+}
+
+TvqPropertyEditor* TGENProperty::Inner() {
+  TGeneratedPropType* type = GeneratedTypeOf(*this);
+  if (type == nullptr) return nullptr;
+  TvqPropertyEditorClass cls = InnerClassForKind(type->FVQPropKind.Value());
+  if (inner_ != nullptr && inner_->EditorClass() == cls) return inner_;
+  delete inner_;
+  inner_ = cls->Create(GetOwner(), PropCount, Parent);
+  for (int i = 0; i < PropCount; ++i) inner_->SetPropEntry(i, GetComponent(i), GetPropInfoAt(i));
+  return inner_;
+}
+
+bool TGENProperty::AllEqual() {
+  if (PropCount == 1) return true;
+  const std::string first = GetStrValueAt(0);
+  for (int i = 1; i < PropCount; ++i)
+    if (GetStrValueAt(i) != first) return false;
+  return true;
+}
+
+void TGENProperty::internalSetValue(const std::string& value) {
+  if (TvqPropertyEditor* inner = Inner())
+    inner->internalSetValue(value);
+  else
+    SetStrValue(value);
+}
+
+void TGENProperty::GetValueText(std::string& text) {
+  if (TvqPropertyEditor* inner = Inner())
+    inner->GetValueText(text);
+  else
+    text = GetStrValue();
+}
+
+void TGENProperty::GetValue(std::string& value) {
+  if (TvqPropertyEditor* inner = Inner())
+    inner->GetValue(value);
+  else
+    GetValueText(value);
+}
+
+void TGENProperty::FillValueList(TEditInfo& info) {
+  if (TvqPropertyEditor* inner = Inner()) inner->FillValueList(info);
+}
+
+void TGENProperty::ButtonClick(TEditInfo& info) {
+  if (TvqPropertyEditor* inner = Inner())
+    inner->ButtonClick(info);
+  else
+    TvqPropertyEditor::ButtonClick(info);
+}
+
+bool TGENProperty::HasAttribute(int attribute) {
+  TvqPropertyEditor* inner = Inner();
+  return inner ? inner->HasAttribute(attribute) : TvqPropertyEditor::HasAttribute(attribute);
+}
+
+bool TGENProperty::GetAttribute(int attribute) {
+  TvqPropertyEditor* inner = Inner();
+  return inner ? inner->GetAttribute(attribute) : TvqPropertyEditor::GetAttribute(attribute);
+}
+
+bool TGENProperty::CanListValues(int kind) {
+  TvqPropertyEditor* inner = Inner();
+  return inner ? inner->CanListValues(kind) : TvqPropertyEditor::CanListValues(kind);
+}
+
+void TGENProperty::GetEditorKey(std::string& key) {
+  if (TvqPropertyEditor* inner = Inner())
+    inner->GetEditorKey(key);
+  else
+    TvqPropertyEditor::GetEditorKey(key);
+}
+
+void TGENProperty::Edit(bool readOnly) {
+  if (TvqPropertyEditor* inner = Inner())
+    inner->Edit(readOnly);
+  else
+    TvqPropertyEditor::Edit(readOnly);
+}
+
+int TGENProperty::GetEditLimit() {
+  TvqPropertyEditor* inner = Inner();
+  return inner ? inner->GetEditLimit() : TvqPropertyEditor::GetEditLimit();
+}
+
+bool TGENProperty::IsValueEmpty() {
+  TvqPropertyEditor* inner = Inner();
+  return inner ? inner->IsValueEmpty() : TvqPropertyEditor::IsValueEmpty();
+}
+
+void TGENProperty::GetValues(const TvqGetValueProc& proc) {
+  if (TvqPropertyEditor* inner = Inner())
+    inner->GetValues(proc);
+  else
+    TvqPropertyEditor::GetValues(proc);
+}
+
+void TGENProperty::GetVarValue(Variant& value) {
+  if (TvqPropertyEditor* inner = Inner())
+    inner->GetVarValue(value);
+  else
+    TvqPropertyEditor::GetVarValue(value);
+}
+
+void TGENProperty::SetVarValue(const Variant& value) {
+  if (TvqPropertyEditor* inner = Inner())
+    inner->SetVarValue(value);
+  else
+    TvqPropertyEditor::SetVarValue(value);
+}
+
+void TGENProperty::GetEditParams(std::vector<std::pair<std::string, std::string>>& params) {
+  if (TvqPropertyEditor* inner = Inner()) inner->GetEditParams(params);
+}
+
 void RegisterGeneratedPropEditors() {
   RegisterPropertyEditor(TypeInfo_TGeneratedANSIPropValue(), TReferentItem::StaticClass(), "",
                          TPropEditCustomPropANSIString::StaticEditorClass());
   RegisterPropertyEditor(TypeInfo_TGeneratedUTF8PropValue(), nullptr, "", TPropEditUTF8StringMemo::StaticEditorClass());
+  RegisterPropertyEditor(TypeInfo_TGeneratedLstPropValue(), nullptr, "", TGENProperty::StaticEditorClass());
 }
 
 }  // namespace vq

@@ -850,6 +850,7 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
           continue;
         if (!item->LockRecord(false, 0)) RaiseLockRefused(item);
         locked.push_back(item);
+        editLocks_.emplace_back(c, item->GetIdent());
       }
     }
     SetRefTransactionActive(true);
@@ -877,6 +878,15 @@ void TfmRefEdit::CancelObjectEdits(TvqModifiedMode mode) {
   modifiedMode_ = savedModifiedMode_;
 }
 
+void TfmRefEdit::ReleaseEditLocks() {
+  std::vector<std::pair<TReferentCollection*, int32_t>> locks;
+  locks.swap(editLocks_);
+  for (const auto& [collection, ident] : locks) {
+    TReferentItem* item = collection->Find(ident);
+    if (item != nullptr && !item->IsEditing() && item->HasFlag(TReferentItem::rfLocked)) item->UnlockRecord(0);
+  }
+}
+
 bool TfmRefEdit::SaveUndoEnabled() const { return modifiedMode_ != mmNone || changeCount_ > 0; }
 
 bool TfmRefEdit::sendModified(bool undo) {
@@ -900,6 +910,7 @@ bool TfmRefEdit::sendModified(bool undo) {
   ScopeExit depth([this] { --sendDepth_; });
   TFlagScope undoing(undoing_, undo);
   const bool sent = ApplyPendingChanges();
+  if (sent) ReleaseEditLocks();
   if (sent) {
     SetChangeCount(0);
     addedMode_ = mmNone;

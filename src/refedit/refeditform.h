@@ -413,6 +413,8 @@ class TfmRefEdit {
   // the server with lock-on-edit); false after showing the refusal.
   bool BeginEditObjects(const std::vector<TReferentItem*>& objects);
   void CancelObjectEdits(TvqModifiedMode mode);
+  // Frees the locks of editLocks_ that no edit holds any more.
+  void ReleaseEditLocks();
   bool sendModified(bool undo);
   bool SaveChanges();
   bool UndoChanges();
@@ -721,6 +723,9 @@ class TfmRefEdit {
   TvqModifiedMode modifiedMode_ = mmNone;
   TvqModifiedMode addedMode_ = mmNone;
   TvqModifiedMode savedModifiedMode_ = mmNone;
+  // Server locks BeginEditObjects took (collection, ident); an edit the save
+  // leaves unchanged (a price row typed with its own value) still holds one.
+  std::vector<std::pair<TReferentCollection*, int32_t>> editLocks_;
   int changeCount_ = 0;
   int sendDepth_ = 0;
   bool saving_ = false;

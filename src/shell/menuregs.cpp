@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "domain/restaurants.h"
 #include "inspector/linkprop.h"
 #include "refs/linktypes.h"
 #include "rtl/object.h"
@@ -38,7 +39,8 @@ constexpr TLinkTypeRegistration kLinkTypeRows[] = {
     {"TLinkToBaseDialect", "TBaseDialect", 0},
     {"TLinkToTableGroup", "TTableGroup", 0},
     {"TLinkToImageNode", "TImageNode", 0},
-    {"TLinkToClassInfo", "TClassInfo", 0},
+    // The runtime's class record is TClassInfo; the items' class is TClassInfoItem.
+    {"TLinkToClassInfo", "TClassInfoItem", 0},
     {"TLinkToVQ7PasScript", "TVQ7PasScript", 0},
     {"TLinkToFundsAccountingPlace", "TFundsAccountingPlace", 0},
     {"TLinkToRestaurantFranchise", "TRestaurantFranchise", 0},
@@ -99,9 +101,12 @@ constexpr TLinkTypeRegistration kLinkTypeRows[] = {
     {"TLinkToEventListItem", "TEventListRefItem", 0},
 };
 
+// The link types, and the two order-type links the restaurant domain declares.
 const TTypeInfo* LinkTypeNamed(std::string_view name) {
   for (const TTypeInfo* info : LinkTypeInfos())
     if (info != nullptr && info->Name == name) return info;
+  if (name == "TCOT") return TypeInfoOf<TCOT>();
+  if (name == "TUOT") return TypeInfoOf<TUOT>();
   return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // The program-wide registrations the manager makes at start-up, as data: the
-// link types, each bound to the item class its links point at (and through
+// link types and link properties, each bound to the item class its links point at (and through
 // it to the target collection and the editor form of that class). A row
 // whose type or class the program does not have yet stays in the table and
 // is reported as missing. GUI thread only.
@@ -11,6 +11,10 @@
 #include <vector>
 
 namespace vq {
+
+class TReferentItem;
+class TvqPropertyEditor;
+using TRefItemFilter = bool (*)(TReferentItem* item, TvqPropertyEditor* editor);
 
 struct TLinkTypeRegistration {
   const char* LinkType;
@@ -31,5 +35,37 @@ struct TMenuRegistrationResult {
 // Registers every link type of the table the program has; the editor forms
 // must be registered first, since each link takes the form of its class.
 TMenuRegistrationResult RegisterMenuLinkTypes();
+
+// A link of one named property (or, owner null, of every property of the
+// type) into the collection of ItemClass, offering what Filter admits.
+struct TLinkPropertyRegistration {
+  const char* PropType;
+  const char* Owner;
+  const char* PropName;
+  const char* ItemClass;
+  TRefItemFilter Filter;
+  uint32_t Flags;  // bit 0: no editor form
+};
+std::span<const TLinkPropertyRegistration> LinkPropertyRegistrations();
+
+// A link of one named property into a collection given by number; Editor
+// names the property editor when it is not the plain link editor.
+struct TLinkByRefNoRegistration {
+  const char* PropType;
+  const char* Owner;
+  const char* PropName;
+  int32_t RefNo;
+  TRefItemFilter Filter;
+  const char* Editor;
+};
+std::span<const TLinkByRefNoRegistration> LinkByRefNoRegistrations();
+
+// Both tables in their order, after the link types. A row counts as missing
+// when its owner has no published property of that name and type, its
+// target class is not in the program, or its named editor is not built.
+TMenuRegistrationResult RegisterMenuLinkProperties();
+
+// The filters of suitable items by their number, 1..17 (null otherwise).
+TRefItemFilter SuitableItemsFilter(int number);
 
 }  // namespace vq

@@ -103,6 +103,17 @@ int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSet
 
 void StopStationHTTPServer() { tvq7HTTPInitializer::StopServer(); }
 
+TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings) {
+  RegisterRefForms();
+  InstallLinkChooser();
+  RegisterMenuLinkTypes();
+  RegisterMenuLinkProperties();
+  auto* refMenu = new TRefMenu(frame, args, settings.RemoteSupportCommand);
+  frame.AfterMenuRights = [refMenu] { refMenu->UpdateMenuState(); };
+  refMenu->HideEmptyReports();
+  return refMenu;
+}
+
 int RunManagerStation(int argc, char** argv) {
   QApplication::setApplicationName(kManagerAppTitle);
   QApplication::setWindowIcon(ManagerIcon());
@@ -113,11 +124,7 @@ int RunManagerStation(int argc, char** argv) {
   RemoveDeadTrayIcons();
   const int result = login->CreatedOk() ? login->exec() : kLoginResultCancel;
   if (result == kLoginResultOk) {
-    RegisterRefForms();
-    InstallLinkChooser();
-    RegisterMenuLinkTypes();
-    auto* refMenu = new TRefMenu(*frame, args, login->Controller().Settings().RemoteSupportCommand);
-    frame->AfterMenuRights = [refMenu] { refMenu->UpdateMenuState(); };
+    SetUpReferenceMenu(*frame, args, login->Controller().Settings());
     frame->show();
     frame->StartWatching(login->Controller().Settings().ShowStatusBar);
     frame->UpdateMenuState();

@@ -10,6 +10,8 @@
 namespace vq {
 
 struct TLoginSettings;
+class TfmMain;
+class TRefMenu;
 
 // The exit mode: while on, the program ends through TerminateOwnProcess.
 bool IsTerminateProcessForExit();
@@ -31,6 +33,11 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms);
 int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings);
 // Closes the port and waits for the requests being served; nothing when no server runs.
 void StopStationHTTPServer();
+
+// What a successful login sets up before the frame shows: the editor forms,
+// the link chooser and registrations, and the reference-book menu merged into
+// frame (Reports hidden when it holds no report). Answers the menu, owned by frame.
+TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings);
 
 // The whole program after the application object exists: answers the exit code.
 int RunManagerStation(int argc, char** argv);

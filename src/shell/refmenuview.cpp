@@ -17,6 +17,7 @@
 #include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/extbases.h"
+#include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/stations.h"
 #include "refedit/editoptions.h"
@@ -33,6 +34,7 @@
 #include "rtl/sysutils.h"
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
+#include "shell/reportsmenu.h"
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
 
@@ -180,6 +182,51 @@ TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string re
     TRefFormWindow* window = OpenForm(formClass);
     return window == nullptr ? nullptr : &window->Form();
   });
+  ConnectedReportServerHook.Set(&ConnectedReportingServerIdent);
+  if (QMenu* reports = Menu("bsReports")) connect(reports, &QMenu::aboutToShow, this, &TRefMenu::BuildReportsMenu);
+}
+
+namespace {
+void AddReportEntries(QMenu* menu, const std::vector<TReportsMenuNode>& entries, int& number) {
+  for (const TReportsMenuNode& node : entries) {
+    if (node.IsGroup) {
+      QMenu* sub = menu->addMenu(QString::fromStdString(node.Caption));
+      sub->setObjectName(QString("bsi%1").arg(number++));
+      AddReportEntries(sub, node.Children, number);
+      continue;
+    }
+    if (node.BeginGroup && !menu->actions().isEmpty()) menu->addSeparator();
+    QAction* action = menu->addAction(QString::fromStdString(node.Caption));
+    action->setObjectName(QString("bb%1").arg(number++));
+    action->setData(node.Ident);
+    const int32_t ident = node.Ident;
+    QObject::connect(action, &QAction::triggered, menu, [ident] {
+      try {
+        TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, false);
+        TReferentItem* report = reports != nullptr ? reports->Find(ident) : nullptr;
+        if (ReportAllowed(report)) OpenOlapReport(report, 0);
+      } catch (const std::exception& ex) {
+        ShowErrorBox(0, ex.what(), MsgButtons({mbOK}));
+      }
+    });
+  }
+}
+}  // namespace
+
+int TRefMenu::BuildReportsMenu() {
+  QMenu* menu = Menu("bsReports");
+  if (menu == nullptr) return 0;
+  menu->clear();
+  const TReportsMenu reports = vq::BuildReportsMenu();
+  int number = 1;
+  AddReportEntries(menu, reports.Entries, number);
+  return reports.Reports;
+}
+
+void TRefMenu::HideEmptyReports() {
+  if (BuildReportsMenu() > 0) return;
+  if (TRefMenuItemState* state = model_.State("bsReports")) state->Visible = false;
+  ApplyStates();
 }
 
 void TRefMenu::BuildRestaurantMenu() {

@@ -96,6 +96,10 @@ class TRefMenu : public QObject {
   QAction* MakeMainMenuItem(const std::string& guid, QMenu* target, int flags);
   // Fills "Current Restaurant" (its first opening, and after a restaurant changed).
   void BuildRestaurantMenu();
+  // Fills "Reports" anew (each opening) and answers the number of reports in it.
+  int BuildReportsMenu();
+  // After login: "Reports" is never shown when it holds no report.
+  void HideEmptyReports();
 
  private:
   void Build();

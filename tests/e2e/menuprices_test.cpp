@@ -21,6 +21,7 @@ namespace vq::test {
 namespace {
 
 constexpr const char* kDishesRefNo = "10";
+constexpr const char* kPricesRefNo = "21";
 // The demo's only price type is "Main prices" (ident 1).
 constexpr const char* kMainPriceRow = "PRICETYPES^1";
 
@@ -103,6 +104,15 @@ TEST_F(MenuPriceManagers, ATypedPriceReachesTheOtherManagersOpenEditor) {
     ASSERT_EQ(a->Ask("save"), "OK");
     std::string last;
     EXPECT_TRUE(AnswersEventually(*b, row, std::string("OK ") + c.shown, last)) << last;
+    // The same price typed again changes nothing: after Save no price record
+    // nor the dish stays in edit or locked here.
+    ASSERT_EQ(a->Ask(std::string("type ") + kMainPriceRow + " " + c.typed), "OK");
+    ASSERT_EQ(a->Ask("save"), "OK");
+    EXPECT_EQ(a->Ask(std::string("held ") + kPricesRefNo), "OK");
+    EXPECT_EQ(a->Ask(std::string("held ") + kDishesRefNo), "OK");
+    // So the other manager can take the price record's lock at once.
+    EXPECT_EQ(b->Ask(std::string("type ") + kMainPriceRow + " 7"), "OK") << b->Ask("asked");
+    EXPECT_EQ(b->Ask("save"), "OK");
     if (c.manualPriceSave) {
       // The dishes with the new price in the inspector, beside the test's build folder.
       std::filesystem::create_directories("screenshots");
@@ -112,6 +122,35 @@ TEST_F(MenuPriceManagers, ATypedPriceReachesTheOtherManagersOpenEditor) {
       EXPECT_TRUE(std::filesystem::is_regular_file(picture));
     }
   }
+}
+
+// A picks another current restaurant; B's open employees editor shows the
+// administrator's default restaurant change.
+TEST_F(MenuPriceManagers, ACurrentRestaurantChoiceReachesTheOtherManager) {
+  auto a = Manager("A", true, 1);
+  auto b = Manager("B", true, 1);
+  for (TChildProcess* station : {a.get(), b.get()}) {
+    ASSERT_EQ(station->Ask("open 63").rfind("OK ", 0), 0u);
+    ASSERT_EQ(station->Ask("select 1"), "OK");
+  }
+  const std::string before = b->Ask("show DefaultRestaurant");
+  ASSERT_EQ(before.rfind("OK ", 0), 0u) << before;
+  std::string ident = "2";
+  std::string answer = a->Ask("restaurant " + ident);
+  if (answer == "OK unchanged") {
+    ident = "1";
+    answer = a->Ask("restaurant " + ident);
+  }
+  ASSERT_EQ(answer, "OK");
+  std::string shown = before;
+  for (int i = 0; i < 200 && shown == before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    shown = b->Ask("show DefaultRestaurant");
+  }
+  EXPECT_NE(shown, before);
+  // Once A's own copy follows, the same choice again sends nothing.
+  std::string last;
+  EXPECT_TRUE(AnswersEventually(*a, "restaurant " + ident, "OK unchanged", last)) << last;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the cell-editor key that keeps masked types apart.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "domain/collection_fixture.h"
@@ -10,6 +11,8 @@
 #include "domain/menuitems.h"
 #include "inspector/genpropeditors.h"
 #include "inspector/propreg.h"
+#include "inspector/scalareditors.h"
+#include "inspector/stdeditors.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
 
@@ -104,6 +107,95 @@ TEST_F(GeneratedStringEditor, MaskedTypesKeepTheirOwnCellEditorKey) {
     editor.GetEditorKey(key);
     EXPECT_EQ(key, c.key) << c.type;
   }
+}
+
+std::map<const TObject*, std::string> gTexts;
+void GetTextOf(const TObject* o, const TPropInfo*, std::string& value) { value = gTexts[o]; }
+void SetTextOf(TObject* o, const TPropInfo*, const std::string& value) { gTexts[o] = value; }
+
+// The value of type ident as the enumerator describes a value-list value.
+TPropInfo ListProperty(int32_t ident) {
+  TPropInfo info;
+  info.PropType = TypeInfoOf<TGeneratedLstPropValue>();
+  info.Name = "genValue" + std::to_string(ident);
+  info.GetAccess = TAccessKind::IndexedMethod;
+  info.SetAccess = TAccessKind::IndexedMethod;
+  info.Getter = reinterpret_cast<TPropThunk>(&GetTextOf);
+  info.Setter = reinterpret_cast<TPropThunk>(&SetTextOf);
+  info.Index = ident;
+  info.Kind = info.PropType->Kind;
+  info.Family = FamilyOfKind(info.Kind);
+  return info;
+}
+
+TEST_F(GeneratedStringEditor, AValueListValueIsEditedByTheEditorOfItsTypesCurrentKind) {
+  Type(5, "Colour", "");
+  auto* type = static_cast<TGeneratedPropType*>(types_->Find(5));
+  const TPropInfo prop = ListProperty(5);
+  EXPECT_EQ(GetPropertyEditorClass(&prop, dish_), TGENProperty::StaticEditorClass());
+  TGENProperty editor(nullptr, 1, nullptr);
+  editor.SetPropEntry(0, dish_, &prop);
+  const struct {
+    int kind;
+    TvqPropertyEditorClass inner;
+  } kinds[] = {
+      {1, TPropEditUTF8StringMemo::StaticEditorClass()},
+      {2, TPropEditUTF8StringMemo::StaticEditorClass()},
+      {3, TvqIntegerProperty::StaticEditorClass()},
+      {6, TvqIntegerProperty::StaticEditorClass()},
+      {8, TvqIntegerProperty::StaticEditorClass()},
+      {9, TvqDateProperty::StaticEditorClass()},
+      {0, TvqStringPropertyWithFormEdit::StaticEditorClass()},
+      {5, TvqStringPropertyWithFormEdit::StaticEditorClass()},
+  };
+  for (const auto& k : kinds) {
+    type->FVQPropKind = TIntsEnum(k.kind);
+    TvqPropertyEditor* inner = editor.Inner();
+    ASSERT_NE(inner, nullptr) << k.kind;
+    EXPECT_EQ(inner->EditorClass(), k.inner) << k.kind;
+    EXPECT_EQ(inner->GetComponent(0), dish_) << "bound to the same entry";
+    EXPECT_EQ(editor.Inner(), inner) << "the same kind keeps its editor";
+  }
+  // Typed through the inner editor, read back through it: the memo shows its
+  // placeholder, the text editor the text.
+  gTexts.clear();
+  for (const int kind : {1, 5}) {
+    type->FVQPropKind = TIntsEnum(kind);
+    editor.SetValue("blue");
+    EXPECT_EQ(gTexts[dish_], "blue") << kind;
+    EXPECT_EQ(editor.Value(), editor.Inner()->Value()) << kind;
+  }
+  EXPECT_EQ(editor.Value(), "blue");
+  // A type gone: no inner editor, the text is kept as typed.
+  TGENProperty orphan(nullptr, 1, nullptr);
+  const TPropInfo missing = ListProperty(9);
+  orphan.SetPropEntry(0, dish_, &missing);
+  EXPECT_EQ(orphan.Inner(), nullptr);
+  orphan.SetValue("kept");
+  EXPECT_EQ(gTexts[dish_], "kept");
+  EXPECT_EQ(orphan.Value(), "kept");
+}
+
+TEST_F(GeneratedStringEditor, ValueListValuesAreEqualOnlyWithTheSameText) {
+  Type(5, "Colour", "");
+  const TPropInfo prop = ListProperty(5);
+  auto* second = static_cast<TReferentItem*>(dishes_->CreateItem(101));
+  const struct {
+    const char* first;
+    const char* second;
+    bool equal;
+  } cases[] = {{"red", "red", true}, {"red", "Red", false}, {"", "red", false}, {"", "", true}};
+  for (const auto& c : cases) {
+    gTexts[dish_] = c.first;
+    gTexts[second] = c.second;
+    TGENProperty both(nullptr, 2, nullptr);
+    both.SetPropEntry(0, dish_, &prop);
+    both.SetPropEntry(1, second, &prop);
+    EXPECT_EQ(both.AllEqual(), c.equal) << c.first << " / " << c.second;
+  }
+  TGENProperty one(nullptr, 1, nullptr);
+  one.SetPropEntry(0, dish_, &prop);
+  EXPECT_TRUE(one.AllEqual());
 }
 
 }  // namespace

@@ -17,9 +17,12 @@
 #include <thread>
 
 #include "core/rpc.h"
+#include "domain/basetypes.h"
+#include "domain/employees.h"
 #include "domain/filters.h"
 #include "domain/manuser.h"
 #include "domain/prices.h"
+#include "domain/restaurants.h"
 #include "inspector/linkprop.h"
 #include "kernel/net_support.h"
 #include "refedit/actioncommands.h"
@@ -225,7 +228,7 @@ TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
   // Link types take the collection and the editor form of their item class.
   const TMenuRegistrationResult links = RegisterMenuLinkTypes();
   EXPECT_EQ(links.Registered + static_cast<int>(links.Missing.size()), 86);
-  EXPECT_GE(links.Registered, 83) << (links.Missing.empty() ? "" : links.Missing.front());
+  EXPECT_EQ(links.Registered, 86) << (links.Missing.empty() ? "" : links.Missing.front());
   struct LinkCase {
     const TTypeInfo* type;
     const char* itemClass;
@@ -236,14 +239,19 @@ TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
       {TypeInfoOf<TLinkToTax>(), "TVQ7Tax", "TfmTaxes"},
       {TypeInfoOf<TLinkToHallPlanItem>(), "Tvq7Table", "TfmTables"},
       {TypeInfoOf<TLinkToDocument>(), "TVQ7Document", ""},
+      {TypeInfoOf<TUOT>(), "TUnchangeableOrderType", nullptr},
+      {TypeInfoOf<TCOT>(), "TChangeableOrderType", nullptr},
+      {TypeInfoOf<TLinkToClassInfo>(), "TClassInfoItem", nullptr},
   };
   for (const LinkCase& c : linkCases) {
     const TRefPropInfo* info = FindRefPropInfo(c.type, nullptr, "");
     ASSERT_NE(info, nullptr) << c.itemClass;
     EXPECT_EQ(info->ItemClass, GetClass(c.itemClass)) << c.itemClass;
     EXPECT_GT(info->RefNo, 0) << c.itemClass;
-    EXPECT_EQ(info->EditFormClass, *c.form ? static_cast<const void*>(FindRefFormClass(c.form)) : nullptr)
-        << c.itemClass;
+    if (c.form != nullptr) {
+      EXPECT_EQ(info->EditFormClass, *c.form ? static_cast<const void*>(FindRefFormClass(c.form)) : nullptr)
+          << c.itemClass;
+    }
   }
   // Tables register twice; the first registration answers in every mode.
   for (const uint8_t mode : {uint8_t(1), kRefEditModeShow, kRefEditModeChoose}) {
@@ -251,6 +259,121 @@ TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
     ASSERT_NE(tables, nullptr) << int(mode);
     EXPECT_EQ(tables->Name, "TfmTables") << int(mode);
   }
+}
+
+TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters) {
+  RegisterMenuLinkTypes();
+  const TMenuRegistrationResult links = RegisterMenuLinkProperties();
+  EXPECT_EQ(LinkPropertyRegistrations().size(), 46u);
+  EXPECT_EQ(LinkByRefNoRegistrations().size(), 34u);
+  // Left out: the designers' classes and the property editors not built yet.
+  const std::set<std::string> missing(links.Missing.begin(), links.Missing.end());
+  const std::set<std::string> expectedMissing{"TGOperationButton.Operation: TVQ7Operation",
+                                              "TGMenuItem.Operation: TVQ7Operation",
+                                              "TImageListItem.ImageIndex: TImageNode",
+                                              "TxFormat.ImageIndex: TImageNode",
+                                              "TMapItem.ImageIndex: TImageNode",
+                                              "TGTabSheet.ImageIndex: TImageNode",
+                                              "TGCustomBMPPanel.ImageIndex: TImageNode",
+                                              "TGMenuItem.ImageIndex: TImageNode",
+                                              "TRole.Rights: TRightsEdit",
+                                              "TRole.OpRights: TRoleOpRightsEdit",
+                                              "TRole.Privileges: TPrivilegesEdit",
+                                              "TRole.Reports: TObjectRightsEdit",
+                                              "TCashStation.Rights: TLongSetProperty",
+                                              "TMcrAlgorithm.McrDevTypes: TMcrDevTypesEdit",
+                                              "TVQ7FunctionKey.SlctTypes: TLongSetProperty",
+                                              "TVQReportServer.ItemsRights: TLongSetProperty",
+                                              "TCurrency.Group: TCurrencyGroupEdit",
+                                              "TServiceCheck.GroupSifr: TServiceCheckGroupEdit",
+                                              "TBasePanel.Operation"};
+  EXPECT_EQ(missing, expectedMissing);
+  EXPECT_EQ(links.Registered + links.Missing.size(), 80u);
+
+  // Each registered row answers for its own property (the newest entry wins).
+  const auto ownerClass = [](const char* name) -> TClass {
+    if (name == nullptr) return nullptr;
+    for (const std::string prefix : {"", "TVQ7", "Tvq7"})
+      if (TClass cls = GetClass(prefix.empty() ? std::string(name) : prefix + (name + 1))) return cls;
+    return nullptr;
+  };
+  // The owner's property type; an owner without the property (any reference
+  // item that has one) registers the row's plain type.
+  const auto propType = [](TClass owner, const char* prop, const char* rowType) -> const TTypeInfo* {
+    const TPropInfo* info = owner != nullptr ? owner->FindProperty(prop) : nullptr;
+    if (info != nullptr) return info->PropType;
+    if (std::string(rowType) == "Integer") return TypeInfoOf<int32_t>();
+    if (std::string(rowType) == "Smallint") return TypeInfoOf<int16_t>();
+    if (std::string(rowType) == "TImageIndex") return TypeInfoOf<TImageIndex>();
+    return nullptr;
+  };
+  int checked = 0;
+  for (const TLinkPropertyRegistration& row : LinkPropertyRegistrations()) {
+    SCOPED_TRACE(std::string(row.Owner ? row.Owner : row.PropType) + "." + row.PropName);
+    const TClass owner = ownerClass(row.Owner);
+    if (row.Owner != nullptr && owner == nullptr) continue;
+    const TTypeInfo* type = propType(owner, row.PropName, row.PropType);
+    if (row.Owner == nullptr) {
+      for (const TTypeInfo* link : LinkTypeInfos())
+        if (link != nullptr && link->Name == row.PropType) type = link;
+    }
+    ASSERT_NE(type, nullptr);
+    const TRefPropInfo* info = FindRefPropInfo(type, owner, row.PropName);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->ItemFilter, row.Filter);
+    EXPECT_EQ(info->ItemClass, ownerClass(row.ItemClass));
+    EXPECT_EQ(info->EditFormClass == nullptr, (row.Flags & 1) != 0 || info->ItemClass == nullptr ||
+                                                  RefEditFormForClassHook(info->ItemClass) == nullptr);
+    ++checked;
+  }
+  for (const TLinkByRefNoRegistration& row : LinkByRefNoRegistrations()) {
+    SCOPED_TRACE(std::string(row.Owner) + "." + row.PropName);
+    const TClass owner = ownerClass(row.Owner);
+    const TTypeInfo* type = propType(owner, row.PropName, row.PropType);
+    if (owner == nullptr || type == nullptr || row.Editor != nullptr) continue;
+    const TRefPropInfo* info = FindRefPropInfo(type, owner, row.PropName);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->RefNo, row.RefNo);
+    EXPECT_EQ(info->ItemFilter, row.Filter);
+    ++checked;
+  }
+  EXPECT_EQ(checked, links.Registered);
+
+  // An employee's link offers employees and roles through the first filter:
+  // a role stands for itself, an employee for his role, role 100008 never.
+  const TRefItemFilter byRole = SuitableItemsFilter(1);
+  TReferentCollection* roles = CollectionByRefNo(61);
+  TReferentCollection* employees = CollectionByRefNo(63);
+  ASSERT_NE(roles, nullptr);
+  ASSERT_NE(employees, nullptr);
+  int admitted = 0;
+  for (int i = 0; i < roles->GetCount(); ++i) {
+    TReferentItem* role = roles->Item(i);
+    EXPECT_EQ(byRole(role, nullptr), role->GetIdent() != 100008) << role->GetIdent();
+  }
+  for (int i = 0; i < employees->GetCount(); ++i) {
+    auto* employee = ObjectAs<TEmployee>(static_cast<TObject*>(employees->Item(i)));
+    ASSERT_NE(employee, nullptr);
+    TRole* role = employee->GetRole();
+    EXPECT_EQ(byRole(employee, nullptr), role == nullptr || role->GetIdent() != 100008) << employee->GetIdent();
+    admitted += byRole(employee, nullptr) ? 1 : 0;
+  }
+  EXPECT_GT(admitted, 0);
+  TReferentCollection* restaurants = CollectionByRefNo(137);
+  ASSERT_NE(restaurants, nullptr);
+  ASSERT_GT(restaurants->GetCount(), 0);
+  EXPECT_FALSE(byRole(restaurants->Item(0), nullptr)) << "an item of neither collection";
+}
+
+TEST_F(RefMenuChain, ReportsWithoutAnyReportStayHiddenAfterLogin) {
+  // The demo chain has no reports: the submenu is built empty and never shown.
+  EXPECT_EQ(menu_->BuildReportsMenu(), 0);
+  EXPECT_TRUE(menu_->Model().State("bsReports")->Visible);
+  menu_->HideEmptyReports();
+  EXPECT_FALSE(menu_->Model().State("bsReports")->Visible);
+  menu_->UpdateMenuState();
+  EXPECT_FALSE(menu_->Model().State("bsReports")->Visible) << "the rights pass does not bring it back";
+  EXPECT_FALSE(menu_->Menu("bsReports")->menuAction()->isVisible());
 }
 
 TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {

@@ -36,8 +36,13 @@
 #include "dbsync/webdav_peer.h"
 #include "domain/manuser.h"
 #include "domain/workmodules.h"
+#include "inspector/linkprop.h"
 #include "kernel/clock.h"
 #include "kernel/net_support.h"
+#include "refedit/chooser.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditreg.h"
+#include "refedit/refforms.h"
 #include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
 #include "refload/reftable.h"
@@ -54,6 +59,9 @@
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
+#include "shell/program.h"
+#include "shell/refmenu.h"
+#include "shell/refmenuview.h"
 #include "shell/shellhooks.h"
 #include "shell_fixture.h"
 #include "support/childprocess.h"
@@ -680,6 +688,88 @@ TEST_F(RefServerLogin, AStoppedServerTurnsTheWatcherToDisconnectedAndBack) {
 // What a logged-in manager finds in the frame's menu: the title and icon,
 // About with the server's versions, the server status window, the own
 // password change, the languages and the window arrangements.
+// The manager's own path: the login dialog, then the set-up the program
+// makes after it; every editor form with a menu entry opens from it and
+// shows its collection.
+TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
+  InitManagerHooks();
+  NetKernelInitHook.Set([](const std::string&, const std::string&) {});
+  struct Cleanup {
+    const std::string savedStoreFolder = StoreBaseFolder();
+    ~Cleanup() {
+      ClearEditorForms();
+      RefMenuConfirmHook = nullptr;
+      RefEditFormForClassHook.Reset();
+      RefChooseItemHook.Reset();
+      FlushSharedIniImage();
+      SetStoreBaseFolder(savedStoreFolder);
+      FinalShutdownHook();
+      ResetReferenceLoader();
+      LoginHook.Reset();
+      ShellState().LoginSucceeded = false;
+    }
+  } cleanup;
+  SetStoreBaseFolder(temp_.Path());
+  const std::string ini = temp_.File("vq7man.ini");
+  std::ofstream(ini) << "[REFEDIT]\nServer=" << kDemoServer << "\nClient=MAN1\nUserName=Admin\nReporting=0\n";
+  const std::vector<std::string> args{"vq7man", ini};
+  TfmEnter login(args);
+  ASSERT_TRUE(login.CreatedOk());
+  login.show();
+  RunLoopUntil([&] { return login.Controller().Ready(); });
+  login.AccountEdit()->setText("");
+  QTest::keyClicks(login.AccountEdit(), "Admin");
+  QTest::keyClicks(login.PasswordEdit(), QString::fromStdString(password_));
+  QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+  ASSERT_EQ(login.result(), kLoginResultOk);
+
+  TfmMain frame;
+  frame.resize(1000, 700);
+  TRefMenu* menu = SetUpReferenceMenu(frame, args, login.Controller().Settings());
+  ASSERT_NE(menu, nullptr);
+  frame.show();
+  frame.UpdateMenuState();
+  EXPECT_FALSE(menu->Model().State("bsReports")->Visible) << "the demo has no report";
+  QMenu* money = menu->Menu("sbMoney");
+  ASSERT_NE(money, nullptr);
+  money->popup(frame.mapToGlobal(QPoint(200, 30)));
+  QCoreApplication::processEvents();
+  uitest::SaveScreenshot(*money, "refmenu_after_login_dialog");
+  money->hide();
+
+  int opened = 0;
+  std::vector<std::string> failed;
+  for (const TRefFormRow& row : RefFormRows()) {
+    const TRefMenuEntry* entry = nullptr;
+    for (const TRefMenuEntry& e : RefMenuEntries())
+      if (e.Kind == TRefMenuKind::Button && row.Name == std::string_view(e.Target)) entry = &e;
+    if (entry == nullptr || !menu->Action(entry->Name)->isEnabled()) continue;
+    try {
+      menu->Trigger(*entry);
+    } catch (const std::exception& e) {
+      failed.push_back(std::string(row.Name) + ": " + e.what());
+      continue;
+    }
+    TRefFormWindow* window = nullptr;
+    for (QMdiSubWindow* sub : frame.MdiArea()->subWindowList())
+      if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == row.Name) window = w;
+    if (window == nullptr) {
+      failed.push_back(std::string(row.Name) + ": no window");
+      continue;
+    }
+    bool shown = false;
+    if (auto* c = ObjectAs<TReferentCollection>(window->Form().Classifier())) shown = c->GetRefID() == row.RefNo;
+    for (const TvqTab& tab : window->Form().Tabs())
+      shown = shown || (tab.Collection && tab.Collection->GetRefID() == row.RefNo);
+    if (!shown) failed.push_back(std::string(row.Name) + ": not its collection");
+    ++opened;
+    frame.MdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(failed.empty()) << failed.front();
+  EXPECT_GT(opened, 30);
+}
+
 TEST_F(RefServerLogin, TheFramesMenuEntriesOpenTheirWindows) {
   InitManagerHooks();
   ShellState().ServerName = kDemoServer;

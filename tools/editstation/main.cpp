@@ -15,6 +15,9 @@
 //   focus <property>              makes the inspector row current (and shown)
 //   rows                          "OK <property rows of the inspector: name=value, joined by |>"
 //   row <ident>                   "OK <name>" the list shows for the item, or "ERR"
+//   restaurant <ident>            picks the current restaurant as the menu does:
+//                                 "OK", or "OK unchanged" when it already was
+//   held <collection number>      "OK <idents this station still edits or locks there>"
 //   asked                         "OK <messages the window showed, joined by |>"
 //   screenshot <file>             saves the window as a PNG
 //   http                          starts the station's HTTP server as the manager does
@@ -45,6 +48,7 @@
 #include "refs/refregistry.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
+#include "shell/currentrest.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
 #include "shell/program.h"
@@ -184,6 +188,30 @@ class TEditStation {
       for (const TListRow& row : window_->ListItems())
         if (row.second->GetIdent() == ident) return "OK " + row.first->GetItemName();
       return "ERR 0 no row";
+    }
+    if (command == "restaurant") {
+      // The "Current Restaurant" choice of the menu.
+      int32_t ident = 0;
+      in >> ident;
+      try {
+        return SetCurrentRestaurant(ident) ? "OK" : "OK unchanged";
+      } catch (const std::exception& e) {
+        return Asked(e.what());
+      }
+    }
+    if (command == "held") {
+      // Items of the collection (by number) this station still edits or locks.
+      int32_t refNo = 0;
+      in >> refNo;
+      TReferentCollection* c = CollectionByRefNo(refNo);
+      if (c == nullptr) return "ERR 0 no collection";
+      std::string held;
+      for (int32_t i = 0; i < c->GetCount(); ++i) {
+        auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+        if (item->IsEditing() || item->HasFlag(TReferentItem::rfLocked))
+          held += (held.empty() ? "" : " ") + std::to_string(item->GetIdent());
+      }
+      return held.empty() ? "OK" : "OK " + held;
     }
     if (command == "asked") {
       std::string all;
