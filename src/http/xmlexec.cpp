@@ -61,7 +61,8 @@ const TRegisteredFunction* FindFunction(std::string_view name) {
 // The element's path from the document root, as the attribute errors name it.
 std::string NodePath(const pugi::xml_node& node) {
   std::string path;
-  for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) path = "/" + std::string(n.name()) + path;
+  for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent())
+    path = "/" + std::string(n.name()) + path;
   return path;
 }
 
@@ -140,19 +141,32 @@ class TAnswerWriter {
   void Escape(const char* text, bool attribute) {
     for (const char* p = text; *p; ++p) {
       switch (*p) {
-        case '&': out_ += "&amp;"; break;
-        case '<': out_ += "&lt;"; break;
-        case '>': out_ += "&gt;"; break;
+        case '&':
+          out_ += "&amp;";
+          break;
+        case '<':
+          out_ += "&lt;";
+          break;
+        case '>':
+          out_ += "&gt;";
+          break;
         case '"':
-          if (attribute) out_ += "&quot;";
-          else out_ += '"';
+          if (attribute)
+            out_ += "&quot;";
+          else
+            out_ += '"';
           break;
         case '\n':
-          if (attribute) out_ += "&#10;";
-          else out_ += '\n';
+          if (attribute)
+            out_ += "&#10;";
+          else
+            out_ += '\n';
           break;
-        case '\r': out_ += "&#13;"; break;
-        default: out_ += *p;
+        case '\r':
+          out_ += "&#13;";
+          break;
+        default:
+          out_ += *p;
       }
     }
   }
@@ -167,7 +181,9 @@ class TAnswerWriter {
   // body: the text this element receives when it is empty (handed down by its parent).
   void WriteNode(const pugi::xml_node& node, const std::string* body) {
     switch (node.type()) {
-      case pugi::node_pcdata: Escape(node.value(), false); return;
+      case pugi::node_pcdata:
+        Escape(node.value(), false);
+        return;
       case pugi::node_cdata:
         out_ += "<![CDATA[";
         out_ += node.value();
@@ -178,8 +194,10 @@ class TAnswerWriter {
         out_ += node.value();
         out_ += "-->";
         return;
-      case pugi::node_element: break;
-      default: return;
+      case pugi::node_element:
+        break;
+      default:
+        return;
     }
     const std::string* own = body;
     bool handDown = false;
@@ -274,8 +292,6 @@ std::vector<std::pair<std::string, TXMLFunctionFlags>> RegisteredXMLFunctions() 
   for (const TRegisteredFunction& f : Registry()) out.emplace_back(f.Name, f.Flags);
   return out;
 }
-
-void ClearXMLFunctions() { Registry().clear(); }
 
 void CheckCommandAllowed(std::string_view name) {
   std::string list = GetParameterStringValue(kForbiddenXMLCommandsParam, "");
@@ -413,10 +429,10 @@ bool TXMLExecutor::ExecuteOneCommand(TXMLTransaction& t, const pugi::xml_node& c
   SplitErrorPrefix(t);
   SetAttribute(result, "ErrorText", t.ErrorText);
   SetAttribute(result, "DateTime", LocalDateTimeText());
-  SetAttribute(result, "WorkTime",
-               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count()));
+  SetAttribute(
+      result, "WorkTime",
+      std::to_string(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
   if (t.ErrorNumber != -1) SetAttribute(result, "VQ7ErrorN", std::to_string(t.ErrorNumber));
   return ok;
 }

@@ -69,8 +69,6 @@ void RegisterXMLFunction(const std::string& name, TXMLFunction function, TXMLFun
 TXMLFunctionFlags GetXMLFunctionFlags(std::string_view name);
 // The registered names with their flags, in registration order.
 std::vector<std::pair<std::string, TXMLFunctionFlags>> RegisteredXMLFunctions();
-// Empties the registry (tests).
-void ClearXMLFunctions();
 
 // One request's state.
 struct TXMLTransaction {
@@ -119,11 +117,11 @@ class TXMLExecutor {
 
  private:
   struct TBodyStorage;
-  bool ExecuteOneCommand(TXMLTransaction& t, const pugi::xml_node& command, pugi::xml_node& result,
-                         std::string& body, int param);
+  bool ExecuteOneCommand(TXMLTransaction& t, const pugi::xml_node& command, pugi::xml_node& result, std::string& body,
+                         int param);
   bool ProcessCommandList(TXMLTransaction& t, const pugi::xml_node& requestRoot,
-                          const std::vector<pugi::xml_node>& commands, pugi::xml_node& answerRoot,
-                          TBodyStorage& bodies, int param);
+                          const std::vector<pugi::xml_node>& commands, pugi::xml_node& answerRoot, TBodyStorage& bodies,
+                          int param);
   bool AfterExecution(TXMLTransaction& t, const pugi::xml_node& requestRoot, pugi::xml_node& answerRoot);
   TXmlLogger& Logger();
 

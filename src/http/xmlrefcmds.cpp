@@ -101,8 +101,10 @@ void ItemBlob(const pugi::xml_node& command, pugi::xml_node& result, bool base64
     if (item == nullptr) throw XMLException("No item with GUID " + std::string(guid.value()) + " in " + name);
   }
   std::string blobName;
-  if (const pugi::xml_attribute a = command.attribute("RefBlobName")) blobName = a.value();
-  else if (c->GetBlobFieldCount() > 0) blobName = c->BlobFields->Get(0);
+  if (const pugi::xml_attribute a = command.attribute("RefBlobName"))
+    blobName = a.value();
+  else if (c->GetBlobFieldCount() > 0)
+    blobName = c->BlobFields->Get(0);
   if (blobName.empty()) return;
   bool known = false;
   for (int i = 0; i < c->GetBlobFieldCount(); ++i) known = known || SameText(c->BlobFields->Get(i), blobName);

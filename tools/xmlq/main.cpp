@@ -6,9 +6,9 @@
 #include <iterator>
 #include <string>
 
+#include "core/rpc.h"
 #include "http/xmlexec.h"
 #include "http/xmlrefcmds.h"
-#include "core/rpc.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "localdb/refsbase.h"
@@ -35,8 +35,7 @@ int Run(const std::string& database) {
   driver.OpenDBAlias(database, "", vq::TRefsBaseIntf::GetAlias());
   vq::TRefsBaseIntf::SetDBIntfClass(&driver);
   vq::TRefsBaseIntf::CreateItemSaveLoad(nullptr);
-  if (!vq::StartReferenceServer(true, kStationName, false))
-    throw vq::Exception("The reference manager did not start");
+  if (!vq::StartReferenceServer(true, kStationName, false)) throw vq::Exception("The reference manager did not start");
   vq::TRefCreationOptions options;
   options.ServerName = kStationName;
   options.Remote = false;
