@@ -1,0 +1,180 @@
+// vq7-xmlq over a copy of the demo chain's references database: requests and
+// the answers the tool writes, with the collections offered as XML and the
+// forbidden-command parameter set in the copy.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <pugixml.hpp>
+#include <string>
+
+#include "localdb/sqlitekinds.h"
+#include "support/tempfolder.h"
+
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7XMLQ_PATH[];
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+std::string RunCommand(const std::string& command) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return "popen failed";
+  std::string out;
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), p)) > 0) out.append(buffer.data(), n);
+  pclose(p);
+  return out;
+}
+
+void Sql(const std::string& file, const std::string& statement) {
+  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+  driver.OpenDBAlias(file, "", "xmlqtest");
+  driver.executeCommand("xmlqtest", statement, {});
+  driver.CloseDBAlias("xmlqtest");
+}
+
+// One demo folder for the program; each database copy is the test's own.
+class XmlqTool : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    demo_ = new TTempFolder("xmlq");
+    const std::string out = RunCommand(std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo_->File("demo") + "'");
+    ASSERT_TRUE(std::filesystem::exists(demo_->File("demo/data/vq7.sqlite"))) << out;
+  }
+  static void TearDownTestSuite() {
+    delete demo_;
+    demo_ = nullptr;
+  }
+
+  // A copy of the demo database; offer: the SQL condition on REFTABLES
+  // whose collections are offered as XML.
+  std::string Copy(const std::string& name, const std::string& offer) {
+    const std::string file = folder_.File(name);
+    std::filesystem::copy_file(demo_->File("demo/data/vq7.sqlite"), file);
+    Sql(file, "UPDATE [REFTABLES] SET [XMLEXPORT] = CASE WHEN " + offer + " THEN 1 ELSE 0 END");
+    return file;
+  }
+
+  struct TAnswer {
+    std::string Text;
+    pugi::xml_document Document;
+    pugi::xml_node Root() const { return Document.child("VQ7QueryResult"); }
+    std::string Attr(const char* name) const { return Root().attribute(name).value(); }
+  };
+
+  void Ask(const std::string& database, const std::string& request, TAnswer& answer) {
+    const std::string file = folder_.File("request.xml");
+    std::ofstream(file, std::ios::binary) << request;
+    answer.Text = RunCommand(std::string(VQ7XMLQ_PATH) + " '" + database + "' < '" + file + "'");
+    ASSERT_TRUE(answer.Document.load_string(answer.Text.c_str())) << answer.Text;
+  }
+
+  static TTempFolder* demo_;
+  TTempFolder folder_{"xmlq-case"};
+};
+
+TTempFolder* XmlqTool::demo_ = nullptr;
+
+std::string ResultNames(const pugi::xml_node& root) {
+  std::string names;
+  for (pugi::xml_node r : root.children("CommandResult")) names += std::string(r.attribute("CMD").value()) + ";";
+  return names;
+}
+
+TEST_F(XmlqTool, ProtocolCasesOverTheDemoData) {
+  const std::string db = Copy("all.sqlite", "1 = 1");
+  struct Case {
+    const char* request;
+    const char* status;
+    const char* errorText;
+    const char* errorNumber;
+    const char* processed;
+    const char* results;  // CMD of each CommandResult kept
+  };
+  const Case cases[] = {
+      {"", "Query Parse Error", "Empty input XML", "", "", ""},
+      {"<VQ7Query><VQ7Command CMD=\"GetSystemInfo\"/><VQ7Command CMD=\"NoSuchCommand\"/></VQ7Query>",
+       "Bad Query Parameters", "Unknown command NoSuchCommand", "", "0", "NoSuchCommand;"},
+      {"<VQ7Query><VQ7Command CMD=\"getsysteminfo\"/></VQ7Query>", "Bad Query Parameters",
+       "Unknown command getsysteminfo", "", "0", "getsysteminfo;"},
+      {"<VQ7Query><VQ7Command CMD=\"GetRefList\"/><VQ7Command2 CMD=\"GetSystemInfo\"/>"
+       "<VQ7Command2 CMD=\"GetFunctions\"/></VQ7Query>",
+       "Ok", "", "", "2", "GetSystemInfo;GetFunctions;"},
+      {"<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"NOSUCHCOLLECTION\"/></VQ7Query>", "Query Executing Error",
+       "Reference collection NOSUCHCOLLECTION is not found.", "405", "0", ""},
+      {"<VQ7Query><VQ7CMD CMD=\"GetRefData\"/></VQ7Query>", "Query Executing Error",
+       "Attribute \"VQ7CMD/@RefName\" is not found", "3485", "0", ""},
+      {"<VQ7Query><VQ7CMD CMD=\"GetItemBlob\" RefName=\"MENUITEMS\"/></VQ7Query>", "Query Executing Error",
+       "Attribute \"VQ7CMD/@RefItemIdent\" is not found", "3485", "0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    TAnswer a;
+    Ask(db, c.request, a);
+    EXPECT_EQ(a.Attr("Status"), c.status) << a.Text;
+    EXPECT_EQ(a.Attr("ErrorText"), c.errorText);
+    EXPECT_EQ(a.Attr("VQ7ErrorN"), c.errorNumber);
+    EXPECT_EQ(a.Attr("Processed"), c.processed);
+    EXPECT_EQ(ResultNames(a.Root()), c.results);
+    EXPECT_EQ(a.Attr("NetName"), "VQ7XMLQ");
+  }
+}
+
+TEST_F(XmlqTool, ReadingCommandsAnswerWhatTheDatabaseHolds) {
+  const std::string db = Copy("some.sqlite", "[SIFR] % 2 = 0");
+  TAnswer list;
+  Ask(db, "<VQ7Query><VQ7CMD CMD=\"GetRefList\"/></VQ7Query>", list);
+  pugi::xml_node refs = list.Root().child("VQ7RefList");
+  const int offered = static_cast<int>(refs.select_nodes("VQ7Reference").size());
+  EXPECT_GT(offered, 0) << list.Text;
+  EXPECT_EQ(refs.attribute("Count").as_int(), offered);
+
+  const std::string all = Copy("all.sqlite", "1 = 1");
+  TAnswer full;
+  Ask(all, "<VQ7Query><VQ7CMD CMD=\"GetRefList\"/></VQ7Query>", full);
+  EXPECT_GT(full.Root().child("VQ7RefList").attribute("Count").as_int(), offered);
+  pugi::xml_node menu = full.Root().child("VQ7RefList").find_child_by_attribute("RefName", "MENUITEMS");
+  ASSERT_TRUE(menu) << full.Text;
+  EXPECT_EQ(std::string(menu.first_attribute().name()), "RefName");
+  EXPECT_EQ(std::string(menu.first_attribute().next_attribute().name()), "Count");
+
+  TAnswer data;
+  Ask(all, "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\"/></VQ7Query>", data);
+  pugi::xml_node ref = data.Root().child("VQ7Reference");
+  EXPECT_EQ(std::string(ref.attribute("DataVersion").value()), menu.attribute("DataVersion").value()) << data.Text;
+  EXPECT_EQ(static_cast<int>(ref.child("Items").select_nodes("Item").size()), menu.attribute("Count").as_int());
+
+  TAnswer functions;
+  Ask(all, "<VQ7Query><VQ7CMD CMD=\"GetFunctions\"/></VQ7Query>", functions);
+  std::string names;
+  for (pugi::xml_node q : functions.Root().children("Query")) {
+    names += std::string(q.attribute("name").value()) + ";";
+    EXPECT_FALSE(q.attribute("deprecated"));
+  }
+  EXPECT_EQ(names, "GetFunctions;GetItemBlob;GetRefData;GetRefItemBlob;GetRefList;");
+}
+
+TEST_F(XmlqTool, ForbiddenCommandsComeFromTheSystemParameter) {
+  const std::string db = Copy("forbidding.sqlite", "1 = 1");
+  Sql(db, "INSERT INTO [PARAMETERS] ([SIFR], [Name], [StringValue]) VALUES (357, 'XML', 'GetRefList, getrefdata')");
+  for (const char* command : {"GetRefList", "GetRefData"}) {
+    SCOPED_TRACE(command);
+    TAnswer a;
+    Ask(db, std::string("<VQ7Query><VQ7CMD CMD=\"") + command + "\" RefName=\"MENUITEMS\"/></VQ7Query>", a);
+    EXPECT_EQ(a.Attr("Status"), "Query Executing Error") << a.Text;
+    EXPECT_EQ(a.Attr("ErrorText"), std::string("Forbidden XML-command \"") + command + "\"");
+    EXPECT_EQ(a.Attr("VQ7ErrorN"), "2010");
+    EXPECT_FALSE(a.Root().attribute("CMD"));
+  }
+  TAnswer allowed;
+  Ask(db, "<VQ7Query><VQ7CMD CMD=\"GetFunctions\"/></VQ7Query>", allowed);
+  EXPECT_EQ(allowed.Attr("Status"), "Ok") << allowed.Text;
+}
+
+}  // namespace
+}  // namespace vq::test
