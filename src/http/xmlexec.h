@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rtl/sysutils.h"
+#include "refload/xmlerrors.h"
 
 namespace pugi {
 class xml_node;
@@ -46,20 +46,6 @@ using TXMLFunctionFlags = uint8_t;
 // result itself.
 using TXMLFunction = std::function<void(const pugi::xml_node& command, pugi::xml_node& result, std::string& body,
                                         int param, std::string& errorText)>;
-
-// Parameter errors of commands and unknown commands ("Bad Query Parameters").
-class XMLException : public Exception {
- public:
-  using Exception::Exception;
-  const char* ClassName() const noexcept override { return "XMLException"; }
-};
-
-// Command error texts and the writer's errors ("Query Executing Error").
-class EXMLCommonError : public Exception {
- public:
-  using Exception::Exception;
-  const char* ClassName() const noexcept override { return "EXMLCommonError"; }
-};
 
 // Appends name with its function and flags to the registry; at start-up only
 // (the registry is read without a lock afterwards).

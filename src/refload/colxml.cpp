@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "kernel/taskkernel.h"
+#include "refload/propsfilter.h"
+#include "refload/xmlerrors.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
 #include "refs/referrors.h"
@@ -87,12 +89,25 @@ void WriteBlobsData(TReferentCollection* c, pugi::xml_node& items) {
   }
 }
 
+TReferentItem* FindItemByGUID(TReferentCollection* c, const std::string& guid) {
+  for (int32_t i = 0; i < c->GetCount(); ++i)
+    if (TReferentItem* item = c->Item(i); item != nullptr && SameText(item->GetGUIDString(), guid)) return item;
+  return nullptr;
+}
+
 }  // namespace
 
 void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
   const std::string name = command.attribute("RefName").value();
   TReferentCollection* c = FindCollectionByName(name, true, true);
   if (!c->GetXMLExport()) RaiseRefError(eXMLRefNotFound, {name});
+  TObject* target = c;
+  if (const pugi::xml_attribute ident = command.attribute("RefItemIdent")) {
+    target = FindItem(c, StrToInt(ident.value()), true);
+  } else if (const pugi::xml_attribute guid = command.attribute("RefItemGUID")) {
+    target = FindItemByGUID(c, guid.value());
+    if (target == nullptr) throw XMLException("No item with GUID " + std::string(guid.value()) + " in " + name);
+  }
   pugi::xml_node ref = result.append_child("VQ7Reference");
   if (c->GetBlobFieldCount() > 0) ref.append_attribute("BlobNames").set_value(BlobNamesText(*c->BlobFields).c_str());
   std::string mask = c->GetXMLMask();
@@ -102,7 +117,9 @@ void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
   }
   ref.append_attribute("DataVersion").set_value(static_cast<unsigned long long>(c->GetVersionValue()));
   TXMLWriter writer(mask);
-  writer.WriteObjectToXML(c, ref);
+  writer.AddFilter(std::make_shared<TXMLNetWriterFilterClass>(CreatePropsFilter(command.child("PROPFILTERS")),
+                                                              BoolAttribute(command, "OnlyActive")));
+  writer.WriteObjectToXML(target, ref);
   pugi::xml_node items = ref.child("Items");
   DropProtected(c, items);
   if (BoolAttribute(command, "WithBlobsData")) WriteBlobsData(c, items);

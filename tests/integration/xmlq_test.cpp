@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "localdb/sqlitekinds.h"
 #include "support/tempfolder.h"
@@ -157,6 +160,77 @@ TEST_F(XmlqTool, ReadingCommandsAnswerWhatTheDatabaseHolds) {
     EXPECT_FALSE(q.attribute("deprecated"));
   }
   EXPECT_EQ(names, "GetFunctions;GetItemBlob;GetRefData;GetRefItemBlob;GetRefList;");
+}
+
+// Names of the menu items GetRefData writes with the filter given (an
+// empty filter writes them all); the classifier's root item has no name.
+std::vector<std::string> MenuNames(const pugi::xml_node& root) {
+  std::vector<std::string> names;
+  for (pugi::xml_node item : root.child("VQ7Reference").child("Items").children("Item"))
+    if (*item.attribute("Name").value() != 0) names.push_back(item.attribute("Name").value());
+  return names;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool Has(const std::string& name, const char* part) { return Lower(name).find(part) != std::string::npos; }
+
+TEST_F(XmlqTool, PropertyFilterSelectsMenuItems) {
+  const std::string db = Copy("filter.sqlite", "1 = 1");
+  auto ask = [&](const std::string& filters, TAnswer& a) {
+    Ask(db,
+        "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\" PropMask=\"*\"><PROPFILTERS>" + filters +
+            "</PROPFILTERS></VQ7CMD></VQ7Query>",
+        a);
+  };
+  TAnswer all;
+  ask("", all);
+  const std::vector<std::string> everything = MenuNames(all.Root());
+  ASSERT_GT(everything.size(), 50u) << all.Text;
+  struct Case {
+    const char* filters;
+    std::function<bool(const std::string&)> expected;
+  };
+  const Case cases[] = {
+      {"<PROPFILTER Name=\"Name\" Substring=\"(HALF)\"/>", [](const std::string& n) { return Has(n, "(half)"); }},
+      // The dot is a dot: "Garlic bread" does not match.
+      {"<PROPFILTER Name=\"Name\" Substring=\"c.b\"/>", [](const std::string& n) { return Has(n, "c.b"); }},
+      {"<PROPFILTER Kind=\"xor\"><PROPFILTER Name=\"Name\" Substring=\"soup\"/>"
+       "<PROPFILTER Name=\"Name\" Substring=\"bowl\"/></PROPFILTER>",
+       [](const std::string& n) { return Has(n, "soup") != Has(n, "bowl"); }},
+      {"<PROPFILTER Kind=\"And\"><PROPFILTER Name=\"Name\" Substring=\"soup\"/>"
+       "<PROPFILTER Name=\"Name\" Substring=\"vegan\"/></PROPFILTER>",
+       [](const std::string& n) { return Has(n, "soup") && Has(n, "vegan"); }},
+      {"<PROPFILTER Kind=\"neither\"><PROPFILTER Name=\"Name\" Substring=\"nachos\"/>"
+       "<PROPFILTER Name=\"Name\" Substring=\"calamari\"/></PROPFILTER>",
+       [](const std::string& n) { return Has(n, "nachos") || Has(n, "calamari"); }},
+      {"<PROPFILTER Name=\"Name\" Value=\"Nachos\"/>", [](const std::string& n) { return n == "Nachos"; }},
+      {"<PROPFILTER Name=\"Name\" Value=\"^Garlic\" Masked=\"1\"/><PROPFILTER Name=\"Name\" Substring=\"two\"/>",
+       [](const std::string& n) { return n.rfind("Garlic", 0) == 0 && Has(n, "two"); }},
+      {"<PROPFILTER Name=\"NoSuchProperty\" Value=\"1\"/>", [](const std::string&) { return true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filters);
+    std::vector<std::string> expected;
+    for (const std::string& n : everything)
+      if (c.expected(n)) expected.push_back(n);
+    TAnswer a;
+    ask(c.filters, a);
+    EXPECT_EQ(a.Attr("Status"), "Ok") << a.Text;
+    EXPECT_EQ(MenuNames(a.Root()), expected);
+  }
+
+  TAnswer set;
+  ask("<PROPFILTER Name=\"Flags\" Value=\"x\" Masked=\"true\"/>", set);
+  EXPECT_EQ(set.Attr("Status"), "Query Executing Error") << set.Text;
+  EXPECT_EQ(set.Attr("ErrorText"), "Can't search for value by mask in [Set] type of property");
+  TAnswer nameless;
+  ask("<PROPFILTER Value=\"x\"/>", nameless);
+  EXPECT_EQ(nameless.Attr("VQ7ErrorN"), "3485") << nameless.Text;
+  EXPECT_EQ(nameless.Attr("ErrorText"), "Attribute \"PROPFILTER/@Name\" is not found");
 }
 
 TEST_F(XmlqTool, ForbiddenCommandsComeFromTheSystemParameter) {
