@@ -12,10 +12,12 @@
 #include <pugixml.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/errors.h"
 #include "http/xmlexec.h"
 #include "http/xmllogger.h"
+#include "http/xmlrefcmds.h"
 #include "kernel/taskkernel.h"
 #include "support/tempfolder.h"
 
@@ -328,6 +330,32 @@ TEST_F(XMLExecutorTest, NoChangesAnswerDeletesTheRequestLog) {
   EXPECT_EQ(logged, (std::vector<std::string>{"q1_in.xml", "q1_out.xml"}));
   Ask("<VQ7Query><VQ7CMD CMD=\"Body\" Text=\"No changes\"/></VQ7Query>");
   EXPECT_EQ(files(), logged);
+}
+
+TEST(XMLBlobText, Base64BreaksAfterEvery68Characters) {
+  struct Case {
+    std::size_t bytes;
+    std::vector<std::size_t> lines;  // characters per line, each but a shorter last one ending in CR LF
+  };
+  const Case cases[] = {{0, {}}, {3, {4}}, {50, {68}}, {51, {68, 0}}, {52, {68, 4}}, {102, {68, 68, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::string data(c.bytes, '\xAB');
+    const std::string text = Base64Lines68(data);
+    std::string expected;
+    for (std::size_t n : c.lines) {
+      if (n == 0) break;
+      expected += std::string(n, '?');
+      if (n == 68) expected += "\r\n";
+    }
+    ASSERT_EQ(text.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (expected[i] != '?') {
+        EXPECT_EQ(text[i], expected[i]) << i;
+      }
+    }
+  }
+  EXPECT_EQ(Base64Lines68("ab"), "YWI=");
 }
 
 TEST(XMLExecutorFactory, MakesAnExecutorThatServesRequests) {

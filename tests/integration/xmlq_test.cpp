@@ -233,6 +233,36 @@ TEST_F(XmlqTool, PropertyFilterSelectsMenuItems) {
   EXPECT_EQ(nameless.Attr("ErrorText"), "Attribute \"PROPFILTER/@Name\" is not found");
 }
 
+TEST_F(XmlqTool, OneItemByIdentWinsOverGUID) {
+  const std::string db = Copy("item.sqlite", "1 = 1");
+  TAnswer found;
+  Ask(db,
+      "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\"><PROPFILTERS>"
+      "<PROPFILTER Name=\"Name\" Value=\"Nachos\"/></PROPFILTERS></VQ7CMD></VQ7Query>",
+      found);
+  const std::string ident = found.Root().child("VQ7Reference").child("Items").child("Item").attribute("Ident").value();
+  ASSERT_FALSE(ident.empty()) << found.Text;
+
+  TAnswer one;
+  Ask(db,
+      "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\" RefItemIdent=\"" + ident +
+          "\" RefItemGUID=\"{00000000-0000-0000-0000-000000000000}\"/></VQ7Query>",
+      one);
+  EXPECT_EQ(one.Attr("Status"), "Ok") << one.Text;
+  EXPECT_EQ(MenuNames(one.Root()), std::vector<std::string>{"Nachos"});
+
+  TAnswer missing;
+  Ask(db, "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\" RefItemIdent=\"987654\"/></VQ7Query>", missing);
+  EXPECT_EQ(missing.Attr("Status"), "Query Executing Error");
+  EXPECT_EQ(missing.Attr("ErrorText"), "Item 987654 in collection MENUITEMS is not found.");
+  EXPECT_EQ(missing.Attr("VQ7ErrorN"), "406");
+
+  TAnswer guid;
+  Ask(db, "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\" RefItemGUID=\"{no}\"/></VQ7Query>", guid);
+  EXPECT_EQ(guid.Attr("Status"), "Bad Query Parameters");
+  EXPECT_EQ(guid.Attr("ErrorText"), "No item with GUID {no} in MENUITEMS");
+}
+
 TEST_F(XmlqTool, ForbiddenCommandsComeFromTheSystemParameter) {
   const std::string db = Copy("forbidding.sqlite", "1 = 1");
   Sql(db, "INSERT INTO [PARAMETERS] ([SIFR], [Name], [StringValue]) VALUES (357, 'XML', 'GetRefList, getrefdata')");
