@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "http/metrics.h"
 #include "http/xmlexec.h"
 #include "http/xmllogger.h"
 #include "http/xmlrefcmds.h"
@@ -330,6 +331,26 @@ TEST_F(XMLExecutorTest, NoChangesAnswerDeletesTheRequestLog) {
   EXPECT_EQ(logged, (std::vector<std::string>{"q1_in.xml", "q1_out.xml"}));
   Ask("<VQ7Query><VQ7CMD CMD=\"Body\" Text=\"No changes\"/></VQ7Query>");
   EXPECT_EQ(files(), logged);
+}
+
+TEST_F(XMLExecutorTest, EveryAnswerIsCountedInTheXMLMetrics) {
+  auto value = [](const std::string& name) {
+    const std::string text = TPrometheusMetrics::Serialize();
+    const auto p = text.find("\n" + name + " ");
+    return p == std::string::npos ? 0.0 : std::stod(text.substr(p + name.size() + 2));
+  };
+  Ask("<VQ7Query/>");  // makes the metrics, so the counts below start from a number
+  const double requests = value("vq7_api_xml_request_total");
+  const double errors = value("vq7_api_xml_errors_total");
+  Ask("<VQ7Query><VQ7Command CMD=\"Echo\"/></VQ7Query>");
+  Ask("<VQ7Query><VQ7CMD CMD=\"RaiseProcess\"/></VQ7Query>");
+  Ask("<VQ7Query><VQ7Command CMD=\"RaiseProcess\"/></VQ7Query>");
+  EXPECT_EQ(value("vq7_api_xml_request_total"), requests + 3);
+  EXPECT_EQ(value("vq7_api_xml_errors_total"), errors + 2);
+  const std::string text = TPrometheusMetrics::Serialize();
+  EXPECT_NE(text.find(R"(vq7_api_xml_time_count{method="Echo",collection="",status=""})"), std::string::npos);
+  EXPECT_NE(text.find(R"(vq7_api_xml_time_count{method="RaiseProcess",collection="",status="777"})"), std::string::npos)
+      << text;
 }
 
 TEST(XMLBlobText, Base64BreaksAfterEvery68Characters) {
