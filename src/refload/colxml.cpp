@@ -14,6 +14,7 @@
 #include "refs/refregistry.h"
 #include "refs/xmlform.h"
 #include "refs/xmlwriter.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -119,7 +120,12 @@ void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
   TXMLWriter writer(mask);
   writer.AddFilter(std::make_shared<TXMLNetWriterFilterClass>(CreatePropsFilter(command.child("PROPFILTERS")),
                                                               BoolAttribute(command, "OnlyActive")));
-  writer.WriteObjectToXML(target, ref);
+  {
+    // Nothing changes the collection while it is written.
+    c->EnterCollectionExclusive(true, "TRefXMLWriter.SortColItemByIndex", -2, false);
+    ScopeExit leave([c] { c->LeaveCollectionExclusive(); });
+    writer.WriteObjectToXML(target, ref);
+  }
   pugi::xml_node items = ref.child("Items");
   DropProtected(c, items);
   if (BoolAttribute(command, "WithBlobsData")) WriteBlobsData(c, items);
