@@ -9,6 +9,7 @@
 #include "refload/propsfilter.h"
 #include "refload/xmlerrors.h"
 #include "refs/classif.h"
+#include "refs/classprops.h"
 #include "refs/leafcollections.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -117,7 +118,18 @@ void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
     mask = propMask ? propMask.value() : "*";
   }
   ref.append_attribute("DataVersion").set_value(static_cast<unsigned long long>(c->GetVersionValue()));
-  TXMLWriter writer(mask);
+  const bool macroPropTags = BoolAttribute(command, "MacroPropTags");
+  TPropListBuilder builder;
+  if (macroPropTags || BoolAttribute(command, "WithMacroProp"))
+    builder = [](TClass cls) {
+      TPropInfoList list;
+      GetClassPropList(cls, list, false);
+      return list;
+    };
+  TXMLWriter writer(mask, builder);
+  writer.LinkPropsAsElements = macroPropTags;
+  writer.LinkPropsInPropList = macroPropTags && BoolAttribute(command, "WithoutTagNames");
+  writer.NumericValues = BoolAttribute(command, "IgnoreEnums");
   writer.AddFilter(std::make_shared<TXMLNetWriterFilterClass>(CreatePropsFilter(command.child("PROPFILTERS")),
                                                               BoolAttribute(command, "OnlyActive")));
   {

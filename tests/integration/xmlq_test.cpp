@@ -263,6 +263,43 @@ TEST_F(XmlqTool, OneItemByIdentWinsOverGUID) {
   EXPECT_EQ(guid.Attr("ErrorText"), "No item with GUID {no} in MENUITEMS");
 }
 
+TEST_F(XmlqTool, WritingOptionsShapeTheItem) {
+  const std::string db = Copy("options.sqlite", "1 = 1");
+  auto item = [&](const std::string& options, TAnswer& a) {
+    Ask(db,
+        "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\" RefItemIdent=\"10\" " + options + "/></VQ7Query>",
+        a);
+    return a.Root().child("VQ7Reference").child("Items").child("Item");
+  };
+  auto linkAttributes = [](const pugi::xml_node& n) {
+    int count = 0;
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+      count += std::string(a.name()).find('-') != std::string::npos;
+    return count;
+  };
+  TAnswer plainAnswer, enumsAnswer, macroAnswer, tagsAnswer, listAnswer;
+  const pugi::xml_node plain = item("", plainAnswer);
+  ASSERT_TRUE(plain) << plainAnswer.Text;
+  EXPECT_EQ(std::string(plain.attribute("Status").value()), "rsActive");
+  EXPECT_EQ(std::string(plain.attribute("ActiveHierarchy").value()), "true");
+  EXPECT_EQ(linkAttributes(plain), 0);
+
+  const pugi::xml_node numbers = item("IgnoreEnums=\"1\"", enumsAnswer);
+  EXPECT_EQ(std::string(numbers.attribute("Status").value()), "3");
+  EXPECT_EQ(std::string(numbers.attribute("ActiveHierarchy").value()), "1");
+
+  // Link properties ("tag^ident", written with "-") only with WithMacroProp.
+  const pugi::xml_node macro = item("WithMacroProp=\"true\"", macroAnswer);
+  EXPECT_GT(linkAttributes(macro), 0) << macroAnswer.Text;
+
+  const pugi::xml_node tags = item("MacroPropTags=\"1\"", tagsAnswer);
+  EXPECT_EQ(linkAttributes(tags), 0);
+  EXPECT_TRUE(tags.child("PropDEVICES").child("Property")) << tagsAnswer.Text;
+  const pugi::xml_node list = item("MacroPropTags=\"1\" WithoutTagNames=\"1\"", listAnswer);
+  EXPECT_FALSE(list.child("PropDEVICES"));
+  EXPECT_TRUE(list.child("PropList").child("Property")) << listAnswer.Text;
+}
+
 TEST_F(XmlqTool, ForbiddenCommandsComeFromTheSystemParameter) {
   const std::string db = Copy("forbidding.sqlite", "1 = 1");
   Sql(db, "INSERT INTO [PARAMETERS] ([SIFR], [Name], [StringValue]) VALUES (357, 'XML', 'GetRefList, getrefdata')");
