@@ -6,7 +6,10 @@
 #include <filesystem>
 
 #include "kernel/taskkernel.h"
+#include "refload/propsfilter.h"
+#include "refload/xmlerrors.h"
 #include "refs/classif.h"
+#include "refs/classprops.h"
 #include "refs/leafcollections.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -87,12 +90,25 @@ void WriteBlobsData(TReferentCollection* c, pugi::xml_node& items) {
   }
 }
 
+TReferentItem* FindItemByGUID(TReferentCollection* c, const std::string& guid) {
+  for (int32_t i = 0; i < c->GetCount(); ++i)
+    if (TReferentItem* item = c->Item(i); item != nullptr && SameText(item->GetGUIDString(), guid)) return item;
+  return nullptr;
+}
+
 }  // namespace
 
 void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
   const std::string name = command.attribute("RefName").value();
   TReferentCollection* c = FindCollectionByName(name, true, true);
   if (!c->GetXMLExport()) RaiseRefError(eNotFound, {name});
+  TObject* target = c;
+  if (const pugi::xml_attribute ident = command.attribute("RefItemIdent")) {
+    target = FindItem(c, StrToInt(ident.value()), true);
+  } else if (const pugi::xml_attribute guid = command.attribute("RefItemGUID")) {
+    target = FindItemByGUID(c, guid.value());
+    if (target == nullptr) throw XMLException("No item with GUID " + std::string(guid.value()) + " in " + name);
+  }
   pugi::xml_node ref = result.append_child("VQ7Reference");
   if (c->GetBlobFieldCount() > 0)
     ref.append_attribute("BlobNames").set_value(BlobNamesText(*c->GetBlobFields()).c_str());
@@ -102,8 +118,26 @@ void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
     mask = propMask ? propMask.value() : "*";
   }
   ref.append_attribute("DataVersion").set_value(static_cast<unsigned long long>(c->GetVersionValue()));
-  TXMLWriter writer(mask);
-  writer.WriteObjectToXML(c, ref);
+  const bool macroPropTags = BoolAttribute(command, "MacroPropTags");
+  TPropListBuilder builder;
+  if (macroPropTags || BoolAttribute(command, "WithMacroProp"))
+    builder = [](TClass cls) {
+      TPropInfoList list;
+      GetClassPropList(cls, list, false);
+      return list;
+    };
+  TXMLWriter writer(mask, builder);
+  writer.LinkPropsAsElements = macroPropTags;
+  writer.LinkPropsInPropList = macroPropTags && BoolAttribute(command, "WithoutTagNames");
+  writer.NumericValues = BoolAttribute(command, "IgnoreEnums");
+  writer.AddFilter(std::make_shared<TXMLNetWriterFilterClass>(CreatePropsFilter(command.child("PROPFILTERS")),
+                                                              BoolAttribute(command, "OnlyActive")));
+  {
+    // Nothing changes the collection while it is written.
+    c->EnterCollectionExclusive(true, "TRefXMLWriter.SortColItemByIndex", -2, false);
+    ScopeExit leave([c] { c->LeaveCollectionExclusive(); });
+    writer.WriteObjectToXML(target, ref);
+  }
   pugi::xml_node items = ref.child("Items");
   DropProtected(c, items);
   if (BoolAttribute(command, "WithBlobsData")) WriteBlobsData(c, items);

@@ -20,12 +20,16 @@ namespace vq {
 class TReferentCollection;
 
 // Reads RefName, PropMask (default "*", used when the collection's XMLMask is
-// "*" or empty) and WithBlobsData ("1"/"true") from command and adds to
-// result one VQ7Reference element: BlobNames (when the collection has blob
-// fields), DataVersion, then the collection in the XML object form, each item
-// with a BlobData child holding its non-empty blobs in base64 when asked.
-// Properties an item declares protected are left out. Raises 405 for an
-// unknown collection or one whose XMLExport is off.
+// "*" or empty), RefItemIdent or RefItemGUID (one item), OnlyActive,
+// WithMacroProp, MacroPropTags, WithoutTagNames, IgnoreEnums, WithBlobsData
+// ("1"/"true") and the PROPFILTERS child from command and adds to result one
+// VQ7Reference element: BlobNames (when the collection has blob fields),
+// DataVersion, then the collection (or the item) in the XML object form, each
+// item with a BlobData child holding its non-empty blobs in base64 when
+// asked. Properties an item declares protected are left out. The collection
+// is held exclusive while it is written. Raises 405 for an unknown collection
+// or one whose XMLExport is off, 406 for an unknown ident, XMLException for
+// an unknown GUID and the property filter's errors.
 void GetRefData(const pugi::xml_node& command, pugi::xml_node& result);
 
 // The file a collection is exported to, relative to the current folder.
