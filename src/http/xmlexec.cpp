@@ -21,16 +21,17 @@
 #include "http/metrics.h"
 #include "http/xmllogger.h"
 #include "kernel/clock.h"
+#include "refload/xmlerrors.h"
 #include "rtl/datetime.h"
 
 namespace vq {
 
 namespace {
 
-tErrorDescr eChildNotFound{3486, 1, 0, 0, 1, 0, "Error: child element \"%s\" not found"};
-tErrorDescr eAttributeNotFound{3485, 1, 0, 0, 1, 0, "Attribute \"%s\" is not found"};
-tErrorDescr eForbiddenCommand{2010, 1, 0, 0, 1, 0, "Forbidden XML-command \"%s\""};
-tErrorDescr eExceptionProcessing{2059, 0, 0, 0, 1, 0, "Exception Processing XML, cmd \"%s\""};
+tErrorDescr eChildNotFound{
+    .Code = 3486, .Raise = 1, .NoLastError = 1, .Format = "Error: child element \"%s\" not found"};
+tErrorDescr eForbiddenCommand{.Code = 2010, .Raise = 1, .NoLastError = 1, .Format = "Forbidden XML-command \"%s\""};
+tErrorDescr eExceptionProcessing{.Code = 2059, .NoLastError = 1, .Format = "Exception Processing XML, cmd \"%s\""};
 
 constexpr int32_t kSlowStepMs = 1000;
 constexpr std::size_t kMaxLogName = 255;
@@ -68,7 +69,7 @@ std::string NodePath(const pugi::xml_node& node) {
 
 std::string RequiredAttribute(const pugi::xml_node& node, const char* name) {
   const pugi::xml_attribute a = node.attribute(name);
-  if (!a) ProcessErrorDescr(eAttributeNotFound, {TVarRec(NodePath(node) + "/@" + name)});
+  if (!a) ProcessErrorDescr(eXMLAttributeNotFound, {TVarRec(NodePath(node) + "/@" + name)});
   return a.value();
 }
 

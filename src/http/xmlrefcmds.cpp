@@ -11,6 +11,7 @@
 #include "core/tasks.h"
 #include "http/xmlexec.h"
 #include "refload/colxml.h"
+#include "refload/xmlerrors.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/referrors.h"
@@ -20,8 +21,6 @@
 namespace vq {
 
 namespace {
-
-tErrorDescr eAttributeMissing{3485, 1, 0, 0, 1, 0, "Attribute \"%s\" is not found"};
 
 constexpr std::size_t kBlobLineLength = 68;
 
@@ -37,13 +36,13 @@ bool BoolParameter(const pugi::xml_node& node, const char* name, bool fallback) 
 
 std::string RequiredParameter(const pugi::xml_node& node, const char* name) {
   const pugi::xml_attribute a = node.attribute(name);
-  if (!a) ProcessErrorDescr(eAttributeMissing, {TVarRec(std::string(node.name()) + "/@" + name)});
+  if (!a) ProcessErrorDescr(eXMLAttributeNotFound, {TVarRec(std::string(node.name()) + "/@" + name)});
   return a.value();
 }
 
 TReferentCollection* OfferedCollection(const std::string& name) {
   TReferentCollection* c = FindCollectionByName(name, true, true);
-  if (!c->GetXMLExport()) RaiseRefError(eXMLRefNotFound, {name});
+  if (!c->GetXMLExport()) RaiseRefError(eNotFound, {name});
   return c;
 }
 
@@ -104,10 +103,10 @@ void ItemBlob(const pugi::xml_node& command, pugi::xml_node& result, bool base64
   if (const pugi::xml_attribute a = command.attribute("RefBlobName"))
     blobName = a.value();
   else if (c->GetBlobFieldCount() > 0)
-    blobName = c->BlobFields->Get(0);
+    blobName = c->GetBlobFields()->Get(0);
   if (blobName.empty()) return;
   bool known = false;
-  for (int i = 0; i < c->GetBlobFieldCount(); ++i) known = known || SameText(c->BlobFields->Get(i), blobName);
+  for (int i = 0; i < c->GetBlobFieldCount(); ++i) known = known || SameText(c->GetBlobFields()->Get(i), blobName);
   if (!known) {
     std::string caption = item->GetClassCaption();
     if (caption.empty()) caption = item->ClassName();

@@ -22,9 +22,10 @@
 
 namespace vq {
 
-namespace {
+tErrorDescr eXMLAttributeNotFound{
+    .Code = 3485, .Raise = 1, .NoLastError = 1, .Format = "Attribute \"%s\" is not found"};
 
-tErrorDescr eFilterAttributeMissing{3485, 1, 0, 0, 1, 0, "Attribute \"%s\" is not found"};
+namespace {
 
 // Bounds on one match, so a pattern from a request cannot run away.
 constexpr uint32_t kRegexMatchLimit = 1000000;
@@ -32,7 +33,7 @@ constexpr uint32_t kRegexDepthLimit = 10000;
 
 std::string RequiredFilterAttribute(const pugi::xml_node& node, const char* name) {
   const pugi::xml_attribute a = node.attribute(name);
-  if (!a) ProcessErrorDescr(eFilterAttributeMissing, {TVarRec(std::string(node.name()) + "/@" + name)});
+  if (!a) ProcessErrorDescr(eXMLAttributeNotFound, {TVarRec(std::string(node.name()) + "/@" + name)});
   return a.value();
 }
 

@@ -3,6 +3,7 @@
 // answer's status.
 #pragma once
 
+#include "core/errors.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -20,5 +21,8 @@ class EXMLCommonError : public Exception {
   using Exception::Exception;
   const char* ClassName() const noexcept override { return "EXMLCommonError"; }
 };
+
+// 3485 "Attribute \"%s\" is not found": a required attribute of a request is missing.
+extern tErrorDescr eXMLAttributeNotFound;
 
 }  // namespace vq

@@ -19,7 +19,8 @@
 
 namespace vq {
 
-tErrorDescr eNoReportServerAccess{7032, 1, 0, 0, 1, 0, "Role '%S': no access to reports server '%S'"};
+tErrorDescr eNoReportServerAccess{
+    .Code = 7032, .Raise = 1, .NoLastError = 1, .Format = "Role '%S': no access to reports server '%S'"};
 
 namespace {
 
