@@ -3,13 +3,29 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/datalangs.h"
+#include "core/errors.h"
 #include "core/localize.h"
 #include "refs/childreferent.h"
 #include "refs/refregistry.h"
+#include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
+
+tErrorDescr eCubeSysNameEmpty{7005, 1, 0, 0, 1, 0, "Can not activate OLAP Cube '%s': system name is empty"};
+tErrorDescr eCubeSysNameInvalid{
+    7006, 1, 0, 0, 1, 0, "Can not activate OLAP Cube '%s': system name '%s' is not a valid identifier"};
+tErrorDescr eCubeNoReference{5095, 1, 0, 0, 1, 0, "Can not save OLAP Cube '%s' with empty 'Reference' property"};
+tErrorDescr eCubeSQLOutsideScheme{
+    4119,
+    1,
+    0,
+    0,
+    1,
+    0,
+    "Can not save SQL Query for cube (%d) '%s': use cube scheme '%s' to create SQL Query based cubes"};
 
 namespace {
 
@@ -35,8 +51,52 @@ VQ_END_CLASS
 
 Tvq7OlapCube::Tvq7OlapCube() : Tvq7OlapCube(0) {}
 Tvq7OlapCube::Tvq7OlapCube(int32_t ident)
-    : TNamedClassifierItem(ident), FFields(std::make_unique<Tvq7OlapCubeFields>()) {}
+    : TNamedClassifierItem(ident), FFields(std::make_unique<Tvq7OlapCubeFields>()) {
+  FFields->OwnerCube = this;
+}
 Tvq7OlapCube::~Tvq7OlapCube() = default;
+
+Tvq7OlapCubeScheme* Tvq7OlapCube::GetParentGroup() { return ObjectAs<Tvq7OlapCubeScheme>(GetMainParent()); }
+
+int32_t Tvq7OlapCube::GetSchemeRootTable() {
+  Tvq7OlapCubeScheme* scheme = GetParentGroup();
+  return scheme ? scheme->FRootTable : 0;
+}
+
+TCubeSourceType Tvq7OlapCube::GetSourceType() {
+  const int32_t scheme = GetMainParentIdent();
+  if (scheme == kSQLCubeSchemeIdent) return cstSQL;
+  if (scheme == kQDBMemCubeSchemeIdent && GetIdent() < 1000000) return cstQDBviaMem;
+  return FSourceType;
+}
+
+void Tvq7OlapCube::SetCubePurpose(TOlapCubePurpose value) {
+  if (value == caReferencesData && value != FCubePurpose) FPeriodicity = cpNever;
+  FCubePurpose = value;
+}
+
+void Tvq7OlapCube::Validate() {
+  inherited::Validate();
+  for (int32_t i = 0; i < FFields->GetCount(); ++i) FFields->ItemAt(i)->Validate();
+}
+
+void Tvq7OlapCube::RefreshDerived() {
+  inherited::RefreshDerived();
+  if (FCubePurpose == caCashReportData) {
+    if (FSysName.empty()) ProcessErrorDescr(eCubeSysNameEmpty, {FName.Value()});
+    if (!IsValidIdent(FSysName)) ProcessErrorDescr(eCubeSysNameInvalid, {FName.Value(), FSysName});
+  }
+  if (FCubePurpose == caReferencesData && FReferenceN == 0) ProcessErrorDescr(eCubeNoReference, {FName.Value()});
+}
+
+void Tvq7OlapCube::SaveSQLQuery(const std::string& text) {
+  if (GetMainParentIdent() != kSQLCubeSchemeIdent) {
+    TReferentItem* scheme = FindItemByRefNo(kOlapCubeSchemesRefNo, kSQLCubeSchemeIdent, false);
+    ProcessErrorDescr(eCubeSQLOutsideScheme,
+                      {GetCode(), FName.Value(), scheme ? scheme->GetCaption(IsAltLanguageActive()) : std::string()});
+  }
+  SetBlobString("SQLQuery", text);
+}
 
 void Tvq7OlapCube::SetScheme(TLinkToOlapCubeScheme value) {
   SetParentPropValue(this, "Scheme", FScheme, value.Value());
@@ -58,8 +118,8 @@ VQ_PROP(FixedHour, &Self::FFixedHour, &Self::FFixedHour);
 VQ_PROP(Fields, &Self::GetFields, &Self::SetFields);
 VQ_PROP(SysName, &Self::FSysName, &Self::FSysName);
 VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-VQ_PROP(CubePurpose, &Self::FCubePurpose, &Self::FCubePurpose);
-VQ_PROP(SourceType, &Self::FSourceType, &Self::FSourceType);
+VQ_PROP(CubePurpose, &Self::FCubePurpose, &Self::SetCubePurpose);
+VQ_PROP(SourceType, &Self::GetSourceType, &Self::FSourceType);
 VQ_PROP(ReferenceN, &Self::FReferenceN, &Self::FReferenceN);
 VQ_PROP(AlterNames, &Self::FAlterNames, &Self::FAlterNames);
 VQ_PROP(SQLQueryFormat, &Self::FSQLQueryFormat, &Self::FSQLQueryFormat);

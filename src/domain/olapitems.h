@@ -33,6 +33,10 @@ inline constexpr int32_t kRefExtendedFieldsRefNo = 127;
 inline constexpr int32_t kCashReportDetailsRefNo = 128;
 inline constexpr int32_t kOlapCubeStatusesRefNo = 153;
 inline constexpr int32_t kCubeDialectsRefNo = 181;
+// The system schemes: cubes over an SQL query of their own, and cubes fed
+// from the QDB source through memory.
+inline constexpr int32_t kSQLCubeSchemeIdent = 16;
+inline constexpr int32_t kQDBMemCubeSchemeIdent = 17;
 
 VQ_ENUM(TOlapCubeFlag, cfNoAutoMapping, cfSysNameForModifiers, cfAutoFieldsOnCategory);
 VQ_SET(TOlapCubeFlags, TOlapCubeFlag);
@@ -79,9 +83,7 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   // The SQL texts live in blobs; the inspector entries read a placeholder.
   std::string GetSQLPlaceholder() const { return "NO SQL"; }
   void IgnoreText(const std::string&) {}
-  uint8_t GetPresetLockFlags(TvqPresetMode caller) override {
-    return PresetLockFlags(FOvalisPreset, caller, lfPresetLocks);
-  }
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, 53); }
   VQ_PRESET_ITEM_INTF
   Tvq7OlapCube();
   explicit Tvq7OlapCube(int32_t ident);
@@ -89,6 +91,29 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   Tvq7OlapCubeFields* GetFields() const { return FFields.get(); }
   // Copies the given fields into the cube's own list.
   void SetFields(Tvq7OlapCubeFields* value) { FFields->Assign(value); }
+  // The cube's scheme in the classifier of 123; null without one.
+  Tvq7OlapCubeScheme* GetParentGroup();
+  int32_t GetSchemeRootTable();
+  // Not in any collection: a temporary copy.
+  bool IsFreeCopy() const { return Collection == nullptr; }
+  // cstSQL under scheme 16, cstQDBviaMem under 17 below ident 1,000,000,
+  // else the stored value.
+  TCubeSourceType GetSourceType();
+  // caReferencesData also stops the periodic rebuilds.
+  void SetCubePurpose(TOlapCubePurpose value);
+  // The named-item checks, then every field's Validate in list order.
+  void Validate() override;
+  // The inherited activation checks, then 7005/7006 on SysName of cash
+  // report cubes and 5095 for reference cubes without a reference.
+  void RefreshDerived() override;
+  // Refuses cubes outside the scheme 16 (4119); else the blob "SQLQuery".
+  void SaveSQLQuery(const std::string& text);
+  std::string GetSQLScript() { return GetBlobString("SQLScript"); }
+  void SetSQLScript(const std::string& text) { SetBlobString("SQLScript", text); }
+
+  // Raised while this cube's fields are copied to another one: the copies
+  // keep the name token.
+  int32_t FieldsCopying = 0;
 
   int32_t FScheme = 0;
   TOlapCubeFlags FFlags;
