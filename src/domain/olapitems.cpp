@@ -6,7 +6,9 @@
 #include "core/datalangs.h"
 #include "core/errors.h"
 #include "core/localize.h"
+#include "domain/reportitems.h"
 #include "refs/childreferent.h"
+#include "refs/custprops.h"
 #include "refs/refregistry.h"
 #include "rtl/classes.h"
 #include "rtl/format.h"
@@ -28,6 +30,39 @@ tErrorDescr eCubeSQLOutsideScheme{
     "Can not save SQL Query for cube (%d) '%s': use cube scheme '%s' to create SQL Query based cubes"};
 
 namespace {
+
+int64_t ReadNoFilter(const TObject*, const TPropInfo*) { return ffmNone; }
+void IgnoreFilter(TObject*, const TPropInfo*, int64_t) {}
+bool NeverStored(const TObject*, const TPropInfo*) { return false; }
+
+class TVQ7OlapCubePropEnumerator : public TCustPropEnumerator {
+ public:
+  void Enumerate(TClass, TObject* instance, TStrings* captions, TPropList& list) override {
+    const std::string prefix = GetCollectionLinkPrefix(kOlapCubeFieldDetailsRefNo);
+    auto add = [&](int32_t cube, int32_t field) {
+      const std::string name = prefix + Format("%.10d%d", {cube, field});
+      AddIndexedProp(list, VQ_TYPEINFO(TFieldFilterMode), &NeverStored, reinterpret_cast<TPropThunk>(&IgnoreFilter),
+                     reinterpret_cast<TPropThunk>(&ReadNoFilter), field, name);
+      return name;
+    };
+    add(0, 0);
+    auto enumerateCube = [&](Tvq7OlapCube* cube) {
+      Tvq7OlapCubeFields* fields = cube->GetFields();
+      for (int32_t i = 0; i < fields->GetCount(); ++i) {
+        Tvq7OlapCubeField* field = fields->ItemAt(i);
+        if (!field->FFlags.Contains(tfCubePropFilter)) continue;
+        const std::string name = add(cube->GetIdent(), field->GetIdent());
+        if (captions) captions->Add(Format("%s=%s//%s", {name, field->GetUserName(), std::string()}));
+      }
+    };
+    if (auto* cube = ObjectAs<Tvq7OlapCube>(instance)) {
+      enumerateCube(cube);
+    } else if (TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo)) {
+      for (int32_t i = 0; i < cubes->GetCount(); ++i)
+        if (auto* each = ObjectAs<Tvq7OlapCube>(static_cast<TObject*>(cubes->GetItem(i)))) enumerateCube(each);
+    }
+  }
+};
 
 void AppendLittleEndian(std::string& key, int32_t value) {
   char bytes[4];
@@ -351,5 +386,10 @@ TCubeDialect* TCubeDialects::Find(int32_t cube, int32_t dialect) const {
 
 VQ_BEGIN_CLASS(TCubeDialects)
 VQ_END_CLASS
+
+void RegisterOlapCubePropEnumerator() {
+  UnregisterEnumerator<TVQ7OlapCubePropEnumerator>(Tvq7OlapCube::StaticClass());
+  RegisterEnumerator<TVQ7OlapCubePropEnumerator>(Tvq7OlapCube::StaticClass());
+}
 
 }  // namespace vq

@@ -342,4 +342,9 @@ class TCubeDialects : public TReferentCollection {
   TCubeDialect* Find(int32_t cube, int32_t dialect) const;
 };
 
+// Registers the filter properties of cubes: one for no field, then one per
+// field flagged tfCubePropFilter, named by the prefix of 151 and "%.10d%d"
+// of cube and field ident. Called again after a restart of the model.
+void RegisterOlapCubePropEnumerator();
+
 }  // namespace vq

@@ -7,8 +7,10 @@
 #include "core/errors.h"
 #include "domain/olapitems.h"
 #include "olap/cubesql.h"
+#include "refs/custprops.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
+#include "rtl/stringlist.h"
 
 namespace vq::test {
 namespace {
@@ -425,6 +427,29 @@ TEST(OlapCubes, ActivationChecksOfPurposes) {
   cube.FOvalisPreset = pmDealer;
   EXPECT_EQ(cube.GetPresetLockFlags(pmNone), 53);
   EXPECT_EQ(cube.GetPresetLockFlags(pmDealer), 0);
+}
+
+TEST(OlapCubes, FilterFieldsBecomeCustomProperties) {
+  Tvq7OlapCube cube(42);
+  AddCubeField(cube, 3, daVertDim, "DISH");
+  std::vector<const TPropInfo*> props;
+  TStringList captions;
+  ASSERT_EQ(enumClassTypeProps(Tvq7OlapCube::StaticClass(), &cube, &captions, 0, props), 1);
+  EXPECT_TRUE(props[0]->Name.ends_with("00000000000")) << props[0]->Name;
+  EXPECT_EQ(props[0]->Index, 0);
+  EXPECT_EQ(captions.Count(), 0);
+  auto* filter = AddCubeField(cube, 5, daVertDim, "WAITER");
+  filter->SetUserName(String255("Waiter"));
+  filter->SetFieldFlagView(tfCubePropFilter, true);
+  ASSERT_EQ(enumClassTypeProps(Tvq7OlapCube::StaticClass(), &cube, &captions, 0, props), 2);
+  EXPECT_TRUE(props[1]->Name.ends_with("00000000425")) << props[1]->Name;
+  EXPECT_EQ(props[1]->Index, 5);
+  EXPECT_EQ(GetOrdProp(&cube, props[1]), ffmNone);
+  SetOrdProp(&cube, props[1], ffmFilter);
+  EXPECT_EQ(GetOrdProp(&cube, props[1]), ffmNone) << "writing does nothing";
+  EXPECT_FALSE(IsStoredProp(&cube, props[1]));
+  ASSERT_EQ(captions.Count(), 1);
+  EXPECT_EQ(captions[0], props[1]->Name + "=Waiter//");
 }
 
 TEST(OlapCubeSQL, DialectDocuments) {
