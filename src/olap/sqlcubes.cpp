@@ -80,6 +80,13 @@ TBaseDialect* DialectOfConfig(TExtBaseConfig* config) {
   return dialect;
 }
 
+// A rank orders the grouped rows, so it orders by the source fact as the
+// statement selects it (aggregated); a bare column is not valid there.
+std::string RankKey(const TSQLQueryFieldList& list, const std::string& sourceName) {
+  const TSQLQueryFieldInfoCommon* source = list.FindByName(sourceName);
+  return source ? source->OutputExpression : sourceName;
+}
+
 bool IsMSSQL(const TVQ7dbSQL* driver) {
   return driver->BaseDialect && driver->BaseDialect->GetIdent() == kMSSQLDialectIdent;
 }
@@ -219,10 +226,9 @@ bool TSQLQueryFieldInfoFlatSource::ResolveAggregate(TSQLQueryFieldList& list) {
         RawExpression = "STDDEVP(" + s + ")";
         break;
       case famRANKUP:
-        RawExpression = Format("RANK() OVER(%s order by %S)", {partition(), s});
-        break;
       case famRANKDOWN:
-        RawExpression = Format("RANK() OVER(%s order by %S DESC)", {partition(), s});
+        rankKey_ = RankKey(list, s);
+        RawExpression = RankExpression(partition());
         break;
       case famAVEDEV:
         throw Exception("AVEDEV aggregate is not supported");
@@ -234,6 +240,18 @@ bool TSQLQueryFieldInfoFlatSource::ResolveAggregate(TSQLQueryFieldList& list) {
   }
   Flags &= uint16_t(~qfWaiting);
   return true;
+}
+
+std::string TSQLQueryFieldInfoFlatSource::RankExpression(const std::string& partition) const {
+  return Format(
+      Info->Field->FFactModifier == famRANKDOWN ? "RANK() OVER(%s order by %S DESC)" : "RANK() OVER(%s order by %S)",
+      {partition, rankKey_});
+}
+
+void TSQLQueryFieldInfoFlatSource::PartitionRank(const std::string& partition) {
+  if (rankKey_.empty()) return;
+  RawExpression = RankExpression(partition);
+  ComputeOutput();
 }
 
 bool TSQLQueryFieldInfoFlatSource::ResolveDivision(TSQLQueryFieldList& list) {
@@ -359,6 +377,14 @@ void TSQLOLAPQueryGenerator::Generate(int32_t configIdent, TVQ7dbSQL* driver, st
     items.erase(at);
   }
   items = std::move(ordered);
+  // Ranks partition by the groups the statement keeps, all but the last.
+  std::vector<std::string> grouped;
+  for (int32_t i = 0; i < Fields.Count(); ++i)
+    if (Fields.Get(i)->Has(qfGrouped)) grouped.push_back(Fields.Get(i)->OutputExpression);
+  if (!grouped.empty()) grouped.pop_back();
+  const std::string partition = grouped.empty() ? std::string() : "PARTITION BY " + JoinParts(grouped, ", ");
+  for (int32_t i = 0; i < Fields.Count(); ++i)
+    if (auto* flat = dynamic_cast<TSQLQueryFieldInfoFlatSource*>(Fields.Get(i))) flat->PartitionRank(partition);
 
   lines.clear();
   Assemble(lines);

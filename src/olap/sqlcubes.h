@@ -70,9 +70,14 @@ class TSQLQueryFieldInfoFlatSource : public TSQLQueryFieldInfoCommon {
   virtual void BuildExpression();
   virtual void BuildAlias();
 
+  // A rank takes the partition of the groups the statement keeps.
+  void PartitionRank(const std::string& partition);
+
   TFieldInfo* Info;
 
  private:
+  std::string RankExpression(const std::string& partition) const;
+  std::string rankKey_;
   bool ResolveAggregate(TSQLQueryFieldList& list);
   bool ResolveDivision(TSQLQueryFieldList& list);
   bool ResolveFormula(TSQLQueryFieldList& list);

@@ -111,14 +111,16 @@ TEST_F(CubeStatementTest, RanksPartitionByAllGroupsButTheLast) {
   Aggregate("R", f, famRANKDOWN);
   Lines lines = Generate({"A", "B", "C", "F", "R"});
   ASSERT_GE(lines.size(), 6u);
-  EXPECT_EQ(lines[5], "  RANK() OVER(PARTITION BY A, B order by F DESC) AS \"R\"");
-  // The partition is taken from the cube's dimensions, wanted or not.
+  EXPECT_EQ(lines[5], "  RANK() OVER(PARTITION BY A, B order by SUM(F) DESC) AS \"R\"");
+  // Only the groups the statement keeps partition it.
   lines = Generate({"A", "F", "R"});
-  EXPECT_EQ(lines[3], "  RANK() OVER(PARTITION BY A, B order by F DESC) AS \"R\"");
+  EXPECT_EQ(lines[3], "  RANK() OVER( order by SUM(F) DESC) AS \"R\"") << "one group: no partition";
+  lines = Generate({"C", "A", "F", "R"});
+  EXPECT_EQ(lines[4], "  RANK() OVER(PARTITION BY C order by SUM(F) DESC) AS \"R\"");
   b->SetAxis(daNone);
   c->SetAxis(daNone);
   lines = Generate({"A", "F", "R"});
-  EXPECT_EQ(lines[3], "  RANK() OVER( order by F DESC) AS \"R\"") << "one group: no partition";
+  EXPECT_EQ(lines[3], "  RANK() OVER( order by SUM(F) DESC) AS \"R\"");
   Aggregate("CNT", f, famCOUNT);
   lines = Generate({"A", "CNT"});
   EXPECT_EQ(lines[2], "  Count(F) AS \"CNT\"");
