@@ -5,6 +5,8 @@
 
 #include "domain/extbases.h"
 #include "domain/olapitems.h"
+#include "olap/filteritems.h"
+#include "olap/sqlfilters.h"
 #include "olap/sqlsupp.h"
 #include "refs/refregistry.h"
 #include "rtl/classes.h"
@@ -303,6 +305,19 @@ bool TSQLQueryFieldInfoFlatSource::ResolveFormula(TSQLQueryFieldList& list) {
   return true;
 }
 
+TSQLQueryFieldInfoReportFilter::TSQLQueryFieldInfoReportFilter(TSQLOLAPQueryGenerator* generator, uint16_t flags,
+                                                               TFieldInfo* info, TFilterItem* item, bool quotedNames)
+    : TSQLQueryFieldInfoFlatSource(generator, flags, info), FilterItem(item), quoted_(quotedNames) {
+  Flags = uint16_t(flags | qfHasConditions);
+}
+
+void TSQLQueryFieldInfoReportFilter::BuildConditions() {
+  if (FilterItem == nullptr) return;
+  std::vector<std::string> templates;
+  GenerateFilterSQL(Driver, Info, FilterItem, templates);
+  for (const std::string& text : templates) Conditions.push_back(Format(text, {OutputExpression}));
+}
+
 // ---- list
 
 TSQLQueryFieldInfoCommon* TSQLQueryFieldList::Get(int32_t index) const {
@@ -331,7 +346,8 @@ std::unique_ptr<TSQLQueryFieldInfoFlatSource> TSQLOLAPQueryGenerator::MakeFlatSo
 
 void TSQLOLAPQueryGenerator::Generate(int32_t configIdent, TVQ7dbSQL* driver, std::vector<std::string>& lines,
                                       std::vector<std::string>& names, const std::string& sourceName,
-                                      Tvq7OlapCube* cube) {
+                                      Tvq7OlapCube* cube, TFilterItems* filters) {
+  RegisterReportFilterGenerators();
   Options = 14;
   ConfigIdent = configIdent;
   Driver = driver;
@@ -385,6 +401,20 @@ void TSQLOLAPQueryGenerator::Generate(int32_t configIdent, TVQ7dbSQL* driver, st
   const std::string partition = grouped.empty() ? std::string() : "PARTITION BY " + JoinParts(grouped, ", ");
   for (int32_t i = 0; i < Fields.Count(); ++i)
     if (auto* flat = dynamic_cast<TSQLQueryFieldInfoFlatSource*>(Fields.Get(i))) flat->PartitionRank(partition);
+
+  if (filters) {
+    BuildFieldInfos(cube, &FilterInfos, true);
+    for (int32_t i = 0; i < FilterInfos.Count(); ++i) {
+      TFieldInfo* info = FilterInfos.Get(i);
+      TFilterItem* item = filters->FindByFieldName(info->Alias);
+      if (item == nullptr) continue;
+      if (Driver->BaseDialect == nullptr) throw Exception("VQ7dbSQL.BaseDialect is not assigned");
+      auto made = std::make_unique<TSQLQueryFieldInfoReportFilter>(this, flags, info, item, IsMSSQL(Driver));
+      made->Init();
+      made->ComputeOutput();
+      Fields.Add(std::move(made));
+    }
+  }
 
   lines.clear();
   Assemble(lines);

@@ -14,6 +14,8 @@
 namespace vq {
 
 class TVQ7dbSQL;
+class TFilterItem;
+class TFilterItems;
 class TSQLOLAPQueryGenerator;
 class TSQLQueryFieldList;
 
@@ -91,6 +93,21 @@ class TSQLQueryFieldInfoFlatSourceMSSQL : public TSQLQueryFieldInfoFlatSource {
   std::string ColumnNameFormat() const override { return "\"%s\""; }
 };
 
+// A filtered column: not selected, its conditions from the filter item.
+class TSQLQueryFieldInfoReportFilter : public TSQLQueryFieldInfoFlatSource {
+ public:
+  TSQLQueryFieldInfoReportFilter(TSQLOLAPQueryGenerator* generator, uint16_t flags, TFieldInfo* info, TFilterItem* item,
+                                 bool quotedNames);
+  void BuildConditions() override;
+  std::string TableNameFormat() const override { return quoted_ ? "\"%s\"" : "%s"; }
+  std::string ColumnNameFormat() const override { return quoted_ ? "\"%s\"" : "%s"; }
+
+  TFilterItem* FilterItem;
+
+ private:
+  bool quoted_;
+};
+
 class TSQLQueryFieldList {
  public:
   void Add(std::unique_ptr<TSQLQueryFieldInfoCommon> info) { items_.push_back(std::move(info)); }
@@ -111,8 +128,10 @@ class TSQLOLAPQueryGenerator {
  public:
   // Builds the statement into lines. names: in, the aliases wanted in their
   // order; out, with the formula operands that were missing appended.
+  // filters, when given, add the WHERE conditions of the report's filter items.
   void Generate(int32_t configIdent, TVQ7dbSQL* driver, std::vector<std::string>& lines,
-                std::vector<std::string>& names, const std::string& sourceName, Tvq7OlapCube* cube);
+                std::vector<std::string>& names, const std::string& sourceName, Tvq7OlapCube* cube,
+                TFilterItems* filters = nullptr);
 
   TFieldInfos FilterInfos;
   TFieldInfos Infos;
