@@ -9,9 +9,11 @@
 #include "domain/olapitems.h"
 #include "localdb/dataset.h"
 #include "localdb/odbcsql.h"
+#include "olap/filteritems.h"
 #include "olap/pgdriver.h"
 #include "olap/sqlcubes.h"
 #include "rtl/format.h"
+#include "rtl/stringlist.h"
 #include "support/pgcluster.h"
 
 namespace vq::test {
@@ -31,6 +33,7 @@ class OlapPostgres : public ::testing::Test {
     db_.BaseParams = cluster_->ConnectionString();
     db_.BatchDelim = "GO";
     db_.QualifierCH = "\"";
+    db_.SetSQLValueMap("ftDateTime='%.4d-%.2d-%.2d'");
     db_.SetSQLDatePartKind("dm_y_split=EXTRACT(YEAR FROM %s)\ndm_m_split=EXTRACT(MONTH FROM %s)");
     db_.ExecuteSQL("drop schema public cascade", 70);
     db_.ExecuteSQL("create schema public", 70);
@@ -78,10 +81,10 @@ class OlapPostgres : public ::testing::Test {
   // maximum, a formula, a division and a rank.
   void MakeCube() {
     cube_.SetSourceIdent(7);  // a copy outside the cube list reads the temporary view
-    Field("DISH", daVertDim);
+    Field("DISH", daVertDim)->FOtherSourceType = "ftString";
     Field("REST", daHorDim);
     Field("WAITER", daVertDim);
-    Field("SALEDATE", daNone);
+    Field("SALEDATE", daOutDim)->FOtherSourceType = "ftDateTime";
     Field("SALEDATE", daVertDim)->FDimModifier = dm_m_split;
     auto* summa = Field("SUMMA", daFact);
     auto* qnt = Field("QNT", daFact);
@@ -112,10 +115,10 @@ class OlapPostgres : public ::testing::Test {
     }
     return rows;
   }
-  Rows Generated(std::vector<std::string> names) {
+  Rows Generated(std::vector<std::string> names, TFilterItems* filters = nullptr) {
     TSQLOLAPQueryGenerator generator;
     std::vector<std::string> lines;
-    generator.Generate(0, &db_, lines, names, CubeViewName(&cube_), &cube_);
+    generator.Generate(0, &db_, lines, names, CubeViewName(&cube_), &cube_, filters);
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return Query(text);
@@ -155,6 +158,28 @@ TEST_F(OlapPostgres, GeneratedStatementsMatchHandWrittenGrouping) {
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(Generated(c.names), expected) << c.byHand;
   }
+}
+
+TEST_F(OlapPostgres, FiltersOfADateWindowAndADictionaryValue) {
+  MakeCube();
+  TFilterItems filters;
+  auto* window = static_cast<TDateFilterItem*>(filters.Add(std::make_unique<TDateFilterItem>()));
+  window->FFieldName = "SALEDATE";
+  window->FStartDate = EncodeDate(2026, 10, 1);
+  window->FEndDate = EncodeDate(2026, 10, 31);
+  auto* dish = static_cast<TOLAPDictFilterItem*>(filters.Add(std::make_unique<TOLAPDictFilterItem>()));
+  dish->FFieldName = "DISH";
+  dish->GetSelectedItems()->Add("Chef's 100% Special");
+  const Rows expected = Query(
+      "select waiter, sum(summa), sum(qnt) from sales where saledate >= '2026-10-01' and saledate <= '2026-10-31' "
+      "and upper(dish) like upper('Chef''s 100% Special') group by waiter order by waiter");
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(Generated({"WAITER", "SUMMA"}, &filters), expected);
+  // Every dish once the last chosen text is empty.
+  dish->GetSelectedItems()->Add("");
+  EXPECT_EQ(Generated({"WAITER", "SUMMA"}, &filters),
+            Query("select waiter, sum(summa), sum(qnt) from sales where saledate >= '2026-10-01' and "
+                  "saledate <= '2026-10-31' group by waiter order by waiter"));
 }
 
 }  // namespace
