@@ -16,7 +16,7 @@ namespace vq {
 
 namespace {
 
-std::vector<std::pair<TClass, TFilterGeneratorMaker>>& Registry() {
+std::vector<std::pair<TClass, TFilterGeneratorMaker>>& FilterGeneratorRegistry() {
   static std::vector<std::pair<TClass, TFilterGeneratorMaker>> registry;
   return registry;
 }
@@ -194,12 +194,12 @@ std::string TReportFilterSQLStatementGenerator::FormatValue(const TVarRec& value
 }
 
 void RegisterFilterGenerator(TClass itemClass, TFilterGeneratorMaker maker) {
-  Registry().emplace_back(itemClass, maker);
+  FilterGeneratorRegistry().emplace_back(itemClass, maker);
 }
 
 TFilterGeneratorMaker FindFilterGenerator(TClass itemClass) {
   for (TClass cls = itemClass; cls; cls = cls->ClassParent()) {
-    for (const auto& [registered, maker] : Registry())
+    for (const auto& [registered, maker] : FilterGeneratorRegistry())
       if (registered == cls) return maker;
     if (cls == TFilterItem::StaticClass()) break;
   }
