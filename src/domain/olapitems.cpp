@@ -1,5 +1,6 @@
 #include "domain/olapitems.h"
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -386,6 +387,75 @@ TCubeDialect* TCubeDialects::Find(int32_t cube, int32_t dialect) const {
 
 VQ_BEGIN_CLASS(TCubeDialects)
 VQ_END_CLASS
+
+TDateTime OlapNextTime(TOlapCubePeriodicity periodicity, uint8_t fixedHour, TDateTime lastTry) {
+  const double b = lastTry.Value();
+  const double day = std::floor(b), time = b - day;
+  const bool hasHour = fixedHour != 255;
+  const bool beforeHour = hasHour && time < fixedHour / 24.0;
+  double result = 0;
+  int y = 0, m = 0, d = 0;
+  DecodeDate(lastTry, y, m, d);
+  auto firstOf = [&](int month, bool onFirstDay) {
+    if (beforeHour && onFirstDay) return b;
+    if (month > 12) {
+      month -= 12;
+      ++y;
+    }
+    return EncodeDate(y, month, 1).Value() + time;
+  };
+  switch (periodicity) {
+    case cpNever:
+    case cpNewData:
+    case cpOnDemand:
+      return TDateTime(0);
+    case cpHour:
+      return TDateTime(b + 1.0 / 24);
+    case cp2Hours:
+      return TDateTime(b + 2.0 / 24);
+    case cpHalfDay:
+      return TDateTime(b + 0.5);
+    case cpDay:
+      result = beforeHour ? b : b + 1;
+      break;
+    case cpWeek:
+      result = b + 7;
+      break;
+    case cpMonth:
+      result = IncMonth(lastTry, 1).Value();
+      break;
+    case cpMonthFirstDay:
+      result = firstOf(m + 1, d == 1);
+      break;
+    case cpQuarterFirstDay:
+      result = firstOf((m - 1) / 3 * 3 + 4, d == 1 && (m - 1) % 3 == 0);
+      break;
+    case cpYearFirstDay:
+      result = firstOf(13, d == 1 && m == 1);
+      break;
+    default: {  // cpSunday .. cpSaturday, Sunday = 1
+      const int target = int(periodicity) - 6;
+      const int weekday = DayOfWeek(lastTry);
+      if (weekday > target)
+        result = b + 7 - (weekday - target);
+      else if (weekday < target)
+        result = b + (target - weekday);
+      else
+        result = beforeHour ? b : b + 7;
+    }
+  }
+  if (hasHour) result = std::floor(result) + fixedHour / 24.0;
+  return TDateTime(result);
+}
+
+TDateTime Tvq7OLAPCubeStatus::GetNextTime() const {
+  TReferentItem* object = FrefNo > 0 ? FindItemByRefNo(FrefNo, FobjID.Value(), false) : nullptr;
+  if (auto* cube = ObjectAs<Tvq7OlapCube>(object))
+    return OlapNextTime(cube->FPeriodicity, cube->FFixedHour, FLastTryTime);
+  if (auto* report = ObjectAs<TScheduledReport>(object))
+    return OlapNextTime(report->FScheduledPeriod, 255, FLastTryTime);
+  return OlapNextTime(cpNever, 255, FLastTryTime);
+}
 
 void RegisterOlapCubePropEnumerator() {
   UnregisterEnumerator<TVQ7OlapCubePropEnumerator>(Tvq7OlapCube::StaticClass());

@@ -231,9 +231,9 @@ class Tvq7OLAPCubeStatus : public TReferentItem {
   using TReferentItem::TReferentItem;
   // Writing 0 stores 1.
   void SetDataVer(uint32_t value) { FDataVer = value == 0 ? 1 : value; }
-  // The next build comes from the reporting side's schedule; until that is
-  // here the last attempt stands in.
-  TDateTime GetNextTime() const { return FLastTryTime; }
+  // The next build after LastTryTime by the periodicity and fixed hour of
+  // the object (a cube or a scheduled report); 0 for none.
+  TDateTime GetNextTime() const;
   void IgnoreTime(TDateTime) {}
   // Any order other than 0 raises.
   void GetSecondaryKey(int32_t orderType, std::string& key) override;
@@ -341,6 +341,10 @@ class TCubeDialects : public TReferentCollection {
   // The first item with both values; null when none.
   TCubeDialect* Find(int32_t cube, int32_t dialect) const;
 };
+
+// The next build time after lastTry for a periodicity and a fixed hour
+// (255: none); 0 for cpNever, cpNewData and cpOnDemand.
+TDateTime OlapNextTime(TOlapCubePeriodicity periodicity, uint8_t fixedHour, TDateTime lastTry);
 
 // Registers the filter properties of cubes: one for no field, then one per
 // field flagged tfCubePropFilter, named by the prefix of 151 and "%.10d%d"

@@ -429,6 +429,40 @@ TEST(OlapCubes, ActivationChecksOfPurposes) {
   EXPECT_EQ(cube.GetPresetLockFlags(pmDealer), 0);
 }
 
+TEST(OlapCubes, NextBuildTimes) {
+  auto at = [](int y, int m, int d, int h, int n = 0) { return EncodeDateTime(y, m, d, h, n, 0, 0); };
+  struct Case {
+    TOlapCubePeriodicity periodicity;
+    uint8_t hour;
+    TDateTime last, next;
+  } cases[] = {
+      {cpDay, 3, at(2027, 5, 6, 14, 30), at(2027, 5, 7, 3)},
+      {cpDay, 3, at(2027, 5, 6, 2), at(2027, 5, 6, 3)},
+      {cpDay, 255, at(2027, 5, 6, 14, 30), at(2027, 5, 7, 14, 30)},
+      {cpHour, 255, at(2027, 5, 6, 23, 30), at(2027, 5, 7, 0, 30)},
+      {cpHalfDay, 3, at(2027, 5, 6, 14), at(2027, 5, 7, 2)},  // the hour applies from cpDay on only
+      {cpWeek, 255, at(2027, 5, 6, 1), at(2027, 5, 13, 1)},
+      {cpMonth, 4, at(2027, 1, 31, 1), at(2027, 2, 28, 4)},
+      {cpMonday, 255, at(2027, 5, 5, 9), at(2027, 5, 10, 9)},  // Wednesday
+      {cpMonday, 255, at(2027, 5, 9, 9), at(2027, 5, 10, 9)},  // Sunday
+      {cpMonday, 255, at(2027, 5, 10, 10), at(2027, 5, 17, 10)},
+      {cpMonday, 12, at(2027, 5, 10, 10), at(2027, 5, 10, 12)},
+      {cpSaturday, 255, at(2027, 5, 9, 9), at(2027, 5, 15, 9)},
+      {cpQuarterFirstDay, 5, at(2027, 4, 1, 1), at(2027, 4, 1, 5)},
+      {cpQuarterFirstDay, 5, at(2027, 4, 2, 1), at(2027, 7, 1, 5)},
+      {cpQuarterFirstDay, 255, at(2027, 11, 15, 8), at(2028, 1, 1, 8)},
+      {cpMonthFirstDay, 255, at(2027, 12, 1, 8), at(2028, 1, 1, 8)},
+      {cpYearFirstDay, 6, at(2027, 1, 1, 2), at(2027, 1, 1, 6)},
+      {cpYearFirstDay, 6, at(2027, 1, 2, 2), at(2028, 1, 1, 6)},
+      {cpNever, 3, at(2027, 1, 2, 2), TDateTime(0)},
+      {cpNewData, 255, at(2027, 1, 2, 2), TDateTime(0)},
+      {cpOnDemand, 255, at(2027, 1, 2, 2), TDateTime(0)},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(OlapNextTime(c.periodicity, c.hour, c.last).Value(), c.next.Value(), 1e-7)
+        << int(c.periodicity) << " " << int(c.hour) << " " << FormatDateTime("yyyy-mm-dd hh:nn", c.last);
+}
+
 TEST(OlapCubes, FilterFieldsBecomeCustomProperties) {
   Tvq7OlapCube cube(42);
   AddCubeField(cube, 3, daVertDim, "DISH");
