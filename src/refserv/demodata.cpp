@@ -399,6 +399,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   // managers' role, the administrator, a manager and four waiters.
   BuildStaff(b, adminIdent, adminName);
   BuildInspectorSettings(b);
+  BuildOlapDemo();
   SetDemoCollectionRights();
   return b.counts;
 }
