@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "domain/olapitems.h"
 #include "olap/cubesql.h"
+#include "olap/cubestruct.h"
 #include "refs/custprops.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
@@ -514,6 +515,29 @@ TEST(OlapCubeSQL, DialectDocuments) {
   EXPECT_THROW(ReadSQLFromXMLForDialect(broken, 0), Exception);
   const std::string plain = "<query><SQL>\xE9</SQL></query>";
   EXPECT_EQ(ReadSQLFromXMLForDialect(plain, 0), "\xE9") << "taken unchanged without the declaration";
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST(CubeStructText, ChecksumAndCleaning) {
+  const std::pair<std::string, uint32_t> sums[] = {
+      {"", 0},
+      {"abc", 1660969569u},
+      {"ab", 0x6261},
+      {"abcd", 0x64636261u},
+      {"abcde", 0x64636261u + 0x65000000u},
+      {std::string(8, '\xFF'), 0xFFFEFFFEu},  // each sum wraps at 16 bits
+  };
+  for (const auto& [text, sum] : sums) EXPECT_EQ(CubeStructChecksum(text), sum) << text;
+  EXPECT_NO_THROW(CubeStructChecksum(std::string(65535, 'x')));
+  EXPECT_THROW(CubeStructChecksum(std::string(65536, 'x')), ERangeError);
+  EXPECT_EQ(CleanCubeCaption("A#1.B"), "A1B");
+  EXPECT_EQ(CleanCubeFileName("a:b/c?"), "abc");
+  EXPECT_EQ(CleanCubeFileName("\"x*<y>|z\\"), "xyz");
 }
 
 }  // namespace
