@@ -353,7 +353,8 @@ void TSQLOLAPQueryGenerator::Generate(int32_t configIdent, TVQ7dbSQL* driver, st
   Driver = driver;
   SourceName = sourceName;
   Cube = cube;
-  auto* config = ObjectAs<TExtBaseConfig>(FindItemByRefNo(kExtBaseConfigsRefNo, configIdent, false));
+  auto* config =
+      configIdent ? ObjectAs<TExtBaseConfig>(FindItemByRefNo(kExtBaseConfigsRefNo, configIdent, false)) : nullptr;
   if (config) driver->BaseDialect = DialectOfConfig(config);
 
   // Option bits 1, 3 and 2 become flag bits 4, 5 and 6.
