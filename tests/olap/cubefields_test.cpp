@@ -465,26 +465,40 @@ TEST(OlapCubes, NextBuildTimes) {
 }
 
 TEST(OlapCubes, FilterFieldsBecomeCustomProperties) {
+  // Other enumerators (generated properties) may add to the same lists: keep
+  // the filter properties and their caption lines.
+  auto enumerate = [](Tvq7OlapCube& cube, std::vector<std::string>& lines) {
+    std::vector<const TPropInfo*> all, props;
+    TStringList captions;
+    enumClassTypeProps(Tvq7OlapCube::StaticClass(), &cube, &captions, 0, all);
+    for (const TPropInfo* p : all)
+      if (p->PropType == VQ_TYPEINFO(TFieldFilterMode)) props.push_back(p);
+    lines.clear();
+    for (int i = 0; i < captions.Count(); ++i)
+      for (const TPropInfo* p : props)
+        if (captions[i].starts_with(p->Name + "=")) lines.push_back(captions[i]);
+    return props;
+  };
   Tvq7OlapCube cube(42);
   AddCubeField(cube, 3, daVertDim, "DISH");
-  std::vector<const TPropInfo*> props;
-  TStringList captions;
-  ASSERT_EQ(enumClassTypeProps(Tvq7OlapCube::StaticClass(), &cube, &captions, 0, props), 1);
+  std::vector<std::string> lines;
+  std::vector<const TPropInfo*> props = enumerate(cube, lines);
+  ASSERT_EQ(props.size(), 1u);
   EXPECT_TRUE(props[0]->Name.ends_with("00000000000")) << props[0]->Name;
   EXPECT_EQ(props[0]->Index, 0);
-  EXPECT_EQ(captions.Count(), 0);
+  EXPECT_TRUE(lines.empty()) << "no caption line for the property of no field";
   auto* filter = AddCubeField(cube, 5, daVertDim, "WAITER");
   filter->SetUserName(String255("Waiter"));
   filter->SetFieldFlagView(tfCubePropFilter, true);
-  ASSERT_EQ(enumClassTypeProps(Tvq7OlapCube::StaticClass(), &cube, &captions, 0, props), 2);
+  props = enumerate(cube, lines);
+  ASSERT_EQ(props.size(), 2u);
   EXPECT_TRUE(props[1]->Name.ends_with("00000000425")) << props[1]->Name;
   EXPECT_EQ(props[1]->Index, 5);
   EXPECT_EQ(GetOrdProp(&cube, props[1]), ffmNone);
   SetOrdProp(&cube, props[1], ffmFilter);
   EXPECT_EQ(GetOrdProp(&cube, props[1]), ffmNone) << "writing does nothing";
   EXPECT_FALSE(IsStoredProp(&cube, props[1]));
-  ASSERT_EQ(captions.Count(), 1);
-  EXPECT_EQ(captions[0], props[1]->Name + "=Waiter//");
+  EXPECT_EQ(lines, std::vector<std::string>{props[1]->Name + "=Waiter//"});
 }
 
 TEST(OlapCubeSQL, DialectDocuments) {
