@@ -7,6 +7,7 @@
 #include "core/datalangs.h"
 #include "core/errors.h"
 #include "core/localize.h"
+#include "domain/classinfos.h"
 #include "domain/reportitems.h"
 #include "refs/childreferent.h"
 #include "refs/custprops.h"
@@ -111,6 +112,20 @@ void Tvq7OlapCube::SetCubePurpose(TOlapCubePurpose value) {
   FCubePurpose = value;
 }
 
+void Tvq7OlapCube::SetReferenceN(int32_t value) {
+  if (value == FReferenceN) return;
+  FReferenceN = value;
+  if (!FName.Value().empty()) return;
+  auto* info = ObjectAs<TClassInfoItem>(FindItemByRefNo(kClassInfosRefNo, value, false));
+  if (info == nullptr) return;
+  const std::string text = info->FUserName.Value();
+  std::string main, alternative;
+  TranslateDataText(text, false, main);
+  TranslateDataText(text, true, alternative);
+  SetName(dynstr040(main.empty() ? text : main));
+  SetAltName(dynstr040(alternative.empty() ? text : alternative));
+}
+
 void Tvq7OlapCube::Validate() {
   inherited::Validate();
   for (int32_t i = 0; i < FFields->GetCount(); ++i) FFields->ItemAt(i)->Validate();
@@ -156,7 +171,7 @@ VQ_PROP(SysName, &Self::FSysName, &Self::FSysName);
 VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
 VQ_PROP(CubePurpose, &Self::FCubePurpose, &Self::SetCubePurpose);
 VQ_PROP(SourceType, &Self::GetSourceType, &Self::FSourceType);
-VQ_PROP(ReferenceN, &Self::FReferenceN, &Self::FReferenceN);
+VQ_PROP(ReferenceN, &Self::FReferenceN, &Self::SetReferenceN);
 VQ_PROP(AlterNames, &Self::FAlterNames, &Self::FAlterNames);
 VQ_PROP(SQLQueryFormat, &Self::FSQLQueryFormat, &Self::FSQLQueryFormat);
 VQ_PROP(ShowChecksForm, &Self::FShowChecksForm, &Self::FShowChecksForm);

@@ -101,6 +101,9 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   TCubeSourceType GetSourceType();
   // caReferencesData also stops the periodic rebuilds.
   void SetCubePurpose(TOlapCubePurpose value);
+  // A new reference names a cube without a name after the class description
+  // (96) of that ident, in the main and the alternative data language.
+  void SetReferenceN(int32_t value);
   // The named-item checks, then every field's Validate in list order.
   void Validate() override;
   // The inherited activation checks, then 7005/7006 on SysName of cash

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "configs.h"
+#include "domain/classinfos.h"
 #include "domain/olapitems.h"
 #include "olap/sqlcubes.h"
 #include "olap/sqlsupp.h"
@@ -188,6 +189,27 @@ TEST_F(CubeStatementTest, WrappersAndViewNames) {
   Tvq7OlapCube copy;
   copy.SetSourceIdent(17);
   EXPECT_EQ(CubeViewName(&copy), "vvq7CubeTemp17");
+}
+
+// A reference cube without a name is named after its class description.
+TEST(OlapReferenceCubes, TakeTheirNameFromTheClassDescription) {
+  TReportConfigs configs;
+  RefCollectionNames()[kClassInfosRefNo] = "CLASSINFOS";
+  auto* infos = new TClassInfos();
+  infos->SetName("CLASSINFOS");
+  infos->MarkLoaded();
+  static_cast<TClassInfoItem*>(infos->CreateItem(72))->FUserName = dynstr040("Documents");
+  Tvq7OlapCube cube;
+  cube.SetReferenceN(72);
+  EXPECT_EQ(cube.FName.Value(), "Documents");
+  EXPECT_EQ(cube.FAltName.Value(), "Documents") << "no translation: the text itself";
+  cube.SetName(dynstr040("Mine"));
+  cube.SetReferenceN(0);
+  cube.SetReferenceN(72);
+  EXPECT_EQ(cube.FName.Value(), "Mine") << "a named cube keeps its name";
+  Tvq7OlapCube other;
+  other.SetReferenceN(73);
+  EXPECT_EQ(other.FName.Value(), "") << "no such description";
 }
 
 TEST(CubeFormulas, IdentifiersAreTheLongestRuns) {
