@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 
 #include "core/datalangs.h"
@@ -461,6 +462,13 @@ TDateTime OlapNextTime(TOlapCubePeriodicity periodicity, uint8_t fixedHour, TDat
   }
   if (hasHour) result = std::floor(result) + fixedHour / 24.0;
   return TDateTime(result);
+}
+
+void Tvq7OLAPCubeStatus::NewDataVersion() {
+  if (FDataVer == 0)
+    SetDataVer(std::random_device{}());
+  else
+    SetDataVer(FDataVer == 0xFFFFFFFFu ? 1 : FDataVer + 1);
 }
 
 TDateTime Tvq7OLAPCubeStatus::GetNextTime() const {

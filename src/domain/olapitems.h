@@ -234,6 +234,9 @@ class Tvq7OLAPCubeStatus : public TReferentItem {
   using TReferentItem::TReferentItem;
   // Writing 0 stores 1.
   void SetDataVer(uint32_t value) { FDataVer = value == 0 ? 1 : value; }
+  // The next data version: a random one from 0, 1 after the largest value,
+  // else one more.
+  void NewDataVersion();
   // The next build after LastTryTime by the periodicity and fixed hour of
   // the object (a cube or a scheduled report); 0 for none.
   TDateTime GetNextTime() const;

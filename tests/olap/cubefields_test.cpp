@@ -464,6 +464,19 @@ TEST(OlapCubes, NextBuildTimes) {
         << int(c.periodicity) << " " << int(c.hour) << " " << FormatDateTime("yyyy-mm-dd hh:nn", c.last);
 }
 
+TEST(OlapCubes, DataVersionsMoveOnAndWrap) {
+  const std::pair<uint32_t, uint32_t> cases[] = {{5, 6}, {0xFFFFFFFEu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 1}};
+  for (auto [from, to] : cases) {
+    Tvq7OLAPCubeStatus status;
+    status.FDataVer = from;
+    status.NewDataVersion();
+    EXPECT_EQ(status.FDataVer, to) << from;
+  }
+  Tvq7OLAPCubeStatus fresh;
+  fresh.NewDataVersion();
+  EXPECT_NE(fresh.FDataVer, 0u) << "a first version is never 0";
+}
+
 TEST(OlapCubes, FilterFieldsBecomeCustomProperties) {
   // Other enumerators (generated properties) may add to the same lists: keep
   // the filter properties and their caption lines.
