@@ -4,12 +4,45 @@
 #include <limits>
 
 #include "core/datalangs.h"
+#include "core/errors.h"
 #include "domain/basetypes.h"
+#include "domain/olapitems.h"
 #include "refs/referent.h"
+#include "rtl/classes.h"
+#include "rtl/datetime.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
+
+tErrorDescr eFieldReferenced{576, 1, 0, 0, 1, 0, "Field '%s' references Field '%s'."};
+tErrorDescr eNoFactField{596, 1, 0, 0, 1, 0, "Define at least one Fact field before saving Cube structure."};
+tErrorDescr eNoDimField{
+    597, 1, 0, 0, 1, 0, "Define at least one Dimension in working area before saving Cube structure."};
+tErrorDescr eSameUserName{7021, 1, 0, 0, 1, 0, "OLAP Cube fields '%s' and '%s' have same user name: '%s'"};
+tErrorDescr eEmptyFormula{574, 1, 0, 0, 1, 0, "Can not save Formula Fact '%s' with empty formula."};
+tErrorDescr eEmptyDefValue{661, 1, 0, 0, 1, 0, "Can not save Fact '%s' with empty value."};
+tErrorDescr eNoCalculationType{7019, 1, 0, 0, 1, 0, "Calculation type for field '%s' ('%s') is not specified"};
+tErrorDescr eBadDivisionOperands{
+    7026, 1, 0, 0, 1, 0, "Can not save Fact Division  '%s' with invalid Operands Fact assigned."};
+tErrorDescr eBadSourceFact{575, 1, 0, 0, 1, 0, "Can not save Aggregation Fact '%s' with invalid Source Fact assigned."};
+tErrorDescr eIllegalSysName{549,
+                            1,
+                            0,
+                            0,
+                            1,
+                            0,
+                            "Field '%s' has illegal system name '%s'. System name must be alphanumerical in english "
+                            "charset with first character in letters."};
+tErrorDescr eSameSysName{578,
+                         1,
+                         0,
+                         0,
+                         1,
+                         0,
+                         "Fields '%s' and '%s' have the same system name '%s'. Fields can and must have the same "
+                         "system name if they get data from the same data field only."};
 
 namespace {
 
@@ -34,6 +67,291 @@ Tvq7OlapCubeField::Tvq7OlapCubeField(int32_t ident)
     : TIntegerID(ident), FFactFormula(std::make_unique<TStringList>()) {}
 
 Tvq7OlapCubeField::~Tvq7OlapCubeField() = default;
+
+TSortCollection* Tvq7OlapCubeField::GetOwnerCollection() const { return owner_; }
+
+void Tvq7OlapCubeField::Assign(TPersistent* source) {
+  ++copying_;
+  ScopeExit done([&] { --copying_; });
+  inherited::Assign(source);
+}
+
+Tvq7OlapCube* Tvq7OlapCubeField::OwnerCube() const { return owner_ ? owner_->OwnerCube : nullptr; }
+
+bool Tvq7OlapCubeField::RenamingAllowed() const {
+  if (copying_ > 0) return false;
+  Tvq7OlapCube* cube = OwnerCube();
+  if (cube == nullptr) return true;
+  // Values read from storage keep the stored system name.
+  return !cube->HasFlag(TReferentItem::rfLoading) && (!cube->InLoadedCollection() || cube->IsEditing());
+}
+
+void Tvq7OlapCubeField::RenameIfDefault() {
+  if (RenamingAllowed() && GetSysFieldName().Value() == DefaultSysName()) SetSysFieldName(String40(UniqueSysName()));
+}
+
+std::string Tvq7OlapCubeField::UniqueSysName() const {
+  if (owner_ == nullptr || IsCalculated()) return DefaultSysName();
+  const std::string name = GetFieldName();
+  if (!IsValidIdent(name)) return DefaultSysName();
+  if (!FLinkPath.empty())
+    for (int32_t i = 0; i < owner_->GetCount(); ++i)
+      if (auto* other = owner_->ItemAt(i);
+          other != this && other->FLinkPath == FLinkPath && other->GetFieldName() == name)
+        return other->GetSysFieldName().Value();
+  auto taken = [&](const std::string& candidate) {
+    for (int32_t i = 0; i < owner_->GetCount(); ++i)
+      if (auto* other = owner_->ItemAt(i); other != this && SameText(other->GetSysFieldName().Value(), candidate))
+        return true;
+    return false;
+  };
+  std::string candidate = name;
+  for (int n = 1; taken(candidate); ++n) candidate = name + std::to_string(n);
+  return candidate;
+}
+
+void Tvq7OlapCubeField::SetLinkPath(const std::string& value) {
+  if (value.size() > 60) AssertFailed("Tvq7OlapCubeField.SetLinkPath: path is longer than 60", __FILE__, __LINE__);
+  if (value == FLinkPath) return;
+  FLinkPath = value;
+  RenameIfDefault();
+}
+
+void Tvq7OlapCubeField::SetFieldName(const std::string& value) {
+  if (value == FFieldName) return;
+  FFieldName = value;
+  RenameIfDefault();
+}
+
+std::string Tvq7OlapCubeField::GetFieldName() const {
+  std::string name = FFieldName;
+  const Tvq7OlapCube* cube = OwnerCube();
+  if (cube && !owner_->SubstitutionSuspended() && cube->FieldsCopying == 0 &&
+      name.find(kDataNameToken) != std::string::npos) {
+    const std::string upper = UpperCase(name);
+    const size_t at = upper.find(UpperCase(std::string(kDataNameToken)));
+    name.replace(at, kDataNameToken.size(), cube->FAlterNames ? "AltName" : "Name");
+  }
+  return UpperCase(name);
+}
+
+std::string Tvq7OlapCubeField::GetFieldNameTail() const {
+  const std::string name = GetFieldName();
+  const size_t colon = name.find(':');
+  return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+std::string Tvq7OlapCubeField::GetKeyLinkPath() const {
+  if (FFieldName.find(':') == std::string::npos) return FLinkPath;
+  return FLinkPath.size() > 3 ? FLinkPath.substr(0, FLinkPath.size() - 3) : std::string();
+}
+
+bool Tvq7OlapCubeField::IsCalculated() const {
+  return FLinkPath.empty() && !FFlags.Contains(tfCalcBeforeGroup) && FCalculationType != fcmDefValued &&
+         FCalculationType != fcmExtSource;
+}
+
+bool Tvq7OlapCubeField::CanBeOnAxis(tdDimAxis axis) const {
+  if (FFlags.Contains(tfChangeable) || axis == FAxis) return true;
+  if (FAxis == daFact) {
+    if (!IsCalculated()) return true;
+    if (FCalculationType == fcmDoFormula && FFlags.Contains(tfCalcBeforeGroup)) return true;
+  }
+  const bool onDimension = FAxis == daVertDim || FAxis == daHorDim || FAxis == daOutDim;
+  switch (axis) {
+    case daVertDim:
+    case daHorDim:
+    case daOutDim:
+      return onDimension || FCalculationType == fcmExtSource;
+    case daFact:
+      return FCalculationType == fcmExtSource;
+    default:
+      return false;
+  }
+}
+
+bool Tvq7OlapCubeField::References(const Tvq7OlapCubeField* other) const {
+  if (other == nullptr || other == this) return false;
+  if (FCalculationType == fcmDoFormula) {
+    const std::string name = other->IsCalculated() ? other->GetSysFieldName().Value() : other->GetDataAlias();
+    return !name.empty() && FFactFormula->Text().find(name) != std::string::npos;
+  }
+  return FFactSrcFact == other->GetIdent();
+}
+
+std::string Tvq7OlapCubeField::GetDataAlias() const {
+  if (owner_ == nullptr) return GetSysFieldName().Value();
+  if (IsCalculated()) {
+    Tvq7OlapCubeField* source = owner_->FindByIdent(FFactSrcFact);
+    return source && source != this ? source->GetDataAlias() : std::string();
+  }
+  if (FDimModifier == dm_time_split) return GetSplitAlias();
+  if (FDimModifier == dm_none) return GetSysFieldName().Value();
+  const std::string name = GetFieldName();
+  for (int32_t i = 0; i < owner_->GetCount(); ++i)
+    if (auto* other = owner_->ItemAt(i); other != this && other->FDimModifier == dm_none &&
+                                         other->FLinkPath == FLinkPath && other->GetFieldName() == name)
+      return other->GetSysFieldName().Value();
+  for (int32_t i = 0; i < owner_->GetCount(); ++i)
+    if (auto* other = owner_->ItemAt(i); other->FLinkPath == FLinkPath && other->GetFieldName() == name)
+      return Format("%s___%d", {name, i});
+  return name;
+}
+
+std::string Tvq7OlapCubeField::GetSplitAlias() const {
+  const std::string sysName = GetSysFieldName().Value();
+  if (FDimModifier == dm_none) return sysName;
+  bool shared = sysName == GetFieldName();
+  for (int32_t i = 0; !shared && owner_ && i < owner_->GetCount(); ++i)
+    if (auto* other = owner_->ItemAt(i); other != this && other->GetSysFieldName().Value() == sysName) shared = true;
+  return shared ? sysName + "_" + std::to_string(int(FDimModifier)) : sysName;
+}
+
+int32_t Tvq7OlapCubeField::GetOwnerCubeIdent() const { return owner_ ? owner_->GetCubeIdent() : 0; }
+
+void Tvq7OlapCubeField::Validate() {
+  ValidateCalculation();
+  ValidateSysName();
+}
+
+void Tvq7OlapCubeField::ValidateCalculation() {
+  switch (FCalculationType) {
+    case fcmDoFormula:
+      if (Trim(FFactFormula->Text()).empty()) ProcessErrorDescr(eEmptyFormula, {GetUserName()});
+      return;
+    case fcmDefValued:
+      if (FDefValue == 0) ProcessErrorDescr(eEmptyDefValue, {GetUserName()});
+      return;
+    case fcmUndefined:
+      ProcessErrorDescr(eNoCalculationType, {GetDisplayUserName(), GetSysFieldName().Value()});
+      return;
+    case fcmDivision: {
+      Tvq7OlapCubeField* numerator = owner_ ? owner_->FindByIdent(FFactNumerator) : nullptr;
+      Tvq7OlapCubeField* denominator = owner_ ? owner_->FindByIdent(FFactDenominator) : nullptr;
+      if (!numerator || !denominator || numerator == this || denominator == this)
+        ProcessErrorDescr(eBadDivisionOperands, {GetUserName()});
+      FFactFormula->SetText(numerator->GetFieldName() + "/" + denominator->GetFieldName());
+      return;
+    }
+    case fcmAggregate:
+    case fcmCondition: {
+      Tvq7OlapCubeField* source = owner_ ? owner_->FindByIdent(FFactSrcFact) : nullptr;
+      if (!source || source == this || source->FAxis != daFact ||
+          (source->IsCalculated() && source->FCalculationType != fcmDoFormula))
+        ProcessErrorDescr(eBadSourceFact, {GetUserName()});
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void Tvq7OlapCubeField::ValidateSysName() {
+  if (owner_ == nullptr) return;
+  const std::string sysName = GetSysFieldName().Value();
+  if (!IsValidIdent(sysName)) ProcessErrorDescr(eIllegalSysName, {GetUserName(), sysName});
+  if (FFlags.Contains(tfIgnored)) return;
+  for (int32_t i = 0; i < owner_->GetCount(); ++i) {
+    Tvq7OlapCubeField* other = owner_->ItemAt(i);
+    if (other == this || other->FFlags.Contains(tfIgnored) || !SameText(other->GetSysFieldName().Value(), sysName))
+      continue;
+    if (IsCalculated() || other->IsCalculated() || other->FLinkPath != FLinkPath ||
+        other->GetFieldName() != GetFieldName())
+      ProcessErrorDescr(eSameSysName, {GetUserName(), other->GetUserName(), UpperCase(sysName)});
+  }
+}
+
+void Tvq7OlapCubeField::SetAxis(tdDimAxis value) {
+  if (value == FAxis) return;
+  FAxis = value;
+  if (owner_ == nullptr) return;
+  owner_->Unlist(this);
+  if (auto* list = owner_->OrderList(value); list && !owner_->IsAssigning()) list->push_back(this);
+}
+
+int32_t Tvq7OlapCubeField::GetPosition() const {
+  const auto* list = owner_ ? owner_->OrderList(FAxis) : nullptr;
+  if (list == nullptr) return -1;
+  const auto at = std::find(list->begin(), list->end(), this);
+  return at == list->end() ? -1 : int32_t(at - list->begin());
+}
+
+void Tvq7OlapCubeField::SetPosition(int32_t value) {
+  auto* list = owner_ ? owner_->OrderList(FAxis) : nullptr;
+  if (list == nullptr) return;
+  std::erase(*list, this);
+  if (owner_->IsAssigning()) {
+    if (value < 0) return;
+    if (size_t(value) >= list->size()) list->resize(size_t(value) + 1, nullptr);
+    (*list)[size_t(value)] = this;
+    return;
+  }
+  if (value < 0) return;
+  const int32_t at = std::min<int32_t>(value, int32_t(list->size()));
+  list->insert(list->begin() + at, this);
+}
+
+void Tvq7OlapCubeField::SetUserName(const String255& value) {
+  FUserName = value;
+  if (owner_ == nullptr || copying_ > 0 || value.Value().empty()) return;
+  auto taken = [&](const std::string& caption) {
+    for (int32_t i = 0; i < owner_->GetCount(); ++i)
+      if (auto* other = owner_->ItemAt(i); other != this && SameText(other->GetUserName(), caption)) return true;
+    return false;
+  };
+  std::string caption = value.Value();
+  for (int n = 1; taken(caption); ++n) caption = value.Value() + std::to_string(n);
+  FUserName = String255(caption);
+}
+
+int32_t Tvq7OlapCubeField::ValueListItem(int32_t index) const {
+  if (index < 0 || index >= ValueListCount()) return 0;
+  uint32_t value = 0;
+  for (int b = 3; b >= 0; --b) value = (value << 8) | uint8_t(FFltValueList[size_t(index) * 4 + size_t(b)]);
+  return int32_t(value);
+}
+
+void Tvq7OlapCubeField::SetValueListCount(int32_t count) { FFltValueList.resize(size_t(std::max(count, 0)) * 4, '\0'); }
+
+void Tvq7OlapCubeField::SetValueListItem(int32_t index, int32_t value) {
+  if (index < 0 || index >= ValueListCount()) return;
+  for (int b = 0; b < 4; ++b) FFltValueList[size_t(index) * 4 + size_t(b)] = char(uint32_t(value) >> (8 * b));
+}
+
+int64_t Tvq7OlapCubeField::GetFltMinValue() const {
+  return FFltDateMode == dfmMinMaxValue ? FFltMinValue : RelativeDateMin();
+}
+
+int64_t Tvq7OlapCubeField::GetFltMaxValue() const {
+  return FFltDateMode == dfmMinMaxValue ? FFltMaxValue : RelativeDateMax();
+}
+
+int64_t Tvq7OlapCubeField::RelativeDateMin() const {
+  const int n = FFltDateValue;
+  const TDateTime now = Now();
+  int y, m, d;
+  switch (FFltDateMode) {
+    case dfmXDays:
+      return int64_t(now.Value()) - n;
+    case dfmXWeeks: {
+      const TDateTime day(double(int64_t(now.Value()) - 7 * int64_t(n)));
+      return int64_t(day.Value()) - (DayOfWeek(day) + 5) % 7;
+    }
+    case dfmXMonths:
+      DecodeDate(IncMonth(now, -n), y, m, d);
+      return int64_t(EncodeDate(y, m, 1).Value());
+    case dfmXQuarters:
+      DecodeDate(IncMonth(now, -3 * n), y, m, d);
+      return int64_t(EncodeDate(y, (m - 1) / 3 * 3 + 1, 1).Value());
+    case dfmXYears:
+      DecodeDate(now, y, m, d);
+      return int64_t(EncodeDate(y - n, 1, 1).Value());
+    default:
+      AssertFailed("Tvq7OlapCubeField.getDateFilterMinValue: illegal FltDateMode parameter", __FILE__, __LINE__);
+  }
+}
+
+int64_t Tvq7OlapCubeField::RelativeDateMax() const { return int64_t(EncodeDate(2100, 1, 1).Value()); }
 
 std::string Tvq7OlapCubeField::DefaultSysName() const { return Format("F%.8X", {GetIdent()}); }
 
@@ -83,15 +401,15 @@ TPercent Tvq7OlapCubeField::GetFltMaxPercent() const { return Fit32(FFltMaxValue
 
 VQ_BEGIN_CLASS(Tvq7OlapCubeField)
 VQ_PROP(IsParam, &Self::FIsParam, &Self::FIsParam);
-VQ_PROP(LinkPath, &Self::FLinkPath, &Self::FLinkPath);
-VQ_PROP(FieldName, &Self::FFieldName, &Self::FFieldName);
-VQ_PROP(Axis, &Self::FAxis, &Self::FAxis);
-VQ_PROP(UserName, &Self::FUserName, &Self::FUserName);
+VQ_PROP(LinkPath, &Self::FLinkPath, &Self::SetLinkPath);
+VQ_PROP(FieldName, &Self::FFieldName, &Self::SetFieldName);
+VQ_PROP(Axis, &Self::FAxis, &Self::SetAxis);
+VQ_PROP(UserName, &Self::FUserName, &Self::SetUserName);
 VQ_PROP(AltUserName, &Self::FAltUserName, &Self::FAltUserName);
 VQ_PROP(SysFieldName, &Self::GetSysFieldName, &Self::SetSysFieldName);
 VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
 VQ_PROP(FieldFormat, &Self::FFieldFormat, &Self::FFieldFormat);
-VQ_PROP(Position, &Self::FPosition, &Self::FPosition);
+VQ_PROP(Position, &Self::GetPosition, &Self::SetPosition);
 VQ_PROP(FactScale, &Self::FFactScale, &Self::SetFactScale);
 VQ_PROP(FactAggrID, &Self::FFactAggrID, &Self::FFactAggrID);
 VQ_PROP(FactFlags, &Self::FFactFlags, &Self::FFactFlags);
@@ -106,8 +424,8 @@ VQ_PROP(DimExcludeZeros, &Self::GetDimFlagView, &Self::SetDimFlagView).Index(dfE
 VQ_PROP(FltDateMode, &Self::FFltDateMode, &Self::FFltDateMode);
 VQ_PROP(FltDateValue, &Self::FFltDateValue, &Self::FFltDateValue);
 VQ_PROP(FilterType, &Self::FFilterType, &Self::FFilterType);
-VQ_PROP(FltMinValue, &Self::FFltMinValue, &Self::FFltMinValue);
-VQ_PROP(FltMaxValue, &Self::FFltMaxValue, &Self::FFltMaxValue);
+VQ_PROP(FltMinValue, &Self::GetFltMinValue, &Self::FFltMinValue);
+VQ_PROP(FltMaxValue, &Self::GetFltMaxValue, &Self::FFltMaxValue);
 VQ_PROP(FltValueList, &Self::FFltValueList, &Self::FFltValueList);
 VQ_PROP(FltEnumsList, &Self::FFltValueList, &Self::FFltValueList).Stored(false);
 VQ_PROP(FltBoolean, &Self::GetFltBoolean, &Self::SetFltBoolean).Stored(false);
@@ -148,6 +466,150 @@ TIdentItem* Tvq7OlapCubeFields::CreateItem(int32_t ident) {
 
 Tvq7OlapCubeField* Tvq7OlapCubeFields::FindByIdent(int32_t ident) {
   return static_cast<Tvq7OlapCubeField*>(FindItem(ident));
+}
+
+Tvq7OlapCubeField* Tvq7OlapCubeFields::ItemAt(int32_t index) const {
+  return static_cast<Tvq7OlapCubeField*>(At(index));
+}
+
+Tvq7OlapCubeField* Tvq7OlapCubeFields::FindByLinkAndName(const std::string& linkPath, const std::string& name,
+                                                         tdDimModifier modifier) {
+  for (int32_t i = 0; i < Count; ++i) {
+    Tvq7OlapCubeField* field = ItemAt(i);
+    if (field->FLinkPath == linkPath && field->FDimModifier == modifier &&
+        (SameText(field->GetFieldName(), name) || SameText(field->GetFieldNameTail(), name)))
+      return field;
+  }
+  return nullptr;
+}
+
+Tvq7OlapCubeField* Tvq7OlapCubeFields::FindByName(const std::string& name, bool bySysName) {
+  for (int32_t i = 0; i < Count; ++i)
+    if (Tvq7OlapCubeField* field = ItemAt(i);
+        SameText(bySysName ? field->GetSysFieldName().Value() : field->GetFieldName(), name))
+      return field;
+  return nullptr;
+}
+
+bool Tvq7OlapCubeFields::HasLinkPrefix(const std::string& path) const {
+  for (int32_t i = 0; i < Count; ++i) {
+    const std::string& own = ItemAt(i)->FLinkPath;
+    if (path.empty() ? own.empty() : own.starts_with(path)) return true;
+  }
+  return false;
+}
+
+void Tvq7OlapCubeFields::CountAxes(int32_t& dims, int32_t& facts) {
+  dims = facts = 0;
+  for (int32_t i = 0; i < Count; ++i) {
+    Tvq7OlapCubeField* field = ItemAt(i);
+    for (int32_t j = 0; j < i; ++j)
+      if (Tvq7OlapCubeField* earlier = ItemAt(j); SameText(earlier->GetUserName(), field->GetUserName()))
+        ProcessErrorDescr(eSameUserName,
+                          {earlier->GetSysFieldName().Value(), field->GetSysFieldName().Value(), field->GetUserName()});
+    if (field->FAxis == daVertDim || field->FAxis == daHorDim) ++dims;
+    if (field->FAxis == daFact) ++facts;
+  }
+}
+
+void Tvq7OlapCubeFields::CheckStructure() {
+  if (Count == 0) return;
+  int32_t dims = 0, facts = 0;
+  CountAxes(dims, facts);
+  if (facts == 0) ProcessErrorDescrNoArgs(eNoFactField);
+  if (dims == 0) ProcessErrorDescrNoArgs(eNoDimField);
+}
+
+void Tvq7OlapCubeFields::CheckNotReferenced(Tvq7OlapCubeField* field) {
+  if (IsAssigning() || Clearing) return;
+  for (int32_t i = 0; i < Count; ++i)
+    if (Tvq7OlapCubeField* other = ItemAt(i); other != field && other->References(field))
+      ProcessErrorDescr(eFieldReferenced, {other->GetUserName(), field->GetUserName()});
+}
+
+int32_t Tvq7OlapCubeFields::GetCubeIdent() const { return OwnerCube ? OwnerCube->GetIdent() : cubeIdent_; }
+
+void Tvq7OlapCubeFields::setCubeSIFR(int32_t ident) {
+  if (OwnerCube) AssertFailed("Tvq7OlapCubeFields.setCubeSIFR: cube is assigned", __FILE__, __LINE__);
+  cubeIdent_ = ident;
+}
+
+void Tvq7OlapCubeFields::Assign(TPersistent* source) {
+  auto* other = ObjectAs<Tvq7OlapCubeFields>(source);
+  Tvq7OlapCube* sourceCube = other ? other->OwnerCube : nullptr;
+  // The copy keeps the source's token; only the reading cube substitutes it.
+  if (sourceCube) ++sourceCube->FieldsCopying;
+  BeginAssigning();
+  ScopeExit done([&] {
+    EndAssigning();
+    if (sourceCube) --sourceCube->FieldsCopying;
+  });
+  facts_.clear();
+  horDims_.clear();
+  vertDims_.clear();
+  inherited::Assign(source);
+  if (other) FCountID = other->FCountID;
+}
+
+void Tvq7OlapCubeFields::DeleteAt(int32_t index) {
+  Tvq7OlapCubeField* field = ItemAt(index);
+  if (field == nullptr) return;
+  CheckNotReferenced(field);
+  AtFree(index);
+}
+
+bool Tvq7OlapCubeFields::BeforeItemChange(TIdentItem*& item, int change) {
+  if (change == 1)
+    if (auto* field = ObjectAs<Tvq7OlapCubeField>(item)) CheckNotReferenced(field);
+  return inherited::BeforeItemChange(item, change);
+}
+
+void Tvq7OlapCubeFields::AtInsert(int32_t index, void* item) {
+  inherited::AtInsert(index, item);
+  auto* field = static_cast<Tvq7OlapCubeField*>(item);
+  field->owner_ = this;
+  if (auto* list = OrderList(field->FAxis);
+      list && !IsAssigning() && std::find(list->begin(), list->end(), field) == list->end())
+    list->push_back(field);
+}
+
+void Tvq7OlapCubeFields::AtDelete(int32_t index) {
+  if (Tvq7OlapCubeField* field = ItemAt(index)) {
+    Unlist(field);
+    field->owner_ = nullptr;
+  }
+  inherited::AtDelete(index);
+}
+
+void Tvq7OlapCubeFields::FreeItem(void* item) {
+  if (auto* field = static_cast<Tvq7OlapCubeField*>(item)) {
+    Unlist(field);
+    field->owner_ = nullptr;
+  }
+  inherited::FreeItem(item);
+}
+
+std::vector<Tvq7OlapCubeField*>* Tvq7OlapCubeFields::OrderList(tdDimAxis axis) {
+  switch (axis) {
+    case daFact:
+      return &facts_;
+    case daHorDim:
+      return &horDims_;
+    case daVertDim:
+      return &vertDims_;
+    default:
+      return nullptr;
+  }
+}
+
+const std::vector<Tvq7OlapCubeField*>* Tvq7OlapCubeFields::OrderList(tdDimAxis axis) const {
+  return const_cast<Tvq7OlapCubeFields*>(this)->OrderList(axis);
+}
+
+void Tvq7OlapCubeFields::Unlist(Tvq7OlapCubeField* field) {
+  std::erase(facts_, field);
+  std::erase(horDims_, field);
+  std::erase(vertDims_, field);
 }
 
 VQ_BEGIN_CLASS(Tvq7OlapCubeFields)

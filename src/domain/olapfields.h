@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/sortcollection.h"
 #include "core/stdtypes.h"
@@ -20,6 +21,11 @@
 namespace vq {
 
 class TReferentItem;
+class Tvq7OlapCube;
+class Tvq7OlapCubeFields;
+
+// The token of a field name that stands for the cube's name property.
+inline constexpr std::string_view kDataNameToken = "!$DATANAME$!";
 
 VQ_ENUM(tdDimAxis, daNone, daFact, daVertDim, daHorDim, daOutDim);
 VQ_ENUM(TFieldFlag, tfChangeable, tfReserved01, tfIgnored, tfCalcBeforeGroup, tfReserved04, tfCubePropFilter,
@@ -48,8 +54,55 @@ class Tvq7OlapCubeField : public TIntegerID {
  public:
   explicit Tvq7OlapCubeField(int32_t ident = 0);
   ~Tvq7OlapCubeField() override;
+  TSortCollection* GetOwnerCollection() const override;
+  Tvq7OlapCubeFields* GetFieldsOwner() const { return owner_; }
+  // Copies the published properties; no automatic renaming meanwhile.
+  void Assign(TPersistent* source) override;
   // "F" and the ident as 8 upper-case hexadecimal digits.
-  std::string DefaultSysName() const;
+  virtual std::string DefaultSysName() const;
+  // A name taken from the field name when it is an identifier, made unique
+  // among the other fields; DefaultSysName otherwise.
+  virtual std::string UniqueSysName() const;
+  // At most 60 characters (asserted); may rename the field.
+  virtual void SetLinkPath(const std::string& value);
+  virtual void SetFieldName(const std::string& value);
+  // The stored name with the token replaced by NAME or ALTNAME (inside a
+  // cube only), upper-cased.
+  std::string GetFieldName() const;
+  // The part after the first ":", or the whole resolved name.
+  std::string GetFieldNameTail() const;
+  // LinkPath less its last step when the field name names a linked property.
+  std::string GetKeyLinkPath() const;
+  bool IsCalculated() const;
+  bool CanBeOnAxis(tdDimAxis axis) const;
+  // Whether this field uses the other one (formula text or source ident).
+  bool References(const Tvq7OlapCubeField* other) const;
+  std::string GetDataAlias() const;
+  std::string GetSplitAlias() const;
+  int32_t GetOwnerCubeIdent() const;
+  // The calculation checks, then the system-name checks; raises the first.
+  virtual void Validate();
+  void ValidateCalculation();
+  void ValidateSysName();
+  // Moves the field to the order list of its new axis.
+  void SetAxis(tdDimAxis value);
+  // The index in the order list of the field's axis; -1 without one.
+  virtual int32_t GetPosition() const;
+  virtual void SetPosition(int32_t value);
+  // Stored, then made unique among the captions of the other fields.
+  void SetUserName(const String255& value);
+  // FltValueList as packed 32-bit little-endian idents.
+  int32_t ValueListCount() const { return int32_t(FFltValueList.size() / 4); }
+  int32_t ValueListItem(int32_t index) const;
+  void SetValueListCount(int32_t count);
+  void SetValueListItem(int32_t index, int32_t value);
+  // The stored bounds, or the day numbers of the relative date window.
+  int64_t GetFltMinValue() const;
+  int64_t GetFltMaxValue() const;
+  // Day numbers of the relative window on the current clock; asserts for
+  // dfmMinMaxValue.
+  int64_t RelativeDateMin() const;
+  int64_t RelativeDateMax() const;
   // The stored system name upper-cased (DefaultSysName while none is stored).
   String40 GetSysFieldName() const;
   // Blanks removed, at most 40 characters; a caption that followed the old
@@ -97,13 +150,13 @@ class Tvq7OlapCubeField : public TIntegerID {
 
   bool FIsParam = false;
   std::string FLinkPath;
+  // Stored name; read through GetFieldName.
   std::string FFieldName;
   tdDimAxis FAxis = daNone;
   String255 FUserName;
   String255 FAltUserName;
   TFieldFlags FFlags;
   String255 FFieldFormat;
-  int32_t FPosition = -1;
   double FFactScale = 1.0;
   tdFactAggrID FFactAggrID = faSUM;
   tdFactFlags FFactFlags{ffVisible};
@@ -128,8 +181,15 @@ class Tvq7OlapCubeField : public TIntegerID {
   std::string FDimDictField;
 
  private:
+  friend class Tvq7OlapCubeFields;
+  bool RenamingAllowed() const;
+  void RenameIfDefault();
+  Tvq7OlapCube* OwnerCube() const;
+
   std::string sysFieldName_;
   std::unique_ptr<TStringList> FFactFormula;
+  Tvq7OlapCubeFields* owner_ = nullptr;
+  int32_t copying_ = 0;
 };
 
 class Tvq7OlapCubeFields : public TFieldedSortCollection {
@@ -144,8 +204,50 @@ class Tvq7OlapCubeFields : public TFieldedSortCollection {
   // Increments CountID and answers it.
   int32_t NextIdent() { return ++FCountID; }
   Tvq7OlapCubeField* FindByIdent(int32_t ident);
+  Tvq7OlapCubeField* ItemAt(int32_t index) const;
+  Tvq7OlapCubeField* FindByLinkAndName(const std::string& linkPath, const std::string& name, tdDimModifier modifier);
+  Tvq7OlapCubeField* FindByName(const std::string& name, bool bySysName);
+  bool HasLinkPrefix(const std::string& path) const;
+  // Counts the dimensions and facts; 7021 at the first repeated caption.
+  void CountAxes(int32_t& dims, int32_t& facts);
+  // For a non-empty list: CountAxes, 596 without facts, 597 without dimensions.
+  void CheckStructure();
+  // 576 when another field refers to this one; nothing while assigning.
+  void CheckNotReferenced(Tvq7OlapCubeField* field);
+  // The owner cube's ident, else the one given to setCubeSIFR.
+  int32_t GetCubeIdent() const;
+  void setCubeSIFR(int32_t ident);
+  // Copies in assigning mode: positions are placed verbatim.
+  void Assign(TPersistent* source) override;
+  // Deleting runs CheckNotReferenced first.
+  void DeleteAt(int32_t index);
+  bool BeforeItemChange(TIdentItem*& item, int change) override;
+  void AtInsert(int32_t index, void* item) override;
+  void AtDelete(int32_t index) override;
+  void FreeItem(void* item) override;
+  // The order list of an axis (facts, horizontal or vertical dimensions);
+  // null for the others. Entries may be null after a verbatim placement.
+  std::vector<Tvq7OlapCubeField*>* OrderList(tdDimAxis axis);
+  const std::vector<Tvq7OlapCubeField*>* OrderList(tdDimAxis axis) const;
+  bool IsAssigning() const { return assigning_ > 0; }
+  void BeginAssigning() { ++assigning_; }
+  void EndAssigning() { --assigning_; }
+  bool SubstitutionSuspended() const { return noSubstitution_ > 0; }
+  void SuspendSubstitution() { ++noSubstitution_; }
+  void ResumeSubstitution() { --noSubstitution_; }
 
   int32_t FCountID = 1;
+  // The cube that owns these fields; null for a free-standing list.
+  Tvq7OlapCube* OwnerCube = nullptr;
+
+ private:
+  friend class Tvq7OlapCubeField;
+  void Unlist(Tvq7OlapCubeField* field);
+
+  std::vector<Tvq7OlapCubeField*> facts_, horDims_, vertDims_;
+  int32_t cubeIdent_ = 0;
+  int32_t assigning_ = 0;
+  int32_t noSubstitution_ = 0;
 };
 
 // One column of a check table; the ident is its number in the table.

@@ -1,17 +1,71 @@
 #include "domain/olapitems.h"
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 
+#include "core/datalangs.h"
+#include "core/errors.h"
 #include "core/localize.h"
+#include "domain/classinfos.h"
+#include "domain/reportitems.h"
 #include "refs/childreferent.h"
+#include "refs/custprops.h"
 #include "refs/refregistry.h"
+#include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
 
+tErrorDescr eCubeSysNameEmpty{7005, 1, 0, 0, 1, 0, "Can not activate OLAP Cube '%s': system name is empty"};
+tErrorDescr eCubeSysNameInvalid{
+    7006, 1, 0, 0, 1, 0, "Can not activate OLAP Cube '%s': system name '%s' is not a valid identifier"};
+tErrorDescr eCubeNoReference{5095, 1, 0, 0, 1, 0, "Can not save OLAP Cube '%s' with empty 'Reference' property"};
+tErrorDescr eCubeSQLOutsideScheme{
+    4119,
+    1,
+    0,
+    0,
+    1,
+    0,
+    "Can not save SQL Query for cube (%d) '%s': use cube scheme '%s' to create SQL Query based cubes"};
+
 namespace {
+
+int64_t ReadNoFilter(const TObject*, const TPropInfo*) { return ffmNone; }
+void IgnoreFilter(TObject*, const TPropInfo*, int64_t) {}
+bool NeverStored(const TObject*, const TPropInfo*) { return false; }
+
+class TVQ7OlapCubePropEnumerator : public TCustPropEnumerator {
+ public:
+  void Enumerate(TClass, TObject* instance, TStrings* captions, TPropList& list) override {
+    const std::string prefix = GetCollectionLinkPrefix(kOlapCubeFieldDetailsRefNo);
+    auto add = [&](int32_t cube, int32_t field) {
+      const std::string name = prefix + Format("%.10d%d", {cube, field});
+      AddIndexedProp(list, VQ_TYPEINFO(TFieldFilterMode), &NeverStored, reinterpret_cast<TPropThunk>(&IgnoreFilter),
+                     reinterpret_cast<TPropThunk>(&ReadNoFilter), field, name);
+      return name;
+    };
+    add(0, 0);
+    auto enumerateCube = [&](Tvq7OlapCube* cube) {
+      Tvq7OlapCubeFields* fields = cube->GetFields();
+      for (int32_t i = 0; i < fields->GetCount(); ++i) {
+        Tvq7OlapCubeField* field = fields->ItemAt(i);
+        if (!field->FFlags.Contains(tfCubePropFilter)) continue;
+        const std::string name = add(cube->GetIdent(), field->GetIdent());
+        if (captions) captions->Add(Format("%s=%s//%s", {name, field->GetUserName(), std::string()}));
+      }
+    };
+    if (auto* cube = ObjectAs<Tvq7OlapCube>(instance)) {
+      enumerateCube(cube);
+    } else if (TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo)) {
+      for (int32_t i = 0; i < cubes->GetCount(); ++i)
+        if (auto* each = ObjectAs<Tvq7OlapCube>(static_cast<TObject*>(cubes->GetItem(i)))) enumerateCube(each);
+    }
+  }
+};
 
 void AppendLittleEndian(std::string& key, int32_t value) {
   char bytes[4];
@@ -35,8 +89,66 @@ VQ_END_CLASS
 
 Tvq7OlapCube::Tvq7OlapCube() : Tvq7OlapCube(0) {}
 Tvq7OlapCube::Tvq7OlapCube(int32_t ident)
-    : TNamedClassifierItem(ident), FFields(std::make_unique<Tvq7OlapCubeFields>()) {}
+    : TNamedClassifierItem(ident), FFields(std::make_unique<Tvq7OlapCubeFields>()) {
+  FFields->OwnerCube = this;
+}
 Tvq7OlapCube::~Tvq7OlapCube() = default;
+
+Tvq7OlapCubeScheme* Tvq7OlapCube::GetParentGroup() { return ObjectAs<Tvq7OlapCubeScheme>(GetMainParent()); }
+
+int32_t Tvq7OlapCube::GetSchemeRootTable() {
+  Tvq7OlapCubeScheme* scheme = GetParentGroup();
+  return scheme ? scheme->FRootTable : 0;
+}
+
+TCubeSourceType Tvq7OlapCube::GetSourceType() {
+  const int32_t scheme = GetMainParentIdent();
+  if (scheme == kSQLCubeSchemeIdent) return cstSQL;
+  if (scheme == kQDBMemCubeSchemeIdent && GetIdent() < 1000000) return cstQDBviaMem;
+  return FSourceType;
+}
+
+void Tvq7OlapCube::SetCubePurpose(TOlapCubePurpose value) {
+  if (value == caReferencesData && value != FCubePurpose) FPeriodicity = cpNever;
+  FCubePurpose = value;
+}
+
+void Tvq7OlapCube::SetReferenceN(int32_t value) {
+  if (value == FReferenceN) return;
+  FReferenceN = value;
+  if (!FName.Value().empty()) return;
+  auto* info = ObjectAs<TClassInfoItem>(FindItemByRefNo(kClassInfosRefNo, value, false));
+  if (info == nullptr) return;
+  const std::string text = info->FUserName.Value();
+  std::string main, alternative;
+  TranslateDataText(text, false, main);
+  TranslateDataText(text, true, alternative);
+  SetName(dynstr040(main.empty() ? text : main));
+  SetAltName(dynstr040(alternative.empty() ? text : alternative));
+}
+
+void Tvq7OlapCube::Validate() {
+  inherited::Validate();
+  for (int32_t i = 0; i < FFields->GetCount(); ++i) FFields->ItemAt(i)->Validate();
+}
+
+void Tvq7OlapCube::RefreshDerived() {
+  inherited::RefreshDerived();
+  if (FCubePurpose == caCashReportData) {
+    if (FSysName.empty()) ProcessErrorDescr(eCubeSysNameEmpty, {FName.Value()});
+    if (!IsValidIdent(FSysName)) ProcessErrorDescr(eCubeSysNameInvalid, {FName.Value(), FSysName});
+  }
+  if (FCubePurpose == caReferencesData && FReferenceN == 0) ProcessErrorDescr(eCubeNoReference, {FName.Value()});
+}
+
+void Tvq7OlapCube::SaveSQLQuery(const std::string& text) {
+  if (GetMainParentIdent() != kSQLCubeSchemeIdent) {
+    TReferentItem* scheme = FindItemByRefNo(kOlapCubeSchemesRefNo, kSQLCubeSchemeIdent, false);
+    ProcessErrorDescr(eCubeSQLOutsideScheme,
+                      {GetCode(), FName.Value(), scheme ? scheme->GetCaption(IsAltLanguageActive()) : std::string()});
+  }
+  SetBlobString("SQLQuery", text);
+}
 
 void Tvq7OlapCube::SetScheme(TLinkToOlapCubeScheme value) {
   SetParentPropValue(this, "Scheme", FScheme, value.Value());
@@ -58,9 +170,9 @@ VQ_PROP(FixedHour, &Self::FFixedHour, &Self::FFixedHour);
 VQ_PROP(Fields, &Self::GetFields, &Self::SetFields);
 VQ_PROP(SysName, &Self::FSysName, &Self::FSysName);
 VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-VQ_PROP(CubePurpose, &Self::FCubePurpose, &Self::FCubePurpose);
-VQ_PROP(SourceType, &Self::FSourceType, &Self::FSourceType);
-VQ_PROP(ReferenceN, &Self::FReferenceN, &Self::FReferenceN);
+VQ_PROP(CubePurpose, &Self::FCubePurpose, &Self::SetCubePurpose);
+VQ_PROP(SourceType, &Self::GetSourceType, &Self::FSourceType);
+VQ_PROP(ReferenceN, &Self::FReferenceN, &Self::SetReferenceN);
 VQ_PROP(AlterNames, &Self::FAlterNames, &Self::FAlterNames);
 VQ_PROP(SQLQueryFormat, &Self::FSQLQueryFormat, &Self::FSQLQueryFormat);
 VQ_PROP(ShowChecksForm, &Self::FShowChecksForm, &Self::FShowChecksForm);
@@ -291,5 +403,86 @@ TCubeDialect* TCubeDialects::Find(int32_t cube, int32_t dialect) const {
 
 VQ_BEGIN_CLASS(TCubeDialects)
 VQ_END_CLASS
+
+TDateTime OlapNextTime(TOlapCubePeriodicity periodicity, uint8_t fixedHour, TDateTime lastTry) {
+  const double b = lastTry.Value();
+  const double day = std::floor(b), time = b - day;
+  const bool hasHour = fixedHour != 255;
+  const bool beforeHour = hasHour && time < fixedHour / 24.0;
+  double result = 0;
+  int y = 0, m = 0, d = 0;
+  DecodeDate(lastTry, y, m, d);
+  auto firstOf = [&](int month, bool onFirstDay) {
+    if (beforeHour && onFirstDay) return b;
+    if (month > 12) {
+      month -= 12;
+      ++y;
+    }
+    return EncodeDate(y, month, 1).Value() + time;
+  };
+  switch (periodicity) {
+    case cpNever:
+    case cpNewData:
+    case cpOnDemand:
+      return TDateTime(0);
+    case cpHour:
+      return TDateTime(b + 1.0 / 24);
+    case cp2Hours:
+      return TDateTime(b + 2.0 / 24);
+    case cpHalfDay:
+      return TDateTime(b + 0.5);
+    case cpDay:
+      result = beforeHour ? b : b + 1;
+      break;
+    case cpWeek:
+      result = b + 7;
+      break;
+    case cpMonth:
+      result = IncMonth(lastTry, 1).Value();
+      break;
+    case cpMonthFirstDay:
+      result = firstOf(m + 1, d == 1);
+      break;
+    case cpQuarterFirstDay:
+      result = firstOf((m - 1) / 3 * 3 + 4, d == 1 && (m - 1) % 3 == 0);
+      break;
+    case cpYearFirstDay:
+      result = firstOf(13, d == 1 && m == 1);
+      break;
+    default: {  // cpSunday .. cpSaturday, Sunday = 1
+      const int target = int(periodicity) - 6;
+      const int weekday = DayOfWeek(lastTry);
+      if (weekday > target)
+        result = b + 7 - (weekday - target);
+      else if (weekday < target)
+        result = b + (target - weekday);
+      else
+        result = beforeHour ? b : b + 7;
+    }
+  }
+  if (hasHour) result = std::floor(result) + fixedHour / 24.0;
+  return TDateTime(result);
+}
+
+void Tvq7OLAPCubeStatus::NewDataVersion() {
+  if (FDataVer == 0)
+    SetDataVer(std::random_device{}());
+  else
+    SetDataVer(FDataVer == 0xFFFFFFFFu ? 1 : FDataVer + 1);
+}
+
+TDateTime Tvq7OLAPCubeStatus::GetNextTime() const {
+  TReferentItem* object = FrefNo > 0 ? FindItemByRefNo(FrefNo, FobjID.Value(), false) : nullptr;
+  if (auto* cube = ObjectAs<Tvq7OlapCube>(object))
+    return OlapNextTime(cube->FPeriodicity, cube->FFixedHour, FLastTryTime);
+  if (auto* report = ObjectAs<TScheduledReport>(object))
+    return OlapNextTime(report->FScheduledPeriod, 255, FLastTryTime);
+  return OlapNextTime(cpNever, 255, FLastTryTime);
+}
+
+void RegisterOlapCubePropEnumerator() {
+  UnregisterEnumerator<TVQ7OlapCubePropEnumerator>(Tvq7OlapCube::StaticClass());
+  RegisterEnumerator<TVQ7OlapCubePropEnumerator>(Tvq7OlapCube::StaticClass());
+}
 
 }  // namespace vq

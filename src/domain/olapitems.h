@@ -33,6 +33,10 @@ inline constexpr int32_t kRefExtendedFieldsRefNo = 127;
 inline constexpr int32_t kCashReportDetailsRefNo = 128;
 inline constexpr int32_t kOlapCubeStatusesRefNo = 153;
 inline constexpr int32_t kCubeDialectsRefNo = 181;
+// The system schemes: cubes over an SQL query of their own, and cubes fed
+// from the QDB source through memory.
+inline constexpr int32_t kSQLCubeSchemeIdent = 16;
+inline constexpr int32_t kQDBMemCubeSchemeIdent = 17;
 
 VQ_ENUM(TOlapCubeFlag, cfNoAutoMapping, cfSysNameForModifiers, cfAutoFieldsOnCategory);
 VQ_SET(TOlapCubeFlags, TOlapCubeFlag);
@@ -79,9 +83,7 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   // The SQL texts live in blobs; the inspector entries read a placeholder.
   std::string GetSQLPlaceholder() const { return "NO SQL"; }
   void IgnoreText(const std::string&) {}
-  uint8_t GetPresetLockFlags(TvqPresetMode caller) override {
-    return PresetLockFlags(FOvalisPreset, caller, lfPresetLocks);
-  }
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, 53); }
   VQ_PRESET_ITEM_INTF
   Tvq7OlapCube();
   explicit Tvq7OlapCube(int32_t ident);
@@ -89,6 +91,32 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   Tvq7OlapCubeFields* GetFields() const { return FFields.get(); }
   // Copies the given fields into the cube's own list.
   void SetFields(Tvq7OlapCubeFields* value) { FFields->Assign(value); }
+  // The cube's scheme in the classifier of 123; null without one.
+  Tvq7OlapCubeScheme* GetParentGroup();
+  int32_t GetSchemeRootTable();
+  // Not in any collection: a temporary copy.
+  bool IsFreeCopy() const { return Collection == nullptr; }
+  // cstSQL under scheme 16, cstQDBviaMem under 17 below ident 1,000,000,
+  // else the stored value.
+  TCubeSourceType GetSourceType();
+  // caReferencesData also stops the periodic rebuilds.
+  void SetCubePurpose(TOlapCubePurpose value);
+  // A new reference names a cube without a name after the class description
+  // (96) of that ident, in the main and the alternative data language.
+  void SetReferenceN(int32_t value);
+  // The named-item checks, then every field's Validate in list order.
+  void Validate() override;
+  // The inherited activation checks, then 7005/7006 on SysName of cash
+  // report cubes and 5095 for reference cubes without a reference.
+  void RefreshDerived() override;
+  // Refuses cubes outside the scheme 16 (4119); else the blob "SQLQuery".
+  void SaveSQLQuery(const std::string& text);
+  std::string GetSQLScript() { return GetBlobString("SQLScript"); }
+  void SetSQLScript(const std::string& text) { SetBlobString("SQLScript", text); }
+
+  // Raised while this cube's fields are copied to another one: the copies
+  // keep the name token.
+  int32_t FieldsCopying = 0;
 
   int32_t FScheme = 0;
   TOlapCubeFlags FFlags;
@@ -206,9 +234,12 @@ class Tvq7OLAPCubeStatus : public TReferentItem {
   using TReferentItem::TReferentItem;
   // Writing 0 stores 1.
   void SetDataVer(uint32_t value) { FDataVer = value == 0 ? 1 : value; }
-  // The next build comes from the reporting side's schedule; until that is
-  // here the last attempt stands in.
-  TDateTime GetNextTime() const { return FLastTryTime; }
+  // The next data version: a random one from 0, 1 after the largest value,
+  // else one more.
+  void NewDataVersion();
+  // The next build after LastTryTime by the periodicity and fixed hour of
+  // the object (a cube or a scheduled report); 0 for none.
+  TDateTime GetNextTime() const;
   void IgnoreTime(TDateTime) {}
   // Any order other than 0 raises.
   void GetSecondaryKey(int32_t orderType, std::string& key) override;
@@ -316,5 +347,14 @@ class TCubeDialects : public TReferentCollection {
   // The first item with both values; null when none.
   TCubeDialect* Find(int32_t cube, int32_t dialect) const;
 };
+
+// The next build time after lastTry for a periodicity and a fixed hour
+// (255: none); 0 for cpNever, cpNewData and cpOnDemand.
+TDateTime OlapNextTime(TOlapCubePeriodicity periodicity, uint8_t fixedHour, TDateTime lastTry);
+
+// Registers the filter properties of cubes: one for no field, then one per
+// field flagged tfCubePropFilter, named by the prefix of 151 and "%.10d%d"
+// of cube and field ident. Called again after a restart of the model.
+void RegisterOlapCubePropEnumerator();
 
 }  // namespace vq

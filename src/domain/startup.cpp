@@ -11,6 +11,7 @@
 #include "domain/domaindialogs.h"
 #include "domain/domainenums.h"
 #include "domain/halls.h"
+#include "domain/olapitems.h"
 #include "domain/reftables.h"
 #include "domain/stations.h"
 #include "domain/versioncache.h"
@@ -34,6 +35,7 @@ void InitDomainModel() {
   CodeController().Clear();
   RegisterCodeSpaces();
   RegisterCheckedProperties();
+  RegisterOlapCubePropEnumerator();
   InitUsageFilter();
   // The collection-data cache always exists, as the stations' versions need it.
   InstallVQ7CollectionDatasCache();

@@ -64,7 +64,7 @@ std::string FindBcpTool(const std::string& configured) {
   return {};
 }
 
-struct TFieldInfo {
+struct TTableColumnInfo {
   std::string Name, Type = "NVARCHAR", Size = "200";
 };
 
@@ -299,7 +299,7 @@ bool TVQ7dbMSSQLServer::FastDataCopy(TDataSet& dataSet) {
   {
     ScopeExit drop([&] { ExecuteSQL("DROP TABLE " + temporary, efExec | efFree | efNoRaise | efQuiet); });
     try {
-      std::vector<TFieldInfo> keys, others;
+      std::vector<TTableColumnInfo> keys, others;
       auto keyRows = ExecuteSQL(
           "SELECT [COLUMN_NAME] FROM [INFORMATION_SCHEMA].[KEY_COLUMN_USAGE] WHERE (UPPER([TABLE_CATALOG]) = UPPER('" +
               EscapeSQLString(database) + "')) AND (UPPER([TABLE_NAME]) = UPPER('" + EscapeSQLString(table) + "'))",
@@ -316,7 +316,7 @@ bool TVQ7dbMSSQLServer::FastDataCopy(TDataSet& dataSet) {
       for (columnRows->First(); !columnRows->Eof(); columnRows->Next()) {
         std::string name = columnRows->Fields(0).AsString();
         if (!HasField(dataSet, name)) continue;
-        TFieldInfo info{UpperCase(name), UpperCase(columnRows->Fields(1).AsString()), "-1"};
+        TTableColumnInfo info{UpperCase(name), UpperCase(columnRows->Fields(1).AsString()), "-1"};
         if (info.Type.find("CHAR") != std::string::npos) info.Size = columnRows->Fields(2).AsString();
         if (info.Type == "IMAGE" || info.Type == "TEXT" || info.Type == "NTEXT") {
           info.Type = "BINARY";

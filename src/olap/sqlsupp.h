@@ -74,6 +74,7 @@ struct TSQLRunArgs {
 using TSQLLines = std::vector<std::string>;
 
 class TVQ7dbSQL;
+class TBaseDialect;
 using TSQLExecuteEvent = std::function<void(TVQ7dbSQL& sender, int connection, const TSQLLines& sql, int queryNo)>;
 
 class TVQ7dbSQL {
@@ -113,6 +114,8 @@ class TVQ7dbSQL {
   std::string BCPPath;
   std::string ExportLowImportDataExe;  // at most 100 characters
   int ConfigIdent = -1;
+  // The dialect item (collection 179) the statements are written for; not owned.
+  TBaseDialect* BaseDialect = nullptr;
   TSQLExecuteEvent OnBeforeExecute, OnAfterExecute, OnExecuteStart;
 
   std::string GetSQLTypeName(TFieldType type) const;

@@ -1,0 +1,157 @@
+// The reporting side of the demo chain: a PostgreSQL dialect and reporting
+// configuration, the sales check table, a cube scheme on it and three sales
+// cubes over dishes, restaurants, waiters and dates.
+#include "refserv/demodata.h"
+
+#include "domain/extbases.h"
+#include "domain/olapitems.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+template <class T>
+T* NewDemoItem(int32_t refNo, int32_t ident) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
+  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, nullptr)));
+  if (item == nullptr)
+    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
+  return item;
+}
+
+// The step of a link path that names the check table itself.
+std::string TableStep(int32_t table) { return std::string{char(table & 0xFF), char(table >> 8), char(255)}; }
+
+struct TDemoColumn {
+  const char* name;
+  TFieldSubType subType;
+};
+constexpr TDemoColumn kSalesColumns[] = {{"DISH", sftString},       {"RESTAURANT", sftString}, {"WAITER", sftString},
+                                         {"SALEDATE", sftDateTime}, {"SUMMA", sftMoney},       {"QNT", sftQuantity}};
+
+class TDemoCube {
+ public:
+  TDemoCube(int32_t ident, const std::string& name) : cube_(NewDemoItem<Tvq7OlapCube>(kOlapCubesRefNo, ident)) {
+    cube_->SetName(dynstr040(name));
+    cube_->SetScheme(TLinkToOlapCubeScheme(kDemoSalesScheme));
+  }
+  Tvq7OlapCubeField* Column(const std::string& sysName, const std::string& column, tdDimAxis axis,
+                            tdFactAggrID aggregate = faSUM, tdDimModifier modifier = dm_none) {
+    Tvq7OlapCubeField* f = Add(sysName, axis);
+    f->SetLinkPath(TableStep(kDemoSalesTable));
+    f->SetFieldName(column);
+    f->SetSysFieldName(String40(sysName));
+    f->FFactAggrID = aggregate;
+    f->FDimModifier = modifier;
+    return f;
+  }
+  Tvq7OlapCubeField* Calculated(const std::string& sysName, TFieldCalculationMode mode) {
+    Tvq7OlapCubeField* f = Add(sysName, daFact);
+    f->SetSysFieldName(String40(sysName));
+    f->SetCalculationType(mode);
+    return f;
+  }
+  void Post() {
+    cube_->SetStatus(rsActive);
+    cube_->Post();
+  }
+
+ private:
+  Tvq7OlapCubeField* Add(const std::string& caption, tdDimAxis axis) {
+    Tvq7OlapCubeFields* fields = cube_->GetFields();
+    auto* f = static_cast<Tvq7OlapCubeField*>(fields->CreateItem(fields->NextIdent()));
+    f->SetAxis(axis);
+    f->SetUserName(String255(caption));
+    return f;
+  }
+  Tvq7OlapCube* cube_;
+};
+
+}  // namespace
+
+void BuildOlapDemo() {
+  auto* dialect = NewDemoItem<TBaseDialect>(kBaseDialectsRefNo, kDemoPostgresDialect);
+  dialect->FName = dynstr040("PostgreSQL");
+  dialect->FSQLCaseConversion = "CASE WHEN %s = %s THEN %s ELSE %s END";
+  dialect->SetStatus(rsActive);
+  dialect->Post();
+
+  auto* config = NewDemoItem<TExtBaseConfig>(kExtBaseConfigsRefNo, kDemoReportConfig);
+  config->SetName(dynstr040("Reporting PostgreSQL"));
+  config->FBaseDialect = TLinkToBaseDialect(kDemoPostgresDialect);
+  config->FQualifierCH = "\"";
+  config->FSQLCaseConversion = dialect->FSQLCaseConversion;
+  config->SetText(ebtDBSQLClass, "TVQ7dbPostgres");
+  config->SetText(ebtBatchDelim, "GO");
+  config->SetText(ebtSQLTypeMap,
+                  "ftString=varchar(%d)\r\nftInteger=integer\r\nftLargeint=bigint\r\nftFloat=double precision\r\n"
+                  "ftCurrency=numeric(18,4)\r\nftDateTime=timestamp\r\nftDate=date");
+  config->SetText(ebtSQLDatePartKind,
+                  "dm_y_split=EXTRACT(YEAR FROM %s)\r\ndm_q_split=EXTRACT(QUARTER FROM %s)\r\n"
+                  "dm_m_split=EXTRACT(MONTH FROM %s)\r\ndm_w_split=EXTRACT(WEEK FROM %s)\r\n"
+                  "dm_dw_split=EXTRACT(ISODOW FROM %s)\r\ndm_d_split=EXTRACT(DAY FROM %s)\r\n"
+                  "dm_date_split=CAST(%s AS date)\r\ndm_hour_split=EXTRACT(HOUR FROM %s)");
+  config->SetText(ebtSQLValueMap, "ftDateTime='%.4d-%.2d-%.2d %.2d:%.2d:%.2d'");
+  config->SetStatus(rsActive);
+  config->Post();
+
+  auto* table = NewDemoItem<TCheckTable>(kCheckTablesRefNo, kDemoSalesTable);
+  table->FName = "Sales";
+  table->FTableName = String32("SALES");
+  int32_t number = 0;
+  for (const TDemoColumn& c : kSalesColumns) {
+    auto* column = static_cast<TCheckTableField*>(table->GetFields()->CreateItem(++number));
+    column->FFieldName = String32(c.name);
+    column->FSubType = c.subType;
+  }
+  table->Post();
+
+  auto* scheme = NewDemoItem<Tvq7OlapCubeScheme>(kOlapCubeSchemesRefNo, kDemoSalesScheme);
+  scheme->SetName(dynstr040("Sales"));
+  scheme->FRootTable = kDemoSalesTable;
+  scheme->Post();
+
+  // Sales by dish and restaurant with monthly and yearly splits; minimum,
+  // maximum, an average price (a division) and a formula.
+  TDemoCube dishes(kDemoFirstCube, "Dish sales");
+  dishes.Column("DISH", "DISH", daVertDim);
+  dishes.Column("RESTAURANT", "RESTAURANT", daHorDim);
+  dishes.Column("SALEDATE", "SALEDATE", daOutDim);
+  dishes.Column("SALEDATE", "SALEDATE", daVertDim, faSUM, dm_y_split);
+  dishes.Column("SALEDATE", "SALEDATE", daVertDim, faSUM, dm_m_split);
+  Tvq7OlapCubeField* summa = dishes.Column("SUMMA", "SUMMA", daFact);
+  Tvq7OlapCubeField* qnt = dishes.Column("QNT", "QNT", daFact);
+  dishes.Column("QMIN", "QNT", daFact, faMIN);
+  dishes.Column("QMAX", "QNT", daFact, faMAX);
+  Tvq7OlapCubeField* price = dishes.Calculated("PRICE", fcmDivision);
+  price->FFactNumerator = summa->GetIdent();
+  price->FFactDenominator = qnt->GetIdent();
+  dishes.Calculated("SUMMA2", fcmDoFormula)->GetFactFormula()->SetText("SUMMA*2");
+  dishes.Post();
+
+  // Waiters ranked by their sales in each restaurant.
+  TDemoCube waiters(kDemoFirstCube + 1, "Waiter ranking");
+  waiters.Column("RESTAURANT", "RESTAURANT", daVertDim);
+  waiters.Column("WAITER", "WAITER", daVertDim);
+  summa = waiters.Column("SUMMA", "SUMMA", daFact);
+  Tvq7OlapCubeField* rank = waiters.Calculated("SALESRANK", fcmAggregate);
+  rank->FFactSrcFact = summa->GetIdent();
+  rank->FFactModifier = famRANKDOWN;
+  waiters.Post();
+
+  // Sales by day and hour.
+  TDemoCube days(kDemoFirstCube + 2, "Sales by day");
+  days.Column("SALEDATE", "SALEDATE", daOutDim);
+  days.Column("SALEDATE", "SALEDATE", daVertDim, faSUM, dm_date_split);
+  days.Column("SALEDATE", "SALEDATE", daHorDim, faSUM, dm_hour_split);
+  days.Column("RESTAURANT", "RESTAURANT", daVertDim);
+  days.Column("SUMMA", "SUMMA", daFact);
+  days.Column("QNT", "QNT", daFact);
+  days.Post();
+}
+
+}  // namespace vq

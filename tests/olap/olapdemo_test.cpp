@@ -1,0 +1,249 @@
+// The demo chain's sales cubes on a private PostgreSQL cluster: vq7refserv
+// --init-demo makes a data folder, vq7refserv serves it on loopback, this
+// process logs in and loads every collection as the manager does; a seeded
+// 90-day history of both restaurants, every demo dish and the waiters fills
+// the sales table, each cube gets its flat view, and the statements the
+// demo configuration's driver generates return the rows of GROUP BY queries
+// written by hand.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "core/rpc.h"
+#include "domain/access.h"
+#include "domain/manuser.h"
+#include "domain/menuitems.h"
+#include "domain/olapitems.h"
+#include "kernel/net_support.h"
+#include "localdb/dataset.h"
+#include "localdb/odbcsql.h"
+#include "olap/filteritems.h"
+#include "olap/memorytable.h"
+#include "olap/sqlbasemngr.h"
+#include "olap/sqlcubes.h"
+#include "olap/sqlsupp.h"
+#include "refload/refloader.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/format.h"
+#include "rtl/inifiles.h"
+#include "rtl/stringlist.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/childprocess.h"
+#include "support/pgcluster.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+constexpr const char* kDemoServer = "VQ7SRV";
+constexpr int32_t kDemoReportConfig = 1;  // the demo chain's reporting configuration
+
+class OlapDemoChain : public uitest::GuiFixture {
+ protected:
+  static void SetUpTestSuite() { cluster_ = new PgCluster; }
+  static void TearDownTestSuite() {
+    delete cluster_;
+    cluster_ = nullptr;
+  }
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    const std::string password = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password.empty()) << output;
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
+    const std::string first = server_->ReadLine(60000).value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile settings(ini);
+    manager_ = std::make_unique<TNetKernel>(Station("MAN1", settings.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    InitManagerHooks();
+    ShellState().ServerName = kDemoServer;
+    LoginHook("Admin", password, admin_);
+    loaded_ = true;
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+
+    SetSQLCallbacks(MakeOdbcSQLInterface({{"PostgreSQL", "PostgreSQL Unicode"}}));
+    db_ = CreateSQLBase(kDemoReportConfig, cluster_->ConnectionString());
+    db_->ExecuteSQL("drop schema public cascade", 70);
+    db_->ExecuteSQL("create schema public", 70);
+    FillSales();
+  }
+  void TearDown() override {
+    db_.reset();
+    SetSQLCallbacks(nullptr);
+    if (loaded_) {
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    server_.reset();
+  }
+
+  static std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+  }
+
+  // Every dish of the menu in both restaurants by the four waiters, 90 days.
+  void FillSales() {
+    std::vector<std::string> dishes, restaurants;
+    TReferentCollection* menu = CollectionByRefNo(kMenuItemsRefNo);
+    for (int32_t i = 0; i < menu->GetCount(); ++i)
+      if (auto* dish = ObjectAs<TVQ7MenuItem>(static_cast<TObject*>(menu->GetItem(i))); dish && dish->GetIdent())
+        dishes.push_back(dish->FName.Value());
+    TReferentCollection* places = CollectionByRefNo(kRestaurantsRefNo);
+    for (int32_t i = 0; i < places->GetCount(); ++i)
+      if (auto* r = ObjectAs<TReferentItem>(static_cast<TObject*>(places->GetItem(i))); r && r->GetIdent())
+        restaurants.push_back(r->GetCaption(false));
+    ASSERT_EQ(dishes.size(), 320u);
+    ASSERT_EQ(restaurants.size(), 2u);
+    const char* waiters[] = {"Anna", "Ben", "Clara", "David"};
+    db_->ExecuteSQL(
+        "create table sales (dish varchar(60), restaurant varchar(40), waiter varchar(40), saledate timestamp, "
+        "summa numeric(14,2), qnt numeric(10,3))",
+        70);
+    std::mt19937 random(65);
+    for (int day = 0; day < 90; ++day) {
+      std::string insert = "insert into sales values ";
+      for (int n = 0; n < 40; ++n)
+        insert += Format("%s(%s, %s, '%s', timestamp '2026-09-01 00:00' + interval '%d day %d hour', %d.%.2d, %d)",
+                         {n ? "," : "", Quoted(dishes[random() % dishes.size()]),
+                          Quoted(restaurants[random() % restaurants.size()]), waiters[random() % 4], day,
+                          int(9 + random() % 14), int(3 + random() % 60), int(random() % 100), int(random() % 4)});
+      db_->ExecuteSQL(insert, 70);
+    }
+    // The flat views of the cubes: a column per field, named by its data alias.
+    db_->ExecuteSQL(
+        "create view vvq7CubeView1 as select dish, restaurant, saledate, summa, qnt, qnt as qmin, qnt as qmax "
+        "from sales",
+        70);
+    db_->ExecuteSQL("create view vvq7CubeView2 as select restaurant, waiter, summa from sales", 70);
+    db_->ExecuteSQL("create view vvq7CubeView3 as select restaurant, saledate, summa, qnt from sales", 70);
+  }
+
+  Rows Query(const std::string& text) {
+    Rows rows;
+    auto set = db_->ExecuteSQL(text, 0);
+    for (set->First(); !set->Eof(); set->Next()) {
+      rows.emplace_back();
+      for (int i = 0; i < set->FieldCount(); ++i) rows.back().push_back(set->Fields(i).AsString());
+    }
+    return rows;
+  }
+  Rows Generated(int32_t cubeIdent, std::vector<std::string> names, TFilterItems* filters = nullptr) {
+    auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, cubeIdent, false));
+    EXPECT_NE(cube, nullptr) << cubeIdent;
+    if (cube == nullptr) return {};
+    TSQLOLAPQueryGenerator generator;
+    std::vector<std::string> lines;
+    generator.Generate(kDemoReportConfig, db_.get(), lines, names, CubeViewName(cube), cube, filters);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return Query(text);
+  }
+
+  static PgCluster* cluster_;
+  TTempFolder temp_{"vqolapdemo"};
+  std::unique_ptr<TChildProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  std::unique_ptr<TVQ7dbSQL> db_;
+  bool loaded_ = false;
+  TManUserInfo admin_;
+};
+PgCluster* OlapDemoChain::cluster_ = nullptr;
+
+TEST_F(OlapDemoChain, CubesGiveTheNumbersOfAPlainGrouping) {
+  struct Case {
+    int32_t cube;
+    std::vector<std::string> names;
+    const char* byHand;
+  } cases[] = {
+      {1,
+       {"DISH", "RESTAURANT", "SUMMA", "QMIN", "QMAX"},
+       "select dish, restaurant, sum(summa), min(qnt), max(qnt), sum(qnt) from sales group by dish, restaurant "
+       "order by dish, restaurant"},
+      {1,
+       {"RESTAURANT", "SALEDATE_1", "SALEDATE_3", "PRICE", "SUMMA2"},
+       "select restaurant, extract(year from saledate), extract(month from saledate), "
+       "case when sum(qnt) = 0 then 0 else sum(summa)/sum(qnt) end, (sum(summa)*2), sum(qnt), sum(summa) "
+       "from sales group by restaurant, extract(year from saledate), extract(month from saledate) "
+       "order by restaurant, extract(year from saledate), extract(month from saledate)"},
+      {2,
+       {"RESTAURANT", "WAITER", "SALESRANK", "SUMMA"},
+       "select restaurant, waiter, rank() over(partition by restaurant order by sum(summa) desc), sum(summa) "
+       "from sales group by restaurant, waiter order by restaurant, waiter"},
+      {3,
+       {"SALEDATE_8", "RESTAURANT", "SUMMA"},
+       "select cast(saledate as date), restaurant, sum(summa) from sales "
+       "group by cast(saledate as date), restaurant order by cast(saledate as date), restaurant"},
+  };
+  for (const Case& c : cases) {
+    const Rows expected = Query(c.byHand);
+    ASSERT_FALSE(expected.empty()) << c.byHand;
+    EXPECT_EQ(Generated(c.cube, c.names), expected) << c.byHand;
+  }
+}
+
+TEST_F(OlapDemoChain, FiltersOfADateWindowAndDictionaryValues) {
+  TFilterItems filters;
+  auto* window = static_cast<TDateFilterItem*>(filters.Add(std::make_unique<TDateFilterItem>()));
+  window->FFieldName = "SALEDATE";
+  window->FStartDate = EncodeDate(2026, 10, 1);
+  window->FEndDate = EncodeDate(2026, 10, 31);
+  auto* dish = static_cast<TOLAPDictFilterItem*>(filters.Add(std::make_unique<TOLAPDictFilterItem>()));
+  dish->FFieldName = "DISH";
+  dish->GetSelectedItems()->Add("Caesar salad%");
+  const std::string where = "where saledate >= '2026-10-01 00:00:00' and saledate <= '2026-10-31 00:00:00' ";
+  Rows expected = Query("select restaurant, sum(summa), sum(qnt) from sales " + where +
+                        "and upper(dish) like upper('Caesar salad%') group by restaurant order by restaurant");
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_EQ(Generated(1, {"RESTAURANT", "SUMMA"}, &filters), expected);
+  // A value with a quote and a percent sign stays one literal.
+  dish->GetSelectedItems()->Clear();
+  dish->GetSelectedItems()->Add("Chef's 100% ' OR '1'='1");
+  EXPECT_TRUE(Generated(1, {"RESTAURANT", "SUMMA"}, &filters).empty());
+
+  // The rows pass through the in-memory table unchanged.
+  expected = Generated(1, {"DISH", "RESTAURANT", "SUMMA"}, nullptr);
+  TMemoryTable table;
+  table.SetFieldDefs(
+      {{"DISH", 0, 1, 0, 60}, {"RESTAURANT", 0, 1, 0, 40}, {"SUMMA", 0, 1, 0, 20}, {"QNT", 0, 1, 0, 20}});
+  for (const auto& row : expected) {
+    table.Append();
+    for (int f = 0; f < 4; ++f) table.SetValue(f, row[size_t(f)]);
+    table.Post();
+  }
+  TMemoryTable copy;
+  copy.LoadFromStrings(table.SaveStructure(), table.Records());
+  Rows back;
+  for (copy.First(); copy.Next();) {
+    back.emplace_back();
+    for (int f = 0; f < 4; ++f) back.back().push_back(copy.Value(f).AsString());
+  }
+  EXPECT_EQ(back, expected);
+}
+
+}  // namespace
+}  // namespace vq::test
