@@ -16,33 +16,44 @@
 
 namespace vq {
 
-tErrorDescr eFieldReferenced{576, 1, 0, 0, 1, 0, "Field '%s' references Field '%s'."};
-tErrorDescr eNoFactField{596, 1, 0, 0, 1, 0, "Define at least one Fact field before saving Cube structure."};
-tErrorDescr eNoDimField{
-    597, 1, 0, 0, 1, 0, "Define at least one Dimension in working area before saving Cube structure."};
-tErrorDescr eSameUserName{7021, 1, 0, 0, 1, 0, "OLAP Cube fields '%s' and '%s' have same user name: '%s'"};
-tErrorDescr eEmptyFormula{574, 1, 0, 0, 1, 0, "Can not save Formula Fact '%s' with empty formula."};
-tErrorDescr eEmptyDefValue{661, 1, 0, 0, 1, 0, "Can not save Fact '%s' with empty value."};
-tErrorDescr eNoCalculationType{7019, 1, 0, 0, 1, 0, "Calculation type for field '%s' ('%s') is not specified"};
-tErrorDescr eBadDivisionOperands{
-    7026, 1, 0, 0, 1, 0, "Can not save Fact Division  '%s' with invalid Operands Fact assigned."};
-tErrorDescr eBadSourceFact{575, 1, 0, 0, 1, 0, "Can not save Aggregation Fact '%s' with invalid Source Fact assigned."};
-tErrorDescr eIllegalSysName{549,
-                            1,
-                            0,
-                            0,
-                            1,
-                            0,
-                            "Field '%s' has illegal system name '%s'. System name must be alphanumerical in english "
-                            "charset with first character in letters."};
-tErrorDescr eSameSysName{578,
-                         1,
-                         0,
-                         0,
-                         1,
-                         0,
-                         "Fields '%s' and '%s' have the same system name '%s'. Fields can and must have the same "
-                         "system name if they get data from the same data field only."};
+tErrorDescr eFieldReferenced{.Code = 576, .Raise = 1, .NoLastError = 1, .Format = "Field '%s' references Field '%s'."};
+tErrorDescr eNoFactField{.Code = 596,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format = "Define at least one Fact field before saving Cube structure."};
+tErrorDescr eNoDimField{.Code = 597,
+                        .Raise = 1,
+                        .NoLastError = 1,
+                        .Format = "Define at least one Dimension in working area before saving Cube structure."};
+tErrorDescr eSameUserName{
+    .Code = 7021, .Raise = 1, .NoLastError = 1, .Format = "OLAP Cube fields '%s' and '%s' have same user name: '%s'"};
+tErrorDescr eEmptyFormula{
+    .Code = 574, .Raise = 1, .NoLastError = 1, .Format = "Can not save Formula Fact '%s' with empty formula."};
+tErrorDescr eEmptyDefValue{
+    .Code = 661, .Raise = 1, .NoLastError = 1, .Format = "Can not save Fact '%s' with empty value."};
+tErrorDescr eNoCalculationType{
+    .Code = 7019, .Raise = 1, .NoLastError = 1, .Format = "Calculation type for field '%s' ('%s') is not specified"};
+tErrorDescr eBadDivisionOperands{.Code = 7026,
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format = "Can not save Fact Division  '%s' with invalid Operands Fact assigned."};
+tErrorDescr eBadSourceFact{.Code = 575,
+                           .Raise = 1,
+                           .NoLastError = 1,
+                           .Format = "Can not save Aggregation Fact '%s' with invalid Source Fact assigned."};
+tErrorDescr eIllegalSysName{
+    .Code = 549,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format =
+        "Field '%s' has illegal system name '%s'. System name must be alphanumerical in english "
+        "charset with first character in letters."};
+tErrorDescr eSameSysName{.Code = 578,
+                         .Raise = 1,
+                         .NoLastError = 1,
+                         .Format =
+                             "Fields '%s' and '%s' have the same system name '%s'. Fields can and must have the same "
+                             "system name if they get data from the same data field only."};
 
 namespace {
 

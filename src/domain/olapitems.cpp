@@ -19,18 +19,22 @@
 
 namespace vq {
 
-tErrorDescr eCubeSysNameEmpty{7005, 1, 0, 0, 1, 0, "Can not activate OLAP Cube '%s': system name is empty"};
+tErrorDescr eCubeSysNameEmpty{
+    .Code = 7005, .Raise = 1, .NoLastError = 1, .Format = "Can not activate OLAP Cube '%s': system name is empty"};
 tErrorDescr eCubeSysNameInvalid{
-    7006, 1, 0, 0, 1, 0, "Can not activate OLAP Cube '%s': system name '%s' is not a valid identifier"};
-tErrorDescr eCubeNoReference{5095, 1, 0, 0, 1, 0, "Can not save OLAP Cube '%s' with empty 'Reference' property"};
+    .Code = 7006,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not activate OLAP Cube '%s': system name '%s' is not a valid identifier"};
+tErrorDescr eCubeNoReference{.Code = 5095,
+                             .Raise = 1,
+                             .NoLastError = 1,
+                             .Format = "Can not save OLAP Cube '%s' with empty 'Reference' property"};
 tErrorDescr eCubeSQLOutsideScheme{
-    4119,
-    1,
-    0,
-    0,
-    1,
-    0,
-    "Can not save SQL Query for cube (%d) '%s': use cube scheme '%s' to create SQL Query based cubes"};
+    .Code = 4119,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not save SQL Query for cube (%d) '%s': use cube scheme '%s' to create SQL Query based cubes"};
 
 namespace {
 

@@ -12,7 +12,10 @@
 
 namespace vq {
 
-tErrorDescr eCubeSQLFromXML{7268, 1, 0, 0, 1, 0, "Exception \"%s.%s\" loading SQL for cube \"%s\"(%d) from XML"};
+tErrorDescr eCubeSQLFromXML{.Code = 7268,
+                            .Raise = 1,
+                            .NoLastError = 1,
+                            .Format = "Exception \"%s.%s\" loading SQL for cube \"%s\"(%d) from XML"};
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "domain/codespaces.h"
 #include "domain/namedclassifier.h"
 #include "domain/olapitems.h"
 #include "domain/reftables.h"
@@ -237,7 +238,7 @@ void FillFieldInfo(Tvq7OlapCube* cube, TFieldInfo& info, Tvq7OlapCubeField* fiel
     }
   }
   if (info.Prop) {
-    info.CheckBoxProp = CheckedPropertyHook(itemClass, name);
+    info.CheckBoxProp = FindCheckProperty(itemClass, name);
     if (info.Mapping && info.Prop->Kind == tkEnumeration &&
         (field->FFlags.Contains(tfNoMappings) || field->FFieldFormat.Value().starts_with("#") ||
          field->FFieldFormat.Value().starts_with("0")))
