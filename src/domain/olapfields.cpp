@@ -349,14 +349,18 @@ int64_t Tvq7OlapCubeField::RelativeDateMin() const {
       return int64_t(day.Value()) - (DayOfWeek(day) + 5) % 7;
     }
     case dfmXMonths:
-      DecodeDate(IncMonth(now, -n), y, m, d);
-      return int64_t(EncodeDate(y, m, 1).Value());
     case dfmXQuarters:
-      DecodeDate(IncMonth(now, -3 * n), y, m, d);
-      return int64_t(EncodeDate(y, (m - 1) / 3 * 3 + 1, 1).Value());
-    case dfmXYears:
+    case dfmXYears: {
+      // The first day of the month n months (quarters, years) back; a window
+      // reaching past the calendar's first or last year starts at its edge.
       DecodeDate(now, y, m, d);
-      return int64_t(EncodeDate(y - n, 1, 1).Value());
+      const int64_t step = FFltDateMode == dfmXMonths ? 1 : FFltDateMode == dfmXQuarters ? 3 : 12;
+      int64_t month = int64_t(y) * 12 + (m - 1) - step * n;
+      if (FFltDateMode == dfmXQuarters) month -= ((month % 12) + 12) % 12 % 3;
+      if (FFltDateMode == dfmXYears) month -= ((month % 12) + 12) % 12;
+      month = std::clamp<int64_t>(month, 12, int64_t(9999) * 12 + 11);
+      return int64_t(EncodeDate(int(month / 12), int(month % 12) + 1, 1).Value());
+    }
     default:
       AssertFailed("Tvq7OlapCubeField.getDateFilterMinValue: illegal FltDateMode parameter", __FILE__, __LINE__);
   }

@@ -349,10 +349,17 @@ TEST(OlapCubeFields, RelativeDateWindowsFollowTheClock) {
     uint16_t n;
     int64_t min;
   } cases[] = {
-      {dfmXMonths, 2, day(2027, 1, 1)},   {dfmXDays, 3, day(2027, 3, 12)},
+      {dfmXMonths, 2, day(2027, 1, 1)},
+      {dfmXDays, 3, day(2027, 3, 12)},
       {dfmXWeeks, 1, day(2027, 3, 8)},  // 8 March is a Monday
-      {dfmXWeeks, 0, day(2027, 3, 15)},   {dfmXQuarters, 1, day(2026, 10, 1)},
-      {dfmXQuarters, 0, day(2027, 1, 1)}, {dfmXYears, 2, day(2025, 1, 1)},
+      {dfmXWeeks, 0, day(2027, 3, 15)},
+      {dfmXQuarters, 1, day(2026, 10, 1)},
+      {dfmXQuarters, 0, day(2027, 1, 1)},
+      {dfmXYears, 2, day(2025, 1, 1)},
+      // A window reaching past the calendar's first year starts there.
+      {dfmXYears, 65535, day(1, 1, 1)},
+      {dfmXMonths, 24000, day(27, 3, 1)},
+      {dfmXQuarters, 65535, day(1, 1, 1)},
   };
   for (const Case& c : cases) {
     Tvq7OlapCubeField field;
