@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "core/charsets.h"
+
 namespace vq {
 
 namespace {
@@ -58,19 +60,20 @@ class TPainterCanvas final : public TPDCanvas {
     p_.drawLine(box.bottomLeft(), box.bottomRight());
     p_.drawLine(box.topRight(), box.bottomRight());
   }
-  void MemoLines(const TPDRect& r, const std::vector<std::string>& lines, uint32_t rgb, uint32_t background, int32_t,
+  void MemoLines(const TPDRect& r, const std::vector<std::string>& lines, uint32_t rgb, uint32_t, int32_t charset,
                  int32_t rowHeight) override {
+    // A bitmap of the memo's size, transparent where the band colour would be.
     const QRect box = Box(r);
     QImage bitmap(box.size(), QImage::Format_ARGB32);
     bitmap.fill(Qt::transparent);
     QPainter text(&bitmap);
     text.setFont(p_.font());
     text.setPen(Rgb(rgb));
-    (void)background;  // the transparent fill stands for the band colour
-    // The memo's bytes are one byte a column; Latin-1 keeps them one character each.
-    for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::u16string wide = DataCharsetStrToWide(charset, lines[i]);
       text.drawText(0, static_cast<int>(i) * rowHeight - 1 + text.fontMetrics().ascent(),
-                    QString::fromLatin1(lines[i].data(), static_cast<qsizetype>(lines[i].size())));
+                    QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size())));
+    }
     text.end();
     p_.drawImage(box, bitmap);
   }
