@@ -528,6 +528,40 @@ TEST(PDView, PaintDrawsThePageItsBandsAndMemos) {
   EXPECT_EQ(nothing.ops, (std::vector<std::string>{"fill 0,0,10,10 FFFFFF"}));
 }
 
+TEST(PDView, PaintDrawsBandsInsideBands) {
+  SetDefaultPDPalette();
+  Page p;
+  p.band->Color = 0x7BB9B3;
+  auto* inner = new TPDBand(p.band);
+  inner->StoreTop(2);
+  inner->SetBandType(btReportTitle);
+  inner->Color = 0x9696D1;
+  auto* memo = new TPDMemo(inner);
+  memo->SetWidth(4);
+  memo->Content()->Add("In");
+  TPDListModel view;
+  view.SetMetrics(8, 16);
+  view.SetContainer(p.doc);
+  TRecordingCanvas canvas;
+  view.Paint(canvas, 100, 100);
+  const std::string innerArea = TRecordingCanvas::Rect({inner->GetAbsLeft() * 8, inner->GetAbsTop() * 16,
+                                                        (inner->GetAbsLeft() + inner->GetWidth()) * 8,
+                                                        (inner->GetAbsTop() + inner->GetHeight()) * 16});
+  const auto at = [&](const std::string& op) {
+    return std::find(canvas.ops.begin(), canvas.ops.end(), op) - canvas.ops.begin();
+  };
+  // The inner band after the outer one's frames, its memo in its colours.
+  const auto outerFrame = at("frame " + TRecordingCanvas::Rect({0, 16, p.band->GetWidth() * 8, 80}) + " 56948E 2");
+  const auto innerFill = at("fill " + innerArea + " 9696D1");
+  const auto innerFrame = at("frame " + innerArea + " 7171AC 2");
+  ASSERT_LT(innerFrame, static_cast<std::ptrdiff_t>(canvas.ops.size()));
+  EXPECT_LT(outerFrame, innerFill);
+  EXPECT_LT(innerFill, innerFrame);
+  ASSERT_LT(innerFrame + 1, static_cast<std::ptrdiff_t>(canvas.ops.size()));
+  EXPECT_EQ(canvas.ops[static_cast<size_t>(innerFrame + 1)].substr(0, 4), "rect");
+  EXPECT_NE(canvas.ops[static_cast<size_t>(innerFrame + 1)].find("ABABE6"), std::string::npos);
+}
+
 TEST(PDView, PageChangedIsTheOwnersToRaise) {
   Page p;
   TPDListModel view;
