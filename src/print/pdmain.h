@@ -443,8 +443,23 @@ class TPDReportParam : public TCollectionItem {
   std::string FieldName;
   int32_t RefID = 0;
   int32_t Value = 0;
+  // The name of collection RefID; setting it looks the collection up by name
+  // (raising for a name no collection has) and takes its number. Not stored.
+  std::string RefName() const;
+  void SetRefName(const std::string& name);
+  // The printed name of item Value of collection RefID. Not stored.
+  std::string Name() const;
   void Assign(TPersistent* source) override;
 };
+
+// The program's collection registry as parameters see it: the name of a
+// collection number ("" for none), and the number of a name, waiting for
+// its load and raising the registry's error for an unknown name. Without
+// the program no collection is known.
+inline Hook<std::string(int32_t refNo)> RefCollectionNameHook{[](int32_t) { return std::string(); }};
+inline Hook<int32_t(const std::string& name)> RefCollectionNumberHook{[](const std::string& name) -> int32_t {
+  throw Exception("Reference collection \"" + name + "\" is not registered");
+}};
 
 class TPDReportParams : public TCollection {
   VQ_OBJECT(TPDReportParams, TCollection)

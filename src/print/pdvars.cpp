@@ -114,6 +114,12 @@ void TPDReport::RebuildUnionTables() {
 
 // --- parameters
 
+std::string TPDReportParam::RefName() const { return RefCollectionNameHook(RefID); }
+
+void TPDReportParam::SetRefName(const std::string& name) { RefID = RefCollectionNumberHook(name); }
+
+std::string TPDReportParam::Name() const { return ReferenceNameHook(Value, RefID).value_or(std::string()); }
+
 void TPDReportParam::Assign(TPersistent* source) {
   if (auto* other = dynamic_cast<TPDReportParam*>(source)) {
     FieldName = other->FieldName;
@@ -221,8 +227,10 @@ VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPDReportParam)
 VQ_PROP(FieldName, &Self::FieldName, &Self::FieldName);
+VQ_PROP(RefName, &Self::RefName, &Self::SetRefName).Stored(false);
 VQ_PROP(RefID, &Self::RefID, &Self::RefID).NoDefault();
 VQ_PROP(Value, &Self::Value, &Self::Value).Default(0);
+VQ_PROP(Name, &Self::Name, nullptr).Stored(false);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPDReportParams)

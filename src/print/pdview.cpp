@@ -152,6 +152,7 @@ TPDCursor PDZoneCursor(int zone) {
 }
 
 void TPDListModel::SetMetrics(int32_t cellWidth, int32_t rowHeight) {
+  stale_ = true;
   cellWidth_ = cellWidth > 0 ? cellWidth : 1;
   rowHeight_ = rowHeight > 0 ? rowHeight : 1;
 }
@@ -159,16 +160,19 @@ void TPDListModel::SetMetrics(int32_t cellWidth, int32_t rowHeight) {
 void TPDListModel::SetContainer(TPDContainer* container) {
   container_ = container;
   selected_ = container;
+  stale_ = true;
 }
 
 void TPDListModel::SetSelectedObject(TPDObject* object) {
   if (object == selected_) return;
   selected_ = object;
+  stale_ = true;
   if (OnObjectChange) OnObjectChange(object);
 }
 
 void TPDListModel::SetPointCreate(bool arm) {
   if (arm) mode_ = mmArmed;
+  stale_ = true;
 }
 
 TPDRect TPDListModel::SelectionPixels() const {
@@ -192,6 +196,7 @@ TPDObject* TPDListModel::ObjectAt(int32_t x, int32_t y) const {
 }
 
 void TPDListModel::LeftDown(int32_t x, int32_t y) {
+  stale_ = true;
   if (!container_) return;
   start_ = RoundedCell(x, y);
   zone_ = ZoneAt(x, y);
@@ -220,6 +225,7 @@ void TPDListModel::LeftDown(int32_t x, int32_t y) {
 
 void TPDListModel::MouseMove(int32_t x, int32_t y) {
   const TCell cell = RoundedCell(x, y);
+  if (mode_ != mmIdle && mode_ != mmArmed) stale_ = true;
   switch (mode_) {
     case mmRubberBand:
     case mmCreating:
@@ -251,6 +257,7 @@ void TPDListModel::MouseMove(int32_t x, int32_t y) {
 }
 
 void TPDListModel::LeftUp(int32_t x, int32_t y) {
+  stale_ = true;
   end_ = RoundedCell(x, y);
   if (mode_ == mmCreating || mode_ == mmArmed) {
     bool accept = true;
@@ -271,6 +278,7 @@ void TPDListModel::LeftUp(int32_t x, int32_t y) {
 }
 
 void TPDListModel::RightDown(int32_t x, int32_t y) {
+  stale_ = true;
   if (!container_) return;
   start_ = RoundedCell(x, y);
   zone_ = ZoneAt(x, y);
@@ -282,10 +290,12 @@ void TPDListModel::Escape() {
 }
 
 void TPDListModel::Delete() {
+  stale_ = true;
   if (selected_ && selected_ != container_ && OnDeleteObj) OnDeleteObj(selected_);
 }
 
 void TPDListModel::DoubleClick(int32_t x, int32_t y) {
+  stale_ = true;
   const int zone = ZoneAt(x, y);
   if (zone != 4 && zone != 6) return;
   bool leftEdge = false;
@@ -301,6 +311,86 @@ void TPDListModel::DoubleClick(int32_t x, int32_t y) {
   if (longest <= 0) return;
   if (leftEdge) memo->SetLeft(memo->GetLeft() - (longest - memo->GetWidth()));
   memo->SetWidth(longest);
+}
+
+std::string PDShownLine(const std::string& line, int32_t width, TAlignment alignment) {
+  std::string text = line.substr(0, static_cast<size_t>(std::max(width, 0)));
+  const int32_t free = width - static_cast<int32_t>(text.size());
+  if (free > 0 && alignment == taRightJustify) text.insert(0, static_cast<size_t>(free), ' ');
+  if (free > 0 && alignment == taCenter) text.insert(0, static_cast<size_t>(free / 2), ' ');
+  return text;
+}
+
+TPDRect TPDListModel::Pixels(const TPDObject& object) const {
+  const int32_t l = object.GetAbsLeft(), t = object.GetAbsTop();
+  return {l * cellWidth_, t * rowHeight_, (l + object.GetWidth()) * cellWidth_, (t + object.GetHeight()) * rowHeight_};
+}
+
+void TPDListModel::PaintGrid(TPDCanvas& canvas, const TPDObject& area, uint32_t rgb) const {
+  const int32_t l = area.GetAbsLeft(), t = area.GetAbsTop();
+  for (int32_t row = 0; row <= area.GetHeight(); ++row)
+    for (int32_t col = 0; col <= area.GetWidth(); ++col)
+      canvas.Dot((l + col) * cellWidth_, (t + row) * rowHeight_, rgb);
+}
+
+void TPDListModel::PaintBand(TPDCanvas& canvas, TPDBand& band) const {
+  const uint32_t colour = band.Color;
+  const TPDRect area = Pixels(band);
+  canvas.FillRect(area, colour);
+  canvas.Text(area.Left + 1, area.Top + 1, band.GetCaption(), band.Body()->Colored ? 0xFF0000U : PDContrast(colour));
+  PaintGrid(canvas, band, PDContrast(colour));
+  const bool selected = selected_ == &band;
+  const bool bodyFrame =
+      band.BandType() == btMasterData || band.BandType() == btDetailData || band.BandType() == btNone;
+  const TPDRect body{area.Left, (band.GetAbsTop() + band.Header()->Size()) * rowHeight_ - 2, area.Right,
+                     (band.GetAbsTop() + band.GetHeight() - band.Footer()->Size()) * rowHeight_};
+  const auto frames = [&](uint32_t rgb) {
+    canvas.FrameRect(area, rgb, 2);
+    if (bodyFrame) canvas.FrameRect(body, rgb, 2);
+  };
+  if (!selected) frames(PDDarken(colour));
+  for (int i = 0; i < band.GetObjectCount(); ++i) {
+    TPDObject* child = band.GetObject(i);
+    if (auto* inner = dynamic_cast<TPDBand*>(child))
+      PaintBand(canvas, *inner);
+    else if (auto* memo = dynamic_cast<TPDMemo*>(child))
+      PaintMemo(canvas, *memo, colour);
+  }
+  if (selected) frames(0);
+}
+
+void TPDListModel::PaintMemo(TPDCanvas& canvas, TPDMemo& memo, uint32_t bandColor) const {
+  TPDRect r = Pixels(memo);
+  r.Left += 1;
+  r.Top += 1;
+  canvas.Rectangle(r, selected_ == &memo ? 0U : PDDarken(bandColor), PDLighten(bandColor));
+  std::vector<std::string> lines;
+  TStringList* content = memo.Content();
+  for (int i = 0; i < std::min(content->Count(), memo.GetHeight()); ++i)
+    lines.push_back(PDShownLine(content->Get(i), memo.GetWidth(), memo.Alignment));
+  if (!lines.empty())
+    canvas.MemoLines(Pixels(memo), lines, PDContrast(bandColor), bandColor, memo.GetCharset(), rowHeight_);
+}
+
+void TPDListModel::Paint(TPDCanvas& canvas, int32_t width, int32_t height) {
+  stale_ = false;
+  if (designTime_) {
+    canvas.ButtonFace({0, 0, width, height});
+    return;
+  }
+  canvas.FillRect({0, 0, width, height}, PDPaletteColor(0));
+  if (!container_) return;
+  PaintGrid(canvas, *container_, PDPaletteColor(1));
+  for (int i = 0; i < container_->GetObjectCount(); ++i) {
+    TPDObject* child = container_->GetObject(i);
+    if (auto* band = dynamic_cast<TPDBand*>(child))
+      PaintBand(canvas, *band);
+    else if (auto* memo = dynamic_cast<TPDMemo*>(child))
+      PaintMemo(canvas, *memo, PDPaletteColor(0));
+  }
+  if (mode_ == mmRubberBand || mode_ == mmCreating)
+    canvas.FocusRect({std::min(start_.X, end_.X) * cellWidth_, std::min(start_.Y, end_.Y) * rowHeight_,
+                      std::max(start_.X, end_.X) * cellWidth_, std::max(start_.Y, end_.Y) * rowHeight_});
 }
 
 }  // namespace vq

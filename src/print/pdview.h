@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "print/pdmain.h"
 
@@ -46,6 +47,31 @@ uint32_t PDNextBandColor();
 enum class TPDCursor { Default, SizeNWSE, SizeNS, SizeNESW, SizeWE, HandPoint, VSplit, User };
 TPDCursor PDZoneCursor(int zone);
 
+// What the page view draws, in pixels and 0x00RRGGBB colours: the widget
+// draws it with a painter, tests record it.
+class TPDCanvas {
+ public:
+  virtual ~TPDCanvas() = default;
+  virtual void FillRect(const TPDRect& r, uint32_t rgb) = 0;
+  // An outline of penWidth pixels inside r.
+  virtual void FrameRect(const TPDRect& r, uint32_t rgb, int32_t penWidth) = 0;
+  virtual void Rectangle(const TPDRect& r, uint32_t outline, uint32_t fill) = 0;
+  // Transparent text whose top-left is at (x, y).
+  virtual void Text(int32_t x, int32_t y, const std::string& text, uint32_t rgb) = 0;
+  virtual void Dot(int32_t x, int32_t y, uint32_t rgb) = 0;
+  virtual void FocusRect(const TPDRect& r) = 0;
+  // A button face with a raised frame.
+  virtual void ButtonFace(const TPDRect& r) = 0;
+  // A memo's shown lines: drawn on a bitmap of r's size filled with
+  // background, line i at y = i × rowHeight − 1, in the memo's charset; the
+  // bitmap goes into r with background as the transparent colour.
+  virtual void MemoLines(const TPDRect& r, const std::vector<std::string>& lines, uint32_t rgb, uint32_t background,
+                         int32_t charset, int32_t rowHeight) = 0;
+};
+
+// A content line as a memo shows it: cut to width, or aligned in it.
+std::string PDShownLine(const std::string& line, int32_t width, TAlignment alignment);
+
 // The page view's state and mouse and key handling, without a widget: the
 // widget measures its font (SetMetrics), forwards pixel positions and keys,
 // and draws what this model holds.
@@ -64,6 +90,9 @@ class TPDListModel {
   std::function<void()> OnDragSize;
   // The pointer's cell while no button is down.
   std::function<void(int32_t column, int32_t row)> OnMouseMove;
+  // Published for the owner, which raises it when it turns the page; the
+  // view itself never does.
+  std::function<void()> OnPageChanged;
   // Non-zero: the owner's cursor, shown in idle mode instead of the zones'.
   int32_t UserCursor = 0;
   // The pointer's shape and hint ("name : class") after the last move.
@@ -78,7 +107,22 @@ class TPDListModel {
   TPDContainer* Container() const { return container_; }
   void SetSelectedObject(TPDObject* object);
   TPDObject* SelectedObject() const { return selected_; }
-  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  void SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    stale_ = true;
+  }
+  // The view placed on a form being designed shows a button face only.
+  void SetDesignTime(bool designTime) {
+    designTime_ = designTime;
+    stale_ = true;
+  }
+  bool DesignTime() const { return designTime_; }
+  // Every change of selection, mode or geometry makes the drawing stale;
+  // painting makes it fresh. RedrawAll forces the next paint.
+  bool Stale() const { return stale_; }
+  void RedrawAll() { stale_ = true; }
+  // Draws the view of width × height pixels.
+  void Paint(TPDCanvas& canvas, int32_t width, int32_t height);
   // Setting arms object creation; reading answers whether the mode is not idle.
   void SetPointCreate(bool arm);
   bool PointCreate() const { return mode_ != mmIdle; }
@@ -104,11 +148,17 @@ class TPDListModel {
   TCell RoundedCell(int32_t x, int32_t y) const;
   TPDObject* ObjectAt(int32_t x, int32_t y) const;
   static TPDRect CellRect(TCell a, TCell b) { return {a.X, a.Y, b.X, b.Y}; }
+  TPDRect Pixels(const TPDObject& object) const;
+  void PaintGrid(TPDCanvas& canvas, const TPDObject& area, uint32_t rgb) const;
+  void PaintBand(TPDCanvas& canvas, TPDBand& band) const;
+  void PaintMemo(TPDCanvas& canvas, TPDMemo& memo, uint32_t bandColor) const;
 
   TPDContainer* container_ = nullptr;
   TPDObject* selected_ = nullptr;
   int32_t cellWidth_ = 8, rowHeight_ = 16;
   bool readOnly_ = false;
+  bool designTime_ = false;
+  bool stale_ = true;
   TMode mode_ = mmIdle;
   TCell start_, end_, last_, grab_;
   int zone_ = 0;

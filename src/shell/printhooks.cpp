@@ -9,6 +9,7 @@
 #include "print/data/receiptds.h"
 #include "print/data/vq7ds.h"
 #include "print/pdmain.h"
+#include "print/refpaths/refpaths.h"
 #include "shell/currentrest.h"
 
 namespace vq {
@@ -31,6 +32,7 @@ std::optional<int32_t> ParameterValue(int32_t ident) {
 
 void InitPrintHooks() {
   RegisterReceiptDataSources();
+  InstallPrintRefPaths();
   PrintManagerRestaurantHook.Set([] { return std::max(CurrentRestaurantIdent(), 0); });
   ReportSystemParamsHook.Set([] {
     TReportSystemParams params;

@@ -101,5 +101,39 @@ TEST(PDList, RendersThePageAndForwardsInput) {
   EXPECT_GT(view.Model().RowHeight(), rh);
 }
 
+TEST(PDList, SelectedBandDesignTimeAndTheKeptBitmap) {
+  EnsureApplication();
+  SetDefaultPDPalette();
+  ShownPage p;
+  TPDList view;
+  view.SetContainer(p.doc);
+  const int rh = view.Model().RowHeight();
+  std::filesystem::create_directories("samples-out");
+  // A selected band is framed in black, above its memo.
+  view.Model().SetSelectedObject(p.band);
+  const QImage band = view.Render();
+  EXPECT_TRUE(band.save("samples-out/page-view-band.png", "PNG"));
+  EXPECT_EQ(band.pixel(0, p.band->GetAbsTop() * rh + rh / 2) & 0xFFFFFF, 0u);
+  EXPECT_EQ(band.pixel(view.width() - 3, p.band->GetAbsTop() * rh + rh / 2) & 0xFFFFFF, 0u);
+
+  // Shown on a form being designed: a raised button face.
+  view.SetDesignTime(true);
+  const QImage design = view.Render();
+  EXPECT_TRUE(design.save("samples-out/page-view-design.png", "PNG"));
+  EXPECT_EQ(design.pixel(view.width() / 2, view.height() / 2), view.palette().color(QPalette::Button).rgb());
+  EXPECT_EQ(design.pixel(0, view.height() / 2), view.palette().color(QPalette::Light).rgb());
+  EXPECT_EQ(design.pixel(view.width() - 1, view.height() / 2), view.palette().color(QPalette::Dark).rgb());
+  view.SetDesignTime(false);
+
+  // Painting on screen keeps its bitmap until the model marks it stale.
+  const QPoint page(view.width() - 2, view.height() - 3);
+  EXPECT_EQ(view.grab().toImage().pixel(page) & 0xFFFFFF, 0xFFFFFFu);
+  SetPDPaletteColor(0, 0x102030);
+  EXPECT_EQ(view.grab().toImage().pixel(page) & 0xFFFFFF, 0xFFFFFFu);
+  view.Model().RedrawAll();
+  EXPECT_EQ(view.grab().toImage().pixel(page) & 0xFFFFFF, 0x102030u);
+  SetDefaultPDPalette();
+}
+
 }  // namespace
 }  // namespace vq

@@ -109,6 +109,40 @@ TEST(PDReportParams, SetConditionsKeepsItemsOfParameterFields) {
   EXPECT_EQ(params.Filter, "");
 }
 
+TEST(PDReportParams, RefNameAndNameComeFromTheProgram) {
+  TPDReportParam p(nullptr);
+  p.RefID = 14;
+  p.Value = 1001;
+  // Without the program no collection is known.
+  EXPECT_EQ(p.RefName(), "");
+  EXPECT_EQ(p.Name(), "");
+  EXPECT_THROW(p.SetRefName("Employees"), Exception);
+  EXPECT_EQ(p.RefID, 14);
+  RefCollectionNameHook.Set([](int32_t refNo) { return refNo == 14 ? std::string("Employees") : std::string(); });
+  RefCollectionNumberHook.Set([](const std::string& name) -> int32_t {
+    if (name == "Tables") return 9;
+    throw Exception("unknown " + name);
+  });
+  ReferenceNameHook.Set([](int64_t ident, int32_t col) -> std::optional<std::string> {
+    return col == 9 && ident == 1001 ? std::optional<std::string>("Table 1") : std::nullopt;
+  });
+  EXPECT_EQ(p.RefName(), "Employees");
+  p.SetRefName("Tables");
+  EXPECT_EQ(p.RefID, 9);
+  EXPECT_EQ(p.RefName(), "");
+  EXPECT_EQ(p.Name(), "Table 1");
+  // Published for the designers, stored neither.
+  const TPropInfo* refName = TPDReportParam::StaticClass()->FindProperty("RefName");
+  const TPropInfo* name = TPDReportParam::StaticClass()->FindProperty("Name");
+  ASSERT_NE(refName, nullptr);
+  ASSERT_NE(name, nullptr);
+  EXPECT_FALSE(IsStoredProp(&p, refName));
+  EXPECT_FALSE(IsStoredProp(&p, name));
+  RefCollectionNameHook.Reset();
+  RefCollectionNumberHook.Reset();
+  ReferenceNameHook.Reset();
+}
+
 TEST(PDReportParams, StringFormTravelsAndFindsByField) {
   TPDReportParams params;
   TPDReportParam* p = params.Add();

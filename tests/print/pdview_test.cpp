@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -384,6 +386,204 @@ TEST(PDView, BandCaptions) {
   p.band->SetBandType(btMasterData);
   p.band->SetDataSetName("Lines");
   EXPECT_EQ(p.band->GetCaption(), "Receipt lines");
+}
+
+// What the view paints, one text per drawing call.
+class TRecordingCanvas final : public TPDCanvas {
+ public:
+  std::vector<std::string> ops;
+  static std::string Rect(const TPDRect& r) {
+    return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+           std::to_string(r.Bottom);
+  }
+  static std::string Rgb(uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", rgb);
+    return text;
+  }
+  void FillRect(const TPDRect& r, uint32_t rgb) override { ops.push_back("fill " + Rect(r) + " " + Rgb(rgb)); }
+  void FrameRect(const TPDRect& r, uint32_t rgb, int32_t pen) override {
+    ops.push_back("frame " + Rect(r) + " " + Rgb(rgb) + " " + std::to_string(pen));
+  }
+  void Rectangle(const TPDRect& r, uint32_t outline, uint32_t fill) override {
+    ops.push_back("rect " + Rect(r) + " " + Rgb(outline) + " " + Rgb(fill));
+  }
+  void Text(int32_t x, int32_t y, const std::string& text, uint32_t rgb) override {
+    ops.push_back("text " + std::to_string(x) + "," + std::to_string(y) + " " + text + " " + Rgb(rgb));
+  }
+  void Dot(int32_t, int32_t, uint32_t rgb) override {
+    // Dots come by the hundred; consecutive ones of a colour count as one entry.
+    const std::string key = "dots " + Rgb(rgb);
+    if (!ops.empty() && ops.back() == key) return;
+    ops.push_back(key);
+  }
+  void FocusRect(const TPDRect& r) override { ops.push_back("focus " + Rect(r)); }
+  void ButtonFace(const TPDRect& r) override { ops.push_back("button " + Rect(r)); }
+  void MemoLines(const TPDRect& r, const std::vector<std::string>& lines, uint32_t rgb, uint32_t background,
+                 int32_t charset, int32_t rowHeight) override {
+    std::string text = "lines " + Rect(r) + " " + Rgb(rgb) + " on " + Rgb(background) + " cs" +
+                       std::to_string(charset) + " rh" + std::to_string(rowHeight);
+    for (const std::string& line : lines) text += " [" + line + "]";
+    ops.push_back(text);
+  }
+};
+
+TEST(PDView, PaintDrawsThePageItsBandsAndMemos) {
+  SetDefaultPDPalette();
+  Page p;
+  p.band->Color = 0x7BB9B3;
+  p.memo->StoreLeft(2);
+  p.memo->SetWidth(10);
+  p.memo->SetHeight(1);
+  p.memo->Alignment = taRightJustify;
+  p.memo->Content()->Add("Soup");
+  p.memo->Content()->Add("not shown: the memo is one row high");
+  TPDListModel view;
+  view.SetMetrics(8, 16);
+  view.SetContainer(p.doc);
+  const int32_t w = p.doc->GetWidth() * 8 + 1, h = p.doc->GetHeight() * 16;
+  const std::string band = "0,16," + std::to_string(p.band->GetWidth() * 8) + ",80";
+  const std::string body = "0,30," + std::to_string(p.band->GetWidth() * 8) + ",64";
+  const std::string caption = "text 1,17 " + p.band->GetCaption() + " ";
+  const auto painted = [&] {
+    TRecordingCanvas canvas;
+    view.Paint(canvas, w, h);
+    return canvas.ops;
+  };
+  const std::string lines =
+      "lines 16,32,96,48 000000 on 7BB9B3 cs" + std::to_string(p.memo->GetCharset()) + " rh16 [      Soup]";
+  // The page shows the page: the band frames in its darkened colour, the memo
+  // outlined in it; the page's grid, then the band's.
+  EXPECT_EQ(painted(), (std::vector<std::string>{
+                           "fill 0,0," + std::to_string(w) + "," + std::to_string(h) + " FFFFFF",
+                           "dots 000000",
+                           "fill " + band + " 7BB9B3",
+                           caption + "000000",
+                           "dots 000000",
+                           "frame " + band + " 56948E 2",
+                           "frame " + body + " 56948E 2",
+                           "rect 17,33,96,48 56948E 90CEC8",
+                           lines,
+                       }));
+  EXPECT_FALSE(view.Stale());
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"the selected band gets black frames after its children",
+       [&] { view.SetSelectedObject(p.band); },
+       {"fill " + band + " 7BB9B3", caption + "000000", "dots 000000", "rect 17,33,96,48 56948E 90CEC8", lines,
+        "frame " + band + " 000000 2", "frame " + body + " 000000 2"}},
+      {"a selected memo is outlined in black",
+       [&] { view.SetSelectedObject(p.memo); },
+       {"fill " + band + " 7BB9B3", caption + "000000", "dots 000000", "frame " + band + " 56948E 2",
+        "frame " + body + " 56948E 2", "rect 17,33,96,48 000000 90CEC8", lines}},
+      {"a coloured body writes the caption in red",
+       [&] {
+         p.band->Body()->Colored = true;
+         view.RedrawAll();
+       },
+       {"fill " + band + " 7BB9B3", caption + "FF0000", "dots 000000", "frame " + band + " 56948E 2",
+        "frame " + body + " 56948E 2", "rect 17,33,96,48 000000 90CEC8", lines}},
+      {"a dark band writes in white; a title band has no body frame",
+       [&] {
+         p.band->Color = 0x203040;
+         p.band->Body()->Colored = false;
+         p.band->SetBandType(btReportTitle);
+         view.RedrawAll();
+       },
+       {"fill " + band + " 203040", "text 1,17 Report Title FFFFFF", "dots FFFFFF", "frame " + band + " 000B1B 2",
+        "rect 17,33,96,48 000000 354555",
+        "lines 16,32,96,48 FFFFFF on 203040 cs" + std::to_string(p.memo->GetCharset()) + " rh16 [      Soup]"}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_TRUE(view.Stale()) << c.what;
+    std::vector<std::string> ops = painted();
+    ASSERT_GE(ops.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(ops.begin() + 2, ops.end()), c.expected) << c.what;
+  }
+
+  // A rubber band ends the drawing with its normalised rectangle; an idle
+  // pointer changes nothing drawn.
+  view.SetSelectedObject(p.doc);
+  view.LeftDown(5 * 8, 12 * 16);
+  view.MouseMove(2 * 8, 10 * 16);
+  EXPECT_EQ(painted().back(), "focus 16,160,40,192");
+  view.LeftUp(2 * 8, 10 * 16);
+  painted();
+  view.MouseMove(3 * 8, 3 * 16);
+  EXPECT_FALSE(view.Stale());
+
+  // On a form being designed: a button face and nothing else.
+  view.SetDesignTime(true);
+  EXPECT_EQ(painted(), (std::vector<std::string>{"button 0,0," + std::to_string(w) + "," + std::to_string(h)}));
+  view.SetDesignTime(false);
+  TPDListModel empty;
+  TRecordingCanvas nothing;
+  empty.Paint(nothing, 10, 10);
+  EXPECT_EQ(nothing.ops, (std::vector<std::string>{"fill 0,0,10,10 FFFFFF"}));
+}
+
+TEST(PDView, PaintDrawsBandsInsideBands) {
+  SetDefaultPDPalette();
+  Page p;
+  p.band->Color = 0x7BB9B3;
+  auto* inner = new TPDBand(p.band);
+  inner->StoreTop(2);
+  inner->SetBandType(btReportTitle);
+  inner->Color = 0x9696D1;
+  auto* memo = new TPDMemo(inner);
+  memo->SetWidth(4);
+  memo->Content()->Add("In");
+  TPDListModel view;
+  view.SetMetrics(8, 16);
+  view.SetContainer(p.doc);
+  TRecordingCanvas canvas;
+  view.Paint(canvas, 100, 100);
+  const std::string innerArea = TRecordingCanvas::Rect({inner->GetAbsLeft() * 8, inner->GetAbsTop() * 16,
+                                                        (inner->GetAbsLeft() + inner->GetWidth()) * 8,
+                                                        (inner->GetAbsTop() + inner->GetHeight()) * 16});
+  const auto at = [&](const std::string& op) {
+    return std::find(canvas.ops.begin(), canvas.ops.end(), op) - canvas.ops.begin();
+  };
+  // The inner band after the outer one's frames, its memo in its colours.
+  const auto outerFrame = at("frame " + TRecordingCanvas::Rect({0, 16, p.band->GetWidth() * 8, 80}) + " 56948E 2");
+  const auto innerFill = at("fill " + innerArea + " 9696D1");
+  const auto innerFrame = at("frame " + innerArea + " 7171AC 2");
+  ASSERT_LT(innerFrame, static_cast<std::ptrdiff_t>(canvas.ops.size()));
+  EXPECT_LT(outerFrame, innerFill);
+  EXPECT_LT(innerFill, innerFrame);
+  ASSERT_LT(innerFrame + 1, static_cast<std::ptrdiff_t>(canvas.ops.size()));
+  EXPECT_EQ(canvas.ops[static_cast<size_t>(innerFrame + 1)].substr(0, 4), "rect");
+  EXPECT_NE(canvas.ops[static_cast<size_t>(innerFrame + 1)].find("ABABE6"), std::string::npos);
+}
+
+TEST(PDView, PageChangedIsTheOwnersToRaise) {
+  Page p;
+  TPDListModel view;
+  view.SetMetrics(8, 16);
+  int raised = 0;
+  view.OnPageChanged = [&] { ++raised; };
+  view.OnDeleteObj = [](TPDObject*) {};
+  view.SetContainer(p.doc);
+  view.SetSelectedObject(p.memo);
+  view.LeftDown(3 * 8, 2 * 16 + 8);
+  view.MouseMove(5 * 8, 4 * 16);
+  view.LeftUp(5 * 8, 4 * 16);
+  view.Escape();
+  view.Delete();
+  view.SetPointCreate(true);
+  view.LeftDown(0, 0);
+  view.LeftUp(16, 16);
+  view.SetContainer(nullptr);
+  EXPECT_EQ(raised, 0);
+  ASSERT_TRUE(view.OnPageChanged);
+  view.OnPageChanged();
+  EXPECT_EQ(raised, 1);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "core/charsets.h"
+
 namespace vq {
 
 namespace {
@@ -16,14 +18,70 @@ QColor Rgb(uint32_t rgb) {
   return QColor(static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
 }
 
-// A content line as the memo shows it: cut to the width, or aligned in it.
-QString ShownLine(const std::string& line, int width, TAlignment alignment) {
-  std::string text = line.substr(0, static_cast<size_t>(std::max(width, 0)));
-  const int free = width - static_cast<int>(text.size());
-  if (free > 0 && alignment == taRightJustify) text.insert(0, static_cast<size_t>(free), ' ');
-  if (free > 0 && alignment == taCenter) text.insert(0, static_cast<size_t>(free / 2), ' ');
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+QRect Box(const TPDRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
+
+// The page view's drawing on a painter, in the widget's font.
+class TPainterCanvas final : public TPDCanvas {
+ public:
+  TPainterCanvas(QPainter& painter, const QPalette& palette) : p_(painter), palette_(palette) {}
+  void FillRect(const TPDRect& r, uint32_t rgb) override { p_.fillRect(Box(r), Rgb(rgb)); }
+  void FrameRect(const TPDRect& r, uint32_t rgb, int32_t penWidth) override {
+    p_.setBrush(Qt::NoBrush);
+    p_.setPen(QPen(Rgb(rgb), penWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    const int inset = penWidth / 2;
+    p_.drawRect(Box(r).adjusted(inset, inset, -inset, -inset));
+  }
+  void Rectangle(const TPDRect& r, uint32_t outline, uint32_t fill) override {
+    p_.setPen(QPen(Rgb(outline), 1));
+    p_.setBrush(Rgb(fill));
+    p_.drawRect(Box(r));
+    p_.setBrush(Qt::NoBrush);
+  }
+  void Text(int32_t x, int32_t y, const std::string& text, uint32_t rgb) override {
+    p_.setPen(Rgb(rgb));
+    p_.drawText(x, y + p_.fontMetrics().ascent(), QString::fromStdString(text));
+  }
+  void Dot(int32_t x, int32_t y, uint32_t rgb) override {
+    p_.setPen(Rgb(rgb));
+    p_.drawPoint(x, y);
+  }
+  void FocusRect(const TPDRect& r) override {
+    p_.setBrush(Qt::NoBrush);
+    p_.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p_.drawRect(Box(r));
+  }
+  void ButtonFace(const TPDRect& r) override {
+    const QRect box = Box(r);
+    p_.fillRect(box, palette_.color(QPalette::Button));
+    p_.setPen(palette_.color(QPalette::Light));
+    p_.drawLine(box.topLeft(), box.topRight());
+    p_.drawLine(box.topLeft(), box.bottomLeft());
+    p_.setPen(palette_.color(QPalette::Dark));
+    p_.drawLine(box.bottomLeft(), box.bottomRight());
+    p_.drawLine(box.topRight(), box.bottomRight());
+  }
+  void MemoLines(const TPDRect& r, const std::vector<std::string>& lines, uint32_t rgb, uint32_t, int32_t charset,
+                 int32_t rowHeight) override {
+    // A bitmap of the memo's size, transparent where the band colour would be.
+    const QRect box = Box(r);
+    QImage bitmap(box.size(), QImage::Format_ARGB32);
+    bitmap.fill(Qt::transparent);
+    QPainter text(&bitmap);
+    text.setFont(p_.font());
+    text.setPen(Rgb(rgb));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::u16string wide = DataCharsetStrToWide(charset, lines[i]);
+      text.drawText(0, static_cast<int>(i) * rowHeight - 1 + text.fontMetrics().ascent(),
+                    QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size())));
+    }
+    text.end();
+    p_.drawImage(box, bitmap);
+  }
+
+ private:
+  QPainter& p_;
+  const QPalette& palette_;
+};
 
 }  // namespace
 
@@ -64,54 +122,25 @@ QImage TPDList::Render() {
   return image;
 }
 
+void TPDList::SetDesignTime(bool designTime) {
+  model_.SetDesignTime(designTime);
+  update();
+}
+
 void TPDList::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  Draw(painter);
+  // The bitmap is rebuilt only when the model marked it stale.
+  if (model_.Stale() || bitmap_.size() != size()) {
+    bitmap_ = QImage(size(), QImage::Format_RGB32);
+    QPainter painter(&bitmap_);
+    Draw(painter);
+  }
+  QPainter(this).drawImage(0, 0, bitmap_);
 }
 
 void TPDList::Draw(QPainter& painter) {
-  painter.fillRect(rect(), Rgb(PDPaletteColor(0)));
   painter.setFont(font());
-  TPDContainer* page = model_.Container();
-  if (!page) return;
-  const int cw = model_.CellWidth(), rh = model_.RowHeight();
-  const QFontMetrics metrics(font());
-  for (int i = 0; i < page->GetObjectCount(); ++i) {
-    auto* band = dynamic_cast<TPDBand*>(page->GetObject(i));
-    if (!band) continue;
-    const uint32_t colour = band->Color ? band->Color : 0xE0E0E0;
-    const QRect area(band->GetAbsLeft() * cw, band->GetAbsTop() * rh, band->GetWidth() * cw, band->GetHeight() * rh);
-    painter.fillRect(area, Rgb(colour));
-    painter.setPen(band->Body()->Colored ? QColor(Qt::red) : Rgb(PDContrast(colour)));
-    painter.drawText(area.left() + 1, area.top() + 1 + metrics.ascent(), QString::fromStdString(band->GetCaption()));
-    if (model_.SelectedObject() != band) painter.setPen(QPen(Rgb(PDDarken(colour)), 2));
-    if (model_.SelectedObject() != band) painter.drawRect(area.adjusted(1, 1, -1, -1));
-    for (int k = 0; k < band->GetObjectCount(); ++k) {
-      auto* memo = dynamic_cast<TPDMemo*>(band->GetObject(k));
-      if (!memo) continue;
-      const QRect cell(memo->GetAbsLeft() * cw + 1, memo->GetAbsTop() * rh + 1, memo->GetWidth() * cw - 1,
-                       memo->GetHeight() * rh - 1);
-      painter.setPen(model_.SelectedObject() == memo ? QColor(Qt::black) : Rgb(PDDarken(colour)));
-      painter.setBrush(Rgb(PDLighten(colour)));
-      painter.drawRect(cell);
-      painter.setBrush(Qt::NoBrush);
-      painter.setPen(Qt::black);
-      TStringList* content = memo->Content();
-      for (int line = 0; line < std::min(content->Count(), memo->GetHeight()); ++line)
-        painter.drawText(cell.left(), cell.top() + line * rh + metrics.ascent(),
-                         ShownLine(content->Get(line), memo->GetWidth(), memo->Alignment));
-    }
-  }
-  painter.setPen(Rgb(PDPaletteColor(1)));
-  for (int row = 0; row <= page->GetHeight(); ++row)
-    for (int col = 0; col <= page->GetWidth(); ++col) painter.drawPoint(col * cw, row * rh);
-  const TPDListModel::TMode mode = model_.Mode();
-  if (mode == TPDListModel::mmRubberBand || mode == TPDListModel::mmCreating) {
-    const auto a = model_.StartCell(), b = model_.EndCell();
-    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    painter.drawRect(QRect(QPoint(std::min(a.X, b.X) * cw, std::min(a.Y, b.Y) * rh),
-                           QPoint(std::max(a.X, b.X) * cw, std::max(a.Y, b.Y) * rh)));
-  }
+  TPainterCanvas canvas(painter, palette());
+  model_.Paint(canvas, width(), height());
 }
 
 void TPDList::mousePressEvent(QMouseEvent* event) {

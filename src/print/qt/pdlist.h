@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QImage>
 #include <QWidget>
 
 #include "print/pdview.h"
@@ -23,6 +24,8 @@ class TPDList : public QWidget {
   void UpdateMetrics();
   // The view as it is drawn now.
   QImage Render();
+  // On a form being designed the view shows a button face only.
+  void SetDesignTime(bool designTime);
   // A cursor shown in idle mode instead of the zone cursors; null for none.
   void SetUserCursor(const QCursor* cursor);
   QCursor CursorOf(TPDCursor cursor) const;
@@ -38,6 +41,7 @@ class TPDList : public QWidget {
  private:
   void Draw(QPainter& painter);
   TPDListModel model_;
+  QImage bitmap_;
   int scale_ = 100;
   QCursor userCursor_;
 };
