@@ -29,6 +29,10 @@ TCheckItemError::TCheckItemError() : FText(std::make_unique<TVarRecsProp>()) {}
 
 TCheckItemError::~TCheckItemError() = default;
 
+int32_t TCheckItemError::QueryInterface(const TGUID& iid, void** obj) {
+  return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
 VQ_BEGIN_CLASS(TVarRecsProp)
 VQ_PROP(Mes, &Self::GetMes, &Self::SetMes);
 VQ_PROP(ErrorStack, &Self::GetErrorStack, nullptr);
@@ -40,6 +44,7 @@ VQ_PROP(UNI, &Self::UNI, &Self::UNI);
 VQ_PROP(RefID, &Self::RefID, &Self::RefID);
 VQ_PROP(Sifr, &Self::Sifr, &Self::Sifr);
 VQ_PROP(Text, &Self::GetText, nullptr);
+VQ_IMPLEMENTS(IErrorStackText);
 VQ_END_CLASS
 
 }  // namespace vq

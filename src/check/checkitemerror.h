@@ -36,16 +36,20 @@ class TVarRecsProp : public TPersistent {
 };
 
 // An error found on a check item: the item's UNI, its reference item and
-// the message with its arguments.
-class TCheckItemError : public TAutoCreatePersistent {
+// the message with its arguments. Its error-text interface is not counted:
+// the record's owner frees it.
+class TCheckItemError : public TAutoCreatePersistent, public IErrorStackText {
   VQ_OBJECT(TCheckItemError, TAutoCreatePersistent)
 
  public:
   TCheckItemError();
   ~TCheckItemError() override;
   TVarRecsProp* GetText() const { return FText.get(); }
+  int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  int32_t _AddRef() override { return -1; }
+  int32_t _Release() override { return -1; }
   // The error stack of Text.
-  const TStringList& GetErrorStack() const { return FText->Storage().ErrorStack; }
+  TStrings* GetErrorStack() override { return &FText->Storage().ErrorStack; }
 
   int32_t UNI = 0;
   int32_t RefID = 0;

@@ -347,6 +347,34 @@ bool CurrencyPaysDish(TDish* dish, TCurrency* currency, bool basic) {
 
 int32_t TMcrPay::GetRefColNum() const { return kCurrenciesRefNo; }
 
+int32_t TMcrPay::QueryInterface(const TGUID& iid, void** obj) { return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE; }
+
+IPtr<IShowItem> TMcrPay::CurrencyShowItem() const {
+  IPtr<IShowItem> intf;
+  if (TReferentItem* currency = GetRefItem()) Supports(static_cast<TObject*>(currency), intf);
+  return intf;
+}
+
+int32_t TMcrPay::GetBackColor() {
+  IPtr<IShowItem> currency = CurrencyShowItem();
+  return currency ? currency->GetBackColor() : kShowItemNoColor;
+}
+
+void TMcrPay::GetPicture(IPtr<tNewReusableBitmap>& picture) {
+  picture.Reset();
+  if (IPtr<IShowItem> currency = CurrencyShowItem()) currency->GetPicture(picture);
+}
+
+int32_t TMcrPay::GetTextColor() {
+  IPtr<IShowItem> currency = CurrencyShowItem();
+  return currency ? currency->GetTextColor() : kShowItemNoColor;
+}
+
+uint8_t TMcrPay::GetFlags() {
+  IPtr<IShowItem> currency = CurrencyShowItem();
+  return currency ? currency->GetFlags() : 0;
+}
+
 int32_t TAwardsPenaltiesItem::GetRefColNum() const { return kAwardsPenaltiesTypesRefNo; }
 
 TMoney TAwardsPenaltiesItem::GetAPMinLimit() const {
@@ -459,6 +487,7 @@ VQ_PROP(Amount, &Self::Amount, &Self::Amount).Stored(false);
 VQ_PROP(AddByInterface, &Self::AddByInterface, &Self::AddByInterface);
 VQ_PROP(Defaulter, &Self::Defaulter, &Self::Defaulter);
 VQ_PROP(ExtTransactionInfo, &Self::ExtTransactionInfo, &Self::ExtTransactionInfo);
+VQ_IMPLEMENTS(IShowItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TMcrPays)

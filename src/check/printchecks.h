@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/checkitem.h"
+#include "core/showitem.h"
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
 #include "domain/currencies.h"
@@ -151,10 +152,13 @@ class tPrintCheckItem : public TCheckItem {
 
 // A payment a card reader's interface offered and that was not taken yet.
 // The card number and track stay out of logs and error texts.
-class TMcrPay : public TCheckItem {
+// Shown as a button: the currency's name, its visual answers and the item's
+// own ident.
+class TMcrPay : public TCheckItem, public IShowItem {
   VQ_OBJECT(TMcrPay, TCheckItem)
 
  public:
+  int32_t GetIdent() const override { return Ident; }
   static std::string GetCollectionName() { return "McrPayments"; }
   int32_t GetRefColNum() const override;
   TMoney GetMaxAmount() const { return FMaxAmount; }
@@ -177,6 +181,23 @@ class TMcrPay : public TCheckItem {
 
  private:
   TMoney FMaxAmount{0};
+
+ public:
+  // IInterface, not counted: the check owns the item.
+  int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  int32_t _AddRef() override { return -1; }
+  int32_t _Release() override { return -1; }
+  // IShowItem: the middle four are the currency's own answers, or the
+  // defaults when there is no currency or it answers nothing.
+  void GetCaption(std::string& caption) override { caption = GetName(); }
+  int32_t GetBackColor() override;
+  void GetPicture(IPtr<tNewReusableBitmap>& picture) override;
+  int32_t GetTextColor() override;
+  uint8_t GetFlags() override;
+  int32_t GetIdent() override { return Ident; }
+
+ private:
+  IPtr<IShowItem> CurrencyShowItem() const;
 };
 
 class TMcrPays : public TCheckItemList {

@@ -17,14 +17,22 @@ std::string ClassKey(TClass cls, int32_t orderIdent) { return "class" + cls->Cla
 
 }  // namespace
 
+VQ_BEGIN_CLASS(TIntValuesListWrapper)
+VQ_IMPLEMENTS(IIntValuesListHolder);
+VQ_END_CLASS
+
+TIntValuesListWrapper::TIntValuesListWrapper() : FList(std::make_unique<TIntValuesList>(1)) {}
+
+TIntValuesListWrapper::~TIntValuesListWrapper() = default;
+
 TUNIGenerator::TUNIGenerator(TOrderSessions* sessions) : FSessions(sessions) {}
 
 TUNIGenerator::~TUNIGenerator() = default;
 
-TIntValuesList& TUNIGenerator::GetPool(TClass itemClass, int32_t orderIdent) {
+IPtr<IIntValuesListHolder> TUNIGenerator::GetPoolHolder(TClass itemClass, int32_t orderIdent) {
   auto& pool = FPools[itemClass ? ClassKey(itemClass, orderIdent) : CommonKey(orderIdent)];
-  if (!pool) pool = std::make_unique<TIntValuesList>(1);
-  return *pool;
+  if (!pool) pool = IPtr<IIntValuesListHolder>(new TIntValuesListWrapper);
+  return pool;
 }
 
 void TUNIGenerator::FillPool(int32_t orderIdent) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "rtl/classes.h"
 #include "rtl/intf.h"
 #include "rtl/object.h"
 
@@ -16,6 +17,31 @@ namespace vq {
 
 class TIntValuesList;
 class TOrderSessions;
+
+// Answers the pool list a wrapper owns.
+class IIntValuesListHolder : public virtual IInterface {
+ public:
+  VQ_INTERFACE_GUID("{EBC5CDA5-D489-4302-92D2-F601E80FE58D}");
+  virtual TIntValuesList* GetList() = 0;
+
+ protected:
+  ~IIntValuesListHolder() = default;
+};
+
+// A pool of the generator: one list of one column, freed when the last
+// reference to the wrapper goes, so a pool handed out outlives its removal
+// from the generator.
+class TIntValuesListWrapper : public TInterfacedObject, public IIntValuesListHolder {
+  VQ_OBJECT(TIntValuesListWrapper, TInterfacedObject)
+
+ public:
+  TIntValuesListWrapper();
+  ~TIntValuesListWrapper() override;
+  TIntValuesList* GetList() override { return FList.get(); }
+
+ private:
+  std::unique_ptr<TIntValuesList> FList;
+};
 
 // What the check model asks its generator; the method order is the interface's.
 class IUNIGenerator {
@@ -47,7 +73,10 @@ class TUNIGenerator : public IUNIGenerator {
   void SetPerClass(bool value) override;
 
   // The pool of the class (null: the common pool) and order; made when missing.
-  TIntValuesList& GetPool(TClass itemClass, int32_t orderIdent);
+  TIntValuesList& GetPool(TClass itemClass, int32_t orderIdent) {
+    return *GetPoolHolder(itemClass, orderIdent)->GetList();
+  }
+  IPtr<IIntValuesListHolder> GetPoolHolder(TClass itemClass, int32_t orderIdent);
 
  private:
   // Fills an empty common pool with the 100 numbers below the smallest UNI
@@ -56,7 +85,7 @@ class TUNIGenerator : public IUNIGenerator {
 
   TOrderSessions* FSessions;
   bool FPerClass = false;
-  std::map<std::string, std::unique_ptr<TIntValuesList>> FPools;
+  std::map<std::string, IPtr<IIntValuesListHolder>> FPools;
 };
 
 std::unique_ptr<IUNIGenerator> CreateUNIGenerator(TOrderSessions* sessions);

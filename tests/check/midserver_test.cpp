@@ -352,6 +352,16 @@ TEST_F(MidServer, RecordsTravelInTheCheckStream) {
   ASSERT_NE(error2, nullptr);
   EXPECT_EQ(error2->UNI, 12);
   EXPECT_EQ(error2->GetText()->GetMes(), "Item \"%s\" is not active");
+
+  // Its error-text interface answers the stack of its message, uncounted.
+  error.GetText()->GetErrorStack()->Add("2303=Item is not active");
+  IPtr<IErrorStackText> text;
+  ASSERT_TRUE(Supports(static_cast<TObject*>(&error), text));
+  EXPECT_EQ(text->GetErrorStack(), error.GetText()->GetErrorStack());
+  ASSERT_EQ(text->GetErrorStack()->Count(), 1);
+  EXPECT_EQ(text->GetErrorStack()->Strings(0), "2303=Item is not active");
+  EXPECT_EQ(text->_AddRef(), -1);
+  EXPECT_EQ(text->_Release(), -1);
 }
 
 // The stream form is the published properties in declaration order: each

@@ -238,6 +238,98 @@ TEST(CardReaderPay, ANegativeLimitIsKeptAsZero) {
   EXPECT_EQ(pay.GetMaxAmount().Value(), 2500);
 }
 
+// A currency drawn as a button with colours, a picture and flags of its own.
+class TShownCurrency : public TCurrency, public IShowItem {
+  VQ_OBJECT(TShownCurrency, TCurrency)
+
+ public:
+  using TCurrency::TCurrency;
+  int32_t GetIdent() const override { return Ident; }
+  void GetCaption(std::string& caption) override { caption = "not asked"; }
+  int32_t GetBackColor() override { return 0x00FF00; }
+  void GetPicture(IPtr<tNewReusableBitmap>& picture) override { picture = IPtr<tNewReusableBitmap>(&Picture); }
+  int32_t GetTextColor() override { return 0x0000FF; }
+  uint8_t GetFlags() override { return 5; }
+  int32_t GetIdent() override { return -1; }
+
+  struct TPicture : tNewReusableBitmap {
+    int32_t QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    int32_t _AddRef() override { return -1; }
+    int32_t _Release() override { return -1; }
+    int GetWidth() const override { return 16; }
+    int GetHeight() const override { return 16; }
+  } Picture;
+};
+
+VQ_BEGIN_CLASS(TShownCurrency)
+VQ_IMPLEMENTS(IShowItem);
+VQ_END_CLASS
+
+struct ShowItemAnswers {
+  std::string caption;
+  int32_t back, text;
+  bool picture;
+  uint8_t flags;
+  int32_t ident;
+};
+
+ShowItemAnswers AskShowItem(TMcrPay& pay) {
+  IPtr<IShowItem> intf;
+  EXPECT_TRUE(Supports(static_cast<TObject*>(&pay), intf));
+  if (!intf) return {};
+  ShowItemAnswers a;
+  intf->GetCaption(a.caption);
+  a.back = intf->GetBackColor();
+  IPtr<tNewReusableBitmap> picture;
+  intf->GetPicture(picture);
+  a.picture = bool(picture);
+  a.text = intf->GetTextColor();
+  a.flags = intf->GetFlags();
+  a.ident = intf->GetIdent();
+  return a;
+}
+
+TEST_F(Receipts, ACardReaderPayShowsItsCurrency) {
+  struct Case {
+    int32_t currency;
+    const char* caption;
+  };
+  for (const Case& c : {Case{2, "Euro"}, Case{0, ""}}) {
+    TMcrPay pay;
+    pay.SetIdent(7);
+    pay.Sifr = c.currency;
+    const ShowItemAnswers a = AskShowItem(pay);
+    EXPECT_EQ(a.caption, c.caption);
+    // A currency without visual answers of its own leaves the defaults.
+    EXPECT_EQ(a.back, kShowItemNoColor);
+    EXPECT_FALSE(a.picture);
+    EXPECT_EQ(a.text, kShowItemNoColor);
+    EXPECT_EQ(a.flags, 0);
+    EXPECT_EQ(a.ident, 7);
+  }
+}
+
+class ShownCurrencies : public CheckRefsFixture {
+ protected:
+  ShownCurrencies() {
+    TReferentCollection* coll = NewCollection(kCurrenciesRefNo, "CURRENCIES", TShownCurrency::StaticClass());
+    AddNamed<TShownCurrency>(coll, 3, "Card", 30);
+  }
+};
+
+TEST_F(ShownCurrencies, ACardReaderPayForwardsTheCurrencysLook) {
+  TMcrPay pay;
+  pay.SetIdent(9);
+  pay.Sifr = 3;
+  const ShowItemAnswers a = AskShowItem(pay);
+  EXPECT_EQ(a.caption, "Card");  // its name, not the currency's caption answer
+  EXPECT_EQ(a.back, 0x00FF00);
+  EXPECT_TRUE(a.picture);
+  EXPECT_EQ(a.text, 0x0000FF);
+  EXPECT_EQ(a.flags, 5);
+  EXPECT_EQ(a.ident, 9);  // the pay's own ident
+}
+
 TEST_F(Receipts, ReceiptsCurrencyLinesAndBindingsAnswerTheirInterfaces) {
   TDish* soup = Dish(10, 100, 2000);
   Discount(soup, 11, 80);

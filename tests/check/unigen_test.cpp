@@ -6,6 +6,7 @@
 
 #include "check/ordersessions.h"
 #include "checktestkinds.h"
+#include "core/sortcollection.h"
 
 namespace vq::test {
 namespace {
@@ -107,6 +108,31 @@ TEST(UNIGenerator, DeletedItemsHandTheirNumberBack) {
   EXPECT_EQ(other->GetUNI(), -99);
   other->SetUNI(500);
   EXPECT_EQ(check.NewLineUNI(), -99);
+}
+
+TEST(UNIGenerator, APoolLivesWhileReferenced) {
+  CheckFixture check({});
+  auto& gen = static_cast<TUNIGenerator&>(check.root.GetUNIGenerator());
+  gen.SetPerClass(true);
+  gen.ReleaseUNI(TTestLine::StaticClass(), 5, -40);
+  IPtr<IIntValuesListHolder> held = gen.GetPoolHolder(TTestLine::StaticClass(), 5);
+  auto* wrapper = static_cast<TIntValuesListWrapper*>(held.Get());
+  EXPECT_EQ(wrapper->RefCount(), 2);  // the generator's and ours
+  EXPECT_EQ(held->GetList(), &gen.GetPool(TTestLine::StaticClass(), 5));
+
+  IPtr<IIntValuesListHolder> asked;
+  ASSERT_TRUE(Supports(static_cast<TObject*>(wrapper), asked));
+  EXPECT_EQ(asked, held);
+  EXPECT_EQ(GUIDToString(IIntValuesListHolder::IID), "{EBC5CDA5-D489-4302-92D2-F601E80FE58D}");
+  asked.Reset();
+
+  gen.SetPerClass(false);  // the generator lets go of its class pools
+  EXPECT_EQ(wrapper->RefCount(), 1);
+  EXPECT_EQ(held->GetList()->GetCount(), 1);
+  EXPECT_EQ(held->GetList()->GetValue(0, 0), -40);
+  EXPECT_EQ(held->GetList()->GetColumns(), 1);
+  // A new pool under the same key is a new, empty one.
+  EXPECT_NE(gen.GetPoolHolder(TTestLine::StaticClass(), 5), held);
 }
 
 TEST(UNIGenerator, PoolStringPacksTheFreeNumbers) {
