@@ -865,7 +865,7 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
     open->Send(frame);
   } else
     asio::post(d->io, [d, upper, call, frame, placed] {
-      d->GetConnection(upper, [d, call, frame, placed](TConnectionPtr conn, std::exception_ptr err) {
+      d->GetConnection(upper, [call, frame, placed](TConnectionPtr conn, std::exception_ptr err) {
         if (err) return call->Finish({}, err);
         {
           std::lock_guard g(call->m);

@@ -35,6 +35,7 @@ class TLockItems : public TSortCollection {
  public:
   TLockItems();
   ~TLockItems() override;
+  using TSortCollection::Find;
   TLockItem* Find(int32_t ident) { return static_cast<TLockItem*>(FindItem(ident)); }
   TLockItem* AddEntry(int32_t ident, uint8_t kind);
 };

@@ -69,7 +69,7 @@ class TNetSynchronizer : public TRefSynchronizer {
   void Disconnect() override;
 
   // The record class of this synchroniser's events.
-  virtual TClass EventInfoClass() const { return TNETRefEventUserInfo::StaticClass(); }
+  TClass EventInfoClass() const override { return TNETRefEventUserInfo::StaticClass(); }
   // Subscribes the collection to eventNumber of its server (after a subscribed load).
   void Listen(int32_t eventNumber);
 

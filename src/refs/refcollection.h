@@ -667,7 +667,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // GetVersionValue makes; the plain setter wakes no waiters.
   uint32_t GetDataVersion() const { return DataVersion; }
   void SetDataVersion(uint32_t version) { DataVersion = version; }
-  bool IsReadOnly() const { return ReadOnly; }
+  bool IsReadOnly() const override { return ReadOnly; }
   // The before, after and synchronised notification procedures.
   const TRefNotifyLists& GetNotifyLists() const { return NotifyLists; }
   // The collection's indexes, null until the first is added.

@@ -63,6 +63,7 @@ class TRefCollectionIndex : public TBCollection {
   virtual void ModifyProperty(TReferentItem* item, int32_t& value, int32_t defaultValue);
 
   // The first position whose key is not smaller than key; true when equal.
+  using TBCollection::Find;
   bool Find(std::string_view key, int32_t& position);
   bool FindItem(std::string_view key, TReferentItem*& item);
   TReferentItem* ItemAt(int32_t position) const { return static_cast<TReferentItem*>(At(position)); }
