@@ -6,6 +6,7 @@
 
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
+#include "refedit/restchildforms.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
@@ -324,6 +325,7 @@ std::span<const TRefFormRow> RefFormRows() { return kRefFormRows; }
 std::span<const TRefFormRegistration> RefFormRegistrations() { return kRefFormRegs; }
 
 TRefEditFormClass FindRefFormClass(std::string_view name) {
+  if (TRefEditFormClass form = FindRestaurantBoundForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

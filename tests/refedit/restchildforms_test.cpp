@@ -1,0 +1,237 @@
+// The restaurant-bound editors over the demo chain: vq7refserv --init-demo
+// makes a data folder, vq7refserv serves it on loopback and this process
+// logs in and loads as the manager does. Each editor shows only its own
+// child collection under a restaurant; the table editors add Rated Devices
+// behind parameter 159.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include <QApplication>
+
+#include "children.h"
+#include "core/rpc.h"
+#include "domain/employees.h"
+#include "domain/halls.h"
+#include "domain/manuser.h"
+#include "domain/parameters.h"
+#include "domain/restaurants.h"
+#include "domain/restchildrules.h"
+#include "kernel/net_support.h"
+#include "refedit/classtree.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
+#include "refedit/refforms.h"
+#include "refedit/restchildforms.h"
+#include "refload/refloader.h"
+#include "refs/classif.h"
+#include "refs/domainhooks.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+constexpr const char* kDemoServer = "VQ7SRV";
+
+class RestaurantBoundChain : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
+    const std::string first = server_->ReadLine(60000).value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile settings(ini);
+    manager_ = std::make_unique<TNetKernel>(Station("MANA", settings.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    InitManagerHooks();
+    ShellState().ServerName = kDemoServer;
+    LoginHook("Admin", password_, CurrentManUser());
+    loaded_ = true;
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+  }
+
+  void TearDown() override {
+    window_.reset();
+    if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    server_.reset();
+  }
+
+  TfmRefEdit& Open(const char* form) {
+    TRefEditFormClass cls = FindRefFormClass(form);
+    EXPECT_NE(cls, nullptr) << form;
+    window_.reset(cls->Create());
+    window_->AfterConstruction();
+    window_->FormShow();
+    return *window_;
+  }
+
+  // The restaurants' nodes, below the root node when the tree shows it.
+  static std::vector<TvqClassTree::TNode*> RestaurantNodes(TfmRefEdit& w) {
+    std::vector<TvqClassTree::TNode*> nodes;
+    const auto& top = w.Tree()->TopNodes();
+    const auto& level = w.Tree()->RootNodeDrawn() ? top.front()->Children : top;
+    for (const auto& n : level) {
+      w.Tree()->Expand(n.get());
+      nodes.push_back(n.get());
+    }
+    return nodes;
+  }
+
+  // The collections of the nodes under the restaurants.
+  static std::set<int32_t> ChildCollections(TfmRefEdit& w) {
+    std::set<int32_t> refNos;
+    for (TvqClassTree::TNode* r : RestaurantNodes(w)) {
+      for (const auto& c : r->Children) refNos.insert(c->Item->GetCollection()->GetRefID());
+    }
+    return refNos;
+  }
+
+  static int TabOf(TfmRefEdit& w, int32_t refNo, int tag) {
+    for (size_t i = 0; i < w.Tabs().size(); ++i) {
+      const TvqTab& t = w.Tabs()[i];
+      if (TvqTab::GetCollection(&t) != nullptr && TvqTab::GetCollection(&t)->GetRefID() == refNo && t.Tag == tag)
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  static void SetRatedDevices(bool on) {
+    TReferentCollection* params = CollectionByRefNo(kParametersRefNo);
+    ASSERT_NE(params, nullptr);
+    auto* p = ObjectAs<TParameter>(static_cast<TObject*>(params->FindItem(kRatedDevicesParam)));
+    if (p == nullptr) p = ObjectAs<TParameter>(static_cast<TObject*>(params->CreateNewItem(kRatedDevicesParam)));
+    ASSERT_NE(p, nullptr);
+    p->SetBoolValue(on);
+  }
+
+  void Shoot(TfmRefEdit& w, const std::string& name) {
+    TfmRefEditView view(w);
+    view.resize(900, 420);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, name));
+  }
+
+  TTempFolder temp_{"vqrestchild"};
+  std::unique_ptr<TChild> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  std::unique_ptr<TfmRefEdit> window_;
+  std::string password_;
+  bool loaded_ = false;
+};
+
+TEST_F(RestaurantBoundChain, EachEditorShowsOnlyItsOwnCollectionUnderARestaurant) {
+  struct Case {
+    const char* form;
+    const char* caption;
+    int32_t child;
+  } cases[] = {
+      {"TfmEmployees", "Employees", kRolesRefNo},
+      {"TfmServPositions", "Serving Positions", kServingPositionsRefNo},
+      {"TfmRestaurantsServingPositions", "Serving Positions", kServingPositionsRefNo},
+      {"TfmHallPlans", "Hall Plans", kHallPlansRefNo},
+      {"TfmHallPlansTables", "Hall Plans And Tables", kHallPlansRefNo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    TfmRefEdit& w = Open(c.form);
+    EXPECT_EQ(w.FormClassName(), c.form);
+    EXPECT_EQ(w.Caption().rfind(c.caption, 0), 0u) << w.Caption();
+    ASSERT_NE(w.Tree(), nullptr);
+    EXPECT_TRUE(w.Tree()->RootNodeDrawn());
+    ASSERT_EQ(RestaurantNodes(w).size(), 2u) << "the two demo restaurants";
+    // Deep trees show the child collection's items as nodes, shallow ones on its tab.
+    for (int32_t refNo : ChildCollections(w)) EXPECT_EQ(refNo, c.child);
+    for (const TvqTab& tab : w.Tabs()) {
+      TReferentCollection* col = TvqTab::GetCollection(&tab);
+      if (col == nullptr || !IsRestaurantChildCollection(col) || tab.Tag == 256) continue;
+      EXPECT_EQ(col->GetRefID(), c.child) << tab.Caption;
+    }
+    Shoot(w, c.form);
+  }
+}
+
+TEST_F(RestaurantBoundChain, RatedDevicesFollowParameter159AndHallPlanSelections) {
+  TfmRefEdit& w = Open("TfmHallPlansTables");
+  const int rated = TabOf(w, kTablesRefNo, kRatedDevicesTab);
+  ASSERT_GE(rated, 0);
+  TvqClassTree::TNode* restaurant = RestaurantNodes(w).front();
+  ASSERT_FALSE(restaurant->Children.empty());
+  TReferentItem* plan = restaurant->Children.front()->Item;
+  ASSERT_NE(ObjectAs<THallPlan>(static_cast<TObject*>(plan)), nullptr);
+  struct Case {
+    bool param;
+    TReferentItem* group;
+    bool visible;
+  } cases[] = {{false, plan, false}, {true, plan, true}, {true, restaurant->Item, false}};
+  for (const Case& c : cases) {
+    SetRatedDevices(c.param);
+    ASSERT_TRUE(w.SelectGroups({c.group}));
+    w.UpdateTabs();
+    EXPECT_EQ(w.Tabs()[rated].Visible, c.visible) << c.param << " " << c.group->GetCaption(false);
+  }
+  // The demo plans hold tables only: Rated Devices lists none of them.
+  ASSERT_TRUE(w.SelectGroups({plan}));
+  ASSERT_TRUE(w.SelectTab(rated));
+  for (const TListRow& row : w.ListItems())
+    EXPECT_TRUE(ObjectAs<Tvq7Table>(static_cast<TObject*>(row.first))->IsRated());
+  auto* form = dynamic_cast<TfmRestaurantChilds*>(&w);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->HelpContext(true), kRatedDevicesHelp);
+  EXPECT_EQ(form->HelpContext(false), 0);
+  // An item made on Rated Devices is a rated device and stays there.
+  TReferentItem* made = w.AddNewItem(nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(ObjectAs<Tvq7Table>(static_cast<TObject*>(made))->IsRated());
+  EXPECT_GE(w.RowOf(made), 0);
+  Shoot(w, "TfmHallPlansTables_rated");
+  EXPECT_TRUE(w.UndoChanges());
+}
+
+TEST_F(RestaurantBoundChain, RolesAreCopiedOntoRestaurantsAndStayUnderThem) {
+  TfmRefEdit& w = Open("TfmEmployees");
+  TvqClassTree::TNode* first = RestaurantNodes(w).front();
+  TvqClassTree::TNode* second = RestaurantNodes(w).back();
+  ASSERT_FALSE(first->Children.empty());
+  TReferentItem* role = first->Children.front()->Item;
+  TReferentItem* otherRole = second->Children.front()->Item;
+  EXPECT_TRUE(w.AllowMoveItem(role, first->Item, 1, second->Item)) << "copied onto a restaurant";
+  EXPECT_FALSE(w.AllowMoveItem(role, first->Item, 1, otherRole)) << "not onto a role";
+  EXPECT_FALSE(w.AllowMoveItem(role, first->Item, 0, second->Item)) << "a role under a restaurant stays";
+  EXPECT_TRUE(w.AllowMoveItem(role, nullptr, 0, second->Item));
+  EXPECT_FALSE(w.ShowProperty("role"));
+  EXPECT_TRUE(w.ShowProperty("Name"));
+}
+
+}  // namespace
+}  // namespace vq::test
