@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "refedit/classtree.h"
+#include "refedit/pricetypesform.h"
 #include "refedit/refeditform.h"
 #include "refedit/restchildforms.h"
 #include "refs/refcollection.h"
@@ -326,6 +327,7 @@ std::span<const TRefFormRegistration> RefFormRegistrations() { return kRefFormRe
 
 TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindRestaurantBoundForm(name)) return form;
+  if (TRefEditFormClass form = FindGoodsEditorForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

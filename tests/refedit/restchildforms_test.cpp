@@ -15,8 +15,11 @@
 #include "core/rpc.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
+#include "domain/itemsof.h"
 #include "domain/manuser.h"
 #include "domain/parameters.h"
+#include "domain/prices.h"
+#include "domain/pricetyperules.h"
 #include "domain/restaurants.h"
 #include "domain/restchildrules.h"
 #include "kernel/net_support.h"
@@ -231,6 +234,49 @@ TEST_F(RestaurantBoundChain, RolesAreCopiedOntoRestaurantsAndStayUnderThem) {
   EXPECT_TRUE(w.AllowMoveItem(role, nullptr, 0, second->Item));
   EXPECT_FALSE(w.ShowProperty("role"));
   EXPECT_TRUE(w.ShowProperty("Name"));
+}
+
+// The price types' window: seven tabs with their scope sets, formulas
+// listed by scope, no Consummation and Bonus for a type that is no price.
+TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {
+  TfmRefEdit& w = Open("TfmPriceTypes");
+  EXPECT_EQ(w.Caption().rfind("Price Types", 0), 0u) << w.Caption();
+  std::vector<int> scopes;
+  for (const TvqTab& tab : w.Tabs())
+    if (!tab.Properties) scopes.push_back(tab.Tag);
+  EXPECT_EQ(scopes, (std::vector<int>{0, 2, 256, 192, 48, 4, 8}));
+  ASSERT_GE(w.Tabs().size(), 7u);
+  TPriceFormulaDoCalc modifier, group, combo;
+  modifier.FScope = fsModifier;
+  group.FScope = fsModiGroup;
+  combo.FScope = fsModiGroupCombo;
+  const TvqTab& modifiers = w.Tabs()[4];
+  const TvqTab& combos = w.Tabs()[3];
+  EXPECT_TRUE(w.TabShowItem(&modifier, modifiers));
+  EXPECT_TRUE(w.TabShowItem(&group, modifiers));
+  EXPECT_FALSE(w.TabShowItem(&group, combos));
+  EXPECT_TRUE(w.TabShowItem(&combo, combos));
+
+  TPriceType* type = nullptr;
+  for (TPriceType* t : RefItemsOf<TPriceType>(kPriceTypesRefNo))
+    if (t->GetRealClass() == TPriceTypeUsual::StaticClass()) type = t;
+  ASSERT_NE(type, nullptr) << "a demo sales price type";
+  const TvqTab& consummation = w.Tabs()[5];
+  const TvqTab& bonus = w.Tabs()[6];
+  EXPECT_TRUE(w.TabAppliesToItem(consummation, type));
+  type->SetFlagBit(ptNotPrice, true);
+  EXPECT_FALSE(w.TabAppliesToItem(consummation, type));
+  EXPECT_FALSE(w.TabAppliesToItem(bonus, type));
+  type->SetFlagBit(ptNotPrice, false);
+  EXPECT_TRUE(w.TabAppliesToItem(bonus, type));
+
+  EXPECT_TRUE(w.CollectionAllowAdd(modifiers.Collection, TPriceFormulaDoCalc::StaticClass()));
+  EXPECT_FALSE(w.CollectionAllowAdd(modifiers.Collection, TPriceFormulaManual::StaticClass()));
+  EXPECT_FALSE(w.CollectionAllowAdd(modifiers.Collection, TPriceFormulaConsts::StaticClass()));
+  EXPECT_TRUE(w.AllowMoveItem(&modifier, type, 1, type)) << "copied";
+  EXPECT_FALSE(w.AllowMoveItem(&modifier, type, 0, type)) << "not moved";
+  ASSERT_TRUE(w.SelectGroups({type}));
+  Shoot(w, "TfmPriceTypes");
 }
 
 }  // namespace
