@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/localize.h"
+#include "domain/access.h"
+#include "domain/classifications.h"
+#include "domain/enumcaptions.h"
 #include "domain/prices.h"
 #include "domain/pricetyperules.h"
+#include "domain/reftables.h"
+#include "refedit/chooser.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 namespace {
@@ -17,6 +24,13 @@ namespace {
 bool IsFormulaTab(const TvqTab& tab) {
   TReferentCollection* c = TvqTab::GetCollection(&tab);
   return c != nullptr && c->GetRefID() == kPriceFormulasRefNo;
+}
+
+// Categories, not whole classifications, and nothing deleted.
+bool FormulaTargetAllowed(TReferentItem* item) {
+  if (item == nullptr || IsItemDeleted(item)) return false;
+  auto* group = ObjectAs<TClassificatorGroup>(static_cast<TObject*>(item));
+  return group == nullptr || !group->IsClassification();
 }
 
 // The price types as a flat tree, their formulas split over the tabs by
@@ -67,6 +81,36 @@ class TfmPriceTypes : public TfmRefEdit {
   }
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
     return TfmRefEdit::CollectionAllowAdd(collection, cls) && (cls == nullptr || PriceFormulaClassAllowed(cls));
+  }
+  // A new formula takes its scope from the tab (the user picks one when the
+  // tab holds several) and its object from the look-up of the scope's kind.
+  // Both are asked before anything is made, so a cancel leaves nothing.
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    const TvqTab* tab = CurrentTab();
+    if (collection == nullptr || collection->GetRefID() != kPriceFormulasRefNo || source != nullptr || tab == nullptr)
+      return TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
+    const std::vector<TFormulaScope> scopes = ScopesOfTab(static_cast<uint32_t>(tab->Tag));
+    if (scopes.empty()) return nullptr;
+    TFormulaScope scope = scopes.front();
+    if (scopes.size() > 1) {
+      std::vector<std::string> lines;
+      for (TFormulaScope s : scopes) lines.push_back(GetEnumCaption(TypeInfoOf<TFormulaScope>(), s));
+      const int chosen = ChooseStringHook(Translate("Choose Formula Scope"), lines);
+      if (chosen < 0 || chosen >= static_cast<int>(scopes.size())) return nullptr;
+      scope = scopes[chosen];
+    }
+    const char* className = TradeObjItemClassName(ScopeObjectKind(scope));
+    TClass targetClass = className != nullptr ? GetClass(className) : nullptr;
+    TRefEditFormClass lookUp = targetClass != nullptr ? FindRefEditFormClass(targetClass, kRefEditModeChoose) : nullptr;
+    TReferentItem* target = lookUp != nullptr ? ChooseItem(lookUp, targetClass, &FormulaTargetAllowed) : nullptr;
+    if (target == nullptr || target->GetIdent() == 0) return nullptr;
+    TReferentItem* item = TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
+    if (auto* formula = ObjectAs<TPriceFormula>(static_cast<TObject*>(item))) {
+      formula->FScope = scope;
+      formula->FFilter = target->GetIdent();
+    }
+    return item;
   }
   // Formulas are copied to another price type, never moved.
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {

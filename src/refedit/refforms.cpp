@@ -245,7 +245,7 @@ class TfmRowForm : public TfmRefEdit {
 
   // Without a tree the class filter decides here what is listed and made.
   bool ItemVisible(TReferentItem* item) override {
-    return Tree() != nullptr || filter_.empty() || InFilter(item->ClassType());
+    return Tree() != nullptr || filter_.empty() || InFilter(item->GetRealClass());
   }
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
     return filter_.empty() || cls == nullptr || InFilter(cls);

@@ -17,12 +17,14 @@
 #include "domain/halls.h"
 #include "domain/itemsof.h"
 #include "domain/manuser.h"
+#include "domain/modifiers.h"
 #include "domain/parameters.h"
 #include "domain/prices.h"
 #include "domain/pricetyperules.h"
 #include "domain/restaurants.h"
 #include "domain/restchildrules.h"
 #include "kernel/net_support.h"
+#include "refedit/chooser.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
@@ -277,6 +279,72 @@ TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {
   EXPECT_FALSE(w.AllowMoveItem(&modifier, type, 0, type)) << "not moved";
   ASSERT_TRUE(w.SelectGroups({type}));
   Shoot(w, "TfmPriceTypes");
+}
+
+// A formula on the modifiers tab: the scope is chosen, then the object of
+// its kind is looked up; a cancel at either step makes nothing.
+TEST_F(RestaurantBoundChain, ANewFormulaTakesTheChosenScopeAndTheLookedUpObject) {
+  RegisterRefForms();
+  TfmRefEdit& w = Open("TfmPriceTypes");
+  TReferentItem* type = nullptr;
+  for (TPriceType* t : RefItemsOf<TPriceType>(kPriceTypesRefNo))
+    if (t->GetRealClass() == TPriceTypeUsual::StaticClass()) type = t;
+  ASSERT_NE(type, nullptr);
+  ASSERT_TRUE(w.SelectGroups({type}));
+  int modifiersTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Tag == 48) modifiersTab = static_cast<int>(i);
+  ASSERT_TRUE(w.SelectTab(modifiersTab));
+  // A group no formula is bound to yet, so the new one is the only one.
+  std::set<int32_t> bound;
+  for (TPriceFormula* f : RefItemsOf<TPriceFormula>(kPriceFormulasRefNo)) bound.insert(f->FFilter);
+  TModiGroup* modiGroup = nullptr;
+  for (TModiGroup* g : RefItemsOf<TModiGroup>(kModiGroupsRefNo))
+    if (g->GetRealClass() == TModiGroupUsual::StaticClass() && modiGroup == nullptr && bound.count(g->GetIdent()) == 0)
+      modiGroup = g;
+  ASSERT_NE(modiGroup, nullptr) << "a demo modifier group without formula";
+
+  struct Case {
+    const char* name;
+    int scopeAnswer;  // -1 cancels the scope question
+    bool pick;        // false cancels the look-up
+    bool made;
+  } cases[] = {{"scope cancelled", -1, true, false}, {"look-up cancelled", 1, false, false}, {"made", 1, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string title;
+    std::vector<std::string> lines;
+    int lookUps = 0;
+    ChooseStringHook.Set([&](const std::string& caption, const std::vector<std::string>& offered) {
+      title = caption;
+      lines = offered;
+      return c.scopeAnswer;
+    });
+    RunChooserHook.Set([&](TfmRefEdit& chooser) {
+      ++lookUps;
+      const int row = chooser.RowOf(modiGroup);
+      return c.pick && row >= 0 && chooser.SelectRows({row}, true) && chooser.OkEnabled();
+    });
+    const int changes = w.ChangeCount();
+    TReferentItem* made = w.AddNewItem(TPriceFormulaDoCalc::StaticClass());
+    ChooseStringHook.Reset();
+    RunChooserHook.Reset();
+    EXPECT_EQ(title, "Choose Formula Scope");
+    EXPECT_EQ(lines.size(), 2u) << "fsModifier and fsModiGroup";
+    EXPECT_EQ(lookUps, c.scopeAnswer < 0 ? 0 : 1);
+    EXPECT_EQ(made != nullptr, c.made);
+    if (!c.made) {
+      EXPECT_EQ(w.ChangeCount(), changes) << "nothing left behind";
+      continue;
+    }
+    auto* formula = ObjectAs<TPriceFormula>(static_cast<TObject*>(made));
+    ASSERT_NE(formula, nullptr);
+    EXPECT_EQ(formula->FScope, fsModiGroup);
+    EXPECT_EQ(formula->FFilter, modiGroup->GetIdent());
+    EXPECT_GE(w.RowOf(made), 0) << "listed on the modifiers tab";
+    EXPECT_TRUE(w.SaveChanges());
+  }
+  ClearEditorForms();
 }
 
 }  // namespace
