@@ -63,7 +63,8 @@ int TClassifierTreeSource::Level(TReferentItem* item) {
   return it == levels_.end() ? -1 : it->second;
 }
 
-TClass TClassifierTreeSource::DeclaredClass(TReferentItem* item) { return item->ClassType(); }
+// The class the item stands for (a price type holds its kind in a field, not in its class).
+TClass TClassifierTreeSource::DeclaredClass(TReferentItem* item) { return item->GetRealClass(); }
 bool TClassifierTreeSource::Allowed(TReferentItem* item) { return ItemAllowedHook(item); }
 bool TClassifierTreeSource::HasStatus(TReferentItem* item) { return HasItemStatus(item); }
 bool TClassifierTreeSource::StatusDeleted(TReferentItem* item) { return IsItemDeleted(item); }

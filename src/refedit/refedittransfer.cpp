@@ -233,6 +233,8 @@ TReferentItem* TfmRefEdit::MakeShownItem(TvqTab& tab, TClass cls, TReferentItem*
     RefEditErrorHook(e.Message(), "");
     return nullptr;
   }
+  // A form may refuse quietly (its user cancelled a question).
+  if (item == nullptr) return nullptr;
   // The window shows the item itself: it is not in the collection's list
   // until its post, so the row is added here.
   listItems_.emplace_back(item, item);

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "refedit/classtree.h"
+#include "refedit/pricetypesform.h"
 #include "refedit/refeditform.h"
+#include "refedit/restchildforms.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
@@ -243,7 +245,7 @@ class TfmRowForm : public TfmRefEdit {
 
   // Without a tree the class filter decides here what is listed and made.
   bool ItemVisible(TReferentItem* item) override {
-    return Tree() != nullptr || filter_.empty() || InFilter(item->ClassType());
+    return Tree() != nullptr || filter_.empty() || InFilter(item->GetRealClass());
   }
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
     return filter_.empty() || cls == nullptr || InFilter(cls);
@@ -324,6 +326,8 @@ std::span<const TRefFormRow> RefFormRows() { return kRefFormRows; }
 std::span<const TRefFormRegistration> RefFormRegistrations() { return kRefFormRegs; }
 
 TRefEditFormClass FindRefFormClass(std::string_view name) {
+  if (TRefEditFormClass form = FindRestaurantBoundForm(name)) return form;
+  if (TRefEditFormClass form = FindGoodsEditorForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

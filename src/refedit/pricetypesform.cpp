@@ -1,0 +1,139 @@
+#include "refedit/pricetypesform.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/localize.h"
+#include "domain/access.h"
+#include "domain/classifications.h"
+#include "domain/enumcaptions.h"
+#include "domain/prices.h"
+#include "domain/pricetyperules.h"
+#include "domain/reftables.h"
+#include "refedit/chooser.h"
+#include "refedit/classtree.h"
+#include "refedit/refeditform.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/object.h"
+#include "rtl/typinfo.h"
+
+namespace vq {
+namespace {
+
+bool IsFormulaTab(const TvqTab& tab) {
+  TReferentCollection* c = TvqTab::GetCollection(&tab);
+  return c != nullptr && c->GetRefID() == kPriceFormulasRefNo;
+}
+
+// Categories, not whole classifications, and nothing deleted.
+bool FormulaTargetAllowed(TReferentItem* item) {
+  if (item == nullptr || IsItemDeleted(item)) return false;
+  auto* group = ObjectAs<TClassificatorGroup>(static_cast<TObject*>(item));
+  return group == nullptr || !group->IsClassification();
+}
+
+// The price types as a flat tree, their formulas split over the tabs by
+// scope; the tab's Tag holds its set of scopes.
+class TfmPriceTypes : public TfmRefEdit {
+ public:
+  std::string FormClassName() const override { return "TfmPriceTypes"; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kPriceTypesRefNo, true, true));
+    if (TvqClassTree* tree = Tree()) {
+      tree->Rule().ItemClasses = {TPriceTypeUsual::StaticClass(), TPriceFormulaDoCalc::StaticClass(),
+                                  TPriceFormulaManual::StaticClass(), TPriceFormulaConsts::StaticClass()};
+      tree->Rule().FlatTree = true;
+    }
+    TfmRefEdit::InitForm();
+  }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Price Types";
+    imageIndex = 4;
+  }
+  // The seven tabs replace the collections' own.
+  void AddTabs(std::vector<TvqTab>& tabs) override {
+    for (TvqTab& tab : tabs) tab.ClearRefInfos();
+    tabs.clear();
+    for (const TPriceTypeTab& row : PriceTypeTabs()) {
+      TvqTab tab;
+      tab.Owner = this;
+      tab.Index = static_cast<int>(tabs.size());
+      tab.Caption = row.Caption;
+      tab.Collection = CollectionByRefNo(row.RefNo);
+      tab.ItemClass = tab.Collection != nullptr ? tab.Collection->GetItemClass() : nullptr;
+      tab.ParentIndex = row.Parent;
+      tab.Tag = static_cast<int>(row.Scopes);
+      tab.AllowAdd = !ReadOnly();
+      tabs.push_back(tab);
+    }
+  }
+  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+    if (!TfmRefEdit::TabShowItem(rowItem, tab)) return false;
+    auto* formula = ObjectAs<TPriceFormula>(static_cast<TObject*>(rowItem));
+    return formula == nullptr || FormulaOnTab(*formula, static_cast<uint32_t>(tab.Tag));
+  }
+  // No Consummation and Bonus for a type that is no sales price.
+  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
+    if (!TfmRefEdit::TabAppliesToItem(tab, group)) return false;
+    if (!IsFormulaTab(tab)) return true;
+    return PriceTabApplies(group, static_cast<uint32_t>(tab.Tag));
+  }
+  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+    return TfmRefEdit::CollectionAllowAdd(collection, cls) && (cls == nullptr || PriceFormulaClassAllowed(cls));
+  }
+  // A new formula takes its scope from the tab (the user picks one when the
+  // tab holds several) and its object from the look-up of the scope's kind.
+  // Both are asked before anything is made, so a cancel leaves nothing.
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    const TvqTab* tab = CurrentTab();
+    if (collection == nullptr || collection->GetRefID() != kPriceFormulasRefNo || source != nullptr || tab == nullptr)
+      return TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
+    const std::vector<TFormulaScope> scopes = ScopesOfTab(static_cast<uint32_t>(tab->Tag));
+    if (scopes.empty()) return nullptr;
+    TFormulaScope scope = scopes.front();
+    if (scopes.size() > 1) {
+      std::vector<std::string> lines;
+      for (TFormulaScope s : scopes) lines.push_back(GetEnumCaption(TypeInfoOf<TFormulaScope>(), s));
+      const int chosen = ChooseStringHook(Translate("Choose Formula Scope"), lines);
+      if (chosen < 0 || chosen >= static_cast<int>(scopes.size())) return nullptr;
+      scope = scopes[chosen];
+    }
+    const char* className = TradeObjItemClassName(ScopeObjectKind(scope));
+    TClass targetClass = className != nullptr ? GetClass(className) : nullptr;
+    TRefEditFormClass lookUp = targetClass != nullptr ? FindRefEditFormClass(targetClass, kRefEditModeChoose) : nullptr;
+    TReferentItem* target = lookUp != nullptr ? ChooseItem(lookUp, targetClass, &FormulaTargetAllowed) : nullptr;
+    if (target == nullptr || target->GetIdent() == 0) return nullptr;
+    TReferentItem* item = TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
+    if (auto* formula = ObjectAs<TPriceFormula>(static_cast<TObject*>(item))) {
+      formula->FScope = scope;
+      formula->FFilter = target->GetIdent();
+    }
+    return item;
+  }
+  // Formulas are copied to another price type, never moved.
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    if (!TfmRefEdit::AllowMoveItem(item, parent, flag, newParent)) return false;
+    return ObjectAs<TPriceFormula>(static_cast<TObject*>(item)) == nullptr || flag == 1;
+  }
+};
+
+template <class T>
+TfmRefEdit* MakeGoodsForm() {
+  return new T;
+}
+
+const TRefEditFormClassInfo kGoodsForms[] = {
+    {"TfmPriceTypes", &MakeGoodsForm<TfmPriceTypes>},
+};
+
+}  // namespace
+
+TRefEditFormClass FindGoodsEditorForm(std::string_view name) {
+  for (const TRefEditFormClassInfo& info : kGoodsForms)
+    if (info.Name == name) return &info;
+  return nullptr;
+}
+
+}  // namespace vq

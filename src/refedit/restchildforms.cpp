@@ -1,0 +1,353 @@
+#include "refedit/restchildforms.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/localize.h"
+#include "domain/access.h"
+#include "domain/employees.h"
+#include "domain/halls.h"
+#include "domain/receipts.h"
+#include "domain/restaurants.h"
+#include "domain/restchildrules.h"
+#include "domain/servicechecks.h"
+#include "inspector/propedit.h"
+#include "refedit/classtree.h"
+#include "refs/classif.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "rtl/object.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+bool IsRestaurantChildCollection(TReferentCollection* collection) {
+  if (collection == nullptr || collection->UsingClassifierCount() == 0) return false;
+  TReferentCollection* first = collection->GetUsingClassifierAt(0);
+  return first != nullptr && first->GetRefID() == kRestaurantsRefNo;
+}
+
+void TfmRestaurantChilds::InitForm() {
+  SetClassifier(GetCollectionByRefNo(kRestaurantsRefNo, true, true));
+  if (TvqClassTree* tree = Tree()) {
+    if (treeDepth_ > 0) tree->Rule().TreeDepth = treeDepth_;
+    tree->SetAcceptItem(&TfmRestaurantChilds::AcceptTreeItem, this);
+  }
+  TfmRefEdit::InitForm();
+  if (showRoot_) SetShowRootNode(true);
+}
+
+bool TfmRestaurantChilds::CollectionAllowedUnder(TReferentCollection* parent, TReferentCollection* collection) {
+  if (!TfmRefEdit::AcceptsTabCollection(parent, collection)) return false;
+  if (!IsRestaurantChildCollection(collection)) return true;
+  // Tabs are asked without a parent: a restaurant-child collection can only
+  // hang under the restaurants.
+  const bool underRestaurants = parent == nullptr || parent->GetRefID() == kRestaurantsRefNo;
+  return !underRestaurants || collection->GetRefID() == restaurantChildRefNo_;
+}
+
+bool TfmRestaurantChilds::AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
+  return CollectionAllowedUnder(parent, collection);
+}
+
+bool TfmRestaurantChilds::AcceptItem(TReferentItem* item, TReferentItem* parent) {
+  if (item == nullptr) return false;
+  if (parent == nullptr) return true;
+  return CollectionAllowedUnder(parent->GetCollection(), item->GetCollection());
+}
+
+bool TfmRestaurantChilds::AcceptTreeItem(void* data, TReferentItem* item, TReferentItem* parent) {
+  return static_cast<TfmRestaurantChilds*>(data)->AcceptItem(item, parent);
+}
+
+TReferentItem* TfmRestaurantChilds::RootItem() const {
+  auto* classifier = dynamic_cast<TClassifier*>(Classifier());
+  return classifier != nullptr ? classifier->GetRoot() : nullptr;
+}
+
+namespace {
+
+bool TabOfCollection(const TvqTab& tab, int32_t refNo) {
+  TReferentCollection* c = TvqTab::GetCollection(&tab);
+  return c != nullptr && c->GetRefID() == refNo;
+}
+
+// The Rated Devices tab shared by the table editors: the table collection
+// once more, its data value the kind of item it lists.
+TvqTab RatedDevicesTab(TfmRefEdit* owner, int index) {
+  TvqTab tab;
+  tab.Owner = owner;
+  tab.Index = index;
+  tab.Caption = Translate("Rated Devices");
+  tab.Collection = CollectionByRefNo(kTablesRefNo);
+  tab.ItemClass = tab.Collection != nullptr ? tab.Collection->GetItemClass() : nullptr;
+  tab.ImageIndex = ToolImageIndexHook("US_TVQ7RATEDDEVICE");
+  tab.AllowAdd = true;
+  tab.Tag = kRatedDevicesTab;
+  return tab;
+}
+
+// Tables by kind on every tab of the table collection.
+bool TableOnTab(TReferentItem* item, const TvqTab& tab, bool& decided) {
+  decided = TabOfCollection(tab, kTablesRefNo);
+  if (!decided) return true;
+  auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
+  return table != nullptr && static_cast<int>(table->FHallPlanItemKind) == tab.Tag;
+}
+
+// Every table editor makes a new item of the kind its tab lists; the hall
+// plans with tables alone would leave a rated device made elsewhere a table.
+void KindFromTab(TReferentItem* item, TReferentItem* source, const TvqTab* tab) {
+  if (source != nullptr || tab == nullptr || !TabOfCollection(*tab, kTablesRefNo)) return;
+  if (auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item))) SetKindFromTab(*table, tab->Tag);
+}
+
+// The table rules over a base form: Rated Devices behind parameter 159, its
+// help topic, the kind of a new item from its tab, one property hidden.
+template <class Base>
+class TTableRules : public Base {
+ public:
+  using Base::Base;
+
+  void AddTabs(std::vector<TvqTab>& tabs) override {
+    Base::AddTabs(tabs);
+    tabs.push_back(RatedDevicesTab(this, static_cast<int>(tabs.size())));
+  }
+  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+    bool decided = false;
+    const bool shown = TableOnTab(rowItem, tab, decided);
+    return decided ? shown : Base::TabShowItem(rowItem, tab);
+  }
+  void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
+                   bool& enabled) override {
+    Base::GetTabState(tab, groups, visible, enabled);
+    if (TabOfCollection(tab, kTablesRefNo) && tab.Tag == kRatedDevicesTab)
+      visible = visible && RatedDevicesTabVisible(groups, requireHallPlans_);
+  }
+  bool ShowProperty(const std::string& name) override {
+    return !(hiddenProp_ != nullptr && SameText(name, hiddenProp_)) && Base::ShowProperty(name);
+  }
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    TReferentItem* item = Base::CreateNewItem(collection, cls, owner, source, key);
+    KindFromTab(item, source, this->CurrentTab());
+    return item;
+  }
+  // The topic of the focused area: Rated Devices has its own.
+  int TableHelpContext(bool itemsFocused) {
+    const TvqTab* tab = this->CurrentTab();
+    const int data = tab != nullptr && TabOfCollection(*tab, kTablesRefNo) ? tab->Tag : 0;
+    return RestaurantChildHelp(data, itemsFocused, 0);
+  }
+
+ protected:
+  const char* hiddenProp_ = nullptr;
+  bool requireHallPlans_ = false;
+};
+
+// --- the forms
+
+class TfmEmployees : public TfmRestaurantChilds {
+ public:
+  TfmEmployees() : TfmRestaurantChilds(kRolesRefNo, 3, true) {}
+  std::string FormClassName() const override { return "TfmEmployees"; }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Employees";
+    imageIndex = 18;
+  }
+  bool ShowProperty(const std::string& name) override {
+    return !SameText(name, "Role") && TfmRestaurantChilds::ShowProperty(name);
+  }
+  // The login of a new employee is given once the employee is saved.
+  bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) override {
+    return TfmRestaurantChilds::PropertyNeedsSavedItem(editor, collection) ||
+           (editor != nullptr && SameText(editor->Name(), "LoginInfo"));
+  }
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    if (!TfmRestaurantChilds::AllowMoveItem(item, parent, flag, newParent)) return false;
+    if (ObjectAs<TRole>(static_cast<TObject*>(item)) == nullptr) return true;
+    // A role is copied onto a restaurant; one already under a restaurant stays.
+    if (flag == 1) return ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(newParent)) != nullptr;
+    return parent == nullptr || parent->GetIdent() == 0;
+  }
+};
+
+class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
+ public:
+  static constexpr int kContentTab = 256;
+  TfmServPositions() : TTableRules(kServingPositionsRefNo, 3) { hiddenProp_ = "ServingPosition"; }
+  std::string FormClassName() const override { return "TfmServPositions"; }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Serving Positions";
+    imageIndex = 33;
+  }
+  void AddTabs(std::vector<TvqTab>& tabs) override {
+    TTableRules::AddTabs(tabs);
+    TvqTab tab;
+    tab.Owner = this;
+    tab.Index = static_cast<int>(tabs.size());
+    tab.Caption = Translate("Content");
+    tab.Collection = CollectionByRefNo(kHallPlansRefNo);
+    tab.ItemClass = tab.Collection != nullptr ? tab.Collection->GetItemClass() : nullptr;
+    tab.ImageIndex = 0;
+    tab.AllowAdd = false;
+    tab.Tag = kContentTab;
+    tabs.push_back(tab);
+  }
+  // Tables and rated devices only as children of serving positions.
+  bool CollectionAllowedUnder(TReferentCollection* parent, TReferentCollection* collection) override {
+    if (!TTableRules::CollectionAllowedUnder(parent, collection)) return false;
+    if (collection == nullptr || collection->GetRefID() != kTablesRefNo || parent == nullptr) return true;
+    return parent->GetRefID() == kServingPositionsRefNo;
+  }
+  // The tree ends at the serving positions.
+  bool AcceptItem(TReferentItem* item, TReferentItem* parent) override {
+    if (!TTableRules::AcceptItem(item, parent)) return false;
+    return parent == nullptr || parent->GetCollection()->GetRefID() != kServingPositionsRefNo;
+  }
+  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
+    if (tab.Tag != kContentTab) return TTableRules::TabAppliesTo(tab, groups);
+    if (OverviewMode()) return false;
+    if (std::find(groups.begin(), groups.end(), nullptr) != groups.end()) return false;
+    return std::any_of(groups.begin(), groups.end(),
+                       [](TReferentItem* g) { return ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(g)) == nullptr; });
+  }
+  // Tables, rated devices and hall plans are not made here.
+  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+    if (!TTableRules::CollectionAllowAdd(collection, cls)) return false;
+    const int32_t refNo = collection != nullptr ? collection->GetRefID() : 0;
+    return refNo != kTablesRefNo && refNo != kHallPlansRefNo;
+  }
+  int HelpContext(bool itemsFocused) override { return TableHelpContext(itemsFocused); }
+};
+
+class TfmRestaurantsServingPositions : public TfmRestaurantChilds {
+ public:
+  TfmRestaurantsServingPositions() : TfmRestaurantChilds(kServingPositionsRefNo, 2) {}
+  std::string FormClassName() const override { return "TfmRestaurantsServingPositions"; }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Serving Positions";
+    imageIndex = 33;
+  }
+};
+
+class TfmHallPlans : public TTableRules<TfmRestaurantChilds> {
+ public:
+  TfmHallPlans() : TTableRules(kHallPlansRefNo) {}
+  std::string FormClassName() const override { return "TfmHallPlans"; }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Hall Plans";
+    imageIndex = 35;
+  }
+  int HelpContext(bool itemsFocused) override { return TableHelpContext(itemsFocused); }
+};
+
+class TfmHallPlansTables : public TTableRules<TfmRestaurantChilds> {
+ public:
+  TfmHallPlansTables() : TTableRules(kHallPlansRefNo, 3) {
+    hiddenProp_ = "Hall";
+    requireHallPlans_ = true;
+  }
+  std::string FormClassName() const override { return "TfmHallPlansTables"; }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Hall Plans And Tables";
+    imageIndex = 35;
+  }
+  std::string AddActionImageName(const TvqTab* tab, TClass cls) override {
+    if (tab != nullptr && TabOfCollection(*tab, kTablesRefNo) && tab->Tag == kRatedDevicesTab) return "TVQ7RATEDDEVICE";
+    return TTableRules::AddActionImageName(tab, cls);
+  }
+  int HelpContext(bool itemsFocused) override { return TableHelpContext(itemsFocused); }
+};
+
+class TfmServiceCheckes : public TfmRestaurantChilds {
+ public:
+  TfmServiceCheckes() : TfmRestaurantChilds(kServiceSchemesRefNo, 3, true) {}
+  std::string FormClassName() const override { return "TfmServiceCheckes"; }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Service Schemes";
+    imageIndex = 43;
+  }
+  void AddTabs(std::vector<TvqTab>& tabs) override {
+    TfmRestaurantChilds::AddTabs(tabs);
+    TvqTab tab;
+    tab.Owner = this;
+    tab.Index = static_cast<int>(tabs.size());
+    tab.Caption = Translate("Warnings");
+    tab.Collection = CollectionByRefNo(kServiceChecksRefNo);
+    tab.ItemClass = tab.Collection != nullptr ? tab.Collection->GetItemClass() : nullptr;
+    tab.ImageIndex = ToolImageIndexHook("US_TSERVICECHECKQNTWARN");
+    tab.AllowAdd = true;
+    tab.Tag = kWarningsTab;
+    tabs.push_back(tab);
+  }
+  // Plain print jobs and quantity warnings each on their own tab.
+  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+    if (auto* check = ObjectAs<TServiceCheck>(static_cast<TObject*>(rowItem)))
+      return ServiceCheckOnTab(*check, tab.Tag);
+    return TfmRestaurantChilds::TabShowItem(rowItem, tab);
+  }
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    TReferentItem* item = TfmRestaurantChilds::CreateNewItem(collection, cls, owner, source, key);
+    const TvqTab* tab = CurrentTab();
+    auto* check = ObjectAs<TServiceCheck>(static_cast<TObject*>(item));
+    if (check != nullptr && source == nullptr && tab != nullptr) SetServiceCheckKindFromTab(*check, tab->Tag);
+    return item;
+  }
+  std::string AddActionImageName(const TvqTab* tab, TClass cls) override {
+    TClass checkClass = TServiceCheck::StaticClass();
+    TClass tabClass = tab != nullptr ? TvqTab::GetItemClass(tab) : nullptr;
+    if (tabClass != nullptr && tabClass->InheritsFrom(checkClass) && tab->Tag == kWarningsTab)
+      return "TSERVICECHECKQNTWARN";
+    return TfmRestaurantChilds::AddActionImageName(tab, cls);
+  }
+  // A scheme is given to a restaurant once, from the root.
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    if (!TfmRestaurantChilds::AllowMoveItem(item, parent, flag, newParent)) return false;
+    if (item == nullptr || item->ClassType() != TServiceScheme::StaticClass()) return true;
+    return parent != nullptr && parent == RootItem();
+  }
+};
+
+class TfmTables : public TTableRules<TfmRefEdit> {
+ public:
+  TfmTables() { hiddenProp_ = "TableGroup"; }
+  std::string FormClassName() const override { return "TfmTables"; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kTableGroupsRefNo, true, true));
+    if (TvqClassTree* tree = Tree()) tree->Rule().FlatTree = true;
+    TTableRules::InitForm();
+    SetShowRootNode(true);
+  }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Table Types";
+    imageIndex = 34;
+  }
+};
+
+template <class T>
+TfmRefEdit* Make() {
+  return new T;
+}
+
+const TRefEditFormClassInfo kForms[] = {
+    {"TfmEmployees", &Make<TfmEmployees>},
+    {"TfmServPositions", &Make<TfmServPositions>},
+    {"TfmRestaurantsServingPositions", &Make<TfmRestaurantsServingPositions>},
+    {"TfmHallPlans", &Make<TfmHallPlans>},
+    {"TfmHallPlansTables", &Make<TfmHallPlansTables>},
+    {"TfmServiceCheckes", &Make<TfmServiceCheckes>},
+    {"TfmTables", &Make<TfmTables>},
+};
+
+}  // namespace
+
+TRefEditFormClass FindRestaurantBoundForm(std::string_view name) {
+  for (const TRefEditFormClassInfo& info : kForms)
+    if (info.Name == name) return &info;
+  return nullptr;
+}
+
+}  // namespace vq

@@ -1,0 +1,351 @@
+// The restaurant-bound editors over the demo chain: vq7refserv --init-demo
+// makes a data folder, vq7refserv serves it on loopback and this process
+// logs in and loads as the manager does. Each editor shows only its own
+// child collection under a restaurant; the table editors add Rated Devices
+// behind parameter 159.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include <QApplication>
+
+#include "children.h"
+#include "core/rpc.h"
+#include "domain/employees.h"
+#include "domain/halls.h"
+#include "domain/itemsof.h"
+#include "domain/manuser.h"
+#include "domain/modifiers.h"
+#include "domain/parameters.h"
+#include "domain/prices.h"
+#include "domain/pricetyperules.h"
+#include "domain/restaurants.h"
+#include "domain/restchildrules.h"
+#include "kernel/net_support.h"
+#include "refedit/chooser.h"
+#include "refedit/classtree.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
+#include "refedit/refforms.h"
+#include "refedit/restchildforms.h"
+#include "refload/refloader.h"
+#include "refs/classif.h"
+#include "refs/domainhooks.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+constexpr const char* kDemoServer = "VQ7SRV";
+
+class RestaurantBoundChain : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
+    const std::string first = server_->ReadLine(60000).value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile settings(ini);
+    manager_ = std::make_unique<TNetKernel>(Station("MANA", settings.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    InitManagerHooks();
+    ShellState().ServerName = kDemoServer;
+    LoginHook("Admin", password_, CurrentManUser());
+    loaded_ = true;
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+  }
+
+  void TearDown() override {
+    window_.reset();
+    if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    server_.reset();
+  }
+
+  TfmRefEdit& Open(const char* form) {
+    TRefEditFormClass cls = FindRefFormClass(form);
+    EXPECT_NE(cls, nullptr) << form;
+    window_.reset(cls->Create());
+    window_->AfterConstruction();
+    window_->FormShow();
+    return *window_;
+  }
+
+  // The restaurants' nodes, below the root node when the tree shows it.
+  static std::vector<TvqClassTree::TNode*> RestaurantNodes(TfmRefEdit& w) {
+    std::vector<TvqClassTree::TNode*> nodes;
+    const auto& top = w.Tree()->TopNodes();
+    const auto& level = w.Tree()->RootNodeDrawn() ? top.front()->Children : top;
+    for (const auto& n : level) {
+      w.Tree()->Expand(n.get());
+      nodes.push_back(n.get());
+    }
+    return nodes;
+  }
+
+  // The collections of the nodes under the restaurants.
+  static std::set<int32_t> ChildCollections(TfmRefEdit& w) {
+    std::set<int32_t> refNos;
+    for (TvqClassTree::TNode* r : RestaurantNodes(w)) {
+      for (const auto& c : r->Children) refNos.insert(c->Item->GetCollection()->GetRefID());
+    }
+    return refNos;
+  }
+
+  static int TabOf(TfmRefEdit& w, int32_t refNo, int tag) {
+    for (size_t i = 0; i < w.Tabs().size(); ++i) {
+      const TvqTab& t = w.Tabs()[i];
+      if (TvqTab::GetCollection(&t) != nullptr && TvqTab::GetCollection(&t)->GetRefID() == refNo && t.Tag == tag)
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  static void SetRatedDevices(bool on) {
+    TReferentCollection* params = CollectionByRefNo(kParametersRefNo);
+    ASSERT_NE(params, nullptr);
+    auto* p = ObjectAs<TParameter>(static_cast<TObject*>(params->FindItem(kRatedDevicesParam)));
+    if (p == nullptr) p = ObjectAs<TParameter>(static_cast<TObject*>(params->CreateNewItem(kRatedDevicesParam)));
+    ASSERT_NE(p, nullptr);
+    p->SetBoolValue(on);
+  }
+
+  void Shoot(TfmRefEdit& w, const std::string& name) {
+    TfmRefEditView view(w);
+    view.resize(900, 420);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, name));
+  }
+
+  TTempFolder temp_{"vqrestchild"};
+  std::unique_ptr<TChild> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  std::unique_ptr<TfmRefEdit> window_;
+  std::string password_;
+  bool loaded_ = false;
+};
+
+TEST_F(RestaurantBoundChain, EachEditorShowsOnlyItsOwnCollectionUnderARestaurant) {
+  struct Case {
+    const char* form;
+    const char* caption;
+    int32_t child;
+  } cases[] = {
+      {"TfmEmployees", "Employees", kRolesRefNo},
+      {"TfmServPositions", "Serving Positions", kServingPositionsRefNo},
+      {"TfmRestaurantsServingPositions", "Serving Positions", kServingPositionsRefNo},
+      {"TfmHallPlans", "Hall Plans", kHallPlansRefNo},
+      {"TfmHallPlansTables", "Hall Plans And Tables", kHallPlansRefNo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    TfmRefEdit& w = Open(c.form);
+    EXPECT_EQ(w.FormClassName(), c.form);
+    EXPECT_EQ(w.Caption().rfind(c.caption, 0), 0u) << w.Caption();
+    ASSERT_NE(w.Tree(), nullptr);
+    EXPECT_TRUE(w.Tree()->RootNodeDrawn());
+    ASSERT_EQ(RestaurantNodes(w).size(), 2u) << "the two demo restaurants";
+    // Deep trees show the child collection's items as nodes, shallow ones on its tab.
+    for (int32_t refNo : ChildCollections(w)) EXPECT_EQ(refNo, c.child);
+    for (const TvqTab& tab : w.Tabs()) {
+      TReferentCollection* col = TvqTab::GetCollection(&tab);
+      if (col == nullptr || !IsRestaurantChildCollection(col) || tab.Tag == 256) continue;
+      EXPECT_EQ(col->GetRefID(), c.child) << tab.Caption;
+    }
+    Shoot(w, c.form);
+  }
+}
+
+TEST_F(RestaurantBoundChain, RatedDevicesFollowParameter159AndHallPlanSelections) {
+  TfmRefEdit& w = Open("TfmHallPlansTables");
+  const int rated = TabOf(w, kTablesRefNo, kRatedDevicesTab);
+  ASSERT_GE(rated, 0);
+  TvqClassTree::TNode* restaurant = RestaurantNodes(w).front();
+  ASSERT_FALSE(restaurant->Children.empty());
+  TReferentItem* plan = restaurant->Children.front()->Item;
+  ASSERT_NE(ObjectAs<THallPlan>(static_cast<TObject*>(plan)), nullptr);
+  struct Case {
+    bool param;
+    TReferentItem* group;
+    bool visible;
+  } cases[] = {{false, plan, false}, {true, plan, true}, {true, restaurant->Item, false}};
+  for (const Case& c : cases) {
+    SetRatedDevices(c.param);
+    ASSERT_TRUE(w.SelectGroups({c.group}));
+    w.UpdateTabs();
+    EXPECT_EQ(w.Tabs()[rated].Visible, c.visible) << c.param << " " << c.group->GetCaption(false);
+  }
+  // The demo plans hold tables only: Rated Devices lists none of them.
+  ASSERT_TRUE(w.SelectGroups({plan}));
+  ASSERT_TRUE(w.SelectTab(rated));
+  for (const TListRow& row : w.ListItems())
+    EXPECT_TRUE(ObjectAs<Tvq7Table>(static_cast<TObject*>(row.first))->IsRated());
+  auto* form = dynamic_cast<TfmRestaurantChilds*>(&w);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->HelpContext(true), kRatedDevicesHelp);
+  EXPECT_EQ(form->HelpContext(false), 0);
+  // An item made on Rated Devices is a rated device and stays there.
+  TReferentItem* made = w.AddNewItem(nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(ObjectAs<Tvq7Table>(static_cast<TObject*>(made))->IsRated());
+  EXPECT_GE(w.RowOf(made), 0);
+  Shoot(w, "TfmHallPlansTables_rated");
+  EXPECT_TRUE(w.UndoChanges());
+}
+
+TEST_F(RestaurantBoundChain, RolesAreCopiedOntoRestaurantsAndStayUnderThem) {
+  TfmRefEdit& w = Open("TfmEmployees");
+  TvqClassTree::TNode* first = RestaurantNodes(w).front();
+  TvqClassTree::TNode* second = RestaurantNodes(w).back();
+  ASSERT_FALSE(first->Children.empty());
+  TReferentItem* role = first->Children.front()->Item;
+  TReferentItem* otherRole = second->Children.front()->Item;
+  EXPECT_TRUE(w.AllowMoveItem(role, first->Item, 1, second->Item)) << "copied onto a restaurant";
+  EXPECT_FALSE(w.AllowMoveItem(role, first->Item, 1, otherRole)) << "not onto a role";
+  EXPECT_FALSE(w.AllowMoveItem(role, first->Item, 0, second->Item)) << "a role under a restaurant stays";
+  EXPECT_TRUE(w.AllowMoveItem(role, nullptr, 0, second->Item));
+  EXPECT_FALSE(w.ShowProperty("role"));
+  EXPECT_TRUE(w.ShowProperty("Name"));
+}
+
+// The price types' window: seven tabs with their scope sets, formulas
+// listed by scope, no Consummation and Bonus for a type that is no price.
+TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {
+  TfmRefEdit& w = Open("TfmPriceTypes");
+  EXPECT_EQ(w.Caption().rfind("Price Types", 0), 0u) << w.Caption();
+  std::vector<int> scopes;
+  for (const TvqTab& tab : w.Tabs())
+    if (!tab.Properties) scopes.push_back(tab.Tag);
+  EXPECT_EQ(scopes, (std::vector<int>{0, 2, 256, 192, 48, 4, 8}));
+  ASSERT_GE(w.Tabs().size(), 7u);
+  TPriceFormulaDoCalc modifier, group, combo;
+  modifier.FScope = fsModifier;
+  group.FScope = fsModiGroup;
+  combo.FScope = fsModiGroupCombo;
+  const TvqTab& modifiers = w.Tabs()[4];
+  const TvqTab& combos = w.Tabs()[3];
+  EXPECT_TRUE(w.TabShowItem(&modifier, modifiers));
+  EXPECT_TRUE(w.TabShowItem(&group, modifiers));
+  EXPECT_FALSE(w.TabShowItem(&group, combos));
+  EXPECT_TRUE(w.TabShowItem(&combo, combos));
+
+  TPriceType* type = nullptr;
+  for (TPriceType* t : RefItemsOf<TPriceType>(kPriceTypesRefNo))
+    if (t->GetRealClass() == TPriceTypeUsual::StaticClass()) type = t;
+  ASSERT_NE(type, nullptr) << "a demo sales price type";
+  const TvqTab& consummation = w.Tabs()[5];
+  const TvqTab& bonus = w.Tabs()[6];
+  EXPECT_TRUE(w.TabAppliesToItem(consummation, type));
+  type->SetFlagBit(ptNotPrice, true);
+  EXPECT_FALSE(w.TabAppliesToItem(consummation, type));
+  EXPECT_FALSE(w.TabAppliesToItem(bonus, type));
+  type->SetFlagBit(ptNotPrice, false);
+  EXPECT_TRUE(w.TabAppliesToItem(bonus, type));
+
+  EXPECT_TRUE(w.CollectionAllowAdd(modifiers.Collection, TPriceFormulaDoCalc::StaticClass()));
+  EXPECT_FALSE(w.CollectionAllowAdd(modifiers.Collection, TPriceFormulaManual::StaticClass()));
+  EXPECT_FALSE(w.CollectionAllowAdd(modifiers.Collection, TPriceFormulaConsts::StaticClass()));
+  EXPECT_TRUE(w.AllowMoveItem(&modifier, type, 1, type)) << "copied";
+  EXPECT_FALSE(w.AllowMoveItem(&modifier, type, 0, type)) << "not moved";
+  ASSERT_TRUE(w.SelectGroups({type}));
+  Shoot(w, "TfmPriceTypes");
+}
+
+// A formula on the modifiers tab: the scope is chosen, then the object of
+// its kind is looked up; a cancel at either step makes nothing.
+TEST_F(RestaurantBoundChain, ANewFormulaTakesTheChosenScopeAndTheLookedUpObject) {
+  RegisterRefForms();
+  TfmRefEdit& w = Open("TfmPriceTypes");
+  TReferentItem* type = nullptr;
+  for (TPriceType* t : RefItemsOf<TPriceType>(kPriceTypesRefNo))
+    if (t->GetRealClass() == TPriceTypeUsual::StaticClass()) type = t;
+  ASSERT_NE(type, nullptr);
+  ASSERT_TRUE(w.SelectGroups({type}));
+  int modifiersTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Tag == 48) modifiersTab = static_cast<int>(i);
+  ASSERT_TRUE(w.SelectTab(modifiersTab));
+  // A group no formula is bound to yet, so the new one is the only one.
+  std::set<int32_t> bound;
+  for (TPriceFormula* f : RefItemsOf<TPriceFormula>(kPriceFormulasRefNo)) bound.insert(f->FFilter);
+  TModiGroup* modiGroup = nullptr;
+  for (TModiGroup* g : RefItemsOf<TModiGroup>(kModiGroupsRefNo))
+    if (g->GetRealClass() == TModiGroupUsual::StaticClass() && modiGroup == nullptr && bound.count(g->GetIdent()) == 0)
+      modiGroup = g;
+  ASSERT_NE(modiGroup, nullptr) << "a demo modifier group without formula";
+
+  struct Case {
+    const char* name;
+    int scopeAnswer;  // -1 cancels the scope question
+    bool pick;        // false cancels the look-up
+    bool made;
+  } cases[] = {{"scope cancelled", -1, true, false}, {"look-up cancelled", 1, false, false}, {"made", 1, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string title;
+    std::vector<std::string> lines;
+    int lookUps = 0;
+    ChooseStringHook.Set([&](const std::string& caption, const std::vector<std::string>& offered) {
+      title = caption;
+      lines = offered;
+      return c.scopeAnswer;
+    });
+    RunChooserHook.Set([&](TfmRefEdit& chooser) {
+      ++lookUps;
+      const int row = chooser.RowOf(modiGroup);
+      return c.pick && row >= 0 && chooser.SelectRows({row}, true) && chooser.OkEnabled();
+    });
+    const int changes = w.ChangeCount();
+    TReferentItem* made = w.AddNewItem(TPriceFormulaDoCalc::StaticClass());
+    ChooseStringHook.Reset();
+    RunChooserHook.Reset();
+    EXPECT_EQ(title, "Choose Formula Scope");
+    EXPECT_EQ(lines.size(), 2u) << "fsModifier and fsModiGroup";
+    EXPECT_EQ(lookUps, c.scopeAnswer < 0 ? 0 : 1);
+    EXPECT_EQ(made != nullptr, c.made);
+    if (!c.made) {
+      EXPECT_EQ(w.ChangeCount(), changes) << "nothing left behind";
+      continue;
+    }
+    auto* formula = ObjectAs<TPriceFormula>(static_cast<TObject*>(made));
+    ASSERT_NE(formula, nullptr);
+    EXPECT_EQ(formula->FScope, fsModiGroup);
+    EXPECT_EQ(formula->FFilter, modiGroup->GetIdent());
+    EXPECT_GE(w.RowOf(made), 0) << "listed on the modifiers tab";
+    EXPECT_TRUE(w.SaveChanges());
+  }
+  ClearEditorForms();
+}
+
+}  // namespace
+}  // namespace vq::test
