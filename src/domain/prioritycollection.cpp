@@ -1,5 +1,7 @@
 #include "domain/prioritycollection.h"
 
+#include "refs/transactions.h"
+
 #include "core/localize.h"
 #include "domain/basetypes.h"
 #include "rtl/scopeguard.h"
@@ -66,7 +68,11 @@ void TPriorityCollection::BeforePriorityMove(TReferentItem* item, TReferentItem*
 
 void TPriorityCollection::AtDelete(int32_t index) {
   auto* item = static_cast<TReferentItem*>(At(index));
-  if (!freeing_ && IsLoaded() && item != nullptr && !item->HasFlag(TReferentItem::rfLoading) && IsDefaultItem(item))
+  // A rollback takes the collection back to before its transaction, where the
+  // defaults were settled: undoing a new default item hands nothing over (and
+  // must not be refused on its way out).
+  if (!freeing_ && IsLoaded() && item != nullptr && !item->HasFlag(TReferentItem::rfLoading) &&
+      !IsRefTransactionRollingBack() && IsDefaultItem(item))
     HandOverDefault(item, true);
   inherited::AtDelete(index);
 }

@@ -12,6 +12,8 @@
 #include "domain/visualitems.h"
 #include "domain_fixture.h"
 #include "refs/leafcollections.h"
+#include "refs/transactions.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq::test {
@@ -283,6 +285,31 @@ TEST_F(BaseItemsTest, DefaultsPassOnWhenTheFirstItemMovesOrLeaves) {
   groups_->Defaults.clear();
   groups_->HandOverDefault(g2_, true);
   EXPECT_EQ(groups_->Defaults, std::vector<int32_t>{3});
+}
+
+// Undoing a transaction that made a group's only item (its default) takes
+// the item away without asking for a successor: before the transaction there
+// was no default to replace, and a refusal here escaped from the undo.
+TEST_F(BaseItemsTest, ARolledBackNewDefaultGoesWithoutAHandOver) {
+  MakeTree();
+  groups_->RebuildOrder();
+  groups_->Refuse = true;
+  ASSERT_TRUE(groups_->IsDefaultItem(g2_));
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  ASSERT_NE(manager, nullptr);
+  groups_->Defaults.clear();
+  {
+    RestoreOnExit<bool> rolling(manager->RollingBack, true);
+    EXPECT_EQ(CodeOf([&] { groups_->AtFree(groups_->IndexOf(g2_)); }), 0);
+  }
+  EXPECT_TRUE(groups_->Defaults.empty()) << "no default changed hands";
+  EXPECT_EQ(groups_->Find(2), nullptr);
+  g2_ = nullptr;
+  // Outside a rollback the same removal of a default asks, and is refused.
+  TTestGroup* g3 = AddGroup(3, 1, 10);
+  groups_->RebuildOrder();
+  ASSERT_TRUE(groups_->IsDefaultItem(g3));
+  EXPECT_EQ(CodeOf([&] { groups_->AtFree(groups_->IndexOf(g3)); }), 536);
 }
 
 TEST_F(BaseItemsTest, SalesPeriodIncludesTheStartAndExcludesTheStop) {
