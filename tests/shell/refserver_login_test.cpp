@@ -65,6 +65,7 @@
 #include "shell/shellhooks.h"
 #include "shell_fixture.h"
 #include "support/childprocess.h"
+#include "support/serverprocess.h"
 #include "support/tempfolder.h"
 #include "ui/about.h"
 #include "ui/loginedit.h"
@@ -81,45 +82,9 @@ extern char** environ;
 namespace vq::shelltest {
 namespace {
 
+using test::TServerProcess;
+
 constexpr const char* kDemoServer = "VQ7SRV";
-
-// vq7refserv on the demo folder, its standard output on a pipe; killed at the end.
-class TServerProcess {
- public:
-  explicit TServerProcess(const std::string& ini) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = VQ7REFSERV_PATH;
-    std::vector<char*> argv{program.data(), const_cast<char*>(ini.c_str()), nullptr};
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    output_ = fdopen(out[0], "r");
-    if (rc != 0) throw std::runtime_error("cannot start vq7refserv");
-  }
-  ~TServerProcess() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    if (output_) fclose(output_);
-  }
-  void Signal(int signal) { kill(pid_, signal); }
-  // The first line the server writes ("PORT <n>").
-  std::string FirstLine() {
-    char line[256] = {};
-    if (!fgets(line, sizeof line, output_)) return "";
-    std::string text = line;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* output_ = nullptr;
-};
 
 class RefServerLogin : public uitest::GuiFixture {
  protected:
