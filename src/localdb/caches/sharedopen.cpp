@@ -43,18 +43,10 @@ bool Held(int fd, off_t start) {
 
 }  // namespace
 
-int OpenShared(const std::string& path, int flags, TShareDeny deny, mode_t mode) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  if (fd < 0) return -1;
-  const bool write = (flags & O_ACCMODE) != O_RDONLY;
+int RegisterShareMode(int fd, bool fdWritable, bool write, TShareDeny deny) {
   const bool denyWrite = deny != TShareDeny::None;
   const bool denyAll = deny == TShareDeny::All;
-  // Under the guard byte no two openers can both pass the check.
-  if (Lock(fd, write ? F_WRLCK : F_RDLCK, kShareGuard, true) != 0) {
-    ::close(fd);
-    errno = EBUSY;
-    return -1;
-  }
+  if (const int err = Lock(fd, fdWritable ? F_WRLCK : F_RDLCK, kShareGuard, true); err != 0) return err;
   bool refused = Held(fd, kShareDenyAll) || (write && Held(fd, kShareDenyW)) || (denyWrite && Held(fd, kShareWriter)) ||
                  (denyAll && Held(fd, kShareAny));
   if (!refused)
@@ -62,7 +54,14 @@ int OpenShared(const std::string& path, int flags, TShareDeny deny, mode_t mode)
               (denyWrite && Lock(fd, F_RDLCK, kShareDenyW, false) != 0) ||
               (denyAll && Lock(fd, F_RDLCK, kShareDenyAll, false) != 0);
   Lock(fd, F_UNLCK, kShareGuard, false);
-  if (refused) {
+  return refused ? EBUSY : 0;
+}
+
+int OpenShared(const std::string& path, int flags, TShareDeny deny, mode_t mode) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  const bool write = (flags & O_ACCMODE) != O_RDONLY;
+  if (RegisterShareMode(fd, write, write, deny) != 0) {
     ::close(fd);
     errno = EBUSY;
     return -1;

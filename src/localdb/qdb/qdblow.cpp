@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "localdb/caches/sharedopen.h"
 #include "localdb/qdb/qdbformat.h"
 #include "localdb/qdb/qdblow_p.h"
 #include "localdb/qdb/qdbnotify.h"
@@ -33,15 +34,6 @@ bool SameIgnoreCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Far beyond any data offset: the bytes whose OFD locks stand for the share
-// modes of the openers.
-constexpr off_t kShareBase = off_t(1) << 60;
-constexpr off_t kShareGuard = kShareBase;        // held while an opener checks and registers
-constexpr off_t kShareAny = kShareBase + 1;      // read-locked by every opener
-constexpr off_t kShareWriter = kShareBase + 2;   // read-locked by openers with write access
-constexpr off_t kShareDenyW = kShareBase + 3;    // read-locked by openers that deny writers
-constexpr off_t kShareDenyAll = kShareBase + 4;  // read-locked by exclusive openers
-
 int OfdLock(int fd, short type, off_t start, bool wait) {
   struct flock fl {};
   fl.l_type = type;
@@ -53,18 +45,6 @@ int OfdLock(int fd, short type, off_t start, bool wait) {
     if (errno == EINTR) continue;
     return errno;
   }
-}
-
-// True when another opener holds a lock that a lock of type on start would
-// conflict with.
-bool OfdHeld(int fd, short type, off_t start) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = 1;
-  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-  return fl.l_type != F_UNLCK;
 }
 
 void DefaultLongWait(const std::string& what, long long ms) {
@@ -405,22 +385,12 @@ int TODatabase::Open() {
   file->fd = fd;
   file->readOnly = readOnly;
 
-  // Share modes: check the other openers and register this one under the
-  // guard byte, so two openers cannot both pass the check.
-  const short guardType = readOnly ? F_RDLCK : F_WRLCK;
-  if (OfdLock(fd, guardType, kShareGuard, true) != 0) return qdbFileLockError;
-  const bool denyWrite = mode_ == qomDenyWrite || mode_ == qomExclusive;
-  const bool denyAll = mode_ == qomExclusive;
-  bool refused = OfdHeld(fd, F_WRLCK, kShareDenyAll) || (wantWrite && OfdHeld(fd, F_WRLCK, kShareDenyW)) ||
-                 (denyWrite && OfdHeld(fd, F_WRLCK, kShareWriter)) || (denyAll && OfdHeld(fd, F_WRLCK, kShareAny));
-  if (!refused) {
-    refused = OfdLock(fd, F_RDLCK, kShareAny, false) != 0 ||
-              (wantWrite && OfdLock(fd, F_RDLCK, kShareWriter, false) != 0) ||
-              (denyWrite && OfdLock(fd, F_RDLCK, kShareDenyW, false) != 0) ||
-              (denyAll && OfdLock(fd, F_RDLCK, kShareDenyAll, false) != 0);
-  }
-  OfdLock(fd, F_UNLCK, kShareGuard, false);
-  if (refused) return qdbCanNotOpenFile;
+  // Share modes: this opener's access and what it denies against the others'.
+  const TShareDeny deny = mode_ == qomExclusive   ? TShareDeny::All
+                          : mode_ == qomDenyWrite ? TShareDeny::Write
+                                                  : TShareDeny::None;
+  if (const int err = RegisterShareMode(fd, !readOnly, wantWrite, deny); err != 0)
+    return err == EBUSY ? qdbCanNotOpenFile : qdbFileLockError;
   file_ = std::move(file);
 
   std::vector<std::uint8_t> head(kHeadReadSize, 0);
