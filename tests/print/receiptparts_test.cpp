@@ -293,6 +293,9 @@ TEST_F(ReceiptParts, TheReceiptRowTakesOutWhatWasPaidAsDiscount) {
   EXPECT_EQ(FracToMoney(s.Cell("PrintChecks", "DiscountSum")), discount + 500);
   EXPECT_EQ(FracToMoney(s.Cell("PrintChecks", "BindedSum")), bound - 500);
   EXPECT_EQ(VarToText(s.Cell("PrintChecks", "FiscDocNumber")), "0");
+  // The receipt's tax type travels as text, as the field is declared.
+  EXPECT_EQ(s.Cell("PrintChecks", "TaxType").Type, TVarType::vtString);
+  EXPECT_EQ(VarToText(s.Cell("PrintChecks", "TaxType")), std::to_string(receipt->ReceiptTaxType));
   // One binding row each, over both currency lines; the receipt's pay lines follow its row.
   ASSERT_EQ(s.Rows("PayBindings"), 2);
   EXPECT_EQ(VarToInt64(s.Cell("PayBindings", "CurrUNI", 1)), 902);
@@ -340,6 +343,40 @@ TEST_F(ReceiptParts, CashSlipsTakeCashPrepaymentsOnly) {
     EXPECT_EQ(VarToFrac(cash->RawValue(0, cash->FieldIndex("OriginalSum"))), 20000000);
     EXPECT_EQ(VarToInt64(cash->RawValue(0, cash->FieldIndex("Kind"))), 1);
   }
+}
+
+// The cash and tip sources fill under the caller's filter and clear it when
+// done (not restoring an earlier one), pushing nothing: their objects are
+// never found on the stack while they fill.
+TEST_F(ReceiptParts, CashAndTipFillsClearTheirFilterAndPushNothing) {
+  tPrintCheckItem* receipt = Receipt(900);
+  TCheckCurrLine* line = Line(receipt, 901);
+  TPayLine* pay = Pay(line, receipt, 950, -2000);
+  pay->IsPrepay = true;
+  pay->PayLineType = pltCash;
+  TCashInOutDataSource cash;
+  cash.DefineDataSets();
+  int asked = 0;
+  cash.Fill(pay, [&](TObject*) {
+    ++asked;
+    EXPECT_EQ(cash.FindOnStack(TPayLine::StaticClass()), nullptr) << "nothing pushed";
+    return false;
+  });
+  EXPECT_GT(asked, 0);
+  EXPECT_EQ(cash.DataSetByName("CashInOut")->GetRecCount(), 0) << "the filter held during the fill";
+  EXPECT_TRUE(cash.PassesFilter(nullptr, pay)) << "and was cleared after it";
+
+  TTipDataSource tips;
+  tips.DefineDataSets();
+  asked = 0;
+  tips.Fill(receipt, [&](TObject*) {
+    ++asked;
+    EXPECT_EQ(tips.FindOnStack(tPrintCheckItem::StaticClass()), nullptr) << "nothing pushed";
+    return false;
+  });
+  EXPECT_GT(asked, 0);
+  EXPECT_EQ(tips.DataSetByName("Orders")->GetRecCount(), 0);
+  EXPECT_TRUE(tips.PassesFilter(nullptr, receipt));
 }
 
 TEST_F(ReceiptParts, TipsGatherTheBindingsOfAnUnfiscalCharge) {
