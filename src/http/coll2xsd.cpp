@@ -85,6 +85,7 @@ std::string TColl2XSD::BaseTypeName(const TTypeInfo* type) {
   }
 }
 
+// The runtime names the plain long string "string".
 std::string TColl2XSD::PropertyTypeName(TClass itemClass, const TPropInfo* prop) {
   const TTypeInfo* type = prop->PropType;
   std::string name = BaseTypeName(type);
@@ -92,7 +93,7 @@ std::string TColl2XSD::PropertyTypeName(TClass itemClass, const TPropInfo* prop)
   if (type->Name == "String50" && itemClass->ClassName() == "TEmployee" && prop->Name == "Password")
     return "passwordType";
   if (type->Name == "String100" || type->Name == "String255" ||
-      (itemClass->InheritsFrom(TVQ7MenuItem::StaticClass()) && type->Name == "String" && prop->Name == "Instruct"))
+      (itemClass->InheritsFrom(TVQ7MenuItem::StaticClass()) && type->Name == "string" && prop->Name == "Instruct"))
     return "memoedit";
   return name;
 }

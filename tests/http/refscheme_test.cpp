@@ -1,0 +1,115 @@
+// The schema server function called through the network kernel between two
+// loopback stations, over a menu-item collection: the answer's frame, the
+// class's types and options, the captions of the call, and the failures.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+
+#include "core/rpc.h"
+#include "core/rpc_support.h"
+#include "domain/collection_fixture.h"
+#include "domain/menuitems.h"
+#include "http/refscheme.h"
+#include "kernel/kernel_test_support.h"
+#include "refs/refregistry.h"
+
+namespace vq::test {
+namespace {
+
+class ReferenceSchemeCall : public KernelFixture {
+ protected:
+  ReferenceSchemeCall() {
+    StartBaseReferenceManager(false, "STATION1");
+    RegisterLoaded<TVQ7MenuItems>(kMenuItemsRefNo, "MENUITEMS");
+    StartStationPair(a_, b_);
+    RegisterReferenceSchemeFunction([this](const std::vector<TClass>& classes) {
+      classes_ = classes.size();
+      return [](TClass, const std::string& key) -> std::optional<TSchemaCaption> {
+        if (key != "Instruct") return std::nullopt;
+        return TSchemaCaption{"Kitchen", "Kitchen notes", "Instruction", "For the cook"};
+      };
+    });
+  }
+  ~ReferenceSchemeCall() override {
+    StopStationPair(*a_, *b_);
+    StopBaseReferenceManager();
+  }
+
+  // The answer's document for a request text; false when the call fails.
+  bool Call(const std::string& request, pugi::xml_document& answer, int32_t* innerCode = nullptr) {
+    TArrayOfConst results;
+    try {
+      RPCExecChecked("B", kRPCGetReferenceScheme, {TVarRec(request)}, results, 5000);
+    } catch (const ERPCRunCdeclException& e) {
+      if (innerCode) *innerCode = e.InnerCode;
+      return false;
+    }
+    EXPECT_EQ(results.size(), 1u);
+    const std::string text = RPCArgToStr(results.at(0));
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    EXPECT_TRUE(answer.load_string(text.c_str()));
+    ClearRPCValues(results);
+    return true;
+  }
+
+  static pugi::xml_node Schema(const pugi::xml_document& answer) {
+    return answer.child("response").child("itemSchemaInfo").child("xs:schema");
+  }
+  static pugi::xml_node Attribute(const pugi::xml_document& answer, const char* name) {
+    return Schema(answer)
+        .child("xs:element")
+        .child("xs:complexType")
+        .find_child_by_attribute("xs:attribute", "name", name);
+  }
+
+  std::unique_ptr<TNetKernel> a_, b_;
+  size_t classes_ = 0;
+};
+
+TEST_F(ReferenceSchemeCall, AnswersTheMenuItemSchemaWithTheRequestedOptions) {
+  pugi::xml_document plain;
+  ASSERT_TRUE(Call("<Request RefName=\"MENUITEMS\"/>", plain));
+  pugi::xml_node response = plain.child("response");
+  EXPECT_STREQ(response.first_child().name(), "collectionInfo");
+  EXPECT_TRUE(response.first_child().empty() || !response.first_child().first_child());
+  EXPECT_STREQ(response.first_child().next_sibling().name(), "itemSchemaInfo");
+  EXPECT_STREQ(Schema(plain).child("xs:element").attribute("name").value(), "TVQ7MenuItemUsual");
+  EXPECT_GE(classes_, 1u);
+
+  int booleans = 0;
+  for (pugi::xml_node t : Schema(plain).children("xs:simpleType"))
+    booleans += std::string(t.attribute("name").value()) == "Boolean";
+  EXPECT_EQ(booleans, 1);
+  EXPECT_STREQ(Attribute(plain, "Instruct").attribute("type").value(), "memoedit");
+  EXPECT_STREQ(Attribute(plain, "GuestsDishRating").attribute("type").value(), "int64Type");
+  // Menu items are sold within terms: their complex type follows the named types.
+  EXPECT_STREQ(Schema(plain).last_child().attribute("name").value(), "TSalesTerms");
+
+  pugi::xml_node instruct = Attribute(plain, "Instruct").child("xs:annotation");
+  EXPECT_STREQ(instruct.find_child_by_attribute("source", "captiontext").text().get(), "Instruction");
+  EXPECT_STREQ(instruct.find_child_by_attribute("source", "oigroupname").text().get(), "Kitchen");
+  EXPECT_STREQ(instruct.last_child().attribute("source").value(), "description");
+
+  pugi::xml_document decimals;
+  ASSERT_TRUE(Call("<Request RefName=\"MENUITEMS\" DecimalTypesKludge=\"1\" DateTimeKludge=\"true\"/>", decimals));
+  EXPECT_STREQ(Attribute(decimals, "GuestsDishRating").attribute("type").value(), "TMoney");
+  pugi::xml_node money = Schema(decimals).find_child_by_attribute("xs:simpleType", "name", "TMoney");
+  EXPECT_EQ(money.child("xs:restriction").child("xs:fractionDigits").attribute("value").as_int(), 2);
+}
+
+TEST_F(ReferenceSchemeCall, FailsForAMissingCollectionABadFlagAndAnythingButXML) {
+  pugi::xml_document answer;
+  int32_t inner = 0;
+  EXPECT_FALSE(Call("<Request/>", answer, &inner));
+  EXPECT_EQ(inner, 405);
+  EXPECT_FALSE(Call("<Request RefName=\"NOSUCH\"/>", answer));
+  EXPECT_FALSE(Call("<Request RefName=\"MENUITEMS\" DateTimeKludge=\"maybe\"/>", answer));
+  EXPECT_FALSE(Call("not a document", answer));
+  TArrayOfConst results;
+  EXPECT_THROW(RPCExecChecked("B", kRPCGetReferenceScheme, {}, results, 5000), ERPCRunCdeclException);
+}
+
+}  // namespace
+}  // namespace vq::test
