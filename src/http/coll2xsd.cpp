@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "domain/classinfos.h"
 #include "domain/enumcaptions.h"
 #include "domain/menuitems.h"
+#include "domain/requiredprops.h"
 #include "http/enum2xsd.h"
 #include "refs/classprops.h"
 #include "refs/refcollection.h"
@@ -98,6 +100,25 @@ std::string TColl2XSD::PropertyTypeName(TClass itemClass, const TPropInfo* prop)
   return name;
 }
 
+bool TColl2XSD::IsRequiredByDefaultTaxException(TClass itemClass) {
+  if (!itemClass->InheritsFrom(TVQ7MenuItem::StaticClass())) return false;
+  TReferentCollection* types = CollectionByRefNo(kTaxDishTypesRefNo);
+  for (int32_t i = 0; types && i < types->GetCount(); ++i) {
+    TReferentItem* type = types->Item(i);
+    intptr_t isDefault = 0;
+    intptr_t status = rsActive;
+    type->iGetOrdProperty("Status", status);
+    if (status == rsActive && type->iGetOrdProperty("IsDefaultTaxDishType", isDefault) && isDefault) return true;
+  }
+  return false;
+}
+
+bool TColl2XSD::IsRequired(TClass itemClass, const std::string& name) {
+  if (IsClassPropertyRequired(itemClass, name)) return true;
+  TClassInfoItem* info = FindClassInfo(itemClass);
+  return info && info->GetPropList(ciplReq).IndexOf(name) >= 0 && !IsRequiredByDefaultTaxException(itemClass);
+}
+
 std::unique_ptr<pugi::xml_document> TColl2XSD::Generate(TClass itemClass, const TSchemaOptions& options) {
   auto doc = std::make_unique<pugi::xml_document>();
   pugi::xml_node decl = doc->append_child(pugi::node_declaration);
@@ -168,6 +189,7 @@ int TColl2XSD::DescribeClass(TClass itemClass, pugi::xml_node schema, const TSch
       decl = sequence.append_child("xs:element");
     } else {
       decl = complexType.append_child("xs:attribute");
+      if (IsRequired(itemClass, prop->Name)) decl.append_attribute("use") = "required";
     }
     std::string name = prop->Name;
     std::replace(name.begin(), name.end(), '^', '-');

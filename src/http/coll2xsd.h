@@ -43,6 +43,11 @@ class TColl2XSD {
   static std::string BaseTypeName(const TTypeInfo* type);
   // BaseTypeName refined for text properties: "passwordType", "memoedit".
   static std::string PropertyTypeName(TClass itemClass, const TPropInfo* prop);
+  // Menu items while an active tax dish type is the default one: the class
+  // info's list of required properties does not apply to them.
+  static bool IsRequiredByDefaultTaxException(TClass itemClass);
+  // Required by the class itself or by its class info's list.
+  static bool IsRequired(TClass itemClass, const std::string& name);
 };
 
 }  // namespace vq

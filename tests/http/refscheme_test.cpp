@@ -83,6 +83,10 @@ TEST_F(ReferenceSchemeCall, AnswersTheMenuItemSchemaWithTheRequestedOptions) {
     booleans += std::string(t.attribute("name").value()) == "Boolean";
   EXPECT_EQ(booleans, 1);
   EXPECT_STREQ(Attribute(plain, "Instruct").attribute("type").value(), "memoedit");
+  // "use" leads the declaration of a required property.
+  EXPECT_STREQ(Attribute(plain, "Name").first_attribute().name(), "use");
+  EXPECT_STREQ(Attribute(plain, "Name").attribute("use").value(), "required");
+  EXPECT_FALSE(Attribute(plain, "Instruct").attribute("use"));
   EXPECT_STREQ(Attribute(plain, "GuestsDishRating").attribute("type").value(), "int64Type");
   // Menu items are sold within terms: their complex type follows the named types.
   EXPECT_STREQ(Schema(plain).last_child().attribute("name").value(), "TSalesTerms");
