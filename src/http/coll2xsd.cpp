@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <string>
 
+#include "domain/access.h"
 #include "domain/classinfos.h"
 #include "domain/enumcaptions.h"
 #include "domain/menuitems.h"
+#include "domain/namedclassifier.h"
 #include "domain/requiredprops.h"
 #include "http/enum2xsd.h"
+#include "refs/classif.h"
 #include "refs/classprops.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -64,6 +68,17 @@ void AddSalesTerms(pugi::xml_node schema, pugi::xml_node complexType, pugi::xml_
   };
   add("SalesTerms_StartSale", "From");
   add("SalesTerms_StopSale", "Till");
+}
+
+// The parent-field name of the classifier above a named classifier class's
+// collection; empty when there is none.
+std::string ParentFieldNameOf(TClass itemClass) {
+  if (!itemClass->InheritsFrom(TCustomNamedClassifierItem::StaticClass())) return {};
+  TClassInfoItem* info = FindClassInfo(itemClass);
+  TReferentCollection* own = info ? CollectionByRefNo(info->GetRefNo()) : nullptr;
+  if (!own) return {};
+  auto* parent = dynamic_cast<TClassifier*>(CollectionByRefNo(GetParentRefNo(own)));
+  return parent ? parent->ParentFieldName : std::string();
 }
 
 }  // namespace
@@ -144,6 +159,7 @@ int TColl2XSD::DescribeClass(TClass itemClass, pugi::xml_node schema, const TSch
   pugi::xml_node complexType = TEnum2XSD::SingleChild(element, "xs:complexType");
   pugi::xml_node sequence = TEnum2XSD::SingleChild(complexType, "xs:sequence");
 
+  const std::string parentField = ParentFieldNameOf(itemClass);
   TPropInfoList props;
   GetClassPropList(itemClass, props, false);
   int examined = 0;
@@ -183,6 +199,14 @@ int TColl2XSD::DescribeClass(TClass itemClass, pugi::xml_node schema, const TSch
     }
     if (options.DateTimeKludge)
       if (pugi::xml_node d = TEnum2XSD::DateTimeType(schema, type)) named = d;
+    // A classifier item's parent field is described by its main parent's link.
+    const TPropInfo* linkSource = prop;
+    if (const TPropInfo* main = itemClass->FindProperty("MainParentIdent"))
+      if (!parentField.empty() && SameText(parentField, prop->Name)) linkSource = main;
+    if (pugi::xml_node l = TEnum2XSD::LinkType(schema, linkSource, itemClass)) {
+      named = l;
+      typeName = l.attribute("name").value();
+    }
 
     pugi::xml_node decl;
     if (named && std::string_view(named.name()) == "xs:complexType") {

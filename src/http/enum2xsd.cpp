@@ -5,6 +5,11 @@
 #include <string>
 
 #include "domain/enumcaptions.h"
+#include "domain/reftables.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/object.h"
+#include "rtl/stringlist.h"
 
 namespace vq {
 
@@ -148,6 +153,34 @@ pugi::xml_node TEnum2XSD::DecimalType(pugi::xml_node schema, const TTypeInfo* ty
 pugi::xml_node TEnum2XSD::DateTimeType(pugi::xml_node schema, const TTypeInfo* type) {
   if (!IsNamed(type, "TDateTime")) return {};
   return SimpleTypeWithBase(schema, "TDateTime", "xs:datetime");
+}
+
+pugi::xml_node TEnum2XSD::LinkType(pugi::xml_node schema, const TPropInfo* prop, TClass itemClass) {
+  if (!prop || !itemClass) return {};
+  std::string name = prop->Name;
+  std::string suffix = prop->Name;
+  TReferentCollection* linked = nullptr;
+  if (ParseCollectionLink(prop->Name, linked) && linked) {
+    name = GetCollectionLinkPrefix(linked->GetRefNo());
+    suffix = linked->GetNameText();
+  }
+  auto* links = dynamic_cast<TRefLinks*>(CollectionByRefNo(kRefLinksRefNo));
+  TRefLink* match = nullptr;
+  for (int32_t i = 0; links && i < links->GetCount(); ++i) {
+    TRefLink* link = links->GetLink(i);
+    TStringList names;
+    names.SetCommaText(link->FTableNames);
+    if (names.Count() != 1 || !SameText(names[0], name)) continue;
+    const int32_t table = link->GetTable();
+    if (table > 203) continue;
+    TReferentCollection* owner = CollectionByRefNo(table);
+    if (owner && owner->GetItemClass() && itemClass->InheritsFrom(owner->GetItemClass())) match = link;
+  }
+  if (!match) return {};
+  const std::string typeName = "vqenum-" + itemClass->ClassName() + "-" + suffix;
+  pugi::xml_node type = SimpleTypeWithBase(schema, typeName, "xs:integer");
+  SetAttr(type, "vq:customenumid", std::to_string(match->GetIdent()));
+  return type;
 }
 
 const char* TEnum2XSD::BaseValueTypeName(const TTypeInfo* type) {

@@ -32,6 +32,11 @@ class TEnum2XSD {
   static void AddCaptions(pugi::xml_node type, const TCaptionOf& captionOf);
   static pugi::xml_node DecimalType(pugi::xml_node schema, const TTypeInfo* type, const TDecimalsOf& decimalsOf);
   static pugi::xml_node DateTimeType(pugi::xml_node schema, const TTypeInfo* type);
+  // "vqenum-<class>-<property>" for a link the link table describes (the
+  // last matching entry's ident as "vq:customenumid"); a link entry
+  // "<collection>^<ident>" is looked up by its collection's prefix and
+  // named after the collection.
+  static pugi::xml_node LinkType(pugi::xml_node schema, const TPropInfo* prop, TClass itemClass);
   // "xs:integer", "xs:long", "xs:decimal" or "xs:string".
   static const char* BaseValueTypeName(const TTypeInfo* type);
 

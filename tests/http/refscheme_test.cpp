@@ -11,6 +11,7 @@
 #include "core/rpc_support.h"
 #include "domain/collection_fixture.h"
 #include "domain/menuitems.h"
+#include "domain/reftables.h"
 #include "http/refscheme.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
@@ -101,6 +102,27 @@ TEST_F(ReferenceSchemeCall, AnswersTheMenuItemSchemaWithTheRequestedOptions) {
   EXPECT_STREQ(Attribute(decimals, "GuestsDishRating").attribute("type").value(), "TMoney");
   pugi::xml_node money = Schema(decimals).find_child_by_attribute("xs:simpleType", "name", "TMoney");
   EXPECT_EQ(money.child("xs:restriction").child("xs:fractionDigits").attribute("value").as_int(), 2);
+}
+
+TEST_F(ReferenceSchemeCall, LinkPropertiesNamedInTheLinkTableGetTheirOwnType) {
+  auto* links = RegisterLoaded<TRefLinks>(kRefLinksRefNo, "REFLINKS");
+  auto link = [&](int32_t table, int32_t number, const char* names) {
+    auto* l = static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(table, number)));
+    l->FTableNames = names;
+    l->FLinkTable = kTaxDishTypesRefNo;
+  };
+  link(kMenuItemsRefNo, 1, "TaxDishType");
+  link(kMenuItemsRefNo, 2, "TaxDishType,Parent");  // two names: no match
+  link(kMenuItemsRefNo, 3, "taxdishtype");         // the last match wins, case aside
+  link(204, 1, "Instruct");                        // beyond the tables that count
+  pugi::xml_document answer;
+  ASSERT_TRUE(Call("<Request RefName=\"MENUITEMS\"/>", answer));
+  EXPECT_STREQ(Attribute(answer, "TaxDishType").attribute("type").value(), "vqenum-TVQ7MenuItemUsual-TaxDishType");
+  pugi::xml_node type =
+      Schema(answer).find_child_by_attribute("xs:simpleType", "name", "vqenum-TVQ7MenuItemUsual-TaxDishType");
+  EXPECT_EQ(type.attribute("vq:customenumid").as_int(), MakeRefLinkIdent(kMenuItemsRefNo, 3));
+  EXPECT_STREQ(type.child("xs:restriction").attribute("base").value(), "xs:integer");
+  EXPECT_STREQ(Attribute(answer, "Instruct").attribute("type").value(), "memoedit");
 }
 
 TEST_F(ReferenceSchemeCall, FailsForAMissingCollectionABadFlagAndAnythingButXML) {
