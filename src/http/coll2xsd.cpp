@@ -208,6 +208,11 @@ int TColl2XSD::DescribeClass(TClass itemClass, pugi::xml_node schema, const TSch
       typeName = l.attribute("name").value();
     }
 
+    if (pugi::xml_node l = TEnum2XSD::LongSetType(schema, prop, itemClass)) {
+      named = l;
+      typeName = l.attribute("name").value();
+    }
+
     pugi::xml_node decl;
     if (named && std::string_view(named.name()) == "xs:complexType") {
       decl = sequence.append_child("xs:element");

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/longset.h"
 #include "domain/enumcaptions.h"
 #include "domain/reftables.h"
+#include "http/longsetinfo.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
@@ -180,6 +182,31 @@ pugi::xml_node TEnum2XSD::LinkType(pugi::xml_node schema, const TPropInfo* prop,
   const std::string typeName = "vqenum-" + itemClass->ClassName() + "-" + suffix;
   pugi::xml_node type = SimpleTypeWithBase(schema, typeName, "xs:integer");
   SetAttr(type, "vq:customenumid", std::to_string(match->GetIdent()));
+  return type;
+}
+
+pugi::xml_node TEnum2XSD::LongSetType(pugi::xml_node schema, const TPropInfo* prop, TClass itemClass) {
+  if (!prop || !itemClass || !prop->PropType || prop->PropType->Kind != tkClass || !prop->PropType->ClassType ||
+      !prop->PropType->ClassType->InheritsFrom(TLongSet::StaticClass()))
+    return {};
+  std::unique_ptr<TLongSetInfo> info = TLongSetInfoList::Instance().Find(itemClass, prop->Name);
+  if (!info) return {};
+  const TLongSetItemDataList items = info->GetItems(nullptr);
+  if (items.empty()) return {};
+  const std::string name = "vqset-" + itemClass->ClassName() + "-" + prop->Name;
+  const std::string itemType = name + "-Item";
+  pugi::xml_node type = NamedChild(schema, "xs:complexType", name);
+  pugi::xml_node element = NamedChild(SingleChild(type, "xs:sequence"), "xs:element", "Item");
+  SetAttr(element, "type", itemType);
+  SetAttr(element, "minOccurs", "0");
+  SetAttr(element, "maxOccurs", "unbounded");
+  pugi::xml_node r;
+  SimpleTypeWithBase(schema, itemType, "xs:normalizedString", &r);
+  for (const TLongSetItemData& data : items) {
+    pugi::xml_node e = EnumerationOf(r, data.Ident);
+    SetDocumentation(e, "guid", data.GUID);
+    SetDocumentation(e, "name", data.Name);
+  }
   return type;
 }
 

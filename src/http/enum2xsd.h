@@ -37,6 +37,10 @@ class TEnum2XSD {
   // "<collection>^<ident>" is looked up by its collection's prefix and
   // named after the collection.
   static pugi::xml_node LinkType(pugi::xml_node schema, const TPropInfo* prop, TClass itemClass);
+  // For a registered long set with possible elements: the complex type
+  // "vqset-<class>-<property>" (a sequence of "Item") and its item type
+  // listing the elements by ident with their GUID and name.
+  static pugi::xml_node LongSetType(pugi::xml_node schema, const TPropInfo* prop, TClass itemClass);
   // "xs:integer", "xs:long", "xs:decimal" or "xs:string".
   static const char* BaseValueTypeName(const TTypeInfo* type);
 

@@ -10,8 +10,10 @@
 #include "core/rpc.h"
 #include "core/rpc_support.h"
 #include "domain/collection_fixture.h"
+#include "domain/employees.h"
 #include "domain/menuitems.h"
 #include "domain/reftables.h"
+#include "http/coll2xsd.h"
 #include "http/refscheme.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
@@ -123,6 +125,39 @@ TEST_F(ReferenceSchemeCall, LinkPropertiesNamedInTheLinkTableGetTheirOwnType) {
   EXPECT_EQ(type.attribute("vq:customenumid").as_int(), MakeRefLinkIdent(kMenuItemsRefNo, 3));
   EXPECT_STREQ(type.child("xs:restriction").attribute("base").value(), "xs:integer");
   EXPECT_STREQ(Attribute(answer, "Instruct").attribute("type").value(), "memoedit");
+}
+
+TEST_F(ReferenceSchemeCall, ARoleListsTheRightsOfARightsGroupAsItsLongSet) {
+  auto* rights = RegisterLoaded<TRights>(kRightsRefNo, "RIGHTS");
+  auto right = [&](int32_t ident, const char* name, int32_t group) {
+    auto* r = static_cast<TRight*>(rights->CreateItem(ident));
+    r->FName = dynstr040(name);
+    r->FRightsGroup = TLinkToRightsGroup(group);
+  };
+  right(1, "Loose", 0);  // in no rights group: never an element
+  right(2, "Open till", 3);
+  right(7, "Void receipt", 3);
+  auto doc = TColl2XSD::Generate(TRole::StaticClass(), {});
+  pugi::xml_node schema = doc->child("xs:schema");
+  pugi::xml_node sequence = schema.child("xs:element").child("xs:complexType").child("xs:sequence");
+  pugi::xml_node declared = sequence.find_child_by_attribute("xs:element", "name", "Rights");
+  EXPECT_STREQ(declared.attribute("type").value(), "vqset-TRole-Rights");
+  pugi::xml_node set = schema.find_child_by_attribute("xs:complexType", "name", "vqset-TRole-Rights");
+  pugi::xml_node item = set.child("xs:sequence").child("xs:element");
+  EXPECT_STREQ(item.attribute("name").value(), "Item");
+  EXPECT_STREQ(item.attribute("type").value(), "vqset-TRole-Rights-Item");
+  EXPECT_STREQ(item.attribute("minOccurs").value(), "0");
+  EXPECT_STREQ(item.attribute("maxOccurs").value(), "unbounded");
+  pugi::xml_node items = schema.find_child_by_attribute("xs:simpleType", "name", "vqset-TRole-Rights-Item");
+  EXPECT_STREQ(items.child("xs:restriction").attribute("base").value(), "xs:normalizedString");
+  std::string listed;
+  for (pugi::xml_node e : items.child("xs:restriction").children("xs:enumeration"))
+    listed += std::string(e.attribute("value").value()) + "=" +
+              e.child("xs:annotation").find_child_by_attribute("source", "name").text().get() + ";";
+  EXPECT_EQ(listed, "2=Open till;7=Void receipt;");
+  // Operations and privileges are not loaded here: their long sets get no named type.
+  EXPECT_FALSE(schema.find_child_by_attribute("xs:complexType", "name", "vqset-TRole-OpRights"));
+  EXPECT_FALSE(sequence.find_child_by_attribute("xs:element", "name", "OpRights"));
 }
 
 TEST_F(ReferenceSchemeCall, FailsForAMissingCollectionABadFlagAndAnythingButXML) {
