@@ -12,8 +12,10 @@
 #include "domain/collection_fixture.h"
 #include "domain/employees.h"
 #include "domain/menuitems.h"
+#include "domain/operations.h"
 #include "domain/reftables.h"
 #include "http/coll2xsd.h"
+#include "http/longsetinfo.h"
 #include "http/refscheme.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
@@ -158,6 +160,43 @@ TEST_F(ReferenceSchemeCall, ARoleListsTheRightsOfARightsGroupAsItsLongSet) {
   // Operations and privileges are not loaded here: their long sets get no named type.
   EXPECT_FALSE(schema.find_child_by_attribute("xs:complexType", "name", "vqset-TRole-OpRights"));
   EXPECT_FALSE(sequence.find_child_by_attribute("xs:element", "name", "OpRights"));
+}
+
+TEST_F(ReferenceSchemeCall, OperationRightsListOnlyActiveAccessControlledOperationsWithARight) {
+  auto* operations = RegisterLoaded<TVQ7Operations>(kOperationsRefNo, "OPERATIONS");
+  struct Op {
+    int32_t ident;
+    int16_t right;
+    bool accessControl;
+    TRecordStatus status;
+  };
+  const Op ops[] = {{501, 12, true, rsActive},   // listed
+                    {502, 0, true, rsActive},    // no right number
+                    {503, 13, false, rsActive},  // not access-controlled
+                    {504, 14, true, rsInactive},
+                    {505, 40, true, rsActive}};
+  for (const Op& o : ops) {
+    auto* op = static_cast<TVQ7Operation*>(operations->CreateItem(o.ident));
+    op->FRight = o.right;
+    if (o.accessControl) op->FFlags.Include(ofAccessControl);
+    op->FStatus = o.status;
+  }
+  std::unique_ptr<TLongSetInfo> info = TLongSetInfoList::Instance().Find(TRole::StaticClass(), "OpRights");
+  ASSERT_TRUE(info);
+  std::vector<int32_t> idents;
+  for (const TLongSetItemData& d : info->GetItems(nullptr)) idents.push_back(d.Ident);
+  EXPECT_EQ(idents, (std::vector<int32_t>{501, 505}));
+  // The text of an element names its operation; the bit is the operation's right.
+  EXPECT_EQ(info->ValueFromText("505"), 40);
+  EXPECT_THROW(info->ValueFromText("x"), EConvertError);
+  EXPECT_ANY_THROW(info->ValueFromText("999"));
+  // A role whose set holds right 40 only.
+  TRole role;
+  role.GetOpRights()->Include(40);
+  idents.clear();
+  for (const TLongSetItemData& d : info->GetItems(&role)) idents.push_back(d.Ident);
+  EXPECT_EQ(idents, (std::vector<int32_t>{505}));
+  EXPECT_FALSE(TLongSetInfoList::Instance().Find(TRole::StaticClass(), "Name"));
 }
 
 TEST_F(ReferenceSchemeCall, FailsForAMissingCollectionABadFlagAndAnythingButXML) {
