@@ -312,4 +312,21 @@ std::vector<std::string> TVQ7EditorPluginsManager::LoadedFileNames() const {
   return names;
 }
 
+namespace {
+std::unique_ptr<TVQ7EditorPluginsManager>& ManagerSlot() {
+  static std::unique_ptr<TVQ7EditorPluginsManager> manager;
+  return manager;
+}
+}  // namespace
+
+TVQ7EditorPluginsManager* EditorPluginsManager() { return ManagerSlot().get(); }
+
+TVQ7PluginMenuInfoList LoadPlugins(const std::string& folder, const TVQ7PluginContextUser& user,
+                                   const std::string& staticPassword, const std::function<int32_t()>& startServer) {
+  if (ManagerSlot()) return {};
+  ManagerSlot() = std::make_unique<TVQ7EditorPluginsManager>(staticPassword);
+  ManagerSlot()->LoadFromFolder(folder, user, startServer ? startServer() : 0);
+  return ManagerSlot()->GetMenuInfo();
+}
+
 }  // namespace vq

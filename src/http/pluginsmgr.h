@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -83,5 +84,13 @@ class TVQ7EditorPluginsManager {
   int32_t port_ = 0;
   std::vector<std::unique_ptr<TVQ7EditorPluginInfo>> plugins_;
 };
+
+// The program's manager; null until LoadPlugins made it.
+TVQ7EditorPluginsManager* EditorPluginsManager();
+// After login, once: makes the manager, starts the HTTP server (startServer
+// answers the port handed to the plug-ins), loads the folder and answers the
+// menu entries of all plug-ins. Later calls do nothing and answer none.
+TVQ7PluginMenuInfoList LoadPlugins(const std::string& folder, const TVQ7PluginContextUser& user,
+                                   const std::string& staticPassword, const std::function<int32_t()>& startServer);
 
 }  // namespace vq

@@ -147,5 +147,22 @@ TEST_F(PluginManager, OpensFormsOfTheOwningPluginAndReportsItsErrors) {
   }
 }
 
+TEST_F(PluginManager, LoadPluginsMakesTheManagerOnceAndStartsTheServerForIt) {
+  Install({"u8"});
+  ASSERT_EQ(EditorPluginsManager(), nullptr);
+  int starts = 0;
+  auto start = [&starts] {
+    ++starts;
+    return 9001;
+  };
+  EXPECT_EQ(LoadPlugins(folder_.string(), user_, kDefaultStaticHTTPUserPass, start).size(), 1u);
+  ASSERT_NE(EditorPluginsManager(), nullptr);
+  EXPECT_EQ(EditorPluginsManager()->Port(), 9001);
+  EXPECT_EQ(EditorPluginsManager()->Password(), kDefaultStaticHTTPUserPass);
+  EXPECT_NE(Received("u8", 1).find("httpport=\"9001\""), std::string::npos);
+  EXPECT_TRUE(LoadPlugins(folder_.string(), user_, "", start).empty());
+  EXPECT_EQ(starts, 1);
+}
+
 }  // namespace
 }  // namespace vq
