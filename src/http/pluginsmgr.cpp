@@ -1,6 +1,7 @@
 #include "http/pluginsmgr.h"
 
 #include <dlfcn.h>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -304,6 +305,16 @@ void TVQ7EditorPluginsManager::SetPluginMenuItems(const std::string& dllFileName
                                                   const std::vector<std::string>& formGUIDs) {
   for (const auto& p : plugins_)
     if (SameText(p->FileName(), dllFileName)) p->ApiMenuItems = formGUIDs;
+}
+
+bool TVQ7EditorPluginsManager::CheckCredentials(const std::string& user, const std::string& password) const {
+  bool known = false;
+  for (const auto& p : plugins_) known |= SameText(p->FileName(), user);
+  const bool sameLength = password.size() == password_.size();
+  // Compare in any case so the time tells nothing about the password.
+  const std::string& probe = sameLength ? password : password_;
+  const bool match = CRYPTO_memcmp(probe.data(), password_.data(), password_.size()) == 0;
+  return known && sameLength && match;
 }
 
 std::vector<std::string> TVQ7EditorPluginsManager::LoadedFileNames() const {

@@ -76,6 +76,9 @@ class TVQ7EditorPluginsManager {
   uintptr_t OpenForm(const std::string& formGUID, const std::string& openFormXML);
   // Replaces the API-made menu items of the plug-ins whose library file name is dllFileName.
   void SetPluginMenuItems(const std::string& dllFileName, const std::vector<std::string>& formGUIDs);
+  // Whether Basic credentials are a loaded plug-in's file name (without
+  // case) and this run's password (compared in constant time).
+  bool CheckCredentials(const std::string& user, const std::string& password) const;
   // The file names (without folder) of the loaded plug-ins.
   std::vector<std::string> LoadedFileNames() const;
 

@@ -84,6 +84,21 @@ TEST_F(PluginManager, HandsEachPluginItsContextAndReadsMenusInBothEncodings) {
   }
   EXPECT_EQ(fs::path(menu[0].pluginsDLLFileName).filename(), "testplugin_u16.so");
 
+  // The API's credentials: a loaded plug-in's file name and this run's password.
+  struct Login {
+    std::string user, password;
+    bool ok;
+  };
+  const Login logins[] = {{"testplugin_u8.so", manager.Password(), true},
+                          {"TESTPLUGIN_U16.SO", manager.Password(), true},
+                          {"testplugin_u8.so", kDefaultStaticHTTPUserPass, false},
+                          {"testplugin_u8.so", manager.Password().substr(1), false},
+                          {"testplugin_u8.so", "", false},
+                          {"other.so", manager.Password(), false},
+                          {"", "", false}};
+  for (const Login& l : logins)
+    EXPECT_EQ(manager.CheckCredentials(l.user, l.password), l.ok) << l.user << " " << l.password.size();
+
   // Another manager (another run) makes another password; the setting's value stays.
   EXPECT_NE(TVQ7EditorPluginsManager().Password(), manager.Password());
   EXPECT_EQ(TVQ7EditorPluginsManager(kDefaultStaticHTTPUserPass).Password(), kDefaultStaticHTTPUserPass);
