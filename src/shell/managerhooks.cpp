@@ -31,13 +31,16 @@
 #include "domain/schemecolors.h"
 #include "domain/startup.h"
 #include "domain/workmodules.h"
+#include "http/refscheme.h"
 #include "inspector/domainregs.h"
 #include "inspector/inspectorstartup.h"
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
+#include "inspector/propaliases.h"
 #include "kernel/netkernel.h"
 #include "olap/sqlbasemngr.h"
 #include "refedit/actioncommands.h"
+#include "refedit/aliascache.h"
 #include "refedit/combocreate.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
@@ -183,6 +186,23 @@ void InstallPriceRows() {
   // The manager's own extra properties of reference items.
   RegisterGeneratedPropsEnumerator();
   RegisterGeneratedPropEditors();
+}
+
+// The inspector's captions of a schema call's classes, merged once per call.
+decltype(TSchemaOptions::CaptionOf) SchemaCaptionsFromAliases(const std::vector<TClass>& classes) {
+  auto aliases = std::make_shared<TvqAliases>();
+  for (TClass cls : classes) {
+    TvqAliases one;
+    LoadAliasesOfClass(cls, one);
+    aliases->Merge(one, true);
+  }
+  return [aliases](TClass, const std::string& key) -> std::optional<TSchemaCaption> {
+    TvqBandItem* band = nullptr;
+    TvqPropItem* prop = aliases->FindProperty(key, &band);
+    if (!prop) return std::nullopt;
+    return TSchemaCaption{band ? band->Caption : prop->Band, band ? band->AuxHelp : prop->Band, prop->Caption,
+                          prop->AuxHelp};
+  };
 }
 }  // namespace
 
@@ -465,7 +485,10 @@ void InitManagerHooks() {
     QImage image;
     return image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
   });
-  PreparationHook.Set(&PrepareManagerAfterLoad);
+  PreparationHook.Set([] {
+    PrepareManagerAfterLoad();
+    RegisterReferenceSchemeFunction(SchemaCaptionsFromAliases);
+  });
   LoginFormConstructedHook.Set(&StartImageListLoading);
   // The reference collections: created once the local databases are
   // prepared, loaded with the login's progress bar, then checked.

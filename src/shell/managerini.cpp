@@ -112,6 +112,8 @@ TLoginSettings ReadLoginSettings(const TCustomIniFile& ini, const std::string& u
   s.HTTPPort = ini.ReadInteger(kRefEdit, "HTTPPORT", s.HTTPPort);
   s.HTTPKeyPassPhrase = ini.ReadString(kRefEdit, "HTTPKeyPassPhrase", s.HTTPKeyPassPhrase);
   s.HTTPTestFileList = ini.ReadBool(kRefEdit, "HTTPTestFileList", s.HTTPTestFileList);
+  s.PluginsFolder = ini.ReadString(kRefEdit, "PluginsFolder", s.PluginsFolder);
+  s.StaticHTTPUserPass = ini.ReadString(kRefEdit, "StaticHTTPUserPass", s.StaticHTTPUserPass);
   s.RemoteSupportCommand = ini.ReadString(kRefEdit, "RemoteSupportCommand", s.RemoteSupportCommand);
   return s;
 }

@@ -52,6 +52,11 @@ struct TLoginSettings {
   std::string HTTPKeyPassPhrase = "lupnirat";
   // Serves "httpTestFileList.txt" (any URL to any local file); REFEDIT only.
   bool HTTPTestFileList = false;
+  // The editor plug-ins' folder; empty: "plugins" beside the program. REFEDIT only.
+  std::string PluginsFolder;
+  // The password every run hands to the plug-ins under the StaticHTTPUserPass
+  // switch; REFEDIT only, never logged.
+  std::string StaticHTTPUserPass = "{5D2E7A91-4C6B-4F0E-9A3D-1B8C6E2F7A04}";
   // The remote-support program the menu runs, without a shell or arguments;
   // REFEDIT only, empty (off) by default.
   std::string RemoteSupportCommand;

@@ -9,12 +9,18 @@
 #include <memory>
 #include <vector>
 
+#include "domain/employees.h"
+#include "domain/manuser.h"
 #include "http/httpserver.h"
 #include "http/metrics.h"
+#include "http/pluginsmgr.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
 #include "refedit/chooser.h"
 #include "refedit/refforms.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "rtl/sysutils.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
@@ -103,6 +109,29 @@ int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSet
 
 void StopStationHTTPServer() { tvq7HTTPInitializer::StopServer(); }
 
+void LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettings& settings) {
+  std::error_code ec;
+  const std::filesystem::path programFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  const std::filesystem::path folder =
+      settings.PluginsFolder.empty() ? std::filesystem::path("plugins") : std::filesystem::path(settings.PluginsFolder);
+  bool staticPass = false;
+  for (const std::string& arg : args)
+    staticPass |= arg.size() > 1 && (arg[0] == '-' || arg[0] == '/') &&
+                  SameText(std::string_view(arg).substr(1), "StaticHTTPUserPass");
+  TVQ7PluginContextUser user;
+  const int32_t ident = CurrentManUser().FIdent;
+  if (TReferentCollection* employees = CollectionByRefNo(vq::kEmployeesRefNo))
+    if (TReferentItem* employee = employees->Find(ident)) {
+      user.UserId = ident;
+      user.UserGUID = employee->GetGUIDStringIfStored();
+      user.UserName = employee->GetName();
+      user.PasswordHash = ShellState().PasswordDigest;
+    }
+  LoadPlugins(folder.is_absolute() ? folder.string() : (programFolder / folder).string(), user,
+              staticPass ? settings.StaticHTTPUserPass : std::string(),
+              [&] { return StartStationHTTPServer(args, settings); });
+}
+
 TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings) {
   RegisterRefForms();
   InstallLinkChooser();
@@ -128,7 +157,7 @@ int RunManagerStation(int argc, char** argv) {
     frame->show();
     frame->StartWatching(login->Controller().Settings().ShowStatusBar);
     frame->UpdateMenuState();
-    StartStationHTTPServer(args, login->Controller().Settings());
+    LoadStationPlugins(args, login->Controller().Settings());
     QApplication::exec();
   }
   ShutdownManagerStation([&] {

@@ -31,6 +31,9 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms);
 // the port of the switch httpport= or the login settings; registers the build
 // information metric. Answers the port, -1 when the server could not start.
 int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings);
+// After login: loads the editor plug-ins of the settings' folder, which
+// starts the HTTP server (StartStationHTTPServer) for them.
+void LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettings& settings);
 // Closes the port and waits for the requests being served; nothing when no server runs.
 void StopStationHTTPServer();
 
