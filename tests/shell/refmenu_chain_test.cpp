@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
 #include <chrono>
 #include <functional>
@@ -55,6 +57,7 @@
 #include "shell/refmenu.h"
 #include "shell/refmenuview.h"
 #include "shell/shellhooks.h"
+#include "shell/tradegroupbar.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -707,6 +710,61 @@ TEST_F(RefMenuChain, EditorFormsOfferTheirUsageForms) {
   EXPECT_EQ(usageWindow->window(), frame_.get());
   usageWindow->FiltersWindow()->Reload();
   uitest::SaveScreenshot(*frame_, "refmenu_trade_group_usage");
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The trade-group bar: its group goes to every open goods editor, its
+// switches act on the active one, and it shows only over such an editor.
+TEST_F(RefMenuChain, TheTradeGroupBarDrivesTheGoodsEditors) {
+  TTradeGroupBar& bar = menu_->TradeGroupBar();
+  bar.FillGroups();
+  QComboBox* combo = bar.Combo();
+  ASSERT_EQ(combo->count(), 4) << "none and the demo's three groups";
+  EXPECT_EQ(combo->itemData(0).toInt(), 0);
+  auto* menuForm = dynamic_cast<TfmRefTGObjects*>(&menu_->OpenForm("TfmCategEdit")->Form());
+  TRefFormWindow* window = menu_->OpenForm("TfmCurrencies");
+  ASSERT_NE(menuForm, nullptr);
+  ASSERT_NE(window, nullptr);
+  auto* currencies = dynamic_cast<TfmRefTGObjects*>(&window->Form());
+  ASSERT_NE(currencies, nullptr);
+  frame_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+  bar.UpdateState();
+  ASSERT_EQ(bar.ActiveEditor(), currencies);
+  EXPECT_TRUE(bar.Bar()->isVisible());
+  // No group: included only reads checked and cannot be changed.
+  EXPECT_TRUE(bar.IncludedOnlyAction()->isChecked());
+  EXPECT_FALSE(bar.IncludedOnlyAction()->isEnabled());
+
+  combo->setCurrentIndex(combo->findData(3));
+  EXPECT_EQ(currencies->GetTradeGroupIdent(), 3);
+  EXPECT_EQ(menuForm->GetTradeGroupIdent(), 3) << "every open goods editor takes the group";
+  EXPECT_TRUE(bar.IncludedOnlyAction()->isEnabled());
+  EXPECT_FALSE(bar.IncludedOnlyAction()->isChecked());
+  bar.IncludedOnlyAction()->trigger();
+  EXPECT_TRUE(currencies->IncludedOnly());
+  EXPECT_FALSE(menuForm->IncludedOnly()) << "the switch acts on the active editor only";
+  bar.ScheduleAction()->trigger();
+  EXPECT_TRUE(currencies->ScheduleMarks());
+  EXPECT_TRUE(bar.ScheduleAction()->isChecked());
+  uitest::SaveScreenshot(*frame_, "refmenu_trade_group_bar");
+
+  // Back to no group: included only goes off with it.
+  combo->setCurrentIndex(0);
+  EXPECT_EQ(currencies->GetTradeGroupIdent(), 0);
+  EXPECT_FALSE(currencies->IncludedOnly());
+  // Over another editor, or with the option off, the bar hides.
+  TRefFormWindow* taxes = menu_->OpenForm("TfmTaxes");
+  ASSERT_NE(taxes, nullptr);
+  frame_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(taxes->parentWidget()));
+  bar.UpdateState();
+  EXPECT_FALSE(bar.Bar()->isVisible());
+  frame_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+  bar.UpdateState();
+  EXPECT_TRUE(bar.Bar()->isVisible());
+  bar.ShowAction()->trigger();
+  EXPECT_FALSE(bar.ShowAction()->isChecked());
+  EXPECT_FALSE(bar.Bar()->isVisible());
+  bar.ShowAction()->trigger();
   frame_->MdiArea()->closeAllSubWindows();
 }
 
