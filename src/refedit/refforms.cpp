@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "domain/currencies.h"
+#include "domain/modifiers.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
 #include "refedit/refeditform.h"
@@ -314,12 +316,74 @@ constexpr std::string_view kTradeGroupForms[] = {"TfmCategEdit",
                                                  "TfmCurrencyTypes",
                                                  "TfmOrderTypes"};
 
+using TfmTGRowForm = TRowFormOf<TfmRefTGObjects>;
+
+// Currencies: copies go anywhere; a currency moves only between types of
+// the same format, and a new one starts with its type's fiscal settings.
+class TfmCurrencies : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    if (!TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent)) return false;
+    if (flag == 1 || ObjectAs<TCurrency>(item) == nullptr) return true;
+    auto* from = ObjectAs<TCurrencyType>(parent);
+    auto* to = ObjectAs<TCurrencyType>(newParent);
+    return from != nullptr && to != nullptr && from->FCurrencyFormat == to->FCurrencyFormat;
+  }
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    TReferentItem* item = TfmTGRowForm::CreateNewItem(collection, cls, owner, source, key);
+    auto* currency = ObjectAs<TCurrency>(item);
+    auto* type = ObjectAs<TCurrencyType>(owner);
+    auto* original = ObjectAs<TCurrency>(source);
+    const bool copyInType = original != nullptr && type != nullptr && original->FParent.Value() == type->GetIdent();
+    if (currency != nullptr && type != nullptr && !copyInType) {
+      currency->FFiscRegUnfiscType = type->FFiscRegUnfiscType;
+      currency->FFiscRegPayType[0] = type->FFiscRegPayType1;
+      currency->FFiscRegPayType[1] = type->FFiscRegPayType2;
+      currency->FFiscRegPayType[2] = type->FFiscRegPayType3;
+    }
+    return item;
+  }
+};
+
+// Usual modifiers and combo items stay apart: neither editor moves or
+// copies the other's kind.
+template <const char* Kept>
+class TfmModifierKinds : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    return item->ClassType()->ClassName() != Kept && TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent);
+  }
+};
+constexpr char kModifierComboClass[] = "TModifierCombo";
+constexpr char kModifierUsualClass[] = "TModifierUsual";
+
+// Groups of modifiers: a usual group under a parent shows only inside a container.
+class TfmModiGroups : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+  bool ItemVisible(TReferentItem* item) override {
+    if (!TfmTGRowForm::ItemVisible(item)) return false;
+    auto* group = ObjectAs<TModiGroup>(item);
+    if (group == nullptr || group->FModiGroupType != mgtUsual) return true;
+    if (group->FParent == 0) return true;
+    auto* container = group->GetCollection()->Find<TModiGroup>(group->FParent);
+    return container != nullptr && container->FModiGroupType == mgtUsualContainer;
+  }
+};
+
 template <size_t I>
 TfmRefEdit* CreateRefFormOfRow() {
   const std::string_view name = kRefFormRows[I].Name;
   if (name == "TfmLinkedSystemsTypes") return new TfmLinkedSystemsTypes(kRefFormRows[I]);
+  if (name == "TfmCurrencies") return new TfmCurrencies(kRefFormRows[I]);
+  if (name == "TfmModifiers") return new TfmModifierKinds<kModifierComboClass>(kRefFormRows[I]);
+  if (name == "TfmModifiersGroupsCombo") return new TfmModifierKinds<kModifierUsualClass>(kRefFormRows[I]);
+  if (name == "TfmModiGroups") return new TfmModiGroups(kRefFormRows[I]);
   if (std::find(std::begin(kTradeGroupForms), std::end(kTradeGroupForms), name) != std::end(kTradeGroupForms))
-    return new TRowFormOf<TfmRefTGObjects>(kRefFormRows[I]);
+    return new TfmTGRowForm(kRefFormRows[I]);
   return new TfmRowForm(kRefFormRows[I]);
 }
 

@@ -22,10 +22,12 @@
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "domain/basetypes.h"
+#include "domain/currencies.h"
 #include "domain/employees.h"
 #include "domain/filters.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/modifiers.h"
 #include "domain/prices.h"
 #include "domain/restaurants.h"
 #include "domain/tradegroups.h"
@@ -765,6 +767,73 @@ TEST_F(RefMenuChain, TheTradeGroupBarDrivesTheGoodsEditors) {
   EXPECT_FALSE(bar.ShowAction()->isChecked());
   EXPECT_FALSE(bar.Bar()->isVisible());
   bar.ShowAction()->trigger();
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The goods editors' own rules: a currency moves only between types of one
+// format; usual modifiers and combo items never move or copy into each
+// other's editor.
+TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
+  TRefFormWindow* window = menu_->OpenForm("TfmCurrencies");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  auto* types = GetCollectionByRefNo(kCurrencyTypesRefNo, true, true);
+  auto* cash = types->Find<TCurrencyType>(1);
+  auto* cards = types->Find<TCurrencyType>(2);
+  auto* euro = GetCollectionByRefNo(kCurrenciesRefNo, true, true)->Find<TCurrency>(1);
+  ASSERT_NE(cash, nullptr);
+  ASSERT_NE(cards, nullptr);
+  ASSERT_NE(euro, nullptr);
+  ASSERT_EQ(cash->FCurrencyFormat, cards->FCurrencyFormat);
+  EXPECT_TRUE(form.AllowMoveItem(euro, cash, 0, cards));
+  const TPayLineType format = cards->FCurrencyFormat;
+  cards->FCurrencyFormat = pltCrCard;
+  EXPECT_FALSE(form.AllowMoveItem(euro, cash, 0, cards)) << "another format";
+  EXPECT_TRUE(form.AllowMoveItem(euro, cash, 1, cards)) << "a copy goes anywhere";
+  cards->FCurrencyFormat = format;
+
+  frame_->MdiArea()->closeAllSubWindows();
+
+  struct Case {
+    const char* form;
+    const char* itemClass;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"TfmModifiers", "TModifierUsual", true},
+      {"TfmModifiers", "TModifierCombo", false},
+      {"TfmModifiersGroupsCombo", "TModifierCombo", true},
+      {"TfmModifiersGroupsCombo", "TModifierUsual", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + " " + c.itemClass);
+    TRefFormWindow* editor = menu_->OpenForm(c.form);
+    ASSERT_NE(editor, nullptr);
+    TClass cls = GetClass(c.itemClass);
+    ASSERT_NE(cls, nullptr);
+    std::unique_ptr<TObject> object(cls->Create());
+    auto* item = ObjectAs<TReferentItem>(object.get());
+    ASSERT_NE(item, nullptr);
+    for (int flag : {0, 1}) EXPECT_EQ(editor->Form().AllowMoveItem(item, nullptr, flag, nullptr), c.allowed);
+  }
+  frame_->MdiArea()->closeAllSubWindows();
+
+  // Groups of modifiers: a usual group under another shows only inside a container.
+  TRefFormWindow* groups = menu_->OpenForm("TfmModiGroups");
+  ASSERT_NE(groups, nullptr);
+  auto* modiGroups = GetCollectionByRefNo(kModiGroupsRefNo, true, true);
+  // The demo's groups are plain ones, which this form does not list: a usual group of its own.
+  auto* first = ObjectAs<TModiGroup>(modiGroups->CreateNewItem(0, GetClass("TModiGroupUsual")));
+  auto* second = modiGroups->Find<TModiGroup>(2);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(groups->Form().ItemVisible(first)) << "no parent";
+  first->FParent = 2;
+  EXPECT_FALSE(groups->Form().ItemVisible(first)) << "under a usual group";
+  second->FModiGroupType = mgtUsualContainer;
+  EXPECT_TRUE(groups->Form().ItemVisible(first)) << "under a container";
+  second->FModiGroupType = mgtUsual;
+  first->Cancel();
   frame_->MdiArea()->closeAllSubWindows();
 }
 
