@@ -133,6 +133,12 @@ bool IsAvailable(int32_t salePoint, int32_t objectRefNo, TDateTime moment, int32
   return period->Contains(moment);
 }
 
+int32_t FindAvailPeriod(int32_t salePoint, int32_t objectRefNo, int32_t objectIdent) {
+  TAvailabilityScheduleItemCommon* entry = FindIn(kAvailabilityGlobalRefNo, salePoint, objectRefNo, objectIdent);
+  if (!entry) entry = FindIn(kAvailabilityLocalRefNo, salePoint, objectRefNo, objectIdent);
+  return entry ? entry->FAvailPeriod.Value() : 0;
+}
+
 int32_t GetAvailabilityTaxGroup(int32_t salePoint, int32_t objectRefNo, int32_t objectIdent) {
   TAvailabilityScheduleItemCommon* entry = FindIn(kAvailabilityGlobalRefNo, salePoint, objectRefNo, objectIdent);
   return entry ? entry->FTaxGroup.Value() : 0;

@@ -87,6 +87,9 @@ class TAvailabilityScheduleCollLocals : public TAvailabilityScheduleCollCommon {
 // the restaurant (global entries first, then local ones), when the period is
 // missing or not usable, or when the period contains the moment.
 bool IsAvailable(int32_t salePoint, int32_t objectRefNo, TDateTime moment, int32_t objectIdent);
+// The period the schedules (global entries first) give the object at the
+// restaurant; 0 when none names it.
+int32_t FindAvailPeriod(int32_t salePoint, int32_t objectRefNo, int32_t objectIdent);
 // TaxGroup of the global entry; 0 when none (local entries are not asked).
 int32_t GetAvailabilityTaxGroup(int32_t salePoint, int32_t objectRefNo, int32_t objectIdent);
 

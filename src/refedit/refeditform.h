@@ -250,6 +250,8 @@ class TfmRefEdit {
   virtual bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group);
   virtual bool CollectionAllowAdd(TReferentCollection* collection, TClass cls);
   virtual bool ItemVisible(TReferentItem* item) { return true; }
+  // The key of the item's image in the common images; empty: the item's own.
+  virtual std::string GetItemImageName(TReferentItem* item) { return {}; }
   // Whether a row shows: rowItem is the link's target on a tab that shows targets.
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
   virtual bool ShowProperty(const std::string& name) { return true; }
@@ -311,6 +313,13 @@ class TfmRefEdit {
   const std::vector<TvqTab>& Tabs() const { return tabs_; }
   // The selected tab; null outside the tabs.
   TvqTab* CurrentTab();
+  // Tree and list drawn again, keeping the selected groups that remain.
+  void RedrawEditor() {
+    if (tree_)
+      RedrawTree();
+    else
+      drawListItems();
+  }
   int TabIndex() const { return tabIndex_; }
   bool TabHeadersVisible() const { return tabHeadersVisible_; }
   // Switching: refused when sendModified fails.

@@ -4,10 +4,14 @@
 #include <array>
 #include <utility>
 
+#include "domain/currencies.h"
+#include "domain/modifiers.h"
 #include "refedit/classtree.h"
+#include "refedit/filtersform.h"
 #include "refedit/pricetypesform.h"
 #include "refedit/refeditform.h"
 #include "refedit/restchildforms.h"
+#include "refedit/tgobjects.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
@@ -24,7 +28,7 @@ using RFD = TRefFormData;
 constexpr TRefFormRow kRefFormRows[] = {
     {"TfmRights", "Rights", 12, RFD::Classifier, 4, rfFlatTree, ""},
     {"TfmMenuGroups", "Menu Groups", 36, RFD::Coll, 13, 0, ""},
-    {"TfmCourses", "Courses", 5, RFD::Coll, 9, 0, ""},
+    {"TfmCourses", "Courses", 5, RFD::Coll, 9, 0, "", 0, "TfmFilterCourses", "TKurs", ""},
     {"TfmPriceConstants", "Price Constants", 15, RFD::Classifier, 167, 0, ""},
     {"TfmModiSchemes", "Modifier Schemes", 3, RFD::Classifier, 16, 0,
      "TModiSchemeUsual,TModiSchemeUsualContainer,TModiSchemeDetailUsual,TModiGroupUsual"},
@@ -34,10 +38,12 @@ constexpr TRefFormRow kRefFormRows[] = {
     {"TfmModifierSchemesComboOnly", "Combo Schemes", 3, RFD::Coll, 16, 0, "TModiSchemeCombo"},
     {"TfmBrigades", "Brigades", 26, RFD::Coll, 62, 0, ""},
     {"TfmCellarbyConfigurations", "CB Database Configurations", -1, RFD::Coll, 169, 0, ""},
-    {"TfmCheckListTypes", "Checklist Types", -1, RFD::Classifier, 177, 0, ""},
+    {"TfmCheckListTypes", "Checklist Types", -1, RFD::Classifier, 177, 0, "", 0, "TfmFilterCheckListItems",
+     "TCheckListRefItem", ""},
     {"TfmCheckLists", "Checklist Holder items", -1, RFD::Classifier, 195, 0, ""},
     {"TfmCheckListItems", "Checklist items", -1, RFD::Coll, 101, 0, ""},
-    {"TfmOrderCategories", "Order Categories", 7, RFD::Coll, 44, 0, ""},
+    {"TfmOrderCategories", "Order Categories", 7, RFD::Coll, 44, 0, "", 0, "TfmFilterOrderCategories",
+     "TUnchangeableOrderType", ""},
     {"TfmGuestTypes", "Guest Types", 19, RFD::Coll, 57, 0, ""},
     {"TfmOrderVoids", "Order Voids", 16, RFD::Coll, 90, 0, ""},
     {"TfmDepositCollectReasons", "Reasons of deposit/collect money", -1, RFD::Coll, 146, rfKeepImage, ""},
@@ -45,14 +51,16 @@ constexpr TRefFormRow kRefFormRows[] = {
     {"TfmTaxes", "Taxes", 30, RFD::Classifier, 33, rfOverviewOff | rfFlatTree, ""},
     {"TfmFiscalGroups", "Fiscal Groups", 31, RFD::Classifier, 35, rfOverviewOff | rfFlatTree, ""},
     {"TfmExemptions", "Exemptions", 32, RFD::Classifier, 34, rfOverviewOff | rfFlatTree, ""},
-    {"TfmKeyboards", "Keyboards and Layouts", 40, RFD::Classifier, 76, rfFlatTree, ""},
+    {"TfmKeyboards", "Keyboards and Layouts", 40, RFD::Classifier, 76, rfFlatTree, "", 0, "TfmFilterKeyboards",
+     "TKBDType", "TKbdLayout"},
     {"TfmReportRights", "Object Privileges", 48, RFD::Coll, 130, 0, ""},
     {"TfmBonuses", "Bonus Types", 37, RFD::Coll, 58, 0, ""},
     {"TfmDefaulters", "Defaulter Types", 38, RFD::Coll, 53, 0, ""},
     {"TfmScripts", "Scripts", -1, RFD::Classifier, 148, 0, ""},
     {"TfmEmployeeGroups", "Employee Groups", 53, RFD::Classifier, 131, rfFlatTree, ""},
-    {"TfmColorSchemes", "Color Schemes", 54, RFD::Coll, 133, 0, ""},
-    {"TfmBusinessPeriods", "Business Periods", -1, RFD::Coll, 168, 0, ""},
+    {"TfmColorSchemes", "Color Schemes", 54, RFD::Coll, 133, 0, "", 0, "TfmFilterColorSchemes", "TVQ7ColorScheme", ""},
+    {"TfmBusinessPeriods", "Business Periods", -1, RFD::Coll, 168, 0, "", 0, "TfmFilterBusinessPeriods",
+     "TBusinessPeriod", ""},
     {"TfmRegions", "Regions", -1, RFD::Coll, 135, 0, ""},
     {"TfmConceptions", "Conceptions", -1, RFD::Coll, 136, 0, ""},
     {"TfmTariffs", "Tariffs", 56, RFD::Classifier, 13, 0, "TCategListItemTarif,TVQ7MenuItemTarif,TTariffDetail"},
@@ -66,7 +74,8 @@ constexpr TRefFormRow kRefFormRows[] = {
     {"TfmAwardsPenaltiesTypes", "Awards / Penalties", 66, RFD::Collections, 178, 0,
      "TFixedAwardType,TManualAwardType,TReceiptSumAwardType,TReceiptDishesQntAwardType,TWorkTimeAwardType,"
      "TWorkTimeShiftAwardType,TFixedPenaltyType,TManualPenaltyType,TLatenessPenaltyType,TWorkTimePenaltyType,"
-     "TReceiptCountAwardType"},
+     "TReceiptCountAwardType",
+     0, "TfmFltAwardsPenalties", "TAwardsPenaltiesType", ""},
     {"TfmFundsAccountingPlaces", "Type of funds accounting places", 67, RFD::Collections, 180, 0, ""},
     {"TfmRestaurantFranchises", "Franchisees", -1, RFD::Collections, 182, 0, ""},
     {"TfmDeliveryZones", "Delivery zones", -1, RFD::Collections, 87, 0, ""},
@@ -93,24 +102,29 @@ constexpr TRefFormRow kRefFormRows[] = {
     {"TfmCurrencyTypes", "Currency Types", 23, RFD::Coll, 50, 0, ""},
     {"TfmOrderTypes", "Order Types", 6, RFD::Coll, 32, 0, ""},
     {"TfmCategories", "Classifications", 1, RFD::Classifier, 8, rfFlatTree, "", 1},
-    {"TfmTradeGroups", "Trade Groups", 20, RFD::Classifier, 6, rfOverviewOff, ""},
+    {"TfmTradeGroups", "Trade Groups", 20, RFD::Classifier, 6, rfOverviewOff, "", 0, "TfmFilterTradeGroups",
+     "TTradeGroup", ""},
     {"TfmPriceTypes", "Price Types", 4, RFD::Classifier, 19, rfFlatTree,
-     "TPriceTypeUsual,TPriceFormulaDoCalc,TPriceFormulaManual,TPriceFormulaConsts"},
+     "TPriceTypeUsual,TPriceFormulaDoCalc,TPriceFormulaManual,TPriceFormulaConsts", 0, "TfmFilterPriceTypes",
+     "TPriceType", ""},
     {"TfmCostTypes", "Self-Cost Types", -1, RFD::Coll, 19, 0, "TPriceTypeCosts"},
     {"TfmTables", "Table Types", 34, RFD::Classifier, 54, rfFlatTree | rfShowRoot, ""},
     {"TfmDocuments", "Documents and Layouts", 41, RFD::Classifier, 72, rfHideRoot,
      "TMaketText,TMaketGraph,TVQ7Document,Tvq7OlapCube,Tvq7CashReportDetail"},
-    {"TfmPrintingSchemes", "Printing Schemes", 42, RFD::Classifier, 46, 0, ""},
-    {"TfmSelectors", "Selectors", 13, RFD::Classifier, 26, rfHideRoot, ""},
+    {"TfmPrintingSchemes", "Printing Schemes", 42, RFD::Classifier, 46, 0, "", 0, "TfmFilterDocuments", "TMaketScheme",
+     ""},
+    {"TfmSelectors", "Selectors", 13, RFD::Classifier, 26, rfHideRoot, "", 0, "TfmFilterSelectors",
+     "TSelectorGroup,TSelector,TSelectorHierarhy", ""},
     {"TfmFunctionKeys", "Function Keys", 39, RFD::Classifier, 24, 0, ""},
     {"TfmCashForms", "Forms", 28, RFD::Classifier, 22, rfHideRoot, "TVQ7Form,TVQ7FormDetail"},
-    {"TfmFormSchemes", "Form Schemes", 52, RFD::Classifier, 31, 0, ""},
+    {"TfmFormSchemes", "Form Schemes", 52, RFD::Classifier, 31, 0, "", 0, "TfmFilterForms", "TFormScheme", ""},
     {"TfmLogConfig", "Log Configuration", 46, RFD::Classifier, 95, rfFlatTree, ""},
     {"TfmClassInfos", "", -1, RFD::Classifier, 95, 0, ""},
     {"TfmMcsAlgorithms", "MCR Algorithms", 50, RFD::Coll, 98, 0, ""},
     {"TfmLookUpItemsBlockLists", "Stop List", 62, RFD::Coll, 161, 0, "TDeviceDataBlockList"},
     {"TfmLookUpItemsBefProcess", "Input Data Replacements", 60, RFD::Coll, 161, 0, "TDeviceDataBefSubsts"},
-    {"TfmParameters", "Parameters", 11, RFD::Classifier, 80, rfHideRoot, ""},
+    {"TfmParameters", "Parameters", 11, RFD::Classifier, 80, rfHideRoot, "", 0, "TfmFilterParameters", "TParameter",
+     "TParameterException"},
     {"TfmLinkedSystemsTypes", "Plugins configurations", -1, RFD::Classifier, 196, rfHideRoot,
      "TLinkedSystemsType,TLinkedSystemsConf"},
 };
@@ -202,33 +216,40 @@ std::vector<TClass> RefFormClassesOf(std::string_view list) {
 }
 
 // The generic form: everything it does comes from its row.
-class TfmRowForm : public TfmRefEdit {
+// A form built from its row, over the editor base it needs.
+template <class Base>
+class TRowFormOf : public Base {
  public:
-  explicit TfmRowForm(const TRefFormRow& row) : row_(row), filter_(RefFormClassesOf(row.ClassFilter)) {}
+  explicit TRowFormOf(const TRefFormRow& row) : row_(row), filter_(RefFormClassesOf(row.ClassFilter)) {}
   std::string FormClassName() const override { return row_.Name; }
 
   void InitForm() override {
     switch (row_.Data) {
       case RFD::Coll:
-        SetCollectionNo(row_.RefNo);
+        this->SetCollectionNo(row_.RefNo);
         break;
       case RFD::Classifier:
-        SetClassifier(GetCollectionByRefNo(row_.RefNo, true, true));
+        this->SetClassifier(GetCollectionByRefNo(row_.RefNo, true, true));
         break;
       case RFD::ClassifierNoWait:
-        SetClassifier(CollectionByRefNo(row_.RefNo));
+        this->SetClassifier(CollectionByRefNo(row_.RefNo));
         break;
       case RFD::Collections:
-        SetCollections({GetCollectionByRefNo(row_.RefNo, true, true)});
+        this->SetCollections({GetCollectionByRefNo(row_.RefNo, true, true)});
         break;
     }
-    if (TvqClassTree* tree = Tree()) {
+    if (TvqClassTree* tree = this->Tree()) {
       tree->Rule().ItemClasses = filter_;
       if (row_.Options & rfFlatTree) tree->Rule().FlatTree = true;
       if (row_.TreeDepth > 0) tree->Rule().TreeDepth = row_.TreeDepth;
     }
-    TfmRefEdit::InitForm();
-    if (TvqClassTree* tree = Tree(); tree && (row_.Options & (rfHideRoot | rfShowRoot))) {
+    if (row_.UsageForm[0] != '\0') {
+      const std::string title =
+          row_.UsageTitleClass[0] == '\0' ? std::string() : GetClassCaptionPlural(GetClass(row_.UsageTitleClass));
+      this->SetUsageForm(FindUsageFormClass(row_.UsageForm), RefFormClassesOf(row_.UsageClasses), title);
+    }
+    Base::InitForm();
+    if (TvqClassTree* tree = this->Tree(); tree && (row_.Options & (rfHideRoot | rfShowRoot))) {
       tree->SetShowRoot((row_.Options & rfShowRoot) != 0);
       tree->drawTreeItems();
     }
@@ -236,7 +257,7 @@ class TfmRowForm : public TfmRefEdit {
 
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     if (row_.Caption[0] == '\0') {
-      TfmRefEdit::GetCaptionInfo(caption, imageIndex);
+      Base::GetCaptionInfo(caption, imageIndex);
       return;
     }
     caption = row_.Caption;
@@ -245,7 +266,7 @@ class TfmRowForm : public TfmRefEdit {
 
   // Without a tree the class filter decides here what is listed and made.
   bool ItemVisible(TReferentItem* item) override {
-    return Tree() != nullptr || filter_.empty() || InFilter(item->GetRealClass());
+    return Base::ItemVisible(item) && (this->Tree() != nullptr || filter_.empty() || InFilter(item->GetRealClass()));
   }
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
     return filter_.empty() || cls == nullptr || InFilter(cls);
@@ -257,6 +278,8 @@ class TfmRowForm : public TfmRefEdit {
   const TRefFormRow& row_;
   std::vector<TClass> filter_;
 };
+
+using TfmRowForm = TRowFormOf<TfmRefEdit>;
 
 // Linked-system types: the template mark and the copy origin are kept by the
 // program, not typed by the user.
@@ -283,10 +306,86 @@ class TfmLinkedSystemsTypes : public TfmRowForm {
   }
 };
 
+// The goods and payment editors that look through a trade group.
+constexpr std::string_view kTradeGroupForms[] = {"TfmCategEdit",
+                                                 "TfmGroupEdit",
+                                                 "TfmConsumators",
+                                                 "TfmModifiers",
+                                                 "TfmModiGroups",
+                                                 "TfmModifiersGroupsCombo",
+                                                 "TfmModifierGroupComboItems",
+                                                 "TfmCurrencies",
+                                                 "TfmCurrencyTypes",
+                                                 "TfmOrderTypes"};
+
+using TfmTGRowForm = TRowFormOf<TfmRefTGObjects>;
+
+// Currencies: copies go anywhere; a currency moves only between types of
+// the same format, and a new one starts with its type's fiscal settings.
+class TfmCurrencies : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    if (!TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent)) return false;
+    if (flag == 1 || ObjectAs<TCurrency>(item) == nullptr) return true;
+    auto* from = ObjectAs<TCurrencyType>(parent);
+    auto* to = ObjectAs<TCurrencyType>(newParent);
+    return from != nullptr && to != nullptr && from->FCurrencyFormat == to->FCurrencyFormat;
+  }
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    TReferentItem* item = TfmTGRowForm::CreateNewItem(collection, cls, owner, source, key);
+    auto* currency = ObjectAs<TCurrency>(item);
+    auto* type = ObjectAs<TCurrencyType>(owner);
+    auto* original = ObjectAs<TCurrency>(source);
+    const bool copyInType = original != nullptr && type != nullptr && original->FParent.Value() == type->GetIdent();
+    if (currency != nullptr && type != nullptr && !copyInType) {
+      currency->FFiscRegUnfiscType = type->FFiscRegUnfiscType;
+      currency->FFiscRegPayType[0] = type->FFiscRegPayType1;
+      currency->FFiscRegPayType[1] = type->FFiscRegPayType2;
+      currency->FFiscRegPayType[2] = type->FFiscRegPayType3;
+    }
+    return item;
+  }
+};
+
+// Usual modifiers and combo items stay apart: neither editor moves or
+// copies the other's kind.
+template <const char* Kept>
+class TfmModifierKinds : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    return item->ClassType()->ClassName() != Kept && TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent);
+  }
+};
+constexpr char kModifierComboClass[] = "TModifierCombo";
+constexpr char kModifierUsualClass[] = "TModifierUsual";
+
+// Groups of modifiers: a usual group under a parent shows only inside a container.
+class TfmModiGroups : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+  bool ItemVisible(TReferentItem* item) override {
+    if (!TfmTGRowForm::ItemVisible(item)) return false;
+    auto* group = ObjectAs<TModiGroup>(item);
+    if (group == nullptr || group->FModiGroupType != mgtUsual) return true;
+    if (group->FParent == 0) return true;
+    auto* container = group->GetCollection()->Find<TModiGroup>(group->FParent);
+    return container != nullptr && container->FModiGroupType == mgtUsualContainer;
+  }
+};
+
 template <size_t I>
 TfmRefEdit* CreateRefFormOfRow() {
-  if (std::string_view(kRefFormRows[I].Name) == "TfmLinkedSystemsTypes")
-    return new TfmLinkedSystemsTypes(kRefFormRows[I]);
+  const std::string_view name = kRefFormRows[I].Name;
+  if (name == "TfmLinkedSystemsTypes") return new TfmLinkedSystemsTypes(kRefFormRows[I]);
+  if (name == "TfmCurrencies") return new TfmCurrencies(kRefFormRows[I]);
+  if (name == "TfmModifiers") return new TfmModifierKinds<kModifierComboClass>(kRefFormRows[I]);
+  if (name == "TfmModifiersGroupsCombo") return new TfmModifierKinds<kModifierUsualClass>(kRefFormRows[I]);
+  if (name == "TfmModiGroups") return new TfmModiGroups(kRefFormRows[I]);
+  if (std::find(std::begin(kTradeGroupForms), std::end(kTradeGroupForms), name) != std::end(kTradeGroupForms))
+    return new TfmTGRowForm(kRefFormRows[I]);
   return new TfmRowForm(kRefFormRows[I]);
 }
 

@@ -50,6 +50,11 @@ struct TRefFormRow {
   const char* ClassFilter;
   // The tree depth; 0 keeps the editor's.
   int TreeDepth = 0;
+  // The usage form of the items of UsageClasses ("Open usage"); empty: none.
+  // The hint names the plural of UsageTitleClass, else of the first class.
+  const char* UsageForm = "";
+  const char* UsageClasses = "";
+  const char* UsageTitleClass = "";
 };
 
 struct TRefFormRegistration {

@@ -43,7 +43,7 @@ tErrorDescr eNoPrivilege{.Code = 610,
 tErrorDescr eTraceLoginRefused{
     .Code = 33, .NoLastError = 1, .Format = "Login of user %s from %s refused (%d in a row)"};
 tErrorDescr eWeakStoredPassword{
-    .Code = 5111,
+    .Code = 5120,
     .Raise = 1,
     .NoLastError = 1,
     .Format = "The new password of user %s must come as a salted digest of at least %d rounds"};

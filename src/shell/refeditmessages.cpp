@@ -1,5 +1,7 @@
 #include "shell/refeditmessages.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
@@ -12,6 +14,8 @@
 #include "refedit/classtreeview.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
+#include "refedit/tgobjects.h"
+#include "shell/currentrest.h"
 #include "shell/datamodule.h"
 #include "shell/formmessage.h"
 #include "shell/mainframe.h"
@@ -66,6 +70,7 @@ void InstallRefEditMessages() {
   PostToAllFormsHook.Set([](int32_t wParam, int32_t lParam) { PostToEveryForm(kMsgAllForms, wParam, lParam); });
   RequestApplicationCloseHook.Set([] { CloseMainOnce(false); });
   ToolImageIndexHook.Set([](const std::string& name) { return CommonData().GetToolImageIndex(name); });
+  CurRestaurantIdentHook.Set([] { return std::max<int32_t>(CurrentRestaurantIdent(), 0); });
   ToolImageHook.Set([](int index) {
     const std::vector<QImage>& images = CommonData().ToolsD.Images;
     return index >= 0 && index < static_cast<int>(images.size()) ? images[size_t(index)] : QImage();

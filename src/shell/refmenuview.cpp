@@ -35,6 +35,7 @@
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
 #include "shell/reportsmenu.h"
+#include "shell/tradegroupbar.h"
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
 
@@ -176,6 +177,7 @@ TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string re
   Build();
   ApplyStates();
   guids_.Add(kShowTradeGroupGuid, "bbShowTradeGroup");
+  tradeGroupBar_ = new TTradeGroupBar(frame_);
   if (QMenu* restaurants = Menu("bsRestaurant"))
     connect(restaurants, &QMenu::aboutToShow, this, &TRefMenu::BuildRestaurantMenu);
   OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {

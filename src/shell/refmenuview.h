@@ -27,6 +27,7 @@ class TfmMain;
 class TfmRefEdit;
 class TfmRefEditView;
 class TfmFiltersWindow;
+class TTradeGroupBar;
 struct TRefFormWindowOwner;
 
 // An MDI child that shows one editor form and owns it.
@@ -100,6 +101,7 @@ class TRefMenu : public QObject {
   int BuildReportsMenu();
   // After login: "Reports" is never shown when it holds no report.
   void HideEmptyReports();
+  TTradeGroupBar& TradeGroupBar() const { return *tradeGroupBar_; }
 
  private:
   void Build();
@@ -113,6 +115,7 @@ class TRefMenu : public QObject {
   std::multimap<std::string, QAction*> actions_;
   std::map<std::string, QMenu*> menus_;
   TMenuGuidTable guids_;
+  TTradeGroupBar* tradeGroupBar_ = nullptr;
 };
 
 }  // namespace vq

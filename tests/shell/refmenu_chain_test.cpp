@@ -5,24 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "core/localize.h"
 #include "core/rpc.h"
 #include "domain/basetypes.h"
+#include "domain/currencies.h"
 #include "domain/employees.h"
 #include "domain/filters.h"
 #include "domain/manuser.h"
+#include "domain/menuitems.h"
+#include "domain/modifiers.h"
 #include "domain/prices.h"
 #include "domain/restaurants.h"
+#include "domain/tradegroups.h"
 #include "inspector/linkprop.h"
 #include "kernel/net_support.h"
 #include "refedit/actioncommands.h"
@@ -34,12 +42,14 @@
 #include "refedit/refeditreg.h"
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
+#include "refedit/tgobjects.h"
 #include "refload/refloader.h"
 #include "refs/classif.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/typinfo.h"
 #include "shell/currentrest.h"
@@ -49,6 +59,7 @@
 #include "shell/refmenu.h"
 #include "shell/refmenuview.h"
 #include "shell/shellhooks.h"
+#include "shell/tradegroupbar.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -541,6 +552,288 @@ TEST_F(RefMenuChain, OpenUsageAndFindInMainHierarchyOpenInTheFrame) {
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->window(), frame_.get());
   EXPECT_EQ(found->Form().SelectedGroups(), std::vector<TReferentItem*>{mainPrices});
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The currencies editor seen through the demo's trade groups: marks, the
+// included-only filter and the schedule marks on a currency type's currencies.
+TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
+  for (const char* name : {"TfmCategEdit", "TfmModifiers", "TfmOrderTypes"})
+    EXPECT_NE(dynamic_cast<TfmRefTGObjects*>(&menu_->OpenForm(name)->Form()), nullptr) << name;
+  frame_->MdiArea()->closeAllSubWindows();
+  TRefFormWindow* window = menu_->OpenForm("TfmCurrencies");
+  ASSERT_NE(window, nullptr);
+  auto* form = dynamic_cast<TfmRefTGObjects*>(&window->Form());
+  ASSERT_NE(form, nullptr) << "the currencies editor is a trade-group editor";
+  EXPECT_EQ(dynamic_cast<TfmRefTGObjects*>(&menu_->OpenForm("TfmTaxes")->Form()), nullptr);
+  // A currencyType with currencies, on the currencies' tab.
+  int currencyTab = -1;
+  for (size_t i = 0; i < form->Tabs().size(); ++i)
+    if (form->Tabs()[i].Collection == CollectionByRefNo(kCurrenciesRefNo)) currencyTab = static_cast<int>(i);
+  ASSERT_GE(currencyTab, 0);
+  ASSERT_TRUE(form->SelectTab(currencyTab));
+  TReferentItem* currencyType = nullptr;
+  const std::function<void(const std::vector<std::unique_ptr<TvqClassTree::TNode>>&)> find =
+      [&](const std::vector<std::unique_ptr<TvqClassTree::TNode>>& nodes) {
+        for (const auto& node : nodes) {
+          if (currencyType != nullptr) return;
+          if (node->Item != nullptr && form->SelectGroups({node->Item}) && !form->ListItems().empty()) {
+            currencyType = node->Item;
+            return;
+          }
+          form->Tree()->Expand(node.get());
+          find(node->Children);
+        }
+      };
+  find(form->Tree()->TopNodes());
+  ASSERT_NE(currencyType, nullptr) << "no currency type with currencies";
+  const size_t currencies = form->ListItems().size();
+  TReferentItem* currency = form->ListItems().front().first;
+
+  // No group: unrestricted, the items keep their own images.
+  EXPECT_EQ(form->GetTradeGroupIdent(), 0);
+  EXPECT_TRUE(form->IsTradeGroupUnrestricted());
+  EXPECT_EQ(form->GetItemImageName(currency), "");
+  form->SetTradeGroup(999);
+  EXPECT_EQ(form->GetTradeGroupIdent(), 0) << "an unknown group leaves none chosen";
+
+  form->SetTradeGroup(3);
+  ASSERT_EQ(form->GetTradeGroupIdent(), 3);
+  auto* lunch = form->TradeGroup();
+  EXPECT_FALSE(form->IsTradeGroupUnrestricted());
+  // Lunch inherits from the chain's group, which holds no currency.
+  EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupRemovedInh");
+  form->SetIncludedOnly(true);
+  EXPECT_TRUE(form->ListItems().empty()) << "the lunch group includes no currency yet";
+
+  // Details that add the type and the currency show both again, the
+  // currency marked added; removing the currency drops it from the list.
+  auto* details = dynamic_cast<TTradeGroupDetails*>(CollectionByRefNo(kTradeGroupDetailsRefNo));
+  ASSERT_NE(details, nullptr);
+  std::vector<TTradeGroupDetail*> made;
+  for (TReferentItem* item : {currencyType, currency}) {
+    auto* detail = ObjectAs<TTradeGroupDetail>(details->CreateNewItem(0));
+    ASSERT_NE(detail, nullptr);
+    detail->FParent = TLinkToTradeGroup(3);
+    detail->FTradeObject = item == currency ? toCurrency : toCurrencyType;
+    detail->FObjectSifr = item->GetIdent();
+    detail->FFlag = gdfAdd;
+    details->AddToIndexes(detail);
+    made.push_back(detail);
+  }
+  form->RedrawEditor();
+  ASSERT_TRUE(form->SelectGroups({currencyType})) << "the type is in the tree again";
+  ASSERT_TRUE(form->SelectTab(currencyTab));
+  ASSERT_EQ(form->ListItems().size(), 1u);
+  EXPECT_EQ(form->ListItems().front().first, currency);
+  EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupAdded");
+  made.back()->FFlag = gdfRemove;
+  form->RedrawEditor();
+  EXPECT_TRUE(form->ListItems().empty()) << "a removed currency leaves the list";
+  form->SetIncludedOnly(false);
+  EXPECT_EQ(form->ListItems().size(), currencies);
+  EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupRemoved");
+
+  // The whole kind in the group: the currencies' tab cannot be narrowed, no marks.
+  lunch->SetAllKind(toCurrency, true);
+  EXPECT_TRUE(form->IsTradeGroupUnrestricted());
+  EXPECT_EQ(form->GetItemImageName(currency), "");
+  lunch->SetAllKind(toCurrency, false);
+
+  // Schedule marks are for items on sale: a currency keeps its mark.
+  form->SetScheduleMarks(true);
+  EXPECT_EQ(form->GetItemImageName(currency), "TradeGroupRemoved");
+  form->SetScheduleMarks(false);
+
+  // Clearing the group switches included-only off.
+  form->SetIncludedOnly(true);
+  form->SetTradeGroup(0);
+  EXPECT_FALSE(form->IncludedOnly());
+  EXPECT_EQ(form->ListItems().size(), currencies);
+  for (TTradeGroupDetail* detail : made) {
+    details->RemoveFromIndexes(detail, true);
+    detail->Cancel();
+  }
+
+  // On the menu editor a dish that no schedule names at the restaurant
+  // shows "always", even through a trade group.
+  auto* menuForm = dynamic_cast<TfmRefTGObjects*>(&menu_->OpenForm("TfmCategEdit")->Form());
+  ASSERT_NE(menuForm, nullptr);
+  TReferentItem* dish = GetCollectionByRefNo(kMenuItemsRefNo, true, true)->Find(1);
+  ASSERT_NE(dish, nullptr);
+  menuForm->SetTradeGroup(3);
+  menuForm->SetScheduleMarks(true);
+  EXPECT_EQ(menuForm->GetItemImageName(dish), "FILTER_ALWAYS");
+  menuForm->SetScheduleMarks(false);
+  EXPECT_EQ(menuForm->GetItemImageName(dish), "TradeGroupRemovedInh");
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The editor forms declare their usage forms: "Open usage" is offered with
+// the hint the form names, and on the price types it opens their usage list.
+TEST_F(RefMenuChain, EditorFormsOfferTheirUsageForms) {
+  int declared = 0;
+  for (const TRefFormRow& row : RefFormRows()) {
+    if (row.UsageForm[0] == '\0') continue;
+    SCOPED_TRACE(row.Name);
+    std::vector<TClass> classes;
+    for (const std::string& name : SplitClassNames(row.UsageClasses))
+      if (TClass cls = GetClass(name)) classes.push_back(cls);
+    if (classes.empty() || FindUsageFormClass(row.UsageForm) == nullptr) continue;
+    TRefFormWindow* window = menu_->OpenForm(row.Name);
+    ASSERT_NE(window, nullptr);
+    const TfmRefEdit& form = window->Form();
+    EXPECT_TRUE(form.UsageVisible());
+    const std::string noun =
+        GetClassCaptionPlural(row.UsageTitleClass[0] ? GetClass(row.UsageTitleClass) : classes.front());
+    EXPECT_EQ(form.UsageHint(), Format(Translate("Open usage conditions list of %s"), {TVarRec(noun)}));
+    ++declared;
+    frame_->MdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_GE(declared, 8);
+  TRefFormWindow* taxes = menu_->OpenForm("TfmTaxes");
+  ASSERT_NE(taxes, nullptr);
+  EXPECT_FALSE(taxes->Form().UsageVisible()) << "taxes have no usage list";
+  frame_->MdiArea()->closeAllSubWindows();
+
+  // A trade group's usage list opens in the frame at that group.
+  TReferentItem* lunch = GetCollectionByRefNo(kTradeGroupsRefNo, true, true)->Find(3);
+  ASSERT_NE(lunch, nullptr);
+  TRefFormWindow* editor = menu_->OpenForm("TfmTradeGroups");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->Form().SelectGroups({lunch}));
+  TfmRefEdit* usage = editor->Form().ExecuteUsage();
+  ASSERT_NE(usage, nullptr);
+  EXPECT_EQ(usage->FormClassName(), "TfmFilterTradeGroups");
+  EXPECT_EQ(usage->SelectedGroups(), std::vector<TReferentItem*>{lunch});
+  TRefFormWindow* usageWindow = FrameWindowOf(*frame_, "TfmFilterTradeGroups");
+  ASSERT_NE(usageWindow, nullptr);
+  EXPECT_EQ(usageWindow->window(), frame_.get());
+  usageWindow->FiltersWindow()->Reload();
+  uitest::SaveScreenshot(*frame_, "refmenu_trade_group_usage");
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The trade-group bar: its group goes to every open goods editor, its
+// switches act on the active one, and it shows only over such an editor.
+TEST_F(RefMenuChain, TheTradeGroupBarDrivesTheGoodsEditors) {
+  TTradeGroupBar& bar = menu_->TradeGroupBar();
+  bar.FillGroups();
+  QComboBox* combo = bar.Combo();
+  ASSERT_EQ(combo->count(), 4) << "none and the demo's three groups";
+  EXPECT_EQ(combo->itemData(0).toInt(), 0);
+  auto* menuForm = dynamic_cast<TfmRefTGObjects*>(&menu_->OpenForm("TfmCategEdit")->Form());
+  TRefFormWindow* window = menu_->OpenForm("TfmCurrencies");
+  ASSERT_NE(menuForm, nullptr);
+  ASSERT_NE(window, nullptr);
+  auto* currencies = dynamic_cast<TfmRefTGObjects*>(&window->Form());
+  ASSERT_NE(currencies, nullptr);
+  frame_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+  bar.UpdateState();
+  ASSERT_EQ(bar.ActiveEditor(), currencies);
+  EXPECT_TRUE(bar.Bar()->isVisible());
+  // No group: included only reads checked and cannot be changed.
+  EXPECT_TRUE(bar.IncludedOnlyAction()->isChecked());
+  EXPECT_FALSE(bar.IncludedOnlyAction()->isEnabled());
+
+  combo->setCurrentIndex(combo->findData(3));
+  EXPECT_EQ(currencies->GetTradeGroupIdent(), 3);
+  EXPECT_EQ(menuForm->GetTradeGroupIdent(), 3) << "every open goods editor takes the group";
+  EXPECT_TRUE(bar.IncludedOnlyAction()->isEnabled());
+  EXPECT_FALSE(bar.IncludedOnlyAction()->isChecked());
+  bar.IncludedOnlyAction()->trigger();
+  EXPECT_TRUE(currencies->IncludedOnly());
+  EXPECT_FALSE(menuForm->IncludedOnly()) << "the switch acts on the active editor only";
+  bar.ScheduleAction()->trigger();
+  EXPECT_TRUE(currencies->ScheduleMarks());
+  EXPECT_TRUE(bar.ScheduleAction()->isChecked());
+  uitest::SaveScreenshot(*frame_, "refmenu_trade_group_bar");
+
+  // Back to no group: included only goes off with it.
+  combo->setCurrentIndex(0);
+  EXPECT_EQ(currencies->GetTradeGroupIdent(), 0);
+  EXPECT_FALSE(currencies->IncludedOnly());
+  // Over another editor, or with the option off, the bar hides.
+  TRefFormWindow* taxes = menu_->OpenForm("TfmTaxes");
+  ASSERT_NE(taxes, nullptr);
+  frame_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(taxes->parentWidget()));
+  bar.UpdateState();
+  EXPECT_FALSE(bar.Bar()->isVisible());
+  frame_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+  bar.UpdateState();
+  EXPECT_TRUE(bar.Bar()->isVisible());
+  bar.ShowAction()->trigger();
+  EXPECT_FALSE(bar.ShowAction()->isChecked());
+  EXPECT_FALSE(bar.Bar()->isVisible());
+  bar.ShowAction()->trigger();
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The goods editors' own rules: a currency moves only between types of one
+// format; usual modifiers and combo items never move or copy into each
+// other's editor.
+TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
+  TRefFormWindow* window = menu_->OpenForm("TfmCurrencies");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  auto* types = GetCollectionByRefNo(kCurrencyTypesRefNo, true, true);
+  auto* cash = types->Find<TCurrencyType>(1);
+  auto* cards = types->Find<TCurrencyType>(2);
+  auto* euro = GetCollectionByRefNo(kCurrenciesRefNo, true, true)->Find<TCurrency>(1);
+  ASSERT_NE(cash, nullptr);
+  ASSERT_NE(cards, nullptr);
+  ASSERT_NE(euro, nullptr);
+  ASSERT_EQ(cash->FCurrencyFormat, cards->FCurrencyFormat);
+  EXPECT_TRUE(form.AllowMoveItem(euro, cash, 0, cards));
+  const TPayLineType format = cards->FCurrencyFormat;
+  cards->FCurrencyFormat = pltCrCard;
+  EXPECT_FALSE(form.AllowMoveItem(euro, cash, 0, cards)) << "another format";
+  EXPECT_TRUE(form.AllowMoveItem(euro, cash, 1, cards)) << "a copy goes anywhere";
+  cards->FCurrencyFormat = format;
+
+  frame_->MdiArea()->closeAllSubWindows();
+
+  struct Case {
+    const char* form;
+    const char* itemClass;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"TfmModifiers", "TModifierUsual", true},
+      {"TfmModifiers", "TModifierCombo", false},
+      {"TfmModifiersGroupsCombo", "TModifierCombo", true},
+      {"TfmModifiersGroupsCombo", "TModifierUsual", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + " " + c.itemClass);
+    TRefFormWindow* editor = menu_->OpenForm(c.form);
+    ASSERT_NE(editor, nullptr);
+    TClass cls = GetClass(c.itemClass);
+    ASSERT_NE(cls, nullptr);
+    std::unique_ptr<TObject> object(cls->Create());
+    auto* item = ObjectAs<TReferentItem>(object.get());
+    ASSERT_NE(item, nullptr);
+    for (int flag : {0, 1}) EXPECT_EQ(editor->Form().AllowMoveItem(item, nullptr, flag, nullptr), c.allowed);
+  }
+  frame_->MdiArea()->closeAllSubWindows();
+
+  // Groups of modifiers: a usual group under another shows only inside a container.
+  TRefFormWindow* groups = menu_->OpenForm("TfmModiGroups");
+  ASSERT_NE(groups, nullptr);
+  auto* modiGroups = GetCollectionByRefNo(kModiGroupsRefNo, true, true);
+  // The demo's groups are plain ones, which this form does not list: a usual group of its own.
+  auto* first = ObjectAs<TModiGroup>(modiGroups->CreateNewItem(0, GetClass("TModiGroupUsual")));
+  auto* second = modiGroups->Find<TModiGroup>(2);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(groups->Form().ItemVisible(first)) << "no parent";
+  first->FParent = 2;
+  EXPECT_FALSE(groups->Form().ItemVisible(first)) << "under a usual group";
+  second->FModiGroupType = mgtUsualContainer;
+  EXPECT_TRUE(groups->Form().ItemVisible(first)) << "under a container";
+  second->FModiGroupType = mgtUsual;
+  first->Cancel();
   frame_->MdiArea()->closeAllSubWindows();
 }
 
