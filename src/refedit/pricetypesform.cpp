@@ -13,6 +13,7 @@
 #include "refedit/chooser.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
+#include "refedit/refforms.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
@@ -45,6 +46,7 @@ class TfmPriceTypes : public TfmRefEdit {
                                   TPriceFormulaManual::StaticClass(), TPriceFormulaConsts::StaticClass()};
       tree->Rule().FlatTree = true;
     }
+    DeclareRowUsageForm(*this, "TfmPriceTypes");
     TfmRefEdit::InitForm();
   }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {

@@ -215,6 +215,13 @@ std::vector<TClass> RefFormClassesOf(std::string_view list) {
   return classes;
 }
 
+void DeclareUsageOf(TfmRefEdit& form, const TRefFormRow& row) {
+  if (row.UsageForm[0] == '\0') return;
+  const std::string title =
+      row.UsageTitleClass[0] == '\0' ? std::string() : GetClassCaptionPlural(GetClass(row.UsageTitleClass));
+  form.SetUsageForm(FindUsageFormClass(row.UsageForm), RefFormClassesOf(row.UsageClasses), title);
+}
+
 // The generic form: everything it does comes from its row.
 // A form built from its row, over the editor base it needs.
 template <class Base>
@@ -243,11 +250,7 @@ class TRowFormOf : public Base {
       if (row_.Options & rfFlatTree) tree->Rule().FlatTree = true;
       if (row_.TreeDepth > 0) tree->Rule().TreeDepth = row_.TreeDepth;
     }
-    if (row_.UsageForm[0] != '\0') {
-      const std::string title =
-          row_.UsageTitleClass[0] == '\0' ? std::string() : GetClassCaptionPlural(GetClass(row_.UsageTitleClass));
-      this->SetUsageForm(FindUsageFormClass(row_.UsageForm), RefFormClassesOf(row_.UsageClasses), title);
-    }
+    DeclareUsageOf(*this, row_);
     Base::InitForm();
     if (TvqClassTree* tree = this->Tree(); tree && (row_.Options & (rfHideRoot | rfShowRoot))) {
       tree->SetShowRoot((row_.Options & rfShowRoot) != 0);
@@ -453,6 +456,11 @@ TRefFormRegistrationResult RegisterRefForms() {
     }
   }
   return result;
+}
+
+void DeclareRowUsageForm(TfmRefEdit& form, std::string_view rowName) {
+  for (const TRefFormRow& row : RefFormRows())
+    if (rowName == row.Name) return DeclareUsageOf(form, row);
 }
 
 }  // namespace vq

@@ -72,6 +72,10 @@ std::span<const TRefFormRegistration> RefFormRegistrations();
 TRefEditFormClass FindRefFormClass(std::string_view name);
 // The row of a form class FindRefFormClass answered; null for other classes.
 const TRefFormRow* RefFormRowOf(TRefEditFormClass formClass);
+// Declares on form the usage form its row names (none when the row names
+// none): forms of their own (price types, restaurant children) declare the
+// same usage list as the row they stand for.
+void DeclareRowUsageForm(TfmRefEdit& form, std::string_view rowName);
 
 // What RegisterRefForms did: registrations made, and the ones left out
 // ("Form: Class") because the form is not built or the class is unknown.

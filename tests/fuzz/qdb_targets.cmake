@@ -11,7 +11,8 @@ set(qdb_fuzz_units
   ${PROJECT_SOURCE_DIR}/src/localdb/qdb/qdbcheck.cpp
   ${PROJECT_SOURCE_DIR}/src/localdb/qdb/qdbnotify.cpp
   ${PROJECT_SOURCE_DIR}/src/localdb/qdb/qdbtext.cpp
-  ${PROJECT_SOURCE_DIR}/src/localdb/qdb/blobfile.cpp)
+  ${PROJECT_SOURCE_DIR}/src/localdb/qdb/blobfile.cpp
+  ${PROJECT_SOURCE_DIR}/src/localdb/sharemode.cpp)
 if(have_libfuzzer)
   add_library(fuzz_qdb_units STATIC ${qdb_fuzz_units})
   target_include_directories(fuzz_qdb_units PRIVATE ${PROJECT_SOURCE_DIR}/src)

@@ -10,53 +10,6 @@
 
 namespace vq {
 
-namespace {
-
-constexpr off_t kShareBase = off_t(1) << 60;
-constexpr off_t kShareGuard = kShareBase;        // held while an opener checks and registers
-constexpr off_t kShareAny = kShareBase + 1;      // read-locked by every opener
-constexpr off_t kShareWriter = kShareBase + 2;   // read-locked by openers with write access
-constexpr off_t kShareDenyW = kShareBase + 3;    // read-locked by openers that deny writers
-constexpr off_t kShareDenyAll = kShareBase + 4;  // read-locked by exclusive openers
-
-int Lock(int fd, short type, off_t start, bool wait) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = 1;
-  for (;;) {
-    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return 0;
-    if (errno == EINTR) continue;
-    return errno;
-  }
-}
-
-bool Held(int fd, off_t start) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = 1;
-  return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-}
-
-}  // namespace
-
-int RegisterShareMode(int fd, bool fdWritable, bool write, TShareDeny deny) {
-  const bool denyWrite = deny != TShareDeny::None;
-  const bool denyAll = deny == TShareDeny::All;
-  if (const int err = Lock(fd, fdWritable ? F_WRLCK : F_RDLCK, kShareGuard, true); err != 0) return err;
-  bool refused = Held(fd, kShareDenyAll) || (write && Held(fd, kShareDenyW)) || (denyWrite && Held(fd, kShareWriter)) ||
-                 (denyAll && Held(fd, kShareAny));
-  if (!refused)
-    refused = Lock(fd, F_RDLCK, kShareAny, false) != 0 || (write && Lock(fd, F_RDLCK, kShareWriter, false) != 0) ||
-              (denyWrite && Lock(fd, F_RDLCK, kShareDenyW, false) != 0) ||
-              (denyAll && Lock(fd, F_RDLCK, kShareDenyAll, false) != 0);
-  Lock(fd, F_UNLCK, kShareGuard, false);
-  return refused ? EBUSY : 0;
-}
-
 int OpenShared(const std::string& path, int flags, TShareDeny deny, mode_t mode) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   if (fd < 0) return -1;

@@ -9,15 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include "localdb/sharemode.h"
+
 namespace vq {
-
-enum class TShareDeny { None, Write, All };
-
-// Registers an open descriptor's access (write) and what it denies with the
-// share-mode locks, under the guard byte so two openers cannot both pass the
-// check: 0, EBUSY on a sharing violation, or the guard lock's error.
-// fdWritable: the descriptor itself is open for writing.
-int RegisterShareMode(int fd, bool fdWritable, bool write, TShareDeny deny);
 
 // open(2) of path with flags, registered with deny; -1 with errno EBUSY on a
 // sharing violation (nothing stays open), else open's own failure.
