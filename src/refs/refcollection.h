@@ -425,6 +425,11 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // RefWaitTimeouts[1]) while it is inside a remote call; with
   // waitExclusive, first until the exclusive mode is free. Null when missing.
   virtual TReferentItem* FindItemWait(int32_t ident, bool waitExclusive);
+  // FindItemWait's item as a T, null when it is of another class.
+  template <class T>
+  T* FindWait(int32_t ident, bool waitExclusive) {
+    return ObjectAs<T>(static_cast<TObject*>(FindItemWait(ident, waitExclusive)));
+  }
   // Sleeps ms (0 yields); 437 when the collection was unregistered meanwhile.
   void PauseChecked(int32_t ms);
 
