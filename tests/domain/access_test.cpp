@@ -109,7 +109,7 @@ TEST_F(AccessTest, ObjectRights) {
   EXPECT_EQ(CodeOf([&] { CheckObjectRight(item, 8); }), 0);    // held, item missing: logged only
   EXPECT_EQ(CodeOf([&] { CheckObjectRight(item, 9); }), 611);  // neither
   EXPECT_EQ(CodeOf([&] { CheckObjectRight(item, 0); }), 0);
-  static_cast<TTestNamed*>(rights->FindItemWait(7, true))->FStatus = rsActive;
+  rights->FindWait<TTestNamed>(7, true)->FStatus = rsActive;
   EXPECT_EQ(CodeOf([&] { CheckObjectRight(item, 7); }), 0);
 }
 

@@ -66,8 +66,8 @@ class StationsTest : public DomainFixture {
     s->FStatus = status;
     return s;
   }
-  TCashStation* Station(int32_t ident) { return static_cast<TCashStation*>(stations_->FindItem(ident)); }
-  TCashGroup* Group(int32_t ident) { return static_cast<TCashGroup*>(groups_->FindItem(ident)); }
+  TCashStation* Station(int32_t ident) { return stations_->Find<TCashStation>(ident); }
+  TCashGroup* Group(int32_t ident) { return groups_->Find<TCashGroup>(ident); }
 
   TCashGroups* groups_ = nullptr;
   TCashesList* stations_ = nullptr;
