@@ -44,7 +44,7 @@ bool UserHasPrivilege(int32_t number) {
 
 bool UserHasRight(int32_t number) {
   if (number < 0 || number > 2038) return false;
-  return number == 0 || RightHook(number);
+  return number == 0 || CurrentManUser().GetReports()->Contains(number);
 }
 
 bool UserHasCollectionPrivilege(TReferentCollection* collection, int32_t access) {
@@ -159,7 +159,6 @@ int32_t GetParentRefNo(TReferentCollection* collection) {
 
 void InitAccessChecks() {
   PrivilegeHook.Set([](int32_t n) { return CurrentManUser().GetPrivileges()->Contains(n); });
-  RightHook.Set([](int32_t n) { return CurrentManUser().GetReports()->Contains(n); });
   RightsCheckHook.Set([](TReferentCollection*, int32_t number) { CheckPrivilege(number); });
   RestrictionHook.Set([](TReferentItem* item, int32_t number) { CheckObjectRight(item, number); });
   EditCheckHook.Set([](int32_t kind, TReferentItem* item) {

@@ -36,10 +36,9 @@ inline constexpr uint8_t lfNoTreeChildren = 0x08;
 inline constexpr uint8_t lfNoDelete = 0x10;
 inline constexpr uint8_t lfPresetLocks = 0x7D;
 
-// (number) -> the current user holds that privilege / right. Both grant by
-// default; InitAccessChecks installs the tests against the current user.
+// (number) -> the current user holds that privilege. Grants by default;
+// InitAccessChecks installs the test against the current user.
 inline Hook<bool(int32_t)> PrivilegeHook{[](int32_t) { return true; }};
-inline Hook<bool(int32_t)> RightHook{[](int32_t) { return true; }};
 
 // An item delivered at a preset level: its lock flags for the caller's level.
 class IPresetItem : public virtual IInterface {
@@ -59,7 +58,7 @@ inline uint8_t PresetLockFlags(TvqPresetMode itemLevel, TvqPresetMode callerLeve
 
 // False outside 0..253, true for 0, else PrivilegeHook.
 bool UserHasPrivilege(int32_t number);
-// False outside 0..2038, true for 0, else RightHook.
+// False outside 0..2038, true for 0, else whether the current user holds it.
 bool UserHasRight(int32_t number);
 // The collection's ViewRight, plus UpdateRight for access 1 and DeleteRight
 // for access 2; false for null.

@@ -261,7 +261,7 @@ bool TEmployee::CanRunOperation(int32_t operation) {
   TRole* role = GetRole();
   if (!role) return false;
   TReferentCollection* operations = GetCollectionByRefNo(kOperationsRefNo, true, true);
-  auto* op = ObjectAs<TVQ7Operation>(static_cast<TObject*>(operations->FindItemWait(operation, false)));
+  auto* op = operations->FindWait<TVQ7Operation>(operation, false);
   if (!op) ProcessErrorDescr(eUnknownOperation, {operation});
   if (!op->GetActiveHierarchy()) return false;
   return op->FRight == 0 || !op->GetSysFlag(ofAccessControl) || role->GetOpRights()->Contains(op->FRight);

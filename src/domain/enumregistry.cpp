@@ -22,7 +22,7 @@ uint8_t TEnumTypeInfo::GetPresetLockFlags(TvqPresetMode) {
   std::set<const TEnumTypeInfo*> seen{this};
   const TEnumTypeInfo* top = this;
   while (top->FParent != 0 && top->Collection) {
-    auto* parent = ObjectAs<TEnumTypeInfo>(static_cast<TObject*>(top->Collection->FindItem(top->FParent)));
+    auto* parent = top->Collection->Find<TEnumTypeInfo>(top->FParent);
     if (!parent || !seen.insert(parent).second) break;
     top = parent;
   }

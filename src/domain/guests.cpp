@@ -85,7 +85,7 @@ bool TConsumator::IsUsable() {
   if (!inherited::IsUsable()) return false;
   if (FEmployee == 0) return true;
   TReferentCollection* employees = CollectionByRefNo(kEmployeesRefNo);
-  auto* e = employees ? ObjectAs<TEmployee>(static_cast<TObject*>(employees->FindItemWait(FEmployee, false))) : nullptr;
+  auto* e = employees ? employees->FindWait<TEmployee>(FEmployee, false) : nullptr;
   return e && e->GetActiveHierarchy();
 }
 

@@ -84,7 +84,7 @@ void TParameter::SetRefValue(int32_t value) {
   SetShortValue(value);
   if (Ident != kParamPrimeCostType || value == 0 || !InLoadedCollection()) return;
   TReferentCollection* types = GetCollectionByRefNo(kPriceTypesRefNo, true, true);
-  auto* type = ObjectAs<TPriceType>(static_cast<TObject*>(types->FindItemWait(value, true)));
+  auto* type = types->FindWait<TPriceType>(value, true);
   if (type == nullptr) return;
   EditAndPost(type, [type] { type->SetParentPriceType(TLinkToPriceTypeUsual(0)); });
 }

@@ -38,7 +38,7 @@ int64_t DayOf(int64_t minute) {
 
 TPeriod* PeriodOf(int32_t ident) {
   TReferentCollection* c = CollectionByRefNo(kPeriodsRefNo);
-  return c ? ObjectAs<TPeriod>(static_cast<TObject*>(c->FindItemWait(ident, false))) : nullptr;
+  return c ? c->FindWait<TPeriod>(ident, false) : nullptr;
 }
 
 struct TYMD {

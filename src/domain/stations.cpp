@@ -479,10 +479,10 @@ bool TCashStation::HasModuleClass(int32_t modClass) const {
   return false;
 }
 
-bool TCashStation::IsModuleCompatible(TOSType osType, const TWorkModuleInfo& module) const {
-  if (FSTType == sttPocket) return module.AClass == 1100 || module.AClass == 1101;
-  if (osType == ostDOS) return (module.Flags & 0x100) == 0;
-  if (osType == ostWindows) return (module.Flags & 0x80) != 0;
+bool TCashStation::IsModuleCompatible(TOSType osType, const TWModDescript& module) const {
+  if (FSTType == sttPocket) return module.FAClass == 1100 || module.FAClass == 1101;
+  if (osType == ostDOS) return (module.FFlags & 0x100) == 0;
+  if (osType == ostWindows) return (module.FFlags & 0x80) != 0;
   return false;
 }
 
@@ -490,13 +490,13 @@ bool TCashStation::CheckDrivers(TOSType osType, bool raise) {
   if (FStatus != rsActive) return true;
   for (int32_t i = 0; ConfigList && i < ConfigList->GetCount(); ++i) {
     const TCashConfig& config = *ConfigList->Config(i);
-    const std::optional<TWorkModuleInfo> module = FindWorkModuleHook(config.FFileName, config.FModIdent);
+    const TWModDescript* module = GetWorkModDescList(true)->FindModule(config.FFileName, config.FModIdent);
     if (!module) {
       if (raise) ProcessErrorDescr(eUnknownDevice, {FName.Value(), config.FFileName});
       return false;
     }
     if (!IsModuleCompatible(osType, *module)) {
-      if (raise) ProcessErrorDescr(eDriverOSMismatch, {FName.Value(), module->DispName});
+      if (raise) ProcessErrorDescr(eDriverOSMismatch, {FName.Value(), module->FDispName});
       return false;
     }
   }
@@ -545,12 +545,6 @@ TCashesList::TCashesList() : TClassifier(TCashStation::StaticClass(), 16, 16) {}
 VQ_BEGIN_CLASS(TCashesList)
 VQ_END_CLASS
 
-void StartCashStationUnit() {
-  RegisterExceptErrors({3001, 3013});
-  FindWorkModuleHook.Set([](const std::string& file, int32_t ident) {
-    TWModDescript* d = GetWorkModDescList(true)->FindModule(file, ident);
-    return d ? std::optional(TWorkModuleInfo{d->FDispName, d->FFlags, d->FAClass}) : std::nullopt;
-  });
-}
+void StartCashStationUnit() { RegisterExceptErrors({3001, 3013}); }
 
 }  // namespace vq

@@ -57,16 +57,7 @@ VQ_SET(TGraphicParameters, TGraphicParameter);
 class TPrinterAssigns;
 class TVQ7Restaurant;
 
-// What the driver check reads of a work module's descriptor.
-struct TWorkModuleInfo {
-  std::string DispName;
-  int32_t Flags = 0;
-  int32_t AClass = 0;
-};
-// (file name, module ident) -> the module's descriptor, none when the
-// module is unknown. Filled by the work-module unit; by default none is known.
-inline Hook<std::optional<TWorkModuleInfo>(const std::string&, int32_t)> FindWorkModuleHook{
-    [](const std::string&, int32_t) { return std::optional<TWorkModuleInfo>(); }};
+class TWModDescript;
 
 // A net name as stored: trimmed (when trim), upper-cased, at most 31 characters.
 std::string NormalizeNetName(std::string_view name, bool trim);
@@ -241,7 +232,7 @@ class TCashStation : public TNamedClassifierItem, public ICashConfigHolder {
   }
   bool HasModuleClass(int32_t modClass) const;
   // Whether a module with that descriptor runs on the station under osType.
-  bool IsModuleCompatible(TOSType osType, const TWorkModuleInfo& module) const;
+  bool IsModuleCompatible(TOSType osType, const TWModDescript& module) const;
   // True for a station that is not active; else every configuration must be
   // a known module (5076) compatible with osType (5062); raises on failure
   // when raise is set, else answers false.

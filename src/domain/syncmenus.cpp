@@ -123,9 +123,7 @@ TSyncMenuDataColl::TSyncMenuDataColl()
 
 TSyncMenuDataColl::~TSyncMenuDataColl() = default;
 
-TSyncMenuDataItem* TSyncMenuDataColl::GetRootEntry() {
-  return ObjectAs<TSyncMenuDataItem>(static_cast<TObject*>(FindItem(0)));
-}
+TSyncMenuDataItem* TSyncMenuDataColl::GetRootEntry() { return Find<TSyncMenuDataItem>(0); }
 
 TSyncMenuDataItem* TSyncMenuDataColl::AddEntry(TSyncMenuDataItem* owner, int32_t refNo, int32_t ident,
                                                bool beginGroup) {

@@ -9,6 +9,7 @@
 #include "core/tasks.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
+#include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/locklist.h"
 #include "refs/refcollection.h"
@@ -298,7 +299,7 @@ void TReferentCollection::DropOwnLocks(uint8_t origin) {
 }
 
 void TReferentCollection::AnnounceCollectionChange(bool flag) {
-  CollectionChangedHook(this, flag);
+  SendCollectionEvent(seCollectionModified, std::string(), flag);
   AnnouncedVersion = static_cast<int32_t>(GetVersionValue());
 }
 

@@ -113,6 +113,7 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
   try {
     ServerDeleteItem(c, item, station);
   } catch (...) {
+    // Caught, not guarded: the trace reads the exception being handled.
     TraceCurrentException(eTraceCheckDelete, {});
     if (unlock) {
       auto error = SaveErrorInfo();
@@ -189,6 +190,7 @@ void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident
     TProtocolFrame frame("InternalRefWriteRecord");
     ServerWriteItem(c, item, station, autoUnlock);
   } catch (...) {
+    // Caught, not guarded: the trace reads the exception being handled.
     TraceCurrentException(eTraceWrite, {});
     c->NotifyAfter(ident, item, 0, nullptr, 3, nUpdated);
     item->SetFlag(TReferentItem::rfStale, false);
@@ -272,6 +274,7 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
       Synchronizer->InternalRefWriteRecord(item, action->ItemIdent, action->ReadsItemData() ? 1 : 0,
                                            action->NeedBeLocked, action->AutoUnlock, station);
     } catch (...) {
+      // Caught, not guarded: the trace reads the exception being handled.
       TraceCurrentException(eTraceWriteExecute, {});
       // An item left editing takes its stored values back; the first error stays the one raised.
       if (item->GetCollection() != nullptr) {
@@ -289,6 +292,7 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
     try {
       ServerDeleteItem(this, item, station);
     } catch (...) {
+      // Caught, not guarded: the trace reads the exception being handled.
       TraceCurrentException(eTraceCheckDelete, {});
       if (action->AutoUnlock) {
         auto error = SaveErrorInfo();

@@ -67,10 +67,6 @@ void WakeAllExclusiveWaiters();
 // Param2 owns a TSavedErrorInfo, or is 0).
 inline constexpr int32_t kVersionSignal = 16451;
 
-// (collection, flag): the collection event seCollectionModified that
-// AnnounceCollectionChange sends; installed by the events unit, by default
-// nothing is sent.
-inline Hook<void(TReferentCollection*, bool)> CollectionChangedHook{[](TReferentCollection*, bool) {}};
 // Set when a load from the local sources failed; the loader reads it.
 inline bool ProviderLoadFailed = false;
 
@@ -425,6 +421,11 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // RefWaitTimeouts[1]) while it is inside a remote call; with
   // waitExclusive, first until the exclusive mode is free. Null when missing.
   virtual TReferentItem* FindItemWait(int32_t ident, bool waitExclusive);
+  // FindItemWait's item as a T, null when it is of another class.
+  template <class T>
+  T* FindWait(int32_t ident, bool waitExclusive) {
+    return ObjectAs<T>(static_cast<TObject*>(FindItemWait(ident, waitExclusive)));
+  }
   // Sleeps ms (0 yields); 437 when the collection was unregistered meanwhile.
   void PauseChecked(int32_t ms);
 
@@ -472,8 +473,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   bool IsNameUnique(const std::string& name, TReferentItem* excluded, bool activeOnly);
   // The first item at or after from whose name equals name, without case.
   TReferentItem* FindItemByName(const std::string& name, int32_t from);
-  // Sends seCollectionModified (CollectionChangedHook) and notes the version
-  // as announced.
+  // Sends seCollectionModified to the clients (a server's collection with a
+  // synchroniser) and notes the version as announced.
   void AnnounceCollectionChange(bool flag);
 
   // --- exclusive mode, table locks, batch updates and zap (exclusive.cpp)

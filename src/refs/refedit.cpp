@@ -410,20 +410,18 @@ bool TReferentItem::ServerLockRecord(bool wait, int32_t timeOut, bool noRecheck)
   // The edit must start from the values the server had when it granted the lock.
   const int32_t ident = Ident;
   bool reached = false;
-  try {
+  {
+    // A lock whose data never arrived goes again: on a time-out, a failed
+    // wait and a task's end alike.
+    ScopeExit unlock([this] {
+      auto saved = SaveErrorInfo();
+      UnlockRecord(0);
+      RestoreErrorInfo(std::move(saved), false);
+    });
     reached = c->WaitDataVersion(version, static_cast<int32_t>(RefWaitTimeout(2)), Translate("lock record"));
-  } catch (...) {
-    auto saved = SaveErrorInfo();
-    UnlockRecord(0);
-    RestoreErrorInfo(std::move(saved), false);
-    throw;
+    if (reached) unlock.Release();
   }
-  if (!reached) {
-    auto saved = SaveErrorInfo();
-    UnlockRecord(0);
-    RestoreErrorInfo(std::move(saved), false);
-    return false;
-  }
+  if (!reached) return false;
   if (noRecheck) return true;
   // An event may have replaced or unlocked the item during the wait.
   if (c->FindItem(ident) != this) {

@@ -282,6 +282,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
       if (StopRequested) Abort();
     }
   } catch (...) {
+    // Caught, not guarded: the trace reads the exception being handled.
     TraceCurrentException(eTraceCheck, {});
     auto error = SaveErrorInfo();
     State = tsCheckFailed;
@@ -300,6 +301,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
       ++applied;
     }
   } catch (...) {
+    // Caught, not guarded: the trace reads the exception being handled.
     TraceCurrentException(eTraceExec, {});
     auto error = SaveErrorInfo();
     State = tsApplyFailed;

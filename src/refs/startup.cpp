@@ -1,7 +1,6 @@
 #include "refs/startup.h"
 
 #include "core/componentio.h"
-#include "refs/eventrecord.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
 #include "refs/transactions.h"
@@ -14,9 +13,6 @@ void InitReferenceModel() {
   // Action lists arrive in remote calls: the object stream makes their items by class name.
   RegisterClasses({TActionItem::StaticClass(), TActionCollection::StaticClass()});
   // Component streams that are neither binary nor text forms are object streams.
-  // A collection's announced change goes out as seCollectionModified.
-  CollectionChangedHook.Set(
-      [](TReferentCollection* c, bool flag) { c->SendCollectionEvent(seCollectionModified, std::string(), flag); });
   NetStreamComponentReaderHook.Set(
       [](TComponent* component, TStream& stream) { ReadObjectFromNetStream(*component, nullptr, stream); });
 }

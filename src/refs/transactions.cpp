@@ -261,6 +261,7 @@ bool TRefTransactionManager::Commit() {
   try {
     result = CommitIfAny(Synchronizer, *Actions);
   } catch (...) {
+    // Caught, not guarded: the trace reads the exception being handled.
     TraceCurrentException(eTraceCommit, {});
     LastError = GetExceptionText();
     PostProcess(false);

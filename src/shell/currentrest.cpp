@@ -29,7 +29,7 @@ constexpr std::size_t kRestaurantListThreshold = 20;
 TEmployee* CurrentEmployee() {
   TReferentCollection* employees = GetCollectionByRefNo(kEmployeesRefNo, true, false);
   if (employees == nullptr) return nullptr;
-  return ObjectAs<TEmployee>(static_cast<TObject*>(employees->Find(CurrentManUser().FIdent)));
+  return employees->Find<TEmployee>(CurrentManUser().FIdent);
 }
 
 std::string Trimmed(const std::string& text) {

@@ -46,12 +46,13 @@ TEST_F(AccessTest, PrivilegeAndRightRanges) {
     EXPECT_EQ(UserHasPrivilege(c.number), c.privilege) << c.number;
     EXPECT_EQ(UserHasRight(c.number), c.right) << c.number;
   }
-  // Without the installed hooks every number in range is granted.
+  // Without the installed hook every privilege in range is granted; rights
+  // are always the current user's.
   PrivilegeHook.Reset();
-  RightHook.Reset();
   EXPECT_TRUE(UserHasPrivilege(253));
-  EXPECT_TRUE(UserHasRight(2038));
   EXPECT_FALSE(UserHasPrivilege(254));
+  CurrentManUser().GetReports()->Exclude(2038);
+  EXPECT_FALSE(UserHasRight(2038));
 }
 
 TEST_F(AccessTest, UserWithoutPrivilegeFiveIsRefused) {
@@ -109,7 +110,7 @@ TEST_F(AccessTest, ObjectRights) {
   EXPECT_EQ(CodeOf([&] { CheckObjectRight(item, 8); }), 0);    // held, item missing: logged only
   EXPECT_EQ(CodeOf([&] { CheckObjectRight(item, 9); }), 611);  // neither
   EXPECT_EQ(CodeOf([&] { CheckObjectRight(item, 0); }), 0);
-  static_cast<TTestNamed*>(rights->FindItemWait(7, true))->FStatus = rsActive;
+  rights->FindWait<TTestNamed>(7, true)->FStatus = rsActive;
   EXPECT_EQ(CodeOf([&] { CheckObjectRight(item, 7); }), 0);
 }
 

@@ -228,7 +228,7 @@ TEST_F(TradeGroupFlagTest, ItemClassesShowTheAccessorsAsRows) {
   SetOrdProp(cash, fiscalRow, 4);
   EXPECT_EQ(GetFiscalType(cash, 1), 4);
   EXPECT_EQ(GetOrdProp(cash, fiscalRow), 4);
-  auto* group = static_cast<TTradeGroup*>(groups_->FindItem(5));
+  auto* group = groups_->Find<TTradeGroup>(5);
   const TPropInfo* groupRow = MakeRefPropInfo(TCurrency::StaticClass(), &membership, group, "TRADEGROUPS");
   SetOrdProp(cash, groupRow, gatRemoved);
   EXPECT_EQ(GetOrdProp(cash, groupRow), gatRemoved);

@@ -218,7 +218,7 @@ TEST_F(UserEnumsTest, TypePresetLocksFollowTheTopType) {
   };
   for (const Case& c :
        {Case{3, 0x79}, Case{4, 0x7D}, Case{30, 0x60}, Case{31, 0x60}, Case{40, 0x75}, Case{41, 0x64}, Case{50, 0x64}}) {
-    auto* t = static_cast<TEnumTypeInfo*>(types_->FindItem(c.type));
+    auto* t = types_->Find<TEnumTypeInfo>(c.type);
     EXPECT_EQ(t->GetPresetLockFlags(pmNone), c.flags) << c.type;
   }
   TEnumDataInfo value;

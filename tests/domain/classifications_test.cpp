@@ -49,7 +49,7 @@ class ClassificationsTest : public DomainFixture {
     links->MarkLoaded();
     return links;
   }
-  TClassificatorGroup* G(int32_t ident) { return static_cast<TClassificatorGroup*>(groups_->FindItem(ident)); }
+  TClassificatorGroup* G(int32_t ident) { return groups_->Find<TClassificatorGroup>(ident); }
   TClassificatorGroups* groups_ = nullptr;
   TTestNamedCollection* menu_ = nullptr;
 };
@@ -121,7 +121,7 @@ TEST_F(ClassificationsTest, RequiredGroupingNeedsEveryActiveDishInAnActiveCatego
   SoupInHotCategory();
   EXPECT_EQ(CodeOf([&] { G(768)->SetGroupingRequired(true); }), 620) << "dish 2 is in no category";
   EXPECT_FALSE(G(768)->GetGroupingRequired());
-  static_cast<TTestNamed*>(menu_->FindItem(2))->FStatus = rsInactive;
+  menu_->Find<TTestNamed>(2)->FStatus = rsInactive;
   EXPECT_EQ(CodeOf([&] { G(768)->SetGroupingRequired(true); }), 0) << "inactive dishes do not count";
   EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(menu_->Find(1)); }), 0);
   G(773)->FStatus = rsInactive;

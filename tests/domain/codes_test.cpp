@@ -88,7 +88,7 @@ TEST_F(CodesTest, ChildCodesFollowTheParentsCode) {
   // (the child's own code is preferred when free).
   EXPECT_EQ(CodeController().ChildCode(30, c->Add(7, "odd1", 123, rsActive), "", "Code", child), 1000);
   child->FCode = 0;
-  EXPECT_EQ(CodeController().ChildCode(30, static_cast<TTestNamed*>(c->FindItemWait(7, true)), "", "Code", child), 124);
+  EXPECT_EQ(CodeController().ChildCode(30, c->FindWait<TTestNamed>(7, true), "", "Code", child), 124);
   // All nine taken: the next free code from the parent's code.
   TTestNamed* full = c->Add(6, "full", 10, rsActive);
   for (int32_t d = 1; d <= 9; ++d) c->Add(20 + d, "x", 10 + d, rsActive);

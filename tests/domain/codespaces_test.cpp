@@ -58,7 +58,7 @@ TEST_F(CodeSpacesTest, TableCodesAreUniquePerRestaurant) {
   EXPECT_EQ(CodeOf([&] { CodeController().CheckCode(sameRestaurant, "Code", false, 5); }), 462);
   EXPECT_EQ(CodeOf([&] { CodeController().CheckCode(otherRestaurant, "Code", false, 5); }), 0);
   // A deleted table's code is free again.
-  static_cast<Tvq7Table*>(tables_->FindItem(1))->FStatus = rsDeleted;
+  tables_->Find<Tvq7Table>(1)->FStatus = rsDeleted;
   EXPECT_EQ(CodeOf([&] { CodeController().CheckCode(sameRestaurant, "Code", false, 5); }), 0);
 
   TStringList list;

@@ -34,7 +34,7 @@ class CollNotifyTest : public DomainFixture {
     ErrorKernel().Reset();
   }
   TParameter* Param(int32_t ident, int32_t value, const std::string& text = "") {
-    auto* p = static_cast<TParameter*>(params_->FindItem(ident));
+    auto* p = params_->Find<TParameter>(ident);
     if (p == nullptr) p = static_cast<TParameter*>(params_->CreateItem(ident));
     p->FShortValue = value;
     p->FStringValue = dynstr255(text);

@@ -187,7 +187,7 @@ TEST_F(CurrenciesTest, NationalCurrencyOfRegionsAndRestaurants) {
   EXPECT_EQ(national->FMaxPercent.Value(), 10000);
   EXPECT_EQ(CodeOf([&] { national->SetRateClass(2); }), 5414);
   EXPECT_EQ(CodeOf([&] { national->SetGroup(1); }), 5411);
-  auto* rate = static_cast<TRateClass*>(rates_->FindItem(1));
+  auto* rate = rates_->Find<TRateClass>(1);
   EXPECT_EQ(CodeOf([&] { rate->SetRate(TRate(20000)); }), 5414);
 }
 

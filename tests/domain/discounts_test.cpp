@@ -214,7 +214,7 @@ TEST_F(DiscountsTest, CompletenessListsMissingPairs) {
   EXPECT_EQ(abc->MissingSubsets(), "");
   EXPECT_EQ(CodeOf([&] { abc->Validate(); }), 0);
   // {C, B} is the only pair that makes {A, B, C} reachable through B and C.
-  EXPECT_EQ(CodeOf([&] { static_cast<TDiscountComposition*>(compositions_->FindItem(3))->CheckDelete(); }), 5449);
+  EXPECT_EQ(CodeOf([&] { compositions_->Find<TDiscountComposition>(3)->CheckDelete(); }), 5449);
 }
 
 TEST_F(DiscountsTest, CompositionSlotsAndSets) {
@@ -235,7 +235,7 @@ TEST_F(DiscountsTest, CompositionSlotsAndSets) {
   ab->SetSlot(2, TLinkToDiscountInComposition(1));
   EXPECT_EQ(CodeOf([&] { ab->Validate(); }), 5445);
   // A discount in a composition may not start combining with any.
-  TDiscountUsual* a = static_cast<TDiscountUsual*>(discounts_->FindItem(1));
+  TDiscountUsual* a = discounts_->Find<TDiscountUsual>(1);
   EXPECT_EQ(CodeOf([&] { a->SetDiscFlag(dfCombineWithAnyDisc, true); }), 5432);
   TDiscountComposition seq;
   seq.SetSlot(1, TLinkToDiscountInComposition(-1));

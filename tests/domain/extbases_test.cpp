@@ -260,7 +260,7 @@ class GlobalShiftTest : public ExtBasesTest {
 };
 
 TEST_F(GlobalShiftTest, ShiftDateMustFitTheSequenceOfItsCashServer) {
-  TGlobalShift* s = static_cast<TGlobalShift*>(shifts_->FindItem(2));
+  TGlobalShift* s = shifts_->Find<TGlobalShift>(2);
   s->BeginEdit();
   EXPECT_EQ(CodeOf([&] { s->SetShiftDate(EncodeDate(2026, 6, 5)); }), 610) << "privilege 78";
   Grant({kPrivShiftDateSet});
@@ -285,7 +285,7 @@ TEST_F(GlobalShiftTest, ShiftDateMustFitTheSequenceOfItsCashServer) {
   EXPECT_EQ(s->FOriginalShiftDate, EncodeDate(2026, 6, 1));
   // The first change of a dated shift keeps its old date.
   s->Post();
-  TGlobalShift* last = static_cast<TGlobalShift*>(shifts_->FindItem(3));
+  TGlobalShift* last = shifts_->Find<TGlobalShift>(3);
   last->BeginEdit();
   last->SetShiftDate(EncodeDate(2026, 6, 20));
   EXPECT_EQ(last->FOriginalShiftDate, EncodeDate(2026, 6, 10));
@@ -300,7 +300,7 @@ TEST_F(GlobalShiftTest, ShiftDateMustFitTheSequenceOfItsCashServer) {
 }
 
 TEST_F(GlobalShiftTest, CaptionAndStatistics) {
-  TGlobalShift* s = static_cast<TGlobalShift*>(shifts_->FindItem(1));
+  TGlobalShift* s = shifts_->Find<TGlobalShift>(1);
   EXPECT_EQ(s->GetCaption(false), "ID 7-1");
   CashGroups();
   s->FMidServer = TLinkToMidServer(2);

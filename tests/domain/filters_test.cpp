@@ -45,7 +45,7 @@ TEST_F(FiltersTest, ApplicableUsage) {
   EXPECT_EQ(filters_->FindUsage(0, ftPriceType, acceptAll), second);
   EXPECT_EQ(asked, 2);
   // An unusable object is skipped as well.
-  static_cast<TTestNamed*>(priceTypes_->FindItem(2))->FStatus = rsInactive;
+  priceTypes_->Find<TTestNamed>(2)->FStatus = rsInactive;
   EXPECT_EQ(filters_->FindUsage(0, ftPriceType, acceptAll), only);
   (void)third;
   EXPECT_EQ(filters_->FindUsage(5, ftPriceType, acceptAll), nullptr);
@@ -86,9 +86,9 @@ TEST_F(FiltersTest, DefaultUsageRules) {
   EXPECT_EQ(next->FFilterFlags.Bits(), 0u);
   next->SetPriority(1);
   // The successor of a deleted default needs a usable object.
-  static_cast<TTestNamed*>(priceTypes_->FindItem(2))->FStatus = rsInactive;
+  priceTypes_->Find<TTestNamed>(2)->FStatus = rsInactive;
   EXPECT_EQ(CodeOf([&] { def->CheckDelete(); }), 536);
-  static_cast<TTestNamed*>(priceTypes_->FindItem(2))->FStatus = rsActive;
+  priceTypes_->Find<TTestNamed>(2)->FStatus = rsActive;
   EXPECT_EQ(CodeOf([&] { def->CheckDelete(); }), 0);
   // The only usage of a mandatory kind stays; of another kind it may go.
   filters_->DeleteAndFree(next);

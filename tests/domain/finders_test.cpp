@@ -17,7 +17,7 @@ class FindersTest : public DomainFixture {
     things_->Add(1, "Inactive five", 5, rsInactive);
     things_->Add(2, "Active five", 5, rsActive);
     things_->Add(3, "Lone", 6, rsInactive);
-    static_cast<TTestNamed*>(things_->FindItemWait(3, true))->LinkId = 9;
+    things_->FindWait<TTestNamed>(3, true)->LinkId = 9;
   }
   TTestNamedCollection* things_ = nullptr;
 };

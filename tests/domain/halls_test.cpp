@@ -267,7 +267,7 @@ TEST_F(HallsTest, ServingPositionColours) {
 // Saves a plan of 200 tables with its form and packed picture and loads the
 // collection back from the database opened before.
 void RoundTripTwoHundredTables(THallPlans* plans, IItemSaveLoadIntf* intf) {
-  THallPlan* plan = static_cast<THallPlan*>(plans->FindItem(1));
+  THallPlan* plan = plans->Find<THallPlan>(1);
   plan->FName = dynstr040("Main hall");
   plan->FHPType = itOrdnl24;
   std::string dfm = "object HallPlan\r\n";
@@ -304,7 +304,7 @@ void RoundTripTwoHundredTables(THallPlans* plans, IItemSaveLoadIntf* intf) {
   expected.Assign(plan->GetItems());
   plans->FreeAll();
   ASSERT_TRUE(intf->loadCollection(plans, nullptr));
-  auto* again = static_cast<THallPlan*>(plans->FindItem(1));
+  auto* again = plans->Find<THallPlan>(1);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->FName.Value(), "Main hall");
   EXPECT_EQ(again->FHPType, itOrdnl24);
@@ -341,7 +341,7 @@ TEST_F(HallsTest, PlanItemsRoundTripThroughTheirOwnTable) {
 
 TEST_F(HallsTest, PictureInFileModeGoesThroughTheHPDataFolder) {
   OpenDatabase();
-  THallPlan* plan = static_cast<THallPlan*>(plans_->FindItem(2));
+  THallPlan* plan = plans_->Find<THallPlan>(2);
   intf_->saveItem(plan);
   ASSERT_TRUE(plan->WriteBlob("HALLPLANIMAGE24", "BM-first"));
   plan->SetLoadMode(lmFile);
@@ -374,7 +374,7 @@ TEST_F(HallsTest, NotifierDeliversTableChangesToWindows) {
   notifier.RegisterCollection(plans_);  // the image nodes' turn in the real program
   EXPECT_TRUE(notifier.IsReady());
 
-  THallPlan* plan = static_cast<THallPlan*>(plans_->FindItem(1));
+  THallPlan* plan = plans_->Find<THallPlan>(1);
   auto* placed = static_cast<THallPlanItem*>(plan->GetItems()->CreateItem(5));
   placed->FSynchronized = true;
   Tvq7Table* table = AddTable(5, "T5", 1);

@@ -67,7 +67,7 @@ TEST_F(ItemPathsTest, CheckingTypingAndListing) {
   EnumItemPaths(30, list, "Thing");
   EXPECT_GE(list.IndexOf("Thing.Name"), 0);
   EXPECT_GE(list.IndexOf("Thing.LinkId"), 0);
-  TTestNamed* thing = static_cast<TTestNamed*>(things_->FindItem(1));
+  TTestNamed* thing = things_->Find<TTestNamed>(1);
   EXPECT_EQ(PropValueTextByName(thing, "Status"), "3");
   EXPECT_EQ(PropValueTextByName(thing, "Nothing"), "");
 }

@@ -65,7 +65,7 @@ TEST_F(ItemPropsTest, MenuItemsShowSevenEntriesInOrder) {
   EXPECT_EQ(entries[first + 4].TypeInfo, VQ_TYPEINFO(TPriceValue));
 
   // A price type that is not a price offers no bonus or consumation row.
-  auto* type = static_cast<TPriceType*>(types_->FindItem(2));
+  auto* type = types_->Find<TPriceType>(2);
   auto filter = [&](size_t i) { return entries[first + i].ItemFilter(TVQ7MenuItemUsual::StaticClass(), type); };
   EXPECT_TRUE(filter(4));
   type->FFlags.Include(ptNotPrice);
@@ -116,12 +116,12 @@ TEST_F(ItemPropsTest, CategoryRowMovesWithinTheClassification) {
   EXPECT_EQ(GetCategoryAffiliation(soup_, 1024), 0) << "no such classification";
   SetCategoryAffiliation(soup_, 768, 773);
   EXPECT_EQ(GetCategoryAffiliation(soup_, 768), 773);
-  static_cast<TClassificatorGroup*>(groups->FindItem(768))->FFlags.Include(cgfGroupingRequired);
+  groups->Find<TClassificatorGroup>(768)->FFlags.Include(cgfGroupingRequired);
   SetCategoryAffiliation(soup_, 768, 775);
   EXPECT_EQ(GetCategoryAffiliation(soup_, 768), 775) << "a move is allowed under required grouping";
   EXPECT_EQ(links->LinksOf(100).size(), 1u);
   EXPECT_EQ(CodeOf([&] { SetCategoryAffiliation(soup_, 768, 0); }), 647);
-  static_cast<TClassificatorGroup*>(groups->FindItem(768))->FFlags.Exclude(cgfGroupingRequired);
+  groups->Find<TClassificatorGroup>(768)->FFlags.Exclude(cgfGroupingRequired);
   SetCategoryAffiliation(soup_, 768, 0);
   EXPECT_EQ(GetCategoryAffiliation(soup_, 768), 0);
   SetCategoryAffiliation(soup_, 768, 1029);  // not a category of that classification
@@ -140,7 +140,7 @@ TEST_F(ItemPropsTest, DosingRowMovesTheItemBetweenDosers) {
   EXPECT_EQ(GetDosingAssign(soup_, 40), 1);
   SetDosingAssign(soup_, 40, 2);
   EXPECT_EQ(GetDosingAssign(soup_, 40), 2);
-  EXPECT_FALSE(static_cast<TDosingDevice*>(dosers->FindItem(1))->Pours(100));
+  EXPECT_FALSE(dosers->Find<TDosingDevice>(1)->Pours(100));
   SetDosingAssign(soup_, 41, 3);
   EXPECT_EQ(GetDosingAssign(soup_, 41), 3) << "each device has its own doser";
   EXPECT_EQ(GetDosingAssign(soup_, 40), 2);

@@ -230,7 +230,7 @@ TEST_F(MenuTest, ActivationChecksByKind) {
       {"inactive fiscal group", [](TVQ7MenuItem* m) { m->FTaxDishType = TLinkToTaxDishType(1); }, 550},
       {"per portion without weight",
        [&](TVQ7MenuItem* m) {
-         static_cast<TTestNamed*>(fiscal->FindItem(1))->FStatus = rsActive;
+         fiscal->Find<TTestNamed>(1)->FStatus = rsActive;
          m->FTaxDishType = TLinkToTaxDishType(1);
          m->SetPriceMode(pmPerPortion);
        },

@@ -153,9 +153,9 @@ TEST_F(ModifiersTest, SchemeDetailsLimitsDefaultsAndCaptions) {
   EXPECT_EQ(d->FDefaultModifier, 0);
 
   std::string name;
-  auto* sauces = static_cast<TModiGroup*>(groups_->FindItem(1));
+  auto* sauces = groups_->Find<TModiGroup>(1);
   EXPECT_TRUE(sauces->HasChilds(name));
-  auto* sides = static_cast<TModiGroup*>(groups_->FindItem(2));
+  auto* sides = groups_->Find<TModiGroup>(2);
   EXPECT_FALSE(sides->HasChilds(name));
   EXPECT_EQ(sauces->GetPresetLocks(), 0x04);
 }

@@ -72,7 +72,7 @@ class PricesTest : public DomainFixture {
     t->FStatus = rsActive;
     return t;
   }
-  TPriceType* T(int32_t ident) { return static_cast<TPriceType*>(types_->FindItem(ident)); }
+  TPriceType* T(int32_t ident) { return types_->Find<TPriceType>(ident); }
   void AddPrice(int32_t ident, int32_t type, int32_t object, TPriceSpecies species, int64_t value) {
     auto* p = static_cast<TCommonPriceValue*>(prices_->CreateItem(ident));
     p->FPriceType = TLinkToPriceType(type);
@@ -246,7 +246,7 @@ TEST(PriceCalcSwitchTest, NoPriceCalcsAfterDashOrSlashInAnyCase) {
 TEST_F(PricesTest, PriceInfoFillsTheSlotsOfEverySpecies) {
   T(1)->FFlags = TPriceTypeFlags{ptConsumPercent};
   AddPrice(2, 1, 100, psConsumation, 500);
-  static_cast<TCommonPriceValue*>(prices_->FindItem(2))->FModifiers = TPriceModifiers{pmClearPrice};
+  prices_->Find<TCommonPriceValue>(2)->FModifiers = TPriceModifiers{pmClearPrice};
   AddPrice(3, 1, 100, psBonus, 300);
   AddPrice(4, 1, 100, psLoLimit, 1000);
   TObjectPriceInfo info;
@@ -288,11 +288,11 @@ TEST_F(PricesTest, LocalDataValuesLiveInPriceValues) {
   // Local collections delete their items on the station itself.
   IsRefServer = true;
   auto* values = RegisterLoaded<TPriceValues>(kPriceValuesRefNo, "PRICEVALUES");
-  auto* price = static_cast<TPrice*>(prices_->FindItem(1));
+  auto* price = prices_->Find<TPrice>(1);
   T(1)->FFlags = TPriceTypeFlags{ptLocalDataValues};
   EXPECT_EQ(price->GetValue().Value(), kNoPrice) << "nothing in collection 174 yet";
   price->StoreValue(TMoney(777));
-  auto* local = static_cast<TPriceValueItem*>(values->FindItem(1));
+  auto* local = values->Find<TPriceValueItem>(1);
   ASSERT_NE(local, nullptr) << "created under the price's ident";
   EXPECT_EQ(local->FPriceValue.Value(), 777);
   EXPECT_EQ(price->GetValue().Value(), 777);
@@ -312,7 +312,7 @@ TEST_F(PricesTest, LocalDataValuesLiveInPriceValues) {
 TEST_F(PricesTest, NewPricesReuseWaitingItemsOnlyWhileCalculating) {
   ASSERT_TRUE(PriceCalculationsOn());
   ScopeExit restore([] { SetPriceCalculationsOn(true); });
-  auto* price = static_cast<TCommonPriceValue*>(prices_->FindItem(1));
+  auto* price = prices_->Find<TCommonPriceValue>(1);
   price->BeginEdit();  // out of the indexes while it changes
   EXPECT_EQ(prices_->OutOfIndexCount(), 1);
   EXPECT_EQ(CreatePriceValue(dish_, T(1), psDish), price);
@@ -355,7 +355,7 @@ TEST_F(PricesTest, DuplicatesOfAPriceAreDeleted) {
   AddPrice(50, 1, 100, psDish, 1300);
   AddPrice(51, 1, 100, psDish, 1400);
   AddPrice(52, 1, 100, psBonus, 10);
-  auto* price = static_cast<TCommonPriceValue*>(prices_->FindItem(1));
+  auto* price = prices_->Find<TCommonPriceValue>(1);
   EXPECT_EQ(DeleteDuplicatePrices(price), 2);
   EXPECT_EQ(prices_->FindItem(50), nullptr);
   EXPECT_EQ(prices_->FindItem(51), nullptr);
@@ -384,7 +384,7 @@ TEST_F(PricesTest, DefaultPrices) {
   EXPECT_EQ(GetDefaultPrice(type, dish_, psBonus), kNoPrice) << "nothing to inherit";
   type->FPriceTypeType = pttCosts;
   EXPECT_EQ(GetDefaultPrice(type, dish_, psDish), kNoPrice);
-  auto* price = static_cast<TPrice*>(prices_->FindItem(1));
+  auto* price = prices_->Find<TPrice>(1);
   EXPECT_EQ(price->GetRealClass(), TPriceUsual::StaticClass());
   T(1)->FPriceTypeType = pttCosts;
   EXPECT_EQ(price->GetRealClass(), TPriceCosts::StaticClass());
@@ -449,11 +449,11 @@ TEST_F(PricesTest, ALocalPriceUpdateInsideATransactionRecalculatesItsObject) {
     RecalcObjectPricesHook.Reset();
     SetRefTransactionActive(false);
   });
-  auto* price = static_cast<TCommonPriceValue*>(prices_->FindItem(1));
+  auto* price = prices_->Find<TCommonPriceValue>(1);
   AddPrice(2, 0, 100, psDish, 500);    // no price type
   AddPrice(3, 1, 7, psModifier, 500);  // a modifier's price
-  auto* untyped = static_cast<TCommonPriceValue*>(prices_->FindItem(2));
-  auto* modifier = static_cast<TCommonPriceValue*>(prices_->FindItem(3));
+  auto* untyped = prices_->Find<TCommonPriceValue>(2);
+  auto* modifier = prices_->Find<TCommonPriceValue>(3);
   auto notify = [&](TCommonPriceValue* p, uint8_t origin, TNotifyChangeType change) {
     prices_->NotifyAfter(p->GetIdent(), p, 0, nullptr, origin, change);
   };

@@ -85,7 +85,7 @@ TEST_F(ReceiptsTest, DetailStatusCopiesAndCaption) {
   EXPECT_EQ(detail->GetStatus(), rsDraft);
   detail->SetMaket(TLinkToMaket(7));
   EXPECT_EQ(detail->GetStatus(), rsActive);
-  static_cast<TMaket*>(makets_->FindItem(7))->FStatus = rsInactive;
+  makets_->Find<TMaket>(7)->FStatus = rsInactive;
   EXPECT_FALSE(detail->HasUsableMaket());
   EXPECT_FALSE(detail->IsUsable());
   detail->FName = dynstr040("Kitchen copy");

@@ -44,9 +44,7 @@ class ScreenFormsTest : public DomainFixture {
     r->FStatus = rsActive;
     return r;
   }
-  TDisplayResolution* Resolution(int32_t ident) {
-    return static_cast<TDisplayResolution*>(resolutions_->FindItem(ident));
-  }
+  TDisplayResolution* Resolution(int32_t ident) { return resolutions_->Find<TDisplayResolution>(ident); }
   TVQ7Form* AddForm(int32_t ident, const std::string& name, TVQ7FormType type) {
     auto* f = static_cast<TVQ7Form*>(forms_->CreateItem(ident));
     f->FName = dynstr040(name);
@@ -194,7 +192,7 @@ TEST_F(ScreenFormsTest, MissingFormsRule) {
   TVQ7Form* notTerminal = AddForm(11, "Back office", ftForm);
   notTerminal->FIsTerminal = false;
   AddInstance(21, form_, 2, false);
-  AddInstance(29, static_cast<TVQ7Form*>(forms_->FindItem(9)), 2, false);
+  AddInstance(29, forms_->Find<TVQ7Form>(9), 2, false);
   TFormScheme* scheme = AddScheme(1, {21, 29});
 
   std::vector<std::string> missing;
@@ -213,13 +211,13 @@ TEST_F(ScreenFormsTest, MissingFormsRule) {
 
   // Cover every form; an inactive instance puts its form back.
   for (int32_t i = 2; i <= 8; ++i) {
-    AddInstance(20 + i, static_cast<TVQ7Form*>(forms_->FindItem(i)), 1, true);
+    AddInstance(20 + i, forms_->Find<TVQ7Form>(i), 1, true);
     scheme->GetDetails()->CreateItem(20 + i);
   }
   EXPECT_FALSE(scheme->GetMissingForms(&missing));
   EXPECT_TRUE(scheme->IsUsable());
   EXPECT_EQ(CodeOf([&] { scheme->RefreshDerived(); }), 0);
-  static_cast<TVQ7FormDetail*>(instances_->FindItem(23))->FStatus = rsInactive;
+  instances_->Find<TVQ7FormDetail>(23)->FStatus = rsInactive;
   // Listed once more: the inactive instance must leave the scheme.
   EXPECT_TRUE(scheme->GetMissingForms(&missing));
   EXPECT_EQ(missing, (std::vector<std::string>{"Form 3", "Form 3"}));

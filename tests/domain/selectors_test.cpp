@@ -224,7 +224,7 @@ TEST_F(SelectorsTest, PresetLocks) {
   group_->FOvalisPreset = pmDealer;
   EXPECT_EQ(group_->GetPresetLockFlags(pmDealer), 0x60);
   EXPECT_EQ(group_->GetPresetLockFlags(pmNone), 0x7D);
-  static_cast<TSelectorHierarhy*>(nodes_->FindItem(3))->FSelectorType = TSelectorType(53);
+  nodes_->Find<TSelectorHierarhy>(3)->FSelectorType = TSelectorType(53);
   EXPECT_EQ(group_->GetPresetLockFlags(pmNone), 0x75);
 }
 

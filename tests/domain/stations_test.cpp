@@ -14,6 +14,7 @@
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
 #include "domain/stations.h"
+#include "domain/workmodules.h"
 #include "domain_fixture.h"
 #include "refs/classprops.h"
 
@@ -32,7 +33,17 @@ class StationsTest : public DomainFixture {
     AddStation(11, "CASH2", 2, 51);
     AddStation(12, "GONE", 1, 52, rsDeleted);
   }
-  ~StationsTest() override { FindWorkModuleHook.Reset(); }
+  ~StationsTest() override { DoneWorkModClient(); }
+
+  // A module descriptor in the list the server would have sent.
+  static void DescribeModule(const char* file, const char* name, int32_t flags, int32_t moduleClass) {
+    auto* d = new TWModDescript;
+    d->FFileName = file;
+    d->FDispName = name;
+    d->FFlags = flags;
+    d->FAClass = moduleClass;
+    GetWorkModDescList(false)->AddSorted(d);
+  }
 
   TCashGroup* AddGroup(int32_t ident, const std::string& netName, int32_t restaurant, TRecordStatus status = rsActive) {
     auto* g = static_cast<TCashGroup*>(groups_->CreateItem(ident));
@@ -55,8 +66,8 @@ class StationsTest : public DomainFixture {
     s->FStatus = status;
     return s;
   }
-  TCashStation* Station(int32_t ident) { return static_cast<TCashStation*>(stations_->FindItem(ident)); }
-  TCashGroup* Group(int32_t ident) { return static_cast<TCashGroup*>(groups_->FindItem(ident)); }
+  TCashStation* Station(int32_t ident) { return stations_->Find<TCashStation>(ident); }
+  TCashGroup* Group(int32_t ident) { return groups_->Find<TCashGroup>(ident); }
 
   TCashGroups* groups_ = nullptr;
   TCashesList* stations_ = nullptr;
@@ -148,15 +159,12 @@ TEST_F(StationsTest, TheDefaultNetNameFollowsTheCode) {
 }
 
 TEST_F(StationsTest, TheDriverCheckNeedsKnownModulesForTheOperatingSystem) {
-  const std::map<std::string, TWorkModuleInfo> modules = {
-      {"WIN.DLL", {"Windows driver", 0x80, 1200}}, {"DOS.DRV", {"DOS driver", 0, 1200}},
-      {"BOTH.DRV", {"Any driver", 0x80, 1200}},    {"DOSONLY.DRV", {"DOS only", 0x100, 1200}},
-      {"VIDEO.DLL", {"Video", 0, 1100}},           {"POCKET.DLL", {"Pocket", 0, 1101}},
-  };
-  FindWorkModuleHook.Set([&](const std::string& file, int32_t) {
-    auto it = modules.find(file);
-    return it == modules.end() ? std::optional<TWorkModuleInfo>() : std::optional(it->second);
-  });
+  DescribeModule("WIN.DLL", "Windows driver", 0x80, 1200);
+  DescribeModule("DOS.DRV", "DOS driver", 0, 1200);
+  DescribeModule("BOTH.DRV", "Any driver", 0x80, 1200);
+  DescribeModule("DOSONLY.DRV", "DOS only", 0x100, 1200);
+  DescribeModule("VIDEO.DLL", "Video", 0, 1100);
+  DescribeModule("POCKET.DLL", "Pocket", 0, 1101);
   struct Case {
     TOSType os;
     TSTType type;
@@ -307,9 +315,7 @@ TEST_F(StationsTest, ChangingTheOperatingSystemAsksBeforeDeactivating) {
     asked.push_back(q);
     return answer;
   });
-  FindWorkModuleHook.Set([](const std::string&, int32_t) {
-    return std::optional(TWorkModuleInfo{"Win", 0x180, 1200});
-  });
+  DescribeModule("WIN.DLL", "Win", 0x180, 1200);
   TCashStation* s = Station(10);
   s->ConfigList->Add("WIN.DLL", 0, 0);
   EXPECT_THROW(s->SetOSType(ostDOS), EAbort);  // No: nothing changes

@@ -143,7 +143,7 @@ TEST_F(SyncMenusTest, FlagStatesOverScopes) {
 }
 
 TEST_F(SyncMenusTest, SwitchingAGroupsFlagTakesItsPartner) {
-  auto* group = static_cast<TCashGroup*>(groups_->FindItem(3));
+  auto* group = groups_->Find<TCashGroup>(3);
   TSyncModeDataItem* modules = Flag(Child(Restaurant(1), 3), ssfWorkModulesDBs);
   ASSERT_EQ(Child(Restaurant(1), 3)->GetTarget(), group);
   EXPECT_TRUE(SwitchSyncFlag(modules, true));
@@ -196,7 +196,7 @@ TEST_F(SyncMenusServerTest, SwitchingAScopeAsksAndSendsItsCashGroups) {
       << "to the first cash group, on the server of its collection";
 
   // A scope whose members are all inactive sends nothing after the question.
-  static_cast<TCashGroup*>(groups_->FindItem(4))->FStatus = rsInactive;
+  groups_->Find<TCashGroup>(4)->FStatus = rsInactive;
   sent.clear();
   asked.clear();
   TSyncModeDataItem* r2 = Flag(Child(Restaurant(2), 0), ssfSyncReferences);

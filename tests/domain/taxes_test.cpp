@@ -65,11 +65,11 @@ TEST_F(TaxesTest, NinthUsableTaxIsRefused) {
   TVQ7Tax* ninth = Tax(9, 9);
   EXPECT_EQ(CodeOf([&] { ninth->SetStatus(rsActive); }), 5476);
   EXPECT_EQ(ninth->GetStatus(), rsDraft);
-  static_cast<TVQ7Tax*>(taxes_->FindItem(3))->FStatus = rsInactive;
+  taxes_->Find<TVQ7Tax>(3)->FStatus = rsInactive;
   EXPECT_EQ(CodeOf([&] { ninth->SetStatus(rsActive); }), 0);
   // A tax without an active rate of its own stays inactive.
   TVQ7Tax* bare = Tax(10, 10, rsDraft, false);
-  static_cast<TVQ7Tax*>(taxes_->FindItem(4))->FStatus = rsInactive;
+  taxes_->Find<TVQ7Tax>(4)->FStatus = rsInactive;
   EXPECT_EQ(CodeOf([&] { bare->SetStatus(rsActive); }), 5478);
 }
 
@@ -170,7 +170,7 @@ TEST_F(TaxesTest, FiscalGroupNeedsAnAnyPolicy) {
     p->FStatus = rsActive;
   });
   EXPECT_EQ(CodeOf([&] { group->SetStatus(rsActive); }), 0);
-  EXPECT_EQ(static_cast<TTaxAnyRule*>(policies_->FindItem(2))->GetCaption(false), "[ANY CATEGORY, ANY TYPE]");
+  EXPECT_EQ(policies_->Find<TTaxAnyRule>(2)->GetCaption(false), "[ANY CATEGORY, ANY TYPE]");
 }
 
 TEST_F(TaxesTest, ExemptionRulesAndCurrencies) {

@@ -59,7 +59,7 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
        11,
        [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
          EXPECT_EQ(s->Reads, 0);
-         EXPECT_FALSE(static_cast<TTestItem*>(c->FindItem(1))->HasFlag(TReferentItem::rfWritten));
+         EXPECT_FALSE(c->Find<TTestItem>(1)->HasFlag(TReferentItem::rfWritten));
          EXPECT_EQ(c->GetDataVersion(), 11u);
        }},
       {"sent item, other's event: no re-read, bit kept",
@@ -67,7 +67,7 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
        "STATION2", 11,
        [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
          EXPECT_EQ(s->Reads, 0);
-         EXPECT_TRUE(static_cast<TTestItem*>(c->FindItem(1))->HasFlag(TReferentItem::rfWritten));
+         EXPECT_TRUE(c->Find<TTestItem>(1)->HasFlag(TReferentItem::rfWritten));
        }},
       {"modified item is re-read", [](TTestCollection* c) { c->Add(1, "old"); }, seItemModified, 1, "STATION2", 11,
        [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
@@ -83,7 +83,7 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
       {"edited item: stale, 417", [](TTestCollection* c) { c->Add(1, "mine")->SetEditState(true); }, seItemModified, 1,
        "STATION2", 11,
        [](TTestCollection* c, TEventServer* s, TSeen& seen, LogCapture& log) {
-         auto* item = static_cast<TTestItem*>(c->FindItem(1));
+         auto* item = c->Find<TTestItem>(1);
          EXPECT_EQ(s->Reads, 0);
          EXPECT_TRUE(item->HasFlag(TReferentItem::rfStale));
          EXPECT_EQ(log.Count("Update notification received in collection"), 1);
@@ -94,12 +94,12 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
        [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
          EXPECT_EQ(s->Reads, 1);
          ASSERT_NE(c->FindItem(5), nullptr);
-         EXPECT_EQ(static_cast<TTestItem*>(c->FindItem(5))->Title, "read");
+         EXPECT_EQ(c->Find<TTestItem>(5)->Title, "read");
        }},
       {"delete of an edited item: kept, stale, 416, version kept",
        [](TTestCollection* c) { c->Add(1, "mine")->SetEditState(true); }, seItemDeleted, 1, "STATION2", 11,
        [](TTestCollection* c, TEventServer*, TSeen&, LogCapture& log) {
-         auto* item = static_cast<TTestItem*>(c->FindItem(1));
+         auto* item = c->Find<TTestItem>(1);
          ASSERT_NE(item, nullptr);
          EXPECT_TRUE(item->HasFlag(TReferentItem::rfStale));
          EXPECT_EQ(log.Count("Deletion notification received in collection"), 1);
@@ -192,7 +192,7 @@ TEST_F(ApplyEventsTest, ANewItemWithItsValuesIsMadeOfTheClassTheyName) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->ClassType(), row.made);
   }
-  EXPECT_EQ(static_cast<TTestItem*>(c->FindItem(5))->Title, "sent");
+  EXPECT_EQ(c->Find<TTestItem>(5)->Title, "sent");
   EXPECT_EQ(c->GetDataVersion(), 12u);
 }
 

@@ -157,8 +157,8 @@ TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
     auto* item = dishes->Item(i);
     images->Images[item->GetIdent()] = ObjectToNetString(item);
   }
-  auto node = [&](int32_t g) { return static_cast<TClassifierItem*>(tree->FindItem(g)); };
-  auto dish = [&](int32_t d) { return static_cast<TTreeLeaf*>(dishes->FindItem(d)); };
+  auto node = [&](int32_t g) { return tree->Find<TClassifierItem>(g); };
+  auto dish = [&](int32_t d) { return dishes->Find<TTreeLeaf>(d); };
   IChildCollectionHelper* leafHelper = GetHelperFor(tree, dishes);
   IChildCollectionHelper* treeHelper = GetHelperFor(tree, tree);
   ASSERT_EQ(Listed(tree, leafHelper), Expected(tree, dishes));

@@ -144,7 +144,7 @@ TEST_F(ColLoadTest, StreamLoadRemovesItemsTheStreamLacks) {
   TIdentItem* one = c->FindItem(1);
   c->AtDelete(0);
   c->FreeItem(one);
-  static_cast<TTestItem*>(c->FindItem(2))->Title = "old";
+  c->Find<TTestItem>(2)->Title = "old";
   c->Add(9, "gone");
   TChanges changes;
   c->AddNotifyProc(false, NotifyMethod<&TChanges::OnChange>(&changes));

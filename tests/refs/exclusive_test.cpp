@@ -1,8 +1,10 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "edit_fixture.h"
 #include "kernel/taskkernel.h"
+#include "refs/eventrecord.h"
 #include "refs/locklist.h"
 #include "refs/memprovider.h"
 
@@ -16,6 +18,14 @@ class ExclusiveTest : public EditFixture {
     TBatonRelease release;
     clock_.WaitForTimedWaiters(waiters);
   }
+};
+
+// Keeps the types of the events the collection sends to its clients.
+class TCollectionEvents : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  void SendEvent(TRefEventUserInfo* event, const std::string&, bool) override { Sent.push_back(event->EventType); }
+  std::vector<uint8_t> Sent;
 };
 
 TEST_F(ExclusiveTest, AWaiterSleepsWarnsOnceAfterTenSecondsAndTimesOut) {
@@ -125,8 +135,9 @@ TEST_F(ExclusiveTest, NestedBatchUpdatesAnnounceAndUnlockOnlyAtTheLastFinish) {
   TTestCollection* c = NewCollection("ZONES");
   auto* provider = new TMemoryDataProvider("ZONES");
   c->OpenDataProvider(provider);
-  int announced = 0;
-  CollectionChangedHook.Set([&](TReferentCollection*, bool) { ++announced; });
+  auto owned = std::make_unique<TCollectionEvents>(c);
+  const std::vector<uint8_t>& sent = owned->Sent;
+  c->SetSynchronizer(std::move(owned));
   const uint32_t version = c->GetVersionValue();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(c->BeginUpdate(-2));
   EXPECT_EQ(c->GetUpdateDepth(), 3);
@@ -134,14 +145,14 @@ TEST_F(ExclusiveTest, NestedBatchUpdatesAnnounceAndUnlockOnlyAtTheLastFinish) {
   EXPECT_TRUE(c->IsExclusiveFree()) << "the batch does not keep the exclusive mode";
   c->FinishUpdate();
   c->FinishUpdate();
-  EXPECT_EQ(announced, 0);
+  EXPECT_TRUE(sent.empty());
   EXPECT_EQ(c->GetTableLockOwner(), "STATION1");
   c->FinishUpdate();
-  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(sent, std::vector<uint8_t>{seCollectionModified});
   EXPECT_EQ(c->GetVersionValue(), version + 1);
   EXPECT_EQ(c->GetTableLockOwner(), "");
   c->FinishUpdate();  // nothing open: nothing happens
-  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(sent.size(), 1u);
 }
 
 TEST_F(ExclusiveTest, TableLocksAndLockLists) {

@@ -58,7 +58,7 @@ class ItemBlobsTest : public RefsFixture {
 TEST_F(ItemBlobsTest, ValuesAreWrittenInPartsWithTheirFlags) {
   TPartsProvider* p = nullptr;
   TTestCollection* c = NewBlobCollection(p);
-  auto* item = static_cast<TTestItem*>(c->FindItem(1));
+  auto* item = c->Find<TTestItem>(1);
   using Parts = std::vector<std::tuple<int32_t, int64_t, size_t>>;
   const std::vector<std::pair<size_t, Parts>> cases = {
       {0, {{7, 0, 0}}},
@@ -84,7 +84,7 @@ TEST_F(ItemBlobsTest, ValuesAreWrittenInPartsWithTheirFlags) {
 TEST_F(ItemBlobsTest, BlobPropertiesAndUnknownNames) {
   TPartsProvider* p = nullptr;
   TTestCollection* c = NewBlobCollection(p);
-  auto* item = static_cast<TTestItem*>(c->FindItem(1));
+  auto* item = c->Find<TTestItem>(1);
   item->Title = "abc";
   EXPECT_EQ(item->GetBlobSize("Title"), 3);
   EXPECT_TRUE(item->IsBlobName("Title"));
@@ -102,8 +102,8 @@ TEST_F(ItemBlobsTest, BlobPropertiesAndUnknownNames) {
 TEST_F(ItemBlobsTest, AFailedReadIsReportedAndNeverCopiedAsEmpty) {
   TPartsProvider* p = nullptr;
   TTestCollection* c = NewBlobCollection(p);
-  auto* source = static_cast<TTestItem*>(c->FindItem(1));
-  auto* target = static_cast<TTestItem*>(c->FindItem(2));
+  auto* source = c->Find<TTestItem>(1);
+  auto* target = c->Find<TTestItem>(2);
   source->SetBlobString("Pic", std::string(100, 's'));
   target->SetBlobString("Pic", "kept");
   p->ReadLimit = 40;
@@ -127,7 +127,7 @@ TEST_F(ItemBlobsTest, AFailedReadIsReportedAndNeverCopiedAsEmpty) {
 TEST_F(ItemBlobsTest, BlobStreamReadsWritesAndCuts) {
   TPartsProvider* p = nullptr;
   TTestCollection* c = NewBlobCollection(p);
-  auto* item = static_cast<TTestItem*>(c->FindItem(1));
+  auto* item = c->Find<TTestItem>(1);
   std::string thousand(1000, 'a');
   for (size_t i = 0; i < thousand.size(); ++i) thousand[i] = char('a' + i % 26);
   item->SetBlobString("Pic", thousand);
@@ -212,9 +212,9 @@ TEST_F(ItemBlobsTest, BlobStreamsCarryManyItemsAndContinue) {
   TTestCollection* c = NewBlobCollection(p);
   c->Add(3, "item");
   p->Records()[3];
-  static_cast<TTestItem*>(c->FindItem(1))->SetBlobString("Pic", std::string(10, 'a'));
-  static_cast<TTestItem*>(c->FindItem(2))->SetBlobString("Pic", std::string(50, 'b'));
-  static_cast<TTestItem*>(c->FindItem(3))->SetBlobString("Pic", "c");
+  c->Find<TTestItem>(1)->SetBlobString("Pic", std::string(10, 'a'));
+  c->Find<TTestItem>(2)->SetBlobString("Pic", std::string(50, 'b'));
+  c->Find<TTestItem>(3)->SetBlobString("Pic", "c");
 
   // 40 bytes: item 1 whole; item 2's 50 bytes do not fit behind it.
   TStringStream first;

@@ -16,6 +16,7 @@
 #include "refs/refremote.h"
 #include "refs/refs_fixture.h"
 #include "refs/transactions.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -162,6 +163,32 @@ TEST_F(NetSynchronizer, RecordCallsRunWithTheItemInRemoteCallMode) {
   EXPECT_TRUE(sync_->WriteRecord(soup, true, lockLost, true));
   EXPECT_FALSE(lockLost);
   EXPECT_EQ(LastArgs().back(), "'" + ObjectToNetString(soup) + "'");
+}
+
+// A lock whose data version never arrives (the wait times out and the
+// reload it makes fails) is given back to the server and the item stays
+// unlocked; a version already here keeps the lock.
+TEST_F(NetSynchronizer, ALockWhoseDataNeverArrivesIsGivenBack) {
+  goods_->SetSyncModeValue(TReferentCollection::smEvents);
+  RestoreOnExit waitLimit(RefWaitTimeouts[2], 50u);
+  server_->Script("RefGetCollection", {{}, 447});
+  auto* soup = goods_->Find(7);
+  const uint32_t here = goods_->GetDataVersion();
+  for (const bool arrives : {false, true}) {
+    SCOPED_TRACE(arrives);
+    const uint32_t version = arrives ? here : here + 1000;
+    server_->Script("RefLockRecord", {{TVarRec(true), TVarRec(static_cast<int32_t>(version)), TVarRec(true)}});
+    const std::size_t before = server_->Calls().size();
+    if (arrives) {
+      EXPECT_TRUE(soup->LockRecord(false, 0));
+    } else {
+      EXPECT_ANY_THROW(soup->LockRecord(false, 0));
+      ASSERT_TRUE(server_->WaitCalls(before + 3));
+      EXPECT_EQ(server_->Calls()[before + 2].Function, "RefUnLockRecord");
+    }
+    EXPECT_EQ(soup->HasFlag(TReferentItem::rfLocked), arrives);
+    EXPECT_EQ(goods_->Find(7), soup);
+  }
 }
 
 TEST_F(NetSynchronizer, CommitSendsTheActionListAndReadsTheAnswer) {

@@ -39,7 +39,7 @@ std::vector<int32_t> Idents(TPrioCollection* c) {
   return out;
 }
 
-TPrioItem* Item(TPrioCollection* c, int32_t ident) { return static_cast<TPrioItem*>(c->FindItem(ident)); }
+TPrioItem* Item(TPrioCollection* c, int32_t ident) { return c->Find<TPrioItem>(ident); }
 
 TEST_F(PriorityTest, KeysSortSignedPrioritiesAndGroupByLittleEndianParent) {
   TPrioCollection* c = MakePrio(*this, {5, -3, 0});

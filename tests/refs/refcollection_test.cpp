@@ -115,6 +115,27 @@ TEST_F(RefCollectionTest, InterfaceReadsNameAndItems) {
   EXPECT_EQ(c->GetDebugName(), "TAXES(#12, 1 items, v0)");
 }
 
+// The typed reads answer null for a missing ident and for an item of
+// another class, whether or not they wait.
+TEST_F(RefCollectionTest, TypedFindsCheckTheItemsClass) {
+  TTestCollection* c = NewCollection("TAXES");
+  c->MarkLoaded();
+  TTestItem* base = c->Add(3, "base");
+  auto* child = static_cast<TTestItem*>(c->CreateItemOfClass(4, TTestChildItem::StaticClass()));
+  struct Case {
+    int32_t ident;
+    TTestItem* asItem;
+    TTestItem* asChild;
+  };
+  for (const Case& k : {Case{3, base, nullptr}, Case{4, child, child}, Case{5, nullptr, nullptr}}) {
+    SCOPED_TRACE(k.ident);
+    EXPECT_EQ(c->Find<TTestItem>(k.ident), k.asItem);
+    EXPECT_EQ(c->Find<TTestChildItem>(k.ident), k.asChild);
+    EXPECT_EQ(c->FindWait<TTestItem>(k.ident, false), k.asItem);
+    EXPECT_EQ(c->FindWait<TTestChildItem>(k.ident, true), k.asChild);
+  }
+}
+
 // Without a provider the collection's own mode decides, whatever is asked:
 // one kept by the database synchronisation has nothing to write.
 TEST_F(RefCollectionTest, ForceCollectionWriteWithoutProviderFollowsTheSynchronisationMode) {

@@ -189,7 +189,7 @@ TEST_F(RefEditTest, DeletionChecksReferencesChildrenAndStorage) {
   EXPECT_EQ(CodeOf([vat] { vat->Delete(0, true); }), 414);
   vat->Children.clear();
 
-  static_cast<TTestItem*>(employees->FindItem(1))->Code = 0;
+  employees->Find<TTestItem>(1)->Code = 0;
   TNotifyJournal journal;
   journal.Attach(taxes);
   vat->Delete(0, false);

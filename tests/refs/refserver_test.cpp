@@ -325,7 +325,7 @@ TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
   EXPECT_EQ(forged.Code, kNetErrRefused);
   TAnswer a = Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
   ASSERT_TRUE(a.Ok) << a.Message;
-  EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(2))->Title, "Sales tax");
+  EXPECT_EQ(taxes_->Find<TTestItem>(2)->Title, "Sales tax");
   EXPECT_GT(taxes_->GetVersionValue(), 7u);
 }
 
@@ -333,7 +333,7 @@ TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
 // then holds: the writer's own image when that is all of it, else the item
 // written anew with what the image left out.
 TEST_F(RefServer, ACommittedWriteTellsListenersWhatTheServersItemHolds) {
-  auto* kept = static_cast<TTestItem*>(taxes_->FindItem(2));
+  auto* kept = taxes_->Find<TTestItem>(2);
   kept->Code = 40;
   struct Row {
     const char* what;
@@ -405,7 +405,7 @@ TEST_F(RefServer, NewItemsAreMadeOfTheClassTheClientWrote) {
     child.Title = "Reduced";
     TAnswer made = path.write(path.base + 1, ObjectToNetString(&child));
     ASSERT_TRUE(made.Ok) << made.Message;
-    auto* got = static_cast<TTestItem*>(taxes_->FindItem(path.base + 1));
+    auto* got = taxes_->Find<TTestItem>(path.base + 1);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->ClassType(), TTestChildItem::StaticClass());
     EXPECT_EQ(got->Title, "Reduced");
@@ -438,18 +438,18 @@ TEST_F(RefServer, WritesWaitForAnotherTasksExclusiveModeForNewItemsOnlyAndRespec
     EXPECT_EQ(taxes_->FindItem(9), nullptr);
     TAnswer existing = write(1, "VAT 2");
     ASSERT_TRUE(existing.Ok) << existing.Message;
-    EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(1))->Title, "VAT 2");
+    EXPECT_EQ(taxes_->Find<TTestItem>(1)->Title, "VAT 2");
   }
   TAnswer made = write(9, "New");
   ASSERT_TRUE(made.Ok) << made.Message;
   ASSERT_NE(taxes_->FindItem(9), nullptr);
-  EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(9))->Title, "New");
+  EXPECT_EQ(taxes_->Find<TTestItem>(9)->Title, "New");
 
   // A collection with an external source keeps its items as they are.
   taxes_->SetExternalSource(true);
   ScopeExit writable([&] { taxes_->SetExternalSource(false); });
   EXPECT_EQ(write(1, "VAT 3").Code, 430);
-  EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(1))->Title, "VAT 2");
+  EXPECT_EQ(taxes_->Find<TTestItem>(1)->Title, "VAT 2");
 }
 
 TEST_F(RefServer, ADeleteIsCheckedLikeALocalOneAndTheListeningStationsAreTold) {
@@ -646,7 +646,7 @@ TEST_F(RefServer, BlobsAreReadWholeOrInPartsAndAFailureIsReported) {
               kRefErrNoBlobData)
         << name;
   }
-  EXPECT_EQ(static_cast<TTestItem*>(pics->FindItem(2))->Title, "picture");
+  EXPECT_EQ(pics->Find<TTestItem>(2)->Title, "picture");
   EXPECT_EQ(provider->Records()[2].Blobs["Pic"], "Sales");
 
   // A blob column the store cannot read is reported as a failed read.

@@ -172,7 +172,7 @@ TEST_F(RefSyncTest, CacheItemRefreshesAStaleCollectionAndClearing) {
   holder.changed = true;
   ActualizeFromCacheItem(&holder, false);
   ASSERT_EQ(target->GetCount(), 2);
-  EXPECT_EQ(static_cast<TTestItem*>(target->FindItem(9))->Title, "nine");
+  EXPECT_EQ(target->Find<TTestItem>(9)->Title, "nine");
   EXPECT_EQ(target->GetDataVersion(), 7u);
   EXPECT_TRUE(target->IsLoaded());
   EXPECT_FALSE(holder.changed);

@@ -134,7 +134,7 @@ class TransactionsTest : public TreesFixture {
     a->Operation = otRefDeleteRecord;
     a->ItemIdent = ident;
   }
-  static TTestItem* Item(TTestCollection* c, int32_t ident) { return static_cast<TTestItem*>(c->FindItem(ident)); }
+  static TTestItem* Item(TTestCollection* c, int32_t ident) { return c->Find<TTestItem>(ident); }
 };
 
 TEST_F(TransactionsTest, MergeRules) {

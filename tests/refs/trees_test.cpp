@@ -61,7 +61,7 @@ TEST_F(TreesTest, AParentChangeIsAnnouncedAroundItAndSentAsChildEvents) {
   };
   tree->AddNotifyProc(true, proc(true));
   tree->AddNotifyProc(false, proc(false));
-  auto* n4 = static_cast<TTreeNode*>(tree->FindItem(4));
+  auto* n4 = tree->Find<TTreeNode>(4);
 
   // Before every reference is loaded: notified, but no events.
   AllReferencesLoaded = false;
@@ -156,7 +156,7 @@ TEST_F(TreesTest, RemovingALeafWithTwoParentsAnnouncesEachLinkAroundTheRemoval) 
   log.Lines.clear();
   sync->Sent.clear();
   menu.Tree->SetSyncModeValue(TReferentCollection::smEvents);
-  static_cast<TTreeLeaf*>(menu.Dishes->FindItem(6))->Delete(0, true);
+  menu.Dishes->Find<TTreeLeaf>(6)->Delete(0, true);
   menu.Tree->SetSyncModeValue(TReferentCollection::smNone);
   EXPECT_EQ(log.Lines.size(), 4u);
   EXPECT_TRUE(sync->Sent.empty());
@@ -286,10 +286,10 @@ TEST_F(TreesTest, OwnChildModeCreatesTheRootWithIdentZero) {
 
 TEST_F(TreesTest, ChildrenFollowTheParentProperty) {
   TTreeClassifier* tree = MakeTree(*this);
-  auto* n1 = static_cast<TTreeNode*>(tree->FindItem(1));
-  auto* n2 = static_cast<TTreeNode*>(tree->FindItem(2));
-  auto* n3 = static_cast<TTreeNode*>(tree->FindItem(3));
-  auto* n4 = static_cast<TTreeNode*>(tree->FindItem(4));
+  auto* n1 = tree->Find<TTreeNode>(1);
+  auto* n2 = tree->Find<TTreeNode>(2);
+  auto* n3 = tree->Find<TTreeNode>(3);
+  auto* n4 = tree->Find<TTreeNode>(4);
   TClassifierItem* root = tree->GetRoot();
   EXPECT_EQ(GetChildCount(root), 2);
   EXPECT_EQ(GetChildItem(root, 0), n1);
@@ -327,8 +327,8 @@ TEST_F(TreesTest, ChildrenFollowTheParentProperty) {
 
 TEST_F(TreesTest, ParentLoopsAreRefusedAndLeaveTheTreeUnchanged) {
   TTreeClassifier* tree = MakeTree(*this);
-  auto* n1 = static_cast<TTreeNode*>(tree->FindItem(1));
-  auto* n3 = static_cast<TTreeNode*>(tree->FindItem(3));
+  auto* n1 = tree->Find<TTreeNode>(1);
+  auto* n3 = tree->Find<TTreeNode>(3);
   // Moving a group under its own grandchild.
   try {
     n3->AddChild(n1, 0);
@@ -348,7 +348,7 @@ TEST_F(TreesTest, ParentLoopsAreRefusedAndLeaveTheTreeUnchanged) {
   EXPECT_EQ(log_->Count("464: Can't add item 1 as child of item 1, parent loop in collection"), 1);
   tree->MarkLoaded();
   // A legal move goes through AddChild.
-  auto* n4 = static_cast<TTreeNode*>(tree->FindItem(4));
+  auto* n4 = tree->Find<TTreeNode>(4);
   n3->AddChild(n4, 0);
   EXPECT_EQ(n4->Parent, 3);
   n3->RemoveChild(n4, false);
@@ -360,8 +360,8 @@ TEST_F(TreesTest, MovesRunThroughTheChildsEditCycleUnderTheEditChecks) {
   TTreeClassifier* tree = MakeTree(*this);
   tree->SetUpdateRight(10);
   tree->SetChildRight(30);
-  auto* n1 = static_cast<TTreeNode*>(tree->FindItem(1));
-  auto* n4 = static_cast<TTreeNode*>(tree->FindItem(4));
+  auto* n1 = tree->Find<TTreeNode>(1);
+  auto* n4 = tree->Find<TTreeNode>(4);
   std::vector<int32_t> rights;
   RightsCheckHook.Set([&](TReferentCollection*, int32_t right) { rights.push_back(right); });
   int posted = 0;
@@ -481,7 +481,7 @@ TEST_F(TreesTest, FlatTreeMakesEveryItemAChildOfTheRoot) {
   EXPECT_EQ(GetChildItem(root, 0), tree->FindItem(1)) << "the root is skipped";
   EXPECT_EQ(GetChildItem(root, 2), tree->FindItem(3));
   EXPECT_EQ(GetChildItem(root, 3), nullptr);
-  auto* n2 = static_cast<TTreeNode*>(tree->FindItem(2));
+  auto* n2 = tree->Find<TTreeNode>(2);
   EXPECT_EQ(GetChildCount(n2), 0);
   EXPECT_EQ(tree->GetParentItem(n2), root);
   EXPECT_THROW(n2->AddChild(tree->Find(3), 1), EAssertionFailed) << "only the root takes children";
@@ -618,7 +618,7 @@ TEST_F(TreesTest, NodesCarryTheirChildrenWhenTheirClassifierIsStreamedWithAChild
   copy.Tree->FreeAll();
   ASSERT_TRUE(NetStringToObject(*copy.Tree, withChilds));
   ASSERT_EQ(copy.Tree->GetCount(), 3);
-  EXPECT_EQ(static_cast<TTreeNode*>(copy.Tree->FindItem(4))->Parent, 9);
+  EXPECT_EQ(copy.Tree->Find<TTreeNode>(4)->Parent, 9);
   tChildCollection& list = copy.Tree->GetChildList();
   EXPECT_EQ(list.Item, nullptr) << "unbound after reading";
   std::vector<std::string> children;

@@ -59,7 +59,6 @@ class EditorAnswersTest : public test::KernelFixture {
     infos_ = new TClassInfos;
     infos_->SetName("CLASSINFOS");
     PrivilegeHook.Set([this](std::int32_t n) { return privileges_.count(n) > 0; });
-    RightHook.Set([this](std::int32_t n) { return rights_.count(n) > 0; });
     RuleParamBoolHook.Set([this](std::int32_t id, bool fallback) {
       auto it = params_.find(id);
       return it == params_.end() ? fallback : it->second == "1";
@@ -76,6 +75,8 @@ class EditorAnswersTest : public test::KernelFixture {
     ResetHooks();
     ResetLinkPropCallBack();
     SetRightsBasedVisibility(false);
+    TManUserInfo nobody;
+    CurrentManUser().Assign(&nobody);
     StopBaseReferenceManager();
   }
   TClassInfoItem* Info(std::int32_t ident, const std::string& className) {
@@ -85,7 +86,7 @@ class EditorAnswersTest : public test::KernelFixture {
   }
 
   TClassInfos* infos_ = nullptr;
-  std::set<std::int32_t> privileges_, rights_;
+  std::set<std::int32_t> privileges_;
   std::map<std::int32_t, std::string> params_;
   TDiscount discount_{12};
   TDiscountDetail detail_{40};
@@ -145,7 +146,7 @@ TEST_F(EditorAnswersTest, ListsOfferItemsByClassRulesClassInfosAndRights) {
          {"operation 833 with parameter 285", &closing, true},
          {"an item whose edit right the user lacks", &restricted, false}},
         "for a privileged user with rights-based visibility");
-  rights_ = {77};
+  CurrentManUser().GetReports()->Include(77);
   EXPECT_TRUE(IsItemAllowed(&restricted));
 
   ShellState().ShowItemsAlways = true;

@@ -67,7 +67,6 @@ class ReportsMenuTest : public ::testing::Test {
       cube->FScheme = 3;
       cube->FEditRight = right;
     }
-    RightHook.Set([this](int32_t right) { return right != 40 || rightForty_; });
     PrivilegeHook.Set([this](int32_t privilege) { return privilege != missingPrivilege_; });
     OlapOpenHook.Set([this](const TOlapOpenRequest& request) {
       opened_.push_back(request);
@@ -77,7 +76,6 @@ class ReportsMenuTest : public ::testing::Test {
 
   void TearDown() override {
     OlapOpenHook.Reset();
-    RightHook.Reset();
     PrivilegeHook.Reset();
     TManUserInfo nobody;
     CurrentManUser().Assign(&nobody);
@@ -111,7 +109,6 @@ class ReportsMenuTest : public ::testing::Test {
   Tvq7OlapCubes* cubes_ = nullptr;
   Tvq7OlapReports* reports_ = nullptr;
   Tvq7OlapReportGroups* groups_ = nullptr;
-  bool rightForty_ = false;
   int32_t missingPrivilege_ = -1;
   std::vector<TOlapOpenRequest> opened_;
 };
@@ -138,7 +135,7 @@ TEST_F(ReportsMenuTest, GroupsAndReportsByCodeWithoutWhatTheUserMayNotRun) {
   EXPECT_TRUE(daily.Children[0].BeginGroup);
   EXPECT_EQ(daily.Children[0].Ident, 101);
 
-  rightForty_ = true;
+  CurrentManUser().GetReports()->Include(40);
   menu = BuildReportsMenu();
   EXPECT_EQ(Captions(menu.Entries), (std::vector<std::string>{"Top", "Secret", "Daily"}));
   EXPECT_EQ(menu.Reports, 4);
