@@ -212,6 +212,11 @@ void Tvq7OlapReport::SetReportFlag(int32_t bit, bool on) {
 
 std::string Tvq7OlapReport::GetRepLayout() const { return Translate("(Layout)"); }
 
+std::string Tvq7OlapReport::GetReportTitle() const {
+  std::string title = (IsAltLanguageActive() ? FAltReportTitle : FReportTitle).Value();
+  return title.empty() ? FName.Value() : title;
+}
+
 VQ_BEGIN_CLASS(Tvq7OlapReport)
 VQ_PROP(Cube, &Self::GetCube, &Self::SetCube);
 VQ_PROP(ReportTitle, &Self::FReportTitle, &Self::FReportTitle);
@@ -269,6 +274,17 @@ VQ_END_CLASS
 
 TRefExtendedFields::TRefExtendedFields() : TReferentCollection(TRefExtendedField::StaticClass(), 32, 32) {
   SetSecondaryOrderCount(1);
+}
+
+TRefExtendedField* TRefExtendedFields::FindExtendedField(int32_t scheme, int32_t refNo, const std::string& fieldName) {
+  const std::pair<int32_t, int32_t> tries[] = {{scheme, refNo}, {scheme, 0}, {0, 0}};
+  for (const auto& [trialScheme, trialRef] : tries) {
+    std::string key = fieldName.substr(0, 255);
+    AppendLittleEndian(key, trialScheme);
+    AppendLittleEndian(key, trialRef);
+    if (auto* found = ObjectAs<TRefExtendedField>(FindBySecondaryKey(key, 0, INT32_MIN))) return found;
+  }
+  return nullptr;
 }
 
 VQ_BEGIN_CLASS(TRefExtendedFields)

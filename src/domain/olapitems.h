@@ -160,6 +160,9 @@ class Tvq7OlapReport : public TNamedClassifierItem, public IPresetItem {
   void SetReportFlag(int32_t bit, bool on);
   // The inspector entry of the layout blob.
   std::string GetRepLayout() const;
+  // AltReportTitle while the alternative data language is active, else
+  // ReportTitle; the name when that title is empty.
+  std::string GetReportTitle() const;
   void IgnoreText(const std::string&) {}
   // The default set without bits 4 to 6 below the report's level.
   uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, 13); }
@@ -223,6 +226,9 @@ class TRefExtendedFields : public TReferentCollection {
 
  public:
   TRefExtendedFields();
+  // The item of (scheme, refNo, fieldName); failing that (scheme, 0,
+  // fieldName); failing that (0, 0, fieldName); null when none.
+  TRefExtendedField* FindExtendedField(int32_t scheme, int32_t refNo, const std::string& fieldName);
 };
 
 // The build state of one object on one report server; secondary key:

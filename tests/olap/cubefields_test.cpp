@@ -4,6 +4,7 @@
 // SQL.
 #include <gtest/gtest.h>
 
+#include "core/datalangs.h"
 #include "core/errors.h"
 #include "domain/olapitems.h"
 #include "olap/cubesql.h"
@@ -482,6 +483,54 @@ TEST(OlapCubes, DataVersionsMoveOnAndWrap) {
   Tvq7OLAPCubeStatus fresh;
   fresh.NewDataVersion();
   EXPECT_NE(fresh.FDataVer, 0u) << "a first version is never 0";
+}
+
+TEST(OlapCubes, ExtendedFieldsFallBackToSchemeThenToNone) {
+  TRefExtendedFields fields;
+  auto add = [&](int32_t ident, int32_t scheme, uint8_t refId, const std::string& name) {
+    auto* field = static_cast<TRefExtendedField*>(fields.CreateItem(ident));
+    field->FScheme = scheme;
+    field->FRefID = refId;
+    field->FFieldName = name;
+  };
+  add(1, 0, 0, "NAME");
+  add(2, 5, 0, "NAME");
+  add(3, 5, 7, "NAME");
+  add(4, 0, 0, "CODE");
+  add(5, 6, 7, "PRICE");
+  fields.MarkLoaded();
+  struct Case {
+    int32_t scheme, refNo;
+    std::string name;
+    int32_t found;  // 0: none
+  } cases[] = {
+      {5, 7, "NAME", 3},  {5, 8, "NAME", 2},  {6, 7, "NAME", 1},  {5, 7, "CODE", 4},
+      {6, 7, "PRICE", 5}, {6, 0, "PRICE", 0}, {0, 0, "PRICE", 0}, {5, 7, "name", 0},
+  };
+  for (const Case& c : cases) {
+    TRefExtendedField* found = fields.FindExtendedField(c.scheme, c.refNo, c.name);
+    EXPECT_EQ(found ? found->GetIdent() : 0, c.found) << c.scheme << " " << c.refNo << " " << c.name;
+  }
+}
+
+TEST(OlapCubes, ReportTitlesFollowTheDataLanguage) {
+  ScopeExit restore([] { SetAltLanguageActive(false, 0); });
+  struct Case {
+    std::string title, altTitle;
+    bool alternative;
+    std::string expected;
+  } cases[] = {
+      {"", "", false, "Daily sales"},      {"", "", true, "Daily sales"},      {"Sales", "Ventes", false, "Sales"},
+      {"Sales", "Ventes", true, "Ventes"}, {"Sales", "", true, "Daily sales"}, {"", "Ventes", false, "Daily sales"},
+  };
+  for (const Case& c : cases) {
+    Tvq7OlapReport report(1);
+    report.FName = dynstr040("Daily sales");
+    report.FReportTitle = String100(c.title);
+    report.FAltReportTitle = String100(c.altTitle);
+    SetAltLanguageActive(c.alternative, 0);
+    EXPECT_EQ(report.GetReportTitle(), c.expected) << c.title << "/" << c.altTitle << " " << c.alternative;
+  }
 }
 
 TEST(OlapCubes, FilterFieldsBecomeCustomProperties) {
