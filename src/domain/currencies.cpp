@@ -7,6 +7,7 @@
 #include "domain/itemsof.h"
 #include "domain/restaurants.h"
 #include "domain/taxes.h"
+#include "refs/childreferent.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -118,13 +119,17 @@ void TCurrencyType::InitNew() {
   if (TCurrencyType* parent = GetParentType()) FCurrencyFormat = parent->FCurrencyFormat;
 }
 
+void TCurrencyType::SetParent(TLinkToCurrencyType value) {
+  SetParentPropValue(this, "Parent", FParent.Value(), value.Value());
+}
+
 VQ_BEGIN_CLASS(TCurrencyType)
 VQ_PROP(CurrencyFormat, &Self::FCurrencyFormat, &Self::SetCurrencyFormat);
 VQ_PROP(FiscRegUnfiscType, &Self::FFiscRegUnfiscType, &Self::SetFiscRegUnfiscType);
 VQ_PROP(FiscRegPayType1, &Self::FFiscRegPayType1, &Self::FFiscRegPayType1);
 VQ_PROP(FiscRegPayType2, &Self::FFiscRegPayType2, &Self::FFiscRegPayType2);
 VQ_PROP(FiscRegPayType3, &Self::FFiscRegPayType3, &Self::FFiscRegPayType3);
-VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
 VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_END_CLASS
 
@@ -400,8 +405,12 @@ void TCurrency::InitNew() {
   if (TypeIs(pltOneDishOnly)) PutFlag(cfUseComboCategory, true);
 }
 
+void TCurrency::SetParent(TLinkToCurrencyType value) {
+  SetParentPropValue(this, "Parent", FParent.Value(), value.Value());
+}
+
 VQ_BEGIN_CLASS(TCurrency)
-VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
 VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
 VQ_PROP(HighLevelType, &Self::GetHighLevelType, nullptr).Stored(false);
 VQ_PROP(RoundRule, &Self::FRoundRule, &Self::FRoundRule);

@@ -71,6 +71,9 @@ class TCurrencyType : public TNamedClassifierItem {
   TCurrencyType* GetParentType();
   // A new type takes over its parent's format.
   void InitNew() override;
+  TLinkToCurrencyType GetParent() const { return FParent; }
+  // Through the collection's indexes that serve "Parent".
+  void SetParent(TLinkToCurrencyType value);
 
   TPayLineType FCurrencyFormat = pltCash;
   TFiscRegUnfiscType FFiscRegUnfiscType = fruFiscal;
@@ -150,6 +153,10 @@ class TCurrency : public TNamedClassifierItem {
   static int32_t ParentRefNo() { return kCurrencyTypesRefNo; }
   int32_t GetParentRefNo() const override { return ParentRefNo(); }
   TCustomNamedClassifierItem* GetMainParent() override;
+  TLinkToCurrencyType GetParent() const { return FParent; }
+  // Through the collection's indexes that serve "Parent", so an editor can
+  // make a currency under a currency type.
+  void SetParent(TLinkToCurrencyType value);
 
   TLinkToCurrencyType FParent{0};
   TMoneyRoundRule FRoundRule = rr1Cent;

@@ -557,6 +557,34 @@ TEST_F(RefMenuChain, OpenUsageAndFindInMainHierarchyOpenInTheFrame) {
 
 // The currencies editor seen through the demo's trade groups: marks, the
 // included-only filter and the schedule marks on a currency type's currencies.
+// A currency made in the currencies editor under a currency type takes the
+// type as its parent (the parent link is written through the classifier's
+// index) and the type's fiscal-register settings, and is saved.
+TEST_F(RefMenuChain, ANewCurrencyIsMadeUnderItsTypeWithTheTypesFiscalSettings) {
+  TRefFormWindow* window = menu_->OpenForm("TfmCurrencies");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  int currencyTab = -1;
+  for (size_t i = 0; i < form.Tabs().size(); ++i)
+    if (form.Tabs()[i].Collection == CollectionByRefNo(kCurrenciesRefNo)) currencyTab = static_cast<int>(i);
+  ASSERT_GE(currencyTab, 0);
+  ASSERT_TRUE(form.SelectTab(currencyTab));
+  auto* type = dynamic_cast<TCurrencyType*>(CollectionByRefNo(kCurrencyTypesRefNo)->Find(1));
+  ASSERT_NE(type, nullptr);
+  type->FFiscRegPayType2 = 7;
+  ASSERT_TRUE(form.SelectGroups({type}));
+  auto* fresh = dynamic_cast<TCurrency*>(form.AddNewItem(nullptr, nullptr, type));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->FParent.Value(), type->GetIdent());
+  EXPECT_EQ(fresh->FFiscRegPayType[1], 7);
+  EXPECT_EQ(fresh->FFiscRegUnfiscType, type->FFiscRegUnfiscType);
+  fresh->FName = dynstr040("Test coins");
+  EXPECT_TRUE(form.SaveChanges());
+  EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
+  EXPECT_EQ(fresh->FParent.Value(), type->GetIdent());
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
 TEST_F(RefMenuChain, TheCurrenciesEditorLooksThroughATradeGroup) {
   for (const char* name : {"TfmCategEdit", "TfmModifiers", "TfmOrderTypes"})
     EXPECT_NE(dynamic_cast<TfmRefTGObjects*>(&menu_->OpenForm(name)->Form()), nullptr) << name;
