@@ -37,7 +37,7 @@ using TFilterGeneratorMaker = std::unique_ptr<TReportFilterSQLStatementGenerator
                                                                                       TFilterItem*);
 
 void RegisterFilterGenerator(TClass itemClass, TFilterGeneratorMaker maker);
-// The maker registered for the class or its nearest filter-item ancestor;
+// The factory registered for the class or its nearest filter-item ancestor;
 // null: the base generator.
 TFilterGeneratorMaker FindFilterGenerator(TClass itemClass);
 void GenerateFilterSQL(TVQ7dbSQL* driver, const TFieldInfo* info, TFilterItem* item, std::vector<std::string>& lines);

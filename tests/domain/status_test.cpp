@@ -98,18 +98,18 @@ TEST_F(StatusTest, PresetItemsAreNotDeleted) {
   SetUpLinks();
   Synchronise(items_);
   items_->SetItemClass(TTestPresetNamed::StaticClass());
-  auto* maker = static_cast<TTestPresetNamed*>(items_->Add(1, "Maker's", 1, rsActive));
-  maker->Level = pmOvalis;
+  auto* topLevel = static_cast<TTestPresetNamed*>(items_->Add(1, "Top level", 1, rsActive));
+  topLevel->Level = pmOvalis;
   auto* dealers = static_cast<TTestPresetNamed*>(items_->Add(2, "Dealer's", 2, rsActive));
   dealers->Level = pmDealer;
   // A user without privilege 1 works at no preset level: both stay.
   EXPECT_EQ(CodeOf([&] { dealers->SetStatus(rsDeleted); }), 513);
   EXPECT_EQ(dealers->GetStatus(), rsActive);
-  // With it the user works at the dealer's level: the maker's item stays,
+  // With it the user works at the dealer's level: the top-level item stays,
   // the dealer's own and a plain one go.
   CurrentManUser().GetPrivileges()->Include(1);
-  EXPECT_EQ(CodeOf([&] { maker->SetStatus(rsDeleted); }), 513);
-  EXPECT_EQ(maker->GetStatus(), rsActive);
+  EXPECT_EQ(CodeOf([&] { topLevel->SetStatus(rsDeleted); }), 513);
+  EXPECT_EQ(topLevel->GetStatus(), rsActive);
   EXPECT_EQ(CodeOf([&] { dealers->SetStatus(rsDeleted); }), 0);
   TTestNamed* plain = items_->Add(3, "Plain", 3, rsActive);
   EXPECT_EQ(CodeOf([&] { plain->SetStatus(rsDeleted); }), 0);
