@@ -216,7 +216,12 @@ void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessagePr
   messages_ = std::make_unique<TCopyMessages>(messages);
   SetCopyOperationName("[" + source.FileName() + " -> " + (target ? target->FileName() : std::string()) + "]");
   bool started = false;
-  try {
+  {
+    ScopeFail cleanup([&] {
+      // A run that failed to open its databases is announced as it fails.
+      if (!started) ReportCopyProgress(2, -1, 0, Reports, ReportData);
+      ReportCopyProgress(4, 0, 0, Reports, ReportData);
+    });
     if (!source.Active()) source.SetActive(true);
     if (target && !target->Active()) target->SetActive(true);
     ReportCopyProgress(2, needsTarget ? SourceRecordCount(source) : 0, 0, Reports, ReportData);
@@ -249,11 +254,6 @@ void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessagePr
       script_.ClearVariables();
       RunPass(source, target, TCopyTask::Remove);
     }
-  } catch (...) {
-    // A run that failed to open its databases is announced as it fails.
-    if (!started) ReportCopyProgress(2, -1, 0, Reports, ReportData);
-    ReportCopyProgress(4, 0, 0, Reports, ReportData);
-    throw;
   }
   ReportCopyProgress(3, 0, 0, Reports, ReportData);
 }
@@ -373,43 +373,39 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
     if (Events.BeforeRecord) Events.BeforeRecord(name, from, to);
     found ? to->Edit() : to->Append();
     ++copied;
-    try {
-      for (auto [s, t] : pairs) {
-        TField& in = from.Fields(s);
-        TField& out = to->Fields(t);
-        if (Events.BeforeField) Events.BeforeField(name, in, out);
-        try {
-          if (in.DataType() == TFieldType::ftBlob) {
-            std::string bytes;
-            try {
-              bytes = in.AsString();
-            } catch (const std::exception& e) {
-              ProcessErrorDescr(eBlobRead, {TVarRec(name), TVarRec(in.FieldName()), TVarRec(CopyErrorText(e))});
-              throw;
-            }
-            out.SetAsString(bytes);
-          } else if (in.DataType() == out.DataType() && in.Size() == out.Size()) {
-            out.SetValue(in.Value());
-          } else {
-            messages_->Report(in.DataType() != out.DataType() ? 71 : 72, {name, in.FieldName(), out.FieldName()});
-            if (int failed = CopyThroughText(in, out); failed == 82)
-              messages_->Report(82, {name, out.FieldName()});
-            else if (failed)
-              messages_->Report(failed, {name, in.FieldName(), out.FieldName()});
+    ScopeFail cleanup([&] { to->Cancel(); });
+    for (auto [s, t] : pairs) {
+      TField& in = from.Fields(s);
+      TField& out = to->Fields(t);
+      if (Events.BeforeField) Events.BeforeField(name, in, out);
+      try {
+        if (in.DataType() == TFieldType::ftBlob) {
+          std::string bytes;
+          try {
+            bytes = in.AsString();
+          } catch (const std::exception& e) {
+            ProcessErrorDescr(eBlobRead, {TVarRec(name), TVarRec(in.FieldName()), TVarRec(CopyErrorText(e))});
+            throw;
           }
-        } catch (const std::exception&) {
-          // A field that cannot be copied stays empty; the row goes on.
-          out.Clear();
-          ReportFailure("Copy field " + in.FieldName() + " to " + out.FieldName(), Reports, ReportData);
+          out.SetAsString(bytes);
+        } else if (in.DataType() == out.DataType() && in.Size() == out.Size()) {
+          out.SetValue(in.Value());
+        } else {
+          messages_->Report(in.DataType() != out.DataType() ? 71 : 72, {name, in.FieldName(), out.FieldName()});
+          if (int failed = CopyThroughText(in, out); failed == 82)
+            messages_->Report(82, {name, out.FieldName()});
+          else if (failed)
+            messages_->Report(failed, {name, in.FieldName(), out.FieldName()});
         }
-        if (Events.AfterField) Events.AfterField(name, in, out);
+      } catch (const std::exception&) {
+        // A field that cannot be copied stays empty; the row goes on.
+        out.Clear();
+        ReportFailure("Copy field " + in.FieldName() + " to " + out.FieldName(), Reports, ReportData);
       }
-      to->Post();
-      if (Events.AfterRecord) Events.AfterRecord(name, from, to);
-    } catch (...) {
-      to->Cancel();
-      throw;
+      if (Events.AfterField) Events.AfterField(name, in, out);
     }
+    to->Post();
+    if (Events.AfterRecord) Events.AfterRecord(name, from, to);
   }
   if (verify && from.RecordCount() != to->RecordCount()) messages_->Report(81, {name});
   if (task == TCopyTask::Remove && !removed.empty()) {

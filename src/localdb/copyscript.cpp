@@ -1,4 +1,5 @@
 #include "localdb/copyscript.h"
+#include "rtl/scopeguard.h"
 
 #include <strings.h>
 
@@ -147,12 +148,8 @@ void TCopyScript::SetText(const std::string& text) {
     }
   }
   if (!lines_.empty() && lines_.back().empty()) lines_.pop_back();
-  try {
-    for (size_t i = 0; i < lines_.size(); ++i) ParseLine(lines_[i], int(i) + 1);
-  } catch (...) {
-    Clear();
-    throw;
-  }
+  ScopeFail cleanup([&] { Clear(); });
+  for (size_t i = 0; i < lines_.size(); ++i) ParseLine(lines_[i], int(i) + 1);
 }
 
 std::string TCopyScript::Text() const {

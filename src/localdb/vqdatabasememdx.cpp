@@ -1,4 +1,5 @@
 #include "localdb/vqdatabasememdx.h"
+#include "rtl/scopeguard.h"
 
 #include <strings.h>
 
@@ -106,13 +107,8 @@ class TMemDataSetLink : public TDataSet {
  private:
   template <class F>
   void Run(F&& f) {
-    try {
-      f();
-    } catch (...) {
-      Mirror();
-      throw;
-    }
-    Mirror();
+    ScopeExit mirror([&] { Mirror(); });
+    f();
   }
   void Mirror() {
     if (table_->Active() && !Active()) {

@@ -9,6 +9,7 @@
 #include "localdb/dataset.h"
 #include "localdb/odbcsql.h"
 #include "rtl/datetime.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -147,7 +148,13 @@ class FirebirdSQLInterface final : public ISQLCallbacks {
     bool own = tr == 0;
     if (own) Check(*c, st, isc_start_transaction(st, &tr, 1, &c->db, 0, nullptr), statement);
     isc_stmt_handle stmt = 0;
-    try {
+    {
+      ScopeFail cleanup([&] {
+        ISC_STATUS_ARRAY ignored;
+        if (stmt) isc_dsql_free_statement(ignored, &stmt, DSQL_drop);
+        if (own && tr) isc_rollback_transaction(ignored, &tr);
+        if (flags & efFree) query.reset();
+      });
       Check(*c, st, isc_dsql_allocate_statement(st, &c->db, &stmt), statement);
       Sqlda out(20);
       Check(*c, st, isc_dsql_prepare(st, &tr, &stmt, 0, scanned.Sql.c_str(), 3, out.Get()), statement);
@@ -183,12 +190,6 @@ class FirebirdSQLInterface final : public ISQLCallbacks {
       isc_dsql_free_statement(st, &stmt, DSQL_drop);
       stmt = 0;
       if (own) Check(*c, st, isc_commit_transaction(st, &tr), statement);
-    } catch (...) {
-      ISC_STATUS_ARRAY ignored;
-      if (stmt) isc_dsql_free_statement(ignored, &stmt, DSQL_drop);
-      if (own && tr) isc_rollback_transaction(ignored, &tr);
-      if (flags & efFree) query.reset();
-      throw;
     }
     if (flags & efFree) query.reset();
   }

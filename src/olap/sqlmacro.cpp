@@ -1,4 +1,5 @@
 #include "olap/sqlmacro.h"
+#include "rtl/scopeguard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -205,7 +206,9 @@ class TPreprocessor {
     input_ = Normalise(text);
     std::string output;
     size_t at = 0;
-    try {
+    {
+      // What was made so far goes back either way.
+      ScopeExit hand([&] { text = output; });
       while (at < input_.size()) {
         size_t end = input_.find("\r\n", at);
         std::string line = input_.substr(at, end == std::string::npos ? std::string::npos : end - at);
@@ -226,11 +229,7 @@ class TPreprocessor {
       }
       if (inComment_) throw ePreprocess("Can not find terminate char */");
       if (depth_ > 0) throw ePreprocess("Unterminated #ifdef");
-    } catch (...) {
-      text = output;
-      throw;
     }
-    text = output;
   }
 
  private:

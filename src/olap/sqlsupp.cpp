@@ -146,20 +146,16 @@ class TSQLAsyncThread {
 
   void Wait4SQLExecute() {
     int slice = TVQ7dbSQL::AsyncWaitSlice(timeOut_);
-    try {
-      for (;;) {
-        TWaitObject* objects[] = {&done_};
-        int32_t r = WinWaitForMultipleObjects(objects, slice, false);
-        if (r == 0) return;
-        if (r == WAIT_TIMEOUT) {
-          ProcessErrorDescr(errAsyncSlice, {slice});
-          continue;
-        }
-        AssertFailed("TSQLAsyncThread.wait4SQLExecute: unknown wait condition", __FILE__, __LINE__);
+    ScopeFail cleanup([&] { done_.ResetEvent(); });
+    for (;;) {
+      TWaitObject* objects[] = {&done_};
+      int32_t r = WinWaitForMultipleObjects(objects, slice, false);
+      if (r == 0) return;
+      if (r == WAIT_TIMEOUT) {
+        ProcessErrorDescr(errAsyncSlice, {slice});
+        continue;
       }
-    } catch (...) {
-      done_.ResetEvent();
-      throw;
+      AssertFailed("TSQLAsyncThread.wait4SQLExecute: unknown wait condition", __FILE__, __LINE__);
     }
   }
 

@@ -8,6 +8,7 @@
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -60,16 +61,14 @@ std::vector<TFilter*> TUsageList::AddUsageFilters(const std::vector<TReferentIte
     const std::vector<TFilter*> group = filters_->Group(parent, TFilterType(kind_));
     auto* filter = ObjectAs<TFilter>(static_cast<TObject*>(filters_->CreateNewItem(0)));
     if (filter == nullptr) continue;
-    try {
+    {
+      ScopeFail cleanup([&] { filter->Cancel(); });
       filter->FFilterType = TFilterType(kind_);
       InitNewFilter(filter, object);
       if (asDefault)
         filter->SetPriority(group.empty() ? 0 : group.front()->FPriority - kPriorityStep);
       else
         filter->SetPriority(group.empty() ? 0 : group.back()->FPriority + kPriorityStep);
-    } catch (...) {
-      filter->Cancel();
-      throw;
     }
     made.push_back(filter);
   }

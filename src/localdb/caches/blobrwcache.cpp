@@ -17,6 +17,7 @@
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refhandlers.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -156,14 +157,14 @@ std::unique_ptr<tBlobCacheStream> TBlobReadWriteCache::Find(const std::string& c
   slots_[at] = entry;
   g.unlock();
   auto stream = std::make_unique<tBlobCacheStream>(entry);
-  try {
+  {
+    ScopeFail cleanup([&] {
+      std::lock_guard<std::mutex> again(lock_);
+      for (auto& s : slots_)
+        if (s == entry) s.reset();
+    });
     (*fill)(*stream);
     stream->Seek(0, soBeginning);
-  } catch (...) {
-    std::lock_guard<std::mutex> again(lock_);
-    for (auto& s : slots_)
-      if (s == entry) s.reset();
-    throw;
   }
   std::lock_guard<std::mutex> again(lock_);
   entry->Sequence = ++sequence_;

@@ -368,58 +368,54 @@ void TBlobCacheManager::Download(std::int32_t ident, const std::string& itemName
   const std::int32_t key[] = {ident};
   const std::string name = GetCacheFileName(ident);
   info_->TrailerSize = 0;
-  try {
-    std::uint8_t flags = kBlobFirstPart | kBlobTruncate;
-    std::int64_t offset = 0;
-    bool more = true;
-    while (more) {
-      std::string part;
-      source(offset, kPartSize, part, more);
-      if (!more) {
-        flags |= kBlobLastPart;
-        if (offset == 0 && part.empty() && LogEmpty) ProcessErrorDescr(eEmptyDownload, {TVarRec(itemName)});
-      }
-      info_->WriteBlob(key, part, flags, offset);
-      offset += std::int64_t(part.size());
-      flags = 0;
-    }
-    info_->TrailerSize = 8;
-    Fd file{::open(name.c_str(), O_WRONLY | O_CLOEXEC)};
-    struct stat st;
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) RaiseIO("Can not stamp", name);
-    const std::uint32_t value = stamp ^ static_cast<std::uint32_t>(st.st_size);
-    unsigned char trailer[8];
-    for (int i = 0; i < 8; ++i) trailer[i] = static_cast<unsigned char>(value >> (8 * (i % 4)));
-    WriteAt(file.fd, reinterpret_cast<const char*>(trailer), 8, std::int64_t(st.st_size));
-  } catch (...) {
+  ScopeFail cleanup([&] {
     info_->TrailerSize = 8;
     std::error_code ec;
     fs::remove(name, ec);
     fs::remove(info_->GetTempFileName(key), ec);
-    throw;
+  });
+  std::uint8_t flags = kBlobFirstPart | kBlobTruncate;
+  std::int64_t offset = 0;
+  bool more = true;
+  while (more) {
+    std::string part;
+    source(offset, kPartSize, part, more);
+    if (!more) {
+      flags |= kBlobLastPart;
+      if (offset == 0 && part.empty() && LogEmpty) ProcessErrorDescr(eEmptyDownload, {TVarRec(itemName)});
+    }
+    info_->WriteBlob(key, part, flags, offset);
+    offset += std::int64_t(part.size());
+    flags = 0;
   }
+  info_->TrailerSize = 8;
+  Fd file{::open(name.c_str(), O_WRONLY | O_CLOEXEC)};
+  struct stat st;
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) RaiseIO("Can not stamp", name);
+  const std::uint32_t value = stamp ^ static_cast<std::uint32_t>(st.st_size);
+  unsigned char trailer[8];
+  for (int i = 0; i < 8; ++i) trailer[i] = static_cast<unsigned char>(value >> (8 * (i % 4)));
+  WriteAt(file.fd, reinterpret_cast<const char*>(trailer), 8, std::int64_t(st.st_size));
 }
 
 void TBlobCacheManager::ExtractToFile(std::int32_t ident, const std::string& fileName) {
   const std::int32_t key[] = {ident};
-  try {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) RaiseIO("Can not create", fileName);
-    std::int64_t offset = 0;
-    bool more = true;
-    while (more) {
-      std::string part;
-      info_->ReadBlob(key, part, kBlobBlockSize, offset, more, false);
-      out.write(part.data(), std::streamsize(part.size()));
-      offset += std::int64_t(part.size());
-      if (part.empty()) break;
-    }
-    if (!out) RaiseIO("Can not write", fileName);
-  } catch (...) {
+  ScopeFail cleanup([&] {
     std::error_code ec;
     fs::remove(fileName, ec);
-    throw;
+  });
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  if (!out) RaiseIO("Can not create", fileName);
+  std::int64_t offset = 0;
+  bool more = true;
+  while (more) {
+    std::string part;
+    info_->ReadBlob(key, part, kBlobBlockSize, offset, more, false);
+    out.write(part.data(), std::streamsize(part.size()));
+    offset += std::int64_t(part.size());
+    if (part.empty()) break;
   }
+  if (!out) RaiseIO("Can not write", fileName);
 }
 
 void TBlobCacheManager::Clear() { info_->DeleteFolderFiles(); }
