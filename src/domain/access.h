@@ -11,6 +11,7 @@
 #include "domain/basetypes.h"
 #include "rtl/hook.h"
 #include "rtl/intf.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -36,9 +37,11 @@ inline constexpr uint8_t lfNoTreeChildren = 0x08;
 inline constexpr uint8_t lfNoDelete = 0x10;
 inline constexpr uint8_t lfPresetLocks = 0x7D;
 
-// (number) -> the current user holds that privilege. Grants by default;
-// InitAccessChecks installs the test against the current user.
-inline Hook<bool(int32_t)> PrivilegeHook{[](int32_t) { return true; }};
+// (number) -> the current user holds that privilege. Refuses until
+// InitAccessChecks installs the test against the current user (the server
+// installs its session user's), so a program that forgot it grants nothing.
+inline Hook<bool(int32_t)> PrivilegeHook{[](int32_t) { return false; }};
+inline const TRequiredHook kPrivilegeRequired{"PrivilegeHook", PrivilegeHook};
 
 // An item delivered at a preset level: its lock flags for the caller's level.
 class IPresetItem : public virtual IInterface {

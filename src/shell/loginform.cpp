@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "core/version.h"
 #include "domain/manuser.h"
 #include "localdb/odbcsql.h"
 #include "localdb/qdb/qdbnotify.h"
@@ -41,7 +42,7 @@ std::string WithSeparator(std::string path) {
 // -- the controller ------------------------------------------------------------------
 
 bool TLoginController::Create(const std::vector<std::string>& args, const std::string& restoredAccount) {
-  view_.SetCaption(QApplication::translate("vq", "Login ").toStdString() + kManagerAppTitle + CaptionSuffixHook());
+  view_.SetCaption(QApplication::translate("vq", "Login ").toStdString() + kManagerAppTitle + " " + kProgramVersion);
   try {
     ShellState().StartFolder = std::filesystem::current_path().string();
     iniFile_ = args.size() > 1 && std::filesystem::is_regular_file(args[1]) ? args[1] : "./vq7man.ini";
@@ -73,10 +74,10 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
         if (c == '\\') c = '/';
       std::filesystem::path stack(name);
       if (stack.is_relative()) stack = std::filesystem::absolute(iniFile_).parent_path() / stack;
-      ErrorFilesHook(stack.lexically_normal().string(), settings_.ErrorLogSize, settings_.MaxArchiveLogs);
+      SetManagerErrorFiles(stack.lexically_normal().string(), settings_.ErrorLogSize, settings_.MaxArchiveLogs);
     }
     NetKernelInitHook(settings_.Client, iniFile_);
-    ManagerIniLoaderHook(ini);
+    LoadManagerIniSettings(ini);
     return true;
   } catch (...) {
     view_.ShowError(std::current_exception());
@@ -164,7 +165,7 @@ void TLoginController::PrepareLocalDatabases() {
 int TLoginController::Execute() {
   if (!OkEnabled()) return kLoginResultNone;
   const std::string server = view_.ServerBoxVisible() ? view_.ServerText() : serverName_;
-  ServerNamePublisherHook(server);
+  ShellState().ServerName = server.substr(0, 31);
   busy_ = true;
   const std::string account = view_.AccountText(), password = view_.PasswordText();
   try {

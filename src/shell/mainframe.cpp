@@ -423,11 +423,7 @@ int TfmMain::NextFreeWindowNumber(const QMetaObject& formClass) const {
   }
 }
 
-void TfmMain::FetchServerSettings() {
-  UserIniDownloadHook("user.ini");
-  DfltIniDownloadHook("dflt.ini");
-  TmplIniDownloadHook("tmpl.ini");
-}
+void TfmMain::FetchServerSettings() { FetchServerSettingsFiles(); }
 
 std::string TfmMain::Ping() const { return ConnectionCheckHook() ? "Ok" : "Error"; }
 

@@ -333,6 +333,24 @@ void StopManagerNetKernel() {
 
 TNetKernel* ManagerNetKernel() { return KernelSlot().get(); }
 
+void LoadManagerIniSettings(const TCustomIniFile& ini) {
+  LoadManagerIni(ini, ShellState().ServerName);
+  SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
+}
+
+void FetchServerSettingsFiles() {
+  const std::string& server = ShellState().ServerName;
+  DownloadUserIni(server, CurrentManUser().FIdent, "user.ini");
+  DownloadDfltIni(server, "dflt.ini");
+  DownloadTmplIni(server, "tmpl.ini");
+}
+
+void SendServerSettingsFiles() {
+  const std::string& server = ShellState().ServerName;
+  UploadUserIni(server, CurrentManUser().FIdent, "user.ini");
+  UploadTmplIni(server, "tmpl.ini");
+}
+
 void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives) {
   if (stackFile.empty())
     TvqErrorManager::Stop();
@@ -414,28 +432,14 @@ void InitManagerHooks() {
     if (auto* pe = dynamic_cast<const ProcessErrorException*>(&e)) return pe->Code;
     return -1;
   });
-  CaptionSuffixHook.Set([] { return std::string(" ") + kProgramVersion; });
-  ErrorFilesHook.Set(&SetManagerErrorFiles);
   NetKernelInitHook.Set([](const std::string& client, const std::string& iniFile) {
     ShellState().ClientName = ExpandClientName(client, CurrentClientNameValues());
     InitManagerNetKernel(ShellState().ClientName, iniFile);
   });
-  ManagerIniLoaderHook.Set([](const TCustomIniFile& ini) {
-    LoadManagerIni(ini, ShellState().ServerName);
-    SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
-  });
   LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
     DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
   });
-  ServerNamePublisherHook.Set([](const std::string& server) { ShellState().ServerName = server.substr(0, 31); });
   ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
-  UserIniDownloadHook.Set(
-      [](const std::string& file) { DownloadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file); });
-  DfltIniDownloadHook.Set([](const std::string& file) { DownloadDfltIni(ShellState().ServerName, file); });
-  TmplIniDownloadHook.Set([](const std::string& file) { DownloadTmplIni(ShellState().ServerName, file); });
-  UserIniUploadHook.Set(
-      [](const std::string& file) { UploadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file); });
-  TmplIniUploadHook.Set([](const std::string& file) { UploadTmplIni(ShellState().ServerName, file); });
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
   script::CashUserCanRunOperationHook.Set(&LoggedInEmployeeCanRunOperation);
   // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
@@ -519,6 +523,8 @@ void StartManagerProgram() {
   InitPrintHooks();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
+  // The shell's own required hooks are those tests and the edit station put
+  // in place of the manager's steps (shellhooks.h says which and why).
   CheckRequiredHooks("vq7man");
 }
 

@@ -15,6 +15,7 @@
 
 namespace vq {
 
+class TCustomIniFile;
 class TManUserInfo;
 class TNetKernel;
 
@@ -86,6 +87,10 @@ void UploadUserIni(const std::string& server, std::int32_t userIdent, const std:
 void UploadTmplIni(const std::string& server, const std::string& fileName);
 // Forgets the failed downloads (a new login).
 void ClearFailedDownloads();
+// The logged-in user's user.ini, dflt.ini and tmpl.ini from the server into
+// the current folder, and user.ini and tmpl.ini back at the end.
+void FetchServerSettingsFiles();
+void SendServerSettingsFiles();
 
 // Starts this station under clientName with the network settings of the ini
 // file, checks that the server does not already know the name (5109; other
@@ -94,8 +99,11 @@ void ClearFailedDownloads();
 void InitManagerNetKernel(const std::string& clientName, const std::string& iniFile);
 void StopManagerNetKernel();
 TNetKernel* ManagerNetKernel();
-// The error manager's files (the error-files hook): starts the log, or
-// closes it for an empty name.
+// The manager ini loader's keys for the current server, and the object
+// grids' italic font fix.
+void LoadManagerIniSettings(const TCustomIniFile& ini);
+// The error manager's files: the stack file (a full path), the size at which
+// the log rotates and the archives kept; an empty name closes them.
 void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives);
 
 // The connection check's time-out: a server that holds the connection but

@@ -79,10 +79,7 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms) {
   } catch (...) {
   }
   try {
-    if (ShellState().LoginSucceeded) {
-      UserIniUploadHook("user.ini");
-      TmplIniUploadHook("tmpl.ini");
-    }
+    if (ShellState().LoginSucceeded) SendServerSettingsFiles();
     ErrorKernel().SetLogFileInfo(TErrorKernel::kFatalLog, "", 0);
     FinalShutdownHook();
   } catch (...) {
@@ -94,7 +91,7 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms) {
   TerminateAll(0);
   ReleaseManagerMutex();
   // Last: the tasks above may still have logged.
-  ErrorFilesHook("", 0, 0);
+  SetManagerErrorFiles("", 0, 0);
 }
 
 int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings) {

@@ -1,9 +1,9 @@
-// The questions the login form, the main frame and the program body ask the
-// manager: required hooks with do-nothing defaults, filled by InitManagerHooks
-// (managerhooks.h) at start-up, or by a test.
+// The steps of the login form, the main frame and the program body that a
+// test or the edit station puts in place of the manager's own: required hooks
+// with do-nothing defaults, filled by InitManagerHooks (managerhooks.h) at
+// start-up. Everything else the shell calls directly.
 #pragma once
 
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -12,61 +12,46 @@
 
 namespace vq {
 
-class TCustomIniFile;
 class TManUserInfo;
 class TfmEnter;
 
 // (step, count) of a long load; answers false to stop.
 using TProgressProc = std::function<bool(int step, int count)>;
 
-inline Hook<std::string()> CaptionSuffixHook{[] { return std::string(); }};
+// Starts the station's network. Tests log in on the station they started themselves.
 inline Hook<void(const std::string& clientName, const std::string& iniFile)> NetKernelInitHook{
     [](const std::string&, const std::string&) {}};
-inline Hook<void(const TCustomIniFile& ini)> ManagerIniLoaderHook{[](const TCustomIniFile&) {}};
-// Raises when the server refuses the user.
+// Raises when the server refuses the user. Tests count the re-logins of a reconnection.
 inline Hook<void(const std::string& user, const std::string& password, TManUserInfo& record)> LoginHook{
     [](const std::string&, const std::string&, TManUserInfo&) {}};
-inline Hook<void(const std::string& server)> ServerNamePublisherHook{[](const std::string&) {}};
+// The reference collections' creation, load and synchronisation after the
+// login, and the preparation after them. The login tests run them without a
+// chain of collections, or stop before the preparation.
 inline Hook<void()> LocalDBPreparedHook{[] {}};
 inline Hook<void(const TProgressProc& progress)> ReferenceLoaderHook{[](const TProgressProc&) {}};
 inline Hook<void(const TProgressProc& progress)> SyncAfterLoginHook{[](const TProgressProc&) {}};
 inline Hook<void()> PreparationHook{[] {}};
-// The login form is built: the manager loads the image lists meanwhile.
+// The login form is built: the manager loads the image lists meanwhile. The
+// login tests do without the pictures and do not wait for them.
 inline Hook<void(TfmEnter& form)> LoginFormConstructedHook{[](TfmEnter&) {}};
-// The connection watcher's and the Ping button's question; true while reachable.
+// The connection watcher's and the Ping button's question; true while
+// reachable. Tests switch the answer.
 inline Hook<bool()> ConnectionCheckHook{[] { return true; }};
-// Server-kept settings files (user.ini, dflt.ini, tmpl.ini) in the current folder.
-inline Hook<void(const std::string& fileName)> UserIniDownloadHook{[](const std::string&) {}};
-inline Hook<void(const std::string& fileName)> DfltIniDownloadHook{[](const std::string&) {}};
-inline Hook<void(const std::string& fileName)> TmplIniDownloadHook{[](const std::string&) {}};
-inline Hook<void(const std::string& fileName)> UserIniUploadHook{[](const std::string&) {}};
-inline Hook<void(const std::string& fileName)> TmplIniUploadHook{[](const std::string&) {}};
-// The error manager's log files: the stack file (a full path), the size at
-// which the log rotates and the archives kept; an empty name closes them.
-inline Hook<void(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives)> ErrorFilesHook{
-    [](const std::string&, std::int32_t, std::int32_t) {}};
-// The last step of the shutdown (closing the collections).
+// The last step of the shutdown (closing the collections). The shutdown test
+// marks when it runs.
 inline Hook<void()> FinalShutdownHook{[] {}};
-// Failures the shell shows to the user (an error box in the program).
+// Failures the shell shows to the user (an error box in the program). Tests
+// collect them instead.
 inline Hook<void(std::exception_ptr error)> ShellErrorHook{[](std::exception_ptr) {}};
 
-inline const TRequiredHook kCaptionSuffixRequired{"CaptionSuffixHook", CaptionSuffixHook};
 inline const TRequiredHook kNetKernelInitRequired{"NetKernelInitHook", NetKernelInitHook};
-inline const TRequiredHook kManagerIniLoaderRequired{"ManagerIniLoaderHook", ManagerIniLoaderHook};
 inline const TRequiredHook kLoginRequired{"LoginHook", LoginHook};
-inline const TRequiredHook kServerNamePublisherRequired{"ServerNamePublisherHook", ServerNamePublisherHook};
 inline const TRequiredHook kLocalDBPreparedRequired{"LocalDBPreparedHook", LocalDBPreparedHook};
 inline const TRequiredHook kReferenceLoaderRequired{"ReferenceLoaderHook", ReferenceLoaderHook};
 inline const TRequiredHook kSyncAfterLoginRequired{"SyncAfterLoginHook", SyncAfterLoginHook};
 inline const TRequiredHook kPreparationRequired{"PreparationHook", PreparationHook};
 inline const TRequiredHook kLoginFormConstructedRequired{"LoginFormConstructedHook", LoginFormConstructedHook};
 inline const TRequiredHook kConnectionCheckRequired{"ConnectionCheckHook", ConnectionCheckHook};
-inline const TRequiredHook kUserIniDownloadRequired{"UserIniDownloadHook", UserIniDownloadHook};
-inline const TRequiredHook kDfltIniDownloadRequired{"DfltIniDownloadHook", DfltIniDownloadHook};
-inline const TRequiredHook kTmplIniDownloadRequired{"TmplIniDownloadHook", TmplIniDownloadHook};
-inline const TRequiredHook kUserIniUploadRequired{"UserIniUploadHook", UserIniUploadHook};
-inline const TRequiredHook kTmplIniUploadRequired{"TmplIniUploadHook", TmplIniUploadHook};
-inline const TRequiredHook kErrorFilesRequired{"ErrorFilesHook", ErrorFilesHook};
 inline const TRequiredHook kFinalShutdownRequired{"FinalShutdownHook", FinalShutdownHook};
 inline const TRequiredHook kShellErrorRequired{"ShellErrorHook", ShellErrorHook};
 

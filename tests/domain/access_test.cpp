@@ -46,11 +46,12 @@ TEST_F(AccessTest, PrivilegeAndRightRanges) {
     EXPECT_EQ(UserHasPrivilege(c.number), c.privilege) << c.number;
     EXPECT_EQ(UserHasRight(c.number), c.right) << c.number;
   }
-  // Without the installed hook every privilege in range is granted; rights
-  // are always the current user's.
+  // Without the installed hook no privilege is granted but 0; rights are
+  // always the current user's.
   PrivilegeHook.Reset();
-  EXPECT_TRUE(UserHasPrivilege(253));
-  EXPECT_FALSE(UserHasPrivilege(254));
+  EXPECT_FALSE(UserHasPrivilege(5));
+  EXPECT_TRUE(UserHasPrivilege(0));
+  EXPECT_EQ(CodeOf([] { CheckPrivilege(5); }), 610);
   CurrentManUser().GetReports()->Exclude(2038);
   EXPECT_FALSE(UserHasRight(2038));
 }

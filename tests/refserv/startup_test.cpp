@@ -22,8 +22,8 @@ TEST(UnattendedStartUp, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   // Every required hook the programs without a user link.
   EXPECT_EQ(UnsetRequiredHooks(),
             (std::vector<std::string>{"ClassCaptionHook", "ClassCaptionPluralHook", "ConfirmYesNoHook", "EditCheckHook",
-                                      "InformationBoxHook", "NamesUniqueHook", "ReferringPropsHook", "RestrictionHook",
-                                      "RightsCheckHook"}));
+                                      "InformationBoxHook", "NamesUniqueHook", "PrivilegeHook", "ReferringPropsHook",
+                                      "RestrictionHook", "RightsCheckHook"}));
   EXPECT_NO_THROW(StartUnattendedProgram("vq7refserv"));
   EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
   InformationBoxHook.Reset();

@@ -13,6 +13,7 @@
 
 #include <fstream>
 
+#include "core/version.h"
 #include "domain/access.h"
 #include "domain/parameters.h"
 #include "kernel/clock.h"
@@ -52,7 +53,6 @@ class FrameTest : public ShellFixture {
     LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
       DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
     });
-    ServerNamePublisherHook.Set([](const std::string& server) { ShellState().ServerName = server; });
     ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
     ShellErrorHook.Set([this](std::exception_ptr e) {
       try {
@@ -95,7 +95,7 @@ TEST_F(FrameTest, LoginLoadsEveryCollectionAndTheFrameFollowsTheServer) {
   TfmEnter login({"vq7man", ini_});
   form = &login;
   ASSERT_TRUE(login.CreatedOk());
-  EXPECT_EQ(login.windowTitle().toStdString(), "Login Tessary 7 Manager Station");
+  EXPECT_EQ(login.windowTitle().toStdString(), std::string("Login Tessary 7 Manager Station ") + kProgramVersion);
   login.show();
   EXPECT_FALSE(login.OkButton()->isEnabled());
   QTest::keyClicks(login.AccountEdit(), "Alice");
@@ -231,13 +231,9 @@ TEST_F(FrameTest, EnterDuringTheLoadNeverQuitsAndExitAsksBeforeItAborts) {
 // rotates at the ini's size.
 TEST_F(FrameTest, TheManagersLogKeepsFailedLoginsAndRotatesAtItsSize) {
   std::ofstream(ini_, std::ios::app) << "StackFile=vq7man.stk\nErrorLogSize=2000\nMaxArchiveLogs=2\n";
-  ErrorFilesHook.Set(&SetManagerErrorFiles);
   ShellErrorHook.Set([this](std::exception_ptr) { errors_.push_back("shown"); });
   struct Restore {
-    ~Restore() {
-      ErrorFilesHook("", 0, 0);
-      ErrorFilesHook.Reset();
-    }
+    ~Restore() { SetManagerErrorFiles("", 0, 0); }
   } restore;
   server_->refuseLogin = true;
   TfmEnter login({"vq7man", ini_});
@@ -246,7 +242,7 @@ TEST_F(FrameTest, TheManagersLogKeepsFailedLoginsAndRotatesAtItsSize) {
   login.PasswordEdit()->setText("n0t-1t");
   for (int i = 0; i < 12; ++i) login.LoginOk();
   EXPECT_EQ(errors_.size(), 12u);
-  ErrorFilesHook("", 0, 0);  // closes the log, writing out what is queued
+  SetManagerErrorFiles("", 0, 0);  // closes the log, writing out what is queued
 
   std::string all;
   int archives = 0;

@@ -10,7 +10,6 @@
 #include "rtl/scopeguard.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
-#include "shell/shellhooks.h"
 #include "support/tempfolder.h"
 
 namespace vq {
@@ -88,7 +87,6 @@ TEST_F(ManagerIniTest, LoaderKeepsTheCubeFolderPartAndAppliesDebugMessages) {
 }
 
 TEST_F(ManagerIniTest, TheItalicFontFixOfTheIniReachesNewObjectGrids) {
-  InitManagerHooks();
   ScopeExit reset([] { SetObjectGridItalicFontFix(false); });
   const struct {
     const char* ini;
@@ -100,7 +98,7 @@ TEST_F(ManagerIniTest, TheItalicFontFixOfTheIniReachesNewObjectGrids) {
       {"[Config]\nUseItalicFontFix=0\n", false},
   };
   for (const auto& c : cases) {
-    ManagerIniLoaderHook(Ini(c.ini));
+    LoadManagerIniSettings(Ini(c.ini));
     EXPECT_EQ(TvqObjectGrid().UseItalicFontFix, c.on) << c.ini;
   }
 }

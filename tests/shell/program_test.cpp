@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "core/localize.h"
+#include "domain/access.h"
 #include "domain/domaindialogs.h"
 #include "domain/filters.h"
 #include "domain/halls.h"
@@ -31,6 +32,7 @@
 #include "shell/managerini.h"
 #include "shell/program.h"
 #include "shell/shellhooks.h"
+#include "shell_fixture.h"
 #include "support/tempfolder.h"
 #include "ui/formplacement.h"
 #include "ui/messageform.h"
@@ -42,21 +44,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ShutdownTest : public uitest::GuiFixture {
+// The shutdown against the scripted server, in a folder of its own that is
+// also the current folder (the settings files go back from there).
+class ShutdownTest : public shelltest::ShellFixture {
  protected:
   ShutdownTest() {
     SetStoreBaseFolder(temp_.Path());
-    UserIniUploadHook.Set([this](const std::string& f) { calls_.push_back("up " + f); });
-    TmplIniUploadHook.Set([this](const std::string& f) { calls_.push_back("up " + f); });
-    FinalShutdownHook.Set([this] { calls_.push_back("final"); });
+    std::filesystem::current_path(temp_.Path());
+    CurrentManUser().FIdent = 1007;
+    FinalShutdownHook.Set([this] {
+      std::lock_guard<std::mutex> lock(server_->m);
+      calls_.push_back("final after " + std::to_string(server_->uploads) + " uploads");
+    });
   }
   // Later tests of the program must not write into this test's removed folder.
   ~ShutdownTest() override {
     FlushSharedIniImage();
     SetStoreBaseFolder(savedStoreFolder_);
+    std::filesystem::current_path(savedFolder_);
   }
   const std::string savedStoreFolder_ = StoreBaseFolder();
-  // A form with a store on user.ini that is read-only on disk.
+  const std::filesystem::path savedFolder_ = std::filesystem::current_path();
+  // A form with a store on user.ini that is read-only on disk, and the
+  // shared templates file.
   void MakeForm() {
     window_ = std::make_unique<QWidget>();
     window_->resize(321, 123);
@@ -69,6 +79,7 @@ class ShutdownTest : public uitest::GuiFixture {
     store->AddEntry(form_, {"Width"});
     std::ofstream(File()) << "";
     std::filesystem::permissions(File(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    std::ofstream(temp_.File("tmpl.ini")) << "[Templates]\nT1=Bar\n";
   }
   std::string File() const { return temp_.File("user.ini"); }
   void Shutdown() {
@@ -79,8 +90,11 @@ class ShutdownTest : public uitest::GuiFixture {
       throw std::runtime_error("a component failed");
     });
   }
+  std::string ServerFile(const std::string& key) {
+    std::lock_guard<std::mutex> lock(server_->m);
+    return server_->files[key];
+  }
 
-  test::TTempFolder temp_{"vqshutdown"};
   std::unique_ptr<QWidget> window_;
   TvqFormComponent* form_ = nullptr;
   std::vector<std::string> calls_;
@@ -94,14 +108,19 @@ TEST_F(ShutdownTest, AnAbandonedLoginSavesEveryStoreButSendsNoSettings) {
   EXPECT_NE(text.find("Width=321"), std::string::npos) << text;
   EXPECT_TRUE((std::filesystem::status(File()).permissions() & std::filesystem::perms::owner_write) !=
               std::filesystem::perms::none);
-  EXPECT_EQ(calls_, (std::vector<std::string>{"destroy", "final"})) << "a failing destruction does not stop it";
+  EXPECT_EQ(calls_, (std::vector<std::string>{"destroy", "final after 0 uploads"}))
+      << "a failing destruction does not stop it";
 }
 
+// The user's settings as the stores left them, and the shared templates,
+// reach the server before the final step closes the collections.
 TEST_F(ShutdownTest, AfterALoginTheSettingsGoBackBeforeTheFinalHook) {
   MakeForm();
   ShellState().LoginSucceeded = true;
   Shutdown();
-  EXPECT_EQ(calls_, (std::vector<std::string>{"destroy", "up user.ini", "up tmpl.ini", "final"}));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"destroy", "final after 2 uploads"}));
+  EXPECT_NE(ServerFile("user1007").find("Width=321"), std::string::npos) << ServerFile("user1007");
+  EXPECT_EQ(ServerFile("tmpl"), "[Templates]\nT1=Bar\n");
 }
 
 // True when something listens on the loopback port.
@@ -188,67 +207,41 @@ class ManagerStartUpTest : public uitest::GuiFixture {};
 TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   ResetHooks();
   // Every required hook the manager links: a new one must join its start-up and this list.
-  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AliasLanguageHook",
-                                                            "AllowEmptyValueHook",
-                                                            "AllowRowMoveHook",
-                                                            "CaptionSuffixHook",
-                                                            "ClassCaptionHook",
-                                                            "ClassCaptionPluralHook",
-                                                            "ColorDialogHook",
-                                                            "ColorSchemeHook",
-                                                            "ConfirmYesNoHook",
-                                                            "ConnectionCheckHook",
-                                                            "DfltIniDownloadHook",
-                                                            "EditCheckHook",
-                                                            "EmployeePasswordHook",
-                                                            "ErrorFilesHook",
-                                                            "ErrorPropertyHook",
-                                                            "FinalShutdownHook",
-                                                            "FocusPropertyHook",
-                                                            "HiddenPropertiesHook",
-                                                            "InformationBoxHook",
-                                                            "ItemAllowedHook",
-                                                            "LinkBeforeListHook",
-                                                            "LinkPropFlagsHook",
-                                                            "LocalDBPreparedHook",
-                                                            "LoginFormConstructedHook",
-                                                            "LoginHook",
-                                                            "ManagerIniLoaderHook",
-                                                            "NamesUniqueHook",
-                                                            "NetKernelInitHook",
-                                                            "NotifyAllFormsHook",
-                                                            "PictureDialogHook",
-                                                            "PreparationHook",
-                                                            "PropertyEditableHook",
-                                                            "PropertyShownHook",
-                                                            "RefEditSavedHook",
-                                                            "ReferenceLoaderHook",
-                                                            "ReferringPropsHook",
-                                                            "RequestApplicationCloseHook",
-                                                            "ResStringTranslateHook",
-                                                            "RestrictionHook",
-                                                            "RightsCheckHook",
-                                                            "ServerNamePublisherHook",
-                                                            "ShellErrorHook",
-                                                            "StringFormHook",
-                                                            "StringListDialogHook",
-                                                            "SyncAfterLoginHook",
-                                                            "TmplIniDownloadHook",
-                                                            "TmplIniUploadHook",
-                                                            "TypeCaptionHook",
-                                                            "UTF8StringFormHook",
-                                                            "UserIniDownloadHook",
-                                                            "UserIniUploadHook"}));
+  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AliasLanguageHook",        "AllowEmptyValueHook",
+                                                            "AllowRowMoveHook",         "ClassCaptionHook",
+                                                            "ClassCaptionPluralHook",   "ColorDialogHook",
+                                                            "ColorSchemeHook",          "ConfirmYesNoHook",
+                                                            "ConnectionCheckHook",      "EditCheckHook",
+                                                            "EmployeePasswordHook",     "ErrorPropertyHook",
+                                                            "FinalShutdownHook",        "FocusPropertyHook",
+                                                            "HiddenPropertiesHook",     "InformationBoxHook",
+                                                            "ItemAllowedHook",          "LinkBeforeListHook",
+                                                            "LinkPropFlagsHook",        "LocalDBPreparedHook",
+                                                            "LoginFormConstructedHook", "LoginHook",
+                                                            "NamesUniqueHook",          "NetKernelInitHook",
+                                                            "NotifyAllFormsHook",       "PictureDialogHook",
+                                                            "PreparationHook",          "PrivilegeHook",
+                                                            "PropertyEditableHook",     "PropertyShownHook",
+                                                            "RefEditSavedHook",         "ReferenceLoaderHook",
+                                                            "ReferringPropsHook",       "RequestApplicationCloseHook",
+                                                            "ResStringTranslateHook",   "RestrictionHook",
+                                                            "RightsCheckHook",          "ShellErrorHook",
+                                                            "StringFormHook",           "StringListDialogHook",
+                                                            "SyncAfterLoginHook",       "TypeCaptionHook",
+                                                            "UTF8StringFormHook"}));
   EXPECT_NO_THROW(StartManagerProgram());
   EXPECT_TRUE(SQLCallbacksDecorated()) << "the start-up routes the reporting providers";
   EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
   ConfirmYesNoHook.Reset();
+  PrivilegeHook.Reset();
   try {
     CheckRequiredHooks("vq7man");
     ADD_FAILURE() << "no complaint";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "vq7man: required hooks are not set: ConfirmYesNoHook");
+    EXPECT_EQ(e.Message(), "vq7man: required hooks are not set: ConfirmYesNoHook, PrivilegeHook");
   }
+  EXPECT_FALSE(UserHasPrivilege(5)) << "an unset privilege check refuses";
+  InitAccessChecks();
   // The property editors' dialogs are the start-up's to set as well.
   StringFormHook.Reset();
   UTF8StringFormHook.Reset();

@@ -399,8 +399,7 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   struct Cleanup {
     const std::string savedStoreFolder = StoreBaseFolder();
     ~Cleanup() {
-      ErrorFilesHook("", 0, 0);
-      ErrorFilesHook.Reset();
+      SetManagerErrorFiles("", 0, 0);
       FlushSharedIniImage();
       SetStoreBaseFolder(savedStoreFolder);
       FinalShutdownHook();
@@ -537,8 +536,7 @@ TEST_F(RefServerLogin, TheLoginDialogUpdatesTheLocalCopiesAndLoadsFromThem) {
     const std::string savedStoreFolder = StoreBaseFolder();
     ~Cleanup() {
       StopDBSyncSession();
-      ErrorFilesHook("", 0, 0);
-      ErrorFilesHook.Reset();
+      SetManagerErrorFiles("", 0, 0);
       FlushSharedIniImage();
       SetStoreBaseFolder(savedStoreFolder);
       FinalShutdownHook();
