@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -792,6 +793,62 @@ TEST_F(RefServerLogin, TheFramesMenuEntriesOpenTheirWindows) {
   frame.StartWatching(true);
   uitest::SaveScreenshot(frame, "main_frame_tiled");
   frame.StopWatching();
+}
+
+// Fills the password dialog of each change shown while it lives, once it
+// runs its own loop: the current password, the new one twice, then OK.
+class PasswordDialogFiller : public QObject {
+ public:
+  PasswordDialogFiller(std::string current, std::string fresh)
+      : current_(std::move(current)), fresh_(std::move(fresh)) {
+    qApp->installEventFilter(this);
+  }
+  ~PasswordDialogFiller() override { qApp->removeEventFilter(this); }
+  int shown = 0;
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* dialog = event->type() == QEvent::Show ? qobject_cast<TfmLoginEdit*>(object) : nullptr;
+    if (dialog == nullptr) return false;
+    ++shown;
+    QPointer<TfmLoginEdit> guard(dialog);
+    QTimer::singleShot(0, dialog, [this, guard] {
+      if (!guard) return;
+      QTest::keyClicks(guard->findChild<QLineEdit*>("meCode"), QString::fromStdString(current_));
+      QTest::keyClicks(guard->findChild<QLineEdit*>("mePass1"), QString::fromStdString(fresh_));
+      QTest::keyClicks(guard->findChild<QLineEdit*>("mePass2"), QString::fromStdString(fresh_));
+      uitest::SaveScreenshot(*guard, "change_password_filled");
+      QTest::mouseClick(guard->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    return false;
+  }
+
+ private:
+  std::string current_, fresh_;
+};
+
+// The user's own password change from the frame's menu reaches the server:
+// the next login takes the new password and refuses the old one.
+TEST_F(RefServerLogin, AUserChangesTheirOwnPasswordFromTheFrameAndLogsInWithIt) {
+  InitManagerHooks();
+  ShellState().ServerName = kDemoServer;
+  LoginHook("Admin", password_, CurrentManUser());
+  ASSERT_EQ(CurrentManUser().FIdent, 1);
+  TfmMain frame;
+  frame.show();
+  const std::string fresh = "Gr33n-Lantern-Pass";
+  {
+    PasswordDialogFiller filler(password_, fresh);
+    FormAnswerer ok([](TvqMessageForm& box) { box.Button(0)->click(); });
+    QAction* change = frame.findChild<QAction*>("aChangePass");
+    ASSERT_NE(change, nullptr);
+    change->trigger();
+    EXPECT_EQ(filler.shown, 1);
+    ASSERT_EQ(ok.texts.size(), 1u);
+    EXPECT_EQ(ok.texts[0].toStdString(), "Password successfully changed.");
+  }
+  TManUserInfo record;
+  EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Admin", password_, record, 20000); }), 5102);
+  DoUserLogin(kDemoServer, "Admin", fresh, record, 20000);
+  EXPECT_EQ(record.FIdent, 1);
 }
 
 // The login's fetch of several collections per call: the server checks the
