@@ -49,8 +49,6 @@ namespace {
 
 // The page whose preset locks keep the right to add buttons.
 constexpr int32_t kOpenPresetPage = 11048;
-// Groups of this selector type may hold sub-items even as presets.
-constexpr int32_t kOpenPresetSelectorType = 53;
 
 }  // namespace
 

@@ -26,6 +26,19 @@ inline constexpr int32_t kSelectorsRefNo = 28;
 inline constexpr int32_t kSelectorDetailsRefNo = 29;
 inline constexpr int32_t kSelectorTypeVSTradeObjRefNo = 77;
 
+// Selector types with a fixed role in the reference data: groups of these
+// show no page first, so their DefaultSelector does not apply.
+inline constexpr int32_t kNoDefaultPageSelectorTypes[] = {3, 17};
+// Groups of this type may hold sub-items even as presets.
+inline constexpr int32_t kOpenPresetSelectorType = 53;
+
+// Whether groups of that selector type have a page shown first.
+constexpr bool SelectorTypeHasDefaultPage(int32_t selectorType) {
+  for (int32_t type : kNoDefaultPageSelectorTypes)
+    if (selectorType == type) return false;
+  return true;
+}
+
 // The reference server's function that stores a page's form and the buttons
 // placed on it.
 inline constexpr const char* kRefSaveSelectorForm = "RefSaveSelectorForm";

@@ -114,7 +114,7 @@ bool AllowedByClassRules(TReferentItem* item) {
   if (auto* exception = ObjectAs<TParameterException>(item))
     return ParameterAllowed(GetParameter(static_cast<std::int32_t>(Int(exception, "Parameter"))));
   if (auto* detail = ObjectAs<TDiscountDetail>(item)) {
-    TObject* discount = RuleRelatedItemHook(detail, "Discount");
+    TDiscount* discount = detail->GetDiscount();
     return !discount || IsItemAllowed(discount);
   }
   if (IsA(item, "TVQ7Device")) return ident < 2 || ident > 5;
@@ -194,8 +194,8 @@ std::string ItemImageName(TObject* item) {
   if (!item) return "";
   if (IsA(item, "TModiGroup") && Bool(item, "CommonModifier")) return item->ClassName() + "COMMON";
   if (IsA(item, "TDiscount")) return DiscountImage(item, 0);
-  if (IsA(item, "TDiscountDetail")) {
-    TObject* discount = RuleRelatedItemHook(item, "Discount");
+  if (auto* detail = ObjectAs<TDiscountDetail>(item)) {
+    TDiscount* discount = detail->GetDiscount();
     return discount ? DiscountImage(discount, 1) : kDiscountImages[1][0];
   }
   if (IsA(item, "TMaketScheme") && SetHas(item, "Flags", "msfDocumentViewGroup")) return "TDOCUMENTVIEWGROUP";

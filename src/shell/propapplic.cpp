@@ -25,6 +25,7 @@
 #include "domain/prices.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
+#include "domain/screenforms.h"
 #include "domain/selectors.h"
 #include "domain/servicechecks.h"
 #include "refs/referent.h"
@@ -39,8 +40,6 @@ namespace {
 using TRule = std::function<std::optional<bool>(const std::string& name, TObject* object)>;
 
 using namespace propread;
-
-TObject* Rel(TObject* o, std::string_view relation) { return RuleRelatedItemHook(o, relation); }
 
 // System parameters the rules read.
 constexpr std::int32_t kParamDiscountDistribution = 223;
@@ -154,7 +153,7 @@ std::optional<bool> FiscalPayTypeRule(const std::string& n, TFiscRegUnfiscType u
 std::optional<bool> CurrencyRule(const std::string& n, TObject* o) {
   auto* c = ObjectAs<TCurrency>(o);
   if (!c) return std::nullopt;
-  auto* ct = ObjectAs<TCurrencyType>(Rel(o, "CurrencyType"));
+  TCurrencyType* ct = c->GetCurrencyType();
   auto formatIs = [ct](std::initializer_list<TPayLineType> formats) {
     if (!ct) return false;
     for (TPayLineType format : formats)
@@ -170,7 +169,8 @@ std::optional<bool> CurrencyRule(const std::string& n, TObject* o) {
   if (NameIs(n, {"MaxPercent"})) return c->FDiscount == 0 && !c->IsNational();
   if (NameIs(n, {"Discount"}))
     return !RuleParamBoolHook(kParamDiscountDistribution, false) && c->FMaxPercent.Value() == kPercent100;
-  if (NameIs(n, {"DiscountAllDishes"})) return c->FDiscount != 0 && Rel(o, "Discount") != nullptr;
+  if (NameIs(n, {"DiscountAllDishes"}))
+    return c->FDiscount != 0 && RefItemOf<TDiscount>(kDiscountsRefNo, c->FDiscount) != nullptr;
   if (NameIs(n, {"TipCharge"})) return c->IsBasic() || restrictChange;
   if (const std::optional<bool> payType = FiscalPayTypeRule(n, c->FFiscRegUnfiscType)) return payType;
   if (NameIs(n, {"MagnCardType"})) return formatIs({pltPayCard, pltOtherNonCash});
@@ -219,7 +219,7 @@ std::optional<bool> DiscountRule(const std::string& n, TObject* o) {
 std::optional<bool> DiscountDetailRule(const std::string& n, TObject* o) {
   auto* detail = ObjectAs<TDiscountDetail>(o);
   if (!detail) return std::nullopt;
-  auto* d = ObjectAs<TDiscount>(Rel(o, "Discount"));
+  TDiscount* d = detail->GetDiscount();
   const bool ofAmount = d && d->FCountType == ctAmount, ofPercent = d && d->FCountType == ctPercent;
   if (NameIs(n, {"Category"})) return d && d->FClassification != 0;
   if (NameIs(n, {"FromAmountEffectsExcess"})) return detail->FFlags.Contains(ddfFromAmount) && ofPercent;
@@ -231,15 +231,15 @@ std::optional<bool> DiscountDetailRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> FormDetailRule(const std::string& n, TObject* o) {
-  if (!NameIs(n, {"TouchScreen"})) return std::nullopt;
-  TObject* form = Rel(o, "MainParent");
-  return IsA(form, "TVQ7Form") && Int(form, "FormType") == 1;
+  auto* detail = ObjectAs<TVQ7FormDetail>(o);
+  if (!detail || !NameIs(n, {"TouchScreen"})) return std::nullopt;
+  return detail->GetFormType() == ftForm;
 }
 
 std::optional<bool> MaketRule(const std::string& n, TObject* o) {
   auto* maket = ObjectAs<TMaket>(o);
   if (!maket) return std::nullopt;
-  auto* doc = ObjectAs<TVQ7Document>(Rel(o, "Document"));
+  TVQ7Document* doc = maket->GetDocumentItem();
   const bool fiscal = doc && doc->FIsFiscal, report = doc && doc->FIsReport;
   if (NameIs(n, {"FiscRegFlags"})) return doc && fiscal && !maket->GetMaketFlag(mfGraphMaket);
   if (NameIs(n, {"Maket"})) return doc && !(fiscal && report);
@@ -256,7 +256,9 @@ std::optional<bool> MaketSchemeRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> MaketSchemeDetailRule(const std::string& n, TObject* o) {
-  auto* doc = ObjectAs<TVQ7Document>(Rel(o, "Document"));
+  auto* detail = ObjectAs<TMaketSchemeDetail>(o);
+  if (!detail) return std::nullopt;
+  TVQ7Document* doc = detail->GetDocumentItem();
   const std::int32_t id = IdentOf(doc);
   // A document's parent document is its Document link.
   if (NameIs(n, {"RsrvPrinterPurpose"})) return !doc || doc->FDocument.Value() != 31;
@@ -298,8 +300,9 @@ std::optional<bool> ParameterRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> ParameterExceptionRule(const std::string& n, TObject* o) {
-  if (!ObjectAs<TParameterException>(o)) return std::nullopt;
-  return ParameterValueRule(n, ObjectAs<TParameter>(Rel(o, "Parameter")));
+  auto* exception = ObjectAs<TParameterException>(o);
+  if (!exception) return std::nullopt;
+  return ParameterValueRule(n, exception->GetParameter());
 }
 
 std::optional<bool> PeriodDetailRule(const std::string& n, TObject* o) {
@@ -314,7 +317,7 @@ std::optional<bool> PeriodDetailRule(const std::string& n, TObject* o) {
 std::optional<bool> PriceFormulaRule(const std::string& n, TObject* o) {
   auto* formula = ObjectAs<TPriceFormula>(o);
   if (!formula) return std::nullopt;
-  auto* type = ObjectAs<TPriceType>(Rel(o, "PriceType"));
+  auto* type = RefItemOf<TPriceType>(kPriceTypesRefNo, formula->GetPriceType().Value());
   const std::optional<TPriceTypeFlag> flag = ScopeFlag(formula->FScope);
   const bool typeHasFlag = type && flag && type->FFlags.Contains(*flag);
   if (NameIs(n, {"ClearPrice"})) return typeHasFlag;
@@ -332,7 +335,7 @@ std::optional<bool> PriceTypeRule(const std::string& n, TObject* o) {
   if (NameIs(n, {"DefBonusPercent"})) return type->GetFlagBit(ptBonusPercent);
   if (NameIs(n, {"DefComboPercent"})) return type->GetFlagBit(ptComboPercent);
   if (NameIs(n, {"CBCellarby"})) {
-    auto* config = ObjectAs<TCellarbyConfig>(Rel(o, "CellarbyConfig"));
+    auto* config = RefItemOf<TCellarbyConfig>(kCellarbyConfigsRefNo, type->FCBSettingsLink.Value());
     if (!config) return std::nullopt;
     return config->FCellarbyVersion == cbv4;
   }
@@ -367,10 +370,9 @@ std::optional<bool> KursRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> SelectorGroupRule(const std::string& n, TObject* o) {
-  if (!NameIs(n, {"DefaultSelector"})) return std::nullopt;
-  auto* hierarchy = ObjectAs<TSelectorHierarhy>(Rel(o, "MainParent"));
-  const std::int64_t type = hierarchy ? hierarchy->FSelectorType.Value() : 0;
-  return type != 3 && type != 17;
+  auto* group = ObjectAs<TSelectorGroup>(o);
+  if (!group || !NameIs(n, {"DefaultSelector"})) return std::nullopt;
+  return SelectorTypeHasDefaultPage(group->GetSelectorType());
 }
 
 std::optional<bool> TableRule(const std::string& n, TObject* o) {
@@ -396,8 +398,9 @@ std::optional<bool> OlapCubeRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> TariffDetailRule(const std::string& n, TObject* o) {
-  if (!NameIs(n, {"TariffDetailMaxDuration"})) return std::nullopt;
-  auto* tariff = ObjectAs<TVQ7MenuItem>(Rel(o, "MainParent"));
+  auto* detail = ObjectAs<TTariffDetail>(o);
+  if (!detail || !NameIs(n, {"TariffDetailMaxDuration"})) return std::nullopt;
+  auto* tariff = RefItemOf<TVQ7MenuItem>(kMenuItemsRefNo, detail->FTarifMenuItem.Value());
   return tariff && tariff->FRateType != rtOneTime;
 }
 
@@ -567,28 +570,6 @@ bool IsPropertyApplicable(const std::string& name, TObject* object) {
 }
 
 // -- defaults of the hooks ------------------------------------------------------------------------------
-
-TObject* DefaultRelatedItem(TObject* item, std::string_view relation) {
-  if (relation == "MainParent") {
-    if (auto* named = ObjectAs<TCustomNamedClassifierItem>(item)) return named->GetMainParent();
-  } else if (relation == "CurrencyType") {
-    if (auto* currency = ObjectAs<TCurrency>(item)) return currency->GetCurrencyType();
-  } else if (relation == "Discount") {
-    if (auto* detail = ObjectAs<TDiscountDetail>(item)) return detail->GetDiscount();
-  } else if (relation == "Parameter") {
-    if (auto* exception = ObjectAs<TParameterException>(item)) return exception->GetParameter();
-  } else if (relation == "Document") {
-    if (auto* maket = ObjectAs<TMaket>(item)) return maket->GetDocumentItem();
-    if (auto* detail = ObjectAs<TMaketSchemeDetail>(item)) return detail->GetDocumentItem();
-  } else if (relation == "CellarbyConfig") {
-    if (auto* type = ObjectAs<TPriceType>(item))
-      return RefItemOf<TCellarbyConfig>(kCellarbyConfigsRefNo, type->FCBSettingsLink.Value());
-  } else if (relation == "PriceType") {
-    if (auto* formula = ObjectAs<TPriceFormula>(item))
-      return RefItemOf<TPriceType>(kPriceTypesRefNo, formula->GetPriceType().Value());
-  }
-  return nullptr;
-}
 
 bool DefaultRuleParamBool(std::int32_t ident, bool fallback) { return GetParamBool(ident, fallback); }
 std::string DefaultRuleParamString(std::int32_t ident) { return GetParameterStringValue(ident, ""); }

@@ -2,10 +2,11 @@
 // manager's rules of which settings make sense together. The rules only hide
 // rows, never change an item. They read items through their published
 // properties, so every domain class that publishes the named properties
-// takes part. The national currency, the fiscal register types in use, the
-// operations' parameter collections and the devices' fiscal drivers come
-// from the domain itself; the hooks below let tests stand in for the
-// collections the rules look up.
+// takes part. The items a rule's item refers to (a currency's type, a
+// detail's discount, a layout's document, ...), the national currency, the
+// fiscal register types in use, the operations' parameter collections and
+// the devices' fiscal drivers come from the domain's collections; the hooks
+// below let tests stand in for the system parameters.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +29,6 @@ bool IsMenuItemPropertyApplicable(const std::string& name, TObject* object);
 // 38 characters, "{" first, "-" at 10, 15, 20 and 25, "}" last, and a GUID.
 bool IsGuidText(std::string_view text);
 
-// The item another one refers to, by relation: "CurrencyType" (of a
-// currency), "Discount" (of a discount detail), "Document" (of a layout, and
-// of the layout a layout-scheme detail names), "PriceType" (of a price
-// formula), "Parameter" (of a parameter exception), "MainParent" (of a named
-// classifier item), "CellarbyConfig" (of a price type). Null when none.
-TObject* DefaultRelatedItem(TObject* item, std::string_view relation);
-inline Hook<TObject*(TObject* item, std::string_view relation)> RuleRelatedItemHook{&DefaultRelatedItem};
 // System parameters as the rules read them.
 bool DefaultRuleParamBool(std::int32_t ident, bool fallback);
 inline Hook<bool(std::int32_t ident, bool fallback)> RuleParamBoolHook{&DefaultRuleParamBool};

@@ -45,6 +45,7 @@
 #include "shell/propapplic.h"
 #include "shell/refeditmessages.h"
 #include "support/errorcode.h"
+#include "support/loadeditems.h"
 #include "ui/editorhooks.h"
 #include "ui/vqapplication.h"
 
@@ -67,9 +68,10 @@ class EditorAnswersTest : public test::KernelFixture {
       auto it = params_.find(id);
       return it == params_.end() ? std::string() : it->second;
     });
-    RuleRelatedItemHook.Set([this](TObject* item, std::string_view relation) -> TObject* {
-      return relation == "Discount" && item == &detail_ ? &discount_ : nullptr;
-    });
+    // A detail reaches its discount through the loaded discounts.
+    auto* discounts = test::RegisterLoaded(NewDiscountCollection(kDiscountsRefNo), kDiscountsRefNo, "DISCOUNTS");
+    discount_ = test::LoadedItem<TDiscount>(discounts, 12, [](TDiscount*) {});
+    detail_.FDiscount = TLinkToDiscount(12);
   }
   ~EditorAnswersTest() override {
     ResetHooks();
@@ -88,7 +90,7 @@ class EditorAnswersTest : public test::KernelFixture {
   TClassInfos* infos_ = nullptr;
   std::set<std::int32_t> privileges_;
   std::map<std::int32_t, std::string> params_;
-  TDiscount discount_{12};
+  TDiscount* discount_ = nullptr;  // the manager's stop frees it
   TDiscountDetail detail_{40};
 };
 
@@ -132,7 +134,7 @@ TEST_F(EditorAnswersTest, ListsOfferItemsByClassRulesClassInfosAndRights) {
          {"device 7", &device, true},
          {"operation 833", &closing, false},
          {"operation 800", &other, true},
-         {"discount hidden by its class info", &discount_, false},
+         {"discount hidden by its class info", discount_, false},
          {"its detail follows it", &detail_, false},
          {"another discount", &otherDiscount, true},
          {"an item with an edit right, rights not asked", &restricted, true}},
@@ -150,7 +152,7 @@ TEST_F(EditorAnswersTest, ListsOfferItemsByClassRulesClassInfosAndRights) {
   EXPECT_TRUE(IsItemAllowed(&restricted));
 
   ShellState().ShowItemsAlways = true;
-  check({{"employee 9001", &hiddenEmployee, true}, {"discount", &discount_, true}}, "with ShowItemsAlways");
+  check({{"employee 9001", &hiddenEmployee, true}, {"discount", discount_, true}}, "with ShowItemsAlways");
 }
 
 TEST_F(EditorAnswersTest, ClassInfosAnswerForPropertiesOfTheirClass) {
@@ -166,23 +168,23 @@ TEST_F(EditorAnswersTest, ClassInfosAnswerForPropertiesOfTheirClass) {
   infos_->RebuildIndexes();
   TEmployee noInfo(5);
 
-  EXPECT_EQ(ClassDefaultProperty(&discount_), "Mode");
-  EXPECT_EQ(ClassFocusProperty(&discount_), "Name");
+  EXPECT_EQ(ClassDefaultProperty(discount_), "Mode");
+  EXPECT_EQ(ClassFocusProperty(discount_), "Name");
   EXPECT_EQ(ClassDefaultProperty(&noInfo), "");
   using Names = std::vector<std::string>;
-  EXPECT_EQ(HiddenProperties(&discount_, false), (Names{"Script", "ItemIdent", "GUIDString"}));
-  EXPECT_EQ(HiddenProperties(&discount_, true), (Names{"Script", "Classification", "ItemIdent", "GUIDString"}));
+  EXPECT_EQ(HiddenProperties(discount_, false), (Names{"Script", "ItemIdent", "GUIDString"}));
+  EXPECT_EQ(HiddenProperties(discount_, true), (Names{"Script", "Classification", "ItemIdent", "GUIDString"}));
   CurrentManUser().FRole = 100008;
   EXPECT_EQ(HiddenProperties(&noInfo, false), Names{}) << "role 100008 sees idents and GUIDs";
 
-  EXPECT_TRUE(IsEnglishEditedProperty(&discount_, "Comment"));
+  EXPECT_TRUE(IsEnglishEditedProperty(discount_, "Comment"));
   EXPECT_FALSE(IsEnglishEditedProperty(&noInfo, "Comment"));
   struct Case {
     TObject* object;
     const char* name;
     bool special;
   };
-  for (const Case& c : {Case{&discount_, "Script", true}, Case{&discount_, "Name", false},
+  for (const Case& c : {Case{discount_, "Script", true}, Case{discount_, "Name", false},
                         Case{&detail_, "Discount^Name", true}, Case{&detail_, "Flags", false},
                         Case{&detail_, "ViewPropsGroups_Main", true}, Case{&noInfo, "ViewPropsGroups_Main", false}})
     EXPECT_EQ(IsSpecialEditProperty(c.object, c.name), c.special) << c.name;
@@ -206,7 +208,7 @@ TEST_F(EditorAnswersTest, ImagesFollowTheStateThatChangesAnItemsPicture) {
 
   const std::pair<TObject*, std::string> cases[] = {{&common, "TModiGroupUsualCOMMON"},
                                                     {&usual, ""},
-                                                    {&discount_, "TDISCOUNT"},
+                                                    {discount_, "TDISCOUNT"},
                                                     {&markup, "TMARKUP"},
                                                     {&detail_, "TDISCOUNTDETAIL"},
                                                     {&viewGroup, "TDOCUMENTVIEWGROUP"},
@@ -219,7 +221,7 @@ TEST_F(EditorAnswersTest, ImagesFollowTheStateThatChangesAnItemsPicture) {
                                                     {&discountInfo, "TDISCOUNTMARKUP"},
                                                     {&employeeInfo, "TEMPLOYEE"}};
   for (const auto& [item, image] : cases) EXPECT_EQ(ItemImageName(item), image) << item->ClassName();
-  discount_.FMode = dmMarkup;
+  discount_->FMode = dmMarkup;
   EXPECT_EQ(ItemImageName(&detail_), "TMARKUPDETAIL") << "a detail follows its discount's mode";
   EXPECT_EQ(SharedTypeCaption(TDiscountDetail::StaticClass()), "TDISCOUNTMARKUP");
   EXPECT_EQ(SharedTypeCaption(TEmployee::StaticClass()), "");
@@ -231,10 +233,7 @@ TEST_F(EditorAnswersTest, TheMissingLinkCheckRunsOnlyWhenParameter33AsksForIt) {
   links->SetName("REFLINKS");
   static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(65, 0)))->SetTableNames("ChargeMenuItem");
   links->MarkLoaded();
-  RefCollectionNames()[65] = "DISCOUNTS";
-  auto* discounts = new TReferentCollection(TDiscount::StaticClass(), 4, 4);
-  discounts->SetName("DISCOUNTS");
-  auto* discount = static_cast<TReferentItem*>(discounts->CreateItem(1));
+  auto* discount = static_cast<TReferentItem*>(CollectionByRefNo(kDiscountsRefNo)->CreateItem(1));
   RefCollectionNames()[10] = "MENUITEMS";
   auto* menu = new TReferentCollection(TEmployee::StaticClass(), 4, 4);  // any item class will do
   menu->SetName("MENUITEMS");
@@ -361,11 +360,8 @@ TEST_F(EditorAnswersTest, InstalledAnswersReachTheEditorsHooksAndThePreparationR
   TChosenEditor unnamed({&group}, "Name", "");
   EXPECT_FALSE(AllowEmptyValueHook(&unnamed));
   EXPECT_TRUE(AllowRowMoveHook(&unnamed));
-  RefCollectionNames()[65] = "DISCOUNTS";
-  auto* discounts = new TReferentCollection(TDiscount::StaticClass(), 4, 4);
-  discounts->SetName("DISCOUNTS");
   params_[33] = "7036";
-  TChosenEditor unknownLink({discounts->CreateItem(1)}, "McrAlgorithm", "");
+  TChosenEditor unknownLink({CollectionByRefNo(kDiscountsRefNo)->CreateItem(1)}, "McrAlgorithm", "");
   EXPECT_EQ(test::CodeOf([&] { LinkBeforeListHook(&unknownLink); }), 7036) << "no link record in collection 1";
 
   // A usable report server linked to an SQL database: no warning to answer.

@@ -22,6 +22,7 @@
 #include "domain/prices.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
+#include "domain/screenforms.h"
 #include "domain/selectors.h"
 #include "domain/servicechecks.h"
 #include "domain/stations.h"
@@ -48,10 +49,6 @@ namespace {
 class PropertyRulesTest : public ::testing::Test {
  protected:
   PropertyRulesTest() {
-    RuleRelatedItemHook.Set([this](TObject* item, std::string_view relation) -> TObject* {
-      auto it = related_.find({item, std::string(relation)});
-      return it == related_.end() ? nullptr : it->second;
-    });
     ParameterValueTextsHook.Set([this](std::int32_t ident) { return paramTexts_[ident]; });
     PrivilegeHook.Set([this](std::int32_t n) { return n != 1 || privilege1_; });
     RuleParamBoolHook.Set([](std::int32_t, bool fallback) { return fallback; });
@@ -64,10 +61,18 @@ class PropertyRulesTest : public ::testing::Test {
     items_.push_back(std::move(owned));
     return raw;
   }
-  void Relate(TObject* item, const char* relation, TObject* other) { related_[{item, relation}] = other; }
+  // A loaded collection of T under the running manager, for the items a
+  // rule's item refers to.
+  template <class T>
+  TReferentCollection* Loaded(std::int32_t refNo, const char* name) {
+    return Register(new TReferentCollection(T::StaticClass(), 4, 4), refNo, name);
+  }
+  template <class T>
+  static T* In(TReferentCollection* collection, std::int32_t ident) {
+    return static_cast<T*>(collection->CreateItem(ident));
+  }
 
   std::vector<std::unique_ptr<TReferentItem>> items_;
-  std::map<std::pair<TObject*, std::string>, TObject*> related_;
   std::map<std::int32_t, std::vector<std::string>> paramTexts_;
   // A cash group whose fiscal module uses register type `type`, and the
   // collection-change notifier that collects the types in use.
@@ -142,10 +147,11 @@ TEST_F(PropertyRulesTest, PresetIdentZeroAndNil) {
 }
 
 TEST_F(PropertyRulesTest, CurrencyRulesFollowItsTypeAndFiscalPayTypes) {
-  auto* type = Item<TCurrencyType>(1);
+  auto* type = In<TCurrencyType>(Loaded<TCurrencyType>(kCurrencyTypesRefNo, "CURRENCYTYPES"), 1);
   auto* cash = Item<TCurrency>(10);
+  cash->FParent = TLinkToCurrencyType(1);
   auto* typeless = Item<TCurrency>(11);
-  Relate(cash, "CurrencyType", type);
+  typeless->FParent = TLinkToCurrencyType(2);  // no such type
   UseFiscalRegisterType(2);
   type->FCurrencyFormat = pltCrCard;
   cash->FMaxPercent = TPercent(kPercent100);
@@ -185,21 +191,28 @@ TEST_F(PropertyRulesTest, CurrencyRulesFollowItsTypeAndFiscalPayTypes) {
                {cash, "UseComboCategory", true},
                {cash, "DiscountAllDishes", false},
                {cash, "CalcAsDiscount", false}});
+  // Discount 3 exists once the discounts are loaded.
+  In<TDiscount>(Loaded<TDiscount>(kDiscountsRefNo, "DISCOUNTS"), 3);
+  ExpectCases({{cash, "DiscountAllDishes", true}});
+  cash->FDiscount = 4;
+  ExpectCases({{cash, "DiscountAllDishes", false}});
   auto* type2 = Item<TCurrencyType>(2);
   type2->FFiscRegUnfiscType = fruFiscal;
   ExpectCases({{type2, "FiscRegPayType3", true}, {type2, "FiscRegPayType1", false}});
 }
 
 TEST_F(PropertyRulesTest, DiscountDetailsShowTheValueFieldOfTheirDiscount) {
-  auto* percent = Item<TDiscount>(1);
+  TReferentCollection* discounts = Loaded<TDiscount>(kDiscountsRefNo, "DISCOUNTS");
+  auto* percent = In<TDiscount>(discounts, 1);
   percent->FCountType = ctPercent;
-  auto* amount = Item<TDiscount>(2);
+  auto* amount = In<TDiscount>(discounts, 2);
   amount->FCountType = ctAmount;
   auto* ofPercent = Item<TDiscountDetail>(11);
+  ofPercent->FDiscount = TLinkToDiscount(1);
   auto* ofAmount = Item<TDiscountDetail>(12);
+  ofAmount->FDiscount = TLinkToDiscount(2);
   auto* orphan = Item<TDiscountDetail>(13);
-  Relate(ofPercent, "Discount", percent);
-  Relate(ofAmount, "Discount", amount);
+  orphan->FDiscount = TLinkToDiscount(3);  // no such discount
   ofPercent->FFlags.Include(ddfFromQnt);
   ExpectCases({{ofPercent, "DPercent", true},
                {ofPercent, "Amount", false},
@@ -228,7 +241,7 @@ TEST_F(PropertyRulesTest, DiscountDetailsShowTheValueFieldOfTheirDiscount) {
 }
 
 TEST_F(PropertyRulesTest, PriceFormulasAndPriceTypes) {
-  auto* type = Item<TPriceType>(1);
+  auto* type = In<TPriceType>(Loaded<TPriceType>(kPriceTypesRefNo, "PRICETYPES"), 1);
   type->FFlags = {ptConsumPercent};
   auto* classifier = Item<TPriceFormula>(2);
   classifier->FScope = fsClassifier;
@@ -236,14 +249,18 @@ TEST_F(PropertyRulesTest, PriceFormulasAndPriceTypes) {
   consum->FScope = fsConsumClassifier;
   auto* bonus = Item<TPriceFormula>(4);
   bonus->FScope = fsBonusClassifier;
-  for (TObject* f : {static_cast<TObject*>(classifier), static_cast<TObject*>(consum), static_cast<TObject*>(bonus)})
-    Relate(f, "PriceType", type);
+  auto* typeless = Item<TPriceFormula>(5);
+  typeless->FScope = fsConsumClassifier;
+  typeless->FPriceType = 2;  // no such price type
+  for (TPriceFormula* f : {classifier, consum, bonus}) f->FPriceType = 1;
   ExpectCases({{classifier, "ClearPrice", false},
                {classifier, "DiscMarkup", false},
                {consum, "ClearPrice", true},
                {consum, "DiscMarkup", true},
                {bonus, "ClearPrice", false},
                {bonus, "DiscMarkup", false},
+               {typeless, "ClearPrice", false},
+               {typeless, "DiscMarkup", false},
                {type, "ConsumPercent", true},
                {type, "CBCellarby", true}});
   consum->FFlags.Include(ffClearPrice);
@@ -278,7 +295,6 @@ TEST_F(PropertyRulesTest, ParametersShowTheirOwnValueKindAndEnumSource) {
 }
 
 TEST_F(PropertyRulesTest, ParameterExceptionsShowTheValueRowsOfTheirParameter) {
-  RuleRelatedItemHook.Reset();  // the program's own relations, not the fixture's
   auto* params = Register(new TParameters, kParametersRefNo, "PARAMETERS");
   auto* text = static_cast<TParameter*>(params->CreateItem(7));
   text->FParType = ptString;
@@ -388,7 +404,6 @@ TEST_F(PropertyRulesTest, ServiceChecksCoursesAndReasonsFollowTheirOwnSettings) 
 }
 
 TEST_F(PropertyRulesTest, LayoutsPriceTypesDevicesAndEmployeesReadTheirOwnRelations) {
-  RuleRelatedItemHook.Reset();  // the program's own relations, not the fixture's
   auto* documents = Register(new TVQ7Documents, kDocumentsRefNo, "DOCUMENTS");
   auto* bill = static_cast<TVQ7Document*>(documents->CreateItem(1));
   bill->FIsFiscal = true;
@@ -478,13 +493,13 @@ TEST_F(PropertyRulesTest, SchemesPeriodsSelectorsCubesAndTariffDetailsReadTheirT
   auto* detail = Item<TPeriodDetail>(2);
   auto* selector = Item<TSelector>(3);
   auto* group = Item<TSelectorGroup>(4);
-  auto* hierarchy = Item<TSelectorHierarhy>(5);
+  auto* hierarchy = In<TSelectorHierarhy>(Loaded<TSelectorHierarhy>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES"), 5);
+  group->FParent = TLinkToSelectorHierarhy(5);
   auto* cube = Item<Tvq7OlapCube>(6);
   auto* tariffDetail = Item<TTariffDetail>(7);
-  auto* tariff = Item<TVQ7MenuItemTarif>(8);
-  Relate(group, "MainParent", hierarchy);
-  Relate(tariffDetail, "MainParent", tariff);
-  hierarchy->FSelectorType = TSelectorType(3);
+  auto* tariff = In<TVQ7MenuItemTarif>(Loaded<TVQ7MenuItemTarif>(kMenuItemsRefNo, "MENUITEMS"), 8);
+  tariffDetail->FTarifMenuItem = TLinkToVQ7MenuItem(8);
+  hierarchy->FSelectorType = TSelectorType(kNoDefaultPageSelectorTypes[0]);
   cube->FCubePurpose = caReferencesData;
   tariff->FRateType = rtOneTime;
   const std::string monday = DayOfWeekCaption(0);
@@ -518,6 +533,23 @@ TEST_F(PropertyRulesTest, SchemesPeriodsSelectorsCubesAndTariffDetailsReadTheirT
   });
   cube->FCubePurpose = caReportData;
   ExpectCases({{cube, "SQLQuery", true}, {cube, "NextTime", true}});
+  // Which selector types give their groups a page shown first; a group
+  // outside the hierarchy has type 0.
+  for (const auto& [type, shown] : {std::pair{3, false}, {17, false}, {1, true}, {53, true}}) {
+    hierarchy->FSelectorType = TSelectorType(type);
+    ExpectCases({{group, "DefaultSelector", shown}});
+  }
+  group->FParent = TLinkToSelectorHierarhy(6);
+  ExpectCases({{group, "DefaultSelector", true}});
+  // A screen-form instance is for a touch screen when its form is a plain form.
+  TReferentCollection* forms = Loaded<TVQ7Form>(kFormsRefNo, "FORMS");
+  In<TVQ7Form>(forms, 1)->FFormType = ftForm;
+  In<TVQ7Form>(forms, 2)->FFormType = ftCheckFormat;
+  for (const auto& [form, shown] : {std::pair{1, true}, {2, false}, {3, false}}) {
+    auto* instance = Item<TVQ7FormDetail>(20 + form);
+    instance->FFormClass = TLinkToFormClass(form);
+    ExpectCases({{instance, "TouchScreen", shown}});
+  }
 
   // A generated property type links an enumeration for the list kinds and a
   // collection for the referent kind.
