@@ -354,7 +354,7 @@ bool ClassificationRowAttr(TDomainLinkProperty&, int attribute, bool& answer) {
 int32_t FirstSelectorType(TDomainLinkProperty&) {
   TReferentCollection* types = CollectionByRefNo(kSelectorTypesRefNo);
   if (types == nullptr || !types->IsLoaded() || types->GetCount() == 0) return 0;
-  return static_cast<TReferentItem*>(types->GetItem(0))->GetIdent();
+  return types->Item(0)->GetIdent();
 }
 
 TClass UsualMenuItem(TDomainLinkProperty&) { return TVQ7MenuItemUsual::StaticClass(); }

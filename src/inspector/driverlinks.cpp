@@ -85,7 +85,7 @@ TClass TPropEditDeviceDriverLinkType::GetItemClass() {
   const int32_t ident = LinkTypeFromAttributes(list);
   if (ident == 0) return nullptr;
   TReferentCollection* infos = CollectionByRefNo(kClassInfosRefNo);
-  return ClassInfoItemClass(infos != nullptr ? static_cast<TReferentItem*>(infos->FindItem(ident)) : nullptr);
+  return ClassInfoItemClass(infos != nullptr ? infos->Find(ident) : nullptr);
 }
 
 bool TPropEditDeviceDriverLinkType::SuitableItem(const TSuitableItemInfo& info) {

@@ -197,10 +197,8 @@ void TDeviceStationProperty::SetRefValue(int32_t value) {
   for (int i = 0; i < PropCount; ++i) {
     auto* device = ObjectAs<TVQ7Device>(GetComponent(i));
     if (device == nullptr) continue;
-    if (auto* old = ObjectAs<TClassifierItem>(static_cast<TObject*>(stations->FindItem(device->FStation.Value()))))
-      old->RemoveChild(device, false);
-    if (auto* station = ObjectAs<TClassifierItem>(static_cast<TObject*>(stations->FindItem(value))); station && value)
-      station->AddChild(device, 1);
+    if (auto* old = stations->Find<TClassifierItem>(device->FStation.Value())) old->RemoveChild(device, false);
+    if (auto* station = stations->Find<TClassifierItem>(value); station && value) station->AddChild(device, 1);
   }
 }
 

@@ -43,7 +43,7 @@ std::int32_t AliasLanguageOf(const std::string& code) {
   TReferentCollection* languages = CollectionByRefNo(kAliasLanguagesRefNo);
   if (!languages || code.empty()) return kAlternativeAliasLanguage;
   for (std::int32_t i = 0; i < languages->GetCount(); ++i)
-    if (auto* l = ObjectAs<TAliasLanguage>(static_cast<TObject*>(languages->GetItem(i))))
+    if (auto* l = ObjectAs<TAliasLanguage>(languages->Item(i)))
       if (SameText(Trim(l->FLangRes.Value()), code)) return l->GetIdent();
   return kAlternativeAliasLanguage;
 }

@@ -35,12 +35,12 @@ TAliases* AliasCollection() { return ObjectAs<TAliases>(CollectionByRefNo(kAlias
 
 TAliasLanguage* LanguageItem(std::int32_t ident) {
   TReferentCollection* languages = CollectionByRefNo(kAliasLanguagesRefNo);
-  return languages ? ObjectAs<TAliasLanguage>(static_cast<TObject*>(languages->FindItem(ident))) : nullptr;
+  return languages ? languages->Find<TAliasLanguage>(ident) : nullptr;
 }
 
 TClassInfoItem* ClassInfoItem(std::int32_t ident) {
   TReferentCollection* infos = CollectionByRefNo(kClassInfosRefNo);
-  return infos && ident ? ObjectAs<TClassInfoItem>(static_cast<TObject*>(infos->FindItem(ident))) : nullptr;
+  return infos && ident ? infos->Find<TClassInfoItem>(ident) : nullptr;
 }
 
 // The item class a class info describes; null for none or an unknown name.
@@ -142,7 +142,7 @@ void TvqInspectorSettingsController::FillSelectors() {
   languages_.clear();
   if (TReferentCollection* collection = CollectionByRefNo(kAliasLanguagesRefNo))
     for (std::int32_t i = 0; i < collection->GetCount(); ++i) {
-      auto* language = ObjectAs<TAliasLanguage>(static_cast<TObject*>(collection->GetItem(i)));
+      auto* language = ObjectAs<TAliasLanguage>(collection->Item(i));
       if (!language) continue;
       const int dictionary = DictList().FindDictByLangName(Trim(language->FLangRes2.Value()));
       if (dictionary < 0) continue;
@@ -168,7 +168,7 @@ void TvqInspectorSettingsController::FillSelectors() {
   roles_.clear();
   if (TReferentCollection* collection = CollectionByRefNo(kRolesRefNo))
     for (std::int32_t i = 0; i < collection->GetCount(); ++i) {
-      auto* role = ObjectAs<TRole>(static_cast<TObject*>(collection->GetItem(i)));
+      auto* role = ObjectAs<TRole>(collection->Item(i));
       if (!role || role->IsDeleted() || !findParent4(kRestaurantsRefNo, role)) continue;
       roles_.push_back({role->GetIdent(), role->GetCaption(false), {}});
     }
@@ -183,7 +183,7 @@ void TvqInspectorSettingsController::FillSelectors() {
   if (TReferentCollection* collection = CollectionByRefNo(kClassInfosRefNo); collection && collection->IsLoaded()) {
     const bool hasGlobal = ClassInfoItem(kGlobalClassInfo) != nullptr;
     for (std::int32_t i = 0; i < collection->GetCount(); ++i) {
-      auto* info = ObjectAs<TClassInfoItem>(static_cast<TObject*>(collection->GetItem(i)));
+      auto* info = ObjectAs<TClassInfoItem>(collection->Item(i));
       if (!info || !info->FOptions.Contains(cifEditAliases) || (info->GetIdent() == 0 && hasGlobal)) continue;
       types_.push_back({info->GetIdent(), info->GetCaption(false), TypeImageName(*info)});
     }
@@ -436,7 +436,7 @@ std::string TvqInspectorSettingsController::TypeCaption(std::int32_t ident) cons
 std::string TvqInspectorSettingsController::RoleCaption(std::int32_t ident) const {
   if (ident == 0) return Translate("<Any Role>");
   TReferentCollection* roles = CollectionByRefNo(kRolesRefNo);
-  auto* role = roles ? ObjectAs<TReferentItem>(static_cast<TObject*>(roles->FindItem(ident))) : nullptr;
+  auto* role = roles ? roles->Find(ident) : nullptr;
   return role ? role->GetCaption(false) : Translate("<Unknown>");
 }
 

@@ -26,8 +26,7 @@ std::vector<TCashGroup*> UsableCashGroups(TvqPropertyEditor& e) {
   std::vector<TCashGroup*> groups;
   const TPropInfo* prop = e.PropCount > 0 ? e.GetPropInfo() : nullptr;
   if (prop == nullptr) return groups;
-  auto* restaurant =
-      ObjectAs<TReferentItem>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, prop->Index, false)));
+  auto* restaurant = FindItemByRefNo(kRestaurantsRefNo, prop->Index, false);
   std::vector<TReferentItem*> children;
   if (restaurant != nullptr) GetChildItemsList(restaurant, children);
   for (TReferentItem* child : children)
@@ -83,7 +82,7 @@ void TInterfaceDLLSubEditor::GetValue(std::string& value) {
 
 void TInterfaceDLLSubEditor::GetValues(const TvqGetValueProc& proc) {
   proc("", nullptr);
-  auto* group = ObjectAs<TCashGroup>(static_cast<TObject*>(FindItemByRefNo(kCashGroupsRefNo, CashGroupIdent, false)));
+  auto* group = ObjectAs<TCashGroup>(FindItemByRefNo(kCashGroupsRefNo, CashGroupIdent, false));
   TWModDescList* modules = Modules();
   if (group == nullptr || modules == nullptr || group->GetConfigList() == nullptr) return;
   TCashConfList* configs = group->GetConfigList();

@@ -224,7 +224,7 @@ void TPriceRowValues::SetValue(const std::vector<TReferentItem*>& items, TPriceT
   if (TReferentCollection* types = GetCollectionByRefNo(kPriceTypesRefNo, true, false)) {
     std::vector<int32_t> children;
     for (int32_t i = 0; i < types->GetCount(); ++i)
-      if (auto* child = ObjectAs<TPriceType>(static_cast<TObject*>(types->GetItem(i))))
+      if (auto* child = ObjectAs<TPriceType>(types->Item(i)))
         if (child->FParentPriceType.Value() == type->GetIdent()) children.push_back(child->GetIdent());
     for (TReferentItem* item : items)
       for (int32_t child : children)

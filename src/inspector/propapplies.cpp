@@ -71,7 +71,7 @@ bool NoRestaurantUses(TObject* o) {
   if (!restaurants) return true;
   const std::int32_t ident = IdentOf(o);
   for (std::int32_t i = 0; i < restaurants->GetCount(); ++i) {
-    auto* r = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(restaurants->GetItem(i)));
+    auto* r = ObjectAs<TVQ7Restaurant>(restaurants->Item(i));
     if (!r || !r->GetActiveHierarchy()) continue;
     if (r->GetBasicCurrency().Value() == ident || r->GetNationalCurrency().Value() == ident) return false;
   }

@@ -304,7 +304,7 @@ std::vector<TClassInfoItem*> RelatedClassInfos(TClassInfoItem* info) {
   TReferentCollection* infos = GetCollectionByRefNo(kClassInfosRefNo, false, false);
   if (!infos || refNo == 0) return related;
   for (int32_t i = 0; i < infos->GetCount(); ++i) {
-    auto* other = ObjectAs<TClassInfoItem>(static_cast<TObject*>(infos->GetItem(i)));
+    auto* other = ObjectAs<TClassInfoItem>(infos->Item(i));
     if (!other || other == info) continue;
     bool take = other->GetIdent() == kGlobalClassInfo;
     if (!take && (other->GetRefNo() == refNo || other->GetRefNo() == 0))

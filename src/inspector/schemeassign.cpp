@@ -119,7 +119,7 @@ void TFormSchemeAssignmentEdit::GetExtraProperties(TObject*, const TvqGetPropEdi
   TReferentCollection* resolutions = GetCollectionByRefNo(kDisplayResolutionsRefNo, true, true);
   if (resolutions == nullptr) return;
   for (int32_t i = 0; i < resolutions->GetCount(); ++i) {
-    auto* resolution = ObjectAs<TDisplayResolution>(static_cast<TObject*>(resolutions->GetItem(i)));
+    auto* resolution = ObjectAs<TDisplayResolution>(resolutions->Item(i));
     if (resolution == nullptr || resolution->GetIdent() == 0 || !IsItemUsable(resolution)) continue;
     for (bool touch : {false, true}) proc(new TFormSchemeAssignmentSubEdit(this, resolution->GetIdent(), touch));
   }
@@ -130,8 +130,7 @@ TFormSchemeAssignmentSubEdit::TFormSchemeAssignmentSubEdit(TFormSchemeAssignment
     : TRefProperty(parent->GetOwner(), parent->PropCount, parent), ResolutionIdent(resolution), TouchScreen(touch) {
   for (int i = 0; i < parent->PropCount; ++i) SetPropEntry(i, parent->GetComponent(i), parent->GetPropInfoAt(i));
   TReferentCollection* resolutions = CollectionByRefNo(kDisplayResolutionsRefNo);
-  Resolution =
-      resolutions ? ObjectAs<TDisplayResolution>(static_cast<TObject*>(resolutions->FindItem(resolution))) : nullptr;
+  Resolution = resolutions ? resolutions->Find<TDisplayResolution>(resolution) : nullptr;
 }
 
 int32_t TFormSchemeAssignmentSubEdit::FormClass() { return FormClassOf(*this); }

@@ -92,7 +92,7 @@ TClass TPropEditEmployeeAwardObject::GetItemClass() {
   auto* award = ObjectAs<TAwardsPenaltiesType>(PropCount > 0 ? GetComponent(0) : nullptr);
   if (award == nullptr) return nullptr;
   TReferentCollection* infos = CollectionByRefNo(kClassInfosRefNo);
-  auto* info = infos != nullptr ? static_cast<TReferentItem*>(infos->FindItem(award->FobjectKind.Value())) : nullptr;
+  auto* info = infos != nullptr ? infos->Find(award->FobjectKind.Value()) : nullptr;
   return ClassInfoItemClass(info);
 }
 

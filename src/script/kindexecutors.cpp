@@ -48,7 +48,7 @@ void AppendLines(TStringList* script, std::vector<std::string>& lines) {
 
 TVQ7PasScript* ScriptItem(int32_t ident) {
   TReferentCollection* scripts = GetCollectionByRefNo(kScriptsRefNo, true, true);
-  return dynamic_cast<TVQ7PasScript*>(scripts->FindItem(ident));
+  return scripts->Find<TVQ7PasScript>(ident);
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ int TDiscountApplyRulesScriptExecutor::RunUsageRule(int32_t ident, bool allowRun
   if (const int fixed = FixedUsageRuleResult(ident); fixed >= 0) return fixed;
   if (!allowRun) return 1;
   TReferentCollection* scripts = GetCollectionByRefNo(kScriptsRefNo, true, true);
-  auto* item = static_cast<TReferentItem*>(scripts->FindItemWait(ident, false));
+  TReferentItem* item = scripts->FindItemWait(ident, false);
   CompileForItem(item);
   ScopeExit end([&] { EndCall(); });
   std::unique_ptr<TUsageParameters> parameters(NewParameters());
