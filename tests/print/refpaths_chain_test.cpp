@@ -31,9 +31,7 @@
 #include "rtl/inifiles.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
-#include "support/childprocess.h"
-#include "support/serverprocess.h"
-#include "support/tempfolder.h"
+#include "support/demologin.h"
 #include "ui/ui_fixture.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -44,33 +42,10 @@ extern char** environ;
 namespace vq::test {
 namespace {
 
-constexpr const char* kDemoServer = "VQ7SRV";
-
 class DemoChainPaths : public uitest::GuiFixture {
  protected:
   void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    const std::string password = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password.empty()) << output;
-    const std::string ini = demo + "/vq7refserv.ini";
-    server_ = std::make_unique<TServerProcess>(ini);
-    const std::string first = server_->FirstLine();
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    TMemIniFile settings(ini);
-    manager_ = std::make_unique<TNetKernel>(Station("MAN1", settings.ReadString("Network", "Credential", "")));
-    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + first.substr(5));
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    ClearFailedDownloads();
-    InitManagerHooks();
-    ShellState().ServerName = kDemoServer;
-    TManUserInfo admin;
-    LoginHook("Admin", password, admin);
-    ASSERT_EQ(admin.FIdent, 1);
-    loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     InstallPrintRefPaths();
   }
   void TearDown() override {
@@ -80,17 +55,7 @@ class DemoChainPaths : public uitest::GuiFixture {
     RefPropertiesHook.Reset();
     RefCollectionNameHook.Reset();
     RefCollectionNumberHook.Reset();
-    if (loaded_) {
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
-    ClearFailedDownloads();
-    server_.reset();
+    chain_.Stop();
   }
 
   // The first dishes of the menu, as the demo made them.
@@ -103,10 +68,7 @@ class DemoChainPaths : public uitest::GuiFixture {
     return dishes;
   }
 
-  TTempFolder temp_{"vqprintdemo"};
-  std::unique_ptr<TServerProcess> server_;
-  std::unique_ptr<TNetKernel> manager_;
-  bool loaded_ = false;
+  TDemoLogin chain_;
 };
 
 TEST_F(DemoChainPaths, LayoutPathsReadDishesAndTheirCategories) {

@@ -39,6 +39,7 @@
 #include "rtl/inifiles.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
+#include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -47,48 +48,13 @@ extern const char VQ7REFSERV_PATH[];
 namespace vq::test {
 namespace {
 
-constexpr const char* kDemoServer = "VQ7SRV";
-
 class RestaurantBoundChain : public uitest::GuiFixture {
  protected:
-  void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    const std::string ini = demo + "/vq7refserv.ini";
-    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
-    const std::string first = server_->ReadLine(60000).value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    TMemIniFile settings(ini);
-    manager_ = std::make_unique<TNetKernel>(Station("MANA", settings.ReadString("Network", "Credential", "")));
-    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + first.substr(5));
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    ClearFailedDownloads();
-    InitManagerHooks();
-    ShellState().ServerName = kDemoServer;
-    LoginHook("Admin", password_, CurrentManUser());
-    loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
 
   void TearDown() override {
     window_.reset();
-    if (loaded_) {
-      TManUserInfo nobody;
-      CurrentManUser().Assign(&nobody);
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
-    ClearFailedDownloads();
-    server_.reset();
+    chain_.Stop();
   }
 
   TfmRefEdit& Open(const char* form) {
@@ -147,12 +113,8 @@ class RestaurantBoundChain : public uitest::GuiFixture {
     EXPECT_TRUE(uitest::SaveScreenshot(view, name));
   }
 
-  TTempFolder temp_{"vqrestchild"};
-  std::unique_ptr<TChild> server_;
-  std::unique_ptr<TNetKernel> manager_;
+  TDemoLogin chain_{"MANA"};
   std::unique_ptr<TfmRefEdit> window_;
-  std::string password_;
-  bool loaded_ = false;
 };
 
 TEST_F(RestaurantBoundChain, EachEditorShowsOnlyItsOwnCollectionUnderARestaurant) {

@@ -60,8 +60,7 @@
 #include "shell/refmenuview.h"
 #include "shell/shellhooks.h"
 #include "shell/tradegroupbar.h"
-#include "support/childprocess.h"
-#include "support/tempfolder.h"
+#include "support/demologin.h"
 #include "ui/ui_fixture.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -70,31 +69,10 @@ extern const char VQ7REFSERV_PATH[];
 namespace vq::test {
 namespace {
 
-constexpr const char* kChainServer = "VQ7SRV";
-
 class RefMenuChain : public uitest::GuiFixture {
  protected:
   void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    const std::string ini = demo + "/vq7refserv.ini";
-    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, std::vector<std::string>{ini}, 30000);
-    const std::string first = server_->ReadLine(60000).value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    TMemIniFile settings(ini);
-    manager_ = std::make_unique<TNetKernel>(Station("MANA", settings.ReadString("Network", "Credential", "")));
-    manager_->SetServerAddress(kChainServer, "127.0.0.1:" + first.substr(5));
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    ClearFailedDownloads();
-    InitManagerHooks();
-    ShellState().ServerName = kChainServer;
-    LoginHook("Admin", password_, CurrentManUser());
-    loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     ClearEditorForms();
     registration_ = RegisterRefForms();
     InstallLinkChooser();
@@ -112,19 +90,7 @@ class RefMenuChain : public uitest::GuiFixture {
     RefMenuConfirmHook = nullptr;
     RefEditFormForClassHook.Reset();
     RefChooseItemHook.Reset();
-    if (loaded_) {
-      TManUserInfo nobody;
-      CurrentManUser().Assign(&nobody);
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
-    ClearFailedDownloads();
-    server_.reset();
+    chain_.Stop();
   }
 
   // The first menu entry whose target is that form.
@@ -134,11 +100,7 @@ class RefMenuChain : public uitest::GuiFixture {
     return nullptr;
   }
 
-  TTempFolder temp_{"vqrefmenu"};
-  std::string password_;
-  std::unique_ptr<TChildProcess> server_;
-  std::unique_ptr<TNetKernel> manager_;
-  bool loaded_ = false;
+  TDemoLogin chain_{"MANA"};
   TRefFormRegistrationResult registration_;
   std::unique_ptr<TfmMain> frame_;
   TRefMenu* menu_ = nullptr;

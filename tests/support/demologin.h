@@ -1,0 +1,103 @@
+// The manager logged in on the demo chain: vq7refserv --init-demo makes a
+// data folder in a temporary folder, vq7refserv runs on it as a child process
+// on loopback, and the manager's station logs in as Admin with the password
+// the demo printed and loads every collection through the manager's own
+// start-up and login steps. A test fixture holds one and starts it in SetUp:
+//   ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
+// and stops it in TearDown (or leaves that to its destruction).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/rpc.h"
+#include "domain/manuser.h"
+#include "kernel/net_support.h"
+#include "kernel/netkernel.h"
+#include "kernel/taskkernel.h"
+#include "refload/refloader.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/childprocess.h"
+#include "support/tempfolder.h"
+
+namespace vq::test {
+
+class TDemoLogin {
+ public:
+  static constexpr const char* kServer = "VQ7SRV";
+
+  // station: the manager's own network name.
+  explicit TDemoLogin(std::string station = "MAN1") : station_(std::move(station)) {}
+  TDemoLogin(const TDemoLogin&) = delete;
+  TDemoLogin& operator=(const TDemoLogin&) = delete;
+  ~TDemoLogin() { Stop(); }
+
+  // Starts the server of refservPath, logs the current manager user in as
+  // Admin and loads the collections; fails the test on the way when a step fails.
+  void Start(const std::string& refservPath) {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    password_ = InitDemoFolder(refservPath, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TChildProcess>(refservPath, std::vector<std::string>{ini}, 30000);
+    const std::string first = server_->ReadLine(60000).value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    port_ = first.substr(5);
+    TMemIniFile settings(ini);
+    manager_ = std::make_unique<TNetKernel>(Station(station_, settings.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress(kServer, "127.0.0.1:" + port_);
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    InitManagerHooks();
+    ShellState().ServerName = kServer;
+    LoginHook("Admin", password_, CurrentManUser());
+    ASSERT_EQ(CurrentManUser().FIdent, 1);
+    loaded_ = true;
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+  }
+
+  // Forgets the user, closes the collections, stops the station and the server.
+  void Stop() {
+    if (loaded_) {
+      loaded_ = false;
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    if (manager_ || server_) {
+      SetNetKernel(nullptr);
+      ClearFailedDownloads();
+    }
+    manager_.reset();
+    server_.reset();
+  }
+
+  const std::string& Password() const { return password_; }
+  // The server's loopback port.
+  const std::string& Port() const { return port_; }
+  // The server's data folder.
+  std::string DemoFolder() const { return temp_.File("demo"); }
+
+ private:
+  std::string station_;
+  TTempFolder temp_{"vqdemologin"};
+  std::unique_ptr<TChildProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  std::string password_, port_;
+  bool loaded_ = false;
+};
+
+}  // namespace vq::test
