@@ -523,8 +523,15 @@ void StartManagerProgram() {
   InitPrintHooks();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
-  // The shell's own required hooks are those tests and the edit station put
-  // in place of the manager's steps (shellhooks.h says which and why).
+  // The shell's own required hooks are the steps tests put in place of the manager's:
+  //   NetKernelInitHook - the login tests log in on a station they started;
+  //   LoginHook - a test counts the re-logins of a reconnection;
+  //   LocalDBPreparedHook, ReferenceLoaderHook, SyncAfterLoginHook, PreparationHook -
+  //     the login tests load without a chain of collections or stop before the preparation;
+  //   LoginFormConstructedHook - the login tests do not wait for the image lists;
+  //   ConnectionCheckHook - the frame tests switch the server's reachability;
+  //   FinalShutdownHook - the shutdown test marks when the last step runs;
+  //   ShellErrorHook - tests collect the errors the program shows.
   CheckRequiredHooks("vq7man");
 }
 
