@@ -14,6 +14,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/synchronizer.h"
+#include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -152,6 +153,28 @@ Tvq7OLAPCubeStatus* FindStatus4ServAndObject(int32_t server, int32_t refNo, bool
     status->FobjID = TLinkToSomeItem(object);
   });
   return status;
+}
+
+void MarkBuildStarted(Tvq7OLAPCubeStatus* status) {
+  EditAndPost(status, [&] {
+    status->FLastTryTime = Now();
+    status->FImmediatly = irDefault;
+    status->FWasError = false;
+    status->FLastError = dynstr255(Translate("Processing..."));
+  });
+}
+
+void SaveBuiltData(Tvq7OLAPCubeStatus* status, const std::string& data) {
+  status->SetBlobString(kDataBlob, data);
+  EditAndPost(status, [&] {
+    status->FLastTime = Now();
+    status->FLastStopTime = status->FLastTime;
+    status->FRecalcTime =
+        FormatDateTime("hh:nn:ss:zzz", TDateTime(status->FLastTime.Value() - status->FLastTryTime.Value()));
+    status->FWasError = false;
+    status->FLastError = dynstr255();
+    status->NewDataVersion();
+  });
 }
 
 void RequestRebuild(Tvq7OlapCube* cube, int32_t server, TOlapCubeImmediateRebuild value) {

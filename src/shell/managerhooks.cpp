@@ -38,6 +38,7 @@
 #include "inspector/pricerowhooks.h"
 #include "inspector/propaliases.h"
 #include "kernel/netkernel.h"
+#include "olap/cubefile.h"
 #include "olap/sqlbasemngr.h"
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
@@ -421,7 +422,7 @@ void InitManagerHooks() {
     InitManagerNetKernel(ShellState().ClientName, iniFile);
   });
   ManagerIniLoaderHook.Set([](const TCustomIniFile& ini) {
-    LoadManagerIni(ini, ShellState().ServerName);
+    SetCubeBufferPath(LoadManagerIni(ini, ShellState().ServerName).CubeBufferPath);
     SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
   });
   LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {

@@ -4,7 +4,8 @@
 // 90-day history of both restaurants, every demo dish and the waiters fills
 // the sales table, each cube gets its flat view, and the statements the
 // demo configuration's driver generates return the rows of GROUP BY queries
-// written by hand.
+// written by hand; the cube files the report server publishes are fetched
+// once per data version.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "core/rpc.h"
@@ -19,9 +22,11 @@
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/olapitems.h"
+#include "domain/selectors.h"
 #include "kernel/net_support.h"
 #include "localdb/dataset.h"
 #include "localdb/odbcsql.h"
+#include "olap/cubefile.h"
 #include "olap/filteritems.h"
 #include "olap/memorytable.h"
 #include "olap/sqlbasemngr.h"
@@ -49,13 +54,10 @@ using Rows = std::vector<std::vector<std::string>>;
 constexpr const char* kDemoServer = "VQ7SRV";
 constexpr int32_t kDemoReportConfig = 1;  // the demo chain's reporting configuration
 
-class OlapDemoChain : public uitest::GuiFixture {
+// The manager's session on the demo chain: the server started on its demo
+// folder, the administrator logged in, every collection loaded.
+class OlapDemoSession : public uitest::GuiFixture {
  protected:
-  static void SetUpTestSuite() { cluster_ = new PgCluster; }
-  static void TearDownTestSuite() {
-    delete cluster_;
-    cluster_ = nullptr;
-  }
   void SetUp() override {
     const std::string demo = temp_.File("demo");
     std::string output;
@@ -73,21 +75,15 @@ class OlapDemoChain : public uitest::GuiFixture {
     ClearFailedDownloads();
     InitManagerHooks();
     ShellState().ServerName = kDemoServer;
-    LoginHook("Admin", password, admin_);
+    LoginHook("Admin", password, CurrentManUser());
     loaded_ = true;
     LocalDBPreparedHook();
     ReferenceLoaderHook([](int, int) { return true; });
-
-    SetSQLCallbacks(MakeOdbcSQLInterface({{"PostgreSQL", "PostgreSQL Unicode"}}));
-    db_ = CreateSQLBase(kDemoReportConfig, cluster_->ConnectionString());
-    db_->ExecuteSQL("drop schema public cascade", 70);
-    db_->ExecuteSQL("create schema public", 70);
-    FillSales();
   }
   void TearDown() override {
-    db_.reset();
-    SetSQLCallbacks(nullptr);
     if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
       FinalShutdownHook();
       ResetReferenceLoader();
     }
@@ -98,6 +94,35 @@ class OlapDemoChain : public uitest::GuiFixture {
     SetNetKernel(nullptr);
     ClearFailedDownloads();
     server_.reset();
+  }
+
+  TTempFolder temp_{"vqolapdemo"};
+  std::unique_ptr<TChildProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  bool loaded_ = false;
+};
+
+// The session with the reporting database on a private PostgreSQL cluster.
+class OlapDemoChain : public OlapDemoSession {
+ protected:
+  static void SetUpTestSuite() { cluster_ = new PgCluster; }
+  static void TearDownTestSuite() {
+    delete cluster_;
+    cluster_ = nullptr;
+  }
+  void SetUp() override {
+    OlapDemoSession::SetUp();
+    if (HasFatalFailure()) return;
+    SetSQLCallbacks(MakeOdbcSQLInterface({{"PostgreSQL", "PostgreSQL Unicode"}}));
+    db_ = CreateSQLBase(kDemoReportConfig, cluster_->ConnectionString());
+    db_->ExecuteSQL("drop schema public cascade", 70);
+    db_->ExecuteSQL("create schema public", 70);
+    FillSales();
+  }
+  void TearDown() override {
+    db_.reset();
+    SetSQLCallbacks(nullptr);
+    OlapDemoSession::TearDown();
   }
 
   static std::string Quoted(const std::string& text) {
@@ -165,12 +190,7 @@ class OlapDemoChain : public uitest::GuiFixture {
   }
 
   static PgCluster* cluster_;
-  TTempFolder temp_{"vqolapdemo"};
-  std::unique_ptr<TChildProcess> server_;
-  std::unique_ptr<TNetKernel> manager_;
   std::unique_ptr<TVQ7dbSQL> db_;
-  bool loaded_ = false;
-  TManUserInfo admin_;
 };
 PgCluster* OlapDemoChain::cluster_ = nullptr;
 
@@ -243,6 +263,81 @@ TEST_F(OlapDemoChain, FiltersOfADateWindowAndDictionaryValues) {
     for (int f = 0; f < 4; ++f) back.back().push_back(copy.Value(f).AsString());
   }
   EXPECT_EQ(back, expected);
+}
+
+// The cube files of the demo cubes as the reference server, also the demo's
+// report server, publishes them.
+class OlapDemoCubeFile : public OlapDemoSession {
+ protected:
+  static constexpr int32_t kReportServer = 1;
+  void SetUp() override {
+    OlapDemoSession::SetUp();
+    SetCubeBufferPath(temp_.File("cubes") + "/");
+  }
+  void TearDown() override {
+    SetCubeBufferPath("Cubes/");
+    OlapDemoSession::TearDown();
+  }
+  static std::string Content(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(OlapDemoCubeFile, CollectionsTakeTheBlobNamesOfTheServer) {
+  const struct {
+    int32_t refNo;
+    const char* blob;  // nullptr: the collection has none
+  } cases[] = {
+      {kOlapCubeStatusesRefNo, "Data"},
+      {kOlapReportsRefNo, "Layout"},
+      {kSelectorsRefNo, "Form"},
+      {kMenuItemsRefNo, nullptr},
+  };
+  for (const auto& c : cases) {
+    TReferentCollection* collection = GetCollectionByRefNo(c.refNo, true, true);
+    TStringList* names = collection->GetBlobFields();
+    if (c.blob == nullptr) {
+      EXPECT_EQ(names, nullptr) << c.refNo << ": " << names->Text();
+      continue;
+    }
+    if (names == nullptr) {
+      ADD_FAILURE() << c.refNo << " has no blob names";
+      continue;
+    }
+    int index = 0;
+    EXPECT_TRUE(names->Find(c.blob, index)) << c.refNo << ": " << names->Text();
+  }
+}
+
+TEST_F(OlapDemoCubeFile, FetchedOnceWhileTheDataVersionStands) {
+  auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 1, true));
+  ASSERT_NE(cube, nullptr);
+  Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kReportServer, kOlapCubesRefNo, true, cube->GetIdent());
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(FindStatus4ServAndObject(kReportServer, kOlapCubesRefNo, true, cube->GetIdent()), status);
+
+  MarkBuildStarted(status);
+  EXPECT_EQ(status->FLastError.Value(), "Processing...");
+  SaveBuiltData(status, "first build");
+  EXPECT_EQ(status->FLastError.Value(), "");
+  EXPECT_GE(status->FLastStopTime.Value(), status->FLastTryTime.Value());
+  const uint32_t first = status->FDataVer;
+  ASSERT_NE(first, 0u);
+  const std::string file = GetCubeFile(cube, kReportServer);
+  EXPECT_EQ(std::filesystem::path(file).extension(), ".cub");
+  EXPECT_EQ(std::filesystem::path(file).parent_path(), std::filesystem::path(temp_.File("cubes")));
+  EXPECT_EQ(Content(file), "first build");
+
+  // New bytes on the server under the same version: the cached copy serves.
+  status->SetBlobString("Data", "rebuilt, not announced");
+  EXPECT_EQ(status->GetBlobString("Data"), "rebuilt, not announced") << "the server holds the new bytes";
+  EXPECT_EQ(Content(GetCubeFile(cube, kReportServer)), "first build");
+
+  SaveBuiltData(status, "second build");
+  EXPECT_NE(status->FDataVer, first);
+  EXPECT_EQ(Content(GetCubeFile(cube, kReportServer)), "second build");
+  EXPECT_EQ(Content(GetCubeFile(cube, kReportServer)), "second build");
 }
 
 }  // namespace
