@@ -183,5 +183,223 @@ TEST(CubeModel, ComponentTextKeepsTheOrderAndLeavesDefaultsOut) {
   EXPECT_EQ(compact.FFileName, "");
 }
 
+// Objects a dimension links to: a dish with a number, a name and the ident
+// of its category, which links on to a category.
+class TLinkedCategory : public TObject {
+  VQ_OBJECT(TLinkedCategory, TObject)
+
+ public:
+  std::string FName;
+};
+
+class TLinkedDish : public TObject {
+  VQ_OBJECT(TLinkedDish, TObject)
+
+ public:
+  std::string FName, FCategory;
+  int32_t FCode = 0;
+};
+
+TLinkedCategory gSoups, gSalads;
+TLinkedDish gBorscht;
+
+class TCategoryAttr : public tdDimAttr {
+  VQ_OBJECT(TCategoryAttr, tdDimAttr)
+
+ public:
+  using tdDimAttr::tdDimAttr;
+  TClass GetLinkClass() override { return Name == "Category" ? TLinkedCategory::StaticClass() : nullptr; }
+  TObject* GetLinkObject(int32_t ident) override { return ident == 1 ? &gSoups : ident == 2 ? &gSalads : nullptr; }
+};
+
+class TDishDim : public tdCubeDim {
+  VQ_OBJECT(TDishDim, tdCubeDim)
+
+ public:
+  using tdCubeDim::tdCubeDim;
+  TClass GetAttrClass() override { return TCategoryAttr::StaticClass(); }
+  TClass GetLinkClass() override { return TLinkedDish::StaticClass(); }
+  TObject* GetLinkObject(int32_t ident) override { return ident == 7 ? &gBorscht : nullptr; }
+};
+
+VQ_BEGIN_CLASS(TLinkedCategory)
+VQ_PROP(Name, &Self::FName, &Self::FName);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TLinkedDish)
+VQ_PROP(Name, &Self::FName, &Self::FName);
+VQ_PROP(Code, &Self::FCode, &Self::FCode);
+VQ_PROP(Category, &Self::FCategory, &Self::FCategory);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TCategoryAttr)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TDishDim)
+VQ_END_CLASS
+
+TEST(CubeModel, AttributeValuesOfLinkedDimensions) {
+  gBorscht.FName = "Borscht";
+  gBorscht.FCode = 12;
+  gBorscht.FCategory = "1";
+  gSoups.FName = "Soups";
+  tdCubeStruct s(TDishDim::StaticClass());
+  auto* dish = static_cast<TDishDim*>(AddDim(s, "DISH", daVertDim));
+  ICubeDim* intf = dish;
+  IPtr<IDimAttrs> attrs = intf->GetAttrs();
+  ASSERT_TRUE(attrs);
+  ASSERT_EQ(attrs->Count(), 3);
+  EXPECT_STREQ(attrs->GetAttr(0)->GetName(), "Name");
+  EXPECT_TRUE(attrs->GetAttr(2)->HasLink());
+  EXPECT_FALSE(attrs->GetAttr(1)->HasLink());
+  EXPECT_EQ(intf->GetAttrs().Get(), attrs.Get()) << "built once";
+  ASSERT_TRUE(attrs->GetAttr(2)->GetAttrs());
+  EXPECT_STREQ(attrs->GetAttr(2)->GetAttrs()->GetAttr(0)->GetName(), "Name");
+
+  IPtr<IDimAttr> code = attrs->GetAttr(1);
+  code->SetCaption("Number");
+  EXPECT_STREQ(code->GetCaption(), "Code") << "reading a caption answers the name";
+
+  const struct {
+    const char *path, *ident, *value;
+  } cases[] = {
+      {"Name", "7", "Borscht"},        {"code", "7", "12"},
+      {"Category.Name", "7", "Soups"}, {"Name", "8", "ERROR"},
+      {"Name", "x", "ERROR"},          {"Name", "65535", "ERROR"},
+      {"Price", "7", "ERROR"},         {"Category.Price", "7", "ERROR"},
+      {"Missing.Name", "7", "ERROR"},  {"Name.Name", "7", "ERROR"},  // a name is no ident
+  };
+  for (const auto& c : cases) EXPECT_STREQ(intf->GetAttrValue(c.path, c.ident), c.value) << c.path << " " << c.ident;
+  gBorscht.FCategory = "3";
+  EXPECT_STREQ(intf->GetAttrValue("Category.Name", "7"), "ERROR") << "no category 3";
+
+  tdCubeStruct plainStruct;
+  tdCubeDim* plain = AddDim(plainStruct, "PLAIN", daVertDim);
+  EXPECT_EQ(plain->Attrs(), nullptr);
+  EXPECT_STREQ(static_cast<ICubeDim*>(plain)->GetAttrValue("Name", "7"), "ERROR") << "no linked class";
+}
+
+TEST(CubeModel, InterfacesAndTheirCounts) {
+  auto* s = new tdCubeStruct;
+  AddFact(*s, "SUMMA");
+  AddDim(*s, "DISH", daVertDim);
+  struct {
+    TObject* object;
+    TGUID iid;
+  } const supported[] = {
+      {s, ICubeStruct::IID},
+      {s->Facts(), ICubeFacts::IID},
+      {s->Facts(), ICubeFields::IID},
+      {s->Dims(), ICubeDims::IID},
+      {s->Facts()->Fact(0), ICubeFact::IID},
+      {s->Facts()->Fact(0), ICubeField::IID},
+      {s->Dims()->Dim(0), ICubeDim::IID},
+      {s->Dims()->Dim(0), ILinkInfo::IID},
+  };
+  for (const auto& c : supported) EXPECT_TRUE(Supports(c.object, c.iid)) << GUIDToString(c.iid);
+  EXPECT_FALSE(Supports(s->Facts()->Fact(0), ICubeDim::IID));
+  EXPECT_FALSE(Supports(s->Dims()->Dim(0), ICubeFact::IID));
+  EXPECT_EQ(GUIDToString(ICubeStruct::IID), "{7CAC1E59-F020-4D1E-971A-6461E5EC44B7}");
+
+  ICubeStruct* engine = s;
+  EXPECT_EQ(engine->_AddRef(), 2) << "the creator holds the first reference";
+  EXPECT_EQ(engine->_Release(), 1);
+  {
+    IPtr<ICubeFacts> facts = engine->GetFacts();
+    IPtr<ICubeFact> fact = facts->FindFact("summa");
+    ASSERT_TRUE(fact);
+    EXPECT_EQ(fact->GetAggrID(), faSUM);
+    EXPECT_FALSE(facts->FindFact("QNT"));
+    IPtr<ICubeDim> dim = engine->GetDims()->FindDim("dish");
+    ASSERT_TRUE(dim);
+    EXPECT_EQ(dim->GetDimAxis(), daVertDim);
+  }
+  engine->SetvDrillDown(2);
+  engine->SetPercentState(ps_by_column);
+  IPtr<ICubeStruct> clone = engine->Clone();
+  EXPECT_EQ(clone->GetvDrillDown(), 2);
+  EXPECT_EQ(clone->GetPercentState(), ps_by_column);
+  EXPECT_EQ(clone->Checksum(), engine->Checksum());
+  clone->SetCaption("changed");
+  EXPECT_STREQ(engine->GetCaption(), "") << "a clone is a copy";
+  EXPECT_EQ(engine->_Release(), 0);  // the creator lets go: the structure frees itself
+  EXPECT_EQ(clone->GetFacts()->Count(), 1) << "the clone stands alone";
+}
+
+TEST(CubeModel, CopiesGoThroughTheTextWithTheTargetsClasses) {
+  Golden g;
+  tdCubeStruct target(TDishDim::StaticClass());
+  target.Assign(&g.s);
+  EXPECT_EQ(target.AsText(), g.s.AsText());
+  EXPECT_TRUE(target.Dims()->Dim(0)->Is<TDishDim>());
+
+  TOlapChartParams chart;
+  EXPECT_THROW(target.Assign(&chart), EConvertError);
+  EXPECT_EQ(target.Dims()->Count(), 0) << "cleared first";
+
+  tdCubeDim* dim = g.s.Dims()->Dim(0);
+  auto* copy = static_cast<tdCubeDim*>(target.Dims()->Add());
+  copy->Assign(dim);
+  EXPECT_EQ(copy->FDimFlags, dim->FDimFlags);
+  EXPECT_EQ(copy->FFieldType, oftString);
+  EXPECT_EQ(copy->FDimDictionary, "") << "the dictionary is not copied";
+  auto* fact = static_cast<tdCubeFact*>(target.Facts()->Add());
+  fact->Assign(g.s.Facts()->Fact(0));
+  EXPECT_EQ(fact->FFormula, "SUMMA*2");
+  EXPECT_EQ(fact->FWidth, 0) << "widths are not copied";
+}
+
+TEST(CubeModel, FieldListsOfTheBuilders) {
+  Golden g;
+  AddDim(g.s, "HALL", daHorDim);
+  TStringList facts, outer, columns, rows;
+  g.s.FillFieldLists(true, facts, outer, columns, rows);
+  EXPECT_EQ(facts.Text(), "SUMMA\r\n") << "hidden facts are left out";
+  EXPECT_EQ(rows.Text(), "DISH\r\n");
+  EXPECT_EQ(columns.Text(), "HALL\r\n");
+  EXPECT_EQ(outer.Text(), "YEAR\r\n");
+  EXPECT_EQ(rows.Objects(0), g.s.Dims()->FindByCaption("DISH"));
+
+  // The builder puts its own objects in; the next fill frees those.
+  rows.PutObject(0, new TObject);
+  g.s.Dims()->FindByCaption("DISH")->PutCaption("Dish");
+  g.s.FillFieldLists(false, facts, outer, columns, rows);
+  EXPECT_EQ(rows.Text(), "Dish\r\n");
+
+  AddDim(g.s, "ODD", daFact);
+  try {
+    g.s.FillFieldLists(true, facts, outer, columns, rows);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Dimension \"ODD\" has invalid axis: 1");
+  }
+  EXPECT_EQ(facts.Count() + rows.Count() + columns.Count() + outer.Count(), 0)
+      << "entries naming the structure's own items are dropped, not freed";
+}
+
+TEST(CubeModel, ChartSettingsKeepTheirDefaults) {
+  TOlapChartParams chart;
+  EXPECT_EQ(chart.SaveToText(),
+            "object TCompCont\r\n  Obj.ChartType = chtLine\r\n  Obj.ChartWidth = 0\r\n  Obj.ChartHeight = 0\r\n"
+            "  Obj.FastLineWidth = 0\r\nend\r\n")
+      << "only the settings without a default";
+  chart.FChartType = chtPie;
+  chart.FBarWidthPercent = 40;
+  chart.FPieLabel = "Share";
+  chart.FYOrigin = 2.5;
+  chart.FMultiArea = maStacked;
+  const std::string text = chart.SaveToText();
+  TOlapChartParams back;
+  back.LoadFromText(text);
+  EXPECT_EQ(back.SaveToText(), text);
+  EXPECT_EQ(back.FBarWidthPercent, 40);
+  EXPECT_EQ(back.FHorBarWidthPercent, 70);
+  back.LoadFromText("");
+  EXPECT_EQ(back.FBarWidthPercent, 70);
+  EXPECT_EQ(back.FHorBarWidthPercent, 70);
+  EXPECT_EQ(back.FChartType, chtLine);
+  EXPECT_EQ(back.FPieLabel, "");
+}
+
 }  // namespace
 }  // namespace vq::test
