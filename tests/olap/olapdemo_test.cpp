@@ -13,12 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "core/rpc.h"
 #include "domain/access.h"
+#include "domain/extbases.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/olapitems.h"
@@ -33,10 +35,12 @@
 #include "olap/sqlcubes.h"
 #include "olap/sqlsupp.h"
 #include "refload/refloader.h"
+#include "refs/classprops.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
@@ -338,6 +342,46 @@ TEST_F(OlapDemoCubeFile, FetchedOnceWhileTheDataVersionStands) {
   EXPECT_NE(status->FDataVer, first);
   EXPECT_EQ(Content(GetCubeFile(cube, kReportServer)), "second build");
   EXPECT_EQ(Content(GetCubeFile(cube, kReportServer)), "second build");
+}
+
+TEST_F(OlapDemoCubeFile, DialectsAndStatusesAsPropertiesOfACube) {
+  auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 2, true));
+  ASSERT_NE(cube, nullptr);
+  const std::string dialects = GetCollectionByRefNo(kBaseDialectsRefNo, true, true)->GetNameText() + "^";
+  const TPropInfo* postgres = GetObjectPropInfo(cube, dialects + "2", {}, true);
+  ASSERT_NE(postgres, nullptr);
+  EXPECT_EQ(GetObjectPropInfo(cube, dialects + "77", {}, true), nullptr) << "no such dialect";
+  auto* supports = ObjectAs<TCubeDialects>(GetCollectionByRefNo(kCubeDialectsRefNo, true, true));
+  ASSERT_NE(supports, nullptr);
+  EXPECT_EQ(GetOrdProp(cube, postgres), 0);
+  SetOrdProp(cube, postgres, 1);
+  TCubeDialect* made = supports->Find(2, 2);
+  ASSERT_NE(made, nullptr) << "writing true posts the pair";
+  EXPECT_GT(made->GetIdent(), 0);
+  EXPECT_EQ(GetOrdProp(cube, postgres), 1);
+  SetOrdProp(cube, postgres, 1);
+  EXPECT_EQ(supports->Find(2, 2), made) << "only one pair";
+  SetOrdProp(cube, postgres, 0);
+  EXPECT_EQ(supports->Find(2, 2), nullptr);
+
+  const std::string servers = GetCollectionByRefNo(kReportServersRefNo, true, true)->GetNameText() + "^";
+  const TPropInfo* status = GetObjectPropInfo(cube, servers + "1", {}, true);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->PropType, TypeInfoOf<TLinkToOLAPCubeStatus>());
+  SetOrdProp(cube, status, 5);
+  EXPECT_EQ(GetOrdProp(cube, status), 0) << "the status is shown by its editor, not held";
+
+  // Report servers are offered until the program works with one, then only that one.
+  TRefPropTypes types;
+  cube->GetRefPropTypes(types);
+  auto server = std::find_if(types.begin(), types.end(), [](const TRefPropType& t) { return t.RefNo == 152; });
+  ASSERT_NE(server, types.end());
+  TReferentItem* reporting = FindItemByRefNo(kReportServersRefNo, 1, true);
+  ScopeExit reset([] { ConnectedServerIdentHook.Reset(); });
+  for (auto [connected, offered] : {std::pair{-1, true}, {1, true}, {7, false}}) {
+    ConnectedServerIdentHook.Set([connected] { return connected; });
+    EXPECT_EQ(server->ItemFilter(cube->ClassType(), reporting), offered) << connected;
+  }
 }
 
 }  // namespace
