@@ -12,9 +12,11 @@
 
 #include "core/errors.h"
 #include "domain/codes.h"
+#include "domain/extbases.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "olap/cubefile.h"
+#include "refs/memprovider.h"
 #include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "support/loadeditems.h"
@@ -137,6 +139,96 @@ TEST_F(CubeRebuildWait, TimesOutOnceTheLimitIsPassed) {
     EXPECT_NE(message.find("Cube 'Sales' (Code: 17) building: wait time out expired"), std::string::npos) << message;
     EXPECT_EQ(message.rfind("7025 ", 0), 0u) << message;
   }
+}
+
+// The statuses' store fails the first reads of the built data with a code.
+class TFailingStore : public TMemoryDataProvider {
+ public:
+  void ReadBlobPart(TProviderKeys keys, std::string& data, bool& found, int64_t length, int64_t offset, bool& more,
+                    std::string_view blobName) override {
+    ++Reads;
+    if (Failures > 0) {
+      --Failures;
+      tErrorDescr failure{.Code = FailureCode, .Raise = 1, .NoLastError = 1, .Format = "store failure %d"};
+      ProcessErrorDescr(failure, {TVarRec(Reads)});
+    }
+    TMemoryDataProvider::ReadBlobPart(keys, data, found, length, offset, more, blobName);
+  }
+  int Reads = 0;
+  int Failures = 0;
+  int32_t FailureCode = 219;
+};
+
+class CubeFileFetch : public CubeRebuildWait {
+ protected:
+  CubeFileFetch() {
+    IsRefServer = true;
+    auto* servers = RegisterLoaded(new TVQReportServers, kReportServersRefNo, "REPORTINGSERVERS");
+    LoadedItem<TVQReportServer>(servers, 3, [](TVQReportServer* s) { s->SetName(dynstr040("Reporting")); });
+    store_ = new TFailingStore();
+    store_->AddBlobName("Data");
+    statuses_->SetOwnsProvider(true);
+    statuses_->OpenDataProvider(store_);
+    status_ = FindStatus4ServAndObject(3, kOlapCubesRefNo, true, cube_->GetIdent());
+    status_->FDataVer = 8;
+    Data() = "built cube";
+    SetCubeBufferPath(temp_.File("cubes") + "/");
+  }
+  ~CubeFileFetch() override {
+    SetCubeBufferPath("Cubes/");
+    IsRefServer = false;
+  }
+  std::string& Data() { return store_->Records()[status_->GetIdent()].Blobs["Data"]; }
+  std::string Fetch() {
+    std::ifstream in(GetCubeFile(cube_, 3), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  TTempFolder temp_{"vqcubefetch"};
+  TFailingStore* store_ = nullptr;
+  Tvq7OLAPCubeStatus* status_ = nullptr;
+};
+
+TEST_F(CubeFileFetch, OneRetryAfter219ThenOneReportOf5058) {
+  const struct {
+    int failures;
+    int32_t code;
+    int reads;           // of the store
+    const char* result;  // the file's content or the error
+  } cases[] = {
+      {0, 219, 1, "built cube"},
+      {1, 219, 2, "built cube"},
+      {2, 219, 2, "5058: Can not load cube data (cube data is empty or corrupted): store failure 1"},
+      {1, 394, 1, "5058: Can not load cube data (cube data is empty or corrupted): store failure 1"},
+  };
+  for (const auto& c : cases) {
+    ClearCubeFileCache();
+    store_->Reads = 0;
+    store_->Failures = c.failures;
+    store_->FailureCode = c.code;
+    std::string result;
+    try {
+      result = Fetch();
+    } catch (const ProcessErrorException& e) {
+      result = std::to_string(e.Code) + ": " + e.Message();
+      if (const size_t at = result.find("OVALISERR("); at != std::string::npos)
+        result = std::to_string(e.Code) + ": " + result.substr(result.find("):") + 3);
+    }
+    EXPECT_EQ(result, c.result) << c.failures << " failures of " << c.code;
+    EXPECT_EQ(store_->Reads, c.reads) << c.failures << " failures of " << c.code;
+  }
+}
+
+TEST_F(CubeFileFetch, TheCachedCopyServesWhileTheVersionStands) {
+  EXPECT_EQ(Fetch(), "built cube");
+  Data() = "rebuilt";
+  EXPECT_EQ(Fetch(), "built cube");
+  EXPECT_EQ(store_->Reads, 1);
+  status_->FDataVer = 9;
+  EXPECT_EQ(Fetch(), "rebuilt");
+  status_->FDataVer = 0;
+  Data() = "unversioned";
+  EXPECT_EQ(Fetch(), "unversioned") << "version 0 is always fetched";
 }
 
 }  // namespace
