@@ -13,6 +13,7 @@
 #include "localdb/caches/fileblobs.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
 #include "refs/synchronizer.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 constexpr const char* kDataBlob = "Data";
 constexpr const char* kPendingList = "delete-at-start.lst";
 constexpr int32_t kFetchRetryCode = 219;
+constexpr uint32_t kRecalculateTimeOutMs = 60000;
 
 struct CubeCacheState {
   std::string folder = "Cubes/";
@@ -88,8 +90,14 @@ std::string FetchCubeFile(Tvq7OlapCube* cube, int32_t server) {
   TBlobCacheManager& cache = CubeFileCache();
   const std::string networkName = reportServer ? reportServer->FNetworkName.Value() : std::string();
   cache.ServerName = networkName;
-  if (cube->FCubePurpose == caReferencesData && !statuses->IsServerSynchronised())
-    RebuildAndWait(cube, server, irLeaveNextTime, INT32_MAX);
+  // Reference cubes are built on demand: here, or by the server the
+  // statuses come from.
+  if (cube->FCubePurpose == caReferencesData) {
+    if (!statuses->IsServerSynchronised())
+      RebuildAndWait(cube, server, irLeaveNextTime, INT32_MAX);
+    else
+      SetServerCustProp(cube, "recalcuateCube", "", kRecalculateTimeOutMs);
+  }
   Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(server, kOlapCubesRefNo, true, cube->GetIdent());
   if (status == nullptr) ProcessErrorDescr(eCubeDataLoad, {TVarRec(std::string("no status"))});
   const bool fetch = !SameText(WorkingServerName(statuses), networkName) || status->FDataVer == 0 ||

@@ -231,5 +231,20 @@ TEST_F(CubeFileFetch, TheCachedCopyServesWhileTheVersionStands) {
   EXPECT_EQ(Fetch(), "unversioned") << "version 0 is always fetched";
 }
 
+TEST_F(CubeFileFetch, AReferenceCubeIsRebuiltFirst) {
+  cube_->FCubePurpose = caReferencesData;
+  std::string content;
+  const int sleeps = Sleeps([&] { content = Fetch(); },
+                            [&](int sleep) {
+                              if (sleep < 3) return;
+                              Data() = "rebuilt now";
+                              status_->FDataVer = 9;
+                              status_->FLastStopTime = TDateTime(46001.0);
+                            });
+  EXPECT_EQ(sleeps, 3);
+  EXPECT_EQ(status_->FImmediatly, irLeaveNextTime);
+  EXPECT_EQ(content, "rebuilt now");
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -342,6 +342,19 @@ TEST_F(OlapDemoCubeFile, FetchedOnceWhileTheDataVersionStands) {
   EXPECT_NE(status->FDataVer, first);
   EXPECT_EQ(Content(GetCubeFile(cube, kReportServer)), "second build");
   EXPECT_EQ(Content(GetCubeFile(cube, kReportServer)), "second build");
+
+  // A reference cube asks the server to rebuild it first, which this one
+  // cannot: the fetch fails as a whole.
+  const TOlapCubePurpose purpose = cube->FCubePurpose;
+  cube->FCubePurpose = caReferencesData;
+  ScopeExit restore([cube, purpose] { cube->FCubePurpose = purpose; });
+  try {
+    GetCubeFile(cube, kReportServer);
+    ADD_FAILURE() << "no error";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.Code, 5058);
+    EXPECT_NE(e.Message().find("recalcuateCube"), std::string::npos) << e.Message();
+  }
 }
 
 TEST_F(OlapDemoCubeFile, DialectsAndStatusesAsPropertiesOfACube) {
