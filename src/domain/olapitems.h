@@ -165,6 +165,9 @@ class Tvq7OlapReport : public TNamedClassifierItem, public IPresetItem {
   void SetReportFlag(int32_t bit, bool on);
   // The inspector entry of the layout blob.
   std::string GetRepLayout() const;
+  // The report's layout: its blob "Layout".
+  std::string GetLayout() { return GetBlobString("Layout"); }
+  void SetLayout(const std::string& text) { SetBlobString("Layout", text); }
   // AltReportTitle while the alternative data language is active, else
   // ReportTitle; the name when that title is empty.
   std::string GetReportTitle() const;

@@ -17,12 +17,14 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 
 #include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/extbases.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/newitem.h"
 #include "domain/olapitems.h"
 #include "domain/selectors.h"
 #include "kernel/net_support.h"
@@ -324,6 +326,7 @@ TEST_F(OlapDemoCubeFile, FetchedOnceWhileTheDataVersionStands) {
   MarkBuildStarted(status);
   EXPECT_EQ(status->FLastError.Value(), "Processing...");
   SaveBuiltData(status, "first build");
+  EXPECT_TRUE(std::regex_match(status->FRecalcTime, std::regex(R"(\d\d:\d\d:\d\d:\d\d\d)"))) << status->FRecalcTime;
   EXPECT_EQ(status->FLastError.Value(), "");
   EXPECT_GE(status->FLastStopTime.Value(), status->FLastTryTime.Value());
   const uint32_t first = status->FDataVer;
@@ -395,6 +398,19 @@ TEST_F(OlapDemoCubeFile, DialectsAndStatusesAsPropertiesOfACube) {
     ConnectedServerIdentHook.Set([connected] { return connected; });
     EXPECT_EQ(server->ItemFilter(cube->ClassType(), reporting), offered) << connected;
   }
+}
+
+TEST_F(OlapDemoCubeFile, AReportKeepsItsLayoutOnTheServer) {
+  TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, true);
+  auto* report = PostNewItem<Tvq7OlapReport>(reports, [](Tvq7OlapReport* r) {
+    r->SetName(dynstr040("Daily sales"));
+    r->SetCube(TLinkToVQ7OlapCube(1));
+  });
+  ASSERT_GT(report->GetIdent(), 0);
+  const std::string layout = "<report>" + std::string(3000, 'x') + "</report>";
+  report->SetLayout(layout);
+  EXPECT_EQ(report->GetLayout(), layout);
+  EXPECT_EQ(report->GetBlobSize("Layout"), int32_t(layout.size())) << "as the server holds it";
 }
 
 }  // namespace
