@@ -71,7 +71,9 @@ int32_t TInterfacedCollectionItem::QueryInterface(const TGUID& iid, void** obj) 
 }
 
 void TInterfacedCollectionItem::Assign(TPersistent* source) {
-  if (!ObjectAs<TCollectionItem>(source)) {
+  // The properties are the source class's: only an item of this very class
+  // can take them.
+  if (!ObjectAs<TCollectionItem>(source) || source->ClassType() != ClassType()) {
     TCollectionItem::Assign(source);
     return;
   }

@@ -401,5 +401,59 @@ TEST(CubeModel, ChartSettingsKeepTheirDefaults) {
   EXPECT_EQ(back.FPieLabel, "");
 }
 
+// An item of the engine's kind with one property of each sort.
+class TNoteItem : public TInterfacedCollectionItem {
+  VQ_OBJECT(TNoteItem, TInterfacedCollectionItem)
+
+ public:
+  using TInterfacedCollectionItem::TInterfacedCollectionItem;
+  TStringList* GetLines() const { return lines_.get(); }
+  std::string FText, FScratch;
+  int32_t FCount = 0;
+  double FWeight = 0;
+  tdChartType FKind = chtLine;
+
+ private:
+  std::unique_ptr<TStringList> lines_ = std::make_unique<TStringList>();
+};
+
+VQ_BEGIN_CLASS(TNoteItem)
+VQ_PROP(Text, &Self::FText, &Self::FText);
+VQ_PROP(Count, &Self::FCount, &Self::FCount);
+VQ_PROP(Weight, &Self::FWeight, &Self::FWeight);
+VQ_PROP(Kind, &Self::FKind, &Self::FKind);
+VQ_PROP(Scratch, &Self::FScratch, &Self::FScratch).Stored(false);
+VQ_PROP(Lines, &Self::GetLines, nullptr);
+VQ_END_CLASS
+
+TEST(CubeModel, CountedItemsCopyTheirStoredProperties) {
+  TInterfacedCollection list(TNoteItem::StaticClass());
+  auto* from = static_cast<TNoteItem*>(list.Add());
+  from->FText = "soup";
+  from->FCount = 3;
+  from->FWeight = 0.25;
+  from->FKind = chtPie;
+  from->FScratch = "not stored";
+  from->GetLines()->Add("a line");
+  auto* to = static_cast<TNoteItem*>(list.Add());
+  to->Assign(from);
+  EXPECT_EQ(to->FText, "soup");
+  EXPECT_EQ(to->FCount, 3);
+  EXPECT_EQ(to->FWeight, 0.25);
+  EXPECT_EQ(to->FKind, chtPie);
+  EXPECT_EQ(to->FScratch, "") << "an unstored property stays";
+  EXPECT_EQ(to->GetLines()->Text(), "a line\r\n");
+
+  TInterfacedCollection copy(TNoteItem::StaticClass());
+  copy.Assign(&list);
+  ASSERT_EQ(copy.Count(), 2);
+  EXPECT_EQ(static_cast<TNoteItem*>(copy.Items(1))->FText, "soup");
+
+  tdCubeStruct s;
+  EXPECT_THROW(AddFact(s, "SUMMA")->TInterfacedCollectionItem::Assign(from), EConvertError)
+      << "an item of another class";
+  EXPECT_FALSE(Supports(list.Items(0), ICubeField::IID));
+}
+
 }  // namespace
 }  // namespace vq::test
