@@ -2,7 +2,9 @@
 // calculated facts (formulas and divisions) chain three deep, beside the
 // same cube with those facts plain; and reading every field of 1,000,000
 // sales records of the in-memory table loaded from their record text,
-// beside decoding the same bytes into plain structs.
+// beside decoding the same bytes into plain structs; cloning a 200-field
+// report structure through its component text, beside copying it item by
+// item.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "domain/extbases.h"
 #include "domain/olapitems.h"
+#include "olap/cubemodel.h"
 #include "olap/memorytable.h"
 #include "olap/sqlcubes.h"
 #include "olap/sqlsupp.h"
@@ -165,10 +168,46 @@ void MemTableScanBaseline(benchmark::State& state) {
   }
 }
 
+// 40 dimensions on the three axes and 160 facts with formulas.
+void FillStructure(tdCubeStruct& s) {
+  for (int i = 0; i < kCubeFields; ++i) {
+    tdCubeField* f = i < 40 ? static_cast<tdCubeField*>(s.Dims()->Add()) : static_cast<tdCubeField*>(s.Facts()->Add());
+    f->PutFieldName("F" + std::to_string(i));
+    f->PutCaption("Field " + std::to_string(i));
+    if (i < 40) f->FDimAxis = tdDimAxis(daVertDim + i % 3);
+    if (auto* fact = ObjectAs<tdCubeFact>(f)) fact->FFormula = "F" + std::to_string(i - 1) + "*2";
+  }
+}
+
+void CubeStructClone(benchmark::State& state) {
+  tdCubeStruct source;
+  FillStructure(source);
+  for (auto _ : state) {
+    IPtr<ICubeStruct> copy = source.Clone();
+    benchmark::DoNotOptimize(copy.Get());
+  }
+}
+
+void CubeStructCloneBaseline(benchmark::State& state) {
+  tdCubeStruct source;
+  FillStructure(source);
+  source.Sort();
+  for (auto _ : state) {
+    tdCubeStruct copy;
+    copy.Dims()->Assign(source.Dims());
+    copy.Facts()->Assign(source.Facts());
+    copy.FCaption = source.FCaption;
+    copy.FFileName = source.FFileName;
+    benchmark::DoNotOptimize(copy.Dims()->Count());
+  }
+}
+
 BENCHMARK(OlapQueryGenerate)->Unit(benchmark::kMillisecond);
 BENCHMARK(OlapQueryGenerateBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemTableScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MemTableScanBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CubeStructClone)->Unit(benchmark::kMillisecond);
+BENCHMARK(CubeStructCloneBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vq

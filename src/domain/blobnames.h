@@ -1,6 +1,7 @@
 // The whole blobs that items of a collection keep beside their published
-// properties (a selector page's or a screen form's layout "Form"): their
-// columns belong to the collection's table.
+// properties (a selector page's or a screen form's layout "Form", a report's
+// "Layout", a cube status's built data "Data"): their columns belong to the
+// collection's table.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,10 @@
 #include "core/datalangs.h"
 #include "core/errors.h"
 #include "core/localize.h"
+#include "domain/access.h"
 #include "domain/classinfos.h"
+#include "domain/extbases.h"
+#include "domain/newitem.h"
 #include "domain/reportitems.h"
 #include "refs/childreferent.h"
 #include "refs/custprops.h"
@@ -412,6 +415,61 @@ VQ_PROP(Dialect, &Self::FDialect, &Self::FDialect);
 VQ_END_CLASS
 
 TCubeDialects::TCubeDialects() : TReferentCollection(TCubeDialect::StaticClass(), 16, 16) { SetMaxIdent(32767); }
+
+namespace {
+
+Tvq7OlapCube* CubeOf(const TObject* object) { return ObjectAs<Tvq7OlapCube>(const_cast<TObject*>(object)); }
+
+TCubeDialects* CubeDialects() {
+  return ObjectAs<TCubeDialects>(static_cast<TObject*>(CollectionByRefNo(kCubeDialectsRefNo)));
+}
+
+int64_t GetSupportsDialect(const TObject* object, const TPropInfo* prop) {
+  Tvq7OlapCube* cube = CubeOf(object);
+  TCubeDialects* dialects = CubeDialects();
+  return cube && dialects && dialects->Find(cube->GetIdent(), prop->Index) != nullptr;
+}
+
+void SetSupportsDialect(TObject* object, const TPropInfo* prop, int64_t value) {
+  Tvq7OlapCube* cube = CubeOf(object);
+  TCubeDialects* dialects = CubeDialects();
+  if (cube == nullptr || dialects == nullptr) return;
+  TCubeDialect* found = dialects->Find(cube->GetIdent(), prop->Index);
+  if (value && found == nullptr) {
+    PostNewItem<TCubeDialect>(dialects, [&](TCubeDialect* d) {
+      d->FCube = cube->GetIdent();
+      d->FDialect = prop->Index;
+    });
+  } else if (!value && found != nullptr) {
+    found->Delete(0, false);
+  }
+}
+
+}  // namespace
+
+int Tvq7OlapCube::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  TRefPropType dialect;
+  dialect.RefNo = kBaseDialectsRefNo;
+  dialect.TypeInfo = TypeInfoFor(static_cast<bool*>(nullptr));
+  dialect.Getter = reinterpret_cast<TPropThunk>(static_cast<TOrdGetter>(&GetSupportsDialect));
+  dialect.Setter = reinterpret_cast<TPropThunk>(static_cast<TOrdSetter>(&SetSupportsDialect));
+  dialect.ItemFilter = [](TClass, TReferentItem* candidate) { return IsItemAccessible(candidate); };
+  types.push_back(dialect);
+  TRefPropType status;
+  status.RefNo = kReportServersRefNo;
+  status.TypeInfo = TypeInfoOf<TLinkToOLAPCubeStatus>();
+  status.ValuesRefNo = kOlapCubeStatusesRefNo;
+  status.Getter = reinterpret_cast<TPropThunk>(
+      static_cast<TOrdGetter>([](const TObject*, const TPropInfo*) -> int64_t { return 0; }));
+  status.Setter = reinterpret_cast<TPropThunk>(static_cast<TOrdSetter>([](TObject*, const TPropInfo*, int64_t) {}));
+  status.ItemFilter = [](TClass, TReferentItem* candidate) {
+    const int32_t connected = ConnectedServerIdentHook();
+    return connected == -1 || connected == candidate->GetIdent();
+  };
+  types.push_back(status);
+  return static_cast<int>(types.size());
+}
 
 TCubeDialect* TCubeDialects::Find(int32_t cube, int32_t dialect) const {
   for (int32_t i = 0; i < GetCount(); ++i) {

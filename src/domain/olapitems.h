@@ -21,6 +21,7 @@
 #include "refs/classif.h"
 #include "refs/linktypes.h"
 #include "rtl/datetime.h"
+#include "rtl/hook.h"
 
 namespace vq {
 
@@ -106,6 +107,10 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   void SetReferenceN(int32_t value);
   // The named-item checks, then every field's Validate in list order.
   void Validate() override;
+  // Beside the inherited ones: one Boolean per base dialect (whether the
+  // cube supports it: an item of collection 181), and one status link per
+  // report server, which reads 0 and takes no value.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   // The inherited activation checks, then 7005/7006 on SysName of cash
   // report cubes and 5095 for reference cubes without a reference.
   void RefreshDerived() override;
@@ -160,6 +165,9 @@ class Tvq7OlapReport : public TNamedClassifierItem, public IPresetItem {
   void SetReportFlag(int32_t bit, bool on);
   // The inspector entry of the layout blob.
   std::string GetRepLayout() const;
+  // The report's layout: its blob "Layout".
+  std::string GetLayout() { return GetBlobString("Layout"); }
+  void SetLayout(const std::string& text) { SetBlobString("Layout", text); }
   // AltReportTitle while the alternative data language is active, else
   // ReportTitle; the name when that title is empty.
   std::string GetReportTitle() const;
@@ -353,6 +361,9 @@ class TCubeDialects : public TReferentCollection {
   // The first item with both values; null when none.
   TCubeDialect* Find(int32_t cube, int32_t dialect) const;
 };
+
+// The ident of the report server the program works with; -1 before login.
+inline Hook<int32_t()> ConnectedServerIdentHook{[] { return -1; }};
 
 // The next build time after lastTry for a periodicity and a fixed hour
 // (255: none); 0 for cpNever, cpNewData and cpOnDemand.

@@ -13,7 +13,9 @@
 #include "localdb/caches/fileblobs.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
 #include "refs/synchronizer.h"
+#include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -32,6 +34,7 @@ namespace fs = std::filesystem;
 constexpr const char* kDataBlob = "Data";
 constexpr const char* kPendingList = "delete-at-start.lst";
 constexpr int32_t kFetchRetryCode = 219;
+constexpr uint32_t kRecalculateTimeOutMs = 60000;
 
 struct CubeCacheState {
   std::string folder = "Cubes/";
@@ -87,8 +90,14 @@ std::string FetchCubeFile(Tvq7OlapCube* cube, int32_t server) {
   TBlobCacheManager& cache = CubeFileCache();
   const std::string networkName = reportServer ? reportServer->FNetworkName.Value() : std::string();
   cache.ServerName = networkName;
-  if (cube->FCubePurpose == caReferencesData && !statuses->IsServerSynchronised())
-    RebuildAndWait(cube, server, irLeaveNextTime, INT32_MAX);
+  // Reference cubes are built on demand: here, or by the server the
+  // statuses come from.
+  if (cube->FCubePurpose == caReferencesData) {
+    if (!statuses->IsServerSynchronised())
+      RebuildAndWait(cube, server, irLeaveNextTime, INT32_MAX);
+    else
+      SetServerCustProp(cube, "recalcuateCube", "", kRecalculateTimeOutMs);
+  }
   Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(server, kOlapCubesRefNo, true, cube->GetIdent());
   if (status == nullptr) ProcessErrorDescr(eCubeDataLoad, {TVarRec(std::string("no status"))});
   const bool fetch = !SameText(WorkingServerName(statuses), networkName) || status->FDataVer == 0 ||
@@ -152,6 +161,28 @@ Tvq7OLAPCubeStatus* FindStatus4ServAndObject(int32_t server, int32_t refNo, bool
     status->FobjID = TLinkToSomeItem(object);
   });
   return status;
+}
+
+void MarkBuildStarted(Tvq7OLAPCubeStatus* status) {
+  EditAndPost(status, [&] {
+    status->FLastTryTime = Now();
+    status->FImmediatly = irDefault;
+    status->FWasError = false;
+    status->FLastError = dynstr255(Translate("Processing..."));
+  });
+}
+
+void SaveBuiltData(Tvq7OLAPCubeStatus* status, const std::string& data) {
+  status->SetBlobString(kDataBlob, data);
+  EditAndPost(status, [&] {
+    status->FLastTime = Now();
+    status->FLastStopTime = status->FLastTime;
+    status->FRecalcTime =
+        FormatDateTime("hh:nn:ss:zzz", TDateTime(status->FLastTime.Value() - status->FLastTryTime.Value()));
+    status->FWasError = false;
+    status->FLastError = dynstr255();
+    status->NewDataVersion();
+  });
 }
 
 void RequestRebuild(Tvq7OlapCube* cube, int32_t server, TOlapCubeImmediateRebuild value) {

@@ -1,9 +1,79 @@
 #include "olap/filteritems.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "core/componentio.h"
+#include "core/componentstream.h"
+#include "core/localize.h"
+#include "olap/cubemodel.h"
+#include "rtl/format.h"
+#include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
+
+namespace {
+
+// "%s - %s" of the two bounds, in the user's language.
+std::string Span(const std::string& from, const std::string& to) {
+  return Format(Translate("%s - %s"), {TVarRec(from), TVarRec(to)});
+}
+
+}  // namespace
+
+std::unique_ptr<TFilterItem> TFilterItem::CreateForDim(TClass cls, tdCubeDim* dim) {
+  std::unique_ptr<TObject> made = cls ? cls->Create() : nullptr;
+  auto* item = ObjectAs<TFilterItem>(made.get());
+  if (item == nullptr) throw Exception("TFilterItem.CreateForDim: not a filter item class");
+  made.release();
+  std::unique_ptr<TFilterItem> owned(item);
+  if (dim != nullptr) {
+    owned->FFieldName = dim->FFieldName;
+    owned->Dim = dim;
+  }
+  return owned;
+}
+
+void TFilterItem::Assign(TPersistent* source) {
+  auto* from = ObjectAs<TFilterItem>(source);
+  if (from == nullptr) {
+    TPersistent::Assign(source);
+    return;
+  }
+  for (const TPropInfo* p : from->ClassType()->Properties()) {
+    const TPropInfo* own = ClassType()->FindProperty(p->Name);
+    if (own == nullptr || !p->HasGetter()) continue;
+    if (p->Kind == tkClass) {
+      auto* to = ObjectAs<TPersistent>(GetObjectProp(this, own));
+      auto* value = ObjectAs<TPersistent>(GetObjectProp(from, p));
+      if (to == nullptr || value == nullptr) continue;
+      try {
+        to->Assign(value);
+      } catch (const EConvertError&) {
+      }
+      continue;
+    }
+    if (!own->HasSetter() || own->Kind != p->Kind) continue;
+    switch (FamilyOfKind(p->Kind)) {
+      case TValueFamily::Ordinal:
+        SetInt64Prop(this, own, GetInt64Prop(from, p));
+        break;
+      case TValueFamily::Float:
+        SetFloatProp(this, own, GetFloatProp(from, p));
+        break;
+      case TValueFamily::String:
+        SetStrProp(this, own, GetStrProp(from, p));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string TFilterItem::Caption() const { return Dim ? Dim->FCaption : FFieldName; }
 
 TDateFilterItem::TDateFilterItem() {
   FEndDate = Date();
@@ -16,24 +86,193 @@ void TDateFilterItem::SetPlaceholders() {
   FEndDate = TDateTime(-1.0);
 }
 
-TDateTimeFilterItem::TDateTimeFilterItem() {
+std::string TDateFilterItem::GetDescription() {
+  return Caption() + ": " + Span(DateToStr(FStartDate), DateToStr(FEndDate));
+}
+
+void TDateFilterItem::Clear() { FStartDate = FEndDate = Date(); }
+
+void TDateFilterItem::PutStartDate(TDateTime value) {
+  FStartDate = value;
+  if (FStartDate.Value() > FEndDate.Value()) FEndDate = FStartDate;
+}
+
+void TDateFilterItem::PutEndDate(TDateTime value) {
+  FEndDate = value;
+  if (FEndDate.Value() < FStartDate.Value()) FStartDate = FEndDate;
+}
+
+std::string TTimeFilterItem::GetDescription() {
+  return Caption() + ": " + Span(TimeToStr(FStartTime), TimeToStr(FEndTime));
+}
+
+TDateTimeFilterItem::TDateTimeFilterItem() { Clear(); }
+
+void TDateTimeFilterItem::Clear() {
   FEndDateTime = Now();
   FStartDateTime = FEndDateTime - 1;
 }
+
+std::string TDateTimeFilterItem::GetDescription() {
+  return Caption() + ": " + Span(DateTimeToStr(FStartDateTime), DateTimeToStr(FEndDateTime));
+}
+
+std::string TRangeIntFilterItem::GetDescription() {
+  return Caption() + ": " + std::to_string(FStartValue) + " - " + std::to_string(FEndValue);
+}
+
+std::string TRangeFloatFilterItem::GetDescription() {
+  return Caption() + ": " + FloatToStr(FStartValue) + " - " + FloatToStr(FEndValue);
+}
+
+std::string TRangeFilterItem::GetDescription() { return Caption() + ": " + Span(FStartValue, FEndValue); }
 
 TOLAPDictFilterItem::TOLAPDictFilterItem() : selected_(std::make_unique<TStringList>()) {}
 TOLAPDictFilterItem::~TOLAPDictFilterItem() = default;
 void TOLAPDictFilterItem::SetSelectedItems(TStringList* value) { selected_->Assign(value); }
 
+// --- containers and the collection
+
+TFilterCont::~TFilterCont() = default;
+
+std::string TFilterCont::GetItemClass() const { return item_ ? item_->ClassName() : std::string(); }
+
+void TFilterCont::SetItemClass(const std::string& name) {
+  item_.reset();
+  TClass cls = GetClass(name);
+  if (cls == nullptr || !cls->InheritsFrom(TFilterItem::StaticClass()))
+    throw Exception("TFilterCont.SetItemClass: can not find filter item type");
+  item_ = TFilterItem::CreateForDim(cls, nullptr);
+}
+
+TFilterItems::TFilterItems() : TCollection(TFilterCont::StaticClass()) {}
+
 TFilterItem* TFilterItems::Add(std::unique_ptr<TFilterItem> item) {
-  items_.push_back(std::move(item));
-  return items_.back().get();
+  auto* cont = static_cast<TFilterCont*>(TCollection::Add());
+  cont->SetItem(std::move(item));
+  return cont->GetItem();
+}
+
+TFilterItem* TFilterItems::FilterItem(int32_t index) const {
+  return static_cast<TFilterCont*>(Items(index))->GetItem();
 }
 
 TFilterItem* TFilterItems::FindByFieldName(const std::string& name) const {
-  for (const auto& item : items_)
-    if (SameText(item->FFieldName, name)) return item.get();
+  for (int32_t i = 0; i < Count(); ++i)
+    if (TFilterItem* item = FilterItem(i); item && SameText(item->FFieldName, name)) return item;
   return nullptr;
+}
+
+void TFilterItems::Assign(TPersistent* source) {
+  auto* from = ObjectAs<TFilterItems>(source);
+  if (from == nullptr) {
+    TCollection::Assign(source);
+    return;
+  }
+  const int32_t n = std::min(Count(), from->Count());
+  for (int32_t i = 0; i < n; ++i) {
+    TFilterItem* value = from->FilterItem(i);
+    TFilterItem* own = value ? FindByFieldName(value->FFieldName) : nullptr;
+    if (own != nullptr && own->ClassType() == value->ClassType()) own->Assign(value);
+  }
+}
+
+void TFilterItems::ClearAll() {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (TFilterItem* item = FilterItem(i)) item->Clear();
+}
+
+std::string TFilterItems::GetFilterText() const {
+  std::string text;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TFilterItem* item = FilterItem(i);
+    const std::string line = item ? item->GetDescription() : std::string();
+    if (line.empty()) continue;
+    if (!text.empty()) text += "\r\n";
+    text += line;
+  }
+  return text;
+}
+
+std::string TFilterItems::SaveToString() { return ContainedObjectText(this); }
+
+void TFilterItems::LoadFromString(const std::string& text, tdCubeStruct* structure) {
+  Clear();
+  if (text.empty()) return;
+  TCompCont container(this);
+  LoadComponentFromString(&container, text, kLoadComponentFormsOnly, nullptr);
+  for (int32_t i = 0; i < Count(); ++i) {
+    TFilterItem* item = FilterItem(i);
+    if (item == nullptr) throw Exception("TFilterItems.LoadFromStream: unknown filter item type");
+    const int dim = structure ? structure->Dims()->IndexOfName(item->FFieldName) : -1;
+    item->Dim = dim < 0 ? nullptr : structure->Dims()->Dim(dim);
+  }
+}
+
+// --- the history
+
+void TFilterHistoryItem::DefineProperties(TFiler& filer) {
+  filer.DefineBinaryProperty("Data", MethodOf<&TFilterHistoryItem::ReadData>(this),
+                             MethodOf<&TFilterHistoryItem::WriteData>(this), true);
+}
+
+// A 32-bit length, then that many bytes.
+void TFilterHistoryItem::ReadData(TStream& stream) {
+  uint32_t size = 0;
+  stream.ReadBuffer(&size, 4);
+  if (int64_t(size) > stream.Size() - stream.Position()) throw EReadError("Filter history data beyond its stream");
+  Data.assign(size, '\0');
+  if (size > 0) stream.ReadBuffer(Data.data(), int64_t(size));
+}
+
+void TFilterHistoryItem::WriteData(TStream& stream) {
+  const uint32_t size = uint32_t(Data.size());
+  stream.WriteBuffer(&size, 4);
+  if (size > 0) stream.WriteBuffer(Data.data(), int64_t(size));
+}
+
+TFilterHistory::TFilterHistory() : TCollection(TFilterHistoryItem::StaticClass()) {}
+
+std::string& TFilterHistory::HistoryStreamFor(const std::string& reportName) {
+  for (int i = 0; i < TCollection::Count(); ++i) {
+    auto* item = static_cast<TFilterHistoryItem*>(Items(i));
+    if (SameText(item->FReportName, reportName)) return item->Data;
+  }
+  auto* item = static_cast<TFilterHistoryItem*>(TCollection::Add());
+  item->FReportName = reportName;
+  return item->Data;
+}
+
+void TFilterHistory::ReadFromFile(const std::string& fileName) {
+  Clear();
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  try {
+    TStringStream stream(bytes);
+    if (!SkipResourceHeader(stream)) throw EReadError("not a component resource");
+    const std::string body = ReadRestOfStream(stream);
+    TCompCont container(this);
+    LoadComponentFromString(&container, body, kLoadComponentFormsOnly, nullptr);
+  } catch (const Exception&) {
+    Clear();
+  }
+}
+
+void TFilterHistory::WriteToFile(const std::string& fileName) {
+  TCompCont container(this);
+  const std::string body = SaveComponentToString(&container, nullptr, true);
+  // The class library's resource header: RCDATA by number, the upper-case
+  // class name, the memory flags 0x1030, the data size.
+  std::string header("\xFF\x0A\x00", 3);
+  header += UpperCase(container.ClassName());
+  header += '\0';
+  header += std::string("\x30\x10", 2);
+  const uint32_t size = uint32_t(body.size());
+  header.append(reinterpret_cast<const char*>(&size), 4);
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  out << header << body;
+  if (!out) throw EWriteError("Can not write " + fileName);
 }
 
 VQ_BEGIN_CLASS(TFilterItem)
@@ -84,5 +323,32 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TNewDictFilterItem)
 VQ_PROP(Value, &Self::FValue, &Self::FValue);
 VQ_END_CLASS
+VQ_BEGIN_CLASS(TFilterCont)
+VQ_PROP(ItemClass, &Self::GetItemClass, &Self::SetItemClass);
+VQ_PROP(Item, &Self::GetItem, nullptr);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TFilterItems)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TFilterHistoryItem)
+VQ_PROP(ReportName, &Self::FReportName, &Self::FReportName);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TFilterHistory)
+VQ_PROP(UserName, &Self::FUserName, &Self::FUserName);
+VQ_END_CLASS
+
+namespace {
+
+// Stored filters name these classes.
+const bool kRegistered = [] {
+  RegisterClasses({TDateFilterItem::StaticClass(), TRangeFilterItem::StaticClass(), TCheckBoxFilterItem::StaticClass(),
+                   TFilterCont::StaticClass(), TFilterHistory::StaticClass(), TFilterHistoryItem::StaticClass(),
+                   TMiscSQLFilterItem::StaticClass(), TMiscFilterItem::StaticClass(),
+                   TRangeIntFilterItem::StaticClass(), TRangeFloatFilterItem::StaticClass(),
+                   TTimeFilterItem::StaticClass(), TDateTimeFilterItem::StaticClass(),
+                   TOLAPDictFilterItem::StaticClass(), TNewDictFilterItem::StaticClass()});
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace vq

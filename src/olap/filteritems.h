@@ -1,7 +1,9 @@
-// The filter items of a report as the SQL side reads them: one item per
-// filtered dimension, matched by field name, holding its values as
-// published properties. The engine export, the dialogs and the history
-// belong to the report window.
+// The filter items of a report: one item per filtered dimension, matched by
+// field name, holding its values as published properties; the collection's
+// stored form (the component text of a TCompCont holding it), the copy of
+// values by field name, the printed filter text, and the per-report
+// history kept in "filters.dat". The engine export belongs to the report
+// window.
 #pragma once
 
 #include <cstdint>
@@ -16,19 +18,32 @@
 namespace vq {
 
 class TStringList;
+class tdCubeDim;
+class tdCubeStruct;
 
 class TFilterItem : public TPersistent {
   VQ_OBJECT(TFilterItem, TPersistent)
 
  public:
   TFilterItem() = default;
+  // A new item of cls (a filter item class) for the dimension.
+  static std::unique_ptr<TFilterItem> CreateForDim(TClass cls, tdCubeDim* dim);
+  // From another filter item: every published property both classes have.
+  void Assign(TPersistent* source) override;
   // The values the statement is generated with before the real ones are
   // known; kinds without placeholders keep their values.
   virtual void SetPlaceholders() {}
   // Back from the engine; the SQL side keeps the values as they are.
   virtual void ReadBack() {}
+  // The line of the printed filter text; empty for none.
+  virtual std::string GetDescription() { return {}; }
+  // The values of a new filter.
+  virtual void Clear() {}
+  // The dimension's caption, the field name without a dimension.
+  std::string Caption() const;
 
   std::string FFieldName;
+  tdCubeDim* Dim = nullptr;  // not owned; linked again by field name after loading
 };
 
 class TDateFilterItem : public TFilterItem {
@@ -38,6 +53,13 @@ class TDateFilterItem : public TFilterItem {
   // Today and the day before.
   TDateFilterItem();
   void SetPlaceholders() override;
+  std::string GetDescription() override;
+  // Both today.
+  void Clear() override;
+  // A start after the end moves the end to it; an end before the start
+  // moves the start.
+  void PutStartDate(TDateTime value);
+  void PutEndDate(TDateTime value);
 
   TDateTime FStartDate{}, FEndDate{};
   std::string FStartParameter, FEndParameter;
@@ -47,6 +69,8 @@ class TTimeFilterItem : public TFilterItem {
   VQ_OBJECT(TTimeFilterItem, TFilterItem)
 
  public:
+  std::string GetDescription() override;
+  void Clear() override { FStartTime = FEndTime = TDateTime(0); }
   TDateTime FStartTime{}, FEndTime{};
   std::string FStartParameter, FEndParameter;
 };
@@ -57,6 +81,8 @@ class TDateTimeFilterItem : public TFilterItem {
  public:
   // Now and a day before.
   TDateTimeFilterItem();
+  std::string GetDescription() override;
+  void Clear() override;
 
   TDateTime FStartDateTime{}, FEndDateTime{};
   std::string FStartParameter, FEndParameter;
@@ -66,6 +92,8 @@ class TRangeIntFilterItem : public TFilterItem {
   VQ_OBJECT(TRangeIntFilterItem, TFilterItem)
 
  public:
+  std::string GetDescription() override;
+  void Clear() override { FStartValue = FEndValue = 0; }
   int64_t FStartValue = 0, FEndValue = 0;
 };
 
@@ -73,6 +101,8 @@ class TRangeFloatFilterItem : public TFilterItem {
   VQ_OBJECT(TRangeFloatFilterItem, TFilterItem)
 
  public:
+  std::string GetDescription() override;
+  void Clear() override { FStartValue = FEndValue = 0; }
   double FStartValue = 0, FEndValue = 0;
 };
 
@@ -80,6 +110,8 @@ class TRangeFilterItem : public TFilterItem {
   VQ_OBJECT(TRangeFilterItem, TFilterItem)
 
  public:
+  std::string GetDescription() override;
+  void Clear() override { FStartValue.clear(), FEndValue.clear(); }
   std::string FStartValue, FEndValue;
 };
 
@@ -88,6 +120,8 @@ class TMiscFilterItem : public TFilterItem {
 
  public:
   void SetPlaceholders() override { FValue = "[" + FFieldName + "]"; }
+  std::string GetDescription() override { return Caption() + ": " + FValue; }
+  void Clear() override { FValue.clear(); }
   std::string FValue;
 };
 
@@ -96,6 +130,8 @@ class TMiscSQLFilterItem : public TFilterItem {
 
  public:
   void SetPlaceholders() override { FValue = "[" + FFieldName + "]"; }
+  std::string GetDescription() override { return Caption() + ": " + FValue; }
+  void Clear() override { FValue.clear(); }
   std::string FValue;
 };
 
@@ -103,6 +139,8 @@ class TCheckBoxFilterItem : public TFilterItem {
   VQ_OBJECT(TCheckBoxFilterItem, TFilterItem)
 
  public:
+  std::string GetDescription() override { return FChecked ? Caption() : std::string(); }
+  void Clear() override { FChecked = false; }
   bool FChecked = false;
 };
 
@@ -127,17 +165,83 @@ class TNewDictFilterItem : public TFilterItem {
   std::string FValue;
 };
 
-// The filter items of a report, owned, in order.
-class TFilterItems {
+// The container of one filter item in the stored form: its class name,
+// then its values.
+class TFilterCont : public TCollectionItem {
+  VQ_OBJECT(TFilterCont, TCollectionItem)
+
  public:
-  TFilterItem* Add(std::unique_ptr<TFilterItem> item);
-  int32_t Count() const { return int32_t(items_.size()); }
-  TFilterItem* FilterItem(int32_t index) const { return items_.at(size_t(index)).get(); }
-  // The first item of that field name (without regard to case); null when none.
-  TFilterItem* FindByFieldName(const std::string& name) const;
+  using TCollectionItem::TCollectionItem;
+  ~TFilterCont() override;
+  std::string GetItemClass() const;
+  // Frees the item and makes one of the registered filter item class of
+  // that name; another name raises "TFilterCont.SetItemClass: can not
+  // find filter item type".
+  void SetItemClass(const std::string& name);
+  TFilterItem* GetItem() const { return item_.get(); }
+  void SetItem(std::unique_ptr<TFilterItem> item) { item_ = std::move(item); }
 
  private:
-  std::vector<std::unique_ptr<TFilterItem>> items_;
+  std::unique_ptr<TFilterItem> item_;
+};
+
+// The filter items of a report, owned by their containers, in order.
+class TFilterItems : public TCollection {
+  VQ_OBJECT(TFilterItems, TCollection)
+
+ public:
+  TFilterItems();
+  TFilterItem* Add(std::unique_ptr<TFilterItem> item);
+  int32_t Count() const { return TCollection::Count(); }
+  TFilterItem* FilterItem(int32_t index) const;
+  // The first item of that field name (without regard to case); null when none.
+  TFilterItem* FindByFieldName(const std::string& name) const;
+  // For the first min(count) source items: the own item of the same field
+  // name and class takes the source item's values.
+  void Assign(TPersistent* source) override;
+  // Clear of every item.
+  void ClearAll();
+  // The non-empty descriptions joined by CRLF.
+  std::string GetFilterText() const;
+  // The component text of a TCompCont holding the collection.
+  std::string SaveToString();
+  // Empties the collection and reads either component form; a container
+  // without an item raises "TFilterItems.LoadFromStream: unknown filter
+  // item type". Items are linked to the dimensions of structure (when
+  // given) by field name.
+  void LoadFromString(const std::string& text, tdCubeStruct* structure = nullptr);
+};
+
+// One report's stored filters in the history.
+class TFilterHistoryItem : public TCollectionItem {
+  VQ_OBJECT(TFilterHistoryItem, TCollectionItem)
+
+ public:
+  using TCollectionItem::TCollectionItem;
+  void DefineProperties(TFiler& filer) override;
+
+  std::string FReportName;
+  std::string Data;  // the stored form of the report's filter items
+
+ private:
+  void ReadData(TStream& stream);
+  void WriteData(TStream& stream);
+};
+
+// The last confirmed filters of every report, by report name (any case).
+class TFilterHistory : public TCollection {
+  VQ_OBJECT(TFilterHistory, TCollection)
+
+ public:
+  TFilterHistory();
+  // The entry of that report, made (empty) when missing.
+  std::string& HistoryStreamFor(const std::string& reportName);
+  // "filters.dat": a component resource of a TCompCont holding the history.
+  // Reading a file that is missing or unreadable leaves the history empty.
+  void ReadFromFile(const std::string& fileName);
+  void WriteToFile(const std::string& fileName);
+
+  std::string FUserName;
 };
 
 }  // namespace vq

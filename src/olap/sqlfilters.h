@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rtl/object.h"
+#include "rtl/varrec.h"
 
 namespace vq {
 

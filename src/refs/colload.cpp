@@ -219,6 +219,9 @@ void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
     }
   request.OneItemIdent = OneItemIdent;
   request.NotLatest = force;
+  // A collection the loader made for a server takes the server's blob names:
+  // only then can its items' blobs be read and written by name.
+  request.ReadBlobFields = ServerCollection;
   // The first load of a collection kept current by events subscribes to them.
   request.Subscribe = SyncMode == smEvents && !LoadedFromServer;
   cleared = false;

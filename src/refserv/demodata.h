@@ -42,9 +42,10 @@ inline constexpr TDemoLogin kDemoStaff[] = {
 // Raises on the first item a rule refuses.
 TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminName);
 
-// The reporting side: PostgreSQL dialect and configuration, the sales check
-// table, its cube scheme and the sales cubes.
+// The reporting side: PostgreSQL dialect and configuration, the report
+// server, the sales check table, its cube scheme and the sales cubes.
 inline constexpr std::int32_t kDemoPostgresDialect = 2;
+inline constexpr std::int32_t kDemoReportServer = 1;  // the reference server itself
 inline constexpr std::int32_t kDemoReportConfig = 1;
 inline constexpr std::int32_t kDemoSalesTable = 300;  // above every collection number: a check table
 inline constexpr std::int32_t kDemoSalesScheme = 1;

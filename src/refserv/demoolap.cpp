@@ -1,12 +1,14 @@
 // The reporting side of the demo chain: a PostgreSQL dialect and reporting
-// configuration, the sales check table, a cube scheme on it and three sales
-// cubes over dishes, restaurants, waiters and dates.
+// configuration, the reference server as report server, the sales check
+// table, a cube scheme on it and three sales cubes over dishes, restaurants,
+// waiters and dates.
 #include "refserv/demodata.h"
 
 #include "domain/extbases.h"
 #include "domain/olapitems.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refserv/initdemo.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -98,6 +100,15 @@ void BuildOlapDemo() {
   config->SetText(ebtSQLValueMap, "ftDateTime='%.4d-%.2d-%.2d %.2d:%.2d:%.2d'");
   config->SetStatus(rsActive);
   config->Post();
+
+  // The reference server builds the cubes too: its report-server item names
+  // it, so a manager logged in there keeps the cube files it fetched.
+  auto* reportServer = NewDemoItem<TVQReportServer>(kReportServersRefNo, kDemoReportServer);
+  reportServer->SetName(dynstr040("Reporting"));
+  reportServer->FNetworkName = SNString(kDemoServerName);
+  reportServer->FExtBaseConf = TLinkToExtBaseConfig(kDemoReportConfig);
+  reportServer->SetStatus(rsActive);
+  reportServer->Post();
 
   auto* table = NewDemoItem<TCheckTable>(kCheckTablesRefNo, kDemoSalesTable);
   table->FName = "Sales";

@@ -210,6 +210,7 @@ void TRefServApp::Start() {
   // Published from here on: no client can log in and commit before it.
   dbsync_ =
       std::make_unique<TRefServDBSync>(iniFile_, settings_.DataFolder, settings_.Database, kernel_->StationName());
+  dbsync_->OpenLocalStore();
   dbsync_->Start();
   if (dbsync_->Active()) {
     relay_ = std::make_unique<TRefServRelay>(
@@ -338,7 +339,10 @@ void TRefServApp::Stop() {
   ResetReferenceLoader();
   SetActiveEventJournal(nullptr);
   journal_.reset();
-  if (dbsync_) dbsync_->Stop();
+  if (dbsync_) {
+    dbsync_->Stop();
+    dbsync_->CloseLocalStore();
+  }
   if (database_) database_->Close();
   SetNetKernel(nullptr);
   FreeCollectionDatasCache();

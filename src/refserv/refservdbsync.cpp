@@ -60,26 +60,30 @@ void TRefServDBSync::Start() {
   refs->Alias = TRefsBaseIntf::GetAlias();
   refs->File = databaseFile_;
   refs->BaseName = kRefsBaseName;
-  // The stations' local database: nothing on the server writes to it, so
-  // its followers get its first backup and no journal.
+  // The stations' local database: its followers get its first backup and
+  // the journals of what the server keeps there.
   auto local = std::make_unique<TNode>();
   local->Alias = kLocalDataAlias;
   local->File = LocalDatabaseFile();
   local->BaseName = kLocalDataBaseName;
-  local->OwnAlias = true;
-  std::error_code ec;
-  const bool made = !std::filesystem::exists(local->File, ec);
-  if (made) driver.createVQDataBase(local->File, "");
-  driver.OpenDBAlias(local->File, "", local->Alias);
-  if (made) CreateSchema(driver, local->Alias, {}, kLocalDataBaseName, kLocalDataStructureVersion);
-  // The stations load the collections they keep locally from it: their
-  // tables are there (empty) before its first backup; tables added to a
-  // published copy need a new backup, since journals carry rows only.
-  local->ForceBackup = EnsureLocalDataTables(local->Alias) > 0 && !made;
+  local->OwnAlias = !localOpen_;
+  if (localOpen_) {
+    local->ForceBackup = localTablesAdded_;
+  } else {
+    std::error_code ec;
+    const bool made = !std::filesystem::exists(local->File, ec);
+    if (made) driver.createVQDataBase(local->File, "");
+    driver.OpenDBAlias(local->File, "", local->Alias);
+    if (made) CreateSchema(driver, local->Alias, {}, kLocalDataBaseName, kLocalDataStructureVersion);
+    // The stations load the collections they keep locally from it: their
+    // tables are there (empty) before its first backup; tables added to a
+    // published copy need a new backup, since journals carry rows only.
+    local->ForceBackup = EnsureLocalDataTables(local->Alias) > 0 && !made;
+  }
   {
     // On a failure the started nodes stop before the local alias closes.
     ScopeExit close([&] {
-      if (local) driver.CloseDBAlias(local->Alias);
+      if (local && local->OwnAlias) driver.CloseDBAlias(local->Alias);
     });
     ScopeFail stop([&] { Stop(); });
     for (std::unique_ptr<TNode>* node : {&refs, &local}) {
@@ -168,6 +172,29 @@ TRelayBackupAnswer TRefServDBSync::RequestBackup(const std::string& alias, std::
   node.BytesSinceBackup = 0;
   TJournalStorageTools::CleanOutput(conf_->GetOutputConf(), *node.Storages);
   return {200, node.LastBackupVersion, ""};
+}
+
+void TRefServDBSync::OpenLocalStore() {
+  if (localOpen_) return;
+  const auto& driver = TvqdbSQLiteCMN::Class();
+  const std::string file = LocalDatabaseFile();
+  std::error_code ec;
+  const bool made = !std::filesystem::exists(file, ec);
+  if (made) driver.createVQDataBase(file, "");
+  driver.OpenDBAlias(file, "", kLocalDataAlias);
+  {
+    ScopeExit close([&] { driver.CloseDBAlias(kLocalDataAlias); });
+    if (made) CreateSchema(driver, kLocalDataAlias, {}, kLocalDataBaseName, kLocalDataStructureVersion);
+    localTablesAdded_ = EnsureLocalDataTables(kLocalDataAlias) > 0 && !made;
+  }
+  if (!OpenLocalDatas(file, "", false)) throw Exception("The local database " + file + " did not open");
+  localOpen_ = true;
+}
+
+void TRefServDBSync::CloseLocalStore() {
+  if (!localOpen_) return;
+  CloseLocalDatas();
+  localOpen_ = false;
 }
 
 void TRefServDBSync::Stop() {

@@ -27,6 +27,13 @@ class TRefServDBSync {
   TRefServDBSync(const TRefServDBSync&) = delete;
   TRefServDBSync& operator=(const TRefServDBSync&) = delete;
 
+  // Opens the local database (created empty when missing, its tables made)
+  // as the store of the collections stations keep locally: the server keeps
+  // them too (the cube statuses and their built data among them). Start
+  // then publishes it as it stands; Stop leaves it open.
+  void OpenLocalStore();
+  // Closes what OpenLocalStore opened.
+  void CloseLocalStore();
   // Starts publishing the open references database and the local database
   // (created empty when missing); publishes at once what an earlier run
   // committed and did not publish. Raises the configuration's folder-owner
@@ -54,6 +61,8 @@ class TRefServDBSync {
   std::string iniFile_, dataFolder_, databaseFile_, stationName_, journalFolder_;
   std::shared_ptr<IDBSyncConf> conf_;
   std::vector<std::unique_ptr<TNode>> nodes_;
+  bool localOpen_ = false;
+  bool localTablesAdded_ = false;  // to an existing local database at its opening
 };
 
 }  // namespace vq

@@ -38,6 +38,7 @@
 #include "inspector/pricerowhooks.h"
 #include "inspector/propaliases.h"
 #include "kernel/netkernel.h"
+#include "olap/cubefile.h"
 #include "olap/sqlbasemngr.h"
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
@@ -334,7 +335,7 @@ void StopManagerNetKernel() {
 TNetKernel* ManagerNetKernel() { return KernelSlot().get(); }
 
 void LoadManagerIniSettings(const TCustomIniFile& ini) {
-  LoadManagerIni(ini, ShellState().ServerName);
+  SetCubeBufferPath(LoadManagerIni(ini, ShellState().ServerName).CubeBufferPath);
   SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
 }
 

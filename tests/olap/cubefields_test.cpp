@@ -485,6 +485,29 @@ TEST(OlapCubes, DataVersionsMoveOnAndWrap) {
   EXPECT_NE(fresh.FDataVer, 0u) << "a first version is never 0";
 }
 
+TEST(OlapCubes, SecondaryKeysOfStatusesAndExtendedFields) {
+  Tvq7OLAPCubeStatus status;
+  status.FRepsServerID = TLinkToReportsServer(3);
+  status.FrefNo = 124;
+  status.FobjID = TLinkToSomeItem(0x01020304);
+  std::string key = "stale";
+  status.GetSecondaryKey(0, key);
+  EXPECT_EQ(key, std::string("\x03\0\0\0\x7C\0\0\0\x04\x03\x02\x01", 12));
+  try {
+    status.GetSecondaryKey(1, key);
+    ADD_FAILURE() << "order 1 is refused";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Tvq7OLAPCubeStatus.GetSecondaryKey: unknown OrderIndex = 1");
+  }
+
+  TRefExtendedField field;
+  field.FFieldName = "NAME";
+  field.FScheme = 5;
+  field.FRefID = 7;
+  field.GetSecondaryKey(0, key);
+  EXPECT_EQ(key, std::string("NAME\x05\0\0\0\x07\0\0\0", 12));
+}
+
 TEST(OlapCubes, ExtendedFieldsFallBackToSchemeThenToNone) {
   TRefExtendedFields fields;
   auto add = [&](int32_t ident, int32_t scheme, uint8_t refId, const std::string& name) {

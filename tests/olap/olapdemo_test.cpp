@@ -4,7 +4,8 @@
 // 90-day history of both restaurants, every demo dish and the waiters fills
 // the sales table, each cube gets its flat view, and the statements the
 // demo configuration's driver generates return the rows of GROUP BY queries
-// written by hand.
+// written by hand; the cube files the report server publishes are fetched
+// once per data version.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,26 +13,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <regex>
 
 #include "core/rpc.h"
 #include "domain/access.h"
+#include "domain/extbases.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/newitem.h"
 #include "domain/olapitems.h"
+#include "domain/selectors.h"
 #include "kernel/net_support.h"
 #include "localdb/dataset.h"
 #include "localdb/odbcsql.h"
+#include "olap/cubefile.h"
 #include "olap/filteritems.h"
 #include "olap/memorytable.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlcubes.h"
 #include "olap/sqlsupp.h"
 #include "refload/refloader.h"
+#include "refs/classprops.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
@@ -49,13 +60,10 @@ using Rows = std::vector<std::vector<std::string>>;
 constexpr const char* kDemoServer = "VQ7SRV";
 constexpr int32_t kDemoReportConfig = 1;  // the demo chain's reporting configuration
 
-class OlapDemoChain : public uitest::GuiFixture {
+// The manager's session on the demo chain: the server started on its demo
+// folder, the administrator logged in, every collection loaded.
+class OlapDemoSession : public uitest::GuiFixture {
  protected:
-  static void SetUpTestSuite() { cluster_ = new PgCluster; }
-  static void TearDownTestSuite() {
-    delete cluster_;
-    cluster_ = nullptr;
-  }
   void SetUp() override {
     const std::string demo = temp_.File("demo");
     std::string output;
@@ -73,21 +81,15 @@ class OlapDemoChain : public uitest::GuiFixture {
     ClearFailedDownloads();
     InitManagerHooks();
     ShellState().ServerName = kDemoServer;
-    LoginHook("Admin", password, admin_);
+    LoginHook("Admin", password, CurrentManUser());
     loaded_ = true;
     LocalDBPreparedHook();
     ReferenceLoaderHook([](int, int) { return true; });
-
-    SetSQLCallbacks(MakeOdbcSQLInterface({{"PostgreSQL", "PostgreSQL Unicode"}}));
-    db_ = CreateSQLBase(kDemoReportConfig, cluster_->ConnectionString());
-    db_->ExecuteSQL("drop schema public cascade", 70);
-    db_->ExecuteSQL("create schema public", 70);
-    FillSales();
   }
   void TearDown() override {
-    db_.reset();
-    SetSQLCallbacks(nullptr);
     if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
       FinalShutdownHook();
       ResetReferenceLoader();
     }
@@ -98,6 +100,35 @@ class OlapDemoChain : public uitest::GuiFixture {
     SetNetKernel(nullptr);
     ClearFailedDownloads();
     server_.reset();
+  }
+
+  TTempFolder temp_{"vqolapdemo"};
+  std::unique_ptr<TChildProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  bool loaded_ = false;
+};
+
+// The session with the reporting database on a private PostgreSQL cluster.
+class OlapDemoChain : public OlapDemoSession {
+ protected:
+  static void SetUpTestSuite() { cluster_ = new PgCluster; }
+  static void TearDownTestSuite() {
+    delete cluster_;
+    cluster_ = nullptr;
+  }
+  void SetUp() override {
+    OlapDemoSession::SetUp();
+    if (HasFatalFailure()) return;
+    SetSQLCallbacks(MakeOdbcSQLInterface({{"PostgreSQL", "PostgreSQL Unicode"}}));
+    db_ = CreateSQLBase(kDemoReportConfig, cluster_->ConnectionString());
+    db_->ExecuteSQL("drop schema public cascade", 70);
+    db_->ExecuteSQL("create schema public", 70);
+    FillSales();
+  }
+  void TearDown() override {
+    db_.reset();
+    SetSQLCallbacks(nullptr);
+    OlapDemoSession::TearDown();
   }
 
   static std::string Quoted(const std::string& text) {
@@ -165,12 +196,7 @@ class OlapDemoChain : public uitest::GuiFixture {
   }
 
   static PgCluster* cluster_;
-  TTempFolder temp_{"vqolapdemo"};
-  std::unique_ptr<TChildProcess> server_;
-  std::unique_ptr<TNetKernel> manager_;
   std::unique_ptr<TVQ7dbSQL> db_;
-  bool loaded_ = false;
-  TManUserInfo admin_;
 };
 PgCluster* OlapDemoChain::cluster_ = nullptr;
 
@@ -243,6 +269,148 @@ TEST_F(OlapDemoChain, FiltersOfADateWindowAndDictionaryValues) {
     for (int f = 0; f < 4; ++f) back.back().push_back(copy.Value(f).AsString());
   }
   EXPECT_EQ(back, expected);
+}
+
+// The cube files of the demo cubes as the reference server, also the demo's
+// report server, publishes them.
+class OlapDemoCubeFile : public OlapDemoSession {
+ protected:
+  static constexpr int32_t kReportServer = 1;
+  void SetUp() override {
+    OlapDemoSession::SetUp();
+    SetCubeBufferPath(temp_.File("cubes") + "/");
+  }
+  void TearDown() override {
+    SetCubeBufferPath("Cubes/");
+    OlapDemoSession::TearDown();
+  }
+  static std::string Content(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(OlapDemoCubeFile, CollectionsTakeTheBlobNamesOfTheServer) {
+  const struct {
+    int32_t refNo;
+    const char* blob;  // nullptr: the collection has none
+  } cases[] = {
+      {kOlapCubeStatusesRefNo, "Data"},
+      {kOlapReportsRefNo, "Layout"},
+      {kSelectorsRefNo, "Form"},
+      {kMenuItemsRefNo, nullptr},
+  };
+  for (const auto& c : cases) {
+    TReferentCollection* collection = GetCollectionByRefNo(c.refNo, true, true);
+    TStringList* names = collection->GetBlobFields();
+    if (c.blob == nullptr) {
+      EXPECT_EQ(names, nullptr) << c.refNo << ": " << names->Text();
+      continue;
+    }
+    if (names == nullptr) {
+      ADD_FAILURE() << c.refNo << " has no blob names";
+      continue;
+    }
+    int index = 0;
+    EXPECT_TRUE(names->Find(c.blob, index)) << c.refNo << ": " << names->Text();
+  }
+}
+
+TEST_F(OlapDemoCubeFile, FetchedOnceWhileTheDataVersionStands) {
+  auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 1, true));
+  ASSERT_NE(cube, nullptr);
+  Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kReportServer, kOlapCubesRefNo, true, cube->GetIdent());
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(FindStatus4ServAndObject(kReportServer, kOlapCubesRefNo, true, cube->GetIdent()), status);
+
+  MarkBuildStarted(status);
+  EXPECT_EQ(status->FLastError.Value(), "Processing...");
+  SaveBuiltData(status, "first build");
+  EXPECT_TRUE(std::regex_match(status->FRecalcTime, std::regex(R"(\d\d:\d\d:\d\d:\d\d\d)"))) << status->FRecalcTime;
+  EXPECT_EQ(status->FLastError.Value(), "");
+  EXPECT_GE(status->FLastStopTime.Value(), status->FLastTryTime.Value());
+  const uint32_t first = status->FDataVer;
+  ASSERT_NE(first, 0u);
+  const std::string file = GetCubeFile(cube, kReportServer);
+  EXPECT_EQ(std::filesystem::path(file).extension(), ".cub");
+  EXPECT_EQ(std::filesystem::path(file).parent_path(), std::filesystem::path(temp_.File("cubes")));
+  EXPECT_EQ(Content(file), "first build");
+
+  // New bytes on the server under the same version: the cached copy serves.
+  status->SetBlobString("Data", "rebuilt, not announced");
+  EXPECT_EQ(status->GetBlobString("Data"), "rebuilt, not announced") << "the server holds the new bytes";
+  EXPECT_EQ(Content(GetCubeFile(cube, kReportServer)), "first build");
+
+  SaveBuiltData(status, "second build");
+  EXPECT_NE(status->FDataVer, first);
+  EXPECT_EQ(Content(GetCubeFile(cube, kReportServer)), "second build");
+  EXPECT_EQ(Content(GetCubeFile(cube, kReportServer)), "second build");
+
+  // A reference cube asks the server to rebuild it first, which this one
+  // cannot: the fetch fails as a whole.
+  const TOlapCubePurpose purpose = cube->FCubePurpose;
+  cube->FCubePurpose = caReferencesData;
+  ScopeExit restore([cube, purpose] { cube->FCubePurpose = purpose; });
+  try {
+    GetCubeFile(cube, kReportServer);
+    ADD_FAILURE() << "no error";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.Code, 5058);
+    EXPECT_NE(e.Message().find("recalcuateCube"), std::string::npos) << e.Message();
+  }
+}
+
+TEST_F(OlapDemoCubeFile, DialectsAndStatusesAsPropertiesOfACube) {
+  auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 2, true));
+  ASSERT_NE(cube, nullptr);
+  const std::string dialects = GetCollectionByRefNo(kBaseDialectsRefNo, true, true)->GetNameText() + "^";
+  const TPropInfo* postgres = GetObjectPropInfo(cube, dialects + "2", {}, true);
+  ASSERT_NE(postgres, nullptr);
+  EXPECT_EQ(GetObjectPropInfo(cube, dialects + "77", {}, true), nullptr) << "no such dialect";
+  auto* supports = ObjectAs<TCubeDialects>(GetCollectionByRefNo(kCubeDialectsRefNo, true, true));
+  ASSERT_NE(supports, nullptr);
+  EXPECT_EQ(GetOrdProp(cube, postgres), 0);
+  SetOrdProp(cube, postgres, 1);
+  TCubeDialect* made = supports->Find(2, 2);
+  ASSERT_NE(made, nullptr) << "writing true posts the pair";
+  EXPECT_GT(made->GetIdent(), 0);
+  EXPECT_EQ(GetOrdProp(cube, postgres), 1);
+  SetOrdProp(cube, postgres, 1);
+  EXPECT_EQ(supports->Find(2, 2), made) << "only one pair";
+  SetOrdProp(cube, postgres, 0);
+  EXPECT_EQ(supports->Find(2, 2), nullptr);
+
+  const std::string servers = GetCollectionByRefNo(kReportServersRefNo, true, true)->GetNameText() + "^";
+  const TPropInfo* status = GetObjectPropInfo(cube, servers + "1", {}, true);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->PropType, TypeInfoOf<TLinkToOLAPCubeStatus>());
+  SetOrdProp(cube, status, 5);
+  EXPECT_EQ(GetOrdProp(cube, status), 0) << "the status is shown by its editor, not held";
+
+  // Report servers are offered until the program works with one, then only that one.
+  TRefPropTypes types;
+  cube->GetRefPropTypes(types);
+  auto server = std::find_if(types.begin(), types.end(), [](const TRefPropType& t) { return t.RefNo == 152; });
+  ASSERT_NE(server, types.end());
+  TReferentItem* reporting = FindItemByRefNo(kReportServersRefNo, 1, true);
+  ScopeExit reset([] { ConnectedServerIdentHook.Reset(); });
+  for (auto [connected, offered] : {std::pair{-1, true}, {1, true}, {7, false}}) {
+    ConnectedServerIdentHook.Set([connected] { return connected; });
+    EXPECT_EQ(server->ItemFilter(cube->ClassType(), reporting), offered) << connected;
+  }
+}
+
+TEST_F(OlapDemoCubeFile, AReportKeepsItsLayoutOnTheServer) {
+  TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, true);
+  auto* report = PostNewItem<Tvq7OlapReport>(reports, [](Tvq7OlapReport* r) {
+    r->SetName(dynstr040("Daily sales"));
+    r->SetCube(TLinkToVQ7OlapCube(1));
+  });
+  ASSERT_GT(report->GetIdent(), 0);
+  const std::string layout = "<report>" + std::string(3000, 'x') + "</report>";
+  report->SetLayout(layout);
+  EXPECT_EQ(report->GetLayout(), layout);
+  EXPECT_EQ(report->GetBlobSize("Layout"), int32_t(layout.size())) << "as the server holds it";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "inspector/inspectorstartup.h"
 #include "inspector/objgrid.h"
 #include "kernel/errorkernel.h"
+#include "olap/cubefile.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "shell/managerhooks.h"
@@ -101,6 +102,15 @@ TEST_F(ManagerIniTest, TheItalicFontFixOfTheIniReachesNewObjectGrids) {
     LoadManagerIniSettings(Ini(c.ini));
     EXPECT_EQ(TvqObjectGrid().UseItalicFontFix, c.on) << c.ini;
   }
+}
+
+TEST_F(ManagerIniTest, TheCubeFolderOfTheIniHoldsTheCubeFiles) {
+  ScopeExit reset([] { SetCubeBufferPath("Cubes/"); });
+  const std::string cubes = temp_.File("olap") + "/";
+  LoadManagerIniSettings(Ini("[REFEDIT]\nCubeBufferPath=" + cubes + "\n"));
+  EXPECT_EQ(GetCubeBufferPath(), cubes);
+  DeleteCubeFileAtRestart(cubes + "00000001.cub");
+  EXPECT_TRUE(std::filesystem::exists(cubes + "delete-at-start.lst")) << "the cube files' list lives in that folder";
 }
 
 TEST_F(ManagerIniTest, CustomServerListKeepsElevenWithTheTypedOneFirst) {
