@@ -129,7 +129,7 @@ void TfmFilters::FillPivotCombo() {
   // Children by parent (null: top level), each sorted by caption.
   std::map<TReferentItem*, std::vector<TReferentItem*>> children;
   for (int32_t i = 0; i < pivot->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(pivot->GetItem(i));
+    TReferentItem* item = pivot->Item(i);
     if (item == root || !IsPivotItem(item)) continue;
     TReferentItem* parent = pivotHierarchical_ ? classifier->GetParentItem(item) : nullptr;
     if (parent == root) parent = nullptr;

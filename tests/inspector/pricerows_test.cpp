@@ -46,7 +46,6 @@ class PriceRowsTest : public KernelFixture {
     PropertyConfirmHook.Reset();
     PropertyInformationHook.Reset();
     PriceCalcQueueSizeHook.Reset();
-    IsRefServer = false;
     StopBaseReferenceManager();
   }
   TPriceType* Type(int32_t ident) {
