@@ -13,6 +13,7 @@
 #include "domain/manuser.h"
 #include "http/httpserver.h"
 #include "http/metrics.h"
+#include "http/plugincontext.h"
 #include "http/pluginsmgr.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
@@ -118,15 +119,7 @@ void LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettin
   for (const std::string& arg : args)
     staticPass |= arg.size() > 1 && (arg[0] == '-' || arg[0] == '/') &&
                   SameText(std::string_view(arg).substr(1), "StaticHTTPUserPass");
-  TVQ7PluginContextUser user;
-  const int32_t ident = CurrentManUser().FIdent;
-  if (TReferentCollection* employees = CollectionByRefNo(vq::kEmployeesRefNo))
-    if (TReferentItem* employee = employees->Find(ident)) {
-      user.UserId = ident;
-      user.UserGUID = employee->GetGUIDStringIfStored();
-      user.UserName = employee->GetName();
-      user.PasswordHash = ShellState().PasswordDigest;
-    }
+  const TVQ7PluginContextUser user = PluginContextUserFor(CurrentManUser().FIdent, ShellState().PasswordDigest);
   LoadPlugins(folder.is_absolute() ? folder.string() : (programFolder / folder).string(), user,
               staticPass ? settings.StaticHTTPUserPass : std::string(),
               [&] { return StartStationHTTPServer(args, settings); });
