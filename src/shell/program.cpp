@@ -110,7 +110,7 @@ int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSet
 
 void StopStationHTTPServer() { tvq7HTTPInitializer::StopServer(); }
 
-void LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettings& settings) {
+TVQ7PluginMenuInfoList LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettings& settings) {
   std::error_code ec;
   const std::filesystem::path programFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
   const std::filesystem::path folder =
@@ -120,9 +120,9 @@ void LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettin
     staticPass |= arg.size() > 1 && (arg[0] == '-' || arg[0] == '/') &&
                   SameText(std::string_view(arg).substr(1), "StaticHTTPUserPass");
   const TVQ7PluginContextUser user = PluginContextUserFor(CurrentManUser().FIdent, ShellState().PasswordDigest);
-  LoadPlugins(folder.is_absolute() ? folder.string() : (programFolder / folder).string(), user,
-              staticPass ? settings.StaticHTTPUserPass : std::string(),
-              [&] { return StartStationHTTPServer(args, settings); });
+  return LoadPlugins(folder.is_absolute() ? folder.string() : (programFolder / folder).string(), user,
+                     staticPass ? settings.StaticHTTPUserPass : std::string(),
+                     [&] { return StartStationHTTPServer(args, settings); });
 }
 
 TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings) {
@@ -146,11 +146,11 @@ int RunManagerStation(int argc, char** argv) {
   RemoveDeadTrayIcons();
   const int result = login->CreatedOk() ? login->exec() : kLoginResultCancel;
   if (result == kLoginResultOk) {
-    SetUpReferenceMenu(*frame, args, login->Controller().Settings());
+    TRefMenu* refMenu = SetUpReferenceMenu(*frame, args, login->Controller().Settings());
     frame->show();
     frame->StartWatching(login->Controller().Settings().ShowStatusBar);
     frame->UpdateMenuState();
-    LoadStationPlugins(args, login->Controller().Settings());
+    StationPluginsHook(*frame, *refMenu, [&] { return LoadStationPlugins(args, login->Controller().Settings()); });
     QApplication::exec();
   }
   ShutdownManagerStation([&] {

@@ -1,0 +1,187 @@
+#include "httpgui/stationgui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThread>
+
+#include <exception>
+#include <pugixml.hpp>
+
+#include "http/pluginsmgr.h"
+#include "httpgui/embeddedwindowview.h"
+#include "httpgui/foreignwindows.h"
+#include "shell/mainframe.h"
+#include "shell/program.h"
+#include "shell/refmenuview.h"
+#include "ui/mdibar.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kSubmenuFlag = 16;
+constexpr int kGroupFlag = 8;
+
+QString FromUtf8(const char* text) { return QString::fromUtf8(text); }
+
+// The actions a menu or the menu bar shows, with whether a separator precedes each.
+std::vector<std::pair<QAction*, bool>> Links(QWidget* links) {
+  std::vector<std::pair<QAction*, bool>> out;
+  bool group = false;
+  for (QAction* a : links->actions()) {
+    if (a->isSeparator()) {
+      group = true;
+      continue;
+    }
+    out.emplace_back(a, group);
+    group = false;
+  }
+  return out;
+}
+
+}  // namespace
+
+TStationGUI::TStationGUI(TfmMain& frame, TRefMenu& menu, std::unique_ptr<IForeignWindows> windows)
+    : QObject(&frame), frame_(frame), menu_(menu), windows_(std::move(windows)) {
+  windows_->OnDestroyed = [this](uint64_t handle) {
+    if (TfmEmbeddedWindowView* view = FindView(handle)) view->EmbeddedDestroyed();
+  };
+  SetStationGUI(this);
+  PluginOpenHook = [this](const std::string& guid, const std::string& caption) { OpenPluginForm(guid, caption); };
+}
+
+TStationGUI::~TStationGUI() {
+  SetStationGUI(nullptr);
+  PluginOpenHook = nullptr;
+}
+
+void TStationGUI::RunOnGUIThread(const std::function<void()>& work) {
+  if (QThread::currentThread() == thread()) {
+    work();
+    return;
+  }
+  std::exception_ptr failure;
+  QMetaObject::invokeMethod(
+      this,
+      [&] {
+        try {
+          work();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::vector<std::string> TStationGUI::ExchangeUserMenu(const pugi::xml_node& request, pugi::xml_node& answer) {
+  std::vector<std::string> made;
+  QMenuBar* bar = frame_.menuBar();
+  // Applies the menuitem children of element to the item links of target
+  // (a menu, or the menu bar when null).
+  std::function<void(const pugi::xml_node&, QMenu*)> apply = [&](const pugi::xml_node& element, QMenu* target) {
+    for (pugi::xml_node e : element.children("menuitem")) {
+      const std::string guid = e.attribute("itemguid").value();
+      const int flags = (e.first_child() ? kSubmenuFlag : 0) | (e.attribute("beginsgroup").as_bool() ? kGroupFlag : 0);
+      QAction* action = menu_.FindMenuItemByGuid(guid);
+      if (action == nullptr) {
+        action = menu_.MakeMainMenuItem(guid, target, flags);
+        if (target == nullptr) {
+          if (flags & kGroupFlag) bar->addSeparator();
+          bar->addAction(action);
+        }
+        made.push_back(guid);
+      }
+      if (const char* caption = e.attribute("username").value(); *caption != '\0') action->setText(FromUtf8(caption));
+      action->setEnabled(e.attribute("itemenabled").as_bool(action->isEnabled()));
+      action->setVisible(e.attribute("itemvisible").as_bool(action->isVisible()));
+      if (action->menu() != nullptr && action->isVisible()) apply(e, action->menu());
+    }
+  };
+  if (request) apply(request, nullptr);
+  std::function<void(QWidget*, pugi::xml_node&)> describe = [&](QWidget* links, pugi::xml_node& into) {
+    for (const auto& [action, group] : Links(links)) {
+      pugi::xml_node e = into.append_child("menuitem");
+      const std::string name = action->objectName().toStdString();
+      if (auto guid = menu_.Guids().FindGuidByItem(name)) e.append_attribute("itemguid") = guid->c_str();
+      e.append_attribute("itemname") = name.c_str();
+      e.append_attribute("username") = action->text().toUtf8().constData();
+      e.append_attribute("itemvisible") = action->isVisible();
+      e.append_attribute("itemenabled") = action->isEnabled();
+      e.append_attribute("beginsgroup") = group;
+      if (action->menu() != nullptr) describe(action->menu(), e);
+    }
+  };
+  describe(bar, answer);
+  return made;
+}
+
+bool TStationGUI::IsWindow(uint64_t handle) { return windows_->IsWindow(handle); }
+
+TfmEmbeddedWindowView* TStationGUI::FindView(uint64_t handle) const {
+  for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList())
+    if (auto* view = qobject_cast<TfmEmbeddedWindowView*>(sub->widget()); view && view->Handle() == handle) return view;
+  return nullptr;
+}
+
+TfmEmbeddedWindowView* TStationGUI::NewView(uint64_t handle, const std::string& caption) {
+  auto* view = static_cast<TfmEmbeddedWindowView*>(frame_.openMdiWindow(
+      TfmEmbeddedWindowView::staticMetaObject,
+      [this](QWidget* owner) { return new TfmEmbeddedWindowView(*windows_, owner); }, -1));
+  view->Embed(handle);
+  view->setWindowTitle(QString::fromStdString(caption));
+  return view;
+}
+
+void TStationGUI::OpenWindow(uint64_t handle, const std::string& caption) {
+  TfmEmbeddedWindowView* view = FindView(handle);
+  if (view == nullptr) view = NewView(handle, caption);
+  frame_.MdiBar()->ShowForm(view);
+}
+
+void TStationGUI::OpenPluginForm(const std::string& formGUID, const std::string& caption,
+                                 const std::vector<std::pair<std::string, std::string>>& items) {
+  TVQ7EditorPluginsManager* manager = EditorPluginsManager();
+  if (manager == nullptr)
+    AssertFailed("TVariousItemsPluginsActions.openPluginsForm no pluginsManager", __FILE__, __LINE__);
+  const uintptr_t window = manager->OpenForm(formGUID, PluginOpenFormXML(formGUID, items));
+  if (window == 0) return;
+  frame_.MdiBar()->ShowForm(NewView(window, caption));
+}
+
+void TStationGUI::AddExtensionsEntries(const std::vector<TVQ7PluginMenuInfoItem>& entries) {
+  QMenu* extensions = menu_.Menu("bsPlugins");
+  if (extensions == nullptr) return;
+  std::vector<std::pair<std::string, QString>> forms;  // form GUID, caption; a later entry replaces
+  for (const TVQ7PluginMenuInfoItem& e : entries) {
+    if (!e.ItemTypes.empty()) continue;
+    const QString caption = QString::fromStdU16String(e.menuItemDisplayTxt);
+    auto same =
+        std::find_if(forms.begin(), forms.end(), [&](const auto& f) { return f.first == e.pluginFormGUIDCode; });
+    if (same != forms.end())
+      same->second = caption;
+    else
+      forms.emplace_back(e.pluginFormGUIDCode, caption);
+  }
+  if (forms.empty()) return;
+  if (QAction* dummy = menu_.Action("bbPluginsDummyButton")) dummy->setVisible(false);
+  for (const auto& [guid, caption] : forms) {
+    QAction* action = extensions->addAction(caption);
+    action->setObjectName(QString::fromStdString("bbPluginForm" + guid));
+    connect(action, &QAction::triggered, this,
+            [this, guid = guid, caption = caption] { OpenPluginForm(guid, caption.toStdString()); });
+  }
+}
+
+void InstallStationGUIHook() {
+  StationPluginsHook.Set([](TfmMain& frame, TRefMenu& menu, const TLoadStationPlugins& load) {
+    auto* gui = new TStationGUI(frame, menu, MakePlatformForeignWindows());
+    gui->AddExtensionsEntries(load());
+  });
+}
+
+}  // namespace vq
