@@ -19,7 +19,6 @@ TfmEmbeddedWindowView::TfmEmbeddedWindowView(IForeignWindows& windows, QWidget* 
   layout->addWidget(pnlMain_);
   auto* panelLayout = new QVBoxLayout(pnlMain_);
   panelLayout->setContentsMargins(0, 0, 0, 0);
-  resize(640, 480);
 }
 
 TfmEmbeddedWindowView::~TfmEmbeddedWindowView() = default;

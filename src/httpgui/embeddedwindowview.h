@@ -30,6 +30,8 @@ class TfmEmbeddedWindowView : public QWidget {
   QWidget* Container() const { return container_; }
   // Its program destroyed the window: forget it and close the view (queued).
   void EmbeddedDestroyed();
+  // Room for a form of the usual size: the foreign window gives no hint.
+  QSize sizeHint() const override { return QSize(640, 480); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
