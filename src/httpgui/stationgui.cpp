@@ -14,6 +14,7 @@
 #include "http/pluginsmgr.h"
 #include "httpgui/embeddedwindowview.h"
 #include "httpgui/foreignwindows.h"
+#include "httpgui/pluginactions.h"
 #include "shell/mainframe.h"
 #include "shell/program.h"
 #include "shell/refmenuview.h"
@@ -22,6 +23,25 @@
 namespace vq {
 
 namespace {
+
+// The GUI plug-in item actions open their forms in; null while none lives.
+TStationGUI*& WindowOwner() {
+  static TStationGUI* owner = nullptr;
+  return owner;
+}
+
+// The item actions made from plug-in entries, kept to the end of the program.
+std::vector<std::unique_ptr<TVariousItemsPluginsActions>>& ItemActions() {
+  static std::vector<std::unique_ptr<TVariousItemsPluginsActions>> actions;
+  return actions;
+}
+
+void OpenFromItemAction(const std::string& formGUID, const std::string& caption,
+                        const std::vector<std::pair<std::string, std::string>>& items) {
+  if (WindowOwner() == nullptr)
+    AssertFailed("TVariousItemsPluginsActions.openPluginsFormWindow: no owner specified", __FILE__, __LINE__);
+  WindowOwner()->OpenPluginForm(formGUID, caption, items);
+}
 
 constexpr int kSubmenuFlag = 16;
 constexpr int kGroupFlag = 8;
@@ -51,11 +71,13 @@ TStationGUI::TStationGUI(TfmMain& frame, TRefMenu& menu, std::unique_ptr<IForeig
     if (TfmEmbeddedWindowView* view = FindView(handle)) view->EmbeddedDestroyed();
   };
   SetStationGUI(this);
+  WindowOwner() = this;
   PluginOpenHook = [this](const std::string& guid, const std::string& caption) { OpenPluginForm(guid, caption); };
 }
 
 TStationGUI::~TStationGUI() {
   SetStationGUI(nullptr);
+  if (WindowOwner() == this) WindowOwner() = nullptr;
   PluginOpenHook = nullptr;
 }
 
@@ -158,8 +180,13 @@ void TStationGUI::AddExtensionsEntries(const std::vector<TVQ7PluginMenuInfoItem>
   if (extensions == nullptr) return;
   std::vector<std::pair<std::string, QString>> forms;  // form GUID, caption; a later entry replaces
   for (const TVQ7PluginMenuInfoItem& e : entries) {
-    if (!e.ItemTypes.empty()) continue;
     const QString caption = QString::fromStdU16String(e.menuItemDisplayTxt);
+    if (!e.ItemTypes.empty()) {
+      auto& action = ItemActions().emplace_back(std::make_unique<TVariousItemsPluginsActions>(
+          e.pluginFormGUIDCode, e.ItemTypes, caption.toStdString(), &OpenFromItemAction));
+      action->Register();
+      continue;
+    }
     auto same =
         std::find_if(forms.begin(), forms.end(), [&](const auto& f) { return f.first == e.pluginFormGUIDCode; });
     if (same != forms.end())

@@ -45,7 +45,8 @@ class TStationGUI : public QObject, public IStationGUI {
                       const std::vector<std::pair<std::string, std::string>>& items = {});
   // The Extensions menu: one entry per plug-in menu entry without item
   // types (a later entry of the same form replaces an earlier caption);
-  // "No plugins loaded" stays when there is none.
+  // "No plugins loaded" stays when there is none. An entry with item types
+  // becomes a registered item action instead.
   void AddExtensionsEntries(const std::vector<TVQ7PluginMenuInfoItem>& entries);
 
  private:

@@ -10,21 +10,28 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <set>
 #include <thread>
 
+#include "domain/classinfos.h"
+#include "domain/menuitems.h"
 #include "http/apiv1station.h"
 #include "http/httpserver.h"
 #include "http/pluginsmgr.h"
 #include "httpclient.h"
 #include "httpgui/embeddedwindowview.h"
 #include "httpgui/foreignwindows.h"
+#include "httpgui/pluginactions.h"
 #include "httpgui/stationgui.h"
+#include "refs/refregistry.h"
 #include "shell/mainframe.h"
 #include "shell/refmenuview.h"
+#include "support/loadeditems.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -57,14 +64,28 @@ class TFakeWindows : public IForeignWindows {
   }
 };
 
+TTempFolder& PluginFolder() {
+  static TTempFolder folder("vq-httpgui-plugins");
+  return folder;
+}
+
 // The one plug-in manager of this process: the u16 test plug-in.
 TVQ7EditorPluginsManager& Plugins() {
-  static TTempFolder folder("vq-httpgui-plugins");
   if (EditorPluginsManager() == nullptr) {
-    fs::copy_file(fs::path(VQ_TEST_PLUGINS_DIR) / "testplugin_u16.so", fs::path(folder.Path()) / "testplugin_u16.so");
-    LoadPlugins(folder.Path(), {}, "", [] { return 0; });
+    fs::copy_file(fs::path(VQ_TEST_PLUGINS_DIR) / "testplugin_u16.so", PluginFolder().File("testplugin_u16.so"));
+    LoadPlugins(PluginFolder().Path(), {}, "", [] { return 0; });
   }
   return *EditorPluginsManager();
+}
+
+// The last open-form text the loaded test plug-in received.
+std::string LastOpenForm() {
+  void* module = dlopen(PluginFolder().File("testplugin_u16.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (module == nullptr) return "(not loaded)";
+  auto received = reinterpret_cast<const char* (*)(int)>(dlsym(module, "testPluginReceived"));
+  std::string text = received(2);
+  dlclose(module);
+  return text;
 }
 
 class StationAPI : public uitest::GuiFixture {
@@ -86,6 +107,8 @@ class StationAPI : public uitest::GuiFixture {
     server_->SwitchServerMode(kHTTPActive | kHTTPPlain);
   }
   ~StationAPI() override {
+    // Plug-in entries with item types registered actions.
+    ClearRefEditActions();
     server_.reset();
     delete gui_;
     menu_.reset();
@@ -318,6 +341,55 @@ TEST_F(StationAPI, ExtensionsListEachFormOnceWithItsLastCaption) {
     if (a->text() == "Coffee") a->trigger();
   EXPECT_NE(gui_->FindView(4242), nullptr);
   EXPECT_EQ(gui_->FindView(4242)->windowTitle().toStdString(), "Coffee");
+}
+
+// Item actions over loaded class infos and menu items.
+class PluginItemActions : public StationAPI {
+ protected:
+  PluginItemActions() {
+    StartBaseReferenceManager(false, "STATION1");
+    auto* infos = RegisterLoaded(new TClassInfos(), kClassInfosRefNo, "CLASSINFOS");
+    LoadedItem<TClassInfoItem>(infos, 7, [](TClassInfoItem* i) {
+      i->SetNameOfClass(String32("TVQ7MenuItemUsual"));
+      i->SetGUIDString("{C1000000-0000-0000-0000-000000000001}");
+    });
+    auto* menu = RegisterLoaded(new TVQ7MenuItems(), kMenuItemsRefNo, "MENUITEMS");
+    for (int32_t ident : {1, 2})
+      dishes_.push_back(LoadedItem<TVQ7MenuItemUsual>(menu, ident, [&](TVQ7MenuItemUsual* d) {
+        d->SetGUIDString("{D0000000-0000-0000-0000-00000000000" + std::to_string(ident) + "}");
+      }));
+  }
+  ~PluginItemActions() override { StopBaseReferenceManager(); }
+  std::vector<TReferentItem*> dishes_;
+};
+
+TEST_F(PluginItemActions, AnEntryWithItemTypesBecomesAnActionOnTheClassesItsInfosName) {
+  TVQ7PluginMenuInfoItem entry;
+  entry.menuItemDisplayTxt = u"Send to kitchen";
+  entry.pluginFormGUIDCode = kPluginForm;
+  entry.ItemTypes = {"{c1000000-0000-0000-0000-000000000001}", "{C9000000-0000-0000-0000-000000000009}"};
+  gui_->AddExtensionsEntries({entry});
+  EXPECT_TRUE(menu_->Action("bbPluginsDummyButton")->isVisible()) << "no Extensions entry for it";
+  ASSERT_EQ(GetRefEditActions().size(), 1u);
+  TRefEditActionCommon* action = GetRefEditActions().front();
+  EXPECT_EQ(action->GetItemClasses(), std::vector<TClass>{TVQ7MenuItemUsual::StaticClass()})
+      << "one class of two GUIDs";
+  EXPECT_TRUE(action->SupportsClass(TVQ7MenuItemUsual::StaticClass()));
+
+  TRefEditActionInfo info;
+  info.Items = dishes_;
+  info.Area = 2;
+  info.Visible = true;
+  action->RunUpdate(info);
+  EXPECT_EQ(info.Caption, "Send to kitchen");
+  action->RunExecute(info);
+  // Two items of one class: one ITEM, for the second.
+  EXPECT_EQ(LastOpenForm(), std::string("<OPENFORM version=\"1.0\" openformguid=\"") + kPluginForm +
+                                "\" fromformguid=\"fromFormGUID\"><ITEMSLIST><ITEM "
+                                "itemtype=\"{C1000000-0000-0000-0000-000000000001}\" "
+                                "itemguid=\"{D0000000-0000-0000-0000-000000000002}\"/></ITEMSLIST></OPENFORM>");
+  ASSERT_NE(gui_->FindView(4242), nullptr);
+  EXPECT_EQ(gui_->FindView(4242)->windowTitle().toStdString(), "Send to kitchen");
 }
 
 }  // namespace
