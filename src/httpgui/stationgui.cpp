@@ -6,15 +6,18 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <exception>
 #include <pugixml.hpp>
 
+#include "domain/manuser.h"
 #include "http/pluginsmgr.h"
 #include "httpgui/embeddedwindowview.h"
 #include "httpgui/foreignwindows.h"
 #include "httpgui/pluginactions.h"
+#include "httpgui/startpage.h"
 #include "shell/mainframe.h"
 #include "shell/program.h"
 #include "shell/refmenuview.h"
@@ -205,9 +208,13 @@ void TStationGUI::AddExtensionsEntries(const std::vector<TVQ7PluginMenuInfoItem>
 }
 
 void InstallStationGUIHook() {
-  StationPluginsHook.Set([](TfmMain& frame, TRefMenu& menu, const TLoadStationPlugins& load) {
+  StationWindowsHook.Set([](TfmMain& frame, TRefMenu& menu, const TLoadStationPlugins& load) {
     auto* gui = new TStationGUI(frame, menu, MakePlatformForeignWindows());
     gui->AddExtensionsEntries(load());
+    // The start page's browser keeps its data beside the user's other caches.
+    const std::string profile =
+        (QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/startpage").toStdString();
+    (new TStartPage(frame, "chromium", profile))->Show(InterfaceLanguageTag(), CurrentManUser().FIdent);
   });
 }
 

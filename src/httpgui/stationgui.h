@@ -58,8 +58,8 @@ class TStationGUI : public QObject, public IStationGUI {
 };
 
 // The program's start-up of these windows (apps/vq7man): fills the shell's
-// plug-in hook, which makes a TStationGUI on the frame before the plug-ins
-// load and adds their Extensions entries afterwards.
+// hook, which makes a TStationGUI on the frame before the plug-ins load,
+// adds their Extensions entries afterwards and shows the start page.
 void InstallStationGUIHook();
 
 }  // namespace vq

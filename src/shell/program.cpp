@@ -11,6 +11,7 @@
 
 #include "domain/employees.h"
 #include "domain/manuser.h"
+#include "http/browserbackend.h"
 #include "http/httpserver.h"
 #include "http/metrics.h"
 #include "http/plugincontext.h"
@@ -150,7 +151,10 @@ int RunManagerStation(int argc, char** argv) {
     frame->show();
     frame->StartWatching(login->Controller().Settings().ShowStatusBar);
     frame->UpdateMenuState();
-    StationPluginsHook(*frame, *refMenu, [&] { return LoadStationPlugins(args, login->Controller().Settings()); });
+    const TLoginSettings& settings = login->Controller().Settings();
+    BrowserSettings() = {settings.PortalRedirector, settings.PortalBaseAddress, settings.PortalCertHost,
+                         settings.PortalCAFile};
+    StationWindowsHook(*frame, *refMenu, [&] { return LoadStationPlugins(args, login->Controller().Settings()); });
     QApplication::exec();
   }
   ShutdownManagerStation([&] {

@@ -37,11 +37,11 @@ int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSet
 // After login: loads the editor plug-ins of the settings' folder, which
 // starts the HTTP server (StartStationHTTPServer) for them; answers their menu entries.
 TVQ7PluginMenuInfoList LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettings& settings);
-// Around the plug-ins' loading after login (load loads them): the default
-// only loads; the program's plug-in windows set themselves up before and
-// add the plug-ins' menu entries after.
+// After login, around the plug-ins' loading (load loads them): the default
+// only loads; the program's HTTP-side windows set up the plug-in windows
+// before, and the plug-ins' menu entries and the start page after.
 using TLoadStationPlugins = std::function<TVQ7PluginMenuInfoList()>;
-inline Hook<void(TfmMain& frame, TRefMenu& menu, const TLoadStationPlugins& load)> StationPluginsHook{
+inline Hook<void(TfmMain& frame, TRefMenu& menu, const TLoadStationPlugins& load)> StationWindowsHook{
     [](TfmMain&, TRefMenu&, const TLoadStationPlugins& load) { load(); }};
 // Closes the port and waits for the requests being served; nothing when no server runs.
 void StopStationHTTPServer();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMdiArea>
 
 #include <filesystem>
 #include <map>
@@ -17,6 +18,8 @@
 #include "http/browserbackend.h"
 #include "http/httpserver.h"
 #include "httpgui/chromiumengine.h"
+#include "httpgui/startpage.h"
+#include "shell/mainframe.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -160,6 +163,25 @@ TEST_F(StartPage, ChromiumLoadsThePortalWithItsHeadersAndFallsBackToTheDefaultPa
   engine.Evaluate("document.title", [&](const std::string& v) { title = v; });
   RunLoopUntil([&] { return !title.empty(); });
   EXPECT_EQ(title, "Manager station");
+}
+
+TEST_F(StartPage, TheFrameShowsThePageBehindItsWindowsOnlyWithAPortal) {
+  TfmMain frame;
+  frame.resize(1000, 700);
+  frame.show();
+  BrowserSettings() = {};
+  auto* none = new TStartPage(frame, "chromium", profile_.File("none"));
+  EXPECT_FALSE(none->Show("en-US", 0));
+  EXPECT_FALSE(none->Engine()->Running()) << "no portal, no browser";
+
+  // A portal whose start page is missing and that fails the check.
+  BrowserSettings().RedirectorAddress = base_ + "/missing";
+  auto* page = new TStartPage(frame, "chromium", profile_.File("page"));
+  ASSERT_TRUE(page->Show("en-US", 0));
+  RunLoopUntil([&] { return page->Shown() >= 2; }, 90000);
+  EXPECT_EQ(portal_->Headers("/missing", "OVALIS-"), "") << "a user without an employee sends no identification";
+  EXPECT_FALSE(frame.MdiArea()->background().textureImage().isNull());
+  EXPECT_TRUE(uitest::SaveScreenshot(frame, "start-page"));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     frame.resize(900, 700);
     frame.show();
     const std::string keys = (std::filesystem::path(argv[1]).parent_path() / "keys").string();
-    vq::StationPluginsHook(frame, menu, [&] {
+    vq::StationWindowsHook(frame, menu, [&] {
       return vq::LoadPlugins(argv[1], {}, "", [&] {
         return vq::StartManagerHTTPServer("ManagerStation", keys, "127.0.0.1", 0, vq::kHTTPActive | vq::kHTTPPlain);
       });
