@@ -9,7 +9,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <pugixml.hpp>
 
 #include "domain/manuser.h"
@@ -69,7 +71,8 @@ std::vector<std::pair<QAction*, bool>> Links(QWidget* links) {
 }  // namespace
 
 TStationGUI::TStationGUI(TfmMain& frame, TRefMenu& menu, std::unique_ptr<IForeignWindows> windows)
-    : QObject(&frame), frame_(frame), menu_(menu), windows_(std::move(windows)) {
+    : QObject(&frame), frame_(frame), menu_(menu), windows_(std::move(windows)), gate_(std::make_shared<TGate>()) {
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TStationGUI::Close);
   windows_->OnDestroyed = [this](uint64_t handle) {
     if (TfmEmbeddedWindowView* view = FindView(handle)) view->EmbeddedDestroyed();
   };
@@ -79,9 +82,27 @@ TStationGUI::TStationGUI(TfmMain& frame, TRefMenu& menu, std::unique_ptr<IForeig
 }
 
 TStationGUI::~TStationGUI() {
+  Close();
   SetStationGUI(nullptr);
   if (WindowOwner() == this) WindowOwner() = nullptr;
   PluginOpenHook = nullptr;
+}
+
+// Calls from HTTP threads wait here for the GUI thread; closing wakes them
+// all, so a GUI thread that stops the server never waits on a request that
+// waits on it.
+struct TStationGUI::TGate {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Closed = false;
+};
+
+void TStationGUI::Close() {
+  {
+    std::lock_guard g(gate_->Lock);
+    gate_->Closed = true;
+  }
+  gate_->Changed.notify_all();
 }
 
 void TStationGUI::RunOnGUIThread(const std::function<void()>& work) {
@@ -89,18 +110,41 @@ void TStationGUI::RunOnGUIThread(const std::function<void()>& work) {
     work();
     return;
   }
-  std::exception_ptr failure;
+  struct TCall {
+    bool Done = false;
+    std::exception_ptr Failure;
+  };
+  auto call = std::make_shared<TCall>();
+  std::shared_ptr<TGate> gate = gate_;
+  {
+    std::lock_guard g(gate->Lock);
+    if (gate->Closed) throw Exception("The station is closing");
+  }
   QMetaObject::invokeMethod(
       this,
-      [&] {
+      [gate, call, work] {
+        // Closed before it ran: the caller has gone and so has what work refers to.
+        {
+          std::lock_guard g(gate->Lock);
+          if (gate->Closed) return;
+        }
         try {
           work();
         } catch (...) {
-          failure = std::current_exception();
+          call->Failure = std::current_exception();
         }
+        {
+          std::lock_guard g(gate->Lock);
+          call->Done = true;
+        }
+        gate->Changed.notify_all();
       },
-      Qt::BlockingQueuedConnection);
-  if (failure) std::rethrow_exception(failure);
+      Qt::QueuedConnection);
+  std::unique_lock g(gate->Lock);
+  gate->Changed.wait(g, [&] { return call->Done || gate->Closed; });
+  if (!call->Done) throw Exception("The station is closing");
+  g.unlock();
+  if (call->Failure) std::rethrow_exception(call->Failure);
 }
 
 std::vector<std::string> TStationGUI::ExchangeUserMenu(const pugi::xml_node& request, pugi::xml_node& answer) {

@@ -31,7 +31,13 @@ class TStationGUI : public QObject, public IStationGUI {
   TStationGUI(TfmMain& frame, TRefMenu& menu, std::unique_ptr<IForeignWindows> windows);
   ~TStationGUI() override;
 
+  // From another thread: waits for the GUI thread to run work; raises "The
+  // station is closing" once Close was called.
   void RunOnGUIThread(const std::function<void()>& work) override;
+  // The program is ending (also on the application's aboutToQuit): calls
+  // waiting for the GUI thread fail from now on, so stopping the HTTP server
+  // from the GUI thread cannot wait on them.
+  void Close();
   std::vector<std::string> ExchangeUserMenu(const pugi::xml_node& request, pugi::xml_node& answer) override;
   bool IsWindow(uint64_t handle) override;
   void OpenWindow(uint64_t handle, const std::string& caption) override;
@@ -55,6 +61,8 @@ class TStationGUI : public QObject, public IStationGUI {
   TfmMain& frame_;
   TRefMenu& menu_;
   std::unique_ptr<IForeignWindows> windows_;
+  struct TGate;
+  std::shared_ptr<TGate> gate_;
 };
 
 // The program's start-up of these windows (apps/vq7man): fills the shell's

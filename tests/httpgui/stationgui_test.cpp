@@ -13,12 +13,14 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <set>
 #include <thread>
 
 #include "domain/classinfos.h"
+#include "domain/extbases.h"
 #include "domain/menuitems.h"
 #include "http/apiv1station.h"
 #include "http/httpserver.h"
@@ -29,6 +31,7 @@
 #include "httpgui/pluginactions.h"
 #include "httpgui/stationgui.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
 #include "shell/mainframe.h"
 #include "shell/refmenuview.h"
 #include "support/loadeditems.h"
@@ -282,6 +285,20 @@ TEST_F(StationAPI, OpenWindowReportsEachWindowAndShowsAHandleInOneView) {
   uitest::SaveScreenshot(*frame_, "embedded-window-view");
 }
 
+TEST_F(StationAPI, ClosingReleasesARequestWaitingForTheGUIThread) {
+  THttpAnswer answer;
+  const std::string url = "http://127.0.0.1:" + std::to_string(server_->GetPort()) + "/vq7api/v1/userMainMenu.xml";
+  std::thread client(
+      [&] { answer = CurlRequest(temp_.Path(), url, "testplugin_u16.so", Plugins().Password(), "", true); });
+  // This thread serves no events meanwhile: the request waits for it. No
+  // clock to inject here; the pause only lets the request arrive.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  gui_->Close();
+  server_.reset();  // waits for the request being served
+  client.join();
+  EXPECT_EQ(answer.Status, 500);
+}
+
 TEST_F(StationAPI, AViewAsksItsWindowToCloseOnceAndClosesWhenTheWindowGoes) {
   frame_->resize(900, 700);
   frame_->show();
@@ -390,6 +407,41 @@ TEST_F(PluginItemActions, AnEntryWithItemTypesBecomesAnActionOnTheClassesItsInfo
                                 "itemguid=\"{D0000000-0000-0000-0000-000000000002}\"/></ITEMSLIST></OPENFORM>");
   ASSERT_NE(gui_->FindView(4242), nullptr);
   EXPECT_EQ(gui_->FindView(4242)->windowTitle().toStdString(), "Send to kitchen");
+}
+
+// The report server the program works with, known to the references.
+class ServerInterface : public StationAPI {
+ protected:
+  ServerInterface() {
+    StartBaseReferenceManager(false, "STATION1");
+    auto* servers = RegisterLoaded(new TVQReportServers(), kReportServersRefNo, "REPORTSERVERS");
+    LoadedItem<TVQReportServer>(servers, 3, [](TVQReportServer* s) {
+      s->FNetworkName = SNString("REFSRV");
+      s->SetHTTPServPort(THTTPPort(8443));
+    });
+  }
+  ~ServerInterface() override {
+    RefServerName = saved_;
+    StopBaseReferenceManager();
+  }
+  std::string saved_ = RefServerName;
+};
+
+TEST_F(ServerInterface, AKnownServerGivesItsPortAndWhyItsAddressIsMissing) {
+  struct Case {
+    const char* server;
+    const char* ip;
+    const char* port;
+  };
+  const Case cases[] = {{"refsrv", "Unable to load connection info", "8443"}, {"OTHER", "", "0"}};
+  for (const Case& c : cases) {
+    RefServerName = c.server;
+    const THttpAnswer a = Ask("/vq7api/v1/HTTPSServIntfInfo.xml", "", false);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(a.Body.c_str())) << a.Body;
+    EXPECT_STREQ(doc.child("HTTPSServIntfInfo").attribute("IP").value(), c.ip) << c.server;
+    EXPECT_STREQ(doc.child("HTTPSServIntfInfo").attribute("Port").value(), c.port) << c.server;
+  }
 }
 
 }  // namespace
