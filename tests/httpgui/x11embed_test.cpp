@@ -127,6 +127,11 @@ TEST_F(X11Embedding, APostedWindowShowsInOneViewAndClosesEitherWay) {
   EXPECT_EQ(OpenWindows({"99999", a}), "99999:fail:99999 is not a valid window handle;" + a + ":ok:;");
   EXPECT_EQ(OpenWindows({a}), a + ":ok:;");
   EXPECT_EQ(ViewsBecome(1), "VIEWS 1");
+  // The window fills the view's panel, larger than it was made (320x200).
+  std::string size;
+  for (int i = 0; i < 100 && (size = windowA->Ask("size")) == "SIZE 320x200"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(size, "SIZE 640x480");
   fs::create_directories("screenshots");
   EXPECT_EQ(host_->Ask("shot " + (fs::current_path() / "screenshots" / "plugin-window.png").string()), "SHOT 1");
 

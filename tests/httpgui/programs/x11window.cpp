@@ -1,8 +1,9 @@
 // A small X11 program for the embedding test: opens one top-level window
 // that takes part in WM_DELETE_WINDOW, prints "WINDOW <id>", and then
 // prints "DELETE <n>" for each close request (destroying the window at the
-// first). Commands on standard input: "destroy" ends the window itself
-// ("DESTROYED"), "quit" prints "DELETES <n>" and ends the program.
+// first). Commands on standard input: "size" prints "SIZE <w>x<h>",
+// "destroy" ends the window itself ("DESTROYED"), "quit" prints
+// "DELETES <n>" and ends the program.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -72,7 +73,11 @@ int main() {
       input.append(buffer, static_cast<size_t>(n));
       for (size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1)) {
         const std::string command = input.substr(0, end);
-        if (command == "destroy" && alive) {
+        if (command == "size") {
+          xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+          std::printf("SIZE %dx%d\n", g ? g->width : 0, g ? g->height : 0);
+          std::free(g);
+        } else if (command == "destroy" && alive) {
           xcb_destroy_window(c, window);
           xcb_flush(c);
           alive = false;
