@@ -6,6 +6,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <unordered_set>
 
 #include "kernel/taskkernel.h"
@@ -14,6 +15,7 @@
 #include "refs/classif.h"
 #include "refs/classprops.h"
 #include "refs/leafcollections.h"
+#include "refs/prioritycol.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/xmlform.h"
@@ -93,6 +95,37 @@ void WriteBlobsData(TReferentCollection* c, pugi::xml_node& items) {
   }
 }
 
+TCustomPriorityCollection* PriorityOf(TReferentItem* item) {
+  return dynamic_cast<TCustomPriorityCollection*>(item->GetCollection());
+}
+
+bool HasPriorityLeaf(TReferentCollection* collection) {
+  auto* classifier = dynamic_cast<TClassifier*>(collection);
+  if (classifier == nullptr) return false;
+  TLeafCollections& leaves = classifier->GetLeafCollections();
+  for (int32_t i = 0; i < leaves.Count(); ++i)
+    if (dynamic_cast<TCustomPriorityCollection*>(leaves.GetCollection(i)) != nullptr) return true;
+  return false;
+}
+
+// Children of one priority collection take its order (then their idents)
+// among the places they hold; children of other collections keep theirs,
+// as they compare equal to everything.
+void SortByPriority(std::vector<TReferentItem*>& items) {
+  std::map<TCustomPriorityCollection*, std::vector<size_t>> places;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (TCustomPriorityCollection* p = PriorityOf(items[i])) places[p].push_back(i);
+  for (auto& [collection, at] : places) {
+    std::vector<TReferentItem*> group;
+    for (size_t i : at) group.push_back(items[i]);
+    std::stable_sort(group.begin(), group.end(), [c = collection](TReferentItem* a, TReferentItem* b) {
+      const int order = c->GetOrder().Compare(a, b);
+      return order != 0 ? order < 0 : a->GetIdent() < b->GetIdent();
+    });
+    for (size_t k = 0; k < at.size(); ++k) items[at[k]] = group[k];
+  }
+}
+
 // The reference writer: which child items go under a written object.
 // ChildMode 0 none, 1 children in the written collection, 2 children in
 // other collections, any other value all of them.
@@ -130,11 +163,16 @@ class TRefXMLWriter : public TXMLWriter {
     // children twice; each is written once.
     std::unordered_set<TObject*> seen;
     const int32_t count = GetChildCount(node);
+    std::vector<TReferentItem*> items;
     for (int32_t i = 0; i < count; ++i) {
       TReferentItem* child = GetChildItem(node, i);
       if (child == nullptr || !wanted(child) || (OnlyActive && !RefItemIsUsable(child))) continue;
-      if (seen.insert(child).second) children.push_back(child);
+      if (seen.insert(child).second) items.push_back(child);
     }
+    if (HasPriorityLeaf(node->GetCollection()) ||
+        std::any_of(items.begin(), items.end(), [](TReferentItem* c) { return PriorityOf(c) != nullptr; }))
+      SortByPriority(items);
+    children.assign(items.begin(), items.end());
   }
 
  private:

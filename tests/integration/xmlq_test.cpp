@@ -372,6 +372,18 @@ TEST_F(XmlqTool, ChildItemsAndDefaultsFollowTheirOptions) {
   EXPECT_STREQ(trimmed.attribute("Name").value(), full.attribute("Name").value());
 }
 
+TEST_F(XmlqTool, ChildItemsOfAPriorityCollectionFollowItsOrder) {
+  // Modifiers are kept in SortNum order: turned round, their idents run backwards.
+  const std::string db = Copy("priority.sqlite", "1 = 1");
+  Sql(db, "UPDATE [MODIFIERS] SET [SortNum] = 1000 - [SortNum]");
+  TAnswer a;
+  Ask(db, "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MODIGROUPS\" WithChildItems=\"2\"/></VQ7Query>", a);
+  const std::string children = ChildItems(a.Root());
+  EXPECT_EQ(children.substr(0, children.find('|')),
+            "1>TModifier#6,TModifier#5,TModifier#4,TModifier#3,TModifier#2,TModifier#1")
+      << children;
+}
+
 TEST_F(XmlqTool, ForbiddenCommandsComeFromTheSystemParameter) {
   const std::string db = Copy("forbidding.sqlite", "1 = 1");
   Sql(db, "INSERT INTO [PARAMETERS] ([SIFR], [Name], [StringValue]) VALUES (357, 'XML', 'GetRefList, getrefdata')");
