@@ -285,6 +285,17 @@ TEST_F(StationAPI, OpenWindowReportsEachWindowAndShowsAHandleInOneView) {
   uitest::SaveScreenshot(*frame_, "embedded-window-view");
 }
 
+TEST_F(StationAPI, WithoutAnX11ServerNoHandleIsAWindow) {
+  // The platform's own windows, offscreen here.
+  delete gui_;
+  gui_ = new TStationGUI(*frame_, *menu_, MakePlatformForeignWindows());
+  const THttpAnswer a = AsPlugin("/vq7api/v1/openWindow.xml",
+                                 "<windows><window><whandle>4194304</whandle><caption>X</caption></window></windows>");
+  EXPECT_NE(a.Body.find("<status>fail</status>"), std::string::npos) << a.Body;
+  EXPECT_NE(a.Body.find("<failtext>4194304 is not a valid window handle</failtext>"), std::string::npos) << a.Body;
+  EXPECT_EQ(Views(), 0);
+}
+
 TEST_F(StationAPI, ClosingReleasesARequestWaitingForTheGUIThread) {
   THttpAnswer answer;
   const std::string url = "http://127.0.0.1:" + std::to_string(server_->GetPort()) + "/vq7api/v1/userMainMenu.xml";
