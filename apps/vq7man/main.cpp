@@ -3,6 +3,7 @@
 // and the program body.
 #include <iostream>
 
+#include "httpgui/stationgui.h"
 #include "kernel/taskkernel.h"
 #include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   vq::TvqApplication app(argc, argv);
   vq::TTask0Scope task0;
   vq::InstallGuiBridge();
+  vq::InstallStationGUIHook();
   try {
     vq::StartManagerProgram();
   } catch (const vq::Exception& e) {

@@ -8,6 +8,7 @@
 
 #include "core/localize.h"
 #include "core/rpc.h"
+#include "http/apiv1station.h"
 #include "http/errorpages_p.h"
 #include "http/httplogv1.h"
 #include "rtl/datetime.h"
@@ -115,6 +116,7 @@ void RegisterAPIv1Handler(std::shared_ptr<TAPIv1> handler, TAPIv1Handlers& handl
 void RegisterAPIv1Endpoints() {
   RegisterAPIv1Handler(std::make_shared<TAPIv1guiLanguages>());
   RegisterAPIv1Handler(std::make_shared<TAPIv1serverStatus>());
+  RegisterStationAPIv1Endpoints();
 }
 
 bool TAPIv1guiLanguages::HandleAPIRequest(const THTTPRequest& request, THTTPResponse& response) {

@@ -48,7 +48,8 @@ class TAPIv1 : public IHTTPContentManager {
 // Appends handler to both registries: the API handlers and the content managers.
 void RegisterAPIv1Handler(std::shared_ptr<TAPIv1> handler, TAPIv1Handlers& handlers = APIv1Handlers(),
                           THTTPContentManagers& managers = HTTPContentManagers());
-// The general endpoints: the language list and the server status.
+// The general endpoints (the language list and the server status), then the
+// station's (apiv1station.h).
 void RegisterAPIv1Endpoints();
 
 // "/vq7api/v1/guiLanguages.xml": the dictionaries, the active one marked.

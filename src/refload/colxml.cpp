@@ -3,7 +3,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <unordered_set>
 
 #include "kernel/taskkernel.h"
 #include "refload/propsfilter.h"
@@ -11,6 +15,7 @@
 #include "refs/classif.h"
 #include "refs/classprops.h"
 #include "refs/leafcollections.h"
+#include "refs/prioritycol.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/xmlform.h"
@@ -90,6 +95,100 @@ void WriteBlobsData(TReferentCollection* c, pugi::xml_node& items) {
   }
 }
 
+TCustomPriorityCollection* PriorityOf(TReferentItem* item) {
+  return dynamic_cast<TCustomPriorityCollection*>(item->GetCollection());
+}
+
+bool HasPriorityLeaf(TReferentCollection* collection) {
+  auto* classifier = dynamic_cast<TClassifier*>(collection);
+  if (classifier == nullptr) return false;
+  TLeafCollections& leaves = classifier->GetLeafCollections();
+  for (int32_t i = 0; i < leaves.Count(); ++i)
+    if (dynamic_cast<TCustomPriorityCollection*>(leaves.GetCollection(i)) != nullptr) return true;
+  return false;
+}
+
+// Children of one priority collection take its order (then their idents)
+// among the places they hold; children of other collections keep theirs,
+// as they compare equal to everything.
+void SortByPriority(std::vector<TReferentItem*>& items) {
+  std::map<TCustomPriorityCollection*, std::vector<size_t>> places;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (TCustomPriorityCollection* p = PriorityOf(items[i])) places[p].push_back(i);
+  for (auto& [collection, at] : places) {
+    std::vector<TReferentItem*> group;
+    for (size_t i : at) group.push_back(items[i]);
+    std::stable_sort(group.begin(), group.end(), [c = collection](TReferentItem* a, TReferentItem* b) {
+      const int order = c->GetOrder().Compare(a, b);
+      return order != 0 ? order < 0 : a->GetIdent() < b->GetIdent();
+    });
+    for (size_t k = 0; k < at.size(); ++k) items[at[k]] = group[k];
+  }
+}
+
+// The reference writer: which child items go under a written object.
+// ChildMode 0 none, 1 children in the written collection, 2 children in
+// other collections, any other value all of them.
+class TRefXMLWriter : public TXMLWriter {
+ public:
+  using TXMLWriter::TXMLWriter;
+  void SetChildMode(int32_t mode, TReferentCollection* collection) {
+    childMode_ = mode;
+    if (mode != 0) childCollection_ = collection;
+  }
+  bool OnlyActive = false;
+
+ protected:
+  void GetChildItems(TObject* obj, std::vector<TObject*>& children) override {
+    if (childMode_ == 0) return;
+    children.clear();
+    TReferentItem* node = nullptr;
+    std::function<bool(TReferentItem*)> wanted = [](TReferentItem*) { return true; };
+    if (obj == childCollection_) {
+      if (childMode_ == 2) return;
+      auto* classifier = dynamic_cast<TClassifier*>(childCollection_);
+      if (classifier == nullptr) return;
+      node = GetClassifierRoot(classifier);
+    } else if (auto* item = ObjectAs<TReferentItem>(obj); item && IsClassifierItem(obj) && item->GetIdent() != 0) {
+      node = item;
+      if (childMode_ == 1) {
+        if (item->GetCollection() != childCollection_) return;
+        wanted = [this](TReferentItem* child) { return child->GetCollection() == childCollection_; };
+      } else if (childMode_ == 2) {
+        wanted = [this](TReferentItem* child) { return child->GetCollection() != childCollection_; };
+      }
+    }
+    if (node == nullptr) return;
+    // A classifier whose helpers both serve one collection hands out its
+    // children twice; each is written once.
+    std::unordered_set<TObject*> seen;
+    const int32_t count = GetChildCount(node);
+    std::vector<TReferentItem*> items;
+    for (int32_t i = 0; i < count; ++i) {
+      TReferentItem* child = GetChildItem(node, i);
+      if (child == nullptr || !wanted(child) || (OnlyActive && !RefItemIsUsable(child))) continue;
+      if (seen.insert(child).second) items.push_back(child);
+    }
+    if (HasPriorityLeaf(node->GetCollection()) ||
+        std::any_of(items.begin(), items.end(), [](TReferentItem* c) { return PriorityOf(c) != nullptr; }))
+      SortByPriority(items);
+    children.assign(items.begin(), items.end());
+  }
+
+ private:
+  int32_t childMode_ = 0;
+  TReferentCollection* childCollection_ = nullptr;
+};
+
+// An integer attribute that must fit 32 bits (absent: fallback).
+int32_t Int32Attribute(const pugi::xml_node& node, const char* name, int32_t fallback) {
+  const pugi::xml_attribute a = node.attribute(name);
+  if (!a) return fallback;
+  const int64_t value = StrToInt64(a.value());
+  if (value < INT32_MIN || value > INT32_MAX) throw ERangeError(std::string(name) + " is out of range");
+  return static_cast<int32_t>(value);
+}
+
 TReferentItem* FindItemByGUID(TReferentCollection* c, const std::string& guid) {
   for (int32_t i = 0; i < c->GetCount(); ++i)
     if (TReferentItem* item = c->Item(i); item != nullptr && SameText(item->GetGUIDString(), guid)) return item;
@@ -104,7 +203,7 @@ void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
   if (!c->GetXMLExport()) RaiseRefError(eNotFound, {name});
   TObject* target = c;
   if (const pugi::xml_attribute ident = command.attribute("RefItemIdent")) {
-    target = FindItem(c, StrToInt(ident.value()), true);
+    target = FindItem(c, Int32Attribute(command, "RefItemIdent", 0), true);
   } else if (const pugi::xml_attribute guid = command.attribute("RefItemGUID")) {
     target = FindItemByGUID(c, guid.value());
     if (target == nullptr) throw XMLException("No item with GUID " + std::string(guid.value()) + " in " + name);
@@ -126,7 +225,10 @@ void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
       GetClassPropList(cls, list, false);
       return list;
     };
-  TXMLWriter writer(mask, builder);
+  TRefXMLWriter writer(mask, builder);
+  writer.SetChildMode(Int32Attribute(command, "WithChildItems", 0), c);
+  writer.OnlyActive = BoolAttribute(command, "OnlyActive");
+  writer.WriteAll = !BoolAttribute(command, "IgnoreDefaults");
   writer.LinkPropsAsElements = macroPropTags;
   writer.LinkPropsInPropList = macroPropTags && BoolAttribute(command, "WithoutTagNames");
   writer.NumericValues = BoolAttribute(command, "IgnoreEnums");

@@ -21,8 +21,11 @@ class TReferentCollection;
 
 // Reads RefName, PropMask (default "*", used when the collection's XMLMask is
 // "*" or empty), RefItemIdent or RefItemGUID (one item), OnlyActive,
-// WithMacroProp, MacroPropTags, WithoutTagNames, IgnoreEnums, WithBlobsData
-// ("1"/"true") and the PROPFILTERS child from command and adds to result one
+// WithMacroProp, MacroPropTags, WithoutTagNames, IgnoreEnums, IgnoreDefaults
+// (properties holding their default left out), WithBlobsData ("1"/"true"),
+// WithChildItems (child items under classifier items: 0 none, 1 of the same
+// collection, 2 of other collections, other values all; the collection
+// itself gets its classifier root's children unless 2) and the PROPFILTERS child from command and adds to result one
 // VQ7Reference element: BlobNames (when the collection has blob fields),
 // DataVersion, then the collection (or the item) in the XML object form, each
 // item with a BlobData child holding its non-empty blobs in base64 when

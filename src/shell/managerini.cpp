@@ -113,6 +113,10 @@ TLoginSettings ReadLoginSettings(const TCustomIniFile& ini, const std::string& u
   s.HTTPKeyPassPhrase = ini.ReadString(kRefEdit, "HTTPKeyPassPhrase", s.HTTPKeyPassPhrase);
   s.HTTPTestFileList = ini.ReadBool(kRefEdit, "HTTPTestFileList", s.HTTPTestFileList);
   s.PluginsFolder = ini.ReadString(kRefEdit, "PluginsFolder", s.PluginsFolder);
+  s.PortalRedirector = ini.ReadString(kRefEdit, "PortalRedirector", s.PortalRedirector);
+  s.PortalBaseAddress = ini.ReadString(kRefEdit, "PortalBaseAddress", s.PortalBaseAddress);
+  s.PortalCertHost = ini.ReadString(kRefEdit, "PortalCertHost", s.PortalCertHost);
+  s.PortalCAFile = ini.ReadString(kRefEdit, "PortalCAFile", s.PortalCAFile);
   s.StaticHTTPUserPass = ini.ReadString(kRefEdit, "StaticHTTPUserPass", s.StaticHTTPUserPass);
   s.RemoteSupportCommand = ini.ReadString(kRefEdit, "RemoteSupportCommand", s.RemoteSupportCommand);
   return s;

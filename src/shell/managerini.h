@@ -54,6 +54,9 @@ struct TLoginSettings {
   bool HTTPTestFileList = false;
   // The editor plug-ins' folder; empty: "plugins" beside the program. REFEDIT only.
   std::string PluginsFolder;
+  // The start page's portal: its redirector, the base address of pages shown
+  // as text, its certificate's CN and CA file; empty: no start page. REFEDIT only.
+  std::string PortalRedirector, PortalBaseAddress, PortalCertHost, PortalCAFile;
   // The password every run hands to the plug-ins under the StaticHTTPUserPass
   // switch; REFEDIT only, never logged.
   std::string StaticHTTPUserPass = "{5D2E7A91-4C6B-4F0E-9A3D-1B8C6E2F7A04}";

@@ -11,8 +11,10 @@
 
 #include "domain/employees.h"
 #include "domain/manuser.h"
+#include "http/browserbackend.h"
 #include "http/httpserver.h"
 #include "http/metrics.h"
+#include "http/plugincontext.h"
 #include "http/pluginsmgr.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
@@ -106,7 +108,7 @@ int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSet
 
 void StopStationHTTPServer() { tvq7HTTPInitializer::StopServer(); }
 
-void LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettings& settings) {
+TVQ7PluginMenuInfoList LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettings& settings) {
   std::error_code ec;
   const std::filesystem::path programFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
   const std::filesystem::path folder =
@@ -115,18 +117,10 @@ void LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettin
   for (const std::string& arg : args)
     staticPass |= arg.size() > 1 && (arg[0] == '-' || arg[0] == '/') &&
                   SameText(std::string_view(arg).substr(1), "StaticHTTPUserPass");
-  TVQ7PluginContextUser user;
-  const int32_t ident = CurrentManUser().FIdent;
-  if (TReferentCollection* employees = CollectionByRefNo(vq::kEmployeesRefNo))
-    if (TReferentItem* employee = employees->Find(ident)) {
-      user.UserId = ident;
-      user.UserGUID = employee->GetGUIDStringIfStored();
-      user.UserName = employee->GetName();
-      user.PasswordHash = ShellState().PasswordDigest;
-    }
-  LoadPlugins(folder.is_absolute() ? folder.string() : (programFolder / folder).string(), user,
-              staticPass ? settings.StaticHTTPUserPass : std::string(),
-              [&] { return StartStationHTTPServer(args, settings); });
+  const TVQ7PluginContextUser user = PluginContextUserFor(CurrentManUser().FIdent, ShellState().PasswordDigest);
+  return LoadPlugins(folder.is_absolute() ? folder.string() : (programFolder / folder).string(), user,
+                     staticPass ? settings.StaticHTTPUserPass : std::string(),
+                     [&] { return StartStationHTTPServer(args, settings); });
 }
 
 TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings) {
@@ -150,11 +144,14 @@ int RunManagerStation(int argc, char** argv) {
   RemoveDeadTrayIcons();
   const int result = login->CreatedOk() ? login->exec() : kLoginResultCancel;
   if (result == kLoginResultOk) {
-    SetUpReferenceMenu(*frame, args, login->Controller().Settings());
+    TRefMenu* refMenu = SetUpReferenceMenu(*frame, args, login->Controller().Settings());
     frame->show();
     frame->StartWatching(login->Controller().Settings().ShowStatusBar);
     frame->UpdateMenuState();
-    LoadStationPlugins(args, login->Controller().Settings());
+    const TLoginSettings& settings = login->Controller().Settings();
+    BrowserSettings() = {settings.PortalRedirector, settings.PortalBaseAddress, settings.PortalCertHost,
+                         settings.PortalCAFile};
+    StationWindowsHook(*frame, *refMenu, [&] { return LoadStationPlugins(args, login->Controller().Settings()); });
     QApplication::exec();
   }
   ShutdownManagerStation([&] {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "http/pluginsmgr.h"
+#include "rtl/hook.h"
+
 namespace vq {
 
 struct TLoginSettings;
@@ -32,8 +35,14 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms);
 // information metric. Answers the port, -1 when the server could not start.
 int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings);
 // After login: loads the editor plug-ins of the settings' folder, which
-// starts the HTTP server (StartStationHTTPServer) for them.
-void LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettings& settings);
+// starts the HTTP server (StartStationHTTPServer) for them; answers their menu entries.
+TVQ7PluginMenuInfoList LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettings& settings);
+// After login, around the plug-ins' loading (load loads them): the default
+// only loads; the program's HTTP-side windows set up the plug-in windows
+// before, and the plug-ins' menu entries and the start page after.
+using TLoadStationPlugins = std::function<TVQ7PluginMenuInfoList()>;
+inline Hook<void(TfmMain& frame, TRefMenu& menu, const TLoadStationPlugins& load)> StationWindowsHook{
+    [](TfmMain&, TRefMenu&, const TLoadStationPlugins& load) { load(); }};
 // Closes the port and waits for the requests being served; nothing when no server runs.
 void StopStationHTTPServer();
 

@@ -300,6 +300,90 @@ TEST_F(XmlqTool, WritingOptionsShapeTheItem) {
   EXPECT_TRUE(list.child("PropList").child("Property")) << listAnswer.Text;
 }
 
+// Every RIChildItems element as "parent>Class#ident,...", "|" between them;
+// the parent is the collection's name or the item's ident.
+std::string ChildItems(const pugi::xml_node& node) {
+  std::string out;
+  for (pugi::xml_node n : node.children()) {
+    if (std::string(n.name()) == "RIChildItems") {
+      const pugi::xml_attribute ident = node.attribute("Ident");
+      out += std::string(out.empty() ? "" : "|") + (ident ? ident.value() : node.attribute("Name").value()) + ">";
+      std::string list;
+      for (pugi::xml_node c : n.children())
+        list += std::string(list.empty() ? "" : ",") + c.name() + "#" + c.attribute("Ident").value();
+      out += list;
+      continue;
+    }
+    const std::string inner = ChildItems(n);
+    if (!inner.empty()) out += (out.empty() ? "" : "|") + inner;
+  }
+  return out;
+}
+
+TEST_F(XmlqTool, ChildItemsAndDefaultsFollowTheirOptions) {
+  const std::string db = Copy("children.sqlite", "1 = 1");
+  struct Case {
+    const char* collection;
+    const char* mode;
+    const char* children;
+  };
+  const Case cases[] = {
+      {"RESTAURANTS", "0", ""},
+      // The collection gets its root's children, so its items repeat none.
+      {"RESTAURANTS", "1", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2"},
+      {"RESTAURANTS", "7", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2"},
+      {"RESTAURANTS", "2",
+       "1>THallPlan#1,THallPlan#2,TServingPosition#1,TRole#11,TRole#12,TRole#13|"
+       "2>THallPlan#3,THallPlan#4,TServingPosition#2,TRole#21,TRole#22"},
+      // Roles hold employees, another collection: none of the same one.
+      {"ROLES", "1", ""},
+      {"ROLES", "2", "11>TEmployee#1|12>TEmployee#100,TEmployee#102|13>TEmployee#10|22>TEmployee#101,TEmployee#103"},
+      // Each child once, though two helpers of the classifier serve it.
+      {"CATEGLIST", "1",
+       "CATEGLIST>TCategListItem#1,TCategListItem#2,TCategListItem#3,TCategListItem#4,TCategListItem#5,"
+       "TCategListItem#6,TCategListItem#7,TCategListItem#8"},
+  };
+  for (const Case& c : cases) {
+    TAnswer a;
+    Ask(db,
+        std::string("<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"") + c.collection + "\" WithChildItems=\"" +
+            c.mode + "\"/></VQ7Query>",
+        a);
+    EXPECT_EQ(a.Attr("Status"), "Ok") << a.Text.substr(0, 400);
+    EXPECT_EQ(ChildItems(a.Root()), c.children) << c.collection << " " << c.mode;
+  }
+
+  TAnswer range;
+  Ask(db, "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"ROLES\" WithChildItems=\"4294967298\"/></VQ7Query>", range);
+  EXPECT_EQ(range.Attr("ErrorText"), "WithChildItems is out of range");
+
+  // Empty texts are defaults: left out of one item only when asked.
+  TAnswer all, lean;
+  Ask(db, "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\" RefItemIdent=\"10\"/></VQ7Query>", all);
+  Ask(db,
+      "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\" RefItemIdent=\"10\" "
+      "IgnoreDefaults=\"true\"/></VQ7Query>",
+      lean);
+  const pugi::xml_node full = all.Root().child("VQ7Reference").child("Items").child("Item");
+  const pugi::xml_node trimmed = lean.Root().child("VQ7Reference").child("Items").child("Item");
+  EXPECT_TRUE(full.attribute("ShortName")) << all.Text;
+  EXPECT_FALSE(trimmed.attribute("ShortName")) << lean.Text;
+  EXPECT_STREQ(trimmed.attribute("Ident").value(), "10");
+  EXPECT_STREQ(trimmed.attribute("Name").value(), full.attribute("Name").value());
+}
+
+TEST_F(XmlqTool, ChildItemsOfAPriorityCollectionFollowItsOrder) {
+  // Modifiers are kept in SortNum order: turned round, their idents run backwards.
+  const std::string db = Copy("priority.sqlite", "1 = 1");
+  Sql(db, "UPDATE [MODIFIERS] SET [SortNum] = 1000 - [SortNum]");
+  TAnswer a;
+  Ask(db, "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MODIGROUPS\" WithChildItems=\"2\"/></VQ7Query>", a);
+  const std::string children = ChildItems(a.Root());
+  EXPECT_EQ(children.substr(0, children.find('|')),
+            "1>TModifier#6,TModifier#5,TModifier#4,TModifier#3,TModifier#2,TModifier#1")
+      << children;
+}
+
 TEST_F(XmlqTool, ForbiddenCommandsComeFromTheSystemParameter) {
   const std::string db = Copy("forbidding.sqlite", "1 = 1");
   Sql(db, "INSERT INTO [PARAMETERS] ([SIFR], [Name], [StringValue]) VALUES (357, 'XML', 'GetRefList, getrefdata')");
