@@ -476,7 +476,7 @@ bool TfmRefEdit::RowShown(TReferentItem* item, const TvqTab& tab) {
   // Ident 0 is the collection's root, never a row.
   if (item == nullptr || item->GetIdent() == 0 || item->GetCollection() != TvqTab::GetCollection(&tab)) return false;
   if (!recycleBin_ && IsItemDeleted(item)) return false;
-  if (!ItemVisible(item) || !ItemAllowedHook(item)) return false;
+  if (!ItemVisible(item) || !ItemAllowedHook(item) || !ItemOnTab(item, tab)) return false;
   // A row that shows a link's target asks about the target (MapLinkRows).
   return tab.ShowLinkTargets || TabShowItem(item, tab);
 }
@@ -541,6 +541,8 @@ void TfmRefEdit::drawListItems() {
   ++redraws_;
   Changed();
 }
+
+std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetItemName(); }
 
 int TfmRefEdit::RowOf(const TReferentItem* item) const {
   for (size_t i = 0; i < listItems_.size(); ++i)
@@ -700,6 +702,7 @@ bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {
 
 bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
   if (mode == viewMode_) return true;
+  if (!AllowedViewMode(mode)) return false;
   if (mode == vmButtons && !ButtonsViewAllowed(listItems_)) return false;
   viewMode_ = mode;
   drawListItems();

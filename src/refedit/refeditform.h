@@ -254,6 +254,18 @@ class TfmRefEdit {
   virtual std::string GetItemImageName(TReferentItem* item) { return {}; }
   // Whether a row shows: rowItem is the link's target on a tab that shows targets.
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
+  // Whether an item of the tab's collection belongs to the tab at all; asked
+  // of the tab's own item (a link tab's link) before any mapping.
+  virtual bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return true; }
+  // The caption a row of the item view shows for item.
+  virtual std::string GetItemCaption(TReferentItem* item);
+  // A link row was made (or reused) for target on the current link tab; a
+  // raise takes the row back and shows the error.
+  virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
+  // A drag of the program's drag list entered the window, before any drop is decided.
+  virtual void DragEntered(const std::vector<TReferentItem*>& dragged) {}
+  // Whether the item view may show in that mode.
+  virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
   virtual bool ShowProperty(const std::string& name) { return true; }
   // Whether an item's generated properties linking into collection refNo
   // may show; the filter of the window's alias loading.
@@ -324,7 +336,7 @@ class TfmRefEdit {
   bool TabHeadersVisible() const { return tabHeadersVisible_; }
   // Switching: refused when sendModified fails.
   bool SelectTab(int index);
-  void UpdateTabs();
+  virtual void UpdateTabs();
   void drawListItems();
   const std::vector<TListRow>& ListItems() const { return listItems_; }
   // The tab's own item of the row that shows item (a link tab's link for
@@ -636,6 +648,8 @@ class TfmRefEdit {
   virtual void PrepareShow() {}
   // Tabs a form adds after those of its collections.
   virtual void AddTabs(std::vector<TvqTab>& tabs) {}
+  // The tabs as built, for forms that relink or retarget their own tabs.
+  std::vector<TvqTab>& MutableTabs() { return tabs_; }
 
  private:
   void BuildTabs();

@@ -371,6 +371,7 @@ TReferentItem* TfmRefEdit::LinkRowFor(const TvqTab& tab, TReferentItem* source, 
       if (!row->IsEditing()) row->BeginEdit();
       modifiedMode_ = mmItems;
     }
+    LinkItemCreated(row, source);
   } catch (const Exception& e) {
     DropFailedLinkRow(row, e.Message());
     return nullptr;
