@@ -48,7 +48,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kTradeGroupsRefNo, true, true));
     // The tree holds the groups, never their details.
-    if (TvqClassTree* tree = Tree()) tree->Rule().ItemClasses = {TTradeGroup::StaticClass()};
+    if (TvqClassTree* tree = Tree()) tree->SetAcceptItem(&TfmTradeGroups::OnlyGroups, nullptr);
     DeclareRowUsageForm(*this, "TfmTradeGroups");
     TfmRefEdit::InitForm();
   }
@@ -63,7 +63,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
     for (TvqTab& tab : tabs) tab.ClearRefInfos();
     tabs.clear();
     TReferentCollection* groups = CollectionByRefNo(kTradeGroupsRefNo);
-    TReferentCollection* details = CollectionByRefNo(kTradeGroupDetailsRefNo);
+    TReferentCollection* details = GetCollectionByRefNo(kTradeGroupDetailsRefNo, true, true);
     const struct {
       const char* Caption;
       TReferentCollection* Collection;
@@ -143,6 +143,8 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
                    bool& enabled) override {
     TfmRefEdit::GetTabState(tab, groups, visible, enabled);
     if (IsDetailTab(tab)) enabled = !AllIncludeAll(TradeGroupsOf(groups), selectedKind_);
+    // Content lists another collection than the groups' own: it shows for any group.
+    if (tab.Tag == kTradeTabContent) visible = enabled = !TradeGroupsOf(groups).empty();
   }
   std::string GetItemCaption(TReferentItem* item) override {
     std::string caption = TfmRefEdit::GetItemCaption(item);
@@ -191,6 +193,9 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
   }
 
  private:
+  static bool OnlyGroups(void*, TReferentItem* item, TReferentItem*) {
+    return ObjectAs<TTradeGroup>(static_cast<TObject*>(item)) != nullptr;
+  }
   static std::vector<TTradeGroup*> TradeGroupsOf(const std::vector<TReferentItem*>& items) {
     std::vector<TTradeGroup*> groups;
     for (TReferentItem* item : items)
@@ -213,11 +218,11 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
   // that collection whole, filtered by what the groups contain.
   void RelinkTabs(std::vector<TvqTab>& tabs) {
     const int32_t refNo = TradeObjRefNo(selectedKind_);
-    TReferentCollection* objects = refNo != 0 ? CollectionByRefNo(refNo) : nullptr;
+    TReferentCollection* objects = refNo != 0 ? GetCollectionByRefNo(refNo, true, false) : nullptr;
     for (TvqTab& tab : tabs) {
       if (IsDetailTab(tab)) {
         tab.ClearRefInfos();
-        if (objects == nullptr) continue;
+        if (objects == nullptr || !tab.IsLinkTab()) continue;
         tab.AddRefInfo(
             refNo, KindClass(selectedKind_),
             [this](TReferentItem*) { return TradeGroupLinkAllowed(SelectedTradeGroups(), selectedKind_); },

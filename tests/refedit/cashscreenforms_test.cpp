@@ -1,0 +1,225 @@
+// The trade groups, selectors, menu tree, function keys, screen forms and
+// form schemes windows over the demo chain: vq7refserv --init-demo makes a
+// data folder, vq7refserv serves it on loopback and this process logs in
+// and loads as the manager does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include <QApplication>
+
+#include "children.h"
+#include "core/rpc.h"
+#include "domain/itemsof.h"
+#include "domain/keyboards.h"
+#include "domain/manuser.h"
+#include "domain/menuitems.h"
+#include "domain/modifiers.h"
+#include "domain/operations.h"
+#include "domain/screenforms.h"
+#include "domain/scripts.h"
+#include "domain/selectors.h"
+#include "domain/tradegrouprules.h"
+#include "domain/tradegroups.h"
+#include "kernel/net_support.h"
+#include "refedit/cashscreenforms.h"
+#include "refedit/classtree.h"
+#include "refedit/refeditform.h"
+#include "refedit/refedittypes.h"
+#include "refedit/refeditview.h"
+#include "refedit/refforms.h"
+#include "refedit/tradegroupsform.h"
+#include "refload/refloader.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/errorcode.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+constexpr const char* kCashDemoServer = "VQ7SRV";
+
+class CashScreenChain : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
+    const std::string first = server_->ReadLine(60000).value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile settings(ini);
+    manager_ = std::make_unique<TNetKernel>(Station("MANA", settings.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress(kCashDemoServer, "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    InitManagerHooks();
+    ShellState().ServerName = kCashDemoServer;
+    LoginHook("Admin", password_, CurrentManUser());
+    loaded_ = true;
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+    RegisterRefForms();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    ClearEditorForms();
+    if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    server_.reset();
+  }
+
+  TfmRefEdit& Open(const char* form) {
+    TRefEditFormClass cls = FindRefFormClass(form);
+    EXPECT_NE(cls, nullptr) << form;
+    window_.reset(cls->Create());
+    window_->AfterConstruction();
+    window_->FormShow();
+    return *window_;
+  }
+
+  static int TabTagged(TfmRefEdit& w, int32_t refNo, int tag) {
+    for (size_t i = 0; i < w.Tabs().size(); ++i) {
+      const TvqTab& t = w.Tabs()[i];
+      TReferentCollection* c = TvqTab::GetCollection(&t);
+      if (!t.Properties && c != nullptr && c->GetRefID() == refNo && t.Tag == tag) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  static std::set<int32_t> RowIdents(TfmRefEdit& w) {
+    std::set<int32_t> idents;
+    for (const TListRow& row : w.ListItems()) idents.insert(row.first->GetIdent());
+    return idents;
+  }
+  static std::vector<std::string> RowCaptions(TfmRefEdit& w) {
+    std::vector<std::string> captions;
+    for (const TListRow& row : w.ListItems()) captions.push_back(w.GetItemCaption(row.first));
+    return captions;
+  }
+  static TReferentItem* Item(int32_t refNo, int32_t ident) {
+    TReferentCollection* c = CollectionByRefNo(refNo);
+    return c != nullptr ? c->Find(ident) : nullptr;
+  }
+
+  void Shoot(TfmRefEdit& w, const std::string& name) {
+    TfmRefEditView view(w);
+    view.resize(900, 420);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, name));
+  }
+
+  TTempFolder temp_{"vqcashscreens"};
+  std::unique_ptr<TChild> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  std::unique_ptr<TfmRefEdit> window_;
+  std::string password_;
+  bool loaded_ = false;
+};
+
+TEST_F(CashScreenChain, TradeGroupsListInclusionsExclusionsAndContentByKind) {
+  TfmRefEdit& w = Open("TfmTradeGroups");
+  EXPECT_EQ(w.Caption().rfind("Trade Groups", 0), 0u) << w.Caption();
+  auto* combo = dynamic_cast<ITradeKindCombo*>(&w);
+  ASSERT_NE(combo, nullptr);
+  const int included = TabTagged(w, kTradeGroupDetailsRefNo, kTradeTabIncluded);
+  const int excluded = TabTagged(w, kTradeGroupDetailsRefNo, kTradeTabExcluded);
+  ASSERT_GE(included, 0);
+  ASSERT_GE(excluded, 0);
+  TReferentItem* lunch = Item(kTradeGroupsRefNo, kDemoLunchGroup);
+  TReferentItem* evening = Item(kTradeGroupsRefNo, kDemoWholeMenuGroup);
+  ASSERT_NE(lunch, nullptr);
+  ASSERT_NE(evening, nullptr);
+
+  // Each tab lists the objects of the chosen kind that its details name.
+  ASSERT_TRUE(w.SelectGroups({lunch}));
+  w.UpdateTabs();
+  struct Case {
+    int tab;
+    TTradeObj kind;
+    std::set<int32_t> rows;
+  } cases[] = {{excluded, toDish, {1, 2}},      {included, toDish, {}},         {included, toModiGroup, {2}},
+               {included, toModifier, {1}},     {included, toCurrency, {1}},    {excluded, toModifier, {}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(w.SelectTab(c.tab));
+    combo->KindChanged(c.kind);
+    ASSERT_EQ(combo->GetSelectedKind(), c.kind);
+    EXPECT_EQ(RowIdents(w), c.rows) << w.Tabs()[c.tab].Caption << " kind " << c.kind;
+  }
+  // The add command names what it does on its tab.
+  for (const auto& action : w.AddActions()) {
+    if (action->TabIndex != included && action->TabIndex != excluded) continue;
+    bool visible = false, enabled = false;
+    w.UpdateAddAction(*action, visible, enabled);
+    EXPECT_EQ(action->Caption, action->TabIndex == included ? "Include" : "Exclude");
+  }
+
+  // A dish dropped on Excluded becomes an exclusion of the dish kind.
+  ASSERT_TRUE(w.SelectTab(excluded));
+  combo->KindChanged(toDish);
+  std::vector<TReferentItem*> created;
+  TReferentItem* dish3 = Item(kMenuItemsRefNo, 3);
+  ASSERT_EQ(w.AddItemsToTab(w.CurrentTab(), {dish3}, lunch, created, false), 1);
+  auto* detail = ObjectAs<TTradeGroupDetail>(static_cast<TObject*>(created.back()));
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->FFlag, gdfRemove);
+  EXPECT_EQ(detail->FTradeObject, toDish);
+  EXPECT_EQ(detail->FObjectSifr, 3);
+  EXPECT_TRUE(w.UndoChanges());
+
+  // The evening group sells every dish: no dish kind on the detail tabs,
+  // marked on Content, where every active dish is listed.
+  ASSERT_TRUE(w.SelectGroups({evening}));
+  ASSERT_TRUE(w.SelectTab(included));
+  w.UpdateTabs();
+  for (const TTradeKindEntry& e : combo->KindEntries()) EXPECT_NE(e.Kind, toDish);
+  int contentTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Tag == kTradeTabContent) contentTab = static_cast<int>(i);
+  ASSERT_TRUE(w.SelectTab(contentTab));
+  combo->KindChanged(toDish);
+  ASSERT_EQ(combo->GetSelectedKind(), toDish);
+  bool marked = false;
+  for (const TTradeKindEntry& e : combo->KindEntries())
+    if (e.Kind == toDish) marked = e.AllIncluded && e.Caption.ends_with(" [All Included]");
+  EXPECT_TRUE(marked);
+  EXPECT_EQ(static_cast<int>(w.ListItems().size()), kDemoCategories * kDemoDishesPerCategory);
+  EXPECT_EQ(w.GetItemCaption(evening), evening->GetItemName() + " [All Included]");
+  EXPECT_EQ(w.GetItemCaption(lunch), lunch->GetItemName());
+  Shoot(w, "TfmTradeGroups");
+
+  // Modifiers dragged in switch the combo to their kind; a live group stays put.
+  w.DragEntered({Item(kModifiersRefNo, 1), Item(kModifiersRefNo, 2)});
+  EXPECT_EQ(combo->GetSelectedKind(), toModifier);
+  w.DragEntered({Item(kModifiersRefNo, 1), Item(kMenuItemsRefNo, 1)});
+  EXPECT_EQ(combo->GetSelectedKind(), toModifier) << "mixed kinds leave the combo";
+  EXPECT_FALSE(w.AllowMoveItem(lunch, Item(kTradeGroupsRefNo, 1), 0, evening));
+}
+
+}  // namespace
+}  // namespace vq::test
