@@ -115,6 +115,8 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
   std::string FormClassName() const override { return "TfmSelectors"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kSelectorHierarhiesRefNo, true, true));
+    // Types, groups and pages are nodes; the buttons are the pages' rows.
+    if (TvqClassTree* tree = Tree()) tree->Rule().TreeDepth = 4;
     DeclareRowUsageForm(*this, "TfmSelectors");
     TSelectorDetailTab::InitForm();
     SetShowRootNode(false);
@@ -217,7 +219,10 @@ class TfmMenuTree : public TSelectorDetailTab<TfmRefEdit> {
   void InitForm() override {
     root_ = FindItemByRefNo(kSelectorGroupsRefNo, kMenuTreeRootGroup, true);
     SetClassifier(GetCollectionByRefNo(kSelectorGroupsRefNo, true, true));
-    if (TvqClassTree* tree = Tree()) tree->SetAcceptItem(&TfmMenuTree::AcceptTreeItem, this);
+    if (TvqClassTree* tree = Tree()) {
+      tree->Rule().TreeDepth = 3;
+      tree->SetAcceptItem(&TfmMenuTree::AcceptTreeItem, this);
+    }
     TSelectorDetailTab::InitForm();
   }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {

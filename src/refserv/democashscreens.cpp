@@ -139,10 +139,12 @@ void BuildFunctionKeys() {
     auto* op = NewCashItem<TVQ7Operation>(kOperationsRefNo, o.Ident);
     op->SetOpName(TOperationName(o.Name));
     op->FParent = TLinkToOperationClass(1);
-    if (o.Active)
+    if (o.Active) {
       PostActive(op);
-    else
+    } else {
+      op->SetStatus(rsInactive);
       op->Post();
+    }
   }
   const struct {
     int32_t Ident;

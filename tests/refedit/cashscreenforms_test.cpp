@@ -163,8 +163,8 @@ TEST_F(CashScreenChain, TradeGroupsListInclusionsExclusionsAndContentByKind) {
     int tab;
     TTradeObj kind;
     std::set<int32_t> rows;
-  } cases[] = {{excluded, toDish, {1, 2}},      {included, toDish, {}},         {included, toModiGroup, {2}},
-               {included, toModifier, {1}},     {included, toCurrency, {1}},    {excluded, toModifier, {}}};
+  } cases[] = {{excluded, toDish, {1, 2}},  {included, toDish, {}},      {included, toModiGroup, {2}},
+               {included, toModifier, {1}}, {included, toCurrency, {1}}, {excluded, toModifier, {}}};
   for (const Case& c : cases) {
     ASSERT_TRUE(w.SelectTab(c.tab));
     combo->KindChanged(c.kind);
@@ -219,6 +219,164 @@ TEST_F(CashScreenChain, TradeGroupsListInclusionsExclusionsAndContentByKind) {
   w.DragEntered({Item(kModifiersRefNo, 1), Item(kMenuItemsRefNo, 1)});
   EXPECT_EQ(combo->GetSelectedKind(), toModifier) << "mixed kinds leave the combo";
   EXPECT_FALSE(w.AllowMoveItem(lunch, Item(kTradeGroupsRefNo, 1), 0, evening));
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(CashScreenChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAboutLinks) {
+  TfmRefEdit& w = Open("TfmSelectors");
+  EXPECT_EQ(w.Caption().rfind("Selectors", 0), 0u) << w.Caption();
+  EXPECT_FALSE(w.Tree()->RootNodeDrawn());
+  TReferentItem* starters = Item(kSelectorsRefNo, 1);
+  TReferentItem* pay = Item(kSelectorsRefNo, 3);
+  ASSERT_NE(starters, nullptr);
+  ASSERT_NE(pay, nullptr);
+  ASSERT_TRUE(w.SelectGroups({Item(kSelectorGroupsRefNo, kDemoMainMenuGroup)}));
+  w.UpdateTabs();
+  Shoot(w, "TfmSelectors");
+
+  TReferentItem* barMenu = Item(kSelectorGroupsRefNo, 42);
+  TReferentItem* payments = Item(kSelectorGroupsRefNo, 41);
+  TReferentItem* mainMenu = Item(kSelectorGroupsRefNo, kDemoMainMenuGroup);
+  EXPECT_TRUE(w.AllowMoveItem(starters, mainMenu, 0, barMenu)) << "same selector type";
+  EXPECT_FALSE(w.AllowMoveItem(starters, mainMenu, 0, payments)) << "another selector type";
+  EXPECT_FALSE(w.AllowMoveItem(starters, mainMenu, 1, payments));
+
+  // A copy with buttons that lead to another page asks first, outside its own group only.
+  int asked = 0;
+  RefEditConfirmHook.Set([&](const std::string& text) {
+    ++asked;
+    EXPECT_NE(text.find("Links to other selectors from 'Starters' copy"), std::string::npos) << text;
+    return false;
+  });
+  EXPECT_EQ(w.CopyItem(CollectionByRefNo(kSelectorsRefNo), starters, barMenu, true), nullptr);
+  EXPECT_EQ(asked, 1);
+  RefEditConfirmHook.Reset();
+
+  auto* commands = dynamic_cast<IFormToolCommands*>(&w);
+  ASSERT_NE(commands, nullptr);
+  ASSERT_TRUE(w.SelectGroups({mainMenu, payments}));
+  bool visible = true, enabled = true;
+  commands->UpdateToolCommand("aDefButtons", visible, enabled);
+  EXPECT_FALSE(visible) << "groups are no pages";
+  commands->UpdateToolCommand("aDefButtons", visible, enabled);
+  EXPECT_FALSE(visible) << "hidden, it stays hidden for two groups";
+  ASSERT_TRUE(w.SelectGroups({mainMenu}));
+  commands->UpdateToolCommand("aDefButtons", visible, enabled);
+  EXPECT_TRUE(visible && enabled) << "hidden, it comes back for one group";
+  commands->UpdateToolCommand("aDefButtons", visible, enabled);
+  EXPECT_FALSE(visible) << "shown, it goes for a group that is no page";
+  visible = enabled = true;
+  commands->UpdateToolCommand("aAddContent", visible, enabled);
+  EXPECT_FALSE(visible) << "no page among the selected items";
+  EXPECT_TRUE(w.ApplyViewMode(vmTable)) << "a table while no page is selected";
+}
+
+TEST_F(CashScreenChain, MenuTreeStartsAtGroup40) {
+  TfmRefEdit& w = Open("TfmMenuTree");
+  EXPECT_EQ(w.Caption().rfind("Menu Tree", 0), 0u) << w.Caption();
+  std::vector<TReferentItem*> top;
+  const auto& nodes = w.Tree()->TopNodes();
+  const auto& level = w.Tree()->RootNodeDrawn() ? nodes.front()->Children : nodes;
+  for (const auto& n : level) top.push_back(n->Item);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top.front()->GetIdent(), kDemoMainMenuGroup);
+  ASSERT_TRUE(w.SelectGroups({top.front()}));
+  w.UpdateTabs();
+  EXPECT_EQ(RowIdents(w), (std::set<int32_t>{1, 2})) << "the main menu's pages";
+  Shoot(w, "TfmMenuTree");
+}
+
+TEST_F(CashScreenChain, DroppedActiveOperationsBecomeKeysOfTheSelectedGroup) {
+  TfmRefEdit& w = Open("TfmFunctionKeys");
+  EXPECT_EQ(w.Caption().rfind("Function Keys", 0), 0u) << w.Caption();
+  TReferentItem* empty = Item(kFunctionKeyGroupsRefNo, kDemoEmptyKeyGroup);
+  ASSERT_NE(empty, nullptr);
+  ASSERT_TRUE(w.SelectGroups({empty}));
+  std::vector<TReferentItem*> ops;
+  for (int32_t i = 0; i < 3; ++i) ops.push_back(Item(kOperationsRefNo, kDemoFirstOperation + i));
+  ASSERT_EQ(std::count(ops.begin(), ops.end(), nullptr), 0);
+  EXPECT_FALSE(w.AcceptsExternalDrop(true, ops, nullptr)) << "not on the tree";
+  EXPECT_FALSE(w.AcceptsExternalDrop(false, ops, Item(kFunctionKeysRefNo, 1))) << "not on a key";
+  EXPECT_FALSE(w.AcceptsExternalDrop(false, {ops[0], empty}, nullptr)) << "operations only";
+  ASSERT_TRUE(w.AcceptsExternalDrop(false, ops, nullptr));
+  EXPECT_EQ(w.DropExternalItems(ops, nullptr), 2) << "the inactive operation is skipped";
+  std::vector<int32_t> bound;
+  for (TReferentItem* item : w.SelectedItems()) {
+    auto* key = ObjectAs<TVQ7FunctionKey>(static_cast<TObject*>(item));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->FFOperation, key->FEOperation);
+    EXPECT_EQ(key->FParent.Value(), kDemoEmptyKeyGroup);
+    bound.push_back(key->FFOperation);
+  }
+  std::sort(bound.begin(), bound.end());
+  EXPECT_EQ(bound, (std::vector<int32_t>{kDemoFirstOperation, kDemoFirstOperation + 1}));
+  EXPECT_TRUE(w.SaveChanges());
+  w.drawListItems();
+  EXPECT_EQ(w.ListItems().size(), 2u);
+  Shoot(w, "TfmFunctionKeys");
+}
+
+TEST_F(CashScreenChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserForms) {
+  TfmRefEdit& w = Open("TfmCashForms");
+  EXPECT_EQ(w.Caption().rfind("Forms", 0), 0u) << w.Caption();
+  std::set<int32_t> nodes;
+  std::vector<const TvqClassTree::TNode*> pending;
+  for (const auto& n : w.Tree()->TopNodes()) pending.push_back(n.get());
+  while (!pending.empty()) {
+    const TvqClassTree::TNode* n = pending.back();
+    pending.pop_back();
+    if (n->Item != nullptr) nodes.insert(n->Item->GetIdent());
+    w.Tree()->Expand(const_cast<TvqClassTree::TNode*>(n));
+    for (const auto& c : n->Children) pending.push_back(c.get());
+  }
+  EXPECT_EQ(nodes.count(kDemoNoteForm), 0u) << "screen-saver notes have their own editor";
+  EXPECT_EQ(nodes.count(kDemoCheckForm), 1u);
+  TReferentItem* order = Item(kFormsRefNo, kDemoOrderForm);
+  TReferentItem* check = Item(kFormsRefNo, kDemoCheckForm);
+  ASSERT_TRUE(w.SelectGroups({check}));
+  EXPECT_FALSE(w.ShowProperty("TouchScreen"));
+  ASSERT_TRUE(w.SelectGroups({order}));
+  EXPECT_TRUE(w.ShowProperty("touchscreen"));
+  EXPECT_FALSE(w.CollectionAllowAdd(CollectionByRefNo(kFormsRefNo), TVQ7Form::StaticClass()));
+  w.UpdateTabs();
+  EXPECT_EQ(w.ListItems().size(), 3u) << "three resolutions of the order form";
+  Shoot(w, "TfmCashForms");
+
+  TvqAddAction add(-1, TVQ7FormDetail::StaticClass(), false);
+  add.Collection = CollectionByRefNo(kFormDetailsRefNo);
+  struct Case {
+    TReferentItem* owner;
+    int32_t error;
+  } cases[] = {{check, 5111}, {order, 0}};
+  for (const Case& c : cases) {
+    add.AddingToParent = c.owner;
+    EXPECT_EQ(CodeOf([&] { w.ExecuteAddAction(add); }), c.error) << c.owner->GetItemName();
+  }
+}
+
+TEST_F(CashScreenChain, FormSchemesListFormScriptsAndLeaveNoHandlerBehind) {
+  TReferentCollection* details = CollectionByRefNo(kFormDetailsRefNo);
+  ASSERT_NE(details, nullptr);
+  const int before = details->GetNotifyLists().ProcCounts[2];
+  TfmRefEdit& w = Open("TfmFormSchemes");
+  EXPECT_EQ(w.Caption().rfind("Form Schemes", 0), 0u) << w.Caption();
+  EXPECT_EQ(details->GetNotifyLists().ProcCounts[2], before + 1);
+  EXPECT_FALSE(w.ApplyViewMode(vmTable));
+  EXPECT_TRUE(w.ApplyViewMode(vmList));
+  ASSERT_TRUE(w.SelectGroups({Item(kFormSchemesRefNo, 1)}));
+  w.UpdateTabs();
+  const int scripts = TabTagged(w, kFormSchemeChildsRefNo, 0);
+  ASSERT_GE(scripts, 0);
+  ASSERT_TRUE(w.SelectTab(scripts));
+  ASSERT_EQ(RowIdents(w), (std::set<int32_t>{kDemoFormScript}));
+  Shoot(w, "TfmFormSchemes");
+  window_.reset();
+  EXPECT_EQ(details->GetNotifyLists().ProcCounts[2], before) << "the handler goes with the window";
 }
 
 }  // namespace
