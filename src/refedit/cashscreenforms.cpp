@@ -90,6 +90,25 @@ class TSelectorDetailTab : public Base {
       tab.AddRefInfo(refNo, cls, std::move(filter), kind);
     }
   }
+  // The buttons belong to the pages, a level below the window's own
+  // collections: their tab is added here when the collections gave none.
+  void AddTabs(std::vector<TvqTab>& tabs) override {
+    Base::AddTabs(tabs);
+    TClass detailClass = TSelectorDetail::StaticClass();
+    if (std::any_of(tabs.begin(), tabs.end(), [detailClass](const TvqTab& t) { return t.ItemClass == detailClass; }))
+      return;
+    TReferentCollection* buttons = GetCollectionByRefNo(kSelectorDetailsRefNo, true, false);
+    if (buttons == nullptr) return;
+    TvqTab tab;
+    tab.Owner = this;
+    tab.Index = static_cast<int>(tabs.size());
+    tab.Collection = buttons;
+    tab.ItemClass = buttons->GetItemClass();
+    tab.Caption = GetClassCaptionPlural(tab.ItemClass);
+    tab.AllowAdd = this->CollectionAllowAdd(buttons, tab.ItemClass) && !this->ReadOnly();
+    SetupTab(tab);
+    tabs.push_back(std::move(tab));
+  }
   void UpdateTabs() override {
     usage_ = BuildSelectorUsageTable();
     Base::UpdateTabs();
@@ -221,6 +240,7 @@ class TfmMenuTree : public TSelectorDetailTab<TfmRefEdit> {
     SetClassifier(GetCollectionByRefNo(kSelectorGroupsRefNo, true, true));
     if (TvqClassTree* tree = Tree()) {
       tree->Rule().TreeDepth = 3;
+      tree->Rule().FlatAllLevels = true;
       tree->SetAcceptItem(&TfmMenuTree::AcceptTreeItem, this);
     }
     TSelectorDetailTab::InitForm();

@@ -235,8 +235,27 @@ TEST_F(CashScreenChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAboutLin
   TReferentItem* pay = Item(kSelectorsRefNo, 3);
   ASSERT_NE(starters, nullptr);
   ASSERT_NE(pay, nullptr);
-  ASSERT_TRUE(w.SelectGroups({Item(kSelectorGroupsRefNo, kDemoMainMenuGroup)}));
+  const int buttons = TabTagged(w, kSelectorDetailsRefNo, 0);
+  ASSERT_GE(buttons, 0);
+  EXPECT_TRUE(w.Tabs()[buttons].ShowLinkTargets);
+  // Menu pages (type 1, a row of kind 0) take every kind; payment pages only theirs.
+  struct Case {
+    TReferentItem* page;
+    TTradeObj kind;
+    bool shown;
+  } cases[] = {{starters, toDish, true}, {starters, toCurrency, true}, {pay, toDish, false},
+               {pay, toCurrency, true},  {pay, toFuncKey, true},       {starters, toNone, false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(w.SelectGroups({c.page}));
+    w.UpdateTabs();
+    EXPECT_EQ(w.Tabs()[buttons].IsTagShown(c.kind), c.shown) << c.page->GetItemName() << " kind " << c.kind;
+  }
+  ASSERT_TRUE(w.SelectGroups({starters}));
   w.UpdateTabs();
+  ASSERT_TRUE(w.SelectTab(buttons));
+  EXPECT_EQ(RowIdents(w), (std::set<int32_t>{1, 2})) << "two dishes and the drinks page (ident 2)";
+  EXPECT_EQ(w.ListItems().size(), 3u);
+  EXPECT_FALSE(w.ApplyViewMode(vmTable)) << "no table while a page is selected";
   Shoot(w, "TfmSelectors");
 
   TReferentItem* barMenu = Item(kSelectorGroupsRefNo, 42);
@@ -274,6 +293,14 @@ TEST_F(CashScreenChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAboutLin
   commands->UpdateToolCommand("aAddContent", visible, enabled);
   EXPECT_FALSE(visible) << "no page among the selected items";
   EXPECT_TRUE(w.ApplyViewMode(vmTable)) << "a table while no page is selected";
+  ASSERT_TRUE(w.SelectGroups({starters, pay}));
+  visible = false;
+  commands->UpdateToolCommand("aDefButtons", visible, enabled);
+  EXPECT_FALSE(visible) << "hidden, it comes back only for one group";
+  visible = true;
+  commands->UpdateToolCommand("aDefButtons", visible, enabled);
+  EXPECT_TRUE(visible) << "shown, it stays while every group is a page";
+  EXPECT_FALSE(enabled) << "enabled for one page only";
 }
 
 TEST_F(CashScreenChain, MenuTreeStartsAtGroup40) {
