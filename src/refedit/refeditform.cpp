@@ -519,6 +519,7 @@ void TfmRefEdit::drawListItems() {
         if (shown(item)) listItems_.emplace_back(item, item);
       }
     }
+    FillTabItems(*tab, listItems_);
     if (tab->ShowLinkTargets) MapLinkRows(*tab);
     // The find panel admits a row by the shown item's caption or fields.
     if (find_.Active() && !find_.Text().empty())

@@ -31,6 +31,7 @@ class TClassifier;
 class TClassifierTreeSource;
 class TInternalClassifier;
 class TvqAddAction;
+struct TCommandState;
 enum class TvqArea : uint8_t;
 class TfmRefEditComponent;
 class TvqPropertiesStore;
@@ -262,6 +263,18 @@ class TfmRefEdit {
   // A link row was made (or reused) for target on the current link tab; a
   // raise takes the row back and shows the error.
   virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
+  // Rows a form adds to the current tab's after the collection's own, as
+  // (shown item, source item).
+  virtual void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) {}
+  // Whether Delete only removes references ("&Remove"); inherited is the window's own answer.
+  virtual bool DeleteRemovesReferences(bool inherited) { return inherited; }
+  // The Delete command's state once the window worked it out.
+  virtual void UpdateDeleteAction(TCommandState& state) {}
+  // Where dragged items land on target group: 1 as its children, 2 beside
+  // it, 0 no move; inherited is the window's own answer.
+  virtual int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
+    return inherited;
+  }
   // A drag of the program's drag list entered the window, before any drop is decided.
   virtual void DragEntered(const std::vector<TReferentItem*>& dragged) {}
   // Whether the item view may show in that mode.
@@ -644,6 +657,8 @@ class TfmRefEdit {
   // raises and ends the run.
   virtual void SendObject(TReferentItem* object);
   bool Undoing() const { return undoing_; }
+  // Deletes one item of a delete run (its Status, or the item itself).
+  virtual void DeleteItem(TReferentItem* item);
   // The form's own steps before the window shows.
   virtual void PrepareShow() {}
   // Tabs a form adds after those of its collections.
@@ -670,7 +685,6 @@ class TfmRefEdit {
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
   bool ConfirmDelete(const std::vector<TReferentItem*>& objects);
   void DeleteOneItem(TReferentItem* object);
-  void DeleteItem(TReferentItem* item);
   void RecoverItem(TReferentItem* item);
   void Changed();
   void FocusErrorProperty(int helpContext);

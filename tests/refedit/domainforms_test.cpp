@@ -1,5 +1,6 @@
 // The trade groups, selectors, menu tree, function keys, screen forms and
-// form schemes windows over the demo chain: vq7refserv --init-demo makes a
+// form schemes windows, and the serving positions' Content and the
+// employees' delete, over the demo chain: vq7refserv --init-demo makes a
 // data folder, vq7refserv serves it on loopback and this process logs in
 // and loads as the manager does.
 #include <gtest/gtest.h>
@@ -12,18 +13,23 @@
 
 #include "children.h"
 #include "core/rpc.h"
+#include "domain/employees.h"
+#include "domain/halls.h"
 #include "domain/itemsof.h"
 #include "domain/keyboards.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/operations.h"
+#include "domain/parameters.h"
+#include "domain/restchildrules.h"
 #include "domain/screenforms.h"
 #include "domain/scripts.h"
 #include "domain/selectors.h"
 #include "domain/tradegrouprules.h"
 #include "domain/tradegroups.h"
 #include "kernel/net_support.h"
+#include "refedit/addcommands.h"
 #include "refedit/cashscreenforms.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
@@ -50,7 +56,7 @@ namespace {
 
 constexpr const char* kCashDemoServer = "VQ7SRV";
 
-class CashScreenChain : public uitest::GuiFixture {
+class DomainEditorsChain : public uitest::GuiFixture {
  protected:
   void SetUp() override {
     const std::string demo = temp_.File("demo");
@@ -142,7 +148,7 @@ class CashScreenChain : public uitest::GuiFixture {
   bool loaded_ = false;
 };
 
-TEST_F(CashScreenChain, TradeGroupsListInclusionsExclusionsAndContentByKind) {
+TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) {
   TfmRefEdit& w = Open("TfmTradeGroups");
   EXPECT_EQ(w.Caption().rfind("Trade Groups", 0), 0u) << w.Caption();
   auto* combo = dynamic_cast<ITradeKindCombo*>(&w);
@@ -227,7 +233,7 @@ TEST_F(CashScreenChain, TradeGroupsListInclusionsExclusionsAndContentByKind) {
 namespace vq::test {
 namespace {
 
-TEST_F(CashScreenChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAboutLinks) {
+TEST_F(DomainEditorsChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAboutLinks) {
   TfmRefEdit& w = Open("TfmSelectors");
   EXPECT_EQ(w.Caption().rfind("Selectors", 0), 0u) << w.Caption();
   EXPECT_FALSE(w.Tree()->RootNodeDrawn());
@@ -303,7 +309,7 @@ TEST_F(CashScreenChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAboutLin
   EXPECT_FALSE(enabled) << "enabled for one page only";
 }
 
-TEST_F(CashScreenChain, MenuTreeStartsAtGroup40) {
+TEST_F(DomainEditorsChain, MenuTreeStartsAtGroup40) {
   TfmRefEdit& w = Open("TfmMenuTree");
   EXPECT_EQ(w.Caption().rfind("Menu Tree", 0), 0u) << w.Caption();
   std::vector<TReferentItem*> top;
@@ -318,7 +324,7 @@ TEST_F(CashScreenChain, MenuTreeStartsAtGroup40) {
   Shoot(w, "TfmMenuTree");
 }
 
-TEST_F(CashScreenChain, DroppedActiveOperationsBecomeKeysOfTheSelectedGroup) {
+TEST_F(DomainEditorsChain, DroppedActiveOperationsBecomeKeysOfTheSelectedGroup) {
   TfmRefEdit& w = Open("TfmFunctionKeys");
   EXPECT_EQ(w.Caption().rfind("Function Keys", 0), 0u) << w.Caption();
   TReferentItem* empty = Item(kFunctionKeyGroupsRefNo, kDemoEmptyKeyGroup);
@@ -348,7 +354,7 @@ TEST_F(CashScreenChain, DroppedActiveOperationsBecomeKeysOfTheSelectedGroup) {
   Shoot(w, "TfmFunctionKeys");
 }
 
-TEST_F(CashScreenChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserForms) {
+TEST_F(DomainEditorsChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserForms) {
   TfmRefEdit& w = Open("TfmCashForms");
   EXPECT_EQ(w.Caption().rfind("Forms", 0), 0u) << w.Caption();
   std::set<int32_t> nodes;
@@ -386,7 +392,7 @@ TEST_F(CashScreenChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserForms)
   }
 }
 
-TEST_F(CashScreenChain, FormSchemesListFormScriptsAndLeaveNoHandlerBehind) {
+TEST_F(DomainEditorsChain, FormSchemesListFormScriptsAndLeaveNoHandlerBehind) {
   TReferentCollection* details = CollectionByRefNo(kFormDetailsRefNo);
   ASSERT_NE(details, nullptr);
   const int before = details->GetNotifyLists().ProcCounts[2];
@@ -404,6 +410,127 @@ TEST_F(CashScreenChain, FormSchemesListFormScriptsAndLeaveNoHandlerBehind) {
   Shoot(w, "TfmFormSchemes");
   window_.reset();
   EXPECT_EQ(details->GetNotifyLists().ProcCounts[2], before) << "the handler goes with the window";
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// Bar 1 serves the main hall 1, whose tables have no serving position of
+// their own: Content lists the plan and its tables "By hall".
+TEST_F(DomainEditorsChain, ServingPositionContentListsTheTablesOfItsHallPlans) {
+  TfmRefEdit& w = Open("TfmServPositions");
+  TReferentItem* bar = Item(kServingPositionsRefNo, 1);
+  TReferentItem* plan = Item(kHallPlansRefNo, 1);
+  TReferentItem* terrace = Item(kHallPlansRefNo, 2);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(w.SelectGroups({bar}));
+  w.UpdateTabs();
+  int content = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Tag == 256) content = static_cast<int>(i);
+  ASSERT_GE(content, 0);
+  ASSERT_TRUE(w.SelectTab(content));
+  std::set<int32_t> tables, plans;
+  for (const TListRow& row : w.ListItems()) {
+    const int32_t refNo = row.first->GetCollection()->GetRefID();
+    (refNo == kTablesRefNo ? tables : plans).insert(row.first->GetIdent());
+    if (refNo == kTablesRefNo) {
+      EXPECT_EQ(w.GetItemCaption(row.first), "By hall: " + row.first->GetItemName());
+    }
+  }
+  EXPECT_EQ(plans, (std::set<int32_t>{1}));
+  EXPECT_EQ(static_cast<int>(tables.size()), kDemoTablesPerHall) << "the main hall's tables, not the terrace's";
+  EXPECT_EQ(tables.count(1), 1u);
+  // A table that the selected position serves itself reads plain.
+  auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(Item(kTablesRefNo, 1)));
+  table->FServingPosition = TLinkToServingPosition(1);
+  EXPECT_EQ(w.GetItemCaption(table), table->GetItemName());
+  table->FServingPosition = TLinkToServingPosition(0);
+  Shoot(w, "TfmServPositions_content");
+
+  // Content is no place to delete; hall plans dropped on a position become its children.
+  TRefEditCommands commands(w);
+  commands.SetFocusedArea(TvqArea::Items);
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  commands.Update();
+  EXPECT_FALSE(commands.DeleteState().Visible);
+  EXPECT_EQ(w.GetDropPlacement(bar, {plan, terrace}, 0), 1);
+  EXPECT_EQ(w.GetDropPlacement(bar, {plan, table}, 0), 0);
+  EXPECT_EQ(w.GetDropPlacement(plan, {terrace}, 2), 2);
+}
+
+// A rated device served by a position is taken away from it by "&Remove":
+// it stays, under no position.
+TEST_F(DomainEditorsChain, RemovingARatedDeviceFromItsServingPositionKeepsIt) {
+  TReferentCollection* params = CollectionByRefNo(kParametersRefNo);
+  ASSERT_NE(params, nullptr);
+  auto* rated = ObjectAs<TParameter>(static_cast<TObject*>(params->FindItem(kRatedDevicesParam)));
+  if (rated == nullptr) rated = ObjectAs<TParameter>(static_cast<TObject*>(params->CreateNewItem(kRatedDevicesParam)));
+  ASSERT_NE(rated, nullptr);
+  rated->SetBoolValue(true);
+  auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(Item(kTablesRefNo, 11)));
+  ASSERT_NE(table, nullptr);
+  table->BeginEdit();
+  table->FHallPlanItemKind = pikRated;
+  table->SetStatus(rsInactive);  // a live rated device needs a tariff
+  table->SetServingPosition(TLinkToServingPosition(1));
+  table->Post();
+  TfmRefEdit& w = Open("TfmServPositions");
+  ASSERT_TRUE(w.SelectGroups({Item(kServingPositionsRefNo, 1)}));
+  w.UpdateTabs();
+  const int tables = TabTagged(w, kTablesRefNo, kRatedDevicesTab);
+  ASSERT_GE(tables, 0);
+  ASSERT_TRUE(w.SelectTab(tables));
+  ASSERT_GE(w.RowOf(table), 0);
+  ASSERT_TRUE(w.SelectRows({w.RowOf(table)}, true));
+  TRefEditCommands commands(w);
+  commands.SetFocusedArea(TvqArea::Items);
+  commands.Update();
+  EXPECT_EQ(commands.DeleteState().Caption, "&Remove");
+  RefEditConfirmHook.Set([](const std::string&) { return true; });
+  EXPECT_TRUE(w.DeleteItems({table}));
+  RefEditConfirmHook.Reset();
+  EXPECT_FALSE(IsItemDeleted(table));
+  EXPECT_EQ(table->FServingPosition.Value(), 0);
+  EXPECT_LT(w.RowOf(table), 0);
+}
+
+// Deleting an employee another active role holds only unlinks it from the
+// selected role; one no other role holds is deleted.
+TEST_F(DomainEditorsChain, DeletingAnEmployeeOfTwoRolesOnlyUnlinksIt) {
+  auto* waiters = ObjectAs<TRole>(static_cast<TObject*>(Item(kRolesRefNo, 12)));
+  auto* admins = ObjectAs<TRole>(static_cast<TObject*>(Item(kRolesRefNo, 11)));
+  auto* anna = ObjectAs<TEmployee>(static_cast<TObject*>(Item(kEmployeesRefNo, 100)));
+  auto* clara = ObjectAs<TEmployee>(static_cast<TObject*>(Item(kEmployeesRefNo, 102)));
+  ASSERT_TRUE(waiters && admins && anna && clara);
+  AddEmployeeToRole(admins, anna);
+  TfmRefEdit& w = Open("TfmEmployees");
+  ASSERT_TRUE(w.SelectGroups({waiters}));
+  w.UpdateTabs();
+  RefEditConfirmHook.Set([](const std::string&) { return true; });
+  EXPECT_TRUE(w.DeleteItems({anna}));
+  EXPECT_FALSE(IsItemDeleted(anna));
+  EXPECT_FALSE(ItemHasChild(waiters, anna));
+  EXPECT_TRUE(ItemHasChild(admins, anna));
+  EXPECT_TRUE(w.DeleteItems({clara}));
+  EXPECT_TRUE(IsItemDeleted(clara));
+  RefEditConfirmHook.Reset();
+}
+
+// The service schemes and price types windows name the usage lists of their items.
+TEST_F(DomainEditorsChain, ServiceSchemesAndPriceTypesOpenTheirUsageLists) {
+  const struct {
+    const char* form;
+    const char* items;
+  } cases[] = {{"TfmServiceCheckes", "TServiceScheme"}, {"TfmPriceTypes", "TPriceType"}};
+  for (const auto& c : cases) {
+    TfmRefEdit& w = Open(c.form);
+    EXPECT_TRUE(w.UsageVisible()) << c.form;
+    EXPECT_NE(w.UsageHint().find(c.items), std::string::npos) << c.form << ": " << w.UsageHint();
+  }
 }
 
 }  // namespace
