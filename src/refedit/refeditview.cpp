@@ -73,6 +73,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   itemHelp_->setWordWrap(true);
   rows->addWidget(itemHelp_);
   rows->addWidget(tabBar_);
+  BuildFormControls(rows);
   rows->addWidget(list_, 1);
   layout->addLayout(rows, 1);
   // The help bar: the focused property's caption and help, word-wrapped in
@@ -353,6 +354,7 @@ bool TfmRefEditView::UpdateCommands() {
   show(CommandAction("aScanMode"), commands_->ScanModeState());
   UpdateClipboardActions();
   UpdateUsageAction();
+  UpdateFormCommands();
   return true;
 }
 
@@ -419,6 +421,7 @@ void TfmRefEditView::Reload() {
   reloading_ = true;
   ReloadTree();
   ReloadTabBar();
+  ReloadFormControls();
   setWindowTitle(QString::fromStdString(controller_.Caption()));
   ShowFindState();
   list_->clear();

@@ -46,14 +46,13 @@ void AddTradeDetail(int32_t ident, int32_t group, TTradeObj kind, int32_t object
   detail->Post();
 }
 
-// Lunch sells the sides, a modifier and the euro, and not two dishes;
+// Lunch sells the sides and a modifier, and not two dishes;
 // the evening group sells every dish.
 void BuildTradeGroupDetails() {
   AddTradeDetail(1, kDemoLunchGroup, toModiGroup, 2, gdfAdd);
-  AddTradeDetail(2, kDemoLunchGroup, toDish, 1, gdfRemove);
-  AddTradeDetail(3, kDemoLunchGroup, toDish, 2, gdfRemove);
+  AddTradeDetail(2, kDemoLunchGroup, toDish, 11, gdfRemove);
+  AddTradeDetail(3, kDemoLunchGroup, toDish, 12, gdfRemove);
   AddTradeDetail(4, kDemoLunchGroup, toModifier, 1, gdfAdd);
-  AddTradeDetail(5, kDemoLunchGroup, toCurrency, 1, gdfAdd);
   auto* whole = RefItemOf<TTradeGroup>(kTradeGroupsRefNo, kDemoWholeMenuGroup);
   if (whole == nullptr) throw Exception("Demo data: no evening trade group");
   whole->BeginEdit();

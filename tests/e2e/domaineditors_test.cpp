@@ -116,7 +116,7 @@ TEST_F(TwoDomainManagers, TradeGroupAndFunctionKeyChangesReachTheOtherManager) {
   std::string last;
   EXPECT_TRUE(AnswersEventually(*b, "shown", "OK 2 3", &last)) << last;
   Do(*b, {std::string("tab ") + kTradeGroupDetails + " 1", std::string("kind ") + kDishKind});
-  EXPECT_TRUE(AnswersEventually(*b, "shown", "OK 1 2 5 6 7", &last)) << last;
+  EXPECT_TRUE(AnswersEventually(*b, "shown", "OK 5 6 7 11 12", &last)) << last;
 
   // A drops three operations, one of them inactive, on the empty key group: two keys.
   Do(*a, {"form TfmFunctionKeys", std::string("group ") + kFunctionKeyGroups + " " + kEmptyKeyGroup,

@@ -9,7 +9,9 @@
 #include <memory>
 #include <set>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 
 #include "children.h"
 #include "core/rpc.h"
@@ -169,8 +171,8 @@ TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) 
     int tab;
     TTradeObj kind;
     std::set<int32_t> rows;
-  } cases[] = {{excluded, toDish, {1, 2}},  {included, toDish, {}},      {included, toModiGroup, {2}},
-               {included, toModifier, {1}}, {included, toCurrency, {1}}, {excluded, toModifier, {}}};
+  } cases[] = {{excluded, toDish, {11, 12}}, {included, toDish, {}},     {included, toModiGroup, {2}},
+               {included, toModifier, {1}},  {included, toCurrency, {}}, {excluded, toModifier, {}}};
   for (const Case& c : cases) {
     ASSERT_TRUE(w.SelectTab(c.tab));
     combo->KindChanged(c.kind);
@@ -218,6 +220,19 @@ TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) 
   EXPECT_EQ(w.GetItemCaption(evening), evening->GetItemName() + " [All Included]");
   EXPECT_EQ(w.GetItemCaption(lunch), lunch->GetItemName());
   Shoot(w, "TfmTradeGroups");
+  {
+    // The view's combo shows the entries and picks a kind.
+    TfmRefEditView view(w);
+    auto* kinds = view.findChild<QComboBox*>("cbKind");
+    ASSERT_NE(kinds, nullptr);
+    EXPECT_EQ(kinds->count(), static_cast<int>(combo->KindEntries().size()));
+    EXPECT_EQ(kinds->currentData().toInt(), static_cast<int>(toDish));
+    const int sides = kinds->findData(static_cast<int>(toModiGroup));
+    ASSERT_GE(sides, 0);
+    emit kinds->activated(sides);
+    EXPECT_EQ(combo->GetSelectedKind(), toModiGroup);
+    combo->KindChanged(toDish);
+  }
 
   // Modifiers dragged in switch the combo to their kind; a live group stays put.
   w.DragEntered({Item(kModifiersRefNo, 1), Item(kModifiersRefNo, 2)});
@@ -284,6 +299,11 @@ TEST_F(DomainEditorsChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAbout
 
   auto* commands = dynamic_cast<IFormToolCommands*>(&w);
   ASSERT_NE(commands, nullptr);
+  {
+    TfmRefEditView view(w);
+    EXPECT_NE(view.findChild<QAction*>("aAddContent"), nullptr);
+    EXPECT_NE(view.findChild<QAction*>("aDefButtons"), nullptr);
+  }
   ASSERT_TRUE(w.SelectGroups({mainMenu, payments}));
   bool visible = true, enabled = true;
   commands->UpdateToolCommand("aDefButtons", visible, enabled);
