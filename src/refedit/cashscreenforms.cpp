@@ -302,11 +302,8 @@ class TfmFunctionKeys : public TfmRefEdit {
     TfmRefEdit::AssignDroppedLink(target, dragged, propName);
     if (auto* key = As<TVQ7FunctionKey>(target)) key->FEOperation = dragged->GetIdent();
   }
-  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
-                               int32_t key) override {
-    TReferentItem* item = TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
-    if (auto* group = As<TVQ7FunctionKeyGroup>(item); group != nullptr && source == nullptr) group->SetStatus(rsActive);
-    return item;
+  void ItemCreated(TReferentItem* item) override {
+    if (auto* group = As<TVQ7FunctionKeyGroup>(item)) group->SetStatus(rsActive);
   }
   int RestoreStatus(TReferentItem* item) override {
     return As<TVQ7FunctionKeyGroup>(item) != nullptr ? rsActive : TfmRefEdit::RestoreStatus(item);

@@ -277,6 +277,8 @@ class TfmRefEdit {
   }
   // A drag of the program's drag list entered the window, before any drop is decided.
   virtual void DragEntered(const std::vector<TReferentItem*>& dragged) {}
+  // An item or group the window just made (a new one or a copy), before it shows.
+  virtual void ItemCreated(TReferentItem* item) {}
   // Whether the item view may show in that mode.
   virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
   virtual bool ShowProperty(const std::string& name) { return true; }

@@ -292,6 +292,7 @@ TReferentItem* TfmRefEdit::CreateNewItem(TReferentCollection* collection, TClass
   SetChangeCount(changeCount_ + 1);
   if ((GetEditorOptions() & eoNewItemsActive) != 0 && HasItemStatus(item))
     if (auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item)) named->SetStatus(rsActive);
+  ItemCreated(item);
   return item;
 }
 

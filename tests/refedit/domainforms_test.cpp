@@ -15,6 +15,7 @@
 
 #include "children.h"
 #include "core/rpc.h"
+#include "domain/classifications.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
 #include "domain/itemsof.h"
@@ -212,6 +213,8 @@ TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) 
   ASSERT_TRUE(w.SelectTab(contentTab));
   combo->KindChanged(toDish);
   ASSERT_EQ(combo->GetSelectedKind(), toDish);
+  EXPECT_FALSE(w.Tabs()[included].Enabled) << "nothing to include where the group sells every dish";
+  EXPECT_FALSE(w.Tabs()[excluded].Enabled);
   bool marked = false;
   for (const TTradeKindEntry& e : combo->KindEntries())
     if (e.Kind == toDish) marked = e.AllIncluded && e.Caption.ends_with(" [All Included]");
@@ -240,6 +243,54 @@ TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) 
   w.DragEntered({Item(kModifiersRefNo, 1), Item(kMenuItemsRefNo, 1)});
   EXPECT_EQ(combo->GetSelectedKind(), toModifier) << "mixed kinds leave the combo";
   EXPECT_FALSE(w.AllowMoveItem(lunch, Item(kTradeGroupsRefNo, 1), 0, evening));
+}
+
+// A category included while the group excludes a category of another
+// classification is refused with 635 and leaves no detail behind.
+TEST_F(DomainEditorsChain, ACategoryOfAnotherClassificationTheOtherWayIsRefused) {
+  TReferentCollection* groups = CollectionByRefNo(kClassificatorGroupsRefNo);
+  TReferentCollection* details = CollectionByRefNo(kTradeGroupDetailsRefNo);
+  ASSERT_TRUE(groups && details);
+  // Local categories of two classifications (3.1 and 4.1), never saved.
+  std::vector<TReferentItem*> local;
+  for (int32_t ident : {3 * 256, 3 * 256 + 1, 4 * 256, 4 * 256 + 1}) {
+    auto* g = ObjectAs<TClassificatorGroup>(static_cast<TObject*>(groups->CreateNewItem(ident, nullptr)));
+    ASSERT_NE(g, nullptr);
+    g->FName = dynstr040("Category " + std::to_string(ident >> 8) + "." + std::to_string(ident & 0xFF));
+    local.push_back(g);
+  }
+  TfmRefEdit& w = Open("TfmTradeGroups");
+  auto* combo = dynamic_cast<ITradeKindCombo*>(&w);
+  TReferentItem* lunch = Item(kTradeGroupsRefNo, kDemoLunchGroup);
+  ASSERT_TRUE(w.SelectGroups({lunch}));
+  const int excluded = TabTagged(w, kTradeGroupDetailsRefNo, kTradeTabExcluded);
+  const int included = TabTagged(w, kTradeGroupDetailsRefNo, kTradeTabIncluded);
+  ASSERT_TRUE(w.SelectTab(excluded));
+  combo->KindChanged(toClassifGroup);
+  ASSERT_EQ(combo->GetSelectedKind(), toClassifGroup);
+  std::vector<TReferentItem*> created;
+  ASSERT_EQ(w.AddItemsToTab(w.CurrentTab(), {local[3]}, lunch, created, false), 1) << "4.1 excluded";
+  ASSERT_TRUE(w.SelectTab(included));
+  std::vector<std::string> shown;
+  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+    shown.push_back(message);
+    return false;
+  });
+  created.clear();
+  EXPECT_EQ(w.AddItemsToTab(w.CurrentTab(), {local[1]}, lunch, created, false), 0) << "3.1 refused";
+  RefEditErrorHook.Reset();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown.front().find("There is category 'Category 4.1' of another classification removed"), std::string::npos)
+      << shown.front();
+  int listing31 = 0;
+  for (int32_t i = 0; i < details->GetCount(); ++i) {
+    auto* d = ObjectAs<TTradeGroupDetail>(static_cast<TObject*>(details->GetItem(i)));
+    if (d != nullptr && d->FObjectSifr == 3 * 256 + 1 && d->FTradeObject == toClassifGroup) ++listing31;
+  }
+  EXPECT_EQ(listing31, 0);
+  EXPECT_TRUE(w.UndoChanges());
+  window_.reset();
+  for (TReferentItem* g : local) groups->DeleteAndFree(g);
 }
 
 }  // namespace
@@ -372,6 +423,13 @@ TEST_F(DomainEditorsChain, DroppedActiveOperationsBecomeKeysOfTheSelectedGroup) 
   w.drawListItems();
   EXPECT_EQ(w.ListItems().size(), 2u);
   Shoot(w, "TfmFunctionKeys");
+  // A new key group starts active; one brought back from the bin is active again.
+  TReferentItem* group = w.AddNewGroup(CollectionByRefNo(kFunctionKeyGroupsRefNo), nullptr, nullptr);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(ObjectAs<TVQ7FunctionKeyGroup>(static_cast<TObject*>(group))->GetStatus(), rsActive);
+  EXPECT_EQ(w.RestoreStatus(group), rsActive);
+  EXPECT_EQ(w.RestoreStatus(Item(kFunctionKeysRefNo, 1)), rsInactive);
+  EXPECT_TRUE(w.UndoChanges());
 }
 
 TEST_F(DomainEditorsChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserForms) {
