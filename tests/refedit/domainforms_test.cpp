@@ -380,6 +380,47 @@ TEST_F(DomainEditorsChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAbout
   EXPECT_FALSE(enabled) << "enabled for one page only";
 }
 
+// "Add &Group Content" fills the pages whose operation names a parameter
+// collection and reports only those.
+TEST_F(DomainEditorsChain, AddGroupContentReportsThePagesItFilled) {
+  auto* starters = ObjectAs<TSelector>(static_cast<TObject*>(Item(kSelectorsRefNo, 1)));
+  ASSERT_NE(starters, nullptr);
+  starters->FGoToOperation = 401;  // a modifier group's modifiers
+  starters->FParameter = 1;
+  TfmRefEdit& w = Open("TfmSelectors");
+  auto* commands = dynamic_cast<IFormToolCommands*>(&w);
+  ASSERT_NE(commands, nullptr);
+  ASSERT_TRUE(w.SelectGroups({Item(kSelectorGroupsRefNo, kDemoMainMenuGroup)}));
+  w.UpdateTabs();
+  const int pages = TabTagged(w, kSelectorsRefNo, 0);
+  ASSERT_GE(pages, 0);
+  ASSERT_TRUE(w.SelectTab(pages));
+  ASSERT_EQ(RowIdents(w), (std::set<int32_t>{1, 2}));
+  std::vector<std::string> told;
+  CashFormsInfoHook.Set([&](const std::string& text) { told.push_back(text); });
+  struct Case {
+    std::vector<int32_t> pages;
+    bool filled;
+  } cases[] = {{{2}, false}, {{1, 2}, true}};
+  for (const Case& c : cases) {
+    std::vector<int> rows;
+    for (int32_t page : c.pages) rows.push_back(w.RowOf(Item(kSelectorsRefNo, page)));
+    ASSERT_TRUE(w.SelectRows({0, 1}, false));
+    ASSERT_TRUE(w.SelectRows(rows, true));
+    bool visible = false, enabled = false;
+    commands->UpdateToolCommand("aAddContent", visible, enabled);
+    EXPECT_TRUE(visible && enabled);
+    told.clear();
+    const size_t before = starters->GetDetails().size();
+    EXPECT_EQ(commands->ExecuteToolCommand("aAddContent"), c.filled);
+    EXPECT_EQ(told.size(), c.filled ? 1u : 0u);
+    if (!c.filled) continue;
+    EXPECT_EQ(told.front(), "Items were included in the following Selector Pages: Starters.");
+    EXPECT_EQ(starters->GetDetails().size(), before + 6) << "the six modifiers of the group";
+  }
+  CashFormsInfoHook.Reset();
+}
+
 TEST_F(DomainEditorsChain, MenuTreeStartsAtGroup40) {
   TfmRefEdit& w = Open("TfmMenuTree");
   EXPECT_EQ(w.Caption().rfind("Menu Tree", 0), 0u) << w.Caption();
