@@ -1,19 +1,23 @@
 // Two managers with the trade groups and function keys windows over the
 // demo chain: the server S (vq7refserv) on an ephemeral port over a copy of
 // the demo data, and two stations of the edit station program
-// (tools/editstation) driven line by line. What A saves, B's windows show.
+// (tools/editstation) driven line by line. What A saves, B's windows show
+// and a test station (tools/teststation) reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
 
 extern const char VQ7REFSERV_PATH[];
 extern const char VQ7EDITSTATION_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
 
 namespace vq::test {
 namespace {
@@ -128,6 +132,23 @@ TEST_F(TwoDomainManagers, TradeGroupAndFunctionKeyChangesReachTheOtherManager) {
   for (int i = 0; i < 200 && Words(last = b->Ask("shown")) != 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_EQ(Words(last), 2) << last;
+
+  // A station that loads the references reads the two keys and their operations.
+  Write("T.ini",
+        "[Network]\nStationName=T\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
+  TEditor station(VQ7TESTSTATION_PATH, folder_.File("T.ini"));
+  ASSERT_EQ(station.ReadLine().value_or(""), "READY");
+  ASSERT_EQ(station.Ask("login Admin " + password_).rfind("OK 1 ", 0), 0u);
+  ASSERT_EQ(station.Ask("loadall").rfind("OK ", 0), 0u);
+  EXPECT_EQ(station.Ask(std::string("children FUNCTIONKEYGROUPS ") + kEmptyKeyGroup), "OK 2");
+  std::istringstream keys(last.substr(3));
+  std::vector<std::string> operations;
+  for (std::string key; keys >> key;) {
+    operations.push_back(station.Ask("print FUNCTIONKEYS " + key + " FOperation"));
+    EXPECT_EQ(station.Ask("print FUNCTIONKEYS " + key + " EOperation"), operations.back());
+  }
+  std::sort(operations.begin(), operations.end());
+  EXPECT_EQ(operations, (std::vector<std::string>{"OK 501", "OK 502"}));
   EXPECT_EQ(a->Ask("asked"), "OK ") << "nothing was shown";
   EXPECT_EQ(b->Ask("asked"), "OK ");
 }
