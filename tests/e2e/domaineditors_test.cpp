@@ -122,6 +122,14 @@ TEST_F(TwoDomainManagers, TradeGroupAndFunctionKeyChangesReachTheOtherManager) {
   Do(*b, {std::string("tab ") + kTradeGroupDetails + " 1", std::string("kind ") + kDishKind});
   EXPECT_TRUE(AnswersEventually(*b, "shown", "OK 5 6 7 11 12", &last)) << last;
 
+  // A adds a formula of the main prices for the sauces (scope: modifier group).
+  Do(*a, {"form TfmPriceTypes", "group 19 1", "tab 20 48"});
+  const std::string formula = a->Ask(std::string("add 1 3"));
+  ASSERT_EQ(formula.rfind("OK ", 0), 0u) << formula;
+  EXPECT_EQ(a->Ask("save"), "OK");
+  Do(*b, {"form TfmPriceTypes", "group 19 1", "tab 20 48"});
+  EXPECT_TRUE(AnswersEventually(*b, "shown", "OK " + formula.substr(3), &last)) << last;
+
   // A drops three operations, one of them inactive, on the empty key group: two keys.
   Do(*a, {"form TfmFunctionKeys", std::string("group ") + kFunctionKeyGroups + " " + kEmptyKeyGroup,
           std::string("tab ") + kFunctionKeys + " 0"});

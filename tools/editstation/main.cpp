@@ -29,6 +29,9 @@
 //   drop <collection> <idents>    the items dropped on the list's empty spot:
 //                                 the form's own drop, else links on the current tab
 //   shown                         "OK <idents of the rows' shown items, ascending>"
+//   add <line> <ident>            the item view's add command, answering a choice
+//                                 of lines with that line (from 0) and a chooser
+//                                 with the item of that ident: "OK <new ident>"
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
 // switches lock-on-edit on; [REFEDIT] ManualPriceSave as the manager reads it.
@@ -50,7 +53,9 @@
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
+#include "refedit/chooser.h"
 #include "refedit/refeditform.h"
+#include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
 #include "refedit/tradegroupsform.h"
@@ -120,6 +125,8 @@ class TEditStation {
       LoginHook(user, password, record);
       LocalDBPreparedHook();
       ReferenceLoaderHook([](int, int) { return true; });
+      // The editor forms, as the manager registers them with its menu once loaded.
+      RegisterRefForms();
       return "OK " + std::to_string(record.FIdent);
     }
     if (command == "http") {
@@ -206,6 +213,33 @@ class TEditStation {
       }
       if (asked_.size() > before) return Asked("drop refused");
       return "OK " + std::to_string(made);
+    }
+    if (command == "add") {
+      int line = -1;
+      int32_t ident = 0;
+      in >> line >> ident;
+      ChooseStringHook.Set([line](const std::string&, const std::vector<std::string>&) { return line; });
+      RunChooserHook.Set([ident](TfmRefEdit& chooser) {
+        for (size_t i = 0; i < chooser.ListItems().size(); ++i)
+          if (chooser.ListItems()[i].first->GetIdent() == ident)
+            return chooser.SelectRows({static_cast<int>(i)}, true) && chooser.OkEnabled();
+        return false;
+      });
+      const size_t before = asked_.size();
+      // The item view's add command, as the "Ins" key runs it there.
+      window_->SetFocusedArea(TvqArea::Items);
+      TReferentItem* made = nullptr;
+      for (const auto& action : window_->AddActions()) {
+        bool visible = false, enabled = false;
+        window_->UpdateAddAction(*action, visible, enabled);
+        if (action->InToolbar || action->Area != TvqArea::Items || !visible || !enabled) continue;
+        made = window_->ExecuteAddAction(*action);
+        break;
+      }
+      ChooseStringHook.Reset();
+      RunChooserHook.Reset();
+      if (made == nullptr || asked_.size() > before) return Asked("nothing made");
+      return "OK " + std::to_string(made->GetIdent());
     }
     if (command == "shown") {
       window_->drawListItems();
