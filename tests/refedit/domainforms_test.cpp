@@ -464,6 +464,14 @@ TEST_F(DomainEditorsChain, DroppedActiveOperationsBecomeKeysOfTheSelectedGroup) 
   w.drawListItems();
   EXPECT_EQ(w.ListItems().size(), 2u);
   Shoot(w, "TfmFunctionKeys");
+  // An operation dropped on a key's link runs the key in both modes.
+  auto* printBill = ObjectAs<TVQ7FunctionKey>(static_cast<TObject*>(Item(kFunctionKeysRefNo, 1)));
+  ASSERT_NE(printBill, nullptr);
+  printBill->BeginEdit();
+  w.AssignDroppedLink(printBill, ops[1], "FOperation");
+  EXPECT_EQ(printBill->FFOperation, kDemoFirstOperation + 1);
+  EXPECT_EQ(printBill->FEOperation, kDemoFirstOperation + 1);
+  printBill->Cancel();
   // A new key group starts active; one brought back from the bin is active again.
   TReferentItem* group = w.AddNewGroup(CollectionByRefNo(kFunctionKeyGroupsRefNo), nullptr, nullptr);
   ASSERT_NE(group, nullptr);
