@@ -285,6 +285,9 @@ void TvqInspectorDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
 tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent)
     : QTreeView(parent), model_(model), items_(std::make_unique<TvqInspectorItemModel>(model)) {
   setModel(items_.get());
+  model_.OnDeferredRefresh = [this](bool rebuild) {
+    QCoreApplication::postEvent(this, new TvqInspectorMessage(kInspectorRefreshMessage, rebuild ? 1 : 0));
+  };
   setItemDelegate(new TvqInspectorDelegate(*items_, this));
   setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                   QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -314,7 +317,10 @@ tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent
   applyExpansion();
 }
 
-tvqObjectInspector::~tvqObjectInspector() { setModel(nullptr); }
+tvqObjectInspector::~tvqObjectInspector() {
+  model_.OnDeferredRefresh = nullptr;
+  setModel(nullptr);
+}
 
 QModelIndex tvqObjectInspector::IndexOf(TvqInspectorRow* row, int column) const { return items_->IndexOf(row, column); }
 

@@ -31,6 +31,7 @@
 #include "domain/selectors.h"
 #include "domain/tradegrouprules.h"
 #include "domain/tradegroups.h"
+#include "inspector/objinspector.h"
 #include "kernel/net_support.h"
 #include "refedit/addcommands.h"
 #include "refedit/cashscreenforms.h"
@@ -587,6 +588,39 @@ TEST_F(DomainEditorsChain, ServingPositionContentListsTheTablesOfItsHallPlans) {
   EXPECT_EQ(w.GetDropPlacement(bar, {plan, terrace}, 0), 1);
   EXPECT_EQ(w.GetDropPlacement(bar, {plan, table}, 0), 0);
   EXPECT_EQ(w.GetDropPlacement(plan, {terrace}, 2), 2);
+}
+
+// An inspected table's serving-position row asks its inspector to rebuild
+// (message 1535) when a serving position changes; other changes do not.
+TEST_F(DomainEditorsChain, ServingPositionChangesRebuildTheInspectorsThatShowThem) {
+  TfmRefEdit& w = Open("TfmServPositions");
+  TReferentItem* bar = Item(kServingPositionsRefNo, 1);
+  ASSERT_TRUE(w.SelectGroups({bar}));
+  w.UpdateTabs();
+  int content = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Tag == 256) content = static_cast<int>(i);
+  ASSERT_TRUE(w.SelectTab(content));
+  TReferentItem* table = Item(kTablesRefNo, 1);
+  ASSERT_GE(w.RowOf(table), 0);
+  ASSERT_TRUE(w.SelectRows({w.RowOf(table)}, true));
+  TvqInspectorRow* row = w.Inspector().FindRow("ServingPosition");
+  ASSERT_NE(row, nullptr);
+  w.Inspector().LoadValue(row);
+  EXPECT_EQ(row->Value, "By hall: " + bar->GetCaption(false));
+  std::vector<bool> asked;
+  w.Inspector().OnDeferredRefresh = [&](bool rebuild) { asked.push_back(rebuild); };
+  TReferentItem* other = Item(kServingPositionsRefNo, 2);
+  other->BeginEdit();
+  ObjectAs<TServingPosition>(static_cast<TObject*>(other))->SetName(dynstr040("Bar two"));
+  other->Post();
+  EXPECT_EQ(asked, (std::vector<bool>{true}));
+  TReferentItem* plan = Item(kHallPlansRefNo, 2);
+  plan->BeginEdit();
+  ObjectAs<THallPlan>(static_cast<TObject*>(plan))->SetName(dynstr040("Garden 1"));
+  plan->Post();
+  EXPECT_EQ(asked.size(), 1u) << "a hall plan is no serving position";
+  w.Inspector().OnDeferredRefresh = nullptr;
 }
 
 // A rated device served by a position is taken away from it by "&Remove":
