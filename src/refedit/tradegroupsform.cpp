@@ -202,9 +202,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
       if (auto* g = ObjectAs<TTradeGroup>(static_cast<TObject*>(item))) groups.push_back(g);
     return groups;
   }
-  std::vector<TTradeGroup*> SelectedTradeGroups() const {
-    return TradeGroupsOf(const_cast<TfmTradeGroups*>(this)->SelectedGroups());
-  }
+  std::vector<TTradeGroup*> SelectedTradeGroups() const { return TradeGroupsOf(SelectedGroups()); }
   int CurrentTag() {
     const TvqTab* tab = CurrentTab();
     return tab != nullptr ? tab->Tag : kTradeTabIncluded;
