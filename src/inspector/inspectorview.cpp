@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -285,8 +286,13 @@ void TvqInspectorDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
 tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent)
     : QTreeView(parent), model_(model), items_(std::make_unique<TvqInspectorItemModel>(model)) {
   setModel(items_.get());
-  model_.OnDeferredRefresh = [this](bool rebuild) {
-    QCoreApplication::postEvent(this, new TvqInspectorMessage(kInspectorRefreshMessage, rebuild ? 1 : 0));
+  // The model may outlive the view (and the view the model): a refresh asked
+  // after the view went is done at once.
+  model_.OnDeferredRefresh = [view = QPointer<tvqObjectInspector>(this), model = &model_](bool rebuild) {
+    if (view)
+      QCoreApplication::postEvent(view, new TvqInspectorMessage(kInspectorRefreshMessage, rebuild ? 1 : 0));
+    else
+      model->RefreshRows(rebuild);
   };
   setItemDelegate(new TvqInspectorDelegate(*items_, this));
   setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
@@ -317,10 +323,7 @@ tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent
   applyExpansion();
 }
 
-tvqObjectInspector::~tvqObjectInspector() {
-  model_.OnDeferredRefresh = nullptr;
-  setModel(nullptr);
-}
+tvqObjectInspector::~tvqObjectInspector() { setModel(nullptr); }
 
 QModelIndex tvqObjectInspector::IndexOf(TvqInspectorRow* row, int column) const { return items_->IndexOf(row, column); }
 

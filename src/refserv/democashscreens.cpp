@@ -3,7 +3,9 @@
 // (one group sells every dish), selector types with their allowed kinds,
 // selector groups and pages with buttons, operations in a class, function
 // keys, screen forms with variants at three resolutions under the user-forms
-// class 43, and a form scheme with a form script.
+// class 43, a form scheme with a form script, and a cash group with two
+// stations and a drawer.
+#include "domain/devices.h"
 #include "domain/itemsof.h"
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
@@ -12,6 +14,7 @@
 #include "domain/screenforms.h"
 #include "domain/scripts.h"
 #include "domain/selectors.h"
+#include "domain/stations.h"
 #include "domain/tradegroups.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -219,6 +222,27 @@ void BuildScreenForms() {
   child->Post();
 }
 
+// A cash group of the first restaurant with two stations, and a drawer at
+// the first station (a drawer may move between stations).
+void BuildCashStations() {
+  auto* group = NewCashItem<TCashGroup>(kCashGroupsRefNo, 1, TCashGroupUsual::StaticClass());
+  group->SetName(dynstr040("Main cash group"));
+  group->FRestaurant = TLinkToRestaurant(1);
+  group->SetNetName("CASHSRV1");
+  group->Post();
+  for (int32_t s = 1; s <= 2; ++s) {
+    auto* station = NewCashItem<TCashStation>(kStationsRefNo, s);
+    station->SetName(dynstr040("Cash " + std::to_string(s)));
+    station->SetNetName("CASH" + std::to_string(s));
+    station->FCashGroup = TLinkToCashGroup(1);
+    station->Post();
+  }
+  auto* drawer = NewCashItem<TVQ7Device>(kDevicesRefNo, kDemoDrawer, TVQ7CashDrawer::StaticClass());
+  drawer->SetName(dynstr040("Cash drawer"));
+  drawer->FStation = TLinkToStation(1);
+  drawer->Post();
+}
+
 }  // namespace
 
 void BuildCashScreensDemo() {
@@ -226,6 +250,7 @@ void BuildCashScreensDemo() {
   BuildSelectors();
   BuildFunctionKeys();
   BuildScreenForms();
+  BuildCashStations();
 }
 
 }  // namespace vq

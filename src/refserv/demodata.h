@@ -62,6 +62,7 @@ inline constexpr std::int32_t kDemoOrderForm = 44;
 inline constexpr std::int32_t kDemoCheckForm = 45;
 inline constexpr std::int32_t kDemoNoteForm = 46;
 inline constexpr std::int32_t kDemoFormScript = 20;
+inline constexpr std::int32_t kDemoDrawer = 1;  // at cash station 1 of cash group 1
 void BuildCashScreensDemo();
 
 }  // namespace vq

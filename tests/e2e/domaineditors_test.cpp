@@ -36,6 +36,7 @@ constexpr const char* kMenuItems = "10";
 constexpr const char* kFunctionKeyGroups = "24";
 constexpr const char* kFunctionKeys = "25";
 constexpr const char* kOperations = "74";
+constexpr const char* kDevices = "70";
 constexpr const char* kModiGroupKind = "2";
 constexpr const char* kDishKind = "4";
 constexpr const char* kLunch = "3";
@@ -102,7 +103,7 @@ class TwoDomainManagers : public ::testing::Test {
   std::unique_ptr<TEditor> server_;
 };
 
-TEST_F(TwoDomainManagers, TradeGroupAndFunctionKeyChangesReachTheOtherManager) {
+TEST_F(TwoDomainManagers, TradeGroupFormulaFunctionKeyAndDrawerChangesReachTheOthers) {
   auto a = Manager("A");
   auto b = Manager("B");
 
@@ -140,6 +141,16 @@ TEST_F(TwoDomainManagers, TradeGroupAndFunctionKeyChangesReachTheOtherManager) {
   for (int i = 0; i < 200 && Words(last = b->Ask("shown")) != 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_EQ(Words(last), 2) << last;
+  const std::string keyRows = last;
+
+  // A moves the cash drawer from the first cash station to the second.
+  Do(*a, {std::string("open ") + kDevices, "select 1"});
+  // The row holds the station's ident; its in-place editor names it.
+  ASSERT_EQ(a->Ask("show Station"), "OK 1");
+  EXPECT_EQ(a->Ask("type Station 2"), "OK");
+  EXPECT_EQ(a->Ask("save"), "OK");
+  Do(*b, {std::string("open ") + kDevices, "select 1"});
+  EXPECT_TRUE(AnswersEventually(*b, "show Station", "OK 2", &last)) << last;
 
   // A station that loads the references reads the two keys and their operations.
   Write("T.ini",
@@ -149,7 +160,7 @@ TEST_F(TwoDomainManagers, TradeGroupAndFunctionKeyChangesReachTheOtherManager) {
   ASSERT_EQ(station.Ask("login Admin " + password_).rfind("OK 1 ", 0), 0u);
   ASSERT_EQ(station.Ask("loadall").rfind("OK ", 0), 0u);
   EXPECT_EQ(station.Ask(std::string("children FUNCTIONKEYGROUPS ") + kEmptyKeyGroup), "OK 2");
-  std::istringstream keys(last.substr(3));
+  std::istringstream keys(keyRows.substr(3));
   std::vector<std::string> operations;
   for (std::string key; keys >> key;) {
     operations.push_back(station.Ask("print FUNCTIONKEYS " + key + " FOperation"));
@@ -157,6 +168,8 @@ TEST_F(TwoDomainManagers, TradeGroupAndFunctionKeyChangesReachTheOtherManager) {
   }
   std::sort(operations.begin(), operations.end());
   EXPECT_EQ(operations, (std::vector<std::string>{"OK 501", "OK 502"}));
+  // ... and the drawer under its new station.
+  EXPECT_EQ(station.Ask("parent DEVICES 1"), "OK 2");
   EXPECT_EQ(a->Ask("asked"), "OK ") << "nothing was shown";
   EXPECT_EQ(b->Ask("asked"), "OK ");
 }

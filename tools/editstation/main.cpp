@@ -67,6 +67,7 @@
 #include "shell/currentrest.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
+#include "shell/menuregs.h"
 #include "shell/program.h"
 #include "shell/shellhooks.h"
 #include "ui/guibridge.h"
@@ -125,8 +126,11 @@ class TEditStation {
       LoginHook(user, password, record);
       LocalDBPreparedHook();
       ReferenceLoaderHook([](int, int) { return true; });
-      // The editor forms, as the manager registers them with its menu once loaded.
+      // The editor forms and link editors, as the manager registers them with its menu once loaded.
       RegisterRefForms();
+      InstallLinkChooser();
+      RegisterMenuLinkTypes();
+      RegisterMenuLinkProperties();
       return "OK " + std::to_string(record.FIdent);
     }
     if (command == "http") {
