@@ -3,6 +3,7 @@
 #include "domain/itemsof.h"
 #include "domain/stations.h"
 #include "domain/workmodules.h"
+#include "refs/childreferent.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
 
@@ -123,6 +124,10 @@ void TVQ7Device::Validate() {
   inherited::Validate();
 }
 
+void TVQ7Device::SetStation(TLinkToStation value) {
+  SetParentPropValue(this, "Station", FStation.Value(), value.Value());
+}
+
 void TVQ7Device::SetModuleIdent(int32_t value) {
   FModuleIdent = value;
   TWorkModuleDescription d;
@@ -234,7 +239,7 @@ VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
 VQ_PROP(Number, &Self::FNumber, &Self::FNumber);
 VQ_PROP(MinVersion, &Self::FMinVersion, &Self::FMinVersion);
 VQ_PROP(VQ7IntfDLLs, &Self::GetIntfDLLs, &Self::SetIntfDLLs);
-VQ_PROP(Station, &Self::FStation, &Self::FStation);
+VQ_PROP(Station, &Self::GetStation, &Self::SetStation);
 VQ_PROP(DefIntfDLL, &Self::FDefIntfDLL, &Self::FDefIntfDLL);
 VQ_PROP(MaxPayTextFormat, &Self::FMaxPayTextFormat, &Self::FMaxPayTextFormat);
 VQ_PROP(CscLinkIniName, &Self::FCscLinkIniName, &Self::FCscLinkIniName);

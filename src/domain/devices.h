@@ -140,6 +140,9 @@ class TVQ7Device : public TNamedClassifierItem, public IPresetItem {
   // Copies the entries and recomputes the type bits.
   void SetIntfDLLs(TVQ7IntfDLLs* v);
   void SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
+  TLinkToStation GetStation() const { return FStation; }
+  // Through the stations' child indexes, so a drawer moved between stations is re-keyed.
+  void SetStation(TLinkToStation value);
   VQ_PRESET_ITEM_INTF
 
   TDeviceTypes FDeviceType;

@@ -15,9 +15,11 @@
 #include "domain/privileges.h"
 #include "domain/restaurants.h"
 #include "domain/stations.h"
+#include "inspector/objinspector.h"
 #include "inspector/suitfilters.h"
 #include "refs/classif.h"
 #include "refs/refcollection.h"
+#include "refs/refnotify.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
@@ -55,9 +57,41 @@ void TExtRefProperty::GetValue(std::string& value) {
 
 // --- serving positions
 
+namespace {
+
+// One watch for every inspector: a change of the serving positions has each
+// inspector that shows a serving-position row rebuild its rows (message 1535).
+void ServingPositionsChanged(void*, const TNotifyArgs& args) {
+  // Ident 0 is the collection going away: nothing left to show.
+  if (args.Ident == 0 || (args.ChangeType != nInserted && args.ChangeType != nUpdated && args.ChangeType != nDeleted))
+    return;
+  // A rebuild may end models' rows, never the list of models.
+  const std::vector<TvqInspectorModel*> models = TvqInspectorModel::LiveModels();
+  for (TvqInspectorModel* model : models) {
+    const std::vector<TvqInspectorRow*>& rows = model->Rows();
+    if (std::any_of(rows.begin(), rows.end(), [](TvqInspectorRow* row) {
+          return dynamic_cast<tServingPositionPropEditor*>(row->Editor) != nullptr;
+        }))
+      model->PostRefresh(true);
+  }
+}
+
+void WatchServingPositions() {
+  TReferentCollection* positions = CollectionByRefNo(kServingPositionsRefNo);
+  if (positions == nullptr) return;
+  static int watch = 0;
+  TRefNotifyProc proc;
+  proc.Code = &ServingPositionsChanged;
+  proc.Object = &watch;
+  if (!positions->GetNotifyLists().Contains(kNotifySync, proc)) positions->AddNotifyProcToList(kNotifySync, proc);
+}
+
+}  // namespace
+
 int32_t tServingPositionPropEditor::GetRefName() { return kServingPositionsRefNo; }
 
 void tServingPositionPropEditor::GetValue(std::string& value) {
+  WatchServingPositions();
   TExtRefProperty::GetValue(value);
   if (!value.empty() || PropCount != 1) return;
   auto* table = ObjectAs<Tvq7Table>(GetComponent(0));

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -285,6 +286,14 @@ void TvqInspectorDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
 tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent)
     : QTreeView(parent), model_(model), items_(std::make_unique<TvqInspectorItemModel>(model)) {
   setModel(items_.get());
+  // The model may outlive the view (and the view the model): a refresh asked
+  // after the view went is done at once.
+  model_.OnDeferredRefresh = [view = QPointer<tvqObjectInspector>(this), model = &model_](bool rebuild) {
+    if (view)
+      QCoreApplication::postEvent(view, new TvqInspectorMessage(kInspectorRefreshMessage, rebuild ? 1 : 0));
+    else
+      model->RefreshRows(rebuild);
+  };
   setItemDelegate(new TvqInspectorDelegate(*items_, this));
   setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                   QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);

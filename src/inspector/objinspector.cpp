@@ -54,13 +54,31 @@ int TvqInspectorRow::Level() const {
   return level;
 }
 
+namespace {
+std::vector<TvqInspectorModel*>& LiveInspectorModels() {
+  static std::vector<TvqInspectorModel*> models;
+  return models;
+}
+}  // namespace
+
 TvqInspectorModel::TvqInspectorModel() {
   aliases_.OnChange = [this] {
     if (!rebuilding_) RefreshRows(true);
   };
+  LiveInspectorModels().push_back(this);
+}
+
+const std::vector<TvqInspectorModel*>& TvqInspectorModel::LiveModels() { return LiveInspectorModels(); }
+
+void TvqInspectorModel::PostRefresh(bool rebuild) {
+  if (OnDeferredRefresh)
+    OnDeferredRefresh(rebuild);
+  else
+    RefreshRows(rebuild);
 }
 
 TvqInspectorModel::~TvqInspectorModel() {
+  std::erase(LiveInspectorModels(), this);
   try {
     StoreLayout();
   } catch (const std::exception&) {

@@ -79,6 +79,12 @@ class TvqInspectorModel {
   TObject* InspectedObject() const { return objects_.GetCount() ? objects_.GetItem(0) : nullptr; }
   bool HasInspectedObjects() const { return objects_.GetCount() > 0; }
   void RefreshRows(bool rebuild);
+  // A refresh that a change elsewhere asks for, deferred as the view's
+  // message 1535 (rebuild: the rows anew); without a view, at once.
+  std::function<void(bool rebuild)> OnDeferredRefresh;
+  void PostRefresh(bool rebuild);
+  // The inspector models alive now.
+  static const std::vector<TvqInspectorModel*>& LiveModels();
 
   // --- settings the owner gives
   TvqAliases& Aliases() { return aliases_; }

@@ -262,6 +262,7 @@ TDeleteActionFacts TRefEditCommands::DeleteFacts() {
         (tab != nullptr && tab->IsLinkTab()) ||
         (sameParent && parentRefNo > 0 && CollectionLevel(window_.Classifier(), CollectionByRefNo(parentRefNo)) < 0 &&
          window_.Tree() != nullptr);
+    f.RemovesReferences = window_.DeleteRemovesReferences(f.RemovesReferences);
   }
   f.Count = static_cast<int>(objects.size());
   for (TReferentItem* object : objects) {
@@ -286,6 +287,7 @@ bool TRefEditCommands::Update() {
     window_.UpdateAddAction(*action, visible, enabled);
   }
   delete_ = DeleteActionState(DeleteFacts());
+  window_.UpdateDeleteAction(delete_);
   bool statusShown = AnyStatusCollection(window_.Classifier(), 0);
   for (const TvqTab& tab : window_.Tabs()) statusShown = statusShown || AnyStatusCollection(tab.Collection, 0);
   recycle_ = RecycleActionState(statusShown, window_.RecycleBin());

@@ -137,6 +137,7 @@ bool TRefEditDragBinder::eventFilter(QObject* watched, QEvent* event) {
       auto* drag = static_cast<QDragMoveEvent*>(event);
       if (!IsOwnDrag(drag->mimeData())) return false;
       const QPoint pos = drag->position().toPoint();
+      if (event->type() == QEvent::DragEnter) view_.Controller().DragEntered(GetDragItems());
       const bool accepted = onTabs ? TabOver(pos) : DragOver(spot, watched, pos);
       // Only a widget that took the enter hears the moves over it.
       if (accepted || event->type() == QEvent::DragEnter)

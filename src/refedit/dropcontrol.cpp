@@ -112,6 +112,7 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
     const int groupLevel = CollectionLevel(classifier, s.TargetGroup->GetCollection());
     const int tabLevel = CollectionLevel(classifier, collection);
     f.Placement = groupLevel < 0 || tabLevel < 0 ? 0 : tabLevel == groupLevel ? 2 : tabLevel == groupLevel + 1 ? 1 : 0;
+    f.Placement = window_.GetDropPlacement(s.TargetGroup, dragged, f.Placement);
   }
   f.MoveIntoGroup = f.Placement == 1;
   f.AllowDropOnRoot = !f.TargetIsRoot || window_.AllowDropOnRoot(collection);

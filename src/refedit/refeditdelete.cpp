@@ -93,6 +93,7 @@ TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass c
     group = collection->CreateNewItem(0, cls);
     if (auto* node = dynamic_cast<TClassifierItem*>(parent); node != nullptr && node != group)
       node->AddChild(group, node->GetCollection() != group->GetCollection() ? 1 : 0);
+    ItemCreated(group);
   } catch (const Exception& e) {
     if (group != nullptr) RollbackTransaction();
     if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);

@@ -476,7 +476,7 @@ bool TfmRefEdit::RowShown(TReferentItem* item, const TvqTab& tab) {
   // Ident 0 is the collection's root, never a row.
   if (item == nullptr || item->GetIdent() == 0 || item->GetCollection() != TvqTab::GetCollection(&tab)) return false;
   if (!recycleBin_ && IsItemDeleted(item)) return false;
-  if (!ItemVisible(item) || !ItemAllowedHook(item)) return false;
+  if (!ItemVisible(item) || !ItemAllowedHook(item) || !ItemOnTab(item, tab)) return false;
   // A row that shows a link's target asks about the target (MapLinkRows).
   return tab.ShowLinkTargets || TabShowItem(item, tab);
 }
@@ -519,6 +519,7 @@ void TfmRefEdit::drawListItems() {
         if (shown(item)) listItems_.emplace_back(item, item);
       }
     }
+    FillTabItems(*tab, listItems_);
     if (tab->ShowLinkTargets) MapLinkRows(*tab);
     // The find panel admits a row by the shown item's caption or fields.
     if (find_.Active() && !find_.Text().empty())
@@ -541,6 +542,8 @@ void TfmRefEdit::drawListItems() {
   ++redraws_;
   Changed();
 }
+
+std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetItemName(); }
 
 int TfmRefEdit::RowOf(const TReferentItem* item) const {
   for (size_t i = 0; i < listItems_.size(); ++i)
@@ -700,6 +703,7 @@ bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {
 
 bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
   if (mode == viewMode_) return true;
+  if (!AllowedViewMode(mode)) return false;
   if (mode == vmButtons && !ButtonsViewAllowed(listItems_)) return false;
   viewMode_ = mode;
   drawListItems();

@@ -31,6 +31,7 @@ class TClassifier;
 class TClassifierTreeSource;
 class TInternalClassifier;
 class TvqAddAction;
+struct TCommandState;
 enum class TvqArea : uint8_t;
 class TfmRefEditComponent;
 class TvqPropertiesStore;
@@ -254,6 +255,32 @@ class TfmRefEdit {
   virtual std::string GetItemImageName(TReferentItem* item) { return {}; }
   // Whether a row shows: rowItem is the link's target on a tab that shows targets.
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
+  // Whether an item of the tab's collection belongs to the tab at all; asked
+  // of the tab's own item (a link tab's link) before any mapping.
+  virtual bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return true; }
+  // The caption a row of the item view shows for item.
+  virtual std::string GetItemCaption(TReferentItem* item);
+  // A link row was made (or reused) for target on the current link tab; a
+  // raise takes the row back and shows the error.
+  virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
+  // Rows a form adds to the current tab's after the collection's own, as
+  // (shown item, source item).
+  virtual void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) {}
+  // Whether Delete only removes references ("&Remove"); inherited is the window's own answer.
+  virtual bool DeleteRemovesReferences(bool inherited) { return inherited; }
+  // The Delete command's state once the window worked it out.
+  virtual void UpdateDeleteAction(TCommandState& state) {}
+  // Where dragged items land on target group: 1 as its children, 2 beside
+  // it, 0 no move; inherited is the window's own answer.
+  virtual int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
+    return inherited;
+  }
+  // A drag of the program's drag list entered the window, before any drop is decided.
+  virtual void DragEntered(const std::vector<TReferentItem*>& dragged) {}
+  // An item or group the window just made (a new one or a copy), before it shows.
+  virtual void ItemCreated(TReferentItem* item) {}
+  // Whether the item view may show in that mode.
+  virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
   virtual bool ShowProperty(const std::string& name) { return true; }
   // Whether an item's generated properties linking into collection refNo
   // may show; the filter of the window's alias loading.
@@ -324,7 +351,7 @@ class TfmRefEdit {
   bool TabHeadersVisible() const { return tabHeadersVisible_; }
   // Switching: refused when sendModified fails.
   bool SelectTab(int index);
-  void UpdateTabs();
+  virtual void UpdateTabs();
   void drawListItems();
   const std::vector<TListRow>& ListItems() const { return listItems_; }
   // The tab's own item of the row that shows item (a link tab's link for
@@ -632,10 +659,14 @@ class TfmRefEdit {
   // raises and ends the run.
   virtual void SendObject(TReferentItem* object);
   bool Undoing() const { return undoing_; }
+  // Deletes one item of a delete run (its Status, or the item itself).
+  virtual void DeleteItem(TReferentItem* item);
   // The form's own steps before the window shows.
   virtual void PrepareShow() {}
   // Tabs a form adds after those of its collections.
   virtual void AddTabs(std::vector<TvqTab>& tabs) {}
+  // The tabs as built, for forms that relink or retarget their own tabs.
+  std::vector<TvqTab>& MutableTabs() { return tabs_; }
 
  private:
   void BuildTabs();
@@ -656,7 +687,6 @@ class TfmRefEdit {
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
   bool ConfirmDelete(const std::vector<TReferentItem*>& objects);
   void DeleteOneItem(TReferentItem* object);
-  void DeleteItem(TReferentItem* item);
   void RecoverItem(TReferentItem* item);
   void Changed();
   void FocusErrorProperty(int helpContext);

@@ -292,6 +292,7 @@ TReferentItem* TfmRefEdit::CreateNewItem(TReferentCollection* collection, TClass
   SetChangeCount(changeCount_ + 1);
   if ((GetEditorOptions() & eoNewItemsActive) != 0 && HasItemStatus(item))
     if (auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item)) named->SetStatus(rsActive);
+  ItemCreated(item);
   return item;
 }
 
@@ -371,6 +372,7 @@ TReferentItem* TfmRefEdit::LinkRowFor(const TvqTab& tab, TReferentItem* source, 
       if (!row->IsEditing()) row->BeginEdit();
       modifiedMode_ = mmItems;
     }
+    LinkItemCreated(row, source);
   } catch (const Exception& e) {
     DropFailedLinkRow(row, e.Message());
     return nullptr;

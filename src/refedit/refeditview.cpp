@@ -73,6 +73,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   itemHelp_->setWordWrap(true);
   rows->addWidget(itemHelp_);
   rows->addWidget(tabBar_);
+  BuildFormControls(rows);
   rows->addWidget(list_, 1);
   layout->addLayout(rows, 1);
   // The help bar: the focused property's caption and help, word-wrapped in
@@ -353,6 +354,7 @@ bool TfmRefEditView::UpdateCommands() {
   show(CommandAction("aScanMode"), commands_->ScanModeState());
   UpdateClipboardActions();
   UpdateUsageAction();
+  UpdateFormCommands();
   return true;
 }
 
@@ -419,11 +421,12 @@ void TfmRefEditView::Reload() {
   reloading_ = true;
   ReloadTree();
   ReloadTabBar();
+  ReloadFormControls();
   setWindowTitle(QString::fromStdString(controller_.Caption()));
   ShowFindState();
   list_->clear();
   for (const TListRow& row : controller_.ListItems()) {
-    auto* entry = new QListWidgetItem(DataStrToWide(row.first->GetItemName()), list_);
+    auto* entry = new QListWidgetItem(DataStrToWide(controller_.GetItemCaption(row.first)), list_);
     const auto& selected = controller_.SelectedItems();
     // The selection holds shown items (a link tab's targets).
     entry->setSelected(std::find(selected.begin(), selected.end(), row.first) != selected.end());

@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "rtl/hook.h"
 
 class QAction;
+class QComboBox;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -99,6 +102,12 @@ class TfmRefEditView : public QWidget {
   // The clipboard commands (clipboardview.cpp).
   void BuildClipboardActions();
   void UpdateClipboardActions();
+  // The form's own controls above the rows (formcontrolsview.cpp): the
+  // trade groups' kind combo ("cbKind") and the form's tool commands, as
+  // actions of their names on buttons.
+  void BuildFormControls(QVBoxLayout* rows);
+  void ReloadFormControls();
+  void UpdateFormCommands();
   // "aUsage" (usageview.cpp).
   void BuildUsageAction();
   void UpdateUsageAction();
@@ -133,6 +142,8 @@ class TfmRefEditView : public QWidget {
   std::unique_ptr<TRefEditClipCommands> clip_;
   QTimer* commandsTimer_;
   bool reloading_ = false;
+  QComboBox* kindCombo_ = nullptr;
+  std::vector<std::pair<QAction*, std::string>> formCommands_;
 };
 
 }  // namespace vq

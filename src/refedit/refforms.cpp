@@ -6,12 +6,14 @@
 
 #include "domain/currencies.h"
 #include "domain/modifiers.h"
+#include "refedit/cashscreenforms.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
 #include "refedit/pricetypesform.h"
 #include "refedit/refeditform.h"
 #include "refedit/restchildforms.h"
 #include "refedit/tgobjects.h"
+#include "refedit/tradegroupsform.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
@@ -430,6 +432,8 @@ std::span<const TRefFormRegistration> RefFormRegistrations() { return kRefFormRe
 TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindRestaurantBoundForm(name)) return form;
   if (TRefEditFormClass form = FindGoodsEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindTradeGroupsForm(name)) return form;
+  if (TRefEditFormClass form = FindCashScreenForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

@@ -12,11 +12,15 @@
 #include "domain/restchildrules.h"
 #include "domain/servicechecks.h"
 #include "inspector/propedit.h"
+#include "refedit/addcommands.h"
 #include "refedit/classtree.h"
+#include "refedit/filtersform.h"
+#include "refedit/refedittypes.h"
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
+#include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 
@@ -164,6 +168,23 @@ class TfmEmployees : public TfmRestaurantChilds {
     return TfmRestaurantChilds::PropertyNeedsSavedItem(editor, collection) ||
            (editor != nullptr && SameText(editor->Name(), "LoginInfo"));
   }
+  // In the item view Delete works inside one selected role.
+  void UpdateDeleteAction(TCommandState& state) override {
+    if (FocusedArea() == TvqArea::Items) state.Enabled = SelectedGroups().size() == 1;
+  }
+  // An employee another active role holds too only leaves the selected role.
+  void DeleteItem(TReferentItem* item) override {
+    const std::vector<TReferentItem*>& groups = SelectedGroups();
+    auto* employee = ObjectAs<TEmployee>(static_cast<TObject*>(item));
+    if (employee != nullptr && groups.size() == 1 && EmployeeDeleteOnlyUnlinks(employee, groups.front())) {
+      auto* links = ObjectAs<TEmployeeRoleItems>(static_cast<TObject*>(CollectionByRefNo(kEmployeeRolesRefNo)));
+      TReferentItem* link =
+          links != nullptr ? links->FindLink(groups.front()->GetIdent(), employee->GetIdent()) : nullptr;
+      if (link != nullptr) link->Delete(0, false);
+      return;
+    }
+    TfmRestaurantChilds::DeleteItem(item);
+  }
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
     if (!TfmRestaurantChilds::AllowMoveItem(item, parent, flag, newParent)) return false;
     if (ObjectAs<TRole>(static_cast<TObject*>(item)) == nullptr) return true;
@@ -220,6 +241,90 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
     return refNo != kTablesRefNo && refNo != kHallPlansRefNo;
   }
   int HelpContext(bool itemsFocused) override { return TableHelpContext(itemsFocused); }
+
+  // Content: beside the position's hall plans, their tables that have no
+  // serving position of their own.
+  void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) override {
+    TTableRules::FillTabItems(tab, rows);
+    TvqClassTree* tree = Tree();
+    if (tab.Tag != kContentTab || tree == nullptr) return;
+    for (TReferentItem* group : SelectedGroups()) {
+      if (ObjectAs<TServingPosition>(static_cast<TObject*>(group)) == nullptr) continue;
+      std::vector<TReferentItem*> candidates;
+      for (TReferentItem* child : ChildrenOf(group)) {
+        candidates.push_back(child);
+        for (TReferentItem* grandChild : ChildrenOf(child)) candidates.push_back(grandChild);
+      }
+      for (TReferentItem* c : candidates) {
+        if (HasOwnServingPosition(c) || !tree->IsItemListed(c, group, true) || !ItemVisible(c)) continue;
+        TReferentItem* shown = tab.MapItem(c);
+        if (shown == nullptr || (shown != c && !tree->IsItemListed(shown, group, true)) || !TabShowItem(shown, tab))
+          continue;
+        if (std::none_of(rows.begin(), rows.end(), [c](const TListRow& r) { return r.second == c; }))
+          rows.emplace_back(shown, c);
+      }
+    }
+  }
+  // A table that belongs to the position through its hall plan says so.
+  std::string GetItemCaption(TReferentItem* item) override {
+    std::string caption = TTableRules::GetItemCaption(item);
+    const TvqTab* tab = CurrentTab();
+    auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
+    if (tab == nullptr || tab->Tag != kContentTab || table == nullptr) return caption;
+    const int32_t own = table->FServingPosition.Value();
+    for (TReferentItem* group : SelectedGroups())
+      if (ObjectAs<TServingPosition>(static_cast<TObject*>(group)) != nullptr && group->GetIdent() == own)
+        return caption;
+    return Format(Translate("By hall: %s"), {TVarRec(caption)});
+  }
+  // Tables are taken away from the position, not deleted.
+  bool DeleteRemovesReferences(bool inherited) override {
+    const TvqTab* tab = CurrentTab();
+    return inherited || (tab != nullptr && TabOfCollection(*tab, kTablesRefNo));
+  }
+  void UpdateDeleteAction(TCommandState& state) override {
+    if (!state.Enabled || FocusedArea() != TvqArea::Items) return;
+    const TvqTab* tab = CurrentTab();
+    const bool content = tab != nullptr && tab->Tag == kContentTab;
+    const std::vector<TReferentItem*>& groups = SelectedGroups();
+    state.Visible = !content;
+    state.Enabled = !content && !groups.empty() && std::none_of(groups.begin(), groups.end(), [this](TReferentItem* g) {
+      return g == nullptr || g == RootItem();
+    });
+  }
+  void DeleteItem(TReferentItem* item) override {
+    auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
+    if (table == nullptr) return TTableRules::DeleteItem(item);
+    item->BeginEdit();
+    table->SetServingPosition(TLinkToServingPosition(0));
+    item->Post();
+  }
+  // Hall plans dropped on a position become its children.
+  int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) override {
+    const bool plans = !dragged.empty() && std::all_of(dragged.begin(), dragged.end(), [](TReferentItem* d) {
+      return ObjectAs<THallPlan>(static_cast<TObject*>(d)) != nullptr;
+    });
+    return ObjectAs<TServingPosition>(static_cast<TObject*>(target)) != nullptr && plans ? 1 : inherited;
+  }
+  void UpdateTabs() override {
+    TTableRules::UpdateTabs();
+    const TvqTab* tab = CurrentTab();
+    if (tab != nullptr && tab->Tag == kRatedDevicesTab) drawListItems();
+  }
+
+ private:
+  static std::vector<TReferentItem*> ChildrenOf(TReferentItem* item) {
+    std::vector<TReferentItem*> out;
+    auto* node = dynamic_cast<TClassifierItem*>(item);
+    for (int32_t i = 0; node != nullptr && i < node->GetChildCountIntf(); ++i)
+      if (TReferentItem* child = node->GetChildIntf(i)) out.push_back(child);
+    return out;
+  }
+  static bool HasOwnServingPosition(TReferentItem* item) {
+    if (auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item))) return table->FServingPosition.Value() != 0;
+    if (auto* plan = ObjectAs<THallPlan>(static_cast<TObject*>(item))) return plan->FServingPosition.Value() != 0;
+    return false;
+  }
 };
 
 class TfmRestaurantsServingPositions : public TfmRestaurantChilds {
@@ -265,6 +370,10 @@ class TfmServiceCheckes : public TfmRestaurantChilds {
  public:
   TfmServiceCheckes() : TfmRestaurantChilds(kServiceSchemesRefNo, 3, true) {}
   std::string FormClassName() const override { return "TfmServiceCheckes"; }
+  void InitForm() override {
+    SetUsageForm(FindUsageFormClass("TfmFilterServiceSchemes"), {TServiceScheme::StaticClass()}, "");
+    TfmRestaurantChilds::InitForm();
+  }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Service Schemes";
     imageIndex = 43;

@@ -52,4 +52,18 @@ inline constexpr std::int32_t kDemoSalesScheme = 1;
 inline constexpr std::int32_t kDemoFirstCube = 1;
 void BuildOlapDemo();
 
+// What cash screens are built from and what the trade groups list.
+inline constexpr std::int32_t kDemoLunchGroup = 3;
+inline constexpr std::int32_t kDemoWholeMenuGroup = 12;  // sells every dish
+inline constexpr std::int32_t kDemoMainMenuGroup = 40;   // the menu tree's root
+inline constexpr std::int32_t kDemoFirstOperation = 501;
+inline constexpr std::int32_t kDemoEmptyKeyGroup = 2;
+inline constexpr std::int32_t kDemoUserForms = 43;
+inline constexpr std::int32_t kDemoOrderForm = 44;
+inline constexpr std::int32_t kDemoCheckForm = 45;
+inline constexpr std::int32_t kDemoNoteForm = 46;
+inline constexpr std::int32_t kDemoFormScript = 20;
+inline constexpr std::int32_t kDemoDrawer = 1;  // at cash station 1 of cash group 1
+void BuildCashScreensDemo();
+
 }  // namespace vq

@@ -22,6 +22,16 @@
 //   screenshot <file>             saves the window as a PNG
 //   http                          starts the station's HTTP server as the manager does
 //                                 after its login (settings from the ini file): "OK <port>"
+//   form <form class>             the registered editor form of that name: "OK <rows>"
+//   group <collection> <ident>    selects that tree group alone
+//   tab <collection> <tag>        selects the tab over that collection with that tag
+//   kind <n>                      the trade groups' kind combo picks kind n
+//   drop <collection> <idents>    the items dropped on the list's empty spot:
+//                                 the form's own drop, else links on the current tab
+//   shown                         "OK <idents of the rows' shown items, ascending>"
+//   add <line> <ident>            the item view's add command, answering a choice
+//                                 of lines with that line (from 0) and a chooser
+//                                 with the item of that ident: "OK <new ident>"
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
 // switches lock-on-edit on; [REFEDIT] ManualPriceSave as the manager reads it.
@@ -30,6 +40,8 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+
+#include <algorithm>
 
 #include <iostream>
 #include <memory>
@@ -41,8 +53,12 @@
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
+#include "refedit/chooser.h"
 #include "refedit/refeditform.h"
+#include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
+#include "refedit/refforms.h"
+#include "refedit/tradegroupsform.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
@@ -51,6 +67,7 @@
 #include "shell/currentrest.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
+#include "shell/menuregs.h"
 #include "shell/program.h"
 #include "shell/shellhooks.h"
 #include "ui/guibridge.h"
@@ -109,6 +126,11 @@ class TEditStation {
       LoginHook(user, password, record);
       LocalDBPreparedHook();
       ReferenceLoaderHook([](int, int) { return true; });
+      // The editor forms and link editors, as the manager registers them with its menu once loaded.
+      RegisterRefForms();
+      InstallLinkChooser();
+      RegisterMenuLinkTypes();
+      RegisterMenuLinkProperties();
       return "OK " + std::to_string(record.FIdent);
     }
     if (command == "http") {
@@ -130,7 +152,108 @@ class TEditStation {
       view_->show();
       return "OK " + std::to_string(window_->ListItems().size());
     }
+    if (command == "form") {
+      std::string name;
+      in >> name;
+      TRefEditFormClass form = FindRefFormClass(name);
+      if (form == nullptr) return "ERR 0 no form " + name;
+      view_.reset();
+      window_.reset(form->Create());
+      window_->AfterConstruction();
+      window_->FormShow();
+      view_ = std::make_unique<TfmRefEditView>(*window_);
+      view_->resize(900, 480);
+      view_->show();
+      return "OK " + std::to_string(window_->ListItems().size());
+    }
     if (window_ == nullptr) return "ERR 0 no window";
+    if (command == "group") {
+      int32_t refNo = 0, ident = 0;
+      in >> refNo >> ident;
+      TReferentCollection* c = CollectionByRefNo(refNo);
+      TReferentItem* group = c != nullptr ? FindItem(c, ident, false) : nullptr;
+      if (group == nullptr || !window_->SelectGroups({group})) return Asked("no group " + std::to_string(ident));
+      window_->UpdateTabs();
+      window_->drawListItems();
+      return "OK";
+    }
+    if (command == "tab") {
+      int32_t refNo = 0, tag = 0;
+      in >> refNo >> tag;
+      for (size_t i = 0; i < window_->Tabs().size(); ++i) {
+        const TvqTab& tab = window_->Tabs()[i];
+        TReferentCollection* c = TvqTab::GetCollection(&tab);
+        if (!tab.Properties && c != nullptr && c->GetRefID() == refNo && tab.Tag == tag)
+          return window_->SelectTab(static_cast<int>(i)) ? "OK" : Asked("tab refused");
+      }
+      return "ERR 0 no tab";
+    }
+    if (command == "kind") {
+      int kind = 0;
+      in >> kind;
+      auto* combo = dynamic_cast<ITradeKindCombo*>(window_.get());
+      if (combo == nullptr) return "ERR 0 no kind combo";
+      combo->KindChanged(static_cast<TTradeObj>(kind));
+      return combo->GetSelectedKind() == kind ? "OK" : "ERR 0 kind not offered";
+    }
+    if (command == "drop") {
+      int32_t refNo = 0, ident = 0;
+      in >> refNo;
+      TReferentCollection* c = CollectionByRefNo(refNo);
+      if (c == nullptr) return "ERR 0 no collection";
+      std::vector<TReferentItem*> items;
+      while (in >> ident)
+        if (TReferentItem* item = FindItem(c, ident, false)) items.push_back(item);
+      const size_t before = asked_.size();
+      int made = 0;
+      if (window_->AcceptsExternalDrop(false, items, nullptr)) {
+        window_->BeginUpdate();
+        made = window_->DropExternalItems(items, nullptr);
+        window_->EndUpdate();
+      } else if (!window_->SelectedGroups().empty()) {
+        std::vector<TReferentItem*> created;
+        made = window_->AddItemsToTab(window_->CurrentTab(), items, window_->SelectedGroups().front(), created, false);
+        if (made > 0) window_->SelectCreated(created);
+      }
+      if (asked_.size() > before) return Asked("drop refused");
+      return "OK " + std::to_string(made);
+    }
+    if (command == "add") {
+      int line = -1;
+      int32_t ident = 0;
+      in >> line >> ident;
+      ChooseStringHook.Set([line](const std::string&, const std::vector<std::string>&) { return line; });
+      RunChooserHook.Set([ident](TfmRefEdit& chooser) {
+        for (size_t i = 0; i < chooser.ListItems().size(); ++i)
+          if (chooser.ListItems()[i].first->GetIdent() == ident)
+            return chooser.SelectRows({static_cast<int>(i)}, true) && chooser.OkEnabled();
+        return false;
+      });
+      const size_t before = asked_.size();
+      // The item view's add command, as the "Ins" key runs it there.
+      window_->SetFocusedArea(TvqArea::Items);
+      TReferentItem* made = nullptr;
+      for (const auto& action : window_->AddActions()) {
+        bool visible = false, enabled = false;
+        window_->UpdateAddAction(*action, visible, enabled);
+        if (action->InToolbar || action->Area != TvqArea::Items || !visible || !enabled) continue;
+        made = window_->ExecuteAddAction(*action);
+        break;
+      }
+      ChooseStringHook.Reset();
+      RunChooserHook.Reset();
+      if (made == nullptr || asked_.size() > before) return Asked("nothing made");
+      return "OK " + std::to_string(made->GetIdent());
+    }
+    if (command == "shown") {
+      window_->drawListItems();
+      std::vector<int32_t> idents;
+      for (const TListRow& row : window_->ListItems()) idents.push_back(row.first->GetIdent());
+      std::sort(idents.begin(), idents.end());
+      std::string all;
+      for (int32_t i : idents) all += (all.empty() ? "" : " ") + std::to_string(i);
+      return "OK " + all;
+    }
     if (command == "select") {
       int32_t ident = 0;
       in >> ident;

@@ -1,0 +1,48 @@
+// The windows cash screens are built from: selectors (pages of buttons in
+// groups under selector types) and the menu tree below selector group 40,
+// function keys, screen forms with their variants, and form schemes with
+// their scripts. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "refedit/refeditreg.h"
+#include "rtl/hook.h"
+
+namespace vq {
+
+// A tool command a window adds to its bar: its name, caption, place among
+// the bar's commands and placement flags.
+struct TFormToolCommand {
+  const char* Name;
+  const char* Caption;
+  int Position;
+  uint8_t Flags;
+};
+
+// The tool commands of a window, as its view and tests drive them.
+class IFormToolCommands {
+ public:
+  virtual ~IFormToolCommands() = default;
+  virtual std::vector<TFormToolCommand> ToolCommands() const = 0;
+  // The command's state for the selection; the state of the last update is
+  // its starting point (visible and enabled keep what they were given).
+  virtual void UpdateToolCommand(std::string_view name, bool& visible, bool& enabled) = 0;
+  // Runs the command; false when it did nothing.
+  virtual bool ExecuteToolCommand(std::string_view name) = 0;
+};
+
+// An information message of these windows (the program shows a box).
+void DefaultCashFormsInfo(const std::string& text);
+inline Hook<void(const std::string& text)> CashFormsInfoHook{&DefaultCashFormsInfo};
+
+// The selector group the menu tree starts at.
+inline constexpr int32_t kMenuTreeRootGroup = 40;
+
+// The form of that name among these editors (exact case); null otherwise.
+TRefEditFormClass FindCashScreenForm(std::string_view name);
+
+}  // namespace vq

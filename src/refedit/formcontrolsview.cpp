@@ -1,0 +1,79 @@
+// The controls some forms add above their rows: the trade groups' kind
+// combo and the tool commands of the selectors.
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/localize.h"
+#include "refedit/addcommands.h"
+#include "refedit/cashscreenforms.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
+#include "refedit/tradegroupsform.h"
+
+namespace vq {
+
+void TfmRefEditView::BuildFormControls(QVBoxLayout* rows) {
+  if (auto* combo = dynamic_cast<ITradeKindCombo*>(&controller_)) {
+    kindCombo_ = new QComboBox(this);
+    kindCombo_->setObjectName("cbKind");
+    rows->addWidget(kindCombo_);
+    connect(kindCombo_, &QComboBox::activated, this, [this, combo](int index) {
+      if (reloading_ || index < 0) return;
+      combo->KindChanged(static_cast<TTradeObj>(kindCombo_->itemData(index).toInt()));
+      commands_->Invalidate();
+      Reload();
+    });
+  }
+  auto* tools = dynamic_cast<IFormToolCommands*>(&controller_);
+  if (tools == nullptr) return;
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(0, 0, 0, 0);
+  std::vector<TFormToolCommand> commands = tools->ToolCommands();
+  // Placed by their positions on the bar.
+  std::stable_sort(commands.begin(), commands.end(),
+                   [](const TFormToolCommand& a, const TFormToolCommand& b) { return a.Position < b.Position; });
+  for (const TFormToolCommand& command : commands) {
+    auto* action = new QAction(QString::fromStdString(Translate(command.Caption)), this);
+    action->setObjectName(command.Name);
+    const std::string name = command.Name;
+    connect(action, &QAction::triggered, this, [this, tools, name] {
+      tools->ExecuteToolCommand(name);
+      commands_->Invalidate();
+      Reload();
+    });
+    addAction(action);
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(action);
+    bar->addWidget(button);
+    formCommands_.emplace_back(action, name);
+  }
+  bar->addStretch(1);
+  rows->addLayout(bar);
+}
+
+void TfmRefEditView::ReloadFormControls() {
+  auto* combo = dynamic_cast<ITradeKindCombo*>(&controller_);
+  if (kindCombo_ == nullptr || combo == nullptr) return;
+  kindCombo_->clear();
+  for (const TTradeKindEntry& entry : combo->KindEntries()) {
+    kindCombo_->addItem(QString::fromStdString(entry.Caption), static_cast<int>(entry.Kind));
+    if (entry.Kind == combo->GetSelectedKind()) kindCombo_->setCurrentIndex(kindCombo_->count() - 1);
+  }
+}
+
+void TfmRefEditView::UpdateFormCommands() {
+  auto* tools = dynamic_cast<IFormToolCommands*>(&controller_);
+  if (tools == nullptr) return;
+  for (auto& [action, name] : formCommands_) {
+    // Each update starts from the command's last state.
+    bool visible = action->isVisible(), enabled = action->isEnabled();
+    tools->UpdateToolCommand(name, visible, enabled);
+    action->setVisible(visible);
+    action->setEnabled(enabled);
+  }
+}
+
+}  // namespace vq

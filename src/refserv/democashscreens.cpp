@@ -1,0 +1,256 @@
+// What the demo chain's cash screens are built from, and what its trade
+// groups list: trade-group details
+// (one group sells every dish), selector types with their allowed kinds,
+// selector groups and pages with buttons, operations in a class, function
+// keys, screen forms with variants at three resolutions under the user-forms
+// class 43, a form scheme with a form script, and a cash group with two
+// stations and a drawer.
+#include "domain/devices.h"
+#include "domain/itemsof.h"
+#include "domain/keyboards.h"
+#include "domain/menuitems.h"
+#include "domain/operations.h"
+#include "domain/resolutions.h"
+#include "domain/screenforms.h"
+#include "domain/scripts.h"
+#include "domain/selectors.h"
+#include "domain/stations.h"
+#include "domain/tradegroups.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+template <class T>
+T* NewCashItem(int32_t refNo, int32_t ident, TClass cls = nullptr) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
+  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, cls)));
+  if (item == nullptr)
+    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
+  return item;
+}
+
+void PostActive(TReferentItem* item) {
+  if (auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item)) named->SetStatus(rsActive);
+  item->Post();
+}
+
+void AddTradeDetail(int32_t ident, int32_t group, TTradeObj kind, int32_t object, TTradeGroupDetailFlag flag) {
+  auto* detail = NewCashItem<TTradeGroupDetail>(kTradeGroupDetailsRefNo, ident);
+  detail->FParent = TLinkToTradeGroup(group);
+  detail->FTradeObject = kind;
+  detail->FObjectSifr = object;
+  detail->FFlag = flag;
+  detail->Post();
+}
+
+// Lunch sells the sides and a modifier, and not two dishes;
+// the evening group sells every dish.
+void BuildTradeGroupDetails() {
+  AddTradeDetail(1, kDemoLunchGroup, toModiGroup, 2, gdfAdd);
+  AddTradeDetail(2, kDemoLunchGroup, toDish, 11, gdfRemove);
+  AddTradeDetail(3, kDemoLunchGroup, toDish, 12, gdfRemove);
+  AddTradeDetail(4, kDemoLunchGroup, toModifier, 1, gdfAdd);
+  auto* whole = RefItemOf<TTradeGroup>(kTradeGroupsRefNo, kDemoWholeMenuGroup);
+  if (whole == nullptr) throw Exception("Demo data: no evening trade group");
+  whole->BeginEdit();
+  whole->SetAllKind(toDish, true);
+  whole->Post();
+}
+
+// Selector types 1 (menu pages, any kind) and 2 (payment pages: currencies
+// and function keys), the main menu group 40 with two pages, a second menu
+// group and a payments group.
+void BuildSelectors() {
+  const struct {
+    int32_t Ident, Parent, Type;
+    const char* Name;
+  } nodes[] = {{1, 0, 0, "Cash screens"}, {2, 1, 1, "Menu pages"}, {3, 1, 2, "Payment pages"}};
+  for (const auto& n : nodes) {
+    auto* node = NewCashItem<TSelectorHierarhy>(kSelectorHierarhiesRefNo, n.Ident);
+    node->SetName(dynstr040(n.Name));
+    node->FSelectorType = TSelectorType(static_cast<uint8_t>(n.Type));
+    if (n.Parent != 0) node->SetParent(TLinkToSelectorHierarhy(n.Parent));
+    node->Post();
+  }
+  const struct {
+    int32_t Ident, Type;
+    TTradeObj Kind;
+  } usage[] = {{1, 1, toNone}, {2, 2, toCurrency}, {3, 2, toFuncKey}};
+  for (const auto& u : usage) {
+    auto* row = NewCashItem<TSelectorTypeVSTradeObj>(kSelectorTypeVSTradeObjRefNo, u.Ident);
+    row->FSelectorType = TSelectorType(static_cast<uint8_t>(u.Type));
+    row->FTradeObj = u.Kind;
+    row->Post();
+  }
+  const struct {
+    int32_t Ident, Node;
+    const char* Name;
+  } groups[] = {{kDemoMainMenuGroup, 2, "Main menu"}, {41, 3, "Payments"}, {42, 2, "Bar menu"}};
+  for (const auto& g : groups) {
+    auto* group = NewCashItem<TSelectorGroup>(kSelectorGroupsRefNo, g.Ident);
+    group->SetName(dynstr040(g.Name));
+    group->SetParent(TLinkToSelectorHierarhy(g.Node));
+    PostActive(group);
+  }
+  const struct {
+    int32_t Ident, Group;
+    const char* Name;
+  } pages[] = {{1, kDemoMainMenuGroup, "Starters"}, {2, kDemoMainMenuGroup, "Drinks"}, {3, 41, "Pay"}};
+  for (const auto& p : pages) {
+    auto* page = NewCashItem<TSelector>(kSelectorsRefNo, p.Ident);
+    page->SetName(dynstr040(p.Name));
+    page->SetSelectorGroup(TLinkToSelectorGroup(p.Group));
+    PostActive(page);
+  }
+  const struct {
+    int32_t Ident, Page;
+    TTradeObj Kind;
+    int32_t Object;
+  } buttons[] = {
+      {1, 1, toDish, 1}, {2, 1, toDish, 2}, {3, 1, toSelector, 2}, {4, 2, toDish, 281}, {5, 3, toCurrency, 1}};
+  for (const auto& b : buttons) {
+    auto* button = NewCashItem<TSelectorDetail>(kSelectorDetailsRefNo, b.Ident);
+    button->SetSelector(TLinkToSelector(b.Page));
+    button->FTradeObject = b.Kind;
+    button->FObjectSifr = b.Object;
+    button->FOrderNum = b.Ident;
+    button->Post();
+  }
+}
+
+// Three operations of one class (the last inactive), a key group with a key
+// and an empty group that dropped operations fill.
+void BuildFunctionKeys() {
+  auto* cls = NewCashItem<TVQ7OperationClass>(kOperationClassesRefNo, 1);
+  cls->SetName(dynstr040("Order operations"));
+  cls->Post();
+  const struct {
+    int32_t Ident;
+    const char* Name;
+    bool Active;
+  } operations[] = {{kDemoFirstOperation, "Print bill", true},
+                    {kDemoFirstOperation + 1, "Split order", true},
+                    {kDemoFirstOperation + 2, "Old discount", false}};
+  for (const auto& o : operations) {
+    auto* op = NewCashItem<TVQ7Operation>(kOperationsRefNo, o.Ident);
+    op->SetOpName(TOperationName(o.Name));
+    op->FParent = TLinkToOperationClass(1);
+    if (o.Active) {
+      PostActive(op);
+    } else {
+      op->SetStatus(rsInactive);
+      op->Post();
+    }
+  }
+  const struct {
+    int32_t Ident;
+    const char* Name;
+  } keyGroups[] = {{1, "Order keys"}, {kDemoEmptyKeyGroup, "Payment keys"}};
+  for (const auto& g : keyGroups) {
+    auto* group = NewCashItem<TVQ7FunctionKeyGroup>(kFunctionKeyGroupsRefNo, g.Ident);
+    group->SetName(dynstr040(g.Name));
+    PostActive(group);
+  }
+  auto* key = NewCashItem<TVQ7FunctionKey>(kFunctionKeysRefNo, 1);
+  key->SetName(dynstr040("Print bill"));
+  key->SetParent(TLinkToFunctionKeyGroup(1));
+  key->FFOperation = kDemoFirstOperation;
+  key->FEOperation = kDemoFirstOperation;
+  PostActive(key);
+}
+
+// Resolutions, form classes (43 holds the user forms, an order form under
+// it, a check format and a screen-saver note beside), their variants and a
+// form scheme with a form script.
+void BuildScreenForms() {
+  const int32_t sizes[3][2] = {{800, 600}, {1024, 768}, {1280, 1024}};
+  for (int32_t r = 1; r <= 3; ++r) {
+    auto* resolution = NewCashItem<TDisplayResolution>(kDisplayResolutionsRefNo, r);
+    resolution->FWidth = sizes[r - 1][0];
+    resolution->FHeight = sizes[r - 1][1];
+    PostActive(resolution);
+  }
+  const struct {
+    int32_t Ident, Parent;
+    TVQ7FormType Type;
+    const char* Name;
+  } forms[] = {{kDemoUserForms, 0, ftUnknown, "User forms"},
+               {kDemoOrderForm, kDemoUserForms, ftForm, "Order form"},
+               {kDemoCheckForm, 0, ftCheckFormat, "Check format"},
+               {kDemoNoteForm, 0, ftScreenSaverNote, "Screen saver note"}};
+  for (const auto& f : forms) {
+    auto* form = NewCashItem<TVQ7Form>(kFormsRefNo, f.Ident);
+    form->SetName(dynstr040(f.Name));
+    form->FFormType = f.Type;
+    if (f.Parent != 0) form->SetParent(TLinkToFormClass(f.Parent));
+    form->Post();
+  }
+  const struct {
+    int32_t Ident, Form, Resolution;
+    bool Touch;
+  } variants[] = {{1, kDemoOrderForm, 1, false},
+                  {2, kDemoOrderForm, 2, true},
+                  {3, kDemoOrderForm, 3, false},
+                  {4, kDemoCheckForm, 1, false}};
+  for (const auto& v : variants) {
+    auto* detail = NewCashItem<TVQ7FormDetail>(kFormDetailsRefNo, v.Ident);
+    detail->SetFormClass(TLinkToFormClass(v.Form));
+    detail->FResolution = TLinkToDisplayResolution(v.Resolution);
+    detail->FTouchScreen = v.Touch;
+    PostActive(detail);
+  }
+  auto* scriptType = NewCashItem<TVQ7PasScriptType>(kScriptTypesRefNo, 1);
+  scriptType->SetName(dynstr040("Form scripts"));
+  PostActive(scriptType);
+  auto* script = NewCashItem<TVQ7PasScript>(kScriptsRefNo, kDemoFormScript);
+  script->SetName(dynstr040("Order form script"));
+  script->FParent = TLinkToPasScriptType(1);
+  PostActive(script);
+  auto* scheme = NewCashItem<TFormScheme>(kFormSchemesRefNo, 1);
+  scheme->SetName(dynstr040("Default scheme"));
+  scheme->Post();
+  auto* child = NewCashItem<TFormSchemeChild>(kFormSchemeChildsRefNo, 1);
+  child->SetParent(TLinkToFormScheme(1));
+  child->FLinkSifr = kDemoFormScript;
+  child->FLinkRefNo = kScriptsRefNo;
+  child->Post();
+}
+
+// A cash group of the first restaurant with two stations, and a drawer at
+// the first station (a drawer may move between stations).
+void BuildCashStations() {
+  auto* group = NewCashItem<TCashGroup>(kCashGroupsRefNo, 1, TCashGroupUsual::StaticClass());
+  group->SetName(dynstr040("Main cash group"));
+  group->FRestaurant = TLinkToRestaurant(1);
+  group->SetNetName("CASHSRV1");
+  group->Post();
+  for (int32_t s = 1; s <= 2; ++s) {
+    auto* station = NewCashItem<TCashStation>(kStationsRefNo, s);
+    station->SetName(dynstr040("Cash " + std::to_string(s)));
+    station->SetNetName("CASH" + std::to_string(s));
+    station->FCashGroup = TLinkToCashGroup(1);
+    station->Post();
+  }
+  auto* drawer = NewCashItem<TVQ7Device>(kDevicesRefNo, kDemoDrawer, TVQ7CashDrawer::StaticClass());
+  drawer->SetName(dynstr040("Cash drawer"));
+  drawer->FStation = TLinkToStation(1);
+  drawer->Post();
+}
+
+}  // namespace
+
+void BuildCashScreensDemo() {
+  BuildTradeGroupDetails();
+  BuildSelectors();
+  BuildFunctionKeys();
+  BuildScreenForms();
+  BuildCashStations();
+}
+
+}  // namespace vq

@@ -1,0 +1,178 @@
+// Two managers with the trade groups and function keys windows over the
+// demo chain: the server S (vq7refserv) on an ephemeral port over a copy of
+// the demo data, and two stations of the edit station program
+// (tools/editstation) driven line by line. What A saves, B's windows show
+// and a test station (tools/teststation) reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "support/childprocess.h"
+#include "support/tempfolder.h"
+
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7EDITSTATION_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
+
+namespace vq::test {
+namespace {
+
+// An edit station loads every collection at its login, so its lines may take a minute.
+class TEditor : public TChildProcess {
+ public:
+  TEditor(const std::string& program, const std::string& argument) : TChildProcess(program, argument, 60000) {}
+};
+
+// Collections and kinds by number, as the station's commands take them.
+constexpr const char* kTradeGroups = "6";
+constexpr const char* kTradeGroupDetails = "7";
+constexpr const char* kModiGroups = "15";
+constexpr const char* kMenuItems = "10";
+constexpr const char* kFunctionKeyGroups = "24";
+constexpr const char* kFunctionKeys = "25";
+constexpr const char* kOperations = "74";
+constexpr const char* kDevices = "70";
+constexpr const char* kModiGroupKind = "2";
+constexpr const char* kDishKind = "4";
+constexpr const char* kLunch = "3";
+constexpr const char* kEmptyKeyGroup = "2";
+
+class TwoDomainManagers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string demo = folder_.File("demo");
+    std::string output;
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    CopyDemoData(demo + "/data", folder_.File("data"));
+    Write("s.ini",
+          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
+          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
+    server_ = std::make_unique<TEditor>(VQ7REFSERV_PATH, folder_.File("s.ini"));
+    const std::string first = server_->ReadLine().value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    port_ = first.substr(5);
+  }
+
+  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
+
+  std::unique_ptr<TEditor> Manager(const std::string& name) {
+    Write(name + ".ini", "[Network]\nStationName=" + name +
+                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
+                             "\n[Test]\nServer=S\nLockOnEdit=0\n");
+    auto station = std::make_unique<TEditor>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"));
+    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
+    EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
+    return station;
+  }
+
+  // Runs the lines, each expected to answer "OK" or to begin with "OK ".
+  static void Do(TEditor& station, std::initializer_list<std::string> lines) {
+    for (const std::string& line : lines) {
+      const std::string answer = station.Ask(line);
+      EXPECT_TRUE(answer == "OK" || answer.rfind("OK ", 0) == 0) << line << ": " << answer;
+    }
+  }
+
+  // Asks until the answer is expected; the other station's change travels on its own.
+  static bool AnswersEventually(TEditor& station, const std::string& command, const std::string& expected,
+                                std::string* last) {
+    for (int i = 0; i < 200; ++i) {
+      *last = station.Ask(command);
+      if (*last == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+  static int Words(const std::string& answer) {
+    std::istringstream in(answer);
+    std::string word;
+    int n = -1;  // "OK" itself
+    while (in >> word) ++n;
+    return n;
+  }
+
+  TTempFolder folder_{"vqe2edomain"};
+  std::string password_, port_;
+  std::unique_ptr<TEditor> server_;
+};
+
+TEST_F(TwoDomainManagers, TradeGroupFormulaFunctionKeyAndDrawerChangesReachTheOthers) {
+  auto a = Manager("A");
+  auto b = Manager("B");
+
+  // A includes the sauces and excludes three dishes from the lunch group, saved at once.
+  Do(*a, {"form TfmTradeGroups", std::string("group ") + kTradeGroups + " " + kLunch,
+          std::string("tab ") + kTradeGroupDetails + " 0", std::string("kind ") + kModiGroupKind});
+  EXPECT_EQ(a->Ask(std::string("drop ") + kModiGroups + " 3"), "OK 1");
+  Do(*a, {std::string("tab ") + kTradeGroupDetails + " 1", std::string("kind ") + kDishKind});
+  EXPECT_EQ(a->Ask(std::string("drop ") + kMenuItems + " 5 6 7"), "OK 3");
+  EXPECT_EQ(a->Ask("save"), "OK");
+
+  // B's trade groups window lists them on its Included and Excluded tabs.
+  Do(*b, {"form TfmTradeGroups", std::string("group ") + kTradeGroups + " " + kLunch,
+          std::string("tab ") + kTradeGroupDetails + " 0", std::string("kind ") + kModiGroupKind});
+  std::string last;
+  EXPECT_TRUE(AnswersEventually(*b, "shown", "OK 2 3", &last)) << last;
+  Do(*b, {std::string("tab ") + kTradeGroupDetails + " 1", std::string("kind ") + kDishKind});
+  EXPECT_TRUE(AnswersEventually(*b, "shown", "OK 5 6 7 11 12", &last)) << last;
+
+  // A adds a formula of the main prices for the sauces (scope: modifier group).
+  Do(*a, {"form TfmPriceTypes", "group 19 1", "tab 20 48"});
+  const std::string formula = a->Ask(std::string("add 1 3"));
+  ASSERT_EQ(formula.rfind("OK ", 0), 0u) << formula;
+  EXPECT_EQ(a->Ask("save"), "OK");
+  Do(*b, {"form TfmPriceTypes", "group 19 1", "tab 20 48"});
+  EXPECT_TRUE(AnswersEventually(*b, "shown", "OK " + formula.substr(3), &last)) << last;
+
+  // A drops three operations, one of them inactive, on the empty key group: two keys.
+  Do(*a, {"form TfmFunctionKeys", std::string("group ") + kFunctionKeyGroups + " " + kEmptyKeyGroup,
+          std::string("tab ") + kFunctionKeys + " 0"});
+  EXPECT_EQ(a->Ask(std::string("drop ") + kOperations + " 501 502 503"), "OK 2");
+  EXPECT_EQ(a->Ask("save"), "OK");
+  Do(*b, {"form TfmFunctionKeys", std::string("group ") + kFunctionKeyGroups + " " + kEmptyKeyGroup,
+          std::string("tab ") + kFunctionKeys + " 0"});
+  for (int i = 0; i < 200 && Words(last = b->Ask("shown")) != 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(Words(last), 2) << last;
+  const std::string keyRows = last;
+
+  // A moves the cash drawer from the first cash station to the second.
+  Do(*a, {std::string("open ") + kDevices, "select 1"});
+  // The row holds the station's ident; its in-place editor names it.
+  ASSERT_EQ(a->Ask("show Station"), "OK 1");
+  EXPECT_EQ(a->Ask("type Station 2"), "OK");
+  EXPECT_EQ(a->Ask("save"), "OK");
+  Do(*b, {std::string("open ") + kDevices, "select 1"});
+  EXPECT_TRUE(AnswersEventually(*b, "show Station", "OK 2", &last)) << last;
+
+  // A station that loads the references reads the two keys and their operations.
+  Write("T.ini",
+        "[Network]\nStationName=T\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
+  TEditor station(VQ7TESTSTATION_PATH, folder_.File("T.ini"));
+  ASSERT_EQ(station.ReadLine().value_or(""), "READY");
+  ASSERT_EQ(station.Ask("login Admin " + password_).rfind("OK 1 ", 0), 0u);
+  ASSERT_EQ(station.Ask("loadall").rfind("OK ", 0), 0u);
+  EXPECT_EQ(station.Ask(std::string("children FUNCTIONKEYGROUPS ") + kEmptyKeyGroup), "OK 2");
+  std::istringstream keys(keyRows.substr(3));
+  std::vector<std::string> operations;
+  for (std::string key; keys >> key;) {
+    operations.push_back(station.Ask("print FUNCTIONKEYS " + key + " FOperation"));
+    EXPECT_EQ(station.Ask("print FUNCTIONKEYS " + key + " EOperation"), operations.back());
+  }
+  std::sort(operations.begin(), operations.end());
+  EXPECT_EQ(operations, (std::vector<std::string>{"OK 501", "OK 502"}));
+  // ... and the drawer under its new station.
+  EXPECT_EQ(station.Ask("parent DEVICES 1"), "OK 2");
+  EXPECT_EQ(a->Ask("asked"), "OK ") << "nothing was shown";
+  EXPECT_EQ(b->Ask("asked"), "OK ");
+}
+
+}  // namespace
+}  // namespace vq::test
