@@ -540,6 +540,11 @@ class TfmRefEdit {
   }
   // Carries the form's own drop out; answers how many items it made.
   virtual int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) { return 0; }
+  // A link tab made row for target (its link already set): the form fills it.
+  virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
+  // Whether a link tab of collection makes a new row for every drop rather
+  // than reusing the row that already links to the item.
+  virtual bool AlwaysCopyOnDrop(TReferentCollection* collection) { return false; }
   // A link drop: the dragged item's ident goes into the target's link property.
   virtual void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
   // Pasted copies of groups: given tree nodes, selected, inspected.

@@ -51,4 +51,17 @@ inline constexpr std::int32_t kDemoSalesScheme = 1;
 inline constexpr std::int32_t kDemoFirstCube = 1;
 void BuildOlapDemo();
 
+// Printing: printer purposes 1, 2, 3 and 6, the documents below with their
+// layouts (the fiscal receipt's of versions 3 and 5), a printing scheme
+// with a document view group and three details, the daily report's cube.
+inline constexpr std::int32_t kDemoBillDocument = 2;
+inline constexpr std::int32_t kDemoServiceDocument = 3;
+inline constexpr std::int32_t kDemoInternalDocument = 14;
+inline constexpr std::int32_t kDemoKitchenDocument = 31;
+inline constexpr std::int32_t kDemoFiscalDocument = 40;
+inline constexpr std::int32_t kDemoReportDocument = 41;
+inline constexpr std::int32_t kDemoKitchenCopyDocument = 42;
+inline constexpr std::int32_t kDemoPrintingScheme = 1;
+void BuildPrintDemo();
+
 }  // namespace vq
