@@ -403,6 +403,8 @@ bool TfmRefEdit::AcceptsTabCollection(TReferentCollection* parent, TReferentColl
 
 bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
 
+std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetItemName(); }
+
 void TfmRefEdit::BuildTabs() {
   for (TvqTab& tab : tabs_) tab.ClearRefInfos();
   tabs_.clear();

@@ -252,6 +252,8 @@ class TfmRefEdit {
   virtual bool ItemVisible(TReferentItem* item) { return true; }
   // The key of the item's image in the common images; empty: the item's own.
   virtual std::string GetItemImageName(TReferentItem* item) { return {}; }
+  // The text of an item's row in the item views.
+  virtual std::string GetItemCaption(TReferentItem* item);
   // Whether a row shows: rowItem is the link's target on a tab that shows targets.
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
   virtual bool ShowProperty(const std::string& name) { return true; }

@@ -423,7 +423,7 @@ void TfmRefEditView::Reload() {
   ShowFindState();
   list_->clear();
   for (const TListRow& row : controller_.ListItems()) {
-    auto* entry = new QListWidgetItem(DataStrToWide(row.first->GetItemName()), list_);
+    auto* entry = new QListWidgetItem(DataStrToWide(controller_.GetItemCaption(row.first)), list_);
     const auto& selected = controller_.SelectedItems();
     // The selection holds shown items (a link tab's targets).
     entry->setSelected(std::find(selected.begin(), selected.end(), row.first) != selected.end());

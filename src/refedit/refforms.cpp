@@ -9,6 +9,7 @@
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
 #include "refedit/pricetypesform.h"
+#include "refedit/parametersform.h"
 #include "refedit/printforms.h"
 #include "refedit/refeditform.h"
 #include "refedit/restchildforms.h"
@@ -432,6 +433,7 @@ TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindRestaurantBoundForm(name)) return form;
   if (TRefEditFormClass form = FindGoodsEditorForm(name)) return form;
   if (TRefEditFormClass form = FindPrintEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindParametersEditorForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

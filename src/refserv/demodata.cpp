@@ -420,6 +420,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildInspectorSettings(b);
   BuildOlapDemo();
   BuildPrintDemo();
+  BuildParameterDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

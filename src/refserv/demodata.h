@@ -64,4 +64,11 @@ inline constexpr std::int32_t kDemoKitchenCopyDocument = 42;
 inline constexpr std::int32_t kDemoPrintingScheme = 1;
 void BuildPrintDemo();
 
+// System parameters: "General" with "Printing" under it, a parameter of
+// each value type (a Boolean one first, the others after it), exceptions
+// of the Boolean and the integer one.
+inline constexpr std::int32_t kDemoParameterGroup = 1;
+inline constexpr std::int32_t kDemoBoolParameter = 9001;
+void BuildParameterDemo();
+
 }  // namespace vq

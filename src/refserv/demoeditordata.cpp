@@ -1,7 +1,10 @@
-// The printing and settings side of the demo chain: printer purposes,
-// documents with their layouts, a printing scheme with a view group and
-// details, and the report cube of the daily report.
+// What the manager's editors of printing and settings show on the demo
+// chain: printer purposes, documents with their layouts, a printing scheme
+// with a view group and details, the daily report's cube; system
+// parameters in groups, with exceptions.
 #include "domain/olapitems.h"
+#include "domain/parameters.h"
+#include "domain/paramexceptions.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
 #include "refs/refcollection.h"
@@ -58,7 +61,63 @@ constexpr TDemoLayout kLayouts[] = {
     {7, "Kitchen copy", kDemoKitchenCopyDocument, 2},
 };
 
+struct TDemoParameter {
+  int32_t Ident;
+  const char* Name;
+  TParameterType Type;
+  int32_t Group;
+  const char* Comment;
+  const char* AltComment;
+};
+constexpr TDemoParameter kParameters[] = {
+    {kDemoBoolParameter, "Print bill before payment", ptBoolean, kDemoParameterGroup + 1,
+     "Prints the bill before the payment is taken", "Druckt die Rechnung vor der Zahlung"},
+    {kDemoBoolParameter + 1, "Bill copies", ptInteger, kDemoParameterGroup + 1, "How many bills are printed",
+     "Wie viele Rechnungen gedruckt werden"},
+    {kDemoBoolParameter + 2, "Receipt footer", ptString, kDemoParameterGroup + 1, "Printed under every receipt",
+     "Unter jedem Beleg gedruckt"},
+    {kDemoBoolParameter + 3, "Day closes at", ptTime, kDemoParameterGroup, "When the business day ends",
+     "Wann der Geschaeftstag endet"},
+    {kDemoBoolParameter + 4, "Default currency", ptRef, kDemoParameterGroup, "The currency orders start in",
+     "Die Waehrung neuer Bestellungen"},
+    {kDemoBoolParameter + 5, "Rounding mode", ptEnum, kDemoParameterGroup, "How totals are rounded",
+     "Wie Summen gerundet werden"},
+};
+
 }  // namespace
+
+void BuildParameterDemo() {
+  const char* const groups[] = {"General", "Printing"};
+  for (int32_t g = 0; g < 2; ++g) {
+    auto* group = NewPrintItem<TParameterHierarhy>(kParameterHierarhiesRefNo, kDemoParameterGroup + g);
+    group->SetName(dynstr040(groups[g]));
+    if (g > 0) group->SetParent(TLinkToParameterHierarhy(kDemoParameterGroup));
+    group->Post();
+  }
+  for (const TDemoParameter& d : kParameters) {
+    auto* parameter = NewPrintItem<TParameter>(kParametersRefNo, d.Ident);
+    parameter->SetName(dynstr040(d.Name));
+    parameter->FParType = d.Type;
+    parameter->FComment = d.Comment;
+    parameter->FAltComment = d.AltComment;
+    parameter->FExceptionAllowed = d.Type == ptBoolean || d.Type == ptInteger;
+    parameter->SetParent(TLinkToParameterHierarhy(d.Group));
+    parameter->Post();
+  }
+  const struct {
+    int32_t Parameter, Value;
+    const char* Name;
+  } exceptions[] = {{kDemoBoolParameter, 0, "Terrace"}, {kDemoBoolParameter + 1, 2, "Hilltop"}};
+  int32_t ident = 0;
+  for (const auto& e : exceptions) {
+    auto* exception = NewPrintItem<TParameterException>(kParameterExceptionsRefNo, ++ident);
+    exception->SetName(dynstr040(e.Name));
+    exception->SetParameterLink(TLinkToParameter(e.Parameter));
+    exception->FShortValue = e.Value;
+    exception->SetStatus(rsActive);
+    exception->Post();
+  }
+}
 
 void BuildPrintDemo() {
   const char* const purposes[] = {"Receipt printer", "Bill printer", "Kitchen printer", "", "", "Bar printer"};
