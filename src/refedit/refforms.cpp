@@ -8,8 +8,9 @@
 #include "domain/modifiers.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
-#include "refedit/pricetypesform.h"
+#include "refedit/lookupforms.h"
 #include "refedit/parametersform.h"
+#include "refedit/pricetypesform.h"
 #include "refedit/printforms.h"
 #include "refedit/refeditform.h"
 #include "refedit/restchildforms.h"
@@ -434,6 +435,7 @@ TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindGoodsEditorForm(name)) return form;
   if (TRefEditFormClass form = FindPrintEditorForm(name)) return form;
   if (TRefEditFormClass form = FindParametersEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindLookUpEditorForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

@@ -421,6 +421,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildOlapDemo();
   BuildPrintDemo();
   BuildParameterDemo();
+  BuildLookUpDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

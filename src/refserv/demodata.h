@@ -71,4 +71,8 @@ inline constexpr std::int32_t kDemoParameterGroup = 1;
 inline constexpr std::int32_t kDemoBoolParameter = 9001;
 void BuildParameterDemo();
 
+// Look-up rows: two bar codes of dish 1 and one of dish 2, two stop-list
+// entries, an input replacement, substitutions by a dish and a currency.
+void BuildLookUpDemo();
+
 }  // namespace vq

@@ -2,6 +2,8 @@
 // chain: printer purposes, documents with their layouts, a printing scheme
 // with a view group and details, the daily report's cube; system
 // parameters in groups, with exceptions.
+#include "domain/devicelookup.h"
+#include "domain/menuitems.h"
 #include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
@@ -85,6 +87,27 @@ constexpr TDemoParameter kParameters[] = {
 };
 
 }  // namespace
+
+void BuildLookUpDemo() {
+  int32_t ident = 0;
+  auto row = [&](TDeviceDataLookUpItem* item, const char* raw, const char* decoded, int32_t objIdent) {
+    item->FRAWInputData = raw;
+    if (decoded != nullptr) item->FDecodedData = decoded;
+    item->FObjIdent = objIdent;
+    item->Post();
+  };
+  const struct {
+    int32_t Dish;
+    const char* Code;
+  } barCodes[] = {{1, "4006381333931"}, {1, "4006381333948"}, {2, "5012345678900"}};
+  for (const auto& b : barCodes)
+    row(NewPrintItem<TDeviceDataRIBarCode>(kDeviceDataLookUpItemsRefNo, ++ident), b.Code, nullptr, b.Dish);
+  for (const char* blocked : {"6001234500017", "6001234500024"})
+    row(NewPrintItem<TDeviceDataBlockList>(kDeviceDataLookUpItemsRefNo, ++ident), blocked, nullptr, 0);
+  row(NewPrintItem<TDeviceDataBefSubsts>(kDeviceDataLookUpItemsRefNo, ++ident), ";0042=", "0042", 0);
+  row(NewPrintItem<TDeviceDataAftSubstMenuItem>(kDeviceDataLookUpItemsRefNo, ++ident), "COFFEE", "", 281);
+  row(NewPrintItem<TDeviceDataAftSubstCurrency>(kDeviceDataLookUpItemsRefNo, ++ident), "CARD", "", 2);
+}
 
 void BuildParameterDemo() {
   const char* const groups[] = {"General", "Printing"};
