@@ -568,6 +568,8 @@ bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
     // The shown item: a link tab's target, not the link.
     TReferentItem* item = listItems_[size_t(row)].first;
     RemoveFrom(selectedItems_, item);
+    // A single-selection list holds the row selected last.
+    if (selected && !listMultiSelect_) selectedItems_.clear();
     if (selected) selectedItems_.push_back(item);
   }
   updateInspection();
@@ -702,6 +704,7 @@ bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {
 
 bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
   if (mode == viewMode_) return true;
+  if (!AllowedViewMode(mode)) return false;
   if (mode == vmButtons && !ButtonsViewAllowed(listItems_)) return false;
   viewMode_ = mode;
   drawListItems();

@@ -398,6 +398,11 @@ class TfmRefEdit {
   TvqViewMode ViewMode() const { return viewMode_; }
   // Switches the item view; the buttons view is refused unless every row has a face.
   bool ApplyViewMode(TvqViewMode mode);
+  // Whether the form offers a view mode at all.
+  virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
+  // Whether the list selects several rows at once (on after creation).
+  void SetListMultiSelect(bool on) { listMultiSelect_ = on; }
+  bool ListMultiSelect() const { return listMultiSelect_; }
   // The table view: the grid gets the rows' items with their classes'
   // aliases, the properties every class hides hidden and the read-only
   // ones; without aliases it gets nothing (false).
@@ -733,6 +738,7 @@ class TfmRefEdit {
   TClass chooserClass_ = nullptr;
   bool recycleBin_ = false;
   bool readOnly_ = false;
+  bool listMultiSelect_ = true;
   bool editAllowed_ = true;
   uint8_t optionMask_ = 0;
 

@@ -8,6 +8,7 @@
 #include "domain/modifiers.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
+#include "refedit/logconfigform.h"
 #include "refedit/lookupforms.h"
 #include "refedit/parametersform.h"
 #include "refedit/pricetypesform.h"
@@ -436,6 +437,7 @@ TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindPrintEditorForm(name)) return form;
   if (TRefEditFormClass form = FindParametersEditorForm(name)) return form;
   if (TRefEditFormClass form = FindLookUpEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindLogConfigEditorForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

@@ -422,6 +422,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildPrintDemo();
   BuildParameterDemo();
   BuildLookUpDemo();
+  BuildLogDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -75,4 +75,10 @@ void BuildParameterDemo();
 // entries, an input replacement, substitutions by a dish and a currency.
 void BuildLookUpDemo();
 
+// Class infos: a group holding the dish, currency and employee infos and a
+// discount info whose aliases are not edited; the currency hides "Code" and
+// "RoundMethod", always logs "Name" and does not log "RoundRule".
+inline constexpr std::int32_t kDemoClassInfoGroup = 1;
+void BuildLogDemo();
+
 }  // namespace vq

@@ -2,7 +2,11 @@
 // chain: printer purposes, documents with their layouts, a printing scheme
 // with a view group and details, the daily report's cube; system
 // parameters in groups, with exceptions.
+#include "domain/classinfos.h"
+#include "domain/currencybans.h"
 #include "domain/devicelookup.h"
+#include "domain/discounts.h"
+#include "domain/employees.h"
 #include "domain/menuitems.h"
 #include "domain/olapitems.h"
 #include "domain/parameters.h"
@@ -87,6 +91,30 @@ constexpr TDemoParameter kParameters[] = {
 };
 
 }  // namespace
+
+void BuildLogDemo() {
+  auto* group = NewPrintItem<TClassInfoGroup>(kClassInfoGroupsRefNo, kDemoClassInfoGroup);
+  group->SetName(dynstr040("Menu and money"));
+  group->Post();
+  for (int32_t refNo : {kMenuItemsRefNo, kCurrenciesRefNo, kEmployeesRefNo}) {
+    auto* info =
+        ObjectAs<TClassInfoItem>(static_cast<TObject*>(CollectionByRefNo(kClassInfosRefNo)->FindItem(refNo * 256 + 1)));
+    if (info == nullptr) throw Exception("Demo data: no class info of collection #" + std::to_string(refNo));
+    info->BeginEdit();
+    info->FGroup = TLinkToClassInfoGroup(kDemoClassInfoGroup);
+    if (refNo == kCurrenciesRefNo) {
+      info->List(ciplHidden).SetText("Code\nRoundMethod");
+      info->List(ciplCompLog).SetText("Name");
+      info->List(ciplLog).SetText("RoundRule");
+    }
+    info->Post();
+  }
+  // A class whose aliases are not edited: the log configuration leaves it out.
+  auto* discounts = NewPrintItem<TClassInfoItem>(kClassInfosRefNo, kDiscountsRefNo * 256 + 1);
+  discounts->SetNameOfClass(String32("TDiscount"));
+  discounts->FGroup = TLinkToClassInfoGroup(kDemoClassInfoGroup);
+  discounts->Post();
+}
 
 void BuildLookUpDemo() {
   int32_t ident = 0;
