@@ -34,6 +34,8 @@
 #include "domain/stations.h"
 #include "domain/taxes.h"
 #include "domain/tradegroups.h"
+#include "inspector/custenums.h"
+#include "inspector/enumlinks.h"
 #include "inspector/extlinks.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
@@ -633,6 +635,8 @@ void RegisterDomainLinkEditors() {
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TFormAssignment), "TFormScheme", nullptr, TFormSchemeAssignmentEdit::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
+  RegisterEnumLinkEditors();
+  RegisterItemPropEnumerators();
 }
 
 }  // namespace vq

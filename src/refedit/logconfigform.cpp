@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "domain/classinfos.h"
+#include "inspector/smalldomain.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refs/classprops.h"
@@ -45,10 +46,6 @@ TLogPropEdit* MakeLogPropEdit(TClassInfoItem* info, const std::string& name) {
   editor->SetPropEntry(0, info, info->ClassType()->FindProperty("ciNameOfClass"));
   editor->PropName = name;
   return editor;
-}
-
-TClass ClassInfoItemClass(TClassInfoItem* info) {
-  return info != nullptr ? GetClass(info->FNameOfClass.Value()) : nullptr;
 }
 
 namespace {

@@ -31,9 +31,6 @@ class TLogPropEdit : public TvqBoolProperty {
 // A log row for name, bound to info.
 TLogPropEdit* MakeLogPropEdit(TClassInfoItem* info, const std::string& name);
 
-// The class a class info describes; null when no class bears its name.
-TClass ClassInfoItemClass(TClassInfoItem* info);
-
 // The form of that name among these editors (exact case); null otherwise.
 TRefEditFormClass FindLogConfigEditorForm(std::string_view name);
 

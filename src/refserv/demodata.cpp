@@ -423,6 +423,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildParameterDemo();
   BuildLookUpDemo();
   BuildLogDemo();
+  BuildEnumerationDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -81,4 +81,11 @@ void BuildLookUpDemo();
 inline constexpr std::int32_t kDemoClassInfoGroup = 1;
 void BuildLogDemo();
 
+// Enumerations 5 to 10 with values (enumeration 5: "1", "2", "12a" and an
+// inactive "3"), a plug-in type with its schema and a configuration of it.
+inline constexpr std::int32_t kDemoFirstEnumeration = 5;
+inline constexpr const char* kDemoPluginScheme = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>";
+inline constexpr const char* kDemoPluginConfig = "<config server=\"loyalty.local\"/>";
+void BuildEnumerationDemo();
+
 }  // namespace vq

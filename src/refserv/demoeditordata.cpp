@@ -7,12 +7,14 @@
 #include "domain/devicelookup.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
+#include "domain/enumregistry.h"
 #include "domain/menuitems.h"
 #include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
+#include "domain/smallcolls.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
@@ -91,6 +93,51 @@ constexpr TDemoParameter kParameters[] = {
 };
 
 }  // namespace
+
+void BuildEnumerationDemo() {
+  const char* const names[] = {"Item kinds",  "Payment methods", "Report groups",
+                               "Agent kinds", "Event types",     "Rounding modes"};
+  for (int32_t e = kDemoFirstEnumeration; e < kDemoFirstEnumeration + 6; ++e) {
+    auto* enumeration = NewPrintItem<TEnumTypeInfo>(kEnumTypeInfosRefNo, e);
+    enumeration->SetName(dynstr040(names[e - kDemoFirstEnumeration]));
+    enumeration->SetStatus(rsActive);
+    enumeration->Post();
+  }
+  const struct {
+    int32_t Enumeration;
+    const char* Name;
+    const char* Value;
+    bool Active;
+  } values[] = {{5, "Dish", "1", true},          {5, "Drink", "2", true},        {5, "Voucher", "12a", true},
+                {5, "Retired kind", "3", false}, {6, "Cash", "1", true},         {7, "Main report", "1", true},
+                {8, "Supplier", "1", true},      {9, "Order closed", "1", true}, {10, "Half up", "1", true},
+                {10, "Down", "2", true}};
+  int32_t ident = 0;
+  for (const auto& v : values) {
+    auto* value = NewPrintItem<TEnumDataInfo>(kEnumDataInfosRefNo, ++ident);
+    value->SetName(dynstr040(v.Name));
+    value->FenumValue = v.Value;
+    value->SetParent(TLinkToEnumTypeInfo(v.Enumeration));
+    value->SetStatus(v.Active ? rsActive : rsInactive);
+    value->Post();
+  }
+  // A plug-in with its schema and one configuration of it.
+  auto* plugin = NewPrintItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, 1);
+  plugin->SetName(dynstr040("Loyalty service"));
+  plugin->SetStatus(rsActive);
+  plugin->Post();
+  plugin->BeginEdit();
+  plugin->SetBlobString("configScheme", kDemoPluginScheme);
+  plugin->Post();
+  auto* conf = NewPrintItem<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, 1);
+  conf->SetName(dynstr040("Loyalty, main office"));
+  conf->SetParent(TLinkToLinkedSystemsType(1));
+  conf->SetStatus(rsActive);
+  conf->Post();
+  conf->BeginEdit();
+  conf->SetBlobString("configRAWXML", kDemoPluginConfig);
+  conf->Post();
+}
 
 void BuildLogDemo() {
   auto* group = NewPrintItem<TClassInfoGroup>(kClassInfoGroupsRefNo, kDemoClassInfoGroup);
