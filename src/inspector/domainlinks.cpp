@@ -43,6 +43,7 @@
 #include "inspector/smalldomain.h"
 #include "inspector/strselect.h"
 #include "inspector/suitfilters.h"
+#include "inspector/taxgroups.h"
 #include "inspector/tradeaffil.h"
 #include "refs/classif.h"
 #include "refs/refcollection.h"
@@ -637,6 +638,7 @@ void RegisterDomainLinkEditors() {
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
   RegisterEnumLinkEditors();
   RegisterItemPropEnumerators();
+  RegisterTaxGroupEditors();
 }
 
 }  // namespace vq
