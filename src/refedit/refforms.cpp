@@ -10,6 +10,7 @@
 #include "refedit/filtersform.h"
 #include "refedit/logconfigform.h"
 #include "refedit/lookupforms.h"
+#include "refedit/notesforms.h"
 #include "refedit/parametersform.h"
 #include "refedit/pricetypesform.h"
 #include "refedit/printforms.h"
@@ -438,6 +439,7 @@ TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindParametersEditorForm(name)) return form;
   if (TRefEditFormClass form = FindLookUpEditorForm(name)) return form;
   if (TRefEditFormClass form = FindLogConfigEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindNotesEditorForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

@@ -424,6 +424,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildLookUpDemo();
   BuildLogDemo();
   BuildEnumerationDemo();
+  BuildNotesDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -71,8 +71,9 @@ inline constexpr std::int32_t kDemoParameterGroup = 1;
 inline constexpr std::int32_t kDemoBoolParameter = 9001;
 void BuildParameterDemo();
 
-// Look-up rows: two bar codes of dish 1 and one of dish 2, two stop-list
+// Look-up rows: two bar codes of a drink and one of the next, two stop-list
 // entries, an input replacement, substitutions by a dish and a currency.
+inline constexpr std::int32_t kDemoBarCodeDish = 281;
 void BuildLookUpDemo();
 
 // Class infos: a group holding the dish, currency and employee infos and a
@@ -87,5 +88,10 @@ inline constexpr std::int32_t kDemoFirstEnumeration = 5;
 inline constexpr const char* kDemoPluginScheme = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>";
 inline constexpr const char* kDemoPluginConfig = "<config server=\"loyalty.local\"/>";
 void BuildEnumerationDemo();
+
+// Sticky notes: screen form 72 of the screen-saver notes and a note set of it.
+inline constexpr std::int32_t kDemoNotesForm = 72;
+inline constexpr std::int32_t kDemoNoteSet = 1;
+void BuildNotesDemo();
 
 }  // namespace vq

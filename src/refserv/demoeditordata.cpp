@@ -14,6 +14,7 @@
 #include "domain/paramexceptions.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
+#include "domain/screenforms.h"
 #include "domain/smallcolls.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -139,6 +140,18 @@ void BuildEnumerationDemo() {
   conf->Post();
 }
 
+void BuildNotesDemo() {
+  auto* form = NewPrintItem<TVQ7Form>(kFormsRefNo, kDemoNotesForm);
+  form->SetName(dynstr040("Screen saver notes"));
+  form->FFormType = ftScreenSaverNote;
+  form->Post();
+  auto* notes = NewPrintItem<TVQ7NotesStore>(kFormDetailsRefNo, kDemoNoteSet);
+  notes->SetName(dynstr040("Welcome notes"));
+  notes->SetFormClass(TLinkToFormClass(kDemoNotesForm));
+  notes->SetStatus(rsActive);
+  notes->Post();
+}
+
 void BuildLogDemo() {
   auto* group = NewPrintItem<TClassInfoGroup>(kClassInfoGroupsRefNo, kDemoClassInfoGroup);
   group->SetName(dynstr040("Menu and money"));
@@ -174,7 +187,9 @@ void BuildLookUpDemo() {
   const struct {
     int32_t Dish;
     const char* Code;
-  } barCodes[] = {{1, "4006381333931"}, {1, "4006381333948"}, {2, "5012345678900"}};
+  } barCodes[] = {{kDemoBarCodeDish, "4006381333931"},
+                  {kDemoBarCodeDish, "4006381333948"},
+                  {kDemoBarCodeDish + 1, "5012345678900"}};
   for (const auto& b : barCodes)
     row(NewPrintItem<TDeviceDataRIBarCode>(kDeviceDataLookUpItemsRefNo, ++ident), b.Code, nullptr, b.Dish);
   for (const char* blocked : {"6001234500017", "6001234500024"})

@@ -10,6 +10,7 @@
 #include "refedit/editoptions.h"
 #include "refedit/lookupforms.h"
 #include "refs/refcollection.h"
+#include "refserv/demodata.h"
 
 namespace vq::test {
 namespace {
@@ -29,7 +30,9 @@ TEST_F(LookUpEditors, TheBarCodesOfADishAreItsOwnAndANewOneIsItsToo) {
   struct Case {
     int32_t dish;
     std::set<std::string> codes;
-  } cases[] = {{1, {"4006381333931", "4006381333948"}}, {2, {"5012345678900"}}, {3, {}}};
+  } cases[] = {{kDemoBarCodeDish, {"4006381333931", "4006381333948"}},
+               {kDemoBarCodeDish + 1, {"5012345678900"}},
+               {kDemoBarCodeDish + 2, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dish);
     w.SetOwnerRefNo(kMenuItemsRefNo);
@@ -42,14 +45,14 @@ TEST_F(LookUpEditors, TheBarCodesOfADishAreItsOwnAndANewOneIsItsToo) {
   EXPECT_NE(w.GetEditorOptions() & eoFitGridColumns, 0);
   EXPECT_NE(w.GetEditorOptions() & eoNoCopyOnAdd, 0);
 
-  w.SetOwnerIdent(1);
+  w.SetOwnerIdent(kDemoBarCodeDish);
   TReferentItem* made = w.AddNewItem(nullptr);
   ASSERT_NE(made, nullptr);
   auto* row = ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(made));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->GetRealClass(), TDeviceDataRIBarCode::StaticClass());
   EXPECT_EQ(row->FObjRefNo, kMenuItemsRefNo);
-  EXPECT_EQ(row->FObjIdent, 1);
+  EXPECT_EQ(row->FObjIdent, kDemoBarCodeDish);
   EXPECT_TRUE(w.UndoChanges());
 
   // An owner collection that names no item, or no collection, is no owner.
@@ -58,7 +61,7 @@ TEST_F(LookUpEditors, TheBarCodesOfADishAreItsOwnAndANewOneIsItsToo) {
   w.SetOwnerRefNo(0);
   EXPECT_EQ(w.OwnerItem(), nullptr);
   w.SetOwnerRefNo(kMenuItemsRefNo);
-  w.SetOwnerIdent(1);
+  w.SetOwnerIdent(kDemoBarCodeDish);
   Shoot(w, "TfmLookUpItemsRIBarCodes");
 }
 

@@ -23,6 +23,9 @@ class TaxGroupRows : public DemoEditors {
   void SetUp() override {
     DemoEditors::SetUp();
     if (HasFatalFailure()) return;
+    // Other tests of this process may have emptied the editor registry
+    // since the start-up registrations ran once.
+    RegisterTaxGroupEditors();
     // Active once every field is set: activation checks them.
     auto post = [](TNamedClassifierItem* item) {
       item->SetStatus(rsActive);
@@ -141,7 +144,10 @@ TEST_F(TaxGroupRows, AGroupRowWritesEachRestaurantAndShowsTheirCommonValue) {
                                                   "Group by Concept"}));
     return 1;
   });
-  inspector.ButtonClick(top, 3);
+  TEditInfo info;
+  info.ButtonIndex = 3;
+  info.Inspector = &inspector;
+  EXPECT_THROW(top->Editor->ButtonClick(info), EPropertyUnchanged) << "rows moved, no value changed";
   TaxGroupMenuHook.Reset();
   ASSERT_EQ(Layout(top).size(), 2u);
   TvqInspectorRow* harbour = top->Children[0];
