@@ -27,7 +27,9 @@ class TfmStickyNotes : public TfmRefEdit {
     SetClassifier(GetCollectionByRefNo(kFormsRefNo, true, true));
     notesForm_ = FindItemByRefNo(kFormsRefNo, kNotesFormIdent, true);
     if (TvqClassTree* tree = Tree()) {
-      tree->Rule().ItemClasses = {TVQ7Form::StaticClass(), TVQ7NotesStore::StaticClass()};
+      // Loaded note sets are plain form details of a screen-saver note form.
+      tree->Rule().ItemClasses = {TVQ7Form::StaticClass(), TVQ7FormDetail::StaticClass(),
+                                  TVQ7NotesStore::StaticClass()};
       tree->SetAcceptItem(&OnlyNotesForm, this);
     }
     SetUsageForm(FindUsageFormClass("TfmFilterStickyNotes"), {TVQ7NotesStore::StaticClass()}, "");
@@ -40,6 +42,10 @@ class TfmStickyNotes : public TfmRefEdit {
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Sticky Notes";
     imageIndex = 64;
+  }
+  bool ItemVisible(TReferentItem* item) override {
+    auto* detail = ObjectAs<TVQ7FormDetail>(static_cast<TObject*>(item));
+    return TfmRefEdit::ItemVisible(item) && (detail == nullptr || detail->GetFormType() == ftScreenSaverNote);
   }
   // New note sets are copies of existing ones.
   TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
