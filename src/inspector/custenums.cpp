@@ -111,20 +111,43 @@ int32_t GetEmployeeRestaurantRole(TEmployee* employee, int32_t restaurant) {
   return 0;
 }
 
+namespace {
+
+// The membership links live in their own collection: they are posted and
+// deleted as items, so the pending transaction sends them with the window's save.
+void DeleteRoleLink(int32_t role, TEmployee* employee) {
+  auto* links = ObjectAs<TEmployeeRoleItems>(static_cast<TObject*>(CollectionByRefNo(kEmployeeRolesRefNo)));
+  if (TEmployeeRoleItem* link = links != nullptr ? links->FindLink(role, employee->GetIdent()) : nullptr)
+    link->Delete(0, false);
+}
+
+}  // namespace
+
 void SetEmployeeRestaurantRole(TEmployee* employee, int32_t restaurant, int32_t role) {
   if (role != 0) {
     TReferentCollection* roles = CollectionByRefNo(kRolesRefNo);
     auto* target = roles != nullptr ? ObjectAs<TRole>(static_cast<TObject*>(roles->FindItem(role))) : nullptr;
     if (target == nullptr) return;
     SetRefTransactionActive(true);
-    AddEmployeeToRole(target, employee);
+    // Out of the restaurant's other role first, as the role link rule does.
+    const int32_t current = GetEmployeeRestaurantRole(employee, target->GetMainParentIdent());
+    if (current == role) return;
+    if (current != 0) DeleteRoleLink(current, employee);
+    auto* links = ObjectAs<TEmployeeRoleItems>(static_cast<TObject*>(CollectionByRefNo(kEmployeeRolesRefNo)));
+    if (links == nullptr || links->FindLink(role, employee->GetIdent()) != nullptr) return;
+    target->CheckEditKind(3);
+    auto* link = ObjectAs<TEmployeeRoleItem>(static_cast<TObject*>(links->CreateNewItem(0, nullptr)));
+    if (link == nullptr) return;
+    link->FParent = TLinkToRoleItem(role);
+    link->FChild = TLinkToEmployee(employee->GetIdent());
+    link->Post();
     return;
   }
   const int32_t current = GetEmployeeRestaurantRole(employee, restaurant);
   if (current == 0) return;
   if (employee->GetRoleCount() == 1) ProcessErrorDescrNoArgs(eClearLastRole);
   SetRefTransactionActive(true);
-  RemoveEmployeeFromRole(RefItemOf<TRole>(kRolesRefNo, current), employee);
+  DeleteRoleLink(current, employee);
 }
 
 void RegisterItemPropEnumerators() {
