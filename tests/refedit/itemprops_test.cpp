@@ -11,6 +11,7 @@
 #include "domain/smallcolls.h"
 #include "inspector/custenums.h"
 #include "inspector/enumlinks.h"
+#include "inspector/inspectorview.h"
 #include "inspector/objinspector.h"
 #include "inspector/suitfilters.h"
 #include "refs/refcollection.h"
@@ -125,6 +126,14 @@ TEST_F(ItemProps, AnEmployeeHasARoleRowPerRestaurant) {
   EXPECT_STREQ(first->Editor->EditorClassName(), "TPropEditLinkToSomeRestRoleItem");
   EXPECT_EQ(first->Editor->GetOrdValue(), 12);
   EXPECT_EQ(second->Editor->GetOrdValue(), 0) << "no role in the second restaurant";
+  {
+    tvqObjectInspector view(inspector);
+    view.resize(420, 360);
+    view.show();
+    view.scrollTo(view.IndexOf(first, 0), QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, "TEmployeePropEnumerator"));
+  }
   TStringList captions;
   std::vector<const TPropInfo*> props;
   enumClassTypeProps(TEmployee::StaticClass(), nullptr, &captions, 0, props);
