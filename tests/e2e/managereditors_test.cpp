@@ -1,12 +1,15 @@
 // Two managers of the edit station program over the demo chain: A gives
 // three dishes a tax group on a region's row, moves an employee into a role
 // of the second restaurant, sets a parameter and stops logging a property,
-// saving each; B, loading from the server afterwards, shows each. Clearing
-// an employee's only role is refused with 4146 and leaves the server as it was.
+// saving each; B, loading from the server afterwards, shows each, and a plain
+// station reads the schedule entries and the class info from the server.
+// Clearing an employee's only role is refused with 4146 and leaves the
+// server as it was.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "support/childprocess.h"
@@ -14,6 +17,7 @@
 
 extern const char VQ7REFSERV_PATH[];
 extern const char VQ7EDITSTATION_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
 
 namespace vq::test {
 namespace {
@@ -118,6 +122,30 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   const std::string logged = b->Ask("show ciLogProps");
   EXPECT_NE(logged.find("ExtCode"), std::string::npos) << logged;
   EXPECT_EQ(b->Ask("screenshot " + folder_.File("b.png")), "OK");
+
+  // A plain station reads what the server holds: an entry per restaurant
+  // and dish, made where there was none, and the class info's list.
+  Write("t.ini",
+        "[Network]\nStationName=T\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
+  TManagerStation t(VQ7TESTSTATION_PATH, folder_.File("t.ini"));
+  ASSERT_EQ(t.ReadLine().value_or(""), "READY");
+  ASSERT_EQ(t.Ask("login Admin " + password_).rfind("OK ", 0), 0u);
+  const std::string loaded = t.Ask("load AVAILABILITYSCHEDULES");
+  ASSERT_EQ(loaded.rfind("OK ", 0), 0u) << loaded;
+  EXPECT_EQ(loaded.substr(loaded.rfind(' ') + 1), "6") << "three dishes at two restaurants";
+  std::multiset<std::string> entries;
+  for (int ident = 1; ident <= 6; ++ident) {
+    std::string entry;
+    for (const char* field : {"SalePntKind", "SalePointID", "ObjectRefNo", "ObjectIdent", "TaxGroup"})
+      entry += t.Ask("print AVAILABILITYSCHEDULES " + std::to_string(ident) + " " + field).substr(3) + " ";
+    entries.insert(entry);
+  }
+  const std::multiset<std::string> expected = {"137 1 10 1 2 ", "137 1 10 2 2 ", "137 1 10 3 2 ",
+                                               "137 2 10 1 2 ", "137 2 10 2 2 ", "137 2 10 3 2 "};
+  EXPECT_EQ(entries, expected);
+  ASSERT_EQ(t.Ask("load CLASSINFOS").rfind("OK ", 0), 0u);
+  const std::string logList = t.Ask("print CLASSINFOS 13313 ciLogProps");
+  EXPECT_NE(logList.find("ExtCode"), std::string::npos) << logList;
 }
 
 }  // namespace
