@@ -147,6 +147,12 @@ class TfmPrintingSchemes : public TfmRefEdit {
     if (!hasOwn) add("Printing Schemes", 0);
     add("Document View Groups", kDocumentViewGroupsTab);
   }
+  // The overview lists every scheme's details.
+  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
+    if (TfmRefEdit::TabAppliesTo(tab, groups)) return true;
+    TClass cls = TvqTab::GetItemClass(&tab);
+    return OverviewMode() && cls != nullptr && cls->InheritsFrom(TMaketSchemeDetail::StaticClass());
+  }
   // The schemes' own tabs: the schemes with the root, their view groups with a scheme.
   bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
     TReferentCollection* c = TvqTab::GetCollection(&tab);

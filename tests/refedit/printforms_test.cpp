@@ -81,7 +81,9 @@ TEST_F(PrintEditors, NewDocumentsRefuseDocumentsAndNewLayoutsTakeTheNewestVersio
   made->FFlags.Exclude(dfDenyDocuments);
   EXPECT_TRUE(w.AllowMoveItem(bill, nullptr, 0, made)) << "until the flag is cleared";
   auto* root = dynamic_cast<TClassifier*>(documents)->GetRoot();
-  if (root != nullptr) EXPECT_FALSE(w.AllowMoveItem(bill, kitchen, 0, root));
+  if (root != nullptr) {
+    EXPECT_FALSE(w.AllowMoveItem(bill, kitchen, 0, root));
+  }
   auto* detail = Demo<Tvq7CashReportDetail>(kCashReportDetailsRefNo, 1);
   EXPECT_FALSE(w.AllowMoveItem(detail, nullptr, 0, kitchen)) << "cube details never move";
 

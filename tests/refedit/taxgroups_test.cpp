@@ -121,9 +121,13 @@ TEST_F(TaxGroupRows, RestaurantsByCodeThenGroupedByRegionConceptAndNone) {
     ASSERT_TRUE(RegroupTaxGroupRows(inspector, c.mode));
     EXPECT_EQ(Layout(top), c.layout);
     if (c.mode == 1) firstGroup = top->Children.front();
-    if (c.mode == 3) EXPECT_EQ(top->Children.front(), firstGroup) << "group rows are reused";
+    if (c.mode == 3) {
+      EXPECT_EQ(top->Children.front(), firstGroup) << "group rows are reused";
+    }
     for (TvqInspectorRow* row : top->Children)
-      if (!row->Children.empty()) EXPECT_FALSE(row->Expanded);
+      if (!row->Children.empty()) {
+        EXPECT_FALSE(row->Expanded);
+      }
   }
   // The flat list holds every row once.
   EXPECT_EQ(std::count(inspector.Rows().begin(), inspector.Rows().end(), top), 1);
