@@ -639,6 +639,7 @@ void RegisterDomainLinkEditors() {
   RegisterEnumLinkEditors();
   RegisterItemPropEnumerators();
   RegisterTaxGroupEditors();
+  InstallTaxGroupMenu();
 }
 
 }  // namespace vq

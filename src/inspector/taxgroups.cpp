@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include <QCursor>
+#include <QMenu>
+
 #include "core/localize.h"
 #include "domain/access.h"
 #include "domain/availability.h"
@@ -23,7 +26,6 @@ namespace vq {
 namespace {
 
 constexpr size_t kCaptionLimit = 256;
-constexpr int kGroupButton = 3;
 
 std::string Cut(std::string text) {
   if (text.size() > kCaptionLimit) text.resize(kCaptionLimit);
@@ -77,7 +79,7 @@ void TPropEditMenuItemTaxGroup::GetProperties(TObject*, const TvqGetPropEditProc
 }
 
 void TPropEditMenuItemTaxGroup::ButtonClick(TEditInfo& info) {
-  if (info.ButtonIndex != kGroupButton) return TRefProperty::ButtonClick(info);
+  if (info.ButtonIndex != kTaxGroupButton) return TRefProperty::ButtonClick(info);
   const int mode = TaxGroupMenuHook(TaxGroupMenuCaptions());
   if (mode >= 0 && info.Inspector != nullptr) RegroupTaxGroupRows(*info.Inspector, mode);
   // Rows moved, no value changed.
@@ -223,10 +225,26 @@ bool RegroupTaxGroupRows(TvqInspectorModel& inspector, int mode) {
   return true;
 }
 
+TvqEditPropertiesClass TMenuItemTaxGroupProperties() {
+  static const TvqEditPropertiesRec rec{"TMenuItemTaxGroupProperties", TvqEditKind::Combo};
+  return &rec;
+}
+
 void RegisterTaxGroupEditors() {
   if (TClass menuItems = GetClass("TVQ7MenuItem"))
     RegisterPropertyEditor(VQ_TYPEINFO(TLinkToTaxDishType), menuItems, "TaxDishType",
                            TPropEditMenuItemTaxGroup::StaticEditorClass());
+  RegisterEditPropertiesMapper(TPropEditMenuItemTaxGroup::StaticEditorClass(), TMenuItemTaxGroupProperties());
+}
+
+void InstallTaxGroupMenu() {
+  TaxGroupMenuHook.Set([](const std::vector<std::string>& captions) {
+    QMenu menu;
+    for (size_t i = 0; i < captions.size(); ++i)
+      menu.addAction(QString::fromStdString(captions[i]))->setData(static_cast<int>(i));
+    QAction* chosen = menu.exec(QCursor::pos());
+    return chosen != nullptr ? chosen->data().toInt() : -1;
+  });
 }
 
 }  // namespace vq

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inspector/linkprop.h"
+#include "inspector/propreg.h"
 #include "rtl/hook.h"
 
 namespace vq {
@@ -68,9 +69,15 @@ class TPropEditMenuItemTaxGroupGroup : public TRefProperty {
   std::vector<TPropEditMenuItemTaxGroup4RestItem*> Restaurants;  // not owned
 };
 
+// The in-place settings of the TaxDishType row: a combo box with a "G"
+// button (button index 3) that asks for a grouping.
+TvqEditPropertiesClass TMenuItemTaxGroupProperties();
+inline constexpr int kTaxGroupButton = 3;
+
 // The grouping menu of the "G" button, modes 0 to 3.
 const std::vector<std::string>& TaxGroupMenuCaptions();
-// Shows the grouping menu at the cursor; the chosen mode, or -1.
+// Shows the grouping menu at the cursor; the chosen mode, or -1. The
+// program's is a popup menu (InstallTaxGroupMenu).
 inline Hook<int(const std::vector<std::string>& captions)> TaxGroupMenuHook{
     [](const std::vector<std::string>&) { return -1; }};
 
@@ -80,5 +87,7 @@ inline Hook<int(const std::vector<std::string>& captions)> TaxGroupMenuHook{
 bool RegroupTaxGroupRows(TvqInspectorModel& inspector, int mode);
 
 void RegisterTaxGroupEditors();
+// The popup menu at the mouse cursor as the grouping menu.
+void InstallTaxGroupMenu();
 
 }  // namespace vq

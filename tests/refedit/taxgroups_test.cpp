@@ -4,11 +4,13 @@
 // regrouping by region, concept and none, with group rows written through.
 #include <algorithm>
 
+#include <QToolButton>
 #include "demoeditors.h"
 #include "domain/availability.h"
 #include "domain/menuitems.h"
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
+
 #include "inspector/inspectorview.h"
 #include "inspector/objinspector.h"
 #include "inspector/taxgroups.h"
@@ -193,6 +195,25 @@ TEST_F(TaxGroupRows, TheMenuEditorShowsTheRowsGroupedByRegion) {
   ASSERT_TRUE(RegroupTaxGroupRows(inspector, 1));
   ASSERT_EQ(Layout(top).size(), 2u);
   tvqObjectInspector view(inspector);
+  // The row's in-place editor carries the "G" button; a click asks for the grouping.
+  int asked = 0;
+  TaxGroupMenuHook.Set([&](const std::vector<std::string>&) {
+    ++asked;
+    return 0;
+  });
+  view.setCurrentIndex(view.IndexOf(top, 1));
+  view.edit(view.IndexOf(top, 1));
+  QApplication::processEvents();
+  auto* g = view.findChild<QToolButton*>("btnGroup");
+  ASSERT_NE(g, nullptr);
+  g->click();
+  QApplication::processEvents();
+  TaxGroupMenuHook.Reset();
+  EXPECT_EQ(asked, 1);
+  top = inspector.FindRow("TaxDishType");
+  ASSERT_NE(top, nullptr);
+  inspector.SetFocusedRow(top);
+  ASSERT_TRUE(RegroupTaxGroupRows(inspector, 1));
   view.resize(420, 360);
   view.expand(view.IndexOf(top, 0));
   view.expand(view.IndexOf(top->Children.front(), 0));
