@@ -180,7 +180,7 @@ TEST_F(TaxGroupRows, AGroupRowWritesEachRestaurantAndShowsTheirCommonValue) {
   EXPECT_EQ(static_cast<TRefProperty*>(top->Editor)->GetValueAt(0), dish->FTaxDishType.Value());
 }
 
-TEST_F(TaxGroupRows, TheMenuEditorShowsTheRowsGroupedByRegion) {
+TEST_F(TaxGroupRows, InTheMenuEditorAGroupChoiceIsUndoneWithTheWindowAndTheRowsShowGrouped) {
   TfmRefEdit& w = Open("TfmCategEdit");
   ASSERT_NE(w.Tree(), nullptr);
   TReferentItem* starters = static_cast<TReferentItem*>(GetCollectionByRefNo(kCategListRefNo, true, true)->FindItem(1));
@@ -194,6 +194,17 @@ TEST_F(TaxGroupRows, TheMenuEditorShowsTheRowsGroupedByRegion) {
   inspector.SetFocusedRow(top);
   ASSERT_TRUE(RegroupTaxGroupRows(inspector, 1));
   ASSERT_EQ(Layout(top).size(), 2u);
+  // A choice on a group row goes with the window's pending changes: Undo
+  // takes the entries back.
+  TvqInspectorRow* harbour = top->Children.front();
+  ASSERT_TRUE(inspector.CommitValue(harbour, "2"));
+  EXPECT_EQ(GetAvailabilityTaxGroup(3, kMenuItemsRefNo, 1), 2);
+  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_EQ(GetAvailabilityTaxGroup(3, kMenuItemsRefNo, 1), 0) << "undone";
+  top = inspector.FindRow("TaxDishType");
+  ASSERT_NE(top, nullptr);
+  inspector.SetFocusedRow(top);
+  ASSERT_TRUE(RegroupTaxGroupRows(inspector, 1));
   tvqObjectInspector view(inspector);
   // The row's in-place editor carries the "G" button; a click asks for the grouping.
   int asked = 0;
