@@ -141,6 +141,8 @@ void SetEmployeeRestaurantRole(TEmployee* employee, int32_t restaurant, int32_t 
     link->FParent = TLinkToRoleItem(role);
     link->FChild = TLinkToEmployee(employee->GetIdent());
     link->Post();
+    // As the role link rule marks the built-in role's members.
+    if (role == kDealerRole) employee->FFlags.Include(efDealerEmployee);
     return;
   }
   const int32_t current = GetEmployeeRestaurantRole(employee, restaurant);
