@@ -3,6 +3,7 @@
 #include "domain/olapitems.h"
 #include "domain/screenforms.h"
 #include "domain/selectors.h"
+#include "domain/smallcolls.h"
 
 namespace vq {
 
@@ -11,6 +12,8 @@ const std::vector<std::string>& WholeBlobNames(int32_t refNo) {
   static const std::vector<std::string> form{"Form"};
   static const std::vector<std::string> layout{"Layout"};
   static const std::vector<std::string> data{"Data"};
+  // A plug-in's schema and its configurations' values.
+  static const std::vector<std::string> scheme{"configScheme"}, config{"configRAWXML"};
   switch (refNo) {
     case kSelectorsRefNo:
     case kFormDetailsRefNo:
@@ -19,6 +22,10 @@ const std::vector<std::string>& WholeBlobNames(int32_t refNo) {
       return layout;
     case kOlapCubeStatusesRefNo:
       return data;
+    case kLinkedSystemsTypesRefNo:
+      return scheme;
+    case kLinkedSystemsConfsRefNo:
+      return config;
     default:
       return none;
   }

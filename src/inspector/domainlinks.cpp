@@ -34,6 +34,8 @@
 #include "domain/stations.h"
 #include "domain/taxes.h"
 #include "domain/tradegroups.h"
+#include "inspector/custenums.h"
+#include "inspector/enumlinks.h"
 #include "inspector/extlinks.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
@@ -41,6 +43,7 @@
 #include "inspector/smalldomain.h"
 #include "inspector/strselect.h"
 #include "inspector/suitfilters.h"
+#include "inspector/taxgroups.h"
 #include "inspector/tradeaffil.h"
 #include "refs/classif.h"
 #include "refs/refcollection.h"
@@ -633,6 +636,10 @@ void RegisterDomainLinkEditors() {
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TFormAssignment), "TFormScheme", nullptr, TFormSchemeAssignmentEdit::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
+  RegisterEnumLinkEditors();
+  RegisterItemPropEnumerators();
+  RegisterTaxGroupEditors();
+  InstallTaxGroupMenu();
 }
 
 }  // namespace vq

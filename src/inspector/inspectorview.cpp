@@ -13,6 +13,7 @@
 
 #include "inspector/inspectorview_p.h"
 #include "inspector/propreg.h"
+#include "inspector/taxgroups.h"
 #include "rtl/hook.h"
 #include "ui/dialogs.h"
 
@@ -228,6 +229,21 @@ QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionV
       // Choosing a value commits at once.
       QObject::connect(combo, &QComboBox::activated, combo,
                        [this, combo] { emit const_cast<TvqInspectorDelegate*>(this)->commitData(combo); });
+      if (settings == TMenuItemTaxGroupProperties()) {
+        // The tax-group row's "G" button regroups its restaurant rows.
+        auto* group = new QToolButton(combo);
+        group->setObjectName("btnGroup");
+        group->setText(QStringLiteral("G"));
+        group->setCursor(Qt::ArrowCursor);
+        auto* layout = new QHBoxLayout(combo);
+        layout->setContentsMargins(0, 0, 20, 0);
+        layout->addStretch();
+        layout->addWidget(group);
+        auto* view = qobject_cast<tvqObjectInspector*>(this->parent());
+        QObject::connect(group, &QToolButton::clicked, combo, [view] {
+          if (view) view->EditButtonClick(kTaxGroupButton);
+        });
+      }
       return combo;
     }
     case TvqEditKind::IntTime:

@@ -197,6 +197,49 @@ TvqInspectorRow* TvqInspectorModel::NewRow(TvqRowKind kind, TvqInspectorRow* par
   return row;
 }
 
+void TvqInspectorModel::DetachRow(TvqInspectorRow* row) {
+  if (row == nullptr || row->Parent == nullptr) return;
+  auto& siblings = row->Parent->Children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), row), siblings.end());
+  row->Parent = nullptr;
+}
+
+void TvqInspectorModel::AppendChildRow(TvqInspectorRow* parent, TvqInspectorRow* row) {
+  DetachRow(row);
+  row->Parent = parent;
+  parent->Children.push_back(row);
+}
+
+TvqInspectorRow* TvqInspectorModel::AddChildPropertyRow(TvqInspectorRow* parent, TvqPropertyEditor* editor,
+                                                        const std::string& caption) {
+  TvqInspectorRow* row = NewRow(TvqRowKind::Property, parent);
+  row->Name = caption;
+  row->Caption = caption;
+  row->Editor = editor;
+  row->Settings = GetEditPropertiesClass(editor, true);
+  editor->GetEditorKey(row->SettingsKey);
+  row->DragKind = editor->GetAttribute(paNotMovable) ? 1 : 0;
+  return row;
+}
+
+void TvqInspectorModel::FreeRow(TvqInspectorRow* row) {
+  if (row == nullptr || !row->Children.empty()) return;
+  DetachRow(row);
+  if (focused_ == row) focused_ = nullptr;
+  for (auto it = storage_.begin(); it != storage_.end(); ++it) {
+    if (it->get() != row) continue;
+    if (row->Editor) QueueEditorRelease(std::exchange(row->Editor, nullptr));
+    storage_.erase(it);
+    ReleaseQueuedEditors();
+    return;
+  }
+}
+
+void TvqInspectorModel::RowsRegrouped() {
+  Reflatten();
+  if (OnRowsChanged) OnRowsChanged();
+}
+
 void TvqInspectorModel::Reflatten() {
   flat_.clear();
   std::function<void(TvqInspectorRow*)> walk = [&](TvqInspectorRow* r) {
@@ -598,6 +641,7 @@ void TvqInspectorModel::ButtonClick(TvqInspectorRow* row, int buttonIndex) {
   info.Caption = row->Caption;
   info.ButtonIndex = buttonIndex;
   info.ReadOnly = readOnly;
+  info.Inspector = this;
   try {
     e->ButtonClick(info);
     Report(mode1);

@@ -170,6 +170,18 @@ class TvqInspectorModel {
   // The layout file; empty: the layout is kept in memory.
   std::string StorageFile;
 
+  // --- row surgery, for an editor that regroups its sub-rows
+  // Takes a row out of its parent's children (a top-level row stays).
+  void DetachRow(TvqInspectorRow* row);
+  // Makes row the last child of parent.
+  void AppendChildRow(TvqInspectorRow* parent, TvqInspectorRow* row);
+  // A new property row, the last child of parent, owning editor.
+  TvqInspectorRow* AddChildPropertyRow(TvqInspectorRow* parent, TvqPropertyEditor* editor, const std::string& caption);
+  // Frees a row without children and its editor.
+  void FreeRow(TvqInspectorRow* row);
+  // The row list is counted again after surgery and the view told.
+  void RowsRegrouped();
+
   // One line per shown row: indent by level, caption, " = " and the value
   // ("" for differing values), with marks [ro] [req] [+] for read-only,
   // required-and-missing and collapsed rows; category rows in brackets.

@@ -74,6 +74,8 @@ using TvqGetValueProc = std::function<void(const std::string& text, TObject* obj
 // Receives an editor; the receiver owns it.
 using TvqGetPropEditProc = std::function<void(TvqPropertyEditor* editor)>;
 
+class TvqInspectorModel;
+
 // The parameters of one edit action.
 class TEditInfo {
  public:
@@ -82,6 +84,8 @@ class TEditInfo {
   TvqGetValueProc AddValue;
   std::string Caption;
   bool ReadOnly = false;
+  // The inspector whose row's button was clicked; null elsewhere.
+  TvqInspectorModel* Inspector = nullptr;
 };
 // Passes one value to info's AddValue; nothing when it is unassigned.
 void CallGetValuesProc(const TEditInfo& info, const std::string& text, TObject* object);

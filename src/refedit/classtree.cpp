@@ -324,7 +324,9 @@ void TvqClassTree::RemoveTreeNode(TNode* node) {
 }
 
 void TvqClassTree::SortNodes(std::vector<std::unique_ptr<TNode>>& nodes, bool deep) {
-  if (style_ != asCustom && style_ != asNone) {
+  if (NodeOrder != nullptr) {
+    std::stable_sort(nodes.begin(), nodes.end(), [this](const auto& a, const auto& b) { return NodeOrder(*a, *b); });
+  } else if (style_ != asCustom && style_ != asNone) {
     std::stable_sort(nodes.begin(), nodes.end(), [this](const auto& a, const auto& b) {
       if (a->Item == nullptr || b->Item == nullptr) return a->Item == nullptr && b->Item != nullptr;
       return CompareByArrangeStyle(source_, a->Item, b->Item, style_) < 0;

@@ -108,6 +108,9 @@ class TvqClassTree {
   ~TvqClassTree();
 
   TListingRule& Rule() { return rule_; }
+  // An order of the window's own for sibling nodes (a less-than); it
+  // replaces the arrange style's.
+  bool (*NodeOrder)(const TNode& a, const TNode& b) = nullptr;
   void SetAcceptItem(TAcceptItem accept, void* data) {
     accept_ = accept;
     acceptData_ = data;

@@ -8,9 +8,13 @@
 namespace vq {
 
 bool MatchesSearchFields(TObject* object, const std::string& upperText) {
+  return MatchesSearchFields(object, upperText, {std::begin(kSearchableFields), std::end(kSearchableFields)});
+}
+
+bool MatchesSearchFields(TObject* object, const std::string& upperText, const std::vector<std::string>& fields) {
   if (object == nullptr) return false;
   TClass cls = object->ClassType();
-  for (const char* field : kSearchableFields) {
+  for (const std::string& field : fields) {
     const TPropInfo* prop = cls->FindProperty(field);
     if (prop == nullptr || prop->PropType == nullptr || prop->GetAccess == TAccessKind::None) continue;
     std::string value;
@@ -36,7 +40,7 @@ void TFindPanel::SetText(const std::string& text) {
 bool TFindPanel::Matches(const std::string& caption, TObject* item) const {
   if (!active_ || upper_.empty()) return true;
   if (UpperCase(caption).find(upper_) != std::string::npos) return true;
-  return MatchesSearchFields(item, upper_);
+  return fields_.empty() ? MatchesSearchFields(item, upper_) : MatchesSearchFields(item, upper_, fields_);
 }
 
 TModeCommand UsualModeCommand(TBrowseMode mode) { return {true, true, mode == bmUsual}; }

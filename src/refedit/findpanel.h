@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vq {
 
@@ -20,6 +22,8 @@ inline constexpr const char* kSearchableFields[] = {"Name", "AltName", "Code", "
 // Whether a published searchable field of object holds the text (upper-cased
 // both); integer fields compare as decimal text.
 bool MatchesSearchFields(TObject* object, const std::string& upperText);
+// The same over the named fields only.
+bool MatchesSearchFields(TObject* object, const std::string& upperText, const std::vector<std::string>& fields);
 
 // The find state: whether the panel is active and the search text.
 class TFindPanel {
@@ -31,6 +35,8 @@ class TFindPanel {
   // MatchesSearchText: inactive or empty text admits everything; else the
   // caption, then the searchable fields.
   bool Matches(const std::string& caption, TObject* item) const;
+  // The fields searched after the caption; empty: kSearchableFields.
+  void SetFields(std::vector<std::string> fields) { fields_ = std::move(fields); }
   // The edit's background: 6711039 with text and no rows, else the window colour (-1).
   int Colour(bool rowsEmpty) const { return !text_.empty() && rowsEmpty ? 6711039 : -1; }
 
@@ -38,6 +44,7 @@ class TFindPanel {
   bool active_ = false;
   std::string text_;
   std::string upper_;
+  std::vector<std::string> fields_;
 };
 
 // The browse-mode commands: (visible, enabled, checked).

@@ -403,6 +403,8 @@ bool TfmRefEdit::AcceptsTabCollection(TReferentCollection* parent, TReferentColl
 
 bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
 
+std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetItemName(); }
+
 void TfmRefEdit::BuildTabs() {
   for (TvqTab& tab : tabs_) tab.ClearRefInfos();
   tabs_.clear();
@@ -569,6 +571,8 @@ bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
     // The shown item: a link tab's target, not the link.
     TReferentItem* item = listItems_[size_t(row)].first;
     RemoveFrom(selectedItems_, item);
+    // A single-selection list holds the row selected last.
+    if (selected && !listMultiSelect_) selectedItems_.clear();
     if (selected) selectedItems_.push_back(item);
   }
   updateInspection();

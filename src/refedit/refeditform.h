@@ -253,6 +253,8 @@ class TfmRefEdit {
   virtual bool ItemVisible(TReferentItem* item) { return true; }
   // The key of the item's image in the common images; empty: the item's own.
   virtual std::string GetItemImageName(TReferentItem* item) { return {}; }
+  // The text of an item's row in the item views.
+  virtual std::string GetItemCaption(TReferentItem* item);
   // Whether a row shows: rowItem is the link's target on a tab that shows targets.
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
   // Whether an item of the tab's collection belongs to the tab at all; asked
@@ -423,6 +425,11 @@ class TfmRefEdit {
   TvqViewMode ViewMode() const { return viewMode_; }
   // Switches the item view; the buttons view is refused unless every row has a face.
   bool ApplyViewMode(TvqViewMode mode);
+  // Whether the form offers a view mode at all.
+  virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
+  // Whether the list selects several rows at once (on after creation).
+  void SetListMultiSelect(bool on) { listMultiSelect_ = on; }
+  bool ListMultiSelect() const { return listMultiSelect_; }
   // The table view: the grid gets the rows' items with their classes'
   // aliases, the properties every class hides hidden and the read-only
   // ones; without aliases it gets nothing (false).
@@ -567,6 +574,11 @@ class TfmRefEdit {
   }
   // Carries the form's own drop out; answers how many items it made.
   virtual int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) { return 0; }
+  // A link tab made row for target (its link already set): the form fills it.
+  virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
+  // Whether a link tab of collection makes a new row for every drop rather
+  // than reusing the row that already links to the item.
+  virtual bool AlwaysCopyOnDrop(TReferentCollection* collection) { return false; }
   // A link drop: the dragged item's ident goes into the target's link property.
   virtual void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
   // Pasted copies of groups: given tree nodes, selected, inspected.
@@ -756,6 +768,7 @@ class TfmRefEdit {
   TClass chooserClass_ = nullptr;
   bool recycleBin_ = false;
   bool readOnly_ = false;
+  bool listMultiSelect_ = true;
   bool editAllowed_ = true;
   uint8_t optionMask_ = 0;
 

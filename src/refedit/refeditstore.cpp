@@ -48,7 +48,9 @@ void TfmRefEdit::CreateStore() {
 
 void TfmRefEdit::RestoreSettings() {
   if (store_ == nullptr) return;
-  // Switching the store on reads the file into the component.
+  // Switching the store on reads the file into the component; what the file
+  // lacks keeps the form's own choice.
+  storeComponent_->FViewMode = viewMode_;
   store_->SetActive(true);
   const TfmRefEditComponent& c = *storeComponent_;
   bool beep = false;

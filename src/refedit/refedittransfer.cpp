@@ -362,12 +362,13 @@ void TfmRefEdit::DropFailedLinkRow(TReferentItem* row, const std::string& messag
 }
 
 TReferentItem* TfmRefEdit::LinkRowFor(const TvqTab& tab, TReferentItem* source, TReferentItem* group) {
-  TReferentItem* row = ExistingLinkRow(tab, source, group);
+  TReferentItem* row = AlwaysCopyOnDrop(TvqTab::GetCollection(&tab)) ? nullptr : ExistingLinkRow(tab, source, group);
   try {
     if (row == nullptr) {
       row = CreateNewItem(TvqTab::GetCollection(&tab), nullptr, group, nullptr, 0);
       SetOrdProp(row, tab.LinkProp(), source->GetIdent());
       if (tab.TagProp() != nullptr) SetOrdProp(row, tab.TagProp(), tab.GetRefInfoTagFor(source));
+      LinkItemCreated(row, source);
     } else if (!row->HasFlag(TReferentItem::rfNew)) {
       if (!row->IsEditing()) row->BeginEdit();
       modifiedMode_ = mmItems;

@@ -60,7 +60,8 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     layout->addWidget(tree_, 1);
   }
   list_->setObjectName("lvList");
-  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setSelectionMode(controller_.ListMultiSelect() ? QAbstractItemView::ExtendedSelection
+                                                        : QAbstractItemView::SingleSelection);
   list_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
   inspector_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
   tabBar_->setObjectName("tabItems");

@@ -9,7 +9,12 @@
 #include "refedit/cashscreenforms.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
+#include "refedit/logconfigform.h"
+#include "refedit/lookupforms.h"
+#include "refedit/notesforms.h"
+#include "refedit/parametersform.h"
 #include "refedit/pricetypesform.h"
+#include "refedit/printforms.h"
 #include "refedit/refeditform.h"
 #include "refedit/restchildforms.h"
 #include "refedit/tgobjects.h"
@@ -434,6 +439,11 @@ TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindGoodsEditorForm(name)) return form;
   if (TRefEditFormClass form = FindTradeGroupsForm(name)) return form;
   if (TRefEditFormClass form = FindCashScreenForm(name)) return form;
+  if (TRefEditFormClass form = FindPrintEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindParametersEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindLookUpEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindLogConfigEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindNotesEditorForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

@@ -420,6 +420,12 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildInspectorSettings(b);
   BuildOlapDemo();
   BuildCashScreensDemo();
+  BuildPrintDemo();
+  BuildParameterDemo();
+  BuildLookUpDemo();
+  BuildLogDemo();
+  BuildEnumerationDemo();
+  BuildNotesDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

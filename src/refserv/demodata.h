@@ -65,5 +65,47 @@ inline constexpr std::int32_t kDemoNoteForm = 46;
 inline constexpr std::int32_t kDemoFormScript = 20;
 inline constexpr std::int32_t kDemoDrawer = 1;  // at cash station 1 of cash group 1
 void BuildCashScreensDemo();
+// Printing: printer purposes 1, 2, 3 and 6, the documents below with their
+// layouts (the fiscal receipt's of versions 3 and 5), a printing scheme
+// with a document view group and three details, the daily report's cube.
+inline constexpr std::int32_t kDemoBillDocument = 2;
+inline constexpr std::int32_t kDemoServiceDocument = 3;
+inline constexpr std::int32_t kDemoInternalDocument = 14;
+inline constexpr std::int32_t kDemoKitchenDocument = 31;
+inline constexpr std::int32_t kDemoFiscalDocument = 40;
+inline constexpr std::int32_t kDemoReportDocument = 41;
+inline constexpr std::int32_t kDemoKitchenCopyDocument = 42;
+inline constexpr std::int32_t kDemoPrintingScheme = 1;
+void BuildPrintDemo();
+
+// System parameters: "General" with "Printing" under it, a parameter of
+// each value type (a Boolean one first, the others after it), exceptions
+// of the Boolean and the integer one.
+inline constexpr std::int32_t kDemoParameterGroup = 1;
+inline constexpr std::int32_t kDemoBoolParameter = 9001;
+void BuildParameterDemo();
+
+// Look-up rows: two bar codes of a drink and one of the next, two stop-list
+// entries, an input replacement, substitutions by a dish and a currency.
+inline constexpr std::int32_t kDemoBarCodeDish = 281;
+void BuildLookUpDemo();
+
+// Class infos: a group holding the dish, currency and employee infos and a
+// discount info whose aliases are not edited; the currency hides "Code" and
+// "RoundMethod", always logs "Name" and does not log "RoundRule".
+inline constexpr std::int32_t kDemoClassInfoGroup = 1;
+void BuildLogDemo();
+
+// Enumerations 5 to 10 with values (enumeration 5: "1", "2", "12a" and an
+// inactive "3"), a plug-in type with its schema and a configuration of it.
+inline constexpr std::int32_t kDemoFirstEnumeration = 5;
+inline constexpr const char* kDemoPluginScheme = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>";
+inline constexpr const char* kDemoPluginConfig = "<config server=\"loyalty.local\"/>";
+void BuildEnumerationDemo();
+
+// Sticky notes: screen form 72 of the screen-saver notes and a note set of it.
+inline constexpr std::int32_t kDemoNotesForm = 72;
+inline constexpr std::int32_t kDemoNoteSet = 1;
+void BuildNotesDemo();
 
 }  // namespace vq

@@ -20,6 +20,14 @@
 //   held <collection number>      "OK <idents this station still edits or locks there>"
 //   asked                         "OK <messages the window showed, joined by |>"
 //   screenshot <file>             saves the window as a PNG
+//   form <form class>             the editor form of that name instead: "OK <rows>"
+//   select <ident> <ident> ...    several items: the first located, the others
+//                                 added to the selection on its tab
+//   regroup <mode>                the tax-group rows of the selection regrouped
+//                                 (0 none, 1 region, 2 franchisee, 3 concept):
+//                                 "OK <captions of the rows under TaxDishType>"
+//   typecaption <text> <caption>  types text into the first row of that caption
+//   showcaption <caption>         "OK <value>" of the first row of that caption
 //   http                          starts the station's HTTP server as the manager does
 //                                 after its login (settings from the ini file): "OK <port>"
 //   form <form class>             the registered editor form of that name: "OK <rows>"
@@ -49,7 +57,9 @@
 
 #include "core/rpc.h"
 #include "domain/manuser.h"
+#include "domain/namedclassifier.h"
 #include "inspector/inspectorview.h"
+#include "inspector/taxgroups.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
@@ -256,9 +266,51 @@ class TEditStation {
     }
     if (command == "select") {
       int32_t ident = 0;
-      in >> ident;
-      TReferentItem* item = FindItem(window_->Tabs().front().Collection, ident, false);
-      if (item == nullptr || !window_->LocateItem(item)) return Asked("no row for " + std::to_string(ident));
+      bool first = true;
+      while (in >> ident) {
+        TReferentItem* item = nullptr;
+        for (const TvqTab& tab : window_->Tabs())
+          if (item == nullptr && tab.Collection != nullptr) item = FindItem(tab.Collection, ident, false);
+        if (item == nullptr) return Asked("no row for " + std::to_string(ident));
+        bool located = first ? window_->LocateItem(item) : window_->SelectRows({window_->RowOf(item)}, true);
+        // A window with a tree lists an item once its group is selected.
+        auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item);
+        if (!located && first && named != nullptr && named->GetMainParent() != nullptr &&
+            window_->SelectGroups({named->GetMainParent()}) && window_->RowOf(item) >= 0)
+          located = window_->SelectRows({window_->RowOf(item)}, true);
+        if (!located) return Asked("no row for " + std::to_string(ident));
+        first = false;
+      }
+      return "OK";
+    }
+    if (command == "regroup") {
+      int mode = 0;
+      in >> mode;
+      TvqInspectorModel& inspector = window_->Inspector();
+      TvqInspectorRow* top = inspector.FindRow("TaxDishType");
+      if (top == nullptr) return "ERR 0 no row TaxDishType";
+      inspector.SetFocusedRow(top);
+      if (!RegroupTaxGroupRows(inspector, mode)) return "ERR 0 nothing to regroup";
+      std::string captions;
+      for (TvqInspectorRow* row : top->Children) captions += (captions.empty() ? "" : "|") + row->Caption;
+      return "OK " + captions;
+    }
+    if (command == "typecaption" || command == "showcaption") {
+      std::string text, caption;
+      if (command == "typecaption") in >> text;
+      std::getline(in >> std::ws, caption);
+      TvqInspectorRow* row = nullptr;
+      for (TvqInspectorRow* r : window_->Inspector().Rows())
+        if (row == nullptr && r->Kind != TvqRowKind::Category && r->Caption == caption) row = r;
+      if (row == nullptr) return "ERR 0 no row " + caption;
+      if (command == "showcaption") {
+        row->ValueLoaded = false;
+        window_->Inspector().LoadValue(row);
+        return "OK " + row->Value;
+      }
+      const size_t before = asked_.size();
+      const bool written = window_->Inspector().CommitValue(row, text);
+      if (!written || asked_.size() > before) return Asked("not written");
       return "OK";
     }
     if (command == "type") {

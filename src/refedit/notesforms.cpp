@@ -1,0 +1,96 @@
+#include "refedit/notesforms.h"
+
+#include "core/errors.h"
+#include "core/localize.h"
+#include "domain/screenforms.h"
+#include "refedit/classtree.h"
+#include "refedit/filtersform.h"
+#include "refedit/refeditform.h"
+#include "refedit/refedittypes.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/object.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eNotesNeedTemplate{.Code = 5111,
+                               .Raise = 1,
+                               .NoLastError = 1,
+                               .Format = "To create a new item use right mouse click on existing item."};
+
+class TfmStickyNotes : public TfmRefEdit {
+ public:
+  std::string FormClassName() const override { return "TfmStickyNotes"; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kFormsRefNo, true, true));
+    notesForm_ = FindItemByRefNo(kFormsRefNo, kNotesFormIdent, true);
+    if (TvqClassTree* tree = Tree()) {
+      // Loaded note sets are plain form details of a screen-saver note form.
+      tree->Rule().ItemClasses = {TVQ7Form::StaticClass(), TVQ7FormDetail::StaticClass(),
+                                  TVQ7NotesStore::StaticClass()};
+      tree->SetAcceptItem(&OnlyNotesForm, this);
+    }
+    SetUsageForm(FindUsageFormClass("TfmFilterStickyNotes"), {TVQ7NotesStore::StaticClass()}, "");
+    TfmRefEdit::InitForm();
+    if (TvqClassTree* tree = Tree()) {
+      tree->SetShowRoot(false);
+      tree->drawTreeItems();
+    }
+  }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Sticky Notes";
+    imageIndex = 64;
+  }
+  bool ItemVisible(TReferentItem* item) override {
+    auto* detail = ObjectAs<TVQ7FormDetail>(static_cast<TObject*>(item));
+    return TfmRefEdit::ItemVisible(item) && (detail == nullptr || detail->GetFormType() == ftScreenSaverNote);
+  }
+  // New note sets are copies of existing ones.
+  TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
+    if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eNotesNeedTemplate);
+    return TfmRefEdit::ExecuteAddAction(action);
+  }
+
+ private:
+  static bool OnlyNotesForm(void* data, TReferentItem* item, TReferentItem*) {
+    return item == static_cast<TfmStickyNotes*>(data)->notesForm_;
+  }
+  TReferentItem* notesForm_ = nullptr;
+};
+
+TfmRefEdit* MakeStickyNotes() { return new TfmStickyNotes; }
+
+const TRefEditFormClassInfo kNotesForms[] = {{"TfmStickyNotes", &MakeStickyNotes}};
+
+}  // namespace
+
+TNotesCommandState NotesDefaultCommandState() {
+  TNotesCommandState state;
+  state.Caption = Translate("Add New Sticky &Note");
+  state.Hint = Translate("Add New Sticky Note");
+  return state;
+}
+
+bool AddStickyNote(INotesDesigner& designer) {
+  if (designer.ReadOnly()) return false;
+  TStickyNote note;
+  designer.CursorClientPoint(note.Left, note.Top);
+  note.Text = Translate("");
+  designer.RegisterNewComponent(note);
+  return true;
+}
+
+bool DefaultEditNotesLayout(TReferentItem*) {
+  RefEditErrorHook(Translate("The notes layout designer is not available yet."), "");
+  return false;
+}
+
+TRefEditFormClass FindNotesEditorForm(std::string_view name) {
+  for (const TRefEditFormClassInfo& info : kNotesForms)
+    if (info.Name == name) return &info;
+  return nullptr;
+}
+
+}  // namespace vq

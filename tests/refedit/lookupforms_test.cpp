@@ -1,0 +1,127 @@
+// The device-data look-up editors over the demo chain: the rows of an
+// owner, the owner of a new row, the captions, and one kind of row per
+// editor or tab.
+#include <set>
+
+#include "demoeditors.h"
+#include "domain/devicelookup.h"
+#include "domain/employees.h"
+#include "domain/menuitems.h"
+#include "refedit/editoptions.h"
+#include "refedit/lookupforms.h"
+#include "refs/refcollection.h"
+#include "refserv/demodata.h"
+
+namespace vq::test {
+namespace {
+
+using LookUpEditors = DemoEditors;
+
+std::set<std::string> RowTexts(TfmRefEdit& w) {
+  std::set<std::string> texts;
+  for (const TListRow& row : w.ListItems())
+    texts.insert(ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(row.first))->FRAWInputData);
+  return texts;
+}
+
+TEST_F(LookUpEditors, TheBarCodesOfADishAreItsOwnAndANewOneIsItsToo) {
+  auto& w = dynamic_cast<TfmLookUpItemsCommonForm&>(Open("TfmLookUpItemsRIBarCodes"));
+  EXPECT_EQ(w.Caption().rfind("Items Lookup Table", 0), 0u) << "no owner yet: " << w.Caption();
+  struct Case {
+    int32_t dish;
+    std::set<std::string> codes;
+  } cases[] = {{kDemoBarCodeDish, {"4006381333931", "4006381333948"}},
+               {kDemoBarCodeDish + 1, {"5012345678900"}},
+               {kDemoBarCodeDish + 2, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dish);
+    w.SetOwnerRefNo(kMenuItemsRefNo);
+    w.SetOwnerIdent(c.dish);
+    ASSERT_NE(w.OwnerItem(), nullptr);
+    w.drawListItems();
+    EXPECT_EQ(RowTexts(w), c.codes);
+    EXPECT_EQ(w.Caption().rfind("Bar Codes for Dish '" + w.OwnerItem()->GetItemName() + "'", 0), 0u) << w.Caption();
+  }
+  EXPECT_NE(w.GetEditorOptions() & eoFitGridColumns, 0);
+  EXPECT_NE(w.GetEditorOptions() & eoNoCopyOnAdd, 0);
+
+  w.SetOwnerIdent(kDemoBarCodeDish);
+  TReferentItem* made = w.AddNewItem(nullptr);
+  ASSERT_NE(made, nullptr);
+  auto* row = ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(made));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetRealClass(), TDeviceDataRIBarCode::StaticClass());
+  EXPECT_EQ(row->FObjRefNo, kMenuItemsRefNo);
+  EXPECT_EQ(row->FObjIdent, kDemoBarCodeDish);
+  EXPECT_TRUE(w.UndoChanges());
+
+  // An owner collection that names no item, or no collection, is no owner.
+  w.SetOwnerIdent(99999);
+  EXPECT_EQ(w.OwnerItem(), nullptr);
+  w.SetOwnerRefNo(0);
+  EXPECT_EQ(w.OwnerItem(), nullptr);
+  w.SetOwnerRefNo(kMenuItemsRefNo);
+  w.SetOwnerIdent(kDemoBarCodeDish);
+  Shoot(w, "TfmLookUpItemsRIBarCodes");
+}
+
+TEST_F(LookUpEditors, TheMenuTablesListEveryRowOfTheirKindAndMakeRowsWithoutOwner) {
+  struct Case {
+    const char* form;
+    const char* caption;
+    std::set<std::string> rows;
+    TClass cls;
+  } cases[] = {
+      {"TfmLookUpItemsBlockLists",
+       "Stop List",
+       {"6001234500017", "6001234500024"},
+       TDeviceDataBlockList::StaticClass()},
+      {"TfmLookUpItemsBefProcess", "Input Data Replacements", {";0042="}, TDeviceDataBefSubsts::StaticClass()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    auto& w = dynamic_cast<TfmLookUpItemsCommonForm&>(Open(c.form));
+    EXPECT_EQ(w.Caption().rfind(c.caption, 0), 0u) << w.Caption();
+    EXPECT_EQ(w.ViewMode(), vmTable);
+    EXPECT_EQ(RowTexts(w), c.rows);
+    TReferentItem* made = w.AddNewItem(nullptr);
+    ASSERT_NE(made, nullptr);
+    auto* row = ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(made));
+    EXPECT_EQ(row->GetRealClass(), c.cls);
+    EXPECT_EQ(row->FObjRefNo, 0);
+    EXPECT_EQ(row->FObjIdent, 0);
+    EXPECT_TRUE(w.UndoChanges());
+    Shoot(w, c.form);
+  }
+}
+
+TEST_F(LookUpEditors, SubstitutionsAreSplitOverEightTabsByKind) {
+  TfmRefEdit& w = Open("TfmLookUpItemsAftProcess");
+  std::vector<TClass> classes;
+  for (const TvqTab& tab : w.Tabs())
+    if (!tab.Properties) classes.push_back(tab.ItemClass);
+  const std::vector<TClass> expected = {
+      TDeviceDataAftSubstMenuItem::StaticClass(),         TDeviceDataAftSubstCurrency::StaticClass(),
+      TDeviceDataAftSubstEmployee::StaticClass(),         TDeviceDataAftSubstDiscount::StaticClass(),
+      TDeviceDataAftSubstEntranceCardType::StaticClass(), TDeviceDataAftSubstFunctionKey::StaticClass(),
+      TDeviceDataAftSubstInterface::StaticClass(),        TDeviceDataAftSubstChangeableOrderType::StaticClass()};
+  EXPECT_EQ(classes, expected);
+  ASSERT_TRUE(w.SelectTab(0));
+  EXPECT_EQ(RowTexts(w), (std::set<std::string>{"COFFEE"})) << "bar codes are no dish substitutions";
+  ASSERT_TRUE(w.SelectTab(1));
+  EXPECT_EQ(RowTexts(w), (std::set<std::string>{"CARD"}));
+  ASSERT_TRUE(w.SelectTab(2));
+  EXPECT_TRUE(w.ListItems().empty());
+  TReferentItem* made = w.AddNewItem(nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->ClassType(), TDeviceDataAftSubstEmployee::StaticClass());
+  EXPECT_EQ(ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(made))->FObjRefNo, kEmployeesRefNo)
+      << "a new substitution keeps the kind of object it yields";
+  EXPECT_GE(w.RowOf(made), 0);
+  EXPECT_TRUE(w.UndoChanges());
+  ASSERT_TRUE(w.SelectTab(0));
+  Shoot(w, "TfmLookUpItemsAftProcess");
+}
+
+}  // namespace
+}  // namespace vq::test

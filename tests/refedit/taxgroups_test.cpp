@@ -1,0 +1,238 @@
+// The tax-group row of dishes over the demo chain (with two more
+// restaurants in a second region, concepts and a franchisee made by the
+// test): a row per restaurant, values in the global schedule, and the
+// regrouping by region, concept and none, with group rows written through.
+#include <algorithm>
+
+#include <QToolButton>
+#include "demoeditors.h"
+#include "domain/availability.h"
+#include "domain/menuitems.h"
+#include "domain/restaurants.h"
+#include "domain/smallcolls.h"
+
+#include "inspector/inspectorview.h"
+#include "inspector/objinspector.h"
+#include "inspector/taxgroups.h"
+#include "refedit/classtree.h"
+#include "refs/refcollection.h"
+
+namespace vq::test {
+namespace {
+
+class TaxGroupRows : public DemoEditors {
+ protected:
+  void SetUp() override {
+    DemoEditors::SetUp();
+    if (HasFatalFailure()) return;
+    // Other tests of this process may have emptied the editor registry
+    // since the start-up registrations ran once.
+    RegisterTaxGroupEditors();
+    // Active once every field is set: activation checks them.
+    auto post = [](TNamedClassifierItem* item) {
+      item->SetStatus(rsActive);
+      item->Post();
+      return item;
+    };
+    auto named = [](int32_t refNo, int32_t ident, const char* name) {
+      auto* item = ObjectAs<TNamedClassifierItem>(
+          static_cast<TObject*>(GetCollectionByRefNo(refNo, true, true)->CreateNewItem(ident, nullptr)));
+      item->SetName(dynstr040(name));
+      return item;
+    };
+    auto* region = ObjectAs<TVQ7RestaurantRegion>(static_cast<TObject*>(named(kRestaurantRegionsRefNo, 2, "harbour")));
+    region->FNationalCurrency = TLinkToCurrency(1);
+    post(region);
+    post(named(kRestaurantConceptsRefNo, 1, "Grill House"));
+    post(named(kRestaurantConceptsRefNo, 2, "bistro"));
+    post(named(kRestaurantFranchisesRefNo, 1, "North franchise"));
+    const struct {
+      int32_t Ident, Region, Concept, Franchise;
+      const char* Name;
+    } more[] = {{3, 2, 2, 1, "Harbour Cafe"}, {4, 2, 1, 0, "Dockside"}};
+    for (const auto& m : more) {
+      auto* r = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(named(kRestaurantsRefNo, m.Ident, m.Name)));
+      r->FRegion = TLinkToRestaurantRegion(m.Region);
+      r->FConcept = TLinkToRestaurantConcept(m.Concept);
+      r->FFranchise = TLinkToRestaurantFranchise(m.Franchise);
+      r->FBasicCurrency = TLinkToCurrency(1);
+      r->SetCode(m.Ident);
+      post(r);
+    }
+    for (int32_t ident : {1, 2}) {
+      auto* r = ObjectAs<TVQ7Restaurant>(
+          static_cast<TObject*>(GetCollectionByRefNo(kRestaurantsRefNo, true, true)->FindItem(ident)));
+      r->BeginEdit();
+      r->FConcept = TLinkToRestaurantConcept(ident == 1 ? 1 : 0);
+      if (r->GetCode() < 1) r->SetCode(ident);
+      r->Post();
+    }
+  }
+
+  // The captions of the rows under the TaxDishType row; group rows as
+  // "caption: member, member" with the members sorted (their order within
+  // a group is not fixed).
+  static std::vector<std::string> Layout(TvqInspectorRow* top) {
+    std::vector<std::string> out;
+    for (TvqInspectorRow* row : top->Children) {
+      std::string line = row->Caption;
+      if (!row->Children.empty()) {
+        std::vector<std::string> members;
+        for (TvqInspectorRow* member : row->Children) members.push_back(member->Caption);
+        std::sort(members.begin(), members.end());
+        line += ":";
+        for (size_t i = 0; i < members.size(); ++i) line += (i ? ", " : " ") + members[i];
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  static std::vector<TObject*> Dishes() {
+    std::vector<TObject*> dishes;
+    for (int32_t ident : {1, 2, 3})
+      dishes.push_back(GetCollectionByRefNo(kMenuItemsRefNo, true, true)->FindItem(ident));
+    return dishes;
+  }
+};
+
+TEST_F(TaxGroupRows, RestaurantsByCodeThenGroupedByRegionConceptAndNone) {
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObjects(Dishes());
+  TvqInspectorRow* top = inspector.FindRow("TaxDishType");
+  ASSERT_NE(top, nullptr);
+  EXPECT_STREQ(top->Editor->EditorClassName(), "TPropEditMenuItemTaxGroup");
+  const std::vector<std::string> byCode = {"Riverside Bistro", "Hilltop Grill", "Harbour Cafe", "Dockside"};
+  EXPECT_EQ(Layout(top), byCode);
+  for (TvqInspectorRow* row : top->Children)
+    EXPECT_EQ(static_cast<TRefProperty*>(row->Editor)->GetValueAt(0), 0) << "no schedule entry yet";
+
+  inspector.SetFocusedRow(top);
+  struct Case {
+    int mode;
+    std::vector<std::string> layout;
+  } cases[] = {
+      {1, {"harbour: Dockside, Harbour Cafe", "Old Town: Hilltop Grill, Riverside Bistro"}},
+      {3, {"bistro: Harbour Cafe", "Grill House: Dockside, Riverside Bistro", "Hilltop Grill"}},
+      {2, {"North franchise: Harbour Cafe", "Riverside Bistro", "Hilltop Grill", "Dockside"}},
+      {0, byCode},
+  };
+  TvqInspectorRow* firstGroup = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_TRUE(RegroupTaxGroupRows(inspector, c.mode));
+    EXPECT_EQ(Layout(top), c.layout);
+    if (c.mode == 1) firstGroup = top->Children.front();
+    if (c.mode == 3) {
+      EXPECT_EQ(top->Children.front(), firstGroup) << "group rows are reused";
+    }
+    for (TvqInspectorRow* row : top->Children)
+      if (!row->Children.empty()) {
+        EXPECT_FALSE(row->Expanded);
+      }
+  }
+  // The flat list holds every row once.
+  EXPECT_EQ(std::count(inspector.Rows().begin(), inspector.Rows().end(), top), 1);
+  // Nothing to regroup on a row without sub-rows.
+  inspector.SetFocusedRow(inspector.FindRow("Name"));
+  EXPECT_FALSE(RegroupTaxGroupRows(inspector, 1));
+}
+
+TEST_F(TaxGroupRows, AGroupRowWritesEachRestaurantAndShowsTheirCommonValue) {
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObjects(Dishes());
+  TvqInspectorRow* top = inspector.FindRow("TaxDishType");
+  ASSERT_NE(top, nullptr);
+  inspector.SetFocusedRow(top);
+  // The "G" button asks for the grouping.
+  TaxGroupMenuHook.Set([](const std::vector<std::string>& captions) {
+    EXPECT_EQ(captions, (std::vector<std::string>{"Do not group", "Group by Regions", "Group by Franchisee",
+                                                  "Group by Concept"}));
+    return 1;
+  });
+  TEditInfo info;
+  info.ButtonIndex = 3;
+  info.Inspector = &inspector;
+  EXPECT_THROW(top->Editor->ButtonClick(info), EPropertyUnchanged) << "rows moved, no value changed";
+  TaxGroupMenuHook.Reset();
+  ASSERT_EQ(Layout(top).size(), 2u);
+  TvqInspectorRow* harbour = top->Children[0];
+  TvqInspectorRow* oldTown = top->Children[1];
+  auto* group = dynamic_cast<TPropEditMenuItemTaxGroupGroup*>(harbour->Editor);
+  ASSERT_NE(group, nullptr);
+  group->SetRefValue(2);
+  for (TObject* dish : Dishes())
+    for (int32_t restaurant : {3, 4})
+      EXPECT_EQ(GetAvailabilityTaxGroup(restaurant, kMenuItemsRefNo, static_cast<TReferentItem*>(dish)->GetIdent()), 2)
+          << "an entry made for restaurant " << restaurant;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(group->GetValueAt(i), 2);
+  EXPECT_EQ(GetAvailabilityTaxGroup(1, kMenuItemsRefNo, 1), 0) << "other restaurants untouched";
+
+  // Restaurants of a group that disagree: the group shows none.
+  auto* town = static_cast<TPropEditMenuItemTaxGroupGroup*>(oldTown->Editor);
+  town->Restaurants.front()->SetRefValue(1);
+  EXPECT_EQ(town->GetValueAt(0), 0);
+  town->SetRefValue(1);
+  EXPECT_EQ(town->GetValueAt(0), 1);
+
+  // The dish's own tax group is the row itself.
+  auto* dish = ObjectAs<TVQ7MenuItem>(Dishes().front());
+  EXPECT_EQ(static_cast<TRefProperty*>(top->Editor)->GetValueAt(0), dish->FTaxDishType.Value());
+}
+
+TEST_F(TaxGroupRows, InTheMenuEditorAGroupChoiceIsUndoneWithTheWindowAndTheRowsShowGrouped) {
+  TfmRefEdit& w = Open("TfmCategEdit");
+  ASSERT_NE(w.Tree(), nullptr);
+  TReferentItem* starters = static_cast<TReferentItem*>(GetCollectionByRefNo(kCategListRefNo, true, true)->FindItem(1));
+  ASSERT_TRUE(w.SelectGroups({starters}));
+  std::vector<int> rows;
+  for (TObject* dish : Dishes()) rows.push_back(w.RowOf(static_cast<TReferentItem*>(dish)));
+  ASSERT_TRUE(w.SelectRows(rows, true));
+  TvqInspectorModel& inspector = w.Inspector();
+  TvqInspectorRow* top = inspector.FindRow("TaxDishType");
+  ASSERT_NE(top, nullptr);
+  inspector.SetFocusedRow(top);
+  ASSERT_TRUE(RegroupTaxGroupRows(inspector, 1));
+  ASSERT_EQ(Layout(top).size(), 2u);
+  // A choice on a group row goes with the window's pending changes: Undo
+  // takes the entries back.
+  TvqInspectorRow* harbour = top->Children.front();
+  ASSERT_TRUE(inspector.CommitValue(harbour, "2"));
+  EXPECT_EQ(GetAvailabilityTaxGroup(3, kMenuItemsRefNo, 1), 2);
+  EXPECT_TRUE(w.UndoChanges());
+  EXPECT_EQ(GetAvailabilityTaxGroup(3, kMenuItemsRefNo, 1), 0) << "undone";
+  top = inspector.FindRow("TaxDishType");
+  ASSERT_NE(top, nullptr);
+  inspector.SetFocusedRow(top);
+  ASSERT_TRUE(RegroupTaxGroupRows(inspector, 1));
+  tvqObjectInspector view(inspector);
+  // The row's in-place editor carries the "G" button; a click asks for the grouping.
+  int asked = 0;
+  TaxGroupMenuHook.Set([&](const std::vector<std::string>&) {
+    ++asked;
+    return 0;
+  });
+  view.setCurrentIndex(view.IndexOf(top, 1));
+  view.edit(view.IndexOf(top, 1));
+  QApplication::processEvents();
+  auto* g = view.findChild<QToolButton*>("btnGroup");
+  ASSERT_NE(g, nullptr);
+  g->click();
+  QApplication::processEvents();
+  TaxGroupMenuHook.Reset();
+  EXPECT_EQ(asked, 1);
+  top = inspector.FindRow("TaxDishType");
+  ASSERT_NE(top, nullptr);
+  inspector.SetFocusedRow(top);
+  ASSERT_TRUE(RegroupTaxGroupRows(inspector, 1));
+  view.resize(420, 360);
+  view.expand(view.IndexOf(top, 0));
+  view.expand(view.IndexOf(top->Children.front(), 0));
+  view.show();
+  view.scrollTo(view.IndexOf(top, 0), QAbstractItemView::PositionAtTop);
+  QApplication::processEvents();
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "TPropEditMenuItemTaxGroup"));
+}
+
+}  // namespace
+}  // namespace vq::test
