@@ -545,8 +545,6 @@ void TfmRefEdit::drawListItems() {
   Changed();
 }
 
-std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetItemName(); }
-
 int TfmRefEdit::RowOf(const TReferentItem* item) const {
   for (size_t i = 0; i < listItems_.size(); ++i)
     if (listItems_[i].first == item || listItems_[i].second == item) return static_cast<int>(i);

@@ -260,8 +260,6 @@ class TfmRefEdit {
   // Whether an item of the tab's collection belongs to the tab at all; asked
   // of the tab's own item (a link tab's link) before any mapping.
   virtual bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return true; }
-  // The caption a row of the item view shows for item.
-  virtual std::string GetItemCaption(TReferentItem* item);
   // A link row was made (or reused) for target on the current link tab; a
   // raise takes the row back and shows the error.
   virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
@@ -425,8 +423,6 @@ class TfmRefEdit {
   TvqViewMode ViewMode() const { return viewMode_; }
   // Switches the item view; the buttons view is refused unless every row has a face.
   bool ApplyViewMode(TvqViewMode mode);
-  // Whether the form offers a view mode at all.
-  virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
   // Whether the list selects several rows at once (on after creation).
   void SetListMultiSelect(bool on) { listMultiSelect_ = on; }
   bool ListMultiSelect() const { return listMultiSelect_; }
@@ -574,8 +570,6 @@ class TfmRefEdit {
   }
   // Carries the form's own drop out; answers how many items it made.
   virtual int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) { return 0; }
-  // A link tab made row for target (its link already set): the form fills it.
-  virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
   // Whether a link tab of collection makes a new row for every drop rather
   // than reusing the row that already links to the item.
   virtual bool AlwaysCopyOnDrop(TReferentCollection* collection) { return false; }

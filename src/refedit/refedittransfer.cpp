@@ -368,7 +368,6 @@ TReferentItem* TfmRefEdit::LinkRowFor(const TvqTab& tab, TReferentItem* source, 
       row = CreateNewItem(TvqTab::GetCollection(&tab), nullptr, group, nullptr, 0);
       SetOrdProp(row, tab.LinkProp(), source->GetIdent());
       if (tab.TagProp() != nullptr) SetOrdProp(row, tab.TagProp(), tab.GetRefInfoTagFor(source));
-      LinkItemCreated(row, source);
     } else if (!row->HasFlag(TReferentItem::rfNew)) {
       if (!row->IsEditing()) row->BeginEdit();
       modifiedMode_ = mmItems;

@@ -105,7 +105,7 @@ void BuildEnumerationDemo();
 
 // Sticky notes: screen form 72 of the screen-saver notes and a note set of it.
 inline constexpr std::int32_t kDemoNotesForm = 72;
-inline constexpr std::int32_t kDemoNoteSet = 1;
+inline constexpr std::int32_t kDemoNoteSet = 5;
 void BuildNotesDemo();
 
 }  // namespace vq
