@@ -5,6 +5,7 @@
 #include "inspector/nativeconv.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
+#include "inspector/xsdeditors.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -45,6 +46,7 @@ void RegisterStandardPropertyEditors() {
   RegisterPropertyEditor(VQ_TYPEINFO(String255), nullptr, "", TLongStringProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(tIntTime), TIntTimeProperty::StaticEditorClass(), TvqIntTimeEditProperties());
   RegisterStandardNativeConverters();
+  RegisterXsdPropertyEditors();
 }
 
 }  // namespace vq
