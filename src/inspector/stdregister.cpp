@@ -2,6 +2,7 @@
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
 #include "inspector/graphicprop.h"
+#include "inspector/linkedsysconf.h"
 #include "inspector/nativeconv.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
@@ -47,6 +48,7 @@ void RegisterStandardPropertyEditors() {
   reg(VQ_TYPEINFO(tIntTime), TIntTimeProperty::StaticEditorClass(), TvqIntTimeEditProperties());
   RegisterStandardNativeConverters();
   RegisterXsdPropertyEditors();
+  RegisterLinkedSystemConfEditors();
 }
 
 }  // namespace vq
