@@ -1,6 +1,7 @@
 // The registrations of the standard and scalar editors.
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
+#include "inspector/devdriverconf.h"
 #include "inspector/graphicprop.h"
 #include "inspector/linkedsysconf.h"
 #include "inspector/nativeconv.h"
@@ -49,6 +50,7 @@ void RegisterStandardPropertyEditors() {
   RegisterStandardNativeConverters();
   RegisterXsdPropertyEditors();
   RegisterLinkedSystemConfEditors();
+  RegisterDeviceDriverConfigEditor();
 }
 
 }  // namespace vq
