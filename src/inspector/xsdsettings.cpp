@@ -2,9 +2,10 @@
 
 #include <pugixml.hpp>
 
-#include <map>
+#include <cstring>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/localize.h"
 #include "core/stdtypes.h"
@@ -73,15 +74,13 @@ bool IsHintAttribute(std::string_view name) {
   return at != std::string::npos && at + 8 < upper.size();
 }
 
-std::string StripControls(std::string text) {
+std::string StripControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text)
     if (c != 7 && c != 10 && c != 13) out += c;
   return out;
 }
-
-std::string NodeText(const pugi::xml_node& node) { return node.child_value(); }
 
 std::string ArgString(const TVarRec& arg) {
   switch (arg.VType) {
@@ -133,24 +132,50 @@ struct TSettingsItemXML::TImpl {
   pugi::xml_document Values;
   std::vector<TParameter> Parameters;
   std::unordered_map<std::string, int> ByName;  // upper-case name -> first index
+  // Value element -> parameter, made when first needed.
   std::unordered_map<const void*, int> ByValueNode;
+
+  // No two groups and no two parameters share a name: then a value element
+  // found by name is the first of its name.
+  bool UniqueNames = true;
+
+  // The first child element of parent named name; with unique names the
+  // sibling after the last one found is tried first, as values mostly come
+  // in schema order.
+  pugi::xml_node FirstNamed(const pugi::xml_node& parent, const char* name, pugi::xml_node& after) const {
+    pugi::xml_node next = after ? after.next_sibling() : parent.first_child();
+    pugi::xml_node found = UniqueNames && next && std::strcmp(next.name(), name) == 0 ? next : parent.child(name);
+    if (found) after = found;
+    return found;
+  }
 
   std::string GetAnnotation(const pugi::xml_node& element, const char* source, const std::string& def,
                             const std::string& language) const {
     pugi::xml_node annotation = element.child("xs:annotation");
-    if (!annotation || !annotation.child("xs:documentation")) return def;
-    std::string result;
-    for (pugi::xml_node doc : annotation.children("xs:documentation")) {
+    pugi::xml_node doc = annotation.child("xs:documentation");
+    if (!doc) return def;
+    const bool named = bool(element.attribute("name"));
+    std::string_view result;
+    bool useDefault = false;
+    for (; doc; doc = doc.next_sibling("xs:documentation")) {
       if (!SameText(doc.attribute("source").value(), source)) continue;
-      if (Trim(result).empty()) result = element.attribute("name") ? NodeText(doc) : def;
+      if (useDefault ? Blank(def) : Blank(result)) {
+        useDefault = !named;
+        result = named ? doc.child_value() : std::string_view();
+      }
       pugi::xml_attribute lang = doc.attribute("xml:lang");
       if (lang && language == lang.value()) {
-        result = NodeText(doc);
+        useDefault = false;
+        result = doc.child_value();
         break;
       }
     }
-    if (result.empty()) result = def;
-    return StripControls(std::move(result));
+    return StripControls(useDefault || result.empty() ? std::string_view(def) : result);
+  }
+  static bool Blank(std::string_view text) {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) > ' ') return false;
+    return true;
   }
 };
 
@@ -188,10 +213,12 @@ void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
       p.Type = ResolveParameterType(m.SchemaNode, param);
       const int index = int(m.Parameters.size());
       m.ByName.emplace(UpperCase(p.Name), index);
-      m.ByValueNode.emplace(p.Value.internal_object(), index);
       m.Parameters.push_back(std::move(p));
     }
   }
+  std::unordered_set<std::string_view> groups;
+  for (pugi::xml_node g : valuesRoot.children()) m.UniqueNames = m.UniqueNames && groups.insert(g.name()).second;
+  m.UniqueNames = m.UniqueNames && m.ByName.size() == m.Parameters.size();
   LoadValues(valuesText);
   Caption = caption;
   Language = language;
@@ -202,13 +229,15 @@ void TSettingsItemXML::LoadValues(const std::string& text) {
   pugi::xml_document doc;
   ParseOutsideXml(text, doc);
   pugi::xml_node valuesRoot = impl_->Values.document_element();
+  pugi::xml_node groupAfter;
   for (pugi::xml_node g : doc.document_element().children()) {
     if (g.type() != pugi::node_element) continue;
-    pugi::xml_node groupValue = valuesRoot.child(g.name());
+    pugi::xml_node groupValue = impl_->FirstNamed(valuesRoot, g.name(), groupAfter);
     if (!groupValue) continue;
+    pugi::xml_node valueAfter;
     for (pugi::xml_node p : g.children()) {
       if (p.type() != pugi::node_element) continue;
-      pugi::xml_node value = groupValue.child(p.name());
+      pugi::xml_node value = impl_->FirstNamed(groupValue, p.name(), valueAfter);
       if (!value) continue;
       while (value.first_child()) value.remove_child(value.first_child());
       for (pugi::xml_node c : p.children())
@@ -300,31 +329,49 @@ uint8_t TSettingsItemXML::GetFormOptions() {
 
 std::string TSettingsItemXML::GetAliasesText() {
   const TImpl& m = *impl_;
-  std::vector<std::pair<std::string, std::vector<int>>> bands;
-  std::map<std::string, std::pair<std::string, std::string>> texts;  // upper name -> caption, help
-  std::string key;
+  struct TBand {
+    std::string Key;
+    std::vector<int> Params;
+  };
+  std::vector<TBand> bands;
+  // Band keys and parameter names share one caption and help table: the
+  // last text written for a name wins. Without a name used twice, every
+  // parameter keeps its own texts and only band keys need the table.
+  const bool shared = m.ByName.size() != m.Parameters.size();
+  std::vector<std::pair<std::string, std::string>> own(m.Parameters.size());
+  std::unordered_map<std::string, std::pair<std::string, std::string>> texts;
+  std::string key, bandCaption, bandHelp;
+  pugi::xml_node group;
+  size_t band = 0;
   for (size_t i = 0; i < m.Parameters.size(); ++i) {
     const TImpl::TParameter& p = m.Parameters[i];
-    key = m.GetAnnotation(p.Parent, "captiontext", key, Language);
-    auto band = std::find_if(bands.begin(), bands.end(), [&](const auto& b) { return b.first == key; });
-    if (band == bands.end()) {
-      bands.emplace_back(key, std::vector<int>{});
-      band = bands.end() - 1;
+    // The parameters of one group share its band texts (a group without a
+    // band key takes the key of the parameter before it, which is the same).
+    if (i == 0 || p.Parent != group) {
+      group = p.Parent;
+      key = m.GetAnnotation(group, "captiontext", key, Language);
+      bandCaption = m.GetAnnotation(group, "caption", key, Language);
+      bandHelp = m.GetAnnotation(group, "description", key, Language);
+      band = 0;
+      while (band < bands.size() && bands[band].Key != key) ++band;
+      if (band == bands.size()) bands.push_back({key, {}});
     }
-    band->second.push_back(int(i));
-    texts[UpperCase(key)] = {m.GetAnnotation(p.Parent, "caption", key, Language),
-                             m.GetAnnotation(p.Parent, "description", key, Language)};
-    texts[UpperCase(p.Name)] = {m.GetAnnotation(p.Schema, "captiontext", p.Name, Language),
-                                m.GetAnnotation(p.Schema, "description", p.Name, Language)};
+    bands[band].Params.push_back(int(i));
+    const bool last = i + 1 == m.Parameters.size() || m.Parameters[i + 1].Parent != group;
+    if (shared || last) texts[UpperCase(key)] = {bandCaption, bandHelp};
+    own[i] = {m.GetAnnotation(p.Schema, "captiontext", p.Name, Language),
+              m.GetAnnotation(p.Schema, "description", p.Name, Language)};
+    if (shared || texts.count(UpperCase(p.Name))) texts[UpperCase(p.Name)] = own[i];
   }
   std::string text;
-  for (const auto& [bandKey, params] : bands) {
-    const auto& bt = texts[UpperCase(bandKey)];
-    text += "[" + bandKey + "=" + bt.first + "]//" + bt.second + "\n";
-    for (int i : params) {
+  for (const TBand& b : bands) {
+    const auto& bt = texts[UpperCase(b.Key)];
+    text.append("[").append(b.Key).append("=").append(bt.first).append("]//").append(bt.second).append("\n");
+    for (int i : b.Params) {
       const std::string& name = m.Parameters[size_t(i)].Name;
-      const auto& pt = texts[UpperCase(name)];
-      text += name + "=" + pt.first + "//" + pt.second + "\n";
+      auto it = texts.find(UpperCase(name));
+      const auto& pt = it != texts.end() ? it->second : own[size_t(i)];
+      text.append(name).append("=").append(pt.first).append("//").append(pt.second).append("\n");
     }
   }
   return text;
@@ -389,6 +436,9 @@ uint8_t TSettingsItemXML::GetInheritanceMode() {
 
 void TSettingsItemXML::RestoreDefaults() {
   TImpl& m = *impl_;
+  if (m.ByValueNode.empty())
+    for (size_t i = 0; i < m.Parameters.size(); ++i)
+      m.ByValueNode.emplace(m.Parameters[i].Value.internal_object(), int(i));
   std::vector<pugi::xml_node> stack{m.Values.document_element()};
   while (!stack.empty()) {
     pugi::xml_node e = stack.back();
