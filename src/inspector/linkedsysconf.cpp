@@ -11,8 +11,9 @@
 #include "inspector/propreg.h"
 #include "inspector/settingsitem.h"
 #include "inspector/xsdsettings.h"
-#include "refs/classif.h"
 #include "refs/custprops.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "ui/propstore.h"
@@ -196,24 +197,47 @@ bool EditSystemConf(IConfItem& x, const std::string& language, const std::string
 
 namespace {
 
+// The parent of a type or configuration is the type its Parent names; the
+// children of a type are the types and then the configurations naming it.
+int32_t ParentIdent(TReferentItem* item) {
+  if (auto* type = ObjectAs<TLinkedSystemsType>(static_cast<TObject*>(item))) return type->FParent;
+  if (auto* conf = ObjectAs<TLinkedSystemsConf>(static_cast<TObject*>(item))) return conf->FParent;
+  return 0;
+}
+
+std::vector<TReferentItem*> ChildItems(TReferentItem* type) {
+  std::vector<TReferentItem*> children;
+  const int32_t ident = type->GetIdent();
+  if (ident == 0) return children;
+  for (int32_t refNo : {kLinkedSystemsTypesRefNo, kLinkedSystemsConfsRefNo}) {
+    TReferentCollection* c = CollectionByRefNo(refNo);
+    for (int32_t i = 0; c != nullptr && i < c->GetCount(); ++i) {
+      auto* item = ObjectAs<TReferentItem>(static_cast<TObject*>(c->GetItem(i)));
+      if (item != nullptr && item != type && item->GetIdent() != 0 && ParentIdent(item) == ident)
+        children.push_back(item);
+    }
+  }
+  return children;
+}
+
 class TRefConfNode : public IConfItem {
  public:
   TRefConfNode(TRefConfTree& tree, TReferentItem* item, bool type) : tree_(tree), item_(item), type_(type) {}
   bool IsType() override { return type_; }
   int32_t Ident() override { return item_->GetIdent(); }
   IConfItem* MainParent() override {
-    auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item_);
-    TCustomNamedClassifierItem* parent = named ? named->GetMainParent() : nullptr;
-    return parent && parent != named ? tree_.Node(parent) : nullptr;
+    const int32_t parent = ParentIdent(item_);
+    if (parent == 0 || (type_ && parent == item_->GetIdent())) return nullptr;
+    return tree_.Node(FindItemByRefNo(kLinkedSystemsTypesRefNo, parent, false));
   }
   std::vector<IConfItem*> Children() override {
     std::vector<IConfItem*> children;
-    const int32_t count = GetChildCount(item_);
-    for (int32_t i = 0; i < count; ++i)
-      if (IConfItem* c = tree_.Node(GetChildItem(item_, i))) children.push_back(c);
+    if (!type_) return children;
+    for (TReferentItem* c : ChildItems(item_))
+      if (IConfItem* node = tree_.Node(c)) children.push_back(node);
     return children;
   }
-  bool HasChildren() override { return GetChildCount(item_) > 0; }
+  bool HasChildren() override { return type_ && !ChildItems(item_).empty(); }
   std::string Values() override { return item_->GetBlobString(type_ ? kConfigScheme : kConfigRawXml); }
   void SetValues(const std::string& text) override {
     item_->SetBlobString(type_ ? kConfigScheme : kConfigRawXml, text);
@@ -255,25 +279,27 @@ void TPropEditSystemConfData::GetValueText(std::string& text) { text = Translate
 
 namespace {
 
+// The schema's xml:lang code of the active dictionary, known by its file
+// extension (".ENG" -> "en"); others give the extension in lower case.
 std::string ActiveLanguageCode() {
   TDictList& dictionaries = DictList();
   const int active = dictionaries.GetActiveDictIndex();
-  const std::string ext = active >= 0 ? dictionaries.GetDictExt(active) : std::string();
-  return ext.empty() ? std::string("en") : ext;
+  std::string ext = active >= 0 ? dictionaries.GetDictExt(active) : std::string();
+  if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+  static const std::pair<const char*, const char*> kCodes[] = {
+      {"ENG", "en"}, {"RUS", "ru"}, {"DEU", "de"}, {"GER", "de"}, {"FRA", "fr"}, {"UKR", "uk"},
+      {"ESP", "es"}, {"ITA", "it"}, {"POL", "pl"}, {"LAT", "lv"}, {"LIT", "lt"}, {"EST", "et"}};
+  for (const auto& [extension, code] : kCodes)
+    if (SameText(ext, extension)) return code;
+  return ext.empty() ? std::string("en") : LowerCase(ext);
 }
 
 void AddDescendants(TReferentItem* item, std::vector<TObject*>& objects) {
-  const int32_t count = GetChildCount(item);
-  for (int32_t i = 0; i < count; ++i) {
-    TReferentItem* c = GetChildItem(item, i);
+  for (TReferentItem* c : ChildItems(item)) {
     auto* object = static_cast<TObject*>(c);
-    if (c == nullptr || std::find(objects.begin(), objects.end(), object) != objects.end()) continue;
-    if (ObjectAs<TLinkedSystemsType>(object)) {
-      objects.push_back(object);
-      AddDescendants(c, objects);
-    } else if (ObjectAs<TLinkedSystemsConf>(object)) {
-      objects.push_back(object);
-    }
+    if (std::find(objects.begin(), objects.end(), object) != objects.end()) continue;
+    objects.push_back(object);
+    if (ObjectAs<TLinkedSystemsType>(object)) AddDescendants(c, objects);
   }
 }
 

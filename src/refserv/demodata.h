@@ -51,4 +51,13 @@ inline constexpr std::int32_t kDemoSalesScheme = 1;
 inline constexpr std::int32_t kDemoFirstCube = 1;
 void BuildOlapDemo();
 
+// Settings described by XML Schema: linked-system types (a top type with
+// the schema, a sub-type with values) and their configurations.
+inline constexpr std::int32_t kDemoLinkedTopType = 1;
+inline constexpr std::int32_t kDemoLinkedSubType = 2;
+inline constexpr std::int32_t kDemoLinkedConfWithValues = 1;
+inline constexpr std::int32_t kDemoLinkedConfEmpty = 2;
+inline constexpr std::int32_t kDemoLinkedConfUnderTop = 3;
+void BuildSettingsDemo();
+
 }  // namespace vq

@@ -437,7 +437,7 @@ TEST_F(SchemaSettingsDialog, TheDialogShowsBandsAndTheBoxShowsTheValues) {
             "[Options]\n"
             "  Rate = 0.1\n"
             "  Mode = Alpha\n");
-  EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmSettingsFormVQ"));
+  EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmSettingsFormVQ_bands"));
 
   TTextBoxModel box;
   box.Caption = "XML";

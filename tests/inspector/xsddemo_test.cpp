@@ -1,0 +1,157 @@
+// Schema-described settings over the demo chain: vq7refserv serves the
+// linked-system types and configurations with their blobs, the manager's
+// login hooks load every collection, and the configuration editor opens,
+// stores and passes values down through the server.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "core/rpc.h"
+#include "domain/manuser.h"
+#include "domain/smallcolls.h"
+#include "inspector/linkedsysconf.h"
+#include "inspector/objinspector.h"
+#include "inspector/propreg.h"
+#include "inspector/settingsform.h"
+#include "inspector/settingsitem.h"
+#include "inspector/xsdsettings.h"
+#include "kernel/net_support.h"
+#include "refload/refloader.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/childprocess.h"
+#include "support/serverprocess.h"
+#include "support/tempfolder.h"
+#include "ui/propstore.h"
+#include "ui/ui_fixture.h"
+
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+class SettingsDemo : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    const std::string password = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password.empty()) << output;
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TServerProcess>(ini);
+    const std::string first = server_->FirstLine();
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile settings(ini);
+    manager_ = std::make_unique<TNetKernel>(Station("MAN1", settings.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress("VQ7SRV", "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    InitManagerHooks();
+    ShellState().ServerName = "VQ7SRV";
+    LoginHook("Admin", password, admin_);
+    loaded_ = true;
+    // The administrator's privileges allow the edits.
+    before_.Assign(&CurrentManUser());
+    CurrentManUser().Assign(&admin_);
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+    SetStoreBaseFolder(temp_.Path());
+  }
+  void TearDown() override {
+    RunSettingsDialogHook.Reset();
+    AskInheritanceModeHook.Reset();
+    SettingsConfirmHook.Reset();
+    FlushSharedIniImage();
+    CurrentManUser().Assign(&before_);
+    if (loaded_) {
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    server_.reset();
+  }
+  static std::string Value(TReferentItem* item, const char* blob, const char* group, const char* name) {
+    pugi::xml_document doc;
+    const std::string text = item->GetBlobString(blob);
+    doc.load_string(text.c_str());
+    return doc.document_element().child(group).child(name).text().get();
+  }
+
+  TTempFolder temp_{"vqxsddemo"};
+  std::unique_ptr<TServerProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  bool loaded_ = false;
+  TManUserInfo admin_, before_;
+};
+
+TEST_F(SettingsDemo, AConfigurationOpensWithItsGroupsAsBandsAndStoresThroughTheServer) {
+  TReferentItem* conf = FindItemByRefNo(kLinkedSystemsConfsRefNo, kDemoLinkedConfWithValues, false);
+  ASSERT_NE(conf, nullptr);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(conf);
+  TvqInspectorRow* row = inspector.FindRow("configRAWXML");
+  ASSERT_NE(row, nullptr);
+  ASSERT_STREQ(row->Editor->EditorClassName(), "TPropEditSystemConfData");
+  inspector.LoadValue(row);
+  EXPECT_EQ(row->Value, "[Double-Click to Open]");
+
+  std::string dump;
+  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    TfmSettingsFormVQ form(model);
+    form.resize(460, 420);
+    dump = form.Inspector().Dump();
+    EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmSettingsFormVQ"));
+    auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
+    EXPECT_EQ(item.Caption, "Loyalty branch: Riverside loyalty");
+    item.SetParameterValue(item.IndexOfParameter("Port"), "9100");
+    return model.Ok();
+  });
+  inspector.ButtonClick(row, 0);
+  // A configuration is edited in child mode: the substituted server is read-only.
+  EXPECT_NE(dump.find("[Connection]\n  Server = riverside.local [ro]\n  Port = 9000\n  Encrypted = True [ro]\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("[Behaviour]\n  Mode = Safe\n  Discount rate = 0.1\n"), std::string::npos) << dump;
+  EXPECT_EQ(Value(conf, "configRAWXML", "Connection", "Port"), "9100");
+}
+
+TEST_F(SettingsDemo, SharedChangesOfATypeReachTheChildrenThatHeldTheOldValue) {
+  TReferentItem* sub = FindItemByRefNo(kLinkedSystemsTypesRefNo, kDemoLinkedSubType, false);
+  TReferentItem* riverside = FindItemByRefNo(kLinkedSystemsConfsRefNo, kDemoLinkedConfWithValues, false);
+  TReferentItem* hilltop = FindItemByRefNo(kLinkedSystemsConfsRefNo, kDemoLinkedConfEmpty, false);
+  ASSERT_TRUE(sub && riverside && hilltop);
+  uint8_t flags = 0;
+  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    flags = model.Item().Flags;
+    auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
+    item.SetParameterValue(item.IndexOfParameter("Mode"), "fast");
+    item.SetParameterValue(item.IndexOfParameter("Port"), "7000");
+    item.SetParameterValue(item.IndexOfParameter("Title"), "Gold club");
+    return model.Ok();
+  });
+  AskInheritanceModeHook.Set([] { return 1; });  // "Apply shared changes"
+  SettingsConfirmHook.Set([](const std::string&) { return true; });
+  TRefConfTree tree;
+  ASSERT_TRUE(EditSystemConf(*tree.Node(sub), "en", temp_.File("user.ini")));
+  EXPECT_EQ(flags, sfAskInheritance);
+  EXPECT_EQ(Value(sub, "configScheme", "Behaviour", "Mode"), "fast");
+  // Equal before: changed; the port is never passed on (extension).
+  EXPECT_EQ(Value(riverside, "configRAWXML", "Behaviour", "Mode"), "fast");
+  EXPECT_EQ(Value(riverside, "configRAWXML", "Behaviour", "Title"), "Gold club");
+  EXPECT_EQ(Value(riverside, "configRAWXML", "Connection", "Port"), "9000");
+  EXPECT_EQ(hilltop->GetBlobString("configRAWXML"), "");
+}
+
+}  // namespace
+}  // namespace vq::test
