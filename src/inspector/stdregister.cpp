@@ -2,6 +2,7 @@
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
 #include "inspector/devdriverconf.h"
+#include "inspector/fixedlists.h"
 #include "inspector/graphicprop.h"
 #include "inspector/linkedsysconf.h"
 #include "inspector/nativeconv.h"
@@ -51,6 +52,7 @@ void RegisterStandardPropertyEditors() {
   RegisterXsdPropertyEditors();
   RegisterLinkedSystemConfEditors();
   RegisterDeviceDriverConfigEditor();
+  RegisterFixedListEditors();
 }
 
 }  // namespace vq
