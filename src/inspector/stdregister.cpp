@@ -8,6 +8,7 @@
 #include "inspector/nativeconv.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
+#include "inspector/xsdcolour.h"
 #include "inspector/xsdeditors.h"
 #include "rtl/stringlist.h"
 
@@ -50,6 +51,7 @@ void RegisterStandardPropertyEditors() {
   reg(VQ_TYPEINFO(tIntTime), TIntTimeProperty::StaticEditorClass(), TvqIntTimeEditProperties());
   RegisterStandardNativeConverters();
   RegisterXsdPropertyEditors();
+  RegisterXsdNamedEditors();
   RegisterLinkedSystemConfEditors();
   RegisterDeviceDriverConfigEditor();
   RegisterFixedListEditors();

@@ -123,6 +123,8 @@ TEST_F(SettingsDemo, AConfigurationOpensWithItsGroupsAsBandsAndStoresThroughTheS
             std::string::npos)
       << dump;
   EXPECT_NE(dump.find("[Behaviour]\n  Mode = Safe\n  Discount rate = 0.1\n"), std::string::npos) << dump;
+  // The schema names the colour editor: "#FF8000" is the colour number.
+  EXPECT_NE(dump.find("  Colour = 33023\n"), std::string::npos) << dump;
   EXPECT_EQ(Value(conf, "configRAWXML", "Connection", "Port"), "9100");
 }
 

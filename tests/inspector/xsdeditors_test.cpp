@@ -6,6 +6,8 @@
 
 #include "core/stdtypes.h"
 #include "inspector/objinspector.h"
+#include "inspector/propreg.h"
+#include "inspector/xsdcolour.h"
 #include "inspector/xsdeditors.h"
 #include "inspector/xsdsettings.h"
 #include "rtl/scopeguard.h"
@@ -289,6 +291,43 @@ TEST(XsdList, AChangeKeepsBothLines) {
   holder.FValue = TxsList(std::string("one line"));
   TStringList names;
   EXPECT_THROW(editor->GetSelected(names), EAssertionFailed);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST(XsdColour, ColoursAreHexTextsAndColourNumbers) {
+  const std::pair<const char*, std::int64_t> reads[] = {{"#00ff80", 8453888}, {"#FFFFFF", 0xFFFFFF}, {"00ff80", 0},
+                                                        {"#00ff8", 0},        {"#zz0000", 0},        {"", 0}};
+  for (const auto& [text, number] : reads) EXPECT_EQ(XsdColourNumber(text), number) << text;
+  EXPECT_EQ(XsdColourText(8453888), "#00FF80");
+  EXPECT_EQ(XsdColourText(0x0000FF), "#FF0000");
+}
+
+TEST(XsdColour, TheSchemaNamesTheColourEditor) {
+  RegisterStandardPropertyEditors();
+  const std::string schema =
+      "<xs:schema><xs:element name=\"S\"><xs:complexType><xs:all><xs:element name=\"G\"><xs:complexType><xs:all>"
+      "<xs:element name=\"Back\" type=\"xs:string\" default=\"#00ff80\" vqeditor:type=\"vqColour\"/>"
+      "</xs:all></xs:complexType></xs:element></xs:all></xs:complexType></xs:element></xs:schema>";
+  TSettingsItemXML item;
+  item.SetArgs({schema, "", "c"});
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(&item);
+  TvqInspectorRow* row = inspector.FindRow("Back");
+  ASSERT_NE(row, nullptr);
+  ASSERT_STREQ(row->Editor->EditorClassName(), "TXSDvqColourEditor");
+  inspector.LoadValue(row);
+  EXPECT_EQ(row->Value, "8453888");
+  inspector.CommitValue(row, "clRed");
+  EXPECT_EQ(item.GetParameterValue(0), "#FF0000");
+  inspector.CommitValue(row, "255");
+  EXPECT_EQ(item.GetParameterValue(0), "#FF0000");
+  inspector.CommitValue(row, "not a colour");
+  EXPECT_EQ(item.GetParameterValue(0), "#000000");
 }
 
 }  // namespace
