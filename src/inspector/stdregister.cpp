@@ -6,6 +6,7 @@
 #include "inspector/graphicprop.h"
 #include "inspector/linkedsysconf.h"
 #include "inspector/nativeconv.h"
+#include "inspector/opshours.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
 #include "inspector/xsdcolour.h"
@@ -55,6 +56,7 @@ void RegisterStandardPropertyEditors() {
   RegisterLinkedSystemConfEditors();
   RegisterDeviceDriverConfigEditor();
   RegisterFixedListEditors();
+  RegisterOperationalHoursEditors();
 }
 
 }  // namespace vq

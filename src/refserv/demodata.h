@@ -58,6 +58,9 @@ inline constexpr std::int32_t kDemoLinkedSubType = 2;
 inline constexpr std::int32_t kDemoLinkedConfWithValues = 1;
 inline constexpr std::int32_t kDemoLinkedConfEmpty = 2;
 inline constexpr std::int32_t kDemoLinkedConfUnderTop = 3;
+// Schedules: period group 1 and the first restaurant's opening hours.
+inline constexpr std::int32_t kDemoScheduleGroup = 1;
+inline constexpr std::int32_t kDemoRiversideHours = 1;
 void BuildSettingsDemo();
 
 }  // namespace vq

@@ -2,6 +2,9 @@
 // whose schema uses every parameter type the settings items read (with
 // editor hints and inheritance markings), a sub-type with values, and
 // configurations with and without values of their own.
+#include "domain/checklists.h"
+#include "domain/periods.h"
+#include "domain/restaurants.h"
 #include "domain/smallcolls.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -83,9 +86,34 @@ void PostWithValues(T* item, const char* blob, const std::string& values) {
   if (!values.empty()) item->SetBlobString(blob, values);
 }
 
+// Period group 1 holds the restaurants' schedules; the first restaurant
+// opens by a period whose one detail covers Monday and Tuesday together.
+void BuildScheduleDemo() {
+  auto* group = NewSettingsItem<TPeriodGroup>(kPeriodGroupsRefNo, kDemoScheduleGroup, "Opening hours");
+  group->SetStatus(rsActive);
+  group->Post();
+  auto* period = NewSettingsItem<TPeriod>(kPeriodsRefNo, kDemoRiversideHours, "Riverside hours");
+  period->FParent = TLinkToPeriodGroup(kDemoScheduleGroup);
+  period->SetStatus(rsActive);
+  period->Post();
+  TReferentCollection* details = CollectionByRefNo(kPeriodDetailsRefNo);
+  auto* detail = ObjectAs<TPeriodDetail>(static_cast<TObject*>(details->CreateNewItem(1, nullptr)));
+  detail->FPeriod = TLinkToPeriod(kDemoRiversideHours);
+  detail->FDaysOfWeek = TVQ7DaysOfWeek{dwMonday, dwTuesday};
+  detail->FDateFlags = TDateFlags{dfDayOfWeek, dfTime};
+  detail->FStartTime = tIntTime(9 * 3600000);
+  detail->FEndTime = tIntTime(22 * 3600000);
+  detail->Post();
+  auto* riverside = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, 1, true)));
+  riverside->BeginEdit();
+  riverside->FOperationalHours = TLinkToOperationalHours(kDemoRiversideHours);
+  riverside->Post();
+}
+
 }  // namespace
 
 void BuildSettingsDemo() {
+  BuildScheduleDemo();
   auto* top = NewSettingsItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoLinkedTopType, "Loyalty service");
   PostWithValues(top, "configScheme", DemoSchema());
   auto* sub = NewSettingsItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoLinkedSubType, "Loyalty branch");

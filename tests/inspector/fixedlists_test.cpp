@@ -1,13 +1,16 @@
-// Small editors with fixed lists and ranges: offsets from UTC as text,
-// one device type out of a set, port ranges and the two fixed lists.
+// Small editors with fixed lists and ranges: offsets from UTC as text, one
+// device type out of a set; time ranges in whole milliseconds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include "core/stdtypes.h"
 #include "domain/devices.h"
 #include "domain/enumcaptions.h"
 #include "domain/restaurants.h"
 #include "inspector/fixedlists.h"
+
 #include "inspector/objinspector.h"
+#include "inspector/opshours.h"
 #include "inspector/propreg.h"
 
 namespace vq::test {
@@ -86,6 +89,42 @@ TEST(DeviceTypes, OneTypeIsChosenAndSeveralStayAsTheyAre) {
   editor->SetValue(printer);
   EXPECT_EQ(purpose.FDeviceTypes, (TDeviceTypes{dtPrinter, dtCustomer}));
   EXPECT_FALSE(editor->GetAttribute(paDialog));
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST(TimeRanges, TimesAreWholeMillisecondsWithinThirtyTwoBits) {
+  const std::pair<double, int32_t> cases[] = {
+      {0.5, 43200000}, {86399999 / 86400000.0, 86399999}, {1.0, 86400000}, {-0.25, -21600000}, {24.8, 2142720000}};
+  for (const auto& [days, ms] : cases) {
+    EXPECT_EQ(DaysToMilliseconds(days), ms) << days;
+    EXPECT_DOUBLE_EQ(MillisecondsToDays(ms), ms / 86400000.0);
+  }
+  EXPECT_THROW(DaysToMilliseconds(24.9), ERangeError);
+  EXPECT_THROW(DaysToMilliseconds(-24.9), ERangeError);
+  EXPECT_THROW(DaysToMilliseconds(std::nan("")), ERangeError);
+}
+
+// A time range calls back around its reads and writes, never from inside one.
+TEST(TimeRanges, TheValueCallsBackOnce) {
+  TTimeValue value;
+  int reads = 0, changes = 0;
+  value.OnRead = [&](TTimeValue& v) {
+    ++reads;
+    v.SetStartTime(0.25);  // inside a call: no change reported
+  };
+  value.OnChange = [&](TTimeValue& v) {
+    ++changes;
+    (void)v.GetEndTime();  // inside a call: no read reported
+  };
+  EXPECT_DOUBLE_EQ(value.GetStartTime(), 0.25);
+  value.SetEndTime(0.75);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(changes, 1);
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 
 #include "core/rpc.h"
 #include "domain/manuser.h"
+#include "domain/periods.h"
+#include "domain/restaurants.h"
 #include "domain/smallcolls.h"
 #include "inspector/linkedsysconf.h"
 #include "inspector/objinspector.h"
+#include "inspector/opshours.h"
 #include "inspector/propreg.h"
 #include "inspector/settingsform.h"
 #include "inspector/settingsitem.h"
@@ -153,6 +156,68 @@ TEST_F(SettingsDemo, SharedChangesOfATypeReachTheChildrenThatHeldTheOldValue) {
   EXPECT_EQ(Value(riverside, "configRAWXML", "Behaviour", "Title"), "Gold club");
   EXPECT_EQ(Value(riverside, "configRAWXML", "Connection", "Port"), "9000");
   EXPECT_EQ(hilltop->GetBlobString("configRAWXML"), "");
+}
+
+TEST_F(SettingsDemo, OperationalHoursCreateASchedulePerRestaurantAndOneDetailPerDay) {
+  auto* hilltop = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, 2, false)));
+  ASSERT_NE(hilltop, nullptr);
+  ASSERT_EQ(hilltop->FOperationalHours.Value(), 0);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(hilltop);
+  TvqInspectorRow* row = inspector.FindRow("OperationalHours");
+  ASSERT_NE(row, nullptr);
+  auto* editor = dynamic_cast<TPropEditOperationalHours*>(row->Editor);
+  ASSERT_NE(editor, nullptr);
+  const TRefComboItems items = RefComboItemsOf(*editor);
+  ASSERT_FALSE(items.Entries.empty());
+  EXPECT_EQ(items.Entries.back().Value, "-1");
+  EXPECT_EQ(items.Entries.back().Description, "Create new schedule...");
+
+  // Without hours the day rows are read-only.
+  std::vector<std::unique_ptr<TvqPropertyEditor>> days;
+  editor->GetProperties(nullptr, [&](TvqPropertyEditor* e) { days.emplace_back(e); });
+  ASSERT_EQ(days.size(), 7u);
+  EXPECT_TRUE(days[dwMonday]->GetAttribute(paReadOnly));
+
+  inspector.CommitValue(row, "-1");
+  const int32_t created = hilltop->FOperationalHours.Value();
+  ASSERT_GT(created, 0);
+  auto* period = ObjectAs<TPeriod>(static_cast<TObject*>(FindItemByRefNo(kPeriodsRefNo, created, false)));
+  ASSERT_NE(period, nullptr);
+  EXPECT_EQ(period->GetCaption(false), "Hilltop Grill");
+  EXPECT_EQ(period->FParent.Value(), kDemoScheduleGroup);
+
+  auto* monday = dynamic_cast<TPropEditOneDayHoursValue*>(days[dwMonday].get());
+  ASSERT_NE(monday, nullptr);
+  EXPECT_FALSE(monday->GetAttribute(paReadOnly));
+  monday->Value().SetStartTime(MillisecondsToDays(8 * 3600000));
+  monday->Value().SetEndTime(MillisecondsToDays(86399999));
+  const std::vector<TPeriodDetail*> details = period->GetDetails();
+  ASSERT_EQ(details.size(), 1u);
+  EXPECT_EQ(details[0]->FDaysOfWeek, TVQ7DaysOfWeek{dwMonday});
+  EXPECT_EQ(details[0]->FDateFlags.Bits(), 33u);
+  EXPECT_EQ(details[0]->FStartTime.Value(), 8 * 3600000);
+  EXPECT_EQ(details[0]->FEndTime.Value(), 86399999);
+  EXPECT_EQ(monday->GetEditor(1)->Value(), "23:59:59");
+}
+
+TEST_F(SettingsDemo, ADetailOfTwoDaysIsNoDayOfItsOwn) {
+  auto* riverside = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, 1, false)));
+  ASSERT_NE(riverside, nullptr);
+  ASSERT_EQ(riverside->FOperationalHours.Value(), kDemoRiversideHours);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(riverside);
+  auto* editor = dynamic_cast<TPropEditOperationalHours*>(inspector.FindRow("OperationalHours")->Editor);
+  ASSERT_NE(editor, nullptr);
+  std::vector<std::unique_ptr<TvqPropertyEditor>> days;
+  editor->GetProperties(nullptr, [&](TvqPropertyEditor* e) { days.emplace_back(e); });
+  auto* tuesday = dynamic_cast<TPropEditOneDayHoursValue*>(days[dwTuesday].get());
+  EXPECT_EQ(tuesday->FindDetail(), nullptr);
+  tuesday->Value().SetStartTime(MillisecondsToDays(10 * 3600000));
+  auto* period = ObjectAs<TPeriod>(static_cast<TObject*>(FindItemByRefNo(kPeriodsRefNo, kDemoRiversideHours, false)));
+  ASSERT_EQ(period->GetDetails().size(), 2u);
+  ASSERT_NE(tuesday->FindDetail(), nullptr);
+  EXPECT_EQ(tuesday->FindDetail()->FStartTime.Value(), 10 * 3600000);
 }
 
 }  // namespace
