@@ -9,6 +9,7 @@
 #include "inspector/opshours.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
+#include "inspector/schedules.h"
 #include "inspector/xsdcolour.h"
 #include "inspector/xsdeditors.h"
 #include "rtl/stringlist.h"
@@ -57,6 +58,7 @@ void RegisterStandardPropertyEditors() {
   RegisterDeviceDriverConfigEditor();
   RegisterFixedListEditors();
   RegisterOperationalHoursEditors();
+  RegisterAvailabilityScheduleEditors();
 }
 
 }  // namespace vq

@@ -7,7 +7,9 @@
 #include <pugixml.hpp>
 
 #include "core/rpc.h"
+#include "domain/availability.h"
 #include "domain/manuser.h"
+#include "domain/menuitems.h"
 #include "domain/periods.h"
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
@@ -15,6 +17,7 @@
 #include "inspector/objinspector.h"
 #include "inspector/opshours.h"
 #include "inspector/propreg.h"
+#include "inspector/schedules.h"
 #include "inspector/settingsform.h"
 #include "inspector/settingsitem.h"
 #include "inspector/xsdsettings.h"
@@ -70,6 +73,7 @@ class SettingsDemo : public uitest::GuiFixture {
     RunSettingsDialogHook.Reset();
     AskInheritanceModeHook.Reset();
     SettingsConfirmHook.Reset();
+    ScheduleConfirmHook.Reset();
     FlushSharedIniImage();
     CurrentManUser().Assign(&before_);
     if (loaded_) {
@@ -218,6 +222,66 @@ TEST_F(SettingsDemo, ADetailOfTwoDaysIsNoDayOfItsOwn) {
   ASSERT_EQ(period->GetDetails().size(), 2u);
   ASSERT_NE(tuesday->FindDetail(), nullptr);
   EXPECT_EQ(tuesday->FindDetail()->FStartTime.Value(), 10 * 3600000);
+}
+
+TEST_F(SettingsDemo, ARegionsPeriodIsAskedOnceAndWrittenForEachOfItsRestaurants) {
+  TReferentItem* dish = FindItemByRefNo(kMenuItemsRefNo, 1, false);
+  ASSERT_NE(dish, nullptr);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(dish);
+  TvqInspectorRow* row = inspector.FindRow("AvailabilitySchedule");
+  ASSERT_NE(row, nullptr);
+  auto* all = dynamic_cast<TPropEditAvailabilityScheduleAllPoints*>(row->Editor);
+  ASSERT_NE(all, nullptr);
+  EXPECT_TRUE(all->GetAttribute(paNotRecorded));
+  std::vector<std::unique_ptr<TvqPropertyEditor>> groups;
+  all->GetProperties(nullptr, [&](TvqPropertyEditor* e) { groups.emplace_back(e); });
+  // Both restaurants are in the region: one region row and no restaurant of its own.
+  ASSERT_EQ(groups.size(), 1u);
+  auto* region = dynamic_cast<TPropEditAvailabilityScheduleSomeGroup*>(groups[0].get());
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->Name(), "Old Town");
+  const TRefComboItems items = RefComboItemsOf(*region);
+  EXPECT_EQ(items.Entries.back().Description, "<Select a period for group>");
+
+  std::vector<std::string> asked;
+  bool answer = false;
+  ScheduleConfirmHook.Set([&](const std::string& q) { return asked.push_back(q), answer; });
+  EXPECT_THROW(region->SetValue(std::to_string(kDemoRiversideHours)), EPropertyUnchanged);
+  EXPECT_EQ(FindAvailPeriod(1, kMenuItemsRefNo, 1), 0);
+  answer = true;
+  region->SetValue(std::to_string(kDemoRiversideHours));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[1].find("'Old Town' [sale points: 2]: change period for 1 item(-s) to 'Riverside hours'?"),
+            std::string::npos)
+      << asked[1];
+  for (int32_t restaurant : {1, 2}) EXPECT_EQ(FindAvailPeriod(restaurant, kMenuItemsRefNo, 1), kDemoRiversideHours);
+
+  // A restaurant row: the group entry chosen by hand changes nothing.
+  std::vector<std::unique_ptr<TvqPropertyEditor>> points;
+  region->GetProperties(nullptr, [&](TvqPropertyEditor* e) { points.emplace_back(e); });
+  ASSERT_EQ(points.size(), 2u);
+  auto* hilltop = dynamic_cast<TPropEditAvailabilitySchedule4OnePoint*>(points[1].get());
+  ASSERT_NE(hilltop, nullptr);
+  EXPECT_EQ(hilltop->Name(), "Hilltop Grill");
+  EXPECT_TRUE(hilltop->GetAttribute(paNotRecorded));
+  EXPECT_EQ(hilltop->GetValueAt(0), kDemoRiversideHours);
+  hilltop->SetValue(std::to_string(kNoGroupPeriod));
+  EXPECT_EQ(FindAvailPeriod(2, kMenuItemsRefNo, 1), kDemoRiversideHours);
+  hilltop->SetValue("0");
+  EXPECT_EQ(FindAvailPeriod(2, kMenuItemsRefNo, 1), 0);
+  EXPECT_EQ(FindAvailPeriod(1, kMenuItemsRefNo, 1), kDemoRiversideHours);
+
+  // One custom property per restaurant; they get no rows of their own.
+  std::vector<const TPropInfo*> props;
+  CustomPropsOfInstance(dish, props, 0);
+  int restaurantProps = 0;
+  for (const TPropInfo* p : props)
+    if (p->PropType == VQ_TYPEINFO(TLinkToSchedulePeriod)) ++restaurantProps;
+  EXPECT_EQ(restaurantProps, 2);
+  EXPECT_EQ(GetPropertyEditorClass(props.back(), dish), nullptr);
+  EXPECT_NE(TPropEnumAvailabilitySchedule::AliasesText().find("[Schedule=Schedule (accessibility list)]//"),
+            std::string::npos);
 }
 
 }  // namespace
