@@ -9,6 +9,7 @@
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
@@ -122,7 +123,12 @@ bool TPropEditOneDayHoursValue::GetAttribute(int attribute) {
   return TTimeEditor::GetAttribute(attribute);
 }
 
-void TPropEditOneDayHoursValue::GetValueText(std::string& text) { text.clear(); }
+void TPropEditOneDayHoursValue::GetValueText(std::string& text) {
+  text.clear();
+  if (TPeriodDetail* detail = FindDetail())
+    text = FormatDateTime("hh:nn:ss", TDateTime(MillisecondsToDays(detail->FStartTime.Value()))) + " - " +
+           FormatDateTime("hh:nn:ss", TDateTime(MillisecondsToDays(detail->FEndTime.Value())));
+}
 
 TPeriodDetail* TPropEditOneDayHoursValue::FindDetail() {
   TPeriod* period = HoursOf(RestaurantOf(*this));

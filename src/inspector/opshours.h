@@ -42,7 +42,7 @@ class TTimeEditor : public TvqMultiPropertyEditor {
   TTimeEditor(TObject* owner, int count, TvqPropertyEditor* parent);
   virtual void LoadValue(TTimeValue& value) {}
   virtual void StoreValue(TTimeValue& value) {}
-  TTimeValue& Value() { return value_; }
+  TTimeValue& TimeValue() { return value_; }
 
  private:
   TTimeValue value_;

@@ -56,6 +56,8 @@ class TPropEditAvailabilityScheduleSomeGroup : public TRefProperty {
   bool HasAttribute(int attribute) override;
   TClass GetItemClass() override;
   int32_t GetValueAt(int) override { return kNoGroupPeriod; }
+  // A group shows no period.
+  void GetValue(std::string& value) override { value.clear(); }
   void SetRefValue(int32_t value) override;
   void AdjustComboItems(TRefComboItems& items) override;
   void GetProperties(TObject* owner, const TvqGetPropEditProc& proc) override;

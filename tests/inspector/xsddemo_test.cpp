@@ -13,6 +13,7 @@
 #include "domain/periods.h"
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
+#include "inspector/inspectorview.h"
 #include "inspector/linkedsysconf.h"
 #include "inspector/objinspector.h"
 #include "inspector/opshours.h"
@@ -194,8 +195,8 @@ TEST_F(SettingsDemo, OperationalHoursCreateASchedulePerRestaurantAndOneDetailPer
   auto* monday = dynamic_cast<TPropEditOneDayHoursValue*>(days[dwMonday].get());
   ASSERT_NE(monday, nullptr);
   EXPECT_FALSE(monday->GetAttribute(paReadOnly));
-  monday->Value().SetStartTime(MillisecondsToDays(8 * 3600000));
-  monday->Value().SetEndTime(MillisecondsToDays(86399999));
+  monday->TimeValue().SetStartTime(MillisecondsToDays(8 * 3600000));
+  monday->TimeValue().SetEndTime(MillisecondsToDays(86399999));
   const std::vector<TPeriodDetail*> details = period->GetDetails();
   ASSERT_EQ(details.size(), 1u);
   EXPECT_EQ(details[0]->FDaysOfWeek, TVQ7DaysOfWeek{dwMonday});
@@ -203,6 +204,15 @@ TEST_F(SettingsDemo, OperationalHoursCreateASchedulePerRestaurantAndOneDetailPer
   EXPECT_EQ(details[0]->FStartTime.Value(), 8 * 3600000);
   EXPECT_EQ(details[0]->FEndTime.Value(), 86399999);
   EXPECT_EQ(monday->GetEditor(1)->Value(), "23:59:59");
+  EXPECT_EQ(monday->Value(), "08:00:00 - 23:59:59");
+
+  inspector.RefreshRows(true);
+  ASSERT_TRUE(inspector.FocusProperty("OperationalHours"));
+  inspector.FindRow("OperationalHours")->Expanded = true;
+  tvqObjectInspector view(inspector);
+  view.resize(520, 900);
+  view.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_operationalhours"));
 }
 
 TEST_F(SettingsDemo, ADetailOfTwoDaysIsNoDayOfItsOwn) {
@@ -217,7 +227,7 @@ TEST_F(SettingsDemo, ADetailOfTwoDaysIsNoDayOfItsOwn) {
   editor->GetProperties(nullptr, [&](TvqPropertyEditor* e) { days.emplace_back(e); });
   auto* tuesday = dynamic_cast<TPropEditOneDayHoursValue*>(days[dwTuesday].get());
   EXPECT_EQ(tuesday->FindDetail(), nullptr);
-  tuesday->Value().SetStartTime(MillisecondsToDays(10 * 3600000));
+  tuesday->TimeValue().SetStartTime(MillisecondsToDays(10 * 3600000));
   auto* period = ObjectAs<TPeriod>(static_cast<TObject*>(FindItemByRefNo(kPeriodsRefNo, kDemoRiversideHours, false)));
   ASSERT_EQ(period->GetDetails().size(), 2u);
   ASSERT_NE(tuesday->FindDetail(), nullptr);
@@ -282,6 +292,18 @@ TEST_F(SettingsDemo, ARegionsPeriodIsAskedOnceAndWrittenForEachOfItsRestaurants)
   EXPECT_EQ(GetPropertyEditorClass(props.back(), dish), nullptr);
   EXPECT_NE(TPropEnumAvailabilitySchedule::AliasesText().find("[Schedule=Schedule (accessibility list)]//"),
             std::string::npos);
+
+  inspector.RefreshRows(true);
+  ASSERT_TRUE(inspector.FocusProperty("AvailabilitySchedule"));
+  TvqInspectorRow* scheduleRow = inspector.FindRow("AvailabilitySchedule");
+  scheduleRow->Expanded = true;
+  for (TvqInspectorRow* child : scheduleRow->Children) child->Expanded = true;
+  inspector.LoadValue(scheduleRow);
+  EXPECT_EQ(scheduleRow->Value, "");
+  tvqObjectInspector view(inspector);
+  view.resize(520, 900);
+  view.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_schedules"));
 }
 
 }  // namespace
