@@ -10,6 +10,8 @@
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
 #include "inspector/propreg.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 
@@ -205,9 +207,53 @@ void TPropEditIntegersEnumList::internalSetValue(const std::string& value) {
   SetOrdValue(number);
 }
 
+// ---- colour mappings
+
+bool ColourMappingExists(std::int64_t colour) {
+  const auto bits = static_cast<std::uint32_t>(colour);
+  if ((bits & kColourMappingBits) != kColourMappingBits) return false;
+  return FindItemByRefNo(kColorMappingsRefNo, int32_t(bits & 0xFFFFFFu), false) != nullptr;
+}
+
+std::vector<std::pair<std::string, std::int64_t>> ColourMappingEntries() {
+  std::vector<std::pair<std::string, std::int64_t>> entries;
+  TReferentCollection* c = GetCollectionByRefNo(kColorMappingsRefNo, true, false);
+  std::vector<TVQ7ColorMapping*> all;
+  for (int32_t i = 0; c != nullptr && i < c->GetCount(); ++i)
+    if (auto* m = ObjectAs<TVQ7ColorMapping>(static_cast<TObject*>(c->GetItem(i))); m && m->GetIdent() != 0)
+      all.push_back(m);
+  for (TVQ7ColorMapping* parent : all)
+    for (TVQ7ColorMapping* child : all)
+      if (child->FParent.Value() == parent->GetIdent() && child != parent)
+        entries.emplace_back(parent->GetCaption(false) + ":" + child->GetCaption(false),
+                             std::int64_t(std::int32_t(kColourMappingBits | std::uint32_t(child->GetIdent()))));
+  return entries;
+}
+
+void TColourWithMappingsProperty::GetValues(const TvqGetValueProc& proc) {
+  TvqColorProperty::GetValues(proc);
+  for (const auto& entry : ColourMappingEntries()) proc(entry.first, nullptr);
+}
+
+void TColourWithMappingsProperty::internalSetValue(const std::string& value) {
+  const std::string text = Trim(value);
+  for (const auto& [caption, colour] : ColourMappingEntries())
+    if (caption == text) {
+      SetOrdValue(colour);
+      return;
+    }
+  int64_t number = 0;
+  if (TryStrToInt64(text, number) && ColourMappingExists(number)) {
+    SetOrdValue(int64_t(int32_t(uint32_t(number))));
+    return;
+  }
+  TvqColorProperty::internalSetValue(value);
+}
+
 void RegisterFixedListEditors() {
   static std::once_flag once;
   std::call_once(once, [] {
+    RegisterPropertyEditor(VQ_TYPEINFO(TColor), nullptr, "", TColourWithMappingsProperty::StaticEditorClass());
     RegisterPropertyEditor(TypeInfo_TDTInterval(), TVQ7RestaurantRegion::StaticClass(), "UTCOffsets",
                            TPropEditUTCOffsets::StaticEditorClass());
     RegisterEditPropertiesMapper(TPropEditUTCOffsets::StaticEditorClass(), TvqComboBoxProperties());

@@ -4,6 +4,7 @@
 // GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,20 @@ class TPropEditIntegersEnumList : public TvqOrdinalProperty {
   void GetValues(const TvqGetValueProc& proc) override;
   void internalSetValue(const std::string& value) override;
   static std::vector<std::pair<int, std::string>> Entries();
+};
+
+// A colour number that names a colour mapping: FF000000 OR the mapping's
+// ident, valid while collection 134 holds that mapping.
+inline constexpr std::uint32_t kColourMappingBits = 0xFF000000u;
+bool ColourMappingExists(std::int64_t colour);
+// "mapping:child" and the colour number of every child mapping, in order.
+std::vector<std::pair<std::string, std::int64_t>> ColourMappingEntries();
+
+// A colour whose list also offers the colour mappings.
+class TColourWithMappingsProperty : public TvqColorProperty {
+  VQ_PROPERTY_EDITOR(TColourWithMappingsProperty, TvqColorProperty);
+  void GetValues(const TvqGetValueProc& proc) override;
+  void internalSetValue(const std::string& value) override;
 };
 
 void RegisterFixedListEditors();

@@ -61,6 +61,9 @@ inline constexpr std::int32_t kDemoLinkedConfUnderTop = 3;
 // Schedules: period group 1 and the first restaurant's opening hours.
 inline constexpr std::int32_t kDemoScheduleGroup = 1;
 inline constexpr std::int32_t kDemoRiversideHours = 1;
+// Colour mappings: a group and mapping 18 below it.
+inline constexpr std::int32_t kDemoColourMappingGroup = 10;
+inline constexpr std::int32_t kDemoColourMapping = 18;
 void BuildSettingsDemo();
 
 }  // namespace vq

@@ -110,10 +110,20 @@ void BuildScheduleDemo() {
   riverside->Post();
 }
 
+// Colour mappings for the colour rows: a group with one mapping below it.
+void BuildColourMappingDemo() {
+  auto* buttons = NewSettingsItem<TVQ7ColorMapping>(kColorMappingsRefNo, kDemoColourMappingGroup, "Buttons");
+  buttons->Post();
+  auto* highlight = NewSettingsItem<TVQ7ColorMapping>(kColorMappingsRefNo, kDemoColourMapping, "Highlight");
+  highlight->FParent = TLinkToColorMapping(kDemoColourMappingGroup);
+  highlight->Post();
+}
+
 }  // namespace
 
 void BuildSettingsDemo() {
   BuildScheduleDemo();
+  BuildColourMappingDemo();
   auto* top = NewSettingsItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoLinkedTopType, "Loyalty service");
   PostWithValues(top, "configScheme", DemoSchema());
   auto* sub = NewSettingsItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoLinkedSubType, "Loyalty branch");

@@ -13,6 +13,7 @@
 #include "domain/periods.h"
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
+#include "inspector/fixedlists.h"
 #include "inspector/inspectorview.h"
 #include "inspector/linkedsysconf.h"
 #include "inspector/objinspector.h"
@@ -35,6 +36,22 @@
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
+
+namespace vq::test {
+namespace {
+// A colour of the inspector's own kind.
+class TColourHolder : public TPersistent {
+  VQ_OBJECT(TColourHolder, TPersistent)
+ public:
+  TColor FColour{0};
+};
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TColourHolder;
+VQ_BEGIN_CLASS(TColourHolder)
+VQ_PROP(Colour, &TColourHolder::FColour, &TColourHolder::FColour);
+VQ_END_CLASS
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
 extern const char VQ7REFSERV_PATH[];
@@ -304,6 +321,34 @@ TEST_F(SettingsDemo, ARegionsPeriodIsAskedOnceAndWrittenForEachOfItsRestaurants)
   view.resize(520, 900);
   view.show();
   EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_schedules"));
+}
+
+TEST_F(SettingsDemo, AColourNamesAMappingWhileTheMappingExists) {
+  EXPECT_TRUE(ColourMappingExists(int32_t(0xFF000012u)));
+  EXPECT_FALSE(ColourMappingExists(int32_t(0xFF000013u)));
+  EXPECT_FALSE(ColourMappingExists(0x12));
+  const auto entries = ColourMappingEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].first, "Buttons:Highlight");
+  EXPECT_EQ(entries[0].second, int32_t(0xFF000012u));
+
+  TColourHolder holder;
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(&holder);
+  TvqInspectorRow* row = inspector.FindRow("Colour");
+  ASSERT_NE(row, nullptr);
+  ASSERT_STREQ(row->Editor->EditorClassName(), "TColourWithMappingsProperty");
+  std::vector<std::string> values;
+  row->Editor->GetValues([&](const std::string& v, TObject*) { values.push_back(v); });
+  EXPECT_EQ(values.back(), "Buttons:Highlight");
+  inspector.CommitValue(row, "Buttons:Highlight");
+  EXPECT_EQ(holder.FColour.Value(), int32_t(0xFF000012u));
+  inspector.CommitValue(row, "255");
+  EXPECT_EQ(holder.FColour.Value(), 255);
+  inspector.CommitValue(row, std::to_string(0xFF000012u));
+  EXPECT_EQ(holder.FColour.Value(), int32_t(0xFF000012u));
+  EXPECT_THROW(inspector.CommitValue(row, std::to_string(0xFF000013u)), Exception);
+  EXPECT_EQ(holder.FColour.Value(), int32_t(0xFF000012u));
 }
 
 }  // namespace
