@@ -12,6 +12,7 @@
 #include "inspector/schedules.h"
 #include "inspector/xsdcolour.h"
 #include "inspector/xsdeditors.h"
+#include "inspector/xsdlinks.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -54,6 +55,7 @@ void RegisterStandardPropertyEditors() {
   RegisterStandardNativeConverters();
   RegisterXsdPropertyEditors();
   RegisterXsdNamedEditors();
+  RegisterXsdLinkEditors();
   RegisterLinkedSystemConfEditors();
   RegisterDeviceDriverConfigEditor();
   RegisterFixedListEditors();
