@@ -13,6 +13,7 @@
 #include "kernel/kernel_test_support.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -93,6 +94,65 @@ TEST_F(XsdLinks, TheItemIsKeptByGUIDCodeOrIdent) {
   auto* unknown = static_cast<TXSDvqLinkToSomeItemEditor*>(inspector.FindRow("Unknown")->Editor);
   EXPECT_EQ(unknown->GetItemClass(), nullptr);
   EXPECT_EQ(unknown->GetValueAt(0), 0);
+}
+
+TEST_F(XsdLinks, ListsKeepTheirItemsAsAnXmlListAndStopAtTheFirstUnknown) {
+  const std::string schema =
+      "<xs:schema><xs:element name=\"S\"><xs:complexType><xs:all><xs:element name=\"G\"><xs:complexType><xs:all>" +
+      Param("GUIDs", "vqListByGUID", kInfoGUID) + Param("Codes", "vqListByCode", kInfoGUID) +
+      Param("Idents", "vqListBySIFR", kInfoGUID) +
+      "</xs:all></xs:complexType></xs:element></xs:all></xs:complexType></xs:element></xs:schema>";
+  TSettingsItemXML item;
+  item.SetArgs({schema, "", "lists"});
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(&item);
+  TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo);
+  TReferentItem* first = restaurants->Find(1);
+  TReferentItem* second = restaurants->Find(2);
+  std::string caption;
+  std::vector<TReferentItem*> offered;
+  XsdItemListFormHook.Set([&](const std::string& c, int32_t refNo, std::vector<TReferentItem*>& items) {
+    caption = c;
+    EXPECT_EQ(refNo, kRestaurantsRefNo);
+    offered = items;
+    items = {second, first};
+    return true;
+  });
+  ScopeExit reset([] { XsdItemListFormHook.Reset(); });
+  const struct {
+    const char* name;
+    const char* editor;
+    const char* stored;
+  } cases[] = {
+      {"Idents", "TXSDvqListBySIFREditor", "<itemsLst><itemSIFR>2</itemSIFR><itemSIFR>1</itemSIFR></itemsLst>"},
+      {"Codes", "TXSDvqListByCodeEditor", "<itemsLst><itemCode>20</itemCode><itemCode>10</itemCode></itemsLst>"},
+  };
+  for (const auto& c : cases) {
+    TvqInspectorRow* row = inspector.FindRow(c.name);
+    ASSERT_NE(row, nullptr);
+    ASSERT_STREQ(row->Editor->EditorClassName(), c.editor);
+    EXPECT_TRUE(row->Editor->GetAttribute(paDialog));
+    EXPECT_FALSE(row->Editor->GetAttribute(paMultiSelect));
+    inspector.ButtonClick(row, 0);
+    EXPECT_EQ(caption, std::string("Extended property '") + c.name + "' types list");
+    EXPECT_EQ(item.GetParameterValue(item.IndexOfParameter(c.name)), c.stored);
+    row->ValueLoaded = false;
+    inspector.LoadValue(row);
+    EXPECT_EQ(row->Value, "[2 items]");
+  }
+  // The second entry names no item: only the first is kept.
+  item.SetParameterValue(item.IndexOfParameter("GUIDs"), std::string("<itemsLst><itemGUID>") + kHilltopGUID +
+                                                             "</itemGUID><itemGUID>{nobody}</itemGUID><itemGUID>" +
+                                                             kHilltopGUID + "</itemGUID></itemsLst>");
+  auto* guids = static_cast<TXSDvqListBySomePropEditor*>(inspector.FindRow("GUIDs")->Editor);
+  EXPECT_EQ(guids->ReadItems(), std::vector<TReferentItem*>{second});
+  inspector.ButtonClick(inspector.FindRow("GUIDs"), 0);
+  EXPECT_EQ(offered, std::vector<TReferentItem*>{second});
+  // Without the form nothing changes.
+  XsdItemListFormHook.Reset();
+  const std::string before = item.GetParameterValue(item.IndexOfParameter("Codes"));
+  inspector.ButtonClick(inspector.FindRow("Codes"), 0);
+  EXPECT_EQ(item.GetParameterValue(item.IndexOfParameter("Codes")), before);
 }
 
 }  // namespace
