@@ -11,6 +11,7 @@
 #include "inspector/scalareditors.h"
 #include "inspector/schedules.h"
 #include "inspector/xsdcolour.h"
+#include "inspector/xsdcube.h"
 #include "inspector/xsdeditors.h"
 #include "inspector/xsdlinks.h"
 #include "rtl/stringlist.h"
@@ -56,6 +57,7 @@ void RegisterStandardPropertyEditors() {
   RegisterXsdPropertyEditors();
   RegisterXsdNamedEditors();
   RegisterXsdLinkEditors();
+  RegisterXsdCubeEditor();
   RegisterLinkedSystemConfEditors();
   RegisterDeviceDriverConfigEditor();
   RegisterFixedListEditors();
