@@ -8,6 +8,7 @@
 #include "inspector/nativeconv.h"
 #include "inspector/opshours.h"
 #include "inspector/propreg.h"
+#include "inspector/propsgroupview.h"
 #include "inspector/scalareditors.h"
 #include "inspector/schedules.h"
 #include "inspector/xsdcolour.h"
@@ -58,6 +59,7 @@ void RegisterStandardPropertyEditors() {
   RegisterXsdNamedEditors();
   RegisterXsdLinkEditors();
   RegisterXsdCubeEditor();
+  RegisterPropsGroupViewEditor();
   RegisterLinkedSystemConfEditors();
   RegisterDeviceDriverConfigEditor();
   RegisterFixedListEditors();

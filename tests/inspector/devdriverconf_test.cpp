@@ -37,7 +37,7 @@ const std::string kSchema =
     "</xs:all></xs:complexType></xs:element>"
     "</xs:all></xs:complexType></xs:element></xs:schema>";
 
-std::string Tree(const std::string& xml) {
+std::string DriverTree(const std::string& xml) {
   pugi::xml_document doc;
   doc.load_string(xml.c_str());
   std::ostringstream out;
@@ -203,14 +203,15 @@ TEST_F(DeviceDriverLibrary, LibraryNamesStayInsideTheDriversFolder) {
   EXPECT_EQ(ReadDriverSchema(temp_->Path() + "/nowhere", "UniFR.DLL"), "");
 }
 
-std::string Old(const std::string& params) { return "<DriverParameters>" + params + "</DriverParameters>"; }
+std::string OldForm(const std::string& params) { return "<DriverParameters>" + params + "</DriverParameters>"; }
 
 TEST(DeviceDriverConfig, OldConfigurationsAreConverted) {
   const std::string converted = ConvertOldConfiguration(
-      kSchema, Old("<Parameter Name=\"baud\" IntegerValue=\"19200\"/><Parameter Name=\"Header\" StringValue=\"Hi\"/>"
-                   "<Parameter Name=\"ComPort\" IntegerValue=\"\"/><Parameter Name=\"Gone\" StringValue=\"x\"/>"));
+      kSchema,
+      OldForm("<Parameter Name=\"baud\" IntegerValue=\"19200\"/><Parameter Name=\"Header\" StringValue=\"Hi\"/>"
+              "<Parameter Name=\"ComPort\" IntegerValue=\"\"/><Parameter Name=\"Gone\" StringValue=\"x\"/>"));
   EXPECT_EQ(converted.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
-  EXPECT_EQ(Tree(converted),
+  EXPECT_EQ(DriverTree(converted),
             "<DeviceConfig><Port><baud>19200</baud><ComPort>0</ComPort></Port><Print><Header>Hi</Header></Print>"
             "</DeviceConfig>");
   const std::string twice =
@@ -222,15 +223,16 @@ TEST(DeviceDriverConfig, OldConfigurationsAreConverted) {
     std::string schema, config;
     const char* error;
   } cases[] = {
-      {"<xs:schema/>", Old("<Parameter Name=\"Baud\" IntegerValue=\"1\"/>"), "Root element does not exist in schema"},
-      {"<xs:schema><xs:element/></xs:schema>", Old("<Parameter Name=\"Baud\" IntegerValue=\"1\"/>"),
+      {"<xs:schema/>", OldForm("<Parameter Name=\"Baud\" IntegerValue=\"1\"/>"),
+       "Root element does not exist in schema"},
+      {"<xs:schema><xs:element/></xs:schema>", OldForm("<Parameter Name=\"Baud\" IntegerValue=\"1\"/>"),
        "can not get a root name from schema"},
-      {kSchema, Old(""), "Parameter count = 0"},
-      {kSchema, Old("<Parameter IntegerValue=\"1\"/>"), "Undefined field name"},
-      {kSchema, Old("<Parameter Name=\"\" IntegerValue=\"1\"/>"), "Field name is empty"},
-      {kSchema, Old("<Parameter Name=\"Baud\"/>"), "Undefined field value"},
-      {twice, Old("<Parameter Name=\"P\" StringValue=\"1\"/>"), "Parameter P is duplicated in schema"},
-      {kSchema, Old("<Parameter Name=\"Nope\" StringValue=\"1\"/>"),
+      {kSchema, OldForm(""), "Parameter count = 0"},
+      {kSchema, OldForm("<Parameter IntegerValue=\"1\"/>"), "Undefined field name"},
+      {kSchema, OldForm("<Parameter Name=\"\" IntegerValue=\"1\"/>"), "Field name is empty"},
+      {kSchema, OldForm("<Parameter Name=\"Baud\"/>"), "Undefined field value"},
+      {twice, OldForm("<Parameter Name=\"P\" StringValue=\"1\"/>"), "Parameter P is duplicated in schema"},
+      {kSchema, OldForm("<Parameter Name=\"Nope\" StringValue=\"1\"/>"),
        "Could not find a single common field with schema"},
   };
   for (const Case& c : cases) {
@@ -258,10 +260,10 @@ TEST(DeviceDriverConfig, RawOrSchemaEditingIsChosenByTheConfiguration) {
       {"no schema", "", "<DeviceConfig/>", true, false},
       {"a schema that is no XML", "<xs:schema", "<DeviceConfig/>", true, false},
       {"no configuration yet", kSchema, "", false, false},
-      {"the old form", kSchema, Old("<Parameter Name=\"Baud\" IntegerValue=\"4800\"/>"), false, true},
-      {"the old form with a duplicated parameter", duplicated, Old("<Parameter Name=\"P\" StringValue=\"1\"/>"), true,
-       false},
-      {"an old form without parameters compares its root", kSchema, Old(""), true, false},
+      {"the old form", kSchema, OldForm("<Parameter Name=\"Baud\" IntegerValue=\"4800\"/>"), false, true},
+      {"the old form with a duplicated parameter", duplicated, OldForm("<Parameter Name=\"P\" StringValue=\"1\"/>"),
+       true, false},
+      {"an old form without parameters compares its root", kSchema, OldForm(""), true, false},
       {"the root in another letter case", kSchema, "<deviceconfig/>", false, false},
       {"another root", kSchema, "<Settings/>", true, false},
       {"text that is no XML", kSchema, "ComPort=3", true, false},
@@ -439,13 +441,13 @@ TEST_F(DeviceDriverEditing, AnOldConfigurationOpensInTheSchemaEditorWithItsValue
     item.SetParameterValue(item.IndexOfParameter("Cut"), "0");
     return true;
   });
-  std::string config = Old("<Parameter Name=\"Baud\" IntegerValue=\"4800\"/>");
+  std::string config = OldForm("<Parameter Name=\"Baud\" IntegerValue=\"4800\"/>");
   EditDriverConfigDocument("unifr.dll", "Fiscal printer", config);
   EXPECT_EQ(upgradedFile, dll_);
   EXPECT_EQ(caption, "Fiscal printer");
   EXPECT_EQ(shown, (std::map<std::string, std::string>{
                        {"Baud", "4800"}, {"ComPort", "1"}, {"Header", "Welcome"}, {"Cut", "1"}}));
-  EXPECT_EQ(Tree(config),
+  EXPECT_EQ(DriverTree(config),
             "<DeviceConfig><Port><ComPort>1</ComPort><Baud>4800</Baud></Port>"
             "<Print><Header>Welcome</Header><Cut>0</Cut></Print></DeviceConfig>");
   // Cancel leaves the configuration.

@@ -19,7 +19,7 @@ namespace vq::test {
 namespace {
 
 // Canonical form of an XML text: parsed and written again without layout.
-std::string Tree(const std::string& xml) {
+std::string ValuesTree(const std::string& xml) {
   pugi::xml_document doc;
   if (!xml.empty()) {
     EXPECT_TRUE(doc.load_string(xml.c_str(), pugi::parse_default)) << xml;
@@ -44,26 +44,26 @@ const std::string kSchemaElement =
     "</xs:all></xs:complexType></xs:element></xs:schema>";
 const std::string kSchemaText = "<configItem><configSchema>" + kSchemaElement + "</configSchema></configItem>";
 
-std::string Values(const std::string& g, const std::string& h = "") {
+std::string GroupValues(const std::string& g, const std::string& h = "") {
   return "<Settings><G>" + g + "</G>" + (h.empty() ? "" : "<H>" + h + "</H>") + "</Settings>";
 }
 
 TEST(LinkedSystemMerge, EachModePassesItsParameters) {
-  const std::string oldValues = Values("<A>1</A><B>1</B><C>1</C><D>1</D>", "<X>1</X>");
-  const std::string newValues = Values("<A>2</A><B>2</B><C>2</C><D>2</D><E>2</E>", "<X>2</X>");
+  const std::string oldValues = GroupValues("<A>1</A><B>1</B><C>1</C><D>1</D>", "<X>1</X>");
+  const std::string newValues = GroupValues("<A>2</A><B>2</B><C>2</C><D>2</D><E>2</E>", "<X>2</X>");
   // A equals the old value, B/C/D differ from it, E is new, the group H is missing.
-  const std::string child = Values("<A>1</A><B>5</B><C>5</C><D>9</D>");
+  const std::string child = GroupValues("<A>1</A><B>5</B><C>5</C><D>9</D>");
   struct Case {
     uint8_t mode;
     std::string merged;
   } cases[] = {
-      {imOwnOnly, Values("<A>1</A><B>2</B><C>5</C><D>9</D>")},
-      {imSharedChanges, Values("<A>2</A><B>2</B><C>5</C><D>9</D><E>2</E>")},
-      {imAllChanges, Values("<A>2</A><B>2</B><C>5</C><D>2</D><E>2</E>", "<X>2</X>")},
-      {imPerParameter, Values("<A>1</A><B>2</B><C>5</C><D>9</D>")},
+      {imOwnOnly, GroupValues("<A>1</A><B>2</B><C>5</C><D>9</D>")},
+      {imSharedChanges, GroupValues("<A>2</A><B>2</B><C>5</C><D>9</D><E>2</E>")},
+      {imAllChanges, GroupValues("<A>2</A><B>2</B><C>5</C><D>2</D><E>2</E>", "<X>2</X>")},
+      {imPerParameter, GroupValues("<A>1</A><B>2</B><C>5</C><D>9</D>")},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Tree(MergeValuesText(kSchemaElement, oldValues, newValues, child, c.mode)), Tree(c.merged))
+    EXPECT_EQ(ValuesTree(MergeValuesText(kSchemaElement, oldValues, newValues, child, c.mode)), ValuesTree(c.merged))
         << int(c.mode);
 }
 
@@ -74,19 +74,21 @@ TEST(LinkedSystemMerge, RemovedParametersAndGroupsMissingFromTheChild) {
     uint8_t mode;
     std::string merged;
   } cases[] = {
-      {"a parameter gone from the new values leaves the child", Values("<A>1</A><D>1</D>"), Values("<A>1</A>"),
-       Values("<A>1</A><D>4</D>"), imAllChanges, Values("<A>1</A>")},
-      {"a group missing from the child is created for the copied parameter", Values("<A>1</A>", "<X>1</X>"),
-       Values("<A>1</A>", "<X>3</X>"), Values("<A>1</A>"), imAllChanges, Values("<A>1</A>", "<X>3</X>")},
-      {"shared changes create a group for a parameter absent on both sides", Values("<A>1</A>"),
-       Values("<A>1</A>", "<X>3</X>"), Values("<A>1</A>"), imSharedChanges, Values("<A>1</A>", "<X>3</X>")},
-      {"a child root of another name is not doubled", Values("<A>1</A>"), Values("<A>2</A>"),
+      {"a parameter gone from the new values leaves the child", GroupValues("<A>1</A><D>1</D>"),
+       GroupValues("<A>1</A>"), GroupValues("<A>1</A><D>4</D>"), imAllChanges, GroupValues("<A>1</A>")},
+      {"a group missing from the child is created for the copied parameter", GroupValues("<A>1</A>", "<X>1</X>"),
+       GroupValues("<A>1</A>", "<X>3</X>"), GroupValues("<A>1</A>"), imAllChanges, GroupValues("<A>1</A>", "<X>3</X>")},
+      {"shared changes create a group for a parameter absent on both sides", GroupValues("<A>1</A>"),
+       GroupValues("<A>1</A>", "<X>3</X>"), GroupValues("<A>1</A>"), imSharedChanges,
+       GroupValues("<A>1</A>", "<X>3</X>")},
+      {"a child root of another name is not doubled", GroupValues("<A>1</A>"), GroupValues("<A>2</A>"),
        "<Other><G><A>1</A></G></Other>", imAllChanges, "<Other><G><A>1</A></G></Other>"},
-      {"a child element with children takes the text in its first text child", Values("<A>1</A>"), Values("<A>2</A>"),
-       Values("<A><i/>1<j/></A>"), imAllChanges, Values("<A><i/>2<j/></A>")},
+      {"a child element with children takes the text in its first text child", GroupValues("<A>1</A>"),
+       GroupValues("<A>2</A>"), GroupValues("<A><i/>1<j/></A>"), imAllChanges, GroupValues("<A><i/>2<j/></A>")},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Tree(MergeValuesText(kSchemaElement, c.oldValues, c.newValues, c.child, c.mode)), Tree(c.merged))
+    EXPECT_EQ(ValuesTree(MergeValuesText(kSchemaElement, c.oldValues, c.newValues, c.child, c.mode)),
+              ValuesTree(c.merged))
         << c.what;
 }
 
@@ -128,7 +130,7 @@ class LinkedSystemTree : public ::testing::Test {
     SettingsConfirmHook.Reset();
     FlushSharedIniImage();
   }
-  std::string ValueOf(TFakeConf& c, const char* group, const char* name) {
+  std::string GroupValueOf(TFakeConf& c, const char* group, const char* name) {
     pugi::xml_document doc;
     doc.load_string(c.values_.c_str());
     return doc.document_element().child(group).child(name).text().get();
@@ -145,9 +147,9 @@ class LinkedSystemTree : public ::testing::Test {
 };
 
 TEST_F(LinkedSystemTree, SavingATypeWithSharedChangesReachesChildrenThatHeldTheOldValue) {
-  sub_.values_ = Values("<A>1</A><B>1</B><D>1</D>");
-  confA_.values_ = Values("<A>1</A><B>1</B><D>1</D>");
-  confB_.values_ = Values("<A>7</A><B>1</B><D>1</D>");
+  sub_.values_ = GroupValues("<A>1</A><B>1</B><D>1</D>");
+  confA_.values_ = GroupValues("<A>1</A><B>1</B><D>1</D>");
+  confB_.values_ = GroupValues("<A>7</A><B>1</B><D>1</D>");
   std::vector<uint8_t> flags;
   RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
     flags.push_back(model.Item().Flags);
@@ -158,10 +160,10 @@ TEST_F(LinkedSystemTree, SavingATypeWithSharedChangesReachesChildrenThatHeldTheO
   AskInheritanceModeHook.Set([] { return 1; });  // "Apply shared changes"
   ASSERT_TRUE(EditSystemConf(sub_, "en", ini_));
   EXPECT_EQ(flags, std::vector<uint8_t>{2});  // asks how changes pass down
-  EXPECT_EQ(ValueOf(sub_, "G", "A"), "2");
-  EXPECT_EQ(ValueOf(confA_, "G", "A"), "2");
-  EXPECT_EQ(ValueOf(confB_, "G", "A"), "7");  // differed: kept
-  EXPECT_TRUE(empty_.values_.empty());        // shared changes with old values: left without
+  EXPECT_EQ(GroupValueOf(sub_, "G", "A"), "2");
+  EXPECT_EQ(GroupValueOf(confA_, "G", "A"), "2");
+  EXPECT_EQ(GroupValueOf(confB_, "G", "A"), "7");  // differed: kept
+  EXPECT_TRUE(empty_.values_.empty());             // shared changes with old values: left without
 }
 
 TEST_F(LinkedSystemTree, AllChangesGiveChildrenWithoutValuesTheWholeText) {
@@ -174,15 +176,15 @@ TEST_F(LinkedSystemTree, AllChangesGiveChildrenWithoutValuesTheWholeText) {
   });
   AskInheritanceModeHook.Set([] { return 2; });  // "Apply all changes"
   SettingsConfirmHook.Set([](const std::string&) { return true; });
-  confA_.values_ = Values("<A>x</A><D>old</D>");
+  confA_.values_ = GroupValues("<A>x</A><D>old</D>");
   ASSERT_TRUE(EditSystemConf(sub_, "en", ini_));
   // The empty sub-type took the top type's defaults first.
-  EXPECT_EQ(ValueOf(sub_, "G", "A"), "a0");
-  EXPECT_EQ(ValueOf(sub_, "G", "D"), "new");
+  EXPECT_EQ(GroupValueOf(sub_, "G", "A"), "a0");
+  EXPECT_EQ(GroupValueOf(sub_, "G", "D"), "new");
   EXPECT_EQ(empty_.values_, given);
   EXPECT_EQ(confB_.values_, given);
-  EXPECT_EQ(ValueOf(confA_, "G", "A"), "a0");
-  EXPECT_EQ(ValueOf(confA_, "G", "D"), "new");
+  EXPECT_EQ(GroupValueOf(confA_, "G", "A"), "a0");
+  EXPECT_EQ(GroupValueOf(confA_, "G", "D"), "new");
 }
 
 TEST_F(LinkedSystemTree, DialogFlagsFollowThePlaceInTheHierarchy) {
@@ -220,7 +222,7 @@ TEST_F(LinkedSystemTree, CancelStoresNothingButTheInheritedValuesOfAnEmptyType) 
   EXPECT_FALSE(EditSystemConf(confA_, "en", ini_));
   EXPECT_TRUE(confA_.values_.empty());
   EXPECT_EQ(confA_.writes, 0);
-  EXPECT_EQ(ValueOf(sub_, "G", "B"), "b0");  // filled by the inheritance, kept
+  EXPECT_EQ(GroupValueOf(sub_, "G", "B"), "b0");  // filled by the inheritance, kept
   EXPECT_EQ(top_.values_, kSchemaText);
 }
 
@@ -243,15 +245,15 @@ TEST_F(LinkedSystemTree, RootsAndMissingSchemasAreRefused) {
 TEST_F(LinkedSystemTree, PropagationDescendsThroughNestedTypes) {
   TFakeConf subSub{true, 12, "Inner", &sub_};
   TFakeConf deep{false, 13, "Deep", &subSub};
-  sub_.values_ = Values("<A>1</A>");
-  subSub.values_ = Values("<A>1</A>");
-  deep.values_ = Values("<A>1</A>");
-  PropagateToChildren(sub_, Values("<A>1</A>"), Values("<A>3</A>"), imSharedChanges);
-  EXPECT_EQ(ValueOf(subSub, "G", "A"), "3");
-  EXPECT_EQ(ValueOf(deep, "G", "A"), "3");
+  sub_.values_ = GroupValues("<A>1</A>");
+  subSub.values_ = GroupValues("<A>1</A>");
+  deep.values_ = GroupValues("<A>1</A>");
+  PropagateToChildren(sub_, GroupValues("<A>1</A>"), GroupValues("<A>3</A>"), imSharedChanges);
+  EXPECT_EQ(GroupValueOf(subSub, "G", "A"), "3");
+  EXPECT_EQ(GroupValueOf(deep, "G", "A"), "3");
   // New values without content pass nothing.
   const int writes = deep.writes;
-  PropagateToChildren(sub_, Values("<A>3</A>"), "<Settings/>", imAllChanges);
+  PropagateToChildren(sub_, GroupValues("<A>3</A>"), "<Settings/>", imAllChanges);
   EXPECT_EQ(deep.writes, writes);
 }
 

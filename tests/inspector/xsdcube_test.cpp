@@ -13,7 +13,7 @@
 namespace vq::test {
 namespace {
 
-std::string Schema() {
+std::string CubeSchema() {
   return "<xs:schema><xs:element name=\"xmlConfig\"><xs:complexType><xs:all>"
          "<xs:element name=\"IngredientConfig\"><xs:complexType><xs:all>"
          "<xs:element name=\"LinkConfig\" type=\"xs:string\"/>"
@@ -22,12 +22,12 @@ std::string Schema() {
          "</xs:all></xs:complexType></xs:element></xs:all></xs:complexType></xs:element></xs:schema>";
 }
 
-std::string Values(const std::string& link, const std::string& dish) {
+std::string CubeValues(const std::string& link, const std::string& dish) {
   return "<xmlConfig><IngredientConfig><LinkConfig>" + link + "</LinkConfig><Dish>" + dish +
          "</Dish></IngredientConfig></xmlConfig>";
 }
 
-TCubeValuesTable Table() {
+TCubeValuesTable CubeTable() {
   TCubeValuesTable t;
   t.FieldNames = {"DIR", "ID", "FieldName", "FieldType", "VALUE"};
   auto row = [&](const char* id, const char* name, const char* value) {
@@ -73,10 +73,10 @@ TEST_F(XsdCubeRows, GroupsBecomeOfferedTextsWithTheirRID) {
   LoadCubeValuesHook.Set([&](int32_t cube, const std::string& c) {
     EXPECT_EQ(cube, 7);
     connection = c;
-    return Table();
+    return CubeTable();
   });
   TSettingsItemXML item;
-  item.SetArgs({Schema(), Values("{0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}", "r-9"), "cube"});
+  item.SetArgs({CubeSchema(), CubeValues("{0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}", "r-9"), "cube"});
   TvqInspectorModel inspector;
   TXSDvqLinkToCubeItemEditor* editor = Editor(item, inspector);
   ASSERT_NE(editor, nullptr);
@@ -99,9 +99,9 @@ TEST_F(XsdCubeRows, GroupsBecomeOfferedTextsWithTheirRID) {
 
 TEST_F(XsdCubeRows, ALinkConfigThatIsNoGUIDLoadsNothing) {
   int calls = 0;
-  LoadCubeValuesHook.Set([&](int32_t, const std::string&) { return ++calls, Table(); });
+  LoadCubeValuesHook.Set([&](int32_t, const std::string&) { return ++calls, CubeTable(); });
   TSettingsItemXML item;
-  item.SetArgs({Schema(), Values("x;Server=evil", "r-1"), "cube"});
+  item.SetArgs({CubeSchema(), CubeValues("x;Server=evil", "r-1"), "cube"});
   TvqInspectorModel inspector;
   TXSDvqLinkToCubeItemEditor* editor = Editor(item, inspector);
   ASSERT_NE(editor, nullptr);
@@ -115,7 +115,7 @@ TEST_F(XsdCubeRows, ALinkConfigThatIsNoGUIDLoadsNothing) {
 
 TEST_F(XsdCubeRows, WithoutTheCubeTablesOrTheirFieldsNothingIsOffered) {
   TSettingsItemXML item;
-  item.SetArgs({Schema(), Values("{0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}", ""), "cube"});
+  item.SetArgs({CubeSchema(), CubeValues("{0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}", ""), "cube"});
   TvqInspectorModel inspector;
   TXSDvqLinkToCubeItemEditor* editor = Editor(item, inspector);
   ASSERT_NE(editor, nullptr);
@@ -130,7 +130,7 @@ TEST_F(XsdCubeRows, WithoutTheCubeTablesOrTheirFieldsNothingIsOffered) {
   std::string shown;
   XsdMessageHook.Set([&](const std::string& text) { shown = text; });
   LoadCubeValuesHook.Set([](int32_t, const std::string&) {
-    TCubeValuesTable t = Table();
+    TCubeValuesTable t = CubeTable();
     t.FieldNames = {"ID", "VALUE"};
     return t;
   });

@@ -47,7 +47,7 @@ class XsdLinks : public KernelFixture {
   ~XsdLinks() override { StopBaseReferenceManager(); }
 };
 
-std::string Param(const char* name, const char* editor, const char* info) {
+std::string LinkParam(const char* name, const char* editor, const char* info) {
   return std::string("<xs:element name=\"") + name + "\" type=\"xs:string\" vqeditor:type=\"" + editor +
          "\" vqeditor:linkitemtype=\"" + info + "\"/>";
 }
@@ -55,8 +55,9 @@ std::string Param(const char* name, const char* editor, const char* info) {
 TEST_F(XsdLinks, TheItemIsKeptByGUIDCodeOrIdent) {
   const std::string schema =
       "<xs:schema><xs:element name=\"S\"><xs:complexType><xs:all><xs:element name=\"G\"><xs:complexType><xs:all>" +
-      Param("ByGUID", "vqLinkToGUID", kInfoGUID) + Param("ByCode", "vqLinkToCode", kInfoGUID) +
-      Param("ByIdent", "vqLinkToSIFR", kInfoGUID) + Param("Unknown", "vqLinkToSIFR", "{00000000-0000-0000-0000-0}") +
+      LinkParam("ByGUID", "vqLinkToGUID", kInfoGUID) + LinkParam("ByCode", "vqLinkToCode", kInfoGUID) +
+      LinkParam("ByIdent", "vqLinkToSIFR", kInfoGUID) +
+      LinkParam("Unknown", "vqLinkToSIFR", "{00000000-0000-0000-0000-0}") +
       "</xs:all></xs:complexType></xs:element></xs:all></xs:complexType></xs:element></xs:schema>";
   TSettingsItemXML item;
   item.SetArgs({schema, "", "links"});
@@ -99,8 +100,8 @@ TEST_F(XsdLinks, TheItemIsKeptByGUIDCodeOrIdent) {
 TEST_F(XsdLinks, ListsKeepTheirItemsAsAnXmlListAndStopAtTheFirstUnknown) {
   const std::string schema =
       "<xs:schema><xs:element name=\"S\"><xs:complexType><xs:all><xs:element name=\"G\"><xs:complexType><xs:all>" +
-      Param("GUIDs", "vqListByGUID", kInfoGUID) + Param("Codes", "vqListByCode", kInfoGUID) +
-      Param("Idents", "vqListBySIFR", kInfoGUID) +
+      LinkParam("GUIDs", "vqListByGUID", kInfoGUID) + LinkParam("Codes", "vqListByCode", kInfoGUID) +
+      LinkParam("Idents", "vqListBySIFR", kInfoGUID) +
       "</xs:all></xs:complexType></xs:element></xs:all></xs:complexType></xs:element></xs:schema>";
   TSettingsItemXML item;
   item.SetArgs({schema, "", "lists"});

@@ -23,25 +23,25 @@ namespace vq::test {
 namespace {
 
 // A parameter element: name, type and extra attributes, with annotations.
-std::string Param(const std::string& name, const std::string& type, const std::string& attrs = "",
-                  const std::string& annotations = "") {
+std::string SchemaParam(const std::string& name, const std::string& type, const std::string& attrs = "",
+                        const std::string& annotations = "") {
   std::string s = "<xs:element name=\"" + name + "\" type=\"" + type + "\" " + attrs;
   if (annotations.empty()) return s + "/>";
   return s + "><xs:annotation>" + annotations + "</xs:annotation></xs:element>";
 }
 
-std::string Doc(const std::string& source, const std::string& text, const std::string& lang = "") {
+std::string SchemaDoc(const std::string& source, const std::string& text, const std::string& lang = "") {
   return "<xs:documentation source=\"" + source + "\"" + (lang.empty() ? "" : " xml:lang=\"" + lang + "\"") + ">" +
          text + "</xs:documentation>";
 }
 
-std::string Group(const std::string& name, const std::string& params, const std::string& annotations = "") {
+std::string SchemaGroup(const std::string& name, const std::string& params, const std::string& annotations = "") {
   return "<xs:element name=\"" + name + "\">" +
          (annotations.empty() ? "" : "<xs:annotation>" + annotations + "</xs:annotation>") +
          "<xs:complexType><xs:all>" + params + "</xs:all></xs:complexType></xs:element>";
 }
 
-std::string Schema(const std::string& groups, const std::string& types = "") {
+std::string SchemaOf(const std::string& groups, const std::string& types = "") {
   return "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">" + types +
          "<xs:element name=\"Settings\"><xs:complexType><xs:all>" + groups +
          "</xs:all></xs:complexType></xs:element></xs:schema>";
@@ -53,10 +53,10 @@ const std::string kTypes =
     "<xs:simpleType name=\"Port2\"><xs:restriction base=\"PortType\"/></xs:simpleType>"
     "<xs:simpleType name=\"ModeType\"><xs:restriction base=\"xs:string\">"
     "<xs:enumeration value=\"b\"><xs:annotation>" +
-    Doc("captiontext", "Beta", "en") +
+    SchemaDoc("captiontext", "Beta", "en") +
     "</xs:annotation></xs:enumeration>"
     "<xs:enumeration value=\"a\"><xs:annotation>" +
-    Doc("captiontext", "Alpha", "en") +
+    SchemaDoc("captiontext", "Alpha", "en") +
     "</xs:annotation></xs:enumeration>"
     "<xs:enumeration value=\"c\"/></xs:restriction></xs:simpleType>"
     "<xs:simpleType name=\"Floor\"><xs:restriction base=\"xs:integer\"><xs:minInclusive value=\"-5\"/>"
@@ -67,16 +67,19 @@ const std::string kTypes =
     "</xs:complexType>";
 
 // Every type the resolution knows, by name.
-const std::string kAllTypes = Schema(
-    Group("Connection", Param("Host", "xs:string", "default=\"localhost\" nillable=\"false\" block=\"substitution\"") +
-                            Param("Port", "PortType", "default=\"8080\"") + Param("Port2", "Port2") +
-                            Param("Title", "XS:NORMALIZEDSTRING") + Param("Enabled", "xs:boolean", "default=\"true\"") +
-                            Param("Rate", "xs:decimal", "default=\"0.1\"")) +
-        Group("Times", Param("Start", "xs:date") + Param("At", "xs:time") + Param("Mode", "ModeType") +
-                           Param("Mode2", "vq:enum") + Param("Address", "AddressType") +
-                           Param("Blob", "xs:complexType") + Param("Link", "xs:anyURI") + Param("Loop", "Loop1") +
-                           Param("Floor", "Floor") +
-                           Param("Colour", "xs:string", "vqeditor:type=\"vqTestColour\" vqEditor:format=\"hex\"")),
+const std::string kAllTypes = SchemaOf(
+    SchemaGroup("Connection",
+                SchemaParam("Host", "xs:string", "default=\"localhost\" nillable=\"false\" block=\"substitution\"") +
+                    SchemaParam("Port", "PortType", "default=\"8080\"") + SchemaParam("Port2", "Port2") +
+                    SchemaParam("Title", "XS:NORMALIZEDSTRING") +
+                    SchemaParam("Enabled", "xs:boolean", "default=\"true\"") +
+                    SchemaParam("Rate", "xs:decimal", "default=\"0.1\"")) +
+        SchemaGroup("Times",
+                    SchemaParam("Start", "xs:date") + SchemaParam("At", "xs:time") + SchemaParam("Mode", "ModeType") +
+                        SchemaParam("Mode2", "vq:enum") + SchemaParam("Address", "AddressType") +
+                        SchemaParam("Blob", "xs:complexType") + SchemaParam("Link", "xs:anyURI") +
+                        SchemaParam("Loop", "Loop1") + SchemaParam("Floor", "Floor") +
+                        SchemaParam("Colour", "xs:string", "vqeditor:type=\"vqTestColour\" vqEditor:format=\"hex\"")),
     kTypes);
 
 std::unique_ptr<TSettingsItemXML> MakeItem(const std::string& schema, const std::string& values = "",
@@ -87,7 +90,7 @@ std::unique_ptr<TSettingsItemXML> MakeItem(const std::string& schema, const std:
   return item;
 }
 
-std::string ValueOf(TSettingsItemXML& item, const std::string& name) {
+std::string SettingValue(TSettingsItemXML& item, const std::string& name) {
   return item.GetParameterValue(item.IndexOfParameter(name));
 }
 
@@ -129,15 +132,15 @@ TEST(SchemaSettings, DefaultsFillTheValuesAndLoadedValuesReplaceThem) {
                        "<Ghost><Host>x</Host></Ghost>"
                        "<Times><Address><Street>Main 1</Street><!--c--></Address><Start>2024-03-05</Start>"
                        "</Times></Other>");
-  EXPECT_EQ(ValueOf(*item, "Host"), "db1");
-  EXPECT_EQ(ValueOf(*item, "Port"), "8080");
-  EXPECT_EQ(ValueOf(*item, "Enabled"), "true");
-  EXPECT_EQ(ValueOf(*item, "Start"), "2024-03-05");
-  EXPECT_EQ(ValueOf(*item, "At"), "");
-  EXPECT_EQ(ValueOf(*item, "Address"), "<Address><Street>Main 1</Street></Address>");
+  EXPECT_EQ(SettingValue(*item, "Host"), "db1");
+  EXPECT_EQ(SettingValue(*item, "Port"), "8080");
+  EXPECT_EQ(SettingValue(*item, "Enabled"), "true");
+  EXPECT_EQ(SettingValue(*item, "Start"), "2024-03-05");
+  EXPECT_EQ(SettingValue(*item, "At"), "");
+  EXPECT_EQ(SettingValue(*item, "Address"), "<Address><Street>Main 1</Street></Address>");
   // A complex value set as a whole element: its own name is not checked.
   item->SetParameterValue(item->IndexOfParameter("Address"), "<X><Street>Side 2</Street><Zip>9</Zip></X>");
-  EXPECT_EQ(ValueOf(*item, "Address"), "<Address><Street>Side 2</Street><Zip>9</Zip></Address>");
+  EXPECT_EQ(SettingValue(*item, "Address"), "<Address><Street>Side 2</Street><Zip>9</Zip></Address>");
   // The saved text loads back into a fresh item as the same values.
   auto again = MakeItem(kAllTypes, item->SaveValuesToText());
   for (int i = 0; i < item->ParameterCount(); ++i)
@@ -145,7 +148,7 @@ TEST(SchemaSettings, DefaultsFillTheValuesAndLoadedValuesReplaceThem) {
 }
 
 TEST(SchemaSettings, OutsideTextsAreCheckedBeforeUse) {
-  const std::string schema = Schema(Group("G", Param("P", "xs:string")));
+  const std::string schema = SchemaOf(SchemaGroup("G", SchemaParam("P", "xs:string")));
   struct Case {
     const char* what;
     TArrayOfConst args;
@@ -186,15 +189,15 @@ TEST(SchemaSettings, AnnotationsPickTheExactLanguageAndLoseControlCharacters) {
     const char* line;
   } cases[] = {
       // "EN" is not "en": the first caption is kept.
-      {"en", Doc("captiontext", "Upper", "EN") + Doc("captiontext", "Other", "de"), "Port=Upper//Port"},
-      {"en", Doc("captiontext", "Upper", "EN") + Doc("captiontext", "Exact", "en"), "Port=Exact//Port"},
-      {"de", Doc("CaptionText", "First") + Doc("captiontext", "Deutsch", "de"), "Port=Deutsch//Port"},
-      {"fr", Doc("description", "Help only"), "Port=Port//Help only"},
-      {"en", Doc("captiontext", "Two\r\nlines\a here", "en"), "Port=Twolines here//Port"},
-      {"en", Doc("captiontext", "   ") + Doc("captiontext", "Second"), "Port=Second//Port"},
+      {"en", SchemaDoc("captiontext", "Upper", "EN") + SchemaDoc("captiontext", "Other", "de"), "Port=Upper//Port"},
+      {"en", SchemaDoc("captiontext", "Upper", "EN") + SchemaDoc("captiontext", "Exact", "en"), "Port=Exact//Port"},
+      {"de", SchemaDoc("CaptionText", "First") + SchemaDoc("captiontext", "Deutsch", "de"), "Port=Deutsch//Port"},
+      {"fr", SchemaDoc("description", "Help only"), "Port=Port//Help only"},
+      {"en", SchemaDoc("captiontext", "Two\r\nlines\a here", "en"), "Port=Twolines here//Port"},
+      {"en", SchemaDoc("captiontext", "   ") + SchemaDoc("captiontext", "Second"), "Port=Second//Port"},
   };
   for (const Case& c : cases) {
-    auto item = MakeItem(Schema(Group("G", Param("Port", "xs:integer", "", c.docs))), "", c.language);
+    auto item = MakeItem(SchemaOf(SchemaGroup("G", SchemaParam("Port", "xs:integer", "", c.docs))), "", c.language);
     TStringList lines;
     lines.SetText(item->GetAliasesText());
     ASSERT_EQ(lines.Count(), 2) << c.docs;
@@ -203,14 +206,16 @@ TEST(SchemaSettings, AnnotationsPickTheExactLanguageAndLoseControlCharacters) {
 }
 
 TEST(SchemaSettings, AliasesTextGroupsParametersInBandsOfTheirGroups) {
-  const std::string schema = Schema(
-      Group("Conn", Param("Host", "xs:string", "", Doc("captiontext", "Server", "en") + Doc("description", "Name")),
-            Doc("captiontext", "Connection") + Doc("caption", "Connection settings", "en") +
-                Doc("description", "Where to connect", "en")) +
-      // No band key: joins the band of the group before it, and its own
-      // band texts (here the key itself) are the band's from then on.
-      Group("More", Param("Port", "xs:integer"), Doc("caption", "More settings", "de")) +
-      Group("Opts", Param("Debug", "xs:boolean"), Doc("captiontext", "Options")));
+  const std::string schema =
+      SchemaOf(SchemaGroup("Conn",
+                           SchemaParam("Host", "xs:string", "",
+                                       SchemaDoc("captiontext", "Server", "en") + SchemaDoc("description", "Name")),
+                           SchemaDoc("captiontext", "Connection") + SchemaDoc("caption", "Connection settings", "en") +
+                               SchemaDoc("description", "Where to connect", "en")) +
+               // No band key: joins the band of the group before it, and its own
+               // band texts (here the key itself) are the band's from then on.
+               SchemaGroup("More", SchemaParam("Port", "xs:integer"), SchemaDoc("caption", "More settings", "de")) +
+               SchemaGroup("Opts", SchemaParam("Debug", "xs:boolean"), SchemaDoc("captiontext", "Options")));
   auto item = MakeItem(schema);
   EXPECT_EQ(item->GetFormOptions(), foOwnAliases);
   EXPECT_EQ(item->GetAliasesText(),
@@ -236,9 +241,9 @@ TEST(SchemaSettings, InheritanceVotesOfTheParameters) {
   for (const Case& c : cases) {
     std::string params;
     for (size_t i = 0; i < c.blocks.size(); ++i)
-      params += Param("P" + std::to_string(i), "xs:string",
-                      c.blocks[i] == "-" ? std::string() : "block=\"" + c.blocks[i] + "\"");
-    auto item = MakeItem(Schema(Group("G", params)));
+      params += SchemaParam("P" + std::to_string(i), "xs:string",
+                            c.blocks[i] == "-" ? std::string() : "block=\"" + c.blocks[i] + "\"");
+    auto item = MakeItem(SchemaOf(SchemaGroup("G", params)));
     item->AskInheritance = c.ask;
     EXPECT_EQ(item->GetInheritanceMode(), c.mode) << ::testing::PrintToString(c.blocks);
     EXPECT_EQ(item->InheritanceMode, c.mode);
@@ -281,15 +286,15 @@ TEST(SchemaSettings, RestoreDefaultsKeepsValuesWithoutDefaultAndInheritedOnes) {
                        "<Settings><Connection><Host>db1</Host><Port>99</Port></Connection>"
                        "<Times><At>10:00:00</At></Times></Settings>");
   item->RunAction("actionRestoreDefaults");
-  EXPECT_EQ(ValueOf(*item, "Host"), "localhost");
-  EXPECT_EQ(ValueOf(*item, "Port"), "8080");
-  EXPECT_EQ(ValueOf(*item, "At"), "10:00:00");  // no default: kept
+  EXPECT_EQ(SettingValue(*item, "Host"), "localhost");
+  EXPECT_EQ(SettingValue(*item, "Port"), "8080");
+  EXPECT_EQ(SettingValue(*item, "At"), "10:00:00");  // no default: kept
   item->SetParameterValue(item->IndexOfParameter("Host"), "db2");
   item->SetParameterValue(item->IndexOfParameter("Port"), "98");
   item->ChildMode = true;
   item->RunAction("actionRestoreDefaults");
-  EXPECT_EQ(ValueOf(*item, "Host"), "db2");  // substitution in child mode: kept
-  EXPECT_EQ(ValueOf(*item, "Port"), "8080");
+  EXPECT_EQ(SettingValue(*item, "Host"), "db2");  // substitution in child mode: kept
+  EXPECT_EQ(SettingValue(*item, "Port"), "8080");
 }
 
 TEST(SchemaSettings, AttributeLinesOfEnumerationsRangesAndHints) {
@@ -334,14 +339,14 @@ TEST(SchemaSettings, TheXmlActionShowsTheValuesAndLoadsWhatTheBoxReturns) {
   EXPECT_EQ(seen.Filter, "XML (UTF8)|*.xml|XML (UTF8 with BOM)|*.xml|XML (ANSI)|*.xml|All|*.*");
   EXPECT_EQ(seen.Encodings, (std::vector<TTBEncoding>{tbeUTF8, tbeBOMUtf8, tbeANSI, tbeUTF8}));
   EXPECT_NE(seen.Text.find("<Host>localhost</Host>"), std::string::npos);
-  EXPECT_EQ(ValueOf(*item, "Host"), "from-box");
+  EXPECT_EQ(SettingValue(*item, "Host"), "from-box");
   // Cancel loads nothing.
   ShowTextBoxHook.Set([](TTextBoxModel& box) {
     box.Text = "<S><Connection><Host>no</Host></Connection></S>";
     return false;
   });
   item->RunAction("actionViewXMLEditValue");
-  EXPECT_EQ(ValueOf(*item, "Host"), "from-box");
+  EXPECT_EQ(SettingValue(*item, "Host"), "from-box");
 }
 
 TEST(TextBox, EachEncodingWritesItsMarkAndReadsBack) {
@@ -416,13 +421,16 @@ class SchemaSettingsDialog : public uitest::GuiFixture {};
 
 TEST_F(SchemaSettingsDialog, TheDialogShowsBandsAndTheBoxShowsTheValues) {
   RegisterXsdPropertyEditors();
-  const std::string schema = Schema(
-      Group("Conn",
-            Param("Host", "xs:string", "default=\"localhost\"", Doc("captiontext", "Server", "en")) +
-                Param("Port", "PortType", "default=\"8080\"") + Param("Secure", "xs:boolean", "default=\"1\""),
-            Doc("captiontext", "Connection")) +
-          Group("Opts", Param("Rate", "xs:decimal", "default=\"0.1\"") + Param("Mode", "ModeType", "default=\"a\""),
-                Doc("captiontext", "Options")),
+  const std::string schema = SchemaOf(
+      SchemaGroup("Conn",
+                  SchemaParam("Host", "xs:string", "default=\"localhost\"", SchemaDoc("captiontext", "Server", "en")) +
+                      SchemaParam("Port", "PortType", "default=\"8080\"") +
+                      SchemaParam("Secure", "xs:boolean", "default=\"1\""),
+                  SchemaDoc("captiontext", "Connection")) +
+          SchemaGroup(
+              "Opts",
+              SchemaParam("Rate", "xs:decimal", "default=\"0.1\"") + SchemaParam("Mode", "ModeType", "default=\"a\""),
+              SchemaDoc("captiontext", "Options")),
       kTypes);
   auto item = MakeItem(schema);
   TSettingsFormModel model(*item, "");
