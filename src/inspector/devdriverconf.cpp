@@ -244,12 +244,32 @@ void TPropEditDeviceDriverDeviceConfigV1::ButtonClick(TEditInfo& info) {
   if (driver == nullptr || !EditDeviceDriverConfig(*driver)) TvqStringPropertyWithFormEdit::ButtonClick(info);
 }
 
+bool DefaultHexSequenceEdit(std::string&) {
+  WriteToLog(0, "Byte sequence: the designers' form is not installed");
+  return false;
+}
+
+bool TPropEditCommonHEXSequence::GetAttribute(int attribute) {
+  if (attribute == paDialog || attribute == paReadOnly) return PropCount != 0;
+  if (attribute == paMultiSelect) return false;
+  return TvqStringProperty::GetAttribute(attribute);
+}
+
+void TPropEditCommonHEXSequence::ButtonClick(TEditInfo&) {
+  std::string text = GetStrValue();
+  if (!HexSequenceEditHook(text)) RaisePropertyUnchanged();
+  SetStrValue(text);
+}
+
 void RegisterDeviceDriverConfigEditor() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterPropertyEditor(VQ_TYPEINFO(TDeviceDriverConfigV1Prp), TDeviceDriver::StaticClass(), "",
                            TPropEditDeviceDriverDeviceConfigV1::StaticEditorClass());
     RegisterEditPropertiesMapper(TPropEditDeviceDriverDeviceConfigV1::StaticEditorClass(), TvqButtonEditProperties());
+    RegisterPropertyEditor(VQ_TYPEINFO(TBINDeviceDriverProperty), TDeviceDriver::StaticClass(), "",
+                           TPropEditCommonHEXSequence::StaticEditorClass());
+    RegisterEditPropertiesMapper(TPropEditCommonHEXSequence::StaticEditorClass(), TvqButtonEditProperties());
   });
 }
 

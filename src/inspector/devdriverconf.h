@@ -72,6 +72,22 @@ class TPropEditDeviceDriverDeviceConfigV1 : public TvqStringPropertyWithFormEdit
   void ButtonClick(TEditInfo& info) override;
 };
 
+// A byte sequence of a driver parameter, edited in the designers'
+// byte-sequence form.
+VQ_TYPE(TBINDeviceDriverProperty, std::string);
+
+// The byte-sequence form (the designers install it): the text in and out,
+// true for OK. The default has no form and changes nothing.
+bool DefaultHexSequenceEdit(std::string& text);
+inline Hook<bool(std::string& text)> HexSequenceEditHook{&DefaultHexSequenceEdit};
+
+class TPropEditCommonHEXSequence : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TPropEditCommonHEXSequence, TvqStringProperty);
+  bool GetAttribute(int attribute) override;
+  // OK stores the form's text; Cancel ends the edit unchanged.
+  void ButtonClick(TEditInfo& info) override;
+};
+
 void RegisterDeviceDriverConfigEditor();
 
 }  // namespace vq

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/errors.h"
+#include "core/vqclass.h"
 #include "inspector/devdriverconf.h"
 #include "inspector/peresource.h"
 #include "inspector/settingsitem.h"
@@ -409,6 +410,52 @@ TEST(DeviceDriverUpgrade, LibrariesRunOnlyFromTheProgramsFolders) {
   EXPECT_EQ(lines[1], "Device driver: upgrade function not found in driver");
   DefaultUpgradeDriverConfig(program.File("missing.dll"), config);
   EXPECT_TRUE(log->Take().empty());
+}
+
+// A byte sequence on an object of its own.
+class TBytesHolder : public TPersistent {
+  VQ_OBJECT(TBytesHolder, TPersistent)
+ public:
+  TBINDeviceDriverProperty FBytes{std::string("1B 40")};
+};
+
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TBytesHolder;
+VQ_BEGIN_CLASS(TBytesHolder)
+VQ_PROP(Bytes, &TBytesHolder::FBytes, &TBytesHolder::FBytes);
+VQ_END_CLASS
+
+namespace vq::test {
+namespace {
+
+TEST(ByteSequences, TheFormsTextIsStoredOnOkOnly) {
+  TBytesHolder holder;
+  TPropEditCommonHEXSequence editor(nullptr, 1, nullptr);
+  editor.SetPropEntry(0, &holder, TBytesHolder::StaticClass()->FindProperty("Bytes"));
+  EXPECT_TRUE(editor.GetAttribute(paDialog));
+  EXPECT_TRUE(editor.GetAttribute(paReadOnly));
+  EXPECT_FALSE(editor.GetAttribute(paMultiSelect));
+  TEditInfo info;
+  // Without the designers' form nothing changes.
+  EXPECT_THROW(editor.ButtonClick(info), EPropertyUnchanged);
+  std::string given;
+  HexSequenceEditHook.Set([&](std::string& text) {
+    given = text;
+    text = "1B 40 0A";
+    return true;
+  });
+  ScopeExit reset([] { HexSequenceEditHook.Reset(); });
+  editor.ButtonClick(info);
+  EXPECT_EQ(given, "1B 40");
+  EXPECT_EQ(holder.FBytes.Value(), "1B 40 0A");
+  HexSequenceEditHook.Set([](std::string& text) {
+    text = "FF";
+    return false;
+  });
+  EXPECT_THROW(editor.ButtonClick(info), EPropertyUnchanged);
+  EXPECT_EQ(holder.FBytes.Value(), "1B 40 0A");
 }
 
 class DeviceDriverEditing : public DeviceDriverLibrary {
