@@ -131,7 +131,19 @@ struct TSettingsItemXML::TImpl {
   pugi::xml_node SchemaNode;  // xs:schema
   pugi::xml_document Values;
   std::vector<TParameter> Parameters;
-  std::unordered_map<std::string, int> ByName;  // upper-case name -> first index
+  // Name (without regard to case) -> first index; the keys view the names
+  // in Parameters, which do not change once built.
+  struct TCiHash {
+    size_t operator()(std::string_view s) const {
+      size_t h = 1469598103934665603ull;
+      for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+      return h;
+    }
+  };
+  struct TCiEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+  };
+  std::unordered_map<std::string_view, int, TCiHash, TCiEqual> ByName;
   // Value element -> parameter, made when first needed.
   std::unordered_map<const void*, int> ByValueNode;
 
@@ -211,11 +223,11 @@ void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
       p.Value = groupValue.append_child(p.Name.c_str());
       if (pugi::xml_attribute def = param.attribute("default")) p.Value.text().set(def.value());
       p.Type = ResolveParameterType(m.SchemaNode, param);
-      const int index = int(m.Parameters.size());
-      m.ByName.emplace(UpperCase(p.Name), index);
       m.Parameters.push_back(std::move(p));
     }
   }
+  m.ByName.reserve(m.Parameters.size());
+  for (size_t i = 0; i < m.Parameters.size(); ++i) m.ByName.emplace(m.Parameters[i].Name, int(i));
   std::unordered_set<std::string_view> groups;
   for (pugi::xml_node g : valuesRoot.children()) m.UniqueNames = m.UniqueNames && groups.insert(g.name()).second;
   m.UniqueNames = m.UniqueNames && m.ByName.size() == m.Parameters.size();
@@ -256,7 +268,7 @@ int TSettingsItemXML::ParameterCount() const { return int(impl_->Parameters.size
 const std::string& TSettingsItemXML::ParameterName(int index) const { return impl_->Parameters.at(size_t(index)).Name; }
 
 int TSettingsItemXML::IndexOfParameter(const std::string& name) const {
-  auto it = impl_->ByName.find(UpperCase(name));
+  auto it = impl_->ByName.find(std::string_view(name));
   return it == impl_->ByName.end() ? -1 : it->second;
 }
 
@@ -340,6 +352,8 @@ std::string TSettingsItemXML::GetAliasesText() {
   const bool shared = m.ByName.size() != m.Parameters.size();
   std::vector<std::pair<std::string, std::string>> own(m.Parameters.size());
   std::unordered_map<std::string, std::pair<std::string, std::string>> texts;
+  // Parameters whose name is also a band key: they share the table.
+  std::vector<char> sharing(m.Parameters.size(), shared ? 1 : 0);
   std::string key, bandCaption, bandHelp;
   pugi::xml_node group;
   size_t band = 0;
@@ -355,13 +369,15 @@ std::string TSettingsItemXML::GetAliasesText() {
       band = 0;
       while (band < bands.size() && bands[band].Key != key) ++band;
       if (band == bands.size()) bands.push_back({key, {}});
+      if (auto named = m.ByName.find(std::string_view(key)); named != m.ByName.end())
+        sharing[size_t(named->second)] = 1;
     }
     bands[band].Params.push_back(int(i));
     const bool last = i + 1 == m.Parameters.size() || m.Parameters[i + 1].Parent != group;
     if (shared || last) texts[UpperCase(key)] = {bandCaption, bandHelp};
     own[i] = {m.GetAnnotation(p.Schema, "captiontext", p.Name, Language),
               m.GetAnnotation(p.Schema, "description", p.Name, Language)};
-    if (shared || texts.count(UpperCase(p.Name))) texts[UpperCase(p.Name)] = own[i];
+    if (sharing[i] && (shared || texts.count(UpperCase(p.Name)))) texts[UpperCase(p.Name)] = own[i];
   }
   std::string text;
   for (const TBand& b : bands) {
@@ -369,9 +385,10 @@ std::string TSettingsItemXML::GetAliasesText() {
     text.append("[").append(b.Key).append("=").append(bt.first).append("]//").append(bt.second).append("\n");
     for (int i : b.Params) {
       const std::string& name = m.Parameters[size_t(i)].Name;
-      auto it = texts.find(UpperCase(name));
-      const auto& pt = it != texts.end() ? it->second : own[size_t(i)];
-      text.append(name).append("=").append(pt.first).append("//").append(pt.second).append("\n");
+      const std::pair<std::string, std::string>* pt = &own[size_t(i)];
+      if (sharing[size_t(i)])
+        if (auto it = texts.find(UpperCase(name)); it != texts.end()) pt = &it->second;
+      text.append(name).append("=").append(pt->first).append("//").append(pt->second).append("\n");
     }
   }
   return text;

@@ -226,6 +226,27 @@ TEST(SchemaSettings, AliasesTextGroupsParametersInBandsOfTheirGroups) {
             "Debug=Debug//Debug\n");
 }
 
+TEST(SchemaSettings, ABandKeyEqualToAParameterNameSharesItsTexts) {
+  struct Case {
+    std::string schema;
+    const char* aliases;
+  } cases[] = {
+      // The parameter's texts are written after the band's: they win for both.
+      {SchemaOf(SchemaGroup("G1", SchemaParam("Host", "xs:string"),
+                            SchemaDoc("captiontext", "Port") + SchemaDoc("caption", "Band caption")) +
+                SchemaGroup("G2", SchemaParam("Port", "xs:integer", "", SchemaDoc("captiontext", "Port caption")),
+                            SchemaDoc("captiontext", "Other"))),
+       "[Port=Port caption]//Port\nHost=Host//Host\n[Other=Other]//Other\nPort=Port caption//Port\n"},
+      // The band's texts come later: they win for both.
+      {SchemaOf(SchemaGroup("G1", SchemaParam("Port", "xs:integer", "", SchemaDoc("captiontext", "Port caption")),
+                            SchemaDoc("captiontext", "A")) +
+                SchemaGroup("G2", SchemaParam("X", "xs:string"),
+                            SchemaDoc("captiontext", "Port") + SchemaDoc("caption", "Band"))),
+       "[A=A]//A\nPort=Band//Port\n[Port=Band]//Port\nX=X//X\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MakeItem(c.schema)->GetAliasesText(), c.aliases);
+}
+
 TEST(SchemaSettings, InheritanceVotesOfTheParameters) {
   struct Case {
     std::vector<std::string> blocks;  // "-" no attribute
