@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "domain/restaurants.h"
 #include "inspector/linkedsysconf.h"
 #include "inspector/settingsitem.h"
 #include "inspector/xsdsettings.h"
@@ -255,6 +256,22 @@ TEST_F(LinkedSystemTree, PropagationDescendsThroughNestedTypes) {
   const int writes = deep.writes;
   PropagateToChildren(sub_, GroupValues("<A>3</A>"), "<Settings/>", imAllChanges);
   EXPECT_EQ(deep.writes, writes);
+}
+
+TEST(LinkedSystemEditor, OnlyTypesAndConfigurationsAreEdited) {
+  TVQ7Restaurant restaurant(1);
+  TPropEditSystemConfData editor(nullptr, 1, nullptr);
+  editor.SetPropEntry(0, &restaurant, TVQ7Restaurant::StaticClass()->FindProperty("Name"));
+  EXPECT_EQ(editor.Value(), "[Double-Click to Open]");
+  EXPECT_TRUE(editor.GetAttribute(paDialog));
+  EXPECT_TRUE(editor.GetAttribute(paReadOnly));
+  TEditInfo info;
+  try {
+    editor.ButtonClick(info);
+    ADD_FAILURE() << "a restaurant was edited as a configuration";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "unknown confItem type");
+  }
 }
 
 }  // namespace
