@@ -12,12 +12,17 @@
 
 #include "core/errors.h"
 #include "core/vqclass.h"
+#include "domain/collection_fixture.h"
+#include "domain/hardware.h"
+#include "domain/workmodules.h"
 #include "inspector/devdriverconf.h"
 #include "inspector/peresource.h"
 #include "inspector/settingsitem.h"
 #include "inspector/textbox.h"
 #include "inspector/xsdsettings.h"
 #include "kernel/errorkernel.h"
+#include "kernel/kernel_test_support.h"
+#include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
@@ -520,6 +525,69 @@ TEST_F(DeviceDriverEditing, WithoutASchemaTheTextIsEditedRaw) {
   ShowTextBoxHook.Set([](TTextBoxModel&) { return false; });
   EXPECT_THROW(EditDriverConfigDocument("missing.dll", "c", config), EPropertyUnchanged);
   EXPECT_EQ(config, "<Edited/>");
+}
+
+// A driver of a station's hardware: its library named by parameter 0, its
+// configuration in parameter 1, its fiscal-device parameters by parameter 2.
+class DeviceDriverRows : public KernelFixture {
+ protected:
+  DeviceDriverRows() {
+    library_ = BuildLibrary(temp_, "UniFR.DLL", {{kDeviceConfigResource, kSchema}});
+    saved_ = DriversFolder();
+    SetDriversFolder(temp_.Path());
+    SetStoreBaseFolder(temp_.Path());
+    StartBaseReferenceManager(false, "STATION1");
+    auto* params = RegisterLoaded<TFiscDevParamsCol>(kFiscDevParamsRefNo, "FISCDEVPARAMS");
+    auto* fiscal = static_cast<TFiscDevParams*>(params->CreateItem(5));
+    fiscal->FUniLibrary = "uni";
+    descript_.FFileName = "UniFR.DLL";
+    descript_.FModIdent = 1;
+    for (int32_t index : {0, 1, 2}) {
+      auto* p = static_cast<TWModParameter*>(descript_.GetParams()->CreateItem(index));
+      p->FParType = index == 2 ? 1 : 0;
+    }
+    node_ = config_.PlaceModule(nullptr, &descript_);
+    node_->Params->Obtain(0)->FValStr = "UniFR.DLL";
+    node_->Params->Obtain(2)->FValInt = 5;
+  }
+  ~DeviceDriverRows() override {
+    SetDriversFolder(saved_);
+    RunSettingsDialogHook.Reset();
+    FlushSharedIniImage();
+    StopBaseReferenceManager();
+  }
+  TTempFolder temp_{"vqdriverrows"};
+  std::string library_, saved_;
+  TWModDescript descript_;
+  THardConfig config_;
+  THardNode* node_ = nullptr;
+};
+
+TEST_F(DeviceDriverRows, TheDriverOpensInSchemaEditingFromItsOldForm) {
+  TDeviceDriver driver(node_, nullptr);
+  ASSERT_EQ(driver.GetDriverKind(), 1);
+  driver.SetParamBlob(1, OldForm("<Parameter Name=\"ComPort\" IntegerValue=\"4\"/>"));
+  std::string caption;
+  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
+    caption = item.Caption;
+    EXPECT_EQ(item.GetParameterValue(item.IndexOfParameter("ComPort")), "4");
+    item.SetParameterValue(item.IndexOfParameter("Baud"), "115200");
+    return true;
+  });
+  ASSERT_TRUE(EditDeviceDriverConfig(driver));
+  EXPECT_EQ(DriverTree(driver.GetParamBlob(1)),
+            "<DeviceConfig><Port><ComPort>4</ComPort><Baud>115200</Baud></Port>"
+            "<Print><Header>Welcome</Header><Cut>1</Cut></Print></DeviceConfig>");
+  // Without fiscal-device parameters the base editor takes over.
+  node_->Params->Obtain(2)->FValInt = 6;
+  EXPECT_FALSE(EditDeviceDriverConfig(driver));
+  // A driver of another kind ends at once.
+  TWModDescript plain;
+  plain.FFileName = "PLAIN.DLL";
+  THardConfig other;
+  TDeviceDriver none(other.PlaceModule(nullptr, &plain), nullptr);
+  EXPECT_THROW(EditDeviceDriverConfig(none), EPropertyUnchanged);
 }
 
 }  // namespace
