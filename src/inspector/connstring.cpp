@@ -1,5 +1,7 @@
 #include "inspector/connstring.h"
 
+#include "core/localize.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>

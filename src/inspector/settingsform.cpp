@@ -28,6 +28,11 @@ TfmSettingsForm::TfmSettingsForm(TSettingsFormModel& model, QWidget* parent)
     item.AllowEmptyProperty(name, allow);
   };
   inspector_->OnPropertyChanged = [this](TvqModifiedMode) { UpdateOk(); };
+  // The item's own captions and bands, every band expanded.
+  if (item.GetFormOptions() & foOwnAliases) {
+    inspector_->Aliases().SetAsText(item.GetAliasesText());
+    for (int i = 0; i < inspector_->Aliases().BandCount(); ++i) inspector_->Aliases().Band(i).Behavior = bbAutoExpand;
+  }
   inspector_->SetInspectedObject(&item);
 
   auto* layout = new QVBoxLayout(this);
@@ -65,6 +70,10 @@ TfmSettingsForm::TfmSettingsForm(TSettingsFormModel& model, QWidget* parent)
 }
 
 TfmSettingsForm::~TfmSettingsForm() { model_.OnCloseRequested = nullptr; }
+
+TfmSettingsFormVQ::TfmSettingsFormVQ(TSettingsFormModel& model, QWidget* parent) : TfmSettingsForm(model, parent) {
+  setObjectName("fmSettingsFormVQ");
+}
 
 void TfmSettingsForm::UpdateOk() { ok_->setEnabled(model_.OkEnabled()); }
 

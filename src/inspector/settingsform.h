@@ -20,6 +20,7 @@ class TfmSettingsForm : public QDialog {
   explicit TfmSettingsForm(TSettingsFormModel& model, QWidget* parent = nullptr);
   ~TfmSettingsForm() override;
   QPushButton* OkButton() const { return ok_; }
+  TvqInspectorModel& Inspector() { return *inspector_; }
   // Brings OK's state up to date (aOkUpdate).
   void UpdateOk();
 
@@ -27,6 +28,13 @@ class TfmSettingsForm : public QDialog {
   TSettingsFormModel& model_;
   std::unique_ptr<TvqInspectorModel> inspector_;
   QPushButton* ok_;
+};
+
+// The styled dialog every caller shows.
+class TfmSettingsFormVQ : public TfmSettingsForm {
+  Q_OBJECT
+ public:
+  explicit TfmSettingsFormVQ(TSettingsFormModel& model, QWidget* parent = nullptr);
 };
 
 }  // namespace vq

@@ -158,7 +158,7 @@ bool TSettingsFormModel::Close(bool ok) {
 bool DefaultRunSettingsDialog(TSettingsFormModel& model) {
   // With sfAutoAccept the dialog ends with OK as soon as it could show.
   if (model.AutoAccepted()) return true;
-  TfmSettingsForm dialog(model);
+  TfmSettingsFormVQ dialog(model);
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -1,10 +1,20 @@
 // The registrations of the standard and scalar editors.
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
+#include "inspector/devdriverconf.h"
+#include "inspector/fixedlists.h"
 #include "inspector/graphicprop.h"
+#include "inspector/linkedsysconf.h"
 #include "inspector/nativeconv.h"
+#include "inspector/opshours.h"
 #include "inspector/propreg.h"
+#include "inspector/propsgroupview.h"
 #include "inspector/scalareditors.h"
+#include "inspector/schedules.h"
+#include "inspector/xsdcolour.h"
+#include "inspector/xsdcube.h"
+#include "inspector/xsdeditors.h"
+#include "inspector/xsdlinks.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -45,6 +55,16 @@ void RegisterStandardPropertyEditors() {
   RegisterPropertyEditor(VQ_TYPEINFO(String255), nullptr, "", TLongStringProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(tIntTime), TIntTimeProperty::StaticEditorClass(), TvqIntTimeEditProperties());
   RegisterStandardNativeConverters();
+  RegisterXsdPropertyEditors();
+  RegisterXsdNamedEditors();
+  RegisterXsdLinkEditors();
+  RegisterXsdCubeEditor();
+  RegisterPropsGroupViewEditor();
+  RegisterLinkedSystemConfEditors();
+  RegisterDeviceDriverConfigEditor();
+  RegisterFixedListEditors();
+  RegisterOperationalHoursEditors();
+  RegisterAvailabilityScheduleEditors();
 }
 
 }  // namespace vq

@@ -116,6 +116,12 @@ std::string TPropsAsGroupPropEnumerator::GroupCaption(int group) {
   return group >= 0 && group < static_cast<int>(s.Groups.size()) ? s.Groups[size_t(group)].Caption : std::string();
 }
 
+std::string TPropsAsGroupPropEnumerator::GroupExpression(int group) {
+  TGroupState& s = State();
+  std::lock_guard<std::mutex> g(s.Lock);
+  return group >= 0 && group < static_cast<int>(s.Groups.size()) ? s.Groups[size_t(group)].Expression : std::string();
+}
+
 void TPropsAsGroupPropEnumerator::Enumerate(TClass aClass, TObject* instance, TStrings* captions, TPropList& list) {
   const TClass cls = instance ? instance->ClassType() : aClass;
   if (!cls) return;

@@ -35,6 +35,8 @@ class TPropsAsGroupPropEnumerator : public TCustPropEnumerator {
   static std::vector<int> GroupsOf(TClass itemClass);
   // A group's caption, empty when it has none.
   static std::string GroupCaption(int group);
+  // A group's expression, empty for an unknown group.
+  static std::string GroupExpression(int group);
 };
 
 // Registers the enumerator for reference items (idempotent).

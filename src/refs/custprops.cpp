@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
 
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
@@ -25,6 +26,9 @@ struct TCustPropsEnums {
   std::vector<TRegistration> registrations;
   std::vector<IPtr<IItemDataTypeResolver>> resolvers;
   std::deque<TPropInfo> interned;  // a deque: records never move
+  // The interned records by upper-case name: interning stays cheap when an
+  // item brings thousands of properties.
+  std::unordered_multimap<std::string, const TPropInfo*> byName;
 };
 
 TCustPropsEnums& Enums() {
@@ -88,9 +92,11 @@ const TPropInfo* InternCustProp(const TCustPropInfo& info) {
     AssertFailed("TCustPropsEnums.getTypeInfoPTR: illegal ATypeInfo specified", "STANDART/custprop", __LINE__);
   TCustPropsEnums& e = Enums();
   std::lock_guard lock(e.m);
-  for (const TPropInfo& p : e.interned)
-    if (SameDescription(p, info)) return &p;
+  std::string key = UpperCase(info.Name);
+  for (auto [it, end] = e.byName.equal_range(key); it != end; ++it)
+    if (SameDescription(*it->second, info)) return it->second;
   TPropInfo& p = e.interned.emplace_back();
+  e.byName.emplace(std::move(key), &p);
   p.PropType = info.TypeInfo;
   p.Name = info.Name;
   p.Kind = info.TypeInfo->Kind;

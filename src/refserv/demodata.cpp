@@ -426,6 +426,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildLogDemo();
   BuildEnumerationDemo();
   BuildNotesDemo();
+  BuildSettingsDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

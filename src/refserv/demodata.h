@@ -99,6 +99,8 @@ void BuildLogDemo();
 // Enumerations 5 to 10 with values (enumeration 5: "1", "2", "12a" and an
 // inactive "3"), a plug-in type with its schema and a configuration of it.
 inline constexpr std::int32_t kDemoFirstEnumeration = 5;
+inline constexpr std::int32_t kDemoPluginType = 3;  // beside the settings demo's linked systems
+inline constexpr std::int32_t kDemoPluginConf = 4;
 inline constexpr const char* kDemoPluginScheme = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>";
 inline constexpr const char* kDemoPluginConfig = "<config server=\"loyalty.local\"/>";
 void BuildEnumerationDemo();
@@ -107,5 +109,19 @@ void BuildEnumerationDemo();
 inline constexpr std::int32_t kDemoNotesForm = 72;
 inline constexpr std::int32_t kDemoNoteSet = 5;
 void BuildNotesDemo();
+// Settings described by XML Schema: linked-system types (a top type with
+// the schema, a sub-type with values) and their configurations.
+inline constexpr std::int32_t kDemoLinkedTopType = 1;
+inline constexpr std::int32_t kDemoLinkedSubType = 2;
+inline constexpr std::int32_t kDemoLinkedConfWithValues = 1;
+inline constexpr std::int32_t kDemoLinkedConfEmpty = 2;
+inline constexpr std::int32_t kDemoLinkedConfUnderTop = 3;
+// Schedules: period group 1 and the first restaurant's opening hours.
+inline constexpr std::int32_t kDemoScheduleGroup = 1;
+inline constexpr std::int32_t kDemoRiversideHours = 1;
+// Colour mappings: a group and mapping 18 below it.
+inline constexpr std::int32_t kDemoColourMappingGroup = 10;
+inline constexpr std::int32_t kDemoColourMapping = 18;
+void BuildSettingsDemo();
 
 }  // namespace vq

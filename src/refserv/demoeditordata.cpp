@@ -123,16 +123,16 @@ void BuildEnumerationDemo() {
     value->Post();
   }
   // A plug-in with its schema and one configuration of it.
-  auto* plugin = NewPrintItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, 1);
+  auto* plugin = NewPrintItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoPluginType);
   plugin->SetName(dynstr040("Loyalty service"));
   plugin->SetStatus(rsActive);
   plugin->Post();
   plugin->BeginEdit();
   plugin->SetBlobString("configScheme", kDemoPluginScheme);
   plugin->Post();
-  auto* conf = NewPrintItem<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, 1);
+  auto* conf = NewPrintItem<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, kDemoPluginConf);
   conf->SetName(dynstr040("Loyalty, main office"));
-  conf->SetParent(TLinkToLinkedSystemsType(1));
+  conf->SetParent(TLinkToLinkedSystemsType(kDemoPluginType));
   conf->SetStatus(rsActive);
   conf->Post();
   conf->BeginEdit();

@@ -97,7 +97,7 @@ TEST_F(ItemProps, AnEventOffersTheActiveConfigurationsOfItsPlugIn) {
   TEventListRefItem event;
   TPropEditPluginConf editor(nullptr, 1, nullptr);
   editor.SetPropEntry(0, &event, event.ClassType()->FindProperty("PluginConfig"));
-  auto* conf = Demo<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, 1);
+  auto* conf = Demo<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, kDemoPluginConf);
   TSuitableItemInfo info;
   info.Instance = &event;
   info.Item = conf;
@@ -105,7 +105,10 @@ TEST_F(ItemProps, AnEventOffersTheActiveConfigurationsOfItsPlugIn) {
     int32_t plugin;
     TRecordStatus status;
     bool offered;
-  } cases[] = {{1, rsActive, true}, {0, rsActive, false}, {2, rsActive, false}, {1, rsInactive, false}};
+  } cases[] = {{kDemoPluginType, rsActive, true},
+               {0, rsActive, false},
+               {kDemoLinkedSubType, rsActive, false},
+               {kDemoPluginType, rsInactive, false}};
   const TRecordStatus saved = conf->GetStatus();
   for (const Case& c : cases) {
     event.FPlugin = TLinkToLinkedSystemsType(c.plugin);
@@ -169,8 +172,8 @@ TEST_F(ItemProps, ARestaurantAddedLaterGetsItsRowOnceTheVersionMoves) {
 }
 
 TEST_F(ItemProps, LinkedSystemsShowTheirXmlTexts) {
-  auto* conf = Demo<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, 1);
-  auto* plugin = Demo<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, 1);
+  auto* conf = Demo<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, kDemoPluginConf);
+  auto* plugin = Demo<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoPluginType);
   struct Case {
     TReferentItem* item;
     const char* name;

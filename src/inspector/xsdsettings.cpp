@@ -1,0 +1,534 @@
+#include "inspector/xsdsettings.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/localize.h"
+#include "core/stdtypes.h"
+#include "inspector/textbox.h"
+#include "refs/custprops.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+#include "rtl/variant.h"
+
+namespace vq {
+
+VQ_BEGIN_CLASS(TSettingsItemXML)
+VQ_END_CLASS
+
+void ParseOutsideXml(const std::string& text, pugi::xml_document& doc) {
+  if (text.size() > kMaxSettingsXmlText) throw Exception("XML text is too large");
+  // parse_doctype keeps a DOCTYPE as a node, so a DTD is seen and refused;
+  // only the predefined and numeric entities are ever expanded.
+  const pugi::xml_parse_result r =
+      doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
+  if (!r) throw Exception(std::string("XML parse error: ") + r.description() + " at " + std::to_string(r.offset));
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_doctype) throw Exception("XML with a DTD is not accepted");
+}
+
+std::string XmlDocumentText(const pugi::xml_document& doc) {
+  std::ostringstream out;
+  doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+  return out.str();
+}
+
+namespace {
+
+constexpr const char* kEl = "xs:element";
+
+// The xs:element children of node's xs:complexType/xs:all.
+std::vector<pugi::xml_node> AllElements(const pugi::xml_node& node) {
+  std::vector<pugi::xml_node> result;
+  for (pugi::xml_node e : node.child("xs:complexType").child("xs:all").children(kEl)) result.push_back(e);
+  return result;
+}
+
+pugi::xml_node TopLevel(const pugi::xml_node& schema, const char* kind, const std::string& name) {
+  if (name.empty()) return {};
+  for (pugi::xml_node n : schema.children(kind))
+    if (name == n.attribute("name").value()) return n;
+  return {};
+}
+
+// The name a type resolves to by its bases: complex types give
+// "xs:complexType", simple types their restriction's base, again.
+std::string ResolveBaseName(const pugi::xml_node& schema, std::string name) {
+  for (int guard = 0; guard < 64; ++guard) {
+    if (TopLevel(schema, "xs:complexType", name)) return "xs:complexType";
+    pugi::xml_node simple = TopLevel(schema, "xs:simpleType", name);
+    if (!simple) return name;
+    name = simple.child("xs:restriction").attribute("base").value();
+  }
+  return name;
+}
+
+bool IsHintAttribute(std::string_view name) {
+  // "vqeditor\:*." without regard to case: "vqeditor" and at least one more character.
+  const std::string upper = UpperCase(name);
+  const size_t at = upper.find("VQEDITOR");
+  return at != std::string::npos && at + 8 < upper.size();
+}
+
+std::string StripControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != 7 && c != 10 && c != 13) out += c;
+  return out;
+}
+
+std::string ArgString(const TVarRec& arg) {
+  switch (arg.VType) {
+    case vtString:
+    case vtPChar:
+    case vtAnsiString:
+      return arg.VString();
+    case vtChar:
+      return std::string(1, arg.VChar());
+    case vtWideChar:
+      return WideToUtf8(std::u16string(1, arg.VWideChar()));
+    case vtWideString:
+    case vtPWideChar:
+      return WideToUtf8(arg.VWideString());
+    case vtVariant:
+      try {
+        return VarToStr(arg.VVariant());
+      } catch (const Exception&) {
+        break;
+      }
+    default:
+      break;
+  }
+  throw Exception("illegal type for string");
+}
+
+}  // namespace
+
+const TTypeInfo* ResolveParameterType(const pugi::xml_node& schema, const pugi::xml_node& parameter) {
+  const std::string type = parameter.attribute("type").value();
+  const TTypeInfo* info = nullptr;
+  if (XsTypeByName(type, info)) return info;
+  pugi::xml_node simple = TopLevel(schema, "xs:simpleType", type);
+  if (simple && simple.child("xs:restriction").child("xs:enumeration")) return VQ_TYPEINFO(TxsEnum);
+  if (XsTypeByName(ResolveBaseName(schema, type), info)) return info;
+  return VQ_TYPEINFO(TxsUnknown);
+}
+
+struct TSettingsItemXML::TImpl {
+  struct TParameter {
+    std::string Name;
+    pugi::xml_node Schema;
+    pugi::xml_node Parent;
+    pugi::xml_node Value;
+    const TTypeInfo* Type = nullptr;
+  };
+  pugi::xml_document SchemaDoc;
+  pugi::xml_node SchemaNode;  // xs:schema
+  pugi::xml_document Values;
+  std::vector<TParameter> Parameters;
+  // Name (without regard to case) -> first index; the keys view the names
+  // in Parameters, which do not change once built.
+  struct TCiHash {
+    size_t operator()(std::string_view s) const {
+      size_t h = 1469598103934665603ull;
+      for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+      return h;
+    }
+  };
+  struct TCiEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+  };
+  std::unordered_map<std::string_view, int, TCiHash, TCiEqual> ByName;
+  // Value element -> parameter, made when first needed.
+  std::unordered_map<const void*, int> ByValueNode;
+
+  // No two groups and no two parameters share a name: then a value element
+  // found by name is the first of its name.
+  bool UniqueNames = true;
+
+  // The first child element of parent named name; with unique names the
+  // sibling after the last one found is tried first, as values mostly come
+  // in schema order.
+  pugi::xml_node FirstNamed(const pugi::xml_node& parent, const char* name, pugi::xml_node& after) const {
+    pugi::xml_node next = after ? after.next_sibling() : parent.first_child();
+    pugi::xml_node found = UniqueNames && next && std::strcmp(next.name(), name) == 0 ? next : parent.child(name);
+    if (found) after = found;
+    return found;
+  }
+
+  std::string GetAnnotation(const pugi::xml_node& element, const char* source, const std::string& def,
+                            const std::string& language) const {
+    pugi::xml_node annotation = element.child("xs:annotation");
+    pugi::xml_node doc = annotation.child("xs:documentation");
+    if (!doc) return def;
+    const bool named = bool(element.attribute("name"));
+    std::string_view result;
+    bool useDefault = false;
+    for (; doc; doc = doc.next_sibling("xs:documentation")) {
+      if (!SameText(doc.attribute("source").value(), source)) continue;
+      if (useDefault ? Blank(def) : Blank(result)) {
+        useDefault = !named;
+        result = named ? doc.child_value() : std::string_view();
+      }
+      pugi::xml_attribute lang = doc.attribute("xml:lang");
+      if (lang && language == lang.value()) {
+        useDefault = false;
+        result = doc.child_value();
+        break;
+      }
+    }
+    return StripControls(useDefault || result.empty() ? std::string_view(def) : result);
+  }
+  static bool Blank(std::string_view text) {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) > ' ') return false;
+    return true;
+  }
+};
+
+TSettingsItemXML::TSettingsItemXML() : impl_(std::make_unique<TImpl>()) {
+  Language = "en";
+  AddAction("actionViewXMLEditValue", "XML", [this] { ViewXmlEditValue(); });
+  AddAction("actionRestoreDefaults", "Default", [this] { RestoreDefaults(); });
+}
+
+TSettingsItemXML::~TSettingsItemXML() = default;
+
+void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
+  if (args.size() < 3) throw ERangeError("Range check error");
+  const std::string schemaText = ArgString(args[0]);
+  const std::string valuesText = ArgString(args[1]);
+  const std::string caption = ArgString(args[2]);
+  const std::string language = args.size() > 3 ? ArgString(args[3]) : std::string("en");
+
+  TImpl& m = *impl_;
+  ParseOutsideXml(schemaText, m.SchemaDoc);
+  m.SchemaNode = m.SchemaDoc.document_element();
+  if (m.SchemaNode && std::string_view(m.SchemaNode.name()) != "xs:schema") m.SchemaNode = {};
+  // The values document from the schema with every default.
+  pugi::xml_node root = m.SchemaNode.child(kEl);
+  pugi::xml_node valuesRoot = m.Values.append_child(root ? root.attribute("name").value() : "");
+  for (pugi::xml_node group : AllElements(root)) {
+    pugi::xml_node groupValue = valuesRoot.append_child(group.attribute("name").value());
+    for (pugi::xml_node param : AllElements(group)) {
+      TImpl::TParameter p;
+      p.Name = param.attribute("name").value();
+      p.Schema = param;
+      p.Parent = group;
+      p.Value = groupValue.append_child(p.Name.c_str());
+      if (pugi::xml_attribute def = param.attribute("default")) p.Value.text().set(def.value());
+      p.Type = ResolveParameterType(m.SchemaNode, param);
+      m.Parameters.push_back(std::move(p));
+    }
+  }
+  m.ByName.reserve(m.Parameters.size());
+  for (size_t i = 0; i < m.Parameters.size(); ++i) m.ByName.emplace(m.Parameters[i].Name, int(i));
+  std::unordered_set<std::string_view> groups;
+  for (pugi::xml_node g : valuesRoot.children()) m.UniqueNames = m.UniqueNames && groups.insert(g.name()).second;
+  m.UniqueNames = m.UniqueNames && m.ByName.size() == m.Parameters.size();
+  LoadValues(valuesText);
+  Caption = caption;
+  Language = language;
+}
+
+void TSettingsItemXML::LoadValues(const std::string& text) {
+  if (text.empty()) return;
+  pugi::xml_document doc;
+  ParseOutsideXml(text, doc);
+  pugi::xml_node valuesRoot = impl_->Values.document_element();
+  pugi::xml_node groupAfter;
+  for (pugi::xml_node g : doc.document_element().children()) {
+    if (g.type() != pugi::node_element) continue;
+    pugi::xml_node groupValue = impl_->FirstNamed(valuesRoot, g.name(), groupAfter);
+    if (!groupValue) continue;
+    pugi::xml_node valueAfter;
+    for (pugi::xml_node p : g.children()) {
+      if (p.type() != pugi::node_element) continue;
+      pugi::xml_node value = impl_->FirstNamed(groupValue, p.name(), valueAfter);
+      if (!value) continue;
+      while (value.first_child()) value.remove_child(value.first_child());
+      for (pugi::xml_node c : p.children())
+        if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata) value.append_copy(c);
+    }
+  }
+}
+
+std::string TSettingsItemXML::SaveValuesToText() const { return XmlDocumentText(impl_->Values); }
+
+pugi::xml_node TSettingsItemXML::SchemaRoot() const { return impl_->SchemaNode; }
+pugi::xml_document& TSettingsItemXML::ValuesDocument() { return impl_->Values; }
+
+int TSettingsItemXML::ParameterCount() const { return int(impl_->Parameters.size()); }
+
+const std::string& TSettingsItemXML::ParameterName(int index) const { return impl_->Parameters.at(size_t(index)).Name; }
+
+int TSettingsItemXML::IndexOfParameter(const std::string& name) const {
+  auto it = impl_->ByName.find(std::string_view(name));
+  return it == impl_->ByName.end() ? -1 : it->second;
+}
+
+const TTypeInfo* TSettingsItemXML::ParameterType(int index) const { return impl_->Parameters.at(size_t(index)).Type; }
+
+std::string TSettingsItemXML::ParameterAttribute(int index, const char* attribute) const {
+  return impl_->Parameters.at(size_t(index)).Schema.attribute(attribute).value();
+}
+
+std::string TSettingsItemXML::GetParameterValue(int index) const {
+  const TImpl::TParameter& p = impl_->Parameters.at(size_t(index));
+  if (p.Type == VQ_TYPEINFO(TxsComplex)) {
+    std::ostringstream out;
+    p.Value.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
+  }
+  return p.Value.text().get();
+}
+
+void TSettingsItemXML::SetParameterValue(int index, const std::string& value) {
+  const TImpl::TParameter& p = impl_->Parameters.at(size_t(index));
+  if (p.Type == VQ_TYPEINFO(TxsComplex)) {
+    pugi::xml_document doc;
+    ParseOutsideXml(value, doc);
+    pugi::xml_node node = p.Value;
+    while (node.first_child()) node.remove_child(node.first_child());
+    for (pugi::xml_node c : doc.document_element().children()) node.append_copy(c);
+    return;
+  }
+  // The text replaces every child: a value is one text.
+  pugi::xml_node node = p.Value;
+  while (node.first_child()) node.remove_child(node.first_child());
+  if (!value.empty()) node.text().set(value.c_str());
+}
+
+bool TSettingsItemXML::GetPropertyAttributes(const std::string& propName, TStrings& strings) {
+  const int index = IndexOfParameter(propName);
+  if (index < 0) return false;
+  const TImpl& m = *impl_;
+  const pugi::xml_node param = m.Parameters[size_t(index)].Schema;
+  const std::string type = param.attribute("type").value();
+  pugi::xml_node simple = TopLevel(m.SchemaNode, "xs:simpleType", type);
+  pugi::xml_node restriction = simple.child("xs:restriction");
+  if (restriction.child("xs:enumeration")) {
+    for (pugi::xml_node e : restriction.children("xs:enumeration")) {
+      const std::string value = e.attribute("value").value();
+      strings.Add(value + "=" + m.GetAnnotation(e, "captiontext", value, Language));
+    }
+    return true;
+  }
+  if (simple && ResolveBaseName(m.SchemaNode, type) == "xs:integer") {
+    if (pugi::xml_node min = restriction.child("xs:minInclusive"))
+      strings.Add(std::string("minValue=") + min.attribute("value").value());
+    if (pugi::xml_node max = restriction.child("xs:maxInclusive"))
+      strings.Add(std::string("maxValue=") + max.attribute("value").value());
+    return true;
+  }
+  bool any = false;
+  for (pugi::xml_attribute a : param.attributes())
+    if (IsHintAttribute(a.name())) {
+      strings.Add(std::string(a.name()) + "=" + a.value());
+      any = true;
+    }
+  return any;
+}
+
+uint8_t TSettingsItemXML::GetFormOptions() {
+  return uint8_t((TSettingsItem::GetFormOptions() & ~(foOwnAliases | foDictionaryAliases)) | foOwnAliases);
+}
+
+std::string TSettingsItemXML::GetAliasesText() {
+  const TImpl& m = *impl_;
+  struct TBand {
+    std::string Key;
+    std::vector<int> Params;
+  };
+  std::vector<TBand> bands;
+  // Band keys and parameter names share one caption and help table: the
+  // last text written for a name wins. Without a name used twice, every
+  // parameter keeps its own texts and only band keys need the table.
+  const bool shared = m.ByName.size() != m.Parameters.size();
+  std::vector<std::pair<std::string, std::string>> own(m.Parameters.size());
+  std::unordered_map<std::string, std::pair<std::string, std::string>> texts;
+  // Parameters whose name is also a band key: they share the table.
+  std::vector<char> sharing(m.Parameters.size(), shared ? 1 : 0);
+  std::string key, bandCaption, bandHelp;
+  pugi::xml_node group;
+  size_t band = 0;
+  for (size_t i = 0; i < m.Parameters.size(); ++i) {
+    const TImpl::TParameter& p = m.Parameters[i];
+    // The parameters of one group share its band texts (a group without a
+    // band key takes the key of the parameter before it, which is the same).
+    if (i == 0 || p.Parent != group) {
+      group = p.Parent;
+      key = m.GetAnnotation(group, "captiontext", key, Language);
+      bandCaption = m.GetAnnotation(group, "caption", key, Language);
+      bandHelp = m.GetAnnotation(group, "description", key, Language);
+      band = 0;
+      while (band < bands.size() && bands[band].Key != key) ++band;
+      if (band == bands.size()) bands.push_back({key, {}});
+      if (auto named = m.ByName.find(std::string_view(key)); named != m.ByName.end())
+        sharing[size_t(named->second)] = 1;
+    }
+    bands[band].Params.push_back(int(i));
+    const bool last = i + 1 == m.Parameters.size() || m.Parameters[i + 1].Parent != group;
+    if (shared || last) texts[UpperCase(key)] = {bandCaption, bandHelp};
+    own[i] = {m.GetAnnotation(p.Schema, "captiontext", p.Name, Language),
+              m.GetAnnotation(p.Schema, "description", p.Name, Language)};
+    if (sharing[i] && (shared || texts.count(UpperCase(p.Name)))) texts[UpperCase(p.Name)] = own[i];
+  }
+  std::string text;
+  for (const TBand& b : bands) {
+    const auto& bt = texts[UpperCase(b.Key)];
+    text.append("[").append(b.Key).append("=").append(bt.first).append("]//").append(bt.second).append("\n");
+    for (int i : b.Params) {
+      const std::string& name = m.Parameters[size_t(i)].Name;
+      const std::pair<std::string, std::string>* pt = &own[size_t(i)];
+      if (sharing[size_t(i)])
+        if (auto it = texts.find(UpperCase(name)); it != texts.end()) pt = &it->second;
+      text.append(name).append("=").append(pt->first).append("//").append(pt->second).append("\n");
+    }
+  }
+  return text;
+}
+
+void TSettingsItemXML::Apply() {
+  TSettingsItem::Apply();
+  for (const TImpl::TParameter& p : impl_->Parameters) {
+    if (!SameText(p.Schema.attribute("nillable").value(), "false")) continue;
+    pugi::xml_node first = p.Value.first_child();
+    const bool empty = (!first && std::string_view(p.Value.text().get()).empty()) ||
+                       (first && !first.next_sibling() && first.type() == pugi::node_pcdata &&
+                        std::string_view(first.value()).empty());
+    if (empty) throw Exception(Translate("Required parameter is empty"));
+  }
+}
+
+void TSettingsItemXML::EditProperty(const std::string& name, bool& allowEdit) {
+  if (!ChildMode) {
+    allowEdit = true;
+    return;
+  }
+  const int index = IndexOfParameter(name);
+  allowEdit = index < 0 || !SameText(ParameterAttribute(index, "block"), "substitution");
+}
+
+void TSettingsItemXML::AllowEmptyProperty(const std::string& name, bool& allow) {
+  const int index = IndexOfParameter(name);
+  allow = index < 0 || !SameText(ParameterAttribute(index, "nillable"), "false");
+}
+
+uint8_t TSettingsItemXML::GetInheritanceMode() {
+  const uint8_t inherited = TSettingsItem::GetInheritanceMode();
+  if (inherited != imUndecided) return inherited;
+  if (!AskInheritance) {
+    InheritanceMode = imOwnOnly;
+    return InheritanceMode;
+  }
+  uint8_t result = imUndecided;
+  int vote = 0;  // the last vote cast, 0 none
+  bool undecided = false;
+  for (const TImpl::TParameter& p : impl_->Parameters) {
+    const std::string block = p.Schema.attribute("block").value();
+    if (block.empty()) {
+      undecided = true;
+      break;
+    }
+    if (block == "substitution")
+      vote = imAllChanges;
+    else if (block == "extension")
+      vote = imOwnOnly;
+    if (vote == 0 || result == imPerParameter) continue;
+    if (result == imUndecided)
+      result = uint8_t(vote);
+    else if (result != vote)
+      result = imPerParameter;
+  }
+  if (undecided) return imUndecided;
+  InheritanceMode = result;
+  return result;
+}
+
+void TSettingsItemXML::RestoreDefaults() {
+  TImpl& m = *impl_;
+  if (m.ByValueNode.empty())
+    for (size_t i = 0; i < m.Parameters.size(); ++i)
+      m.ByValueNode.emplace(m.Parameters[i].Value.internal_object(), int(i));
+  std::vector<pugi::xml_node> stack{m.Values.document_element()};
+  while (!stack.empty()) {
+    pugi::xml_node e = stack.back();
+    stack.pop_back();
+    if (!e) continue;
+    pugi::xml_node first = e.first_child();
+    if (first && first.type() != pugi::node_pcdata) {
+      std::vector<pugi::xml_node> children;
+      for (pugi::xml_node c : e.children())
+        if (c.type() == pugi::node_element) children.push_back(c);
+      stack.insert(stack.end(), children.rbegin(), children.rend());
+      continue;
+    }
+    auto it = m.ByValueNode.find(e.internal_object());
+    if (it == m.ByValueNode.end()) continue;
+    const TImpl::TParameter& p = m.Parameters[size_t(it->second)];
+    if (ChildMode && SameText(p.Schema.attribute("block").value(), "substitution")) continue;
+    if (pugi::xml_attribute def = p.Schema.attribute("default")) {
+      while (e.first_child()) e.remove_child(e.first_child());
+      if (*def.value()) e.text().set(def.value());
+    }
+  }
+}
+
+void TSettingsItemXML::ViewXmlEditValue() {
+  TTextBoxModel box;
+  box.Caption = "XML";
+  box.ReadOnly = true;
+  box.Filter = "XML (UTF8)|*.xml|XML (UTF8 with BOM)|*.xml|XML (ANSI)|*.xml|" + box.Filter;
+  box.Encodings = {tbeUTF8, tbeBOMUtf8, tbeANSI, tbeUTF8};
+  box.DefaultExt = ".xml";
+  box.Text = SaveValuesToText();
+  if (ShowTextBoxHook(box)) LoadValues(box.Text);
+}
+
+// ---- the parameters as custom properties
+
+namespace {
+
+TSettingsItemXML* ItemOf(const TObject* object) {
+  return dynamic_cast<TSettingsItemXML*>(const_cast<TObject*>(object));
+}
+
+void GetParameter(const TObject* object, const TPropInfo* prop, std::string& value) {
+  TSettingsItemXML* item = ItemOf(object);
+  value = item && prop->Index >= 0 && prop->Index < item->ParameterCount() ? item->GetParameterValue(prop->Index)
+                                                                           : std::string();
+}
+
+void SetParameter(TObject* object, const TPropInfo* prop, const std::string& value) {
+  TSettingsItemXML* item = ItemOf(object);
+  if (item && prop->Index >= 0 && prop->Index < item->ParameterCount()) item->SetParameterValue(prop->Index, value);
+}
+
+class TSettingsItemXMLPropEnumerator : public TCustPropEnumerator {
+ public:
+  void Enumerate(TClass, TObject* instance, TStrings*, TPropList& list) override {
+    if (instance == nullptr) return;
+    TSettingsItemXML* item = ItemOf(instance);
+    if (item == nullptr)
+      throw EAssertionFailed("TSettingsItemXMLPropEnumerator.intEnumItemProps: illegal APersistent parameter", __FILE__,
+                             __LINE__);
+    for (int i = 0; i < item->ParameterCount(); ++i)
+      AddIndexedProp(list, item->ParameterType(i), nullptr, reinterpret_cast<TPropThunk>(&SetParameter),
+                     reinterpret_cast<TPropThunk>(&GetParameter), i, item->ParameterName(i));
+  }
+};
+
+}  // namespace
+
+void RegisterSettingsItemXMLEnumerator() {
+  UnregisterEnumerator<TSettingsItemXMLPropEnumerator>(TSettingsItemXML::StaticClass());
+  RegisterEnumerator<TSettingsItemXMLPropEnumerator>(TSettingsItemXML::StaticClass());
+}
+
+}  // namespace vq

@@ -1,0 +1,149 @@
+// Schema-described settings of the demo chain: a linked-system top type
+// whose schema uses every parameter type the settings items read (with
+// editor hints and inheritance markings), a sub-type with values, and
+// configurations with and without values of their own.
+#include "domain/checklists.h"
+#include "domain/periods.h"
+#include "domain/restaurants.h"
+#include "domain/smallcolls.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+template <class T>
+T* NewSettingsItem(int32_t refNo, int32_t ident, const std::string& name) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
+  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, nullptr)));
+  if (item == nullptr)
+    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
+  item->SetName(dynstr040(name));
+  return item;
+}
+
+std::string Caption(const char* text, const char* german) {
+  return std::string("<xs:annotation><xs:documentation source=\"captiontext\" xml:lang=\"en\">") + text +
+         "</xs:documentation><xs:documentation source=\"captiontext\" xml:lang=\"de\">" + german +
+         "</xs:documentation><xs:documentation source=\"description\" xml:lang=\"en\">" + text +
+         " of the loyalty service</xs:documentation></xs:annotation>";
+}
+
+std::string Param(const char* name, const char* type, const char* attrs, const char* caption, const char* german) {
+  return std::string("<xs:element name=\"") + name + "\" type=\"" + type + "\" " + attrs + ">" +
+         Caption(caption, german) + "</xs:element>";
+}
+
+const std::string& DemoSchema() {
+  static const std::string schema =
+      "<configItem><configSchema><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:vqeditor=\"urn:vq:editor\">"
+      "<xs:simpleType name=\"PortType\"><xs:restriction base=\"xs:integer\"><xs:minInclusive value=\"1\"/>"
+      "<xs:maxInclusive value=\"65535\"/></xs:restriction></xs:simpleType>"
+      "<xs:simpleType name=\"ModeType\"><xs:restriction base=\"xs:string\">"
+      "<xs:enumeration value=\"fast\">" +
+      Caption("Fast", "Schnell") + "</xs:enumeration><xs:enumeration value=\"safe\">" + Caption("Safe", "Sicher") +
+      "</xs:enumeration></xs:restriction></xs:simpleType>"
+      "<xs:complexType name=\"AddressType\"><xs:all><xs:element name=\"Street\" type=\"xs:string\"/>"
+      "<xs:element name=\"City\" type=\"xs:string\"/></xs:all></xs:complexType>"
+      "<xs:element name=\"LoyaltySettings\"><xs:complexType><xs:all>"
+      "<xs:element name=\"Connection\">" +
+      Caption("Connection", "Verbindung") + "<xs:complexType><xs:all>" +
+      Param("Host", "xs:string", "default=\"loyalty.local\" nillable=\"false\" block=\"substitution\"", "Server",
+            "Server") +
+      Param("Port", "PortType", "default=\"8443\" block=\"extension\"", "Port", "Port") +
+      Param("Secure", "xs:boolean", "default=\"1\" block=\"substitution\"", "Encrypted", "Verschluesselt") +
+      "</xs:all></xs:complexType></xs:element>"
+      "<xs:element name=\"Behaviour\">" +
+      Caption("Behaviour", "Verhalten") + "<xs:complexType><xs:all>" +
+      Param("Mode", "ModeType", "default=\"safe\"", "Mode", "Modus") +
+      Param("Discount", "xs:decimal", "default=\"0.1\"", "Discount rate", "Rabatt") +
+      Param("Since", "xs:date", "default=\"2024-01-01\"", "Valid from", "Gueltig ab") +
+      Param("Closes", "xs:time", "default=\"23:00:00\"", "Closing time", "Schluss") +
+      Param("Title", "xs:normalizedString", "default=\"Club\"", "Title", "Titel") +
+      Param("Address", "AddressType", "", "Address", "Adresse") +
+      Param("Colour", "xs:string", "default=\"#FF8000\" vqeditor:type=\"vqColour\"", "Colour", "Farbe") +
+      "</xs:all></xs:complexType></xs:element>"
+      "</xs:all></xs:complexType></xs:element></xs:schema></configSchema></configItem>";
+  return schema;
+}
+
+std::string DemoValues(const std::string& host, const std::string& port) {
+  return "<?xml version=\"1.0\"?>\n<LoyaltySettings><Connection><Host>" + host + "</Host><Port>" + port +
+         "</Port><Secure>1</Secure></Connection><Behaviour><Mode>safe</Mode><Discount>0.100000000000000000"
+         "</Discount><Since>2024-01-01</Since><Closes>23:00:00</Closes><Title>Club</Title><Address/>"
+         "<Colour>#FF8000</Colour></Behaviour></LoyaltySettings>\n";
+}
+
+template <class T>
+void PostWithValues(T* item, const char* blob, const std::string& values) {
+  item->SetStatus(rsActive);
+  item->Post();
+  if (!values.empty()) item->SetBlobString(blob, values);
+}
+
+// Period group 1 holds the restaurants' schedules; the first restaurant
+// opens by a period whose one detail covers Monday and Tuesday together.
+void BuildScheduleDemo() {
+  auto* group = NewSettingsItem<TPeriodGroup>(kPeriodGroupsRefNo, kDemoScheduleGroup, "Opening hours");
+  group->SetStatus(rsActive);
+  group->Post();
+  auto* period = NewSettingsItem<TPeriod>(kPeriodsRefNo, kDemoRiversideHours, "Riverside hours");
+  period->FParent = TLinkToPeriodGroup(kDemoScheduleGroup);
+  period->SetStatus(rsActive);
+  period->Post();
+  TReferentCollection* details = CollectionByRefNo(kPeriodDetailsRefNo);
+  auto* detail = ObjectAs<TPeriodDetail>(static_cast<TObject*>(details->CreateNewItem(1, nullptr)));
+  detail->FPeriod = TLinkToPeriod(kDemoRiversideHours);
+  detail->FDaysOfWeek = TVQ7DaysOfWeek{dwMonday, dwTuesday};
+  detail->FDateFlags = TDateFlags{dfDayOfWeek, dfTime};
+  detail->FStartTime = tIntTime(9 * 3600000);
+  detail->FEndTime = tIntTime(22 * 3600000);
+  detail->Post();
+  auto* riverside = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, 1, true)));
+  riverside->BeginEdit();
+  riverside->FOperationalHours = TLinkToOperationalHours(kDemoRiversideHours);
+  riverside->Post();
+}
+
+// Colour mappings for the colour rows: a group with one mapping below it.
+void BuildColourMappingDemo() {
+  auto* buttons = NewSettingsItem<TVQ7ColorMapping>(kColorMappingsRefNo, kDemoColourMappingGroup, "Buttons");
+  buttons->Post();
+  auto* highlight = NewSettingsItem<TVQ7ColorMapping>(kColorMappingsRefNo, kDemoColourMapping, "Highlight");
+  highlight->FParent = TLinkToColorMapping(kDemoColourMappingGroup);
+  highlight->Post();
+}
+
+}  // namespace
+
+void BuildSettingsDemo() {
+  BuildScheduleDemo();
+  BuildColourMappingDemo();
+  auto* top = NewSettingsItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoLinkedTopType, "Loyalty service");
+  PostWithValues(top, "configScheme", DemoSchema());
+  auto* sub = NewSettingsItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoLinkedSubType, "Loyalty branch");
+  sub->SetParent(TLinkToLinkedSystemsType(kDemoLinkedTopType));
+  PostWithValues(sub, "configScheme", DemoValues("branch.local", "8443"));
+  const struct {
+    int32_t ident;
+    const char* name;
+    int32_t parent;
+    std::string values;
+  } confs[] = {
+      {kDemoLinkedConfWithValues, "Riverside loyalty", kDemoLinkedSubType, DemoValues("riverside.local", "9000")},
+      {kDemoLinkedConfEmpty, "Hilltop loyalty", kDemoLinkedSubType, std::string()},
+      {kDemoLinkedConfUnderTop, "Central loyalty", kDemoLinkedTopType, DemoValues("central.local", "8443")},
+  };
+  for (const auto& c : confs) {
+    auto* conf = NewSettingsItem<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, c.ident, c.name);
+    conf->SetParent(TLinkToLinkedSystemsType(c.parent));
+    PostWithValues(conf, "configRAWXML", c.values);
+  }
+}
+
+}  // namespace vq

@@ -1,0 +1,355 @@
+// Schema-described settings over the demo chain: vq7refserv serves the
+// linked-system types and configurations with their blobs, the manager's
+// login hooks load every collection, and the configuration editor opens,
+// stores and passes values down through the server.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "core/rpc.h"
+#include "domain/availability.h"
+#include "domain/manuser.h"
+#include "domain/menuitems.h"
+#include "domain/periods.h"
+#include "domain/restaurants.h"
+#include "domain/smallcolls.h"
+#include "inspector/fixedlists.h"
+#include "inspector/inspectorview.h"
+#include "inspector/linkedsysconf.h"
+#include "inspector/objinspector.h"
+#include "inspector/opshours.h"
+#include "inspector/propreg.h"
+#include "inspector/schedules.h"
+#include "inspector/settingsform.h"
+#include "inspector/settingsitem.h"
+#include "inspector/xsdsettings.h"
+#include "kernel/net_support.h"
+#include "refload/refloader.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/childprocess.h"
+#include "support/serverprocess.h"
+#include "support/tempfolder.h"
+#include "ui/propstore.h"
+#include "ui/ui_fixture.h"
+
+namespace vq::test {
+namespace {
+// A colour of the inspector's own kind.
+class TColourHolder : public TPersistent {
+  VQ_OBJECT(TColourHolder, TPersistent)
+ public:
+  TColor FColour{0};
+};
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TColourHolder;
+VQ_BEGIN_CLASS(TColourHolder)
+VQ_PROP(Colour, &TColourHolder::FColour, &TColourHolder::FColour);
+VQ_END_CLASS
+
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+class SettingsDemo : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    const std::string password = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password.empty()) << output;
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TServerProcess>(ini);
+    const std::string first = server_->FirstLine();
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile settings(ini);
+    manager_ = std::make_unique<TNetKernel>(Station("MAN1", settings.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress("VQ7SRV", "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    InitManagerHooks();
+    ShellState().ServerName = "VQ7SRV";
+    LoginHook("Admin", password, admin_);
+    loaded_ = true;
+    // The administrator's privileges allow the edits.
+    before_.Assign(&CurrentManUser());
+    CurrentManUser().Assign(&admin_);
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+    SetStoreBaseFolder(temp_.Path());
+  }
+  void TearDown() override {
+    RunSettingsDialogHook.Reset();
+    AskInheritanceModeHook.Reset();
+    SettingsConfirmHook.Reset();
+    ScheduleConfirmHook.Reset();
+    FlushSharedIniImage();
+    CurrentManUser().Assign(&before_);
+    if (loaded_) {
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    server_.reset();
+  }
+  static std::string Value(TReferentItem* item, const char* blob, const char* group, const char* name) {
+    pugi::xml_document doc;
+    const std::string text = item->GetBlobString(blob);
+    doc.load_string(text.c_str());
+    return doc.document_element().child(group).child(name).text().get();
+  }
+
+  TTempFolder temp_{"vqxsddemo"};
+  std::unique_ptr<TServerProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  bool loaded_ = false;
+  TManUserInfo admin_, before_;
+};
+
+TEST_F(SettingsDemo, AConfigurationOpensWithItsGroupsAsBandsAndStoresThroughTheServer) {
+  TReferentItem* conf = FindItemByRefNo(kLinkedSystemsConfsRefNo, kDemoLinkedConfWithValues, false);
+  ASSERT_NE(conf, nullptr);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(conf);
+  TvqInspectorRow* row = inspector.FindRow("configRAWXML");
+  ASSERT_NE(row, nullptr);
+  ASSERT_STREQ(row->Editor->EditorClassName(), "TPropEditSystemConfData");
+  inspector.LoadValue(row);
+  EXPECT_EQ(row->Value, "[Double-Click to Open]");
+
+  std::string dump;
+  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    TfmSettingsFormVQ form(model);
+    form.resize(460, 420);
+    dump = form.Inspector().Dump();
+    EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmSettingsFormVQ"));
+    auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
+    EXPECT_EQ(item.Caption, "Loyalty branch: Riverside loyalty");
+    item.SetParameterValue(item.IndexOfParameter("Port"), "9100");
+    return model.Ok();
+  });
+  inspector.ButtonClick(row, 0);
+  // A configuration is edited in child mode: the substituted server is read-only.
+  EXPECT_NE(dump.find("[Connection]\n  Server = riverside.local [ro]\n  Port = 9000\n  Encrypted = True [ro]\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("[Behaviour]\n  Mode = Safe\n  Discount rate = 0.1\n"), std::string::npos) << dump;
+  // The schema names the colour editor: "#FF8000" is the colour number.
+  EXPECT_NE(dump.find("  Colour = 33023\n"), std::string::npos) << dump;
+  EXPECT_EQ(Value(conf, "configRAWXML", "Connection", "Port"), "9100");
+}
+
+TEST_F(SettingsDemo, SharedChangesOfATypeReachTheChildrenThatHeldTheOldValue) {
+  TReferentItem* sub = FindItemByRefNo(kLinkedSystemsTypesRefNo, kDemoLinkedSubType, false);
+  TReferentItem* riverside = FindItemByRefNo(kLinkedSystemsConfsRefNo, kDemoLinkedConfWithValues, false);
+  TReferentItem* hilltop = FindItemByRefNo(kLinkedSystemsConfsRefNo, kDemoLinkedConfEmpty, false);
+  ASSERT_TRUE(sub && riverside && hilltop);
+  uint8_t flags = 0;
+  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    flags = model.Item().Flags;
+    auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
+    item.SetParameterValue(item.IndexOfParameter("Mode"), "fast");
+    item.SetParameterValue(item.IndexOfParameter("Port"), "7000");
+    item.SetParameterValue(item.IndexOfParameter("Title"), "Gold club");
+    return model.Ok();
+  });
+  AskInheritanceModeHook.Set([] { return 1; });  // "Apply shared changes"
+  SettingsConfirmHook.Set([](const std::string&) { return true; });
+  TRefConfTree tree;
+  ASSERT_TRUE(EditSystemConf(*tree.Node(sub), "en", temp_.File("user.ini")));
+  EXPECT_EQ(flags, sfAskInheritance);
+  EXPECT_EQ(Value(sub, "configScheme", "Behaviour", "Mode"), "fast");
+  // Equal before: changed; the port is never passed on (extension).
+  EXPECT_EQ(Value(riverside, "configRAWXML", "Behaviour", "Mode"), "fast");
+  EXPECT_EQ(Value(riverside, "configRAWXML", "Behaviour", "Title"), "Gold club");
+  EXPECT_EQ(Value(riverside, "configRAWXML", "Connection", "Port"), "9000");
+  EXPECT_EQ(hilltop->GetBlobString("configRAWXML"), "");
+}
+
+TEST_F(SettingsDemo, OperationalHoursCreateASchedulePerRestaurantAndOneDetailPerDay) {
+  auto* hilltop = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, 2, false)));
+  ASSERT_NE(hilltop, nullptr);
+  ASSERT_EQ(hilltop->FOperationalHours.Value(), 0);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(hilltop);
+  TvqInspectorRow* row = inspector.FindRow("OperationalHours");
+  ASSERT_NE(row, nullptr);
+  auto* editor = dynamic_cast<TPropEditOperationalHours*>(row->Editor);
+  ASSERT_NE(editor, nullptr);
+  const TRefComboItems items = RefComboItemsOf(*editor);
+  ASSERT_FALSE(items.Entries.empty());
+  EXPECT_EQ(items.Entries.back().Value, "-1");
+  EXPECT_EQ(items.Entries.back().Description, "Create new schedule...");
+
+  // Without hours the day rows are read-only.
+  std::vector<std::unique_ptr<TvqPropertyEditor>> days;
+  editor->GetProperties(nullptr, [&](TvqPropertyEditor* e) { days.emplace_back(e); });
+  ASSERT_EQ(days.size(), 7u);
+  EXPECT_TRUE(days[dwMonday]->GetAttribute(paReadOnly));
+
+  inspector.CommitValue(row, "-1");
+  const int32_t created = hilltop->FOperationalHours.Value();
+  ASSERT_GT(created, 0);
+  auto* period = ObjectAs<TPeriod>(static_cast<TObject*>(FindItemByRefNo(kPeriodsRefNo, created, false)));
+  ASSERT_NE(period, nullptr);
+  EXPECT_EQ(period->GetCaption(false), "Hilltop Grill");
+  EXPECT_EQ(period->FParent.Value(), kDemoScheduleGroup);
+
+  auto* monday = dynamic_cast<TPropEditOneDayHoursValue*>(days[dwMonday].get());
+  ASSERT_NE(monday, nullptr);
+  EXPECT_FALSE(monday->GetAttribute(paReadOnly));
+  monday->TimeValue().SetStartTime(MillisecondsToDays(8 * 3600000));
+  monday->TimeValue().SetEndTime(MillisecondsToDays(86399999));
+  const std::vector<TPeriodDetail*> details = period->GetDetails();
+  ASSERT_EQ(details.size(), 1u);
+  EXPECT_EQ(details[0]->FDaysOfWeek, TVQ7DaysOfWeek{dwMonday});
+  EXPECT_EQ(details[0]->FDateFlags.Bits(), 33u);
+  EXPECT_EQ(details[0]->FStartTime.Value(), 8 * 3600000);
+  EXPECT_EQ(details[0]->FEndTime.Value(), 86399999);
+  EXPECT_EQ(monday->GetEditor(1)->Value(), "23:59:59");
+  EXPECT_EQ(monday->Value(), "08:00:00 - 23:59:59");
+
+  inspector.RefreshRows(true);
+  ASSERT_TRUE(inspector.FocusProperty("OperationalHours"));
+  inspector.FindRow("OperationalHours")->Expanded = true;
+  tvqObjectInspector view(inspector);
+  view.resize(520, 900);
+  view.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_operationalhours"));
+}
+
+TEST_F(SettingsDemo, ADetailOfTwoDaysIsNoDayOfItsOwn) {
+  auto* riverside = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, 1, false)));
+  ASSERT_NE(riverside, nullptr);
+  ASSERT_EQ(riverside->FOperationalHours.Value(), kDemoRiversideHours);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(riverside);
+  auto* editor = dynamic_cast<TPropEditOperationalHours*>(inspector.FindRow("OperationalHours")->Editor);
+  ASSERT_NE(editor, nullptr);
+  std::vector<std::unique_ptr<TvqPropertyEditor>> days;
+  editor->GetProperties(nullptr, [&](TvqPropertyEditor* e) { days.emplace_back(e); });
+  auto* tuesday = dynamic_cast<TPropEditOneDayHoursValue*>(days[dwTuesday].get());
+  EXPECT_EQ(tuesday->FindDetail(), nullptr);
+  tuesday->TimeValue().SetStartTime(MillisecondsToDays(10 * 3600000));
+  auto* period = ObjectAs<TPeriod>(static_cast<TObject*>(FindItemByRefNo(kPeriodsRefNo, kDemoRiversideHours, false)));
+  ASSERT_EQ(period->GetDetails().size(), 2u);
+  ASSERT_NE(tuesday->FindDetail(), nullptr);
+  EXPECT_EQ(tuesday->FindDetail()->FStartTime.Value(), 10 * 3600000);
+}
+
+TEST_F(SettingsDemo, ARegionsPeriodIsAskedOnceAndWrittenForEachOfItsRestaurants) {
+  TReferentItem* dish = FindItemByRefNo(kMenuItemsRefNo, 1, false);
+  ASSERT_NE(dish, nullptr);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(dish);
+  TvqInspectorRow* row = inspector.FindRow("AvailabilitySchedule");
+  ASSERT_NE(row, nullptr);
+  auto* all = dynamic_cast<TPropEditAvailabilityScheduleAllPoints*>(row->Editor);
+  ASSERT_NE(all, nullptr);
+  EXPECT_TRUE(all->GetAttribute(paNotRecorded));
+  std::vector<std::unique_ptr<TvqPropertyEditor>> groups;
+  all->GetProperties(nullptr, [&](TvqPropertyEditor* e) { groups.emplace_back(e); });
+  // Both restaurants are in the region: one region row and no restaurant of its own.
+  ASSERT_EQ(groups.size(), 1u);
+  auto* region = dynamic_cast<TPropEditAvailabilityScheduleSomeGroup*>(groups[0].get());
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->Name(), "Old Town");
+  const TRefComboItems items = RefComboItemsOf(*region);
+  EXPECT_EQ(items.Entries.back().Description, "<Select a period for group>");
+
+  std::vector<std::string> asked;
+  bool answer = false;
+  ScheduleConfirmHook.Set([&](const std::string& q) { return asked.push_back(q), answer; });
+  EXPECT_THROW(region->SetValue(std::to_string(kDemoRiversideHours)), EPropertyUnchanged);
+  EXPECT_EQ(FindAvailPeriod(1, kMenuItemsRefNo, 1), 0);
+  answer = true;
+  region->SetValue(std::to_string(kDemoRiversideHours));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[1].find("'Old Town' [sale points: 2]: change period for 1 item(-s) to 'Riverside hours'?"),
+            std::string::npos)
+      << asked[1];
+  for (int32_t restaurant : {1, 2}) EXPECT_EQ(FindAvailPeriod(restaurant, kMenuItemsRefNo, 1), kDemoRiversideHours);
+
+  // A restaurant row: the group entry chosen by hand changes nothing.
+  std::vector<std::unique_ptr<TvqPropertyEditor>> points;
+  region->GetProperties(nullptr, [&](TvqPropertyEditor* e) { points.emplace_back(e); });
+  ASSERT_EQ(points.size(), 2u);
+  auto* hilltop = dynamic_cast<TPropEditAvailabilitySchedule4OnePoint*>(points[1].get());
+  ASSERT_NE(hilltop, nullptr);
+  EXPECT_EQ(hilltop->Name(), "Hilltop Grill");
+  EXPECT_TRUE(hilltop->GetAttribute(paNotRecorded));
+  EXPECT_EQ(hilltop->GetValueAt(0), kDemoRiversideHours);
+  hilltop->SetValue(std::to_string(kNoGroupPeriod));
+  EXPECT_EQ(FindAvailPeriod(2, kMenuItemsRefNo, 1), kDemoRiversideHours);
+  hilltop->SetValue("0");
+  EXPECT_EQ(FindAvailPeriod(2, kMenuItemsRefNo, 1), 0);
+  EXPECT_EQ(FindAvailPeriod(1, kMenuItemsRefNo, 1), kDemoRiversideHours);
+
+  // One custom property per restaurant; they get no rows of their own.
+  std::vector<const TPropInfo*> props;
+  CustomPropsOfInstance(dish, props, 0);
+  int restaurantProps = 0;
+  for (const TPropInfo* p : props)
+    if (p->PropType == VQ_TYPEINFO(TLinkToSchedulePeriod)) ++restaurantProps;
+  EXPECT_EQ(restaurantProps, 2);
+  EXPECT_EQ(GetPropertyEditorClass(props.back(), dish), nullptr);
+  EXPECT_NE(TPropEnumAvailabilitySchedule::AliasesText().find("[Schedule=Schedule (accessibility list)]//"),
+            std::string::npos);
+
+  inspector.RefreshRows(true);
+  ASSERT_TRUE(inspector.FocusProperty("AvailabilitySchedule"));
+  TvqInspectorRow* scheduleRow = inspector.FindRow("AvailabilitySchedule");
+  scheduleRow->Expanded = true;
+  for (TvqInspectorRow* child : scheduleRow->Children) child->Expanded = true;
+  inspector.LoadValue(scheduleRow);
+  EXPECT_EQ(scheduleRow->Value, "");
+  tvqObjectInspector view(inspector);
+  view.resize(520, 900);
+  view.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_schedules"));
+}
+
+TEST_F(SettingsDemo, AColourNamesAMappingWhileTheMappingExists) {
+  EXPECT_TRUE(ColourMappingExists(int32_t(0xFF000012u)));
+  EXPECT_FALSE(ColourMappingExists(int32_t(0xFF000013u)));
+  EXPECT_FALSE(ColourMappingExists(0x12));
+  const auto entries = ColourMappingEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].first, "Buttons:Highlight");
+  EXPECT_EQ(entries[0].second, int32_t(0xFF000012u));
+
+  TColourHolder holder;
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(&holder);
+  TvqInspectorRow* row = inspector.FindRow("Colour");
+  ASSERT_NE(row, nullptr);
+  ASSERT_STREQ(row->Editor->EditorClassName(), "TColourWithMappingsProperty");
+  std::vector<std::string> values;
+  row->Editor->GetValues([&](const std::string& v, TObject*) { values.push_back(v); });
+  EXPECT_EQ(values.back(), "Buttons:Highlight");
+  inspector.CommitValue(row, "Buttons:Highlight");
+  EXPECT_EQ(holder.FColour.Value(), int32_t(0xFF000012u));
+  inspector.CommitValue(row, "255");
+  EXPECT_EQ(holder.FColour.Value(), 255);
+  inspector.CommitValue(row, std::to_string(0xFF000012u));
+  EXPECT_EQ(holder.FColour.Value(), int32_t(0xFF000012u));
+  EXPECT_THROW(inspector.CommitValue(row, std::to_string(0xFF000013u)), Exception);
+  EXPECT_EQ(holder.FColour.Value(), int32_t(0xFF000012u));
+}
+
+}  // namespace
+}  // namespace vq::test
