@@ -8,6 +8,7 @@
 #include "domain/employees.h"
 #include "domain/itemsof.h"
 #include "domain/smallcolls.h"
+#include "inspector/linkedsysconf.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/transactions.h"
@@ -49,18 +50,6 @@ void SetRoleProp(TObject* object, const TPropInfo* prop, int64_t value) {
     SetEmployeeRestaurantRole(employee, prop->Index, static_cast<int32_t>(value));
 }
 
-template <const char* Blob>
-void GetBlobProp(const TObject* object, const TPropInfo*, std::string& value) {
-  auto* item = ObjectAs<TReferentItem>(const_cast<TObject*>(object));
-  value = item != nullptr ? item->GetBlobString(Blob) : std::string();
-}
-template <const char* Blob>
-void SetBlobProp(TObject* object, const TPropInfo*, const std::string& value) {
-  if (auto* item = ObjectAs<TReferentItem>(object)) item->SetBlobString(Blob, value);
-}
-constexpr char kConfigBlob[] = "configRAWXML";
-constexpr char kSchemeBlob[] = "configScheme";
-
 }  // namespace
 
 const std::vector<int32_t>& RoleRowRestaurants() {
@@ -91,16 +80,6 @@ void TEmployeePropEnumerator::Enumerate(TClass, TObject*, TStrings* captions, TP
   if (captions == nullptr) return;
   captions->Add("[Employee roles=Employee roles]");
   for (const std::string& line : AliasLines()) captions->Add(line);
-}
-
-void TEditItemBlobDataEnumerator::Enumerate(TClass aClass, TObject*, TStrings*, TPropList& list) {
-  if (aClass == nullptr) return;
-  if (aClass->InheritsFrom(TLinkedSystemsConf::StaticClass()))
-    AddProp(list, VQ_TYPEINFO(TConfigRAWXMLData), nullptr, reinterpret_cast<TPropThunk>(&SetBlobProp<kConfigBlob>),
-            reinterpret_cast<TPropThunk>(&GetBlobProp<kConfigBlob>), "configRAWXML");
-  else if (aClass->InheritsFrom(TLinkedSystemsType::StaticClass()))
-    AddProp(list, VQ_TYPEINFO(TConfigSchemeData), nullptr, reinterpret_cast<TPropThunk>(&SetBlobProp<kSchemeBlob>),
-            reinterpret_cast<TPropThunk>(&GetBlobProp<kSchemeBlob>), "ConfigScheme");
 }
 
 int32_t GetEmployeeRestaurantRole(TEmployee* employee, int32_t restaurant) {
@@ -157,8 +136,7 @@ void RegisterItemPropEnumerators() {
   if (done) return;
   done = true;
   RegisterEnumerator<TEmployeePropEnumerator>(TEmployee::StaticClass());
-  RegisterEnumerator<TEditItemBlobDataEnumerator>(TLinkedSystemsConf::StaticClass());
-  RegisterEnumerator<TEditItemBlobDataEnumerator>(TLinkedSystemsType::StaticClass());
+  RegisterLinkedSystemConfEditors();  // the blob rows of linked systems and their editor
 }
 
 }  // namespace vq

@@ -1,6 +1,6 @@
 // Properties items get besides their published ones: an employee's role in
-// each restaurant the user may edit ("RESTAURANTS^<ident>"), and the XML
-// texts a linked-system configuration and type keep in their blobs.
+// each restaurant the user may edit ("RESTAURANTS^<ident>"); registering
+// also brings the linked systems' blob rows (linkedsysconf.h).
 // Registered with the custom-property registry at start-up.
 #pragma once
 
@@ -15,17 +15,9 @@ namespace vq {
 class TEmployee;
 struct tErrorDescr;
 
-VQ_TYPE(TConfigRAWXMLData, std::string);
-VQ_TYPE(TConfigSchemeData, std::string);
-
 extern tErrorDescr eClearLastRole;  // 4146
 
 class TEmployeePropEnumerator : public TCustPropEnumerator {
- public:
-  void Enumerate(TClass aClass, TObject* instance, TStrings* captions, TPropList& list) override;
-};
-
-class TEditItemBlobDataEnumerator : public TCustPropEnumerator {
  public:
   void Enumerate(TClass aClass, TObject* instance, TStrings* captions, TPropList& list) override;
 };

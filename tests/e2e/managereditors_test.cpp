@@ -68,9 +68,9 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   ASSERT_EQ(a->Ask("form TfmCategEdit").rfind("OK", 0), 0u);
   ASSERT_EQ(a->Ask("select 1 2 3"), "OK");
   EXPECT_EQ(a->Ask("regroup 1"), "OK Old Town");
-  EXPECT_EQ(a->Ask("showcaption Old Town"), "OK ");
-  ASSERT_EQ(a->Ask("typecaption 2 Old Town"), "OK");  // tax dish type 2, "Beverages"
-  EXPECT_EQ(a->Ask("showcaption Old Town"), "OK 2") << "the group row shows its restaurants' common value";
+  EXPECT_EQ(a->Ask("showcaption TaxDishType/Old Town"), "OK ");
+  ASSERT_EQ(a->Ask("typecaption 2 TaxDishType/Old Town"), "OK");  // tax dish type 2, "Beverages"
+  EXPECT_EQ(a->Ask("showcaption TaxDishType/Old Town"), "OK 2") << "the group row shows its restaurants' common value";
   ASSERT_EQ(a->Ask("save"), "OK");
 
   ASSERT_EQ(a->Ask("open 63").rfind("OK", 0), 0u);
@@ -102,9 +102,9 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   ASSERT_EQ(b->Ask("form TfmCategEdit").rfind("OK", 0), 0u);
   ASSERT_EQ(b->Ask("select 1 2 3"), "OK");
   EXPECT_EQ(b->Ask("regroup 1"), "OK Old Town");
-  EXPECT_EQ(b->Ask("showcaption Old Town"), "OK 2");
-  EXPECT_EQ(b->Ask("showcaption Riverside Bistro"), "OK 2");
-  EXPECT_EQ(b->Ask("showcaption Hilltop Grill"), "OK 2");
+  EXPECT_EQ(b->Ask("showcaption TaxDishType/Old Town"), "OK 2");
+  EXPECT_EQ(b->Ask("showcaption TaxDishType/Riverside Bistro"), "OK 2");
+  EXPECT_EQ(b->Ask("showcaption TaxDishType/Hilltop Grill"), "OK 2");
 
   ASSERT_EQ(b->Ask("open 63").rfind("OK", 0), 0u);
   ASSERT_EQ(b->Ask("select 100"), "OK");

@@ -186,8 +186,11 @@ TEST_F(ItemProps, LinkedSystemsShowTheirXmlTexts) {
     ASSERT_NE(it, props.end()) << c.name;
     EXPECT_EQ(GetStrProp(c.item, *it), c.text);
   }
-  std::vector<const TPropInfo*> none;
-  EXPECT_EQ(CustomPropsOfClass(TVQ7MenuItem::StaticClass(), none, 0), 0);
+  // Other classes get no blob rows.
+  std::vector<const TPropInfo*> dishProps;
+  CustomPropsOfClass(TVQ7MenuItem::StaticClass(), dishProps, 0);
+  for (const TPropInfo* p : dishProps) EXPECT_NE(p->Name, "configRAWXML");
+  for (const TPropInfo* p : dishProps) EXPECT_NE(p->Name, "ConfigScheme");
 }
 
 }  // namespace

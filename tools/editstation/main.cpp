@@ -26,7 +26,7 @@
 //   regroup <mode>                the tax-group rows of the selection regrouped
 //                                 (0 none, 1 region, 2 franchisee, 3 concept):
 //                                 "OK <captions of the rows under TaxDishType>"
-//   typecaption <text> <caption>  types text into the first row of that caption
+//   typecaption <text> <caption>  types text into the first row of that caption ("Ancestor/Caption": under that row)
 //   showcaption <caption>         "OK <value>" of the first row of that caption
 //   http                          starts the station's HTTP server as the manager does
 //                                 after its login (settings from the ini file): "OK <port>"
@@ -299,9 +299,21 @@ class TEditStation {
       std::string text, caption;
       if (command == "typecaption") in >> text;
       std::getline(in >> std::ws, caption);
+      // "Ancestor/Caption" picks the row under the row of that name or caption:
+      // several properties can hold rows captioned after one restaurant.
+      std::string ancestor;
+      if (const size_t slash = caption.find('/'); slash != std::string::npos) {
+        ancestor = caption.substr(0, slash);
+        caption.erase(0, slash + 1);
+      }
+      const auto under = [&](const TvqInspectorRow* r) {
+        for (const TvqInspectorRow* p = r->Parent; p != nullptr; p = p->Parent)
+          if (p->Name == ancestor || p->Caption == ancestor) return true;
+        return ancestor.empty();
+      };
       TvqInspectorRow* row = nullptr;
       for (TvqInspectorRow* r : window_->Inspector().Rows())
-        if (row == nullptr && r->Kind != TvqRowKind::Category && r->Caption == caption) row = r;
+        if (row == nullptr && r->Kind != TvqRowKind::Category && r->Caption == caption && under(r)) row = r;
       if (row == nullptr) return "ERR 0 no row " + caption;
       if (command == "showcaption") {
         row->ValueLoaded = false;
