@@ -32,6 +32,7 @@
 #include "refs/refremote.h"
 #include "refs/serverfuncs.h"
 #include "rtl/sysutils.h"
+#include "shell/backupsettings.h"
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
 #include "shell/reportsmenu.h"
@@ -61,7 +62,8 @@ bool DefaultConfirm(const std::string& text) {
 // Commands the menu runs itself; the others belong to parts of the program
 // that are not built yet.
 bool IsBuiltCommand(std::string_view target) {
-  return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer;
+  return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer ||
+         target == kCmdDataBackup || target == kCmdDataRestore;
 }
 
 // A remote call to the reference server; a failure raises from its last error.
@@ -436,6 +438,10 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
     CallReferenceServer(kRefSwitchMidServers, {TVarRec(on)});
   } else if (target == kCmdRecalcAllPrices) {
     RunWithWaitWindow([] { CallReferenceServer(kRefRecalcAllPrices, {}); }, Translate("Recalculating prices..."), {});
+  } else if (target == kCmdDataBackup) {
+    RunDataBackup(&frame_);
+  } else if (target == kCmdDataRestore) {
+    RunDataRestore(&frame_);
   } else if (target == kCmdTeamViewer) {
     // A configured program, no shell and no arguments; off while unset.
     if (!remoteSupport_.empty()) QProcess::startDetached(QString::fromStdString(remoteSupport_), {});
