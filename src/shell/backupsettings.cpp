@@ -91,6 +91,7 @@ class TBackupStation final : public IBackupStation {
   void OpenFolder(const std::string& folder) override {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
   }
+  void ShowError(std::exception_ptr error) override { ShowErrorMessage(owner_, error, "", false); }
 
  private:
   QWidget* owner_;
@@ -247,7 +248,7 @@ void TfmBackupSettings::accept() {
   try {
     BackupServerOperation(station_, model_.ProcessType(), model_.ItemsByte(), windowTitle().toStdString());
   } catch (const Exception&) {
-    ShowErrorMessage(this, std::current_exception(), "", false);
+    station_.ShowError(std::current_exception());
     return;
   }
   QDialog::accept();

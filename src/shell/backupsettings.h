@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -76,6 +77,8 @@ class IBackupStation {
   // Whether the reference server runs on this machine.
   virtual bool ServerRunsHere() = 0;
   virtual void OpenFolder(const std::string& folder) = 0;
+  // The error box of a failed operation.
+  virtual void ShowError(std::exception_ptr error) = 0;
 };
 
 // The real one: the reference server of the program, the wait window, the

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
-#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <filesystem>
@@ -53,6 +51,7 @@ class TFakeBackupStation : public IBackupStation {
   }
   bool ServerRunsHere() override { return RunsHere; }
   void OpenFolder(const std::string& folder) override { Log.push_back("open " + folder); }
+  void ShowError(std::exception_ptr) override { Log.push_back("error"); }
 
   std::vector<std::string> Log;
   std::string Chosen, Answer, Report;
@@ -177,14 +176,9 @@ TEST_F(BackupSettings, TheDialogFollowsTheTypeAndKeepsItsChoicesAfterAFailure) {
   dialog.Row("Log DB")->setCheckState(1, Qt::Checked);
   dialog.Row("Events Log File")->setCheckState(1, Qt::Unchecked);
   station.Fails = true;
-  // The failure's error box is answered at once.
-  QTimer::singleShot(0, [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->inherits("QMessageBox") && w->isVisible()) w->close();
-  });
   dialog.accept();
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(station.Log, (TBackupCalls{"call 0 26 %DB%\\backup.VQ7BAK"}));
+  EXPECT_EQ(station.Log, (TBackupCalls{"call 0 26 %DB%\\backup.VQ7BAK", "error"}));
   station.Fails = false;
   station.Log.clear();
   dialog.accept();
