@@ -42,6 +42,7 @@
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
 #include "refedit/combocreate.h"
+#include "refedit/cashservercmds.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
 #include "refedit/settingscommands.h"
@@ -473,6 +474,7 @@ void InitManagerHooks() {
   RegisterCreateComboCommand();
   RegisterCopyPathAction();
   RegisterLinkedSystemsCommands();
+  RegisterCashServerActions();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
