@@ -419,6 +419,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   }
   BuildInspectorSettings(b);
   BuildOlapDemo();
+  BuildExchangeDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -50,5 +50,9 @@ inline constexpr std::int32_t kDemoSalesTable = 300;  // above every collection 
 inline constexpr std::int32_t kDemoSalesScheme = 1;
 inline constexpr std::int32_t kDemoFirstCube = 1;
 void BuildOlapDemo();
+// Cash groups (RIVERSIDE-CS on line, HILLTOP-CS off line, RIVERSIDE-SPARE
+// inactive) and the report server REPORTS.
+inline constexpr std::int32_t kDemoReportServer = 2;
+void BuildExchangeDemo();
 
 }  // namespace vq
