@@ -37,6 +37,7 @@
 #include "shell/mainframe.h"
 #include "shell/reportsmenu.h"
 #include "shell/tradegroupbar.h"
+#include "shell/xmlexport.h"
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
 
@@ -337,6 +338,7 @@ bool TRefMenu::TargetAvailable(const TRefMenuEntry& entry) const {
     if (std::string_view(entry.Target) == kCmdTeamViewer) return !remoteSupport_.empty();
     return IsBuiltCommand(entry.Target);
   }
+  if (std::string_view(entry.Target) == "TfmXMLExport") return true;
   return FindFormClass(entry.Target) != nullptr;
 }
 
@@ -408,6 +410,10 @@ void TRefMenu::Trigger(const TRefMenuEntry& entry) {
   if (entry.Flags & rmCheckPrivilege) CheckPrivilege(entry.Privilege);
   if (entry.IsCommand()) {
     RunCommand(entry);
+    return;
+  }
+  if (std::string_view(entry.Target) == "TfmXMLExport") {
+    RunXMLExport(&frame_);
     return;
   }
   if (entry.Target[0] != '\0') OpenForm(entry.Target);
