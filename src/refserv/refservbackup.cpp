@@ -349,8 +349,10 @@ std::string ResolveBackupPath(const std::string& dataFolder, const std::string& 
   const char separator = path[kPrefix.size()];
   if (separator != '\\' && separator != '/') return {};
   const std::string name = path.substr(kPrefix.size() + 1);
-  const std::size_t dot = name.find('.');
-  if (dot != 6 || !SameText(name.substr(0, 6), "backup")) return {};
+  if (!SameText(name.substr(0, 6), "backup")) return {};
+  // A chosen file without an extension goes up as "backup" alone.
+  if (name.size() == 6) return (fs::path(BackupFolderOf(dataFolder)) / name).string();
+  if (name[6] != '.') return {};
   const std::string extension = name.substr(7);
   if (extension.empty() || extension.size() > 16) return {};
   for (char c : extension)

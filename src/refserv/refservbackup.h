@@ -54,8 +54,8 @@ struct TRefServBackupSettings {
 
 // The "%DB%" folder of a data folder.
 std::string BackupFolderOf(const std::string& dataFolder);
-// The file a "%DB%\<name>" path names, or "" unless name is "backup" with an
-// extension of up to 16 letters and digits ("backup.VQ7BAK").
+// The file a "%DB%\<name>" path names, or "" unless name is "backup", alone
+// or with an extension of up to 16 letters and digits ("backup.VQ7BAK").
 std::string ResolveBackupPath(const std::string& dataFolder, const std::string& path);
 
 // Writes the backup of the items byte as archive (a temporary file renamed
