@@ -261,6 +261,9 @@ void TRefServApp::Start() {
   backup.AltDataDict = settings_.AltDataDict;
   backup.MaxUploadBytes = std::uint64_t(settings_.MaxBackupUploadMiB) << 20;
   backup.EnsureTables = [db = database_.get()] { db->EnsureTables(); };
+  backup.DatabaseReplaced = [this] {
+    if (dbsync_ && dbsync_->Active()) dbsync_->DatabaseReplaced();
+  };
   RegisterBackupFunctions(backup);
   RegisterWorkModuleFunctions();
   // The connection check answers on the network thread, so a busy server

@@ -20,6 +20,7 @@
 #include "localdb/dataset.h"
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
+#include "refload/dbsync/refdbconfig.h"
 #include "refload/refloader.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -327,8 +328,14 @@ std::string Restore(const TRefServBackupSettings& settings) {
   std::vector<std::string> restored;
   if (!database.empty()) {
     TCommitPause pause;
+    // The data version goes on from where it was, so that no journal number
+    // published before is used again for other data.
+    IDBVersionManagerPtr versions = BackupDriver().getVersionManager(TRefsBaseIntf::GetAlias());
+    const std::int64_t before = versions->ReadDataVersion(kRefsBaseName);
     BackupDriver().restoreDataBase(TRefsBaseIntf::GetAlias(), database);
+    if (versions->ReadDataVersion(kRefsBaseName) <= before) versions->WriteDataVersion(kRefsBaseName, before + 1);
     if (settings.EnsureTables) settings.EnsureTables();
+    if (settings.DatabaseReplaced) settings.DatabaseReplaced();
     ReloadDatabaseCollections();
     restored.push_back(kRefsMember + FileName(settings.Database));
   }

@@ -50,6 +50,9 @@ struct TRefServBackupSettings {
   int CompressionLevel = 6;
   // Creates the tables a restored older database lacks; run between commits.
   std::function<void()> EnsureTables;
+  // Told, between commits, that the references database was replaced (the
+  // DB-sync output then publishes a backup its followers start again from).
+  std::function<void()> DatabaseReplaced;
 };
 
 // The "%DB%" folder of a data folder.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -117,6 +118,25 @@ class ServerBackup : public ::testing::Test {
     return name(first) == name(second) ? name(first) : "";
   }
 
+  // The references' DB-sync output files of that kind (Journal, Backups), by path, with their bytes.
+  std::map<std::string, std::string> Published(const std::string& kind) {
+    std::map<std::string, std::string> files;
+    const std::string root = folder_.File("data/DBSync");
+    if (!std::filesystem::exists(root)) return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      const std::filesystem::path& path = entry.path();
+      if (!entry.is_regular_file() || path.extension() != ".dat" ||
+          path.string().find("/vq7/" + kind + "/") == std::string::npos)
+        continue;
+      std::ifstream in(path, std::ios::binary);
+      files[path.string()] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+  }
+  static std::int64_t VersionOf(const std::string& file) {
+    return std::stoll(std::filesystem::path(file).stem().string());
+  }
+
   static TTempFolder* demo_;
   static std::string initOutput_, password_;
   TTempFolder folder_;
@@ -167,6 +187,11 @@ TEST_F(ServerBackup, ABackupDuringCommitsHoldsEveryAcknowledgedOneAndRestoreServ
     return false;
   }());
 
+  // What the DB-sync output published so far stays as it is.
+  const std::map<std::string, std::string> journalsBefore = Published("Journal");
+  ASSERT_FALSE(journalsBefore.empty());
+  const std::int64_t lastJournal = VersionOf(journalsBefore.rbegin()->first);
+
   // The manager's copy goes up under its own extension; the call still names the .VQ7BAK path.
   const std::string copy = folder_.File("saved.tgz");
   std::filesystem::copy_file(Archive(), copy);
@@ -190,6 +215,17 @@ TEST_F(ServerBackup, ABackupDuringCommitsHoldsEveryAcknowledgedOneAndRestoreServ
   EXPECT_EQ(fresh->Ask("show CURRENCIES 2").rfind("OK " + expected + " ", 0), 0u);
   EXPECT_EQ(fresh->Ask("edit CURRENCIES 2 Restored"), "OK");
   EXPECT_EQ(admin->Ask("print CURRENCIES 2"), "OK Restored");
+  // The followers start again from a backup newer than every journal, and
+  // no journal number is used again.
+  std::int64_t newestBackup = -1;
+  for (const auto& [file, bytes] : Published("Backups")) newestBackup = std::max(newestBackup, VersionOf(file));
+  EXPECT_GT(newestBackup, lastJournal);
+  const std::map<std::string, std::string> journalsAfter = Published("Journal");
+  for (const auto& [file, bytes] : journalsBefore) {
+    ASSERT_TRUE(journalsAfter.count(file)) << file;
+    EXPECT_EQ(journalsAfter.at(file), bytes) << file << " was written again";
+  }
+  EXPECT_GT(journalsAfter.size(), journalsBefore.size()) << "the edit after the restore is published";
   // The upload is used once.
   EXPECT_EQ(admin->Ask("call RefBackupRestore 1 0 " + std::string(kArchivePath)).rfind("ERR 5162 ", 0), 0u);
 }
