@@ -757,6 +757,24 @@ void TvqdbSQLiteCMN::backupDataBase(const std::string& alias, const std::string&
   }
 }
 
+void TvqdbSQLiteCMN::restoreDataBase(const std::string& alias, const std::string& source) const {
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  if (!info->Connection) GetOpenBaseInfo(alias);
+  if (info->Connection->InTransaction())
+    throw EvqdbSQLiteError("TvqdbSQLiteCMN.restoreDataBase: " + alias + " is inside a transaction");
+  std::unique_ptr<TSQLite3Database> from = info->Connection->CloneConnection();
+  from->OpenWithFlags(source, SQLITE_OPEN_READONLY);
+  sqlite3_backup* backup = sqlite3_backup_init(info->Connection->Handle(), "main", from->Handle(), "main");
+  if (!backup) info->Connection->Check(sqlite3_errcode(info->Connection->Handle()), "restore " + source);
+  const int step = sqlite3_backup_step(backup, -1);
+  const int rc = sqlite3_backup_finish(backup);
+  from->Close();
+  if (step != SQLITE_DONE)
+    throw EvqdbSQLiteError("TvqdbSQLiteCMN.restoreDataBase: sqlite3_backup_step error " + std::to_string(step));
+  info->Connection->Check(rc, "restore " + source);
+}
+
 std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias, const TStrings& lines,
                                                        const TArrayOfConst& params) const {
   const std::string sql = JoinSQLLines(lines);

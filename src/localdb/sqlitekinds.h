@@ -55,6 +55,10 @@ class TvqdbSQLiteCMN : public TvqdbSQLite {
   void createVQDataBase(const std::string& fileName, const std::string& password) const override;
   // Copies the open database page by page onto the target, replacing it.
   void backupDataBase(const std::string& alias, const std::string& targetFileName) const override;
+  // Replaces the open database's content with that of sourceFileName, through
+  // the alias's own connection, in one step: its readers see the old or the
+  // new content, never a mix. The caller keeps writers out meanwhile.
+  void restoreDataBase(const std::string& alias, const std::string& sourceFileName) const;
   std::unique_ptr<TDataSet> executeQuery(const std::string& alias, const TStrings& sql,
                                          const TArrayOfConst& params) const override;
   IVarRecStoragePtr executeQueryToStorage(const std::string& alias, const TStrings& sql,

@@ -84,6 +84,7 @@ void TRefEditActionCommon::AddSubAction(TRefEditActionCommon* action) {
 }
 
 int32_t TRefEditActionCommon::SubActionCount() {
+  if (subActions_ && SubActionsStale()) subActions_.reset();
   if (!subActions_) BuildSubActions();
   return subActions_ ? static_cast<int32_t>(subActions_->size()) : 0;
 }

@@ -92,6 +92,8 @@ class TRefEditActionCommon {
   virtual void Execute(TRefEditActionInfo& info) {}
   // Creates the sub-actions (AddSubAction) when they are first counted.
   virtual void BuildSubActions() {}
+  // Whether the sub-actions built are out of date: they are then built anew.
+  virtual bool SubActionsStale() { return false; }
   // The item classes the action applies to; none by default.
   virtual std::vector<TClass> GetItemClasses() const { return {}; }
   // Whether the action is bound to an editor form class (by its name); none by default.

@@ -222,14 +222,17 @@ void BuildScreenForms() {
   child->Post();
 }
 
-// A cash group of the first restaurant with two stations, and a drawer at
+// Two stations of the first restaurant's cash group (the exchange demo's
+// on-line server, made here when that demo is left out), and a drawer at
 // the first station (a drawer may move between stations).
 void BuildCashStations() {
-  auto* group = NewCashItem<TCashGroup>(kCashGroupsRefNo, 1, TCashGroupUsual::StaticClass());
-  group->SetName(dynstr040("Main cash group"));
-  group->FRestaurant = TLinkToRestaurant(1);
-  group->SetNetName("CASHSRV1");
-  group->Post();
+  if (FindItemByRefNo(kCashGroupsRefNo, 1, false) == nullptr) {
+    auto* group = NewCashItem<TCashGroup>(kCashGroupsRefNo, 1, TCashGroupUsual::StaticClass());
+    group->SetName(dynstr040("Main cash group"));
+    group->FRestaurant = TLinkToRestaurant(1);
+    group->SetNetName("CASHSRV1");
+    group->Post();
+  }
   for (int32_t s = 1; s <= 2; ++s) {
     auto* station = NewCashItem<TCashStation>(kStationsRefNo, s);
     station->SetName(dynstr040("Cash " + std::to_string(s)));

@@ -419,6 +419,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   }
   BuildInspectorSettings(b);
   BuildOlapDemo();
+  BuildExchangeDemo();  // its cash groups hold the cash screens demo's stations
   BuildCashScreensDemo();
   BuildPrintDemo();
   BuildParameterDemo();

@@ -51,6 +51,9 @@ inline constexpr std::int32_t kDemoSalesTable = 300;  // above every collection 
 inline constexpr std::int32_t kDemoSalesScheme = 1;
 inline constexpr std::int32_t kDemoFirstCube = 1;
 void BuildOlapDemo();
+// Cash groups: RIVERSIDE-CS on line, HILLTOP-CS off line, RIVERSIDE-SPARE
+// inactive.
+void BuildExchangeDemo();
 
 // What cash screens are built from and what the trade groups list.
 inline constexpr std::int32_t kDemoLunchGroup = 3;

@@ -30,6 +30,7 @@
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
+#include "refserv/refservbackup.h"
 #include "refserv/refservdb.h"
 #include "refserv/refservdbsync.h"
 #include "refserv/refservfuncs.h"
@@ -135,6 +136,8 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
   if (settings_.ModulesFolder.empty())
     settings_.ModulesFolder = (std::filesystem::path(settings_.DataFolder) / "modules").string();
   settings_.MaxBlobMiB = std::max(1, ini.ReadInteger("RefServer", "MaxBlobSize", settings_.MaxBlobMiB));
+  settings_.MaxBackupUploadMiB =
+      std::max(1, ini.ReadInteger("RefServer", "MaxBackupUploadSize", settings_.MaxBackupUploadMiB));
   settings_.WebDAVFolder = Resolve(base, ini.ReadString("RefServer", "WebDAVFolder", "webdav"));
   // Journals and local database files take the one local key.
   ReadLocalDBKeySetting(ini, base.string());
@@ -250,6 +253,19 @@ void TRefServApp::Start() {
   funcs.AltDataDict = settings_.AltDataDict;
   funcs.DatabaseText = RefServDatabaseText(settings_.Database);
   RegisterCatalogueFunctions(funcs, journal_.get());
+  TRefServBackupSettings backup;
+  backup.DataFolder = settings_.DataFolder;
+  backup.Database = settings_.Database;
+  backup.LogFile = settings_.LogFile;
+  backup.IniFile = std::filesystem::absolute(iniFile_).string();
+  backup.MainDataDict = settings_.MainDataDict;
+  backup.AltDataDict = settings_.AltDataDict;
+  backup.MaxUploadBytes = std::uint64_t(settings_.MaxBackupUploadMiB) << 20;
+  backup.EnsureTables = [db = database_.get()] { db->EnsureTables(); };
+  backup.DatabaseReplaced = [this] {
+    if (dbsync_ && dbsync_->Active()) dbsync_->DatabaseReplaced();
+  };
+  RegisterBackupFunctions(backup);
   RegisterWorkModuleFunctions();
   // The connection check answers on the network thread, so a busy server
   // still shows as connected while a stopped or hung one does not.
@@ -318,6 +334,7 @@ void TRefServApp::Stop() {
   started_ = false;
   ServerCommitKeepHook.Reset();
   ClearLoginSessions();
+  ClearBackupUploads();
   // The reference-manager task would tear the references down on the
   // kernel's stop event, beside the remote calls the kernel is still
   // draining: it goes first, and the references go below, after the drain.

@@ -39,6 +39,9 @@ struct TRefServAppSettings {
   std::vector<std::pair<std::string, std::string>> Collections;
   // [RefServer] MaxBlobSize: the largest blob a station may write, in MiB.
   int MaxBlobMiB = 64;
+  // [RefServer] MaxBackupUploadSize: the largest backup file a station may
+  // upload for a restore, in MiB.
+  int MaxBackupUploadMiB = 4096;
   // The work folder of the WebDAV server that serves the DB-sync output
   // (scripts/dbsync-webdav): its address and password hashes, for the
   // HTTP relay on the station port (refservrelay.h). Default "webdav".

@@ -140,6 +140,18 @@ void TRefServDBSync::StartNode(TNode& node) {
   node.Publisher->StartThread();
 }
 
+void TRefServDBSync::DatabaseReplaced() {
+  for (const std::unique_ptr<TNode>& node : nodes_) {
+    if (node->Alias != TRefsBaseIntf::GetAlias()) continue;
+    {
+      std::lock_guard<std::mutex> g(node->BackupLock);
+      node->CurrentVersion = node->Publisher->DataVersion();
+      node->ForceBackup = true;
+    }
+    BackupIfDue(*node, true);
+  }
+}
+
 void TRefServDBSync::BackupIfDue(TNode& node, bool atStart) {
   std::lock_guard<std::mutex> g(node.BackupLock);
   const IDBSyncBackupConf* backupConf = conf_->GetBackupConf();

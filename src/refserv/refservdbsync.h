@@ -49,6 +49,9 @@ class TRefServDBSync {
   // reached it (status 200 with its version); 404 for an alias not
   // published, 500 when the database is not there yet.
   TRelayBackupAnswer RequestBackup(const std::string& alias, std::int64_t transaction);
+  // The references database was replaced under the output (a restore): a
+  // backup of it is published at once, since no journal can carry that.
+  void DatabaseReplaced();
   // The local database file published as "local_db".
   std::string LocalDatabaseFile() const;
 

@@ -224,7 +224,6 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterRefusal(kRefSwitchMidServers, 0, "mid servers");
   RegisterRefusal(kRefGetItemHistory, 0, "item history");
   RegisterRefusal(kRefExportQDB2SQL, kPrivExports, "database export");
-  RegisterRefusal(kRefFileOperation, kPrivExports, "database export");
   RegisterRefusal(kRPCRefGetSalesData, kPrivExports, "sales data");
   for (const char* book : {"ExpendsBook", "COTsBook", "UOTsBook", "MenuGroupsBook", "ModiGroupsBook", "MenuBook"}) {
     RegisterRefusal(std::string(kRPCRefGetPrefix) + book, kPrivExports, "sales data");
@@ -232,7 +231,6 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterRefusal(kRefImportCB4CostType, kPrivCostImport, "accounting exchange");
   RegisterRefusal(kRefImportCB5CostType, kPrivCostImport, "accounting exchange");
   RegisterRefusal(kRefImportCB5GetDepartList, kPrivCostImport, "accounting exchange");
-  RegisterRefusal(kRefBackupRestore, kPrivBackupRestore, "backup and restore");
   RegisterCustPropFunctions();
 }
 

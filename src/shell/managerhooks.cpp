@@ -43,6 +43,7 @@
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
 #include "refedit/combocreate.h"
+#include "refedit/cashservercmds.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
 #include "refedit/settingscommands.h"
@@ -478,6 +479,7 @@ void InitManagerHooks() {
   RegisterCreateComboCommand();
   RegisterCopyPathAction();
   RegisterLinkedSystemsCommands();
+  RegisterCashServerActions();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {

@@ -53,6 +53,8 @@ inline constexpr const char* kCmdSyncOn = "!SyncOn";
 inline constexpr const char* kCmdSyncOff = "!SyncOff";
 inline constexpr const char* kCmdRecalcAllPrices = "!RecalcAllPrices";
 inline constexpr const char* kCmdTeamViewer = "!TeamViewer";
+inline constexpr const char* kCmdDataBackup = "!DataBackup";
+inline constexpr const char* kCmdDataRestore = "!DataRestore";
 
 // What the menu state update reads from the program.
 struct TRefMenuInputs {

@@ -32,10 +32,12 @@
 #include "refs/refremote.h"
 #include "refs/serverfuncs.h"
 #include "rtl/sysutils.h"
+#include "shell/backupsettings.h"
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
 #include "shell/reportsmenu.h"
 #include "shell/tradegroupbar.h"
+#include "shell/xmlexport.h"
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
 
@@ -61,7 +63,8 @@ bool DefaultConfirm(const std::string& text) {
 // Commands the menu runs itself; the others belong to parts of the program
 // that are not built yet.
 bool IsBuiltCommand(std::string_view target) {
-  return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer;
+  return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer ||
+         target == kCmdDataBackup || target == kCmdDataRestore;
 }
 
 // A remote call to the reference server; a failure raises from its last error.
@@ -335,6 +338,7 @@ bool TRefMenu::TargetAvailable(const TRefMenuEntry& entry) const {
     if (std::string_view(entry.Target) == kCmdTeamViewer) return !remoteSupport_.empty();
     return IsBuiltCommand(entry.Target);
   }
+  if (std::string_view(entry.Target) == "TfmXMLExport") return true;
   return FindFormClass(entry.Target) != nullptr;
 }
 
@@ -408,6 +412,10 @@ void TRefMenu::Trigger(const TRefMenuEntry& entry) {
     RunCommand(entry);
     return;
   }
+  if (std::string_view(entry.Target) == "TfmXMLExport") {
+    RunXMLExport(&frame_);
+    return;
+  }
   if (entry.Target[0] != '\0') OpenForm(entry.Target);
 }
 
@@ -436,6 +444,10 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
     CallReferenceServer(kRefSwitchMidServers, {TVarRec(on)});
   } else if (target == kCmdRecalcAllPrices) {
     RunWithWaitWindow([] { CallReferenceServer(kRefRecalcAllPrices, {}); }, Translate("Recalculating prices..."), {});
+  } else if (target == kCmdDataBackup) {
+    RunDataBackup(&frame_);
+  } else if (target == kCmdDataRestore) {
+    RunDataRestore(&frame_);
   } else if (target == kCmdTeamViewer) {
     // A configured program, no shell and no arguments; off while unset.
     if (!remoteSupport_.empty()) QProcess::startDetached(QString::fromStdString(remoteSupport_), {});

@@ -457,7 +457,7 @@ TEST_F(EndToEnd, ServerFunctionsServeLoggedInUsersWithinTheirPrivileges) {
       {a_.get(), "call RPCSetEmployeeRest 1 9", "ERR 5113 "},
       {b_.get(), "call RPCSetEmployeeRest 100 2", "OK "},
       // Commands whose subsystem the server lacks refuse once the privilege passes.
-      {a_.get(), "call RefBackupRestore 0 25 x", "ERR 5112 "},
+      {a_.get(), "call RefBackupRestore 0 25 x", "ERR 5161 "},
       {a_.get(), "call RefRecalcCubes", "ERR 5112 "},
       {b_.get(), "call RefBackupRestore 0 25 x", "ERR 610 "},
       {b_.get(), "call RefExportQDB2SQL 1 u p VQ7 1", "ERR 610 "},

@@ -64,10 +64,17 @@
 //   saveform <page> <text> [<button idents>]
 //                                     saves the selector page's form with those buttons on it
 //   form <page>                       "OK <form text>" of the selector page, read anew
+//   stamp <collection> <ident> <ident2> <count> <file>
+//                                     count commits, the n-th naming both loaded items
+//                                     "stamp<n>" in one transaction; n goes to the file as a
+//                                     line once its commit is acknowledged: "OK <commits>"
+//   upload <file> <destination>       the file to the server as the manager uploads one:
+//                                     "OK"
 //   quit
 // The server's name is [Test] Server of the ini file (default S).
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -402,6 +409,34 @@ std::string Run(const std::string& line, const std::string& station) {
     TRefTransactionManager* manager = GetRefTransactionManagerObject();
     manager->AddAction(item, otRefWriteRecord);
     return manager->Commit() ? "OK" : "ERR 0 commit refused";
+  }
+  if (command == "stamp") {
+    int32_t second = 0, count = 0;
+    std::string file;
+    in >> second >> count >> file;
+    TReferentCollection* local = FindCollectionByName(collection, false, true);
+    TReferentItem* items[] = {FindItem(local, ident, true), FindItem(local, second, true)};
+    std::ofstream acknowledged(file, std::ios::app);
+    for (int32_t n = 1; n <= count; ++n) {
+      SetRefTransactionActive(true);
+      ScopeExit close([] { SetRefTransactionActive(false); });
+      TRefTransactionManager* manager = GetRefTransactionManagerObject();
+      for (TReferentItem* item : items) {
+        SetStrProp(item, item->ClassType()->FindProperty("Name"), "stamp" + std::to_string(n));
+        manager->AddAction(item, otRefWriteRecord);
+      }
+      if (!manager->Commit()) return "ERR 0 commit " + std::to_string(n) + " refused";
+      acknowledged << n << std::endl;
+    }
+    return "OK " + std::to_string(count);
+  }
+  if (command == "upload") {
+    std::istringstream words(line);
+    std::string skip, file, destination;
+    words >> skip >> file >> destination;
+    RefServerName = gServer;
+    SendFileToServer(gServer, file, destination);
+    return "OK";
   }
   if (command == "move") {
     std::string childCollection;

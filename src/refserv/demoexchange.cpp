@@ -1,0 +1,56 @@
+// The cash servers of the demo chain and its report server: one cash group
+// per restaurant and a spare one at the first restaurant that is out of
+// use, so the synchronisation switches and the FTP command have servers to
+// name.
+#include "domain/extbases.h"
+#include "domain/restaurants.h"
+#include "domain/stations.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+template <class T>
+T* NewExchangeDemoItem(int32_t refNo, int32_t ident) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
+  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, nullptr)));
+  if (item == nullptr)
+    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
+  return item;
+}
+
+struct TDemoCashServer {
+  int32_t Ident;
+  const char* Name;
+  const char* NetName;
+  int32_t Restaurant;
+  bool Active;
+  bool OnLine;
+};
+
+constexpr TDemoCashServer kCashServers[] = {
+    {1, "Riverside cash server", "RIVERSIDE-CS", 1, true, true},
+    {2, "Hilltop cash server", "HILLTOP-CS", 2, true, false},
+    {3, "Riverside spare server", "RIVERSIDE-SPARE", 1, false, false},
+};
+
+}  // namespace
+
+void BuildExchangeDemo() {
+  for (const TDemoCashServer& s : kCashServers) {
+    auto* group = NewExchangeDemoItem<TCashGroup>(kCashGroupsRefNo, s.Ident);
+    group->SetName(dynstr040(s.Name));
+    group->SetNetName(s.NetName);
+    group->FRestaurant = TLinkToRestaurant(s.Restaurant);
+    group->FOnLine = s.OnLine;
+    group->SetStatus(s.Active ? rsActive : rsInactive);
+    group->Post();
+  }
+}
+
+}  // namespace vq

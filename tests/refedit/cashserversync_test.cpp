@@ -1,0 +1,150 @@
+// The synchronisation sub-menu of a restaurant over the demo chain, which
+// vq7refserv serves on loopback: the entries a selected restaurant shows,
+// the switches written through the server, and entries made anew when the
+// cash groups change.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "children.h"
+#include "core/rpc.h"
+#include "domain/itemsof.h"
+#include "domain/manuser.h"
+#include "domain/restaurants.h"
+#include "domain/stations.h"
+#include "kernel/net_support.h"
+#include "refedit/cashservercmds.h"
+#include "refedit/refeditreg.h"
+#include "refload/refloader.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+class CashServerSync : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
+    const std::string first = server_->ReadLine(60000).value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile settings(ini);
+    manager_ = std::make_unique<TNetKernel>(Station("MANS", settings.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress("VQ7SRV", "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    InitManagerHooks();
+    ShellState().ServerName = "VQ7SRV";
+    LoginHook("Admin", password_, CurrentManUser());
+    loaded_ = true;
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+  }
+  void TearDown() override {
+    if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    server_.reset();
+  }
+
+  static TRefEditActionCommon* SyncAction() {
+    for (TRefEditActionCommon* a : GetRefEditActions())
+      if (a->ActionClassName() == "TVQ7RestaurantViewSyncState") return a;
+    return nullptr;
+  }
+
+  // The captions of the visible entries for the restaurant selected alone.
+  static std::vector<std::string> Entries(int32_t restaurant) {
+    std::vector<std::string> captions;
+    TRefEditActionCommon* sync = SyncAction();
+    for (int32_t i = 0; i < sync->SubActionCount(); ++i) {
+      TRefEditActionInfo info;
+      info.Items = {RefItemOf<TReferentItem>(kRestaurantsRefNo, restaurant)};
+      sync->SubAction(i)->UpdateInfo(info);
+      if (info.Visible) captions.push_back(info.Caption);
+    }
+    return captions;
+  }
+
+  static void Run(int32_t restaurant, const std::string& caption) {
+    TRefEditActionCommon* sync = SyncAction();
+    for (int32_t i = 0; i < sync->SubActionCount(); ++i) {
+      TRefEditActionInfo info;
+      info.Items = {RefItemOf<TReferentItem>(kRestaurantsRefNo, restaurant)};
+      sync->SubAction(i)->UpdateInfo(info);
+      if (info.Visible && info.Caption == caption) return sync->SubAction(i)->Execute(info);
+    }
+    ADD_FAILURE() << "no entry " << caption;
+  }
+
+  static bool OnLine(int32_t group) { return RefItemOf<TCashGroup>(kCashGroupsRefNo, group)->FOnLine; }
+
+  TTempFolder temp_{"vqcashsync"};
+  std::unique_ptr<TChild> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  std::string password_;
+  bool loaded_ = false;
+};
+
+TEST_F(CashServerSync, ARestaurantShowsItsOwnActiveCashServersAndSwitchesThem) {
+  ASSERT_NE(SyncAction(), nullptr);
+  // The spare server of the first restaurant is inactive: no entry.
+  EXPECT_EQ(Entries(1), (std::vector<std::string>{"O&n for all Cash Servers", "O&ff for all Cash Servers",
+                                                  "(ON) Riverside cash server"}));
+  EXPECT_EQ(Entries(2), (std::vector<std::string>{"O&n for all Cash Servers", "O&ff for all Cash Servers",
+                                                  "(OFF) Hilltop cash server"}));
+  // A server that is on goes off, and back.
+  Run(1, "(ON) Riverside cash server");
+  EXPECT_FALSE(OnLine(1));
+  EXPECT_EQ(Entries(1).back(), "(OFF) Riverside cash server");
+  Run(2, "O&n for all Cash Servers");
+  EXPECT_TRUE(OnLine(2));
+  EXPECT_FALSE(OnLine(1)) << "another restaurant's server";
+  Run(1, "O&n for all Cash Servers");
+  EXPECT_TRUE(OnLine(1));
+  EXPECT_FALSE(OnLine(3)) << "the inactive server is left alone";
+  // Off for all also writes those already off.
+  Run(2, "O&ff for all Cash Servers");
+  Run(2, "O&ff for all Cash Servers");
+  EXPECT_FALSE(OnLine(2));
+  // What the server holds: a reload from it shows the switched values.
+  TReferentCollection* groups = CollectionByRefNo(kCashGroupsRefNo);
+  groups->LoadFromServer(true, "test");
+  EXPECT_TRUE(OnLine(1));
+  EXPECT_FALSE(OnLine(2));
+
+  // A cash group added later gets its entry.
+  auto* fresh = ObjectAs<TCashGroup>(static_cast<TObject*>(groups->CreateNewItem(4, nullptr)));
+  ASSERT_NE(fresh, nullptr);
+  fresh->SetName(dynstr040("Hilltop terrace server"));
+  fresh->SetNetName("HILLTOP-TERRACE");
+  fresh->FRestaurant = TLinkToRestaurant(2);
+  fresh->SetStatus(rsActive);
+  fresh->Post();
+  EXPECT_EQ(Entries(2).back(), "(ON) Hilltop terrace server");
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,259 @@
+// "Data Backup" and "Data Restore" on the station: the dialog's model and
+// grid, the report of the server's answer, what may be revealed, and the
+// whole round against a real vq7refserv on loopback.
+#include "shell/backupsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTreeWidgetItem>
+
+#include <filesystem>
+#include <fstream>
+
+#include "domain/manuser.h"
+#include "kernel/net_support.h"
+#include "kernel/netkernel.h"
+#include "kernel/taskkernel.h"
+#include "refs/refremote.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "support/childprocess.h"
+#include "support/serverprocess.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::shelltest {
+namespace {
+
+// Records what the operations ask of the outside world; optionally passes
+// the upload and the call on to a real station.
+class TFakeBackupStation : public IBackupStation {
+ public:
+  std::string ChooseBackupFile(const std::string& title, const std::string& filter) override {
+    Log.push_back("choose " + title + " " + filter);
+    return Chosen;
+  }
+  void Upload(const std::string& file, const std::string& destination) override {
+    Log.push_back("upload " + file + " " + destination);
+    if (Real) Real->Upload(file, destination);
+  }
+  std::string Call(uint8_t type, uint8_t items, const std::string& path) override {
+    Log.push_back("call " + std::to_string(type) + " " + std::to_string(items) + " " + path);
+    if (Fails) throw EReferentException("S");
+    return Real ? Real->Call(type, items, path) : Answer;
+  }
+  void ShowReport(const std::string& caption, const std::string& text) override {
+    Log.push_back("report " + caption);
+    Report = text;
+  }
+  bool ServerRunsHere() override { return RunsHere; }
+  void OpenFolder(const std::string& folder) override { Log.push_back("open " + folder); }
+  void ShowError(std::exception_ptr) override { Log.push_back("error"); }
+
+  std::vector<std::string> Log;
+  std::string Chosen, Answer, Report;
+  bool RunsHere = false, Fails = false;
+  std::unique_ptr<IBackupStation> Real;
+};
+
+using TBackupCalls = std::vector<std::string>;
+
+class BackupSettings : public uitest::GuiFixture {};
+
+TEST_F(BackupSettings, TheModelTicksItsDefaultsAndShowsRowsByProcessType) {
+  TBackupSettingsModel model;
+  EXPECT_EQ(model.ItemsByte(), 25);
+  EXPECT_TRUE(model.ProcessItemsVisible());
+  EXPECT_FALSE(model.FileNameVisible());
+  EXPECT_FALSE(model.MainSettingsVisible());
+  model.SetProcessType(1);
+  EXPECT_FALSE(model.ProcessItemsVisible());
+  EXPECT_TRUE(model.FileNameVisible());
+  const struct {
+    std::vector<bool> ticks;
+    uint8_t byte;
+  } cases[] = {
+      {{false, false, false, false, false, false}, 0},
+      {{true, true, true, true, true, true}, 63},
+      {{false, true, false, false, false, true}, 34},
+      {{false, false, true, false, true, false}, 20},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t i = 0; i < c.ticks.size(); ++i) model.SetTicked(i, c.ticks[i]);
+    EXPECT_EQ(model.ItemsByte(), c.byte);
+  }
+}
+
+TEST_F(BackupSettings, TheReportListsTheAnswersLinesAndItsLocation) {
+  EXPECT_EQ(BackupReport(0, "/srv/backup/backup.VQ7BAK\r\nrefs/vq7.sqlite\r\nlog/s.log"),
+            "Backup operation completed successfully.\r\n\r\nArchived files are listed below:\r\n\r\n"
+            "refs/vq7.sqlite\r\nlog/s.log\r\n\r\nBackup file location: /srv/backup/backup.VQ7BAK");
+  EXPECT_EQ(BackupReport(1, "/srv/data\nrefs/vq7.sqlite\n"),
+            "Restore operation completed successfully.\r\n\r\nRestored files are listed below:\r\n\r\n"
+            "refs/vq7.sqlite\r\n\r\nRestored files location: /srv/data");
+  // No lines at all: an empty location.
+  EXPECT_EQ(BackupReport(0, ""),
+            "Backup operation completed successfully.\r\n\r\nArchived files are listed below:\r\n\r\n"
+            "\r\nBackup file location: ");
+  EXPECT_EQ(BackupUploadName("/home/m/saved.tgz"), "%DB%\\backup.tgz");
+  EXPECT_EQ(BackupUploadName("/home/m/x.VQ7BAK"), "%DB%\\backup.VQ7BAK");
+  EXPECT_EQ(BackupUploadName("/home/m/noext"), "%DB%\\backup");
+}
+
+TEST_F(BackupSettings, OnlyTheFolderOfAnExistingAbsolutePathIsRevealed) {
+  test::TTempFolder folder;
+  const std::string file = folder.File("backup.VQ7BAK");
+  std::ofstream(file) << "x";
+  const struct {
+    std::string location, folder;
+  } cases[] = {
+      {file, folder.Path()}, {folder.Path(), folder.Path()}, {folder.File("missing.VQ7BAK"), ""},
+      {"backup.VQ7BAK", ""}, {"%DB%\\backup.VQ7BAK", ""},    {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BackupRevealFolder(c.location), c.folder) << c.location;
+}
+
+TEST_F(BackupSettings, TheOperationsCallWithTheirArgumentsAndRevealOnlyOnTheServersMachine) {
+  test::TTempFolder folder;
+  const std::string archive = folder.File("backup.VQ7BAK");
+  std::ofstream(archive) << "x";
+  {
+    TFakeBackupStation station;
+    station.Answer = archive + "\r\nrefs/vq7.sqlite";
+    BackupServerOperation(station, 0, 0, "Backup / Restore Settings");
+    // Nothing ticked still asks the server; elsewhere than the server's machine nothing is opened.
+    EXPECT_EQ(station.Log, (TBackupCalls{"call 0 0 %DB%\\backup.VQ7BAK", "report Backup / Restore Settings"}));
+    station.RunsHere = true;
+    station.Log.clear();
+    BackupServerOperation(station, 0, 8, "B");
+    EXPECT_EQ(station.Log, (TBackupCalls{"call 0 8 %DB%\\backup.VQ7BAK", "report B", "open " + folder.Path()}));
+    station.Answer.clear();
+    station.Log.clear();
+    BackupServerOperation(station, 0, 8, "B");
+    EXPECT_EQ(station.Log, (TBackupCalls{"call 0 8 %DB%\\backup.VQ7BAK", "report B"}));
+  }
+  {
+    // Restore: a cancelled choice sends nothing; a chosen file goes up under its own extension.
+    TFakeBackupStation station;
+    TBackupSettingsModel model;
+    model.SetProcessType(1);
+    EXPECT_FALSE(BackupExecuteDialog(station, model, "R"));
+    EXPECT_EQ(station.Log, (TBackupCalls{"choose Select backup file... Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK"}));
+    station.Chosen = "/home/m/saved.tgz";
+    station.Log.clear();
+    EXPECT_FALSE(BackupExecuteDialog(station, model, "R"));
+    EXPECT_EQ(model.FileName, "/home/m/saved.tgz");
+    EXPECT_EQ(station.Log,
+              (TBackupCalls{"choose Select backup file... Tessary 7 backup files (*.VQ7BAK)|*.VQ7BAK",
+                            "upload /home/m/saved.tgz %DB%\\backup.tgz", "call 1 0 %DB%\\backup.VQ7BAK", "report R"}));
+    // The backup type has no file dialog.
+    model.SetProcessType(0);
+    station.Log.clear();
+    EXPECT_FALSE(BackupExecuteDialog(station, model, "R"));
+    EXPECT_TRUE(station.Log.empty());
+  }
+  {
+    TFakeBackupStation station;
+    station.Fails = true;
+    EXPECT_THROW(BackupServerOperation(station, 0, 25, "B"), EReferentException);
+    EXPECT_EQ(station.Log, (TBackupCalls{"call 0 25 %DB%\\backup.VQ7BAK"}));
+  }
+}
+
+TEST_F(BackupSettings, TheDialogFollowsTheTypeAndKeepsItsChoicesAfterAFailure) {
+  TFakeBackupStation station;
+  TfmBackupSettings dialog(station);
+  dialog.SetProcessType(0);
+  EXPECT_TRUE(dialog.Row("Main Settings")->isHidden());
+  EXPECT_FALSE(dialog.Row("Process Items")->isHidden());
+  EXPECT_EQ(dialog.Row("References DB")->checkState(1), Qt::Checked);
+  EXPECT_EQ(dialog.Row("Log DB")->checkState(1), Qt::Unchecked);
+  dialog.show();
+  uitest::SaveScreenshot(dialog, "TfmBackupSettings");
+  dialog.Row("Log DB")->setCheckState(1, Qt::Checked);
+  dialog.Row("Events Log File")->setCheckState(1, Qt::Unchecked);
+  station.Fails = true;
+  dialog.accept();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(station.Log, (TBackupCalls{"call 0 26 %DB%\\backup.VQ7BAK", "error"}));
+  station.Fails = false;
+  station.Log.clear();
+  dialog.accept();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(station.Log, (TBackupCalls{"call 0 26 %DB%\\backup.VQ7BAK", "report Backup / Restore Settings"}));
+  dialog.SetProcessType(1);
+  EXPECT_TRUE(dialog.Row("Process Items")->isHidden());
+  EXPECT_TRUE(dialog.Row("Main Settings")->isHidden());
+}
+
+// The manager logged in on a real vq7refserv made from the demo folder.
+class BackupAgainstServer : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    password_ = test::InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    server_ = std::make_unique<test::TServerProcess>(demo + "/vq7refserv.ini");
+    const std::string first = server_->FirstLine();
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile ini(demo + "/vq7refserv.ini");
+    manager_ = std::make_unique<TNetKernel>(test::Station("MAN1", ini.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress("VQ7SRV", "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    RefServerName = "VQ7SRV";
+  }
+  void TearDown() override {
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    RefServerName.clear();
+    server_.reset();
+  }
+  test::TTempFolder temp_{"vqbackupshell"};
+  std::string password_;
+  std::unique_ptr<test::TServerProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+};
+
+TEST_F(BackupAgainstServer, TheManagersBackupAndRestoreGoThroughTheServer) {
+  TManUserInfo record;
+  DoUserLogin("VQ7SRV", "Admin", password_, record, 20000);
+  TFakeBackupStation station;
+  station.Real = MakeBackupStation(nullptr);
+  BackupServerOperation(station, 0, TBackupSettingsModel().ItemsByte(), "Backup / Restore Settings");
+  const std::string archive = temp_.File("demo/data/backup/backup.VQ7BAK");
+  ASSERT_TRUE(std::filesystem::exists(archive));
+  EXPECT_NE(station.Report.find("Archived files are listed below:\r\n\r\nrefs/vq7.sqlite\r\n"), std::string::npos)
+      << station.Report;
+  EXPECT_NE(station.Report.find("Backup file location: " + std::filesystem::path(archive).lexically_normal().string()),
+            std::string::npos)
+      << station.Report;
+  // The restore of a copy kept under another name and extension.
+  const std::string copy = temp_.File("kept.tgz");
+  std::filesystem::copy_file(archive, copy);
+  station.Chosen = copy;
+  TBackupSettingsModel model;
+  model.SetProcessType(1);
+  EXPECT_FALSE(BackupExecuteDialog(station, model, "R"));
+  EXPECT_NE(station.Report.find("Restore operation completed successfully."), std::string::npos) << station.Report;
+  EXPECT_NE(station.Report.find("refs/vq7.sqlite"), std::string::npos) << station.Report;
+  // A damaged file is the server's refusal, raised to the command.
+  std::ofstream(copy, std::ios::trunc) << "not an archive";
+  try {
+    BackupExecuteDialog(station, model, "R");
+    ADD_FAILURE() << "restored a damaged file";
+  } catch (const ERPCRunCdeclException& e) {
+    EXPECT_EQ(e.InnerCode, 5164) << e.Message();
+  }
+}
+
+}  // namespace
+}  // namespace vq::shelltest

@@ -1,0 +1,143 @@
+// "Export To XML" over the demo chain that vq7refserv serves on loopback:
+// the collections marked for export under VQ7References, a classifier's leaf
+// collections; and the dialog.
+#include "shell/xmlexport.h"
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/rpc.h"
+#include "domain/manuser.h"
+#include "kernel/net_support.h"
+#include "refload/refloader.h"
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/childprocess.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::shelltest {
+namespace {
+
+class XMLExportOfTheChain : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    password_ = test::InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<test::TChildProcess>(VQ7REFSERV_PATH, ini);
+    const std::string first = server_->ReadLine(60000).value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile settings(ini);
+    manager_ = std::make_unique<TNetKernel>(test::Station("MANX", settings.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress("VQ7SRV", "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    InitManagerHooks();
+    ShellState().ServerName = "VQ7SRV";
+    LoginHook("Admin", password_, CurrentManUser());
+    loaded_ = true;
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+  }
+  void TearDown() override {
+    if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    server_.reset();
+  }
+  test::TTempFolder temp_{"vqxmlexport"};
+  std::unique_ptr<test::TChildProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  std::string password_;
+  bool loaded_ = false;
+};
+
+TEST_F(XMLExportOfTheChain, MarkedCollectionsGoUnderTheRootWithLeavesAndBlobs) {
+  TAllReferences* all = AllReferences();
+  ASSERT_NE(all, nullptr);
+  // A classifier with leaf collections.
+  TClassifier* classifier = nullptr;
+  for (int i = 0; i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    c->SetXMLExport(false);
+    if (auto* k = dynamic_cast<TClassifier*>(c); k && !classifier && k->GetLeafCollections().Count() > 1)
+      classifier = k;
+  }
+  ASSERT_NE(classifier, nullptr);
+  TReferentCollection* currencies = FindCollectionByName("CURRENCIES", false, false);
+  ASSERT_NE(currencies, nullptr);
+  for (TReferentCollection* c : {static_cast<TReferentCollection*>(classifier), currencies}) c->SetXMLExport(true);
+
+  const std::string file = temp_.File("refs.xml");
+  ExportReferencesToXML(file, true);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(file.c_str()));
+  pugi::xml_node root = doc.child("VQ7References");
+  ASSERT_TRUE(root);
+  std::vector<std::string> names;
+  for (pugi::xml_node n : root.children()) names.push_back(n.name());
+  EXPECT_EQ(names.size(), 2u);
+  for (TReferentCollection* c : {static_cast<TReferentCollection*>(classifier), currencies})
+    EXPECT_NE(std::find(names.begin(), names.end(), c->GetNameText()), names.end()) << c->GetNameText();
+
+  // Every currency is written, with its properties.
+  int currencyItems = 0;
+  for (pugi::xml_node item : root.child("CURRENCIES").child("Items").children("Item")) {
+    EXPECT_TRUE(item.attribute("Name")) << "a currency without its name";
+    ++currencyItems;
+  }
+  EXPECT_EQ(currencyItems, currencies->GetCount());
+
+  pugi::xml_node leaves = root.child(classifier->GetNameText().c_str()).child("LeafCollections");
+  ASSERT_TRUE(leaves);
+  int listed = 0;
+  for (pugi::xml_node item : leaves.children("ListItem")) {
+    EXPECT_EQ(item.attribute("Name").value(), classifier->GetLeafCollections().GetCollection(listed)->GetNameText());
+    ++listed;
+  }
+  EXPECT_EQ(listed, classifier->GetLeafCollections().Count());
+
+  // The dialog: nothing without a file name; OK writes and closes.
+  TfmXMLExport dialog(nullptr, [&] { return temp_.File("chosen.xml"); });
+  dialog.show();
+  uitest::SaveScreenshot(dialog, "TfmXMLExport");
+  dialog.accept();
+  EXPECT_TRUE(dialog.isVisible());
+  dialog.findChild<QPushButton*>("browse")->click();
+  EXPECT_EQ(dialog.FileName(), temp_.File("chosen.xml"));
+  dialog.SetExportBlobs(true);
+  dialog.accept();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(std::filesystem::exists(temp_.File("chosen.xml")));
+}
+
+}  // namespace
+}  // namespace vq::shelltest
