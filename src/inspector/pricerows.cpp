@@ -11,6 +11,7 @@
 #include "inspector/propreg.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "refs/transactions.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 
@@ -233,9 +234,10 @@ void TPriceRowValues::SetValue(const std::vector<TReferentItem*>& items, TPriceT
     for (TReferentItem* item : items)
       for (int32_t child : children)
         if (TCommonPriceValue* own = FindPriceValue(item->GetIdent(), child, species)) owns.push_back(own);
-    // Every own price is locked before the first goes: inside an editor's
-    // transaction a deletion takes no lock of its own, and a price another
+    // Every own price is locked before the first goes, so a price another
     // station holds refuses the whole setting rather than a part of it.
+    // Inside a transaction no server lock can be taken: the server checks
+    // each deletion's lock at the commit, which then fails as a whole.
     std::vector<TCommonPriceValue*> locked;
     ScopeFail unlock([&] {
       for (TCommonPriceValue* own : locked) own->UnlockRecord(0);
@@ -244,7 +246,7 @@ void TPriceRowValues::SetValue(const std::vector<TReferentItem*>& items, TPriceT
       TReferentCollection* prices = own->GetCollection();
       // A server-synchronised item flagged locked is this station's already.
       if (own->HasFlag(TReferentItem::rfNew) ||
-          (prices->IsServerSynchronised() && own->HasFlag(TReferentItem::rfLocked)))
+          (prices->IsServerSynchronised() && (own->HasFlag(TReferentItem::rfLocked) || IsRefTransactionActive())))
         continue;
       if (!own->LockRecord(false, 0)) {
         std::string owner = prices->IsServerSynchronised() ? LastLockOwner() : own->GetLockOwner(false);
