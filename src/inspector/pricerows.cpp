@@ -10,6 +10,8 @@
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/transactions.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 
@@ -25,6 +27,8 @@ tErrorDescr eLoLimitPercentRange{.Code = 4122,
                                  .Raise = 1,
                                  .NoLastError = 1,
                                  .Format = "Price low limit for item '%s' must be between 0%% and 100%%"};
+tErrorDescr eChildPriceLocked{
+    .Code = 428, .Raise = 1, .Format = "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
 
 namespace {
 
@@ -226,9 +230,33 @@ void TPriceRowValues::SetValue(const std::vector<TReferentItem*>& items, TPriceT
     for (int32_t i = 0; i < types->GetCount(); ++i)
       if (auto* child = ObjectAs<TPriceType>(types->Item(i)))
         if (child->FParentPriceType.Value() == type->GetIdent()) children.push_back(child->GetIdent());
+    std::vector<TCommonPriceValue*> owns;
     for (TReferentItem* item : items)
       for (int32_t child : children)
-        if (TCommonPriceValue* own = FindPriceValue(item->GetIdent(), child, species)) own->Delete(0, false);
+        if (TCommonPriceValue* own = FindPriceValue(item->GetIdent(), child, species)) owns.push_back(own);
+    // Every own price is locked before the first goes, so a price another
+    // station holds refuses the whole setting rather than a part of it.
+    // Inside a transaction no server lock can be taken: the server checks
+    // each deletion's lock at the commit, which then fails as a whole.
+    std::vector<TCommonPriceValue*> locked;
+    ScopeFail unlock([&] {
+      for (TCommonPriceValue* own : locked) own->UnlockRecord(0);
+    });
+    for (TCommonPriceValue* own : owns) {
+      TReferentCollection* prices = own->GetCollection();
+      // A server-synchronised item flagged locked is this station's already.
+      if (own->HasFlag(TReferentItem::rfNew) ||
+          (prices->IsServerSynchronised() && (own->HasFlag(TReferentItem::rfLocked) || IsRefTransactionActive())))
+        continue;
+      if (!own->LockRecord(false, 0)) {
+        std::string owner = prices->IsServerSynchronised() ? LastLockOwner() : own->GetLockOwner(false);
+        ProcessErrorDescr(eChildPriceLocked,
+                          {TVarRec(own->GetItemName()), TVarRec(own->GetCodeStr()), TVarRec(prices->GetNameText()),
+                           TVarRec(owner), TVarRec(GetStationDisplayName(owner))});
+      }
+      locked.push_back(own);
+    }
+    for (TCommonPriceValue* own : owns) own->Delete(0, false);
   }
   for (TReferentItem* item : items) SetPriceFor(item, type, value, species);
 }

@@ -548,6 +548,12 @@ void LoadCollection(const std::string& tableName) {
   SetRootCaptions(c);
 }
 
+void LoadRemainingCollections() {
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i)
+    if (!all->GetCollection(i)->IsLoaded()) LoadCollection(all->GetCollection(i)->GetNameText());
+}
+
 namespace {
 constexpr int32_t kLocalDataRefNos[] = {60, 81, 82, 153, 170, 174};
 }  // namespace

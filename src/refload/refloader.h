@@ -130,6 +130,10 @@ std::vector<std::string> BuildLoadOrder();
 void LoadReferences(bool exportToXML, const TRefLoadProgress& progress);
 // Loads one collection by table name; an unknown name does nothing.
 void LoadCollection(const std::string& name);
+// Loads every created collection still unloaded after LoadReferences (the
+// leaf collections of its classifiers, the collections kept outside the load
+// order): a station that holds the references itself answers for them all.
+void LoadRemainingCollections();
 // Attaches the local save/load interface a collection reads from (its leaf
 // collections first).
 void BindToReferencesBase(TReferentCollection* collection);

@@ -232,9 +232,7 @@ void TRefServApp::Start() {
   LoadReferences(false, {});
   // The load order names the classifiers; their leaf collections, which
   // clients ask for one by one, are the server's to load as well.
-  TAllReferences* created = AllReferences();
-  for (int i = 0; created != nullptr && i < created->Count(); ++i)
-    if (!created->GetCollection(i)->IsLoaded()) LoadCollection(created->GetCollection(i)->GetNameText());
+  LoadRemainingCollections();
   for (const auto& [name, className] : settings_.Collections) LoadFileCollection(name, className);
   AllReferencesLoaded = true;
   TAllReferences* all = AllReferences();

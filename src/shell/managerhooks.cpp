@@ -96,6 +96,13 @@ std::set<std::string>& FailedDownloads() {
   return files;
 }
 
+// The settings files this login brought from the server: only those go
+// back, so a local file never fetched cannot replace the user's server copy.
+std::set<std::string>& FetchedSettingsFiles() {
+  static std::set<std::string> files;
+  return files;
+}
+
 // Replaces every occurrence of macro (without regard to case) by value.
 std::string ReplaceMacro(std::string text, std::string_view macro, const std::string& value) {
   if (value.empty()) return text;
@@ -292,7 +299,10 @@ void UploadUserIni(const std::string& server, std::int32_t userIdent, const std:
 void UploadTmplIni(const std::string& server, const std::string& fileName) {
   Upload(server, kRefTemplatesFileOperation, {TVarRec(1)}, fileName, true);
 }
-void ClearFailedDownloads() { FailedDownloads().clear(); }
+void ClearFailedDownloads() {
+  FailedDownloads().clear();
+  FetchedSettingsFiles().clear();
+}
 
 void InitManagerNetKernel(const std::string& clientName, const std::string& iniFile) {
   StopManagerNetKernel();
@@ -345,12 +355,14 @@ void FetchServerSettingsFiles() {
   DownloadUserIni(server, CurrentManUser().FIdent, "user.ini");
   DownloadDfltIni(server, "dflt.ini");
   DownloadTmplIni(server, "tmpl.ini");
+  for (const char* name : {"user.ini", "tmpl.ini"})
+    if (!FailedDownloads().count(name)) FetchedSettingsFiles().insert(name);
 }
 
 void SendServerSettingsFiles() {
   const std::string& server = ShellState().ServerName;
-  UploadUserIni(server, CurrentManUser().FIdent, "user.ini");
-  UploadTmplIni(server, "tmpl.ini");
+  if (FetchedSettingsFiles().count("user.ini")) UploadUserIni(server, CurrentManUser().FIdent, "user.ini");
+  if (FetchedSettingsFiles().count("tmpl.ini")) UploadTmplIni(server, "tmpl.ini");
 }
 
 void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives) {

@@ -85,10 +85,11 @@ void DownloadDfltIni(const std::string& server, const std::string& fileName);
 void DownloadTmplIni(const std::string& server, const std::string& fileName);
 void UploadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName);
 void UploadTmplIni(const std::string& server, const std::string& fileName);
-// Forgets the failed downloads (a new login).
+// Forgets the downloads of the last login, failed or not (a new login).
 void ClearFailedDownloads();
 // The logged-in user's user.ini, dflt.ini and tmpl.ini from the server into
-// the current folder, and user.ini and tmpl.ini back at the end.
+// the current folder, and user.ini and tmpl.ini back at the end: only those
+// this login fetched, so an old local file never overwrites the server copy.
 void FetchServerSettingsFiles();
 void SendServerSettingsFiles();
 

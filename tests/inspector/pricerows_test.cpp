@@ -16,6 +16,7 @@
 #include "inspector/propreg.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/leafcollections.h"
+#include "refs/locklist.h"
 #include "refs/refregistry.h"
 #include "support/errorcode.h"
 
@@ -200,6 +201,37 @@ TEST_F(PriceRowsTest, SettingAParentTypesPriceDeletesTheChildrensOwnPrices) {
   EXPECT_EQ(Own(2, 100, psBonus), 50) << "other species stay";
   EXPECT_EQ(Own(3, 100, psDish), 800) << "unrelated types stay";
   EXPECT_EQ(rows_.ValueText(soup_, T(2), psDish), "15.00");
+}
+
+// The children's own prices are locked, all of them, before any goes: one
+// that another station holds refuses the setting and leaves every price as
+// it was; once free, the setting goes through and leaves no lock behind.
+TEST_F(PriceRowsTest, AChildPriceAnotherStationHoldsRefusesTheParentsPrice) {
+  T(2)->FParentPriceType = TLinkToPriceTypeUsual(1);
+  T(3)->FParentPriceType = TLinkToPriceTypeUsual(1);
+  AddPrice(1, 100, psDish, 1000);
+  AddPrice(2, 100, psDish, 900);
+  AddPrice(2, 101, psDish, 700);
+  AddPrice(3, 101, psDish, 600);
+  TCommonPriceValue* held = FindPriceValue(101, 3, psDish);
+  bool wasFree = false;
+  ASSERT_TRUE(held->LocalLockRecord("STATION2", wasFree, 0, 0));
+  EXPECT_EQ(CodeOf([&] { rows_.SetValue({soup_, stew_}, T(1), psDish, "15"); }), 428);
+  EXPECT_EQ(Own(1, 100, psDish), 1000);
+  EXPECT_EQ(Own(2, 100, psDish), 900);
+  EXPECT_EQ(Own(2, 101, psDish), 700);
+  EXPECT_EQ(Own(3, 101, psDish), 600);
+  for (int32_t object : {100, 101}) {
+    TCommonPriceValue* own = FindPriceValue(object, 2, psDish);
+    EXPECT_TRUE(own->GetLockOwner(false).empty()) << object << " keeps no lock of the refused setting";
+  }
+
+  ASSERT_TRUE(held->UnlockLocal("STATION2", 0));
+  rows_.SetValue({soup_, stew_}, T(1), psDish, "15");
+  EXPECT_EQ(Own(1, 100, psDish), 1500);
+  for (int32_t type : {2, 3})
+    for (int32_t object : {100, 101}) EXPECT_EQ(Own(type, object, psDish), -1) << type << "/" << object;
+  EXPECT_TRUE(prices_->GetLockItems() == nullptr || prices_->GetLockItems()->GetCount() == 0);
 }
 
 TEST_F(PriceRowsTest, DuplicatesOfTheSetPriceGoWithANotice) {

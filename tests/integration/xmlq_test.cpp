@@ -401,5 +401,39 @@ TEST_F(XmlqTool, ForbiddenCommandsComeFromTheSystemParameter) {
   EXPECT_EQ(allowed.Attr("Status"), "Ok") << allowed.Text;
 }
 
+// The global shifts and their statistics stand outside the load order; the
+// tool loads them as the server does instead of waiting for them in vain.
+TEST_F(XmlqTool, CollectionsOutsideTheLoadOrderAnswer) {
+  const std::string db = Copy("shifts.sqlite", "1 = 1");
+  const struct {
+    const char* collection;
+    const char* options;
+    const char* className;
+  } cases[] = {
+      {"GLOBALSHIFTS", "", "TGlobalShifts"},
+      {"GLOBALSHIFTS", "WithChildItems=\"1\" IgnoreEnums=\"1\"", "TGlobalShifts"},
+      {"GLOBALSHIFTSTATS", "", "TGlobalShiftStats"},
+      {"GLOBALSHIFTSTATS", "PropMask=\"*\"", "TGlobalShiftStats"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.collection) + " " + c.options);
+    TAnswer a;
+    Ask(db,
+        std::string("<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"") + c.collection + "\" " + c.options +
+            "/></VQ7Query>",
+        a);
+    EXPECT_EQ(a.Attr("Status"), "Ok") << a.Text;
+    EXPECT_EQ(a.Attr("ErrorText"), "");
+    const pugi::xml_node ref = a.Root().child("VQ7Reference");
+    EXPECT_STREQ(ref.attribute("Name").value(), c.collection);
+    EXPECT_STREQ(ref.attribute("ClassName").value(), c.className);
+    EXPECT_TRUE(ref.child("Items"));
+  }
+  TAnswer list;
+  Ask(db, "<VQ7Query><VQ7CMD CMD=\"GetRefList\"/></VQ7Query>", list);
+  for (const char* name : {"GLOBALSHIFTS", "GLOBALSHIFTSTATS"})
+    EXPECT_TRUE(list.Root().child("VQ7RefList").find_child_by_attribute("RefName", name)) << name << list.Text;
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -34,6 +34,7 @@
 #include "domain/currencies.h"
 #include "domain/discounts.h"
 #include "domain/filters.h"
+#include "domain/itemedit.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
@@ -44,6 +45,7 @@
 #include "inspector/inspectorview.h"
 #include "inspector/linkprop.h"
 #include "inspector/objgrid.h"
+#include "inspector/pricerows.h"
 #include "inspector/propedit.h"
 #include "kernel/clock.h"
 #include "kernel/net_support.h"
@@ -78,12 +80,14 @@
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "refs/transactions.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
 #include "support/childprocess.h"
+#include "support/errorcode.h"
 #include "support/tempfolder.h"
 #include "ui/editorhooks.h"
 #include "ui/ui_fixture.h"
@@ -3042,6 +3046,78 @@ TEST_F(EditorChain, TheDiscountsUsageFormFollowsItsPivotDiscounts) {
   RunLoopUntil([&] { return form.CurrentPivot() != before[1]; });
   EXPECT_EQ(nodes(), std::vector<TReferentItem*>{before[0]});
   EXPECT_EQ(form.CurrentPivot(), before[0]) << "the first node left";
+}
+
+// Setting a parent price type's price deletes the children's own prices.
+// Outside a transaction each is locked on the server first, so one the peer
+// holds refuses the setting; inside the editor's transaction the commit
+// fails as a whole. Either way the server keeps every price until it is free.
+TEST_F(EditorChain, AParentPriceIsRefusedWhileThePeerHoldsAChildsOwnPrice) {
+  Login("Admin", password_);
+  TReferentCollection* types = GetCollectionByRefNo(kPriceTypesRefNo, false, false);
+  ASSERT_NE(types, nullptr);
+  auto* main = types->Find<TPriceType>(1);
+  ASSERT_NE(main, nullptr);
+  auto* child = static_cast<TPriceType*>(types->CreateNewItem(0));
+  child->FName = dynstr040("Happy hour");
+  child->FStatus = rsActive;
+  child->FParentPriceType = TLinkToPriceTypeUsual(1);
+  child->Post();
+  TReferentCollection* menu = FindCollectionForItemClass(TVQ7MenuItem::StaticClass());
+  ASSERT_NE(menu, nullptr);
+  std::vector<TVQ7MenuItem*> dishes;
+  for (int32_t i = 0; i < menu->GetCount() && dishes.size() < 2; ++i)
+    if (auto* d = ObjectAs<TVQ7MenuItem>(static_cast<TObject*>(menu->GetItem(i))); d && d->GetIdent() != 0)
+      dishes.push_back(d);
+  ASSERT_EQ(dishes.size(), 2u);
+  std::vector<int32_t> owns;
+  // Own prices of the child type for both dishes, the server's idents kept.
+  auto makeOwns = [&] {
+    owns.clear();
+    for (TVQ7MenuItem* dish : dishes) {
+      TCommonPriceValue* own = CreatePriceValue(dish, child, psDish);
+      ASSERT_NE(own, nullptr);
+      EditAndPost(own, [&] { own->SetValue(TMoney(900)); });
+      owns.push_back(own->GetIdent());
+    }
+  };
+  makeOwns();
+  TReferentCollection* prices = FindCollectionForItemClass(TPriceUsual::StaticClass());
+  ASSERT_NE(prices, nullptr);
+  const std::string name = prices->GetNameText();
+  // Which of the own prices the server still holds.
+  auto onServer = [&] {
+    std::string held;
+    TRefRemote remote(kDemoServer, name, manager_->StationName());
+    for (int32_t ident : owns) {
+      std::string data;
+      held += remote.ReadRecord(ident, false, true, data) && !data.empty() ? "1" : "0";
+    }
+    return held;
+  };
+  ASSERT_EQ(onServer(), "11");
+
+  TChild& b = Peer();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  const std::vector<TReferentItem*> both = {dishes[0], dishes[1]};
+  TPriceRowValues rows;
+  ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(owns[1])), "OK 1");
+  EXPECT_EQ(CodeOf([&] { rows.SetValue(both, main, psDish, "15"); }), 428);
+  EXPECT_EQ(onServer(), "11");
+  EXPECT_NE(FindPriceValue(dishes[0]->GetIdent(), child->GetIdent(), psDish), nullptr);
+  ASSERT_EQ(b.Ask("unlock " + name + " " + std::to_string(owns[1])).rfind("OK", 0), 0u);
+  rows.SetValue(both, main, psDish, "15");
+  EXPECT_EQ(onServer(), "00");
+
+  makeOwns();
+  ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(owns[1])), "OK 1");
+  TRefTransactionManager* transaction = GetRefTransactionManagerObject();
+  SetRefTransactionActive(true);
+  rows.SetValue(both, main, psDish, "16");
+  EXPECT_ANY_THROW(transaction->Commit());
+  transaction->Rollback();
+  SetRefTransactionActive(false);
+  EXPECT_EQ(onServer(), "11");
 }
 
 }  // namespace

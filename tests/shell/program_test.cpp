@@ -113,14 +113,32 @@ TEST_F(ShutdownTest, AnAbandonedLoginSavesEveryStoreButSendsNoSettings) {
 }
 
 // The user's settings as the stores left them, and the shared templates,
-// reach the server before the final step closes the collections.
+// reach the server before the final step closes the collections: the files
+// the login fetched.
 TEST_F(ShutdownTest, AfterALoginTheSettingsGoBackBeforeTheFinalHook) {
+  FetchServerSettingsFiles();
   MakeForm();
   ShellState().LoginSucceeded = true;
   Shutdown();
   EXPECT_EQ(calls_, (std::vector<std::string>{"destroy", "final after 2 uploads"}));
   EXPECT_NE(ServerFile("user1007").find("Width=321"), std::string::npos) << ServerFile("user1007");
   EXPECT_EQ(ServerFile("tmpl"), "[Templates]\nT1=Bar\n");
+}
+
+// A login that fetched no settings files sends none back: the local files
+// are older than the server's copies, which stay as they are.
+TEST_F(ShutdownTest, ALoginThatFetchedNoSettingsSendsNone) {
+  {
+    std::lock_guard<std::mutex> lock(server_->m);
+    server_->files["user1007"] = "[fmTools]\nWidth=99\n";
+    server_->files["tmpl"] = "[Templates]\nT1=Server\n";
+  }
+  MakeForm();
+  ShellState().LoginSucceeded = true;
+  Shutdown();
+  EXPECT_EQ(calls_, (std::vector<std::string>{"destroy", "final after 0 uploads"}));
+  EXPECT_EQ(ServerFile("user1007"), "[fmTools]\nWidth=99\n");
+  EXPECT_EQ(ServerFile("tmpl"), "[Templates]\nT1=Server\n");
 }
 
 // True when something listens on the loopback port.

@@ -198,6 +198,50 @@ TEST_F(RefServerLogin, TheDemoAdministratorLogsInAndKeepsItsSettingsFilesOnTheSe
   EXPECT_EQ(record.FIdent, 1);
 }
 
+// At exit only the settings files this login fetched go back: an old local
+// user.ini or tmpl.ini never replaces the user's copy on the server.
+TEST_F(RefServerLogin, OnlyTheSettingsFilesThisLoginFetchedGoBack) {
+  ShellState().ServerName = kDemoServer;
+  TManUserInfo record;
+  DoUserLogin(kDemoServer, "admin", password_, record, 20000);
+  const std::filesystem::path was = std::filesystem::current_path();
+  const std::int32_t ident = CurrentManUser().FIdent;
+  ScopeExit restore([&] {
+    std::filesystem::current_path(was);
+    CurrentManUser().FIdent = ident;
+  });
+  CurrentManUser().FIdent = record.FIdent;
+  std::filesystem::current_path(temp_.Path());
+  auto write = [](const char* name, const std::string& text) { std::ofstream(name, std::ios::trunc) << text; };
+  auto serverCopies = [&] {
+    std::filesystem::remove("user.ini");
+    std::filesystem::remove("tmpl.ini");
+    DownloadUserIni(kDemoServer, record.FIdent, "user.ini");
+    DownloadTmplIni(kDemoServer, "tmpl.ini");
+    return ReadFile("user.ini") + "|" + ReadFile("tmpl.ini");
+  };
+  const std::string user = "[REFEDIT]\nLastForm=Menu\n", tmpl = "[TEMPLATENAMES]\nServer=1\n";
+  write("user.ini", user);
+  write("tmpl.ini", tmpl);
+  UploadUserIni(kDemoServer, record.FIdent, "user.ini");
+  UploadTmplIni(kDemoServer, "tmpl.ini");
+
+  write("user.ini", "[REFEDIT]\nLastForm=Stale\n");
+  write("tmpl.ini", "[TEMPLATENAMES]\nStale=1\n");
+  SendServerSettingsFiles();
+  EXPECT_EQ(serverCopies(), user + "|" + tmpl);
+
+  ClearFailedDownloads();
+  FetchServerSettingsFiles();
+  EXPECT_EQ(ReadFile("user.ini"), user);
+  EXPECT_EQ(ReadFile("tmpl.ini"), tmpl);
+  EXPECT_TRUE(std::filesystem::exists("dflt.ini"));
+  write("user.ini", user + "Width=640\n");
+  write("tmpl.ini", tmpl + "Mine=2\n");
+  SendServerSettingsFiles();
+  EXPECT_EQ(serverCopies(), user + "Width=640\n|" + tmpl + "Mine=2\n");
+}
+
 // The password dialog of the manager's start-up, as the main frame opens it
 // for the logged-in user: the current password in the code field, the new
 // one twice; the server takes it and the next login needs it.

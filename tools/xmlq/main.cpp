@@ -41,6 +41,8 @@ int Run(const std::string& database) {
   options.Remote = false;
   vq::CreateReferencesEx(options);
   vq::LoadReferences(false, {});
+  // As the server does: what the load order leaves out is asked for too.
+  vq::LoadRemainingCollections();
   vq::RegisterXMLReadingCommands();
   const std::string request((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   std::cout << vq::CreateXMLExecutor()->ProcessRequest(nullptr, request, 0);

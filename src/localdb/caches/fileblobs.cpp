@@ -382,7 +382,9 @@ void TBlobCacheManager::Download(std::int32_t ident, const std::string& itemName
     source(offset, kPartSize, part, more);
     if (!more) {
       flags |= kBlobLastPart;
-      if (offset == 0 && part.empty() && LogEmpty) ProcessErrorDescr(eEmptyDownload, {TVarRec(itemName)});
+      // Callers that check for empty data take an empty answer as a failure:
+      // nothing is cached, and the next fetch asks again.
+      if (offset == 0 && part.empty() && LogEmpty) Report(eEmptyDownload, true, {TVarRec(itemName)});
     }
     info_->WriteBlob(key, part, flags, offset);
     offset += std::int64_t(part.size());

@@ -122,8 +122,8 @@ class TBlobCacheManager {
   // trailer or its two trailer values differ.
   std::uint32_t GetStamp(std::int32_t ident);
   // Fetches the blob part by part into the item's file and stamps it; any
-  // failure deletes the file and re-raises. itemName names the item in 365
-  // "Empty data received for \"%s\"", logged when LogEmpty and no data came.
+  // failure deletes the file and re-raises. With LogEmpty, no data at all is
+  // such a failure: 365 "Empty data received for \"%s\"" with itemName.
   void Download(std::int32_t ident, const std::string& itemName, std::uint32_t stamp, const TBlobPartSource& source);
   // Writes the cached data into a plain file; a failure deletes it and re-raises.
   void ExtractToFile(std::int32_t ident, const std::string& fileName);

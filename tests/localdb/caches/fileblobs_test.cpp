@@ -13,6 +13,7 @@
 #include "localdb/caches/fileblobs.h"
 #include "localdb/qdb/scrambler.h"
 #include "rtl/stringlist.h"
+#include "support/errorcode.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {
@@ -230,14 +231,21 @@ TEST_F(FileBlobTest, CacheManagerKeepsStampedCopiesOfServerBlobs) {
 TEST_F(FileBlobTest, CacheManagerStampsAndFailures) {
   ScopedLogCapture log;
   TBlobCacheManager manager(Folder("Cubes"), "Data");
-  manager.LogEmpty = true;
+  // An empty blob is cached as such, unless the caller checks for empty
+  // data: then the answer is refused and nothing is kept.
   manager.Download(1, "Empty cube", 9, Serve(""));
   EXPECT_EQ(fs::file_size(manager.GetCacheFileName(1)), 8u);  // no data, the trailer
   EXPECT_EQ(manager.GetStamp(1), 9u);
+  manager.LogEmpty = true;
+  EXPECT_EQ(CodeOf([&] { manager.Download(1, "Empty cube", 10, Serve("")); }), 365);
+  EXPECT_FALSE(fs::exists(manager.GetCacheFileName(1)));
+  EXPECT_EQ(manager.GetStamp(1), 0u);
   auto lines = log.Lines();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
     return l.find("Empty data received for \"Empty cube\"") != std::string::npos;
   }));
+  manager.Download(1, "Cube", 11, Serve("x"));
+  EXPECT_EQ(manager.GetStamp(1), 11u);
   // Trailer values that differ, or a file shorter than the trailer: stamp 0.
   manager.Download(2, "Cube", 40, Serve("data"));
   {
