@@ -419,6 +419,8 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   }
   BuildInspectorSettings(b);
   BuildOlapDemo();
+  BuildAccountsDemo();
+  ++b.counts.Items;
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -248,6 +248,7 @@ void TRefServApp::Start() {
   funcs.MainDataDict = settings_.MainDataDict;
   funcs.AltDataDict = settings_.AltDataDict;
   funcs.DatabaseText = RefServDatabaseText(settings_.Database);
+  funcs.DataFolder = settings_.DataFolder;
   RegisterCatalogueFunctions(funcs, journal_.get());
   RegisterWorkModuleFunctions();
   // The connection check answers on the network thread, so a busy server

@@ -27,7 +27,9 @@
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
+#include "refserv/refservaccounts.h"
 #include "refserv/refservcustprops.h"
+#include "refserv/refservhistory.h"
 #include "refserv/refservlogin.h"
 #include "rtl/sysutils.h"
 
@@ -222,7 +224,6 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterRefusal(kRefRecalcAllPrices, 0, "price calculation");
   RegisterRefusal(kRefRecalcCubes, kPrivCubes, "cube calculation");
   RegisterRefusal(kRefSwitchMidServers, 0, "mid servers");
-  RegisterRefusal(kRefGetItemHistory, 0, "item history");
   RegisterRefusal(kRefExportQDB2SQL, kPrivExports, "database export");
   RegisterRefusal(kRefFileOperation, kPrivExports, "database export");
   RegisterRefusal(kRPCRefGetSalesData, kPrivExports, "sales data");
@@ -234,6 +235,8 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterRefusal(kRefImportCB5GetDepartList, kPrivCostImport, "accounting exchange");
   RegisterRefusal(kRefBackupRestore, kPrivBackupRestore, "backup and restore");
   RegisterCustPropFunctions();
+  StartItemHistory(settings.DataFolder);
+  RegisterAccountFunctions();
 }
 
 }  // namespace vq
