@@ -419,8 +419,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   }
   BuildInspectorSettings(b);
   BuildOlapDemo();
-  BuildAccountsDemo();
-  ++b.counts.Items;
+  b.counts.Items += BuildAccountsDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

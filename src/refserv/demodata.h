@@ -51,12 +51,12 @@ inline constexpr std::int32_t kDemoSalesScheme = 1;
 inline constexpr std::int32_t kDemoFirstCube = 1;
 void BuildOlapDemo();
 
-// The employees' card reader (a mask of four digits) and the card of the
-// first waiter.
+// The employees' card reader (a mask of four digits), the card of the first
+// waiter, and the privileges (92, 93) in two groups; answers the items made.
 inline constexpr std::int32_t kDemoEmployeeCardReader = 1;
 inline constexpr const char* kDemoEmployeeCardMask = "iiii";
 inline constexpr std::int32_t kDemoCardHolder = 100;
 inline constexpr const char* kDemoCardCode = "9123";
-void BuildAccountsDemo();
+int BuildAccountsDemo();
 
 }  // namespace vq

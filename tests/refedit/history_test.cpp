@@ -1,0 +1,246 @@
+// An item's history over the demo chain: vq7refserv serves a copy of the demo
+// folder, a vq7-teststation peer (the administrator) renames a currency twice
+// and changes a role's privileges, and this process, logged in as the
+// manager Maria with every collection loaded, fetches the histories, shows
+// them in the viewer and the rollback preview, and takes their pictures.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "children.h"
+#include "core/longset.h"
+#include "core/rpc.h"
+#include "domain/classinfos.h"
+#include "domain/domaindialogs.h"
+#include "domain/employees.h"
+#include "domain/manuser.h"
+#include "kernel/net_support.h"
+#include "refedit/history.h"
+#include "refload/refloader.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/childprocess.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
+
+namespace vq::test {
+namespace {
+
+constexpr const char* kHistoryServer = "VQ7SRV";
+
+class ItemHistoryChain : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    admin_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(admin_.empty()) << output;
+    const std::size_t staff = output.find("Their password: ");
+    ASSERT_NE(staff, std::string::npos) << output;
+    staff_ = output.substr(staff + 16, output.find('\n', staff) - staff - 16);
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
+    const std::string first = server_->ReadLine(60000).value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    port_ = first.substr(5);
+    credential_ = TMemIniFile(ini).ReadString("Network", "Credential", "");
+    manager_ = std::make_unique<TNetKernel>(Station("MANH", credential_));
+    manager_->SetServerAddress(kHistoryServer, "127.0.0.1:" + port_);
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    RunHistoryViewerHook.Set([this](TfmHistory& form) { viewed_(form); });
+    RunHistoryRollbackHook.Set([this](TfmHistoryRB& form) { rolledBack_(form); });
+  }
+
+  void TearDown() override {
+    RunHistoryViewerHook.Reset();
+    RunHistoryRollbackHook.Reset();
+    InformationBoxHook.Reset();
+    if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    peer_.reset();
+    server_.reset();
+  }
+
+  // This process as the manager Maria, every collection loaded.
+  void LoginAsManager() {
+    InitManagerHooks();
+    ShellState().ServerName = kHistoryServer;
+    LoginHook("Maria", staff_, CurrentManUser());
+    loaded_ = true;
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+    // After the manager's hooks, which install the dialog box.
+    InformationBoxHook.Set([this](const std::string& text) { informed_.push_back(text); });
+  }
+
+  // The administrator's station, each command answered "OK".
+  void PeerDoes(std::initializer_list<std::string> commands) {
+    if (!peer_) {
+      std::ofstream(temp_.File("p.ini")) << "[Network]\nStationName=PEERH\nCredential=" << credential_
+                                         << "\nListen=0\n[NetServers]\n"
+                                         << kHistoryServer << "=127.0.0.1:" << port_
+                                         << "\n[Test]\nServer=" << kHistoryServer << "\n";
+      peer_ = std::make_unique<TChild>(VQ7TESTSTATION_PATH, std::vector<std::string>{temp_.File("p.ini")});
+      ASSERT_EQ(peer_->ReadLine().value_or(""), "READY");
+      ASSERT_EQ(peer_->Ask("login Admin " + admin_).rfind("OK", 0), 0u);
+    }
+    for (const std::string& command : commands) {
+      const std::string answer = peer_->Ask(command);
+      ASSERT_EQ(answer.rfind("OK", 0), 0u) << command << ": " << answer;
+    }
+  }
+
+  static TReferentItem* ItemOf(int32_t refNo, int32_t ident) {
+    TReferentCollection* c = GetCollectionByRefNo(refNo, true, true);
+    return c ? c->Find(ident) : nullptr;
+  }
+
+  // The bits the loaded role holds now.
+  static std::string Bits(TRole* role) {
+    std::string text;
+    for (int32_t bit = 0; bit <= role->GetPrivileges()->GetMaxIndex(); ++bit)
+      if (role->GetPrivileges()->Contains(bit)) text += (text.empty() ? "" : ",") + std::to_string(bit);
+    return text;
+  }
+
+  // The rows of a change as "property|old|new".
+  static std::vector<std::string> Rows(const THistoryViewModel& m, int change) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < m.RowCount(change); ++row)
+      rows.push_back(m.Property(change, row) + "|" + m.OldValue(change, row) + "|" + m.NewValue(change, row));
+    return rows;
+  }
+
+  TTempFolder temp_{"vqhistory"};
+  std::unique_ptr<TChild> server_, peer_;
+  std::unique_ptr<TNetKernel> manager_;
+  std::string admin_, staff_, port_, credential_;
+  bool loaded_ = false;
+  std::vector<std::string> informed_;
+  std::function<void(TfmHistory&)> viewed_ = [](TfmHistory&) {};
+  std::function<void(TfmHistoryRB&)> rolledBack_ = [](TfmHistoryRB&) {};
+};
+
+TEST_F(ItemHistoryChain, TheViewerShowsEachRenameWithItsUserAndValues) {
+  LoginAsManager();
+  PeerDoes({"load CURRENCIES", "edit CURRENCIES 1 Dollar", "edit CURRENCIES 1 Pound"});
+  TReferentItem* currency = ItemOf(52, 1);
+  ASSERT_NE(currency, nullptr);
+  int shown = 0;
+  viewed_ = [&](TfmHistory& form) {
+    ++shown;
+    const THistoryViewModel& m = form.Model();
+    ASSERT_EQ(m.Changes().size(), 2u);
+    EXPECT_EQ(form.Changes()->topLevelItemCount(), 2);
+    for (int change : {0, 1}) {
+      EXPECT_EQ(m.User(change), "Admin");
+      EXPECT_EQ(m.Type(change), "Updated");
+      EXPECT_EQ(m.Parent(change), "");
+    }
+    EXPECT_EQ(Rows(m, 0), std::vector<std::string>{"Name|Euro|Dollar"});
+    EXPECT_EQ(Rows(m, 1), std::vector<std::string>{"Name|Dollar|Pound"});
+    EXPECT_NE(m.Caption().find("'"), std::string::npos);
+    // The first change is focused, its rows shown, the rollback offered.
+    EXPECT_EQ(form.FocusedChange(), 0);
+    EXPECT_EQ(form.Options()->topLevelItemCount(), 1);
+    EXPECT_TRUE(form.RollBackButton()->isEnabled());
+    form.FocusChange(1);
+    EXPECT_EQ(form.Options()->topLevelItem(0)->text(2).toStdString(), "Pound");
+    form.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmHistory"));
+  };
+  EXPECT_TRUE(ShowItemHistory(currency));
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(informed_.empty());
+
+  // An item nobody changed: the information box, no viewer.
+  TReferentItem* untouched = ItemOf(52, 2);
+  ASSERT_NE(untouched, nullptr);
+  EXPECT_FALSE(ShowItemHistory(untouched));
+  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(informed_.size(), 1u);
+  EXPECT_EQ(informed_[0].rfind("There is no history entries for the ", 0), 0u) << informed_[0];
+  EXPECT_NE(informed_[0].find("'" + untouched->GetName() + "'."), std::string::npos) << informed_[0];
+  // Anything but a reference item is not asked about.
+  TLogValue notAnItem;
+  EXPECT_FALSE(ShowItemHistory(&notAnItem));
+}
+
+TEST_F(ItemHistoryChain, ASetChangeIsBrokenDownAndTheRollbackKeepsEachPropertysEarliestChange) {
+  LoginAsManager();
+  // Waiters 1 hold {240}; then {1,3}; then {3,4}.
+  PeerDoes({"load ROLES", "bits ROLES 12 Privileges 1,3", "bits ROLES 12 Privileges 3,4"});
+  auto* role = static_cast<TRole*>(ItemOf(61, 12));
+  ASSERT_NE(role, nullptr);
+  RunLoopUntil([&] { return Bits(role) == "3,4"; });
+  int shown = 0;
+  viewed_ = [&](TfmHistory& form) {
+    ++shown;
+    const THistoryViewModel& m = form.Model();
+    ASSERT_EQ(m.Changes().size(), 2u);
+    const std::string set = m.Property(0, 0);
+    EXPECT_EQ(set.substr(set.size() - 7), ": basic") << set;
+    // The extra rows are named after the set's own caption.
+    const std::string more = set + ": more info";
+    EXPECT_EQ(Rows(m, 0),
+              (std::vector<std::string>{set + "|240|1, 3", more + "|Added|(1) Edit employees",
+                                        more + "|Added|(3) Edit roles", more + "|Removed|(240) View references"}));
+    EXPECT_EQ(Rows(m, 1), (std::vector<std::string>{set + "|1, 3|3, 4", more + "|Removed|(1) Edit employees",
+                                                    more + "|Added|(4) Change passwords"}));
+    // From the first change: the set once, with the value before it; the
+    // extra rows of both changes stay, read-only.
+    rolledBack_ = [&](TfmHistoryRB& rb) {
+      const THistoryRollbackModel& r = rb.Model();
+      ASSERT_EQ(r.Rows().size(), 6u);
+      EXPECT_EQ(r.PropertyName(0), set);
+      EXPECT_EQ(r.CurrentValue(0), "3, 4");
+      EXPECT_EQ(r.NewValue(0), "240");
+      EXPECT_EQ(r.Rows()[0].StateImage, "PRP_REFRESH");
+      EXPECT_TRUE(r.Rows()[0].Editable());
+      for (std::size_t i = 1; i < r.Rows().size(); ++i) {
+        EXPECT_EQ(r.Rows()[i].StateImage, "PRP_EXTRAINFO");
+        EXPECT_FALSE(r.Rows()[i].Editable());
+      }
+      // Only the set's row takes a check.
+      rb.Props()->topLevelItem(1)->setCheckState(1, Qt::Checked);
+      EXPECT_FALSE(r.Rows()[1].Checked);
+      rb.Props()->topLevelItem(0)->setCheckState(1, Qt::Checked);
+      EXPECT_TRUE(r.Rows()[0].Checked);
+      rb.show();
+      EXPECT_TRUE(uitest::SaveScreenshot(rb, "TfmHistoryRB"));
+    };
+    form.FocusChange(0);
+    form.RollBackButton()->click();
+    // The newest change alone: the value before it.
+    THistoryRollbackModel newest;
+    newest.Prepare(m, 1);
+    ASSERT_EQ(newest.Rows().size(), 3u);
+    EXPECT_EQ(newest.NewValue(0), "1, 3");
+  };
+  EXPECT_TRUE(ShowItemHistory(role));
+  EXPECT_EQ(shown, 1);
+  // The preview applied nothing.
+  EXPECT_EQ(Bits(role), "3,4");
+}
+
+}  // namespace
+}  // namespace vq::test
