@@ -34,6 +34,7 @@
 #include "domain/stations.h"
 #include "domain/taxes.h"
 #include "domain/tradegroups.h"
+#include "inspector/accounteditors.h"
 #include "inspector/extlinks.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
@@ -630,6 +631,7 @@ void RegisterDomainLinkEditors() {
   reg(VQ_TYPEINFO(TxsSQLList), nullptr, nullptr, TxsSqlQueryEditor::StaticEditorClass());
   regProp("TVQ7MenuItem", "TVQ7MenuItem", "RecommendedMenuItems", TRecommendedMenuItemsProperty::StaticEditorClass());
   RegisterSmallDomainEditors();
+  RegisterAccountEditors();
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TFormAssignment), "TFormScheme", nullptr, TFormSchemeAssignmentEdit::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());

@@ -15,6 +15,8 @@
 #include "domain/domaindialogs.h"
 #include "domain/employees.h"
 #include "domain/manuser.h"
+#include "inspector/accounteditors.h"
+#include "inspector/propreg.h"
 #include "kernel/net_support.h"
 #include "refedit/history.h"
 #include "refload/refloader.h"
@@ -25,7 +27,10 @@
 #include "shell/shellhooks.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
+#include "ui/loginedit.h"
+#include "ui/password.h"
 #include "ui/ui_fixture.h"
+#include "ui/unicodeedit.h"
 
 extern const char VQ7REFSERV_PATH[];
 extern const char VQ7TESTSTATION_PATH[];
@@ -240,6 +245,86 @@ TEST_F(ItemHistoryChain, ASetChangeIsBrokenDownAndTheRollbackKeepsEachPropertysE
   EXPECT_EQ(shown, 1);
   // The preview applied nothing.
   EXPECT_EQ(Bits(role), "3,4");
+}
+
+TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeLogsInWith) {
+  LoginAsManager();
+  auto* ben = static_cast<TEmployee*>(ItemOf(kEmployeesRefNo, 101));
+  ASSERT_NE(ben, nullptr);
+  const TPropInfo* prop = TEmployee::StaticClass()->FindProperty("LoginInfo");
+  ASSERT_NE(prop, nullptr);
+  ASSERT_EQ(GetPropertyEditorClass(prop, ben), TLoginInfoEdit::StaticEditorClass());
+  TLoginInfoEdit editor(nullptr, 1, nullptr);
+  editor.SetPropEntry(0, ben, prop);
+
+  // Which fields the user's privileges open, and whether the row has a button at all.
+  struct Held {
+    bool passwords, codes;
+  } held[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  TManUserInfo saved;
+  saved.Assign(&CurrentManUser());
+  for (const Held& h : held) {
+    CurrentManUser().GetPrivileges()->SetBit(kPrivPasswords, h.passwords);
+    CurrentManUser().GetPrivileges()->SetBit(kPrivCardCodes, h.codes);
+    EXPECT_EQ(editor.GetAttribute(paDialog), h.passwords || h.codes) << h.passwords << h.codes;
+    EXPECT_TRUE(editor.GetAttribute(paReadOnly));
+    TLoginEditModel model;
+    TLoginInfoUpdateHelper helper;
+    PrepareLoginEdit(ben, model, helper);
+    EXPECT_EQ(model.PasswordEnabled, h.passwords);
+    EXPECT_EQ(model.CodeEnabled, h.codes);
+    if (!h.codes) EXPECT_EQ(model.Code, "N/A");
+  }
+  CurrentManUser().Assign(&saved);
+
+  std::vector<std::string> errors;
+  int runs = 0;
+  RunLoginEditHook.Set([&](TLoginEditModel& model) {
+    ++runs;
+    EXPECT_EQ(model.Caption, "Change account info for employee 'Ben'");
+    EXPECT_EQ(model.CodeLabel, "Card Code");
+    EXPECT_EQ(model.Code, "");
+    TfmLoginEdit dialog(model);
+    dialog.show();
+    EXPECT_EQ(dialog.Pass1()->text().toStdString(), "********");
+    EXPECT_TRUE(model.OkEnabled()) << "a shown password lets a new code alone be confirmed";
+    EXPECT_TRUE(uitest::SaveScreenshot(dialog, "TfmLoginEdit"));
+    model.Pass1Changed("ben-secret-1", true);
+    model.Pass2Changed("ben-secret-1", true);
+    auto ok = [&](const std::string& code) {
+      model.CodeChanged(code, true);
+      return model.Ok([&](std::exception_ptr e) {
+        try {
+          std::rethrow_exception(e);
+        } catch (const Exception& x) {
+          errors.push_back(code + ": " + x.Message());
+        }
+      });
+    };
+    // The demo's employee reader takes four digits; 9123 is the first waiter's card.
+    for (const char* refused : {"12345", "12A4", "9123"}) EXPECT_FALSE(ok(refused)) << refused;
+    EXPECT_TRUE(ok("1234"));
+    return true;
+  });
+  EXPECT_THROW(editor.Edit(false), EPropertyUnchanged);
+  RunLoginEditHook.Reset();
+  EXPECT_EQ(runs, 1);
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_NE(errors[0].find("not accepted"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("not accepted"), std::string::npos) << errors[1];
+  EXPECT_NE(errors[2].find("another employee"), std::string::npos) << errors[2];
+  for (const std::string& e : errors) EXPECT_EQ(e.find("ben-secret-1"), std::string::npos) << e;
+
+  // The server keeps both: Ben logs in with the new password, the code reads back.
+  PeerDoes({"call RefGetEmployeeCardCode 101"});
+  EXPECT_EQ(peer_->Ask("call RefGetEmployeeCardCode 101"), "OK 1234");
+  std::ofstream(temp_.File("ben.ini")) << "[Network]\nStationName=BEN\nCredential=" << credential_
+                                       << "\nListen=0\n[NetServers]\n"
+                                       << kHistoryServer << "=127.0.0.1:" << port_
+                                       << "\n[Test]\nServer=" << kHistoryServer << "\n";
+  TChild station(VQ7TESTSTATION_PATH, std::vector<std::string>{temp_.File("ben.ini")});
+  ASSERT_EQ(station.ReadLine().value_or(""), "READY");
+  EXPECT_EQ(station.Ask("login Ben ben-secret-1").rfind("OK 101 ", 0), 0u);
 }
 
 }  // namespace
