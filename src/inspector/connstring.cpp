@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "core/localize.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -36,6 +36,7 @@
 #include "domain/tradegroups.h"
 #include "inspector/accounteditors.h"
 #include "inspector/extlinks.h"
+#include "inspector/longsetedit.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
 #include "inspector/schemeassign.h"
@@ -632,6 +633,7 @@ void RegisterDomainLinkEditors() {
   regProp("TVQ7MenuItem", "TVQ7MenuItem", "RecommendedMenuItems", TRecommendedMenuItemsProperty::StaticEditorClass());
   RegisterSmallDomainEditors();
   RegisterAccountEditors();
+  RegisterLongSetEditors();
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TFormAssignment), "TFormScheme", nullptr, TFormSchemeAssignmentEdit::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());

@@ -22,7 +22,9 @@
 #include "domain/employees.h"
 #include "domain/privileges.h"
 #include "domain/reftables.h"
+#include "inspector/longsetedit.h"
 #include "inspector/propaliases.h"
+#include "inspector/propreg.h"
 #include "kernel/errorkernel.h"
 #include "refedit/aliascache.h"
 #include "refedit/itemactions.h"
@@ -48,19 +50,6 @@ namespace {
 constexpr const char* kCustomPrefix = "^CUSTOM^";
 // The viewer's call may wait for a long history: five hours.
 constexpr int32_t kHistoryTimeout = 18000000;
-
-struct TSetBinding {
-  std::string ClassName, PropName;
-  TLongSetElements Elements;
-};
-
-std::vector<TSetBinding>& SetBindings() {
-  static std::vector<TSetBinding> bindings = {
-      {"TRole", "Privileges", {kPrivilegesRefNo, "SIFR"}},
-      {"TRole", "Rights", {kObjectRightsRefNo, "SIFR"}},
-  };
-  return bindings;
-}
 
 bool IsOrderLink(const std::string& name) { return !name.empty() && (name.front() == ':' || name.back() == ':'); }
 
@@ -110,17 +99,13 @@ std::string UserCaption(int32_t user) {
 }  // namespace
 
 TLongSetElements DefaultLongSetElements(TObject* item, const std::string& propName) {
-  if (item == nullptr) return {};
-  for (const TSetBinding& b : SetBindings()) {
-    TClass cls = GetClass(b.ClassName);
-    if (cls != nullptr && item->InheritsFrom(cls) && SameText(b.PropName, propName)) return b.Elements;
-  }
-  return {};
-}
-
-void RegisterLongSetElements(const std::string& className, const std::string& propName, int32_t refNo,
-                             const std::string& fieldName) {
-  SetBindings().insert(SetBindings().begin(), {className, propName, {refNo, fieldName}});
+  const TPropInfo* prop = FindProp(item, propName);
+  TvqPropertyEditorClass cls = prop ? GetPropertyEditorClass(prop, item) : nullptr;
+  if (cls == nullptr || !EditorInheritsFrom(cls, TLongSetProperty::StaticEditorClass())) return {};
+  std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, 1, nullptr));
+  auto* set = static_cast<TLongSetProperty*>(editor.get());
+  set->SetPropEntry(0, item, prop);
+  return {set->GetElementRefNo(), set->GetRefFieldName()};
 }
 
 std::string HistoryPropertyCaption(TReferentItem* item, const std::string& propName) {

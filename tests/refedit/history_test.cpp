@@ -16,6 +16,7 @@
 #include "domain/employees.h"
 #include "domain/manuser.h"
 #include "inspector/accounteditors.h"
+#include "inspector/longsetedit.h"
 #include "inspector/propreg.h"
 #include "kernel/net_support.h"
 #include "refedit/history.h"
@@ -325,6 +326,164 @@ TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeL
   TChild station(VQ7TESTSTATION_PATH, std::vector<std::string>{temp_.File("ben.ini")});
   ASSERT_EQ(station.ReadLine().value_or(""), "READY");
   EXPECT_EQ(station.Ask("login Ben ben-secret-1").rfind("OK 101 ", 0), 0u);
+}
+
+// The bits of a set as "a,b".
+std::string SetBits(const TLongSet& set) {
+  std::string text;
+  for (int32_t bit = 0; bit <= set.GetMaxIndex(); ++bit)
+    if (set.GetBit(bit)) text += (text.empty() ? "" : ",") + std::to_string(bit);
+  return text;
+}
+
+void SetBitsTo(TLongSet& set, std::initializer_list<int32_t> bits) {
+  set.Clear();
+  for (int32_t b : bits) set.Include(b);
+}
+
+TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
+  LoginAsManager();
+  const TPropInfo* prop = TRole::StaticClass()->FindProperty("Privileges");
+  ASSERT_NE(prop, nullptr);
+  TRole a, b;
+  TLongSetProperty editor(nullptr, 1, nullptr);
+  editor.SetPropEntry(0, &a, prop);
+  ASSERT_EQ(editor.GetElementRefNo(), kPrivilegesRefNo);
+  ASSERT_EQ(editor.Elements().size(), 9u);
+  std::string text;
+  editor.GetValueText(text);
+  EXPECT_EQ(text, "[]");
+  SetBitsTo(*a.GetPrivileges(), {240, 1});
+  editor.GetValueText(text);
+  EXPECT_EQ(text, "[Edit employees, View references]");
+
+  // Typed lists match captions without case; bits that name no element stay.
+  std::vector<std::string> asked;
+  bool answer = false;
+  LongSetConfirmHook.Set([&](const std::string& q) {
+    asked.push_back(q);
+    return answer;
+  });
+  SetBitsTo(*a.GetPrivileges(), {1, 200});
+  editor.SetValue("[change PASSWORDS, view references]");
+  EXPECT_EQ(SetBits(*a.GetPrivileges()), "4,200,240");
+  EXPECT_TRUE(asked.empty());
+  editor.SetValue("");
+  EXPECT_EQ(asked, std::vector<std::string>{"Do you really want to clear ALL fields?"});
+  EXPECT_EQ(SetBits(*a.GetPrivileges()), "4,200,240") << "No keeps the set";
+  answer = true;
+  editor.SetValue("[]");
+  EXPECT_EQ(SetBits(*a.GetPrivileges()), "200");
+  LongSetConfirmHook.Reset();
+
+  // The buttons act on the elements only; "*" twice gives the set back.
+  struct Press {
+    int button;
+    const char* after;
+  } presses[] = {{1, "1,3,4,5,83,92,200,240,241,242"}, {2, "200"}, {3, "1,3,4,5,83,92,200,240,241,242"}, {3, "200"}};
+  for (const Press& p : presses) {
+    TEditInfo info;
+    info.ButtonIndex = p.button;
+    editor.ButtonClick(info);
+    EXPECT_EQ(SetBits(*a.GetPrivileges()), p.after) << "button " << p.button;
+  }
+
+  // Two objects: the row and the element rows that differ are not common.
+  SetBitsTo(*a.GetPrivileges(), {1, 240});
+  SetBitsTo(*b.GetPrivileges(), {240});
+  TLongSetProperty both(nullptr, 2, nullptr);
+  both.SetPropEntry(0, &a, prop);
+  both.SetPropEntry(1, &b, prop);
+  EXPECT_FALSE(both.AllEqual());
+  std::map<std::string, bool> common;
+  both.GetProperties(nullptr, [&](TvqPropertyEditor* row) {
+    std::string name;
+    row->GetName(name);
+    common[name] = row->AllEqual();
+    delete row;
+  });
+  EXPECT_FALSE(common.at("Edit employees"));
+  EXPECT_TRUE(common.at("View references"));
+
+  // The chooser: the groups with their privileges; a group's state follows its leaves.
+  SetBitsTo(*a.GetPrivileges(), {240, 241});
+  int runs = 0;
+  RunLongSetChooserHook.Set([&](TLongSetChooseModel& m) {
+    ++runs;
+    EXPECT_EQ(m.TopNodes().size(), 2u);
+    if (m.TopNodes().size() != 2u) return false;
+    EXPECT_EQ(m.Nodes()[size_t(m.TopNodes()[0])].Caption, "Restaurant");
+    const int restaurant = m.TopNodes()[0];
+    EXPECT_EQ(m.State(restaurant), TLongSetChooseModel::kPartly);
+    m.Toggle(restaurant, TLongSetChooseModel::tToggle);
+    EXPECT_EQ(m.State(restaurant), TLongSetChooseModel::kFully);
+    m.Toggle(m.FindNode("Backup and restore"), TLongSetChooseModel::tToggle);
+    EXPECT_EQ(m.State(restaurant), TLongSetChooseModel::kPartly);
+    m.Toggle(m.FindNode("Backup and restore"), TLongSetChooseModel::tToggle);
+    m.Toggle(restaurant, TLongSetChooseModel::tToggle);
+    EXPECT_EQ(m.State(restaurant), TLongSetChooseModel::kUnchecked) << "a full group's click clears it";
+    m.Toggle(m.FindNode("Edit roles"), TLongSetChooseModel::tSet);
+    TfmLongSetChoose form(m);
+    form.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmLongSetChoose"));
+    return true;
+  });
+  EXPECT_NO_THROW(editor.Edit(false));
+  EXPECT_EQ(SetBits(*a.GetPrivileges()), "3");
+  // OK without a change records nothing.
+  RunLongSetChooserHook.Set([](TLongSetChooseModel&) { return true; });
+  EXPECT_THROW(editor.Edit(false), EPropertyUnchanged);
+  RunLongSetChooserHook.Reset();
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(ItemHistoryChain, APrivilegeTakesItsChainAlongOnlyWhenTheUserHoldsEveryLink) {
+  LoginAsManager();
+  const TPropInfo* prop = TRole::StaticClass()->FindProperty("Privileges");
+  TRole role;
+  ASSERT_EQ(GetPropertyEditorClass(prop, &role), TPrivilegesEdit::StaticEditorClass());
+  TPrivilegesEdit editor(nullptr, 1, nullptr);
+  editor.SetPropEntry(0, &role, prop);
+  auto element = [&](const std::string& caption) {
+    std::unique_ptr<TvqPropertyEditor> found;
+    editor.GetProperties(nullptr, [&](TvqPropertyEditor* row) {
+      std::string name;
+      row->GetName(name);
+      if (name == caption && !found)
+        found.reset(row);
+      else
+        delete row;
+    });
+    return found;
+  };
+  // Edit includes view, delete includes edit: switching on goes up the
+  // chain, switching off goes down it.
+  struct Case {
+    std::initializer_list<int32_t> before;
+    const char* element;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {{}, "View references", "True", "240,241,242"},
+      {{240, 241, 242}, "Delete references", "False", ""},
+      {{240, 241, 242}, "Edit references", "False", "242"},
+      {{}, "Edit references", "True", "241,242"},
+  };
+  for (const Case& c : cases) {
+    SetBitsTo(*role.GetPrivileges(), c.before);
+    element(c.element)->SetValue(c.value);
+    EXPECT_EQ(SetBits(*role.GetPrivileges()), c.after) << c.element << " " << c.value;
+  }
+  // Maria lacks 83; without 242 she can not switch on what takes 242 along.
+  SetBitsTo(*role.GetPrivileges(), {5});
+  EXPECT_THROW(element("Backup and restore")->SetValue("True"), Exception);
+  TManUserInfo saved;
+  saved.Assign(&CurrentManUser());
+  CurrentManUser().GetPrivileges()->Exclude(242);
+  EXPECT_THROW(element("View references")->SetValue("True"), Exception);
+  EXPECT_THROW(editor.SetValue("[View references]"), Exception);
+  CurrentManUser().Assign(&saved);
+  EXPECT_EQ(SetBits(*role.GetPrivileges()), "5") << "a refused switch changes nothing";
 }
 
 }  // namespace
