@@ -3,9 +3,12 @@
 #include <QApplication>
 
 #include "core/localize.h"
+#include "core/windowsauth.h"
 #include "domain/access.h"
 #include "domain/employees.h"
+#include "domain/parameters.h"
 #include "inspector/propreg.h"
+#include "refs/refremote.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "ui/loginedit.h"
@@ -15,6 +18,9 @@
 namespace vq {
 
 namespace {
+
+// The domain that employees' account names belong to.
+constexpr int32_t kParamAuthDomain = 239;
 
 // Password first, then the card code: a refused code leaves a set password set.
 class TEmployeeLoginHelper final : public TVQ7LoginInfoUpdateHelper {
@@ -68,12 +74,46 @@ void TLoginInfoEdit::Edit(bool) {
   RaisePropertyUnchanged();
 }
 
+bool TUserNameWithSIDProperty::GetAttribute(int attribute) {
+  return attribute != paMultiSelect && TvqStringProperty::GetAttribute(attribute);
+}
+
+void TUserNameWithSIDProperty::internalSetValue(const std::string& value) {
+  std::string sid;
+  if (!value.empty()) {
+    try {
+      TWindowsAuth::LookupAccountSid(SystemName, value, sid, Domain);
+    } catch (const Exception& e) {
+      throw Exception(e.Message() + "\n" + Domain + "\n" + value);
+    }
+  }
+  TvqStringProperty::internalSetValue(value);
+  SetUserSID(GetComponent(0), sid);
+}
+
+void TUserNameWithSIDProperty::SetUserSID(TObject*, const std::string& sid) { UserSidMessageHook(sid); }
+
+TEmployeeAuthUserNameProperty::TEmployeeAuthUserNameProperty(TObject* owner, int count, TvqPropertyEditor* parent)
+    : TUserNameWithSIDProperty(owner, count, parent) {
+  Domain = GetParameterStringValue(kParamAuthDomain, "");
+}
+
+void TEmployeeAuthUserNameProperty::SetUserSID(TObject* object, const std::string& sid) {
+  auto* employee = ObjectAs<TEmployee>(object);
+  if (employee == nullptr) return;
+  if (employee->IsEditing()) employee->Post();
+  SetServerCustProp(employee, "USersSID", sid, EffectiveShortTimeout());
+}
+
 void RegisterAccountEditors() {
   static bool done = false;
   if (done) return;
   done = true;
   if (const TPropInfo* prop = TEmployee::StaticClass()->FindProperty("LoginInfo"))
     RegisterPropertyEditor(prop->PropType, TEmployee::StaticClass(), "LoginInfo", TLoginInfoEdit::StaticEditorClass());
+  if (const TPropInfo* prop = TEmployee::StaticClass()->FindProperty("AuthUserName"))
+    RegisterPropertyEditor(prop->PropType, TEmployee::StaticClass(), "AuthUserName",
+                           TEmployeeAuthUserNameProperty::StaticEditorClass());
 }
 
 }  // namespace vq

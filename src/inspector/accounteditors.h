@@ -34,7 +34,29 @@ class TLoginInfoEdit : public TvqStringProperty {
   void Edit(bool readOnly) override;
 };
 
-// Registers TLoginInfoEdit for TEmployee.LoginInfo, once.
+// An account name of this system's account database whose security
+// identifier is looked up as the name is set; SetUserSID receives it (empty
+// for an empty name). The default shows it through UserSidMessageHook.
+class TUserNameWithSIDProperty : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TUserNameWithSIDProperty, TvqStringProperty);
+  bool GetAttribute(int attribute) override;
+  void internalSetValue(const std::string& value) override;
+  virtual void SetUserSID(TObject* object, const std::string& sid);
+  std::string Domain;
+  std::string SystemName;  // empty: this system
+};
+inline Hook<void(const std::string& sid)> UserSidMessageHook{[](const std::string&) {}};
+
+// The employee's account name (AuthUserName), in the domain of system
+// parameter 239; the SID goes to the server as the employee's "USersSID".
+class TEmployeeAuthUserNameProperty : public TUserNameWithSIDProperty {
+  VQ_PROPERTY_EDITOR_CLASS(TEmployeeAuthUserNameProperty, TUserNameWithSIDProperty);
+  TEmployeeAuthUserNameProperty(TObject* owner, int count, TvqPropertyEditor* parent);
+  void SetUserSID(TObject* object, const std::string& sid) override;
+};
+
+// Registers TLoginInfoEdit for TEmployee.LoginInfo and the account-name
+// editor for TEmployee.AuthUserName, once.
 void RegisterAccountEditors();
 
 }  // namespace vq

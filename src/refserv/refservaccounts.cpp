@@ -147,6 +147,37 @@ bool IsMaskLiteral(char c) {
 
 }  // namespace
 
+void SetEmployeeSid(std::int32_t ident, const std::string& sid) {
+  const TServerUser user = SessionUser();
+  TEmployee* employee = EmployeeOrFail(kUserSidProp, ident);
+  TReferentCollection* employees = CollectionByRefNo(kEmployeesRefNo);
+  if (ident != user.Ident && !SessionUserHasPrivilege(employees->GetUpdateRight()))
+    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(employees->GetNameText())});
+  CheckAccountBelowCaller(user, employee);
+  if (sid.empty()) {
+    AccountsDb().executeCommand(TRefsBaseIntf::GetAlias(), "DELETE FROM [PRIV].[EMPLOYEESIDS] WHERE [IDENT] = :I",
+                                {TVarRec(ident)});
+    return;
+  }
+  bool valid = sid.size() > 4 && sid.size() <= 184 && sid.compare(0, 2, "S-") == 0 && sid.back() != '-';
+  for (std::size_t i = 2; valid && i < sid.size(); ++i)
+    valid = std::isdigit(static_cast<unsigned char>(sid[i])) || (sid[i] == '-' && sid[i - 1] != '-');
+  if (!valid) ProcessErrorDescr(eBadRequest, {TVarRec(kUserSidProp)});
+  // One account, one employee: the SID leaves whoever held it.
+  AccountsDb().executeCommand(TRefsBaseIntf::GetAlias(), "DELETE FROM [PRIV].[EMPLOYEESIDS] WHERE [SID] = :S",
+                              {TVarRec(sid)});
+  AccountsDb().executeCommand(TRefsBaseIntf::GetAlias(),
+                              "INSERT OR REPLACE INTO [PRIV].[EMPLOYEESIDS] ([IDENT], [SID]) VALUES (:I, :S)",
+                              {TVarRec(ident), TVarRec(sid)});
+}
+
+std::int32_t EmployeeOfSid(const std::string& sid) {
+  auto rows = AccountsDb().executeQuery(TRefsBaseIntf::GetAlias(),
+                                        "SELECT [IDENT] FROM [PRIV].[EMPLOYEESIDS] WHERE [SID] = :S", {TVarRec(sid)});
+  rows->First();
+  return rows->Eof() ? 0 : rows->Fields(0).AsInteger();
+}
+
 bool CardMaskAccepts(const std::string& mask, const std::string& input) {
   if (mask.empty() || mask.front() == '*') return true;
   const std::size_t star = mask.find('*');

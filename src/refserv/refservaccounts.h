@@ -35,6 +35,16 @@ extern tErrorDescr eAccountAboveCaller;
 // restaurant here) fails.
 bool CardMaskAccepts(const std::string& mask, const std::string& input);
 
+// The custom property of an employee that holds the security identifier of
+// the employee's system account.
+inline constexpr const char* kUserSidProp = "USersSID";
+// Keeps (an empty one: forgets) the SID of an employee's system account,
+// for a user who may change employees (or the employee's own); a text that
+// is no SID ("S-" and numbers joined by "-") is refused.
+void SetEmployeeSid(std::int32_t employee, const std::string& sid);
+// The employee of a kept SID; 0 when none.
+std::int32_t EmployeeOfSid(const std::string& sid);
+
 // Registers the three functions.
 void RegisterAccountFunctions();
 // The card code of an employee, straight into the private store (the demo

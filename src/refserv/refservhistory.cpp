@@ -268,7 +268,8 @@ void StartItemHistory(const std::string& dataFolder) {
         "CREATE INDEX IF NOT EXISTS [PRIV].[ITEMHISTORY_ITEM] ON [ITEMHISTORY] ([REFNO], [IDENT], [ID])",
         "CREATE TABLE IF NOT EXISTS [PRIV].[ITEMHISTORYENTRIES] ([HISTID] INT64, [NO] INT32, [KIND] INT32, "
         "[PROP] CHARACTER(64), [VALUE1] TEXT, [VALUE2] TEXT, PRIMARY KEY ([HISTID], [NO]))",
-        "CREATE TABLE IF NOT EXISTS [PRIV].[CARDCODES] ([IDENT] INT32 PRIMARY KEY, [CODE] CHARACTER(50) UNIQUE)"})
+        "CREATE TABLE IF NOT EXISTS [PRIV].[CARDCODES] ([IDENT] INT32 PRIMARY KEY, [CODE] CHARACTER(50) UNIQUE)",
+        "CREATE TABLE IF NOT EXISTS [PRIV].[EMPLOYEESIDS] ([IDENT] INT32 PRIMARY KEY, [SID] CHARACTER(184) UNIQUE)"})
     HistoryDb().executeCommand(HistoryAlias(), ddl, {});
   if (std::filesystem::exists(file))
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,

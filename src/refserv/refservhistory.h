@@ -8,7 +8,8 @@
 //
 // The store is a second SQLite file attached to the references database
 // (schema PRIV): it shares the commit's transaction but is never published
-// to the stations' copies. It also keeps the employees' card codes.
+// to the stations' copies. It also keeps the employees' card codes and the
+// identifiers of their system accounts.
 #pragma once
 
 #include <cstdint>

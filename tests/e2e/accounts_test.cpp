@@ -174,5 +174,24 @@ TEST_F(ServerAccounts, AnEmployeesNewPasswordIsTheirLoginAndNeverAboveTheSetter)
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in the server's log";
 }
 
+TEST_F(ServerAccounts, AnEmployeesAccountIdentifierIsKeptForThoseWhoMayChangeEmployees) {
+  auto maria = Station("A", "Maria " + staff_);
+  auto anna = Station("B", "Anna " + staff_);
+  ExpectAnswers(*maria, {
+                            {"call RPCRefSetCustProp 63 101 USersSID S-1-22-1-1001", "OK 1"},
+                            {"call RPCRefSetCustProp 63 102 USersSID S-1-22-1-1001", "OK 1"},  // moves to Clara
+                            {"call RPCRefSetCustProp 63 101 USersSID hex:", "OK 1"},
+                            {"call RPCRefSetCustProp 63 101 USersSID S-1-22--1", "ERR 5114 "},
+                            {"call RPCRefSetCustProp 63 101 USersSID hex:532d312d78", "ERR 5114 "},  // S-1-x
+                            {"call RPCRefSetCustProp 63 1 USersSID S-1-22-1-0", "ERR 5124 "},
+                            {"call RPCRefSetCustProp 63 999 USersSID S-1-22-1-5", "ERR 5113 "},
+                        });
+  // A waiter sets only the own account's.
+  ExpectAnswers(*anna, {
+                           {"call RPCRefSetCustProp 63 100 USersSID S-1-22-1-1002", "OK 1"},
+                           {"call RPCRefSetCustProp 63 101 USersSID S-1-22-1-1003", "ERR 221 "},
+                       });
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -11,6 +11,7 @@
 #include "children.h"
 #include "core/longset.h"
 #include "core/rpc.h"
+#include "core/windowsauth.h"
 #include "domain/classinfos.h"
 #include "domain/domaindialogs.h"
 #include "domain/employees.h"
@@ -326,6 +327,40 @@ TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeL
   TChild station(VQ7TESTSTATION_PATH, std::vector<std::string>{temp_.File("ben.ini")});
   ASSERT_EQ(station.ReadLine().value_or(""), "READY");
   EXPECT_EQ(station.Ask("login Ben ben-secret-1").rfind("OK 101 ", 0), 0u);
+}
+
+TEST_F(ItemHistoryChain, AnAccountNameIsLookedUpAndItsIdentifierSentForTheEmployee) {
+  LoginAsManager();
+  auto* ben = static_cast<TEmployee*>(ItemOf(kEmployeesRefNo, 101));
+  ASSERT_NE(ben, nullptr);
+  const TPropInfo* prop = TEmployee::StaticClass()->FindProperty("AuthUserName");
+  ASSERT_EQ(GetPropertyEditorClass(prop, ben), TEmployeeAuthUserNameProperty::StaticEditorClass());
+  std::string me;
+  ASSERT_TRUE(TWindowsAuth::GetCurrentUserName(me));
+  // The plain editor hands the identifier on; the employee's sends it to the server.
+  std::vector<std::string> sids;
+  UserSidMessageHook.Set([&](const std::string& sid) { sids.push_back(sid); });
+  TUserNameWithSIDProperty plain(nullptr, 1, nullptr);
+  plain.SetPropEntry(0, ben, prop);
+  plain.SetValue(me);
+  plain.SetValue("");
+  UserSidMessageHook.Reset();
+  std::string mine;
+  TWindowsAuth::GetCurrentUserSid(mine);
+  EXPECT_EQ(sids, (std::vector<std::string>{mine, ""}));
+  EXPECT_FALSE(plain.GetAttribute(paMultiSelect));
+
+  TEmployeeAuthUserNameProperty editor(nullptr, 1, nullptr);
+  editor.SetPropEntry(0, ben, prop);
+  EXPECT_NO_THROW(editor.SetValue(me));
+  EXPECT_EQ(ben->FAuthUserName, me);
+  try {
+    editor.SetValue("no-such-account-vq7");
+    ADD_FAILURE() << "an unknown account was taken";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("\n" + editor.Domain + "\nno-such-account-vq7"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(ben->FAuthUserName, me) << "a refused name is not stored";
 }
 
 // The bits of a set as "a,b".
