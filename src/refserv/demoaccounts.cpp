@@ -2,7 +2,10 @@
 // employees that reads four-digit codes, and the first waiter's card) and
 // the privileges the roles hold, in groups, with the privileges each includes.
 #include "domain/cardreaders.h"
+#include "domain/menuitems.h"
+#include "domain/prices.h"
 #include "domain/privileges.h"
+#include "domain/reftables.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
@@ -35,10 +38,44 @@ T* NewIn(int32_t refNo, int32_t ident) {
   return item;
 }
 
+struct TDemoWarnGroup {
+  const char* Name;
+  const char* Description;
+};
+constexpr TDemoWarnGroup kWarnGroups[] = {
+    {"Broken links", "Items that refer to items that do not exist"},
+    {"Employee card codes", "Employees whose card codes no card reader of the chain reads"},
+    {"Discount codes", "Discounts whose codes the cash stations do not support"},
+    {"Screen forms", "Screen-form instances older than their form"},
+    {"Links to deleted items", "Items that refer to deleted items"},
+    {"Reserved", ""},
+};
+
 }  // namespace
 
 int BuildAccountsDemo() {
   int items = 0;
+  for (int32_t g = 1; g <= 6; ++g) {
+    auto* group = NewIn<TWarnGroup>(kWarnGroupsRefNo, g);
+    group->SetName(dynstr040(kWarnGroups[g - 1].Name));
+    group->FWarnDesc = kWarnGroups[g - 1].Description;
+    group->Post();
+    ++items;
+  }
+  // The reference links the chain's checks read: a dish's fiscal group, a price's type.
+  struct TDemoLink {
+    int32_t Table, Number;
+    const char* Props;
+    int32_t Target;
+  } links[] = {{kMenuItemsRefNo, 1, "TaxDishType", kTaxDishTypesRefNo},
+               {kPricesRefNo, 1, "PriceType", kPriceTypesRefNo}};
+  for (const TDemoLink& l : links) {
+    auto* link = NewIn<TRefLink>(kRefLinksRefNo, MakeRefLinkIdent(l.Table, l.Number));
+    link->SetTableNames(l.Props);
+    link->FLinkTable = static_cast<int16_t>(l.Target);
+    link->Post();
+    ++items;
+  }
   const char* const groups[] = {"Staff and accounts", "Restaurant"};
   for (int32_t g = 1; g <= 2; ++g) {
     auto* group = NewIn<TPrivilegeGroup>(kPrivilegeGroupsRefNo, g);
@@ -60,6 +97,7 @@ int BuildAccountsDemo() {
   reader->SetObjType(mtEmployee);
   reader->SetAlgType(mcrCheckMask);
   reader->FMCRMask = String35(kDemoEmployeeCardMask);
+  reader->FOvalisPreset = pmOvalis;
   reader->SetStatus(rsActive);
   reader->Post();
   StoreEmployeeCardCode(kDemoCardHolder, kDemoCardCode);

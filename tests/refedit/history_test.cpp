@@ -5,6 +5,10 @@
 // them in the viewer and the rollback preview, and takes their pictures.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -21,6 +25,7 @@
 #include "inspector/propreg.h"
 #include "kernel/net_support.h"
 #include "refedit/history.h"
+#include "refedit/sysinfo.h"
 #include "refload/refloader.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -361,6 +366,77 @@ TEST_F(ItemHistoryChain, AnAccountNameIsLookedUpAndItsIdentifierSentForTheEmploy
     EXPECT_NE(e.Message().find("\n" + editor.Domain + "\nno-such-account-vq7"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(ben->FAuthUserName, me) << "a refused name is not stored";
+}
+
+TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStandardCardCodes) {
+  LoginAsManager();
+  // Another station makes a dish whose fiscal group does not exist.
+  PeerDoes({"load MENUITEMS"});
+  const std::string made = peer_->Ask("newitem MENUITEMS TaxDishType 999");
+  ASSERT_EQ(made.rfind("OK ", 0), 0u) << made;
+  const int32_t dish = std::stoi(made.substr(3));
+  RunLoopUntil([&] { return ItemOf(kMenuItemsRefNo, dish) != nullptr; });
+
+  TSettingsAnalysis analysis;
+  analysis.Run();
+  ASSERT_EQ(analysis.Groups().size(), 5u) << "group 6 is never listed";
+  const TWarnGroupResult* broken = analysis.Group(1);
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->State, wsError);
+  ASSERT_EQ(broken->Findings.size(), 1u);
+  EXPECT_EQ(broken->Findings[0].RefNo, kMenuItemsRefNo);
+  EXPECT_EQ(broken->Findings[0].Ident, dish);
+  EXPECT_NE(TSettingsAnalysis::Explanation(broken->Findings[0]).find("This Item has illegal '"), std::string::npos);
+  EXPECT_EQ(analysis.Group(5)->State, wsOkay);
+  EXPECT_EQ(analysis.Group(3)->State, wsOkay);
+  // The first waiter's demo card 9123 begins with 9: not a standard code.
+  const TWarnGroupResult* cards = analysis.Group(2);
+  EXPECT_EQ(cards->State, wsWarning);
+  ASSERT_EQ(cards->Findings.size(), 1u);
+  EXPECT_EQ(cards->Findings[0].Ident, 100);
+
+  // The card-code table, the server's answers replaced.
+  const std::map<int32_t, std::string> codes = {{101, "1234"}, {102, "9123"}, {103, "12345"}, {10, "12A4"}};
+  EmployeeCardCodeHook.Set([&](TReferentItem* e) {
+    auto it = codes.find(e->GetIdent());
+    return it == codes.end() ? std::string() : it->second;
+  });
+  analysis.Run();
+  EmployeeCardCodeHook.Reset();
+  std::set<int32_t> listed;
+  for (const TWarnFinding& f : analysis.Group(2)->Findings) listed.insert(f.Ident);
+  EXPECT_EQ(listed, (std::set<int32_t>{10, 102, 103}));
+
+  // The dialog, then the login run: skipped with Shift held, without
+  // privilege 102 or with the option off; shown when there are findings.
+  int shown = 0;
+  ShowSysInfoHook.Set([&](TfmSysInfo& form) {
+    ++shown;
+    EXPECT_EQ(form.Tree()->topLevelItemCount(), 5);
+    EXPECT_EQ(form.Description(), "Please, select item to view description");
+    form.Tree()->setCurrentItem(form.Tree()->topLevelItem(0)->child(0));
+    EXPECT_NE(form.Description().find("illegal"), std::string::npos);
+    form.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmSysInfo"));
+    form.OnStart()->setChecked(false);
+  });
+  bool option = true;
+  AnalyzeOnStartHook.Set([&] { return option; });
+  SetAnalyzeOnStartHook.Set([&](bool on) { option = on; });
+  bool shift = true;
+  ShiftHeldHook.Set([&] { return shift; });
+  EXPECT_FALSE(SettingsAnalysisAtLogin());
+  shift = false;
+  EXPECT_TRUE(SettingsAnalysisAtLogin());
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(option) << "unchecking the box turns the login run off";
+  EXPECT_FALSE(SettingsAnalysisAtLogin());
+  EXPECT_TRUE(RunSettingsAnalysis(true)) << "the menu command runs it anyway";
+  EXPECT_EQ(shown, 2);
+  ShowSysInfoHook.Reset();
+  AnalyzeOnStartHook.Reset();
+  SetAnalyzeOnStartHook.Reset();
+  ShiftHeldHook.Reset();
 }
 
 // The bits of a set as "a,b".
