@@ -61,6 +61,23 @@ void AddFinding(TWarnGroupResult& group, TReferentItem* item, TWarnFinding::TKin
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// IsItemDeleted with whether the class stores a status looked up once per
+// class: the link checks ask it for every item and every target.
+class TDeletedTest {
+ public:
+  bool operator()(TReferentItem* item) {
+    if (item->ClassType() != class_) {
+      class_ = item->ClassType();
+      hasStatus_ = HasItemStatus(item);
+    }
+    return hasStatus_ && static_cast<TCustomNamedClassifierItem*>(item)->GetStatus() == rsDeleted;
+  }
+
+ private:
+  TClass class_ = nullptr;
+  bool hasStatus_ = false;
+};
+
 }  // namespace
 
 std::string WarnStateImage(int state) {
@@ -75,26 +92,33 @@ void CheckLinks(bool deletedTargets, std::vector<TWarnFinding>& findings) {
     if (c == nullptr || c->GetItemClass() == nullptr) continue;
     TRefLinkInfos infos;
     if (CollectLinksFromCollection(refNo, infos) == 0) continue;
+    // The property is looked up once per item class, the target once per link.
     struct TLinkProp {
       std::string Name;
-      int32_t Target;
+      TReferentCollection* Target;
+      TClass Class = nullptr;
+      const TPropInfo* Prop = nullptr;
     };
     std::vector<TLinkProp> props;
     for (const TRefLinkInfo& info : infos)
-      for (const std::string& name : SplitNames(info.PropName)) props.push_back({name, info.RefNo});
+      for (const std::string& name : SplitNames(info.PropName)) props.push_back({name, CollectionByRefNo(info.RefNo)});
+    TDeletedTest itemDeleted, targetDeleted;
     for (int32_t i = 0; i < c->GetCount(); ++i) {
       TReferentItem* item = c->Item(i);
-      if (item == nullptr || IsItemDeleted(item)) continue;
-      for (const TLinkProp& p : props) {
-        const TPropInfo* prop = item->ClassType()->FindProperty(p.Name);
+      if (item == nullptr || itemDeleted(item)) continue;
+      for (TLinkProp& p : props) {
+        if (p.Class != item->ClassType()) {
+          p.Class = item->ClassType();
+          p.Prop = p.Class->FindProperty(p.Name);
+        }
+        const TPropInfo* prop = p.Prop;
         if (prop == nullptr || !IsOrdKind(prop->Kind)) continue;
         const int64_t value = GetOrdProp(item, prop);
         if (value == 0 || value == -1 || value == INT32_MIN) continue;
-        TReferentCollection* target = CollectionByRefNo(p.Target);
-        TReferentItem* linked = target ? target->Find(static_cast<int32_t>(value)) : nullptr;
+        TReferentItem* linked = p.Target ? p.Target->Find(static_cast<int32_t>(value)) : nullptr;
         bool fails = false;
         if (deletedTargets) {
-          fails = linked != nullptr && IsItemDeleted(linked);
+          fails = linked != nullptr && targetDeleted(linked);
         } else {
           const bool allowed = (refNo == 43 && value >= -9 && value <= -1) || (refNo == 130 && value == 255);
           fails = linked == nullptr && !allowed;
