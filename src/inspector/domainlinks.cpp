@@ -37,6 +37,7 @@
 #include "inspector/accounteditors.h"
 #include "inspector/extlinks.h"
 #include "inspector/longsetedit.h"
+#include "inspector/valueeditors.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
 #include "inspector/schemeassign.h"
@@ -634,6 +635,7 @@ void RegisterDomainLinkEditors() {
   RegisterSmallDomainEditors();
   RegisterAccountEditors();
   RegisterLongSetEditors();
+  RegisterValueEditors();
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TFormAssignment), "TFormScheme", nullptr, TFormSchemeAssignmentEdit::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());

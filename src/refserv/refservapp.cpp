@@ -33,6 +33,7 @@
 #include "refserv/refservdb.h"
 #include "refserv/refservdbsync.h"
 #include "refserv/refservfuncs.h"
+#include "refserv/refservhistory.h"
 #include "refserv/refservlogin.h"
 #include "refserv/refservmodules.h"
 #include "refserv/refservrelay.h"
@@ -242,7 +243,10 @@ void TRefServApp::Start() {
   }
   SetActiveEventJournal(journal_.get());
   // A commit to a file-kept collection is on the disk before its answer.
-  ServerCommitKeepHook.Set([this](bool undone) { SaveFiles(!undone); });
+  ServerCommitKeepHook.Set([this](bool undone) {
+    KeepItemHistory(undone);
+    SaveFiles(!undone);
+  });
   RegisterLoginFunctions(settings_.DataFolder);
   TRefServFuncSettings funcs;
   funcs.MainDataDict = settings_.MainDataDict;

@@ -86,25 +86,43 @@ bool IsEmptyLogValue(TLogPartType kind, const std::string& bytes) {
   return bytes.find_first_not_of('\0') == std::string::npos;
 }
 
-// One history row with its entries, inside the running commit's transaction.
-void StoreHistory(int32_t refNo, int32_t ident, int32_t mode, int32_t user, THistoryEntries& entries) {
-  HistoryDb().executeCommand(
-      HistoryAlias(),
-      "INSERT INTO [PRIV].[ITEMHISTORY] ([REFNO], [IDENT], [MODE], [USERID], [WHENV]) VALUES (:R, :I, :M, :U, :W)",
-      {TVarRec(refNo), TVarRec(ident), TVarRec(mode), TVarRec(user), TVarRec(static_cast<double>(Now()))});
-  auto rows = HistoryDb().executeQuery(HistoryAlias(), "SELECT last_insert_rowid()", {});
-  rows->First();
-  const int64_t history = rows->Fields(0).AsLargeInt();
-  for (int32_t i = 0; i < entries.GetCount(); ++i) {
-    auto* e = static_cast<THistoryEntry*>(entries.At(i));
-    HistoryDb().executeCommand(
-        HistoryAlias(),
-        "INSERT INTO [PRIV].[ITEMHISTORYENTRIES] ([HISTID], [NO], [KIND], [PROP], [VALUE1], "
-        "[VALUE2]) VALUES (:H, :N, :K, :P, :A, :B)",
-        {TVarRec(static_cast<long long>(history)), TVarRec(e->GetIdent()),
-         TVarRec(static_cast<int32_t>(e->FLogPartType)), TVarRec(e->FUserProp),
-         TVarRec(BytesToHex(e->GetValue1()->FValue)), TVarRec(BytesToHex(e->GetValue2()->FValue))});
+// The changes of the running commit, written when it is kept: nothing is
+// written while its actions are applied, so a history row never fails an
+// applied action, and a refused commit drops them.
+struct TPendingEntry {
+  int32_t Number;
+  int32_t Kind;
+  std::string Prop, Value1, Value2;
+};
+struct TPendingChange {
+  TActionItem* Action;
+  int32_t RefNo, Mode, User;
+  double When;
+  std::vector<TPendingEntry> Entries;
+};
+std::vector<TPendingChange>& Pending() {
+  static std::vector<TPendingChange> pending;
+  return pending;
+}
+
+void WritePending() {
+  for (const TPendingChange& change : Pending()) {
+    HistoryDb().executeCommand(HistoryAlias(),
+                               "INSERT INTO [PRIV].[ITEMHISTORY] ([REFNO], [IDENT], [MODE], [USERID], [WHENV]) VALUES "
+                               "(:R, :I, :M, :U, :W)",
+                               {TVarRec(change.RefNo), TVarRec(change.Action->ItemIdent), TVarRec(change.Mode),
+                                TVarRec(change.User), TVarRec(change.When)});
+    auto rows = HistoryDb().executeQuery(HistoryAlias(), "SELECT last_insert_rowid()", {});
+    rows->First();
+    const int64_t history = rows->Fields(0).AsLargeInt();
+    for (const TPendingEntry& e : change.Entries)
+      HistoryDb().executeCommand(HistoryAlias(),
+                                 "INSERT INTO [PRIV].[ITEMHISTORYENTRIES] ([HISTID], [NO], [KIND], [PROP], [VALUE1], "
+                                 "[VALUE2]) VALUES (:H, :N, :K, :P, :A, :B)",
+                                 {TVarRec(static_cast<long long>(history)), TVarRec(e.Number), TVarRec(e.Kind),
+                                  TVarRec(e.Prop), TVarRec(BytesToHex(e.Value1)), TVarRec(BytesToHex(e.Value2))});
   }
+  Pending().clear();
 }
 
 int32_t CallingUser() {
@@ -152,6 +170,10 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
     return next_->FindItemForDelete(collection, action);
   }
   void CheckAction(TActionItem* action, const std::string& station) override {
+    TRefServerTransactions* transactions = ServerTransactionsIfAny();
+    if (transactions && transactions->Actions && transactions->Actions->GetCount() > 0 &&
+        transactions->Actions->At(0) == action)
+      Pending().clear();
     TReferentCollection* c = ActionCollection(action);
     if (c->GetRefNo() == kRolesRefNo) CheckRoleGrants(c, action);
     next_->CheckAction(action, station);
@@ -159,25 +181,35 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
   void CommitAction(TActionItem* action, const std::string& station) override {
     next_->CommitAction(action, station);
     TReferentCollection* c = ActionCollection(action);
-    THistoryEntries entries;
-    int32_t mode = 0;
-    if (action->Operation == otRefWriteRecord) {
+    TPendingChange change{action, c->GetRefNo(), 0, CallingUser(), static_cast<double>(Now()), {}};
+    if (action->Operation == otRefDeleteRecord) {
+      change.Mode = 2;
+    } else if (action->Operation == otRefWriteRecord) {
       TReferentItem* item = c->Find(action->ItemIdent);
       if (item == nullptr) return;
-      std::unique_ptr<TObject> before;
-      if (!action->New && !action->RollbackInfo.empty()) {
-        before = item->ClassType()->Create();
-        if (!NetStringToObject(*before, action->RollbackInfo)) before.reset();
+      change.Mode = action->New ? 0 : 1;
+      // Applied already: an unreadable image costs the change its values, never the commit.
+      try {
+        std::unique_ptr<TObject> before;
+        if (!action->New && !action->RollbackInfo.empty()) {
+          before = item->ClassType()->Create();
+          if (!NetStringToObject(*before, action->RollbackInfo)) before.reset();
+        }
+        THistoryEntries entries;
+        DiffLoggedProperties(item, before.get(), item, entries);
+        for (int32_t i = 0; i < entries.GetCount(); ++i) {
+          auto* e = static_cast<THistoryEntry*>(entries.At(i));
+          change.Entries.push_back({e->GetIdent(), static_cast<int32_t>(e->FLogPartType), e->FUserProp,
+                                    e->GetValue1()->FValue, e->GetValue2()->FValue});
+        }
+      } catch (const Exception&) {
+        change.Entries.clear();
       }
-      mode = action->New ? 0 : 1;
-      DiffLoggedProperties(item, before.get(), item, entries);
-      if (mode == 1 && entries.GetCount() == 0) return;
-    } else if (action->Operation == otRefDeleteRecord) {
-      mode = 2;
+      if (change.Mode == 1 && change.Entries.empty()) return;
     } else {
       return;
     }
-    StoreHistory(c->GetRefNo(), action->ItemIdent, mode, CallingUser(), entries);
+    Pending().push_back(std::move(change));
   }
   void Init(TRefServerTransactions*, IRefServerActionProcessor*) override {}
   int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
@@ -255,6 +287,13 @@ void DiffLoggedProperties(TReferentItem* item, TObject* before, TObject* after, 
   }
 }
 
+void KeepItemHistory(bool undone) {
+  if (undone)
+    Pending().clear();
+  else
+    WritePending();
+}
+
 void StartItemHistory(const std::string& dataFolder) {
   const std::string file = (std::filesystem::path(dataFolder) / kPrivateDatabaseName).string();
   auto attached = HistoryDb().executeQuery(HistoryAlias(), "PRAGMA database_list", {});
@@ -262,6 +301,9 @@ void StartItemHistory(const std::string& dataFolder) {
   for (attached->First(); !attached->Eof(); attached->Next())
     present = present || SameText(attached->FieldByName("name").AsString(), "PRIV");
   if (!present) HistoryDb().executeCommand(HistoryAlias(), "ATTACH DATABASE :F AS [PRIV]", {TVarRec(file)});
+  // As the references: written at COMMIT, where a full disk refuses the commit whole.
+  HistoryDb().executeCommand(HistoryAlias(), "PRAGMA [PRIV].journal_mode=WAL", {});
+  HistoryDb().executeCommand(HistoryAlias(), "PRAGMA [PRIV].synchronous=NORMAL", {});
   for (const char* ddl :
        {"CREATE TABLE IF NOT EXISTS [PRIV].[ITEMHISTORY] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [REFNO] INT32, "
         "[IDENT] INT32, [MODE] INT32, [USERID] INT32, [WHENV] DOUBLE)",

@@ -32,6 +32,11 @@ extern tErrorDescr eGrantWithoutPrivilege;
 // and registers "RefGetItemHistory".
 void StartItemHistory(const std::string& dataFolder);
 
+// At the end of a commit, before the database commits (undone false): the
+// commit's history rows go into its transaction; after a refused commit was
+// undone (true) they are dropped.
+void KeepItemHistory(bool undone);
+
 // The entries a change of item from before to after records: one per
 // logged property whose value differs, in published order, numbered from 1.
 // before null: the item is new, every logged property that is not empty
