@@ -42,20 +42,6 @@ class TNetworkNameProperty : public TvqStringProperty {
 };
 inline Hook<void(const std::string& text)> NetworkNameNoticeHook{[](const std::string&) {}};
 
-// What a new name of an existing item does: 0 rename, 1 create a copy, 2 undo.
-int DefaultAskNameAction();
-inline Hook<int()> AskNameActionHook{&DefaultAskNameAction};
-// Makes a copy of the item named name (the collection's copy): the default
-// pastes it into the item's collection and posts it.
-void DefaultCopyItemNamed(TObject* item, const std::string& name);
-inline Hook<void(TObject* item, const std::string& name)> CopyItemNamedHook{&DefaultCopyItemNamed};
-
-class TItemMNameEdit : public TvqStringProperty {
-  VQ_PROPERTY_EDITOR(TItemMNameEdit, TvqStringProperty);
-  bool GetAttribute(int attribute) override;
-  void internalSetValue(const std::string& value) override;
-};
-
 // Registers the editors above for their properties, once.
 void RegisterValueEditors();
 
