@@ -36,8 +36,8 @@
 #include "domain/tradegroups.h"
 #include "inspector/accounteditors.h"
 #include "inspector/extlinks.h"
+#include "inspector/largeimages.h"
 #include "inspector/longsetedit.h"
-#include "inspector/valueeditors.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
 #include "inspector/schemeassign.h"
@@ -45,6 +45,7 @@
 #include "inspector/strselect.h"
 #include "inspector/suitfilters.h"
 #include "inspector/tradeaffil.h"
+#include "inspector/valueeditors.h"
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -636,6 +637,7 @@ void RegisterDomainLinkEditors() {
   RegisterAccountEditors();
   RegisterLongSetEditors();
   RegisterValueEditors();
+  RegisterLargeImageEditors();
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TFormAssignment), "TFormScheme", nullptr, TFormSchemeAssignmentEdit::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
