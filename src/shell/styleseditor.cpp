@@ -1,6 +1,7 @@
 #include "shell/styleseditor.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -176,7 +177,12 @@ void TfmStylesEditor::ShowSelected() {
 }
 
 TfmStylesEditor& ShowStylesEditor() {
-  static TfmStylesEditor* editor = new TfmStylesEditor();
+  // Closing the window frees it; the next call makes it again.
+  static QPointer<TfmStylesEditor> editor;
+  if (editor.isNull()) {
+    editor = new TfmStylesEditor();
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+  }
   editor->show();
   editor->raise();
   return *editor;

@@ -54,7 +54,7 @@ class TfmStylesEditor : public QWidget {
   bool filling_ = false;
 };
 
-// Creates the one editor on first use and shows it; answers it.
+// Shows the one editor, made when there is none (closing it frees it); answers it.
 TfmStylesEditor& ShowStylesEditor();
 
 }  // namespace vq

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -46,7 +48,10 @@ TEST_F(StylesEditorTest, EditsChangeTheLiveStyleAndOneWindowServes) {
       << "a refused value shows the style's own again";
   EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmStylesEditor"));
   content->FontName = before;
-  editor.hide();
+  QPointer<TfmStylesEditor> closed(&editor);
+  editor.close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closed.isNull()) << "closing frees the window";
 }
 
 }  // namespace
