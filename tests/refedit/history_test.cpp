@@ -20,6 +20,7 @@
 #include "domain/domaindialogs.h"
 #include "domain/employees.h"
 #include "domain/manuser.h"
+#include "domain/menuitems.h"
 #include "inspector/accounteditors.h"
 #include "inspector/longsetedit.h"
 #include "inspector/propreg.h"
@@ -394,6 +395,22 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
   EXPECT_EQ(cards->State, wsWarning);
   ASSERT_EQ(cards->Findings.size(), 1u);
   EXPECT_EQ(cards->Findings[0].Ident, 100);
+
+  // A fiscal group marked deleted here: every dish that links to it is listed under group 5.
+  auto* food = dynamic_cast<TCustomNamedClassifierItem*>(ItemOf(kTaxDishTypesRefNo, 1));
+  ASSERT_NE(food, nullptr);
+  std::size_t linking = 0;
+  if (TReferentCollection* dishes = GetCollectionByRefNo(kMenuItemsRefNo, true, true))
+    for (int32_t i = 0; i < dishes->GetCount(); ++i)
+      if (auto* d = dynamic_cast<TTaxDishTypedItem*>(dishes->Item(i)); d && d->FTaxDishType.Value() == 1) ++linking;
+  ASSERT_GT(linking, 0u);
+  const TRecordStatus status = food->FStatus;
+  food->FStatus = rsDeleted;
+  analysis.Run();
+  food->FStatus = status;
+  EXPECT_EQ(analysis.Group(5)->State, wsError);
+  EXPECT_EQ(analysis.Group(5)->Findings.size(), linking);
+  EXPECT_EQ(analysis.Group(1)->Findings.size(), 1u) << "a deleted target is no missing one";
 
   // The card-code table, the server's answers replaced.
   const std::map<int32_t, std::string> codes = {{101, "1234"}, {102, "9123"}, {103, "12345"}, {10, "12A4"}};
