@@ -13,6 +13,7 @@
 #include "domain/presetrule.h"
 #include "domain/restaurants.h"
 #include "domain/scripts.h"
+#include "kernel/errorkernel.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "rtl/format.h"
@@ -293,7 +294,9 @@ void TEmployee::SendSecret(const char* function, const std::string& value) {
   // here names it.
   if (!RPCExecVarRec(server, function, {TVarRec(Ident), TVarRec(StationName), TVarRec(value)}, results.values,
                      static_cast<int32_t>(EffectiveShortTimeout())))
-    throw EBaseReferentException(Format("%s refused for employee %d by %s", {function, Ident, server}));
+    // The server's reason names the employee, never the value.
+    throw EBaseReferentException(Format("%s refused for employee %d by %s: %s",
+                                        {function, Ident, server, ErrorKernel().ErrorInfo().LastMessage}));
 }
 
 void TEmployee::SetPassword(const std::string& value) { SendSecret("RefSetEmployeePassword", value); }

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "core/localize.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -36,7 +36,10 @@
 #include "domain/tradegroups.h"
 #include "inspector/custenums.h"
 #include "inspector/enumlinks.h"
+#include "inspector/accounteditors.h"
 #include "inspector/extlinks.h"
+#include "inspector/largeimages.h"
+#include "inspector/longsetedit.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
 #include "inspector/schemeassign.h"
@@ -45,6 +48,7 @@
 #include "inspector/suitfilters.h"
 #include "inspector/taxgroups.h"
 #include "inspector/tradeaffil.h"
+#include "inspector/valueeditors.h"
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -633,6 +637,10 @@ void RegisterDomainLinkEditors() {
   reg(VQ_TYPEINFO(TxsSQLList), nullptr, nullptr, TxsSqlQueryEditor::StaticEditorClass());
   regProp("TVQ7MenuItem", "TVQ7MenuItem", "RecommendedMenuItems", TRecommendedMenuItemsProperty::StaticEditorClass());
   RegisterSmallDomainEditors();
+  RegisterAccountEditors();
+  RegisterLongSetEditors();
+  RegisterValueEditors();
+  RegisterLargeImageEditors();
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TFormAssignment), "TFormScheme", nullptr, TFormSchemeAssignmentEdit::StaticEditorClass());
   RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());

@@ -428,6 +428,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildEnumerationDemo();
   BuildNotesDemo();
   BuildSettingsDemo();
+  b.counts.Items += BuildAccountsDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -127,4 +127,12 @@ inline constexpr std::int32_t kDemoColourMappingGroup = 10;
 inline constexpr std::int32_t kDemoColourMapping = 18;
 void BuildSettingsDemo();
 
+// The employees' card reader (a mask of four digits), the card of the first
+// waiter, and the privileges (92, 93) in two groups; answers the items made.
+inline constexpr std::int32_t kDemoEmployeeCardReader = 1;
+inline constexpr const char* kDemoEmployeeCardMask = "iiii";
+inline constexpr std::int32_t kDemoCardHolder = 100;
+inline constexpr const char* kDemoCardCode = "9123";
+int BuildAccountsDemo();
+
 }  // namespace vq

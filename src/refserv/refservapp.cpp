@@ -34,6 +34,7 @@
 #include "refserv/refservdb.h"
 #include "refserv/refservdbsync.h"
 #include "refserv/refservfuncs.h"
+#include "refserv/refservhistory.h"
 #include "refserv/refservlogin.h"
 #include "refserv/refservmodules.h"
 #include "refserv/refservrelay.h"
@@ -244,12 +245,16 @@ void TRefServApp::Start() {
   }
   SetActiveEventJournal(journal_.get());
   // A commit to a file-kept collection is on the disk before its answer.
-  ServerCommitKeepHook.Set([this](bool undone) { SaveFiles(!undone); });
+  ServerCommitKeepHook.Set([this](bool undone) {
+    KeepItemHistory(undone);
+    SaveFiles(!undone);
+  });
   RegisterLoginFunctions(settings_.DataFolder);
   TRefServFuncSettings funcs;
   funcs.MainDataDict = settings_.MainDataDict;
   funcs.AltDataDict = settings_.AltDataDict;
   funcs.DatabaseText = RefServDatabaseText(settings_.Database);
+  funcs.DataFolder = settings_.DataFolder;
   RegisterCatalogueFunctions(funcs, journal_.get());
   TRefServBackupSettings backup;
   backup.DataFolder = settings_.DataFolder;

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
+#include "domain/employees.h"
 #include "domain/itemsof.h"
 #include "domain/prices.h"
 #include "refs/eventrecord.h"
@@ -14,6 +15,7 @@
 #include "refs/refregistry.h"
 #include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
+#include "refserv/refservaccounts.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "rtl/scopeguard.h"
@@ -84,6 +86,11 @@ void RegisterCustPropFunctions() {
   RegisterOwnServerFunction("RPCRefSetCustProp", [](const TArrayOfConst& args, TArrayOfConst& results) {
     CheckSessionPrivilege(0);
     const std::string operation = GetConstArgStr(args, 2, "");
+    if (operation == kUserSidProp && GetConstArgInt(args, 0, 0) == kEmployeesRefNo) {
+      SetEmployeeSid(GetConstArgInt(args, 1, 0), GetConstArgStr(args, 3, ""));
+      results.emplace_back(true);
+      return;
+    }
     if (operation != kCopyValuesFromInto || GetConstArgInt(args, 0, 0) != kPriceTypesRefNo)
       ProcessErrorDescr(eNotAvailable, {TVarRec(operation), TVarRec(std::string("item operations"))});
     const std::string value = GetConstArgStr(args, 3, "");

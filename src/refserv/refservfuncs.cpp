@@ -27,7 +27,9 @@
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
+#include "refserv/refservaccounts.h"
 #include "refserv/refservcustprops.h"
+#include "refserv/refservhistory.h"
 #include "refserv/refservlogin.h"
 #include "rtl/sysutils.h"
 
@@ -222,7 +224,6 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterRefusal(kRefRecalcAllPrices, 0, "price calculation");
   RegisterRefusal(kRefRecalcCubes, kPrivCubes, "cube calculation");
   RegisterRefusal(kRefSwitchMidServers, 0, "mid servers");
-  RegisterRefusal(kRefGetItemHistory, 0, "item history");
   RegisterRefusal(kRefExportQDB2SQL, kPrivExports, "database export");
   RegisterRefusal(kRPCRefGetSalesData, kPrivExports, "sales data");
   for (const char* book : {"ExpendsBook", "COTsBook", "UOTsBook", "MenuGroupsBook", "ModiGroupsBook", "MenuBook"}) {
@@ -232,6 +233,8 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterRefusal(kRefImportCB5CostType, kPrivCostImport, "accounting exchange");
   RegisterRefusal(kRefImportCB5GetDepartList, kPrivCostImport, "accounting exchange");
   RegisterCustPropFunctions();
+  StartItemHistory(settings.DataFolder);
+  RegisterAccountFunctions();
 }
 
 }  // namespace vq

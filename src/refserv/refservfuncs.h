@@ -24,6 +24,7 @@ struct TRefServFuncSettings {
   std::string MainDataDict;  // files of the data-language dictionaries, may be empty
   std::string AltDataDict;
   std::string DatabaseText;  // "References DB" of the version list
+  std::string DataFolder;    // the private store of histories and card codes
 };
 
 // Privileges of the menu items behind the commands.

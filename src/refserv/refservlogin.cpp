@@ -442,6 +442,39 @@ void ClearLoginSessions() {
   gChallenges.clear();
 }
 
+namespace {
+
+// The users.ini section of the user of that ident; empty when none.
+std::string SectionOfIdent(TMemIniFile& ini, std::int32_t ident) {
+  TStringList sections;
+  ini.ReadSections(sections);
+  for (int i = 0; i < sections.Count(); ++i)
+    if (ini.ReadInteger(sections.Get(i), "Ident", 0) == ident) return sections.Get(i);
+  return {};
+}
+
+}  // namespace
+
+void SetServerUserPassword(std::int32_t ident, const std::string& name, const std::string& password) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  TMemIniFile ini(UsersFile(gDataFolder));
+  std::string section = SectionOfIdent(ini, ident);
+  if (section.empty()) {
+    section = "User" + std::to_string(ident);
+    ini.WriteInteger(section, "Ident", ident);
+    ini.WriteString(section, "Name", name);
+  }
+  ini.WriteString(section, "Digest", SaltedStoredPassword(ident, password));
+  ini.UpdateFile();
+}
+
+bool ServerUserIsAdmin(std::int32_t ident) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  TMemIniFile ini(UsersFile(gDataFolder));
+  const std::string section = SectionOfIdent(ini, ident);
+  return !section.empty() && ini.ReadBool(section, "Admin", false);
+}
+
 void WriteServerUser(const std::string& dataFolder, std::int32_t ident, const std::string& name,
                      const std::string& password, bool administrator, std::int32_t role) {
   TMemIniFile ini(UsersFile(dataFolder));

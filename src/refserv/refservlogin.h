@@ -54,5 +54,10 @@ bool SessionUserHasPrivilege(std::int32_t privilege);
 // holds no employee of that ident; the password itself is not kept.
 void WriteServerUser(const std::string& dataFolder, std::int32_t ident, const std::string& name,
                      const std::string& password, bool administrator, std::int32_t role);
+// The login of the user of that ident (made under name when users.ini has
+// none) takes the salted digest of password.
+void SetServerUserPassword(std::int32_t ident, const std::string& name, const std::string& password);
+// Whether users.ini marks the user of that ident an administrator.
+bool ServerUserIsAdmin(std::int32_t ident);
 
 }  // namespace vq

@@ -44,6 +44,7 @@
 #include "refedit/aliascache.h"
 #include "refedit/combocreate.h"
 #include "refedit/cashservercmds.h"
+#include "refedit/history.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
 #include "refedit/settingscommands.h"
@@ -441,6 +442,7 @@ bool LoggedInEmployeeCanRunOperation(std::int32_t operation) {
 
 void InitManagerHooks() {
   SetErrorCaption(kManagerErrorCaption);
+  InstallItemHistory();
   SetErrorNumberHook([](const Exception& e) -> int {
     if (auto* rpc = dynamic_cast<const ERPCRunCdeclException*>(&e)) return rpc->InnerCode ? rpc->InnerCode : rpc->Code;
     if (auto* pe = dynamic_cast<const ProcessErrorException*>(&e)) return pe->Code;

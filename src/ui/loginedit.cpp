@@ -86,6 +86,9 @@ void TfmLoginEdit::showEvent(QShowEvent* event) {
   if (model_.CodeMaxLength > 0) code_->setMaxLength(model_.CodeMaxLength);
   if (model_.CodeIsPassword) code_->SetPasswordChar('*');
   code_->SetText(model_.Code);
+  code_->setEnabled(model_.CodeEnabled);
+  pass1_->setEnabled(model_.PasswordEnabled);
+  pass2_->setEnabled(model_.PasswordEnabled);
   pass1_->SetText(model_.Pass1);
   pass2_->SetText(model_.Pass2);
   Refresh();

@@ -89,7 +89,9 @@ void TLoginEditModel::SetPassword(const std::string& text) {
 
 void TLoginEditModel::Show() {
   PassCheckText.clear();
-  PasswordTyped = false;
+  // An employee's password shown as set counts as typed: a new card code
+  // alone can be confirmed, and the password is sent only when typed twice.
+  PasswordTyped = Mode == 0 && !Pass1.empty();
   PolicyMet = true;
   if (Helper) {
     Helper->PreparePasswordEdit(PasswordMaxLength);

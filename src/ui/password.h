@@ -92,6 +92,8 @@ class TLoginEditModel {
   std::string PassCheckText;
   bool PassCheckOk = false;
   int PasswordMaxLength = 0, CodeMaxLength = 0;
+  // Whether the password edits and the code edit take input (the user's privileges).
+  bool PasswordEnabled = true, CodeEnabled = true;
   enum class Focus { None, Pass1, Code } FocusTo = Focus::None;
 
   // Results.

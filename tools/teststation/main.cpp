@@ -70,6 +70,13 @@
 //                                     line once its commit is acknowledged: "OK <commits>"
 //   upload <file> <destination>       the file to the server as the manager uploads one:
 //                                     "OK"
+//   bits <collection> <ident> <property> <numbers joined by ,>
+//                                     a bit-set property of the loaded item holds exactly those
+//                                     bits ("-" none), committed
+//   history <collection number> <ident>
+//                                     "RefGetItemHistory": "OK <changes>" and, per change,
+//                                     " |<mode> <user>" with " <property>=<old>><new>" per entry
+//                                     (integers as numbers, sets as bit lists, texts as they are)
 //   quit
 // The server's name is [Test] Server of the ini file (default S).
 #include <algorithm>
@@ -78,10 +85,12 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/longset.h"
 #include "core/md5.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/cashconfig.h"
+#include "domain/classinfos.h"
 #include "domain/manuser.h"
 #include "domain/nameditems.h"
 #include "domain/selectors.h"
@@ -622,6 +631,46 @@ std::string Run(const std::string& line, const std::string& station) {
     else
       SetStrProp(item, prop, text);
     return CommitWrite(item);
+  }
+  if (command == "bits") {
+    std::string property, list;
+    in >> property >> list;
+    TReferentItem* item = FindItem(FindCollectionByName(collection, false, true), ident, true);
+    const TPropInfo* prop = item->ClassType()->FindProperty(property);
+    auto* set = prop && prop->Kind == tkClass ? ObjectAs<TLongSet>(GetObjectProp(item, prop)) : nullptr;
+    if (set == nullptr) return "ERR 0 no bit set " + property;
+    set->Clear();
+    std::istringstream numbers(list == "-" ? std::string() : list);
+    for (std::string n; std::getline(numbers, n, ',');) set->Include(std::stoi(n));
+    return CommitWrite(item);
+  }
+  if (command == "history") {
+    TArrayOfConst results;
+    if (std::string failed = Call("RefGetItemHistory", {TVarRec(std::stoi(collection)), TVarRec(ident)}, results);
+        !failed.empty())
+      return failed;
+    TItemHistory history;
+    if (results.empty() || !NetStringToObject(history, RPCArgToStr(results[0]))) return "ERR 0 unreadable history";
+    std::string answer = "OK " + std::to_string(history.GetCount());
+    for (int32_t i = 0; i < history.GetCount(); ++i) {
+      auto* change = static_cast<THistoryItem*>(history.Item(i));
+      answer += " |" + std::to_string(change->FMode) + " " + std::to_string(change->FUser);
+      for (int32_t k = 0; k < change->GetEntries()->GetCount(); ++k) {
+        auto* e = static_cast<THistoryEntry*>(change->GetEntries()->GetItem(k));
+        auto shown = [&](TLogValue* v) -> std::string {
+          if (e->FLogPartType == lptInteger) return std::to_string(v->AsInteger());
+          if (e->FLogPartType == lptComp) return std::to_string(v->AsInt64());
+          if (e->FLogPartType != lptBlob) return v->FValue;
+          std::string bits;
+          for (std::size_t b = 0; b < v->FValue.size() * 8; ++b)
+            if (static_cast<unsigned char>(v->FValue[b / 8]) & (1u << (b % 8)))
+              bits += (bits.empty() ? "" : ",") + std::to_string(b);
+          return "{" + bits + "}";
+        };
+        answer += " " + e->FUserProp + "=" + shown(e->GetValue1()) + ">" + shown(e->GetValue2());
+      }
+    }
+    return answer;
   }
   if (command == "paramof") {
     std::string file, where, answer;

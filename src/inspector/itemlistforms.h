@@ -1,0 +1,95 @@
+// The small windows that list the items of a visual component's collection
+// for the screen-form designer: the menu items of a panel (each by its
+// "Text") and the image entries of an image-list format (each by its
+// "FieldName", with the picture of its image node). Add and Remove change
+// the collection; picking an item posts the designer the one-object list to
+// select (message 2036). A window opened from a designer chains its own
+// change handler in front of the designer's, so the list follows every
+// change the designer reports.
+#pragma once
+
+#include <QEvent>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "rtl/hook.h"
+
+class QImage;
+class QPushButton;
+class QTreeWidget;
+
+namespace vq {
+
+class TCollection;
+class TObject;
+
+// Message 2036: make these objects the designer's selection.
+class TSelectObjectsEvent : public QEvent {
+ public:
+  static constexpr QEvent::Type kType = QEvent::Type(2036);
+  explicit TSelectObjectsEvent(std::vector<TObject*> objects) : QEvent(kType), Objects(std::move(objects)) {}
+  std::vector<TObject*> Objects;
+};
+
+// What a screen-form designer offers these windows: its change handler
+// (object, change kind), which a window replaces by its own and calls on.
+class TItemListDesigner {
+ public:
+  virtual ~TItemListDesigner() = default;
+  std::function<void(TObject* object, int change)> OnChange;
+};
+
+class TfmItemListBase : public QWidget {
+  Q_OBJECT
+ public:
+  // owner: the window the selection goes to; a designer's change handler is chained.
+  TfmItemListBase(QWidget* owner, TCollection& items, const char* objectName, const std::string& caption);
+  ~TfmItemListBase() override;
+  QTreeWidget* Tree() const { return tree_; }
+  TCollection& Items() const { return items_; }
+  virtual void Refresh() = 0;
+  void AddItem();
+  void RemoveSelected();
+
+ protected:
+  virtual void AfterChange() {}
+  QTreeWidget* tree_;
+  TCollection& items_;
+
+ private:
+  void SendSelection();
+  QWidget* owner_;
+  TItemListDesigner* designer_ = nullptr;
+  std::function<void(TObject*, int)> chained_;
+};
+
+// A menu panel's items; rebuild is the panel's own rebuild of its items.
+class TfmMenuItems : public TfmItemListBase {
+  Q_OBJECT
+ public:
+  TfmMenuItems(QWidget* owner, TCollection& items, std::function<void()> rebuild);
+  void Refresh() override;
+
+ protected:
+  void AfterChange() override;
+
+ private:
+  std::function<void()> rebuild_;
+};
+
+// The picture of image node ident (collection 43, not waited for), null
+// when there is none or its bytes are no picture.
+QImage DefaultImageNodeBitmap(int ident);
+inline Hook<QImage(int ident)> ImageNodeBitmapHook{&DefaultImageNodeBitmap};
+
+class TfmImageListItems : public TfmItemListBase {
+  Q_OBJECT
+ public:
+  TfmImageListItems(QWidget* owner, TCollection& entries);
+  void Refresh() override;
+  // The image index each node shows (-1: none).
+  std::vector<int> NodeImages() const;
+};
+
+}  // namespace vq

@@ -1,0 +1,181 @@
+// The editor of a bit set whose bits name items of one collection (a role's
+// privileges and rights, a station's devices...): the row shows the set as
+// "[a, b]" with the element captions in caption order, takes a typed list,
+// has one check-box sub-row per element and the buttons "...", "+", "-" and
+// "*"; the dialog button opens the chooser, a tree of groups and their
+// elements with tri-state check boxes. Descendants change which items are
+// elements, which may change, and what a change implies for others
+// (BeforeBitChange runs before every bit the editor changes, whatever the
+// way: typing, the buttons, a sub-row, the chooser).
+//
+// TLongSetChooseModel is the chooser's headless model, TfmLongSetChoose its
+// thin dialog. TPrivilegesEdit is the role's privileges: a privilege goes
+// with the privileges whose included list names it (switching on) or that
+// it includes (switching off), and the user must hold every privilege the
+// change would switch, or nothing changes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "inspector/propedit.h"
+#include "rtl/hook.h"
+#include "ui/vqform.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vq {
+
+class TLongSet;
+class TReferentCollection;
+class TReferentItem;
+
+// The collection whose items a class's bit-set property names; 0 when none.
+void RegisterLongSetProperty(const std::string& className, const std::string& propName, int32_t refNo);
+int32_t LongSetPropertyRefNo(TObject* object, const std::string& propName);
+
+// "Do you really want to clear ALL fields?": true for Yes.
+bool DefaultConfirmClearAll(const std::string& question);
+inline Hook<bool(const std::string& question)> LongSetConfirmHook{&DefaultConfirmClearAll};
+
+class TLongSetChooseModel;
+
+class TLongSetProperty : public TvqPropertyEditor {
+  VQ_PROPERTY_EDITOR(TLongSetProperty, TvqPropertyEditor);
+
+  bool GetAttribute(int attribute) override;
+  int GetEditLimit() override { return 10000; }
+  TTypeKind GetPropKind() override { return tkLString; }
+  void GetValueText(std::string& text) override;
+  void internalSetValue(const std::string& value) override;
+  bool AllEqual() override;
+  void GetProperties(TObject* owner, const TvqGetPropEditProc& proc) override;
+  void ButtonClick(TEditInfo& info) override;
+  void Edit(bool readOnly) override;
+
+  // The element collection: the registered one of the first object's property.
+  virtual int32_t GetElementRefNo();
+  virtual bool LongSetSuitableItem(TReferentItem* item, bool flag);
+  virtual bool ShowSubItemProp(TReferentItem*) { return true; }
+  virtual bool CanChangeItem(TReferentItem*) { return true; }
+  TLongSet* GetLongSetAt(int index);
+  virtual std::string GetRefFieldName() { return "Sifr"; }
+  int32_t GetItemBit(TReferentItem* item);
+  virtual bool GetChooseTerminals() { return true; }
+  // The group an element is shown under in the chooser: its classifier
+  // parent; null at the top level.
+  virtual TReferentItem* GroupOfElement(TReferentItem* element);
+  virtual std::string GetFormCaption(TReferentCollection* collection);
+  virtual void ValueChanged(TReferentItem*, TLongSet*) { changed_ = true; }
+  // Raises to refuse the change; may change other bits of the set itself.
+  virtual void BeforeBitChange(TReferentItem*, TLongSet*, bool) {}
+
+  // The elements in caption order; empty while the collection is missing or not loaded.
+  std::vector<std::pair<std::string, TReferentItem*>> Elements();
+  bool CollectionAvailable();
+  // One bit of a set, with BeforeBitChange before and ValueChanged after;
+  // nothing when the bit already has that value.
+  void ChangeBit(TReferentItem* element, TLongSet* set, bool on);
+  bool WasChanged() const { return changed_; }
+  void ClearChanged() { changed_ = false; }
+
+ private:
+  bool changed_ = false;
+};
+
+// One element of the set as a check-box row.
+class TLongSetElementProperty : public TvqPropertyEditor {
+  VQ_PROPERTY_EDITOR_CLASS(TLongSetElementProperty, TvqPropertyEditor);
+  TLongSetElementProperty(TObject* owner, int count, TvqPropertyEditor* parent, TReferentItem* element = nullptr,
+                          std::string caption = {});
+  bool GetAttribute(int attribute) override;
+  bool AllEqual() override;
+  void GetName(std::string& name) override { name = caption_; }
+  void GetValueText(std::string& text) override;
+  void GetValues(const TvqGetValueProc& proc) override;
+  void internalSetValue(const std::string& value) override;
+  TReferentItem* Element() const { return element_; }
+
+ private:
+  TLongSetProperty* set_;
+  TReferentItem* element_;
+  std::string caption_;
+  int32_t bit_;
+};
+
+// The chooser: top-level groups with their elements (elements without a
+// group at the top level), groups before elements, each by caption.
+class TLongSetChooseModel {
+ public:
+  enum { kUnchecked = 1, kPartly = 2, kFully = 3, kChecked = 4 };
+  enum TToggle { tToggle = 0, tSet = 1, tClear = 2 };
+  struct TNode {
+    TReferentItem* Item = nullptr;
+    std::string Caption;
+    bool Group = false;
+    std::vector<int> Children;
+    int Parent = -1;
+  };
+
+  // Fills the tree for the editor's first object; false (nothing to choose)
+  // when the element collection is missing or not loaded.
+  bool Execute(TLongSetProperty& editor);
+  const std::vector<TNode>& Nodes() const { return nodes_; }
+  const std::vector<int>& TopNodes() const { return top_; }
+  std::string Caption() const { return caption_; }
+  int State(int node) const;
+  // Toggles, sets or clears a node (a group: all its elements); refusals
+  // of BeforeBitChange pass on, the bits changed before them stay in the copy.
+  void Toggle(int node, TToggle mode);
+  TLongSet* Working() const { return working_.get(); }
+  // OK: every inspected object's set takes the working copy; false when no
+  // element was changed.
+  bool Apply();
+  int FindNode(const std::string& caption) const;
+
+ private:
+  int Add(TReferentItem* item, bool group, int parent);
+  void SetElement(int node, bool on);
+  TLongSetProperty* editor_ = nullptr;
+  std::vector<TNode> nodes_;
+  std::vector<int> top_;
+  std::unique_ptr<TLongSet> working_;
+  std::string caption_;
+};
+
+// Runs the chooser modally; true for OK. The default shows TfmLongSetChoose.
+bool RunLongSetChooser(TLongSetChooseModel& model);
+inline Hook<bool(TLongSetChooseModel& model)> RunLongSetChooserHook{&RunLongSetChooser};
+
+class TfmLongSetChoose : public TvqUnicodeForm {
+  Q_OBJECT
+ public:
+  explicit TfmLongSetChoose(TLongSetChooseModel& model, QWidget* parent = nullptr);
+  QTreeWidget* Tree() const { return tree_; }
+  // Shows the node states again.
+  void Refresh();
+
+ private:
+  TLongSetChooseModel& model_;
+  QTreeWidget* tree_;
+  std::vector<QTreeWidgetItem*> items_;
+};
+
+// A role's privileges (elements: the privileges, collection 93, under their groups, 92).
+class TPrivilegesEdit : public TLongSetProperty {
+  VQ_PROPERTY_EDITOR(TPrivilegesEdit, TLongSetProperty);
+  int32_t GetElementRefNo() override;
+  TReferentItem* GroupOfElement(TReferentItem* element) override;
+  void BeforeBitChange(TReferentItem* element, TLongSet* set, bool on) override;
+  // The privileges a switch of number to on would switch besides it
+  // (transitively), those whose bit differs from on in set.
+  static std::vector<int32_t> Propagation(int32_t number, const TLongSet& set, bool on);
+};
+
+// Registers the long-set editors of the roles, once.
+void RegisterLongSetEditors();
+
+}  // namespace vq

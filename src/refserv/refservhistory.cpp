@@ -1,0 +1,325 @@
+#include "refserv/refservhistory.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "core/errors.h"
+#include "core/longset.h"
+#include "core/passwordkeys.h"
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "domain/classinfos.h"
+#include "domain/employees.h"
+#include "localdb/dataset.h"
+#include "localdb/refsbase.h"
+#include "localdb/sqlitekinds.h"
+#include "refs/netreader.h"
+#include "refs/netwriter.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refs/refserver.h"
+#include "refs/serverfuncs.h"
+#include "refs/servertransactions.h"
+#include "refs/transactions.h"
+#include "refserv/refservlogin.h"
+#include "rtl/datetime.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+tErrorDescr eGrantWithoutPrivilege{
+    .Code = 610, .Raise = 1, .NoLastError = 1, .Format = "User %s should have the privilege %d to give it to role %d."};
+
+namespace {
+
+tErrorDescr eHistoryNoViewRight{
+    .Code = 221, .Raise = 1, .NoLastError = 1, .Format = "User %s has no right to read collection %s"};
+tErrorDescr eHistoryNoCollection{.Code = 405, .Raise = 1, .NoLastError = 1, .Format = "Unknown collection #%d"};
+
+const TVQDBIntf& HistoryDb() { return TvqdbSQLiteCMN::Class(); }
+std::string HistoryAlias() { return TRefsBaseIntf::GetAlias(); }
+
+// Whether a value of the property is a value of the item (not a view of
+// others: stored, read and written) and may be kept in a history at all.
+bool IsRecordable(TReferentItem* item, const TPropInfo* prop) {
+  if (!prop->HasGetter() || !prop->HasSetter()) return false;
+  if (prop->StoredIsConstant() && !prop->StoredConst) return false;
+  if (prop->PropType != nullptr && prop->PropType->Name == "TPasswordString") return false;
+  return !item->IsProtected(prop->Name);
+}
+
+// The logged form of the property's value: false for kinds a history does not keep.
+bool LogValueOf(TObject* object, const TPropInfo* prop, TLogPartType& kind, std::string& bytes) {
+  TLogValue value;
+  if (IsOrdKind(prop->Kind)) {
+    kind = lptInteger;
+    value.SetInteger(static_cast<int32_t>(GetOrdProp(object, prop)));
+  } else if (prop->Kind == tkInt64) {
+    kind = lptComp;
+    value.SetInt64(GetInt64Prop(object, prop));
+  } else if (prop->Kind == tkFloat) {
+    // Millionths, so that the viewer reads every float kind as one integer.
+    kind = lptComp;
+    value.SetInt64(std::llround(GetFloatProp(object, prop) * 1000000.0));
+  } else if (prop->Kind == tkString || prop->Kind == tkLString || prop->Kind == tkWString) {
+    kind = lptString;
+    value.FValue = GetStrProp(object, prop);
+  } else if (prop->Kind == tkClass) {
+    TObject* held = GetObjectProp(object, prop);
+    kind = lptBlob;
+    if (auto* set = ObjectAs<TLongSet>(held))
+      value.FValue = set->GetAsString();
+    else if (auto* lines = ObjectAs<TStrings>(held))
+      value.FValue = lines->Text();
+    else
+      return false;
+  } else {
+    return false;
+  }
+  bytes = std::move(value.FValue);
+  return true;
+}
+
+bool IsEmptyLogValue(TLogPartType kind, const std::string& bytes) {
+  if (kind == lptString) return bytes.empty();
+  return bytes.find_first_not_of('\0') == std::string::npos;
+}
+
+// The changes of the running commit, written when it is kept: nothing is
+// written while its actions are applied, so a history row never fails an
+// applied action, and a refused commit drops them.
+struct TPendingEntry {
+  int32_t Number;
+  int32_t Kind;
+  std::string Prop, Value1, Value2;
+};
+struct TPendingChange {
+  TActionItem* Action;
+  int32_t RefNo, Mode, User;
+  double When;
+  std::vector<TPendingEntry> Entries;
+};
+std::vector<TPendingChange>& Pending() {
+  static std::vector<TPendingChange> pending;
+  return pending;
+}
+
+void WritePending() {
+  for (const TPendingChange& change : Pending()) {
+    HistoryDb().executeCommand(HistoryAlias(),
+                               "INSERT INTO [PRIV].[ITEMHISTORY] ([REFNO], [IDENT], [MODE], [USERID], [WHENV]) VALUES "
+                               "(:R, :I, :M, :U, :W)",
+                               {TVarRec(change.RefNo), TVarRec(change.Action->ItemIdent), TVarRec(change.Mode),
+                                TVarRec(change.User), TVarRec(change.When)});
+    auto rows = HistoryDb().executeQuery(HistoryAlias(), "SELECT last_insert_rowid()", {});
+    rows->First();
+    const int64_t history = rows->Fields(0).AsLargeInt();
+    for (const TPendingEntry& e : change.Entries)
+      HistoryDb().executeCommand(HistoryAlias(),
+                                 "INSERT INTO [PRIV].[ITEMHISTORYENTRIES] ([HISTID], [NO], [KIND], [PROP], [VALUE1], "
+                                 "[VALUE2]) VALUES (:H, :N, :K, :P, :A, :B)",
+                                 {TVarRec(static_cast<long long>(history)), TVarRec(e.Number), TVarRec(e.Kind),
+                                  TVarRec(e.Prop), TVarRec(BytesToHex(e.Value1)), TVarRec(BytesToHex(e.Value2))});
+  }
+  Pending().clear();
+}
+
+int32_t CallingUser() {
+  if (CurrentRPCConnection() == 0) return 0;
+  return SessionUser().Ident;
+}
+
+// A role written by a served call gets no privilege its user does not
+// hold: every privilege the write would add is checked, and one missing
+// refuses the whole commit before anything is applied.
+void CheckRoleGrants(TReferentCollection* roles, TActionItem* action) {
+  if (CurrentRPCConnection() == 0 || action->Operation != otRefWriteRecord) return;
+  TClass cls = WrittenItemClass(roles, action->Parameter);
+  if (cls == nullptr || !cls->InheritsFrom(TRole::StaticClass())) return;
+  std::unique_ptr<TObject> written = cls->Create();
+  if (!NetStringToObject(*written, action->Parameter)) return;
+  auto* after = static_cast<TRole*>(written.get());
+  auto* before = roles->Find<TRole>(action->ItemIdent);
+  const TServerUser user = SessionUser();
+  TLongSet* granted = after->GetPrivileges();
+  for (int32_t bit = 0; bit <= granted->GetMaxIndex(); ++bit) {
+    if (!granted->Contains(bit) || (before != nullptr && before->GetPrivileges()->Contains(bit))) continue;
+    if (!SessionUserHasPrivilege(bit))
+      ProcessErrorDescr(eGrantWithoutPrivilege, {TVarRec(user.Name), TVarRec(bit), TVarRec(action->ItemIdent)});
+  }
+}
+
+// The first link of the commit chain: checks grants before the collections
+// check, records the history after each action is applied.
+class THistoryActionProcessor final : public TInterfacedObject, public IRefServerActionProcessor {
+  VQ_OBJECT(THistoryActionProcessor, TInterfacedObject)
+
+ public:
+  THistoryActionProcessor() = default;
+  explicit THistoryActionProcessor(IPtr<IRefServerActionProcessor> next) : next_(std::move(next)) {}
+
+  void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item) override {
+    next_->ReadActionParameter(action, station, item);
+  }
+  TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
+                                  TActionItem* action) override {
+    return next_->FindItemForWrite(collection, station, action);
+  }
+  TReferentItem* FindItemForDelete(TReferentCollection* collection, TActionItem* action) override {
+    return next_->FindItemForDelete(collection, action);
+  }
+  void CheckAction(TActionItem* action, const std::string& station) override {
+    TRefServerTransactions* transactions = ServerTransactionsIfAny();
+    if (transactions && transactions->Actions && transactions->Actions->GetCount() > 0 &&
+        transactions->Actions->At(0) == action)
+      Pending().clear();
+    TReferentCollection* c = ActionCollection(action);
+    if (c->GetRefNo() == kRolesRefNo) CheckRoleGrants(c, action);
+    next_->CheckAction(action, station);
+  }
+  void CommitAction(TActionItem* action, const std::string& station) override {
+    next_->CommitAction(action, station);
+    TReferentCollection* c = ActionCollection(action);
+    TPendingChange change{action, c->GetRefNo(), 0, CallingUser(), static_cast<double>(Now()), {}};
+    if (action->Operation == otRefDeleteRecord) {
+      change.Mode = 2;
+    } else if (action->Operation == otRefWriteRecord) {
+      TReferentItem* item = c->Find(action->ItemIdent);
+      if (item == nullptr) return;
+      change.Mode = action->New ? 0 : 1;
+      // Applied already: an unreadable image costs the change its values, never the commit.
+      try {
+        std::unique_ptr<TObject> before;
+        if (!action->New && !action->RollbackInfo.empty()) {
+          before = item->ClassType()->Create();
+          if (!NetStringToObject(*before, action->RollbackInfo)) before.reset();
+        }
+        THistoryEntries entries;
+        DiffLoggedProperties(item, before.get(), item, entries);
+        for (int32_t i = 0; i < entries.GetCount(); ++i) {
+          auto* e = static_cast<THistoryEntry*>(entries.At(i));
+          change.Entries.push_back({e->GetIdent(), static_cast<int32_t>(e->FLogPartType), e->FUserProp,
+                                    e->GetValue1()->FValue, e->GetValue2()->FValue});
+        }
+      } catch (const Exception&) {
+        change.Entries.clear();
+      }
+      if (change.Mode == 1 && change.Entries.empty()) return;
+    } else {
+      return;
+    }
+    Pending().push_back(std::move(change));
+  }
+  void Init(TRefServerTransactions*, IRefServerActionProcessor*) override {}
+  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+  int32_t _AddRef() override { return TInterfacedObject::_AddRef(); }
+  int32_t _Release() override { return TInterfacedObject::_Release(); }
+
+ private:
+  IPtr<IRefServerActionProcessor> next_;
+};
+
+// (collection number, item ident) -> the item's history as a TItemHistory in
+// net form, oldest change first.
+void GetItemHistory(const TArrayOfConst& args, TArrayOfConst& results) {
+  const TServerUser user = SessionUser();
+  const int32_t refNo = GetConstArgInt(args, 0, 0);
+  const int32_t ident = GetConstArgInt(args, 1, 0);
+  TReferentCollection* c = refNo == 0 ? nullptr : CollectionByRefNo(refNo);
+  if (c == nullptr) ProcessErrorDescr(eHistoryNoCollection, {TVarRec(refNo)});
+  if (!SessionUserHasPrivilege(c->GetViewRight()))
+    ProcessErrorDescr(eHistoryNoViewRight, {TVarRec(user.Name), TVarRec(c->GetNameText())});
+  TItemHistory history;
+  auto rows =
+      HistoryDb().executeQuery(HistoryAlias(),
+                               "SELECT [ID], [MODE], [USERID], [WHENV] FROM [PRIV].[ITEMHISTORY] WHERE [REFNO] = :R "
+                               "AND [IDENT] = :I ORDER BY [ID]",
+                               {TVarRec(refNo), TVarRec(ident)});
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    const int64_t id = rows->Fields(0).AsLargeInt();
+    auto* item = static_cast<THistoryItem*>(history.CreateItem(static_cast<int32_t>(id)));
+    item->FMode = rows->Fields(1).AsInteger();
+    item->FUser = rows->Fields(2).AsInteger();
+    item->FWhen = TDateTime(rows->Fields(3).AsFloat());
+    auto entries = HistoryDb().executeQuery(HistoryAlias(),
+                                            "SELECT [NO], [KIND], [PROP], [VALUE1], [VALUE2] FROM "
+                                            "[PRIV].[ITEMHISTORYENTRIES] WHERE [HISTID] = :H ORDER BY [NO]",
+                                            {TVarRec(static_cast<long long>(id))});
+    for (entries->First(); !entries->Eof(); entries->Next()) {
+      auto* e = static_cast<THistoryEntry*>(item->GetEntries()->CreateItem(entries->Fields(0).AsInteger()));
+      e->FLogPartType = static_cast<TLogPartType>(entries->Fields(1).AsInteger());
+      e->SetProp(String32(entries->Fields(2).AsString()));
+      e->GetValue1()->FValue = HexToBytes(entries->Fields(3).AsString());
+      e->GetValue2()->FValue = HexToBytes(entries->Fields(4).AsString());
+    }
+  }
+  results.emplace_back(ObjectToNetString(&history));
+}
+
+}  // namespace
+
+VQ_BEGIN_CLASS(THistoryActionProcessor)
+VQ_IMPLEMENTS(IRefServerActionProcessor);
+VQ_END_CLASS
+
+void DiffLoggedProperties(TReferentItem* item, TObject* before, TObject* after, THistoryEntries& entries) {
+  TClassInfoItem* info = FindClassInfo(static_cast<TObject*>(item));
+  TStringList* hidden = info ? &info->GetPropList(ciplHideLogVals) : nullptr;
+  int32_t number = 0;
+  for (const TPropInfo* prop : after->ClassType()->Properties()) {
+    if (!IsRecordable(item, prop)) continue;
+    if (info != nullptr && !info->IsPropertyLogged(prop->Name)) continue;
+    TLogPartType kind = lptInteger;
+    std::string now, was;
+    if (!LogValueOf(after, prop, kind, now)) continue;
+    if (before != nullptr) {
+      if (!LogValueOf(before, prop, kind, was) || was == now) continue;
+    } else if (IsEmptyLogValue(kind, now)) {
+      continue;
+    }
+    auto* e = static_cast<THistoryEntry*>(entries.CreateItem(++number));
+    e->FLogPartType = kind;
+    e->SetProp(String32(prop->Name));
+    if (hidden != nullptr && hidden->IndexOf(prop->Name) >= 0) continue;
+    e->GetValue1()->FValue = std::move(was);
+    e->GetValue2()->FValue = std::move(now);
+  }
+}
+
+void KeepItemHistory(bool undone) {
+  if (undone)
+    Pending().clear();
+  else
+    WritePending();
+}
+
+void StartItemHistory(const std::string& dataFolder) {
+  const std::string file = (std::filesystem::path(dataFolder) / kPrivateDatabaseName).string();
+  auto attached = HistoryDb().executeQuery(HistoryAlias(), "PRAGMA database_list", {});
+  bool present = false;
+  for (attached->First(); !attached->Eof(); attached->Next())
+    present = present || SameText(attached->FieldByName("name").AsString(), "PRIV");
+  if (!present) HistoryDb().executeCommand(HistoryAlias(), "ATTACH DATABASE :F AS [PRIV]", {TVarRec(file)});
+  // As the references: written at COMMIT, where a full disk refuses the commit whole.
+  HistoryDb().executeCommand(HistoryAlias(), "PRAGMA [PRIV].journal_mode=WAL", {});
+  HistoryDb().executeCommand(HistoryAlias(), "PRAGMA [PRIV].synchronous=NORMAL", {});
+  for (const char* ddl :
+       {"CREATE TABLE IF NOT EXISTS [PRIV].[ITEMHISTORY] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [REFNO] INT32, "
+        "[IDENT] INT32, [MODE] INT32, [USERID] INT32, [WHENV] DOUBLE)",
+        "CREATE INDEX IF NOT EXISTS [PRIV].[ITEMHISTORY_ITEM] ON [ITEMHISTORY] ([REFNO], [IDENT], [ID])",
+        "CREATE TABLE IF NOT EXISTS [PRIV].[ITEMHISTORYENTRIES] ([HISTID] INT64, [NO] INT32, [KIND] INT32, "
+        "[PROP] CHARACTER(64), [VALUE1] TEXT, [VALUE2] TEXT, PRIMARY KEY ([HISTID], [NO]))",
+        "CREATE TABLE IF NOT EXISTS [PRIV].[CARDCODES] ([IDENT] INT32 PRIMARY KEY, [CODE] CHARACTER(50) UNIQUE)",
+        "CREATE TABLE IF NOT EXISTS [PRIV].[EMPLOYEESIDS] ([IDENT] INT32 PRIMARY KEY, [SID] CHARACTER(184) UNIQUE)"})
+    HistoryDb().executeCommand(HistoryAlias(), ddl, {});
+  if (std::filesystem::exists(file))
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
+  TRefServerTransactions* transactions = ServerTransactions();
+  if (ObjectAs<THistoryActionProcessor>(dynamic_cast<TObject*>(transactions->Processor.Get())) == nullptr)
+    transactions->Processor = IPtr<IRefServerActionProcessor>(new THistoryActionProcessor(transactions->Processor));
+  RegisterOwnServerFunction(kRefGetItemHistory, GetItemHistory);
+}
+
+}  // namespace vq

@@ -1,0 +1,48 @@
+// The reference server's change history and its private store. Every commit
+// a client makes records, for each written or deleted item, who changed it,
+// when, and the old and new values of the properties its class info logs;
+// the rows go into the commit's own database transaction, so a refused
+// commit leaves no history. "RefGetItemHistory" serves an item's history to
+// users who may read its collection. The same commit path refuses a role
+// that would get a privilege the committing user lacks.
+//
+// The store is a second SQLite file attached to the references database
+// (schema PRIV): it shares the commit's transaction but is never published
+// to the stations' copies. It also keeps the employees' card codes and the
+// identifiers of their system accounts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vq {
+
+class TObject;
+class TReferentItem;
+class THistoryEntries;
+struct tErrorDescr;
+
+inline constexpr const char* kPrivateDatabaseName = "vq7private.sqlite";
+
+// 610 naming the user and the privilege a role would get.
+extern tErrorDescr eGrantWithoutPrivilege;
+
+// Attaches (creating when missing) the private store of dataFolder to the
+// open references database, installs the commit's history and grant checks
+// and registers "RefGetItemHistory".
+void StartItemHistory(const std::string& dataFolder);
+
+// At the end of a commit, before the database commits (undone false): the
+// commit's history rows go into its transaction; after a refused commit was
+// undone (true) they are dropped.
+void KeepItemHistory(bool undone);
+
+// The entries a change of item from before to after records: one per
+// logged property whose value differs, in published order, numbered from 1.
+// before null: the item is new, every logged property that is not empty
+// counts. Passwords and the item's protected properties never appear; the
+// values of properties whose logged values the class info hides are left
+// empty.
+void DiffLoggedProperties(TReferentItem* item, TObject* before, TObject* after, THistoryEntries& entries);
+
+}  // namespace vq

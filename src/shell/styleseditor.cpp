@@ -1,0 +1,191 @@
+#include "shell/styleseditor.h"
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/localize.h"
+#include "rtl/sysutils.h"
+#include "shell/datamodule.h"
+
+namespace vq {
+
+namespace {
+
+constexpr const char* kCubeFonts[] = {"DefaultFont",  "FormFont",       "DataFont",    "DimFilterFont", "DimFont",
+                                      "DimTitleFont", "GrandTotalFont", "HeadingFont", "TitleFont",     "TotalFont"};
+
+TvqStyle* StyleNamed(const std::string& name) {
+  for (TvqStyle& s : CommonData().Styles)
+    if (SameText(s.Name, name)) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<TStyleRecord>& InitStyleTable() {
+  static const std::vector<TStyleRecord> table = [] {
+    std::vector<TStyleRecord> t = {
+        {0, "", "VQ7 Login Form"},
+        {1, "fmEnter.esMain.Style", "View Controls"},
+        {1, "fmEnter.esEdit.Style", "Input Controls"},
+        {0, "", "Main VQ7 Form"},
+        {1, "dmCommon.stMainFormMainMenu", "Main Menu"},
+        {1, "dmCommon.stMDIWindowsList", "MDI Windows Panel"},
+        {0, "", "Object Inspector"},
+        {1, "dmCommon.stBackground", "Background"},
+        {1, "dmCommon.stCategory", "Category"},
+        {1, "dmCommon.stContent", "Content"},
+        {1, "dmCommon.stHeader", "Header"},
+        {1, "dmCommon.stInactive", "Inactive"},
+        {1, "dmCommon.stReadOnlyHeader", "Read Only Header"},
+        {1, "dmCommon.stReadOnlyContent", "Read Only Content"},
+        {1, "dmCommon.stFooter", "Footer"},
+        {1, "dmCommon.stGroup", "Group"},
+        {1, "dmCommon.stGroupBox", "Group Box"},
+        {1, "dmCommon.stIncSearch", "Inc Search"},
+        {1, "dmCommon.stIndicator", "Indicator"},
+        {1, "dmCommon.stPreview", "Preview"},
+        {1, "dmCommon.stInvalidValueHeader", "Invalid Value Header"},
+        {1, "dmCommon.TabImages", "Tab Images"},
+        {1, "dmCommon.stSelection", "Selection"},
+        {0, "", "References Editor"},
+        {1, "dmCommon.stRefEditMain", "Main (Tool Bar, Menu, etc"},
+        {1, "dmCommon.stRefEditList", "List View"},
+        {1, "dmCommon.stRefEditTree", "Tree View"},
+        {0, "", "Cube DLL"},
+    };
+    for (const char* font : kCubeFonts) {
+      const std::string name = std::string("stCubeDLL") + font;
+      if (StyleNamed(name) == nullptr) {
+        TvqStyle style;
+        style.Name = name;
+        style.HasFont = true;
+        CommonData().Styles.push_back(style);
+      }
+      StyleNamed(name)->FontName = "Arial";
+      t.push_back({1, "dmCommon.Styles." + name, font});
+    }
+    return t;
+  }();
+  return table;
+}
+
+TvqStyle* FindStyleByPath(const std::string& path) {
+  for (const char* prefix : {"dmCommon.Styles.", "dmCommon."}) {
+    const std::string p = prefix;
+    if (path.size() > p.size() && path.compare(0, p.size(), p) == 0 && path.find('.', p.size()) == std::string::npos)
+      return StyleNamed(path.substr(p.size()));
+  }
+  return nullptr;
+}
+
+std::vector<std::string> StyleProperties() { return {"Color", "TextColor", "Font.Name", "Font.Height"}; }
+
+std::string StyleValue(const TvqStyle& style, const std::string& property) {
+  if (property == "Color") return std::to_string(style.Color);
+  if (property == "TextColor") return std::to_string(style.TextColor);
+  if (property == "Font.Name") return style.FontName;
+  if (property == "Font.Height") return std::to_string(style.FontHeight);
+  return {};
+}
+
+void SetStyleValue(TvqStyle& style, const std::string& property, const std::string& text) {
+  if (property == "Color")
+    style.Color = StrToInt(Trim(text));
+  else if (property == "TextColor")
+    style.TextColor = StrToInt(Trim(text));
+  else if (property == "Font.Name")
+    style.FontName = Trim(text);
+  else if (property == "Font.Height")
+    style.FontHeight = StrToInt(Trim(text));
+  else
+    return;
+  if (property.rfind("Font.", 0) == 0) style.HasFont = true;
+}
+
+TfmStylesEditor::TfmStylesEditor(QWidget* parent) : QWidget(parent, Qt::Tool) {
+  setObjectName("TfmStylesEditor");
+  setWindowTitle(QString::fromStdString(Translate("View Styles Editor")));
+  auto* layout = new QVBoxLayout(this);
+  auto* split = new QSplitter(this);
+  tree_ = new QTreeWidget(split);
+  tree_->setObjectName("tvEditStyles");
+  tree_->setHeaderHidden(true);
+  inspector_ = new QTableWidget(0, 2, split);
+  inspector_->setObjectName("oiInsp");
+  inspector_->horizontalHeader()->setStretchLastSection(true);
+  inspector_->verticalHeader()->hide();
+  inspector_->setHorizontalHeaderLabels(
+      {QString::fromStdString(Translate("Property")), QString::fromStdString(Translate("Value"))});
+  layout->addWidget(split);
+  const std::vector<TStyleRecord>& table = InitStyleTable();
+  QTreeWidgetItem* group = nullptr;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const TStyleRecord& r = table[i];
+    auto* node = r.Level == 0 || group == nullptr ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(group);
+    if (r.Level == 0) group = node;
+    node->setText(0, QString::fromStdString(Translate(r.Caption)));
+    node->setData(0, Qt::UserRole, int(i));
+  }
+  tree_->expandAll();
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { ShowSelected(); });
+  connect(inspector_, &QTableWidget::cellChanged, this, [this](int row, int column) {
+    TvqStyle* style = Selected();
+    if (filling_ || style == nullptr || column != 1) return;
+    const std::string property = StyleProperties()[size_t(row)];
+    try {
+      SetStyleValue(*style, property, inspector_->item(row, 1)->text().toStdString());
+    } catch (const Exception&) {
+    }
+    filling_ = true;
+    inspector_->item(row, 1)->setText(QString::fromStdString(StyleValue(*style, property)));
+    filling_ = false;
+  });
+  resize(560, 480);
+}
+
+TvqStyle* TfmStylesEditor::Selected() const {
+  QTreeWidgetItem* current = tree_->currentItem();
+  if (current == nullptr) return nullptr;
+  return FindStyleByPath(InitStyleTable()[size_t(current->data(0, Qt::UserRole).toInt())].Path);
+}
+
+void TfmStylesEditor::Select(int record) {
+  for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+    if ((*it)->data(0, Qt::UserRole).toInt() == record) tree_->setCurrentItem(*it);
+}
+
+void TfmStylesEditor::ShowSelected() {
+  filling_ = true;
+  inspector_->setRowCount(0);
+  if (TvqStyle* style = Selected()) {
+    const std::vector<std::string> props = StyleProperties();
+    inspector_->setRowCount(static_cast<int>(props.size()));
+    for (std::size_t i = 0; i < props.size(); ++i) {
+      auto* name = new QTableWidgetItem(QString::fromStdString(props[i]));
+      name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+      inspector_->setItem(int(i), 0, name);
+      inspector_->setItem(int(i), 1, new QTableWidgetItem(QString::fromStdString(StyleValue(*style, props[i]))));
+    }
+  }
+  filling_ = false;
+}
+
+TfmStylesEditor& ShowStylesEditor() {
+  // Closing the window frees it; the next call makes it again.
+  static QPointer<TfmStylesEditor> editor;
+  if (editor.isNull()) {
+    editor = new TfmStylesEditor();
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  editor->show();
+  editor->raise();
+  return *editor;
+}
+
+}  // namespace vq

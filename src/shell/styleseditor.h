@@ -1,0 +1,60 @@
+// The view styles editor ("View Styles Editor"): a tree of style groups and
+// styles (the login form's, the main frame's, the inspector's and grids',
+// the reference editor's, and the fonts of the cube component) beside the
+// properties of the selected style: its colours and its font but the
+// character set. Edits change the live style objects only. One non-modal
+// window for the whole program.
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QTableWidget;
+class QTreeWidget;
+
+namespace vq {
+
+struct TvqStyle;
+
+struct TStyleRecord {
+  int Level = 0;  // 0 a group, 1 a style
+  std::string Path;
+  std::string Caption;
+};
+
+// The fixed records, then "Cube DLL" with its ten fonts, whose styles
+// ("stCubeDLL" + font name, font "Arial") are made in the common data
+// module when missing. Filled once.
+const std::vector<TStyleRecord>& InitStyleTable();
+// The style a record's path names ("dmCommon.<style>" or
+// "dmCommon.Styles.<style>"); null for groups and for anything else.
+TvqStyle* FindStyleByPath(const std::string& path);
+
+// The property rows of a style: "Color", "TextColor", "Font.Name", "Font.Height".
+std::vector<std::string> StyleProperties();
+std::string StyleValue(const TvqStyle& style, const std::string& property);
+// Sets a row; a colour takes a number (-1: none), the height a number.
+void SetStyleValue(TvqStyle& style, const std::string& property, const std::string& text);
+
+class TfmStylesEditor : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfmStylesEditor(QWidget* parent = nullptr);
+  QTreeWidget* Tree() const { return tree_; }
+  QTableWidget* Inspector() const { return inspector_; }
+  // The style the selected node shows; null for groups and missing objects.
+  TvqStyle* Selected() const;
+  void Select(int record);
+
+ private:
+  void ShowSelected();
+  QTreeWidget* tree_;
+  QTableWidget* inspector_;
+  bool filling_ = false;
+};
+
+// Shows the one editor, made when there is none (closing it frees it); answers it.
+TfmStylesEditor& ShowStylesEditor();
+
+}  // namespace vq

@@ -1,0 +1,197 @@
+// The server's change history, employee accounts and role grants, end to
+// end: vq7refserv on a copy of the demo data and stations of the test station
+// program logged in as the demo's administrator, its manager Maria (every
+// privilege but 83), the waiter Anna (only the view privilege) and a user
+// without a role.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "refs/logindigest.h"
+#include "rtl/inifiles.h"
+#include "support/childprocess.h"
+#include "support/tempfolder.h"
+
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
+
+namespace vq::test {
+namespace {
+
+class ServerAccounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string output;
+    const std::string demo = folder_.File("demo");
+    admin_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(admin_.empty()) << output;
+    const std::size_t at = output.find("Their password: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    staff_ = output.substr(at + 16, output.find('\n', at) - at - 16);
+    CopyDemoData(demo + "/data", folder_.File("data"));
+    {
+      TMemIniFile users(folder_.File("data/users.ini"));
+      users.WriteInteger("User500", "Ident", 500);
+      users.WriteString("User500", "Name", "Guest");
+      users.WriteString("User500", "Digest", StoredPasswordDigest(500, "guest-pass"));
+      users.UpdateFile();
+    }
+    Write("s.ini",
+          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
+          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
+    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, std::vector<std::string>{folder_.File("s.ini")}, 60000);
+    const std::string first = server_->ReadLine().value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    port_ = first.substr(5);
+  }
+
+  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
+
+  std::unique_ptr<TChildProcess> Station(const std::string& name, const std::string& login) {
+    Write(name + ".ini", "[Network]\nStationName=" + name +
+                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
+    auto station =
+        std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH, std::vector<std::string>{folder_.File(name + ".ini")});
+    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
+    const std::string answer = station->Ask("login " + login);
+    EXPECT_EQ(answer.rfind("OK ", 0), 0u) << login << ": " << answer;
+    return station;
+  }
+
+  std::string ServerLog() {
+    std::ifstream log(folder_.File("s.log"));
+    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  }
+
+  static void ExpectAnswers(TChildProcess& station, std::initializer_list<std::pair<std::string, std::string>> cases) {
+    for (const auto& [command, expected] : cases) {
+      const std::string answer = station.Ask(command);
+      EXPECT_EQ(answer.substr(0, expected.size()), expected) << command << ": " << answer;
+    }
+  }
+
+  TTempFolder folder_{"vqe2eacc"};
+  std::string admin_, staff_, port_;
+  std::unique_ptr<TChildProcess> server_;
+};
+
+TEST_F(ServerAccounts, AnItemsHistoryHoldsEveryCommittedChangeWithItsUserAndOldAndNewValues) {
+  auto maria = Station("A", "Maria " + staff_);
+  ASSERT_EQ(maria->Ask("load CURRENCIES").rfind("OK ", 0), 0u);
+  ASSERT_EQ(maria->Ask("load ROLES").rfind("OK ", 0), 0u);
+  EXPECT_EQ(maria->Ask("history 52 1"), "OK 0");
+  ASSERT_EQ(maria->Ask("edit CURRENCIES 1 Dollar"), "OK");
+  ASSERT_EQ(maria->Ask("edit CURRENCIES 1 Pound"), "OK");
+  // A set change keeps both sets; only what changed is recorded.
+  ASSERT_EQ(maria->Ask("bits ROLES 12 Privileges 3,240"), "OK");
+  ASSERT_EQ(maria->Ask("bits ROLES 12 Privileges 1,3"), "OK");
+  // A commit the server refuses records nothing.
+  EXPECT_EQ(maria->Ask("bits ROLES 12 Privileges 1,3,83").rfind("ERR 610 ", 0), 0u);
+
+  // Another station, another user: the history is the server's, not the writer's.
+  auto admin = Station("B", "Admin " + admin_);
+  EXPECT_EQ(admin->Ask("history 52 1"), "OK 2 |1 10 Name=Euro>Dollar |1 10 Name=Dollar>Pound");
+  EXPECT_EQ(admin->Ask("history 61 12"), "OK 2 |1 10 Privileges={240}>{3,240} |1 10 Privileges={3,240}>{1,3}");
+  ASSERT_EQ(admin->Ask("load CURRENCIES").rfind("OK ", 0), 0u);
+  ASSERT_EQ(admin->Ask("newitem CURRENCIES"), "OK 3");
+  const std::string inserted = admin->Ask("history 52 3");
+  EXPECT_EQ(inserted.rfind("OK 1 |0 1 ", 0), 0u) << inserted;
+  EXPECT_NE(inserted.find(" Name=>CURRENCIES 3"), std::string::npos) << inserted;
+
+  // Reading it takes the collection's view right; a user without a role has none.
+  auto guest = Station("C", "Guest guest-pass");
+  EXPECT_EQ(guest->Ask("history 52 1").rfind("ERR 221 ", 0), 0u);
+  EXPECT_EQ(guest->Ask("history 250 1").rfind("ERR 405 ", 0), 0u);
+}
+
+TEST_F(ServerAccounts, ARoleGetsNoPrivilegeItsWriterLacks) {
+  auto maria = Station("A", "Maria " + staff_);
+  auto admin = Station("B", "Admin " + admin_);
+  for (auto* station : {maria.get(), admin.get()}) ASSERT_EQ(station->Ask("load ROLES").rfind("OK ", 0), 0u);
+  ExpectAnswers(*maria, {
+                            // Maria holds 5 but not 83, the backups' privilege.
+                            {"bits ROLES 12 Privileges 5,240", "OK"},
+                            {"bits ROLES 12 Privileges 5,83,240", "ERR 610 "},
+                            // Taking a privilege away needs none.
+                            {"bits ROLES 12 Privileges 240", "OK"},
+                            // Her own role gets 83 no more than another.
+                            {"bits ROLES 13 Privileges 1,83", "ERR 610 "},
+                        });
+  // The refused commits changed nothing on the server.
+  EXPECT_EQ(admin->Ask("history 61 12"), "OK 2 |1 10 Privileges={240}>{5,240} |1 10 Privileges={5,240}>{240}");
+  EXPECT_EQ(admin->Ask("history 61 13"), "OK 0");
+  // The administrator holds 83 and may give it.
+  EXPECT_EQ(admin->Ask("bits ROLES 12 Privileges 83,240"), "OK");
+}
+
+TEST_F(ServerAccounts, CardCodesAreCheckedByTheEmployeesCardReaderAndKeptOffTheLog) {
+  auto maria = Station("A", "Maria " + staff_);
+  auto anna = Station("B", "Anna " + staff_);
+  ExpectAnswers(*maria, {
+                            {"call RefGetEmployeeCardCode 100", "OK 9123"},
+                            {"call RefGetEmployeeCardCode 101", "OK "},
+                            // The demo's reader takes four digits, each card once.
+                            {"call RefSetEmployeeCardCode 101 A 12345", "ERR 5122 "},
+                            {"call RefSetEmployeeCardCode 101 A hex:31324134", "ERR 5122 "},  // 12A4
+                            {"call RefSetEmployeeCardCode 101 A 9123", "ERR 5121 "},
+                            {"call RefSetEmployeeCardCode 101 A 1234", "OK "},
+                            {"call RefGetEmployeeCardCode 101", "OK 1234"},
+                            // The holder may set the own code again; an empty one takes the card away.
+                            {"call RefSetEmployeeCardCode 100 A 9123", "OK "},
+                            {"call RefSetEmployeeCardCode 100 A hex:", "OK "},
+                            {"call RefGetEmployeeCardCode 100", "OK "},
+                            {"call RefSetEmployeeCardCode 102 A 9123", "OK "},
+                            {"call RefSetEmployeeCardCode 999 A 5555", "ERR 5113 "},
+                        });
+  // A waiter holds neither privilege 92 nor a way round it.
+  ExpectAnswers(*anna, {
+                           {"call RefGetEmployeeCardCode 101", "ERR 610 "},
+                           {"call RefSetEmployeeCardCode 100 A 4321", "ERR 610 "},
+                       });
+  const std::string log = ServerLog();
+  EXPECT_FALSE(log.empty());
+  for (const char* code : {"1234", "9123", "12345", "12A4", "4321"})
+    EXPECT_EQ(log.find(code), std::string::npos) << code << " in the server's log";
+}
+
+TEST_F(ServerAccounts, AnEmployeesNewPasswordIsTheirLoginAndNeverAboveTheSetter) {
+  auto maria = Station("A", "Maria " + staff_);
+  ExpectAnswers(*maria, {
+                            {"call RefSetEmployeePassword 101 A ben-new-pass", "OK "},
+                            {"call RefSetEmployeePassword 101 A hex:", "ERR 5123 "},
+                            // Neither the administrator's login nor her own role's betters.
+                            {"call RefSetEmployeePassword 1 A admin-taken", "ERR 5124 "},
+                        });
+  auto ben = Station("B", "Ben ben-new-pass");
+  EXPECT_EQ(ben->Ask("login Ben " + staff_).rfind("ERR 5102 ", 0), 0u);
+  // A waiter lacks privilege 4.
+  EXPECT_EQ(ben->Ask("login Ben ben-new-pass").rfind("OK 101 ", 0), 0u);
+  EXPECT_EQ(ben->Ask("call RefSetEmployeePassword 102 B clara-new").rfind("ERR 610 ", 0), 0u);
+  const std::string log = ServerLog();
+  for (const char* secret : {"ben-new-pass", "admin-taken", "clara-new"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in the server's log";
+}
+
+TEST_F(ServerAccounts, AnEmployeesAccountIdentifierIsKeptForThoseWhoMayChangeEmployees) {
+  auto maria = Station("A", "Maria " + staff_);
+  auto anna = Station("B", "Anna " + staff_);
+  ExpectAnswers(*maria, {
+                            {"call RPCRefSetCustProp 63 101 USersSID S-1-22-1-1001", "OK 1"},
+                            {"call RPCRefSetCustProp 63 102 USersSID S-1-22-1-1001", "OK 1"},  // moves to Clara
+                            {"call RPCRefSetCustProp 63 101 USersSID hex:", "OK 1"},
+                            {"call RPCRefSetCustProp 63 101 USersSID S-1-22--1", "ERR 5114 "},
+                            {"call RPCRefSetCustProp 63 101 USersSID hex:532d312d78", "ERR 5114 "},  // S-1-x
+                            {"call RPCRefSetCustProp 63 1 USersSID S-1-22-1-0", "ERR 5124 "},
+                            {"call RPCRefSetCustProp 63 999 USersSID S-1-22-1-5", "ERR 5113 "},
+                        });
+  // A waiter sets only the own account's.
+  ExpectAnswers(*anna, {
+                           {"call RPCRefSetCustProp 63 100 USersSID S-1-22-1-1002", "OK 1"},
+                           {"call RPCRefSetCustProp 63 101 USersSID S-1-22-1-1003", "ERR 221 "},
+                       });
+}
+
+}  // namespace
+}  // namespace vq::test

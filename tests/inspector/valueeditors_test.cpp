@@ -1,0 +1,96 @@
+// The value editors: hours, network names, card-reader device idents and
+// integers whose 0 is empty, on plain objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "domain/cardreaders.h"
+#include "domain/stations.h"
+#include "fixtures.h"
+#include "inspector/valueeditors.h"
+#include "rtl/sysutils.h"
+
+namespace vq::test {
+namespace {
+
+template <class E>
+std::unique_ptr<E> Bound(TObject* object, const char* property) {
+  auto editor = std::make_unique<E>(nullptr, 1, nullptr);
+  editor->SetPropEntry(0, object, object->ClassType()->FindProperty(property));
+  return editor;
+}
+
+std::string Text(TvqPropertyEditor& e) {
+  std::string text;
+  e.GetValueText(text);
+  return text;
+}
+
+TEST(ValueEditors, AnHourIsZeroToTwentyFourOrNoneAndNothingElse) {
+  TSample s;
+  auto hour = Bound<TFixedHourProperty>(&s, "Count");
+  struct Case {
+    const char* typed;
+    bool accepted;
+    int32_t stored;
+    const char* shown;
+  } cases[] = {
+      {"24", true, 24, "24"}, {"0", true, 0, "0"},    {"", true, 255, ""},
+      {"25", false, 255, ""}, {"-1", false, 255, ""}, {"x", false, 255, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.accepted) {
+      EXPECT_NO_THROW(hour->SetValue(c.typed)) << c.typed;
+    } else {
+      EXPECT_THROW(hour->SetValue(c.typed), Exception) << c.typed;
+    }
+    EXPECT_EQ(s.FCount, c.stored) << c.typed;
+    EXPECT_EQ(Text(*hour), c.shown) << c.typed;
+  }
+  try {
+    hour->SetValue("25");
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Invalid Hour value 25");
+  }
+  EXPECT_EQ(hour->GetEditLimit(), 2);
+}
+
+TEST(ValueEditors, ANetworkNameTakesNoColonAndLongNamesOnlyWithANotice) {
+  TCashStation station;
+  auto name = Bound<TNetworkNameProperty>(&station, "NetName");
+  std::vector<std::string> notices;
+  NetworkNameNoticeHook.Set([&](const std::string& text) { notices.push_back(text); });
+  name->SetValue("TILL1");
+  EXPECT_EQ(station.FNetName, "TILL1");
+  try {
+    name->SetValue("TILL:2");
+    ADD_FAILURE() << "a colon was taken";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.Code, 5066);
+    EXPECT_EQ(e.Message(), "Property NetName can not contain any of the following characters: ':'");
+  }
+  EXPECT_EQ(station.FNetName, "TILL1");
+  EXPECT_TRUE(notices.empty());
+  name->SetValue("A-VERY-LONG-TILL-NAME");
+  EXPECT_EQ(station.FNetName, "A-VERY-LONG-TILL-NAME");
+  EXPECT_EQ(notices,
+            std::vector<std::string>{"Network names longer than 16 symbols are not supported by NetBIOS protocol."});
+  NetworkNameNoticeHook.Reset();
+}
+
+TEST(ValueEditors, ZeroReadsAsAcceptAnyOrAsEmpty) {
+  TMcrAlgorithm algorithm;
+  auto device = Bound<TMCRDeviceIdentPropertyEditor>(&algorithm, "MCRDeviceIdent");
+  EXPECT_EQ(Text(*device), "Accept any");
+  algorithm.FMCRDeviceIdent = 7;
+  EXPECT_EQ(Text(*device), "7");
+  TSample s;
+  auto count = Bound<TvqIntegerNonZeroProperty>(&s, "Count");
+  EXPECT_TRUE(count->IsValueEmpty());
+  s.FCount = 3;
+  EXPECT_FALSE(count->IsValueEmpty());
+}
+
+}  // namespace
+}  // namespace vq::test
