@@ -636,6 +636,8 @@ class TfmRefEdit {
   virtual void PrepareShow() {}
   // Tabs a form adds after those of its collections.
   virtual void AddTabs(std::vector<TvqTab>& tabs) {}
+  // After a change notification redrew the item (or found no row of it).
+  virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
 
  private:
   void BuildTabs();
@@ -654,6 +656,7 @@ class TfmRefEdit {
   void DropNewGroups();
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
+  bool RedrawRow(TReferentCollection* collection, TReferentItem* item);
   bool ConfirmDelete(const std::vector<TReferentItem*>& objects);
   void DeleteOneItem(TReferentItem* object);
   void DeleteItem(TReferentItem* item);

@@ -6,6 +6,7 @@
 
 #include "domain/currencies.h"
 #include "domain/modifiers.h"
+#include "domain/prices.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
 #include "refedit/pricetypesform.h"
@@ -271,8 +272,12 @@ class TRowFormOf : public Base {
   bool ItemVisible(TReferentItem* item) override {
     return Base::ItemVisible(item) && (this->Tree() != nullptr || filter_.empty() || InFilter(item->GetRealClass()));
   }
+  // A collection's own class may be the base of the filtered ones (loaded
+  // dishes are TVQ7MenuItem, their real class TVQ7MenuItemUsual): the add
+  // commands then make the filtered classes.
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    return filter_.empty() || cls == nullptr || InFilter(cls);
+    if (filter_.empty() || cls == nullptr || InFilter(cls)) return true;
+    return std::any_of(filter_.begin(), filter_.end(), [cls](TClass f) { return f->InheritsFrom(cls); });
   }
 
  private:
@@ -352,14 +357,33 @@ class TfmCurrencies : public TfmTGRowForm {
   }
 };
 
+// The menu and modifier editors: an item not yet stored has its prices
+// recalculated whenever a change redraws it, so its price rows follow its
+// group and kind while the user fills it in.
+class TfmPricedGoods : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+
+ protected:
+  void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) override {
+    TfmTGRowForm::ItemRedrawn(collection, item);
+    if (item != nullptr && item->HasFlag(TReferentItem::rfNew) && item->GetCollection() != nullptr)
+      RecalcObjectPricesHook(item->GetIdent(), item->GetCollection()->GetRefID());
+  }
+};
+
 // Usual modifiers and combo items stay apart: neither editor moves or
 // copies the other's kind.
 template <const char* Kept>
-class TfmModifierKinds : public TfmTGRowForm {
+class TfmModifierKinds : public TfmPricedGoods {
  public:
-  using TfmTGRowForm::TfmTGRowForm;
+  using TfmPricedGoods::TfmPricedGoods;
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    return item->ClassType()->ClassName() != Kept && TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent);
+    // Loaded modifiers are all of the collection's base class: their real
+    // class (from their group) tells the kind; a made item has its own.
+    const TClass declared = item->ClassType() == TModifier::StaticClass() ? item->GetRealClass() : item->ClassType();
+    if (declared->ClassName() == Kept) return false;
+    return TfmPricedGoods::AllowMoveItem(item, parent, flag, newParent);
   }
 };
 constexpr char kModifierComboClass[] = "TModifierCombo";
@@ -387,6 +411,7 @@ TfmRefEdit* CreateRefFormOfRow() {
   if (name == "TfmModifiers") return new TfmModifierKinds<kModifierComboClass>(kRefFormRows[I]);
   if (name == "TfmModifiersGroupsCombo") return new TfmModifierKinds<kModifierUsualClass>(kRefFormRows[I]);
   if (name == "TfmModiGroups") return new TfmModiGroups(kRefFormRows[I]);
+  if (name == "TfmCategEdit") return new TfmPricedGoods(kRefFormRows[I]);
   if (std::find(std::begin(kTradeGroupForms), std::end(kTradeGroupForms), name) != std::end(kTradeGroupForms))
     return new TfmTGRowForm(kRefFormRows[I]);
   return new TfmRowForm(kRefFormRows[I]);

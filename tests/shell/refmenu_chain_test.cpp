@@ -32,6 +32,7 @@
 #include "domain/restaurants.h"
 #include "domain/tradegroups.h"
 #include "inspector/linkprop.h"
+#include "inspector/objinspector.h"
 #include "kernel/net_support.h"
 #include "refedit/actioncommands.h"
 #include "refedit/chooser.h"
@@ -51,6 +52,7 @@
 #include "refs/refremote.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
@@ -805,6 +807,12 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
     auto* item = ObjectAs<TReferentItem>(object.get());
     ASSERT_NE(item, nullptr);
     for (int flag : {0, 1}) EXPECT_EQ(editor->Form().AllowMoveItem(item, nullptr, flag, nullptr), c.allowed);
+    // A loaded modifier is of the collection's base class; its real class decides.
+    auto* loaded = CollectionByRefNo(kModifiersRefNo)->Find<TModifier>(1);
+    ASSERT_NE(loaded, nullptr);
+    if (std::string(c.itemClass) == loaded->GetRealClass()->ClassName()) {
+      EXPECT_EQ(editor->Form().AllowMoveItem(loaded, nullptr, 0, nullptr), c.allowed);
+    }
   }
   frame_->MdiArea()->closeAllSubWindows();
 
@@ -825,6 +833,82 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
   second->FModiGroupType = mgtUsual;
   first->Cancel();
   frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The menu and modifier editors recalculate the prices of an item not yet
+// saved each time a change redraws it; saved items and other editors leave
+// prices to the server.
+TEST_F(RefMenuChain, GoodsEditorsRecalculateThePricesOfANewItemOnRedraw) {
+  std::vector<std::pair<int32_t, int32_t>> calls;
+  RecalcObjectPricesHook.Set([&](int32_t object, int32_t refNo) { calls.emplace_back(object, refNo); });
+  ScopeExit reset([] { RecalcObjectPricesHook.Reset(); });
+  struct Case {
+    const char* form;
+    int32_t itemsRefNo, groupsRefNo, group;
+    const char* itemClass;
+    bool recalculates;
+  };
+  const Case cases[] = {
+      {"TfmCategEdit", kMenuItemsRefNo, kCategListRefNo, 1, "TVQ7MenuItemUsual", true},
+      {"TfmModifiers", kModifiersRefNo, kModiGroupsRefNo, 1, "TModifierUsual", true},
+      {"TfmCurrencies", kCurrenciesRefNo, kCurrencyTypesRefNo, 1, "TCurrency", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    calls.clear();
+    TRefFormWindow* window = menu_->OpenForm(c.form);
+    ASSERT_NE(window, nullptr);
+    TfmRefEdit& form = window->Form();
+    int tab = -1;
+    for (size_t i = 0; i < form.Tabs().size(); ++i)
+      if (form.Tabs()[i].Collection == CollectionByRefNo(c.itemsRefNo)) tab = static_cast<int>(i);
+    ASSERT_GE(tab, 0);
+    ASSERT_TRUE(form.SelectTab(tab));
+    TReferentItem* group = CollectionByRefNo(c.groupsRefNo)->Find<TReferentItem>(c.group);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(form.SelectGroups({group}));
+    ASSERT_FALSE(form.ListItems().empty());
+
+    // The tab's collection makes items of its base class; the editor still adds its own classes.
+    ASSERT_TRUE(form.CurrentTab()->AllowAdd);
+    TReferentItem* fresh = form.AddNewItem(GetClass(c.itemClass), nullptr, group);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(fresh->HasFlag(TReferentItem::rfNew));
+    TvqInspectorRow* name = form.Inspector().FindRow("Name");
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(form.Inspector().CommitValue(name, "Made in test"));
+    const std::pair<int32_t, int32_t> expected{fresh->GetIdent(), c.itemsRefNo};
+    if (c.recalculates) {
+      RunLoopUntil([&] {
+        form.UpdatesTimerTick();
+        return std::find(calls.begin(), calls.end(), expected) != calls.end();
+      });
+      EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end());
+    } else {
+      RunLoopUntil([&] {
+        form.UpdatesTimerTick();
+        return !form.SyncInProgress() && form.PendingNotifications().Count() == 0;
+      });
+      EXPECT_TRUE(calls.empty());
+    }
+    for (const auto& call : calls) EXPECT_EQ(call, expected) << "only the new item";
+    EXPECT_TRUE(form.UndoChanges());
+
+    // A stored item edited and redrawn: nothing to recalculate here.
+    calls.clear();
+    TReferentItem* stored = form.ListItems().front().first;
+    ASSERT_TRUE(form.SelectRows({0}, true));
+    name = form.Inspector().FindRow("Name");
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(form.Inspector().CommitValue(name, "Renamed in test"));
+    RunLoopUntil([&] {
+      form.UpdatesTimerTick();
+      return !form.SyncInProgress() && form.PendingNotifications().Count() == 0;
+    });
+    EXPECT_TRUE(calls.empty()) << "stored item " << stored->GetIdent();
+    EXPECT_TRUE(form.UndoChanges());
+    frame_->MdiArea()->closeAllSubWindows();
+  }
 }
 
 }  // namespace
