@@ -146,7 +146,7 @@ bool TfmRefEdit::ConfirmDelete(const std::vector<TReferentItem*>& objects) {
 
 bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
   if (!sendModified(false) || items.empty() || readOnly_ || recycleBin_) return false;
-  if (!ConfirmDelete(items)) return false;
+  if (!BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
   for (TReferentItem* item : items) {
     inspector_->RemoveInspectedObject(item);
     selectedItems_.erase(std::remove(selectedItems_.begin(), selectedItems_.end(), item), selectedItems_.end());

@@ -638,6 +638,12 @@ class TfmRefEdit {
   virtual void AddTabs(std::vector<TvqTab>& tabs) {}
   // After a change notification redrew the item (or found no row of it).
   virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
+  // A form's own question before a deletion and its confirmation: false
+  // abandons the deletion silently.
+  virtual bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return true; }
+  // Deletes one item inside the deletion's transaction: marks it deleted,
+  // or removes one without a status.
+  virtual void DeleteItem(TReferentItem* item);
 
  private:
   void BuildTabs();
@@ -659,7 +665,6 @@ class TfmRefEdit {
   bool RedrawRow(TReferentCollection* collection, TReferentItem* item);
   bool ConfirmDelete(const std::vector<TReferentItem*>& objects);
   void DeleteOneItem(TReferentItem* object);
-  void DeleteItem(TReferentItem* item);
   void RecoverItem(TReferentItem* item);
   void Changed();
   void FocusErrorProperty(int helpContext);

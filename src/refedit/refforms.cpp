@@ -4,17 +4,23 @@
 #include <array>
 #include <utility>
 
+#include "core/localize.h"
+#include "core/strlstut.h"
+#include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/modifiers.h"
 #include "domain/prices.h"
+#include "domain/tradegroups.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
 #include "refedit/pricetypesform.h"
 #include "refedit/refeditform.h"
+#include "refedit/refedittypes.h"
 #include "refedit/restchildforms.h"
 #include "refedit/tgobjects.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -372,6 +378,134 @@ class TfmPricedGoods : public TfmTGRowForm {
   }
 };
 
+// The menu editor: tariff details are neither shown nor made here, and a
+// dish made as a copy starts without the source's names and picture.
+class TfmCategEdit : public TfmPricedGoods {
+ public:
+  using TfmPricedGoods::TfmPricedGoods;
+  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
+    return !IsTariffDetail(tab.ItemClass) && TfmPricedGoods::TabAppliesTo(tab, groups);
+  }
+  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+    return !IsTariffDetail(cls) && TfmPricedGoods::CollectionAllowAdd(collection, cls);
+  }
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    TReferentItem* item = TfmPricedGoods::CreateNewItem(collection, cls, owner, source, key);
+    if (item != nullptr && source != nullptr)
+      for (const char* name : {"VisualType_Image", "Name", "AltName", "AltShortName", "ShortName"})
+        if (item->ClassType()->FindProperty(name) != nullptr) ResetPropByName(item, name);
+    return item;
+  }
+
+ private:
+  static bool IsTariffDetail(TClass cls) {
+    TClass tariff = GetClass("TTariffDetail");
+    return cls != nullptr && tariff != nullptr && cls->InheritsFrom(tariff);
+  }
+};
+
+// The menu classifications: classifications under the root, categories
+// directly under a classification; dishes are listed under the selected
+// categories (a classification lists those in none of its categories), and
+// deleting a dish there takes it out of the selected groups only.
+class TfmGroupEdit : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+
+  void SetupTab(TvqTab& tab) override {
+    TfmTGRowForm::SetupTab(tab);
+    if (IsMenuItems(tab.Collection)) tab.Kind = 2;
+  }
+  bool ItemVisible(TReferentItem* item) override {
+    if (!TfmTGRowForm::ItemVisible(item)) return false;
+    if (!IsMenuItems(item->GetCollection())) return true;
+    for (TReferentItem* selected : SelectedGroups())
+      if (Admits(ObjectAs<TClassificatorGroup>(selected), item)) return true;
+    return false;
+  }
+  bool ShowRefProperty(TObject* object, int32_t refNo) override {
+    if (refNo == kClassificatorGroupsRefNo && ObjectAs<TVQ7MenuItem>(object) != nullptr) return false;
+    if (refNo == kTradeGroupsRefNo && ObjectAs<TClassificatorGroup>(object) != nullptr)
+      for (TReferentItem* selected : SelectedGroups()) {
+        auto* group = ObjectAs<TClassificatorGroup>(selected);
+        if (group == nullptr || group->GetIdent() == 0 || group->IsClassification()) return false;
+      }
+    return TfmTGRowForm::ShowRefProperty(object, refNo);
+  }
+  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+    TfmTGRowForm::UpdateAddAction(action, visible, enabled);
+    if (!visible || !enabled || action.ItemClass == nullptr) return;
+    const std::vector<TReferentItem*> groups = SelectedGroups();
+    auto* first = groups.empty() ? nullptr : ObjectAs<TClassificatorGroup>(groups.front());
+    const bool onRoot = first == nullptr || first->GetIdent() == 0;
+    if (action.ItemClass == TClassification::StaticClass()) enabled = onRoot;
+    if (action.ItemClass == TCategory::StaticClass()) enabled = !onRoot && first->IsClassification();
+  }
+  bool AllowDropOnRoot(TReferentCollection*) override { return false; }
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    if (!TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent)) return false;
+    auto* target = ObjectAs<TClassificatorGroup>(newParent);
+    if (target == nullptr || target->GetGroupingRequired()) return false;
+    if (auto* group = ObjectAs<TClassificatorGroup>(item))
+      return target->GetIdent() == 0 ? group->IsClassification()
+                                     : !group->IsClassification() && target->IsClassification();
+    // Dishes move between groups; a copy would place one dish twice.
+    if (ObjectAs<TVQ7MenuItem>(item) != nullptr) return flag != 1;
+    return true;
+  }
+
+ protected:
+  // A category whose classification does not require grouping gives its
+  // dishes back to the classification: asked once per such category.
+  bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) override {
+    for (TReferentItem* item : items) {
+      auto* category = ObjectAs<TClassificatorGroup>(item);
+      if (category == nullptr || category->IsClassification()) continue;
+      TClassificatorGroup* classification = category->GetClassification();
+      if (classification == nullptr || classification->GetGroupingRequired() || !HoldsDishes(category)) continue;
+      const std::string question =
+          Format(Translate("Menu items from category '%s' will be moved to classification '%s', do you want to "
+                           "continue?"),
+                 {TVarRec(category->GetItemName()), TVarRec(classification->GetItemName())});
+      if (!RefEditConfirmHook(question)) return false;
+    }
+    return TfmTGRowForm::BeforeDeleteItems(items);
+  }
+  void DeleteItem(TReferentItem* item) override {
+    if (ObjectAs<TVQ7MenuItem>(item) == nullptr) return TfmTGRowForm::DeleteItem(item);
+    auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+    if (links == nullptr) return;
+    for (TReferentItem* selected : SelectedGroups())
+      for (TDishGroupItem* link : links->LinksOf(item->GetIdent()))
+        if (selected->GetIdent() != 0 && link->FParent.Value() == selected->GetIdent()) link->Delete(0, false);
+  }
+
+ private:
+  static bool IsMenuItems(TReferentCollection* c) { return c != nullptr && c->GetRefID() == kMenuItemsRefNo; }
+  static bool HoldsDishes(TClassificatorGroup* category) {
+    auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+    for (int32_t i = 0; links != nullptr && i < links->GetCount(); ++i)
+      if (auto* link = ObjectAs<TDishGroupItem>(static_cast<TObject*>(links->GetItem(i))))
+        if (link->FParent.Value() == category->GetIdent()) return true;
+    return false;
+  }
+  // A category admits its dishes; a classification those in none of its categories.
+  static bool Admits(TClassificatorGroup* group, TReferentItem* dish) {
+    auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+    if (group == nullptr || links == nullptr) return false;
+    const std::vector<TDishGroupItem*> placed = links->LinksOf(dish->GetIdent());
+    if (!group->IsClassification())
+      return std::any_of(placed.begin(), placed.end(),
+                         [group](TDishGroupItem* link) { return link->FParent.Value() == group->GetIdent(); });
+    if (group->GetIdent() == 0) return false;
+    return std::none_of(placed.begin(), placed.end(), [group](TDishGroupItem* link) {
+      TClassificatorGroup* in = link->GetParentGroup();
+      return in != nullptr && in->GetClassification() == group;
+    });
+  }
+};
+
 // Usual modifiers and combo items stay apart: neither editor moves or
 // copies the other's kind.
 template <const char* Kept>
@@ -411,7 +545,8 @@ TfmRefEdit* CreateRefFormOfRow() {
   if (name == "TfmModifiers") return new TfmModifierKinds<kModifierComboClass>(kRefFormRows[I]);
   if (name == "TfmModifiersGroupsCombo") return new TfmModifierKinds<kModifierUsualClass>(kRefFormRows[I]);
   if (name == "TfmModiGroups") return new TfmModiGroups(kRefFormRows[I]);
-  if (name == "TfmCategEdit") return new TfmPricedGoods(kRefFormRows[I]);
+  if (name == "TfmCategEdit") return new TfmCategEdit(kRefFormRows[I]);
+  if (name == "TfmGroupEdit") return new TfmGroupEdit(kRefFormRows[I]);
   if (std::find(std::begin(kTradeGroupForms), std::end(kTradeGroupForms), name) != std::end(kTradeGroupForms))
     return new TfmTGRowForm(kRefFormRows[I]);
   return new TfmRowForm(kRefFormRows[I]);
