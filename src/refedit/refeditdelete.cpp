@@ -90,7 +90,7 @@ TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass c
   TReferentItem* group = nullptr;
   try {
     SetRefTransactionActive(true);
-    group = collection->CreateNewItem(0, cls);
+    group = collection->CreateNewItem(NewGroupIdent(collection, cls, parent), cls);
     if (auto* node = dynamic_cast<TClassifierItem*>(parent); node != nullptr && node != group)
       node->AddChild(group, node->GetCollection() != group->GetCollection() ? 1 : 0);
   } catch (const Exception& e) {

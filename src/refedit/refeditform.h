@@ -638,6 +638,8 @@ class TfmRefEdit {
   virtual void AddTabs(std::vector<TvqTab>& tabs) {}
   // After a change notification redrew the item (or found no row of it).
   virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
+  // The ident a new group of the window's tree takes; 0: the collection's next.
+  virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
   // A form's own question before a deletion and its confirmation: false
   // abandons the deletion silently.
   virtual bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return true; }

@@ -442,6 +442,18 @@ class TfmGroupEdit : public TfmTGRowForm {
     if (action.ItemClass == TClassification::StaticClass()) enabled = onRoot;
     if (action.ItemClass == TCategory::StaticClass()) enabled = !onRoot && first->IsClassification();
   }
+  // An ident packs the classification's Sifr and the number in it: a
+  // category takes the next free number under its classification, a
+  // classification the next free Sifr.
+  int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) override {
+    if (collection == nullptr || collection->GetRefID() != kClassificatorGroupsRefNo)
+      return TfmTGRowForm::NewGroupIdent(collection, cls, parent);
+    auto* owner = ObjectAs<TClassificatorGroup>(parent);
+    const int32_t classification = owner == nullptr ? 0 : owner->GetIdent();
+    if (classification != 0 && !owner->IsClassification())
+      throw Exception("A category goes directly under a classification");
+    return TClassificatorGroup::NewCategoryIdent(collection, classification);
+  }
   bool AllowDropOnRoot(TReferentCollection*) override { return false; }
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
     if (!TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent)) return false;

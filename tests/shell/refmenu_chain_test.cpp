@@ -990,6 +990,27 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
                                  << " selected";
     }
   }
+  // A new category takes the classification's Sifr and a free number in it,
+  // a new classification a free Sifr of its own.
+  struct NewGroup {
+    TReferentItem* parent;
+    TClass cls;
+    int32_t sifr;
+  };
+  for (const NewGroup& g : {NewGroup{kitchen, TCategory::StaticClass(), kDemoKitchenClassification >> 8},
+                            NewGroup{root, TClassification::StaticClass(), (kDemoKitchenClassification >> 8) + 1}}) {
+    SCOPED_TRACE(g.cls->ClassName());
+    ASSERT_TRUE(form.SelectGroups({g.parent}));
+    TReferentItem* made = form.AddNewGroup(groups, g.cls, g.parent);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetIdent() >> 8, g.sifr);
+    EXPECT_EQ(made->GetRealClass(), g.cls);
+    if (g.cls == TCategory::StaticClass()) {
+      EXPECT_EQ(made->GetIdent() & 0xFF, (kDemoHotCategory & 0xFF) + 1);
+    }
+    EXPECT_TRUE(form.UndoChanges());
+  }
+
   std::vector<std::string> asked;
   bool answer = true;
   RefEditConfirmHook.Set([&](const std::string& text) {
