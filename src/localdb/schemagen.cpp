@@ -52,9 +52,15 @@ std::string SchemaColumnType(const TPropInfo* prop) {
 }
 
 std::string TableDDL(const TSchemaTable& table) {
-  std::string ddl = "CREATE TABLE " + QuoteSQLName(table.TableName) + " ([SIFR] INT32 PRIMARY KEY";
+  // A class whose templates write SIFR as data of their own (a classification
+  // group's Sifr, shared by a classification and its categories) keys its
+  // rows by IDENT instead.
+  const bool sifrIsData = table.ItemClass != nullptr && GetSQLRWQueries().hasReservedField(table.ItemClass, "SIFR");
+  std::string ddl = "CREATE TABLE " + QuoteSQLName(table.TableName) +
+                    (sifrIsData ? " ([IDENT] INT32 PRIMARY KEY, [SIFR] INT32" : " ([SIFR] INT32 PRIMARY KEY");
   ddl += ", [RECSTAMP] CHARACTER(38), [DBSTATUS] INT32";
   std::vector<std::string> seen;
+  if (sifrIsData) seen.push_back("IDENT");
   if (table.Nested) {
     ddl += ", [PARENT] INT32";
     seen.push_back("PARENT");

@@ -90,7 +90,7 @@ TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass c
   TReferentItem* group = nullptr;
   try {
     SetRefTransactionActive(true);
-    group = collection->CreateNewItem(0, cls);
+    group = collection->CreateNewItem(NewGroupIdent(collection, cls, parent), cls);
     if (auto* node = dynamic_cast<TClassifierItem*>(parent); node != nullptr && node != group)
       node->AddChild(group, node->GetCollection() != group->GetCollection() ? 1 : 0);
     ItemCreated(group);
@@ -147,7 +147,7 @@ bool TfmRefEdit::ConfirmDelete(const std::vector<TReferentItem*>& objects) {
 
 bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
   if (!sendModified(false) || items.empty() || readOnly_ || recycleBin_) return false;
-  if (!ConfirmDelete(items)) return false;
+  if (!BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
   for (TReferentItem* item : items) {
     inspector_->RemoveInspectedObject(item);
     selectedItems_.erase(std::remove(selectedItems_.begin(), selectedItems_.end(), item), selectedItems_.end());

@@ -1096,6 +1096,12 @@ bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentI
 }
 
 bool TfmRefEdit::RedrawItem(TReferentCollection* collection, TReferentItem* item) {
+  const bool rebuild = RedrawRow(collection, item);
+  ItemRedrawn(collection, item);
+  return rebuild;
+}
+
+bool TfmRefEdit::RedrawRow(TReferentCollection* collection, TReferentItem* item) {
   TvqTab* tab = CurrentTab();
   // A link tab's rows show items of its source collections too.
   if (tab == nullptr || (TvqTab::GetCollection(tab) != collection && !tab->IsRefInfoCollection(collection)))

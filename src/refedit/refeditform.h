@@ -673,6 +673,13 @@ class TfmRefEdit {
   virtual void AddTabs(std::vector<TvqTab>& tabs) {}
   // The tabs as built, for forms that relink or retarget their own tabs.
   std::vector<TvqTab>& MutableTabs() { return tabs_; }
+  // After a change notification redrew the item (or found no row of it).
+  virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
+  // The ident a new group of the window's tree takes; 0: the collection's next.
+  virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
+  // A form's own question before a deletion and its confirmation: false
+  // abandons the deletion silently.
+  virtual bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return true; }
 
  private:
   void BuildTabs();
@@ -691,6 +698,7 @@ class TfmRefEdit {
   void DropNewGroups();
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
+  bool RedrawRow(TReferentCollection* collection, TReferentItem* item);
   bool ConfirmDelete(const std::vector<TReferentItem*>& objects);
   void DeleteOneItem(TReferentItem* object);
   void RecoverItem(TReferentItem* item);

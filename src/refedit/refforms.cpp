@@ -4,9 +4,14 @@
 #include <array>
 #include <utility>
 
+#include "core/localize.h"
+#include "core/strlstut.h"
+#include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/modifiers.h"
 #include "refedit/cashscreenforms.h"
+#include "domain/prices.h"
+#include "domain/tradegroups.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
 #include "refedit/logconfigform.h"
@@ -16,11 +21,13 @@
 #include "refedit/pricetypesform.h"
 #include "refedit/printforms.h"
 #include "refedit/refeditform.h"
+#include "refedit/refedittypes.h"
 #include "refedit/restchildforms.h"
 #include "refedit/tgobjects.h"
 #include "refedit/tradegroupsform.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -278,8 +285,12 @@ class TRowFormOf : public Base {
   bool ItemVisible(TReferentItem* item) override {
     return Base::ItemVisible(item) && (this->Tree() != nullptr || filter_.empty() || InFilter(item->GetRealClass()));
   }
+  // A collection's own class may be the base of the filtered ones (loaded
+  // dishes are TVQ7MenuItem, their real class TVQ7MenuItemUsual): the add
+  // commands then make the filtered classes.
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
-    return filter_.empty() || cls == nullptr || InFilter(cls);
+    if (filter_.empty() || cls == nullptr || InFilter(cls)) return true;
+    return std::any_of(filter_.begin(), filter_.end(), [cls](TClass f) { return f->InheritsFrom(cls); });
   }
 
  private:
@@ -359,14 +370,173 @@ class TfmCurrencies : public TfmTGRowForm {
   }
 };
 
+// The menu and modifier editors: an item not yet stored has its prices
+// recalculated whenever a change redraws it, so its price rows follow its
+// group and kind while the user fills it in.
+class TfmPricedGoods : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+
+ protected:
+  void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) override {
+    TfmTGRowForm::ItemRedrawn(collection, item);
+    if (item != nullptr && item->HasFlag(TReferentItem::rfNew) && item->GetCollection() != nullptr)
+      RecalcObjectPricesHook(item->GetIdent(), item->GetCollection()->GetRefID());
+  }
+};
+
+// The menu editor: tariff details are neither shown nor made here, and a
+// dish made as a copy starts without the source's names and picture.
+class TfmCategEdit : public TfmPricedGoods {
+ public:
+  using TfmPricedGoods::TfmPricedGoods;
+  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
+    return !IsTariffDetail(tab.ItemClass) && TfmPricedGoods::TabAppliesTo(tab, groups);
+  }
+  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+    return !IsTariffDetail(cls) && TfmPricedGoods::CollectionAllowAdd(collection, cls);
+  }
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    TReferentItem* item = TfmPricedGoods::CreateNewItem(collection, cls, owner, source, key);
+    if (item != nullptr && source != nullptr)
+      for (const char* name : {"VisualType_Image", "Name", "AltName", "AltShortName", "ShortName"})
+        if (item->ClassType()->FindProperty(name) != nullptr) ResetPropByName(item, name);
+    return item;
+  }
+
+ private:
+  static bool IsTariffDetail(TClass cls) {
+    TClass tariff = GetClass("TTariffDetail");
+    return cls != nullptr && tariff != nullptr && cls->InheritsFrom(tariff);
+  }
+};
+
+// The menu classifications: classifications under the root, categories
+// directly under a classification; dishes are listed under the selected
+// categories (a classification lists those in none of its categories), and
+// deleting a dish there takes it out of the selected groups only.
+class TfmGroupEdit : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+
+  void SetupTab(TvqTab& tab) override {
+    TfmTGRowForm::SetupTab(tab);
+    if (IsMenuItems(tab.Collection)) tab.Kind = 2;
+  }
+  bool ItemVisible(TReferentItem* item) override {
+    if (!TfmTGRowForm::ItemVisible(item)) return false;
+    if (!IsMenuItems(item->GetCollection())) return true;
+    for (TReferentItem* selected : SelectedGroups())
+      if (Admits(ObjectAs<TClassificatorGroup>(selected), item)) return true;
+    return false;
+  }
+  bool ShowRefProperty(TObject* object, int32_t refNo) override {
+    if (refNo == kClassificatorGroupsRefNo && ObjectAs<TVQ7MenuItem>(object) != nullptr) return false;
+    if (refNo == kTradeGroupsRefNo && ObjectAs<TClassificatorGroup>(object) != nullptr)
+      for (TReferentItem* selected : SelectedGroups()) {
+        auto* group = ObjectAs<TClassificatorGroup>(selected);
+        if (group == nullptr || group->GetIdent() == 0 || group->IsClassification()) return false;
+      }
+    return TfmTGRowForm::ShowRefProperty(object, refNo);
+  }
+  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+    TfmTGRowForm::UpdateAddAction(action, visible, enabled);
+    if (!visible || !enabled || action.ItemClass == nullptr) return;
+    const std::vector<TReferentItem*> groups = SelectedGroups();
+    auto* first = groups.empty() ? nullptr : ObjectAs<TClassificatorGroup>(groups.front());
+    const bool onRoot = first == nullptr || first->GetIdent() == 0;
+    if (action.ItemClass == TClassification::StaticClass()) enabled = onRoot;
+    if (action.ItemClass == TCategory::StaticClass()) enabled = !onRoot && first->IsClassification();
+  }
+  // An ident packs the classification's Sifr and the number in it: a
+  // category takes the next free number under its classification, a
+  // classification the next free Sifr.
+  int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) override {
+    if (collection == nullptr || collection->GetRefID() != kClassificatorGroupsRefNo)
+      return TfmTGRowForm::NewGroupIdent(collection, cls, parent);
+    auto* owner = ObjectAs<TClassificatorGroup>(parent);
+    const int32_t classification = owner == nullptr ? 0 : owner->GetIdent();
+    if (classification != 0 && !owner->IsClassification())
+      throw Exception("A category goes directly under a classification");
+    return TClassificatorGroup::NewCategoryIdent(collection, classification);
+  }
+  bool AllowDropOnRoot(TReferentCollection*) override { return false; }
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    if (!TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent)) return false;
+    auto* target = ObjectAs<TClassificatorGroup>(newParent);
+    if (target == nullptr || target->GetGroupingRequired()) return false;
+    if (auto* group = ObjectAs<TClassificatorGroup>(item))
+      return target->GetIdent() == 0 ? group->IsClassification()
+                                     : !group->IsClassification() && target->IsClassification();
+    // Dishes move between groups; a copy would place one dish twice.
+    if (ObjectAs<TVQ7MenuItem>(item) != nullptr) return flag != 1;
+    return true;
+  }
+
+ protected:
+  // A category whose classification does not require grouping gives its
+  // dishes back to the classification: asked once per such category.
+  bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) override {
+    for (TReferentItem* item : items) {
+      auto* category = ObjectAs<TClassificatorGroup>(item);
+      if (category == nullptr || category->IsClassification()) continue;
+      TClassificatorGroup* classification = category->GetClassification();
+      if (classification == nullptr || classification->GetGroupingRequired() || !HoldsDishes(category)) continue;
+      const std::string question =
+          Format(Translate("Menu items from category '%s' will be moved to classification '%s', do you want to "
+                           "continue?"),
+                 {TVarRec(category->GetItemName()), TVarRec(classification->GetItemName())});
+      if (!RefEditConfirmHook(question)) return false;
+    }
+    return TfmTGRowForm::BeforeDeleteItems(items);
+  }
+  void DeleteItem(TReferentItem* item) override {
+    if (ObjectAs<TVQ7MenuItem>(item) == nullptr) return TfmTGRowForm::DeleteItem(item);
+    auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+    if (links == nullptr) return;
+    for (TReferentItem* selected : SelectedGroups())
+      for (TDishGroupItem* link : links->LinksOf(item->GetIdent()))
+        if (selected->GetIdent() != 0 && link->FParent.Value() == selected->GetIdent()) link->Delete(0, false);
+  }
+
+ private:
+  static bool IsMenuItems(TReferentCollection* c) { return c != nullptr && c->GetRefID() == kMenuItemsRefNo; }
+  static bool HoldsDishes(TClassificatorGroup* category) {
+    auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+    for (int32_t i = 0; links != nullptr && i < links->GetCount(); ++i)
+      if (auto* link = ObjectAs<TDishGroupItem>(static_cast<TObject*>(links->GetItem(i))))
+        if (link->FParent.Value() == category->GetIdent()) return true;
+    return false;
+  }
+  // A category admits its dishes; a classification those in none of its categories.
+  static bool Admits(TClassificatorGroup* group, TReferentItem* dish) {
+    auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+    if (group == nullptr || links == nullptr) return false;
+    const std::vector<TDishGroupItem*> placed = links->LinksOf(dish->GetIdent());
+    if (!group->IsClassification())
+      return std::any_of(placed.begin(), placed.end(),
+                         [group](TDishGroupItem* link) { return link->FParent.Value() == group->GetIdent(); });
+    if (group->GetIdent() == 0) return false;
+    return std::none_of(placed.begin(), placed.end(), [group](TDishGroupItem* link) {
+      TClassificatorGroup* in = link->GetParentGroup();
+      return in != nullptr && in->GetClassification() == group;
+    });
+  }
+};
+
 // Usual modifiers and combo items stay apart: neither editor moves or
 // copies the other's kind.
 template <const char* Kept>
-class TfmModifierKinds : public TfmTGRowForm {
+class TfmModifierKinds : public TfmPricedGoods {
  public:
-  using TfmTGRowForm::TfmTGRowForm;
+  using TfmPricedGoods::TfmPricedGoods;
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
-    return item->ClassType()->ClassName() != Kept && TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent);
+    // Loaded modifiers are all of the collection's base class: their real
+    // class (from their group) tells the kind; a made item has its own.
+    const TClass declared = item->ClassType() == TModifier::StaticClass() ? item->GetRealClass() : item->ClassType();
+    if (declared->ClassName() == Kept) return false;
+    return TfmPricedGoods::AllowMoveItem(item, parent, flag, newParent);
   }
 };
 constexpr char kModifierComboClass[] = "TModifierCombo";
@@ -394,6 +564,8 @@ TfmRefEdit* CreateRefFormOfRow() {
   if (name == "TfmModifiers") return new TfmModifierKinds<kModifierComboClass>(kRefFormRows[I]);
   if (name == "TfmModifiersGroupsCombo") return new TfmModifierKinds<kModifierUsualClass>(kRefFormRows[I]);
   if (name == "TfmModiGroups") return new TfmModiGroups(kRefFormRows[I]);
+  if (name == "TfmCategEdit") return new TfmCategEdit(kRefFormRows[I]);
+  if (name == "TfmGroupEdit") return new TfmGroupEdit(kRefFormRows[I]);
   if (std::find(std::begin(kTradeGroupForms), std::end(kTradeGroupForms), name) != std::end(kTradeGroupForms))
     return new TfmTGRowForm(kRefFormRows[I]);
   return new TfmRowForm(kRefFormRows[I]);

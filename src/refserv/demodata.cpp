@@ -418,6 +418,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
     b.PostActive(group);
   }
   BuildInspectorSettings(b);
+  b.counts.Items += BuildClassificationDemo();
   BuildOlapDemo();
   BuildExchangeDemo();  // its cash groups hold the cash screens demo's stations
   BuildCashScreensDemo();

@@ -135,4 +135,12 @@ inline constexpr std::int32_t kDemoCardHolder = 100;
 inline constexpr const char* kDemoCardCode = "9123";
 int BuildAccountsDemo();
 
+// The menu classification "Kitchen" with its "Cold kitchen" and "Hot kitchen"
+// categories; the dishes of menu categories 1-4 are placed in them. Answers
+// the number of items made.
+inline constexpr std::int32_t kDemoKitchenClassification = 256;
+inline constexpr std::int32_t kDemoColdCategory = 257;
+inline constexpr std::int32_t kDemoHotCategory = 258;
+int BuildClassificationDemo();
+
 }  // namespace vq

@@ -120,6 +120,8 @@ void TRefServDatabase::Open() {
 }
 
 void TRefServDatabase::EnsureTables() {
+  // The templates tell the tables keyed by IDENT rather than SIFR.
+  RegisterLoaderSQLTemplates();
   const std::set<std::string> existing = ExistingTables();
   std::vector<TSchemaTable> missing;
   std::set<std::string> planned;

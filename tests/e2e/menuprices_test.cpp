@@ -153,5 +153,54 @@ TEST_F(MenuPriceManagers, ACurrentRestaurantChoiceReachesTheOtherManager) {
   EXPECT_TRUE(AnswersEventually(*a, "restaurant " + ident, "OK unchanged", last)) << last;
 }
 
+// A makes an active extended property type for dishes (through the station,
+// as the extended-properties editor would save it) and gives a dish a value
+// in its row; B's open menu editor offers the row and reads the value.
+TEST_F(MenuPriceManagers, AnExtendedPropertyValueReachesTheOtherManager) {
+  auto a = Manager("A", true, 3);
+  auto b = Manager("B", true, 3);
+  struct Case {
+    const char* name;
+    int kind;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Allergens", 0, "Nuts, sesame", "Nuts, sesame"},
+      {"Calories", 3, "420", "420"},
+  };
+  // The inspector offers a new property once the selection is inspected again.
+  auto offers = [](TChildProcess& station, const std::string& row) {
+    for (int i = 0; i < 200; ++i) {
+      EXPECT_EQ(station.Ask("select 4"), "OK");
+      EXPECT_EQ(station.Ask("select 3"), "OK");
+      if (station.Ask("rows").find("|" + row + "=") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string row = std::string("gen") + c.name;
+    EXPECT_EQ(b->Ask("rows").find("|" + row + "="), std::string::npos);
+    const std::string made =
+        a->Ask(std::string("gentype ") + c.name + " " + std::to_string(c.kind) + " TVQ7MenuItemUsual");
+    ASSERT_EQ(made.rfind("OK ", 0), 0u) << made;
+    ASSERT_TRUE(offers(*a, row));
+    ASSERT_TRUE(offers(*b, row)) << "B has the type";
+    ASSERT_EQ(a->Ask("type " + row + " " + c.typed), "OK") << a->Ask("asked");
+    ASSERT_EQ(a->Ask("save"), "OK");
+    std::string last;
+    EXPECT_TRUE(AnswersEventually(*b, "show " + row, std::string("OK ") + c.shown, last)) << last;
+  }
+  // Another dish has no value of its own.
+  EXPECT_EQ(b->Ask("select 4"), "OK");
+  EXPECT_EQ(b->Ask("show genAllergens"), "OK ");
+  // A system name of the wrong form is refused (4132) and makes nothing.
+  const std::string refused = a->Ask("gentype 9lives 0 TVQ7MenuItemUsual");
+  EXPECT_EQ(refused.rfind("ERR ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("9lives"), std::string::npos) << refused;
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -21,7 +21,9 @@
 
 #include "core/localize.h"
 #include "core/rpc.h"
+#include "domain/access.h"
 #include "domain/basetypes.h"
+#include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/employees.h"
 #include "domain/filters.h"
@@ -32,6 +34,7 @@
 #include "domain/restaurants.h"
 #include "domain/tradegroups.h"
 #include "inspector/linkprop.h"
+#include "inspector/objinspector.h"
 #include "kernel/net_support.h"
 #include "refedit/actioncommands.h"
 #include "refedit/chooser.h"
@@ -40,6 +43,7 @@
 #include "refedit/filtersview.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
+#include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
 #include "refedit/tgobjects.h"
@@ -49,8 +53,10 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "refserv/demodata.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
@@ -805,6 +811,12 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
     auto* item = ObjectAs<TReferentItem>(object.get());
     ASSERT_NE(item, nullptr);
     for (int flag : {0, 1}) EXPECT_EQ(editor->Form().AllowMoveItem(item, nullptr, flag, nullptr), c.allowed);
+    // A loaded modifier is of the collection's base class; its real class decides.
+    auto* loaded = CollectionByRefNo(kModifiersRefNo)->Find<TModifier>(1);
+    ASSERT_NE(loaded, nullptr);
+    if (std::string(c.itemClass) == loaded->GetRealClass()->ClassName()) {
+      EXPECT_EQ(editor->Form().AllowMoveItem(loaded, nullptr, 0, nullptr), c.allowed);
+    }
   }
   frame_->MdiArea()->closeAllSubWindows();
 
@@ -824,6 +836,237 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
   EXPECT_TRUE(groups->Form().ItemVisible(first)) << "under a container";
   second->FModiGroupType = mgtUsual;
   first->Cancel();
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The menu and modifier editors recalculate the prices of an item not yet
+// saved each time a change redraws it; saved items and other editors leave
+// prices to the server.
+TEST_F(RefMenuChain, GoodsEditorsRecalculateThePricesOfANewItemOnRedraw) {
+  std::vector<std::pair<int32_t, int32_t>> calls;
+  RecalcObjectPricesHook.Set([&](int32_t object, int32_t refNo) { calls.emplace_back(object, refNo); });
+  ScopeExit reset([] { RecalcObjectPricesHook.Reset(); });
+  struct Case {
+    const char* form;
+    int32_t itemsRefNo, groupsRefNo, group;
+    const char* itemClass;
+    bool recalculates;
+  };
+  const Case cases[] = {
+      {"TfmCategEdit", kMenuItemsRefNo, kCategListRefNo, 1, "TVQ7MenuItemUsual", true},
+      {"TfmModifiers", kModifiersRefNo, kModiGroupsRefNo, 1, "TModifierUsual", true},
+      {"TfmCurrencies", kCurrenciesRefNo, kCurrencyTypesRefNo, 1, "TCurrency", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    calls.clear();
+    TRefFormWindow* window = menu_->OpenForm(c.form);
+    ASSERT_NE(window, nullptr);
+    TfmRefEdit& form = window->Form();
+    int tab = -1;
+    for (size_t i = 0; i < form.Tabs().size(); ++i)
+      if (form.Tabs()[i].Collection == CollectionByRefNo(c.itemsRefNo)) tab = static_cast<int>(i);
+    ASSERT_GE(tab, 0);
+    ASSERT_TRUE(form.SelectTab(tab));
+    TReferentItem* group = CollectionByRefNo(c.groupsRefNo)->Find<TReferentItem>(c.group);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(form.SelectGroups({group}));
+    ASSERT_FALSE(form.ListItems().empty());
+
+    // The tab's collection makes items of its base class; the editor still adds its own classes.
+    ASSERT_TRUE(form.CurrentTab()->AllowAdd);
+    TReferentItem* fresh = form.AddNewItem(GetClass(c.itemClass), nullptr, group);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(fresh->HasFlag(TReferentItem::rfNew));
+    TvqInspectorRow* name = form.Inspector().FindRow("Name");
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(form.Inspector().CommitValue(name, "Made in test"));
+    const std::pair<int32_t, int32_t> expected{fresh->GetIdent(), c.itemsRefNo};
+    if (c.recalculates) {
+      RunLoopUntil([&] {
+        form.UpdatesTimerTick();
+        return std::find(calls.begin(), calls.end(), expected) != calls.end();
+      });
+      EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end());
+    } else {
+      RunLoopUntil([&] {
+        form.UpdatesTimerTick();
+        return !form.SyncInProgress() && form.PendingNotifications().Count() == 0;
+      });
+      EXPECT_TRUE(calls.empty());
+    }
+    for (const auto& call : calls) EXPECT_EQ(call, expected) << "only the new item";
+    EXPECT_TRUE(form.UndoChanges());
+
+    // A stored item edited and redrawn: nothing to recalculate here.
+    calls.clear();
+    TReferentItem* stored = form.ListItems().front().first;
+    ASSERT_TRUE(form.SelectRows({0}, true));
+    name = form.Inspector().FindRow("Name");
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(form.Inspector().CommitValue(name, "Renamed in test"));
+    RunLoopUntil([&] {
+      form.UpdatesTimerTick();
+      return !form.SyncInProgress() && form.PendingNotifications().Count() == 0;
+    });
+    EXPECT_TRUE(calls.empty()) << "stored item " << stored->GetIdent();
+    EXPECT_TRUE(form.UndoChanges());
+    frame_->MdiArea()->closeAllSubWindows();
+  }
+}
+
+// The classification editor over the demo's kitchen classification: its
+// categories list their dishes and the classification the dishes in none of
+// them; groups move only where a classification or category belongs, dishes
+// move but are never copied; deleting a dish takes it out of the selected
+// category only, and deleting a category that holds dishes asks first.
+TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications) {
+  TRefFormWindow* window = menu_->OpenForm("TfmGroupEdit");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  auto* groups = GetCollectionByRefNo(kClassificatorGroupsRefNo, true, true);
+  auto* kitchen = groups->Find<TClassificatorGroup>(kDemoKitchenClassification);
+  auto* cold = groups->Find<TClassificatorGroup>(kDemoColdCategory);
+  auto* hot = groups->Find<TClassificatorGroup>(kDemoHotCategory);
+  auto* root = groups->Find<TClassificatorGroup>(0);
+  ASSERT_TRUE(kitchen && cold && hot && root);
+  int dishTab = -1;
+  for (size_t i = 0; i < form.Tabs().size(); ++i)
+    if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
+  ASSERT_GE(dishTab, 0);
+  EXPECT_EQ(form.Tabs()[size_t(dishTab)].Kind, 2);
+  ASSERT_TRUE(form.SelectTab(dishTab));
+
+  auto listed = [&](TReferentItem* group) {
+    std::set<int32_t> idents;
+    if (!form.SelectGroups({group})) return idents;
+    for (const auto& row : form.ListItems()) idents.insert(row.first->GetIdent());
+    return idents;
+  };
+  const std::set<int32_t> coldDishes = listed(cold);
+  // Menu categories 1 and 3 of 40 dishes each are cold, 2 and 4 hot, the rest in neither.
+  EXPECT_EQ(coldDishes.size(), 80u);
+  EXPECT_TRUE(coldDishes.count(1) && coldDishes.count(81) && !coldDishes.count(41));
+  EXPECT_EQ(listed(hot).size(), 80u);
+  const std::set<int32_t> outside = listed(kitchen);
+  EXPECT_EQ(outside.size(), 160u);
+  EXPECT_TRUE(outside.count(161) && !outside.count(1));
+
+  TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(1);
+  ASSERT_NE(dish, nullptr);
+  struct Move {
+    TReferentItem* item;
+    TReferentItem* target;
+    int flag;
+    bool allowed;
+    const char* what;
+  };
+  const Move moves[] = {
+      {cold, root, 0, false, "a category onto the root"},
+      {cold, hot, 0, false, "a category under a category"},
+      {cold, kitchen, 0, true, "a category under a classification"},
+      {kitchen, root, 0, true, "a classification onto the root"},
+      {kitchen, kitchen, 0, false, "a classification under a classification"},
+      {dish, hot, 0, true, "a dish moved to another category"},
+      {dish, hot, 1, false, "a dish copied"},
+  };
+  for (const Move& m : moves) EXPECT_EQ(form.AllowMoveItem(m.item, nullptr, m.flag, m.target), m.allowed) << m.what;
+  EXPECT_FALSE(form.AllowDropOnRoot(groups));
+  kitchen->FFlags.Include(cgfGroupingRequired);
+  EXPECT_FALSE(form.AllowMoveItem(dish, cold, 0, kitchen)) << "into a classification that requires grouping";
+  kitchen->FFlags.Exclude(cgfGroupingRequired);
+
+  // The add commands: classifications on the root, categories under a classification.
+  for (TReferentItem* selected : std::initializer_list<TReferentItem*>{root, kitchen}) {
+    ASSERT_TRUE(form.SelectGroups({selected}));
+    for (const auto& action : form.AddActions()) {
+      if (action->ItemClass != TClassification::StaticClass() && action->ItemClass != TCategory::StaticClass())
+        continue;
+      bool visible = true, enabled = true;
+      form.UpdateAddAction(*action, visible, enabled);
+      if (!visible) continue;
+      const bool wanted = (action->ItemClass == TClassification::StaticClass()) == (selected == root);
+      EXPECT_EQ(enabled, wanted) << action->ItemClass->ClassName() << " with " << selected->GetItemName()
+                                 << " selected";
+    }
+  }
+  // A new category takes the classification's Sifr and a free number in it,
+  // a new classification a free Sifr of its own.
+  struct NewGroup {
+    TReferentItem* parent;
+    TClass cls;
+    int32_t sifr;
+  };
+  for (const NewGroup& g : {NewGroup{kitchen, TCategory::StaticClass(), kDemoKitchenClassification >> 8},
+                            NewGroup{root, TClassification::StaticClass(), (kDemoKitchenClassification >> 8) + 1}}) {
+    SCOPED_TRACE(g.cls->ClassName());
+    ASSERT_TRUE(form.SelectGroups({g.parent}));
+    TReferentItem* made = form.AddNewGroup(groups, g.cls, g.parent);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetIdent() >> 8, g.sifr);
+    EXPECT_EQ(made->GetRealClass(), g.cls);
+    if (g.cls == TCategory::StaticClass()) {
+      EXPECT_EQ(made->GetIdent() & 0xFF, (kDemoHotCategory & 0xFF) + 1);
+    }
+    EXPECT_TRUE(form.UndoChanges());
+  }
+
+  std::vector<std::string> asked;
+  bool answer = true;
+  RefEditConfirmHook.Set([&](const std::string& text) {
+    asked.push_back(text);
+    return answer;
+  });
+  ScopeExit restore([] { RefEditConfirmHook.Reset(); });
+  ASSERT_TRUE(form.SelectTab(dishTab));
+  ASSERT_TRUE(form.SelectGroups({cold}));
+  ASSERT_TRUE(form.DeleteItems({dish}));
+  EXPECT_FALSE(IsItemDeleted(dish)) << "the dish itself stays";
+  RunLoopUntil([&] {
+    form.UpdatesTimerTick();
+    return listed(cold).count(1) == 0;
+  });
+  EXPECT_EQ(listed(cold).size(), 79u);
+  EXPECT_EQ(listed(kitchen).count(1), 1u) << "outside every kitchen category now";
+
+  // A category holding dishes: asked once; No deletes nothing.
+  asked.clear();
+  answer = false;
+  ASSERT_TRUE(form.SelectGroups({kitchen}));
+  EXPECT_FALSE(form.DeleteItems({hot}));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0],
+            "Menu items from category 'Hot kitchen' will be moved to classification 'Kitchen', do you want "
+            "to continue?");
+  EXPECT_FALSE(IsItemDeleted(hot));
+  EXPECT_EQ(listed(hot).size(), 80u);
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The menu editor: a dish made as a copy starts without the source's names,
+// and tariff details are never made there.
+TEST_F(RefMenuChain, TheMenuEditorCopiesADishWithoutItsNames) {
+  TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  EXPECT_FALSE(form.CollectionAllowAdd(nullptr, GetClass("TTariffDetail")));
+  int dishTab = -1;
+  for (size_t i = 0; i < form.Tabs().size(); ++i)
+    if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
+  ASSERT_GE(dishTab, 0);
+  ASSERT_TRUE(form.SelectTab(dishTab));
+  TReferentItem* category = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1);
+  ASSERT_TRUE(form.SelectGroups({category}));
+  auto* source = CollectionByRefNo(kMenuItemsRefNo)->Find<TVQ7MenuItem>(1);
+  ASSERT_NE(source, nullptr);
+  ASSERT_FALSE(source->GetItemName().empty());
+  auto* copy = ObjectAs<TVQ7MenuItem>(form.AddNewItem(source->GetRealClass(), source, category));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, source);
+  for (const char* name : {"Name", "AltName", "ShortName", "AltShortName"})
+    EXPECT_EQ(GetStrProp(copy, copy->ClassType()->FindProperty(name)), "") << name;
+  EXPECT_EQ(copy->FParent, source->FParent) << "the rest is copied";
+  EXPECT_TRUE(form.UndoChanges());
   frame_->MdiArea()->closeAllSubWindows();
 }
 

@@ -28,6 +28,10 @@
 //                                 "OK <captions of the rows under TaxDishType>"
 //   typecaption <text> <caption>  types text into the first row of that caption ("Ancestor/Caption": under that row)
 //   showcaption <caption>         "OK <value>" of the first row of that caption
+//   gentype <name> <kind> <class> an active generated-property type "gen<name>" of that value
+//                                 kind for items of the class, in an active group of its own,
+//                                 with a class description of the class when none names it,
+//                                 committed at once: "OK <type ident>"
 //   http                          starts the station's HTTP server as the manager does
 //                                 after its login (settings from the ini file): "OK <port>"
 //   form <form class>             the registered editor form of that name: "OK <rows>"
@@ -56,6 +60,8 @@
 #include <sstream>
 
 #include "core/rpc.h"
+#include "domain/classinfos.h"
+#include "domain/generatedprops.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
 #include "inspector/inspectorview.h"
@@ -72,7 +78,9 @@
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
+#include "refs/transactions.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "shell/currentrest.h"
 #include "shell/managerhooks.h"
@@ -142,6 +150,12 @@ class TEditStation {
       RegisterMenuLinkTypes();
       RegisterMenuLinkProperties();
       return "OK " + std::to_string(record.FIdent);
+    }
+    if (command == "gentype") {
+      std::string name, className;
+      int32_t kind = 0;
+      in >> name >> kind >> className;
+      return MakeGeneratedPropType(name, kind, className);
     }
     if (command == "http") {
       TMemIniFile ini(iniFile_);
@@ -414,6 +428,74 @@ class TEditStation {
   }
 
  private:
+  // The class description naming the class; else one made in the block of
+  // the collection whose described class it derives from.
+  static TClassInfoItem* ClassInfoOf(TReferentCollection* infos, const std::string& className,
+                                     TRefTransactionManager& manager) {
+    TClassInfoItem* described = nullptr;
+    for (int32_t i = 0; i < infos->GetCount(); ++i) {
+      auto* each = ObjectAs<TClassInfoItem>(static_cast<TObject*>(infos->GetItem(i)));
+      if (each == nullptr) continue;
+      if (SameText(each->FNameOfClass.Value(), className)) return each;
+      TClass cls = FindClass(each->FNameOfClass.Value());
+      if (described == nullptr && cls != nullptr && FindClass(className)->InheritsFrom(cls)) described = each;
+    }
+    if (described == nullptr) return nullptr;
+    int32_t ident = described->GetRefNo() * 256 + 1;
+    while (infos->FindItem(ident) != nullptr) ++ident;
+    auto* info = ObjectAs<TClassInfoItem>(static_cast<TObject*>(infos->CreateNewItem(ident)));
+    info->SetNameOfClass(String32(className));
+    info->Post();
+    manager.AddAction(info, otRefWriteRecord);
+    return info;
+  }
+
+  // The type, its group and, when needed, the class description go to the
+  // server in one transaction, as the extended-properties editor saves them.
+  static std::string MakeGeneratedPropType(const std::string& name, int32_t kind, const std::string& className) {
+    if (FindClass(className) == nullptr) return "ERR 0 unknown class " + className;
+    TReferentCollection* infos = GetCollectionByRefNo(kClassInfosRefNo, true, true);
+    TReferentCollection* groups = GetCollectionByRefNo(kGeneratedPropGroupsRefNo, true, true);
+    TReferentCollection* types = GetCollectionByRefNo(kGeneratedPropTypesRefNo, true, true);
+    SetRefTransactionActive(true);
+    ScopeExit close([] { SetRefTransactionActive(false); });
+    TRefTransactionManager* manager = GetRefTransactionManagerObject();
+    // The system name first: a refused one (4132) leaves nothing made.
+    auto* type = ObjectAs<TGeneratedPropType>(static_cast<TObject*>(types->CreateNewItem(0)));
+    try {
+      type->SetVQTypeName(dynstr040(name));
+    } catch (...) {
+      type->Cancel();
+      throw;
+    }
+    try {
+      TClassInfoItem* info = ClassInfoOf(infos, className, *manager);
+      if (info == nullptr) {
+        type->Cancel();
+        return "ERR 0 no collection describes " + className;
+      }
+      auto* group = ObjectAs<TGeneratedPropGroup>(static_cast<TObject*>(groups->CreateNewItem(0)));
+      group->SetName(dynstr040("Properties of " + className));
+      group->SetStatus(rsActive);
+      group->Post();
+      manager->AddAction(group, otRefWriteRecord);
+      type->SetName(dynstr040(name));
+      type->FVQPropKind = TIntsEnum(kind);
+      type->SetParent(TLinkToGeneratedPropGroup(group->GetIdent()));
+      TGeneratedPropTypeClassInfos classes;
+      classes.CreateItem(info->GetIdent());
+      type->SetClassInfos(&classes);
+      type->SetStatus(rsActive);
+      type->Post();
+      manager->AddAction(type, otRefWriteRecord);
+      if (!manager->Commit()) return "ERR 0 commit refused";
+    } catch (...) {
+      manager->Rollback();
+      throw;
+    }
+    return "OK " + std::to_string(type->GetIdent());
+  }
+
   // The last thing the window showed, or what failed.
   std::string Asked(const std::string& fallback) { return "ERR 0 " + (asked_.empty() ? fallback : asked_.back()); }
 

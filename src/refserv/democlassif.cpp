@@ -1,0 +1,55 @@
+// The demo's menu classification: a kitchen classification whose cold and
+// hot categories hold the dishes of four menu categories; the other dishes
+// stay outside it, as a classification without required grouping allows.
+#include "domain/classifications.h"
+#include "domain/menuitems.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+
+namespace vq {
+
+namespace {
+
+template <class T>
+T* NewClassifItem(int32_t refNo, int32_t ident) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
+  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, nullptr)));
+  if (item == nullptr)
+    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
+  return item;
+}
+
+TClassificatorGroup* NewGroup(int32_t ident, const char* name, int32_t parent) {
+  auto* group = NewClassifItem<TClassificatorGroup>(kClassificatorGroupsRefNo, ident);
+  group->SetName(dynstr040(name));
+  if (parent != 0) group->SetParent(TLinkToClassificatorGroup(parent));
+  group->SetStatus(rsActive);
+  group->Post();
+  return group;
+}
+
+}  // namespace
+
+int BuildClassificationDemo() {
+  NewGroup(kDemoKitchenClassification, "Kitchen", 0);
+  NewGroup(kDemoColdCategory, "Cold kitchen", kDemoKitchenClassification);
+  NewGroup(kDemoHotCategory, "Hot kitchen", kDemoKitchenClassification);
+  int made = 3;
+  // Menu categories 1 and 3 (starters, salads) are cold, 2 and 4 (soups, grill) hot.
+  const int32_t categoryOf[4] = {kDemoColdCategory, kDemoHotCategory, kDemoColdCategory, kDemoHotCategory};
+  int32_t link = 0;
+  for (int32_t c = 1; c <= 4; ++c) {
+    for (int32_t n = 1; n <= kDemoDishesPerCategory; ++n) {
+      auto* placement = NewClassifItem<TDishGroupItem>(kDishGroupsRefNo, ++link);
+      placement->FParent = TLinkToClassificatorGroup(categoryOf[c - 1]);
+      placement->FChild = TLinkToVQ7MenuItem((c - 1) * kDemoDishesPerCategory + n);
+      placement->Post();
+      ++made;
+    }
+  }
+  return made;
+}
+
+}  // namespace vq
