@@ -1,5 +1,6 @@
 #include "inspector/genpropeditors.h"
 
+#include "core/vqclass.h"
 #include "domain/generatedprops.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"

@@ -281,7 +281,9 @@ TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeL
     PrepareLoginEdit(ben, model, helper);
     EXPECT_EQ(model.PasswordEnabled, h.passwords);
     EXPECT_EQ(model.CodeEnabled, h.codes);
-    if (!h.codes) EXPECT_EQ(model.Code, "N/A");
+    if (!h.codes) {
+      EXPECT_EQ(model.Code, "N/A");
+    }
   }
   CurrentManUser().Assign(&saved);
 
