@@ -5,11 +5,13 @@
 
 #include "core/localize.h"
 #include "core/stdtypes.h"
+#include "domain/classinfos.h"
 #include "domain/devices.h"
 #include "domain/enumcaptions.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
 #include "inspector/propreg.h"
+#include "refs/linktypes.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
@@ -178,6 +180,22 @@ void TPropEditStringsEnumList::GetValues(const TvqGetValueProc& proc) {
   for (const auto& e : Entries()) proc(e.first, nullptr);
 }
 
+void TRefColIDProperty::GetValueText(std::string& text) { text = IntToStr(GetOrdValue()); }
+
+void TRefColIDProperty::internalSetValue(const std::string& value) { SetOrdValue(StrToInt(Trim(value))); }
+
+std::vector<std::pair<std::string, std::string>> TRefColIDProperty::Entries() {
+  std::vector<std::pair<std::string, std::string>> entries;
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    TClassInfoItem* info = c != nullptr ? FindClassInfo(c->GetItemClass()) : nullptr;
+    if (info != nullptr && !info->FUserPlName.Value().empty())
+      entries.emplace_back(IntToStr(c->GetRefID()), Translate(info->FUserPlName.Value()));
+  }
+  return entries;
+}
+
 std::vector<std::pair<int, std::string>> TPropEditIntegersEnumList::Entries() {
   return {{0, Translate("ANSI string")},
           {2, Translate("Unicode string")},
@@ -265,6 +283,7 @@ void RegisterFixedListEditors() {
     RegisterPropertyEditor(VQ_TYPEINFO(TFTPPort), nullptr, "", TPropEditFTPPort::StaticEditorClass());
     RegisterPropertyEditor(VQ_TYPEINFO(TStrsEnum), nullptr, "", TPropEditStringsEnumList::StaticEditorClass());
     RegisterEditPropertiesMapper(TPropEditStringsEnumList::StaticEditorClass(), TvqComboBoxProperties());
+    RegisterPropertyEditor(TypeInfo_TLinkToRefColID(), nullptr, "", TRefColIDProperty::StaticEditorClass());
     RegisterPropertyEditor(VQ_TYPEINFO(TIntsEnum), nullptr, "", TPropEditIntegersEnumList::StaticEditorClass());
     RegisterEditPropertiesMapper(TPropEditIntegersEnumList::StaticEditorClass(), TvqComboBoxProperties());
   });

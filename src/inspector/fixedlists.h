@@ -68,6 +68,17 @@ class TPropEditStringsEnumList : public TvqStringProperty {
   virtual std::vector<std::pair<std::string, std::string>> Entries();
 };
 
+// A collection chosen by its fixed number: every registered collection whose
+// class info has a plural name, listed as number and translated name; the
+// value text is the number.
+class TRefColIDProperty : public TPropEditStringsEnumList {
+  VQ_PROPERTY_EDITOR(TRefColIDProperty, TPropEditStringsEnumList);
+  void GetValueText(std::string& text) override;
+  // A text that is not a number raises.
+  void internalSetValue(const std::string& value) override;
+  std::vector<std::pair<std::string, std::string>> Entries() override;
+};
+
 // The value kinds of user-defined property types: 0 and 2 to 9.
 class TPropEditIntegersEnumList : public TvqOrdinalProperty {
   VQ_PROPERTY_EDITOR(TPropEditIntegersEnumList, TvqOrdinalProperty);

@@ -49,7 +49,8 @@ TvqPropertyEditorClass TGENProperty::InnerClassForKind(int kind) {
   }
 }
 
-TvqPropertyEditor* TGENProperty::Inner() {
+TvqPropertyEditor* TGENProperty::GetInnerEditor(bool create) {
+  if (!create) return inner_;
   TGeneratedPropType* type = GeneratedTypeOf(*this);
   if (type == nullptr) return nullptr;
   TvqPropertyEditorClass cls = InnerClassForKind(type->FVQPropKind.Value());
@@ -68,100 +69,26 @@ bool TGENProperty::AllEqual() {
   return true;
 }
 
+// Without a type the value is the plain text.
 void TGENProperty::internalSetValue(const std::string& value) {
-  if (TvqPropertyEditor* inner = Inner())
-    inner->internalSetValue(value);
+  if (Inner() != nullptr)
+    TvqPolymorphProperty::internalSetValue(value);
   else
     SetStrValue(value);
 }
 
 void TGENProperty::GetValueText(std::string& text) {
-  if (TvqPropertyEditor* inner = Inner())
-    inner->GetValueText(text);
+  if (Inner() != nullptr)
+    TvqPolymorphProperty::GetValueText(text);
   else
     text = GetStrValue();
 }
 
 void TGENProperty::GetValue(std::string& value) {
-  if (TvqPropertyEditor* inner = Inner())
-    inner->GetValue(value);
+  if (Inner() != nullptr)
+    TvqPolymorphProperty::GetValue(value);
   else
     GetValueText(value);
-}
-
-void TGENProperty::FillValueList(TEditInfo& info) {
-  if (TvqPropertyEditor* inner = Inner()) inner->FillValueList(info);
-}
-
-void TGENProperty::ButtonClick(TEditInfo& info) {
-  if (TvqPropertyEditor* inner = Inner())
-    inner->ButtonClick(info);
-  else
-    TvqPropertyEditor::ButtonClick(info);
-}
-
-bool TGENProperty::HasAttribute(int attribute) {
-  TvqPropertyEditor* inner = Inner();
-  return inner ? inner->HasAttribute(attribute) : TvqPropertyEditor::HasAttribute(attribute);
-}
-
-bool TGENProperty::GetAttribute(int attribute) {
-  TvqPropertyEditor* inner = Inner();
-  return inner ? inner->GetAttribute(attribute) : TvqPropertyEditor::GetAttribute(attribute);
-}
-
-bool TGENProperty::CanListValues(int kind) {
-  TvqPropertyEditor* inner = Inner();
-  return inner ? inner->CanListValues(kind) : TvqPropertyEditor::CanListValues(kind);
-}
-
-void TGENProperty::GetEditorKey(std::string& key) {
-  if (TvqPropertyEditor* inner = Inner())
-    inner->GetEditorKey(key);
-  else
-    TvqPropertyEditor::GetEditorKey(key);
-}
-
-void TGENProperty::Edit(bool readOnly) {
-  if (TvqPropertyEditor* inner = Inner())
-    inner->Edit(readOnly);
-  else
-    TvqPropertyEditor::Edit(readOnly);
-}
-
-int TGENProperty::GetEditLimit() {
-  TvqPropertyEditor* inner = Inner();
-  return inner ? inner->GetEditLimit() : TvqPropertyEditor::GetEditLimit();
-}
-
-bool TGENProperty::IsValueEmpty() {
-  TvqPropertyEditor* inner = Inner();
-  return inner ? inner->IsValueEmpty() : TvqPropertyEditor::IsValueEmpty();
-}
-
-void TGENProperty::GetValues(const TvqGetValueProc& proc) {
-  if (TvqPropertyEditor* inner = Inner())
-    inner->GetValues(proc);
-  else
-    TvqPropertyEditor::GetValues(proc);
-}
-
-void TGENProperty::GetVarValue(Variant& value) {
-  if (TvqPropertyEditor* inner = Inner())
-    inner->GetVarValue(value);
-  else
-    TvqPropertyEditor::GetVarValue(value);
-}
-
-void TGENProperty::SetVarValue(const Variant& value) {
-  if (TvqPropertyEditor* inner = Inner())
-    inner->SetVarValue(value);
-  else
-    TvqPropertyEditor::SetVarValue(value);
-}
-
-void TGENProperty::GetEditParams(std::vector<std::pair<std::string, std::string>>& params) {
-  if (TvqPropertyEditor* inner = Inner()) inner->GetEditParams(params);
 }
 
 void RegisterGeneratedPropEditors() {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "inspector/polymorphprop.h"
 #include "inspector/pricerowhooks.h"
 #include "inspector/stdeditors.h"
 
@@ -22,38 +23,26 @@ class TPropEditCustomPropANSIString : public TvqMaskEditProperty {
   void GetEditorKey(std::string& key) override;
 };
 
-// A value of a type whose kind may change while the program runs: every call
-// goes to an inner editor of the class the type's current kind asks for
-// (made on demand, replaced when the kind changes). Without a type there is
-// no inner editor and the plain editor answers.
-class TGENProperty : public TvqPropertyEditor {
-  VQ_PROPERTY_EDITOR(TGENProperty, TvqPropertyEditor);
+// A value of a type whose kind may change while the program runs: the proxy's
+// inner editor is of the class the type's current kind asks for (made on
+// demand, replaced when the kind changes). Without a type there is no inner
+// editor and the value is plain text.
+class TGENProperty : public TvqPolymorphProperty {
+  VQ_PROPERTY_EDITOR(TGENProperty, TvqPolymorphProperty);
   ~TGENProperty() override;
   // Kinds 1 and 2 the UTF-8 memo, 3, 6 and 8 integers, 9 dates, any other
   // kind text with a form. (Kind 4's value-list chooser is not built yet: its
   // value is edited as text meanwhile.) Null without a type.
   static TvqPropertyEditorClass InnerClassForKind(int kind);
   // The current inner editor (made or replaced now); null without a type.
-  TvqPropertyEditor* Inner();
+  TvqPropertyEditor* Inner() { return GetInnerEditor(true); }
+  TvqPropertyEditor* GetInnerEditor(bool create) override;
   // One object, or objects 2..n with the text of object 1 (case-sensitive).
   bool AllEqual() override;
 
   void internalSetValue(const std::string& value) override;
   void GetValueText(std::string& text) override;
   void GetValue(std::string& value) override;
-  void FillValueList(TEditInfo& info) override;
-  void ButtonClick(TEditInfo& info) override;
-  bool HasAttribute(int attribute) override;
-  bool GetAttribute(int attribute) override;
-  bool CanListValues(int kind) override;
-  void GetEditorKey(std::string& key) override;
-  void Edit(bool readOnly) override;
-  int GetEditLimit() override;
-  bool IsValueEmpty() override;
-  void GetValues(const TvqGetValueProc& proc) override;
-  void GetVarValue(Variant& value) override;
-  void SetVarValue(const Variant& value) override;
-  void GetEditParams(std::vector<std::pair<std::string, std::string>>& params) override;
 
  private:
   TvqPropertyEditor* inner_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 
 #include <algorithm>
@@ -248,6 +249,13 @@ QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionV
     }
     case TvqEditKind::IntTime:
       return new TvqIntTimeEdit(parent);
+    case TvqEditKind::Mask: {
+      auto* line = new QLineEdit(parent);
+      if (settings->Mask != nullptr)
+        line->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QString::fromUtf8(settings->Mask)), line));
+      return line;
+    }
     case TvqEditKind::Button: {
       auto* line = new QLineEdit(parent);
       auto* button = new QToolButton(line);

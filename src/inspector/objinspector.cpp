@@ -597,6 +597,8 @@ bool TvqInspectorModel::CommitValue(TvqInspectorRow* row, const std::string& tex
   });
   try {
     if (e->PropCount > 0 && e->AllEqual() && e->Value() == text) return false;
+    // The cell's mask lets no other text through.
+    if (!MaskAccepts(row->Settings, text)) throw EvqMaskEditException(Translate("Invalid value"));
     if (!DoEditing(row)) return false;
     if (row->Kind == TvqRowKind::CheckBox) {
       // The check follows the value; a failed write puts every check back.

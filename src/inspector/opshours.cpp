@@ -48,7 +48,10 @@ double TTimeValue::GetStartTime() {
   Read();
   return StartTime;
 }
+// A write reads the stored range first: the time not written keeps its
+// stored value even on a value that was never shown.
 void TTimeValue::SetStartTime(double value) {
+  Read();
   StartTime = value;
   Changed();
 }
@@ -57,6 +60,7 @@ double TTimeValue::GetEndTime() {
   return EndTime;
 }
 void TTimeValue::SetEndTime(double value) {
+  Read();
   EndTime = value;
   Changed();
 }

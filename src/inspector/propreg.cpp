@@ -1,5 +1,7 @@
 #include "inspector/propreg.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -20,6 +22,17 @@ namespace vq {
     static const TvqEditPropertiesRec rec{#Name, Kind}; \
     return &rec;                                        \
   }
+TvqEditPropertiesClass TvqHexEditProperties() {
+  static const TvqEditPropertiesRec rec{"TvqHexEditProperties", TvqEditKind::Mask, R"(^\$[0-9A-Fa-f]+$)"};
+  return &rec;
+}
+
+bool MaskAccepts(TvqEditPropertiesClass settings, const std::string& text) {
+  if (settings == nullptr || settings->Mask == nullptr) return true;
+  const QRegularExpression mask(QString::fromUtf8(settings->Mask));
+  return mask.match(QString::fromStdString(text)).hasMatch();
+}
+
 VQ_EDIT_PROPERTIES(TvqTextEditProperties, TvqEditKind::Text)
 VQ_EDIT_PROPERTIES(TvqButtonEditProperties, TvqEditKind::Button)
 VQ_EDIT_PROPERTIES(TvqComboBoxProperties, TvqEditKind::Combo)

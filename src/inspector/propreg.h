@@ -38,6 +38,8 @@ enum class TvqEditKind : std::uint8_t {
 struct TvqEditPropertiesRec {
   const char* Name;
   TvqEditKind Kind;
+  // A regular expression a typed text must match, or null.
+  const char* Mask = nullptr;
 };
 using TvqEditPropertiesClass = const TvqEditPropertiesRec*;
 
@@ -58,6 +60,10 @@ TvqEditPropertiesClass TvqBlobEditProperties();
 TvqEditPropertiesClass TvqMaskEditProperties();
 TvqEditPropertiesClass TvqSysMoneyProperties();
 TvqEditPropertiesClass TvqCheckBoxProperties();
+// Hexadecimal integers typed as "$" and hex digits.
+TvqEditPropertiesClass TvqHexEditProperties();
+// Whether a typed text passes the settings' mask (always without one).
+bool MaskAccepts(TvqEditPropertiesClass settings, const std::string& text);
 TvqEditPropertiesClass TvqMultiStringsSelectProperties();
 
 // A finder asked before the class records: an editor class or null.

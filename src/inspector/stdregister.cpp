@@ -43,6 +43,7 @@ void RegisterStandardPropertyEditors() {
   RegisterEditPropertiesMapper(TvqSetElementProperty::StaticEditorClass(), TvqCheckBoxProperties());
   RegisterEditPropertiesMapper(TMultiStringsSelectProperty::StaticEditorClass(), TvqMultiStringsSelectProperties());
   RegisterEditPropertiesMapper(TvqMaskEditProperty::StaticEditorClass(), TvqMaskEditProperties());
+  RegisterEditPropertiesMapper(THexProperty::StaticEditorClass(), TvqHexEditProperties());
 
   reg(VQ_TYPEINFO(TFontCharset), TvqCharsetProperty::StaticEditorClass(), TvqComboBoxProperties());
   reg(VQ_TYPEINFO(TRate), TRateProperty::StaticEditorClass(), TvqFloatEditProperties());

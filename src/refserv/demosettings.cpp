@@ -3,6 +3,10 @@
 // editor hints and inheritance markings), a sub-type with values, and
 // configurations with and without values of their own.
 #include "domain/checklists.h"
+#include "domain/classinfos.h"
+#include "domain/currencybans.h"
+#include "domain/employees.h"
+#include "domain/menuitems.h"
 #include "domain/periods.h"
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
@@ -119,9 +123,23 @@ void BuildColourMappingDemo() {
   highlight->Post();
 }
 
+// Plural names of the described collections, which the collection-by-number
+// rows offer.
+void NamePluralsDemo() {
+  for (const auto& [refNo, plural] : {std::pair{kMenuItemsRefNo, "Dishes"}, std::pair{kCurrenciesRefNo, "Currencies"},
+                                      std::pair{kEmployeesRefNo, "Employees"}}) {
+    auto* info = ObjectAs<TClassInfoItem>(FindItemByRefNo(kClassInfosRefNo, refNo * 256 + 1, false));
+    if (info == nullptr) continue;
+    info->BeginEdit();
+    info->FUserPlName = dynstr040(plural);
+    info->Post();
+  }
+}
+
 }  // namespace
 
 void BuildSettingsDemo() {
+  NamePluralsDemo();
   BuildScheduleDemo();
   BuildColourMappingDemo();
   auto* top = NewSettingsItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoLinkedTopType, "Loyalty service");

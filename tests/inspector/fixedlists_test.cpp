@@ -123,8 +123,30 @@ TEST(TimeRanges, TheValueCallsBackOnce) {
   };
   EXPECT_DOUBLE_EQ(value.GetStartTime(), 0.25);
   value.SetEndTime(0.75);
-  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(reads, 2);  // the write reads the stored range first
   EXPECT_EQ(changes, 1);
+}
+
+// Writing one time of a fresh value keeps the other time as stored.
+TEST(TimeRanges, WritingOneTimeKeepsTheOtherAsStored) {
+  for (const bool start : {true, false}) {
+    double stored[2] = {0.375, 0.875};
+    TTimeValue value;
+    value.OnRead = [&](TTimeValue& v) {
+      v.StartTime = stored[0];
+      v.EndTime = stored[1];
+    };
+    value.OnChange = [&](TTimeValue& v) {
+      stored[0] = v.StartTime;
+      stored[1] = v.EndTime;
+    };
+    if (start)
+      value.SetStartTime(0.25);
+    else
+      value.SetEndTime(0.75);
+    EXPECT_DOUBLE_EQ(stored[0], start ? 0.25 : 0.375) << start;
+    EXPECT_DOUBLE_EQ(stored[1], start ? 0.875 : 0.75) << start;
+  }
 }
 
 }  // namespace

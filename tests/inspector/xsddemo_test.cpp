@@ -8,6 +8,7 @@
 
 #include "core/rpc.h"
 #include "domain/availability.h"
+#include "domain/generatedprops.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/periods.h"
@@ -349,6 +350,39 @@ TEST_F(SettingsDemo, AColourNamesAMappingWhileTheMappingExists) {
   EXPECT_EQ(holder.FColour.Value(), int32_t(0xFF000012u));
   EXPECT_THROW(inspector.CommitValue(row, std::to_string(0xFF000013u)), Exception);
   EXPECT_EQ(holder.FColour.Value(), int32_t(0xFF000012u));
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(SettingsDemo, AUserPropertyTypeChoosesItsCollectionByNumber) {
+  TGeneratedPropType type(9001);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(&type);
+  TvqInspectorRow* row = inspector.FindRow("VQPropRefID");
+  ASSERT_NE(row, nullptr);
+  auto* editor = dynamic_cast<TRefColIDProperty*>(row->Editor);
+  ASSERT_NE(editor, nullptr) << row->Editor->EditorClassName();
+  // The collections whose class info names them in the plural, by number.
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"10", "Dishes"}, {"52", "Currencies"}, {"63", "Employees"}};
+  auto entries = editor->Entries();
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return StrToInt(a.first) < StrToInt(b.first); });
+  EXPECT_EQ(entries, expected);
+  std::vector<std::string> values;
+  editor->GetValues([&](const std::string& v, TObject*) { values.push_back(v); });
+  EXPECT_EQ(values.size(), 3u);
+  EXPECT_TRUE(inspector.CommitValue(row, "52"));
+  EXPECT_EQ(type.FVQPropRefID.Value(), 52);
+  row->ValueLoaded = false;
+  inspector.LoadValue(row);
+  EXPECT_EQ(row->Value, "52");
+  EXPECT_THROW(inspector.CommitValue(row, "currencies"), Exception);
+  EXPECT_EQ(type.FVQPropRefID.Value(), 52);
 }
 
 }  // namespace

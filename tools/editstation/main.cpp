@@ -44,6 +44,19 @@
 //   add <line> <ident>            the item view's add command, answering a choice
 //                                 of lines with that line (from 0) and a chooser
 //                                 with the item of that ident: "OK <new ident>"
+//   answer yes|no                 the answer to the editors' confirmations from now on
+//                                 (a period for a whole group, passing changes down); no at start
+//   settings <property> <choice> <name>=<value> ...
+//                                 the row's button opens the schema-described settings, which get
+//                                 those parameter values and close with OK; a type's changes pass
+//                                 down by the choice all, shared or own: "OK"
+//   typein <path> = <text>        types text into the row at the path: names or captions of rows
+//                                 from the top, joined by "/" (AvailabilitySchedule/Old Town)
+//   showin <path>                 "OK <value>" of the row at the path, read anew
+//   children <path>               "OK <caption=value of its sub-rows, joined by |>"
+//                                 typein and showin take "#<n>" after the path for the n-th value
+//                                 (from 0) of a row of several, such as a day's opening and closing
+//   questions                     "OK <confirmations asked, joined by |>"
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
 // switches lock-on-edit on; [REFEDIT] ManualPriceSave as the manager reads it.
@@ -65,7 +78,11 @@
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
 #include "inspector/inspectorview.h"
+#include "inspector/schedules.h"
+#include "inspector/settingsitem.h"
+#include "inspector/stdeditors.h"
 #include "inspector/taxgroups.h"
+#include "inspector/xsdsettings.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
@@ -122,8 +139,16 @@ class TEditStation {
       // Questions get No: the station keeps its edits and reports.
       return false;
     });
+    const auto confirm = [this](const std::string& question) {
+      questions_.push_back(question);
+      return yes_;
+    };
+    ScheduleConfirmHook.Set(confirm);
+    SettingsConfirmHook.Set(confirm);
   }
   ~TEditStation() {
+    ScheduleConfirmHook.Reset();
+    SettingsConfirmHook.Reset();
     view_.reset();
     window_.reset();
   }
@@ -278,6 +303,65 @@ class TEditStation {
       for (int32_t i : idents) all += (all.empty() ? "" : " ") + std::to_string(i);
       return "OK " + all;
     }
+    if (command == "answer") {
+      std::string word;
+      in >> word;
+      yes_ = word == "yes";
+      return "OK";
+    }
+    if (command == "settings") return Settings(in);
+    if (command == "typein" || command == "showin" || command == "children") {
+      std::string rest;
+      std::getline(in >> std::ws, rest);
+      std::string path = rest, text;
+      if (command == "typein") {
+        const size_t eq = rest.find(" = ");
+        if (eq == std::string::npos) return "ERR 0 no text";
+        path = rest.substr(0, eq);
+        text = rest.substr(eq + 3);
+      }
+      // "#<n>" after the path: the n-th value of a row of several (from 0).
+      int cell = -1;
+      if (const size_t hash = path.rfind('#'); hash != std::string::npos) {
+        cell = std::atoi(path.c_str() + hash + 1);
+        path.erase(hash);
+      }
+      TvqInspectorRow* row = RowAt(path);
+      if (row == nullptr) return "ERR 0 no row " + path;
+      TvqInspectorModel& inspector = window_->Inspector();
+      if (cell >= 0) {
+        auto* multi = dynamic_cast<TvqMultiPropertyEditor*>(row->Editor);
+        if (multi == nullptr || cell >= multi->GetEditorCount() || command == "children")
+          return "ERR 0 no value " + std::to_string(cell);
+        TvqPropertyEditor* part = multi->GetEditor(cell);
+        if (command == "showin") return "OK " + part->Value();
+        if (inspector.ReadOnly || row->Editor->GetAttribute(paReadOnly) || !inspector.DoEditing(row))
+          return Asked("read-only");
+        const size_t before = asked_.size();
+        part->SetValue(text);
+        inspector.RefreshRows(false);
+        return asked_.size() > before ? Asked("not written") : "OK";
+      }
+      if (command == "typein") {
+        const size_t before = asked_.size();
+        const bool written = inspector.CommitValue(row, text);
+        if (!written || asked_.size() > before) return Asked("not written");
+        return "OK";
+      }
+      if (command == "showin" && row->Kind == TvqRowKind::MultiProperty) return "OK " + row->Editor->Value();
+      if (command == "showin") {
+        row->ValueLoaded = false;
+        inspector.LoadValue(row);
+        return "OK " + row->Value;
+      }
+      std::string all;
+      for (TvqInspectorRow* c : row->Children) {
+        c->ValueLoaded = false;
+        inspector.LoadValue(c);
+        all += (all.empty() ? "" : "|") + c->Caption + "=" + c->Value;
+      }
+      return "OK " + all;
+    }
     if (command == "select") {
       int32_t ident = 0;
       bool first = true;
@@ -414,6 +498,11 @@ class TEditStation {
       }
       return held.empty() ? "OK" : "OK " + held;
     }
+    if (command == "questions") {
+      std::string all;
+      for (const std::string& q : questions_) all += (all.empty() ? "" : "|") + q;
+      return "OK " + all;
+    }
     if (command == "asked") {
       std::string all;
       for (const std::string& m : asked_) all += (all.empty() ? "" : "|") + m;
@@ -496,13 +585,86 @@ class TEditStation {
     return "OK " + std::to_string(type->GetIdent());
   }
 
+  // The row reached from the top by names or captions joined by "/"; the
+  // inspector is rebuilt first, as values written elsewhere change sub-rows.
+  TvqInspectorRow* RowAt(const std::string& path) {
+    TvqInspectorModel& inspector = window_->Inspector();
+    inspector.RefreshRows(true);
+    const auto matches = [](const TvqInspectorRow* r, const std::string& part) {
+      return r->Kind != TvqRowKind::Category && (SameText(r->Name, part) || r->Caption == part);
+    };
+    TvqInspectorRow* row = nullptr;
+    size_t from = 0;
+    for (;;) {
+      const size_t slash = path.find('/', from);
+      const std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+      TvqInspectorRow* next = nullptr;
+      // Top rows are those outside any property row (bands aside).
+      for (TvqInspectorRow* r : row != nullptr ? row->Children : inspector.Rows()) {
+        const bool top = r->Parent == nullptr || r->Parent->Kind == TvqRowKind::Category;
+        if (next == nullptr && (row != nullptr || top) && matches(r, part)) next = r;
+      }
+      if (next == nullptr) return nullptr;
+      row = next;
+      if (slash == std::string::npos) return row;
+      from = slash + 1;
+    }
+  }
+
+  // The settings dialog behind a row's button, filled in and closed with OK.
+  std::string Settings(std::istringstream& in) {
+    std::string property, choice;
+    in >> property >> choice;
+    TvqInspectorRow* row = window_->Inspector().FindRow(property);
+    if (row == nullptr) return "ERR 0 no row " + property;
+    std::vector<std::pair<std::string, std::string>> values;
+    for (std::string word; in >> word;) {
+      const size_t eq = word.find('=');
+      if (eq == std::string::npos) return "ERR 0 no value in " + word;
+      values.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+    }
+    const int answer = choice == "all" ? 2 : choice == "shared" ? 1 : choice == "own" ? 0 : -1;
+    bool shown = false;
+    std::string refused;
+    RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+      shown = true;
+      auto* item = dynamic_cast<TSettingsItemXML*>(&model.Item());
+      if (item == nullptr) return false;
+      for (const auto& [name, value] : values) {
+        const int index = item->IndexOfParameter(name);
+        if (index < 0) {
+          refused = "no parameter " + name;
+          return false;
+        }
+        item->SetParameterValue(index, value);
+      }
+      return model.Ok();
+    });
+    AskInheritanceModeHook.Set([answer] { return answer; });
+    const size_t before = asked_.size();
+    std::string failed;
+    try {
+      window_->Inspector().ButtonClick(row, 0);
+    } catch (const Exception& e) {
+      failed = e.Message();
+    }
+    RunSettingsDialogHook.Reset();
+    AskInheritanceModeHook.Reset();
+    if (!failed.empty()) return "ERR 0 " + failed;
+    if (!refused.empty()) return "ERR 0 " + refused;
+    if (!shown) return Asked("no settings shown");
+    if (asked_.size() > before) return Asked("settings refused");
+    return "OK";
+  }
+
   // The last thing the window showed, or what failed.
   std::string Asked(const std::string& fallback) { return "ERR 0 " + (asked_.empty() ? fallback : asked_.back()); }
 
   std::string server_;
   bool lockOnEdit_;
   std::string iniFile_;
-  std::vector<std::string> asked_;
+  std::vector<std::string> asked_, questions_;
+  bool yes_ = false;
   std::unique_ptr<TfmRefEdit> window_;
   std::unique_ptr<TfmRefEditView> view_;
 };

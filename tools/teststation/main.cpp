@@ -77,6 +77,11 @@
 //                                     "RefGetItemHistory": "OK <changes>" and, per change,
 //                                     " |<mode> <user>" with " <property>=<old>><new>" per entry
 //                                     (integers as numbers, sets as bit lists, texts as they are)
+//   blob <collection> <ident> <name> "OK <text>" of the item's blob as the server holds it,
+//                                     line breaks written as \n
+//   where <collection> <integer> <property>
+//                                     "OK <idents of the loaded items whose integer property
+//                                     has that value, ascending, joined by space>"
 //   quit
 // The server's name is [Test] Server of the ini file (default S).
 #include <algorithm>
@@ -544,6 +549,47 @@ std::string Run(const std::string& line, const std::string& station) {
     if (!item) return "ERR 406 no item " + std::to_string(ident);
     return "OK " + GetStrProp(item, item->ClassType()->FindProperty("Name")) + " " +
            std::to_string(local->GetVersionValue());
+  }
+  if (command == "where") {
+    // ident holds the value looked for.
+    std::string property;
+    in >> property;
+    TReferentCollection* local = FindCollectionByName(collection, false, false);
+    if (local == nullptr) return "ERR 0 not loaded";
+    std::vector<int32_t> idents;
+    for (int32_t i = 0; i < local->GetCount(); ++i) {
+      auto* item = static_cast<TReferentItem*>(local->GetItem(i));
+      const TPropInfo* prop = item->ClassType()->FindProperty(property);
+      if (prop == nullptr || !IsOrdKind(prop->Kind)) return "ERR 0 no integer property " + property;
+      if (GetOrdProp(item, prop) == ident) idents.push_back(item->GetIdent());
+    }
+    std::sort(idents.begin(), idents.end());
+    std::string all;
+    for (int32_t i : idents) all += (all.empty() ? "" : " ") + std::to_string(i);
+    return "OK " + all;
+  }
+  if (command == "blob") {
+    std::string name;
+    in >> name;
+    std::string text, part;
+    int32_t handle = -1;
+    // Read in the server's parts; a blob of an unknown size ends with "more" false.
+    for (bool more = true; more;) {
+      try {
+        remote.ReadBlob(ident, name, static_cast<int32_t>(text.size()), -1, handle, more, part);
+      } catch (const Exception&) {
+        return Failure();
+      }
+      if (part.empty()) break;
+      text += part;
+    }
+    std::string escaped;
+    for (char c : text)
+      if (c == '\n')
+        escaped += "\\n";
+      else if (c != '\r')
+        escaped += c;
+    return "OK " + escaped;
   }
   if (command == "print") {
     std::string data;
