@@ -6,6 +6,8 @@
 #include "core/vqclass.h"
 #include "inspector/propreg.h"
 #include "inspector/propsgroupview.h"
+#include "rtl/classes.h"
+#include "rtl/typinfo.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
