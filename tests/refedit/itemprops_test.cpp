@@ -132,6 +132,11 @@ TEST_F(ItemProps, AnEmployeeHasARoleRowPerRestaurant) {
     view.show();
     view.scrollTo(view.IndexOf(first, 0), QAbstractItemView::PositionAtCenter);
     QApplication::processEvents();
+    // The cell names the role; its in-place editor gets the ident.
+    const QString shown = view.model()->data(view.IndexOf(first, 1)).toString();
+    EXPECT_TRUE(shown.endsWith("Waiters 1")) << shown.toStdString();
+    EXPECT_EQ(view.model()->data(view.IndexOf(first, 1), Qt::EditRole).toString(), "12");
+    EXPECT_EQ(view.model()->data(view.IndexOf(second, 1)).toString(), "");
     EXPECT_TRUE(uitest::SaveScreenshot(view, "TEmployeePropEnumerator"));
   }
   TStringList captions;
