@@ -426,6 +426,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildLogDemo();
   BuildEnumerationDemo();
   BuildNotesDemo();
+  BuildRestaurantGroupsDemo();
   SetDemoCollectionRights();
   return b.counts;
 }
