@@ -73,6 +73,7 @@ TEST_F(TaxGroupRows, RestaurantsByCodeThenGroupedByRegionConceptAndNone) {
     int mode;
     std::vector<std::string> layout;
   } cases[] = {
+      {0, byCode},
       {1, {"Harbour: Dockside, Harbour Cafe", "Old Town: Hilltop Grill, Riverside Bistro"}},
       {3, {"bistro: Harbour Cafe", "Grill House: Dockside, Riverside Bistro", "Hilltop Grill"}},
       {2, {"North franchise: Harbour Cafe", "Riverside Bistro", "Hilltop Grill", "Dockside"}},
