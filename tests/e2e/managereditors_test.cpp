@@ -110,6 +110,10 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   ASSERT_EQ(b->Ask("select 100"), "OK");
   EXPECT_EQ(b->Ask("show RESTAURANTS^2"), "OK 22");
   EXPECT_EQ(b->Ask("show RESTAURANTS^1"), "OK 12") << "the first restaurant's role stays";
+  // The view names the role, not its ident.
+  const std::string named = b->Ask("display RESTAURANTS^2");
+  EXPECT_EQ(named.rfind("OK ", 0), 0u) << named;
+  EXPECT_NE(named.find("Waiters 2"), std::string::npos) << named;
   ASSERT_EQ(b->Ask("select 101"), "OK");
   EXPECT_EQ(b->Ask("show RESTAURANTS^2"), "OK 22") << "Ben's only role stays";
 
