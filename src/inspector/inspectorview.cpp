@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "inspector/inspectorview_p.h"
+#include "inspector/linkprop.h"
 #include "inspector/propreg.h"
 #include "inspector/taxgroups.h"
 #include "rtl/hook.h"
@@ -143,7 +144,10 @@ QVariant TvqInspectorItemModel::data(const QModelIndex& index, int role) const {
   if (row->Kind == TvqRowKind::Category) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole) {
     model_.LoadValue(row);
-    return row->HasValue ? QString::fromStdString(row->Value) : QString();
+    if (!row->HasValue) return QString();
+    // A link's value is an ident; the cell shows what the drop-down would.
+    auto* link = role == Qt::DisplayRole ? dynamic_cast<TRefProperty*>(row->Editor) : nullptr;
+    return QString::fromStdString(link != nullptr ? RefShownText(*link, row->Value) : row->Value);
   }
   if (role == Qt::ForegroundRole && !model_.RowEditable(row)) return QColor(0x80, 0x80, 0x80);
   return {};

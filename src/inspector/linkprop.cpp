@@ -398,6 +398,18 @@ TRefComboItems BuildRefComboItems(const std::vector<std::pair<std::string, TObje
   return out;
 }
 
+std::string RefShownText(TRefProperty& editor, const std::string& value) {
+  if (value.empty()) return value;
+  TReferentItem* item = nullptr;
+  editor.GetCurrentEntry([&item](const std::string&, TObject* object) { item = dynamic_cast<TReferentItem*>(object); });
+  if (item != nullptr) return LinkItemCaption(item, editor.ShowCodes);
+  if (value == "-1") {
+    const std::string any = editor.GetAnyValueCaption();
+    return Translate(any.empty() ? "[Any value]" : any);
+  }
+  return value;
+}
+
 TRefComboItems RefComboItemsOf(TRefProperty& editor) {
   std::vector<std::pair<std::string, TObject*>> raw;
   if (TReferentCollection* collection = CollectionByRefNo(editor.GetRefName()))

@@ -158,5 +158,9 @@ TRefComboItems BuildRefComboItems(const std::vector<std::pair<std::string, TObje
                                   const std::string& anyValueCaption, const std::string& rootText = {});
 // The values and sorted entries of an editor's drop-down.
 TRefComboItems RefComboItemsOf(TRefProperty& editor);
+// What a link row shows for its value outside the in-place editor: the
+// description the drop-down gives the current entry (the linked item's
+// caption, the any-value caption); value itself when it names no entry.
+std::string RefShownText(TRefProperty& editor, const std::string& value);
 
 }  // namespace vq

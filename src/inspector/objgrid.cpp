@@ -5,6 +5,7 @@
 #include "core/localize.h"
 #include "inspector/filterlike.h"
 #include "inspector/inspectorstartup.h"
+#include "inspector/linkprop.h"
 #include "inspector/nativeconv.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
@@ -592,6 +593,14 @@ const std::string& TvqObjectGrid::CellText(int row, const TvqPropertyColumn* col
 
 std::string TvqObjectGrid::DisplayText(int row, const TvqPropertyColumn* column) {
   std::string text = CellText(row, column);
+  // A link cell holds the ident; it shows what the drop-down would.
+  if (auto* link = column != nullptr ? dynamic_cast<TRefProperty*>(column->Editor) : nullptr; link && !text.empty()) {
+    try {
+      BindTo(const_cast<TvqPropertyColumn*>(column), objects_.GetItem(rows_[size_t(row)]));
+      text = RefShownText(*link, text);
+    } catch (const Exception&) {
+    }
+  }
   if (UseItalicFontFix && !text.empty() && CellItalic(row, column)) text += ' ';
   return text;
 }

@@ -106,6 +106,14 @@ void LoadAliasesOfClass(TClass cls, TvqAliases& aliases) {
   aliases.Assign(*found->second);
 }
 
+void MergeClassAliases(const std::vector<TClass>& classes, TvqAliases& aliases) {
+  for (TClass cls : classes) {
+    TvqAliases one;
+    LoadAliasesOfClass(cls, one);
+    aliases.Merge(one, false);
+  }
+}
+
 bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliases, bool showErrors,
                         const TGeneratedAliasFilter& filter) {
   if (objects.empty()) return true;

@@ -31,6 +31,9 @@ void LoadObjectAliases(TObject* object, TvqAliases& aliases, bool allGenerated =
 void LoadClassAliases(TObject* object, TvqAliases& aliases);
 // The same for a class (null: the aliases of no class).
 void LoadAliasesOfClass(TClass cls, TvqAliases& aliases);
+// Adds the cached aliases of each class to aliases, keeping what aliases
+// already has; a failure to build raises.
+void MergeClassAliases(const std::vector<TClass>& classes, TvqAliases& aliases);
 // One object as above (its generated properties not all); several merged,
 // the last object first, each with all its generated properties, whose
 // entries the filter may hide. True for an empty list; false (with the

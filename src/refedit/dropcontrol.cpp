@@ -106,6 +106,9 @@ TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
   f.AnyForTab = std::any_of(dragged.begin(), dragged.end(), [&](TReferentItem* item) {
     return item->GetCollection() == collection || tab->CanLinkItem(item);
   });
+  f.RefusesOwnClass = window_.TabRefusesOwnClass(*tab);
+  f.FirstOfOwnClass = !dragged.empty() && collection->GetItemClass() != nullptr &&
+                      dragged[0]->ClassType()->InheritsFrom(collection->GetItemClass());
 
   // Moves: the levels of the target group and of the tab say which.
   if (s.TargetGroup != nullptr) {

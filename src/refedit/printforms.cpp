@@ -5,6 +5,7 @@
 
 #include "core/localize.h"
 #include "domain/access.h"
+#include "domain/menuitems.h"
 #include "domain/olapitems.h"
 #include "domain/receipts.h"
 #include "refedit/classtree.h"
@@ -214,9 +215,20 @@ class TfmPrintingSchemes : public TfmRefEdit {
     auto* layout = As<TMaket>(target);
     if (detail != nullptr && layout != nullptr) FillDetailFromLayout(*detail, *layout);
   }
-  bool AlwaysCopyOnDrop(TReferentCollection* collection) override {
-    return collection != nullptr && collection->GetItemClass() != nullptr &&
-           collection->GetItemClass()->InheritsFrom(TMaketSchemeDetail::StaticClass());
+  bool AlwaysCopyOnDrop(TReferentCollection* collection) override { return HoldsDetails(collection); }
+  // A detail dragged onto the details' tab would only copy itself.
+  bool TabRefusesOwnClass(const TvqTab& tab) override {
+    return TfmRefEdit::TabRefusesOwnClass(tab) || HoldsDetails(tab.Collection);
+  }
+  // In the item view Delete deletes the detail, it does not just unlink it.
+  bool DeleteRemovesReferences(bool inherited) override {
+    return TfmRefEdit::DeleteRemovesReferences(inherited) && FocusedArea() != TvqArea::Items;
+  }
+  // Details show the category captions too.
+  void FillClassesList(std::vector<TClass>& classes) override {
+    TfmRefEdit::FillClassesList(classes);
+    if (std::find(classes.begin(), classes.end(), TCategListItem::StaticClass()) == classes.end())
+      classes.push_back(TCategListItem::StaticClass());
   }
   // A recovered detail prints again at once.
   int RestoreStatus(TReferentItem* item) override {
@@ -224,6 +236,10 @@ class TfmPrintingSchemes : public TfmRefEdit {
   }
 
  private:
+  static bool HoldsDetails(TReferentCollection* collection) {
+    return collection != nullptr && collection->GetItemClass() != nullptr &&
+           collection->GetItemClass()->InheritsFrom(TMaketSchemeDetail::StaticClass());
+  }
   const TvqTab* TabOf(const TvqAddAction& action) const {
     const std::vector<TvqTab>& tabs = Tabs();
     return action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs.size()) ? &tabs[size_t(action.TabIndex)]

@@ -742,7 +742,8 @@ void TfmRefEdit::SetupInspector() {
     classes.push_back(item->ClassType());
     firsts.push_back(item);
   }
-  if (!LoadObjectsAliases(firsts, inspector_->Aliases(), true, RefPropertyFilter())) {
+  if (!LoadObjectsAliases(firsts, inspector_->Aliases(), true, RefPropertyFilter()) ||
+      !LoadExtraClassAliases(classes, inspector_->Aliases())) {
     // Without its captions the window shows nothing.
     inspector_->SetInspectedObjects({});
     return;
@@ -755,6 +756,21 @@ void TfmRefEdit::SetupInspector() {
   inspector_->ReadOnlyProps = readOnly;
   inspector_->RefreshRows(true);
   inspectorSetUp_ = true;
+}
+
+bool TfmRefEdit::LoadExtraClassAliases(const std::vector<TClass>& classes, TvqAliases& aliases) {
+  std::vector<TClass> all = classes;
+  FillClassesList(all);
+  if (all.size() <= classes.size()) return true;
+  try {
+    MergeClassAliases(std::vector<TClass>(all.begin() + std::ptrdiff_t(classes.size()), all.end()), aliases);
+  } catch (const Exception& e) {
+    RefEditErrorHook("Inspection settings were not loaded due to following errors:\n\n" + e.Message() +
+                         "\n\nThe edit form will be closed.",
+                     "");
+    return false;
+  }
+  return true;
 }
 
 std::function<bool(TObject*, int32_t)> TfmRefEdit::RefPropertyFilter() {

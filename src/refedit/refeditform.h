@@ -36,6 +36,7 @@ enum class TvqArea : uint8_t;
 class TfmRefEditComponent;
 class TvqPropertiesStore;
 class TvqObjectGrid;
+class TvqAliases;
 class TRefEditTemplateCommands;
 struct TResetFacts;
 enum class TvqArea : uint8_t;
@@ -289,6 +290,9 @@ class TfmRefEdit {
   virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection);
   virtual void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
   virtual void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {}
+  // The classes whose captions inspector and grid load besides those of
+  // the shown items'; classes holds those already.
+  virtual void FillClassesList(std::vector<TClass>& classes) {}
   virtual uint8_t GetEditorOptions();
   // The patterns of properties the window hides, one a line (system parameter 292).
   virtual std::string HiddenPropPatternsText();
@@ -573,6 +577,9 @@ class TfmRefEdit {
   // Whether a link tab of collection makes a new row for every drop rather
   // than reusing the row that already links to the item.
   virtual bool AlwaysCopyOnDrop(TReferentCollection* collection) { return false; }
+  // Whether a new-item drop on the tab is refused when the first dragged
+  // object is of the tab collection's own item class.
+  virtual bool TabRefusesOwnClass(const TvqTab& tab) { return false; }
   // A link drop: the dragged item's ident goes into the target's link property.
   virtual void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
   // Pasted copies of groups: given tree nodes, selected, inspected.
@@ -705,6 +712,8 @@ class TfmRefEdit {
   void Changed();
   void FocusErrorProperty(int helpContext);
   void SetupInspector();
+  // Merges the captions of FillClassesList's added classes; false (shown) on failure.
+  bool LoadExtraClassAliases(const std::vector<TClass>& classes, TvqAliases& aliases);
   // ShowRefProperty of this window, for the alias loading.
   std::function<bool(TObject*, int32_t)> RefPropertyFilter();
   void OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative);

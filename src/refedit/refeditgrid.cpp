@@ -22,7 +22,8 @@ bool TfmRefEdit::SetupGrid(TvqObjectGrid& grid) {
     classes.push_back(row.first->ClassType());
     firsts.push_back(row.first);
   }
-  if (!LoadObjectsAliases(firsts, grid.Aliases(), true, RefPropertyFilter())) {
+  if (!LoadObjectsAliases(firsts, grid.Aliases(), true, RefPropertyFilter()) ||
+      !LoadExtraClassAliases(classes, grid.Aliases())) {
     grid.SetObjects({});
     return false;
   }

@@ -430,6 +430,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildNotesDemo();
   BuildSettingsDemo();
   b.counts.Items += BuildAccountsDemo();
+  BuildRestaurantGroupsDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -1,9 +1,10 @@
-// The demo reference data of a new server: a small restaurant chain (two
-// restaurants with halls and tables, a menu of a few hundred dishes in
-// categories with modifiers and prices, taxes, currencies, discounts, roles
-// and employees), made through the domain classes: every item is created,
-// filled and posted as an editor would, so each class's rules check it and
-// it is stored in the served collections' database.
+// The demo reference data of a new server: a small restaurant chain (four
+// restaurants in two regions, the first two with halls and tables, a menu
+// of a few hundred dishes in categories with modifiers and prices, taxes,
+// currencies, discounts, roles and employees), made through the domain
+// classes: every item is created, filled and posted as an editor would, so
+// each class's rules check it and it is stored in the served collections'
+// database.
 #pragma once
 
 #include <cstdint>
@@ -142,5 +143,12 @@ inline constexpr std::int32_t kDemoKitchenClassification = 256;
 inline constexpr std::int32_t kDemoColdCategory = 257;
 inline constexpr std::int32_t kDemoHotCategory = 258;
 int BuildClassificationDemo();
+
+// A second region ("Harbour") with restaurants 3 and 4, concepts 1 and 2
+// (restaurants 1, 4 and 3), franchisee 1 (restaurant 3), and the two harbour
+// restaurants' tax groups of dishes 4 and 5 in the global schedule.
+inline constexpr std::int32_t kDemoHarbourRegion = 2;
+inline constexpr std::int32_t kDemoRestaurants = 4;
+void BuildRestaurantGroupsDemo();
 
 }  // namespace vq

@@ -67,7 +67,7 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   auto a = Manager("A");
   ASSERT_EQ(a->Ask("form TfmCategEdit").rfind("OK", 0), 0u);
   ASSERT_EQ(a->Ask("select 1 2 3"), "OK");
-  EXPECT_EQ(a->Ask("regroup 1"), "OK Old Town");
+  EXPECT_EQ(a->Ask("regroup 1"), "OK Harbour|Old Town");
   EXPECT_EQ(a->Ask("showcaption TaxDishType/Old Town"), "OK ");
   ASSERT_EQ(a->Ask("typecaption 2 TaxDishType/Old Town"), "OK");  // tax dish type 2, "Beverages"
   EXPECT_EQ(a->Ask("showcaption TaxDishType/Old Town"), "OK 2") << "the group row shows its restaurants' common value";
@@ -101,7 +101,7 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   auto b = Manager("B");
   ASSERT_EQ(b->Ask("form TfmCategEdit").rfind("OK", 0), 0u);
   ASSERT_EQ(b->Ask("select 1 2 3"), "OK");
-  EXPECT_EQ(b->Ask("regroup 1"), "OK Old Town");
+  EXPECT_EQ(b->Ask("regroup 1"), "OK Harbour|Old Town");
   EXPECT_EQ(b->Ask("showcaption TaxDishType/Old Town"), "OK 2");
   EXPECT_EQ(b->Ask("showcaption TaxDishType/Riverside Bistro"), "OK 2");
   EXPECT_EQ(b->Ask("showcaption TaxDishType/Hilltop Grill"), "OK 2");
@@ -110,6 +110,10 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   ASSERT_EQ(b->Ask("select 100"), "OK");
   EXPECT_EQ(b->Ask("show RESTAURANTS^2"), "OK 22");
   EXPECT_EQ(b->Ask("show RESTAURANTS^1"), "OK 12") << "the first restaurant's role stays";
+  // The view names the role, not its ident.
+  const std::string named = b->Ask("display RESTAURANTS^2");
+  EXPECT_EQ(named.rfind("OK ", 0), 0u) << named;
+  EXPECT_NE(named.find("Waiters 2"), std::string::npos) << named;
   ASSERT_EQ(b->Ask("select 101"), "OK");
   EXPECT_EQ(b->Ask("show RESTAURANTS^2"), "OK 22") << "Ben's only role stays";
 
@@ -132,16 +136,17 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   ASSERT_EQ(t.Ask("login Admin " + password_).rfind("OK ", 0), 0u);
   const std::string loaded = t.Ask("load AVAILABILITYSCHEDULES");
   ASSERT_EQ(loaded.rfind("OK ", 0), 0u) << loaded;
-  EXPECT_EQ(loaded.substr(loaded.rfind(' ') + 1), "6") << "three dishes at two restaurants";
+  EXPECT_EQ(loaded.substr(loaded.rfind(' ') + 1), "10") << "the demo's four, three dishes at two restaurants";
   std::multiset<std::string> entries;
-  for (int ident = 1; ident <= 6; ++ident) {
+  for (int ident = 1; ident <= 10; ++ident) {
     std::string entry;
     for (const char* field : {"SalePntKind", "SalePointID", "ObjectRefNo", "ObjectIdent", "TaxGroup"})
       entry += t.Ask("print AVAILABILITYSCHEDULES " + std::to_string(ident) + " " + field).substr(3) + " ";
     entries.insert(entry);
   }
-  const std::multiset<std::string> expected = {"137 1 10 1 2 ", "137 1 10 2 2 ", "137 1 10 3 2 ",
-                                               "137 2 10 1 2 ", "137 2 10 2 2 ", "137 2 10 3 2 "};
+  const std::multiset<std::string> expected = {"137 1 10 1 2 ", "137 1 10 2 2 ", "137 1 10 3 2 ", "137 2 10 1 2 ",
+                                               "137 2 10 2 2 ", "137 2 10 3 2 ", "137 3 10 4 2 ", "137 4 10 4 2 ",
+                                               "137 3 10 5 1 ", "137 4 10 5 2 "};
   EXPECT_EQ(entries, expected);
   ASSERT_EQ(t.Ask("load CLASSINFOS").rfind("OK ", 0), 0u);
   const std::string logList = t.Ask("print CLASSINFOS 13313 ciLogProps");

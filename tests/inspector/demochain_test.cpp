@@ -457,6 +457,17 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
   grid.SetObjects(dishes_);
   ASSERT_EQ(grid.RowCount(), 320);
 
+  // A link cell holds the ident and shows the linked item's name: food for
+  // the first category's dishes, beverages for the last one's.
+  TvqPropertyColumn* taxGroup = grid.FindPropertyColumn("TaxDishType");
+  ASSERT_NE(taxGroup, nullptr);
+  for (int r : {0, grid.RowCount() - 1}) {
+    const std::string ident = grid.CellText(r, taxGroup);
+    ASSERT_TRUE(ident == "1" || ident == "2") << ident;
+    const std::string shown = grid.DisplayText(r, taxGroup);
+    EXPECT_NE(shown.find(ident == "1" ? "Food" : "Beverages"), std::string::npos) << shown;
+  }
+
   // Sorted by name and by code: every neighbouring pair in order.
   for (const char* prop : {"Name", "Code"}) {
     TvqPropertyColumn* column = grid.FindPropertyColumn(prop);

@@ -330,8 +330,8 @@ TEST_F(XmlqTool, ChildItemsAndDefaultsFollowTheirOptions) {
   const Case cases[] = {
       {"RESTAURANTS", "0", ""},
       // The collection gets its root's children, so its items repeat none.
-      {"RESTAURANTS", "1", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2"},
-      {"RESTAURANTS", "7", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2"},
+      {"RESTAURANTS", "1", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2,TVQ7Restaurant#3,TVQ7Restaurant#4"},
+      {"RESTAURANTS", "7", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2,TVQ7Restaurant#3,TVQ7Restaurant#4"},
       {"RESTAURANTS", "2",
        "1>TCashGroup#1,TCashGroup#3,THallPlan#1,THallPlan#2,TServingPosition#1,TRole#11,TRole#12,TRole#13|"
        "2>TCashGroup#2,THallPlan#3,THallPlan#4,TServingPosition#2,TRole#21,TRole#22"},

@@ -137,7 +137,8 @@ class OlapDemoChain : public OlapDemoSession {
     return out + "'";
   }
 
-  // Every dish of the menu in both restaurants by the four waiters, 90 days.
+  // Every dish of the menu in the two restaurants with halls (the old
+  // town's) by the four waiters, 90 days.
   void FillSales() {
     std::vector<std::string> dishes, restaurants;
     TReferentCollection* menu = CollectionByRefNo(kMenuItemsRefNo);
@@ -146,7 +147,8 @@ class OlapDemoChain : public OlapDemoSession {
         dishes.push_back(dish->FName.Value());
     TReferentCollection* places = CollectionByRefNo(kRestaurantsRefNo);
     for (int32_t i = 0; i < places->GetCount(); ++i)
-      if (auto* r = ObjectAs<TReferentItem>(static_cast<TObject*>(places->GetItem(i))); r && r->GetIdent())
+      if (auto* r = ObjectAs<TReferentItem>(static_cast<TObject*>(places->GetItem(i)));
+          r && r->GetIdent() > 0 && r->GetIdent() <= 2)
         restaurants.push_back(r->GetCaption(false));
     ASSERT_EQ(dishes.size(), 320u);
     ASSERT_EQ(restaurants.size(), 2u);

@@ -135,6 +135,11 @@ TEST_F(ItemProps, AnEmployeeHasARoleRowPerRestaurant) {
     view.show();
     view.scrollTo(view.IndexOf(first, 0), QAbstractItemView::PositionAtCenter);
     QApplication::processEvents();
+    // The cell names the role; its in-place editor gets the ident.
+    const QString shown = view.model()->data(view.IndexOf(first, 1)).toString();
+    EXPECT_TRUE(shown.endsWith("Waiters 1")) << shown.toStdString();
+    EXPECT_EQ(view.model()->data(view.IndexOf(first, 1), Qt::EditRole).toString(), "12");
+    EXPECT_EQ(view.model()->data(view.IndexOf(second, 1)).toString(), "");
     EXPECT_TRUE(uitest::SaveScreenshot(view, "TEmployeePropEnumerator"));
   }
   TStringList captions;
@@ -158,17 +163,17 @@ TEST_F(ItemProps, AnEmployeeHasARoleRowPerRestaurant) {
 
 TEST_F(ItemProps, ARestaurantAddedLaterGetsItsRowOnceTheVersionMoves) {
   const std::vector<int32_t> before = RoleRowRestaurants();
-  EXPECT_EQ(before, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(before, (std::vector<int32_t>{1, 2, 3, 4}));
   TReferentCollection* restaurants = GetCollectionByRefNo(kRestaurantsRefNo, true, true);
-  auto* harbour = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(restaurants->CreateNewItem(3, nullptr)));
+  auto* harbour = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(restaurants->CreateNewItem(5, nullptr)));
   ASSERT_NE(harbour, nullptr);
-  harbour->SetName(dynstr040("Harbour Cafe"));
+  harbour->SetName(dynstr040("Pier Kitchen"));
   harbour->FRegion = TLinkToRestaurantRegion(1);
   harbour->FBasicCurrency = TLinkToCurrency(1);
   harbour->SetStatus(rsActive);
   harbour->Post();
-  RunLoopUntil([&] { return restaurants->GetDataVersion() != 0 && RoleRowRestaurants().size() == 3; }, 10000);
-  EXPECT_EQ(RoleRowRestaurants(), (std::vector<int32_t>{1, 2, 3}));
+  RunLoopUntil([&] { return restaurants->GetDataVersion() != 0 && RoleRowRestaurants().size() == 5; }, 10000);
+  EXPECT_EQ(RoleRowRestaurants(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(ItemProps, LinkedSystemsShowTheirXmlTexts) {

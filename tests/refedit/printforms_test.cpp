@@ -5,9 +5,15 @@
 
 #include "demoeditors.h"
 #include "domain/access.h"
+#include "domain/menuitems.h"
 #include "domain/olapitems.h"
 #include "domain/receipts.h"
+#include "inspector/objinspector.h"
+#include "inspector/propaliases.h"
+#include "refedit/addcommands.h"
+#include "refedit/aliascache.h"
 #include "refedit/classtree.h"
+#include "refedit/dropcontrol.h"
 #include "refedit/printforms.h"
 #include "refedit/refedittypes.h"
 #include "refs/classif.h"
@@ -195,6 +201,75 @@ TEST_F(PrintEditors, SchemesUnderTheRootAndViewGroupsUnderASchemeEachOnTheirTab)
   ASSERT_TRUE(w.SelectGroups({scheme}));
   ASSERT_TRUE(w.SelectTab(groups));
   Shoot(w, "TfmPrintingSchemes");
+}
+
+TEST_F(PrintEditors, DetailsAreNotDroppedOnTheirOwnTabAndTheItemViewDeletesThem) {
+  TfmRefEdit& w = Open("TfmPrintingSchemes");
+  const int details = TabOf(w, kMaketSchemeDetailsRefNo);
+  ASSERT_GE(details, 0);
+  auto* scheme = Demo<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme);
+  ASSERT_TRUE(w.SelectGroups({scheme}));
+  ASSERT_TRUE(w.SelectTab(details));
+  ASSERT_FALSE(w.ListItems().empty());
+
+  // A layout dropped on the scheme makes a detail; a detail does not.
+  TRefEditDrops drops(w);
+  ASSERT_TRUE(drops.StartDrag({Demo<TMaket>(kMaketsRefNo, 6)}));
+  EXPECT_EQ(drops.Compute(TDropSpot::List, nullptr).Kind, dkNewItem);
+  ASSERT_TRUE(drops.StartDrag({Demo<TMaketSchemeDetail>(kMaketSchemeDetailsRefNo, 1)}));
+  EXPECT_EQ(drops.Compute(TDropSpot::List, nullptr).Kind, dkNone);
+  drops.EndDrag();
+
+  // The details' tab is a link tab, whose Delete elsewhere only unlinks:
+  // in the item view it deletes.
+  TRefEditCommands commands(w);
+  commands.SetFocusedArea(TvqArea::Items);
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  commands.Invalidate();
+  commands.Update();
+  EXPECT_EQ(commands.DeleteState().Caption, "&Delete");
+  EXPECT_FALSE(w.DeleteRemovesReferences(true));
+  commands.SetFocusedArea(TvqArea::Groups);
+  EXPECT_TRUE(w.DeleteRemovesReferences(true));
+  EXPECT_FALSE(w.DeleteRemovesReferences(false));
+}
+
+// The schemes' inspector loads the menu categories' captions beside its
+// own items'; the documents' does not.
+TEST_F(PrintEditors, SchemeDetailsLoadTheCategoryCaptionsToo) {
+  ClearAliasesCache();
+  TvqAliases categories;
+  categories.SetAsText("[Menu=Menu]\nAddToOrder=Goes into the order\n");
+  AliasGroupHook.Set([&](TvqAliasGroupRec& rec) {
+    if (rec.ClassType != TCategListItem::StaticClass()) return false;
+    rec.Entries[0] = &categories;
+    return true;
+  });
+  // A detail of the scheme, a layout of the fiscal receipt.
+  struct Case {
+    const char* form;
+    int32_t groupRefNo, group, tabRefNo;
+    bool withCategories;
+  } cases[] = {
+      {"TfmPrintingSchemes", kMaketSchemesRefNo, kDemoPrintingScheme, kMaketSchemeDetailsRefNo, true},
+      {"TfmDocuments", kDocumentsRefNo, kDemoFiscalDocument, kMaketsRefNo, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    TfmRefEdit& w = Open(c.form);
+    ASSERT_TRUE(w.SelectGroups({Demo<TReferentItem>(c.groupRefNo, c.group)}));
+    ASSERT_TRUE(w.SelectTab(TabOf(w, c.tabRefNo)));
+    ASSERT_TRUE(w.SelectRows({0}, true));
+    w.updateInspection();
+    ASSERT_FALSE(w.GetInspectedList().empty());
+    const TvqPropItem* prop = w.Inspector().Aliases().FindProp("AddToOrder");
+    EXPECT_EQ(prop != nullptr, c.withCategories);
+    if (prop != nullptr) {
+      EXPECT_EQ(prop->Caption, "Goes into the order");
+    }
+  }
+  AliasGroupHook.Reset();
+  ClearAliasesCache();
 }
 
 TEST_F(PrintEditors, DetailsOfferNoLayoutOfDocuments3And14AndComeBackActive) {

@@ -36,6 +36,7 @@
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
+#include "refserv/demodata.h"
 #include "rtl/inifiles.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
@@ -75,6 +76,8 @@ class RestaurantBoundChain : public uitest::GuiFixture {
       w.Tree()->Expand(n.get());
       nodes.push_back(n.get());
     }
+    // By ident: the first two restaurants are the ones with halls and roles.
+    std::sort(nodes.begin(), nodes.end(), [](auto* a, auto* b) { return a->Item->GetIdent() < b->Item->GetIdent(); });
     return nodes;
   }
 
@@ -136,7 +139,7 @@ TEST_F(RestaurantBoundChain, EachEditorShowsOnlyItsOwnCollectionUnderARestaurant
     EXPECT_EQ(w.Caption().rfind(c.caption, 0), 0u) << w.Caption();
     ASSERT_NE(w.Tree(), nullptr);
     EXPECT_TRUE(w.Tree()->RootNodeDrawn());
-    ASSERT_EQ(RestaurantNodes(w).size(), 2u) << "the two demo restaurants";
+    ASSERT_EQ(RestaurantNodes(w).size(), size_t(kDemoRestaurants)) << "the demo restaurants";
     // Deep trees show the child collection's items as nodes, shallow ones on its tab.
     for (int32_t refNo : ChildCollections(w)) EXPECT_EQ(refNo, c.child);
     for (const TvqTab& tab : w.Tabs()) {
@@ -188,7 +191,7 @@ TEST_F(RestaurantBoundChain, RatedDevicesFollowParameter159AndHallPlanSelections
 TEST_F(RestaurantBoundChain, RolesAreCopiedOntoRestaurantsAndStayUnderThem) {
   TfmRefEdit& w = Open("TfmEmployees");
   TvqClassTree::TNode* first = RestaurantNodes(w).front();
-  TvqClassTree::TNode* second = RestaurantNodes(w).back();
+  TvqClassTree::TNode* second = RestaurantNodes(w).at(1);
   ASSERT_FALSE(first->Children.empty());
   TReferentItem* role = first->Children.front()->Item;
   TReferentItem* otherRole = second->Children.front()->Item;

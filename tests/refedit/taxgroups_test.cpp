@@ -1,7 +1,7 @@
-// The tax-group row of dishes over the demo chain (with two more
-// restaurants in a second region, concepts and a franchisee made by the
-// test): a row per restaurant, values in the global schedule, and the
-// regrouping by region, concept and none, with group rows written through.
+// The tax-group row of dishes over the demo chain (four restaurants in two
+// regions, two concepts, a franchisee): a row per restaurant, values in the
+// global schedule, and the regrouping by region, concept and none, with
+// group rows written through.
 #include <algorithm>
 
 #include <QToolButton>
@@ -28,45 +28,6 @@ class TaxGroupRows : public DemoEditors {
     // Other tests of this process may have emptied the editor registry
     // since the start-up registrations ran once.
     RegisterTaxGroupEditors();
-    // Active once every field is set: activation checks them.
-    auto post = [](TNamedClassifierItem* item) {
-      item->SetStatus(rsActive);
-      item->Post();
-      return item;
-    };
-    auto named = [](int32_t refNo, int32_t ident, const char* name) {
-      auto* item = ObjectAs<TNamedClassifierItem>(
-          static_cast<TObject*>(GetCollectionByRefNo(refNo, true, true)->CreateNewItem(ident, nullptr)));
-      item->SetName(dynstr040(name));
-      return item;
-    };
-    auto* region = ObjectAs<TVQ7RestaurantRegion>(static_cast<TObject*>(named(kRestaurantRegionsRefNo, 2, "harbour")));
-    region->FNationalCurrency = TLinkToCurrency(1);
-    post(region);
-    post(named(kRestaurantConceptsRefNo, 1, "Grill House"));
-    post(named(kRestaurantConceptsRefNo, 2, "bistro"));
-    post(named(kRestaurantFranchisesRefNo, 1, "North franchise"));
-    const struct {
-      int32_t Ident, Region, Concept, Franchise;
-      const char* Name;
-    } more[] = {{3, 2, 2, 1, "Harbour Cafe"}, {4, 2, 1, 0, "Dockside"}};
-    for (const auto& m : more) {
-      auto* r = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(named(kRestaurantsRefNo, m.Ident, m.Name)));
-      r->FRegion = TLinkToRestaurantRegion(m.Region);
-      r->FConcept = TLinkToRestaurantConcept(m.Concept);
-      r->FFranchise = TLinkToRestaurantFranchise(m.Franchise);
-      r->FBasicCurrency = TLinkToCurrency(1);
-      r->SetCode(m.Ident);
-      post(r);
-    }
-    for (int32_t ident : {1, 2}) {
-      auto* r = ObjectAs<TVQ7Restaurant>(
-          static_cast<TObject*>(GetCollectionByRefNo(kRestaurantsRefNo, true, true)->FindItem(ident)));
-      r->BeginEdit();
-      r->FConcept = TLinkToRestaurantConcept(ident == 1 ? 1 : 0);
-      if (r->GetCode() < 1) r->SetCode(ident);
-      r->Post();
-    }
   }
 
   // The captions of the rows under the TaxDishType row; group rows as
@@ -112,7 +73,8 @@ TEST_F(TaxGroupRows, RestaurantsByCodeThenGroupedByRegionConceptAndNone) {
     int mode;
     std::vector<std::string> layout;
   } cases[] = {
-      {1, {"harbour: Dockside, Harbour Cafe", "Old Town: Hilltop Grill, Riverside Bistro"}},
+      {0, byCode},
+      {1, {"Harbour: Dockside, Harbour Cafe", "Old Town: Hilltop Grill, Riverside Bistro"}},
       {3, {"bistro: Harbour Cafe", "Grill House: Dockside, Riverside Bistro", "Hilltop Grill"}},
       {2, {"North franchise: Harbour Cafe", "Riverside Bistro", "Hilltop Grill", "Dockside"}},
       {0, byCode},
@@ -178,6 +140,30 @@ TEST_F(TaxGroupRows, AGroupRowWritesEachRestaurantAndShowsTheirCommonValue) {
   // The dish's own tax group is the row itself.
   auto* dish = ObjectAs<TVQ7MenuItem>(Dishes().front());
   EXPECT_EQ(static_cast<TRefProperty*>(top->Editor)->GetValueAt(0), dish->FTaxDishType.Value());
+}
+
+// The demo's own entries: dish 4 has tax group 2 at both harbour
+// restaurants, dish 5 has 1 and 2 there, dish 1 has none.
+TEST_F(TaxGroupRows, TheDemoEntriesShowOnTheRestaurantRowsAndWhereTheyAgreeOnTheGroupRow) {
+  struct Case {
+    int32_t dish, group, cafe, dockside;
+  } cases[] = {{4, 2, 2, 2}, {5, 0, 1, 2}, {1, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dish);
+    TvqInspectorModel inspector;
+    inspector.SetInspectedObjects({GetCollectionByRefNo(kMenuItemsRefNo, true, true)->FindItem(c.dish)});
+    TvqInspectorRow* top = inspector.FindRow("TaxDishType");
+    ASSERT_NE(top, nullptr);
+    inspector.SetFocusedRow(top);
+    ASSERT_TRUE(RegroupTaxGroupRows(inspector, 1));
+    TvqInspectorRow* harbour = top->Children.front();
+    ASSERT_EQ(harbour->Caption, "Harbour");
+    EXPECT_EQ(static_cast<TRefProperty*>(harbour->Editor)->GetValueAt(0), c.group);
+    for (TvqInspectorRow* member : harbour->Children) {
+      const int32_t expected = member->Caption == "Harbour Cafe" ? c.cafe : c.dockside;
+      EXPECT_EQ(static_cast<TRefProperty*>(member->Editor)->GetValueAt(0), expected) << member->Caption;
+    }
+  }
 }
 
 TEST_F(TaxGroupRows, InTheMenuEditorAGroupChoiceIsUndoneWithTheWindowAndTheRowsShowGrouped) {

@@ -12,6 +12,7 @@
 //                                 "ERR 0 <what the window showed>" when it failed
 //                                 or showed an error
 //   show <property>               "OK <value>" of the inspector row, read anew
+//   display <property>            "OK <text>" the inspector view shows in that row's value cell
 //   focus <property>              makes the inspector row current (and shown)
 //   rows                          "OK <property rows of the inspector: name=value, joined by |>"
 //   row <ident>                   "OK <name>" the list shows for the item, or "ERR"
@@ -448,6 +449,15 @@ class TEditStation {
       row->ValueLoaded = false;
       window_->Inspector().LoadValue(row);
       return "OK " + row->Value;
+    }
+    if (command == "display") {
+      std::string property;
+      in >> property;
+      TvqInspectorRow* row = window_->Inspector().FindRow(property);
+      auto* shown = view_ != nullptr ? view_->findChild<tvqObjectInspector*>() : nullptr;
+      if (row == nullptr || shown == nullptr) return "ERR 0 no row " + property;
+      row->ValueLoaded = false;
+      return "OK " + shown->model()->data(shown->IndexOf(row, 1)).toString().toStdString();
     }
     if (command == "focus") {
       std::string property;
