@@ -264,11 +264,15 @@ TEST_F(SettingsDemo, ARegionsPeriodIsAskedOnceAndWrittenForEachOfItsRestaurants)
   EXPECT_TRUE(all->GetAttribute(paNotRecorded));
   std::vector<std::unique_ptr<TvqPropertyEditor>> groups;
   all->GetProperties(nullptr, [&](TvqPropertyEditor* e) { groups.emplace_back(e); });
-  // Both restaurants are in the region: one region row and no restaurant of its own.
-  ASSERT_EQ(groups.size(), 1u);
-  auto* region = dynamic_cast<TPropEditAvailabilityScheduleSomeGroup*>(groups[0].get());
+  // Every restaurant is in one of the two regions: a row per region and no restaurant of its own.
+  ASSERT_EQ(groups.size(), 2u);
+  TPropEditAvailabilityScheduleSomeGroup* region = nullptr;
+  for (const auto& g : groups) {
+    auto* each = dynamic_cast<TPropEditAvailabilityScheduleSomeGroup*>(g.get());
+    ASSERT_NE(each, nullptr);
+    if (each->Name() == "Old Town") region = each;
+  }
   ASSERT_NE(region, nullptr);
-  EXPECT_EQ(region->Name(), "Old Town");
   const TRefComboItems items = RefComboItemsOf(*region);
   EXPECT_EQ(items.Entries.back().Description, "<Select a period for group>");
 
@@ -306,7 +310,7 @@ TEST_F(SettingsDemo, ARegionsPeriodIsAskedOnceAndWrittenForEachOfItsRestaurants)
   int restaurantProps = 0;
   for (const TPropInfo* p : props)
     if (p->PropType == VQ_TYPEINFO(TLinkToSchedulePeriod)) ++restaurantProps;
-  EXPECT_EQ(restaurantProps, 2);
+  EXPECT_EQ(restaurantProps, 4);
   EXPECT_EQ(GetPropertyEditorClass(props.back(), dish), nullptr);
   EXPECT_NE(TPropEnumAvailabilitySchedule::AliasesText().find("[Schedule=Schedule (accessibility list)]//"),
             std::string::npos);
