@@ -52,9 +52,16 @@ std::string SchemaColumnType(const TPropInfo* prop) {
 }
 
 std::string TableDDL(const TSchemaTable& table) {
-  std::string ddl = "CREATE TABLE " + QuoteSQLName(table.TableName) + " ([SIFR] INT32 PRIMARY KEY";
+  const bool ownKey = !table.KeyColumn.empty() && !SameText(table.KeyColumn, "SIFR");
+  if (ownKey && !IsPlainSQLName(table.KeyColumn)) throw ESQLRWException("Key column name refused: " + table.KeyColumn);
+  std::string ddl = "CREATE TABLE " + QuoteSQLName(table.TableName) + " ([SIFR] INT32";
+  ddl += ownKey ? "" : " PRIMARY KEY";
   ddl += ", [RECSTAMP] CHARACTER(38), [DBSTATUS] INT32";
   std::vector<std::string> seen;
+  if (ownKey) {
+    ddl += ", " + QuoteSQLName(UpperCase(table.KeyColumn)) + " INT32 PRIMARY KEY";
+    seen.push_back(table.KeyColumn);
+  }
   if (table.Nested) {
     ddl += ", [PARENT] INT32";
     seen.push_back("PARENT");

@@ -5,6 +5,7 @@
 // keys, screen forms with variants at three resolutions under the user-forms
 // class 43, a form scheme with a form script, and a cash group with two
 // stations and a drawer.
+#include "domain/classifications.h"
 #include "domain/devices.h"
 #include "domain/itemsof.h"
 #include "domain/keyboards.h"
@@ -243,9 +244,29 @@ void BuildCashStations() {
   drawer->Post();
 }
 
+// Classifications share their number with their categories, so the
+// stored rows share SIFR (the trade groups include and exclude categories).
+void BuildClassifications() {
+  const struct {
+    int32_t Ident;
+    const char* Name;
+  } groups[] = {{kDemoKitchenClassification, "Kitchen"},
+                {kDemoKitchenClassification + 1, "Hot dishes"},
+                {kDemoKitchenClassification + 2, "Cold dishes"},
+                {kDemoBarClassification, "Bar"},
+                {kDemoBarClassification + 1, "Drinks"}};
+  for (const auto& g : groups) {
+    auto* group = NewCashItem<TClassificatorGroup>(kClassificatorGroupsRefNo, g.Ident);
+    group->SetName(dynstr040(g.Name));
+    if ((g.Ident & 0xFF) != 0) group->SetParent(TLinkToClassificatorGroup(g.Ident & ~0xFF));
+    PostActive(group);
+  }
+}
+
 }  // namespace
 
 void BuildCashScreensDemo() {
+  BuildClassifications();
   BuildTradeGroupDetails();
   BuildSelectors();
   BuildFunctionKeys();

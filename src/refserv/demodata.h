@@ -64,6 +64,9 @@ inline constexpr std::int32_t kDemoCheckForm = 45;
 inline constexpr std::int32_t kDemoNoteForm = 46;
 inline constexpr std::int32_t kDemoFormScript = 20;
 inline constexpr std::int32_t kDemoDrawer = 1;  // at cash station 1 of cash group 1
+// Two classifications (ident: number * 256) with categories (+ 1, + 2).
+inline constexpr std::int32_t kDemoKitchenClassification = 256;  // Hot 257, Cold 258
+inline constexpr std::int32_t kDemoBarClassification = 512;      // Drinks 513
 void BuildCashScreensDemo();
 // Printing: printer purposes 1, 2, 3 and 6, the documents below with their
 // layouts (the fiscal receipt's of versions 3 and 5), a printing scheme
