@@ -21,6 +21,7 @@
 #include "refs/referent.h"
 #include "refs/refnotify.h"
 #include "refs/refregistry.h"
+#include "refs/transactions.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
@@ -204,11 +205,9 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
                        [](TSelectorDetail* d) { return d->FTradeObject == toSelector; });
   }
   bool AddGroupContent() {
-    if (!sendModified(false)) {
-      bool visible = true, enabled = true;
-      UpdateToolCommand("aAddContent", visible, enabled);
-      if (!visible || !enabled) return false;
-    }
+    // A pending edit that cannot be sent stops the command: no page is
+    // filled over the unsent edit (the view re-reads the command's state).
+    if (!sendModified(false)) return false;
     std::vector<std::string> changed;
     {
       TPageFillHourglass busy;
@@ -225,9 +224,22 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
   bool AddDefaultButtons() {
     TSelector* page = OneSelectedPage();
     if (page == nullptr) return false;
+    // The buttons are posted inside the window's transaction: pending
+    // additions until the next save, dropped by an undo.
+    const bool wasActive = IsRefTransactionActive();
+    SetRefTransactionActive(true);
     std::vector<TSelectorDetail*> made;
-    page->AddDefaultButtons(made);
-    if (made.empty()) return false;
+    try {
+      page->AddDefaultButtons(made);
+    } catch (const Exception& e) {
+      RollbackTransaction();
+      RefEditErrorHook(e.Message(), "");
+      return false;
+    }
+    if (made.empty()) {
+      if (!wasActive) SetRefTransactionActive(false);
+      return false;
+    }
     SelectCreated(std::vector<TReferentItem*>(made.begin(), made.end()));
     SetChangeCount(static_cast<int>(made.size()));
     return true;
