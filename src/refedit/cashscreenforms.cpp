@@ -91,27 +91,6 @@ class TSelectorDetailTab : public Base {
       tab.AddRefInfo(refNo, cls, std::move(filter), kind);
     }
   }
-  // The pages and their buttons sit levels below the window's own
-  // collections: their tabs are added here when the collections gave none.
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    Base::AddTabs(tabs);
-    for (int32_t refNo : LevelTabs()) {
-      TReferentCollection* c = GetCollectionByRefNo(refNo, true, false);
-      if (c == nullptr || std::any_of(tabs.begin(), tabs.end(), [c](const TvqTab& t) { return t.Collection == c; }))
-        continue;
-      TvqTab tab;
-      tab.Owner = this;
-      tab.Index = static_cast<int>(tabs.size());
-      tab.Collection = c;
-      tab.ItemClass = c->GetItemClass();
-      tab.Caption = GetClassCaptionPlural(tab.ItemClass);
-      tab.AllowAdd = this->CollectionAllowAdd(c, tab.ItemClass) && !this->ReadOnly();
-      SetupTab(tab);
-      tabs.push_back(std::move(tab));
-    }
-  }
-  // The collections below the tree's own that get a tab.
-  virtual std::vector<int32_t> LevelTabs() const { return {kSelectorDetailsRefNo}; }
   void UpdateTabs() override {
     usage_ = BuildSelectorUsageTable();
     Base::UpdateTabs();
@@ -148,7 +127,6 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
     imageIndex = 13;
   }
 
-  std::vector<int32_t> LevelTabs() const override { return {kSelectorsRefNo, kSelectorDetailsRefNo}; }
   std::vector<TFormToolCommand> ToolCommands() const override {
     return {{"aAddContent", "Add &Group Content", 3, 10}, {"aDefButtons", "&Add Default Buttons", 1, 10}};
   }

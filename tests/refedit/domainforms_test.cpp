@@ -534,6 +534,43 @@ TEST_F(DomainEditorsChain, AddDefaultButtonsAddsTheKeysOfThePagesTypeAndSavesThe
   w.UndoChanges();
 }
 
+// A window over the selector hierarchy with a tree of the given depth.
+class TNestedLevelsProbe : public TfmRefEdit {
+ public:
+  explicit TNestedLevelsProbe(int depth) : depth_(depth) {}
+  std::string FormClassName() const override { return "TNestedLevelsProbe"; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kSelectorHierarhiesRefNo, true, true));
+    if (TvqClassTree* tree = Tree()) tree->Rule().TreeDepth = depth_;
+    TfmRefEdit::InitForm();
+  }
+
+ private:
+  int depth_;
+};
+
+// The window makes a tab per level of nested classifiers down to the tree's
+// depth (groups 27, pages 28, buttons 29 below the hierarchy 26).
+TEST_F(DomainEditorsChain, NestedClassifierLevelsGetTabsDownToTheTreeDepth) {
+  const struct {
+    int depth;
+    std::vector<int32_t> tabs;
+  } cases[] = {{2, {kSelectorGroupsRefNo}},
+               {3, {kSelectorGroupsRefNo, kSelectorsRefNo}},
+               {4, {kSelectorGroupsRefNo, kSelectorsRefNo, kSelectorDetailsRefNo}},
+               {6, {kSelectorGroupsRefNo, kSelectorsRefNo, kSelectorDetailsRefNo}}};
+  for (const auto& c : cases) {
+    TNestedLevelsProbe w(c.depth);
+    w.AfterConstruction();
+    w.FormShow();
+    std::vector<int32_t> tabs;
+    for (const TvqTab& tab : w.Tabs())
+      if (TReferentCollection* collection = TvqTab::GetCollection(&tab); collection != nullptr && !tab.Properties)
+        tabs.push_back(collection->GetRefID());
+    EXPECT_EQ(tabs, c.tabs) << "depth " << c.depth;
+  }
+}
+
 TEST_F(DomainEditorsChain, MenuTreeStartsAtGroup40) {
   TfmRefEdit& w = Open("TfmMenuTree");
   EXPECT_EQ(w.Caption().rfind("Menu Tree", 0), 0u) << w.Caption();
