@@ -265,14 +265,22 @@ TSelectorDetail* TSelector::AddDetailFor(TReferentItem* item) {
   const TTradeObj kind = GetTradeObjOf(item);
   if (kind == toNone) return nullptr;
   if (TSelectorDetail* found = FindDetail(item)) return found;
+  // A new item (its ident from the collection's generator, the server's
+  // when served) that is posted: inside an editor's transaction it goes
+  // with the next save, else at once; an item made but never posted would
+  // be neither sent nor stored.
   TReferentCollection* details = GetCollectionByRefNo(kSelectorDetailsRefNo, true, true);
-  int32_t ident = 1;
-  if (details->GetCount() > 0)
-    ident = static_cast<TReferentItem*>(details->At(details->GetCount() - 1))->GetIdent() + 1;
-  auto* detail = static_cast<TSelectorDetail*>(details->CreateItem(ident));
-  detail->FTradeObject = kind;
-  detail->FObjectSifr = item->GetIdent();
-  detail->SetSelector(TLinkToSelector(Ident));
+  auto* detail = ObjectAs<TSelectorDetail>(static_cast<TObject*>(details->CreateNewItem(0)));
+  if (detail == nullptr) throw EBaseReferentException("SELECTORDETAILS makes no selector detail");
+  try {
+    detail->FTradeObject = kind;
+    detail->FObjectSifr = item->GetIdent();
+    detail->SetSelector(TLinkToSelector(Ident));
+    detail->Post();
+  } catch (...) {
+    if (detail->IsEditing()) detail->Cancel();
+    throw;
+  }
   return detail;
 }
 

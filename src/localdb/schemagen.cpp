@@ -52,15 +52,16 @@ std::string SchemaColumnType(const TPropInfo* prop) {
 }
 
 std::string TableDDL(const TSchemaTable& table) {
-  // A class whose templates write SIFR as data of their own (a classification
-  // group's Sifr, shared by a classification and its categories) keys its
-  // rows by IDENT instead.
-  const bool sifrIsData = table.ItemClass != nullptr && GetSQLRWQueries().hasReservedField(table.ItemClass, "SIFR");
-  std::string ddl = "CREATE TABLE " + QuoteSQLName(table.TableName) +
-                    (sifrIsData ? " ([IDENT] INT32 PRIMARY KEY, [SIFR] INT32" : " ([SIFR] INT32 PRIMARY KEY");
+  const bool ownKey = !table.KeyColumn.empty() && !SameText(table.KeyColumn, "SIFR");
+  if (ownKey && !IsPlainSQLName(table.KeyColumn)) throw ESQLRWException("Key column name refused: " + table.KeyColumn);
+  std::string ddl = "CREATE TABLE " + QuoteSQLName(table.TableName) + " ([SIFR] INT32";
+  ddl += ownKey ? "" : " PRIMARY KEY";
   ddl += ", [RECSTAMP] CHARACTER(38), [DBSTATUS] INT32";
   std::vector<std::string> seen;
-  if (sifrIsData) seen.push_back("IDENT");
+  if (ownKey) {
+    ddl += ", " + QuoteSQLName(UpperCase(table.KeyColumn)) + " INT32 PRIMARY KEY";
+    seen.push_back(table.KeyColumn);
+  }
   if (table.Nested) {
     ddl += ", [PARENT] INT32";
     seen.push_back("PARENT");

@@ -29,6 +29,10 @@ struct TSchemaTable {
   bool Nested = false;
   // Properties that get no column: those kept in tables of their own.
   std::vector<std::string> SkipProperties;
+  // The column the rows are keyed by when it is not SIFR (a table whose
+  // SIFR holds a shared number, as the classifications' does): it becomes
+  // the primary key and SIFR a plain column.
+  std::string KeyColumn;
   // The collection whose table this is (null: none known), for the tables of
   // its collection-valued properties.
   TReferentCollection* Collection = nullptr;

@@ -160,13 +160,6 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     ++generation_;
   }
 
-  bool hasReservedField(TClass cls, std::string_view name) override {
-    std::lock_guard<std::mutex> g(lock_);
-    auto* e = Find(cls);
-    return e && std::any_of(e->reserved.begin(), e->reserved.end(),
-                            [name](const std::string& r) { return SameText(r, name); });
-  }
-
   bool hasPreparedQueries(TClass cls) override {
     std::lock_guard<std::mutex> g(lock_);
     auto* e = Find(cls);

@@ -48,8 +48,6 @@ class IdbSQLRWQueries {
   virtual void dbSetComnQueries4Class(TClass cls, std::string_view select, std::string_view insert,
                                       std::string_view update, std::string_view del) = 0;
   virtual void dbSetReservedFields4Class(TClass cls, const std::vector<std::string>& names) = 0;
-  // Whether the class's templates write that reserved name as a column of their own.
-  virtual bool hasReservedField(TClass cls, std::string_view name) = 0;
   virtual bool hasPreparedQueries(TClass cls) = 0;
   virtual bool hasComnQueries(TClass cls) = 0;
   // Builds the prepared statements from the columns that have a property;

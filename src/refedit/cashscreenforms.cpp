@@ -21,6 +21,7 @@
 #include "refs/referent.h"
 #include "refs/refnotify.h"
 #include "refs/refregistry.h"
+#include "refs/transactions.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
@@ -90,27 +91,6 @@ class TSelectorDetailTab : public Base {
       tab.AddRefInfo(refNo, cls, std::move(filter), kind);
     }
   }
-  // The pages and their buttons sit levels below the window's own
-  // collections: their tabs are added here when the collections gave none.
-  void AddTabs(std::vector<TvqTab>& tabs) override {
-    Base::AddTabs(tabs);
-    for (int32_t refNo : LevelTabs()) {
-      TReferentCollection* c = GetCollectionByRefNo(refNo, true, false);
-      if (c == nullptr || std::any_of(tabs.begin(), tabs.end(), [c](const TvqTab& t) { return t.Collection == c; }))
-        continue;
-      TvqTab tab;
-      tab.Owner = this;
-      tab.Index = static_cast<int>(tabs.size());
-      tab.Collection = c;
-      tab.ItemClass = c->GetItemClass();
-      tab.Caption = GetClassCaptionPlural(tab.ItemClass);
-      tab.AllowAdd = this->CollectionAllowAdd(c, tab.ItemClass) && !this->ReadOnly();
-      SetupTab(tab);
-      tabs.push_back(std::move(tab));
-    }
-  }
-  // The collections below the tree's own that get a tab.
-  virtual std::vector<int32_t> LevelTabs() const { return {kSelectorDetailsRefNo}; }
   void UpdateTabs() override {
     usage_ = BuildSelectorUsageTable();
     Base::UpdateTabs();
@@ -147,7 +127,6 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
     imageIndex = 13;
   }
 
-  std::vector<int32_t> LevelTabs() const override { return {kSelectorsRefNo, kSelectorDetailsRefNo}; }
   std::vector<TFormToolCommand> ToolCommands() const override {
     return {{"aAddContent", "Add &Group Content", 3, 10}, {"aDefButtons", "&Add Default Buttons", 1, 10}};
   }
@@ -204,11 +183,9 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
                        [](TSelectorDetail* d) { return d->FTradeObject == toSelector; });
   }
   bool AddGroupContent() {
-    if (!sendModified(false)) {
-      bool visible = true, enabled = true;
-      UpdateToolCommand("aAddContent", visible, enabled);
-      if (!visible || !enabled) return false;
-    }
+    // A pending edit that cannot be sent stops the command: no page is
+    // filled over the unsent edit (the view re-reads the command's state).
+    if (!sendModified(false)) return false;
     std::vector<std::string> changed;
     {
       TPageFillHourglass busy;
@@ -225,9 +202,22 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
   bool AddDefaultButtons() {
     TSelector* page = OneSelectedPage();
     if (page == nullptr) return false;
+    // The buttons are posted inside the window's transaction: pending
+    // additions until the next save, dropped by an undo.
+    const bool wasActive = IsRefTransactionActive();
+    SetRefTransactionActive(true);
     std::vector<TSelectorDetail*> made;
-    page->AddDefaultButtons(made);
-    if (made.empty()) return false;
+    try {
+      page->AddDefaultButtons(made);
+    } catch (const Exception& e) {
+      RollbackTransaction();
+      RefEditErrorHook(e.Message(), "");
+      return false;
+    }
+    if (made.empty()) {
+      if (!wasActive) SetRefTransactionActive(false);
+      return false;
+    }
     SelectCreated(std::vector<TReferentItem*>(made.begin(), made.end()));
     SetChangeCount(static_cast<int>(made.size()));
     return true;

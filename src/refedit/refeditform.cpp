@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "core/errors.h"
 #include "core/localize.h"
@@ -349,8 +350,10 @@ void TfmRefEdit::RegisterChangeHandler(bool on) {
     c->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
     registered_.push_back(c);
   }
-  for (const TvqTab& tab : tabs_)
+  for (const TvqTab& tab : tabs_) {
+    RegisterLinkSource(tab.Collection, true);
     for (const TTabRefInfo& info : tab.RefInfos()) RegisterLinkSource(info.Collection, true);
+  }
 }
 
 void TfmRefEdit::RegisterLinkSource(TReferentCollection* collection, bool on) {
@@ -365,10 +368,12 @@ void TfmRefEdit::RegisterLinkSource(TReferentCollection* collection, bool on) {
     return;
   }
   if (it == registered_.end()) return;
-  // Another tab may still link into it.
-  for (const TvqTab& tab : tabs_)
+  // Another tab may still link into it, or list it.
+  for (const TvqTab& tab : tabs_) {
+    if (tab.Collection == collection) return;
     for (const TTabRefInfo& info : tab.RefInfos())
       if (info.Collection == collection) return;
+  }
   collection->RemoveNotifyProcsOf(this);
   registered_.erase(it);
 }
@@ -408,10 +413,16 @@ std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetIt
 void TfmRefEdit::BuildTabs() {
   for (TvqTab& tab : tabs_) tab.ClearRefInfos();
   tabs_.clear();
-  for (TReferentCollection* c : collections_) {
-    // The classifier's own items are the tree's groups, not a tab's rows.
-    if (tree_ && c == classifier_) continue;
-    if (!AcceptsTabCollection(nullptr, c)) continue;
+  const int treeDepth = tree_ ? tree_->Rule().TreeDepth : 1;
+  std::vector<TReferentCollection*> seen;
+  // A collection's tab, then, for a classifier above the tree's deepest
+  // level, the tabs of its leaf collections one level down (pages under
+  // their groups, buttons under their pages).
+  std::function<void(TReferentCollection*, TReferentCollection*, int)> build = [&](TReferentCollection* parent,
+                                                                                   TReferentCollection* c, int level) {
+    if (std::find(seen.begin(), seen.end(), c) != seen.end()) return;
+    seen.push_back(c);
+    if (!AcceptsTabCollection(parent, c)) return;
     TvqTab tab;
     tab.Owner = this;
     tab.Index = static_cast<int>(tabs_.size());
@@ -423,8 +434,20 @@ void TfmRefEdit::BuildTabs() {
     tab.Kind = noTree_ ? 3 : 1;
     SetupTab(tab);
     tabs_.push_back(tab);
+    auto* nested = dynamic_cast<TClassifier*>(c);
+    if (!tree_ || nested == nullptr || level >= treeDepth - 1) return;
+    TLeafCollections& leaves = nested->GetLeafCollections();
+    for (int32_t i = 0; i < leaves.Count(); ++i)
+      if (TReferentCollection* leaf = leaves.GetCollection(i); leaf != nullptr && leaf != c) build(c, leaf, level + 1);
+  };
+  for (TReferentCollection* c : collections_) {
+    // The classifier's own items are the tree's groups, not a tab's rows.
+    if (tree_ && c == classifier_) continue;
+    build(nullptr, c, 1);
   }
   AddTabs(tabs_);
+  // The nested levels' collections change the window's rows as its own do.
+  for (const TvqTab& tab : tabs_) RegisterLinkSource(tab.Collection, true);
   if (tree_) AddPropertiesTab();
   tabIndex_ = tabs_.empty() ? -1 : 0;
   UpdateTabs();

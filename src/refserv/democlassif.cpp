@@ -36,7 +36,9 @@ int BuildClassificationDemo() {
   NewGroup(kDemoKitchenClassification, "Kitchen", 0);
   NewGroup(kDemoColdCategory, "Cold kitchen", kDemoKitchenClassification);
   NewGroup(kDemoHotCategory, "Hot kitchen", kDemoKitchenClassification);
-  int made = 3;
+  NewGroup(kDemoBarClassification, "Bar", 0);
+  NewGroup(kDemoBarClassification + 1, "Drinks", kDemoBarClassification);
+  int made = 5;
   // Menu categories 1 and 3 (starters, salads) are cold, 2 and 4 (soups, grill) hot.
   const int32_t categoryOf[4] = {kDemoColdCategory, kDemoHotCategory, kDemoColdCategory, kDemoHotCategory};
   int32_t link = 0;

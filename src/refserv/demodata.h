@@ -142,6 +142,7 @@ int BuildAccountsDemo();
 inline constexpr std::int32_t kDemoKitchenClassification = 256;
 inline constexpr std::int32_t kDemoColdCategory = 257;
 inline constexpr std::int32_t kDemoHotCategory = 258;
+inline constexpr std::int32_t kDemoBarClassification = 512;  // "Bar", with "Drinks" (513)
 int BuildClassificationDemo();
 
 // A second region ("Harbour") with restaurants 3 and 4, concepts 1 and 2

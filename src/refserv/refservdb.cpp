@@ -1,6 +1,7 @@
 #include "refserv/refservdb.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -43,6 +44,11 @@ std::set<std::string> ExistingTables() {
 struct TTemplateTable {
   std::string Table;
   std::vector<std::string> Columns;
+  // The one column the select reads the ident from, empty when the ident is
+  // computed from several (the link table's) or is SIFR itself.
+  std::string Key;
+  // The insert writes SIFR from the ident (a number the rows may share).
+  bool WritesSifr = false;
 };
 
 std::string Unbracket(std::string name) {
@@ -73,9 +79,27 @@ std::optional<TTemplateTable> TemplateTableOf(TClass itemClass) {
     if (from == std::string::npos) return std::nullopt;
     out.Table = UpperCase(select.substr(from + 6, select.find(']', from) - from - 6));
     AddListNames(select.substr(6, from - 6), out.Columns);
+    const std::size_t as = select.find(" AS DATABASEITEMID");
+    if (as != std::string::npos) {
+      // "[TABLE].[IDENT]+0": the column without its table and the "+ 0"
+      // that keeps the value out of the column's affinity.
+      std::string key = select.substr(6, as - 6);
+      if (const std::size_t plus = key.rfind('+'); plus != std::string::npos && Unbracket(key.substr(plus + 1)) == "0")
+        key.erase(plus);
+      key = Unbracket(key);
+      // An expression (the link table's TABLE * 256 + NUMINTABLE) keys by no one column.
+      if (key.find_first_of(" *+-/()") != std::string::npos) key.clear();
+      if (const std::size_t dot = key.find("]."); dot != std::string::npos) key.erase(0, dot + 2);
+      key = UpperCase(Unbracket(key));
+      if (IsPlainSQLName(key) && key != "SIFR") out.Key = key;
+    }
     const std::size_t open = insert.find('('), close = insert.find(')');
-    if (open != std::string::npos && close != std::string::npos)
-      AddListNames(insert.substr(open + 1, close - open - 1), out.Columns);
+    if (open != std::string::npos && close != std::string::npos) {
+      std::vector<std::string> written;
+      AddListNames(insert.substr(open + 1, close - open - 1), written);
+      out.WritesSifr = std::find(written.begin(), written.end(), "SIFR") != written.end();
+      out.Columns.insert(out.Columns.end(), written.begin(), written.end());
+    }
     return out;
   }
   return std::nullopt;
@@ -93,6 +117,39 @@ std::set<std::string> ColumnsOf(const std::string& table) {
   auto rows = Driver().executeQuery(TRefsBaseIntf::GetAlias(), "PRAGMA table_info(" + QuoteSQLName(table) + ")", {});
   for (rows->First(); !rows->Eof(); rows->Next()) names.insert(UpperCase(rows->FieldByName("name").AsString()));
   return names;
+}
+
+// A table an older build keyed by SIFR while its rows share SIFR (the
+// classifications and their categories): rebuilt with the same columns,
+// keyed by its own key column, rows kept. The old table goes only once the
+// copy is complete.
+bool RekeyTable(const std::string& table, const std::string& key) {
+  auto info = Driver().executeQuery(TRefsBaseIntf::GetAlias(), "PRAGMA table_info(" + QuoteSQLName(table) + ")", {});
+  std::string columns, ddl;
+  bool sifrKey = false;
+  for (info->First(); !info->Eof(); info->Next()) {
+    const std::string name = info->FieldByName("name").AsString();
+    const bool primary = info->FieldByName("pk").AsInteger() != 0;
+    if (!IsPlainSQLName(name)) return false;
+    sifrKey = sifrKey || (primary && SameText(name, "SIFR"));
+    std::string type = info->FieldByName("type").AsString();
+    if (!std::all_of(type.begin(), type.end(), [](char c) { return std::isalnum(uint8_t(c)) || c == '(' || c == ')'; }))
+      return false;
+    columns += (columns.empty() ? "" : ", ") + QuoteSQLName(name);
+    ddl += (ddl.empty() ? "" : ", ") + QuoteSQLName(name) + " " + type + (SameText(name, key) ? " PRIMARY KEY" : "");
+  }
+  if (!sifrKey) return false;
+  const std::string fresh = table + "_REKEYED";
+  Driver().executeCommand(TRefsBaseIntf::GetAlias(), "DROP TABLE IF EXISTS " + QuoteSQLName(fresh), {});
+  Driver().executeCommand(TRefsBaseIntf::GetAlias(), "CREATE TABLE " + QuoteSQLName(fresh) + " (" + ddl + ")", {});
+  Driver().executeCommand(
+      TRefsBaseIntf::GetAlias(),
+      "INSERT INTO " + QuoteSQLName(fresh) + " (" + columns + ") SELECT " + columns + " FROM " + QuoteSQLName(table),
+      {});
+  Driver().executeCommand(TRefsBaseIntf::GetAlias(), "DROP TABLE " + QuoteSQLName(table), {});
+  Driver().executeCommand(TRefsBaseIntf::GetAlias(),
+                          "ALTER TABLE " + QuoteSQLName(fresh) + " RENAME TO " + QuoteSQLName(table), {});
+  return true;
 }
 
 }  // namespace
@@ -133,6 +190,7 @@ void TRefServDatabase::EnsureTables() {
   std::vector<std::string> nestedDdl;
   // Columns an older build made for objects without a column form.
   std::map<std::string, std::vector<std::string>> stale;
+  std::map<std::string, std::string> rekey;
   TAllReferences* all = AllReferences();
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
@@ -146,6 +204,9 @@ void TRefServDatabase::EnsureTables() {
     std::optional<TTemplateTable> special = TemplateTableOf(t.ItemClass);
     if (special) t.TableName = special->Table;
     if (!planned.insert(t.TableName).second) continue;
+    // Rows that share SIFR are keyed by the column the ident is read from.
+    if (special && special->WritesSifr) t.KeyColumn = special->Key;
+    if (!t.KeyColumn.empty() && existing.count(t.TableName)) rekey[t.TableName] = t.KeyColumn;
     if (special)
       for (const std::string& column : special->Columns)
         columns[t.TableName].emplace_back(column, ExtraColumnType(column));
@@ -192,6 +253,8 @@ void TRefServDatabase::EnsureTables() {
             TRefsBaseIntf::GetAlias(),
             "ALTER TABLE " + QuoteSQLName(table) + " ADD COLUMN " + QuoteSQLName(column) + " " + type, {});
   }
+  // After the columns above: the key column exists in the old table then.
+  for (const auto& [table, key] : rekey) RekeyTable(table, key);
   for (const auto& [table, names] : stale) {
     const std::set<std::string> have = ColumnsOf(table);
     for (const std::string& name : names)

@@ -26,6 +26,7 @@ class SelectorsTest : public DomainFixture {
     groups_ = RegisterLoaded<TSelectorGroups>(kSelectorGroupsRefNo, "SELECTORGROUPS");
     pages_ = RegisterLoaded<TSelectors>(kSelectorsRefNo, "SELECTORS");
     details_ = RegisterLoaded<TSelectorDetails>(kSelectorDetailsRefNo, "SELECTORDETAILS");
+    details_->SetMaxIdent(100000);  // new buttons take generated idents, as the served collection gives
     keys_ = RegisterLoaded<TVQ7FunctionKeys>(kFunctionKeysRefNo, "FUNCTIONKEYS");
     auto* node = static_cast<TSelectorHierarhy*>(nodes_->CreateItem(3));
     node->FSelectorType = TSelectorType(7);
@@ -123,6 +124,8 @@ TEST_F(SelectorsTest, ButtonsAndDefaultButtons) {
   EXPECT_EQ(list[1]->FObjectSifr, 22);
   EXPECT_EQ(list[0]->FTradeObject, toFuncKey);
   EXPECT_EQ(list[0]->FSelector.Value(), 1);
+  for (TSelectorDetail* button : list) EXPECT_FALSE(button->IsEditing()) << "posted, so a save sends it";
+  EXPECT_NE(list[0]->GetIdent(), list[1]->GetIdent());
   // Again: the same buttons, none added.
   page->AddDefaultButtons(list);
   EXPECT_EQ(details_->GetCount(), 2);

@@ -37,6 +37,9 @@ constexpr const char* kFunctionKeyGroups = "24";
 constexpr const char* kFunctionKeys = "25";
 constexpr const char* kOperations = "74";
 constexpr const char* kDevices = "70";
+constexpr const char* kClassifications = "8";
+constexpr const char* kCategoryKind = "1";
+constexpr const char* kHotDishes = "257";  // a category of the demo's first classification
 constexpr const char* kModiGroupKind = "2";
 constexpr const char* kDishKind = "4";
 constexpr const char* kLunch = "3";
@@ -107,9 +110,11 @@ TEST_F(TwoDomainManagers, TradeGroupFormulaFunctionKeyAndDrawerChangesReachTheOt
   auto a = Manager("A");
   auto b = Manager("B");
 
-  // A includes the sauces and excludes three dishes from the lunch group, saved at once.
+  // A includes a category and the sauces and excludes three dishes from the lunch group, saved at once.
   Do(*a, {"form TfmTradeGroups", std::string("group ") + kTradeGroups + " " + kLunch,
-          std::string("tab ") + kTradeGroupDetails + " 0", std::string("kind ") + kModiGroupKind});
+          std::string("tab ") + kTradeGroupDetails + " 0", std::string("kind ") + kCategoryKind});
+  EXPECT_EQ(a->Ask(std::string("drop ") + kClassifications + " " + kHotDishes), "OK 1");
+  Do(*a, {std::string("kind ") + kModiGroupKind});
   EXPECT_EQ(a->Ask(std::string("drop ") + kModiGroups + " 3"), "OK 1");
   Do(*a, {std::string("tab ") + kTradeGroupDetails + " 1", std::string("kind ") + kDishKind});
   EXPECT_EQ(a->Ask(std::string("drop ") + kMenuItems + " 5 6 7"), "OK 3");
@@ -120,6 +125,8 @@ TEST_F(TwoDomainManagers, TradeGroupFormulaFunctionKeyAndDrawerChangesReachTheOt
           std::string("tab ") + kTradeGroupDetails + " 0", std::string("kind ") + kModiGroupKind});
   std::string last;
   EXPECT_TRUE(AnswersEventually(*b, "shown", "OK 2 3", &last)) << last;
+  Do(*b, {std::string("kind ") + kCategoryKind});
+  EXPECT_TRUE(AnswersEventually(*b, "shown", std::string("OK ") + kHotDishes, &last)) << last;
   Do(*b, {std::string("tab ") + kTradeGroupDetails + " 1", std::string("kind ") + kDishKind});
   EXPECT_TRUE(AnswersEventually(*b, "shown", "OK 5 6 7 11 12", &last)) << last;
 

@@ -694,6 +694,43 @@ TEST_F(EndToEnd, OperationsKeepTheirClassAndContainedOperationsThroughTheServer)
   EXPECT_EQ(c->Ask("entries OPERATIONS 6 Details"), "OK 8");
 }
 
+// A category's row shares SIFR (ident / 256) with its classification's;
+// the rows are told apart by IDENT.
+TEST_F(EndToEnd, CategoriesAreStoredBesideTheirClassificationAlsoInAnOlderFile) {
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(a_->Ask("load CLASSIFICATORGROUPS").rfind("OK ", 0), 0u);
+  EXPECT_EQ(a_->Ask("print CLASSIFICATORGROUPS 257"), "OK Hot dishes") << "the demo's";
+  ASSERT_EQ(a_->Ask("new CLASSIFICATORGROUPS 514 TCategory Juices"), "OK");
+  EXPECT_EQ(a_->Ask("edit CLASSIFICATORGROUPS 513 Beers"), "OK") << "a stored category of the same number";
+  // A file of an older build: the table keyed by SIFR, so it could hold the
+  // classifications and no category.
+  RestartServer([&] {
+    ExecuteOnDatabase({"ALTER TABLE [CLASSIFICATORGROUPS] RENAME TO [CG]",
+                       "CREATE TABLE [CLASSIFICATORGROUPS] ([SIFR] INT32 PRIMARY KEY, [RECSTAMP] CHARACTER(38), "
+                       "[DBSTATUS] INT32, [Name] CHARACTER(4000), [Status] INT32, [Parent] INT32, [IDENT] INT32, "
+                       "[NUMINGROUP] INT32)",
+                       "INSERT INTO [CLASSIFICATORGROUPS] SELECT [SIFR], [RECSTAMP], [DBSTATUS], [Name], [Status], "
+                       "[Parent], [IDENT], [NUMINGROUP] FROM [CG] WHERE [NUMINGROUP] = 0",
+                       "DROP TABLE [CG]"});
+  });
+  auto c = StartStation("C");
+  ASSERT_EQ(c->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(c->Ask("load CLASSIFICATORGROUPS").rfind("OK ", 0), 0u);
+  EXPECT_EQ(c->Ask("print CLASSIFICATORGROUPS 512"), "OK Bar") << "the older rows are kept";
+  EXPECT_EQ(c->Ask("print CLASSIFICATORGROUPS 256"), "OK Kitchen");
+  for (const char* line : {"new CLASSIFICATORGROUPS 513 TCategory Drinks",
+                           "new CLASSIFICATORGROUPS 514 TCategory Juices", "new CLASSIFICATORGROUPS 257 TCategory Hot"})
+    EXPECT_EQ(c->Ask(line), "OK") << line;
+  auto d = StartStation("D");
+  ASSERT_EQ(d->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(d->Ask("load CLASSIFICATORGROUPS").rfind("OK ", 0), 0u);
+  EXPECT_EQ(d->Ask("print CLASSIFICATORGROUPS 514"), "OK Juices");
+  EXPECT_EQ(d->Ask("print CLASSIFICATORGROUPS 512"), "OK Bar");
+  EXPECT_EQ(d->Ask("print CLASSIFICATORGROUPS 513 Sifr"), "OK 2");
+  EXPECT_EQ(d->Ask("print CLASSIFICATORGROUPS 513 NumInGroup"), "OK 1");
+  EXPECT_EQ(d->Ask("classof CLASSIFICATORGROUPS 257"), "OK TCategory");
+}
+
 TEST_F(EndToEnd, ASelectorFormSavedOnOneStationIsWhatTheOtherReads) {
   ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
   ASSERT_EQ(b_->Ask(AdminLogin()), "OK 1 7.6.5.459");

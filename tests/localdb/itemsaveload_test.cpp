@@ -120,6 +120,25 @@ TEST_F(SqlPersistTest, RecordStampIsTheRunningDataTransaction) {
   EXPECT_EQ(ds->Fields(0).AsString().size(), 38u);
 }
 
+// A table keyed by a column of its own: rows may share SIFR (a number the
+// rows of one group share) and never their key.
+TEST_F(SqlPersistTest, ATableKeyedByItsOwnColumnLetsRowsShareSifr) {
+  OpenDatabase();
+  TSchemaTable t = TestTable();
+  t.TableName = "SQLGROUPEDITEMS";
+  t.KeyColumn = "IDENT";
+  t.RefNo = 0;
+  CreateSchema(Driver(), kRefAlias, {t}, "", 806050010);
+  for (const char* row : {"INSERT INTO SQLGROUPEDITEMS (SIFR, IDENT) VALUES (2, 512)",
+                          "INSERT INTO SQLGROUPEDITEMS (SIFR, IDENT) VALUES (2, 513)"})
+    EXPECT_NO_THROW(Driver().executeCommand(kRefAlias, row, {})) << row;
+  EXPECT_ANY_THROW(Driver().executeCommand(kRefAlias, "INSERT INTO SQLGROUPEDITEMS (SIFR, IDENT) VALUES (3, 513)", {}));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLGROUPEDITEMS WHERE SIFR = 2"), 2);
+  EXPECT_EQ(TableDDL(t).find("[SIFR] INT32 PRIMARY KEY"), std::string::npos);
+  t.KeyColumn = "IDENT] INT32, [X";
+  EXPECT_ANY_THROW(TableDDL(t)) << "a key name is a plain name";
+}
+
 TEST_F(SqlPersistTest, DuplicateRowIsLoggedAndIgnoredAndOutOfRangeIdentIsSkipped) {
   OpenDatabase();
   // A copy of the table without a key, so that two rows may share an ident.

@@ -42,9 +42,11 @@
 #include "refedit/refforms.h"
 #include "refedit/tradegroupsform.h"
 #include "refload/refloader.h"
+#include "refs/netreader.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
 #include "refserv/demodata.h"
 #include "rtl/inifiles.h"
 #include "shell/managerhooks.h"
@@ -134,6 +136,14 @@ class DomainEditorsChain : public uitest::GuiFixture {
   static TReferentItem* Item(int32_t refNo, int32_t ident) {
     TReferentCollection* c = CollectionByRefNo(refNo);
     return c != nullptr ? c->Find(ident) : nullptr;
+  }
+
+  // The server has the item's record; copy (if given) is read from it.
+  bool ServerHolds(TReferentItem* item, TObject* copy = nullptr) {
+    TRefRemote remote(kCashDemoServer, item->GetCollection()->GetNameText(), manager_->StationName());
+    std::string data;
+    if (!remote.ReadRecord(item->GetIdent(), false, true, data)) return false;
+    return copy == nullptr || NetStringToObject(*copy, data);
   }
 
   void Shoot(TfmRefEdit& w, const std::string& name) {
@@ -417,9 +427,148 @@ TEST_F(DomainEditorsChain, AddGroupContentReportsThePagesItFilled) {
     EXPECT_EQ(told.size(), c.filled ? 1u : 0u);
     if (!c.filled) continue;
     EXPECT_EQ(told.front(), "Items were included in the following Selector Pages: Starters.");
-    EXPECT_EQ(starters->GetDetails().size(), before + 6) << "the six modifiers of the group";
+    const std::vector<TSelectorDetail*> buttons = starters->GetDetails();
+    EXPECT_EQ(buttons.size(), before + 6) << "the six modifiers of the group";
+    // The fill writes at once: the pending changes were sent before it.
+    for (TSelectorDetail* button : buttons) EXPECT_TRUE(ServerHolds(button)) << button->GetIdent();
   }
   CashFormsInfoHook.Reset();
+}
+
+// A send that fails stops "Add &Group Content" before any page is filled.
+TEST_F(DomainEditorsChain, AddGroupContentDoesNothingWhenThePendingEditCannotBeSent) {
+  auto* starters = ObjectAs<TSelector>(static_cast<TObject*>(Item(kSelectorsRefNo, 1)));
+  ASSERT_NE(starters, nullptr);
+  starters->FGoToOperation = 401;  // would add the modifier group's six modifiers
+  starters->FParameter = 1;
+  TfmRefEdit& w = Open("TfmSelectors");
+  auto* commands = dynamic_cast<IFormToolCommands*>(&w);
+  ASSERT_NE(commands, nullptr);
+  ASSERT_TRUE(w.SelectGroups({Item(kSelectorGroupsRefNo, kDemoMainMenuGroup)}));
+  w.UpdateTabs();
+  const int pages = TabTagged(w, kSelectorsRefNo, 0);
+  ASSERT_GE(pages, 0);
+  ASSERT_TRUE(w.SelectTab(pages));
+  ASSERT_TRUE(w.SelectRows({w.RowOf(starters)}, true));
+  // A page without a name cannot be saved; the error is answered "No" (no undo).
+  TvqInspectorRow* name = w.Inspector().FindRow("Name");
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(w.Inspector().CommitValue(name, ""));
+  ASSERT_EQ(w.ModifiedMode(), mmItems);
+  int errors = 0;
+  RefEditErrorHook.Set([&](const std::string&, const std::string&) {
+    ++errors;
+    return false;
+  });
+  std::vector<std::string> told;
+  CashFormsInfoHook.Set([&](const std::string& text) { told.push_back(text); });
+  const size_t before = starters->GetDetails().size();
+  bool visible = false, enabled = false;
+  commands->UpdateToolCommand("aAddContent", visible, enabled);
+  EXPECT_TRUE(visible && enabled);
+  EXPECT_FALSE(commands->ExecuteToolCommand("aAddContent"));
+  RefEditErrorHook.Reset();
+  CashFormsInfoHook.Reset();
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(told.empty()) << told.front();
+  EXPECT_EQ(starters->GetDetails().size(), before) << "no page was filled";
+  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+}
+
+// "&Add Default Buttons" puts a button on the page for every function key
+// of the page's selector type, selects them as pending additions, and a
+// save stores them on the server.
+TEST_F(DomainEditorsChain, AddDefaultButtonsAddsTheKeysOfThePagesTypeAndSavesThem) {
+  auto* starters = ObjectAs<TSelector>(static_cast<TObject*>(Item(kSelectorsRefNo, 1)));
+  auto* pay = ObjectAs<TSelector>(static_cast<TObject*>(Item(kSelectorsRefNo, 3)));
+  auto* key = ObjectAs<TVQ7FunctionKey>(static_cast<TObject*>(Item(kFunctionKeysRefNo, 1)));
+  ASSERT_TRUE(starters && pay && key);
+  ASSERT_NE(pay->GetSelectorType(), starters->GetSelectorType());
+  key->GetSlctTypes()->Include(pay->GetSelectorType());  // offered on payment pages only
+  TfmRefEdit& w = Open("TfmSelectors");
+  auto* commands = dynamic_cast<IFormToolCommands*>(&w);
+  ASSERT_NE(commands, nullptr);
+  TReferentCollection* details = CollectionByRefNo(kSelectorDetailsRefNo);
+  ASSERT_NE(details, nullptr);
+  const int32_t count = details->GetCount();
+
+  // A page of another type gets nothing, and nothing is pending.
+  ASSERT_TRUE(w.SelectGroups({starters}));
+  w.UpdateTabs();
+  bool visible = true, enabled = false;
+  commands->UpdateToolCommand("aDefButtons", visible, enabled);
+  ASSERT_TRUE(visible && enabled);
+  EXPECT_FALSE(commands->ExecuteToolCommand("aDefButtons"));
+  EXPECT_EQ(details->GetCount(), count);
+  EXPECT_EQ(w.ChangeCount(), 0);
+
+  ASSERT_TRUE(w.SelectGroups({pay}));
+  w.UpdateTabs();
+  commands->UpdateToolCommand("aDefButtons", visible, enabled);
+  ASSERT_TRUE(visible && enabled);
+  ASSERT_TRUE(commands->ExecuteToolCommand("aDefButtons"));
+  ASSERT_EQ(details->GetCount(), count + 1);
+  ASSERT_EQ(w.SelectedItems().size(), 1u);
+  auto* button = ObjectAs<TSelectorDetail>(static_cast<TObject*>(w.SelectedItems().front()));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->FTradeObject, toFuncKey);
+  EXPECT_EQ(button->FObjectSifr, key->GetIdent());
+  EXPECT_EQ(button->FSelector.Value(), pay->GetIdent());
+  EXPECT_EQ(w.ChangeCount(), 1);
+  EXPECT_EQ(w.AddedMode(), mmItems);
+  EXPECT_EQ(w.ModifiedMode(), mmItems);
+  ASSERT_TRUE(w.SaveChanges());
+  EXPECT_EQ(w.ChangeCount(), 0);
+
+  TSelectorDetail stored;
+  ASSERT_TRUE(ServerHolds(button, &stored)) << "the button is stored";
+  EXPECT_EQ(stored.FTradeObject, toFuncKey);
+  EXPECT_EQ(stored.FObjectSifr, key->GetIdent());
+  EXPECT_EQ(stored.FSelector.Value(), pay->GetIdent());
+
+  // Run again, the page already has the key's button: none is added.
+  ASSERT_TRUE(w.SelectGroups({pay}));
+  commands->UpdateToolCommand("aDefButtons", visible, enabled);
+  commands->ExecuteToolCommand("aDefButtons");
+  EXPECT_EQ(details->GetCount(), count + 1);
+  w.UndoChanges();
+}
+
+// A window over the selector hierarchy with a tree of the given depth.
+class TNestedLevelsProbe : public TfmRefEdit {
+ public:
+  explicit TNestedLevelsProbe(int depth) : depth_(depth) {}
+  std::string FormClassName() const override { return "TNestedLevelsProbe"; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kSelectorHierarhiesRefNo, true, true));
+    if (TvqClassTree* tree = Tree()) tree->Rule().TreeDepth = depth_;
+    TfmRefEdit::InitForm();
+  }
+
+ private:
+  int depth_;
+};
+
+// The window makes a tab per level of nested classifiers down to the tree's
+// depth (groups 27, pages 28, buttons 29 below the hierarchy 26).
+TEST_F(DomainEditorsChain, NestedClassifierLevelsGetTabsDownToTheTreeDepth) {
+  const struct {
+    int depth;
+    std::vector<int32_t> tabs;
+  } cases[] = {{2, {kSelectorGroupsRefNo}},
+               {3, {kSelectorGroupsRefNo, kSelectorsRefNo}},
+               {4, {kSelectorGroupsRefNo, kSelectorsRefNo, kSelectorDetailsRefNo}},
+               {6, {kSelectorGroupsRefNo, kSelectorsRefNo, kSelectorDetailsRefNo}}};
+  for (const auto& c : cases) {
+    TNestedLevelsProbe w(c.depth);
+    w.AfterConstruction();
+    w.FormShow();
+    std::vector<int32_t> tabs;
+    for (const TvqTab& tab : w.Tabs())
+      if (TReferentCollection* collection = TvqTab::GetCollection(&tab); collection != nullptr && !tab.Properties)
+        tabs.push_back(collection->GetRefID());
+    EXPECT_EQ(tabs, c.tabs) << "depth " << c.depth;
+  }
 }
 
 TEST_F(DomainEditorsChain, MenuTreeStartsAtGroup40) {

@@ -248,6 +248,8 @@ std::unique_ptr<TObject> ServerCopy(TRefRemote& remote, const std::string& colle
   TReferentCollection* local = FindCollectionByName(collection, false, false);
   TClass cls = local ? NetStreamItemClass(local, data) : nullptr;
   std::unique_ptr<TObject> item = (cls ? cls : local ? local->GetItemClass() : ItemClassOf(collection))->Create();
+  // The ident first, as a collection's load sets it: some properties are checked against it.
+  if (auto* referent = ObjectAs<TReferentItem>(item.get())) referent->SetIdent(ident);
   if (!NetStringToObject(*item, data)) {
     answer = "ERR 0 unreadable item";
     return nullptr;
@@ -596,6 +598,7 @@ std::string Run(const std::string& line, const std::string& station) {
     if (!remote.ReadRecord(ident, false, true, data)) return Failure();
     TReferentCollection* local = FindCollectionByName(collection, false, false);
     std::unique_ptr<TObject> item = (local ? local->GetItemClass() : ItemClassOf(collection))->Create();
+    if (auto* referent = ObjectAs<TReferentItem>(item.get())) referent->SetIdent(ident);
     if (!NetStringToObject(*item, data)) return "ERR 0 unreadable item";
     std::string property = "Name";
     in >> property;
