@@ -39,7 +39,7 @@ constexpr const char* kOperations = "74";
 constexpr const char* kDevices = "70";
 constexpr const char* kClassifications = "8";
 constexpr const char* kCategoryKind = "1";
-constexpr const char* kHotDishes = "257";  // a category of the demo's first classification
+constexpr const char* kColdKitchen = "257";  // a category of the demo's first classification
 constexpr const char* kModiGroupKind = "2";
 constexpr const char* kDishKind = "4";
 constexpr const char* kLunch = "3";
@@ -113,7 +113,7 @@ TEST_F(TwoDomainManagers, TradeGroupFormulaFunctionKeyAndDrawerChangesReachTheOt
   // A includes a category and the sauces and excludes three dishes from the lunch group, saved at once.
   Do(*a, {"form TfmTradeGroups", std::string("group ") + kTradeGroups + " " + kLunch,
           std::string("tab ") + kTradeGroupDetails + " 0", std::string("kind ") + kCategoryKind});
-  EXPECT_EQ(a->Ask(std::string("drop ") + kClassifications + " " + kHotDishes), "OK 1");
+  EXPECT_EQ(a->Ask(std::string("drop ") + kClassifications + " " + kColdKitchen), "OK 1");
   Do(*a, {std::string("kind ") + kModiGroupKind});
   EXPECT_EQ(a->Ask(std::string("drop ") + kModiGroups + " 3"), "OK 1");
   Do(*a, {std::string("tab ") + kTradeGroupDetails + " 1", std::string("kind ") + kDishKind});
@@ -126,7 +126,7 @@ TEST_F(TwoDomainManagers, TradeGroupFormulaFunctionKeyAndDrawerChangesReachTheOt
   std::string last;
   EXPECT_TRUE(AnswersEventually(*b, "shown", "OK 2 3", &last)) << last;
   Do(*b, {std::string("kind ") + kCategoryKind});
-  EXPECT_TRUE(AnswersEventually(*b, "shown", std::string("OK ") + kHotDishes, &last)) << last;
+  EXPECT_TRUE(AnswersEventually(*b, "shown", std::string("OK ") + kColdKitchen, &last)) << last;
   Do(*b, {std::string("tab ") + kTradeGroupDetails + " 1", std::string("kind ") + kDishKind});
   EXPECT_TRUE(AnswersEventually(*b, "shown", "OK 5 6 7 11 12", &last)) << last;
 

@@ -699,7 +699,7 @@ TEST_F(EndToEnd, OperationsKeepTheirClassAndContainedOperationsThroughTheServer)
 TEST_F(EndToEnd, CategoriesAreStoredBesideTheirClassificationAlsoInAnOlderFile) {
   ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
   ASSERT_EQ(a_->Ask("load CLASSIFICATORGROUPS").rfind("OK ", 0), 0u);
-  EXPECT_EQ(a_->Ask("print CLASSIFICATORGROUPS 257"), "OK Hot dishes") << "the demo's";
+  EXPECT_EQ(a_->Ask("print CLASSIFICATORGROUPS 257"), "OK Cold kitchen") << "the demo's";
   ASSERT_EQ(a_->Ask("new CLASSIFICATORGROUPS 514 TCategory Juices"), "OK");
   EXPECT_EQ(a_->Ask("edit CLASSIFICATORGROUPS 513 Beers"), "OK") << "a stored category of the same number";
   // A file of an older build: the table keyed by SIFR, so it could hold the

@@ -998,7 +998,7 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
     int32_t sifr;
   };
   for (const NewGroup& g : {NewGroup{kitchen, TCategory::StaticClass(), kDemoKitchenClassification >> 8},
-                            NewGroup{root, TClassification::StaticClass(), (kDemoKitchenClassification >> 8) + 1}}) {
+                            NewGroup{root, TClassification::StaticClass(), (kDemoBarClassification >> 8) + 1}}) {
     SCOPED_TRACE(g.cls->ClassName());
     ASSERT_TRUE(form.SelectGroups({g.parent}));
     TReferentItem* made = form.AddNewGroup(groups, g.cls, g.parent);
