@@ -31,6 +31,7 @@
 #include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
 #include "refserv/refservbackup.h"
+#include "refserv/refservsqlexport.h"
 #include "refserv/refservdb.h"
 #include "refserv/refservdbsync.h"
 #include "refserv/refservfuncs.h"
@@ -265,6 +266,7 @@ void TRefServApp::Start() {
     if (dbsync_ && dbsync_->Active()) dbsync_->DatabaseReplaced();
   };
   RegisterBackupFunctions(backup);
+  RegisterSQLExportFunctions({settings_.DataFolder});
   RegisterWorkModuleFunctions();
   // The connection check answers on the network thread, so a busy server
   // still shows as connected while a stopped or hung one does not.

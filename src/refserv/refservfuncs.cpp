@@ -223,7 +223,6 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterRefusal(kRefRecalcCubes, kPrivCubes, "cube calculation");
   RegisterRefusal(kRefSwitchMidServers, 0, "mid servers");
   RegisterRefusal(kRefGetItemHistory, 0, "item history");
-  RegisterRefusal(kRefExportQDB2SQL, kPrivExports, "database export");
   RegisterRefusal(kRPCRefGetSalesData, kPrivExports, "sales data");
   for (const char* book : {"ExpendsBook", "COTsBook", "UOTsBook", "MenuGroupsBook", "ModiGroupsBook", "MenuBook"}) {
     RegisterRefusal(std::string(kRPCRefGetPrefix) + book, kPrivExports, "sales data");
