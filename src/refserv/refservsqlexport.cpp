@@ -285,7 +285,7 @@ void ExportQDB2SQL(const TSQLExportSettings& settings, const TArrayOfConst& args
     TBatonRelease release;
     count = ExportSQLiteToPostgres(copy, target, word, {});
   }
-  WriteToLog(1, std::string(kRefExportQDB2SQL) + ": " + std::to_string(count.Tables) + " tables, " +
+  WriteToLog(0, std::string(kRefExportQDB2SQL) + ": " + std::to_string(count.Tables) + " tables, " +
                     std::to_string(count.Rows) + " rows into configuration " + std::to_string(configIdent));
   results.emplace_back(int32_t(count.Tables));
   results.emplace_back(int32_t(std::min<std::int64_t>(count.Rows, INT32_MAX)));
