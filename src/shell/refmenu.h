@@ -55,6 +55,7 @@ inline constexpr const char* kCmdRecalcAllPrices = "!RecalcAllPrices";
 inline constexpr const char* kCmdTeamViewer = "!TeamViewer";
 inline constexpr const char* kCmdDataBackup = "!DataBackup";
 inline constexpr const char* kCmdDataRestore = "!DataRestore";
+inline constexpr const char* kCmdSQLExchange = "!SQLExchange";
 
 // What the menu state update reads from the program.
 struct TRefMenuInputs {

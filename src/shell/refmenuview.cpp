@@ -37,9 +37,11 @@
 #include "shell/mainframe.h"
 #include "shell/reportsmenu.h"
 #include "shell/tradegroupbar.h"
+#include "shell/adoexport.h"
 #include "shell/xmlexport.h"
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -64,7 +66,7 @@ bool DefaultConfirm(const std::string& text) {
 // that are not built yet.
 bool IsBuiltCommand(std::string_view target) {
   return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer ||
-         target == kCmdDataBackup || target == kCmdDataRestore;
+         target == kCmdDataBackup || target == kCmdDataRestore || target == kCmdSQLExchange;
 }
 
 // A remote call to the reference server; a failure raises from its last error.
@@ -448,6 +450,8 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
     RunDataBackup(&frame_);
   } else if (target == kCmdDataRestore) {
     RunDataRestore(&frame_);
+  } else if (target == kCmdSQLExchange) {
+    EditSettingsItem(std::make_unique<TADOexportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
   } else if (target == kCmdTeamViewer) {
     // A configured program, no shell and no arguments; off while unset.
     if (!remoteSupport_.empty()) QProcess::startDetached(QString::fromStdString(remoteSupport_), {});
