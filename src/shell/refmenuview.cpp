@@ -32,12 +32,13 @@
 #include "refs/refremote.h"
 #include "refs/serverfuncs.h"
 #include "rtl/sysutils.h"
+#include "shell/adoexport.h"
 #include "shell/backupsettings.h"
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
+#include "shell/orbilinkexport.h"
 #include "shell/reportsmenu.h"
 #include "shell/tradegroupbar.h"
-#include "shell/adoexport.h"
 #include "shell/xmlexport.h"
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
@@ -66,7 +67,8 @@ bool DefaultConfirm(const std::string& text) {
 // that are not built yet.
 bool IsBuiltCommand(std::string_view target) {
   return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer ||
-         target == kCmdDataBackup || target == kCmdDataRestore || target == kCmdSQLExchange;
+         target == kCmdDataBackup || target == kCmdDataRestore || target == kCmdSQLExchange ||
+         target == kCmdOrbilinkExport;
 }
 
 // A remote call to the reference server; a failure raises from its last error.
@@ -452,6 +454,8 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
     RunDataRestore(&frame_);
   } else if (target == kCmdSQLExchange) {
     EditSettingsItem(std::make_unique<TADOexportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
+  } else if (target == kCmdOrbilinkExport) {
+    EditSettingsItem(std::make_unique<TOrbilinkExportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
   } else if (target == kCmdTeamViewer) {
     // A configured program, no shell and no arguments; off while unset.
     if (!remoteSupport_.empty()) QProcess::startDetached(QString::fromStdString(remoteSupport_), {});
