@@ -1,6 +1,7 @@
 #include "shell/refmenuview.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -34,8 +35,10 @@
 #include "rtl/sysutils.h"
 #include "shell/adoexport.h"
 #include "shell/backupsettings.h"
+#include "shell/cbexport.h"
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
+#include "shell/managerhooks.h"
 #include "shell/orbilinkexport.h"
 #include "shell/reportsmenu.h"
 #include "shell/tradegroupbar.h"
@@ -342,7 +345,8 @@ bool TRefMenu::TargetAvailable(const TRefMenuEntry& entry) const {
     if (std::string_view(entry.Target) == kCmdTeamViewer) return !remoteSupport_.empty();
     return IsBuiltCommand(entry.Target);
   }
-  if (std::string_view(entry.Target) == "TfmXMLExport") return true;
+  if (std::string_view(entry.Target) == "TfmXMLExport" || std::string_view(entry.Target) == "TfmCBExParams")
+    return true;
   return FindFormClass(entry.Target) != nullptr;
 }
 
@@ -418,6 +422,12 @@ void TRefMenu::Trigger(const TRefMenuEntry& entry) {
   }
   if (std::string_view(entry.Target) == "TfmXMLExport") {
     RunXMLExport(&frame_);
+    return;
+  }
+  if (std::string_view(entry.Target) == "TfmCBExParams") {
+    TfmCBExParams dialog(ShellState().IniFileName, QCoreApplication::applicationDirPath().toStdString(), &frame_);
+    dialog.exec();
+    if (dialog.Failure()) std::rethrow_exception(dialog.Failure());
     return;
   }
   if (entry.Target[0] != '\0') OpenForm(entry.Target);
