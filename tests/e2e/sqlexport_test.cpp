@@ -216,5 +216,28 @@ TEST_F(ServerSQLExport, WhatTheServerDoesNotKeepOrDoIsRefusedByName) {
   EXPECT_EQ(ServerLog().find("Not-the-pw-123"), std::string::npos);
 }
 
+// The warehouse system lies outside: its functions answer with their reason,
+// to a user who may export as to one who may not.
+TEST_F(ServerSQLExport, TheWarehouseFunctionsAreRefusedWithTheirReason) {
+  const struct {
+    const char* call;
+    const char* reason;
+  } cases[] = {
+      {"call RPCRefGetSalesData 46082 46112 0 0", "RPCRefGetSalesData is not available on this reference server"},
+      {"call RPCRefGetMenuBook", "RPCRefGetMenuBook is not available on this reference server"},
+      {"call RefImportCB5GetDepartList 0", "RefImportCB5GetDepartList is not available on this reference server"},
+      {"call RefImportCB4CostType 0", "it has no accounting exchange"},
+  };
+  auto waiter = Station("W", "login Anna clerk-pass");
+  for (const auto& c : cases) {
+    const std::string answer = admin_->Ask(c.call, 30000);
+    EXPECT_EQ(answer.rfind("ERR ", 0), 0u) << c.call << ": " << answer;
+    EXPECT_NE(answer.find(c.reason), std::string::npos) << c.call << ": " << answer;
+    const std::string refused = waiter->Ask(c.call, 30000);
+    EXPECT_EQ(refused.rfind("ERR ", 0), 0u) << refused;
+    EXPECT_EQ(refused.find("is not available"), std::string::npos) << "a privilege comes first: " << refused;
+  }
+}
+
 }  // namespace
 }  // namespace vq::test
