@@ -38,6 +38,7 @@
 #include "refserv/refservlogin.h"
 #include "refserv/refservmodules.h"
 #include "refserv/refservrelay.h"
+#include "refserv/refservsqlexport.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
@@ -269,6 +270,7 @@ void TRefServApp::Start() {
     if (dbsync_ && dbsync_->Active()) dbsync_->DatabaseReplaced();
   };
   RegisterBackupFunctions(backup);
+  RegisterSQLExportFunctions({settings_.DataFolder});
   RegisterWorkModuleFunctions();
   // The connection check answers on the network thread, so a busy server
   // still shows as connected while a stopped or hung one does not.

@@ -367,6 +367,14 @@ std::string ResolveBackupPath(const std::string& dataFolder, const std::string& 
   return (fs::path(BackupFolderOf(dataFolder)) / name).string();
 }
 
+void CopyReferencesDatabase(const std::string& target) {
+  {
+    TCommitPause pause;
+    BackupDriver().backupDataBase(TRefsBaseIntf::GetAlias(), target);
+  }
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) RemoveQuietly(target + suffix);
+}
+
 std::vector<std::string> WriteServerBackup(const TRefServBackupSettings& settings, std::uint8_t items,
                                            const std::string& archive) {
   const std::string folder = fs::path(archive).parent_path().string();
@@ -375,11 +383,7 @@ std::vector<std::string> WriteServerBackup(const TRefServBackupSettings& setting
   ScopeExit removeCopy([&] { RemoveQuietly(copy); });
   if (items & kBackupReferencesDB) {
     copy = TempName(folder, "refs");
-    {
-      TCommitPause pause;
-      BackupDriver().backupDataBase(TRefsBaseIntf::GetAlias(), copy);
-    }
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) RemoveQuietly(copy + suffix);
+    CopyReferencesDatabase(copy);
     sources.emplace_back(kRefsMember + FileName(settings.Database), copy);
   }
   // The server has no log or checks database: those bits archive nothing.

@@ -68,6 +68,9 @@ std::string ResolveBackupPath(const std::string& dataFolder, const std::string& 
 std::vector<std::string> WriteServerBackup(const TRefServBackupSettings& settings, std::uint8_t items,
                                            const std::string& archive);
 
+// Copies the references database to target between commits.
+void CopyReferencesDatabase(const std::string& target);
+
 // Makes the "%DB%" folder (0700), removes what a killed backup, upload or
 // restore left there, and registers "RefBackupRestore" and "RefFileOperation".
 void RegisterBackupFunctions(const TRefServBackupSettings& settings);

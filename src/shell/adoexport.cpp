@@ -1,6 +1,41 @@
 #include "shell/adoexport.h"
 
+#include "core/errors.h"
+#include "core/localize.h"
+#include "core/rpc.h"
+#include "domain/extbases.h"
+#include "domain/itemsof.h"
+#include "refedit/waitservices.h"
+#include "refs/refcollection.h"
+#include "refs/refremote.h"
+#include "refs/serverfuncs.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
+#include "ui/dialogs.h"
+
 namespace vq {
+
+VQ_BEGIN_CLASS(TADOexportSettings)
+VQ_PROP(ADOBaseSett, &Self::GetADOBaseSett, &Self::SetADOBaseSett);
+VQ_PROP(ADOBaseUser, &Self::GetADOBaseUser, &Self::SetADOBaseUser);
+VQ_PROP(ADOBasePass, &Self::GetADOBasePass, &Self::SetADOBasePass);
+VQ_PROP(ExportVQ7db, &Self::GetExportVQ7db, &Self::SetExportVQ7db);
+VQ_PROP(ExportCHKdb, &Self::GetExportCHKdb, &Self::SetExportCHKdb);
+VQ_PROP(ExportLOGdb, &Self::GetExportLOGdb, &Self::SetExportLOGdb);
+VQ_PROP(Description, &Self::GetDescription, &Self::SetDescription);
+VQ_PROP(StructureOnly, &Self::GetStructureOnly, &Self::SetStructureOnly);
+VQ_PROP(ConfigureParameters, &Self::GetConfigureParameters, &Self::SetConfigureParameters);
+VQ_PROP(CreateVQObjects, &Self::GetCreateVQObjects, &Self::SetCreateVQObjects);
+VQ_PROP(ADOTableCopyMode, &Self::GetADOTableCopyMode, &Self::SetADOTableCopyMode);
+VQ_END_CLASS
+
+namespace {
+
+constexpr int32_t kADOExportTimeout = 172800000;
+
+tErrorDescr eNoADOBase{.Code = 5175, .Raise = 1, .NoLastError = 1, .Format = "The value of \"%s\" is not set"};
+
+}  // namespace
 
 uint8_t EffectiveADOOptions(uint8_t options, int32_t rootConfig) {
   return rootConfig == -1 ? uint8_t(options & ~(adoConfigureParameters | adoCreateVQObjects)) : options;
@@ -28,6 +63,85 @@ std::vector<TADOExportStep> ADOExportSteps(uint8_t options, int32_t rootConfig) 
   if (options & adoConfigureParameters)
     steps.push_back({"Configuring Tessary parameters...", "", kADOConfigureParametersWord});
   return steps;
+}
+
+void CallADOExport(int32_t config, const std::string& user, const std::string& password, const std::string& baseName,
+                   int32_t word) {
+  TArrayOfConst results;
+  ScopeExit clear([&results] { ClearRPCValues(results); });
+  if (!RPCExecVarRec(RefServerName, kRefExportQDB2SQL,
+                     {TVarRec(config), TVarRec(user), TVarRec(password), TVarRec(baseName), TVarRec(word)}, results,
+                     kADOExportTimeout))
+    throw EReferentException(RefServerName);
+}
+
+void DefaultADOExportRunStep(const std::string& message, const std::function<void()>& step) {
+  RunWithWaitWindow(step, message, {});
+}
+
+void DefaultADOExportDone(const std::string& message) {
+  MessageDlgW(QString::fromStdString(message), mtInformation, MsgButtons({mbOK}));
+}
+
+TADOexportSettings::TADOexportSettings() {
+  Caption = "Data Export Settings";
+  AddAction("CheckADOLink", "Test", [this] { CheckLink(); });
+  AddAction("Okay", "", [this] { Export(); });
+}
+
+void TADOexportSettings::SetADOBaseSett(TLinkToExtBaseConfigNoPresets value) {
+  if (value.Value() != baseSett_.Value()) tested_ = false;
+  baseSett_ = value;
+}
+
+void TADOexportSettings::SetADOBaseUser(const std::string& value) {
+  if (value != user_) tested_ = false;
+  user_ = value;
+}
+
+void TADOexportSettings::SetADOBasePass(const TPasswordString& value) {
+  if (value.Value() != password_.Value()) tested_ = false;
+  password_ = value;
+}
+
+int32_t TADOexportSettings::RootConfig() const {
+  if (baseSett_.Value() == 0) return -1;
+  auto* config = RefItemOf<TExtBaseConfig>(kExtBaseConfigsRefNo, baseSett_.Value());
+  TExtBaseConfig* root = config ? config->GetRoot() : nullptr;
+  return root ? root->GetIdent() : -1;
+}
+
+void TADOexportSettings::EditProperty(const std::string& name, bool& allowEdit) {
+  if (SameText(name, "ADOBasePass")) allowEdit = false;
+}
+
+void TADOexportSettings::ShowProperty(const std::string& name, bool& allowShow) {
+  TSettingsItem::ShowProperty(name, allowShow);
+  if ((SameText(name, "ConfigureParameters") || SameText(name, "CreateVQObjects")) && RootConfig() == -1)
+    allowShow = false;
+}
+
+void TADOexportSettings::AllowEmptyProperty(const std::string& name, bool& allow) {
+  if (SameText(name, "ADOBaseSett")) allow = false;
+}
+
+void TADOexportSettings::RunStep(const TADOExportStep& step) {
+  if (baseSett_.Value() == 0) ProcessErrorDescr(eNoADOBase, {TVarRec(std::string("ADOBaseSett"))});
+  const int32_t config = baseSett_.Value();
+  const std::string user = user_, password = password_.Value();
+  ADOExportRunStepHook(Translate(step.Message),
+                       [&] { ADOExportCallHook(config, user, password, step.BaseName, step.Word); });
+}
+
+void TADOexportSettings::CheckLink() {
+  tested_ = false;
+  RunStep(ADOConnectionTestStep());
+  tested_ = true;
+}
+
+void TADOexportSettings::Export() {
+  for (const TADOExportStep& step : ADOExportSteps(options_, RootConfig())) RunStep(step);
+  ADOExportDoneHook(Translate("Export completed successfully."));
 }
 
 }  // namespace vq

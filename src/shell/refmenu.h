@@ -55,6 +55,8 @@ inline constexpr const char* kCmdRecalcAllPrices = "!RecalcAllPrices";
 inline constexpr const char* kCmdTeamViewer = "!TeamViewer";
 inline constexpr const char* kCmdDataBackup = "!DataBackup";
 inline constexpr const char* kCmdDataRestore = "!DataRestore";
+inline constexpr const char* kCmdSQLExchange = "!SQLExchange";
+inline constexpr const char* kCmdOrbilinkExport = "!OrbilinkExport";
 
 // What the menu state update reads from the program.
 struct TRefMenuInputs {

@@ -1,6 +1,7 @@
 #include "shell/refmenuview.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -32,14 +33,19 @@
 #include "refs/refremote.h"
 #include "refs/serverfuncs.h"
 #include "rtl/sysutils.h"
+#include "shell/adoexport.h"
 #include "shell/backupsettings.h"
+#include "shell/cbexport.h"
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
+#include "shell/managerhooks.h"
+#include "shell/orbilinkexport.h"
 #include "shell/reportsmenu.h"
 #include "shell/tradegroupbar.h"
 #include "shell/xmlexport.h"
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -64,7 +70,8 @@ bool DefaultConfirm(const std::string& text) {
 // that are not built yet.
 bool IsBuiltCommand(std::string_view target) {
   return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer ||
-         target == kCmdDataBackup || target == kCmdDataRestore;
+         target == kCmdDataBackup || target == kCmdDataRestore || target == kCmdSQLExchange ||
+         target == kCmdOrbilinkExport;
 }
 
 // A remote call to the reference server; a failure raises from its last error.
@@ -338,7 +345,8 @@ bool TRefMenu::TargetAvailable(const TRefMenuEntry& entry) const {
     if (std::string_view(entry.Target) == kCmdTeamViewer) return !remoteSupport_.empty();
     return IsBuiltCommand(entry.Target);
   }
-  if (std::string_view(entry.Target) == "TfmXMLExport") return true;
+  if (std::string_view(entry.Target) == "TfmXMLExport" || std::string_view(entry.Target) == "TfmCBExParams")
+    return true;
   return FindFormClass(entry.Target) != nullptr;
 }
 
@@ -416,6 +424,12 @@ void TRefMenu::Trigger(const TRefMenuEntry& entry) {
     RunXMLExport(&frame_);
     return;
   }
+  if (std::string_view(entry.Target) == "TfmCBExParams") {
+    TfmCBExParams dialog(ShellState().IniFileName, QCoreApplication::applicationDirPath().toStdString(), &frame_);
+    dialog.exec();
+    if (dialog.Failure()) std::rethrow_exception(dialog.Failure());
+    return;
+  }
   if (entry.Target[0] != '\0') OpenForm(entry.Target);
 }
 
@@ -448,6 +462,10 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
     RunDataBackup(&frame_);
   } else if (target == kCmdDataRestore) {
     RunDataRestore(&frame_);
+  } else if (target == kCmdSQLExchange) {
+    EditSettingsItem(std::make_unique<TADOexportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
+  } else if (target == kCmdOrbilinkExport) {
+    EditSettingsItem(std::make_unique<TOrbilinkExportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
   } else if (target == kCmdTeamViewer) {
     // A configured program, no shell and no arguments; off while unset.
     if (!remoteSupport_.empty()) QProcess::startDetached(QString::fromStdString(remoteSupport_), {});

@@ -1,8 +1,33 @@
 // The data export's operation words and steps, by its options and by whether
-// the chosen configuration has a root.
+// the chosen configuration has a root; the settings item that runs them, on
+// its own and against a real vq7refserv exporting into a private PostgreSQL
+// cluster.
 #include "shell/adoexport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include <QPushButton>
+
+#include "domain/extbases.h"
+#include "domain/manuser.h"
+#include "inspector/propreg.h"
+#include "inspector/settingsform.h"
+#include "kernel/net_support.h"
+#include "kernel/netkernel.h"
+#include "kernel/taskkernel.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "support/childprocess.h"
+#include "support/pgcluster.h"
+#include "support/serverprocess.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::shelltest {
 namespace {
@@ -46,6 +71,258 @@ TEST(ADOExport, TheStepsRunPerDatabaseThenTheFollowUps) {
   const TADOExportStep test = ADOConnectionTestStep();
   EXPECT_EQ(test.BaseName, "");
   EXPECT_EQ(test.Word, 0);
+}
+
+// The item's calls, steps and closing message, recorded; a step may fail.
+class ADOExportSettings : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    ADOExportCallHook.Set([this](int32_t config, const std::string& user, const std::string& password,
+                                 const std::string& base, int32_t word) {
+      Calls.push_back(std::to_string(config) + " " + user + " " + password + " [" + base + "] " + std::to_string(word));
+      if (base == FailingBase) throw EReferentException("VQ7SRV");
+    });
+    ADOExportRunStepHook.Set([this](const std::string& message, const std::function<void()>& step) {
+      Calls.push_back(message);
+      step();
+    });
+    ADOExportDoneHook.Set([this](const std::string& message) { Calls.push_back("done " + message); });
+  }
+  void TearDown() override {
+    ADOExportCallHook.Reset();
+    ADOExportRunStepHook.Reset();
+    ADOExportDoneHook.Reset();
+    if (configs_ != nullptr) StopBaseReferenceManager();  // frees the collection
+    RefCollectionNames()[kExtBaseConfigsRefNo].clear();
+  }
+  // Configurations 1 (own root), 2 based on 1.
+  void MakeConfigs() {
+    StartBaseReferenceManager(false, "STATION1");
+    RefCollectionNames()[kExtBaseConfigsRefNo] = "EXTBASECONFIGS";
+    configs_ = new TReferentCollection(TExtBaseConfig::StaticClass(), 4, 4);
+    configs_->SetName("EXTBASECONFIGS");
+    configs_->CreateItem(1);
+    static_cast<TExtBaseConfig*>(configs_->CreateItem(2))->FBasedOnConf = 1;
+    configs_->MarkLoaded();
+  }
+  static bool Shown(TSettingsItem& item, const std::string& name) {
+    bool show = true;
+    item.ShowProperty(name, show);
+    return show;
+  }
+
+  std::vector<std::string> Calls;
+  std::string FailingBase = "(none)";
+  TReferentCollection* configs_ = nullptr;
+};
+
+TEST_F(ADOExportSettings, OkWaitsForATestSinceTheLastChangeOfTheConnection) {
+  MakeConfigs();
+  TADOexportSettings item;
+  TSettingsFormModel model(item, test::TTempFolder().File("user.ini"));
+  EXPECT_EQ(item.Options(), kADOExportDefaultOptions);
+  EXPECT_FALSE(model.OkEnabled());
+  // No configuration: the test names the missing property and calls nothing.
+  EXPECT_THROW(item.RunAction("CheckADOLink"), Exception);
+  EXPECT_TRUE(Calls.empty());
+  EXPECT_FALSE(model.OkEnabled());
+
+  item.SetADOBaseSett(TLinkToExtBaseConfigNoPresets(2));
+  item.SetADOBaseUser("writer");
+  item.SetADOBasePass(TPasswordString("pw"));
+  item.RunAction("CheckADOLink");
+  EXPECT_EQ(Calls, (std::vector<std::string>{"Checking DB connection...", "2 writer pw [] 0"}));
+  EXPECT_TRUE(model.OkEnabled());
+  // Setting the same values keeps the test; any change drops it.
+  item.SetADOBaseUser("writer");
+  item.SetStructureOnly(true);
+  EXPECT_TRUE(model.OkEnabled());
+  const std::function<void()> changes[] = {
+      [&] { item.SetADOBaseSett(TLinkToExtBaseConfigNoPresets(1)); },
+      [&] { item.SetADOBaseUser("other"); },
+      [&] { item.SetADOBasePass(TPasswordString("other")); },
+  };
+  for (const auto& change : changes) {
+    item.RunAction("CheckADOLink");
+    ASSERT_TRUE(model.OkEnabled());
+    change();
+    EXPECT_FALSE(model.OkEnabled());
+  }
+  // A failed test leaves OK off.
+  item.RunAction("CheckADOLink");
+  FailingBase = "";
+  item.SetADOBaseUser("third");
+  EXPECT_THROW(item.RunAction("CheckADOLink"), EReferentException);
+  EXPECT_FALSE(model.OkEnabled());
+  // The password is never edited in the grid, and the configuration may not be empty.
+  bool edit = true, empty = true;
+  item.EditProperty("ADOBasePass", edit);
+  item.AllowEmptyProperty("ADOBaseSett", empty);
+  EXPECT_FALSE(edit);
+  EXPECT_FALSE(empty);
+}
+
+TEST_F(ADOExportSettings, OkayRunsTheStepsInOrderAndStopsAtTheFirstFailure) {
+  MakeConfigs();
+  TADOexportSettings item;
+  item.SetADOBaseSett(TLinkToExtBaseConfigNoPresets(2));
+  item.SetADOBaseUser("u");
+  item.SetADOBasePass(TPasswordString("p"));
+  EXPECT_EQ(item.RootConfig(), 1);
+  EXPECT_TRUE(Shown(item, "CreateVQObjects"));
+  EXPECT_TRUE(Shown(item, "ConfigureParameters"));
+  item.RunAction("Okay");
+  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "2 u p [vq7] 1056", "Exporting checks DB...",
+                                             "2 u p [CheckBase] 1056", "Exporting logbook DB...", "2 u p [vq7log] 1056",
+                                             "Creating Tessary objects...", "2 u p [] 256",
+                                             "done Export completed successfully."}));
+  // The server refuses the checks database: nothing after it runs, no closing message.
+  Calls.clear();
+  FailingBase = "CheckBase";
+  EXPECT_THROW(item.RunAction("Okay"), EReferentException);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "2 u p [vq7] 1056", "Exporting checks DB...",
+                                             "2 u p [CheckBase] 1056"}));
+  // Nothing chosen: only the message.
+  Calls.clear();
+  item.SetOptions(0);
+  item.RunAction("Okay");
+  EXPECT_EQ(Calls, (std::vector<std::string>{"done Export completed successfully."}));
+  // A configuration that is not there has no root: the follow-ups hide and 6164 joins the word.
+  Calls.clear();
+  item.SetADOBaseSett(TLinkToExtBaseConfigNoPresets(9));
+  item.SetOptions(adoExportVQ7db | adoDescription | adoCreateVQObjects | adoConfigureParameters);
+  EXPECT_EQ(item.RootConfig(), -1);
+  EXPECT_FALSE(Shown(item, "CreateVQObjects"));
+  EXPECT_FALSE(Shown(item, "ConfigureParameters"));
+  EXPECT_TRUE(Shown(item, "StructureOnly"));
+  item.RunAction("Okay");
+  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "9 u p [vq7] 7220",
+                                             "done Export completed successfully."}));
+}
+
+// The manager logged in on a real vq7refserv from the demo folder whose
+// reporting configuration names a private cluster.
+class ADOExportAgainstServer : public uitest::GuiFixture {
+ protected:
+  static void SetUpTestSuite() { cluster_ = new test::PgCluster; }
+  static void TearDownTestSuite() {
+    delete cluster_;
+    cluster_ = nullptr;
+  }
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    password_ = test::InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    Psql("DROP DATABASE IF EXISTS shellreports");
+    Psql("DROP ROLE IF EXISTS shellwriter");
+    Psql("CREATE ROLE shellwriter LOGIN PASSWORD 'Shell-writer-pw'");
+    Psql("CREATE DATABASE shellreports OWNER shellwriter");
+    // The configuration as an administrator would have set it before.
+    database_ = demo + "/data/vq7.sqlite";
+    const std::string params =
+        "Provider=PostgreSQL;Data Source=" + cluster_->SocketFolder() + ";Initial Catalog=shellreports";
+    ASSERT_EQ(SQLiteCount("UPDATE EXTBASECONFIGS SET BaseParams = '" + params + "' WHERE SIFR = 1"), 0);
+    server_ = std::make_unique<test::TServerProcess>(demo + "/vq7refserv.ini");
+    const std::string first = server_->FirstLine();
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile ini(demo + "/vq7refserv.ini");
+    manager_ = std::make_unique<TNetKernel>(test::Station("MAN1", ini.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress("VQ7SRV", "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    RefServerName = "VQ7SRV";
+    ADOExportDoneHook.Set([this](const std::string& message) { done_ = message; });
+    SettingsErrorHook.Set([this](const std::string& message) { error_ = message; });
+  }
+  void TearDown() override {
+    ADOExportDoneHook.Reset();
+    SettingsErrorHook.Reset();
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    RefServerName.clear();
+    server_.reset();
+  }
+  static std::string Psql(const std::string& sql, const std::string& database = "postgres") {
+    FILE* pipe = popen((test::PgBin() + "/psql -X -q -At -h '" + cluster_->SocketFolder() + "' -U vq -d " + database +
+                        " -c \"" + sql + "\" 2>&1")
+                           .c_str(),
+                       "r");
+    std::string out;
+    char chunk[256];
+    while (pipe && fgets(chunk, sizeof chunk, pipe)) out += chunk;
+    if (pipe) pclose(pipe);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // The first column of the statement's first row in the server's database (0 without rows).
+  long long SQLiteCount(const std::string& sql) {
+    sqlite3* db = nullptr;
+    long long value = 0;
+    if (sqlite3_open(database_.c_str(), &db) == SQLITE_OK) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+  }
+
+  static test::PgCluster* cluster_;
+  test::TTempFolder temp_{"vqadoshell"};
+  std::string password_, database_, done_, error_;
+  std::unique_ptr<test::TServerProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+};
+
+test::PgCluster* ADOExportAgainstServer::cluster_ = nullptr;
+
+TEST_F(ADOExportAgainstServer, TheSettingsFormTestsTheLinkAndExportsTheReferences) {
+  TManUserInfo record;
+  DoUserLogin("VQ7SRV", "Admin", password_, record, 20000);
+  TADOexportSettings item;
+  TSettingsFormModel model(item, temp_.File("user.ini"));
+  item.SetADOBaseSett(TLinkToExtBaseConfigNoPresets(1));
+  item.SetADOBaseUser("shellwriter");
+  item.SetADOBasePass(TPasswordString("wrong-pw"));
+  EXPECT_THROW(item.RunAction("CheckADOLink"), ERPCRunCdeclException);
+  EXPECT_FALSE(model.OkEnabled());
+  item.SetADOBasePass(TPasswordString("Shell-writer-pw"));
+  item.RunAction("CheckADOLink");
+  ASSERT_TRUE(model.OkEnabled());
+  {
+    RegisterStandardPropertyEditors();  // the password's masking editor among them
+    TfmSettingsForm form(model);
+    EXPECT_EQ(form.windowTitle().toStdString(), "Data Export Settings");
+    EXPECT_TRUE(form.OkButton()->isEnabled());
+    bool testButton = false;
+    for (QPushButton* button : form.findChildren<QPushButton*>()) testButton |= button->text() == "Test";
+    EXPECT_TRUE(testButton);
+    form.resize(460, 420);
+    form.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(form, "TADOexportSettings"));
+  }
+  // The references only: this server keeps no other database.
+  item.SetOptions(adoExportVQ7db | adoDescription);
+  EXPECT_TRUE(model.Ok()) << model.LastError << error_;
+  EXPECT_EQ(done_, "Export completed successfully.");
+  const long long tables = SQLiteCount("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+  EXPECT_EQ(Psql("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'", "shellreports"), std::to_string(tables));
+  for (const char* table : {"CURRENCIES", "EXTBASECONFIGS", "CASHGROUPS"})
+    EXPECT_EQ(Psql(std::string("SELECT count(*) FROM \\\"") + table + "\\\"", "shellreports"),
+              std::to_string(SQLiteCount(std::string("SELECT count(*) FROM ") + table)))
+        << table;
+  // The default options ask for the checks database too: the server's refusal is the form's error.
+  done_.clear();
+  item.SetOptions(kADOExportDefaultOptions);
+  EXPECT_FALSE(model.Ok());
+  EXPECT_NE(model.LastError.find("keeps no checks database"), std::string::npos) << model.LastError;
+  EXPECT_EQ(error_, model.LastError);
+  EXPECT_EQ(done_, "");
 }
 
 }  // namespace
