@@ -217,8 +217,7 @@ TEST_F(OrbilinkExportOfTheChain, TheFileListsTheChainsCodesOnceEachUnderTheFiveG
     ++seen[c];
   }
   for (const auto& [c, count] : seen) EXPECT_EQ(count, 1) << c;
-  // The chain's report server, by its ident; the chain has no rights,
-  // operations or privileges of its own yet.
+  // The chain's report server, by its ident.
   for (TVQReportServer* server : RefItemsOfClass<TVQReportServer>()) {
     char expected[40];
     std::snprintf(expected, sizeof expected, "VQ7ReportsServers_%.4d", server->GetIdent());
@@ -230,7 +229,16 @@ TEST_F(OrbilinkExportOfTheChain, TheFileListsTheChainsCodesOnceEachUnderTheFiveG
     ASSERT_TRUE(written) << bytes;
     EXPECT_EQ(std::string(written.node().attribute("Right_Name").value()), server->GetName());
   }
-  EXPECT_EQ(seen.size(), RefItemsOfClass<TVQReportServer>().size() + RefItemsOfClass<TPrivilege>().size() +
+  // Every privilege is listed under its group; an operation without a right
+  // number has no code and is left out.
+  for (TPrivilege* privilege : RefItemsOfClass<TPrivilege>()) {
+    EXPECT_EQ(seen.count(OrbilinkSecurityCode(privilege)), 1u) << privilege->GetName();
+  }
+  for (TVQ7Operation* operation : RefItemsOfClass<TVQ7Operation>())
+    if (operation->FRight == 0) {
+      EXPECT_EQ(OrbilinkSecurityCode(operation), "");
+    }
+  EXPECT_LE(seen.size(), RefItemsOfClass<TVQReportServer>().size() + RefItemsOfClass<TPrivilege>().size() +
                              RefItemsOfClass<TRight>().size() + RefItemsOfClass<TRightGroup>().size() +
                              RefItemsOfClass<TVQ7Operation>().size() + RefItemsOfClass<TVQ7OperationClass>().size() +
                              RefItemsOfClass<TPrivilegeGroup>().size() +
