@@ -272,15 +272,13 @@ TSelectorDetail* TSelector::AddDetailFor(TReferentItem* item) {
   TReferentCollection* details = GetCollectionByRefNo(kSelectorDetailsRefNo, true, true);
   auto* detail = ObjectAs<TSelectorDetail>(static_cast<TObject*>(details->CreateNewItem(0)));
   if (detail == nullptr) throw EBaseReferentException("SELECTORDETAILS makes no selector detail");
-  try {
-    detail->FTradeObject = kind;
-    detail->FObjectSifr = item->GetIdent();
-    detail->SetSelector(TLinkToSelector(Ident));
-    detail->Post();
-  } catch (...) {
+  ScopeFail cancel([detail] {
     if (detail->IsEditing()) detail->Cancel();
-    throw;
-  }
+  });
+  detail->FTradeObject = kind;
+  detail->FObjectSifr = item->GetIdent();
+  detail->SetSelector(TLinkToSelector(Ident));
+  detail->Post();
   return detail;
 }
 

@@ -23,6 +23,7 @@
 #include "refs/refregistry.h"
 #include "refs/xmlreader.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "ui/smalldlgs.h"
 
@@ -178,13 +179,9 @@ class TVQ7RestaurantViewSyncState4MidServ : public TRefEditActionCommon {
     auto* group = ObjectAs<TCashGroup>(item);
     if (group == nullptr || !RefItemIsUsable(item)) return;
     group->BeginEdit();
-    try {
-      group->FOnLine = value_;
-      group->Post();
-    } catch (...) {
-      group->Cancel();
-      throw;
-    }
+    ScopeFail cancel([group] { group->Cancel(); });
+    group->FOnLine = value_;
+    group->Post();
   }
   int32_t refNo_, ident_;
   bool value_ = false;

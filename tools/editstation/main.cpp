@@ -561,13 +561,12 @@ class TEditStation {
     TRefTransactionManager* manager = GetRefTransactionManagerObject();
     // The system name first: a refused one (4132) leaves nothing made.
     auto* type = ObjectAs<TGeneratedPropType>(static_cast<TObject*>(types->CreateNewItem(0)));
-    try {
+    {
+      ScopeFail cancel([type] { type->Cancel(); });
       type->SetVQTypeName(dynstr040(name));
-    } catch (...) {
-      type->Cancel();
-      throw;
     }
-    try {
+    {
+      ScopeFail rollback([manager] { manager->Rollback(); });
       TClassInfoItem* info = ClassInfoOf(infos, className, *manager);
       if (info == nullptr) {
         type->Cancel();
@@ -588,9 +587,6 @@ class TEditStation {
       type->Post();
       manager->AddAction(type, otRefWriteRecord);
       if (!manager->Commit()) return "ERR 0 commit refused";
-    } catch (...) {
-      manager->Rollback();
-      throw;
     }
     return "OK " + std::to_string(type->GetIdent());
   }
