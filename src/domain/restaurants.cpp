@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "domain/access.h"
 #include "domain/currencies.h"
 #include "domain/editstate.h"
 #include "domain/helpers_p.h"
@@ -183,6 +184,24 @@ void TVQ7Restaurant::SetStatus(TRecordStatus value) {
 
 std::string TVQ7Restaurant::GetNotifierKey(bool printerAssigns) const {
   return printerAssigns ? std::to_string(kRestaurantsRefNo) + std::to_string(Ident) : std::to_string(Ident);
+}
+
+int TVQ7Restaurant::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  TRefPropType assign;
+  assign.RefNo = kPrinterPurposesRefNo;
+  assign.TypeInfo = TypeInfoOf<TPrinterAssignProp>();
+  assign.Getter = reinterpret_cast<TPropThunk>(+[](const TObject* object, const TPropInfo* prop) -> int64_t {
+    auto* restaurant = ObjectAs<TVQ7Restaurant>(const_cast<TObject*>(object));
+    return restaurant ? restaurant->GetPrinterAssigns()->GetPrinter(prop->Index) : 0;
+  });
+  assign.Setter = reinterpret_cast<TPropThunk>(+[](TObject* object, const TPropInfo* prop, int64_t value) {
+    if (auto* restaurant = ObjectAs<TVQ7Restaurant>(object))
+      restaurant->GetPrinterAssigns()->SetPrinter(prop->Index, static_cast<int32_t>(value));
+  });
+  assign.ItemFilter = [](TClass, TReferentItem* purpose) { return IsItemAccessible(purpose); };
+  types.push_back(assign);
+  return static_cast<int>(types.size());
 }
 
 VQ_BEGIN_CLASS(TVQ7Restaurant)
