@@ -191,15 +191,12 @@ int TVQ7Restaurant::GetRefPropTypes(TRefPropTypes& types) const {
   TRefPropType assign;
   assign.RefNo = kPrinterPurposesRefNo;
   assign.TypeInfo = TypeInfoOf<TPrinterAssignProp>();
-  assign.Getter = reinterpret_cast<TPropThunk>(+[](const TObject* object, const TPropInfo* prop) -> int64_t {
-    auto* restaurant = ObjectAs<TVQ7Restaurant>(const_cast<TObject*>(object));
-    return restaurant ? restaurant->GetPrinterAssigns()->GetPrinter(prop->Index) : 0;
-  });
-  assign.Setter = reinterpret_cast<TPropThunk>(+[](TObject* object, const TPropInfo* prop, int64_t value) {
-    if (auto* restaurant = ObjectAs<TVQ7Restaurant>(object))
-      restaurant->GetPrinterAssigns()->SetPrinter(prop->Index, static_cast<int32_t>(value));
-  });
-  assign.ItemFilter = [](TClass, TReferentItem* purpose) { return IsItemAccessible(purpose); };
+  // The editor reads and writes PrinterAssigns; the accessors give 0 and ignore writes.
+  assign.Getter = reinterpret_cast<TPropThunk>(+[](const TObject*, const TPropInfo*) -> int64_t { return 0; });
+  assign.Setter = reinterpret_cast<TPropThunk>(+[](TObject*, const TPropInfo*, int64_t) {});
+  assign.ItemFilter = [](TClass, TReferentItem* purpose) {
+    return purpose->GetIdent() != 6 && purpose->GetIdent() != 7 && IsItemAccessible(purpose);
+  };
   types.push_back(assign);
   return static_cast<int>(types.size());
 }

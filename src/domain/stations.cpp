@@ -392,14 +392,8 @@ int TCashStation::GetRefPropTypes(TRefPropTypes& types) const {
   TRefPropType assign;
   assign.RefNo = kPrinterPurposesRefNo;
   assign.TypeInfo = TypeInfoOf<TPrinterAssignProp>();
-  assign.Getter = reinterpret_cast<TPropThunk>(+[](const TObject* object, const TPropInfo* prop) -> int64_t {
-    auto* station = ObjectAs<TCashStation>(const_cast<TObject*>(object));
-    return station ? station->GetPrinterForPurpose(prop->Index) : 0;
-  });
-  assign.Setter = reinterpret_cast<TPropThunk>(+[](TObject* object, const TPropInfo* prop, int64_t value) {
-    if (auto* station = ObjectAs<TCashStation>(object))
-      station->GetPrinterAssigns()->SetPrinter(prop->Index, static_cast<int32_t>(value));
-  });
+  assign.Getter = reinterpret_cast<TPropThunk>(+[](const TObject*, const TPropInfo*) -> int64_t { return 0; });
+  assign.Setter = reinterpret_cast<TPropThunk>(+[](TObject*, const TPropInfo*, int64_t) {});
   assign.ItemFilter = [](TClass, TReferentItem* purpose) {
     return purpose->GetIdent() != 6 && purpose->GetIdent() != 7 && IsItemAccessible(purpose);
   };

@@ -53,6 +53,25 @@ bool AnyStationAssigns(TVQ7Restaurant* restaurant, int32_t purpose) {
 
 int32_t TPrinterAssignmentEditor::GetRefName() { return kDevicesRefNo; }
 
+int32_t TPrinterAssignmentEditor::GetValueAt(int index) {
+  const int32_t purpose = GetPropInfoAt(index)->Index;
+  TObject* object = GetComponent(index);
+  if (auto* station = ObjectAs<TCashStation>(object)) return station->GetPrinterForPurpose(purpose);
+  if (auto* restaurant = ObjectAs<TVQ7Restaurant>(object)) return restaurant->GetPrinterAssigns()->GetPrinter(purpose);
+  return 0;
+}
+
+void TPrinterAssignmentEditor::SetRefValue(int32_t value) {
+  for (int i = 0; i < PropCount; ++i) {
+    const int32_t purpose = GetPropInfoAt(i)->Index;
+    TObject* object = GetComponent(i);
+    if (auto* station = ObjectAs<TCashStation>(object))
+      station->GetPrinterAssigns()->SetPrinter(purpose, value);
+    else if (auto* restaurant = ObjectAs<TVQ7Restaurant>(object))
+      restaurant->GetPrinterAssigns()->SetPrinter(purpose, value);
+  }
+}
+
 void TPrinterAssignmentEditor::GetEditorKey(std::string& key) {
   TRefProperty::GetEditorKey(key);
   TPrinterPurpose* purpose = PurposeOf(*this);

@@ -18,6 +18,9 @@ class TPrinterAssignmentEditor : public TRefProperty {
   void GetEditorKey(std::string& key) override;
   bool HasAttribute(int attribute) override;
   bool SuitableItem(const TSuitableItemInfo& info) override;
+  // The item accessors of the row give 0: the lists are read and written here.
+  int32_t GetValueAt(int index) override;
+  void SetRefValue(int32_t value) override;
   // Bit 0: the row is read-only; bit 1: it reads as a missing value.
   uint32_t StateBits();
 };

@@ -462,12 +462,12 @@ TEST_F(SettingsDemo, PrinterAssignmentsShowTheirStateAndStoreIntoTheOwnList) {
 
   // The station takes purpose 1 itself: both lists hold it, so it no longer reads as missing.
   auto* first = dynamic_cast<TPrinterAssignmentEditor*>(rows[1]->Editor);
-  first->SetRefValue(kDemoKitchenPrinter);
+  inspector.CommitValue(rows[1], std::to_string(kDemoKitchenPrinter));
   EXPECT_EQ(station->GetPrinterAssigns()->GetPrinter(1), kDemoKitchenPrinter);
   EXPECT_EQ(first->GetValueAt(0), kDemoKitchenPrinter);
   EXPECT_FALSE(first->GetAttribute(paValueMissing));
   // 0 removes the own entry; the restaurant's shows through again.
-  first->SetRefValue(0);
+  inspector.CommitValue(rows[1], "0");
   EXPECT_EQ(station->GetPrinterAssigns()->FindItem(1), nullptr);
   EXPECT_EQ(first->GetValueAt(0), kDemoReceiptPrinter);
   EXPECT_TRUE(first->GetAttribute(paValueMissing));
@@ -482,7 +482,9 @@ TEST_F(SettingsDemo, PrinterAssignmentsShowTheirStateAndStoreIntoTheOwnList) {
   TvqInspectorModel restInspector;
   restInspector.SetInspectedObject(restaurant);
   rows = PrinterRows(restInspector);
-  ASSERT_TRUE(rows.count(3) && rows.count(1));
+  purposes.clear();
+  for (const auto& [purpose, row] : rows) purposes.push_back(purpose);
+  ASSERT_EQ(purposes, (std::vector<int32_t>{1, 2, 3}));  // nor purpose 6 for a restaurant
   auto* kitchenRow = dynamic_cast<TPrinterAssignmentEditor*>(rows[3]->Editor);
   auto* receiptRow = dynamic_cast<TPrinterAssignmentEditor*>(rows[1]->Editor);
   EXPECT_EQ(receiptRow->GetValueAt(0), kDemoReceiptPrinter);
