@@ -80,7 +80,7 @@ void TPrinterAssignmentEditor::GetEditorKey(std::string& key) {
 
 uint32_t TPrinterAssignmentEditor::StateBits() {
   const TPropInfo* prop = PropCount > 0 ? GetPropInfo() : nullptr;
-  if (prop == nullptr) return 0;
+  if (prop == nullptr || prop->Index == 0) return 0;  // the collection's own row
   const int32_t purpose = prop->Index;
   TObject* object = GetComponent(0);
   if (auto* restaurant = ObjectAs<TVQ7Restaurant>(object))
@@ -107,6 +107,11 @@ bool TPrinterAssignmentEditor::HasAttribute(int attribute) {
       return TRefProperty::HasAttribute(attribute) || (StateBits() & kStateReadOnly) != 0;
     case paValueMissing:
       return TRefProperty::HasAttribute(attribute) || (StateBits() & kStateMissing) != 0;
+    case paNoRequiredCheck:
+      // The mark only shows that the row is not the object's own choice; a
+      // restaurant carries it on every purpose, so refusing it would make
+      // every restaurant and most stations unsaveable.
+      return true;
     default:
       return TRefProperty::HasAttribute(attribute);
   }

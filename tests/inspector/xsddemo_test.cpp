@@ -472,6 +472,9 @@ TEST_F(SettingsDemo, PrinterAssignmentsShowTheirStateAndStoreIntoTheOwnList) {
   EXPECT_EQ(first->GetValueAt(0), kDemoReceiptPrinter);
   EXPECT_TRUE(first->GetAttribute(paValueMissing));
 
+  // The marks are no required values: the station can be saved.
+  EXPECT_NO_THROW(inspector.CheckRequiredProperties());
+
   inspector.RefreshRows(true);
   tvqObjectInspector view(inspector);
   view.resize(520, 900);
@@ -493,6 +496,7 @@ TEST_F(SettingsDemo, PrinterAssignmentsShowTheirStateAndStoreIntoTheOwnList) {
   EXPECT_FALSE(kitchenRow->GetAttribute(paReadOnly));
   EXPECT_TRUE(receiptRow->GetAttribute(paValueMissing));
   EXPECT_TRUE(kitchenRow->GetAttribute(paValueMissing));
+  EXPECT_NO_THROW(restInspector.CheckRequiredProperties());
   receiptRow->SetRefValue(0);
   EXPECT_EQ(restaurant->GetPrinterAssigns()->FindItem(1), nullptr);
 }
