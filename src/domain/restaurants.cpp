@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "domain/access.h"
 #include "domain/currencies.h"
 #include "domain/editstate.h"
 #include "domain/helpers_p.h"
@@ -183,6 +184,21 @@ void TVQ7Restaurant::SetStatus(TRecordStatus value) {
 
 std::string TVQ7Restaurant::GetNotifierKey(bool printerAssigns) const {
   return printerAssigns ? std::to_string(kRestaurantsRefNo) + std::to_string(Ident) : std::to_string(Ident);
+}
+
+int TVQ7Restaurant::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  TRefPropType assign;
+  assign.RefNo = kPrinterPurposesRefNo;
+  assign.TypeInfo = TypeInfoOf<TPrinterAssignProp>();
+  // The editor reads and writes PrinterAssigns; the accessors give 0 and ignore writes.
+  assign.Getter = reinterpret_cast<TPropThunk>(+[](const TObject*, const TPropInfo*) -> int64_t { return 0; });
+  assign.Setter = reinterpret_cast<TPropThunk>(+[](TObject*, const TPropInfo*, int64_t) {});
+  assign.ItemFilter = [](TClass, TReferentItem* purpose) {
+    return purpose->GetIdent() != 6 && purpose->GetIdent() != 7 && IsItemAccessible(purpose);
+  };
+  types.push_back(assign);
+  return static_cast<int>(types.size());
 }
 
 VQ_BEGIN_CLASS(TVQ7Restaurant)

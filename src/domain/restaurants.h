@@ -155,6 +155,8 @@ class TVQ7Restaurant : public TNamedClassifierItem, public IPresetItem {
   uint8_t GetPresetLockFlags(TvqPresetMode) override { return Ident == 0 ? 9 : Ident == 2 ? 17 : 4; }
   // "137" + ident for the printer assignments, the ident for other data.
   std::string GetNotifierKey(bool printerAssigns) const;
+  // One printer-assignment row per printer purpose but 6 and 7.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   VQ_PRESET_ITEM_INTF
 
   int32_t FEditRight = 0;

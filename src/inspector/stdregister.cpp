@@ -7,6 +7,7 @@
 #include "inspector/linkedsysconf.h"
 #include "inspector/nativeconv.h"
 #include "inspector/opshours.h"
+#include "inspector/printerassign.h"
 #include "inspector/propreg.h"
 #include "inspector/propsgroupview.h"
 #include "inspector/scalareditors.h"
@@ -66,6 +67,7 @@ void RegisterStandardPropertyEditors() {
   RegisterFixedListEditors();
   RegisterOperationalHoursEditors();
   RegisterAvailabilityScheduleEditors();
+  RegisterPrinterAssignmentEditor();
 }
 
 }  // namespace vq

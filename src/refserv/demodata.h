@@ -126,6 +126,12 @@ inline constexpr std::int32_t kDemoRiversideHours = 1;
 // Colour mappings: a group and mapping 18 below it.
 inline constexpr std::int32_t kDemoColourMappingGroup = 10;
 inline constexpr std::int32_t kDemoColourMapping = 18;
+// Printer assignments: receipt purpose 1 at restaurant 1 on printer 11,
+// kitchen purpose 3 at cash station 1 on printer 12; device 13 is a printer
+// that is also a customer display (not offered for printer-only purposes).
+inline constexpr std::int32_t kDemoReceiptPrinter = 11;  // at cash station 1
+inline constexpr std::int32_t kDemoKitchenPrinter = 12;  // at cash station 2
+inline constexpr std::int32_t kDemoPrinterDisplay = 13;  // at cash station 2
 void BuildSettingsDemo();
 
 // The employees' card reader (a mask of four digits), the card of the first

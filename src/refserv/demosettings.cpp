@@ -5,11 +5,14 @@
 #include "domain/checklists.h"
 #include "domain/classinfos.h"
 #include "domain/currencybans.h"
+#include "domain/devices.h"
 #include "domain/employees.h"
+#include "domain/itemsof.h"
 #include "domain/menuitems.h"
 #include "domain/periods.h"
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
+#include "domain/stations.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
@@ -136,10 +139,46 @@ void NamePluralsDemo() {
   }
 }
 
+void BuildPrinterAssignDemo() {
+  const struct {
+    int32_t Ident, Station;
+    const char* Name;
+    bool Display;
+  } printers[] = {{kDemoReceiptPrinter, 1, "Receipt printer 1", false},
+                  {kDemoKitchenPrinter, 2, "Kitchen printer", false},
+                  {kDemoPrinterDisplay, 2, "Printer with display", true}};
+  for (const auto& p : printers) {
+    auto* device =
+        ObjectAs<TVQ7Device>(static_cast<TObject*>(CollectionByRefNo(kDevicesRefNo)->CreateNewItem(p.Ident, nullptr)));
+    device->SetName(dynstr040(p.Name));
+    device->FDeviceType = TDeviceTypes{dtPrinter};
+    if (p.Display) device->FDeviceType.Include(dtCustomer);
+    device->FStation = TLinkToStation(p.Station);
+    device->Post();
+  }
+  auto* purpose = RefItemOf<TPrinterPurpose>(kPrinterPurposesRefNo, 1);
+  if (purpose != nullptr) {
+    purpose->BeginEdit();
+    purpose->FDeviceTypes = TDeviceTypes{dtPrinter};
+    purpose->Post();
+  }
+  auto* restaurant = RefItemOf<TVQ7Restaurant>(kRestaurantsRefNo, 1);
+  auto* station = RefItemOf<TCashStation>(kStationsRefNo, 1);
+  if (restaurant == nullptr || station == nullptr)
+    throw Exception("Demo data: restaurant 1 or cash station 1 is missing");
+  restaurant->BeginEdit();
+  restaurant->GetPrinterAssigns()->SetPrinter(1, kDemoReceiptPrinter);
+  restaurant->Post();
+  station->BeginEdit();
+  station->GetPrinterAssigns()->SetPrinter(3, kDemoKitchenPrinter);
+  station->Post();
+}
+
 }  // namespace
 
 void BuildSettingsDemo() {
   NamePluralsDemo();
+  BuildPrinterAssignDemo();
   BuildScheduleDemo();
   BuildColourMappingDemo();
   auto* top = NewSettingsItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoLinkedTopType, "Loyalty service");

@@ -4,21 +4,26 @@
 // stores and passes values down through the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <pugixml.hpp>
 
 #include "core/rpc.h"
 #include "domain/availability.h"
+#include "domain/devices.h"
 #include "domain/generatedprops.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/periods.h"
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
+#include "domain/stations.h"
 #include "inspector/fixedlists.h"
 #include "inspector/inspectorview.h"
 #include "inspector/linkedsysconf.h"
 #include "inspector/objinspector.h"
 #include "inspector/opshours.h"
+#include "inspector/printerassign.h"
 #include "inspector/propreg.h"
 #include "inspector/schedules.h"
 #include "inspector/settingsform.h"
@@ -387,6 +392,113 @@ TEST_F(SettingsDemo, AUserPropertyTypeChoosesItsCollectionByNumber) {
   EXPECT_EQ(row->Value, "52");
   EXPECT_THROW(inspector.CommitValue(row, "currencies"), Exception);
   EXPECT_EQ(type.FVQPropRefID.Value(), 52);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// The printer rows of one inspected item, by purpose (the collection's own
+// row, index 0, is never shown).
+std::map<int32_t, TvqInspectorRow*> PrinterRows(TvqInspectorModel& inspector) {
+  std::map<int32_t, TvqInspectorRow*> rows;
+  for (TvqInspectorRow* row : inspector.Rows())
+    if (auto* editor = dynamic_cast<TPrinterAssignmentEditor*>(row->Editor); editor && editor->GetPropInfo()->Index)
+      rows[editor->GetPropInfo()->Index] = row;
+  return rows;
+}
+
+std::vector<std::string> OfferedDevices(TvqInspectorRow* row) {
+  std::vector<std::string> names;
+  for (const auto& entry : RefComboItemsOf(*dynamic_cast<TRefProperty*>(row->Editor)).Entries)
+    if (!entry.Value.empty() && entry.Value != "0") names.push_back(entry.Value);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(SettingsDemo, PrinterAssignmentsShowTheirStateAndStoreIntoTheOwnList) {
+  auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(FindItemByRefNo(kStationsRefNo, 1, false)));
+  auto* restaurant = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(FindItemByRefNo(kRestaurantsRefNo, 1, false)));
+  ASSERT_NE(station, nullptr);
+  ASSERT_NE(restaurant, nullptr);
+  // The loaded chain keeps the demo's lists.
+  EXPECT_EQ(restaurant->GetPrinterAssigns()->GetPrinter(1), kDemoReceiptPrinter);
+  EXPECT_EQ(station->GetPrinterAssigns()->GetPrinter(3), kDemoKitchenPrinter);
+
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(station);
+  std::map<int32_t, TvqInspectorRow*> rows = PrinterRows(inspector);
+  std::vector<int32_t> purposes;
+  for (const auto& [purpose, row] : rows) purposes.push_back(purpose);
+  ASSERT_EQ(purposes, (std::vector<int32_t>{1, 2, 3}));  // purpose 6 is no station's
+  struct Case {
+    int32_t Purpose;
+    int32_t Value;
+    bool ReadOnly, Missing;
+  };
+  // 1: the restaurant's device; 3: the station's own while the restaurant has none.
+  for (const Case& c :
+       {Case{1, kDemoReceiptPrinter, false, true}, Case{2, 0, true, true}, Case{3, kDemoKitchenPrinter, true, true}}) {
+    SCOPED_TRACE(c.Purpose);
+    ASSERT_TRUE(rows.count(c.Purpose));
+    auto* editor = dynamic_cast<TPrinterAssignmentEditor*>(rows[c.Purpose]->Editor);
+    EXPECT_EQ(editor->GetValueAt(0), c.Value);
+    EXPECT_EQ(editor->GetAttribute(paReadOnly), c.ReadOnly);
+    EXPECT_EQ(editor->GetAttribute(paValueMissing), c.Missing);
+    EXPECT_FALSE(editor->GetAttribute(paDialog));
+    EXPECT_FALSE(editor->GetAttribute(paMultiSelect));
+    std::string key;
+    editor->GetEditorKey(key);
+    EXPECT_EQ(key, c.Purpose == 1 ? "[70][1]" : "[70][0]");
+  }
+  // A printer-only purpose leaves out the printer that is also a display; the
+  // others admit it. Devices of the station's restaurant only.
+  const std::string receipt = std::to_string(kDemoReceiptPrinter), kitchen = std::to_string(kDemoKitchenPrinter),
+                    display = std::to_string(kDemoPrinterDisplay);
+  EXPECT_EQ(OfferedDevices(rows[1]), (std::vector<std::string>{receipt, kitchen}));
+  EXPECT_EQ(OfferedDevices(rows[2]), (std::vector<std::string>{receipt, kitchen, display}));
+
+  // The station takes purpose 1 itself: both lists hold it, so it no longer reads as missing.
+  auto* first = dynamic_cast<TPrinterAssignmentEditor*>(rows[1]->Editor);
+  inspector.CommitValue(rows[1], std::to_string(kDemoKitchenPrinter));
+  EXPECT_EQ(station->GetPrinterAssigns()->GetPrinter(1), kDemoKitchenPrinter);
+  EXPECT_EQ(first->GetValueAt(0), kDemoKitchenPrinter);
+  EXPECT_FALSE(first->GetAttribute(paValueMissing));
+  // 0 removes the own entry; the restaurant's shows through again.
+  inspector.CommitValue(rows[1], "0");
+  EXPECT_EQ(station->GetPrinterAssigns()->FindItem(1), nullptr);
+  EXPECT_EQ(first->GetValueAt(0), kDemoReceiptPrinter);
+  EXPECT_TRUE(first->GetAttribute(paValueMissing));
+
+  // The marks are no required values: the station can be saved.
+  EXPECT_NO_THROW(inspector.CheckRequiredProperties());
+
+  inspector.RefreshRows(true);
+  tvqObjectInspector view(inspector);
+  view.resize(520, 900);
+  view.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_printerassignments"));
+
+  // The restaurant: always missing-marked, read-only while no station assigns the purpose.
+  TvqInspectorModel restInspector;
+  restInspector.SetInspectedObject(restaurant);
+  rows = PrinterRows(restInspector);
+  purposes.clear();
+  for (const auto& [purpose, row] : rows) purposes.push_back(purpose);
+  ASSERT_EQ(purposes, (std::vector<int32_t>{1, 2, 3}));  // nor purpose 6 for a restaurant
+  auto* kitchenRow = dynamic_cast<TPrinterAssignmentEditor*>(rows[3]->Editor);
+  auto* receiptRow = dynamic_cast<TPrinterAssignmentEditor*>(rows[1]->Editor);
+  EXPECT_EQ(receiptRow->GetValueAt(0), kDemoReceiptPrinter);
+  EXPECT_EQ(kitchenRow->GetValueAt(0), 0);
+  EXPECT_TRUE(receiptRow->GetAttribute(paReadOnly));
+  EXPECT_FALSE(kitchenRow->GetAttribute(paReadOnly));
+  EXPECT_TRUE(receiptRow->GetAttribute(paValueMissing));
+  EXPECT_TRUE(kitchenRow->GetAttribute(paValueMissing));
+  EXPECT_NO_THROW(restInspector.CheckRequiredProperties());
+  receiptRow->SetRefValue(0);
+  EXPECT_EQ(restaurant->GetPrinterAssigns()->FindItem(1), nullptr);
 }
 
 }  // namespace
