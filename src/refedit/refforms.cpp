@@ -9,15 +9,16 @@
 #include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/modifiers.h"
-#include "refedit/cashscreenforms.h"
 #include "domain/prices.h"
 #include "domain/tradegroups.h"
+#include "refedit/cashscreenforms.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
 #include "refedit/logconfigform.h"
 #include "refedit/lookupforms.h"
 #include "refedit/notesforms.h"
 #include "refedit/parametersform.h"
+#include "refedit/periodsform.h"
 #include "refedit/pricetypesform.h"
 #include "refedit/printforms.h"
 #include "refedit/refeditform.h"
@@ -190,6 +191,7 @@ constexpr TRefFormRegistration kRefFormRegs[] = {
     {"TfmCashForms", "TVQ7Form", 7},
     {"TfmSelectors", "TSelectorHierarhy,TSelectorGroup,TSelector", 7},
     {"TfmLogConfig", "TClassInfoGroup", 7},
+    {"TfmPeriods", "TPeriod,TPeriodDetail", 7},
     {"TfmOperations", "TVQ7Operation,TVQ7OperationClass", 7},
     {"TfmReportRights", "Tvq7AccessObjectRight", 7},
     {"TfmBonuses", "TBonusType", 7},
@@ -616,6 +618,7 @@ TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindLookUpEditorForm(name)) return form;
   if (TRefEditFormClass form = FindLogConfigEditorForm(name)) return form;
   if (TRefEditFormClass form = FindNotesEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindPeriodsEditorForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;
