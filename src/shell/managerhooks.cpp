@@ -1,5 +1,4 @@
 #include "shell/managerhooks.h"
-#include "shell/mainframe.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -66,6 +65,7 @@
 #include "script/scripttypes.h"
 #include "shell/datamodule.h"
 #include "shell/editoranswers.h"
+#include "shell/mainframe.h"
 #include "shell/managerini.h"
 #include "shell/printhooks.h"
 #include "shell/shellhooks.h"
