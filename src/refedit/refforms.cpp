@@ -11,6 +11,7 @@
 #include "domain/modifiers.h"
 #include "domain/prices.h"
 #include "domain/tradegroups.h"
+#include "inspector/designeditors.h"
 #include "refedit/cashscreenforms.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
@@ -632,6 +633,7 @@ const TRefFormRow* RefFormRowOf(TRefEditFormClass formClass) {
 
 TRefFormRegistrationResult RegisterRefForms() {
   TRefFormRegistrationResult result;
+  OpenItemBarCodesHook.Set(&OpenItemBarCodes);
   for (const TRefFormRegistration& r : kRefFormRegs) {
     TRefEditFormClass form = FindRefFormClass(r.Form);
     for (const std::string& name : SplitClassNames(r.Classes)) {

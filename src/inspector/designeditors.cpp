@@ -1,0 +1,111 @@
+#include "inspector/designeditors.h"
+
+#include <QApplication>
+
+#include "core/localize.h"
+#include "domain/menuitems.h"
+#include "domain/screenforms.h"
+#include "inspector/propreg.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+int FormLayoutType(const std::vector<TObject*>& objects) {
+  if (CollectionByRefNo(kFormsRefNo) == nullptr) return ftUnknown;
+  int type = ftUnknown;
+  for (TObject* object : objects) {
+    auto* detail = ObjectAs<TVQ7FormDetail>(object);
+    TVQ7Form* form = detail != nullptr ? detail->GetFormClassItem() : nullptr;
+    if (form == nullptr) return ftUnknown;
+    const int own = form->FFormType;
+    if (own == ftUnknown) continue;
+    if (type != ftUnknown && own != type) return ftUnknown;
+    type = own;
+  }
+  return type;
+}
+
+bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail*, std::string&, bool) {
+  throw Exception(Translate(designer == TLayoutDesigner::Notes ? "The notes designer is not available yet."
+                                                               : "The screen-form designer is not available yet."));
+}
+
+bool DefaultEditReceiptFormat(TVQ7FormDetail*, std::string&) {
+  throw Exception(Translate("The receipt-format designer is not available yet."));
+}
+
+void DefaultStoreFormDetailLayout(TVQ7FormDetail*, const std::string&) {
+  throw Exception(Translate("Screen-form layouts can not be stored yet."));
+}
+
+namespace {
+std::vector<TObject*> Inspected(TvqPropertyEditor& editor) {
+  std::vector<TObject*> objects;
+  for (int i = 0; i < editor.PropCount; ++i) objects.push_back(editor.GetComponent(i));
+  return objects;
+}
+}  // namespace
+
+bool TFormLayoutEditor::GetAttribute(int attribute) {
+  if (attribute == paReadOnly) return true;
+  if (attribute == paDialog || attribute == paRevertable || attribute == paActsWhenReadOnly)
+    return FormLayoutType(Inspected(*this)) != ftUnknown;
+  return TvqStringProperty::GetAttribute(attribute);
+}
+
+void TFormLayoutEditor::GetValueText(std::string& text) {
+  if (FormLayoutType(Inspected(*this)) == ftUnknown)
+    text = Translate("<Unknown>");
+  else
+    TvqStringProperty::GetValueText(text);
+}
+
+void TFormLayoutEditor::Edit(bool readOnly) {
+  const std::vector<TObject*> objects = Inspected(*this);
+  const int type = FormLayoutType(objects);
+  auto* first = objects.empty() ? nullptr : ObjectAs<TVQ7FormDetail>(objects.front());
+  std::string text;
+  bool changed = false;
+  if (type == ftForm || type == ftUserForm)
+    changed = EditFormDetailLayoutHook(TLayoutDesigner::Form, first, text, readOnly);
+  else if (type == ftScreenSaverNote)
+    changed = EditFormDetailLayoutHook(TLayoutDesigner::Notes, first, text, readOnly);
+  else if (type == ftUnknown || type == ftDishRestFormat || type > ftReserveChartFormat)
+    throw Exception("Unknown Form Type");
+  else if (!readOnly)
+    changed = EditReceiptFormatHook(first, text);
+  if (!changed) RaisePropertyUnchanged();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ScopeExit restore([] { QApplication::restoreOverrideCursor(); });
+  for (TObject* object : objects) StoreFormDetailLayoutHook(ObjectAs<TVQ7FormDetail>(object), text);
+}
+
+void DefaultOpenItemBarCodes(TReferentItem*) {
+  throw Exception(Translate("The bar-codes window is not available yet."));
+}
+
+bool TBarCodesEdit::GetAttribute(int attribute) {
+  if (attribute == paDialog) return true;
+  if (attribute == paReadOnly) return PropCount > 0 && !GetStrValue().empty();
+  return TvqStringProperty::GetAttribute(attribute);
+}
+
+void TBarCodesEdit::ButtonClick(TEditInfo&) {
+  if (auto* item = PropCount > 0 ? ObjectAs<TReferentItem>(GetComponent(0)) : nullptr) OpenItemBarCodesHook(item);
+}
+
+void RegisterDesignEditors() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (const TPropInfo* prop = TVQ7FormDetail::StaticClass()->FindProperty("Form"))
+    RegisterPropertyEditor(prop->PropType, TVQ7FormDetail::StaticClass(), "Form",
+                           TFormLayoutEditor::StaticEditorClass());
+  if (const TPropInfo* prop = TVQ7MenuItem::StaticClass()->FindProperty("BarCodes"))
+    RegisterPropertyEditor(prop->PropType, TVQ7MenuItem::StaticClass(), "BarCodes", TBarCodesEdit::StaticEditorClass());
+}
+
+}  // namespace vq

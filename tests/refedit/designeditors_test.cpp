@@ -1,0 +1,182 @@
+// The designer rows over the demo chain: the layout row of the demo's
+// screen-form instances (order form, check format, notes) and the bar-codes
+// row of the demo's dish with bar codes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "domain/menuitems.h"
+#include "domain/screenforms.h"
+#include "inspector/designeditors.h"
+#include "inspector/propedit.h"
+#include "refedit/lookupforms.h"
+#include "refedit/refeditform.h"
+#include "refedit/refforms.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/scopeguard.h"
+#include "support/demologin.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+class DesignRowsChain : public uitest::GuiFixture {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
+  void TearDown() override {
+    EditFormDetailLayoutHook.Reset();
+    EditReceiptFormatHook.Reset();
+    StoreFormDetailLayoutHook.Reset();
+    OpenRefEditFormHook.Reset();
+    OpenItemBarCodesHook.Reset();
+    chain_.Stop();
+  }
+
+  template <class E>
+  static std::unique_ptr<E> RowOf(int32_t refNo, const std::vector<int32_t>& idents, const char* property) {
+    auto editor = std::make_unique<E>(nullptr, int(idents.size()), nullptr);
+    for (size_t i = 0; i < idents.size(); ++i) {
+      TObject* item = static_cast<TReferentItem*>(CollectionByRefNo(refNo)->FindItem(idents[i]));
+      EXPECT_NE(item, nullptr) << idents[i];
+      editor->SetPropEntry(int(i), item, item->ClassType()->FindProperty(property));
+    }
+    return editor;
+  }
+
+  TDemoLogin chain_{"MANA"};
+};
+
+TEST_F(DesignRowsChain, TheLayoutRowOpensTheDesignerOfItsFormType) {
+  std::vector<std::string> opened;
+  bool confirm = false;
+  EditFormDetailLayoutHook.Set([&](TLayoutDesigner designer, TVQ7FormDetail* detail, std::string& text, bool) {
+    opened.push_back((designer == TLayoutDesigner::Notes ? "notes " : "form ") + std::to_string(detail->GetIdent()));
+    text = "NEW";
+    return confirm;
+  });
+  EditReceiptFormatHook.Set([&](TVQ7FormDetail* detail, std::string& text) {
+    opened.push_back("receipt " + std::to_string(detail->GetIdent()));
+    text = "NEW";
+    return confirm;
+  });
+  std::vector<int32_t> stored;
+  StoreFormDetailLayoutHook.Set([&](TVQ7FormDetail* detail, const std::string& text) {
+    EXPECT_EQ(text, "NEW");
+    stored.push_back(detail->GetIdent());
+  });
+
+  struct Case {
+    std::vector<int32_t> details;
+    bool readOnly;
+    int type;
+    const char* opens;  // empty: nothing opens; "!": the unknown type is refused
+  } cases[] = {
+      {{1}, false, ftForm, "form 1"},
+      {{2, 3}, true, ftForm, "form 2"},
+      {{4}, false, ftCheckFormat, "receipt 4"},
+      {{4}, true, ftCheckFormat, ""},
+      {{kDemoNoteSet}, false, ftScreenSaverNote, "notes 5"},
+      {{1, 4}, false, ftUnknown, "!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.details.front() << " of " << c.details.size() << " " << c.readOnly);
+    auto row = RowOf<TFormLayoutEditor>(kFormDetailsRefNo, c.details, "Form");
+    std::vector<TObject*> objects;
+    for (int i = 0; i < row->PropCount; ++i) objects.push_back(row->GetComponent(i));
+    EXPECT_EQ(FormLayoutType(objects), c.type);
+    std::string text;
+    row->GetValueText(text);
+    const bool known = c.type != ftUnknown;
+    EXPECT_EQ(text == "<Unknown>", !known) << text;
+    EXPECT_EQ(row->GetAttribute(paDialog), known);
+    EXPECT_EQ(row->GetAttribute(paActsWhenReadOnly), known);
+    EXPECT_TRUE(row->GetAttribute(paReadOnly));
+    opened.clear();
+    if (std::string(c.opens) == "!") {
+      try {
+        row->Edit(c.readOnly);
+        ADD_FAILURE() << "an unknown type opens nothing";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Unknown Form Type");
+      }
+      EXPECT_TRUE(opened.empty());
+      continue;
+    }
+    EXPECT_THROW(row->Edit(c.readOnly), EPropertyUnchanged) << "cancelled, nothing is written";
+    EXPECT_EQ(opened, std::string(c.opens).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opens});
+  }
+
+  // Confirmed: the new layout goes into every inspected instance.
+  confirm = true;
+  RowOf<TFormLayoutEditor>(kFormDetailsRefNo, {2, 3}, "Form")->Edit(false);
+  EXPECT_EQ(stored, (std::vector<int32_t>{2, 3}));
+
+  // Without a designer the row says so and writes nothing.
+  EditFormDetailLayoutHook.Reset();
+  StoreFormDetailLayoutHook.Reset();
+  try {
+    RowOf<TFormLayoutEditor>(kFormDetailsRefNo, {1}, "Form")->Edit(false);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("not available yet"), std::string::npos) << e.Message();
+  }
+}
+
+TEST_F(DesignRowsChain, TheBarCodesRowOpensTheItemsBarCodesWindow) {
+  RegisterRefForms();
+  std::unique_ptr<TfmRefEdit> window;
+  int opens = 0;
+  OpenRefEditFormHook.Set([&](TRefEditFormClass formClass) {
+    ++opens;
+    EXPECT_EQ(formClass->Name, "TfmLookUpItemsRIBarCodes");
+    if (!window) {
+      window.reset(formClass->Create());
+      window->AfterConstruction();
+      window->FormShow();
+    }
+    return window.get();
+  });
+
+  auto row = RowOf<TBarCodesEdit>(kMenuItemsRefNo, {kDemoBarCodeDish}, "BarCodes");
+  std::string text;
+  row->GetValueText(text);
+  ASSERT_FALSE(text.empty()) << "the demo dish has bar codes";
+  EXPECT_TRUE(row->GetAttribute(paReadOnly)) << "codes are edited in their window";
+  EXPECT_TRUE(row->GetAttribute(paDialog));
+  TEditInfo info;
+  info.ReadOnly = true;
+  row->ButtonClick(info);
+  ASSERT_EQ(opens, 1);
+  auto* codes = dynamic_cast<TfmLookUpItemsCommonForm*>(window.get());
+  ASSERT_NE(codes, nullptr);
+  EXPECT_EQ(codes->OwnerRefNo(), kMenuItemsRefNo);
+  EXPECT_EQ(codes->OwnerIdent(), kDemoBarCodeDish);
+  ASSERT_NE(codes->OwnerItem(), nullptr);
+  std::string caption;
+  int image = 0;
+  codes->GetCaptionInfo(caption, image);
+  EXPECT_NE(caption.find(codes->OwnerItem()->GetItemName()), std::string::npos) << caption;
+
+  // A dish without codes: the row is typed into, its button still opens the window.
+  TReferentItem* other = nullptr;
+  for (int32_t ident = kDemoBarCodeDish + 2; ident < kDemoBarCodeDish + 40 && other == nullptr; ++ident) {
+    auto plain = RowOf<TBarCodesEdit>(kMenuItemsRefNo, {ident}, "BarCodes");
+    if (plain->GetStrValue().empty()) {
+      EXPECT_FALSE(plain->GetAttribute(paReadOnly));
+      plain->ButtonClick(info);
+      other = static_cast<TReferentItem*>(plain->GetComponent(0));
+    }
+  }
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(opens, 2);
+  EXPECT_EQ(codes->OwnerIdent(), other->GetIdent()) << "the one window follows the row";
+}
+
+}  // namespace
+}  // namespace vq::test
