@@ -13,6 +13,7 @@
 #include "inspector/propedit.h"
 #include "refedit/lookupforms.h"
 #include "refedit/refeditform.h"
+#include "refedit/refeditreg.h"
 #include "refedit/refforms.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -129,7 +130,9 @@ TEST_F(DesignRowsChain, TheLayoutRowOpensTheDesignerOfItsFormType) {
 }
 
 TEST_F(DesignRowsChain, TheBarCodesRowOpensTheItemsBarCodesWindow) {
+  // The forms' registration installs the row's way to the window.
   RegisterRefForms();
+  ScopeExit clear([] { ClearEditorForms(); });
   std::unique_ptr<TfmRefEdit> window;
   int opens = 0;
   OpenRefEditFormHook.Set([&](TRefEditFormClass formClass) {

@@ -206,7 +206,7 @@ TEST_F(RefMenuChain, LinkedSystemsTypesKeepTheTemplateMarkAndCopyOriginToThemsel
 }
 
 TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
-  EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 101);
+  EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 103);
   // The registry answers with the rows' forms.
   TRefEditFormClass taxes = FindRefEditFormClass(GetClass("TVQ7Tax"), kRefEditModeShow);
   ASSERT_NE(taxes, nullptr);
