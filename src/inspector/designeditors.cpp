@@ -2,8 +2,10 @@
 
 #include <QApplication>
 
+#include "core/errors.h"
 #include "core/localize.h"
 #include "domain/menuitems.h"
+#include "domain/receipts.h"
 #include "domain/screenforms.h"
 #include "inspector/propreg.h"
 #include "refs/refcollection.h"
@@ -83,6 +85,32 @@ void TFormLayoutEditor::Edit(bool readOnly) {
   for (TObject* object : objects) StoreFormDetailLayoutHook(ObjectAs<TVQ7FormDetail>(object), text);
 }
 
+tErrorDescr eMaketVersionTooLow{
+    .Code = 5077, .Raise = 1, .NoLastError = 1, .Format = "Maket version %d is less than required (%d)"};
+
+bool DefaultEditMaketLayout(TMaket*, bool) {
+  throw Exception(Translate("The receipt-layout designer is not available yet."));
+}
+
+bool DefaultEditGraphMaketLayout(TMaket*) {
+  throw Exception(Translate("The graphic-layout designer is not available yet."));
+}
+
+bool TMaketDesigner::GetAttribute(int attribute) {
+  if (attribute == paDialog || attribute == paReadOnly || attribute == paActsWhenReadOnly) return true;
+  return TvqStringProperty::GetAttribute(attribute);
+}
+
+void TMaketDesigner::Edit(bool readOnly) {
+  auto* layout = PropCount > 0 ? ObjectAs<TMaket>(GetComponent(0)) : nullptr;
+  if (layout == nullptr) return;
+  if (TVQ7Document* document = layout->GetDocumentItem(); document && layout->FMakVersion < document->FMinMakVersion)
+    ProcessErrorDescr(eMaketVersionTooLow, {TVarRec(layout->FMakVersion), TVarRec(document->FMinMakVersion)});
+  const bool changed =
+      layout->GetMaketFlag(mfGraphMaket) ? EditGraphMaketLayoutHook(layout) : EditMaketLayoutHook(layout, readOnly);
+  if (!changed) RaisePropertyUnchanged();
+}
+
 void DefaultOpenItemBarCodes(TReferentItem*) {
   throw Exception(Translate("The bar-codes window is not available yet."));
 }
@@ -104,6 +132,8 @@ void RegisterDesignEditors() {
   if (const TPropInfo* prop = TVQ7FormDetail::StaticClass()->FindProperty("Form"))
     RegisterPropertyEditor(prop->PropType, TVQ7FormDetail::StaticClass(), "Form",
                            TFormLayoutEditor::StaticEditorClass());
+  if (const TPropInfo* prop = TMaket::StaticClass()->FindProperty("Maket"))
+    RegisterPropertyEditor(prop->PropType, TMaket::StaticClass(), "Maket", TMaketDesigner::StaticEditorClass());
   if (const TPropInfo* prop = TVQ7MenuItem::StaticClass()->FindProperty("BarCodes"))
     RegisterPropertyEditor(prop->PropType, TVQ7MenuItem::StaticClass(), "BarCodes", TBarCodesEdit::StaticEditorClass());
 }

@@ -1,5 +1,5 @@
 // Rows whose value is edited in a designer or a window of its own: the
-// layout of a screen-form instance and the bar codes of a menu item. The
+// layout of a screen-form instance or a receipt layout, and the bar codes of a menu item. The
 // designers themselves live elsewhere and are reached through hooks; while
 // the program has none, a hook says so instead of opening anything.
 #pragma once
@@ -13,6 +13,7 @@
 
 namespace vq {
 
+class TMaket;
 class TReferentItem;
 class TVQ7FormDetail;
 
@@ -44,6 +45,20 @@ class TFormLayoutEditor : public TvqStringProperty {
   void Edit(bool readOnly) override;
 };
 
+// The receipt-layout designers: true when the layout changed (they store it themselves).
+bool DefaultEditMaketLayout(TMaket* layout, bool readOnly);
+inline Hook<bool(TMaket* layout, bool readOnly)> EditMaketLayoutHook{&DefaultEditMaketLayout};
+bool DefaultEditGraphMaketLayout(TMaket* layout);
+inline Hook<bool(TMaket* layout)> EditGraphMaketLayoutHook{&DefaultEditGraphMaketLayout};
+
+// The layout row of receipt layouts ("Maket"): a layout older than its
+// document requires is refused (5077) before a designer opens.
+class TMaketDesigner : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TMaketDesigner, TvqStringProperty);
+  bool GetAttribute(int attribute) override;
+  void Edit(bool readOnly) override;
+};
+
 // Opens (or brings forward) the window of an item's bar codes.
 void DefaultOpenItemBarCodes(TReferentItem* item);
 inline Hook<void(TReferentItem* item)> OpenItemBarCodesHook{&DefaultOpenItemBarCodes};
@@ -56,7 +71,7 @@ class TBarCodesEdit : public TvqStringProperty {
   void ButtonClick(TEditInfo& info) override;
 };
 
-// Registers the editors above for TVQ7FormDetail.Form and the menu items' BarCodes, once.
+// Registers the editors above for TVQ7FormDetail.Form, TMaket.Maket and the menu items' BarCodes, once.
 void RegisterDesignEditors();
 
 }  // namespace vq

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "domain/menuitems.h"
+#include "domain/receipts.h"
 #include "domain/screenforms.h"
 #include "inspector/designeditors.h"
 #include "inspector/propedit.h"
@@ -20,6 +21,7 @@
 #include "refserv/demodata.h"
 #include "rtl/scopeguard.h"
 #include "support/demologin.h"
+#include "support/errorcode.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -36,6 +38,8 @@ class DesignRowsChain : public uitest::GuiFixture {
     StoreFormDetailLayoutHook.Reset();
     OpenRefEditFormHook.Reset();
     OpenItemBarCodesHook.Reset();
+    EditMaketLayoutHook.Reset();
+    EditGraphMaketLayoutHook.Reset();
     chain_.Stop();
   }
 
@@ -179,6 +183,61 @@ TEST_F(DesignRowsChain, TheBarCodesRowOpensTheItemsBarCodesWindow) {
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(opens, 2);
   EXPECT_EQ(codes->OwnerIdent(), other->GetIdent()) << "the one window follows the row";
+}
+
+TEST_F(DesignRowsChain, AReceiptLayoutOlderThanItsDocumentRequiresIsRefused) {
+  std::vector<std::string> opened;
+  EditMaketLayoutHook.Set([&](TMaket* layout, bool readOnly) {
+    opened.push_back((readOnly ? "text ro " : "text ") + std::to_string(layout->GetIdent()));
+    return false;
+  });
+  EditGraphMaketLayoutHook.Set([&](TMaket* layout) {
+    opened.push_back("graph " + std::to_string(layout->GetIdent()));
+    return true;
+  });
+  auto* bill = static_cast<TMaket*>(CollectionByRefNo(kMaketsRefNo)->FindItem(1));
+  ASSERT_NE(bill, nullptr);
+  TVQ7Document* document = bill->GetDocumentItem();
+  ASSERT_NE(document, nullptr);
+  const int32_t was = document->FMinMakVersion;
+  ScopeExit restore([&] {
+    document->FMinMakVersion = was;
+    bill->SetMaketFlag(mfGraphMaket, false);
+  });
+  auto row = RowOf<TMaketDesigner>(kMaketsRefNo, {1}, "Maket");
+  EXPECT_TRUE(row->GetAttribute(paDialog));
+  EXPECT_TRUE(row->GetAttribute(paActsWhenReadOnly));
+
+  struct Case {
+    int32_t required;
+    bool graph, readOnly;
+    int32_t code;       // the error raised, 0: none
+    const char* opens;  // empty: nothing opens
+    bool unchanged;
+  } cases[] = {
+      {bill->FMakVersion + 1, false, false, 5077, "", false},
+      {bill->FMakVersion, false, true, 0, "text ro 1", true},
+      {0, false, false, 0, "text 1", true},
+      {bill->FMakVersion + 1, true, false, 5077, "", false},
+      {0, true, false, 0, "graph 1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.required << " " << c.graph << " " << c.readOnly);
+    document->FMinMakVersion = c.required;
+    bill->SetMaketFlag(mfGraphMaket, c.graph);
+    opened.clear();
+    bool unchanged = false;
+    const int32_t code = CodeOf([&] {
+      try {
+        row->Edit(c.readOnly);
+      } catch (const EPropertyUnchanged&) {
+        unchanged = true;
+      }
+    });
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(unchanged, c.unchanged);
+    EXPECT_EQ(opened, std::string(c.opens).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opens});
+  }
 }
 
 }  // namespace
