@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/localize.h"
 #include "domain/menuitems.h"
+#include "domain/prices.h"
 #include "domain/receipts.h"
 #include "domain/screenforms.h"
 #include "inspector/propreg.h"
@@ -123,6 +124,40 @@ bool TBarCodesEdit::GetAttribute(int attribute) {
 
 void TBarCodesEdit::ButtonClick(TEditInfo&) {
   if (auto* item = PropCount > 0 ? ObjectAs<TReferentItem>(GetComponent(0)) : nullptr) OpenItemBarCodesHook(item);
+}
+
+uint8_t FormulaScopeClass(int scope) {
+  switch (scope) {
+    case fsClassifier:
+      return 1;
+    case fsConsumClassifier:
+      return 2;
+    case fsBonusClassifier:
+      return 3;
+    case fsModifier:
+    case fsModiGroup:
+      return 4;
+    case fsModifierCombo:
+    case fsModiGroupCombo:
+      return 5;
+    case fsLoLimitClassifier:
+      return 6;
+    default:
+      return 0;
+  }
+}
+
+TPriceFormulaFields PriceFormulaFields(const std::vector<TObject*>& objects) {
+  auto* first = objects.empty() ? nullptr : ObjectAs<TPriceFormula>(objects.front());
+  if (first == nullptr) return {};
+  const TPriceFormulaFields fields{first->FPriceType, first->GetIdent(), FormulaScopeClass(first->FScope)};
+  for (size_t i = 1; i < objects.size(); ++i) {
+    auto* other = ObjectAs<TPriceFormula>(objects[i]);
+    if (other == nullptr || other->FPriceType != fields.PriceType ||
+        FormulaScopeClass(other->FScope) != fields.ScopeClass)
+      return {};
+  }
+  return fields;
 }
 
 void RegisterDesignEditors() {

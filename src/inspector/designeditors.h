@@ -71,6 +71,20 @@ class TBarCodesEdit : public TvqStringProperty {
   void ButtonClick(TEditInfo& info) override;
 };
 
+// What the price-formula editor is opened with: the inspected formulas'
+// price type, the first one's ident and their scope class (0..6), all 0
+// unless the first object is a formula and every other one is a formula of
+// the same price type and scope class.
+struct TPriceFormulaFields {
+  int32_t PriceType = 0;
+  int32_t Ident = 0;
+  uint8_t ScopeClass = 0;
+};
+// The scope class of a formula scope: modifiers and their groups share one,
+// combo modifiers and their groups another.
+uint8_t FormulaScopeClass(int scope);
+TPriceFormulaFields PriceFormulaFields(const std::vector<TObject*>& objects);
+
 // Registers the editors above for TVQ7FormDetail.Form, TMaket.Maket and the menu items' BarCodes, once.
 void RegisterDesignEditors();
 

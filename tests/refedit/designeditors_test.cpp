@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "domain/itemsof.h"
 #include "domain/menuitems.h"
+#include "domain/prices.h"
 #include "domain/receipts.h"
 #include "domain/screenforms.h"
 #include "inspector/designeditors.h"
@@ -237,6 +239,54 @@ TEST_F(DesignRowsChain, AReceiptLayoutOlderThanItsDocumentRequiresIsRefused) {
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(unchanged, c.unchanged);
     EXPECT_EQ(opened, std::string(c.opens).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opens});
+  }
+}
+
+TEST_F(DesignRowsChain, TheFormulaEditorGetsTheFormulasCommonPriceTypeAndScope) {
+  const struct {
+    TFormulaScope scope;
+    uint8_t cls;
+  } classes[] = {
+      {fsNone, 0},      {fsClassifier, 1},    {fsConsumClassifier, 2}, {fsBonusClassifier, 3},  {fsModifier, 4},
+      {fsModiGroup, 4}, {fsModifierCombo, 5}, {fsModiGroupCombo, 5},   {fsLoLimitClassifier, 6}};
+  for (const auto& c : classes) EXPECT_EQ(FormulaScopeClass(c.scope), c.cls) << int(c.scope);
+
+  // The demo keeps no formulas and one price type: four stand-alone formulas, one of another type.
+  std::vector<TReferentItem*> types = RefItemsOf<TReferentItem>(kPriceTypesRefNo);
+  ASSERT_FALSE(types.empty());
+  const int32_t type = types[0]->GetIdent(), otherType = type + 1;
+  auto make = [](int32_t ident, int32_t priceType, TFormulaScope scope) {
+    auto f = std::make_unique<TPriceFormula>(ident);
+    f->FPriceType = priceType;
+    f->FScope = scope;
+    return f;
+  };
+  auto first = make(11, type, fsModifier), same = make(12, type, fsModiGroup),
+       differs = make(13, otherType, fsModifier), otherScope = make(14, type, fsModifierCombo);
+  TPriceFormula* a = first.get();
+  const TPriceFormulaFields own{a->FPriceType, a->GetIdent(), FormulaScopeClass(a->FScope)};
+  ASSERT_NE(own.PriceType, 0);
+  EXPECT_EQ(own.ScopeClass, 4);
+  auto* notFormula = static_cast<TObject*>(CollectionByRefNo(kMenuItemsRefNo)->FindItem(kDemoBarCodeDish));
+  struct Case {
+    const char* what;
+    std::vector<TObject*> objects;
+    TPriceFormulaFields expected;
+  } cases[] = {
+      {"one formula", {a}, own},
+      {"two of one price type and scope class", {a, same.get()}, own},
+      {"another price type", {a, differs.get()}, {}},
+      {"another scope class", {a, otherScope.get()}, {}},
+      {"a formula and a dish", {a, notFormula}, {}},
+      {"a dish first", {notFormula, a}, {}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TPriceFormulaFields got = PriceFormulaFields(c.objects);
+    EXPECT_EQ(got.PriceType, c.expected.PriceType);
+    EXPECT_EQ(got.Ident, c.expected.Ident);
+    EXPECT_EQ(got.ScopeClass, c.expected.ScopeClass);
   }
 }
 
