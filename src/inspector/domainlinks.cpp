@@ -34,9 +34,10 @@
 #include "domain/stations.h"
 #include "domain/taxes.h"
 #include "domain/tradegroups.h"
-#include "inspector/custenums.h"
-#include "inspector/enumlinks.h"
 #include "inspector/accounteditors.h"
+#include "inspector/custenums.h"
+#include "inspector/designeditors.h"
+#include "inspector/enumlinks.h"
 #include "inspector/extlinks.h"
 #include "inspector/largeimages.h"
 #include "inspector/longsetedit.h"
@@ -638,6 +639,7 @@ void RegisterDomainLinkEditors() {
   regProp("TVQ7MenuItem", "TVQ7MenuItem", "RecommendedMenuItems", TRecommendedMenuItemsProperty::StaticEditorClass());
   RegisterSmallDomainEditors();
   RegisterAccountEditors();
+  RegisterDesignEditors();
   RegisterLongSetEditors();
   RegisterValueEditors();
   RegisterLargeImageEditors();

@@ -211,6 +211,15 @@ const TRefEditFormClassInfo kLookUpForms[] = {
 
 }  // namespace
 
+void OpenItemBarCodes(TReferentItem* item) {
+  if (item == nullptr || item->GetCollection() == nullptr) return;
+  auto* window =
+      dynamic_cast<TfmLookUpItemsCommonForm*>(OpenRefEditFormHook(FindLookUpEditorForm("TfmLookUpItemsRIBarCodes")));
+  if (window == nullptr) return;
+  window->SetOwnerRefNo(static_cast<int16_t>(item->GetCollection()->GetRefID()));
+  window->SetOwnerIdent(item->GetIdent());
+}
+
 TRefEditFormClass FindLookUpEditorForm(std::string_view name) {
   for (const TRefEditFormClassInfo& info : kLookUpForms)
     if (info.Name == name) return &info;

@@ -47,6 +47,10 @@ class TfmLookUpItemsCommonForm : public TfmRefEdit {
   std::vector<TClass> classes_;
 };
 
+// Opens (or brings forward) the bar-codes window and points it at item:
+// its collection number first, then its ident.
+void OpenItemBarCodes(TReferentItem* item);
+
 // The form of that name among these editors (exact case); null otherwise.
 TRefEditFormClass FindLookUpEditorForm(std::string_view name);
 

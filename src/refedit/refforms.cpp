@@ -9,15 +9,17 @@
 #include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/modifiers.h"
-#include "refedit/cashscreenforms.h"
 #include "domain/prices.h"
 #include "domain/tradegroups.h"
+#include "inspector/designeditors.h"
+#include "refedit/cashscreenforms.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
 #include "refedit/logconfigform.h"
 #include "refedit/lookupforms.h"
 #include "refedit/notesforms.h"
 #include "refedit/parametersform.h"
+#include "refedit/periodsform.h"
 #include "refedit/pricetypesform.h"
 #include "refedit/printforms.h"
 #include "refedit/refeditform.h"
@@ -190,6 +192,7 @@ constexpr TRefFormRegistration kRefFormRegs[] = {
     {"TfmCashForms", "TVQ7Form", 7},
     {"TfmSelectors", "TSelectorHierarhy,TSelectorGroup,TSelector", 7},
     {"TfmLogConfig", "TClassInfoGroup", 7},
+    {"TfmPeriods", "TPeriod,TPeriodDetail", 7},
     {"TfmOperations", "TVQ7Operation,TVQ7OperationClass", 7},
     {"TfmReportRights", "Tvq7AccessObjectRight", 7},
     {"TfmBonuses", "TBonusType", 7},
@@ -616,6 +619,7 @@ TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindLookUpEditorForm(name)) return form;
   if (TRefEditFormClass form = FindLogConfigEditorForm(name)) return form;
   if (TRefEditFormClass form = FindNotesEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindPeriodsEditorForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;
@@ -629,6 +633,7 @@ const TRefFormRow* RefFormRowOf(TRefEditFormClass formClass) {
 
 TRefFormRegistrationResult RegisterRefForms() {
   TRefFormRegistrationResult result;
+  OpenItemBarCodesHook.Set(&OpenItemBarCodes);
   for (const TRefFormRegistration& r : kRefFormRegs) {
     TRefEditFormClass form = FindRefFormClass(r.Form);
     for (const std::string& name : SplitClassNames(r.Classes)) {

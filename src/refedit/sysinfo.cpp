@@ -297,6 +297,7 @@ std::string TfmSysInfo::Description() const {
 void ShowSysInfo(TfmSysInfo& form) { ExecModal(form, false); }
 
 bool RunSettingsAnalysis(bool forced) {
+  FetchSettingsFilesHook();
   if (!forced && !AnalyzeOnStartHook()) return false;
   TSettingsAnalysis analysis;
   analysis.Run();

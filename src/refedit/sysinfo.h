@@ -74,6 +74,9 @@ inline Hook<bool()> AnalyzeOnStartHook{[] { return true; }};
 inline Hook<void(bool on)> SetAnalyzeOnStartHook{[](bool) {}};
 bool ShiftKeyHeld();
 inline Hook<bool()> ShiftHeldHook{&ShiftKeyHeld};
+// The first step of every run: the program fetches the server's settings
+// files and makes the stored option current before it is read.
+inline Hook<void()> FetchSettingsFilesHook{[] {}};
 
 class TfmSysInfo : public TvqUnicodeForm {
   Q_OBJECT

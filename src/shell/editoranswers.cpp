@@ -21,6 +21,7 @@
 #include "refedit/aliascache.h"
 #include "refedit/editoptions.h"
 #include "refedit/itemactions.h"
+#include "refedit/sysinfo.h"
 #include "refs/logindigest.h"
 #include "refs/prioritycol.h"
 #include "refs/refcollection.h"
@@ -275,6 +276,7 @@ void PrepareManagerAfterLoad() {
         "Can not find active report server with link to SQL database: cubes building and reports will not be "
         "available. Please, contact your dealer for further assistance.",
         mtWarning, {"&OK"}, 0, 0);
+  SettingsAnalysisAtLogin();
   SetRightsBasedVisibility(RuleParamBoolHook(kParamRightsVisibility, false));
   // The inspector captions follow the aliases and the banded property rights.
   for (int32_t refNo : {kAliasesRefNo, kBandedPropsRightsRefNo}) {

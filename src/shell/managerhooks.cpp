@@ -42,10 +42,11 @@
 #include "olap/sqlbasemngr.h"
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
-#include "refedit/combocreate.h"
 #include "refedit/cashservercmds.h"
+#include "refedit/combocreate.h"
 #include "refedit/history.h"
 #include "refedit/itemcommands.h"
+#include "refedit/periodsform.h"
 #include "refedit/referlinksform.h"
 #include "refedit/settingscommands.h"
 #include "refload/dbsyncboot.h"
@@ -64,6 +65,7 @@
 #include "script/scripttypes.h"
 #include "shell/datamodule.h"
 #include "shell/editoranswers.h"
+#include "shell/mainframe.h"
 #include "shell/managerini.h"
 #include "shell/printhooks.h"
 #include "shell/shellhooks.h"
@@ -511,6 +513,7 @@ void InitManagerHooks() {
     RegisterReferenceSchemeFunction(SchemaCaptionsFromAliases);
   });
   LoginFormConstructedHook.Set(&StartImageListLoading);
+  PeriodsServerReachableHook.Set([] { return !ManagerDisconnected(); });
   // The reference collections: created once the local databases are
   // prepared, loaded with the login's progress bar, then checked.
   LocalDBPreparedHook.Set([] {

@@ -23,6 +23,7 @@
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
+#include "shell/analysislink.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
@@ -139,6 +140,7 @@ int RunManagerStation(int argc, char** argv) {
   QApplication::setWindowIcon(ManagerIcon());
   std::vector<std::string> args(argv, argv + argc);
   auto frame = std::make_unique<TfmMain>();
+  ConnectSettingsAnalysis(*frame);
   auto login = std::make_unique<TfmEnter>(args);
   SetTerminateProcessForExit(login->CreatedOk() && login->Controller().Settings().TerminateProcessForExit);
   RemoveDeadTrayIcons();
@@ -156,6 +158,7 @@ int RunManagerStation(int argc, char** argv) {
   }
   ShutdownManagerStation([&] {
     login.reset();
+    DisconnectSettingsAnalysis();
     frame.reset();
   });
   if (IsTerminateProcessForExit()) TerminateOwnProcess(0);

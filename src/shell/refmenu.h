@@ -57,6 +57,8 @@ inline constexpr const char* kCmdDataBackup = "!DataBackup";
 inline constexpr const char* kCmdDataRestore = "!DataRestore";
 inline constexpr const char* kCmdSQLExchange = "!SQLExchange";
 inline constexpr const char* kCmdOrbilinkExport = "!OrbilinkExport";
+inline constexpr const char* kCmdSystemInfo = "!SystemInfo";
+inline constexpr const char* kCmdStylesEditor = "!StylesEditor";
 
 // What the menu state update reads from the program.
 struct TRefMenuInputs {

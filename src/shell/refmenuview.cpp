@@ -27,6 +27,7 @@
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
+#include "refedit/sysinfo.h"
 #include "refedit/waitservices.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -41,6 +42,7 @@
 #include "shell/managerhooks.h"
 #include "shell/orbilinkexport.h"
 #include "shell/reportsmenu.h"
+#include "shell/styleseditor.h"
 #include "shell/tradegroupbar.h"
 #include "shell/xmlexport.h"
 #include "ui/dialogs.h"
@@ -71,7 +73,7 @@ bool DefaultConfirm(const std::string& text) {
 bool IsBuiltCommand(std::string_view target) {
   return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer ||
          target == kCmdDataBackup || target == kCmdDataRestore || target == kCmdSQLExchange ||
-         target == kCmdOrbilinkExport;
+         target == kCmdOrbilinkExport || target == kCmdSystemInfo || target == kCmdStylesEditor;
 }
 
 // A remote call to the reference server; a failure raises from its last error.
@@ -466,6 +468,10 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
     EditSettingsItem(std::make_unique<TADOexportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
   } else if (target == kCmdOrbilinkExport) {
     EditSettingsItem(std::make_unique<TOrbilinkExportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
+  } else if (target == kCmdSystemInfo) {
+    RunSettingsAnalysis(true);
+  } else if (target == kCmdStylesEditor) {
+    ShowStylesEditor();
   } else if (target == kCmdTeamViewer) {
     // A configured program, no shell and no arguments; off while unset.
     if (!remoteSupport_.empty()) QProcess::startDetached(QString::fromStdString(remoteSupport_), {});

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +15,7 @@
 #include <QToolBar>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -46,6 +49,7 @@
 #include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
+#include "refedit/sysinfo.h"
 #include "refedit/tgobjects.h"
 #include "refload/refloader.h"
 #include "refs/classif.h"
@@ -58,15 +62,19 @@
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
+#include "shell/analysislink.h"
 #include "shell/currentrest.h"
+#include "shell/editoranswers.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
 #include "shell/menuregs.h"
 #include "shell/refmenu.h"
 #include "shell/refmenuview.h"
 #include "shell/shellhooks.h"
+#include "shell/styleseditor.h"
 #include "shell/tradegroupbar.h"
 #include "support/demologin.h"
+#include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -198,7 +206,7 @@ TEST_F(RefMenuChain, LinkedSystemsTypesKeepTheTemplateMarkAndCopyOriginToThemsel
 }
 
 TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
-  EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 101);
+  EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 103);
   // The registry answers with the rows' forms.
   TRefEditFormClass taxes = FindRefEditFormClass(GetClass("TVQ7Tax"), kRefEditModeShow);
   ASSERT_NE(taxes, nullptr);
@@ -1068,6 +1076,75 @@ TEST_F(RefMenuChain, TheMenuEditorCopiesADishWithoutItsNames) {
   EXPECT_EQ(copy->FParent, source->FParent) << "the rest is copied";
   EXPECT_TRUE(form.UndoChanges());
   frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The login's last preparation runs the settings analysis for the
+// administrator (privilege 102) unless Shift is held; every run first brings
+// the server's settings files, and the stored option decides whether the
+// login run shows anything. The menu runs it forced and opens the styles editor.
+TEST_F(RefMenuChain, TheSettingsAnalysisRunsAfterLoginAndFromTheMenu) {
+  TTempFolder folder{"vqanalysis"};
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  ConnectSettingsAnalysis(*frame_);
+  int shown = 0;
+  bool shift = false;
+  ShowSysInfoHook.Set([&](TfmSysInfo& form) {
+    ++shown;
+    EXPECT_EQ(form.OnStart()->isChecked(), frame_->FormComponent()->FDoWarnChecks);
+  });
+  ShiftHeldHook.Set([&] { return shift; });
+  // A card code outside the standard ones: the analysis always has a finding.
+  EmployeeCardCodeHook.Set([](TReferentItem*) { return std::string("9123"); });
+  ScopeExit restore([&] {
+    DisconnectSettingsAnalysis();
+    ShowSysInfoHook.Reset();
+    ShiftHeldHook.Reset();
+    EmployeeCardCodeHook.Reset();
+    std::filesystem::current_path(was);
+  });
+  ASSERT_TRUE(UserHasPrivilege(102));
+
+  struct Case {
+    const char* what;
+    bool shift, option;
+    bool fetched;
+    int shown;
+  };
+  for (const Case& c : {Case{"Shift held", true, true, false, 0}, Case{"option off", false, false, true, 0},
+                        Case{"option on", false, true, true, 1}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("dflt.ini");
+    shown = 0;
+    shift = c.shift;
+    frame_->Store()->SetActive(false);
+    frame_->FormComponent()->FDoWarnChecks = c.option;
+    PrepareManagerAfterLoad();
+    EXPECT_EQ(std::filesystem::exists("dflt.ini"), c.fetched);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(frame_->Store()->Active(), c.fetched) << "the frame's store is read after the fetch";
+  }
+
+  auto entry = [](const char* name) {
+    for (const TRefMenuEntry& e : RefMenuEntries())
+      if (e.Kind == TRefMenuKind::Button && std::string_view(e.Name) == name) return e;
+    ADD_FAILURE() << name;
+    return TRefMenuEntry{};
+  };
+  shown = 0;
+  shift = true;
+  frame_->FormComponent()->FDoWarnChecks = false;
+  menu_->Trigger(entry("bbSystemInfo"));
+  EXPECT_EQ(shown, 1) << "the menu command ignores the option and Shift";
+
+  menu_->Trigger(entry("bbStylesEditor"));
+  TfmStylesEditor* editor = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* e = qobject_cast<TfmStylesEditor*>(w); e && e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  menu_->Trigger(entry("bbStylesEditor"));
+  EXPECT_EQ(&ShowStylesEditor(), editor) << "one editor for the program";
+  editor->close();
 }
 
 }  // namespace

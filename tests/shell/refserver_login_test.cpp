@@ -30,6 +30,7 @@
 
 #include <QImage>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "core/localize.h"
 #include "core/rpc.h"
@@ -44,6 +45,7 @@
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
 #include "refedit/refforms.h"
+#include "refedit/sysinfo.h"
 #include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
 #include "refload/reftable.h"
@@ -714,9 +716,17 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
       FinalShutdownHook();
       ResetReferenceLoader();
       LoginHook.Reset();
+      ShowSysInfoHook.Reset();
       ShellState().LoginSucceeded = false;
     }
   } cleanup;
+  // The administrator holds privilege 102: the settings analysis ends the
+  // login and shows what it found in the demo.
+  int analysisShown = 0;
+  ShowSysInfoHook.Set([&](TfmSysInfo& form) {
+    ++analysisShown;
+    EXPECT_GT(form.Tree()->topLevelItemCount(), 0);
+  });
   SetStoreBaseFolder(temp_.Path());
   const std::string ini = temp_.File("vq7man.ini");
   std::ofstream(ini) << "[REFEDIT]\nServer=" << kDemoServer << "\nClient=MAN1\nUserName=Admin\nReporting=0\n";
@@ -730,6 +740,7 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
   QTest::keyClicks(login.PasswordEdit(), QString::fromStdString(password_));
   QTest::mouseClick(login.OkButton(), Qt::LeftButton);
   ASSERT_EQ(login.result(), kLoginResultOk);
+  EXPECT_EQ(analysisShown, 1);
 
   TfmMain frame;
   frame.resize(1000, 700);

@@ -1,0 +1,91 @@
+// Rows whose value is edited in a designer or a window of its own: the
+// layout of a screen-form instance or a receipt layout, and the bar codes of a menu item. The
+// designers themselves live elsewhere and are reached through hooks; while
+// the program has none, a hook says so instead of opening anything.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "inspector/stdeditors.h"
+#include "rtl/hook.h"
+
+namespace vq {
+
+class TMaket;
+class TReferentItem;
+class TVQ7FormDetail;
+
+// The form type the inspected instances share: each must be an instance of
+// a form of the forms collection; a form of type 0 agrees with any other.
+// 0 (unknown) when they disagree, when one is not an instance of a form or
+// when the forms collection does not exist.
+int FormLayoutType(const std::vector<TObject*>& objects);
+
+enum class TLayoutDesigner { Form, Notes };
+// The screen-form designer on the instance's layout: true and the new text
+// when the user confirmed on a row that is not read-only.
+bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail* detail, std::string& text, bool readOnly);
+inline Hook<bool(TLayoutDesigner, TVQ7FormDetail*, std::string&, bool)> EditFormDetailLayoutHook{
+    &DefaultEditFormDetailLayout};
+// The receipt-format designer on the instance's layout.
+bool DefaultEditReceiptFormat(TVQ7FormDetail* detail, std::string& text);
+inline Hook<bool(TVQ7FormDetail*, std::string&)> EditReceiptFormatHook{&DefaultEditReceiptFormat};
+// Stores a designer's layout text into an instance.
+void DefaultStoreFormDetailLayout(TVQ7FormDetail* detail, const std::string& text);
+inline Hook<void(TVQ7FormDetail*, const std::string&)> StoreFormDetailLayoutHook{&DefaultStoreFormDetailLayout};
+
+// The layout row of screen-form instances ("Form"): "<Unknown>" and no
+// button while the instances' form type is unknown.
+class TFormLayoutEditor : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TFormLayoutEditor, TvqStringProperty);
+  bool GetAttribute(int attribute) override;
+  void GetValueText(std::string& text) override;
+  void Edit(bool readOnly) override;
+};
+
+// The receipt-layout designers: true when the layout changed (they store it themselves).
+bool DefaultEditMaketLayout(TMaket* layout, bool readOnly);
+inline Hook<bool(TMaket* layout, bool readOnly)> EditMaketLayoutHook{&DefaultEditMaketLayout};
+bool DefaultEditGraphMaketLayout(TMaket* layout);
+inline Hook<bool(TMaket* layout)> EditGraphMaketLayoutHook{&DefaultEditGraphMaketLayout};
+
+// The layout row of receipt layouts ("Maket"): a layout older than its
+// document requires is refused (5077) before a designer opens.
+class TMaketDesigner : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TMaketDesigner, TvqStringProperty);
+  bool GetAttribute(int attribute) override;
+  void Edit(bool readOnly) override;
+};
+
+// Opens (or brings forward) the window of an item's bar codes.
+void DefaultOpenItemBarCodes(TReferentItem* item);
+inline Hook<void(TReferentItem* item)> OpenItemBarCodesHook{&DefaultOpenItemBarCodes};
+
+// The bar codes of a menu item: read-only once there are some, the button
+// always opens the item's bar-codes window.
+class TBarCodesEdit : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TBarCodesEdit, TvqStringProperty);
+  bool GetAttribute(int attribute) override;
+  void ButtonClick(TEditInfo& info) override;
+};
+
+// What the price-formula editor is opened with: the inspected formulas'
+// price type, the first one's ident and their scope class (0..6), all 0
+// unless the first object is a formula and every other one is a formula of
+// the same price type and scope class.
+struct TPriceFormulaFields {
+  int32_t PriceType = 0;
+  int32_t Ident = 0;
+  uint8_t ScopeClass = 0;
+};
+// The scope class of a formula scope: modifiers and their groups share one,
+// combo modifiers and their groups another.
+uint8_t FormulaScopeClass(int scope);
+TPriceFormulaFields PriceFormulaFields(const std::vector<TObject*>& objects);
+
+// Registers the editors above for TVQ7FormDetail.Form, TMaket.Maket and the menu items' BarCodes, once.
+void RegisterDesignEditors();
+
+}  // namespace vq

@@ -1,0 +1,77 @@
+#include "refedit/periodsform.h"
+
+#include <string>
+#include <vector>
+
+#include "core/localize.h"
+#include "domain/periods.h"
+#include "refedit/cashscreenforms.h"
+#include "refedit/periodsview.h"
+#include "refedit/refeditform.h"
+#include "refs/refregistry.h"
+#include "rtl/object.h"
+
+namespace vq {
+
+void ShowPeriodsVisualizer(TfmVisualizer& form) { form.exec(); }
+
+namespace {
+
+constexpr char kVisualizerCommand[] = "bbVisualizer";
+
+class TfmPeriods : public TfmRefEdit, public IFormToolCommands {
+ public:
+  std::string FormClassName() const override { return "TfmPeriods"; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kPeriodGroupsRefNo, true, true));
+    TfmRefEdit::InitForm();
+  }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Periods";
+    imageIndex = 17;
+  }
+  // An excluding detail belongs to the period it excludes from: copies only.
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    auto* detail = ObjectAs<TPeriodDetail>(item);
+    if (flag == 0 && detail != nullptr && detail->GetDateFlag(dfExcPeriod)) return false;
+    return TfmRefEdit::AllowMoveItem(item, parent, flag, newParent);
+  }
+  std::string GetItemImageName(TReferentItem* item) override {
+    auto* detail = ObjectAs<TPeriodDetail>(item);
+    if (detail == nullptr) return TfmRefEdit::GetItemImageName(item);
+    // Composed and added to the common images the first time its key is asked for.
+    PeriodDetailImageIndex(*detail);
+    return PeriodDetailImageKey(*detail);
+  }
+
+  std::vector<TFormToolCommand> ToolCommands() const override {
+    return {{kVisualizerCommand, "Periods visualizer", 0, 0}};
+  }
+  void UpdateToolCommand(std::string_view, bool&, bool&) override {}
+  bool ExecuteToolCommand(std::string_view name) override {
+    if (name != kVisualizerCommand) return false;
+    if (!PeriodsServerReachableHook()) {
+      RefEditErrorHook(Translate("Periods visualizer is not available while disconnected."), "");
+      return true;
+    }
+    if (!sendModified(false)) return true;
+    TPeriod* chosen = SelectedItems().empty() ? nullptr : ObjectAs<TPeriod>(SelectedItems().front());
+    TfmVisualizer form(chosen);
+    ShowPeriodsVisualizerHook(form);
+    return true;
+  }
+};
+
+TfmRefEdit* MakePeriods() { return new TfmPeriods; }
+
+const TRefEditFormClassInfo kPeriodsForms[] = {{"TfmPeriods", &MakePeriods}};
+
+}  // namespace
+
+TRefEditFormClass FindPeriodsEditorForm(std::string_view name) {
+  for (const TRefEditFormClassInfo& info : kPeriodsForms)
+    if (info.Name == name) return &info;
+  return nullptr;
+}
+
+}  // namespace vq

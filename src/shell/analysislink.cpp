@@ -1,0 +1,26 @@
+#include "shell/analysislink.h"
+
+#include "refedit/sysinfo.h"
+#include "shell/mainframe.h"
+#include "shell/managerhooks.h"
+#include "ui/propstore.h"
+
+namespace vq {
+
+void ConnectSettingsAnalysis(TfmMain& frame) {
+  TfmMain* f = &frame;
+  FetchSettingsFilesHook.Set([f] {
+    FetchServerSettingsFiles();
+    f->Store()->SetActive(true);
+  });
+  AnalyzeOnStartHook.Set([f] { return f->FormComponent()->FDoWarnChecks; });
+  SetAnalyzeOnStartHook.Set([f](bool on) { f->FormComponent()->FDoWarnChecks = on; });
+}
+
+void DisconnectSettingsAnalysis() {
+  FetchSettingsFilesHook.Reset();
+  AnalyzeOnStartHook.Reset();
+  SetAnalyzeOnStartHook.Reset();
+}
+
+}  // namespace vq

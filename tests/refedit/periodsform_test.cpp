@@ -1,0 +1,160 @@
+// The periods editor over the demo chain: the demo's one period and its
+// detail as the server serves them, the detail's composed icon, the move
+// rule of excluding details and the visualizer command on the form's bar.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "domain/itemsof.h"
+#include "domain/periods.h"
+#include "refedit/periodsform.h"
+#include "refedit/periodsview.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
+#include "refedit/refforms.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/object.h"
+#include "support/demologin.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+class PeriodsChain : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
+    FindPeriodImageHook.Set([this](const std::string& key) {
+      auto it = images_.find(key);
+      return it == images_.end() ? -1 : it->second;
+    });
+    AddPeriodImageHook.Set([this](const std::string& key, const QImage&, const QImage&) {
+      ++adds_;
+      return images_[key] = int(images_.size()) + 100;
+    });
+    TRefEditFormClass cls = FindRefFormClass("TfmPeriods");
+    ASSERT_NE(cls, nullptr);
+    window_.reset(cls->Create());
+    window_->AfterConstruction();
+    window_->FormShow();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    FindPeriodImageHook.Reset();
+    AddPeriodImageHook.Reset();
+    PeriodsServerReachableHook.Reset();
+    ShowPeriodsVisualizerHook.Reset();
+    RefEditErrorHook.Reset();
+    chain_.Stop();
+  }
+
+  static TPeriod* DemoPeriod() {
+    return ObjectAs<TPeriod>(static_cast<TObject*>(CollectionByRefNo(kPeriodsRefNo)->FindItem(kDemoRiversideHours)));
+  }
+  static TPeriodDetail* DemoDetail() {
+    for (TPeriodDetail* d : RefItemsOf<TPeriodDetail>(kPeriodDetailsRefNo))
+      if (d->FPeriod.Value() == kDemoRiversideHours) return d;
+    return nullptr;
+  }
+
+  // Shows the period's group and selects the period's row.
+  void SelectDemoPeriod() {
+    TPeriod* period = DemoPeriod();
+    ASSERT_NE(period, nullptr);
+    auto* group = static_cast<TReferentItem*>(CollectionByRefNo(kPeriodGroupsRefNo)->FindItem(period->FParent.Value()));
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(window_->SelectGroups({group}));
+    for (size_t i = 0; i < window_->Tabs().size(); ++i)
+      if (TvqTab::GetCollection(&window_->Tabs()[i]) == period->GetCollection()) window_->SelectTab(int(i));
+    const int row = window_->RowOf(period);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(window_->SelectRows({row}, true));
+  }
+
+  TDemoLogin chain_{"MANA"};
+  std::unique_ptr<TfmRefEdit> window_;
+  std::map<std::string, int> images_;
+  int adds_ = 0;
+};
+
+TEST_F(PeriodsChain, DetailsShowComposedIconsAndExcludingDetailsStayInPlace) {
+  std::string caption;
+  int image = -1;
+  window_->GetCaptionInfo(caption, image);
+  EXPECT_EQ(caption, "Periods");
+  EXPECT_EQ(image, 17);
+
+  TPeriodDetail* detail = DemoDetail();
+  ASSERT_NE(detail, nullptr);
+  TPeriod* period = DemoPeriod();
+  const std::string key = window_->GetItemImageName(detail);
+  EXPECT_EQ(key, PeriodDetailImageKey(*detail));
+  EXPECT_EQ(key.rfind("PRD_", 0), 0u);
+  EXPECT_TRUE(images_.count(key)) << "the icon is composed into the common images";
+  EXPECT_EQ(window_->GetItemImageName(detail), key);
+  EXPECT_EQ(adds_, 1) << "once per key";
+  EXPECT_EQ(window_->GetItemImageName(period), "") << "a period keeps its own image";
+
+  const bool excluding = detail->GetDateFlag(dfExcPeriod);
+  struct Case {
+    bool excluding;
+    int flag;
+    bool allowed;
+  } cases[] = {{false, 0, true}, {false, 1, true}, {true, 0, false}, {true, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.excluding << " " << c.flag);
+    detail->FDateFlags = c.excluding ? TDateFlags{dfExcPeriod} : TDateFlags{dfDayOfWeek};
+    EXPECT_EQ(window_->AllowMoveItem(detail, period, c.flag, period), c.allowed);
+  }
+  detail->FDateFlags = excluding ? TDateFlags{dfExcPeriod} : TDateFlags{dfDayOfWeek};
+  EXPECT_TRUE(window_->AllowMoveItem(period, nullptr, 0, nullptr)) << "periods follow the common rule";
+}
+
+TEST_F(PeriodsChain, TheVisualizerOpensOnTheSelectedPeriodOnlyWhileConnected) {
+  ASSERT_NO_FATAL_FAILURE(SelectDemoPeriod());
+  TfmRefEditView view(*window_);
+  view.resize(900, 420);
+  view.show();
+  QApplication::processEvents();
+  QAction* command = view.findChild<QAction*>("bbVisualizer");
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->text(), "Periods visualizer");
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "TfmPeriods"));
+
+  bool reachable = false;
+  PeriodsServerReachableHook.Set([&] { return reachable; });
+  std::vector<std::string> errors;
+  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+    errors.push_back(message);
+    return false;
+  });
+  TReferentItem* chosen = nullptr;
+  int shown = 0;
+  ShowPeriodsVisualizerHook.Set([&](TfmVisualizer& form) {
+    ++shown;
+    chosen = form.Chosen();
+  });
+
+  command->trigger();
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(errors, std::vector<std::string>{"Periods visualizer is not available while disconnected."});
+
+  reachable = true;
+  command->trigger();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(chosen, DemoPeriod());
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vq::test
