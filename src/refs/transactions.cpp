@@ -190,14 +190,19 @@ bool TRefTransactionManager::AddAction(TReferentItem* item, TOperationType opera
 
 void TRefTransactionManager::RemoveActions(TReferentItem* item, const std::string& colName, TOperationType operation) {
   const std::string own = CollectionNameOf(item);
+  bool removed = false;
   for (int32_t i = Actions->GetCount() - 1; i >= 0; --i) {
     TActionItem* a = Actions->At(i);
     if (!MatchesItem(a, item, colName, own) || (operation != otAny && operation != a->Operation)) continue;
     TraceAction("Action removed", a);
     if (a->Operation == otRefLocalDeleteRecord) continue;
     Actions->Remove(a);
+    removed = true;
   }
-  Active = Actions->GetCount() > 0;
+  // An item without actions (a server update applied while a transaction
+  // has just begun) leaves the transaction as it is: only taking out its
+  // last action ends it.
+  if (removed) Active = Actions->GetCount() > 0;
   WakeAllExclusiveWaiters();
 }
 

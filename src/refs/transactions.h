@@ -115,7 +115,8 @@ class TRefTransactionManager : public TObject {
   // new in this transaction (false). Other kinds are appended.
   bool AddAction(TReferentItem* item, TOperationType operation, const std::string& parameter = {});
   // Takes out the item's actions of that kind (otAny: all), except local
-  // deletes, which stay. Active then tells whether actions remain.
+  // deletes, which stay. When it took one out, Active then tells whether
+  // actions remain.
   void RemoveActions(TReferentItem* item, const std::string& colName, TOperationType operation);
   // Moves the item's action behind all others, once per action.
   void MoveActionToEnd(TReferentItem* item, const std::string& colName);

@@ -97,13 +97,25 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms) {
   SetManagerErrorFiles("", 0, 0);
 }
 
+namespace {
+std::string& StationKeysBaseFolder() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+void SetStationKeysBaseFolder(std::string folder) { StationKeysBaseFolder() = std::move(folder); }
+
 int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings) {
   TMetricUtils::RegisterBuildInfo();
   HTTPSettings().KeyPassPhrase = settings.HTTPKeyPassPhrase;
   HTTPSettings().UseTestFileList = settings.HTTPTestFileList;
-  std::error_code ec;
-  const std::string programFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-  return StartManagerHTTPServer(kManagerAppTitle, programFolder, "127.0.0.1",
+  std::string keysFolder = StationKeysBaseFolder();
+  if (keysFolder.empty()) {
+    std::error_code ec;
+    keysFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+  }
+  return StartManagerHTTPServer(kManagerAppTitle, keysFolder, "127.0.0.1",
                                 HTTPPortFromArguments(args, settings.HTTPPort), kHTTPActive | kHTTPPortFallback);
 }
 

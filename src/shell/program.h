@@ -34,6 +34,9 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms);
 // the port of the switch httpport= or the login settings; registers the build
 // information metric. Answers the port, -1 when the server could not start.
 int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings);
+// Where the station keeps its httpKeys folder: beside the program unless set
+// (an empty folder goes back to beside the program).
+void SetStationKeysBaseFolder(std::string folder);
 // After login: loads the editor plug-ins of the settings' folder, which
 // starts the HTTP server (StartStationHTTPServer) for them; answers their menu entries.
 TVQ7PluginMenuInfoList LoadStationPlugins(const std::vector<std::string>& args, const TLoginSettings& settings);

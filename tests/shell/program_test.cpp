@@ -158,8 +158,10 @@ bool Listening(int port) {
 // the shutdown stops it before the forms go, so that no request reaches what
 // the shutdown frees.
 TEST_F(ShutdownTest, TheHttpServerKeepsItsKeyEncipheredAndStopsBeforeTheFormsGo) {
-  const fs::path keys = fs::read_symlink("/proc/self/exe").parent_path() / "httpKeys";
-  fs::remove_all(keys);
+  // Parallel runs of this program share the folder beside it: the keys go
+  // into this test's own folder instead.
+  SetStationKeysBaseFolder(temp_.Path());
+  const fs::path keys = fs::path(temp_.Path()) / "httpKeys";
   const std::string phrase = "Phrase-of-this-station";
   std::ofstream(temp_.File("vq7man.ini")) << "[REFEDIT]\nHTTPKeyPassPhrase=" << phrase << "\n";
   TMemIniFile ini(temp_.File("vq7man.ini"));
@@ -183,7 +185,7 @@ TEST_F(ShutdownTest, TheHttpServerKeepsItsKeyEncipheredAndStopsBeforeTheFormsGo)
   EXPECT_FALSE(listeningWhileDestroying);
   StopStationHTTPServer();  // nothing left to stop
   EXPECT_FALSE(Listening(port));
-  fs::remove_all(keys);
+  SetStationKeysBaseFolder("");
 }
 
 TEST(ProgramExit, ExitModeAndANegativeExitCode) {

@@ -4,7 +4,7 @@
 //   load <collection>                 the collection from the server: "OK <version> <items>"
 //   lock <collection> <ident>         "OK 1" locked, "OK 0" refused
 //   lockas <collection> <ident> <station>   the same, naming another station
-//   unlock <collection> <ident>
+//   unlock <collection> <ident>          "OK" once the server has released it
 //   print <collection> <ident> [<property>]
 //                                     "OK <value>" of Name (or the property) as the server holds it,
 //                                     line breaks written as \n
@@ -530,8 +530,15 @@ std::string Run(const std::string& line, const std::string& station) {
     return locked ? "OK 1" : "OK 0";
   }
   if (command == "unlock") {
-    remote.UnLockRecord(ident, 0);
-    return "OK";
+    // The station's own unlock goes without waiting for the server; the test
+    // acts on the answer at once through another connection, so this one
+    // waits until the server has released the item.
+    TArrayOfConst results;
+    const bool done =
+        RPCExecVarRec(gServer, "RefUnLockRecord", {TVarRec(collection), TVarRec(ident), TVarRec(station), TVarRec(0)},
+                      results, 10000);
+    ClearRPCValues(results);
+    return done ? "OK" : Failure();
   }
   if (command == "connect") {
     try {
