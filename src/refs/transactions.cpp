@@ -135,6 +135,15 @@ void TActionCollection::Remove(TActionItem* action) {
   action->Free();
 }
 
+void TActionCollection::TakeOver(TActionCollection& other) {
+  while (other.Count > 0) {
+    TActionItem* a = other.At(0);
+    other.Delete(a);
+    a->Ident = NextIdent();
+    if (InsertSorted(a) < 0) a->Free();
+  }
+}
+
 // --- TRefTransactionManager
 
 TRefTransactionManager::TRefTransactionManager() : Actions(std::make_unique<TActionCollection>()) {}
@@ -241,51 +250,79 @@ void TRefTransactionManager::Prepare() {
 bool TRefTransactionManager::Commit() {
   Prepare();
   if (Actions->GetCount() == 0) return true;
-  for (int32_t i = 0; i < Actions->GetCount(); ++i) {
-    TActionItem* a = Actions->At(i);
-    a->Marked = false;
-    TReferentCollection* c = FindCollectionByName(a->ColName, true, true);
-    TReferentItem* item = ItemOf(c, a->ItemIdent);
-    const bool deletes = a->Operation == otRefDeleteRecord || a->Operation == otRefLocalDeleteRecord;
-    if (item == nullptr) {
-      if (!deletes) AssertFailed("CommitActions: item of the action not found", "STANDART/referent", __LINE__);
-      continue;
+  // The batch leaves the list before the first wait: while the server
+  // answers, other tasks run and the window may record its next change,
+  // which must neither travel with this batch nor go with its clean-up.
+  std::unique_ptr<TActionCollection> batch = std::exchange(Actions, std::make_unique<TActionCollection>());
+  TRefSynchronizer* synchronizer = Synchronizer;
+  const uint64_t opened = Opened;
+  try {
+    for (int32_t i = 0; i < batch->GetCount(); ++i) {
+      TActionItem* a = batch->At(i);
+      a->Marked = false;
+      TReferentCollection* c = FindCollectionByName(a->ColName, true, true);
+      TReferentItem* item = ItemOf(c, a->ItemIdent);
+      const bool deletes = a->Operation == otRefDeleteRecord || a->Operation == otRefLocalDeleteRecord;
+      if (item == nullptr) {
+        if (!deletes) AssertFailed("CommitActions: item of the action not found", "STANDART/referent", __LINE__);
+        continue;
+      }
+      if (!item->HasFlag(TReferentItem::rfInRPC)) continue;
+      // Another remote call uses the item: wait, then check the whole list again.
+      if (c->FindItemWait(a->ItemIdent, false) != item) RaiseRefError(eItemDeleted, {"CommitActions"});
+      i = -1;
     }
-    if (!item->HasFlag(TReferentItem::rfInRPC)) continue;
-    // Another remote call uses the item: wait, then check the whole list again.
-    if (c->FindItemWait(a->ItemIdent, false) != item) RaiseRefError(eItemDeleted, {"CommitActions"});
-    i = -1;
+  } catch (...) {
+    GiveBack(std::move(batch), synchronizer);
+    throw;
   }
-  for (int32_t i = 0; i < Actions->GetCount(); ++i) {
-    TActionItem* a = Actions->At(i);
+  for (int32_t i = 0; i < batch->GetCount(); ++i) {
+    TActionItem* a = batch->At(i);
     TraceAction("Action commiting ", a);
     TReferentItem* item = ItemOf(FindCollectionByName(a->ColName, false, false), a->ItemIdent);
     if (item != nullptr && !item->HasFlag(TReferentItem::rfInRPC) && item->EnterRPCMode("Commit")) a->Marked = true;
   }
-  bool result = true;
+  // A transaction opened meanwhile stays open once this one is done; a
+  // failed batch waits closed for Rollback, as before.
+  bool result = false;
+  ScopeExit next([&] {
+    Active = Opened != opened || (result && Actions->GetCount() > 0);
+    WakeAllExclusiveWaiters();
+  });
   try {
-    result = CommitIfAny(Synchronizer, *Actions);
+    result = CommitIfAny(synchronizer, *batch);
   } catch (...) {
     // Caught, not guarded: the trace reads the exception being handled.
     TraceCurrentException(eTraceCommit, {});
     LastError = GetExceptionText();
-    PostProcess(false);
+    PostProcess(*batch, false);
+    GiveBack(std::move(batch), synchronizer);
     throw;
   }
-  PostProcess(result);
+  {
+    ScopeFail keep([&] { GiveBack(std::move(batch), synchronizer); });
+    PostProcess(*batch, result);
+  }
+  if (!result) GiveBack(std::move(batch), synchronizer);
   return result;
 }
 
-void TRefTransactionManager::PostProcess(bool success) {
-  for (int32_t i = 0; i < Actions->GetCount(); ++i) {
-    TActionItem* a = Actions->At(i);
+void TRefTransactionManager::GiveBack(std::unique_ptr<TActionCollection> batch, TRefSynchronizer* synchronizer) {
+  batch->TakeOver(*Actions);
+  Actions = std::move(batch);
+  Synchronizer = synchronizer;
+}
+
+void TRefTransactionManager::PostProcess(TActionCollection& batch, bool success) {
+  for (int32_t i = 0; i < batch.GetCount(); ++i) {
+    TActionItem* a = batch.At(i);
     if (!a->Marked) continue;
     if (TReferentItem* item = ItemOf(FindCollectionByName(a->ColName, false, false), a->ItemIdent))
       item->LeaveRPCMode();
     a->Marked = false;
   }
-  for (int32_t i = 0; i < Actions->GetCount();) {
-    TActionItem* a = Actions->At(i);
+  for (int32_t i = 0; i < batch.GetCount();) {
+    TActionItem* a = batch.At(i);
     TraceAction("Action postprocessing ", a);
     if (a->Operation == otRefWriteRecord) {
       // After a failure the list stays for Rollback: a vanished item is its concern.
@@ -299,12 +336,10 @@ void TRefTransactionManager::PostProcess(bool success) {
       }
     }
     if (success)
-      Actions->Remove(a);
+      batch.Remove(a);
     else
       ++i;
   }
-  Active = false;
-  WakeAllExclusiveWaiters();
 }
 
 bool TRefTransactionManager::Rollback() {
@@ -358,7 +393,10 @@ void SetRefTransactionActive(bool active) {
   TRefTransactionManager* m = GetRefTransactionManagerObject();
   if (m == nullptr) return;
   m->Active = active;
-  if (active) return;
+  if (active) {
+    ++m->Opened;
+    return;
+  }
   m->Actions->FreeAll();
   m->Synchronizer = nullptr;
   WakeAllExclusiveWaiters();

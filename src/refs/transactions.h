@@ -87,6 +87,8 @@ class TActionCollection : public TSortCollection {
   void CopyFrom(const TActionCollection& other);
   // Takes the action out of the list and frees it.
   void Remove(TActionItem* action);
+  // Moves other's actions behind this list's, in their order, under new idents.
+  void TakeOver(TActionCollection& other);
 
  private:
   int32_t counter_ = 1;
@@ -115,19 +117,24 @@ class TRefTransactionManager : public TObject {
   // new in this transaction (false). Other kinds are appended.
   bool AddAction(TReferentItem* item, TOperationType operation, const std::string& parameter = {});
   // Takes out the item's actions of that kind (otAny: all), except local
-  // deletes, which stay. When it took one out, Active then tells whether
-  // actions remain.
+  // deletes, which stay. When it took any, Active then tells whether
+  // actions remain; taking none changes nothing.
   void RemoveActions(TReferentItem* item, const std::string& colName, TOperationType operation);
   // Moves the item's action behind all others, once per action.
   void MoveActionToEnd(TReferentItem* item, const std::string& colName);
   // Drops writes of vanished items, serialises the others, and sends the
   // list in one synchroniser call (none for an empty list). A failure keeps
-  // the actions for Rollback, stores LastError and raises again.
+  // the actions for Rollback, stores LastError and raises again. Actions
+  // recorded while the server answers belong to the next transaction: the
+  // commit neither sends nor drops them, and leaves that transaction open.
   bool Commit();
   // Undoes the pending actions, last first, and empties the list. true.
   bool Rollback();
 
   bool Active = false;
+  // Counts the openings of a transaction: a commit tells by it whether the
+  // next transaction began while the server answered.
+  uint64_t Opened = 0;
   std::unique_ptr<TActionCollection> Actions;
   TRefSynchronizer* Synchronizer = nullptr;
   bool RollingBack = false;
@@ -135,7 +142,9 @@ class TRefTransactionManager : public TObject {
 
  private:
   void Prepare();
-  void PostProcess(bool success);
+  void PostProcess(TActionCollection& batch, bool success);
+  // A failed batch goes back ahead of the actions recorded meanwhile, for Rollback.
+  void GiveBack(std::unique_ptr<TActionCollection> batch, TRefSynchronizer* synchronizer);
 };
 
 // The registry's manager, made on first use; null when the reference

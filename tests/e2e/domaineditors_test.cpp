@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -62,12 +63,20 @@ class TwoDomainManagers : public ::testing::Test {
     port_ = first.substr(5);
   }
 
+  // A failing run keeps its folder: the server's and the stations' logs are there.
+  void TearDown() override {
+    if (HasFailure()) {
+      folder_.Keep();
+      std::cerr << "Kept " << folder_.Path() << "\n";
+    }
+  }
+
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
 
   std::unique_ptr<TEditor> Manager(const std::string& name) {
     Write(name + ".ini", "[Network]\nStationName=" + name +
                              "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
-                             "\n[Test]\nServer=S\nLockOnEdit=0\n");
+                             "\n[Test]\nServer=S\nLockOnEdit=0\nLogFile=" + folder_.File(name + ".log") + "\n");
     auto station = std::make_unique<TEditor>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"));
     EXPECT_EQ(station->ReadLine().value_or(""), "READY");
     EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");

@@ -1,10 +1,12 @@
 // Transactions on the editing station (merge rules, commit, rollback), the
 // base synchroniser's answers, and the server's two-phase processing with
 // undo over an in-memory provider.
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_saveload.h"
@@ -31,6 +33,8 @@ class TCountingSynchronizer : public TRefSynchronizer {
     Sent.clear();
     for (int32_t i = 0; i < actions.GetCount(); ++i) Sent.push_back(actions.At(i)->Parameter);
     for (int32_t i = 0; i < actions.GetCount(); ++i) InRPCDuringCommit.push_back(actions.At(i)->Marked);
+    // Once: the next commit runs without it.
+    if (std::function<void()> once = std::exchange(WhileAnswering, nullptr)) once();
     if (Fail) throw EBaseReferentException("server refused");
     return true;
   }
@@ -40,6 +44,8 @@ class TCountingSynchronizer : public TRefSynchronizer {
   }
   int Commits = 0;
   bool Fail = false;
+  // Runs as another task would while the station waits for the server's answer.
+  std::function<void()> WhileAnswering;
   std::vector<std::string> Sent;
   std::vector<bool> InRPCDuringCommit;
   std::vector<int32_t> Reads;
@@ -343,6 +349,93 @@ TEST_F(TransactionsTest, FailedCommitKeepsTheActionsUntilRollbackUndoesThemLastF
   EXPECT_EQ(order, (std::vector<std::string>{"Action rollbacking (otRefWriteRecord CLIENT 5)",
                                              "Action rollbacking (otRefDeleteRecord CLIENT 2)",
                                              "Action rollbacking (otRefWriteRecord CLIENT 1)"}));
+}
+
+// The window takes its next change while a save waits for the server: that
+// change opens the next transaction and must survive the save's clean-up.
+TEST_F(TransactionsTest, ChangesMadeWhileTheServerAnswersAreKeptForTheNextCommit) {
+  struct Case {
+    const char* name;
+    bool opens;    // the other task opens a transaction first, as a new item's creation does
+    bool records;  // ... and records a new item's write
+    bool fails;    // the server refuses the first commit
+  };
+  for (const Case& k :
+       {Case{"opened only", true, false, false}, Case{"opened and recorded", true, true, false},
+        Case{"recorded in the open one", false, true, false}, Case{"first commit refused", true, true, true}}) {
+    SCOPED_TRACE(k.name);
+    TCountingSynchronizer* sync = nullptr;
+    TTestCollection* c = ClientCollection(std::string("CLIENT") + k.name, sync);
+    TTestItem* saved = c->Add(1);
+    TTestItem* fresh = nullptr;
+    TRefTransactionManager* m = GetRefTransactionManagerObject();
+    SetRefTransactionActive(true);
+    ASSERT_TRUE(m->AddAction(saved, otRefWriteRecord));
+    sync->Fail = k.fails;
+    sync->WhileAnswering = [&] {
+      if (k.opens) SetRefTransactionActive(true);
+      if (!k.records) return;
+      fresh = c->Add(2);
+      fresh->MarkNew(true);
+      EXPECT_TRUE(m->AddAction(fresh, otRefWriteRecord));
+    };
+    if (k.fails) {
+      EXPECT_THROW(m->Commit(), EBaseReferentException);
+      // Both go back: the refused batch first, so Rollback undoes the later change first.
+      ASSERT_EQ(m->Actions->GetCount(), 2);
+      EXPECT_EQ(m->Actions->At(0)->ItemIdent, 1);
+      EXPECT_EQ(m->Actions->At(1)->ItemIdent, 2);
+      EXPECT_TRUE(m->Rollback());
+      EXPECT_EQ(c->FindItem(2), nullptr) << "the new item goes with the rollback";
+      EXPECT_EQ(sync->Reads, std::vector<int32_t>{1});
+      SetRefTransactionActive(false);
+      continue;
+    }
+    ASSERT_TRUE(m->Commit());
+    ASSERT_EQ(sync->Sent.size(), 1u) << "the change made meanwhile does not travel with the first batch";
+    EXPECT_TRUE(IsRefTransactionActive()) << "the transaction opened meanwhile is still open";
+    if (!k.records) {
+      // The window records its first new item only now: it must be kept.
+      fresh = c->Add(2);
+      fresh->MarkNew(true);
+      EXPECT_TRUE(m->AddAction(fresh, otRefWriteRecord));
+    }
+    EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfWritten));
+    ASSERT_EQ(m->Actions->GetCount(), 1);
+    EXPECT_EQ(m->Actions->At(0)->ItemIdent, 2);
+    ASSERT_TRUE(m->Commit());
+    EXPECT_EQ(sync->Commits, 2);
+    EXPECT_EQ(sync->Sent, std::vector<std::string>{ObjectToNetString(fresh)});
+    EXPECT_FALSE(IsRefTransactionActive());
+    EXPECT_EQ(m->Actions->GetCount(), 0);
+  }
+}
+
+// A server event rereads an item of an earlier save while the window has
+// just opened its next transaction: the reread removes no action and must
+// not close that transaction before its first new item is recorded.
+TEST_F(TransactionsTest, ARereadOutsideTheTransactionLeavesItOpen) {
+  TCountingSynchronizer* sync = nullptr;
+  TTestCollection* c = ClientCollection("CLIENT", sync);
+  TTestItem* earlier = c->Add(1);
+  TTestItem* pending = c->Add(2);
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  SetRefTransactionActive(true);
+  earlier->Reread(0);
+  EXPECT_EQ(sync->Reads, std::vector<int32_t>{1});
+  EXPECT_TRUE(IsRefTransactionActive());
+  TTestItem* fresh = c->Add(3);
+  fresh->MarkNew(true);
+  EXPECT_TRUE(m->AddAction(fresh, otRefWriteRecord));
+  EXPECT_TRUE(m->AddAction(pending, otRefWriteRecord));
+  // A reread of an item that has an action takes it out; the other stays.
+  pending->Reread(0);
+  ASSERT_EQ(m->Actions->GetCount(), 1);
+  EXPECT_EQ(m->Actions->At(0)->ItemIdent, 3);
+  EXPECT_TRUE(IsRefTransactionActive());
+  // Taking out the last action closes it, as before.
+  m->RemoveActions(fresh, "CLIENT", otAny);
+  EXPECT_FALSE(IsRefTransactionActive());
 }
 
 TEST_F(TransactionsTest, RollbackRereadsAnItemEditedWithLockOnEditAndDropsItsCountedLock) {

@@ -27,6 +27,7 @@ class TTempFolder {
     path_ = buffer.data();
   }
   ~TTempFolder() {
+    if (keep_) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -35,11 +36,14 @@ class TTempFolder {
 
   // The folder, without a trailing slash.
   const std::string& Path() const { return path_; }
+  // Leaves the folder behind, so a failing test's logs can be read.
+  void Keep() { keep_ = true; }
   // A name inside the folder.
   std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
 
  private:
   std::string path_;
+  bool keep_ = false;
 };
 
 }  // namespace vq::test

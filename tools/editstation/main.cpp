@@ -60,7 +60,8 @@
 //   questions                     "OK <confirmations asked, joined by |>"
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
-// switches lock-on-edit on; [REFEDIT] ManualPriceSave as the manager reads it.
+// switches lock-on-edit on; [Test] LogFile keeps the station's errors and
+// traces; [REFEDIT] ManualPriceSave as the manager reads it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -694,6 +695,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   vq::TMemIniFile ini(argv[1]);
+  // A test may keep the station's errors and traces beside the server's log.
+  if (const std::string log = ini.ReadString("Test", "LogFile", ""); !log.empty())
+    for (int level : {0, 1}) vq::ErrorKernel().SetLogFileInfo(level, log, 0);
   auto kernel = std::make_unique<vq::TNetKernel>(vq::ReadNetSettings(ini));
   vq::SetNetKernel(kernel.get());
   kernel->Start();
