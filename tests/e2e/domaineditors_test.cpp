@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "editmanagers.h"
 #include "support/childprocess.h"
-#include "support/tempfolder.h"
 
 extern const char VQ7REFSERV_PATH[];
 extern const char VQ7EDITSTATION_PATH[];
@@ -22,12 +22,6 @@ extern const char VQ7TESTSTATION_PATH[];
 
 namespace vq::test {
 namespace {
-
-// An edit station loads every collection at its login, so its lines may take a minute.
-class TEditor : public TChildProcess {
- public:
-  TEditor(const std::string& program, const std::string& argument) : TChildProcess(program, argument, 60000) {}
-};
 
 // Collections and kinds by number, as the station's commands take them.
 constexpr const char* kTradeGroups = "6";
@@ -46,45 +40,12 @@ constexpr const char* kDishKind = "4";
 constexpr const char* kLunch = "3";
 constexpr const char* kEmptyKeyGroup = "2";
 
-class TwoDomainManagers : public ::testing::Test {
+class TwoDomainManagers : public EditManagers {
  protected:
-  void SetUp() override {
-    const std::string demo = folder_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    CopyDemoData(demo + "/data", folder_.File("data"));
-    Write("s.ini",
-          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    server_ = std::make_unique<TEditor>(VQ7REFSERV_PATH, folder_.File("s.ini"));
-    const std::string first = server_->ReadLine().value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
-  }
-
-  // A failing run keeps its folder: the server's and the stations' logs are there.
-  void TearDown() override {
-    if (HasFailure()) {
-      folder_.Keep();
-      std::cerr << "Kept " << folder_.Path() << "\n";
-    }
-  }
-
-  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
-
-  std::unique_ptr<TEditor> Manager(const std::string& name) {
-    Write(name + ".ini", "[Network]\nStationName=" + name +
-                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
-                             "\n[Test]\nServer=S\nLockOnEdit=0\nLogFile=" + folder_.File(name + ".log") + "\n");
-    auto station = std::make_unique<TEditor>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"));
-    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
-    EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
-    return station;
-  }
+  TwoDomainManagers() : EditManagers("vqe2edomain") {}
 
   // Runs the lines, each expected to answer "OK" or to begin with "OK ".
-  static void Do(TEditor& station, std::initializer_list<std::string> lines) {
+  static void Do(TStationProcess& station, std::initializer_list<std::string> lines) {
     for (const std::string& line : lines) {
       const std::string answer = station.Ask(line);
       EXPECT_TRUE(answer == "OK" || answer.rfind("OK ", 0) == 0) << line << ": " << answer;
@@ -92,7 +53,7 @@ class TwoDomainManagers : public ::testing::Test {
   }
 
   // Asks until the answer is expected; the other station's change travels on its own.
-  static bool AnswersEventually(TEditor& station, const std::string& command, const std::string& expected,
+  static bool AnswersEventually(TStationProcess& station, const std::string& command, const std::string& expected,
                                 std::string* last) {
     for (int i = 0; i < 200; ++i) {
       *last = station.Ask(command);
@@ -109,10 +70,6 @@ class TwoDomainManagers : public ::testing::Test {
     while (in >> word) ++n;
     return n;
   }
-
-  TTempFolder folder_{"vqe2edomain"};
-  std::string password_, port_;
-  std::unique_ptr<TEditor> server_;
 };
 
 TEST_F(TwoDomainManagers, TradeGroupFormulaFunctionKeyAndDrawerChangesReachTheOthers) {
@@ -171,7 +128,7 @@ TEST_F(TwoDomainManagers, TradeGroupFormulaFunctionKeyAndDrawerChangesReachTheOt
   // A station that loads the references reads the two keys and their operations.
   Write("T.ini",
         "[Network]\nStationName=T\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
-  TEditor station(VQ7TESTSTATION_PATH, folder_.File("T.ini"));
+  TStationProcess station(VQ7TESTSTATION_PATH, folder_.File("T.ini"));
   ASSERT_EQ(station.ReadLine().value_or(""), "READY");
   ASSERT_EQ(station.Ask("login Admin " + password_).rfind("OK 1 ", 0), 0u);
   ASSERT_EQ(station.Ask("loadall").rfind("OK ", 0), 0u);

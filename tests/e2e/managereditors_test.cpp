@@ -12,8 +12,8 @@
 #include <set>
 #include <thread>
 
+#include "editmanagers.h"
 #include "support/childprocess.h"
-#include "support/tempfolder.h"
 
 extern const char VQ7REFSERV_PATH[];
 extern const char VQ7EDITSTATION_PATH[];
@@ -22,43 +22,9 @@ extern const char VQ7TESTSTATION_PATH[];
 namespace vq::test {
 namespace {
 
-class TManagerStation : public TChildProcess {
- public:
-  TManagerStation(const std::string& program, const std::string& argument) : TChildProcess(program, argument, 60000) {}
-};
-
-class ManagerEditors : public ::testing::Test {
+class ManagerEditors : public EditManagers {
  protected:
-  void SetUp() override {
-    const std::string demo = folder_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    CopyDemoData(demo + "/data", folder_.File("data"));
-    Write("s.ini",
-          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    server_ = std::make_unique<TManagerStation>(VQ7REFSERV_PATH, folder_.File("s.ini"));
-    const std::string first = server_->ReadLine().value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
-  }
-
-  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
-
-  std::unique_ptr<TManagerStation> Manager(const std::string& name) {
-    Write(name + ".ini", "[Network]\nStationName=" + name +
-                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
-                             "\n[Test]\nServer=S\nLockOnEdit=0\n");
-    auto station = std::make_unique<TManagerStation>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"));
-    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
-    EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
-    return station;
-  }
-
-  TTempFolder folder_{"vqe2emanagers"};
-  std::string password_, port_;
-  std::unique_ptr<TManagerStation> server_;
+  ManagerEditors() : EditManagers("vqe2emanagers") {}
 };
 
 // Dishes 1 to 3 of the first category; Anna (100) waits in restaurant 1
@@ -131,7 +97,7 @@ TEST_F(ManagerEditors, WhatOneManagerSavesTheOtherShows) {
   // and dish, made where there was none, and the class info's list.
   Write("t.ini",
         "[Network]\nStationName=T\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
-  TManagerStation t(VQ7TESTSTATION_PATH, folder_.File("t.ini"));
+  TStationProcess t(VQ7TESTSTATION_PATH, folder_.File("t.ini"));
   ASSERT_EQ(t.ReadLine().value_or(""), "READY");
   ASSERT_EQ(t.Ask("login Admin " + password_).rfind("OK ", 0), 0u);
   const std::string loaded = t.Ask("load AVAILABILITYSCHEDULES");

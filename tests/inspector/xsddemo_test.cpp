@@ -8,7 +8,6 @@
 #include <map>
 #include <pugixml.hpp>
 
-#include "core/rpc.h"
 #include "domain/availability.h"
 #include "domain/devices.h"
 #include "domain/generatedprops.h"
@@ -29,16 +28,10 @@
 #include "inspector/settingsform.h"
 #include "inspector/settingsitem.h"
 #include "inspector/xsdsettings.h"
-#include "kernel/net_support.h"
-#include "refload/refloader.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
-#include "rtl/inifiles.h"
-#include "shell/managerhooks.h"
-#include "shell/shellhooks.h"
-#include "support/childprocess.h"
-#include "support/serverprocess.h"
+#include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
@@ -68,29 +61,8 @@ namespace {
 class SettingsDemo : public uitest::GuiFixture {
  protected:
   void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    const std::string password = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password.empty()) << output;
-    const std::string ini = demo + "/vq7refserv.ini";
-    server_ = std::make_unique<TServerProcess>(ini);
-    const std::string first = server_->FirstLine();
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    TMemIniFile settings(ini);
-    manager_ = std::make_unique<TNetKernel>(Station("MAN1", settings.ReadString("Network", "Credential", "")));
-    manager_->SetServerAddress("VQ7SRV", "127.0.0.1:" + first.substr(5));
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    ClearFailedDownloads();
-    InitManagerHooks();
-    ShellState().ServerName = "VQ7SRV";
-    LoginHook("Admin", password, admin_);
-    loaded_ = true;
-    // The administrator's privileges allow the edits.
     before_.Assign(&CurrentManUser());
-    CurrentManUser().Assign(&admin_);
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     SetStoreBaseFolder(temp_.Path());
   }
   void TearDown() override {
@@ -99,18 +71,8 @@ class SettingsDemo : public uitest::GuiFixture {
     SettingsConfirmHook.Reset();
     ScheduleConfirmHook.Reset();
     FlushSharedIniImage();
+    chain_.Stop();
     CurrentManUser().Assign(&before_);
-    if (loaded_) {
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
-    ClearFailedDownloads();
-    server_.reset();
   }
   static std::string Value(TReferentItem* item, const char* blob, const char* group, const char* name) {
     pugi::xml_document doc;
@@ -120,10 +82,9 @@ class SettingsDemo : public uitest::GuiFixture {
   }
 
   TTempFolder temp_{"vqxsddemo"};
-  std::unique_ptr<TServerProcess> server_;
-  std::unique_ptr<TNetKernel> manager_;
-  bool loaded_ = false;
-  TManUserInfo admin_, before_;
+  TDemoLogin chain_;
+  // The user before the fixture's login, given back after it.
+  TManUserInfo before_;
 };
 
 TEST_F(SettingsDemo, AConfigurationOpensWithItsGroupsAsBandsAndStoresThroughTheServer) {

@@ -19,15 +19,12 @@
 #include <random>
 #include <regex>
 
-#include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/extbases.h"
-#include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/newitem.h"
 #include "domain/olapitems.h"
 #include "domain/selectors.h"
-#include "kernel/net_support.h"
 #include "localdb/dataset.h"
 #include "localdb/odbcsql.h"
 #include "olap/cubefile.h"
@@ -36,17 +33,13 @@
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlcubes.h"
 #include "olap/sqlsupp.h"
-#include "refload/refloader.h"
 #include "refs/classprops.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
-#include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
-#include "shell/managerhooks.h"
-#include "shell/shellhooks.h"
-#include "support/childprocess.h"
+#include "support/demologin.h"
 #include "support/pgcluster.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -57,55 +50,17 @@ namespace vq::test {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-constexpr const char* kDemoServer = "VQ7SRV";
 constexpr int32_t kDemoReportConfig = 1;  // the demo chain's reporting configuration
 
 // The manager's session on the demo chain: the server started on its demo
 // folder, the administrator logged in, every collection loaded.
 class OlapDemoSession : public uitest::GuiFixture {
  protected:
-  void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    const std::string password = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password.empty()) << output;
-    const std::string ini = demo + "/vq7refserv.ini";
-    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
-    const std::string first = server_->ReadLine(60000).value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    TMemIniFile settings(ini);
-    manager_ = std::make_unique<TNetKernel>(Station("MAN1", settings.ReadString("Network", "Credential", "")));
-    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + first.substr(5));
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    ClearFailedDownloads();
-    InitManagerHooks();
-    ShellState().ServerName = kDemoServer;
-    LoginHook("Admin", password, CurrentManUser());
-    loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
-  }
-  void TearDown() override {
-    if (loaded_) {
-      TManUserInfo nobody;
-      CurrentManUser().Assign(&nobody);
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
-    ClearFailedDownloads();
-    server_.reset();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
+  void TearDown() override { chain_.Stop(); }
 
   TTempFolder temp_{"vqolapdemo"};
-  std::unique_ptr<TChildProcess> server_;
-  std::unique_ptr<TNetKernel> manager_;
-  bool loaded_ = false;
+  TDemoLogin chain_;
 };
 
 // The session with the reporting database on a private PostgreSQL cluster.

@@ -10,20 +10,12 @@
 
 #include <QApplication>
 
-#include "children.h"
-#include "core/rpc.h"
-#include "domain/manuser.h"
-#include "kernel/net_support.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
-#include "refload/refloader.h"
 #include "refs/domainhooks.h"
 #include "refs/refregistry.h"
-#include "rtl/inifiles.h"
-#include "shell/managerhooks.h"
-#include "shell/shellhooks.h"
-#include "support/tempfolder.h"
+#include "support/demologin.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -32,44 +24,11 @@ namespace vq::test {
 
 class DemoEditors : public uitest::GuiFixture {
  protected:
-  void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    const std::string ini = demo + "/vq7refserv.ini";
-    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
-    const std::string first = server_->ReadLine(60000).value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    TMemIniFile settings(ini);
-    manager_ = std::make_unique<TNetKernel>(Station("MANA", settings.ReadString("Network", "Credential", "")));
-    manager_->SetServerAddress("VQ7SRV", "127.0.0.1:" + first.substr(5));
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    ClearFailedDownloads();
-    InitManagerHooks();
-    ShellState().ServerName = "VQ7SRV";
-    LoginHook("Admin", password_, CurrentManUser());
-    loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
 
   void TearDown() override {
     window_.reset();
-    if (loaded_) {
-      TManUserInfo nobody;
-      CurrentManUser().Assign(&nobody);
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
-    ClearFailedDownloads();
-    server_.reset();
+    chain_.Stop();
   }
 
   TfmRefEdit& Open(const char* form) {
@@ -99,12 +58,8 @@ class DemoEditors : public uitest::GuiFixture {
     return -1;
   }
 
-  TTempFolder temp_{"vqdemoeditors"};
-  std::unique_ptr<TChild> server_;
-  std::unique_ptr<TNetKernel> manager_;
+  TDemoLogin chain_{"MANA"};
   std::unique_ptr<TfmRefEdit> window_;
-  std::string password_;
-  bool loaded_ = false;
 };
 
 }  // namespace vq::test

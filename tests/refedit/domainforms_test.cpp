@@ -13,14 +13,11 @@
 #include <QApplication>
 #include <QComboBox>
 
-#include "children.h"
-#include "core/rpc.h"
 #include "domain/classifications.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
 #include "domain/itemsof.h"
 #include "domain/keyboards.h"
-#include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/operations.h"
@@ -32,7 +29,6 @@
 #include "domain/tradegrouprules.h"
 #include "domain/tradegroups.h"
 #include "inspector/objinspector.h"
-#include "kernel/net_support.h"
 #include "refedit/addcommands.h"
 #include "refedit/cashscreenforms.h"
 #include "refedit/classtree.h"
@@ -41,18 +37,14 @@
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
 #include "refedit/tradegroupsform.h"
-#include "refload/refloader.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refserv/demodata.h"
-#include "rtl/inifiles.h"
-#include "shell/managerhooks.h"
-#include "shell/shellhooks.h"
+#include "support/demologin.h"
 #include "support/errorcode.h"
-#include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -60,50 +52,17 @@ extern const char VQ7REFSERV_PATH[];
 namespace vq::test {
 namespace {
 
-constexpr const char* kCashDemoServer = "VQ7SRV";
-
 class DomainEditorsChain : public uitest::GuiFixture {
  protected:
   void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    const std::string ini = demo + "/vq7refserv.ini";
-    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
-    const std::string first = server_->ReadLine(60000).value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    TMemIniFile settings(ini);
-    manager_ = std::make_unique<TNetKernel>(Station("MANA", settings.ReadString("Network", "Credential", "")));
-    manager_->SetServerAddress(kCashDemoServer, "127.0.0.1:" + first.substr(5));
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    ClearFailedDownloads();
-    InitManagerHooks();
-    ShellState().ServerName = kCashDemoServer;
-    LoginHook("Admin", password_, CurrentManUser());
-    loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     RegisterRefForms();
   }
 
   void TearDown() override {
     window_.reset();
     ClearEditorForms();
-    if (loaded_) {
-      TManUserInfo nobody;
-      CurrentManUser().Assign(&nobody);
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
-    ClearFailedDownloads();
-    server_.reset();
+    chain_.Stop();
   }
 
   TfmRefEdit& Open(const char* form) {
@@ -140,7 +99,7 @@ class DomainEditorsChain : public uitest::GuiFixture {
 
   // The server has the item's record; copy (if given) is read from it.
   bool ServerHolds(TReferentItem* item, TObject* copy = nullptr) {
-    TRefRemote remote(kCashDemoServer, item->GetCollection()->GetNameText(), manager_->StationName());
+    TRefRemote remote(TDemoLogin::kServer, item->GetCollection()->GetNameText(), chain_.Manager().StationName());
     std::string data;
     if (!remote.ReadRecord(item->GetIdent(), false, true, data)) return false;
     return copy == nullptr || NetStringToObject(*copy, data);
@@ -154,12 +113,8 @@ class DomainEditorsChain : public uitest::GuiFixture {
     EXPECT_TRUE(uitest::SaveScreenshot(view, name));
   }
 
-  TTempFolder temp_{"vqcashscreens"};
-  std::unique_ptr<TChild> server_;
-  std::unique_ptr<TNetKernel> manager_;
+  TDemoLogin chain_{"MANA"};
   std::unique_ptr<TfmRefEdit> window_;
-  std::string password_;
-  bool loaded_ = false;
 };
 
 TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) {

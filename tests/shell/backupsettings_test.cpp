@@ -12,14 +12,9 @@
 #include <fstream>
 
 #include "domain/manuser.h"
-#include "kernel/net_support.h"
-#include "kernel/netkernel.h"
-#include "kernel/taskkernel.h"
 #include "refs/refremote.h"
-#include "rtl/inifiles.h"
 #include "shell/managerhooks.h"
-#include "support/childprocess.h"
-#include "support/serverprocess.h"
+#include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -194,42 +189,24 @@ TEST_F(BackupSettings, TheDialogFollowsTheTypeAndKeepsItsChoicesAfterAFailure) {
 class BackupAgainstServer : public uitest::GuiFixture {
  protected:
   void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    password_ = test::InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    server_ = std::make_unique<test::TServerProcess>(demo + "/vq7refserv.ini");
-    const std::string first = server_->FirstLine();
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    TMemIniFile ini(demo + "/vq7refserv.ini");
-    manager_ = std::make_unique<TNetKernel>(test::Station("MAN1", ini.ReadString("Network", "Credential", "")));
-    manager_->SetServerAddress("VQ7SRV", "127.0.0.1:" + first.substr(5));
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    RefServerName = "VQ7SRV";
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH, test::TDemoLogin::Until::Connected));
+    RefServerName = test::TDemoLogin::kServer;
   }
   void TearDown() override {
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
+    chain_.Stop();
     RefServerName.clear();
-    server_.reset();
   }
   test::TTempFolder temp_{"vqbackupshell"};
-  std::string password_;
-  std::unique_ptr<test::TServerProcess> server_;
-  std::unique_ptr<TNetKernel> manager_;
+  test::TDemoLogin chain_;
 };
 
 TEST_F(BackupAgainstServer, TheManagersBackupAndRestoreGoThroughTheServer) {
   TManUserInfo record;
-  DoUserLogin("VQ7SRV", "Admin", password_, record, 20000);
+  DoUserLogin("VQ7SRV", "Admin", chain_.Password(), record, 20000);
   TFakeBackupStation station;
   station.Real = MakeBackupStation(nullptr);
   BackupServerOperation(station, 0, TBackupSettingsModel().ItemsByte(), "Backup / Restore Settings");
-  const std::string archive = temp_.File("demo/data/backup/backup.VQ7BAK");
+  const std::string archive = chain_.DemoFolder() + "/data/backup/backup.VQ7BAK";
   ASSERT_TRUE(std::filesystem::exists(archive));
   EXPECT_NE(station.Report.find("Archived files are listed below:\r\n\r\nrefs/vq7.sqlite\r\n"), std::string::npos)
       << station.Report;

@@ -13,19 +13,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/rpc.h"
-#include "domain/manuser.h"
-#include "kernel/net_support.h"
-#include "refload/refloader.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
-#include "rtl/inifiles.h"
-#include "shell/managerhooks.h"
-#include "shell/shellhooks.h"
-#include "support/childprocess.h"
+#include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -36,48 +29,10 @@ namespace {
 
 class XMLExportOfTheChain : public uitest::GuiFixture {
  protected:
-  void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    password_ = test::InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    const std::string ini = demo + "/vq7refserv.ini";
-    server_ = std::make_unique<test::TChildProcess>(VQ7REFSERV_PATH, ini);
-    const std::string first = server_->ReadLine(60000).value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    TMemIniFile settings(ini);
-    manager_ = std::make_unique<TNetKernel>(test::Station("MANX", settings.ReadString("Network", "Credential", "")));
-    manager_->SetServerAddress("VQ7SRV", "127.0.0.1:" + first.substr(5));
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    ClearFailedDownloads();
-    InitManagerHooks();
-    ShellState().ServerName = "VQ7SRV";
-    LoginHook("Admin", password_, CurrentManUser());
-    loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
-  }
-  void TearDown() override {
-    if (loaded_) {
-      TManUserInfo nobody;
-      CurrentManUser().Assign(&nobody);
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
-    ClearFailedDownloads();
-    server_.reset();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
+  void TearDown() override { chain_.Stop(); }
   test::TTempFolder temp_{"vqxmlexport"};
-  std::unique_ptr<test::TChildProcess> server_;
-  std::unique_ptr<TNetKernel> manager_;
-  std::string password_;
-  bool loaded_ = false;
+  test::TDemoLogin chain_{"MANX"};
 };
 
 TEST_F(XMLExportOfTheChain, MarkedCollectionsGoUnderTheRootWithLeavesAndBlobs) {

@@ -4,7 +4,8 @@
 // the demo printed and loads every collection through the manager's own
 // start-up and login steps. A test fixture holds one and starts it in SetUp:
 //   ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
-// and stops it in TearDown (or leaves that to its destruction).
+// and stops it in TearDown (or leaves that to its destruction). A test that
+// logs in on its own starts it with TDemoLogin::Until::Connected.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,15 +32,20 @@ class TDemoLogin {
  public:
   static constexpr const char* kServer = "VQ7SRV";
 
+  // How far Start goes: the station connected to the server, or also the
+  // Admin logged in with every collection loaded.
+  enum class Until { Connected, Loaded };
+
   // station: the manager's own network name.
   explicit TDemoLogin(std::string station = "MAN1") : station_(std::move(station)) {}
   TDemoLogin(const TDemoLogin&) = delete;
   TDemoLogin& operator=(const TDemoLogin&) = delete;
   ~TDemoLogin() { Stop(); }
 
-  // Starts the server of refservPath, logs the current manager user in as
-  // Admin and loads the collections; fails the test on the way when a step fails.
-  void Start(const std::string& refservPath) {
+  // Starts the server of refservPath and the manager's station on it, then
+  // (unless until is Connected) logs the current manager user in as Admin and
+  // loads the collections; fails the test on the way when a step fails.
+  void Start(const std::string& refservPath, Until until = Until::Loaded) {
     const std::string demo = temp_.File("demo");
     std::string output;
     password_ = InitDemoFolder(refservPath, demo, output);
@@ -55,6 +61,7 @@ class TDemoLogin {
     manager_->Start();
     SetNetKernel(manager_.get());
     ClearFailedDownloads();
+    if (until == Until::Connected) return;
     InitManagerHooks();
     ShellState().ServerName = kServer;
     LoginHook("Admin", password_, CurrentManUser());
@@ -86,6 +93,8 @@ class TDemoLogin {
   }
 
   const std::string& Password() const { return password_; }
+  // The manager's station; valid between Start and Stop.
+  TNetKernel& Manager() const { return *manager_; }
   // The server's loopback port.
   const std::string& Port() const { return port_; }
   // The server's data folder.
