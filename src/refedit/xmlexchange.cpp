@@ -117,6 +117,38 @@ TXMLExchangeLinkedItem* TXMLExchangeClassifier::GetRootLink() const {
 VQ_BEGIN_CLASS(TXMLExchangeClassifier)
 VQ_END_CLASS
 
+// --- import statuses
+
+TClass TXMLItemsImportStatus::GetRealClass() const {
+  return FimportState ? TXMLItemsImportStatusOk::StaticClass() : TXMLItemsImportStatusError::StaticClass();
+}
+
+VQ_BEGIN_CLASS(TXMLItemsImportStatus)
+VQ_PROP(Name, &Self::FName, &Self::FName);
+VQ_PROP(AltName, &Self::FAltName, &Self::FAltName);
+VQ_PROP(usrItemName, &Self::FusrItemName, &Self::FusrItemName);
+VQ_PROP(importState, &Self::FimportState, &Self::FimportState);
+VQ_PROP(objectKind, &Self::FobjectKind, &Self::FobjectKind);
+VQ_PROP(messageCode, &Self::FmessageCode, &Self::FmessageCode);
+VQ_PROP(description, &Self::Fdescription, &Self::Fdescription);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TXMLItemsImportStatusOk)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TXMLItemsImportStatusError)
+VQ_END_CLASS
+
+TXMLItemsImportStatuses::TXMLItemsImportStatuses() : TAnyItemLinks(TXMLItemsImportStatus::StaticClass()) {
+  Name = ClassName();
+  SetSynchronizer(nullptr);
+  SetMaxIdent(2147483647);
+  SetLoaded(true);
+}
+
+VQ_BEGIN_CLASS(TXMLItemsImportStatuses)
+VQ_END_CLASS
+
 // --- the add operations
 
 namespace {

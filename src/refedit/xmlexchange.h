@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "domain/scripts.h"
+#include "refs/linktypes.h"
 
 namespace vq {
 
@@ -84,6 +85,50 @@ class TXMLExchangeClassifier : public TXMLExchangeCollection {
 
  private:
   std::unique_ptr<TXMLExchangeLeafChilds> leaves_;
+};
+
+// The result of importing one item: the item's names, whether it came in,
+// and the message that says why (not).
+class TXMLItemsImportStatus : public TAnyItemLink {
+  VQ_OBJECT(TXMLItemsImportStatus, TAnyItemLink)
+
+ public:
+  using TAnyItemLink::TAnyItemLink;
+  // AltName for the alternative language, Name otherwise.
+  std::string GetCaption(bool alternative) override { return alternative ? FAltName : FName; }
+  // TXMLItemsImportStatusOk or TXMLItemsImportStatusError by importState,
+  // so icons, inspector settings and tabs follow the outcome.
+  TClass GetRealClass() const override;
+
+  std::string FName;
+  std::string FAltName;
+  std::string FusrItemName;
+  bool FimportState = false;
+  TLinkToClassInfo FobjectKind{0};
+  int32_t FmessageCode = 0;
+  std::string Fdescription;
+};
+
+class TXMLItemsImportStatusOk : public TXMLItemsImportStatus {
+  VQ_OBJECT(TXMLItemsImportStatusOk, TXMLItemsImportStatus)
+
+ public:
+  using TXMLItemsImportStatus::TXMLItemsImportStatus;
+};
+
+class TXMLItemsImportStatusError : public TXMLItemsImportStatus {
+  VQ_OBJECT(TXMLItemsImportStatusError, TXMLItemsImportStatus)
+
+ public:
+  using TXMLItemsImportStatus::TXMLItemsImportStatus;
+};
+
+// The statuses of one import: a local collection (no synchroniser).
+class TXMLItemsImportStatuses : public TAnyItemLinks {
+  VQ_OBJECT(TXMLItemsImportStatuses, TAnyItemLinks)
+
+ public:
+  TXMLItemsImportStatuses();
 };
 
 // The link of item under parent: found again when the target collection
