@@ -25,6 +25,11 @@ std::string TXMLExchangeLinkedItem::GetLoadedPropText() const { return loadedPro
 
 void TXMLExchangeLinkedItem::SetLoadedPropText(const std::string& text) { loadedProps_->SetText(text); }
 
+std::string TXMLExchangeLinkedItem::GetCaption(bool alternative) {
+  TReferentItem* target = GetTarget();
+  return target != nullptr && target != this ? target->GetCaption(alternative) : TAnyItemLink::GetCaption(alternative);
+}
+
 void TXMLExchangeLinkedItem::SetParentLink(int32_t value) { SetParentPropValue(this, "Parent", FParent, value); }
 
 VQ_BEGIN_CLASS(TXMLExchangeLinkedItem)

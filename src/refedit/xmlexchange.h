@@ -27,6 +27,8 @@ class TXMLExchangeLinkedItem : public TAnyItemLink {
   // The text of the owned line list; writing replaces its lines.
   std::string GetLoadedPropText() const;
   void SetLoadedPropText(const std::string& text);
+  // The linked item's caption; the link's own while the item is unknown here.
+  std::string GetCaption(bool alternative) override;
   // Parent republished through the tree's child index: a link is a node or
   // leaf of the basket, which a plain field write would bypass.
   int32_t GetParentLink() const { return FParent; }

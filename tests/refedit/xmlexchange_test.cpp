@@ -6,8 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <algorithm>
 #include <memory>
+#include <mutex>
+
+#include "../core/rpc_support.h"
+#include "core/rpc.h"
+#include "kernel/net_support.h"
+#include "refedit/refeditreg.h"
+#include "refedit/refeditview.h"
+#include "refedit/xmlexchangecmds.h"
+#include "refedit/xmlexchangeform.h"
+#include "refs/netwriter.h"
+#include "refs/refremote.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+#include "ui/vqapplication.h"
 
 #include "kernel/taskkernel.h"
 #include "refs/childreferent.h"
@@ -298,6 +313,242 @@ TEST_F(XMLExchangeBasket, ARefusedPostLeavesNoHalfMadeLink) {
   validators.reset();
   Subtree(Group(1));
   EXPECT_EQ(Shape().size(), 5u);
+}
+
+// "refXMLExchangeOP" played by station B: every call's arguments are kept,
+// and the answer is whatever the test set for the operation.
+class XMLExchangeProtocol : public XMLExchangeBasket {
+ public:
+  void SetUp() override {
+    EnsureApplication();
+    XMLExchangeBasket::SetUp();
+    RegisterOwnServerFunction(kRefXMLExchangeOP, [this](const TArrayOfConst& args, TArrayOfConst& results) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::vector<std::string> call;
+      for (const TVarRec& a : args) call.push_back(RPCArgToStr(a));
+      calls_.push_back(call);
+      for (const std::string& value : answers_[call.empty() ? std::string() : call.front()])
+        results.emplace_back(value);
+    });
+    StartStationPair(manager_, server_);
+    savedServer_ = RefServerName;
+    RefServerName = "B";
+    OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {
+      ++opened_;
+      auto& slot = windows_[formClass];
+      if (!slot) {
+        slot.reset(formClass->Create());
+        slot->AfterConstruction();
+        slot->FormShow();
+      }
+      return slot.get();
+    });
+    RegisterXMLExchangeActions();
+  }
+  void TearDown() override {
+    OpenRefEditFormHook.Reset();
+    ConfirmXMLImportHook.Reset();
+    AskXMLExchangeFileHook.Reset();
+    windows_.clear();
+    StopStationPair(*manager_, *server_);
+    RefServerName = savedServer_;
+    XMLExchangeBasket::TearDown();
+  }
+
+  void Answer(const std::string& op, std::vector<std::string> values) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_[op] = std::move(values);
+  }
+  std::vector<std::vector<std::string>> Calls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+  static TRefEditActionCommon* Action(std::string_view name) {
+    for (TRefEditActionCommon* a : GetRefEditActions())
+      if (a->ActionClassName() == name) return a;
+    return nullptr;
+  }
+  // Runs the command's update for the window (and items) and answers the info.
+  static TRefEditActionInfo Update(std::string_view name, TfmRefEdit* owner, std::vector<TReferentItem*> items = {}) {
+    TRefEditActionInfo info;
+    info.Owner = owner;
+    info.Items = std::move(items);
+    info.Visible = true;
+    Action(name)->RunUpdate(info);
+    return info;
+  }
+  static void Run(std::string_view name, TfmRefEdit* owner, std::vector<TReferentItem*> items = {}) {
+    TRefEditActionInfo info;
+    info.Owner = owner;
+    info.Items = std::move(items);
+    Action(name)->RunExecute(info);
+  }
+  TfmRefsEditXMLExchange* ExchangeWindow() {
+    return dynamic_cast<TfmRefsEditXMLExchange*>(windows_[RefEditFormClassOf<TfmRefsEditXMLExchange>()].get());
+  }
+
+  void Shoot(TfmRefEdit& form, const std::string& name) {
+    TfmRefEditView view(form);
+    view.resize(760, 380);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, name));
+  }
+
+  std::unique_ptr<TNetKernel> manager_, server_;
+  std::string savedServer_;
+  std::mutex mutex_;
+  std::map<std::string, std::vector<std::string>> answers_;
+  std::vector<std::vector<std::string>> calls_;
+  std::map<TRefEditFormClass, std::unique_ptr<TfmRefEdit>> windows_;
+  int opened_ = 0;
+};
+
+// The failed assertion's message, empty when proc passed.
+template <class F>
+std::string AssertionOf(F&& proc) {
+  try {
+    proc();
+  } catch (const EAssertionFailed& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+TEST_F(XMLExchangeProtocol, TheItemCommandsFillTheFirstExchangeWindow) {
+  EXPECT_EQ(Update("TReferentItemSaveItemToXML", nullptr, {Dish(11)}).Caption, "Save item(-s) to XML file...");
+  EXPECT_EQ(Update("TReferentItemSaveItemWithChildsToXML", nullptr, {Group(1)}).Caption,
+            "Save item(-s) with childs to XML file...");
+  Run("TReferentItemSaveItemToXML", nullptr, {Dish(11), Dish(13)});
+  TfmRefsEditXMLExchange* window = ExchangeWindow();
+  ASSERT_NE(window, nullptr) << "opened by the command";
+  Run("TReferentItemSaveItemWithChildsToXML", nullptr, {Group(1)});
+  EXPECT_EQ(ExchangeWindow(), window) << "the open window is reused";
+  EXPECT_EQ(window->Basket().GetCount(), 3) << "root, group 1 and group 2";
+  EXPECT_EQ(window->Basket().GetLeafLinks()->GetCount(), 3) << "dishes 11, 12 and 13";
+  // On the exchange window itself neither shows.
+  for (const char* name : {"TReferentItemSaveItemToXML", "TReferentItemSaveItemWithChildsToXML"}) {
+    EXPECT_FALSE(Update(name, window, {window->Basket().GetLeafLinks()->Item(0)}).Visible) << name;
+    EXPECT_TRUE(Update(name, nullptr, {Dish(11)}).Visible) << name;
+  }
+  Shoot(*window, "TfmRefsEditXMLExchange");
+}
+
+TEST_F(XMLExchangeProtocol, AnswersOfTheWrongSizeFailAndALoadSwitchesTheCommands) {
+  Run("TReferentItemSaveItemToXML", nullptr, {Dish(11)});
+  TfmRefsEditXMLExchange* window = ExchangeWindow();
+  ASSERT_NE(window, nullptr);
+  TXMLExchangeClassifier& basket = window->Basket();
+
+  // Save: exactly one value, the file's text, which the command writes.
+  TTempFolder temp("vqxmlexchange");
+  const std::string file = temp.File("menu.xml");
+  AskXMLExchangeFileHook.Set([&](bool save) { return save ? file : std::string(); });
+  Answer("save", {"<VQ7References/>"});
+  EXPECT_EQ(XMLExchangeSave(basket), "<VQ7References/>");
+  ASSERT_FALSE(Calls().empty());
+  EXPECT_EQ(Calls().back().size(), 3u);
+  EXPECT_EQ(Calls().back()[0], "save");
+  EXPECT_EQ(Calls().back()[1], ObjectToNetString(basket.GetLeafLinks())) << "the links, then the classifier";
+  EXPECT_EQ(Calls().back()[2], ObjectToNetString(&basket));
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{}, {"a", "b"}}) {
+    Answer("save", wrong);
+    EXPECT_NE(AssertionOf([&] {
+                XMLExchangeSave(basket);
+              }).find("srvRefXMLExchangeSaveEm: illegal answer received from server"),
+              std::string::npos);
+  }
+
+  // Load: three values; two leave the window as it was.
+  const size_t callsBefore = Calls().size();
+  Run("TRefsEditXMLExchangeLoadEm", window);
+  EXPECT_EQ(Calls().size(), callsBefore) << "a cancelled file dialog asks nothing";
+  Answer("load", {"x", "y"});
+  EXPECT_NE(AssertionOf([&] {
+              XMLExchangeLoad(&basket, "<VQ7References/>");
+            }).find("srvRefXMLExchangeLoadEm: illegal answer received from server"),
+            std::string::npos);
+  EXPECT_TRUE(basket.LoadedSetId.empty());
+  EXPECT_EQ(basket.GetLeafLinks()->GetCount(), 1);
+  EXPECT_TRUE(Update("TRefsEditXMLExchangeSaveEm", window).Enabled);
+  EXPECT_TRUE(Update("TRefsEditXMLExchangeLoadEm", window).Enabled);
+  EXPECT_FALSE(Update("TRefsEditXMLExchangeCommit", window).Enabled);
+
+  // What the server answers for a file: another basket's links.
+  TXMLExchangeClassifier content;
+  AddItemWithPath(&content, content.GetRootLink(), Dish(12));
+  AddItemWithPath(&content, content.GetRootLink(), Dish(14));
+  Answer("load", {ObjectToNetString(content.GetLeafLinks()), ObjectToNetString(&content), "set-7"});
+  TObject notABasket;
+  EXPECT_NE(AssertionOf([&] {
+              XMLExchangeLoad(&notABasket, "<VQ7References/>");
+            }).find("srvRefXMLExchangeLoadEm: illegal AAction.Classifier TObject"),
+            std::string::npos);
+  XMLExchangeLoad(&basket, "<VQ7References/>");
+  EXPECT_EQ(Calls().back(), (std::vector<std::string>{"load", "<VQ7References/>"}));
+  EXPECT_EQ(basket.LoadedSetId, "set-7");
+  EXPECT_NE(basket.GetLeafLinks()->FindLinkTo(kDishesRefNo, 12), nullptr);
+  EXPECT_NE(basket.GetLeafLinks()->FindLinkTo(kDishesRefNo, 14), nullptr);
+  EXPECT_EQ(basket.GetLeafLinks()->FindLinkTo(kDishesRefNo, 11), nullptr) << "the loaded links replace the basket's";
+  EXPECT_NE(basket.GetRootLink(), nullptr);
+  EXPECT_FALSE(Update("TRefsEditXMLExchangeSaveEm", window).Enabled);
+  EXPECT_FALSE(Update("TRefsEditXMLExchangeLoadEm", window).Enabled);
+  EXPECT_TRUE(Update("TRefsEditXMLExchangeCommit", window).Enabled);
+}
+
+TEST_F(XMLExchangeProtocol, OnlyYesImportsAndTheStatusesReachTheirWindow) {
+  Run("TReferentItemSaveItemToXML", nullptr, {Dish(11)});
+  TfmRefsEditXMLExchange* window = ExchangeWindow();
+  ASSERT_NE(window, nullptr);
+  window->Basket().LoadedSetId = "set-9";
+
+  TXMLItemsImportStatuses statuses;
+  auto add = [&](int32_t ident, const char* name, bool ok, const char* text) {
+    auto* s = static_cast<TXMLItemsImportStatus*>(statuses.CreateItem(ident));
+    s->FRefNo = kDishesRefNo;
+    s->FObjID = ident;
+    s->FName = name;
+    s->FAltName = std::string(name) + " (alt)";
+    s->FimportState = ok;
+    s->FmessageCode = ok ? 0 : 7;
+    s->Fdescription = text;
+  };
+  add(11, "Borscht", true, "updated");
+  add(12, "Okroshka", false, "another item has this ident");
+  Answer("copy", {ObjectToNetString(&statuses), "ignored"});
+
+  std::string asked;
+  ConfirmXMLImportHook.Set([&] { return false; });
+  const size_t before = Calls().size();
+  Run("TRefsEditXMLExchangeCommit", window);
+  EXPECT_EQ(Calls().size(), before) << "declining the backup question leaves the server untouched";
+
+  ConfirmXMLImportHook.Set([&] { return true; });
+  Run("TRefsEditXMLExchangeCommit", window);
+  ASSERT_EQ(Calls().size(), before + 1);
+  const std::vector<std::string> call = Calls().back();
+  ASSERT_EQ(call.size(), 4u);
+  EXPECT_EQ(call[0], "copy");
+  EXPECT_EQ(call[3], "set-9");
+  auto* statusWindow = dynamic_cast<TfmRefsEditXMLItemsImportStatus*>(
+      windows_[RefEditFormClassOf<TfmRefsEditXMLItemsImportStatus>()].get());
+  ASSERT_NE(statusWindow, nullptr);
+  TXMLItemsImportStatuses& shown = statusWindow->Statuses();
+  ASSERT_EQ(shown.GetCount(), 2);
+  auto* ok = shown.Find<TXMLItemsImportStatus>(11);
+  auto* refused = shown.Find<TXMLItemsImportStatus>(12);
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(ok->GetRealClass(), TXMLItemsImportStatusOk::StaticClass());
+  EXPECT_EQ(refused->GetRealClass(), TXMLItemsImportStatusError::StaticClass());
+  EXPECT_EQ(refused->Fdescription, "another item has this ident");
+  EXPECT_EQ(ok->GetCaption(true), "Borscht (alt)");
+  EXPECT_EQ(ok->GetCaption(false), "Borscht");
+  EXPECT_TRUE(shown.HasExternalSource());
+  Shoot(*statusWindow, "TfmRefsEditXMLItemsImportStatus");
+
+  // The default question offers exactly "&Yes" and "&No".
+  EXPECT_NE(std::string(kXMLImportQuestion).find("make sure to create backup"), std::string::npos);
 }
 
 }  // namespace
