@@ -12,6 +12,7 @@
 #include "refedit/refeditform.h"
 #include "refedit/restchildforms.h"
 #include "refedit/tgobjects.h"
+#include "refedit/xmlexchangeform.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
@@ -430,6 +431,7 @@ std::span<const TRefFormRegistration> RefFormRegistrations() { return kRefFormRe
 TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindRestaurantBoundForm(name)) return form;
   if (TRefEditFormClass form = FindGoodsEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindXMLExchangeForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

@@ -43,6 +43,7 @@
 #include "refedit/aliascache.h"
 #include "refedit/combocreate.h"
 #include "refedit/cashservercmds.h"
+#include "refedit/xmlexchangecmds.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
 #include "refedit/settingscommands.h"
@@ -475,6 +476,7 @@ void InitManagerHooks() {
   RegisterCopyPathAction();
   RegisterLinkedSystemsCommands();
   RegisterCashServerActions();
+  RegisterXMLExchangeActions();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
