@@ -69,7 +69,7 @@ void XMLExchangeLoad(TObject* classifier, const std::string& fileText) {
         if (values.size() != 3) AssertFailed("srvRefXMLExchangeLoadEm: illegal answer received from server", kUnit, 2);
       },
       std::string(), ExchangeWaitOptions());
-  RecreateXMLCollections();
+  RecreateXMLCollectionsHook();
   auto* basket = ObjectAs<TXMLExchangeClassifier>(classifier);
   if (basket == nullptr)
     AssertFailed(std::string("srvRefXMLExchangeLoadEm: illegal AAction.Classifier ") +

@@ -43,6 +43,8 @@ inline Hook<bool()> ConfirmXMLImportHook{&DefaultConfirmXMLImport};
 // Remakes the exchange collections (the loaded ones emptied and
 // unregistered, then created, loaded and marked externally sourced).
 void RecreateXMLCollections();
+// What a load runs for it; tests that have no loader running count the calls.
+inline Hook<void()> RecreateXMLCollectionsHook{&RecreateXMLCollections};
 
 // The first open exchange window, else a new one; the import status window likewise.
 TfmRefsEditXMLExchange* OpenXMLExchangeWindow();

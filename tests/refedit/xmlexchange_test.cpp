@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "../core/rpc_support.h"
 #include "core/rpc.h"
@@ -343,12 +344,14 @@ class XMLExchangeProtocol : public XMLExchangeBasket {
       }
       return slot.get();
     });
+    RecreateXMLCollectionsHook.Set([this] { ++recreated_; });
     RegisterXMLExchangeActions();
   }
   void TearDown() override {
     OpenRefEditFormHook.Reset();
     ConfirmXMLImportHook.Reset();
     AskXMLExchangeFileHook.Reset();
+    RecreateXMLCollectionsHook.Reset();
     windows_.clear();
     StopStationPair(*manager_, *server_);
     RefServerName = savedServer_;
@@ -402,6 +405,7 @@ class XMLExchangeProtocol : public XMLExchangeBasket {
   std::vector<std::vector<std::string>> calls_;
   std::map<TRefEditFormClass, std::unique_ptr<TfmRefEdit>> windows_;
   int opened_ = 0;
+  int recreated_ = 0;
 };
 
 // The failed assertion's message, empty when proc passed.
@@ -431,6 +435,18 @@ TEST_F(XMLExchangeProtocol, TheItemCommandsFillTheFirstExchangeWindow) {
     EXPECT_FALSE(Update(name, window, {window->Basket().GetLeafLinks()->Item(0)}).Visible) << name;
     EXPECT_TRUE(Update(name, nullptr, {Dish(11)}).Visible) << name;
   }
+  // The links under a group's link list as rows of the link tab, naming their items.
+  TXMLExchangeLinkedItem* groupLink = window->Basket().FindLinkTo(kMenuRefNo, 1);
+  ASSERT_NE(groupLink, nullptr);
+  ASSERT_TRUE(window->SelectGroups({groupLink}));
+  std::set<int32_t> rows;
+  for (const TListRow& row : window->ListItems())
+    if (auto* link = ObjectAs<TXMLExchangeLinkedItem>(static_cast<TObject*>(row.second))) rows.insert(link->FObjID);
+  EXPECT_EQ(rows, (std::set<int32_t>{11, 12}));
+  ASSERT_NE(window->CurrentTab(), nullptr);
+  EXPECT_TRUE(window->CurrentTab()->IsLinkTab());
+  EXPECT_EQ(window->CurrentTab()->LinkPropName(), "ObjID");
+  EXPECT_EQ(window->CurrentTab()->TagPropName(), "RefNo");
   Shoot(*window, "TfmRefsEditXMLExchange");
 }
 
@@ -470,6 +486,7 @@ TEST_F(XMLExchangeProtocol, AnswersOfTheWrongSizeFailAndALoadSwitchesTheCommands
             std::string::npos);
   EXPECT_TRUE(basket.LoadedSetId.empty());
   EXPECT_EQ(basket.GetLeafLinks()->GetCount(), 1);
+  EXPECT_EQ(recreated_, 0) << "a wrong answer leaves the exchange collections alone";
   EXPECT_TRUE(Update("TRefsEditXMLExchangeSaveEm", window).Enabled);
   EXPECT_TRUE(Update("TRefsEditXMLExchangeLoadEm", window).Enabled);
   EXPECT_FALSE(Update("TRefsEditXMLExchangeCommit", window).Enabled);
@@ -487,6 +504,7 @@ TEST_F(XMLExchangeProtocol, AnswersOfTheWrongSizeFailAndALoadSwitchesTheCommands
   XMLExchangeLoad(&basket, "<VQ7References/>");
   EXPECT_EQ(Calls().back(), (std::vector<std::string>{"load", "<VQ7References/>"}));
   EXPECT_EQ(basket.LoadedSetId, "set-7");
+  EXPECT_EQ(recreated_, 2) << "made afresh before each load that got its three values";
   EXPECT_NE(basket.GetLeafLinks()->FindLinkTo(kDishesRefNo, 12), nullptr);
   EXPECT_NE(basket.GetLeafLinks()->FindLinkTo(kDishesRefNo, 14), nullptr);
   EXPECT_EQ(basket.GetLeafLinks()->FindLinkTo(kDishesRefNo, 11), nullptr) << "the loaded links replace the basket's";
