@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -32,6 +33,7 @@
 #include "refs/refregistry.h"
 #include "refs/validators.h"
 #include "rtl/scopeguard.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {
@@ -474,6 +476,14 @@ TEST_F(XMLExchangeProtocol, AnswersOfTheWrongSizeFailAndALoadSwitchesTheCommands
               }).find("srvRefXMLExchangeSaveEm: illegal answer received from server"),
               std::string::npos);
   }
+  EXPECT_THROW(Run("TRefsEditXMLExchangeSaveEm", window), EAssertionFailed);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "a failed save writes no file";
+  Answer("save", {"<VQ7References>\n  <MENU/>\n</VQ7References>"});
+  Run("TRefsEditXMLExchangeSaveEm", window);
+  TStringList written;
+  written.LoadFromFile(file);
+  EXPECT_EQ(written.Count(), 3);
+  EXPECT_EQ(written.Get(1), "  <MENU/>");
 
   // Load: three values; two leave the window as it was.
   const size_t callsBefore = Calls().size();
