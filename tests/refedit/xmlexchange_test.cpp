@@ -354,6 +354,8 @@ class XMLExchangeProtocol : public XMLExchangeBasket {
     ConfirmXMLImportHook.Reset();
     AskXMLExchangeFileHook.Reset();
     RecreateXMLCollectionsHook.Reset();
+    // Other suites count the registered commands.
+    ClearRefEditActions();
     windows_.clear();
     StopStationPair(*manager_, *server_);
     RefServerName = savedServer_;
