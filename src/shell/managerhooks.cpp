@@ -45,6 +45,7 @@
 #include "refedit/combocreate.h"
 #include "refedit/cashservercmds.h"
 #include "refedit/history.h"
+#include "refedit/xmlexchangecmds.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
 #include "refedit/settingscommands.h"
@@ -494,6 +495,7 @@ void InitManagerHooks() {
   RegisterCopyPathAction();
   RegisterLinkedSystemsCommands();
   RegisterCashServerActions();
+  RegisterXMLExchangeActions();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
