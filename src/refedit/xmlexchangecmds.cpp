@@ -7,7 +7,7 @@
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
 #include "refedit/waitservices.h"
-#include "refedit/xmlexchange.h"
+#include "domain/xmlbasket.h"
 #include "refedit/xmlexchangeform.h"
 #include "refload/refloader.h"
 #include "refs/netreader.h"

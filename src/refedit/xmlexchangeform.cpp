@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "refedit/xmlexchange.h"
+#include "domain/xmlbasket.h"
 #include "refs/refnotify.h"
 #include "refs/refregistry.h"
 

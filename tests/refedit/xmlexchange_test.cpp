@@ -2,7 +2,7 @@
 // with children in the basket itself, everything else in its leaf
 // collection, always under the link of the item's parent), links found
 // again instead of made twice, and a refused post that leaves nothing behind.
-#include "refedit/xmlexchange.h"
+#include "domain/xmlbasket.h"
 
 #include <gtest/gtest.h>
 

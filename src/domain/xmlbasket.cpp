@@ -1,4 +1,4 @@
-#include "refedit/xmlexchange.h"
+#include "domain/xmlbasket.h"
 
 #include <algorithm>
 #include <vector>
