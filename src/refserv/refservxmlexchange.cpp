@@ -105,7 +105,7 @@ std::map<std::string, std::shared_ptr<TLoadedSet>>& Sets() {
 std::string NewSetId() {
   static std::mt19937_64 random{std::random_device{}()};
   std::ostringstream text;
-  text << std::hex << random() << random();
+  text << "xml-" << std::hex << random() << random();
   return text.str();
 }
 
@@ -219,9 +219,9 @@ void Load(const TArrayOfConst& args, TArrayOfConst& results) {
 void Copy(const TArrayOfConst& args, TArrayOfConst& results) {
   CheckSessionPrivilege(0);
   const std::string station = CallingStation(args, -1);
+  std::shared_ptr<TLoadedSet> set = SetOf(GetConstArgStr(args, 3, ""));
   TXMLExchangeClassifier basket;
   ReadBasket(basket, GetConstArgStr(args, 1, ""), GetConstArgStr(args, 2, ""));
-  std::shared_ptr<TLoadedSet> set = SetOf(GetConstArgStr(args, 3, ""));
 
   TXMLItemsImportStatuses statuses;
   TActionCollection actions;
