@@ -69,11 +69,17 @@ void ReadBasket(TXMLExchangeClassifier& basket, const std::string& leaves, const
   basket.FindRoot();
 }
 
+// The class named, when the collection makes items of it: its own item
+// classes and the registered classes descending from its item class, as a
+// write from a station is allowed to make.
 TClass ItemClassNamed(TReferentCollection* c, const std::string& name) {
   std::vector<TClass> classes;
   c->CollectItemClasses(classes);
   for (TClass cls : classes)
     if (cls != nullptr && SameText(cls->ClassName(), name) && cls->CanCreate()) return cls;
+  const TClass itemClass = c->GetItemClass();
+  const TClass cls = name.empty() ? nullptr : GetClass(name);
+  if (cls != nullptr && itemClass != nullptr && cls->InheritsFrom(itemClass) && cls->CanCreate()) return cls;
   ProcessErrorDescr(eXMLExchangeClass, {TVarRec(c->GetNameText()), TVarRec(name)});
   return nullptr;
 }
@@ -220,16 +226,27 @@ void Copy(const TArrayOfConst& args, TArrayOfConst& results) {
   CheckSessionPrivilege(0);
   const std::string station = CallingStation(args, -1);
   std::shared_ptr<TLoadedSet> set = SetOf(GetConstArgStr(args, 3, ""));
-  TXMLExchangeClassifier basket;
-  ReadBasket(basket, GetConstArgStr(args, 1, ""), GetConstArgStr(args, 2, ""));
+  // The basket's collections are named in the registry: read, copied out and
+  // gone again before anything here waits.
+  struct TKey {
+    int32_t RefNo;
+    std::string RefName;
+    int32_t ObjID;
+  };
+  std::vector<TKey> keys;
+  {
+    TXMLExchangeClassifier basket;
+    ReadBasket(basket, GetConstArgStr(args, 1, ""), GetConstArgStr(args, 2, ""));
+    for (TXMLExchangeLinkedItem* link : LinksOf(basket)) keys.push_back({link->FRefNo, link->FRefName, link->FObjID});
+  }
 
   TXMLItemsImportStatuses statuses;
   TActionCollection actions;
   std::vector<std::string> accepted;
-  for (TXMLExchangeLinkedItem* link : LinksOf(basket)) {
+  for (const TKey& link : keys) {
     auto found = std::find_if(set->Items.begin(), set->Items.end(), [&](const TLoadedItem& loaded) {
-      return loaded.Ident == link->FObjID &&
-             (link->FRefNo != 0 ? loaded.RefNo == link->FRefNo : SameText(loaded.ColName, link->FRefName));
+      return loaded.Ident == link.ObjID &&
+             (link.RefNo != 0 ? loaded.RefNo == link.RefNo : SameText(loaded.ColName, link.RefName));
     });
     if (found == set->Items.end()) continue;
     auto* item = static_cast<TReferentItem*>(found->Item.get());
