@@ -27,6 +27,7 @@
 #include "refedit/restchildforms.h"
 #include "refedit/tgobjects.h"
 #include "refedit/tradegroupsform.h"
+#include "refedit/xmlexchangeform.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
@@ -620,6 +621,7 @@ TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindLogConfigEditorForm(name)) return form;
   if (TRefEditFormClass form = FindNotesEditorForm(name)) return form;
   if (TRefEditFormClass form = FindPeriodsEditorForm(name)) return form;
+  if (TRefEditFormClass form = FindXMLExchangeForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

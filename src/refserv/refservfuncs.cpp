@@ -31,6 +31,7 @@
 #include "refserv/refservcustprops.h"
 #include "refserv/refservhistory.h"
 #include "refserv/refservlogin.h"
+#include "refserv/refservxmlexchange.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -234,6 +235,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterCustPropFunctions();
   StartItemHistory(settings.DataFolder);
   RegisterAccountFunctions();
+  RegisterXMLExchangeFunctions();
 }
 
 }  // namespace vq

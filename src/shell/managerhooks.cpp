@@ -45,6 +45,7 @@
 #include "refedit/cashservercmds.h"
 #include "refedit/combocreate.h"
 #include "refedit/history.h"
+#include "refedit/xmlexchangecmds.h"
 #include "refedit/itemcommands.h"
 #include "refedit/periodsform.h"
 #include "refedit/referlinksform.h"
@@ -496,6 +497,7 @@ void InitManagerHooks() {
   RegisterCopyPathAction();
   RegisterLinkedSystemsCommands();
   RegisterCashServerActions();
+  RegisterXMLExchangeActions();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {

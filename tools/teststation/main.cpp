@@ -17,6 +17,7 @@
 //   call <function> [arguments]       a server function; arguments that read as integers
 //                                     go as integers, "hex:<digits>" as those bytes:
 //                                     "OK <results joined by |>"
+//   callhex <function> [arguments]    the same, each text result as hex digits
 //   events <collection> <version>     "RefGetEventsFrom" for one collection:
 //                                     "OK <events> <more 0/1> <reload names joined by ,>"
 //   loadall                           every collection of the domain from the server, as the
@@ -309,7 +310,8 @@ std::string Run(const std::string& line, const std::string& station) {
     ClearRPCValues(results);
     return "OK";
   }
-  if (command == "call") {
+  if (command == "call" || command == "callhex") {
+    const bool hex = command == "callhex";
     std::istringstream words(line);
     std::string skip, function;
     words >> skip >> function;
@@ -325,6 +327,12 @@ std::string Run(const std::string& line, const std::string& station) {
         answer += GetConstArgBool(results, int(i), false) ? "1" : "0";
       else if (r.VType == vtInteger)
         answer += std::to_string(GetConstArgInt(results, int(i), 0));
+      else if (hex)
+        for (unsigned char c : VarRecToStr(r)) {
+          static const char* digits = "0123456789abcdef";
+          answer += digits[c >> 4];
+          answer += digits[c & 15];
+        }
       else
         answer += VarRecToStr(r);
     }

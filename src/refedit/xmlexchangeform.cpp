@@ -1,0 +1,90 @@
+#include "refedit/xmlexchangeform.h"
+
+#include <set>
+
+#include "domain/xmlbasket.h"
+#include "refs/refnotify.h"
+#include "refs/refregistry.h"
+
+namespace vq {
+
+// --- the basket window
+
+TfmRefsEditXMLExchange::TfmRefsEditXMLExchange() : basket_(std::make_unique<TXMLExchangeClassifier>()) {}
+
+// The basket goes after the form let go of it.
+TfmRefsEditXMLExchange::~TfmRefsEditXMLExchange() = default;
+
+void TfmRefsEditXMLExchange::InitForm() {
+  SetClassifier(basket_.get());
+  TfmRefEdit::InitForm();
+}
+
+void TfmRefsEditXMLExchange::GetCaptionInfo(std::string& caption, int& imageIndex) {
+  caption = "XML Import/export";
+  imageIndex = -1;
+}
+
+void TfmRefsEditXMLExchange::SetupTab(TvqTab& tab) {
+  if (tab.Collection != basket_->GetLeafLinks()) return;
+  tab.SetLinkPropName("ObjID");
+  tab.SetTagPropName("RefNo");
+  // One link source per collection number the links name and this station knows.
+  std::set<int32_t> refNos;
+  for (TXMLExchangeCollection* links : {static_cast<TXMLExchangeCollection*>(basket_.get()), basket_->GetLeafLinks()})
+    for (int32_t i = 0; i < links->GetCount(); ++i)
+      if (auto* link = ObjectAs<TXMLExchangeLinkedItem>(static_cast<TObject*>(links->GetItem(i))))
+        if (link->FRefNo != 0 && CollectionByRefNo(link->FRefNo) != nullptr) refNos.insert(link->FRefNo);
+  for (int32_t refNo : refNos) tab.AddRefInfo(refNo, nullptr, {}, refNo);
+}
+
+void TfmRefsEditXMLExchange::CollectionChanged(const TNotifyArgs& args) {
+  TfmRefEdit::CollectionChanged(args);
+  if (args.ChangeType == nAddedAsChild) Refresh();
+}
+
+TReferentItem* TfmRefsEditXMLExchange::AddItem(TReferentItem* item, bool withChilds) {
+  TXMLExchangeLinkedItem* root = basket_->GetRootLink();
+  TXMLExchangeLinkedItem* link =
+      withChilds ? AddItemWithSubtree(basket_.get(), root, item) : AddItemWithPath(basket_.get(), root, item);
+  Refresh();
+  return link;
+}
+
+void TfmRefsEditXMLExchange::Refresh() {
+  UpdateTabs();
+  RedrawEditor();
+}
+
+// --- the import status window
+
+TfmRefsEditXMLItemsImportStatus::TfmRefsEditXMLItemsImportStatus()
+    : statuses_(std::make_unique<TXMLItemsImportStatuses>()) {}
+
+TfmRefsEditXMLItemsImportStatus::~TfmRefsEditXMLItemsImportStatus() = default;
+
+void TfmRefsEditXMLItemsImportStatus::InitForm() {
+  SetCollections({statuses_.get()});
+  TfmRefEdit::InitForm();
+}
+
+void TfmRefsEditXMLItemsImportStatus::GetCaptionInfo(std::string& caption, int& imageIndex) {
+  caption = "XML import status";
+  imageIndex = -1;
+}
+
+void TfmRefsEditXMLItemsImportStatus::CollectionChanged(const TNotifyArgs& args) {
+  TfmRefEdit::CollectionChanged(args);
+  if (args.ChangeType == nAddedAsChild || args.ChangeType == nCollectionLoaded) {
+    UpdateTabs();
+    RedrawEditor();
+  }
+}
+
+TRefEditFormClass FindXMLExchangeForm(std::string_view name) {
+  if (name == TfmRefsEditXMLExchange::kFormName) return RefEditFormClassOf<TfmRefsEditXMLExchange>();
+  if (name == TfmRefsEditXMLItemsImportStatus::kFormName) return RefEditFormClassOf<TfmRefsEditXMLItemsImportStatus>();
+  return nullptr;
+}
+
+}  // namespace vq

@@ -1,0 +1,62 @@
+// The windows of the XML exchange: "XML Import/export" over a basket of
+// links the window owns, and "XML import status" over the statuses the last
+// import answered. GUI thread only.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "refedit/refeditform.h"
+
+namespace vq {
+
+class TReferentItem;
+class TXMLExchangeClassifier;
+class TXMLItemsImportStatuses;
+
+class TfmRefsEditXMLExchange : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmRefsEditXMLExchange";
+  TfmRefsEditXMLExchange();
+  ~TfmRefsEditXMLExchange() override;
+  std::string FormClassName() const override { return kFormName; }
+
+  void InitForm() override;
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override;
+  // Link tabs: the rows show the linked items of every collection met among the links.
+  void SetupTab(TvqTab& tab) override;
+  // Links added as children (by the item actions) show at once.
+  void CollectionChanged(const TNotifyArgs& args) override;
+
+  TXMLExchangeClassifier& Basket() const { return *basket_; }
+  // The item under the basket's root link with its parent groups, and with
+  // its whole subtree when withChilds; answers the item's link.
+  TReferentItem* AddItem(TReferentItem* item, bool withChilds);
+  // Shows the basket's links again (after a load replaced them).
+  void Refresh();
+
+ private:
+  std::unique_ptr<TXMLExchangeClassifier> basket_;
+};
+
+class TfmRefsEditXMLItemsImportStatus : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmRefsEditXMLItemsImportStatus";
+  TfmRefsEditXMLItemsImportStatus();
+  ~TfmRefsEditXMLItemsImportStatus() override;
+  std::string FormClassName() const override { return kFormName; }
+
+  void InitForm() override;
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override;
+  void CollectionChanged(const TNotifyArgs& args) override;
+
+  TXMLItemsImportStatuses& Statuses() const { return *statuses_; }
+
+ private:
+  std::unique_ptr<TXMLItemsImportStatuses> statuses_;
+};
+
+// Either window's class by name; null for another name.
+TRefEditFormClass FindXMLExchangeForm(std::string_view name);
+
+}  // namespace vq

@@ -1,0 +1,211 @@
+// The XML exchange between two reference servers, asked by stations over
+// the network: three demo dishes saved as XML by one server, loaded by a
+// manager of a second server made from another copy of the demo, and
+// imported there; a test station then reads the imported items. The text a
+// load accepts and the set a copy uses are checked on the way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "domain/xmlbasket.h"
+#include "kernel/taskkernel.h"
+#include "refs/netreader.h"
+#include "refs/netwriter.h"
+#include "support/childprocess.h"
+#include "support/tempfolder.h"
+
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
+
+namespace vq::test {
+namespace {
+
+constexpr int32_t kMenuItems = 10;
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out = "hex:";
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string Unhex(const std::string& digits) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// The results of a "callhex" answer, unhexed; empty when it failed.
+std::vector<std::string> Results(const std::string& answer) {
+  std::vector<std::string> values;
+  if (answer.rfind("OK ", 0) != 0) return values;
+  std::size_t from = 3;
+  for (std::size_t bar; (bar = answer.find('|', from)) != std::string::npos; from = bar + 1)
+    values.push_back(Unhex(answer.substr(from, bar - from)));
+  values.push_back(Unhex(answer.substr(from)));
+  return values;
+}
+
+void LinkTo(TXMLExchangeClassifier& basket, int32_t refNo, int32_t ident) {
+  TXMLExchangeCollection* leaves = basket.GetLeafLinks();
+  auto* link = static_cast<TXMLExchangeLinkedItem*>(leaves->CreateNewItem(leaves->NextLinkIdent()));
+  basket.GetRootLink()->AddChild(link, 1);
+  link->FRefNo = refNo;
+  link->FObjID = ident;
+  link->Post();
+}
+
+// Replaces the value of attribute in the element of the item of ident.
+void SetItemAttribute(std::string& xml, int32_t ident, const std::string& attribute, const std::string& value) {
+  const std::size_t item = xml.find("<Item Ident=\"" + std::to_string(ident) + "\"");
+  ASSERT_NE(item, std::string::npos) << ident;
+  const std::size_t end = xml.find('>', item);
+  const std::size_t at = xml.find(" " + attribute + "=\"", item);
+  ASSERT_LT(at, end) << attribute;
+  const std::size_t from = at + attribute.size() + 3;
+  xml.replace(from, xml.find('"', from) - from, value);
+}
+
+class XMLExchange : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    demo_ = new TTempFolder("vqxmlexchangedemo");
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo_->File("demo"), initOutput_);
+  }
+  static void TearDownTestSuite() {
+    delete demo_;
+    demo_ = nullptr;
+  }
+
+  struct TServer {
+    std::unique_ptr<TChildProcess> process;
+    std::string port;
+  };
+
+  TServer Start(const std::string& name) {
+    TServer server;
+    std::filesystem::create_directories(folder_.File(name));
+    CopyDemoData(demo_->File("demo/data"), folder_.File(name + "/data"));
+    std::ofstream(folder_.File(name + "/s.ini")) << "[Network]\nStationName=S\nCredential=xml-secret\nListenPort=0\n"
+                                                    "[RefServer]\nDataFolder=data\nLogFile=s.log\n";
+    server.process = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder_.File(name + "/s.ini"));
+    std::optional<std::string> line = server.process->ReadLine(60000);
+    EXPECT_TRUE(line && line->rfind("PORT ", 0) == 0) << line.value_or("(nothing)");
+    if (line) server.port = line->substr(5);
+    return server;
+  }
+
+  std::unique_ptr<TChildProcess> Station(const TServer& server, const std::string& name) {
+    std::ofstream(folder_.File(name + ".ini"))
+        << "[Network]\nStationName=" << name
+        << "\nCredential=xml-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" << server.port << "\n";
+    auto child = std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH, folder_.File(name + ".ini"));
+    EXPECT_EQ(child->ReadLine().value_or(""), "READY");
+    EXPECT_EQ(child->Ask("login Admin " + password_).rfind("OK ", 0), 0u) << name;
+    return child;
+  }
+
+  void SetUp() override { ASSERT_FALSE(password_.empty()) << initOutput_; }
+
+  static inline TTempFolder* demo_ = nullptr;
+  static inline std::string password_;
+  static inline std::string initOutput_;
+  TTempFolder folder_{"vqxmlexchange"};
+};
+
+TEST_F(XMLExchange, ThreeDishesSavedLoadedAndImportedIntoASecondServer) {
+  TServer first = Start("a");
+  TServer second = Start("b");
+  auto source = Station(first, "A");
+
+  TTask0Scope task0;  // the test's baskets post their links on the trusted thread
+  TXMLExchangeClassifier basket;
+  for (int32_t dish : {1, 121, 281}) LinkTo(basket, kMenuItems, dish);
+  std::vector<std::string> saved =
+      Results(source->Ask("callhex refXMLExchangeOP save " + Hex(ObjectToNetString(basket.GetLeafLinks())) + " " +
+                              Hex(ObjectToNetString(&basket)),
+                          60000));
+  ASSERT_EQ(saved.size(), 1u);
+  std::string xml = saved[0];
+  EXPECT_NE(xml.find("<VQ7References>"), std::string::npos) << xml.substr(0, 400);
+  std::size_t items = 0;
+  for (std::size_t at = 0; (at = xml.find("<Item ", at)) != std::string::npos; ++at) ++items;
+  EXPECT_EQ(items, 3u) << "only the linked items";
+  EXPECT_NE(xml.find("Bruschetta"), std::string::npos);
+  EXPECT_NE(xml.find("Ribeye steak 200 g"), std::string::npos);
+
+  // Dish 1 changes its name (same ident and GUID: an update), dish 281 moves
+  // to a free ident with a GUID of its own (a new item), dish 121 keeps its
+  // ident under another GUID (refused).
+  SetItemAttribute(xml, 1, "Name", "Bruschetta by XML");
+  SetItemAttribute(xml, 281, "GUIDString", "{5D1E9C2A-0000-4000-8000-000000000281}");
+  SetItemAttribute(xml, 281, "Code", "90281");  // codes are unique per collection
+  SetItemAttribute(xml, 281, "ExtCode", "90281");
+  SetItemAttribute(xml, 281, "Ident", "90281");
+  SetItemAttribute(xml, 121, "GUIDString", "{5D1E9C2A-0000-4000-8000-000000000121}");
+
+  auto manager = Station(second, "M");
+  const std::string answer = manager->Ask("callhex refXMLExchangeOP load " + Hex(xml), 60000);
+  std::vector<std::string> loaded = Results(answer);
+  ASSERT_EQ(loaded.size(), 3u) << answer.substr(0, 300) << "\n" << xml.substr(0, 3000);
+  const std::string setId = loaded[2];
+  ASSERT_FALSE(setId.empty());
+
+  // The set is the loading connection's own.
+  auto other = Station(second, "O");
+  EXPECT_EQ(other->Ask("callhex refXMLExchangeOP copy " + Hex(loaded[0]) + " " + Hex(loaded[1]) + " " + setId)
+                .rfind("ERR 5187", 0),
+            0u);
+
+  std::vector<std::string> copied = Results(
+      manager->Ask("callhex refXMLExchangeOP copy " + Hex(loaded[0]) + " " + Hex(loaded[1]) + " " + setId, 60000));
+  ASSERT_EQ(copied.size(), 1u);
+  // The statuses name every linked item; what came in is read back below.
+  const std::string moved = source->Ask("print MENUITEMS 281").substr(3);
+  for (const std::string& name : {std::string("Bruschetta by XML"), std::string("Ribeye steak 200 g"), moved})
+    EXPECT_NE(copied[0].find(name), std::string::npos) << name;
+
+  auto reader = Station(second, "R");
+  std::string readable;
+  for (char c : copied[0]) readable += (c >= 32 && c < 127) ? c : '.';
+  EXPECT_EQ(reader->Ask("print MENUITEMS 1"), "OK Bruschetta by XML") << readable;
+  EXPECT_EQ(reader->Ask("print MENUITEMS 121"), "OK Ribeye steak 200 g");
+  EXPECT_EQ(reader->Ask("print MENUITEMS 90281"), "OK " + moved);
+  // The first server keeps its own.
+  EXPECT_EQ(source->Ask("print MENUITEMS 1"), "OK Bruschetta");
+}
+
+TEST_F(XMLExchange, LoadRefusesTextsItMustNotRead) {
+  TServer server = Start("a");
+  auto manager = Station(server, "M");
+  const std::string item = "<Items><Item Ident=\"1\" ClassName=\"TMenuItem\" Name=\"x\"/></Items>";
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"not xml at all <", "ERR 5185"},
+      {"<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><VQ7References>&e;"
+       "</VQ7References>",
+       "ERR 5185"},
+      {"<Other><MENUITEMS>" + item + "</MENUITEMS></Other>", "ERR 5185"},
+      {"<VQ7References><MENUITEMS><Items><Item Ident=\"1\" ClassName=\"TEmployee\"/></Items></MENUITEMS>"
+       "</VQ7References>",
+       "ERR 5186"},
+      {"<VQ7References><NOSUCHCOLLECTION>" + item + "</NOSUCHCOLLECTION></VQ7References>", "ERR "},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(manager->Ask("callhex refXMLExchangeOP load " + Hex(c.text)).rfind(c.error, 0), 0u) << c.text;
+  EXPECT_EQ(manager->Ask("callhex refXMLExchangeOP copy hex: hex: no-such-set").rfind("ERR 5187", 0), 0u);
+}
+
+}  // namespace
+}  // namespace vq::test
