@@ -4,10 +4,10 @@
 
 #include "core/localize.h"
 #include "core/rpc.h"
+#include "domain/xmlbasket.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
 #include "refedit/waitservices.h"
-#include "domain/xmlbasket.h"
 #include "refedit/xmlexchangeform.h"
 #include "refload/refloader.h"
 #include "refs/netreader.h"
