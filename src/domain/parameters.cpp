@@ -192,4 +192,24 @@ int32_t GetRestaurantFullCode(int32_t code) {
   return result;
 }
 
+const char* ParameterValueName(TParameterType type) {
+  switch (type) {
+    case ptBoolean:
+      return "BoolValue";
+    case ptInteger:
+      return "ShortValue";
+    case ptString:
+      return "StringValue";
+    case ptTime:
+      return "TimeValue";
+    case ptRef:
+      return "RefValue";
+    case ptEnum:
+      return "EnumValue";
+    case ptAutoConfig:
+      break;
+  }
+  return "";
+}
+
 }  // namespace vq

@@ -32,6 +32,10 @@ inline constexpr int32_t kParamRestaurantPrefix = 108;
 inline constexpr int32_t kParamPrimeCostType = 330;
 
 VQ_ENUM(TParameterType, ptBoolean, ptInteger, ptString, ptAutoConfig, ptTime, ptRef, ptEnum);
+
+// The value property that holds a parameter of that type; empty for an
+// automatic configuration.
+const char* ParameterValueName(TParameterType type);
 VQ_ENUM(TParameterFlag, pfAltLang, pfHideNoRight, pfPassword, pfServerSideOnly, pfWithTable, pfWithRestaurant,
         pfWithGuestType);
 VQ_SET(TParameterFlags, TParameterFlag);

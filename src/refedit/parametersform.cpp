@@ -132,25 +132,6 @@ const TRefEditFormClassInfo kParameterForms[] = {
 
 }  // namespace
 
-const char* ParameterValueName(int parType) {
-  switch (parType) {
-    case ptBoolean:
-      return "BoolValue";
-    case ptInteger:
-      return "ShortValue";
-    case ptString:
-      return "StringValue";
-    case ptTime:
-      return "TimeValue";
-    case ptRef:
-      return "RefValue";
-    case ptEnum:
-      return "EnumValue";
-    default:
-      return "";
-  }
-}
-
 bool ParameterRowHelp(TvqPropertyEditor* editor, bool altLanguage, std::string& help) {
   if (editor == nullptr || editor->PropCount != 1) return false;
   const std::string name = editor->Name();

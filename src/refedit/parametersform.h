@@ -15,9 +15,6 @@ class TParameter;
 // The form of that name among these editors (exact case); null otherwise.
 TRefEditFormClass FindParametersEditorForm(std::string_view name);
 
-// The value property of a parameter type; empty for a type without one.
-const char* ParameterValueName(int parType);
-
 // The help line of a parameter's row: for one edited parameter or
 // exception and a value, "Comment" or "AltComment" row, the parameter's
 // comment in the active data language ("Comment" and "AltComment" rows

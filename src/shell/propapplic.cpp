@@ -72,33 +72,11 @@ bool PayTypeNumberInUse(const std::string& name, std::string_view prefix) {
   return k >= 1 && k <= 8 && FiscRegTypeInUse(k);
 }
 
-// The value property that holds a parameter of that type; none for an
-// automatic configuration.
-const char* ValueKindName(TParameterType type) {
-  switch (type) {
-    case ptBoolean:
-      return "BoolValue";
-    case ptInteger:
-      return "ShortValue";
-    case ptString:
-      return "StringValue";
-    case ptTime:
-      return "TimeValue";
-    case ptRef:
-      return "RefValue";
-    case ptEnum:
-      return "EnumValue";
-    case ptAutoConfig:
-      break;
-  }
-  return "";
-}
-
 constexpr TParameterType kValueTypes[] = {ptBoolean, ptInteger, ptString, ptTime, ptRef, ptEnum};
 
 bool IsValueKindName(const std::string& name) {
   for (TParameterType type : kValueTypes)
-    if (SameText(name, ValueKindName(type))) return true;
+    if (SameText(name, ParameterValueName(type))) return true;
   return false;
 }
 
@@ -109,7 +87,7 @@ std::optional<bool> ParameterValueRule(const std::string& n, const TParameter* p
   const bool enumByGuid = p && IsGuidText(p->FEnumType.Value());
   if (NameIs(n, {"EnumData"})) return type == ptEnum && enumByGuid;
   if (NameIs(n, {"EnumValue"})) return type == ptEnum && !enumByGuid;
-  if (IsValueKindName(n)) return SameText(n, ValueKindName(type));
+  if (IsValueKindName(n)) return SameText(n, ParameterValueName(type));
   if (NameIs(n, {"AltStringValue"})) return p && p->FFlags.Contains(pfAltLang) && type == ptString;
   return std::nullopt;
 }
