@@ -313,11 +313,11 @@ class TFilterDialogView : public QDialog {
 
  private:
   QWidget* Make(int r, int c) {
-    const TFilterControl& spec = model_.Rows()[size_t(r)].Controls[size_t(c)];
+    const TFilterControl& control = model_.Rows()[size_t(r)].Controls[size_t(c)];
     QWidget* w = nullptr;
-    switch (spec.Kind) {
+    switch (control.Kind) {
       case K::Label:
-        w = new QLabel(QString::fromStdString(spec.Text), this);
+        w = new QLabel(QString::fromStdString(control.Text), this);
         break;
       case K::Edit: {
         auto* edit = new QLineEdit(this);
@@ -333,7 +333,7 @@ class TFilterDialogView : public QDialog {
       case K::Combo: {
         auto* combo = new QComboBox(this);
         combo->setEditable(true);
-        for (const std::string& choice : spec.Choices) combo->addItem(QString::fromStdString(choice));
+        for (const std::string& choice : control.Choices) combo->addItem(QString::fromStdString(choice));
         connect(combo, &QComboBox::currentTextChanged, this,
                 [this, r, c](const QString& text) { model_.SetText(r, c, text.toStdString()); });
         w = combo;
@@ -360,13 +360,13 @@ class TFilterDialogView : public QDialog {
         break;
       }
       case K::CheckBox: {
-        auto* box = new QCheckBox(QString::fromStdString(spec.Text), this);
+        auto* box = new QCheckBox(QString::fromStdString(control.Text), this);
         connect(box, &QCheckBox::toggled, this, [this, r, c](bool on) { model_.SetChecked(r, c, on); });
         w = box;
         break;
       }
     }
-    w->setGeometry(spec.Left, spec.Top, spec.Width, spec.Height);
+    w->setGeometry(control.Left, control.Top, control.Width, control.Height);
     return w;
   }
 
@@ -375,16 +375,16 @@ class TFilterDialogView : public QDialog {
     const auto& rows = model_.Rows();
     for (size_t r = 0; r < rows.size(); ++r)
       for (size_t c = 0; c < rows[r].Controls.size(); ++c) {
-        const TFilterControl& spec = rows[r].Controls[c];
+        const TFilterControl& control = rows[r].Controls[c];
         QWidget* w = widgets_[r][c];
         const QSignalBlocker quiet(w);
-        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(QString::fromStdString(spec.Text));
-        if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setEditText(QString::fromStdString(spec.Text));
-        if (auto* date = qobject_cast<QDateEdit*>(w); date && spec.Kind == K::DatePicker)
-          date->setDate(ToQDate(spec.Value));
-        if (auto* time = qobject_cast<QTimeEdit*>(w); time && spec.Kind == K::TimePicker)
-          time->setTime(ToQTime(spec.Value));
-        if (auto* box = qobject_cast<QCheckBox*>(w)) box->setChecked(spec.Checked);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(QString::fromStdString(control.Text));
+        if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setEditText(QString::fromStdString(control.Text));
+        if (auto* date = qobject_cast<QDateEdit*>(w); date && control.Kind == K::DatePicker)
+          date->setDate(ToQDate(control.Value));
+        if (auto* time = qobject_cast<QTimeEdit*>(w); time && control.Kind == K::TimePicker)
+          time->setTime(ToQTime(control.Value));
+        if (auto* box = qobject_cast<QCheckBox*>(w)) box->setChecked(control.Checked);
       }
   }
 
