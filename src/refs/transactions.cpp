@@ -256,7 +256,8 @@ bool TRefTransactionManager::Commit() {
   std::unique_ptr<TActionCollection> batch = std::exchange(Actions, std::make_unique<TActionCollection>());
   TRefSynchronizer* synchronizer = Synchronizer;
   const uint64_t opened = Opened;
-  try {
+  {
+    ScopeFail giveBack([&] { GiveBack(std::move(batch), synchronizer); });
     for (int32_t i = 0; i < batch->GetCount(); ++i) {
       TActionItem* a = batch->At(i);
       a->Marked = false;
@@ -272,9 +273,6 @@ bool TRefTransactionManager::Commit() {
       if (c->FindItemWait(a->ItemIdent, false) != item) RaiseRefError(eItemDeleted, {"CommitActions"});
       i = -1;
     }
-  } catch (...) {
-    GiveBack(std::move(batch), synchronizer);
-    throw;
   }
   for (int32_t i = 0; i < batch->GetCount(); ++i) {
     TActionItem* a = batch->At(i);
