@@ -387,17 +387,22 @@ void TCashStation::SetHTTPServPort(THTTPPort value) {
 
 void TCashStation::SetPrinterAssigns(TPrinterAssigns* value) { FPrinterAssigns->Assign(value); }
 
-int TCashStation::GetRefPropTypes(TRefPropTypes& types) const {
-  inherited::GetRefPropTypes(types);
+TRefPropType PrinterAssignRefPropType() {
   TRefPropType assign;
   assign.RefNo = kPrinterPurposesRefNo;
   assign.TypeInfo = TypeInfoOf<TPrinterAssignProp>();
+  // The editor reads and writes PrinterAssigns; the accessors give 0 and ignore writes.
   assign.Getter = reinterpret_cast<TPropThunk>(+[](const TObject*, const TPropInfo*) -> int64_t { return 0; });
   assign.Setter = reinterpret_cast<TPropThunk>(+[](TObject*, const TPropInfo*, int64_t) {});
   assign.ItemFilter = [](TClass, TReferentItem* purpose) {
     return purpose->GetIdent() != 6 && purpose->GetIdent() != 7 && IsItemAccessible(purpose);
   };
-  types.push_back(assign);
+  return assign;
+}
+
+int TCashStation::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  types.push_back(PrinterAssignRefPropType());
   return static_cast<int>(types.size());
 }
 

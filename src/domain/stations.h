@@ -294,4 +294,8 @@ inline int32_t GetMidServerIdent() { return -1; }
 // hooks through which devices and the driver check read stations' modules.
 void StartCashStationUnit();
 
+// The printer-purpose row of stations and restaurants (purposes 6 and 7 left
+// out); its editor works on the printer assignments themselves.
+TRefPropType PrinterAssignRefPropType();
+
 }  // namespace vq
