@@ -105,6 +105,21 @@ bool TRefRemote::Call(const char* function, const TArrayOfConst& args, TArrayOfC
 
 void TRefRemote::Raise() { throw EReferentException(server_); }
 
+// The server runs each call in a task of its own, so an unlock sent without
+// waiting could still be pending there when a lock asked for after it (by
+// this station or by another one it told) comes in, and that lock would be
+// refused. A station that lost its connection has lost its locks with it.
+void TRefRemote::Release(const char* function, const TArrayOfConst& args) {
+  TResults r;
+  if (!IsConnected(server_)) {
+    Call(function, args, r.List, 0);
+    return;
+  }
+  auto saved = SaveErrorInfo();
+  Call(function, args, r.List, EffectiveShortTimeout());
+  RestoreErrorInfo(std::move(saved), false);
+}
+
 bool TRefRemote::LockTable(uint32_t& version) {
   TResults r;
   if (!Call("RefLockTable", {TVarRec(collection_), TVarRec(station_), TVarRec(ShortTimeout)}, r.List,
@@ -115,10 +130,7 @@ bool TRefRemote::LockTable(uint32_t& version) {
   return BoolAt(r.List, 0);
 }
 
-void TRefRemote::UnLockTable() {
-  TResults r;
-  Call("RefUnLockTable", {TVarRec(collection_), TVarRec(station_)}, r.List, 0);
-}
+void TRefRemote::UnLockTable() { Release("RefUnLockTable", {TVarRec(collection_), TVarRec(station_)}); }
 
 uint32_t TRefRemote::ZapTable() {
   TResults r;
@@ -147,8 +159,7 @@ bool TRefRemote::LockRecord(int32_t ident, bool weak, uint32_t wait, bool& missi
 std::string LastLockOwner() { return LastLockOwnerText(); }
 
 void TRefRemote::UnLockRecord(int32_t ident, int32_t mode) {
-  TResults r;
-  Call("RefUnLockRecord", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(mode)}, r.List, 0);
+  Release("RefUnLockRecord", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(mode)});
 }
 
 void TRefRemote::UnLockAll() {

@@ -102,15 +102,17 @@ class TRefRemote {
 
   // RefLockTable: true when the call succeeded and the table is locked.
   bool LockTable(uint32_t& version);
-  // RefUnLockTable, without waiting.
+  // RefUnLockTable: done on the server when it returns (see Release).
   void UnLockTable();
   // RefZapTable: the data version; 391 for a failure or a refusal.
   uint32_t ZapTable();
   // RefLockRecord: the lock state; false for a failed call, missing when it
   // failed with 406. lockedNow: this call took the lock.
   bool LockRecord(int32_t ident, bool weak, uint32_t wait, bool& missing, uint32_t& version, bool& lockedNow);
-  // RefUnLockRecord (mode 0 normal, 1 weak) and RefUnLockAll, without waiting.
+  // RefUnLockRecord (mode 0 normal, 1 weak): done on the server when it
+  // returns (see Release).
   void UnLockRecord(int32_t ident, int32_t mode);
+  // RefUnLockAll, without waiting: it goes with the collection.
   void UnLockAll();
   // RefReadRecord: the item as a net string; false with the remote code in
   // GetRPCErrorCode() for a failed call.
@@ -151,6 +153,9 @@ class TRefRemote {
   // Calls function; false with the failure in the thread's error state.
   bool Call(const char* function, const TArrayOfConst& args, TArrayOfConst& results, uint32_t timeOut);
   void Raise();
+  // An unlock: waits for the server's answer while connected, else goes
+  // without waiting; a failure is dropped and the task's error state kept.
+  void Release(const char* function, const TArrayOfConst& args);
 
   std::string server_, collection_, station_;
 };

@@ -57,6 +57,12 @@ class TFakeRefServer {
     std::lock_guard lk(m_);
     sequences_[Upper(function)] = std::move(answers);
   }
+  // Holds the calls of function for ms before they are recorded and answered
+  // (the other calls go on meanwhile).
+  void Delay(const std::string& function, int ms) {
+    std::lock_guard lk(m_);
+    delays_[Upper(function)] = ms;
+  }
   std::vector<TRecordedCall> Calls() {
     std::lock_guard lk(m_);
     return calls_;
@@ -96,6 +102,16 @@ class TFakeRefServer {
     TArrayOfConst args = ReadVarArray(in, objects, nullptr);
     TRecordedCall call{function, {}};
     for (const TVarRec& a : args) call.Args.push_back(Show(a));
+    int delay = 0;
+    {
+      std::lock_guard lk(m_);
+      auto held = delays_.find(Upper(function));
+      if (held != delays_.end()) delay = held->second;
+    }
+    if (delay > 0) {
+      TBatonRelease release;
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
     TAnswer answer;
     {
       std::lock_guard lk(m_);
@@ -124,6 +140,7 @@ class TFakeRefServer {
   std::mutex m_;
   std::map<std::string, TAnswer> script_;
   std::map<std::string, std::vector<TAnswer>> sequences_;
+  std::map<std::string, int> delays_;
   std::vector<TRecordedCall> calls_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -236,7 +237,7 @@ TEST_F(RefRemote, RecordCallsSendTheirArgumentsInOrder) {
   EXPECT_EQ(LastCall().Args, (Args{"'GOODS'", "'A'"}));
 }
 
-TEST_F(RefRemote, UnlockCallsGoWithoutWaitingUnderTheirWireNames) {
+TEST_F(RefRemote, UnlockCallsGoUnderTheirWireNames) {
   std::size_t before = server_->Calls().size();
   remote_.UnLockTable();
   remote_.UnLockRecord(5, 1);
@@ -248,6 +249,50 @@ TEST_F(RefRemote, UnlockCallsGoWithoutWaitingUnderTheirWireNames) {
   EXPECT_EQ(byName["RefUnLockTable"], (Args{"'GOODS'", "'CASH1'"}));
   EXPECT_EQ(byName["RefUnLockRecord"], (Args{"'GOODS'", "5", "'CASH1'", "1"}));
   EXPECT_EQ(byName["RefUnLockAll"], (Args{"'GOODS'", "'CASH1'"}));
+}
+
+// A record or table unlock is done on the connected server when the call
+// returns, so a lock asked for next (here or, once told, at another station)
+// cannot overtake it however long the server takes. A failed unlock is
+// dropped as before and leaves the task's error state alone.
+TEST_F(RefRemote, AnUnlockIsDoneOnTheServerBeforeTheNextLockIsAsked) {
+  bool missing = false, lockedNow = false;
+  uint32_t version = 0;
+  server_->Script("RefLockRecord", {{TVarRec(true), TVarRec(3), TVarRec(true)}});
+  ASSERT_TRUE(remote_.LockRecord(5, false, 0, missing, version, lockedNow));
+  server_->Delay("RefUnLockRecord", 300);
+  server_->Delay("RefUnLockTable", 300);
+  struct Case {
+    const char* function;
+    int32_t failCode;
+    std::function<void()> unlock;
+  };
+  const Case cases[] = {
+      {"RefUnLockRecord", 0, [&] { remote_.UnLockRecord(5, 0); }},
+      {"RefUnLockTable", 0, [&] { remote_.UnLockTable(); }},
+      {"RefUnLockRecord", 447, [&] { remote_.UnLockRecord(5, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " " + std::to_string(c.failCode));
+    server_->Script(c.function, {{}, c.failCode});
+    ErrorKernel().ErrorInfo().LastCode = 12345;
+    const std::size_t before = server_->Calls().size();
+    EXPECT_NO_THROW(c.unlock());
+    EXPECT_EQ(ErrorKernel().ErrorInfo().LastCode, 12345);
+    ASSERT_TRUE(remote_.LockRecord(5, false, 0, missing, version, lockedNow));
+    auto calls = server_->Calls();
+    ASSERT_EQ(calls.size(), before + 2);
+    EXPECT_EQ(calls[before].Function, c.function);
+    EXPECT_EQ(calls[before + 1].Function, "RefLockRecord");
+  }
+  ErrorKernel().Reset();
+  // A server this station is not connected to has dropped its locks with
+  // the connection: the unlock goes without waiting and nothing is raised.
+  TRefRemote unreachable("GONE", "GOODS", "CASH1");
+  client_->SetServerAddress("GONE", "127.0.0.1:1");
+  EXPECT_NO_THROW(unreachable.UnLockRecord(5, 0));
+  EXPECT_NO_THROW(unreachable.UnLockTable());
+  EXPECT_EQ(ErrorKernel().ErrorInfo().LastCode, 0);
 }
 
 TEST_F(RefRemote, ZapFailuresAreError391) {
