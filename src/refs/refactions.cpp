@@ -17,6 +17,7 @@
 #include "refs/refserver.h"
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
+#include "refs/unindexedcreate.h"
 
 namespace vq {
 
@@ -173,6 +174,8 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
     if (c->GetUpdateDepth() <= 0)
       c->EnterCollectionExclusive(false, "TRefSynchronizer.InternalRefWriteRecordFO", -2, false);
     const bool ownClass = newItemClass == nullptr || newItemClass == c->GetItemClass();
+    // Its values come after this; the write puts it into the indexes.
+    TUnindexedCreation unindexed(c);
     item = static_cast<TReferentItem*>(ownClass ? c->CreateItem(ident) : c->CreateItemOfClass(ident, newItemClass));
     item->SetFlag(TReferentItem::rfNew, true);
   } else {
@@ -327,8 +330,9 @@ void TReferentCollection::InternalRollbackActionItem(TActionItem* action, const 
       Synchronizer->InternalRefWriteRecord(item, action->ItemIdent, 0, action->NeedBeLocked, false, station);
     } else if (phase == 0) {
       if (item != nullptr) {
-        // The check took the item out of the secondary orders for the coming data.
-        AddToIndexes(item);
+        // The check took the item out of the secondary orders for the coming
+        // data; a new one, blank unless written, goes below.
+        if (!action->New) AddToIndexes(item);
         NotifyAfter(item->GetIdent(), item, 0, nullptr, 3, nUpdated);
       }
       if (action->Operation == otRefWriteRecord && action->New)

@@ -9,6 +9,7 @@
 #include "refs/referrors.h"
 #include "refs/refindex.h"
 #include "refs/refregistry.h"
+#include "refs/unindexedcreate.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -334,13 +335,31 @@ int TReferentCollection::Compare(const void* key1, const void* key2) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+namespace {
+
+// Per task: the collection whose new items wait for their values.
+thread_local const TReferentCollection* gUnindexedCreation = nullptr;
+
+}  // namespace
+
+TUnindexedCreation::TUnindexedCreation(const TReferentCollection* collection) : previous_(gUnindexedCreation) {
+  gUnindexedCreation = collection;
+}
+
+TUnindexedCreation::~TUnindexedCreation() { gUnindexedCreation = previous_; }
+
+bool TUnindexedCreation::Covers(const TReferentCollection* collection) {
+  return collection != nullptr && gUnindexedCreation == collection;
+}
+
 void TReferentCollection::AtInsert(int32_t index, void* p) {
   TFieldedSortCollection::AtInsert(index, p);
   auto* item = static_cast<TReferentItem*>(p);
   ItemsStamp = NextItemsStamp();
   item->SetCollection(this);
   // A bulk fill or a load rebuilds the indexes once at its end.
-  if (Indexes && Loaded && !Updating && !item->HasFlag(TReferentItem::rfEditing)) AddToIndexes(item);
+  if (Indexes && Loaded && !Updating && !item->HasFlag(TReferentItem::rfEditing) && !TUnindexedCreation::Covers(this))
+    AddToIndexes(item);
 }
 
 void TReferentCollection::AtDelete(int32_t index) {

@@ -88,6 +88,31 @@ Records Snapshot(const TMemoryDataProvider& p) {
   return r;
 }
 
+// An item whose secondary order 0 is its Code: one key per code, as the
+// unique orders of the real collections (a blank new item has code 0).
+class TCodedItem : public TTestItem {
+  VQ_OBJECT(TCodedItem, TTestItem)
+
+ public:
+  using TTestItem::TTestItem;
+  void GetSecondaryKey(int32_t orderType, std::string& key) override {
+    if (orderType != 0) return TTestItem::GetSecondaryKey(orderType, key);
+    key = std::to_string(Code);
+  }
+};
+
+class TCodedCollection : public TReferentCollection {
+  VQ_OBJECT(TCodedCollection, TReferentCollection)
+
+ public:
+  TCodedCollection() : TReferentCollection(TCodedItem::StaticClass(), 16, 16) {}
+};
+
+VQ_BEGIN_CLASS(TCodedItem)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TCodedCollection)
+VQ_END_CLASS
+
 class TransactionsTest : public TreesFixture {
  protected:
   ~TransactionsTest() override {
@@ -566,6 +591,52 @@ TEST_F(TransactionsTest, AFailedServerWriteGivesTheItemItsStoredValuesBack) {
   EXPECT_EQ(Item(c, 2)->Title, "item2");
   EXPECT_FALSE(item->IsEditing());
   EXPECT_FALSE(item->HasFlag(TReferentItem::rfStale));
+}
+
+// The new items of a commit are blank until their values are read: they
+// join the collection's orders only with their values, so they neither
+// collide with each other nor push a stored item out of an order.
+TEST_F(TransactionsTest, NewItemsOfACommitJoinTheOrdersWithTheirValues) {
+  IsRefServer = true;
+  auto* c = new TCodedCollection();
+  c->SetName("CODED");
+  c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
+  c->MarkLoaded();
+  c->SetSecondaryOrderCount(1);
+  const std::vector<std::pair<int32_t, int32_t>> stored = {{1, 10}, {2, 0}};  // ident, code
+  for (auto [ident, code] : stored) {
+    auto* item = static_cast<TCodedItem*>(c->CreateItem(ident));
+    c->RemoveFromIndexes(item, true);
+    item->Code = code;
+    c->AddToIndexes(item);
+  }
+  auto write = [&](TActionCollection& list, int32_t ident, int32_t code) {
+    auto* a = static_cast<TActionItem*>(list.CreateItem(list.NextIdent()));
+    a->ColName = "CODED";
+    a->Operation = otRefWriteRecord;
+    a->ItemIdent = ident;
+    TCodedItem image(ident);
+    image.Code = code;
+    a->Parameter = ObjectToNetString(&image);
+  };
+  TActionCollection list;
+  for (int32_t ident : {5, 6, 7}) write(list, ident, ident * 10);
+  write(list, 1, 11);
+  ASSERT_TRUE(CommitActions("STATION2", list));
+  // A commit of one new item: blank, it would take the stored blank's place.
+  TActionCollection single;
+  write(single, 8, 80);
+  ASSERT_TRUE(CommitActions("STATION2", single));
+
+  EXPECT_EQ(log_->Count("order duplication"), 0);
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{1, 11}, {2, 0}, {5, 50}, {6, 60}, {7, 70}, {8, 80}};
+  for (auto [ident, code] : expected) {
+    SCOPED_TRACE(ident);
+    TReferentItem* found = c->FindBySecondaryKey(std::to_string(code), 0, 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetIdent(), ident);
+  }
+  EXPECT_EQ(c->GetSecondaryOrder(0)->GetCount(), c->GetCount());
 }
 
 TEST_F(TransactionsTest, ServerCheckFailureChangesNothing) {
