@@ -28,7 +28,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "children.h"
 #include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/currencies.h"
@@ -81,12 +80,12 @@
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/transactions.h"
-#include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
 #include "support/childprocess.h"
+#include "support/demologin.h"
 #include "support/errorcode.h"
 #include "support/tempfolder.h"
 #include "ui/editorhooks.h"
@@ -183,25 +182,9 @@ struct TAsked {
 class EditorChain : public uitest::GuiFixture {
  protected:
   void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    const std::size_t staff = output.find("Their password: ");
-    ASSERT_NE(staff, std::string::npos) << output;
-    staffPassword_ = output.substr(staff + 16, output.find('\n', staff) - staff - 16);
-    const std::string ini = demo + "/vq7refserv.ini";
-    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
-    const std::string first = server_->ReadLine(60000).value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
-    TMemIniFile settings(ini);
-    credential_ = settings.ReadString("Network", "Credential", "");
-    manager_ = std::make_unique<TNetKernel>(Station("MANA", credential_));
-    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + port_);
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    ClearFailedDownloads();
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH, TDemoLogin::Until::Connected));
+    password_ = chain_.Password();
+    staffPassword_ = chain_.StaffPassword();
     RefEditErrorHook.Set([this](const std::string& message, const std::string& question) {
       asked_.messages.push_back(message);
       asked_.questions.push_back(question);
@@ -209,39 +192,19 @@ class EditorChain : public uitest::GuiFixture {
     });
   }
 
-  void Login(const std::string& user, const std::string& password) {
-    InitManagerHooks();
-    ShellState().ServerName = kDemoServer;
-    // As the login form does: the user's privileges hold for the session.
-    LoginHook(user, password, CurrentManUser());
-    loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
-  }
+  void Login(const std::string& user, const std::string& password) { chain_.Login(user, password); }
 
   // Closes the window and ends the session: no user, nothing loaded.
   void Logout() {
     window_.reset();
-    if (!loaded_) return;
-    TManUserInfo nobody;
-    CurrentManUser().Assign(&nobody);
-    FinalShutdownHook();
-    ResetReferenceLoader();
-    loaded_ = false;
+    chain_.Logout();
   }
 
   void TearDown() override {
     window_.reset();
     RefEditConfirmHook.Reset();
-    Logout();
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
-    ClearFailedDownloads();
     peer_.reset();
-    server_.reset();
+    chain_.Stop();
   }
 
   // The window over the currencies, shown, with every currency locked on edit.
@@ -274,27 +237,21 @@ class EditorChain : public uitest::GuiFixture {
   }
 
   // A property of the item as the server holds it, read by the peer.
-  std::string PeerPrint(TChild& peer, TReferentItem* item, const std::string& property) {
+  std::string PeerPrint(TChildProcess& peer, TReferentItem* item, const std::string& property) {
     return peer.Ask("print " + item->GetCollection()->GetNameText() + " " + std::to_string(item->GetIdent()) + " " +
                     property);
   }
 
   // A peer station logged in as the administrator.
-  TChild& Peer() {
-    std::ofstream(temp_.File("b.ini")) << "[Network]\nStationName=PEERB\nCredential=" << credential_
-                                       << "\nListen=0\n[NetServers]\n"
-                                       << kDemoServer << "=127.0.0.1:" << port_ << "\n[Test]\nServer=" << kDemoServer
-                                       << "\n";
-    peer_ = std::make_unique<TChild>(VQ7TESTSTATION_PATH, std::vector<std::string>{temp_.File("b.ini")});
-    EXPECT_EQ(peer_->ReadLine().value_or(""), "READY");
-    EXPECT_EQ(peer_->Ask("login Admin " + password_).rfind("OK", 0), 0u);
+  TChildProcess& Peer() {
+    chain_.StartPeer(VQ7TESTSTATION_PATH, "PEERB", peer_);
     return *peer_;
   }
 
   // The item's Name as the server holds it.
   std::string ServerName(TReferentItem* item) {
     TReferentCollection* c = item->GetCollection();
-    TRefRemote remote(kDemoServer, c->GetNameText(), manager_->StationName());
+    TRefRemote remote(kDemoServer, c->GetNameText(), chain_.Manager().StationName());
     std::string data;
     if (!remote.ReadRecord(item->GetIdent(), false, true, data)) return "(unreadable)";
     std::unique_ptr<TObject> copy(c->GetItemClass()->Create());
@@ -308,12 +265,11 @@ class EditorChain : public uitest::GuiFixture {
     return row != nullptr && window_->Inspector().CommitValue(row, text);
   }
 
+  TDemoLogin chain_{"MANA"};
   TTempFolder temp_{"vqrefedit"};
-  std::unique_ptr<TChild> server_, peer_;
-  std::unique_ptr<TNetKernel> manager_;
+  std::unique_ptr<TChildProcess> peer_;
   std::unique_ptr<TfmRefEdit> window_;
-  std::string password_, staffPassword_, port_, credential_;
-  bool loaded_ = false;
+  std::string password_, staffPassword_;
   TAsked asked_;
   std::vector<std::string> confirms_;
 };
@@ -334,7 +290,7 @@ TEST_F(EditorChain, AnEditIsLockedAndSavedInOneCommit) {
   EXPECT_EQ(w.ModifiedMode(), mmItems);
   EXPECT_TRUE(item->IsEditing());
   EXPECT_EQ(ServerName(item), before);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   EXPECT_EQ(b.Ask("load " + item->GetCollection()->GetNameText()).rfind("OK", 0), 0u);
   // The edit holds the server's lock: the peer cannot take it.
   EXPECT_EQ(b.Ask("lock " + item->GetCollection()->GetNameText() + " " + std::to_string(item->GetIdent())), "OK 0");
@@ -357,7 +313,7 @@ TEST_F(EditorChain, AnItemThePeerHoldsCannotBeEdited) {
   ASSERT_TRUE(w.SelectRows({1}, true));
   TReferentItem* item = w.SelectedItems().at(0);
   const std::string before = item->GetItemName();
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   const std::string name = item->GetCollection()->GetNameText();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
   ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(item->GetIdent())), "OK 1");
@@ -381,7 +337,7 @@ TEST_F(EditorChain, ARefusedCommitRollsTheItemBack) {
   const std::string before = item->GetItemName();
   ASSERT_TRUE(TypeName("Refused name"));
   EXPECT_EQ(item->GetItemName(), "Refused name");
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   const std::string name = item->GetCollection()->GetNameText();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
   ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(item->GetIdent())), "OK 1");
@@ -410,7 +366,7 @@ TEST_F(EditorChain, UndoCancelsTheEditAndFreesTheLock) {
   EXPECT_EQ(item->GetItemName(), before);
   EXPECT_FALSE(item->IsEditing());
   EXPECT_EQ(w.ModifiedMode(), mmNone);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   const std::string name = item->GetCollection()->GetNameText();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
   EXPECT_EQ(b.Ask("lock " + name + " " + std::to_string(item->GetIdent())), "OK 1");
@@ -421,7 +377,7 @@ TEST_F(EditorChain, ThePeersCommitReachesTheOpenWindow) {
   TfmRefEdit& w = Open();
   ASSERT_TRUE(w.SelectRows({0}, true));
   TReferentItem* item = w.SelectedItems().at(0);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   const std::string name = item->GetCollection()->GetNameText();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
   ASSERT_EQ(b.Ask("edit " + name + " " + std::to_string(item->GetIdent()) + " FromPeer"), "OK");
@@ -498,7 +454,7 @@ constexpr const char* kServerInactive = "OK 2";
 // peer reads each state from the server.
 TEST_F(EditorChain, ADishIsAddedDeletedAndRecovered) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   TfmRefEdit& w = OpenDishes();
   ASSERT_GT(w.ListItems().size(), 1u);
   TReferentItem* dish = w.ListItems().front().second;
@@ -536,7 +492,7 @@ TEST_F(EditorChain, ADishIsAddedDeletedAndRecovered) {
 // inactive on the server, the held one stays, and one message reports it.
 TEST_F(EditorChain, DeactivationChangesTheOthersAndReportsTheRefusedItem) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   TfmRefEdit& w = OpenDishes();
   ASSERT_GT(w.ListItems().size(), 2u);
   ASSERT_TRUE(w.SelectRows({0, 1, 2}, true));
@@ -613,7 +569,7 @@ TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
 // window lists them, and deleting a row deletes that scheme on the server.
 TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   TReferentCollection* details = GetCollectionByRefNo(kModiSchemeDetailsRefNo, true, true);
   TReferentCollection* groups = GetCollectionByRefNo(kModiGroupsRefNo, true, true);
   std::map<int32_t, std::set<int32_t>> schemesOf;
@@ -729,7 +685,7 @@ TEST_F(EditorChain, ThePriceCopyFillsTheTargetTypeOnTheServer) {
       if (p->FPriceType.Value() == 1) sourcePrices.push_back(p);
   ASSERT_GT(sourcePrices.size(), 2u);
 
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   const std::string typesName = types->GetNameText();
   ASSERT_EQ(b.Ask("load " + typesName).rfind("OK", 0), 0u);
   const std::string made = b.Ask("newitem " + typesName + " Status 3");
@@ -778,7 +734,7 @@ TEST_F(EditorChain, ThePriceCopyFillsTheTargetTypeOnTheServer) {
 // One refused item rolls the whole delete run back, on the server and here.
 TEST_F(EditorChain, ADeleteRunWithARefusedItemDeletesNothing) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   TfmRefEdit& w = OpenDishes();
   ASSERT_GT(w.ListItems().size(), 2u);
   TReferentItem* first = w.ListItems()[0].second;
@@ -951,7 +907,7 @@ TEST_F(EditorChain, TheNationalCurrencyDropDownOffersAdmittedCurrencies) {
 TEST_F(EditorChain, TheChosenNationalCurrencyIsSaved) {
   Login("Admin", password_);
   RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   window_ = std::make_unique<TfmTestRegions>();
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
@@ -993,7 +949,7 @@ TEST_F(EditorChain, TheManagerEditsADemoCollectionAndAWaiterOnlyReadsIt) {
     const char* user;
     bool edits;
   } cases[] = {{"Maria", true}, {"Anna", false}};
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
@@ -1041,7 +997,7 @@ TEST_F(EditorChain, TheManagerEditsADemoCollectionAndAWaiterOnlyReadsIt) {
 // parent.
 TEST_F(EditorChain, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   window_ = std::make_unique<TfmTestMenu>();
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
@@ -1121,7 +1077,7 @@ TEST_F(EditorChain, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory) {
 // Properties tab; the save posts it under the root and the peer reads it.
 TEST_F(EditorChain, TheGroupCommandAddsACategoryUnderTheRoot) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   window_ = std::make_unique<TfmTestMenu>();
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
@@ -1502,7 +1458,7 @@ TEST_F(EditorChain, TheTabBarFollowsTheVisibleTabsAndSwitchesThem) {
 // its rename is pending as a groups edit, saved, and read by the peer.
 TEST_F(EditorChain, ThePropertiesTabEditsTheSelectedCategory) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   window_ = std::make_unique<TfmTestMenu>();
   TfmRefEdit& w = *window_;
   w.AfterConstruction();
@@ -1549,7 +1505,7 @@ TEST_F(EditorChain, AKilledHolderReleasesItsLock) {
   TfmRefEdit& w = Open();
   ASSERT_TRUE(w.SelectRows({1}, true));
   TReferentItem* item = w.SelectedItems().at(0);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   const std::string name = item->GetCollection()->GetNameText();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
   ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(item->GetIdent())), "OK 1");
@@ -1583,7 +1539,7 @@ class TfmTestCategories : public TfmRefEdit {
 // cancel makes nothing), the dish goes under it and the peer reads both.
 TEST_F(EditorChain, AnAddOnTheDishesWindowAsksForTheCategory) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   TReferentCollection* categories = GetCollectionByRefNo(kCategListRefNo, true, true);
   ASSERT_NE(categories, nullptr);
   RegisterEditorForm(categories->GetItemClass(), RefEditFormClassOf<TfmTestCategories>(), kRefEditModeChoose);
@@ -1633,7 +1589,7 @@ class TfmTestOwnedDishes : public TfmTestDishes {
 // reaching the server through the window's one commit.
 TEST_F(EditorChain, AddCommandsCopiesAndTransfersAreSavedOnTheServer) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   window_ = std::make_unique<TfmTestOwnedDishes>();
   window_->AfterConstruction();
   window_->FormShow();
@@ -1688,7 +1644,7 @@ TEST_F(EditorChain, AddCommandsCopiesAndTransfersAreSavedOnTheServer) {
 // which the peer reads; a cut then moves a dish and empties the clipboard.
 TEST_F(EditorChain, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   RefEditConfirmHook.Set([](const std::string&) { return true; });
   std::unique_ptr<TfmRefEdit> windows[2];
   int dishesTab = -1;
@@ -1756,7 +1712,7 @@ TEST_F(EditorChain, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
 // second window moves there at once; onto its own category it is refused.
 TEST_F(EditorChain, ADishDraggedOntoAnotherCategoryMovesThere) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   std::unique_ptr<TfmRefEdit> windows[2];
   for (auto& w : windows) {
     w = std::make_unique<TfmTestMenu>();
@@ -2257,7 +2213,7 @@ TEST_F(EditorChain, TheTreesNodesFollowTheirCategoriesStateAndName) {
   EXPECT_EQ(picture(itemOf()), active);
 
   // The peer's rename reaches the node through the server's events.
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   const std::string collection = category->GetCollection()->GetNameText();
   ASSERT_EQ(b.Ask("load " + collection).rfind("OK", 0), 0u);
   ASSERT_EQ(b.Ask("edit " + collection + " " + std::to_string(category->GetIdent()) + " Renamed"), "OK");
@@ -2341,7 +2297,7 @@ TEST_F(EditorChain, ADefaultUsageAddedInThePriceTypesUsageFormComesFirstOnTheSer
   // Both rows are listed, and the server holds the order.
   EXPECT_GE(form.RowOf(first), 0);
   EXPECT_GE(form.RowOf(plain), 0);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   EXPECT_EQ(b.Ask("load " + filters->GetNameText()).rfind("OK", 0), 0u);
   const auto priority = [&](TFilter* f) { return std::stoi(PeerPrint(b, f, "Priority").substr(3)); };
   EXPECT_LT(priority(first), priority(plain));
@@ -2529,7 +2485,7 @@ class TfmTestMenuNoFiscal : public TfmTestMenu {
 // such drop.
 TEST_F(EditorChain, AFiscalGroupDroppedOnADishBecomesItsGroup) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   const TPropInfo* prop = TVQ7MenuItem::StaticClass()->FindProperty("TaxDishType");
   ASSERT_NE(prop, nullptr);
   if (FindRefPropInfoForClass(TVQ7MenuItem::StaticClass(), kTaxDishTypesRefNo) == nullptr)
@@ -2627,7 +2583,7 @@ TEST_F(EditorChain, APriceTypeDroppedOnTheUsageListGoesInFrontOfTheTarget) {
 // dish there on the server. The cursor follows the drop kind.
 TEST_F(EditorChain, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMoves) {
   Login("Admin", password_);
-  TChild& peer = Peer();
+  TChildProcess& peer = Peer();
   std::unique_ptr<TfmRefEdit> windows[2];
   std::unique_ptr<TfmRefEditView> views[2];
   int dishesTab = -1;
@@ -2805,7 +2761,7 @@ TEST_F(EditorChain, TheMouseStartsADragOfTheListsSelectedDish) {
 // containers again.
 TEST_F(EditorChain, AComboDishIsMadeFromTwoDishesOnTheServer) {
   Login("Admin", password_);
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   TReferentCollection* dishes = GetCollectionByRefNo(kMenuItemsRefNo, true, true);
   std::vector<TReferentItem*> components;
   for (int i = 0; i < dishes->GetCount() && components.size() < 2; ++i)
@@ -3088,7 +3044,7 @@ TEST_F(EditorChain, AParentPriceIsRefusedWhileThePeerHoldsAChildsOwnPrice) {
   // Which of the own prices the server still holds.
   auto onServer = [&] {
     std::string held;
-    TRefRemote remote(kDemoServer, name, manager_->StationName());
+    TRefRemote remote(kDemoServer, name, chain_.Manager().StationName());
     for (int32_t ident : owns) {
       std::string data;
       held += remote.ReadRecord(ident, false, true, data) && !data.empty() ? "1" : "0";
@@ -3097,7 +3053,7 @@ TEST_F(EditorChain, AParentPriceIsRefusedWhileThePeerHoldsAChildsOwnPrice) {
   };
   ASSERT_EQ(onServer(), "11");
 
-  TChild& b = Peer();
+  TChildProcess& b = Peer();
   EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
   const std::vector<TReferentItem*> both = {dishes[0], dishes[1]};
   TPriceRowValues rows;

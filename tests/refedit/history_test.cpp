@@ -30,10 +30,10 @@
 #include "refload/refloader.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
-#include "rtl/inifiles.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
 #include "support/childprocess.h"
+#include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/loginedit.h"
 #include "ui/password.h"
@@ -46,29 +46,10 @@ extern const char VQ7TESTSTATION_PATH[];
 namespace vq::test {
 namespace {
 
-constexpr const char* kHistoryServer = "VQ7SRV";
-
 class ItemHistoryChain : public uitest::GuiFixture {
  protected:
   void SetUp() override {
-    const std::string demo = temp_.File("demo");
-    std::string output;
-    admin_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(admin_.empty()) << output;
-    const std::size_t staff = output.find("Their password: ");
-    ASSERT_NE(staff, std::string::npos) << output;
-    staff_ = output.substr(staff + 16, output.find('\n', staff) - staff - 16);
-    const std::string ini = demo + "/vq7refserv.ini";
-    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
-    const std::string first = server_->ReadLine(60000).value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
-    credential_ = TMemIniFile(ini).ReadString("Network", "Credential", "");
-    manager_ = std::make_unique<TNetKernel>(Station("MANH", credential_));
-    manager_->SetServerAddress(kHistoryServer, "127.0.0.1:" + port_);
-    manager_->Start();
-    SetNetKernel(manager_.get());
-    ClearFailedDownloads();
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH, TDemoLogin::Until::Connected));
     RunHistoryViewerHook.Set([this](TfmHistory& form) { viewed_(form); });
     RunHistoryRollbackHook.Set([this](TfmHistoryRB& form) { rolledBack_(form); });
   }
@@ -77,30 +58,13 @@ class ItemHistoryChain : public uitest::GuiFixture {
     RunHistoryViewerHook.Reset();
     RunHistoryRollbackHook.Reset();
     InformationBoxHook.Reset();
-    if (loaded_) {
-      TManUserInfo nobody;
-      CurrentManUser().Assign(&nobody);
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
-    if (manager_) {
-      TBatonRelease release;
-      manager_->Stop();
-    }
-    SetNetKernel(nullptr);
-    ClearFailedDownloads();
     peer_.reset();
-    server_.reset();
+    chain_.Stop();
   }
 
   // This process as the manager Maria, every collection loaded.
   void LoginAsManager() {
-    InitManagerHooks();
-    ShellState().ServerName = kHistoryServer;
-    LoginHook("Maria", staff_, CurrentManUser());
-    loaded_ = true;
-    LocalDBPreparedHook();
-    ReferenceLoaderHook([](int, int) { return true; });
+    chain_.Login("Maria", chain_.StaffPassword());
     // After the manager's hooks, which install the dialog box.
     InformationBoxHook.Set([this](const std::string& text) { informed_.push_back(text); });
   }
@@ -108,13 +72,7 @@ class ItemHistoryChain : public uitest::GuiFixture {
   // The administrator's station, each command answered "OK".
   void PeerDoes(std::initializer_list<std::string> commands) {
     if (!peer_) {
-      std::ofstream(temp_.File("p.ini")) << "[Network]\nStationName=PEERH\nCredential=" << credential_
-                                         << "\nListen=0\n[NetServers]\n"
-                                         << kHistoryServer << "=127.0.0.1:" << port_
-                                         << "\n[Test]\nServer=" << kHistoryServer << "\n";
-      peer_ = std::make_unique<TChild>(VQ7TESTSTATION_PATH, std::vector<std::string>{temp_.File("p.ini")});
-      ASSERT_EQ(peer_->ReadLine().value_or(""), "READY");
-      ASSERT_EQ(peer_->Ask("login Admin " + admin_).rfind("OK", 0), 0u);
+      ASSERT_NO_FATAL_FAILURE(chain_.StartPeer(VQ7TESTSTATION_PATH, "PEERH", peer_));
     }
     for (const std::string& command : commands) {
       const std::string answer = peer_->Ask(command);
@@ -143,11 +101,8 @@ class ItemHistoryChain : public uitest::GuiFixture {
     return rows;
   }
 
-  TTempFolder temp_{"vqhistory"};
-  std::unique_ptr<TChild> server_, peer_;
-  std::unique_ptr<TNetKernel> manager_;
-  std::string admin_, staff_, port_, credential_;
-  bool loaded_ = false;
+  TDemoLogin chain_{"MANH"};
+  std::unique_ptr<TChildProcess> peer_;
   std::vector<std::string> informed_;
   std::function<void(TfmHistory&)> viewed_ = [](TfmHistory&) {};
   std::function<void(TfmHistoryRB&)> rolledBack_ = [](TfmHistoryRB&) {};
@@ -328,11 +283,7 @@ TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeL
   // The server keeps both: Ben logs in with the new password, the code reads back.
   PeerDoes({"call RefGetEmployeeCardCode 101"});
   EXPECT_EQ(peer_->Ask("call RefGetEmployeeCardCode 101"), "OK 1234");
-  std::ofstream(temp_.File("ben.ini")) << "[Network]\nStationName=BEN\nCredential=" << credential_
-                                       << "\nListen=0\n[NetServers]\n"
-                                       << kHistoryServer << "=127.0.0.1:" << port_
-                                       << "\n[Test]\nServer=" << kHistoryServer << "\n";
-  TChild station(VQ7TESTSTATION_PATH, std::vector<std::string>{temp_.File("ben.ini")});
+  TChild station(VQ7TESTSTATION_PATH, std::vector<std::string>{chain_.PeerIni("BEN")});
   ASSERT_EQ(station.ReadLine().value_or(""), "READY");
   EXPECT_EQ(station.Ask("login Ben ben-secret-1").rfind("OK 101 ", 0), 0u);
 }

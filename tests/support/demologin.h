@@ -5,11 +5,13 @@
 // start-up and login steps. A test fixture holds one and starts it in SetUp:
 //   ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
 // and stops it in TearDown (or leaves that to its destruction). A test that
-// logs in on its own starts it with TDemoLogin::Until::Connected.
+// logs in on its own starts it with TDemoLogin::Until::Connected, then calls
+// Login with the user it wants.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,36 +52,49 @@ class TDemoLogin {
     std::string output;
     password_ = InitDemoFolder(refservPath, demo, output);
     ASSERT_FALSE(password_.empty()) << output;
+    const std::size_t staff = output.find("Their password: ");
+    ASSERT_NE(staff, std::string::npos) << output;
+    staffPassword_ = output.substr(staff + 16, output.find('\n', staff) - staff - 16);
     const std::string ini = demo + "/vq7refserv.ini";
     server_ = std::make_unique<TChildProcess>(refservPath, std::vector<std::string>{ini}, 30000);
     const std::string first = server_->ReadLine(60000).value_or("");
     ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
     port_ = first.substr(5);
-    TMemIniFile settings(ini);
-    manager_ = std::make_unique<TNetKernel>(Station(station_, settings.ReadString("Network", "Credential", "")));
+    credential_ = TMemIniFile(ini).ReadString("Network", "Credential", "");
+    manager_ = std::make_unique<TNetKernel>(Station(station_, credential_));
     manager_->SetServerAddress(kServer, "127.0.0.1:" + port_);
     manager_->Start();
     SetNetKernel(manager_.get());
     ClearFailedDownloads();
     if (until == Until::Connected) return;
+    Login("Admin", password_);
+    ASSERT_EQ(CurrentManUser().FIdent, 1);
+  }
+
+  // Logs the current manager user in as user and loads every collection, as
+  // the login form does: the user's privileges hold for the session.
+  void Login(const std::string& user, const std::string& password) {
     InitManagerHooks();
     ShellState().ServerName = kServer;
-    LoginHook("Admin", password_, CurrentManUser());
-    ASSERT_EQ(CurrentManUser().FIdent, 1);
+    LoginHook(user, password, CurrentManUser());
     loaded_ = true;
     LocalDBPreparedHook();
     ReferenceLoaderHook([](int, int) { return true; });
   }
 
+  // Ends the session: no user, nothing loaded.
+  void Logout() {
+    if (!loaded_) return;
+    loaded_ = false;
+    TManUserInfo nobody;
+    CurrentManUser().Assign(&nobody);
+    FinalShutdownHook();
+    ResetReferenceLoader();
+  }
+
   // Forgets the user, closes the collections, stops the station and the server.
   void Stop() {
-    if (loaded_) {
-      loaded_ = false;
-      TManUserInfo nobody;
-      CurrentManUser().Assign(&nobody);
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
+    Logout();
     if (manager_) {
       TBatonRelease release;
       manager_->Stop();
@@ -92,7 +107,11 @@ class TDemoLogin {
     server_.reset();
   }
 
+  // The administrator's password and the staff's, as the demo printed them.
   const std::string& Password() const { return password_; }
+  const std::string& StaffPassword() const { return staffPassword_; }
+  // The stations' network credential.
+  const std::string& Credential() const { return credential_; }
   // The manager's station; valid between Start and Stop.
   TNetKernel& Manager() const { return *manager_; }
   // The server's loopback port.
@@ -100,12 +119,29 @@ class TDemoLogin {
   // The server's data folder.
   std::string DemoFolder() const { return temp_.File("demo"); }
 
+  // The settings file of another station of the chain named name.
+  std::string PeerIni(const std::string& name) const {
+    const std::string file = temp_.File(name + ".ini");
+    std::ofstream(file) << "[Network]\nStationName=" << name << "\nCredential=" << credential_
+                        << "\nListen=0\n[NetServers]\n"
+                        << kServer << "=127.0.0.1:" << port_ << "\n[Test]\nServer=" << kServer << "\n";
+    return file;
+  }
+
+  // A station of program (vq7-teststation) named name, ready and logged in
+  // as Admin, in peer.
+  void StartPeer(const std::string& program, const std::string& name, std::unique_ptr<TChildProcess>& peer) const {
+    peer = std::make_unique<TChildProcess>(program, std::vector<std::string>{PeerIni(name)}, 30000);
+    ASSERT_EQ(peer->ReadLine().value_or(""), "READY");
+    ASSERT_EQ(peer->Ask("login Admin " + password_).rfind("OK", 0), 0u);
+  }
+
  private:
   std::string station_;
   TTempFolder temp_{"vqdemologin"};
   std::unique_ptr<TChildProcess> server_;
   std::unique_ptr<TNetKernel> manager_;
-  std::string password_, port_;
+  std::string password_, staffPassword_, credential_, port_;
   bool loaded_ = false;
 };
 
