@@ -52,17 +52,6 @@ class TwoDomainManagers : public EditManagers {
     }
   }
 
-  // Asks until the answer is expected; the other station's change travels on its own.
-  static bool AnswersEventually(TStationProcess& station, const std::string& command, const std::string& expected,
-                                std::string* last) {
-    for (int i = 0; i < 200; ++i) {
-      *last = station.Ask(command);
-      if (*last == expected) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
-
   static int Words(const std::string& answer) {
     std::istringstream in(answer);
     std::string word;

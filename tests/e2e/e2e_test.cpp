@@ -23,13 +23,13 @@
 #include <thread>
 
 #include "domain/workmodules.h"
+#include "editmanagers.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "localdb/sqlitedrv.h"
 #include "localdb/sqlitekinds.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncjournal.h"
 #include "refload/dbsync/refdbconfig.h"
-#include "refs/logindigest.h"
 #include "rtl/inifiles.h"
 #include "rtl/streams.h"
 #include "support/childprocess.h"
@@ -65,13 +65,7 @@ class EndToEnd : public ::testing::Test {
     ASSERT_FALSE(password_.empty()) << initOutput_;
     CopyDemoData(demo_->File("demo/data"), folder_.File("data"));
     // A waiter, whose role grants no privilege, logs in with a password of the test's.
-    {
-      TMemIniFile users(folder_.File("data/users.ini"));
-      users.WriteInteger("User100", "Ident", 100);
-      users.WriteString("User100", "Name", "Anna");
-      users.WriteString("User100", "Digest", StoredPasswordDigest(100, "clerk-pass"));
-      users.UpdateFile();
-    }
+    AddDemoWaiter(folder_.File("data"));
     StartServer();
     a_ = StartStation("A");
     b_ = StartStation("B");
@@ -79,21 +73,10 @@ class EndToEnd : public ::testing::Test {
 
   void WriteFile(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
 
-  void StartServer() {
-    WriteFile("s.ini",
-              "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-              "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, folder_.File("s.ini"));
-    std::optional<std::string> line = server_->ReadLine(60000);
-    ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << line.value_or("(nothing)");
-    port_ = line->substr(5);
-  }
+  void StartServer() { StartDemoServer(folder_, "e2e-secret", "", server_, port_); }
 
   std::unique_ptr<TChild> StartStation(const std::string& name) {
-    WriteFile(name + ".ini", "[Network]\nStationName=" + name +
-                                 "\nCredential=e2e-secret\nListen=0\n"
-                                 "[NetServers]\nS=127.0.0.1:" +
-                                 port_ + "\n");
+    WriteFile(name + ".ini", DemoStationIni(name, "e2e-secret", port_));
     auto child = std::make_unique<TChild>(VQ7TESTSTATION_PATH, folder_.File(name + ".ini"));
     EXPECT_EQ(child->ReadLine().value_or(""), "READY");
     return child;

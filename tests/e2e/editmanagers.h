@@ -1,16 +1,21 @@
 // Managers of the edit station program (tools/editstation) over the demo
 // chain: vq7refserv --init-demo makes the demo data, the server S serves a
 // copy of it on an ephemeral port, and each manager is an edit station
-// logged in as Admin, driven line by line.
+// logged in as Admin, driven line by line. The helpers before the fixture
+// serve the other suites that run S over a copy of the demo data.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "refs/logindigest.h"
+#include "rtl/inifiles.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
 
@@ -26,6 +31,37 @@ class TStationProcess : public TChildProcess {
   TStationProcess(const std::string& program, const std::string& argument) : TChildProcess(program, argument, 60000) {}
 };
 
+// Starts vq7refserv as S over the folder's "data" (settings s.ini, log s.log;
+// more: further [RefServer] lines) and reads the port it listens on.
+inline void StartDemoServer(const TTempFolder& folder, const std::string& credential, const std::string& more,
+                            std::unique_ptr<TChildProcess>& server, std::string& port) {
+  std::ofstream(folder.File("s.ini")) << "[Network]\nStationName=S\nCredential=" << credential
+                                      << "\nListenPort=0\n[RefServer]\nDataFolder=data\nLogFile=s.log\n"
+                                      << more;
+  server = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder.File("s.ini"), 60000);
+  const std::string first = server->ReadLine().value_or("(nothing)");
+  ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+  port = first.substr(5);
+}
+
+// The settings of a station named name that reaches S on port; more: its
+// further sections.
+inline std::string DemoStationIni(const std::string& name, const std::string& credential, const std::string& port,
+                                  const std::string& more = "") {
+  return "[Network]\nStationName=" + name + "\nCredential=" + credential +
+         "\nListen=0\n[NetServers]\nS=127.0.0.1:" + port + "\n" + more;
+}
+
+// Adds the waiter Anna (ident 100, password "clerk-pass"), whose role grants
+// no privilege, to the users of a data folder.
+inline void AddDemoWaiter(const std::string& dataFolder) {
+  TMemIniFile users(dataFolder + "/users.ini");
+  users.WriteInteger("User100", "Ident", 100);
+  users.WriteString("User100", "Name", "Anna");
+  users.WriteString("User100", "Digest", StoredPasswordDigest(100, "clerk-pass"));
+  users.UpdateFile();
+}
+
 // Starts S in SetUp; the test makes its managers with Manager.
 class EditManagers : public ::testing::Test {
  protected:
@@ -38,13 +74,7 @@ class EditManagers : public ::testing::Test {
     password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
     ASSERT_FALSE(password_.empty()) << output;
     CopyDemoData(demo + "/data", folder_.File("data"));
-    Write("s.ini",
-          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    server_ = std::make_unique<TStationProcess>(VQ7REFSERV_PATH, folder_.File("s.ini"));
-    const std::string first = server_->ReadLine().value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
+    ASSERT_NO_FATAL_FAILURE(StartDemoServer(folder_, kCredential, "", server_, port_));
   }
 
   // A failing run keeps its folder: the server's and the stations' logs are there.
@@ -57,20 +87,44 @@ class EditManagers : public ::testing::Test {
 
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
 
-  // The edit station of that name, ready and logged in as Admin.
-  std::unique_ptr<TStationProcess> Manager(const std::string& name) {
-    Write(name + ".ini", "[Network]\nStationName=" + name +
-                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
-                             "\n[Test]\nServer=S\nLockOnEdit=0\nLogFile=" + folder_.File(name + ".log") + "\n");
-    auto station = std::make_unique<TStationProcess>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"));
+  // The settings file of a station named name on S: its [Test] section with
+  // lock-on-edit as asked and its log file, then the sections of more.
+  std::string StationIni(const std::string& name, bool lockOnEdit, const std::string& more = "") {
+    Write(name + ".ini", DemoStationIni(name, kCredential, port_,
+                                        std::string("[Test]\nServer=S\nLockOnEdit=") + (lockOnEdit ? "1" : "0") +
+                                            "\nLogFile=" + folder_.File(name + ".log") + "\n" + more));
+    return folder_.File(name + ".ini");
+  }
+
+  // The edit station of that name, ready and logged in as Admin; more: further
+  // sections of its settings.
+  std::unique_ptr<TStationProcess> Manager(const std::string& name, bool lockOnEdit = false,
+                                           const std::string& more = "") {
+    auto station = std::make_unique<TStationProcess>(VQ7EDITSTATION_PATH, StationIni(name, lockOnEdit, more));
     EXPECT_EQ(station->ReadLine().value_or(""), "READY");
     EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
     return station;
   }
 
+  // Asks until the answer is expected, the last answer in last when given;
+  // the other station's change travels on its own.
+  static bool AnswersEventually(TChildProcess& station, const std::string& command, const std::string& expected,
+                                std::string* last = nullptr) {
+    std::string answer;
+    for (int i = 0; i < 200; ++i) {
+      answer = station.Ask(command);
+      if (last) *last = answer;
+      if (answer == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+  static constexpr const char* kCredential = "e2e-secret";
+
   TTempFolder folder_;
   std::string password_, port_;
-  std::unique_ptr<TStationProcess> server_;
+  std::unique_ptr<TChildProcess> server_;
 };
 
 }  // namespace vq::test

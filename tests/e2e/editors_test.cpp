@@ -20,74 +20,26 @@
 #include <optional>
 #include <thread>
 
-#include "support/childprocess.h"
-#include "support/tempfolder.h"
-
-// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
-extern const char VQ7REFSERV_PATH[];
-extern const char VQ7EDITSTATION_PATH[];
+#include "editmanagers.h"
 
 extern char** environ;
 
 namespace vq::test {
 namespace {
 
-// An edit station: its start-up loads every collection, so its lines may take a minute.
-class TStation : public TChildProcess {
- public:
-  TStation(const std::string& program, const std::string& argument) : TChildProcess(program, argument, 60000) {}
-};
-
 constexpr const char* kCurrencies = "52";
 
-class TwoManagers : public ::testing::Test {
+class TwoManagers : public EditManagers {
  protected:
-  void SetUp() override {
-    const std::string demo = folder_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    CopyDemoData(demo + "/data", folder_.File("data"));
-    Write("s.ini",
-          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    server_ = std::make_unique<TStation>(VQ7REFSERV_PATH, folder_.File("s.ini"));
-    const std::string first = server_->ReadLine().value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
-  }
-
-  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
+  TwoManagers() : EditManagers("vqe2eedit") {}
 
   // A manager logged in as the administrator with an editor over the currencies.
-  std::unique_ptr<TStation> Manager(const std::string& name, bool lockOnEdit) {
-    Write(name + ".ini", "[Network]\nStationName=" + name +
-                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
-                             "\n[Test]\nServer=S\nLockOnEdit=" + (lockOnEdit ? "1" : "0") + "\n");
-    auto station = std::make_unique<TStation>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"));
-    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
-    EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
+  std::unique_ptr<TStationProcess> Manager(const std::string& name, bool lockOnEdit) {
+    auto station = EditManagers::Manager(name, lockOnEdit);
     const std::string opened = station->Ask(std::string("open ") + kCurrencies);
     EXPECT_EQ(opened.rfind("OK ", 0), 0u) << opened;
     return station;
   }
-
-  // Asks until the answer is expected; the other station's change travels on its own.
-  static bool AnswersEventually(TStation& station, const std::string& command, const std::string& expected,
-                                std::string* last = nullptr) {
-    std::string answer;
-    for (int i = 0; i < 200; ++i) {
-      answer = station.Ask(command);
-      if (answer == expected) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    if (last) *last = answer;
-    return false;
-  }
-
-  TTempFolder folder_{"vqe2eedit"};
-  std::string password_, port_;
-  std::unique_ptr<TStation> server_;
 };
 
 TEST_F(TwoManagers, LockSaveAndSeeEachOthersChanges) {

@@ -6,16 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "support/childprocess.h"
-#include "support/tempfolder.h"
-
-extern const char VQ7REFSERV_PATH[];
-extern const char VQ7EDITSTATION_PATH[];
+#include "editmanagers.h"
 
 namespace vq::test {
 namespace {
@@ -25,52 +20,19 @@ constexpr const char* kPricesRefNo = "21";
 // The demo's only price type is "Main prices" (ident 1).
 constexpr const char* kMainPriceRow = "PRICETYPES^1";
 
-class MenuPriceManagers : public ::testing::Test {
+class MenuPriceManagers : public EditManagers {
  protected:
-  void SetUp() override {
-    const std::string demo = folder_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    CopyDemoData(demo + "/data", folder_.File("data"));
-    Write("s.ini",
-          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder_.File("s.ini"), 60000);
-    const std::string first = server_->ReadLine().value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
-  }
-
-  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
+  MenuPriceManagers() : EditManagers("vqe2eprice") {}
 
   // A manager logged in as the administrator, the dishes' editor open on dish.
-  std::unique_ptr<TChildProcess> Manager(const std::string& name, bool manualPriceSave, int dish) {
-    Write(name + ".ini",
-          "[Network]\nStationName=" + name + "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
-              "\n[Test]\nServer=S\nLockOnEdit=1\n[REFEDIT]\nManualPriceSave=" + (manualPriceSave ? "1" : "0") + "\n");
-    auto station = std::make_unique<TChildProcess>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"), 60000);
-    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
-    EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
+  std::unique_ptr<TStationProcess> Manager(const std::string& name, bool manualPriceSave, int dish) {
+    auto station = EditManagers::Manager(
+        name, true, std::string("[REFEDIT]\nManualPriceSave=") + (manualPriceSave ? "1" : "0") + "\n");
     const std::string opened = station->Ask(std::string("open ") + kDishesRefNo);
     EXPECT_EQ(opened.rfind("OK ", 0), 0u) << opened;
     EXPECT_EQ(station->Ask("select " + std::to_string(dish)), "OK");
     return station;
   }
-
-  static bool AnswersEventually(TChildProcess& station, const std::string& command, const std::string& expected,
-                                std::string& last) {
-    for (int i = 0; i < 200; ++i) {
-      last = station.Ask(command);
-      if (last == expected) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
-
-  TTempFolder folder_{"vqe2eprice"};
-  std::string password_, port_;
-  std::unique_ptr<TChildProcess> server_;
 };
 
 TEST_F(MenuPriceManagers, ATypedPriceReachesTheOtherManagersOpenEditor) {
@@ -103,7 +65,7 @@ TEST_F(MenuPriceManagers, ATypedPriceReachesTheOtherManagersOpenEditor) {
     EXPECT_EQ(a->Ask(row), std::string("OK ") + c.shown);
     ASSERT_EQ(a->Ask("save"), "OK");
     std::string last;
-    EXPECT_TRUE(AnswersEventually(*b, row, std::string("OK ") + c.shown, last)) << last;
+    EXPECT_TRUE(AnswersEventually(*b, row, std::string("OK ") + c.shown, &last)) << last;
     // The same price typed again changes nothing: after Save no price record
     // nor the dish stays in edit or locked here.
     ASSERT_EQ(a->Ask(std::string("type ") + kMainPriceRow + " " + c.typed), "OK");
@@ -150,7 +112,7 @@ TEST_F(MenuPriceManagers, ACurrentRestaurantChoiceReachesTheOtherManager) {
   EXPECT_NE(shown, before);
   // Once A's own copy follows, the same choice again sends nothing.
   std::string last;
-  EXPECT_TRUE(AnswersEventually(*a, "restaurant " + ident, "OK unchanged", last)) << last;
+  EXPECT_TRUE(AnswersEventually(*a, "restaurant " + ident, "OK unchanged", &last)) << last;
 }
 
 // A makes an active extended property type for dishes (through the station,
@@ -191,7 +153,7 @@ TEST_F(MenuPriceManagers, AnExtendedPropertyValueReachesTheOtherManager) {
     ASSERT_EQ(a->Ask("type " + row + " " + c.typed), "OK") << a->Ask("asked");
     ASSERT_EQ(a->Ask("save"), "OK");
     std::string last;
-    EXPECT_TRUE(AnswersEventually(*b, "show " + row, std::string("OK ") + c.shown, last)) << last;
+    EXPECT_TRUE(AnswersEventually(*b, "show " + row, std::string("OK ") + c.shown, &last)) << last;
   }
   // Another dish has no value of its own.
   EXPECT_EQ(b->Ask("select 4"), "OK");

@@ -15,10 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "refs/logindigest.h"
-#include "rtl/inifiles.h"
-#include "support/childprocess.h"
-#include "support/tempfolder.h"
+#include "editmanagers.h"
 
 extern const char VQ7REFSERV_PATH[];
 extern const char VQ7TESTSTATION_PATH[];
@@ -59,29 +56,16 @@ class ServerBackup : public ::testing::Test {
     ASSERT_FALSE(password_.empty()) << initOutput_;
     CopyDemoData(demo_->File("demo/data"), folder_.File("data"));
     // A waiter, whose role grants no privilege.
-    TMemIniFile users(folder_.File("data/users.ini"));
-    users.WriteInteger("User100", "Ident", 100);
-    users.WriteString("User100", "Name", "Anna");
-    users.WriteString("User100", "Digest", StoredPasswordDigest(100, "clerk-pass"));
-    users.UpdateFile();
+    AddDemoWaiter(folder_.File("data"));
     StartServer();
   }
 
   void WriteFile(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
 
-  void StartServer() {
-    WriteFile("s.ini",
-              "[Network]\nStationName=S\nCredential=backup-secret\nListenPort=0\n"
-              "[RefServer]\nDataFolder=data\nLogFile=s.log\nLogLevel=1\n");
-    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, folder_.File("s.ini"));
-    std::optional<std::string> line = server_->ReadLine(60000);
-    ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << line.value_or("(nothing)");
-    port_ = line->substr(5);
-  }
+  void StartServer() { StartDemoServer(folder_, "backup-secret", "LogLevel=1\n", server_, port_); }
 
   std::unique_ptr<TChild> Station(const std::string& name, const std::string& login = "") {
-    WriteFile(name + ".ini", "[Network]\nStationName=" + name +
-                                 "\nCredential=backup-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
+    WriteFile(name + ".ini", DemoStationIni(name, "backup-secret", port_));
     auto child = std::make_unique<TChild>(VQ7TESTSTATION_PATH, folder_.File(name + ".ini"));
     EXPECT_EQ(child->ReadLine().value_or(""), "READY");
     if (!login.empty()) {

@@ -15,12 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/childprocess.h"
-#include "support/tempfolder.h"
+#include "editmanagers.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
-extern const char VQ7REFSERV_PATH[];
-extern const char VQ7EDITSTATION_PATH[];
 extern const char VQ7TESTSTATION_PATH[];
 
 namespace vq::test {
@@ -32,43 +29,16 @@ constexpr const char* kLinkedConfs = "197";
 constexpr const char* kMenuItems = "10";
 constexpr const char* kRestaurants = "137";
 
-class SettingsEndToEnd : public ::testing::Test {
+class SettingsEndToEnd : public EditManagers {
  protected:
-  void SetUp() override {
-    const std::string demo = folder_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    CopyDemoData(demo + "/data", folder_.File("data"));
-    Write("s.ini",
-          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder_.File("s.ini"), 60000);
-    const std::string first = server_->ReadLine().value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
-  }
-
-  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
-
-  std::string StationIni(const std::string& name) {
-    Write(name + ".ini", "[Network]\nStationName=" + name +
-                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
-                             "\n[Test]\nServer=S\nLockOnEdit=1\n");
-    return folder_.File(name + ".ini");
-  }
+  SettingsEndToEnd() : EditManagers("vqe2esettings") {}
 
   // A manager logged in as the administrator; its start-up loads every collection.
-  std::unique_ptr<TChildProcess> Manager(const std::string& name) {
-    auto station = std::make_unique<TChildProcess>(VQ7EDITSTATION_PATH, StationIni(name), 60000);
-    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
-    EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
-    return station;
-  }
+  std::unique_ptr<TStationProcess> Manager(const std::string& name) { return EditManagers::Manager(name, true); }
 
   // A station that reads what the server holds.
   std::unique_ptr<TChildProcess> Reader() {
-    auto station = std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH, StationIni("T"), 60000);
+    auto station = std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH, StationIni("T", true), 60000);
     EXPECT_EQ(station->ReadLine().value_or(""), "READY");
     const std::string login = station->Ask("login Admin " + password_);
     EXPECT_EQ(login.rfind("OK 1 ", 0), 0u) << login;
@@ -82,17 +52,6 @@ class SettingsEndToEnd : public ::testing::Test {
     ASSERT_EQ(station.Ask("select " + std::to_string(ident)), "OK");
   }
 
-  // Asks until the answer is expected; the other station's change travels on its own.
-  static bool AnswersEventually(TChildProcess& station, const std::string& command, const std::string& expected,
-                                std::string* last) {
-    for (int i = 0; i < 200; ++i) {
-      *last = station.Ask(command);
-      if (*last == expected) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
-
   // The text of an element of a values document as the test station reads
   // the blob from the server; "(none)" when the element is missing.
   static std::string Element(const std::string& blob, const std::string& name) {
@@ -102,10 +61,6 @@ class SettingsEndToEnd : public ::testing::Test {
     const size_t end = blob.find(close, at);
     return end == std::string::npos ? "(unclosed)" : blob.substr(at + open.size(), end - at - open.size());
   }
-
-  TTempFolder folder_{"vqe2esettings"};
-  std::string password_, port_;
-  std::unique_ptr<TChildProcess> server_;
 };
 
 TEST_F(SettingsEndToEnd, SharedChangesOfASavedTypeReachOnlyTheChildrenThatHeldTheOldValue) {

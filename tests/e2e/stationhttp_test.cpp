@@ -13,12 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "support/childprocess.h"
-#include "support/tempfolder.h"
-
-// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
-extern const char VQ7REFSERV_PATH[];
-extern const char VQ7EDITSTATION_PATH[];
+#include "editmanagers.h"
 
 namespace vq::test {
 namespace {
@@ -41,36 +36,14 @@ std::string RunCommand(const std::string& command, int& status) {
   return out;
 }
 
-class StationHttp : public ::testing::Test {
+class StationHttp : public EditManagers {
  protected:
-  void SetUp() override {
-    const std::string demo = folder_.File("demo");
-    std::string output;
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(password_.empty()) << output;
-    CopyDemoData(demo + "/data", folder_.File("data"));
-    Write("s.ini",
-          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder_.File("s.ini"));
-    const std::string first = server_->ReadLine().value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
-  }
-
-  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
+  StationHttp() : EditManagers("vqe2ehttp") {}
 
   // A manager station named name, started and logged in as the administrator;
   // refedit: lines of its [REFEDIT] section.
-  std::unique_ptr<TChildProcess> Manager(const std::string& name, const std::string& refedit) {
-    Write(name + ".ini", "[Network]\nStationName=" + name +
-                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
-                             "\n[Test]\nServer=S\n[REFEDIT]\n" + refedit);
-    // Its start-up loads every collection, so a line may take a minute.
-    auto station = std::make_unique<TChildProcess>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"), 60000);
-    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
-    EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
-    return station;
+  std::unique_ptr<TStationProcess> Manager(const std::string& name, const std::string& refedit) {
+    return EditManagers::Manager(name, false, "[REFEDIT]\n" + refedit);
   }
 
   // curl over TLS on the station's port; the key and certificate of the
@@ -81,10 +54,6 @@ class StationHttp : public ::testing::Test {
                           " https://127.0.0.1:" + std::to_string(port) + path,
                       status);
   }
-
-  TTempFolder folder_{"vqe2ehttp"};
-  std::string password_, port_;
-  std::unique_ptr<TChildProcess> server_;
 };
 
 TEST_F(StationHttp, AfterTheLoginTheManagerServesItsApiAndMetricsUntilItStops) {
