@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dbsync/webdav_peer.h"
+#include "editmanagers.h"
 #include "localdb/dbintf.h"
 #include "localdb/sqlitedrv.h"
 #include "localdb/sqlitekinds.h"
@@ -50,21 +51,10 @@ std::string ReadWhole(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class DbSyncEndToEnd : public ::testing::Test {
+class DbSyncEndToEnd : public DemoDataSuite {
  protected:
-  static void SetUpTestSuite() {
-    demo_ = new TTempFolder("vqe2edbsync");
-    initOutput_.clear();
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo_->File("demo"), initOutput_);
-  }
-  static void TearDownTestSuite() {
-    delete demo_;
-    demo_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(password_.empty()) << initOutput_;
-    CopyDemoData(demo_->File("demo/data"), folder_.File("data"));
+    ASSERT_NO_FATAL_FAILURE(CopyDemo(folder_));
     StartServer();
     webdav_ = std::make_unique<TWebDAVPeer>(Outgoing(), folder_.File("webdav"), "M:station-pass");
   }
@@ -117,8 +107,6 @@ class DbSyncEndToEnd : public ::testing::Test {
   // "OK <collections> <items> <digest>" without the digest's checks.
   static std::string Counts(const std::string& answer) { return answer.substr(0, answer.rfind(' ')); }
 
-  static inline TTempFolder* demo_ = nullptr;
-  static inline std::string initOutput_, password_;
   TTempFolder folder_{"vqe2edbsync"};
   std::unique_ptr<TChildProcess> server_;
   std::unique_ptr<TWebDAVPeer> webdav_;

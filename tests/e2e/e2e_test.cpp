@@ -47,23 +47,10 @@ namespace {
 
 using TChild = TChildProcess;
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public DemoDataSuite {
  protected:
-  // The demo folder, made once: its printed password is the administrator's.
-  static void SetUpTestSuite() {
-    demo_ = new TTempFolder("vqe2edemo");
-    initOutput_.clear();
-    password_.clear();
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo_->File("demo"), initOutput_);
-  }
-  static void TearDownTestSuite() {
-    delete demo_;
-    demo_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(password_.empty()) << initOutput_;
-    CopyDemoData(demo_->File("demo/data"), folder_.File("data"));
+    ASSERT_NO_FATAL_FAILURE(CopyDemo(folder_));
     // A waiter, whose role grants no privilege, logs in with a password of the test's.
     AddDemoWaiter(folder_.File("data"));
     StartServer();
@@ -169,15 +156,10 @@ class EndToEnd : public ::testing::Test {
     return false;
   }
 
-  static TTempFolder* demo_;
-  static std::string initOutput_, password_;
   TTempFolder folder_;
   std::string port_;
   std::unique_ptr<TChild> server_, a_, b_;
 };
-
-TTempFolder* EndToEnd::demo_ = nullptr;
-std::string EndToEnd::initOutput_, EndToEnd::password_;
 
 TEST_F(EndToEnd, StationsLoadLockAndLoseTheirLocksWithTheirConnection) {
   ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");

@@ -31,12 +31,13 @@ class TStationProcess : public TChildProcess {
   TStationProcess(const std::string& program, const std::string& argument) : TChildProcess(program, argument, 60000) {}
 };
 
-// Starts vq7refserv as S over the folder's "data" (settings s.ini, log s.log;
-// more: further [RefServer] lines) and reads the port it listens on.
+// Starts vq7refserv as S over the folder's dataFolder (settings s.ini, log
+// s.log; more: further [RefServer] lines) and reads the port it listens on.
 inline void StartDemoServer(const TTempFolder& folder, const std::string& credential, const std::string& more,
-                            std::unique_ptr<TChildProcess>& server, std::string& port) {
+                            std::unique_ptr<TChildProcess>& server, std::string& port,
+                            const std::string& dataFolder = "data") {
   std::ofstream(folder.File("s.ini")) << "[Network]\nStationName=S\nCredential=" << credential
-                                      << "\nListenPort=0\n[RefServer]\nDataFolder=data\nLogFile=s.log\n"
+                                      << "\nListenPort=0\n[RefServer]\nDataFolder=" << dataFolder << "\nLogFile=s.log\n"
                                       << more;
   server = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder.File("s.ini"), 60000);
   const std::string first = server->ReadLine().value_or("(nothing)");
@@ -61,6 +62,32 @@ inline void AddDemoWaiter(const std::string& dataFolder) {
   users.WriteString("User100", "Digest", StoredPasswordDigest(100, "clerk-pass"));
   users.UpdateFile();
 }
+
+// A suite whose tests each run S over a copy of one demo folder, made once
+// for the suite: the administrator's password is what the making printed.
+class DemoDataSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    demo_ = new TTempFolder("vqe2edemo");
+    initOutput_.clear();
+    password_.clear();
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo_->File("demo"), initOutput_);
+  }
+  static void TearDownTestSuite() {
+    delete demo_;
+    demo_ = nullptr;
+  }
+
+  // The demo data copied to the test's folder as "data"; a failure when the
+  // suite has no demo.
+  void CopyDemo(const TTempFolder& folder) {
+    ASSERT_FALSE(password_.empty()) << initOutput_;
+    CopyDemoData(demo_->File("demo/data"), folder.File("data"));
+  }
+
+  static inline TTempFolder* demo_ = nullptr;
+  static inline std::string initOutput_, password_;
+};
 
 // Starts S in SetUp; the test makes its managers with Manager.
 class EditManagers : public ::testing::Test {

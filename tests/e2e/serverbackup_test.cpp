@@ -41,20 +41,10 @@ int RunCommand(const std::string& command, std::string& output) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-class ServerBackup : public ::testing::Test {
+class ServerBackup : public DemoDataSuite {
  protected:
-  static void SetUpTestSuite() {
-    demo_ = new TTempFolder("vqbackupdemo");
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo_->File("demo"), initOutput_);
-  }
-  static void TearDownTestSuite() {
-    delete demo_;
-    demo_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(password_.empty()) << initOutput_;
-    CopyDemoData(demo_->File("demo/data"), folder_.File("data"));
+    ASSERT_NO_FATAL_FAILURE(CopyDemo(folder_));
     // A waiter, whose role grants no privilege.
     AddDemoWaiter(folder_.File("data"));
     StartServer();
@@ -121,16 +111,11 @@ class ServerBackup : public ::testing::Test {
     return std::stoll(std::filesystem::path(file).stem().string());
   }
 
-  static TTempFolder* demo_;
-  static std::string initOutput_, password_;
   TTempFolder folder_;
   std::string port_;
   std::unique_ptr<TChild> server_;
   int readers_ = 0;
 };
-
-TTempFolder* ServerBackup::demo_ = nullptr;
-std::string ServerBackup::initOutput_, ServerBackup::password_;
 
 TEST_F(ServerBackup, ABackupDuringCommitsHoldsEveryAcknowledgedOneAndRestoreServesItToEveryManager) {
   auto admin = Station("A", AdminLogin());

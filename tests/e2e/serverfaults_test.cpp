@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "editmanagers.h"
 #include "refs/logindigest.h"
 #include "rtl/inifiles.h"
 #include "support/childprocess.h"
@@ -66,36 +67,17 @@ class TSmallDisk {
   bool mounted_ = false;
 };
 
-class ServerFaults : public ::testing::Test {
+class ServerFaults : public DemoDataSuite {
  protected:
-  static void SetUpTestSuite() {
-    demo_ = new TTempFolder("vqfaultsdemo");
-    initOutput_.clear();
-    password_.clear();
-    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo_->File("demo"), initOutput_);
-  }
-  static void TearDownTestSuite() {
-    delete demo_;
-    demo_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(password_.empty()) << initOutput_;
-    CopyDemoData(demo_->File("demo/data"), folder_.File("data"));
+    ASSERT_NO_FATAL_FAILURE(CopyDemo(folder_));
     StartServer();
   }
 
   void WriteFile(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
 
   void StartServer(const std::string& extra = "", const std::string& dataFolder = "data") {
-    WriteFile("s.ini",
-              "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-              "[RefServer]\nDataFolder=" +
-                  dataFolder + "\nLogFile=s.log\n" + extra);
-    server_ = std::make_unique<TProcess>(VQ7REFSERV_PATH, folder_.File("s.ini"));
-    std::optional<std::string> line = server_->ReadLine(60000);
-    ASSERT_TRUE(line && StartsWith(*line, "PORT ")) << line.value_or("(nothing)");
-    port_ = line->substr(5);
+    StartDemoServer(folder_, "e2e-secret", extra, server_, port_, dataFolder);
   }
 
   void RestartServer(const std::string& extra = "") {
@@ -105,10 +87,7 @@ class ServerFaults : public ::testing::Test {
   }
 
   std::unique_ptr<TProcess> StartStation(const std::string& name) {
-    WriteFile(name + ".ini", "[Network]\nStationName=" + name +
-                                 "\nCredential=e2e-secret\nListen=0\n"
-                                 "[NetServers]\nS=127.0.0.1:" +
-                                 port_ + "\n");
+    WriteFile(name + ".ini", DemoStationIni(name, "e2e-secret", port_));
     auto child = std::make_unique<TProcess>(VQ7TESTSTATION_PATH, folder_.File(name + ".ini"));
     EXPECT_EQ(child->ReadLine().value_or(""), "READY");
     return child;
@@ -125,15 +104,10 @@ class ServerFaults : public ::testing::Test {
     users.UpdateFile();
   }
 
-  static TTempFolder* demo_;
-  static std::string initOutput_, password_;
   TTempFolder folder_;
   std::string port_;
   std::unique_ptr<TProcess> server_;
 };
-
-TTempFolder* ServerFaults::demo_ = nullptr;
-std::string ServerFaults::initOutput_, ServerFaults::password_;
 
 // A NUL byte in a comma list is an ordinary character: the list answers at
 // once and the server's memory stays where it was.
