@@ -224,17 +224,6 @@ TEST_F(EndToEnd, ASecondStationUnderALiveNameIsRefusedUntilTheFirstIsGone) {
   EXPECT_EQ(twin->Ask("load CURRENCIES"), loaded);
 }
 
-// Runs a shell command; answers its exit status and everything it wrote.
-std::pair<int, std::string> RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {-1, ""};
-  char chunk[512];
-  while (fgets(chunk, sizeof chunk, pipe)) output += chunk;
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 // The demo chain as a manager meets it: real dish names, dishes that offer
 // modifiers through their category's scheme, a manager and waiters who log
 // in with the staff password the demo printed once, and an administrator
@@ -308,7 +297,7 @@ TEST_F(EndToEnd, ASecondServerOnAHeldDataFolderNamesTheHolderAndLeaves) {
   const auto database = std::filesystem::last_write_time(folder_.File("data/vq7.sqlite"));
   // A second server that wrongly started would serve until the time-out.
   const auto [status, output] =
-      RunCommand("timeout 60 " + std::string(VQ7REFSERV_PATH) + " '" + folder_.File("s2.ini") + "'");
+      RunShell("timeout 60 " + std::string(VQ7REFSERV_PATH) + " '" + folder_.File("s2.ini") + "'");
   EXPECT_NE(status, 0) << output;
   EXPECT_NE(output.find("process " + std::to_string(server_->Pid())), std::string::npos) << output;
   EXPECT_EQ(output.find("PORT"), std::string::npos) << output;
@@ -343,7 +332,7 @@ TEST_F(EndToEnd, TheRunScriptEndsTruthfullyWhenTheServerStoppedFirst) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen XDG_DATA_HOME='" + home +
                               "' VQ_SERVER='" + VQ7REFSERV_PATH + "' VQ_MANAGER='" + manager + "' timeout 300 bash '" +
                               VQ_SOURCE_DIR + "/scripts/run'";
-  const auto [status, output] = RunCommand(command);
+  const auto [status, output] = RunShell(command);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("vq7refserv listens on 127.0.0.1:"), std::string::npos) << output;
   EXPECT_NE(output.find("vq7refserv had stopped before the manager quit"), std::string::npos) << output;

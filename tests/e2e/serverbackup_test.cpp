@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "editmanagers.h"
 
@@ -30,13 +31,9 @@ constexpr const char* kArchivePath = "%DB%\\backup.VQ7BAK";
 
 // Runs a shell command line; answers its exit status and fills output.
 int RunCommand(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char chunk[512];
-  while (fgets(chunk, sizeof chunk, pipe)) output += chunk;
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int status = 0;
+  std::tie(status, output) = RunShell(command);
+  return status;
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "support/childprocess.h"
 #include "support/tempfolder.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -16,17 +17,6 @@ extern const char VQ7TESTSTATION_UNSET_PATH[];
 
 namespace vq::test {
 namespace {
-
-// Runs a shell command; answers its exit status and everything it wrote.
-std::pair<int, std::string> RunProgram(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {-1, ""};
-  char chunk[512];
-  while (fgets(chunk, sizeof chunk, pipe)) output += chunk;
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 TEST(ProgramStartUp, ARequiredHookLeftUnsetStopsEachProgramAndIsNamed) {
   TTempFolder folder;
@@ -43,7 +33,7 @@ TEST(ProgramStartUp, ARequiredHookLeftUnsetStopsEachProgramAndIsNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    const auto [status, output] = RunProgram(c.command);
+    const auto [status, output] = RunShell(c.command);
     EXPECT_EQ(status, 1);
     EXPECT_NE(output.find(std::string(c.program) + ": required hooks are not set: DeliberatelyUnsetHook"),
               std::string::npos)

@@ -19,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tempfolder.h"
@@ -137,6 +138,18 @@ class TChildProcess {
   int toChild_ = -1, fromChild_ = -1;
   std::string buffer_;
 };
+
+// Runs a shell command line; answers its exit status (-1 when it did not
+// exit) and everything it wrote to either output.
+inline std::pair<int, std::string> RunShell(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, ""};
+  char chunk[512];
+  while (fgets(chunk, sizeof chunk, pipe)) output += chunk;
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
 
 // Makes a demo data folder with "refserv --init-demo folder"; answers the
 // administrator's password, which it prints once, or "" when it failed.
