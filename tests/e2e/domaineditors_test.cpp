@@ -74,6 +74,9 @@ TEST_F(TwoDomainManagers, TradeGroupFormulaFunctionKeyAndDrawerChangesReachTheOt
   Do(*a, {std::string("tab ") + kTradeGroupDetails + " 1", std::string("kind ") + kDishKind});
   EXPECT_EQ(a->Ask(std::string("drop ") + kMenuItems + " 5 6 7"), "OK 3");
   EXPECT_EQ(a->Ask("save"), "OK");
+  // The new links went in with their values: none took another's place in the
+  // links' unique order on the way.
+  EXPECT_EQ(ServerLog().find("order duplication"), std::string::npos) << ServerLog();
 
   // B's trade groups window lists them on its Included and Excluded tabs.
   Do(*b, {"form TfmTradeGroups", std::string("group ") + kTradeGroups + " " + kLunch,
@@ -115,8 +118,7 @@ TEST_F(TwoDomainManagers, TradeGroupFormulaFunctionKeyAndDrawerChangesReachTheOt
   EXPECT_TRUE(AnswersEventually(*b, "show Station", "OK 2", &last)) << last;
 
   // A station that loads the references reads the two keys and their operations.
-  Write("T.ini",
-        "[Network]\nStationName=T\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
+  Write("T.ini", DemoStationIni("T", kCredential, port_));
   TStationProcess station(VQ7TESTSTATION_PATH, folder_.File("T.ini"));
   ASSERT_EQ(station.ReadLine().value_or(""), "READY");
   ASSERT_EQ(station.Ask("login Admin " + password_).rfind("OK 1 ", 0), 0u);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -131,6 +132,12 @@ class EditManagers : public ::testing::Test {
     EXPECT_EQ(station->ReadLine().value_or(""), "READY");
     EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
     return station;
+  }
+
+  // What S wrote to its log so far.
+  std::string ServerLog() const {
+    std::ifstream in(folder_.File("s.log"), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   // Asks until the answer is expected, the last answer in last when given;
