@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 
+#include "demoeditors.h"
 #include "domain/classifications.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
@@ -43,7 +44,6 @@
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refserv/demodata.h"
-#include "support/demologin.h"
 #include "support/errorcode.h"
 #include "ui/ui_fixture.h"
 
@@ -52,36 +52,19 @@ extern const char VQ7REFSERV_PATH[];
 namespace vq::test {
 namespace {
 
-class DomainEditorsChain : public uitest::GuiFixture {
+class DomainEditorsChain : public DemoEditors {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
+    ASSERT_NO_FATAL_FAILURE(DemoEditors::SetUp());
     RegisterRefForms();
   }
 
   void TearDown() override {
     window_.reset();
     ClearEditorForms();
-    chain_.Stop();
+    DemoEditors::TearDown();
   }
 
-  TfmRefEdit& Open(const char* form) {
-    TRefEditFormClass cls = FindRefFormClass(form);
-    EXPECT_NE(cls, nullptr) << form;
-    window_.reset(cls->Create());
-    window_->AfterConstruction();
-    window_->FormShow();
-    return *window_;
-  }
-
-  static int TabTagged(TfmRefEdit& w, int32_t refNo, int tag) {
-    for (size_t i = 0; i < w.Tabs().size(); ++i) {
-      const TvqTab& t = w.Tabs()[i];
-      TReferentCollection* c = TvqTab::GetCollection(&t);
-      if (!t.Properties && c != nullptr && c->GetRefID() == refNo && t.Tag == tag) return static_cast<int>(i);
-    }
-    return -1;
-  }
   static std::set<int32_t> RowIdents(TfmRefEdit& w) {
     std::set<int32_t> idents;
     for (const TListRow& row : w.ListItems()) idents.insert(row.first->GetIdent());
@@ -104,17 +87,6 @@ class DomainEditorsChain : public uitest::GuiFixture {
     if (!remote.ReadRecord(item->GetIdent(), false, true, data)) return false;
     return copy == nullptr || NetStringToObject(*copy, data);
   }
-
-  void Shoot(TfmRefEdit& w, const std::string& name) {
-    TfmRefEditView view(w);
-    view.resize(900, 420);
-    view.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(uitest::SaveScreenshot(view, name));
-  }
-
-  TDemoLogin chain_{"MANA"};
-  std::unique_ptr<TfmRefEdit> window_;
 };
 
 TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) {
@@ -122,8 +94,8 @@ TEST_F(DomainEditorsChain, TradeGroupsListInclusionsExclusionsAndContentByKind) 
   EXPECT_EQ(w.Caption().rfind("Trade Groups", 0), 0u) << w.Caption();
   auto* combo = dynamic_cast<ITradeKindCombo*>(&w);
   ASSERT_NE(combo, nullptr);
-  const int included = TabTagged(w, kTradeGroupDetailsRefNo, kTradeTabIncluded);
-  const int excluded = TabTagged(w, kTradeGroupDetailsRefNo, kTradeTabExcluded);
+  const int included = TabOf(w, kTradeGroupDetailsRefNo, kTradeTabIncluded);
+  const int excluded = TabOf(w, kTradeGroupDetailsRefNo, kTradeTabExcluded);
   ASSERT_GE(included, 0);
   ASSERT_GE(excluded, 0);
   TReferentItem* lunch = Item(kTradeGroupsRefNo, kDemoLunchGroup);
@@ -229,8 +201,8 @@ TEST_F(DomainEditorsChain, ACategoryOfAnotherClassificationTheOtherWayIsRefused)
   auto* combo = dynamic_cast<ITradeKindCombo*>(&w);
   TReferentItem* lunch = Item(kTradeGroupsRefNo, kDemoLunchGroup);
   ASSERT_TRUE(w.SelectGroups({lunch}));
-  const int excluded = TabTagged(w, kTradeGroupDetailsRefNo, kTradeTabExcluded);
-  const int included = TabTagged(w, kTradeGroupDetailsRefNo, kTradeTabIncluded);
+  const int excluded = TabOf(w, kTradeGroupDetailsRefNo, kTradeTabExcluded);
+  const int included = TabOf(w, kTradeGroupDetailsRefNo, kTradeTabIncluded);
   ASSERT_TRUE(w.SelectTab(excluded));
   combo->KindChanged(toClassifGroup);
   ASSERT_EQ(combo->GetSelectedKind(), toClassifGroup);
@@ -273,7 +245,7 @@ TEST_F(DomainEditorsChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAbout
   TReferentItem* pay = Item(kSelectorsRefNo, 3);
   ASSERT_NE(starters, nullptr);
   ASSERT_NE(pay, nullptr);
-  const int buttons = TabTagged(w, kSelectorDetailsRefNo, 0);
+  const int buttons = TabOf(w, kSelectorDetailsRefNo, 0);
   ASSERT_GE(buttons, 0);
   EXPECT_TRUE(w.Tabs()[buttons].ShowLinkTargets);
   // Menu pages (type 1, a row of kind 0) take every kind; payment pages only theirs.
@@ -358,7 +330,7 @@ TEST_F(DomainEditorsChain, AddGroupContentReportsThePagesItFilled) {
   ASSERT_NE(commands, nullptr);
   ASSERT_TRUE(w.SelectGroups({Item(kSelectorGroupsRefNo, kDemoMainMenuGroup)}));
   w.UpdateTabs();
-  const int pages = TabTagged(w, kSelectorsRefNo, 0);
+  const int pages = TabOf(w, kSelectorsRefNo, 0);
   ASSERT_GE(pages, 0);
   ASSERT_TRUE(w.SelectTab(pages));
   ASSERT_EQ(RowIdents(w), (std::set<int32_t>{1, 2}));
@@ -401,7 +373,7 @@ TEST_F(DomainEditorsChain, AddGroupContentDoesNothingWhenThePendingEditCannotBeS
   ASSERT_NE(commands, nullptr);
   ASSERT_TRUE(w.SelectGroups({Item(kSelectorGroupsRefNo, kDemoMainMenuGroup)}));
   w.UpdateTabs();
-  const int pages = TabTagged(w, kSelectorsRefNo, 0);
+  const int pages = TabOf(w, kSelectorsRefNo, 0);
   ASSERT_GE(pages, 0);
   ASSERT_TRUE(w.SelectTab(pages));
   ASSERT_TRUE(w.SelectRows({w.RowOf(starters)}, true));
@@ -635,7 +607,7 @@ TEST_F(DomainEditorsChain, FormSchemesListFormScriptsAndLeaveNoHandlerBehind) {
   EXPECT_TRUE(w.ApplyViewMode(vmList));
   ASSERT_TRUE(w.SelectGroups({Item(kFormSchemesRefNo, 1)}));
   w.UpdateTabs();
-  const int scripts = TabTagged(w, kFormSchemeChildsRefNo, 0);
+  const int scripts = TabOf(w, kFormSchemeChildsRefNo, 0);
   ASSERT_GE(scripts, 0);
   ASSERT_TRUE(w.SelectTab(scripts));
   ASSERT_EQ(RowIdents(w), (std::set<int32_t>{kDemoFormScript}));
@@ -746,7 +718,7 @@ TEST_F(DomainEditorsChain, RemovingARatedDeviceFromItsServingPositionKeepsIt) {
   TfmRefEdit& w = Open("TfmServPositions");
   ASSERT_TRUE(w.SelectGroups({Item(kServingPositionsRefNo, 1)}));
   w.UpdateTabs();
-  const int tables = TabTagged(w, kTablesRefNo, kRatedDevicesTab);
+  const int tables = TabOf(w, kTablesRefNo, kRatedDevicesTab);
   ASSERT_GE(tables, 0);
   ASSERT_TRUE(w.SelectTab(tables));
   ASSERT_GE(w.RowOf(table), 0);

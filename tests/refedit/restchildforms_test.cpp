@@ -13,6 +13,7 @@
 
 #include "children.h"
 #include "core/rpc.h"
+#include "demoeditors.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
 #include "domain/itemsof.h"
@@ -40,7 +41,6 @@
 #include "rtl/inifiles.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
-#include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -49,24 +49,8 @@ extern const char VQ7REFSERV_PATH[];
 namespace vq::test {
 namespace {
 
-class RestaurantBoundChain : public uitest::GuiFixture {
+class RestaurantBoundChain : public DemoEditors {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
-
-  void TearDown() override {
-    window_.reset();
-    chain_.Stop();
-  }
-
-  TfmRefEdit& Open(const char* form) {
-    TRefEditFormClass cls = FindRefFormClass(form);
-    EXPECT_NE(cls, nullptr) << form;
-    window_.reset(cls->Create());
-    window_->AfterConstruction();
-    window_->FormShow();
-    return *window_;
-  }
-
   // The restaurants' nodes, below the root node when the tree shows it.
   static std::vector<TvqClassTree::TNode*> RestaurantNodes(TfmRefEdit& w) {
     std::vector<TvqClassTree::TNode*> nodes;
@@ -90,6 +74,7 @@ class RestaurantBoundChain : public uitest::GuiFixture {
     return refNos;
   }
 
+  // The tab of that collection and tag, property tabs counted too; -1 when none.
   static int TabOf(TfmRefEdit& w, int32_t refNo, int tag) {
     for (size_t i = 0; i < w.Tabs().size(); ++i) {
       const TvqTab& t = w.Tabs()[i];
@@ -107,17 +92,6 @@ class RestaurantBoundChain : public uitest::GuiFixture {
     ASSERT_NE(p, nullptr);
     p->SetBoolValue(on);
   }
-
-  void Shoot(TfmRefEdit& w, const std::string& name) {
-    TfmRefEditView view(w);
-    view.resize(900, 420);
-    view.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(uitest::SaveScreenshot(view, name));
-  }
-
-  TDemoLogin chain_{"MANA"};
-  std::unique_ptr<TfmRefEdit> window_;
 };
 
 TEST_F(RestaurantBoundChain, EachEditorShowsOnlyItsOwnCollectionUnderARestaurant) {
