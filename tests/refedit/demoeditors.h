@@ -58,6 +58,14 @@ class DemoEditors : public uitest::GuiFixture {
     return -1;
   }
 
+  // The demo chain's item of that collection and ident as a T; a failure when missing.
+  template <class T>
+  static T* Demo(int32_t refNo, int32_t ident) {
+    T* item = ObjectAs<T>(static_cast<TObject*>(GetCollectionByRefNo(refNo, true, true)->FindItem(ident)));
+    EXPECT_NE(item, nullptr) << refNo << "/" << ident;
+    return item;
+  }
+
   TDemoLogin chain_{"MANA"};
   std::unique_ptr<TfmRefEdit> window_;
 };

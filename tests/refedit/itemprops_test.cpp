@@ -24,13 +24,6 @@ namespace {
 
 using ItemProps = DemoEditors;
 
-template <class T>
-T* Demo(int32_t refNo, int32_t ident) {
-  T* item = ObjectAs<T>(static_cast<TObject*>(GetCollectionByRefNo(refNo, true, true)->FindItem(ident)));
-  EXPECT_NE(item, nullptr) << refNo << "/" << ident;
-  return item;
-}
-
 // The editor the inspector makes for a property of object.
 TvqPropertyEditor* RowEditor(TvqInspectorModel& inspector, TObject* object, const char* name) {
   inspector.SetInspectedObjects({object});

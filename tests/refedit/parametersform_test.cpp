@@ -13,13 +13,6 @@
 namespace vq::test {
 namespace {
 
-template <class T>
-T* Demo(int32_t refNo, int32_t ident) {
-  T* item = ObjectAs<T>(static_cast<TObject*>(GetCollectionByRefNo(refNo, true, true)->FindItem(ident)));
-  EXPECT_NE(item, nullptr) << refNo << "/" << ident;
-  return item;
-}
-
 using ParametersEditor = DemoEditors;
 
 constexpr int32_t kBool = kDemoBoolParameter, kInteger = kDemoBoolParameter + 1, kEnum = kDemoBoolParameter + 5;
