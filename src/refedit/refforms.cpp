@@ -17,6 +17,7 @@
 #include "refedit/filtersform.h"
 #include "refedit/logconfigform.h"
 #include "refedit/lookupforms.h"
+#include "refedit/menuimport.h"
 #include "refedit/notesforms.h"
 #include "refedit/parametersform.h"
 #include "refedit/periodsform.h"
@@ -389,11 +390,17 @@ class TfmPricedGoods : public TfmTGRowForm {
   }
 };
 
-// The menu editor: tariff details are neither shown nor made here, and a
-// dish made as a copy starts without the source's names and picture.
-class TfmCategEdit : public TfmPricedGoods {
+// The menu editor: tariff details are neither shown nor made here, a dish
+// made as a copy starts without the source's names and picture, and a menu
+// text file can be imported under the selected tree item.
+class TfmCategEdit : public TfmPricedGoods, public IFormToolCommands {
  public:
   using TfmPricedGoods::TfmPricedGoods;
+  std::vector<TFormToolCommand> ToolCommands() const override { return {{kImportMenuCommand, "&Import Menu", 2, 10}}; }
+  void UpdateToolCommand(std::string_view name, bool&, bool& enabled) override {
+    if (name == kImportMenuCommand) enabled = ImportMenuEnabled(*this);
+  }
+  bool ExecuteToolCommand(std::string_view name) override { return name == kImportMenuCommand && ImportMenu(*this); }
   bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
     return !IsTariffDetail(tab.ItemClass) && TfmPricedGoods::TabAppliesTo(tab, groups);
   }

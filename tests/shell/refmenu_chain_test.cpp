@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -40,10 +41,12 @@
 #include "inspector/objinspector.h"
 #include "kernel/net_support.h"
 #include "refedit/actioncommands.h"
+#include "refedit/cashscreenforms.h"
 #include "refedit/chooser.h"
 #include "refedit/classtree.h"
 #include "refedit/filtersform.h"
 #include "refedit/filtersview.h"
+#include "refedit/menuimport.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
 #include "refedit/refedittypes.h"
@@ -1075,6 +1078,88 @@ TEST_F(RefMenuChain, TheMenuEditorCopiesADishWithoutItsNames) {
     EXPECT_EQ(GetStrProp(copy, copy->ClassType()->FindProperty(name)), "") << name;
   EXPECT_EQ(copy->FParent, source->FParent) << "the rest is copied";
   EXPECT_TRUE(form.UndoChanges());
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// "&Import Menu": offered outside the recycle bin; with one tree item
+// selected it asks for a text file and sends it to the server under that
+// item. The demo server has no menu import: its refusal is shown, nothing
+// changes here, and a cancelled dialog or a selection of two sends nothing.
+TEST_F(RefMenuChain, TheMenuEditorImportsAMenuFileUnderTheSelectedTreeItem) {
+  TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  auto* tools = dynamic_cast<IFormToolCommands*>(&form);
+  ASSERT_NE(tools, nullptr);
+  const std::vector<TFormToolCommand> commands = tools->ToolCommands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_STREQ(commands[0].Name, "aImportMenu");
+  EXPECT_STREQ(commands[0].Caption, "&Import Menu");
+  EXPECT_EQ(commands[0].Position, 2);
+  EXPECT_EQ(commands[0].Flags, 10);
+  EXPECT_NE(window->View().findChild<QAction*>("aImportMenu"), nullptr);
+  for (const bool bin : {false, true, false}) {
+    form.SetRecycleBin(bin);
+    bool visible = true, enabled = !bin;
+    tools->UpdateToolCommand("aImportMenu", visible, enabled);
+    EXPECT_EQ(enabled, !bin) << "recycle bin " << bin;
+    EXPECT_TRUE(visible);
+  }
+
+  TTempFolder folder;
+  const std::string file = folder.File("menu.txt");
+  std::ofstream(file, std::ios::binary) << "Soup;1.50\r\nTea;0.80\r\n";
+  std::vector<TOpenFileDialogSpec> asked;
+  std::string answer;
+  OpenFileNameHook.Set([&](const TOpenFileDialogSpec& spec) {
+    asked.push_back(spec);
+    return answer;
+  });
+  std::vector<std::string> errors;
+  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+    errors.push_back(message);
+    return false;
+  });
+  ScopeExit reset([] {
+    OpenFileNameHook.Reset();
+    RefEditErrorHook.Reset();
+  });
+  TReferentCollection* menuItems = CollectionByRefNo(kMenuItemsRefNo);
+  const int32_t dishes = menuItems->GetCount();
+  TReferentItem* starters = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1);
+  TReferentItem* mains = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(2);
+  ASSERT_TRUE(starters && mains);
+
+  struct Case {
+    std::vector<TReferentItem*> groups;
+    std::string file;
+    bool asks, runs;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{starters, mains}, file, false, false, "two tree items: no dialog"},
+      {{starters}, "", true, false, "the dialog cancelled"},
+      {{starters}, file, true, true, "a file under one category"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    errors.clear();
+    answer = c.file;
+    ASSERT_TRUE(form.SelectGroups(c.groups));
+    EXPECT_EQ(tools->ExecuteToolCommand("aImportMenu"), c.runs);
+    ASSERT_EQ(asked.size(), c.asks ? 1u : 0u);
+    if (c.asks) {
+      EXPECT_EQ(asked[0].DefaultExt, "txt");
+      EXPECT_EQ(asked[0].Filter, "Text files|*.txt|All files|*.*");
+    }
+    ASSERT_EQ(errors.size(), c.runs ? 1u : 0u);
+    if (c.runs) {
+      EXPECT_NE(errors[0].find("RefImportMenuFromFile is not available"), std::string::npos) << errors[0];
+    }
+    EXPECT_EQ(menuItems->GetCount(), dishes);
+  }
+  EXPECT_FALSE(tools->ExecuteToolCommand("aAddContent")) << "not a command of this form";
   frame_->MdiArea()->closeAllSubWindows();
 }
 
