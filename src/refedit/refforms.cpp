@@ -14,6 +14,7 @@
 #include "inspector/designeditors.h"
 #include "refedit/cashscreenforms.h"
 #include "refedit/classtree.h"
+#include "refedit/clipboard.h"
 #include "refedit/filtersform.h"
 #include "refedit/logconfigform.h"
 #include "refedit/lookupforms.h"
@@ -33,6 +34,7 @@
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 
@@ -537,11 +539,20 @@ class TfmGroupEdit : public TfmTGRowForm {
 };
 
 // Usual modifiers and combo items stay apart: neither editor moves or
-// copies the other's kind.
-template <const char* Kept>
+// copies the other's kind. A container of groups goes on the root only.
+template <const char* Kept, const char* Container, bool OnlyRootSelected>
 class TfmModifierKinds : public TfmPricedGoods {
  public:
   using TfmPricedGoods::TfmPricedGoods;
+  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+    TfmPricedGoods::UpdateAddAction(action, visible, enabled);
+    if (action.ItemClass == nullptr || action.ItemClass->ClassName() != Container) return;
+    auto* classifier = ObjectAs<TClassifier>(Classifier());
+    TReferentItem* root = classifier != nullptr ? classifier->GetRoot() : nullptr;
+    const std::vector<TReferentItem*>& groups = SelectedGroups();
+    const bool onRoot = root != nullptr && !groups.empty() && (groups.front() == root || groups.front() == nullptr);
+    enabled = enabled && onRoot && (!OnlyRootSelected || groups.size() == 1);
+  }
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
     // Loaded modifiers are all of the collection's base class: their real
     // class (from their group) tells the kind; a made item has its own.
@@ -552,6 +563,50 @@ class TfmModifierKinds : public TfmPricedGoods {
 };
 constexpr char kModifierComboClass[] = "TModifierCombo";
 constexpr char kModifierUsualClass[] = "TModifierUsual";
+constexpr char kUsualContainerClass[] = "TModiGroupUsualContainer";
+constexpr char kComboContainerClass[] = "TModiGroupComboContainer";
+using TfmModifiers = TfmModifierKinds<kModifierComboClass, kUsualContainerClass, true>;
+using TfmComboKinds = TfmModifierKinds<kModifierUsualClass, kComboContainerClass, false>;
+
+// Combo groups: dishes dragged from another window's tree and moved (not
+// copied) onto the one selected combo group become its combo modifiers,
+// each named like its dish and linked to it.
+class TfmModifiersGroupsCombo : public TfmComboKinds {
+ public:
+  using TfmComboKinds::TfmComboKinds;
+  bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override {
+    if (TfmComboKinds::AcceptsExternalDrop(onTree, dragged, target)) return true;
+    const TDragSource& source = GetDragSource();
+    if (source.Window == this || !source.FromTree || SelectedGroups().size() != 1 || dragged.empty()) return false;
+    return std::all_of(dragged.begin(), dragged.end(),
+                       [](TReferentItem* item) { return ObjectAs<TVQ7MenuItem>(item) != nullptr; });
+  }
+  int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) override {
+    if (GetDragSource().Copy) return 0;
+    std::vector<TReferentItem*> made;
+    BeginUpdate();
+    ScopeExit endUpdate([this] { EndUpdate(); });
+    for (TReferentItem* item : items) {
+      auto* dish = ObjectAs<TVQ7MenuItem>(item);
+      const std::vector<TReferentItem*>& groups = SelectedGroups();
+      TReferentItem* group = groups.empty() ? nullptr : groups.front();
+      if (dish == nullptr || group == nullptr || !group->GetRealClass()->InheritsFrom(TModiGroupCombo::StaticClass()))
+        continue;
+      auto* modifier = ObjectAs<TModifier>(
+          CreateNewItem(CollectionByRefNo(kModifiersRefNo), TModifierCombo::StaticClass(), group, nullptr, 0));
+      if (modifier == nullptr) continue;
+      modifier->FDish = TLinkToVQ7MenuItemUsual(dish->GetIdent());
+      for (const char* name : {"Name", "AltName"}) {
+        const TPropInfo* from = dish->ClassType()->FindProperty(name);
+        const TPropInfo* to = modifier->ClassType()->FindProperty(name);
+        if (from != nullptr && to != nullptr) SetStrProp(modifier, to, GetStrProp(dish, from));
+      }
+      made.push_back(modifier);
+    }
+    if (!made.empty()) SelectCreated(made);
+    return static_cast<int>(SelectedItems().size());
+  }
+};
 
 // Groups of modifiers: a usual group under a parent shows only inside a container.
 class TfmModiGroups : public TfmTGRowForm {
@@ -572,8 +627,8 @@ TfmRefEdit* CreateRefFormOfRow() {
   const std::string_view name = kRefFormRows[I].Name;
   if (name == "TfmLinkedSystemsTypes") return new TfmLinkedSystemsTypes(kRefFormRows[I]);
   if (name == "TfmCurrencies") return new TfmCurrencies(kRefFormRows[I]);
-  if (name == "TfmModifiers") return new TfmModifierKinds<kModifierComboClass>(kRefFormRows[I]);
-  if (name == "TfmModifiersGroupsCombo") return new TfmModifierKinds<kModifierUsualClass>(kRefFormRows[I]);
+  if (name == "TfmModifiers") return new TfmModifiers(kRefFormRows[I]);
+  if (name == "TfmModifiersGroupsCombo") return new TfmModifiersGroupsCombo(kRefFormRows[I]);
   if (name == "TfmModiGroups") return new TfmModiGroups(kRefFormRows[I]);
   if (name == "TfmCategEdit") return new TfmCategEdit(kRefFormRows[I]);
   if (name == "TfmGroupEdit") return new TfmGroupEdit(kRefFormRows[I]);

@@ -44,6 +44,8 @@
 #include "refedit/cashscreenforms.h"
 #include "refedit/chooser.h"
 #include "refedit/classtree.h"
+#include "refedit/clipboard.h"
+#include "refedit/dropcontrol.h"
 #include "refedit/filtersform.h"
 #include "refedit/filtersview.h"
 #include "refedit/menuimport.h"
@@ -1161,6 +1163,142 @@ TEST_F(RefMenuChain, TheMenuEditorImportsAMenuFileUnderTheSelectedTreeItem) {
   }
   EXPECT_FALSE(tools->ExecuteToolCommand("aAddContent")) << "not a command of this form";
   frame_->MdiArea()->closeAllSubWindows();
+}
+
+// A combo group saved under the root of the combo groups editor (the demo has none).
+TReferentItem* SaveComboGroup(TfmRefEdit& combo, const std::string& name) {
+  TReferentItem* root = ObjectAs<TClassifier>(combo.Classifier())->GetRoot();
+  if (root == nullptr || !combo.SelectGroups({root})) return nullptr;
+  TReferentItem* group =
+      combo.AddNewGroup(GetCollectionByRefNo(kModiGroupsRefNo, true, true), TModiGroupCombo::StaticClass(), root);
+  TvqInspectorRow* row = combo.Inspector().FindRow("Name");
+  if (group == nullptr || row == nullptr || !combo.Inspector().CommitValue(row, name)) return nullptr;
+  return combo.sendModified(false) ? group : nullptr;
+}
+
+// Dishes dragged from the menu editor's tree and moved onto one selected
+// combo group become its combo modifiers, named like the dishes and linked
+// to them; a copy drop, a drag from the list or from the window itself, a
+// non-dish among the dishes and two selected groups make nothing.
+TEST_F(RefMenuChain, DishesDroppedOnAComboGroupBecomeItsComboModifiers) {
+  TRefFormWindow* menuWindow = menu_->OpenForm("TfmCategEdit");
+  ASSERT_NE(menuWindow, nullptr);
+  TfmRefEdit& menuForm = menuWindow->Form();
+  TRefFormWindow* comboWindow = menu_->OpenForm("TfmModifiersGroupsCombo");
+  ASSERT_NE(comboWindow, nullptr);
+  TfmRefEdit& combo = comboWindow->Form();
+  TReferentItem* group = SaveComboGroup(combo, "Menu of the day");
+  ASSERT_NE(group, nullptr);
+  TReferentItem* root = ObjectAs<TClassifier>(combo.Classifier())->GetRoot();
+  TReferentCollection* menuItems = CollectionByRefNo(kMenuItemsRefNo);
+  std::vector<TReferentItem*> dishes;
+  for (int32_t ident : {1, 2, 41}) dishes.push_back(menuItems->Find<TReferentItem>(ident));
+  for (TReferentItem* dish : dishes) ASSERT_NE(dish, nullptr);
+  TReferentItem* category = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1);
+  ASSERT_NE(category, nullptr);
+  TReferentCollection* modifiers = CollectionByRefNo(kModifiersRefNo);
+  const int32_t before = modifiers->GetCount();
+
+  TRefEditDrops fromMenu(menuForm), fromCombo(combo), onCombo(combo);
+  struct Refused {
+    TRefEditDrops* source;
+    std::vector<TReferentItem*> dragged;
+    bool fromTree;
+    std::vector<TReferentItem*> selected;
+    const char* what;
+  };
+  std::vector<TReferentItem*> withCategory = dishes;
+  withCategory.push_back(category);
+  const Refused refused[] = {
+      {&fromMenu, dishes, false, {group}, "from the menu editor's list"},
+      {&fromCombo, dishes, true, {group}, "from the combo window itself"},
+      {&fromMenu, withCategory, true, {group}, "a category among the dishes"},
+      {&fromMenu, {}, true, {group}, "nothing dragged"},
+      {&fromMenu, dishes, true, {root, group}, "two groups selected"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    combo.SelectGroups(r.selected);
+    ASSERT_EQ(combo.SelectedGroups(), r.selected);
+    r.source->StartDrag(r.dragged, r.fromTree);
+    EXPECT_NE(onCombo.Compute(TDropSpot::List, nullptr).Kind, dkExternal);
+    EXPECT_FALSE(onCombo.Drop(TDropSpot::List, nullptr));
+    onCombo.EndDrag();
+  }
+  EXPECT_EQ(modifiers->GetCount(), before);
+
+  ASSERT_TRUE(combo.SelectGroups({group}));
+  ASSERT_TRUE(fromMenu.StartDrag(dishes, true));
+  EXPECT_EQ(GetDragSource().Window, &menuForm);
+  EXPECT_EQ(onCombo.Compute(TDropSpot::List, nullptr).Kind, dkExternal);
+  EXPECT_FALSE(onCombo.Drop(TDropSpot::List, nullptr, true)) << "a copy makes nothing";
+  EXPECT_EQ(modifiers->GetCount(), before);
+  ASSERT_TRUE(onCombo.Drop(TDropSpot::List, nullptr));
+  onCombo.EndDrag();
+  EXPECT_EQ(GetDragSource().Window, nullptr);
+  std::vector<TReferentItem*> made;
+  for (int32_t i = 0; i < modifiers->GetCount(); ++i)
+    if (auto* modifier = ObjectAs<TModifier>(static_cast<TObject*>(modifiers->Item(i)));
+        modifier && modifier->FParent == group->GetIdent())
+      made.push_back(modifier);
+  std::sort(made.begin(), made.end(), [](TReferentItem* a, TReferentItem* b) { return a->GetIdent() < b->GetIdent(); });
+  ASSERT_EQ(made.size(), dishes.size());
+  EXPECT_EQ(modifiers->GetCount(), before + 3);
+  for (size_t i = 0; i < made.size(); ++i) {
+    auto* modifier = ObjectAs<TModifier>(made[i]);
+    ASSERT_NE(modifier, nullptr);
+    EXPECT_TRUE(modifier->ClassType()->InheritsFrom(TModifierCombo::StaticClass()));
+    EXPECT_EQ(modifier->FDish.Value(), dishes[i]->GetIdent());
+    EXPECT_EQ(modifier->GetItemName(), dishes[i]->GetItemName());
+    EXPECT_EQ(GetStrProp(modifier, modifier->ClassType()->FindProperty("AltName")),
+              GetStrProp(dishes[i], dishes[i]->ClassType()->FindProperty("AltName")));
+  }
+  EXPECT_TRUE(combo.UndoChanges());
+  EXPECT_EQ(modifiers->GetCount(), before);
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// A container of modifier groups is made on the root only: the modifiers
+// editor wants the root as the one selected group, the combo groups editor
+// the root first.
+TEST_F(RefMenuChain, ContainersOfModifierGroupsAreMadeOnTheRoot) {
+  struct Case {
+    const char* form;
+    const char* container;
+    bool combo, onRoot, onGroup, onRootAndGroup;
+  };
+  const Case cases[] = {
+      {"TfmModifiers", "TModiGroupUsualContainer", false, true, false, false},
+      // Two groups: the editor's own rule already refuses.
+      {"TfmModifiersGroupsCombo", "TModiGroupComboContainer", true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    TRefFormWindow* window = menu_->OpenForm(c.form);
+    ASSERT_NE(window, nullptr);
+    TfmRefEdit& form = window->Form();
+    TReferentItem* root = ObjectAs<TClassifier>(form.Classifier())->GetRoot();
+    TReferentItem* group =
+        c.combo ? SaveComboGroup(form, "Combo test") : CollectionByRefNo(kModiGroupsRefNo)->Find<TReferentItem>(1);
+    ASSERT_TRUE(root && group);
+    TvqAddAction* container = nullptr;
+    for (const auto& action : form.AddActions())
+      if (action->ItemClass == GetClass(c.container)) container = action.get();
+    ASSERT_NE(container, nullptr);
+    const std::pair<std::vector<TReferentItem*>, bool> selections[] = {
+        {{root}, c.onRoot}, {{group}, c.onGroup}, {{root, group}, c.onRootAndGroup}};
+    // The group commands are the tree's.
+    form.SetFocusedArea(TvqArea::Groups);
+    for (const auto& [selected, wanted] : selections) {
+      form.SelectGroups(selected);
+      ASSERT_EQ(form.SelectedGroups(), selected);
+      bool visible = true, enabled = true;
+      form.UpdateAddAction(*container, visible, enabled);
+      EXPECT_EQ(visible && enabled, wanted)
+          << selected.size() << " selected, first the root: " << (selected[0] == root);
+    }
+    frame_->MdiArea()->closeAllSubWindows();
+  }
 }
 
 // The login's last preparation runs the settings analysis for the
