@@ -425,6 +425,53 @@ class TfmCategEdit : public TfmPricedGoods, public IFormToolCommands {
   }
 };
 
+// A classification group's trade-group link shows only while every selected
+// tree item is a category.
+bool ShowsTradeGroupLink(TObject* object, int32_t refNo, const std::vector<TReferentItem*>& selected) {
+  if (refNo != kTradeGroupsRefNo || ObjectAs<TClassificatorGroup>(object) == nullptr) return true;
+  return std::all_of(selected.begin(), selected.end(), [](TReferentItem* item) {
+    auto* group = ObjectAs<TClassificatorGroup>(item);
+    return group != nullptr && group->GetIdent() != 0 && !group->IsClassification();
+  });
+}
+
+// The classification list: the tree holds the classifications and the
+// list their categories, from the classifier's own tab, the only one that
+// applies outside the overview; the add command is named for what it makes
+// where the focus is.
+class TfmCategories : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+  void AddTabs(std::vector<TvqTab>& tabs) override {
+    auto* own = ObjectAs<TReferentCollection>(Classifier());
+    if (own == nullptr) return;
+    for (const TvqTab& tab : tabs)
+      if (tab.Collection == own) return;
+    TvqTab tab;
+    tab.Owner = this;
+    tab.Index = static_cast<int>(tabs.size());
+    tab.Collection = own;
+    tab.ItemClass = own->GetItemClass();
+    tab.Caption = Translate("Categories");
+    tab.AllowAdd = CollectionAllowAdd(own, tab.ItemClass) && !ReadOnly();
+    tab.Kind = 1;
+    SetupTab(tab);
+    tabs.push_back(tab);
+  }
+  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
+    if (OverviewMode() || tab.Collection == nullptr) return TfmRowForm::TabAppliesTo(tab, groups);
+    return static_cast<TObject*>(tab.Collection) == Classifier();
+  }
+  bool ShowRefProperty(TObject* object, int32_t refNo) override {
+    return ShowsTradeGroupLink(object, refNo, SelectedGroups()) && TfmRowForm::ShowRefProperty(object, refNo);
+  }
+  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+    TfmRowForm::UpdateAddAction(action, visible, enabled);
+    action.Caption = Translate(FocusedArea() == TvqArea::Groups ? "New Classification" : "New Category");
+    action.Hint = action.Caption;
+  }
+};
+
 // The menu classifications: classifications under the root, categories
 // directly under a classification; dishes are listed under the selected
 // categories (a classification lists those in none of its categories), and
@@ -446,12 +493,7 @@ class TfmGroupEdit : public TfmTGRowForm {
   }
   bool ShowRefProperty(TObject* object, int32_t refNo) override {
     if (refNo == kClassificatorGroupsRefNo && ObjectAs<TVQ7MenuItem>(object) != nullptr) return false;
-    if (refNo == kTradeGroupsRefNo && ObjectAs<TClassificatorGroup>(object) != nullptr)
-      for (TReferentItem* selected : SelectedGroups()) {
-        auto* group = ObjectAs<TClassificatorGroup>(selected);
-        if (group == nullptr || group->GetIdent() == 0 || group->IsClassification()) return false;
-      }
-    return TfmTGRowForm::ShowRefProperty(object, refNo);
+    return ShowsTradeGroupLink(object, refNo, SelectedGroups()) && TfmTGRowForm::ShowRefProperty(object, refNo);
   }
   void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
     TfmTGRowForm::UpdateAddAction(action, visible, enabled);
@@ -632,6 +674,7 @@ TfmRefEdit* CreateRefFormOfRow() {
   if (name == "TfmModiGroups") return new TfmModiGroups(kRefFormRows[I]);
   if (name == "TfmCategEdit") return new TfmCategEdit(kRefFormRows[I]);
   if (name == "TfmGroupEdit") return new TfmGroupEdit(kRefFormRows[I]);
+  if (name == "TfmCategories") return new TfmCategories(kRefFormRows[I]);
   if (std::find(std::begin(kTradeGroupForms), std::end(kTradeGroupForms), name) != std::end(kTradeGroupForms))
     return new TfmTGRowForm(kRefFormRows[I]);
   return new TfmRowForm(kRefFormRows[I]);

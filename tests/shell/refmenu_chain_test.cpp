@@ -1056,6 +1056,78 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
   frame_->MdiArea()->closeAllSubWindows();
 }
 
+// The classification list: the tree holds the classifications, the list
+// the selected classification's categories from the classifier's own tab,
+// the only tab outside the overview; the add command is named for the area
+// that has the focus. Both classification editors show a classification
+// group's trade-group link only while categories alone are selected.
+TEST_F(RefMenuChain, TheClassificationListShowsTheCategoriesOfItsClassifications) {
+  TRefFormWindow* window = menu_->OpenForm("TfmCategories");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  auto* groups = GetCollectionByRefNo(kClassificatorGroupsRefNo, true, true);
+  auto* kitchen = groups->Find<TClassificatorGroup>(kDemoKitchenClassification);
+  auto* cold = groups->Find<TClassificatorGroup>(kDemoColdCategory);
+  auto* hot = groups->Find<TClassificatorGroup>(kDemoHotCategory);
+  ASSERT_TRUE(kitchen && cold && hot);
+  ASSERT_TRUE(form.SelectGroups({kitchen}));
+  for (const bool overview : {false, true}) {
+    form.SetOverviewMode(overview);
+    for (const TvqTab& tab : form.Tabs()) {
+      if (tab.Collection == nullptr) continue;
+      const bool own = tab.Collection == groups;
+      EXPECT_EQ(form.TabAppliesTo(tab, {kitchen}), overview ? form.TfmRefEdit::TabAppliesTo(tab, {kitchen}) : own)
+          << tab.Collection->GetRefID() << (overview ? " in the overview" : "");
+    }
+  }
+  form.SetOverviewMode(false);
+  form.UpdateTabs();
+  ASSERT_NE(form.CurrentTab(), nullptr);
+  EXPECT_EQ(form.CurrentTab()->Collection, groups);
+  std::set<int32_t> rows;
+  for (const auto& row : form.ListItems()) rows.insert(row.first->GetIdent());
+  EXPECT_EQ(rows, (std::set<int32_t>{kDemoColdCategory, kDemoHotCategory}));
+
+  ASSERT_FALSE(form.AddActions().empty());
+  for (const auto& [area, caption] :
+       {std::pair{TvqArea::Groups, "New Classification"}, std::pair{TvqArea::Items, "New Category"}}) {
+    form.SetFocusedArea(area);
+    for (const auto& action : form.AddActions()) {
+      bool visible = true, enabled = true;
+      form.UpdateAddAction(*action, visible, enabled);
+      EXPECT_EQ(action->Caption, caption);
+      EXPECT_EQ(action->Hint, caption);
+    }
+  }
+  window->View().Reload();
+  EXPECT_TRUE(uitest::SaveScreenshot(*window->parentWidget(), "refmenu_TfmCategories"));
+  frame_->MdiArea()->closeAllSubWindows();
+
+  struct Link {
+    const char* form;
+    std::vector<TReferentItem*> selected;
+    int32_t refNo;
+    bool shown;
+  };
+  const Link links[] = {
+      {"TfmCategories", {kitchen}, kTradeGroupsRefNo, false},
+      {"TfmCategories", {kitchen}, kPriceTypesRefNo, true},
+      {"TfmGroupEdit", {cold}, kTradeGroupsRefNo, true},
+      {"TfmGroupEdit", {cold, hot}, kTradeGroupsRefNo, true},
+      {"TfmGroupEdit", {kitchen}, kTradeGroupsRefNo, false},
+      {"TfmGroupEdit", {cold, kitchen}, kTradeGroupsRefNo, false},
+  };
+  for (const Link& l : links) {
+    SCOPED_TRACE(std::string(l.form) + " with " + std::to_string(l.selected.size()) + " selected");
+    TRefFormWindow* editor = menu_->OpenForm(l.form);
+    ASSERT_NE(editor, nullptr);
+    editor->Form().SelectGroups(l.selected);
+    ASSERT_EQ(editor->Form().SelectedGroups(), l.selected);
+    EXPECT_EQ(editor->Form().ShowRefProperty(cold, l.refNo), l.shown);
+    frame_->MdiArea()->closeAllSubWindows();
+  }
+}
+
 // The menu editor: a dish made as a copy starts without the source's names,
 // and tariff details are never made there.
 TEST_F(RefMenuChain, TheMenuEditorCopiesADishWithoutItsNames) {
