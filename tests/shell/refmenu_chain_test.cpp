@@ -67,6 +67,7 @@
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
+#include "script/pricecalc.h"
 #include "shell/analysislink.h"
 #include "shell/currentrest.h"
 #include "shell/editoranswers.h"
@@ -926,6 +927,58 @@ TEST_F(RefMenuChain, GoodsEditorsRecalculateThePricesOfANewItemOnRedraw) {
     EXPECT_TRUE(form.UndoChanges());
     frame_->MdiArea()->closeAllSubWindows();
   }
+}
+
+// With the price calculation installed, a dish's prices follow its price
+// types' formulas: a type whose default formula doubles the demo's main
+// price gets its value for a demo dish inside the editor's pending changes,
+// and undoing them takes it away again.
+TEST_F(RefMenuChain, ADishsPricesFollowTheFormulasOfTheirTypes) {
+  InstallPriceCalculation();
+  ScopeExit reset([] { RecalcObjectPricesHook.Reset(); });
+  auto* types = GetCollectionByRefNo(kPriceTypesRefNo, true, true);
+  auto* formulas = GetCollectionByRefNo(kPriceFormulasRefNo, true, true);
+  const int64_t main = FindPriceValue(1, 1, psDish) ? FindPriceValue(1, 1, psDish)->GetValue().Value() : kNoPrice;
+  ASSERT_NE(main, kNoPrice) << "the demo prices its dishes";
+  // A type of this test's own and its formula, known here only.
+  auto* doubled = ObjectAs<TPriceType>(types->CreateNewItem(0, TPriceTypeUsual::StaticClass()));
+  ASSERT_NE(doubled, nullptr);
+  doubled->FName = dynstr040("Doubled");
+  doubled->FStatus = rsActive;
+  auto* formula = ObjectAs<TPriceFormula>(formulas->CreateNewItem(0, TPriceFormulaDoCalc::StaticClass()));
+  ASSERT_NE(formula, nullptr);
+  formula->FPriceType = doubled->GetIdent();
+  formula->FScope = fsClassifier;
+  formula->FDefault = true;
+  formula->GetFormula()->SetText("PRICE := P1 * 2;");
+  ScopeExit drop([&] {
+    formula->Cancel();
+    doubled->Cancel();
+  });
+
+  TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  int dishTab = -1;
+  for (size_t i = 0; i < form.Tabs().size(); ++i)
+    if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
+  ASSERT_GE(dishTab, 0);
+  ASSERT_TRUE(form.SelectTab(dishTab));
+  ASSERT_TRUE(form.SelectGroups({CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1)}));
+  TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(1);
+  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+  // An edit opens the window's pending changes; the calculation writes into them.
+  TvqInspectorRow* name = form.Inspector().FindRow("Name");
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(form.Inspector().CommitValue(name, "Priced in test"));
+  RecalcObjectPricesHook(dish->GetIdent(), kMenuItemsRefNo);
+  TCommonPriceValue* made = FindPriceValue(dish->GetIdent(), doubled->GetIdent(), psDish);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetValue().Value(), 2 * main);
+  EXPECT_EQ(FindPriceValue(dish->GetIdent(), 1, psDish)->GetValue().Value(), main) << "its source stays";
+  EXPECT_TRUE(form.UndoChanges());
+  EXPECT_EQ(FindPriceValue(dish->GetIdent(), doubled->GetIdent(), psDish), nullptr);
+  frame_->MdiArea()->closeAllSubWindows();
 }
 
 // The classification editor over the demo's kitchen classification: its
