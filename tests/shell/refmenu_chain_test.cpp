@@ -27,6 +27,7 @@
 #include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/basetypes.h"
+#include "domain/cardreaders.h"
 #include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/employees.h"
@@ -36,9 +37,12 @@
 #include "domain/modifiers.h"
 #include "domain/prices.h"
 #include "domain/restaurants.h"
+#include "domain/servicechecks.h"
 #include "domain/tradegroups.h"
+#include "inspector/groupsetedit.h"
 #include "inspector/linkprop.h"
 #include "inspector/objinspector.h"
+#include "inspector/propreg.h"
 #include "kernel/net_support.h"
 #include "refedit/actioncommands.h"
 #include "refedit/cashscreenforms.h"
@@ -274,11 +278,8 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
                                               "TRole.Privileges: TPrivilegesEdit",
                                               "TRole.Reports: TObjectRightsEdit",
                                               "TCashStation.Rights: TLongSetProperty",
-                                              "TMcrAlgorithm.McrDevTypes: TMcrDevTypesEdit",
                                               "TVQ7FunctionKey.SlctTypes: TLongSetProperty",
                                               "TVQReportServer.ItemsRights: TLongSetProperty",
-                                              "TCurrency.Group: TCurrencyGroupEdit",
-                                              "TServiceCheck.GroupSifr: TServiceCheckGroupEdit",
                                               "TBasePanel.Operation"};
   EXPECT_EQ(missing, expectedMissing);
   EXPECT_EQ(links.Registered + links.Missing.size(), 80u);
@@ -323,11 +324,17 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
     SCOPED_TRACE(std::string(row.Owner) + "." + row.PropName);
     const TClass owner = ownerClass(row.Owner);
     const TTypeInfo* type = propType(owner, row.PropName, row.PropType);
-    if (owner == nullptr || type == nullptr || row.Editor != nullptr) continue;
+    const TvqPropertyEditorClass editor = row.Editor != nullptr ? FindGroupSetEditor(row.Editor) : nullptr;
+    if (owner == nullptr || type == nullptr || (row.Editor != nullptr && editor == nullptr)) continue;
     const TRefPropInfo* info = FindRefPropInfo(type, owner, row.PropName);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->RefNo, row.RefNo);
     EXPECT_EQ(info->ItemFilter, row.Filter);
+    // A named editor reads the row.
+    if (editor != nullptr) {
+      std::unique_ptr<TObject> object(owner->Create());
+      EXPECT_EQ(GetPropertyEditorClass(owner->FindProperty(row.PropName), object.get()), editor);
+    }
     ++checked;
   }
   EXPECT_EQ(checked, links.Registered);
@@ -356,6 +363,120 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
   ASSERT_NE(restaurants, nullptr);
   ASSERT_GT(restaurants->GetCount(), 0);
   EXPECT_FALSE(byRole(restaurants->Item(0), nullptr)) << "an item of neither collection";
+}
+
+// The names of an editor's sub-rows.
+std::vector<std::string> SubRowNames(TvqPropertyEditor& editor) {
+  std::vector<std::string> names;
+  editor.GetProperties(nullptr, [&](TvqPropertyEditor* row) {
+    std::string name;
+    row->GetName(name);
+    names.push_back(name);
+    delete row;
+  });
+  return names;
+}
+
+// A currency's classification row offers the demo's classifications and
+// links one; its sub-rows are that classification's categories, each the bit
+// of its number in the group in LimitDishes. A service check's row keeps
+// its categories in PrintGroups the same way; a card reader's input device
+// types are chosen from a plain list.
+TEST_F(RefMenuChain, ClassificationRowsOfferTheCategoriesOfTheirClassification) {
+  RegisterMenuLinkTypes();
+  RegisterMenuLinkProperties();
+  // A foreign currency that takes no prepayments may be limited to categories.
+  TCurrency* euro = nullptr;
+  TReferentCollection* currencies = GetCollectionByRefNo(kCurrenciesRefNo, true, true);
+  for (int32_t i = 0; euro == nullptr && i < currencies->GetCount(); ++i)
+    if (auto* c = ObjectAs<TCurrency>(static_cast<TObject*>(currencies->Item(i))); c && !c->IsNational()) euro = c;
+  ASSERT_NE(euro, nullptr);
+  ASSERT_EQ(euro->FGroup, 0);
+  const TPropInfo* group = euro->ClassType()->FindProperty("Group");
+  ASSERT_EQ(GetPropertyEditorClass(group, euro), TCurrencyGroupEdit::StaticEditorClass());
+  const TCurrencyFlags flags = euro->FFlags;
+  euro->FFlags.Include(cfRestrictPrepay);
+  ScopeExit restore([euro, flags] {
+    euro->FGroup = 0;
+    euro->FFlags = flags;
+    euro->GetLimitDishes()->Clear();
+  });
+  TCurrencyGroupEdit currency(nullptr, 1, nullptr);
+  currency.SetPropEntry(0, euro, group);
+  EXPECT_TRUE(currency.GetAttribute(paValueList));
+  EXPECT_TRUE(currency.GetAttribute(paSubProperties));
+  std::set<std::string> values;
+  currency.GetValues([&](const std::string& text, TObject*) { values.insert(text); });
+  EXPECT_EQ(values, (std::set<std::string>{"Bar", "Kitchen"})) << "classifications, no categories";
+  EXPECT_TRUE(SubRowNames(currency).empty()) << "no classification linked";
+
+  currency.SetValue("kitchen");
+  EXPECT_EQ(euro->FGroup, kDemoKitchenClassification);
+  std::string text;
+  currency.GetValueText(text);
+  EXPECT_EQ(text, "Kitchen");
+  EXPECT_EQ(SubRowNames(currency), (std::vector<std::string>{"Cold kitchen", "Hot kitchen"}));
+  currency.GetProperties(nullptr, [&](TvqPropertyEditor* row) {
+    std::string name;
+    row->GetName(name);
+    if (name == "Hot kitchen") row->SetValue("True");
+    delete row;
+  });
+  EXPECT_TRUE(euro->GetLimitDishes()->GetBit(kDemoHotCategory & 0xFF)) << "the bit of its number in the group";
+  EXPECT_FALSE(euro->GetLimitDishes()->GetBit(kDemoColdCategory & 0xFF));
+  EXPECT_THROW(currency.SetValue("Hot kitchen"), Exception) << "a category is no classification";
+  currency.SetValue("Bar");
+  EXPECT_EQ(SubRowNames(currency), (std::vector<std::string>{"Drinks"}));
+  currency.SetValue("");
+  EXPECT_EQ(euro->FGroup, 0);
+
+  // A service check: the same rows over PrintGroups.
+  std::unique_ptr<TObject> object(TServiceCheck::StaticClass()->Create());
+  auto* check = ObjectAs<TServiceCheck>(object.get());
+  ASSERT_NE(check, nullptr);
+  const TPropInfo* sifr = check->ClassType()->FindProperty("GroupSifr");
+  ASSERT_EQ(GetPropertyEditorClass(sifr, check), TServiceCheckGroupEdit::StaticEditorClass());
+  TServiceCheckGroupEdit printed(nullptr, 1, nullptr);
+  printed.SetPropEntry(0, check, sifr);
+  printed.SetValue("Kitchen");
+  EXPECT_EQ(check->FGroupSifr, kDemoKitchenClassification);
+  EXPECT_EQ(SubRowNames(printed), (std::vector<std::string>{"Cold kitchen", "Hot kitchen"}));
+  printed.SetValue("[Cold kitchen]");
+  EXPECT_TRUE(check->GetPrintGroups()->GetBit(kDemoColdCategory & 0xFF)) << "typed into the set";
+  // "Drinks" of the bar has the same number in its group: it is no element here.
+  printed.SetValue("[Cold kitchen, Drinks]");
+  EXPECT_TRUE(check->GetPrintGroups()->GetBit(kDemoColdCategory & 0xFF));
+  EXPECT_EQ(printed.Elements().size(), 2u);
+  EXPECT_EQ(check->FGroupSifr, kDemoKitchenClassification) << "a typed list is no classification";
+
+  // The demo's card reader: its device types in one plain list.
+  auto* reader = GetCollectionByRefNo(kMcrAlgorithmsRefNo, true, true)->Find<TMcrAlgorithm>(kDemoEmployeeCardReader);
+  TReferentCollection* devices = CollectionByRefNo(kInpDevTypesRefNo);
+  ASSERT_TRUE(reader && devices);
+  std::vector<TReferentItem*> made;
+  for (const char* name : {"Magnetic", "Barcode"}) {
+    TReferentItem* type = devices->CreateNewItem(0);
+    ASSERT_NE(type, nullptr);
+    SetStrProp(type, type->ClassType()->FindProperty("Name"), name);
+    made.push_back(type);
+  }
+  ScopeExit drop([&] {
+    reader->GetMcrDevTypes()->Clear();
+    for (TReferentItem* type : made) type->Cancel();
+  });
+  const TPropInfo* types = reader->ClassType()->FindProperty("McrDevTypes");
+  ASSERT_EQ(GetPropertyEditorClass(types, reader), TMcrDevTypesEdit::StaticEditorClass());
+  TMcrDevTypesEdit dev(nullptr, 1, nullptr);
+  dev.SetPropEntry(0, reader, types);
+  dev.SetValue("[Barcode]");
+  EXPECT_TRUE(reader->GetMcrDevTypes()->GetBit(made[1]->GetIdent()));
+  EXPECT_FALSE(reader->GetMcrDevTypes()->GetBit(made[0]->GetIdent()));
+  dev.GetValueText(text);
+  EXPECT_EQ(text, "[Barcode]");
+  TLongSetChooseModel chooser;
+  ASSERT_TRUE(chooser.Execute(dev));
+  EXPECT_EQ(chooser.TopNodes().size(), 2u);
+  for (const auto& node : chooser.Nodes()) EXPECT_FALSE(node.Group) << node.Caption;
 }
 
 TEST_F(RefMenuChain, ReportsWithoutAnyReportStayHiddenAfterLogin) {
