@@ -125,6 +125,14 @@ TEST_F(PriceCalcTest, AFormulaReadsPricesAndConstants) {
     EXPECT_EQ(EvaluatePriceFormula(f, Dish(c.dish)), c.value) << c.what;
     formulas_->Find<TPriceFormula>(1)->Free();
   }
+  // Constant and manual formulas give their fixed amount whatever their text.
+  for (const TPriceFormulaCalcType kind : {pfctConsts, pfctManual}) {
+    TPriceFormula* fixed = Formula(1, 2, fsClassifier, "PRICE := P1;");
+    fixed->SetCalcType(kind);
+    fixed->FFixed = TMoney(725);
+    EXPECT_EQ(EvaluatePriceFormula(fixed, Dish(101)), 725) << int(kind);
+    fixed->Free();
+  }
   Type(2)->FRoundRule = rr10Cents;
   TPriceFormula* f = Formula(1, 2, fsClassifier, "PRICE := P1 / 3;");
   EXPECT_EQ(EvaluatePriceFormula(f, Dish(100)), 330) << "the type's rounding";
