@@ -61,7 +61,7 @@ class TLongSetProperty : public TvqPropertyEditor {
   virtual bool LongSetSuitableItem(TReferentItem* item, bool flag);
   virtual bool ShowSubItemProp(TReferentItem*) { return true; }
   virtual bool CanChangeItem(TReferentItem*) { return true; }
-  TLongSet* GetLongSetAt(int index);
+  virtual TLongSet* GetLongSetAt(int index);
   virtual std::string GetRefFieldName() { return "Sifr"; }
   int32_t GetItemBit(TReferentItem* item);
   virtual bool GetChooseTerminals() { return true; }

@@ -222,4 +222,9 @@ std::vector<TReferentItem*>& GetDragItems() {
   return items;
 }
 
+TDragSource& GetDragSource() {
+  static TDragSource source;
+  return source;
+}
+
 }  // namespace vq

@@ -17,6 +17,7 @@
 namespace vq {
 
 class TReferentItem;
+class TfmRefEdit;
 
 // The two formats, registered by name so every instance of the program
 // agrees on them.
@@ -117,5 +118,15 @@ int GetItemStateWithCut(TReferentItem* item, bool withLockMark);
 
 // The items dragged out of a reference editor, one list for the program.
 std::vector<TReferentItem*>& GetDragItems();
+
+// Where the dragged items came from (the window, and whether its tree) from
+// the drag's start, and whether the drop copies once it lands: a form's own
+// drop rules may depend on both.
+struct TDragSource {
+  const TfmRefEdit* Window = nullptr;
+  bool FromTree = false;
+  bool Copy = false;
+};
+TDragSource& GetDragSource();
 
 }  // namespace vq

@@ -55,7 +55,7 @@ bool TRefEditDragBinder::IsOwnDrag(const QMimeData* data) {
 QMimeData* TRefEditDragBinder::StartDrag(bool fromTree) {
   TfmRefEdit& window = view_.Controller();
   const std::vector<TReferentItem*> items = fromTree ? window.SelectedGroups() : window.SelectedItems();
-  if (!drops_->StartDrag(items)) return nullptr;
+  if (!drops_->StartDrag(items, fromTree)) return nullptr;
   auto* data = new QMimeData;
   data->setData(kMimeType, OwnToken());
   return data;
@@ -128,7 +128,8 @@ bool TRefEditDragBinder::eventFilter(QObject* watched, QEvent* event) {
       if (data == nullptr) return false;
       auto* drag = new QDrag(watched);
       drag->setMimeData(data);
-      drag->exec(Qt::MoveAction);
+      // Ctrl turns the drop into a copy where a form's own drop tells them apart.
+      drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
       drops_->EndDrag();
       return true;
     }
@@ -153,7 +154,7 @@ bool TRefEditDragBinder::eventFilter(QObject* watched, QEvent* event) {
       auto* drop = static_cast<QDropEvent*>(event);
       if (!IsOwnDrag(drop->mimeData()) || onTabs) return false;
       Leave();
-      if (drops_->Drop(spot, TargetAt(spot, drop->position().toPoint()))) {
+      if (drops_->Drop(spot, TargetAt(spot, drop->position().toPoint()), drop->dropAction() == Qt::CopyAction)) {
         drop->acceptProposedAction();
         view_.Reload();
       }

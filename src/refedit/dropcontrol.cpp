@@ -38,16 +38,20 @@ bool DropSelfOrBelow(TClassifier* classifier, TReferentItem* item, TReferentItem
 
 }  // namespace
 
-bool TRefEditDrops::StartDrag(const std::vector<TReferentItem*>& items) {
+bool TRefEditDrops::StartDrag(const std::vector<TReferentItem*>& items, bool fromTree) {
   if (!window_.sendModified(false)) return false;
   std::vector<TReferentItem*>& dragged = GetDragItems();
   dragged.clear();
   for (TReferentItem* item : items)
     if (item != nullptr) dragged.push_back(item);
+  GetDragSource() = {&window_, fromTree, false};
   return !dragged.empty();
 }
 
-void TRefEditDrops::EndDrag() { GetDragItems().clear(); }
+void TRefEditDrops::EndDrag() {
+  GetDragItems().clear();
+  GetDragSource() = {};
+}
 
 TDropFacts TRefEditDrops::Facts(TDropSpot spot, TDropState& s) {
   const std::vector<TReferentItem*>& dragged = GetDragItems();
@@ -214,7 +218,8 @@ void TfmRefEdit::AssignDroppedLink(TReferentItem* target, TReferentItem* dragged
 
 bool TRefEditDrops::Accepts(TDropSpot spot, TReferentItem* target) { return Compute(spot, target).Kind != dkNone; }
 
-bool TRefEditDrops::Drop(TDropSpot spot, TReferentItem* target) {
+bool TRefEditDrops::Drop(TDropSpot spot, TReferentItem* target, bool copy) {
+  GetDragSource().Copy = copy;
   window_.sendModified(false);
   const TDropState s = Compute(spot, target);
   if (s.Kind == dkNone || s.Result.empty()) return false;

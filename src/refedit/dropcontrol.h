@@ -36,9 +36,10 @@ class TRefEditDrops {
  public:
   explicit TRefEditDrops(TfmRefEdit& window) : window_(window) {}
 
-  // Starts a drag of items: the pending edits go first (a failed send
-  // aborts the drag), then they fill the drag list.
-  bool StartDrag(const std::vector<TReferentItem*>& items);
+  // Starts a drag of items (of the window's tree with fromTree): the
+  // pending edits go first (a failed send aborts the drag), then they fill
+  // the drag list and the window becomes the drag's source.
+  bool StartDrag(const std::vector<TReferentItem*>& items, bool fromTree = false);
   // The drop on target (a node's group, a row's item; null: none) as it
   // would happen now.
   TDropState Compute(TDropSpot spot, TReferentItem* target);
@@ -46,9 +47,10 @@ class TRefEditDrops {
   bool Accepts(TDropSpot spot, TReferentItem* target);
   // Carries the drop out; false when nothing was done (no drop, a No to
   // the question, a refused save). A link drop posts the target at once;
-  // its failure cancels the target's edit and is shown.
-  bool Drop(TDropSpot spot, TReferentItem* target);
-  // The drag ended or was cancelled: the drag list empties.
+  // its failure cancels the target's edit and is shown. copy: the user
+  // asked for a copy (the form's own drop reads it from GetDragSource).
+  bool Drop(TDropSpot spot, TReferentItem* target, bool copy = false);
+  // The drag ended or was cancelled: the drag list and its source empty.
   void EndDrag();
 
  private:

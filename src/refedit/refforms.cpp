@@ -14,9 +14,11 @@
 #include "inspector/designeditors.h"
 #include "refedit/cashscreenforms.h"
 #include "refedit/classtree.h"
+#include "refedit/clipboard.h"
 #include "refedit/filtersform.h"
 #include "refedit/logconfigform.h"
 #include "refedit/lookupforms.h"
+#include "refedit/menuimport.h"
 #include "refedit/notesforms.h"
 #include "refedit/parametersform.h"
 #include "refedit/periodsform.h"
@@ -32,6 +34,7 @@
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 
@@ -389,11 +392,17 @@ class TfmPricedGoods : public TfmTGRowForm {
   }
 };
 
-// The menu editor: tariff details are neither shown nor made here, and a
-// dish made as a copy starts without the source's names and picture.
-class TfmCategEdit : public TfmPricedGoods {
+// The menu editor: tariff details are neither shown nor made here, a dish
+// made as a copy starts without the source's names and picture, and a menu
+// text file can be imported under the selected tree item.
+class TfmCategEdit : public TfmPricedGoods, public IFormToolCommands {
  public:
   using TfmPricedGoods::TfmPricedGoods;
+  std::vector<TFormToolCommand> ToolCommands() const override { return {{kImportMenuCommand, "&Import Menu", 2, 10}}; }
+  void UpdateToolCommand(std::string_view name, bool&, bool& enabled) override {
+    if (name == kImportMenuCommand) enabled = ImportMenuEnabled(*this);
+  }
+  bool ExecuteToolCommand(std::string_view name) override { return name == kImportMenuCommand && ImportMenu(*this); }
   bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
     return !IsTariffDetail(tab.ItemClass) && TfmPricedGoods::TabAppliesTo(tab, groups);
   }
@@ -413,6 +422,53 @@ class TfmCategEdit : public TfmPricedGoods {
   static bool IsTariffDetail(TClass cls) {
     TClass tariff = GetClass("TTariffDetail");
     return cls != nullptr && tariff != nullptr && cls->InheritsFrom(tariff);
+  }
+};
+
+// A classification group's trade-group link shows only while every selected
+// tree item is a category.
+bool ShowsTradeGroupLink(TObject* object, int32_t refNo, const std::vector<TReferentItem*>& selected) {
+  if (refNo != kTradeGroupsRefNo || ObjectAs<TClassificatorGroup>(object) == nullptr) return true;
+  return std::all_of(selected.begin(), selected.end(), [](TReferentItem* item) {
+    auto* group = ObjectAs<TClassificatorGroup>(item);
+    return group != nullptr && group->GetIdent() != 0 && !group->IsClassification();
+  });
+}
+
+// The classification list: the tree holds the classifications and the
+// list their categories, from the classifier's own tab, the only one that
+// applies outside the overview; the add command is named for what it makes
+// where the focus is.
+class TfmCategories : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+  void AddTabs(std::vector<TvqTab>& tabs) override {
+    auto* own = ObjectAs<TReferentCollection>(Classifier());
+    if (own == nullptr) return;
+    for (const TvqTab& tab : tabs)
+      if (tab.Collection == own) return;
+    TvqTab tab;
+    tab.Owner = this;
+    tab.Index = static_cast<int>(tabs.size());
+    tab.Collection = own;
+    tab.ItemClass = own->GetItemClass();
+    tab.Caption = Translate("Categories");
+    tab.AllowAdd = CollectionAllowAdd(own, tab.ItemClass) && !ReadOnly();
+    tab.Kind = 1;
+    SetupTab(tab);
+    tabs.push_back(tab);
+  }
+  bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) override {
+    if (OverviewMode() || tab.Collection == nullptr) return TfmRowForm::TabAppliesTo(tab, groups);
+    return static_cast<TObject*>(tab.Collection) == Classifier();
+  }
+  bool ShowRefProperty(TObject* object, int32_t refNo) override {
+    return ShowsTradeGroupLink(object, refNo, SelectedGroups()) && TfmRowForm::ShowRefProperty(object, refNo);
+  }
+  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+    TfmRowForm::UpdateAddAction(action, visible, enabled);
+    action.Caption = Translate(FocusedArea() == TvqArea::Groups ? "New Classification" : "New Category");
+    action.Hint = action.Caption;
   }
 };
 
@@ -437,12 +493,7 @@ class TfmGroupEdit : public TfmTGRowForm {
   }
   bool ShowRefProperty(TObject* object, int32_t refNo) override {
     if (refNo == kClassificatorGroupsRefNo && ObjectAs<TVQ7MenuItem>(object) != nullptr) return false;
-    if (refNo == kTradeGroupsRefNo && ObjectAs<TClassificatorGroup>(object) != nullptr)
-      for (TReferentItem* selected : SelectedGroups()) {
-        auto* group = ObjectAs<TClassificatorGroup>(selected);
-        if (group == nullptr || group->GetIdent() == 0 || group->IsClassification()) return false;
-      }
-    return TfmTGRowForm::ShowRefProperty(object, refNo);
+    return ShowsTradeGroupLink(object, refNo, SelectedGroups()) && TfmTGRowForm::ShowRefProperty(object, refNo);
   }
   void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
     TfmTGRowForm::UpdateAddAction(action, visible, enabled);
@@ -530,11 +581,20 @@ class TfmGroupEdit : public TfmTGRowForm {
 };
 
 // Usual modifiers and combo items stay apart: neither editor moves or
-// copies the other's kind.
-template <const char* Kept>
+// copies the other's kind. A container of groups goes on the root only.
+template <const char* Kept, const char* Container, bool OnlyRootSelected>
 class TfmModifierKinds : public TfmPricedGoods {
  public:
   using TfmPricedGoods::TfmPricedGoods;
+  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) override {
+    TfmPricedGoods::UpdateAddAction(action, visible, enabled);
+    if (action.ItemClass == nullptr || action.ItemClass->ClassName() != Container) return;
+    auto* classifier = ObjectAs<TClassifier>(Classifier());
+    TReferentItem* root = classifier != nullptr ? classifier->GetRoot() : nullptr;
+    const std::vector<TReferentItem*>& groups = SelectedGroups();
+    const bool onRoot = root != nullptr && !groups.empty() && (groups.front() == root || groups.front() == nullptr);
+    enabled = enabled && onRoot && (!OnlyRootSelected || groups.size() == 1);
+  }
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
     // Loaded modifiers are all of the collection's base class: their real
     // class (from their group) tells the kind; a made item has its own.
@@ -545,6 +605,50 @@ class TfmModifierKinds : public TfmPricedGoods {
 };
 constexpr char kModifierComboClass[] = "TModifierCombo";
 constexpr char kModifierUsualClass[] = "TModifierUsual";
+constexpr char kUsualContainerClass[] = "TModiGroupUsualContainer";
+constexpr char kComboContainerClass[] = "TModiGroupComboContainer";
+using TfmModifiers = TfmModifierKinds<kModifierComboClass, kUsualContainerClass, true>;
+using TfmComboKinds = TfmModifierKinds<kModifierUsualClass, kComboContainerClass, false>;
+
+// Combo groups: dishes dragged from another window's tree and moved (not
+// copied) onto the one selected combo group become its combo modifiers,
+// each named like its dish and linked to it.
+class TfmModifiersGroupsCombo : public TfmComboKinds {
+ public:
+  using TfmComboKinds::TfmComboKinds;
+  bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override {
+    if (TfmComboKinds::AcceptsExternalDrop(onTree, dragged, target)) return true;
+    const TDragSource& source = GetDragSource();
+    if (source.Window == this || !source.FromTree || SelectedGroups().size() != 1 || dragged.empty()) return false;
+    return std::all_of(dragged.begin(), dragged.end(),
+                       [](TReferentItem* item) { return ObjectAs<TVQ7MenuItem>(item) != nullptr; });
+  }
+  int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) override {
+    if (GetDragSource().Copy) return 0;
+    std::vector<TReferentItem*> made;
+    BeginUpdate();
+    ScopeExit endUpdate([this] { EndUpdate(); });
+    for (TReferentItem* item : items) {
+      auto* dish = ObjectAs<TVQ7MenuItem>(item);
+      const std::vector<TReferentItem*>& groups = SelectedGroups();
+      TReferentItem* group = groups.empty() ? nullptr : groups.front();
+      if (dish == nullptr || group == nullptr || !group->GetRealClass()->InheritsFrom(TModiGroupCombo::StaticClass()))
+        continue;
+      auto* modifier = ObjectAs<TModifier>(
+          CreateNewItem(CollectionByRefNo(kModifiersRefNo), TModifierCombo::StaticClass(), group, nullptr, 0));
+      if (modifier == nullptr) continue;
+      modifier->FDish = TLinkToVQ7MenuItemUsual(dish->GetIdent());
+      for (const char* name : {"Name", "AltName"}) {
+        const TPropInfo* from = dish->ClassType()->FindProperty(name);
+        const TPropInfo* to = modifier->ClassType()->FindProperty(name);
+        if (from != nullptr && to != nullptr) SetStrProp(modifier, to, GetStrProp(dish, from));
+      }
+      made.push_back(modifier);
+    }
+    if (!made.empty()) SelectCreated(made);
+    return static_cast<int>(SelectedItems().size());
+  }
+};
 
 // Groups of modifiers: a usual group under a parent shows only inside a container.
 class TfmModiGroups : public TfmTGRowForm {
@@ -565,11 +669,12 @@ TfmRefEdit* CreateRefFormOfRow() {
   const std::string_view name = kRefFormRows[I].Name;
   if (name == "TfmLinkedSystemsTypes") return new TfmLinkedSystemsTypes(kRefFormRows[I]);
   if (name == "TfmCurrencies") return new TfmCurrencies(kRefFormRows[I]);
-  if (name == "TfmModifiers") return new TfmModifierKinds<kModifierComboClass>(kRefFormRows[I]);
-  if (name == "TfmModifiersGroupsCombo") return new TfmModifierKinds<kModifierUsualClass>(kRefFormRows[I]);
+  if (name == "TfmModifiers") return new TfmModifiers(kRefFormRows[I]);
+  if (name == "TfmModifiersGroupsCombo") return new TfmModifiersGroupsCombo(kRefFormRows[I]);
   if (name == "TfmModiGroups") return new TfmModiGroups(kRefFormRows[I]);
   if (name == "TfmCategEdit") return new TfmCategEdit(kRefFormRows[I]);
   if (name == "TfmGroupEdit") return new TfmGroupEdit(kRefFormRows[I]);
+  if (name == "TfmCategories") return new TfmCategories(kRefFormRows[I]);
   if (std::find(std::begin(kTradeGroupForms), std::end(kTradeGroupForms), name) != std::end(kTradeGroupForms))
     return new TfmTGRowForm(kRefFormRows[I]);
   return new TfmRowForm(kRefFormRows[I]);

@@ -27,6 +27,7 @@ inline constexpr const char* kRPCGetPriceCalcQueueSize = "RPCGetPriceCalcQueueSi
 inline constexpr const char* kRefRecalcAllPrices = "RefRecalcAllPrices";
 inline constexpr const char* kRefRecalcCubes = "RefRecalcCubes";
 inline constexpr const char* kRefSwitchMidServers = "RefSwitchMidServers";
+inline constexpr const char* kRefImportMenuFromFile = "RefImportMenuFromFile";
 inline constexpr const char* kRPCSetEmployeeRest = "RPCSetEmployeeRest";
 inline constexpr const char* kRefGetItemHistory = "RefGetItemHistory";
 inline constexpr const char* kRefExportQDB2SQL = "RefExportQDB2SQL";

@@ -225,6 +225,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterRefusal(kRefRecalcAllPrices, 0, "price calculation");
   RegisterRefusal(kRefRecalcCubes, kPrivCubes, "cube calculation");
   RegisterRefusal(kRefSwitchMidServers, 0, "mid servers");
+  RegisterRefusal(kRefImportMenuFromFile, 0, "menu import");
   RegisterRefusal(kRPCRefGetSalesData, kPrivExports, "sales data");
   for (const char* book : {"ExpendsBook", "COTsBook", "UOTsBook", "MenuGroupsBook", "ModiGroupsBook", "MenuBook"}) {
     RegisterRefusal(std::string(kRPCRefGetPrefix) + book, kPrivExports, "sales data");

@@ -13,6 +13,7 @@
 #include "domain/restaurants.h"
 #include "domain/scripts.h"
 #include "domain/stations.h"
+#include "inspector/groupsetedit.h"
 #include "inspector/linkprop.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
@@ -304,13 +305,14 @@ TMenuRegistrationResult RegisterMenuLinkProperties() {
   for (const TLinkByRefNoRegistration& row : kLinkByRefNoRows) {
     const TClass owner = ClassByName(row.Owner);
     const TTypeInfo* type = owner != nullptr ? RowType(owner, row.PropName, row.PropType) : nullptr;
-    // No editor of that name exists yet: a plain link editor would misread a set.
-    if (type == nullptr || row.Editor != nullptr) {
+    // A row whose named editor is not built stays out: a plain link editor would misread a set.
+    const TvqPropertyEditorClass editor = row.Editor != nullptr ? FindGroupSetEditor(row.Editor) : nullptr;
+    if (type == nullptr || (row.Editor != nullptr && editor == nullptr)) {
       result.Missing.push_back(RowName(row.Owner, row.PropName, row.PropType) +
                                (row.Editor != nullptr ? std::string(": ") + row.Editor : std::string()));
       continue;
     }
-    RegisterRefPropertyByRefNo(type, owner, row.PropName, nullptr, row.Filter, nullptr, row.RefNo);
+    RegisterRefPropertyByRefNo(type, owner, row.PropName, editor, row.Filter, nullptr, row.RefNo);
     ++result.Registered;
   }
   return result;

@@ -23,6 +23,7 @@
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
+#include "script/pricecalc.h"
 #include "shell/analysislink.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
@@ -141,6 +142,8 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   InstallLinkChooser();
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();
+  // Prices that depend on a changed price, dish or modifier follow on this station.
+  InstallPriceCalculation();
   auto* refMenu = new TRefMenu(frame, args, settings.RemoteSupportCommand);
   frame.AfterMenuRights = [refMenu] { refMenu->UpdateMenuState(); };
   refMenu->HideEmptyReports();

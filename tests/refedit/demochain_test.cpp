@@ -2745,9 +2745,12 @@ TEST_F(EditorChain, TheMouseStartsADragOfTheListsSelectedDish) {
     EXPECT_EQ(drag != nullptr, c.drags);
     if (drag != nullptr) {
       EXPECT_TRUE(TRefEditDragBinder::IsOwnDrag(drag->mimeData()));
-      EXPECT_EQ(drag->supportedActions(), Qt::MoveAction);
+      // A move unless Ctrl asks for a copy.
+      EXPECT_EQ(drag->supportedActions(), Qt::MoveAction | Qt::CopyAction);
+      EXPECT_EQ(drag->defaultAction(), Qt::MoveAction);
     }
     EXPECT_TRUE(GetDragItems().empty()) << "the ended drag leaves no items behind";
+    EXPECT_EQ(GetDragSource().Window, nullptr) << "nor its source";
     QMouseEvent release(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(viewport, &release);

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -26,6 +27,7 @@
 #include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/basetypes.h"
+#include "domain/cardreaders.h"
 #include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/employees.h"
@@ -35,15 +37,22 @@
 #include "domain/modifiers.h"
 #include "domain/prices.h"
 #include "domain/restaurants.h"
+#include "domain/servicechecks.h"
 #include "domain/tradegroups.h"
+#include "inspector/groupsetedit.h"
 #include "inspector/linkprop.h"
 #include "inspector/objinspector.h"
+#include "inspector/propreg.h"
 #include "kernel/net_support.h"
 #include "refedit/actioncommands.h"
+#include "refedit/cashscreenforms.h"
 #include "refedit/chooser.h"
 #include "refedit/classtree.h"
+#include "refedit/clipboard.h"
+#include "refedit/dropcontrol.h"
 #include "refedit/filtersform.h"
 #include "refedit/filtersview.h"
+#include "refedit/menuimport.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
 #include "refedit/refedittypes.h"
@@ -62,6 +71,7 @@
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
+#include "script/pricecalc.h"
 #include "shell/analysislink.h"
 #include "shell/currentrest.h"
 #include "shell/editoranswers.h"
@@ -268,11 +278,8 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
                                               "TRole.Privileges: TPrivilegesEdit",
                                               "TRole.Reports: TObjectRightsEdit",
                                               "TCashStation.Rights: TLongSetProperty",
-                                              "TMcrAlgorithm.McrDevTypes: TMcrDevTypesEdit",
                                               "TVQ7FunctionKey.SlctTypes: TLongSetProperty",
                                               "TVQReportServer.ItemsRights: TLongSetProperty",
-                                              "TCurrency.Group: TCurrencyGroupEdit",
-                                              "TServiceCheck.GroupSifr: TServiceCheckGroupEdit",
                                               "TBasePanel.Operation"};
   EXPECT_EQ(missing, expectedMissing);
   EXPECT_EQ(links.Registered + links.Missing.size(), 80u);
@@ -317,11 +324,17 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
     SCOPED_TRACE(std::string(row.Owner) + "." + row.PropName);
     const TClass owner = ownerClass(row.Owner);
     const TTypeInfo* type = propType(owner, row.PropName, row.PropType);
-    if (owner == nullptr || type == nullptr || row.Editor != nullptr) continue;
+    const TvqPropertyEditorClass editor = row.Editor != nullptr ? FindGroupSetEditor(row.Editor) : nullptr;
+    if (owner == nullptr || type == nullptr || (row.Editor != nullptr && editor == nullptr)) continue;
     const TRefPropInfo* info = FindRefPropInfo(type, owner, row.PropName);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->RefNo, row.RefNo);
     EXPECT_EQ(info->ItemFilter, row.Filter);
+    // A named editor reads the row.
+    if (editor != nullptr) {
+      std::unique_ptr<TObject> object(owner->Create());
+      EXPECT_EQ(GetPropertyEditorClass(owner->FindProperty(row.PropName), object.get()), editor);
+    }
     ++checked;
   }
   EXPECT_EQ(checked, links.Registered);
@@ -350,6 +363,120 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
   ASSERT_NE(restaurants, nullptr);
   ASSERT_GT(restaurants->GetCount(), 0);
   EXPECT_FALSE(byRole(restaurants->Item(0), nullptr)) << "an item of neither collection";
+}
+
+// The names of an editor's sub-rows.
+std::vector<std::string> SubRowNames(TvqPropertyEditor& editor) {
+  std::vector<std::string> names;
+  editor.GetProperties(nullptr, [&](TvqPropertyEditor* row) {
+    std::string name;
+    row->GetName(name);
+    names.push_back(name);
+    delete row;
+  });
+  return names;
+}
+
+// A currency's classification row offers the demo's classifications and
+// links one; its sub-rows are that classification's categories, each the bit
+// of its number in the group in LimitDishes. A service check's row keeps
+// its categories in PrintGroups the same way; a card reader's input device
+// types are chosen from a plain list.
+TEST_F(RefMenuChain, ClassificationRowsOfferTheCategoriesOfTheirClassification) {
+  RegisterMenuLinkTypes();
+  RegisterMenuLinkProperties();
+  // A foreign currency that takes no prepayments may be limited to categories.
+  TCurrency* euro = nullptr;
+  TReferentCollection* currencies = GetCollectionByRefNo(kCurrenciesRefNo, true, true);
+  for (int32_t i = 0; euro == nullptr && i < currencies->GetCount(); ++i)
+    if (auto* c = ObjectAs<TCurrency>(static_cast<TObject*>(currencies->Item(i))); c && !c->IsNational()) euro = c;
+  ASSERT_NE(euro, nullptr);
+  ASSERT_EQ(euro->FGroup, 0);
+  const TPropInfo* group = euro->ClassType()->FindProperty("Group");
+  ASSERT_EQ(GetPropertyEditorClass(group, euro), TCurrencyGroupEdit::StaticEditorClass());
+  const TCurrencyFlags flags = euro->FFlags;
+  euro->FFlags.Include(cfRestrictPrepay);
+  ScopeExit restore([euro, flags] {
+    euro->FGroup = 0;
+    euro->FFlags = flags;
+    euro->GetLimitDishes()->Clear();
+  });
+  TCurrencyGroupEdit currency(nullptr, 1, nullptr);
+  currency.SetPropEntry(0, euro, group);
+  EXPECT_TRUE(currency.GetAttribute(paValueList));
+  EXPECT_TRUE(currency.GetAttribute(paSubProperties));
+  std::set<std::string> values;
+  currency.GetValues([&](const std::string& text, TObject*) { values.insert(text); });
+  EXPECT_EQ(values, (std::set<std::string>{"Bar", "Kitchen"})) << "classifications, no categories";
+  EXPECT_TRUE(SubRowNames(currency).empty()) << "no classification linked";
+
+  currency.SetValue("kitchen");
+  EXPECT_EQ(euro->FGroup, kDemoKitchenClassification);
+  std::string text;
+  currency.GetValueText(text);
+  EXPECT_EQ(text, "Kitchen");
+  EXPECT_EQ(SubRowNames(currency), (std::vector<std::string>{"Cold kitchen", "Hot kitchen"}));
+  currency.GetProperties(nullptr, [&](TvqPropertyEditor* row) {
+    std::string name;
+    row->GetName(name);
+    if (name == "Hot kitchen") row->SetValue("True");
+    delete row;
+  });
+  EXPECT_TRUE(euro->GetLimitDishes()->GetBit(kDemoHotCategory & 0xFF)) << "the bit of its number in the group";
+  EXPECT_FALSE(euro->GetLimitDishes()->GetBit(kDemoColdCategory & 0xFF));
+  EXPECT_THROW(currency.SetValue("Hot kitchen"), Exception) << "a category is no classification";
+  currency.SetValue("Bar");
+  EXPECT_EQ(SubRowNames(currency), (std::vector<std::string>{"Drinks"}));
+  currency.SetValue("");
+  EXPECT_EQ(euro->FGroup, 0);
+
+  // A service check: the same rows over PrintGroups.
+  std::unique_ptr<TObject> object(TServiceCheck::StaticClass()->Create());
+  auto* check = ObjectAs<TServiceCheck>(object.get());
+  ASSERT_NE(check, nullptr);
+  const TPropInfo* sifr = check->ClassType()->FindProperty("GroupSifr");
+  ASSERT_EQ(GetPropertyEditorClass(sifr, check), TServiceCheckGroupEdit::StaticEditorClass());
+  TServiceCheckGroupEdit printed(nullptr, 1, nullptr);
+  printed.SetPropEntry(0, check, sifr);
+  printed.SetValue("Kitchen");
+  EXPECT_EQ(check->FGroupSifr, kDemoKitchenClassification);
+  EXPECT_EQ(SubRowNames(printed), (std::vector<std::string>{"Cold kitchen", "Hot kitchen"}));
+  printed.SetValue("[Cold kitchen]");
+  EXPECT_TRUE(check->GetPrintGroups()->GetBit(kDemoColdCategory & 0xFF)) << "typed into the set";
+  // "Drinks" of the bar has the same number in its group: it is no element here.
+  printed.SetValue("[Cold kitchen, Drinks]");
+  EXPECT_TRUE(check->GetPrintGroups()->GetBit(kDemoColdCategory & 0xFF));
+  EXPECT_EQ(printed.Elements().size(), 2u);
+  EXPECT_EQ(check->FGroupSifr, kDemoKitchenClassification) << "a typed list is no classification";
+
+  // The demo's card reader: its device types in one plain list.
+  auto* reader = GetCollectionByRefNo(kMcrAlgorithmsRefNo, true, true)->Find<TMcrAlgorithm>(kDemoEmployeeCardReader);
+  TReferentCollection* devices = CollectionByRefNo(kInpDevTypesRefNo);
+  ASSERT_TRUE(reader && devices);
+  std::vector<TReferentItem*> made;
+  for (const char* name : {"Magnetic", "Barcode"}) {
+    TReferentItem* type = devices->CreateNewItem(0);
+    ASSERT_NE(type, nullptr);
+    SetStrProp(type, type->ClassType()->FindProperty("Name"), name);
+    made.push_back(type);
+  }
+  ScopeExit drop([&] {
+    reader->GetMcrDevTypes()->Clear();
+    for (TReferentItem* type : made) type->Cancel();
+  });
+  const TPropInfo* types = reader->ClassType()->FindProperty("McrDevTypes");
+  ASSERT_EQ(GetPropertyEditorClass(types, reader), TMcrDevTypesEdit::StaticEditorClass());
+  TMcrDevTypesEdit dev(nullptr, 1, nullptr);
+  dev.SetPropEntry(0, reader, types);
+  dev.SetValue("[Barcode]");
+  EXPECT_TRUE(reader->GetMcrDevTypes()->GetBit(made[1]->GetIdent()));
+  EXPECT_FALSE(reader->GetMcrDevTypes()->GetBit(made[0]->GetIdent()));
+  dev.GetValueText(text);
+  EXPECT_EQ(text, "[Barcode]");
+  TLongSetChooseModel chooser;
+  ASSERT_TRUE(chooser.Execute(dev));
+  EXPECT_EQ(chooser.TopNodes().size(), 2u);
+  for (const auto& node : chooser.Nodes()) EXPECT_FALSE(node.Group) << node.Caption;
 }
 
 TEST_F(RefMenuChain, ReportsWithoutAnyReportStayHiddenAfterLogin) {
@@ -923,6 +1050,58 @@ TEST_F(RefMenuChain, GoodsEditorsRecalculateThePricesOfANewItemOnRedraw) {
   }
 }
 
+// With the price calculation installed, a dish's prices follow its price
+// types' formulas: a type whose default formula doubles the demo's main
+// price gets its value for a demo dish inside the editor's pending changes,
+// and undoing them takes it away again.
+TEST_F(RefMenuChain, ADishsPricesFollowTheFormulasOfTheirTypes) {
+  InstallPriceCalculation();
+  ScopeExit reset([] { RecalcObjectPricesHook.Reset(); });
+  auto* types = GetCollectionByRefNo(kPriceTypesRefNo, true, true);
+  auto* formulas = GetCollectionByRefNo(kPriceFormulasRefNo, true, true);
+  const int64_t main = FindPriceValue(1, 1, psDish) ? FindPriceValue(1, 1, psDish)->GetValue().Value() : kNoPrice;
+  ASSERT_NE(main, kNoPrice) << "the demo prices its dishes";
+  // A type of this test's own and its formula, known here only.
+  auto* doubled = ObjectAs<TPriceType>(types->CreateNewItem(0, TPriceTypeUsual::StaticClass()));
+  ASSERT_NE(doubled, nullptr);
+  doubled->FName = dynstr040("Doubled");
+  doubled->FStatus = rsActive;
+  auto* formula = ObjectAs<TPriceFormula>(formulas->CreateNewItem(0, TPriceFormulaDoCalc::StaticClass()));
+  ASSERT_NE(formula, nullptr);
+  formula->FPriceType = doubled->GetIdent();
+  formula->FScope = fsClassifier;
+  formula->FDefault = true;
+  formula->GetFormula()->SetText("PRICE := P1 * 2;");
+  ScopeExit drop([&] {
+    formula->Cancel();
+    doubled->Cancel();
+  });
+
+  TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  int dishTab = -1;
+  for (size_t i = 0; i < form.Tabs().size(); ++i)
+    if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
+  ASSERT_GE(dishTab, 0);
+  ASSERT_TRUE(form.SelectTab(dishTab));
+  ASSERT_TRUE(form.SelectGroups({CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1)}));
+  TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(1);
+  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+  // An edit opens the window's pending changes; the calculation writes into them.
+  TvqInspectorRow* name = form.Inspector().FindRow("Name");
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(form.Inspector().CommitValue(name, "Priced in test"));
+  RecalcObjectPricesHook(dish->GetIdent(), kMenuItemsRefNo);
+  TCommonPriceValue* made = FindPriceValue(dish->GetIdent(), doubled->GetIdent(), psDish);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetValue().Value(), 2 * main);
+  EXPECT_EQ(FindPriceValue(dish->GetIdent(), 1, psDish)->GetValue().Value(), main) << "its source stays";
+  EXPECT_TRUE(form.UndoChanges());
+  EXPECT_EQ(FindPriceValue(dish->GetIdent(), doubled->GetIdent(), psDish), nullptr);
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
 // The classification editor over the demo's kitchen classification: its
 // categories list their dishes and the classification the dishes in none of
 // them; groups move only where a classification or category belongs, dishes
@@ -1051,6 +1230,78 @@ TEST_F(RefMenuChain, TheClassificationEditorKeepsCategoriesUnderClassifications)
   frame_->MdiArea()->closeAllSubWindows();
 }
 
+// The classification list: the tree holds the classifications, the list
+// the selected classification's categories from the classifier's own tab,
+// the only tab outside the overview; the add command is named for the area
+// that has the focus. Both classification editors show a classification
+// group's trade-group link only while categories alone are selected.
+TEST_F(RefMenuChain, TheClassificationListShowsTheCategoriesOfItsClassifications) {
+  TRefFormWindow* window = menu_->OpenForm("TfmCategories");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  auto* groups = GetCollectionByRefNo(kClassificatorGroupsRefNo, true, true);
+  auto* kitchen = groups->Find<TClassificatorGroup>(kDemoKitchenClassification);
+  auto* cold = groups->Find<TClassificatorGroup>(kDemoColdCategory);
+  auto* hot = groups->Find<TClassificatorGroup>(kDemoHotCategory);
+  ASSERT_TRUE(kitchen && cold && hot);
+  ASSERT_TRUE(form.SelectGroups({kitchen}));
+  for (const bool overview : {false, true}) {
+    form.SetOverviewMode(overview);
+    for (const TvqTab& tab : form.Tabs()) {
+      if (tab.Collection == nullptr) continue;
+      const bool own = tab.Collection == groups;
+      EXPECT_EQ(form.TabAppliesTo(tab, {kitchen}), overview ? form.TfmRefEdit::TabAppliesTo(tab, {kitchen}) : own)
+          << tab.Collection->GetRefID() << (overview ? " in the overview" : "");
+    }
+  }
+  form.SetOverviewMode(false);
+  form.UpdateTabs();
+  ASSERT_NE(form.CurrentTab(), nullptr);
+  EXPECT_EQ(form.CurrentTab()->Collection, groups);
+  std::set<int32_t> rows;
+  for (const auto& row : form.ListItems()) rows.insert(row.first->GetIdent());
+  EXPECT_EQ(rows, (std::set<int32_t>{kDemoColdCategory, kDemoHotCategory}));
+
+  ASSERT_FALSE(form.AddActions().empty());
+  for (const auto& [area, caption] :
+       {std::pair{TvqArea::Groups, "New Classification"}, std::pair{TvqArea::Items, "New Category"}}) {
+    form.SetFocusedArea(area);
+    for (const auto& action : form.AddActions()) {
+      bool visible = true, enabled = true;
+      form.UpdateAddAction(*action, visible, enabled);
+      EXPECT_EQ(action->Caption, caption);
+      EXPECT_EQ(action->Hint, caption);
+    }
+  }
+  window->View().Reload();
+  EXPECT_TRUE(uitest::SaveScreenshot(*window->parentWidget(), "refmenu_TfmCategories"));
+  frame_->MdiArea()->closeAllSubWindows();
+
+  struct Link {
+    const char* form;
+    std::vector<TReferentItem*> selected;
+    int32_t refNo;
+    bool shown;
+  };
+  const Link links[] = {
+      {"TfmCategories", {kitchen}, kTradeGroupsRefNo, false},
+      {"TfmCategories", {kitchen}, kPriceTypesRefNo, true},
+      {"TfmGroupEdit", {cold}, kTradeGroupsRefNo, true},
+      {"TfmGroupEdit", {cold, hot}, kTradeGroupsRefNo, true},
+      {"TfmGroupEdit", {kitchen}, kTradeGroupsRefNo, false},
+      {"TfmGroupEdit", {cold, kitchen}, kTradeGroupsRefNo, false},
+  };
+  for (const Link& l : links) {
+    SCOPED_TRACE(std::string(l.form) + " with " + std::to_string(l.selected.size()) + " selected");
+    TRefFormWindow* editor = menu_->OpenForm(l.form);
+    ASSERT_NE(editor, nullptr);
+    editor->Form().SelectGroups(l.selected);
+    ASSERT_EQ(editor->Form().SelectedGroups(), l.selected);
+    EXPECT_EQ(editor->Form().ShowRefProperty(cold, l.refNo), l.shown);
+    frame_->MdiArea()->closeAllSubWindows();
+  }
+}
+
 // The menu editor: a dish made as a copy starts without the source's names,
 // and tariff details are never made there.
 TEST_F(RefMenuChain, TheMenuEditorCopiesADishWithoutItsNames) {
@@ -1076,6 +1327,224 @@ TEST_F(RefMenuChain, TheMenuEditorCopiesADishWithoutItsNames) {
   EXPECT_EQ(copy->FParent, source->FParent) << "the rest is copied";
   EXPECT_TRUE(form.UndoChanges());
   frame_->MdiArea()->closeAllSubWindows();
+}
+
+// "&Import Menu": offered outside the recycle bin; with one tree item
+// selected it asks for a text file and sends it to the server under that
+// item. The demo server has no menu import: its refusal is shown, nothing
+// changes here, and a cancelled dialog or a selection of two sends nothing.
+TEST_F(RefMenuChain, TheMenuEditorImportsAMenuFileUnderTheSelectedTreeItem) {
+  TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  auto* tools = dynamic_cast<IFormToolCommands*>(&form);
+  ASSERT_NE(tools, nullptr);
+  const std::vector<TFormToolCommand> commands = tools->ToolCommands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_STREQ(commands[0].Name, "aImportMenu");
+  EXPECT_STREQ(commands[0].Caption, "&Import Menu");
+  EXPECT_EQ(commands[0].Position, 2);
+  EXPECT_EQ(commands[0].Flags, 10);
+  EXPECT_NE(window->View().findChild<QAction*>("aImportMenu"), nullptr);
+  for (const bool bin : {false, true, false}) {
+    form.SetRecycleBin(bin);
+    bool visible = true, enabled = !bin;
+    tools->UpdateToolCommand("aImportMenu", visible, enabled);
+    EXPECT_EQ(enabled, !bin) << "recycle bin " << bin;
+    EXPECT_TRUE(visible);
+  }
+
+  TTempFolder folder;
+  const std::string file = folder.File("menu.txt");
+  std::ofstream(file, std::ios::binary) << "Soup;1.50\r\nTea;0.80\r\n";
+  std::vector<TOpenFileDialogSpec> asked;
+  std::string answer;
+  OpenFileNameHook.Set([&](const TOpenFileDialogSpec& spec) {
+    asked.push_back(spec);
+    return answer;
+  });
+  std::vector<std::string> errors;
+  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+    errors.push_back(message);
+    return false;
+  });
+  ScopeExit reset([] {
+    OpenFileNameHook.Reset();
+    RefEditErrorHook.Reset();
+  });
+  TReferentCollection* menuItems = CollectionByRefNo(kMenuItemsRefNo);
+  const int32_t dishes = menuItems->GetCount();
+  TReferentItem* starters = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1);
+  TReferentItem* mains = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(2);
+  ASSERT_TRUE(starters && mains);
+
+  struct Case {
+    std::vector<TReferentItem*> groups;
+    std::string file;
+    bool asks, runs;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{starters, mains}, file, false, false, "two tree items: no dialog"},
+      {{starters}, "", true, false, "the dialog cancelled"},
+      {{starters}, file, true, true, "a file under one category"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    errors.clear();
+    answer = c.file;
+    ASSERT_TRUE(form.SelectGroups(c.groups));
+    EXPECT_EQ(tools->ExecuteToolCommand("aImportMenu"), c.runs);
+    ASSERT_EQ(asked.size(), c.asks ? 1u : 0u);
+    if (c.asks) {
+      EXPECT_EQ(asked[0].DefaultExt, "txt");
+      EXPECT_EQ(asked[0].Filter, "Text files|*.txt|All files|*.*");
+    }
+    ASSERT_EQ(errors.size(), c.runs ? 1u : 0u);
+    if (c.runs) {
+      EXPECT_NE(errors[0].find("RefImportMenuFromFile is not available"), std::string::npos) << errors[0];
+    }
+    EXPECT_EQ(menuItems->GetCount(), dishes);
+  }
+  EXPECT_FALSE(tools->ExecuteToolCommand("aAddContent")) << "not a command of this form";
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// A combo group saved under the root of the combo groups editor (the demo has none).
+TReferentItem* SaveComboGroup(TfmRefEdit& combo, const std::string& name) {
+  TReferentItem* root = ObjectAs<TClassifier>(combo.Classifier())->GetRoot();
+  if (root == nullptr || !combo.SelectGroups({root})) return nullptr;
+  TReferentItem* group =
+      combo.AddNewGroup(GetCollectionByRefNo(kModiGroupsRefNo, true, true), TModiGroupCombo::StaticClass(), root);
+  TvqInspectorRow* row = combo.Inspector().FindRow("Name");
+  if (group == nullptr || row == nullptr || !combo.Inspector().CommitValue(row, name)) return nullptr;
+  return combo.sendModified(false) ? group : nullptr;
+}
+
+// Dishes dragged from the menu editor's tree and moved onto one selected
+// combo group become its combo modifiers, named like the dishes and linked
+// to them; a copy drop, a drag from the list or from the window itself, a
+// non-dish among the dishes and two selected groups make nothing.
+TEST_F(RefMenuChain, DishesDroppedOnAComboGroupBecomeItsComboModifiers) {
+  TRefFormWindow* menuWindow = menu_->OpenForm("TfmCategEdit");
+  ASSERT_NE(menuWindow, nullptr);
+  TfmRefEdit& menuForm = menuWindow->Form();
+  TRefFormWindow* comboWindow = menu_->OpenForm("TfmModifiersGroupsCombo");
+  ASSERT_NE(comboWindow, nullptr);
+  TfmRefEdit& combo = comboWindow->Form();
+  TReferentItem* group = SaveComboGroup(combo, "Menu of the day");
+  ASSERT_NE(group, nullptr);
+  TReferentItem* root = ObjectAs<TClassifier>(combo.Classifier())->GetRoot();
+  TReferentCollection* menuItems = CollectionByRefNo(kMenuItemsRefNo);
+  std::vector<TReferentItem*> dishes;
+  for (int32_t ident : {1, 2, 41}) dishes.push_back(menuItems->Find<TReferentItem>(ident));
+  for (TReferentItem* dish : dishes) ASSERT_NE(dish, nullptr);
+  TReferentItem* category = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1);
+  ASSERT_NE(category, nullptr);
+  TReferentCollection* modifiers = CollectionByRefNo(kModifiersRefNo);
+  const int32_t before = modifiers->GetCount();
+
+  TRefEditDrops fromMenu(menuForm), fromCombo(combo), onCombo(combo);
+  struct Refused {
+    TRefEditDrops* source;
+    std::vector<TReferentItem*> dragged;
+    bool fromTree;
+    std::vector<TReferentItem*> selected;
+    const char* what;
+  };
+  std::vector<TReferentItem*> withCategory = dishes;
+  withCategory.push_back(category);
+  const Refused refused[] = {
+      {&fromMenu, dishes, false, {group}, "from the menu editor's list"},
+      {&fromCombo, dishes, true, {group}, "from the combo window itself"},
+      {&fromMenu, withCategory, true, {group}, "a category among the dishes"},
+      {&fromMenu, {}, true, {group}, "nothing dragged"},
+      {&fromMenu, dishes, true, {root, group}, "two groups selected"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    combo.SelectGroups(r.selected);
+    ASSERT_EQ(combo.SelectedGroups(), r.selected);
+    r.source->StartDrag(r.dragged, r.fromTree);
+    EXPECT_NE(onCombo.Compute(TDropSpot::List, nullptr).Kind, dkExternal);
+    EXPECT_FALSE(onCombo.Drop(TDropSpot::List, nullptr));
+    onCombo.EndDrag();
+  }
+  EXPECT_EQ(modifiers->GetCount(), before);
+
+  ASSERT_TRUE(combo.SelectGroups({group}));
+  ASSERT_TRUE(fromMenu.StartDrag(dishes, true));
+  EXPECT_EQ(GetDragSource().Window, &menuForm);
+  EXPECT_EQ(onCombo.Compute(TDropSpot::List, nullptr).Kind, dkExternal);
+  EXPECT_FALSE(onCombo.Drop(TDropSpot::List, nullptr, true)) << "a copy makes nothing";
+  EXPECT_EQ(modifiers->GetCount(), before);
+  ASSERT_TRUE(onCombo.Drop(TDropSpot::List, nullptr));
+  onCombo.EndDrag();
+  EXPECT_EQ(GetDragSource().Window, nullptr);
+  std::vector<TReferentItem*> made;
+  for (int32_t i = 0; i < modifiers->GetCount(); ++i)
+    if (auto* modifier = ObjectAs<TModifier>(static_cast<TObject*>(modifiers->Item(i)));
+        modifier && modifier->FParent == group->GetIdent())
+      made.push_back(modifier);
+  std::sort(made.begin(), made.end(), [](TReferentItem* a, TReferentItem* b) { return a->GetIdent() < b->GetIdent(); });
+  ASSERT_EQ(made.size(), dishes.size());
+  EXPECT_EQ(modifiers->GetCount(), before + 3);
+  for (size_t i = 0; i < made.size(); ++i) {
+    auto* modifier = ObjectAs<TModifier>(made[i]);
+    ASSERT_NE(modifier, nullptr);
+    EXPECT_TRUE(modifier->ClassType()->InheritsFrom(TModifierCombo::StaticClass()));
+    EXPECT_EQ(modifier->FDish.Value(), dishes[i]->GetIdent());
+    EXPECT_EQ(modifier->GetItemName(), dishes[i]->GetItemName());
+    EXPECT_EQ(GetStrProp(modifier, modifier->ClassType()->FindProperty("AltName")),
+              GetStrProp(dishes[i], dishes[i]->ClassType()->FindProperty("AltName")));
+  }
+  EXPECT_TRUE(combo.UndoChanges());
+  EXPECT_EQ(modifiers->GetCount(), before);
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
+// A container of modifier groups is made on the root only: the modifiers
+// editor wants the root as the one selected group, the combo groups editor
+// the root first.
+TEST_F(RefMenuChain, ContainersOfModifierGroupsAreMadeOnTheRoot) {
+  struct Case {
+    const char* form;
+    const char* container;
+    bool combo, onRoot, onGroup, onRootAndGroup;
+  };
+  const Case cases[] = {
+      {"TfmModifiers", "TModiGroupUsualContainer", false, true, false, false},
+      // Two groups: the editor's own rule already refuses.
+      {"TfmModifiersGroupsCombo", "TModiGroupComboContainer", true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    TRefFormWindow* window = menu_->OpenForm(c.form);
+    ASSERT_NE(window, nullptr);
+    TfmRefEdit& form = window->Form();
+    TReferentItem* root = ObjectAs<TClassifier>(form.Classifier())->GetRoot();
+    TReferentItem* group =
+        c.combo ? SaveComboGroup(form, "Combo test") : CollectionByRefNo(kModiGroupsRefNo)->Find<TReferentItem>(1);
+    ASSERT_TRUE(root && group);
+    TvqAddAction* container = nullptr;
+    for (const auto& action : form.AddActions())
+      if (action->ItemClass == GetClass(c.container)) container = action.get();
+    ASSERT_NE(container, nullptr);
+    const std::pair<std::vector<TReferentItem*>, bool> selections[] = {
+        {{root}, c.onRoot}, {{group}, c.onGroup}, {{root, group}, c.onRootAndGroup}};
+    // The group commands are the tree's.
+    form.SetFocusedArea(TvqArea::Groups);
+    for (const auto& [selected, wanted] : selections) {
+      form.SelectGroups(selected);
+      ASSERT_EQ(form.SelectedGroups(), selected);
+      bool visible = true, enabled = true;
+      form.UpdateAddAction(*container, visible, enabled);
+      EXPECT_EQ(visible && enabled, wanted)
+          << selected.size() << " selected, first the root: " << (selected[0] == root);
+    }
+    frame_->MdiArea()->closeAllSubWindows();
+  }
 }
 
 // The login's last preparation runs the settings analysis for the

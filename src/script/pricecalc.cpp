@@ -1,0 +1,446 @@
+#include "script/pricecalc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/fixedfmt.h"
+#include "domain/classifications.h"
+#include "domain/itemedit.h"
+#include "domain/parameters.h"
+#include "domain/prices.h"
+#include "refs/classif.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/object.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
+#include "script/engine/engine.h"
+
+namespace vq {
+
+tErrorDescr eFormulaException{
+    .Code = 488,
+    .NoLastError = 1,
+    .Format = "Exception '%s' while calculating prices with formula '%s' of Price Type '%s'."};
+
+namespace {
+
+using script::TScriptEngine;
+using script::TValue;
+
+// Switches that let formulas of these species run at all.
+constexpr int32_t kParamBonusFormulas = 248;
+constexpr int32_t kParamConsumFormulas = 249;
+constexpr int32_t kParamLoLimitFormulas = 250;
+// A dependency chain deeper than this is a cycle.
+constexpr int kMaxDependencyDepth = 255;
+// PRICE before a run that never assigns it: no value.
+constexpr int64_t kNullFixed = INT64_MIN;
+// Script numbers are fixed point (x 10^6); prices count cents.
+constexpr int64_t kFixedPerCent = script::kFixedScale / 100;
+
+TReferentItem* ItemIn(int32_t refNo, int32_t ident) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  return c != nullptr ? c->Find<TReferentItem>(ident) : nullptr;
+}
+
+std::vector<TPriceFormula*> FormulasOfType(int32_t type, TPriceSpecies species) {
+  std::vector<TPriceFormula*> list;
+  TReferentCollection* formulas = CollectionByRefNo(kPriceFormulasRefNo);
+  for (int32_t i = 0; formulas != nullptr && i < formulas->GetCount(); ++i) {
+    auto* f = ObjectAs<TPriceFormula>(static_cast<TObject*>(formulas->GetItem(i)));
+    if (f != nullptr && f->FPriceType == type && ScopeSpecies(f->FScope) == species) list.push_back(f);
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](TPriceFormula* a, TPriceFormula* b) { return a->FPriority > b->FPriority; });
+  return list;
+}
+
+// Whether group lies above item in the item's classifier. A dish sits in
+// categories through its group links; a classification holds the dishes
+// of its categories.
+bool HoldsAsChild(TReferentItem* group, TReferentItem* item) {
+  if (auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+      links != nullptr && group->GetCollection() == CollectionByRefNo(kClassificatorGroupsRefNo)) {
+    for (TDishGroupItem* link : links->LinksOf(item->GetIdent())) {
+      TClassificatorGroup* in = link->GetParentGroup();
+      if (in != nullptr && (in == group || in->GetClassification() == group)) return true;
+    }
+    return false;
+  }
+  auto* classifier = dynamic_cast<TClassifier*>(group->GetCollection());
+  for (int guard = 0; classifier != nullptr && item != nullptr && guard < 1000; ++guard) {
+    TReferentItem* parent = classifier->GetParentItem(item);
+    if (parent == group) return true;
+    if (parent == nullptr || parent == item) return false;
+    item = parent;
+  }
+  return false;
+}
+
+// The idents in a formula that name variables: a kind letter and digits.
+std::set<std::string> FormulaVariables(const std::string& text) {
+  std::set<std::string> names;
+  for (size_t i = 0; i < text.size();) {
+    const auto ident = [&](size_t k) {
+      return k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_');
+    };
+    if (!ident(i) || (i > 0 && ident(i - 1))) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (ident(end)) ++end;
+    std::string word = text.substr(i, end - i);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool digits = word.size() > 1 && std::all_of(word.begin() + 1, word.end(), [](char c) {
+                          return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                        });
+    if (digits && std::string("NPUBCXL").find(word[0]) != std::string::npos) names.insert(word);
+    i = end;
+  }
+  return names;
+}
+
+// The values the running recalculation has computed so far (price key to
+// value); null outside a recalculation.
+const std::map<std::string, int64_t>* gComputed = nullptr;
+
+// The value of a variable for the object: computed in this recalculation,
+// else stored; kNoPrice when it has none.
+int64_t VariableValue(const std::string& name, TReferentItem* object) {
+  const int32_t ident = std::stoi(name.substr(1));
+  auto stored = [&](TPriceSpecies species) {
+    if (gComputed != nullptr)
+      if (auto it = gComputed->find(PriceKey(ident, object->GetIdent(), species)); it != gComputed->end())
+        return it->second;
+    TCommonPriceValue* v = FindPriceValue(object->GetIdent(), ident, species);
+    return v != nullptr ? v->GetValue().Value() : kNoPrice;
+  };
+  switch (name[0]) {
+    case 'P':
+      for (TPriceSpecies species : {psDish, psModifier, psModifierCombo})
+        if (IsObjectOfSpecies(object, species)) return stored(species);
+      return kNoPrice;
+    case 'U':
+      return stored(psConsumation);
+    case 'B':
+      return stored(psBonus);
+    case 'L':
+      return stored(psLoLimit);
+    case 'C': {
+      auto* constant = ObjectAs<TPriceConstant>(static_cast<TObject*>(ItemIn(kPriceConstantsRefNo, ident)));
+      return constant != nullptr ? constant->FValue.Value() : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void RegisterFormulaFunctions(TScriptEngine& e) {
+  e.RegisterFunction("function Min(A, B: Extended): Extended;",
+                     [](script::TNativeCall& c) { c.Result() = TValue::Int(std::min(c.Int(0), c.Int(1))); });
+  e.RegisterFunction("function Max(A, B: Extended): Extended;",
+                     [](script::TNativeCall& c) { c.Result() = TValue::Int(std::max(c.Int(0), c.Int(1))); });
+  e.RegisterFunction("function Power(Base, Exp: Extended): Extended;", [](script::TNativeCall& c) {
+    const double r = std::pow(double(c.Int(0)) / script::kFixedScale, double(c.Int(1)) / script::kFixedScale);
+    c.Result() = TValue::Int(static_cast<int64_t>(std::llround(r * script::kFixedScale)));
+  });
+}
+
+int64_t RunScriptFormula(TPriceFormula* formula, TReferentItem* object, TPriceSpecies species, TPriceType* type) {
+  const std::string text = formula->GetFormulaText();
+  int64_t start = species == psConsumation || species == psBonus || species == psModifier ? 0 : kNoPrice;
+  if (Trim(text).empty()) return start;
+  const std::set<std::string> names = FormulaVariables(text);
+  // A formula may be the statements alone; the engine compiles programs.
+  const std::set<std::string> words = [&] {
+    std::set<std::string> all;
+    std::string word;
+    for (char c : text + " ") {
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      } else if (!word.empty()) {
+        all.insert(word);
+        word.clear();
+      }
+    }
+    return all;
+  }();
+  const std::string program = words.count("BEGIN") ? text : "begin\n" + text + "\nend.";
+  TScriptEngine engine;
+  engine.Limits.MaxSteps = 1'000'000;
+  engine.OnCompileImport = [&names](TScriptEngine& e) {
+    RegisterFormulaFunctions(e);
+    e.AddGlobal("PRICE", "EXTENDED");
+    for (const std::string& name : names) e.AddGlobal(name, "EXTENDED");
+  };
+  if (!engine.Compile(program)) {
+    std::string message;
+    for (const auto& m : engine.Messages())
+      if (m.Kind == script::TMessageKind::mkError) {
+        message = "[" + std::to_string(m.Row) + ":" + std::to_string(m.Col) + "] " + m.Text;
+        break;
+      }
+    throw Exception(message);
+  }
+  // A variable without a value leaves PRICE as it starts.
+  for (const std::string& name : names) {
+    const int64_t value = VariableValue(name, object);
+    if (value == kNoPrice) return start;
+    if (TValue* v = engine.Global(name)) *v = TValue::Int(value * kFixedPerCent);
+  }
+  TValue* price = engine.Global("PRICE");
+  if (price == nullptr) return start;
+  *price = TValue::Int(start == kNoPrice ? kNullFixed : start * kFixedPerCent);
+  if (!engine.RunMain()) throw Exception(engine.LastErrorText());
+  price = engine.Global("PRICE");
+  if (price == nullptr || price->I == kNullFixed) return kNoPrice;
+  const int64_t cents = price->I / kFixedPerCent;
+  return RoundMoneyToStepSigned(cents, type->FRoundRule, rrMath);
+}
+
+// One computed price: what was stored when the entry was made, and what
+// the formulas gave.
+struct TProcValue {
+  TReferentItem* Object = nullptr;
+  TPriceType* Type = nullptr;
+  TPriceSpecies Species = psNone;
+  TCommonPriceValue* Stored = nullptr;
+  int64_t Value = kNoPrice;
+  TPriceModifiers Modifiers;
+  bool ValueDone = false;
+  bool ModifiersDone = false;
+};
+
+class TPriceProcessor {
+ public:
+  void Recalc(TReferentItem* object, int32_t refNo);
+
+ private:
+  std::vector<TPriceType*> TypeList();
+  void Evaluate(TPriceFormula* formula, TReferentItem* object, TPriceSpecies species);
+  void Commit();
+  void Write(TProcValue& v);
+
+  int nesting_ = 0;
+  std::map<std::string, TProcValue> values_;
+};
+
+std::vector<TPriceType*> TPriceProcessor::TypeList() {
+  std::vector<TPriceType*> list;
+  TReferentCollection* types = CollectionByRefNo(kPriceTypesRefNo);
+  TReferentCollection* formulas = CollectionByRefNo(kPriceFormulasRefNo);
+  if (types == nullptr) return list;
+  // The dependants of a type: the active types that inherit from it and the
+  // types of active formulas that read it ("P" or "L").
+  std::map<int32_t, std::vector<TPriceType*>> dependants;
+  for (int32_t i = 0; i < types->GetCount(); ++i) {
+    auto* t = ObjectAs<TPriceType>(static_cast<TObject*>(types->GetItem(i)));
+    if (t != nullptr && t->IsUsable() && t->FParentPriceType.Value() != 0)
+      dependants[t->FParentPriceType.Value()].push_back(t);
+  }
+  for (int32_t i = 0; formulas != nullptr && i < formulas->GetCount(); ++i) {
+    auto* f = ObjectAs<TPriceFormula>(static_cast<TObject*>(formulas->GetItem(i)));
+    auto* owner =
+        f != nullptr ? ObjectAs<TPriceType>(static_cast<TObject*>(ItemIn(kPriceTypesRefNo, f->FPriceType))) : nullptr;
+    if (owner == nullptr || !f->IsUsable() || f->GetCalcType() == pfctManual) continue;
+    for (const std::string& name : FormulaVariables(f->GetFormulaText()))
+      if (name[0] == 'P' || name[0] == 'L') dependants[std::stoi(name.substr(1))].push_back(owner);
+  }
+  for (int32_t i = 0; i < types->GetCount(); ++i) {
+    auto* t = ObjectAs<TPriceType>(static_cast<TObject*>(types->GetItem(i)));
+    if (t != nullptr && t->GetRealClass()->InheritsFrom(TPriceTypeUsual::StaticClass()) && t->IsUsable())
+      list.push_back(t);
+  }
+  std::function<void(TPriceType*, int)> append = [&](TPriceType* type, int depth) {
+    auto it = dependants.find(type->GetIdent());
+    if (it == dependants.end()) return;
+    if (depth >= kMaxDependencyDepth) ProcessErrorDescr(eRecursiveFormulas, {type->GetIdent()});
+    for (TPriceType* d : it->second) {
+      if (d == type) continue;
+      list.push_back(d);
+      append(d, depth + 1);
+    }
+  };
+  const size_t roots = list.size();
+  for (size_t i = 0; i < roots; ++i) append(list[i], 0);
+  return list;
+}
+
+void TPriceProcessor::Recalc(TReferentItem* object, int32_t refNo) {
+  if (nesting_++ == 0) values_.clear();
+  ScopeExit leave([this] { --nesting_; });
+  const std::vector<TPriceType*> types = TypeList();
+  // A dependant is appended after every type it reads, so each type's last
+  // place in the list orders it after its sources: evaluated in that order,
+  // a formula reads the values computed before it.
+  std::vector<TPriceType*> order;
+  std::set<TPriceType*> handled;
+  for (auto it = types.rbegin(); it != types.rend(); ++it)
+    if (handled.insert(*it).second) order.insert(order.begin(), *it);
+  std::vector<std::pair<TPriceFormula*, TPriceType*>> pairs;
+  for (TPriceType* type : order)
+    for (int species = psLoLimit; species >= psNone; --species)
+      if (PriceSpeciesRefNo(TPriceSpecies(species)) == refNo)
+        if (TPriceFormula* f = FindFormulaForObject(type, object, species)) pairs.emplace_back(f, type);
+  std::map<std::string, int64_t> computed;
+  const auto* outer = gComputed;
+  gComputed = &computed;
+  ScopeExit restore([outer] { gComputed = outer; });
+  for (const auto& [formula, type] : pairs) {
+    const TPriceSpecies species = ScopeSpecies(formula->FScope);
+    if ((species == psBonus && !GetParamBool(kParamBonusFormulas, false)) ||
+        (species == psConsumation && !GetParamBool(kParamConsumFormulas, false)) ||
+        (species == psLoLimit && !GetParamBool(kParamLoLimitFormulas, false)))
+      continue;
+    const std::string key = PriceKey(type->GetIdent(), object->GetIdent(), species);
+    auto [entry, fresh] = values_.try_emplace(key);
+    if (fresh) {
+      TProcValue& v = entry->second;
+      v.Object = object;
+      v.Type = type;
+      v.Species = species;
+      v.Stored = FindPriceValue(object->GetIdent(), type->GetIdent(), species);
+      if (v.Stored != nullptr) {
+        v.Value = v.Stored->GetValue().Value();
+        v.Modifiers = v.Stored->GetModifiers();
+      } else {
+        const int64_t def = GetDefaultPrice(type, object, species);
+        v.Value = def == kNoPrice ? def : RoundMoneyToStepSigned(def, type->FRoundRule, rrMath);
+        if (IsPercentPrice(type, species)) v.Modifiers.Include(pmPercent);
+      }
+    }
+    const bool manual = formula->GetCalcType() == pfctManual;
+    const bool otherModifier = (species == psModifier && !IsObjectOfSpecies(object, psModifier)) ||
+                               (species == psModifierCombo && !IsObjectOfSpecies(object, psModifierCombo));
+    if (!formula->IsUsable() || otherModifier ||
+        (manual && formula->FScope != fsConsumClassifier && formula->FScope != fsBonusClassifier))
+      continue;
+    Evaluate(formula, object, species);
+    if (const TProcValue& v = values_[key]; v.ValueDone) computed[key] = v.Value;
+  }
+  if (nesting_ == 1) Commit();
+}
+
+void TPriceProcessor::Evaluate(TPriceFormula* formula, TReferentItem* object, TPriceSpecies species) {
+  TProcValue& v = values_[PriceKey(formula->FPriceType, object->GetIdent(), species)];
+  try {
+    TPriceModifiers modifiers;
+    if (IsPercentPrice(v.Type, species)) modifiers.Include(pmPercent);
+    if (formula->FFlags.Contains(ffClearPrice)) modifiers.Include(pmClearPrice);
+    if (formula->FFlags.Contains(ffDiscountMarkup)) modifiers.Include(pmDiscountMarkup);
+    const int64_t value = EvaluatePriceFormula(formula, object);
+    v.Modifiers = modifiers;
+    v.ModifiersDone = true;
+    // A manual formula only marks how the price is read; its value is the user's.
+    if (formula->GetCalcType() != pfctManual) {
+      v.Value = value;
+      v.ValueDone = true;
+    }
+  } catch (const std::exception& e) {
+    ProcessErrorDescr(eFormulaException,
+                      {std::string(e.what()), formula->GetCaption(false), v.Type->GetCaption(false)});
+  }
+}
+
+void TPriceProcessor::Write(TProcValue& v) {
+  const bool local = v.Type->FFlags.Contains(ptLocalDataValues);
+  if (v.Stored == nullptr) {
+    TCommonPriceValue* inherited = FindInheritedPrice(v.Type->GetParent(), v.Object->GetIdent(), v.Species);
+    const int64_t inheritedValue = inherited != nullptr ? inherited->GetValue().Value() : kNoPrice;
+    const bool same = (!v.ValueDone || v.Value == inheritedValue) &&
+                      (!v.ModifiersDone || (inherited != nullptr && inherited->GetModifiers() == v.Modifiers));
+    if (same && !local) return;
+    if (!v.ValueDone) v.Value = inheritedValue;
+  } else if (v.Stored->GetValue().Value() == v.Value && v.Stored->GetModifiers() == v.Modifiers) {
+    return;
+  }
+  if (v.Stored != nullptr) {
+    TPriceProcessorWrite mark(v.Stored);
+    if (v.Value == kNoPrice && !local) return v.Stored->Delete(0, false);
+    EditAndPost(v.Stored, [&] {
+      v.Stored->SetModifiers(v.Modifiers);
+      v.Stored->SetValue(TMoney(v.Value));
+    });
+    return;
+  }
+  if (v.Value == kNoPrice && !local) return;
+  auto* prices = CollectionByRefNo(kPricesRefNo);
+  if (prices == nullptr) return;
+  TClass cls = v.Type->FPriceTypeType == pttCosts ? TPriceCosts::StaticClass() : TPriceUsual::StaticClass();
+  auto* price = static_cast<TCommonPriceValue*>(prices->CreateNewItem(0, cls));
+  TPriceProcessorWrite mark(price);
+  ScopeFail cancel([price] { price->Cancel(); });
+  price->FObjectID = TLinkToSomeItem(v.Object->GetIdent());
+  price->FSpecies = v.Species;
+  price->FPriceType = TLinkToPriceType(v.Type->GetIdent());
+  price->SetModifiers(v.Modifiers);
+  price->FValue = TMoney(v.Value);
+  price->Post();
+}
+
+void TPriceProcessor::Commit() {
+  for (auto& [key, v] : values_) {
+    if (!v.ValueDone && !v.ModifiersDone && !v.Type->FFlags.Contains(ptLocalDataValues)) continue;
+    try {
+      Write(v);
+    } catch (const std::exception& e) {
+      ProcessErrorDescr(ePriceCalcException, {v.Type->GetCaption(false), std::string(e.what())});
+    }
+  }
+  values_.clear();
+}
+
+TPriceProcessor& Processor() {
+  static TPriceProcessor processor;
+  return processor;
+}
+
+}  // namespace
+
+TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species) {
+  if (type == nullptr || object == nullptr) return nullptr;
+  const int32_t objects = PriceSpeciesRefNo(TPriceSpecies(species));
+  for (TPriceFormula* f : FormulasOfType(type->GetIdent(), TPriceSpecies(species))) {
+    if (f->FDefault) return f;
+    const int32_t filterRefNo = ScopeFilterRefNo(f->FScope);
+    if (filterRefNo == 0) continue;
+    if (filterRefNo == objects) {
+      if (f->FFilter == object->GetIdent()) return f;
+      continue;
+    }
+    TReferentItem* group = ItemIn(filterRefNo, f->FFilter);
+    if (group != nullptr && HoldsAsChild(group, object)) return f;
+  }
+  return nullptr;
+}
+
+int64_t EvaluatePriceFormula(TPriceFormula* formula, TReferentItem* object) {
+  auto* type = ObjectAs<TPriceType>(static_cast<TObject*>(ItemIn(kPriceTypesRefNo, formula->FPriceType)));
+  if (type == nullptr || object == nullptr) return kNoPrice;
+  const TPriceSpecies species = ScopeSpecies(formula->FScope);
+  int64_t value =
+      formula->GetCalcType() == pfctScript ? RunScriptFormula(formula, object, species, type) : formula->FFixed.Value();
+  if (value != kNoPrice && value < 0 && species != psModifier) value = kNoPrice;
+  if (value == kNoPrice && (species == psConsumation || species == psBonus)) value = 0;
+  return value;
+}
+
+void RecalcObjectPrices(int32_t objectIdent, int32_t refNo) {
+  if (!PriceCalculationsOn()) return;
+  TReferentItem* object = ItemIn(refNo, objectIdent);
+  if (object == nullptr) return;
+  Processor().Recalc(object, refNo);
+}
+
+void InstallPriceCalculation() { RecalcObjectPricesHook.Set(&RecalcObjectPrices); }
+
+}  // namespace vq

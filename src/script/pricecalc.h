@@ -1,0 +1,39 @@
+// Price calculation on the station: when a price, a dish or a modifier
+// changes, every usual price type whose formulas apply to the object (and
+// every type that depends on those) is evaluated for it, and the results
+// are written back to the prices. Constant and manual formulas give their
+// fixed value; a script formula is a short Pascal program that reads other
+// prices ("P12", "U12", "B12", "L12") and price constants ("C5") and leaves
+// the result in PRICE. Nothing runs while price calculation is off.
+// GUI thread only (the prices are written into the open reference transaction).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vq {
+
+class TPriceFormula;
+class TPriceType;
+class TReferentItem;
+
+// The formula of the type and species that applies to the object: over the
+// type's formulas of that species by descending priority, the first that
+// is the default one, names a group that holds the object, or names the
+// object itself; null when none.
+TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species);
+
+// The value a formula gives for the object (species of the formula's scope):
+// a price in cents, or kNoPrice. A formula that does not compile or fails
+// while running raises.
+int64_t EvaluatePriceFormula(TPriceFormula* formula, TReferentItem* object);
+
+// Recalculates and writes the prices of one object. A dependency cycle of
+// formulas raises 4153 before anything is written; a formula or a write
+// that fails is logged (488, 4101) and the others go on.
+void RecalcObjectPrices(int32_t objectIdent, int32_t refNo);
+
+// Makes RecalcObjectPricesHook run RecalcObjectPrices.
+void InstallPriceCalculation();
+
+}  // namespace vq

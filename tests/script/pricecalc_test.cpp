@@ -1,0 +1,208 @@
+// Price calculation by formulas: which formula applies to an object, what
+// a script formula gives for missing and negative values, and what a
+// recalculation writes, leaves alone or refuses.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "domain/found_fixture.h"
+#include "domain/menuitems.h"
+#include "domain/prices.h"
+#include "kernel/errorkernel.h"
+#include "rtl/scopeguard.h"
+#include "script/pricecalc.h"
+
+namespace vq::test {
+namespace {
+
+class PriceLogLines : public ILogWriter {
+ public:
+  void WriteLine(std::string_view line) override {
+    std::lock_guard<std::mutex> g(m_);
+    all_ += std::string(line) + "\n";
+  }
+  std::string All() const {
+    std::lock_guard<std::mutex> g(m_);
+    return all_;
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::string all_;
+};
+
+class PriceCalcTest : public FoundFixture {
+ protected:
+  PriceCalcTest() {
+    // Local collections delete under local locks.
+    IsRefServer = true;
+    log_ = std::make_shared<PriceLogLines>();
+    ErrorKernel().SetLogFileInterface(0, log_);
+    types_ = Register(new TPriceTypes, kPriceTypesRefNo, "PRICETYPES");
+    formulas_ = Register(new TPriceFormulas, kPriceFormulasRefNo, "PRICEFORMULAS");
+    prices_ = Register(new TPrices, kPricesRefNo, "PRICES");
+    prices_->SetMaxIdent(1 << 30);
+    constants_ = Register(new TPriceConstants, kPriceConstantsRefNo, "PRICECONSTANTS");
+    dishes_ = Register(new TVQ7MenuItems, kMenuItemsRefNo, "MENUITEMS");
+    for (int32_t i : {1, 2, 3})
+      Item<TPriceTypeUsual>(types_, i, [i](TPriceTypeUsual* t) {
+        t->FName = dynstr040("T" + std::to_string(i));
+        t->FStatus = rsActive;
+      });
+    for (int32_t i : {100, 101})
+      Item<TVQ7MenuItemUsual>(dishes_, i, [i](TVQ7MenuItemUsual* d) {
+        d->FName = dynstr040("Dish " + std::to_string(i));
+        d->FStatus = rsActive;
+      });
+    Item<TPriceConstant>(constants_, 5, [](TPriceConstant* c) { c->FValue = TMoney(250); });
+    Price(1, 100, psDish, 1000);
+    SetPriceCalculationsOn(true);
+  }
+  ~PriceCalcTest() override { ErrorKernel().SetLogFileInterface(0, nullptr); }
+
+  void Price(int32_t type, int32_t object, TPriceSpecies species, int64_t value) {
+    auto* p = Item<TPriceUsual>(prices_, ++lastPrice_, [&](TPriceUsual* p) {
+      p->FPriceType = TLinkToPriceType(type);
+      p->FObjectID = TLinkToSomeItem(object);
+      p->FSpecies = species;
+      p->FValue = TMoney(value);
+    });
+    prices_->RemoveFromIndexes(p, false);
+    prices_->AddToIndexes(p);
+  }
+  TPriceFormula* Formula(int32_t ident, int32_t type, TFormulaScope scope, const std::string& text,
+                         bool isDefault = true) {
+    return Item<TPriceFormulaDoCalc>(formulas_, ident, [&](TPriceFormulaDoCalc* f) {
+      f->FPriceType = type;
+      f->FScope = scope;
+      f->FDefault = isDefault;
+      f->GetFormula()->SetText(text);
+    });
+  }
+  TReferentItem* Dish(int32_t ident) { return dishes_->Find<TReferentItem>(ident); }
+  TPriceType* Type(int32_t ident) { return types_->Find<TPriceType>(ident); }
+  int64_t Stored(int32_t type, int32_t object, TPriceSpecies species) {
+    TCommonPriceValue* v = FindPriceValue(object, type, species);
+    return v != nullptr ? v->GetValue().Value() : kNoPrice;
+  }
+
+  std::shared_ptr<PriceLogLines> log_;
+  TPriceTypes* types_;
+  TPriceFormulas* formulas_;
+  TPrices* prices_;
+  TPriceConstants* constants_;
+  TVQ7MenuItems* dishes_;
+  int32_t lastPrice_ = 1 << 20;
+};
+
+// What one formula gives for a dish: the variables read the dish's prices
+// and the constants; a variable without a value leaves PRICE as it starts
+// (no price for a dish, 0 for a consumation), a dish's negative result is
+// no price, and the type's rounding applies.
+TEST_F(PriceCalcTest, AFormulaReadsPricesAndConstants) {
+  struct Case {
+    TFormulaScope scope;
+    const char* text;
+    int32_t dish;
+    int64_t value;
+    const char* what;
+  };
+  const Case cases[] = {
+      {fsClassifier, "PRICE := P1 * 1.1;", 100, 1100, "10.00 times 1.1"},
+      {fsClassifier, "begin PRICE := P1 + C5; end.", 100, 1250, "a whole program with a constant"},
+      {fsClassifier, "PRICE := Max(P1, 20) - C5;", 100, 1750, "a function of the formulas"},
+      {fsClassifier, "PRICE := P1 * 1.1;", 101, kNoPrice, "P1 missing: not run"},
+      {fsClassifier, "if P1 > 5000 then PRICE := 1;", 100, kNoPrice, "PRICE never assigned"},
+      {fsClassifier, "PRICE := 0 - P1;", 100, kNoPrice, "a dish's negative result"},
+      {fsConsumClassifier, "if P1 > 5000 then PRICE := 1;", 100, 0, "a consumation left at 0"},
+      {fsConsumClassifier, "PRICE := P1 / 3;", 100, 333, "rounded to the cent"},
+  };
+  for (const Case& c : cases) {
+    TPriceFormula* f = Formula(1, 2, c.scope, c.text);
+    EXPECT_EQ(EvaluatePriceFormula(f, Dish(c.dish)), c.value) << c.what;
+    formulas_->Find<TPriceFormula>(1)->Free();
+  }
+  // Constant and manual formulas give their fixed amount whatever their text.
+  for (const TPriceFormulaCalcType kind : {pfctConsts, pfctManual}) {
+    TPriceFormula* fixed = Formula(1, 2, fsClassifier, "PRICE := P1;");
+    fixed->SetCalcType(kind);
+    fixed->FFixed = TMoney(725);
+    EXPECT_EQ(EvaluatePriceFormula(fixed, Dish(101)), 725) << int(kind);
+    fixed->Free();
+  }
+  Type(2)->FRoundRule = rr10Cents;
+  TPriceFormula* f = Formula(1, 2, fsClassifier, "PRICE := P1 / 3;");
+  EXPECT_EQ(EvaluatePriceFormula(f, Dish(100)), 330) << "the type's rounding";
+  f->GetFormula()->SetText("PRICE := P1 *;");
+  EXPECT_THROW(EvaluatePriceFormula(f, Dish(100)), Exception);
+}
+
+// Among a type's formulas of a species the highest priority that fits wins:
+// a formula for the dish itself, else the default one.
+TEST_F(PriceCalcTest, TheFormulaOfTheObjectComesBeforeTheDefault) {
+  TPriceFormula* fallback = Formula(1, 2, fsClassifier, "PRICE := 1;");
+  fallback->FPriority = 1;
+  EXPECT_EQ(FindFormulaForObject(Type(2), Dish(100), psDish), fallback);
+  EXPECT_EQ(FindFormulaForObject(Type(2), Dish(100), psConsumation), nullptr) << "another species";
+  EXPECT_EQ(FindFormulaForObject(Type(3), Dish(100), psDish), nullptr) << "another type";
+  TPriceFormula* own = Formula(2, 2, fsModifier, "PRICE := 2;", false);
+  own->FScope = fsModifier;
+  EXPECT_EQ(FindFormulaForObject(Type(2), Dish(100), psDish), fallback) << "a modifier formula";
+}
+
+// A recalculation writes what the formulas give, deletes a price that
+// became none, keeps prices that did not change, and refuses a cycle of
+// formulas before writing anything.
+TEST_F(PriceCalcTest, ARecalculationWritesTheFormulasResults) {
+  Formula(1, 2, fsClassifier, "PRICE := P1 * 2;");
+  Formula(2, 3, fsClassifier, "PRICE := P2 + C5;");
+  RecalcObjectPrices(100, kMenuItemsRefNo);
+  EXPECT_EQ(Stored(2, 100, psDish), 2000);
+  EXPECT_EQ(Stored(3, 100, psDish), 2250) << "the dependent type after the one it reads";
+  EXPECT_EQ(Stored(1, 100, psDish), 1000) << "a type without formula keeps its price";
+
+  const int32_t count = prices_->GetCount();
+  RecalcObjectPrices(100, kMenuItemsRefNo);
+  EXPECT_EQ(prices_->GetCount(), count) << "nothing changed, nothing written";
+
+  // Without P1 the dish's price of type 2 is none: the stored one goes.
+  Price(2, 101, psDish, 900);
+  RecalcObjectPrices(101, kMenuItemsRefNo);
+  EXPECT_EQ(Stored(2, 101, psDish), kNoPrice);
+
+  // Off: nothing runs.
+  Price(1, 101, psDish, 700);
+  SetPriceCalculationsOn(false);
+  RecalcObjectPrices(101, kMenuItemsRefNo);
+  EXPECT_EQ(Stored(2, 101, psDish), kNoPrice);
+  SetPriceCalculationsOn(true);
+
+  // Type 2 reads type 3 and type 3 reads type 2.
+  formulas_->Find<TPriceFormula>(1)->GetFormula()->SetText("PRICE := P3 * 2;");
+  EXPECT_THROW(RecalcObjectPrices(101, kMenuItemsRefNo), Exception);
+  EXPECT_EQ(Stored(2, 101, psDish), kNoPrice) << "nothing written";
+}
+
+// A formula that does not compile is logged (488) and leaves the price.
+TEST_F(PriceCalcTest, ABrokenFormulaIsLoggedAndChangesNothing) {
+  Price(2, 100, psDish, 1500);
+  Formula(1, 2, fsClassifier, "PRICE := P1 *;");
+  RecalcObjectPrices(100, kMenuItemsRefNo);
+  EXPECT_EQ(Stored(2, 100, psDish), 1500);
+  EXPECT_NE(log_->All().find("while calculating prices with formula"), std::string::npos) << log_->All();
+}
+
+// Installed, the station's hook runs the calculation.
+TEST_F(PriceCalcTest, TheHookRunsTheCalculation) {
+  InstallPriceCalculation();
+  ScopeExit reset([] { RecalcObjectPricesHook.Reset(); });
+  Formula(1, 2, fsClassifier, "PRICE := P1 + 0.01;");
+  RecalcObjectPricesHook(100, kMenuItemsRefNo);
+  EXPECT_EQ(Stored(2, 100, psDish), 1001) << "variables and PRICE count in money, not cents";
+}
+
+}  // namespace
+}  // namespace vq::test
