@@ -62,9 +62,7 @@ std::string OLAPDesignerResourceLibrary() {
 
 bool DefaultEditCommonScript(TVQ7PasScript*) { NotAvailable("The script editor is not available yet."); }
 
-std::string DefaultBuildDataSourceOnServer(TMaket*) {
-  NotAvailable("Data sources of reports can not be built yet.");
-}
+std::string DefaultBuildDataSourceOnServer(TMaket*) { NotAvailable("Data sources of reports can not be built yet."); }
 
 bool DefaultEditReportParams(TMaketSchemeDetail*, std::string&) {
   NotAvailable("The report parameters editor is not available yet.");
@@ -216,7 +214,7 @@ void TSQLRoleConfEdit::GetValueText(std::string& text) { text = Translate("[Doub
 void TSQLRoleConfEdit::ButtonClick(TEditInfo&) {
   auto* role = First<TRole>(*this);
   if (role == nullptr) RaisePropertyUnchanged();
-  TClass config = FindClass("TSQLConfig");
+  TClass config = GetClass("TSQLConfig");
   if (config == nullptr || !config->InheritsFrom(TSettingsItem::StaticClass()))
     NotAvailable("The SQL settings are not available yet.");
   IPtr<IInterface> check = RoleSQLLinkCheckHook(role);

@@ -69,6 +69,7 @@ VQ_PROP(PasswordStr, &Self::GetPasswordStr, &Self::SetPasswordStr);
 VQ_END_CLASS
 
 void InstallRoleSQLLinkCheck() {
+  RegisterClass(TSQLConfig::StaticClass());
   RoleSQLLinkCheckHook.Set([](TRole* role) {
     return IPtr<IInterface>(static_cast<ILinkChck*>(new TSQLBaseLinkCheck(role->FExtBaseConf.Value())));
   });

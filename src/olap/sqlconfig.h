@@ -64,8 +64,8 @@ class TSQLBaseLinkCheck final : public ILinkChck {
   std::int32_t refs_ = 0;
 };
 
-// Points the role SQL-login row's connection test at the role's external
-// base configuration (TSQLBaseLinkCheck).
+// Registers TSQLConfig for the role SQL-login row and points the row's
+// connection test at the role's external base configuration (TSQLBaseLinkCheck).
 void InstallRoleSQLLinkCheck();
 
 }  // namespace vq
