@@ -83,29 +83,29 @@ IPtr<IInterface> DefaultRoleSQLLinkCheck(TRole* role);
 inline Hook<IPtr<IInterface>(TRole* role)> RoleSQLLinkCheckHook{&DefaultRoleSQLLinkCheck};
 
 // THallPlan.HallPlan: the designer keeps its own window; nothing is written.
-class THallPlanEditor : public TvqStringProperty {
-  VQ_PROPERTY_EDITOR(THallPlanEditor, TvqStringProperty);
+class THallPlanEditor : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(THallPlanEditor, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
   void Edit(bool readOnly) override;
 };
 
 // TSelector.Form: the selector designer on the selector's group.
-class TSelectorFormEdit : public TvqStringProperty {
-  VQ_PROPERTY_EDITOR(TSelectorFormEdit, TvqStringProperty);
+class TSelectorFormEdit : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(TSelectorFormEdit, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
   void Edit(bool readOnly) override;
 };
 
 // Tvq7OlapReport.RepLayout: the report designer, never through the row.
-class TOLAPReportDesigner : public TvqStringProperty {
-  VQ_PROPERTY_EDITOR(TOLAPReportDesigner, TvqStringProperty);
+class TOLAPReportDesigner : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(TOLAPReportDesigner, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
   void Edit(bool readOnly) override;
 };
 
 // Tvq7OlapCube.SQLQuery and SQLScript.
-class TCubeSQLQueryEditor : public TvqStringProperty {
-  VQ_PROPERTY_EDITOR(TCubeSQLQueryEditor, TvqStringProperty);
+class TCubeSQLQueryEditor : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(TCubeSQLQueryEditor, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
   void GetValueText(std::string& text) override;
   void Edit(bool readOnly) override;
@@ -144,8 +144,8 @@ class TPriceFormulaEdit : public TMcrScriptEdit {
 // TMaketSchemeDetail.RepParams: "[Parameters]"; only a report layout's
 // detail that is not fiscal opens the parameters editor, and a document
 // without a data source on the server is refused (485).
-class TMaketRepParamsDesigner : public TvqStringProperty {
-  VQ_PROPERTY_EDITOR(TMaketRepParamsDesigner, TvqStringProperty);
+class TMaketRepParamsDesigner : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(TMaketRepParamsDesigner, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
   void GetValueText(std::string& text) override;
   void Edit(bool readOnly) override;

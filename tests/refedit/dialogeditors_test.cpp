@@ -136,7 +136,14 @@ TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
   EXPECT_EQ(library.rfind("frRes", 0), 0u);
   EXPECT_EQ(library.substr(library.size() - 4), ".dll");
 
-  const auto edit = [](bool readOnly) { return [readOnly](TvqPropertyEditor& e) { e.Edit(readOnly); }; };
+  // As the inspector runs a row's button.
+  const auto edit = [](bool readOnly) {
+    return [readOnly](TvqPropertyEditor& e) {
+      TEditInfo info;
+      info.ReadOnly = readOnly;
+      e.ButtonClick(info);
+    };
+  };
   const auto click = [](TvqPropertyEditor& e) {
     TEditInfo info;
     e.ButtonClick(info);
@@ -399,7 +406,8 @@ TEST_F(DialogRowsChain, ReportParametersNeedAReportLayoutWithADataSource) {
     int code = 0;
     std::string message;
     try {
-      row->Edit(false);
+      TEditInfo info;
+      row->ButtonClick(info);
     } catch (const EPropertyUnchanged&) {
       code = -1;
     } catch (const ProcessErrorException& e) {
