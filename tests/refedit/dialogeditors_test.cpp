@@ -20,8 +20,10 @@
 #include "domain/olapitems.h"
 #include "domain/prices.h"
 #include "domain/receipts.h"
+#include "domain/screenforms.h"
 #include "domain/scripts.h"
 #include "domain/selectors.h"
+#include "inspector/accounteditors.h"
 #include "inspector/dialogeditors.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
@@ -34,6 +36,7 @@
 #include "rtl/stringlist.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"
+#include "ui/password.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -61,6 +64,10 @@ class DialogRowsChain : public uitest::GuiFixture {
     RoleSQLLinkCheckHook.Reset();
     RunSettingsDialogHook.Reset();
     PrivilegeHook.Reset();
+    EditFormDetailLayoutHook.Reset();
+    EditMaketLayoutHook.Reset();
+    RunLoginEditHook.Reset();
+    StringFormHook.Reset();
     chain_.Stop();
   }
 
@@ -250,6 +257,45 @@ TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
     } catch (const Exception& e) {
       EXPECT_NE(e.Message().find("not available yet"), std::string::npos) << e.Message();
     }
+  }
+}
+
+TEST_F(DialogRowsChain, TextRowsWithADialogOpenItAndNotTheStringForm) {
+  std::vector<std::string> opened;
+  StringFormHook.Set([&](const std::string&, std::string&, int, bool) {
+    opened.push_back("string form");
+    return false;
+  });
+  EditFormDetailLayoutHook.Set([&](TLayoutDesigner, TVQ7FormDetail*, std::string&, bool) {
+    opened.push_back("form designer");
+    return false;
+  });
+  EditMaketLayoutHook.Set([&](TMaket*, bool) {
+    opened.push_back("layout designer");
+    return false;
+  });
+  RunLoginEditHook.Set([&](TLoginEditModel&) {
+    opened.push_back("login dialog");
+    return false;
+  });
+  PrivilegeHook.Set([](int32_t) { return true; });
+  const struct {
+    int32_t refNo, ident;
+    const char* property;
+    const char* opens;
+  } cases[] = {
+      {kFormDetailsRefNo, 1, "Form", "form designer"},
+      {kMaketsRefNo, 1, "Maket", "layout designer"},
+      {kEmployeesRefNo, 101, "LoginInfo", "login dialog"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.property);
+    auto row = RowOf({Item(c.refNo, c.ident)}, c.property);
+    ASSERT_NE(row, nullptr);
+    opened.clear();
+    TEditInfo info;
+    EXPECT_THROW(row->ButtonClick(info), EPropertyUnchanged);
+    EXPECT_EQ(opened, std::vector<std::string>{c.opens});
   }
 }
 
