@@ -128,6 +128,8 @@ class TPascalScriptProperty : public TScriptProperty {
 class TMcrScriptEdit : public TScriptProperty {
   VQ_PROPERTY_EDITOR(TMcrScriptEdit, TScriptProperty);
   bool GetAttribute(int attribute) override;
+  // Its value is edited as a string.
+  TTypeKind GetPropKind() override { return tkLString; }
   void ButtonClick(TEditInfo& info) override;
 
  protected:
@@ -136,6 +138,7 @@ class TMcrScriptEdit : public TScriptProperty {
 class TPriceFormulaEdit : public TMcrScriptEdit {
   VQ_PROPERTY_EDITOR(TPriceFormulaEdit, TMcrScriptEdit);
   bool GetAttribute(int attribute) override;
+  TTypeKind GetPropKind() override { return TScriptProperty::GetPropKind(); }
 
  protected:
   void PrepareForm(TScriptFormRequest& request) override;

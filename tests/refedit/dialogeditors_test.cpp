@@ -369,6 +369,7 @@ TEST_F(DialogRowsChain, ScriptAndFormulaRowsTakeTheFormsTextIntoEveryListOnOkOnl
     row->GetValueText(text);
     EXPECT_TRUE(text == "[Script]" || text == "[None]") << text;
     EXPECT_EQ(row->GetAttribute(paMultiSelect), std::string(c.property) == "Formula");
+    EXPECT_EQ(row->GetPropKind() == tkLString, std::string(c.property) == "McrScrpt");
     answer = c.answer;
     bool unchanged = false;
     try {
