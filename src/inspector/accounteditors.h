@@ -32,6 +32,8 @@ class TLoginInfoEdit : public TvqStringProperty {
   VQ_PROPERTY_EDITOR(TLoginInfoEdit, TvqStringProperty);
   bool GetAttribute(int attribute) override;
   void Edit(bool readOnly) override;
+  // The button opens the login-edit dialog, not the string form.
+  void ButtonClick(TEditInfo& info) override { Edit(info.ReadOnly); }
 };
 
 // An account name of this system's account database whose security

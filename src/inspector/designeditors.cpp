@@ -56,14 +56,14 @@ bool TFormLayoutEditor::GetAttribute(int attribute) {
   if (attribute == paReadOnly) return true;
   if (attribute == paDialog || attribute == paRevertable || attribute == paActsWhenReadOnly)
     return FormLayoutType(Inspected(*this)) != ftUnknown;
-  return TvqStringProperty::GetAttribute(attribute);
+  return TvqDialogStringProperty::GetAttribute(attribute);
 }
 
 void TFormLayoutEditor::GetValueText(std::string& text) {
   if (FormLayoutType(Inspected(*this)) == ftUnknown)
     text = Translate("<Unknown>");
   else
-    TvqStringProperty::GetValueText(text);
+    TvqDialogStringProperty::GetValueText(text);
 }
 
 void TFormLayoutEditor::Edit(bool readOnly) {
@@ -99,7 +99,7 @@ bool DefaultEditGraphMaketLayout(TMaket*) {
 
 bool TMaketDesigner::GetAttribute(int attribute) {
   if (attribute == paDialog || attribute == paReadOnly || attribute == paActsWhenReadOnly) return true;
-  return TvqStringProperty::GetAttribute(attribute);
+  return TvqDialogStringProperty::GetAttribute(attribute);
 }
 
 void TMaketDesigner::Edit(bool readOnly) {

@@ -17,6 +17,13 @@ class TMaket;
 class TReferentItem;
 class TVQ7FormDetail;
 
+// A row whose button runs Edit (a designer or dialog of its own) instead of
+// the string form of a text row.
+class TvqDialogStringProperty : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TvqDialogStringProperty, TvqStringProperty);
+  void ButtonClick(TEditInfo& info) override { Edit(info.ReadOnly); }
+};
+
 // The form type the inspected instances share: each must be an instance of
 // a form of the forms collection; a form of type 0 agrees with any other.
 // 0 (unknown) when they disagree, when one is not an instance of a form or
@@ -38,8 +45,8 @@ inline Hook<void(TVQ7FormDetail*, const std::string&)> StoreFormDetailLayoutHook
 
 // The layout row of screen-form instances ("Form"): "<Unknown>" and no
 // button while the instances' form type is unknown.
-class TFormLayoutEditor : public TvqStringProperty {
-  VQ_PROPERTY_EDITOR(TFormLayoutEditor, TvqStringProperty);
+class TFormLayoutEditor : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(TFormLayoutEditor, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
   void GetValueText(std::string& text) override;
   void Edit(bool readOnly) override;
@@ -53,8 +60,8 @@ inline Hook<bool(TMaket* layout)> EditGraphMaketLayoutHook{&DefaultEditGraphMake
 
 // The layout row of receipt layouts ("Maket"): a layout older than its
 // document requires is refused (5077) before a designer opens.
-class TMaketDesigner : public TvqStringProperty {
-  VQ_PROPERTY_EDITOR(TMaketDesigner, TvqStringProperty);
+class TMaketDesigner : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(TMaketDesigner, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
   void Edit(bool readOnly) override;
 };

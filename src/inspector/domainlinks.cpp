@@ -37,6 +37,7 @@
 #include "inspector/accounteditors.h"
 #include "inspector/custenums.h"
 #include "inspector/designeditors.h"
+#include "inspector/dialogeditors.h"
 #include "inspector/enumlinks.h"
 #include "inspector/extlinks.h"
 #include "inspector/largeimages.h"
@@ -640,6 +641,7 @@ void RegisterDomainLinkEditors() {
   RegisterSmallDomainEditors();
   RegisterAccountEditors();
   RegisterDesignEditors();
+  RegisterDialogEditors();
   RegisterLongSetEditors();
   RegisterValueEditors();
   RegisterLargeImageEditors();

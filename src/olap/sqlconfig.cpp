@@ -1,5 +1,7 @@
 #include "olap/sqlconfig.h"
 
+#include "domain/employees.h"
+#include "inspector/dialogeditors.h"
 #include "olap/sqlbasemngr.h"
 
 namespace vq {
@@ -65,5 +67,12 @@ VQ_BEGIN_CLASS(TSQLConfig)
 VQ_PROP(UserNameStr, &Self::GetUserNameStr, &Self::SetUserNameStr);
 VQ_PROP(PasswordStr, &Self::GetPasswordStr, &Self::SetPasswordStr);
 VQ_END_CLASS
+
+void InstallRoleSQLLinkCheck() {
+  RegisterClass(TSQLConfig::StaticClass());
+  RoleSQLLinkCheckHook.Set([](TRole* role) {
+    return IPtr<IInterface>(static_cast<ILinkChck*>(new TSQLBaseLinkCheck(role->FExtBaseConf.Value())));
+  });
+}
 
 }  // namespace vq

@@ -64,4 +64,8 @@ class TSQLBaseLinkCheck final : public ILinkChck {
   std::int32_t refs_ = 0;
 };
 
+// Registers TSQLConfig for the role SQL-login row and points the row's
+// connection test at the role's external base configuration (TSQLBaseLinkCheck).
+void InstallRoleSQLLinkCheck();
+
 }  // namespace vq

@@ -16,7 +16,10 @@
 #include "localdb/sqlitekinds.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
+#include "refs/prioritycol.h"
 #include "refs/refcollection.h"
+#include "refs/refindex.h"
+#include "refs/refnotify.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
@@ -130,6 +133,82 @@ int32_t CallingUser() {
   return SessionUser().Ident;
 }
 
+// The parent an item names in one classifier: the classifier's number and
+// the parent's ident (0: none).
+struct TParentLink {
+  int32_t ClassifierRefNo;
+  int32_t Parent;
+};
+
+std::vector<TParentLink> ParentLinks(TReferentCollection* c, TReferentItem* item) {
+  std::vector<TParentLink> links;
+  TRefCollectionIndexList* indexes = item != nullptr ? c->GetIndexes() : nullptr;
+  if (indexes == nullptr) return links;
+  for (int32_t i = 0; i < indexes->Count(); ++i) {
+    auto* linked = dynamic_cast<IIndexWithClassifier*>(indexes->At(i));
+    TReferentCollection* classifier = linked != nullptr ? linked->GetClassifier() : nullptr;
+    if (classifier == nullptr) continue;
+    TReferentItem* parent = nullptr;
+    links.push_back({classifier->GetRefNo(), linked->GetParentLink(item, parent)});
+  }
+  return links;
+}
+
+std::string LoggedInteger(int32_t value) {
+  TLogValue v;
+  v.SetInteger(value);
+  return v.FValue;
+}
+
+// A parent change shows in the child's history as "Deleted From Parent"
+// (the old parent) and "Added As Child" (the new one), each with the parent
+// in its first entry: the classifier's number, then the parent's ident.
+void RecordParentChanges(TActionItem* action, int32_t refNo, const std::vector<TParentLink>& before,
+                         const std::vector<TParentLink>& after, int32_t user, double when) {
+  for (const TParentLink& now : after) {
+    int32_t was = 0;
+    for (const TParentLink& old : before)
+      if (old.ClassifierRefNo == now.ClassifierRefNo) was = old.Parent;
+    if (was == now.Parent) continue;
+    for (const auto& [mode, parent] : {std::pair{nDeletedAsChild, was}, std::pair{nAddedAsChild, now.Parent}}) {
+      if (parent == 0) continue;
+      Pending().push_back({action,
+                           refNo,
+                           mode,
+                           user,
+                           when,
+                           {{1, lptParent, "Parent", LoggedInteger(now.ClassifierRefNo), LoggedInteger(parent)}}});
+    }
+  }
+}
+
+// The neighbours of an item kept in a sequence: its previous and next item (0: none).
+struct TOrderLinks {
+  int32_t Previous = 0, Next = 0;
+  std::string Property;
+};
+
+TOrderLinks OrderLinks(TReferentCollection* c, TReferentItem* item) {
+  auto* ordered = ObjectAs<TCustomPriorityCollection>(c);
+  if (ordered == nullptr || item == nullptr) return {};
+  return {ordered->GetPrevIdent(item), ordered->GetNextIdent(item), ordered->PriorityProperty()};
+}
+
+// A move in the sequence: "Priority Changed" with the order links that
+// changed, ":<property>" the previous item, "<property>:" the next one.
+void RecordOrderChange(TReferentCollection* c, TActionItem* action, const TOrderLinks& before, const TOrderLinks& after,
+                       int32_t user, double when) {
+  TPendingChange change{action, c->GetRefNo(), nPriorityOrderChanged, user, when, {}};
+  const std::string name = after.Property.empty() ? before.Property : after.Property;
+  if (before.Previous != after.Previous)
+    change.Entries.push_back({int32_t(change.Entries.size()) + 1, lptInteger, String32(":" + name).Value(),
+                              LoggedInteger(before.Previous), LoggedInteger(after.Previous)});
+  if (before.Next != after.Next)
+    change.Entries.push_back({int32_t(change.Entries.size()) + 1, lptInteger, String32(name + ":").Value(),
+                              LoggedInteger(before.Next), LoggedInteger(after.Next)});
+  if (!change.Entries.empty()) Pending().push_back(std::move(change));
+}
+
 // A role written by a served call gets no privilege its user does not
 // hold: every privilege the write would add is checked, and one missing
 // refuses the whole commit before anything is applied.
@@ -179,15 +258,26 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
     next_->CheckAction(action, station);
   }
   void CommitAction(TActionItem* action, const std::string& station) override {
-    next_->CommitAction(action, station);
     TReferentCollection* c = ActionCollection(action);
-    TPendingChange change{action, c->GetRefNo(), 0, CallingUser(), static_cast<double>(Now()), {}};
+    TReferentItem* existing = action->Operation == otRefWriteRecord || action->Operation == otMoveBeforePriorityItem
+                                  ? c->Find(action->ItemIdent)
+                                  : nullptr;
+    const std::vector<TParentLink> parentsBefore = ParentLinks(c, existing);
+    const TOrderLinks orderBefore =
+        action->Operation == otMoveBeforePriorityItem ? OrderLinks(c, existing) : TOrderLinks{};
+    next_->CommitAction(action, station);
+    const int32_t user = CallingUser();
+    const double when = static_cast<double>(Now());
+    TPendingChange change{action, c->GetRefNo(), 0, user, when, {}};
     if (action->Operation == otRefDeleteRecord) {
-      change.Mode = 2;
+      change.Mode = nDeleted;
+    } else if (action->Operation == otMoveBeforePriorityItem) {
+      RecordOrderChange(c, action, orderBefore, OrderLinks(c, c->Find(action->ItemIdent)), user, when);
+      return;
     } else if (action->Operation == otRefWriteRecord) {
       TReferentItem* item = c->Find(action->ItemIdent);
       if (item == nullptr) return;
-      change.Mode = action->New ? 0 : 1;
+      change.Mode = action->New ? nInserted : nUpdated;
       // Applied already: an unreadable image costs the change its values, never the commit.
       try {
         std::unique_ptr<TObject> before;
@@ -205,7 +295,9 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
       } catch (const Exception&) {
         change.Entries.clear();
       }
-      if (change.Mode == 1 && change.Entries.empty()) return;
+      if (change.Mode == nInserted || !change.Entries.empty()) Pending().push_back(std::move(change));
+      RecordParentChanges(action, c->GetRefNo(), parentsBefore, ParentLinks(c, item), user, when);
+      return;
     } else {
       return;
     }

@@ -2,7 +2,11 @@
 // a client makes records, for each written or deleted item, who changed it,
 // when, and the old and new values of the properties its class info logs;
 // the rows go into the commit's own database transaction, so a refused
-// commit leaves no history. "RefGetItemHistory" serves an item's history to
+// commit leaves no history. An item that leaves a parent or comes under one
+// gets a "Deleted From Parent" or "Added As Child" change whose entry names
+// the parent (classifier number, parent ident); a move in a sequence gets a
+// "Priority Changed" change with its order links (":<property>" the
+// previous item, "<property>:" the next one, by ident). "RefGetItemHistory" serves an item's history to
 // users who may read its collection. The same commit path refuses a role
 // that would get a privilege the committing user lacks.
 //

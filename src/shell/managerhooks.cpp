@@ -40,6 +40,7 @@
 #include "kernel/netkernel.h"
 #include "olap/cubefile.h"
 #include "olap/sqlbasemngr.h"
+#include "olap/sqlconfig.h"
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
 #include "refedit/cashservercmds.h"
@@ -446,6 +447,7 @@ bool LoggedInEmployeeCanRunOperation(std::int32_t operation) {
 void InitManagerHooks() {
   SetErrorCaption(kManagerErrorCaption);
   InstallItemHistory();
+  InstallRoleSQLLinkCheck();
   SetErrorNumberHook([](const Exception& e) -> int {
     if (auto* rpc = dynamic_cast<const ERPCRunCdeclException*>(&e)) return rpc->InnerCode ? rpc->InnerCode : rpc->Code;
     if (auto* pe = dynamic_cast<const ProcessErrorException*>(&e)) return pe->Code;

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "children.h"
+#include "core/localize.h"
 #include "core/longset.h"
 #include "core/rpc.h"
 #include "core/windowsauth.h"
@@ -21,6 +22,7 @@
 #include "domain/employees.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/modifiers.h"
 #include "inspector/accounteditors.h"
 #include "inspector/longsetedit.h"
 #include "inspector/propreg.h"
@@ -28,8 +30,13 @@
 #include "refedit/history.h"
 #include "refedit/sysinfo.h"
 #include "refload/refloader.h"
+#include "refs/classif.h"
+#include "refs/prioritycol.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/transactions.h"
+#include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
 #include "support/childprocess.h"
@@ -208,6 +215,59 @@ TEST_F(ItemHistoryChain, ASetChangeIsBrokenDownAndTheRollbackKeepsEachPropertysE
   EXPECT_EQ(shown, 1);
   // The preview applied nothing.
   EXPECT_EQ(Bits(role), "3,4");
+}
+
+TEST_F(ItemHistoryChain, AMoveInItsSequenceAndToAnotherParentShowNeighboursAndParents) {
+  LoginAsManager();
+  auto* modifiers = ObjectAs<TCustomPriorityCollection>(GetCollectionByRefNo(kModifiersRefNo, true, true));
+  auto* groups = ObjectAs<TClassifier>(GetCollectionByRefNo(kModiGroupsRefNo, true, true));
+  ASSERT_TRUE(modifiers && groups);
+  // Group 1 holds Rare (1) to Blue (6) in that order; group 2 Fries (7) to Bread (12).
+  TReferentItem *rare = modifiers->Find(1), *mediumRare = modifiers->Find(2), *medium = modifiers->Find(3),
+                *mediumWell = modifiers->Find(4);
+  auto* grill = ObjectAs<TClassifierItem>(static_cast<TObject*>(groups->Find(1)));
+  auto* sides = ObjectAs<TClassifierItem>(static_cast<TObject*>(groups->Find(2)));
+  ASSERT_TRUE(rare && mediumRare && medium && mediumWell && grill && sides);
+  ASSERT_EQ(modifiers->GetPrevIdent(medium), 2);
+  const auto commit = [](const std::function<void()>& record) {
+    SetRefTransactionActive(true);
+    ScopeExit close([] { SetRefTransactionActive(false); });
+    record();
+    return GetRefTransactionManagerObject()->Commit();
+  };
+  ASSERT_TRUE(commit([&] { modifiers->RequestMoveBefore(medium, rare); }));
+  RunLoopUntil([&] { return modifiers->GetNextIdent(medium) == 1; });
+  ASSERT_TRUE(commit([&] { sides->AddChild(medium, 1); }));
+  RunLoopUntil([&] { return groups->GetParentItem(medium) == sides; });
+
+  int shown = 0;
+  viewed_ = [&](TfmHistory& form) {
+    ++shown;
+    const THistoryViewModel& m = form.Model();
+    std::vector<std::string> types;
+    for (int change = 0; change < int(m.Changes().size()); ++change) types.push_back(m.Type(change));
+    ASSERT_EQ(types,
+              (std::vector<std::string>{"Priority Changed", "Updated", "Deleted From Parent", "Added As Child"}));
+    // The order links by the neighbours' names; the move changed no property.
+    EXPECT_EQ(Rows(m, 0), (std::vector<std::string>{"<Previous Item>|" + mediumRare->GetName() + "|",
+                                                    "<Next Item>|" + mediumWell->GetName() + "|" + rare->GetName()}));
+    EXPECT_EQ(m.Parent(0), "");
+    // The new parent is a property change of the item as well (by number:
+    // the demo's reference links declare no link for it).
+    EXPECT_EQ(Rows(m, 1), std::vector<std::string>{"Parent|1|2"});
+    // The parent changes name the parent, without property rows.
+    const std::string group = Translate(grill->GetClassCaption());
+    EXPECT_EQ(m.Parent(2), group + " '" + grill->GetName() + "'");
+    EXPECT_EQ(m.Parent(3), group + " '" + sides->GetName() + "'");
+    EXPECT_EQ(m.RowCount(2), 0);
+    EXPECT_EQ(m.RowCount(3), 0);
+    for (int change = 0; change < 4; ++change) EXPECT_EQ(m.User(change), "Maria");
+  };
+  EXPECT_TRUE(ShowItemHistory(medium));
+  EXPECT_EQ(shown, 1);
+  // The neighbours of its old place were not moved: their histories hold nothing.
+  EXPECT_FALSE(ShowItemHistory(rare));
+  EXPECT_EQ(shown, 1);
 }
 
 TEST_F(ItemHistoryChain, TheAccountDialogSendsTheCardCodeAndPasswordTheEmployeeLogsInWith) {

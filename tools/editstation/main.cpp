@@ -58,6 +58,12 @@
 //                                 typein and showin take "#<n>" after the path for the n-th value
 //                                 (from 0) of a row of several, such as a day's opening and closing
 //   questions                     "OK <confirmations asked, joined by |>"
+//   history                       the history viewer over the first selected item: "OK <changes>"
+//                                 and, per change, " |<type> by <user>[ under <parent>]" with
+//                                 " <property>=<old>><new>" per row ("OK 0" when it has none)
+//   account <code> <password>     the selected employee's LoginInfo button: the login dialog
+//                                 gets the card code and the password ("-": left as shown)
+//                                 and is confirmed: "OK", or "ERR 0 <what it refused>"
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
 // switches lock-on-edit on; [Test] LogFile keeps the station's errors and
@@ -76,9 +82,11 @@
 
 #include "core/rpc.h"
 #include "domain/classinfos.h"
+#include "domain/domaindialogs.h"
 #include "domain/generatedprops.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
+#include "inspector/accounteditors.h"
 #include "inspector/inspectorview.h"
 #include "inspector/schedules.h"
 #include "inspector/settingsitem.h"
@@ -89,6 +97,7 @@
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "refedit/chooser.h"
+#include "refedit/history.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
@@ -108,6 +117,8 @@
 #include "shell/program.h"
 #include "shell/shellhooks.h"
 #include "ui/guibridge.h"
+#include "ui/loginedit.h"
+#include "ui/password.h"
 #include "ui/vqapplication.h"
 
 namespace vq {
@@ -524,10 +535,68 @@ class TEditStation {
       in >> file;
       return view_->grab().save(QString::fromStdString(file), "PNG") ? "OK" : "ERR 0 not saved";
     }
+    if (command == "history" || command == "account") return HistoryAndAccount(command, in);
     return "ERR 0 unknown command " + command;
   }
 
  private:
+  // The item-history viewer and the employee account dialog, run as the
+  // manager runs them, their dialogs answered here.
+  std::string HistoryAndAccount(const std::string& command, std::istringstream& in) {
+    if (command == "history") {
+      if (window_->SelectedItems().empty()) return "ERR 0 nothing selected";
+      std::string shown;
+      RunHistoryViewerHook.Set([&shown](TfmHistory& form) {
+        const THistoryViewModel& m = form.Model();
+        shown = std::to_string(m.Changes().size());
+        for (int change = 0; change < int(m.Changes().size()); ++change) {
+          shown += " |" + m.Type(change) + " by " + m.User(change);
+          if (const std::string parent = m.Parent(change); !parent.empty()) shown += " under " + parent;
+          for (int row = 0; row < m.RowCount(change); ++row)
+            shown += " " + m.Property(change, row) + "=" + m.OldValue(change, row) + ">" + m.NewValue(change, row);
+        }
+      });
+      // The box saying there is no history is kept with the station's other messages.
+      InformationBoxHook.Set([this](const std::string& text) { asked_.push_back(text); });
+      ScopeExit reset([] { RunHistoryViewerHook.Reset(); });
+      const size_t before = asked_.size();
+      if (!ShowItemHistory(window_->SelectedItems().front()))
+        return asked_.size() > before ? "OK 0" : "ERR 0 not an item";
+      return "OK " + shown;
+    }
+    std::string code, password;
+    in >> code >> password;
+    TvqInspectorRow* row = window_->Inspector().FindRow("LoginInfo");
+    if (row == nullptr) return "ERR 0 no row LoginInfo";
+    // Any other editor would open a dialog nobody answers here.
+    if (dynamic_cast<TLoginInfoEdit*>(row->Editor) == nullptr)
+      return std::string("ERR 0 the row has no account dialog: ") + row->Editor->EditorClassName();
+    bool shown = false, committed = false;
+    std::string refused;
+    RunLoginEditHook.Set([&](TLoginEditModel& model) {
+      shown = true;
+      TfmLoginEdit dialog(model);
+      dialog.show();
+      if (code != "-") model.CodeChanged(code, true);
+      if (password != "-") {
+        model.Pass1Changed(password, true);
+        model.Pass2Changed(password, true);
+      }
+      committed = model.Ok([&refused](std::exception_ptr error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const Exception& e) {
+          refused = e.Message();
+        }
+      });
+      return committed;
+    });
+    ScopeExit reset([] { RunLoginEditHook.Reset(); });
+    window_->Inspector().ButtonClick(row, 0);
+    if (!shown) return Asked("no login dialog");
+    return committed ? "OK" : "ERR 0 " + refused;
+  }
+
   // The class description naming the class; else one made in the block of
   // the collection whose described class it derives from.
   static TClassInfoItem* ClassInfoOf(TReferentCollection* infos, const std::string& className,

@@ -1,0 +1,252 @@
+#include "inspector/dialogeditors.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/localize.h"
+#include "domain/access.h"
+#include "domain/cardreaders.h"
+#include "domain/employees.h"
+#include "domain/halls.h"
+#include "domain/olapitems.h"
+#include "domain/prices.h"
+#include "domain/receipts.h"
+#include "domain/scripts.h"
+#include "domain/selectors.h"
+#include "inspector/accounteditors.h"
+#include "inspector/editordialogs.h"
+#include "inspector/propreg.h"
+#include "inspector/settingsitem.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/stringlist.h"
+#include "rtl/typinfo.h"
+
+namespace vq {
+
+namespace {
+
+[[noreturn]] void NotAvailable(const char* what) { throw Exception(Translate(what)); }
+
+template <class T>
+T* First(TvqPropertyEditor& editor) {
+  return editor.PropCount > 0 ? ObjectAs<T>(editor.GetComponent(0)) : nullptr;
+}
+
+tErrorDescr eNoDataSource{
+    .Code = 485, .Raise = 1, .NoLastError = 1, .Format = "Data Source is not defined for the document '%s'."};
+
+}  // namespace
+
+void DefaultOpenHallPlanEditor(THallPlan*) { NotAvailable("The hall-plan designer is not available yet."); }
+
+void DefaultOpenSelectorEditor(TSelectorGroup*, TSelector*, bool) {
+  NotAvailable("The selector designer is not available yet.");
+}
+
+bool DefaultEditCubeSQLQuery(Tvq7OlapCube*) { NotAvailable("The SQL query editor is not available yet."); }
+
+bool DefaultEditCubeSQLScript(Tvq7OlapCube*) { NotAvailable("The SQL script editor is not available yet."); }
+
+void DefaultOpenOLAPReportDesigner(Tvq7OlapReport*, const std::string&) {
+  NotAvailable("The report designer is not available yet.");
+}
+
+std::string OLAPDesignerResourceLibrary() {
+  TDictList& dictionaries = DictList();
+  std::string ext = dictionaries.GetDictExt(dictionaries.GetActiveDictIndex());
+  if (!ext.empty()) ext.erase(0, 1);
+  return "frRes" + ext + ".dll";
+}
+
+bool DefaultEditCommonScript(TVQ7PasScript*) { NotAvailable("The script editor is not available yet."); }
+
+std::string DefaultBuildDataSourceOnServer(TMaket*) { NotAvailable("Data sources of reports can not be built yet."); }
+
+bool DefaultEditReportParams(TMaketSchemeDetail*, std::string&) {
+  NotAvailable("The report parameters editor is not available yet.");
+}
+
+TScriptFormResult RunScriptForm(TScriptFormRequest& request) {
+  return ExecStringListDialog(Translate(request.Caption), request.Text) ? sfrOk : sfrCancel;
+}
+
+IPtr<IInterface> DefaultRoleSQLLinkCheck(TRole*) { NotAvailable("The SQL connection test is not available yet."); }
+
+// --- the hall plan, the selector, the OLAP report
+
+bool THallPlanEditor::GetAttribute(int attribute) {
+  return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable;
+}
+
+void THallPlanEditor::Edit(bool) {
+  if (auto* plan = First<THallPlan>(*this)) OpenHallPlanEditorHook(plan);
+  RaisePropertyUnchanged();
+}
+
+bool TSelectorFormEdit::GetAttribute(int attribute) {
+  return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable ||
+         attribute == paActsWhenReadOnly;
+}
+
+void TSelectorFormEdit::Edit(bool readOnly) {
+  if (auto* selector = First<TSelector>(*this)) OpenSelectorEditorHook(selector->GetGroup(), selector, readOnly);
+  RaisePropertyUnchanged();
+}
+
+bool TOLAPReportDesigner::GetAttribute(int attribute) { return attribute == paDialog || attribute == paReadOnly; }
+
+void TOLAPReportDesigner::Edit(bool) {
+  if (auto* report = First<Tvq7OlapReport>(*this)) OpenOLAPReportDesignerHook(report, OLAPDesignerResourceLibrary());
+  RaisePropertyUnchanged();
+}
+
+// --- the cube's SQL texts
+
+bool TCubeSQLQueryEditor::GetAttribute(int attribute) {
+  return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable;
+}
+
+void TCubeSQLQueryEditor::GetValueText(std::string& text) { text = "[SQL Query Text]"; }
+
+void TCubeSQLQueryEditor::Edit(bool) {
+  auto* cube = First<Tvq7OlapCube>(*this);
+  if (cube == nullptr || !EditCubeSQLQueryHook(cube)) RaisePropertyUnchanged();
+}
+
+void TCubeSQLScriptEditor::GetValueText(std::string& text) { text = "[SQL Script Text]"; }
+
+void TCubeSQLScriptEditor::Edit(bool) {
+  auto* cube = First<Tvq7OlapCube>(*this);
+  if (cube == nullptr || !EditCubeSQLScriptHook(cube)) RaisePropertyUnchanged();
+}
+
+// --- scripts
+
+bool TPascalScriptProperty::GetAttribute(int attribute) {
+  return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable;
+}
+
+void TPascalScriptProperty::ButtonClick(TEditInfo&) {
+  auto* script = First<TVQ7PasScript>(*this);
+  if (script == nullptr || !EditCommonScriptHook(script)) RaisePropertyUnchanged();
+}
+
+bool TMcrScriptEdit::GetAttribute(int attribute) {
+  return attribute == paDialog || attribute == paReadOnly || attribute == paRevertable;
+}
+
+void TMcrScriptEdit::PrepareForm(TScriptFormRequest& request) {
+  request.FormClass = "TfmMcrScript";
+  request.Caption = "Mcr Algorithm Script Editor";
+  request.Algorithm = GetComponent(0);
+}
+
+void TMcrScriptEdit::ButtonClick(TEditInfo&) {
+  const TPropInfo* prop = PropCount > 0 ? GetPropInfoAt(0) : nullptr;
+  TStrings* first = PropCount > 0 ? ListAt(0) : nullptr;
+  if (prop == nullptr || prop->Kind != tkClass || first == nullptr) return;
+  TScriptFormRequest request;
+  PrepareForm(request);
+  request.Text = first->Text();
+  switch (RunScriptFormHook(request)) {
+    case sfrOk:
+      for (int i = 0; i < PropCount; ++i)
+        if (TStrings* list = ListAt(i)) list->SetText(request.Text);
+      break;
+    case sfrCancel:
+      RaisePropertyUnchanged();
+    default:
+      break;
+  }
+}
+
+bool TPriceFormulaEdit::GetAttribute(int attribute) { return TScriptProperty::GetAttribute(attribute); }
+
+void TPriceFormulaEdit::PrepareForm(TScriptFormRequest& request) {
+  std::vector<TObject*> objects;
+  for (int i = 0; i < PropCount; ++i) objects.push_back(GetComponent(i));
+  request.FormClass = "TfmPriceFormula";
+  request.Caption = "Price Formula Editor";
+  request.Formula = PriceFormulaFields(objects);
+}
+
+// --- report parameters
+
+bool TMaketRepParamsDesigner::GetAttribute(int attribute) { return attribute == paDialog || attribute == paReadOnly; }
+
+void TMaketRepParamsDesigner::GetValueText(std::string& text) { text = "[" + Translate("Parameters") + "]"; }
+
+void TMaketRepParamsDesigner::Edit(bool) {
+  auto* detail = First<TMaketSchemeDetail>(*this);
+  TMaket* main = detail != nullptr ? detail->GetMaketItem() : nullptr;
+  TVQ7Document* document = main != nullptr ? main->GetDocumentItem() : nullptr;
+  if (document == nullptr || !document->FIsReport || document->FIsFiscal) return;
+  // Every layout of the detail must have its data source on the server
+  // before the parameters can be offered.
+  std::vector<TMaket*> layouts;
+  if (TReferentCollection* makets = CollectionByRefNo(kMaketsRefNo))
+    for (int32_t index = 0; index < 9; ++index)
+      if (const int32_t ident = detail->GetMaketN(index); ident != 0)
+        if (auto* layout = ObjectAs<TMaket>(static_cast<TObject*>(makets->FindItem(ident)))) layouts.push_back(layout);
+  layouts.push_back(main);
+  for (TMaket* layout : layouts) {
+    TVQ7Document* owner = layout->GetDocumentItem();
+    if (BuildDataSourceOnServerHook(layout).empty())
+      ProcessErrorDescr(eNoDataSource, {TVarRec(owner != nullptr ? owner->GetName() : document->GetName())});
+  }
+  std::string params = detail->FRepParams;
+  if (!EditReportParamsHook(detail, params)) RaisePropertyUnchanged();
+  detail->FRepParams = params;
+}
+
+// --- a role's SQL login
+
+bool TSQLRoleConfEdit::GetAttribute(int attribute) {
+  if (attribute == paReadOnly) return true;
+  if (attribute == paDialog) return UserHasPrivilege(kPrivPasswords);
+  return false;
+}
+
+void TSQLRoleConfEdit::GetValueText(std::string& text) { text = Translate("[Double-Click to Open]"); }
+
+void TSQLRoleConfEdit::ButtonClick(TEditInfo&) {
+  auto* role = First<TRole>(*this);
+  if (role == nullptr) RaisePropertyUnchanged();
+  TClass config = GetClass("TSQLConfig");
+  if (config == nullptr || !config->InheritsFrom(TSettingsItem::StaticClass()))
+    NotAvailable("The SQL settings are not available yet.");
+  IPtr<IInterface> check = RoleSQLLinkCheckHook(role);
+  std::unique_ptr<TSettingsItem> item(static_cast<TSettingsItem*>(config->Create().release()));
+  item->AfterConstruction();
+  TArrayOfConst args{TVarRec(role->FSQLUserName), TVarRec(role->FSQLPassword.Value()), TVarRec(check.Get())};
+  std::unique_ptr<TSettingsItem> result = EditSettingsItem(std::move(item), args, 0, "user.ini");
+  if (result == nullptr) RaisePropertyUnchanged();
+  const TPropInfo* user = result->ClassType()->FindProperty("UserNameStr");
+  const TPropInfo* password = result->ClassType()->FindProperty("PasswordStr");
+  if (user == nullptr || password == nullptr) RaisePropertyUnchanged();
+  SetStrProp(role, role->ClassType()->FindProperty("SQLUserName"), GetStrProp(result.get(), user));
+  SetStrProp(role, role->ClassType()->FindProperty("SQLPassword"), GetStrProp(result.get(), password));
+}
+
+void RegisterDialogEditors() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const auto reg = [](TClass cls, const char* name, TvqPropertyEditorClass editor) {
+    if (const TPropInfo* prop = cls->FindProperty(name)) RegisterPropertyEditor(prop->PropType, cls, name, editor);
+  };
+  reg(THallPlan::StaticClass(), "HallPlan", THallPlanEditor::StaticEditorClass());
+  reg(TSelector::StaticClass(), "Form", TSelectorFormEdit::StaticEditorClass());
+  reg(Tvq7OlapReport::StaticClass(), "RepLayout", TOLAPReportDesigner::StaticEditorClass());
+  reg(Tvq7OlapCube::StaticClass(), "SQLQuery", TCubeSQLQueryEditor::StaticEditorClass());
+  reg(Tvq7OlapCube::StaticClass(), "SQLScript", TCubeSQLScriptEditor::StaticEditorClass());
+  reg(TVQ7PasScript::StaticClass(), "SomeScript", TPascalScriptProperty::StaticEditorClass());
+  reg(TMcrAlgorithm::StaticClass(), "McrScrpt", TMcrScriptEdit::StaticEditorClass());
+  reg(TPriceFormula::StaticClass(), "Formula", TPriceFormulaEdit::StaticEditorClass());
+  reg(TMaketSchemeDetail::StaticClass(), "RepParams", TMaketRepParamsDesigner::StaticEditorClass());
+  reg(TRole::StaticClass(), "SQLSettings", TSQLRoleConfEdit::StaticEditorClass());
+}
+
+}  // namespace vq

@@ -1,0 +1,170 @@
+// Rows whose value is edited in a dialog, designer or editor window of
+// another part of the program: the hall plan, a selector's pages, an OLAP
+// report's layout, a cube's SQL texts, a script, a card-reader algorithm's
+// script, a price formula, a printing-scheme detail's report parameters and
+// a role's SQL login. Each row opens its window through a hook; where the
+// window does not exist yet, the default hook says so ("... is not available
+// yet") and nothing is written. The script and formula rows show a plain
+// text editor until the script editors exist.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "inspector/designeditors.h"
+#include "inspector/scalareditors.h"
+#include "inspector/stdeditors.h"
+#include "rtl/hook.h"
+#include "rtl/intf.h"
+
+namespace vq {
+
+class THallPlan;
+class TMaket;
+class TMaketSchemeDetail;
+class TRole;
+class TSelector;
+class TSelectorGroup;
+class TVQ7PasScript;
+class Tvq7OlapCube;
+class Tvq7OlapReport;
+
+// Brings forward the designer of that hall plan, or opens one.
+void DefaultOpenHallPlanEditor(THallPlan* plan);
+inline Hook<void(THallPlan* plan)> OpenHallPlanEditorHook{&DefaultOpenHallPlanEditor};
+
+// Brings forward the selector designer on a selector of a group, or opens one.
+void DefaultOpenSelectorEditor(TSelectorGroup* group, TSelector* selector, bool readOnly);
+inline Hook<void(TSelectorGroup* group, TSelector* selector, bool readOnly)> OpenSelectorEditorHook{
+    &DefaultOpenSelectorEditor};
+
+// The cube's SQL editors: true when they stored a new text themselves.
+bool DefaultEditCubeSQLQuery(Tvq7OlapCube* cube);
+inline Hook<bool(Tvq7OlapCube* cube)> EditCubeSQLQueryHook{&DefaultEditCubeSQLQuery};
+bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube);
+inline Hook<bool(Tvq7OlapCube* cube)> EditCubeSQLScriptHook{&DefaultEditCubeSQLScript};
+
+// The report designer on an OLAP report, with the designer's resource
+// library for the active language ("frRes" + its extension without the dot + ".dll").
+void DefaultOpenOLAPReportDesigner(Tvq7OlapReport* report, const std::string& resourceLibrary);
+inline Hook<void(Tvq7OlapReport* report, const std::string& resourceLibrary)> OpenOLAPReportDesignerHook{
+    &DefaultOpenOLAPReportDesigner};
+std::string OLAPDesignerResourceLibrary();
+
+// The common script editor on a script item: true on OK.
+bool DefaultEditCommonScript(TVQ7PasScript* script);
+inline Hook<bool(TVQ7PasScript* script)> EditCommonScriptHook{&DefaultEditCommonScript};
+
+// The data-source text the server builds for a layout's document (empty:
+// the document has none).
+std::string DefaultBuildDataSourceOnServer(TMaket* layout);
+inline Hook<std::string(TMaket* layout)> BuildDataSourceOnServerHook{&DefaultBuildDataSourceOnServer};
+// The report-parameters editor on the detail's report: true and the new
+// parameters' text when confirmed.
+bool DefaultEditReportParams(TMaketSchemeDetail* detail, std::string& params);
+inline Hook<bool(TMaketSchemeDetail* detail, std::string& params)> EditReportParamsHook{&DefaultEditReportParams};
+
+// What a script form is opened with and hands back.
+struct TScriptFormRequest {
+  std::string FormClass;  // "TfmPriceFormula" or "TfmMcrScript"
+  std::string Caption;    // "Price Formula Editor" or "Mcr Algorithm Script Editor"
+  TPriceFormulaFields Formula;
+  TObject* Algorithm = nullptr;
+  std::string Text;
+};
+enum TScriptFormResult { sfrNone = 0, sfrOk = 1, sfrCancel = 2 };
+// Shows the form modally; the default is a plain text editor.
+TScriptFormResult RunScriptForm(TScriptFormRequest& request);
+inline Hook<TScriptFormResult(TScriptFormRequest& request)> RunScriptFormHook{&RunScriptForm};
+
+// The link check of a role's SQL login (an interface the "SQL Settings"
+// item accepts); the SQL layer installs it.
+IPtr<IInterface> DefaultRoleSQLLinkCheck(TRole* role);
+inline Hook<IPtr<IInterface>(TRole* role)> RoleSQLLinkCheckHook{&DefaultRoleSQLLinkCheck};
+
+// THallPlan.HallPlan: the designer keeps its own window; nothing is written.
+class THallPlanEditor : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(THallPlanEditor, TvqDialogStringProperty);
+  bool GetAttribute(int attribute) override;
+  void Edit(bool readOnly) override;
+};
+
+// TSelector.Form: the selector designer on the selector's group.
+class TSelectorFormEdit : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(TSelectorFormEdit, TvqDialogStringProperty);
+  bool GetAttribute(int attribute) override;
+  void Edit(bool readOnly) override;
+};
+
+// Tvq7OlapReport.RepLayout: the report designer, never through the row.
+class TOLAPReportDesigner : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(TOLAPReportDesigner, TvqDialogStringProperty);
+  bool GetAttribute(int attribute) override;
+  void Edit(bool readOnly) override;
+};
+
+// Tvq7OlapCube.SQLQuery and SQLScript.
+class TCubeSQLQueryEditor : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(TCubeSQLQueryEditor, TvqDialogStringProperty);
+  bool GetAttribute(int attribute) override;
+  void GetValueText(std::string& text) override;
+  void Edit(bool readOnly) override;
+};
+class TCubeSQLScriptEditor : public TCubeSQLQueryEditor {
+  VQ_PROPERTY_EDITOR(TCubeSQLScriptEditor, TCubeSQLQueryEditor);
+  void GetValueText(std::string& text) override;
+  void Edit(bool readOnly) override;
+};
+
+// TVQ7PasScript.SomeScript: the common script editor.
+class TPascalScriptProperty : public TScriptProperty {
+  VQ_PROPERTY_EDITOR(TPascalScriptProperty, TScriptProperty);
+  bool GetAttribute(int attribute) override;
+  void ButtonClick(TEditInfo& info) override;
+};
+
+// TMcrAlgorithm.McrScrpt and TPriceFormula.Formula: the text goes through
+// the script form into every inspected object's list on OK.
+class TMcrScriptEdit : public TScriptProperty {
+  VQ_PROPERTY_EDITOR(TMcrScriptEdit, TScriptProperty);
+  bool GetAttribute(int attribute) override;
+  // Its value is edited as a string.
+  TTypeKind GetPropKind() override { return tkLString; }
+  void ButtonClick(TEditInfo& info) override;
+
+ protected:
+  virtual void PrepareForm(TScriptFormRequest& request);
+};
+class TPriceFormulaEdit : public TMcrScriptEdit {
+  VQ_PROPERTY_EDITOR(TPriceFormulaEdit, TMcrScriptEdit);
+  bool GetAttribute(int attribute) override;
+  TTypeKind GetPropKind() override { return TScriptProperty::GetPropKind(); }
+
+ protected:
+  void PrepareForm(TScriptFormRequest& request) override;
+};
+
+// TMaketSchemeDetail.RepParams: "[Parameters]"; only a report layout's
+// detail that is not fiscal opens the parameters editor, and a document
+// without a data source on the server is refused (485).
+class TMaketRepParamsDesigner : public TvqDialogStringProperty {
+  VQ_PROPERTY_EDITOR(TMaketRepParamsDesigner, TvqDialogStringProperty);
+  bool GetAttribute(int attribute) override;
+  void GetValueText(std::string& text) override;
+  void Edit(bool readOnly) override;
+};
+
+// TRole.SQLSettings: "[Double-Click to Open]"; the button (privilege 4)
+// edits the role's SQL login in the settings dialog, checked by a test
+// connection to the role's external base.
+class TSQLRoleConfEdit : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TSQLRoleConfEdit, TvqStringProperty);
+  bool GetAttribute(int attribute) override;
+  void GetValueText(std::string& text) override;
+  void ButtonClick(TEditInfo& info) override;
+};
+
+// Registers the editors above for their classes' properties, once.
+void RegisterDialogEditors();
+
+}  // namespace vq
