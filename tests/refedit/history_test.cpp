@@ -35,7 +35,6 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/transactions.h"
-#include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
