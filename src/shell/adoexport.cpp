@@ -1,5 +1,7 @@
 #include "shell/adoexport.h"
 
+#include "shell/adoaliases.h"
+
 #include "core/errors.h"
 #include "core/localize.h"
 #include "core/rpc.h"
@@ -129,8 +131,11 @@ void TADOexportSettings::RunStep(const TADOExportStep& step) {
   if (baseSett_.Value() == 0) ProcessErrorDescr(eNoADOBase, {TVarRec(std::string("ADOBaseSett"))});
   const int32_t config = baseSett_.Value();
   const std::string user = user_, password = password_.Value();
-  ADOExportRunStepHook(Translate(step.Message),
-                       [&] { ADOExportCallHook(config, user, password, step.BaseName, step.Word); });
+  ADOExportRunStepHook(Translate(step.Message), [&] {
+    // The server comments the columns from the captions sent ahead.
+    if (step.Word & 32) ADOExportDescriptionsHook(step.BaseName);
+    ADOExportCallHook(config, user, password, step.BaseName, step.Word);
+  });
 }
 
 void TADOexportSettings::CheckLink() {
