@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
@@ -53,9 +54,7 @@ std::vector<TClass> CostItemClasses() {
           TModifierUsual::StaticClass(),    TModiGroupUsual::StaticClass(),     TModifierCombo::StaticClass()};
 }
 
-TPriceType* PriceTypeOf(int32_t ident) {
-  return ident == 0 ? nullptr : RefItemOf<TPriceType>(kPriceTypesRefNo, ident);
-}
+TPriceType* PriceTypeOf(int32_t ident) { return ident == 0 ? nullptr : RefItemOf<TPriceType>(kPriceTypesRefNo, ident); }
 
 TCellarbyConfig* ConfigOf(TPriceType* type) {
   return type ? RefItemOf<TCellarbyConfig>(kCellarbyConfigsRefNo, type->FCBSettingsLink.Value()) : nullptr;
@@ -92,12 +91,25 @@ TCB4importSettings* SettingsOf(TvqPropertyEditor& editor) {
   return editor.PropCount > 0 ? ObjectAs<TCB4importSettings>(editor.GetComponent(0)) : nullptr;
 }
 
+// The class info of a class, else of its nearest ancestor that has one: the
+// chain may describe only the base class of its dishes.
+TClassInfoItem* CostClassInfo(TClass cls) {
+  for (; cls != nullptr; cls = cls->ClassParent())
+    if (TClassInfoItem* info = FindClassInfo(cls)) return info;
+  return nullptr;
+}
+
 std::string ClassInfoCaption(int32_t ident) {
   auto* info = RefItemOf<TClassInfoItem>(kClassInfosRefNo, ident);
   return info ? info->GetCaption(false) : std::string();
 }
 
 }  // namespace
+
+int32_t CostClassInfoIdent(TClass cls) {
+  TClassInfoItem* info = CostClassInfo(cls);
+  return info ? info->GetIdent() : 0;
+}
 
 int CellarbyVersionOf(int32_t priceType) {
   TCellarbyConfig* config = ConfigOf(PriceTypeOf(priceType));
@@ -145,7 +157,7 @@ TCB4importSettings::TCB4importSettings() {
 
 void TCB4importSettings::SetArgs(const TArrayOfConst& args) {
   if (!args.empty() && args[0].VType == vtClass && args[0].VClass() != nullptr) {
-    TClassInfoItem* info = FindClassInfo(args[0].VClass());
+    TClassInfoItem* info = CostClassInfo(args[0].VClass());
     objectRefNo_ = TLinkToSomeItem(info ? info->GetIdent() : 0);
   }
   if (args.size() > 1) {
@@ -321,8 +333,13 @@ void TCB4DomainDataClassProperty::GetValueText(std::string& text) {
 }
 
 void TCB4DomainDataClassProperty::GetValues(const TvqGetValueProc& proc) {
+  std::vector<TClassInfoItem*> listed;
   for (TClass cls : CostItemClasses())
-    if (TClassInfoItem* info = FindClassInfo(cls)) proc(info->GetCaption(false), info);
+    if (TClassInfoItem* info = CostClassInfo(cls);
+        info && std::find(listed.begin(), listed.end(), info) == listed.end()) {
+      listed.push_back(info);
+      proc(info->GetCaption(false), info);
+    }
 }
 
 void TCB4DomainDataClassProperty::internalSetValue(const std::string& value) {
@@ -331,7 +348,7 @@ void TCB4DomainDataClassProperty::internalSetValue(const std::string& value) {
     return;
   }
   for (TClass cls : CostItemClasses())
-    if (TClassInfoItem* info = FindClassInfo(cls); info && SameText(info->GetCaption(false), Trim(value))) {
+    if (TClassInfoItem* info = CostClassInfo(cls); info && SameText(info->GetCaption(false), Trim(value))) {
       SetOrdValue(info->GetIdent());
       return;
     }
@@ -347,7 +364,8 @@ std::vector<TReferentItem*> ItemsOfClassInfo(int32_t infoIdent) {
   TReferentCollection* collection = info ? CollectionByRefNo(info->GetRefNo()) : nullptr;
   for (int32_t i = 0; collection != nullptr && i < collection->GetCount(); ++i) {
     TReferentItem* item = collection->Item(i);
-    TClassInfoItem* own = item ? FindClassInfo(item) : nullptr;
+    if (item == nullptr || item->GetIdent() == 0) continue;  // a classifier's root is no item to cost
+    TClassInfoItem* own = CostClassInfo(item->ClassType());
     if (own != nullptr && own->GetIdent() == infoIdent) items.push_back(item);
   }
   return items;
@@ -437,8 +455,8 @@ std::vector<TCB4CostType> SuitableCostTypes(TCB4importSettings* settings) {
   if (type == nullptr) return {};
   TCellarbyConfig* config = ConfigOf(type);
   // Version 4 keeps no average cost, whatever its configuration is called.
-  const bool average = config != nullptr && !SameText(Trim(config->GetCaption(false)), "Cellarby 4") &&
-                       config->FCellarbyVersion != cbv4;
+  const bool average =
+      config != nullptr && !SameText(Trim(config->GetCaption(false)), "Cellarby 4") && config->FCellarbyVersion != cbv4;
   std::vector<TCB4CostType> out{ctLIFO, ctFIFO};
   if (average) out.push_back(ctAVG);
   return out;

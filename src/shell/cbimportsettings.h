@@ -30,7 +30,9 @@ VQ_TYPE(TStringSelect, std::string);
 inline constexpr int32_t kCostImportPrivilege = 76;
 inline constexpr const char* kCostImportCaption = "Import Cost From &Cellarby";
 
-
+// The class info of a class (by its name, else by its nearest ancestor's:
+// the chain may describe only a base class); 0 without one.
+int32_t CostClassInfoIdent(TClass cls);
 // The warehouse version of a price type: 0 for Cellarby 4, 1 for Cellarby 5,
 // -1 without the type, its configuration or a known version.
 int CellarbyVersionOf(int32_t priceType);
