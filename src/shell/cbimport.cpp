@@ -462,18 +462,10 @@ std::vector<TCB4CostType> SuitableCostTypes(TCB4importSettings* settings) {
   return out;
 }
 
-void TCB4CostTypeProperty::GetValues(const TvqGetValueProc& proc) {
-  for (TCB4CostType value : SuitableCostTypes(SettingsOf(*this))) proc(GetEnumName(GetPropType(), value), nullptr);
-}
-
-void TCB4CostTypeProperty::internalSetValue(const std::string& value) {
-  const int v = GetEnumValue(GetPropType(), value);
+bool TCB4CostTypeProperty::SuitableIndex(std::int64_t ordinal) {
   for (TCB4CostType allowed : SuitableCostTypes(SettingsOf(*this)))
-    if (v == allowed) {
-      SetOrdValue(v);
-      return;
-    }
-  throw EvqPropertyError(Translate("Invalid property value"));
+    if (ordinal == allowed) return true;
+  return false;
 }
 
 void RegisterCB4ImportEditors() {

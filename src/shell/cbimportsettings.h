@@ -15,6 +15,7 @@
 
 #include "core/vqclass.h"
 #include "domain/stationenums.h"
+#include "inspector/scalareditors.h"
 #include "inspector/settingsitem.h"
 #include "inspector/stdeditors.h"
 #include "refs/linktypes.h"
@@ -163,11 +164,11 @@ class TDepartmentRidProperty : public TvqStringProperty {
   std::vector<std::pair<std::string, int32_t>> pairs_;
 };
 
-// CB4CostType: the suitable values in order (no average cost for version 4).
-class TCB4CostTypeProperty : public TvqEnumProperty {
-  VQ_PROPERTY_EDITOR(TCB4CostTypeProperty, TvqEnumProperty);
-  void GetValues(const TvqGetValueProc& proc) override;
-  void internalSetValue(const std::string& value) override;
+// CB4CostType: the suitable values in order, by their captions (no average
+// cost for version 4).
+class TCB4CostTypeProperty : public TUserEnumProperty {
+  VQ_PROPERTY_EDITOR(TCB4CostTypeProperty, TUserEnumProperty);
+  bool SuitableIndex(std::int64_t ordinal) override;
 };
 // The values the cost type editor offers for settings (none without them or
 // without a cost price type).

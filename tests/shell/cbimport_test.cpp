@@ -25,6 +25,7 @@
 #include "refserv/demodata.h"
 #include "rtl/typinfo.h"
 #include "shell/cbimportsettings.h"
+#include "shell/menuregs.h"
 #include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -158,6 +159,8 @@ TEST_F(CB4ImportOfTheChain, TheCostPriceTypesVersionDecidesCodesModeAndOk) {
 }
 
 TEST_F(CB4ImportOfTheChain, TheEditorsListTheChainsClassesItemsCodesAndCostTypes) {
+  RegisterMenuLinkTypes();  // the cost price type shows by its name
+  RegisterMenuLinkProperties();
   TCB4importSettings settings;
   settings.SetArgs({TVarRec(TVQ7MenuItemUsual::StaticClass()), TVarRec(3)});
   settings.SetSelfCostType(TLinkToPriceTypeCosts(kDemoWarehouse4Costs));
@@ -197,12 +200,11 @@ TEST_F(CB4ImportOfTheChain, TheEditorsListTheChainsClassesItemsCodesAndCostTypes
   EXPECT_TRUE(model.OkEnabled());
 
   // No average cost for version 4, all three for version 5.
-  const std::string lifo = GetEnumName(TypeInfo_TCB4CostType(), ctLIFO),
-                    fifo = GetEnumName(TypeInfo_TCB4CostType(), ctFIFO),
-                    avg = GetEnumName(TypeInfo_TCB4CostType(), ctAVG);
-  EXPECT_EQ(Values(row("CB4CostType")), (std::vector<std::string>{lifo, fifo}));
-  EXPECT_THROW(row("CB4CostType")->Editor->SetValue(avg), EvqPropertyError);
-  EXPECT_EQ(settings.GetCB4CostType(), ctFIFO);
+  EXPECT_EQ(Values(row("CB4CostType")), (std::vector<std::string>{"LIFO", "FIFO"}));
+  inspector.CommitValue(row("CB4CostType"), "AVG");
+  EXPECT_EQ(settings.GetCB4CostType(), ctFIFO) << "not offered, not taken";
+  inspector.CommitValue(row("CB4CostType"), "LIFO");
+  EXPECT_EQ(settings.GetCB4CostType(), ctLIFO);
   settings.SetSelfCostType(TLinkToPriceTypeCosts(kDemoWarehouse5Costs));
   EXPECT_EQ(SuitableCostTypes(&settings), (std::vector<TCB4CostType>{ctLIFO, ctFIFO, ctAVG}));
   EXPECT_EQ(Values(row("GroupCode")), (std::vector<std::string>{"FOOD", "DRINKS"}));
@@ -220,6 +222,7 @@ TEST_F(CB4ImportOfTheChain, TheEditorsListTheChainsClassesItemsCodesAndCostTypes
 
   settings.SetSelfCostType(TLinkToPriceTypeCosts(kDemoWarehouse4Costs));
   settings.SetStoreCode(TStringSelect("BAR"));
+  inspector.RefreshRows(true);
   form.resize(480, 420);
   form.UpdateOk();
   form.show();
@@ -229,6 +232,8 @@ TEST_F(CB4ImportOfTheChain, TheEditorsListTheChainsClassesItemsCodesAndCostTypes
 }
 
 TEST_F(CB4ImportOfTheChain, TheDepartmentListComesFromTheServerAndStoresTheChosenId) {
+  RegisterMenuLinkTypes();
+  RegisterMenuLinkProperties();
   TCB4importSettings settings;
   settings.SetArgs({TVarRec(TVQ7MenuItemUsual::StaticClass()), TVarRec(1)});
   settings.SetSelfCostType(TLinkToPriceTypeCosts(kDemoWarehouse5Costs));
