@@ -10,7 +10,9 @@
 #include <map>
 
 #include "core/rpc.h"
+#include "domain/classifications.h"
 #include "domain/classinfos.h"
+#include "domain/currencies.h"
 #include "domain/itemsof.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
@@ -20,6 +22,7 @@
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
 #include "inspector/settingsform.h"
+#include "refedit/refeditreg.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
@@ -374,6 +377,43 @@ TEST_F(CB4ImportOfTheChain, TheImportAsksTheServerByVersionAndShowsItsRefusal) {
   EXPECT_EQ(calls.size(), 1u);
   EXPECT_EQ(done_.size(), 1u);
   EXPECT_EQ(dialogs, (std::vector<std::string>{dishInfo + "/7", "0/0", "0/0", dishInfo + "/7"}));
+}
+
+// The reference editor's action: registered once, for the cost item classes,
+// enabled for exactly one selected item, running the import for it.
+TEST_F(CB4ImportOfTheChain, TheActionServesOneSelectedCostItem) {
+  RegisterCostImportAction();  // again: still once
+  std::vector<TRefEditActionCommon*> found;
+  for (TRefEditActionCommon* a : GetRefEditActions())
+    if (a->ActionClassName() == "TCostImportAction") found.push_back(a);
+  ASSERT_EQ(found.size(), 1u);
+  TRefEditActionCommon& action = *found.front();
+  for (TClass cls : {TVQ7MenuItemUsual::StaticClass(), TCategListItemUsual::StaticClass(), TCategory::StaticClass(),
+                     TModifierUsual::StaticClass(), TModiGroupUsual::StaticClass(), TModifierCombo::StaticClass()})
+    EXPECT_TRUE(action.SupportsClass(cls)) << cls->ClassName();
+  EXPECT_FALSE(action.SupportsClass(TCurrency::StaticClass()));
+
+  TReferentItem* first = RefItemOf<TReferentItem>(kMenuItemsRefNo, 1);
+  TReferentItem* second = RefItemOf<TReferentItem>(kMenuItemsRefNo, 2);
+  std::vector<std::string> dialogs;
+  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    dialogs.push_back(std::to_string(static_cast<TCB4importSettings&>(model.Item()).GetObjectIdent().Value()));
+    return false;
+  });
+  const struct {
+    std::vector<TReferentItem*> items;
+    bool enabled;
+  } selections[] = {{{}, false}, {{first}, true}, {{first, second}, false}};
+  for (const auto& sel : selections) {
+    TRefEditActionInfo info;
+    info.Items = sel.items;
+    action.UpdateInfo(info);
+    EXPECT_EQ(info.Caption, "Import Cost From &Cellarby");
+    EXPECT_EQ(info.Hint, "Import Cost From Cellarby");
+    EXPECT_EQ(info.Enabled, sel.enabled) << sel.items.size();
+    action.Execute(info);
+  }
+  EXPECT_EQ(dialogs, std::vector<std::string>{"1"}) << "only the one selected item is imported";
 }
 
 }  // namespace
