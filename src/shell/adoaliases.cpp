@@ -107,16 +107,28 @@ std::string BuildExportDescriptions(const std::string& baseName, const std::stri
   return container;
 }
 
-void DefaultUploadExportDescriptions(const std::string& baseName) {
-  const std::string container = BuildExportDescriptions(baseName, fs::temp_directory_path().string());
-  if (container.empty()) return;
-  const fs::path folder = fs::path(container).parent_path();
-  ScopeExit remove([&] {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  });
-  SendFileToServer(RefServerName, container,
-                   SameText(baseName, "VQ7") ? kReferenceAliasesUpload : kCheckTableAliasesUpload);
+std::string ExportDescriptionsDestination(const std::string& baseName) {
+  if (SameText(baseName, "VQ7")) return kReferenceAliasesUpload;
+  if (SameText(baseName, "CheckBase")) return kCheckTableAliasesUpload;
+  return {};
+}
+
+TExportDescriptions::TExportDescriptions(const std::string& baseName)
+    : file_(BuildExportDescriptions(baseName, fs::temp_directory_path().string())),
+      destination_(ExportDescriptionsDestination(baseName)) {}
+
+TExportDescriptions::~TExportDescriptions() {
+  if (file_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(fs::path(file_).parent_path(), ec);
+}
+
+void TExportDescriptions::Upload() const {
+  if (!file_.empty()) ADOExportDescriptionsHook(file_, destination_);
+}
+
+void DefaultUploadExportDescriptions(const std::string& file, const std::string& destination) {
+  SendFileToServer(RefServerName, file, destination);
 }
 
 }  // namespace vq

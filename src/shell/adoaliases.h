@@ -29,8 +29,29 @@ int WriteCheckTableAliasFiles(const std::string& folder);
 // tables, anything else none; without regard to case) written into a fresh
 // private folder under tempRoot; "" when there is nothing to describe.
 std::string BuildExportDescriptions(const std::string& baseName, const std::string& tempRoot);
-// Builds and uploads the container of base when there is one.
-void DefaultUploadExportDescriptions(const std::string& baseName);
-inline Hook<void(const std::string& baseName)> ADOExportDescriptionsHook{&DefaultUploadExportDescriptions};
+// Where the server expects the container of base; "" for a base without one.
+std::string ExportDescriptionsDestination(const std::string& baseName);
+
+// The container of one export step: built on the GUI thread (the
+// translation language is switched meanwhile), uploaded from the step's
+// task, removed with its folder at the end.
+class TExportDescriptions {
+ public:
+  explicit TExportDescriptions(const std::string& baseName);
+  ~TExportDescriptions();
+  TExportDescriptions(const TExportDescriptions&) = delete;
+  TExportDescriptions& operator=(const TExportDescriptions&) = delete;
+  // Uploads the container when there is one.
+  void Upload() const;
+  const std::string& File() const { return file_; }
+
+ private:
+  std::string file_, destination_;
+};
+
+// Uploads a container to the reference server as destination.
+void DefaultUploadExportDescriptions(const std::string& file, const std::string& destination);
+inline Hook<void(const std::string& file, const std::string& destination)> ADOExportDescriptionsHook{
+    &DefaultUploadExportDescriptions};
 
 }  // namespace vq

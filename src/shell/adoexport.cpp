@@ -1,5 +1,7 @@
 #include "shell/adoexport.h"
 
+#include <optional>
+
 #include "shell/adoaliases.h"
 
 #include "core/errors.h"
@@ -131,9 +133,11 @@ void TADOexportSettings::RunStep(const TADOExportStep& step) {
   if (baseSett_.Value() == 0) ProcessErrorDescr(eNoADOBase, {TVarRec(std::string("ADOBaseSett"))});
   const int32_t config = baseSett_.Value();
   const std::string user = user_, password = password_.Value();
+  // The server comments the columns from the captions sent ahead.
+  std::optional<TExportDescriptions> descriptions;
+  if (step.Word & 32) descriptions.emplace(step.BaseName);
   ADOExportRunStepHook(Translate(step.Message), [&] {
-    // The server comments the columns from the captions sent ahead.
-    if (step.Word & 32) ADOExportDescriptionsHook(step.BaseName);
+    if (descriptions) descriptions->Upload();
     ADOExportCallHook(config, user, password, step.BaseName, step.Word);
   });
 }

@@ -97,9 +97,22 @@ class ADOExportSettings : public uitest::GuiFixture {
       step();
     });
     ADOExportDoneHook.Set([this](const std::string& message) { Calls.push_back("done " + message); });
-    ADOExportDescriptionsHook.Set([this](const std::string& base) { Described.push_back(base); });
+    // Captions for every class; the fixture has no check tables.
+    captions_.SetAsText("Name=Item name\n");
+    AliasGroupHook.Set([this](TvqAliasGroupRec& rec) {
+      rec.Entries[0] = &captions_;
+      return true;
+    });
+    ADOExportDescriptionsHook.Set([this](const std::string& file, const std::string& destination) {
+      std::ifstream in(file, std::ios::binary);
+      const std::vector<TContainerFile> files = ContainerFiles(
+          ReadResourceContainer(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
+      Described.push_back(destination + " " + (files.empty() ? "" : files.front().Path + "=" + files.front().Data));
+      Calls.push_back("describe");
+    });
   }
   void TearDown() override {
+    AliasGroupHook.Reset();
     ADOExportDescriptionsHook.Reset();
     ADOExportCallHook.Reset();
     ADOExportRunStepHook.Reset();
@@ -124,7 +137,8 @@ class ADOExportSettings : public uitest::GuiFixture {
   }
 
   std::vector<std::string> Calls;
-  std::vector<std::string> Described;  // the bases whose captions went ahead
+  std::vector<std::string> Described;  // the containers uploaded ahead: destination and first file
+  TvqAliases captions_;
   std::string FailingBase = "(none)";
   TReferentCollection* configs_ = nullptr;
 };
@@ -185,12 +199,13 @@ TEST_F(ADOExportSettings, OkayRunsTheStepsInOrderAndStopsAtTheFirstFailure) {
   EXPECT_TRUE(Shown(item, "CreateVQObjects"));
   EXPECT_TRUE(Shown(item, "ConfigureParameters"));
   item.RunAction("Okay");
-  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "2 u p [vq7] 1056", "Exporting checks DB...",
-                                             "2 u p [CheckBase] 1056", "Exporting logbook DB...", "2 u p [vq7log] 1056",
-                                             "Creating Tessary objects...", "2 u p [] 256",
-                                             "done Export completed successfully."}));
-  // The captions go ahead of every database step that asks for descriptions.
-  EXPECT_EQ(Described, (std::vector<std::string>{"vq7", "CheckBase", "vq7log"}));
+  // The references' captions go ahead of their step, inside it; the fixture
+  // has no check tables, and the logbook has no descriptions.
+  EXPECT_EQ(Calls, (std::vector<std::string>{
+                       "Exporting references DB...", "describe", "2 u p [vq7] 1056", "Exporting checks DB...",
+                       "2 u p [CheckBase] 1056", "Exporting logbook DB...", "2 u p [vq7log] 1056",
+                       "Creating Tessary objects...", "2 u p [] 256", "done Export completed successfully."}));
+  EXPECT_EQ(Described, (std::vector<std::string>{"%TEMP%\\srvVQ7Aliases.VQ7bak MVQ7Aliases=Name=Item name\n"}));
   Described.clear();
   item.SetDescription(false);
   item.RunAction("Okay");
@@ -200,8 +215,8 @@ TEST_F(ADOExportSettings, OkayRunsTheStepsInOrderAndStopsAtTheFirstFailure) {
   Calls.clear();
   FailingBase = "CheckBase";
   EXPECT_THROW(item.RunAction("Okay"), EReferentException);
-  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "2 u p [vq7] 1056", "Exporting checks DB...",
-                                             "2 u p [CheckBase] 1056"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "describe", "2 u p [vq7] 1056",
+                                             "Exporting checks DB...", "2 u p [CheckBase] 1056"}));
   // Nothing chosen: only the message.
   Calls.clear();
   item.SetOptions(0);
@@ -216,7 +231,7 @@ TEST_F(ADOExportSettings, OkayRunsTheStepsInOrderAndStopsAtTheFirstFailure) {
   EXPECT_FALSE(Shown(item, "ConfigureParameters"));
   EXPECT_TRUE(Shown(item, "StructureOnly"));
   item.RunAction("Okay");
-  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "9 u p [vq7] 7220",
+  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "describe", "9 u p [vq7] 7220",
                                              "done Export completed successfully."}));
 }
 
