@@ -38,6 +38,14 @@ inline constexpr std::int32_t kDemoAdminRole = 11;  // "Administrators 1"
 inline constexpr TDemoLogin kDemoStaff[] = {
     {10, "Maria", 13}, {100, "Anna", 12}, {101, "Ben", 22}, {102, "Clara", 12}, {103, "David", 22}};
 
+// Warehouse exchange: configurations of both warehouse versions and a cost
+// price type for each.
+inline constexpr std::int32_t kDemoWarehouse4Config = 1;
+inline constexpr std::int32_t kDemoWarehouse5Config = 2;
+inline constexpr std::int32_t kDemoWarehouse4Costs = 51;
+inline constexpr std::int32_t kDemoWarehouse5Costs = 52;
+void BuildWarehouseDemo();
+
 // Fills the registered, loaded, empty collections; adminIdent is the
 // employee the server's administrator logs in as, adminName its name.
 // Raises on the first item a rule refuses.

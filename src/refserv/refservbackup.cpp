@@ -27,6 +27,7 @@
 #include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
 #include "refserv/backuparchive.h"
+#include "refserv/refservexportaliases.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "rtl/scopeguard.h"
@@ -118,6 +119,11 @@ struct TUpload {
   std::string Done;  // the completed upload, until a restore takes it
   std::uint64_t Bytes = 0;
   bool Open = false;
+  // The privilege the open upload was allowed under; an export's column
+  // descriptions go by name into Descriptions instead of Done.
+  std::int32_t Privilege = kPrivBackupRestore;
+  std::string DescriptionName;
+  std::map<std::string, std::string> Descriptions;
 };
 
 std::mutex gUploadsLock;
@@ -131,6 +137,7 @@ void RemoveQuietly(const std::string& file) {
 void DropUpload(TUpload& upload) {
   RemoveQuietly(upload.Part);
   RemoveQuietly(upload.Done);
+  for (const auto& [name, file] : upload.Descriptions) RemoveQuietly(file);
   upload = TUpload{};
 }
 
@@ -161,21 +168,40 @@ void AppendToFile(const std::string& file, const std::string& data) {
 // (1, destination) opens, (2, bytes) appends, (3) closes an upload of the
 // calling connection; only "%DB%\backup.<extension>" may be written.
 void FileOperation(const TRefServBackupSettings& settings, const TArrayOfConst& args, TArrayOfConst&) {
-  CheckSessionPrivilege(kPrivBackupRestore);
   const std::uint64_t connection = CurrentRPCConnection();
   const std::int32_t operation = GetConstArgInt(args, 0, 0);
+  const std::string destination = operation == 1 ? GetConstArgStr(args, 1, "") : std::string();
+  const std::string description = ExportDescriptionUploadName(destination);
+  {
+    // The export's descriptions need the export privilege, the rest the backup
+    // one; the later parts of an upload the privilege it was opened under.
+    std::int32_t privilege = description.empty() ? kPrivBackupRestore : kPrivExports;
+    if (operation != 1) {
+      std::lock_guard<std::mutex> g(gUploadsLock);
+      auto it = gUploads.find(connection);
+      if (it != gUploads.end() && it->second.Open) privilege = it->second.Privilege;
+    }
+    CheckSessionPrivilege(privilege);
+  }
   std::lock_guard<std::mutex> g(gUploadsLock);
   DropEndedUploads();
   TUpload& upload = gUploads[connection];
   switch (operation) {
     case 1: {
-      const std::string destination = GetConstArgStr(args, 1, "");
-      const std::string target = ResolveBackupPath(settings.DataFolder, destination);
-      if (target.empty()) ProcessErrorDescr(eBackupName, {TVarRec(kRefFileOperation), TVarRec(destination)});
-      DropUpload(upload);
+      const std::string target = description.empty() ? ResolveBackupPath(settings.DataFolder, destination) : "";
+      if (target.empty() && description.empty())
+        ProcessErrorDescr(eBackupName, {TVarRec(kRefFileOperation), TVarRec(destination)});
       const std::string folder = BackupFolderOf(settings.DataFolder);
+      RemoveQuietly(upload.Part);
+      upload.Part.clear();
+      upload.Bytes = 0;
+      upload.DescriptionName = description;
+      upload.Privilege = description.empty() ? kPrivBackupRestore : kPrivExports;
+      if (description.empty()) {
+        RemoveQuietly(upload.Done);
+        upload.Done = (fs::path(folder) / ("upload-" + std::to_string(connection) + "-" + FileName(target))).string();
+      }
       upload.Part = TempName(folder, "upload-" + std::to_string(connection));
-      upload.Done = (fs::path(folder) / ("upload-" + std::to_string(connection) + "-" + FileName(target))).string();
       const int fd = ::open(upload.Part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (fd < 0) throw EFOpenError("Cannot create " + upload.Part + ": " + std::strerror(errno));
       ::close(fd);
@@ -185,10 +211,17 @@ void FileOperation(const TRefServBackupSettings& settings, const TArrayOfConst& 
     case 2: {
       if (!upload.Open) ProcessErrorDescr(eNoUploadedBackup, {TVarRec(kRefFileOperation)});
       const std::string data = GetConstArgStr(args, 1, "");
-      if (data.size() > settings.MaxUploadBytes - std::min(upload.Bytes, settings.MaxUploadBytes)) {
-        DropUpload(upload);
-        ProcessErrorDescr(eUploadTooLarge, {TVarRec(kRefFileOperation),
-                                            TVarRec(static_cast<std::int32_t>(settings.MaxUploadBytes >> 20))});
+      const std::uint64_t limit = upload.DescriptionName.empty() ? settings.MaxUploadBytes : kMaxDescriptionUploadBytes;
+      if (data.size() > limit - std::min(upload.Bytes, limit)) {
+        if (upload.DescriptionName.empty()) {
+          DropUpload(upload);
+        } else {
+          RemoveQuietly(upload.Part);
+          upload.Part.clear();
+          upload.Open = false;
+        }
+        ProcessErrorDescr(eUploadTooLarge,
+                          {TVarRec(kRefFileOperation), TVarRec(static_cast<std::int32_t>(limit >> 20))});
       }
       AppendToFile(upload.Part, data);
       upload.Bytes += data.size();
@@ -197,8 +230,17 @@ void FileOperation(const TRefServBackupSettings& settings, const TArrayOfConst& 
     case 3:
       // Also sent after a failed open: nothing is open then.
       if (!upload.Open) return;
-      fs::rename(upload.Part, upload.Done);
+      if (!upload.DescriptionName.empty()) {
+        const std::string done = (fs::path(BackupFolderOf(settings.DataFolder)) /
+                                  ("upload-" + std::to_string(connection) + "-" + upload.DescriptionName))
+                                     .string();
+        fs::rename(upload.Part, done);
+        upload.Descriptions[upload.DescriptionName] = done;
+      } else {
+        fs::rename(upload.Part, upload.Done);
+      }
       upload.Part.clear();
+      upload.DescriptionName.clear();
       upload.Open = false;
       return;
     default:
@@ -216,6 +258,21 @@ std::string TakeUpload() {
   it->second.Done.clear();
   return file;
 }
+
+}  // namespace
+
+std::string TakeExportDescriptionUpload(const std::string& name) {
+  std::lock_guard<std::mutex> g(gUploadsLock);
+  auto it = gUploads.find(CurrentRPCConnection());
+  if (it == gUploads.end()) return {};
+  auto file = it->second.Descriptions.find(name);
+  if (file == it->second.Descriptions.end()) return {};
+  std::string taken = file->second;
+  it->second.Descriptions.erase(file);
+  return IsFile(taken) ? taken : std::string();
+}
+
+namespace {
 
 // --- restore
 

@@ -31,6 +31,7 @@
 #include "refserv/refservcustprops.h"
 #include "refserv/refservhistory.h"
 #include "refserv/refservlogin.h"
+#include "refserv/refservwarehouse.h"
 #include "refserv/refservxmlexchange.h"
 #include "rtl/sysutils.h"
 
@@ -230,9 +231,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   for (const char* book : {"ExpendsBook", "COTsBook", "UOTsBook", "MenuGroupsBook", "ModiGroupsBook", "MenuBook"}) {
     RegisterRefusal(std::string(kRPCRefGetPrefix) + book, kPrivExports, "sales data");
   }
-  RegisterRefusal(kRefImportCB4CostType, kPrivCostImport, "accounting exchange");
-  RegisterRefusal(kRefImportCB5CostType, kPrivCostImport, "accounting exchange");
-  RegisterRefusal(kRefImportCB5GetDepartList, kPrivCostImport, "accounting exchange");
+  RegisterWarehouseFunctions();
   RegisterCustPropFunctions();
   StartItemHistory(settings.DataFolder);
   RegisterAccountFunctions();

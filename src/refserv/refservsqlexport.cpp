@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "refs/refcollection.h"
 #include "refs/serverfuncs.h"
 #include "refserv/refservbackup.h"
+#include "refserv/refservexportaliases.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "rtl/scopeguard.h"
@@ -123,8 +125,12 @@ std::string PgLiteral(PGconn* conn, const std::string& text, const TPgTarget& ta
 
 const TColumnComment* FindComment(const std::vector<TColumnComment>& comments, const std::string& table,
                                   const std::string& column) {
+  // A table's own comment first; a column comment without a table serves every table.
   for (const TColumnComment& c : comments)
     if (SameText(c.Table, table) && SameText(c.Column, column)) return &c;
+  if (!column.empty())
+    for (const TColumnComment& c : comments)
+      if (c.Table.empty() && SameText(c.Column, column)) return &c;
   return nullptr;
 }
 
@@ -250,6 +256,8 @@ void ExportQDB2SQL(const TSQLExportSettings& settings, const TArrayOfConst& args
   if (word & kSQLExportConfigureParameters)
     Fail(eSQLExportRefused, "this server does not configure the reporting system's parameters");
   const std::string kind = DataBaseKind(baseName);
+  // The check tables' descriptions come with a request this server refuses.
+  if (kind != "vq7") std::remove(TakeExportDescriptionUpload(kCheckTableDescriptions).c_str());
   if (!baseName.empty() && kind.empty()) Fail(eSQLExportRefused, "there is no database \"" + baseName + "\"");
   if (kind == "checks" || kind == "logbook") Fail(eSQLExportRefused, "this server keeps no " + kind + " database");
   if (baseName.empty() && word != 0) ProcessErrorDescr(eBadRequest, {TVarRec(kRefExportQDB2SQL)});
@@ -279,11 +287,19 @@ void ExportQDB2SQL(const TSQLExportSettings& settings, const TArrayOfConst& args
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(copy + suffix, ec);
   });
+  std::vector<TColumnComment> comments;
+  if (word & kSQLExportDescriptions) {
+    try {
+      comments = TakeDescriptionComments(kReferenceDescriptions);
+    } catch (const EConvertError& e) {
+      Fail(eSQLExportRefused, "the column descriptions can not be read: " + e.Message());
+    }
+  }
   CopyReferencesDatabase(copy);
   TSQLExportCount count;
   {
     TBatonRelease release;
-    count = ExportSQLiteToPostgres(copy, target, word, {});
+    count = ExportSQLiteToPostgres(copy, target, word, comments);
   }
   WriteToLog(0, std::string(kRefExportQDB2SQL) + ": " + std::to_string(count.Tables) + " tables, " +
                     std::to_string(count.Rows) + " rows into configuration " + std::to_string(configIdent));

@@ -1,5 +1,9 @@
 #include "shell/adoexport.h"
 
+#include <optional>
+
+#include "shell/adoaliases.h"
+
 #include "core/errors.h"
 #include "core/localize.h"
 #include "core/rpc.h"
@@ -129,8 +133,13 @@ void TADOexportSettings::RunStep(const TADOExportStep& step) {
   if (baseSett_.Value() == 0) ProcessErrorDescr(eNoADOBase, {TVarRec(std::string("ADOBaseSett"))});
   const int32_t config = baseSett_.Value();
   const std::string user = user_, password = password_.Value();
-  ADOExportRunStepHook(Translate(step.Message),
-                       [&] { ADOExportCallHook(config, user, password, step.BaseName, step.Word); });
+  // The server comments the columns from the captions sent ahead.
+  std::optional<TExportDescriptions> descriptions;
+  if (step.Word & 32) descriptions.emplace(step.BaseName);
+  ADOExportRunStepHook(Translate(step.Message), [&] {
+    if (descriptions) descriptions->Upload();
+    ADOExportCallHook(config, user, password, step.BaseName, step.Word);
+  });
 }
 
 void TADOexportSettings::CheckLink() {

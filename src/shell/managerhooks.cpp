@@ -65,6 +65,7 @@
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "script/scripttypes.h"
+#include "shell/cbimport.h"
 #include "shell/datamodule.h"
 #include "shell/editoranswers.h"
 #include "shell/mainframe.h"
@@ -500,6 +501,7 @@ void InitManagerHooks() {
   RegisterLinkedSystemsCommands();
   RegisterCashServerActions();
   RegisterXMLExchangeActions();
+  RegisterCostImportAction();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {

@@ -37,6 +37,7 @@
 #include "shell/adoexport.h"
 #include "shell/backupsettings.h"
 #include "shell/cbexport.h"
+#include "shell/cbimport.h"
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
@@ -73,7 +74,8 @@ bool DefaultConfirm(const std::string& text) {
 bool IsBuiltCommand(std::string_view target) {
   return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer ||
          target == kCmdDataBackup || target == kCmdDataRestore || target == kCmdSQLExchange ||
-         target == kCmdOrbilinkExport || target == kCmdSystemInfo || target == kCmdStylesEditor;
+         target == kCmdOrbilinkExport || target == kCmdSystemInfo || target == kCmdStylesEditor ||
+         target == kCmdImportCostCB;
 }
 
 // A remote call to the reference server; a failure raises from its last error.
@@ -468,6 +470,8 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
     EditSettingsItem(std::make_unique<TADOexportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
   } else if (target == kCmdOrbilinkExport) {
     EditSettingsItem(std::make_unique<TOrbilinkExportSettings>(), {}, sfFreeAfterOk, StoreBaseFolder() + "/user.ini");
+  } else if (target == kCmdImportCostCB) {
+    RunCostImportCommand();
   } else if (target == kCmdSystemInfo) {
     RunSettingsAnalysis(true);
   } else if (target == kCmdStylesEditor) {

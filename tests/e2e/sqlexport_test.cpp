@@ -8,12 +8,14 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 
 #include "refs/logindigest.h"
+#include "refs/rescontainer.h"
 #include "rtl/inifiles.h"
 #include "support/childprocess.h"
 #include "support/pgcluster.h"
@@ -214,6 +216,58 @@ TEST_F(ServerSQLExport, WhatTheServerDoesNotKeepOrDoIsRefusedByName) {
   // Nothing reached the database.
   EXPECT_EQ(AskCluster("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'", "reports"), "0\n");
   EXPECT_EQ(ServerLog().find("Not-the-pw-123"), std::string::npos);
+}
+
+// The captions a manager sends ahead of an export comment the columns they
+// name; the upload serves one export, needs the export privilege, and a file
+// that is no container refuses the export before anything is written.
+TEST_F(ServerSQLExport, UploadedCaptionsCommentTheColumnsOfOneExport) {
+  const std::string probe = folder_.File("probe.bin");
+  std::ofstream(probe) << "not a container";
+  std::filesystem::create_directories(folder_.File("aliases"));
+  std::ofstream(folder_.File("aliases/MVQ7Aliases"))
+      << "[Main=Main data]\nBaseParams=Where the base is//connection string\nName=Item name\n";
+  std::ofstream(folder_.File("aliases/AVQ7Aliases")) << "BaseParams=Not this one\n";
+  ASSERT_EQ(BuildFolderContainer(folder_.File("aliases"), folder_.File("man.VQ7bak")), 2);
+  const std::string destination = "%TEMP%\\srvVQ7Aliases.VQ7bak";
+  auto waiter = Station("W", "login Anna clerk-pass");
+  const struct {
+    TChildProcess* station;
+    std::string command, expected;
+  } refused[] = {
+      {waiter.get(), "upload " + folder_.File("man.VQ7bak") + " " + destination, "ERR 610 "},
+      {admin_.get(), "upload " + probe + " %TEMP%\\..\\srvVQ7Aliases.VQ7bak", "ERR 5161 "},
+      {admin_.get(), "upload " + probe + " %TEMP%\\other.VQ7bak", "ERR 5161 "},
+  };
+  for (const auto& c : refused) {
+    const std::string answer = c.station->Ask(c.command);
+    EXPECT_EQ(answer.rfind(c.expected, 0), 0u) << c.command << " -> " << answer;
+  }
+
+  const std::string comment =
+      "SELECT coalesce(col_description(attrelid, attnum), '-') FROM pg_attribute WHERE attrelid = "
+      "'\"EXTBASECONFIGS\"'::regclass AND attname = 'BaseParams'";
+  ASSERT_EQ(admin_->Ask("upload " + probe + " " + destination), "OK");
+  const std::string bad = Export(*admin_, "vq7", 32 | 1024);
+  EXPECT_EQ(bad.rfind("ERR ", 0), 0u) << bad;
+  EXPECT_NE(bad.find("the column descriptions can not be read"), std::string::npos) << bad;
+  EXPECT_EQ(AskCluster("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'", "reports"), "0\n");
+
+  ASSERT_EQ(admin_->Ask("upload " + folder_.File("man.VQ7bak") + " " + destination), "OK");
+  EXPECT_EQ(Export(*admin_, "vq7", 32 | 1024).rfind("OK ", 0), 0u);
+  EXPECT_EQ(AskCluster(comment, "reports"), "Where the base is\n");
+  // The same column in another table takes the same comment.
+  EXPECT_EQ(AskCluster("SELECT coalesce(col_description('\"CURRENCIES\"'::regclass, attnum), '-') FROM pg_attribute "
+                       "WHERE attrelid = '\"CURRENCIES\"'::regclass AND attname = 'Name'",
+                       "reports"),
+            "Item name\n");
+  // The upload served that export: the next one has nothing to comment from.
+  EXPECT_EQ(Export(*admin_, "vq7", 32 | 1024).rfind("OK ", 0), 0u);
+  EXPECT_EQ(AskCluster(comment, "reports"), "-\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.File("data/backup")))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{}) << "no upload stays behind";
 }
 
 // The warehouse system lies outside: its functions answer with their reason,

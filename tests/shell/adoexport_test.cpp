@@ -4,15 +4,23 @@
 // cluster.
 #include "shell/adoexport.h"
 
+#include "shell/adoaliases.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include <QPushButton>
 
+#include "core/localize.h"
 #include "domain/extbases.h"
 #include "domain/manuser.h"
+#include "domain/olapfields.h"
+#include "domain/olapitems.h"
+#include "inspector/propaliases.h"
 #include "inspector/propreg.h"
 #include "inspector/settingsform.h"
 #include "kernel/net_support.h"
@@ -21,7 +29,9 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "refs/rescontainer.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "shell/managerhooks.h"
 #include "support/childprocess.h"
 #include "support/pgcluster.h"
@@ -87,8 +97,23 @@ class ADOExportSettings : public uitest::GuiFixture {
       step();
     });
     ADOExportDoneHook.Set([this](const std::string& message) { Calls.push_back("done " + message); });
+    // Captions for every class; the fixture has no check tables.
+    captions_.SetAsText("Name=Item name\n");
+    AliasGroupHook.Set([this](TvqAliasGroupRec& rec) {
+      rec.Entries[0] = &captions_;
+      return true;
+    });
+    ADOExportDescriptionsHook.Set([this](const std::string& file, const std::string& destination) {
+      std::ifstream in(file, std::ios::binary);
+      const std::vector<TContainerFile> files = ContainerFiles(
+          ReadResourceContainer(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
+      Described.push_back(destination + " " + (files.empty() ? "" : files.front().Path + "=" + files.front().Data));
+      Calls.push_back("describe");
+    });
   }
   void TearDown() override {
+    AliasGroupHook.Reset();
+    ADOExportDescriptionsHook.Reset();
     ADOExportCallHook.Reset();
     ADOExportRunStepHook.Reset();
     ADOExportDoneHook.Reset();
@@ -112,6 +137,8 @@ class ADOExportSettings : public uitest::GuiFixture {
   }
 
   std::vector<std::string> Calls;
+  std::vector<std::string> Described;  // the containers uploaded ahead: destination and first file
+  TvqAliases captions_;
   std::string FailingBase = "(none)";
   TReferentCollection* configs_ = nullptr;
 };
@@ -172,16 +199,24 @@ TEST_F(ADOExportSettings, OkayRunsTheStepsInOrderAndStopsAtTheFirstFailure) {
   EXPECT_TRUE(Shown(item, "CreateVQObjects"));
   EXPECT_TRUE(Shown(item, "ConfigureParameters"));
   item.RunAction("Okay");
-  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "2 u p [vq7] 1056", "Exporting checks DB...",
-                                             "2 u p [CheckBase] 1056", "Exporting logbook DB...", "2 u p [vq7log] 1056",
-                                             "Creating Tessary objects...", "2 u p [] 256",
-                                             "done Export completed successfully."}));
+  // The references' captions go ahead of their step, inside it; the fixture
+  // has no check tables, and the logbook has no descriptions.
+  EXPECT_EQ(Calls, (std::vector<std::string>{
+                       "Exporting references DB...", "describe", "2 u p [vq7] 1056", "Exporting checks DB...",
+                       "2 u p [CheckBase] 1056", "Exporting logbook DB...", "2 u p [vq7log] 1056",
+                       "Creating Tessary objects...", "2 u p [] 256", "done Export completed successfully."}));
+  EXPECT_EQ(Described, (std::vector<std::string>{"%TEMP%\\srvVQ7Aliases.VQ7bak MVQ7Aliases=Name=Item name\n"}));
+  Described.clear();
+  item.SetDescription(false);
+  item.RunAction("Okay");
+  EXPECT_TRUE(Described.empty());
+  item.SetDescription(true);
   // The server refuses the checks database: nothing after it runs, no closing message.
   Calls.clear();
   FailingBase = "CheckBase";
   EXPECT_THROW(item.RunAction("Okay"), EReferentException);
-  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "2 u p [vq7] 1056", "Exporting checks DB...",
-                                             "2 u p [CheckBase] 1056"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "describe", "2 u p [vq7] 1056",
+                                             "Exporting checks DB...", "2 u p [CheckBase] 1056"}));
   // Nothing chosen: only the message.
   Calls.clear();
   item.SetOptions(0);
@@ -196,8 +231,103 @@ TEST_F(ADOExportSettings, OkayRunsTheStepsInOrderAndStopsAtTheFirstFailure) {
   EXPECT_FALSE(Shown(item, "ConfigureParameters"));
   EXPECT_TRUE(Shown(item, "StructureOnly"));
   item.RunAction("Okay");
-  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "9 u p [vq7] 7220",
+  EXPECT_EQ(Calls, (std::vector<std::string>{"Exporting references DB...", "describe", "9 u p [vq7] 7220",
                                              "done Export completed successfully."}));
+}
+
+// The files behind the container: the captions of the alias group for
+// every class in the main and the alternative language, the check tables'
+// fields, and nothing at all where there is nothing to describe.
+class ADOExportDescriptions : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    aliases_.SetAsText("[Main=Main data]\nName=Item name//shown first\nCode=Item code\n");
+    aliases_.Translate = true;
+    AliasGroupHook.Set([this](TvqAliasGroupRec& rec) {
+      rec.Entries[0] = &aliases_;
+      languages_.push_back(rec.Language);
+      return true;
+    });
+    AliasLanguageHook.Set([] {
+      const int active = DictList().GetActiveDictIndex();
+      const std::string ext = active >= 0 ? DictList().GetDictExt(active) : std::string();
+      return ext.empty() ? ext : ext.substr(1);
+    });
+    AliasTranslationHook.Set([](const std::string& text) { return Translate(text); });
+  }
+  void TearDown() override {
+    AliasGroupHook.Reset();
+    AliasLanguageHook.Reset();
+    AliasTranslationHook.Reset();
+    DictList().Clear();
+    if (tables_ != nullptr) StopBaseReferenceManager();
+    RefCollectionNames()[kCheckTablesRefNo].clear();
+  }
+  static std::vector<TContainerFile> Files(const std::string& container) {
+    std::ifstream in(container, std::ios::binary);
+    return ContainerFiles(
+        ReadResourceContainer(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
+  }
+  static std::string Listing(const std::vector<TContainerFile>& files) {
+    std::string out;
+    for (const TContainerFile& f : files) out += "<" + f.Path + ">" + f.Data;
+    return out;
+  }
+  TvqAliases aliases_;
+  std::vector<std::string> languages_;
+  TReferentCollection* tables_ = nullptr;
+  test::TTempFolder temp_{"vqadodesc"};
+};
+
+TEST_F(ADOExportDescriptions, BothLanguagesAreWrittenAndTheActiveOneComesBack) {
+  // Without a second language only the main file.
+  std::string container = BuildExportDescriptions("VQ7", temp_.Path());
+  ASSERT_FALSE(container.empty());
+  EXPECT_EQ(std::filesystem::path(container).filename(), "manVQ7Aliases.VQ7bak");
+  EXPECT_EQ(Listing(Files(container)), "<MVQ7Aliases>[Main=Main data]\nName=Item name//shown first\nCode=Item code\n");
+
+  auto german = std::make_unique<TDictionary>();
+  german->LangName = "German";
+  german->Ext = ".GER";
+  german->AddTranslate("Item name //shown first", "Artikelname //zuerst gezeigt", false);
+  DictList().Add(std::move(german));
+  ASSERT_EQ(DictList().GetDictCount(), 2);
+  DictList().SetActiveDictIndex(1, false);
+  languages_.clear();
+  container = BuildExportDescriptions("vq7", temp_.Path());
+  EXPECT_EQ(Listing(Files(container)),
+            "<AVQ7Aliases>[Main=Main data]\nName=Artikelname//zuerst gezeigt\nCode=Item code\n"
+            "<MVQ7Aliases>[Main=Main data]\nName=Item name//shown first\nCode=Item code\n");
+  EXPECT_EQ(languages_, (std::vector<std::string>{"ENG", "GER"}));
+  EXPECT_EQ(DictList().GetActiveDictIndex(), 1);
+
+  // No alias group, or a base without descriptions: nothing, and nothing left behind.
+  AliasGroupHook.Reset();
+  const std::size_t before = std::distance(std::filesystem::directory_iterator(temp_.Path()), {});
+  for (const char* base : {"VQ7", "vq7log", "CheckBase", ""})
+    EXPECT_EQ(BuildExportDescriptions(base, temp_.Path()), "");
+  EXPECT_EQ(std::size_t(std::distance(std::filesystem::directory_iterator(temp_.Path()), {})), before);
+}
+
+TEST_F(ADOExportDescriptions, CheckTablesDescribeTheirFields) {
+  StartBaseReferenceManager(false, "STATION1");
+  RefCollectionNames()[kCheckTablesRefNo] = "CHECKTABLES";
+  tables_ = new TCheckTables;
+  tables_->SetName("CHECKTABLES");
+  auto* checks = static_cast<TCheckTable*>(tables_->CreateItem(1));
+  checks->FTableName = String32("CHECKS");
+  auto* total = static_cast<TCheckTableField*>(checks->GetFields()->CreateItem(1));
+  total->FFieldName = String32("SUM");
+  total->FDesc = String255("Check total");
+  total->FName = dynstr040("Total");
+  auto* plain = static_cast<TCheckTableField*>(checks->GetFields()->CreateItem(2));
+  plain->FFieldName = String32("GUESTS");
+  static_cast<TCheckTable*>(tables_->CreateItem(2))->FTableName = String32("EMPTYTABLE");
+  tables_->MarkLoaded();
+  const std::string container = BuildExportDescriptions("checkbase", temp_.Path());
+  ASSERT_FALSE(container.empty());
+  EXPECT_EQ(std::filesystem::path(container).filename(), "manChkAliases.VQ7bak");
+  EXPECT_EQ(Listing(Files(container)), "<MCHECKS>SUM=Check total//Total\nGUESTS//GUESTS\n");
 }
 
 // The manager logged in on a real vq7refserv from the demo folder whose
@@ -306,10 +436,27 @@ TEST_F(ADOExportAgainstServer, TheSettingsFormTestsTheLinkAndExportsTheReference
     form.show();
     EXPECT_TRUE(uitest::SaveScreenshot(form, "TADOexportSettings"));
   }
+  // The captions the manager's aliases give travel ahead and become the columns' comments.
+  TvqAliases captions;
+  captions.SetAsText("[Main=Main data]\nBaseParams=Connection of the external base//how to reach it\n");
+  AliasGroupHook.Set([&captions](TvqAliasGroupRec& rec) {
+    rec.Entries[0] = &captions;
+    return true;
+  });
+  ScopeExit resetAliases([] { AliasGroupHook.Reset(); });
   // The references only: this server keeps no other database.
   item.SetOptions(adoExportVQ7db | adoDescription);
   EXPECT_TRUE(model.Ok()) << model.LastError << error_;
   EXPECT_EQ(done_, "Export completed successfully.");
+  EXPECT_EQ(Psql("SELECT col_description(attrelid, attnum) FROM pg_attribute WHERE attrelid = "
+                 "'\\\"EXTBASECONFIGS\\\"'::regclass AND attname = 'BaseParams'",
+                 "shellreports"),
+            "Connection of the external base");
+  // Columns the aliases do not name stay without one.
+  EXPECT_EQ(Psql("SELECT count(*) FROM pg_description d JOIN pg_class c ON c.oid = d.objoid WHERE "
+                 "c.relname = 'EXTBASECONFIGS'",
+                 "shellreports"),
+            "1");
   const long long tables = SQLiteCount("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
   EXPECT_EQ(Psql("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'", "shellreports"), std::to_string(tables));
   for (const char* table : {"CURRENCIES", "EXTBASECONFIGS", "CASHGROUPS"})
