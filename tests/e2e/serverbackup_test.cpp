@@ -154,7 +154,14 @@ TEST_F(ServerBackup, ABackupDuringCommitsHoldsEveryAcknowledgedOneAndRestoreServ
   }());
 
   // What the DB-sync output published so far stays as it is.
-  const std::map<std::string, std::string> journalsBefore = Published("Journal");
+  // The DB-sync output is written after the commits are acknowledged: read it once it stands.
+  std::map<std::string, std::string> journalsBefore = Published("Journal");
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::map<std::string, std::string> again = Published("Journal");
+    if (again == journalsBefore) break;
+    journalsBefore = std::move(again);
+  }
   ASSERT_FALSE(journalsBefore.empty());
   const std::int64_t lastJournal = VersionOf(journalsBefore.rbegin()->first);
 
@@ -186,7 +193,11 @@ TEST_F(ServerBackup, ABackupDuringCommitsHoldsEveryAcknowledgedOneAndRestoreServ
   std::int64_t newestBackup = -1;
   for (const auto& [file, bytes] : Published("Backups")) newestBackup = std::max(newestBackup, VersionOf(file));
   EXPECT_GT(newestBackup, lastJournal);
-  const std::map<std::string, std::string> journalsAfter = Published("Journal");
+  std::map<std::string, std::string> journalsAfter = Published("Journal");
+  for (int i = 0; i < 100 && journalsAfter.size() <= journalsBefore.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    journalsAfter = Published("Journal");
+  }
   for (const auto& [file, bytes] : journalsBefore) {
     ASSERT_TRUE(journalsAfter.count(file)) << file;
     EXPECT_EQ(journalsAfter.at(file), bytes) << file << " was written again";
