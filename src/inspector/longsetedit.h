@@ -61,7 +61,7 @@ class TLongSetProperty : public TvqPropertyEditor {
   virtual bool LongSetSuitableItem(TReferentItem* item, bool flag);
   virtual bool ShowSubItemProp(TReferentItem*) { return true; }
   virtual bool CanChangeItem(TReferentItem*) { return true; }
-  TLongSet* GetLongSetAt(int index);
+  virtual TLongSet* GetLongSetAt(int index);
   virtual std::string GetRefFieldName() { return "Sifr"; }
   int32_t GetItemBit(TReferentItem* item);
   virtual bool GetChooseTerminals() { return true; }
@@ -70,6 +70,8 @@ class TLongSetProperty : public TvqPropertyEditor {
   virtual TReferentItem* GroupOfElement(TReferentItem* element);
   virtual std::string GetFormCaption(TReferentCollection* collection);
   virtual void ValueChanged(TReferentItem*, TLongSet*) { changed_ = true; }
+  // The help text the chooser shows for an element or group; empty in the base.
+  virtual std::string GetCurrentHelp(TReferentItem*) { return {}; }
   // Raises to refuse the change; may change other bits of the set itself.
   virtual void BeforeBitChange(TReferentItem*, TLongSet*, bool) {}
 
@@ -135,6 +137,8 @@ class TLongSetChooseModel {
   // element was changed.
   bool Apply();
   int FindNode(const std::string& caption) const;
+  // The editor's help text of a node's item.
+  std::string Help(int node) const;
 
  private:
   int Add(TReferentItem* item, bool group, int parent);
@@ -173,6 +177,8 @@ class TPrivilegesEdit : public TLongSetProperty {
   // The privileges a switch of number to on would switch besides it
   // (transitively), those whose bit differs from on in set.
   static std::vector<int32_t> Propagation(int32_t number, const TLongSet& set, bool on);
+  // "[group] name:" and the description; "[name]" for a group.
+  std::string GetCurrentHelp(TReferentItem* item) override;
 };
 
 // Registers the long-set editors of the roles, once.

@@ -14,6 +14,7 @@
 #include "domain/scripts.h"
 #include "domain/stations.h"
 #include "inspector/linkprop.h"
+#include "inspector/rightseditors.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
@@ -305,12 +306,13 @@ TMenuRegistrationResult RegisterMenuLinkProperties() {
     const TClass owner = ClassByName(row.Owner);
     const TTypeInfo* type = owner != nullptr ? RowType(owner, row.PropName, row.PropType) : nullptr;
     // No editor of that name exists yet: a plain link editor would misread a set.
-    if (type == nullptr || row.Editor != nullptr) {
+    const TvqPropertyEditorClass editor = row.Editor != nullptr ? LongSetEditorByName(row.Editor) : nullptr;
+    if (type == nullptr || (row.Editor != nullptr && editor == nullptr)) {
       result.Missing.push_back(RowName(row.Owner, row.PropName, row.PropType) +
                                (row.Editor != nullptr ? std::string(": ") + row.Editor : std::string()));
       continue;
     }
-    RegisterRefPropertyByRefNo(type, owner, row.PropName, nullptr, row.Filter, nullptr, row.RefNo);
+    RegisterRefPropertyByRefNo(type, owner, row.PropName, editor, row.Filter, nullptr, row.RefNo);
     ++result.Registered;
   }
   return result;

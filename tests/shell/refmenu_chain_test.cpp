@@ -38,6 +38,7 @@
 #include "domain/tradegroups.h"
 #include "inspector/linkprop.h"
 #include "inspector/objinspector.h"
+#include "inspector/propreg.h"
 #include "kernel/net_support.h"
 #include "refedit/actioncommands.h"
 #include "refedit/chooser.h"
@@ -263,14 +264,7 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
                                               "TGTabSheet.ImageIndex: TImageNode",
                                               "TGCustomBMPPanel.ImageIndex: TImageNode",
                                               "TGMenuItem.ImageIndex: TImageNode",
-                                              "TRole.Rights: TRightsEdit",
-                                              "TRole.OpRights: TRoleOpRightsEdit",
-                                              "TRole.Privileges: TPrivilegesEdit",
-                                              "TRole.Reports: TObjectRightsEdit",
-                                              "TCashStation.Rights: TLongSetProperty",
                                               "TMcrAlgorithm.McrDevTypes: TMcrDevTypesEdit",
-                                              "TVQ7FunctionKey.SlctTypes: TLongSetProperty",
-                                              "TVQReportServer.ItemsRights: TLongSetProperty",
                                               "TCurrency.Group: TCurrencyGroupEdit",
                                               "TServiceCheck.GroupSifr: TServiceCheckGroupEdit",
                                               "TBasePanel.Operation"};
@@ -317,11 +311,20 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
     SCOPED_TRACE(std::string(row.Owner) + "." + row.PropName);
     const TClass owner = ownerClass(row.Owner);
     const TTypeInfo* type = propType(owner, row.PropName, row.PropType);
-    if (owner == nullptr || type == nullptr || row.Editor != nullptr) continue;
+    if (owner == nullptr || type == nullptr) continue;
+    if (row.Editor != nullptr && missing.count(std::string(row.Owner) + "." + row.PropName + ": " + row.Editor))
+      continue;
     const TRefPropInfo* info = FindRefPropInfo(type, owner, row.PropName);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->RefNo, row.RefNo);
     EXPECT_EQ(info->ItemFilter, row.Filter);
+    // A set row is edited by the editor it names.
+    if (row.Editor != nullptr) {
+      const std::unique_ptr<TObject> instance = owner->Create();
+      const TPropInfo* prop = owner->FindProperty(row.PropName);
+      ASSERT_NE(prop, nullptr);
+      EXPECT_STREQ(GetPropertyEditorClass(prop, instance.get())->Name, row.Editor);
+    }
     ++checked;
   }
   EXPECT_EQ(checked, links.Registered);
