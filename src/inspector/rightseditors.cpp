@@ -42,7 +42,7 @@ struct TSetRow {
 const TSetRow kSetRows[] = {
     {"TRole", "Rights", kRightGroupsRefNo, &TRightsEdit::StaticEditorClass},
     {"TRole", "OpRights", kOperationClassesRefNo, &TRoleOpRightsEdit::StaticEditorClass},
-    {"TRole", "Privileges", kPrivilegeGroupsRefNo, &TPrivilegesEdit::StaticEditorClass},
+    {"TRole", "Privileges", kPrivilegesRefNo, &TPrivilegesEdit::StaticEditorClass},
     {"TRole", "Reports", kObjectRightsRefNo, &TObjectRightsEdit::StaticEditorClass},
     {"TRole", "ReportServs", kReportServersRefNo, &TRoleReportServersProperty::StaticEditorClass},
     {"TCashStation", "Rights", kRightGroupsRefNo, &TLongSetProperty::StaticEditorClass},

@@ -431,6 +431,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildSettingsDemo();
   b.counts.Items += BuildAccountsDemo();
   BuildRestaurantGroupsDemo();
+  b.counts.Items += BuildRightsDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -1,0 +1,349 @@
+// The rights editors of a role over the demo chain: operation rights with
+// their contained operations, rights by the restaurants' right levels,
+// report rights under the access rights' update privilege, report servers
+// as a set, the plain set rows and the right-level links.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "core/longset.h"
+#include "domain/access.h"
+#include "domain/employees.h"
+#include "domain/extbases.h"
+#include "domain/keyboards.h"
+#include "domain/manuser.h"
+#include "domain/operations.h"
+#include "domain/privileges.h"
+#include "domain/restaurants.h"
+#include "domain/selectortypes.h"
+#include "domain/stations.h"
+#include "inspector/inspectorview.h"
+#include "inspector/linkprop.h"
+#include "inspector/objinspector.h"
+#include "inspector/propreg.h"
+#include "inspector/rightseditors.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "shell/menuregs.h"
+#include "support/demologin.h"
+#include "support/errorcode.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+std::string Bits(const TLongSet& set) {
+  std::string text;
+  for (int32_t bit = 0; bit <= set.GetMaxIndex(); ++bit)
+    if (set.GetBit(bit)) text += (text.empty() ? "" : ",") + std::to_string(bit);
+  return text;
+}
+
+void SetBits(TLongSet& set, std::initializer_list<int32_t> bits) {
+  set.Clear();
+  for (int32_t b : bits) set.Include(b);
+}
+
+class RightsDemo : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    before_.Assign(&CurrentManUser());
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
+  }
+  void TearDown() override {
+    RunLongSetChooserHook.Reset();
+    LongSetConfirmHook.Reset();
+    chain_.Stop();
+    CurrentManUser().Assign(&before_);
+  }
+
+  // An editor of class E bound to the property of one object.
+  template <class E>
+  std::unique_ptr<E> Bound(TObject* object, const char* propName) {
+    const TPropInfo* prop = object->ClassType()->FindProperty(propName);
+    EXPECT_NE(prop, nullptr) << propName;
+    auto editor = std::make_unique<E>(nullptr, 1, nullptr);
+    if (prop != nullptr) editor->SetPropEntry(0, object, prop);
+    return editor;
+  }
+  // The element row of that caption.
+  static std::unique_ptr<TvqPropertyEditor> Element(TLongSetProperty& editor, const std::string& caption) {
+    std::unique_ptr<TvqPropertyEditor> found;
+    editor.GetProperties(nullptr, [&](TvqPropertyEditor* row) {
+      std::string name;
+      row->GetName(name);
+      if (name == caption && !found)
+        found.reset(row);
+      else
+        delete row;
+    });
+    return found;
+  }
+  static std::vector<std::string> Captions(TLongSetProperty& editor) {
+    std::vector<std::string> out;
+    for (const auto& [caption, item] : editor.Elements()) out.push_back(caption);
+    return out;
+  }
+
+  TDemoLogin chain_;
+  TManUserInfo before_;
+};
+
+TEST_F(RightsDemo, OperationRightsTakeTheirContainedOperationsAlong) {
+  TReferentItem* waiters = FindItemByRefNo(kRolesRefNo, 12, false);
+  ASSERT_NE(waiters, nullptr);
+  const TPropInfo* prop = TRole::StaticClass()->FindProperty("OpRights");
+  EXPECT_EQ(GetPropertyEditorClass(prop, waiters), TRoleOpRightsEdit::StaticEditorClass());
+  TRole role;
+  auto editor = Bound<TRoleOpRightsEdit>(&role, "OpRights");
+  // Only access-controlled operations are elements; their bit is FRight.
+  EXPECT_EQ(Captions(*editor), (std::vector<std::string>{"Close day", "Open check", "Void check", "Void dish"}));
+
+  // On: what contains the operation, up the chain (the inactive one stays);
+  // off: what it contains, down the chain.
+  struct Case {
+    std::initializer_list<int32_t> before;
+    const char* element;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {{}, "Open check", "True", "31,32,33"},         {{}, "Void check", "True", "31"},
+      {{31, 32, 33}, "Void check", "False", ""},      {{31, 32, 33}, "Void dish", "False", "31"},
+      {{31, 32, 33}, "Open check", "False", "31,32"}, {{33, 35}, "Close day", "False", ""},
+      {{7}, "Void dish", "True", "7,31,32"},
+  };
+  for (const Case& c : cases) {
+    SetBits(*role.GetOpRights(), c.before);
+    Element(*editor, c.element)->SetValue(c.value);
+    EXPECT_EQ(Bits(*role.GetOpRights()), c.after) << c.element << " " << c.value;
+  }
+  SetBits(*role.GetOpRights(), {31, 32, 33, 34});
+  std::string text;
+  editor->GetValueText(text);
+  EXPECT_EQ(text, "[Open check, Void check, Void dish]") << "bit 34 names no element";
+
+  // A contained operation that is missing stops the switch before any bit changes.
+  auto* openCheck = FindItemByRefNo(kOperationsRefNo, kDemoVoidCheckOperation + 2, false);
+  auto* voidDish = ObjectAs<TVQ7Operation>(FindItemByRefNo(kOperationsRefNo, kDemoVoidCheckOperation + 1, false));
+  ASSERT_NE(voidDish, nullptr);
+  voidDish->GetDetails()->CreateItem(699);
+  EXPECT_THROW(Element(*editor, "Void check")->SetValue("False"), Exception);
+  voidDish->GetDetails()->DeleteByIdent(699);
+  EXPECT_EQ(Bits(*role.GetOpRights()), "31,32,33,34");
+
+  // Help texts: the operation under its class, the class alone.
+  auto* voidCheck = FindItemByRefNo(kOperationsRefNo, kDemoVoidCheckOperation, false);
+  EXPECT_EQ(editor->GetCurrentHelp(voidCheck), "[Check operations] Void check:\nVoids a whole check");
+  EXPECT_EQ(editor->GetCurrentHelp(FindItemByRefNo(kOperationClassesRefNo, kDemoCheckOperationClass, false)),
+            "[Check operations]");
+  EXPECT_EQ(editor->GetCurrentHelp(openCheck), "[Check operations] Open check:\nOpens a new check");
+
+  // The chooser groups the elements under their class and offers the help.
+  RunLongSetChooserHook.Set([&](TLongSetChooseModel& m) {
+    EXPECT_EQ(m.TopNodes().size(), 1u);
+    const int voidDishNode = m.FindNode("Void dish");
+    EXPECT_EQ(m.Help(voidDishNode), "[Check operations] Void dish:\nVoids one dish");
+    m.Toggle(voidDishNode, TLongSetChooseModel::tClear);
+    TfmLongSetChoose form(m);
+    form.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmLongSetChoose_OpRights"));
+    return true;
+  });
+  EXPECT_NO_THROW(editor->Edit(false));
+  EXPECT_EQ(Bits(*role.GetOpRights()), "31,34");
+}
+
+TEST_F(RightsDemo, RightsOfARoleLeaveTheRestaurantsRightLevelsAlone) {
+  const TPropInfo* prop = TRole::StaticClass()->FindProperty("Rights");
+  EXPECT_EQ(GetPropertyEditorClass(prop, FindItemByRefNo(kRolesRefNo, 12, false)), TRightsEdit::StaticEditorClass());
+  // Rights 10 and 11 are the right levels of restaurants 1 and 2.
+  struct Case {
+    int32_t restaurant;
+    bool isNew;
+    const char* changeable;
+  } cases[] = {{1, false, "1,2,3"}, {2, false, "1,2,3,10,11"}, {2, true, ""}, {3, false, "1,2,3"}};
+  for (const Case& c : cases) {
+    TRole role;
+    role.FRestaurant = TLinkToRestaurant(c.restaurant);
+    role.SetFlag(TReferentItem::rfNew, c.isNew);
+    auto editor = Bound<TRightsEdit>(&role, "Rights");
+    std::set<int32_t> idents;
+    for (const auto& [caption, right] : editor->Elements())
+      if (editor->CanChangeItem(right)) idents.insert(right->GetIdent());
+    std::string changeable;
+    for (int32_t ident : idents) changeable += (changeable.empty() ? "" : ",") + std::to_string(ident);
+    EXPECT_EQ(changeable, c.changeable) << "restaurant " << c.restaurant << (c.isNew ? " new" : "");
+  }
+  // Typed text and the buttons leave a restaurant's right as it was.
+  TRole role;
+  role.FRestaurant = TLinkToRestaurant(1);
+  auto editor = Bound<TRightsEdit>(&role, "Rights");
+  SetBits(*role.GetRights(), {10});
+  editor->SetValue("[Sell dishes, Hilltop Grill]");
+  EXPECT_EQ(Bits(*role.GetRights()), "1,10");
+  TEditInfo clear;
+  clear.ButtonIndex = 2;
+  editor->ButtonClick(clear);
+  EXPECT_EQ(Bits(*role.GetRights()), "10");
+  EXPECT_TRUE(Element(*editor, "Riverside Bistro")->GetAttribute(paReadOnly));
+  EXPECT_FALSE(Element(*editor, "Sell dishes")->GetAttribute(paReadOnly));
+}
+
+TEST_F(RightsDemo, ReportRightsNeedTheUpdatePrivilegeOfTheAccessRights) {
+  // The administrator holds every access right (the server fills them in).
+  EXPECT_TRUE(UserHasRight(kDemoFirstAccessRight));
+  EXPECT_TRUE(UserHasRight(kDemoFirstAccessRight + 2));
+  TRole role;
+  auto editor = Bound<TObjectRightsEdit>(&role, "Reports");
+  EXPECT_EQ(Captions(*editor), (std::vector<std::string>{"Harbour items", "Sales reports", "Staff reports"}));
+  Element(*editor, "Staff reports")->SetValue("True");
+  EXPECT_EQ(Bits(*role.GetReports()), "2");
+
+  // Without the update privilege of collection 130 no way changes a bit.
+  const int32_t update = CollectionByRefNo(kObjectRightsRefNo)->GetUpdateRight();
+  ASSERT_NE(update, 0);
+  CurrentManUser().GetPrivileges()->Exclude(update);
+  EXPECT_EQ(CodeOf([&] { Element(*editor, "Sales reports")->SetValue("True"); }), 610);
+  EXPECT_EQ(CodeOf([&] { editor->SetValue("[Sales reports]"); }), 610);
+  TEditInfo all;
+  all.ButtonIndex = 1;
+  EXPECT_EQ(CodeOf([&] { editor->ButtonClick(all); }), 610);
+  EXPECT_EQ(Bits(*role.GetReports()), "2");
+}
+
+TEST_F(RightsDemo, ReportServersOfARoleAreEditedAsASet) {
+  TRole first, second;
+  second.SetReportServer(kDemoReportServer, true);
+  const TPropInfo* prop = TRole::StaticClass()->FindProperty("ReportServs");
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(GetPropertyEditorClass(prop, &first), TRoleReportServersProperty::StaticEditorClass());
+  auto editor = Bound<TRoleReportServersProperty>(&first, "ReportServs");
+  EXPECT_FALSE(editor->GetAttribute(paMultiSelect));
+  const std::vector<std::string> servers = Captions(*editor);
+  ASSERT_EQ(servers.size(), 1u);
+  std::string text;
+  editor->GetValueText(text);
+  EXPECT_EQ(text, "[]");
+  Element(*editor, servers[0])->SetValue("True");
+  EXPECT_TRUE(first.HasReportServer(kDemoReportServer));
+
+  // Bound to another role, the set mirrors that role's list.
+  editor->SetPropEntry(0, &second, prop);
+  editor->GetValueText(text);
+  EXPECT_EQ(text, "[" + servers[0] + "]");
+  // A cancelled chooser leaves the list; typed text writes it.
+  RunLongSetChooserHook.Set([](TLongSetChooseModel& m) {
+    m.Toggle(m.TopNodes()[0], TLongSetChooseModel::tClear);
+    return false;
+  });
+  EXPECT_THROW(editor->Edit(false), EPropertyUnchanged);
+  EXPECT_TRUE(second.HasReportServer(kDemoReportServer));
+  editor->SetValue("[" + servers[0] + "]");
+  EXPECT_TRUE(second.HasReportServer(kDemoReportServer));
+  TEditInfo clear;
+  clear.ButtonIndex = 2;
+  editor->ButtonClick(clear);
+  EXPECT_FALSE(second.HasReportServer(kDemoReportServer));
+  EXPECT_TRUE(first.HasReportServer(kDemoReportServer));
+}
+
+TEST_F(RightsDemo, PlainSetRowsListTheirCollections) {
+  RegisterMenuLinkTypes();
+  RegisterMenuLinkProperties();
+  LongSetConfirmHook.Set([](const std::string&) { return true; });
+  struct Case {
+    const char* owner;
+    const char* prop;
+    int32_t refNo;
+    TClass elementClass;
+  } cases[] = {{"TCashStation", "Rights", kRightGroupsRefNo, TRight::StaticClass()},
+               {"TVQ7FunctionKey", "SlctTypes", kSelectorTypesRefNo, nullptr},
+               {"TVQReportServer", "ItemsRights", kObjectRightsRefNo, Tvq7AccessObjectRight::StaticClass()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.owner) + "." + c.prop);
+    TClass owner = GetClass(c.owner);
+    ASSERT_NE(owner, nullptr);
+    const std::unique_ptr<TObject> object = owner->Create();
+    const TPropInfo* prop = owner->FindProperty(c.prop);
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(GetPropertyEditorClass(prop, object.get()), TLongSetProperty::StaticEditorClass());
+    const TRefPropInfo* info = FindRefPropInfo(prop->PropType, owner, c.prop);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->RefNo, c.refNo);
+    auto editor = Bound<TLongSetProperty>(object.get(), c.prop);
+    EXPECT_EQ(editor->GetElementRefNo(), c.refNo);
+    const auto elements = editor->Elements();
+    ASSERT_FALSE(elements.empty());
+    for (const auto& [caption, item] : elements) {
+      if (c.elementClass != nullptr) EXPECT_TRUE(item->InheritsFrom(c.elementClass)) << caption;
+    }
+    // The first element through its row, then back.
+    const int32_t bit = editor->GetItemBit(elements[0].second);
+    editor->GetLongSetAt(0)->Clear();
+    Element(*editor, elements[0].first)->SetValue("True");
+    EXPECT_TRUE(editor->GetLongSetAt(0)->GetBit(bit));
+    std::string text;
+    editor->GetValueText(text);
+    EXPECT_EQ(text, "[" + elements[0].first + "]");
+    editor->SetValue("[]");
+    EXPECT_FALSE(editor->GetLongSetAt(0)->GetBit(bit));
+  }
+}
+
+// Every class that publishes RightLvl links it to a right; the restaurants
+// show theirs by name.
+TEST_F(RightsDemo, RightLevelsLinkToRights) {
+  RegisterMenuLinkTypes();
+  RegisterMenuLinkProperties();
+  std::set<std::string> carriers;
+  for (int32_t refNo = 1; refNo < 400; ++refNo) {
+    TReferentCollection* c = CollectionByRefNo(refNo);
+    TClass cls = c != nullptr ? c->GetItemClass() : nullptr;
+    const TPropInfo* prop = cls != nullptr ? cls->FindProperty("RightLvl") : nullptr;
+    if (prop == nullptr) continue;
+    carriers.insert(cls->ClassName());
+    const TRefPropInfo* info = FindRefPropInfo(prop->PropType, cls, "RightLvl");
+    ASSERT_NE(info, nullptr) << cls->ClassName();
+    EXPECT_EQ(info->ItemClass, TRight::StaticClass()) << cls->ClassName();
+  }
+  EXPECT_TRUE(carriers.count("TVQ7Restaurant"));
+  EXPECT_GE(carriers.size(), 5u);
+
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(FindItemByRefNo(kRestaurantsRefNo, 1, false));
+  TvqInspectorRow* row = inspector.FindRow("RightLvl");
+  ASSERT_NE(row, nullptr);
+  auto* link = dynamic_cast<TRefProperty*>(row->Editor);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetRefName(), kRightsRefNo);
+  EXPECT_NE(inspector.Dump().find("RightLvl = 10\n"), std::string::npos);
+  TReferentItem* right = CollectionByRefNo(link->GetRefName())->Find(link->GetValueAt(0));
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(right->GetName(), "Riverside Bistro");
+}
+
+// The inspector of a role: the rights rows with their element rows.
+TEST_F(RightsDemo, TheInspectorShowsARolesRightsTree) {
+  auto* managers = ObjectAs<TRole>(FindItemByRefNo(kRolesRefNo, 13, false));
+  ASSERT_NE(managers, nullptr);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(managers);
+  for (const char* name : {"OpRights", "Rights", "Privileges", "Reports"})
+    if (TvqInspectorRow* row = inspector.FindRow(name)) row->Expanded = true;
+  const std::string dump = inspector.Dump();
+  for (const char* line : {"OpRights = [", "Rights = [", "Privileges = [", "Reports = [", "Void dish = False",
+                           "Sell dishes = True", "Sales reports = False", "Backup and restore = False"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+  tvqObjectInspector view(inspector);
+  view.resize(520, 700);
+  view.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_role_rights"));
+}
+
+}  // namespace
+}  // namespace vq::test
