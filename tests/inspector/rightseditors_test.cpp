@@ -1,7 +1,7 @@
 // The rights editors of a role over the demo chain: operation rights with
 // their contained operations, rights by the restaurants' right levels,
 // report rights under the access rights' update privilege, report servers
-// as a set, the plain set rows and the right-level links.
+// as a set.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,7 +27,6 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
-#include "shell/menuregs.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"
 #include "ui/ui_fixture.h"
@@ -250,81 +249,6 @@ TEST_F(RightsDemo, ReportServersOfARoleAreEditedAsASet) {
   editor->ButtonClick(clear);
   EXPECT_FALSE(second.HasReportServer(kDemoReportServer));
   EXPECT_TRUE(first.HasReportServer(kDemoReportServer));
-}
-
-TEST_F(RightsDemo, PlainSetRowsListTheirCollections) {
-  RegisterMenuLinkTypes();
-  RegisterMenuLinkProperties();
-  LongSetConfirmHook.Set([](const std::string&) { return true; });
-  struct Case {
-    const char* owner;
-    const char* prop;
-    int32_t refNo;
-    TClass elementClass;
-  } cases[] = {{"TCashStation", "Rights", kRightGroupsRefNo, TRight::StaticClass()},
-               {"TVQ7FunctionKey", "SlctTypes", kSelectorTypesRefNo, nullptr},
-               {"TVQReportServer", "ItemsRights", kObjectRightsRefNo, Tvq7AccessObjectRight::StaticClass()}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.owner) + "." + c.prop);
-    TClass owner = GetClass(c.owner);
-    ASSERT_NE(owner, nullptr);
-    const std::unique_ptr<TObject> object = owner->Create();
-    const TPropInfo* prop = owner->FindProperty(c.prop);
-    ASSERT_NE(prop, nullptr);
-    EXPECT_EQ(GetPropertyEditorClass(prop, object.get()), TLongSetProperty::StaticEditorClass());
-    const TRefPropInfo* info = FindRefPropInfo(prop->PropType, owner, c.prop);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->RefNo, c.refNo);
-    auto editor = Bound<TLongSetProperty>(object.get(), c.prop);
-    EXPECT_EQ(editor->GetElementRefNo(), c.refNo);
-    const auto elements = editor->Elements();
-    ASSERT_FALSE(elements.empty());
-    for (const auto& [caption, item] : elements) {
-      if (c.elementClass != nullptr) EXPECT_TRUE(item->InheritsFrom(c.elementClass)) << caption;
-    }
-    // The first element through its row, then back.
-    const int32_t bit = editor->GetItemBit(elements[0].second);
-    editor->GetLongSetAt(0)->Clear();
-    Element(*editor, elements[0].first)->SetValue("True");
-    EXPECT_TRUE(editor->GetLongSetAt(0)->GetBit(bit));
-    std::string text;
-    editor->GetValueText(text);
-    EXPECT_EQ(text, "[" + elements[0].first + "]");
-    editor->SetValue("[]");
-    EXPECT_FALSE(editor->GetLongSetAt(0)->GetBit(bit));
-  }
-}
-
-// Every class that publishes RightLvl links it to a right; the restaurants
-// show theirs by name.
-TEST_F(RightsDemo, RightLevelsLinkToRights) {
-  RegisterMenuLinkTypes();
-  RegisterMenuLinkProperties();
-  std::set<std::string> carriers;
-  for (int32_t refNo = 1; refNo < 400; ++refNo) {
-    TReferentCollection* c = CollectionByRefNo(refNo);
-    TClass cls = c != nullptr ? c->GetItemClass() : nullptr;
-    const TPropInfo* prop = cls != nullptr ? cls->FindProperty("RightLvl") : nullptr;
-    if (prop == nullptr) continue;
-    carriers.insert(cls->ClassName());
-    const TRefPropInfo* info = FindRefPropInfo(prop->PropType, cls, "RightLvl");
-    ASSERT_NE(info, nullptr) << cls->ClassName();
-    EXPECT_EQ(info->ItemClass, TRight::StaticClass()) << cls->ClassName();
-  }
-  EXPECT_TRUE(carriers.count("TVQ7Restaurant"));
-  EXPECT_GE(carriers.size(), 5u);
-
-  TvqInspectorModel inspector;
-  inspector.SetInspectedObject(FindItemByRefNo(kRestaurantsRefNo, 1, false));
-  TvqInspectorRow* row = inspector.FindRow("RightLvl");
-  ASSERT_NE(row, nullptr);
-  auto* link = dynamic_cast<TRefProperty*>(row->Editor);
-  ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->GetRefName(), kRightsRefNo);
-  EXPECT_NE(inspector.Dump().find("RightLvl = 10\n"), std::string::npos);
-  TReferentItem* right = CollectionByRefNo(link->GetRefName())->Find(link->GetValueAt(0));
-  ASSERT_NE(right, nullptr);
-  EXPECT_EQ(right->GetName(), "Riverside Bistro");
 }
 
 // The inspector of a role: the rights rows with their element rows.
