@@ -41,6 +41,7 @@
 #include "inspector/extlinks.h"
 #include "inspector/largeimages.h"
 #include "inspector/longsetedit.h"
+#include "inspector/subrowedits.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
 #include "inspector/schemeassign.h"
@@ -641,6 +642,7 @@ void RegisterDomainLinkEditors() {
   RegisterAccountEditors();
   RegisterDesignEditors();
   RegisterLongSetEditors();
+  RegisterSubRowEditors();
   RegisterValueEditors();
   RegisterLargeImageEditors();
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());

@@ -1,7 +1,8 @@
 // The rights editors of a role over the demo chain: operation rights with
 // their contained operations, rights by the restaurants' right levels,
 // report rights under the access rights' update privilege, report servers
-// as a set.
+// as a set; and the rows with sub-rows of their own: a colour scheme's
+// colours, a logical printer's categories, a report server's data bans.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,8 @@
 
 #include "core/longset.h"
 #include "domain/access.h"
+#include "domain/classifications.h"
+#include "domain/devices.h"
 #include "domain/employees.h"
 #include "domain/extbases.h"
 #include "domain/keyboards.h"
@@ -24,6 +27,8 @@
 #include "inspector/objinspector.h"
 #include "inspector/propreg.h"
 #include "inspector/rightseditors.h"
+#include "inspector/subrowedits.h"
+#include "inspector/suitfilters.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
@@ -267,6 +272,136 @@ TEST_F(RightsDemo, TheInspectorShowsARolesRightsTree) {
   view.resize(520, 700);
   view.show();
   EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_role_rights"));
+}
+
+// The rows of one editor class among an inspector's rows, by caption.
+std::map<std::string, TvqInspectorRow*> RowsOf(TvqInspectorModel& inspector, TvqPropertyEditorClass cls) {
+  std::map<std::string, TvqInspectorRow*> rows;
+  for (TvqInspectorRow* row : inspector.Rows())
+    if (row->Editor != nullptr && row->Editor->EditorClass() == cls) rows[row->Caption] = row;
+  return rows;
+}
+
+TEST_F(RightsDemo, AColourSchemeShowsTheColoursOfEachMappingsChildren) {
+  auto* schemes = CollectionByRefNo(kColorSchemesRefNo);
+  ASSERT_NE(schemes, nullptr);
+  TVQ7ColorScheme scheme;
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(&scheme);
+  const auto mappings = RowsOf(inspector, TColorMappingAssignmentEdit::StaticEditorClass());
+  ASSERT_EQ(mappings.count("Buttons"), 1u) << inspector.Dump();
+  TvqInspectorRow* buttons = mappings.at("Buttons");
+  inspector.LoadValue(buttons);
+  EXPECT_EQ(buttons->Value, "Total Colors: 1");
+  EXPECT_TRUE(buttons->Editor->GetAttribute(paReadOnly));
+  EXPECT_TRUE(buttons->Editor->GetAttribute(paVolatileSubProps));
+  const auto colours = RowsOf(inspector, TColorMappingAssignmentSubEdit::StaticEditorClass());
+  ASSERT_EQ(colours.count("Highlight"), 1u);
+  TvqInspectorRow* highlight = colours.at("Highlight");
+  // No entry yet: no colour; a typed colour makes the entry.
+  inspector.LoadValue(highlight);
+  EXPECT_EQ(highlight->Value, "536870911");
+  EXPECT_TRUE(inspector.CommitValue(highlight, "255"));
+  auto* entry = static_cast<TVQ7ColorSchemeDetail*>(scheme.GetDetails()->FindItem(kDemoColourMapping));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->FMappedValue, 255);
+  // The sub-rows are volatile: the commit rebuilt them.
+  highlight = RowsOf(inspector, TColorMappingAssignmentSubEdit::StaticEditorClass()).at("Highlight");
+  inspector.LoadValue(highlight);
+  EXPECT_EQ(highlight->Value, "255");
+  EXPECT_THROW(highlight->Editor->SetValue("red"), Exception);
+  EXPECT_EQ(entry->FMappedValue, 255);
+}
+
+TEST_F(RightsDemo, ALogicalPrinterSendsEachCategoryToAPrinter) {
+  TVQ7Device printer, scales, drawer;
+  printer.FDeviceType = TDeviceTypes{dtPrinter};
+  scales.FDeviceType = TDeviceTypes{dtScales};
+  drawer.FDeviceType = TDeviceTypes{dtDrawer};
+  auto editorFor = [&](TVQ7Device& device) {
+    return Bound<TLogicalPrinterClasificationEdit>(&device, "LPClassification");
+  };
+  EXPECT_EQ(GetPropertyEditorClass(TVQ7Device::StaticClass()->FindProperty("LPClassification"), &printer),
+            TLogicalPrinterClasificationEdit::StaticEditorClass());
+  // A printer takes classifications, scales categories; other devices do not show the row.
+  auto* kitchen = FindItemByRefNo(kClassificatorGroupsRefNo, kDemoKitchenClassification, false);
+  auto* cold = FindItemByRefNo(kClassificatorGroupsRefNo, kDemoColdCategory, false);
+  ASSERT_NE(kitchen, nullptr);
+  ASSERT_NE(cold, nullptr);
+  EXPECT_TRUE(editorFor(printer)->SuitableItem({&printer, kitchen, {}}));
+  EXPECT_FALSE(editorFor(printer)->SuitableItem({&printer, cold, {}}));
+  EXPECT_TRUE(editorFor(scales)->SuitableItem({&scales, cold, {}}));
+  EXPECT_FALSE(editorFor(scales)->SuitableItem({&scales, kitchen, {}}));
+  EXPECT_TRUE(editorFor(drawer)->GetAttribute(paHidden));
+  EXPECT_FALSE(editorFor(scales)->GetAttribute(paSubProperties));
+
+  // The printer's classification shows its categories; the others' rows hide.
+  printer.GetDetails()->CreateItem(kDemoBarClassification + 1);
+  auto editor = editorFor(printer);
+  editor->SetValue(std::to_string(kDemoKitchenClassification));
+  EXPECT_EQ(printer.FLPClassification, kDemoKitchenClassification);
+  EXPECT_EQ(printer.GetDetails()->GetCount(), 0) << "a new classification starts without assignments";
+  std::map<std::string, std::unique_ptr<TvqPropertyEditor>> rows;
+  editor->GetProperties(nullptr, [&](TvqPropertyEditor* row) {
+    std::string name;
+    row->GetName(name);
+    rows[name].reset(row);
+  });
+  ASSERT_EQ(rows.count("Cold kitchen"), 1u);
+  ASSERT_EQ(rows.count("Drinks"), 1u);
+  EXPECT_FALSE(rows.at("Cold kitchen")->GetAttribute(paHidden));
+  EXPECT_TRUE(rows.at("Drinks")->GetAttribute(paHidden));
+  auto* sub = static_cast<TLogicalPrinterClassificationSubEdit*>(rows.at("Cold kitchen").get());
+  EXPECT_EQ(sub->GetValueAt(0), 0);
+  // Candidates: active printers but itself, none sending the category on.
+  auto* kitchenPrinter = ObjectAs<TVQ7Device>(FindItemByRefNo(kDevicesRefNo, kDemoKitchenPrinter, false));
+  ASSERT_NE(kitchenPrinter, nullptr);
+  EXPECT_EQ(sub->SuitableItem({&printer, kitchenPrinter, {}}), GetItemStatus(kitchenPrinter) == rsActive);
+  EXPECT_FALSE(sub->SuitableItem({&printer, FindItemByRefNo(kCashGroupsRefNo, 1, false), {}}));
+  sub->SetRefValue(kDemoKitchenPrinter);
+  EXPECT_EQ(sub->GetValueAt(0), kDemoKitchenPrinter);
+  sub->SetRefValue(0);
+  EXPECT_EQ(printer.GetDetails()->GetCount(), 0);
+}
+
+TEST_F(RightsDemo, AReportServerBansTheDataOfSingleCashGroups) {
+  auto* server = ObjectAs<TVQReportServer>(FindItemByRefNo(kReportServersRefNo, kDemoReportServer, false));
+  ASSERT_NE(server, nullptr);
+  TVQReportServer copy;
+  copy.Assign(server);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(&copy);
+  const auto restaurants = RowsOf(inspector, TReportServerRestDataBansProperty::StaticEditorClass());
+  const auto groups = RowsOf(inspector, TReportServerServDataBansProperty::StaticEditorClass());
+  ASSERT_EQ(groups.count("Riverside cash server"), 1u) << inspector.Dump();
+  ASSERT_EQ(groups.count("Riverside spare server"), 1u);
+  // Inactive groups and restaurants without an active group hide while the
+  // server does not show inactive cash groups.
+  std::map<bool, int> hidden;
+  for (const auto& [caption, row] : restaurants) ++hidden[row->Editor->GetAttribute(paHidden)];
+  EXPECT_EQ(hidden[false], 2) << "the restaurants with an active cash group";
+  EXPECT_TRUE(groups.at("Riverside spare server")->Editor->GetAttribute(paHidden));
+  copy.SetServerFlag(rsfShowInactiveCashGroups, true);
+  EXPECT_FALSE(groups.at("Riverside spare server")->Editor->GetAttribute(paHidden));
+
+  TvqPropertyEditor* riverside = groups.at("Riverside cash server")->Editor;
+  std::string text;
+  riverside->GetValueText(text);
+  EXPECT_EQ(text, "False");
+  EXPECT_FALSE(riverside->GetAttribute(paReadOnly));
+  riverside->SetValue("maybe");
+  EXPECT_FALSE(copy.GetCashGroupDataBan(1)) << "other texts are ignored";
+  riverside->SetValue("TRUE");
+  EXPECT_TRUE(copy.GetCashGroupDataBan(1));
+  riverside->GetValueText(text);
+  EXPECT_EQ(text, "True");
+  riverside->SetValue("false");
+  EXPECT_FALSE(copy.GetCashGroupDataBan(1));
+  // A server bound to one restaurant takes only its data: read-only.
+  copy.FHandlesRestaurants = TLinkToRestaurant(1);
+  EXPECT_TRUE(riverside->GetAttribute(paReadOnly));
+  copy.SetServerFlag(rsfGatherAllRestaurantsData, true);
+  EXPECT_FALSE(riverside->GetAttribute(paReadOnly));
 }
 
 }  // namespace
