@@ -66,6 +66,7 @@ int BuildRightsDemo() {
   for (const TDemoOperation& o : kOperations) {
     auto* op = NewRightsItem<TVQ7Operation>(kOperationsRefNo, o.Ident);
     op->SetOpName(TOperationName(o.Name));
+    op->SetCode(o.Ident);  // codes of their own, clear of the low ones new operations take
     op->FParent = TLinkToOperationClass(kDemoCheckOperationClass);
     op->FRight = o.Right;
     op->FDescription = o.Description;
