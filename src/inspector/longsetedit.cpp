@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -386,6 +387,10 @@ TfmLongSetChoose::TfmLongSetChoose(TLongSetChooseModel& model, QWidget* parent)
   tree_ = new QTreeWidget(this);
   tree_->setHeaderHidden(true);
   layout->addWidget(tree_);
+  help_ = new QLabel(this);
+  help_->setWordWrap(true);
+  help_->setObjectName("help");
+  layout->addWidget(help_);
   auto* buttons = new QHBoxLayout();
   auto* ok = new QPushButton(QString::fromStdString(Translate("OK")), this);
   auto* cancel = new QPushButton(QString::fromStdString(Translate("Cancel")), this);
@@ -406,6 +411,9 @@ TfmLongSetChoose::TfmLongSetChoose(TLongSetChooseModel& model, QWidget* parent)
   };
   for (int node : model.TopNodes()) add(node, nullptr);
   tree_->expandAll();
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+    help_->setText(current ? QString::fromStdString(model_.Help(current->data(0, Qt::UserRole).toInt())) : QString());
+  });
   connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
     try {
       model_.Toggle(item->data(0, Qt::UserRole).toInt(), TLongSetChooseModel::tToggle);

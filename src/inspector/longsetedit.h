@@ -24,6 +24,7 @@
 #include "rtl/hook.h"
 #include "ui/vqform.h"
 
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -159,12 +160,15 @@ class TfmLongSetChoose : public TvqUnicodeForm {
  public:
   explicit TfmLongSetChoose(TLongSetChooseModel& model, QWidget* parent = nullptr);
   QTreeWidget* Tree() const { return tree_; }
+  // The help text of the focused node.
+  QLabel* HelpLabel() const { return help_; }
   // Shows the node states again.
   void Refresh();
 
  private:
   TLongSetChooseModel& model_;
   QTreeWidget* tree_;
+  QLabel* help_;
   std::vector<QTreeWidgetItem*> items_;
 };
 

@@ -5,6 +5,9 @@
 // colours, a logical printer's categories, a report server's data bans.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QTreeWidget>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -154,6 +157,9 @@ TEST_F(RightsDemo, OperationRightsTakeTheirContainedOperationsAlong) {
     EXPECT_EQ(m.Help(voidDishNode), "[Check operations] Void dish:\nVoids one dish");
     m.Toggle(voidDishNode, TLongSetChooseModel::tClear);
     TfmLongSetChoose form(m);
+    for (QTreeWidgetItem* item : form.Tree()->findItems("Void dish", Qt::MatchExactly | Qt::MatchRecursive))
+      form.Tree()->setCurrentItem(item);
+    EXPECT_EQ(form.HelpLabel()->text().toStdString(), "[Check operations] Void dish:\nVoids one dish");
     form.show();
     EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmLongSetChoose_OpRights"));
     return true;
