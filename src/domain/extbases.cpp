@@ -265,20 +265,27 @@ bool TVQReportServer::GetRestaurantDataBan(int32_t restaurant) {
 }
 
 void TVQReportServer::SetRestaurantDataBan(int32_t restaurant, bool value) {
+  for (TCashGroup* g : CashGroupsOf(restaurant)) SetCashGroupDataBan(g->GetIdent(), value);
+}
+
+bool TVQReportServer::GetCashGroupDataBan(int32_t cashGroup) {
+  TVQReportServerCashServs* links = CashServLinks();
+  return links != nullptr && links->FindLink(kReportServersRefNo, Ident, cashGroup) != nullptr;
+}
+
+void TVQReportServer::SetCashGroupDataBan(int32_t cashGroup, bool value) {
   TVQReportServerCashServs* links = CashServLinks();
   if (!links) return;
-  for (TCashGroup* g : CashGroupsOf(restaurant)) {
-    TVQReportServerCashServ* link = links->FindLink(kReportServersRefNo, Ident, g->GetIdent());
-    if (value && !link) {
-      PostNewItem<TVQReportServerCashServ>(links, [&](TVQReportServerCashServ* l) {
-        l->FObjectRefNo = kReportServersRefNo;
-        l->FObjectIdent = Ident;
-        l->FServerIdent = TLinkToMidServer(g->GetIdent());
-        l->FExtBaseName = FExtBaseName;
-      });
-    } else if (!value && link) {
-      link->Delete(0, false);
-    }
+  TVQReportServerCashServ* link = links->FindLink(kReportServersRefNo, Ident, cashGroup);
+  if (value && !link) {
+    PostNewItem<TVQReportServerCashServ>(links, [&](TVQReportServerCashServ* l) {
+      l->FObjectRefNo = kReportServersRefNo;
+      l->FObjectIdent = Ident;
+      l->FServerIdent = TLinkToMidServer(cashGroup);
+      l->FExtBaseName = FExtBaseName;
+    });
+  } else if (!value && link) {
+    link->Delete(0, false);
   }
 }
 
@@ -310,6 +317,9 @@ int TVQReportServer::GetRefPropTypes(TRefPropTypes& types) const {
   ban.RefNo = kRestaurantsRefNo;
   ban.TypeInfo = TypeInfoOf<TReportServerDataBan>();
   ban.ValuesRefNo = kCashGroupsRefNo;
+  // The row's editor reads and writes the cash groups' links; the accessors give 0 and ignore writes.
+  ban.Getter = reinterpret_cast<TPropThunk>(+[](const TObject*, const TPropInfo*) -> int64_t { return 0; });
+  ban.Setter = reinterpret_cast<TPropThunk>(+[](TObject*, const TPropInfo*, int64_t) {});
   types.push_back(ban);
   if (CollectionByRefNo(kReportServerSyncItemsRefNo)) {
     for (int32_t refNo : {kReportServersRefNo, kCashGroupsRefNo}) {

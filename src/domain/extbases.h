@@ -221,6 +221,9 @@ class TVQReportServer : public TCustomNamedClassifierItem, public IPresetItem {
   bool GetRestaurantDataBan(int32_t restaurant);
   // Creates or deletes the links of every cash group of the restaurant.
   void SetRestaurantDataBan(int32_t restaurant, bool value);
+  // One cash group's link to this server (collection 94's group): whether it exists; writing makes or removes it.
+  bool GetCashGroupDataBan(int32_t cashGroup);
+  void SetCashGroupDataBan(int32_t cashGroup, bool value);
   // Whether a synchronisation item (this server, refNo, ident) exists;
   // writing creates or deletes it. False without collection 173.
   bool GetFTPSync(int32_t refNo, int32_t ident);

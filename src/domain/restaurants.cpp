@@ -256,6 +256,21 @@ TVQ7ColorScheme::~TVQ7ColorScheme() = default;
 
 void TVQ7ColorScheme::SetPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
 
+int TVQ7ColorScheme::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  TRefPropType mapping;
+  mapping.RefNo = kColorMappingsRefNo;
+  mapping.TypeInfo = TypeInfoOf<TColorMapping>();
+  mapping.Getter = reinterpret_cast<TPropThunk>(+[](const TObject*, const TPropInfo*) -> int64_t { return 0; });
+  mapping.Setter = reinterpret_cast<TPropThunk>(+[](TObject*, const TPropInfo*, int64_t) {});
+  mapping.ItemFilter = [](TClass, TReferentItem* candidate) {
+    auto* m = ObjectAs<TVQ7ColorMapping>(static_cast<TObject*>(candidate));
+    return m != nullptr && m->GetIdent() != 0 && m->FParent.Value() == 0;
+  };
+  types.push_back(mapping);
+  return static_cast<int>(types.size());
+}
+
 VQ_BEGIN_CLASS(TVQ7ColorScheme)
 VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
 VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);

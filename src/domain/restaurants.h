@@ -225,6 +225,8 @@ class TVQ7ColorScheme : public TNamedClassifierItem, public IPresetItem {
   TVQ7ColorSchemeDetails* GetDetails() const { return FDetails.get(); }
   void SetDetails(TVQ7ColorSchemeDetails* value) { FDetails->Assign(value); }
   void SetPreset(TvqPresetMode value);
+  // One row per top colour mapping (collection 134); its editor reads and writes Details.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return caller < FOvalisPreset ? 0x3D : 0; }
   VQ_PRESET_ITEM_INTF
 

@@ -42,6 +42,7 @@
 #include "inspector/extlinks.h"
 #include "inspector/largeimages.h"
 #include "inspector/longsetedit.h"
+#include "inspector/subrowedits.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
 #include "inspector/schemeassign.h"
@@ -643,6 +644,7 @@ void RegisterDomainLinkEditors() {
   RegisterDesignEditors();
   RegisterDialogEditors();
   RegisterLongSetEditors();
+  RegisterSubRowEditors();
   RegisterValueEditors();
   RegisterLargeImageEditors();
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "domain/employees.h"
 #include "domain/privileges.h"
 #include "inspector/propreg.h"
+#include "inspector/rightseditors.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
 #include "refs/refcollection.h"
@@ -139,7 +141,7 @@ std::vector<std::pair<std::string, TReferentItem*>> TLongSetProperty::Elements()
   }
   for (TReferentCollection* source : sources)
     for (int32_t i = 0; source && i < source->GetCount(); ++i)
-      if (TReferentItem* item = source->Item(i); LongSetSuitableItem(item, false))
+      if (TReferentItem* item = source->Item(i); LongSetSuitableItem(item, true))
         out.emplace_back(item->GetName(), item);
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return LessCaption(a.first, b.first); });
   return out;
@@ -365,6 +367,12 @@ bool TLongSetChooseModel::Apply() {
   return true;
 }
 
+std::string TLongSetChooseModel::Help(int node) const {
+  return editor_ != nullptr && node >= 0 && node < int(nodes_.size())
+             ? editor_->GetCurrentHelp(nodes_[size_t(node)].Item)
+             : std::string();
+}
+
 int TLongSetChooseModel::FindNode(const std::string& caption) const {
   for (std::size_t i = 0; i < nodes_.size(); ++i)
     if (nodes_[i].Caption == caption) return static_cast<int>(i);
@@ -379,6 +387,10 @@ TfmLongSetChoose::TfmLongSetChoose(TLongSetChooseModel& model, QWidget* parent)
   tree_ = new QTreeWidget(this);
   tree_->setHeaderHidden(true);
   layout->addWidget(tree_);
+  help_ = new QLabel(this);
+  help_->setWordWrap(true);
+  help_->setObjectName("help");
+  layout->addWidget(help_);
   auto* buttons = new QHBoxLayout();
   auto* ok = new QPushButton(QString::fromStdString(Translate("OK")), this);
   auto* cancel = new QPushButton(QString::fromStdString(Translate("Cancel")), this);
@@ -393,11 +405,15 @@ TfmLongSetChoose::TfmLongSetChoose(TLongSetChooseModel& model, QWidget* parent)
     auto* item = under ? new QTreeWidgetItem(under) : new QTreeWidgetItem(tree_);
     item->setText(0, QString::fromStdString(model.Nodes()[size_t(node)].Caption));
     item->setData(0, Qt::UserRole, node);
+    if (const std::string help = model.Help(node); !help.empty()) item->setToolTip(0, QString::fromStdString(help));
     items_[size_t(node)] = item;
     for (int child : model.Nodes()[size_t(node)].Children) add(child, item);
   };
   for (int node : model.TopNodes()) add(node, nullptr);
   tree_->expandAll();
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+    help_->setText(current ? QString::fromStdString(model_.Help(current->data(0, Qt::UserRole).toInt())) : QString());
+  });
   connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
     try {
       model_.Toggle(item->data(0, Qt::UserRole).toInt(), TLongSetChooseModel::tToggle);
@@ -476,17 +492,18 @@ void TPrivilegesEdit::BeforeBitChange(TReferentItem* element, TLongSet* set, boo
   }
 }
 
-void RegisterLongSetEditors() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterLongSetProperty("TRole", "Privileges", kPrivilegesRefNo);
-  RegisterLongSetProperty("TRole", "Rights", kObjectRightsRefNo);
-  TClass role = TRole::StaticClass();
-  if (const TPropInfo* p = role->FindProperty("Privileges"))
-    RegisterPropertyEditor(p->PropType, role, "Privileges", TPrivilegesEdit::StaticEditorClass());
-  if (const TPropInfo* p = role->FindProperty("Rights"))
-    RegisterPropertyEditor(p->PropType, role, "Rights", TLongSetProperty::StaticEditorClass());
+std::string TPrivilegesEdit::GetCurrentHelp(TReferentItem* item) {
+  TReferentCollection* groups = CollectionByRefNo(kPrivilegeGroupsRefNo);
+  if (item == nullptr || groups == nullptr || !groups->IsLoaded()) return {};
+  if (auto* privilege = ObjectAs<TPrivilege>(static_cast<TObject*>(item))) {
+    TReferentItem* group = groups->Find(privilege->FParent);
+    return "[" + (group ? group->GetName() : std::string()) + "] " + privilege->GetName() + ":\n" +
+           privilege->GetDescriptionText();
+  }
+  if (ObjectAs<TPrivilegeGroup>(static_cast<TObject*>(item)) != nullptr) return "[" + item->GetName() + "]";
+  return {};
 }
+
+void RegisterLongSetEditors() { RegisterRightsEditors(); }
 
 }  // namespace vq

@@ -24,6 +24,7 @@
 #include "rtl/hook.h"
 #include "ui/vqform.h"
 
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -70,6 +71,8 @@ class TLongSetProperty : public TvqPropertyEditor {
   virtual TReferentItem* GroupOfElement(TReferentItem* element);
   virtual std::string GetFormCaption(TReferentCollection* collection);
   virtual void ValueChanged(TReferentItem*, TLongSet*) { changed_ = true; }
+  // The help text the chooser shows for an element or group; empty in the base.
+  virtual std::string GetCurrentHelp(TReferentItem*) { return {}; }
   // Raises to refuse the change; may change other bits of the set itself.
   virtual void BeforeBitChange(TReferentItem*, TLongSet*, bool) {}
 
@@ -135,6 +138,8 @@ class TLongSetChooseModel {
   // element was changed.
   bool Apply();
   int FindNode(const std::string& caption) const;
+  // The editor's help text of a node's item.
+  std::string Help(int node) const;
 
  private:
   int Add(TReferentItem* item, bool group, int parent);
@@ -155,12 +160,15 @@ class TfmLongSetChoose : public TvqUnicodeForm {
  public:
   explicit TfmLongSetChoose(TLongSetChooseModel& model, QWidget* parent = nullptr);
   QTreeWidget* Tree() const { return tree_; }
+  // The help text of the focused node.
+  QLabel* HelpLabel() const { return help_; }
   // Shows the node states again.
   void Refresh();
 
  private:
   TLongSetChooseModel& model_;
   QTreeWidget* tree_;
+  QLabel* help_;
   std::vector<QTreeWidgetItem*> items_;
 };
 
@@ -173,6 +181,8 @@ class TPrivilegesEdit : public TLongSetProperty {
   // The privileges a switch of number to on would switch besides it
   // (transitively), those whose bit differs from on in set.
   static std::vector<int32_t> Propagation(int32_t number, const TLongSet& set, bool on);
+  // "[group] name:" and the description; "[name]" for a group.
+  std::string GetCurrentHelp(TReferentItem* item) override;
 };
 
 // Registers the long-set editors of the roles, once.

@@ -432,6 +432,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   b.counts.Items += BuildAccountsDemo();
   BuildRestaurantGroupsDemo();
   BuildWarehouseDemo();
+  b.counts.Items += BuildRightsDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -166,4 +166,15 @@ inline constexpr std::int32_t kDemoHarbourRegion = 2;
 inline constexpr std::int32_t kDemoRestaurants = 4;
 void BuildRestaurantGroupsDemo();
 
+// Rights: operation class 7 with operations 601-605 (601 contains 602,
+// which contains 603; 604 is not access-controlled; 605 is inactive and
+// contains 603), rights 1-3 in group 1 and the right levels of restaurants
+// 1 and 2 (rights 10 and 11) in group 2, access rights 1-3, selector page
+// types 1 and 2. Answers the number of items made.
+inline constexpr std::int32_t kDemoCheckOperationClass = 7;
+inline constexpr std::int32_t kDemoVoidCheckOperation = 601;
+inline constexpr std::int32_t kDemoRiversideRightLvl = 10;
+inline constexpr std::int32_t kDemoFirstAccessRight = 1;
+int BuildRightsDemo();
+
 }  // namespace vq

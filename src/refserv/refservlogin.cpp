@@ -335,7 +335,11 @@ void FillUserInfo(const TServerUser& user, TManUserInfo& info) {
   info.FRole = user.Role;
   if (user.Admin) {
     for (int32_t i = 0; i < 256; ++i) info.GetPrivileges()->Include(i);
-    for (int32_t i = 0; i < 2040; ++i) info.GetRights()->Include(i);
+    // Object rights are answered from Reports: the administrator holds them all too.
+    for (int32_t i = 0; i < 2040; ++i) {
+      info.GetRights()->Include(i);
+      info.GetReports()->Include(i);
+    }
     return;
   }
   if (TRole* role = RoleOf(user)) {

@@ -15,6 +15,7 @@
 #include "domain/stations.h"
 #include "inspector/groupsetedit.h"
 #include "inspector/linkprop.h"
+#include "inspector/rightseditors.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
@@ -306,7 +307,11 @@ TMenuRegistrationResult RegisterMenuLinkProperties() {
     const TClass owner = ClassByName(row.Owner);
     const TTypeInfo* type = owner != nullptr ? RowType(owner, row.PropName, row.PropType) : nullptr;
     // A row whose named editor is not built stays out: a plain link editor would misread a set.
-    const TvqPropertyEditorClass editor = row.Editor != nullptr ? FindGroupSetEditor(row.Editor) : nullptr;
+    TvqPropertyEditorClass editor = nullptr;
+    if (row.Editor != nullptr) {
+      editor = FindGroupSetEditor(row.Editor);
+      if (editor == nullptr) editor = LongSetEditorByName(row.Editor);
+    }
     if (type == nullptr || (row.Editor != nullptr && editor == nullptr)) {
       result.Missing.push_back(RowName(row.Owner, row.PropName, row.PropType) +
                                (row.Editor != nullptr ? std::string(": ") + row.Editor : std::string()));

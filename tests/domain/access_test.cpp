@@ -56,6 +56,20 @@ TEST_F(AccessTest, PrivilegeAndRightRanges) {
   EXPECT_FALSE(UserHasRight(2038));
 }
 
+// Object rights (collection 130) are the user's Reports; the Rights set
+// holds the cash-station rights and answers no object right.
+TEST_F(AccessTest, ObjectRightsAreAnsweredFromTheReportsSet) {
+  struct Case {
+    bool inRights, inReports, held;
+  } cases[] = {{true, false, false}, {false, true, true}, {true, true, true}, {false, false, false}};
+  for (const Case& c : cases) {
+    CurrentManUser().GetRights()->SetBit(7, c.inRights);
+    CurrentManUser().GetReports()->SetBit(7, c.inReports);
+    EXPECT_EQ(UserHasRight(7), c.held) << c.inRights << c.inReports;
+  }
+  CurrentManUser().GetRights()->Exclude(7);
+}
+
 TEST_F(AccessTest, UserWithoutPrivilegeFiveIsRefused) {
   EXPECT_EQ(CodeOf([] { CheckPrivilege(5); }), 610);
   EXPECT_EQ(CodeOf([] { CheckPrivilege(256); }), 0);

@@ -273,13 +273,6 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
                                               "TGTabSheet.ImageIndex: TImageNode",
                                               "TGCustomBMPPanel.ImageIndex: TImageNode",
                                               "TGMenuItem.ImageIndex: TImageNode",
-                                              "TRole.Rights: TRightsEdit",
-                                              "TRole.OpRights: TRoleOpRightsEdit",
-                                              "TRole.Privileges: TPrivilegesEdit",
-                                              "TRole.Reports: TObjectRightsEdit",
-                                              "TCashStation.Rights: TLongSetProperty",
-                                              "TVQ7FunctionKey.SlctTypes: TLongSetProperty",
-                                              "TVQReportServer.ItemsRights: TLongSetProperty",
                                               "TBasePanel.Operation"};
   EXPECT_EQ(missing, expectedMissing);
   EXPECT_EQ(links.Registered + links.Missing.size(), 80u);
@@ -324,16 +317,19 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
     SCOPED_TRACE(std::string(row.Owner) + "." + row.PropName);
     const TClass owner = ownerClass(row.Owner);
     const TTypeInfo* type = propType(owner, row.PropName, row.PropType);
-    const TvqPropertyEditorClass editor = row.Editor != nullptr ? FindGroupSetEditor(row.Editor) : nullptr;
-    if (owner == nullptr || type == nullptr || (row.Editor != nullptr && editor == nullptr)) continue;
+    if (owner == nullptr || type == nullptr) continue;
+    if (row.Editor != nullptr && missing.count(std::string(row.Owner) + "." + row.PropName + ": " + row.Editor))
+      continue;
     const TRefPropInfo* info = FindRefPropInfo(type, owner, row.PropName);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->RefNo, row.RefNo);
     EXPECT_EQ(info->ItemFilter, row.Filter);
-    // A named editor reads the row.
-    if (editor != nullptr) {
-      std::unique_ptr<TObject> object(owner->Create());
-      EXPECT_EQ(GetPropertyEditorClass(owner->FindProperty(row.PropName), object.get()), editor);
+    // A set row is edited by the editor it names.
+    if (row.Editor != nullptr) {
+      const std::unique_ptr<TObject> instance = owner->Create();
+      const TPropInfo* prop = owner->FindProperty(row.PropName);
+      ASSERT_NE(prop, nullptr);
+      EXPECT_STREQ(GetPropertyEditorClass(prop, instance.get())->Name, row.Editor);
     }
     ++checked;
   }
