@@ -36,9 +36,9 @@ TfmSettingsForm::TfmSettingsForm(TSettingsFormModel& model, QWidget* parent)
   inspector_->SetInspectedObject(&item);
 
   auto* layout = new QVBoxLayout(this);
-  auto* insp = new tvqObjectInspector(*inspector_, this);
-  insp->setObjectName("oiInsp");
-  layout->addWidget(insp, 1);
+  view_ = new tvqObjectInspector(*inspector_, this);
+  view_->setObjectName("oiInsp");
+  layout->addWidget(view_, 1);
   auto* buttons = new QWidget(this);
   buttons->setObjectName("pnlButtons");
   auto* row = new QHBoxLayout(buttons);
@@ -69,7 +69,11 @@ TfmSettingsForm::TfmSettingsForm(TSettingsFormModel& model, QWidget* parent)
   UpdateOk();
 }
 
-TfmSettingsForm::~TfmSettingsForm() { model_.OnCloseRequested = nullptr; }
+TfmSettingsForm::~TfmSettingsForm() {
+  model_.OnCloseRequested = nullptr;
+  // The children outlive the members; the view would reach its freed model.
+  delete view_;
+}
 
 TfmSettingsFormVQ::TfmSettingsFormVQ(TSettingsFormModel& model, QWidget* parent) : TfmSettingsForm(model, parent) {
   setObjectName("fmSettingsFormVQ");

@@ -13,6 +13,7 @@ namespace vq {
 
 class TSettingsFormModel;
 class TvqInspectorModel;
+class tvqObjectInspector;
 
 class TfmSettingsForm : public QDialog {
   Q_OBJECT
@@ -27,6 +28,7 @@ class TfmSettingsForm : public QDialog {
  private:
   TSettingsFormModel& model_;
   std::unique_ptr<TvqInspectorModel> inspector_;
+  tvqObjectInspector* view_;  // shows inspector_: goes before it
   QPushButton* ok_;
 };
 
