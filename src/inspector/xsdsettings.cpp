@@ -274,8 +274,14 @@ struct TSettingsItemXML::TImpl {
       out.append(t.Text);
       return;
     }
-    for (char c : t.Text)
-      if (c != 7 && c != 10 && c != 13) out += c;
+    const char* run = t.Text.data();
+    const char* end = run + t.Text.size();
+    for (const char* c = run; c != end; ++c)
+      if (*c == 7 || *c == 10 || *c == 13) {
+        out.append(run, c);
+        run = c + 1;
+      }
+    out.append(run, end);
   }
   static std::string GetAnnotation(const TAnnotations& a, const std::vector<TDoc>& docs, TSource source,
                                    const std::string& def, const std::string& language) {
