@@ -520,11 +520,11 @@ bool TSettingsItemXML::TImpl::OwnAliasesText(const std::string& language, std::s
     const size_t end = r + 1 < runs.size() ? runs[r + 1].First : Parameters.size();
     for (size_t i = run.First; i < end; ++i) {
       const TParameter& p = Parameters[i];
-      lines.append(p.Name).append("=");
+      lines.append(p.Name).push_back('=');
       Append(lines, Annotation(p.Notes, Docs, srcCaptionText, p.Name, language));
-      lines.append("//");
+      lines.append("//", 2);
       Append(lines, Annotation(p.Notes, Docs, srcDescription, p.Name, language));
-      lines.append("\n");
+      lines.push_back('\n');
     }
   }
   for (const TBand& b : bands) {
