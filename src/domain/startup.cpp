@@ -10,6 +10,7 @@
 #include "domain/domainclasses.h"
 #include "domain/domaindialogs.h"
 #include "domain/domainenums.h"
+#include "domain/driverprops.h"
 #include "domain/halls.h"
 #include "domain/olapitems.h"
 #include "domain/reftables.h"
@@ -36,6 +37,7 @@ void InitDomainModel() {
   RegisterCodeSpaces();
   RegisterCheckedProperties();
   RegisterOlapCubePropEnumerator();
+  RegisterDeviceDriverPropEnumerator();
   InitUsageFilter();
   // The collection-data cache always exists, as the stations' versions need it.
   InstallVQ7CollectionDatasCache();

@@ -10,8 +10,10 @@
 
 #include "core/errors.h"
 #include "domain/hardware.h"
+#include "inspector/driverlinks.h"
 #include "inspector/peresource.h"
 #include "inspector/propreg.h"
+#include "inspector/scalareditors.h"
 #include "inspector/settingsitem.h"
 #include "inspector/textbox.h"
 #include "inspector/xsdsettings.h"
@@ -264,6 +266,14 @@ void TPropEditCommonHEXSequence::ButtonClick(TEditInfo&) {
 void RegisterDeviceDriverConfigEditor() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // The other parameter kinds of a driver; plain texts and numbers keep
+    // the default editors.
+    RegisterPropertyEditor(VQ_TYPEINFO(THEXDeviceDriverProperty), TDeviceDriver::StaticClass(), "",
+                           THexProperty::StaticEditorClass());
+    RegisterPropertyEditor(VQ_TYPEINFO(TBLBDeviceDriverProperty), TDeviceDriver::StaticClass(), "",
+                           TvqStringPropertyWithFormEdit::StaticEditorClass());
+    RegisterPropertyEditor(VQ_TYPEINFO(TDeviceDriverLinkTypePrp), TDeviceDriver::StaticClass(), "",
+                           TPropEditDeviceDriverLinkType::StaticEditorClass());
     RegisterPropertyEditor(VQ_TYPEINFO(TDeviceDriverConfigV1Prp), TDeviceDriver::StaticClass(), "",
                            TPropEditDeviceDriverDeviceConfigV1::StaticEditorClass());
     RegisterEditPropertiesMapper(TPropEditDeviceDriverDeviceConfigV1::StaticEditorClass(), TvqButtonEditProperties());

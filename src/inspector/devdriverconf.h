@@ -10,14 +10,13 @@
 #include <string>
 
 #include "core/stdtypes.h"
+#include "domain/driverprops.h"
 #include "inspector/stdeditors.h"
 #include "rtl/hook.h"
 
 namespace vq {
 
 class TDeviceDriver;
-
-VQ_TYPE(TDeviceDriverConfigV1Prp, std::string);
 
 inline constexpr const char* kDeviceConfigResource = "DEVICECONFIGV01XSD";
 
@@ -71,10 +70,6 @@ class TPropEditDeviceDriverDeviceConfigV1 : public TvqStringPropertyWithFormEdit
   int GetEditLimit() override { return 0; }
   void ButtonClick(TEditInfo& info) override;
 };
-
-// A byte sequence of a driver parameter, edited in the designers'
-// byte-sequence form.
-VQ_TYPE(TBINDeviceDriverProperty, std::string);
 
 // The byte-sequence form (the designers install it): the text in and out,
 // true for OK. The default has no form and changes nothing.

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <unordered_map>
@@ -41,10 +42,26 @@ namespace {
 
 constexpr const char* kEl = "xs:element";
 
+// Names are short: compared in line, a settings item of thousands of
+// parameters compares a great many of them.
+inline bool Eq(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b)
+    if (*a == 0) return true;
+  return false;
+}
+
+// The first child element of node named name.
+pugi::xml_node Child(const pugi::xml_node& node, const char* name) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && Eq(c.name(), name)) return c;
+  return {};
+}
+
 // The xs:element children of node's xs:complexType/xs:all.
 std::vector<pugi::xml_node> AllElements(const pugi::xml_node& node) {
   std::vector<pugi::xml_node> result;
-  for (pugi::xml_node e : node.child("xs:complexType").child("xs:all").children(kEl)) result.push_back(e);
+  for (pugi::xml_node e = Child(Child(node, "xs:complexType"), "xs:all").first_child(); e; e = e.next_sibling())
+    if (e.type() == pugi::node_element && Eq(e.name(), kEl)) result.push_back(e);
   return result;
 }
 
@@ -107,6 +124,12 @@ std::string ArgString(const TVarRec& arg) {
   throw Exception("illegal type for string");
 }
 
+const std::string& ArgText(const TVarRec& arg, std::string& storage) {
+  if (arg.VType == vtString || arg.VType == vtPChar || arg.VType == vtAnsiString) return arg.VString();
+  storage = ArgString(arg);
+  return storage;
+}
+
 }  // namespace
 
 const TTypeInfo* ResolveParameterType(const pugi::xml_node& schema, const pugi::xml_node& parameter) {
@@ -120,17 +143,35 @@ const TTypeInfo* ResolveParameterType(const pugi::xml_node& schema, const pugi::
 }
 
 struct TSettingsItemXML::TImpl {
+  // The xs:documentation entries of an element's first xs:annotation, read
+  // once at the parse: the aliases text asks for several of them for every
+  // parameter and group. Texts point into SchemaDoc; the entries of all
+  // elements share one list.
+  enum TSource : uint8_t { srcOther, srcCaptionText, srcCaption, srcDescription };
+  struct TDoc {
+    TSource Source = srcOther;
+    const char* Lang = nullptr;  // null: no xml:lang
+    const char* Text = "";
+  };
+  struct TAnnotations {
+    bool Named = false;
+    uint32_t First = 0, Count = 0;  // in Docs
+  };
+  std::vector<TDoc> Docs;
   struct TParameter {
     std::string Name;
     pugi::xml_node Schema;
     pugi::xml_node Parent;
     pugi::xml_node Value;
     const TTypeInfo* Type = nullptr;
+    TAnnotations Notes;
+    size_t Group = 0;  // in Groups
   };
   pugi::xml_document SchemaDoc;
   pugi::xml_node SchemaNode;  // xs:schema
   pugi::xml_document Values;
   std::vector<TParameter> Parameters;
+  std::vector<TAnnotations> Groups;
   // Name (without regard to case) -> first index; the keys view the names
   // in Parameters, which do not change once built.
   struct TCiHash {
@@ -156,37 +197,112 @@ struct TSettingsItemXML::TImpl {
   // in schema order.
   pugi::xml_node FirstNamed(const pugi::xml_node& parent, const char* name, pugi::xml_node& after) const {
     pugi::xml_node next = after ? after.next_sibling() : parent.first_child();
-    pugi::xml_node found = UniqueNames && next && std::strcmp(next.name(), name) == 0 ? next : parent.child(name);
+    pugi::xml_node found = UniqueNames && next && Eq(next.name(), name) ? next : parent.child(name);
     if (found) after = found;
     return found;
   }
 
-  std::string GetAnnotation(const pugi::xml_node& element, const char* source, const std::string& def,
-                            const std::string& language) const {
-    pugi::xml_node annotation = element.child("xs:annotation");
-    pugi::xml_node doc = annotation.child("xs:documentation");
-    if (!doc) return def;
-    const bool named = bool(element.attribute("name"));
-    std::string_view result;
-    bool useDefault = false;
-    for (; doc; doc = doc.next_sibling("xs:documentation")) {
-      if (!SameText(doc.attribute("source").value(), source)) continue;
-      if (useDefault ? Blank(def) : Blank(result)) {
-        useDefault = !named;
-        result = named ? doc.child_value() : std::string_view();
+  // ASCII letters without regard to case; word is lower case.
+  static bool IsWord(const char* text, const char* word) {
+    for (; *word != 0; ++text, ++word)
+      if ((*text >= 'A' && *text <= 'Z' ? *text + 32 : *text) != *word) return false;
+    return *text == 0;
+  }
+  static TSource SourceOf(const char* source) {
+    if (IsWord(source, "captiontext")) return srcCaptionText;
+    if (IsWord(source, "caption")) return srcCaption;
+    if (IsWord(source, "description")) return srcDescription;
+    return srcOther;
+  }
+
+  static TAnnotations Annotate(const pugi::xml_node& element, std::vector<TDoc>& docs) {
+    TAnnotations a;
+    a.Named = bool(element.attribute("name"));
+    return Annotate(element, a, docs);
+  }
+  // For an element whose Named is known.
+  static TAnnotations Annotate(const pugi::xml_node& element, TAnnotations a, std::vector<TDoc>& docs) {
+    a.First = uint32_t(docs.size());
+    for (pugi::xml_node doc = Child(element, "xs:annotation").first_child(); doc; doc = doc.next_sibling()) {
+      if (doc.type() != pugi::node_element || !Eq(doc.name(), "xs:documentation")) continue;
+      TDoc d;
+      bool sourceSeen = false;
+      for (pugi::xml_attribute at = doc.first_attribute(); at; at = at.next_attribute()) {
+        // The first of a name counts, as a look-up by name finds it.
+        if (!sourceSeen && Eq(at.name(), "source")) {
+          sourceSeen = true;
+          d.Source = SourceOf(at.value());
+        } else if (d.Lang == nullptr && Eq(at.name(), "xml:lang")) {
+          d.Lang = at.value();
+        }
       }
-      pugi::xml_attribute lang = doc.attribute("xml:lang");
-      if (lang && language == lang.value()) {
+      d.Text = doc.child_value();
+      docs.push_back(d);
+    }
+    a.Count = uint32_t(docs.size()) - a.First;
+    return a;
+  }
+
+  // The text an annotation gives, and whether its controls are dropped
+  // (not for the default of an element without documentation).
+  struct TText {
+    std::string_view Text;
+    bool Strip = true;
+  };
+  static TText Annotation(const TAnnotations& a, const std::vector<TDoc>& docs, TSource source, std::string_view def,
+                          const std::string& language) {
+    if (a.Count == 0) return {def, false};
+    const char* result = "";
+    bool useDefault = false;
+    for (uint32_t i = a.First; i < a.First + a.Count; ++i) {
+      const TDoc& doc = docs[i];
+      if (doc.Source != source) continue;
+      if (useDefault ? Blank(def) : Blank(result)) {
+        useDefault = !a.Named;
+        result = a.Named ? doc.Text : "";
+      }
+      if (doc.Lang != nullptr && Eq(language.c_str(), doc.Lang)) {
         useDefault = false;
-        result = doc.child_value();
+        result = doc.Text;
         break;
       }
     }
-    return StripControls(useDefault || result.empty() ? std::string_view(def) : result);
+    return {useDefault || *result == 0 ? def : std::string_view(result), true};
   }
+  static void Append(std::string& out, const TText& t) {
+    if (!t.Strip) {
+      out.append(t.Text);
+      return;
+    }
+    const char* run = t.Text.data();
+    const char* end = run + t.Text.size();
+    for (const char* c = run; c != end; ++c)
+      if (*c == 7 || *c == 10 || *c == 13) {
+        out.append(run, c);
+        run = c + 1;
+      }
+    out.append(run, end);
+  }
+  static std::string GetAnnotation(const TAnnotations& a, const std::vector<TDoc>& docs, TSource source,
+                                   const std::string& def, const std::string& language) {
+    const TText t = Annotation(a, docs, source, def, language);
+    return t.Strip ? StripControls(t.Text) : std::string(t.Text);
+  }
+  static std::string GetAnnotation(const pugi::xml_node& element, const char* source, const std::string& def,
+                                   const std::string& language) {
+    std::vector<TDoc> docs;
+    const TAnnotations a = Annotate(element, docs);
+    return GetAnnotation(a, docs, SourceOf(source), def, language);
+  }
+  bool OwnAliasesText(const std::string& language, std::string& text) const;
   static bool Blank(std::string_view text) {
     for (char c : text)
       if (static_cast<unsigned char>(c) > ' ') return false;
+    return true;
+  }
+  static bool Blank(const char* text) {
+    for (; *text != 0; ++text)
+      if (static_cast<unsigned char>(*text) > ' ') return false;
     return true;
   }
 };
@@ -201,8 +317,10 @@ TSettingsItemXML::~TSettingsItemXML() = default;
 
 void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
   if (args.size() < 3) throw ERangeError("Range check error");
-  const std::string schemaText = ArgString(args[0]);
-  const std::string valuesText = ArgString(args[1]);
+  // The texts are large: a text argument is read in place.
+  std::string schemaCopy, valuesCopy;
+  const std::string& schemaText = ArgText(args[0], schemaCopy);
+  const std::string& valuesText = ArgText(args[1], valuesCopy);
   const std::string caption = ArgString(args[2]);
   const std::string language = args.size() > 3 ? ArgString(args[3]) : std::string("en");
 
@@ -213,16 +331,37 @@ void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
   // The values document from the schema with every default.
   pugi::xml_node root = m.SchemaNode.child(kEl);
   pugi::xml_node valuesRoot = m.Values.append_child(root ? root.attribute("name").value() : "");
+  // Parameters mostly share a few types: each type name is resolved once.
+  std::vector<std::pair<const char*, const TTypeInfo*>> types;
   for (pugi::xml_node group : AllElements(root)) {
     pugi::xml_node groupValue = valuesRoot.append_child(group.attribute("name").value());
+    m.Groups.push_back(TImpl::Annotate(group, m.Docs));
     for (pugi::xml_node param : AllElements(group)) {
+      // One walk over the attributes; the first of a name counts.
+      pugi::xml_attribute name, type, def;
+      for (pugi::xml_attribute at = param.first_attribute(); at; at = at.next_attribute()) {
+        const char* n = at.name();
+        if (!name && Eq(n, "name"))
+          name = at;
+        else if (!type && Eq(n, "type"))
+          type = at;
+        else if (!def && Eq(n, "default"))
+          def = at;
+      }
       TImpl::TParameter p;
-      p.Name = param.attribute("name").value();
+      p.Name = name.value();
       p.Schema = param;
       p.Parent = group;
+      p.Group = m.Groups.size() - 1;
       p.Value = groupValue.append_child(p.Name.c_str());
-      if (pugi::xml_attribute def = param.attribute("default")) p.Value.text().set(def.value());
-      p.Type = ResolveParameterType(m.SchemaNode, param);
+      if (def) p.Value.text().set(def.value());
+      const char* typeName = type.value();
+      auto known = std::find_if(types.begin(), types.end(), [&](const auto& t) { return Eq(t.first, typeName); });
+      if (known == types.end()) known = types.insert(known, {typeName, ResolveParameterType(m.SchemaNode, param)});
+      p.Type = known->second;
+      TImpl::TAnnotations named;
+      named.Named = bool(name);
+      p.Notes = TImpl::Annotate(param, named, m.Docs);
       m.Parameters.push_back(std::move(p));
     }
   }
@@ -251,6 +390,13 @@ void TSettingsItemXML::LoadValues(const std::string& text) {
       if (p.type() != pugi::node_element) continue;
       pugi::xml_node value = impl_->FirstNamed(groupValue, p.name(), valueAfter);
       if (!value) continue;
+      // A text over a text (the common case) is replaced in place.
+      pugi::xml_node from = p.first_child(), to = value.first_child();
+      if (from && to && !from.next_sibling() && !to.next_sibling() && from.type() == pugi::node_pcdata &&
+          to.type() == pugi::node_pcdata) {
+        to.set_value(from.value());
+        continue;
+      }
       while (value.first_child()) value.remove_child(value.first_child());
       for (pugi::xml_node c : p.children())
         if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata) value.append_copy(c);
@@ -339,8 +485,59 @@ uint8_t TSettingsItemXML::GetFormOptions() {
   return uint8_t((TSettingsItem::GetFormOptions() & ~(foOwnAliases | foDictionaryAliases)) | foOwnAliases);
 }
 
+// Without a name used twice and without a band key that names a parameter,
+// every line keeps its own texts: the lines are written as they are read.
+// False (nothing written) otherwise.
+bool TSettingsItemXML::TImpl::OwnAliasesText(const std::string& language, std::string& text) const {
+  if (ByName.size() != Parameters.size()) return false;
+  struct TRun {
+    size_t First, Band;
+    std::string Key, Caption, Help;
+  };
+  std::vector<TRun> runs;
+  std::string key;
+  for (size_t i = 0; i < Parameters.size(); ++i) {
+    if (i > 0 && Parameters[i].Parent == Parameters[i - 1].Parent) continue;
+    const TAnnotations& notes = Groups[Parameters[i].Group];
+    key = GetAnnotation(notes, Docs, srcCaptionText, key, language);
+    if (ByName.count(std::string_view(key))) return false;
+    runs.push_back({i, 0, key, GetAnnotation(notes, Docs, srcCaption, key, language),
+                    GetAnnotation(notes, Docs, srcDescription, key, language)});
+  }
+  struct TBand {
+    const std::string* Key;
+    std::string Lines;
+  };
+  std::vector<TBand> bands;
+  std::unordered_map<std::string, const TRun*> texts;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    TRun& run = runs[r];
+    size_t band = 0;
+    while (band < bands.size() && *bands[band].Key != run.Key) ++band;
+    if (band == bands.size()) bands.push_back({&run.Key, {}});
+    texts[UpperCase(run.Key)] = &run;
+    std::string& lines = bands[band].Lines;
+    const size_t end = r + 1 < runs.size() ? runs[r + 1].First : Parameters.size();
+    for (size_t i = run.First; i < end; ++i) {
+      const TParameter& p = Parameters[i];
+      lines.append(p.Name).push_back('=');
+      Append(lines, Annotation(p.Notes, Docs, srcCaptionText, p.Name, language));
+      lines.append("//", 2);
+      Append(lines, Annotation(p.Notes, Docs, srcDescription, p.Name, language));
+      lines.push_back('\n');
+    }
+  }
+  for (const TBand& b : bands) {
+    const TRun& t = *texts[UpperCase(*b.Key)];
+    text.append("[").append(*b.Key).append("=").append(t.Caption).append("]//").append(t.Help).append("\n");
+    text.append(b.Lines);
+  }
+  return true;
+}
+
 std::string TSettingsItemXML::GetAliasesText() {
   const TImpl& m = *impl_;
+  if (std::string own; m.OwnAliasesText(Language, own)) return own;
   struct TBand {
     std::string Key;
     std::vector<int> Params;
@@ -363,9 +560,10 @@ std::string TSettingsItemXML::GetAliasesText() {
     // band key takes the key of the parameter before it, which is the same).
     if (i == 0 || p.Parent != group) {
       group = p.Parent;
-      key = m.GetAnnotation(group, "captiontext", key, Language);
-      bandCaption = m.GetAnnotation(group, "caption", key, Language);
-      bandHelp = m.GetAnnotation(group, "description", key, Language);
+      const TImpl::TAnnotations& notes = m.Groups[p.Group];
+      key = m.GetAnnotation(notes, m.Docs, TImpl::srcCaptionText, key, Language);
+      bandCaption = m.GetAnnotation(notes, m.Docs, TImpl::srcCaption, key, Language);
+      bandHelp = m.GetAnnotation(notes, m.Docs, TImpl::srcDescription, key, Language);
       band = 0;
       while (band < bands.size() && bands[band].Key != key) ++band;
       if (band == bands.size()) bands.push_back({key, {}});
@@ -375,8 +573,8 @@ std::string TSettingsItemXML::GetAliasesText() {
     bands[band].Params.push_back(int(i));
     const bool last = i + 1 == m.Parameters.size() || m.Parameters[i + 1].Parent != group;
     if (shared || last) texts[UpperCase(key)] = {bandCaption, bandHelp};
-    own[i] = {m.GetAnnotation(p.Schema, "captiontext", p.Name, Language),
-              m.GetAnnotation(p.Schema, "description", p.Name, Language)};
+    own[i] = {m.GetAnnotation(p.Notes, m.Docs, TImpl::srcCaptionText, p.Name, Language),
+              m.GetAnnotation(p.Notes, m.Docs, TImpl::srcDescription, p.Name, Language)};
     if (sharing[i] && (shared || texts.count(UpperCase(p.Name)))) texts[UpperCase(p.Name)] = own[i];
   }
   std::string text;

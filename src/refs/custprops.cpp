@@ -26,9 +26,20 @@ struct TCustPropsEnums {
   std::vector<TRegistration> registrations;
   std::vector<IPtr<IItemDataTypeResolver>> resolvers;
   std::deque<TPropInfo> interned;  // a deque: records never move
-  // The interned records by upper-case name: interning stays cheap when an
-  // item brings thousands of properties.
-  std::unordered_multimap<std::string, const TPropInfo*> byName;
+  // The interned records by name without regard to case, the keys viewing
+  // the records' names: interning stays cheap when an item brings
+  // thousands of properties.
+  struct TCiHash {
+    size_t operator()(std::string_view s) const {
+      size_t h = 1469598103934665603ull;
+      for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+      return h;
+    }
+  };
+  struct TCiEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+  };
+  std::unordered_multimap<std::string_view, const TPropInfo*, TCiHash, TCiEqual> byName;
 };
 
 TCustPropsEnums& Enums() {
@@ -92,13 +103,12 @@ const TPropInfo* InternCustProp(const TCustPropInfo& info) {
     AssertFailed("TCustPropsEnums.getTypeInfoPTR: illegal ATypeInfo specified", "STANDART/custprop", __LINE__);
   TCustPropsEnums& e = Enums();
   std::lock_guard lock(e.m);
-  std::string key = UpperCase(info.Name);
-  for (auto [it, end] = e.byName.equal_range(key); it != end; ++it)
+  for (auto [it, end] = e.byName.equal_range(std::string_view(info.Name)); it != end; ++it)
     if (SameDescription(*it->second, info)) return it->second;
   TPropInfo& p = e.interned.emplace_back();
-  e.byName.emplace(std::move(key), &p);
-  p.PropType = info.TypeInfo;
   p.Name = info.Name;
+  e.byName.emplace(std::string_view(p.Name), &p);
+  p.PropType = info.TypeInfo;
   p.Kind = info.TypeInfo->Kind;
   p.Family = FamilyOfKind(p.Kind);
   p.Getter = info.Getter;

@@ -140,6 +140,16 @@ inline constexpr std::int32_t kDemoColourMapping = 18;
 inline constexpr std::int32_t kDemoReceiptPrinter = 11;  // at cash station 1
 inline constexpr std::int32_t kDemoKitchenPrinter = 12;  // at cash station 2
 inline constexpr std::int32_t kDemoPrinterDisplay = 13;  // at cash station 2
+// A fiscal-register driver at cash station 1: its work module "UniFR.DLL"
+// (parameter 0 the library, 1 the configuration document, 2 the fiscal
+// device parameters), the device parameters 50 naming the library, and a
+// configuration still in the old flat form.
+inline constexpr std::int32_t kDemoFiscalDevice = 50;
+inline constexpr const char* kDemoDriverModule = "UniFR.DLL";
+inline constexpr const char* kDemoDriverLibrary = "vqdemofr.dll";
+inline constexpr const char* kDemoDriverOldConfig =
+    "<DriverParameters><Parameter Name=\"ComPort\" IntegerValue=\"3\"/>"
+    "<Parameter Name=\"Header\" StringValue=\"Riverside\"/></DriverParameters>";
 void BuildSettingsDemo();
 
 // The employees' card reader (a mask of four digits), the card of the first

@@ -1,18 +1,25 @@
 // Schema-described settings of the demo chain: a linked-system top type
 // whose schema uses every parameter type the settings items read (with
 // editor hints and inheritance markings), a sub-type with values, and
-// configurations with and without values of their own.
+// configurations with and without values of their own; a station's
+// fiscal-register driver whose configuration is in the old flat form.
+#include <iterator>
+#include <memory>
+
+#include "domain/cashconfig.h"
 #include "domain/checklists.h"
 #include "domain/classinfos.h"
 #include "domain/currencybans.h"
 #include "domain/devices.h"
 #include "domain/employees.h"
+#include "domain/hardware.h"
 #include "domain/itemsof.h"
 #include "domain/menuitems.h"
 #include "domain/periods.h"
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
 #include "domain/stations.h"
+#include "domain/workmodules.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
@@ -174,9 +181,68 @@ void BuildPrinterAssignDemo() {
   station->Post();
 }
 
+// The driver's module joins the server's list (the demo's start writes it
+// to the modules folder); the station holds it with its old configuration.
+void BuildDeviceDriverDemo() {
+  auto module = std::make_unique<TWModDescript>();
+  module->FFileName = kDemoDriverModule;
+  module->FModIdent = 1;
+  module->FVersion = 1;
+  module->FDispName = "Fiscal register";
+  module->FVersionInfo = "1.0";
+  module->FCommentInfo = "Universal fiscal register driver";
+  module->FFlags = wmfWindows;
+  // The link names its items' class by a class description of their own.
+  const int32_t fiscalClass = kFiscDevParamsRefNo * 256 + 1;
+  auto* info = ObjectAs<TClassInfoItem>(
+      static_cast<TObject*>(CollectionByRefNo(kClassInfosRefNo)->CreateNewItem(fiscalClass, nullptr)));
+  info->SetNameOfClass(String32("TFiscDevParams"));
+  info->FUserName = dynstr040("Fiscal device parameters");
+  info->Post();
+  const std::string fiscalLink = "Fiscal device[PROPEDIT:LINKTYPE" + std::to_string(fiscalClass) + "]";
+  const struct {
+    const char* Name;
+    int32_t Type;
+    const char* Description;
+  } params[] = {{"Library", 0, "The fiscal register's own library"},
+                {"Configuration[PROPEDIT:DEVICECONFIGV1]", 5, "The configuration the library describes"},
+                {fiscalLink.c_str(), 1, "The fiscal device parameters"},
+                {"Timeout", 1, "Seconds to wait for the register"},
+                {"#HD#Service key", 0, "Kept by the service engineer"}};
+  for (int32_t i = 0; i < int32_t(std::size(params)); ++i) {
+    auto* p = static_cast<TWModParameter*>(module->GetParams()->CreateItem(i));
+    p->FParName = params[i].Name;
+    p->FParType = params[i].Type;
+    p->FDescription = params[i].Description;
+    p->FMaxVal = 1 << 30;
+  }
+  module->GetParams()->FindParam(3)->FDefInt = 30;
+  TWModDescList* modules = GetWorkModDescList(false);
+  TWModDescript* descript = module.get();
+  modules->AddSorted(module.release());
+
+  auto* fiscal = NewSettingsItem<TFiscDevParams>(kFiscDevParamsRefNo, kDemoFiscalDevice, "Riverside fiscal register");
+  fiscal->FUniLibrary = kDemoDriverLibrary;
+  fiscal->SetStatus(rsActive);
+  fiscal->Post();
+
+  auto* station = RefItemOf<TCashStation>(kStationsRefNo, 1);
+  if (station == nullptr) throw Exception("Demo data: cash station 1 is missing");
+  station->BeginEdit();
+  THardConfig hardware;
+  hardware.LoadFromConfList(*station->GetConfigList(), *modules);
+  TDeviceDriver driver(hardware.PlaceModule(nullptr, descript), nullptr);
+  driver.SetParamText(0, kDemoDriverLibrary);
+  driver.SetParamBlob(1, kDemoDriverOldConfig);
+  driver.SetParamInt(2, kDemoFiscalDevice);
+  hardware.SaveToConfList(*station->GetConfigList());
+  station->Post();
+}
+
 }  // namespace
 
 void BuildSettingsDemo() {
+  BuildDeviceDriverDemo();
   NamePluralsDemo();
   BuildPrinterAssignDemo();
   BuildScheduleDemo();

@@ -11,6 +11,7 @@
 #include "refserv/demodata.h"
 #include "refserv/refservapp.h"
 #include "refserv/refservlogin.h"
+#include "refserv/refservmodules.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -70,6 +71,7 @@ void InitDemoFolder(const std::string& folder, std::ostream& out) {
     app.Start();
     ScopeExit stop([&] { app.Stop(); });
     counts = BuildDemoData(1, kDemoAdminName);
+    SaveWorkModules(app.Settings().ModulesFolder);
   }
   out << "Created " << ini.string() << " with " << counts.Items << " items (" << counts.Dishes << " dishes)\n"
       << "Administrator: " << kDemoAdminName << "\n"

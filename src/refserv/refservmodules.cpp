@@ -42,6 +42,19 @@ int LoadWorkModules(const std::string& folder) {
   return list->GetCount();
 }
 
+void SaveWorkModules(const std::string& folder) {
+  TWModDescList* list = GetWorkModDescList(false);
+  if (list->GetCount() == 0) return;
+  std::filesystem::create_directories(folder);
+  for (int32_t i = 0; i < list->GetCount(); ++i) {
+    TWModDescript* descript = list->Descript(i);
+    // The file and the ident make the key; dots would read as extensions.
+    std::string name = descript->FFileName + "_" + std::to_string(descript->FModIdent);
+    std::replace(name.begin(), name.end(), '.', '_');
+    descript->SaveToFile((std::filesystem::path(folder) / (name + kWorkModuleFileExt)).string());
+  }
+}
+
 namespace {
 
 // Calls f(value) for each configured value of a "#PS#" parameter in the

@@ -17,6 +17,9 @@ inline constexpr const char* kWorkModuleFileExt = ".wmd";
 // start (EReadError naming it): its secrets would otherwise show in clear.
 // Answers the number of descriptors read.
 int LoadWorkModules(const std::string& folder);
+// Writes every descriptor of the process-wide list into folder (created
+// when missing), one file per module, as LoadWorkModules reads them.
+void SaveWorkModules(const std::string& folder);
 // Registers "AGetWorkModDescList".
 void RegisterWorkModuleFunctions();
 // Empties the list (the stop).

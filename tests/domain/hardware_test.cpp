@@ -12,6 +12,8 @@
 #include "domain/parameters.h"
 #include "domain/workmodules.h"
 #include "domain_fixture.h"
+#include "refs/custprops.h"
+#include "rtl/stringlist.h"
 
 namespace vq::test {
 namespace {
@@ -238,6 +240,77 @@ TEST_F(HardwareTest, TheDriverViewLimitsDefaultsAndMasksParameterValues) {
   TDeviceDriver empty;
   EXPECT_EQ(GetStrProp(&empty, version), "");
   EXPECT_EQ(empty.GetParamInt(1), 0);
+}
+
+TEST_F(HardwareTest, EachDriverParameterIsAPropertyOfItsKind) {
+  auto* d = new TWModDescript;
+  d->FFileName = "Tbl.dll";
+  d->FModIdent = 1;
+  modules_.AddSorted(d);
+  const struct {
+    const char* Name;
+    int32_t Type;
+    const char* PropType;  // null: no property
+    bool ReadOnly;
+  } cases[] = {{"Port", 0, "TSTRDeviceDriverProperty", false},
+               {"Speed", 1, "TINTDeviceDriverProperty", false},
+               {"Device[PROPEDIT:LINKTYPE12]", 1, "TDeviceDriverLinkTypePrp", false},
+               {"Mask[PROPEDIT:LINKTYPE12]", 2, "THEXDeviceDriverProperty", false},
+               {"Mode", 3, "TLSTDeviceDriverProperty", false},
+               {"Key", 4, "TBINDeviceDriverProperty", false},
+               {"Config[PROPEDIT:DEVICECONFIGV1]", 5, "TDeviceDriverConfigV1Prp", false},
+               {"Notes", 5, "TBLBDeviceDriverProperty", false},
+               {"#HD#Secret", 0, nullptr, false},
+               {"#RO#Serial", 0, "TSTRDeviceDriverProperty", true},
+               {"Odd", 9, "TSTRDeviceDriverProperty", true}};
+  for (int32_t i = 0; i < int32_t(std::size(cases)); ++i) {
+    auto* p = static_cast<TWModParameter*>(d->GetParams()->CreateItem(i));
+    p->FParName = cases[i].Name;
+    p->FParType = cases[i].Type;
+    p->FMaxVal = 1000;
+    p->FDescription = "help " + std::to_string(i);
+  }
+  THardConfig config;
+  TDeviceDriver driver(config.PlaceModule(nullptr, d), nullptr);
+  std::vector<const TPropInfo*> props;
+  CustomPropsOfInstance(&driver, props, 0);
+  size_t next = 0;
+  for (int32_t i = 0; i < int32_t(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    if (cases[i].PropType == nullptr) continue;
+    ASSERT_LT(next, props.size());
+    const TPropInfo* prop = props[next++];
+    EXPECT_EQ(prop->Name, TDeviceDriver::GetParamPropName(d, i));
+    EXPECT_EQ(prop->Index, i);
+    EXPECT_EQ(prop->PropType->Name, cases[i].PropType);
+    EXPECT_EQ(prop->HasSetter(), !cases[i].ReadOnly);
+  }
+  EXPECT_EQ(next, props.size());
+
+  // Values go through the driver: texts, numbers and the blob of a document.
+  auto prop = [&](int32_t index) {
+    for (const TPropInfo* p : props)
+      if (p->Index == index) return p;
+    return static_cast<const TPropInfo*>(nullptr);
+  };
+  SetStrProp(&driver, prop(0), "COM2");
+  SetOrdProp(&driver, prop(1), 5000);
+  SetStrProp(&driver, prop(6), "<Config/>");
+  EXPECT_EQ(driver.GetParamText(0), "COM2");
+  EXPECT_EQ(driver.GetParamInt(1), 1000);
+  EXPECT_EQ(driver.GetParamBlob(6), "<Config/>");
+  EXPECT_EQ(GetStrProp(&driver, prop(6)), "<Config/>");
+  EXPECT_EQ(GetStrProp(&driver, prop(10)), "Unknown prop type");
+
+  // Captions: the band, then name, display name and help of each parameter.
+  TStringList captions;
+  std::vector<const TPropInfo*> again;
+  enumClassTypeProps(TDeviceDriver::StaticClass(), &driver, &captions, 0, again);
+  const std::string text = captions.Text();
+  EXPECT_EQ(text.rfind("[Options=Options]", 0), 0u) << text;
+  for (const char* line :
+       {"TBL_DLL_0001_0002=Device//help 2", "TBL_DLL_0001_0009=Serial//help 9", "TBL_DLL_0001_0008=Secret//help 8"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 TEST_F(HardwareTest, FiscalTypeValuesIgnoreNegativeCurrencyNumbers) {

@@ -529,8 +529,9 @@ TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterOnlyByItsLength) {
   EXPECT_EQ(refused.find("s3cret-pin"), std::string::npos) << refused;
   EXPECT_NE(refused.find("Params: "), std::string::npos) << refused;
   EXPECT_EQ(ServerLog().find("s3cret-pin"), std::string::npos);
-  // The logged-in client gets the descriptions the server keeps.
-  EXPECT_EQ(c->Ask("modules"), "OK 1 PAY.DLL");
+  // The logged-in client gets the descriptions the server keeps: the demo's
+  // fiscal driver and the test's own.
+  EXPECT_EQ(c->Ask("modules"), "OK 2 PAY.DLL,UniFR.DLL");
 }
 
 // A cash-parameter password reaches the manager Maria, who is no

@@ -15,6 +15,7 @@
 #include "domain/collection_fixture.h"
 #include "domain/hardware.h"
 #include "domain/workmodules.h"
+#include "fixtures.h"
 #include "inspector/devdriverconf.h"
 #include "inspector/peresource.h"
 #include "inspector/settingsitem.h"
@@ -54,23 +55,6 @@ std::string DriverTree(const std::string& xml) {
 std::string ReadAll(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Builds a resource-only library with the given RCDATA resources.
-std::string BuildLibrary(TTempFolder& temp, const std::string& name,
-                         const std::vector<std::pair<std::string, std::string>>& resources) {
-  std::string rc;
-  for (size_t i = 0; i < resources.size(); ++i) {
-    const std::string data = temp.File(name + std::to_string(i) + ".bin");
-    std::ofstream(data, std::ios::binary) << resources[i].second;
-    rc += resources[i].first + " RCDATA \"" + data + "\"\n";
-  }
-  std::ofstream(temp.File(name + ".rc")) << rc;
-  const std::string obj = temp.File(name + ".o"), dll = temp.File(name);
-  const std::string cmd = "x86_64-w64-mingw32-windres --preprocessor=cpp -i " + temp.File(name + ".rc") + " -o " + obj +
-                          " && x86_64-w64-mingw32-ld -shared -e 0 -o " + dll + " " + obj;
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  return dll;
 }
 
 class DeviceDriverLibrary : public ::testing::Test {

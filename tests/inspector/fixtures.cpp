@@ -1,7 +1,13 @@
 #include "fixtures.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
 #include "domain/enumcaptions.h"
 #include "inspector/propreg.h"
+#include "support/tempfolder.h"
 
 using namespace vq::test;
 
@@ -59,6 +65,22 @@ void RegisterSampleCaptions() {
   if (done) return;
   done = true;
   RegisterEnumCaptions(TypeInfoOf<TShelf>(), {"Bar", "Bar code", "####Secret"});
+}
+
+std::string BuildLibrary(TTempFolder& temp, const std::string& name,
+                         const std::vector<std::pair<std::string, std::string>>& resources) {
+  std::string rc;
+  for (size_t i = 0; i < resources.size(); ++i) {
+    const std::string data = temp.File(name + std::to_string(i) + ".bin");
+    std::ofstream(data, std::ios::binary) << resources[i].second;
+    rc += resources[i].first + " RCDATA \"" + data + "\"\n";
+  }
+  std::ofstream(temp.File(name + ".rc")) << rc;
+  const std::string obj = temp.File(name + ".o"), dll = temp.File(name);
+  const std::string cmd = "x86_64-w64-mingw32-windres --preprocessor=cpp -i " + temp.File(name + ".rc") + " -o " + obj +
+                          " && x86_64-w64-mingw32-ld -shared -e 0 -o " + dll + " " + obj;
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return dll;
 }
 
 }  // namespace vq::test

@@ -94,4 +94,10 @@ std::unique_ptr<E> Bind(const std::vector<TObject*>& objects, const std::string&
 // Registers the captions the user-enumeration tests read (once).
 void RegisterSampleCaptions();
 
+class TTempFolder;
+// Builds a resource-only library named name in temp with the given RCDATA
+// resources (name, bytes), by the mingw binutils; answers its file.
+std::string BuildLibrary(TTempFolder& temp, const std::string& name,
+                         const std::vector<std::pair<std::string, std::string>>& resources);
+
 }  // namespace vq::test

@@ -9,17 +9,23 @@
 #include <pugixml.hpp>
 
 #include "domain/availability.h"
+#include "domain/cashconfig.h"
 #include "domain/devices.h"
 #include "domain/generatedprops.h"
+#include "domain/hardware.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/periods.h"
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
 #include "domain/stations.h"
+#include "domain/workmodules.h"
+#include "fixtures.h"
+#include "inspector/devdriverconf.h"
 #include "inspector/fixedlists.h"
 #include "inspector/inspectorview.h"
 #include "inspector/linkedsysconf.h"
+#include "inspector/linkprop.h"
 #include "inspector/objinspector.h"
 #include "inspector/opshours.h"
 #include "inspector/printerassign.h"
@@ -28,9 +34,12 @@
 #include "inspector/settingsform.h"
 #include "inspector/settingsitem.h"
 #include "inspector/xsdsettings.h"
+#include "refedit/aliascache.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 #include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
@@ -460,6 +469,112 @@ TEST_F(SettingsDemo, PrinterAssignmentsShowTheirStateAndStoreIntoTheOwnList) {
   EXPECT_NO_THROW(restInspector.CheckRequiredProperties());
   receiptRow->SetRefValue(0);
   EXPECT_EQ(restaurant->GetPrinterAssigns()->FindItem(1), nullptr);
+}
+
+TEST_F(SettingsDemo, TheStationsFiscalDriverOpensInSchemaEditingFromItsOldForm) {
+  // The driver's library as its maker ships it: the schema as a resource.
+  const std::string schema =
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"FiscalConfig\">"
+      "<xs:complexType><xs:all>"
+      "<xs:element name=\"Port\"><xs:complexType><xs:all>"
+      "<xs:element name=\"ComPort\" type=\"xs:integer\" default=\"1\"/>"
+      "<xs:element name=\"Baud\" type=\"xs:integer\" default=\"9600\"/>"
+      "</xs:all></xs:complexType></xs:element>"
+      "<xs:element name=\"Print\"><xs:complexType><xs:all>"
+      "<xs:element name=\"Header\" type=\"xs:string\" default=\"Welcome\"/>"
+      "</xs:all></xs:complexType></xs:element>"
+      "</xs:all></xs:complexType></xs:element></xs:schema>";
+  BuildLibrary(temp_, kDemoDriverLibrary, {{kDeviceConfigResource, schema}});
+  const std::string drivers = DriversFolder();
+  SetDriversFolder(temp_.Path());
+  ScopeExit restore([&] { SetDriversFolder(drivers); });
+
+  auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(FindItemByRefNo(kStationsRefNo, 1, false)));
+  ASSERT_NE(station, nullptr);
+  THardConfig hardware;
+  hardware.LoadFromConfList(*station->GetConfigList(), *GetWorkModDescList(true));
+  THardNode* node = nullptr;
+  for (int32_t i = 0; i < hardware.AllNodes().GetCount(); ++i)
+    if (SameText(hardware.AllNodes().Node(i)->FileName, kDemoDriverModule)) node = hardware.AllNodes().Node(i);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->Descript, nullptr);
+  TDeviceDriver driver(node, nullptr);
+  ASSERT_EQ(driver.GetDriverKind(), 1);
+
+  // The captions as the station's editor loads them for its inspector.
+  TvqInspectorModel inspector;
+  LoadObjectAliases(&driver, inspector.Aliases());
+  inspector.SetInspectedObject(&driver);
+  // One row per parameter by the module's description; the hidden one has none.
+  const struct {
+    const char* Prop;
+    const char* Caption;
+    const char* Editor;  // null: no row
+  } rows[] = {{"UNIFR_DLL_0001_0000", "Library", nullptr},
+              {"UNIFR_DLL_0001_0001", "Configuration", "TPropEditDeviceDriverDeviceConfigV1"},
+              {"UNIFR_DLL_0001_0002", "Fiscal device", "TPropEditDeviceDriverLinkType"},
+              {"UNIFR_DLL_0001_0003", "Timeout", nullptr},
+              {"UNIFR_DLL_0001_0004", nullptr, nullptr}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Prop);
+    TvqInspectorRow* row = inspector.FindRow(r.Prop);
+    if (r.Caption == nullptr) {
+      EXPECT_EQ(row, nullptr);
+      continue;
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Caption, r.Caption);
+    if (r.Editor != nullptr) {
+      EXPECT_STREQ(row->Editor->EditorClassName(), r.Editor);
+    }
+  }
+  // The fiscal device link offers the device parameters and shows the station's.
+  TvqInspectorRow* link = inspector.FindRow("UNIFR_DLL_0001_0002");
+  EXPECT_EQ(static_cast<TRefProperty*>(link->Editor)->GetItemClass(), TFiscDevParams::StaticClass());
+  EXPECT_TRUE(link->Visible);
+  TvqInspectorRow* row = inspector.FindRow("UNIFR_DLL_0001_0001");
+  ASSERT_NE(row, nullptr);
+  inspector.LoadValue(row);
+  EXPECT_EQ(row->Value, kDemoDriverOldConfig);
+  EXPECT_TRUE(row->Editor->GetAttribute(paDialog));
+  EXPECT_TRUE(row->Editor->GetAttribute(paReadOnly));
+
+  inspector.RefreshRows(true);
+  tvqObjectInspector view(inspector);
+  view.resize(520, 360);
+  view.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_devicedriver"));
+  row = inspector.FindRow("UNIFR_DLL_0001_0001");
+  ASSERT_NE(row, nullptr);
+
+  // The old flat form comes converted: its values in place, defaults elsewhere.
+  std::map<std::string, std::string> shown;
+  std::string caption;
+  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    auto& item = dynamic_cast<TSettingsItemXML&>(model.Item());
+    caption = item.Caption;
+    for (int i = 0; i < item.ParameterCount(); ++i) shown[item.ParameterName(i)] = item.GetParameterValue(i);
+    item.SetParameterValue(item.IndexOfParameter("Baud"), "19200");
+    return model.Ok();
+  });
+  inspector.ButtonClick(row, 0);
+  EXPECT_EQ(caption, "Riverside fiscal register");
+  EXPECT_EQ(shown, (std::map<std::string, std::string>{{"ComPort", "3"}, {"Baud", "9600"}, {"Header", "Riverside"}}));
+  pugi::xml_document stored;
+  ASSERT_TRUE(stored.load_string(driver.GetParamBlob(1).c_str()));
+  const pugi::xml_node root = stored.child("FiscalConfig");
+  EXPECT_STREQ(root.child("Port").child("ComPort").text().get(), "3");
+  EXPECT_STREQ(root.child("Port").child("Baud").text().get(), "19200");
+  EXPECT_STREQ(root.child("Print").child("Header").text().get(), "Riverside");
+
+  // The station keeps the new document in its configuration list.
+  station->BeginEdit();
+  hardware.SaveToConfList(*station->GetConfigList());
+  ASSERT_NO_THROW(station->Post());
+  TCashConfig* entry = station->GetConfigList()->FindByFileName(kDemoDriverModule, -1);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->GetParams()->FindByIdent(1), nullptr);
+  EXPECT_EQ(entry->GetParams()->FindByIdent(1)->FValBlb, driver.GetParamBlob(1));
 }
 
 }  // namespace

@@ -226,6 +226,24 @@ TEST(SchemaSettings, AliasesTextGroupsParametersInBandsOfTheirGroups) {
             "Debug=Debug//Debug\n");
 }
 
+TEST(SchemaSettings, GroupsOfOneBandKeyWriteOneBandWithTheLastGroupsTexts) {
+  auto group = [](const char* name, const char* key, const char* caption) {
+    return SchemaGroup(name, SchemaParam(std::string(name) + "1", "xs:string"),
+                       SchemaDoc("captiontext", key) + SchemaDoc("caption", caption));
+  };
+  struct Case {
+    std::string schema;
+    const char* aliases;
+  } cases[] = {
+      {SchemaOf(group("A", "Net", "First") + group("B", "Other", "Else") + group("C", "Net", "Second")),
+       "[Net=Second]//Net\nA1=A1//A1\nC1=C1//C1\n[Other=Else]//Other\nB1=B1//B1\n"},
+      // Keys differing in case make two bands that share one table entry.
+      {SchemaOf(group("A", "Net", "First") + group("C", "NET", "Second")),
+       "[Net=Second]//NET\nA1=A1//A1\n[NET=Second]//NET\nC1=C1//C1\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MakeItem(c.schema)->GetAliasesText(), c.aliases);
+}
+
 TEST(SchemaSettings, ABandKeyEqualToAParameterNameSharesItsTexts) {
   struct Case {
     std::string schema;
