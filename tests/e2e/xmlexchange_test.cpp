@@ -5,12 +5,15 @@
 // load accepts and the set a copy uses are checked on the way.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "domain/xmlbasket.h"
 #include "kernel/taskkernel.h"
@@ -96,7 +99,7 @@ class XMLExchange : public ::testing::Test {
     std::filesystem::create_directories(folder_.File(name));
     CopyDemoData(demo_->File("demo/data"), folder_.File(name + "/data"));
     std::ofstream(folder_.File(name + "/s.ini")) << "[Network]\nStationName=S\nCredential=xml-secret\nListenPort=0\n"
-                                                    "[RefServer]\nDataFolder=data\nLogFile=s.log\n";
+                                                    "[RefServer]\nDataFolder=data\nLogFile=s.log\nLogLevel=1\n";
     server.process = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder_.File(name + "/s.ini"));
     std::optional<std::string> line = server.process->ReadLine(60000);
     EXPECT_TRUE(line && line->rfind("PORT ", 0) == 0) << line.value_or("(nothing)");
@@ -159,12 +162,22 @@ TEST_F(XMLExchange, ThreeDishesSavedLoadedAndImportedIntoASecondServer) {
   ASSERT_EQ(loaded.size(), 3u) << answer.substr(0, 300) << "\n" << xml.substr(0, 3000);
   const std::string setId = loaded[2];
   ASSERT_FALSE(setId.empty());
+  // The links name the manager's exchange collection of the dishes, which
+  // "read" answers with the file's items, not the server's own.
+  EXPECT_NE(loaded[0].find("xmlMENUITEMS"), std::string::npos);
+  EXPECT_EQ(loaded[0].find("MENUITEMS"), loaded[0].find("xmlMENUITEMS") + 3) << "no link names the working collection";
+  const std::vector<std::string> held = Results(manager->Ask("callhex refXMLExchangeOP read", 60000));
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0], "MENUITEMS");
+  EXPECT_NE(held[1].find("Bruschetta by XML"), std::string::npos);
 
   // The set is the loading connection's own.
   auto other = Station(second, "O");
   EXPECT_EQ(other->Ask("callhex refXMLExchangeOP copy " + Hex(loaded[0]) + " " + Hex(loaded[1]) + " " + setId)
                 .rfind("ERR 5187", 0),
             0u);
+
+  EXPECT_EQ(other->Ask("callhex refXMLExchangeOP read"), "OK ") << "a connection without a load holds nothing";
 
   std::vector<std::string> copied = Results(
       manager->Ask("callhex refXMLExchangeOP copy " + Hex(loaded[0]) + " " + Hex(loaded[1]) + " " + setId, 60000));
@@ -205,6 +218,34 @@ TEST_F(XMLExchange, LoadRefusesTextsItMustNotRead) {
   for (const auto& c : cases)
     EXPECT_EQ(manager->Ask("callhex refXMLExchangeOP load " + Hex(c.text)).rfind(c.error, 0), 0u) << c.text;
   EXPECT_EQ(manager->Ask("callhex refXMLExchangeOP copy hex: hex: no-such-set").rfind("ERR 5187", 0), 0u);
+}
+
+// A loaded set lives as long as its connection: the server's log counts
+// the sets it still holds as each loading station goes.
+TEST_F(XMLExchange, ALoadedSetIsFreedWithItsConnection) {
+  TServer server = Start("a");
+  const std::string xml =
+      "<VQ7References><MENUITEMS><Items><Item Ident=\"1\" ClassName=\"TVQ7MenuItem\" Name=\"x\"/></Items>"
+      "</MENUITEMS></VQ7References>";
+  auto first = Station(server, "M");
+  auto second = Station(server, "N");
+  for (TChildProcess* station : {first.get(), second.get()})
+    for (int load = 0; load < 2; ++load)  // a second load replaces the first
+      ASSERT_EQ(Results(station->Ask("callhex refXMLExchangeOP load " + Hex(xml), 60000)).size(), 3u);
+  std::string log;
+  const auto logged = [&](const std::string& text) {
+    for (int wait = 0; wait < 200; ++wait) {
+      std::ifstream in(folder_.File("a/s.log"));
+      log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (log.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  first.reset();
+  EXPECT_TRUE(logged("of a closed connection freed, 1 held")) << log;
+  second.reset();
+  EXPECT_TRUE(logged("of a closed connection freed, 0 held")) << log;
 }
 
 }  // namespace
