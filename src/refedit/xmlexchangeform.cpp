@@ -40,7 +40,8 @@ void TfmRefsEditXMLExchange::SetupTab(TvqTab& tab) {
 
 void TfmRefsEditXMLExchange::CollectionChanged(const TNotifyArgs& args) {
   TfmRefEdit::CollectionChanged(args);
-  if (args.ChangeType == nAddedAsChild) Refresh();
+  // A load brings links into collections the tabs did not know yet.
+  if (args.ChangeType == nAddedAsChild || args.ChangeType == nCollectionLoaded) Refresh();
 }
 
 TReferentItem* TfmRefsEditXMLExchange::AddItem(TReferentItem* item, bool withChilds) {

@@ -25,7 +25,7 @@ class TfmRefsEditXMLExchange : public TfmRefEdit {
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
   // Link tabs: the rows show the linked items of every collection met among the links.
   void SetupTab(TvqTab& tab) override;
-  // Links added as children (by the item actions) show at once.
+  // Links added as children (by the item actions) or loaded show at once.
   void CollectionChanged(const TNotifyArgs& args) override;
 
   TXMLExchangeClassifier& Basket() const { return *basket_; }

@@ -33,6 +33,7 @@
 #include "refserv/refservlogin.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -278,8 +279,13 @@ void Read(const TArrayOfConst&, TArrayOfConst& results) {
   const std::shared_ptr<TLoadedSet> set = SetOfCaller();
   if (set == nullptr) return;
   for (const TXMLSetCollection& held : set->Collections) {
+    // The items alone: the collection's own properties (its name above all)
+    // are the manager's.
+    TBytesStream stream;
+    WriteObjectToNetStream(held.Items.get(), nullptr, stream, "{*}");
     results.emplace_back(held.TableName);
-    results.emplace_back(ObjectToNetString(held.Items.get()));
+    results.emplace_back(
+        std::string(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size())));
   }
 }
 
