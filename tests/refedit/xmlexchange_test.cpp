@@ -16,6 +16,7 @@
 #include "../core/rpc_support.h"
 #include "core/rpc.h"
 #include "kernel/net_support.h"
+#include "refedit/itemviews.h"
 #include "refedit/refeditreg.h"
 #include "refedit/refeditview.h"
 #include "refedit/xmlexchangecmds.h"
@@ -452,6 +453,22 @@ TEST_F(XMLExchangeProtocol, TheItemCommandsFillTheFirstExchangeWindow) {
   EXPECT_EQ(window->CurrentTab()->LinkPropName(), "ObjID");
   EXPECT_EQ(window->CurrentTab()->TagPropName(), "RefNo");
   Shoot(*window, "TfmRefsEditXMLExchange");
+}
+
+// The first window remembers its group, the basket's root link, which no
+// numbered collection holds: a fresh window (the one a load wants) still opens.
+TEST_F(XMLExchangeProtocol, AFreshWindowOpensAfterTheFirstRememberedItsGroup) {
+  ClearRememberedStates();
+  Run("TReferentItemSaveItemToXML", nullptr, {Dish(11)});
+  TfmRefsEditXMLExchange* window = ExchangeWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->SelectGroups({window->Basket().GetRootLink()}));
+  ASSERT_TRUE(HasRememberedState(TfmRefsEditXMLExchange::kFormName));
+  TfmRefsEditXMLExchange fresh;
+  fresh.AfterConstruction();
+  EXPECT_NO_THROW(fresh.FormShow());
+  EXPECT_EQ(fresh.Basket().GetLeafLinks()->GetCount(), 0);
+  ClearRememberedStates();
 }
 
 TEST_F(XMLExchangeProtocol, AnswersOfTheWrongSizeFailAndALoadSwitchesTheCommands) {
