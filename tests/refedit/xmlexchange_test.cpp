@@ -471,6 +471,24 @@ TEST_F(XMLExchangeProtocol, AFreshWindowOpensAfterTheFirstRememberedItsGroup) {
   ClearRememberedStates();
 }
 
+// A fresh window knows no collection its links name until a load brings
+// them: the loaded links list at once, naming their items.
+TEST_F(XMLExchangeProtocol, AFreshWindowListsTheLoadedLinksAtOnce) {
+  TfmRefsEditXMLExchange window;
+  window.AfterConstruction();
+  window.FormShow();
+  TXMLExchangeClassifier content;
+  for (int32_t dish : {12, 14}) AddItemLink(&content, content.GetRootLink(), Dish(dish));
+  Answer("load", {ObjectToNetString(content.GetLeafLinks()), ObjectToNetString(&content), "set-3"});
+  XMLExchangeLoad(&window.Basket(), "<VQ7References/>");
+  ASSERT_TRUE(window.SelectGroups({window.Basket().GetRootLink()}));
+  std::map<int32_t, std::string> rows;
+  for (const TListRow& row : window.ListItems())
+    if (auto* link = ObjectAs<TXMLExchangeLinkedItem>(static_cast<TObject*>(row.second)))
+      rows[link->FObjID] = row.first->GetItemName();
+  EXPECT_EQ(rows, (std::map<int32_t, std::string>{{12, Dish(12)->GetItemName()}, {14, Dish(14)->GetItemName()}}));
+}
+
 TEST_F(XMLExchangeProtocol, AnswersOfTheWrongSizeFailAndALoadSwitchesTheCommands) {
   Run("TReferentItemSaveItemToXML", nullptr, {Dish(11)});
   TfmRefsEditXMLExchange* window = ExchangeWindow();
