@@ -246,7 +246,8 @@ void TfmRefEdit::RestoreGroupSelection() {
   std::vector<TReferentItem*> groups;
   if (HasRememberedState(FormClassName()))
     for (const auto& [refNo, ident] : RememberedState(FormClassName()).Groups) {
-      TReferentCollection* c = GetCollectionByRefNo(refNo, false, false);
+      // A group of a collection without a fixed number (a window's own) is not found again.
+      TReferentCollection* c = refNo > 0 && refNo < kRefNoCount ? GetCollectionByRefNo(refNo, false, false) : nullptr;
       auto* group = c != nullptr ? ObjectAs<TReferentItem>(c->FindItem(ident)) : nullptr;
       // A group gone since, or no longer in the tree, is left out.
       if (group != nullptr && tree_->FindTreeNode(group) != nullptr) groups.push_back(group);

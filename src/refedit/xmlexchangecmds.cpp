@@ -106,9 +106,15 @@ std::string DefaultAskXMLExchangeFile(bool save) {
 bool DefaultConfirmXMLImport() { return QueryDlgEx(kXMLImportQuestion, mtConfirmation, {"&Yes", "&No"}, 1, 1) == 0; }
 
 void RecreateXMLCollections() {
+  // The connection's loaded items, asked before anything here goes.
+  std::vector<std::string> content;
+  RunWithWaitWindow([&] { content = CallExchange({TVarRec(std::string("read"))}); }, std::string(),
+                    ExchangeWaitOptions());
+  if (content.size() % 2 != 0) AssertFailed("RecreateXMLCollections: illegal answer received from server", kUnit, 6);
   FreeXMLCollections();
   CreateXMLCollections();
   LoadXMLCollections();
+  for (std::size_t i = 0; i < content.size(); i += 2) FillXMLCollection(content[i], content[i + 1]);
   MarkXMLCollectionsExternal();
 }
 

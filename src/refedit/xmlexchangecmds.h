@@ -41,7 +41,8 @@ inline Hook<std::string(bool save)> AskXMLExchangeFileHook{&DefaultAskXMLExchang
 bool DefaultConfirmXMLImport();
 inline Hook<bool()> ConfirmXMLImportHook{&DefaultConfirmXMLImport};
 // Remakes the exchange collections (the loaded ones emptied and
-// unregistered, then created, loaded and marked externally sourced).
+// unregistered, then created, loaded with the items the server holds for
+// this connection's last load ("read"), and marked externally sourced).
 void RecreateXMLCollections();
 // What a load runs for it; tests that have no loader running count the calls.
 inline Hook<void()> RecreateXMLCollectionsHook{&RecreateXMLCollections};

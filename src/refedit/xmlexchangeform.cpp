@@ -8,15 +8,24 @@
 
 namespace vq {
 
+template <class T>
+TOwnedWindowCollection<T>::TOwnedWindowCollection() : owned_(std::make_unique<T>()) {}
+
+template <class T>
+TOwnedWindowCollection<T>::~TOwnedWindowCollection() = default;
+
+template class TOwnedWindowCollection<TXMLExchangeClassifier>;
+template class TOwnedWindowCollection<TXMLItemsImportStatuses>;
+
 // --- the basket window
 
-TfmRefsEditXMLExchange::TfmRefsEditXMLExchange() : basket_(std::make_unique<TXMLExchangeClassifier>()) {}
+TfmRefsEditXMLExchange::TfmRefsEditXMLExchange() = default;
 
-// The basket goes after the form let go of it.
+// The basket goes after the form let go of it (its base's destructor runs last).
 TfmRefsEditXMLExchange::~TfmRefsEditXMLExchange() = default;
 
 void TfmRefsEditXMLExchange::InitForm() {
-  SetClassifier(basket_.get());
+  SetClassifier(&Basket());
   TfmRefEdit::InitForm();
 }
 
@@ -26,12 +35,12 @@ void TfmRefsEditXMLExchange::GetCaptionInfo(std::string& caption, int& imageInde
 }
 
 void TfmRefsEditXMLExchange::SetupTab(TvqTab& tab) {
-  if (tab.Collection != basket_->GetLeafLinks()) return;
+  if (tab.Collection != Basket().GetLeafLinks()) return;
   tab.SetLinkPropName("ObjID");
   tab.SetTagPropName("RefNo");
   // One link source per collection number the links name and this station knows.
   std::set<int32_t> refNos;
-  for (TXMLExchangeCollection* links : {static_cast<TXMLExchangeCollection*>(basket_.get()), basket_->GetLeafLinks()})
+  for (TXMLExchangeCollection* links : {static_cast<TXMLExchangeCollection*>(&Basket()), Basket().GetLeafLinks()})
     for (int32_t i = 0; i < links->GetCount(); ++i)
       if (auto* link = ObjectAs<TXMLExchangeLinkedItem>(static_cast<TObject*>(links->GetItem(i))))
         if (link->FRefNo != 0 && CollectionByRefNo(link->FRefNo) != nullptr) refNos.insert(link->FRefNo);
@@ -40,13 +49,14 @@ void TfmRefsEditXMLExchange::SetupTab(TvqTab& tab) {
 
 void TfmRefsEditXMLExchange::CollectionChanged(const TNotifyArgs& args) {
   TfmRefEdit::CollectionChanged(args);
-  if (args.ChangeType == nAddedAsChild) Refresh();
+  // A load brings links into collections the tabs did not know yet.
+  if (args.ChangeType == nAddedAsChild || args.ChangeType == nCollectionLoaded) Refresh();
 }
 
 TReferentItem* TfmRefsEditXMLExchange::AddItem(TReferentItem* item, bool withChilds) {
-  TXMLExchangeLinkedItem* root = basket_->GetRootLink();
+  TXMLExchangeLinkedItem* root = Basket().GetRootLink();
   TXMLExchangeLinkedItem* link =
-      withChilds ? AddItemWithSubtree(basket_.get(), root, item) : AddItemWithPath(basket_.get(), root, item);
+      withChilds ? AddItemWithSubtree(&Basket(), root, item) : AddItemWithPath(&Basket(), root, item);
   Refresh();
   return link;
 }
@@ -58,13 +68,12 @@ void TfmRefsEditXMLExchange::Refresh() {
 
 // --- the import status window
 
-TfmRefsEditXMLItemsImportStatus::TfmRefsEditXMLItemsImportStatus()
-    : statuses_(std::make_unique<TXMLItemsImportStatuses>()) {}
+TfmRefsEditXMLItemsImportStatus::TfmRefsEditXMLItemsImportStatus() = default;
 
 TfmRefsEditXMLItemsImportStatus::~TfmRefsEditXMLItemsImportStatus() = default;
 
 void TfmRefsEditXMLItemsImportStatus::InitForm() {
-  SetCollections({statuses_.get()});
+  SetCollections({&Statuses()});
   TfmRefEdit::InitForm();
 }
 

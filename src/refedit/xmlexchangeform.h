@@ -14,7 +14,17 @@ class TReferentItem;
 class TXMLExchangeClassifier;
 class TXMLItemsImportStatuses;
 
-class TfmRefsEditXMLExchange : public TfmRefEdit {
+// The collection a window owns, held in a base listed before TfmRefEdit: the
+// form's own destructor, which lets go of its collections, runs first.
+template <class T>
+class TOwnedWindowCollection {
+ protected:
+  TOwnedWindowCollection();
+  ~TOwnedWindowCollection();
+  std::unique_ptr<T> owned_;
+};
+
+class TfmRefsEditXMLExchange : private TOwnedWindowCollection<TXMLExchangeClassifier>, public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmRefsEditXMLExchange";
   TfmRefsEditXMLExchange();
@@ -25,21 +35,18 @@ class TfmRefsEditXMLExchange : public TfmRefEdit {
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
   // Link tabs: the rows show the linked items of every collection met among the links.
   void SetupTab(TvqTab& tab) override;
-  // Links added as children (by the item actions) show at once.
+  // Links added as children (by the item actions) or loaded show at once.
   void CollectionChanged(const TNotifyArgs& args) override;
 
-  TXMLExchangeClassifier& Basket() const { return *basket_; }
+  TXMLExchangeClassifier& Basket() const { return *owned_; }
   // The item under the basket's root link with its parent groups, and with
   // its whole subtree when withChilds; answers the item's link.
   TReferentItem* AddItem(TReferentItem* item, bool withChilds);
   // Shows the basket's links again (after a load replaced them).
   void Refresh();
-
- private:
-  std::unique_ptr<TXMLExchangeClassifier> basket_;
 };
 
-class TfmRefsEditXMLItemsImportStatus : public TfmRefEdit {
+class TfmRefsEditXMLItemsImportStatus : private TOwnedWindowCollection<TXMLItemsImportStatuses>, public TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmRefsEditXMLItemsImportStatus";
   TfmRefsEditXMLItemsImportStatus();
@@ -50,10 +57,7 @@ class TfmRefsEditXMLItemsImportStatus : public TfmRefEdit {
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
   void CollectionChanged(const TNotifyArgs& args) override;
 
-  TXMLItemsImportStatuses& Statuses() const { return *statuses_; }
-
- private:
-  std::unique_ptr<TXMLItemsImportStatuses> statuses_;
+  TXMLItemsImportStatuses& Statuses() const { return *owned_; }
 };
 
 // Either window's class by name; null for another name.

@@ -153,10 +153,18 @@ inline constexpr int kTradeObjCount = 28;
 bool SelectorTradeObjAllowed(int selectorType, int tradeObj);
 
 // --- exchange collections (the reference editor's XML exchange)
+// An exchange collection is named after its working collection with this
+// prefix and numbered the working number plus this base.
+inline constexpr const char* kXMLCollectionPrefix = "xml";
+inline constexpr int32_t kXMLCollectionRefNoBase = 1000;
 bool IsXMLCollection(const TReferentCollection* collection);
 void CreateXMLCollections();
 void LoadXMLCollections();
 void MarkXMLCollectionsExternal();
 void FreeXMLCollections();
+// Reads data (the net-object form of a collection) into the exchange
+// collection of the working collection tableName and tells its users it was
+// loaded; false when no exchange collection of that name exists.
+bool FillXMLCollection(const std::string& tableName, const std::string& data);
 
 }  // namespace vq

@@ -6,13 +6,16 @@
 
 #include "kernel/taskkernel.h"
 #include "refload/refloader.h"
+#include "refs/netreader.h"
+#include "refs/referent.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 namespace {
 
-constexpr int32_t kExchangeMode = 1000;
+constexpr int32_t kExchangeMode = kXMLCollectionRefNoBase;
 
 // The collection mode is the exchange mode for the scope's life.
 struct TExchangeModeScope {
@@ -30,7 +33,9 @@ std::vector<TReferentCollection*> ExchangeCollections() {
 
 }  // namespace
 
-bool IsXMLCollection(const TReferentCollection* c) { return c != nullptr && c->GetNameText().starts_with("xml"); }
+bool IsXMLCollection(const TReferentCollection* c) {
+  return c != nullptr && c->GetNameText().starts_with(kXMLCollectionPrefix);
+}
 
 void CreateXMLCollections() {
   if (RefLoader().XMLCollectionsCreated) return;
@@ -44,6 +49,22 @@ void CreateXMLCollections() {
 void LoadXMLCollections() {
   TExchangeModeScope mode;
   LoadReferences(false, nullptr);
+}
+
+bool FillXMLCollection(const std::string& tableName, const std::string& data) {
+  if (tableName.empty() || AllReferences() == nullptr) return false;
+  TReferentCollection* c = FindCollectionByName(kXMLCollectionPrefix + tableName, false, false);
+  if (!IsXMLCollection(c)) return false;
+  // The brackets of a load: its users hear of it as of any other load, even
+  // when the data can not be read.
+  c->BeginLoading(0);
+  bool read = false;
+  {
+    ScopeExit end([c] { c->EndLoading(0); });
+    read = NetStringToObject(*c, data);
+  }
+  if (!read) ProcessErrorDescr(eFreeXMLCollection, {});
+  return true;
 }
 
 void MarkXMLCollectionsExternal() {

@@ -24,6 +24,7 @@
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
 #include "refs/versionstr.h"
+#include "refserv/refservxmlexchange.h"
 #include "rtl/inifiles.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -366,7 +367,8 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
     gChallenges.clear();
   }
   if (TNetKernel* kernel = NetKernel()) kernel->SetSecurityCheck(StationUserHasRight);
-  // A login lasts as long as the connection it came over.
+  // A login lasts as long as the connection it came over, and so does the
+  // XML data the connection loaded.
   StationConnectionLostHook.Set([](const std::string&) {
     {
       std::lock_guard<std::mutex> lock(gMutex);
@@ -378,6 +380,7 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
       for (auto it = gChallenges.begin(); it != gChallenges.end();)
         it = RPCConnectionOpen(it->first) ? std::next(it) : gChallenges.erase(it);
     }
+    DropClosedXMLExchangeSets();
   });
   // The reference functions serve a logged-in user only, within that user's rights.
   CallerSessionHook.Set([] { SessionUser(); });

@@ -16,6 +16,7 @@
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/xmlbasket.h"
+#include "refload/refloader.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/refcollection.h"
@@ -32,6 +33,7 @@
 #include "refserv/refservlogin.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -84,25 +86,52 @@ TClass ItemClassNamed(TReferentCollection* c, const std::string& name) {
   return nullptr;
 }
 
-// One item a file brought, standing outside every collection.
-struct TLoadedItem {
-  std::string ColName;
-  int32_t RefNo = 0;
-  int32_t Ident = 0;
-  std::string GUID;
-  std::unique_ptr<TObject> Item;
+// The file's items of one working collection, held in a collection of the
+// loading manager's own: outside the registry, whose names every manager shares.
+struct TXMLSetCollection {
+  std::string TableName;  // the working collection's name
+  int32_t RefNo = 0;      // the working collection's number
+  std::unique_ptr<TReferentCollection> Items;
+
+  // The number and name of the manager's exchange collection that shows them.
+  int32_t ExchangeRefNo() const { return RefNo > 0 ? kXMLCollectionRefNoBase + RefNo : 0; }
+  std::string ExchangeName() const { return kXMLCollectionPrefix + TableName; }
+  // Whether a link names this collection: by the exchange collection's number
+  // or name, or by the working collection's.
+  bool Names(int32_t refNo, const std::string& refName) const {
+    if (refNo != 0) return refNo == RefNo || (RefNo > 0 && refNo == ExchangeRefNo());
+    return SameText(refName, TableName) || SameText(refName, ExchangeName());
+  }
 };
 
 struct TLoadedSet {
   std::uint64_t Connection = 0;
-  std::vector<TLoadedItem> Items;
+  std::string Id;
+  std::vector<TXMLSetCollection> Collections;
+
+  TXMLSetCollection& HolderOf(TReferentCollection* c) {
+    for (TXMLSetCollection& held : Collections)
+      if (SameText(held.TableName, c->GetNameText())) return held;
+    TXMLSetCollection& held = Collections.emplace_back();
+    held.TableName = c->GetNameText();
+    held.RefNo = c->GetRefNo();
+    held.Items = std::make_unique<TReferentCollection>();
+    held.Items->SetItemClass(TReferentItem::StaticClass());
+    if (held.RefNo > 0) held.Items->SetRefNo(int16_t(held.ExchangeRefNo()));
+    return held;
+  }
 };
+
+tErrorDescr eTraceXMLSetFreed{.Code = 33,
+                              .NoLastError = 1,
+                              .Format = "refXMLExchangeOP: loaded XML data %s of a closed connection freed, %d held"};
 
 std::mutex& SetsLock() {
   static std::mutex lock;
   return lock;
 }
-// One set per connection: a new load replaces the connection's last one.
+// One set per connection: a new load replaces the connection's last one, and
+// the set goes with its connection.
 std::map<std::string, std::shared_ptr<TLoadedSet>>& Sets() {
   static std::map<std::string, std::shared_ptr<TLoadedSet>> sets;
   return sets;
@@ -140,22 +169,20 @@ std::shared_ptr<TLoadedSet> ParseLoadedSet(const std::string& text) {
       if (TReferentCollection* each = all->GetCollection(i); each && XmlSafeName(each->GetNameText()) == element.name())
         c = each;
     if (c == nullptr) ProcessErrorDescr(eNotFound, {TVarRec(std::string(element.name()))});
+    TXMLSetCollection& held = set->HolderOf(c);
     for (const pugi::xml_node& e : element.child("Items").children("Item")) {
       const TClass cls = ItemClassNamed(c, e.attribute("ClassName").value());
-      std::unique_ptr<TObject> made = cls->Create();
-      auto* item = ObjectAs<TReferentItem>(made.get());
-      if (item == nullptr) ProcessErrorDescr(eXMLExchangeClass, {TVarRec(c->GetNameText()), TVarRec(cls->ClassName())});
-      TLoadedItem loaded;
-      loaded.ColName = c->GetNameText();
-      loaded.RefNo = c->GetRefNo();
-      loaded.Ident = e.attribute("Ident").as_int();
-      item->Create(loaded.Ident);
+      if (!cls->InheritsFrom(TReferentItem::StaticClass()))
+        ProcessErrorDescr(eXMLExchangeClass, {TVarRec(c->GetNameText()), TVarRec(cls->ClassName())});
+      const int32_t ident = e.attribute("Ident").as_int();
+      if (held.Items->FindItem(ident) != nullptr)
+        ProcessErrorDescr(eXMLExchangeText,
+                          {TVarRec(Format("item %d of %s comes twice", {ident, TVarRec(c->GetNameText())}))});
+      auto* item = static_cast<TReferentItem*>(held.Items->CreateItemOfClass(ident, cls));
       item->SetFlag(TReferentItem::rfLoading, true);
+      ScopeExit loaded([item] { item->SetFlag(TReferentItem::rfLoading, false); });
       ReadObjectFromXML(*item, e);
-      item->SetFlag(TReferentItem::rfLoading, false);
-      loaded.GUID = UpperCase(e.attribute("GUIDString").value());
-      loaded.Item = std::move(made);
-      set->Items.push_back(std::move(loaded));
+      item->SetGUIDString(e.attribute("GUIDString").value());
     }
   }
   return set;
@@ -170,7 +197,15 @@ std::shared_ptr<TLoadedSet> SetOf(const std::string& id) {
   return it->second;
 }
 
-void AddLinkTo(TXMLExchangeClassifier& basket, const TLoadedItem& loaded) {
+// The set the calling connection loaded last; null when none.
+std::shared_ptr<TLoadedSet> SetOfCaller() {
+  std::lock_guard<std::mutex> guard(SetsLock());
+  for (const auto& [id, set] : Sets())
+    if (set->Connection == CurrentRPCConnection()) return set;
+  return nullptr;
+}
+
+void AddLinkTo(TXMLExchangeClassifier& basket, const TXMLSetCollection& held, int32_t ident) {
   TXMLExchangeCollection* leaves = basket.GetLeafLinks();
   auto* link = static_cast<TXMLExchangeLinkedItem*>(leaves->CreateNewItem(leaves->NextLinkIdent()));
   bool linked = false;
@@ -180,18 +215,23 @@ void AddLinkTo(TXMLExchangeClassifier& basket, const TLoadedItem& loaded) {
   });
   basket.GetRootLink()->AddChild(link, 1);
   linked = true;
-  link->FRefNo = loaded.RefNo;
-  link->FRefName = loaded.ColName;
-  link->FObjID = loaded.Ident;
+  link->FRefNo = held.ExchangeRefNo();
+  link->FRefName = held.ExchangeName();
+  link->FObjID = ident;
   link->Post();
   undo.Release();
   leaves->IndexLink(link);
 }
 
-void AddStatus(TXMLItemsImportStatuses& statuses, const std::string& name, bool ok, int32_t code,
-               const std::string& description) {
+void AddStatus(TXMLItemsImportStatuses& statuses, const TXMLSetCollection* held, TReferentItem* item, bool ok,
+               int32_t code, const std::string& description) {
   auto* status = static_cast<TXMLItemsImportStatus*>(statuses.CreateNewItem(statuses.GetCount() + 1));
-  status->FName = status->FAltName = status->FusrItemName = name;
+  status->FName = status->FAltName = status->FusrItemName = item->GetItemName();
+  if (held != nullptr) {
+    status->FRefNo = held->RefNo;
+    status->FRefName = held->TableName;
+  }
+  status->FObjID = item->GetIdent();
   status->FimportState = ok;
   status->FmessageCode = code;
   status->Fdescription = description;
@@ -209,17 +249,44 @@ void Load(const TArrayOfConst& args, TArrayOfConst& results) {
   CheckSessionPrivilege(0);
   std::shared_ptr<TLoadedSet> set = ParseLoadedSet(GetConstArgStr(args, 1, ""));
   set->Connection = CurrentRPCConnection();
+  set->Id = NewSetId();
   TXMLExchangeClassifier basket;
-  for (const TLoadedItem& loaded : set->Items) AddLinkTo(basket, loaded);
-  const std::string id = NewSetId();
+  for (const TXMLSetCollection& held : set->Collections)
+    for (int32_t i = 0; i < held.Items->GetCount(); ++i) AddLinkTo(basket, held, held.Items->GetItem(i)->GetIdent());
+  std::vector<std::shared_ptr<TLoadedSet>> replaced;
   {
     std::lock_guard<std::mutex> guard(SetsLock());
-    std::erase_if(Sets(), [&](const auto& entry) { return entry.second->Connection == set->Connection; });
-    Sets()[id] = set;
+    for (auto it = Sets().begin(); it != Sets().end();) {
+      if (it->second->Connection != set->Connection) {
+        ++it;
+        continue;
+      }
+      replaced.push_back(std::move(it->second));
+      it = Sets().erase(it);
+    }
+    Sets()[set->Id] = set;
   }
   results.emplace_back(ObjectToNetString(basket.GetLeafLinks()));
   results.emplace_back(ObjectToNetString(&basket));
-  results.emplace_back(id);
+  results.emplace_back(set->Id);
+}
+
+// The calling connection's loaded items, as its exchange collections read
+// them: the working collection's name, then the collection's net-object
+// string, for every collection the set holds; nothing without a set.
+void Read(const TArrayOfConst&, TArrayOfConst& results) {
+  CheckSessionPrivilege(0);
+  const std::shared_ptr<TLoadedSet> set = SetOfCaller();
+  if (set == nullptr) return;
+  for (const TXMLSetCollection& held : set->Collections) {
+    // The items alone: the collection's own properties (its name above all)
+    // are the manager's.
+    TBytesStream stream;
+    WriteObjectToNetStream(held.Items.get(), nullptr, stream, "{*}");
+    results.emplace_back(held.TableName);
+    results.emplace_back(
+        std::string(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size())));
+  }
 }
 
 void Copy(const TArrayOfConst& args, TArrayOfConst& results) {
@@ -242,40 +309,38 @@ void Copy(const TArrayOfConst& args, TArrayOfConst& results) {
 
   TXMLItemsImportStatuses statuses;
   TActionCollection actions;
-  std::vector<std::string> accepted;
+  std::vector<std::pair<const TXMLSetCollection*, TReferentItem*>> accepted;
   for (const TKey& link : keys) {
-    auto found = std::find_if(set->Items.begin(), set->Items.end(), [&](const TLoadedItem& loaded) {
-      return loaded.Ident == link.ObjID &&
-             (link.RefNo != 0 ? loaded.RefNo == link.RefNo : SameText(loaded.ColName, link.RefName));
-    });
-    if (found == set->Items.end()) continue;
-    auto* item = static_cast<TReferentItem*>(found->Item.get());
-    const std::string name = item->GetItemName();
-    TReferentCollection* c = FindCollectionByName(found->ColName, true, false);
+    const TXMLSetCollection* held = nullptr;
+    for (const TXMLSetCollection& each : set->Collections)
+      if (held == nullptr && each.Names(link.RefNo, link.RefName)) held = &each;
+    auto* item = held != nullptr ? held->Items->Find<TReferentItem>(link.ObjID) : nullptr;
+    if (item == nullptr) continue;
+    TReferentCollection* c = FindCollectionByName(held->TableName, true, false);
     if (c == nullptr) {
-      AddStatus(statuses, name, false, eNotFound.Code, "no collection " + found->ColName);
+      AddStatus(statuses, held, item, false, eNotFound.Code, "no collection " + held->TableName);
       continue;
     }
     if (!CallerHasRight(c->GetUpdateRight(), station)) {
-      AddStatus(statuses, name, false, 221, "no right to change " + c->GetNameText());
+      AddStatus(statuses, held, item, false, 221, "no right to change " + c->GetNameText());
       continue;
     }
-    if (TReferentItem* present = c->Find<TReferentItem>(found->Ident)) {
-      if (!SameText(present->GetGUIDString(), found->GUID)) {
-        AddStatus(statuses, name, false, eXMLExchangeGUID.Code,
-                  Format(eXMLExchangeGUID.Format, {found->Ident, TVarRec(c->GetNameText()),
-                                                   TVarRec(present->GetGUIDString()), TVarRec(found->GUID)}));
+    if (TReferentItem* present = c->Find<TReferentItem>(item->GetIdent())) {
+      if (!SameText(present->GetGUIDString(), item->GetGUIDString())) {
+        AddStatus(statuses, held, item, false, eXMLExchangeGUID.Code,
+                  Format(eXMLExchangeGUID.Format, {item->GetIdent(), TVarRec(c->GetNameText()),
+                                                   TVarRec(present->GetGUIDString()), TVarRec(item->GetGUIDString())}));
         continue;
       }
     }
     auto action = std::make_unique<TActionItem>();
     action->Ident = actions.NextIdent();
     action->ColName = c->GetNameText();
-    action->ItemIdent = found->Ident;
+    action->ItemIdent = item->GetIdent();
     action->Operation = otRefWriteRecord;
     action->Parameter = ObjectToNetString(item);
     if (actions.InsertSorted(action.get()) >= 0) (void)action.release();
-    accepted.push_back(name);
+    accepted.emplace_back(held, item);
   }
   std::string failure;
   if (actions.GetCount() > 0) {
@@ -286,8 +351,8 @@ void Copy(const TArrayOfConst& args, TArrayOfConst& results) {
     }
   }
   // One transaction: all the accepted items came in, or none did.
-  for (const std::string& name : accepted)
-    AddStatus(statuses, name, failure.empty(), failure.empty() ? 0 : 1, failure.empty() ? "imported" : failure);
+  for (const auto& [held, item] : accepted)
+    AddStatus(statuses, held, item, failure.empty(), failure.empty() ? 0 : 1, failure.empty() ? "imported" : failure);
   results.emplace_back(ObjectToNetString(&statuses));
 }
 
@@ -340,8 +405,33 @@ std::string SaveLinkedItemsXML(TXMLExchangeClassifier& basket) {
 }
 
 void ClearXMLExchangeSets() {
+  std::map<std::string, std::shared_ptr<TLoadedSet>> gone;
   std::lock_guard<std::mutex> guard(SetsLock());
-  Sets().clear();
+  gone.swap(Sets());
+}
+
+void DropClosedXMLExchangeSets() {
+  std::vector<std::shared_ptr<TLoadedSet>> closed;
+  std::size_t held = 0;
+  {
+    std::lock_guard<std::mutex> guard(SetsLock());
+    for (auto it = Sets().begin(); it != Sets().end();) {
+      if (RPCConnectionOpen(it->second->Connection)) {
+        ++it;
+        continue;
+      }
+      closed.push_back(std::move(it->second));
+      it = Sets().erase(it);
+    }
+    held = Sets().size();
+  }
+  for (const std::shared_ptr<TLoadedSet>& set : closed)
+    ProcessErrorDescr(eTraceXMLSetFreed, {TVarRec(set->Id), TVarRec(static_cast<int32_t>(held))});
+}
+
+std::size_t LoadedXMLExchangeSetCount() {
+  std::lock_guard<std::mutex> guard(SetsLock());
+  return Sets().size();
 }
 
 void RegisterXMLExchangeFunctions() {
@@ -353,6 +443,8 @@ void RegisterXMLExchangeFunctions() {
       Load(args, results);
     else if (operation == "copy")
       Copy(args, results);
+    else if (operation == "read")
+      Read(args, results);
     else
       ProcessErrorDescr(eBadRequest, {TVarRec(std::string("refXMLExchangeOP ") + operation)});
   });

@@ -1,8 +1,11 @@
 // "refXMLExchangeOP": the server side of the XML exchange. "save" answers
 // the linked items in the references' XML form; "load" reads such a text
-// into the calling manager's own set of loaded items and answers links to
-// them; "copy" imports the linked items of that set in one transaction under
-// the user's rights and answers one status per link.
+// into the calling connection's own "xml" collections (one per working
+// collection, outside the registry) and answers links into them; "read"
+// answers those collections for the manager's exchange collections; "copy"
+// imports the linked items of that set in one transaction under the user's
+// rights and answers one status per link. A set lasts until the connection
+// loads another or closes.
 #pragma once
 
 #include <cstddef>
@@ -34,5 +37,9 @@ std::string SaveLinkedItemsXML(TXMLExchangeClassifier& basket);
 void RegisterXMLExchangeFunctions();
 // Forgets every loaded set (a test's clean-up, the server's stop).
 void ClearXMLExchangeSets();
+// Frees the sets of connections that have closed, logging each.
+void DropClosedXMLExchangeSets();
+// How many sets the server holds.
+std::size_t LoadedXMLExchangeSetCount();
 
 }  // namespace vq

@@ -221,6 +221,9 @@ void RunInKernelTask(std::function<void()> proc, int pollInterval, std::string_v
       },
       32764, nullptr, taskName.substr(0, 255));
   if (!outcome->done) loop.exec();
+  // A quit of the application ends every running loop, this one too, while
+  // the procedure still works on its caller's state: its end is waited for.
+  while (!outcome->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   outcome->loop = nullptr;
   EnsureGuiBaton();
   if (outcome->error) std::rethrow_exception(outcome->error);

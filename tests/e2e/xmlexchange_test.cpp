@@ -5,12 +5,15 @@
 // load accepts and the set a copy uses are checked on the way.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "domain/xmlbasket.h"
 #include "kernel/taskkernel.h"
@@ -21,6 +24,7 @@
 
 extern const char VQ7REFSERV_PATH[];
 extern const char VQ7TESTSTATION_PATH[];
+extern const char VQ7EDITSTATION_PATH[];
 
 namespace vq::test {
 namespace {
@@ -89,14 +93,24 @@ class XMLExchange : public ::testing::Test {
   struct TServer {
     std::unique_ptr<TChildProcess> process;
     std::string port;
+    std::string password;  // Admin's
   };
 
-  TServer Start(const std::string& name) {
+  // A server on a copy of the suite's demo folder, or of a demo folder of its own.
+  TServer Start(const std::string& name, bool ownDemo = false) {
     TServer server;
+    server.password = password_;
+    std::string demo = demo_->File("demo");
+    if (ownDemo) {
+      demo = folder_.File(name + "-demo");
+      std::string output;
+      server.password = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+      EXPECT_FALSE(server.password.empty()) << output;
+    }
     std::filesystem::create_directories(folder_.File(name));
-    CopyDemoData(demo_->File("demo/data"), folder_.File(name + "/data"));
+    CopyDemoData(demo + "/data", folder_.File(name + "/data"));
     std::ofstream(folder_.File(name + "/s.ini")) << "[Network]\nStationName=S\nCredential=xml-secret\nListenPort=0\n"
-                                                    "[RefServer]\nDataFolder=data\nLogFile=s.log\n";
+                                                    "[RefServer]\nDataFolder=data\nLogFile=s.log\nLogLevel=1\n";
     server.process = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder_.File(name + "/s.ini"));
     std::optional<std::string> line = server.process->ReadLine(60000);
     EXPECT_TRUE(line && line->rfind("PORT ", 0) == 0) << line.value_or("(nothing)");
@@ -111,6 +125,18 @@ class XMLExchange : public ::testing::Test {
     auto child = std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH, folder_.File(name + ".ini"));
     EXPECT_EQ(child->ReadLine().value_or(""), "READY");
     EXPECT_EQ(child->Ask("login Admin " + password_).rfind("OK ", 0), 0u) << name;
+    return child;
+  }
+
+  // A manager of the edit station program, logged in as Admin with every collection loaded.
+  std::unique_ptr<TChildProcess> EditStation(const TServer& server, const std::string& name) {
+    std::ofstream(folder_.File(name + ".ini"))
+        << "[Network]\nStationName=" << name
+        << "\nCredential=xml-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" << server.port
+        << "\n[Test]\nServer=S\nLogFile=" << folder_.File(name + ".log") << "\n";
+    auto child = std::make_unique<TChildProcess>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"), 60000);
+    EXPECT_EQ(child->ReadLine().value_or(""), "READY");
+    EXPECT_EQ(child->Ask("login Admin " + server.password), "OK 1") << name;
     return child;
   }
 
@@ -159,12 +185,22 @@ TEST_F(XMLExchange, ThreeDishesSavedLoadedAndImportedIntoASecondServer) {
   ASSERT_EQ(loaded.size(), 3u) << answer.substr(0, 300) << "\n" << xml.substr(0, 3000);
   const std::string setId = loaded[2];
   ASSERT_FALSE(setId.empty());
+  // The links name the manager's exchange collection of the dishes, which
+  // "read" answers with the file's items, not the server's own.
+  EXPECT_NE(loaded[0].find("xmlMENUITEMS"), std::string::npos);
+  EXPECT_EQ(loaded[0].find("MENUITEMS"), loaded[0].find("xmlMENUITEMS") + 3) << "no link names the working collection";
+  const std::vector<std::string> held = Results(manager->Ask("callhex refXMLExchangeOP read", 60000));
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0], "MENUITEMS");
+  EXPECT_NE(held[1].find("Bruschetta by XML"), std::string::npos);
 
   // The set is the loading connection's own.
   auto other = Station(second, "O");
   EXPECT_EQ(other->Ask("callhex refXMLExchangeOP copy " + Hex(loaded[0]) + " " + Hex(loaded[1]) + " " + setId)
                 .rfind("ERR 5187", 0),
             0u);
+
+  EXPECT_EQ(other->Ask("callhex refXMLExchangeOP read"), "OK ") << "a connection without a load holds nothing";
 
   std::vector<std::string> copied = Results(
       manager->Ask("callhex refXMLExchangeOP copy " + Hex(loaded[0]) + " " + Hex(loaded[1]) + " " + setId, 60000));
@@ -205,6 +241,83 @@ TEST_F(XMLExchange, LoadRefusesTextsItMustNotRead) {
   for (const auto& c : cases)
     EXPECT_EQ(manager->Ask("callhex refXMLExchangeOP load " + Hex(c.text)).rfind(c.error, 0), 0u) << c.text;
   EXPECT_EQ(manager->Ask("callhex refXMLExchangeOP copy hex: hex: no-such-set").rfind("ERR 5187", 0), 0u);
+}
+
+// The same through the managers' own commands: three dishes, renamed on the
+// first server, go into the basket and a file there; a fresh exchange window
+// of a manager of a second server made from another demo folder loads the
+// file and shows the file's items, not its server's; "Add items" imports
+// them, the import status window lists them, and a third manager reads them.
+TEST_F(XMLExchange, ThroughTheManagersCommandsAndAFreshWindow) {
+  TServer first = Start("a");
+  TServer second = Start("b", true);
+  auto source = EditStation(first, "A");
+  const std::map<int32_t, std::string> renamed = {
+      {1, "Bruschetta al pomodoro"}, {121, "Ribeye steak 250 g"}, {281, "Espresso doppio"}};
+  ASSERT_EQ(source->Ask("open 10").rfind("OK ", 0), 0u);
+  for (const auto& [ident, name] : renamed) {
+    ASSERT_EQ(source->Ask("select " + std::to_string(ident)), "OK") << ident;
+    ASSERT_EQ(source->Ask("type Name " + name), "OK") << ident;
+  }
+  ASSERT_EQ(source->Ask("save"), "OK");
+  EXPECT_EQ(source->Ask("xmlbasket 10 1 121 281"), "OK 3");
+  const std::string file = folder_.File("dishes.xml");
+  EXPECT_EQ(source->Ask("xmlsave " + file).rfind("OK ", 0), 0u);
+  std::ifstream in(file);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& [ident, name] : renamed) EXPECT_NE(xml.find(name), std::string::npos) << name;
+
+  auto manager = EditStation(second, "M");
+  const std::string shown = manager->Ask("xmlload " + file);
+  ASSERT_EQ(shown.rfind("OK ", 0), 0u) << shown;
+  for (const auto& [ident, name] : renamed) EXPECT_NE(shown.find(name), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Bruschetta|"), std::string::npos) << "the window shows the file's dish, not the server's";
+  std::filesystem::create_directories("screenshots");
+  const std::string exchangePicture =
+      (std::filesystem::current_path() / "screenshots/e2e_TfmRefsEditXMLExchange.png").string();
+  EXPECT_EQ(manager->Ask("xmlshot exchange " + exchangePicture), "OK");
+
+  const std::string statuses = manager->Ask("xmlimport");
+  ASSERT_EQ(statuses.rfind("OK ", 0), 0u) << statuses;
+  for (const auto& [ident, name] : renamed) EXPECT_NE(statuses.find(name + "=imported"), std::string::npos) << statuses;
+  const std::string statusPicture =
+      (std::filesystem::current_path() / "screenshots/e2e_TfmRefsEditXMLItemsImportStatus.png").string();
+  EXPECT_EQ(manager->Ask("xmlshot status " + statusPicture), "OK");
+
+  auto reader = EditStation(second, "R");
+  ASSERT_EQ(reader->Ask("open 10").rfind("OK ", 0), 0u);
+  for (const auto& [ident, name] : renamed) {
+    ASSERT_EQ(reader->Ask("select " + std::to_string(ident)), "OK") << ident;
+    EXPECT_EQ(reader->Ask("show Name"), "OK " + name);
+  }
+}
+
+// A loaded set lives as long as its connection: the server's log counts
+// the sets it still holds as each loading station goes.
+TEST_F(XMLExchange, ALoadedSetIsFreedWithItsConnection) {
+  TServer server = Start("a");
+  const std::string xml =
+      "<VQ7References><MENUITEMS><Items><Item Ident=\"1\" ClassName=\"TVQ7MenuItem\" Name=\"x\"/></Items>"
+      "</MENUITEMS></VQ7References>";
+  auto first = Station(server, "M");
+  auto second = Station(server, "N");
+  for (TChildProcess* station : {first.get(), second.get()})
+    for (int load = 0; load < 2; ++load)  // a second load replaces the first
+      ASSERT_EQ(Results(station->Ask("callhex refXMLExchangeOP load " + Hex(xml), 60000)).size(), 3u);
+  std::string log;
+  const auto logged = [&](const std::string& text) {
+    for (int wait = 0; wait < 200; ++wait) {
+      std::ifstream in(folder_.File("a/s.log"));
+      log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (log.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  first.reset();
+  EXPECT_TRUE(logged("of a closed connection freed, 1 held")) << log;
+  second.reset();
+  EXPECT_TRUE(logged("of a closed connection freed, 0 held")) << log;
 }
 
 }  // namespace

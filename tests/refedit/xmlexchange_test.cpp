@@ -16,6 +16,7 @@
 #include "../core/rpc_support.h"
 #include "core/rpc.h"
 #include "kernel/net_support.h"
+#include "refedit/itemviews.h"
 #include "refedit/refeditreg.h"
 #include "refedit/refeditview.h"
 #include "refedit/xmlexchangecmds.h"
@@ -452,6 +453,40 @@ TEST_F(XMLExchangeProtocol, TheItemCommandsFillTheFirstExchangeWindow) {
   EXPECT_EQ(window->CurrentTab()->LinkPropName(), "ObjID");
   EXPECT_EQ(window->CurrentTab()->TagPropName(), "RefNo");
   Shoot(*window, "TfmRefsEditXMLExchange");
+}
+
+// The first window remembers its group, the basket's root link, which no
+// numbered collection holds: a fresh window (the one a load wants) still opens.
+TEST_F(XMLExchangeProtocol, AFreshWindowOpensAfterTheFirstRememberedItsGroup) {
+  ClearRememberedStates();
+  Run("TReferentItemSaveItemToXML", nullptr, {Dish(11)});
+  TfmRefsEditXMLExchange* window = ExchangeWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->SelectGroups({window->Basket().GetRootLink()}));
+  ASSERT_TRUE(HasRememberedState(TfmRefsEditXMLExchange::kFormName));
+  TfmRefsEditXMLExchange fresh;
+  fresh.AfterConstruction();
+  EXPECT_NO_THROW(fresh.FormShow());
+  EXPECT_EQ(fresh.Basket().GetLeafLinks()->GetCount(), 0);
+  ClearRememberedStates();
+}
+
+// A fresh window knows no collection its links name until a load brings
+// them: the loaded links list at once, naming their items.
+TEST_F(XMLExchangeProtocol, AFreshWindowListsTheLoadedLinksAtOnce) {
+  TfmRefsEditXMLExchange window;
+  window.AfterConstruction();
+  window.FormShow();
+  TXMLExchangeClassifier content;
+  for (int32_t dish : {12, 14}) AddItemLink(&content, content.GetRootLink(), Dish(dish));
+  Answer("load", {ObjectToNetString(content.GetLeafLinks()), ObjectToNetString(&content), "set-3"});
+  XMLExchangeLoad(&window.Basket(), "<VQ7References/>");
+  ASSERT_TRUE(window.SelectGroups({window.Basket().GetRootLink()}));
+  std::map<int32_t, std::string> rows;
+  for (const TListRow& row : window.ListItems())
+    if (auto* link = ObjectAs<TXMLExchangeLinkedItem>(static_cast<TObject*>(row.second)))
+      rows[link->FObjID] = row.first->GetItemName();
+  EXPECT_EQ(rows, (std::map<int32_t, std::string>{{12, Dish(12)->GetItemName()}, {14, Dish(14)->GetItemName()}}));
 }
 
 TEST_F(XMLExchangeProtocol, AnswersOfTheWrongSizeFailAndALoadSwitchesTheCommands) {

@@ -16,7 +16,9 @@
 #include "refload/staticrefs.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
+#include "refs/netwriter.h"
 #include "rtl/object.h"
+#include "rtl/streams.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -66,6 +68,38 @@ TEST_F(ExchangeCollectionsTest, CreateLoadMarkFree) {
   EXPECT_FALSE(RefLoader().XMLCollectionsCreated);
   EXPECT_EQ(Named("xmlMENUITEMS"), nullptr);
   EXPECT_EQ(Named("MENUITEMS"), menu);
+}
+
+// What the server's "read" answers fills the exchange collection of a
+// working collection by name: the items alone, the collection keeping its
+// name and number; no other collection is reached.
+TEST_F(ExchangeCollectionsTest, FillReadsTheItemsIntoTheExchangeCollectionAlone) {
+  CreateReferences("REFSRV", 0);
+  TReferentCollection* menu = Named("MENUITEMS");
+  CreateXMLCollections();
+  LoadXMLCollections();
+  TReferentCollection* x = Named("xmlMENUITEMS");
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(menu, nullptr);
+  TReferentCollection source;
+  source.SetItemClass(x->GetItemClass());
+  for (int32_t ident : {7, 9}) ASSERT_NE(source.CreateItem(ident), nullptr);
+  TBytesStream stream;
+  WriteObjectToNetStream(&source, nullptr, stream, "{*}");
+  const std::string data(reinterpret_cast<const char*>(stream.Bytes().data()), std::size_t(stream.Size()));
+
+  for (const char* name : {"", "NOSUCH", "xmlMENUITEMS"}) EXPECT_FALSE(FillXMLCollection(name, data)) << name;
+  EXPECT_EQ(x->GetCount(), 0);
+  EXPECT_TRUE(FillXMLCollection("MENUITEMS", data));
+  EXPECT_EQ(Named("xmlMENUITEMS"), x);
+  EXPECT_EQ(x->GetRefID(), 1010);
+  EXPECT_EQ(x->GetCount(), 2);
+  EXPECT_NE(x->FindItem(9), nullptr);
+  EXPECT_TRUE(x->IsLoaded());
+  EXPECT_EQ(menu->FindItem(7), nullptr) << "the working collection is untouched";
+  EXPECT_THROW(FillXMLCollection("MENUITEMS", std::string("\x01\x02", 2)), Exception);
+  EXPECT_TRUE(x->IsLoaded()) << "a failed read still ends its load";
+  FreeXMLCollections();
 }
 
 TEST_F(ExchangeCollectionsTest, TableNamesTakeThePrefixOnlyInExchangeMode) {

@@ -146,6 +146,27 @@ TEST_F(GuiBridgeTest, TaskRunnerKeepsTheGuiServingTheTaskAndRaisesItsException) 
   EXPECT_TRUE(IsInTrustedThread());
 }
 
+TEST_F(GuiBridgeTest, TaskRunnerReturnsOnlyWhenItsProcedureEndedEvenIfTheApplicationQuits) {
+  // The quit reaches the GUI thread while the procedure still has work to do.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  RunInKernelTask(
+      [done] {
+        RunSynchroProc({}, true, nullptr, [](TTaskParams&) { QCoreApplication::exit(0); });
+        for (int i = 0; i < 50; ++i) TaskYield();
+        *done = true;
+      },
+      0, "quitting runner");
+  EXPECT_TRUE(done->load());
+  EXPECT_TRUE(IsInTrustedThread());
+  // Only the application's own loop clears a quit: run it once, so later loops run again.
+  QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+  QCoreApplication::exec();
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  RunLoopUntil([&] { return ran; });
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(GuiBridgeTest, RemovedBridgeLeavesTheBatonWithTheGuiThreadAndRefusesTheRunner) {
   RemoveGuiBridge();
   EXPECT_FALSE(GuiBridgeInstalled());

@@ -64,6 +64,14 @@
 //   account <code> <password>     the selected employee's LoginInfo button: the login dialog
 //                                 gets the card code and the password ("-": left as shown)
 //                                 and is confirmed: "OK", or "ERR 0 <what it refused>"
+//   xmlbasket <collection> <ident> ...
+//                                 "Save item(-s) to XML file..." on those items: "OK <links in the basket>"
+//   xmlsave <file>                the basket window's "Save XML File" into file: "OK <bytes>"
+//   xmlload <file>                a fresh exchange window's "Load XML File" of file:
+//                                 "OK <names of the linked items it lists, sorted, joined by |>"
+//   xmlimport                     that window's "Add items", answered "&Yes": "OK <rows of the
+//                                 import status window: name=imported or the message, sorted, joined by |>"
+//   xmlshot exchange|status <file>  the loaded exchange window or the status window as a PNG
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
 // switches lock-on-edit on; [Test] LogFile keeps the station's errors and
@@ -75,8 +83,9 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
-
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -86,6 +95,7 @@
 #include "domain/generatedprops.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
+#include "domain/xmlbasket.h"
 #include "inspector/accounteditors.h"
 #include "inspector/inspectorview.h"
 #include "inspector/schedules.h"
@@ -99,10 +109,13 @@
 #include "refedit/chooser.h"
 #include "refedit/history.h"
 #include "refedit/refeditform.h"
+#include "refedit/refeditreg.h"
 #include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
 #include "refedit/tradegroupsform.h"
+#include "refedit/xmlexchangecmds.h"
+#include "refedit/xmlexchangeform.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
@@ -228,6 +241,7 @@ class TEditStation {
       view_->show();
       return "OK " + std::to_string(window_->ListItems().size());
     }
+    if (command.starts_with("xml")) return XMLExchange(command, in);
     if (window_ == nullptr) return "ERR 0 no window";
     if (command == "group") {
       int32_t refNo = 0, ident = 0;
@@ -733,6 +747,131 @@ class TEditStation {
     return "OK";
   }
 
+  // --- the XML exchange through its item commands and windows; the windows
+  // the commands open are this block's own.
+  std::string XMLExchange(const std::string& command, std::istringstream& in) {
+    OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {
+      std::unique_ptr<TfmRefEdit>& slot = xmlWindows_[formClass];
+      if (slot == nullptr) {
+        slot.reset(formClass->Create());
+        slot->AfterConstruction();
+        slot->FormShow();
+      }
+      return slot.get();
+    });
+    ScopeExit reset([] {
+      OpenRefEditFormHook.Reset();
+      AskXMLExchangeFileHook.Reset();
+      ConfirmXMLImportHook.Reset();
+    });
+    const size_t before = asked_.size();
+    std::string file;
+    if (command == "xmlbasket") {
+      int32_t refNo = 0, ident = 0;
+      in >> refNo;
+      TReferentCollection* c = CollectionByRefNo(refNo);
+      if (c == nullptr) return "ERR 0 no collection";
+      std::vector<TReferentItem*> items;
+      while (in >> ident) {
+        TReferentItem* item = FindItem(c, ident, false);
+        if (item == nullptr) return "ERR 0 no item " + std::to_string(ident);
+        items.push_back(item);
+      }
+      if (!RunXMLCommand("TReferentItemSaveItemToXML", window_.get(), items)) return Asked("not offered");
+      auto* basket = XMLWindow<TfmRefsEditXMLExchange>();
+      if (basket == nullptr) return "ERR 0 no exchange window";
+      // The root link is no item's.
+      return "OK " + std::to_string(basket->Basket().GetCount() - 1 + basket->Basket().GetLeafLinks()->GetCount());
+    }
+    if (command == "xmlsave") {
+      in >> file;
+      auto* basket = XMLWindow<TfmRefsEditXMLExchange>();
+      if (basket == nullptr) return "ERR 0 no exchange window";
+      AskXMLExchangeFileHook.Set([file](bool save) { return save ? file : std::string(); });
+      if (!RunXMLCommand("TRefsEditXMLExchangeSaveEm", basket, {})) return Asked("not offered");
+      std::error_code error;
+      const auto size = std::filesystem::file_size(file, error);
+      return error ? "ERR 0 no file" : "OK " + std::to_string(size);
+    }
+    if (command == "xmlload") {
+      in >> file;
+      xmlViews_.erase(xmlLoaded_.get());
+      xmlLoaded_ = std::make_unique<TfmRefsEditXMLExchange>();
+      xmlLoaded_->AfterConstruction();
+      xmlLoaded_->FormShow();
+      AskXMLExchangeFileHook.Set([file](bool save) { return save ? std::string() : file; });
+      if (!RunXMLCommand("TRefsEditXMLExchangeLoadEm", xmlLoaded_.get(), {})) return Asked("not offered");
+      if (asked_.size() > before) return Asked("load failed");
+      // Every link hangs under the root link: its rows are the loaded items.
+      TXMLExchangeClassifier& basket = xmlLoaded_->Basket();
+      if (basket.GetRootLink() == nullptr || !xmlLoaded_->SelectGroups({basket.GetRootLink()}))
+        return "ERR 0 no root link";
+      std::vector<std::string> names;
+      for (const TListRow& row : xmlLoaded_->ListItems()) names.push_back(row.first->GetItemName());
+      return "OK " + SortedText(names);
+    }
+    if (command == "xmlimport") {
+      if (xmlLoaded_ == nullptr) return "ERR 0 nothing loaded";
+      ConfirmXMLImportHook.Set([] { return true; });
+      if (!RunXMLCommand("TRefsEditXMLExchangeCommit", xmlLoaded_.get(), {})) return Asked("not offered");
+      auto* status = XMLWindow<TfmRefsEditXMLItemsImportStatus>();
+      if (status == nullptr) return "ERR 0 no status window";
+      std::vector<std::string> rows;
+      for (const TListRow& row : status->ListItems()) {
+        auto* line = ObjectAs<TXMLItemsImportStatus>(static_cast<TObject*>(row.second));
+        if (line == nullptr) continue;
+        rows.push_back(line->GetItemName() + "=" + (line->FimportState ? "imported" : line->Fdescription));
+      }
+      return "OK " + SortedText(rows);
+    }
+    if (command == "xmlshot") {
+      std::string which;
+      in >> which >> file;
+      TfmRefEdit* form = which == "exchange" ? static_cast<TfmRefEdit*>(xmlLoaded_.get())
+                                             : XMLWindow<TfmRefsEditXMLItemsImportStatus>();
+      if (form == nullptr) return "ERR 0 no window " + which;
+      // The view stays with its form: a form outlives none of its views.
+      std::unique_ptr<TfmRefEditView>& view = xmlViews_[form];
+      if (view == nullptr) {
+        view = std::make_unique<TfmRefEditView>(*form);
+        view->resize(900, 420);
+        view->show();
+      }
+      QApplication::processEvents();
+      return view->grab().save(QString::fromStdString(file), "PNG") ? "OK" : "ERR 0 not saved";
+    }
+    return "ERR 0 unknown command " + command;
+  }
+
+  // Runs the item command of that class when its update offers it.
+  static bool RunXMLCommand(std::string_view name, TfmRefEdit* owner, std::vector<TReferentItem*> items) {
+    for (TRefEditActionCommon* action : GetRefEditActions()) {
+      if (action->ActionClassName() != name) continue;
+      TRefEditActionInfo info;
+      info.Owner = owner;
+      info.Items = std::move(items);
+      info.Visible = true;
+      action->RunUpdate(info);
+      if (!info.Visible || !info.Enabled) return false;
+      action->RunExecute(info);
+      return true;
+    }
+    return false;
+  }
+
+  template <class T>
+  T* XMLWindow() {
+    auto it = xmlWindows_.find(RefEditFormClassOf<T>());
+    return it == xmlWindows_.end() ? nullptr : dynamic_cast<T*>(it->second.get());
+  }
+
+  static std::string SortedText(std::vector<std::string> parts) {
+    std::sort(parts.begin(), parts.end());
+    std::string all;
+    for (const std::string& part : parts) all += (all.empty() ? "" : "|") + part;
+    return all;
+  }
+
   // The last thing the window showed, or what failed.
   std::string Asked(const std::string& fallback) { return "ERR 0 " + (asked_.empty() ? fallback : asked_.back()); }
 
@@ -743,6 +882,9 @@ class TEditStation {
   bool yes_ = false;
   std::unique_ptr<TfmRefEdit> window_;
   std::unique_ptr<TfmRefEditView> view_;
+  std::map<TRefEditFormClass, std::unique_ptr<TfmRefEdit>> xmlWindows_;
+  std::unique_ptr<TfmRefsEditXMLExchange> xmlLoaded_;
+  std::map<TfmRefEdit*, std::unique_ptr<TfmRefEditView>> xmlViews_;
 };
 
 }  // namespace
