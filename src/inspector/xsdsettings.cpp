@@ -164,14 +164,17 @@ struct TSettingsItemXML::TImpl {
     pugi::xml_node Parent;
     pugi::xml_node Value;
     const TTypeInfo* Type = nullptr;
+    const char* Default = nullptr;  // in SchemaDoc; null: no default
     TAnnotations Notes;
     size_t Group = 0;  // in Groups
   };
   pugi::xml_document SchemaDoc;
   pugi::xml_node SchemaNode;  // xs:schema
   pugi::xml_document Values;
+  const char* RootName = "";  // of the values document, in SchemaDoc
   std::vector<TParameter> Parameters;
   std::vector<TAnnotations> Groups;
+  std::vector<const char*> GroupNames;  // in SchemaDoc; the parameters of a group follow each other
   // Name (without regard to case) -> first index; the keys view the names
   // in Parameters, which do not change once built.
   struct TCiHash {
@@ -200,6 +203,79 @@ struct TSettingsItemXML::TImpl {
     pugi::xml_node found = UniqueNames && next && Eq(next.name(), name) ? next : parent.child(name);
     if (found) after = found;
     return found;
+  }
+
+  // The values document from the schema with every default.
+  void FillDefaults() {
+    pugi::xml_node root = Values.append_child(RootName);
+    size_t i = 0;
+    for (size_t g = 0; g < GroupNames.size(); ++g) {
+      pugi::xml_node groupValue = root.append_child(GroupNames[g]);
+      for (; i < Parameters.size() && Parameters[i].Group == g; ++i) {
+        TParameter& p = Parameters[i];
+        p.Value = groupValue.append_child(p.Name.c_str());
+        if (p.Default != nullptr) p.Value.text().set(p.Default);
+      }
+    }
+  }
+
+  // Stored values that are exactly the schema's shape (every group and
+  // parameter once, in schema order, without attributes, parameters holding
+  // only elements and texts) are what loading them over the defaults would
+  // give: the parsed document becomes the values document as it is. Needs
+  // unique names. False, with Values untouched, for any other shape.
+  bool TakeStoredValues() {
+    pugi::xml_node top = Values.first_child();
+    if (!top || top.next_sibling() || top.type() != pugi::node_element || top.first_attribute()) return false;
+    pugi::xml_node g = top.first_child();
+    size_t i = 0;
+    for (size_t group = 0; group < GroupNames.size(); ++group, g = g.next_sibling()) {
+      if (!g || g.type() != pugi::node_element || !Eq(g.name(), GroupNames[group]) || g.first_attribute()) return false;
+      pugi::xml_node v = g.first_child();
+      for (; i < Parameters.size() && Parameters[i].Group == group; ++i, v = v.next_sibling()) {
+        if (!v || v.type() != pugi::node_element || !Eq(v.name(), Parameters[i].Name.c_str()) || v.first_attribute())
+          return false;
+        for (pugi::xml_node c = v.first_child(); c; c = c.next_sibling())
+          if (c.type() != pugi::node_pcdata && c.type() != pugi::node_element) return false;
+      }
+      if (v) return false;
+    }
+    if (g) return false;
+    // Every check passed: only now are the parameters pointed at the nodes.
+    i = 0;
+    for (pugi::xml_node group = top.first_child(); group; group = group.next_sibling())
+      for (pugi::xml_node v = group.first_child(); v; v = v.next_sibling()) Parameters[i++].Value = v;
+    // The document element's name is not checked: it takes the schema's.
+    if (!Eq(top.name(), RootName)) top.set_name(RootName);
+    return true;
+  }
+
+  // Loads the stored values of doc over the values document: the first
+  // group and parameter of each name take them.
+  void LoadValues(const pugi::xml_document& doc) {
+    pugi::xml_node valuesRoot = Values.document_element();
+    pugi::xml_node groupAfter;
+    for (pugi::xml_node g : doc.document_element().children()) {
+      if (g.type() != pugi::node_element) continue;
+      pugi::xml_node groupValue = FirstNamed(valuesRoot, g.name(), groupAfter);
+      if (!groupValue) continue;
+      pugi::xml_node valueAfter;
+      for (pugi::xml_node p : g.children()) {
+        if (p.type() != pugi::node_element) continue;
+        pugi::xml_node value = FirstNamed(groupValue, p.name(), valueAfter);
+        if (!value) continue;
+        // A text over a text (the common case) is replaced in place.
+        pugi::xml_node from = p.first_child(), to = value.first_child();
+        if (from && to && !from.next_sibling() && !to.next_sibling() && from.type() == pugi::node_pcdata &&
+            to.type() == pugi::node_pcdata) {
+          to.set_value(from.value());
+          continue;
+        }
+        while (value.first_child()) value.remove_child(value.first_child());
+        for (pugi::xml_node c : p.children())
+          if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata) value.append_copy(c);
+      }
+    }
   }
 
   // ASCII letters without regard to case; word is lower case.
@@ -328,13 +404,12 @@ void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
   ParseOutsideXml(schemaText, m.SchemaDoc);
   m.SchemaNode = m.SchemaDoc.document_element();
   if (m.SchemaNode && std::string_view(m.SchemaNode.name()) != "xs:schema") m.SchemaNode = {};
-  // The values document from the schema with every default.
   pugi::xml_node root = m.SchemaNode.child(kEl);
-  pugi::xml_node valuesRoot = m.Values.append_child(root ? root.attribute("name").value() : "");
+  if (root) m.RootName = root.attribute("name").value();
   // Parameters mostly share a few types: each type name is resolved once.
   std::vector<std::pair<const char*, const TTypeInfo*>> types;
   for (pugi::xml_node group : AllElements(root)) {
-    pugi::xml_node groupValue = valuesRoot.append_child(group.attribute("name").value());
+    m.GroupNames.push_back(group.attribute("name").value());
     m.Groups.push_back(TImpl::Annotate(group, m.Docs));
     for (pugi::xml_node param : AllElements(group)) {
       // One walk over the attributes; the first of a name counts.
@@ -353,8 +428,7 @@ void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
       p.Schema = param;
       p.Parent = group;
       p.Group = m.Groups.size() - 1;
-      p.Value = groupValue.append_child(p.Name.c_str());
-      if (def) p.Value.text().set(def.value());
+      if (def) p.Default = def.value();
       const char* typeName = type.value();
       auto known = std::find_if(types.begin(), types.end(), [&](const auto& t) { return Eq(t.first, typeName); });
       if (known == types.end()) known = types.insert(known, {typeName, ResolveParameterType(m.SchemaNode, param)});
@@ -368,9 +442,27 @@ void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
   m.ByName.reserve(m.Parameters.size());
   for (size_t i = 0; i < m.Parameters.size(); ++i) m.ByName.emplace(m.Parameters[i].Name, int(i));
   std::unordered_set<std::string_view> groups;
-  for (pugi::xml_node g : valuesRoot.children()) m.UniqueNames = m.UniqueNames && groups.insert(g.name()).second;
+  for (const char* g : m.GroupNames) m.UniqueNames = m.UniqueNames && groups.insert(g).second;
   m.UniqueNames = m.UniqueNames && m.ByName.size() == m.Parameters.size();
-  LoadValues(valuesText);
+  if (valuesText.empty()) {
+    m.FillDefaults();
+  } else {
+    // Stored values mostly have the schema's shape: they are parsed into
+    // the values document and kept as they are when they do.
+    try {
+      ParseOutsideXml(valuesText, m.Values);
+    } catch (...) {
+      m.Values.reset();
+      m.FillDefaults();
+      throw;
+    }
+    if (!m.UniqueNames || !m.TakeStoredValues()) {
+      pugi::xml_document stored(std::move(m.Values));
+      m.Values.reset();
+      m.FillDefaults();
+      m.LoadValues(stored);
+    }
+  }
   Caption = caption;
   Language = language;
 }
@@ -379,29 +471,7 @@ void TSettingsItemXML::LoadValues(const std::string& text) {
   if (text.empty()) return;
   pugi::xml_document doc;
   ParseOutsideXml(text, doc);
-  pugi::xml_node valuesRoot = impl_->Values.document_element();
-  pugi::xml_node groupAfter;
-  for (pugi::xml_node g : doc.document_element().children()) {
-    if (g.type() != pugi::node_element) continue;
-    pugi::xml_node groupValue = impl_->FirstNamed(valuesRoot, g.name(), groupAfter);
-    if (!groupValue) continue;
-    pugi::xml_node valueAfter;
-    for (pugi::xml_node p : g.children()) {
-      if (p.type() != pugi::node_element) continue;
-      pugi::xml_node value = impl_->FirstNamed(groupValue, p.name(), valueAfter);
-      if (!value) continue;
-      // A text over a text (the common case) is replaced in place.
-      pugi::xml_node from = p.first_child(), to = value.first_child();
-      if (from && to && !from.next_sibling() && !to.next_sibling() && from.type() == pugi::node_pcdata &&
-          to.type() == pugi::node_pcdata) {
-        to.set_value(from.value());
-        continue;
-      }
-      while (value.first_child()) value.remove_child(value.first_child());
-      for (pugi::xml_node c : p.children())
-        if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata) value.append_copy(c);
-    }
-  }
+  impl_->LoadValues(doc);
 }
 
 std::string TSettingsItemXML::SaveValuesToText() const { return XmlDocumentText(impl_->Values); }
