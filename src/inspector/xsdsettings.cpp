@@ -50,19 +50,24 @@ inline bool Eq(const char* a, const char* b) {
   return false;
 }
 
-// The first child element of node named name.
+// The first child element of node named name. In a document read by
+// ParseOutsideXml only elements have names (neither processing
+// instructions nor declarations are kept), so the name alone tells.
 pugi::xml_node Child(const pugi::xml_node& node, const char* name) {
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && Eq(c.name(), name)) return c;
+    if (Eq(c.name(), name)) return c;
   return {};
 }
 
-// The xs:element children of node's xs:complexType/xs:all.
-std::vector<pugi::xml_node> AllElements(const pugi::xml_node& node) {
-  std::vector<pugi::xml_node> result;
-  for (pugi::xml_node e = Child(Child(node, "xs:complexType"), "xs:all").first_child(); e; e = e.next_sibling())
-    if (e.type() == pugi::node_element && Eq(e.name(), kEl)) result.push_back(e);
-  return result;
+// The first xs:element child of node's xs:complexType/xs:all, and the next
+// xs:element after e.
+pugi::xml_node FirstOfAll(const pugi::xml_node& node) {
+  return Child(Child(Child(node, "xs:complexType"), "xs:all"), kEl);
+}
+pugi::xml_node NextElement(const pugi::xml_node& e) {
+  for (pugi::xml_node n = e.next_sibling(); n; n = n.next_sibling())
+    if (Eq(n.name(), kEl)) return n;
+  return {};
 }
 
 pugi::xml_node TopLevel(const pugi::xml_node& schema, const char* kind, const std::string& name) {
@@ -175,19 +180,54 @@ struct TSettingsItemXML::TImpl {
   std::vector<TParameter> Parameters;
   std::vector<TAnnotations> Groups;
   std::vector<const char*> GroupNames;  // in SchemaDoc; the parameters of a group follow each other
-  // Name (without regard to case) -> first index; the keys view the names
-  // in Parameters, which do not change once built.
-  struct TCiHash {
-    size_t operator()(std::string_view s) const {
-      size_t h = 1469598103934665603ull;
-      for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
-      return h;
+  // Name (without regard to case) -> first index, over the names in
+  // Parameters, which do not change once built: open addressing in a table
+  // of a power of two, as an item may bring thousands of names.
+  class TNameIndex {
+   public:
+    void Build(const std::vector<TParameter>& params) {
+      size_t size = 16;
+      while (size < params.size() * 2) size <<= 1;
+      slots_.assign(size, {0, -1});
+      count_ = 0;
+      for (size_t i = 0; i < params.size(); ++i) {
+        const uint32_t hash = Hash(params[i].Name);
+        size_t s = hash & (size - 1);
+        while (slots_[s].Index >= 0 && !Same(params, slots_[s], hash, params[i].Name)) s = (s + 1) & (size - 1);
+        if (slots_[s].Index >= 0) continue;  // the first of a name stays
+        slots_[s] = {hash, int(i)};
+        ++count_;
+      }
     }
+    int Find(const std::vector<TParameter>& params, std::string_view name) const {
+      if (slots_.empty()) return -1;
+      const uint32_t hash = Hash(name);
+      for (size_t s = hash & (slots_.size() - 1);; s = (s + 1) & (slots_.size() - 1)) {
+        if (slots_[s].Index < 0) return -1;
+        if (Same(params, slots_[s], hash, name)) return slots_[s].Index;
+      }
+    }
+    // Distinct names.
+    size_t Count() const { return count_; }
+
+   private:
+    struct TSlot {
+      uint32_t Hash;
+      int Index;  // -1: empty
+    };
+    static uint32_t Hash(std::string_view s) {
+      uint32_t h = 2166136261u;
+      for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 16777619u;
+      return h ^ (h >> 15);
+    }
+    static bool Same(const std::vector<TParameter>& params, const TSlot& slot, uint32_t hash, std::string_view name) {
+      return slot.Hash == hash && SameText(params[size_t(slot.Index)].Name, name);
+    }
+    std::vector<TSlot> slots_;
+    size_t count_ = 0;
   };
-  struct TCiEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
-  };
-  std::unordered_map<std::string_view, int, TCiHash, TCiEqual> ByName;
+  TNameIndex ByName;
+  int IndexOf(std::string_view name) const { return ByName.Find(Parameters, name); }
   // Value element -> parameter, made when first needed.
   std::unordered_map<const void*, int> ByValueNode;
 
@@ -300,15 +340,16 @@ struct TSettingsItemXML::TImpl {
   static TAnnotations Annotate(const pugi::xml_node& element, TAnnotations a, std::vector<TDoc>& docs) {
     a.First = uint32_t(docs.size());
     for (pugi::xml_node doc = Child(element, "xs:annotation").first_child(); doc; doc = doc.next_sibling()) {
-      if (doc.type() != pugi::node_element || !Eq(doc.name(), "xs:documentation")) continue;
+      if (!Eq(doc.name(), "xs:documentation")) continue;
       TDoc d;
       bool sourceSeen = false;
       for (pugi::xml_attribute at = doc.first_attribute(); at; at = at.next_attribute()) {
         // The first of a name counts, as a look-up by name finds it.
-        if (!sourceSeen && Eq(at.name(), "source")) {
+        const char* name = at.name();
+        if (!sourceSeen && Eq(name, "source")) {
           sourceSeen = true;
           d.Source = SourceOf(at.value());
-        } else if (d.Lang == nullptr && Eq(at.name(), "xml:lang")) {
+        } else if (d.Lang == nullptr && Eq(name, "xml:lang")) {
           d.Lang = at.value();
         }
       }
@@ -408,42 +449,41 @@ void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
   if (root) m.RootName = root.attribute("name").value();
   // Parameters mostly share a few types: each type name is resolved once.
   std::vector<std::pair<const char*, const TTypeInfo*>> types;
-  for (pugi::xml_node group : AllElements(root)) {
+  for (pugi::xml_node group = FirstOfAll(root); group; group = NextElement(group)) {
     m.GroupNames.push_back(group.attribute("name").value());
     m.Groups.push_back(TImpl::Annotate(group, m.Docs));
-    for (pugi::xml_node param : AllElements(group)) {
+    for (pugi::xml_node param = FirstOfAll(group); param; param = NextElement(param)) {
       // One walk over the attributes; the first of a name counts.
-      pugi::xml_attribute name, type, def;
+      const char *name = nullptr, *typeName = nullptr, *def = nullptr;
       for (pugi::xml_attribute at = param.first_attribute(); at; at = at.next_attribute()) {
         const char* n = at.name();
-        if (!name && Eq(n, "name"))
-          name = at;
-        else if (!type && Eq(n, "type"))
-          type = at;
-        else if (!def && Eq(n, "default"))
-          def = at;
+        if (name == nullptr && Eq(n, "name"))
+          name = at.value();
+        else if (typeName == nullptr && Eq(n, "type"))
+          typeName = at.value();
+        else if (def == nullptr && Eq(n, "default"))
+          def = at.value();
       }
       TImpl::TParameter p;
-      p.Name = name.value();
+      if (name != nullptr) p.Name = name;
       p.Schema = param;
       p.Parent = group;
       p.Group = m.Groups.size() - 1;
-      if (def) p.Default = def.value();
-      const char* typeName = type.value();
+      p.Default = def;
+      if (typeName == nullptr) typeName = "";
       auto known = std::find_if(types.begin(), types.end(), [&](const auto& t) { return Eq(t.first, typeName); });
       if (known == types.end()) known = types.insert(known, {typeName, ResolveParameterType(m.SchemaNode, param)});
       p.Type = known->second;
       TImpl::TAnnotations named;
-      named.Named = bool(name);
+      named.Named = name != nullptr;
       p.Notes = TImpl::Annotate(param, named, m.Docs);
       m.Parameters.push_back(std::move(p));
     }
   }
-  m.ByName.reserve(m.Parameters.size());
-  for (size_t i = 0; i < m.Parameters.size(); ++i) m.ByName.emplace(m.Parameters[i].Name, int(i));
+  m.ByName.Build(m.Parameters);
   std::unordered_set<std::string_view> groups;
   for (const char* g : m.GroupNames) m.UniqueNames = m.UniqueNames && groups.insert(g).second;
-  m.UniqueNames = m.UniqueNames && m.ByName.size() == m.Parameters.size();
+  m.UniqueNames = m.UniqueNames && m.ByName.Count() == m.Parameters.size();
   if (valuesText.empty()) {
     m.FillDefaults();
   } else {
@@ -483,10 +523,7 @@ int TSettingsItemXML::ParameterCount() const { return int(impl_->Parameters.size
 
 const std::string& TSettingsItemXML::ParameterName(int index) const { return impl_->Parameters.at(size_t(index)).Name; }
 
-int TSettingsItemXML::IndexOfParameter(const std::string& name) const {
-  auto it = impl_->ByName.find(std::string_view(name));
-  return it == impl_->ByName.end() ? -1 : it->second;
-}
+int TSettingsItemXML::IndexOfParameter(const std::string& name) const { return impl_->IndexOf(name); }
 
 const TTypeInfo* TSettingsItemXML::ParameterType(int index) const { return impl_->Parameters.at(size_t(index)).Type; }
 
@@ -559,7 +596,7 @@ uint8_t TSettingsItemXML::GetFormOptions() {
 // every line keeps its own texts: the lines are written as they are read.
 // False (nothing written) otherwise.
 bool TSettingsItemXML::TImpl::OwnAliasesText(const std::string& language, std::string& text) const {
-  if (ByName.size() != Parameters.size()) return false;
+  if (ByName.Count() != Parameters.size()) return false;
   struct TRun {
     size_t First, Band;
     std::string Key, Caption, Help;
@@ -570,7 +607,7 @@ bool TSettingsItemXML::TImpl::OwnAliasesText(const std::string& language, std::s
     if (i > 0 && Parameters[i].Parent == Parameters[i - 1].Parent) continue;
     const TAnnotations& notes = Groups[Parameters[i].Group];
     key = GetAnnotation(notes, Docs, srcCaptionText, key, language);
-    if (ByName.count(std::string_view(key))) return false;
+    if (IndexOf(key) >= 0) return false;
     runs.push_back({i, 0, key, GetAnnotation(notes, Docs, srcCaption, key, language),
                     GetAnnotation(notes, Docs, srcDescription, key, language)});
   }
@@ -616,7 +653,7 @@ std::string TSettingsItemXML::GetAliasesText() {
   // Band keys and parameter names share one caption and help table: the
   // last text written for a name wins. Without a name used twice, every
   // parameter keeps its own texts and only band keys need the table.
-  const bool shared = m.ByName.size() != m.Parameters.size();
+  const bool shared = m.ByName.Count() != m.Parameters.size();
   std::vector<std::pair<std::string, std::string>> own(m.Parameters.size());
   std::unordered_map<std::string, std::pair<std::string, std::string>> texts;
   // Parameters whose name is also a band key: they share the table.
@@ -637,8 +674,7 @@ std::string TSettingsItemXML::GetAliasesText() {
       band = 0;
       while (band < bands.size() && bands[band].Key != key) ++band;
       if (band == bands.size()) bands.push_back({key, {}});
-      if (auto named = m.ByName.find(std::string_view(key)); named != m.ByName.end())
-        sharing[size_t(named->second)] = 1;
+      if (const int named = m.IndexOf(key); named >= 0) sharing[size_t(named)] = 1;
     }
     bands[band].Params.push_back(int(i));
     const bool last = i + 1 == m.Parameters.size() || m.Parameters[i + 1].Parent != group;

@@ -225,6 +225,28 @@ TEST(SchemaSettings, StoredValuesGiveWhatLoadingThemOverTheDefaultsGives) {
   EXPECT_EQ(item->GetParameterValue(2), "d2");
 }
 
+TEST(SchemaSettings, ParametersAreFoundByNameWithoutRegardToCaseTheFirstOfANameWinning) {
+  // Enough names to fill a look-up table past its first sizes, two of them
+  // told apart by case only and one given twice.
+  std::string params;
+  for (int i = 0; i < 300; ++i) params += SchemaParam("Name" + std::to_string(i), "xs:string");
+  params += SchemaParam("mixed", "xs:string") + SchemaParam("MIXED", "xs:integer") + SchemaParam("Name7", "xs:date");
+  auto item = MakeItem(SchemaOf(SchemaGroup("G", params)));
+  ASSERT_EQ(item->ParameterCount(), 303);
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(item->IndexOfParameter("Name" + std::to_string(i)), i);
+    EXPECT_EQ(item->IndexOfParameter("NAME" + std::to_string(i)), i);
+  }
+  const std::pair<const char*, int> cases[] = {
+      {"mixed", 300}, {"MIXED", 300}, {"Mixed", 300}, {"name7", 7}, {"Name300", -1}, {"", -1}, {"Name", -1},
+  };
+  for (const auto& [name, index] : cases) EXPECT_EQ(item->IndexOfParameter(name), index) << name;
+  // Each parameter still has its own value, whatever its name shares.
+  item->SetParameterValue(301, "5");
+  EXPECT_EQ(item->GetParameterValue(300), "");
+  EXPECT_EQ(item->GetParameterValue(301), "5");
+}
+
 TEST(SchemaSettings, OutsideTextsAreCheckedBeforeUse) {
   const std::string schema = SchemaOf(SchemaGroup("G", SchemaParam("P", "xs:string")));
   struct Case {
