@@ -263,28 +263,28 @@ struct TSettingsItemXML::TImpl {
   // parameter once, in schema order, without attributes, parameters holding
   // only elements and texts) are what loading them over the defaults would
   // give: the parsed document becomes the values document as it is. Needs
-  // unique names. False, with Values untouched, for any other shape.
+  // unique names. False for any other shape, with Values untouched (the
+  // parameters' Value may point into it: FillDefaults sets them anew).
+  // Only elements have names here, so a name that matches is an element's.
   bool TakeStoredValues() {
     pugi::xml_node top = Values.first_child();
-    if (!top || top.next_sibling() || top.type() != pugi::node_element || top.first_attribute()) return false;
+    if (!top || top.next_sibling() || *top.name() == 0 || top.first_attribute()) return false;
     pugi::xml_node g = top.first_child();
     size_t i = 0;
     for (size_t group = 0; group < GroupNames.size(); ++group, g = g.next_sibling()) {
-      if (!g || g.type() != pugi::node_element || !Eq(g.name(), GroupNames[group]) || g.first_attribute()) return false;
+      if (!g || *GroupNames[group] == 0 || !Eq(g.name(), GroupNames[group]) || g.first_attribute()) return false;
       pugi::xml_node v = g.first_child();
       for (; i < Parameters.size() && Parameters[i].Group == group; ++i, v = v.next_sibling()) {
-        if (!v || v.type() != pugi::node_element || !Eq(v.name(), Parameters[i].Name.c_str()) || v.first_attribute())
-          return false;
+        TParameter& p = Parameters[i];
+        if (!v || p.Name.empty() || !Eq(v.name(), p.Name.c_str()) || v.first_attribute()) return false;
         for (pugi::xml_node c = v.first_child(); c; c = c.next_sibling())
-          if (c.type() != pugi::node_pcdata && c.type() != pugi::node_element) return false;
+          if (const pugi::xml_node_type type = c.type(); type != pugi::node_pcdata && type != pugi::node_element)
+            return false;
+        p.Value = v;
       }
       if (v) return false;
     }
     if (g) return false;
-    // Every check passed: only now are the parameters pointed at the nodes.
-    i = 0;
-    for (pugi::xml_node group = top.first_child(); group; group = group.next_sibling())
-      for (pugi::xml_node v = group.first_child(); v; v = v.next_sibling()) Parameters[i++].Value = v;
     // The document element's name is not checked: it takes the schema's.
     if (!Eq(top.name(), RootName)) top.set_name(RootName);
     return true;
@@ -362,19 +362,21 @@ struct TSettingsItemXML::TImpl {
 
   // The text an annotation gives, and whether its controls are dropped
   // (not for the default of an element without documentation).
+  // Texts end in a NUL: the schema's and std::string's alike, so they are
+  // measured while they are copied.
   struct TText {
-    std::string_view Text;
+    const char* Text;
     bool Strip = true;
   };
-  static TText Annotation(const TAnnotations& a, const std::vector<TDoc>& docs, TSource source, std::string_view def,
+  static TText Annotation(const TAnnotations& a, const std::vector<TDoc>& docs, TSource source, const std::string& def,
                           const std::string& language) {
-    if (a.Count == 0) return {def, false};
+    if (a.Count == 0) return {def.c_str(), false};
     const char* result = "";
     bool useDefault = false;
     for (uint32_t i = a.First; i < a.First + a.Count; ++i) {
       const TDoc& doc = docs[i];
       if (doc.Source != source) continue;
-      if (useDefault ? Blank(def) : Blank(result)) {
+      if (Blank(useDefault ? def.c_str() : result)) {
         useDefault = !a.Named;
         result = a.Named ? doc.Text : "";
       }
@@ -384,21 +386,21 @@ struct TSettingsItemXML::TImpl {
         break;
       }
     }
-    return {useDefault || *result == 0 ? def : std::string_view(result), true};
+    return {useDefault || *result == 0 ? def.c_str() : result, true};
   }
   static void Append(std::string& out, const TText& t) {
     if (!t.Strip) {
       out.append(t.Text);
       return;
     }
-    const char* run = t.Text.data();
-    const char* end = run + t.Text.size();
-    for (const char* c = run; c != end; ++c)
+    const char* run = t.Text;
+    const char* c = run;
+    for (; *c != 0; ++c)
       if (*c == 7 || *c == 10 || *c == 13) {
         out.append(run, c);
         run = c + 1;
       }
-    out.append(run, end);
+    out.append(run, c);
   }
   static std::string GetAnnotation(const TAnnotations& a, const std::vector<TDoc>& docs, TSource source,
                                    const std::string& def, const std::string& language) {
@@ -611,21 +613,10 @@ bool TSettingsItemXML::TImpl::OwnAliasesText(const std::string& language, std::s
     runs.push_back({i, 0, key, GetAnnotation(notes, Docs, srcCaption, key, language),
                     GetAnnotation(notes, Docs, srcDescription, key, language)});
   }
-  struct TBand {
-    const std::string* Key;
-    std::string Lines;
-  };
-  std::vector<TBand> bands;
-  std::unordered_map<std::string, const TRun*> texts;
-  for (size_t r = 0; r < runs.size(); ++r) {
-    TRun& run = runs[r];
-    size_t band = 0;
-    while (band < bands.size() && *bands[band].Key != run.Key) ++band;
-    if (band == bands.size()) bands.push_back({&run.Key, {}});
-    texts[UpperCase(run.Key)] = &run;
-    std::string& lines = bands[band].Lines;
+  // The lines of the parameters of run r.
+  auto writeLines = [&](std::string& lines, size_t r) {
     const size_t end = r + 1 < runs.size() ? runs[r + 1].First : Parameters.size();
-    for (size_t i = run.First; i < end; ++i) {
+    for (size_t i = runs[r].First; i < end; ++i) {
       const TParameter& p = Parameters[i];
       lines.append(p.Name).push_back('=');
       Append(lines, Annotation(p.Notes, Docs, srcCaptionText, p.Name, language));
@@ -633,10 +624,35 @@ bool TSettingsItemXML::TImpl::OwnAliasesText(const std::string& language, std::s
       Append(lines, Annotation(p.Notes, Docs, srcDescription, p.Name, language));
       lines.push_back('\n');
     }
+  };
+  auto writeBand = [&](const std::string& key, const TRun& t) {
+    text.append("[").append(key).append("=").append(t.Caption).append("]//").append(t.Help).append("\n");
+  };
+  // Band keys told apart without regard to case (the common case): each run
+  // is a band of its own with its own texts, written straight away.
+  std::unordered_map<std::string, const TRun*> texts;
+  for (const TRun& run : runs) texts[UpperCase(run.Key)] = &run;
+  if (texts.size() == runs.size()) {
+    for (size_t r = 0; r < runs.size(); ++r) {
+      writeBand(runs[r].Key, runs[r]);
+      writeLines(text, r);
+    }
+    return true;
+  }
+  struct TBand {
+    const std::string* Key;
+    std::string Lines;
+  };
+  std::vector<TBand> bands;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    TRun& run = runs[r];
+    size_t band = 0;
+    while (band < bands.size() && *bands[band].Key != run.Key) ++band;
+    if (band == bands.size()) bands.push_back({&run.Key, {}});
+    writeLines(bands[band].Lines, r);
   }
   for (const TBand& b : bands) {
-    const TRun& t = *texts[UpperCase(*b.Key)];
-    text.append("[").append(*b.Key).append("=").append(t.Caption).append("]//").append(t.Help).append("\n");
+    writeBand(*b.Key, *texts[UpperCase(*b.Key)]);
     text.append(b.Lines);
   }
   return true;
