@@ -838,10 +838,33 @@ class TSettingsItemXMLPropEnumerator : public TCustPropEnumerator {
     if (item == nullptr)
       throw EAssertionFailed("TSettingsItemXMLPropEnumerator.intEnumItemProps: illegal APersistent parameter", __FILE__,
                              __LINE__);
-    for (int i = 0; i < item->ParameterCount(); ++i)
-      AddIndexedProp(list, item->ParameterType(i), nullptr, reinterpret_cast<TPropThunk>(&SetParameter),
-                     reinterpret_cast<TPropThunk>(&GetParameter), i, item->ParameterName(i));
+    // Interning looks every record up under a lock: the record interned
+    // last for each index is remembered with what was asked for it, and an
+    // item of the same parameters (the same schema opened again) reuses
+    // them. Interning gives one record per description for good, so the
+    // reused record is what interning would give.
+    thread_local std::vector<TInterned> interned;
+    if (interned.size() < size_t(item->ParameterCount())) interned.resize(size_t(item->ParameterCount()));
+    for (int i = 0; i < item->ParameterCount(); ++i) {
+      const TTypeInfo* type = item->ParameterType(i);
+      const std::string& name = item->ParameterName(i);
+      TInterned& known = interned[size_t(i)];
+      if (known.Prop != nullptr && known.Type == type && known.Name == name) {
+        list.push_back(known.Prop);
+        continue;
+      }
+      AddIndexedProp(list, type, nullptr, reinterpret_cast<TPropThunk>(&SetParameter),
+                     reinterpret_cast<TPropThunk>(&GetParameter), i, name);
+      known = {type, name, list.back()};
+    }
   }
+
+ private:
+  struct TInterned {
+    const TTypeInfo* Type = nullptr;
+    std::string Name;
+    const TPropInfo* Prop = nullptr;
+  };
 };
 
 }  // namespace

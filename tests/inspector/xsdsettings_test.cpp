@@ -14,8 +14,10 @@
 #include "inspector/textbox.h"
 #include "inspector/xsdeditors.h"
 #include "inspector/xsdsettings.h"
+#include "refs/custprops.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
+#include "rtl/typinfo.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -245,6 +247,38 @@ TEST(SchemaSettings, ParametersAreFoundByNameWithoutRegardToCaseTheFirstOfANameW
   item->SetParameterValue(301, "5");
   EXPECT_EQ(item->GetParameterValue(300), "");
   EXPECT_EQ(item->GetParameterValue(301), "5");
+}
+
+TEST(SchemaSettings, EachItemListsRecordsOfItsOwnParameters) {
+  // Items one after another with other names, types or cases at the same
+  // places: each lists records of its own parameters, and an item of the
+  // same parameters gets the same records again.
+  RegisterSettingsItemXMLEnumerator();
+  const std::string schemas[] = {
+      SchemaOf(SchemaGroup(
+          "G", SchemaParam("A", "xs:string", "default=\"a\"") + SchemaParam("B", "xs:integer", "default=\"2\""))),
+      SchemaOf(SchemaGroup("G", SchemaParam("A", "xs:integer", "default=\"3\"") +
+                                    SchemaParam("C", "xs:string", "default=\"c\"") + SchemaParam("D", "xs:date"))),
+      SchemaOf(SchemaGroup("G", SchemaParam("a", "xs:string", "default=\"x\""))),
+      SchemaOf(SchemaGroup(
+          "G", SchemaParam("A", "xs:string", "default=\"y\"") + SchemaParam("B", "xs:integer", "default=\"4\""))),
+  };
+  std::vector<std::vector<const TPropInfo*>> lists;
+  for (const std::string& schema : schemas) {
+    auto item = MakeItem(schema);
+    std::vector<const TPropInfo*> props;
+    ASSERT_EQ(CustomPropsOfInstance(item.get(), props, 0), item->ParameterCount());
+    for (int i = 0; i < item->ParameterCount(); ++i) {
+      EXPECT_TRUE(SameText(props[size_t(i)]->Name, item->ParameterName(i))) << props[size_t(i)]->Name;
+      EXPECT_EQ(props[size_t(i)]->PropType, item->ParameterType(i)) << item->ParameterName(i);
+      EXPECT_EQ(props[size_t(i)]->Index, i);
+      EXPECT_EQ(GetStrProp(item.get(), props[size_t(i)]), item->GetParameterValue(i));
+    }
+    lists.push_back(props);
+  }
+  EXPECT_EQ(lists[3], lists[0]);
+  EXPECT_NE(lists[1][0], lists[0][0]);  // another type at the same place
+  EXPECT_EQ(lists[2][0], lists[0][0]);  // one record for names differing in case only
 }
 
 TEST(SchemaSettings, OutsideTextsAreCheckedBeforeUse) {
