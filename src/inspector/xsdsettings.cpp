@@ -50,19 +50,24 @@ inline bool Eq(const char* a, const char* b) {
   return false;
 }
 
-// The first child element of node named name.
+// The first child element of node named name. In a document read by
+// ParseOutsideXml only elements have names (neither processing
+// instructions nor declarations are kept), so the name alone tells.
 pugi::xml_node Child(const pugi::xml_node& node, const char* name) {
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && Eq(c.name(), name)) return c;
+    if (Eq(c.name(), name)) return c;
   return {};
 }
 
-// The xs:element children of node's xs:complexType/xs:all.
-std::vector<pugi::xml_node> AllElements(const pugi::xml_node& node) {
-  std::vector<pugi::xml_node> result;
-  for (pugi::xml_node e = Child(Child(node, "xs:complexType"), "xs:all").first_child(); e; e = e.next_sibling())
-    if (e.type() == pugi::node_element && Eq(e.name(), kEl)) result.push_back(e);
-  return result;
+// The first xs:element child of node's xs:complexType/xs:all, and the next
+// xs:element after e.
+pugi::xml_node FirstOfAll(const pugi::xml_node& node) {
+  return Child(Child(Child(node, "xs:complexType"), "xs:all"), kEl);
+}
+pugi::xml_node NextElement(const pugi::xml_node& e) {
+  for (pugi::xml_node n = e.next_sibling(); n; n = n.next_sibling())
+    if (Eq(n.name(), kEl)) return n;
+  return {};
 }
 
 pugi::xml_node TopLevel(const pugi::xml_node& schema, const char* kind, const std::string& name) {
@@ -164,27 +169,65 @@ struct TSettingsItemXML::TImpl {
     pugi::xml_node Parent;
     pugi::xml_node Value;
     const TTypeInfo* Type = nullptr;
+    const char* Default = nullptr;  // in SchemaDoc; null: no default
     TAnnotations Notes;
     size_t Group = 0;  // in Groups
   };
   pugi::xml_document SchemaDoc;
   pugi::xml_node SchemaNode;  // xs:schema
   pugi::xml_document Values;
+  const char* RootName = "";  // of the values document, in SchemaDoc
   std::vector<TParameter> Parameters;
   std::vector<TAnnotations> Groups;
-  // Name (without regard to case) -> first index; the keys view the names
-  // in Parameters, which do not change once built.
-  struct TCiHash {
-    size_t operator()(std::string_view s) const {
-      size_t h = 1469598103934665603ull;
-      for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
-      return h;
+  std::vector<const char*> GroupNames;  // in SchemaDoc; the parameters of a group follow each other
+  // Name (without regard to case) -> first index, over the names in
+  // Parameters, which do not change once built: open addressing in a table
+  // of a power of two, as an item may bring thousands of names.
+  class TNameIndex {
+   public:
+    void Build(const std::vector<TParameter>& params) {
+      size_t size = 16;
+      while (size < params.size() * 2) size <<= 1;
+      slots_.assign(size, {0, -1});
+      count_ = 0;
+      for (size_t i = 0; i < params.size(); ++i) {
+        const uint32_t hash = Hash(params[i].Name);
+        size_t s = hash & (size - 1);
+        while (slots_[s].Index >= 0 && !Same(params, slots_[s], hash, params[i].Name)) s = (s + 1) & (size - 1);
+        if (slots_[s].Index >= 0) continue;  // the first of a name stays
+        slots_[s] = {hash, int(i)};
+        ++count_;
+      }
     }
+    int Find(const std::vector<TParameter>& params, std::string_view name) const {
+      if (slots_.empty()) return -1;
+      const uint32_t hash = Hash(name);
+      for (size_t s = hash & (slots_.size() - 1);; s = (s + 1) & (slots_.size() - 1)) {
+        if (slots_[s].Index < 0) return -1;
+        if (Same(params, slots_[s], hash, name)) return slots_[s].Index;
+      }
+    }
+    // Distinct names.
+    size_t Count() const { return count_; }
+
+   private:
+    struct TSlot {
+      uint32_t Hash;
+      int Index;  // -1: empty
+    };
+    static uint32_t Hash(std::string_view s) {
+      uint32_t h = 2166136261u;
+      for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 16777619u;
+      return h ^ (h >> 15);
+    }
+    static bool Same(const std::vector<TParameter>& params, const TSlot& slot, uint32_t hash, std::string_view name) {
+      return slot.Hash == hash && SameText(params[size_t(slot.Index)].Name, name);
+    }
+    std::vector<TSlot> slots_;
+    size_t count_ = 0;
   };
-  struct TCiEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
-  };
-  std::unordered_map<std::string_view, int, TCiHash, TCiEqual> ByName;
+  TNameIndex ByName;
+  int IndexOf(std::string_view name) const { return ByName.Find(Parameters, name); }
   // Value element -> parameter, made when first needed.
   std::unordered_map<const void*, int> ByValueNode;
 
@@ -200,6 +243,79 @@ struct TSettingsItemXML::TImpl {
     pugi::xml_node found = UniqueNames && next && Eq(next.name(), name) ? next : parent.child(name);
     if (found) after = found;
     return found;
+  }
+
+  // The values document from the schema with every default.
+  void FillDefaults() {
+    pugi::xml_node root = Values.append_child(RootName);
+    size_t i = 0;
+    for (size_t g = 0; g < GroupNames.size(); ++g) {
+      pugi::xml_node groupValue = root.append_child(GroupNames[g]);
+      for (; i < Parameters.size() && Parameters[i].Group == g; ++i) {
+        TParameter& p = Parameters[i];
+        p.Value = groupValue.append_child(p.Name.c_str());
+        if (p.Default != nullptr) p.Value.text().set(p.Default);
+      }
+    }
+  }
+
+  // Stored values that are exactly the schema's shape (every group and
+  // parameter once, in schema order, without attributes, parameters holding
+  // only elements and texts) are what loading them over the defaults would
+  // give: the parsed document becomes the values document as it is. Needs
+  // unique names. False for any other shape, with Values untouched (the
+  // parameters' Value may point into it: FillDefaults sets them anew).
+  // Only elements have names here, so a name that matches is an element's.
+  bool TakeStoredValues() {
+    pugi::xml_node top = Values.first_child();
+    if (!top || top.next_sibling() || *top.name() == 0 || top.first_attribute()) return false;
+    pugi::xml_node g = top.first_child();
+    size_t i = 0;
+    for (size_t group = 0; group < GroupNames.size(); ++group, g = g.next_sibling()) {
+      if (!g || *GroupNames[group] == 0 || !Eq(g.name(), GroupNames[group]) || g.first_attribute()) return false;
+      pugi::xml_node v = g.first_child();
+      for (; i < Parameters.size() && Parameters[i].Group == group; ++i, v = v.next_sibling()) {
+        TParameter& p = Parameters[i];
+        if (!v || p.Name.empty() || !Eq(v.name(), p.Name.c_str()) || v.first_attribute()) return false;
+        for (pugi::xml_node c = v.first_child(); c; c = c.next_sibling())
+          if (const pugi::xml_node_type type = c.type(); type != pugi::node_pcdata && type != pugi::node_element)
+            return false;
+        p.Value = v;
+      }
+      if (v) return false;
+    }
+    if (g) return false;
+    // The document element's name is not checked: it takes the schema's.
+    if (!Eq(top.name(), RootName)) top.set_name(RootName);
+    return true;
+  }
+
+  // Loads the stored values of doc over the values document: the first
+  // group and parameter of each name take them.
+  void LoadValues(const pugi::xml_document& doc) {
+    pugi::xml_node valuesRoot = Values.document_element();
+    pugi::xml_node groupAfter;
+    for (pugi::xml_node g : doc.document_element().children()) {
+      if (g.type() != pugi::node_element) continue;
+      pugi::xml_node groupValue = FirstNamed(valuesRoot, g.name(), groupAfter);
+      if (!groupValue) continue;
+      pugi::xml_node valueAfter;
+      for (pugi::xml_node p : g.children()) {
+        if (p.type() != pugi::node_element) continue;
+        pugi::xml_node value = FirstNamed(groupValue, p.name(), valueAfter);
+        if (!value) continue;
+        // A text over a text (the common case) is replaced in place.
+        pugi::xml_node from = p.first_child(), to = value.first_child();
+        if (from && to && !from.next_sibling() && !to.next_sibling() && from.type() == pugi::node_pcdata &&
+            to.type() == pugi::node_pcdata) {
+          to.set_value(from.value());
+          continue;
+        }
+        while (value.first_child()) value.remove_child(value.first_child());
+        for (pugi::xml_node c : p.children())
+          if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata) value.append_copy(c);
+      }
+    }
   }
 
   // ASCII letters without regard to case; word is lower case.
@@ -224,15 +340,16 @@ struct TSettingsItemXML::TImpl {
   static TAnnotations Annotate(const pugi::xml_node& element, TAnnotations a, std::vector<TDoc>& docs) {
     a.First = uint32_t(docs.size());
     for (pugi::xml_node doc = Child(element, "xs:annotation").first_child(); doc; doc = doc.next_sibling()) {
-      if (doc.type() != pugi::node_element || !Eq(doc.name(), "xs:documentation")) continue;
+      if (!Eq(doc.name(), "xs:documentation")) continue;
       TDoc d;
       bool sourceSeen = false;
       for (pugi::xml_attribute at = doc.first_attribute(); at; at = at.next_attribute()) {
         // The first of a name counts, as a look-up by name finds it.
-        if (!sourceSeen && Eq(at.name(), "source")) {
+        const char* name = at.name();
+        if (!sourceSeen && Eq(name, "source")) {
           sourceSeen = true;
           d.Source = SourceOf(at.value());
-        } else if (d.Lang == nullptr && Eq(at.name(), "xml:lang")) {
+        } else if (d.Lang == nullptr && Eq(name, "xml:lang")) {
           d.Lang = at.value();
         }
       }
@@ -245,19 +362,21 @@ struct TSettingsItemXML::TImpl {
 
   // The text an annotation gives, and whether its controls are dropped
   // (not for the default of an element without documentation).
+  // Texts end in a NUL: the schema's and std::string's alike, so they are
+  // measured while they are copied.
   struct TText {
-    std::string_view Text;
+    const char* Text;
     bool Strip = true;
   };
-  static TText Annotation(const TAnnotations& a, const std::vector<TDoc>& docs, TSource source, std::string_view def,
+  static TText Annotation(const TAnnotations& a, const std::vector<TDoc>& docs, TSource source, const std::string& def,
                           const std::string& language) {
-    if (a.Count == 0) return {def, false};
+    if (a.Count == 0) return {def.c_str(), false};
     const char* result = "";
     bool useDefault = false;
     for (uint32_t i = a.First; i < a.First + a.Count; ++i) {
       const TDoc& doc = docs[i];
       if (doc.Source != source) continue;
-      if (useDefault ? Blank(def) : Blank(result)) {
+      if (Blank(useDefault ? def.c_str() : result)) {
         useDefault = !a.Named;
         result = a.Named ? doc.Text : "";
       }
@@ -267,21 +386,21 @@ struct TSettingsItemXML::TImpl {
         break;
       }
     }
-    return {useDefault || *result == 0 ? def : std::string_view(result), true};
+    return {useDefault || *result == 0 ? def.c_str() : result, true};
   }
   static void Append(std::string& out, const TText& t) {
     if (!t.Strip) {
       out.append(t.Text);
       return;
     }
-    const char* run = t.Text.data();
-    const char* end = run + t.Text.size();
-    for (const char* c = run; c != end; ++c)
+    const char* run = t.Text;
+    const char* c = run;
+    for (; *c != 0; ++c)
       if (*c == 7 || *c == 10 || *c == 13) {
         out.append(run, c);
         run = c + 1;
       }
-    out.append(run, end);
+    out.append(run, c);
   }
   static std::string GetAnnotation(const TAnnotations& a, const std::vector<TDoc>& docs, TSource source,
                                    const std::string& def, const std::string& language) {
@@ -328,49 +447,64 @@ void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
   ParseOutsideXml(schemaText, m.SchemaDoc);
   m.SchemaNode = m.SchemaDoc.document_element();
   if (m.SchemaNode && std::string_view(m.SchemaNode.name()) != "xs:schema") m.SchemaNode = {};
-  // The values document from the schema with every default.
   pugi::xml_node root = m.SchemaNode.child(kEl);
-  pugi::xml_node valuesRoot = m.Values.append_child(root ? root.attribute("name").value() : "");
+  if (root) m.RootName = root.attribute("name").value();
   // Parameters mostly share a few types: each type name is resolved once.
   std::vector<std::pair<const char*, const TTypeInfo*>> types;
-  for (pugi::xml_node group : AllElements(root)) {
-    pugi::xml_node groupValue = valuesRoot.append_child(group.attribute("name").value());
+  for (pugi::xml_node group = FirstOfAll(root); group; group = NextElement(group)) {
+    m.GroupNames.push_back(group.attribute("name").value());
     m.Groups.push_back(TImpl::Annotate(group, m.Docs));
-    for (pugi::xml_node param : AllElements(group)) {
+    for (pugi::xml_node param = FirstOfAll(group); param; param = NextElement(param)) {
       // One walk over the attributes; the first of a name counts.
-      pugi::xml_attribute name, type, def;
+      const char *name = nullptr, *typeName = nullptr, *def = nullptr;
       for (pugi::xml_attribute at = param.first_attribute(); at; at = at.next_attribute()) {
         const char* n = at.name();
-        if (!name && Eq(n, "name"))
-          name = at;
-        else if (!type && Eq(n, "type"))
-          type = at;
-        else if (!def && Eq(n, "default"))
-          def = at;
+        if (name == nullptr && Eq(n, "name"))
+          name = at.value();
+        else if (typeName == nullptr && Eq(n, "type"))
+          typeName = at.value();
+        else if (def == nullptr && Eq(n, "default"))
+          def = at.value();
       }
       TImpl::TParameter p;
-      p.Name = name.value();
+      if (name != nullptr) p.Name = name;
       p.Schema = param;
       p.Parent = group;
       p.Group = m.Groups.size() - 1;
-      p.Value = groupValue.append_child(p.Name.c_str());
-      if (def) p.Value.text().set(def.value());
-      const char* typeName = type.value();
+      p.Default = def;
+      if (typeName == nullptr) typeName = "";
       auto known = std::find_if(types.begin(), types.end(), [&](const auto& t) { return Eq(t.first, typeName); });
       if (known == types.end()) known = types.insert(known, {typeName, ResolveParameterType(m.SchemaNode, param)});
       p.Type = known->second;
       TImpl::TAnnotations named;
-      named.Named = bool(name);
+      named.Named = name != nullptr;
       p.Notes = TImpl::Annotate(param, named, m.Docs);
       m.Parameters.push_back(std::move(p));
     }
   }
-  m.ByName.reserve(m.Parameters.size());
-  for (size_t i = 0; i < m.Parameters.size(); ++i) m.ByName.emplace(m.Parameters[i].Name, int(i));
+  m.ByName.Build(m.Parameters);
   std::unordered_set<std::string_view> groups;
-  for (pugi::xml_node g : valuesRoot.children()) m.UniqueNames = m.UniqueNames && groups.insert(g.name()).second;
-  m.UniqueNames = m.UniqueNames && m.ByName.size() == m.Parameters.size();
-  LoadValues(valuesText);
+  for (const char* g : m.GroupNames) m.UniqueNames = m.UniqueNames && groups.insert(g).second;
+  m.UniqueNames = m.UniqueNames && m.ByName.Count() == m.Parameters.size();
+  if (valuesText.empty()) {
+    m.FillDefaults();
+  } else {
+    // Stored values mostly have the schema's shape: they are parsed into
+    // the values document and kept as they are when they do.
+    try {
+      ParseOutsideXml(valuesText, m.Values);
+    } catch (...) {
+      m.Values.reset();
+      m.FillDefaults();
+      throw;
+    }
+    if (!m.UniqueNames || !m.TakeStoredValues()) {
+      pugi::xml_document stored(std::move(m.Values));
+      m.Values.reset();
+      m.FillDefaults();
+      m.LoadValues(stored);
+    }
+  }
   Caption = caption;
   Language = language;
 }
@@ -379,29 +513,7 @@ void TSettingsItemXML::LoadValues(const std::string& text) {
   if (text.empty()) return;
   pugi::xml_document doc;
   ParseOutsideXml(text, doc);
-  pugi::xml_node valuesRoot = impl_->Values.document_element();
-  pugi::xml_node groupAfter;
-  for (pugi::xml_node g : doc.document_element().children()) {
-    if (g.type() != pugi::node_element) continue;
-    pugi::xml_node groupValue = impl_->FirstNamed(valuesRoot, g.name(), groupAfter);
-    if (!groupValue) continue;
-    pugi::xml_node valueAfter;
-    for (pugi::xml_node p : g.children()) {
-      if (p.type() != pugi::node_element) continue;
-      pugi::xml_node value = impl_->FirstNamed(groupValue, p.name(), valueAfter);
-      if (!value) continue;
-      // A text over a text (the common case) is replaced in place.
-      pugi::xml_node from = p.first_child(), to = value.first_child();
-      if (from && to && !from.next_sibling() && !to.next_sibling() && from.type() == pugi::node_pcdata &&
-          to.type() == pugi::node_pcdata) {
-        to.set_value(from.value());
-        continue;
-      }
-      while (value.first_child()) value.remove_child(value.first_child());
-      for (pugi::xml_node c : p.children())
-        if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata) value.append_copy(c);
-    }
-  }
+  impl_->LoadValues(doc);
 }
 
 std::string TSettingsItemXML::SaveValuesToText() const { return XmlDocumentText(impl_->Values); }
@@ -413,10 +525,7 @@ int TSettingsItemXML::ParameterCount() const { return int(impl_->Parameters.size
 
 const std::string& TSettingsItemXML::ParameterName(int index) const { return impl_->Parameters.at(size_t(index)).Name; }
 
-int TSettingsItemXML::IndexOfParameter(const std::string& name) const {
-  auto it = impl_->ByName.find(std::string_view(name));
-  return it == impl_->ByName.end() ? -1 : it->second;
-}
+int TSettingsItemXML::IndexOfParameter(const std::string& name) const { return impl_->IndexOf(name); }
 
 const TTypeInfo* TSettingsItemXML::ParameterType(int index) const { return impl_->Parameters.at(size_t(index)).Type; }
 
@@ -489,7 +598,7 @@ uint8_t TSettingsItemXML::GetFormOptions() {
 // every line keeps its own texts: the lines are written as they are read.
 // False (nothing written) otherwise.
 bool TSettingsItemXML::TImpl::OwnAliasesText(const std::string& language, std::string& text) const {
-  if (ByName.size() != Parameters.size()) return false;
+  if (ByName.Count() != Parameters.size()) return false;
   struct TRun {
     size_t First, Band;
     std::string Key, Caption, Help;
@@ -500,25 +609,14 @@ bool TSettingsItemXML::TImpl::OwnAliasesText(const std::string& language, std::s
     if (i > 0 && Parameters[i].Parent == Parameters[i - 1].Parent) continue;
     const TAnnotations& notes = Groups[Parameters[i].Group];
     key = GetAnnotation(notes, Docs, srcCaptionText, key, language);
-    if (ByName.count(std::string_view(key))) return false;
+    if (IndexOf(key) >= 0) return false;
     runs.push_back({i, 0, key, GetAnnotation(notes, Docs, srcCaption, key, language),
                     GetAnnotation(notes, Docs, srcDescription, key, language)});
   }
-  struct TBand {
-    const std::string* Key;
-    std::string Lines;
-  };
-  std::vector<TBand> bands;
-  std::unordered_map<std::string, const TRun*> texts;
-  for (size_t r = 0; r < runs.size(); ++r) {
-    TRun& run = runs[r];
-    size_t band = 0;
-    while (band < bands.size() && *bands[band].Key != run.Key) ++band;
-    if (band == bands.size()) bands.push_back({&run.Key, {}});
-    texts[UpperCase(run.Key)] = &run;
-    std::string& lines = bands[band].Lines;
+  // The lines of the parameters of run r.
+  auto writeLines = [&](std::string& lines, size_t r) {
     const size_t end = r + 1 < runs.size() ? runs[r + 1].First : Parameters.size();
-    for (size_t i = run.First; i < end; ++i) {
+    for (size_t i = runs[r].First; i < end; ++i) {
       const TParameter& p = Parameters[i];
       lines.append(p.Name).push_back('=');
       Append(lines, Annotation(p.Notes, Docs, srcCaptionText, p.Name, language));
@@ -526,10 +624,35 @@ bool TSettingsItemXML::TImpl::OwnAliasesText(const std::string& language, std::s
       Append(lines, Annotation(p.Notes, Docs, srcDescription, p.Name, language));
       lines.push_back('\n');
     }
+  };
+  auto writeBand = [&](const std::string& key, const TRun& t) {
+    text.append("[").append(key).append("=").append(t.Caption).append("]//").append(t.Help).append("\n");
+  };
+  // Band keys told apart without regard to case (the common case): each run
+  // is a band of its own with its own texts, written straight away.
+  std::unordered_map<std::string, const TRun*> texts;
+  for (const TRun& run : runs) texts[UpperCase(run.Key)] = &run;
+  if (texts.size() == runs.size()) {
+    for (size_t r = 0; r < runs.size(); ++r) {
+      writeBand(runs[r].Key, runs[r]);
+      writeLines(text, r);
+    }
+    return true;
+  }
+  struct TBand {
+    const std::string* Key;
+    std::string Lines;
+  };
+  std::vector<TBand> bands;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    TRun& run = runs[r];
+    size_t band = 0;
+    while (band < bands.size() && *bands[band].Key != run.Key) ++band;
+    if (band == bands.size()) bands.push_back({&run.Key, {}});
+    writeLines(bands[band].Lines, r);
   }
   for (const TBand& b : bands) {
-    const TRun& t = *texts[UpperCase(*b.Key)];
-    text.append("[").append(*b.Key).append("=").append(t.Caption).append("]//").append(t.Help).append("\n");
+    writeBand(*b.Key, *texts[UpperCase(*b.Key)]);
     text.append(b.Lines);
   }
   return true;
@@ -546,7 +669,7 @@ std::string TSettingsItemXML::GetAliasesText() {
   // Band keys and parameter names share one caption and help table: the
   // last text written for a name wins. Without a name used twice, every
   // parameter keeps its own texts and only band keys need the table.
-  const bool shared = m.ByName.size() != m.Parameters.size();
+  const bool shared = m.ByName.Count() != m.Parameters.size();
   std::vector<std::pair<std::string, std::string>> own(m.Parameters.size());
   std::unordered_map<std::string, std::pair<std::string, std::string>> texts;
   // Parameters whose name is also a band key: they share the table.
@@ -567,8 +690,7 @@ std::string TSettingsItemXML::GetAliasesText() {
       band = 0;
       while (band < bands.size() && bands[band].Key != key) ++band;
       if (band == bands.size()) bands.push_back({key, {}});
-      if (auto named = m.ByName.find(std::string_view(key)); named != m.ByName.end())
-        sharing[size_t(named->second)] = 1;
+      if (const int named = m.IndexOf(key); named >= 0) sharing[size_t(named)] = 1;
     }
     bands[band].Params.push_back(int(i));
     const bool last = i + 1 == m.Parameters.size() || m.Parameters[i + 1].Parent != group;
@@ -716,10 +838,33 @@ class TSettingsItemXMLPropEnumerator : public TCustPropEnumerator {
     if (item == nullptr)
       throw EAssertionFailed("TSettingsItemXMLPropEnumerator.intEnumItemProps: illegal APersistent parameter", __FILE__,
                              __LINE__);
-    for (int i = 0; i < item->ParameterCount(); ++i)
-      AddIndexedProp(list, item->ParameterType(i), nullptr, reinterpret_cast<TPropThunk>(&SetParameter),
-                     reinterpret_cast<TPropThunk>(&GetParameter), i, item->ParameterName(i));
+    // Interning looks every record up under a lock: the record interned
+    // last for each index is remembered with what was asked for it, and an
+    // item of the same parameters (the same schema opened again) reuses
+    // them. Interning gives one record per description for good, so the
+    // reused record is what interning would give.
+    thread_local std::vector<TInterned> interned;
+    if (interned.size() < size_t(item->ParameterCount())) interned.resize(size_t(item->ParameterCount()));
+    for (int i = 0; i < item->ParameterCount(); ++i) {
+      const TTypeInfo* type = item->ParameterType(i);
+      const std::string& name = item->ParameterName(i);
+      TInterned& known = interned[size_t(i)];
+      if (known.Prop != nullptr && known.Type == type && known.Name == name) {
+        list.push_back(known.Prop);
+        continue;
+      }
+      AddIndexedProp(list, type, nullptr, reinterpret_cast<TPropThunk>(&SetParameter),
+                     reinterpret_cast<TPropThunk>(&GetParameter), i, name);
+      known = {type, name, list.back()};
+    }
   }
+
+ private:
+  struct TInterned {
+    const TTypeInfo* Type = nullptr;
+    std::string Name;
+    const TPropInfo* Prop = nullptr;
+  };
 };
 
 }  // namespace

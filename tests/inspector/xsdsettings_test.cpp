@@ -14,8 +14,10 @@
 #include "inspector/textbox.h"
 #include "inspector/xsdeditors.h"
 #include "inspector/xsdsettings.h"
+#include "refs/custprops.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
+#include "rtl/typinfo.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -145,6 +147,138 @@ TEST(SchemaSettings, DefaultsFillTheValuesAndLoadedValuesReplaceThem) {
   auto again = MakeItem(kAllTypes, item->SaveValuesToText());
   for (int i = 0; i < item->ParameterCount(); ++i)
     EXPECT_EQ(again->GetParameterValue(i), item->GetParameterValue(i)) << item->ParameterName(i);
+}
+
+TEST(SchemaSettings, StoredValuesGiveWhatLoadingThemOverTheDefaultsGives) {
+  // Values given with the schema must come out as those loaded afterwards
+  // over the defaults, whatever their shape: exact, reordered, repeated,
+  // with attributes or foreign nodes.
+  const std::string schema =
+      SchemaOf(SchemaGroup("A", SchemaParam("P1", "xs:string", "default=\"d1\"") + SchemaParam("P2", "xs:integer") +
+                                    SchemaParam("Address", "AddressType")) +
+                   SchemaGroup("B", SchemaParam("Q1", "xs:string", "default=\"dq\"")) + SchemaGroup("Empty", ""),
+               kTypes);
+  // Two groups and two parameters of one name: the first of each takes the values.
+  const std::string repeated =
+      SchemaOf(SchemaGroup("A", SchemaParam("P1", "xs:string", "default=\"d1\"") + SchemaParam("p1", "xs:string")) +
+               SchemaGroup("A", SchemaParam("P1", "xs:string", "default=\"d2\"")));
+  const std::string exact =
+      "<Settings><A><P1>v1</P1><P2>7</P2><Address><Street>Main</Street></Address></A><B><Q1>w</Q1></B>"
+      "<Empty/></Settings>";
+  struct Case {
+    const char* what;
+    const std::string& schema;
+    std::string values;
+  } cases[] = {
+      {"the schema's shape", schema, exact},
+      {"another document element", schema,
+       "<Other><A><P1>v1</P1><P2>7</P2><Address/></A><B><Q1>w</Q1></B><Empty/></Other>"},
+      {"empty elements clear defaults", schema, "<Settings><A><P1/><P2/><Address/></A><B><Q1/></B><Empty/></Settings>"},
+      {"an attribute on the root", schema, "<Settings x=\"1\"><A><P1>v</P1><P2/><Address/></A><B/><Empty/></Settings>"},
+      {"an attribute on a group", schema, "<Settings><A x=\"1\"><P1>v</P1><P2/><Address/></A><B/><Empty/></Settings>"},
+      {"an attribute on a value", schema,
+       "<Settings><A><P1 x=\"1\">v</P1><P2/><Address/></A><B><Q1/></B><Empty/></Settings>"},
+      {"parameters in another order", schema,
+       "<Settings><A><P2>7</P2><P1>v1</P1><Address/></A><B><Q1>w</Q1></B><Empty/></Settings>"},
+      {"groups in another order", schema,
+       "<Settings><B><Q1>w</Q1></B><A><P1>v1</P1><P2>7</P2><Address/></A><Empty/></Settings>"},
+      {"a missing parameter", schema, "<Settings><A><P1>v1</P1><Address/></A><B><Q1>w</Q1></B><Empty/></Settings>"},
+      {"a missing group", schema, "<Settings><A><P1>v1</P1><P2>7</P2><Address/></A><Empty/></Settings>"},
+      {"an unknown parameter", schema,
+       "<Settings><A><P1>v1</P1><P2>7</P2><Address/><X>1</X></A><B><Q1>w</Q1></B><Empty/></Settings>"},
+      {"an unknown group at the end", schema, exact.substr(0, exact.size() - 11) + "<Z><Q1>z</Q1></Z></Settings>"},
+      {"a parameter given twice", schema,
+       "<Settings><A><P1>v1</P1><P1>v2</P1><P2>7</P2><Address/></A><B><Q1>w</Q1></B><Empty/></Settings>"},
+      {"a group given twice", schema,
+       "<Settings><A><P1>v1</P1><P2>7</P2><Address/></A><B><Q1>w</Q1></B><Empty/><B><Q1>again</Q1></B></Settings>"},
+      {"a character data section", schema,
+       "<Settings><A><P1><![CDATA[c<d]]></P1><P2>7</P2><Address/></A><B><Q1>w</Q1></B><Empty/></Settings>"},
+      {"text and a value in a parameter", schema,
+       "<Settings><A><P1>a<b>c</b>d</P1><P2>7</P2><Address/></A><B><Q1>w</Q1></B><Empty/></Settings>"},
+      {"text in a group", schema,
+       "<Settings><A>loose<P1>v1</P1><P2>7</P2><Address/></A><B><Q1>w</Q1></B><Empty/></Settings>"},
+      {"a value in the empty group", schema,
+       "<Settings><A><P1>v1</P1><P2>7</P2><Address/></A><B><Q1>w</Q1></B><Empty><Q1>e</Q1></Empty></Settings>"},
+      {"escapes and a comment", schema,
+       "<Settings><A><P1>&lt;&amp;&#65;</P1><!-- c --><P2>7</P2><Address/></A><B><Q1>w</Q1></B><Empty/></Settings>"},
+      {"repeated names in the schema's shape", repeated,
+       "<Settings><A><P1>x</P1><p1>y</p1></A><A><P1>z</P1></A></Settings>"},
+      {"repeated names", repeated, "<Settings><A><P1>z</P1></A></Settings>"},
+  };
+  for (const Case& c : cases) {
+    auto given = MakeItem(c.schema, c.values);
+    auto loaded = MakeItem(c.schema);
+    loaded->LoadValues(c.values);
+    EXPECT_EQ(given->SaveValuesToText(), loaded->SaveValuesToText()) << c.what;
+    ASSERT_EQ(given->ParameterCount(), loaded->ParameterCount()) << c.what;
+    for (int i = 0; i < given->ParameterCount(); ++i)
+      EXPECT_EQ(given->GetParameterValue(i), loaded->GetParameterValue(i)) << c.what << " " << given->ParameterName(i);
+    // The values stay the item's own: written, restored and loaded again alike.
+    for (TSettingsItemXML* item : {given.get(), loaded.get()}) {
+      item->SetParameterValue(0, "set");
+      item->RunAction("actionRestoreDefaults");
+      item->LoadValues("<S><B><Q1>later</Q1></B></S>");
+    }
+    EXPECT_EQ(given->SaveValuesToText(), loaded->SaveValuesToText()) << c.what;
+  }
+  // The first of the shape's values went to the first parameter of its name.
+  auto item = MakeItem(repeated, "<Settings><A><P1>x</P1><p1>y</p1></A><A><P1>z</P1></A></Settings>");
+  EXPECT_EQ(item->GetParameterValue(0), "z");
+  EXPECT_EQ(item->GetParameterValue(2), "d2");
+}
+
+TEST(SchemaSettings, ParametersAreFoundByNameWithoutRegardToCaseTheFirstOfANameWinning) {
+  // Enough names to fill a look-up table past its first sizes, two of them
+  // told apart by case only and one given twice.
+  std::string params;
+  for (int i = 0; i < 300; ++i) params += SchemaParam("Name" + std::to_string(i), "xs:string");
+  params += SchemaParam("mixed", "xs:string") + SchemaParam("MIXED", "xs:integer") + SchemaParam("Name7", "xs:date");
+  auto item = MakeItem(SchemaOf(SchemaGroup("G", params)));
+  ASSERT_EQ(item->ParameterCount(), 303);
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(item->IndexOfParameter("Name" + std::to_string(i)), i);
+    EXPECT_EQ(item->IndexOfParameter("NAME" + std::to_string(i)), i);
+  }
+  const std::pair<const char*, int> cases[] = {
+      {"mixed", 300}, {"MIXED", 300}, {"Mixed", 300}, {"name7", 7}, {"Name300", -1}, {"", -1}, {"Name", -1},
+  };
+  for (const auto& [name, index] : cases) EXPECT_EQ(item->IndexOfParameter(name), index) << name;
+  // Each parameter still has its own value, whatever its name shares.
+  item->SetParameterValue(301, "5");
+  EXPECT_EQ(item->GetParameterValue(300), "");
+  EXPECT_EQ(item->GetParameterValue(301), "5");
+}
+
+TEST(SchemaSettings, EachItemListsRecordsOfItsOwnParameters) {
+  // Items one after another with other names, types or cases at the same
+  // places: each lists records of its own parameters, and an item of the
+  // same parameters gets the same records again.
+  RegisterSettingsItemXMLEnumerator();
+  const std::string schemas[] = {
+      SchemaOf(SchemaGroup(
+          "G", SchemaParam("A", "xs:string", "default=\"a\"") + SchemaParam("B", "xs:integer", "default=\"2\""))),
+      SchemaOf(SchemaGroup("G", SchemaParam("A", "xs:integer", "default=\"3\"") +
+                                    SchemaParam("C", "xs:string", "default=\"c\"") + SchemaParam("D", "xs:date"))),
+      SchemaOf(SchemaGroup("G", SchemaParam("a", "xs:string", "default=\"x\""))),
+      SchemaOf(SchemaGroup(
+          "G", SchemaParam("A", "xs:string", "default=\"y\"") + SchemaParam("B", "xs:integer", "default=\"4\""))),
+  };
+  std::vector<std::vector<const TPropInfo*>> lists;
+  for (const std::string& schema : schemas) {
+    auto item = MakeItem(schema);
+    std::vector<const TPropInfo*> props;
+    ASSERT_EQ(CustomPropsOfInstance(item.get(), props, 0), item->ParameterCount());
+    for (int i = 0; i < item->ParameterCount(); ++i) {
+      EXPECT_TRUE(SameText(props[size_t(i)]->Name, item->ParameterName(i))) << props[size_t(i)]->Name;
+      EXPECT_EQ(props[size_t(i)]->PropType, item->ParameterType(i)) << item->ParameterName(i);
+      EXPECT_EQ(props[size_t(i)]->Index, i);
+      EXPECT_EQ(GetStrProp(item.get(), props[size_t(i)]), item->GetParameterValue(i));
+    }
+    lists.push_back(props);
+  }
+  EXPECT_EQ(lists[3], lists[0]);
+  EXPECT_NE(lists[1][0], lists[0][0]);  // another type at the same place
+  EXPECT_EQ(lists[2][0], lists[0][0]);  // one record for names differing in case only
 }
 
 TEST(SchemaSettings, OutsideTextsAreCheckedBeforeUse) {
