@@ -88,6 +88,12 @@ void BuildPrintDemo();
 inline constexpr std::int32_t kDemoParameterGroup = 1;
 inline constexpr std::int32_t kDemoBoolParameter = 9001;
 void BuildParameterDemo();
+// Parameter 80 (0: a typed name renames), a password parameter and one
+// whose value is a filter mode between 1 and 2.
+inline constexpr std::int32_t kDemoNameActionParameter = 80;
+inline constexpr std::int32_t kDemoPasswordParameter = 9101;
+inline constexpr std::int32_t kDemoEnumParameter = 9102;
+void BuildValueEditorsDemo();
 
 // Look-up rows: two bar codes of a drink and one of the next, two stop-list
 // entries, an input replacement, substitutions by a dish and a currency.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "domain/cardreaders.h"
+#include "domain/currencies.h"
+#include "domain/prices.h"
 #include "domain/stations.h"
 #include "fixtures.h"
 #include "inspector/valueeditors.h"
@@ -90,6 +92,41 @@ TEST(ValueEditors, ZeroReadsAsAcceptAnyOrAsEmpty) {
   EXPECT_TRUE(count->IsValueEmpty());
   s.FCount = 3;
   EXPECT_FALSE(count->IsValueEmpty());
+}
+
+TEST(ValueEditors, AConstantPriceIsEditableOnlyOnAConstantsFormulaAndEmptyMeansNotSpecified) {
+  TPriceFormula formula;
+  auto fixed = Bound<TPriceConstProperty>(&formula, "Fixed");
+  for (TPriceFormulaCalcType kind : {pfctScript, pfctManual, pfctConsts}) {
+    formula.SetCalcType(kind);
+    EXPECT_EQ(fixed->GetAttribute(paReadOnly), kind != pfctConsts) << int(kind);
+  }
+  struct Case {
+    const char* typed;
+    int64_t stored;
+    const char* shown;
+  } cases[] = {{"12.5", 1250, "12.50"},
+               {"", kNoPrice, "[Not specified]"},
+               {"0", 0, "0.00"},
+               {"  ", kNoPrice, "[Not specified]"}};
+  for (const Case& c : cases) {
+    fixed->SetValue(c.typed);
+    EXPECT_EQ(int64_t(formula.FFixed), c.stored) << c.typed;
+    EXPECT_EQ(Text(*fixed), c.shown) << c.typed;
+  }
+}
+
+TEST(ValueEditors, AFaceValueOfZeroCountsAsEmptyOnlyWhenAllAgree) {
+  TCurrencyFaceValue a, b;
+  auto face = std::make_unique<TvqABSMoneyNonZeroProperty>(nullptr, 2, nullptr);
+  const TPropInfo* prop = TCurrencyFaceValue::StaticClass()->FindProperty("FaceValue");
+  face->SetPropEntry(0, &a, prop);
+  face->SetPropEntry(1, &b, prop);
+  EXPECT_TRUE(face->IsValueEmpty());
+  b.FFaceValue = TMoney(500);
+  EXPECT_FALSE(face->IsValueEmpty());
+  a.FFaceValue = TMoney(-500);
+  EXPECT_EQ(Text(*face), "5.00");
 }
 
 }  // namespace
