@@ -19,6 +19,7 @@
 #include "domain/prices.h"
 #include "domain/stations.h"
 #include "inspector/propreg.h"
+#include "inspector/valuerows.h"
 #include "refs/classif.h"
 #include "refs/copychildren.h"
 #include "refs/refcollection.h"
@@ -279,6 +280,7 @@ void RegisterValueEditors() {
   auto reg = [](TClass cls, const char* name, TvqPropertyEditorClass editor) {
     if (const TPropInfo* p = cls->FindProperty(name)) RegisterPropertyEditor(p->PropType, cls, name, editor);
   };
+  RegisterValueRowEditors();
   reg(TCashGroup::StaticClass(), "NetName", TNetworkNameProperty::StaticEditorClass());
   reg(TCashStation::StaticClass(), "NetName", TNetworkNameProperty::StaticEditorClass());
   reg(TMcrAlgorithm::StaticClass(), "MCRDeviceIdent", TMCRDeviceIdentPropertyEditor::StaticEditorClass());

@@ -4,20 +4,34 @@
 // and a doser's menu items, all on the collections vq7refserv serves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "domain/devices.h"
 #include "domain/dosing.h"
+#include "domain/extbases.h"
 #include "domain/halls.h"
 #include "domain/menuitems.h"
+#include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/parameters.h"
+#include "domain/reportitems.h"
+#include "domain/stations.h"
+#include "domain/workmodules.h"
+#include "inspector/objinspector.h"
 #include "inspector/propedit.h"
+#include "inspector/propreg.h"
 #include "inspector/valueeditors.h"
+#include "refs/classprops.h"
+#include "refs/custprops.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
+#include "rtl/datetime.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"
@@ -223,6 +237,245 @@ TEST_F(ValueDemo, TheSchemesRootTableAndTheDishesADoserPours) {
   EXPECT_EQ(Text(*list), std::to_string(first->GetCode()) + " " + first->GetItemName() + ", " +
                              std::to_string(second->GetCode()) + " " + second->GetItemName());
   EXPECT_TRUE(list->GetAttribute(paReadOnly));
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// The row of a custom or item-bound property of an object, by name.
+std::unique_ptr<TvqPropertyEditor> BoundRow(TObject* object, const std::string& name) {
+  std::vector<const TPropInfo*> custom;
+  CustomPropsOfInstance(object, custom, 0);
+  for (const TPropInfo* p : custom)
+    if (p->Name == name) {
+      std::unique_ptr<TvqPropertyEditor> editor(GetPropertyEditorClass(p, object)->Create(nullptr, 1, nullptr));
+      editor->SetPropEntry(0, object, p);
+      return editor;
+    }
+  ADD_FAILURE() << "no row " << name;
+  return nullptr;
+}
+
+std::string DayText(int64_t day) { return DateToStr(TDateTime(double(day))); }
+
+TEST_F(ValueDemo, ACubeFieldsFilterRowTellsItsWindowAndShowsOnlyTheSubRowsThatApply) {
+  auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, kDemoFirstCube, true));
+  ASSERT_NE(cube, nullptr);
+  Tvq7OlapCubeField* field = cube->GetFields()->ItemAt(0);
+  field->FFlags.Include(tfCubePropFilter);
+  const std::string name =
+      GetCollectionLinkPrefix(kOlapCubeFieldDetailsRefNo) + Format("%.10d%d", {cube->GetIdent(), field->GetIdent()});
+  auto row = BoundRow(cube, name);
+  ASSERT_NE(row, nullptr);
+  ASSERT_STREQ(row->EditorClassName(), "TOLAPCubeFilteredFieldProperty");
+  EXPECT_TRUE(row->GetAttribute(paVolatileSubProps));
+  field->FFltMinValue = 46000;
+  field->FFltMaxValue = 46031;
+  struct Case {
+    TFieldFilterMode filter;
+    TFieldDateFilterMode mode;
+    uint16_t before;
+    std::string shown;
+    std::vector<std::string> subRows;
+  } cases[] = {
+      {ffmNone, dfmMinMaxValue, 0, "Not filtered", {"FilterType"}},
+      {ffmFilter,
+       dfmMinMaxValue,
+       0,
+       DayText(46000) + " - " + DayText(46031),
+       {"FilterType", "FltMinDate", "FltMaxDate", "FltDateMode"}},
+      {ffmFilterAndData, dfmXMonths, 0, "", {"FilterType", "FltDateMode", "FltDateValue"}},
+      {ffmFilter, dfmXWeeks, 3, "", {"FilterType", "FltDateMode", "FltDateValue"}},
+  };
+  for (Case& c : cases) {
+    field->FFilterType = c.filter;
+    field->FFltDateMode = c.mode;
+    field->FFltDateValue = c.before;
+    if (c.mode == dfmXMonths) c.shown = "Current month (from " + DayText(field->RelativeDateMin()) + ")";
+    if (c.mode == dfmXWeeks) c.shown = "Current week and 3 before (from " + DayText(field->RelativeDateMin()) + ")";
+    row->SetPropEntry(0, cube, row->GetPropInfo());
+    EXPECT_EQ(Text(*row), c.shown);
+    std::vector<std::string> shown;
+    row->GetProperties(nullptr, [&](TvqPropertyEditor* sub) {
+      if (!sub->GetAttribute(paHidden)) shown.push_back(sub->Name());
+      // A bound of a window between two dates is edited there; never read-only when shown.
+      if (!sub->GetAttribute(paHidden) && sub->Name().starts_with("FltM")) {
+        EXPECT_FALSE(sub->GetAttribute(paReadOnly));
+      }
+    });
+    std::sort(shown.begin(), shown.end());
+    std::sort(c.subRows.begin(), c.subRows.end());
+    EXPECT_EQ(shown, c.subRows) << c.shown;
+  }
+  // A field the cube no longer has.
+  auto gone = BoundRow(cube, GetCollectionLinkPrefix(kOlapCubeFieldDetailsRefNo) + Format("%.10d%d", {0, 0}));
+  ASSERT_NE(gone, nullptr);
+  EXPECT_EQ(Text(*gone), "N/A");
+  EXPECT_TRUE(gone->GetAttribute(paHidden));
+}
+
+TEST_F(ValueDemo, StatusRowsOfACubeAndOfACashGroupOnTheReportServer) {
+  auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, kDemoFirstCube, true));
+  auto* statuses = ObjectAs<Tvq7OLAPCubeStatuses>(CollectionByRefNo(kOlapCubeStatusesRefNo));
+  ASSERT_TRUE(cube && statuses);
+  const TPropInfo* byServer = nullptr;
+  std::vector<const TPropInfo*> rows;
+  GetRefPropsPropInfos(cube->ClassType(), rows, 0, true);
+  for (const TPropInfo* p : rows)
+    if (p->PropType == TypeInfoOf<TLinkToOLAPCubeStatus>() && p->Index == kDemoReportServer) byServer = p;
+  ASSERT_NE(byServer, nullptr);
+  auto row = std::unique_ptr<TvqPropertyEditor>(GetPropertyEditorClass(byServer, cube)->Create(nullptr, 1, nullptr));
+  ASSERT_STREQ(row->EditorClassName(), "TOlapCubeStatusProperty");
+  Tvq7OLAPCubeStatus* status = statuses->FindStatus(kDemoReportServer, kOlapCubesRefNo, cube->GetIdent());
+  if (status != nullptr) {
+    status->BeginEdit();
+  } else {
+    status = ObjectAs<Tvq7OLAPCubeStatus>(static_cast<TObject*>(statuses->CreateNewItem(0)));
+    status->FRepsServerID = TLinkToReportsServer(kDemoReportServer);
+    status->FrefNo = kOlapCubesRefNo;
+    status->FobjID = TLinkToSomeItem(cube->GetIdent());
+  }
+  const TDateTime built(46010.5);
+  struct Case {
+    TDateTime last;
+    bool error;
+    std::string shown;
+  } cases[] = {
+      {TDateTime(0), false, "N/A"},
+      {built, false, "Ok, " + DateTimeToStr(built)},
+      {built, true, "Error: no connection"},
+      {TDateTime(0), true, "Error: no connection"},
+  };
+  for (const Case& c : cases) {
+    status->FLastTime = c.last;
+    status->FWasError = c.error;
+    status->FLastError = dynstr255("no connection");
+    if (status->IsEditing()) status->Post();
+    row->SetPropEntry(0, cube, byServer);
+    EXPECT_EQ(Text(*row), c.shown);
+    EXPECT_TRUE(row->GetAttribute(paReadOnly));
+    std::vector<std::string> subRows;
+    row->GetProperties(nullptr, [&](TvqPropertyEditor* sub) {
+      subRows.push_back(sub->Name());
+      EXPECT_TRUE(sub->GetAttribute(paReadOnly)) << sub->Name();
+    });
+    std::sort(subRows.begin(), subRows.end());
+    EXPECT_EQ(subRows, (std::vector<std::string>{"LastError", "LastStopTime", "LastTime", "LastTryTime", "NextTime",
+                                                 "RecalcTime", "WasError"}));
+    status->BeginEdit();
+  }
+  status->Cancel();
+
+  // The cash group's data status: made by the server's rule, shown as its last shift and data.
+  auto* group = ObjectAs<TCashGroup>(FindItemByRefNo(kCashGroupsRefNo, 1, true));
+  auto* dataStatuses = ObjectAs<TCashServDataStatuses>(CollectionByRefNo(kCashServDataStatusesRefNo));
+  ASSERT_TRUE(group && dataStatuses);
+  rows.clear();
+  GetRefPropsPropInfos(group->ClassType(), rows, 0, true);
+  const TPropInfo* data = nullptr;
+  for (const TPropInfo* p : rows)
+    if (p->PropType == TypeInfoOf<TLinkToCashServDataStatus>() && p->Index == kDemoReportServer) data = p;
+  ASSERT_NE(data, nullptr);
+  auto dataRow = std::unique_ptr<TvqPropertyEditor>(GetPropertyEditorClass(data, group)->Create(nullptr, 1, nullptr));
+  ASSERT_STREQ(dataRow->EditorClassName(), "TCashServDataStatusProperty");
+  if (dataStatuses->FindStatus(kDemoReportServer, group->GetIdent(), false) == nullptr) {
+    dataRow->SetPropEntry(0, group, data);
+    EXPECT_EQ(Text(*dataRow), "N/A");
+  }
+  TCashServDataStatus* kept = dataStatuses->FindStatus(kDemoReportServer, group->GetIdent(), true);
+  ASSERT_NE(kept, nullptr);
+  kept->BeginEdit();
+  kept->FLastGlobalShift = 42;
+  kept->FLastDataReceived = built;
+  kept->Post();
+  dataRow->SetPropEntry(0, group, data);
+  EXPECT_EQ(Text(*dataRow), "Last shift: 42, last data: " + DateTimeToStr(built));
+  std::vector<std::string> subRows;
+  dataRow->GetProperties(nullptr, [&](TvqPropertyEditor* sub) { subRows.push_back(sub->Name()); });
+  EXPECT_EQ(std::count(subRows.begin(), subRows.end(), "ReportServerID"), 0);
+  EXPECT_EQ(std::count(subRows.begin(), subRows.end(), "CashGroupID"), 0);
+  EXPECT_EQ(std::count(subRows.begin(), subRows.end(), "LastGlobalShift"), 1);
+}
+
+TEST_F(ValueDemo, ADevicesDriverModuleIsChosenAmongItsStationsConfiguredModules) {
+  // The server's module list as the manager holds it, and station 1's
+  // configuration: a fiscal printer module twice, a drawer module, a doser
+  // module by its flag.
+  TWModDescList* modules = GetWorkModDescList(false);
+  ScopeExit forget([&] { modules->FreeAll(); });
+  struct Module {
+    const char* file;
+    int32_t ident, flags;
+    const char* name;
+    const char* head;
+  } described[] = {{"PRNFR.DLL", 7, 0, "Fiscal printer", ""},
+                   {"DRAWER.DLL", 8, 0, "Cash drawer", ""},
+                   {"DOSE.DLL", 9, 0x1000, "Beer doser", ""},
+                   {"PLUG.DLL", 10, 0, "Fiscal printer", "PRNFR.DLL"}};
+  for (const Module& m : described) {
+    auto* d = new TWModDescript;
+    d->FFileName = m.file;
+    d->FModIdent = m.ident;
+    d->FFlags = m.flags;
+    d->FDispName = m.name;
+    d->FHeadFile = m.head;
+    modules->AddSorted(d);
+  }
+  auto* station = ObjectAs<TCashStation>(FindItemByRefNo(kStationsRefNo, 1, true));
+  ASSERT_NE(station, nullptr);
+  TCashConfList& configs = *station->ConfigList;
+  configs.Add("PRNFR.DLL", 7, 0)->FModClass = 1200;
+  configs.Add("PRNFR.DLL", 7, 1)->FModClass = 1200;
+  configs.Add("DRAWER.DLL", 8, 0)->FModClass = 1220;
+  configs.Add("DOSE.DLL", 9, 0);
+  ScopeExit unconfigure([&] { configs.FreeAll(); });
+
+  auto* printer = ObjectAs<TVQ7Device>(FindItemByRefNo(kDevicesRefNo, kDemoReceiptPrinter, true));
+  auto* drawer = ObjectAs<TVQ7Device>(FindItemByRefNo(kDevicesRefNo, kDemoDrawer, true));
+  ASSERT_TRUE(printer && drawer);
+  struct Case {
+    TVQ7Device* device;
+    std::vector<std::string> offered;
+  } cases[] = {{printer, {"Fiscal printer #1", "Fiscal printer #2"}}, {drawer, {"Cash drawer #1"}}};
+  for (const Case& c : cases) {
+    auto row = Row({c.device}, "Module");
+    ASSERT_STREQ(row->EditorClassName(), "TDeviceWModEdit");
+    std::vector<std::string> offered;
+    row->GetValues([&](const std::string& v, TObject*) { offered.push_back(v); });
+    EXPECT_EQ(offered, c.offered) << c.device->GetItemName();
+    EXPECT_FALSE(row->GetAttribute(paMultiSelect));
+  }
+  auto row = Row({printer}, "Module");
+  printer->FModule = String12("");
+  EXPECT_EQ(Text(*row), "Unknown device");
+  struct Typed {
+    const char* typed;
+    const char* module;
+    int32_t ident, number;
+    const char* shown;
+  } typed[] = {
+      {"Fiscal printer #2", "PRNFR.DLL", 7, 1, "Fiscal printer #2"},
+      {"  fiscal PRINTER  #1", "PRNFR.DLL", 7, 0, "Fiscal printer #1"},
+      {"Nothing like it #2", "PRNFR.DLL", 7, 1, "Fiscal printer #2"},  // only the number changes
+      {"Beer doser", "DOSE.DLL", 9, 0, "Beer doser #1"},
+  };
+  for (const Typed& t : typed) {
+    row->SetValue(t.typed);
+    EXPECT_EQ(printer->FModule.Value(), t.module) << t.typed;
+    EXPECT_EQ(printer->FModuleIdent, t.ident) << t.typed;
+    EXPECT_EQ(printer->FModuleNum, t.number) << t.typed;
+    EXPECT_EQ(Text(*row), t.shown) << t.typed;
+  }
+  // Station 2 configures none of these: the name without a number.
+  auto* kitchen = ObjectAs<TVQ7Device>(FindItemByRefNo(kDevicesRefNo, kDemoKitchenPrinter, true));
+  kitchen->FModule = String12("DRAWER.DLL");
+  kitchen->FModuleIdent = 8;
+  EXPECT_EQ(Text(*Row({kitchen}, "Module")), "Cash drawer");
+  kitchen->FStation = TLinkToStation(0);
+  EXPECT_EQ(Text(*Row({kitchen}, "Module")), "Unknown device");
 }
 
 }  // namespace
