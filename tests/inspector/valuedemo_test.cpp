@@ -4,21 +4,30 @@
 // and a doser's menu items, all on the collections vq7refserv serves.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTreeWidget>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/longset.h"
 #include "domain/devices.h"
 #include "domain/dosing.h"
+#include "domain/employees.h"
 #include "domain/extbases.h"
 #include "domain/halls.h"
 #include "domain/menuitems.h"
 #include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/parameters.h"
+#include "domain/privileges.h"
 #include "domain/reportitems.h"
 #include "domain/stations.h"
 #include "domain/workmodules.h"
+#include "inspector/longsetedit.h"
 #include "inspector/objinspector.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
@@ -35,6 +44,23 @@
 #include "rtl/typinfo.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"
+
+namespace vq::test {
+namespace {
+// An object whose set holds privileges of one group, the group in Group.
+class TGroupSetHolder : public TPersistent {
+  VQ_OBJECT(TGroupSetHolder, TPersistent)
+ public:
+  int32_t FGroup = 0;
+  TLongSet256 Set;
+};
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TGroupSetHolder;
+VQ_BEGIN_CLASS(TGroupSetHolder)
+VQ_PROP(Group, &TGroupSetHolder::FGroup, &TGroupSetHolder::FGroup);
+VQ_END_CLASS
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
 extern const char VQ7REFSERV_PATH[];
@@ -476,6 +502,201 @@ TEST_F(ValueDemo, ADevicesDriverModuleIsChosenAmongItsStationsConfiguredModules)
   EXPECT_EQ(Text(*Row({kitchen}, "Module")), "Cash drawer");
   kitchen->FStation = TLinkToStation(0);
   EXPECT_EQ(Text(*Row({kitchen}, "Module")), "Unknown device");
+}
+
+// The demo's privileges under their groups, chosen one group at a time.
+class TOneGroupPrivileges : public TLongSetProperty {
+  VQ_PROPERTY_EDITOR(TOneGroupPrivileges, TLongSetProperty);
+  int32_t GetElementRefNo() override { return kPrivilegesRefNo; }
+  bool GetOneGroupOnlyMode() override { return true; }
+  TReferentItem* GroupOfElement(TReferentItem* element) override {
+    auto* privilege = ObjectAs<TPrivilege>(static_cast<TObject*>(element));
+    return privilege ? FindItemByRefNo(kPrivilegeGroupsRefNo, privilege->FParent, false) : nullptr;
+  }
+  TLongSet* GetLongSetAt(int index) override {
+    auto* holder = dynamic_cast<TGroupSetHolder*>(GetComponent(index));
+    return holder ? &holder->Set : nullptr;
+  }
+};
+
+TRole* FirstRole() {
+  TReferentCollection* roles = CollectionByRefNo(kRolesRefNo);
+  for (int32_t i = 0; roles != nullptr && i < roles->GetCount(); ++i)
+    if (auto* role = ObjectAs<TRole>(static_cast<TObject*>(roles->GetItem(i))); role && role->GetIdent() != 0)
+      return role;
+  return nullptr;
+}
+
+std::string Bits(const TLongSet& set) {
+  std::string text;
+  for (int32_t b = 0; b <= set.GetMaxIndex(); ++b)
+    if (set.GetBit(b)) text += (text.empty() ? "" : ",") + std::to_string(b);
+  return text;
+}
+
+TEST_F(ValueDemo, TheChooserInOneGroupModeKeepsTheElementsOfOneGroup) {
+  TGroupSetHolder holder;
+  TOneGroupPrivileges editor(nullptr, 1, nullptr);
+  editor.SetPropEntry(0, &holder, TGroupSetHolder::StaticClass()->FindProperty("Group"));
+  const std::vector<TReferentItem*> groups = editor.Groups();
+  ASSERT_GE(groups.size(), 2u);
+  TReferentItem *first = groups[0], *second = groups[1];
+  // The elements of each group, by caption.
+  std::map<TReferentItem*, std::vector<TReferentItem*>> members;
+  for (const auto& [caption, item] : editor.Elements()) members[editor.GroupOfElement(item)].push_back(item);
+  ASSERT_GE(members[first].size(), 2u);
+  EXPECT_EQ(Text(editor), "") << "no group chosen";
+
+  // "+" does nothing while no group is chosen.
+  TEditInfo plus;
+  plus.ButtonIndex = 1;
+  editor.ButtonClick(plus);
+  EXPECT_TRUE(holder.Set.IsEmpty());
+
+  RunLongSetChooserHook.Set([&](TLongSetChooseModel& m) {
+    EXPECT_TRUE(m.OneGroup());
+    EXPECT_EQ(m.SelectedGroup(), nullptr);
+    const int a1 = m.FindNode(members[first][0]->GetName()), a2 = m.FindNode(members[first][1]->GetName());
+    const int b1 = m.FindNode(members[second][0]->GetName());
+    const int groupA = m.FindNode(first->GetName()), groupB = m.FindNode(second->GetName());
+    m.Toggle(a1, TLongSetChooseModel::tToggle);
+    m.Toggle(a2, TLongSetChooseModel::tToggle);
+    EXPECT_EQ(m.SelectedGroup(), first);
+    EXPECT_EQ(m.State(a1), TLongSetChooseModel::kChecked);
+    // An element of the other group takes the choice over: the first group's elements go.
+    m.Toggle(b1, TLongSetChooseModel::tToggle);
+    EXPECT_EQ(m.SelectedGroup(), second);
+    EXPECT_EQ(m.State(a1), TLongSetChooseModel::kUnchecked);
+    EXPECT_EQ(m.State(groupA), TLongSetChooseModel::kUnchecked);
+    EXPECT_EQ(Bits(*m.Working()), std::to_string(editor.GetItemBit(members[second][0])));
+    // Its last element unchecked: no group is chosen.
+    m.Toggle(b1, TLongSetChooseModel::tToggle);
+    EXPECT_EQ(m.SelectedGroup(), nullptr);
+    // A whole group at once.
+    m.Toggle(groupA, TLongSetChooseModel::tSet);
+    EXPECT_EQ(m.SelectedGroup(), first);
+    EXPECT_EQ(m.State(groupA), TLongSetChooseModel::kFully);
+    EXPECT_EQ(m.State(groupB), TLongSetChooseModel::kUnchecked);
+    return true;
+  });
+  EXPECT_NO_THROW(editor.Edit(false));
+  EXPECT_EQ(holder.FGroup, first->GetIdent());
+  EXPECT_EQ(holder.Set.CountBits(), int32_t(members[first].size()));
+  EXPECT_EQ(Text(editor), first->GetName());
+
+  // The chosen group shows as chosen while the chooser opens on it.
+  RunLongSetChooserHook.Set([&](TLongSetChooseModel& m) {
+    EXPECT_EQ(m.SelectedGroup(), first);
+    EXPECT_EQ(m.State(m.FindNode(first->GetName())), TLongSetChooseModel::kFully);
+    return true;
+  });
+  EXPECT_THROW(editor.Edit(false), EPropertyUnchanged) << "OK without a change";
+  RunLongSetChooserHook.Reset();
+
+  // "-" clears the chosen group's elements, "*" twice restores them.
+  struct Press {
+    int button;
+    int32_t count;
+  } presses[] = {{3, 0}, {3, int32_t(members[first].size())}, {2, 0}, {1, int32_t(members[first].size())}};
+  for (const Press& p : presses) {
+    TEditInfo info;
+    info.ButtonIndex = p.button;
+    editor.ButtonClick(info);
+    EXPECT_EQ(holder.Set.CountBits(), p.count) << "button " << p.button;
+  }
+
+  // Typing: the same group (any case) changes nothing; another group
+  // clears the set; an ident is taken as typed.
+  struct Typed {
+    std::string text;
+    int32_t group;
+    bool cleared;
+  } typed[] = {{UpperCase(first->GetName()), first->GetIdent(), false},
+               {second->GetName(), second->GetIdent(), true},
+               {std::to_string(first->GetIdent()), first->GetIdent(), true},
+               {"", 0, true}};
+  for (const Typed& t : typed) {
+    editor.ButtonClick(plus);
+    const bool had = !holder.Set.IsEmpty();
+    editor.SetValue(t.text);
+    EXPECT_EQ(holder.FGroup, t.group) << t.text;
+    EXPECT_EQ(holder.Set.IsEmpty(), t.cleared || !had) << t.text;
+  }
+
+  // Two holders agree when their groups agree.
+  TGroupSetHolder other;
+  TOneGroupPrivileges both(nullptr, 2, nullptr);
+  const TPropInfo* group = TGroupSetHolder::StaticClass()->FindProperty("Group");
+  holder.FGroup = other.FGroup = first->GetIdent();
+  holder.Set.SetBit(editor.GetItemBit(members[first][0]), true);
+  both.SetPropEntry(0, &holder, group);
+  both.SetPropEntry(1, &other, group);
+  EXPECT_TRUE(both.AllEqual());
+  other.FGroup = second->GetIdent();
+  EXPECT_FALSE(both.AllEqual());
+}
+
+TEST_F(ValueDemo, TheChoosersHelpLabelShowsTheFocusedItemsHelpOnlyWhenTheEditorHasHelp) {
+  TRole* role = FirstRole();
+  ASSERT_NE(role, nullptr);
+  const TPropInfo* prop = role->ClassType()->FindProperty("Privileges");
+  for (bool withHelp : {false, true}) {
+    TPrivilegesEdit editor(nullptr, 1, nullptr);
+    editor.SetPropEntry(0, role, prop);
+    if (withHelp) editor.OnItemHelp = [](TReferentItem* item, std::string& text) { text = "About " + item->GetName(); };
+    TLongSetChooseModel model;
+    ASSERT_TRUE(model.Execute(editor));
+    EXPECT_EQ(model.HasHelp(), withHelp);
+    TfmLongSetChoose form(model);
+    form.show();
+    EXPECT_EQ(form.HelpLabel()->isVisible(), withHelp);
+    if (!withHelp) continue;
+    const int node = model.FindNode("Edit roles");
+    ASSERT_GE(node, 0);
+    QTreeWidgetItem* item = nullptr;
+    for (QTreeWidgetItemIterator it(form.Tree()); *it; ++it)
+      if ((*it)->data(0, Qt::UserRole).toInt() == node) item = *it;
+    ASSERT_NE(item, nullptr);
+    form.Tree()->setCurrentItem(item);
+    EXPECT_EQ(form.HelpLabel()->text().toStdString(), "About Edit roles");
+    EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmLongSetChoose_help"));
+  }
+}
+
+TEST_F(ValueDemo, ASetRowIsRebuiltWhenItsElementCollectionChanges) {
+  TRole* role = FirstRole();
+  ASSERT_NE(role, nullptr);
+  int rebuilds = 0;
+  {
+    TvqInspectorModel inspector;
+    inspector.OnDeferredRefresh = [&](bool rebuild) { rebuilds += rebuild ? 1 : 0; };
+    inspector.SetInspectedObject(role);
+    TvqInspectorRow* row = inspector.FindRow("Privileges");
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(dynamic_cast<TLongSetProperty*>(row->Editor), nullptr);
+    auto* privilege = ObjectAs<TPrivilege>(FindItemByRefNo(kPrivilegesRefNo, 3, true));
+    ASSERT_NE(privilege, nullptr);
+    privilege->BeginEdit();
+    privilege->SetName(dynstr040("Edit roles and groups"));
+    privilege->Post();
+    EXPECT_EQ(rebuilds, 0) << "never inside the notification";
+    QElapsedTimer waited;
+    waited.start();
+    while (rebuilds == 0 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // (The station's own post and the server's echo of it may each ask.)
+    EXPECT_GE(rebuilds, 1);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  }
+  const int seen = rebuilds;
+  // The inspector is gone: a later change reaches no one.
+  auto* privilege = ObjectAs<TPrivilege>(FindItemByRefNo(kPrivilegesRefNo, 3, true));
+  privilege->BeginEdit();
+  privilege->SetName(dynstr040("Edit roles"));
+  privilege->Post();
+  QElapsedTimer after;
+  after.start();
+  while (after.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(rebuilds, seen);
 }
 
 }  // namespace
