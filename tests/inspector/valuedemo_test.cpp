@@ -4,9 +4,12 @@
 // and a doser's menu items, all on the collections vq7refserv serves.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -14,9 +17,11 @@
 #include <vector>
 
 #include "core/longset.h"
+#include "domain/accessors.h"
 #include "domain/devices.h"
 #include "domain/dosing.h"
 #include "domain/employees.h"
+#include "domain/enumcaptions.h"
 #include "domain/extbases.h"
 #include "domain/halls.h"
 #include "domain/menuitems.h"
@@ -26,11 +31,15 @@
 #include "domain/privileges.h"
 #include "domain/reportitems.h"
 #include "domain/stations.h"
+#include "domain/tradegroups.h"
 #include "domain/workmodules.h"
+#include "inspector/inspectorview.h"
+#include "inspector/largeimages.h"
 #include "inspector/longsetedit.h"
 #include "inspector/objinspector.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
+#include "inspector/smalleditprops.h"
 #include "inspector/valueeditors.h"
 #include "refs/classprops.h"
 #include "refs/custprops.h"
@@ -697,6 +706,117 @@ TEST_F(ValueDemo, ASetRowIsRebuiltWhenItsElementCollectionChanges) {
   after.start();
   while (after.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(rebuilds, seen);
+}
+
+TEST_F(ValueDemo, TheAffiliationComboOffersThreeValuesWithTheirPicturesOnADishsTradeGroupRows) {
+  auto* dish = ObjectAs<TVQ7MenuItem>(FindItemByRefNo(kMenuItemsRefNo, 1, true));
+  ASSERT_NE(dish, nullptr);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(dish);
+  TvqInspectorRow* row = inspector.FindRow(GetCollectionLinkPrefix(kTradeGroupsRefNo) + "1");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(GetEditPropertiesClass(row->Editor, true), TTradeAffiliationProperties());
+  tvqObjectInspector view(inspector);
+  view.resize(520, 700);
+  view.show();
+  const QModelIndex cell = view.IndexOf(row, 1);
+  view.scrollTo(cell);
+  view.setCurrentIndex(cell);
+  view.edit(cell);
+  auto* combo = view.findChild<TTradeAffiliationComboBox*>();
+  ASSERT_NE(combo, nullptr) << "the row's in-place control";
+  // Exactly inherited, added and removed, by their captions, each with its picture.
+  const TTypeInfo* type = TypeInfoOf<TAffiliationType>();
+  ASSERT_EQ(combo->count(), 3);
+  const int values[] = {gatInherited, gatAdded, gatRemoved};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(combo->itemText(i).toStdString(), GetEnumCaption(type, values[i]));
+    EXPECT_EQ(combo->itemData(i).toInt(), values[i]);
+    EXPECT_EQ(combo->itemIcon(i).pixmap(24, 13).toImage(), AffiliationImage(values[i]).toImage());
+  }
+  // The cell shows the row's value with its picture; the control its text's value.
+  const QVariant picture = view.model()->data(cell, Qt::DecorationRole);
+  ASSERT_TRUE(picture.canConvert<QPixmap>());
+  const int shown = AffiliationOfCaption(view.model()->data(cell, Qt::DisplayRole).toString().toStdString());
+  EXPECT_EQ(picture.value<QPixmap>().toImage(), AffiliationImage(shown).toImage());
+  EXPECT_EQ(combo->ShownValue(), shown);
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_affiliation"));
+  // A click anywhere drops the fixed list down.
+  QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(5, combo->height() / 2));
+  EXPECT_TRUE(combo->view()->isVisible());
+  combo->hidePopup();
+  // Choosing "Added" commits the value to the dish.
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ItemInTradeGroup(dish, 1), gatAdded);
+  // Pictures of all eleven values differ, one per value, 24 by 13.
+  std::vector<QImage> images;
+  for (int v = 0; v <= gatParentRemovedInh; ++v) {
+    const QPixmap p = AffiliationImage(v);
+    EXPECT_EQ(p.size(), QSize(24, 13)) << v;
+    for (const QImage& other : images) EXPECT_NE(p.toImage(), other) << AffiliationImageName(v);
+    images.push_back(p.toImage());
+  }
+  EXPECT_STREQ(AffiliationImageName(gatParentAddedInh), "EC_AFFILIATION_PARENTADDINH");
+  EXPECT_STREQ(AffiliationImageName(99), "EC_AFFILIATION_NONE");
+}
+
+TEST_F(ValueDemo, TheImagePathRowHasAClearingPictureButtonBesideTheChooser) {
+  auto* dish = ObjectAs<TVQ7MenuItem>(FindItemByRefNo(kMenuItemsRefNo, 1, true));
+  ASSERT_NE(dish, nullptr);
+  const TPropInfo* prop = dish->ClassType()->FindProperty("LargeImagePath");
+  ASSERT_NE(prop, nullptr);
+  SetStrProp(dish, prop, "Dishes\\soup.png;Dishes\\soup2.png");
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(dish);
+  TvqInspectorRow* row = inspector.FindRow("LargeImagePath");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(GetEditPropertiesClass(row->Editor, true), TvqLargeImagePathProperties());
+  tvqObjectInspector view(inspector);
+  view.resize(520, 700);
+  view.show();
+  const QModelIndex cell = view.IndexOf(row, 1);
+  view.scrollTo(cell);
+  view.setCurrentIndex(cell);
+  view.edit(cell);
+  auto* edit = view.findChild<TvqLargeImagePathEdit*>();
+  ASSERT_NE(edit, nullptr);
+  auto* clear = edit->findChild<QToolButton*>("btnClear");
+  auto* choose = edit->findChild<QToolButton*>("btnChoose");
+  ASSERT_TRUE(clear && choose);
+  EXPECT_EQ(TvqLargeImagePathEdit::ClearGlyph().size(), QSize(10, 10));
+  EXPECT_LE(TvqLargeImagePathEdit::ClearGlyph().toImage().colorCount(), 16);
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_imagepath"));
+  // The picture button clears the row's entry; the next one moves up.
+  clear->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(GetStrProp(dish, prop), "Dishes\\soup2.png");
+  // "..." opens the chooser of the row's editor.
+  int asked = 0;
+  std::vector<std::string> errors;
+  ChooseImageFileHook.Set([&](const std::string&, const std::string&) {
+    ++asked;
+    return std::string();
+  });
+  InspectorErrorHook.Set([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      errors.push_back(x.what());
+    }
+  });
+  view.setCurrentIndex(view.IndexOf(inspector.FindRow("LargeImagePath"), 1));
+  view.edit(view.currentIndex());
+  if (auto* again = view.findChild<TvqLargeImagePathEdit*>())
+    if (auto* button = again->findChild<QToolButton*>("btnChoose")) button->click();
+  QCoreApplication::processEvents();
+  ChooseImageFileHook.Reset();
+  InspectorErrorHook.Reset();
+  // The demo names no image folder (parameter 241): the entry's folder is missing, nothing is asked.
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(errors, std::vector<std::string>{"Directory 'Dishes' does not exists"});
+  EXPECT_EQ(GetStrProp(dish, prop), "Dishes\\soup2.png") << "a cancelled choice changes nothing";
 }
 
 }  // namespace
