@@ -33,6 +33,7 @@
 #include "domain/stations.h"
 #include "domain/tradegroups.h"
 #include "domain/workmodules.h"
+#include "inspector/fieldnames.h"
 #include "inspector/inspectorview.h"
 #include "inspector/largeimages.h"
 #include "inspector/longsetedit.h"
@@ -66,9 +67,31 @@ class TGroupSetHolder : public TPersistent {
 }  // namespace
 }  // namespace vq::test
 
+namespace vq::test {
+namespace {
+// A format object of a check view, bound to an item.
+class TTestFormat : public TPersistent, public IFieldFormatObject {
+  VQ_OBJECT(TTestFormat, TPersistent)
+ public:
+  TFormatKind FormatKind() const override { return Kind; }
+  TObject* FormatBoundItem() const override { return Item; }
+  std::string FormatFieldName() const override { return FFieldName; }
+  TFormatKind Kind = fkField;
+  TObject* Item = nullptr;
+  std::string FFieldName, FFormat;
+};
+}  // namespace
+}  // namespace vq::test
+
 using vq::test::TGroupSetHolder;
 VQ_BEGIN_CLASS(TGroupSetHolder)
 VQ_PROP(Group, &TGroupSetHolder::FGroup, &TGroupSetHolder::FGroup);
+VQ_END_CLASS
+
+using vq::test::TTestFormat;
+VQ_BEGIN_CLASS(TTestFormat)
+VQ_PROP(FieldName, &TTestFormat::FFieldName, &TTestFormat::FFieldName);
+VQ_PROP(Format, &TTestFormat::FFormat, &TTestFormat::FFormat);
 VQ_END_CLASS
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -817,6 +840,155 @@ TEST_F(ValueDemo, TheImagePathRowHasAClearingPictureButtonBesideTheChooser) {
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(errors, std::vector<std::string>{"Directory 'Dishes' does not exists"});
   EXPECT_EQ(GetStrProp(dish, prop), "Dishes\\soup2.png") << "a cancelled choice changes nothing";
+}
+
+// The offered names of a field-name editor over a format object.
+template <class E>
+std::vector<std::string> Offered(TTestFormat& format, const char* property, std::unique_ptr<E>* keep = nullptr) {
+  auto editor = std::make_unique<E>(nullptr, 1, nullptr);
+  editor->SetPropEntry(0, &format, TTestFormat::StaticClass()->FindProperty(property));
+  std::vector<std::string> names;
+  editor->GetValues([&](const std::string& n, TObject*) { names.push_back(n); });
+  if (keep != nullptr) *keep = std::move(editor);
+  return names;
+}
+
+// The dish's published properties whose type passes.
+template <class F>
+std::vector<std::string> DishProps(TObject* dish, F&& pass) {
+  std::vector<std::string> names;
+  for (const TPropInfo* p : dish->ClassType()->Properties())
+    if (p->PropType != nullptr && pass(p)) names.push_back(p->Name);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+  return names;
+}
+
+TEST_F(ValueDemo, FieldNameRowsOfferTheBoundDishsPropertiesByKind) {
+  auto* dish = ObjectAs<TVQ7MenuItem>(FindItemByRefNo(kMenuItemsRefNo, 1, true));
+  ASSERT_NE(dish, nullptr);
+  TTestFormat format;
+  format.Item = dish;
+  using K = IFieldFormatObject;
+  auto all = [](const TPropInfo*) { return true; };
+  auto byteEnum = [](const TPropInfo* p) {
+    return p->PropType->Kind == tkEnumeration && (p->PropType->OrdType == otUByte || p->PropType->OrdType == otSByte);
+  };
+  auto integer = [](const TPropInfo* p) { return p->PropType->Kind == tkInteger; };
+  auto text = [](const TPropInfo* p) { return tkStrings.Contains(p->PropType->Kind); };
+  auto int64 = [](const TPropInfo* p) { return p->PropType->Kind == tkInt64; };
+  struct Case {
+    const char* editor;
+    K::TFormatKind kind;
+    const char* fieldName;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"field", K::fkField, "", DishProps(dish, all)},
+      {"field", K::fkImage, "", DishProps(dish, byteEnum)},
+      {"index", K::fkCustomImage, "", DishProps(dish, integer)},
+      {"index", K::fkImage, "", DishProps(dish, integer)},
+      {"index", K::fkField, "", {}},
+      {"file", K::fkImage, "Name", DishProps(dish, text)},
+      {"file", K::fkImage, "NoSuchField", {}},
+      {"file", K::fkCustomImage, "Name", {}},
+      {"int64", K::fkProgressBar, "", DishProps(dish, int64)},
+  };
+  for (const Case& c : cases) {
+    format.Kind = c.kind;
+    format.FFieldName = c.fieldName;
+    const std::string what = std::string(c.editor) + " " + std::to_string(int(c.kind));
+    std::vector<std::string> offered;
+    if (std::string(c.editor) == "field") offered = Offered<TFieldNameProperty>(format, "FieldName");
+    if (std::string(c.editor) == "index") offered = Offered<TImageIndexFieldNameProperty>(format, "FieldName");
+    if (std::string(c.editor) == "file") offered = Offered<TImageFileNameProperty>(format, "FieldName");
+    if (std::string(c.editor) == "int64") offered = Offered<TInt64FieldNameProperty>(format, "FieldName");
+    EXPECT_EQ(offered, c.expected) << what;
+  }
+  EXPECT_FALSE(DishProps(dish, byteEnum).empty());
+  EXPECT_FALSE(DishProps(dish, integer).empty());
+
+  // Typing: the first name the text begins (any case), else the text itself;
+  // a stored name the item no longer has is marked missing.
+  format.Kind = K::fkField;
+  std::unique_ptr<TFieldNameProperty> row;
+  const std::vector<std::string> names = Offered<TFieldNameProperty>(format, "FieldName", &row);
+  const auto firstWith = [&](const std::string& prefix) {
+    for (const std::string& n : names)
+      if (CompareText(n.substr(0, prefix.size()), prefix) == 0) return n;
+    return std::string();
+  };
+  struct Typed {
+    std::string typed, stored;
+    bool missing;
+  } typed[] = {{"pri", firstWith("pri"), false},
+               {"NAME", firstWith("name"), false},
+               {"  ", "", false},
+               {"Colour", "Colour", true}};
+  for (const Typed& t : typed) {
+    row->SetValue(t.typed);
+    EXPECT_EQ(format.FFieldName, t.stored) << t.typed;
+    EXPECT_EQ(row->GetAttribute(paValueMissing), t.missing) << t.typed;
+  }
+  for (int a : {paValueList, paMultiSelect, paSortList, paRevertable}) EXPECT_TRUE(row->GetAttribute(a)) << a;
+  for (int a : {paSubProperties, paDialog, paReadOnly, paHidden}) EXPECT_FALSE(row->GetAttribute(a)) << a;
+
+  // The view of the item class decides what is offered; another bound item rebuilds the list.
+  FormatPropertyFilterHook.Set([](TClass, const TPropInfo* p) { return p->Name != std::string("Name"); });
+  TTestFormat tableFormat;
+  tableFormat.Item = FindItemByRefNo(kTablesRefNo, 1, true);
+  row->SetPropEntry(0, &tableFormat, row->GetPropInfo());
+  std::vector<std::string> tableNames;
+  row->GetValues([&](const std::string& n, TObject*) { tableNames.push_back(n); });
+  FormatPropertyFilterHook.Reset();
+  EXPECT_EQ(std::count(tableNames.begin(), tableNames.end(), "Name"), 0);
+  EXPECT_EQ(std::count(tableNames.begin(), tableNames.end(), "MaxGuests"), 1);
+  // Unbound: nothing is offered.
+  TTestFormat unbound;
+  EXPECT_TRUE(Offered<TFieldNameProperty>(unbound, "FieldName").empty());
+}
+
+TEST_F(ValueDemo, FormatWordsFollowTheNamedFieldsTypeAndFreeTextIsIgnored) {
+  auto* dish = ObjectAs<TVQ7MenuItem>(FindItemByRefNo(kMenuItemsRefNo, 1, true));
+  ASSERT_NE(dish, nullptr);
+  auto first = [&](auto&& pass) {
+    for (const TPropInfo* p : dish->ClassType()->Properties())
+      if (p->PropType != nullptr && pass(p)) return std::string(p->Name);
+    return std::string();
+  };
+  const std::string date = first([](const TPropInfo* p) { return p->PropType == TypeInfo_TDateTime(); });
+  const std::string money = first([](const TPropInfo* p) { return IsMoneyTypeInfo(p->PropType); });
+  const std::string quantity = first([](const TPropInfo* p) { return p->PropType->Name == "TQuantity"; });
+  ASSERT_FALSE(date.empty() || money.empty() || quantity.empty());
+  const auto intOrEnum = DishProps(
+      dish, [](const TPropInfo* p) { return p->PropType->Kind == tkInteger || p->PropType->Kind == tkEnumeration; });
+  TTestFormat format;
+  format.Item = dish;
+  format.Kind = IFieldFormatObject::fkFieldFormat;
+  struct Case {
+    std::string field;
+    std::vector<std::string> words;
+  } cases[] = {{date, {"Date", "DateTime", "Time"}},
+               {money, {"As basic currency", "Signed", "Unsigned"}},
+               {quantity, intOrEnum},
+               {"Name", {}}};
+  for (const Case& c : cases) {
+    format.FFieldName = c.field;
+    EXPECT_EQ(Offered<TFieldFormatProperty>(format, "Format"), c.words) << c.field;
+  }
+  format.FFieldName = date;
+  std::unique_ptr<TFieldFormatProperty> row;
+  Offered<TFieldFormatProperty>(format, "Format", &row);
+  struct Typed {
+    const char* typed;
+    const char* stored;
+  } typed[] = {{"d", "Date"}, {"datet", "DateTime"}, {"fortnight", "DateTime"}, {"TIME", "Time"}, {"", ""}};
+  for (const Typed& t : typed) {
+    row->SetValue(t.typed);
+    EXPECT_EQ(format.FFormat, t.stored) << t.typed;
+  }
+  // Not a format of a field: nothing.
+  format.Kind = IFieldFormatObject::fkField;
+  EXPECT_TRUE(Offered<TFieldFormatProperty>(format, "Format").empty());
 }
 
 }  // namespace
