@@ -1,12 +1,19 @@
 #include "inspector/valuerows.h"
 
 #include "core/localize.h"
+#include "domain/accessors.h"
+#include "domain/collnotify.h"
+#include "domain/currencies.h"
+#include "domain/currencybans.h"
 #include "domain/devices.h"
+#include "domain/enumregistry.h"
 #include "domain/extbases.h"
+#include "domain/hardware.h"
 #include "domain/itemsof.h"
 #include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/stations.h"
+#include "domain/taxes.h"
 #include "domain/workmodules.h"
 #include "inspector/propreg.h"
 #include "refs/refcollection.h"
@@ -111,6 +118,70 @@ void TDeviceWModEdit::internalSetValue(const std::string& value) {
     return;
   }
   // An unknown name leaves the module as it was.
+}
+
+// --- fiscal types
+
+namespace {
+
+int32_t RefNoOf(TObject* object) {
+  auto* item = dynamic_cast<TReferentItem*>(object);
+  return item != nullptr && item->GetCollection() != nullptr ? item->GetCollection()->GetRefID() : 0;
+}
+
+TFiscDevParams* DeviceOf(TvqPropertyEditor& editor) {
+  const TPropInfo* p = editor.GetPropInfo();
+  return p != nullptr ? RefItemOf<TFiscDevParams>(kFiscDevParamsRefNo, p->Index) : nullptr;
+}
+
+}  // namespace
+
+void TFiscalDeviceTypeEdit::GetRange(std::int64_t& min, std::int64_t& max) {
+  TvqIntegerProperty::GetRange(min, max);
+  TFiscDevParams* device = DeviceOf(*this);
+  if (device == nullptr) return;
+  for (int i = 0; i < PropCount; ++i) {
+    const int32_t refNo = RefNoOf(GetComponent(i));
+    if (refNo == kTaxRatesRefNo) {
+      min = device->FTaxMinType;
+      max = device->FTaxMaxType;
+    } else if (refNo == kCurrencyTypesRefNo || refNo == kCurrenciesRefNo) {
+      min = device->FPayMinType;
+      max = device->FPayMaxType;
+    } else if (refNo == kEnumDataInfosRefNo) {
+      auto* value = dynamic_cast<TEnumDataInfo*>(GetComponent(0));
+      auto* enumeration =
+          value != nullptr ? RefItemOf<TEnumTypeInfo>(kEnumTypeInfosRefNo, value->GetParent().Value()) : nullptr;
+      min = 0;
+      max = enumeration != nullptr && enumeration->FUseFRIndex ? 2147483647 : 0;
+    }
+  }
+}
+
+bool TFiscalDeviceTypeEdit::GetAttribute(int attribute) {
+  if (attribute == paHidden) {
+    TFiscDevParams* device = DeviceOf(*this);
+    if (device == nullptr) return true;
+    std::int64_t min = 0, max = 0;
+    GetRange(min, max);
+    if (min == 0 && max == 0) return true;
+    TVQ7CollChangesNotificator* notificator = CollChangesNotificator();
+    if (notificator == nullptr || !notificator->IsFiscalDeviceUsed(device->GetIdent())) return true;
+  }
+  return TvqIntegerProperty::GetAttribute(attribute);
+}
+
+void TFiscalDeviceTypeEdit::GetValueText(std::string& text) {
+  auto* currency = dynamic_cast<TCurrency*>(GetComponent(0));
+  TFiscDevParams* device = DeviceOf(*this);
+  if (currency != nullptr && device != nullptr && currency->FFiscRegUnfiscType == fruFiscal &&
+      FindFiscalTypeAssign(currency, device->GetIdent()) == nullptr) {
+    TCurrencyType* type = currency->GetCurrencyType();
+    text = Format(Translate("By currency type (%d)"),
+                  {TVarRec(type != nullptr ? GetFiscalType(type, device->GetIdent()) : 0)});
+    return;
+  }
+  TvqIntegerProperty::GetValueText(text);
 }
 
 // --- cube field filters
@@ -250,6 +321,7 @@ void RegisterValueRowEditors() {
   reg(Tvq7OlapCubeField::StaticClass(), "FltDateMode", TOLAPCubeFilteredFieldDateModeProperty::StaticEditorClass());
   RegisterPropertyEditor(TypeInfoOf<TFieldFilterMode>(), Tvq7OlapCube::StaticClass(), "",
                          TOLAPCubeFilteredFieldProperty::StaticEditorClass());
+  RegisterPropertyEditor(TypeInfoOf<TFiscalDeviceType>(), nullptr, "", TFiscalDeviceTypeEdit::StaticEditorClass());
   RegisterPropertyEditor(TypeInfoOf<TLinkToOLAPCubeStatus>(), nullptr, "",
                          TOlapCubeStatusProperty::StaticEditorClass());
   RegisterPropertyEditor(TypeInfoOf<TLinkToCashServDataStatus>(), TCashGroup::StaticClass(), "",

@@ -66,6 +66,19 @@ class TCashServDataStatusProperty : public TvqOtherItemProperty {
   TObject* GetOtherItem(TObject* bound) override;
 };
 
+// The type one fiscal device registers an item as (the row's index is the
+// device's parameters item, collection 142): tax rates within the device's
+// tax types, currencies and their types within its payment types,
+// enumeration values only where their enumeration says so. Hidden for a
+// device no station uses.
+class TFiscalDeviceTypeEdit : public TvqIntegerProperty {
+  VQ_PROPERTY_EDITOR(TFiscalDeviceTypeEdit, TvqIntegerProperty);
+  bool GetAttribute(int attribute) override;
+  TTypeKind GetPropKind() override { return tkLString; }
+  void GetValueText(std::string& text) override;
+  void GetRange(std::int64_t& min, std::int64_t& max) override;
+};
+
 void RegisterValueRowEditors();
 
 }  // namespace vq

@@ -2,6 +2,8 @@
 // a typed name does to a stored item, 0: rename), a parameter flagged as a
 // password and a parameter whose value is a member of a named enumeration
 // within bounds.
+#include "domain/currencies.h"
+#include "domain/hardware.h"
 #include "domain/parameters.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -31,6 +33,23 @@ void BuildValueEditorsDemo() {
   mode->FMaxValue = 2;
   mode->FShortValue = 1;
   mode->Post();
+
+  // A fiscal printer's parameters: payment types 1 to 8, tax types 1 to 4,
+  // the card currency type registered as payment type 3.
+  TReferentCollection* fiscal = CollectionByRefNo(kFiscDevParamsRefNo);
+  if (fiscal == nullptr) throw Exception("Demo data: the fiscal device parameters are not served");
+  auto* printer = ObjectAs<TFiscDevParams>(
+      static_cast<TObject*>(fiscal->CreateNewItem(kDemoFiscalDevice, TFiscDevParams::StaticClass())));
+  printer->SetName(dynstr040("Fiscal printer"));
+  printer->FDLLName = kDemoFiscalDriver;
+  printer->FPayMinType = 1;
+  printer->FPayMaxType = 8;
+  printer->FTaxMinType = 1;
+  printer->FTaxMaxType = 4;
+  auto* cards = static_cast<TFiscTypeProp*>(printer->GetValues()->CreateItem(kDemoCardsCurrencyType));
+  cards->FRefNo = kCurrencyTypesRefNo;
+  cards->FValue = 3;
+  printer->Post();
 }
 
 }  // namespace vq

@@ -18,12 +18,17 @@
 
 #include "core/longset.h"
 #include "domain/accessors.h"
+#include "domain/collnotify.h"
+#include "domain/currencies.h"
+#include "domain/currencybans.h"
 #include "domain/devices.h"
 #include "domain/dosing.h"
 #include "domain/employees.h"
 #include "domain/enumcaptions.h"
+#include "domain/enumregistry.h"
 #include "domain/extbases.h"
 #include "domain/halls.h"
+#include "domain/hardware.h"
 #include "domain/menuitems.h"
 #include "domain/olapfields.h"
 #include "domain/olapitems.h"
@@ -31,6 +36,7 @@
 #include "domain/privileges.h"
 #include "domain/reportitems.h"
 #include "domain/stations.h"
+#include "domain/taxes.h"
 #include "domain/tradegroups.h"
 #include "domain/workmodules.h"
 #include "inspector/fieldnames.h"
@@ -42,6 +48,7 @@
 #include "inspector/propreg.h"
 #include "inspector/smalleditprops.h"
 #include "inspector/valueeditors.h"
+#include "inspector/valuerows.h"
 #include "refs/classprops.h"
 #include "refs/custprops.h"
 #include "refs/refcollection.h"
@@ -989,6 +996,100 @@ TEST_F(ValueDemo, FormatWordsFollowTheNamedFieldsTypeAndFreeTextIsIgnored) {
   // Not a format of a field: nothing.
   format.Kind = IFieldFormatObject::fkField;
   EXPECT_TRUE(Offered<TFieldFormatProperty>(format, "Format").empty());
+}
+
+// The row of an item-bound property of an object: the one of that type
+// whose index is index (the class's filters not applied: the row decides).
+std::unique_ptr<TvqPropertyEditor> ItemBoundRow(TObject* object, const TTypeInfo* type, int32_t index) {
+  std::vector<const TPropInfo*> rows;
+  GetRefPropsPropInfos(object->ClassType(), rows, 0, false);
+  for (const TPropInfo* p : rows)
+    if (p->PropType == type && p->Index == index) {
+      std::unique_ptr<TvqPropertyEditor> editor(GetPropertyEditorClass(p, object)->Create(nullptr, 1, nullptr));
+      editor->SetPropEntry(0, object, p);
+      return editor;
+    }
+  ADD_FAILURE() << "no row of " << type->Name << " " << index;
+  return nullptr;
+}
+
+TEST_F(ValueDemo, AFiscalTypeRowIsBoundedByItsDeviceAndShownOnlyForADeviceInUse) {
+  const TTypeInfo* fiscal = TypeInfoOf<TFiscalDeviceType>();
+  auto* card = ObjectAs<TCurrency>(FindItemByRefNo(kCurrenciesRefNo, 2, true));
+  auto* cards = ObjectAs<TCurrencyType>(FindItemByRefNo(kCurrencyTypesRefNo, kDemoCardsCurrencyType, true));
+  auto* rate = FindItemByRefNo(kTaxRatesRefNo, 1, true);
+  ASSERT_TRUE(card && cards && rate);
+  ASSERT_EQ(card->GetCurrencyType(), cards);
+  ASSERT_NE(FindItemByRefNo(kFiscDevParamsRefNo, kDemoFiscalDevice, false), nullptr) << "the demo's fiscal printer";
+  // No station uses the printer yet: every row is hidden.
+  auto currencyRow = ItemBoundRow(card, fiscal, kDemoFiscalDevice);
+  ASSERT_NE(currencyRow, nullptr);
+  ASSERT_STREQ(currencyRow->EditorClassName(), "TFiscalDeviceTypeEdit");
+  EXPECT_TRUE(currencyRow->GetAttribute(paHidden));
+  // Cash station 1 configures the printer's driver as a fiscal module.
+  auto* station = ObjectAs<TCashStation>(FindItemByRefNo(kStationsRefNo, 1, true));
+  station->ConfigList->Add(kDemoFiscalDriver, 7, 0)->FModClass = 1200;
+  ScopeExit unconfigure([&] {
+    station->ConfigList->FreeAll();
+    CollChangesNotificator()->RebuildFiscalDevices();
+  });
+  ASSERT_NE(CollChangesNotificator(), nullptr);
+  CollChangesNotificator()->RebuildFiscalDevices();
+  struct Case {
+    TObject* item;
+    int64_t min, max;
+    const char* shown;
+  } cases[] = {
+      {card, 1, 8, "By currency type (3)"},  // no type of its own: its currency type's
+      {cards, 1, 8, "3"},
+      {rate, 1, 4, "0"},
+  };
+  for (const Case& c : cases) {
+    auto row = ItemBoundRow(c.item, fiscal, kDemoFiscalDevice);
+    ASSERT_NE(row, nullptr);
+    auto* edit = dynamic_cast<TFiscalDeviceTypeEdit*>(row.get());
+    ASSERT_NE(edit, nullptr);
+    int64_t min = -1, max = -1;
+    edit->GetRange(min, max);
+    EXPECT_EQ(min, c.min) << c.shown;
+    EXPECT_EQ(max, c.max) << c.shown;
+    EXPECT_FALSE(row->GetAttribute(paHidden)) << c.shown;
+    EXPECT_EQ(Text(*row), c.shown);
+  }
+  // A type of its own is shown as a number; one outside the device's payment types is refused.
+  // (Entries are keyed by the item's ident alone: the euro, ident 1, not the card, whose ident the card type's entry
+  // holds.)
+  auto* euro = ObjectAs<TCurrency>(FindItemByRefNo(kCurrenciesRefNo, 1, true));
+  ASSERT_NE(euro, nullptr);
+  auto own = ItemBoundRow(euro, fiscal, kDemoFiscalDevice);
+  own->SetValue("5");
+  EXPECT_EQ(GetFiscalType(euro, kDemoFiscalDevice), 5);
+  EXPECT_EQ(Text(*own), "5");
+  EXPECT_THROW(own->SetValue("9"), Exception);
+  EXPECT_EQ(GetFiscalType(euro, kDemoFiscalDevice), 5);
+  // An enumeration value has a type only where its enumeration says so.
+  TReferentCollection* values = CollectionByRefNo(kEnumDataInfosRefNo);
+  TEnumDataInfo* value = nullptr;
+  for (int32_t i = 0; values != nullptr && i < values->GetCount() && value == nullptr; ++i)
+    value = ObjectAs<TEnumDataInfo>(static_cast<TObject*>(values->GetItem(i)));
+  ASSERT_NE(value, nullptr);
+  auto* enumeration = ObjectAs<TEnumTypeInfo>(FindItemByRefNo(kEnumTypeInfosRefNo, value->GetParent().Value(), true));
+  for (bool frIndex : {false, true}) {
+    enumeration->FUseFRIndex = frIndex;
+    auto row = ItemBoundRow(value, fiscal, kDemoFiscalDevice);
+    int64_t min = -1, max = -1;
+    static_cast<TFiscalDeviceTypeEdit*>(row.get())->GetRange(min, max);
+    EXPECT_EQ(min, 0);
+    EXPECT_EQ(max, frIndex ? 2147483647 : 0);
+    EXPECT_EQ(row->GetAttribute(paHidden), !frIndex);
+  }
+  enumeration->FUseFRIndex = false;
+  // A device without parameters: hidden.
+  auto gone = ItemBoundRow(card, fiscal, kDemoFiscalDevice);
+  TPropInfo missing = *gone->GetPropInfo();
+  missing.Index = 999;
+  gone->SetPropEntry(0, card, &missing);
+  EXPECT_TRUE(gone->GetAttribute(paHidden));
 }
 
 }  // namespace
