@@ -17,6 +17,7 @@
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
 #include "domain/prices.h"
+#include "domain/receipts.h"
 #include "domain/stations.h"
 #include "inspector/propreg.h"
 #include "inspector/valuerows.h"
@@ -300,6 +301,8 @@ void RegisterValueEditors() {
   reg(Tvq7OlapCubeScheme::StaticClass(), "RootTable", TRootTableView::StaticEditorClass());
   reg(TDosingDevice::StaticClass(), "DosingDeviceAssigns", TDosingDeviceLst::StaticEditorClass());
   reg(Tvq7Table::StaticClass(), "MaxGuests", TvqIntegerNonZeroProperty::StaticEditorClass());
+  RegisterPropertyEditor(TypeInfoOf<tFiscRegPrintFlags>(), nullptr, "",
+                         TFiscRegPrintFlagsPropertyEditor::StaticEditorClass());
 }
 
 }  // namespace vq

@@ -129,6 +129,11 @@ class TDosingDeviceLst : public TvqPropertyEditor {
   void GetValueText(std::string& text) override;
 };
 
+// A receipt's fiscal-register print flags: the set of their captions.
+class TFiscRegPrintFlagsPropertyEditor : public TUserSetProperty {
+  VQ_PROPERTY_EDITOR(TFiscRegPrintFlagsPropertyEditor, TUserSetProperty);
+};
+
 // Registers the editors above for their properties, once.
 void RegisterValueEditors();
 

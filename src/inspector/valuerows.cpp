@@ -9,6 +9,7 @@
 #include "domain/enumregistry.h"
 #include "domain/extbases.h"
 #include "domain/hardware.h"
+#include "domain/imagelists.h"
 #include "domain/itemsof.h"
 #include "domain/olapfields.h"
 #include "domain/olapitems.h"
@@ -184,6 +185,36 @@ void TFiscalDeviceTypeEdit::GetValueText(std::string& text) {
   TvqIntegerProperty::GetValueText(text);
 }
 
+// --- image node pictures
+
+TGraphic* TImageBitmapEdit::GetGraphic(int index) {
+  if (index >= PropCount || Entry(index).PropInfo == nullptr) return nullptr;
+  if (Entry(index).PropInfo->Kind == tkClass) return TvqGraphicProperty::GetGraphic(index);
+  // The bytes of a string property, as a graphic the dialog can show.
+  shown_.Data = GetStrValueAt(index);
+  return &shown_;
+}
+
+void TImageBitmapEdit::SetGraphic(const TGraphic* graphic) {
+  if (PropCount > 0 && Entry(0).PropInfo != nullptr && Entry(0).PropInfo->Kind == tkClass) {
+    TvqGraphicProperty::SetGraphic(graphic);
+    return;
+  }
+  SetStrValue(graphic != nullptr ? graphic->Data : std::string());
+}
+
+void TImageBitmapEdit::GetValueText(std::string& text) {
+  if (PropCount > 0 && Entry(0).PropInfo != nullptr && Entry(0).PropInfo->Kind == tkClass) {
+    TvqGraphicProperty::GetValueText(text);
+    if (!text.empty()) return;
+  }
+  auto* node = dynamic_cast<TImageNode*>(GetComponent(0));
+  if (node != nullptr)
+    text = node->GetImage().empty() ? Translate("(None)") : Translate("(Bitmap)");
+  else
+    TvqGraphicProperty::GetValueText(text);
+}
+
 // --- cube field filters
 
 TOLAPCubeFilteredFieldProperty::TOLAPCubeFilteredFieldProperty(TObject* owner, int count, TvqPropertyEditor* parent)
@@ -315,6 +346,7 @@ void RegisterValueRowEditors() {
     if (const TPropInfo* p = cls->FindProperty(name)) RegisterPropertyEditor(p->PropType, cls, name, editor);
   };
   reg(TVQ7Device::StaticClass(), "Module", TDeviceWModEdit::StaticEditorClass());
+  reg(TImageNode::StaticClass(), "Image", TImageBitmapEdit::StaticEditorClass());
   for (const char* name : {"FltMinDate", "FltMaxDate"})
     reg(Tvq7OlapCubeField::StaticClass(), name, TOLAPCubeFilteredFieldDateValueProperty::StaticEditorClass());
   reg(Tvq7OlapCubeField::StaticClass(), "FltDateValue", TOLAPCubeFilteredFieldDateParamProperty::StaticEditorClass());

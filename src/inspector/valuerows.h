@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "inspector/graphicprop.h"
 #include "inspector/stdeditors.h"
 
 namespace vq {
@@ -77,6 +78,18 @@ class TFiscalDeviceTypeEdit : public TvqIntegerProperty {
   TTypeKind GetPropKind() override { return tkLString; }
   void GetValueText(std::string& text) override;
   void GetRange(std::int64_t& min, std::int64_t& max) override;
+};
+
+// An image node's picture, held as the bytes of its string property: "(None)"
+// or "(Bitmap)"; edited through the picture dialog like any graphic.
+class TImageBitmapEdit : public TvqGraphicProperty {
+  VQ_PROPERTY_EDITOR(TImageBitmapEdit, TvqGraphicProperty);
+  void GetValueText(std::string& text) override;
+  TGraphic* GetGraphic(int index = 0) override;
+  void SetGraphic(const TGraphic* graphic) override;
+
+ private:
+  TBitmap shown_;
 };
 
 void RegisterValueRowEditors();

@@ -7,10 +7,14 @@
 
 #include "domain/cardreaders.h"
 #include "domain/currencies.h"
+#include "domain/imagelists.h"
 #include "domain/prices.h"
+#include "domain/receipts.h"
 #include "domain/stations.h"
 #include "fixtures.h"
+#include "inspector/propreg.h"
 #include "inspector/valueeditors.h"
+#include "inspector/valuerows.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {
@@ -127,6 +131,47 @@ TEST(ValueEditors, AFaceValueOfZeroCountsAsEmptyOnlyWhenAllAgree) {
   EXPECT_FALSE(face->IsValueEmpty());
   a.FFaceValue = TMoney(-500);
   EXPECT_EQ(Text(*face), "5.00");
+}
+
+TEST(ValueEditors, AnImageNodesPictureIsNoneOrBitmapAndGoesThroughThePictureDialog) {
+  TImageNode node;
+  auto image = Bound<TImageBitmapEdit>(&node, "Image");
+  EXPECT_EQ(Text(*image), "(None)");
+  node.SetImage(std::string("BM\x3e\0\0\0", 6));
+  EXPECT_EQ(Text(*image), "(Bitmap)");
+  // The dialog sees the node's bytes and hands new ones back; cancelled, nothing changes.
+  std::string seen;
+  bool accept = true;
+  PictureDialogHook.Set([&](TvqPictureDialogData& data) {
+    seen = data.Graphic.Data;
+    data.Graphic.Data = "GIF89a";
+    return accept;
+  });
+  image->Edit(false);
+  EXPECT_EQ(seen, std::string("BM\x3e\0\0\0", 6));
+  EXPECT_EQ(node.GetImage(), "GIF89a");
+  accept = false;
+  EXPECT_THROW(image->Edit(false), EPropertyUnchanged);
+  EXPECT_EQ(node.GetImage(), "GIF89a");
+  PictureDialogHook.Reset();
+  image->SetValue("");
+  EXPECT_EQ(node.GetImage(), "");
+  EXPECT_EQ(Text(*image), "(None)");
+}
+
+TEST(ValueEditors, FiscalPrintFlagsAreAUserSetRow) {
+  RegisterValueEditors();
+  TMaket maket;
+  const TPropInfo* prop = TMaket::StaticClass()->FindProperty("FiscRegFlags");
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(GetPropertyEditorClass(prop, &maket), TFiscRegPrintFlagsPropertyEditor::StaticEditorClass());
+  auto flags = Bound<TFiscRegPrintFlagsPropertyEditor>(&maket, "FiscRegFlags");
+  auto plain = Bound<TUserSetProperty>(&maket, "FiscRegFlags");
+  for (uint32_t bits : {0u, 1u, 3u}) {
+    maket.SetFiscRegFlags(tFiscRegPrintFlags::FromBits(bits));
+    EXPECT_EQ(Text(*flags), Text(*plain)) << bits;
+    EXPECT_TRUE(flags->GetAttribute(paSubProperties));
+  }
 }
 
 }  // namespace
