@@ -444,6 +444,8 @@ VQ_PROP(FltMaxValue, &Self::GetFltMaxValue, &Self::FFltMaxValue);
 VQ_PROP(FltValueList, &Self::FFltValueList, &Self::FFltValueList);
 VQ_PROP(FltEnumsList, &Self::FFltValueList, &Self::FFltValueList).Stored(false);
 VQ_PROP(FltBoolean, &Self::GetFltBoolean, &Self::SetFltBoolean).Stored(false);
+VQ_PROP_T(FltMinDate, TypeInfo_TDate(), &Self::GetFltMinDate, &Self::SetFltMinDate).Stored(false);
+VQ_PROP_T(FltMaxDate, TypeInfo_TDate(), &Self::GetFltMaxDate, &Self::SetFltMaxDate).Stored(false);
 VQ_PROP(FltMinMoney, &Self::GetFltMinMoney, &Self::SetFltMinMoney).Stored(false);
 VQ_PROP(FltMaxMoney, &Self::GetFltMaxMoney, &Self::SetFltMaxMoney).Stored(false);
 VQ_PROP(FltMinRate, &Self::GetFltMinRate, &Self::SetFltMinRate).Stored(false);

@@ -130,6 +130,11 @@ class Tvq7OlapCubeField : public TIntegerID {
   // Views of the two stored bounds.
   bool GetFltBoolean() const { return FFltMinValue != 0; }
   void SetFltBoolean(bool value) { FFltMinValue = FFltMaxValue = value ? 1 : 0; }
+  // The bounds of a date field as dates (day numbers).
+  double GetFltMinDate() const { return double(GetFltMinValue()); }
+  void SetFltMinDate(double v) { FFltMinValue = int64_t(v); }
+  double GetFltMaxDate() const { return double(GetFltMaxValue()); }
+  void SetFltMaxDate(double v) { FFltMaxValue = int64_t(v); }
   TMoney GetFltMinMoney() const { return TMoney(FFltMinValue); }
   void SetFltMinMoney(TMoney v) { FFltMinValue = v.Value(); }
   TMoney GetFltMaxMoney() const { return TMoney(FFltMaxValue); }

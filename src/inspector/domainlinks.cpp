@@ -47,6 +47,7 @@
 #include "inspector/propreg.h"
 #include "inspector/schemeassign.h"
 #include "inspector/smalldomain.h"
+#include "inspector/smalleditprops.h"
 #include "inspector/strselect.h"
 #include "inspector/suitfilters.h"
 #include "inspector/taxgroups.h"
@@ -649,7 +650,7 @@ void RegisterDomainLinkEditors() {
   RegisterLargeImageEditors();
   reg(TypeInfoOf<TAffiliationType>(), nullptr, nullptr, TTradeGroupAffiliationProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(TFormAssignment), "TFormScheme", nullptr, TFormSchemeAssignmentEdit::StaticEditorClass());
-  RegisterEditPropertiesMapper(TTradeAffiliationEdit::StaticEditorClass(), TvqComboBoxProperties());
+  RegisterSmallEditProperties();
   RegisterEnumLinkEditors();
   RegisterItemPropEnumerators();
   RegisterTaxGroupEditors();

@@ -149,6 +149,10 @@ QVariant TvqInspectorItemModel::data(const QModelIndex& index, int role) const {
     auto* link = role == Qt::DisplayRole ? dynamic_cast<TRefProperty*>(row->Editor) : nullptr;
     return QString::fromStdString(link != nullptr ? RefShownText(*link, row->Value) : row->Value);
   }
+  if (role == Qt::DecorationRole) {
+    model_.LoadValue(row);
+    return row->HasValue ? ValueDecoration(row->Settings, row->Value) : QVariant();
+  }
   if (role == Qt::ForegroundRole && !model_.RowEditable(row)) return QColor(0x80, 0x80, 0x80);
   return {};
 }
@@ -211,6 +215,48 @@ bool TvqInspectorItemModel::dropMimeData(const QMimeData* data, Qt::DropAction a
   }
 }
 
+// --- in-place controls of settings classes -------------------------------------
+
+namespace {
+
+std::vector<std::pair<const TvqEditPropertiesRec*, TvqInPlaceEditorFactory>>& InPlaceEditors() {
+  static std::vector<std::pair<const TvqEditPropertiesRec*, TvqInPlaceEditorFactory>> list;
+  return list;
+}
+
+std::vector<std::pair<const TvqEditPropertiesRec*, TvqValueDecoration>>& ValueDecorations() {
+  static std::vector<std::pair<const TvqEditPropertiesRec*, TvqValueDecoration>> list;
+  return list;
+}
+
+}  // namespace
+
+QString ComboEditValue(const QComboBox& combo) {
+  return combo.currentIndex() < 0 && !combo.isEditable() ? combo.property(kComboEditValue).toString()
+                                                         : combo.currentText();
+}
+
+void RegisterInPlaceEditor(const TvqEditPropertiesRec* settings, TvqInPlaceEditorFactory factory) {
+  InPlaceEditors().emplace_back(settings, factory);
+}
+
+QWidget* CreateInPlaceEditor(const TvqEditPropertiesRec* settings, QWidget* parent, TvqPropertyEditor* editor,
+                             const std::function<void(int button)>& buttonClick) {
+  for (const auto& [s, factory] : InPlaceEditors())
+    if (s == settings && settings != nullptr) return factory(parent, editor, buttonClick);
+  return nullptr;
+}
+
+void RegisterValueDecoration(const TvqEditPropertiesRec* settings, TvqValueDecoration decoration) {
+  ValueDecorations().emplace_back(settings, decoration);
+}
+
+QVariant ValueDecoration(const TvqEditPropertiesRec* settings, const std::string& text) {
+  for (const auto& [s, decoration] : ValueDecorations())
+    if (s == settings && settings != nullptr) return decoration(text);
+  return {};
+}
+
 // --- delegate ----------------------------------------------------------------
 
 TvqInspectorDelegate::TvqInspectorDelegate(TvqInspectorItemModel& items, QObject* parent)
@@ -221,6 +267,17 @@ QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionV
   TvqInspectorRow* row = TvqInspectorItemModel::RowOf(index);
   if (!row || !row->Editor || !items_.Model().DoEditing(row)) return nullptr;
   TvqEditPropertiesClass settings = GetEditPropertiesClass(row->Editor, true);
+  auto* view = qobject_cast<tvqObjectInspector*>(this->parent());
+  if (QWidget* own =
+          CreateInPlaceEditor(settings, parent, row->Editor, [view = QPointer<tvqObjectInspector>(view)](int button) {
+            if (view) view->EditButtonClick(button);
+          })) {
+    // Choosing a value commits at once, as in every list.
+    if (auto* combo = qobject_cast<QComboBox*>(own))
+      QObject::connect(combo, &QComboBox::activated, combo,
+                       [this, combo] { emit const_cast<TvqInspectorDelegate*>(this)->commitData(combo); });
+    return own;
+  }
   const TvqEditKind kind = settings ? settings->Kind : TvqEditKind::Text;
   switch (kind) {
     case TvqEditKind::Combo:
@@ -287,10 +344,15 @@ void TvqInspectorDelegate::setEditorData(QWidget* editor, const QModelIndex& ind
     time->SetValue(TryStrToInt64(value.toStdString(), ms) ? ms : 0);
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     const int at = combo->findText(value);
-    if (at >= 0)
+    if (at >= 0) {
       combo->setCurrentIndex(at);
-    else
+    } else if (combo->isEditable()) {
       combo->setEditText(value);
+    } else {
+      // A value the fixed list does not offer stays the control's edit value.
+      combo->setCurrentIndex(-1);
+      combo->setProperty(kComboEditValue, value);
+    }
   } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
     line->setText(value);
   } else {
@@ -302,7 +364,7 @@ void TvqInspectorDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
   if (auto* time = qobject_cast<TvqIntTimeEdit*>(editor))
     model->setData(index, QString::number(time->Value()), Qt::EditRole);
   else if (auto* combo = qobject_cast<QComboBox*>(editor))
-    model->setData(index, combo->currentText(), Qt::EditRole);
+    model->setData(index, ComboEditValue(*combo), Qt::EditRole);
   else if (auto* line = qobject_cast<QLineEdit*>(editor))
     model->setData(index, line->text(), Qt::EditRole);
   else

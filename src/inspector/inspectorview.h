@@ -7,13 +7,16 @@
 // GUI thread only.
 #pragma once
 
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTreeView>
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "inspector/inttimeedit.h"
 #include "rtl/hook.h"
@@ -23,6 +26,28 @@ namespace vq {
 class TvqInspectorModel;
 struct TvqInspectorRow;
 class TvqInspectorItemModel;
+class TvqPropertyEditor;
+struct TvqEditPropertiesRec;
+
+// The in-place control of a settings class that needs one of its own (the
+// inspector's and the object grid's cells): made for the cell's editor;
+// buttonClick(i), when given, runs the editor's button i. A combo box
+// commits its current text, a line edit its text.
+using TvqInPlaceEditorFactory = QWidget* (*)(QWidget* parent, TvqPropertyEditor* editor,
+                                             const std::function<void(int button)>& buttonClick);
+void RegisterInPlaceEditor(const TvqEditPropertiesRec* settings, TvqInPlaceEditorFactory factory);
+// Null when the settings class has no control of its own.
+QWidget* CreateInPlaceEditor(const TvqEditPropertiesRec* settings, QWidget* parent, TvqPropertyEditor* editor,
+                             const std::function<void(int button)>& buttonClick);
+// A fixed list's value that none of its entries names: the list shows no
+// entry and keeps the value in this property; ComboEditValue answers it
+// (else the current text), so that closing the list writes nothing new.
+inline constexpr const char* kComboEditValue = "vqEditValue";
+QString ComboEditValue(const QComboBox& combo);
+// The picture a cell of the settings class shows beside its value text.
+using TvqValueDecoration = QVariant (*)(const std::string& text);
+void RegisterValueDecoration(const TvqEditPropertiesRec* settings, TvqValueDecoration decoration);
+QVariant ValueDecoration(const TvqEditPropertiesRec* settings, const std::string& text);
 
 // Shows an error of a commit or a dialog (default: the program's error box).
 extern Hook<void(std::exception_ptr error)> InspectorErrorHook;

@@ -1,10 +1,14 @@
 #include "inspector/longsetedit.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -16,12 +20,14 @@
 #include "domain/access.h"
 #include "domain/employees.h"
 #include "domain/privileges.h"
+#include "inspector/objinspector.h"
 #include "inspector/propreg.h"
 #include "inspector/rightseditors.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "refs/refnotify.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -147,9 +153,81 @@ std::vector<std::pair<std::string, TReferentItem*>> TLongSetProperty::Elements()
   return out;
 }
 
+TLongSetProperty::~TLongSetProperty() { Watch(nullptr); }
+
+void TLongSetProperty::SetPropEntry(int index, TObject* instance, const TPropInfo* propInfo) {
+  TvqPropertyEditor::SetPropEntry(index, instance, propInfo);
+  if (index != 0) return;
+  TReferentCollection* c = CollectionByRefNo(GetElementRefNo());
+  // A tree of groups with leaves changes where its elements are: the first leaf collection.
+  if (auto* classifier = ObjectAs<TClassifier>(c);
+      classifier && GetChooseTerminals() && classifier->GetLeafCollections().Count() > 0)
+    c = classifier->GetLeafCollections().GetCollection(0);
+  Watch(c);
+}
+
+void TLongSetProperty::Watch(TReferentCollection* collection) {
+  if (collection == watched_) return;
+  const TRefNotifyProc proc = NotifyMethod<&TLongSetProperty::CollectionChanged>(this);
+  // The collection may have gone before the editor: only a registered one is told.
+  if (watched_ != nullptr && CollectionByRefNo(watched_->GetRefID()) == watched_)
+    watched_->RemoveNotifyProcFromList(kNotifySync, proc);
+  watched_ = nullptr;
+  if (collection == nullptr) return;
+  try {
+    collection->AddNotifyProcToList(kNotifySync, proc);
+    watched_ = collection;
+  } catch (const std::exception&) {
+    // A full list: the rows follow the collection at the next rebuild only.
+  }
+}
+
+void TLongSetProperty::CollectionChanged(const TNotifyArgs& args) {
+  if (args.ChangeType > nDeleted || QCoreApplication::instance() == nullptr) return;
+  for (TvqInspectorModel* model : TvqInspectorModel::LiveModels()) {
+    const auto& rows = model->Rows();
+    if (std::none_of(rows.begin(), rows.end(), [this](TvqInspectorRow* row) { return row->Editor == this; })) continue;
+    // Posted: the rebuild frees this editor, which is still inside the
+    // notification. A burst of changes makes one rebuild.
+    static std::set<TvqInspectorModel*> pending;
+    if (!pending.insert(model).second) continue;
+    QTimer::singleShot(0, QCoreApplication::instance(), [model] {
+      pending.erase(model);
+      const auto& live = TvqInspectorModel::LiveModels();
+      if (std::find(live.begin(), live.end(), model) != live.end()) model->PostRefresh(true);
+    });
+  }
+}
+
+std::vector<TReferentItem*> TLongSetProperty::Groups() {
+  std::vector<TReferentItem*> groups;
+  for (const auto& [caption, item] : Elements())
+    if (TReferentItem* group = GroupOfElement(item);
+        group != nullptr && std::find(groups.begin(), groups.end(), group) == groups.end())
+      groups.push_back(group);
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](TReferentItem* a, TReferentItem* b) { return LessCaption(a->GetName(), b->GetName()); });
+  return groups;
+}
+
+TReferentItem* TLongSetProperty::ChosenGroup() {
+  const int64_t ident =
+      PropCount > 0 && Entry(0).PropInfo != nullptr && IsOrdKind(Entry(0).PropInfo->Kind) ? GetOrdValue() : 0;
+  if (ident == 0) return nullptr;
+  for (TReferentItem* group : Groups())
+    if (group->GetIdent() == ident) return group;
+  return nullptr;
+}
+
 void TLongSetProperty::GetValueText(std::string& text) {
   if (!CollectionAvailable()) {
     text = Translate("<Unknown>");
+    return;
+  }
+  if (GetOneGroupOnlyMode()) {
+    const int64_t ident = GetOrdValue();
+    TReferentItem* group = ChosenGroup();
+    text = group != nullptr ? group->GetName() : ident == 0 ? std::string() : std::to_string(ident);
     return;
   }
   TLongSet* set = GetLongSetAt(0);
@@ -164,6 +242,11 @@ void TLongSetProperty::GetValueText(std::string& text) {
 
 bool TLongSetProperty::AllEqual() {
   if (PropCount < 2) return true;
+  if (GetOneGroupOnlyMode()) {
+    for (int i = 1; i < PropCount; ++i)
+      if (GetOrdValueAt(i) != GetOrdValue()) return false;
+    return true;
+  }
   TLongSet* first = GetLongSetAt(0);
   for (int i = 1; i < PropCount; ++i) {
     TLongSet* other = GetLongSetAt(i);
@@ -181,6 +264,23 @@ void TLongSetProperty::ChangeBit(TReferentItem* element, TLongSet* set, bool on)
 }
 
 void TLongSetProperty::internalSetValue(const std::string& value) {
+  if (GetOneGroupOnlyMode()) {
+    std::string current;
+    GetValueText(current);
+    const std::string text = Trim(value);
+    if (SameText(text, current)) return;
+    int32_t ident = 0;
+    if (!TryStrToInt(text, ident)) {
+      ident = 0;
+      for (TReferentItem* group : Groups())
+        if (SameText(group->GetName(), text)) ident = group->GetIdent();
+    }
+    SetOrdValue(ident);
+    // Another group: no element of the old one stays chosen.
+    for (int i = 0; i < PropCount; ++i)
+      if (TLongSet* set = GetLongSetAt(i)) set->Clear();
+    return;
+  }
   const std::set<std::string> typed = TypedCaptions(value);
   const auto elements = Elements();
   bool anyNamed = false;
@@ -225,8 +325,11 @@ void TLongSetProperty::ButtonClick(TEditInfo& info) {
   }
   TLongSet* set = GetLongSetAt(0);
   if (set == nullptr) return;
+  const bool oneGroup = GetOneGroupOnlyMode();
+  TReferentItem* group = oneGroup ? ChosenGroup() : nullptr;
+  if (oneGroup && group == nullptr) return;
   for (const auto& [caption, item] : Elements()) {
-    if (!CanChangeItem(item)) continue;
+    if (!CanChangeItem(item) || (oneGroup && GroupOfElement(item) != group)) continue;
     const int32_t bit = GetItemBit(item);
     if (bit < 0 || bit > set->GetMaxIndex()) continue;
     const bool on = info.ButtonIndex == 1 ? true : info.ButtonIndex == 2 ? false : !set->GetBit(bit);
@@ -238,7 +341,12 @@ void TLongSetProperty::Edit(bool) {
   TLongSetChooseModel model;
   if (!model.Execute(*this)) RaisePropertyUnchanged();
   ClearChanged();
-  if (!RunLongSetChooserHook(model) || !model.Apply()) RaisePropertyUnchanged();
+  if (!RunLongSetChooserHook(model)) RaisePropertyUnchanged();
+  if (GetOneGroupOnlyMode()) {
+    const int32_t chosen = model.SelectedGroup() != nullptr ? model.SelectedGroup()->GetIdent() : 0;
+    if (chosen != GetOrdValue()) SetOrdValue(chosen);
+  }
+  if (!model.Apply()) RaisePropertyUnchanged();
 }
 
 // --- element rows
@@ -311,6 +419,8 @@ bool TLongSetChooseModel::Execute(TLongSetProperty& editor) {
   working_ = first->CreateEmpty();
   working_->Assign(first);
   caption_ = editor.GetFormCaption(c);
+  oneGroup_ = editor.GetOneGroupOnlyMode();
+  selected_ = oneGroup_ ? editor.ChosenGroup() : nullptr;
   std::map<TReferentItem*, int> groups;
   for (const auto& [caption, item] : editor.Elements()) {
     int parent = -1;
@@ -330,18 +440,55 @@ bool TLongSetChooseModel::Execute(TLongSetProperty& editor) {
   return true;
 }
 
+bool TLongSetChooseModel::InSelectedGroup(int node) const {
+  if (!oneGroup_) return true;
+  const int parent = nodes_[size_t(node)].Parent;
+  return selected_ != nullptr && parent >= 0 && nodes_[size_t(parent)].Item == selected_;
+}
+
 int TLongSetChooseModel::State(int node) const {
   const TNode& n = nodes_[size_t(node)];
   if (!n.Group) {
     const int32_t bit = editor_->GetItemBit(n.Item);
-    return bit >= 0 && bit <= working_->GetMaxIndex() && working_->GetBit(bit) ? kChecked : kUnchecked;
+    const bool on = bit >= 0 && bit <= working_->GetMaxIndex() && working_->GetBit(bit);
+    return on && InSelectedGroup(node) ? kChecked : kUnchecked;
   }
   int on = 0, all = 0;
   for (int child : n.Children) {
     ++all;
     on += State(child) == kChecked || State(child) == kFully ? 1 : 0;
   }
-  return on == 0 ? kUnchecked : on == all ? kFully : kPartly;
+  // The chosen group of a one-group set shows as chosen even while empty.
+  if (on == 0) return oneGroup_ && n.Item == selected_ ? kPartly : kUnchecked;
+  return on == all ? kFully : kPartly;
+}
+
+void TLongSetChooseModel::FollowGroup(int node) {
+  const int parent = nodes_[size_t(node)].Parent;
+  selected_ = nullptr;
+  if (parent < 0) return;
+  for (int child : nodes_[size_t(parent)].Children) {
+    const int32_t bit = editor_->GetItemBit(nodes_[size_t(child)].Item);
+    if (!nodes_[size_t(child)].Group && bit >= 0 && bit <= working_->GetMaxIndex() && working_->GetBit(bit)) {
+      selected_ = nodes_[size_t(parent)].Item;
+      return;
+    }
+  }
+}
+
+bool TLongSetChooseModel::HasHelp() const {
+  return editor_ != nullptr && (editor_->OnItemHelp != nullptr || editor_->HasOwnHelp());
+}
+
+std::string TLongSetChooseModel::HelpText(int node) const {
+  std::string text;
+  if (!HasHelp() || node < 0 || node >= int(nodes_.size())) return text;
+  TReferentItem* item = nodes_[size_t(node)].Item;
+  if (editor_->OnItemHelp != nullptr)
+    editor_->OnItemHelp(item, text);
+  else
+    text = editor_->GetCurrentHelp(item);
+  return text;
 }
 
 void TLongSetChooseModel::SetElement(int node, bool on) {
@@ -353,7 +500,15 @@ void TLongSetChooseModel::Toggle(int node, TToggle mode) {
   const TNode& n = nodes_[size_t(node)];
   if (!editor_->CanChangeItem(n.Item)) return;
   if (!n.Group) {
-    SetElement(node, mode == tToggle ? State(node) != kChecked : mode == tSet);
+    const bool on = mode == tToggle ? State(node) != kChecked : mode == tSet;
+    if (oneGroup_ && selected_ != nullptr && !working_->IsEmpty() && !InSelectedGroup(node)) {
+      // An element of another group: the set holds one group's elements only,
+      // so the elements of the group chosen so far go first.
+      for (std::size_t other = 0; other < nodes_.size(); ++other)
+        if (!nodes_[other].Group && InSelectedGroup(int(other))) SetElement(int(other), false);
+    }
+    SetElement(node, on);
+    if (oneGroup_) FollowGroup(node);
     return;
   }
   const TToggle applied = mode != tToggle ? mode : State(node) == kFully ? tClear : tSet;
@@ -367,12 +522,6 @@ bool TLongSetChooseModel::Apply() {
   return true;
 }
 
-std::string TLongSetChooseModel::Help(int node) const {
-  return editor_ != nullptr && node >= 0 && node < int(nodes_.size())
-             ? editor_->GetCurrentHelp(nodes_[size_t(node)].Item)
-             : std::string();
-}
-
 int TLongSetChooseModel::FindNode(const std::string& caption) const {
   for (std::size_t i = 0; i < nodes_.size(); ++i)
     if (nodes_[i].Caption == caption) return static_cast<int>(i);
@@ -384,13 +533,20 @@ TfmLongSetChoose::TfmLongSetChoose(TLongSetChooseModel& model, QWidget* parent)
   setObjectName("TfmLongSetChoose");
   SetCaption(model.Caption());
   auto* layout = new QVBoxLayout(this);
-  tree_ = new QTreeWidget(this);
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  tree_ = new QTreeWidget(splitter);
+  tree_->setObjectName("TreeView");
   tree_->setHeaderHidden(true);
-  layout->addWidget(tree_);
-  help_ = new QLabel(this);
+  help_ = new QLabel(splitter);
+  help_->setObjectName("lblHelp");
   help_->setWordWrap(true);
-  help_->setObjectName("help");
-  layout->addWidget(help_);
+  help_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  help_->setVisible(model.HasHelp());
+  splitter->addWidget(tree_);
+  splitter->addWidget(help_);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 1);
+  layout->addWidget(splitter);
   auto* buttons = new QHBoxLayout();
   auto* ok = new QPushButton(QString::fromStdString(Translate("OK")), this);
   auto* cancel = new QPushButton(QString::fromStdString(Translate("Cancel")), this);
@@ -411,9 +567,11 @@ TfmLongSetChoose::TfmLongSetChoose(TLongSetChooseModel& model, QWidget* parent)
   };
   for (int node : model.TopNodes()) add(node, nullptr);
   tree_->expandAll();
-  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-    help_->setText(current ? QString::fromStdString(model_.Help(current->data(0, Qt::UserRole).toInt())) : QString());
-  });
+  if (model.HasHelp())
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+      help_->setText(current ? QString::fromStdString(model_.HelpText(current->data(0, Qt::UserRole).toInt()))
+                             : QString());
+    });
   connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
     try {
       model_.Toggle(item->data(0, Qt::UserRole).toInt(), TLongSetChooseModel::tToggle);

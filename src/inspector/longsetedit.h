@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@ namespace vq {
 class TLongSet;
 class TReferentCollection;
 class TReferentItem;
+struct TNotifyArgs;
 
 // The collection whose items a class's bit-set property names; 0 when none.
 void RegisterLongSetProperty(const std::string& className, const std::string& propName, int32_t refNo);
@@ -46,6 +48,11 @@ class TLongSetChooseModel;
 
 class TLongSetProperty : public TvqPropertyEditor {
   VQ_PROPERTY_EDITOR(TLongSetProperty, TvqPropertyEditor);
+  ~TLongSetProperty() override;
+  // Binding to the first object subscribes to the element collection: an
+  // insert, update or delete there rebuilds the rows of the inspectors that
+  // show this editor (deferred, never inside the notification).
+  void SetPropEntry(int index, TObject* instance, const TPropInfo* propInfo) override;
 
   bool GetAttribute(int attribute) override;
   int GetEditLimit() override { return 10000; }
@@ -62,7 +69,12 @@ class TLongSetProperty : public TvqPropertyEditor {
   virtual bool LongSetSuitableItem(TReferentItem* item, bool flag);
   virtual bool ShowSubItemProp(TReferentItem*) { return true; }
   virtual bool CanChangeItem(TReferentItem*) { return true; }
+  // The set of the inspected object at index; null when the property is
+  // not of class type. A one-group editor reads the set from elsewhere.
   virtual TLongSet* GetLongSetAt(int index);
+  // One group only: the property's ordinal value is the chosen group (an
+  // item that GroupOfElement answers) and the set holds elements of it alone.
+  virtual bool GetOneGroupOnlyMode() { return false; }
   virtual std::string GetRefFieldName() { return "Sifr"; }
   int32_t GetItemBit(TReferentItem* item);
   virtual bool GetChooseTerminals() { return true; }
@@ -73,6 +85,8 @@ class TLongSetProperty : public TvqPropertyEditor {
   virtual void ValueChanged(TReferentItem*, TLongSet*) { changed_ = true; }
   // The help text the chooser shows for an element or group; empty in the base.
   virtual std::string GetCurrentHelp(TReferentItem*) { return {}; }
+  // Whether GetCurrentHelp answers: the chooser then shows its help label.
+  virtual bool HasOwnHelp() { return false; }
   // Raises to refuse the change; may change other bits of the set itself.
   virtual void BeforeBitChange(TReferentItem*, TLongSet*, bool) {}
 
@@ -84,9 +98,20 @@ class TLongSetProperty : public TvqPropertyEditor {
   void ChangeBit(TReferentItem* element, TLongSet* set, bool on);
   bool WasChanged() const { return changed_; }
   void ClearChanged() { changed_ = false; }
+  // The groups of the elements in caption order (one-group mode chooses among them).
+  std::vector<TReferentItem*> Groups();
+  // One-group mode: the group the ordinal value names; null for 0 or an unknown ident.
+  TReferentItem* ChosenGroup();
+
+  // The item help event: a help text for the chooser's focused item; the
+  // chooser shows its help label only when it is set.
+  std::function<void(TReferentItem* item, std::string& text)> OnItemHelp;
 
  private:
+  void Watch(TReferentCollection* collection);
+  void CollectionChanged(const TNotifyArgs& args);
   bool changed_ = false;
+  TReferentCollection* watched_ = nullptr;
 };
 
 // One element of the set as a check-box row.
@@ -138,10 +163,19 @@ class TLongSetChooseModel {
   // element was changed.
   bool Apply();
   int FindNode(const std::string& caption) const;
-  // The editor's help text of a node's item.
-  std::string Help(int node) const;
+  // One-group mode and the group the checked elements belong to (null: none).
+  bool OneGroup() const { return oneGroup_; }
+  TReferentItem* SelectedGroup() const { return selected_; }
+  // The editor's help text of a node's item; HasHelp: the editor has a help event.
+  bool HasHelp() const;
+  std::string HelpText(int node) const;
 
  private:
+  // In one-group mode the selected group follows the checked elements.
+  void FollowGroup(int node);
+  bool InSelectedGroup(int node) const;
+  bool oneGroup_ = false;
+  TReferentItem* selected_ = nullptr;
   int Add(TReferentItem* item, bool group, int parent);
   void SetElement(int node, bool on);
   TLongSetProperty* editor_ = nullptr;
@@ -183,6 +217,7 @@ class TPrivilegesEdit : public TLongSetProperty {
   static std::vector<int32_t> Propagation(int32_t number, const TLongSet& set, bool on);
   // "[group] name:" and the description; "[name]" for a group.
   std::string GetCurrentHelp(TReferentItem* item) override;
+  bool HasOwnHelp() override { return true; }
 };
 
 // Registers the long-set editors of the roles, once.

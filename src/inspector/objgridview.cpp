@@ -321,8 +321,10 @@ QWidget* TvqObjectGridDelegate::createEditor(QWidget* parent, const QStyleOption
   const int row = model_.DataRow(index.row());
   if (row < 0 || !grid.BeginEdit(row, column)) return nullptr;
   const std::vector<std::string> values = grid.CellValues(row, column);
-  QWidget* editor;
-  if (!values.empty()) {
+  QWidget* editor = CreateInPlaceEditor(GetEditPropertiesClass(column->Editor, true), parent, column->Editor, {});
+  if (editor != nullptr) {
+    // A control of the editor's settings class.
+  } else if (!values.empty()) {
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);
     for (const std::string& v : values) combo->addItem(QString::fromStdString(v));
@@ -382,16 +384,22 @@ void TvqObjectGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
 void TvqObjectGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const QString text = index.data(Qt::EditRole).toString();
-  if (auto* combo = qobject_cast<QComboBox*>(editor))
-    combo->setCurrentText(text);
-  else if (auto* line = qobject_cast<QLineEdit*>(editor))
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    if (!combo->isEditable() && combo->findText(text) < 0) {
+      combo->setCurrentIndex(-1);
+      combo->setProperty(kComboEditValue, text);
+    } else {
+      combo->setCurrentText(text);
+    }
+  } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
     line->setText(text);
+  }
 }
 
 void TvqObjectGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   QString text;
   if (auto* combo = qobject_cast<QComboBox*>(editor))
-    text = combo->currentText();
+    text = ComboEditValue(*combo);
   else if (auto* line = qobject_cast<QLineEdit*>(editor))
     text = line->text();
   model->setData(index, text, Qt::EditRole);

@@ -29,6 +29,7 @@ class TRoleOpRightsEdit : public TLongSetProperty {
   void BeforeBitChange(TReferentItem* element, TLongSet* set, bool on) override;
   // "[class] name:" and the description; "[name]" for an operation class.
   std::string GetCurrentHelp(TReferentItem* item) override;
+  bool HasOwnHelp() override { return true; }
   // The operations a switch of operation to on changes besides it, in the
   // order found; raises when a contained operation is missing.
   static std::vector<TReferentItem*> Propagation(TReferentItem* operation, bool on);

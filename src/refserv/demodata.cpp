@@ -424,6 +424,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildCashScreensDemo();
   BuildPrintDemo();
   BuildParameterDemo();
+  BuildValueEditorsDemo();
   BuildLookUpDemo();
   BuildLogDemo();
   BuildEnumerationDemo();

@@ -96,6 +96,17 @@ void BuildPrintDemo();
 inline constexpr std::int32_t kDemoParameterGroup = 1;
 inline constexpr std::int32_t kDemoBoolParameter = 9001;
 void BuildParameterDemo();
+// Parameter 80 (0: a typed name renames), a password parameter, one whose
+// value is a filter mode between 1 and 2, and a fiscal printer.
+inline constexpr std::int32_t kDemoNameActionParameter = 80;
+inline constexpr std::int32_t kDemoPasswordParameter = 9101;
+inline constexpr std::int32_t kDemoEnumParameter = 9102;
+// A fiscal printer's parameters (collection 142) by its driver file, with
+// the card currency type registered as payment type 3.
+inline constexpr std::int32_t kDemoFiscalDevice = 1;
+inline constexpr const char* kDemoFiscalDriver = "PRNFR.DLL";
+inline constexpr std::int32_t kDemoCardsCurrencyType = 2;
+void BuildValueEditorsDemo();
 
 // Look-up rows: two bar codes of a drink and one of the next, two stop-list
 // entries, an input replacement, substitutions by a dish and a currency.

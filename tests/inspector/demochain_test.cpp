@@ -174,13 +174,13 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   // ones their value; the same rows as for one dish but for the rows of one object only.
   inspector.SetInspectedObjects(dishes_);
   const std::string all = inspector.Dump();
-  // (The recommended dishes and the large images are rows of one dish only.)
-  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), std::count(one.begin(), one.end(), '\n') - 2);
+  // (The recommended dishes, the large images and the codes, Code and
+  // ExtCode, are rows of one dish only.)
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), std::count(one.begin(), one.end(), '\n') - 4);
   EXPECT_EQ(LinesWithPrefixes(one, {"RecommendedMenuItems"}), "  RecommendedMenuItems = [0 items] [+]\n");
   EXPECT_EQ(LinesWithPrefixes(all, {"RecommendedMenuItems"}), "");
   EXPECT_EQ(LinesWithPrefixes(all, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Code ="}),
             "  CategPath =  [ro]\n"
-            "  Code = \n"
             "  ItemIdent =  [ro]\n"
             "  Name = \n"
             "  PriceMode = pmPerPiece\n"

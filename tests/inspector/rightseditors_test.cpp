@@ -154,7 +154,7 @@ TEST_F(RightsDemo, OperationRightsTakeTheirContainedOperationsAlong) {
   RunLongSetChooserHook.Set([&](TLongSetChooseModel& m) {
     EXPECT_EQ(m.TopNodes().size(), 1u);
     const int voidDishNode = m.FindNode("Void dish");
-    EXPECT_EQ(m.Help(voidDishNode), "[Check operations] Void dish:\nVoids one dish");
+    EXPECT_EQ(m.HelpText(voidDishNode), "[Check operations] Void dish:\nVoids one dish");
     m.Toggle(voidDishNode, TLongSetChooseModel::tClear);
     TfmLongSetChoose form(m);
     for (QTreeWidgetItem* item : form.Tree()->findItems("Void dish", Qt::MatchExactly | Qt::MatchRecursive))

@@ -6,9 +6,15 @@
 #include <vector>
 
 #include "domain/cardreaders.h"
+#include "domain/currencies.h"
+#include "domain/imagelists.h"
+#include "domain/prices.h"
+#include "domain/receipts.h"
 #include "domain/stations.h"
 #include "fixtures.h"
+#include "inspector/propreg.h"
 #include "inspector/valueeditors.h"
+#include "inspector/valuerows.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {
@@ -90,6 +96,82 @@ TEST(ValueEditors, ZeroReadsAsAcceptAnyOrAsEmpty) {
   EXPECT_TRUE(count->IsValueEmpty());
   s.FCount = 3;
   EXPECT_FALSE(count->IsValueEmpty());
+}
+
+TEST(ValueEditors, AConstantPriceIsEditableOnlyOnAConstantsFormulaAndEmptyMeansNotSpecified) {
+  TPriceFormula formula;
+  auto fixed = Bound<TPriceConstProperty>(&formula, "Fixed");
+  for (TPriceFormulaCalcType kind : {pfctScript, pfctManual, pfctConsts}) {
+    formula.SetCalcType(kind);
+    EXPECT_EQ(fixed->GetAttribute(paReadOnly), kind != pfctConsts) << int(kind);
+  }
+  struct Case {
+    const char* typed;
+    int64_t stored;
+    const char* shown;
+  } cases[] = {{"12.5", 1250, "12.50"},
+               {"", kNoPrice, "[Not specified]"},
+               {"0", 0, "0.00"},
+               {"  ", kNoPrice, "[Not specified]"}};
+  for (const Case& c : cases) {
+    fixed->SetValue(c.typed);
+    EXPECT_EQ(int64_t(formula.FFixed), c.stored) << c.typed;
+    EXPECT_EQ(Text(*fixed), c.shown) << c.typed;
+  }
+}
+
+TEST(ValueEditors, AFaceValueOfZeroCountsAsEmptyOnlyWhenAllAgree) {
+  TCurrencyFaceValue a, b;
+  auto face = std::make_unique<TvqABSMoneyNonZeroProperty>(nullptr, 2, nullptr);
+  const TPropInfo* prop = TCurrencyFaceValue::StaticClass()->FindProperty("FaceValue");
+  face->SetPropEntry(0, &a, prop);
+  face->SetPropEntry(1, &b, prop);
+  EXPECT_TRUE(face->IsValueEmpty());
+  b.FFaceValue = TMoney(500);
+  EXPECT_FALSE(face->IsValueEmpty());
+  a.FFaceValue = TMoney(-500);
+  EXPECT_EQ(Text(*face), "5.00");
+}
+
+TEST(ValueEditors, AnImageNodesPictureIsNoneOrBitmapAndGoesThroughThePictureDialog) {
+  TImageNode node;
+  auto image = Bound<TImageBitmapEdit>(&node, "Image");
+  EXPECT_EQ(Text(*image), "(None)");
+  node.SetImage(std::string("BM\x3e\0\0\0", 6));
+  EXPECT_EQ(Text(*image), "(Bitmap)");
+  // The dialog sees the node's bytes and hands new ones back; cancelled, nothing changes.
+  std::string seen;
+  bool accept = true;
+  PictureDialogHook.Set([&](TvqPictureDialogData& data) {
+    seen = data.Graphic.Data;
+    data.Graphic.Data = "GIF89a";
+    return accept;
+  });
+  image->Edit(false);
+  EXPECT_EQ(seen, std::string("BM\x3e\0\0\0", 6));
+  EXPECT_EQ(node.GetImage(), "GIF89a");
+  accept = false;
+  EXPECT_THROW(image->Edit(false), EPropertyUnchanged);
+  EXPECT_EQ(node.GetImage(), "GIF89a");
+  PictureDialogHook.Reset();
+  image->SetValue("");
+  EXPECT_EQ(node.GetImage(), "");
+  EXPECT_EQ(Text(*image), "(None)");
+}
+
+TEST(ValueEditors, FiscalPrintFlagsAreAUserSetRow) {
+  RegisterValueEditors();
+  TMaket maket;
+  const TPropInfo* prop = TMaket::StaticClass()->FindProperty("FiscRegFlags");
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(GetPropertyEditorClass(prop, &maket), TFiscRegPrintFlagsPropertyEditor::StaticEditorClass());
+  auto flags = Bound<TFiscRegPrintFlagsPropertyEditor>(&maket, "FiscRegFlags");
+  auto plain = Bound<TUserSetProperty>(&maket, "FiscRegFlags");
+  for (uint32_t bits : {0u, 1u, 3u}) {
+    maket.SetFiscRegFlags(tFiscRegPrintFlags::FromBits(bits));
+    EXPECT_EQ(Text(*flags), Text(*plain)) << bits;
+    EXPECT_TRUE(flags->GetAttribute(paSubProperties));
+  }
 }
 
 }  // namespace
