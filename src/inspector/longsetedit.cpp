@@ -561,7 +561,7 @@ TfmLongSetChoose::TfmLongSetChoose(TLongSetChooseModel& model, QWidget* parent)
     auto* item = under ? new QTreeWidgetItem(under) : new QTreeWidgetItem(tree_);
     item->setText(0, QString::fromStdString(model.Nodes()[size_t(node)].Caption));
     item->setData(0, Qt::UserRole, node);
-    if (const std::string help = model.Help(node); !help.empty()) item->setToolTip(0, QString::fromStdString(help));
+    if (const std::string help = model.HelpText(node); !help.empty()) item->setToolTip(0, QString::fromStdString(help));
     items_[size_t(node)] = item;
     for (int child : model.Nodes()[size_t(node)].Children) add(child, item);
   };

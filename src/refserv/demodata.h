@@ -155,7 +155,7 @@ inline constexpr std::int32_t kDemoPrinterDisplay = 13;  // at cash station 2
 // (parameter 0 the library, 1 the configuration document, 2 the fiscal
 // device parameters), the device parameters 50 naming the library, and a
 // configuration still in the old flat form.
-inline constexpr std::int32_t kDemoFiscalDevice = 50;
+inline constexpr std::int32_t kDemoDriverFiscalDevice = 50;
 inline constexpr const char* kDemoDriverModule = "UniFR.DLL";
 inline constexpr const char* kDemoDriverLibrary = "vqdemofr.dll";
 inline constexpr const char* kDemoDriverOldConfig =

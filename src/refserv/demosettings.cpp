@@ -221,7 +221,7 @@ void BuildDeviceDriverDemo() {
   TWModDescript* descript = module.get();
   modules->AddSorted(module.release());
 
-  auto* fiscal = NewSettingsItem<TFiscDevParams>(kFiscDevParamsRefNo, kDemoFiscalDevice, "Riverside fiscal register");
+  auto* fiscal = NewSettingsItem<TFiscDevParams>(kFiscDevParamsRefNo, kDemoDriverFiscalDevice, "Riverside fiscal register");
   fiscal->FUniLibrary = kDemoDriverLibrary;
   fiscal->SetStatus(rsActive);
   fiscal->Post();
@@ -234,7 +234,7 @@ void BuildDeviceDriverDemo() {
   TDeviceDriver driver(hardware.PlaceModule(nullptr, descript), nullptr);
   driver.SetParamText(0, kDemoDriverLibrary);
   driver.SetParamBlob(1, kDemoDriverOldConfig);
-  driver.SetParamInt(2, kDemoFiscalDevice);
+  driver.SetParamInt(2, kDemoDriverFiscalDevice);
   hardware.SaveToConfList(*station->GetConfigList());
   station->Post();
 }
