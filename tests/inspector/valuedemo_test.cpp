@@ -675,12 +675,19 @@ TEST_F(ValueDemo, TheChooserInOneGroupModeKeepsTheElementsOfOneGroup) {
   EXPECT_FALSE(both.AllEqual());
 }
 
+// The privileges editor without its own help texts: help only through the event.
+class TPrivilegesWithoutOwnHelp : public TPrivilegesEdit {
+ public:
+  using TPrivilegesEdit::TPrivilegesEdit;
+  bool HasOwnHelp() override { return false; }
+};
+
 TEST_F(ValueDemo, TheChoosersHelpLabelShowsTheFocusedItemsHelpOnlyWhenTheEditorHasHelp) {
   TRole* role = FirstRole();
   ASSERT_NE(role, nullptr);
   const TPropInfo* prop = role->ClassType()->FindProperty("Privileges");
   for (bool withHelp : {false, true}) {
-    TPrivilegesEdit editor(nullptr, 1, nullptr);
+    TPrivilegesWithoutOwnHelp editor(nullptr, 1, nullptr);
     editor.SetPropEntry(0, role, prop);
     if (withHelp) editor.OnItemHelp = [](TReferentItem* item, std::string& text) { text = "About " + item->GetName(); };
     TLongSetChooseModel model;
