@@ -30,12 +30,12 @@ std::string QtFileFilter(const std::string& filter) {
   return qt;
 }
 
-std::string DefaultOpenFileName(const TOpenFileDialogSpec& spec) {
+std::string DefaultOpenFileName(const TOpenFileRequest& request) {
   QFileDialog dialog(nullptr);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(QString::fromStdString(spec.DefaultExt));
-  dialog.setNameFilter(QString::fromStdString(QtFileFilter(spec.Filter)));
+  dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExt));
+  dialog.setNameFilter(QString::fromStdString(QtFileFilter(request.Filter)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front().toStdString();
 }

@@ -14,14 +14,14 @@ class TfmRefEdit;
 
 // What a file-open dialog offers: the default extension (without its dot)
 // and the filter as "Caption|patterns|Caption|patterns".
-struct TOpenFileDialogSpec {
+struct TOpenFileRequest {
   std::string DefaultExt;
   std::string Filter;
 };
 
 // Asks for an existing file; empty when the user cancelled.
-std::string DefaultOpenFileName(const TOpenFileDialogSpec& spec);
-inline Hook<std::string(const TOpenFileDialogSpec& spec)> OpenFileNameHook{&DefaultOpenFileName};
+std::string DefaultOpenFileName(const TOpenFileRequest& request);
+inline Hook<std::string(const TOpenFileRequest& request)> OpenFileNameHook{&DefaultOpenFileName};
 
 // The filter as Qt's dialogs read it ("Caption (patterns);;...").
 std::string QtFileFilter(const std::string& filter);

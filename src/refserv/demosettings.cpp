@@ -221,7 +221,8 @@ void BuildDeviceDriverDemo() {
   TWModDescript* descript = module.get();
   modules->AddSorted(module.release());
 
-  auto* fiscal = NewSettingsItem<TFiscDevParams>(kFiscDevParamsRefNo, kDemoDriverFiscalDevice, "Riverside fiscal register");
+  auto* fiscal =
+      NewSettingsItem<TFiscDevParams>(kFiscDevParamsRefNo, kDemoDriverFiscalDevice, "Riverside fiscal register");
   fiscal->FUniLibrary = kDemoDriverLibrary;
   fiscal->SetStatus(rsActive);
   fiscal->Post();

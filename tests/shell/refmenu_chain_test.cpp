@@ -1353,10 +1353,10 @@ TEST_F(RefMenuChain, TheMenuEditorImportsAMenuFileUnderTheSelectedTreeItem) {
   TTempFolder folder;
   const std::string file = folder.File("menu.txt");
   std::ofstream(file, std::ios::binary) << "Soup;1.50\r\nTea;0.80\r\n";
-  std::vector<TOpenFileDialogSpec> asked;
+  std::vector<TOpenFileRequest> asked;
   std::string answer;
-  OpenFileNameHook.Set([&](const TOpenFileDialogSpec& spec) {
-    asked.push_back(spec);
+  OpenFileNameHook.Set([&](const TOpenFileRequest& request) {
+    asked.push_back(request);
     return answer;
   });
   std::vector<std::string> errors;
