@@ -956,7 +956,10 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
   ASSERT_NE(groups, nullptr);
   auto* modiGroups = GetCollectionByRefNo(kModiGroupsRefNo, true, true);
   // The demo's groups are plain ones, which this form does not list: a usual group of its own.
-  auto* first = ObjectAs<TModiGroup>(modiGroups->CreateNewItem(0, GetClass("TModiGroupUsual")));
+  // Never saved: an ident of its own, clear of what another test's session left in the collection.
+  int32_t unused = 1;
+  for (int i = 0; i < modiGroups->GetCount(); ++i) unused = std::max(unused, modiGroups->Item(i)->GetIdent() + 1);
+  auto* first = ObjectAs<TModiGroup>(modiGroups->CreateNewItem(unused, GetClass("TModiGroupUsual")));
   auto* second = modiGroups->Find<TModiGroup>(2);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
