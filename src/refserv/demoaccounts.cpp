@@ -9,6 +9,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
+#include "refserv/demoitem.h"
 #include "refserv/refservaccounts.h"
 
 namespace vq {
@@ -28,16 +29,6 @@ constexpr TDemoPrivilege kPrivileges[] = {
     {240, 2, "View references", {0, 0}}, {241, 2, "Edit references", {240, 0}}, {242, 2, "Delete references", {241, 0}},
 };
 
-template <class T>
-T* NewIn(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
-  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident)));
-  if (item == nullptr)
-    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
-  return item;
-}
-
 struct TDemoWarnGroup {
   const char* Name;
   const char* Description;
@@ -56,7 +47,7 @@ constexpr TDemoWarnGroup kWarnGroups[] = {
 int BuildAccountsDemo() {
   int items = 0;
   for (int32_t g = 1; g <= 6; ++g) {
-    auto* group = NewIn<TWarnGroup>(kWarnGroupsRefNo, g);
+    auto* group = NewDemoItemOfCollection<TWarnGroup>(kWarnGroupsRefNo, g);
     group->SetName(dynstr040(kWarnGroups[g - 1].Name));
     group->FWarnDesc = kWarnGroups[g - 1].Description;
     group->Post();
@@ -70,7 +61,7 @@ int BuildAccountsDemo() {
   } links[] = {{kMenuItemsRefNo, 1, "TaxDishType", kTaxDishTypesRefNo},
                {kPricesRefNo, 1, "PriceType", kPriceTypesRefNo}};
   for (const TDemoLink& l : links) {
-    auto* link = NewIn<TRefLink>(kRefLinksRefNo, MakeRefLinkIdent(l.Table, l.Number));
+    auto* link = NewDemoItemOfCollection<TRefLink>(kRefLinksRefNo, MakeRefLinkIdent(l.Table, l.Number));
     link->SetTableNames(l.Props);
     link->FLinkTable = static_cast<int16_t>(l.Target);
     link->Post();
@@ -78,13 +69,13 @@ int BuildAccountsDemo() {
   }
   const char* const groups[] = {"Staff and accounts", "Restaurant"};
   for (int32_t g = 1; g <= 2; ++g) {
-    auto* group = NewIn<TPrivilegeGroup>(kPrivilegeGroupsRefNo, g);
+    auto* group = NewDemoItemOfCollection<TPrivilegeGroup>(kPrivilegeGroupsRefNo, g);
     group->SetName(dynstr040(groups[g - 1]));
     group->Post();
     ++items;
   }
   for (const TDemoPrivilege& p : kPrivileges) {
-    auto* privilege = NewIn<TPrivilege>(kPrivilegesRefNo, p.Ident);
+    auto* privilege = NewDemoItemOfCollection<TPrivilege>(kPrivilegesRefNo, p.Ident);
     privilege->SetName(dynstr040(p.Name));
     privilege->SetParent(TLinkToPrivilegeGroup(p.Group));
     for (int32_t included : p.Includes)
@@ -92,7 +83,7 @@ int BuildAccountsDemo() {
     privilege->Post();
     ++items;
   }
-  auto* reader = NewIn<TMcrAlgorithm>(kMcrAlgorithmsRefNo, kDemoEmployeeCardReader);
+  auto* reader = NewDemoItemOfCollection<TMcrAlgorithm>(kMcrAlgorithmsRefNo, kDemoEmployeeCardReader);
   reader->SetName(dynstr040("Staff cards"));
   reader->SetObjType(mtEmployee);
   reader->SetAlgType(mcrCheckMask);

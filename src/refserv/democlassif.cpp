@@ -6,23 +6,14 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
+#include "refserv/demoitem.h"
 
 namespace vq {
 
 namespace {
 
-template <class T>
-T* NewClassifItem(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
-  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, nullptr)));
-  if (item == nullptr)
-    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
-  return item;
-}
-
 TClassificatorGroup* NewGroup(int32_t ident, const char* name, int32_t parent) {
-  auto* group = NewClassifItem<TClassificatorGroup>(kClassificatorGroupsRefNo, ident);
+  auto* group = NewDemoItemOfCollection<TClassificatorGroup>(kClassificatorGroupsRefNo, ident);
   group->SetName(dynstr040(name));
   if (parent != 0) group->SetParent(TLinkToClassificatorGroup(parent));
   group->SetStatus(rsActive);
@@ -44,7 +35,7 @@ int BuildClassificationDemo() {
   int32_t link = 0;
   for (int32_t c = 1; c <= 4; ++c) {
     for (int32_t n = 1; n <= kDemoDishesPerCategory; ++n) {
-      auto* placement = NewClassifItem<TDishGroupItem>(kDishGroupsRefNo, ++link);
+      auto* placement = NewDemoItemOfCollection<TDishGroupItem>(kDishGroupsRefNo, ++link);
       placement->FParent = TLinkToClassificatorGroup(categoryOf[c - 1]);
       placement->FChild = TLinkToVQ7MenuItem((c - 1) * kDemoDishesPerCategory + n);
       placement->Post();

@@ -19,21 +19,12 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
+#include "refserv/demoitem.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
 
 namespace {
-
-template <class T>
-T* NewPrintItem(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
-  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, T::StaticClass())));
-  if (item == nullptr)
-    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
-  return item;
-}
 
 struct TDemoDocument {
   int32_t Ident;
@@ -99,7 +90,7 @@ void BuildEnumerationDemo() {
   const char* const names[] = {"Item kinds",  "Payment methods", "Report groups",
                                "Agent kinds", "Event types",     "Rounding modes"};
   for (int32_t e = kDemoFirstEnumeration; e < kDemoFirstEnumeration + 6; ++e) {
-    auto* enumeration = NewPrintItem<TEnumTypeInfo>(kEnumTypeInfosRefNo, e);
+    auto* enumeration = NewDemoItem<TEnumTypeInfo>(kEnumTypeInfosRefNo, e);
     enumeration->SetName(dynstr040(names[e - kDemoFirstEnumeration]));
     enumeration->SetStatus(rsActive);
     enumeration->Post();
@@ -115,7 +106,7 @@ void BuildEnumerationDemo() {
                 {10, "Down", "2", true}};
   int32_t ident = 0;
   for (const auto& v : values) {
-    auto* value = NewPrintItem<TEnumDataInfo>(kEnumDataInfosRefNo, ++ident);
+    auto* value = NewDemoItem<TEnumDataInfo>(kEnumDataInfosRefNo, ++ident);
     value->SetName(dynstr040(v.Name));
     value->FenumValue = v.Value;
     value->SetParent(TLinkToEnumTypeInfo(v.Enumeration));
@@ -123,14 +114,14 @@ void BuildEnumerationDemo() {
     value->Post();
   }
   // A plug-in with its schema and one configuration of it.
-  auto* plugin = NewPrintItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoPluginType);
+  auto* plugin = NewDemoItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoPluginType);
   plugin->SetName(dynstr040("Loyalty service"));
   plugin->SetStatus(rsActive);
   plugin->Post();
   plugin->BeginEdit();
   plugin->SetBlobString("configScheme", kDemoPluginScheme);
   plugin->Post();
-  auto* conf = NewPrintItem<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, kDemoPluginConf);
+  auto* conf = NewDemoItem<TLinkedSystemsConf>(kLinkedSystemsConfsRefNo, kDemoPluginConf);
   conf->SetName(dynstr040("Loyalty, main office"));
   conf->SetParent(TLinkToLinkedSystemsType(kDemoPluginType));
   conf->SetStatus(rsActive);
@@ -141,11 +132,11 @@ void BuildEnumerationDemo() {
 }
 
 void BuildNotesDemo() {
-  auto* form = NewPrintItem<TVQ7Form>(kFormsRefNo, kDemoNotesForm);
+  auto* form = NewDemoItem<TVQ7Form>(kFormsRefNo, kDemoNotesForm);
   form->SetName(dynstr040("Screen saver notes"));
   form->FFormType = ftScreenSaverNote;
   form->Post();
-  auto* notes = NewPrintItem<TVQ7NotesStore>(kFormDetailsRefNo, kDemoNoteSet);
+  auto* notes = NewDemoItem<TVQ7NotesStore>(kFormDetailsRefNo, kDemoNoteSet);
   notes->SetName(dynstr040("Welcome notes"));
   notes->SetFormClass(TLinkToFormClass(kDemoNotesForm));
   notes->SetStatus(rsActive);
@@ -153,7 +144,7 @@ void BuildNotesDemo() {
 }
 
 void BuildLogDemo() {
-  auto* group = NewPrintItem<TClassInfoGroup>(kClassInfoGroupsRefNo, kDemoClassInfoGroup);
+  auto* group = NewDemoItem<TClassInfoGroup>(kClassInfoGroupsRefNo, kDemoClassInfoGroup);
   group->SetName(dynstr040("Menu and money"));
   group->Post();
   for (int32_t refNo : {kMenuItemsRefNo, kCurrenciesRefNo, kEmployeesRefNo}) {
@@ -170,7 +161,7 @@ void BuildLogDemo() {
     info->Post();
   }
   // A class whose aliases are not edited: the log configuration leaves it out.
-  auto* discounts = NewPrintItem<TClassInfoItem>(kClassInfosRefNo, kDiscountsRefNo * 256 + 1);
+  auto* discounts = NewDemoItem<TClassInfoItem>(kClassInfosRefNo, kDiscountsRefNo * 256 + 1);
   discounts->SetNameOfClass(String32("TDiscount"));
   discounts->FGroup = TLinkToClassInfoGroup(kDemoClassInfoGroup);
   discounts->Post();
@@ -191,24 +182,24 @@ void BuildLookUpDemo() {
                   {kDemoBarCodeDish, "4006381333948"},
                   {kDemoBarCodeDish + 1, "5012345678900"}};
   for (const auto& b : barCodes)
-    row(NewPrintItem<TDeviceDataRIBarCode>(kDeviceDataLookUpItemsRefNo, ++ident), b.Code, nullptr, b.Dish);
+    row(NewDemoItem<TDeviceDataRIBarCode>(kDeviceDataLookUpItemsRefNo, ++ident), b.Code, nullptr, b.Dish);
   for (const char* blocked : {"6001234500017", "6001234500024"})
-    row(NewPrintItem<TDeviceDataBlockList>(kDeviceDataLookUpItemsRefNo, ++ident), blocked, nullptr, 0);
-  row(NewPrintItem<TDeviceDataBefSubsts>(kDeviceDataLookUpItemsRefNo, ++ident), ";0042=", "0042", 0);
-  row(NewPrintItem<TDeviceDataAftSubstMenuItem>(kDeviceDataLookUpItemsRefNo, ++ident), "COFFEE", "", 281);
-  row(NewPrintItem<TDeviceDataAftSubstCurrency>(kDeviceDataLookUpItemsRefNo, ++ident), "CARD", "", 2);
+    row(NewDemoItem<TDeviceDataBlockList>(kDeviceDataLookUpItemsRefNo, ++ident), blocked, nullptr, 0);
+  row(NewDemoItem<TDeviceDataBefSubsts>(kDeviceDataLookUpItemsRefNo, ++ident), ";0042=", "0042", 0);
+  row(NewDemoItem<TDeviceDataAftSubstMenuItem>(kDeviceDataLookUpItemsRefNo, ++ident), "COFFEE", "", 281);
+  row(NewDemoItem<TDeviceDataAftSubstCurrency>(kDeviceDataLookUpItemsRefNo, ++ident), "CARD", "", 2);
 }
 
 void BuildParameterDemo() {
   const char* const groups[] = {"General", "Printing"};
   for (int32_t g = 0; g < 2; ++g) {
-    auto* group = NewPrintItem<TParameterHierarhy>(kParameterHierarhiesRefNo, kDemoParameterGroup + g);
+    auto* group = NewDemoItem<TParameterHierarhy>(kParameterHierarhiesRefNo, kDemoParameterGroup + g);
     group->SetName(dynstr040(groups[g]));
     if (g > 0) group->SetParent(TLinkToParameterHierarhy(kDemoParameterGroup));
     group->Post();
   }
   for (const TDemoParameter& d : kParameters) {
-    auto* parameter = NewPrintItem<TParameter>(kParametersRefNo, d.Ident);
+    auto* parameter = NewDemoItem<TParameter>(kParametersRefNo, d.Ident);
     parameter->SetName(dynstr040(d.Name));
     parameter->FParType = d.Type;
     parameter->FComment = d.Comment;
@@ -223,7 +214,7 @@ void BuildParameterDemo() {
   } exceptions[] = {{kDemoBoolParameter, 0, "Terrace"}, {kDemoBoolParameter + 1, 2, "Hilltop"}};
   int32_t ident = 0;
   for (const auto& e : exceptions) {
-    auto* exception = NewPrintItem<TParameterException>(kParameterExceptionsRefNo, ++ident);
+    auto* exception = NewDemoItem<TParameterException>(kParameterExceptionsRefNo, ++ident);
     exception->SetName(dynstr040(e.Name));
     exception->SetParameterLink(TLinkToParameter(e.Parameter));
     exception->FShortValue = e.Value;
@@ -236,13 +227,13 @@ void BuildPrintDemo() {
   const char* const purposes[] = {"Receipt printer", "Bill printer", "Kitchen printer", "", "", "Bar printer"};
   for (int32_t p = 1; p <= 6; ++p) {
     if (purposes[p - 1][0] == '\0') continue;
-    auto* purpose = NewPrintItem<TPrinterPurpose>(kPrinterPurposesRefNo, p);
+    auto* purpose = NewDemoItem<TPrinterPurpose>(kPrinterPurposesRefNo, p);
     purpose->SetName(dynstr040(purposes[p - 1]));
     purpose->SetStatus(rsActive);
     purpose->Post();
   }
   for (const TDemoDocument& d : kDocuments) {
-    auto* document = NewPrintItem<TVQ7Document>(kDocumentsRefNo, d.Ident);
+    auto* document = NewDemoItem<TVQ7Document>(kDocumentsRefNo, d.Ident);
     document->SetName(dynstr040(d.Name));
     document->FIsFiscal = d.Fiscal;
     document->FIsReport = d.Report;
@@ -251,23 +242,23 @@ void BuildPrintDemo() {
     document->Post();
   }
   for (const TDemoLayout& l : kLayouts) {
-    auto* layout = NewPrintItem<TMaketText>(kMaketsRefNo, l.Ident);
+    auto* layout = NewDemoItem<TMaketText>(kMaketsRefNo, l.Ident);
     layout->SetName(dynstr040(l.Name));
     layout->SetDocument(TLinkToDocument(l.Document));
     layout->FMakVersion = l.Version;
     layout->SetStatus(rsActive);
     layout->Post();
   }
-  auto* report = NewPrintItem<Tvq7CashReportDetail>(kCashReportDetailsRefNo, 1);
+  auto* report = NewDemoItem<Tvq7CashReportDetail>(kCashReportDetailsRefNo, 1);
   report->FDocument = kDemoReportDocument;
   report->FOlapCube = kDemoFirstCube;
   report->Post();
 
-  auto* scheme = NewPrintItem<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme);
+  auto* scheme = NewDemoItem<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme);
   scheme->SetName(dynstr040("Main printing"));
   scheme->SetStatus(rsActive);
   scheme->Post();
-  auto* group = NewPrintItem<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme + 1);
+  auto* group = NewDemoItem<TMaketScheme>(kMaketSchemesRefNo, kDemoPrintingScheme + 1);
   group->SetName(dynstr040("Bar documents"));
   group->FFlags.Include(msfDocumentViewGroup);
   group->SetParent(TLinkToMaketScheme(kDemoPrintingScheme));
@@ -279,7 +270,7 @@ void BuildPrintDemo() {
   } details[] = {{1, 2, 1, "Bill"}, {4, 3, 1, "Kitchen ticket"}, {6, 1, 1, "Fiscal receipt"}};
   int32_t ident = 0;
   for (const auto& d : details) {
-    auto* detail = NewPrintItem<TMaketSchemeDetail>(kMaketSchemeDetailsRefNo, ++ident);
+    auto* detail = NewDemoItem<TMaketSchemeDetail>(kMaketSchemeDetailsRefNo, ++ident);
     detail->SetName(dynstr040(d.Name));
     detail->SetParent(TLinkToMaketScheme(kDemoPrintingScheme));
     detail->FMaket = TLinkToMaket(d.Layout);

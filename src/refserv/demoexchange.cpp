@@ -8,21 +8,12 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
+#include "refserv/demoitem.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
 
 namespace {
-
-template <class T>
-T* NewExchangeDemoItem(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
-  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, nullptr)));
-  if (item == nullptr)
-    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
-  return item;
-}
 
 struct TDemoCashServer {
   int32_t Ident;
@@ -43,7 +34,7 @@ constexpr TDemoCashServer kCashServers[] = {
 
 void BuildExchangeDemo() {
   for (const TDemoCashServer& s : kCashServers) {
-    auto* group = NewExchangeDemoItem<TCashGroup>(kCashGroupsRefNo, s.Ident);
+    auto* group = NewDemoItemOfCollection<TCashGroup>(kCashGroupsRefNo, s.Ident);
     group->SetName(dynstr040(s.Name));
     group->SetNetName(s.NetName);
     group->FRestaurant = TLinkToRestaurant(s.Restaurant);

@@ -3,6 +3,7 @@
 // table, a cube scheme on it and three sales cubes over dishes, restaurants,
 // waiters and dates.
 #include "refserv/demodata.h"
+#include "refserv/demoitem.h"
 
 #include "domain/extbases.h"
 #include "domain/olapitems.h"
@@ -14,16 +15,6 @@
 namespace vq {
 
 namespace {
-
-template <class T>
-T* NewDemoItem(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
-  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, nullptr)));
-  if (item == nullptr)
-    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
-  return item;
-}
 
 // The step of a link path that names the check table itself.
 std::string TableStep(int32_t table) { return std::string{char(table & 0xFF), char(table >> 8), char(255)}; }
@@ -37,7 +28,8 @@ constexpr TDemoColumn kSalesColumns[] = {{"DISH", sftString},       {"RESTAURANT
 
 class TDemoCube {
  public:
-  TDemoCube(int32_t ident, const std::string& name) : cube_(NewDemoItem<Tvq7OlapCube>(kOlapCubesRefNo, ident)) {
+  TDemoCube(int32_t ident, const std::string& name)
+      : cube_(NewDemoItemOfCollection<Tvq7OlapCube>(kOlapCubesRefNo, ident)) {
     cube_->SetName(dynstr040(name));
     cube_->SetScheme(TLinkToOlapCubeScheme(kDemoSalesScheme));
   }
@@ -76,13 +68,13 @@ class TDemoCube {
 }  // namespace
 
 void BuildOlapDemo() {
-  auto* dialect = NewDemoItem<TBaseDialect>(kBaseDialectsRefNo, kDemoPostgresDialect);
+  auto* dialect = NewDemoItemOfCollection<TBaseDialect>(kBaseDialectsRefNo, kDemoPostgresDialect);
   dialect->FName = dynstr040("PostgreSQL");
   dialect->FSQLCaseConversion = "CASE WHEN %s = %s THEN %s ELSE %s END";
   dialect->SetStatus(rsActive);
   dialect->Post();
 
-  auto* config = NewDemoItem<TExtBaseConfig>(kExtBaseConfigsRefNo, kDemoReportConfig);
+  auto* config = NewDemoItemOfCollection<TExtBaseConfig>(kExtBaseConfigsRefNo, kDemoReportConfig);
   config->SetName(dynstr040("Reporting PostgreSQL"));
   config->FBaseDialect = TLinkToBaseDialect(kDemoPostgresDialect);
   config->FQualifierCH = "\"";
@@ -103,14 +95,14 @@ void BuildOlapDemo() {
 
   // The reference server builds the cubes too: its report-server item names
   // it, so a manager logged in there keeps the cube files it fetched.
-  auto* reportServer = NewDemoItem<TVQReportServer>(kReportServersRefNo, kDemoReportServer);
+  auto* reportServer = NewDemoItemOfCollection<TVQReportServer>(kReportServersRefNo, kDemoReportServer);
   reportServer->SetName(dynstr040("Reporting"));
   reportServer->FNetworkName = SNString(kDemoServerName);
   reportServer->FExtBaseConf = TLinkToExtBaseConfig(kDemoReportConfig);
   reportServer->SetStatus(rsActive);
   reportServer->Post();
 
-  auto* table = NewDemoItem<TCheckTable>(kCheckTablesRefNo, kDemoSalesTable);
+  auto* table = NewDemoItemOfCollection<TCheckTable>(kCheckTablesRefNo, kDemoSalesTable);
   table->FName = "Sales";
   table->FTableName = String32("SALES");
   int32_t number = 0;
@@ -121,7 +113,7 @@ void BuildOlapDemo() {
   }
   table->Post();
 
-  auto* scheme = NewDemoItem<Tvq7OlapCubeScheme>(kOlapCubeSchemesRefNo, kDemoSalesScheme);
+  auto* scheme = NewDemoItemOfCollection<Tvq7OlapCubeScheme>(kOlapCubeSchemesRefNo, kDemoSalesScheme);
   scheme->SetName(dynstr040("Sales"));
   scheme->FRootTable = kDemoSalesTable;
   scheme->Post();

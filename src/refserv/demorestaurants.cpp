@@ -9,6 +9,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
+#include "refserv/demoitem.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -16,11 +17,7 @@ namespace {
 
 template <class T>
 T* NewNamed(int32_t refNo, int32_t ident, const char* name) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
-  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, T::StaticClass())));
-  if (item == nullptr)
-    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
+  T* item = NewDemoItem<T>(refNo, ident);
   item->SetName(dynstr040(name));
   return item;
 }

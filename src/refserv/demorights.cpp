@@ -10,20 +10,11 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
+#include "refserv/demoitem.h"
 
 namespace vq {
 
 namespace {
-
-template <class T>
-T* NewRightsItem(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
-  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, T::StaticClass())));
-  if (item == nullptr)
-    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
-  return item;
-}
 
 struct TDemoOperation {
   int32_t Ident;
@@ -59,12 +50,12 @@ constexpr const char* kAccessRights[] = {"Sales reports", "Staff reports", "Harb
 
 int BuildRightsDemo() {
   int items = 0;
-  auto* cls = NewRightsItem<TVQ7OperationClass>(kOperationClassesRefNo, kDemoCheckOperationClass);
+  auto* cls = NewDemoItem<TVQ7OperationClass>(kOperationClassesRefNo, kDemoCheckOperationClass);
   cls->SetName(dynstr040("Check operations"));
   cls->Post();
   ++items;
   for (const TDemoOperation& o : kOperations) {
-    auto* op = NewRightsItem<TVQ7Operation>(kOperationsRefNo, o.Ident);
+    auto* op = NewDemoItem<TVQ7Operation>(kOperationsRefNo, o.Ident);
     op->SetOpName(TOperationName(o.Name));
     op->SetCode(o.Ident);  // codes of their own, clear of the low ones new operations take
     op->FParent = TLinkToOperationClass(kDemoCheckOperationClass);
@@ -78,13 +69,13 @@ int BuildRightsDemo() {
   }
   const char* const groups[] = {"Cash station", "Restaurants"};
   for (int32_t g = 1; g <= 2; ++g) {
-    auto* group = NewRightsItem<TRightGroup>(kRightGroupsRefNo, g);
+    auto* group = NewDemoItem<TRightGroup>(kRightGroupsRefNo, g);
     group->SetName(dynstr040(groups[g - 1]));
     group->Post();
     ++items;
   }
   for (const TDemoRight& r : kRights) {
-    auto* right = NewRightsItem<TRight>(kRightsRefNo, r.Ident);
+    auto* right = NewDemoItem<TRight>(kRightsRefNo, r.Ident);
     right->SetName(dynstr040(r.Name));
     right->FRightsGroup = TLinkToRightsGroup(r.Group);
     right->Post();
@@ -100,7 +91,7 @@ int BuildRightsDemo() {
     restaurant->Post();
   }
   for (int32_t i = 0; i < 3; ++i) {
-    auto* right = NewRightsItem<Tvq7AccessObjectRight>(kObjectRightsRefNo, kDemoFirstAccessRight + i);
+    auto* right = NewDemoItem<Tvq7AccessObjectRight>(kObjectRightsRefNo, kDemoFirstAccessRight + i);
     right->SetName(dynstr040(kAccessRights[i]));
     right->SetStatus(rsActive);
     right->Post();
@@ -109,7 +100,7 @@ int BuildRightsDemo() {
   // The kinds of selector page a function key may be offered on.
   const char* const pageTypes[] = {"Menu pages", "Payment pages"};
   for (int32_t t = 1; t <= 2; ++t) {
-    auto* type = NewRightsItem<TVQ7SelectorType>(kSelectorTypesRefNo, t);
+    auto* type = NewDemoItem<TVQ7SelectorType>(kSelectorTypesRefNo, t);
     type->SetName(dynstr040(pageTypes[t - 1]));
     type->Post();
     ++items;

@@ -7,23 +7,10 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
+#include "refserv/demoitem.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
-
-namespace {
-
-template <class T>
-T* NewWarehouseDemoItem(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
-  auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, T::StaticClass())));
-  if (item == nullptr)
-    throw Exception("Demo data: collection " + c->GetNameText() + " makes no " + T::StaticClass()->ClassName());
-  return item;
-}
-
-}  // namespace
 
 void BuildWarehouseDemo() {
   const struct {
@@ -32,7 +19,7 @@ void BuildWarehouseDemo() {
     TCellarbyVersion Version;
   } configs[] = {{kDemoWarehouse4Config, "Store warehouse", cbv4}, {kDemoWarehouse5Config, "Central warehouse", cbv5}};
   for (const auto& c : configs) {
-    auto* config = NewWarehouseDemoItem<TCellarbyConfig>(kCellarbyConfigsRefNo, c.Ident);
+    auto* config = NewDemoItem<TCellarbyConfig>(kCellarbyConfigsRefNo, c.Ident);
     config->SetName(dynstr040(c.Name));
     config->FCellarbyServ = "warehouse.local";
     config->FCellarbyVersion = c.Version;
@@ -50,7 +37,7 @@ void BuildWarehouseDemo() {
       {kDemoWarehouse5Costs, "Costs from the central warehouse", kDemoWarehouse5Config, "", "FOOD,DRINKS"},
   };
   for (const auto& t : types) {
-    auto* type = NewWarehouseDemoItem<TPriceTypeCosts>(kPriceTypesRefNo, t.Ident);
+    auto* type = NewDemoItem<TPriceTypeCosts>(kPriceTypesRefNo, t.Ident);
     type->SetName(dynstr040(t.Name));
     type->FCBSettingsLink = TLinkToCellarbyConfig(t.Config);
     type->FCBCellarby = t.Stores;
