@@ -5,9 +5,11 @@
 // without a role.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "refs/logindigest.h"
 #include "rtl/inifiles.h"
@@ -150,7 +152,14 @@ TEST_F(ServerAccounts, CardCodesAreCheckedByTheEmployeesCardReaderAndKeptOffTheL
                            {"call RefGetEmployeeCardCode 101", "ERR 610 "},
                            {"call RefSetEmployeeCardCode 100 A 4321", "ERR 610 "},
                        });
-  const std::string log = ServerLog();
+  // The server writes its log behind the answers: read it once it stands.
+  std::string log = ServerLog();
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string again = ServerLog();
+    if (!log.empty() && again == log) break;
+    log = std::move(again);
+  }
   EXPECT_FALSE(log.empty());
   for (const char* code : {"1234", "9123", "12345", "12A4", "4321"})
     EXPECT_EQ(log.find(code), std::string::npos) << code << " in the server's log";
