@@ -12,6 +12,7 @@
 #include "core/stdtypes.h"
 #include "inspector/textbox.h"
 #include "refs/custprops.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/variant.h"
@@ -491,12 +492,13 @@ void TSettingsItemXML::SetArgs(const TArrayOfConst& args) {
   } else {
     // Stored values mostly have the schema's shape: they are parsed into
     // the values document and kept as they are when they do.
-    try {
+    {
+      // A refused values text leaves the item with its defaults.
+      ScopeFail defaults([&m] {
+        m.Values.reset();
+        m.FillDefaults();
+      });
       ParseOutsideXml(valuesText, m.Values);
-    } catch (...) {
-      m.Values.reset();
-      m.FillDefaults();
-      throw;
     }
     if (!m.UniqueNames || !m.TakeStoredValues()) {
       pugi::xml_document stored(std::move(m.Values));
