@@ -5,6 +5,7 @@
 #include "core/datalangs.h"
 #include "core/errors.h"
 #include "core/rpc.h"
+#include "core/stdtypes.h"
 #include "core/varrecut.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
@@ -13,11 +14,15 @@
 #include "domain/extbases.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
+#include "domain/nameditems.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
 #include "domain/reftables.h"
 #include "inspector/linkprop.h"
 #include "inspector/propedit.h"
+#include "inspector/propreg.h"
+#include "inspector/scalareditors.h"
+#include "inspector/valueeditors.h"
 #include "refedit/aliascache.h"
 #include "refedit/editoptions.h"
 #include "refedit/itemactions.h"
@@ -29,6 +34,7 @@
 #include "refs/serverfuncs.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
+#include "rtl/typinfo.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
 #include "shell/propapplic.h"
@@ -270,7 +276,26 @@ bool HasReportServerWithSQLBase() {
   return false;
 }
 
+void RegisterNameEditorsByParameters() {
+  // The base class publishes neither name (its descendants do), so the record
+  // is made from the type itself: a look-up of the property on the base class
+  // finds nothing. Class and name together outrank the class-less records,
+  // and among equals the newest wins, so this also covers the tables' name
+  // and a later login's choice replaces an earlier one's.
+  const struct {
+    const char* property;
+    int32_t parameter;
+  } rows[] = {{"Name", kParamNameMemo}, {"AltName", kParamAltNameMemo}};
+  for (const auto& row : rows) {
+    const TvqPropertyEditorClass editor = GetParameterShortValue(row.parameter, 0) == kNameMemoValue
+                                              ? TPropEditUTF8StringMemo::StaticEditorClass()
+                                              : TItemMNameEdit::StaticEditorClass();
+    RegisterPropertyEditor(TypeInfoOf<dynstr040>(), TCustomNameOnlyClassifierItem::StaticClass(), row.property, editor);
+  }
+}
+
 void PrepareManagerAfterLoad() {
+  RegisterNameEditorsByParameters();
   if (ManagerIniSettings().Reporting && !HasReportServerWithSQLBase())
     QueryDlgEx(
         "Can not find active report server with link to SQL database: cubes building and reports will not be "

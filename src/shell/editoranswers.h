@@ -86,7 +86,16 @@ void ResetLinkPropCallBack();
 
 // Whether some usable report server (collection 152) links an SQL database.
 bool HasReportServerWithSQLBase();
-// The end of the login's load ("Preparing..."): warns when no report server
+// System parameters 82 and 83: 85 edits Name, resp. AltName, of the
+// name-only classifier items (dishes, categories, ...) as a UTF-8 memo.
+inline constexpr int32_t kParamNameMemo = 82;
+inline constexpr int32_t kParamAltNameMemo = 83;
+inline constexpr int32_t kNameMemoValue = 85;
+// Binds Name and AltName of every name-only classifier item to the memo or
+// to the rename-or-copy name editor, by the two parameters.
+void RegisterNameEditorsByParameters();
+// The end of the login's load ("Preparing..."): binds the name editors,
+// warns when no report server
 // can build cubes and reports (unless the ini says the installation has no
 // reporting), and reads the rights-based visibility switch.
 void PrepareManagerAfterLoad();
