@@ -37,24 +37,13 @@
 #include "refserv/demodata.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"
+#include "support/longsetrows.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
 
 namespace vq::test {
 namespace {
-
-std::string Bits(const TLongSet& set) {
-  std::string text;
-  for (int32_t bit = 0; bit <= set.GetMaxIndex(); ++bit)
-    if (set.GetBit(bit)) text += (text.empty() ? "" : ",") + std::to_string(bit);
-  return text;
-}
-
-void SetBits(TLongSet& set, std::initializer_list<int32_t> bits) {
-  set.Clear();
-  for (int32_t b : bits) set.Include(b);
-}
 
 class RightsDemo : public uitest::GuiFixture {
  protected:
@@ -80,16 +69,7 @@ class RightsDemo : public uitest::GuiFixture {
   }
   // The element row of that caption.
   static std::unique_ptr<TvqPropertyEditor> Element(TLongSetProperty& editor, const std::string& caption) {
-    std::unique_ptr<TvqPropertyEditor> found;
-    editor.GetProperties(nullptr, [&](TvqPropertyEditor* row) {
-      std::string name;
-      row->GetName(name);
-      if (name == caption && !found)
-        found.reset(row);
-      else
-        delete row;
-    });
-    return found;
+    return ElementRow(editor, caption);
   }
   static std::vector<std::string> Captions(TLongSetProperty& editor) {
     std::vector<std::string> out;
@@ -125,11 +105,11 @@ TEST_F(RightsDemo, OperationRightsTakeTheirContainedOperationsAlong) {
       {{7}, "Void dish", "True", "7,31,32"},
   };
   for (const Case& c : cases) {
-    SetBits(*role.GetOpRights(), c.before);
+    SetBitsTo(*role.GetOpRights(), c.before);
     Element(*editor, c.element)->SetValue(c.value);
-    EXPECT_EQ(Bits(*role.GetOpRights()), c.after) << c.element << " " << c.value;
+    EXPECT_EQ(BitsText(*role.GetOpRights()), c.after) << c.element << " " << c.value;
   }
-  SetBits(*role.GetOpRights(), {31, 32, 33, 34});
+  SetBitsTo(*role.GetOpRights(), {31, 32, 33, 34});
   std::string text;
   editor->GetValueText(text);
   EXPECT_EQ(text, "[Open check, Void check, Void dish]") << "bit 34 names no element";
@@ -141,7 +121,7 @@ TEST_F(RightsDemo, OperationRightsTakeTheirContainedOperationsAlong) {
   voidDish->GetDetails()->CreateItem(699);
   EXPECT_THROW(Element(*editor, "Void check")->SetValue("False"), Exception);
   voidDish->GetDetails()->DeleteByIdent(699);
-  EXPECT_EQ(Bits(*role.GetOpRights()), "31,32,33,34");
+  EXPECT_EQ(BitsText(*role.GetOpRights()), "31,32,33,34");
 
   // Help texts: the operation under its class, the class alone.
   auto* voidCheck = FindItemByRefNo(kOperationsRefNo, kDemoVoidCheckOperation, false);
@@ -165,7 +145,7 @@ TEST_F(RightsDemo, OperationRightsTakeTheirContainedOperationsAlong) {
     return true;
   });
   EXPECT_NO_THROW(editor->Edit(false));
-  EXPECT_EQ(Bits(*role.GetOpRights()), "31,34");
+  EXPECT_EQ(BitsText(*role.GetOpRights()), "31,34");
 }
 
 TEST_F(RightsDemo, RightsOfARoleLeaveTheRestaurantsRightLevelsAlone) {
@@ -193,13 +173,13 @@ TEST_F(RightsDemo, RightsOfARoleLeaveTheRestaurantsRightLevelsAlone) {
   TRole role;
   role.FRestaurant = TLinkToRestaurant(1);
   auto editor = Bound<TRightsEdit>(&role, "Rights");
-  SetBits(*role.GetRights(), {10});
+  SetBitsTo(*role.GetRights(), {10});
   editor->SetValue("[Sell dishes, Hilltop Grill]");
-  EXPECT_EQ(Bits(*role.GetRights()), "1,10");
+  EXPECT_EQ(BitsText(*role.GetRights()), "1,10");
   TEditInfo clear;
   clear.ButtonIndex = 2;
   editor->ButtonClick(clear);
-  EXPECT_EQ(Bits(*role.GetRights()), "10");
+  EXPECT_EQ(BitsText(*role.GetRights()), "10");
   EXPECT_TRUE(Element(*editor, "Riverside Bistro")->GetAttribute(paReadOnly));
   EXPECT_FALSE(Element(*editor, "Sell dishes")->GetAttribute(paReadOnly));
 }
@@ -212,7 +192,7 @@ TEST_F(RightsDemo, ReportRightsNeedTheUpdatePrivilegeOfTheAccessRights) {
   auto editor = Bound<TObjectRightsEdit>(&role, "Reports");
   EXPECT_EQ(Captions(*editor), (std::vector<std::string>{"Harbour items", "Sales reports", "Staff reports"}));
   Element(*editor, "Staff reports")->SetValue("True");
-  EXPECT_EQ(Bits(*role.GetReports()), "2");
+  EXPECT_EQ(BitsText(*role.GetReports()), "2");
 
   // Without the update privilege of collection 130 no way changes a bit.
   const int32_t update = CollectionByRefNo(kObjectRightsRefNo)->GetUpdateRight();
@@ -223,7 +203,7 @@ TEST_F(RightsDemo, ReportRightsNeedTheUpdatePrivilegeOfTheAccessRights) {
   TEditInfo all;
   all.ButtonIndex = 1;
   EXPECT_EQ(CodeOf([&] { editor->ButtonClick(all); }), 610);
-  EXPECT_EQ(Bits(*role.GetReports()), "2");
+  EXPECT_EQ(BitsText(*role.GetReports()), "2");
 }
 
 TEST_F(RightsDemo, ReportServersOfARoleAreEditedAsASet) {

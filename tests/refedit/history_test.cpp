@@ -40,6 +40,7 @@
 #include "shell/shellhooks.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"
+#include "support/longsetrows.h"
 #include "support/tempfolder.h"
 #include "ui/loginedit.h"
 #include "ui/password.h"
@@ -468,19 +469,6 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
   ShiftHeldHook.Reset();
 }
 
-// The bits of a set as "a,b".
-std::string SetBits(const TLongSet& set) {
-  std::string text;
-  for (int32_t bit = 0; bit <= set.GetMaxIndex(); ++bit)
-    if (set.GetBit(bit)) text += (text.empty() ? "" : ",") + std::to_string(bit);
-  return text;
-}
-
-void SetBitsTo(TLongSet& set, std::initializer_list<int32_t> bits) {
-  set.Clear();
-  for (int32_t b : bits) set.Include(b);
-}
-
 TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
   LoginAsManager();
   const TPropInfo* prop = TRole::StaticClass()->FindProperty("Privileges");
@@ -506,14 +494,14 @@ TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
   });
   SetBitsTo(*a.GetPrivileges(), {1, 200});
   editor.SetValue("[change PASSWORDS, view references]");
-  EXPECT_EQ(SetBits(*a.GetPrivileges()), "4,200,240");
+  EXPECT_EQ(BitsText(*a.GetPrivileges()), "4,200,240");
   EXPECT_TRUE(asked.empty());
   editor.SetValue("");
   EXPECT_EQ(asked, std::vector<std::string>{"Do you really want to clear ALL fields?"});
-  EXPECT_EQ(SetBits(*a.GetPrivileges()), "4,200,240") << "No keeps the set";
+  EXPECT_EQ(BitsText(*a.GetPrivileges()), "4,200,240") << "No keeps the set";
   answer = true;
   editor.SetValue("[]");
-  EXPECT_EQ(SetBits(*a.GetPrivileges()), "200");
+  EXPECT_EQ(BitsText(*a.GetPrivileges()), "200");
   LongSetConfirmHook.Reset();
 
   // The buttons act on the elements only; "*" twice gives the set back.
@@ -525,7 +513,7 @@ TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
     TEditInfo info;
     info.ButtonIndex = p.button;
     editor.ButtonClick(info);
-    EXPECT_EQ(SetBits(*a.GetPrivileges()), p.after) << "button " << p.button;
+    EXPECT_EQ(BitsText(*a.GetPrivileges()), p.after) << "button " << p.button;
   }
 
   // Two objects: the row and the element rows that differ are not common.
@@ -569,7 +557,7 @@ TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
     return true;
   });
   EXPECT_NO_THROW(editor.Edit(false));
-  EXPECT_EQ(SetBits(*a.GetPrivileges()), "3");
+  EXPECT_EQ(BitsText(*a.GetPrivileges()), "3");
   // OK without a change records nothing.
   RunLongSetChooserHook.Set([](TLongSetChooseModel&) { return true; });
   EXPECT_THROW(editor.Edit(false), EPropertyUnchanged);
@@ -584,18 +572,7 @@ TEST_F(ItemHistoryChain, APrivilegeTakesItsChainAlongOnlyWhenTheUserHoldsEveryLi
   ASSERT_EQ(GetPropertyEditorClass(prop, &role), TPrivilegesEdit::StaticEditorClass());
   TPrivilegesEdit editor(nullptr, 1, nullptr);
   editor.SetPropEntry(0, &role, prop);
-  auto element = [&](const std::string& caption) {
-    std::unique_ptr<TvqPropertyEditor> found;
-    editor.GetProperties(nullptr, [&](TvqPropertyEditor* row) {
-      std::string name;
-      row->GetName(name);
-      if (name == caption && !found)
-        found.reset(row);
-      else
-        delete row;
-    });
-    return found;
-  };
+  auto element = [&](const std::string& caption) { return ElementRow(editor, caption); };
   // Edit includes view, delete includes edit: switching on goes up the
   // chain, switching off goes down it.
   struct Case {
@@ -612,7 +589,7 @@ TEST_F(ItemHistoryChain, APrivilegeTakesItsChainAlongOnlyWhenTheUserHoldsEveryLi
   for (const Case& c : cases) {
     SetBitsTo(*role.GetPrivileges(), c.before);
     element(c.element)->SetValue(c.value);
-    EXPECT_EQ(SetBits(*role.GetPrivileges()), c.after) << c.element << " " << c.value;
+    EXPECT_EQ(BitsText(*role.GetPrivileges()), c.after) << c.element << " " << c.value;
   }
   // Maria lacks 83; without 242 she can not switch on what takes 242 along.
   SetBitsTo(*role.GetPrivileges(), {5});
@@ -623,7 +600,7 @@ TEST_F(ItemHistoryChain, APrivilegeTakesItsChainAlongOnlyWhenTheUserHoldsEveryLi
   EXPECT_THROW(element("View references")->SetValue("True"), Exception);
   EXPECT_THROW(editor.SetValue("[View references]"), Exception);
   CurrentManUser().Assign(&saved);
-  EXPECT_EQ(SetBits(*role.GetPrivileges()), "5") << "a refused switch changes nothing";
+  EXPECT_EQ(BitsText(*role.GetPrivileges()), "5") << "a refused switch changes nothing";
 }
 
 }  // namespace

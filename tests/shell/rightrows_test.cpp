@@ -21,6 +21,7 @@
 #include "refs/refregistry.h"
 #include "shell/menuregs.h"
 #include "support/demologin.h"
+#include "support/longsetrows.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -42,16 +43,7 @@ class RightRowsDemo : public uitest::GuiFixture {
     CurrentManUser().Assign(&before_);
   }
   static std::unique_ptr<TvqPropertyEditor> Element(TLongSetProperty& editor, const std::string& caption) {
-    std::unique_ptr<TvqPropertyEditor> found;
-    editor.GetProperties(nullptr, [&](TvqPropertyEditor* row) {
-      std::string name;
-      row->GetName(name);
-      if (name == caption && !found)
-        found.reset(row);
-      else
-        delete row;
-    });
-    return found;
+    return ElementRow(editor, caption);
   }
 
   TDemoLogin chain_;
