@@ -7,6 +7,7 @@
 #include "domain/restaurants.h"
 #include "inspector/propreg.h"
 #include "refs/classif.h"
+#include "refs/newitem.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/datetime.h"
@@ -89,22 +90,6 @@ TPeriod* HoursOf(TVQ7Restaurant* restaurant) {
       static_cast<TObject*>(FindItemByRefNo(kPeriodsRefNo, restaurant->FOperationalHours.Value(), false)));
 }
 
-// A new item of collection refNo, filled, linked under parent and posted;
-// a failure cancels it and passes on.
-template <class T, class Fill>
-T* MakeItem(int32_t refNo, TReferentItem* parent, Fill fill) {
-  TReferentCollection* collection = GetCollectionByRefNo(refNo, true, true);
-  auto* item = ObjectAs<T>(static_cast<TObject*>(collection->CreateNewItem(0, T::StaticClass())));
-  if (item == nullptr) throw Exception(std::string("A ") + T::StaticClass()->ClassName() + " can not be made");
-  ScopeFail cancel([item] {
-    if (item->IsEditing()) item->Cancel();
-  });
-  fill(*item);
-  if (auto* node = dynamic_cast<TClassifierItem*>(parent)) node->LinkChild(item);
-  item->Post();
-  return item;
-}
-
 }  // namespace
 
 TPropEditOneDayHoursValue::TPropEditOneDayHoursValue(TObject* owner, int count, TvqPropertyEditor* parent)
@@ -157,7 +142,7 @@ void TPropEditOneDayHoursValue::StoreValue(TTimeValue& value) {
   const int32_t end = DaysToMilliseconds(value.EndTime);
   TPeriodDetail* detail = FindDetail();
   if (detail == nullptr)
-    detail = MakeItem<TPeriodDetail>(kPeriodDetailsRefNo, period, [&](TPeriodDetail& d) {
+    detail = MakeNewItem<TPeriodDetail>(kPeriodDetailsRefNo, period, [&](TPeriodDetail& d) {
       d.FPeriod = TLinkToPeriod(period->GetIdent());
       d.FDaysOfWeek = TVQ7DaysOfWeek{Day};
       d.FDateFlags = TDateFlags{dfDayOfWeek, dfTime};
@@ -196,7 +181,7 @@ int32_t TPropEditOperationalHours::CreatePeriodForRestaurant(int32_t value) {
   TVQ7Restaurant* restaurant = RestaurantOf(*this);
   if (restaurant == nullptr) return value;
   TReferentItem* group = FindItemByRefNo(kPeriodGroupsRefNo, 1, true);
-  TPeriod* period = MakeItem<TPeriod>(kPeriodsRefNo, group, [&](TPeriod& p) {
+  TPeriod* period = MakeNewItem<TPeriod>(kPeriodsRefNo, group, [&](TPeriod& p) {
     p.SetName(dynstr040(restaurant->GetCaption(false)));
     if (const TPropInfo* alt = p.ClassType()->FindProperty("AltName"))
       SetStrProp(&p, alt, restaurant->GetCaption(true));

@@ -10,6 +10,7 @@
 #include "refedit/refeditreg.h"
 #include "refs/classif.h"
 #include "refs/custprops.h"
+#include "refs/newitem.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
@@ -65,22 +66,6 @@ void SetNames(TReferentItem* item, TReferentItem* source) {
       SetStrProp(item, prop, source->GetCaption(name[0] == 'A'));
 }
 
-// A new item of cls in collection refNo: filled, linked under parent and
-// posted; a failure cancels its edit and passes on.
-template <class T, class Fill>
-T* MakeItem(int32_t refNo, TReferentItem* parent, Fill fill) {
-  TReferentCollection* collection = GetCollectionByRefNo(refNo, true, true);
-  auto* item = ObjectAs<T>(static_cast<TObject*>(collection->CreateNewItem(0, T::StaticClass())));
-  if (item == nullptr) throw Exception(std::string("A ") + T::StaticClass()->ClassName() + " can not be made");
-  ScopeFail cancel([item] {
-    if (item->IsEditing()) item->Cancel();
-  });
-  fill(*item);
-  if (auto* node = dynamic_cast<TClassifierItem*>(parent)) node->LinkChild(item);
-  item->Post();
-  return item;
-}
-
 // Activation goes on past a refusal: the item then stays as it is.
 void Activate(TReferentItem* item) {
   auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item);
@@ -105,7 +90,7 @@ TReferentItem* Container(int32_t refNo, const char* name) {
   if (TReferentItem* found =
           FindItemWithFilterByRefNo(refNo, MakeItemFilter<TFindByGUID>(false, {TVarRec(kComboContainerGUID)}).Get()))
     return found;
-  T* container = MakeItem<T>(refNo, RootOf(refNo), [name](T& item) {
+  T* container = MakeNewItem<T>(refNo, RootOf(refNo), [name](T& item) {
     item.SetName(dynstr040(name));
     if (const TPropInfo* prop = item.ClassType()->FindProperty("AltName")) SetStrProp(&item, prop, name);
     item.SetFlag(TReferentItem::rfLoading, true);
@@ -159,21 +144,21 @@ TReferentItem* CreateComboMenuItem(const std::vector<TReferentItem*>& components
   // Each group with its one modifier, the scheme detail's default.
   std::vector<std::pair<TReferentItem*, TReferentItem*>> groups;
   for (TReferentItem* component : components) {
-    auto* group = MakeItem<TModiGroupCombo>(kModiGroupsRefNo, groupsRoot,
-                                            [component](TModiGroupCombo& g) { SetNames(&g, component); });
+    auto* group = MakeNewItem<TModiGroupCombo>(kModiGroupsRefNo, groupsRoot,
+                                               [component](TModiGroupCombo& g) { SetNames(&g, component); });
     Activate(group);
-    auto* modifier = MakeItem<TModifierCombo>(kModifiersRefNo, group, [component](TModifierCombo& m) {
+    auto* modifier = MakeNewItem<TModifierCombo>(kModifiersRefNo, group, [component](TModifierCombo& m) {
       SetNames(&m, component);
       m.FDish = TLinkToVQ7MenuItemUsual(component->GetIdent());
     });
     Activate(modifier);
     groups.emplace_back(group, modifier);
   }
-  auto* scheme = MakeItem<TModiSchemeCombo>(kModiSchemesRefNo, schemes,
-                                            [&](TModiSchemeCombo& s) { SetNames(&s, components.front()); });
+  auto* scheme = MakeNewItem<TModiSchemeCombo>(kModiSchemesRefNo, schemes,
+                                               [&](TModiSchemeCombo& s) { SetNames(&s, components.front()); });
   Activate(scheme);
   for (const auto& [group, modifier] : groups) {
-    MakeItem<TModiSchemeDetailCombo>(kModiSchemeDetailsRefNo, scheme, [&](TModiSchemeDetailCombo& d) {
+    MakeNewItem<TModiSchemeDetailCombo>(kModiSchemeDetailsRefNo, scheme, [&](TModiSchemeDetailCombo& d) {
       d.FModiGroup = group->GetIdent();
       d.FUpLimit = 1;
       d.SetUseUpLimit(true);
@@ -183,7 +168,7 @@ TReferentItem* CreateComboMenuItem(const std::vector<TReferentItem*>& components
       d.SetReplaceDefModifier(true);
     });
   }
-  return MakeItem<TVQ7MenuItemCombo>(kMenuItemsRefNo, parent, [&](TVQ7MenuItemCombo& combo) {
+  return MakeNewItem<TVQ7MenuItemCombo>(kMenuItemsRefNo, parent, [&](TVQ7MenuItemCombo& combo) {
     SetNames(&combo, components.front());
     combo.SetComboScheme(TLinkToModiSchemeCombo(scheme->GetIdent()));
   });
