@@ -79,31 +79,14 @@ void TInterfacedCollectionItem::Assign(TPersistent* source) {
   }
   for (const TPropInfo* p : source->ClassType()->Properties()) {
     if (!p->HasGetter() || !IsStoredProp(source, p) || (!p->HasSetter() && p->Kind != tkClass)) continue;
-    switch (FamilyOfKind(p->Kind)) {
-      case TValueFamily::Ordinal:
-        SetInt64Prop(this, p, GetInt64Prop(source, p));
-        break;
-      case TValueFamily::Float:
-        SetFloatProp(this, p, GetFloatProp(source, p));
-        break;
-      case TValueFamily::String:
-        SetStrProp(this, p, GetStrProp(source, p));
-        break;
-      case TValueFamily::Method:
-        SetMethodProp(this, p, GetMethodProp(source, p));
-        break;
-      case TValueFamily::Object: {
-        auto* from = ObjectAs<TPersistent>(GetObjectProp(source, p));
-        auto* to = ObjectAs<TPersistent>(GetObjectProp(this, p));
-        if (from == nullptr || to == nullptr) break;
-        try {
-          to->Assign(from);
-        } catch (const EConvertError&) {
-        }
-        break;
-      }
-      default:
-        if (p->Kind == tkVariant) SetVariantProp(this, p, GetVariantProp(source, p));
+    if (CopyPlainProp(source, this, p) || p->Kind != tkClass) continue;
+    auto* from = ObjectAs<TPersistent>(GetObjectProp(source, p));
+    auto* to = ObjectAs<TPersistent>(GetObjectProp(this, p));
+    if (from == nullptr || to == nullptr) continue;
+    try {
+      to->Assign(from);
+    } catch (const EConvertError&) {
+      // Unrelated nested objects are left as they are.
     }
   }
 }
