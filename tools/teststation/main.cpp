@@ -132,6 +132,17 @@ namespace {
 std::string gServer = "S";
 std::string gIniFile;
 
+// One answer is one line: line breaks of a text go as "\\n".
+std::string OneLine(const std::string& text) {
+  std::string escaped;
+  for (char c : text)
+    if (c == '\n')
+      escaped += "\\n";
+    else if (c != '\r')
+      escaped += c;
+  return escaped;
+}
+
 std::string Failure() {
   return "ERR " + std::to_string(GetRPCErrorCode()) + " " + ErrorKernel().ErrorInfo().LastMessage;
 }
@@ -600,13 +611,7 @@ std::string Run(const std::string& line, const std::string& station) {
       if (part.empty()) break;
       text += part;
     }
-    std::string escaped;
-    for (char c : text)
-      if (c == '\n')
-        escaped += "\\n";
-      else if (c != '\r')
-        escaped += c;
-    return "OK " + escaped;
+    return "OK " + OneLine(text);
   }
   if (command == "print") {
     std::string data;
@@ -620,14 +625,7 @@ std::string Run(const std::string& line, const std::string& station) {
     const TPropInfo* prop = item->ClassType()->FindProperty(property);
     if (prop == nullptr) return "ERR 0 no property " + property;
     if (IsOrdKind(prop->Kind)) return "OK " + std::to_string(GetOrdProp(item.get(), prop));
-    // One answer is one line: line breaks of a text go as "\\n".
-    std::string text = GetStrProp(item.get(), prop), escaped;
-    for (char c : text)
-      if (c == '\n')
-        escaped += "\\n";
-      else if (c != '\r')
-        escaped += c;
-    return "OK " + escaped;
+    return "OK " + OneLine(GetStrProp(item.get(), prop));
   }
   if (command == "new") {
     std::string className, name;
