@@ -1,7 +1,7 @@
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -108,12 +108,8 @@ void StartWriterTask();
 using namespace filecache;
 
 std::uint32_t FileCacheCRC32(const std::string& data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  for (std::size_t at = 0; at < data.size(); at += 16384) {
-    const std::size_t n = std::min<std::size_t>(16384, data.size() - at);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + at), uInt(n));
-  }
-  return static_cast<std::uint32_t>(crc);
+  // zlib's polynomial and value; libdeflate folds whole buffers with PCLMUL.
+  return libdeflate_crc32(0, data.data(), data.size());
 }
 
 std::uint32_t TControlRecord::Get32(int offset) const {
