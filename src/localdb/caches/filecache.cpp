@@ -467,10 +467,14 @@ void TFileCacheDataProvider::SetActive(bool active) {
   if (recorded != 0 && (s.LowestStrucVer == 0 || recorded < s.LowestStrucVer)) s.LowestStrucVer = recorded;
   version_ = s.Record.Version(refNo_);
   folder_ = s.Root + "col" + std::to_string(refNo_) + "/";
+  data_ = std::make_unique<TDataBlobInfo>(folder_);  // makes the folder
+  // A folder's link count is two plus its subfolders where the file system
+  // keeps it so (one where it does not): most collections have no blob
+  // folders, and a login activates every collection.
+  struct stat st;
+  const bool mayHaveFolders = ::stat(folder_.c_str(), &st) != 0 || st.st_nlink != 2;
   std::error_code ec;
-  fs::create_directories(folder_, ec);
-  data_ = std::make_unique<TDataBlobInfo>(folder_);
-  if (s.Record.IsValid() || version_ != 0)
+  if ((s.Record.IsValid() || version_ != 0) && mayHaveFolders)
     for (const auto& entry : fs::directory_iterator(folder_, ec))
       if (entry.is_directory(ec) && entry.path().filename().string()[0] != '.')
         AddBlobFolder(entry.path().filename().string(), entry.path().string(), nullptr, std::to_string(refNo_));
