@@ -166,7 +166,9 @@ void ReceiptFillBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(ReceiptFill)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReceiptFillBaseline)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+// Both sides warm up first: a single cold round of 5,000 lines spends most
+// of its time faulting in fresh heap pages, which says nothing of the fill.
+BENCHMARK(ReceiptFill)->Arg(50)->Arg(500)->Arg(5000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReceiptFillBaseline)->Arg(50)->Arg(500)->Arg(5000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
