@@ -157,7 +157,7 @@ class TDBSyncConf final : public IDBSyncConf,
   bool downloadBackups_ = false;
   TDBSyncStopAction stopAction_ = TDBSyncStopAction::Nothing;
   std::int32_t noJournalMinutes_ = 0;
-  std::int64_t maxJournalUnpackSize_ = 0;
+  std::int64_t maxJournalUnpackSize_ = kDefaultMaxJournalUnpackSize;
   std::int32_t backupOnVersionsDelta_ = 0;
   std::int32_t backupOnJournalSizeMultiplier_ = 0;
   std::string serverLoginInfo_;
