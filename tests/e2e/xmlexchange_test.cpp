@@ -244,8 +244,8 @@ TEST_F(XMLExchange, LoadRefusesTextsItMustNotRead) {
   // Idents that are no 32-bit whole number are refused with their line.
   for (const char* ident : {"abc", "99999999999999", "", "1.5"}) {
     const std::string text = std::string("<VQ7References>\n<MENUITEMS>\n<Items>\n") +
-                             "<Item Ident=\"1\" ClassName=\"TMenuItem\" Name=\"x\"/>\n<Item Ident=\"" + ident +
-                             "\" ClassName=\"TMenuItem\" Name=\"y\"/>\n</Items></MENUITEMS></VQ7References>";
+                             "<Item Ident=\"1\" ClassName=\"TVQ7MenuItem\" Name=\"x\"/>\n<Item Ident=\"" + ident +
+                             "\" ClassName=\"TVQ7MenuItem\" Name=\"y\"/>\n</Items></MENUITEMS></VQ7References>";
     const std::string answer = manager->Ask("callhex refXMLExchangeOP load " + Hex(text));
     EXPECT_EQ(answer.rfind("ERR 5185", 0), 0u) << answer;
     EXPECT_NE(answer.find("line 5: item ident \"" + std::string(ident) + "\" of MENUITEMS"), std::string::npos)
