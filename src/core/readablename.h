@@ -14,7 +14,9 @@ namespace vq {
 // "MainParentIdent" -> "Main parent ident", "GUIDString" -> "GUID string".
 // A lower-case prefix of an enumeration value goes ("almJoinLines" -> "Join
 // lines", "rsActive" -> "Active"), as does a class's leading "T" before a
-// capital ("TMaket" -> "Maket"); underscores separate words. Empty stays empty.
+// capital with the program's class prefix ("TMaket" -> "Maket",
+// "TVQ7MenuItemUsual" -> "Menu item usual", "TvqAddAction" -> "Add
+// action"); underscores separate words. Empty stays empty.
 std::string ReadableName(std::string_view identifier);
 
 // Whether text reads as an identifier rather than words: one word without

@@ -12,7 +12,8 @@ TEST(ReadableNameTest, IdentifiersReadAsWords) {
       {"pmNone", "None"},                   {"TMaket", "Maket"},
       {"GUIDString", "GUID string"},        {"Filter_Restaurant", "Filter restaurant"},
       {"Name", "Name"},                     {"configScheme", "Config scheme"},
-      {"TVQ7MenuItemUsual", "VQ7 menu item usual"},
+      {"TVQ7MenuItemUsual", "Menu item usual"}, {"TvqAddAction", "Add action"},
+      {"VQ7", "VQ7"},
       {"T", "T"},                           {"", ""},
   };
   for (const auto& [identifier, words] : cases) EXPECT_EQ(ReadableName(identifier), words) << identifier;
