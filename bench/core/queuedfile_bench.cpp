@@ -17,12 +17,12 @@
 namespace {
 
 // Names of this process's own: two benchmark runs side by side keep apart.
-std::string TempName(const char* name) {
+std::string QueuedBenchFile(const char* name) {
   const char* base = std::getenv("TMPDIR");
   return std::string(base && *base ? base : "/tmp") + "/" + name + "-" + std::to_string(::getpid()) + ".log";
 }
-const std::string kQueuedName = TempName("vq_bench_queued");
-const std::string kDirectName = TempName("vq_bench_direct");
+const std::string kQueuedName = QueuedBenchFile("vq_bench_queued");
+const std::string kDirectName = QueuedBenchFile("vq_bench_direct");
 
 std::unique_ptr<vq::TQueuedWriteFile> queued;
 int direct = -1;
@@ -81,7 +81,7 @@ struct BufferedWriter {
     buffer.clear();
   }
 };
-const std::string kBufferedName = TempName("vq_bench_buffered");
+const std::string kBufferedName = QueuedBenchFile("vq_bench_buffered");
 std::unique_ptr<BufferedWriter> buffered;
 
 void BufferedSetup(const benchmark::State&) {
