@@ -203,8 +203,9 @@ function(vq_add_library name)
 endfunction()
 
 # A hung test program fails with its name instead of holding CI until its job
-# limit: well above the slowest shard's time on a loaded 2-core machine.
-set(VQ_TEST_TIMEOUT 600 CACHE STRING "Seconds a test may run before CTest ends it")
+# limit: well above the slowest shard's time on a loaded 2-core machine (the
+# shell's took 7 minutes on 8 cores shared by eight builds).
+set(VQ_TEST_TIMEOUT 900 CACHE STRING "Seconds a test may run before CTest ends it")
 
 # Gives every test of the current folder without a TIMEOUT of its own the
 # default one; vq_add_test arranges it for its folder, other folders that add
