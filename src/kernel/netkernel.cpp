@@ -7,7 +7,7 @@
 #include <future>
 #include <utility>
 
-#include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netdefer.h"
 #include "kernel/netkernel_p.h"
@@ -899,10 +899,8 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
   // A task waiting for its answer lets the other tasks run. The time-out runs
   // on the process clock, so tests can move it.
   TBatonRelease release;
-  Clock& clock = CurrentClock();
-  std::int64_t deadline = timeoutMs < 0 ? -1 : clock.NowMs() + timeoutMs;
   std::unique_lock lk(call->m);
-  if (!clock.WaitUntil(lk, call->cv, deadline, [&] { return call->done; })) {
+  if (!ClockWait(lk, call->cv, timeoutMs < 0 ? -1 : timeoutMs, [&] { return call->done; })) {
     call->done = true;
     lk.unlock();
     asio::post(d->io, [placed] {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -328,11 +330,25 @@ TEST_F(StationAPI, WithoutAnX11ServerNoHandleIsAWindow) {
 TEST_F(StationAPI, ClosingReleasesARequestWaitingForTheGUIThread) {
   THttpAnswer answer;
   const std::string url = "http://127.0.0.1:" + std::to_string(server_->GetPort()) + "/vq7api/v1/userMainMenu.xml";
+  // The request's call to the GUI thread is held when it arrives, as a busy
+  // GUI thread would hold it: the request waits until the station closes.
+  struct THold : QObject {
+    std::atomic<bool> Arrived{false};
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() != QEvent::MetaCall) return false;
+      Arrived = true;
+      return true;
+    }
+  } hold;
+  gui_->installEventFilter(&hold);
   std::thread client(
       [&] { answer = CurlRequest(temp_.Path(), url, "testplugin_u16.so", Plugins().Password(), "", true); });
-  // This thread serves no events meanwhile: the request waits for it. No
-  // clock to inject here; the pause only lets the request arrive.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!hold.Arrived && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(hold.Arrived) << "the request reached the GUI thread";
   gui_->Close();
   server_.reset();  // waits for the request being served
   client.join();

@@ -833,6 +833,9 @@ TEST_F(RefServerLogin, TheFramesMenuEntriesOpenTheirWindows) {
   EXPECT_TRUE(status->isVisible());
   uitest::SaveScreenshot(*status, "server_status_from_menu");
   status->close();
+  // Deleted within this test: its thread must not run on into the next one.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TfmThreadStatus::Current(), nullptr);
 
   auto* languages = frame.findChild<QMenu*>("bsiLang");
   ASSERT_NE(languages, nullptr);
