@@ -446,6 +446,15 @@ void RegisterCheckItemClasses() {
   RegisterMidServerClasses();
 }
 
+void InitCheckModel() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterCheckItemClasses();
+    RegisterExceptErrors({505, 3200});
+    IgnoreErrors({505, 3200});
+  });
+}
+
 VQ_BEGIN_CLASS(TDrawItem)
 VQ_PROP(State, &TDrawItem::GetState, &TDrawItem::PutState).Default(disOpened);
 VQ_PROP(PartClosed, &TDrawItem::GetPartClosed, nullptr);

@@ -450,6 +450,22 @@ bool TVQDBCopierPlus::copy(const std::string& sourceFile, const std::string& sou
   return true;
 }
 
+namespace {
+bool IsQdbFile(const std::string& fileName) {
+  try {
+    return TVQDBIntf::findVQDBFormat(fileName) == &TvqdbQDB::Class();
+  } catch (const EVQDBIntfUnsupportedDbFormat&) {
+    return false;
+  }
+}
+}  // namespace
+
+bool TVQDBCopier4QDB::copy(const std::string& sourceFile, const std::string& sourcePassword, const TStrings* options,
+                           const std::string& targetPassword, const std::string& targetFile) {
+  if (!IsQdbFile(sourceFile) || !IsQdbFile(targetFile)) return false;
+  return TVQDBCopierPlus::copy(sourceFile, sourcePassword, options, targetPassword, targetFile);
+}
+
 void RegisterQdbCopier() {
   static std::once_flag once;
   std::call_once(once, [] {

@@ -22,6 +22,7 @@
 #include "refs/logindigest.h"
 #include "refs/refserver.h"
 #include "rtl/inifiles.h"
+#include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
@@ -31,6 +32,9 @@
 namespace vq {
 
 namespace {
+// The login starts the DB-sync session whose stop action may restart the program.
+const TRequiredHook kDBSyncRestartProgramRequired{"DBSyncRestartProgramHook", DBSyncRestartProgramHook};
+
 std::string WithSeparator(std::string path) {
   for (char& c : path)
     if (c == '\\') c = '/';

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "check/checkitem.h"
 #include "core/errormanager.h"
 #include "core/localize.h"
 #include "core/rpc.h"
@@ -37,11 +38,14 @@
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
 #include "inspector/propaliases.h"
+#include "inspector/xsdcolour.h"
+#include "inspector/xsdlinks.h"
 #include "kernel/netkernel.h"
 #include "olap/cubefile.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
 #include "refedit/actioncommands.h"
+#include "refedit/anyitems.h"
 #include "refedit/aliascache.h"
 #include "refedit/cashservercmds.h"
 #include "refedit/combocreate.h"
@@ -71,6 +75,7 @@
 #include "shell/mainframe.h"
 #include "shell/managerini.h"
 #include "shell/printhooks.h"
+#include "shell/program.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
 #include "ui/stdhooks.h"
@@ -445,6 +450,12 @@ bool LoggedInEmployeeCanRunOperation(std::int32_t operation) {
   return employee != nullptr && employee->CanRunOperation(operation);
 }
 
+namespace {
+// Their defaults only log or keep a system colour's bits: the manager sets them.
+const TRequiredHook kXsdItemListFormRequired{"XsdItemListFormHook", XsdItemListFormHook};
+const TRequiredHook kSystemColourToRGBRequired{"SystemColourToRGBHook", SystemColourToRGBHook};
+}  // namespace
+
 void InitManagerHooks() {
   SetErrorCaption(kManagerErrorCaption);
   InstallItemHistory();
@@ -476,6 +487,12 @@ void InitManagerHooks() {
     const std::optional<std::uint32_t> colour = SchemeColor(index);
     return colour ? std::optional<TColor>(*colour) : std::nullopt;
   });
+  // Schema-described colours: a system colour is the scheme's or the system's.
+  SystemColourToRGBHook.Set([](std::uint32_t colour) {
+    return static_cast<std::uint32_t>(ColorToRGB(static_cast<TColor>(colour))) & 0xFFFFFFu;
+  });
+  // The schema settings' item lists are edited in the any-items form.
+  XsdItemListFormHook.Set(&EditAnyItemsList);
   // Bringing a deleted station item back needs privilege 115.
   StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
@@ -483,6 +500,8 @@ void InitManagerHooks() {
   HierarchicalCodeHook.Set(&ClassHasParentPowCode);
   // Hall-plan pictures are cached beside the local databases, once the login has chosen them.
   LocalDataFolderHook.Set([] { return ShellState().BasePath; });
+  // A broken journal sequence with a fresh backup to start from: the manager restarts on it.
+  DBSyncRestartProgramHook.Set(&RequestManagerRestart);
   FinalShutdownHook.Set([] {
     // The DB-sync threads write into the databases the references read.
     StopDBSyncSession();
@@ -545,6 +564,8 @@ void InitManagerHooks() {
 void StartManagerProgram() {
   InitDomainModel();
   InitReferenceLoader();
+  // Stored orders and receipts name their classes; the streams create them by name.
+  InitCheckModel();
   InitManagerHooks();
   InitPrintHooks();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.

@@ -5,7 +5,7 @@
 namespace vq::test {
 
 void StartTestProgram() {
-  RegisterCheckItemClasses();
+  InitCheckModel();
   RegisterTestKinds();
   TTestLine::OnSessionLoaded = nullptr;
   TTestLine::OnDestroy = nullptr;

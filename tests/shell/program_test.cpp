@@ -227,28 +227,31 @@ class ManagerStartUpTest : public uitest::GuiFixture {};
 TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   ResetHooks();
   // Every required hook the manager links: a new one must join its start-up and this list.
-  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AliasLanguageHook",        "AllowEmptyValueHook",
-                                                            "AllowRowMoveHook",         "ClassCaptionHook",
-                                                            "ClassCaptionPluralHook",   "ColorDialogHook",
-                                                            "ColorSchemeHook",          "ConfirmYesNoHook",
-                                                            "ConnectionCheckHook",      "EditCheckHook",
-                                                            "EmployeePasswordHook",     "ErrorPropertyHook",
-                                                            "FinalShutdownHook",        "FocusPropertyHook",
-                                                            "HiddenPropertiesHook",     "InformationBoxHook",
-                                                            "ItemAllowedHook",          "LinkBeforeListHook",
-                                                            "LinkPropFlagsHook",        "LocalDBPreparedHook",
-                                                            "LoginFormConstructedHook", "LoginHook",
-                                                            "NamesUniqueHook",          "NetKernelInitHook",
-                                                            "NotifyAllFormsHook",       "PictureDialogHook",
-                                                            "PreparationHook",          "PrivilegeHook",
-                                                            "PropertyEditableHook",     "PropertyShownHook",
-                                                            "RefEditSavedHook",         "ReferenceLoaderHook",
-                                                            "ReferringPropsHook",       "RequestApplicationCloseHook",
-                                                            "ResStringTranslateHook",   "RestrictionHook",
-                                                            "RightsCheckHook",          "ShellErrorHook",
-                                                            "StringFormHook",           "StringListDialogHook",
-                                                            "SyncAfterLoginHook",       "TypeCaptionHook",
-                                                            "UTF8StringFormHook"}));
+  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{
+                "AliasLanguageHook", "AllowEmptyValueHook",
+                "AllowRowMoveHook", "ClassCaptionHook",
+                "ClassCaptionPluralHook", "ColorDialogHook",
+                "ColorSchemeHook", "ConfirmYesNoHook",
+                "ConnectionCheckHook", "DBSyncRestartProgramHook",
+                "EditCheckHook", "EmployeePasswordHook",
+                "ErrorPropertyHook", "FinalShutdownHook",
+                "FocusPropertyHook", "HiddenPropertiesHook",
+                "InformationBoxHook", "ItemAllowedHook",
+                "LinkBeforeListHook", "LinkPropFlagsHook",
+                "LocalDBPreparedHook", "LoginFormConstructedHook",
+                "LoginHook", "NamesUniqueHook",
+                "NetKernelInitHook", "NotifyAllFormsHook",
+                "PictureDialogHook", "PreparationHook",
+                "PrivilegeHook", "PropertyEditableHook",
+                "PropertyShownHook", "RefEditSavedHook",
+                "ReferenceLoaderHook", "ReferringPropsHook",
+                "RequestApplicationCloseHook", "ResStringTranslateHook",
+                "RestrictionHook", "RightsCheckHook",
+                "ShellErrorHook", "StringFormHook",
+                "StringListDialogHook", "SyncAfterLoginHook",
+                "SystemColourToRGBHook", "TradeGroupFilterContextHook",
+                "TypeCaptionHook", "UTF8StringFormHook",
+                "XsdItemListFormHook"}));
   EXPECT_NO_THROW(StartManagerProgram());
   EXPECT_TRUE(SQLCallbacksDecorated()) << "the start-up routes the reporting providers";
   EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
