@@ -309,9 +309,6 @@ void RegisterCheckClass(TClass cls);
 TClass FindCheckClass(std::string_view name);
 // Registers the classes of this library; called once at start-up (idempotent).
 void RegisterCheckItemClasses();
-// The check model's part of a program's start-up: its classes, and the
-// error kernel's marks for 505 and 3200 (raising and ignored). Idempotent.
-void InitCheckModel();
 
 // The address of the object with that GUID. No object of this station has
 // one, so the answer is always empty; orders and receipts ask through it.

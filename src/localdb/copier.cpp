@@ -451,10 +451,11 @@ bool TVQDBCopierPlus::copy(const std::string& sourceFile, const std::string& sou
 }
 
 namespace {
+// A file that cannot be read is no QDB file either.
 bool IsQdbFile(const std::string& fileName) {
   try {
     return TVQDBIntf::findVQDBFormat(fileName) == &TvqdbQDB::Class();
-  } catch (const EVQDBIntfUnsupportedDbFormat&) {
+  } catch (const Exception&) {
     return false;
   }
 }

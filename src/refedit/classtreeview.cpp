@@ -32,8 +32,7 @@ QTreeWidgetItem* TvqClassTreeView::SubtreeNode() const {
   const QList<QTreeWidgetItem*> selected = selectedItems();
   if (selected.size() != 1) return nullptr;
   QTreeWidgetItem* node = selected.front();
-  const bool hasChildren =
-      node->childCount() > 0 || node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+  const bool hasChildren = node->childCount() > 0 || node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
   return hasChildren ? node : nullptr;
 }
 

@@ -454,7 +454,8 @@ void TfmRefEdit::BuildTabs() {
   for (const auto& [cls, data] : customTabs_) {
     TReferentCollection* holder = nullptr;
     for (const TvqTab& tab : tabs_)
-      if (holder == nullptr && tab.Collection != nullptr && tab.ItemClass != nullptr && cls->InheritsFrom(tab.ItemClass))
+      if (holder == nullptr && tab.Collection != nullptr && tab.ItemClass != nullptr &&
+          cls->InheritsFrom(tab.ItemClass))
         holder = tab.Collection;
     for (TReferentCollection* c : collections_)
       if (holder == nullptr && c->GetItemClass() != nullptr && cls->InheritsFrom(c->GetItemClass())) holder = c;

@@ -40,7 +40,6 @@
 #include "rtl/typinfo.h"
 #include "shell/currentrest.h"
 #include "shell/managerhooks.h"
-#include "shell/managerini.h"
 #include "shell/propapplic.h"
 #include "shell/propread.h"
 #include "shell/refeditmessages.h"
@@ -380,7 +379,7 @@ void InstallEditorAnswers() {
   TypeCaptionHook.Set(&SharedTypeCaption);
   // Trade groups kept secret by usage filters are hidden from the other restaurants' managers.
   TradeGroupFilterContextHook.Set([] {
-    return TTradeGroupFilterContext{ManagerIniSettings().SecretFilterSwitch, CurrentRestaurantIdent()};
+    return TTradeGroupFilterContext{ShellState().SecretFilterSwitch, CurrentRestaurantIdent()};
   });
   SetEmployeePasswordHook([](const std::string& code, const std::string& password) {
     SetEmployeePasswordOnServer(ShellState().ServerName, code, password);

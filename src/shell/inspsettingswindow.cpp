@@ -13,8 +13,8 @@ TfmSettings::TfmSettings(QWidget* parent)
     : QWidget(parent), controller_(std::make_unique<TvqInspectorSettingsController>()) {
   setWindowTitle(QString::fromStdString(Translate("Inspector Settings")));
   controller_->AskSaveUndoCancel = [](const std::string& question) {
-    switch (QueryDlgEx(question, mtConfirmation, {Translate("&Save"), Translate("&Undo"), Translate("&Cancel")}, 0,
-                       2)) {
+    switch (
+        QueryDlgEx(question, mtConfirmation, {Translate("&Save"), Translate("&Undo"), Translate("&Cancel")}, 0, 2)) {
       case 0:
         return TvqInspectorSettingsController::paSave;
       case 1:

@@ -63,6 +63,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     state.ShowItemsAlways = settings_.ShowItemsAlways;
     state.LockOnEdit = settings_.LockOnEdit;
     state.ManualPriceSave = settings_.ManualPriceSave;
+    state.SecretFilterSwitch = settings_.SecretFilterSwitch;
     state.CommandLine = args;
     serverName_ = settings_.Server;
     if (settings_.AutoLogin) SetOptions({lfoAutoLogin, lfoNameFixed, lfoPassFixed});

@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "check/checkitem.h"
+#include "check/checkstartup.h"
 #include "core/errormanager.h"
 #include "core/localize.h"
 #include "core/rpc.h"
@@ -38,14 +38,11 @@
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
 #include "inspector/propaliases.h"
-#include "inspector/xsdcolour.h"
-#include "inspector/xsdlinks.h"
 #include "kernel/netkernel.h"
 #include "olap/cubefile.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
 #include "refedit/actioncommands.h"
-#include "refedit/anyitems.h"
 #include "refedit/aliascache.h"
 #include "refedit/cashservercmds.h"
 #include "refedit/combocreate.h"
@@ -76,6 +73,7 @@
 #include "shell/managerini.h"
 #include "shell/printhooks.h"
 #include "shell/program.h"
+#include "shell/schemaanswers.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
 #include "ui/stdhooks.h"
@@ -450,12 +448,6 @@ bool LoggedInEmployeeCanRunOperation(std::int32_t operation) {
   return employee != nullptr && employee->CanRunOperation(operation);
 }
 
-namespace {
-// Their defaults only log or keep a system colour's bits: the manager sets them.
-const TRequiredHook kXsdItemListFormRequired{"XsdItemListFormHook", XsdItemListFormHook};
-const TRequiredHook kSystemColourToRGBRequired{"SystemColourToRGBHook", SystemColourToRGBHook};
-}  // namespace
-
 void InitManagerHooks() {
   SetErrorCaption(kManagerErrorCaption);
   InstallItemHistory();
@@ -487,12 +479,7 @@ void InitManagerHooks() {
     const std::optional<std::uint32_t> colour = SchemeColor(index);
     return colour ? std::optional<TColor>(*colour) : std::nullopt;
   });
-  // Schema-described colours: a system colour is the scheme's or the system's.
-  SystemColourToRGBHook.Set([](std::uint32_t colour) {
-    return static_cast<std::uint32_t>(ColorToRGB(static_cast<TColor>(colour))) & 0xFFFFFFu;
-  });
-  // The schema settings' item lists are edited in the any-items form.
-  XsdItemListFormHook.Set(&EditAnyItemsList);
+  InstallSchemaSettingAnswers();
   // Bringing a deleted station item back needs privilege 115.
   StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);

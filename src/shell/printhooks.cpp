@@ -35,7 +35,7 @@ std::optional<int32_t> ParameterValue(int32_t ident) {
 
 }  // namespace
 
-std::vector<TPDCheckTable> ReferenceCheckTables() {
+static std::vector<TPDCheckTable> ReferenceCheckTables() {
   std::vector<TPDCheckTable> tables;
   TReferentCollection* collection = CollectionByRefNo(kCheckTablesRefNo);
   if (collection == nullptr) return tables;

@@ -100,8 +100,8 @@ void SetReportingServerCommand(int32_t ident, const char* name, uint32_t timeOut
     throw Exception(Format(Translate("The reporting server %d is not in the references: \"%s\" is not sent"),
                            {ident, std::string(name)}));
   if (!SetServerCustProp(server, name, "", timeOut))
-    throw Exception(Format(Translate("The reporting servers are not kept by a server: \"%s\" is not sent"),
-                           {std::string(name)}));
+    throw Exception(
+        Format(Translate("The reporting servers are not kept by a server: \"%s\" is not sent"), {std::string(name)}));
 }
 
 // A remote call to the reference server; a failure raises from its last error.

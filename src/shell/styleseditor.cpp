@@ -87,8 +87,7 @@ TvqStyle* FindStyleByPath(const std::string& path) {
 }
 
 std::vector<std::string> StyleProperties() {
-  return {"Color",      "TextColor", "Font.Name",  "Font.Height",
-          "Font.Size",  "Font.Color", "Font.Pitch", "Font.Style"};
+  return {"Color", "TextColor", "Font.Name", "Font.Height", "Font.Size", "Font.Color", "Font.Pitch", "Font.Style"};
 }
 
 namespace {

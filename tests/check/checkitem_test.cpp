@@ -1,4 +1,5 @@
 #include "check/checkitem.h"
+#include "check/checkstartup.h"
 
 #include <gtest/gtest.h>
 

@@ -518,8 +518,7 @@ TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
   }
   // The server commands are enabled and reach the server, which answers
   // why it cannot serve them.
-  for (const char* name :
-       {"bbSaveReferences", "bbCollectMidData", "bbDebugOn", "bbDebugOff", "bbRecalcCubes"}) {
+  for (const char* name : {"bbSaveReferences", "bbCollectMidData", "bbDebugOn", "bbDebugOff", "bbRecalcCubes"}) {
     SCOPED_TRACE(name);
     ASSERT_NE(menu_->Action(name), nullptr);
     EXPECT_TRUE(menu_->Action(name)->isEnabled());

@@ -52,8 +52,8 @@ tErrorDescr eBackupTooOld{.Code = 731,
                           .NoLastError = 1,
                           .Format = "DBSync: Backup file \"%s\" too old for this application to replace \"%s\""};
 tErrorDescr eNoNeedToReplace{.Code = 4169,
-                              .NoLastError = 1,
-                              .Format = "Actual DB version %d, backup version %d. No need to replace DB by backup"};
+                             .NoLastError = 1,
+                             .Format = "Actual DB version %d, backup version %d. No need to replace DB by backup"};
 tErrorDescr eCannotReplace{.Code = 4170, .NoLastError = 1, .Format = "Can not replace DB file \"%s\" with backup %s"};
 
 VQ_DECLARE_EXCEPTION(eSkipPhantomFile, Exception);
