@@ -13,6 +13,7 @@
 #include "inspector/smalleditprops.h"
 #include "inspector/strselect.h"
 #include "rtl/stringlist.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -91,7 +92,9 @@ TEST(SqlQuerySelection, ButtonsAndSingleValuesRewriteTheSelection) {
   }
 }
 
-TEST(SqlQuerySelection, TheRowsCellOffersPlusAndMinus) {
+class SelectionCell : public uitest::GuiFixture {};
+
+TEST_F(SelectionCell, TheRowsCellOffersPlusAndMinus) {
   RegisterSmallEditProperties();
   Bound b(kQuery);
   b.Rows();
