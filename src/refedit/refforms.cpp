@@ -48,6 +48,10 @@ namespace {
 
 using RFD = TRefFormData;
 
+// The discounts, their details and types, as both discount editors list them.
+constexpr char kDiscountEditorClasses[] =
+    "TDiscountUsual,TDiscountMarkup,TDiscountUndistributedMarkup,TDiscountPayment,TDiscountDetail,TDiscountType";
+
 // Forms that consist of set-up only (their small rules come with the forms
 // that need them). Captions are the English texts the editor translates.
 constexpr TRefFormRow kRefFormRows[] = {
@@ -153,10 +157,8 @@ constexpr TRefFormRow kRefFormRows[] = {
     {"TfmLinkedSystemsTypes", "Plugins configurations", -1, RFD::Classifier, 196, rfHideRoot,
      "TLinkedSystemsType,TLinkedSystemsConf"},
     // The money editors: discounts under their types, and the compositions.
-    {"TfmDiscounts", "Discounts and Markups", 9, RFD::Classifier, 64, 0,
-     "TDiscountUsual,TDiscountMarkup,TDiscountUndistributedMarkup,TDiscountPayment,TDiscountDetail,TDiscountType"},
-    {"TfmDiscountTypes", "Discount Types", 24, RFD::Coll, 64, 0,
-     "TDiscountUsual,TDiscountMarkup,TDiscountUndistributedMarkup,TDiscountPayment,TDiscountDetail,TDiscountType"},
+    {"TfmDiscounts", "Discounts and Markups", 9, RFD::Classifier, 64, 0, kDiscountEditorClasses},
+    {"TfmDiscountTypes", "Discount Types", 24, RFD::Coll, 64, 0, kDiscountEditorClasses},
     {"TfmDiscCompositions", "Discount Compositions", 14, RFD::Coll, 67, 0, ""},
     {"TfmOperations", "Operations", 25, RFD::Classifier, 73, 0, ""},
     {"TfmInterfaces", "Interfaces", 45, RFD::Coll, 70, 0, ""},
@@ -762,18 +764,13 @@ class TfmRepGroups : public TfmRowForm {
   }
 };
 
-tErrorDescr eAddNeedsTemplate{.Code = 5111,
-                              .Raise = 1,
-                              .NoLastError = 1,
-                              .Format = "To create a new item use right mouse click on existing item."};
-
 // External database configurations: new ones are copies of the shipped
 // ones (idents below 1,000,000), which never move.
 class TfmExtBaseConfigs : public TfmRowForm {
  public:
   using TfmRowForm::TfmRowForm;
   TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
-    if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eAddNeedsTemplate);
+    if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eNewItemNeedsTemplate);
     return TfmRowForm::ExecuteAddAction(action);
   }
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
