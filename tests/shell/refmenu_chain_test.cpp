@@ -956,7 +956,7 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
   TRefFormWindow* groups = menu_->OpenForm("TfmModiGroups");
   ASSERT_NE(groups, nullptr);
   auto* modiGroups = GetCollectionByRefNo(kModiGroupsRefNo, true, true);
-  // The demo's groups are plain ones, which this form does not list: a usual group of its own.
+  // A usual group of its own, moved under the demo's groups.
   // Never saved: an ident of its own, clear of what another test's session left in the collection.
   int32_t unused = 1;
   for (int i = 0; i < modiGroups->GetCount(); ++i) unused = std::max(unused, modiGroups->Item(i)->GetIdent() + 1);
