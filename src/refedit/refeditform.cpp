@@ -46,6 +46,7 @@ namespace {
 
 constexpr int kFailedSendGuardMs = 500;
 constexpr const char* kSaveFailed = "An error occured while trying to save changes. Changes will be discarded.";
+constexpr const char* kSaveRunning = "The changes are being saved. Please wait until the save ends.";
 constexpr const char* kNeedsSavedItem = "You should save new item(s) before editing this property.";
 
 std::vector<TObject*> AsObjects(const std::vector<TReferentItem*>& items) {
@@ -967,6 +968,13 @@ bool TfmRefEdit::sendModified(bool undo) {
   if (lastFailedSet_ && std::abs(TickCountDiff(lastFailedSend_, GetTickCount())) < kFailedSendGuardMs && !appClosing)
     return false;
   if (destroying_) return false;
+  // While the changes go to the server the window still takes events: a
+  // command that changes data (they all ask here first) is refused until
+  // the save ends.
+  if (sending_) {
+    if (!undo) RefEditErrorHook(Translate(kSaveRunning), "");
+    return false;
+  }
   if (readOnly_) return true;
   if (adding_ || appClosing || undoing_ || (!undo && sendDepth_ > 0) ||
       (modifiedMode_ == mmNone && addedMode_ == mmNone))
@@ -1033,6 +1041,8 @@ void TfmRefEdit::FocusErrorProperty(int helpContext) {
 void TfmRefEdit::SendObjects(std::vector<TReferentItem*>& objects) {
   BeginUpdate();
   ScopeExit end([this] { EndUpdate(); });
+  // Ends before the queued changes are applied, which may ask to go on.
+  TFlagScope sending(sending_, true);
   const std::string message = undoing_ ? "Undoing changes ..." : "Saving changes ...";
   const TCommonAVI kind = undoing_ ? aviUndo : aviCopyFile;
   if (modifiedMode_ == mmNone)

@@ -797,6 +797,8 @@ class TfmRefEdit {
   int changeCount_ = 0;
   int sendDepth_ = 0;
   bool saving_ = false;
+  // The pending changes are on their way to the server (SendObjects).
+  bool sending_ = false;
   bool undoing_ = false;
   bool adding_ = false;
   bool deleting_ = false;

@@ -67,9 +67,9 @@ class PrintHooksTest : public test::KernelFixture {
     auto* band = new TPDBand(doc);
     band->SetBandType(btMasterData);
     band->SetDataSetName("Lines");
-    band->Header()->SetSize(0);
-    band->Body()->SetSize(1);
-    band->Footer()->SetSize(0);
+    band->Header()->StoreSize(0);
+    band->Body()->StoreSize(1);
+    band->Footer()->StoreSize(0);
     auto* code = new TPDMemo(band);
     code->SetWidth(10);
     code->Content()->Add("[RestaurantCode]");

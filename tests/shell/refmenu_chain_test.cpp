@@ -39,6 +39,7 @@
 #include "domain/restaurants.h"
 #include "domain/servicechecks.h"
 #include "domain/tradegroups.h"
+#include "domain/xmlbasket.h"
 #include "inspector/groupsetedit.h"
 #include "inspector/linkprop.h"
 #include "inspector/objinspector.h"
@@ -1009,7 +1010,7 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
   TRefFormWindow* groups = menu_->OpenForm("TfmModiGroups");
   ASSERT_NE(groups, nullptr);
   auto* modiGroups = GetCollectionByRefNo(kModiGroupsRefNo, true, true);
-  // The demo's groups are plain ones, which this form does not list: a usual group of its own.
+  // A usual group of its own, moved under the demo's groups.
   // Never saved: an ident of its own, clear of what another test's session left in the collection.
   int32_t unused = 1;
   for (int i = 0; i < modiGroups->GetCount(); ++i) unused = std::max(unused, modiGroups->Item(i)->GetIdent() + 1);
@@ -1153,6 +1154,71 @@ TEST_F(RefMenuChain, ADishsPricesFollowTheFormulasOfTheirTypes) {
   EXPECT_TRUE(form.UndoChanges());
   EXPECT_EQ(FindPriceValue(dish->GetIdent(), doubled->GetIdent(), psDish), nullptr);
   frame_->MdiArea()->closeAllSubWindows();
+}
+
+// Every editor of the menu lists the demo's items: they are of the kinds the
+// editors list and make, as a chain's own items are, and each dish hangs
+// under its category.
+TEST_F(RefMenuChain, EveryMenuEditorListsTheDemoItems) {
+  struct Case {
+    const char* form;
+    int32_t refNo;        // the tab's collection
+    int32_t groupRefNo;   // the group selected first (0: none)
+    int32_t group;
+    const char* itemClass;
+  };
+  const Case cases[] = {
+      {"TfmCategEdit", kMenuItemsRefNo, kCategListRefNo, 1, "TVQ7MenuItemUsual"},
+      {"TfmMenuGroups", kCategListRefNo, 0, 0, "TCategListItemUsual"},
+      {"TfmGroupEdit", kMenuItemsRefNo, kClassificatorGroupsRefNo, kDemoColdCategory, "TVQ7MenuItemUsual"},
+      {"TfmModifiers", kModifiersRefNo, kModiGroupsRefNo, 1, "TModifierUsual"},
+      {"TfmModiGroups", kModiGroupsRefNo, 0, 0, "TModiGroupUsual"},
+      {"TfmModiSchemes", kModiSchemeDetailsRefNo, kModiSchemesRefNo, 1, "TModiSchemeDetailUsual"},
+      {"TfmModifierSchemesUsualOnly", kModiSchemesRefNo, 0, 0, "TModiSchemeUsual"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    TRefFormWindow* window = menu_->OpenForm(c.form);
+    ASSERT_NE(window, nullptr);
+    TfmRefEdit& form = window->Form();
+    int tab = -1;
+    for (size_t i = 0; i < form.Tabs().size(); ++i)
+      if (form.Tabs()[i].Collection == CollectionByRefNo(c.refNo)) tab = static_cast<int>(i);
+    ASSERT_GE(tab, 0);
+    ASSERT_TRUE(form.SelectTab(tab));
+    if (c.groupRefNo != 0) {
+      TReferentItem* group = CollectionByRefNo(c.groupRefNo)->Find<TReferentItem>(c.group);
+      ASSERT_NE(group, nullptr);
+      ASSERT_TRUE(form.SelectGroups({group}));
+    }
+    ASSERT_FALSE(form.ListItems().empty()) << "nothing listed";
+    for (const auto& row : form.ListItems())
+      EXPECT_STREQ(row.first->GetRealClass()->ClassName().c_str(), c.itemClass) << row.first->GetItemName();
+    frame_->MdiArea()->closeAllSubWindows();
+  }
+  // Each dish of a category is its child in the menu's classifier.
+  TReferentItem* starters = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1);
+  std::vector<TReferentItem*> children;
+  GetChildItemsList(starters, children);
+  std::set<int32_t> dishes;
+  for (TReferentItem* child : children)
+    if (child != nullptr && child->GetCollection() == CollectionByRefNo(kMenuItemsRefNo)) dishes.insert(child->GetIdent());
+  EXPECT_EQ(dishes.size(), static_cast<size_t>(kDemoDishesPerCategory));
+  EXPECT_TRUE(dishes.count(1));
+}
+
+// "Save item(-s) to XML file..." on a dish puts the dish in the basket under
+// the links of its menu groups, so the groups travel with it.
+TEST_F(RefMenuChain, ADishGoesIntoTheXMLBasketUnderItsMenuGroup) {
+  TXMLExchangeClassifier basket;
+  TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(121);  // category 4
+  ASSERT_NE(dish, nullptr);
+  TXMLExchangeLinkedItem* link = AddItemWithPath(&basket, basket.GetRootLink(), dish);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->FRefNo, kMenuItemsRefNo);
+  TXMLExchangeLinkedItem* group = basket.FindLinkTo(kCategListRefNo, 4);
+  ASSERT_NE(group, nullptr) << "the dish's menu group";
+  EXPECT_EQ(link->GetParentLink(), group->GetIdent());
 }
 
 // The classification editor over the demo's kitchen classification: its
