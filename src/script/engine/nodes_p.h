@@ -11,16 +11,24 @@ namespace vq::script {
 [[noreturn]] void AbortRun(TCtx& ctx, int code, std::string param, std::string text);
 // Frees an object the script created; raises for any other.
 void FreeScriptObject(TCtx& ctx, int64_t handle);
-void CheckDeadline(TCtx& ctx);
 void CallLineHook(TCtx& ctx);
+// Calls the yield hook and looks at the clock; sets the next PollCredit.
+void Poll(TCtx& ctx);
 
 inline void TCtx::Step(int pos, int row, int col) {
   CurPos = pos;
   CurRow = row;
   CurCol = col;
   if (++Steps > MaxSteps) AbortRun(*this, erStepLimit, "", "Step limit exceeded");
-  if (Engine->OnLine) CallLineHook(*this);
-  if (Deadline != 0 && (Steps & 255) == 0) CheckDeadline(*this);
+  if (LineHook) CallLineHook(*this);
+  if (--PollCredit <= 0) Poll(*this);
+}
+
+inline void TCtx::Work(size_t bytes) {
+  constexpr size_t kBytesPerStep = 4096;
+  if (bytes < kBytesPerStep) return;
+  PollCredit -= int64_t(bytes / kBytesPerStep);
+  if (PollCredit <= 0) Poll(*this);
 }
 
 // Fixed-point and integer arithmetic with overflow checks.
@@ -278,6 +286,7 @@ struct TBinaryExpr final : TExpr {
       case TOp::opLXor:
         return TValue::Int((a.I != 0) != (b.I != 0));
       case TOp::opStrAdd:
+        ctx.Work(a.S.size() + b.S.size());
         a.S += b.S;
         return a;
       case TOp::opIntEq:
@@ -435,6 +444,7 @@ struct TAppend final : TStmt {
   TFlow Exec(TCtx& ctx) override {
     ctx.Step(Pos, Row, Col);
     TValue v = Rhs->Eval(ctx);
+    ctx.Work(v.S.size());
     TValue* target = Lhs->Ref(ctx);
     target->S += v.S;
     return TFlow::fNormal;

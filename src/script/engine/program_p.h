@@ -103,6 +103,10 @@ struct TCtx {
   int Depth = 0;
   int MaxDepth = 0;
   int64_t Deadline = 0;  // 0: none
+  // Statements (and units of long string work) until the next look at the
+  // clock and the line hook.
+  int64_t PollCredit = 1;
+  bool LineHook = false;  // the engine has OnLine
   int CurProc = -1;
   int CurPos = 0, CurRow = 0, CurCol = 0;
   const std::string* GotoLabel = nullptr;
@@ -119,6 +123,10 @@ struct TCtx {
   }
   std::vector<EScriptRaise> Handling;  // exceptions whose except blocks run
   void Step(int pos, int row, int col);
+  // Long work inside one statement (a search through a long string, a native
+  // call over one) brings the next poll closer, so a run ends near its time
+  // bound however slow its single statements are.
+  void Work(size_t bytes);
   // Raises a script exception; an empty class name takes the class that
   // fits the code (ERangeError for erRange ...).
   [[noreturn]] void Raise(int code, std::string param, std::string text, std::string className = "");
@@ -126,7 +134,22 @@ struct TCtx {
 
 enum class TFlow : uint8_t { fNormal, fBreak, fContinue, fExit, fGoto };
 
-struct TExpr {
+// The nodes of a compiled program count against the memory limit: a huge
+// program fails to compile instead of exhausting the process.
+struct TMeteredNode {
+  static void* operator new(std::size_t n) {
+    CheckMeter(int64_t(n));
+    void* p = ::operator new(n);
+    TMemoryMeter::Live += int64_t(n);
+    return p;
+  }
+  static void operator delete(void* p, std::size_t n) {
+    TMemoryMeter::Live -= int64_t(n);
+    ::operator delete(p);
+  }
+};
+
+struct TExpr : TMeteredNode {
   const TType* Type = nullptr;
   int Pos = 0;
   bool Const = false;   // folded at compile time
@@ -138,7 +161,7 @@ struct TExpr {
 };
 using TExprPtr = std::unique_ptr<TExpr>;
 
-struct TStmt {
+struct TStmt : TMeteredNode {
   int Pos = 0, Row = 0, Col = 0;
   std::string Label;  // set on a statement a label marks
   virtual ~TStmt() = default;

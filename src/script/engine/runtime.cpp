@@ -2,6 +2,7 @@
 // run, and the engine's public operations.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -275,13 +276,26 @@ bool ObjectIsA(const TProgram& program, int64_t handle, const TType* cls) {
   return false;
 }
 
-void CheckDeadline(TCtx& ctx) {
-  if (ctx.Engine->Limits.NowMs && ctx.Engine->Limits.NowMs() >= ctx.Deadline)
-    AbortRun(ctx, erTimeout, "", "Script timed out");
+namespace {
+
+constexpr int64_t kStepsPerPoll = 256;
+
+int64_t NowMs(const TScriptLimits& limits) {
+  if (limits.NowMs) return limits.NowMs();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
+
+}  // namespace
 
 void CallLineHook(TCtx& ctx) {
   if (!ctx.Engine->OnLine(*ctx.Engine, ctx.CurRow)) AbortRun(ctx, erAborted, "", "Script aborted");
+}
+
+void Poll(TCtx& ctx) {
+  ctx.PollCredit = kStepsPerPoll;
+  if (ctx.Engine->OnYield && !ctx.Engine->OnYield(*ctx.Engine)) AbortRun(ctx, erAborted, "", "Script aborted");
+  if (ctx.Deadline != 0 && NowMs(ctx.Engine->Limits) >= ctx.Deadline) AbortRun(ctx, erTimeout, "", "Script timed out");
 }
 
 namespace {
@@ -388,6 +402,9 @@ TValue CallNative(TCtx& ctx, TProc& p, std::vector<TValue>& params) {
   if (p.SelfCheck && HandleToObject(int32_t(params[0].Deref().I)) == nullptr)
     ctx.Raise(erNilObject, "", "Nil object or an object that no longer exists");
   TValue result = p.Result ? DefaultValue(p.Result) : TValue();
+  size_t text = 0;
+  for (TValue& v : params) text += v.Deref().S.size();
+  ctx.Work(text);
   TNativeCall call(*ctx.Engine, params.data(), int(params.size()), &result);
   bool ok = true;
   try {
@@ -655,18 +672,28 @@ bool TScriptEngine::Compile(std::string_view text) {
   if (OnCompileImport) OnCompileImport(*this);
   if (OnCompileStart) OnCompileStart(*this);
   auto program = std::make_unique<TProgram>();
-  if (!CompileProgram(*this, text, *program, messages_)) return false;
+  // The compiler's tokens and nodes count against the memory limit too.
+  auto outOfMemory = [this](const char* text) {
+    TCompilerMessage m;
+    m.Code = ecInternalError;
+    m.Param = "Out of memory";
+    m.Text = text;
+    messages_.push_back(std::move(m));
+    return false;
+  };
+  try {
+    TCeiling ceiling(Limits.MaxMemory);
+    if (!CompileProgram(*this, text, *program, messages_)) return false;
+  } catch (const EScriptMemoryLimit&) {
+    program.reset();
+    return outOfMemory("Out of memory: the program is too large for the memory limit of the script");
+  }
   try {
     TCeiling ceiling(Limits.MaxMemory);
     program->GlobalValues.reserve(program->GlobalTypes.size());
     for (const TType* t : program->GlobalTypes) program->GlobalValues.push_back(DefaultValue(t));
   } catch (const EScriptMemoryLimit&) {
-    TCompilerMessage m;
-    m.Code = ecInternalError;
-    m.Param = "Out of memory";
-    m.Text = "Out of memory for the global variables";
-    messages_.push_back(std::move(m));
-    return false;
+    return outOfMemory("Out of memory for the global variables");
   }
   program->GlobalFrame.Slots = program->GlobalValues.data();
   for (auto& p : program->Procs) {
@@ -807,7 +834,8 @@ bool TScriptEngine::RunEntry(int procNo, std::vector<TValue>* args, TValue* resu
   ctx.MaxSteps = Limits.MaxSteps > 0 ? Limits.MaxSteps : std::numeric_limits<int64_t>::max();
   // Deep recursion of the tree walker also consumes the C++ stack: cap it.
   ctx.MaxDepth = std::clamp(Limits.MaxDepth, 1, 2000);
-  if (Limits.TimeoutMs > 0 && Limits.NowMs) ctx.Deadline = Limits.NowMs() + Limits.TimeoutMs;
+  ctx.LineHook = static_cast<bool>(OnLine);
+  if (Limits.TimeoutMs > 0) ctx.Deadline = NowMs(Limits) + Limits.TimeoutMs;
   ctx.CurProc = procNo;
   ctx.CurPos = p.Pos;
   ctx.CurRow = p.Row;
