@@ -10,7 +10,7 @@ else()
   # The engine's sources, which no other library of the fuzz build holds.
   set(engine_dir ${PROJECT_SOURCE_DIR}/src/script/engine)
   vq_fuzz_target(scriptparser CORPUS corpus_scriptparser LABEL script
-    SOURCES scriptparser_fuzz.cpp ${engine_dir}/builtins.cpp ${engine_dir}/compiler.cpp
+    SOURCES scriptparser_fuzz.cpp ${engine_dir}/bind.cpp ${engine_dir}/builtins.cpp ${engine_dir}/compiler.cpp
             ${engine_dir}/compiler_exprs.cpp ${engine_dir}/lexer.cpp ${engine_dir}/runtime.cpp
     LIBS vq_rtl)
 endif()

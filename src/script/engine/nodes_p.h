@@ -15,7 +15,7 @@ void CallLineHook(TCtx& ctx);
 // Calls the yield hook and looks at the clock; sets the next PollCredit.
 void Poll(TCtx& ctx);
 
-inline void TCtx::Step(int pos, int row, int col) {
+[[gnu::always_inline]] inline void TCtx::Step(int pos, int row, int col) {
   CurPos = pos;
   CurRow = row;
   CurCol = col;
@@ -32,9 +32,25 @@ inline void TCtx::Work(size_t bytes) {
 }
 
 // Fixed-point and integer arithmetic with overflow checks.
-int64_t CheckedAdd(TCtx& ctx, int64_t a, int64_t b);
-int64_t CheckedSub(TCtx& ctx, int64_t a, int64_t b);
-int64_t CheckedMul(TCtx& ctx, int64_t a, int64_t b);
+[[noreturn]] void RaiseIntOverflow(TCtx& ctx);
+inline int64_t CheckedAdd(TCtx& ctx, int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) [[unlikely]]
+    RaiseIntOverflow(ctx);
+  return r;
+}
+inline int64_t CheckedSub(TCtx& ctx, int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_sub_overflow(a, b, &r)) [[unlikely]]
+    RaiseIntOverflow(ctx);
+  return r;
+}
+inline int64_t CheckedMul(TCtx& ctx, int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
+    RaiseIntOverflow(ctx);
+  return r;
+}
 int64_t FixedMul(TCtx& ctx, int64_t a, int64_t b);
 int64_t FixedDiv(TCtx& ctx, int64_t a, int64_t b);
 int64_t FloatToFixed(TCtx& ctx, double d);
@@ -365,10 +381,28 @@ struct TSetLiteral final : TExpr {
 // reference stays valid when the script resizes or replaces that aggregate.
 TValue RefTo(TCtx& ctx, TExpr& e);
 
+// Whether values of the type live in TValue::I (ordinals, fixed point, objects).
+inline bool InInt(const TType* t) {
+  switch (t->Kind) {
+    case TTypeKind::tkInt:
+    case TTypeKind::tkBool:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkEnum:
+    case TTypeKind::tkFixed:
+    case TTypeKind::tkClass:
+    case TTypeKind::tkNil:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct TCallExpr final : TExpr {
   TProc* P = nullptr;
   std::vector<TExprPtr> Args;
   TValue Eval(TCtx& ctx) override;
+  // The result of a function whose result lives in I.
+  int64_t CallInt(TCtx& ctx);
 };
 
 // Calls a native routine with evaluated parameters (var parameters as Refs).
@@ -478,7 +512,7 @@ struct TCompound final : TStmt {
   TFlow Exec(TCtx& ctx) override {
     size_t i = 0;
     while (i < Body.size()) {
-      const TFlow f = Body[i]->Exec(ctx);
+      const TFlow f = Body[i]->Run(ctx);
       if (f == TFlow::fNormal) {
         ++i;
         continue;
@@ -499,8 +533,8 @@ struct TIf final : TStmt {
   TStmtPtr Then, Else;
   TFlow Exec(TCtx& ctx) override {
     ctx.Step(Pos, Row, Col);
-    if (Cond->Eval(ctx).I) return Then ? Then->Exec(ctx) : TFlow::fNormal;
-    return Else ? Else->Exec(ctx) : TFlow::fNormal;
+    if (Cond->Eval(ctx).I) return Then ? Then->Run(ctx) : TFlow::fNormal;
+    return Else ? Else->Run(ctx) : TFlow::fNormal;
   }
 };
 
@@ -526,7 +560,7 @@ struct TWhile final : TStmt {
       if (!Cond->Eval(ctx).I) return TFlow::fNormal;
       if (Body) {
         TFlow out;
-        if (LoopFlow(Body->Exec(ctx), out)) return out;
+        if (LoopFlow(Body->Run(ctx), out)) return out;
       }
     }
   }
@@ -539,7 +573,7 @@ struct TRepeat final : TStmt {
     for (;;) {
       ctx.Step(Pos, Row, Col);
       TFlow out;
-      if (LoopFlow(Body->Exec(ctx), out)) return out;
+      if (LoopFlow(Body->Run(ctx), out)) return out;
       if (Cond->Eval(ctx).I) return TFlow::fNormal;
     }
   }
@@ -558,7 +592,7 @@ struct TFor final : TStmt {
       Var->Ref(ctx)->I = i;
       if (Body) {
         TFlow out;
-        if (LoopFlow(Body->Exec(ctx), out)) return out;
+        if (LoopFlow(Body->Run(ctx), out)) return out;
       }
       if (i == b) return TFlow::fNormal;
       ctx.Step(Pos, Row, Col);
@@ -581,9 +615,9 @@ struct TCase final : TStmt {
     for (auto& b : Branches)
       for (auto& [lo, hi] : b.Ranges) {
         const bool hit = Strings ? (v.S >= lo.S && v.S <= hi.S) : (v.I >= lo.I && v.I <= hi.I);
-        if (hit) return b.Body ? b.Body->Exec(ctx) : TFlow::fNormal;
+        if (hit) return b.Body ? b.Body->Run(ctx) : TFlow::fNormal;
       }
-    return Else ? Else->Exec(ctx) : TFlow::fNormal;
+    return Else ? Else->Run(ctx) : TFlow::fNormal;
   }
 };
 

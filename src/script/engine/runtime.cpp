@@ -67,39 +67,9 @@ TValue CopyValue(const TType* type, const TValue& value) {
   return v;
 }
 
-int64_t FitInt(const TType* type, int64_t v) {
-  if (type->Kind != TTypeKind::tkInt) return v;
-  switch (type->Bits) {
-    case 8:
-      return type->Signed ? int64_t(int8_t(v)) : int64_t(uint8_t(v));
-    case 16:
-      return type->Signed ? int64_t(int16_t(v)) : int64_t(uint16_t(v));
-    case 32:
-      return type->Signed ? int64_t(int32_t(v)) : int64_t(uint32_t(v));
-    default:
-      return v;
-  }
-}
-
 // ---------------------------------------------------------------- arithmetic
 
-int64_t CheckedAdd(TCtx& ctx, int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) ctx.Raise(erOverflow, "", "Integer overflow");
-  return r;
-}
-
-int64_t CheckedSub(TCtx& ctx, int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_sub_overflow(a, b, &r)) ctx.Raise(erOverflow, "", "Integer overflow");
-  return r;
-}
-
-int64_t CheckedMul(TCtx& ctx, int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_mul_overflow(a, b, &r)) ctx.Raise(erOverflow, "", "Integer overflow");
-  return r;
-}
+void RaiseIntOverflow(TCtx& ctx) { ctx.Raise(erOverflow, "", "Integer overflow"); }
 
 // Products and quotients of fixed-point values, truncated toward zero.
 int64_t FixedMul(TCtx& ctx, int64_t a, int64_t b) {
@@ -305,7 +275,7 @@ struct TCallScope {
   TCtx& ctx;
   TFrame* frame;
   int proc;
-  int unwinding = std::uncaught_exceptions();
+  bool ended = false;  // the body returned; otherwise an exception leaves the call
   TCallScope(TCtx& c, TFrame* callee, int procNo) : ctx(c), frame(c.Frame), proc(c.CurProc) {
     ctx.Frame = callee;
     ctx.CurProc = procNo;
@@ -313,7 +283,7 @@ struct TCallScope {
   }
   ~TCallScope() {
     // An error the allocator threw is placed where the callee stood.
-    if (std::uncaught_exceptions() > unwinding) ctx.CaptureError();
+    if (!ended) ctx.CaptureError();
     ctx.Frame = frame;
     ctx.CurProc = proc;
     --ctx.Depth;
@@ -339,20 +309,67 @@ TValue RefTo(TCtx& ctx, TExpr& e) {
   return ref;
 }
 
-TValue TCallExpr::Eval(TCtx& ctx) {
-  TProc& p = *P;
-  if (ctx.Depth >= ctx.MaxDepth) AbortRun(ctx, erCallDepthLimit, "", "Call depth limit exceeded");
-  const size_t n = p.Slots.size();
-  std::unique_ptr<TValue[]> slots(new TValue[n]);
-  for (size_t i = 0; i < Args.size(); ++i) {
-    if (p.Params[i].Var) {
-      slots[i] = RefTo(ctx, *Args[i]);
+namespace {
+
+// The slots of one call of a script routine: a frame a finished call left
+// (or a new one), given back when the call ends however it ends. Frames of
+// routines with other than scalar slots are emptied first, so strings and
+// aggregates do not outlive the call.
+class TCallFrame {
+ public:
+  explicit TCallFrame(TProc& p) : p_(p) {
+    if (!p.FramesChecked) {
+      p.ScalarSlots = std::all_of(p.Slots.begin(), p.Slots.end(),
+                                  [](const TType* t) { return InInt(t) || t->Kind == TTypeKind::tkFloat; }) &&
+                      std::none_of(p.Params.begin(), p.Params.end(), [](const TParam& a) { return a.Var; });
+      p.FramesChecked = true;
+    }
+    if (p.FreeFrames.empty()) {
+      slots_.reset(new TValue[p.Slots.size()]);
     } else {
-      slots[i] = Args[i]->Eval(ctx);
-      if (p.Params[i].Type->CopiesOnAssign()) slots[i] = CopyValue(p.Params[i].Type, slots[i]);
+      slots_ = std::move(p.FreeFrames.back());
+      p.FreeFrames.pop_back();
     }
   }
-  for (size_t i = Args.size(); i < n; ++i) slots[i] = DefaultValue(p.Slots[i]);
+  ~TCallFrame() {
+    if (!p_.ScalarSlots)
+      for (size_t i = 0; i < p_.Slots.size(); ++i) slots_[i] = TValue();
+    p_.FreeFrames.push_back(std::move(slots_));
+  }
+  TCallFrame(const TCallFrame&) = delete;
+  TCallFrame& operator=(const TCallFrame&) = delete;
+  TValue* Slots() { return slots_.get(); }
+
+ private:
+  TProc& p_;
+  std::unique_ptr<TValue[]> slots_;
+};
+
+// Fills the frame with the arguments and fresh locals and runs the body.
+void RunCall(TCtx& ctx, TCallExpr& call, TValue* slots) {
+  TProc& p = *call.P;
+  if (ctx.Depth >= ctx.MaxDepth) AbortRun(ctx, erCallDepthLimit, "", "Call depth limit exceeded");
+  const size_t n = p.Slots.size();
+  for (size_t i = 0; i < call.Args.size(); ++i) {
+    const TParam& param = p.Params[i];
+    if (param.Var) {
+      slots[i] = RefTo(ctx, *call.Args[i]);
+    } else if (InInt(param.Type)) {
+      slots[i].Kind = TValue::vkInt;
+      slots[i].I = call.Args[i]->EvalInt(ctx);
+    } else {
+      slots[i] = call.Args[i]->Eval(ctx);
+      if (param.Type->CopiesOnAssign()) slots[i] = CopyValue(param.Type, slots[i]);
+    }
+  }
+  if (p.ScalarSlots) {
+    for (size_t i = call.Args.size(); i < n; ++i) {
+      slots[i].Kind = p.Slots[i]->Kind == TTypeKind::tkFloat ? TValue::vkFloat : TValue::vkInt;
+      slots[i].I = 0;
+    }
+  } else {
+    for (size_t i = call.Args.size(); i < n; ++i) slots[i] = DefaultValue(p.Slots[i]);
+  }
   // The static link: the frame of the routine that encloses the callee.
   TFrame* up = ctx.Globals;
   if (p.Level > 1) {
@@ -361,13 +378,25 @@ TValue TCallExpr::Eval(TCtx& ctx) {
     int callerLevel = ctx.CurProc >= 0 ? ctx.Program->Procs[size_t(ctx.CurProc)]->Level : 0;
     for (; callerLevel >= p.Level; --callerLevel) up = up->Up;
   }
-  TFrame frame{slots.get(), up};
-  {
-    TCallScope scope(ctx, &frame, p.Number);
-    p.Body->Exec(ctx);
-    ctx.GotoLabel = nullptr;
-  }
-  return p.ResultSlot >= 0 ? std::move(slots[size_t(p.ResultSlot)]) : TValue();
+  TFrame frame{slots, up};
+  TCallScope scope(ctx, &frame, p.Number);
+  p.Body->Run(ctx);
+  scope.ended = true;
+  ctx.GotoLabel = nullptr;
+}
+
+}  // namespace
+
+TValue TCallExpr::Eval(TCtx& ctx) {
+  TCallFrame frame(*P);
+  RunCall(ctx, *this, frame.Slots());
+  return P->ResultSlot >= 0 ? std::move(frame.Slots()[size_t(P->ResultSlot)]) : TValue();
+}
+
+int64_t TCallExpr::CallInt(TCtx& ctx) {
+  TCallFrame frame(*P);
+  RunCall(ctx, *this, frame.Slots());
+  return frame.Slots()[size_t(P->ResultSlot)].I;
 }
 
 const TType::TMember* TType::FindMember(const std::string& upper) const {
@@ -461,19 +490,19 @@ TFlow TTry::Exec(TCtx& ctx) {
     TFlow f;
     const TFrame* frame = ctx.Frame;
     try {
-      f = Body->Exec(ctx);
+      f = Body->Run(ctx);
     } catch (const EScriptRaise&) {
       ctx.Frame = const_cast<TFrame*>(frame);
-      Finally->Exec(ctx);
+      Finally->Run(ctx);
       throw;
     }
-    const TFlow g = Finally->Exec(ctx);
+    const TFlow g = Finally->Run(ctx);
     return g == TFlow::fNormal ? f : g;
   }
   const int depth = ctx.Depth;
   const TFrame* frame = ctx.Frame;
   try {
-    return Body->Exec(ctx);
+    return Body->Run(ctx);
   } catch (EScriptRaise& e) {
     // `on` handlers take the first that fits the class; none fits and no
     // else part: the exception goes on.
@@ -499,13 +528,13 @@ TFlow TTry::Exec(TCtx& ctx) {
         c.Handling.pop_back();
       }
     } pop{ctx};
-    if (!handler) return Except->Exec(ctx);
+    if (!handler) return Except->Run(ctx);
     if (handler->Var) {
       pop.object = NewExceptionObject(ctx.Handling.back());
       TValue& slot = handler->Global ? ctx.Globals->Slots[handler->Slot] : ctx.Frame->Slots[handler->Slot];
       slot = TValue::Int(pop.object);
     }
-    return handler->Body ? handler->Body->Exec(ctx) : TFlow::fNormal;
+    return handler->Body ? handler->Body->Run(ctx) : TFlow::fNormal;
   }
 }
 
@@ -519,7 +548,7 @@ TFlow TWith::Exec(TCtx& ctx) {
     }
     slot = RefTo(ctx, *t.Base);
   }
-  return Body ? Body->Exec(ctx) : TFlow::fNormal;
+  return Body ? Body->Run(ctx) : TFlow::fNormal;
 }
 
 TValue TIsExpr::Eval(TCtx& ctx) { return TValue::Int(ObjectIsA(*ctx.Program, Arg->Eval(ctx).I, Class)); }
@@ -843,7 +872,7 @@ bool TScriptEngine::RunEntry(int procNo, std::vector<TValue>* args, TValue* resu
   TCeiling ceiling(Limits.MaxMemory);
   try {
     if (isMain) {
-      p.Body->Exec(ctx);
+      p.Body->Run(ctx);
       return true;
     }
     // A call expression over constant arguments runs the entry like any call.
