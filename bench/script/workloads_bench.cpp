@@ -1,9 +1,10 @@
 // The interpreter beside C++, Lua 5.4 and Python 3 on the same three
 // workloads: a sum of i*i over ten million (modulo a prime, so no side
 // overflows), a naive Fib(27), and a string list (300,000 numbers as text,
-// searched and measured). Each case reports the wall time of the workload
-// alone (UseManualTime): the interpreters time themselves and print it, so
-// their start-up does not count. Read with VQ_BENCH_REAL=1 bench/ratios:
+// searched and measured). Each case reports the processor time of the
+// workload alone (UseManualTime), which a busy machine disturbs far less than
+// wall time: the interpreters time themselves and print it, so their
+// start-up does not count. Read with VQ_BENCH_REAL=1 bench/ratios:
 //   X            / XBaseline            the script against C++
 //   XVsLua       / XVsLuaBaseline       the script against lua5.4 (aim: under 4x)
 //   XVsPython    / XVsPythonBaseline    the script against python3 (aim: under 1x)
@@ -11,7 +12,7 @@
 // its result against the C++ one, so all sides do the same work.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +25,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The calling thread's processor time, in seconds.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 struct TWorkload {
   const char* Name;
   const char* Pascal;  // leaves its answer in the global r (or n and total)
-  const char* Lua;     // prints the answer and its milliseconds
-  const char* Python;  // prints the answer and its milliseconds
+  const char* Lua;     // prints the answer and its processor milliseconds
+  const char* Python;  // prints the answer and its processor milliseconds
 };
 
 const TWorkload kSum{"Sum",
@@ -50,7 +56,7 @@ const TWorkload kSum{"Sum",
                      "    for i in range(1, 10000001):\n"
                      "        r = (r + i * i) % 1000000007\n"
                      "    return r\n"
-                     "t = time.perf_counter(); r = main(); print(r, (time.perf_counter() - t) * 1000)\n"};
+                     "t = time.process_time(); r = main(); print(r, (time.process_time() - t) * 1000)\n"};
 
 const TWorkload kFib{"Fib",
                      "function Fib(n: integer): integer;\n"
@@ -68,7 +74,7 @@ const TWorkload kFib{"Fib",
                      "import time\n"
                      "def fib(n):\n"
                      "    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
-                     "t = time.perf_counter(); r = fib(27); print(r, (time.perf_counter() - t) * 1000)\n"};
+                     "t = time.process_time(); r = fib(27); print(r, (time.process_time() - t) * 1000)\n"};
 
 const TWorkload kStrings{"Strings",
                          "var a: array of string; i: integer; n, total, r: int64;\n"
@@ -104,7 +110,7 @@ const TWorkload kStrings{"Strings",
                          "            n += 1\n"
                          "        total += len(a[i])\n"
                          "    return n * 10000000 + total\n"
-                         "t = time.perf_counter(); r = main(); print(r, (time.perf_counter() - t) * 1000)\n"};
+                         "t = time.process_time(); r = main(); print(r, (time.process_time() - t) * 1000)\n"};
 
 // ---- the same in C++
 
@@ -140,9 +146,9 @@ int64_t Expected(const TWorkload& w) {
 
 void Cpp(benchmark::State& state, const TWorkload& w) {
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = CpuSeconds();
     const int64_t r = &w == &kSum ? SumCpp() : &w == &kFib ? FibCpp(27) : StringsCpp();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    state.SetIterationTime(CpuSeconds() - start);
     if (r != Expected(w)) state.SkipWithError("wrong result");
   }
 }
@@ -156,9 +162,9 @@ void Script(benchmark::State& state, const TWorkload& w) {
     return;
   }
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = CpuSeconds();
     const bool ok = engine.RunMain();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    state.SetIterationTime(CpuSeconds() - start);
     if (!ok) {
       state.SkipWithError(engine.LastErrorText().c_str());
       return;

@@ -15,8 +15,6 @@ VQ_BEGIN_CLASS(TScriptMemoryStream)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TParser)
 VQ_END_CLASS
-VQ_BEGIN_CLASS(TScriptStringList)
-VQ_END_CLASS
 
 namespace {
 

@@ -60,9 +60,8 @@ class TScriptMemoryStream : public TMemoryStream {
 // line) are charged to the memory limit of the run that adds them, so Add,
 // Text, Strings, Values and CommaText cannot hold more than the script may.
 // A change past the limit raises EScriptMemoryLimit and leaves the list as it was.
+// Its class stays TStringList's: scripts see the class they created.
 class TScriptStringList : public TStringList {
-  VQ_OBJECT(TScriptStringList, TStringList)
-
  public:
   TScriptStringList() = default;
   ~TScriptStringList() override;

@@ -183,6 +183,8 @@ TEST(ScriptClassesUnit, StringListsCountAgainstTheLimit) {
        true},
       {"Delete gives back", " l := TStringList.Create; for i := 1 to 50 do begin l.Add(s); l.Delete(0); end;", true},
       {"Free gives back", " for i := 1 to 50 do begin l := TStringList.Create; l.Text := s; l.Free; end;", true},
+      {"still a TStringList",
+       " l := TStringList.Create; if not (l is TStringList) then raise Exception.Create('another class');", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -370,6 +370,40 @@ TEST(ScriptEngine, TextToFixed) {
   EXPECT_EQ(FixedToText(1), "0.000001");
 }
 
+// Calls reuse the frames of finished calls: locals start fresh every time,
+// whether the routine's slots are all scalar or hold strings and records,
+// and a frame an exception left goes back for the next call too.
+TEST(ScriptEngine, CallFramesStartFreshWhenReused) {
+  TScriptEngine e;
+  RunOk(e,
+        "type TRec = record A: integer; end;\n"
+        "function Texts(n: integer): string;\n"
+        "var s: string; k: integer; r: TRec;\n"
+        "begin\n"
+        "  s := s + 'x'; k := k + 1; r.A := r.A + 1;\n"
+        "  if n > 0 then Result := Texts(n - 1) + s + IntToStr(k) + IntToStr(r.A) else Result := s + IntToStr(k);\n"
+        "end;\n"
+        "function Sum(n: integer): integer;\n"
+        "var k: integer;\n"
+        "begin\n"
+        "  k := k + n;\n"
+        "  if n > 0 then Result := k + Sum(n - 1) else Result := k;\n"
+        "end;\n"
+        "procedure Boom(n: integer);\n"
+        "var k: integer;\n"
+        "begin\n"
+        "  k := 10 div n;\n"
+        "  Boom(n - 1);\n"
+        "end;\n"
+        "var t: string;\n"
+        "begin\n"
+        "  t := Texts(2) + '|' + Texts(2);\n"
+        "  try Boom(3); except t := t + '|caught'; end;\n"
+        "  t := t + '|' + IntToStr(Sum(3)) + '|' + IntToStr(Sum(3));\n"
+        "end.");
+  EXPECT_EQ(e.Global("t")->Text(), "x1x11x11|x1x11x11|caught|6|6");
+}
+
 // Chains of operators and selectors make trees as deep as they are long:
 // the compiler bounds their height instead of the run or the clean-up
 // overflowing the stack.

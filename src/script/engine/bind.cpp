@@ -198,7 +198,17 @@ TIntFn PickInt(TExpr& e) {
 // ---------------------------------------------------------------- statements
 
 TFlow GeneralRun(TStmt& s, TCtx& ctx) { return s.Exec(ctx); }
-TFlow RunCompound(TStmt& s, TCtx& ctx) { return static_cast<TCompound&>(s).TCompound::Exec(ctx); }
+
+// A statement's own Exec without the virtual call: its conditions and
+// bounds already evaluate unboxed.
+template <class T>
+TFlow Direct(TStmt& s, TCtx& ctx) {
+  return static_cast<T&>(s).T::Exec(ctx);
+}
+
+// A block of one unlabelled statement (a routine's begin ... end around an
+// if): that statement, as TCompound::Exec would run it.
+TFlow RunSingle(TStmt& s, TCtx& ctx) { return static_cast<TCompound&>(s).Body[0]->Run(ctx); }
 
 // An assignment of a value that lives in I, unboxed.
 template <TFrom T>
@@ -212,61 +222,10 @@ TFlow AssignInt(TStmt& s, TCtx& ctx) {
   return TFlow::fNormal;
 }
 
-TFlow RunIf(TStmt& s, TCtx& ctx) {
-  auto& i = static_cast<TIf&>(s);
-  ctx.Step(i.Pos, i.Row, i.Col);
-  if (i.Cond->EvalInt(ctx)) return i.Then ? i.Then->Run(ctx) : TFlow::fNormal;
-  return i.Else ? i.Else->Run(ctx) : TFlow::fNormal;
-}
-
-TFlow RunWhile(TStmt& s, TCtx& ctx) {
-  auto& w = static_cast<TWhile&>(s);
-  for (;;) {
-    ctx.Step(w.Pos, w.Row, w.Col);
-    if (!w.Cond->EvalInt(ctx)) return TFlow::fNormal;
-    if (w.Body) {
-      TFlow out;
-      if (LoopFlow(w.Body->Run(ctx), out)) return out;
-    }
-  }
-}
-
-TFlow RunRepeat(TStmt& s, TCtx& ctx) {
-  auto& r = static_cast<TRepeat&>(s);
-  for (;;) {
-    ctx.Step(r.Pos, r.Row, r.Col);
-    TFlow out;
-    if (LoopFlow(r.Body->Run(ctx), out)) return out;
-    if (r.Cond->EvalInt(ctx)) return TFlow::fNormal;
-  }
-}
-
+// A for loop whose control variable is read by slot.
 template <TFrom V>
 TFlow RunFor(TStmt& s, TCtx& ctx) {
-  auto& f = static_cast<TFor&>(s);
-  ctx.Step(f.Pos, f.Row, f.Col);
-  const int64_t a = f.From->EvalInt(ctx);
-  const int64_t b = f.To->EvalInt(ctx);
-  if (f.Down ? a < b : a > b) return TFlow::fNormal;
-  for (int64_t i = a;; f.Down ? --i : ++i) {
-    Target<V>(*f.Var, ctx)->I = i;
-    if (f.Body) {
-      TFlow out;
-      if (LoopFlow(f.Body->Run(ctx), out)) return out;
-    }
-    if (i == b) return TFlow::fNormal;
-    ctx.Step(f.Pos, f.Row, f.Col);
-  }
-}
-
-TFlow RunCaseInt(TStmt& s, TCtx& ctx) {
-  auto& c = static_cast<TCase&>(s);
-  ctx.Step(c.Pos, c.Row, c.Col);
-  const int64_t v = c.Selector->EvalInt(ctx);
-  for (auto& b : c.Branches)
-    for (auto& [lo, hi] : b.Ranges)
-      if (v >= lo.I && v <= hi.I) return b.Body ? b.Body->Run(ctx) : TFlow::fNormal;
-  return c.Else ? c.Else->Run(ctx) : TFlow::fNormal;
+  return static_cast<TFor&>(s).Loop(ctx, [](TExpr& var, TCtx& c) { return Target<V>(var, c); });
 }
 
 template <template <TFrom> class Pick>
@@ -292,12 +251,13 @@ struct TForFn {
 
 TRunFn PickRun(TStmt& s) {
   if (auto* a = dynamic_cast<TAssign*>(&s)) return InInt(a->T) ? ByTarget<TAssignFn>(*a->Lhs) : &GeneralRun;
-  if (dynamic_cast<TCompound*>(&s)) return &RunCompound;
-  if (dynamic_cast<TIf*>(&s)) return &RunIf;
-  if (dynamic_cast<TWhile*>(&s)) return &RunWhile;
-  if (dynamic_cast<TRepeat*>(&s)) return &RunRepeat;
+  if (auto* c = dynamic_cast<TCompound*>(&s))
+    return c->Body.size() == 1 && c->Body[0]->Label.empty() ? &RunSingle : &Direct<TCompound>;
+  if (dynamic_cast<TIf*>(&s)) return &Direct<TIf>;
+  if (dynamic_cast<TWhile*>(&s)) return &Direct<TWhile>;
+  if (dynamic_cast<TRepeat*>(&s)) return &Direct<TRepeat>;
+  if (dynamic_cast<TCase*>(&s)) return &Direct<TCase>;
   if (auto* f = dynamic_cast<TFor*>(&s)) return ByTarget<TForFn>(*f->Var);
-  if (auto* c = dynamic_cast<TCase*>(&s)) return c->Strings ? &GeneralRun : &RunCaseInt;
   return &GeneralRun;
 }
 

@@ -533,7 +533,7 @@ struct TIf final : TStmt {
   TStmtPtr Then, Else;
   TFlow Exec(TCtx& ctx) override {
     ctx.Step(Pos, Row, Col);
-    if (Cond->Eval(ctx).I) return Then ? Then->Run(ctx) : TFlow::fNormal;
+    if (Cond->EvalInt(ctx)) return Then ? Then->Run(ctx) : TFlow::fNormal;
     return Else ? Else->Run(ctx) : TFlow::fNormal;
   }
 };
@@ -557,7 +557,7 @@ struct TWhile final : TStmt {
   TFlow Exec(TCtx& ctx) override {
     for (;;) {
       ctx.Step(Pos, Row, Col);
-      if (!Cond->Eval(ctx).I) return TFlow::fNormal;
+      if (!Cond->EvalInt(ctx)) return TFlow::fNormal;
       if (Body) {
         TFlow out;
         if (LoopFlow(Body->Run(ctx), out)) return out;
@@ -574,7 +574,7 @@ struct TRepeat final : TStmt {
       ctx.Step(Pos, Row, Col);
       TFlow out;
       if (LoopFlow(Body->Run(ctx), out)) return out;
-      if (Cond->Eval(ctx).I) return TFlow::fNormal;
+      if (Cond->EvalInt(ctx)) return TFlow::fNormal;
     }
   }
 };
@@ -584,12 +584,17 @@ struct TFor final : TStmt {
   TStmtPtr Body;
   bool Down = false;
   TFlow Exec(TCtx& ctx) override {
+    return Loop(ctx, [](TExpr& var, TCtx& c) { return var.Ref(c); });
+  }
+  // The loop with the control variable's storage from target(Var, ctx).
+  template <class TTarget>
+  TFlow Loop(TCtx& ctx, TTarget target) {
     ctx.Step(Pos, Row, Col);
-    const int64_t a = From->Eval(ctx).I;
-    const int64_t b = To->Eval(ctx).I;
+    const int64_t a = From->EvalInt(ctx);
+    const int64_t b = To->EvalInt(ctx);
     if (Down ? a < b : a > b) return TFlow::fNormal;
     for (int64_t i = a;; Down ? --i : ++i) {
-      Var->Ref(ctx)->I = i;
+      target(*Var, ctx)->I = i;
       if (Body) {
         TFlow out;
         if (LoopFlow(Body->Run(ctx), out)) return out;
@@ -611,7 +616,7 @@ struct TCase final : TStmt {
   TStmtPtr Else;
   TFlow Exec(TCtx& ctx) override {
     ctx.Step(Pos, Row, Col);
-    const TValue v = Selector->Eval(ctx);
+    const TValue v = Strings ? Selector->Eval(ctx) : TValue::Int(Selector->EvalInt(ctx));
     for (auto& b : Branches)
       for (auto& [lo, hi] : b.Ranges) {
         const bool hit = Strings ? (v.S >= lo.S && v.S <= hi.S) : (v.I >= lo.I && v.I <= hi.I);
