@@ -143,8 +143,10 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   InstallLinkChooser();
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();
-  // Prices that depend on a changed price, dish or modifier follow on this station.
+  // Prices that depend on a changed price, dish or modifier follow on this station;
+  // a long formula keeps the windows painted, without taking user input meanwhile.
   InstallPriceCalculation();
+  PriceFormulaYieldHook.Set([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   auto* refMenu = new TRefMenu(frame, args, settings.RemoteSupportCommand);
   frame.AfterMenuRights = [refMenu] { refMenu->UpdateMenuState(); };
   refMenu->HideEmptyReports();
