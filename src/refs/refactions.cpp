@@ -84,14 +84,28 @@ void UnlockFor(TReferentCollection* c, const std::string& station, int32_t ident
 struct TLastWrite {
   uint32_t Version = 0;
   std::string Station, User;
+  // The item written, only compared: a collection loaded again (a restored
+  // backup) holds other items, whose values that write no longer made.
+  const TReferentItem* Item = nullptr;
 };
-std::map<std::pair<std::string, int32_t>, TLastWrite>& LastWrites() {
-  static std::map<std::pair<std::string, int32_t>, TLastWrite> writes;
-  return writes;
+struct TCollectionWrites {
+  uint32_t Highest = 0;
+  std::map<int32_t, TLastWrite> Items;
+};
+
+// The writes noted for c. A collection whose version went back (a restored
+// backup) holds none of them any more: they are forgotten.
+TCollectionWrites& WritesOf(TReferentCollection* c) {
+  static std::map<std::string, TCollectionWrites> writes;
+  TCollectionWrites& w = writes[UpperCase(c->GetNameText())];
+  const uint32_t now = c->GetVersionValue();
+  if (now < w.Highest) w.Items.clear();
+  w.Highest = now;
+  return w;
 }
 
 void NoteItemWrite(TReferentCollection* c, int32_t ident, const std::string& station) {
-  LastWrites()[{UpperCase(c->GetNameText()), ident}] = {c->GetVersionValue(), station, GetStationDisplayName(station)};
+  WritesOf(c).Items[ident] = {c->GetVersionValue(), station, GetStationDisplayName(station), c->Find(ident)};
 }
 
 // Refuses (428) the write of an item another station wrote after the
@@ -103,8 +117,9 @@ void CheckNotChangedSinceRead(TReferentCollection* c, TActionItem* action, TRefe
   if (action->ReadVersion == 0 || HoldsRecordLock(c, station, action->ItemIdent) ||
       SameText(c->GetTableLockOwner(), station))
     return;
-  const auto found = LastWrites().find({UpperCase(c->GetNameText()), action->ItemIdent});
-  if (found == LastWrites().end() || SameText(found->second.Station, station) ||
+  const TCollectionWrites& writes = WritesOf(c);
+  const auto found = writes.Items.find(action->ItemIdent);
+  if (found == writes.Items.end() || found->second.Item != item || SameText(found->second.Station, station) ||
       found->second.Version <= uint32_t(action->ReadVersion))
     return;
   RaiseRefError(eChangedSinceRead, {item->GetItemName(), item->GetCodeStr(), c->GetNameText(), found->second.Station,
