@@ -2,11 +2,14 @@
 // collections (160 serialised collections, 6 MB in all) from the collection
 // file cache, CRC check and block decoding included; FileCacheLoadBaseline
 // reads the same bytes from plain files, one per collection (aim: within 2x).
+// FileCacheCRC is the stored format's CRC-32 over the same 6 MB;
+// FileCacheCRCBaseline is zlib's crc32 over it in one call (same value).
 // BlobPartsCached reads a 5 MB blob in 524,288-byte parts from one cached
 // copy; BlobPartsBaseline re-reads the whole blob from its store for each
 // part, as a server without the cache does. Parts per second are items/s.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -105,6 +108,36 @@ void BM_FileCacheLoadBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_FileCacheLoadBaseline)
     ->Name("FileCacheLoadBaseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(vq::bench::Repeated);
+
+void BM_FileCacheCRC(benchmark::State& state) {
+  const std::vector<std::string> data = CollectionData();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::uint32_t all = 0;
+    for (const std::string& d : data) all ^= vq::FileCacheCRC32(d);
+    benchmark::DoNotOptimize(all);
+    for (const std::string& d : data) bytes += d.size();
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_FileCacheCRC)->Name("FileCacheCRC")->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
+
+void BM_FileCacheCRCBaseline(benchmark::State& state) {
+  const std::vector<std::string> data = CollectionData();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::uint32_t all = 0;
+    for (const std::string& d : data)
+      all ^= std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(d.data()), uInt(d.size())));
+    benchmark::DoNotOptimize(all);
+    for (const std::string& d : data) bytes += d.size();
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_FileCacheCRCBaseline)
+    ->Name("FileCacheCRCBaseline")
     ->Unit(benchmark::kMillisecond)
     ->Apply(vq::bench::Repeated);
 

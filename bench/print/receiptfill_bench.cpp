@@ -166,7 +166,11 @@ void ReceiptFillBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(ReceiptFill)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReceiptFillBaseline)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+// Both sides warm up first. At 5,000 lines a round after the smaller cases
+// may still spend most of its time faulting in heap pages that the
+// allocator gave back to the system between rounds (the baseline's kept rows
+// hold its heap top); run the case alone to see the fill itself.
+BENCHMARK(ReceiptFill)->Arg(50)->Arg(500)->Arg(5000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReceiptFillBaseline)->Arg(50)->Arg(500)->Arg(5000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -170,20 +170,17 @@ void TPDDataSet::ResizeTo(int32_t rows) {
                             : 0;
   values_.resize(static_cast<size_t>(rows));
   refTexts_.resize(static_cast<size_t>(rows));
-  if (shaped < values_.size()) {
-    std::vector<VarType> blank(cols);
-    for (size_t c = 0; c < cols; ++c) blank[c] = TypedEmpty(static_cast<int>(c));
-    for (size_t r = shaped; r < values_.size(); ++r) {
-      auto& row = values_[r];
-      // New rows take the blank row whole; rows of other columns keep their cells.
-      if (row.empty()) {
-        row = blank;
-        continue;
+  // New rows are typed blanks made in place (an appended row costs one
+  // allocation); rows of other columns keep their cells.
+  for (size_t r = shaped; r < values_.size(); ++r) {
+    auto& row = values_[r];
+    const bool fresh = row.empty();
+    row.resize(cols);
+    for (size_t c = 0; c < cols; ++c)
+      if (fresh || row[c].Type == TVarType::vtNone) {
+        row[c] = VarType{};
+        row[c].Type = fieldDefs_->GetFieldDef(static_cast<int>(c))->VarType;
       }
-      row.resize(cols);
-      for (size_t c = 0; c < cols; ++c)
-        if (row[c].Type == TVarType::vtNone) row[c] = blank[c];
-    }
   }
   for (size_t r = shaped; r < refTexts_.size(); ++r) refTexts_[r].resize(static_cast<size_t>(refCount_));
   ResetView();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/sortcollection.h"
 #include "core/stdtypes.h"
@@ -261,12 +262,13 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
                     " was expected");
       break;
     }
-    TCacheEntry* cached = nullptr;
+    // Worked on as a copy: a nested read may use (and grow) the same cache.
+    TCacheEntry cached = cache && index < cache->size() ? (*cache)[index] : TCacheEntry{};
+    ReadProperty(obj, e.name, cache ? &cached : nullptr);
     if (cache) {
       if (cache->size() <= index) cache->resize(index + 1);
-      cached = &(*cache)[index];
+      (*cache)[index] = cached;
     }
-    ReadProperty(obj, e.name, cached);
     ++index;
   }
   Leave();
@@ -277,7 +279,8 @@ void TNetReader::ReadProperty(TObject* obj, std::string_view name, TCacheEntry* 
     SkipValue();
     return;
   }
-  if (cached && cached->prop && cached->cls == obj->ClassType()) {
+  // The name is checked too: a keyed item's image may leave properties out.
+  if (cached && cached->prop && cached->cls == obj->ClassType() && cached->prop->Name == name) {
     ReadPropValue(obj, cached->prop);
     return;
   }
@@ -710,7 +713,11 @@ void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   if (created) item->Create(static_cast<int32_t>(wide));
   data_.ExpectTag(TNetTag::List, "keyed item");
   const size_t itemList = struc_.Position();
-  ReadItemNotified(item->GetOwnerCollection(), item, created, nullptr, itemList);
+  // Images of one class name their properties alike: each name is looked up
+  // once per place in the list, not once per image.
+  thread_local std::unordered_map<TClass, TPositionCache> caches;
+  TPositionCache* cache = PlainMode || item == nullptr ? nullptr : &caches[static_cast<TObject*>(item)->ClassType()];
+  ReadItemNotified(item->GetOwnerCollection(), item, created, cache, itemList);
   data_.ExpectTag(TNetTag::End, "keyed item end");
 }
 

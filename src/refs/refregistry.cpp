@@ -252,12 +252,35 @@ void NotifyAllCollectionsLoaded() {
 
 // --- collections
 
+namespace {
+
+// A commit asks for the same few names once per action: the last one found
+// is tried first, trusted only while the registry still holds that
+// collection at that place under exactly that name.
+int IndexOfCollection(std::string_view name) {
+  struct TLastFound {
+    const TAllReferences* all = nullptr;
+    int index = -1;
+    const TReferentCollection* collection = nullptr;
+  };
+  thread_local TLastFound last;
+  if (last.all == gAllReferences.get() && last.index >= 0 && last.index < gAllReferences->Count() &&
+      gAllReferences->GetCollection(last.index) == last.collection && last.collection != nullptr &&
+      last.collection->GetNameText() == name)
+    return last.index;
+  const int index = gAllReferences->IndexOf(name);
+  last = {gAllReferences.get(), index, index >= 0 ? gAllReferences->GetCollection(index) : nullptr};
+  return index;
+}
+
+}  // namespace
+
 TReferentCollection* FindCollectionByName(std::string_view name, bool wait, bool raise) {
   // The clock is read only once a wait starts: most lookups find a loaded collection.
   uint32_t start = 0;
   for (bool firstPass = true;; firstPass = false) {
     if (!gAllReferences) RaiseRefError(eNotStarted, {});
-    const int index = gAllReferences->IndexOf(name);
+    const int index = IndexOfCollection(name);
     TReferentCollection* c = index >= 0 ? gAllReferences->GetCollection(index) : nullptr;
     if (c == nullptr) {
       if (!raise) return nullptr;

@@ -58,7 +58,8 @@ TfmThreadStatus::TfmThreadStatus(TQuery query, QWidget* parent)
     : TvqUnicodeForm(parent, Qt::Window), query_(std::move(query)) {
   setObjectName("fmThreadStatus");
   setAttribute(Qt::WA_DeleteOnClose);
-  SetCaption("ThreadStatus");
+  // The title of the command that opens it, not the class's name.
+  SetCaption("Server Status");
   grid_ = new QTableWidget(2, 1, this);
   grid_->setObjectName("VG");
   grid_->horizontalHeader()->hide();

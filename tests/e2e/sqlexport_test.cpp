@@ -5,9 +5,8 @@
 // structure only leaves the tables empty; what the server does not keep is
 // refused by name; the password and user of the call reach no log.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -49,9 +48,9 @@ class ServerSQLExport : public ::testing::Test {
 
   // psql's unaligned answer as the cluster's superuser.
   static std::string AskCluster(const std::string& sql, const std::string& database = "postgres") {
-    // The process's own file: test programs of other builds run beside this one.
+    // Named per process: other runs on the machine ask their own clusters.
     const std::string script =
-        (std::filesystem::temp_directory_path() / ("vq-sqlexport-query-" + std::to_string(getpid()) + ".sql"))
+        (std::filesystem::temp_directory_path() / ("vq-sqlexport-query-" + std::to_string(::getpid()) + ".sql"))
             .string();
     std::ofstream(script, std::ios::trunc) << sql << ";\n";
     FILE* pipe = popen((PgBin() + "/psql -X -q -At -v ON_ERROR_STOP=1 -h '" + cluster_->SocketFolder() + "' -U vq -d " +

@@ -181,6 +181,35 @@ TEST_F(StationAPI, TheUIEndpointsNeedALoadedPluginsNameAndThisRunsPassword) {
   }
 }
 
+// Wrong plug-in passwords in a row are answered ever later, as wrong
+// station hellos are; a right one is never delayed and starts the count again.
+TEST_F(StationAPI, WrongPluginPasswordsAreAnsweredEverLater) {
+  auto delayOf = [&](const std::string& password) {
+    THTTPRequest request;
+    request.Command = "GET";
+    request.URI = request.Document = "/vq7api/v1/userMainMenu.xml";
+    request.PeerAddress = "127.0.0.1";
+    request.AuthExists = true;
+    request.AuthUsername = "testplugin_u16.so";
+    request.AuthPassword = password;
+    THTTPResponse response;
+    server_->HandleRequest(request, response);
+    return std::make_pair(response.ResponseNo, response.DelayMs);
+  };
+  const std::string right = Plugins().Password();
+  const std::string wrong = right.substr(0, right.size() - 1) + (right.back() == '0' ? "1" : "0");
+  const struct {
+    const std::string* password;
+    int status, delayMs;
+  } steps[] = {{&right, 200, 0},  {&wrong, 401, 0},   {&wrong, 401, 200}, {&wrong, 401, 400},
+               {&wrong, 401, 800}, {&right, 200, 0}, {&wrong, 401, 0}};
+  int step = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(step++);
+    EXPECT_EQ(delayOf(*s.password), std::make_pair(s.status, s.delayMs));
+  }
+}
+
 TEST_F(StationAPI, AMenuExchangeMakesItemsOnceAndHandsThemToItsPlugin) {
   const THttpAnswer empty = AsPlugin("/vq7api/v1/userMainMenu.xml", "");
   ASSERT_EQ(empty.Status, 200) << empty.Body;

@@ -197,6 +197,28 @@ TEST(NetStreamVersions, MissingPropertiesAreSkippedExtraOnesKept) {
   EXPECT_EQ(bytes.find("Note"), bytes.rfind("Note"));
 }
 
+// The reader keeps, per class, which property each place of a keyed
+// item's list named last time; images that leave properties out, one after
+// the other, must still land each value in its own property.
+TEST(NetStreamVersions, KeyedImagesOfOneClassWithDifferentPropertiesReadInTurn) {
+  TBar source(7);
+  source.Code = 42;
+  source.Note = "new";
+  struct Case {
+    const char* mask;
+    int32_t code;
+    const char* note;
+  } cases[] = {{"*", 42, "new"}, {"Note", -1, "new"}, {"Code", 42, "old"}, {"Note", -1, "new"}, {"*", 42, "new"}};
+  for (const Case& c : cases) {
+    TBar target(7);
+    target.Code = -1;
+    target.Note = "old";
+    ASSERT_TRUE(NetStringToObject(target, Write(&source, c.mask))) << c.mask;
+    EXPECT_EQ(target.Code, c.code) << c.mask;
+    EXPECT_EQ(target.Note, c.note) << c.mask;
+  }
+}
+
 TEST(NetStreamSortedCollection, StreamOneThreeFourIntoOneTwoFour) {
   TBarList source;
   source.Add(1, 11);

@@ -51,6 +51,28 @@ TEST_F(RefRegistryTest, TheProcessStateResetLeavesTheModelAsAProgramFindsIt) {
   StartBaseReferenceManager(false, "STATION1");
 }
 
+// Repeated look-ups of one name are answered from the last hit; a rename,
+// a freed collection or a new registry must still be seen at once.
+TEST_F(RefRegistryTest, RepeatedLookupsFollowRenamesFreesAndRestarts) {
+  TReferentCollection* taxes = NewCollection("TAXES");
+  NewCollection("OTHER");
+  ASSERT_EQ(FindCollectionByName("TAXES", false, false), taxes);
+  ASSERT_EQ(FindCollectionByName("TAXES", false, false), taxes);
+  taxes->SetName("DUTIES");
+  EXPECT_EQ(FindCollectionByName("TAXES", false, false), nullptr);
+  EXPECT_EQ(FindCollectionByName("DUTIES", false, false), taxes);
+  EXPECT_EQ(FindCollectionByName("duties", false, false), taxes);
+  AllReferences()->FreeCollectionAt(AllReferences()->IndexOf("DUTIES"));
+  EXPECT_EQ(FindCollectionByName("DUTIES", false, false), nullptr);
+  TReferentCollection* again = NewCollection("DUTIES");
+  EXPECT_EQ(FindCollectionByName("DUTIES", false, false), again);
+  StopBaseReferenceManager();
+  StartBaseReferenceManager(false, "STATION1");
+  EXPECT_EQ(FindCollectionByName("DUTIES", false, false), nullptr);
+  TReferentCollection* fresh = NewCollection("DUTIES");
+  EXPECT_EQ(FindCollectionByName("DUTIES", false, false), fresh);
+}
+
 TEST_F(RefRegistryTest, CollectionNamedFromTheNumberTableGetsItsNumber) {
   TReferentCollection* taxes = NewCollection("taxes");
   TReferentCollection* other = NewCollection("OTHER");

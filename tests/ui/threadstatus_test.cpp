@@ -36,6 +36,7 @@ TEST_F(ThreadStatusTest, AsksOnlyWhileVisibleAndShowsTheAnswer) {
   RunLoopUntil([&] { return window->PriceCalcRowText() == "25.00% done 1/4"; });
   EXPECT_GE(asked.load(), 1);
   EXPECT_EQ(window->StatusText(), "");
+  EXPECT_EQ(window->windowTitle().toStdString(), "Server Status");
   SaveScreenshot(*window, "thread_status");
   EXPECT_EQ(TfmThreadStatus::ShowThreadStatus(query), window) << "a second opening raises the first window";
   window->close();

@@ -4,6 +4,7 @@
 #include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,25 @@ void ReadAt(int fd, char* buf, std::int64_t count, std::int64_t offset, std::int
     if (n == 0) break;
     got += n;
   }
+}
+
+// One block: its two check bytes into head, its data into bytes; the bytes
+// read, head included (short only at the end of the file).
+std::int64_t ReadBlockAt(int fd, std::uint8_t* head, std::uint8_t* bytes, std::int64_t count, std::int64_t offset) {
+  std::int64_t got = 0;
+  while (got < count) {
+    iovec parts[2];
+    int n = 0;
+    if (got < 2) parts[n++] = {head + got, size_t(2 - got)};
+    const std::int64_t at = std::max<std::int64_t>(got - 2, 0);
+    parts[n++] = {bytes + at, size_t(count - 2 - at)};
+    const ssize_t r = ::preadv(fd, parts, n, off_t(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw EReadError(std::string("Read error: ") + std::strerror(errno));
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
 }
 
 void WriteAt(int fd, const char* buf, std::int64_t count, std::int64_t offset) {
@@ -150,31 +170,35 @@ void TFileBlobInfo::ReadBlob(TProviderKeys keys, std::string& data, std::int64_t
     Report(eEmptyFile, raiseIfMissing, {TVarRec(name)});
     return;
   }
-  data.resize(size_t(count));
   if (!scrambler_) {
+    data.resize(size_t(count));
     std::int64_t got = 0;
     ReadAt(file.fd, data.data(), count, start, got);
     data.resize(size_t(got));
   } else {
     std::int64_t done = 0, position = PhysicalOffset(start);
     bool damaged = false;
-    std::string block(kBlobBlockSize + 2, '\0');
+    // Past the first block, the kernel reads the rest ahead while the first decodes.
+    if (dataEnd - position > kBlobBlockStride)
+      ::posix_fadvise(file.fd, off_t(position), off_t(dataEnd - position), POSIX_FADV_WILLNEED);
+    // Each block's data lands in place and decodes there: whole blocks, so
+    // room up to the end of the last block touched.
+    const std::int64_t room = std::min<std::int64_t>(available, (count + kBlobBlockSize - 1) / kBlobBlockSize *
+                                                                    std::int64_t(kBlobBlockSize));
+    data.resize(size_t(std::max(room, count)));
     while (done < count) {
       // A block that reaches the trailer counts only its data bytes.
       const std::int64_t blockBytes = std::min<std::int64_t>(kBlobBlockSize + 2, dataEnd - position);
       if (blockBytes <= 2) break;
-      std::int64_t got = 0;
-      ReadAt(file.fd, block.data(), blockBytes, position, got);
+      std::uint8_t head[2];
+      auto* bytes = reinterpret_cast<std::uint8_t*>(data.data() + done);
+      const std::int64_t got = ReadBlockAt(file.fd, head, bytes, blockBytes, position);
       if (got <= 2) break;
-      auto* bytes = reinterpret_cast<std::uint8_t*>(block.data() + 2);
       const auto plain = static_cast<std::uint16_t>(got - 2);
       scrambler_->Decode(bytes, plain, 0);
-      const auto stored =
-          static_cast<std::uint16_t>(static_cast<std::uint8_t>(block[0]) | (static_cast<std::uint8_t>(block[1]) << 8));
+      const auto stored = static_cast<std::uint16_t>(head[0] | (head[1] << 8));
       if (scrambler_->Checksum(bytes, plain, 0) != stored) damaged = true;
-      const std::int64_t piece = std::min<std::int64_t>(plain, count - done);
-      std::memcpy(data.data() + done, bytes, size_t(piece));
-      done += piece;
+      done += std::min<std::int64_t>(plain, count - done);
       position += kBlobBlockStride;
     }
     data.resize(size_t(done));

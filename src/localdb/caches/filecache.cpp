@@ -1,7 +1,7 @@
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -108,12 +108,8 @@ void StartWriterTask();
 using namespace filecache;
 
 std::uint32_t FileCacheCRC32(const std::string& data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  for (std::size_t at = 0; at < data.size(); at += 16384) {
-    const std::size_t n = std::min<std::size_t>(16384, data.size() - at);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + at), uInt(n));
-  }
-  return static_cast<std::uint32_t>(crc);
+  // zlib's polynomial and value; libdeflate folds whole buffers with PCLMUL.
+  return libdeflate_crc32(0, data.data(), data.size());
 }
 
 std::uint32_t TControlRecord::Get32(int offset) const {
@@ -471,10 +467,14 @@ void TFileCacheDataProvider::SetActive(bool active) {
   if (recorded != 0 && (s.LowestStrucVer == 0 || recorded < s.LowestStrucVer)) s.LowestStrucVer = recorded;
   version_ = s.Record.Version(refNo_);
   folder_ = s.Root + "col" + std::to_string(refNo_) + "/";
+  data_ = std::make_unique<TDataBlobInfo>(folder_);  // makes the folder
+  // A folder's link count is two plus its subfolders where the file system
+  // keeps it so (one where it does not): most collections have no blob
+  // folders, and a login activates every collection.
+  struct stat st;
+  const bool mayHaveFolders = ::stat(folder_.c_str(), &st) != 0 || st.st_nlink != 2;
   std::error_code ec;
-  fs::create_directories(folder_, ec);
-  data_ = std::make_unique<TDataBlobInfo>(folder_);
-  if (s.Record.IsValid() || version_ != 0)
+  if ((s.Record.IsValid() || version_ != 0) && mayHaveFolders)
     for (const auto& entry : fs::directory_iterator(folder_, ec))
       if (entry.is_directory(ec) && entry.path().filename().string()[0] != '.')
         AddBlobFolder(entry.path().filename().string(), entry.path().string(), nullptr, std::to_string(refNo_));

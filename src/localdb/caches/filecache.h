@@ -88,7 +88,7 @@ std::string CollFileCacheRoot();
 // Makes the writer run at once and waits until it is done (kernel tasks only).
 void WriteAllNow(bool onlyChanged, bool performOnce);
 
-// The CRC-32 of data as the control files keep it (zlib's, in 16 KiB blocks).
+// The CRC-32 of data as the control files keep it: zlib's polynomial and value.
 std::uint32_t FileCacheCRC32(const std::string& data);
 
 }  // namespace vq

@@ -132,6 +132,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
         alias_(std::move(alias)),
         journal_(conf_->GetInputConf() ? conf_->GetInputConf()->GetInputPath() : std::string(), alias_,
                  databaseConfig_->Password()) {
+    if (const IDBSyncInputConf* in = conf_->GetInputConf()) journal_.SetMaxUnpackSize(in->GetMaxJournalUnpackSize());
     // A station with an output side backs its database up itself, unless it
     // passes on the backups it downloads.
     const IDBSyncOutputConf* out = conf_->GetOutputConf();
