@@ -914,17 +914,7 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
     // Inside a transaction an edit only counts its lock, and the commit
     // expects the station to hold it: with lock-on-edit the server locks are
     // taken here, before the transaction starts, so a refusal comes now.
-    if (!IsRefTransactionActive()) {
-      for (TReferentItem* item : objects) {
-        TReferentCollection* c = item->GetCollection();
-        if (item->HasFlag(TReferentItem::rfNew) || item->HasFlag(TReferentItem::rfLocked) || c == nullptr ||
-            !c->GetLockOnEdit())
-          continue;
-        if (!item->LockRecord(false, 0)) RaiseLockRefused(item);
-        locked.push_back(item);
-        editLocks_.emplace_back(c, item->GetIdent());
-      }
-    }
+    if (!IsRefTransactionActive()) LockForEdit(objects, locked);
     SetRefTransactionActive(true);
     for (TReferentItem* item : objects)
       if (!item->HasFlag(TReferentItem::rfNew)) item->BeginEdit();
@@ -941,6 +931,18 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
     return false;
   }
   return true;
+}
+
+void TfmRefEdit::LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked) {
+  for (TReferentItem* item : objects) {
+    TReferentCollection* c = item->GetCollection();
+    if (item->HasFlag(TReferentItem::rfNew) || item->HasFlag(TReferentItem::rfLocked) || c == nullptr ||
+        !c->GetLockOnEdit())
+      continue;
+    if (!item->LockRecord(false, 0)) RaiseLockRefused(item);
+    locked.push_back(item);
+    editLocks_.emplace_back(c, item->GetIdent());
+  }
 }
 
 void TfmRefEdit::CancelObjectEdits(TvqModifiedMode mode) {
@@ -1284,8 +1286,12 @@ void TfmRefEdit::ApplyBatch() {
   };
   uint8_t flags = 0;
   TReferentCollection* first = collections_.empty() ? nullptr : collections_.front();
+  // A change of any item may change what the inspector shows of the
+  // selection (a parent's or a linked item's name), not only of its own.
+  bool itemsChanged = false;
   for (const TNotifyRec& e : entries) {
     if (e.Skipped) continue;
+    itemsChanged = itemsChanged || e.Kind == nInserted || e.Kind == nUpdated || e.Kind == nDeleted;
     // A queued item is used only while its collection still holds it under its ident.
     if (e.Item != nullptr && e.Kind != nDeleted &&
         (e.Collection == nullptr || e.Collection->FindItem(e.Ident) != static_cast<TIdentItem*>(e.Item)))
@@ -1347,6 +1353,8 @@ void TfmRefEdit::ApplyBatch() {
   if (flags & bfInspector) {
     inspector_->RefreshRows((flags & bfSetup) != 0);
     if (flags & bfSetup) SetupInspector();
+  } else if (itemsChanged && !selectedItems_.empty()) {
+    inspector_->RefreshRows(false);
   }
 }
 

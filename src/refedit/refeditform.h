@@ -459,6 +459,11 @@ class TfmRefEdit {
   // Starts editing the saved objects inside a transaction (locking them on
   // the server with lock-on-edit); false after showing the refusal.
   bool BeginEditObjects(const std::vector<TReferentItem*>& objects);
+  // With lock-on-edit, locks the objects on the server before a transaction
+  // changes them (inside one an edit only counts its lock); each lock taken
+  // goes to locked and to the window's edit locks. Raises 428 naming the
+  // holder when one is refused.
+  void LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked);
   void CancelObjectEdits(TvqModifiedMode mode);
   // Frees the locks of editLocks_ that no edit holds any more.
   void ReleaseEditLocks();

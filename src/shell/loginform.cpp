@@ -43,6 +43,25 @@ std::string WithSeparator(std::string path) {
 }
 }  // namespace
 
+void PrepareManagerLocalDatabases(const std::string& iniFile,
+                                  const std::function<void(const std::string&)>& showStep) {
+  TMemIniFile ini(iniFile);
+  const std::string common =
+      WithSeparator(ini.ReadString("REFEDIT", "CommonBasePath", ShellState().StartFolder + "/manDB"));
+  std::string base = WithSeparator(ini.ReadString("REFEDIT", "BasePath", common + ShellState().ServerName));
+  ShellState().BasePath = WithSeparator(std::filesystem::absolute(base).lexically_normal().string());
+  if (CurrentDBSyncSession()) return;
+  TDBSyncLoginArgs args;
+  args.BasePath = ShellState().BasePath;
+  args.ClientName = ShellState().ClientName;
+  args.ServerName = ShellState().ServerName;
+  args.DataBaseKind = ini.ReadString("REFEDIT", "DataBaseKind", kDefaultDataBaseKind);
+  args.Uplink = ResolveManagerUplink;
+  args.ShowStep = showStep;
+  // Without the DB-sync configuration (UseDBSync off) nothing more is prepared here.
+  CurrentDBSyncSession() = PrepareDBSyncDatabases(ini, args);
+}
+
 // -- the controller ------------------------------------------------------------------
 
 bool TLoginController::Create(const std::vector<std::string>& args, const std::string& restoredAccount) {
@@ -147,24 +166,10 @@ bool TLoginController::Progress(int step, int count) {
 }
 
 void TLoginController::PrepareLocalDatabases() {
-  TMemIniFile ini(iniFile_);
-  const std::string common =
-      WithSeparator(ini.ReadString("REFEDIT", "CommonBasePath", ShellState().StartFolder + "/manDB"));
-  std::string base = WithSeparator(ini.ReadString("REFEDIT", "BasePath", common + ShellState().ServerName));
-  ShellState().BasePath = WithSeparator(std::filesystem::absolute(base).lexically_normal().string());
-  if (CurrentDBSyncSession()) return;  // a second try after a failed load keeps the running session
-  TDBSyncLoginArgs args;
-  args.BasePath = ShellState().BasePath;
-  args.ClientName = ShellState().ClientName;
-  args.ServerName = ShellState().ServerName;
-  args.DataBaseKind = ini.ReadString("REFEDIT", "DataBaseKind", kDefaultDataBaseKind);
-  args.Uplink = ResolveManagerUplink;
-  args.ShowStep = [this](const std::string& text) {
+  PrepareManagerLocalDatabases(iniFile_, [this](const std::string& text) {
     view_.ShowBootstrapStep(text);
     view_.ProcessMessages();
-  };
-  // Without the DB-sync configuration (UseDBSync off) nothing more is prepared here.
-  CurrentDBSyncSession() = PrepareDBSyncDatabases(ini, args);
+  });
 }
 
 int TLoginController::Execute() {

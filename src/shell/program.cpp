@@ -44,6 +44,9 @@ bool& ExitModeFlag() {
 }
 tErrorDescr eUnknownException{
     .Code = 10001, .NoLastError = 1, .Format = "EUnkownException with message '%s'. GetLastError = %d."};
+tErrorDescr eHTTPServerListens{
+    .Code = 5193, .NoLastError = 1, .Format = "The station's web interface answers at %s", .Level = 3};
+
 }  // namespace
 
 bool IsTerminateProcessForExit() { return ExitModeFlag(); }
@@ -117,8 +120,16 @@ int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSet
     std::error_code ec;
     keysFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
   }
-  return StartManagerHTTPServer(kManagerAppTitle, keysFolder, "127.0.0.1",
-                                HTTPPortFromArguments(args, settings.HTTPPort), kHTTPActive | kHTTPPortFallback);
+  const int port = StartManagerHTTPServer(kManagerAppTitle, keysFolder, "127.0.0.1",
+                                          HTTPPortFromArguments(args, settings.HTTPPort),
+                                          kHTTPActive | kHTTPPortFallback);
+  if (port > 0) ProcessErrorDescr(eHTTPServerListens, {TVarRec(StationWebAddress(port))});
+  return port;
+}
+
+std::string StationWebAddress(int port) {
+  const bool tls = HTTPServer() != nullptr && HTTPServer()->UsesTLS();
+  return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/";
 }
 
 void StopStationHTTPServer() { tvq7HTTPInitializer::StopServer(); }
@@ -190,6 +201,9 @@ int RunManagerStation(int argc, char** argv) {
     BrowserSettings() = {settings.PortalRedirector, settings.PortalBaseAddress, settings.PortalCertHost,
                          settings.PortalCAFile};
     StationWindowsHook(*frame, *refMenu, [&] { return LoadStationPlugins(args, login->Controller().Settings()); });
+    // Where the station's web interface answers, beside the connection state.
+    if (Tvq7HTTPServer* http = HTTPServer(); http != nullptr && http->GetPort() > 0)
+      frame->ShowWebAddress(StationWebAddress(http->GetPort()));
     gFrameRunning.store(true);
     QApplication::exec();
     gFrameRunning.store(false);

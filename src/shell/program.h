@@ -34,6 +34,9 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms);
 // the port of the switch httpport= or the login settings; registers the build
 // information metric. Answers the port, -1 when the server could not start.
 int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings);
+// The address of the station's web interface on port ("https://127.0.0.1:<port>/"
+// with TLS); the start above logs it and the main frame's status bar shows it.
+std::string StationWebAddress(int port);
 // Where the station keeps its httpKeys folder: beside the program unless set
 // (an empty folder goes back to beside the program).
 void SetStationKeysBaseFolder(std::string folder);
