@@ -1,5 +1,7 @@
 #include "http/apiv1station.h"
 
+#include <algorithm>
+#include <atomic>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -27,9 +29,28 @@ std::string Save(const pugi::xml_document& doc, bool declaration) {
   return out.str();
 }
 
+// Wrong plug-in credentials in a row: from the second on, each refusal is
+// answered later, doubling up to a few seconds, as the station protocol
+// delays wrong hellos; a right one starts the count again.
+constexpr int kFirstGuessDelayMs = 200;
+constexpr int kLongestGuessDelayMs = 5000;
+std::atomic<int> gWrongGuesses{0};
+
+int GuessDelayMs(bool ok) {
+  if (ok) {
+    gWrongGuesses.store(0);
+    return 0;
+  }
+  const int wrong = gWrongGuesses.fetch_add(1) + 1;
+  if (wrong < 2) return 0;
+  return static_cast<int>(
+      std::min<long long>(static_cast<long long>(kFirstGuessDelayMs) << std::min(wrong - 2, 16), kLongestGuessDelayMs));
+}
+
 // Whether the request carries a loaded plug-in's credentials; the
-// manager's check compares the password in constant time.
-bool PluginCredentials(const THTTPRequest& request, std::string& plugin) {
+// manager's check compares the password in constant time. A wrong guess
+// delays the answer (response.DelayMs).
+bool PluginCredentials(const THTTPRequest& request, THTTPResponse& response, std::string& plugin) {
   if (!request.AuthExists) return false;
   bool ok = false;
   // The plug-in manager lives on the GUI thread.
@@ -37,6 +58,7 @@ bool PluginCredentials(const THTTPRequest& request, std::string& plugin) {
     const TVQ7EditorPluginsManager* manager = EditorPluginsManager();
     ok = manager != nullptr && manager->CheckCredentials(request.AuthUsername, request.AuthPassword);
   });
+  response.DelayMs = GuessDelayMs(ok);
   if (ok) plugin = request.AuthUsername;
   return ok;
 }
@@ -92,7 +114,7 @@ void SetStationGUI(IStationGUI* gui) { InstalledGUI() = gui; }
 bool TAPIv1userMainMenu::HandleAPIRequest(const THTTPRequest& request, THTTPResponse& response) {
   if (!IsPath(request, "/vq7api/v1/userMainMenu.xml")) return false;
   std::string plugin;
-  if (!PluginCredentials(request, plugin)) {
+  if (!PluginCredentials(request, response, plugin)) {
     response.ResponseNo = 401;
     response.AuthRealm = "userMainMenu.xml";
     return true;
@@ -118,7 +140,7 @@ bool TAPIv1userMainMenu::HandleAPIRequest(const THTTPRequest& request, THTTPResp
 bool TAPIv1openWindow::HandleAPIRequest(const THTTPRequest& request, THTTPResponse& response) {
   if (!IsPath(request, "/vq7api/v1/openWindow.xml")) return false;
   std::string plugin;
-  if (!PluginCredentials(request, plugin)) throw EAPIv1("Authentication required", 401, 401);
+  if (!PluginCredentials(request, response, plugin)) throw EAPIv1("Authentication required", 401, 401);
   if (request.Body.empty()) {
     Unprocessable(response);
     return true;

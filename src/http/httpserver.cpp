@@ -1,6 +1,7 @@
 #include "http/httpserver.h"
 
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <array>
@@ -12,7 +13,6 @@
 #include <boost/asio/ssl/stream_base.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/stream_traits.hpp>
@@ -30,12 +30,15 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <pugixml.hpp>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/rpc.h"
@@ -172,34 +175,130 @@ void ExceptionAnswer(const std::exception& e, THTTPResponse& response) {
   response.SetContentStream(out.str());
 }
 
+class TConnectionSlot;
+
 struct TConnectionCounts {
   std::mutex lock;
   int total = 0;
   std::map<std::string, int> perPeer;
+  // Connections not yet answered once, oldest first: they give way when places run out.
+  std::list<TConnectionSlot*> incomplete;
 };
 
-// Holds a place among the connections; released with the connection.
+// Holds a place among the connections; released with the connection. When
+// places run out, the oldest connection that has not had a request answered
+// gives its place to the newcomer (of the same peer when the peer's share is
+// what ran out), so silent or half-sent connections lock nobody out.
 class TConnectionSlot {
  public:
   TConnectionSlot(std::shared_ptr<TConnectionCounts> counts, std::string peer, const THTTPSettings& settings)
       : counts_(std::move(counts)), peer_(std::move(peer)) {
     std::lock_guard g(counts_->lock);
+    const bool peerFull = counts_->perPeer[peer_] >= settings.MaxConnectionsPerPeer;
+    if (peerFull || counts_->total >= settings.MaxConnections) {
+      for (TConnectionSlot* other : counts_->incomplete)
+        if (!peerFull || other->peer_ == peer_) {
+          other->EvictLocked();
+          break;
+        }
+    }
     int& mine = counts_->perPeer[peer_];
     granted_ = counts_->total < settings.MaxConnections && mine < settings.MaxConnectionsPerPeer;
     ++counts_->total;
     ++mine;
+    if (granted_) here_ = counts_->incomplete.insert(counts_->incomplete.end(), this);
   }
   ~TConnectionSlot() {
     std::lock_guard g(counts_->lock);
+    Release();
+  }
+  bool Granted() const { return granted_; }
+  // How to end the connection should it be evicted (called from the thread
+  // that evicts, so it must only hand the close over); at once when it
+  // already was.
+  void OnEvicted(std::function<void()> close) {
+    std::unique_lock g(counts_->lock);
+    if (evicted_) {
+      g.unlock();
+      close();
+      return;
+    }
+    close_ = std::move(close);
+  }
+  // A request was answered: the connection keeps its place from now on.
+  void Complete() {
+    std::lock_guard g(counts_->lock);
+    if (here_) counts_->incomplete.erase(*std::exchange(here_, std::nullopt));
+  }
+
+ private:
+  void Release() {
+    if (here_) counts_->incomplete.erase(*std::exchange(here_, std::nullopt));
+    if (std::exchange(released_, true)) return;
     --counts_->total;
     if (--counts_->perPeer[peer_] == 0) counts_->perPeer.erase(peer_);
   }
-  bool Granted() const { return granted_; }
+  void EvictLocked() {
+    Release();
+    evicted_ = true;
+    if (close_) std::exchange(close_, nullptr)();
+  }
 
- private:
   std::shared_ptr<TConnectionCounts> counts_;
   std::string peer_;
   bool granted_ = false;
+  bool released_ = false, evicted_ = false;                // guarded by counts_->lock
+  std::optional<std::list<TConnectionSlot*>::iterator> here_;  // guarded by counts_->lock
+  std::function<void()> close_;                              // guarded by counts_->lock
+};
+
+// The threads that serve handed-over connections, one each: such a
+// connection is read synchronously, so on a shared few threads a handful of
+// slow heads would hold up everybody else. Their number is bounded by the
+// connection slots.
+class TExternalThreads {
+ public:
+  ~TExternalThreads() { JoinAll(); }
+  void Run(std::function<void()> job) {
+    std::lock_guard g(mu_);
+    Reap();
+    auto entry = entries_.emplace(entries_.end());
+    entry->Thread = std::thread([this, entry, job = std::move(job)] {
+      job();
+      std::lock_guard done(mu_);
+      entry->Done = true;
+    });
+  }
+  // Waits for every connection to end (Stop lets them finish).
+  void JoinAll() {
+    std::list<TEntry> all;
+    {
+      std::lock_guard g(mu_);
+      all.swap(entries_);
+    }
+    for (TEntry& e : all)
+      if (e.Thread.joinable()) e.Thread.join();
+  }
+
+ private:
+  struct TEntry {
+    std::thread Thread;
+    bool Done = false;  // guarded by mu_
+  };
+  // Joins the threads whose job ended; they hold mu_ no longer once Done is set.
+  void Reap() {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (!it->Done) {
+        ++it;
+        continue;
+      }
+      it->Thread.join();
+      it = entries_.erase(it);
+    }
+  }
+
+  std::mutex mu_;
+  std::list<TEntry> entries_;
 };
 
 bool IsLoopback(const std::string& address) {
@@ -323,7 +422,7 @@ struct Tvq7HTTPServer::Impl {
   std::atomic<int> port{0};
   std::atomic<bool> active{false};
   std::shared_ptr<TConnectionCounts> counts = std::make_shared<TConnectionCounts>();
-  std::unique_ptr<asio::thread_pool> externalPool;
+  std::unique_ptr<TExternalThreads> external;
 
   void Accept();
   void Stop();
@@ -532,11 +631,17 @@ class TSession : public std::enable_shared_from_this<TSession> {
       : server_(server),
         stream_(std::move(stream)),
         idle_(Lowest().get_executor()),
+        delay_(Lowest().get_executor()),
         slot_(std::move(slot)),
         peer_(std::move(peer)) {}
 
   // Starts on the connection's own context: its handlers all run on that thread.
   void Start() {
+    slot_->OnEvicted([weak = this->weak_from_this(), executor = Lowest().get_executor()] {
+      asio::post(executor, [weak] {
+        if (auto self = weak.lock()) self->Close();
+      });
+    });
     asio::dispatch(Lowest().get_executor(), [self = this->shared_from_this()] { self->Run(); });
   }
 
@@ -655,6 +760,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
   void Answer() {
     Lowest().expires_never();
+    slot_->Complete();
     auto req = parser_->release();
     const bool keepAlive = req.keep_alive();
     const bool head = req.method() == http::verb::head;
@@ -662,7 +768,13 @@ class TSession : public std::enable_shared_from_this<TSession> {
     THTTPRequest request = ToRequest(req, peer_);
     THTTPResponse response;
     server_.self->HandleRequest(request, response);
-    Send(std::make_shared<TBeastResponse>(ToBeast(response, version, keepAlive, head)));
+    auto res = std::make_shared<TBeastResponse>(ToBeast(response, version, keepAlive, head));
+    if (response.DelayMs <= 0) return Send(std::move(res));
+    delay_.expires_after(std::chrono::milliseconds(response.DelayMs));
+    delay_.async_wait([self = this->shared_from_this(), res](beast::error_code ec) {
+      if (ec || self->closed_) return self->Close();
+      self->Send(res);
+    });
   }
 
   void Send(std::shared_ptr<TBeastResponse> res) {
@@ -702,6 +814,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   void Close() {
     closed_ = true;
     idle_.cancel();
+    delay_.cancel();
     beast::error_code ec;
     Lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
     Lowest().close();
@@ -710,6 +823,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   Tvq7HTTPServer::Impl& server_;
   TAnyStream stream_;
   asio::steady_timer idle_;
+  asio::steady_timer delay_;
   std::chrono::steady_clock::time_point waitingSince_;
   bool waiting_ = false, idleArmed_ = false, closed_ = false;
   std::unique_ptr<TConnectionSlot> slot_;
@@ -782,7 +896,7 @@ class TExtStream {
   std::chrono::steady_clock::time_point deadline_;
 };
 
-void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connection, const TConnectionSlot& slot,
+void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connection, TConnectionSlot& slot,
                         const std::string& peer) {
   TExtStream stream(connection);
   beast::error_code ec;
@@ -832,6 +946,7 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
       http::write(stream, res, ec);
       return;
     }
+    slot.Complete();
     auto req = parser.release();
     const bool keepAlive = req.keep_alive();
     const bool head = req.method() == http::verb::head;
@@ -839,6 +954,8 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
     THTTPRequest request = ToRequest(req, peer);
     THTTPResponse response;
     server.self->HandleRequest(request, response);
+    // This thread serves this connection alone: waiting here delays nobody else.
+    if (response.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.DelayMs));
     auto res = ToBeast(response, version, keepAlive, head);
     http::write(stream, res, ec);
     if (ec) ConnectionFailed(peer, "writing an answer", ec);
@@ -879,6 +996,9 @@ bool Tvq7HTTPServer::Impl::EnableTLS() {
                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1 |
                       asio::ssl::context::single_dh_use);
   SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
+  // A client that asks to renegotiate makes the server redo the costly
+  // handshake at will: refused.
+  SSL_CTX_set_options(context.native_handle(), SSL_OP_NO_RENEGOTIATION);
   const std::string phrase = settings.KeyPassPhrase;
   context.set_password_callback([phrase](std::size_t, asio::ssl::context::password_purpose) { return phrase; });
   beast::error_code ec;
@@ -900,8 +1020,8 @@ void Tvq7HTTPServer::Impl::Stop() {
   threads.clear();
   acceptor.reset();
   contexts.clear();
-  if (externalPool) externalPool->join();  // lets the handed-over connections finish
-  externalPool.reset();
+  if (external) external->JoinAll();  // lets the handed-over connections finish
+  external.reset();
   active = false;
   port = 0;
 }
@@ -1007,7 +1127,7 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
       d.works.push_back(asio::make_work_guard(*context));
       d.threads.emplace_back([c = context.get()] { c->run(); });
     }
-    d.externalPool = std::make_unique<asio::thread_pool>(2);
+    d.external = std::make_unique<TExternalThreads>();
     d.active = true;
     d.Accept();
   } catch (const ESSLKeysFail& e) {
@@ -1023,13 +1143,18 @@ void Tvq7HTTPServer::ServeExternal(std::unique_ptr<TNetExtConnection> connection
   Impl& d = *impl_;
   const std::string peer = connection->PeerAddress();
   // The kernel's port faces the network: only this machine's peers reach the API.
-  if (!IsLoopback(peer) || !d.active || !d.externalPool) {
+  if (!IsLoopback(peer) || !d.active || !d.external) {
     HTTPLog(12, "HTTPConnectHandler: connection from a non-loopback peer closed");
     return;
   }
   auto slot = std::make_shared<TConnectionSlot>(d.counts, peer, d.settings);
   std::shared_ptr<TNetExtConnection> shared(std::move(connection));
-  asio::post(*d.externalPool, [&d, shared, slot, peer] {
+  // An evicted connection's blocked read wakes when its socket shuts down.
+  slot->OnEvicted([weak = std::weak_ptr<TNetExtConnection>(shared)] {
+    if (auto connection = weak.lock(); connection && connection->Handle() >= 0)
+      ::shutdown(connection->Handle(), SHUT_RDWR);
+  });
+  d.external->Run([&d, shared, slot, peer] {
     try {
       ServeExtConnection(d, *shared, *slot, peer);
     } catch (const std::exception& e) {

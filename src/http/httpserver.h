@@ -46,6 +46,9 @@ struct THTTPResponse {
   std::string AuthRealm;  // a 401 with a realm carries its Basic challenge
   std::vector<std::pair<std::string, std::string>> CustomHeaders;
   bool CloseConnection = false;
+  // The answer goes out this much later (a refused credential guess), without
+  // holding up the server's other connections.
+  int DelayMs = 0;
 
   void SetContentStream(std::string bytes) {
     ContentStream = std::move(bytes);

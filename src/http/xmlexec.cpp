@@ -115,6 +115,38 @@ std::string LocalDateTimeText() {
   return text;
 }
 
+// The deepest nesting of elements under node (node's own level is 1),
+// walked without recursion: the request is not trusted yet.
+int ElementDepth(const pugi::xml_node& top) {
+  int depth = 0, deepest = 0;
+  pugi::xml_node n = top;
+  while (n) {
+    if (n.type() == pugi::node_element) deepest = std::max(deepest, depth);
+    if (n.first_child()) {
+      n = n.first_child();
+      ++depth;
+      continue;
+    }
+    while (n && n != top && !n.next_sibling()) {
+      n = n.parent();
+      --depth;
+    }
+    if (!n || n == top) break;
+    n = n.next_sibling();
+  }
+  return deepest;
+}
+
+// The bytes the node takes in the answer's text.
+std::size_t TextSize(const pugi::xml_node& node) {
+  struct TCounter final : pugi::xml_writer {
+    std::size_t Bytes = 0;
+    void write(const void*, size_t size) override { Bytes += size; }
+  } counter;
+  node.print(counter, "", pugi::format_raw);
+  return counter.Bytes;
+}
+
 void SetAttribute(pugi::xml_node node, const char* name, const std::string& value) {
   pugi::xml_attribute a = node.attribute(name);
   if (!a) a = node.append_attribute(name);
@@ -459,6 +491,7 @@ bool TXMLExecutor::ProcessCommandList(TXMLTransaction& t, const pugi::xml_node& 
                                       const std::vector<pugi::xml_node>& commands, pugi::xml_node& answerRoot,
                                       TBodyStorage& bodies, int param) {
   int processed = 0;
+  std::size_t answerSize = 0;
   bool allNoChanges = true;
   bool ok = true;
   std::vector<pugi::xml_node> results;
@@ -468,6 +501,7 @@ bool TXMLExecutor::ProcessCommandList(TXMLTransaction& t, const pugi::xml_node& 
     if (std::string_view(commands[k].name()) == "VQ7Command2")
       result.append_child("SourceCommand").append_copy(commands[k]);
     ok = ExecuteOneCommand(t, commands[k], result, bodies.Bodies[k], param);
+    if (ok) ok = WithinAnswerSize(t, result, bodies.Bodies[k], answerSize);
     if (allNoChanges) allNoChanges = bodies.Bodies[k] == kNoChanges;
     if (!ok) {
       SetAttribute(answerRoot, "Status", result.attribute("Status").value());
@@ -490,6 +524,19 @@ bool TXMLExecutor::ProcessCommandList(TXMLTransaction& t, const pugi::xml_node& 
   SetAttribute(answerRoot, "Processed", std::to_string(processed));
   if (allNoChanges) SetAttribute(answerRoot, "Status", kNoChanges);
   return ok;
+}
+
+bool TXMLExecutor::WithinAnswerSize(TXMLTransaction& t, pugi::xml_node& result, std::string& body,
+                                    std::size_t& answerSize) {
+  answerSize += TextSize(result) + body.size();
+  if (answerSize <= limits_.MaxAnswerSize) return true;
+  // What was made goes at once: the answer must not hold it any longer.
+  while (result.first_child()) result.remove_child(result.first_child());
+  body.clear();
+  t.ErrorText = "The answer exceeds " + std::to_string(limits_.MaxAnswerSize) + " bytes";
+  SetAttribute(result, "Status", kStatusExecutingError);
+  SetAttribute(result, "ErrorText", t.ErrorText);
+  return false;
 }
 
 bool TXMLExecutor::AfterExecution(TXMLTransaction& t, const pugi::xml_node& requestRoot, pugi::xml_node& answerRoot) {
@@ -534,12 +581,17 @@ std::string TXMLExecutor::ProcessRequest(void* context, std::string_view request
       // A document without any element is answered as one with the wrong root.
       if (!parsed && parsed.status != pugi::status_no_document_element) throw XMLException(parsed.description());
       requestRoot = requestDocument.document_element();
+      if (ElementDepth(requestDocument) > limits_.MaxDepth)
+        throw XMLException("The request nests elements deeper than " + std::to_string(limits_.MaxDepth) + " levels");
       isQuery = requestRoot && std::string_view(requestRoot.name()) == "VQ7Query";
       if (isQuery) {
         for (const char* kind : {"VQ7Command2", "VQ7Command"}) {
           for (pugi::xml_node c = requestRoot.child(kind); c; c = c.next_sibling(kind)) commands.push_back(c);
           if (!commands.empty()) break;
         }
+        if (commands.size() > limits_.MaxCommands)
+          throw XMLException("The request holds " + std::to_string(commands.size()) + " commands, more than the " +
+                             std::to_string(limits_.MaxCommands) + " allowed");
         pugi::xml_node first = commands.empty() ? requestRoot.child("VQ7CMD") : commands.front();
         if (!first) ProcessErrorDescr(eChildNotFound, {TVarRec("VQ7CMD")});
         RequiredAttribute(first, "CMD");
@@ -586,6 +638,8 @@ std::string TXMLExecutor::ProcessRequest(void* context, std::string_view request
     } else {
       bodies.Bodies.resize(1);
       ok = ExecuteOneCommand(*t, singleCommand, root, bodies.Bodies[0], param);
+      std::size_t answerSize = 0;
+      if (ok) ok = WithinAnswerSize(*t, root, bodies.Bodies[0], answerSize);
       if (ok) ok = AfterExecution(*t, requestRoot, root);
       TaskYield();
       root.append_attribute("Processed") = ok ? 1 : 0;

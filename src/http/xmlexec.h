@@ -7,6 +7,7 @@
 // callers use the executor that XMLExecutorFactory makes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,15 @@ struct TXMLTransaction {
   std::vector<std::string> ErrorLines;  // "code=text" details of a failed command
 };
 
+// What one request may ask for: deeper nesting or more commands refuse it
+// whole before anything runs; a command that takes the answer past its size
+// fails, and the request with it.
+struct TXMLRequestLimits {
+  int MaxDepth = 256;                         // element levels, the root's included
+  std::size_t MaxCommands = 256;              // commands of the batch form
+  std::size_t MaxAnswerSize = std::size_t{128} << 20;  // bytes of the answer's text
+};
+
 // The protocol. The class itself cannot be created: a program that offers
 // the interface derives one (which may add nothing). One executor may serve
 // several threads at once; each request has its own transaction.
@@ -85,6 +95,9 @@ class TXMLExecutor {
 
   // Nothing is logged until a derived executor gives them a log folder.
   const TXmlLogParams& LogParams() const;
+
+  const TXMLRequestLimits& RequestLimits() const { return limits_; }
+  void SetRequestLimits(const TXMLRequestLimits& limits) { limits_ = limits; }
 
  protected:
   TXMLExecutor();
@@ -109,7 +122,12 @@ class TXMLExecutor {
                           const std::vector<pugi::xml_node>& commands, pugi::xml_node& answerRoot, TBodyStorage& bodies,
                           int param);
   bool AfterExecution(TXMLTransaction& t, const pugi::xml_node& requestRoot, pugi::xml_node& answerRoot);
+  // Adds the result's size to answerSize; past the limit the result is
+  // emptied and fails. False when it failed.
+  bool WithinAnswerSize(TXMLTransaction& t, pugi::xml_node& result, std::string& body, std::size_t& answerSize);
   TXmlLogger& Logger();
+
+  TXMLRequestLimits limits_;
 
   std::unique_ptr<TXmlLogParams> logParams_;
   std::unique_ptr<TXmlLogger> logger_;

@@ -7,7 +7,7 @@
 #include <future>
 #include <utility>
 
-#include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netdefer.h"
 #include "kernel/netkernel_p.h"
@@ -154,25 +154,32 @@ void TNetKernel::Impl::DoAccept() {
       {
         std::lock_guard lk(mu);
         // Pending handshakes are shared per address; when the share or the
-        // whole is taken, the oldest connection that has sent nothing gives
-        // way, so silent sockets never lock a station out.
+        // whole is taken, the oldest connection that has not authenticated
+        // gives way (one that sent nothing before one that sent part of a
+        // hello), so neither silent sockets nor half-sent hellos can hold
+        // every place while a station waits.
         int fromAddress = 0;
-        TConnectionPtr oldestSilent, oldestSilentHere;
+        TConnectionPtr oldest, oldestHere;
+        auto older = [](const TConnectionPtr& a, const TConnectionPtr& b) {
+          if (!b) return true;
+          const bool aHeard = a->heardFrom.load(), bHeard = b->heardFrom.load();
+          if (aHeard != bHeard) return !aHeard;
+          return a->acceptedSeq < b->acceptedSeq;
+        };
         for (const TConnectionPtr& c : all) {
           if (!c->countedHandshake) continue;
           const bool here = c->peerAddress == address;
           fromAddress += here ? 1 : 0;
-          if (c->heardFrom) continue;
-          if (!oldestSilent || c->acceptedSeq < oldestSilent->acceptedSeq) oldestSilent = c;
-          if (here && (!oldestSilentHere || c->acceptedSeq < oldestSilentHere->acceptedSeq)) oldestSilentHere = c;
+          if (older(c, oldest)) oldest = c;
+          if (here && older(c, oldestHere)) oldestHere = c;
         }
         if (static_cast<int>(all.size()) >= s.MaxConnections) {
           full = "too many connections";
         } else if (fromAddress >= s.MaxPendingPerAddress) {
-          evicted = oldestSilentHere;
+          evicted = oldestHere;
           if (!evicted) full = "too many pending handshakes from the address";
         } else if (pendingHandshakes >= s.MaxPendingHandshakes) {
-          evicted = oldestSilent;
+          evicted = oldest;
           if (!evicted) full = "too many pending handshakes";
         }
         if (evicted) {
@@ -196,7 +203,7 @@ void TNetKernel::Impl::DoAccept() {
           if (turnedAwayLogged.size() > 4096) turnedAwayLogged.clear();
         }
       }
-      if (evicted) evicted->PostClose("evicted: it sent nothing while others waited");
+      if (evicted) evicted->PostClose("evicted: it had not authenticated while others waited");
       if (full) {
         if (logRefusal) Log("Station " + s.StationName + " turned away connections from " + address + ": " + full);
         conn->Socket().close(ignored);
@@ -799,6 +806,17 @@ std::string TNetKernel::CurrentRPCFromServer() { return tCurrentCaller; }
 
 std::uint64_t TNetKernel::CurrentRPCConnection() { return tCurrentConnection; }
 
+TNetHandshakeCounts TNetKernel::HandshakeCounts() const {
+  TNetHandshakeCounts counts;
+  std::lock_guard lk(d_->mu);
+  for (const auto& c : d_->all)
+    if (c->countedHandshake) {
+      ++counts.Pending;
+      counts.Heard += c->heardFrom ? 1 : 0;
+    }
+  return counts;
+}
+
 bool TNetKernel::ConnectionOpen(std::uint64_t serial) const {
   std::lock_guard lk(d_->mu);
   for (const auto& [name, conn] : d_->peers)
@@ -881,10 +899,8 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
   // A task waiting for its answer lets the other tasks run. The time-out runs
   // on the process clock, so tests can move it.
   TBatonRelease release;
-  Clock& clock = CurrentClock();
-  std::int64_t deadline = timeoutMs < 0 ? -1 : clock.NowMs() + timeoutMs;
   std::unique_lock lk(call->m);
-  if (!clock.WaitUntil(lk, call->cv, deadline, [&] { return call->done; })) {
+  if (!ClockWait(lk, call->cv, timeoutMs < 0 ? -1 : timeoutMs, [&] { return call->done; })) {
     call->done = true;
     lk.unlock();
     asio::post(d->io, [placed] {

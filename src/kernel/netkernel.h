@@ -118,6 +118,13 @@ class TNetExtConnection {
   virtual bool Buffered() const { return false; }
 };
 
+// Accepted connections that have not authenticated yet, and of those the
+// ones whose peer has sent something.
+struct TNetHandshakeCounts {
+  int Pending = 0;
+  int Heard = 0;
+};
+
 class TNetKernel {
  public:
   // Runs a remote function: answers its results or raises (ENetRemoteError to
@@ -180,6 +187,7 @@ class TNetKernel {
   // was bound to a connection ends with it, even when its station's name
   // came back on a new one.
   bool ConnectionOpen(std::uint64_t serial) const;
+  TNetHandshakeCounts HandshakeCounts() const;
 
   // Subscribes sink to event eventNo of server (this station's own name for
   // kernel events and events fired at it). tellServer asks the server to send

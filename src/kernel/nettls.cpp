@@ -48,6 +48,8 @@ std::unique_ptr<ssl::context> MakeContext(const TNetSettings& settings, bool ser
                      ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
     SSL_CTX* native = ctx->native_handle();
     SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+    // Renegotiation asked by a peer would redo the costly handshake at its will: refused.
+    SSL_CTX_set_options(native, SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_security_level(native, 2);
     if (SSL_CTX_set_cipher_list(native, kCipherList) != 1 || SSL_CTX_set_ciphersuites(native, kTls13Suites) != 1)
       throw ENetError(kNetErrConnection, "The TLS library offers none of the station's cipher suites");

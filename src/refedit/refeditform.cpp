@@ -411,6 +411,10 @@ bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls)
 
 std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetItemName(); }
 
+void TfmRefEdit::AddCustomTab(TClass cls, int data) {
+  if (cls != nullptr) customTabs_.emplace_back(cls, data);
+}
+
 void TfmRefEdit::BuildTabs() {
   for (TvqTab& tab : tabs_) tab.ClearRefInfos();
   tabs_.clear();
@@ -447,6 +451,27 @@ void TfmRefEdit::BuildTabs() {
     build(nullptr, c, 1);
   }
   AddTabs(tabs_);
+  for (const auto& [cls, data] : customTabs_) {
+    TReferentCollection* holder = nullptr;
+    for (const TvqTab& tab : tabs_)
+      if (holder == nullptr && tab.Collection != nullptr && tab.ItemClass != nullptr &&
+          cls->InheritsFrom(tab.ItemClass))
+        holder = tab.Collection;
+    for (TReferentCollection* c : collections_)
+      if (holder == nullptr && c->GetItemClass() != nullptr && cls->InheritsFrom(c->GetItemClass())) holder = c;
+    if (holder == nullptr) continue;
+    TvqTab tab;
+    tab.Owner = this;
+    tab.Index = static_cast<int>(tabs_.size());
+    tab.Collection = holder;
+    tab.ItemClass = cls;
+    tab.Caption = GetClassCaptionPlural(cls);
+    tab.AllowAdd = CollectionAllowAdd(holder, cls) && !readOnly_;
+    tab.Kind = noTree_ ? 3 : 1;
+    tab.Tag = data;
+    SetupTab(tab);
+    tabs_.push_back(tab);
+  }
   // The nested levels' collections change the window's rows as its own do.
   for (const TvqTab& tab : tabs_) RegisterLinkSource(tab.Collection, true);
   if (tree_) AddPropertiesTab();

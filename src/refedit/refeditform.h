@@ -224,6 +224,10 @@ class TfmRefEdit {
   void SetClassifier(TObject* classifier);
   // The one collection of that reference number (waiting for its load).
   void SetCollectionNo(int32_t refNo);
+  // One more tab, after the collections' tabs, for the items of cls that
+  // the form tells apart by data (the tab's Tag), over the window's first
+  // collection that holds such items; set before the tabs are built.
+  void AddCustomTab(TClass cls, int data);
   // The window without tree: one tab per collection, in the given order. An
   // element that is not a collection raises "<kind> is illegal variant type for instance".
   void SetCollections(const std::vector<TObject*>& collections);
@@ -745,6 +749,7 @@ class TfmRefEdit {
   bool gridOwnOrder_ = false;
   TvqViewMode viewMode_ = vmList;
   std::vector<TReferentCollection*> collections_;
+  std::vector<std::pair<TClass, int>> customTabs_;
   std::vector<TReferentCollection*> registered_;
   bool noTree_ = false;
   bool flatTree_ = false;

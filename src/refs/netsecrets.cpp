@@ -40,7 +40,8 @@ bool CallerSeesSecrets() {
     std::lock_guard<std::mutex> lock(gSecretHooksMutex);
     check = gCallerSees;
   }
-  return !check || check();
+  // Fails closed: a program that installed no check hands out no secrets.
+  return check && check();
 }
 
 void CollectItemSecrets(TReferentItem* item, std::vector<std::string>& secrets) {

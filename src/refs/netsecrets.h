@@ -25,7 +25,8 @@ using TItemSecretsFn = std::function<void(TReferentItem* item, std::vector<std::
 // the mask (null when there is none).
 using TKeepSecretsFn = std::function<std::function<void(TReferentItem*)>(TReferentItem* item)>;
 void SetItemSecretsHooks(TItemSecretsFn secrets, TKeepSecretsFn keep);
-// Whether the user of the call being served may see secrets; true without a check.
+// Whether the user of the call being served may see secrets; false without
+// a check, so a program that forgets to install one hands out none.
 void SetCallerSeesSecretsHook(std::function<bool()> check);
 
 bool CallerSeesSecrets();

@@ -11,6 +11,17 @@ namespace vq {
 
 namespace {
 
+// The days of 0001-01-01 and of the end of 9999-12-31: a date outside
+// them is no date any calendar routine can show or store.
+constexpr double kFirstDay = -693593.0;
+constexpr double kPastLastDay = 2958466.0;
+
+void SetDateTime(TObject& obj, const TPropInfo* prop, std::string_view text, double days) {
+  if (!(days >= kFirstDay && days < kPastLastDay))
+    throw EConvertError("'" + std::string(text) + "' is not a valid date and time");
+  SetFloatProp(&obj, prop, days);
+}
+
 double XmlFloat(std::string_view text) {
   TFormatSettings settings;
   settings.DecimalSeparator = '.';
@@ -40,10 +51,8 @@ void AssignText(TObject& obj, const TPropInfo* prop, std::string_view text) {
       // The XML form writes a TDateTime as milliseconds; read it back the same way.
       if (prop->PropType == TypeInfo_TDateTime()) {
         int64_t ms = 0;
-        if (TryStrToInt64(text, ms)) {
-          SetFloatProp(&obj, prop, static_cast<double>(ms) / 86400000.0);
-          return;
-        }
+        SetDateTime(obj, prop, text, TryStrToInt64(text, ms) ? static_cast<double>(ms) / 86400000.0 : XmlFloat(text));
+        return;
       }
       SetFloatProp(&obj, prop, XmlFloat(text));
       return;

@@ -59,6 +59,8 @@ bool SameSecret(const std::string& a, const std::string& b) {
 struct TRelaySlot {
   int Client = -1, Upstream = -1;  // guarded by the relay's mutex
   bool Done = false;               // guarded by the relay's mutex
+  bool HeadRead = false;           // guarded by the relay's mutex: its request head came whole
+  bool Evicted = false;            // guarded by the relay's mutex: gave its place to a newer one
   std::thread Thread;
 };
 
@@ -326,6 +328,11 @@ void TRefServRelay::Impl::Relay(TNetExtConnection& client, TRelaySlot& slot, con
 void TRefServRelay::Impl::Run(TNetExtConnection& client, TRelaySlot& slot) {
   std::string received;
   if (!ReadHead(client, received)) return;
+  {
+    std::lock_guard lk(Mu);
+    if (slot.Evicted) return;
+    slot.HeadRead = true;
+  }
   TRequestHead head;
   if (!ParseRequestHead(received, head)) return Answer(client, 400, "Bad request\n");
   if (!client.Tls() && TlsRequired && TlsRequired()) return Answer(client, 403, "This port serves HTTPS only\n");
@@ -346,6 +353,17 @@ TRefServRelay::~TRefServRelay() { Stop(); }
 void TRefServRelay::Serve(std::unique_ptr<TNetExtConnection> connection) {
   std::unique_lock lk(d_->Mu);
   d_->Reap(lk);
+  if (!d_->Stopping && d_->Running >= kMaxRelayedConnections) {
+    // Places run out: the oldest connection whose head has not come whole
+    // (no credential seen yet) gives way, so slow heads lock no station out.
+    for (TRelaySlot& s : d_->Slots)
+      if (!s.Done && !s.Evicted && !s.HeadRead && s.Client >= 0) {
+        s.Evicted = true;
+        ::shutdown(s.Client, SHUT_RDWR);
+        --d_->Running;
+        break;
+      }
+  }
   if (d_->Stopping || d_->Running >= kMaxRelayedConnections) {
     lk.unlock();
     try {
@@ -368,7 +386,7 @@ void TRefServRelay::Serve(std::unique_ptr<TNetExtConnection> connection) {
     slot.Client = -1;
     client.reset();
     slot.Done = true;
-    --d->Running;
+    if (!slot.Evicted) --d->Running;
   };
   try {
     slot.Thread = std::thread(std::move(job));

@@ -50,6 +50,32 @@ namespace {
 
 constexpr const char* kRoot = "VQ7References";
 
+// The line of node in text (from 1), for the refusals that point at it.
+int LineOf(std::string_view text, const pugi::xml_node& node) {
+  const std::ptrdiff_t at = node.offset_debug();
+  if (at < 0) return 0;
+  const auto end = text.begin() + std::min<std::ptrdiff_t>(at, static_cast<std::ptrdiff_t>(text.size()));
+  return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
+}
+
+[[noreturn]] void RefuseLine(std::string_view text, const pugi::xml_node& node, const std::string& what) {
+  ProcessErrorDescr(eXMLExchangeText, {TVarRec("line " + std::to_string(LineOf(text, node)) + ": " + what)});
+  throw EAbort("unreachable");
+}
+
+// An item's ident as the file gives it: a whole number within the idents'
+// range, or the file is refused at that line.
+int32_t ItemIdentOf(std::string_view text, const pugi::xml_node& item, TReferentCollection* c) {
+  const std::string_view value = item.attribute("Ident").value();
+  int32_t ident = 0;
+  const bool digits = !value.empty() && std::all_of(value.begin() + (value.front() == '-' ? 1 : 0), value.end(),
+                                                    [](char ch) { return ch >= '0' && ch <= '9'; });
+  if (!digits || value.size() > 11 || !TryStrToInt(value, ident))
+    RefuseLine(text, item,
+               "item ident \"" + std::string(value) + "\" of " + c->GetNameText() + " is not a whole number of 32 bits");
+  return ident;
+}
+
 TReferentCollection* CollectionOfLink(const TAnyItemLink& link) {
   if (link.FRefNo != 0) return CollectionByRefNo(link.FRefNo);
   return link.FRefName.empty() ? nullptr : FindCollectionByName(link.FRefName, false, false);
@@ -174,14 +200,21 @@ std::shared_ptr<TLoadedSet> ParseLoadedSet(const std::string& text) {
       const TClass cls = ItemClassNamed(c, e.attribute("ClassName").value());
       if (!cls->InheritsFrom(TReferentItem::StaticClass()))
         ProcessErrorDescr(eXMLExchangeClass, {TVarRec(c->GetNameText()), TVarRec(cls->ClassName())});
-      const int32_t ident = e.attribute("Ident").as_int();
+      const int32_t ident = ItemIdentOf(text, e, c);
       if (held.Items->FindItem(ident) != nullptr)
         ProcessErrorDescr(eXMLExchangeText,
                           {TVarRec(Format("item %d of %s comes twice", {ident, TVarRec(c->GetNameText())}))});
       auto* item = static_cast<TReferentItem*>(held.Items->CreateItemOfClass(ident, cls));
       item->SetFlag(TReferentItem::rfLoading, true);
       ScopeExit loaded([item] { item->SetFlag(TReferentItem::rfLoading, false); });
-      ReadObjectFromXML(*item, e);
+      try {
+        ReadObjectFromXML(*item, e);
+      } catch (const ProcessErrorException&) {
+        throw;
+      } catch (const Exception& error) {
+        RefuseLine(text, e,
+                   Format("item %d of %s: %s", {ident, TVarRec(c->GetNameText()), TVarRec(error.Message())}));
+      }
       item->SetGUIDString(e.attribute("GUIDString").value());
     }
   }

@@ -22,6 +22,7 @@
 #include "refs/logindigest.h"
 #include "refs/refserver.h"
 #include "rtl/inifiles.h"
+#include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
@@ -31,6 +32,9 @@
 namespace vq {
 
 namespace {
+// The login starts the DB-sync session whose stop action may restart the program.
+const TRequiredHook kDBSyncRestartProgramRequired{"DBSyncRestartProgramHook", DBSyncRestartProgramHook};
+
 std::string WithSeparator(std::string path) {
   for (char& c : path)
     if (c == '\\') c = '/';
@@ -59,6 +63,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     state.ShowItemsAlways = settings_.ShowItemsAlways;
     state.LockOnEdit = settings_.LockOnEdit;
     state.ManualPriceSave = settings_.ManualPriceSave;
+    state.SecretFilterSwitch = settings_.SecretFilterSwitch;
     state.CommandLine = args;
     serverName_ = settings_.Server;
     if (settings_.AutoLogin) SetOptions({lfoAutoLogin, lfoNameFixed, lfoPassFixed});

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "check/checkstartup.h"
 #include "core/errormanager.h"
 #include "core/localize.h"
 #include "core/rpc.h"
@@ -71,6 +72,8 @@
 #include "shell/mainframe.h"
 #include "shell/managerini.h"
 #include "shell/printhooks.h"
+#include "shell/program.h"
+#include "shell/schemaanswers.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
 #include "ui/stdhooks.h"
@@ -476,6 +479,7 @@ void InitManagerHooks() {
     const std::optional<std::uint32_t> colour = SchemeColor(index);
     return colour ? std::optional<TColor>(*colour) : std::nullopt;
   });
+  InstallSchemaSettingAnswers();
   // Bringing a deleted station item back needs privilege 115.
   StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
@@ -483,6 +487,8 @@ void InitManagerHooks() {
   HierarchicalCodeHook.Set(&ClassHasParentPowCode);
   // Hall-plan pictures are cached beside the local databases, once the login has chosen them.
   LocalDataFolderHook.Set([] { return ShellState().BasePath; });
+  // A broken journal sequence with a fresh backup to start from: the manager restarts on it.
+  DBSyncRestartProgramHook.Set(&RequestManagerRestart);
   FinalShutdownHook.Set([] {
     // The DB-sync threads write into the databases the references read.
     StopDBSyncSession();
@@ -545,6 +551,8 @@ void InitManagerHooks() {
 void StartManagerProgram() {
   InitDomainModel();
   InitReferenceLoader();
+  // Stored orders and receipts name their classes; the streams create them by name.
+  InitCheckModel();
   InitManagerHooks();
   InitPrintHooks();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.

@@ -40,6 +40,8 @@ struct TShellState {
   bool LockOnEdit = false;
   // Whether a price row's change locks and records the dish ("ManualPriceSave").
   bool ManualPriceSave = true;
+  // Whether usage filters keep trade groups secret from other restaurants ("SecretFilterSwitch").
+  bool SecretFilterSwitch = true;
   // The program's arguments (the loader's switches SkipLoaderErrors and SaveCollectionsToXML).
   std::vector<std::string> CommandLine;
   std::string BasePath;  // of the local databases, with a trailing separator

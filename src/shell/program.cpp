@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -150,6 +151,24 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   return refMenu;
 }
 
+namespace {
+std::atomic<bool> gRestartRequested{false};
+std::atomic<bool> gFrameRunning{false};
+}  // namespace
+
+void RequestManagerRestart() {
+  if (!gFrameRunning.load() || gRestartRequested.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        QApplication::closeAllWindows();
+        QApplication::quit();
+      },
+      Qt::QueuedConnection);
+}
+
+bool ManagerRestartRequested() { return gRestartRequested.load(); }
+
 int RunManagerStation(int argc, char** argv) {
   QApplication::setApplicationName(kManagerAppTitle);
   QApplication::setWindowIcon(ManagerIcon());
@@ -169,13 +188,22 @@ int RunManagerStation(int argc, char** argv) {
     BrowserSettings() = {settings.PortalRedirector, settings.PortalBaseAddress, settings.PortalCertHost,
                          settings.PortalCAFile};
     StationWindowsHook(*frame, *refMenu, [&] { return LoadStationPlugins(args, login->Controller().Settings()); });
+    gFrameRunning.store(true);
     QApplication::exec();
+    gFrameRunning.store(false);
   }
   ShutdownManagerStation([&] {
     login.reset();
     DisconnectSettingsAnalysis();
     frame.reset();
   });
+  if (ManagerRestartRequested()) {
+    // The same program with the same arguments, as the user started it.
+    std::vector<char*> again(argv, argv + argc);
+    again.push_back(nullptr);
+    execv("/proc/self/exe", again.data());
+    std::perror("restart");
+  }
   if (IsTerminateProcessForExit()) TerminateOwnProcess(0);
   return 0;
 }

@@ -54,6 +54,13 @@ void StopStationHTTPServer();
 // frame (Reports hidden when it holds no report). Answers the menu, owned by frame.
 TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings);
 
+// Asks the running manager to end as the user would and then start again
+// with the same arguments; safe from any thread (the frame closes on the GUI
+// thread). Nothing happens before the frame shows.
+void RequestManagerRestart();
+// Whether a restart was asked for; RunManagerStation then starts the program again.
+bool ManagerRestartRequested();
+
 // The whole program after the application object exists: answers the exit code.
 int RunManagerStation(int argc, char** argv);
 

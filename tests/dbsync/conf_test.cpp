@@ -5,6 +5,7 @@
 
 #include "dbsync_fixture.h"
 #include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncjournal.h"
 #include "rtl/inifiles.h"
 #include "support/errorcode.h"
 #include "support/tempfolder.h"
@@ -35,6 +36,7 @@ TEST_F(DBSyncConfTest, AnIniWithoutTheSectionTakesEveryDefault) {
   EXPECT_TRUE(input->GetRemoveProcessed());
   EXPECT_EQ(input->GetStopSyncAction(), TDBSyncStopAction::Nothing);
   EXPECT_EQ(input->GetNoJournalMinutesStopSync(), 60);
+  EXPECT_EQ(input->GetMaxJournalUnpackSize(), kDefaultMaxJournalUnpackSize);
   IDBSyncDownloadConf* download = conf->GetDownloadConf();
   ASSERT_NE(download, nullptr);
   EXPECT_EQ(download->GetReqSourceURL(), "<AUTOUPLINK>");
@@ -86,6 +88,8 @@ TEST_F(DBSyncConfTest, KeysParseAsTheirRulesSay) {
       {"NoJournalMinutesStopSync=15",
        [](IDBSyncConf& c) { EXPECT_EQ(c.GetInputConf()->GetNoJournalMinutesStopSync(), 15); }},
       {"RemoveProcessed=0", [](IDBSyncConf& c) { EXPECT_FALSE(c.GetInputConf()->GetRemoveProcessed()); }},
+      {"MaxJournalUnpackMB=16",
+       [](IDBSyncConf& c) { EXPECT_EQ(c.GetInputConf()->GetMaxJournalUnpackSize(), std::int64_t{16} << 20); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);

@@ -365,6 +365,48 @@ TEST(DBSyncArchive, HugeClaimsAreRefusedBeforeAllocating) {
   EXPECT_EQ(Unpack(ArchiveWithPlainHeader("abcd", honest), "k"), "abcd");
 }
 
+// A journal whose item unpacks to more than the bound is refused from its
+// header alone: a damaged packed stream gives the same refusal, so nothing
+// was decoded or written; under a bound it holds, the same journal reads.
+TEST(DBSyncArchive, AJournalBombIsRefusedBeforeItIsUnpacked) {
+  std::string body = "<Transaction>";
+  while (body.size() < (std::size_t{2} << 20)) body += "<C RowsUpdated=\"1\"><Text>DELETE FROM T</Text></C>";
+  body += "</Transaction>";
+  const std::string archive = Pack(body, "bomb key", T7zMethod::Lzma2);
+  ASSERT_LT(archive.size(), std::size_t{64} << 10);
+  std::string damaged = archive;
+  damaged[40] = static_cast<char>(damaged[40] ^ 0x55);  // inside the packed item, ahead of the header
+  struct Case {
+    const char* name;
+    const std::string* archive;
+    std::int64_t bound;
+    const char* error;  // null: it reads
+  } cases[] = {
+      {"over the bound", &archive, 1 << 20, "more than the 1048576 allowed"},
+      {"over the bound and damaged", &damaged, 1 << 20, "more than the 1048576 allowed"},
+      {"under the bound", &archive, 4 << 20, nullptr},
+      {"under the bound and damaged", &damaged, 4 << 20, "7z: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStringStream in(*c.archive);
+    TDBSyncJournal journal("", "", "bomb key");
+    journal.SetMaxUnpackSize(c.bound);
+    if (c.error == nullptr) {
+      journal.LoadFromStream(in, true);
+      EXPECT_GT(journal.Count(), 1000);
+      continue;
+    }
+    try {
+      journal.LoadFromStream(in, true);
+      ADD_FAILURE() << "read";
+    } catch (const E7zError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(journal.Count(), 0);
+  }
+}
+
 class DBSyncArchivePeer : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(test::Have7zz()) << "7zz (package 7zip, scripts/setup) is needed"; }

@@ -241,6 +241,16 @@ TEST_F(XMLExchange, LoadRefusesTextsItMustNotRead) {
   for (const auto& c : cases)
     EXPECT_EQ(manager->Ask("callhex refXMLExchangeOP load " + Hex(c.text)).rfind(c.error, 0), 0u) << c.text;
   EXPECT_EQ(manager->Ask("callhex refXMLExchangeOP copy hex: hex: no-such-set").rfind("ERR 5187", 0), 0u);
+  // Idents that are no 32-bit whole number are refused with their line.
+  for (const char* ident : {"abc", "99999999999999", "", "1.5"}) {
+    const std::string text = std::string("<VQ7References>\n<MENUITEMS>\n<Items>\n") +
+                             "<Item Ident=\"1\" ClassName=\"TVQ7MenuItem\" Name=\"x\"/>\n<Item Ident=\"" + ident +
+                             "\" ClassName=\"TVQ7MenuItem\" Name=\"y\"/>\n</Items></MENUITEMS></VQ7References>";
+    const std::string answer = manager->Ask("callhex refXMLExchangeOP load " + Hex(text));
+    EXPECT_EQ(answer.rfind("ERR 5185", 0), 0u) << answer;
+    EXPECT_NE(answer.find("line 5: item ident \"" + std::string(ident) + "\" of MENUITEMS"), std::string::npos)
+        << answer;
+  }
 }
 
 // The same through the managers' own commands: three dishes, renamed on the

@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -176,6 +177,17 @@ class HttpServer : public ::testing::Test {
     ssize_t n;
     while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
     return out;
+  }
+  // A kept-alive connection that has had one request answered.
+  int Served() {
+    const int fd = Connect();
+    const std::string request = "GET /x HTTP/1.1\r\nHost: a\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    timeval tv{3, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[4096];
+    EXPECT_GT(::recv(fd, buf, sizeof buf, 0), 0) << "no answer to the first request";
+    return fd;
   }
   bool StillServes() {
     return Raw("GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n").rfind("HTTP/1.1 200", 0) == 0;
@@ -413,6 +425,26 @@ TEST_F(HttpServer, TlsWithTheInstallationKey) {
       std::string::npos);
 }
 
+// A client that asks to renegotiate (TLS 1.2; 1.3 has no renegotiation) is
+// refused: it cannot make the server redo the costly handshake at will.
+TEST_F(HttpServer, TlsRefusesARenegotiationTheClientAsksFor) {
+  ASSERT_GT(Start({}, true), 0);
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  ASSERT_NE(context, nullptr);
+  SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+  const int fd = Connect();
+  timeval tv{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  SSL* ssl = SSL_new(context);
+  SSL_set_fd(ssl, fd);
+  EXPECT_EQ(SSL_connect(ssl), 1);
+  EXPECT_EQ(SSL_renegotiate(ssl), 1);
+  EXPECT_NE(SSL_do_handshake(ssl), 1) << "the server renegotiated";
+  SSL_free(ssl);
+  ::close(fd);
+  SSL_CTX_free(context);
+}
+
 // Stations of one installation starting together make one key, and each
 // serves with the certificate the keys folder holds.
 TEST_F(HttpServer, StationsStartingTogetherShareOneInstallationKey) {
@@ -589,6 +621,8 @@ TEST_F(HttpServer, PathsOutsideTheResourcesShowNothingOfTheFileSystem) {
   EXPECT_TRUE(StillServes());
 }
 
+// Connections that have been served keep their places: one past the limit
+// gets 503.
 TEST_F(HttpServer, ConnectionsPastTheLimitGet503) {
   const struct {
     const char* limit;
@@ -599,8 +633,8 @@ TEST_F(HttpServer, ConnectionsPastTheLimitGet503) {
     settings.MaxConnectionsPerPeer = c.perPeer;
     settings.MaxConnections = c.total;
     Start(settings);
-    const int a = Connect();
-    const int b = Connect();
+    const int a = Served();
+    const int b = Served();
     EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\n\r\n").substr(0, 12), "HTTP/1.1 503") << c.limit;
     ::close(a);
     ::close(b);
@@ -610,6 +644,32 @@ TEST_F(HttpServer, ConnectionsPastTheLimitGet503) {
       if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(served) << c.limit;
+  }
+}
+
+// Silent sockets of the same local peer take every place (all clients
+// of a loopback server are one address); a client still gets its answer
+// within two seconds, and the oldest silent socket is the one that gave way.
+TEST_F(HttpServer, SilentLocalSocketsHoldingEveryPlaceLockNoClientOut) {
+  const struct {
+    const char* limit;
+    int perPeer, total, silent;
+  } cases[] = {{"per peer", 128, 512, 130}, {"in all", 512, 40, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    THTTPSettings settings;
+    settings.MaxConnectionsPerPeer = c.perPeer;
+    settings.MaxConnections = c.total;
+    Start(settings);
+    std::vector<int> silent;
+    for (int i = 0; i < c.silent; ++i) silent.push_back(Connect());
+    EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 2000).substr(0, 12),
+              "HTTP/1.1 200");
+    EXPECT_EQ(ReadAll(silent.front(), 3000), "") << "the oldest silent socket was closed without an answer";
+    char probe;
+    EXPECT_EQ(::recv(silent.front(), &probe, 1, MSG_DONTWAIT), 0) << "the oldest silent socket is closed";
+    for (int fd : silent) ::close(fd);
+    server_.reset();
   }
 }
 
@@ -754,16 +814,37 @@ TEST_F(HttpServer, FailingConnectionsAreLogged) {
   EXPECT_TRUE(logged("HTTP connection with 127.0.0.1 failed in the TLS handshake")) << log_->lines;
 }
 
+// A station's kernel whose port hands HTTP over to the manager's server.
+class TStationPort {
+ public:
+  explicit TStationPort(const std::string& name) : kernel_(Settings(name)) {
+    kernel_.Start();
+    SetNetKernel(&kernel_);
+    HTTPPort = StartManagerHTTPServer("", "", "127.0.0.1", 0, kHTTPActive | kHTTPPlain);
+  }
+  ~TStationPort() {
+    tvq7HTTPInitializer::StopServer();
+    SetNetKernel(nullptr);
+    kernel_.Stop();
+  }
+  std::uint16_t Port() const { return kernel_.Port(); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(Port()); }
+  int HTTPPort = 0;
+
+ private:
+  static TNetSettings Settings(const std::string& name) {
+    TNetSettings settings;
+    settings.StationName = name;
+    settings.Credential = "installation-secret";
+    return settings;
+  }
+  TNetKernel kernel_;
+};
+
 TEST(HttpStart, TheStationPortHandsOverHttpToTheServer) {
-  TNetSettings settings;
-  settings.StationName = "MANHTTP";
-  settings.Credential = "installation-secret";
-  TNetKernel kernel(settings);
-  kernel.Start();
-  SetNetKernel(&kernel);
-  const int port = StartManagerHTTPServer("", "", "127.0.0.1", 0, kHTTPActive | kHTTPPlain);
-  EXPECT_GT(port, 0);
-  const std::string kernelUrl = "http://127.0.0.1:" + std::to_string(kernel.Port());
+  TStationPort station("MANHTTP");
+  EXPECT_GT(station.HTTPPort, 0);
+  const std::string kernelUrl = station.Url();
   EXPECT_NE(RunCommand("curl -s --max-time 10 " + kernelUrl + "/x").find("ManagerStation"), std::string::npos);
   EXPECT_NE(RunCommand("curl -s --max-time 10 " + kernelUrl + "/vq7api/v1/serverstatus.xml")
                 .find("<TessaryID>MANHTTP</TessaryID>"),
@@ -771,8 +852,27 @@ TEST(HttpStart, TheStationPortHandsOverHttpToTheServer) {
   tvq7HTTPInitializer::StopServer();
   // Without a server the kernel keeps foreign protocols out.
   EXPECT_EQ(RunCommand("curl -s --max-time 10 " + kernelUrl + "/x").find("ManagerStation"), std::string::npos);
-  SetNetKernel(nullptr);
-  kernel.Stop();
+}
+
+// Connections the station port hands over are each served on their own:
+// slow request heads sent there first hold up no later client.
+TEST(HttpStart, SlowHeadsOnTheStationPortHoldUpNoOtherClient) {
+  TStationPort station("MANHTTPSLOW");
+  ASSERT_GT(station.HTTPPort, 0);
+  std::vector<int> slow;
+  const std::string head = "GET /x HTTP/1.1\r\nHost: a\r\n";
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(station.Port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  EXPECT_NE(RunCommand("curl -s --max-time 2 " + station.Url() + "/x").find("ManagerStation"), std::string::npos);
+  for (int fd : slow) ::close(fd);
 }
 
 TEST(HttpStart, SameParametersTwiceGiveTheSamePortAndATakenPortFallsBack) {

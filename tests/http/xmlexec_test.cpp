@@ -353,6 +353,68 @@ TEST_F(XMLExecutorTest, EveryAnswerIsCountedInTheXMLMetrics) {
       << text;
 }
 
+std::string Nested(const std::string& name, int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    open += "<" + name + ">";
+    close += "</" + name + ">";
+  }
+  return open + close;
+}
+
+// Requests that would nest without end or ask for too much are refused
+// whole, with one clear error, before any command runs.
+TEST_F(XMLExecutorTest, DeepOrCrowdedRequestsAreRefusedBeforeAnyCommandRuns) {
+  std::string thousand;
+  for (int i = 0; i < 1000; ++i) thousand += "<VQ7Command CMD=\"GetRefData\" RefName=\"MENUITEMS\"/>";
+  const std::string tooDeep = "The request nests elements deeper than 256 levels";
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* status;
+    std::string errorText;
+  } cases[] = {
+      {"100,000 nested children copied into the answer",
+       "<VQ7Query><VQ7Command2 CMD=\"Echo\">" + Nested("a", 100000) + "</VQ7Command2></VQ7Query>",
+       "Query Parse Error", tooDeep},
+      {"a filter nested 40,000 deep",
+       "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\">" + Nested("PROPFILTER", 40000) +
+           "</VQ7CMD></VQ7Query>",
+       "Query Parse Error", tooDeep},
+      {"1,000 commands", "<VQ7Query>" + thousand + "</VQ7Query>", "Query Parse Error",
+       "The request holds 1000 commands, more than the 256 allowed"},
+      {"just as deep as allowed",
+       "<VQ7Query><VQ7Command2 CMD=\"Echo\">" + Nested("a", 254) + "</VQ7Command2></VQ7Query>", "Ok", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TAnswer a = Ask(c.request);
+    EXPECT_EQ(a.Attr("Status"), c.status);
+    EXPECT_EQ(a.Attr("ErrorText"), c.errorText);
+  }
+  EXPECT_EQ(executor_.AfterCalls, 1) << "only the allowed request ran";
+}
+
+// A command that takes the answer past its size fails with what it made
+// dropped, and the batch stops there.
+TEST_F(XMLExecutorTest, AnAnswerPastItsSizeFailsTheCommandThatGrewIt) {
+  TXMLRequestLimits limits;
+  limits.MaxAnswerSize = 8192;
+  executor_.SetRequestLimits(limits);
+  const std::string text(3000, 'x');
+  std::string request = "<VQ7Query>";
+  for (int i = 0; i < 5; ++i) request += "<VQ7Command CMD=\"Echo\" Text=\"" + text + "\"/>";
+  const TAnswer a = Ask(request + "</VQ7Query>");
+  EXPECT_EQ(a.Attr("Status"), "Query Executing Error");
+  EXPECT_EQ(a.Attr("ErrorText"), "The answer exceeds 8192 bytes");
+  EXPECT_EQ(a.Attr("Processed"), "2");
+  EXPECT_LT(a.Text.size(), 3 * text.size());
+  // The single form is held to the same bound.
+  const TAnswer single = Ask("<VQ7Query><VQ7CMD CMD=\"Body\" Text=\"" + std::string(9000, 'y') + "\"/></VQ7Query>");
+  EXPECT_EQ(single.Attr("ErrorText"), "The answer exceeds 8192 bytes");
+  EXPECT_EQ(single.Text.find("yyyy"), std::string::npos);
+}
+
 TEST(XMLBlobText, Base64BreaksAfterEvery68Characters) {
   struct Case {
     std::size_t bytes;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -181,6 +183,35 @@ TEST_F(StationAPI, TheUIEndpointsNeedALoadedPluginsNameAndThisRunsPassword) {
   }
 }
 
+// Wrong plug-in passwords in a row are answered ever later, as wrong
+// station hellos are; a right one is never delayed and starts the count again.
+TEST_F(StationAPI, WrongPluginPasswordsAreAnsweredEverLater) {
+  auto delayOf = [&](const std::string& password) {
+    THTTPRequest request;
+    request.Command = "GET";
+    request.URI = request.Document = "/vq7api/v1/userMainMenu.xml";
+    request.PeerAddress = "127.0.0.1";
+    request.AuthExists = true;
+    request.AuthUsername = "testplugin_u16.so";
+    request.AuthPassword = password;
+    THTTPResponse response;
+    server_->HandleRequest(request, response);
+    return std::make_pair(response.ResponseNo, response.DelayMs);
+  };
+  const std::string right = Plugins().Password();
+  const std::string wrong = right.substr(0, right.size() - 1) + (right.back() == '0' ? "1" : "0");
+  const struct {
+    const std::string* password;
+    int status, delayMs;
+  } steps[] = {{&right, 200, 0},  {&wrong, 401, 0},   {&wrong, 401, 200}, {&wrong, 401, 400},
+               {&wrong, 401, 800}, {&right, 200, 0}, {&wrong, 401, 0}};
+  int step = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(step++);
+    EXPECT_EQ(delayOf(*s.password), std::make_pair(s.status, s.delayMs));
+  }
+}
+
 TEST_F(StationAPI, AMenuExchangeMakesItemsOnceAndHandsThemToItsPlugin) {
   const THttpAnswer empty = AsPlugin("/vq7api/v1/userMainMenu.xml", "");
   ASSERT_EQ(empty.Status, 200) << empty.Body;
@@ -299,11 +330,25 @@ TEST_F(StationAPI, WithoutAnX11ServerNoHandleIsAWindow) {
 TEST_F(StationAPI, ClosingReleasesARequestWaitingForTheGUIThread) {
   THttpAnswer answer;
   const std::string url = "http://127.0.0.1:" + std::to_string(server_->GetPort()) + "/vq7api/v1/userMainMenu.xml";
+  // The request's call to the GUI thread is held when it arrives, as a busy
+  // GUI thread would hold it: the request waits until the station closes.
+  struct THold : QObject {
+    std::atomic<bool> Arrived{false};
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() != QEvent::MetaCall) return false;
+      Arrived = true;
+      return true;
+    }
+  } hold;
+  gui_->installEventFilter(&hold);
   std::thread client(
       [&] { answer = CurlRequest(temp_.Path(), url, "testplugin_u16.so", Plugins().Password(), "", true); });
-  // This thread serves no events meanwhile: the request waits for it. No
-  // clock to inject here; the pause only lets the request arrive.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!hold.Arrived && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(hold.Arrived) << "the request reached the GUI thread";
   gui_->Close();
   server_.reset();  // waits for the request being served
   client.join();

@@ -471,6 +471,36 @@ TEST_F(NetStations, PendingHandshakesAreCappedAndTheOldestSilentOneGivesWay) {
   EXPECT_TRUE(silent2->ClosedByPeer());
 }
 
+// Half-sent hellos ("VQNK" without its version byte) from four addresses
+// take every pending place; a station still gets in at once, whether its own
+// address's share or only the whole is full.
+TEST_F(NetStations, HalfSentHellosHoldingEveryPlaceLockNoStationOut) {
+  const std::vector<std::vector<const char*>> attacks = {
+      {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"},
+      {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"},
+  };
+  for (const auto& addresses : attacks) {
+    SCOPED_TRACE(addresses.front());
+    RestartB(Station("B"));
+    const TNetSettings limits;
+    std::vector<std::unique_ptr<TRawSocket>> attackers;
+    for (const char* address : addresses)
+      for (int i = 0; i < limits.MaxPendingPerAddress; ++i) {
+        attackers.push_back(std::make_unique<TRawSocket>(b_->Port(), 5000, address));
+        ASSERT_TRUE(attackers.back()->Connected()) << address;
+        attackers.back()->Send("VQNK", 4);
+      }
+    ASSERT_EQ(static_cast<int>(attackers.size()), limits.MaxPendingHandshakes);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (b_->HandshakeCounts().Heard < limits.MaxPendingHandshakes && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(b_->HandshakeCounts().Heard, limits.MaxPendingHandshakes) << "the half-sent hellos were not all read";
+    EXPECT_EQ(a_->Call("B", "Echo", Bytes("in"), 2000), Bytes("in"));
+    EXPECT_LE(b_->HandshakeCounts().Pending, limits.MaxPendingHandshakes);
+    a_->Disconnect("B");
+  }
+}
+
 TEST_F(NetStations, ASilentPeerHasAShorterTimeThanOneThatSpoke) {
   TNetSettings quick = Station("B");
   quick.SilentHelloTimeout = 200;

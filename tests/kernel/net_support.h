@@ -102,10 +102,17 @@ inline TNetKernel::TExtConnectCallback AnswerRequests(TQueue<std::string>& recei
 // A plain TCP socket to 127.0.0.1:port with a receive time-out.
 class TRawSocket {
  public:
-  explicit TRawSocket(std::uint16_t port, int recvTimeoutMs = 5000) {
+  // from: a loopback source address ("127.0.0.2") other than the default.
+  explicit TRawSocket(std::uint16_t port, int recvTimeoutMs = 5000, const char* from = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     timeval tv{recvTimeoutMs / 1000, (recvTimeoutMs % 1000) * 1000};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (from != nullptr) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &local.sin_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return;
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);

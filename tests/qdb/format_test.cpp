@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "localdb/qdb/qdbtext.h"
+#include "rtl/scopeguard.h"
 #include "qdbtest.h"
 
 namespace vq::test {
@@ -79,6 +80,85 @@ TEST(QdbFormat, HeadBytesAsWritten) {
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 32768, bytes.begin() + 33280),
             std::vector<std::uint8_t>(bytes.begin() + 33792, bytes.end()))
       << "the back copy of the table head equals the main copy";
+}
+
+// The records of a file read with the pass-through scrambler of the
+// process's switch, as "KEY:VAL:NAME;..."; empty when it does not open or
+// its check finds a problem (the damage was noticed).
+std::string PassThroughRecords(const std::string& file) {
+  TODatabase db;
+  db.SetFileName(file);
+  db.SetMode(qomReadOnly);
+  if (db.Open() != qdbOk) return {};
+  std::vector<std::string> problems;
+  db.Check(problems);
+  TOTable* t = nullptr;
+  int n = 0;
+  if (!problems.empty() || db.GetTable(0, t) != qdbOk || t->RecordCount(n) != qdbOk) return {};
+  std::string text;
+  for (int r = 0; r < n; ++r) {
+    std::int32_t key = 0, val = 0;
+    std::string name;
+    if (t->FieldInteger(0, r, key) != qdbOk || t->FieldInteger(1, r, val) != qdbOk ||
+        t->FieldText(2, r, 20, name) != qdbOk)
+      return {};
+    text += std::to_string(key) + ":" + std::to_string(val) + ":" + name + ";";
+  }
+  return text;
+}
+
+// In pass-through mode every page carries a real checksum: no single bit
+// flipped anywhere in the file changes a record unnoticed. A file written
+// before, with the constant checksum, still reads.
+TEST(QdbFormat, PassThroughFilesNoticeEveryFlippedBit) {
+  TTempFolder dir("qdb");
+  SetUseNullScrambler(true);
+  ScopeExit reset([] { SetUseNullScrambler(false); });
+  const std::string file = dir.File("raw.qdb");
+  {
+    TODatabase db;
+    db.SetFileName(file);
+    DefineItems(db);
+    ASSERT_EQ(db.Create(), qdbOk);
+    ASSERT_EQ(db.Open(), qdbOk);
+    TOTable* t = nullptr;
+    ASSERT_EQ(db.GetTable(0, t), qdbOk);
+    for (int k = 1; k <= 30; ++k) ASSERT_EQ(InsertItem(*t, k, k * 7, "item " + std::to_string(k)), qdbOk);
+  }
+  const auto bytes = ReadFileBytes(file);
+  EXPECT_EQ(Get16(bytes.data() + 4), 2) << "the head names the summed pass-through scrambler";
+  const std::string intact = PassThroughRecords(file);
+  ASSERT_NE(intact, "");
+  const std::string flipped = dir.File("flipped.qdb");
+  int unnoticed = 0;
+  constexpr int kFlips = 400;
+  for (int i = 0; i < kFlips; ++i) {
+    auto damaged = bytes;
+    const std::size_t at = static_cast<std::size_t>(i) * damaged.size() / kFlips;
+    damaged[at] ^= static_cast<std::uint8_t>(1u << (i % 8));
+    WriteFileBytes(flipped, damaged);
+    const std::string read = PassThroughRecords(flipped);
+    if (!read.empty() && read != intact) {
+      ++unnoticed;
+      ADD_FAILURE() << "a flip at byte " << at << " changed the records unnoticed";
+    }
+  }
+  EXPECT_EQ(unnoticed, 0);
+
+  const std::string old = dir.File("old.qdb");
+  {
+    TODatabase db;
+    db.SetFileName(old);
+    db.SetScrambler(std::make_unique<TNullScrambler>());
+    DefineItems(db);
+    ASSERT_EQ(db.Create(), qdbOk);
+    ASSERT_EQ(db.Open(), qdbOk);
+    TOTable* t = nullptr;
+    ASSERT_EQ(db.GetTable(0, t), qdbOk);
+    ASSERT_EQ(InsertItem(*t, 5, 9, "old"), qdbOk);
+  }
+  EXPECT_EQ(Get16(ReadFileBytes(old).data() + 4), 0);
+  EXPECT_EQ(PassThroughRecords(old), "5:9:old;");
 }
 
 TEST(QdbFormat, OpenRefusals) {

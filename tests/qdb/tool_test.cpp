@@ -86,7 +86,7 @@ TEST(QdbTool, LocalKeyAndPassThroughFiles) {
   r = Tool("--password-file " + dir.File("raw") + " create " + dir.File("desc.txt") + " " + dir.File("raw.qdb"));
   ASSERT_EQ(r.status, 0) << r.out;
   auto bytes = ReadFileBytes(dir.File("raw.qdb"));
-  EXPECT_EQ(qdbformat::Get16(bytes.data() + 4), 0) << "written by the pass-through scrambler";
+  EXPECT_EQ(qdbformat::Get16(bytes.data() + 4), 2) << "written by the pass-through scrambler, with its checksum";
   EXPECT_EQ(Tool("--password-file " + dir.File("raw") + " dump " + dir.File("raw.qdb")).status, 0);
   r = Tool("check " + dir.File("raw.qdb"));
   EXPECT_EQ(r.status, qdbUnknownDecoder) << r.out;

@@ -22,6 +22,7 @@
 #include "refs/eventstream.h"
 #include "refs/locklist.h"
 #include "refs/memprovider.h"
+#include "refs/netsecrets.h"
 #include "refs/netreader.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
@@ -294,6 +295,42 @@ TEST_F(RefServer, RightsAreCheckedForTheCallingStation) {
   TTestItem item;
   ASSERT_TRUE(NetStringToObject(item, VarRecToBinStr(read.Results[0])));
   EXPECT_EQ(item.Title, "VAT");
+}
+
+// Secrets fail closed: a program that installed no caller check hands
+// them out masked, as one whose check says no; only a check that says yes
+// lets them through.
+TEST_F(RefServer, ASecretReachesACallerOnlyWhenAnInstalledCheckAllowsIt) {
+  SetItemSecretsHooks(
+      [](TReferentItem* item, std::vector<std::string>& secrets) {
+        secrets.push_back(static_cast<TTestItem*>(item)->Title);
+      },
+      nullptr);
+  ScopeExit reset([] {
+    SetItemSecretsHooks(nullptr, nullptr);
+    SetCallerSeesSecretsHook(nullptr);
+  });
+  struct Case {
+    const char* name;
+    std::function<bool()> check;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"no check installed", nullptr, kNetSecretMask},
+      {"a check that says no", [] { return false; }, kNetSecretMask},
+      {"a check that says yes", [] { return true; }, "VAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetCallerSeesSecretsHook(c.check);
+    EXPECT_EQ(CallerSeesSecrets(), c.title == "VAT");
+    TAnswer read =
+        Call("A", "RefReadRecord", {TVarRec("TAXES"), TVarRec(1), TVarRec("A"), TVarRec(false), TVarRec(true)});
+    ASSERT_TRUE(read.Ok) << read.Message;
+    TTestItem item;
+    ASSERT_TRUE(NetStringToObject(item, VarRecToBinStr(read.Results[0])));
+    EXPECT_EQ(item.Title, c.title);
+  }
 }
 
 TEST_F(RefServer, VersionListAndServerTime) {

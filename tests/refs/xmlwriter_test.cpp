@@ -129,5 +129,37 @@ TEST(XmlReader, CollectionsAndTextLoading) {
   EXPECT_THROW(LoadObjectFromXMLText(foo, "<a", "a"), EConvertError);
 }
 
+// A date is read as milliseconds (or days, as a float) only within the
+// years 1 to 9999; anything else is refused rather than stored.
+TEST(XmlReader, DatesOutsideTheCalendarAreRefused) {
+  const struct {
+    const char* when;
+    bool read;
+    double days;
+  } cases[] = {
+      {"129600000", true, 1.5},
+      {"-59926435200000", true, -693593.0},  // 0001-01-01
+      {"1000000000000000000000000000000", false, 0},
+      {"99999999999999999", false, 0},
+      {"1e30", false, 0},
+      {"-59926435200001", false, 0},
+      {"nan", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Styled");
+    root.append_attribute("When") = c.when;
+    TStyled back;
+    if (!c.read) {
+      EXPECT_THROW(ReadObjectFromXML(back, root), EConvertError);
+      EXPECT_EQ(back.When, 0);
+      continue;
+    }
+    ReadObjectFromXML(back, root);
+    EXPECT_DOUBLE_EQ(back.When, c.days);
+  }
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -20,6 +20,7 @@
 #include "dbsync/webdav_peer.h"
 #include "kernel/netkernel.h"
 #include "refserv/refservrelay.h"
+#include "rtl/scopeguard.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -192,6 +193,41 @@ TEST_F(RefServRelayTest, StoppingEndsAConnectionThatWaits) {
   ::close(s);
   // Stopped, it takes nothing more.
   EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' " + Url("/vq7api/v1/dbsync/vq7/")), "503");
+}
+
+// Slow request heads (no credential seen yet) hold every place of the
+// relay; a station's request still gets through within two seconds, and
+// the oldest slow head is the one that gave way.
+TEST_F(RefServRelayTest, SlowRequestHeadsHoldingEveryPlaceLockNoStationOut) {
+  constexpr int kPlaces = 64;
+  std::vector<int> slow;
+  ScopeExit closeSlow([&] {
+    for (int s : slow) ::close(s);
+  });
+  const std::string partial = "GET /vq7api/v1/dbsync/vq7/ HTTP/1.1\r\n";
+  for (int i = 0; i < kPlaces; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    slow.push_back(s);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kernel_->Port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::send(s, partial.data(), partial.size(), MSG_NOSIGNAL), static_cast<ssize_t>(partial.size()));
+    // One at a time, so that the first is the oldest.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (relay_->Active() < i + 1 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(relay_->Active(), i + 1) << "slow head " << i << " was not taken over";
+  }
+  EXPECT_EQ(Curl("--max-time 2 -u 'STATION:right pass' " + Url("/vq7api/v1/dbsync/vq7/Backups/0000000000000000005.dat")),
+            "0123456789abcdefghij");
+  EXPECT_LE(relay_->Active(), kPlaces);
+  timeval wait{5, 0};
+  ::setsockopt(slow.front(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char c;
+  EXPECT_EQ(::recv(slow.front(), &c, 1, 0), 0) << "the oldest slow head was closed";
 }
 
 // Without a running WebDAV server the relay says so.

@@ -216,7 +216,7 @@ TEST_F(RefMenuChain, LinkedSystemsTypesKeepTheTemplateMarkAndCopyOriginToThemsel
 }
 
 TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
-  EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 103);
+  EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 110);
   // The registry answers with the rows' forms.
   TRefEditFormClass taxes = FindRefEditFormClass(GetClass("TVQ7Tax"), kRefEditModeShow);
   ASSERT_NE(taxes, nullptr);
@@ -491,7 +491,7 @@ TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
   ASSERT_NE(money, nullptr);
   EXPECT_TRUE(frame_->menuBar()->actions().contains(money->menuAction()));
   EXPECT_TRUE(menu_->Action("bbTaxes")->isEnabled());
-  EXPECT_FALSE(menu_->Action("bbDiscounts")->isEnabled()) << "its form is not built";
+  EXPECT_TRUE(menu_->Action("bbDiscounts")->isEnabled());
   EXPECT_TRUE(menu_->Action("bbDiscounts")->isVisible());
   EXPECT_FALSE(menu_->Action("bbTeamViewer")->isEnabled()) << "no remote-support program configured";
   money->popup(frame_->mapToGlobal(QPoint(200, 30)));
@@ -516,6 +516,60 @@ TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
       EXPECT_NE(std::string(e.what()).size(), 0u) << name;
     }
   }
+  // The server commands are enabled and reach the server, which answers
+  // why it cannot serve them.
+  for (const char* name : {"bbSaveReferences", "bbCollectMidData", "bbDebugOn", "bbDebugOff", "bbRecalcCubes"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(menu_->Action(name), nullptr);
+    EXPECT_TRUE(menu_->Action(name)->isEnabled());
+    try {
+      menu_->Trigger(*TRefMenuModel::Find(name));
+      ADD_FAILURE() << "not refused";
+    } catch (const Exception& e) {
+      EXPECT_FALSE(e.Message().empty());
+    }
+  }
+}
+
+// Every entry that names a window opens one when enabled; the disabled ones
+// are those whose windows belong to parts still to come, named here.
+TEST_F(RefMenuChain, EveryEntryWithAWindowOpensItAndTheGreyedOnesAreNamed) {
+  // Modal dialogs of their own, run by their own tests.
+  static const std::set<std::string> modal{"TfmXMLExport", "TfmCBExParams"};
+  std::vector<std::string> greyed;
+  int opened = 0;
+  for (const TRefMenuEntry& e : RefMenuEntries()) {
+    if (e.Kind != TRefMenuKind::Button || e.IsCommand() || e.Target[0] == '\0' || modal.count(e.Target)) continue;
+    QAction* action = menu_->Action(e.Name);
+    if (action == nullptr || !action->isVisible()) continue;
+    SCOPED_TRACE(e.Name);
+    if (!action->isEnabled()) {
+      greyed.push_back(e.Name);
+      continue;
+    }
+    try {
+      menu_->Trigger(e);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << e.Target << ": " << error.what();
+      continue;
+    }
+    QCoreApplication::processEvents();
+    const QList<QMdiSubWindow*> windows = frame_->MdiArea()->subWindowList();
+    EXPECT_FALSE(windows.empty()) << e.Target << " opened no window";
+    if (!windows.empty()) {
+      ++opened;
+      uitest::SaveScreenshot(*windows.back(), std::string("refmenu_all_") + e.Target);
+    }
+    frame_->MdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_GT(opened, 60);
+  // Off by the demo's system parameters (tariffs, consumers, serving positions, bonuses), and the windows
+  // of parts still to come: pictures, cubes, restaurants and stations, the drawers' usage.
+  const std::vector<std::string> expected{
+      "bbTariffs", "bbTarifficationTypes", "bbConsummators", "bbPositions", "bbBonuses", "bbImages", "bbPositions",
+      "bbCubes",   "bbRestaraunts",        "bbStations",     "bbDrawersUs"};
+  EXPECT_EQ(greyed, expected);
 }
 
 TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {

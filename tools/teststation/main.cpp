@@ -113,6 +113,7 @@
 #include "refs/classif.h"
 #include "refs/logindigest.h"
 #include "refs/netreader.h"
+#include "refs/netsecrets.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
 #include "refs/refcollection.h"
@@ -788,6 +789,9 @@ int main(int argc, char** argv) {
   kernel.Start();
   // Every station runs the server half too; its task receives the server's events.
   vq::InstallNetSynchronizer();
+  // A station keeps no users of its own: its own work sees what it holds,
+  // a peer's call served here sees no secrets.
+  vq::SetCallerSeesSecretsHook([] { return vq::CurrentRPCConnection() == 0; });
   if (!vq::StartReferenceServer(true, kernel.StationName(), false)) return 1;
   std::string line;
   std::cout << "READY" << std::endl;

@@ -29,7 +29,7 @@ int Usage() {
 
 void UsePassword(TODatabase& db, const std::string& password) {
   if (password == "**RAWPAGES**") {
-    db.SetScrambler(std::make_unique<TNullScrambler>());
+    db.SetScrambler(std::make_unique<TSummedNullScrambler>());
   } else {
     db.SetPassword(password);
   }

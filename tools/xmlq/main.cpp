@@ -15,6 +15,7 @@
 #include "localdb/sqlitekinds.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
+#include "refs/netsecrets.h"
 #include "refs/refserver.h"
 #include "rtl/sysutils.h"
 
@@ -35,6 +36,8 @@ int Run(const std::string& database) {
   driver.OpenDBAlias(database, "", vq::TRefsBaseIntf::GetAlias());
   vq::TRefsBaseIntf::SetDBIntfClass(&driver);
   vq::TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+  // Nobody calls in (the kernel does not listen): the answer is the program's own work.
+  vq::SetCallerSeesSecretsHook([] { return vq::CurrentRPCConnection() == 0; });
   if (!vq::StartReferenceServer(true, kStationName, false)) throw vq::Exception("The reference manager did not start");
   vq::TRefCreationOptions options;
   options.ServerName = kStationName;

@@ -148,7 +148,7 @@ void CreateDatabaseFromDescription(const std::vector<std::string>& description, 
   TODatabase db;
   db.SetFileName(fileName);
   if (password == "**RAWPAGES**") {
-    db.SetScrambler(std::make_unique<TNullScrambler>());
+    db.SetScrambler(std::make_unique<TSummedNullScrambler>());
   } else {
     db.SetPassword(password);
   }

@@ -187,7 +187,7 @@ void TQdbFile::SetMode(TOpenMode value) {
 
 void TQdbFile::SetPassword(const std::string& value) {
   if (value == "**RAWPAGES**") {
-    CheckQdbError(db_->SetScrambler(std::make_unique<TNullScrambler>()), this, {}, {});
+    CheckQdbError(db_->SetScrambler(std::make_unique<TSummedNullScrambler>()), this, {}, {});
   } else {
     CheckQdbError(db_->SetPassword(value), this, {}, {});
   }

@@ -120,7 +120,7 @@ std::string QdbErrorText(int code) {
 
 // ---------------------------------------------------------------- the file
 
-TODatabase::TODatabase() : scrambler_(CreateScrambler()) {}
+TODatabase::TODatabase() : scrambler_(CreateQdbScrambler()) {}
 
 TODatabase::~TODatabase() { Close(); }
 
@@ -401,7 +401,13 @@ int TODatabase::Open() {
     return code;
   };
   if (got < 6 || Get32(head.data()) != kMagic) return fail(qdbNotQdb);
-  if (Get16(head.data() + 4) != scrambler_->Version()) return fail(qdbUnknownDecoder);
+  if (const std::uint16_t stored = Get16(head.data() + 4); stored != scrambler_->Version()) {
+    // A pass-through file opens with the pass-through scrambler of its own
+    // version: files from before the checksum still read (and keep their kind).
+    if (!IsPassThroughScramblerVersion(stored) || !IsPassThroughScramblerVersion(scrambler_->Version()))
+      return fail(qdbUnknownDecoder);
+    scrambler_ = PassThroughScrambler(stored);
+  }
   if (got < kHeadReadSize) return fail(qdbFileReadError);
   scrambler_->Decode(head.data(), kHeadReadSize, 6);
   if (scrambler_->Checksum(head.data(), kHeadReadSize, 8) != Get16(head.data() + 6)) return fail(qdbWrongPassword);

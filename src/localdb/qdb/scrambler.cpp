@@ -416,6 +416,23 @@ bool UseNullScrambler() {
   return gUseNull == 1;
 }
 
+std::uint16_t TSummedNullScrambler::Checksum(const std::uint8_t* buf, std::uint16_t length,
+                                             std::uint16_t offset) const {
+  constexpr std::uint16_t kStart = 21315;  // the old constant, as the sum of nothing
+  if (length <= offset) return kStart;
+  return ScramblerChecksum(kStart, buf + offset, length - offset);
+}
+
+std::unique_ptr<TBaseScrambler> PassThroughScrambler(std::uint16_t version) {
+  if (version == 2) return std::make_unique<TSummedNullScrambler>();
+  return std::make_unique<TNullScrambler>();
+}
+
+std::unique_ptr<TBaseScrambler> CreateQdbScrambler() {
+  if (UseNullScrambler()) return std::make_unique<TSummedNullScrambler>();
+  return std::make_unique<TScrambler>();
+}
+
 std::unique_ptr<TBaseScrambler> CreateScrambler() {
   if (UseNullScrambler()) return std::make_unique<TNullScrambler>();
   return std::make_unique<TScrambler>();

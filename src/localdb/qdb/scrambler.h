@@ -49,7 +49,9 @@ class TScrambler final : public TBaseScrambler {
   std::uint8_t key_[kKeyBytes] = {};
 };
 
-// Leaves bytes as they are; its checksum is always 21315.
+// Leaves bytes as they are; its checksum is always 21315. Blob and cache
+// files use it in pass-through mode, and QDB files written before their
+// pass-through mode had a checksum (head version 0) are read with it.
 class TNullScrambler final : public TBaseScrambler {
  public:
   void SetKey(std::string_view) override {}
@@ -58,6 +60,23 @@ class TNullScrambler final : public TBaseScrambler {
   std::uint16_t Checksum(const std::uint8_t*, std::uint16_t, std::uint16_t) const override { return 21315; }
   std::uint16_t Version() const override { return 0; }
 };
+
+// Leaves bytes as they are, with a real checksum of the plain bytes (the
+// keyed scrambler's sum from another start), so a flipped bit in a
+// pass-through QDB file is found as in a keyed one. QDB heads store 2.
+class TSummedNullScrambler final : public TBaseScrambler {
+ public:
+  void SetKey(std::string_view) override {}
+  void Encode(std::uint8_t*, std::uint16_t, std::uint16_t) const override {}
+  void Decode(std::uint8_t*, std::uint16_t, std::uint16_t) const override {}
+  std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
+  std::uint16_t Version() const override { return 2; }
+};
+
+// Whether a QDB head's scrambler version is one of the pass-through ones.
+inline bool IsPassThroughScramblerVersion(std::uint16_t version) { return version == 0 || version == 2; }
+// The pass-through scrambler of that head version (0 or 2).
+std::unique_ptr<TBaseScrambler> PassThroughScrambler(std::uint16_t version);
 
 // True when the process was started with the switch "aqtime" ("-" or "/",
 // any case); read once.
@@ -68,5 +87,7 @@ void SetUseNullScrambler(bool value);
 
 // A pass-through scrambler when UseNullScrambler, else a keyed one.
 std::unique_ptr<TBaseScrambler> CreateScrambler();
+// The same for QDB files, whose pass-through scrambler carries a checksum.
+std::unique_ptr<TBaseScrambler> CreateQdbScrambler();
 
 }  // namespace vq

@@ -1,5 +1,6 @@
 #include "refload/dbsync/dbsyncapplier.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "core/errors.h"
 #include "core/notifications.h"
 #include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "localdb/dbintf.h"
 #include "localdb/dbtrans.h"
 #include "refload/dbsync/dbchecker.h"
@@ -51,6 +53,9 @@ tErrorDescr eBackupTooNew{.Code = 730,
 tErrorDescr eBackupTooOld{.Code = 731,
                           .NoLastError = 1,
                           .Format = "DBSync: Backup file \"%s\" too old for this application to replace \"%s\""};
+tErrorDescr eNoNeedToReplace{.Code = 4169,
+                             .NoLastError = 1,
+                             .Format = "Actual DB version %d, backup version %d. No need to replace DB by backup"};
 tErrorDescr eCannotReplace{.Code = 4170, .NoLastError = 1, .Format = "Can not replace DB file \"%s\" with backup %s"};
 
 VQ_DECLARE_EXCEPTION(eSkipPhantomFile, Exception);
@@ -132,6 +137,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
         alias_(std::move(alias)),
         journal_(conf_->GetInputConf() ? conf_->GetInputConf()->GetInputPath() : std::string(), alias_,
                  databaseConfig_->Password()) {
+    if (const IDBSyncInputConf* in = conf_->GetInputConf()) journal_.SetMaxUnpackSize(in->GetMaxJournalUnpackSize());
     // A station with an output side backs its database up itself, unless it
     // passes on the backups it downloads.
     const IDBSyncOutputConf* out = conf_->GetOutputConf();
@@ -313,6 +319,27 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     return result;
   }
 
+  void ReplaceByNewerBackup(const std::vector<std::string>& collectionNames) override {
+    IDBSyncSimpleStoragePtr backups = storages_->GetIncomingBackups();
+    const std::int64_t backup = backups ? backups->LastTransactionVersionInFileNames() : -1;
+    const std::int64_t current = GetDataVersion();
+    if (current >= backup) {
+      ProcessErrorDescr(eNoNeedToReplace, {current, backup});
+      return;
+    }
+    bool threadRan = false;
+    {
+      std::lock_guard lock(threadLock_);
+      threadRan = thread_.joinable();
+    }
+    Stop();
+    driver_.CloseDBAlias(alias_);
+    if (!CheckAndReplaceBackup(false, false, backup)) return;
+    driver_.OpenDBAlias(databaseConfig_->FileName(), databaseConfig_->Password(), alias_);
+    if (reload_) reload_->ReloadCollections(collectionNames);
+    Start(reload_, threadRan);
+  }
+
   std::int64_t GetDataVersion() override {
     return driver_.getVersionManager(alias_)->ReadDataVersion(databaseConfig_->BaseName());
   }
@@ -335,7 +362,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
   // Sleeps on the clock; false when the applier is ending.
   bool Sleep(std::int64_t ms) {
     std::unique_lock lock(waitLock_);
-    return !CurrentClock().WaitUntil(lock, waitCv_, CurrentClock().NowMs() + ms, [this] { return Ending(); });
+    return !ClockWait(lock, waitCv_, std::max<std::int64_t>(ms, 0), [this] { return Ending(); });
   }
 
   // Waits for a new copy of a journal the downloader may bring.

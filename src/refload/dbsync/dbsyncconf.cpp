@@ -1,5 +1,6 @@
 #include "refload/dbsync/dbsyncconf.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "refload/dbsync/dbsyncjournal.h"
 #include "refload/dbsync/dbsyncnames.h"
 #include "rtl/inifiles.h"
 
@@ -82,6 +84,7 @@ class TDBSyncConf final : public IDBSyncConf,
   bool GetRemoveProcessed() const override { return removeProcessed_; }
   TDBSyncStopAction GetStopSyncAction() const override { return stopAction_; }
   std::int32_t GetNoJournalMinutesStopSync() const override { return noJournalMinutes_; }
+  std::int64_t GetMaxJournalUnpackSize() const override { return maxJournalUnpackSize_; }
 
   // IDBSyncOutputConf and IDBSyncServerConf
   std::string GetOutputPath() const override { return outputPath_; }
@@ -154,6 +157,7 @@ class TDBSyncConf final : public IDBSyncConf,
   bool downloadBackups_ = false;
   TDBSyncStopAction stopAction_ = TDBSyncStopAction::Nothing;
   std::int32_t noJournalMinutes_ = 0;
+  std::int64_t maxJournalUnpackSize_ = kDefaultMaxJournalUnpackSize;
   std::int32_t backupOnVersionsDelta_ = 0;
   std::int32_t backupOnJournalSizeMultiplier_ = 0;
   std::string serverLoginInfo_;
@@ -191,6 +195,11 @@ void TDBSyncConf::ReadInput(const std::string& basePath, const TCustomIniFile& i
   resolvedURL_ = sourceURL_;
   stopAction_ = ParseStopAction(ini.ReadString(kSection, "StopSyncAction", "Nothing"));
   noJournalMinutes_ = ini.ReadInteger(kSection, "NoJournalMinutesStopSync", 60);
+  // In MiB; a journal that would unpack to more is refused before it is unpacked.
+  maxJournalUnpackSize_ =
+      std::int64_t{std::max(1, ini.ReadInteger(kSection, "MaxJournalUnpackMB",
+                                               static_cast<std::int32_t>(kDefaultMaxJournalUnpackSize >> 20)))}
+      << 20;
 }
 
 void TDBSyncConf::ReadOutput(const std::string& basePath, const TCustomIniFile& ini) {

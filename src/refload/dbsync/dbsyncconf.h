@@ -37,6 +37,8 @@ class IDBSyncInputConf {
   virtual bool GetRemoveProcessed() const = 0;
   virtual TDBSyncStopAction GetStopSyncAction() const = 0;
   virtual std::int32_t GetNoJournalMinutesStopSync() const = 0;
+  // The largest size a compressed journal may unpack to, in bytes.
+  virtual std::int64_t GetMaxJournalUnpackSize() const = 0;
 };
 
 class IDBSyncOutputConf {

@@ -308,7 +308,9 @@ void TDBSyncJournal::OpenFromStream(TStream& stream, bool compressed) {
   // The item goes to a stream of its own that spills to a temporary file,
   // so a large journal is never held whole as a string.
   TTempOwnFileCacheStream unpacked("DBSyncJournal");
-  Extract7zFirstItem(stream, archivePassword_, unpacked);
+  T7zReadLimits limits;
+  limits.MaxItemSize = maxUnpackSize_;
+  Extract7zFirstItem(stream, archivePassword_, unpacked, limits);
   unpacked.SetPosition(0);
   ParseDocument(unpacked);
 }

@@ -46,6 +46,10 @@ inline constexpr std::array<const char*, 12> kJournalParamTypes = {"Integer",  "
                                                                    "Currency", "Variant",    "Char",    "String",
                                                                    "PChar",    "AnsiString", "BLOB",    "Base64String"};
 
+// The default bound on a journal's unpacked size: a few times the largest
+// journal a real transaction writes.
+inline constexpr std::int64_t kDefaultMaxJournalUnpackSize = std::int64_t{256} << 20;
+
 class TDBSyncJournal {
  public:
   // Creates the alias's journal folder under inputPath when it is missing
@@ -76,6 +80,10 @@ class TDBSyncJournal {
   // does not convert), not in apply.
   bool ReadFailed() const { return readFailed_; }
 
+  // The largest journal a 7z archive may unpack to; a larger one is refused
+  // with E7zError before anything is unpacked. Negative: no limit.
+  void SetMaxUnpackSize(std::int64_t bytes) { maxUnpackSize_ = bytes; }
+
   int Count() const { return static_cast<int>(commands_.size()); }
   const TSQLQueryInfo& Commands(int index) const { return *commands_.at(static_cast<std::size_t>(index)); }
   const std::string& OldTransactionGUID() const { return oldTransactionGUID_; }
@@ -93,6 +101,7 @@ class TDBSyncJournal {
   std::string oldTransactionGUID_;
   std::string archivePassword_;
   bool readFailed_ = false;
+  std::int64_t maxUnpackSize_ = kDefaultMaxJournalUnpackSize;
 };
 
 // Standard Base64 after removing every character up to 32; a text shorter

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "rtl/streams.h"
@@ -697,6 +698,9 @@ void Extract7zFirstItem(TStream& archive, const std::string& password, TStream& 
   if (firstIsEmpty) return;
   if (!haveStreams || streams.Folders.empty() || streams.SubSizes[0].empty()) Fail("the header is damaged");
 
+  if (limits.MaxItemSize >= 0 && streams.SubSizes[0][0] > static_cast<std::uint64_t>(limits.MaxItemSize))
+    Fail("the item unpacks to " + std::to_string(streams.SubSizes[0][0]) + " bytes, more than the " +
+         std::to_string(limits.MaxItemSize) + " allowed");
   const TFolder& folder = streams.Folders[0];
   std::uint64_t start = PackStart(streams, 0, fileSize);
   TFolderDecoder decoder(archive, start, streams.PackSizes[0], streams.PackCrcs[0], folder, password, limits);

@@ -26,6 +26,9 @@ struct T7zReadLimits {
   std::int64_t MaxHeaderSize = 64 << 20;
   // Memory a decoder may ask for.
   std::int64_t MaxDecoderMemory = 512 << 20;
+  // The item's unpacked size; a larger one is refused before anything is
+  // decoded or written (negative: no limit).
+  std::int64_t MaxItemSize = -1;
 };
 
 // Writes the first item of the archive (read from the archive's start) into
