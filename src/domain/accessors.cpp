@@ -146,17 +146,14 @@ void SetFiscalType(const TReferentItem* item, int32_t device, int32_t value) {
   if (params == nullptr) return;
   const int32_t refNo = CollectionNumberOf(item);
   if (value < 0 && refNo == kCurrenciesRefNo) return;
-  try {
-    EditAndPost(params, [&] {
-      TFiscTypeProp* entry = FindFiscalTypeAssign(item, device);
-      if (entry == nullptr) {
-        entry = static_cast<TFiscTypeProp*>(params->GetValues()->CreateItem(item->GetIdent()));
-        entry->FRefNo = refNo;
-      }
-      entry->SetValue(value);
-    });
-  } catch (const Exception&) {
-  }
+  EditAndPost(params, [&] {
+    TFiscTypeProp* entry = FindFiscalTypeAssign(item, device);
+    if (entry == nullptr) {
+      entry = static_cast<TFiscTypeProp*>(params->GetValues()->CreateItem(item->GetIdent()));
+      entry->FRefNo = refNo;
+    }
+    entry->SetValue(value);
+  });
 }
 
 TTaxDishRule* FindFiscalPolicy(int32_t uot, int32_t cot, int32_t group) {

@@ -48,8 +48,8 @@ TFiscTypeProp* FindFiscalTypeAssign(const TReferentItem* item, int32_t device);
 // entry its currency type's answer; 0 when nothing is found.
 int32_t GetFiscalType(TReferentItem* item, int32_t device);
 // Stores the value in the device's entry (made when missing) through an edit
-// of the device; a negative value for a currency is ignored. A failure
-// cancels the edit and is not passed on.
+// of the device; a negative value for a currency is ignored. A refused edit
+// is cancelled and passed on, so the user sees why nothing was stored.
 void SetFiscalType(const TReferentItem* item, int32_t device, int32_t value);
 
 // The last active fiscal policy of the fiscal group whose order types are 0

@@ -585,11 +585,14 @@ VQ_PROP(RefNo, &Self::FRefNo, &Self::FRefNo);
 VQ_PROP(Value, &Self::FValue, &Self::SetValue);
 VQ_END_CLASS
 
-TFiscTypeProps::TFiscTypeProps() : TFieldedSortCollection(TFiscTypeProp::StaticClass(), 0, 8) {}
+TFiscTypeProps::TFiscTypeProps() : TFieldedSortCollection(TFiscTypeProp::StaticClass(), 0, 8) {
+  Duplicates = dupAccept;
+}
 
 std::string TFiscTypeProps::GetFieldName(std::string_view propName) const {
   if (propName == "$Imposible$") return "OBJID";
   if (propName == "$PRNTFIELD$") return "FISCDEV";
+  if (propName == "$SUBKEY$") return "RefNo";
   return TFieldedSortCollection::GetFieldName(propName);
 }
 

@@ -219,6 +219,9 @@ class TFiscTypeProp : public TIntegerID {
 };
 
 // Stored as the sub-table "FiscTypeProps": key "OBJID", owner "FISCDEV".
+// An entry is keyed by its object's class and ident (RefNo, ObjID): a
+// currency and a currency type may share an ident, so one ident may hold
+// several entries, told apart by RefNo.
 class TFiscTypeProps : public TFieldedSortCollection {
   VQ_OBJECT(TFiscTypeProps, TFieldedSortCollection)
 

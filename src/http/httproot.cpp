@@ -118,9 +118,11 @@ struct THTTPHttpRoot::Impl {
   }
 };
 
-THTTPHttpRoot::THTTPHttpRoot(bool useTestFileList) : impl_(new Impl) { impl_->useTestFileList = useTestFileList; }
+THTTPHttpRoot::THTTPHttpRoot(bool useTestFileList) : impl_(std::make_unique<Impl>()) {
+  impl_->useTestFileList = useTestFileList;
+}
 
-THTTPHttpRoot::~THTTPHttpRoot() { delete impl_; }
+THTTPHttpRoot::~THTTPHttpRoot() = default;
 
 int THTTPHttpRoot::ResourceReads() const {
   std::lock_guard g(impl_->lock);

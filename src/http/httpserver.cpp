@@ -73,6 +73,17 @@ void HTTPLog(int code, std::string_view text) {
   }
 }
 
+// A connection that ended on an error rather than by its peer's close.
+void ConnectionFailed(const std::string& peer, std::string_view step, std::string_view why) {
+  HTTPLog(12, "HTTP connection with " + (peer.empty() ? std::string("?") : peer) + " failed in " + std::string(step) +
+                  ": " + std::string(why));
+}
+
+// The same for an error code; a stop of the server's own (aborted operations) is no failure.
+void ConnectionFailed(const std::string& peer, std::string_view step, const boost::system::error_code& ec) {
+  if (ec != boost::asio::error::operation_aborted) ConnectionFailed(peer, step, ec.message());
+}
+
 bool IEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -643,7 +654,9 @@ class TSession : public std::enable_shared_from_this<TSession> {
     } else {
       Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
       stream_.AsyncHandshake([self = this->shared_from_this()](beast::error_code ec) {
-        if (!ec) self->Begin();
+        if (!ec) return self->Begin();
+        ConnectionFailed(self->peer_, "the TLS handshake", ec);
+        self->Close();
       });
     }
   }
@@ -655,7 +668,10 @@ class TSession : public std::enable_shared_from_this<TSession> {
       // Writes that cannot go at once answer would_block instead of waiting (see Send).
       beast::error_code ec;
       Lowest().socket().non_blocking(true, ec);
-      if (ec) return Close();
+      if (ec) {
+        ConnectionFailed(peer_, "setting up the socket", ec);
+        return Close();
+      }
     }
     if (!slot_->Granted()) return Refuse(http::status::service_unavailable);
     Wait();
@@ -734,6 +750,10 @@ class TSession : public std::enable_shared_from_this<TSession> {
       case TReadEnd::Malformed:
         Refuse(http::status::bad_request);
         break;
+      case TReadEnd::Cut:
+        ConnectionFailed(peer_, "reading a request", ec);
+        Close();
+        break;
       default:
         Close();
     }
@@ -774,11 +794,15 @@ class TSession : public std::enable_shared_from_this<TSession> {
           return asio::post(Lowest().get_executor(), [self = this->shared_from_this()] { self->Wait(); });
         return Wait();
       }
-      if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return Close();
+      if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+        ConnectionFailed(peer_, "writing an answer", ec);
+        return Close();
+      }
     }
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
     http::async_write(stream_, *serializer,
                       [self = this->shared_from_this(), res, serializer](beast::error_code ec, std::size_t) {
+                        if (ec) ConnectionFailed(self->peer_, "writing an answer", ec);
                         if (ec || !res->keep_alive()) return self->Close();
                         self->Wait();
                       });
@@ -913,6 +937,9 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
       case TReadEnd::Malformed:
         refusal = http::status::bad_request;
         break;
+      case TReadEnd::Cut:
+        ConnectionFailed(peer, "reading a request", ec);
+        return;
       default:
         return;
     }
@@ -933,6 +960,7 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
     if (response.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.DelayMs));
     auto res = ToBeast(response, version, keepAlive, head);
     http::write(stream, res, ec);
+    if (ec) ConnectionFailed(peer, "writing an answer", ec);
     if (ec || !res.keep_alive()) return;
   }
 }
@@ -944,6 +972,7 @@ void Tvq7HTTPServer::Impl::Accept() {
   acceptor->async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
+      ConnectionFailed({}, "accepting a connection", ec);
       return Accept();
     }
     beast::error_code peerError;
@@ -1146,7 +1175,10 @@ void Tvq7HTTPServer::ServeExternal(std::unique_ptr<TNetExtConnection> connection
   d.external->Run([&d, shared, slot, peer] {
     try {
       ServeExtConnection(d, *shared, *slot, peer);
+    } catch (const std::exception& e) {
+      ConnectionFailed(peer, "a handed-over connection", e.what());
     } catch (...) {
+      ConnectionFailed(peer, "a handed-over connection", "unknown error");
     }
   });
 }

@@ -19,6 +19,9 @@ namespace {
 constexpr const char* kKeyName = "$Imposible$";
 constexpr const char* kParentName = "$PRNTFIELD$";
 constexpr const char* kParentRefName = "$PRNTREFNO$";
+// Names the element property that, beside the key, tells apart the entries of
+// one key (elements of different classes may share an ident).
+constexpr const char* kSubKeyName = "$SUBKEY$";
 
 // The sorted collection's bulk-fill flag (duplicates are logged and dropped
 // meanwhile), set for a scope and cleared also on error.
@@ -87,6 +90,7 @@ void TSQLSortCollectionProp::prepareCollQueries(TObject* owner, TFieldedSortColl
   const std::string keyColumn = UpperCase(elements->GetFieldName(kKeyName));
   const std::string parent = MappedName(elements, kParentName);
   const std::string parentRef = MappedName(elements, kParentRefName);
+  const std::string subKey = MappedName(elements, kSubKeyName);
   if (parent.empty())
     throw ESQLRWException(
         Format("Unable to load sub-collection of items %S to collection %S: define parent fields",
@@ -118,8 +122,10 @@ void TSQLSortCollectionProp::prepareCollQueries(TObject* owner, TFieldedSortColl
                                     {Join(selectColumns, ","), table, whereText});
   const std::string insert =
       Format("INSERT INTO [%S] (%S) VALUES (%S)", {table, Join(insertColumns, ","), Join(insertValues, ",")});
-  const std::string update =
+  std::string update =
       Format("UPDATE [%S] SET %S WHERE %S AND [%S] = :SIFR", {table, Join(updateParts, ","), whereText, keyColumn});
+  // The element's own property fills the parameter, so each entry updates its own row.
+  if (!subKey.empty()) update += Format(" AND [%S] = :%S", {UpperCase(elements->GetFieldName(subKey)), subKey});
   const std::string del = Format("UPDATE [%S] SET [DBSTATUS] = -1,RECSTAMP = :RECSTAMP WHERE %S", {table, whereText});
   GetSQLRWQueries().dbSetComnQueries4Class(elementClass, select, insert, update, del);
 }

@@ -12,6 +12,7 @@
 #include "core/localize.h"
 #include "rtl/sysutils.h"
 #include "shell/datamodule.h"
+#include "ui/dialogs.h"
 #include "ui/messageform.h"
 
 namespace vq {
@@ -197,6 +198,8 @@ TfmStylesEditor::TfmStylesEditor(QWidget* parent) : QWidget(parent, Qt::Tool) {
     try {
       SetStyleValue(*style, property, inspector_->item(row, 1)->text().toStdString());
     } catch (const Exception&) {
+      // The user hears why the value did not take before the style's own comes back.
+      ShowErrorMessage(this, std::current_exception(), "", false);
     }
     filling_ = true;
     inspector_->item(row, 1)->setText(QString::fromStdString(StyleValue(*style, property)));

@@ -66,7 +66,7 @@ class AccessorsTest : public FoundFixture {
 };
 
 TEST_F(AccessorsTest, FiscalTypesOfCurrenciesAndTheirTypes) {
-  Item<TFiscDevParams>(devices_, 1, [](TFiscDevParams*) {});
+  Item<TFiscDevParams>(devices_, 1, [](TFiscDevParams* d) { d->SetName(dynstr040("Printer")); });
   auto* type = Item<TCurrencyType>(types_, 5, [](TCurrencyType* t) { t->FStatus = rsActive; });
   auto* cash = Item<TCurrency>(currencies_, 7, [](TCurrency* c) { c->FParent = TLinkToCurrencyType(5); });
   EXPECT_EQ(GetFiscalType(cash, 1), 0) << "nothing assigned";
@@ -87,6 +87,33 @@ TEST_F(AccessorsTest, FiscalTypesOfCurrenciesAndTheirTypes) {
   EXPECT_EQ(GetFiscalType(cash, 9), -3);
   type->FFiscRegUnfiscType = fruNoReceipt;
   EXPECT_EQ(GetFiscalType(type, 1), -1);
+}
+
+// A currency and a currency type with one ident each keep their own entry.
+TEST_F(AccessorsTest, FiscalTypesOfACurrencyAndACurrencyTypeOfOneIdentAreBothStored) {
+  auto* device = Item<TFiscDevParams>(devices_, 1, [](TFiscDevParams* d) { d->SetName(dynstr040("Printer")); });
+  auto* type = Item<TCurrencyType>(types_, 5, [](TCurrencyType* t) { t->FStatus = rsActive; });
+  auto* cash = Item<TCurrency>(currencies_, 5, [](TCurrency* c) { c->FParent = TLinkToCurrencyType(5); });
+  SetFiscalType(type, 1, 4);
+  SetFiscalType(cash, 1, 2);
+  EXPECT_EQ(GetFiscalType(type, 1), 4);
+  EXPECT_EQ(GetFiscalType(cash, 1), 2);
+  ASSERT_EQ(device->GetValues()->GetCount(), 2);
+  SetFiscalType(type, 1, 6);  // a change finds the type's own entry, not the currency's
+  EXPECT_EQ(GetFiscalType(type, 1), 6);
+  EXPECT_EQ(GetFiscalType(cash, 1), 2);
+  EXPECT_EQ(device->GetValues()->GetCount(), 2);
+  ASSERT_NE(FindFiscalTypeAssign(type, 1), nullptr);
+  EXPECT_EQ(FindFiscalTypeAssign(type, 1)->FRefNo, kCurrencyTypesRefNo);
+  EXPECT_EQ(FindFiscalTypeAssign(cash, 1)->FRefNo, kCurrenciesRefNo);
+}
+
+// A device without a name cannot be saved: the caller hears of it and the edit is over.
+TEST_F(AccessorsTest, ARefusedFiscalTypeEditIsReported) {
+  auto* device = Item<TFiscDevParams>(devices_, 2, [](TFiscDevParams*) {});
+  auto* cash = Item<TCurrency>(currencies_, 7, [](TCurrency*) {});
+  EXPECT_THROW(SetFiscalType(cash, 2, 2), Exception);
+  EXPECT_FALSE(device->IsEditing());
 }
 
 TEST_F(AccessorsTest, FiscalPolicyIsTheLastMatchingActiveRule) {
@@ -218,7 +245,7 @@ TEST_F(TradeGroupFlagTest, ItemClassesShowTheAccessorsAsRows) {
   }
 
   // A currency's rows read and write through the accessors.
-  auto* device = Item<TFiscDevParams>(devices_, 1, [](TFiscDevParams*) {});
+  auto* device = Item<TFiscDevParams>(devices_, 1, [](TFiscDevParams* d) { d->SetName(dynstr040("Printer")); });
   auto* cash = Item<TCurrency>(currencies_, 7, [](TCurrency*) {});
   TRefPropTypes rows;
   cash->GetRefPropTypes(rows);

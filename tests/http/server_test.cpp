@@ -771,6 +771,56 @@ TEST_F(HttpServer, HandedOverConnectionsOnlyFromLoopback) {
   EXPECT_TRUE(StillServes());
 }
 
+// A handed-over connection whose peer is gone by the time the answer goes out.
+class TBrokenWriteConnection : public TScriptedConnection {
+ public:
+  using TScriptedConnection::TScriptedConnection;
+  void Write(const void*, std::size_t) override { throw Exception("connection reset by peer"); }
+};
+
+// Connections that end on an error leave a line naming the peer and the step;
+// a client that asks and closes in good order leaves none.
+TEST_F(HttpServer, FailingConnectionsAreLogged) {
+  const auto logged = [this](const std::string& text) {
+    // The server notes a failure on its own threads: wait for the line, bounded.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      {
+        std::lock_guard g(log_->lock);
+        if (log_->lines.find(text) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  const auto failures = [this] {
+    std::lock_guard g(log_->lock);
+    return log_->lines.find("HTTP connection with") != std::string::npos;
+  };
+
+  Start();
+  EXPECT_TRUE(StillServes());
+  EXPECT_FALSE(failures()) << log_->lines;
+
+  // The peer closes in the middle of a request's header.
+  Raw("GET /x HTTP/1.1\r\nHost: a\r\nX-Half: ", 200);
+  EXPECT_TRUE(logged("HTTP connection with 127.0.0.1 failed in reading a request")) << log_->lines;
+
+  // The kernel hands over a connection that cannot take the answer.
+  auto output = std::make_shared<std::string>();
+  auto reads = std::make_shared<std::atomic<int>>(0);
+  server_->ServeExternal(std::make_unique<TBrokenWriteConnection>(
+      "127.0.0.1", "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", output, reads));
+  server_->SwitchServerMode(0);  // waits for the handed-over connections to end
+  EXPECT_TRUE(logged("HTTP connection with 127.0.0.1 failed in writing an answer")) << log_->lines;
+
+  // Plain text sent to the TLS port ends the handshake.
+  server_.reset();
+  ASSERT_GT(Start({}, true), 0);
+  Raw("GET /x HTTP/1.1\r\nHost: a\r\n\r\n", 1000);
+  EXPECT_TRUE(logged("HTTP connection with 127.0.0.1 failed in the TLS handshake")) << log_->lines;
+}
+
 // A station's kernel whose port hands HTTP over to the manager's server.
 class TStationPort {
  public:

@@ -3,6 +3,8 @@
 // (and parent-collection) filter; and the bit-set / string-list converters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/longset.h"
 #include "localdb/sqlcollprp.h"
 #include "refs/dataprovider.h"
@@ -56,6 +58,37 @@ class TNestRefElems : public TNestElems {
   }
 };
 
+// Elements keyed by ident and kind: one ident may come once per kind.
+class TKindElem : public TNestElem {
+  VQ_OBJECT(TKindElem, TNestElem)
+ public:
+  using TNestElem::TNestElem;
+  int32_t Kind = 0;
+};
+
+class TKindElems : public TNestElems {
+  VQ_OBJECT(TKindElems, TNestElems)
+ public:
+  TKindElems() {
+    SetItemClass(TKindElem::StaticClass());
+    Duplicates = dupAccept;
+  }
+  std::string GetFieldName(std::string_view name) const override {
+    if (name == "$SUBKEY$") return "Kind";
+    return TNestElems::GetFieldName(name);
+  }
+  void AddKind(int32_t ident, int32_t kind, int32_t qty) {
+    auto* e = static_cast<TKindElem*>(CreateItem(ident));
+    e->Kind = kind;
+    e->Qty = qty;
+  }
+  TKindElem* Find(int32_t ident, int32_t kind) {
+    for (int32_t i = 0; i < GetCount(); ++i)
+      if (auto* e = static_cast<TKindElem*>(GetItem(i)); e->GetIdent() == ident && e->Kind == kind) return e;
+    return nullptr;
+  }
+};
+
 // Maps no parent column: cannot be stored.
 class TOrphanElems : public TFieldedSortCollection {
   VQ_OBJECT(TOrphanElems, TFieldedSortCollection)
@@ -71,11 +104,14 @@ class TNestOwner : public TReferentItem {
   void SetElems(TNestElems* v) { elems_->Assign(v); }
   TNestRefElems* GetRefElems() const { return refElems_.get(); }
   void SetRefElems(TNestRefElems* v) { refElems_->Assign(v); }
+  TKindElems* GetKindElems() const { return kindElems_.get(); }
+  void SetKindElems(TKindElems* v) { kindElems_->Assign(v); }
   int32_t Code = 0;
 
  private:
   std::unique_ptr<TNestElems> elems_ = std::make_unique<TNestElems>();
   std::unique_ptr<TNestRefElems> refElems_ = std::make_unique<TNestRefElems>();
+  std::unique_ptr<TKindElems> kindElems_ = std::make_unique<TKindElems>();
 };
 
 class TNestOwners : public TReferentCollection {
@@ -85,6 +121,7 @@ class TNestOwners : public TReferentCollection {
   std::string GetFieldName(std::string_view name) const override {
     if (name == "Elems") return "NestElems";
     if (name == "RefElems") return "NestRefElems";
+    if (name == "KindElems") return "NestKindElems";
     return TReferentCollection::GetFieldName(name);
   }
   TNestOwner* Item(int32_t ident) { return static_cast<TNestOwner*>(FindItem(ident)); }
@@ -100,12 +137,18 @@ VQ_BEGIN_CLASS(TNestRefElem)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TNestRefElems)
 VQ_END_CLASS
+VQ_BEGIN_CLASS(TKindElem)
+VQ_PROP(Kind, &Self::Kind, &Self::Kind);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TKindElems)
+VQ_END_CLASS
 VQ_BEGIN_CLASS(TOrphanElems)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TNestOwner)
 VQ_PROP(Code, &Self::Code, &Self::Code);
 VQ_PROP(Elems, &Self::GetElems, &Self::SetElems);
 VQ_PROP(RefElems, &Self::GetRefElems, &Self::SetRefElems);
+VQ_PROP(KindElems, &Self::GetKindElems, &Self::SetKindElems);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TNestOwners)
 VQ_END_CLASS
@@ -124,7 +167,9 @@ class SqlCollPropTest : public SqlPersistTest {
           "CREATE TABLE NESTELEMS (OWNERID INT32, ELEMID INT32, QTY INT32, NOTE CHARACTER(100), "
           "RECSTAMP CHARACTER(38), DBSTATUS INT32)",
           "CREATE TABLE NESTREFELEMS (OWNERID INT32, OWNERREF INT32, ELEMID INT32, QTY INT32, "
-          "NOTE CHARACTER(100), RECSTAMP CHARACTER(38), DBSTATUS INT32)"})
+          "NOTE CHARACTER(100), RECSTAMP CHARACTER(38), DBSTATUS INT32)",
+          "CREATE TABLE NESTKINDELEMS (OWNERID INT32, ELEMID INT32, KIND INT32, QTY INT32, NOTE CHARACTER(100), "
+          "RECSTAMP CHARACTER(38), DBSTATUS INT32)"})
       Driver().executeCommand(kRefAlias, ddl, {});
   }
 
@@ -246,6 +291,28 @@ TEST_F(SqlCollPropTest, ParentCollectionColumnIsStoredAndFiltered) {
             "[OWNERREF] = 201");
 }
 
+// Entries of one ident and different kinds keep a row each through saves and reloads.
+TEST_F(SqlCollPropTest, EntriesOfOneIdentAreToldApartByTheirSubKey) {
+  OpenNestDatabase();
+  TNestOwners* c = Owners();
+  auto* owner = static_cast<TNestOwner*>(c->CreateItem(5));
+  owner->GetKindElems()->AddKind(7, 51, 4);
+  owner->GetKindElems()->AddKind(7, 52, 2);
+  intf_->saveItem(owner);
+  owner->GetKindElems()->Find(7, 51)->Qty = 6;
+  intf_->saveItem(owner);
+  std::vector<Row> rows = Rows("NESTKINDELEMS", 5);
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<Row>{{7, 2, 0}, {7, 6, 0}})) << "one row per kind, each updated in place";
+  owner->GetKindElems()->FreeAll();
+  intf_->reloadItem(owner);
+  ASSERT_EQ(owner->GetKindElems()->GetCount(), 2);
+  ASSERT_NE(owner->GetKindElems()->Find(7, 51), nullptr);
+  ASSERT_NE(owner->GetKindElems()->Find(7, 52), nullptr);
+  EXPECT_EQ(owner->GetKindElems()->Find(7, 51)->Qty, 6);
+  EXPECT_EQ(owner->GetKindElems()->Find(7, 52)->Qty, 2);
+}
+
 TEST_F(SqlCollPropTest, PreparationRefusesAMissingParentColumnAndDescribesTables) {
   OpenNestDatabase();
   TNestOwners* c = Owners();
@@ -267,7 +334,8 @@ TEST_F(SqlCollPropTest, PreparationRefusesAMissingParentColumnAndDescribesTables
     EXPECT_TRUE(t.KeyColumn.empty());
     seen.push_back(t.Table + "/" + t.LinkColumn);
   });
-  EXPECT_EQ(seen, (std::vector<std::string>{"NESTELEMS/OWNERID", "NESTREFELEMS/OWNERID"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"NESTELEMS/OWNERID", "NESTREFELEMS/OWNERID", "NESTKINDELEMS/OWNERID"}));
 }
 
 TEST(SqlObjectConverters, BitSetsAndStringListsRoundTripAndRefuseOtherObjects) {

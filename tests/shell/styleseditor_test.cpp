@@ -10,6 +10,8 @@
 #include "rtl/sysutils.h"
 #include "shell/datamodule.h"
 #include "shell/styleseditor.h"
+#include "shell_fixture.h"
+#include "ui/messageform.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -48,7 +50,12 @@ TEST_F(StylesEditorTest, EditsChangeTheLiveStyleAndOneWindowServes) {
   const std::string before = content->FontName;
   editor.Inspector()->item(2, 1)->setText("Courier New");
   EXPECT_EQ(content->FontName, "Courier New");
-  editor.Inspector()->item(0, 1)->setText("not a colour");
+  {
+    shelltest::FormAnswerer ok([](TvqMessageForm& box) { box.Button(0)->click(); });
+    editor.Inspector()->item(0, 1)->setText("not a colour");
+    ASSERT_EQ(ok.texts.size(), 1u) << "a refused value is reported";
+    EXPECT_NE(ok.texts[0].toStdString().find("not a colour"), std::string::npos) << ok.texts[0].toStdString();
+  }
   EXPECT_EQ(editor.Inspector()->item(0, 1)->text().toStdString(), std::to_string(content->Color))
       << "a refused value shows the style's own again";
   EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmStylesEditor"));
