@@ -330,12 +330,16 @@ TEST_F(StationAPI, ClosingReleasesARequestWaitingForTheGUIThread) {
   const std::string url = "http://127.0.0.1:" + std::to_string(server_->GetPort()) + "/vq7api/v1/userMainMenu.xml";
   std::thread client(
       [&] { answer = CurlRequest(temp_.Path(), url, "testplugin_u16.so", Plugins().Password(), "", true); });
-  // This thread serves no events meanwhile: the request waits for it. No
-  // clock to inject here; the pause only lets the request arrive.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // This thread serves no events meanwhile, so the request, once in, waits for it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (gui_->WaitingCalls() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int waiting = gui_->WaitingCalls();
   gui_->Close();
   server_.reset();  // waits for the request being served
   client.join();
+  ASSERT_EQ(waiting, 1) << "no request came to wait for the GUI thread within 30 s";
+  EXPECT_EQ(gui_->WaitingCalls(), 0) << "closing left the request waiting for the GUI thread";
   EXPECT_EQ(answer.Status, 500);
 }
 
