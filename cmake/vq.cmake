@@ -202,6 +202,24 @@ function(vq_add_library name)
   endif()
 endfunction()
 
+# A hung test program fails with its name instead of holding CI until its job
+# limit: well above the slowest shard's time on a loaded 2-core machine (the
+# shell's took 7 minutes on 8 cores shared by eight builds).
+set(VQ_TEST_TIMEOUT 900 CACHE STRING "Seconds a test may run before CTest ends it")
+
+# Gives every test of the current folder without a TIMEOUT of its own the
+# default one; vq_add_test arranges it for its folder, other folders that add
+# tests call it at their end (cmake_language(DEFER CALL vq_default_timeouts)).
+function(vq_default_timeouts)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t IN LISTS tests)
+    get_test_property(${t} TIMEOUT timeout)
+    if(NOT timeout)
+      set_tests_properties(${t} PROPERTIES TIMEOUT ${VQ_TEST_TIMEOUT})
+    endif()
+  endforeach()
+endfunction()
+
 # vq_add_test(name [SHARDS n] [UNITY [BATCH n]] SOURCES ... [LIBS ...]) builds tests_<name>
 # from the listed sources of tests/<name> (UNITY as for vq_add_library) and
 # registers it with CTest under the label <name> as n shards (default 2), each one
@@ -266,6 +284,12 @@ function(vq_add_test name)
     set_tests_properties(tests_${name}.${shard} PROPERTIES LABELS ${name}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
+  # Once per folder, at its end: the folder may add tests of its own after this.
+  get_property(deferred DIRECTORY PROPERTY VQ_TIMEOUTS_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY VQ_TIMEOUTS_DEFERRED ON)
+    cmake_language(DEFER CALL vq_default_timeouts)
+  endif()
 endfunction()
 
 # vq_add_bench(name [UNITY [BATCH n]] SOURCES ... [LIBS ...]) builds bench_<name> from the
@@ -274,7 +298,7 @@ function(vq_add_bench name)
   cmake_parse_arguments(A "UNITY" "BATCH" "SOURCES;LIBS" ${ARGN})
   vq_check_listed(bench_${name} "${A_SOURCES}")
   add_executable(bench_${name} ${A_SOURCES})
-  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} vq_bench_main benchmark::benchmark)
   vq_uses_qt(qt bench_${name})
   if(qt)
     vq_precompile(bench_${name} QT SHARE qtbench)

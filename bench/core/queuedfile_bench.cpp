@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,8 +16,13 @@
 
 namespace {
 
-const std::string kQueuedName = "/tmp/vq_bench_queued.log";
-const std::string kDirectName = "/tmp/vq_bench_direct.log";
+// Names of this process's own: two benchmark runs side by side keep apart.
+std::string QueuedBenchFile(const char* name) {
+  const char* base = std::getenv("TMPDIR");
+  return std::string(base && *base ? base : "/tmp") + "/" + name + "-" + std::to_string(::getpid()) + ".log";
+}
+const std::string kQueuedName = QueuedBenchFile("vq_bench_queued");
+const std::string kDirectName = QueuedBenchFile("vq_bench_direct");
 
 std::unique_ptr<vq::TQueuedWriteFile> queued;
 int direct = -1;
@@ -75,7 +81,7 @@ struct BufferedWriter {
     buffer.clear();
   }
 };
-const std::string kBufferedName = "/tmp/vq_bench_buffered.log";
+const std::string kBufferedName = QueuedBenchFile("vq_bench_buffered");
 std::unique_ptr<BufferedWriter> buffered;
 
 void BufferedSetup(const benchmark::State&) {

@@ -3,6 +3,7 @@
 // text, written as UTF-16LE in one pass. And the driver's pipeline for
 // trivial statements beside handing them to the callbacks directly.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -150,7 +151,7 @@ void DriverQueries(benchmark::State& state) {
   SetSQLCallbacks(callbacks);
   // The worker serves queries begun in the trusted thread only.
   std::unique_ptr<TTask0Scope> task0 = state.range(0) == 1 ? std::make_unique<TTask0Scope>() : nullptr;
-  std::string folder = (std::filesystem::temp_directory_path() / "vqsqlbench").string();
+  std::string folder = (std::filesystem::temp_directory_path() / ("vqsqlbench-" + std::to_string(::getpid()))).string();
   {
     TVQ7dbSQL db;
     db.SetOption(2, state.range(0) == 1);

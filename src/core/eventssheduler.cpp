@@ -8,6 +8,7 @@
 
 #include "core/stdtypes.h"
 #include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -205,28 +206,25 @@ void TEventsSheduler::Run() {
     }
     TDateTime due = timed ? timed->NextTime : Never();
     if (quickFires_.load() >= MaxQuickFires) due += 1000 / kMsPerDay;
-    Clock& clock = CurrentClock();
-    const int64_t nowMs = clock.NowMs();
-    const int64_t untilDue = DaysToMs(due - SchedulerNow());
-    const int64_t timerAt = untilDue <= 0 ? nowMs : nowMs + untilDue;
+    const int64_t untilDue = std::max<int64_t>(0, DaysToMs(due - SchedulerNow()));
 
     // Wait for the wake, the timer or an event-based period, at most 30 seconds.
     int signalled = 0;  // 0: wake or time-out; 1: the timer; 2..: event-based periods
     {
       std::unique_lock lock(Hub().mutex);
       auto ready = [&] {
-        if (terminated_ || wakeSignal_ || clock.NowMs() >= timerAt) return true;
+        if (terminated_ || wakeSignal_) return true;
         for (auto* h : handles)
           if (h->Signalled()) return true;
         return false;
       };
-      clock.WaitUntil(lock, Hub().cv, std::min(nowMs + kMaxWaitMs, timerAt), ready);
+      const bool woken = ClockWait(lock, Hub().cv, std::min<int64_t>(kMaxWaitMs, untilDue), ready);
       if (terminated_) return;
       if (wakeSignal_) {
         wakeSignal_ = false;
         continue;
       }
-      if (clock.NowMs() >= timerAt) {
+      if (!woken && untilDue <= kMaxWaitMs) {
         signalled = 1;
       } else {
         for (size_t i = 0; i < handles.size(); ++i)

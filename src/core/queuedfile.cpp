@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
@@ -258,9 +258,8 @@ void TQueuedWriteFile::SafeFlush(bool pause) {
   spaceEvent_.notify_all();
   if (!pause) return;
   std::unique_lock lock(queueLock_);
-  Clock& clock = CurrentClock();
   // New data within the pause means a retry at once: leave the event set.
-  clock.WaitUntil(lock, dataEvent_, clock.NowMs() + kRetryPauseMs, [this] { return dataSignalled_ || stop_; });
+  ClockWait(lock, dataEvent_, kRetryPauseMs, [this] { return dataSignalled_ || stop_; });
 }
 
 void TQueuedWriteFile::Execute() {

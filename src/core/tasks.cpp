@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskpool.h"
 #include "rtl/scopeguard.h"
@@ -61,9 +62,7 @@ class TSectionMutex {
   bool Acquire(int32_t timeOut) {
     std::unique_lock<std::mutex> lock(m_);
     auto self = std::this_thread::get_id();
-    Clock& clock = CurrentClock();
-    int64_t deadline = timeOut < 0 ? -1 : clock.NowMs() + timeOut;
-    if (!clock.WaitUntil(lock, cv_, deadline, [&] { return depth_ == 0 || owner_ == self; })) return false;
+    if (!ClockWait(lock, cv_, timeOut < 0 ? -1 : timeOut, [&] { return depth_ == 0 || owner_ == self; })) return false;
     owner_ = self;
     ++depth_;
     return true;

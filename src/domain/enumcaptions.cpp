@@ -6,6 +6,7 @@
 #include "core/datalangs.h"
 #include "core/longset.h"
 #include "core/md5.h"
+#include "core/readablename.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
 
@@ -142,7 +143,10 @@ std::string GetEnumCaption(const TTypeInfo* type, int64_t value) {
 
 std::string GetEnumCaption(const TTypeInfo* type, int64_t value, bool alternative) {
   std::string raw;
-  if (!GetRegisteredCaption(type, value, raw) || raw == kReservedCaption) return raw;
+  // A value without caption (a type registered without captions keeps its
+  // value names) is shown in words, never by its identifier.
+  if (!GetRegisteredCaption(type, value, raw) || raw == GetEnumName(type, value)) return ReadableName(raw);
+  if (raw == kReservedCaption) return raw;
   std::string result;
   TranslateDataText(WithoutHiddenMarker(raw), alternative, result);
   return result;
@@ -163,7 +167,12 @@ int64_t EnumValueByCaption(const TTypeInfo* type, const std::string& text) {
       if (SameCaption(main, text) || SameCaption(alt, text)) return int64_t(i);
     }
   }
-  return GetEnumValue(type, text);
+  const int64_t byName = GetEnumValue(type, text);
+  if (byName >= 0 || type == nullptr || type->Kind != tkEnumeration) return byName;
+  // The words an uncaptioned value is shown in read back to it.
+  for (int64_t v = type->MinValue; v <= type->MaxValue; ++v)
+    if (SameCaption(ReadableName(GetEnumName(type, v)), text)) return v;
+  return -1;
 }
 
 std::string GetSetCaptions(const TTypeInfo* setType, uint32_t bits) {

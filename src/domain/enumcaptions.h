@@ -36,11 +36,12 @@ TGUID DerivedEnumGUID(const std::string& typeName, int64_t value);
 bool GetRegisteredCaption(const TTypeInfo* type, int64_t value, std::string& text);
 bool IsEnumValueHidden(const TTypeInfo* type, int64_t value);
 // The caption without its hidden marker, translated with the data
-// dictionary of the current (or the given) data language.
+// dictionary of the current (or the given) data language; a value without
+// caption reads as words (ReadableName of its identifier).
 std::string GetEnumCaption(const TTypeInfo* type, int64_t value);
 std::string GetEnumCaption(const TTypeInfo* type, int64_t value, bool alternative);
-// The ordinal whose caption (in either data language, without case) or
-// identifier is text; -1 when none.
+// The ordinal whose caption (in either data language, without case),
+// identifier or words of an uncaptioned value is text; -1 when none.
 int64_t EnumValueByCaption(const TTypeInfo* type, const std::string& text);
 // "[caption,caption]" of the members among bits 0..31.
 std::string GetSetCaptions(const TTypeInfo* setType, uint32_t bits);

@@ -1,5 +1,7 @@
 #include "kernel/clock.h"
+#include "kernel/clockwait.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -84,20 +86,104 @@ void ManualClock::WaitForTimedWaiters(int count) const {
 }
 
 namespace {
-SteadyClock gSteady;
-std::atomic<Clock*> gClock{&gSteady};
+
+// The one clock holder. Every ClockWait registers here with the mutex and
+// condition it waits on, so an installation can wake it and see it leave
+// the clock it replaces.
+struct ClockWaitRecord {
+  std::mutex* mutex;
+  std::condition_variable* cv;
+  Clock* clock;
+};
+
+struct ClockHolder {
+  SteadyClock steady;
+  std::atomic<Clock*> clock{&steady};
+  // Bumped by each installation; a wait that sees it move starts over.
+  std::atomic<uint64_t> generation{0};
+  std::mutex m;
+  std::condition_variable waitLeft;
+  std::list<ClockWaitRecord> waits;
+};
+
+ClockHolder& Holder() {
+  // Never destroyed: threads still waiting at exit may use it.
+  static ClockHolder* holder = new ClockHolder;
+  return *holder;
+}
+
 }  // namespace
 
-Clock& CurrentClock() { return *gClock.load(); }
+Clock& CurrentClock() { return *Holder().clock.load(); }
 
-void SetCurrentClock(Clock* clock) { gClock.store(clock ? clock : &gSteady); }
+void SetCurrentClock(Clock* clock) {
+  ClockHolder& h = Holder();
+  Clock* next = clock ? clock : &h.steady;
+  std::unique_lock<std::mutex> g(h.m);
+  Clock* previous = h.clock.exchange(next);
+  if (previous == next) return;
+  ++h.generation;
+  // Mutex second, as ClockWait registers without it: the wait either sees
+  // the new generation before it blocks or receives this notification.
+  for (ClockWaitRecord& w : h.waits) {
+    std::lock_guard<std::mutex> wg(*w.mutex);
+    w.cv->notify_all();
+  }
+  h.waitLeft.wait(g, [&] {
+    for (const ClockWaitRecord& w : h.waits)
+      if (w.clock == previous) return false;
+    return true;
+  });
+}
+
+bool ClockWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t timeoutMs,
+               const std::function<bool()>& ready) {
+  if (ready()) return true;
+  if (timeoutMs == 0) return false;
+  ClockHolder& h = Holder();
+  int64_t left = timeoutMs;
+  for (;;) {
+    // The holder's mutex is never taken with the waiter's held.
+    lock.unlock();
+    std::list<ClockWaitRecord>::iterator self;
+    Clock* clock;
+    uint64_t generation;
+    {
+      std::lock_guard<std::mutex> g(h.m);
+      clock = h.clock.load();
+      generation = h.generation.load();
+      self = h.waits.insert(h.waits.end(), ClockWaitRecord{lock.mutex(), &cv, clock});
+    }
+    lock.lock();
+    const int64_t start = clock->NowMs();
+    // ready() may take what it waits for (a wait object's signal): once it
+    // has answered true it is not asked again.
+    bool done = false;
+    bool swapped = false;
+    clock->WaitUntil(lock, cv, left < 0 ? -1 : start + left, [&] {
+      if (ready()) return done = true;
+      swapped = h.generation.load() != generation;
+      return swapped;
+    });
+    // Still registered, so the clock is still alive here.
+    if (left >= 0) left = std::max<int64_t>(0, left - (clock->NowMs() - start));
+    lock.unlock();
+    {
+      std::lock_guard<std::mutex> g(h.m);
+      h.waits.erase(self);
+    }
+    h.waitLeft.notify_all();
+    lock.lock();
+    if (done) return true;
+    if (!swapped || left == 0) return ready();
+  }
+}
 
 void ClockSleep(int64_t ms) {
   std::mutex m;
   std::condition_variable cv;
   std::unique_lock<std::mutex> lock(m);
-  Clock& clock = CurrentClock();
-  clock.WaitUntil(lock, cv, clock.NowMs() + (ms > 0 ? ms : 0), [] { return false; });
+  ClockWait(lock, cv, ms > 0 ? ms : 0, [] { return false; });
 }
 
 uint32_t GetTickCount() { return static_cast<uint32_t>(CurrentClock().NowMs()); }

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <utility>
 
-#include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "kernel/closeonexec.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netdefer.h"
@@ -920,10 +920,8 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
   // A task waiting for its answer lets the other tasks run. The time-out runs
   // on the process clock, so tests can move it.
   TBatonRelease release;
-  Clock& clock = CurrentClock();
-  std::int64_t deadline = timeoutMs < 0 ? -1 : clock.NowMs() + timeoutMs;
   std::unique_lock lk(call->m);
-  if (!clock.WaitUntil(lk, call->cv, deadline, [&] { return call->done; })) {
+  if (!ClockWait(lk, call->cv, timeoutMs < 0 ? -1 : timeoutMs, [&] { return call->done; })) {
     call->done = true;
     lk.unlock();
     asio::post(d->io, [placed] {

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "kernel/errorkernel.h"
 #include "kernel/task0notify.h"
 #include "kernel/taskprobe.h"
@@ -111,16 +112,14 @@ bool TerminationPending(const TaskRec* t) { return t->terminateRequested && !t->
 bool KernelWait(std::unique_lock<std::mutex>& lock, TaskRec* t, int32_t timeOut, const std::function<bool()>& ready) {
   Kernel& k = K();
   DeliverTermination(t);
-  Clock& clock = CurrentClock();
-  int64_t deadline = timeOut < 0 ? -1 : clock.NowMs() + timeOut;
   auto over = [&] { return TerminationPending(t) || ready(); };
   bool holding = k.owner == t;
   bool result;
   if (k.noSwitch || !holding) {
-    result = clock.WaitUntil(lock, t->cv, deadline, over);
+    result = ClockWait(lock, t->cv, timeOut, over);
   } else {
     ReleaseBaton(k);
-    result = clock.WaitUntil(lock, t->cv, deadline, over);
+    result = ClockWait(lock, t->cv, timeOut, over);
     AcquireBaton(k, lock, t);
   }
   DeliverTermination(t);

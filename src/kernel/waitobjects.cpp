@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "kernel/clock.h"
+#include "kernel/clockwait.h"
 
 namespace vq {
 
@@ -93,11 +93,9 @@ int32_t WaitForAnyObject(std::span<TWaitObject* const> objects, int32_t timeOut)
   if (objects.empty()) return WAIT_FAILED;
   for (TWaitObject* o : objects)
     if (!o) return WAIT_FAILED;
-  Clock& clock = CurrentClock();
-  int64_t deadline = timeOut < 0 ? -1 : clock.NowMs() + timeOut;
   int32_t result = WAIT_TIMEOUT;
   std::unique_lock<std::mutex> lock(State().m);
-  clock.WaitUntil(lock, State().changed, deadline, [&] {
+  ClockWait(lock, State().changed, timeOut < 0 ? -1 : timeOut, [&] {
     for (size_t i = 0; i < objects.size(); ++i) {
       int taken = objects[i]->TryTake();
       if (taken >= 0) {

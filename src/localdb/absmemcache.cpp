@@ -7,7 +7,7 @@
 #include <set>
 
 #include "core/errors.h"
-#include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "localdb/absengine_p.h"
 #include "localdb/dataset.h"
 #include "localdb/sqlitelib.h"
@@ -287,8 +287,7 @@ void TABSMemoryCache::ThreadLoop() {
   for (;;) {
     {
       std::unique_lock<std::mutex> g(threadLock_);
-      Clock& clock = CurrentClock();
-      if (clock.WaitUntil(g, wake_, clock.NowMs() + kPollMs, [this] { return terminated_; })) return;
+      if (ClockWait(g, wake_, kPollMs, [this] { return terminated_; })) return;
     }
     try {
       WritePass();

@@ -3,10 +3,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
-#include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "kernel/taskkernel.h"
 #include "rtl/scopeguard.h"
 
@@ -63,8 +64,8 @@ bool TTransactionMutex::TryLockFor(std::int64_t timeoutMs) {
   TBatonRelease baton;
   std::unique_lock<std::mutex> g(m_);
   std::uint32_t me = CurrentThreadID();
-  Clock& clock = CurrentClock();
-  if (!clock.WaitUntil(g, cv_, clock.NowMs() + timeoutMs, [&] { return count_ == 0 || owner_ == me; })) return false;
+  if (!ClockWait(g, cv_, std::max<std::int64_t>(timeoutMs, 0), [&] { return count_ == 0 || owner_ == me; }))
+    return false;
   owner_ = me;
   ++count_;
   return true;
@@ -74,7 +75,7 @@ void TTransactionMutex::Lock() {
   TBatonRelease baton;
   std::unique_lock<std::mutex> g(m_);
   std::uint32_t me = CurrentThreadID();
-  CurrentClock().WaitUntil(g, cv_, -1, [&] { return count_ == 0 || owner_ == me; });
+  ClockWait(g, cv_, -1, [&] { return count_ == 0 || owner_ == me; });
   owner_ = me;
   ++count_;
 }

@@ -175,7 +175,11 @@ bool TAggr::Compute() {
   // An expression reads its dataset from its first operand.
   const std::string firstOperand =
       expression_ ? call_.Argument.substr(0, call_.Argument.find_first_of("*+-/")) : call_.Argument;
-  auto [dsPart, fieldPart] = SplitDataSet(firstOperand);
+  // Named references, not a structured binding: the group test's lambda below
+  // uses the field, and clang 14 cannot capture a binding.
+  auto split = SplitDataSet(firstOperand);
+  std::string& dsPart = split.first;
+  const std::string& fieldPart = split.second;
   if (IsNumberText(Trim(firstOperand))) dsPart.clear();
   const std::string dsName = dsPart.empty() ? band_.DataSetName() : dsPart;
   if (dsName.find('[') != std::string::npos || !source) return true;

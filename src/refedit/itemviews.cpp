@@ -137,7 +137,7 @@ const TProcessStateReset kRememberedStatesReset{&ClearRememberedStates};
 std::string ConfirmDeleteText(const std::string& namesText, const std::vector<std::string>& subitemClassCaptions) {
   std::string text;
   if (subitemClassCaptions.empty()) {
-    text = Translate("Folowing items will be deleted:");
+    text = Translate("Following items will be deleted:");
   } else {
     std::string classes;
     for (const std::string& caption : subitemClassCaptions) {

@@ -2,6 +2,7 @@
 // change in one transaction and commits it at the end, so a failure of any
 // item leaves the server and the window as they were; a recover run posts
 // each item by itself, its deleted main parent first.
+#include <QGuiApplication>
 #include <algorithm>
 
 #include "core/localize.h"
@@ -21,6 +22,7 @@
 #include "rtl/sysutils.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
+#include "ui/messageform.h"
 
 namespace vq {
 namespace {
@@ -62,7 +64,12 @@ TReferentItem* MainParentOf(TReferentItem* item) {
 }  // namespace
 
 bool DefaultRefEditConfirm(const std::string& text) {
-  return ShowErrorBox(-1, text, MsgButtons({mbYes, mbNo})) == mrYes;
+  // A question, not an error: the question icon under the program's title;
+  // No is the answer of Escape.
+  TvqMessageForm form(LangStrToWide(text), mtConfirmation, {TranslateToWide("&Yes"), TranslateToWide("&No")}, 0, 1);
+  form.SetWideCaption(QGuiApplication::applicationDisplayName());
+  ExecModal(form, true);
+  return form.Result() == 0;
 }
 
 std::string TfmRefEdit::AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption) {

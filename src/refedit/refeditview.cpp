@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
 #include "refedit/dragview.h"
+#include "refedit/itemactions.h"
 #include "refedit/paste.h"
 #include "refedit/refeditform.h"
 #include "refs/referent.h"
@@ -47,7 +49,13 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
       clip_(std::make_unique<TRefEditClipCommands>(controller, GetCopyPasteProcessor())),
       commandsTimer_(new QTimer(this)) {
   setObjectName("fmRefEdit");
-  auto* layout = new QHBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* bar = new QToolBar(this);
+  outer->addWidget(bar);
+  auto* layout = new QHBoxLayout;
+  outer->addLayout(layout, 1);
   if (TvqClassTree* tree = controller.Tree()) {
     tree_ = new TvqClassTreeView(*tree, this);
     tree_->setObjectName("tvTree");
@@ -135,6 +143,10 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   rows->addWidget(findPanel_);
   BuildClipboardActions();
   BuildUsageAction();
+  defaultProperty_ = std::make_unique<TDefaultPropertyCommand>();
+  BuildEditorCommands();
+  BuildCommandBar(bar);
+  BuildPopupMenus();
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
   if (QClipboard* clipboard = QGuiApplication::clipboard())
     connect(clipboard, &QClipboard::dataChanged, this, [this] { commands_->ClipboardChanged(); });
@@ -335,6 +347,7 @@ void TfmRefEditView::FocusChanged(QWidget* now) {
 }
 
 bool TfmRefEditView::UpdateCommands() {
+  UpdateSaveCommands();
   if (!commands_->Update()) return false;
   const auto show = [](QAction* action, const TCommandState& state) {
     // A state without caption keeps the action's own.
@@ -356,6 +369,7 @@ bool TfmRefEditView::UpdateCommands() {
   UpdateClipboardActions();
   UpdateUsageAction();
   UpdateFormCommands();
+  UpdateEditorCommands();
   return true;
 }
 

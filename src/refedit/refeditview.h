@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@
 
 class QAction;
 class QComboBox;
+class QKeySequence;
+class QMenu;
+class QToolBar;
 class QVBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -34,6 +38,9 @@ class TReferentItem;
 class TfmRefEdit;
 class TRefEditClipCommands;
 class TRefEditCommands;
+class TRefEditItemActions;
+class TDefaultPropertyCommand;
+enum class TvqArea : uint8_t;
 class tvqObjectInspector;
 class TvqClassTreeView;
 
@@ -81,6 +88,18 @@ class TfmRefEditView : public QWidget {
   // Works the stale states out and shows them on the actions (the short
   // timer's tick); false when nothing was stale.
   bool UpdateCommands();
+  // The tool bar above the window ("Toolbar") and the context menus of the
+  // tree ("bpmTree"), the rows ("bpmList") and the inspector ("bpmInsp").
+  // They hold the very actions the keys run ("aSave", "aUndo", "aRefresh",
+  // "aHistory", "aEditDefProp", "aToXLS", "aToXML", the item actions and
+  // those above), so an entry is enabled exactly when its key works.
+  QToolBar* ToolBar() const { return toolBar_; }
+  // Makes the area's menu current for the area, as a right click there
+  // does before it opens; null for an area without menu (no tree).
+  QMenu* PreparePopup(TvqArea area);
+  // The item-actions submenus of the three menus, titled "Actions (%d
+  // items selected)".
+  const std::vector<QMenu*>& ItemActionsMenus() const { return itemActionsMenus_; }
   // The interval of the commands' timer in milliseconds.
   static constexpr int kCommandsInterval = 100;
 
@@ -92,6 +111,18 @@ class TfmRefEditView : public QWidget {
   void Tick(QTimer* timer, bool updates);
   void StartTimers();
   void BuildCommandActions();
+  // The commands of the tool bar and the menus (commandbarview.cpp).
+  QAction* AddCommand(const char* name, const char* caption, const char* hint, const QKeySequence& keys,
+                      std::function<void()> run);
+  void BuildEditorCommands();
+  void BuildCommandBar(QToolBar* bar);
+  void BuildPopupMenus();
+  QMenu* BuildItemActionsMenu(QWidget* parent, uint8_t place);
+  void UpdateEditorCommands();
+  void UpdateSaveCommands();
+  // The area whose selection the commands take, and that selection.
+  TvqArea SelectionArea();
+  std::vector<TReferentItem*> AreaSelection();
   void BuildFindPanel(QWidget* parent);
   // The picture of an item of the tree or the list: the image of the add
   // command that makes its class, in the style of its state (draft,
@@ -143,6 +174,14 @@ class TfmRefEditView : public QWidget {
   QTimer* commandsTimer_;
   bool reloading_ = false;
   QComboBox* kindCombo_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QMenu* treeMenu_ = nullptr;
+  QMenu* listMenu_ = nullptr;
+  QMenu* inspectorMenu_ = nullptr;
+  QMenu* exportMenu_ = nullptr;
+  std::vector<QMenu*> itemActionsMenus_;
+  std::unique_ptr<TRefEditItemActions> itemActions_;
+  std::unique_ptr<TDefaultPropertyCommand> defaultProperty_;
   std::vector<std::pair<QAction*, std::string>> formCommands_;
 };
 

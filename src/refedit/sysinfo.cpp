@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -19,6 +21,8 @@
 #include "domain/screenforms.h"
 #include "inspector/propaliases.h"
 #include "refedit/aliascache.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
 #include "refs/domainhooks.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
@@ -270,7 +274,11 @@ TfmSysInfo::TfmSysInfo(TSettingsAnalysis& analysis, QWidget* parent) : TvqUnicod
   connect(onStart_, &QCheckBox::toggled, this, [](bool on) { SetAnalyzeOnStartHook(on); });
   for (std::size_t g = 0; g < analysis.Groups().size(); ++g) {
     const TWarnGroupResult& group = analysis.Groups()[g];
-    auto* node = new QTreeWidgetItem(tree_, QStringList{Q(group.Name + "  [" + WarnStateImage(group.State) + "]")});
+    // The group's caption; its state shows as the state's picture.
+    auto* node = new QTreeWidgetItem(tree_, QStringList{Q(group.Name)});
+    if (const int image = ToolImageIndexHook(WarnStateImage(group.State)); image >= 0)
+      if (const QImage picture = ToolImageHook(image); !picture.isNull())
+        node->setIcon(0, QIcon(QPixmap::fromImage(picture)));
     node->setData(0, Qt::UserRole, int(g));
     node->setData(0, Qt::UserRole + 1, -1);
     for (std::size_t f = 0; f < group.Findings.size(); ++f) {

@@ -130,8 +130,7 @@ void WakeAllExclusiveWaiters() {
 void TReferentCollection::EnterCollectionExclusive(bool take, const std::string& reason, int32_t timeOut,
                                                    bool forceEditsOut, bool waitForItems) {
   if (timeOut == -2) timeOut = static_cast<int32_t>(RefWaitTimeout(3));
-  Clock& clock = CurrentClock();
-  const int64_t start = clock.NowMs();
+  const int64_t start = CurrentClock().NowMs();
   bool warned = false;
   // The collection may go while this task waits: its name is kept here and
   // the object is touched again only once the registry still finds it.
@@ -152,7 +151,7 @@ void TReferentCollection::EnterCollectionExclusive(bool take, const std::string&
            HasActionsForCollection(this);
   };
   while (busy()) {
-    const int64_t elapsed = clock.NowMs() - start;
+    const int64_t elapsed = CurrentClock().NowMs() - start;
     if (timeOut >= 0 && elapsed > timeOut) {
       if (StopRequested) Abort();
       RaiseRefError(eExclusiveTimedOut, {name, reason, CurrentTaskName()});
@@ -177,7 +176,7 @@ void TReferentCollection::EnterCollectionExclusive(bool take, const std::string&
     int64_t wakeAt = -1;
     if (!warned) wakeAt = start + kWarnAfterMs + 1;
     if (timeOut >= 0) wakeAt = wakeAt < 0 ? start + timeOut + 1 : std::min(wakeAt, start + timeOut + 1);
-    const int32_t wait = wakeAt < 0 ? -1 : static_cast<int32_t>(std::max<int64_t>(0, wakeAt - clock.NowMs()));
+    const int32_t wait = wakeAt < 0 ? -1 : static_cast<int32_t>(std::max<int64_t>(0, wakeAt - CurrentClock().NowMs()));
     if (waiter.Task < 0) {
       // Not a task: no signal can reach this thread, so it looks again after
       // a short sleep on the clock.
@@ -197,7 +196,7 @@ void TReferentCollection::EnterCollectionExclusive(bool take, const std::string&
     }
   }
   if (!take) return;
-  const int64_t elapsed = clock.NowMs() - start;
+  const int64_t elapsed = CurrentClock().NowMs() - start;
   const int32_t left = timeOut < 0 ? -1 : static_cast<int32_t>(std::max<int64_t>(0, timeOut - elapsed));
   if (!EnterTaskCriticalSection(ExclusiveLock, left, false, false))
     RaiseRefError(eExclusiveTimedOut, {name, reason, CurrentTaskName()});

@@ -435,15 +435,14 @@ bool TReferentItem::ServerLockRecord(bool wait, int32_t timeOut, bool noRecheck)
 bool TReferentItem::LocalLockRecord(const std::string& station, bool& wasFree, int32_t timeOut, int32_t kind) {
   if (TryLockLocal(station, wasFree, kind)) return true;
   if (timeOut == 0) return false;
-  Clock& clock = CurrentClock();
-  const int64_t start = clock.NowMs();
+  const int64_t start = CurrentClock().NowMs();
   TReferentCollection* c = Collection;
   for (;;) {
     TaskSleep(50);
     if (c == nullptr || c->FindItem(Ident) != this)
       ProcessErrorDescr(eLockDeleted, {GetItemName(), c ? c->GetNameText() : std::string()});
     if (TryLockLocal(station, wasFree, kind)) return true;
-    if (timeOut > 0 && clock.NowMs() - start > timeOut) return false;
+    if (timeOut > 0 && CurrentClock().NowMs() - start > timeOut) return false;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/datalangs.h"
 #include "core/errors.h"
+#include "core/localize.h"
 #include "core/rpc.h"
 #include "core/stdtypes.h"
 #include "core/varrecut.h"
@@ -236,7 +237,8 @@ void SetEmployeePasswordOnServer(const std::string& server, const std::string& c
       {TVarRec(LoginProof("", code, challenge)), TVarRec(SaltedStoredPassword(challenge.Ident, password))}, results,
       kPasswordTimeout);
   ClearRPCValues(results);
-  if (!ok) throw EBaseReferentException(Format("%s refused by %s", {kRefSetEmpPassword, server}));
+  // The server refuses only a proof that does not match: the current password was wrong.
+  if (!ok) throw EBaseReferentException(Translate("Wrong user name or password"));
 }
 
 bool PropertyValueMayBeEmpty(TvqPropertyEditor* editor) {

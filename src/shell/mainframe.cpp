@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -195,6 +196,11 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   window->addAction("&Tile Vertically", area_, &QMdiArea::tileSubWindows)->setObjectName("aWinTileVert");
   window->addAction("&Minimize All", bar_, &TMDIBar::MinimizeAll)->setObjectName("aWinMinimizeAll");
   window->addAction("Close &All", bar_, &TMDIBar::CloseAll)->setObjectName("aWinCloseAll");
+  // Ctrl+F4 closes the active editor where the platform's own close key is another.
+  QAction* closeActive = window->addAction("&Close", area_, &QMdiArea::closeActiveSubWindow);
+  closeActive->setObjectName("aWinClose");
+  if (!QKeySequence::keyBindings(QKeySequence::Close).contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+    closeActive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
   bar_->SetWindowMenu(window);
   // The merge point of the reference-book menus; the state itself shows in
   // the status bar, or in the menu bar's corner while that is hidden.
@@ -337,6 +343,8 @@ void TfmMain::UpdateMenuState() {
 
 void TfmMain::UpdateMenuEnabling() {
   for (QAction* a : menuBar()->actions()) a->setEnabled(model_.MenuItemEnabled(a->objectName().toStdString()));
+  // The User menu stays open without a server, but a password changes only on it.
+  if (auto* change = findChild<QAction*>("aChangePass")) change->setEnabled(model_.MenuItemEnabled("aChangePass"));
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -359,8 +367,11 @@ void TfmMain::MergeMenu(QMenu* menu) {
   const QList<QAction*> items = menuBar()->actions();
   const int at = static_cast<int>(items.indexOf(bsConnect_));
   if (at < 0) throw EAssertionFailed("bsConnect not found in Main Menu", __FILE__, __LINE__);
-  QAction* before = at + 1 < items.size() ? items[at + 1] : nullptr;
-  menuBar()->insertMenu(before, menu);
+  // After the menus merged before it, so the menus keep their table's order.
+  int next = at + 1;
+  while (next < items.size() && items[next]->property("vqMergedMenu").toBool()) ++next;
+  QAction* before = next < items.size() ? items[next] : nullptr;
+  menuBar()->insertMenu(before, menu)->setProperty("vqMergedMenu", true);
 }
 
 void TfmMain::ApplyMenuRights() {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QtGlobal>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,8 +28,9 @@ struct TRowDef {
 constexpr TRowDef kRows[] = {
     {0, true, "Versions"},           {1, true, "Modules"},
     {2, false, "Manager Station"},   {2, false, "Reference Server"},
-    {2, false, "(MAN) Cubedll.dll"}, {2, false, "(SRV) Cubedll.dll"},
-    {2, false, "netkerni.dll"},      {1, true, "Databases"},
+    {2, false, "Cube engine"},       {2, false, "Cube engine of the server"},
+    {2, false, "Network kernel"},    {2, false, "Qt"},
+    {1, true, "Databases"},
     {2, false, "References DB"},     {2, false, "Checks DB"},
     {2, false, "Dealer Presets DB"}, {1, true, "Work Modules"},
     {0, true, "Settings"},           {1, false, "Station Name"},
@@ -91,13 +93,16 @@ void FillAboutRows(std::vector<TAboutRow>& rows, const TAboutContext& context) {
   int32_t number = 0;
   std::string description;
   NetKernDescription(number, description);
-  SetValue(rows, "netkerni.dll", description.substr(0, 255));
-  SetValue(rows, "(MAN) Cubedll.dll",
+  // What this program itself runs on: its own kernel, the cube engine when
+  // it is loaded, and the window library.
+  SetValue(rows, "Network kernel", description.substr(0, 255));
+  SetValue(rows, "Cube engine",
            context.CubeLibraryLoaded ? context.CubeLibraryVersion.substr(0, 40) : Translate("Not loaded"));
+  SetValue(rows, "Qt", qVersion());
   if (!context.ConnectionLost) {
     TArrayOfConst results;
     RPCExecChecked(context.Server, "RPCGetManVersions", {}, results, kManVersionsTimeout);
-    SetValue(rows, "(SRV) Cubedll.dll", ElementText(results, 5));
+    SetValue(rows, "Cube engine of the server", ElementText(results, 5));
     SetValue(rows, "Reference Server", ElementText(results, 0));
     SetValue(rows, "References DB", ElementText(results, 1));
     SetValue(rows, "Checks DB", ElementText(results, 2));

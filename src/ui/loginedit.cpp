@@ -92,6 +92,8 @@ void TfmLoginEdit::showEvent(QShowEvent* event) {
   pass1_->SetText(model_.Pass1);
   pass2_->SetText(model_.Pass2);
   Refresh();
+  // Changing one's own password starts with the current one.
+  if (model_.Mode == 1 && code_->isEnabled()) code_->setFocus();
   adjustSize();
   TvqUnicodeForm::showEvent(event);
 }

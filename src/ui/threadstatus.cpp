@@ -7,7 +7,7 @@
 
 #include "core/localize.h"
 #include "core/rpc.h"
-#include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "kernel/taskkernel.h"
 #include "rtl/format.h"
 
@@ -58,7 +58,8 @@ TfmThreadStatus::TfmThreadStatus(TQuery query, QWidget* parent)
     : TvqUnicodeForm(parent, Qt::Window), query_(std::move(query)) {
   setObjectName("fmThreadStatus");
   setAttribute(Qt::WA_DeleteOnClose);
-  SetCaption("ThreadStatus");
+  // The title of the command that opens it, not the class's name.
+  SetCaption("Server Status");
   grid_ = new QTableWidget(2, 1, this);
   grid_->setObjectName("VG");
   grid_->horizontalHeader()->hide();
@@ -152,9 +153,9 @@ void TfmThreadStatus::Show(const TPriceCalcState& state) {
 void TfmThreadStatus::Run() {
   std::unique_lock<std::mutex> lock(lock_);
   for (;;) {
-    Clock& clock = CurrentClock();
-    const int64_t deadline = due_ ? clock.NowMs() : clock.NowMs() + kThreadStatusPeriodMs;
-    clock.WaitUntil(lock, wake_, deadline, [this] { return stop_ || due_; });
+    // The window may outlive the clock it started with (a test's): the wait
+    // reads the process clock through its holder.
+    ClockWait(lock, wake_, due_ ? 0 : kThreadStatusPeriodMs, [this] { return stop_ || due_; });
     if (stop_) return;
     due_ = false;
     lock.unlock();

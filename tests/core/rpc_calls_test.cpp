@@ -16,6 +16,7 @@
 #include "kernel/taskkernel.h"
 #include "rtl/streams.h"
 #include "rtl/variant.h"
+#include "support/tempfolder.h"
 
 namespace vq::test {
 namespace {
@@ -353,7 +354,8 @@ TEST(RpcValues, ErrorCodeAndListHelpers) {
 }
 
 TEST(RpcSettings, StationAndServersComeFromTheIniFile) {
-  TMemIniFile ini((std::filesystem::temp_directory_path() / "vq-net-settings-absent.ini").string());
+  TTempFolder folder("vqnetsettings");
+  TMemIniFile ini(folder.File("absent.ini"));
   ini.WriteString("Network", "StationName", "CASH1");
   ini.WriteString("Network", "Credential", "s3cret");
   ini.WriteInteger("Network", "ListenPort", 7010);

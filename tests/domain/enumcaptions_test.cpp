@@ -41,9 +41,11 @@ TEST_F(EnumCaptionsTest, CaptionsWithHiddenAndReservedValues) {
   std::string raw;
   EXPECT_TRUE(GetRegisteredCaption(colour_, tcSecret, raw));
   EXPECT_EQ(raw, "####Secret");
-  // An unregistered type answers identifiers; a value out of range raises.
+  // An unregistered type has no caption: its values read as words, never
+  // as identifiers; a value out of range raises.
   EXPECT_FALSE(GetRegisteredCaption(VQ_TYPEINFO(TTestPlain), tpTwo, raw));
-  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TTestPlain), tpTwo, false), "tpTwo");
+  EXPECT_EQ(raw, "tpTwo");
+  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TTestPlain), tpTwo, false), "Two");
   EXPECT_THROW(GetEnumCaption(VQ_TYPEINFO(TTestPlain), 5, false), eEnumException);
   EXPECT_EQ(GetSetCaptions(VQ_TYPEINFO(TTestColours), 0b0011), "[Red,Green]");
   EXPECT_EQ(GetSetCaptions(VQ_TYPEINFO(TTestColours), 0), "[]");
@@ -58,6 +60,9 @@ TEST_F(EnumCaptionsTest, ValueByCaption) {
       {"green", tcGreen}, {"SECRET", tcSecret}, {kReservedCaption, tcRed}, {"tcUnused", tcUnused}, {"Blue", -1}};
   for (const Case& c : cases) EXPECT_EQ(EnumValueByCaption(colour_, c.text), c.expected) << c.text;
   EXPECT_EQ(EnumValueByCaption(VQ_TYPEINFO(TTestPlain), "tpTwo"), tpTwo);
+  // The words shown for an uncaptioned value read back to it.
+  EXPECT_EQ(EnumValueByCaption(VQ_TYPEINFO(TTestPlain), "two"), tpTwo);
+  EXPECT_EQ(EnumValueByCaption(VQ_TYPEINFO(TTestPlain), "Three"), -1);
 }
 
 TEST_F(EnumCaptionsTest, FindTypeByName) {
@@ -73,7 +78,7 @@ TEST_F(EnumCaptionsTest, RegistrationChecksAndDerivedDefaults) {
   // Without captions and GUIDs: the value names and GUIDs derived from the type name.
   RegisterSetCaptions(VQ_TYPEINFO(TTestColours), "");  // the element type is registered already; replaced
   RegisterEnumCaptions(VQ_TYPEINFO(TTestPlain), {});
-  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TTestPlain), tpOne, false), "tpOne");
+  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TTestPlain), tpOne, false), "One");
   TGUID one = GetEnumValueGUID(VQ_TYPEINFO(TTestPlain), tpOne);
   EXPECT_EQ(one, DerivedEnumGUID("TTestPlain", 0));
   EXPECT_FALSE(one == GetEnumValueGUID(VQ_TYPEINFO(TTestPlain), tpTwo));
@@ -94,7 +99,7 @@ TEST(DomainEnumerationsTest, BaseItemEnumerations) {
   EXPECT_EQ(GetEnumValueGUID(status, rsActive), TGUID::Parse("{9F51EA88-B088-4539-B816-AA31A2D1AE6A}"));
   EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TTradeObj), toModiScheme, false), "Combo Scheme");
   EXPECT_EQ(GetEnumCaption(TypeInfoOf<bool>(), 1, false), "Yes");
-  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TButtonStyle), bsBothLeft, false), "bsBothLeft");
+  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TButtonStyle), bsBothLeft, false), "Both left");
   EXPECT_EQ(FindEnumTypeInfo("TRECORDSTATUS"), status);
 }
 

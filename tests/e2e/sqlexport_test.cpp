@@ -6,7 +6,6 @@
 // refused by name; the password and user of the call reach no log.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -48,10 +47,9 @@ class ServerSQLExport : public ::testing::Test {
 
   // psql's unaligned answer as the cluster's superuser.
   static std::string AskCluster(const std::string& sql, const std::string& database = "postgres") {
-    // Named per process: other runs on the machine ask their own clusters.
-    const std::string script =
-        (std::filesystem::temp_directory_path() / ("vq-sqlexport-query-" + std::to_string(::getpid()) + ".sql"))
-            .string();
+    // A folder of this call's own: shards running side by side each ask their own cluster.
+    TTempFolder folder("vqsqlexportquery");
+    const std::string script = folder.File("query.sql");
     std::ofstream(script, std::ios::trunc) << sql << ";\n";
     FILE* pipe = popen((PgBin() + "/psql -X -q -At -v ON_ERROR_STOP=1 -h '" + cluster_->SocketFolder() + "' -U vq -d " +
                         database + " -f '" + script + "' 2>&1")
@@ -61,7 +59,6 @@ class ServerSQLExport : public ::testing::Test {
     char chunk[512];
     while (pipe && fgets(chunk, sizeof chunk, pipe)) out += chunk;
     if (pipe) pclose(pipe);
-    std::remove(script.c_str());
     return out;
   }
 

@@ -173,9 +173,10 @@ TEST(CollectionSchema, CaptionsSetDescriptionsAndSalesTerms) {
   std::vector<std::string> docs;
   for (pugi::xml_node d : shades.child("xs:annotation").children("xs:documentation"))
     docs.push_back(std::string(d.attribute("source").value()) + "=" + d.text().get());
+  // Values without captions are described in words, next to their identifiers.
   EXPECT_EQ(docs, (std::vector<std::string>{"oigroupname=Band", "oigroupdesc=Band text", "captiontext=Shades caption",
-                                            "description=Shades hint (ssLight: ssLight; ssMiddle: ssMiddle; "
-                                            "ssDark: ssDark)"}));
+                                            "description=Shades hint (ssLight: Light; ssMiddle: Middle; "
+                                            "ssDark: Dark)"}));
 
   auto terms = TColl2XSD::Generate(TSchemaTerms::StaticClass(), options);
   pugi::xml_node schema = Schema(*terms);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -328,17 +330,30 @@ TEST_F(StationAPI, WithoutAnX11ServerNoHandleIsAWindow) {
 TEST_F(StationAPI, ClosingReleasesARequestWaitingForTheGUIThread) {
   THttpAnswer answer;
   const std::string url = "http://127.0.0.1:" + std::to_string(server_->GetPort()) + "/vq7api/v1/userMainMenu.xml";
+  // The request's call to the GUI thread is held when it arrives, as a busy
+  // GUI thread would hold it: the request waits until the station closes.
+  struct THold : QObject {
+    std::atomic<bool> Arrived{false};
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() != QEvent::MetaCall) return false;
+      Arrived = true;
+      return true;
+    }
+  } hold;
+  gui_->installEventFilter(&hold);
   std::thread client(
       [&] { answer = CurlRequest(temp_.Path(), url, "testplugin_u16.so", Plugins().Password(), "", true); });
-  // This thread serves no events meanwhile, so the request, once in, waits for it.
+  // Arrived alone may come before the caller starts waiting: wait for both.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (gui_->WaitingCalls() == 0 && std::chrono::steady_clock::now() < deadline)
+  while (!(hold.Arrived && gui_->WaitingCalls() == 1) && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const int waiting = gui_->WaitingCalls();
+  }
+  EXPECT_TRUE(hold.Arrived) << "the request reached the GUI thread";
+  EXPECT_EQ(gui_->WaitingCalls(), 1) << "the request waits for the GUI thread";
   gui_->Close();
   server_.reset();  // waits for the request being served
   client.join();
-  ASSERT_EQ(waiting, 1) << "no request came to wait for the GUI thread within 30 s";
   EXPECT_EQ(gui_->WaitingCalls(), 0) << "closing left the request waiting for the GUI thread";
   EXPECT_EQ(answer.Status, 500);
 }

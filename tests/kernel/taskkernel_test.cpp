@@ -2,14 +2,21 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kernel/clockwait.h"
+#include "kernel/waitobjects.h"
 #include "kernel_test_support.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -334,6 +341,89 @@ TEST(ClockTest, ManualClockWakesSleepersWithoutRealTime) {
   EXPECT_TRUE(woke.load());
   EXPECT_EQ(TickCountDiff(0xFFFFFFF0u, 0x10u), 0x20);
   EXPECT_EQ(TickCountDiff(0x10u, 0xFFFFFFF0u), -0x20);
+}
+
+// A thread blocked in ClockWait and what its wait answered, once it has.
+class ClockWaiter {
+ public:
+  explicit ClockWaiter(int64_t timeoutMs)
+      : thread_([this, timeoutMs] {
+          std::unique_lock<std::mutex> lock(m_);
+          const bool ready = ClockWait(lock, cv_, timeoutMs, [this] { return ready_; });
+          answer_ = ready ? 1 : 0;
+          answered_.notify_all();
+        }) {}
+  ~ClockWaiter() {
+    MakeReady();
+    thread_.join();
+  }
+  void MakeReady() {
+    std::lock_guard<std::mutex> lock(m_);
+    ready_ = true;
+    cv_.notify_all();
+  }
+  // 1 ready, 0 timed out, -1 still waiting after a generous real-time bound.
+  int Answer() {
+    std::unique_lock<std::mutex> lock(m_);
+    answered_.wait_for(lock, std::chrono::seconds(20), [this] { return answer_ >= 0; });
+    return answer_;
+  }
+  bool Answered() {
+    std::lock_guard<std::mutex> lock(m_);
+    return answer_ >= 0;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::condition_variable answered_;
+  bool ready_ = false;
+  int answer_ = -1;
+  std::thread thread_;
+};
+
+TEST(ClockTest, AWaitMovesToAClockInstalledAfterItStartedWithTheTimeItHadLeft) {
+  auto first = std::make_unique<ManualClock>();
+  ManualClock second;
+  SetCurrentClock(first.get());
+  ScopeExit restore([] { SetCurrentClock(nullptr); });
+  ClockWaiter timed(1000);
+  ClockWaiter unlimited(-1);
+  first->WaitForTimedWaiters(1);
+  first->Advance(400);
+  SetCurrentClock(&second);
+  // Nothing waits on the clock swapped out any more: it may go at once.
+  first.reset();
+  second.WaitForTimedWaiters(1);
+  second.Advance(599);
+  EXPECT_EQ(second.TimedWaiters(), 1) << "600 ms were left of the timed wait";
+  EXPECT_FALSE(timed.Answered());
+  second.Advance(1);
+  EXPECT_EQ(timed.Answer(), 0) << "the timed wait ends on the new clock";
+  EXPECT_FALSE(unlimited.Answered());
+  unlimited.MakeReady();
+  EXPECT_EQ(unlimited.Answer(), 1);
+}
+
+TEST(ClockTest, AWaitObjectTakenAcrossAClockChangeIsTakenOnce) {
+  // ready() of a wait object takes its signal: a wait that moves clocks must
+  // neither lose the signal nor take a second one.
+  ManualClock first;
+  SetCurrentClock(&first);
+  ScopeExit restore([] { SetCurrentClock(nullptr); });
+  TEventObject event(false, false);
+  std::atomic<int32_t> result{-2};
+  std::thread waiter([&] {
+    TWaitObject* objects[] = {&event};
+    result = WaitForAnyObject(objects, 5000);
+  });
+  first.WaitForTimedWaiters(1);
+  SetCurrentClock(nullptr);
+  event.SetEvent();
+  waiter.join();
+  EXPECT_EQ(result.load(), 0);
+  TWaitObject* objects[] = {&event};
+  EXPECT_EQ(WaitForAnyObject(objects, 0), WAIT_TIMEOUT) << "an auto-reset event ends one wait";
 }
 
 }  // namespace

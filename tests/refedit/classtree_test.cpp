@@ -527,7 +527,7 @@ TEST(ItemViews, GroupHistory) {
 
 TEST(ItemViews, DeleteAndRecoverQuestions) {
   EXPECT_EQ(ConfirmDeleteText("Tea\nSoup", {}),
-            "Folowing items will be deleted:\n\nTea\nSoup\n\nProceed with the operation?");
+            "Following items will be deleted:\n\nTea\nSoup\n\nProceed with the operation?");
   EXPECT_EQ(ConfirmDeleteText("Drinks", {"Dishes", "Modifiers"}),
             "Following items and their respective subitems of types [Dishes, Modifiers] will be deleted:\n\n"
             "Drinks\n\nProceed with the operation?");

@@ -21,10 +21,12 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -307,6 +309,157 @@ TEST_F(EditorChain, AnEditIsLockedAndSavedInOneCommit) {
   EXPECT_EQ(b.Ask("lock " + item->GetCollection()->GetNameText() + " " + std::to_string(item->GetIdent())), "OK 1");
 }
 
+// The names of the actions a bar or menu shows, submenus by their own names.
+std::vector<std::string> ShownActionNames(const QList<QAction*>& actions) {
+  std::vector<std::string> names;
+  for (QAction* action : actions)
+    if (!action->isSeparator()) names.push_back(action->objectName().toStdString());
+  return names;
+}
+
+bool NamesHold(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The window's tool bar and its three context menus show the commands the
+// keys run, with the item actions in their submenu; each menu is drawn.
+TEST_F(EditorChain, TheToolBarAndTheMenusShowTheWindowsCommands) {
+  Login("Admin", password_);
+  RegisterCopyPathAction();
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  for (size_t i = 0; i < w.Tabs().size(); ++i) {
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+      ASSERT_TRUE(w.SelectTab(static_cast<int>(i)));
+    }
+  }
+  TfmRefEditView view(w);
+  view.resize(1000, 460);
+  view.show();
+  QApplication::processEvents();
+  for (const auto& node : FirstLevel(w)) {
+    ASSERT_TRUE(view.Tree()->SelectGroup(node->Item));
+    if (!w.ListItems().empty()) break;
+  }
+  ASSERT_FALSE(w.ListItems().empty()) << "no category with dishes";
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  view.Reload();
+
+  ASSERT_NE(view.ToolBar(), nullptr);
+  const std::vector<std::string> bar = ShownActionNames(view.ToolBar()->actions());
+  for (const char* name : {"aSave", "aUndo", "aDelete", "aLookUp", "aRecycleBin", "aRefresh", "aHistory", "aExport"})
+    EXPECT_TRUE(NamesHold(bar, name)) << name;
+  int barAdds = 0, menuAdds = 0;
+  for (const std::unique_ptr<TvqAddAction>& add : view.Commands().AddActions())
+    (add->InToolbar ? barAdds : menuAdds) += NamesHold(bar, add->Name) ? 1 : 0;
+  EXPECT_GT(barAdds, 0) << "the bar's add commands";
+  EXPECT_EQ(menuAdds, 0) << "the menus' add commands stay off the bar";
+
+  struct TMenuCase {
+    TvqArea area;
+    const char* name;
+    std::vector<const char*> shows;
+  } cases[] = {
+      {TvqArea::Groups, "bpmTree", {"aDelete", "aCut", "aCopy", "aPaste", "aSave", "aUndo", "aLookUp"}},
+      {TvqArea::Items,
+       "bpmList",
+       {"aDelete", "aRecover", "aCopy", "aPaste", "aSave", "aUndo", "aRefresh", "aLookUp", "aExport"}},
+      {TvqArea::Inspector, "bpmInsp", {"aSave", "aUndo", "aHistory"}},
+  };
+  for (const TMenuCase& c : cases) {
+    QMenu* menu = view.PreparePopup(c.area);
+    ASSERT_NE(menu, nullptr) << c.name;
+    EXPECT_EQ(menu->objectName().toStdString(), c.name);
+    EXPECT_EQ(view.Commands().FocusedArea(), c.area) << c.name;
+    const std::vector<std::string> shown = ShownActionNames(menu->actions());
+    for (const char* name : c.shows) EXPECT_TRUE(NamesHold(shown, name)) << c.name << " " << name;
+    EXPECT_TRUE(NamesHold(shown, "bsiRefEditActions")) << c.name << " item actions";
+    if (c.area != TvqArea::Inspector) {
+      for (const std::unique_ptr<TvqAddAction>& add : view.Commands().AddActions())
+        EXPECT_EQ(NamesHold(shown, add->Name), !add->InToolbar) << c.name << " " << add->Name;
+    }
+    menu->popup(view.mapToGlobal(QPoint(120, 80)));
+    QApplication::processEvents();
+    EXPECT_TRUE(uitest::SaveScreenshot(*menu, std::string("refedit_menu_") + c.name));
+    menu->hide();
+  }
+  // The item actions of the list: a dish's path, its caption counting the selection.
+  QMenu* list = view.PreparePopup(TvqArea::Items);
+  QMenu* actions = nullptr;
+  for (QMenu* sub : view.ItemActionsMenus())
+    if (list->actions().contains(sub->menuAction())) actions = sub;
+  ASSERT_NE(actions, nullptr);
+  EXPECT_EQ(actions->title().toStdString(), "Actions (1 items selected)");
+  QAction* copyPath = nullptr;
+  for (QAction* a : actions->actions())
+    if (a->objectName().startsWith("aTReferentItemCopyPathToMeActionat")) copyPath = a;
+  ASSERT_NE(copyPath, nullptr) << "Copy path";
+  EXPECT_TRUE(copyPath->isVisible() && copyPath->isEnabled());
+  std::vector<std::string> copied;
+  ShowCopiedPathHook.Set([&](const std::string& message) { copied.push_back(message); });
+  ScopeExit reset([] { ShowCopiedPathHook.Reset(); });
+  copyPath->trigger();
+  ASSERT_EQ(copied.size(), 1u);
+  EXPECT_NE(copied[0].find("[" + w.SelectedItems().at(0)->GetCaption(false) + "]"), std::string::npos) << copied[0];
+  actions->popup(view.mapToGlobal(QPoint(200, 100)));
+  QApplication::processEvents();
+  EXPECT_TRUE(uitest::SaveScreenshot(*actions, "refedit_menu_item_actions"));
+  actions->hide();
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window_toolbar"));
+}
+
+// Save and Undo are commands of their own: disabled with nothing pending,
+// enabled by an edit, and Ctrl+S saves on the server as the bar's button does.
+TEST_F(EditorChain, SaveAndUndoAreCommandsEnabledByPendingEdits) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  TfmRefEditView view(w);
+  view.resize(800, 400);
+  view.show();
+  view.activateWindow();
+  QApplication::processEvents();
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* item = w.SelectedItems().at(0);
+  const std::string before = item->GetItemName();
+  QAction* save = view.CommandAction("aSave");
+  QAction* undo = view.CommandAction("aUndo");
+  ASSERT_NE(save, nullptr);
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  view.UpdateCommands();
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_FALSE(undo->isEnabled());
+
+  ASSERT_TRUE(TypeName("Undone by the bar"));
+  view.UpdateCommands();
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(item->GetItemName(), before);
+  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_FALSE(save->isEnabled());
+
+  ASSERT_TRUE(TypeName("Saved by its key"));
+  view.UpdateCommands();
+  ASSERT_TRUE(save->isEnabled());
+  view.List()->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(view.List(), Qt::Key_S, Qt::ControlModifier);
+  // The shortcut took the key: the modifier is let go explicitly, so later
+  // selections are not read as Ctrl-clicks.
+  QTest::keyRelease(view.List(), Qt::Key_Control);
+  QApplication::processEvents();
+  EXPECT_EQ(w.ModifiedMode(), mmNone) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(ServerName(item), "Saved by its key");
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_FALSE(undo->isEnabled());
+  // The row stays selected: the save did not need a move to another row.
+  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{item});
+}
+
 TEST_F(EditorChain, AnItemThePeerHoldsCannotBeEdited) {
   Login("Admin", password_);
   TfmRefEdit& w = Open();
@@ -473,7 +626,7 @@ TEST_F(EditorChain, ADishIsAddedDeletedAndRecovered) {
 
   ASSERT_TRUE(w.DeleteItems({dish})) << (asked_.messages.empty() ? "" : asked_.messages.back());
   ASSERT_EQ(confirms_.size(), 1u);
-  EXPECT_EQ(confirms_[0].rfind("Folowing items will be deleted:\n\n" + dish->GetItemName() + "\n\n", 0), 0u)
+  EXPECT_EQ(confirms_[0].rfind("Following items will be deleted:\n\n" + dish->GetItemName() + "\n\n", 0), 0u)
       << confirms_[0];
   EXPECT_TRUE(IsItemDeleted(dish));
   EXPECT_LT(w.RowOf(dish), 0) << "deleted items leave the list outside the recycle bin";

@@ -25,13 +25,12 @@ void WriteAll(const std::string& file, const std::string& bytes) {
 }
 
 std::string Gzip(const std::string& raw) {
-  const std::string file = std::filesystem::temp_directory_path() / "vq-gzip-helper.gz";
+  TTempFolder folder("vqgzip");
+  const std::string file = folder.File("helper.gz");
   gzFile gz = gzopen(file.c_str(), "wb");
   gzwrite(gz, raw.data(), static_cast<unsigned>(raw.size()));
   gzclose(gz);
-  std::string out = ReadAll(file);
-  std::filesystem::remove(file);
-  return out;
+  return ReadAll(file);
 }
 
 std::string Gunzip(const std::string& file) {

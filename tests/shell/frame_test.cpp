@@ -132,12 +132,15 @@ TEST_F(FrameTest, LoginLoadsEveryCollectionAndTheFrameFollowsTheServer) {
   EXPECT_TRUE(ManagerDisconnected());
   EXPECT_FALSE(frame.menuBar()->findChild<QMenu*>("bsiLang")->menuAction()->isEnabled());
   EXPECT_TRUE(frame.menuBar()->findChild<QMenu*>("bsiHelp")->menuAction()->isEnabled());
+  // The User menu stays open, but the password changes only on the server.
+  EXPECT_FALSE(frame.findChild<QAction*>("aChangePass")->isEnabled());
   uitest::SaveScreenshot(frame, "main_frame_disconnected");
 
   StartServer();
   NextWatcherPeriod();
   RunLoopUntil([&] { return frame.StatusLabel()->text() == "Connected"; });
   EXPECT_TRUE(frame.menuBar()->findChild<QMenu*>("bsiLang")->menuAction()->isEnabled());
+  EXPECT_TRUE(frame.findChild<QAction*>("aChangePass")->isEnabled());
   frame.StopWatching();
 }
 
@@ -400,6 +403,21 @@ TEST_F(FrameTest, OpenMdiWindowReusesByCountAndTracesItsBlocks) {
   EXPECT_EQ(lines[3], "[12:00:00] <- TfmMain.openMdiWindow (TfmTestEditor) (0.00 s)");
   EXPECT_EQ(console.Memo()->toPlainText().count('\n') + 1, static_cast<int>(lines.size()));
   uitest::SaveScreenshot(frame, "main_frame_editors");
+}
+
+TEST_F(FrameTest, CtrlF4ClosesTheActiveEditorOnly) {
+  TfmMain frame;
+  frame.show();
+  frame.activateWindow();
+  auto* first = frame.openMdiWindow<TfmTestEditor>(0);
+  auto* second = frame.openMdiWindow<TfmTestEditor>(0);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 2);
+  frame.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+  QTest::keyClick(frame.MdiArea()->activeSubWindow(), Qt::Key_F4, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(frame.MdiArea()->subWindowList().front()->widget(), first);
 }
 
 class DebugConsoleTest : public uitest::GuiFixture {};

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -749,6 +750,14 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
   frame.show();
   frame.UpdateMenuState();
   EXPECT_FALSE(menu->Model().State("bsReports")->Visible) << "the demo has no report";
+  // The reference menus stand in their table's order on the menu bar.
+  const std::vector<std::string> order{"bsMenu", "bsPersonnel", "bsOrder", "sbMoney", "sbOptions", "bsReports",
+                                       "bsService"};
+  std::vector<std::string> merged;
+  for (QAction* a : frame.menuBar()->actions())
+    if (a->menu() && std::find(order.begin(), order.end(), a->menu()->objectName().toStdString()) != order.end())
+      merged.push_back(a->menu()->objectName().toStdString());
+  EXPECT_EQ(merged, order);
   QMenu* money = menu->Menu("sbMoney");
   ASSERT_NE(money, nullptr);
   money->popup(frame.mapToGlobal(QPoint(200, 30)));
@@ -824,6 +833,9 @@ TEST_F(RefServerLogin, TheFramesMenuEntriesOpenTheirWindows) {
   EXPECT_TRUE(status->isVisible());
   uitest::SaveScreenshot(*status, "server_status_from_menu");
   status->close();
+  // Deleted within this test: its thread must not run on into the next one.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TfmThreadStatus::Current(), nullptr);
 
   auto* languages = frame.findChild<QMenu*>("bsiLang");
   ASSERT_NE(languages, nullptr);

@@ -55,8 +55,12 @@ TEST_F(AboutTest, ServerVersionsAndWorkModulesComeFromTheReferenceServer) {
   EXPECT_EQ(Value(rows, "References DB"), "765000081");
   EXPECT_EQ(Value(rows, "Checks DB"), "806050010");
   EXPECT_EQ(Value(rows, "Dealer Presets DB"), "12");
-  EXPECT_EQ(Value(rows, "(SRV) Cubedll.dll"), "cube 3.1");
-  EXPECT_EQ(Value(rows, "(MAN) Cubedll.dll"), "Not loaded");
+  EXPECT_EQ(Value(rows, "Cube engine of the server"), "cube 3.1");
+  EXPECT_EQ(Value(rows, "Cube engine"), "Not loaded");
+  // What the program loads, by the names it has here, not another system's files.
+  EXPECT_EQ(Value(rows, "Qt"), qVersion());
+  EXPECT_NE(Value(rows, "Network kernel"), "");
+  for (const TAboutRow& r : AboutTemplateRows()) EXPECT_EQ(r.Caption.find(".dll"), std::string::npos) << r.Caption;
   EXPECT_EQ(Value(rows, "stock.dll"), "1.2.3");
   EXPECT_EQ(Value(rows, "loyalty.so"), "4.5");
   EXPECT_EQ(Value(rows, "Station Name"), "MANAGER1");
@@ -75,7 +79,7 @@ TEST_F(AboutTest, AShortAnswerShowsNotAvailableAndALostConnectionAsksNothing) {
   FillAboutRows(rows, context);
   EXPECT_EQ(Value(rows, "References DB"), "765000081");
   EXPECT_EQ(Value(rows, "Checks DB"), "N/A");
-  EXPECT_EQ(Value(rows, "(SRV) Cubedll.dll"), "N/A");
+  EXPECT_EQ(Value(rows, "Cube engine of the server"), "N/A");
   EXPECT_EQ(rows.size(), AboutTemplateRows().size()) << "no work modules without element 4";
 
   const int before = calls;

@@ -144,7 +144,11 @@ TEST_F(LoginEditTest, TypingTwiceEnablesOkOnTheDialog) {
   model.Helper = &helper;
   TfmLoginEdit dialog(model);
   dialog.show();
+  dialog.activateWindow();
+  QCoreApplication::processEvents();
   EXPECT_EQ(dialog.WideCaption(), "Change password for 'Anna'");
+  // The own password changes starting from the current one.
+  EXPECT_EQ(dialog.focusWidget(), dialog.CodeEdit());
   EXPECT_FALSE(dialog.OkButton()->isEnabled());
   QTest::keyClicks(dialog.Pass1(), "n3w");
   QTest::keyClicks(dialog.Pass2(), "n3w");

@@ -1,3 +1,7 @@
+#include <atomic>
+
+#include "kernel/clock.h"
+#include "rtl/scopeguard.h"
 #include "ui/threadstatus.h"
 #include "ui_fixture.h"
 
@@ -36,6 +40,7 @@ TEST_F(ThreadStatusTest, AsksOnlyWhileVisibleAndShowsTheAnswer) {
   RunLoopUntil([&] { return window->PriceCalcRowText() == "25.00% done 1/4"; });
   EXPECT_GE(asked.load(), 1);
   EXPECT_EQ(window->StatusText(), "");
+  EXPECT_EQ(window->windowTitle().toStdString(), "Server Status");
   SaveScreenshot(*window, "thread_status");
   EXPECT_EQ(TfmThreadStatus::ShowThreadStatus(query), window) << "a second opening raises the first window";
   window->close();
@@ -49,6 +54,28 @@ TEST_F(ThreadStatusTest, AFailingQueryShowsBusy) {
   window->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(TfmThreadStatus::Current(), nullptr) << "closing frees the window";
+}
+
+TEST_F(ThreadStatusTest, ItsThreadFollowsAClockInstalledAfterTheWindowOpened) {
+  // A window outliving the test clock it opened under must not keep waiting
+  // on that clock: it may be gone when the window is finally deleted.
+  ManualClock opened;
+  ManualClock later;
+  SetCurrentClock(&opened);
+  ScopeExit restore([] { SetCurrentClock(nullptr); });
+  std::atomic<int> asked{0};
+  TfmThreadStatus window([&] {
+    ++asked;
+    return TPriceCalcState{0, 0, 0};
+  });
+  window.show();
+  RunLoopUntil([&] { return asked.load() >= 1 && opened.TimedWaiters() == 1; });
+  SetCurrentClock(&later);
+  RunLoopUntil([&] { return later.TimedWaiters() == 1; });
+  ASSERT_EQ(later.TimedWaiters(), 1) << "the status thread waits for its next refresh on the clock now installed";
+  later.Advance(kThreadStatusPeriodMs);
+  RunLoopUntil([&] { return asked.load() >= 2; });
+  EXPECT_EQ(window.PriceCalcRowText(), "Idle");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "refload/dbsync/dbsyncapplier.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "core/errors.h"
 #include "core/notifications.h"
 #include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "localdb/dbintf.h"
 #include "localdb/dbtrans.h"
 #include "refload/dbsync/dbchecker.h"
@@ -336,7 +338,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
   // Sleeps on the clock; false when the applier is ending.
   bool Sleep(std::int64_t ms) {
     std::unique_lock lock(waitLock_);
-    return !CurrentClock().WaitUntil(lock, waitCv_, CurrentClock().NowMs() + ms, [this] { return Ending(); });
+    return !ClockWait(lock, waitCv_, std::max<std::int64_t>(ms, 0), [this] { return Ending(); });
   }
 
   // Waits for a new copy of a journal the downloader may bring.

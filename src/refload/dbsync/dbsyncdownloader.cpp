@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncintf.h"
 #include "refload/dbsync/dbsyncstorages.h"
@@ -294,14 +295,13 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
   // Waits on the clock until connected or stopped; answers whether connected.
   bool WaitConnected(std::int64_t ms) {
     std::unique_lock lock(waitLock_);
-    CurrentClock().WaitUntil(lock, waitCv_, CurrentClock().NowMs() + ms,
-                             [this] { return connected_ || stopped_.load(); });
+    ClockWait(lock, waitCv_, std::max<std::int64_t>(ms, 0), [this] { return connected_ || stopped_.load(); });
     return connected_;
   }
   // Sleeps on the clock; a stop ends the sleep at once.
   void Sleep(std::int64_t ms) {
     std::unique_lock lock(waitLock_);
-    CurrentClock().WaitUntil(lock, waitCv_, CurrentClock().NowMs() + ms, [this] { return stopped_.load(); });
+    ClockWait(lock, waitCv_, std::max<std::int64_t>(ms, 0), [this] { return stopped_.load(); });
   }
   std::int64_t IntervalMs() const { return std::max<std::int64_t>(1, conf_.GetReqInterval()) * 1000; }
 

@@ -1,5 +1,6 @@
 #include "refload/dbsync/dbsyncstartstop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -9,7 +10,7 @@
 
 #include "core/errors.h"
 #include "core/notifications.h"
-#include "kernel/clock.h"
+#include "kernel/clockwait.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
@@ -99,8 +100,7 @@ struct TDBSyncStartStopManager::TPrivate {
   // One wait for the server; false when a stop ended it.
   bool WaitForServer() {
     std::unique_lock lock(WaitLock);
-    return !CurrentClock().WaitUntil(lock, WaitCv, CurrentClock().NowMs() + kServerWaitMs,
-                                     [this] { return Stopping.load(); });
+    return !ClockWait(lock, WaitCv, kServerWaitMs, [this] { return Stopping.load(); });
   }
   std::function<void()> Restart;
   std::function<void(const std::string&)> Reload;
@@ -256,7 +256,7 @@ bool TDBSyncStartStopManager::StopAll(std::int64_t timeoutMs) {
   });
   std::unique_lock lock(done->first);
   const bool inTime =
-      CurrentClock().WaitUntil(lock, done->second, CurrentClock().NowMs() + timeoutMs, [&] { return *finished; });
+      ClockWait(lock, done->second, std::max<std::int64_t>(timeoutMs, 0), [&] { return *finished; });
   lock.unlock();
   if (inTime)
     stopper.join();

@@ -1,0 +1,87 @@
+#include "core/readablename.h"
+
+#include <cctype>
+#include <vector>
+
+namespace vq {
+namespace {
+
+bool IsUpper(char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; }
+bool IsLower(char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Splits at underscores, at a lower case or digit before a capital, and
+// before the last capital of a run that a lower-case letter follows
+// ("GUIDString" -> "GUID", "String").
+std::vector<std::string> SplitWords(std::string_view s) {
+  std::vector<std::string> words;
+  std::string word;
+  const auto flush = [&] {
+    if (!word.empty()) words.push_back(std::move(word));
+    word.clear();
+  };
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '_' || c == ' ') {
+      flush();
+      continue;
+    }
+    if (IsUpper(c) && !word.empty()) {
+      const char prev = word.back();
+      const bool nextLower = i + 1 < s.size() && IsLower(s[i + 1]);
+      if (IsLower(prev) || IsDigit(prev) || (IsUpper(prev) && nextLower)) flush();
+    }
+    word += c;
+  }
+  flush();
+  return words;
+}
+
+}  // namespace
+
+std::string ReadableName(std::string_view identifier) {
+  std::string_view s = identifier;
+  // A value prefix in lower case before the first capital: "alm", "rs", "pm".
+  size_t lead = 0;
+  while (lead < s.size() && IsLower(s[lead])) ++lead;
+  if (lead > 0 && lead < s.size() && lead <= 4 && IsUpper(s[lead])) s.remove_prefix(lead);
+  // A class name: "T" before a capital, then the program's own class prefix
+  // ("VQ7", "vq") when a word follows it.
+  if (s.size() > 2 && s[0] == 'T' && IsUpper(s[1]) && (IsLower(s[2]) || IsUpper(s[2]))) s.remove_prefix(1);
+  else if (s.size() > 3 && s[0] == 'T' && s.substr(1, 2) == "vq" && IsUpper(s[3])) s.remove_prefix(3);
+  if (s.size() > 3 && s.substr(0, 2) == "VQ") {
+    size_t digits = 2;
+    while (digits < s.size() && IsDigit(s[digits])) ++digits;
+    if (digits > 2 && digits < s.size() && IsUpper(s[digits])) s.remove_prefix(digits);
+  }
+  std::string text;
+  for (const std::string& word : SplitWords(s)) {
+    if (!text.empty()) text += ' ';
+    bool abbreviation = word.size() > 1;
+    for (char c : word) abbreviation = abbreviation && !IsLower(c);
+    if (text.empty()) {
+      text += static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+      text += word.substr(1);
+    } else if (abbreviation) {
+      text += word;
+    } else {
+      for (char c : word) text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return text;
+}
+
+bool LooksLikeIdentifier(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  // A class name: "T", a capital, then lower case ("TMaket").
+  if (text.size() > 2 && text[0] == 'T' && IsUpper(text[1]) && IsLower(text[2])) return true;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (IsLower(text[i - 1]) && IsUpper(text[i])) return true;
+    if (text[i] == '_' && i + 1 < text.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace vq

@@ -1,0 +1,28 @@
+// Readable texts for identifiers that have no caption of their own: what a
+// window shows in place of a property, enumeration value or class name when
+// the captions a manager keeps (class infos, aliases, enumeration captions)
+// say nothing for it. A person never reads the identifier itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vq {
+
+// The identifier as words, the first capitalised, the others in lower case
+// unless they are abbreviations: "AddLineMode" -> "Add line mode",
+// "MainParentIdent" -> "Main parent ident", "GUIDString" -> "GUID string".
+// A lower-case prefix of an enumeration value goes ("almJoinLines" -> "Join
+// lines", "rsActive" -> "Active"), as does a class's leading "T" before a
+// capital with the program's class prefix ("TMaket" -> "Maket",
+// "TVQ7MenuItemUsual" -> "Menu item usual", "TvqAddAction" -> "Add
+// action"); underscores separate words. Empty stays empty.
+std::string ReadableName(std::string_view identifier);
+
+// Whether text reads as an identifier rather than words: one word without
+// blanks that has a lower-case letter followed by a capital, an underscore
+// between letters, or a class's "T" before a capitalised word ("AddLineMode",
+// "rsActive", "TMaket", "Filter_Restaurant").
+bool LooksLikeIdentifier(std::string_view text);
+
+}  // namespace vq

@@ -1,0 +1,30 @@
+#include "core/readablename.h"
+
+#include <gtest/gtest.h>
+
+namespace vq::test {
+namespace {
+
+TEST(ReadableNameTest, IdentifiersReadAsWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"AddLineMode", "Add line mode"},     {"MainParentIdent", "Main parent ident"},
+      {"almJoinLines", "Join lines"},       {"rsActive", "Active"},
+      {"pmNone", "None"},                   {"TMaket", "Maket"},
+      {"GUIDString", "GUID string"},        {"Filter_Restaurant", "Filter restaurant"},
+      {"Name", "Name"},                     {"configScheme", "Config scheme"},
+      {"TVQ7MenuItemUsual", "Menu item usual"}, {"TvqAddAction", "Add action"},
+      {"VQ7", "VQ7"},
+      {"T", "T"},                           {"", ""},
+  };
+  for (const auto& [identifier, words] : cases) EXPECT_EQ(ReadableName(identifier), words) << identifier;
+}
+
+TEST(ReadableNameTest, IdentifiersAreToldFromWords) {
+  for (const char* identifier : {"AddLineMode", "rsActive", "TMaket", "Filter_Restaurant", "MainParentIdent"})
+    EXPECT_TRUE(LooksLikeIdentifier(identifier)) << identifier;
+  for (const char* words : {"Name", "Add line mode", "GUID", "Join lines", "", "VAT 20%"})
+    EXPECT_FALSE(LooksLikeIdentifier(words)) << words;
+}
+
+}  // namespace
+}  // namespace vq::test
