@@ -1,12 +1,12 @@
 #include "check/checkitem.h"
 
-#include <mutex>
 #include <set>
 
 #include "check/bindingparts.h"
 #include "check/checkcontext.h"
 #include "check/checkerrors.h"
 #include "check/checkintf.h"
+#include "check/checkstartup.h"
 #include "check/checkitemerror.h"
 #include "check/coupons.h"
 #include "check/dishes.h"
@@ -444,6 +444,12 @@ void RegisterCheckItemClasses() {
   RegisterClass(TReturnOrderData::StaticClass());
   RegisterClass(TCheckItemError::StaticClass());
   RegisterMidServerClasses();
+}
+
+void InitCheckModel() {
+  RegisterCheckItemClasses();
+  RegisterExceptErrors({505, 3200});
+  IgnoreErrors({505, 3200});
 }
 
 VQ_BEGIN_CLASS(TDrawItem)

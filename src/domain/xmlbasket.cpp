@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "domain/namedclassifier.h"
 #include "refs/childreferent.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -170,6 +171,24 @@ TClassifier* OwnClassifierOf(TReferentItem* item) {
   return nullptr;
 }
 
+// An item whose main parents live in another collection (a dish under its
+// menu groups): the item below its main parents from the top, so the groups
+// travel with it. False for any other item.
+bool MainParentPath(TReferentItem* item, std::vector<TReferentItem*>& path) {
+  auto* named = ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(item));
+  TReferentCollection* collection = item ? item->GetCollection() : nullptr;
+  if (named == nullptr || collection == nullptr || named->GetParentRefNo() <= 0 ||
+      named->GetParentRefNo() == collection->GetRefNo())
+    return false;
+  path.assign(1, item);
+  // A loop of parents ends the walk.
+  for (TCustomNamedClassifierItem* parent = named->GetMainParent();
+       parent != nullptr && parent->GetIdent() != 0 && std::find(path.begin(), path.end(), parent) == path.end();
+       parent = parent->GetMainParent())
+    path.insert(path.begin(), parent);
+  return true;
+}
+
 bool IsGroupWithChildren(TReferentItem* item) {
   return ObjectAs<TClassifierItem>(static_cast<TObject*>(item)) != nullptr && GetChildCount(item) > 0;
 }
@@ -204,10 +223,12 @@ TXMLExchangeLinkedItem* AddItemWithPath(TXMLExchangeClassifier* basket, TXMLExch
                                         TReferentItem* item) {
   std::vector<TReferentItem*> path;
   // The root first, the item included; a root of ident 0 is dropped, so it never gets a link.
-  if (TClassifier* classifier = OwnClassifierOf(item))
-    GetItemPath(classifier, item, path, 2);
-  else
-    path.push_back(item);
+  if (!MainParentPath(item, path)) {
+    if (TClassifier* classifier = OwnClassifierOf(item))
+      GetItemPath(classifier, item, path, 2);
+    else
+      path.push_back(item);
+  }
   TXMLExchangeLinkedItem* link = start;
   for (TReferentItem* element : path) link = AddItemLink(basket, link, element);
   return path.empty() ? nullptr : link;

@@ -46,6 +46,7 @@
 #include "core/errors.h"
 #include "kernel/closeonexec.h"
 #include "core/rpc.h"
+#include "core/version.h"
 #include "http/apiv1.h"
 #include "http/errorpages_p.h"
 #include "http/httproot.h"
@@ -1020,12 +1021,27 @@ void Tvq7HTTPServer::Impl::StatusPage(THTTPResponse& response) {
   response.SetContentStream(std::move(page));
 }
 
+namespace {
+// "<program file> (pid <n>)" of this process.
+std::string ProcessText() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (error ? std::string("?") : exe.filename().string()) + " (pid " + std::to_string(getpid()) + ")";
+}
+}  // namespace
+
 void Tvq7HTTPServer::Impl::PostProcess(THTTPResponse& response) {
   if (!IEquals(response.ContentType, "text/html") || !response.HasContentStream || response.ContentStream.empty())
     return;
   std::string text =
       ReplaceIgnoringCase(response.ContentStream, "$VQ7DATETIME", FormatDateTime("yyyy.mm.dd hh:nn:ss", Now()));
   text = ReplaceIgnoringCase(text, "$VQ7UPTIME", self->UptimeText());
+  // The pages' header line: which program, station and version answer, and its process.
+  text = ReplaceIgnoringCase(text, "$VQ7APPNAME", name);
+  TNetKernel* kernel = NetKernel();
+  text = ReplaceIgnoringCase(text, "$VQ7NETNAME", kernel != nullptr ? kernel->StationName() : std::string());
+  text = ReplaceIgnoringCase(text, "$VQ7VERTEXT", kProgramVersion);
+  text = ReplaceIgnoringCase(text, "$VQ7PROCESS", ProcessText());
   response.ContentStream = std::move(text);
 }
 
@@ -1058,6 +1074,7 @@ Tvq7HTTPServer::Tvq7HTTPServer(THTTPSettings settings, THTTPContentManagers* man
 Tvq7HTTPServer::~Tvq7HTTPServer() { impl_->Stop(); }
 
 void Tvq7HTTPServer::SetServerName(std::string name) { impl_->name = std::move(name); }
+bool Tvq7HTTPServer::UsesTLS() const { return impl_->active && impl_->tls.has_value(); }
 void Tvq7HTTPServer::SetBanner(std::string banner) { impl_->banner = std::move(banner); }
 void Tvq7HTTPServer::SetKeysBaseFolder(std::string folder) { impl_->keysFolder = std::move(folder); }
 void Tvq7HTTPServer::SetBindAddress(std::string address) { impl_->bindAddress = std::move(address); }

@@ -112,6 +112,8 @@ class Tvq7HTTPServer {
   // The port listened on while active, else 0.
   int GetPort() const;
   bool Active() const;
+  // Whether the active server speaks TLS (https) on its port.
+  bool UsesTLS() const;
   // Switches listening on (bit 0) or off; TLS unless bit 2; on a bind failure
   // with bits 0 and 1 retries with a port the system chooses (up to 3 times).
   // A TLS key that cannot be made or read leaves the server inactive (logged,

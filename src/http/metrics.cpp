@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "core/version.h"
 #include "refs/versionstr.h"
 
 namespace vq {
@@ -721,6 +722,8 @@ void SetLabeledGauge(const std::string& name, std::string_view help, const TUTF8
 void RegisterBuildInfo() {
   std::string version;
   GetBuildVersionText(version);
+  // The build text is empty in this system: the program's version stands for it.
+  if (version.empty()) version = kProgramVersion;
   std::string module;
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);

@@ -19,6 +19,7 @@
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
+#include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
@@ -422,8 +423,18 @@ bool McrObjectType(TUserEnumProperty& e, int64_t v) {
          EveryObject<TMcrAlgorithm>(e, [](TMcrAlgorithm* a) { return a->FAlgType == mcrScript70; });
 }
 
+// An axis every inspected cube field may take.
+bool OlapFieldAxis(TUserEnumProperty& e, int64_t v) {
+  for (int i = 0; i < e.PropCount; ++i) {
+    auto* field = ObjectAs<Tvq7OlapCubeField>(e.GetComponent(i));
+    if (field == nullptr || !field->CanBeOnAxis(static_cast<tdDimAxis>(v))) return false;
+  }
+  return true;
+}
+
 const TDomainEnumRule kEnumRules[] = {
     {"TSysOriginView", nullptr, true},
+    {"TOlapFieldAxisEdit", OlapFieldAxis},
     {"TMCRObjectTypeEdit", McrObjectType},
     {"TCubeSourceTypeProperty", [](TUserEnumProperty&, int64_t v) { return v != cstPRM; }},
     {"TTradeAffiliationEdit",
@@ -616,6 +627,7 @@ void RegisterDomainLinkEditors() {
   reg(integer, "TCurrency", "McrAlgorithm", TCurrencyMcrAlgorithmEdit::StaticEditorClass());
   reg(integer, "TDiscount", "McrAlgorithm", TDiscountMcrAlgorithmEdit::StaticEditorClass());
   reg(TypeInfoOf<TMcrObjectType>(), "TMcrAlgorithm", "ObjType", TMCRObjectTypeEdit::StaticEditorClass());
+  reg(TypeInfoOf<tdDimAxis>(), "Tvq7OlapCubeField", nullptr, TOlapFieldAxisEdit::StaticEditorClass());
   reg(integer, "TServiceCheck", "Maket", TServiceCheckMaketProperty::StaticEditorClass());
   reg(integer, "TRestrictedReferentItem", "EditRight", TEditRightEdit::StaticEditorClass());
   reg(integer, "TMaketSchemeDetail", "XMLMaket", TDocumentViewMaketEditor::StaticEditorClass());

@@ -119,6 +119,7 @@ class TClassificationElementEdit : public TDomainLinkProperty {
 VQ_DOMAIN_EDITOR(TSysOriginView, TDomainEnumProperty);
 VQ_DOMAIN_EDITOR(TMCRObjectTypeEdit, TDomainEnumProperty);
 VQ_DOMAIN_EDITOR(TCubeSourceTypeProperty, TDomainEnumProperty);
+VQ_DOMAIN_EDITOR(TOlapFieldAxisEdit, TDomainEnumProperty);
 
 class TSelPageParameterEdit : public TDomainLinkProperty {
   VQ_PROPERTY_EDITOR(TSelPageParameterEdit, TDomainLinkProperty);

@@ -1,10 +1,12 @@
 #include "inspector/genpropeditors.h"
 
 #include "core/vqclass.h"
+#include "domain/enumregistry.h"
 #include "domain/generatedprops.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
 #include "inspector/stdeditors.h"
+#include "inspector/suitfilters.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 
@@ -29,6 +31,46 @@ void TPropEditCustomPropANSIString::GetEditorKey(std::string& key) {
   key += "[" + std::to_string(type->FVQPropKind.Value()) + "][" + type->GetVQPropName().Value() + "]";
 }
 
+// --- a value chosen from an enumeration
+
+int32_t TPropEditCustomPropLstValue::EnumIdent() {
+  if (enum_ < 0) {
+    TGeneratedPropType* type = GeneratedTypeOf(*this);
+    enum_ = type != nullptr ? type->FVQEnumLink.Value() : 0;
+  }
+  return enum_;
+}
+
+int32_t TPropEditCustomPropLstValue::GetRefName() { return kEnumDataInfosRefNo; }
+
+TClass TPropEditCustomPropLstValue::GetItemClass() { return TEnumDataInfo::StaticClass(); }
+
+bool TPropEditCustomPropLstValue::SuitableItem(const TSuitableItemInfo& info) {
+  if (!TRefProperty::SuitableItem(info)) return false;
+  auto* value = ObjectAs<TEnumDataInfo>(static_cast<TObject*>(info.Item));
+  return value != nullptr && EnumIdent() != 0 && value->FParent == EnumIdent();
+}
+
+int32_t TPropEditCustomPropLstValue::GetValueAt(int index) {
+  TReferentCollection* values = CollectionByRefNo(kEnumDataInfosRefNo);
+  if (values == nullptr || EnumIdent() == 0) return 0;
+  const std::string stored = GetStrValueAt(index);
+  for (int32_t i = 0; i < values->GetCount(); ++i)
+    if (auto* value = ObjectAs<TEnumDataInfo>(static_cast<TObject*>(values->Item(i))))
+      if (value->FParent == EnumIdent() && value->FenumValue == stored) return value->GetIdent();
+  return 0;
+}
+
+void TPropEditCustomPropLstValue::SetRefValue(int32_t value) {
+  auto* chosen = value != 0 ? ObjectAs<TEnumDataInfo>(FindItemByRefNo(kEnumDataInfosRefNo, value, false)) : nullptr;
+  SetStrValue(chosen != nullptr ? chosen->FenumValue : std::string());
+}
+
+void TPropEditCustomPropLstValue::GetEditorKey(std::string& key) {
+  TRefProperty::GetEditorKey(key);
+  key += "[" + std::to_string(EnumIdent()) + "]";
+}
+
 // --- values of a type whose kind decides the editor
 
 TGENProperty::~TGENProperty() { delete inner_; }
@@ -42,6 +84,8 @@ TvqPropertyEditorClass TGENProperty::InnerClassForKind(int kind) {
     case 6:
     case 8:
       return TvqIntegerProperty::StaticEditorClass();
+    case 4:
+      return TPropEditCustomPropLstValue::StaticEditorClass();
     case 9:
       return TvqDateProperty::StaticEditorClass();
     default:

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "inspector/linkprop.h"
 #include "inspector/polymorphprop.h"
 #include "inspector/pricerowhooks.h"
 #include "inspector/stdeditors.h"
@@ -23,6 +24,26 @@ class TPropEditCustomPropANSIString : public TvqMaskEditProperty {
   void GetEditorKey(std::string& key) override;
 };
 
+// A "Value list" value (kind 4): the stored text is the enumValue of one
+// value of the type's enumeration (VQEnumLink, collection 40), chosen among
+// that enumeration's values (collection 41); choosing none stores "".
+class TPropEditCustomPropLstValue : public TRefProperty {
+  VQ_PROPERTY_EDITOR(TPropEditCustomPropLstValue, TRefProperty);
+  int32_t GetRefName() override;
+  TClass GetItemClass() override;
+  bool SuitableItem(const TSuitableItemInfo& info) override;
+  // The first value of the enumeration, in order, whose enumValue is the
+  // stored text exactly; 0 when none is.
+  int32_t GetValueAt(int index) override;
+  void SetRefValue(int32_t value) override;
+  // The inherited key and "[" the enumeration's ident "]".
+  void GetEditorKey(std::string& key) override;
+
+ private:
+  int32_t EnumIdent();
+  int32_t enum_ = -1;
+};
+
 // A value of a type whose kind may change while the program runs: the proxy's
 // inner editor is of the class the type's current kind asks for (made on
 // demand, replaced when the kind changes). Without a type there is no inner
@@ -30,9 +51,8 @@ class TPropEditCustomPropANSIString : public TvqMaskEditProperty {
 class TGENProperty : public TvqPolymorphProperty {
   VQ_PROPERTY_EDITOR(TGENProperty, TvqPolymorphProperty);
   ~TGENProperty() override;
-  // Kinds 1 and 2 the UTF-8 memo, 3, 6 and 8 integers, 9 dates, any other
-  // kind text with a form. (Kind 4's value-list chooser is not built yet: its
-  // value is edited as text meanwhile.) Null without a type.
+  // Kinds 1 and 2 the UTF-8 memo, 3, 6 and 8 integers, 4 the value-list
+  // chooser, 9 dates, any other kind text with a form.
   static TvqPropertyEditorClass InnerClassForKind(int kind);
   // The current inner editor (made or replaced now); null without a type.
   TvqPropertyEditor* Inner() { return GetInnerEditor(true); }

@@ -1,6 +1,7 @@
 #include "inspector/smalleditprops.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionComboBox>
@@ -15,6 +16,7 @@
 #include "inspector/inspectorview.h"
 #include "inspector/largeimages.h"
 #include "inspector/propreg.h"
+#include "inspector/strselect.h"
 #include "inspector/tradeaffil.h"
 #include "inspector/valueeditors.h"
 #include "rtl/sysutils.h"
@@ -93,6 +95,29 @@ QWidget* MakeImagePathEdit(QWidget* parent, TvqPropertyEditor* editor, const std
   return edit;
 }
 
+// The selection row: its text (the captions of the selection) is read-only;
+// "+" selects every offered value, "-" none.
+QWidget* MakeStringValuesSelectEdit(QWidget* parent, TvqPropertyEditor*, const std::function<void(int)>& buttonClick) {
+  auto* line = new QLineEdit(parent);
+  line->setReadOnly(true);
+  auto* layout = new QHBoxLayout(line);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addStretch();
+  const std::pair<const char*, int> buttons[] = {{"+", TStringValuesSelectProperty::kSelectAllButton},
+                                                 {"-", TStringValuesSelectProperty::kSelectNoneButton}};
+  for (const auto& [text, index] : buttons) {
+    auto* button = new QToolButton(line);
+    button->setText(QString::fromLatin1(text));
+    button->setObjectName(index == TStringValuesSelectProperty::kSelectAllButton ? "btnSelectAll" : "btnSelectNone");
+    button->setCursor(Qt::ArrowCursor);
+    layout->addWidget(button);
+    const int at = index;
+    if (buttonClick) QObject::connect(button, &QToolButton::clicked, line, [buttonClick, at] { buttonClick(at); });
+  }
+  return line;
+}
+
 QVariant AffiliationDecoration(const std::string& text) {
   const int value = AffiliationOfCaption(text);
   return value < 0 ? QVariant() : QVariant(AffiliationImage(value));
@@ -102,6 +127,11 @@ QVariant AffiliationDecoration(const std::string& text) {
 
 const TvqEditPropertiesRec* TTradeAffiliationProperties() {
   static const TvqEditPropertiesRec rec{"TTradeAffiliationProperties", TvqEditKind::Combo};
+  return &rec;
+}
+
+const TvqEditPropertiesRec* TvqStringValuesSelectProperties() {
+  static const TvqEditPropertiesRec rec{"TvqStringValuesSelectProperties", TvqEditKind::Button};
   return &rec;
 }
 
@@ -203,6 +233,8 @@ void RegisterSmallEditProperties() {
   RegisterEditPropertiesMapper(TvqABSMoneyNonZeroProperty::StaticEditorClass(), TvqFloatEditProperties());
   RegisterInPlaceEditor(TTradeAffiliationProperties(), &MakeAffiliationCombo);
   RegisterInPlaceEditor(TvqLargeImagePathProperties(), &MakeImagePathEdit);
+  RegisterEditPropertiesMapper(TStringValuesSelectProperty::StaticEditorClass(), TvqStringValuesSelectProperties());
+  RegisterInPlaceEditor(TvqStringValuesSelectProperties(), &MakeStringValuesSelectEdit);
   RegisterValueDecoration(TTradeAffiliationProperties(), &AffiliationDecoration);
 }
 

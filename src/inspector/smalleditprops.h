@@ -15,6 +15,8 @@ struct TvqEditPropertiesRec;
 
 const TvqEditPropertiesRec* TTradeAffiliationProperties();
 const TvqEditPropertiesRec* TvqLargeImagePathProperties();
+// The selection rows' cell: read-only captions with "+" (all) and "-" (none).
+const TvqEditPropertiesRec* TvqStringValuesSelectProperties();
 
 // The picture of an affiliation value (24 by 13, one per TAffiliationType
 // value, drawn once) and its resource name; value 0 for one out of range.

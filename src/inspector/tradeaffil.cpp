@@ -29,6 +29,11 @@ bool TradeGroupHiddenByFilters(int32_t group, int32_t restaurant) {
   return named;
 }
 
+bool TradeGroupSecretHere(int32_t group) {
+  const TTradeGroupFilterContext context = TradeGroupFilterContextHook();
+  return context.SecretFilterSwitch && context.Restaurant != 2 && TradeGroupHiddenByFilters(group, context.Restaurant);
+}
+
 TTradeGroup* TTradeAffiliationEdit::Group() {
   const TPropInfo* prop = PropCount > 0 ? GetPropInfo() : nullptr;
   if (prop == nullptr || prop->Index == kNoIndex) return nullptr;
@@ -57,12 +62,8 @@ bool TTradeAffiliationEdit::GetAttribute(int attribute) {
       return group != nullptr;
     case paReadOnly:
       return !open;
-    case paHidden: {
-      if (!open) return false;
-      const TTradeGroupFilterContext context = TradeGroupFilterContextHook();
-      return context.SecretFilterSwitch && context.Restaurant != 2 &&
-             TradeGroupHiddenByFilters(group->GetIdent(), context.Restaurant);
-    }
+    case paHidden:
+      return open && TradeGroupSecretHere(group->GetIdent());
     default:
       return false;
   }

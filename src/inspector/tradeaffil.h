@@ -21,6 +21,9 @@ inline Hook<TTradeGroupFilterContext()> TradeGroupFilterContextHook{[] { return 
 
 // Whether usage filters (kind 2) hide the group from that restaurant.
 bool TradeGroupHiddenByFilters(int32_t group, int32_t restaurant);
+// The filter rule for this manager (TradeGroupFilterContextHook): whether
+// the group's affiliation rows hide.
+bool TradeGroupSecretHere(int32_t group);
 
 class TTradeAffiliationEdit : public TDomainEnumProperty {
   VQ_PROPERTY_EDITOR(TTradeAffiliationEdit, TDomainEnumProperty);

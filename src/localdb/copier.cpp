@@ -450,6 +450,23 @@ bool TVQDBCopierPlus::copy(const std::string& sourceFile, const std::string& sou
   return true;
 }
 
+namespace {
+// A file that cannot be read is no QDB file either.
+bool IsQdbFile(const std::string& fileName) {
+  try {
+    return TVQDBIntf::findVQDBFormat(fileName) == &TvqdbQDB::Class();
+  } catch (const Exception&) {
+    return false;
+  }
+}
+}  // namespace
+
+bool TVQDBCopier4QDB::copy(const std::string& sourceFile, const std::string& sourcePassword, const TStrings* options,
+                           const std::string& targetPassword, const std::string& targetFile) {
+  if (!IsQdbFile(sourceFile) || !IsQdbFile(targetFile)) return false;
+  return TVQDBCopierPlus::copy(sourceFile, sourcePassword, options, targetPassword, targetFile);
+}
+
 void RegisterQdbCopier() {
   static std::once_flag once;
   std::call_once(once, [] {

@@ -82,7 +82,13 @@ class TVQDBCopierPlus : public TVQDBCopier {
   bool copy(const std::string& sourceFile, const std::string& sourcePassword, const TStrings* options,
             const std::string& targetPassword, const std::string& targetFile) override;
 };
-class TVQDBCopier4QDB : public TVQDBCopierPlus {};
+// The registered QDB to QDB copier: answers false, copying nothing, unless
+// both files are recognised as QDB files.
+class TVQDBCopier4QDB : public TVQDBCopierPlus {
+ public:
+  bool copy(const std::string& sourceFile, const std::string& sourcePassword, const TStrings* options,
+            const std::string& targetPassword, const std::string& targetFile) override;
+};
 
 // Registers the QDB to QDB copier (idempotent); called by InitLocalDatabases.
 void RegisterQdbCopier();

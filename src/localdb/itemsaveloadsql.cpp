@@ -16,6 +16,7 @@
 #include "refs/specialitems.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
+#include "rtl/scopeguard.h"
 #include "rtl/unicode.h"
 
 namespace vq {
@@ -873,7 +874,9 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
       }
       try {
         if (changeLogger_) changeLogger_->ItemDeleted(item, nullptr);
-        collection->DeleteAndFree(item);
+        // As an event's delete: out of its indexes and parents, with the
+        // notifications the open windows follow, then freed.
+        collection->DeleteItem(item, 1, false, dataVersion, true, std::string());
       } catch (const std::exception& e) {
         ProcessErrorDescr(eTraceCheckDelete, {std::string(ExceptionClass(e)), std::string(e.what())});
       }
@@ -891,7 +894,16 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
         collection->NotifyBefore(item->GetIdent(), item, 0, nullptr, 2, nDeleted);
         continue;
       }
-      TSQLCollectionRW::loadItemFromDataSet(link_, item, changeLogger_.Get(), map, *ds);
+      // Out of the indexes while its keys change; the windows hear of the
+      // change before and after it, as of any change another station made.
+      const int32_t ident = item->GetIdent();
+      collection->RemoveFromIndexes(item, false);
+      if (existed) collection->NotifyBefore(ident, item, 0, nullptr, 1, nUpdated);
+      {
+        ScopeExit reindexed([&] { collection->AddToIndexes(item); });
+        TSQLCollectionRW::loadItemFromDataSet(link_, item, changeLogger_.Get(), map, *ds);
+      }
+      collection->NotifyAfter(ident, item, 0, nullptr, 1, existed ? nUpdated : nInserted);
       item->SetFlag(TReferentItem::rfNew, false);
       if (dataVersion != 0 && collection->IsServerSynchronised()) collection->SetDataVersion(dataVersion);
     } catch (const std::exception& e) {

@@ -510,8 +510,13 @@ void TPDMemo::WriteXmlRow(TPDBand& band, int32_t row, const std::string& text) {
 
 void TBandSection::SetSize(int32_t v) {
   if (v < 0) v = 0;
-  size_ = v;
-  if (band_) band_->SectionsChanged();
+  if (!band_ || band_->Loading()) {
+    size_ = v;
+    if (band_) band_->SectionsChanged();
+    return;
+  }
+  if (v == size_) return;
+  band_->ResizeSection(kind_, v - size_);
 }
 
 void TBandSection::SetDoubleWidth(bool v) { DoubleWidth = v; }
@@ -558,6 +563,82 @@ int32_t TPDBand::GetHeight() const { return header_->Size() + body_->Size() + fo
 
 void TPDBand::SectionsChanged() { height_ = GetHeight(); }
 
+bool TPDBand::RowFree(int32_t row) const {
+  for (const TPDObject* c : children_)
+    if (c->GetTop() <= row && row < c->GetTop() + c->GetHeight()) return false;
+  return true;
+}
+
+int32_t TPDBand::FreeRows(int32_t first, int32_t last) const {
+  int32_t count = 0;
+  for (int32_t r = std::max(first, 1); r <= last; ++r) count += RowFree(r) ? 1 : 0;
+  return count;
+}
+
+int32_t TPDBand::NthFreeRow(int32_t first, int32_t last, int32_t n, bool upward) const {
+  for (int32_t i = 0; i <= last - first; ++i) {
+    const int32_t r = upward ? last - i : first + i;
+    if (r >= 1 && RowFree(r) && --n == 0) return r;
+  }
+  return -1;
+}
+
+void TPDBand::MoveChildren(int32_t first, int32_t last, int32_t d, bool wholly) {
+  for (TPDObject* c : children_) {
+    const int32_t top = c->GetTop(), bottom = top + c->GetHeight() - 1;
+    if (top < first || (wholly ? bottom : top) > last) continue;
+    // Up: not above the freed row (first); down: not below it (last).
+    c->StoreTop(d < 0 ? std::max(top + d, first) : std::min(top + d, last));
+  }
+}
+
+void TPDBand::ResizeSection(TSectionCode kind, int32_t d) {
+  const int32_t h = header_->Size(), b = body_->Size(), f = footer_->Size(), height = GetHeight();
+  const int32_t bodyFirst = h, bodyLast = h + b - 1, footerFirst = h + b;
+  const bool data = bandType_ == btMasterData || bandType_ == btDetailData;
+  if (kind == TSectionCode::Body && parent_ &&
+      parent_->Overlaps(ClassType(), {0, top_, GetWidth(), top_ + height + d}, this))
+    return;
+  const int32_t freeHeader = FreeRows(0, h - 1), freeBody = FreeRows(bodyFirst, bodyLast),
+                freeFooter = FreeRows(footerFirst, height - 1);
+  const bool keepsHeight = data && kind != TSectionCode::Body;
+  if (keepsHeight && d > 0 && freeBody < d) return;
+  if (kind == TSectionCode::Body && d < 0 && freeBody < -d) return;
+  if (kind == TSectionCode::Header && d < 0 && freeHeader < -d) return;
+  if (kind == TSectionCode::Footer && d < 0 && freeFooter < -d) return;
+
+  auto atOrBelow = [&](int32_t row, int32_t by) {
+    for (TPDObject* c : children_)
+      if (c->GetTop() >= row) c->StoreTop(c->GetTop() + by);
+  };
+  switch (kind) {
+    case TSectionCode::Header:
+      if (d < 0) {
+        if (const int32_t row = NthFreeRow(1, h - 1, -d, true); row > 0) MoveChildren(row, h - 1, d, true);
+      } else if (const int32_t row = NthFreeRow(bodyFirst, bodyLast, d, false); row > 0) {
+        MoveChildren(bodyFirst, row, d, false);
+      }
+      header_->StoreSize(h + d);
+      break;
+    case TSectionCode::Body:
+      if (d < 0) {
+        if (const int32_t row = NthFreeRow(bodyFirst, bodyLast, -d, true); row > 0) MoveChildren(row, bodyLast, d, true);
+      }
+      atOrBelow(footerFirst, d);
+      body_->StoreSize(b + d);
+      break;
+    default:
+      if (d < 0) {
+        if (const int32_t row = NthFreeRow(footerFirst, height - 1, -d, false); row > 0) MoveChildren(footerFirst, row, -d, false);
+      } else if (const int32_t row = NthFreeRow(bodyFirst, bodyLast, d, true); row > 0) {
+        MoveChildren(row, bodyLast, -d, true);
+      }
+      footer_->StoreSize(f + d);
+  }
+  if (keepsHeight) body_->StoreSize(std::max(0, body_->Size() - d));
+  SectionsChanged();
+}
+
 void TPDBand::SetHeight(int32_t v) {
   if (Loading()) {
     height_ = v;
@@ -585,6 +666,29 @@ void TPDBand::SetHeight(int32_t v) {
       body_->StoreSize(std::max(0, v - header_->Size() - footer_->Size()));
   }
   height_ = GetHeight();
+}
+
+void TPDBand::SetDataSetName(const std::string& name) {
+  if (name == dataSetName_) return;
+  dataSetName_ = name;
+  DropDataSet();
+  if (Loading()) return;
+  GetDataSet();
+  NameByDataSet();
+}
+
+void TPDBand::NameByDataSet() {
+  auto none = [](const std::string& text) { return SameText(text, "[None]") || SameText(text, Translate("[None]")); };
+  const bool hasCategory = !Category.empty() && !none(Category);
+  std::string word;
+  if (!dataSetName_.empty() && !none(dataSetName_))
+    word = dataSetName_.find('[') != std::string::npos ? std::string("BandVirt")
+           : report_                                  ? DataSetNameToSystem(*report_, dataSetName_)
+                                                      : dataSetName_;
+  else if (!hasCategory)
+    word = "Band1";
+  if (hasCategory) word += report_ ? NameToSystem(*report_, this, dataSetName_, 0, Category) : Category;
+  EngineName(this, "bnd" + word);
 }
 
 int32_t TPDBand::GetWidth() const {

@@ -240,7 +240,11 @@ class TPDBand : public TPDContainer {
   void SetBandType(TPDBandType type);
   std::string Filter, SortKeys;
   const std::string& DataSetName() const { return dataSetName_; }
-  void SetDataSetName(const std::string& name) { dataSetName_ = name; }
+  // A new name drops the resolved dataset and resolves it again; outside
+  // loading the band is renamed after it ("bndBandVirt" for a virtual one).
+  void SetDataSetName(const std::string& name);
+  // The name alone, for translating a layout between user and system names.
+  void StoreDataSetName(const std::string& name) { dataSetName_ = name; }
   std::string Category, GroupFields;
   bool ShowEmpty = false;
   TStringList* BeforeStart() const { return beforeStart_.get(); }
@@ -310,6 +314,9 @@ class TPDBand : public TPDContainer {
   static std::string_view BandTypeTitle(TPDBandType type);
   // The sum of the section sizes after a section changed.
   void SectionsChanged();
+  // A section's size changed by d outside loading: refused when the rows it
+  // takes or gives are not free; children move to keep their sections.
+  void ResizeSection(TSectionCode kind, int32_t d);
 
  protected:
   TPDBand* OwnBand() const override { return const_cast<TPDBand*>(this); }
@@ -327,6 +334,14 @@ class TPDBand : public TPDContainer {
   void PrintChild(TPDObject* child);
   void ResetMemos(size_t from);
   TPDBand* ParentBand() const;
+  bool RowFree(int32_t row) const;
+  int32_t FreeRows(int32_t first, int32_t last) const;
+  // The n-th free row of rows first..last, counted from last upward or from
+  // first downward; -1 without one.
+  int32_t NthFreeRow(int32_t first, int32_t last, int32_t n, bool upward) const;
+  // Children in rows first..last (wholly, or by their top) move by d.
+  void MoveChildren(int32_t first, int32_t last, int32_t d, bool wholly);
+  void NameByDataSet();
 
   TPDDataSet* dataSet_ = nullptr;
   std::unique_ptr<TPDDataSet> ownedDataSet_;

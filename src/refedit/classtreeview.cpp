@@ -28,6 +28,27 @@ TvqClassTreeView::TvqClassTreeView(TvqClassTree& tree, QWidget* parent) : QTreeW
   });
 }
 
+QTreeWidgetItem* TvqClassTreeView::SubtreeNode() const {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.size() != 1) return nullptr;
+  QTreeWidgetItem* node = selected.front();
+  const bool hasChildren = node->childCount() > 0 || node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+  return hasChildren ? node : nullptr;
+}
+
+void TvqClassTreeView::SetSubtreeExpanded(bool expanded) {
+  QTreeWidgetItem* top = SubtreeNode();
+  if (top == nullptr) return;
+  // Expanding makes a node's children, so each level is walked after its expansion.
+  std::vector<QTreeWidgetItem*> pending{top};
+  while (!pending.empty()) {
+    QTreeWidgetItem* node = pending.back();
+    pending.pop_back();
+    node->setExpanded(expanded);
+    for (int i = 0; i < node->childCount(); ++i) pending.push_back(node->child(i));
+  }
+}
+
 QTreeWidgetItem* TvqClassTreeView::AddNode(QTreeWidgetItem* parent, TvqClassTree::TNode* node) {
   auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
   item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node)));

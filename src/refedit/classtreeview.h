@@ -51,6 +51,11 @@ class TvqClassTreeView : public QTreeWidget {
   QIcon RootIcon() const;
   // Told after a selection change.
   std::function<void(const std::vector<TReferentItem*>& groups)> OnGroupsChanged;
+  // "&Collapse" and "E&xpand": the one selected node with all its
+  // descendants (made on demand when expanding). The node, when exactly one
+  // is selected and it has children; null otherwise.
+  QTreeWidgetItem* SubtreeNode() const;
+  void SetSubtreeExpanded(bool expanded);
 
  private:
   QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, TvqClassTree::TNode* node);

@@ -129,6 +129,9 @@ std::string HistoryValueText(TReferentItem* item, const std::string& propName, c
     TReferentItem* other = c->Find(value.AsInteger());
     return other ? other->GetName() : std::string();
   }
+  // A blob logs its size; blobs are columns of their own, not published properties.
+  if (const TStringList* blobs = c->GetBlobFields(); blobs != nullptr && blobs->IndexOf(propName) >= 0)
+    return Format(Translate("%d bytes"), {value.AsInt64()});
   const TPropInfo* prop = FindProp(item, propName);
   if (prop == nullptr) return propName.rfind(kCustomPrefix, 0) == 0 ? value.FValue : std::string();
   const std::string type = TypeName(prop);

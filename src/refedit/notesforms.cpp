@@ -13,12 +13,12 @@
 
 namespace vq {
 
-namespace {
+tErrorDescr eNewItemNeedsTemplate{.Code = 5111,
+                                  .Raise = 1,
+                                  .NoLastError = 1,
+                                  .Format = "To create a new item use right mouse click on existing item."};
 
-tErrorDescr eNotesNeedTemplate{.Code = 5111,
-                               .Raise = 1,
-                               .NoLastError = 1,
-                               .Format = "To create a new item use right mouse click on existing item."};
+namespace {
 
 class TfmStickyNotes : public TfmRefEdit {
  public:
@@ -49,7 +49,7 @@ class TfmStickyNotes : public TfmRefEdit {
   }
   // New note sets are copies of existing ones.
   TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
-    if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eNotesNeedTemplate);
+    if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eNewItemNeedsTemplate);
     return TfmRefEdit::ExecuteAddAction(action);
   }
 

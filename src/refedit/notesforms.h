@@ -14,6 +14,10 @@
 namespace vq {
 
 class TReferentItem;
+struct tErrorDescr;
+
+// 5111: a form whose new items are copies of existing ones refuses an add command without one.
+extern tErrorDescr eNewItemNeedsTemplate;
 
 // The screen form whose details are the note sets.
 inline constexpr int32_t kNotesFormIdent = 72;

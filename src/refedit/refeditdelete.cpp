@@ -163,7 +163,19 @@ bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
   ScopeExit end([this] { EndUpdate(); });
   TRunFlag deleting(deleting_);
   std::string failure;
+  // A delete writes the items (or their status): with lock-on-edit the
+  // commit expects the station to hold their locks, taken before the
+  // transaction and given back once it ends either way.
+  ScopeExit unlock([this] { ReleaseEditLocks(); });
   try {
+    std::vector<TReferentItem*> written, locked;
+    const auto gather = [&written](const auto& self, TReferentItem* item) -> void {
+      written.push_back(item);
+      for (TReferentItem* sub : SubitemsOf(item))
+        if (MainParentOf(sub) == item) self(self, sub);
+    };
+    for (TReferentItem* item : items) gather(gather, item);
+    if (!IsRefTransactionActive()) LockForEdit(written, locked);
     SetRefTransactionActive(true);
     {
       ScopeFail undo([this] {

@@ -46,6 +46,7 @@ namespace {
 
 constexpr int kFailedSendGuardMs = 500;
 constexpr const char* kSaveFailed = "An error occured while trying to save changes. Changes will be discarded.";
+constexpr const char* kSaveRunning = "The changes are being saved. Please wait until the save ends.";
 constexpr const char* kNeedsSavedItem = "You should save new item(s) before editing this property.";
 
 std::vector<TObject*> AsObjects(const std::vector<TReferentItem*>& items) {
@@ -411,6 +412,10 @@ bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls)
 
 std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetItemName(); }
 
+void TfmRefEdit::AddCustomTab(TClass cls, int data) {
+  if (cls != nullptr) customTabs_.emplace_back(cls, data);
+}
+
 void TfmRefEdit::BuildTabs() {
   for (TvqTab& tab : tabs_) tab.ClearRefInfos();
   tabs_.clear();
@@ -447,6 +452,27 @@ void TfmRefEdit::BuildTabs() {
     build(nullptr, c, 1);
   }
   AddTabs(tabs_);
+  for (const auto& [cls, data] : customTabs_) {
+    TReferentCollection* holder = nullptr;
+    for (const TvqTab& tab : tabs_)
+      if (holder == nullptr && tab.Collection != nullptr && tab.ItemClass != nullptr &&
+          cls->InheritsFrom(tab.ItemClass))
+        holder = tab.Collection;
+    for (TReferentCollection* c : collections_)
+      if (holder == nullptr && c->GetItemClass() != nullptr && cls->InheritsFrom(c->GetItemClass())) holder = c;
+    if (holder == nullptr) continue;
+    TvqTab tab;
+    tab.Owner = this;
+    tab.Index = static_cast<int>(tabs_.size());
+    tab.Collection = holder;
+    tab.ItemClass = cls;
+    tab.Caption = GetClassCaptionPlural(cls);
+    tab.AllowAdd = CollectionAllowAdd(holder, cls) && !readOnly_;
+    tab.Kind = noTree_ ? 3 : 1;
+    tab.Tag = data;
+    SetupTab(tab);
+    tabs_.push_back(tab);
+  }
   // The nested levels' collections change the window's rows as its own do.
   for (const TvqTab& tab : tabs_) RegisterLinkSource(tab.Collection, true);
   if (tree_) AddPropertiesTab();
@@ -888,17 +914,7 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
     // Inside a transaction an edit only counts its lock, and the commit
     // expects the station to hold it: with lock-on-edit the server locks are
     // taken here, before the transaction starts, so a refusal comes now.
-    if (!IsRefTransactionActive()) {
-      for (TReferentItem* item : objects) {
-        TReferentCollection* c = item->GetCollection();
-        if (item->HasFlag(TReferentItem::rfNew) || item->HasFlag(TReferentItem::rfLocked) || c == nullptr ||
-            !c->GetLockOnEdit())
-          continue;
-        if (!item->LockRecord(false, 0)) RaiseLockRefused(item);
-        locked.push_back(item);
-        editLocks_.emplace_back(c, item->GetIdent());
-      }
-    }
+    if (!IsRefTransactionActive()) LockForEdit(objects, locked);
     SetRefTransactionActive(true);
     for (TReferentItem* item : objects)
       if (!item->HasFlag(TReferentItem::rfNew)) item->BeginEdit();
@@ -915,6 +931,18 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
     return false;
   }
   return true;
+}
+
+void TfmRefEdit::LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked) {
+  for (TReferentItem* item : objects) {
+    TReferentCollection* c = item->GetCollection();
+    if (item->HasFlag(TReferentItem::rfNew) || item->HasFlag(TReferentItem::rfLocked) || c == nullptr ||
+        !c->GetLockOnEdit())
+      continue;
+    if (!item->LockRecord(false, 0)) RaiseLockRefused(item);
+    locked.push_back(item);
+    editLocks_.emplace_back(c, item->GetIdent());
+  }
 }
 
 void TfmRefEdit::CancelObjectEdits(TvqModifiedMode mode) {
@@ -942,6 +970,13 @@ bool TfmRefEdit::sendModified(bool undo) {
   if (lastFailedSet_ && std::abs(TickCountDiff(lastFailedSend_, GetTickCount())) < kFailedSendGuardMs && !appClosing)
     return false;
   if (destroying_) return false;
+  // While the changes go to the server the window still takes events: a
+  // command that changes data (they all ask here first) is refused until
+  // the save ends.
+  if (sending_) {
+    if (!undo) RefEditErrorHook(Translate(kSaveRunning), "");
+    return false;
+  }
   if (readOnly_) return true;
   if (adding_ || appClosing || undoing_ || (!undo && sendDepth_ > 0) ||
       (modifiedMode_ == mmNone && addedMode_ == mmNone))
@@ -1008,6 +1043,8 @@ void TfmRefEdit::FocusErrorProperty(int helpContext) {
 void TfmRefEdit::SendObjects(std::vector<TReferentItem*>& objects) {
   BeginUpdate();
   ScopeExit end([this] { EndUpdate(); });
+  // Ends before the queued changes are applied, which may ask to go on.
+  TFlagScope sending(sending_, true);
   const std::string message = undoing_ ? "Undoing changes ..." : "Saving changes ...";
   const TCommonAVI kind = undoing_ ? aviUndo : aviCopyFile;
   if (modifiedMode_ == mmNone)
@@ -1249,8 +1286,12 @@ void TfmRefEdit::ApplyBatch() {
   };
   uint8_t flags = 0;
   TReferentCollection* first = collections_.empty() ? nullptr : collections_.front();
+  // A change of any item may change what the inspector shows of the
+  // selection (a parent's or a linked item's name), not only of its own.
+  bool itemsChanged = false;
   for (const TNotifyRec& e : entries) {
     if (e.Skipped) continue;
+    itemsChanged = itemsChanged || e.Kind == nInserted || e.Kind == nUpdated || e.Kind == nDeleted;
     // A queued item is used only while its collection still holds it under its ident.
     if (e.Item != nullptr && e.Kind != nDeleted &&
         (e.Collection == nullptr || e.Collection->FindItem(e.Ident) != static_cast<TIdentItem*>(e.Item)))
@@ -1312,6 +1353,8 @@ void TfmRefEdit::ApplyBatch() {
   if (flags & bfInspector) {
     inspector_->RefreshRows((flags & bfSetup) != 0);
     if (flags & bfSetup) SetupInspector();
+  } else if (itemsChanged && !selectedItems_.empty()) {
+    inspector_->RefreshRows(false);
   }
 }
 

@@ -224,6 +224,10 @@ class TfmRefEdit {
   void SetClassifier(TObject* classifier);
   // The one collection of that reference number (waiting for its load).
   void SetCollectionNo(int32_t refNo);
+  // One more tab, after the collections' tabs, for the items of cls that
+  // the form tells apart by data (the tab's Tag), over the window's first
+  // collection that holds such items; set before the tabs are built.
+  void AddCustomTab(TClass cls, int data);
   // The window without tree: one tab per collection, in the given order. An
   // element that is not a collection raises "<kind> is illegal variant type for instance".
   void SetCollections(const std::vector<TObject*>& collections);
@@ -455,6 +459,11 @@ class TfmRefEdit {
   // Starts editing the saved objects inside a transaction (locking them on
   // the server with lock-on-edit); false after showing the refusal.
   bool BeginEditObjects(const std::vector<TReferentItem*>& objects);
+  // With lock-on-edit, locks the objects on the server before a transaction
+  // changes them (inside one an edit only counts its lock); each lock taken
+  // goes to locked and to the window's edit locks. Raises 428 naming the
+  // holder when one is refused.
+  void LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked);
   void CancelObjectEdits(TvqModifiedMode mode);
   // Frees the locks of editLocks_ that no edit holds any more.
   void ReleaseEditLocks();
@@ -745,6 +754,7 @@ class TfmRefEdit {
   bool gridOwnOrder_ = false;
   TvqViewMode viewMode_ = vmList;
   std::vector<TReferentCollection*> collections_;
+  std::vector<std::pair<TClass, int>> customTabs_;
   std::vector<TReferentCollection*> registered_;
   bool noTree_ = false;
   bool flatTree_ = false;
@@ -792,6 +802,8 @@ class TfmRefEdit {
   int changeCount_ = 0;
   int sendDepth_ = 0;
   bool saving_ = false;
+  // The pending changes are on their way to the server (SendObjects).
+  bool sending_ = false;
   bool undoing_ = false;
   bool adding_ = false;
   bool deleting_ = false;

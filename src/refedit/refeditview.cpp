@@ -215,6 +215,17 @@ void TfmRefEditView::BuildCommandActions() {
     commands_->Invalidate();
   });
   addAction(recycle);
+  if (tree_) {
+    // The tree's own commands, on its context menu too.
+    tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const bool expand : {false, true}) {
+      auto* subtree = new QAction(QString::fromStdString(Translate(expand ? "E&xpand" : "&Collapse")), this);
+      subtree->setObjectName(expand ? "aExpandTreeItem" : "aCollapseTreeItem");
+      connect(subtree, &QAction::triggered, this, [this, expand] { tree_->SetSubtreeExpanded(expand); });
+      addAction(subtree);
+      tree_->addAction(subtree);
+    }
+  }
   auto* recover = new QAction(this);
   recover->setObjectName("aRecover");
   connect(recover, &QAction::triggered, this, [this, selection] { controller_.RecoverItems(selection()); });
@@ -366,6 +377,11 @@ bool TfmRefEditView::UpdateCommands() {
   show(CommandAction("aUsualMode"), commands_->UsualModeState());
   show(CommandAction("aGroupMode"), commands_->GroupModeState());
   show(CommandAction("aScanMode"), commands_->ScanModeState());
+  if (tree_) {
+    const bool subtree = tree_->SubtreeNode() != nullptr;
+    for (const char* name : {"aCollapseTreeItem", "aExpandTreeItem"})
+      if (QAction* action = CommandAction(name)) action->setEnabled(subtree);
+  }
   UpdateClipboardActions();
   UpdateUsageAction();
   UpdateFormCommands();

@@ -4,12 +4,17 @@
 #include <array>
 #include <utility>
 
+#include "core/errors.h"
 #include "core/localize.h"
 #include "core/strlstut.h"
 #include "domain/classifications.h"
 #include "domain/currencies.h"
+#include "domain/devices.h"
+#include "domain/discounts.h"
 #include "domain/modifiers.h"
+#include "domain/olapitems.h"
 #include "domain/prices.h"
+#include "domain/shifts.h"
 #include "domain/tradegroups.h"
 #include "inspector/designeditors.h"
 #include "refedit/cashscreenforms.h"
@@ -42,6 +47,10 @@ namespace vq {
 namespace {
 
 using RFD = TRefFormData;
+
+// The discounts, their details and types, as both discount editors list them.
+constexpr char kDiscountEditorClasses[] =
+    "TDiscountUsual,TDiscountMarkup,TDiscountUndistributedMarkup,TDiscountPayment,TDiscountDetail,TDiscountType";
 
 // Forms that consist of set-up only (their small rules come with the forms
 // that need them). Captions are the English texts the editor translates.
@@ -147,6 +156,21 @@ constexpr TRefFormRow kRefFormRows[] = {
      "TParameterException"},
     {"TfmLinkedSystemsTypes", "Plugins configurations", -1, RFD::Classifier, 196, rfHideRoot,
      "TLinkedSystemsType,TLinkedSystemsConf"},
+    // The money editors: discounts under their types, and the compositions.
+    {"TfmDiscounts", "Discounts and Markups", 9, RFD::Classifier, 64, 0, kDiscountEditorClasses},
+    {"TfmDiscountTypes", "Discount Types", 24, RFD::Coll, 64, 0, kDiscountEditorClasses},
+    {"TfmDiscCompositions", "Discount Compositions", 14, RFD::Coll, 67, 0, ""},
+    {"TfmOperations", "Operations", 25, RFD::Classifier, 73, 0, ""},
+    {"TfmInterfaces", "Interfaces", 45, RFD::Coll, 70, 0, ""},
+    {"TfmRepGroups", "Report Groups", 47, RFD::ClassifierNoWait, 126, 0, ""},
+    {"TfmExtBaseConfigs", "External Database Configurations", -1, RFD::Coll, 147, rfKeepImage, ""},
+    {"TfmCommonShifts", "Common Shifts", -1, RFD::Coll, 230, 0, ""},
+    {"TfmAwardsPenaltiesGroups", "Awards / Penalties", 66, RFD::Classifier, 185, 0,
+     "TAwardPenaltyGroup,"
+     "TFixedAwardType,TManualAwardType,TReceiptSumAwardType,TReceiptDishesQntAwardType,TWorkTimeAwardType,"
+     "TWorkTimeShiftAwardType,TFixedPenaltyType,TManualPenaltyType,TLatenessPenaltyType,TWorkTimePenaltyType,"
+     "TReceiptCountAwardType",
+     0, "TfmFltAwardsPenalties", "TAwardsPenaltiesType", ""},
 };
 constexpr size_t kRefFormRowCount = std::size(kRefFormRows);
 
@@ -227,6 +251,9 @@ constexpr TRefFormRegistration kRefFormRegs[] = {
     {"TfmEventList", "TEventListRefItem", 7},
     {"TfmExtendedProps", "TGeneratedPropType", 7},
     {"TfmClassInfos", "TClassInfo", 7},
+    {"TfmDiscounts", "TDiscount,TDiscountUsual,TDiscountMarkup,TDiscountUndistributedMarkup,TDiscountPayment", 7},
+    {"TfmDiscountTypes", "TDiscountType", 7},
+    {"TfmDiscCompositions", "TDiscountComposition", 7},
 };
 
 std::vector<TClass> RefFormClassesOf(std::string_view list) {
@@ -344,7 +371,9 @@ constexpr std::string_view kTradeGroupForms[] = {"TfmCategEdit",
                                                  "TfmModifierGroupComboItems",
                                                  "TfmCurrencies",
                                                  "TfmCurrencyTypes",
-                                                 "TfmOrderTypes"};
+                                                 "TfmOrderTypes",
+                                                 "TfmDiscounts",
+                                                 "TfmDiscountTypes"};
 
 using TfmTGRowForm = TRowFormOf<TfmRefTGObjects>;
 
@@ -664,6 +693,104 @@ class TfmModiGroups : public TfmTGRowForm {
   }
 };
 
+// Discounts: a discount moves only onto a discount type below the root; a
+// detail is copied, never moved.
+class TfmDiscounts : public TfmTGRowForm {
+ public:
+  using TfmTGRowForm::TfmTGRowForm;
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    if (!TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent)) return false;
+    if (ObjectAs<TDiscountDetail>(item) != nullptr && flag == 0) return false;
+    if (ObjectAs<TDiscount>(item) == nullptr) return true;
+    auto* classifier = ObjectAs<TClassifier>(Classifier());
+    return ObjectAs<TDiscountType>(newParent) != nullptr &&
+           (classifier == nullptr || newParent != classifier->GetRoot());
+  }
+};
+
+// Operations are the program's own: listed and edited, never made here.
+class TfmOperations : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+  bool CollectionAllowAdd(TReferentCollection*, TClass) override { return false; }
+};
+
+// Interfaces: the devices that are interfaces; a new one is an interface.
+class TfmInterfaces : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+  bool ItemVisible(TReferentItem* item) override {
+    auto* device = ObjectAs<TVQ7Device>(item);
+    return TfmRowForm::ItemVisible(item) && device != nullptr && device->GetIsInterface();
+  }
+  void ItemCreated(TReferentItem* item) override {
+    TfmRowForm::ItemCreated(item);
+    if (auto* device = ObjectAs<TVQ7Device>(item); device != nullptr && !device->GetIsInterface())
+      device->FDeviceType = TDeviceTypes{dtInterface};
+  }
+  bool TabOffersCreate(const TvqTab& tab) override {
+    return TfmRowForm::TabOffersCreate(tab) || (tab.Collection != nullptr && tab.Collection->GetRefID() == 70);
+  }
+};
+
+// Report groups: the tree holds the groups, not the reports; a report's
+// group is its place in the tree, not a property to type.
+class TfmRepGroups : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+  void InitForm() override {
+    TfmRowForm::InitForm();
+    if (TvqClassTree* tree = Tree()) {
+      tree->SetAcceptItem(&NoReports, this);
+      tree->drawTreeItems();
+    }
+  }
+  bool ShowProperty(const std::string& name) override {
+    return !SameText(name, "RepGroup") && TfmRowForm::ShowProperty(name);
+  }
+  bool TabOffersCreate(const TvqTab& tab) override {
+    return TfmRowForm::TabOffersCreate(tab) ||
+           (tab.ItemClass != nullptr && tab.ItemClass->InheritsFrom(Tvq7OlapReport::StaticClass()));
+  }
+  bool AcceptOwnerCandidate(TReferentItem* item) override {
+    if (auto* cube = ObjectAs<Tvq7OlapCube>(item))
+      return cube->FCubePurpose == caReportData || cube->FCubePurpose == caReferencesData;
+    return TfmRowForm::AcceptOwnerCandidate(item);
+  }
+
+ private:
+  static bool NoReports(void*, TReferentItem* item, TReferentItem*) {
+    return ObjectAs<Tvq7OlapReport>(item) == nullptr;
+  }
+};
+
+// External database configurations: new ones are copies of the shipped
+// ones (idents below 1,000,000), which never move.
+class TfmExtBaseConfigs : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+  TReferentItem* ExecuteAddAction(TvqAddAction& action) override {
+    if (action.CreatingCopyOf == nullptr) ProcessErrorDescrNoArgs(eNewItemNeedsTemplate);
+    return TfmRowForm::ExecuteAddAction(action);
+  }
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
+    return flag == 1 && item->GetIdent() < 1000000 && TfmRowForm::AllowMoveItem(item, parent, flag, newParent);
+  }
+};
+
+// Common shifts: what the cash servers reported, read fresh from the server
+// each time the window opens; nothing is made here.
+class TfmCommonShifts : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+  void InitForm() override {
+    for (int32_t refNo : {kGlobalShiftsRefNo, kGlobalShiftStatsRefNo})
+      if (TReferentCollection* c = CollectionByRefNo(refNo)) c->LoadFromServer(true, "TfmCommonShifts.InitForm");
+    TfmRowForm::InitForm();
+  }
+  bool CollectionAllowAdd(TReferentCollection*, TClass) override { return false; }
+};
+
 template <size_t I>
 TfmRefEdit* CreateRefFormOfRow() {
   const std::string_view name = kRefFormRows[I].Name;
@@ -675,6 +802,12 @@ TfmRefEdit* CreateRefFormOfRow() {
   if (name == "TfmCategEdit") return new TfmCategEdit(kRefFormRows[I]);
   if (name == "TfmGroupEdit") return new TfmGroupEdit(kRefFormRows[I]);
   if (name == "TfmCategories") return new TfmCategories(kRefFormRows[I]);
+  if (name == "TfmDiscounts") return new TfmDiscounts(kRefFormRows[I]);
+  if (name == "TfmOperations") return new TfmOperations(kRefFormRows[I]);
+  if (name == "TfmInterfaces") return new TfmInterfaces(kRefFormRows[I]);
+  if (name == "TfmRepGroups") return new TfmRepGroups(kRefFormRows[I]);
+  if (name == "TfmExtBaseConfigs") return new TfmExtBaseConfigs(kRefFormRows[I]);
+  if (name == "TfmCommonShifts") return new TfmCommonShifts(kRefFormRows[I]);
   if (std::find(std::begin(kTradeGroupForms), std::end(kTradeGroupForms), name) != std::end(kTradeGroupForms))
     return new TfmTGRowForm(kRefFormRows[I]);
   return new TfmRowForm(kRefFormRows[I]);

@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "core/localize.h"
+#include "core/md5.h"
 #include "domain/access.h"
 #include "domain/cardreaders.h"
 #include "domain/discounts.h"
@@ -251,6 +252,17 @@ std::string TSettingsAnalysis::Explanation(const TWarnFinding& finding) {
   }
 }
 
+std::string TSettingsAnalysis::FindingsKey() const {
+  std::string all;
+  for (const TWarnGroupResult& group : Groups())
+    for (const TWarnFinding& f : group.Findings)
+      all += std::to_string(group.Ident) + ":" + std::to_string(f.RefNo) + ":" + std::to_string(f.Ident) + ":" +
+             std::to_string(int(f.Kind)) + ":" + f.Text + "\n";
+  TMD5Digest digest;
+  MD5OfString(all, digest);
+  return DigestToHex(digest);
+}
+
 bool ShiftKeyHeld() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); }
 
 TfmSysInfo::TfmSysInfo(TSettingsAnalysis& analysis, QWidget* parent) : TvqUnicodeForm(parent), analysis_(analysis) {
@@ -310,6 +322,9 @@ bool RunSettingsAnalysis(bool forced) {
   TSettingsAnalysis analysis;
   analysis.Run();
   if (!forced && !analysis.HasFindings()) return false;
+  const std::string key = analysis.FindingsKey();
+  if (!forced && key == ShownFindingsHook()) return false;
+  if (!forced) SetShownFindingsHook(key);
   TfmSysInfo form(analysis);
   ShowSysInfoHook(form);
   return true;

@@ -61,6 +61,8 @@ class TSettingsAnalysis {
   const TWarnGroupResult* Group(int32_t ident) const;
   // Any group in state 3, 4 or 5.
   bool HasFindings() const;
+  // A digest of every finding of the run: equal runs give equal keys.
+  std::string FindingsKey() const;
   // The explanation of a finding, translated.
   static std::string Explanation(const TWarnFinding& finding);
 
@@ -72,6 +74,10 @@ class TSettingsAnalysis {
 // "Analyze settings on start": the option and whether Shift is held (both injectable).
 inline Hook<bool()> AnalyzeOnStartHook{[] { return true; }};
 inline Hook<void(bool on)> SetAnalyzeOnStartHook{[](bool) {}};
+// The findings the user was last shown at a login (TSettingsAnalysis::FindingsKey),
+// kept with the user's settings: the same findings again do not stop the next login.
+inline Hook<std::string()> ShownFindingsHook{[] { return std::string(); }};
+inline Hook<void(const std::string& key)> SetShownFindingsHook{[](const std::string&) {}};
 bool ShiftKeyHeld();
 inline Hook<bool()> ShiftHeldHook{&ShiftKeyHeld};
 // The first step of every run: the program fetches the server's settings
@@ -96,7 +102,7 @@ class TfmSysInfo : public TvqUnicodeForm {
 };
 
 // Runs the analysis; shows the dialog when forced or when a group has
-// findings. True when it was shown.
+// findings other than those last shown at a login. True when it was shown.
 bool RunSettingsAnalysis(bool forced);
 // Shows the dialog modally; the default runs it.
 void ShowSysInfo(TfmSysInfo& form);

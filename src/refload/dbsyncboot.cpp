@@ -118,6 +118,14 @@ void StartDBSyncAppliers() {
       session->LocalReload = TReloadForTransaction::Create(*TRefsBaseIntf::GetDBIntfClass(), kBootLocalAlias, true);
     session->LocalApplier->Start(session->LocalReload, true);
   }
+  // The stop action ReloadReferences: the alias's newest backup takes the
+  // database's place and every collection of the load order reloads from it.
+  std::weak_ptr<IDBSyncApplier> refs = session->RefsApplier, local = session->LocalApplier;
+  session->Manager->SetReloadAction([refs, local](const std::string& alias) {
+    for (const std::weak_ptr<IDBSyncApplier>& weak : {refs, local})
+      if (std::shared_ptr<IDBSyncApplier> applier = weak.lock(); applier && applier->GetAlias() == alias)
+        applier->ReplaceByNewerBackup(BuildLoadOrder());
+  });
 }
 
 std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini, const TDBSyncLoginArgs& args) {
@@ -129,6 +137,7 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
   auto session = std::make_unique<TDBSyncSession>();
   session->Conf = conf;
   session->Manager = TDBSyncStartStopManager::Create(conf);
+  session->Manager->SetRestartAction([] { DBSyncRestartProgramHook(); });
   // A failed bootstrap stops the threads it started before they go.
   struct TStopOnFailure {
     TDBSyncSession* Session;

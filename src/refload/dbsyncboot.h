@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "rtl/hook.h"
+
 namespace vq {
 
 class IDBSyncApplier;
@@ -27,6 +29,11 @@ struct TDBSyncLoginArgs {
   // Where the server is reached, for "<AUTOUPLINK>"; may be empty.
   std::function<bool(const std::string& server, std::string& ip, int& port, bool& tls)> Uplink;
 };
+
+// The stop action RestartApp (a broken journal sequence with a fresh backup
+// to start from): the program ends and starts again. Called from a DB-sync
+// thread; the default does nothing, so the program sets it.
+inline Hook<void()> DBSyncRestartProgramHook{[] {}};
 
 // What the bootstrap leaves running for the rest of the session.
 struct TDBSyncSession {

@@ -8,6 +8,7 @@
 #include "core/dictcharsets.h"
 #include "core/fileutils.h"
 #include "core/rpc.h"
+#include "core/varrecut.h"
 #include "domain/classifications.h"
 #include "domain/classinfos.h"
 #include "domain/collnotify.h"
@@ -406,6 +407,26 @@ void FetchAhead(const std::vector<std::string>& order) {
 
 namespace {
 void LoadServerOnlyCollections();
+
+// A collection loaded from the DB-sync copy is read-only exactly when the
+// server says so, as a load from the server takes it from the data's answer:
+// the can-load answer carries it. Without an answer (an older server, a
+// refusal, no connection) it stays read-only.
+void TakeServerReadOnly(TReferentCollection* c) {
+  TArrayOfConst results;
+  bool readOnly = true;
+  try {
+    RPCExecChecked(RefServerName, kRefCanLoadCollectionStrName, {TVarRec(c->GetNameText())}, results,
+                   kCanLoadTimeout);
+    readOnly = results.size() < 2 || GetConstArgBool(results, 1, true);
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    TraceCurrentException(eTraceCanLoadFailed, {c->GetNameText()});
+  }
+  ClearRPCValues(results);
+  c->SetExternalSource(readOnly);
+}
 }  // namespace
 
 void LoadReferences(bool exportToXML, const TRefLoadProgress& progress) {
@@ -441,7 +462,10 @@ void LoadReferences(bool exportToXML, const TRefLoadProgress& progress) {
     for (int i = 0; i < registry->Count(); ++i)
       if (TReferentCollection* c = registry->GetCollection(i); c && c->GetSyncMode() == TReferentCollection::smDBSync)
         fromProvider.push_back(c);
-    for (TReferentCollection* c : fromProvider) c->LoadFromProvider(true);
+    for (TReferentCollection* c : fromProvider) {
+      c->LoadFromProvider(true);
+      TakeServerReadOnly(c);
+    }
   }
   ProcessErrorDescrNoArgs(eTraceLoadFinished);
   if (exportToXML) ExportCollectionsToXML(names);

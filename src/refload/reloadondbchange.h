@@ -82,7 +82,7 @@ class TReloadForTransaction final : public IReloadForTransaction,
                         const TArrayOfConst& values);
   void RowIdChanged(const std::string& tableName, std::int64_t rowId);
   // Reloads whole collections (after a backup replaced the database).
-  void ReloadCollections(const std::vector<std::string>& names);
+  void ReloadCollections(const std::vector<std::string>& names) override;
 
   // Row changes and reloads waiting for LoadItems or Clear.
   std::size_t PendingCount() const;

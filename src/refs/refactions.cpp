@@ -1,6 +1,7 @@
 // The server side of a collection's actions: what the base synchroniser does
 // with a client's write or delete, and the collection's check, apply and undo
 // of one action of a server transaction.
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
 #include "refs/unindexedcreate.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -28,6 +30,11 @@ tErrorDescr eLockedByOther{
     .Raise = 1,
     .NoLastError = 1,
     .Format = "Can not update record of item %s in collection %s, it is locked by station %s (%s)"};
+tErrorDescr eChangedSinceRead{
+    .Code = 428,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not save item %s(%s) in collection %s: item changed by %s (%s) since it was read"};
 tErrorDescr eBeingEdited{.Code = 410,
                          .Raise = 1,
                          .NoLastError = 1,
@@ -67,6 +74,56 @@ bool HoldsRecordLock(TReferentCollection* c, const std::string& station, int32_t
 
 void UnlockFor(TReferentCollection* c, const std::string& station, int32_t ident) {
   if (TLockList* locks = c->GetOwnerLocks(station, false)) locks->UnlockRecord(ident);
+}
+
+// The last write of each item the server stored since it started: the
+// collection's version right after it, its station and that station's user.
+// A write that comes from an edit begun at an older version of the
+// collection, by another station, would overwrite a change its writer never
+// saw. Guarded by the baton, as the commits that read and write it.
+struct TLastWrite {
+  uint32_t Version = 0;
+  std::string Station, User;
+  // The item written, only compared: a collection loaded again (a restored
+  // backup) holds other items, whose values that write no longer made.
+  const TReferentItem* Item = nullptr;
+};
+struct TCollectionWrites {
+  uint32_t Highest = 0;
+  std::map<int32_t, TLastWrite> Items;
+};
+
+// The writes noted for c. A collection whose version went back (a restored
+// backup) holds none of them any more: they are forgotten.
+TCollectionWrites& WritesOf(TReferentCollection* c) {
+  static std::map<std::string, TCollectionWrites> writes;
+  TCollectionWrites& w = writes[UpperCase(c->GetNameText())];
+  const uint32_t now = c->GetVersionValue();
+  if (now < w.Highest) w.Items.clear();
+  w.Highest = now;
+  return w;
+}
+
+void NoteItemWrite(TReferentCollection* c, int32_t ident, const std::string& station) {
+  WritesOf(c).Items[ident] = {c->GetVersionValue(), station, GetStationDisplayName(station), c->Find(ident)};
+}
+
+// Refuses (428) the write of an item another station wrote after the
+// version the writer's edit began at. A writer holding the item's lock (lock
+// on edit) or the table's read what it holds; a writer without a version
+// (an older station) is not checked.
+void CheckNotChangedSinceRead(TReferentCollection* c, TActionItem* action, TReferentItem* item,
+                              const std::string& station) {
+  if (action->ReadVersion == 0 || HoldsRecordLock(c, station, action->ItemIdent) ||
+      SameText(c->GetTableLockOwner(), station))
+    return;
+  const TCollectionWrites& writes = WritesOf(c);
+  const auto found = writes.Items.find(action->ItemIdent);
+  if (found == writes.Items.end() || found->second.Item != item || SameText(found->second.Station, station) ||
+      found->second.Version <= uint32_t(action->ReadVersion))
+    return;
+  RaiseRefError(eChangedSinceRead, {item->GetItemName(), item->GetCodeStr(), c->GetNameText(), found->second.Station,
+                                    found->second.User});
 }
 
 // The station holding the record lock of ident, empty when none.
@@ -233,10 +290,12 @@ void TReferentCollection::CheckActionItem(TActionItem* action, const std::string
   if (transactions == nullptr) AssertFailed("CheckActionItem: no server transactions", "STANDART/referent", __LINE__);
   switch (action->Operation) {
     case otRefWriteRecord: {
-      if (TReferentItem* item = action->GetItem(this))
+      if (TReferentItem* item = action->GetItem(this)) {
+        CheckNotChangedSinceRead(this, action, item, station);
         GetRollbackInfo(action, item, action->RollbackInfo);
-      else
+      } else {
         action->New = true;
+      }
       action->NeedBeLocked = action->NeedBeLocked && !action->New;
       transactions->Processor->FindItemForWrite(this, station, action);
       break;
@@ -276,6 +335,7 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
       ReadActionParameter(action, station, item);
       Synchronizer->InternalRefWriteRecord(item, action->ItemIdent, action->ReadsItemData() ? 1 : 0,
                                            action->NeedBeLocked, action->AutoUnlock, station);
+      NoteItemWrite(this, action->ItemIdent, station);
     } catch (...) {
       // Caught, not guarded: the trace reads the exception being handled.
       TraceCurrentException(eTraceWriteExecute, {});

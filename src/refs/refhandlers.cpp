@@ -166,7 +166,7 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
   CheckCollectionRight(c->GetViewRight(), station, c);
   const uint32_t clientVersion = static_cast<uint32_t>(IntArg(args, 1));
   const uint32_t expected = static_cast<uint32_t>(IntArg(args, 6));
-  const bool readOnly = c->IsServerSynchronised() || !CallerHasRight(c->GetUpdateRight(), station);
+  const bool readOnly = CollectionReadOnlyFor(c, station);
   auto* sync = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
   if (BoolArg(args, 7) && sync) RegisterServerEvent(sync->OwnEventNumber, station);
   const int32_t eventNumber = sync ? sync->OwnEventNumber : kNoSynchronizerEventNumber;

@@ -162,10 +162,7 @@ void TRefRemote::UnLockRecord(int32_t ident, int32_t mode) {
   Release("RefUnLockRecord", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(mode)});
 }
 
-void TRefRemote::UnLockAll() {
-  TResults r;
-  Call("RefUnLockAll", {TVarRec(collection_), TVarRec(station_)}, r.List, 0);
-}
+void TRefRemote::UnLockAll() { Release("RefUnLockAll", {TVarRec(collection_), TVarRec(station_)}); }
 
 bool TRefRemote::ReadRecord(int32_t ident, bool unlockAfter, bool wait, std::string& itemData) {
   TResults r;

@@ -112,7 +112,8 @@ class TRefRemote {
   // RefUnLockRecord (mode 0 normal, 1 weak): done on the server when it
   // returns (see Release).
   void UnLockRecord(int32_t ident, int32_t mode);
-  // RefUnLockAll, without waiting: it goes with the collection.
+  // RefUnLockAll, sent as a collection goes: done on the server when it
+  // returns, like the other unlocks (see Release).
   void UnLockAll();
   // RefReadRecord: the item as a net string; false with the remote code in
   // GetRPCErrorCode() for a failed call.

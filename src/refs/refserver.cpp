@@ -384,6 +384,10 @@ bool StationHasKernelRight(int32_t right, const std::string& station) {
 
 bool CallerHasRight(int32_t right, const std::string& station) { return CallerRightHook(right, station); }
 
+bool CollectionReadOnlyFor(TReferentCollection* collection, const std::string& station) {
+  return collection->IsServerSynchronised() || !CallerHasRight(collection->GetUpdateRight(), station);
+}
+
 void CheckCollectionRight(int32_t right, const std::string& station, TReferentCollection* collection) {
   if (CallerHasRight(right, station)) return;
   throw ENetError(kNetErrRefused, "Station " + station + " has no right " + std::to_string(right) + " for collection " +

@@ -87,6 +87,10 @@ inline Hook<void()> CallerSessionHook{[] {}};
 inline Hook<bool(int32_t right, const std::string& station)> CallerRightHook{StationHasKernelRight};
 // The right hook for the current call.
 bool CallerHasRight(int32_t right, const std::string& station);
+// Whether station may only read the collection: one this server keeps from
+// another server, or without the user's update right. Every answer that
+// carries a collection's read-only flag says this.
+bool CollectionReadOnlyFor(TReferentCollection* collection, const std::string& station);
 // Refuses (221) when station lacks right (0: any logged-in user) for collection.
 void CheckCollectionRight(int32_t right, const std::string& station, TReferentCollection* collection);
 // The collection of a request; 405 for an unknown name. Nothing is created.

@@ -13,10 +13,15 @@ inline constexpr const char* kRefDoUserLogin = "RefDoUserLogin";
 // The challenge the login and the password change answer (logindigest.h).
 inline constexpr const char* kRefLoginChallenge = "RefLoginChallenge";
 inline constexpr const char* kRefGetManUserInfo = "RefGetManUserInfo";
+// (station) -> the name of the user logged in on that station ("" for none).
+inline constexpr const char* kRefGetStationUser = "RefGetStationUser";
 inline constexpr const char* kRefLoadManagerIniFile = "RefLoadManagerIniFile";
 inline constexpr const char* kRefSaveManagerIniFile = "RefSaveManagerIniFile";
 inline constexpr const char* kRefTemplatesFileOperation = "RefTemplatesFileOperation";
 inline constexpr const char* kRefSetEmpPassword = "RefSetEmpPassword";
+// (collection number, or name) -> can load (true; a refusal raises), read-only:
+// what the server answers with the collection's data, for a station that
+// loads its copy from elsewhere (DB sync).
 inline constexpr const char* kRefCanLoadCollection = "RefCanLoadCollection";
 inline constexpr const char* kRefCanLoadCollectionStrName = "RefCanLoadCollectionStrName";
 inline constexpr const char* kRefGetEventsFrom = "RefGetEventsFrom";
@@ -42,7 +47,7 @@ inline constexpr const char* kRefBackupRestore = "RefBackupRestore";
 inline constexpr const char* kRPCPing = "RPCPing";
 
 // Every fixed name above, for the server's registration checks.
-inline constexpr std::array<std::string_view, 25> kRefServerFunctions = {
+inline constexpr std::array<std::string_view, 26> kRefServerFunctions = {
     kRefDoUserLogin,           kRefLoginChallenge,     kRefGetManUserInfo,
     kRefLoadManagerIniFile,    kRefSaveManagerIniFile, kRefTemplatesFileOperation,
     kRefSetEmpPassword,        kRefCanLoadCollection,  kRefCanLoadCollectionStrName,
@@ -51,7 +56,7 @@ inline constexpr std::array<std::string_view, 25> kRefServerFunctions = {
     kRefSwitchMidServers,      kRPCSetEmployeeRest,    kRefGetItemHistory,
     kRefExportQDB2SQL,         kRefFileOperation,      kRPCRefGetSalesData,
     kRefImportCB4CostType,     kRefImportCB5CostType,  kRefImportCB5GetDepartList,
-    kRefBackupRestore};
+    kRefBackupRestore,         kRefGetStationUser};
 
 // Calls whose arguments a trace must never show (passwords, digests, keys).
 bool IsSecretCall(std::string_view function);

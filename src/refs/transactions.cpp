@@ -62,6 +62,7 @@ VQ_PROP(ItemIdent, &TActionItem::ItemIdent, &TActionItem::ItemIdent);
 VQ_PROP(AutoUnlock, &TActionItem::AutoUnlock, &TActionItem::AutoUnlock);
 VQ_PROP(NeedUnlock, &TActionItem::NeedUnlock, &TActionItem::NeedUnlock);
 VQ_PROP(NeedBeLocked, &TActionItem::NeedBeLocked, &TActionItem::NeedBeLocked);
+VQ_PROP(ReadVersion, &TActionItem::ReadVersion, &TActionItem::ReadVersion);
 VQ_PROP(Parameter, &TActionItem::Parameter, &TActionItem::Parameter);
 VQ_END_CLASS
 
@@ -91,6 +92,7 @@ void TActionItem::CopyFrom(const TActionItem& other) {
   AutoUnlock = other.AutoUnlock;
   NeedUnlock = other.NeedUnlock;
   NeedBeLocked = other.NeedBeLocked;
+  ReadVersion = other.ReadVersion;
   Parameter = other.Parameter;
   New = other.New;
 }
@@ -180,6 +182,12 @@ bool TRefTransactionManager::AddAction(TReferentItem* item, TOperationType opera
   bool result = true;
   if (operation == otRefWriteRecord) {
     action->New = item->HasFlag(TReferentItem::rfNew) || IsNewItemAction(item);
+    // The version the edit began at: the transaction's first write of the item keeps it.
+    const TActionItem* earlier = Actions->FindAction(item, action->ColName);
+    action->ReadVersion = action->New ? 0
+                          : earlier != nullptr && earlier->ReadVersion != 0
+                              ? earlier->ReadVersion
+                              : int64_t(item->GetCollection()->GetVersionValue());
     RemoveActions(item, action->ColName, action->New ? otAny : otRefWriteRecord);
   } else if (operation == otRefDeleteRecord) {
     // An item created in this transaction never reached the server.

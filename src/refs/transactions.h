@@ -54,6 +54,9 @@ class TActionItem : public TIdentItem {
   bool AutoUnlock = false;
   bool NeedUnlock = false;
   bool NeedBeLocked = false;
+  // A write of a stored item: the collection's version when its edit began,
+  // so the server can refuse it over a change the writer never saw; 0: unknown.
+  int64_t ReadVersion = 0;
   // A write: the item in net form (filled at commit); a move: the target
   // ident in decimal.
   std::string Parameter;

@@ -142,9 +142,9 @@ const int32_t kCategorySchemes[kDemoCategories] = {0, 0, 0, 1, 2, 2, 0, 3};
 void BuildModifiers(TDemoBuilder& b) {
   int32_t modifier = 0;
   for (int32_t g = 1; g <= 4; ++g) {
-    b.PostActive(b.Named<TModiGroup>(kModiGroupsRefNo, g, kModiGroups[g - 1]));
+    b.PostActive(b.Named<TModiGroupUsual>(kModiGroupsRefNo, g, kModiGroups[g - 1], true));
     for (const char* name : kModifiers[g - 1]) {
-      auto* m = b.Named<TModifier>(kModifiersRefNo, ++modifier, name);
+      auto* m = b.Named<TModifierUsual>(kModifiersRefNo, ++modifier, name, true);
       m->SetParent(TLinkToModiGroup(g));
       m->FSortNum = modifier * 10;
       b.PostActive(m);
@@ -153,12 +153,12 @@ void BuildModifiers(TDemoBuilder& b) {
   int32_t detail = 0;
   for (int32_t s = 1; s <= 3; ++s) {
     const TDemoScheme& scheme = kSchemes[s - 1];
-    auto* made = b.Named<TModiScheme>(kModiSchemesRefNo, s, scheme.Name);
+    auto* made = b.Named<TModiSchemeUsual>(kModiSchemesRefNo, s, scheme.Name, true);
     made->FModiSchemeType = mstUsual;
     b.PostActive(made);
     for (const auto& d : scheme.Details) {
       if (d.Group == 0) continue;
-      auto* item = b.Named<TModiSchemeDetail>(kModiSchemeDetailsRefNo, ++detail, kModiGroups[d.Group - 1]);
+      auto* item = b.Named<TModiSchemeDetailUsual>(kModiSchemeDetailsRefNo, ++detail, kModiGroups[d.Group - 1], true);
       item->SetModiScheme(TLinkToModiScheme(s));
       item->FModiGroup = d.Group;
       item->FSortNum = detail * 10;
@@ -392,8 +392,8 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   for (int32_t c = 1; c <= kDemoCategories; ++c) {
     for (int32_t n = 1; n <= kDemoDishesPerCategory; ++n) {
       ++dish;
-      auto* item = b.Named<TVQ7MenuItem>(kMenuItemsRefNo, dish, DemoDishName(c, n));
-      item->FParent = c;
+      auto* item = b.Named<TVQ7MenuItemUsual>(kMenuItemsRefNo, dish, DemoDishName(c, n), true);
+      item->SetParent(TLinkToCategListItem(c));
       item->FTaxDishType = TLinkToTaxDishType(c == kDemoCategories ? 2 : 1);
       if (kCategorySchemes[c - 1] != 0) item->SetModiScheme(TLinkToModiSchemeUsual(kCategorySchemes[c - 1]));
       b.PostActive(item);

@@ -163,13 +163,17 @@ void SaveSelectorForm(const TArrayOfConst& args, TArrayOfConst&) {
 void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEventJournal* journal) {
   RegisterOwnServerFunction(kRefCanLoadCollection, [](const TArrayOfConst& args, TArrayOfConst& results) {
     const std::int32_t refNo = GetConstArgInt(args, 0, 0);
-    CheckCanLoad(refNo == 0 ? nullptr : CollectionByRefNo(refNo), "#" + std::to_string(refNo));
+    TReferentCollection* c = refNo == 0 ? nullptr : CollectionByRefNo(refNo);
+    CheckCanLoad(c, "#" + std::to_string(refNo));
     results.emplace_back(true);
+    results.emplace_back(CollectionReadOnlyFor(c, CallingStation(args, -1)));
   });
   RegisterOwnServerFunction(kRefCanLoadCollectionStrName, [](const TArrayOfConst& args, TArrayOfConst& results) {
     const std::string name = GetConstArgStr(args, 0, "");
-    CheckCanLoad(name.empty() ? nullptr : FindCollectionByName(name, false, false), name);
+    TReferentCollection* c = name.empty() ? nullptr : FindCollectionByName(name, false, false);
+    CheckCanLoad(c, name);
     results.emplace_back(true);
+    results.emplace_back(CollectionReadOnlyFor(c, CallingStation(args, -1)));
   });
   RegisterOwnServerFunction(kRefGetCollections, GetCollections);
   // (versions) -> [events, more, reload names]; collections the user may not

@@ -18,6 +18,7 @@
 #include "domain/itemsof.h"
 #include "domain/manuser.h"
 #include "kernel/netkernel.h"
+#include "refs/domainhooks.h"
 #include "refs/logindigest.h"
 #include "refs/netsecrets.h"
 #include "refs/netwriter.h"
@@ -272,6 +273,7 @@ void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
   }
   if (!proven) LoginRefused(name, address);
   user.Connection = CurrentRPCConnection();
+  user.Station = caller;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     gSessions[user.Connection] = user;
@@ -330,6 +332,13 @@ TServerUser SessionUser() {
   return it->second;
 }
 
+std::string StationUserName(const std::string& station) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  for (const auto& [connection, user] : gSessions)
+    if (SameText(user.Station, station) && RPCConnectionOpen(connection)) return user.Name;
+  return {};
+}
+
 void FillUserInfo(const TServerUser& user, TManUserInfo& info) {
   info.FIdent = user.Ident;
   info.FName = user.Name;
@@ -382,6 +391,8 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
     }
     DropClosedXMLExchangeSets();
   });
+  // A lock refused by the server names the user logged in on the station that holds it.
+  StationDisplayNameHook.Set(&StationUserName);
   // The reference functions serve a logged-in user only, within that user's rights.
   CallerSessionHook.Set([] { SessionUser(); });
   CallerRightHook.Set([](std::int32_t right, const std::string& station) {
@@ -410,6 +421,12 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
   RegisterOwnServerFunction(kRefSetEmpPassword, SetEmpPassword);
   RegisterOwnServerFunction(kRefGetManUserInfo, [](const TArrayOfConst&, TArrayOfConst& results) {
     results.emplace_back(UserRecord(SessionUser()));
+  });
+  // (station) -> the name of the user logged in there, "" for none: a refused
+  // lock or save names who holds the item, not only the station.
+  RegisterOwnServerFunction(kRefGetStationUser, [](const TArrayOfConst& args, TArrayOfConst& results) {
+    SessionUser();
+    results.emplace_back(StationUserName(GetConstArgStr(args, 0, "")));
   });
   // (ident) the user's file; (0, true) the default file every user reads.
   RegisterOwnServerFunction(kRefLoadManagerIniFile, [](const TArrayOfConst& args, TArrayOfConst& results) {

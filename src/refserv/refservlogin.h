@@ -28,12 +28,16 @@ struct TServerUser {
   bool Admin = false;
   // The connection of the login (TNetKernel::CurrentRPCConnection).
   std::uint64_t Connection = 0;
+  // The station the login came from (upper case).
+  std::string Station;
 };
 
 // Registers the functions above over dataFolder (users.ini and the manini
 // folder of settings files), and the station kernel's rights check. Sessions
 // start empty.
 void RegisterLoginFunctions(const std::string& dataFolder);
+// The name of the user logged in on station; empty when none is.
+std::string StationUserName(const std::string& station);
 // Forgets the logged-in stations.
 void ClearLoginSessions();
 

@@ -1,10 +1,12 @@
 #include "rtl/inifiles.h"
+#include "rtl/inifilestats.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +49,8 @@ bool KeyValue(const std::string& text, std::string& key, std::string& value) {
   return !key.empty();
 }
 
+std::atomic<size_t> gIndexBuilds{0};
+
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 // Names match without regard to ASCII case: the index keys are folded so.
@@ -81,30 +85,58 @@ struct TCustomIniFile::Image {
     if (!s->keysIndexed) {
       std::string key, v;
       for (size_t i = s->header + 1; i < s->end; ++i)
-        if (KeyValue(lines[i].text, key, v)) s->keys.emplace(Fold(key), i);
+        if (KeyValue(lines[i].text, key, v)) s->keys.emplace(Fold(key), i - s->header);
       s->keysIndexed = true;
     }
     auto it = s->keys.find(Fold(ident));
     if (it == s->keys.end()) return std::string::npos;
+    const size_t at = s->header + it->second;
     if (value) {
       std::string key;
-      KeyValue(lines[it->second].text, key, *value);
+      KeyValue(lines[at].text, key, *value);
     }
-    return it->second;
+    return at;
   }
 
-  // Lines were added or removed: the index is rebuilt on the next search.
+  // Lines were removed: the index is rebuilt on the next search.
   void Changed() {
     indexed = false;
     sections.clear();
     byName.clear();
   }
 
+  // A line goes in at `at`. The index follows the insert instead of being
+  // rebuilt, so writing a layout key by key stays linear: the sections
+  // below move down a line, the one it lands in grows by it.
   void Insert(size_t at, std::string text) {
     if (at > 0 && lines[at - 1].eol.empty()) lines[at - 1].eol = eol;
+    std::string name;
+    const bool header = HeaderName(text, name);
+    std::string key, value;
+    const bool isKey = !header && KeyValue(text, key, value);
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol});
-    Changed();
+    if (!indexed) return;
+    if (header) {
+      if (at + 1 != lines.size()) return Changed();
+      sections.push_back(Section{at, at + 1, true, {}});
+      byName.emplace(Fold(name), sections.size() - 1);
+      return;
+    }
+    for (Section& s : sections) {
+      if (s.header >= at) {
+        ++s.header;
+        ++s.end;
+      } else if (at <= s.end) {
+        ++s.end;
+        const size_t offset = at - s.header;
+        if (!s.keysIndexed) continue;
+        for (auto& [folded, line] : s.keys)
+          if (line >= offset) ++line;
+        if (isKey) s.keys.emplace(Fold(key), offset);
+      }
+    }
   }
+
 
   void Erase(size_t from, size_t to) {
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
@@ -118,11 +150,12 @@ struct TCustomIniFile::Image {
     size_t header = 0;
     size_t end = 0;
     bool keysIndexed = false;
-    std::unordered_map<std::string, size_t> keys;  // folded key -> its first line
+    std::unordered_map<std::string, size_t> keys;  // folded key -> its first line, counted from the header
   };
 
   void Index() const {
     if (indexed) return;
+    gIndexBuilds.fetch_add(1, std::memory_order_relaxed);
     sections.clear();
     byName.clear();
     std::string name;
@@ -340,6 +373,8 @@ void TCustomIniFile::DeleteKey(std::string_view section, std::string_view ident)
   }
   if (changed) Changed();
 }
+
+size_t IniIndexBuilds() { return gIndexBuilds.load(std::memory_order_relaxed); }
 
 void TCustomIniFile::UpdateFile() {
   std::string data = image_->bom;

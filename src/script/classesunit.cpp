@@ -75,6 +75,62 @@ void* TScriptMemoryStream::Realloc(int64_t& newCapacity) {
   return p;
 }
 
+namespace {
+
+// What one line costs beside its characters: the string and object slot.
+constexpr int64_t kLineCharge = int64_t(sizeof(std::string) + sizeof(void*));
+
+int64_t LineCharge(const std::string& s) { return kLineCharge + int64_t(s.size()); }
+
+}  // namespace
+
+TScriptStringList::~TScriptStringList() { script::TMemoryMeter::Live -= charged_; }
+
+void TScriptStringList::Reserve(int64_t bytes) {
+  using script::TMemoryMeter;
+  if (bytes > 0 && TMemoryMeter::Ceiling > 0 && TMemoryMeter::Live + bytes > TMemoryMeter::Ceiling)
+    throw script::EScriptMemoryLimit{};
+}
+
+// Charges what a change added (positive) or gives back what it freed.
+void TScriptStringList::Settle(int64_t delta) {
+  script::TMemoryMeter::Live += delta;
+  charged_ += delta;
+}
+
+void TScriptStringList::Put(int index, const std::string& s) {
+  const int64_t old = index >= 0 && index < Count() ? LineCharge(Get(index)) : 0;
+  Reserve(LineCharge(s) - old);
+  TStringList::Put(index, s);
+  Settle(LineCharge(s) - old);
+}
+
+void TScriptStringList::Clear() {
+  TStringList::Clear();
+  Settle(-charged_);
+}
+
+void TScriptStringList::Delete(int index) {
+  const int64_t old = index >= 0 && index < Count() ? LineCharge(Get(index)) : 0;
+  TStringList::Delete(index);
+  Settle(-old);
+}
+
+void TScriptStringList::InsertObject(int index, const std::string& s, TObject* object) {
+  Reserve(LineCharge(s));
+  TStringList::InsertObject(index, s, object);
+  Settle(LineCharge(s));
+}
+
+int TScriptStringList::AddObject(const std::string& s, TObject* object) {
+  Reserve(LineCharge(s));
+  const int count = Count();
+  const int index = TStringList::AddObject(s, object);
+  // A sorted list that ignores duplicates may add nothing.
+  if (Count() != count) Settle(LineCharge(s));
+  return index;
+}
+
 TParser::TParser(TStream& stream) {
   const int64_t rest = stream.Size() - stream.Position();
   if (rest > 0) {

@@ -11,6 +11,7 @@
 
 #include "rtl/object.h"
 #include "rtl/streams.h"
+#include "rtl/stringlist.h"
 #include "script/engine/value.h"
 
 namespace vq {
@@ -52,6 +53,28 @@ class TScriptMemoryStream : public TMemoryStream {
   void* Realloc(int64_t& newCapacity) override;
 
  private:
+  int64_t charged_ = 0;
+};
+
+// The string list a script constructs: its strings (and a fixed share per
+// line) are charged to the memory limit of the run that adds them, so Add,
+// Text, Strings, Values and CommaText cannot hold more than the script may.
+// A change past the limit raises EScriptMemoryLimit and leaves the list as it was.
+// Its class stays TStringList's: scripts see the class they created.
+class TScriptStringList : public TStringList {
+ public:
+  TScriptStringList() = default;
+  ~TScriptStringList() override;
+  void Put(int index, const std::string& s) override;
+  void Clear() override;
+  void Delete(int index) override;
+  void InsertObject(int index, const std::string& s, TObject* object) override;
+  int AddObject(const std::string& s, TObject* object) override;
+
+ private:
+  // Raises before a change that would pass the limit.
+  static void Reserve(int64_t bytes);
+  void Settle(int64_t delta);
   int64_t charged_ = 0;
 };
 

@@ -30,7 +30,7 @@ TCommonScriptExecutor::TCommonScriptExecutor()
   // Time-outs read the process clock (a test's clock when one is installed);
   // long runs let other kernel tasks in when their switch interval is due.
   e.Limits.NowMs = [] { return CurrentClock().NowMs(); };
-  e.OnLine = [](TScriptEngine&, int) {
+  e.OnYield = [](TScriptEngine&) {
     TaskYieldIfDue();
     return true;
   };

@@ -14,6 +14,9 @@
 
 namespace vq::script {
 
+VQ_BEGIN_CLASS(TCommonScriptsNamespace)
+VQ_END_CLASS
+
 namespace {
 
 std::string Upper(std::string_view s) {

@@ -59,6 +59,8 @@ TClassPropertyAccessProxy& DefaultPropertyAccessProxy();
 std::string ScriptTypeNameOf(const TPropInfo* prop);
 
 class TCommonScriptsNamespace : public TPersistent {
+  VQ_OBJECT(TCommonScriptsNamespace, TPersistent)
+
  public:
   TCommonScriptsNamespace() = default;
   ~TCommonScriptsNamespace() override;

@@ -15,6 +15,7 @@
 #include "domain/itemedit.h"
 #include "domain/parameters.h"
 #include "domain/prices.h"
+#include "kernel/clock.h"
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -177,6 +178,18 @@ int64_t RunScriptFormula(TPriceFormula* formula, TReferentItem* object, TPriceSp
   const std::string program = words.count("BEGIN") ? text : "begin\n" + text + "\nend.";
   TScriptEngine engine;
   engine.Limits.MaxSteps = 1'000'000;
+  // A formula that runs long fails within its bound and keeps the windows alive meanwhile.
+  engine.Limits.TimeoutMs = kPriceFormulaTimeoutMs;
+  engine.Limits.NowMs = [] { return CurrentClock().NowMs(); };
+  int64_t lastYield = CurrentClock().NowMs();
+  engine.OnYield = [&lastYield](TScriptEngine&) {
+    const int64_t now = CurrentClock().NowMs();
+    if (now - lastYield >= kPriceFormulaYieldMs) {
+      lastYield = now;
+      PriceFormulaYieldHook();
+    }
+    return true;
+  };
   engine.OnCompileImport = [&names](TScriptEngine& e) {
     RegisterFormulaFunctions(e);
     e.AddGlobal("PRICE", "EXTENDED");

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "rtl/hook.h"
+
 namespace vq {
 
 class TPriceFormula;
@@ -35,5 +37,15 @@ void RecalcObjectPrices(int32_t objectIdent, int32_t refNo);
 
 // Makes RecalcObjectPricesHook run RecalcObjectPrices.
 void InstallPriceCalculation();
+
+// The wall time one script formula may run before it fails with the
+// engine's time-out.
+inline constexpr int64_t kPriceFormulaTimeoutMs = 5000;
+
+// Called every kPriceFormulaYieldMs while a script formula runs, so the
+// windows stay alive meanwhile; the manager processes its pending events
+// there (not user input). Does nothing by default.
+inline constexpr int64_t kPriceFormulaYieldMs = 50;
+inline Hook<void()> PriceFormulaYieldHook{[] {}};
 
 }  // namespace vq

@@ -9,6 +9,11 @@
 
 namespace vq::script {
 
+VQ_BEGIN_CLASS(TSYSNameSpace)
+VQ_PROP(Tag, &Self::Tag, &Self::Tag);
+VQ_PROP(StrTag, &Self::StrTag, &Self::StrTag);
+VQ_END_CLASS
+
 bool GetOrdProperty(TObject* object, std::string_view name, int32_t& value) {
   value = 0;
   if (!object) return false;
@@ -138,7 +143,7 @@ void TSYSNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
               [](TNativeCall& c) { c.SetObject(c.Result(), HandleToObject(int32_t(c.Int(1)))); });
 }
 
-void TSYSNameSpace::RegisterRuntimeClasses(TScriptEngine&) {}
+void TSYSNameSpace::RegisterRuntimeClasses(TScriptEngine& e) { RegisterRuntimeClass(e, StaticClass()); }
 
 void TSYSNameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) { e.AddGlobal("SYS", "TSYSNAMESPACE"); }
 

@@ -11,6 +11,8 @@
 namespace vq::script {
 
 class TSYSNameSpace : public TCommonScriptsNamespace {
+  VQ_OBJECT(TSYSNameSpace, TCommonScriptsNamespace)
+
  public:
   void RegisterCompileTimeTypes(TScriptEngine& engine) override;
   void RegisterRuntimeClasses(TScriptEngine& engine) override;

@@ -32,7 +32,10 @@ struct TvqStyle {
   bool HasFont = false;
   std::string FontName = "MS Sans Serif";
   std::int32_t FontHeight = -11;
-  std::int32_t Charset = 1;  // the default character set
+  std::int32_t Charset = 1;     // the default character set
+  std::int32_t FontColor = -1;  // -1 the window text's
+  std::uint8_t FontPitch = 0;   // 0 default, 1 variable, 2 fixed
+  std::uint8_t FontStyle = 0;   // bits: 1 bold, 2 italic, 4 underline, 8 strike-out
 };
 
 // Names to image indexes, without regard to case, duplicates refused.

@@ -20,9 +20,11 @@
 #include "domain/paramexceptions.h"
 #include "domain/reftables.h"
 #include "inspector/linkprop.h"
+#include "inspector/propapplies.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
+#include "inspector/tradeaffil.h"
 #include "inspector/valueeditors.h"
 #include "refedit/aliascache.h"
 #include "refedit/editoptions.h"
@@ -34,10 +36,11 @@
 #include "refs/refregistry.h"
 #include "refs/serverfuncs.h"
 #include "rtl/format.h"
+#include "rtl/requiredhook.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
+#include "shell/currentrest.h"
 #include "shell/managerhooks.h"
-#include "shell/managerini.h"
 #include "shell/propapplic.h"
 #include "shell/propread.h"
 #include "shell/refeditmessages.h"
@@ -347,6 +350,9 @@ void TLinkPropCallBack::CheckLinkListing(TObject* object, const std::string& nam
 }
 
 namespace {
+// The default (restaurant 2) switches the secret trade groups' rule off.
+const TRequiredHook kTradeGroupFilterContextRequired{"TradeGroupFilterContextHook", TradeGroupFilterContextHook};
+
 std::unique_ptr<TLinkPropCallBack>& CallBackSlot() {
   static std::unique_ptr<TLinkPropCallBack> slot;
   return slot;
@@ -366,10 +372,17 @@ void InstallEditorAnswers() {
   DefaultPropertyHook.Set(&ClassDefaultProperty);
   HiddenPropertiesHook.Set(&HiddenProperties);
   PropertyShownHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
-  // A property that does not apply to the object's kind is not edited either.
-  PropertyEditableHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
+  // A property that does not apply in the item's present state, or to the
+  // object's kind, stays visible but is not edited.
+  PropertyEditableHook.Set([](TObject* object, const std::string& name) {
+    return PropertyApplies(name, object) && IsPropertyApplicable(name, object);
+  });
   ItemAllowedHook.Set(&IsItemAllowed);
   TypeCaptionHook.Set(&SharedTypeCaption);
+  // Trade groups kept secret by usage filters are hidden from the other restaurants' managers.
+  TradeGroupFilterContextHook.Set([] {
+    return TTradeGroupFilterContext{ShellState().SecretFilterSwitch, CurrentRestaurantIdent()};
+  });
   SetEmployeePasswordHook([](const std::string& code, const std::string& password) {
     SetEmployeePasswordOnServer(ShellState().ServerName, code, password);
   });

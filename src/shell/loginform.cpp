@@ -22,6 +22,7 @@
 #include "refs/logindigest.h"
 #include "refs/refserver.h"
 #include "rtl/inifiles.h"
+#include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
@@ -31,6 +32,9 @@
 namespace vq {
 
 namespace {
+// The login starts the DB-sync session whose stop action may restart the program.
+const TRequiredHook kDBSyncRestartProgramRequired{"DBSyncRestartProgramHook", DBSyncRestartProgramHook};
+
 std::string WithSeparator(std::string path) {
   for (char& c : path)
     if (c == '\\') c = '/';
@@ -38,6 +42,25 @@ std::string WithSeparator(std::string path) {
   return path;
 }
 }  // namespace
+
+void PrepareManagerLocalDatabases(const std::string& iniFile,
+                                  const std::function<void(const std::string&)>& showStep) {
+  TMemIniFile ini(iniFile);
+  const std::string common =
+      WithSeparator(ini.ReadString("REFEDIT", "CommonBasePath", ShellState().StartFolder + "/manDB"));
+  std::string base = WithSeparator(ini.ReadString("REFEDIT", "BasePath", common + ShellState().ServerName));
+  ShellState().BasePath = WithSeparator(std::filesystem::absolute(base).lexically_normal().string());
+  if (CurrentDBSyncSession()) return;
+  TDBSyncLoginArgs args;
+  args.BasePath = ShellState().BasePath;
+  args.ClientName = ShellState().ClientName;
+  args.ServerName = ShellState().ServerName;
+  args.DataBaseKind = ini.ReadString("REFEDIT", "DataBaseKind", kDefaultDataBaseKind);
+  args.Uplink = ResolveManagerUplink;
+  args.ShowStep = showStep;
+  // Without the DB-sync configuration (UseDBSync off) nothing more is prepared here.
+  CurrentDBSyncSession() = PrepareDBSyncDatabases(ini, args);
+}
 
 // -- the controller ------------------------------------------------------------------
 
@@ -59,6 +82,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     state.ShowItemsAlways = settings_.ShowItemsAlways;
     state.LockOnEdit = settings_.LockOnEdit;
     state.ManualPriceSave = settings_.ManualPriceSave;
+    state.SecretFilterSwitch = settings_.SecretFilterSwitch;
     state.CommandLine = args;
     serverName_ = settings_.Server;
     if (settings_.AutoLogin) SetOptions({lfoAutoLogin, lfoNameFixed, lfoPassFixed});
@@ -142,24 +166,10 @@ bool TLoginController::Progress(int step, int count) {
 }
 
 void TLoginController::PrepareLocalDatabases() {
-  TMemIniFile ini(iniFile_);
-  const std::string common =
-      WithSeparator(ini.ReadString("REFEDIT", "CommonBasePath", ShellState().StartFolder + "/manDB"));
-  std::string base = WithSeparator(ini.ReadString("REFEDIT", "BasePath", common + ShellState().ServerName));
-  ShellState().BasePath = WithSeparator(std::filesystem::absolute(base).lexically_normal().string());
-  if (CurrentDBSyncSession()) return;  // a second try after a failed load keeps the running session
-  TDBSyncLoginArgs args;
-  args.BasePath = ShellState().BasePath;
-  args.ClientName = ShellState().ClientName;
-  args.ServerName = ShellState().ServerName;
-  args.DataBaseKind = ini.ReadString("REFEDIT", "DataBaseKind", kDefaultDataBaseKind);
-  args.Uplink = ResolveManagerUplink;
-  args.ShowStep = [this](const std::string& text) {
+  PrepareManagerLocalDatabases(iniFile_, [this](const std::string& text) {
     view_.ShowBootstrapStep(text);
     view_.ProcessMessages();
-  };
-  // Without the DB-sync configuration (UseDBSync off) nothing more is prepared here.
-  CurrentDBSyncSession() = PrepareDBSyncDatabases(ini, args);
+  });
 }
 
 int TLoginController::Execute() {

@@ -107,6 +107,7 @@ QIcon ManagerIcon() {
 
 VQ_BEGIN_CLASS(TfmMainComponent)
 VQ_PROP(DoWarnChecks, &Self::FDoWarnChecks, &Self::FDoWarnChecks);
+VQ_PROP(ShownWarnings, &Self::FShownWarnings, &Self::FShownWarnings);
 VQ_PROP(ShowTradeGrp, &Self::FShowTradeGrp, &Self::FShowTradeGrp);
 VQ_PROP(RefDockingStyle, &Self::FRefDockingStyle, &Self::FRefDockingStyle);
 VQ_PROP(CurrentLangName, &Self::FCurrentLangName, &Self::FCurrentLangName);
@@ -176,6 +177,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   store_->AddEntry(component_, {"RefDockingStyle", "CurrentLangName", "MenuDockingStyle", "MenuLeft", "MenuTop",
                                 "MenuWidth", "MenuHeight"});
   AddStoredProperty("DoWarnChecks");
+  AddStoredProperty("ShownWarnings");
   AddStoredProperty("ShowTradeGrp");
 
   area_ = new QMdiArea(this);
@@ -320,6 +322,16 @@ bool TfmMain::event(QEvent* event) {
     return true;
   }
   return QMainWindow::event(event);
+}
+
+void TfmMain::ShowWebAddress(const std::string& address) {
+  if (webAddress_ == nullptr) {
+    webAddress_ = new QLabel(this);
+    webAddress_->setObjectName("sbWebAddress");
+    webAddress_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addPermanentWidget(webAddress_);
+  }
+  webAddress_->setText(QString::fromStdString(address));
 }
 
 void TfmMain::ShowConnected() {

@@ -80,6 +80,8 @@ class TfmMainComponent : public TvqFormComponent {
  public:
   using TvqFormComponent::TvqFormComponent;
   bool FDoWarnChecks = true;
+  // The settings analysis's findings last shown at a login (their key).
+  std::string FShownWarnings;
   bool FShowTradeGrp = true;
   std::int32_t FRefDockingStyle = 2;  // top
   std::int32_t FMenuDockingStyle = 2;
@@ -100,6 +102,9 @@ class TfmMain : public QMainWindow {
   QMdiArea* MdiArea() const { return area_; }
   TMDIBar* MdiBar() const { return bar_; }
   QLabel* StatusLabel() const { return status_; }
+  // Shows the station's web address at the right of the status bar.
+  void ShowWebAddress(const std::string& address);
+  QLabel* WebAddressLabel() const { return webAddress_; }
   // The state shown in the menu bar's corner while the status bar is hidden.
   QLabel* MenuStatusLabel() const { return menuStatus_; }
   QAction* ConnectAction() const { return bsConnect_; }
@@ -163,6 +168,7 @@ class TfmMain : public QMainWindow {
   QMdiArea* area_;
   TMDIBar* bar_;
   QLabel* status_;
+  QLabel* webAddress_ = nullptr;
   QLabel* menuStatus_;
   QAction* bsConnect_ = nullptr;
   int watcher_ = 0;

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "check/checkstartup.h"
 #include "core/errormanager.h"
 #include "core/localize.h"
 #include "core/rpc.h"
@@ -38,6 +39,7 @@
 #include "inspector/pricerowhooks.h"
 #include "inspector/propaliases.h"
 #include "kernel/netkernel.h"
+#include "kernel/taskkernel.h"
 #include "olap/cubefile.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
@@ -54,6 +56,7 @@
 #include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
+#include "refs/domainhooks.h"
 #include "refs/netreader.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
@@ -71,6 +74,8 @@
 #include "shell/mainframe.h"
 #include "shell/managerini.h"
 #include "shell/printhooks.h"
+#include "shell/program.h"
+#include "shell/schemaanswers.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
 #include "ui/stdhooks.h"
@@ -84,6 +89,8 @@ tErrorDescr eSameNetworkName{.Code = 5109,
                              .Raise = 1,
                              .NoLastError = 1,
                              .Format = "Manager Station with same network name '%s' is already running"};
+tErrorDescr eSettingsNotSent{
+    .Code = 5191, .NoLastError = 1, .Format = "Settings file %s was not sent to the server at exit: %s"};
 tErrorDescr eRPCInitError{.Code = 493, .Raise = 1, .NoLastError = 1, .Format = "Error initializing RPC system: %s"};
 tErrorDescr eManagerStationStarted{.Code = 5104,
                                    .NoLastError = 1,
@@ -157,8 +164,10 @@ void Download(const std::string& server, const std::string& function, const TArr
   WriteFileBytes(fileName, bytes);
 }
 
+// show: a failure is shown to the user; otherwise (the exit's upload, when
+// the server may be gone) it is only logged.
 void Upload(const std::string& server, const std::string& function, TArrayOfConst args, const std::string& fileName,
-            bool skipEmpty) {
+            bool skipEmpty, bool show) {
   if (FailedDownloads().count(fileName)) return;
   std::string bytes;
   if (!std::filesystem::exists(fileName) || !ReadFileBytes(fileName, bytes)) return;
@@ -169,7 +178,18 @@ void Upload(const std::string& server, const std::string& function, TArrayOfCons
     RPCExecChecked(server, function, args, results, kServerIniTimeout);
     ClearRPCValues(results);
   } catch (...) {
-    ShellErrorHook(std::current_exception());
+    if (show) {
+      ShellErrorHook(std::current_exception());
+      return;
+    }
+    std::string message = "unknown error";
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      message = e.what();
+    } catch (...) {
+    }
+    ProcessErrorDescr(eSettingsNotSent, {TVarRec(fileName), TVarRec(message)});
   }
 }
 
@@ -299,11 +319,11 @@ void DownloadDfltIni(const std::string& server, const std::string& fileName) {
 void DownloadTmplIni(const std::string& server, const std::string& fileName) {
   Download(server, kRefTemplatesFileOperation, {TVarRec(0)}, fileName);
 }
-void UploadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName) {
-  Upload(server, kRefSaveManagerIniFile, {TVarRec(userIdent)}, fileName, false);
+void UploadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName, bool show) {
+  Upload(server, kRefSaveManagerIniFile, {TVarRec(userIdent)}, fileName, false, show);
 }
-void UploadTmplIni(const std::string& server, const std::string& fileName) {
-  Upload(server, kRefTemplatesFileOperation, {TVarRec(1)}, fileName, true);
+void UploadTmplIni(const std::string& server, const std::string& fileName, bool show) {
+  Upload(server, kRefTemplatesFileOperation, {TVarRec(1)}, fileName, true, show);
 }
 void ClearFailedDownloads() {
   FailedDownloads().clear();
@@ -367,8 +387,11 @@ void FetchServerSettingsFiles() {
 
 void SendServerSettingsFiles() {
   const std::string& server = ShellState().ServerName;
-  if (FetchedSettingsFiles().count("user.ini")) UploadUserIni(server, CurrentManUser().FIdent, "user.ini");
-  if (FetchedSettingsFiles().count("tmpl.ini")) UploadTmplIni(server, "tmpl.ini");
+  // At exit the server may have stopped already: a failure goes to the log, not to a message box.
+  if (FetchedSettingsFiles().count("user.ini"))
+    UploadUserIni(server, CurrentManUser().FIdent, "user.ini", false);
+  if (FetchedSettingsFiles().count("tmpl.ini"))
+    UploadTmplIni(server, "tmpl.ini", false);
 }
 
 void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives) {
@@ -476,6 +499,7 @@ void InitManagerHooks() {
     const std::optional<std::uint32_t> colour = SchemeColor(index);
     return colour ? std::optional<TColor>(*colour) : std::nullopt;
   });
+  InstallSchemaSettingAnswers();
   // Bringing a deleted station item back needs privilege 115.
   StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
@@ -483,11 +507,29 @@ void InitManagerHooks() {
   HierarchicalCodeHook.Set(&ClassHasParentPowCode);
   // Hall-plan pictures are cached beside the local databases, once the login has chosen them.
   LocalDataFolderHook.Set([] { return ShellState().BasePath; });
+  // A broken journal sequence with a fresh backup to start from: the manager restarts on it.
+  DBSyncRestartProgramHook.Set(&RequestManagerRestart);
   FinalShutdownHook.Set([] {
     // The DB-sync threads write into the databases the references read.
     StopDBSyncSession();
     DoneWorkModClient();
     ShutdownReferences();
+  });
+  // A refused lock or save names the user logged in on the station that holds
+  // the item, as the server knows it; a server that cannot tell leaves "unknown".
+  StationDisplayNameHook.Set([](const std::string& station) -> std::string {
+    if (station.empty() || ShellState().ServerName.empty()) return {};
+    TArrayOfConst results;
+    try {
+      RPCExecChecked(ShellState().ServerName, kRefGetStationUser, {TVarRec(station)}, results, kPingTimeout);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (const Exception&) {
+      return {};
+    }
+    std::string name = GetConstArgStr(results, 0, "");
+    ClearRPCValues(results);
+    return name;
   });
   InstallEditorAnswers();
   // The item commands in the order of the action menu.
@@ -545,6 +587,8 @@ void InitManagerHooks() {
 void StartManagerProgram() {
   InitDomainModel();
   InitReferenceLoader();
+  // Stored orders and receipts name their classes; the streams create them by name.
+  InitCheckModel();
   InitManagerHooks();
   InitPrintHooks();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.

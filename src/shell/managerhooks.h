@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ struct TShellState {
   bool LockOnEdit = false;
   // Whether a price row's change locks and records the dish ("ManualPriceSave").
   bool ManualPriceSave = true;
+  // Whether usage filters keep trade groups secret from other restaurants ("SecretFilterSwitch").
+  bool SecretFilterSwitch = true;
   // The program's arguments (the loader's switches SkipLoaderErrors and SaveCollectionsToXML).
   std::vector<std::string> CommandLine;
   std::string BasePath;  // of the local databases, with a trailing separator
@@ -79,12 +82,13 @@ void RefreshUserInfo(const std::string& server, TManUserInfo& record);
 // that fails writes an empty file and marks the file, so the upload at exit
 // does not wipe the user's server copy with it; an empty answer is a real
 // empty file. Uploads of missing files (and of an empty tmpl.ini) are skipped;
-// their failures go to ShellErrorHook.
+// their failures go to ShellErrorHook (at exit, to the log only).
 void DownloadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName);
 void DownloadDfltIni(const std::string& server, const std::string& fileName);
 void DownloadTmplIni(const std::string& server, const std::string& fileName);
-void UploadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName);
-void UploadTmplIni(const std::string& server, const std::string& fileName);
+// show: a failed upload is shown (ShellErrorHook); otherwise only logged.
+void UploadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName, bool show = true);
+void UploadTmplIni(const std::string& server, const std::string& fileName, bool show = true);
 // Forgets the downloads of the last login, failed or not (a new login).
 void ClearFailedDownloads();
 // The logged-in user's user.ini, dflt.ini and tmpl.ini from the server into
@@ -123,6 +127,14 @@ bool IsAltLanguageProperty(std::string_view name, bool altLanguageActive);
 // after its load) may run the operation; false without such an employee.
 // Scripts' cash user asks this.
 bool LoggedInEmployeeCanRunOperation(std::int32_t operation);
+
+// The login's local databases: the base path from the ini ([REFEDIT] BasePath,
+// else CommonBasePath plus the server's name) into ShellState().BasePath and,
+// with a [DBSync] section, the DB-sync copies built and their session started
+// (CurrentDBSyncSession); showStep shows each bootstrap step. A running session
+// is kept, so a second try after a failed load does not build it again.
+void PrepareManagerLocalDatabases(const std::string& iniFile,
+                                  const std::function<void(const std::string&)>& showStep);
 
 // Fills the framework's hooks with the manager's answers. Call once at start-up.
 void InitManagerHooks();

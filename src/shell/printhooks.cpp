@@ -4,12 +4,17 @@
 #include <optional>
 
 #include "domain/itemsof.h"
+#include "domain/olapfields.h"
+#include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/restaurants.h"
 #include "print/data/receiptds.h"
 #include "print/data/vq7ds.h"
 #include "print/pdmain.h"
+#include "print/pdtrans.h"
 #include "print/refpaths/refpaths.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
 #include "shell/currentrest.h"
 
 namespace vq {
@@ -30,9 +35,30 @@ std::optional<int32_t> ParameterValue(int32_t ident) {
 
 }  // namespace
 
+static std::vector<TPDCheckTable> ReferenceCheckTables() {
+  std::vector<TPDCheckTable> tables;
+  TReferentCollection* collection = CollectionByRefNo(kCheckTablesRefNo);
+  if (collection == nullptr) return tables;
+  for (int32_t i = 0; i < collection->GetCount(); ++i) {
+    auto* table = ObjectAs<TCheckTable>(static_cast<TObject*>(collection->Item(i)));
+    if (table == nullptr) continue;
+    TPDCheckTable entry;
+    entry.Ident = table->GetIdent();
+    entry.Name = table->FName.empty() ? table->FTableName.Value() : table->FName;
+    if (TCheckTableFields* fields = table->GetFields())
+      for (int32_t f = 0; f < fields->GetCount(); ++f)
+        if (auto* field = ObjectAs<TCheckTableField>(static_cast<TObject*>(fields->GetItem(f))))
+          entry.Fields.push_back({field->FFieldName.Value(), field->FDesc.Value()});
+    tables.push_back(std::move(entry));
+  }
+  return tables;
+}
+
 void InitPrintHooks() {
   RegisterReceiptDataSources();
   InstallPrintRefPaths();
+  // The layouts' check-table fields take their captions and descriptions from the reference data.
+  CheckTablesHook.Set(&ReferenceCheckTables);
   PrintManagerRestaurantHook.Set([] { return std::max(CurrentRestaurantIdent(), 0); });
   ReportSystemParamsHook.Set([] {
     TReportSystemParams params;

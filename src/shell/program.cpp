@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -43,6 +44,9 @@ bool& ExitModeFlag() {
 }
 tErrorDescr eUnknownException{
     .Code = 10001, .NoLastError = 1, .Format = "EUnkownException with message '%s'. GetLastError = %d."};
+tErrorDescr eHTTPServerListens{
+    .Code = 5193, .NoLastError = 1, .Format = "The station's web interface answers at %s", .Level = 3};
+
 }  // namespace
 
 bool IsTerminateProcessForExit() { return ExitModeFlag(); }
@@ -116,8 +120,16 @@ int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSet
     std::error_code ec;
     keysFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
   }
-  return StartManagerHTTPServer(kManagerAppTitle, keysFolder, "127.0.0.1",
-                                HTTPPortFromArguments(args, settings.HTTPPort), kHTTPActive | kHTTPPortFallback);
+  const int port = StartManagerHTTPServer(kManagerAppTitle, keysFolder, "127.0.0.1",
+                                          HTTPPortFromArguments(args, settings.HTTPPort),
+                                          kHTTPActive | kHTTPPortFallback);
+  if (port > 0) ProcessErrorDescr(eHTTPServerListens, {TVarRec(StationWebAddress(port))});
+  return port;
+}
+
+std::string StationWebAddress(int port) {
+  const bool tls = HTTPServer() != nullptr && HTTPServer()->UsesTLS();
+  return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/";
 }
 
 void StopStationHTTPServer() { tvq7HTTPInitializer::StopServer(); }
@@ -142,13 +154,33 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   InstallLinkChooser();
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();
-  // Prices that depend on a changed price, dish or modifier follow on this station.
+  // Prices that depend on a changed price, dish or modifier follow on this station;
+  // a long formula keeps the windows painted, without taking user input meanwhile.
   InstallPriceCalculation();
+  PriceFormulaYieldHook.Set([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   auto* refMenu = new TRefMenu(frame, args, settings.RemoteSupportCommand);
   frame.AfterMenuRights = [refMenu] { refMenu->UpdateMenuState(); };
   refMenu->HideEmptyReports();
   return refMenu;
 }
+
+namespace {
+std::atomic<bool> gRestartRequested{false};
+std::atomic<bool> gFrameRunning{false};
+}  // namespace
+
+void RequestManagerRestart() {
+  if (!gFrameRunning.load() || gRestartRequested.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        QApplication::closeAllWindows();
+        QApplication::quit();
+      },
+      Qt::QueuedConnection);
+}
+
+bool ManagerRestartRequested() { return gRestartRequested.load(); }
 
 int RunManagerStation(int argc, char** argv) {
   QApplication::setApplicationName(kManagerAppTitle);
@@ -169,13 +201,25 @@ int RunManagerStation(int argc, char** argv) {
     BrowserSettings() = {settings.PortalRedirector, settings.PortalBaseAddress, settings.PortalCertHost,
                          settings.PortalCAFile};
     StationWindowsHook(*frame, *refMenu, [&] { return LoadStationPlugins(args, login->Controller().Settings()); });
+    // Where the station's web interface answers, beside the connection state.
+    if (Tvq7HTTPServer* http = HTTPServer(); http != nullptr && http->GetPort() > 0)
+      frame->ShowWebAddress(StationWebAddress(http->GetPort()));
+    gFrameRunning.store(true);
     QApplication::exec();
+    gFrameRunning.store(false);
   }
   ShutdownManagerStation([&] {
     login.reset();
     DisconnectSettingsAnalysis();
     frame.reset();
   });
+  if (ManagerRestartRequested()) {
+    // The same program with the same arguments, as the user started it.
+    std::vector<char*> again(argv, argv + argc);
+    again.push_back(nullptr);
+    execv("/proc/self/exe", again.data());
+    std::perror("restart");
+  }
   if (IsTerminateProcessForExit()) TerminateOwnProcess(0);
   return 0;
 }

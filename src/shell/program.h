@@ -34,6 +34,9 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms);
 // the port of the switch httpport= or the login settings; registers the build
 // information metric. Answers the port, -1 when the server could not start.
 int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings);
+// The address of the station's web interface on port ("https://127.0.0.1:<port>/"
+// with TLS); the start above logs it and the main frame's status bar shows it.
+std::string StationWebAddress(int port);
 // Where the station keeps its httpKeys folder: beside the program unless set
 // (an empty folder goes back to beside the program).
 void SetStationKeysBaseFolder(std::string folder);
@@ -53,6 +56,13 @@ void StopStationHTTPServer();
 // the link chooser and registrations, and the reference-book menu merged into
 // frame (Reports hidden when it holds no report). Answers the menu, owned by frame.
 TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings);
+
+// Asks the running manager to end as the user would and then start again
+// with the same arguments; safe from any thread (the frame closes on the GUI
+// thread). Nothing happens before the frame shows.
+void RequestManagerRestart();
+// Whether a restart was asked for; RunManagerStation then starts the program again.
+bool ManagerRestartRequested();
 
 // The whole program after the application object exists: answers the exit code.
 int RunManagerStation(int argc, char** argv);

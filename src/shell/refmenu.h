@@ -59,6 +59,16 @@ inline constexpr const char* kCmdSQLExchange = "!SQLExchange";
 inline constexpr const char* kCmdOrbilinkExport = "!OrbilinkExport";
 inline constexpr const char* kCmdSystemInfo = "!SystemInfo";
 inline constexpr const char* kCmdStylesEditor = "!StylesEditor";
+// Server commands: custom properties of a reporting server item, and the cube recalculation.
+inline constexpr const char* kCmdSaveReferences = "!SaveReferences";
+inline constexpr const char* kCmdCollectMidData = "!CollectMidData";
+inline constexpr const char* kCmdDebugOn = "!DebugOn";
+inline constexpr const char* kCmdDebugOff = "!DebugOff";
+inline constexpr const char* kCmdSyncRefsRequests = "!SyncRefsRequests";
+inline constexpr const char* kCmdRecalcAllCubes = "!RecalcAllCubes";
+// Windows of the menu that are no reference editors.
+inline constexpr const char* kFormInspectorSettings = "TfmSettings";
+inline constexpr const char* kFormDebugConsole = "TfmViewDebugConsole";
 
 // What the menu state update reads from the program.
 struct TRefMenuInputs {

@@ -33,12 +33,15 @@
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/serverfuncs.h"
+#include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "shell/adoexport.h"
 #include "shell/backupsettings.h"
 #include "shell/cbexport.h"
 #include "shell/cbimport.h"
 #include "shell/currentrest.h"
+#include "shell/debugconsole.h"
+#include "shell/inspsettingswindow.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
 #include "shell/orbilinkexport.h"
@@ -75,7 +78,30 @@ bool IsBuiltCommand(std::string_view target) {
   return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer ||
          target == kCmdDataBackup || target == kCmdDataRestore || target == kCmdSQLExchange ||
          target == kCmdOrbilinkExport || target == kCmdSystemInfo || target == kCmdStylesEditor ||
-         target == kCmdImportCostCB;
+         target == kCmdImportCostCB || target == kCmdSaveReferences || target == kCmdCollectMidData ||
+         target == kCmdDebugOn || target == kCmdDebugOff || target == kCmdSyncRefsRequests ||
+         target == kCmdRecalcAllCubes;
+}
+
+// The windows the menu opens that are no reference editors.
+bool IsMenuWindow(std::string_view target) {
+  return target == "TfmXMLExport" || target == "TfmCBExParams" || target == kFormInspectorSettings ||
+         target == kFormDebugConsole;
+}
+
+constexpr uint32_t kDayTimeout = 86400000;
+
+// A server command as a custom property of a reporting server item (1: the
+// reference server itself); the server's refusal reaches the user as its error.
+void SetReportingServerCommand(int32_t ident, const char* name, uint32_t timeOut) {
+  TReferentCollection* servers = GetCollectionByRefNo(kReportServersRefNo, true, true);
+  TReferentItem* server = servers != nullptr ? servers->Find(ident) : nullptr;
+  if (server == nullptr)
+    throw Exception(Format(Translate("The reporting server %d is not in the references: \"%s\" is not sent"),
+                           {ident, std::string(name)}));
+  if (!SetServerCustProp(server, name, "", timeOut))
+    throw Exception(
+        Format(Translate("The reporting servers are not kept by a server: \"%s\" is not sent"), {std::string(name)}));
 }
 
 // A remote call to the reference server; a failure raises from its last error.
@@ -349,8 +375,7 @@ bool TRefMenu::TargetAvailable(const TRefMenuEntry& entry) const {
     if (std::string_view(entry.Target) == kCmdTeamViewer) return !remoteSupport_.empty();
     return IsBuiltCommand(entry.Target);
   }
-  if (std::string_view(entry.Target) == "TfmXMLExport" || std::string_view(entry.Target) == "TfmCBExParams")
-    return true;
+  if (IsMenuWindow(entry.Target)) return true;
   return FindFormClass(entry.Target) != nullptr;
 }
 
@@ -434,6 +459,18 @@ void TRefMenu::Trigger(const TRefMenuEntry& entry) {
     if (dialog.Failure()) std::rethrow_exception(dialog.Failure());
     return;
   }
+  if (std::string_view(entry.Target) == kFormInspectorSettings) {
+    auto* window = static_cast<TfmSettings*>(frame_.openMdiWindow(
+        TfmSettings::staticMetaObject, [](QWidget* owner) { return new TfmSettings(owner); }, 1));
+    // Without the settings collections the window has told why and goes.
+    if (window != nullptr && !window->Opened())
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->close();
+    return;
+  }
+  if (std::string_view(entry.Target) == kFormDebugConsole) {
+    frame_.openMdiWindow<TfmViewDebugConsole>(1);
+    return;
+  }
   if (entry.Target[0] != '\0') OpenForm(entry.Target);
 }
 
@@ -476,6 +513,22 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
     RunSettingsAnalysis(true);
   } else if (target == kCmdStylesEditor) {
     ShowStylesEditor();
+  } else if (target == kCmdSaveReferences) {
+    SetReportingServerCommand(1, "SaveReferences", kDayTimeout);
+  } else if (target == kCmdCollectMidData) {
+    SetReportingServerCommand(1, "CollectMidData", kDayTimeout);
+  } else if (target == kCmdDebugOn || target == kCmdDebugOff) {
+    SetReportingServerCommand(1, target == kCmdDebugOn ? "TurnDebugOn" : "TurnDebugOff",
+                              static_cast<uint32_t>(ShellState().ShortTimeout));
+  } else if (target == kCmdSyncRefsRequests) {
+    const int32_t connected = ConnectedReportingServerIdent();
+    // The state update hides the entry while the reference server itself is connected.
+    if (connected == 1) throw Exception("Synchronize references: not needed when connected to the reference server");
+    SetReportingServerCommand(connected, "SyncRefsRequests", static_cast<uint32_t>(ShellState().ShortTimeout));
+  } else if (target == kCmdRecalcAllCubes) {
+    TReferentCollection* cubes = GetCollectionByRefNo(kOlapCubesRefNo, true, true);
+    if (cubes != nullptr) CheckPrivilege(cubes->GetUpdateRight());
+    CallReferenceServer(kRefRecalcCubes, {});
   } else if (target == kCmdTeamViewer) {
     // A configured program, no shell and no arguments; off while unset.
     if (!remoteSupport_.empty()) QProcess::startDetached(QString::fromStdString(remoteSupport_), {});

@@ -6,11 +6,13 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "core/localize.h"
 #include "rtl/sysutils.h"
 #include "shell/datamodule.h"
+#include "ui/messageform.h"
 
 namespace vq {
 
@@ -84,27 +86,81 @@ TvqStyle* FindStyleByPath(const std::string& path) {
   return nullptr;
 }
 
-std::vector<std::string> StyleProperties() { return {"Color", "TextColor", "Font.Name", "Font.Height"}; }
+std::vector<std::string> StyleProperties() {
+  return {"Color", "TextColor", "Font.Name", "Font.Height", "Font.Size", "Font.Color", "Font.Pitch", "Font.Style"};
+}
+
+namespace {
+
+constexpr const char* kPitchNames[] = {"fpDefault", "fpVariable", "fpFixed"};
+constexpr const char* kStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+// The height in pixels of a point size, and back, at the screen's 96 pixels per inch.
+constexpr int kPixelsPerInch = 96;
+
+std::string FontStyleText(std::uint8_t style) {
+  std::string text;
+  for (int bit = 0; bit < 4; ++bit)
+    if (style & (1 << bit)) text += std::string(text.empty() ? "" : ",") + kStyleNames[bit];
+  return "[" + text + "]";
+}
+
+// "[fsBold, fsItalic]" or "fsBold,fsItalic"; an unknown name raises.
+std::uint8_t ParseFontStyle(std::string text) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '[') text.erase(0, 1);
+  if (!text.empty() && text.back() == ']') text.pop_back();
+  std::uint8_t style = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string name = Trim(text.substr(start, comma - start));
+    start = comma + 1;
+    if (name.empty()) continue;
+    int bit = 0;
+    while (bit < 4 && !SameText(name, kStyleNames[bit])) ++bit;
+    if (bit == 4) throw EConvertError("'" + name + "' is not a font style");
+    style |= std::uint8_t(1 << bit);
+  }
+  return style;
+}
+
+}  // namespace
 
 std::string StyleValue(const TvqStyle& style, const std::string& property) {
   if (property == "Color") return std::to_string(style.Color);
   if (property == "TextColor") return std::to_string(style.TextColor);
   if (property == "Font.Name") return style.FontName;
   if (property == "Font.Height") return std::to_string(style.FontHeight);
+  if (property == "Font.Size") return std::to_string(MulDiv(-style.FontHeight, 72, kPixelsPerInch));
+  if (property == "Font.Color") return std::to_string(style.FontColor);
+  if (property == "Font.Pitch") return kPitchNames[style.FontPitch < 3 ? style.FontPitch : 0];
+  if (property == "Font.Style") return FontStyleText(style.FontStyle);
   return {};
 }
 
 void SetStyleValue(TvqStyle& style, const std::string& property, const std::string& text) {
-  if (property == "Color")
+  if (property == "Color") {
     style.Color = StrToInt(Trim(text));
-  else if (property == "TextColor")
+  } else if (property == "TextColor") {
     style.TextColor = StrToInt(Trim(text));
-  else if (property == "Font.Name")
+  } else if (property == "Font.Name") {
     style.FontName = Trim(text);
-  else if (property == "Font.Height")
+  } else if (property == "Font.Height") {
     style.FontHeight = StrToInt(Trim(text));
-  else
+  } else if (property == "Font.Size") {
+    style.FontHeight = -MulDiv(StrToInt(Trim(text)), kPixelsPerInch, 72);
+  } else if (property == "Font.Color") {
+    style.FontColor = StrToInt(Trim(text));
+  } else if (property == "Font.Pitch") {
+    std::uint8_t pitch = 0;
+    while (pitch < 3 && !SameText(Trim(text), kPitchNames[pitch])) ++pitch;
+    if (pitch == 3) throw EConvertError("'" + Trim(text) + "' is not a font pitch");
+    style.FontPitch = pitch;
+  } else if (property == "Font.Style") {
+    style.FontStyle = ParseFontStyle(text);
+  } else {
     return;
+  }
   if (property.rfind("Font.", 0) == 0) style.HasFont = true;
 }
 

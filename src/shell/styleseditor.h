@@ -31,10 +31,14 @@ const std::vector<TStyleRecord>& InitStyleTable();
 // "dmCommon.Styles.<style>"); null for groups and for anything else.
 TvqStyle* FindStyleByPath(const std::string& path);
 
-// The property rows of a style: "Color", "TextColor", "Font.Name", "Font.Height".
+// The property rows of a style: "Color", "TextColor" and the font's
+// "Font.Name", "Font.Height", "Font.Size" (points, the height at 96 pixels
+// per inch), "Font.Color", "Font.Pitch" (fpDefault, fpVariable, fpFixed) and
+// "Font.Style" ("[fsBold,fsItalic]"); the character set is not edited.
 std::vector<std::string> StyleProperties();
 std::string StyleValue(const TvqStyle& style, const std::string& property);
-// Sets a row; a colour takes a number (-1: none), the height a number.
+// Sets a row; a colour takes a number (-1: none), the height and size a
+// number; a text that is no value of the row raises EConvertError.
 void SetStyleValue(TvqStyle& style, const std::string& property, const std::string& text);
 
 class TfmStylesEditor : public QWidget {

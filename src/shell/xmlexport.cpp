@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include "core/errors.h"
 #include "core/localize.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -75,21 +76,30 @@ void WriteCollection(TReferentCollection* c, pugi::xml_node& root, bool exportBl
 
 }  // namespace
 
-void BuildReferencesXML(pugi::xml_document& doc, bool exportBlobs) {
+tErrorDescr eNothingMarkedForXML{.Code = 5192,
+                                  .Raise = 1,
+                                  .NoLastError = 1,
+                                  .Format = "No reference is marked for export to XML: nothing was written"};
+
+int BuildReferencesXML(pugi::xml_document& doc, bool exportBlobs) {
   pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
   declaration.append_attribute("version") = "1.0";
   declaration.append_attribute("encoding") = "UTF-8";
   pugi::xml_node root = doc.append_child("VQ7References");
   TAllReferences* all = AllReferences();
+  int written = 0;
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
-    if (c != nullptr && c->GetXMLExport()) WriteCollection(c, root, exportBlobs);
+    if (c == nullptr || !c->GetXMLExport()) continue;
+    WriteCollection(c, root, exportBlobs);
+    ++written;
   }
+  return written;
 }
 
 void ExportReferencesToXML(const std::string& file, bool exportBlobs) {
   pugi::xml_document doc;
-  BuildReferencesXML(doc, exportBlobs);
+  if (BuildReferencesXML(doc, exportBlobs) == 0) ProcessErrorDescrNoArgs(eNothingMarkedForXML);
   if (!doc.save_file(file.c_str(), "  ", pugi::format_default, pugi::encoding_utf8))
     throw EFCreateError("Cannot write " + file);
 }
@@ -135,7 +145,13 @@ bool TfmXMLExport::ExportBlobs() const { return blobs_->isChecked(); }
 
 void TfmXMLExport::accept() {
   if (FileName().empty()) return;
-  ExportReferencesToXML(FileName(), ExportBlobs());
+  try {
+    ExportReferencesToXML(FileName(), ExportBlobs());
+  } catch (const Exception&) {
+    // The dialog stays open: the user may mark collections or give another file.
+    ShowErrorMessage(this, std::current_exception(), "", false);
+    return;
+  }
   QDialog::accept();
 }
 

@@ -21,9 +21,10 @@ namespace vq {
 // Fills doc (declaration and root) from the registered collections whose
 // XMLExport is on, in registry order. Properties an item keeps protected are
 // left out. An item list shorter or longer than its collection fails the
-// assertion of the export.
-void BuildReferencesXML(pugi::xml_document& doc, bool exportBlobs);
-// BuildReferencesXML saved to file (UTF-8); raises EFCreateError when it can not be written.
+// assertion of the export. Answers the number of collections written.
+int BuildReferencesXML(pugi::xml_document& doc, bool exportBlobs);
+// BuildReferencesXML saved to file (UTF-8); raises EFCreateError when it can not
+// be written, and 5192 without writing anything when no collection is marked.
 void ExportReferencesToXML(const std::string& file, bool exportBlobs);
 
 class TfmXMLExport : public QDialog {
@@ -35,7 +36,8 @@ class TfmXMLExport : public QDialog {
   std::string FileName() const;
   void SetExportBlobs(bool on);
   bool ExportBlobs() const;
-  // Writes the file and closes with OK; without a file name nothing happens.
+  // Writes the file and closes with OK; without a file name nothing happens, and
+  // a refused export is shown with the dialog left open.
   void accept() override;
 
  private:

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "ui/colourrgb.h"
+
 namespace vq {
 
 std::string LoadResString(std::string_view text) { return ResStringTranslateHook(text); }
@@ -13,6 +15,8 @@ TColor ColorToRGB(TColor color) {
   if (const std::optional<TColor> scheme = ColorSchemeHook(index)) return *scheme;
   return PlatformSystemColor(index);
 }
+
+std::uint32_t ColourNumberToRGB(std::uint32_t colour) { return ColorToRGB(colour); }
 
 TColor PlatformSystemColor(int index) {
   // The indexes the class library names, mapped to the palette's roles.

@@ -1,4 +1,5 @@
 #include "check/checkitem.h"
+#include "check/checkstartup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "check/ordersessions.h"
 #include "checktestkinds.h"
 #include "core/errors.h"
+#include "kernel/errorkernel.h"
 #include "rtl/object.h"
 #include "support/errorcode.h"
 
@@ -20,6 +22,19 @@ struct StateCase {
   TDrawItemState to;
   TDrawItemState expected;
 };
+
+// The start-up the programs share (the test program runs it too): stored
+// checks name their classes, and 505 and 3200 are ignored by the error kernel.
+TEST(CheckModelStartUp, ClassesAreFoundByNameAndTheTwoCodesAreIgnored) {
+  InitCheckModel();
+  for (const char* name : {"TDish", "TOrderSession", "tPrintedDocFullInfo", "TCheckCurrLine"})
+    EXPECT_NE(FindCheckClass(name), nullptr) << name;
+  EXPECT_NE(FindClass("TReturnOrderData"), nullptr);
+  EXPECT_NE(FindClass("TCheckItemError"), nullptr);
+  EXPECT_FALSE(ErrorKernel().NeedProcessForCode(505));
+  EXPECT_FALSE(ErrorKernel().NeedProcessForCode(3200));
+  EXPECT_TRUE(ErrorKernel().NeedProcessForCode(506));
+}
 
 TEST(CheckItemState, StatesAboveFixedNeverGoDown) {
   const StateCase cases[] = {

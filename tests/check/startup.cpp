@@ -1,11 +1,12 @@
 #include "check/checkitem.h"
+#include "check/checkstartup.h"
 #include "checktestkinds.h"
 #include "support/test_main.h"
 
 namespace vq::test {
 
 void StartTestProgram() {
-  RegisterCheckItemClasses();
+  InitCheckModel();
   RegisterTestKinds();
   TTestLine::OnSessionLoaded = nullptr;
   TTestLine::OnDestroy = nullptr;

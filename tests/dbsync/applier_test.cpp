@@ -60,7 +60,11 @@ class TReload final : public IReloadForTransaction {
     loaded.push_back(version);
   }
   void Clear() override { ++cleared; }
+  void ReloadCollections(const std::vector<std::string>& names) override {
+    reloaded.insert(reloaded.end(), names.begin(), names.end());
+  }
   std::vector<std::int64_t> loaded;
+  std::vector<std::string> reloaded;
   std::vector<bool> inTransaction;
   int cleared = 0;
 };
@@ -551,6 +555,35 @@ TEST_F(DBSyncInstallTest, BackupsAreCheckedBeforeTheyReplaceTheDatabase) {
   }
 }
 
+TEST_F(DBSyncInstallTest, ANewerBackupReplacesTheOpenDatabaseAndReloadsTheCollections) {
+  Edit("soup");
+  std::filesystem::create_directories(Path("station"));
+  TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("station/refs.db"));
+  const std::int64_t local = publisher_->DataVersion();
+  auto applier = Applier(-1);
+  TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
+  ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("station"); });
+  auto reload = std::make_shared<TReload>();
+  applier->Start(reload, false);
+  ASSERT_EQ(applier->GetDataVersion(), local);
+
+  TScopedDBSyncLog log;
+  // Nothing newer than the database: it stays as it is.
+  applier->ReplaceByNewerBackup({"Menu"});
+  EXPECT_NE(log->All().find("4169: Actual DB version"), std::string::npos) << log->All();
+  EXPECT_TRUE(reload->reloaded.empty());
+
+  Edit("bread");
+  Edit("tea");
+  Backup();
+  applier->ReplaceByNewerBackup({"Menu", "Prices"});
+  EXPECT_EQ(reload->reloaded, (std::vector<std::string>{"Menu", "Prices"}));
+  // The alias is open again, on the backup's data and version.
+  EXPECT_EQ(applier->GetDataVersion(), publisher_->DataVersion());
+  EXPECT_EQ(StationNames(), "soup,bread,tea");
+  EXPECT_TRUE(std::filesystem::exists(Path("station/refs.bak")));
+}
+
 TEST_F(DBSyncInstallTest, JournalsBelowTheLocalVersionOnlyWarn) {
   Edit("soup");
   std::filesystem::create_directories(Path("station"));
@@ -644,6 +677,7 @@ class TKillAfterReload final : public IReloadForTransaction {
     pause();
   }
   void Clear() override {}
+  void ReloadCollections(const std::vector<std::string>&) override {}
 
  private:
   int fd_;

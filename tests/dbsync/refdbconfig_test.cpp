@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/resources.h"
 #include "refload/dbsync/refdbconfig.h"
 #include "rtl/inifiles.h"
 #include "support/errorcode.h"
@@ -54,6 +55,23 @@ TEST(RefDatabaseConfig, FileAndCheckLibraryFromTheIni) {
   }
   TMemIniFile ini("");
   EXPECT_THROW(TvqRefDatabaseConfig::ReadRefConfigFromIni(ini, "CONFIG", "", nullptr), Exception);
+}
+
+TEST(RefDatabaseConfig, TheProgramsOwnCheckLibraryNameWinsOverTheIni) {
+  const auto defaults = MakeDatabaseConfig("/data/refsdata.qdb.SQLite", "key", "refsdata.qdb", kRefsStructureVersion);
+  TMemIniFile ini("");
+  ini.WriteString("CONFIG", "ExternalCheckLib", "fromini.so");
+  static constexpr std::string_view kFixed = "libchainchecks.so";
+  const auto name = [&] {
+    auto config = TvqRefDatabaseConfig::ReadRefConfigFromIni(ini, "CONFIG", "", defaults);
+    return dynamic_cast<const IDBCheckLibConfig&>(*config).CheckLibraryName();
+  };
+  RegisterResource(RT_RCDATA, "VQ7FIXEDCHECKDATABASEDLL",
+                   {reinterpret_cast<const std::uint8_t*>(kFixed.data()), kFixed.size()});
+  EXPECT_EQ(name(), kFixed);
+  // An empty resource names nothing: the ini's name counts again.
+  RegisterResource(RT_RCDATA, "VQ7FIXEDCHECKDATABASEDLL", {});
+  EXPECT_EQ(name(), "fromini.so");
 }
 
 class RefsDataVersionTest : public LocalDbTest {};

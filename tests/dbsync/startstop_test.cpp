@@ -105,6 +105,7 @@ class TFakeApplier final : public IDBSyncApplier {
     }
   }
   bool CheckAndReplaceBackup(bool, bool, std::int64_t) override { return false; }
+  void ReplaceByNewerBackup(const std::vector<std::string>&) override {}
   void ProcessJournal() override {}
   std::int64_t GetDataVersion() override { return 0; }
   std::string GetAlias() const override { return alias_; }

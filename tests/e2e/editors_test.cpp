@@ -54,7 +54,7 @@ TEST_F(TwoManagers, LockSaveAndSeeEachOthersChanges) {
   ASSERT_EQ(a->Ask("type Name Dollar"), "OK");
   const std::string refused = b->Ask("type Name Pound");
   EXPECT_EQ(refused.rfind("ERR ", 0), 0u) << refused;
-  EXPECT_NE(refused.find("locked by A"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("locked by A (Admin)"), std::string::npos) << refused;
   EXPECT_EQ(b->Ask("show Name"), before);
 
   // A saves in one commit; B's list and inspector follow through the server's events.
@@ -95,6 +95,29 @@ TEST_F(TwoManagers, ARefusedCommitRollsBack) {
   EXPECT_EQ(a->Ask("save"), "OK");
   std::string last;
   EXPECT_TRUE(AnswersEventually(*c, "show Name", "OK Voucher", &last)) << last;
+}
+
+// Without lock-on-edit both managers edit one currency; A saves first. B's
+// save, of an edit begun before A's change reached it, would overwrite a
+// value B never saw: it is refused naming A's station and user, and B then
+// shows A's value. An edit B begins after that saves.
+TEST_F(TwoManagers, ASaveOverAChangeTheWriterNeverSawIsRefused) {
+  auto a = Manager("A", false);
+  auto b = Manager("B", false);
+  ASSERT_EQ(a->Ask("select 2"), "OK");
+  ASSERT_EQ(b->Ask("select 2"), "OK");
+  ASSERT_EQ(a->Ask("type Name Franc"), "OK");
+  ASSERT_EQ(b->Ask("type Name Krone"), "OK");
+  ASSERT_EQ(a->Ask("save"), "OK");
+  const std::string refused = b->Ask("save");
+  EXPECT_EQ(refused.rfind("ERR ", 0), 0u) << refused;
+  const std::string asked = b->Ask("asked");
+  EXPECT_NE(asked.find("changed by A (Admin)"), std::string::npos) << asked;
+  std::string last;
+  EXPECT_TRUE(AnswersEventually(*b, "show Name", "OK Franc", &last)) << last;
+  ASSERT_EQ(b->Ask("type Name Krone"), "OK");
+  EXPECT_EQ(b->Ask("save"), "OK") << b->Ask("asked");
+  EXPECT_TRUE(AnswersEventually(*a, "show Name", "OK Krone", &last)) << last;
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // load accepts and the set a copy uses are checked on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "domain/xmlbasket.h"
 #include "kernel/taskkernel.h"
@@ -270,7 +273,7 @@ TEST_F(XMLExchange, ThroughTheManagersCommandsAndAFreshWindow) {
     ASSERT_EQ(source->Ask("type Name " + name), "OK") << ident;
   }
   ASSERT_EQ(source->Ask("save"), "OK");
-  EXPECT_EQ(source->Ask("xmlbasket 10 1 121 281"), "OK 3");
+  EXPECT_EQ(source->Ask("xmlbasket 10 1 121 281"), "OK 6") << "three dishes under their three menu groups";
   const std::string file = folder_.File("dishes.xml");
   EXPECT_EQ(source->Ask("xmlsave " + file).rfind("OK ", 0), 0u);
   std::ifstream in(file);
@@ -328,6 +331,41 @@ TEST_F(XMLExchange, ALoadedSetIsFreedWithItsConnection) {
   EXPECT_TRUE(logged("of a closed connection freed, 1 held")) << log;
   second.reset();
   EXPECT_TRUE(logged("of a closed connection freed, 0 held")) << log;
+}
+
+// Many connections that each load a set and go leave the server holding
+// none: each set is freed with its connection, so the count of held sets the
+// server logs never grows beyond the connections still being closed.
+TEST_F(XMLExchange, TwoHundredConnectionsThatEachLoadASetLeaveNoneHeld) {
+  TServer server = Start("a");
+  const std::string load =
+      "callhex refXMLExchangeOP load " +
+      Hex("<VQ7References><MENUITEMS><Items><Item Ident=\"1\" ClassName=\"TVQ7MenuItem\" Name=\"x\"/></Items>"
+          "</MENUITEMS></VQ7References>");
+  constexpr int kConnections = 200;
+  auto station = Station(server, "M");
+  for (int i = 0; i < kConnections; ++i) {
+    ASSERT_EQ(station->Ask("disconnect"), "OK") << i;
+    ASSERT_EQ(station->Ask("connect"), "OK") << i;
+    ASSERT_EQ(station->Ask("login Admin " + password_).rfind("OK ", 0), 0u) << i;
+    ASSERT_EQ(Results(station->Ask(load, 60000)).size(), 3u) << i;
+  }
+  station.reset();
+  // "... of a closed connection freed, <held> held", once per set.
+  std::vector<int> held;
+  std::string log;
+  for (int wait = 0; wait < 1200 && static_cast<int>(held.size()) < kConnections; ++wait) {
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(folder_.File("a/s.log"));
+    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    held.clear();
+    const std::string mark = "of a closed connection freed, ";
+    for (std::size_t at = 0; (at = log.find(mark, at)) != std::string::npos; at += mark.size())
+      held.push_back(std::atoi(log.c_str() + at + mark.size()));
+  }
+  ASSERT_EQ(static_cast<int>(held.size()), kConnections) << "sets freed, waited for one per connection";
+  EXPECT_EQ(held.back(), 0) << "the last set freed leaves none";
+  EXPECT_LE(*std::max_element(held.begin(), held.end()), 2) << "sets held at once";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "core/version.h"
 #include "http/metrics.h"
 
 namespace vq {
@@ -222,14 +223,16 @@ TEST(MetricsRegistry, ProcessFiguresAreReadAgainOnlyAfterTheCacheInterval) {
   EXPECT_LT(heapBytes(scrape()), heapBytes(first) + static_cast<double>(kBlock));
 }
 
-TEST(MetricsRegistry, BuildInfoIsWrittenOnceWithAnEmptyVersion) {
+TEST(MetricsRegistry, BuildInfoIsWrittenOnceWithTheProgramVersion) {
   TMetricUtils::RegisterBuildInfo();
   TMetricUtils::RegisterBuildInfo();
   const std::string text = TPrometheusMetrics::Serialize();
   const auto first = text.find("# TYPE vq7_build_info gauge");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(text.find("# TYPE vq7_build_info gauge", first + 1), std::string::npos);
-  EXPECT_NE(text.find("vq7_build_info{version=\"\",module_name=\"tests_http\"} 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("vq7_build_info{version=\"" + std::string(kProgramVersion) + "\",module_name=\"tests_http\"} 1\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST(XMLMetrics, RequestsAreCountedByMethodCollectionAndStatus) {

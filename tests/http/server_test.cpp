@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "core/localize.h"
 #include "core/rpc.h"
+#include "core/version.h"
 #include "http/apiv1.h"
 #include "http/httproot.h"
 #include "http/httpserver.h"
@@ -117,7 +118,7 @@ class HttpServer : public ::testing::Test {
     managers_.push_back(std::make_shared<THTTPHttpRoot>());
     managers_.push_back(std::make_shared<THTTPPrometheus>());
     managers_.push_back(
-        std::make_shared<TFixedManager>("/page.htm", "text/html", "up $vq7uptime at $VQ7DATETIME, $VQ7APPNAME"));
+        std::make_shared<TFixedManager>("/page.htm", "text/html", "up $vq7uptime at $VQ7DATETIME, $VQ7APPNAME $VQ7VERTEXT [$VQ7PROCESS]"));
     managers_.push_back(std::make_shared<TFixedManager>("/plain.htm", "text/html; charset=utf-8", "$VQ7UPTIME"));
     managers_.push_back(std::make_shared<TFixedManager>("/raise", "text/plain", "broken manager", true));
     managers_.push_back(std::make_shared<TFileFailureManager>());
@@ -273,7 +274,11 @@ TEST_F(HttpServer, MacrosOnlyForTextHtmlAndGzipOnRequest) {
   EXPECT_EQ(page.ContentStream.rfind("up 0 days, 00:00:", 0), 0u) << page.ContentStream;
   EXPECT_EQ(page.ContentStream.find("$vq7uptime"), std::string::npos);
   EXPECT_EQ(page.ContentStream.find("$VQ7DATETIME"), std::string::npos);
-  EXPECT_NE(page.ContentStream.find(", $VQ7APPNAME"), std::string::npos);
+  // The header line's program, version and process (the server's name: the station's default).
+  EXPECT_NE(page.ContentStream.find(std::string(", ManagerStation ") + kProgramVersion + " [tests_http (pid " +
+                                    std::to_string(getpid()) + ")]"),
+            std::string::npos)
+      << page.ContentStream;
   EXPECT_EQ(Ask("/plain.htm").ContentStream, "$VQ7UPTIME");
 
   const THTTPResponse zipped = Ask("/webgui/css/mainpage.css", {{"Accept-Encoding", "gzip, deflate"}});
@@ -345,7 +350,9 @@ TEST_F(HttpServer, OverTheNetworkWithCurl) {
       RunCommand("curl -s --compressed -H 'Accept-Encoding: gzip, deflate' " + Url("/webgui/index.htm"));
   EXPECT_NE(page.find("Uptime: 0 days, "), std::string::npos) << page;
   EXPECT_EQ(page.find("$vq7uptime"), std::string::npos);
-  EXPECT_NE(page.find("$VQ7APPNAME"), std::string::npos);
+  // The web GUI's header line is filled: no macro is left for the reader.
+  EXPECT_EQ(page.find("$VQ7"), std::string::npos) << page;
+  EXPECT_NE(page.find(kProgramVersion), std::string::npos) << page;
   // Keep-alive: two requests over one connection.
   const std::string two = RunCommand("curl -s -v " + Url("/x") + " " + Url("/metrics") + " 2>&1");
   EXPECT_NE(two.find("Re-using existing connection"), std::string::npos) << two;

@@ -17,6 +17,7 @@
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
+#include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
@@ -250,6 +251,12 @@ TEST_F(DomainLinks, ParameterSpecificCandidates) {
 TEST_F(DomainLinks, NarrowedEnumerations) {
   TMcrAlgorithm script, dll;
   dll.FAlgType = mcrDLL70;
+  Tvq7OlapCubeField dimension, plainFact, movable;
+  dimension.FAxis = daVertDim;
+  plainFact.FAxis = daFact;
+  plainFact.FCalculationType = fcmAggregate;
+  movable.FAxis = daFact;
+  movable.FFlags.Include(tfChangeable);
   struct Case {
     const char* what;
     TvqPropertyEditorClass editor;
@@ -270,6 +277,18 @@ TEST_F(DomainLinks, NarrowedEnumerations) {
        "ObjType",
        {mtScriptHeader},
        {mtCurrency}},
+      {"a dimension moves between dimension axes, not to the facts",
+       TOlapFieldAxisEdit::StaticEditorClass(),
+       {&dimension},
+       "Axis",
+       {daFact},
+       {daVertDim, daHorDim, daOutDim}},
+      {"only the axes every field may take",
+       TOlapFieldAxisEdit::StaticEditorClass(),
+       {&movable, &plainFact},
+       "Axis",
+       {daVertDim, daHorDim},
+       {daFact}},
   };
   for (const Case& k : cases) {
     std::unique_ptr<TvqPropertyEditor> editor(k.editor->Create(nullptr, int(k.objects.size()), nullptr));

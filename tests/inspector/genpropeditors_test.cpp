@@ -7,12 +7,14 @@
 #include <string>
 
 #include "domain/collection_fixture.h"
+#include "domain/enumregistry.h"
 #include "domain/generatedprops.h"
 #include "domain/menuitems.h"
 #include "inspector/genpropeditors.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
 #include "inspector/stdeditors.h"
+#include "inspector/suitfilters.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
 
@@ -144,6 +146,7 @@ TEST_F(GeneratedStringEditor, AValueListValueIsEditedByTheEditorOfItsTypesCurren
       {3, TvqIntegerProperty::StaticEditorClass()},
       {6, TvqIntegerProperty::StaticEditorClass()},
       {8, TvqIntegerProperty::StaticEditorClass()},
+      {4, TPropEditCustomPropLstValue::StaticEditorClass()},
       {9, TvqDateProperty::StaticEditorClass()},
       {0, TvqStringPropertyWithFormEdit::StaticEditorClass()},
       {5, TvqStringPropertyWithFormEdit::StaticEditorClass()},
@@ -174,6 +177,47 @@ TEST_F(GeneratedStringEditor, AValueListValueIsEditedByTheEditorOfItsTypesCurren
   orphan.SetValue("kept");
   EXPECT_EQ(gTexts[dish_], "kept");
   EXPECT_EQ(orphan.Value(), "kept");
+}
+
+// Kind 4 chooses among the values of the type's enumeration: the stored text
+// is the chosen value's enumValue, and only that enumeration's values are offered.
+TEST_F(GeneratedStringEditor, AValueListValueIsChosenAmongItsEnumerationsValues) {
+  auto* values = RegisterLoaded<TEnumDataInfos>(kEnumDataInfosRefNo, "ENUMDATAINFOS");
+  const auto value = [&](int32_t ident, int32_t enumeration, const char* text) {
+    auto* v = static_cast<TEnumDataInfo*>(values->CreateItem(ident));
+    v->FParent = enumeration;
+    v->FenumValue = text;
+    return v;
+  };
+  TEnumDataInfo* red = value(71, 7, "red");
+  value(72, 7, "blue");
+  TEnumDataInfo* otherRed = value(81, 8, "red");
+  Type(5, "Colour", "");
+  auto* type = static_cast<TGeneratedPropType*>(types_->Find(5));
+  type->FVQPropKind = TIntsEnum(4);
+  type->FVQEnumLink = TLinkToEnumTypeInfo(7);
+  const TPropInfo prop = ListProperty(5);
+  TGENProperty row(nullptr, 1, nullptr);
+  row.SetPropEntry(0, dish_, &prop);
+  auto* chooser = dynamic_cast<TPropEditCustomPropLstValue*>(row.Inner());
+  ASSERT_NE(chooser, nullptr);
+  const struct {
+    const char* stored;
+    int32_t shown;
+  } reads[] = {{"blue", 72}, {"red", 71}, {"Blue", 0}, {"", 0}};
+  for (const auto& r : reads) {
+    gTexts[dish_] = r.stored;
+    EXPECT_EQ(chooser->GetValueAt(0), r.shown) << r.stored;
+  }
+  chooser->SetRefValue(71);
+  EXPECT_EQ(gTexts[dish_], "red");
+  chooser->SetRefValue(0);
+  EXPECT_EQ(gTexts[dish_], "");
+  EXPECT_TRUE(chooser->SuitableItem({dish_, red, ""}));
+  EXPECT_FALSE(chooser->SuitableItem({dish_, otherRed, ""})) << "a value of another enumeration";
+  std::string key;
+  chooser->GetEditorKey(key);
+  EXPECT_EQ(key, "[41][7]");
 }
 
 TEST_F(GeneratedStringEditor, ValueListValuesAreEqualOnlyWithTheSameText) {

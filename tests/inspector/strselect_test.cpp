@@ -2,11 +2,18 @@
 // "-", single values, and that binding alone never rewrites the value.
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
+#include <memory>
 #include <string>
 
 #include "fixtures.h"
+#include "inspector/inspectorview.h"
+#include "inspector/propreg.h"
+#include "inspector/smalleditprops.h"
 #include "inspector/strselect.h"
 #include "rtl/stringlist.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -83,6 +90,33 @@ TEST(SqlQuerySelection, ButtonsAndSingleValuesRewriteTheSelection) {
     b.editor->GetValueText(text);
     EXPECT_EQ(text, c.shown) << c.what;
   }
+}
+
+class SelectionCell : public uitest::GuiFixture {};
+
+TEST_F(SelectionCell, TheRowsCellOffersPlusAndMinus) {
+  RegisterSmallEditProperties();
+  Bound b(kQuery);
+  b.Rows();
+  const TvqEditPropertiesClass settings = GetEditPropertiesClass(b.editor.get(), true);
+  ASSERT_EQ(settings, TvqStringValuesSelectProperties());
+  std::unique_ptr<QWidget> cell(CreateInPlaceEditor(settings, nullptr, b.editor.get(), [&](int button) {
+    TEditInfo info;
+    info.ButtonIndex = button;
+    b.editor->ButtonClick(info);
+  }));
+  ASSERT_NE(cell, nullptr);
+  auto* none = cell->findChild<QToolButton*>("btnSelectNone");
+  auto* all = cell->findChild<QToolButton*>("btnSelectAll");
+  ASSERT_TRUE(none && all);
+  EXPECT_EQ(none->text(), "-");
+  EXPECT_EQ(all->text(), "+");
+  none->click();
+  EXPECT_NE(b.sample.FName.find("<SelectValues/>"), std::string::npos) << b.sample.FName;
+  all->click();
+  std::string text;
+  b.editor->GetValueText(text);
+  EXPECT_EQ(text, "[\"Bar, upstairs\",Terrace,Hall]");
 }
 
 }  // namespace

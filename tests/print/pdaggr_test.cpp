@@ -41,9 +41,9 @@ struct AggrRun {
     band->StoreTop(1);
     band->SetBandType(btMasterData);
     band->SetDataSetName("Lines");
-    band->Body()->SetSize(1);
-    band->Header()->SetSize(2);
-    band->Footer()->SetSize(1);
+    band->Body()->StoreSize(1);
+    band->Header()->StoreSize(2);
+    band->Footer()->StoreSize(1);
     report.SetWidth(60);
   }
   void Memo(int top, const std::string& text) {
@@ -120,9 +120,9 @@ TEST(PDAggregates, DetailFootersSumTheirMasterRecord) {
   detail->StoreTop(3);
   detail->SetBandType(btDetailData);
   detail->SetDataSetName("Lines");
-  detail->Footer()->SetSize(1);
-  r.band->Footer()->SetSize(0);
-  r.band->Body()->SetSize(5);
+  detail->Footer()->StoreSize(1);
+  r.band->Footer()->StoreSize(0);
+  r.band->Body()->StoreSize(5);
   ASSERT_EQ(detail->GetHeight(), 4);  // header row 0, body rows 1 and 2, footer row 3
   auto* m = new TPDMemo(detail);
   m->StoreTop(3);

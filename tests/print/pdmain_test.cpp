@@ -21,8 +21,8 @@ struct Layout {
     band = new TPDBand(doc);
     band->StoreTop(1);
     band->SetBandType(btMasterData);
-    band->Body()->SetSize(2);
-    band->Footer()->SetSize(1);
+    band->Body()->SetSize(3);    // the band grows to 4 rows
+    band->Footer()->SetSize(1);  // and its footer takes the body's last row
     memo = new TPDMemo(band);
     memo->SetTop(1);
     memo->SetWidth(20);
@@ -171,6 +171,118 @@ TEST(PDLayout, HitTests) {
   EXPECT_EQ(l.memo->GetLeft(), 5);
   EXPECT_EQ(l.memo->GetTop(), 2);
   EXPECT_EQ(l.memo->GetWidth(), 10);
+}
+
+// A master band's height stays when its header or footer changes: the body
+// gives or takes the rows, which must be free, and the children move to keep
+// their sections; a refused change leaves everything as it was.
+TEST(PDLayout, SectionSizesOfAMasterBandKeepItsHeight) {
+  struct Shape {
+    int header, body, footer, memoTop;
+  };
+  struct Case {
+    const char* what;
+    TSectionCode section;
+    int size;
+    Shape after;
+  };
+  // Header 1, body 2, footer 0, a memo in row 1 (the body's first row).
+  const Case cases[] = {
+      {"header 3 needs two free body rows", TSectionCode::Header, 3, {1, 2, 0, 1}},
+      {"header 2 takes the free body row below the memo", TSectionCode::Header, 2, {2, 1, 0, 2}},
+      {"footer 1 takes the body's last row", TSectionCode::Footer, 1, {1, 1, 1, 1}},
+      {"footer 2 needs two free body rows", TSectionCode::Footer, 2, {1, 2, 0, 1}},
+      {"the body grows the band", TSectionCode::Body, 3, {1, 3, 0, 1}},
+      {"the body keeps its occupied row", TSectionCode::Body, 0, {1, 2, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPDReport report;
+    TPDDocument* doc = report.AddPage();
+    auto* band = new TPDBand(doc);
+    band->StoreTop(1);
+    band->SetBandType(btMasterData);
+    auto* memo = new TPDMemo(band);
+    memo->SetTop(1);
+    ASSERT_EQ(band->Body()->Size(), 2);
+    ASSERT_EQ(memo->GetTop(), 1);
+    TBandSection* section = c.section == TSectionCode::Header ? band->Header()
+                            : c.section == TSectionCode::Body ? band->Body()
+                                                              : band->Footer();
+    section->SetSize(c.size);
+    EXPECT_EQ(band->Header()->Size(), c.after.header);
+    EXPECT_EQ(band->Body()->Size(), c.after.body);
+    EXPECT_EQ(band->Footer()->Size(), c.after.footer);
+    EXPECT_EQ(band->GetHeight(), c.after.header + c.after.body + c.after.footer);
+    EXPECT_EQ(memo->GetTop(), c.after.memoTop);
+  }
+}
+
+// Shrinking a section needs free rows of its own, pulls its children up over
+// them, and the rows below follow; growing the body is refused where the band
+// would run into the next one.
+TEST(PDLayout, ShrinkingSectionsMovesTheirChildren) {
+  TPDReport report;
+  TPDDocument* doc = report.AddPage();
+  auto* band = new TPDBand(doc);
+  band->StoreTop(1);
+  band->SetBandType(btMasterData);
+  band->Body()->SetSize(4);  // header 1, body 4: rows 1..4
+  band->Footer()->SetSize(1);  // body 3, footer row 4
+  ASSERT_EQ(band->GetHeight(), 5);
+  auto* body = new TPDMemo(band);
+  body->SetTop(3);
+  auto* footer = new TPDMemo(band);
+  footer->SetTop(4);
+  ASSERT_EQ(footer->GetTop(), 4);
+  band->Body()->SetSize(1);  // two free body rows (1 and 2): the memo moves up to row 1, the footer's to 2
+  EXPECT_EQ(band->Body()->Size(), 1);
+  EXPECT_EQ(band->GetHeight(), 3);
+  EXPECT_EQ(body->GetTop(), 1);
+  EXPECT_EQ(footer->GetTop(), 2);
+  band->Body()->SetSize(0);  // no free body row left
+  EXPECT_EQ(band->Body()->Size(), 1);
+  band->Footer()->SetSize(0);  // the footer's only row is taken
+  EXPECT_EQ(band->Footer()->Size(), 1);
+  EXPECT_EQ(footer->GetTop(), 2);
+
+  auto* next = new TPDBand(doc);
+  next->StoreTop(band->GetTop() + band->GetHeight());
+  band->Body()->SetSize(2);  // would overlap the next band
+  EXPECT_EQ(band->Body()->Size(), 1);
+  EXPECT_EQ(footer->GetTop(), 2);
+}
+
+// A new dataset name drops the band's dataset, resolves the new one and names
+// the band after it; loading a layout only stores the name.
+TEST(PDLayout, ADataSetNameNamesTheBand) {
+  TPDReport report;
+  TPDDataSource source;
+  auto* lines = new TPDDataSet;
+  lines->SetName("Lines");
+  source.AddDataSet(lines);
+  report.SetDataSource(&source);
+  TPDDocument* doc = report.AddPage();
+  auto* band = new TPDBand(doc);
+  band->SetBandType(btMasterData);
+  band->SetDataSetName("Virtual[2]");
+  TPDDataSet* two = band->GetDataSet();
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->GetRecCount(), 2);
+  EXPECT_EQ(band->Name(), "bndBandVirt");
+  band->SetDataSetName("Virtual[5]");
+  ASSERT_NE(band->GetDataSet(), nullptr);
+  EXPECT_EQ(band->GetDataSet()->GetRecCount(), 5);
+  EXPECT_EQ(band->Name(), "bndBandVirt");
+  auto* other = new TPDBand(doc);
+  other->SetDataSetName("Virtual[1]");  // a taken name gets a number
+  EXPECT_EQ(other->Name(), "bndBandVirt1");
+  band->SetDataSetName("Lines");
+  EXPECT_EQ(band->GetDataSet(), lines);
+  EXPECT_EQ(band->Name(), "bndLines");
+  band->SetDataSetName("");
+  EXPECT_EQ(band->Name(), "bndBand1");
+  report.SetDataSource(nullptr);
 }
 
 constexpr char kStored[] =

@@ -35,7 +35,7 @@ class MemoOutput : public ::testing::Test {
     band_ = new TPDBand(doc_);
     band_->StoreTop(1);
     band_->SetBandType(btMasterData);
-    band_->Body()->SetSize(3);
+    band_->Body()->StoreSize(3);
     memo_ = new TPDMemo(band_);
     memo_->SetTop(1);
     memo_->SetWidth(10);

@@ -63,8 +63,8 @@ TEST(PDRun, MasterBandPrintsHeaderRecordsAndFooter) {
              {{VarFromStr("Tea"), VarFromFrac(2500000)}, {VarFromStr("Cake"), VarFromFrac(4000000)}});
   TPDBand* b = AddBand(r.doc, btMasterData, 1, 4, "Lines");
   ASSERT_EQ(b->Header()->Size(), 1);
-  b->Footer()->SetSize(1);
-  b->Body()->SetSize(2);
+  b->Footer()->StoreSize(1);
+  b->Body()->StoreSize(2);
   AddMemo(b, 1, "[Name] [Price]");
   TPDMemo* total = AddMemo(b, 3, "Items: [RecCount]");
   total->Alignment = taRightJustify;
@@ -79,9 +79,9 @@ TEST(PDRun, EmptyDataSetsPrintNothingUnlessAsked) {
     TPDBand* b = AddBand(r.doc, btMasterData, 1, 3, "Lines");
     b->ShowEmpty = showEmpty;
     // Header rows 0 and 1 (a memo of its own), body row 2, footer row 3.
-    b->Body()->SetSize(1);
-    b->Header()->SetSize(2);
-    b->Footer()->SetSize(1);
+    b->Body()->StoreSize(1);
+    b->Header()->StoreSize(2);
+    b->Footer()->StoreSize(1);
     AddMemo(b, 1, "Head");
     AddMemo(b, 2, "Row [Name]");
     AddMemo(b, 3, "Foot");
@@ -121,10 +121,11 @@ TEST(PDRun, TwoPassesRunScriptsTwiceAndPrintOnce) {
     LayoutRun r;
     r.report.TwoPasses = twoPasses;
     int runs = 0;
+    TPDBand* b = nullptr;  // named after its dataset
     r.report.ScriptRunner = [&](TPDReport&, const std::string& procedure) {
-      if (procedure == "Band1") ++runs;
+      if (b && procedure == b->Name()) ++runs;
     };
-    TPDBand* b = AddBand(r.doc, btMasterData, 1, 2, "Virtual[3]");
+    b = AddBand(r.doc, btMasterData, 1, 2, "Virtual[3]");
     b->Script()->Add("x := 1;");
     AddMemo(b, 1, "[RecNo]");
     EXPECT_EQ(r.Text(), "1\r\n2\r\n3\r\n");
@@ -155,8 +156,8 @@ TEST(PDRun, DetailBandsFollowTheirMasterRecord) {
       {{VarFromInt(2), VarFromStr("Soup")}, {VarFromInt(1), VarFromStr("Tea")}, {VarFromInt(2), VarFromStr("Fish")}});
   r.source.Links()->AddLink(TMasterTable{"Orders"}, TMasterField{"Id"}, TChildTable{"Lines"}, TChildField{"Order"});
   TPDBand* master = AddBand(r.doc, btMasterData, 1, 5, "Orders");
-  master->Header()->SetSize(1);
-  master->Footer()->SetSize(0);
+  master->Header()->StoreSize(1);
+  master->Footer()->StoreSize(0);
   master->SetHeight(5);
   AddMemo(master, 1, "Table [Table]");
   TPDBand* detail = AddBand(master, btDetailData, 2, 2, "Lines");
@@ -174,8 +175,8 @@ TEST(PDRun, CategoriesPrintOneBlockPerValue) {
               {VarFromStr("A"), VarFromStr("a3")}});
   TPDBand* b = AddBand(r.doc, btMasterData, 1, 3, "Menu");
   b->Category = "Group";
-  b->Header()->SetSize(2);
-  b->Footer()->SetSize(0);
+  b->Header()->StoreSize(2);
+  b->Footer()->StoreSize(0);
   AddMemo(b, 1, "[CatValue]:");
   AddMemo(b, 2, " [Dish]");
   EXPECT_EQ(r.Text(), "A:\r\n a1\r\n a2\r\n a3\r\nB:\r\n b1\r\n");
@@ -346,8 +347,9 @@ TEST(PDRun, TaggedRunWriter) {
     TBytesStream stream;
     r.report.XmlStream = &stream;
     int records = 0;
+    TPDBand* b = nullptr;  // named after its dataset
     r.report.ScriptRunner = [&](TPDReport& report, const std::string& procedure) {
-      if (procedure != "Band1" || report.Stage() != stShowing) return;
+      if (!b || procedure != b->Name() || report.Stage() != stShowing) return;
       EXPECT_TRUE(report.XmlMode());
       EXPECT_TRUE(report.Xml.Tabular);
       if (++records == 2 && fail) throw EConvertError("stop");
@@ -363,7 +365,7 @@ TEST(PDRun, TaggedRunWriter) {
       report.CloseElement("name", false);
       EXPECT_EQ(report.Xml.Depth, 0);
     };
-    TPDBand* b = AddBand(r.doc, btMasterData, 1, 1, "Virtual[2]");
+    b = AddBand(r.doc, btMasterData, 1, 1, "Virtual[2]");
     b->Script()->Add("x := 1;");
     TStringList lines;
     if (fail) {
@@ -465,8 +467,8 @@ TEST(PDRun, TaggedRunOfABand) {
     AddDataSet(r.source, "Lines", {{"Name", VT::vtString}, {"Price", VT::vtFrac}},
                {{VarFromStr("Tea & <milk>"), VarFromFrac(2500000)}, {VarFromStr("Cake"), VarFromFrac(4000000)}});
     TPDBand* b = AddBand(r.doc, btMasterData, 1, 3, "Lines");
-    b->Body()->SetSize(1);
-    b->Footer()->SetSize(1);
+    b->Body()->StoreSize(1);
+    b->Footer()->StoreSize(1);
     ASSERT_EQ(b->GetHeight(), 3);
     b->IsChildMemoXMLAttributes = c.attributes;
     AddMemo(b, 0, "Dishes")->SetName("Dishes");

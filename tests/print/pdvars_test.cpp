@@ -270,9 +270,9 @@ TEST(PDReportValues, ReferencePathsReadTheItemOfTheCurrentRecord) {
   auto* band = new TPDBand(doc);
   band->SetBandType(btMasterData);
   band->SetDataSetName("Lines");
-  band->Header()->SetSize(0);
-  band->Body()->SetSize(1);
-  band->Footer()->SetSize(0);
+  band->Header()->StoreSize(0);
+  band->Body()->StoreSize(1);
+  band->Footer()->StoreSize(0);
   auto* memo = new TPDMemo(band);
   memo->SetWidth(40);
   // Not a path of the field: a dataset "Dish" that is not there, empty.

@@ -25,8 +25,8 @@ struct Page {
     band = new TPDBand(doc);
     band->StoreTop(1);
     band->SetBandType(btMasterData);
-    band->Body()->SetSize(2);
-    band->Footer()->SetSize(1);
+    band->Body()->StoreSize(2);
+    band->Footer()->StoreSize(1);
     memo = new TPDMemo(band);
     memo->SetTop(1);
     memo->SetWidth(20);
@@ -60,9 +60,9 @@ TEST(PDView, SectionLinesOfDataBands) {
   for (const Case& c : cases) {
     Page p;
     p.band->SetBandType(c.type);
-    p.band->Header()->SetSize(1);
-    p.band->Body()->SetSize(2);
-    p.band->Footer()->SetSize(1);
+    p.band->Header()->StoreSize(1);
+    p.band->Body()->StoreSize(2);
+    p.band->Footer()->StoreSize(1);
     const TPDRect pixels{0, 10, 320, 50};
     EXPECT_EQ(PDHitZoneOf(p.band, p.doc, pixels, 100, c.y, 10), c.zone) << static_cast<int>(c.type) << ", " << c.y;
   }

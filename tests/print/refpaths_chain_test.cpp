@@ -98,9 +98,9 @@ TEST_F(DemoChainPaths, LayoutPathsReadDishesAndTheirCategories) {
   auto* band = new TPDBand(doc);
   band->SetBandType(btMasterData);
   band->SetDataSetName("Lines");
-  band->Header()->SetSize(0);
-  band->Body()->SetSize(1);
-  band->Footer()->SetSize(0);
+  band->Header()->StoreSize(0);
+  band->Body()->StoreSize(1);
+  band->Footer()->StoreSize(0);
   auto* memo = new TPDMemo(band);
   memo->SetWidth(80);
   memo->Content()->Add("[Dish.Name]|[Lines.Dish.Parent.Name]|[Dish.Ident]|[Dish.NoSuchProperty]");

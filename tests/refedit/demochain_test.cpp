@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +84,7 @@
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/transactions.h"
+#include "refs/validators.h"
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "shell/managerhooks.h"
@@ -688,6 +691,49 @@ TEST_F(EditorChain, TheGateLetsOnlyUndoAndPasteThroughAPendingFailure) {
   };
   for (const auto& [command, runs] : cases) EXPECT_EQ(RefEditCommandGate(w, command), runs) << command;
   EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+}
+
+// Runs a probe once while a currency is posted, inside the window's save.
+class TDuringPost : public TReferentItemValidators {
+ public:
+  explicit TDuringPost(std::function<void()> probe) : probe_(std::move(probe)) {}
+  void Validate(TClass cls, TReferentItem*) override {
+    if (cls == TCurrency::StaticClass() && probe_) std::exchange(probe_, nullptr)();
+  }
+
+ private:
+  std::function<void()> probe_;
+};
+
+// While the save's changes go to the server the window still takes events;
+// a command that changes data then is refused with a message, and runs once
+// the save has ended.
+TEST_F(EditorChain, CommandsThatChangeDataWaitForARunningSave) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  ASSERT_TRUE(TypeName("Saved while asked"));
+  ASSERT_EQ(w.ModifiedMode(), mmItems);
+  std::vector<TReferentItem*> others;
+  for (const auto& row : w.ListItems())
+    if (row.first != w.SelectedItems().front()) others.push_back(row.first);
+  ASSERT_FALSE(others.empty());
+  ScopeExit reset([] { ReferentItemValidators().reset(); });
+  bool probed = false, actions = true, deleted = true;
+  ReferentItemValidators() = std::make_unique<TDuringPost>([&] {
+    probed = true;
+    actions = w.CanExecuteActions();
+    deleted = w.DeleteItems({others.front()});
+  });
+  asked_.messages.clear();
+  EXPECT_TRUE(w.SaveChanges());
+  ASSERT_TRUE(probed) << "the currency was posted by the save";
+  EXPECT_FALSE(actions);
+  EXPECT_FALSE(deleted);
+  ASSERT_EQ(asked_.messages.size(), 2u);
+  EXPECT_EQ(asked_.messages[0], "The changes are being saved. Please wait until the save ends.");
+  EXPECT_EQ(w.ModifiedMode(), mmNone) << "the save itself went through";
+  EXPECT_TRUE(w.CanExecuteActions()) << "after the save";
 }
 
 // The dishes' table view exported: the workbook's sheet holds their names.

@@ -144,6 +144,29 @@ TEST_F(InMemory, OneCollectionGivesOneTabWithoutHeadersAndSortedRows) {
   EXPECT_EQ(window_->Inspector().InspectedObject(), Item(2));
 }
 
+// A custom tab joins after the collections' tabs, over the collection that
+// holds its class, and carries its data; a class no collection holds adds none.
+TEST(RefEditForm, CustomTabsFollowTheCollectionsTabsWithTheirData) {
+  TReferentCollection currencies(TCurrency::StaticClass(), 4, 4);
+  class TfmCustom : public TfmProbe {
+   public:
+    using TfmProbe::TfmProbe;
+    void InitForm() override {
+      AddCustomTab(TCurrency::StaticClass(), 7);
+      AddCustomTab(TCurrencyType::StaticClass(), 8);
+      TfmProbe::InitForm();
+    }
+  } window(&currencies);
+  window.AfterConstruction();
+  window.FormShow();
+  ASSERT_EQ(window.Tabs().size(), 2u);
+  const TvqTab& custom = window.Tabs()[1];
+  EXPECT_EQ(custom.Collection, &currencies);
+  EXPECT_EQ(custom.ItemClass, TCurrency::StaticClass());
+  EXPECT_EQ(custom.Tag, 7);
+  EXPECT_EQ(custom.Index, 1);
+}
+
 // The inspection's message (1429) comes only from outside the window:
 // selecting, reporting and applying a batch post 1432 but never 1429, and
 // a 1429 that arrives starts the inspection counter, whose ticks inspect

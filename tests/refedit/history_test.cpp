@@ -463,6 +463,17 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
   EXPECT_FALSE(SettingsAnalysisAtLogin());
   EXPECT_TRUE(RunSettingsAnalysis(true)) << "the menu command runs it anyway";
   EXPECT_EQ(shown, 2);
+  // With the option on again, findings already shown at a login do not stop the next one.
+  std::string seen;
+  ShownFindingsHook.Set([&] { return seen; });
+  SetShownFindingsHook.Set([&](const std::string& key) { seen = key; });
+  option = true;
+  EXPECT_TRUE(SettingsAnalysisAtLogin()) << "findings not shown before";
+  option = true;
+  EXPECT_FALSE(SettingsAnalysisAtLogin()) << "nothing new";
+  EXPECT_EQ(shown, 3);
+  ShownFindingsHook.Reset();
+  SetShownFindingsHook.Reset();
   ShowSysInfoHook.Reset();
   AnalyzeOnStartHook.Reset();
   SetAnalyzeOnStartHook.Reset();

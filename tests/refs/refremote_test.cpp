@@ -262,6 +262,7 @@ TEST_F(RefRemote, AnUnlockIsDoneOnTheServerBeforeTheNextLockIsAsked) {
   ASSERT_TRUE(remote_.LockRecord(5, false, 0, missing, version, lockedNow));
   server_->Delay("RefUnLockRecord", 300);
   server_->Delay("RefUnLockTable", 300);
+  server_->Delay("RefUnLockAll", 300);
   struct Case {
     const char* function;
     int32_t failCode;
@@ -271,6 +272,7 @@ TEST_F(RefRemote, AnUnlockIsDoneOnTheServerBeforeTheNextLockIsAsked) {
       {"RefUnLockRecord", 0, [&] { remote_.UnLockRecord(5, 0); }},
       {"RefUnLockTable", 0, [&] { remote_.UnLockTable(); }},
       {"RefUnLockRecord", 447, [&] { remote_.UnLockRecord(5, 1); }},
+      {"RefUnLockAll", 0, [&] { remote_.UnLockAll(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.function) + " " + std::to_string(c.failCode));
@@ -292,6 +294,7 @@ TEST_F(RefRemote, AnUnlockIsDoneOnTheServerBeforeTheNextLockIsAsked) {
   client_->SetServerAddress("GONE", "127.0.0.1:1");
   EXPECT_NO_THROW(unreachable.UnLockRecord(5, 0));
   EXPECT_NO_THROW(unreachable.UnLockTable());
+  EXPECT_NO_THROW(unreachable.UnLockAll());
   EXPECT_EQ(ErrorKernel().ErrorInfo().LastCode, 0);
 }
 

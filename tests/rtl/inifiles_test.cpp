@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "rtl/inifilestats.h"
 #include "rtl/stringlist.h"
 #include "rtl/workfiles.h"
 #include "support/tempfolder.h"
@@ -124,6 +125,37 @@ TEST_F(IniFileTest, ReadsFollowEveryChangeOfTheLines) {
   EXPECT_EQ(ini.ReadInteger("c", "Z", 0), 9);
   ini.UpdateFile();
   EXPECT_EQ(Read(), "[b]\nx=2\ny=new\n\n[C]\nz=9\n");
+}
+
+// A grid layout is written key by key into a file that already holds other
+// layouts: the index follows each new key and section instead of being built
+// again, and what was written reads back, also a key inserted in front of
+// keys of the same section and in a section that is not the last one.
+TEST_F(IniFileTest, WritingManyKeysKeepsTheIndex) {
+  Write("[Other: TView]\nFocused=1\n[Other/Name: TColumn]\nIndex=0\n; end\n");
+  TMemIniFile ini(file_);
+  ASSERT_EQ(ini.ReadInteger("other: tview", "focused", 0), 1);
+  const size_t builds = IniIndexBuilds();
+  for (int column = 0; column < 120; ++column) {
+    const std::string section = "Dish/Column" + std::to_string(column) + ": TColumn";
+    for (const char* key : {"Index", "Visible", "SortOrder", "SortIndex", "GroupIndex", "Width", "ColIndex"})
+      ini.WriteInteger(section, key, column);
+  }
+  ini.WriteString("Other: TView", "Added", "x");  // into the first section, in front of the others
+  ini.WriteString("Other/Name: TColumn", "Width", "7");
+  EXPECT_EQ(IniIndexBuilds(), builds);
+  EXPECT_EQ(ini.ReadInteger("Dish/Column77: TColumn", "Width", -1), 77);
+  EXPECT_EQ(ini.ReadInteger("dish/column0: tcolumn", "colindex", -1), 0);
+  EXPECT_EQ(ini.ReadString("Other: TView", "Added", ""), "x");
+  EXPECT_EQ(ini.ReadInteger("Other: TView", "Focused", 0), 1);
+  EXPECT_EQ(ini.ReadInteger("Other/Name: TColumn", "Index", -1), 0);
+  EXPECT_EQ(ini.ReadInteger("Other/Name: TColumn", "Width", -1), 7);
+  ini.UpdateFile();
+  TMemIniFile again(file_);
+  EXPECT_EQ(again.ReadInteger("Dish/Column119: TColumn", "ColIndex", -1), 119);
+  EXPECT_EQ(again.ReadString("Other: TView", "Added", ""), "x");
+  EXPECT_EQ(Read().rfind("[Other: TView]\nFocused=1\nAdded=x\n[Other/Name: TColumn]\nIndex=0\nWidth=7\n; end\n", 0),
+            0u);
 }
 
 // A write killed between creating its work file and the rename leaves the

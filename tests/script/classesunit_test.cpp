@@ -164,5 +164,41 @@ TEST(ScriptClassesUnit, GrowingBitsOrStreamsPastTheLimitEndsTheRun) {
   }
 }
 
+// The strings a script keeps in its string lists count against its memory
+// limit, whichever way they get in; what a list lets go is given back.
+TEST(ScriptClassesUnit, StringListsCountAgainstTheLimit) {
+  const std::string head = "var l: TStringList; s: string; i: integer;\nbegin s := StringOfChar('x', 100000);";
+  struct TCase {
+    const char* Name;
+    const char* Body;
+    bool Fits;
+  } cases[] = {
+      {"Add", " l := TStringList.Create; for i := 1 to 12 do l.Add(s);", false},
+      {"Strings", " l := TStringList.Create; for i := 1 to 12 do l.Add(''); for i := 0 to 11 do l.Strings[i] := s;",
+       false},
+      {"Values", " l := TStringList.Create; for i := 1 to 12 do l.Values['k' + IntToStr(i)] := s;", false},
+      {"Text", " for i := 1 to 12 do begin l := TStringList.Create; l.Text := s; end;", false},
+      {"CommaText", " for i := 1 to 12 do begin l := TStringList.Create; l.CommaText := s; end;", false},
+      {"Clear gives back", " l := TStringList.Create; for i := 1 to 50 do begin l.Add(s); l.Add(s); l.Clear; end;",
+       true},
+      {"Delete gives back", " l := TStringList.Create; for i := 1 to 50 do begin l.Add(s); l.Delete(0); end;", true},
+      {"Free gives back", " for i := 1 to 50 do begin l := TStringList.Create; l.Text := s; l.Free; end;", true},
+      {"still a TStringList",
+       " l := TStringList.Create; if not (l is TStringList) then raise Exception.Create('another class');", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TScriptEngine e;
+    e.Limits.MaxMemory = 1 << 20;
+    CommonTypes(e);
+    ASSERT_TRUE(e.Compile(head + c.Body + " end.")) << (e.Messages().empty() ? "" : e.Messages()[0].Text);
+    EXPECT_EQ(e.RunMain(), c.Fits) << e.LastErrorText();
+    if (!c.Fits) {
+      EXPECT_EQ(e.LastError().Code, erMemoryLimit);
+      EXPECT_EQ(e.LastError().Text, "Out of memory: the memory limit of the script was exceeded");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vq::script

@@ -370,5 +370,127 @@ TEST(ScriptEngine, TextToFixed) {
   EXPECT_EQ(FixedToText(1), "0.000001");
 }
 
+// Calls reuse the frames of finished calls: locals start fresh every time,
+// whether the routine's slots are all scalar or hold strings and records,
+// and a frame an exception left goes back for the next call too.
+TEST(ScriptEngine, CallFramesStartFreshWhenReused) {
+  TScriptEngine e;
+  RunOk(e,
+        "type TRec = record A: integer; end;\n"
+        "function Texts(n: integer): string;\n"
+        "var s: string; k: integer; r: TRec;\n"
+        "begin\n"
+        "  s := s + 'x'; k := k + 1; r.A := r.A + 1;\n"
+        "  if n > 0 then Result := Texts(n - 1) + s + IntToStr(k) + IntToStr(r.A) else Result := s + IntToStr(k);\n"
+        "end;\n"
+        "function Sum(n: integer): integer;\n"
+        "var k: integer;\n"
+        "begin\n"
+        "  k := k + n;\n"
+        "  if n > 0 then Result := k + Sum(n - 1) else Result := k;\n"
+        "end;\n"
+        "procedure Boom(n: integer);\n"
+        "var k: integer;\n"
+        "begin\n"
+        "  k := 10 div n;\n"
+        "  Boom(n - 1);\n"
+        "end;\n"
+        "var t: string;\n"
+        "begin\n"
+        "  t := Texts(2) + '|' + Texts(2);\n"
+        "  try Boom(3); except t := t + '|caught'; end;\n"
+        "  t := t + '|' + IntToStr(Sum(3)) + '|' + IntToStr(Sum(3));\n"
+        "end.");
+  EXPECT_EQ(e.Global("t")->Text(), "x1x11x11|x1x11x11|caught|6|6");
+}
+
+// Chains of operators and selectors make trees as deep as they are long:
+// the compiler bounds their height instead of the run or the clean-up
+// overflowing the stack.
+TEST(ScriptEngine, LongOperatorChainsStopAtTheTreeBound) {
+  auto chain = [](const std::string& term, const char* op, int n) {
+    std::string s = term;
+    for (int i = 1; i < n; ++i) s += op + term;
+    return s;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Expr;
+  } tooDeep[] = {
+      {"30,000 additions", chain("x", " + ", 30000)},
+      {"30,000 products", chain("x", "*", 30000)},
+      {"comparisons of sums", chain("x", "+", 2000) + " > " + chain("x", "-", 2000)},
+      // each parenthesised chain is short, but they nest under one another
+      {"chains inside chains", [&] {
+         std::string e = "x";
+         for (int i = 0; i < 60; ++i) e = "(" + e + " + " + chain("x", " + ", 40) + ")";
+         return e;
+       }()},
+  };
+  for (const auto& c : tooDeep) {
+    SCOPED_TRACE(c.Name);
+    TScriptEngine e;
+    EXPECT_FALSE(e.Compile("var x: integer;\nbegin\n  x := " + c.Expr + ";\nend."));
+    ASSERT_FALSE(e.Messages().empty());
+    EXPECT_EQ(e.Messages()[0].Text, "Expression too complex");
+    EXPECT_EQ(e.Messages()[0].Row, 3);
+  }
+  // 700,000 terms: refused, whichever bound comes first.
+  {
+    TScriptEngine e;
+    EXPECT_FALSE(e.Compile("var x: integer;\nbegin\n  x := " + chain("x", "+", 700000) + ";\nend."));
+    EXPECT_TRUE(e.HasErrors());
+  }
+  // Long chains below the bound still compile and run.
+  TScriptEngine e;
+  RunOk(e, "var x, y: integer;\nbegin\n  x := 1;\n  y := " + chain("x", " + ", 900) + ";\nend.");
+  EXPECT_EQ(e.Global("y")->I, 900);
+}
+
+// A statement that is slow by itself (a search through a long string) brings
+// the clock look closer, so the run ends near its time bound; every run has
+// one by default.
+TEST(ScriptEngine, SlowStepsEndAtTheDefaultTimeBound) {
+  TScriptEngine e;
+  ASSERT_GT(e.Limits.TimeoutMs, 0);
+  int64_t now = 0;
+  int statements = 0;
+  e.Limits.NowMs = [&] { return now += 10000; };
+  e.OnLine = [&](TScriptEngine&, int) {
+    ++statements;
+    return true;
+  };
+  ASSERT_TRUE(e.Compile("var s: string; n: integer;\nbegin\n  s := StringOfChar('x', 2000000);\n"
+                        "  while True do\n    n := n + Pos('y', s);\nend."));
+  EXPECT_FALSE(e.RunMain());
+  EXPECT_EQ(e.LastError().Code, erTimeout);
+  EXPECT_EQ(e.LastError().Text, "Script timed out");
+  EXPECT_EQ(e.LastError().Row, 5);
+  // 60 s of the test's clock, 10 s a look: a few slow statements, not a few hundred.
+  EXPECT_LT(statements, 40);
+}
+
+// The compiler's tokens and nodes count against the memory limit, and what a
+// program held is given back when it goes.
+TEST(ScriptEngine, HugeProgramsFailToCompileWithinTheMemoryLimit) {
+  std::string text = "var x: integer;\nbegin\n";
+  for (int i = 0; i < 20000; ++i) text += "  x := x + 1;\n";
+  text += "end.";
+  const int64_t live = TMemoryMeter::Live;
+  {
+    TScriptEngine e;
+    e.Limits.MaxMemory = 1 << 20;
+    EXPECT_FALSE(e.Compile(text));
+    ASSERT_EQ(e.Messages().size(), 1u);
+    EXPECT_EQ(e.Messages()[0].Param, "Out of memory");
+    EXPECT_EQ(TMemoryMeter::Live, live);
+    e.Limits.MaxMemory = 64 << 20;
+    RunOk(e, text);
+    EXPECT_EQ(e.Global("x")->I, 20000);
+    EXPECT_GT(TMemoryMeter::Live, live);
+  }
+  EXPECT_EQ(TMemoryMeter::Live, live);
+}
+
 }  // namespace
 }  // namespace vq::script

@@ -379,6 +379,33 @@ TEST(ScriptSysNamespace, ObjectHelpers) {
   EXPECT_EQ(call("StrOf", "Count").Text(), "?");
 }
 
+// SYS is an object of its own class at run time: scripts can test for it and
+// read its published fields like any other object's.
+TEST(ScriptSysNamespace, SysIsATSYSNameSpace) {
+  TCommonScriptExecutor executor;
+  executor.OnGetScriptText = [](std::vector<std::string>& lines, bool& useDefault) {
+    lines.push_back("var S: string; B, P: boolean; T: integer;");
+    lines.push_back(
+        "procedure F;\nbegin\n"
+        "  S := SYS.GetClassName(SYS);\n"
+        "  B := SYS.ObjectInheritsFrom(SYS, 'TSYSNameSpace');\n"
+        "  P := SYS.ObjectInheritsFrom(SYS, 'TPersistent');\n"
+        "  SYS.Tag := 42;\n"
+        "  if not SYS.GetOrdObjectProperty(SYS, 'Tag', T) then T := -1;\n"
+        "end;");
+    useDefault = false;
+  };
+  const int32_t tag = SYSNameSpace().Tag;
+  ASSERT_TRUE(executor.BeginCall()) << executor.CompilerMessages()[0];
+  EXPECT_TRUE(executor.RunProcedure("F")) << executor.Engine().LastErrorText();
+  executor.EndCall();
+  SYSNameSpace().Tag = tag;
+  EXPECT_EQ(executor.Engine().Global("S")->Text(), "TSYSNameSpace");
+  EXPECT_EQ(executor.Engine().Global("B")->I, 1);
+  EXPECT_EQ(executor.Engine().Global("P")->I, 1);
+  EXPECT_EQ(executor.Engine().Global("T")->I, 42);
+}
+
 TEST(ScriptSysNamespace, HandlesDieWithTheirObject) {
   auto* item = new TScriptTestItem;
   const int32_t handle = ObjectToHandle(item);

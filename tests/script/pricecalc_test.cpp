@@ -3,6 +3,9 @@
 // recalculation writes, leaves alone or refuses.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +14,7 @@
 #include "domain/found_fixture.h"
 #include "domain/menuitems.h"
 #include "domain/prices.h"
+#include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "rtl/scopeguard.h"
 #include "script/pricecalc.h"
@@ -193,6 +197,38 @@ TEST_F(PriceCalcTest, ABrokenFormulaIsLoggedAndChangesNothing) {
   RecalcObjectPrices(100, kMenuItemsRefNo);
   EXPECT_EQ(Stored(2, 100, psDish), 1500);
   EXPECT_NE(log_->All().find("while calculating prices with formula"), std::string::npos) << log_->All();
+}
+
+// A clock that moves on by 10 ms whenever it is read.
+class TTickingClock final : public Clock {
+ public:
+  int64_t NowMs() const override { return now_ += 10; }
+  bool WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, int64_t,
+                 const std::function<bool()>& ready) override {
+    return ready();
+  }
+
+ private:
+  mutable std::atomic<int64_t> now_{1000000};
+};
+
+// A formula that runs on fails at its time bound with the engine's message,
+// and lets the windows in meanwhile.
+TEST_F(PriceCalcTest, ALongFormulaEndsAtItsTimeBoundAndYields) {
+  TTickingClock clock;
+  ScopedClock scoped(clock);
+  int yields = 0;
+  PriceFormulaYieldHook.Set([&] { ++yields; });
+  ScopeExit reset([] { PriceFormulaYieldHook.Set(nullptr); });
+  TPriceFormula* f = Formula(1, 2, fsClassifier, "while True do PRICE := PRICE + 0;");
+  try {
+    EvaluatePriceFormula(f, Dish(100));
+    FAIL() << "the formula ended";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().rfind("Script timed out at ", 0), 0u) << e.Message();
+  }
+  // about one look at the clock in three yields, over the 5 s of the bound
+  EXPECT_GE(yields, 20);
 }
 
 // Installed, the station's hook runs the calculation.

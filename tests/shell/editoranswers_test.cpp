@@ -20,6 +20,7 @@
 #include "domain/discounts.h"
 #include "domain/employees.h"
 #include "domain/extbases.h"
+#include "domain/filters.h"
 #include "domain/halls.h"
 #include "domain/manuser.h"
 #include "domain/modifiers.h"
@@ -34,6 +35,7 @@
 #include "domain/workmodules.h"
 #include "inspector/linkprop.h"
 #include "inspector/stdeditors.h"
+#include "inspector/tradeaffil.h"
 #include "kernel/kernel_test_support.h"
 #include "refedit/aliascache.h"
 #include "refedit/refeditform.h"
@@ -345,6 +347,13 @@ TEST_F(EditorAnswersTest, InstalledAnswersReachTheEditorsHooksAndThePreparationR
   EXPECT_FALSE(PropertyShownHook(&station, "UserAttribute3")) << "no user attributes are configured";
   EXPECT_TRUE(PropertyEditableHook(&station, "Name"));
   EXPECT_FALSE(PropertyEditableHook(&station, "UserAttribute3")) << "what does not apply is not edited";
+  // A property that does not apply in the item's present state stays shown but read-only.
+  TDiscount several(31);
+  several.FFlags.Include(dfAllowMultiple);
+  EXPECT_TRUE(PropertyShownHook(&several, "MaxAmount"));
+  EXPECT_FALSE(PropertyEditableHook(&several, "MaxAmount")) << "a discount applied several times has no maximum";
+  several.FFlags.Exclude(dfAllowMultiple);
+  EXPECT_TRUE(PropertyEditableHook(&several, "MaxAmount"));
   // The receipt designer's default font follows system parameter 158.
   EXPECT_EQ(ReceiptDesignerDefaultFont(), "Courier New");
   params_[158] = "Consolas";
@@ -379,6 +388,33 @@ TEST_F(EditorAnswersTest, InstalledAnswersReachTheEditorsHooksAndThePreparationR
   params_[132] = "1";
   PrepareManagerAfterLoad();
   EXPECT_TRUE(RightsBasedVisibility());
+}
+
+// A trade group whose usage filters name only other restaurants is a secret
+// from this manager: its affiliation row hides once the answers are in.
+TEST_F(EditorAnswersTest, ASecretTradeGroupIsHiddenFromTheOtherRestaurantsManagers) {
+  auto* employees = test::RegisterLoaded(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
+  test::LoadedItem<TEmployee>(employees, 77, [](TEmployee* e) { e->FDefaultRestaurant = TLinkToRestaurant(3); });
+  CurrentManUser().FIdent = 77;
+  auto* filters = test::RegisterLoaded(new TFilters(), kFiltersRefNo, "FILTERS");
+  test::LoadedItem<TFilter>(filters, 1, [](TFilter* f) {
+    f->FFilterType = ftTradeGroup;
+    f->FMObject = 5;
+    f->FFilterRestaurant = TLinkToRestaurant(4);
+  });
+  const auto hidden = [](int32_t group) { return TradeGroupSecretHere(group); };
+  EXPECT_FALSE(hidden(5)) << "the default context switches the rule off";
+  InstallEditorAnswers();
+  EXPECT_EQ(TradeGroupFilterContextHook().Restaurant, 3);
+  EXPECT_TRUE(hidden(5));
+  EXPECT_FALSE(hidden(6)) << "a group without filters is everyone's";
+  // A filter for this manager's restaurant opens it.
+  test::LoadedItem<TFilter>(filters, 2, [](TFilter* f) {
+    f->FFilterType = ftTradeGroup;
+    f->FMObject = 5;
+    f->FFilterRestaurant = TLinkToRestaurant(3);
+  });
+  EXPECT_FALSE(hidden(5));
 }
 
 // Records the form messages a widget receives.

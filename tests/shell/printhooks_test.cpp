@@ -7,6 +7,8 @@
 #include "domain/access.h"
 #include "domain/employees.h"
 #include "domain/manuser.h"
+#include "domain/olapfields.h"
+#include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/restaurants.h"
 #include "kernel/kernel_test_support.h"
@@ -14,6 +16,7 @@
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
+#include "print/pdtrans.h"
 #include "refs/refregistry.h"
 #include "rtl/hook.h"
 #include "shell/managerhooks.h"
@@ -64,9 +67,9 @@ class PrintHooksTest : public test::KernelFixture {
     auto* band = new TPDBand(doc);
     band->SetBandType(btMasterData);
     band->SetDataSetName("Lines");
-    band->Header()->SetSize(0);
-    band->Body()->SetSize(1);
-    band->Footer()->SetSize(0);
+    band->Header()->StoreSize(0);
+    band->Body()->StoreSize(1);
+    band->Footer()->StoreSize(0);
     auto* code = new TPDMemo(band);
     code->SetWidth(10);
     code->Content()->Add("[RestaurantCode]");
@@ -130,6 +133,31 @@ TEST_F(PrintHooksTest, ARunInTheStartedProgramSeesParametersAndTheRestaurant) {
   employees_->Find(77)->SetFlag(TReferentItem::rfLoading, true);
   static_cast<TEmployee*>(employees_->Find(77))->FDefaultRestaurant = TLinkToRestaurant(9);
   EXPECT_EQ(ReportRestaurantCodeHook(), std::nullopt);
+}
+
+// A dataset bound to a check table of the reference data names its fields
+// with the table's field names and descriptions once the hooks are in.
+TEST_F(PrintHooksTest, CheckTableFieldsCaptionTheLayoutsColumns) {
+  auto* tables = RegisterLoaded(new TCheckTables(), kCheckTablesRefNo, "CHECKTABLES");
+  LoadedItem<TCheckTable>(tables, 12, [](TCheckTable* table) {
+    table->FName = "Receipts";
+    auto* field = static_cast<TCheckTableField*>(table->GetFields()->CreateItem(1));
+    field->FFieldName = String32("SUMMA");
+    field->FDesc = String255("Receipt total");
+  });
+  const auto describe = [] {
+    TPDDataSource source;
+    auto* d = new TPDDataSet;
+    d->SetName("Checks");
+    d->AliasInfo = 12;
+    d->FieldDefs()->AddField(TVarType::vtFrac, "SUMMA");
+    source.AddDataSet(d);
+    NameFieldDefs(source);
+    return d->FieldDefs()->GetFieldDef(0)->Desc;
+  };
+  EXPECT_EQ(describe(), "");
+  InitPrintHooks();
+  EXPECT_EQ(describe(), "Receipt total");
 }
 
 TEST_F(PrintHooksTest, TheManagersStartUpInstallsThem) {

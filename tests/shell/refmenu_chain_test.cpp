@@ -39,6 +39,7 @@
 #include "domain/restaurants.h"
 #include "domain/servicechecks.h"
 #include "domain/tradegroups.h"
+#include "domain/xmlbasket.h"
 #include "inspector/groupsetedit.h"
 #include "inspector/linkprop.h"
 #include "inspector/objinspector.h"
@@ -216,7 +217,7 @@ TEST_F(RefMenuChain, LinkedSystemsTypesKeepTheTemplateMarkAndCopyOriginToThemsel
 }
 
 TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
-  EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 103);
+  EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 110);
   // The registry answers with the rows' forms.
   TRefEditFormClass taxes = FindRefEditFormClass(GetClass("TVQ7Tax"), kRefEditModeShow);
   ASSERT_NE(taxes, nullptr);
@@ -491,7 +492,7 @@ TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
   ASSERT_NE(money, nullptr);
   EXPECT_TRUE(frame_->menuBar()->actions().contains(money->menuAction()));
   EXPECT_TRUE(menu_->Action("bbTaxes")->isEnabled());
-  EXPECT_FALSE(menu_->Action("bbDiscounts")->isEnabled()) << "its form is not built";
+  EXPECT_TRUE(menu_->Action("bbDiscounts")->isEnabled());
   EXPECT_TRUE(menu_->Action("bbDiscounts")->isVisible());
   EXPECT_FALSE(menu_->Action("bbTeamViewer")->isEnabled()) << "no remote-support program configured";
   money->popup(frame_->mapToGlobal(QPoint(200, 30)));
@@ -516,6 +517,60 @@ TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
       EXPECT_NE(std::string(e.what()).size(), 0u) << name;
     }
   }
+  // The server commands are enabled and reach the server, which answers
+  // why it cannot serve them.
+  for (const char* name : {"bbSaveReferences", "bbCollectMidData", "bbDebugOn", "bbDebugOff", "bbRecalcCubes"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(menu_->Action(name), nullptr);
+    EXPECT_TRUE(menu_->Action(name)->isEnabled());
+    try {
+      menu_->Trigger(*TRefMenuModel::Find(name));
+      ADD_FAILURE() << "not refused";
+    } catch (const Exception& e) {
+      EXPECT_FALSE(e.Message().empty());
+    }
+  }
+}
+
+// Every entry that names a window opens one when enabled; the disabled ones
+// are those whose windows belong to parts still to come, named here.
+TEST_F(RefMenuChain, EveryEntryWithAWindowOpensItAndTheGreyedOnesAreNamed) {
+  // Modal dialogs of their own, run by their own tests.
+  static const std::set<std::string> modal{"TfmXMLExport", "TfmCBExParams"};
+  std::vector<std::string> greyed;
+  int opened = 0;
+  for (const TRefMenuEntry& e : RefMenuEntries()) {
+    if (e.Kind != TRefMenuKind::Button || e.IsCommand() || e.Target[0] == '\0' || modal.count(e.Target)) continue;
+    QAction* action = menu_->Action(e.Name);
+    if (action == nullptr || !action->isVisible()) continue;
+    SCOPED_TRACE(e.Name);
+    if (!action->isEnabled()) {
+      greyed.push_back(e.Name);
+      continue;
+    }
+    try {
+      menu_->Trigger(e);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << e.Target << ": " << error.what();
+      continue;
+    }
+    QCoreApplication::processEvents();
+    const QList<QMdiSubWindow*> windows = frame_->MdiArea()->subWindowList();
+    EXPECT_FALSE(windows.empty()) << e.Target << " opened no window";
+    if (!windows.empty()) {
+      ++opened;
+      uitest::SaveScreenshot(*windows.back(), std::string("refmenu_all_") + e.Target);
+    }
+    frame_->MdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_GT(opened, 60);
+  // Off by the demo's system parameters (tariffs, consumers, serving positions, bonuses), and the windows
+  // of parts still to come: pictures, cubes, restaurants and stations, the drawers' usage.
+  const std::vector<std::string> expected{
+      "bbTariffs", "bbTarifficationTypes", "bbConsummators", "bbPositions", "bbBonuses", "bbImages", "bbPositions",
+      "bbCubes",   "bbRestaraunts",        "bbStations",     "bbDrawersUs"};
+  EXPECT_EQ(greyed, expected);
 }
 
 TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {
@@ -955,7 +1010,7 @@ TEST_F(RefMenuChain, GoodsEditorsKeepTheirRules) {
   TRefFormWindow* groups = menu_->OpenForm("TfmModiGroups");
   ASSERT_NE(groups, nullptr);
   auto* modiGroups = GetCollectionByRefNo(kModiGroupsRefNo, true, true);
-  // The demo's groups are plain ones, which this form does not list: a usual group of its own.
+  // A usual group of its own, moved under the demo's groups.
   // Never saved: an ident of its own, clear of what another test's session left in the collection.
   int32_t unused = 1;
   for (int i = 0; i < modiGroups->GetCount(); ++i) unused = std::max(unused, modiGroups->Item(i)->GetIdent() + 1);
@@ -1099,6 +1154,71 @@ TEST_F(RefMenuChain, ADishsPricesFollowTheFormulasOfTheirTypes) {
   EXPECT_TRUE(form.UndoChanges());
   EXPECT_EQ(FindPriceValue(dish->GetIdent(), doubled->GetIdent(), psDish), nullptr);
   frame_->MdiArea()->closeAllSubWindows();
+}
+
+// Every editor of the menu lists the demo's items: they are of the kinds the
+// editors list and make, as a chain's own items are, and each dish hangs
+// under its category.
+TEST_F(RefMenuChain, EveryMenuEditorListsTheDemoItems) {
+  struct Case {
+    const char* form;
+    int32_t refNo;        // the tab's collection
+    int32_t groupRefNo;   // the group selected first (0: none)
+    int32_t group;
+    const char* itemClass;
+  };
+  const Case cases[] = {
+      {"TfmCategEdit", kMenuItemsRefNo, kCategListRefNo, 1, "TVQ7MenuItemUsual"},
+      {"TfmMenuGroups", kCategListRefNo, 0, 0, "TCategListItemUsual"},
+      {"TfmGroupEdit", kMenuItemsRefNo, kClassificatorGroupsRefNo, kDemoColdCategory, "TVQ7MenuItemUsual"},
+      {"TfmModifiers", kModifiersRefNo, kModiGroupsRefNo, 1, "TModifierUsual"},
+      {"TfmModiGroups", kModiGroupsRefNo, 0, 0, "TModiGroupUsual"},
+      {"TfmModiSchemes", kModiSchemeDetailsRefNo, kModiSchemesRefNo, 1, "TModiSchemeDetailUsual"},
+      {"TfmModifierSchemesUsualOnly", kModiSchemesRefNo, 0, 0, "TModiSchemeUsual"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    TRefFormWindow* window = menu_->OpenForm(c.form);
+    ASSERT_NE(window, nullptr);
+    TfmRefEdit& form = window->Form();
+    int tab = -1;
+    for (size_t i = 0; i < form.Tabs().size(); ++i)
+      if (form.Tabs()[i].Collection == CollectionByRefNo(c.refNo)) tab = static_cast<int>(i);
+    ASSERT_GE(tab, 0);
+    ASSERT_TRUE(form.SelectTab(tab));
+    if (c.groupRefNo != 0) {
+      TReferentItem* group = CollectionByRefNo(c.groupRefNo)->Find<TReferentItem>(c.group);
+      ASSERT_NE(group, nullptr);
+      ASSERT_TRUE(form.SelectGroups({group}));
+    }
+    ASSERT_FALSE(form.ListItems().empty()) << "nothing listed";
+    for (const auto& row : form.ListItems())
+      EXPECT_STREQ(row.first->GetRealClass()->ClassName().c_str(), c.itemClass) << row.first->GetItemName();
+    frame_->MdiArea()->closeAllSubWindows();
+  }
+  // Each dish of a category is its child in the menu's classifier.
+  TReferentItem* starters = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1);
+  std::vector<TReferentItem*> children;
+  GetChildItemsList(starters, children);
+  std::set<int32_t> dishes;
+  for (TReferentItem* child : children)
+    if (child != nullptr && child->GetCollection() == CollectionByRefNo(kMenuItemsRefNo)) dishes.insert(child->GetIdent());
+  EXPECT_EQ(dishes.size(), static_cast<size_t>(kDemoDishesPerCategory));
+  EXPECT_TRUE(dishes.count(1));
+}
+
+// "Save item(-s) to XML file..." on a dish puts the dish in the basket under
+// the links of its menu groups, so the groups travel with it.
+TEST_F(RefMenuChain, ADishGoesIntoTheXMLBasketUnderItsMenuGroup) {
+  TXMLExchangeClassifier basket;
+  TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(121);  // category 4
+  ASSERT_NE(dish, nullptr);
+  TXMLExchangeLinkedItem* link = AddItemWithPath(&basket, basket.GetRootLink(), dish);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->FRefNo, kMenuItemsRefNo);
+  TXMLExchangeLinkedItem* group = basket.FindLinkTo(kCategListRefNo, 4);
+  ASSERT_NE(group, nullptr) << "the dish's menu group";
+  EXPECT_EQ(link->GetParentLink(), group->GetIdent());
 }
 
 // The classification editor over the demo's kitchen classification: its

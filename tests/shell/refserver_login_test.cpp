@@ -765,6 +765,13 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
   uitest::SaveScreenshot(*money, "refmenu_after_login_dialog");
   money->hide();
 
+  // The administrator's rights pass every entry; what is greyed for him is
+  // greyed for another reason (a form not built, a system parameter).
+  std::vector<std::string> refused;
+  for (const TRefMenuEntry& e : RefMenuEntries())
+    if (e.Kind == TRefMenuKind::Button && !MenuTagAllowed(e.Tag())) refused.push_back(e.Name);
+  EXPECT_TRUE(refused.empty()) << refused.size() << " entries, the first " << refused.front();
+
   int opened = 0;
   std::vector<std::string> failed;
   for (const TRefFormRow& row : RefFormRows()) {

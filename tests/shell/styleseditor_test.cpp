@@ -3,6 +3,11 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "rtl/sysutils.h"
 #include "shell/datamodule.h"
 #include "shell/styleseditor.h"
 #include "ui/ui_fixture.h"
@@ -39,7 +44,7 @@ TEST_F(StylesEditorTest, EditsChangeTheLiveStyleAndOneWindowServes) {
   editor.Select(9);  // Object Inspector / Content
   TvqStyle* content = editor.Selected();
   ASSERT_NE(content, nullptr);
-  ASSERT_EQ(editor.Inspector()->rowCount(), 4);
+  ASSERT_EQ(editor.Inspector()->rowCount(), 8);
   const std::string before = content->FontName;
   editor.Inspector()->item(2, 1)->setText("Courier New");
   EXPECT_EQ(content->FontName, "Courier New");
@@ -52,6 +57,43 @@ TEST_F(StylesEditorTest, EditsChangeTheLiveStyleAndOneWindowServes) {
   editor.close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(closed.isNull()) << "closing frees the window";
+}
+
+// Every font property but the character set: the size follows the height at
+// 96 pixels per inch, and a value the row does not know is refused.
+TEST(StyleFontProperties, SizePitchStyleAndColourEditTheStyle) {
+  TvqStyle style;
+  style.FontHeight = -16;
+  struct Case {
+    const char* property;
+    const char* typed;
+    const char* shown;  // null: refused, the value stays
+  } cases[] = {
+      {"Font.Size", "9", "9"},
+      {"Font.Style", "[fsBold, fsItalic]", "[fsBold,fsItalic]"},
+      {"Font.Style", "fsUnderline", "[fsUnderline]"},
+      {"Font.Style", "[]", "[]"},
+      {"Font.Style", "fsHeavy", nullptr},
+      {"Font.Pitch", "fpFixed", "fpFixed"},
+      {"Font.Pitch", "fixed", nullptr},
+      {"Font.Color", "255", "255"},
+  };
+  EXPECT_EQ(StyleValue(style, "Font.Size"), "12");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + " " + c.typed);
+    const std::string before = StyleValue(style, c.property);
+    if (c.shown == nullptr) {
+      EXPECT_THROW(SetStyleValue(style, c.property, c.typed), EConvertError);
+      EXPECT_EQ(StyleValue(style, c.property), before);
+    } else {
+      SetStyleValue(style, c.property, c.typed);
+      EXPECT_EQ(StyleValue(style, c.property), c.shown);
+    }
+  }
+  EXPECT_EQ(style.FontHeight, -12) << "9 points at 96 pixels per inch";
+  EXPECT_TRUE(style.HasFont);
+  const std::vector<std::string> rows = StyleProperties();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "Font.Charset"), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/errors.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
 #include "refs/refcollection.h"
@@ -47,6 +48,10 @@ TEST_F(XMLExportOfTheChain, MarkedCollectionsGoUnderTheRootWithLeavesAndBlobs) {
       classifier = k;
   }
   ASSERT_NE(classifier, nullptr);
+  // Nothing marked: refused, and no empty file left behind.
+  const std::string none = temp_.File("none.xml");
+  EXPECT_THROW(ExportReferencesToXML(none, false), Exception);
+  EXPECT_FALSE(std::filesystem::exists(none));
   TReferentCollection* currencies = FindCollectionByName("CURRENCIES", false, false);
   ASSERT_NE(currencies, nullptr);
   for (TReferentCollection* c : {static_cast<TReferentCollection*>(classifier), currencies}) c->SetXMLExport(true);

@@ -12,6 +12,11 @@
 //                                 "ERR 0 <what the window showed>" when it failed
 //                                 or showed an error
 //   show <property>               "OK <value>" of the inspector row, read anew
+//   inspected <property>          "OK <value>" the inspector row holds now (read only when it has none)
+//   new [<class>]                 the window's New of that class (the current tab's when
+//                                 none), pending until save: "OK <new ident>"
+//   delete                        the window's Delete on the selected items, its question
+//                                 answered Yes: "OK <items>"
 //   display <property>            "OK <text>" the inspector view shows in that row's value cell
 //   focus <property>              makes the inspector row current (and shown)
 //   rows                          "OK <property rows of the inspector: name=value, joined by |>"
@@ -75,7 +80,9 @@
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
 // switches lock-on-edit on; [Test] LogFile keeps the station's errors and
-// traces; [REFEDIT] ManualPriceSave as the manager reads it.
+// traces; [REFEDIT] ManualPriceSave as the manager reads it. An ini without a
+// [Test] section is a manager's: its [REFEDIT] Server and LockOnEdit count,
+// and with [DBSync] the login loads from the DB-sync copy as the manager's does.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,6 +113,7 @@
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
+#include "localdb/qdb/qdbnotify.h"
 #include "refedit/chooser.h"
 #include "refedit/history.h"
 #include "refedit/refeditform.h"
@@ -116,6 +124,7 @@
 #include "refedit/tradegroupsform.h"
 #include "refedit/xmlexchangecmds.h"
 #include "refedit/xmlexchangeform.h"
+#include "refload/dbsyncboot.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
@@ -193,8 +202,18 @@ class TEditStation {
       // editors' checks ask its privileges.
       TManUserInfo& record = CurrentManUser();
       LoginHook(user, password, record);
+      // The local databases as the login form prepares them: with a [DBSync]
+      // section the references load from the DB-sync copy.
+      ShellState().StartFolder = std::filesystem::current_path().string();
+      if (TNetKernel* kernel = NetKernel()) ShellState().ClientName = kernel->StationName();
+      ReadLocalDBKeySetting(TMemIniFile(iniFile_), std::filesystem::absolute(iniFile_).parent_path().string());
+      PrepareManagerLocalDatabases(iniFile_, nullptr);
       LocalDBPreparedHook();
       ReferenceLoaderHook([](int, int) { return true; });
+      if (CurrentDBSyncSession()) {
+        SyncAfterLoginHook([](int, int) { return true; });
+        StartDBSyncAppliers();
+      }
       // The editor forms and link editors, as the manager registers them with its menu once loaded.
       RegisterRefForms();
       InstallLinkChooser();
@@ -318,6 +337,17 @@ class TEditStation {
       }
       ChooseStringHook.Reset();
       RunChooserHook.Reset();
+      if (made == nullptr || asked_.size() > before) return Asked("nothing made");
+      return "OK " + std::to_string(made->GetIdent());
+    }
+    if (command == "new") {
+      // The window's New of that class (none: the current tab's) on the current tab.
+      std::string className;
+      in >> className;
+      TClass cls = className.empty() ? nullptr : FindClass(className);
+      if (!className.empty() && cls == nullptr) return "ERR 0 unknown class " + className;
+      const size_t before = asked_.size();
+      TReferentItem* made = window_->AddNewItem(cls);
       if (made == nullptr || asked_.size() > before) return Asked("nothing made");
       return "OK " + std::to_string(made->GetIdent());
     }
@@ -466,6 +496,26 @@ class TEditStation {
       const bool done = command == "save" ? window_->SaveChanges() : window_->UndoChanges();
       if (!done || asked_.size() > before) return Asked(command + " failed");
       return "OK";
+    }
+    if (command == "inspected") {
+      // What the inspector holds now: a value read before stays as it was read.
+      std::string property;
+      in >> property;
+      TvqInspectorRow* row = window_->Inspector().FindRow(property);
+      if (row == nullptr) return "ERR 0 no row " + property;
+      if (!row->ValueLoaded) window_->Inspector().LoadValue(row);
+      return "OK " + row->Value;
+    }
+    if (command == "delete") {
+      const std::vector<TReferentItem*> items = window_->SelectedItems();
+      RefEditConfirmHook.Set([this](const std::string& question) {
+        questions_.push_back(question);
+        return true;
+      });
+      ScopeExit reset([] { RefEditConfirmHook.Reset(); });
+      const size_t before = asked_.size();
+      if (!window_->DeleteItems(items) || asked_.size() > before) return Asked("nothing deleted");
+      return "OK " + std::to_string(items.size());
     }
     if (command == "show") {
       std::string property;
@@ -912,8 +962,12 @@ int main(int argc, char** argv) {
   auto kernel = std::make_unique<vq::TNetKernel>(vq::ReadNetSettings(ini));
   vq::SetNetKernel(kernel.get());
   kernel->Start();
-  auto station = std::make_unique<vq::TEditStation>(ini.ReadString("Test", "Server", "S"),
-                                                    ini.ReadBool("Test", "LockOnEdit", false), argv[1]);
+  // Without a [Test] section the station runs on a manager's ini as the manager reads it.
+  const vq::TLoginSettings manager = vq::ReadLoginSettings(ini, "");
+  const bool tested = ini.SectionExists("Test");
+  auto station = std::make_unique<vq::TEditStation>(ini.ReadString("Test", "Server", tested ? "S" : manager.Server),
+                                                    ini.ReadBool("Test", "LockOnEdit", !tested && manager.LockOnEdit),
+                                                    argv[1]);
   // Commands arrive while the loop runs, so server events keep reaching the window.
   fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
   std::string buffer;

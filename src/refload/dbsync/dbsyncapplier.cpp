@@ -53,6 +53,9 @@ tErrorDescr eBackupTooNew{.Code = 730,
 tErrorDescr eBackupTooOld{.Code = 731,
                           .NoLastError = 1,
                           .Format = "DBSync: Backup file \"%s\" too old for this application to replace \"%s\""};
+tErrorDescr eNoNeedToReplace{.Code = 4169,
+                             .NoLastError = 1,
+                             .Format = "Actual DB version %d, backup version %d. No need to replace DB by backup"};
 tErrorDescr eCannotReplace{.Code = 4170, .NoLastError = 1, .Format = "Can not replace DB file \"%s\" with backup %s"};
 
 VQ_DECLARE_EXCEPTION(eSkipPhantomFile, Exception);
@@ -314,6 +317,27 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
       result = false;
     }
     return result;
+  }
+
+  void ReplaceByNewerBackup(const std::vector<std::string>& collectionNames) override {
+    IDBSyncSimpleStoragePtr backups = storages_->GetIncomingBackups();
+    const std::int64_t backup = backups ? backups->LastTransactionVersionInFileNames() : -1;
+    const std::int64_t current = GetDataVersion();
+    if (current >= backup) {
+      ProcessErrorDescr(eNoNeedToReplace, {current, backup});
+      return;
+    }
+    bool threadRan = false;
+    {
+      std::lock_guard lock(threadLock_);
+      threadRan = thread_.joinable();
+    }
+    Stop();
+    driver_.CloseDBAlias(alias_);
+    if (!CheckAndReplaceBackup(false, false, backup)) return;
+    driver_.OpenDBAlias(databaseConfig_->FileName(), databaseConfig_->Password(), alias_);
+    if (reload_) reload_->ReloadCollections(collectionNames);
+    Start(reload_, threadRan);
   }
 
   std::int64_t GetDataVersion() override {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vq {
 
@@ -28,6 +29,8 @@ class IReloadForTransaction {
   virtual void LoadItems(std::int64_t version) = 0;
   // The journal's transaction was rolled back: forget what it collected.
   virtual void Clear() = 0;
+  // A backup replaced the whole database: the named collections reload.
+  virtual void ReloadCollections(const std::vector<std::string>& names) = 0;
 };
 
 // Notification names; the alias goes in place of %s.
@@ -52,6 +55,12 @@ class IDBSyncApplier {
   // Puts the incoming backup of version in place of the database file (kept
   // as ".bak") when it is sound and compatible; the alias must be closed.
   virtual bool CheckAndReplaceBackup(bool acceptUnproved, bool raiseOnError, std::int64_t version) = 0;
+  // When the newest incoming backup is newer than the database: stops,
+  // closes the alias, installs the backup (CheckAndReplaceBackup), reopens
+  // the alias, has the named collections reload and starts again (the
+  // thread only when one ran). Otherwise logs 4169. When the backup cannot
+  // replace the database the alias stays closed and the applier stopped.
+  virtual void ReplaceByNewerBackup(const std::vector<std::string>& collectionNames) = 0;
   // Applies the journals that follow the database's version, as far as they
   // run without a gap; the retry course for one that fails.
   virtual void ProcessJournal() = 0;

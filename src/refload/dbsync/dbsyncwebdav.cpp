@@ -244,6 +244,9 @@ class TWebDAVConnection {
       e.SetMessage(e.Message() + " - on URL " + url);
       throw;
     }
+    // An accepted 404 is the poll's "no newer journal yet": logged, it would
+    // fill the log with one line per poll and say nothing.
+    if (answer.Code == 404) return answer;
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     LogWebDAV(Format("TvqWebDav.DoRequest(%s, \"%s\") = %d, size=%d took %d ms",

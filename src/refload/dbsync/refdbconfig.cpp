@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/resources.h"
 #include "refload/dbsync/dbsyncerrors.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
+#include "rtl/streams.h"
 
 namespace vq {
 
@@ -28,7 +30,16 @@ IVQDatabaseConfigPtr TvqRefDatabaseConfig::ReadRefConfigFromIni(const TCustomIni
   file = ini.ReadString(section, "QDBFILE", file);
   file = std::filesystem::absolute(file).lexically_normal().string();
   if (EndsWithNoCase(defaults->FileName(), ".qdb.SQLite") && EndsWithNoCase(file, ".qdb")) file += ".SQLite";
+  // A program built for one chain carries its check library's name; the ini
+  // cannot change it then.
   std::string library;
+  TStringStream fixed("");
+  if (LoadResourceToStream(HInstance, RT_RCDATA, "VQ7FIXEDCHECKDATABASEDLL", fixed) && !fixed.DataString().empty()) {
+    library = fixed.DataString();
+    ProcessErrorMsg(33, "External Check Library Name: " + library + ". Loaded from resources.");
+    return std::make_shared<TvqRefDatabaseConfig>(file, defaults->Password(), defaults->BaseName(), defaults->Tag(),
+                                                  library);
+  }
   if (!fallbackSection.empty()) library = ini.ReadString(fallbackSection, "ExternalCheckLib", "");
   library = ini.ReadString(section, "ExternalCheckLib", library);
   if (!library.empty()) ProcessErrorMsg(33, "External Check Library Name: " + library + ". Loaded from ini.");

@@ -70,6 +70,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
       const int64_t n = arg(1).I;
       if (n < 0) ctx.Raise(erRange, "", "Out of range");
       if (Args[0]->Type->Kind == TTypeKind::tkStr) {
+        ctx.Work(size_t(n));
         target->S.resize(size_t(n), ' ');
         return TValue();
       }
@@ -132,6 +133,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
       TValue s = arg(0);
       int64_t from = arg(1).I, count = arg(2).I;
       const int64_t len = int64_t(s.S.size());
+      ctx.Work(s.S.size());
       if (from < 1) from = 1;
       if (from > len || count <= 0) return TValue::Str(SString());
       count = std::min(count, len - from + 1);
@@ -139,6 +141,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
     }
     case bPos: {
       TValue sub = arg(0), s = arg(1);
+      ctx.Work(s.S.size());
       if (sub.S.empty()) return TValue::Int(0);
       const size_t p = s.S.find(sub.S);
       return TValue::Int(p == SString::npos ? 0 : int64_t(p) + 1);
@@ -147,6 +150,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
       SString& s = Args[0]->Ref(ctx)->S;
       int64_t from = arg(1).I, count = arg(2).I;
       const int64_t len = int64_t(s.size());
+      ctx.Work(s.size());
       if (from < 1 || from > len || count <= 0) return TValue();
       s.erase(size_t(from - 1), size_t(std::min(count, len - from + 1)));
       return TValue();
@@ -155,6 +159,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
       TValue src = arg(0);
       SString& s = Args[1]->Ref(ctx)->S;
       int64_t at = arg(2).I;
+      ctx.Work(s.size() + src.S.size());
       at = std::clamp<int64_t>(at, 1, int64_t(s.size()) + 1);
       s.insert(size_t(at - 1), src.S);
       return TValue();
@@ -162,6 +167,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
     case bUpperCase:
     case bLowerCase: {
       TValue s = arg(0);
+      ctx.Work(s.S.size());
       for (char& c : s.S)
         c = char(Id == bUpperCase ? std::toupper(static_cast<unsigned char>(c))
                                   : std::tolower(static_cast<unsigned char>(c)));
@@ -169,6 +175,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
     }
     case bTrim: {
       TValue s = arg(0);
+      ctx.Work(s.S.size());
       size_t a = 0, b = s.S.size();
       while (a < b && static_cast<unsigned char>(s.S[a]) <= ' ') ++a;
       while (b > a && static_cast<unsigned char>(s.S[b - 1]) <= ' ') --b;
@@ -260,6 +267,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
     case bStringOfChar: {
       const int64_t c = arg(0).I, n = arg(1).I;
       if (n <= 0) return TValue::Str(SString());
+      ctx.Work(size_t(n));
       return TValue::Str(SString(size_t(n), char(c)));
     }
     case bAssigned:

@@ -206,6 +206,7 @@ bool TCompiler::Run(std::string_view text) {
   }
 
   toks_ = Tokenize(text);
+  const TMeterCharge tokensCharge(int64_t(toks_.capacity() * sizeof(TToken)));
   at_ = 0;
   auto main = std::make_unique<TProc>();
   main->Name = "!MAIN";

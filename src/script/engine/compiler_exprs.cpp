@@ -70,8 +70,10 @@ TExprPtr TCompiler::ParseExpr() {
 }
 
 TExprPtr TCompiler::ParseSimple() {
+  TChain chain(*this);
   TExprPtr l = ParseTerm();
   while (IsSym("+") || IsSym("-") || IsKw("OR") || IsKw("XOR")) {
+    chain.Link();
     const TToken& op = Next();
     l = MakeBinary(op, std::move(l), ParseTerm());
   }
@@ -79,9 +81,11 @@ TExprPtr TCompiler::ParseSimple() {
 }
 
 TExprPtr TCompiler::ParseTerm() {
+  TChain chain(*this);
   TExprPtr l = ParseFactor();
   while (IsSym("*") || IsSym("/") || IsKw("DIV") || IsKw("MOD") || IsKw("AND") || IsKw("SHL") || IsKw("SHR") ||
          IsKw("AS")) {
+    chain.Link();
     const TToken& op = Next();
     if (op.Upper == "AS") {
       auto x = std::make_unique<TAsExpr>();
@@ -371,7 +375,9 @@ TExprPtr TCompiler::WithMember(const TToken& name) {
 }
 
 TExprPtr TCompiler::ParseSelectors(TExprPtr e) {
+  TChain chain(*this, false);
   for (;;) {
+    if (IsSym(".") || IsSym("[")) chain.Link();
     if (IsSym(".") && e->Type->Kind == TTypeKind::tkClass) {
       Next();
       e = ParseMember(std::move(e));

@@ -12,6 +12,9 @@
 namespace vq::script::compiler_detail {
 
 constexpr int kMaxNesting = 200;
+// The height of a statement's or expression's tree, left-deep operator and
+// selector chains included: running and freeing the tree recurse that deep.
+constexpr int kMaxTreeHeight = 1000;
 
 struct TCompileError {
   int Code;
@@ -61,6 +64,10 @@ class TCompiler {
   TScope system_, global_;
   TScope* scope_ = nullptr;
   int nesting_ = 0;
+  // The height of the tree being built below the current point, and the
+  // deepest it reached (see TChain).
+  int height_ = 0;
+  int peak_ = 0;
   int loops_ = 0;
   // The targets of the enclosing with statements, innermost last.
   struct TWithTarget {
@@ -119,8 +126,44 @@ class TCompiler {
     TCompiler& c;
     explicit TNest(TCompiler& compiler) : c(compiler) {
       if (++c.nesting_ > kMaxNesting) c.Fail(ecSyntaxError, "", "Nesting too deep");
+      c.Deeper(c.height_ + 1);
     }
-    ~TNest() { --c.nesting_; }
+    ~TNest() {
+      --c.nesting_;
+      --c.height_;
+    }
+  };
+  void Deeper(int height) {
+    height_ = height;
+    if (height_ > kMaxTreeHeight) Fail(ecSyntaxError, "", "Expression too complex");
+    if (height_ > peak_) peak_ = height_;
+  }
+  // A left-deep chain (a + b + c, x.a.b[1]) is as deep as it is long: each
+  // link puts the nodes built so far one level below. The chain keeps the
+  // height of its tree so far (top) and each operand counts from the
+  // chain's base, so the tree's height stays under kMaxTreeHeight however
+  // long the chain.
+  struct TChain {
+    TCompiler& c;
+    int base, savedPeak;
+    int top = -1;  // base plus the height of the tree before the operand being parsed; -1 before the first link
+    // fresh: the chain's first node is yet to be parsed; otherwise it was
+    // built just before and the deepest point so far may be its own.
+    explicit TChain(TCompiler& compiler, bool fresh = true)
+        : c(compiler), base(compiler.height_), savedPeak(compiler.peak_) {
+      if (fresh) c.peak_ = c.height_;
+    }
+    // Before the next operand, whose node joins the tree so far one level up.
+    void Link() {
+      top = top < 0 ? std::max(c.peak_, base) : std::max(top, c.peak_) + 1;
+      if (top + 1 > kMaxTreeHeight) c.Fail(ecSyntaxError, "", "Expression too complex");
+      c.peak_ = base;
+    }
+    ~TChain() {
+      c.height_ = base;
+      const int height = top < 0 ? c.peak_ : std::max(top, c.peak_) + 1;
+      c.peak_ = std::max(savedPeak, height);
+    }
   };
 
   // ---- symbols ----

@@ -82,8 +82,8 @@ struct TScriptLimits {
   int64_t MaxSteps = 50'000'000;   // statements and loop iterations per run
   int MaxDepth = 200;              // nested calls of script procedures
   int64_t MaxMemory = 64ll << 20;  // live bytes of strings and aggregates
-  int64_t TimeoutMs = 0;           // 0: none; measured with NowMs
-  std::function<int64_t()> NowMs;  // the clock for TimeoutMs
+  int64_t TimeoutMs = 60'000;      // wall time per run; 0: none
+  std::function<int64_t()> NowMs;  // the clock for TimeoutMs; empty: the steady clock
 };
 
 class TScriptEngine;
@@ -175,13 +175,16 @@ class TScriptEngine {
 
   // Hooks. OnCompileImport runs first at every compilation (the place to
   // register types and natives), OnCompileStart after it; OnBeforeRun before
-  // every run; OnLine before every statement on a new line (false aborts the
-  // run); OnExportCheck decides which procedures are exported (default: all
+  // every run; OnLine before every statement (false aborts the run); OnYield
+  // every few hundred statements and after long string work, where the
+  // time bound is checked too (the place to let other tasks or the windows
+  // in; false aborts the run); OnExportCheck decides which procedures are exported (default: all
   // but "!MAIN"); OnAfterCall after every native call.
   std::function<void(TScriptEngine&)> OnCompileImport;
   std::function<void(TScriptEngine&)> OnCompileStart;
   std::function<void(TScriptEngine&)> OnBeforeRun;
   std::function<bool(TScriptEngine&, int row)> OnLine;
+  std::function<bool(TScriptEngine&)> OnYield;
   std::function<bool(std::string_view name)> OnExportCheck;
   std::function<void(TScriptEngine&, const TAfterCallInfo&)> OnAfterCall;
 

@@ -1,5 +1,6 @@
 #include "script/engine/lexer_p.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -44,6 +45,8 @@ std::vector<TToken> Tokenize(std::string_view text) {
     lineStart = at + 1;
   };
   while (i < text.size()) {
+    // The list counts against the memory limit before it grows.
+    if (out.size() == out.capacity()) CheckMeter(int64_t(std::max<size_t>(out.size() * 2, 16) * sizeof(TToken)));
     const char c = text[i];
     if (c == '\n') {
       newline(i);

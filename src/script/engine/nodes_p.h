@@ -11,22 +11,46 @@ namespace vq::script {
 [[noreturn]] void AbortRun(TCtx& ctx, int code, std::string param, std::string text);
 // Frees an object the script created; raises for any other.
 void FreeScriptObject(TCtx& ctx, int64_t handle);
-void CheckDeadline(TCtx& ctx);
 void CallLineHook(TCtx& ctx);
+// Calls the yield hook and looks at the clock; sets the next PollCredit.
+void Poll(TCtx& ctx);
 
-inline void TCtx::Step(int pos, int row, int col) {
+[[gnu::always_inline]] inline void TCtx::Step(int pos, int row, int col) {
   CurPos = pos;
   CurRow = row;
   CurCol = col;
   if (++Steps > MaxSteps) AbortRun(*this, erStepLimit, "", "Step limit exceeded");
-  if (Engine->OnLine) CallLineHook(*this);
-  if (Deadline != 0 && (Steps & 255) == 0) CheckDeadline(*this);
+  if (LineHook) CallLineHook(*this);
+  if (--PollCredit <= 0) Poll(*this);
+}
+
+inline void TCtx::Work(size_t bytes) {
+  constexpr size_t kBytesPerStep = 4096;
+  if (bytes < kBytesPerStep) return;
+  PollCredit -= int64_t(bytes / kBytesPerStep);
+  if (PollCredit <= 0) Poll(*this);
 }
 
 // Fixed-point and integer arithmetic with overflow checks.
-int64_t CheckedAdd(TCtx& ctx, int64_t a, int64_t b);
-int64_t CheckedSub(TCtx& ctx, int64_t a, int64_t b);
-int64_t CheckedMul(TCtx& ctx, int64_t a, int64_t b);
+[[noreturn]] void RaiseIntOverflow(TCtx& ctx);
+inline int64_t CheckedAdd(TCtx& ctx, int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) [[unlikely]]
+    RaiseIntOverflow(ctx);
+  return r;
+}
+inline int64_t CheckedSub(TCtx& ctx, int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_sub_overflow(a, b, &r)) [[unlikely]]
+    RaiseIntOverflow(ctx);
+  return r;
+}
+inline int64_t CheckedMul(TCtx& ctx, int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
+    RaiseIntOverflow(ctx);
+  return r;
+}
 int64_t FixedMul(TCtx& ctx, int64_t a, int64_t b);
 int64_t FixedDiv(TCtx& ctx, int64_t a, int64_t b);
 int64_t FloatToFixed(TCtx& ctx, double d);
@@ -278,6 +302,7 @@ struct TBinaryExpr final : TExpr {
       case TOp::opLXor:
         return TValue::Int((a.I != 0) != (b.I != 0));
       case TOp::opStrAdd:
+        ctx.Work(a.S.size() + b.S.size());
         a.S += b.S;
         return a;
       case TOp::opIntEq:
@@ -356,10 +381,28 @@ struct TSetLiteral final : TExpr {
 // reference stays valid when the script resizes or replaces that aggregate.
 TValue RefTo(TCtx& ctx, TExpr& e);
 
+// Whether values of the type live in TValue::I (ordinals, fixed point, objects).
+inline bool InInt(const TType* t) {
+  switch (t->Kind) {
+    case TTypeKind::tkInt:
+    case TTypeKind::tkBool:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkEnum:
+    case TTypeKind::tkFixed:
+    case TTypeKind::tkClass:
+    case TTypeKind::tkNil:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct TCallExpr final : TExpr {
   TProc* P = nullptr;
   std::vector<TExprPtr> Args;
   TValue Eval(TCtx& ctx) override;
+  // The result of a function whose result lives in I.
+  int64_t CallInt(TCtx& ctx);
 };
 
 // Calls a native routine with evaluated parameters (var parameters as Refs).
@@ -435,6 +478,7 @@ struct TAppend final : TStmt {
   TFlow Exec(TCtx& ctx) override {
     ctx.Step(Pos, Row, Col);
     TValue v = Rhs->Eval(ctx);
+    ctx.Work(v.S.size());
     TValue* target = Lhs->Ref(ctx);
     target->S += v.S;
     return TFlow::fNormal;
@@ -468,7 +512,7 @@ struct TCompound final : TStmt {
   TFlow Exec(TCtx& ctx) override {
     size_t i = 0;
     while (i < Body.size()) {
-      const TFlow f = Body[i]->Exec(ctx);
+      const TFlow f = Body[i]->Run(ctx);
       if (f == TFlow::fNormal) {
         ++i;
         continue;
@@ -489,8 +533,8 @@ struct TIf final : TStmt {
   TStmtPtr Then, Else;
   TFlow Exec(TCtx& ctx) override {
     ctx.Step(Pos, Row, Col);
-    if (Cond->Eval(ctx).I) return Then ? Then->Exec(ctx) : TFlow::fNormal;
-    return Else ? Else->Exec(ctx) : TFlow::fNormal;
+    if (Cond->EvalInt(ctx)) return Then ? Then->Run(ctx) : TFlow::fNormal;
+    return Else ? Else->Run(ctx) : TFlow::fNormal;
   }
 };
 
@@ -513,10 +557,10 @@ struct TWhile final : TStmt {
   TFlow Exec(TCtx& ctx) override {
     for (;;) {
       ctx.Step(Pos, Row, Col);
-      if (!Cond->Eval(ctx).I) return TFlow::fNormal;
+      if (!Cond->EvalInt(ctx)) return TFlow::fNormal;
       if (Body) {
         TFlow out;
-        if (LoopFlow(Body->Exec(ctx), out)) return out;
+        if (LoopFlow(Body->Run(ctx), out)) return out;
       }
     }
   }
@@ -529,8 +573,8 @@ struct TRepeat final : TStmt {
     for (;;) {
       ctx.Step(Pos, Row, Col);
       TFlow out;
-      if (LoopFlow(Body->Exec(ctx), out)) return out;
-      if (Cond->Eval(ctx).I) return TFlow::fNormal;
+      if (LoopFlow(Body->Run(ctx), out)) return out;
+      if (Cond->EvalInt(ctx)) return TFlow::fNormal;
     }
   }
 };
@@ -540,15 +584,20 @@ struct TFor final : TStmt {
   TStmtPtr Body;
   bool Down = false;
   TFlow Exec(TCtx& ctx) override {
+    return Loop(ctx, [](TExpr& var, TCtx& c) { return var.Ref(c); });
+  }
+  // The loop with the control variable's storage from target(Var, ctx).
+  template <class TTarget>
+  TFlow Loop(TCtx& ctx, TTarget target) {
     ctx.Step(Pos, Row, Col);
-    const int64_t a = From->Eval(ctx).I;
-    const int64_t b = To->Eval(ctx).I;
+    const int64_t a = From->EvalInt(ctx);
+    const int64_t b = To->EvalInt(ctx);
     if (Down ? a < b : a > b) return TFlow::fNormal;
     for (int64_t i = a;; Down ? --i : ++i) {
-      Var->Ref(ctx)->I = i;
+      target(*Var, ctx)->I = i;
       if (Body) {
         TFlow out;
-        if (LoopFlow(Body->Exec(ctx), out)) return out;
+        if (LoopFlow(Body->Run(ctx), out)) return out;
       }
       if (i == b) return TFlow::fNormal;
       ctx.Step(Pos, Row, Col);
@@ -567,13 +616,13 @@ struct TCase final : TStmt {
   TStmtPtr Else;
   TFlow Exec(TCtx& ctx) override {
     ctx.Step(Pos, Row, Col);
-    const TValue v = Selector->Eval(ctx);
+    const TValue v = Strings ? Selector->Eval(ctx) : TValue::Int(Selector->EvalInt(ctx));
     for (auto& b : Branches)
       for (auto& [lo, hi] : b.Ranges) {
         const bool hit = Strings ? (v.S >= lo.S && v.S <= hi.S) : (v.I >= lo.I && v.I <= hi.I);
-        if (hit) return b.Body ? b.Body->Exec(ctx) : TFlow::fNormal;
+        if (hit) return b.Body ? b.Body->Run(ctx) : TFlow::fNormal;
       }
-    return Else ? Else->Exec(ctx) : TFlow::fNormal;
+    return Else ? Else->Run(ctx) : TFlow::fNormal;
   }
 };
 

@@ -68,7 +68,19 @@ TValue DefaultValue(const TType* type);
 // A deep copy of records and static arrays; other values as they are.
 TValue CopyValue(const TType* type, const TValue& value);
 // Wraps an integer to the width of its type.
-int64_t FitInt(const TType* type, int64_t v);
+inline int64_t FitInt(const TType* type, int64_t v) {
+  if (type->Kind != TTypeKind::tkInt) return v;
+  switch (type->Bits) {
+    case 8:
+      return type->Signed ? int64_t(int8_t(v)) : int64_t(uint8_t(v));
+    case 16:
+      return type->Signed ? int64_t(int16_t(v)) : int64_t(uint16_t(v));
+    case 32:
+      return type->Signed ? int64_t(int32_t(v)) : int64_t(uint32_t(v));
+    default:
+      return v;
+  }
+}
 
 // Thrown by the runtime: a script exception (caught by try/except) ...
 struct EScriptRaise {
@@ -103,6 +115,10 @@ struct TCtx {
   int Depth = 0;
   int MaxDepth = 0;
   int64_t Deadline = 0;  // 0: none
+  // Statements (and units of long string work) until the next look at the
+  // clock and the line hook.
+  int64_t PollCredit = 1;
+  bool LineHook = false;  // the engine has OnLine
   int CurProc = -1;
   int CurPos = 0, CurRow = 0, CurCol = 0;
   const std::string* GotoLabel = nullptr;
@@ -119,6 +135,10 @@ struct TCtx {
   }
   std::vector<EScriptRaise> Handling;  // exceptions whose except blocks run
   void Step(int pos, int row, int col);
+  // Long work inside one statement (a search through a long string, a native
+  // call over one) brings the next poll closer, so a run ends near its time
+  // bound however slow its single statements are.
+  void Work(size_t bytes);
   // Raises a script exception; an empty class name takes the class that
   // fits the code (ERangeError for erRange ...).
   [[noreturn]] void Raise(int code, std::string param, std::string text, std::string className = "");
@@ -126,23 +146,55 @@ struct TCtx {
 
 enum class TFlow : uint8_t { fNormal, fBreak, fContinue, fExit, fGoto };
 
-struct TExpr {
+// The nodes of a compiled program count against the memory limit: a huge
+// program fails to compile instead of exhausting the process.
+struct TMeteredNode {
+  static void* operator new(std::size_t n) {
+    CheckMeter(int64_t(n));
+    void* p = ::operator new(n);
+    TMemoryMeter::Live += int64_t(n);
+    return p;
+  }
+  static void operator delete(void* p, std::size_t n) {
+    TMemoryMeter::Live -= int64_t(n);
+    ::operator delete(p);
+  }
+};
+
+struct TExpr;
+struct TStmt;
+// The closures the runtime calls: each node is bound, on its first run, to
+// the function for its exact operation and operand kinds (see bind.cpp).
+using TIntFn = int64_t (*)(TExpr&, TCtx&);
+using TRunFn = TFlow (*)(TStmt&, TCtx&);
+int64_t BindInt(TExpr& e, TCtx& ctx);
+TFlow BindRun(TStmt& s, TCtx& ctx);
+
+struct TExpr : TMeteredNode {
   const TType* Type = nullptr;
   int Pos = 0;
   bool Const = false;   // folded at compile time
   bool LValue = false;  // Ref answers storage
   bool UsesVar = false;
+  TIntFn IntFn = &BindInt;
   virtual ~TExpr() = default;
+  // The boxed value, for every type.
   virtual TValue Eval(TCtx& ctx) = 0;
   virtual TValue* Ref(TCtx&) { return nullptr; }
+  // The value of an expression whose value lives in I (ordinals, fixed
+  // point, objects), without boxing.
+  int64_t EvalInt(TCtx& ctx) { return IntFn(*this, ctx); }
 };
 using TExprPtr = std::unique_ptr<TExpr>;
 
-struct TStmt {
+struct TStmt : TMeteredNode {
   int Pos = 0, Row = 0, Col = 0;
   std::string Label;  // set on a statement a label marks
+  TRunFn RunFn = &BindRun;
   virtual ~TStmt() = default;
+  // The general form of the statement; Run is what the runtime calls.
   virtual TFlow Exec(TCtx& ctx) = 0;
+  TFlow Run(TCtx& ctx) { return RunFn(*this, ctx); }
 };
 using TStmtPtr = std::unique_ptr<TStmt>;
 
@@ -168,6 +220,10 @@ struct TProc {
   std::vector<TParam> Params;
   std::vector<const TType*> Slots;  // params, then Result, then locals
   int ResultSlot = -1;
+  // Frames of finished calls, kept for the next: a call allocates nothing.
+  std::vector<std::unique_ptr<TValue[]>> FreeFrames;
+  bool ScalarSlots = false;  // every slot holds an ordinal, fixed or IEEE value: nothing to free
+  bool FramesChecked = false;
   TStmtPtr Body;
   TNativeProc Native_;
   std::string Declaration;

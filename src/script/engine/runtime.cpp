@@ -2,6 +2,7 @@
 // run, and the engine's public operations.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -66,39 +67,9 @@ TValue CopyValue(const TType* type, const TValue& value) {
   return v;
 }
 
-int64_t FitInt(const TType* type, int64_t v) {
-  if (type->Kind != TTypeKind::tkInt) return v;
-  switch (type->Bits) {
-    case 8:
-      return type->Signed ? int64_t(int8_t(v)) : int64_t(uint8_t(v));
-    case 16:
-      return type->Signed ? int64_t(int16_t(v)) : int64_t(uint16_t(v));
-    case 32:
-      return type->Signed ? int64_t(int32_t(v)) : int64_t(uint32_t(v));
-    default:
-      return v;
-  }
-}
-
 // ---------------------------------------------------------------- arithmetic
 
-int64_t CheckedAdd(TCtx& ctx, int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) ctx.Raise(erOverflow, "", "Integer overflow");
-  return r;
-}
-
-int64_t CheckedSub(TCtx& ctx, int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_sub_overflow(a, b, &r)) ctx.Raise(erOverflow, "", "Integer overflow");
-  return r;
-}
-
-int64_t CheckedMul(TCtx& ctx, int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_mul_overflow(a, b, &r)) ctx.Raise(erOverflow, "", "Integer overflow");
-  return r;
-}
+void RaiseIntOverflow(TCtx& ctx) { ctx.Raise(erOverflow, "", "Integer overflow"); }
 
 // Products and quotients of fixed-point values, truncated toward zero.
 int64_t FixedMul(TCtx& ctx, int64_t a, int64_t b) {
@@ -275,13 +246,26 @@ bool ObjectIsA(const TProgram& program, int64_t handle, const TType* cls) {
   return false;
 }
 
-void CheckDeadline(TCtx& ctx) {
-  if (ctx.Engine->Limits.NowMs && ctx.Engine->Limits.NowMs() >= ctx.Deadline)
-    AbortRun(ctx, erTimeout, "", "Script timed out");
+namespace {
+
+constexpr int64_t kStepsPerPoll = 256;
+
+int64_t NowMs(const TScriptLimits& limits) {
+  if (limits.NowMs) return limits.NowMs();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
+
+}  // namespace
 
 void CallLineHook(TCtx& ctx) {
   if (!ctx.Engine->OnLine(*ctx.Engine, ctx.CurRow)) AbortRun(ctx, erAborted, "", "Script aborted");
+}
+
+void Poll(TCtx& ctx) {
+  ctx.PollCredit = kStepsPerPoll;
+  if (ctx.Engine->OnYield && !ctx.Engine->OnYield(*ctx.Engine)) AbortRun(ctx, erAborted, "", "Script aborted");
+  if (ctx.Deadline != 0 && NowMs(ctx.Engine->Limits) >= ctx.Deadline) AbortRun(ctx, erTimeout, "", "Script timed out");
 }
 
 namespace {
@@ -291,7 +275,7 @@ struct TCallScope {
   TCtx& ctx;
   TFrame* frame;
   int proc;
-  int unwinding = std::uncaught_exceptions();
+  bool ended = false;  // the body returned; otherwise an exception leaves the call
   TCallScope(TCtx& c, TFrame* callee, int procNo) : ctx(c), frame(c.Frame), proc(c.CurProc) {
     ctx.Frame = callee;
     ctx.CurProc = procNo;
@@ -299,7 +283,7 @@ struct TCallScope {
   }
   ~TCallScope() {
     // An error the allocator threw is placed where the callee stood.
-    if (std::uncaught_exceptions() > unwinding) ctx.CaptureError();
+    if (!ended) ctx.CaptureError();
     ctx.Frame = frame;
     ctx.CurProc = proc;
     --ctx.Depth;
@@ -325,20 +309,67 @@ TValue RefTo(TCtx& ctx, TExpr& e) {
   return ref;
 }
 
-TValue TCallExpr::Eval(TCtx& ctx) {
-  TProc& p = *P;
-  if (ctx.Depth >= ctx.MaxDepth) AbortRun(ctx, erCallDepthLimit, "", "Call depth limit exceeded");
-  const size_t n = p.Slots.size();
-  std::unique_ptr<TValue[]> slots(new TValue[n]);
-  for (size_t i = 0; i < Args.size(); ++i) {
-    if (p.Params[i].Var) {
-      slots[i] = RefTo(ctx, *Args[i]);
+namespace {
+
+// The slots of one call of a script routine: a frame a finished call left
+// (or a new one), given back when the call ends however it ends. Frames of
+// routines with other than scalar slots are emptied first, so strings and
+// aggregates do not outlive the call.
+class TCallFrame {
+ public:
+  explicit TCallFrame(TProc& p) : p_(p) {
+    if (!p.FramesChecked) {
+      p.ScalarSlots = std::all_of(p.Slots.begin(), p.Slots.end(),
+                                  [](const TType* t) { return InInt(t) || t->Kind == TTypeKind::tkFloat; }) &&
+                      std::none_of(p.Params.begin(), p.Params.end(), [](const TParam& a) { return a.Var; });
+      p.FramesChecked = true;
+    }
+    if (p.FreeFrames.empty()) {
+      slots_.reset(new TValue[p.Slots.size()]);
     } else {
-      slots[i] = Args[i]->Eval(ctx);
-      if (p.Params[i].Type->CopiesOnAssign()) slots[i] = CopyValue(p.Params[i].Type, slots[i]);
+      slots_ = std::move(p.FreeFrames.back());
+      p.FreeFrames.pop_back();
     }
   }
-  for (size_t i = Args.size(); i < n; ++i) slots[i] = DefaultValue(p.Slots[i]);
+  ~TCallFrame() {
+    if (!p_.ScalarSlots)
+      for (size_t i = 0; i < p_.Slots.size(); ++i) slots_[i] = TValue();
+    p_.FreeFrames.push_back(std::move(slots_));
+  }
+  TCallFrame(const TCallFrame&) = delete;
+  TCallFrame& operator=(const TCallFrame&) = delete;
+  TValue* Slots() { return slots_.get(); }
+
+ private:
+  TProc& p_;
+  std::unique_ptr<TValue[]> slots_;
+};
+
+// Fills the frame with the arguments and fresh locals and runs the body.
+void RunCall(TCtx& ctx, TCallExpr& call, TValue* slots) {
+  TProc& p = *call.P;
+  if (ctx.Depth >= ctx.MaxDepth) AbortRun(ctx, erCallDepthLimit, "", "Call depth limit exceeded");
+  const size_t n = p.Slots.size();
+  for (size_t i = 0; i < call.Args.size(); ++i) {
+    const TParam& param = p.Params[i];
+    if (param.Var) {
+      slots[i] = RefTo(ctx, *call.Args[i]);
+    } else if (InInt(param.Type)) {
+      slots[i].Kind = TValue::vkInt;
+      slots[i].I = call.Args[i]->EvalInt(ctx);
+    } else {
+      slots[i] = call.Args[i]->Eval(ctx);
+      if (param.Type->CopiesOnAssign()) slots[i] = CopyValue(param.Type, slots[i]);
+    }
+  }
+  if (p.ScalarSlots) {
+    for (size_t i = call.Args.size(); i < n; ++i) {
+      slots[i].Kind = p.Slots[i]->Kind == TTypeKind::tkFloat ? TValue::vkFloat : TValue::vkInt;
+      slots[i].I = 0;
+    }
+  } else {
+    for (size_t i = call.Args.size(); i < n; ++i) slots[i] = DefaultValue(p.Slots[i]);
+  }
   // The static link: the frame of the routine that encloses the callee.
   TFrame* up = ctx.Globals;
   if (p.Level > 1) {
@@ -347,13 +378,25 @@ TValue TCallExpr::Eval(TCtx& ctx) {
     int callerLevel = ctx.CurProc >= 0 ? ctx.Program->Procs[size_t(ctx.CurProc)]->Level : 0;
     for (; callerLevel >= p.Level; --callerLevel) up = up->Up;
   }
-  TFrame frame{slots.get(), up};
-  {
-    TCallScope scope(ctx, &frame, p.Number);
-    p.Body->Exec(ctx);
-    ctx.GotoLabel = nullptr;
-  }
-  return p.ResultSlot >= 0 ? std::move(slots[size_t(p.ResultSlot)]) : TValue();
+  TFrame frame{slots, up};
+  TCallScope scope(ctx, &frame, p.Number);
+  p.Body->Run(ctx);
+  scope.ended = true;
+  ctx.GotoLabel = nullptr;
+}
+
+}  // namespace
+
+TValue TCallExpr::Eval(TCtx& ctx) {
+  TCallFrame frame(*P);
+  RunCall(ctx, *this, frame.Slots());
+  return P->ResultSlot >= 0 ? std::move(frame.Slots()[size_t(P->ResultSlot)]) : TValue();
+}
+
+int64_t TCallExpr::CallInt(TCtx& ctx) {
+  TCallFrame frame(*P);
+  RunCall(ctx, *this, frame.Slots());
+  return frame.Slots()[size_t(P->ResultSlot)].I;
 }
 
 const TType::TMember* TType::FindMember(const std::string& upper) const {
@@ -388,6 +431,9 @@ TValue CallNative(TCtx& ctx, TProc& p, std::vector<TValue>& params) {
   if (p.SelfCheck && HandleToObject(int32_t(params[0].Deref().I)) == nullptr)
     ctx.Raise(erNilObject, "", "Nil object or an object that no longer exists");
   TValue result = p.Result ? DefaultValue(p.Result) : TValue();
+  size_t text = 0;
+  for (TValue& v : params) text += v.Deref().S.size();
+  ctx.Work(text);
   TNativeCall call(*ctx.Engine, params.data(), int(params.size()), &result);
   bool ok = true;
   try {
@@ -444,19 +490,19 @@ TFlow TTry::Exec(TCtx& ctx) {
     TFlow f;
     const TFrame* frame = ctx.Frame;
     try {
-      f = Body->Exec(ctx);
+      f = Body->Run(ctx);
     } catch (const EScriptRaise&) {
       ctx.Frame = const_cast<TFrame*>(frame);
-      Finally->Exec(ctx);
+      Finally->Run(ctx);
       throw;
     }
-    const TFlow g = Finally->Exec(ctx);
+    const TFlow g = Finally->Run(ctx);
     return g == TFlow::fNormal ? f : g;
   }
   const int depth = ctx.Depth;
   const TFrame* frame = ctx.Frame;
   try {
-    return Body->Exec(ctx);
+    return Body->Run(ctx);
   } catch (EScriptRaise& e) {
     // `on` handlers take the first that fits the class; none fits and no
     // else part: the exception goes on.
@@ -482,13 +528,13 @@ TFlow TTry::Exec(TCtx& ctx) {
         c.Handling.pop_back();
       }
     } pop{ctx};
-    if (!handler) return Except->Exec(ctx);
+    if (!handler) return Except->Run(ctx);
     if (handler->Var) {
       pop.object = NewExceptionObject(ctx.Handling.back());
       TValue& slot = handler->Global ? ctx.Globals->Slots[handler->Slot] : ctx.Frame->Slots[handler->Slot];
       slot = TValue::Int(pop.object);
     }
-    return handler->Body ? handler->Body->Exec(ctx) : TFlow::fNormal;
+    return handler->Body ? handler->Body->Run(ctx) : TFlow::fNormal;
   }
 }
 
@@ -502,7 +548,7 @@ TFlow TWith::Exec(TCtx& ctx) {
     }
     slot = RefTo(ctx, *t.Base);
   }
-  return Body ? Body->Exec(ctx) : TFlow::fNormal;
+  return Body ? Body->Run(ctx) : TFlow::fNormal;
 }
 
 TValue TIsExpr::Eval(TCtx& ctx) { return TValue::Int(ObjectIsA(*ctx.Program, Arg->Eval(ctx).I, Class)); }
@@ -655,18 +701,28 @@ bool TScriptEngine::Compile(std::string_view text) {
   if (OnCompileImport) OnCompileImport(*this);
   if (OnCompileStart) OnCompileStart(*this);
   auto program = std::make_unique<TProgram>();
-  if (!CompileProgram(*this, text, *program, messages_)) return false;
+  // The compiler's tokens and nodes count against the memory limit too.
+  auto outOfMemory = [this](const char* text) {
+    TCompilerMessage m;
+    m.Code = ecInternalError;
+    m.Param = "Out of memory";
+    m.Text = text;
+    messages_.push_back(std::move(m));
+    return false;
+  };
+  try {
+    TCeiling ceiling(Limits.MaxMemory);
+    if (!CompileProgram(*this, text, *program, messages_)) return false;
+  } catch (const EScriptMemoryLimit&) {
+    program.reset();
+    return outOfMemory("Out of memory: the program is too large for the memory limit of the script");
+  }
   try {
     TCeiling ceiling(Limits.MaxMemory);
     program->GlobalValues.reserve(program->GlobalTypes.size());
     for (const TType* t : program->GlobalTypes) program->GlobalValues.push_back(DefaultValue(t));
   } catch (const EScriptMemoryLimit&) {
-    TCompilerMessage m;
-    m.Code = ecInternalError;
-    m.Param = "Out of memory";
-    m.Text = "Out of memory for the global variables";
-    messages_.push_back(std::move(m));
-    return false;
+    return outOfMemory("Out of memory for the global variables");
   }
   program->GlobalFrame.Slots = program->GlobalValues.data();
   for (auto& p : program->Procs) {
@@ -807,7 +863,8 @@ bool TScriptEngine::RunEntry(int procNo, std::vector<TValue>* args, TValue* resu
   ctx.MaxSteps = Limits.MaxSteps > 0 ? Limits.MaxSteps : std::numeric_limits<int64_t>::max();
   // Deep recursion of the tree walker also consumes the C++ stack: cap it.
   ctx.MaxDepth = std::clamp(Limits.MaxDepth, 1, 2000);
-  if (Limits.TimeoutMs > 0 && Limits.NowMs) ctx.Deadline = Limits.NowMs() + Limits.TimeoutMs;
+  ctx.LineHook = static_cast<bool>(OnLine);
+  if (Limits.TimeoutMs > 0) ctx.Deadline = NowMs(Limits) + Limits.TimeoutMs;
   ctx.CurProc = procNo;
   ctx.CurPos = p.Pos;
   ctx.CurRow = p.Row;
@@ -815,7 +872,7 @@ bool TScriptEngine::RunEntry(int procNo, std::vector<TValue>* args, TValue* resu
   TCeiling ceiling(Limits.MaxMemory);
   try {
     if (isMain) {
-      p.Body->Exec(ctx);
+      p.Body->Run(ctx);
       return true;
     }
     // A call expression over constant arguments runs the entry like any call.

@@ -20,6 +20,27 @@ struct TMemoryMeter {
 
 struct EScriptMemoryLimit {};
 
+// Raises EScriptMemoryLimit when bytes more would pass the ceiling.
+inline void CheckMeter(int64_t bytes) {
+  if (TMemoryMeter::Ceiling > 0 && TMemoryMeter::Live + bytes > TMemoryMeter::Ceiling) throw EScriptMemoryLimit{};
+}
+
+// Memory held outside the metered containers (the compiler's token list),
+// charged for the charge's lifetime.
+class TMeterCharge {
+ public:
+  explicit TMeterCharge(int64_t bytes) : bytes_(bytes) {
+    CheckMeter(bytes);
+    TMemoryMeter::Live += bytes;
+  }
+  ~TMeterCharge() { TMemoryMeter::Live -= bytes_; }
+  TMeterCharge(const TMeterCharge&) = delete;
+  TMeterCharge& operator=(const TMeterCharge&) = delete;
+
+ private:
+  int64_t bytes_;
+};
+
 template <class T>
 struct TMeteredAlloc {
   using value_type = T;
@@ -28,7 +49,7 @@ struct TMeteredAlloc {
   TMeteredAlloc(const TMeteredAlloc<U>&) {}
   T* allocate(std::size_t n) {
     const int64_t bytes = static_cast<int64_t>(n * sizeof(T));
-    if (TMemoryMeter::Ceiling > 0 && TMemoryMeter::Live + bytes > TMemoryMeter::Ceiling) throw EScriptMemoryLimit{};
+    CheckMeter(bytes);
     T* p = std::allocator<T>().allocate(n);
     TMemoryMeter::Live += bytes;
     return p;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "localdb/copier.h"
 #include "localdb/qdb/qdbblobs.h"
@@ -485,6 +486,24 @@ TEST_F(CopierTest, RegisteredCopierCopiesTheNamedTables) {
   Open(target_, "dst.qdb");
   EXPECT_EQ(Keys(target_, "PRICES"), (std::vector<int>{10, 20, 30, 40, 50}));
   EXPECT_TRUE(Keys(target_, "MENUITEMS").empty());
+}
+
+TEST_F(CopierTest, RegisteredCopierAnswersFalseUnlessBothFilesAreQdb) {
+  source_.SetActive(false);
+  target_.SetActive(false);
+  {
+    std::ofstream other(Path("plain.txt"));
+    other << "not a database file";
+  }
+  auto factory = TVQDBIntf::findDBCopierClass(&TvqdbQDB::Class(), &TvqdbQDB::Class());
+  ASSERT_TRUE(factory);
+  TStringList tables;
+  tables.Add("PRICES");
+  EXPECT_FALSE(factory()->copy(Path("plain.txt"), "pw", &tables, "pw", Path("dst.qdb")));
+  EXPECT_FALSE(factory()->copy(Path("src.qdb"), "pw", &tables, "pw", Path("plain.txt")));
+  EXPECT_FALSE(factory()->copy(Path("src.qdb"), "pw", &tables, "pw", Path("missing.qdb")));
+  Open(target_, "dst.qdb");
+  EXPECT_EQ(Keys(target_, "PRICES"), (std::vector<int>{99}));
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "refedit/anyitems.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "domain/scripts.h"
+#include "refedit/refeditview.h"
+#include "refs/refnotify.h"
+#include "refs/refregistry.h"
+
+namespace vq {
+
+TfmRefAnyItems::TfmRefAnyItems(std::vector<int32_t> refNos, TAnyItemLinks* links, std::string caption)
+    : allowed_(std::move(refNos)), links_(links), caption_(std::move(caption)) {
+  RegisterLinksOf(*links_);
+}
+
+void TfmRefAnyItems::RegisterLinksOf(TAnyItemLinks& links) {
+  for (int32_t i = 0; i < links.GetCount(); ++i)
+    if (auto* link = ObjectAs<TAnyItemLink>(static_cast<TObject*>(links.Item(i)))) RegisterRefNo(link->FRefNo);
+}
+
+void TfmRefAnyItems::RegisterRefNo(int32_t refNo) {
+  if (refNo == 0 || std::find(known_.begin(), known_.end(), refNo) != known_.end()) return;
+  known_.push_back(refNo);
+  if (!initialised_) return;
+  UpdateTabs();
+  RedrawEditor();
+}
+
+void TfmRefAnyItems::InitForm() {
+  for (int32_t refNo : allowed_) RegisterRefNo(refNo);
+  SetCollections({links_});
+  TfmRefEdit::InitForm();
+  initialised_ = true;
+}
+
+void TfmRefAnyItems::GetCaptionInfo(std::string& caption, int& imageIndex) {
+  TfmRefEdit::GetCaptionInfo(caption, imageIndex);
+  if (!caption_.empty()) caption = caption_;
+}
+
+void TfmRefAnyItems::SetupTab(TvqTab& tab) {
+  if (tab.ItemClass == nullptr || !tab.ItemClass->InheritsFrom(TAnyItemLink::StaticClass())) return;
+  tab.SetLinkPropName("ObjID");
+  tab.SetTagPropName("RefNo");
+  tab.ShowLinkTargets = true;
+  for (int32_t refNo : known_)
+    if (CollectionByRefNo(refNo) != nullptr) tab.AddRefInfo(refNo, nullptr, {}, refNo);
+}
+
+void TfmRefAnyItems::CollectionChanged(const TNotifyArgs& args) {
+  TfmRefEdit::CollectionChanged(args);
+  if (args.Collection != links_) return;
+  if (args.ChangeType == nInserted || args.ChangeType == nAddedAsChild) {
+    if (auto* link = ObjectAs<TAnyItemLink>(static_cast<TObject*>(args.Item))) RegisterRefNo(link->FRefNo);
+  } else if (args.ChangeType == nCollectionLoaded) {
+    RegisterLinksOf(*links_);
+  }
+}
+
+bool ShowAnyItemsModal(TfmRefAnyItems& form) {
+  QDialog dialog;
+  dialog.setWindowTitle(QString::fromStdString(form.Caption()));
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new TfmRefEditView(form, &dialog));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    // The links the user made or removed are sent before the list is read.
+    if (form.sendModified(false)) dialog.accept();
+  });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  dialog.resize(720, 480);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool EditAnyItemsList(const std::string& caption, int32_t refNo, std::vector<TReferentItem*>& items) {
+  TAnyItemLinks links;
+  links.AddLinks(items);
+  TfmRefAnyItems form({refNo}, &links, caption);
+  form.AfterConstruction(nullptr, false);
+  form.FormShow();
+  if (!RunAnyItemsHook(form)) return false;
+  std::vector<TReferentItem*> targets;
+  for (int32_t i = 0; i < links.GetCount(); ++i) {
+    auto* link = ObjectAs<TAnyItemLink>(static_cast<TObject*>(links.Item(i)));
+    if (link == nullptr || link->IsDeleted()) continue;
+    if (TReferentItem* target = link->GetTarget()) targets.push_back(target);
+  }
+  items = std::move(targets);
+  return true;
+}
+
+}  // namespace vq
