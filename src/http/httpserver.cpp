@@ -1,6 +1,7 @@
 #include "http/httpserver.h"
 
 #include <openssl/ssl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -38,10 +39,12 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "core/errors.h"
+#include "kernel/closeonexec.h"
 #include "core/rpc.h"
 #include "core/version.h"
 #include "http/apiv1.h"
@@ -975,6 +978,11 @@ void Tvq7HTTPServer::Impl::Accept() {
       ConnectionFailed({}, "accepting a connection", ec);
       return Accept();
     }
+    try {
+      SetCloseOnExec(socket.native_handle());
+    } catch (const std::system_error&) {
+      return Accept();  // a connection a started program could inherit is not served
+    }
     beast::error_code peerError;
     const auto endpoint = socket.remote_endpoint(peerError);
     const std::string peer = peerError ? std::string() : endpoint.address().to_string();
@@ -1129,9 +1137,14 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
       for (int i = 0; i < threads; ++i) d.contexts.push_back(std::make_unique<asio::io_context>(1));
     tcp::acceptor acceptor(*d.contexts[0]);
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(d.bindPort));
-    acceptor.open(endpoint.protocol());
-    acceptor.set_option(asio::socket_base::reuse_address(true));
     beast::error_code ec;
+    const int listener = OpenCloseOnExecSocket(endpoint.protocol().family(), SOCK_STREAM, IPPROTO_TCP);
+    acceptor.assign(endpoint.protocol(), listener, ec);
+    if (ec) {
+      ::close(listener);
+      throw beast::system_error(ec);
+    }
+    acceptor.set_option(asio::socket_base::reuse_address(true));
     acceptor.bind(endpoint, ec);
     if (ec == asio::error::address_in_use && (flags & kHTTPActive) && (flags & kHTTPPortFallback) && attempt < 3) {
       d.bindPort = 0;

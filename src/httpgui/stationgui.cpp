@@ -95,7 +95,13 @@ struct TStationGUI::TGate {
   std::mutex Lock;
   std::condition_variable Changed;
   bool Closed = false;
+  int Waiting = 0;
 };
+
+int TStationGUI::WaitingCalls() const {
+  std::lock_guard g(gate_->Lock);
+  return gate_->Waiting;
+}
 
 void TStationGUI::Close() {
   {
@@ -141,7 +147,9 @@ void TStationGUI::RunOnGUIThread(const std::function<void()>& work) {
       },
       Qt::QueuedConnection);
   std::unique_lock g(gate->Lock);
+  ++gate->Waiting;
   gate->Changed.wait(g, [&] { return call->Done || gate->Closed; });
+  --gate->Waiting;
   if (!call->Done) throw Exception("The station is closing");
   g.unlock();
   if (call->Failure) std::rethrow_exception(call->Failure);

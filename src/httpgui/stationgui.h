@@ -38,6 +38,8 @@ class TStationGUI : public QObject, public IStationGUI {
   // waiting for the GUI thread fail from now on, so stopping the HTTP server
   // from the GUI thread cannot wait on them.
   void Close();
+  // How many calls from other threads wait for the GUI thread now; safe from any thread.
+  int WaitingCalls() const;
   std::vector<std::string> ExchangeUserMenu(const pugi::xml_node& request, pugi::xml_node& answer) override;
   bool IsWindow(uint64_t handle) override;
   void OpenWindow(uint64_t handle, const std::string& caption) override;

@@ -2,16 +2,20 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <system_error>
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 
+#include "kernel/closeonexec.h"
 #include "kernel/netkernel_p.h"
 #include "kernel/nettls_p.h"
 #include "kernel/taskkernel.h"
@@ -588,7 +592,7 @@ void TConnection::StartOutbound(const std::string& upper, const std::string& hos
   resolver->async_resolve(host, portText, [this, self, resolver](error_code ec, tcp::resolver::results_type res) {
     if (state == TState::Closed) return;
     if (ec) return Close("can not resolve address");
-    asio::async_connect(Socket(), res, [this, self](error_code ec2, const tcp::endpoint& ep) {
+    ConnectNext(res, res.begin(), [this, self](error_code ec2, const tcp::endpoint& ep) {
       if (state == TState::Closed) return;
       if (ec2) return Close("connection refused");
       peerAddress = ep.address().to_string();
@@ -615,6 +619,35 @@ void TConnection::StartOutbound(const std::string& upper, const std::string& hos
       });
     });
   });
+}
+
+void TConnection::ConnectNext(tcp::resolver::results_type res, tcp::resolver::results_type::const_iterator next,
+                              std::function<void(error_code, const tcp::endpoint&)> done) {
+  error_code ec = asio::error::not_found;
+  for (; next != res.end(); ++next) {
+    error_code closed;
+    Socket().close(closed);
+    const tcp::endpoint ep = next->endpoint();
+    int fd = -1;
+    try {
+      fd = OpenCloseOnExecSocket(ep.protocol().family(), SOCK_STREAM, IPPROTO_TCP);
+    } catch (const std::system_error& e) {
+      ec = error_code(e.code().value(), asio::error::get_system_category());
+      continue;
+    }
+    Socket().assign(ep.protocol(), fd, ec);
+    if (ec) {
+      ::close(fd);
+      continue;
+    }
+    Socket().async_connect(ep, [this, self = shared_from_this(), res, next, ep, done](error_code connected) {
+      if (connected && state != TState::Closed && std::next(next) != res.end())
+        return ConnectNext(res, std::next(next), done);
+      done(connected, ep);
+    });
+    return;
+  }
+  done(ec, tcp::endpoint());
 }
 
 void TConnection::SendHello() {

@@ -1,13 +1,20 @@
 #include "kernel/netkernel.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "kernel/clockwait.h"
+#include "kernel/closeonexec.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netdefer.h"
 #include "kernel/netkernel_p.h"
@@ -145,6 +152,14 @@ void TNetKernel::Impl::DoAccept() {
   acceptor->async_accept([this](error_code ec, tcp::socket socket) {
     if (stopping || !acceptor->is_open()) return;
     if (!ec) {
+      // A started program must not inherit the connection; fcntl cannot fail on an open descriptor.
+      try {
+        SetCloseOnExec(socket.native_handle());
+      } catch (const std::system_error&) {
+        error_code closed;
+        socket.close(closed);
+        return DoAccept();
+      }
       auto conn = std::make_shared<TConnection>(this, std::move(socket), false);
       error_code ignored;
       const std::string address = conn->Socket().remote_endpoint(ignored).address().to_string();
@@ -678,13 +693,19 @@ void TNetKernel::Start() {
       auto addr = asio::ip::make_address(d_->s.ListenAddress);
       auto acc = std::make_unique<tcp::acceptor>(d_->io);
       tcp::endpoint ep(addr, d_->s.ListenPort);
-      acc->open(ep.protocol());
+      const int listener = OpenCloseOnExecSocket(ep.protocol().family(), SOCK_STREAM, IPPROTO_TCP);
+      error_code assigned;
+      acc->assign(ep.protocol(), listener, assigned);
+      if (assigned) {
+        ::close(listener);
+        throw boost::system::system_error(assigned);
+      }
       acc->set_option(tcp::acceptor::reuse_address(true));
       acc->bind(ep);
       acc->listen();
       d_->port = acc->local_endpoint().port();
       d_->acceptor = std::move(acc);
-    } catch (const boost::system::system_error& e) {
+    } catch (const std::runtime_error& e) {  // Asio's errors and the socket's own
       throw ENetError(kNetErrConnection, "Station " + d_->s.StationName + " can not listen on " + d_->s.ListenAddress +
                                              ":" + std::to_string(d_->s.ListenPort) + ": " + e.what());
     }

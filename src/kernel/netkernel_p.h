@@ -244,6 +244,10 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
 
   void StartInbound();
   void StartOutbound(const std::string& upper, const std::string& host, const std::string& portText);
+  // Tries the resolved addresses from next on in turn, as a range connect
+  // does, each on a socket closed on exec from its creation.
+  void ConnectNext(tcp::resolver::results_type res, tcp::resolver::results_type::const_iterator next,
+                   std::function<void(error_code, const tcp::endpoint&)> done);
 
  private:
   template <class Handler>

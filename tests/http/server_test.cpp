@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "http/prometheushttp.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
+#include "support/socketfds.h"
 
 namespace vq {
 namespace {
@@ -678,6 +680,20 @@ TEST_F(HttpServer, SilentLocalSocketsHoldingEveryPlaceLockNoClientOut) {
     for (int fd : silent) ::close(fd);
     server_.reset();
   }
+}
+
+// A program the station starts (curl, a browser) inherits neither the
+// listening socket, which would keep the port open after the server stops,
+// nor a connection being served.
+TEST_F(HttpServer, StartedProgramsInheritNoneOfTheServersSockets) {
+  const std::set<int> before = vq::test::OpenSocketFds();
+  Start();
+  const int client = Served();  // answered, so accepted and set up on the server's side
+  std::size_t opened = 0;
+  const std::set<int> inheritable = vq::test::InheritableSocketsSince(before, {client}, opened);
+  EXPECT_GE(opened, 2u) << "the listening socket and the served connection";
+  EXPECT_TRUE(inheritable.empty()) << "not closed on exec: " << vq::test::FdList(inheritable);
+  ::close(client);
 }
 
 // A kept-alive connection waits for its next request for the keep-alive

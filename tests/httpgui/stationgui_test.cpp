@@ -343,15 +343,18 @@ TEST_F(StationAPI, ClosingReleasesARequestWaitingForTheGUIThread) {
   gui_->installEventFilter(&hold);
   std::thread client(
       [&] { answer = CurlRequest(temp_.Path(), url, "testplugin_u16.so", Plugins().Password(), "", true); });
+  // Arrived alone may come before the caller starts waiting: wait for both.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!hold.Arrived && std::chrono::steady_clock::now() < deadline) {
+  while (!(hold.Arrived && gui_->WaitingCalls() == 1) && std::chrono::steady_clock::now() < deadline) {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(hold.Arrived) << "the request reached the GUI thread";
+  EXPECT_EQ(gui_->WaitingCalls(), 1) << "the request waits for the GUI thread";
   gui_->Close();
   server_.reset();  // waits for the request being served
   client.join();
+  EXPECT_EQ(gui_->WaitingCalls(), 0) << "closing left the request waiting for the GUI thread";
   EXPECT_EQ(answer.Status, 500);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "core/log_capture.h"
@@ -15,6 +16,7 @@
 #include "kernel/taskkernel.h"
 #include "kernel/taskpool.h"
 #include "net_support.h"
+#include "support/socketfds.h"
 
 namespace vq::test {
 namespace {
@@ -692,6 +694,25 @@ TEST(NetStationStop, StoppingWithACallInFlightEndsItsTaskAndTheKernelShutsDown) 
   EXPECT_EQ(code, kNetErrConnection);
   // Hangs when a worker swallowed its termination and waits for good.
   task0.reset();
+}
+
+// A program a station starts inherits none of its sockets: neither the
+// listening one, which would keep the port open after the station stops, nor
+// a dialled or an accepted connection.
+TEST(NetStationSockets, StartedProgramsInheritNone) {
+  const std::set<int> before = OpenSocketFds();
+  TNetKernel b(Station("B"));
+  b.SetCallHandler([](const std::string&, const TNetBytes& args) { return args; });
+  b.Start();
+  TNetKernel a(Station("A"));
+  a.SetServerAddress("B", Address(b));
+  a.Start();
+  // Answered: A's dialled socket and B's accepted one are both set up.
+  ASSERT_EQ(Text(a.Call("B", "Echo", Bytes("ping"), 5000)), "ping");
+  std::size_t opened = 0;
+  const std::set<int> inheritable = InheritableSocketsSince(before, {}, opened);
+  EXPECT_GE(opened, 3u) << "B's listening socket, A's dialled and B's accepted connection";
+  EXPECT_TRUE(inheritable.empty()) << "not closed on exec: " << FdList(inheritable);
 }
 
 TEST(NetKernelSettings, StationNameMustBeShortAndPrintable) {
