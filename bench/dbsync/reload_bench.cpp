@@ -170,6 +170,7 @@ class TTimedReload final : public IReloadForTransaction {
     Spent += TBenchClock::now() - start;
   }
   void Clear() override { inner_->Clear(); }
+  void ReloadCollections(const std::vector<std::string>& names) override { inner_->ReloadCollections(names); }
   TBenchClock::duration Spent{};
 
  private:
