@@ -1350,12 +1350,15 @@ TEST_F(EditorChain, TheTreesGroupsShowTheirAddCommandsImage) {
     TfmRefEdit& w = *window_;
     w.AfterConstruction();
     w.FormShow();
-    TfmRefEditView view(w);
-    TvqClassTreeView* tree = view.Tree();
-    ASSERT_NE(tree, nullptr);
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
-    ASSERT_GT(tree->topLevelItem(0)->childCount(), 0);
-    EXPECT_EQ(tree->topLevelItem(0)->child(0)->icon(0).isNull(), !pictured);
+    {
+      // The view goes before the window it shows.
+      TfmRefEditView view(w);
+      TvqClassTreeView* tree = view.Tree();
+      ASSERT_NE(tree, nullptr);
+      ASSERT_EQ(tree->topLevelItemCount(), 1);
+      ASSERT_GT(tree->topLevelItem(0)->childCount(), 0);
+      EXPECT_EQ(tree->topLevelItem(0)->child(0)->icon(0).isNull(), !pictured);
+    }
     window_.reset();
   }
 }
