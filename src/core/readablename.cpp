@@ -47,8 +47,10 @@ std::string ReadableName(std::string_view identifier) {
   if (lead > 0 && lead < s.size() && lead <= 4 && IsUpper(s[lead])) s.remove_prefix(lead);
   // A class name: "T" before a capital, then the program's own class prefix
   // ("VQ7", "vq") when a word follows it.
-  if (s.size() > 2 && s[0] == 'T' && IsUpper(s[1]) && (IsLower(s[2]) || IsUpper(s[2]))) s.remove_prefix(1);
-  else if (s.size() > 3 && s[0] == 'T' && s.substr(1, 2) == "vq" && IsUpper(s[3])) s.remove_prefix(3);
+  if (s.size() > 2 && s[0] == 'T' && IsUpper(s[1]) && (IsLower(s[2]) || IsUpper(s[2])))
+    s.remove_prefix(1);
+  else if (s.size() > 3 && s[0] == 'T' && s.substr(1, 2) == "vq" && IsUpper(s[3]))
+    s.remove_prefix(3);
   if (s.size() > 3 && s.substr(0, 2) == "VQ") {
     size_t digits = 2;
     while (digits < s.size() && IsDigit(s[digits])) ++digits;

@@ -1,7 +1,7 @@
 #include "http/httpserver.h"
 
-#include <openssl/ssl.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -44,7 +44,6 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "kernel/closeonexec.h"
 #include "core/rpc.h"
 #include "core/version.h"
 #include "http/apiv1.h"
@@ -52,6 +51,7 @@
 #include "http/httproot.h"
 #include "http/httptls_p.h"
 #include "http/prometheushttp.h"
+#include "kernel/closeonexec.h"
 #include "kernel/netkernel.h"
 #include "refs/versionstr.h"
 #include "rtl/datetime.h"
@@ -252,9 +252,9 @@ class TConnectionSlot {
   std::shared_ptr<TConnectionCounts> counts_;
   std::string peer_;
   bool granted_ = false;
-  bool released_ = false, evicted_ = false;                // guarded by counts_->lock
+  bool released_ = false, evicted_ = false;                    // guarded by counts_->lock
   std::optional<std::list<TConnectionSlot*>::iterator> here_;  // guarded by counts_->lock
-  std::function<void()> close_;                              // guarded by counts_->lock
+  std::function<void()> close_;                                // guarded by counts_->lock
 };
 
 // The threads that serve handed-over connections, one each: such a

@@ -72,8 +72,8 @@ struct TXMLTransaction {
 // whole before anything runs; a command that takes the answer past its size
 // fails, and the request with it.
 struct TXMLRequestLimits {
-  int MaxDepth = 256;                         // element levels, the root's included
-  std::size_t MaxCommands = 256;              // commands of the batch form
+  int MaxDepth = 256;                                  // element levels, the root's included
+  std::size_t MaxCommands = 256;                       // commands of the batch form
   std::size_t MaxAnswerSize = std::size_t{128} << 20;  // bytes of the answer's text
 };
 

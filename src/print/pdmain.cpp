@@ -622,14 +622,16 @@ void TPDBand::ResizeSection(TSectionCode kind, int32_t d) {
       break;
     case TSectionCode::Body:
       if (d < 0) {
-        if (const int32_t row = NthFreeRow(bodyFirst, bodyLast, -d, true); row > 0) MoveChildren(row, bodyLast, d, true);
+        if (const int32_t row = NthFreeRow(bodyFirst, bodyLast, -d, true); row > 0)
+          MoveChildren(row, bodyLast, d, true);
       }
       atOrBelow(footerFirst, d);
       body_->StoreSize(b + d);
       break;
     default:
       if (d < 0) {
-        if (const int32_t row = NthFreeRow(footerFirst, height - 1, -d, false); row > 0) MoveChildren(footerFirst, row, -d, false);
+        if (const int32_t row = NthFreeRow(footerFirst, height - 1, -d, false); row > 0)
+          MoveChildren(footerFirst, row, -d, false);
       } else if (const int32_t row = NthFreeRow(bodyFirst, bodyLast, d, true); row > 0) {
         MoveChildren(row, bodyLast, -d, true);
       }
@@ -683,8 +685,8 @@ void TPDBand::NameByDataSet() {
   std::string word;
   if (!dataSetName_.empty() && !none(dataSetName_))
     word = dataSetName_.find('[') != std::string::npos ? std::string("BandVirt")
-           : report_                                  ? DataSetNameToSystem(*report_, dataSetName_)
-                                                      : dataSetName_;
+           : report_                                   ? DataSetNameToSystem(*report_, dataSetName_)
+                                                       : dataSetName_;
   else if (!hasCategory)
     word = "Band1";
   if (hasCategory) word += report_ ? NameToSystem(*report_, this, dataSetName_, 0, Category) : Category;

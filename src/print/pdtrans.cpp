@@ -608,7 +608,7 @@ void TranslateObjects(TPDMaketTranslateManager& manager, TPDReport& report, bool
           memo->Content()->SetText(manager.TranslateText(memo, flags, translator, memo->Content()->Text()));
         } else if (auto* band = dynamic_cast<TPDBand*>(object)) {
           band->StoreDataSetName(toUser ? DataSetNameToUser(report, band->DataSetName())
-                                      : DataSetNameToSystem(report, band->DataSetName()));
+                                        : DataSetNameToSystem(report, band->DataSetName()));
           if (!band->Category.empty()) band->Category = translator(report, band, {}, 0, band->Category);
           band->GroupFields = toUser ? ListToUser(band, band->GroupFields) : ListToSystem(band, band->GroupFields);
           band->SortKeys = toUser ? ListToUser(band, band->SortKeys) : ListToSystem(band, band->SortKeys);

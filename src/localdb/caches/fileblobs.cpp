@@ -183,8 +183,8 @@ void TFileBlobInfo::ReadBlob(TProviderKeys keys, std::string& data, std::int64_t
       ::posix_fadvise(file.fd, off_t(position), off_t(dataEnd - position), POSIX_FADV_WILLNEED);
     // Each block's data lands in place and decodes there: whole blocks, so
     // room up to the end of the last block touched.
-    const std::int64_t room = std::min<std::int64_t>(available, (count + kBlobBlockSize - 1) / kBlobBlockSize *
-                                                                    std::int64_t(kBlobBlockSize));
+    const std::int64_t room =
+        std::min<std::int64_t>(available, (count + kBlobBlockSize - 1) / kBlobBlockSize * std::int64_t(kBlobBlockSize));
     data.resize(size_t(std::max(room, count)));
     while (done < count) {
       // A block that reaches the trailer counts only its data bytes.
