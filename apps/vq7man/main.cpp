@@ -4,16 +4,23 @@
 #include <iostream>
 
 #include "httpgui/stationgui.h"
+#include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
 #include "shell/program.h"
 #include "ui/guibridge.h"
+#include "ui/qtdialogs.h"
 #include "ui/vqapplication.h"
 
 int main(int argc, char** argv) {
   vq::TvqApplication app(argc, argv);
   vq::TTask0Scope task0;
+  // What the manager talks to: the user through windows, the system's clock and random numbers.
+  vq::TQtDialogs dialogs;
+  vq::TSystemRandom random;
+  vq::TMemorySettings settings;
+  vq::TProgramContext context(&dialogs, &random, &settings);
   vq::InstallGuiBridge();
   vq::InstallStationGUIHook();
   try {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 
+#include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "refload/startup.h"
 #include "refserv/initdemo.h"
@@ -49,6 +50,8 @@ int ReportingFailures(const std::function<int()>& body) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   if (argc == 3 && std::string(argv[1]) == "--init-demo") {
     vq::TTask0Scope task0;
     return ReportingFailures([&] {

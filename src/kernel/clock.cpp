@@ -22,7 +22,21 @@ bool SteadyClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
   return cv.wait_until(lock, deadline, ready);
 }
 
+TDateTime Clock::Now() const { return vq::Now(); }
+
 int64_t ManualClock::NowMs() const { return now_.load(); }
+
+void ManualClock::SetDate(TDateTime date) {
+  std::lock_guard<std::mutex> lock(registry_);
+  date_.emplace(date, now_.load());
+}
+
+TDateTime ManualClock::Now() const {
+  std::lock_guard<std::mutex> lock(registry_);
+  if (!date_) return vq::Now();
+  constexpr double kMsPerDay = 86400000.0;
+  return date_->first + double(now_.load() - date_->second) / kMsPerDay;
+}
 
 bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t deadlineMs,
                             const std::function<bool()>& ready) {

@@ -9,6 +9,10 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <utility>
+
+#include "rtl/datetime.h"
 
 namespace vq {
 
@@ -24,6 +28,9 @@ class Clock {
   // ready(). Whoever makes ready() true must notify cv under lock's mutex.
   virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t deadlineMs,
                          const std::function<bool()>& ready) = 0;
+
+  // The date and time of day; the system's unless the clock was given one.
+  virtual TDateTime Now() const;
 };
 
 // The real monotonic clock.
@@ -48,6 +55,10 @@ class ManualClock final : public Clock {
   // holding the mutex of any waiter.
   void Advance(int64_t ms);
 
+  // From now on Now() answers date, moving on as Advance moves the clock.
+  void SetDate(TDateTime date);
+  TDateTime Now() const override;
+
   // Number of waits blocked with a deadline still ahead. A wait whose
   // deadline Advance has passed no longer counts, even before its thread has
   // woken: a test advancing again must wait for the next wait.
@@ -68,6 +79,8 @@ class ManualClock final : public Clock {
   mutable std::condition_variable registryChanged_;
   std::list<Waiter> waiters_;
   std::atomic<int64_t> now_;
+  // The date SetDate gave and the clock's time then; no date: the system's.
+  std::optional<std::pair<TDateTime, int64_t>> date_;
 };
 
 // The process-wide clock; the steady clock unless one is installed.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/componentstream.h"
+#include "kernel/programcontext.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
@@ -30,6 +31,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   const bool toBinary = argc == 4 && std::strcmp(argv[1], "--binary") == 0;
   if (!toBinary && argc != 2) return Usage();
   if (!toBinary && argv[1][0] == '-') return Usage();

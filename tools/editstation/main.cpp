@@ -112,6 +112,7 @@
 #include "inspector/xsdsettings.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
+#include "kernel/scripteddialogs.h"
 #include "kernel/taskkernel.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "refedit/chooser.h"
@@ -167,8 +168,8 @@ class TfmCollectionEdit : public TfmRefEdit {
 
 class TEditStation {
  public:
-  TEditStation(const std::string& server, bool lockOnEdit, const std::string& iniFile)
-      : server_(server), lockOnEdit_(lockOnEdit), iniFile_(iniFile) {
+  TEditStation(TScriptedDialogs& dialogs, const std::string& server, bool lockOnEdit, const std::string& iniFile)
+      : server_(server), lockOnEdit_(lockOnEdit), iniFile_(iniFile), dialogs_(dialogs) {
     RefEditErrorHook.Set([this](const std::string& message, const std::string& question) {
       asked_.push_back(message);
       // Questions get No: the station keeps its edits and reports.
@@ -180,8 +181,10 @@ class TEditStation {
     };
     ScheduleConfirmHook.Set(confirm);
     SettingsConfirmHook.Set(confirm);
+    dialogs_.OnQuestion = confirm;
   }
   ~TEditStation() {
+    dialogs_.OnQuestion = nullptr;
     ScheduleConfirmHook.Reset();
     SettingsConfirmHook.Reset();
     view_.reset();
@@ -928,6 +931,7 @@ class TEditStation {
   std::string server_;
   bool lockOnEdit_;
   std::string iniFile_;
+  TScriptedDialogs& dialogs_;
   std::vector<std::string> asked_, questions_;
   bool yes_ = false;
   std::unique_ptr<TfmRefEdit> window_;
@@ -948,6 +952,11 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   vq::TvqApplication app(argc, argv);
   vq::TTask0Scope task0;
+  // What the station talks to: the test's commands answer its questions; the system's clock and random numbers.
+  vq::TScriptedDialogs dialogs;
+  vq::TSystemRandom random;
+  vq::TMemorySettings settings;
+  vq::TProgramContext context(&dialogs, &random, &settings);
   vq::InstallGuiBridge();
   try {
     vq::StartManagerProgram();
@@ -965,9 +974,9 @@ int main(int argc, char** argv) {
   // Without a [Test] section the station runs on a manager's ini as the manager reads it.
   const vq::TLoginSettings manager = vq::ReadLoginSettings(ini, "");
   const bool tested = ini.SectionExists("Test");
-  auto station = std::make_unique<vq::TEditStation>(ini.ReadString("Test", "Server", tested ? "S" : manager.Server),
-                                                    ini.ReadBool("Test", "LockOnEdit", !tested && manager.LockOnEdit),
-                                                    argv[1]);
+  auto station =
+      std::make_unique<vq::TEditStation>(dialogs, ini.ReadString("Test", "Server", tested ? "S" : manager.Server),
+                                         ini.ReadBool("Test", "LockOnEdit", !tested && manager.LockOnEdit), argv[1]);
   // Commands arrive while the loop runs, so server events keep reaching the window.
   fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
   std::string buffer;

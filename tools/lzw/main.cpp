@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/lzw.h"
+#include "kernel/programcontext.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ bool WriteFile(const char* path, const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   if (argc != 4 || (std::strcmp(argv[1], "pack") != 0 && std::strcmp(argv[1], "unpack") != 0)) {
     std::fprintf(stderr, "usage: vq7-lzw pack IN OUT\n       vq7-lzw unpack IN OUT\n");
     return 2;

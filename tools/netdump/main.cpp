@@ -5,11 +5,14 @@
 #include <iterator>
 #include <string>
 
+#include "kernel/programcontext.h"
 #include "refs/netdump.h"
 #include "refs/startup.h"
 #include "rtl/sysutils.h"
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   vq::InitReferenceModel();
   if (argc != 2) {
     std::fprintf(stderr, "usage: vq7-netdump FILE\n");

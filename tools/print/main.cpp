@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "kernel/programcontext.h"
 #include "print/data/receiptds.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
@@ -93,6 +94,8 @@ std::string Extension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   if (argc == 2 && std::strcmp(argv[1], "--sources") == 0) {
     vq::RegisterReceiptDataSources();
     for (const std::string& line : vq::DescribeReceiptDataSources()) std::printf("%s\n", line.c_str());

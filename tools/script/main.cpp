@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernel/clock.h"
+#include "kernel/programcontext.h"
 #include "script/commonns.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"
@@ -186,6 +187,8 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("missing command");
   const std::string command = args[0];

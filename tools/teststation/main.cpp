@@ -102,6 +102,7 @@
 #include "domain/selectors.h"
 #include "domain/startup.h"
 #include "domain/workmodules.h"
+#include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "localdb/caches/filecache.h"
 #include "localdb/refsbase.h"
@@ -769,6 +770,8 @@ std::string Run(const std::string& line, const std::string& station) {
 }  // namespace vq
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   if (argc != 2) {
     std::cerr << "usage: vq7-teststation <ini file>\n";
     return 2;

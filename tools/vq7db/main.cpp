@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "kernel/programcontext.h"
 #include "localdb/dbintf.h"
 #include "localdb/sqlitekinds.h"
 #include "rtl/sysutils.h"
@@ -99,6 +100,8 @@ int Run(const std::string& command, const std::string& file, int argc, char** ar
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   if (argc < 3) return Usage();
   const std::string command = argv[1];
   if (command != "schema" && command != "sql" && command != "check" && command != "backup" && command != "version")

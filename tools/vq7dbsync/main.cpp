@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "kernel/programcontext.h"
 #include "localdb/dbvalue.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "refload/dbsync/dbsyncjournal.h"
@@ -108,6 +109,8 @@ int Pack(const std::string& inFile, const std::string& outFile, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   std::string keyFile;

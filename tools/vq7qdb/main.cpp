@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/programcontext.h"
 #include "localdb/qdb/creatint.h"
 #include "localdb/qdb/qdblow.h"
 #include "localdb/qdb/qdbnotify.h"
@@ -142,6 +143,8 @@ int Check(const std::string& file, const std::string& password) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   SetUseNullScramblerFromArgs(argc, argv);
   std::vector<std::string> args;
   std::string password = GetLocalDBKey();

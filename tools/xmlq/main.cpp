@@ -10,6 +10,7 @@
 #include "http/xmlexec.h"
 #include "http/xmlrefcmds.h"
 #include "kernel/netkernel.h"
+#include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
@@ -58,6 +59,8 @@ int Run(const std::string& database) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the program talks to: nobody to ask, the system's clock and random numbers.
+  vq::TUnattendedProgram program;
   if (argc != 2) {
     std::cerr << "usage: vq7-xmlq DATABASE < request.xml\n";
     return 2;
