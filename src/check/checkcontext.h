@@ -62,6 +62,7 @@ ICashStationState& CashStateStub();
 
 // Where CheckErrors reports a finding: the item, the error descriptor and
 // the arguments of its format. Ignores every report by default.
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<void(TCheckItem*, tErrorDescr&, std::span<const TVarRec>)> CheckErrorHook{
     [](TCheckItem*, tErrorDescr&, std::span<const TVarRec>) {}};
 

@@ -10,6 +10,7 @@
 #include "domain/halls.h"
 #include "domain/menuitems.h"
 #include "domain/restaurants.h"
+#include "kernel/programcontext.h"
 #include "refs/refregistry.h"
 #include "rtl/checkedint.h"
 #include "rtl/format.h"
@@ -70,13 +71,13 @@ bool TRatedDish::GetIsCurrTariff() const {
   if (!IsRunning()) return false;
   if (IsCurrTime) return true;
   if (FState == disPrinted) return false;
-  const TDateTime now = CheckNowHook();
+  const TDateTime now = ProgramNow();
   return !(now < StartTime) && !(EndTime < now);
 }
 
 int64_t TRatedDish::GetDuration() const {
   if (StartTime.Value() == 0) return 0;
-  TDateTime end = EndTime.Value() != 0 ? EndTime : CheckNowHook();
+  TDateTime end = EndTime.Value() != 0 ? EndTime : ProgramNow();
   if (TimeLimit.Value() != 0) end = std::min(end, TDateTime(StartTime.Value() + TimeLimit.Value()));
   const int64_t tenths =
       DateTimeToMSecs(RoundToMinute(TDateTime(end.Value() - StartTime.Value() + 1.0 / 86400.0))) / 100;
@@ -107,7 +108,7 @@ void TRatedDish::RecalcRated() {
     } else if (!external && rate != rtOneTime && StartTime.Value() != 0) {
       const TDateTime end = CalcEndTime.Value() != 0 ? CalcEndTime
                             : EndTime.Value() != 0   ? EndTime
-                                                     : TruncToMinute(CheckNowHook());
+                                                     : TruncToMinute(ProgramNow());
       int64_t minutes = 0;
       if (!(end < StartTime))
         minutes =

@@ -8,14 +8,10 @@
 #include <string>
 
 #include "check/dishes.h"
-#include "rtl/hook.h"
 
 namespace vq {
 
 class TTariffDetail;
-
-// The time rated dishes count to while they run; the clock by default.
-inline Hook<TDateTime()> CheckNowHook{[] { return Now(); }};
 
 // A time span as "hh:mm" rounded to the minute, at most 99:59.
 std::string FormatTariffTime(TDateTime span);

@@ -6,6 +6,7 @@
 #include "domain/dosing.h"
 #include "domain/halls.h"
 #include "domain/menuitems.h"
+#include "kernel/programcontext.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -62,7 +63,7 @@ void TTaskSetterItem::InternalPost(uint8_t origin) {
                   "TTaskSetterItem.InternalPost(" + tariff + " - " + MoneyToStr(Sum.Value(), false, rr1Cent) + ")");
 }
 
-bool TTaskSetterItem::IsRunningOut() const { return IsTurnedOn() && IsExpired(false, CheckNowHook()); }
+bool TTaskSetterItem::IsRunningOut() const { return IsTurnedOn() && IsExpired(false, ProgramNow()); }
 
 bool TTaskSetterItem::IsExpired(bool flag, TDateTime now) const {
   TVQ7MenuItem* tariff = GetTariffMenuItem();

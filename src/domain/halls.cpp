@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "core/localize.h"
 #include "core/lzw.h"
 #include "domain/domainerrors.h"
 #include "domain/itemsof.h"
 #include "domain/parameters.h"
+#include "kernel/programcontext.h"
 #include "localdb/propconv.h"
 #include "refs/childreferent.h"
 #include "refs/itemsaveload.h"
@@ -110,11 +110,6 @@ const std::vector<int32_t>& HtmlColorTable() {
   return table;
 }
 
-int32_t DefaultHallRandom(int32_t n) {
-  static std::mt19937 engine{std::random_device{}()};
-  return n > 0 ? std::uniform_int_distribution<int32_t>(0, n - 1)(engine) : 0;
-}
-
 bool THallPlanBytesBitmap::LoadFromFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -132,7 +127,7 @@ void TServingPosition::Create(int32_t ident) {
 void TServingPosition::InitNew() {
   inherited::InitNew();
   if (Ident != 0 && Collection != nullptr && Collection->IsLoaded())
-    FBColor = vcl::TColor(HtmlColorTable()[std::size_t(HallRandomHook(int32_t(HtmlColorTable().size()) - 1))]);
+    FBColor = vcl::TColor(HtmlColorTable()[std::size_t(ProgramRandom().Below(int32_t(HtmlColorTable().size()) - 1))]);
 }
 
 TReferentItem* TServingPosition::GetRestaurantItem() const { return FindItemByRefNo(137, FRestaurant.Value(), false); }

@@ -56,10 +56,6 @@ VQ_ENUM(THallItemTextAlign, htaCenter, htaLeft, htaRight, htaTop, htaBottom);
 // positions draw theirs from the first 139.
 const std::vector<int32_t>& HtmlColorTable();
 
-// (n) -> a number in 0..n-1, uniformly; std::random_device seeded by default.
-int32_t DefaultHallRandom(int32_t n);
-inline Hook<int32_t(int32_t)> HallRandomHook{DefaultHallRandom};
-
 // The program's local data folder ("" while unknown); hall-plan pictures
 // live in its "HPData" folder.
 inline Hook<std::string()> LocalDataFolderHook{[] { return std::string(); }};
@@ -79,6 +75,7 @@ class THallPlanBytesBitmap : public IHallPlanBitmap {
   bool LoadFromFile(const std::string& path) override;
   std::string Bytes;
 };
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<std::shared_ptr<IHallPlanBitmap>()> NewHallPlanBitmapHook{
     [] { return std::shared_ptr<IHallPlanBitmap>(std::make_shared<THallPlanBytesBitmap>()); }};
 

@@ -22,7 +22,8 @@
 
 namespace vq {
 
-// The engine's own draw for shift numbers (0 to 99).
+// A shift number from 0 to 99 for layouts that print shift numbers outside
+// a cash station, from the program's random numbers.
 uint32_t RandomShiftNumber();
 
 class TPDReport;
@@ -651,10 +652,6 @@ struct TReportSystemParams {
 inline Hook<TReportSystemParams()> ReportSystemParamsHook{[] { return TReportSystemParams{}; }};
 // The code of the logged-in manager's restaurant; empty when there is none.
 inline Hook<std::optional<int32_t>()> ReportRestaurantCodeHook{[] { return std::optional<int32_t>{}; }};
-
-// A pseudo-random shift number from 0 to 99 for layouts that print shift
-// numbers outside a cash station; tests make it repeatable.
-inline Hook<int32_t()> ReportShiftNumberHook{[] { return static_cast<int32_t>(RandomShiftNumber()); }};
 
 // Registers the layout classes for streaming (idempotent).
 void RegisterLayoutClasses();

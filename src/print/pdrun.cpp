@@ -811,7 +811,7 @@ VarType TPDReport::GetValue(const std::string& name) {
   if (name == "Ret") return VarFromStr("\r\n");
   if (SameText(name, "ShiftNum") || SameText(name, "CurShiftNum") || SameText(name, "CashShiftNum") ||
       SameText(name, "CurCashShiftNum"))
-    return VarFromInt(ReportShiftNumberHook());
+    return VarFromInt(int32_t(RandomShiftNumber()));
   if (SameText(name, "ShiftDate") || SameText(name, "CurShiftDate")) return VarFromDateTime(Date());
   if (IsExpression(*this, name, ds)) return EvaluateExpression(*this, name, ds);
   if (ivars_->IndexOf(name) >= 0) return ScriptVariable ? ScriptVariable(*this, name) : NullVar();

@@ -1,10 +1,10 @@
 // Layout variables, report parameters and union tables.
 #include <array>
 #include <memory>
-#include <random>
 
 #include "core/componentio.h"
 #include "core/componentstream.h"
+#include "kernel/programcontext.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "rtl/streams.h"
@@ -14,10 +14,7 @@ namespace vq {
 
 // --- variables
 
-uint32_t RandomShiftNumber() {
-  static std::minstd_rand generator{std::random_device{}()};
-  return static_cast<uint32_t>(generator() % 100);
-}
+uint32_t RandomShiftNumber() { return static_cast<uint32_t>(ProgramRandom().Below(100)); }
 
 namespace {
 

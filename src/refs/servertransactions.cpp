@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <random>
 
 #include "core/errors.h"
 #include "core/tracecheck.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "refs/childreferent.h"
 #include "refs/classif.h"
@@ -121,13 +121,6 @@ VQ_BEGIN_CLASS(TDefaultRefServerActionProcessor)
 VQ_IMPLEMENTS(IRefServerActionProcessor);
 VQ_END_CLASS
 
-int32_t DefaultCommitRandom(int32_t bound) {
-  static std::mutex m;
-  static std::mt19937 random{std::random_device{}()};
-  std::lock_guard lock(m);
-  return bound > 0 ? int32_t(random() % uint32_t(bound)) : 0;
-}
-
 IPtr<IItemSaveLoadIntf> GetItemSaveLoadIntf(TReferentCollection* collection) {
   IPtr<IItemSaveLoadIntf> intf;
   if (collection != nullptr && collection->GetItemSaveLoad()) Supports(collection->GetItemSaveLoad().Get(), intf);
@@ -199,7 +192,7 @@ void TRefServerTransactions::BeginDBTransactions() {
     }
     if (begun == Providers.size()) return;
     while (begun > 0) Providers[--begun]->rollbackTransaction();
-    TaskSleep(ServerCommitRandomHook(30));
+    TaskSleep(ProgramRandom().Below(30));
   }
 }
 

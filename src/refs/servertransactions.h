@@ -26,10 +26,6 @@ class TRefServerTransactions;
 class IItemSaveLoadIntf;
 struct TNetReadEcho;
 
-// The pause, in ms, before another round of refused database transactions:
-// a number in 0..bound-1. Tests install a predictable source.
-int32_t DefaultCommitRandom(int32_t bound);
-inline Hook<int32_t(int32_t bound)> ServerCommitRandomHook{&DefaultCommitRandom};
 // Keeps, inside the commit and before its answer, the collections that no
 // database store keeps (the server's file-kept ones); raising refuses the
 // commit. Called again with undone after a refused commit's memory was

@@ -3,9 +3,11 @@
 #include "check/dishkinds.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "domain/restaurants.h"
 #include "pricedmenu_fixture.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
@@ -95,12 +97,15 @@ TEST_F(RatedDishes, DurationAndNames) {
   limited.TimeLimit = TDateTime(30 / 1440.0);
   limited.SetSrcQuantity(TQuantity(2000));
   EXPECT_EQ(limited.GetDuration(), 18000) << "the limit ends the count";
-  CheckNowHook.Set([] { return At(10, 5, 0); });
+  // Rated dishes count to the program clock's date while they run.
+  ManualClock clock;
+  clock.SetDate(At(10, 5, 0));
+  auto context = std::make_unique<test::TScriptedContext>(&clock);
   TRatedDish running;
   running.StartTime = At(10, 0, 0);
   running.SetSrcQuantity(TQuantity(1000));
   EXPECT_EQ(running.GetDuration(), 3000);
-  CheckNowHook.Reset();
+  context.reset();
 
   TRatedDish* dish = Rated(rtPerMinute, 901, At(10, 0, 0), At(10, 10, 0));
   dish->ExtNumber = "7";

@@ -19,6 +19,7 @@
 #include "localdb/sqlitekinds.h"
 #include "localdb/sqlrwqueries.h"
 #include "rtl/scopeguard.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
@@ -47,7 +48,6 @@ class HallsTest : public DomainFixture {
     TvqdbSQLiteCMN::Class().CloseDBAlias(kAlias);
     ResetSQLRWQueries();
     LocalDataFolderHook.Reset();
-    HallRandomHook.Reset();
     NewHallPlanBitmapHook.Reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -245,12 +245,13 @@ TEST_F(HallsTest, EveryEditOfARatedDeviceNeedsItsPrivilege) {
 }
 
 TEST_F(HallsTest, ServingPositionColours) {
+  test::TScriptedContext context;
   auto* root = static_cast<TServingPosition*>(positions_->CreateItem(0));
   EXPECT_EQ(root->FBColor.Value(), clNoColor);
-  HallRandomHook.Set([](int32_t n) {
+  context.Random.Answer = [](int32_t n) {
     EXPECT_EQ(n, 139);  // the last colour is never drawn
     return 138;
-  });
+  };
   auto* fresh = static_cast<TServingPosition*>(positions_->CreateItem(1));
   fresh->InitNew();
   EXPECT_EQ(fresh->FBColor.Value(), HtmlColorTable()[138]);

@@ -10,6 +10,7 @@
 #include "core/longset.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
+#include "support/scriptedcontext.h"
 
 namespace vq {
 namespace {
@@ -117,10 +118,11 @@ TEST(OrderDataSet, CalculationVisitsAndOrdersWithoutVisit) {
 }
 
 TEST(OrderDataSet, SampleRow) {
-  PrintSampleRandomHook.Set([](int32_t range) { return range - 1; });
+  test::TScriptedContext context;
+  context.Random.Answer = [](int32_t range) { return range - 1; };
   Orders o;
   o.source.MakeSampleData();
-  PrintSampleRandomHook.Reset();
+  context.Random.Answer = nullptr;
   ASSERT_EQ(o.orders->GetRecCount(), 1);
   EXPECT_EQ(o.Text("UVO_Str"), "30874.1");
   EXPECT_EQ(VarToInt64(o.orders->RawValue(0, 0)), (int64_t{30874} << 32) + 256);

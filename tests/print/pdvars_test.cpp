@@ -4,6 +4,7 @@
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "rtl/sysutils.h"
+#include "support/scriptedcontext.h"
 
 namespace vq {
 namespace {
@@ -219,6 +220,7 @@ TEST(PDUnionTables, RebuildJoinsRowsAndReplacesEarlierJoins) {
 }
 
 TEST(PDReportValues, ShiftNamesAndLayoutVariables) {
+  test::TScriptedContext context;
   TPDReport report;
   TPDDataSource source;
   TPDDocument* doc = report.AddPage();
@@ -233,15 +235,15 @@ TEST(PDReportValues, ShiftNamesAndLayoutVariables) {
   memo->SetWidth(40);
   memo->Content()->Add("[CurShiftNum] [cashshiftnum] [Tips]|[Other]");
   report.IVars()->Add("Tips", VT::vtFrac);
-  ReportShiftNumberHook.Set([] { return 42; });
+  context.Random.Answer = [](int32_t) { return 42; };
   report.Prepare();
   // Without the script layer a layout variable is empty; an unknown name is an error.
   EXPECT_EQ(report.Printer()->OutBufList()->GetText(), "42 42 |Error!\r\n");
   report.ScriptVariable = [](TPDReport&, const std::string& name) { return VarFromStr("v:" + name); };
   report.Prepare();
   EXPECT_EQ(report.Printer()->OutBufList()->GetText(), "42 42 v:Tips|Error!\r\n");
-  ReportShiftNumberHook.Reset();
-  for (int i = 0; i < 50; ++i) EXPECT_LT(ReportShiftNumberHook(), 100);
+  context.Random.Answer = nullptr;
+  for (int i = 0; i < 50; ++i) EXPECT_LT(RandomShiftNumber(), 100u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "receiptfixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
@@ -444,17 +445,15 @@ TEST_F(ReceiptParts, TheOrderSideByTheOrdersFlags) {
 }
 
 TEST_F(ReceiptParts, SampleDataFromTheSampleCheckOrReferenceDataOnly) {
+  test::TScriptedContext context;
   Dish(10, 100, 2000);
   Receipt(900);
   PrintSampleCheckHook.Set([&](int32_t sessions) {
     EXPECT_EQ(sessions, 1);
     return std::shared_ptr<TOrder>(&order, [](TOrder*) {});  // the fixture keeps it
   });
-  PrintSampleRandomHook.Set([](int32_t range) { return range - 1; });
-  ScopeExit reset([] {
-    PrintSampleCheckHook.Reset();
-    PrintSampleRandomHook.Reset();
-  });
+  context.Random.Answer = [](int32_t range) { return range - 1; };
+  ScopeExit reset([] { PrintSampleCheckHook.Reset(); });
   Source s(2);
   s.source.MakeSampleData();
   ASSERT_EQ(s.dishes->GetRecCount(), 1);
@@ -606,16 +605,14 @@ TEST_F(ReceiptParts, AReceiptWithChangeShowsTheChangeLabel) {
 }
 
 TEST_F(ReceiptParts, DisplaySamplesDrawABoundedNumberOfTimes) {
+  test::TScriptedContext context;
   PrintSampleCheckHook.Set([&](int32_t) { return std::shared_ptr<TOrder>(&order, [](TOrder*) {}); });
   int draws = 0;
-  PrintSampleRandomHook.Set([&](int32_t) {
+  context.Random.Answer = [&](int32_t) {
     ++draws;
     return 0;  // always the first line
-  });
-  ScopeExit reset([] {
-    PrintSampleCheckHook.Reset();
-    PrintSampleRandomHook.Reset();
-  });
+  };
+  ScopeExit reset([] { PrintSampleCheckHook.Reset(); });
   auto* discount = new TDiscountItem;  // no line to show
   discount->SetUNI(5);
   discount->SetSession(session);

@@ -12,6 +12,7 @@
 #include "print/data/reportds.h"
 #include "receiptfixture.h"
 #include "refs/leafcollections.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
@@ -28,13 +29,13 @@ class SideDataSets : public ReceiptFixture {
     return VarToInt64(ds->RawValue(ds->ViewRow(row), ds->FieldIndex(field)));
   }
   // Draws answered from a list in turn, then 0.
-  static void Draws(std::vector<int32_t> values) {
-    PrintSampleRandomHook.Set([values, at = size_t(0)](int32_t range) mutable {
+  void Draws(std::vector<int32_t> values) {
+    context_.Random.Answer = [values, at = size_t(0)](int32_t range) mutable {
       const int32_t v = at < values.size() ? values[at++] : 0;
       return v < range ? v : 0;
-    });
+    };
   }
-  ~SideDataSets() override { PrintSampleRandomHook.Reset(); }
+  test::TScriptedContext context_;
 };
 
 TEST_F(SideDataSets, InvoicesListEachInvoiceNumberOnce) {

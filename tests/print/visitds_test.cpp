@@ -8,6 +8,7 @@
 #include "check/visits.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
+#include "support/scriptedcontext.h"
 
 namespace vq {
 namespace {
@@ -126,11 +127,12 @@ TEST(FrameDataSets, VisitGuestsAndSessionsOfAnOrder) {
 }
 
 TEST(FrameDataSets, SamplesAreBoundedAndRepeatable) {
+  test::TScriptedContext context;
   int draws = 0;
-  PrintSampleRandomHook.Set([&](int32_t range) {
+  context.Random.Answer = [&](int32_t range) {
     ++draws;
     return range - 1;  // every draw at its top
-  });
+  };
   Frame f;
   f.source.MakeSampleData();
   ASSERT_EQ(f.visits->GetRecCount(), 1);
@@ -149,11 +151,11 @@ TEST(FrameDataSets, SamplesAreBoundedAndRepeatable) {
   three.source.Document = 3;
   three.source.MakeSampleData();
   EXPECT_EQ(three.sessions->GetRecCount(), 1);
-  PrintSampleRandomHook.Set([](int32_t) { return 0; });
+  context.Random.Answer = [](int32_t) { return 0; };
   Frame none;
   none.source.MakeSampleData();
   EXPECT_EQ(none.sessions->GetRecCount(), 0);
-  PrintSampleRandomHook.Reset();
+  context.Random.Answer = nullptr;
 }
 
 TEST(FrameDataSets, GuestsTakeCardInformationWithoutARow) {

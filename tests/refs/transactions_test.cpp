@@ -17,6 +17,7 @@
 #include "refs/netwriter.h"
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
+#include "support/scriptedcontext.h"
 #include "trees_fixture.h"
 
 namespace vq::test {
@@ -117,7 +118,6 @@ class TransactionsTest : public TreesFixture {
  protected:
   ~TransactionsTest() override {
     FreeServerTransactions();
-    ServerCommitRandomHook.Reset();
     DBTransactionWaitTimeout = 20000;
   }
   // A server-synchronised collection with a counting synchroniser.
@@ -732,6 +732,7 @@ TEST_F(TransactionsTest, ServerApplyFailureUndoesTheAppliedActionsLastFirst) {
 }
 
 TEST_F(TransactionsTest, RefusedDatabaseTransactionsRetryThenAskWithTheTimeOutFlag) {
+  test::TScriptedContext context;
   TJournalProvider* p = nullptr;
   TTestCollection* c = ServerCollection("SERVER", p, 1);
   auto* store = new TFakeItemSaveLoad();
@@ -739,10 +740,11 @@ TEST_F(TransactionsTest, RefusedDatabaseTransactionsRetryThenAskWithTheTimeOutFl
   c->SetItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
   DBTransactionWaitTimeout = 100;
   std::vector<int32_t> bounds;
-  ServerCommitRandomHook.Set([&bounds](int32_t bound) {
+  // The pause before another round is the context's random number below 30.
+  context.Random.Answer = [&bounds](int32_t bound) {
     bounds.push_back(bound);
     return 7;
-  });
+  };
   NewTask(
       [c] {
         TActionCollection list;

@@ -211,7 +211,7 @@ bool TCardInfoDataSet::FillRecord(TObject* item) {
 }
 
 void TCardInfoDataSet::FillSample() {
-  auto draw = [](int32_t range) { return PrintSampleRandomHook(range); };
+  auto draw = [](int32_t range) { return PrintSampleDraw(range); };
   SetRawRecCount(1);
   SetRecNo(0);
   SetValueByName("CardCode", VarFromInt(draw(10000)));

@@ -49,7 +49,7 @@ int32_t RandomDrawerIdent() {
   TReferentCollection* c = CollectionByRefNo(70);
   if (!c || c->GetCount() == 0) return 0;
   for (int draw = 0; draw < 101; ++draw) {
-    auto* device = ObjectAs<TVQ7Device>(static_cast<TObject*>(c->Item(PrintSampleRandomHook(c->GetCount()))));
+    auto* device = ObjectAs<TVQ7Device>(static_cast<TObject*>(c->Item(PrintSampleDraw(c->GetCount()))));
     if (device && device->GetIsDrawer()) return device->GetIdent();
   }
   return 0;
@@ -123,12 +123,12 @@ bool TCashInOutDataSet::FillRecord(TObject* item) {
 }
 
 void TCashInOutDataSet::FillSample() {
-  const int32_t rows = PrintSampleRandomHook(3) + 1;
+  const int32_t rows = PrintSampleDraw(3) + 1;
   SetRawRecCount(rows);
   for (int row = 0; row < rows; ++row) {
     SetRecNo(row);
     SetValueByName("Currency", VarFromInt(RandomActiveIdent(52)));
-    const int64_t units = int64_t{PrintSampleRandomHook(10)} * 100 + int64_t{PrintSampleRandomHook(100)} * 10;
+    const int64_t units = int64_t{PrintSampleDraw(10)} * 100 + int64_t{PrintSampleDraw(100)} * 10;
     SetValueByName("OriginalSum", MoneyToFracChecked(units * 100));
     SetValueByName("Cashier", VarFromInt(RandomActiveIdent(63)));
     SetValueByName("Station", VarFromInt(RandomActiveIdent(71)));
@@ -136,7 +136,7 @@ void TCashInOutDataSet::FillSample() {
     SetValueByName("CommonShift", VarFromInt(0));
     SetValueByName("Kind", VarFromInt(0));
     SetValueByName("Drawer", VarFromInt(RandomDrawerIdent()));
-    SetValueByName("PrintNumber", VarFromInt(PrintSampleRandomHook(10000)));
+    SetValueByName("PrintNumber", VarFromInt(PrintSampleDraw(10000)));
   }
   FilledCount = rows;
   SetRecNo(0);
@@ -200,7 +200,7 @@ bool TTipDataSet::FillRecord(TObject* item) {
 }
 
 void TTipDataSet::FillSample() {
-  const int64_t basic = int64_t{PrintSampleRandomHook(100)} * 10;
+  const int64_t basic = int64_t{PrintSampleDraw(100)} * 10;
   auto* currency = ObjectAs<TCurrency>(static_cast<TObject*>(RandomActiveItem(52)));
   SetRawRecCount(1);
   SetRecNo(0);

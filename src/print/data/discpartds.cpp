@@ -165,12 +165,12 @@ bool TDishDiscountPartsDataSet::FillRecord(TObject* item) {
 void TDishDiscountPartsDataSet::FillSample() {
   SetRawRecCount(1);
   SetRecNo(0);
-  SetValueByName("DishUNI", VarFromInt(PrintSampleRandomHook(1000)));
-  SetValueByName("DiscountUNI", VarFromInt(PrintSampleRandomHook(1000)));
+  SetValueByName("DishUNI", VarFromInt(PrintSampleDraw(1000)));
+  SetValueByName("DiscountUNI", VarFromInt(PrintSampleDraw(1000)));
   SetValueByName("Discount", VarFromInt(RandomActiveIdent(65)));
   SetValueByName("MenuItem", VarFromInt(RandomActiveIdent(10)));
-  SetValueByName("Value", MoneyToFracChecked((int64_t{PrintSampleRandomHook(9)} + 1) * 1000));
-  SetValueByName("IsCharge", VarFromInt(PrintSampleRandomHook(2)));
+  SetValueByName("Value", MoneyToFracChecked((int64_t{PrintSampleDraw(9)} + 1) * 1000));
+  SetValueByName("IsCharge", VarFromInt(PrintSampleDraw(2)));
   SetValueByName("SrcDishLineNumber", VarFromInt(1));
   FilledCount = 1;
 }

@@ -47,7 +47,7 @@ TCheckItem* DrawDisplayLine(TOrder& order) {
   const int32_t count = sessions ? sessions->GetLineCount() : 0;
   if (count == 0) return nullptr;
   for (int draw = 0; draw < kMaxDraws; ++draw)
-    if (TCheckItem* line = sessions->GetLine(PrintSampleRandomHook(count)); IsDisplayLine(line)) return line;
+    if (TCheckItem* line = sessions->GetLine(PrintSampleDraw(count)); IsDisplayLine(line)) return line;
   for (int32_t i = 0; i < count; ++i)
     if (TCheckItem* line = sessions->GetLine(i); IsDisplayLine(line)) return line;
   return nullptr;
@@ -79,7 +79,7 @@ void TCustDispStateDataSet::FillSample() {
   SetRecNo(0);
   SetValueByName("Station", VarFromInt(RandomActiveIdent(71)));
   SetValueByName("Operator", VarFromInt(RandomActiveIdent(63)));
-  SetValueByName("Situation", VarFromInt(PrintSampleRandomHook(10)));
+  SetValueByName("Situation", VarFromInt(PrintSampleDraw(10)));
   SetValueByName("Comment", VarFromStr("Comment"));
   SetValueByName("CurrentSelectorCode", VarFromInt(codeOf(28)));
   SetValueByName("SelectorObjectCode", VarFromInt(codeOf(15)));

@@ -26,7 +26,7 @@ TPDFieldDef* OrderField(TPDDataSet& ds, TVarType type, const std::string& name, 
   return f;
 }
 
-int32_t Draw(int32_t max) { return PrintSampleRandomHook(max + 1); }
+int32_t Draw(int32_t max) { return PrintSampleDraw(max + 1); }
 
 // Seats from 256 up are never closed.
 bool SeatClosed(const TLongSet256* set, int32_t seat) { return set && seat < 256 && set->Contains(seat); }

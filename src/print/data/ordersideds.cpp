@@ -197,7 +197,7 @@ void TBillPayDataSet::FillSample() {
     if (!currency->FFlags.Contains(cfPrintInPrecheck)) continue;
     const TCurrencyType* type = currency->GetCurrencyType();
     int64_t amount = due;
-    if (PrintSampleRandomHook(2) == 0 && type && type->FCurrencyFormat != pltCash) amount = 0;
+    if (PrintSampleDraw(2) == 0 && type && type->FCurrencyFormat != pltCash) amount = 0;
     const int64_t rate = currency->GetRate().Value();
     auto converted = [&](int64_t value) {
       return MoneyToFracChecked(ConvertSumByRatesReverse(value, SampleRate(), rate, currency->FRoundMethod));
@@ -281,7 +281,7 @@ void TInvoiceDataSet::FillSample() {
   SetValueByName("Address", VarFromStr("Entity Address"));
   SetValueByName("ExtraInfo", VarFromStr("Entity Extra Info"));
   SetValueByName("Comment", VarFromStr("Comment"));
-  SetValueByName("InvoiceNum", VarFromStr(std::to_string(PrintSampleRandomHook(1000))));
+  SetValueByName("InvoiceNum", VarFromStr(std::to_string(PrintSampleDraw(1000))));
   SetValueByName("DateTime", VarFromDateTime(Now()));
   SetValueByName("Printed", VarFromBool(false));
   TPDDataSet* checks = DataSource ? DataSource->DataSetByName("PrintChecks") : nullptr;
@@ -315,14 +315,14 @@ bool TOrderCustomPropDataSet::FillRecord(TObject* item) {
 }
 
 void TOrderCustomPropDataSet::FillSample() {
-  const int32_t rows = PrintSampleRandomHook(5) + 1;
+  const int32_t rows = PrintSampleDraw(5) + 1;
   SetRawRecCount(rows);
   for (int32_t row = 0; row < rows; ++row) {
     SetRecNo(row);
     SetValueByName("Prop", VarFromInt(RandomActiveIdent(kGeneratedPropTypesRefNo)));
     SetValueByName("Name", VarFromStr(Format("Prop%d", {row})));
-    const int32_t tens = PrintSampleRandomHook(10);
-    const VarType value = VarFromStr(std::to_string(tens * 10 + 10 + PrintSampleRandomHook(10)));
+    const int32_t tens = PrintSampleDraw(10);
+    const VarType value = VarFromStr(std::to_string(tens * 10 + 10 + PrintSampleDraw(10)));
     for (const char* field : {"Value", "RawValue", "Value_Utf8"}) SetValueByName(field, value);
   }
   FilledCount = rows;

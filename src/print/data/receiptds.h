@@ -18,6 +18,7 @@ class TOrder;
 // The preview's sample check: an order of that many sessions, built from
 // reference data. None until the preview installs it; sample fills then
 // draw on reference data only.
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<std::shared_ptr<TOrder>(int32_t sessions)> PrintSampleCheckHook{
     [](int32_t) { return std::shared_ptr<TOrder>(); }};
 

@@ -174,7 +174,7 @@ bool TDishRestDataSet::FillRecord(TObject* item) {
 void TDishRestDataSet::FillSample() {
   const int32_t group = RandomActiveIdent(94);
   TDishRest rest;
-  const int32_t rows = PrintSampleRandomHook(5) + PrintSampleRandomHook(5);
+  const int32_t rows = PrintSampleDraw(5) + PrintSampleDraw(5);
   SetRawRecCount(rows);
   SetRecNo(0);
   int32_t at = 0;
@@ -183,7 +183,7 @@ void TDishRestDataSet::FillSample() {
     if (!menuItem->GetUseRestControl()) continue;
     rest.Sifr = menuItem->GetIdent();
     rest.iAuthor = RandomActiveIdent(63);
-    const int64_t quantity = menuItem->FMinRestQnt.Value() - int64_t{PrintSampleRandomHook(5)} * 1000;
+    const int64_t quantity = menuItem->FMinRestQnt.Value() - int64_t{PrintSampleDraw(5)} * 1000;
     rest.Quantity = TQuantity(std::max<int64_t>(quantity, 0));
     rest.iReason = 0;
     SetRecNo(at);
@@ -252,8 +252,8 @@ void TClockRecDataSet::FillSample() {
   };
   constexpr double kMinute = 1.0 / 1440, kHour = 1.0 / 24;
   const double shiftStart = timeOf(120);
-  const double start = shiftStart + PrintSampleRandomHook(30) * kMinute - PrintSampleRandomHook(30) * kMinute;
-  const double end = start + PrintSampleRandomHook(10) * kHour + PrintSampleRandomHook(60) * kMinute;
+  const double start = shiftStart + PrintSampleDraw(30) * kMinute - PrintSampleDraw(30) * kMinute;
+  const double end = start + PrintSampleDraw(10) * kHour + PrintSampleDraw(60) * kMinute;
   SetRawRecCount(1);
   SetRecNo(0);
   SetValueByName("Employee", VarFromInt(RandomActiveIdent(63)));
@@ -264,7 +264,7 @@ void TClockRecDataSet::FillSample() {
   SetValueByName("ShiftStartTime", VarFromDateTime(TDateTime(shiftStart)));
   SetValueByName("ShiftDuration", VarFromDateTime(TDateTime(timeOf(121))));
   SetValueByName("MaxShiftDuration", VarFromDateTime(TDateTime(timeOf(122))));
-  const int32_t shift = PrintSampleRandomHook(100);
+  const int32_t shift = PrintSampleDraw(100);
   SetValueByName("StartShiftNum", VarFromInt(shift));
   SetValueByName("EndShiftNum", VarFromInt(shift));
   SetValueByName("StartStation", VarFromInt(RandomActiveIdent(71)));

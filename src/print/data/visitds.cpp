@@ -22,7 +22,7 @@ TPDFieldDef* Field(TPDDataSet& ds, TVarType type, const std::string& name, const
 }
 
 // A draw from 0 to max, both ends included.
-int32_t Draw(int32_t max) { return PrintSampleRandomHook(max + 1); }
+int32_t Draw(int32_t max) { return PrintSampleDraw(max + 1); }
 
 VarType TimeOrEmpty(TDateTime t) { return VarFromDateTime(t); }
 

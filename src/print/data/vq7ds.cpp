@@ -15,7 +15,6 @@
 #include "print/data/xmlrowds.h"
 
 #include <algorithm>
-#include <random>
 #include <unordered_set>
 
 #include "check/bindingparts.h"
@@ -34,6 +33,7 @@
 #include "domain/namedclassifier.h"
 #include "domain/receipts.h"
 #include "domain/taxes.h"
+#include "kernel/programcontext.h"
 #include "print/pdmain.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -559,17 +559,14 @@ int32_t Tvq7PDDataSource::TaxColumnRate(int index, TTaxRateFields* rates) {
 
 // --- sample draws and link texts
 
-uint32_t DefaultPrintSampleDraw(int32_t range) {
-  static std::minstd_rand generator{std::random_device{}()};
-  return range > 0 ? static_cast<uint32_t>(generator() % static_cast<uint32_t>(range)) : 0;
-}
+int32_t PrintSampleDraw(int32_t range) { return ProgramRandom().Below(range); }
 
 TReferentItem* RandomActiveItem(int32_t refNo) {
   TReferentCollection* c = CollectionByRefNo(refNo);
   if (!c || c->GetCount() == 0) return nullptr;
   TReferentItem* item = nullptr;
   for (int draw = 0; draw < 102; ++draw) {
-    item = c->Item(PrintSampleRandomHook(c->GetCount()));
+    item = c->Item(PrintSampleDraw(c->GetCount()));
     auto* named = ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(item));
     if (!named || named->GetStatus() == rsActive) break;
   }
@@ -593,7 +590,7 @@ std::string LinkDisplayText(int32_t ident, int32_t refNo, size_t maxLength) {
   if (c->FindItem(ident))
     text = GetItemDisplayName(c, ident);
   else if (c->GetCount() > 0)
-    text = GetItemDisplayName(c, c->Item(PrintSampleRandomHook(c->GetCount()))->GetIdent());
+    text = GetItemDisplayName(c, c->Item(PrintSampleDraw(c->GetCount()))->GetIdent());
   else
     text = std::to_string(ident);
   if (text.size() > maxLength) text.resize(maxLength);

@@ -209,10 +209,8 @@ class TReportDataSource : public Tvq7PDDataSource {
 // The restaurant of the logged-in manager (0: none); the program installs it.
 inline Hook<int32_t()> PrintManagerRestaurantHook{[] { return 0; }};
 
-// Draws for sample data: 0 <= result < range. Tests make them repeatable.
-uint32_t DefaultPrintSampleDraw(int32_t range);
-inline Hook<int32_t(int32_t range)> PrintSampleRandomHook{
-    [](int32_t range) { return static_cast<int32_t>(DefaultPrintSampleDraw(range)); }};
+// Draws for sample data: 0 <= result < range, from the program's random numbers.
+int32_t PrintSampleDraw(int32_t range);
 
 // A random item of collection refNo, preferring active ones (at most 102
 // draws); null for an empty collection.
