@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -21,6 +21,7 @@
 #include "domain/reftables.h"
 #include "domain/screenforms.h"
 #include "inspector/propaliases.h"
+#include "kernel/programcontext.h"
 #include "refedit/aliascache.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
@@ -171,7 +172,7 @@ void TSettingsAnalysis::CheckCardCodes(TWarnGroupResult& group) {
   if (TReferentCollection* employees = CollectionByRefNo(kEmployeesRefNo))
     for (int32_t i = 0; i < employees->GetCount(); ++i) {
       TReferentItem* e = employees->Item(i);
-      const std::string code = EmployeeCardCodeHook(e);
+      const std::string code = ProgramDialogs().RunModal(&DefaultEmployeeCardCode, e);
       if (!code.empty() && !IsStandardCardCode(code)) AddFinding(group, e, TWarnFinding::fkBadCardCode, "");
     }
   group.State = group.Findings.empty() ? wsOkay : wsWarning;
@@ -323,10 +324,10 @@ bool RunSettingsAnalysis(bool forced) {
   analysis.Run();
   if (!forced && !analysis.HasFindings()) return false;
   const std::string key = analysis.FindingsKey();
-  if (!forced && key == ShownFindingsHook()) return false;
-  if (!forced) SetShownFindingsHook(key);
+  if (!forced && key == ProgramSettings().Value(kShownFindingsSetting)) return false;
+  if (!forced) ProgramSettings().SetValue(kShownFindingsSetting, key);
   TfmSysInfo form(analysis);
-  ShowSysInfoHook(form);
+  ProgramDialogs().RunModal(&ShowSysInfo, form);
   return true;
 }
 

@@ -51,7 +51,6 @@ void CheckLinks(bool deletedTargets, std::vector<TWarnFinding>& findings);
 bool IsStandardCardCode(const std::string& code);
 // An employee's card code from the server; empty when the call fails.
 std::string DefaultEmployeeCardCode(TReferentItem* employee);
-inline Hook<std::string(TReferentItem* employee)> EmployeeCardCodeHook{&DefaultEmployeeCardCode};
 
 class TSettingsAnalysis {
  public:
@@ -74,11 +73,12 @@ class TSettingsAnalysis {
 // "Analyze settings on start": the option and whether Shift is held (both injectable).
 inline Hook<bool()> AnalyzeOnStartHook{[] { return true; }};
 inline Hook<void(bool on)> SetAnalyzeOnStartHook{[](bool) {}};
-// The findings the user was last shown at a login (TSettingsAnalysis::FindingsKey),
-// kept with the user's settings: the same findings again do not stop the next login.
-inline Hook<std::string()> ShownFindingsHook{[] { return std::string(); }};
-inline Hook<void(const std::string& key)> SetShownFindingsHook{[](const std::string&) {}};
+// The program setting that keeps the findings the user was last shown at a
+// login (TSettingsAnalysis::FindingsKey): the same findings again do not stop
+// the next login.
+inline constexpr char kShownFindingsSetting[] = "ShownWarnings";
 bool ShiftKeyHeld();
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<bool()> ShiftHeldHook{&ShiftKeyHeld};
 // The first step of every run: the program fetches the server's settings
 // files and makes the stored option current before it is read.
@@ -106,7 +106,6 @@ class TfmSysInfo : public TvqUnicodeForm {
 bool RunSettingsAnalysis(bool forced);
 // Shows the dialog modally; the default runs it.
 void ShowSysInfo(TfmSysInfo& form);
-inline Hook<void(TfmSysInfo& form)> ShowSysInfoHook{&ShowSysInfo};
 // At login: for users with privilege 102 unless Shift is held; false when skipped or nothing shown.
 bool SettingsAnalysisAtLogin();
 

@@ -15,16 +15,12 @@ void ConnectSettingsAnalysis(TfmMain& frame) {
   });
   AnalyzeOnStartHook.Set([f] { return f->FormComponent()->FDoWarnChecks; });
   SetAnalyzeOnStartHook.Set([f](bool on) { f->FormComponent()->FDoWarnChecks = on; });
-  ShownFindingsHook.Set([f] { return f->FormComponent()->FShownWarnings; });
-  SetShownFindingsHook.Set([f](const std::string& key) { f->FormComponent()->FShownWarnings = key; });
 }
 
 void DisconnectSettingsAnalysis() {
   FetchSettingsFilesHook.Reset();
   AnalyzeOnStartHook.Reset();
   SetAnalyzeOnStartHook.Reset();
-  ShownFindingsHook.Reset();
-  SetShownFindingsHook.Reset();
 }
 
 }  // namespace vq

@@ -19,7 +19,9 @@
 #include "domain/access.h"
 #include "domain/manuser.h"
 #include "domain/parameters.h"
+#include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
+#include "refedit/sysinfo.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
 #include "refs/refregistry.h"
@@ -105,9 +107,15 @@ QIcon ManagerIcon() {
   return icon;
 }
 
+std::string TfmMainComponent::GetShownWarnings() const { return ProgramSettings().Value(kShownFindingsSetting); }
+
+void TfmMainComponent::SetShownWarnings(const std::string& key) {
+  ProgramSettings().SetValue(kShownFindingsSetting, key);
+}
+
 VQ_BEGIN_CLASS(TfmMainComponent)
 VQ_PROP(DoWarnChecks, &Self::FDoWarnChecks, &Self::FDoWarnChecks);
-VQ_PROP(ShownWarnings, &Self::FShownWarnings, &Self::FShownWarnings);
+VQ_PROP(ShownWarnings, &Self::GetShownWarnings, &Self::SetShownWarnings);
 VQ_PROP(ShowTradeGrp, &Self::FShowTradeGrp, &Self::FShowTradeGrp);
 VQ_PROP(RefDockingStyle, &Self::FRefDockingStyle, &Self::FRefDockingStyle);
 VQ_PROP(CurrentLangName, &Self::FCurrentLangName, &Self::FCurrentLangName);

@@ -71,6 +71,7 @@ bool MenuTagAllowed(std::uint32_t tag);
 // collection's access rules, for a classifier those of its leaf collections
 // too; a number that names no collection passes.
 bool CollectionViewable(std::int32_t refNo);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<bool(std::int32_t refNo)> CollectionViewableHook{&CollectionViewable};
 
 // The frame's published properties, kept by its store under "TfmMain.fmMain".
@@ -80,8 +81,10 @@ class TfmMainComponent : public TvqFormComponent {
  public:
   using TvqFormComponent::TvqFormComponent;
   bool FDoWarnChecks = true;
-  // The settings analysis's findings last shown at a login (their key).
-  std::string FShownWarnings;
+  // The settings analysis's findings last shown at a login (their key): the
+  // program setting, which the frame's store keeps with the user's settings.
+  std::string GetShownWarnings() const;
+  void SetShownWarnings(const std::string& key);
   bool FShowTradeGrp = true;
   std::int32_t FRefDockingStyle = 2;  // top
   std::int32_t FMenuDockingStyle = 2;
