@@ -1,6 +1,7 @@
 #include "inspector/propaliases.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "refs/classprops.h"
 #include "rtl/object.h"
@@ -433,15 +434,26 @@ void ApplyAliasGroup(TvqAliases& aliases, TClass cls, const TvqAliasGroupRec& re
   if (completion) completion(cls, aliases);
 }
 
-void GetPropertyAliasCaption(TObject* object, const std::string& propName, std::string& caption) {
-  caption = propName;
+namespace {
+// The caption an alias gives propName of cls in the current language; none without an alias.
+std::optional<std::string> AliasCaption(TClass cls, const std::string& propName) {
   TvqAliasGroupRec rec;
   rec.Language = AliasLanguageHook();
-  rec.ClassType = object ? object->ClassType() : nullptr;
-  if (!QueryAliasGroup(rec)) return;
+  rec.ClassType = cls;
+  if (!QueryAliasGroup(rec)) return std::nullopt;
   TvqAliases aliases;
   ApplyAliasGroup(aliases, rec.ClassType, rec, nullptr);
-  if (const TvqPropItem* item = aliases.FindProp(propName)) caption = item->Caption;
+  const TvqPropItem* item = aliases.FindProp(propName);
+  return item ? std::optional<std::string>(item->Caption) : std::nullopt;
+}
+}  // namespace
+
+std::string PropertyAliasCaptionOf(TClass cls, const std::string& propName) {
+  return AliasCaption(cls, propName).value_or(std::string());
+}
+
+void GetPropertyAliasCaption(TObject* object, const std::string& propName, std::string& caption) {
+  caption = AliasCaption(object ? object->ClassType() : nullptr, propName).value_or(propName);
 }
 
 // --- check-box properties ----------------------------------------------------

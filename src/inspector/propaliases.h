@@ -130,6 +130,8 @@ void ApplyAliasGroup(TvqAliases& aliases, TClass cls, const TvqAliasGroupRec& re
 // The caption of a property for an object in the current language; the name
 // when no alias gives one.
 void GetPropertyAliasCaption(TObject* object, const std::string& propName, std::string& caption);
+// The caption an alias gives a property of cls in the current language; empty when none does.
+std::string PropertyAliasCaptionOf(TClass cls, const std::string& propName);
 // The identifier of the active data language for alias look-ups (default:
 // empty, which finds no language); the program's start-up sets it.
 inline Hook<std::string()> AliasLanguageHook{[] { return std::string(); }};

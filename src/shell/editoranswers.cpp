@@ -11,15 +11,19 @@
 #include "domain/access.h"
 #include "domain/classinfos.h"
 #include "domain/discounts.h"
+#include "domain/domaindialogs.h"
 #include "domain/employees.h"
 #include "domain/extbases.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
 #include "domain/nameditems.h"
+#include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
 #include "domain/reftables.h"
+#include "inspector/accounteditors.h"
 #include "inspector/linkprop.h"
+#include "inspector/propaliases.h"
 #include "inspector/propapplies.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
@@ -30,6 +34,7 @@
 #include "refedit/editoptions.h"
 #include "refedit/itemactions.h"
 #include "refedit/sysinfo.h"
+#include "refload/propgroups.h"
 #include "refs/logindigest.h"
 #include "refs/prioritycol.h"
 #include "refs/refcollection.h"
@@ -44,6 +49,7 @@
 #include "shell/propapplic.h"
 #include "shell/propread.h"
 #include "shell/refeditmessages.h"
+#include "shell/reportsmenu.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
 #include "ui/password.h"
@@ -352,6 +358,12 @@ void TLinkPropCallBack::CheckLinkListing(TObject* object, const std::string& nam
 namespace {
 // The default (restaurant 2) switches the secret trade groups' rule off.
 const TRequiredHook kTradeGroupFilterContextRequired{"TradeGroupFilterContextHook", TradeGroupFilterContextHook};
+// Without them a notice is never seen, every cube status shows whatever the
+// server, and no property group gets its caption.
+const TRequiredHook kNetworkNameNoticeRequired{"NetworkNameNoticeHook", NetworkNameNoticeHook};
+const TRequiredHook kUserSidMessageRequired{"UserSidMessageHook", UserSidMessageHook};
+const TRequiredHook kConnectedServerIdentRequired{"ConnectedServerIdentHook", ConnectedServerIdentHook};
+const TRequiredHook kPropertyCaptionRequired{"PropertyCaptionHook", PropertyCaptionHook};
 
 std::unique_ptr<TLinkPropCallBack>& CallBackSlot() {
   static std::unique_ptr<TLinkPropCallBack> slot;
@@ -383,6 +395,13 @@ void InstallEditorAnswers() {
   TradeGroupFilterContextHook.Set([] {
     return TTradeGroupFilterContext{ShellState().SecretFilterSwitch, CurrentRestaurantIdent()};
   });
+  // The property editors' notices reach the user as an information box.
+  NetworkNameNoticeHook.Set([](const std::string& text) { InformationBoxHook(text); });
+  UserSidMessageHook.Set([](const std::string& sid) { InformationBoxHook(sid); });
+  // Cube statuses are offered for the reporting server the manager works with.
+  ConnectedServerIdentHook.Set(&ConnectedReportingServerIdent);
+  // The property groups take their captions from the inspector's aliases.
+  PropertyCaptionHook.Set(&PropertyAliasCaptionOf);
   SetEmployeePasswordHook([](const std::string& code, const std::string& password) {
     SetEmployeePasswordOnServer(ShellState().ServerName, code, password);
   });

@@ -14,7 +14,9 @@
 #include <set>
 #include <sstream>
 
+#include "check/cashmid.h"
 #include "check/checkstartup.h"
+#include "check/orders.h"
 #include "core/errormanager.h"
 #include "core/localize.h"
 #include "core/rpc.h"
@@ -388,10 +390,8 @@ void FetchServerSettingsFiles() {
 void SendServerSettingsFiles() {
   const std::string& server = ShellState().ServerName;
   // At exit the server may have stopped already: a failure goes to the log, not to a message box.
-  if (FetchedSettingsFiles().count("user.ini"))
-    UploadUserIni(server, CurrentManUser().FIdent, "user.ini", false);
-  if (FetchedSettingsFiles().count("tmpl.ini"))
-    UploadTmplIni(server, "tmpl.ini", false);
+  if (FetchedSettingsFiles().count("user.ini")) UploadUserIni(server, CurrentManUser().FIdent, "user.ini", false);
+  if (FetchedSettingsFiles().count("tmpl.ini")) UploadTmplIni(server, "tmpl.ini", false);
 }
 
 void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives) {
@@ -468,6 +468,37 @@ bool LoggedInEmployeeCanRunOperation(std::int32_t operation) {
   return employee != nullptr && employee->CanRunOperation(operation);
 }
 
+namespace {
+// A script's copy of the check model's current order; the copy of no order without one.
+std::shared_ptr<script::TVisitOrderProps> CurrentOrderScriptCopy() {
+  auto copy = std::make_shared<script::TVisitOrderProps>();
+  const TOrder* order = TOrder::FindOrder(0, 0);
+  if (order == nullptr) return copy;
+  IPtr<IVisitOrderProps> props(new TVisitOrderProps(order));
+  if (const TVisitProps* visit = props->GetVisitOrderProps()->GetVisitObject()) {
+    copy->GuestTypeID = visit->GuestTypeID;
+    copy->StartGuestCnt = visit->StartGuestCnt;
+    copy->PersistentComment = visit->PersistentComment;
+    copy->NonPersistentComment = visit->NonPersistentComment;
+    copy->Holder = visit->Holder;
+    copy->StartTime = visit->StartTime;
+    copy->ReservEndTime = visit->ReservEndTime;
+  }
+  if (const TOrderProps* o = props->GetVisitOrderProps()->GetOrderObject()) {
+    copy->CreatorID = o->CreatorID;
+    copy->MainWaiterID = o->MainWaiterID;
+    copy->TableID = o->TableID;
+    copy->UOTID = o->UOTID;
+    copy->COTID = o->COTID;
+    copy->PromoCode = o->PromoCode;
+  }
+  return copy;
+}
+
+// Without it a script never sees the order the manager works on.
+const TRequiredHook kCurrentVisitOrderPropsRequired{"CurrentVisitOrderPropsHook", script::CurrentVisitOrderPropsHook};
+}  // namespace
+
 void InitManagerHooks() {
   SetErrorCaption(kManagerErrorCaption);
   InstallItemHistory();
@@ -487,6 +518,7 @@ void InitManagerHooks() {
   ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
   script::CashUserCanRunOperationHook.Set(&LoggedInEmployeeCanRunOperation);
+  script::CurrentVisitOrderPropsHook.Set(&CurrentOrderScriptCopy);
   // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
   ConfirmYesNoHook.Set([](const std::string& question) {
     return QueryDlgEx(question, mtConfirmation, {Translate("&Yes"), Translate("&No")}, 0, 1) == 0;

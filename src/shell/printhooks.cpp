@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/charsets.h"
+#include "core/localize.h"
+#include "core/nationalcp.h"
 #include "domain/itemsof.h"
 #include "domain/olapfields.h"
 #include "domain/olapitems.h"
@@ -15,7 +18,9 @@
 #include "print/refpaths/refpaths.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "rtl/requiredhook.h"
 #include "shell/currentrest.h"
+#include "ui/dialogs.h"
 
 namespace vq {
 
@@ -33,7 +38,18 @@ std::optional<int32_t> ParameterValue(int32_t ident) {
   return p ? std::optional<int32_t>(p->GetShortValue()) : std::nullopt;
 }
 
+// Without them a damaged layout loads empty without a word, a Vietnamese
+// memo prints the data code page's bytes and check-table fields have no captions.
+const TRequiredHook kLayoutLoadErrorRequired{"LayoutLoadErrorHook", LayoutLoadErrorHook};
+const TRequiredHook kMemoOutputTextRequired{"MemoOutputTextHook", MemoOutputTextHook};
+const TRequiredHook kCheckTablesRequired{"CheckTablesHook", CheckTablesHook};
+
 }  // namespace
+
+// The printers' single-byte form of the Vietnamese charset; other charsets print as they are.
+std::string MemoPrinterText(const std::string& text, int32_t charset) {
+  return charset == kCharsetVietnamese ? VietCp1258ToSingle(text) : text;
+}
 
 static std::vector<TPDCheckTable> ReferenceCheckTables() {
   std::vector<TPDCheckTable> tables;
@@ -59,6 +75,9 @@ void InitPrintHooks() {
   InstallPrintRefPaths();
   // The layouts' check-table fields take their captions and descriptions from the reference data.
   CheckTablesHook.Set(&ReferenceCheckTables);
+  // A layout that does not read shows why before it opens empty.
+  LayoutLoadErrorHook.Set([](const std::string& message) { QueryDlgEx(message, mtError, {Translate("&OK")}, 0, 0); });
+  MemoOutputTextHook.Set(&MemoPrinterText);
   PrintManagerRestaurantHook.Set([] { return std::max(CurrentRestaurantIdent(), 0); });
   ReportSystemParamsHook.Set([] {
     TReportSystemParams params;

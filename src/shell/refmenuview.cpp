@@ -115,13 +115,6 @@ void CallReferenceServer(const char* function, const TArrayOfConst& args) {
 
 // The reporting server whose network name is the server the program talks
 // to; without such an item the program talks to the reference server (1).
-int32_t ConnectedReportingServerIdent() {
-  if (CollectionByRefNo(kReportServersRefNo) == nullptr) return 1;
-  TReferentItem* server = FindItemWithFilterByRefNo(
-      kReportServersRefNo, MakeItemFilter<TFindByNetName>(true, {TVarRec(RefServerName)}).Get());
-  return server == nullptr ? 1 : server->GetIdent();
-}
-
 // An editor form or a usage form of that name.
 TRefEditFormClass FindFormClass(std::string_view name) {
   TRefEditFormClass cls = FindRefFormClass(name);

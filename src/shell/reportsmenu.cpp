@@ -16,6 +16,9 @@
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/specialitems.h"
+#include "shell/currentrest.h"
 
 namespace vq {
 
@@ -102,6 +105,13 @@ TReportsMenu BuildReportsMenu() {
   auto* groups = dynamic_cast<TClassifier*>(CollectionByRefNo(kOlapReportGroupsRefNo));
   if (groups != nullptr) menu.Reports = AddGroupEntries(groups->GetRoot(), menu.Entries);
   return menu;
+}
+
+int32_t ConnectedReportingServerIdent() {
+  if (CollectionByRefNo(kReportServersRefNo) == nullptr) return 1;
+  TReferentItem* server = FindItemWithFilterByRefNo(
+      kReportServersRefNo, MakeItemFilter<TFindByNetName>(true, {TVarRec(RefServerName)}).Get());
+  return server == nullptr ? 1 : server->GetIdent();
 }
 
 bool OpenOlapReport(TReferentItem* item, int32_t serverIdent) {

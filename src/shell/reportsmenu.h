@@ -61,6 +61,7 @@ struct TOlapOpenRequest {
   bool CubeView = false;
 };
 // Opens the window; false when no reporting layer is installed.
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<bool(const TOlapOpenRequest& request)> OlapOpenHook{[](const TOlapOpenRequest&) { return false; }};
 
 // Opens a report or a cube (anything else: nothing, false). serverIdent 0
@@ -71,6 +72,7 @@ bool OpenOlapReport(TReferentItem* item, int32_t serverIdent);
 
 // The reporting server the program talks to: 1 (the reference server)
 // unless a reporting server carries the server's network name.
+int32_t ConnectedReportingServerIdent();
 inline Hook<int32_t()> ConnectedReportServerHook{[] { return int32_t{1}; }};
 
 // The views counted by the counter "vq7_reports_view_count" for these label

@@ -1,5 +1,7 @@
 // Each program, started with a required hook that its start-up routine does
-// not set, stops before it serves anything and names the hook.
+// not set, stops before it serves anything and names that hook alone: every
+// hook the program needs (the manager's answers to the lower libraries among
+// them) its start-up sets.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -35,9 +37,10 @@ TEST(ProgramStartUp, ARequiredHookLeftUnsetStopsEachProgramAndIsNamed) {
     SCOPED_TRACE(c.command);
     const auto [status, output] = RunShell(c.command);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(output.find(std::string(c.program) + ": required hooks are not set: DeliberatelyUnsetHook"),
-              std::string::npos)
-        << output;
+    const std::string complaint = std::string(c.program) + ": required hooks are not set: ";
+    const size_t at = output.find(complaint);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.substr(at, output.find('\n', at) - at), complaint + "DeliberatelyUnsetHook") << output;
     EXPECT_EQ(output.find("PORT"), std::string::npos) << "served before its start-up was complete";
     EXPECT_EQ(output.find("READY"), std::string::npos) << "served before its start-up was complete";
   }

@@ -14,20 +14,31 @@
 #include <filesystem>
 #include <fstream>
 
+#include "check/orders.h"
+#include "core/charsets.h"
 #include "core/localize.h"
 #include "domain/access.h"
 #include "domain/domaindialogs.h"
 #include "domain/filters.h"
 #include "domain/halls.h"
 #include "domain/imagelists.h"
+#include "domain/olapitems.h"
+#include "inspector/accounteditors.h"
 #include "inspector/graphicprop.h"
 #include "inspector/propaliases.h"
 #include "inspector/scalareditors.h"
 #include "inspector/stdeditors.h"
+#include "inspector/tradeaffil.h"
+#include "inspector/valueeditors.h"
 #include "localdb/sqlcallbacks.h"
+#include "print/pdmain.h"
+#include "print/pdtrans.h"
+#include "refload/propgroups.h"
 #include "rtl/inifiles.h"
 #include "rtl/requiredhook.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "script/scripttypes.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
 #include "shell/program.h"
@@ -230,12 +241,15 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AliasLanguageHook",
                                                             "AllowEmptyValueHook",
                                                             "AllowRowMoveHook",
+                                                            "CheckTablesHook",
                                                             "ClassCaptionHook",
                                                             "ClassCaptionPluralHook",
                                                             "ColorDialogHook",
                                                             "ColorSchemeHook",
                                                             "ConfirmYesNoHook",
+                                                            "ConnectedServerIdentHook",
                                                             "ConnectionCheckHook",
+                                                            "CurrentVisitOrderPropsHook",
                                                             "DBSyncRestartProgramHook",
                                                             "EditCheckHook",
                                                             "EmployeePasswordHook",
@@ -245,17 +259,21 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "HiddenPropertiesHook",
                                                             "InformationBoxHook",
                                                             "ItemAllowedHook",
+                                                            "LayoutLoadErrorHook",
                                                             "LinkBeforeListHook",
                                                             "LinkPropFlagsHook",
                                                             "LocalDBPreparedHook",
                                                             "LoginFormConstructedHook",
                                                             "LoginHook",
+                                                            "MemoOutputTextHook",
                                                             "NamesUniqueHook",
                                                             "NetKernelInitHook",
+                                                            "NetworkNameNoticeHook",
                                                             "NotifyAllFormsHook",
                                                             "PictureDialogHook",
                                                             "PreparationHook",
                                                             "PrivilegeHook",
+                                                            "PropertyCaptionHook",
                                                             "PropertyEditableHook",
                                                             "PropertyShownHook",
                                                             "RefEditSavedHook",
@@ -273,6 +291,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "TradeGroupFilterContextHook",
                                                             "TypeCaptionHook",
                                                             "UTF8StringFormHook",
+                                                            "UserSidMessageHook",
                                                             "XsdItemListFormHook"}));
   EXPECT_NO_THROW(StartManagerProgram());
   EXPECT_TRUE(SQLCallbacksDecorated()) << "the start-up routes the reporting providers";
@@ -296,6 +315,88 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   EXPECT_EQ(UnsetRequiredHooks(),
             (std::vector<std::string>{"ColorDialogHook", "ConfirmYesNoHook", "PictureDialogHook", "StringFormHook",
                                       "StringListDialogHook", "UTF8StringFormHook"}));
+}
+
+// The questions of the lower libraries that only the manager can answer:
+// its start-up answers each, and one left unset stops the start by name.
+TEST_F(ManagerStartUpTest, EachOfTheManagersOwnAnswersIsRequiredByName) {
+  struct Case {
+    const char* name;
+    void (*unset)();
+  };
+  const Case cases[] = {
+      {"CheckTablesHook", [] { CheckTablesHook.Reset(); }},
+      {"ConnectedServerIdentHook", [] { ConnectedServerIdentHook.Reset(); }},
+      {"CurrentVisitOrderPropsHook", [] { script::CurrentVisitOrderPropsHook.Reset(); }},
+      {"LayoutLoadErrorHook", [] { LayoutLoadErrorHook.Reset(); }},
+      {"MemoOutputTextHook", [] { MemoOutputTextHook.Reset(); }},
+      {"NetworkNameNoticeHook", [] { NetworkNameNoticeHook.Reset(); }},
+      {"PropertyCaptionHook", [] { PropertyCaptionHook.Reset(); }},
+      {"TradeGroupFilterContextHook", [] { TradeGroupFilterContextHook.Reset(); }},
+      {"UserSidMessageHook", [] { UserSidMessageHook.Reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartManagerProgram();
+    c.unset();
+    try {
+      CheckRequiredHooks("vq7man");
+      ADD_FAILURE() << "no complaint";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), std::string("vq7man: required hooks are not set: ") + c.name);
+    }
+  }
+}
+
+// What those answers are in the manager: a damaged print layout shows its
+// error before it opens empty, a notice of an editor is a message box, a
+// Vietnamese memo prints in the printers' single-byte form, cube statuses
+// belong to the reference server while no reporting server carries its name,
+// property groups take their captions from the aliases, and a script sees the
+// current order.
+TEST_F(ManagerStartUpTest, TheManagersOwnAnswersShowAndFindWhatTheManagerHas) {
+  StartManagerProgram();
+  {
+    TFormClicker ok(0);
+    TPDReport report;
+    report.LoadFromString("garbage");
+    ASSERT_EQ(ok.Texts.size(), 1u);
+    EXPECT_NE(ok.Texts[0].find("Not a stored layout"), std::string::npos) << ok.Texts[0];
+    EXPECT_EQ(report.GetPageCount(), 1) << "it still opens, empty";
+  }
+  {
+    TFormClicker ok(0);
+    NetworkNameNoticeHook("Network names longer than 16 symbols are not supported by NetBIOS protocol.");
+    UserSidMessageHook("S-1-5-21-7");
+    EXPECT_EQ(ok.Texts,
+              (std::vector<std::string>{"Network names longer than 16 symbols are not supported by NetBIOS protocol.",
+                                        "S-1-5-21-7"}));
+  }
+  // "a" with the combining acute of code page 1258 is one precomposed letter on the printer.
+  const std::string combined = "a\xEC";
+  EXPECT_EQ(MemoOutputTextHook(combined, kCharsetVietnamese).size(), 1u);
+  EXPECT_EQ(MemoOutputTextHook(combined, 204), combined) << "other charsets print as they are";
+  EXPECT_EQ(ConnectedServerIdentHook(), 1);
+
+  TvqAliases captions;
+  captions.SetAsText("Name=Item name\n");
+  AliasGroupHook.Set([&](TvqAliasGroupRec& rec) {
+    rec.Entries[0] = &captions;
+    return true;
+  });
+  EXPECT_EQ(PropertyCaptionHook(TReferentItem::StaticClass(), "Name"), "Item name");
+  EXPECT_EQ(PropertyCaptionHook(TReferentItem::StaticClass(), "Ident"), "") << "no alias, no caption";
+  AliasGroupHook.Reset();
+
+  EXPECT_EQ(script::CurrentVisitOrderPropsHook()->CreatorID, 9001) << "no current order";
+  TOrder order;
+  order.TableID = 12;
+  order.MainWaiter = 7;
+  TOrder::SetCurrentOrder(&order);
+  ScopeExit noOrder([] { TOrder::SetCurrentOrder(nullptr); });
+  const std::shared_ptr<script::TVisitOrderProps> props = script::CurrentVisitOrderPropsHook();
+  EXPECT_EQ(props->TableID, 12);
+  EXPECT_EQ(props->MainWaiterID, 7);
 }
 
 // What the manager's start-up answers for the inspector's aliases and the
