@@ -27,6 +27,7 @@ VQ_ENUM(TAffiliationType, gatNone, gatInherited, gatAdded, gatAddedJointly, gatR
 // (menu item, var groups): the classification groups the item's dish-group
 // links name, in link order. By default the links of DISHGROUPS.
 void MenuItemDishGroups(TReferentItem* menuItem, std::vector<TReferentItem*>& groups);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<void(TReferentItem*, std::vector<TReferentItem*>&)> MenuItemDishGroupsHook{MenuItemDishGroups};
 
 class TTradeGroup : public TNamedClassifierItem {

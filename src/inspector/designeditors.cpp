@@ -9,6 +9,7 @@
 #include "domain/receipts.h"
 #include "domain/screenforms.h"
 #include "inspector/propreg.h"
+#include "kernel/programcontext.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
@@ -73,17 +74,18 @@ void TFormLayoutEditor::Edit(bool readOnly) {
   std::string text;
   bool changed = false;
   if (type == ftForm || type == ftUserForm)
-    changed = EditFormDetailLayoutHook(TLayoutDesigner::Form, first, text, readOnly);
+    changed = ProgramDialogs().RunModal(&DefaultEditFormDetailLayout, TLayoutDesigner::Form, first, text, readOnly);
   else if (type == ftScreenSaverNote)
-    changed = EditFormDetailLayoutHook(TLayoutDesigner::Notes, first, text, readOnly);
+    changed = ProgramDialogs().RunModal(&DefaultEditFormDetailLayout, TLayoutDesigner::Notes, first, text, readOnly);
   else if (type == ftUnknown || type == ftDishRestFormat || type > ftReserveChartFormat)
     throw Exception("Unknown Form Type");
   else if (!readOnly)
-    changed = EditReceiptFormatHook(first, text);
+    changed = ProgramDialogs().RunModal(&DefaultEditReceiptFormat, first, text);
   if (!changed) RaisePropertyUnchanged();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ScopeExit restore([] { QApplication::restoreOverrideCursor(); });
-  for (TObject* object : objects) StoreFormDetailLayoutHook(ObjectAs<TVQ7FormDetail>(object), text);
+  for (TObject* object : objects)
+    ProgramDialogs().RunModal(&DefaultStoreFormDetailLayout, ObjectAs<TVQ7FormDetail>(object), text);
 }
 
 tErrorDescr eMaketVersionTooLow{
@@ -107,8 +109,9 @@ void TMaketDesigner::Edit(bool readOnly) {
   if (layout == nullptr) return;
   if (TVQ7Document* document = layout->GetDocumentItem(); document && layout->FMakVersion < document->FMinMakVersion)
     ProcessErrorDescr(eMaketVersionTooLow, {TVarRec(layout->FMakVersion), TVarRec(document->FMinMakVersion)});
-  const bool changed =
-      layout->GetMaketFlag(mfGraphMaket) ? EditGraphMaketLayoutHook(layout) : EditMaketLayoutHook(layout, readOnly);
+  const bool changed = layout->GetMaketFlag(mfGraphMaket)
+                           ? ProgramDialogs().RunModal(&DefaultEditGraphMaketLayout, layout)
+                           : ProgramDialogs().RunModal(&DefaultEditMaketLayout, layout, readOnly);
   if (!changed) RaisePropertyUnchanged();
 }
 

@@ -34,14 +34,10 @@ enum class TLayoutDesigner { Form, Notes };
 // The screen-form designer on the instance's layout: true and the new text
 // when the user confirmed on a row that is not read-only.
 bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail* detail, std::string& text, bool readOnly);
-inline Hook<bool(TLayoutDesigner, TVQ7FormDetail*, std::string&, bool)> EditFormDetailLayoutHook{
-    &DefaultEditFormDetailLayout};
 // The receipt-format designer on the instance's layout.
 bool DefaultEditReceiptFormat(TVQ7FormDetail* detail, std::string& text);
-inline Hook<bool(TVQ7FormDetail*, std::string&)> EditReceiptFormatHook{&DefaultEditReceiptFormat};
 // Stores a designer's layout text into an instance.
 void DefaultStoreFormDetailLayout(TVQ7FormDetail* detail, const std::string& text);
-inline Hook<void(TVQ7FormDetail*, const std::string&)> StoreFormDetailLayoutHook{&DefaultStoreFormDetailLayout};
 
 // The layout row of screen-form instances ("Form"): "<Unknown>" and no
 // button while the instances' form type is unknown.
@@ -54,9 +50,7 @@ class TFormLayoutEditor : public TvqDialogStringProperty {
 
 // The receipt-layout designers: true when the layout changed (they store it themselves).
 bool DefaultEditMaketLayout(TMaket* layout, bool readOnly);
-inline Hook<bool(TMaket* layout, bool readOnly)> EditMaketLayoutHook{&DefaultEditMaketLayout};
 bool DefaultEditGraphMaketLayout(TMaket* layout);
-inline Hook<bool(TMaket* layout)> EditGraphMaketLayoutHook{&DefaultEditGraphMaketLayout};
 
 // The layout row of receipt layouts ("Maket"): a layout older than its
 // document requires is refused (5077) before a designer opens.

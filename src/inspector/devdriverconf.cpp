@@ -17,6 +17,7 @@
 #include "inspector/settingsitem.h"
 #include "inspector/textbox.h"
 #include "inspector/xsdsettings.h"
+#include "kernel/programcontext.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
@@ -204,11 +205,11 @@ void EditDriverConfigDocument(const std::string& libraryName, const std::string&
     box.Encodings = {tbeUTF8, tbeBOMUtf8, tbeANSI, tbeUTF8};
     box.DefaultExt = ".xml";
     box.Text = config;
-    if (!ShowTextBoxHook(box)) RaisePropertyUnchanged();
+    if (!ProgramDialogs().RunModal(&DefaultShowTextBox, box)) RaisePropertyUnchanged();
     config = box.Text;
     return;
   }
-  UpgradeDriverConfigHook(LibraryFile(DriversFolder(), libraryName), config);
+  ProgramDialogs().RunModal(&DefaultUpgradeDriverConfig, LibraryFile(DriversFolder(), libraryName), config);
   std::unique_ptr<TSettingsItem> edited = EditSettingsItem(
       std::make_unique<TSettingsItemXML>(), {schema, config, caption}, 0, StoreBaseFolder() + "/user.ini");
   auto* item = dynamic_cast<TSettingsItemXML*>(edited.get());
@@ -259,7 +260,7 @@ bool TPropEditCommonHEXSequence::GetAttribute(int attribute) {
 
 void TPropEditCommonHEXSequence::ButtonClick(TEditInfo&) {
   std::string text = GetStrValue();
-  if (!HexSequenceEditHook(text)) RaisePropertyUnchanged();
+  if (!ProgramDialogs().RunModal(&DefaultHexSequenceEdit, text)) RaisePropertyUnchanged();
   SetStrValue(text);
 }
 

@@ -43,8 +43,6 @@ void RunUpgradeHandshake(TUpgradeXMLParams entry, std::string& config);
 // default runs no library code: it logs the start and "upgrade function not
 // found in driver" for an existing file, nothing for a missing one.
 void DefaultUpgradeDriverConfig(const std::string& libraryFile, std::string& config);
-inline Hook<void(const std::string& libraryFile, std::string& config)> UpgradeDriverConfigHook{
-    &DefaultUpgradeDriverConfig};
 // An upgrade that calls the library's entry: only for a library inside one
 // of the program's folders (programFolder and below); others take the
 // not-found path.
@@ -74,7 +72,6 @@ class TPropEditDeviceDriverDeviceConfigV1 : public TvqStringPropertyWithFormEdit
 // The byte-sequence form (the designers install it): the text in and out,
 // true for OK. The default has no form and changes nothing.
 bool DefaultHexSequenceEdit(std::string& text);
-inline Hook<bool(std::string& text)> HexSequenceEditHook{&DefaultHexSequenceEdit};
 
 class TPropEditCommonHEXSequence : public TvqStringProperty {
   VQ_PROPERTY_EDITOR(TPropEditCommonHEXSequence, TvqStringProperty);

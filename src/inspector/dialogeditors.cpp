@@ -18,6 +18,7 @@
 #include "inspector/editordialogs.h"
 #include "inspector/propreg.h"
 #include "inspector/settingsitem.h"
+#include "kernel/programcontext.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/stringlist.h"
@@ -81,7 +82,7 @@ bool THallPlanEditor::GetAttribute(int attribute) {
 }
 
 void THallPlanEditor::Edit(bool) {
-  if (auto* plan = First<THallPlan>(*this)) OpenHallPlanEditorHook(plan);
+  if (auto* plan = First<THallPlan>(*this)) ProgramDialogs().RunModal(&DefaultOpenHallPlanEditor, plan);
   RaisePropertyUnchanged();
 }
 
@@ -91,14 +92,16 @@ bool TSelectorFormEdit::GetAttribute(int attribute) {
 }
 
 void TSelectorFormEdit::Edit(bool readOnly) {
-  if (auto* selector = First<TSelector>(*this)) OpenSelectorEditorHook(selector->GetGroup(), selector, readOnly);
+  if (auto* selector = First<TSelector>(*this))
+    ProgramDialogs().RunModal(&DefaultOpenSelectorEditor, selector->GetGroup(), selector, readOnly);
   RaisePropertyUnchanged();
 }
 
 bool TOLAPReportDesigner::GetAttribute(int attribute) { return attribute == paDialog || attribute == paReadOnly; }
 
 void TOLAPReportDesigner::Edit(bool) {
-  if (auto* report = First<Tvq7OlapReport>(*this)) OpenOLAPReportDesignerHook(report, OLAPDesignerResourceLibrary());
+  if (auto* report = First<Tvq7OlapReport>(*this))
+    ProgramDialogs().RunModal(&DefaultOpenOLAPReportDesigner, report, OLAPDesignerResourceLibrary());
   RaisePropertyUnchanged();
 }
 
@@ -112,14 +115,14 @@ void TCubeSQLQueryEditor::GetValueText(std::string& text) { text = "[SQL Query T
 
 void TCubeSQLQueryEditor::Edit(bool) {
   auto* cube = First<Tvq7OlapCube>(*this);
-  if (cube == nullptr || !EditCubeSQLQueryHook(cube)) RaisePropertyUnchanged();
+  if (cube == nullptr || !ProgramDialogs().RunModal(&DefaultEditCubeSQLQuery, cube)) RaisePropertyUnchanged();
 }
 
 void TCubeSQLScriptEditor::GetValueText(std::string& text) { text = "[SQL Script Text]"; }
 
 void TCubeSQLScriptEditor::Edit(bool) {
   auto* cube = First<Tvq7OlapCube>(*this);
-  if (cube == nullptr || !EditCubeSQLScriptHook(cube)) RaisePropertyUnchanged();
+  if (cube == nullptr || !ProgramDialogs().RunModal(&DefaultEditCubeSQLScript, cube)) RaisePropertyUnchanged();
 }
 
 // --- scripts
@@ -130,7 +133,7 @@ bool TPascalScriptProperty::GetAttribute(int attribute) {
 
 void TPascalScriptProperty::ButtonClick(TEditInfo&) {
   auto* script = First<TVQ7PasScript>(*this);
-  if (script == nullptr || !EditCommonScriptHook(script)) RaisePropertyUnchanged();
+  if (script == nullptr || !ProgramDialogs().RunModal(&DefaultEditCommonScript, script)) RaisePropertyUnchanged();
 }
 
 bool TMcrScriptEdit::GetAttribute(int attribute) {
@@ -150,7 +153,7 @@ void TMcrScriptEdit::ButtonClick(TEditInfo&) {
   TScriptFormRequest request;
   PrepareForm(request);
   request.Text = first->Text();
-  switch (RunScriptFormHook(request)) {
+  switch (ProgramDialogs().RunModal(&RunScriptForm, request)) {
     case sfrOk:
       for (int i = 0; i < PropCount; ++i)
         if (TStrings* list = ListAt(i)) list->SetText(request.Text);
@@ -197,7 +200,7 @@ void TMaketRepParamsDesigner::Edit(bool) {
       ProcessErrorDescr(eNoDataSource, {TVarRec(owner != nullptr ? owner->GetName() : document->GetName())});
   }
   std::string params = detail->FRepParams;
-  if (!EditReportParamsHook(detail, params)) RaisePropertyUnchanged();
+  if (!ProgramDialogs().RunModal(&DefaultEditReportParams, detail, params)) RaisePropertyUnchanged();
   detail->FRepParams = params;
 }
 

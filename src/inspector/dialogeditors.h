@@ -31,38 +31,30 @@ class Tvq7OlapReport;
 
 // Brings forward the designer of that hall plan, or opens one.
 void DefaultOpenHallPlanEditor(THallPlan* plan);
-inline Hook<void(THallPlan* plan)> OpenHallPlanEditorHook{&DefaultOpenHallPlanEditor};
 
 // Brings forward the selector designer on a selector of a group, or opens one.
 void DefaultOpenSelectorEditor(TSelectorGroup* group, TSelector* selector, bool readOnly);
-inline Hook<void(TSelectorGroup* group, TSelector* selector, bool readOnly)> OpenSelectorEditorHook{
-    &DefaultOpenSelectorEditor};
 
 // The cube's SQL editors: true when they stored a new text themselves.
 bool DefaultEditCubeSQLQuery(Tvq7OlapCube* cube);
-inline Hook<bool(Tvq7OlapCube* cube)> EditCubeSQLQueryHook{&DefaultEditCubeSQLQuery};
 bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube);
-inline Hook<bool(Tvq7OlapCube* cube)> EditCubeSQLScriptHook{&DefaultEditCubeSQLScript};
 
 // The report designer on an OLAP report, with the designer's resource
 // library for the active language ("frRes" + its extension without the dot + ".dll").
 void DefaultOpenOLAPReportDesigner(Tvq7OlapReport* report, const std::string& resourceLibrary);
-inline Hook<void(Tvq7OlapReport* report, const std::string& resourceLibrary)> OpenOLAPReportDesignerHook{
-    &DefaultOpenOLAPReportDesigner};
 std::string OLAPDesignerResourceLibrary();
 
 // The common script editor on a script item: true on OK.
 bool DefaultEditCommonScript(TVQ7PasScript* script);
-inline Hook<bool(TVQ7PasScript* script)> EditCommonScriptHook{&DefaultEditCommonScript};
 
 // The data-source text the server builds for a layout's document (empty:
 // the document has none).
 std::string DefaultBuildDataSourceOnServer(TMaket* layout);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<std::string(TMaket* layout)> BuildDataSourceOnServerHook{&DefaultBuildDataSourceOnServer};
 // The report-parameters editor on the detail's report: true and the new
 // parameters' text when confirmed.
 bool DefaultEditReportParams(TMaketSchemeDetail* detail, std::string& params);
-inline Hook<bool(TMaketSchemeDetail* detail, std::string& params)> EditReportParamsHook{&DefaultEditReportParams};
 
 // What a script form is opened with and hands back.
 struct TScriptFormRequest {
@@ -75,7 +67,6 @@ struct TScriptFormRequest {
 enum TScriptFormResult { sfrNone = 0, sfrOk = 1, sfrCancel = 2 };
 // Shows the form modally; the default is a plain text editor.
 TScriptFormResult RunScriptForm(TScriptFormRequest& request);
-inline Hook<TScriptFormResult(TScriptFormRequest& request)> RunScriptFormHook{&RunScriptForm};
 
 // The link check of a role's SQL login (an interface the "SQL Settings"
 // item accepts); the SQL layer installs it.

@@ -54,6 +54,7 @@
 #include "inspector/taxgroups.h"
 #include "inspector/tradeaffil.h"
 #include "inspector/valueeditors.h"
+#include "kernel/programcontext.h"
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -63,9 +64,9 @@
 
 namespace vq {
 
-Hook<int(const std::string& text)> ModifierRenameQuestionHook{[](const std::string& text) {
+int AskModifierRename(const std::string& text) {
   return MessageDlgW(LangStrToWide(text), mtConfirmation, MsgButtons({mbYes, mbNo, mbCancel}));
-}};
+}
 
 namespace {
 
@@ -565,7 +566,7 @@ void TModifierComboMenuItemProperty::SetRefValue(int32_t value) {
     const std::string question =
         Format(Translate("Menu Item and Modifier names are different, rename '%s'('%s') to '%s'('%s')?"),
                {name, alt, itemName, itemAlt});
-    const int answer = ModifierRenameQuestionHook(question);
+    const int answer = ProgramDialogs().RunModal(&AskModifierRename, question);
     if (answer == mrCancel) RaisePropertyUnchanged();
     copyNames = answer == mrYes;
   }

@@ -141,9 +141,10 @@ class TModifierComboMenuItemProperty : public TDomainLinkProperty {
   void SetRefValue(int32_t value) override;
 };
 
-// The rename question of a combo modifier's menu item: mrYes, mrNo or
-// mrCancel (ui/dialogs.h). The default opens the program's message box.
-extern Hook<int(const std::string& text)> ModifierRenameQuestionHook;
+// The rename question of a combo modifier's menu item in the program's
+// message box: mrYes, mrNo or mrCancel (ui/dialogs.h). A modal window of the
+// program's dialogs.
+int AskModifierRename(const std::string& text);
 
 // The parameter-specific part of TParameterIntegerEdit's test: whether a
 // candidate of the parameter's reference collection fits that parameter.

@@ -31,6 +31,7 @@ class IFieldFormatObject {
 
 // Whether the view of an item class shows a property (the view object of
 // the check view); the default admits every one.
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<bool(TClass itemClass, const TPropInfo* prop)> FormatPropertyFilterHook{
     [](TClass, const TPropInfo*) { return true; }};
 

@@ -12,16 +12,17 @@
 
 #include "core/localize.h"
 #include "inspector/filterlikeform.h"
+#include "kernel/programcontext.h"
 #include "rtl/format.h"
 
 namespace vq {
 
-Hook<bool(const std::string&, std::string&)> LikeFilterDialogHook{[](const std::string& caption, std::string& text) {
+bool RunLikeFilterDialog(const std::string& caption, std::string& text) {
   TfmFilterLike form(caption, text);
   if (form.exec() != QDialog::Accepted) return false;
   text = form.Fragment();
   return true;
-}};
+}
 
 bool SupportsLikeFilter(TvqEditPropertiesClass properties, TvqGridValueType valueType) {
   if (!properties) return false;
@@ -67,7 +68,7 @@ void SetLikeFilterCondition(TvqFilterCriteria& criteria, TvqPropertyColumn* colu
 bool ShowLikeFilter(TvqFilterCriteria& criteria, TvqPropertyColumn* column, const std::string& columnCaption) {
   if (!column || !SupportsLikeFilter(column->Properties, column->ValueType)) return false;
   std::string fragment = LikeFilterFragment(criteria, column);
-  if (!LikeFilterDialogHook(columnCaption, fragment)) return false;
+  if (!ProgramDialogs().RunModal(&RunLikeFilterDialog, columnCaption, fragment)) return false;
   SetLikeFilterCondition(criteria, column, fragment);
   return true;
 }

@@ -14,8 +14,9 @@
 namespace vq {
 
 // Asks for the fragment: the column caption and the text to start with; true
-// with the typed text when confirmed. The default runs TfmFilterLike.
-extern Hook<bool(const std::string& columnCaption, std::string& fragment)> LikeFilterDialogHook;
+// with the typed text when confirmed. Runs TfmFilterLike, a modal window of
+// the program's dialogs.
+bool RunLikeFilterDialog(const std::string& columnCaption, std::string& fragment);
 
 // Cell settings that filter with "like": text cells (not check boxes, numbers, dates).
 bool SupportsLikeFilter(TvqEditPropertiesClass properties, TvqGridValueType valueType);
@@ -25,7 +26,7 @@ std::string LikeFilterFragment(const TvqFilterCriteria& criteria, const TvqPrope
 // The root becomes "and", the column's conditions go, and one "like"
 // condition "%" + fragment + "%" is added.
 void SetLikeFilterCondition(TvqFilterCriteria& criteria, TvqPropertyColumn* column, const std::string& fragment);
-// The whole step: asks through LikeFilterDialogHook and sets the condition;
+// The whole step: asks through RunLikeFilterDialog and sets the condition;
 // false (criteria untouched) when cancelled or the column has no like support.
 bool ShowLikeFilter(TvqFilterCriteria& criteria, TvqPropertyColumn* column, const std::string& columnCaption);
 // SQL "like" without regard to ASCII case: "%" any run, "_" one character.

@@ -16,14 +16,13 @@
 #include "inspector/linkprop.h"
 #include "inspector/propreg.h"
 #include "inspector/taxgroups.h"
+#include "kernel/programcontext.h"
 #include "rtl/hook.h"
 #include "ui/dialogs.h"
 
 namespace vq {
 
-// Shows an error of a commit in the view (default: the program's error box).
-Hook<void(std::exception_ptr error)> InspectorErrorHook{
-    [](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); }};
+void ShowInspectorError(std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); }
 
 namespace {
 constexpr const char* kRowMime = "application/x-vq-inspector-row";
@@ -167,7 +166,7 @@ bool TvqInspectorItemModel::setData(const QModelIndex& index, const QVariant& va
     }
     if (index.column() == 1 && role == Qt::EditRole) return model_.CommitValue(row, value.toString().toStdString());
   } catch (...) {
-    InspectorErrorHook(std::current_exception());
+    ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
     RowsChanged();
   }
   return false;
@@ -210,7 +209,7 @@ bool TvqInspectorItemModel::dropMimeData(const QMimeData* data, Qt::DropAction a
     if (source->DragKind != 2) return action == Qt::MoveAction && model_.MoveRow(source, RowOf(parent));
     return model_.DragValue(source, RowOf(parent));
   } catch (...) {
-    InspectorErrorHook(std::current_exception());
+    ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
     return false;
   }
 }
@@ -433,7 +432,7 @@ void tvqObjectInspector::EditButtonClick(int buttonIndex) {
   try {
     model_.ButtonClick(row, buttonIndex);
   } catch (...) {
-    InspectorErrorHook(std::current_exception());
+    ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
   }
   // The refresh waits until the dialog's own events are handled.
   QCoreApplication::postEvent(this, new TvqInspectorMessage(kInspectorRefreshMessage, 0));

@@ -49,8 +49,9 @@ using TvqValueDecoration = QVariant (*)(const std::string& text);
 void RegisterValueDecoration(const TvqEditPropertiesRec* settings, TvqValueDecoration decoration);
 QVariant ValueDecoration(const TvqEditPropertiesRec* settings, const std::string& text);
 
-// Shows an error of a commit or a dialog (default: the program's error box).
-extern Hook<void(std::exception_ptr error)> InspectorErrorHook;
+// Shows an error of a commit or a dialog in the program's error box; a modal
+// window of the program's dialogs.
+void ShowInspectorError(std::exception_ptr error);
 
 // Posted to the view: 1535 refreshes the rows (wParam: rebuild), 1534
 // updates the control state.

@@ -15,6 +15,7 @@ inline constexpr int32_t kInterfaceModuleKind = 2120;
 
 // The module list the rows read; the default is the process-wide list,
 // loaded on first use.
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<TWModDescList*()> InterfaceModuleListHook{[]() -> TWModDescList* { return nullptr; }};
 
 // A restaurant's row: its property index is the restaurant.

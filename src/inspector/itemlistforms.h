@@ -81,6 +81,7 @@ class TfmMenuItems : public TfmItemListBase {
 // The picture of image node ident (collection 43, not waited for), null
 // when there is none or its bytes are no picture.
 QImage DefaultImageNodeBitmap(int ident);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<QImage(int ident)> ImageNodeBitmapHook{&DefaultImageNodeBitmap};
 
 class TfmImageListItems : public TfmItemListBase {

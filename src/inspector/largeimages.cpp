@@ -8,6 +8,7 @@
 #include "core/vqclass.h"
 #include "domain/parameters.h"
 #include "inspector/propreg.h"
+#include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -101,12 +102,6 @@ std::string StoreImageEntry(const std::string& list, int index, const std::strin
   return joined;
 }
 
-std::string DefaultChooseImageFile(const std::string& folder, const std::string& current) {
-  return QFileDialog::getOpenFileName(nullptr, QString(), QString::fromStdString(current.empty() ? folder : current),
-                                      "Images (*.bmp *.png *.jpg *.jpeg *.gif)")
-      .toStdString();
-}
-
 bool TLargeImageFileNameProperty::GetAttribute(int attribute) {
   if (attribute == paDialog || attribute == paReadOnly) return true;
   if (attribute == paMultiSelect) return false;
@@ -136,7 +131,8 @@ void TLargeImageFileNameProperty::ButtonClick(TEditInfo& info) {
   const std::string current = existing ? ImageEntryPath(folder, entries[size_t(Index)]) : std::string();
   const std::string where = existing ? std::filesystem::path(current).parent_path().string() : folder;
   if (where.empty() || !std::filesystem::is_directory(where)) ProcessErrorDescr(eImageFolderMissing, {TVarRec(where)});
-  const std::string chosen = ChooseImageFileHook(folder, current);
+  const std::string chosen = ProgramDialogs().ChooseFile(
+      {.Filter = "Images|*.bmp;*.png;*.jpg;*.jpeg;*.gif", .Start = current.empty() ? folder : current});
   if (chosen.empty()) RaisePropertyUnchanged();
   const std::string entry = ImageEntryOfFile(folder, chosen);
   if (entry.empty()) RaisePropertyUnchanged();  // a file elsewhere is ignored

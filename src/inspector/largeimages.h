@@ -31,11 +31,6 @@ std::string ImageEntryOfFile(const std::string& folder, const std::string& file)
 // An unsafe text raises 5125 and changes nothing.
 std::string StoreImageEntry(const std::string& list, int index, const std::string& text);
 
-// The open-picture dialog: (folder, current file) -> the chosen file, empty when cancelled.
-std::string DefaultChooseImageFile(const std::string& folder, const std::string& current);
-inline Hook<std::string(const std::string& folder, const std::string& current)> ChooseImageFileHook{
-    &DefaultChooseImageFile};
-
 // The row of entry Index of a large-image list (0 the main row, -1 the adding row).
 class TLargeImageFileNameProperty : public TvqStringProperty {
   VQ_PROPERTY_EDITOR(TLargeImageFileNameProperty, TvqStringProperty);

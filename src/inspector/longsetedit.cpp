@@ -23,6 +23,7 @@
 #include "inspector/objinspector.h"
 #include "inspector/propreg.h"
 #include "inspector/rightseditors.h"
+#include "kernel/programcontext.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
 #include "refs/refcollection.h"
@@ -81,10 +82,6 @@ int32_t LongSetPropertyRefNo(TObject* object, const std::string& propName) {
     if (cls != nullptr && object->InheritsFrom(cls) && SameText(r.PropName, propName)) return r.RefNo;
   }
   return 0;
-}
-
-bool DefaultConfirmClearAll(const std::string& question) {
-  return QueryDlgEx(question, mtConfirmation, {Translate("&Yes"), Translate("&No")}, 0, 1) == 0;
 }
 
 // --- the set editor
@@ -288,7 +285,7 @@ void TLongSetProperty::internalSetValue(const std::string& value) {
   bool anyOn = false;
   for (int i = 0; i < PropCount; ++i)
     if (TLongSet* set = GetLongSetAt(i)) anyOn = anyOn || !set->IsEmpty();
-  if (anyOn && !anyNamed && !LongSetConfirmHook(Translate("Do you really want to clear ALL fields?"))) return;
+  if (anyOn && !anyNamed && !ProgramDialogs().AskYesNo(Translate("Do you really want to clear ALL fields?"))) return;
   // Bits of numbers that name no element are kept. The sets change only
   // once every bit of every object was accepted.
   std::vector<std::unique_ptr<TLongSet>> results;
@@ -341,7 +338,7 @@ void TLongSetProperty::Edit(bool) {
   TLongSetChooseModel model;
   if (!model.Execute(*this)) RaisePropertyUnchanged();
   ClearChanged();
-  if (!RunLongSetChooserHook(model)) RaisePropertyUnchanged();
+  if (!ProgramDialogs().RunModal(&RunLongSetChooser, model)) RaisePropertyUnchanged();
   if (GetOneGroupOnlyMode()) {
     const int32_t chosen = model.SelectedGroup() != nullptr ? model.SelectedGroup()->GetIdent() : 0;
     if (chosen != GetOrdValue()) SetOrdValue(chosen);

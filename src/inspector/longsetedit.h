@@ -40,10 +40,6 @@ struct TNotifyArgs;
 void RegisterLongSetProperty(const std::string& className, const std::string& propName, int32_t refNo);
 int32_t LongSetPropertyRefNo(TObject* object, const std::string& propName);
 
-// "Do you really want to clear ALL fields?": true for Yes.
-bool DefaultConfirmClearAll(const std::string& question);
-inline Hook<bool(const std::string& question)> LongSetConfirmHook{&DefaultConfirmClearAll};
-
 class TLongSetChooseModel;
 
 class TLongSetProperty : public TvqPropertyEditor {
@@ -187,7 +183,6 @@ class TLongSetChooseModel {
 
 // Runs the chooser modally; true for OK. The default shows TfmLongSetChoose.
 bool RunLongSetChooser(TLongSetChooseModel& model);
-inline Hook<bool(TLongSetChooseModel& model)> RunLongSetChooserHook{&RunLongSetChooser};
 
 class TfmLongSetChoose : public TvqUnicodeForm {
   Q_OBJECT

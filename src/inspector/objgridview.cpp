@@ -18,6 +18,7 @@
 #include "core/localize.h"
 #include "inspector/inspectorview.h"
 #include "inspector/objgridview_p.h"
+#include "kernel/programcontext.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -189,7 +190,7 @@ bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& v
     try {
       return grid_.SetCellChecked(row, column, value.toInt() == Qt::Checked);
     } catch (...) {
-      InspectorErrorHook(std::current_exception());
+      ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
       return false;
     }
   }
@@ -199,7 +200,7 @@ bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& v
   try {
     grid_.ApplyValue(row, column, value.toString().toStdString());
   } catch (...) {
-    InspectorErrorHook(std::current_exception());
+    ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
     return false;
   }
   return true;
@@ -346,7 +347,7 @@ QWidget* TvqObjectGridDelegate::createEditor(QWidget* parent, const QStyleOption
           g.ApplyValue(g.RowOfObject(object), column, text.toStdString(), &shown);
         } catch (...) {
           line->setText(QString::fromStdString(shown));
-          InspectorErrorHook(std::current_exception());
+          ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
         }
       });
     }
@@ -422,7 +423,7 @@ bool TvqObjectGridDelegate::eventFilter(QObject* object, QEvent* event) {
           return true;
         }
       } catch (...) {
-        InspectorErrorHook(std::current_exception());
+        ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
         return true;
       }
     }
@@ -498,7 +499,7 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
       try {
         grid_.GroupBy(column, groupBox_->LevelAt(inBox.x()));
       } catch (...) {
-        InspectorErrorHook(std::current_exception());
+        ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
       }
     };
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(this), static_cast<QAbstractItemView*>(frozen_)})
@@ -580,7 +581,7 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
         try {
           grid_.ChooseFragmentFilter(c);
         } catch (...) {
-          InspectorErrorHook(std::current_exception());
+          ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
         }
       });
     if (c && !c->IsImages()) {
@@ -598,7 +599,7 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
           try {
             run();
           } catch (...) {
-            InspectorErrorHook(std::current_exception());
+            ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
           }
         };
       };
@@ -790,7 +791,7 @@ bool TvqObjectGridView::event(QEvent* event) {
     try {
       grid_.PostLayoutChange(static_cast<TvqInspectorMessage*>(event)->WParam != 0);
     } catch (...) {
-      InspectorErrorHook(std::current_exception());
+      ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
     }
     return true;
   }
@@ -945,7 +946,7 @@ void TvqGroupByBox::Regroup(int entry, int level) {
   try {
     grid_.GroupBy(grouped[size_t(entry)], level);
   } catch (...) {
-    InspectorErrorHook(std::current_exception());
+    ProgramDialogs().RunModal(&ShowInspectorError, std::current_exception());
   }
 }
 

@@ -9,6 +9,7 @@
 #include "domain/pricevalues.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
+#include "kernel/programcontext.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/transactions.h"
@@ -166,7 +167,7 @@ void TPriceRowValues::CheckPriceValues(const std::vector<TReferentItem*>& items,
     const std::string question = Format(Translate("Price Type '%s' round rule have lesser presicion than input "
                                                   "value, do you want to continue?"),
                                         {type->GetCaption(false)});
-    if (!PropertyConfirmHook(type->GetCaption(false), question)) RaisePropertyUnchanged();
+    if (!ProgramDialogs().AskYesNo(question)) RaisePropertyUnchanged();
   }
   if (species != psDish && species != psLoLimit) return;
   for (TReferentItem* item : items) {
@@ -194,8 +195,9 @@ void TPriceRowValues::SetPriceFor(TReferentItem* item, TPriceType* type, int64_t
     TCommonPriceValue* price = FindPriceFor(item, type, true, species);
     if (price == nullptr) return;
     if (DeleteDuplicatePrices(price) > 0)
-      PropertyInformationHook(
-          "", Translate("The price value is set. You may need to analyze the database: please contact your dealer."));
+      ProgramDialogs().ShowMessage(
+          TMessageKind::Warning,
+          Translate("The price value is set. You may need to analyze the database: please contact your dealer."));
     if (IsTemporary(price)) return;
     if (auto* p = ObjectAs<TPrice>(price)) p->StoreValue(TMoney(value));
     return;

@@ -5,6 +5,7 @@
 
 #include "core/localize.h"
 #include "domain/classinfos.h"
+#include "kernel/programcontext.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
@@ -54,17 +55,6 @@ int ClassDistance(TvqPropertyEditorClass cls, TvqPropertyEditorClass ancestor) {
     if (c == ancestor) return steps;
   return -1;
 }
-
-Hook<bool(const std::string&, const std::string&)> PropertyConfirmHook{
-    [](const std::string& caption, const std::string& text) {
-      (void)caption;
-      return MessageDlgW(LangStrToWide(text), mtConfirmation, MsgButtons({mbYes, mbNo})) == mrYes;
-    }};
-Hook<void(const std::string&, const std::string&)> PropertyInformationHook{
-    [](const std::string& caption, const std::string& text) {
-      (void)caption;
-      MessageDlgW(LangStrToWide(text), mtWarning, MsgButtons({mbOK}));
-    }};
 
 // ---------------------------------------------------------------------------
 
@@ -238,9 +228,9 @@ void TvqPropertyEditor::ShowPropertyMessages(bool before) {
     if (params.Message.empty()) continue;
     const std::string text = Format(Translate(params.Message), {params.ItemText, params.MessageArg});
     if ((params.Flags & ppfConfirm) && before) {
-      if (!PropertyConfirmHook(Translate("Confirm"), text)) RaisePropertyUnchanged();
+      if (!ProgramDialogs().AskYesNo(text)) RaisePropertyUnchanged();
     } else if (!(params.Flags & ppfConfirm) && !before) {
-      PropertyInformationHook(Translate("Information"), text);
+      ProgramDialogs().ShowMessage(TMessageKind::Warning, text);
     }
   }
 }

@@ -283,11 +283,6 @@ inline const TRequiredHook kAllowRowMoveRequired{"AllowRowMoveHook", AllowRowMov
 // Fills the parameters of a property of one object (default: none).
 inline Hook<void(const std::string& propName, TObject* object, TPropertyParameters& params)> PropertyParametersHook{
     [](const std::string&, TObject*, TPropertyParameters&) {}};
-// The boxes the editors show: a Yes/No question (true for Yes) and an
-// information box with a warning icon; caption and text are translated.
-// The defaults open the program's message boxes.
-extern Hook<bool(const std::string& caption, const std::string& text)> PropertyConfirmHook;
-extern Hook<void(const std::string& caption, const std::string& text)> PropertyInformationHook;
 
 // The standard body of PropertyParametersHook over the class infos'
 // property restrictions.

@@ -10,6 +10,7 @@
 #include "core/vqclass.h"
 #include "inspector/inspectorview.h"
 #include "inspector/propreg.h"
+#include "kernel/programcontext.h"
 #include "refload/propgroups.h"
 #include "refs/referent.h"
 
@@ -90,7 +91,7 @@ void TPropEditViewPropsGroup::ButtonClick(TEditInfo&) {
   std::vector<TObject*> objects;
   for (int i = 0; i < PropCount; ++i) objects.push_back(GetComponent(i));
   TPropFormViewPropsGroupModel model(objects, GroupExpression());
-  if (!ShowPropsGroupFormHook(model)) RaisePropertyUnchanged();
+  if (!ProgramDialogs().RunModal(&DefaultShowPropsGroupForm, model)) RaisePropertyUnchanged();
 }
 
 void RegisterPropsGroupViewEditor() {

@@ -49,7 +49,6 @@ class TPropFormViewPropsGroup : public QDialog {
 };
 
 bool DefaultShowPropsGroupForm(TPropFormViewPropsGroupModel& model);
-inline Hook<bool(TPropFormViewPropsGroupModel& model)> ShowPropsGroupFormHook{&DefaultShowPropsGroupForm};
 
 class TPropEditViewPropsGroup : public TvqStringProperty {
   VQ_PROPERTY_EDITOR(TPropEditViewPropsGroup, TvqStringProperty);

@@ -5,6 +5,7 @@
 #include "core/localize.h"
 #include "inspector/settingsform.h"
 #include "inspector/settingsstore.h"
+#include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
 #include "ui/propstore.h"
 
@@ -73,10 +74,6 @@ int DefaultAskInheritanceMode() {
   return -1;
 }
 
-void DefaultSettingsError(const std::string& message) {
-  QMessageBox::critical(nullptr, {}, QString::fromStdString(message));
-}
-
 bool DefaultSettingsConfirm(const std::string& question) {
   return QMessageBox::question(nullptr, {}, QString::fromStdString(question)) == QMessageBox::Yes;
 }
@@ -117,7 +114,7 @@ bool TSettingsFormModel::Ok() {
   } catch (const Exception& e) {
     // The user may correct the settings and try again, or cancel.
     LastError = e.Message();
-    SettingsErrorHook(LastError);
+    ProgramDialogs().ShowMessage(TMessageKind::Error, LastError);
     return false;
   }
   return true;

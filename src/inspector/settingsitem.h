@@ -91,10 +91,6 @@ inline Hook<int()> AskInheritanceModeHook{&DefaultAskInheritanceMode};
 bool DefaultSettingsConfirm(const std::string& question);
 inline Hook<bool(const std::string& question)> SettingsConfirmHook{&DefaultSettingsConfirm};
 
-// Shows an error of the dialog (a failed "Okay").
-void DefaultSettingsError(const std::string& message);
-inline Hook<void(const std::string& message)> SettingsErrorHook{&DefaultSettingsError};
-
 // The settings dialog without widgets, over an item it does not own.
 class TSettingsFormModel {
  public:

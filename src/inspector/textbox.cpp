@@ -15,6 +15,7 @@
 
 #include "core/localize.h"
 #include "core/utf8.h"
+#include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
 
@@ -231,7 +232,7 @@ void TTextBox::TakeText() { box_.Text = memo_->toPlainText().toStdString(); }
 
 void TTextBox::Save() {
   int index = 1;
-  const std::string name = TextBoxFileNameHook(box_, true, index);
+  const std::string name = ProgramDialogs().RunModal(&DefaultTextBoxFileName, box_, true, index);
   if (name.empty()) return;
   TakeText();
   try {
@@ -243,7 +244,7 @@ void TTextBox::Save() {
 
 void TTextBox::Load() {
   int index = 1;
-  const std::string name = TextBoxFileNameHook(box_, false, index);
+  const std::string name = ProgramDialogs().RunModal(&DefaultTextBoxFileName, box_, false, index);
   if (name.empty()) return;
   try {
     box_.LoadFromFile(name, index);

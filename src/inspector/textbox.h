@@ -51,12 +51,9 @@ inline constexpr int64_t kMaxTextBoxFile = 16 << 20;
 // Asks for a file name to save (save) or load; empty when cancelled.
 // filterIndex (1-based) comes back as chosen.
 std::string DefaultTextBoxFileName(const TTextBoxModel& box, bool save, int& filterIndex);
-inline Hook<std::string(const TTextBoxModel& box, bool save, int& filterIndex)> TextBoxFileNameHook{
-    &DefaultTextBoxFileName};
 
 // Shows the box modally; true when closed with Ok (the text then is the box's).
 bool DefaultShowTextBox(TTextBoxModel& box);
-inline Hook<bool(TTextBoxModel& box)> ShowTextBoxHook{&DefaultShowTextBox};
 
 class TTextBox : public QDialog {
   Q_OBJECT

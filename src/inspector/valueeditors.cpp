@@ -21,6 +21,7 @@
 #include "domain/stations.h"
 #include "inspector/propreg.h"
 #include "inspector/valuerows.h"
+#include "kernel/programcontext.h"
 #include "refs/classif.h"
 #include "refs/copychildren.h"
 #include "refs/refcollection.h"
@@ -111,7 +112,8 @@ void TItemMNameEdit::internalSetValue(const std::string& value) {
   if (first != nullptr && !first->HasFlag(TReferentItem::rfNew))
     action = GetParameterShortValue(kNameActionParameter, naRename);
   if (action == naUndo)
-    action = ItemNameActionHook(Translate("What kind of action do you want to perform with selected items?"));
+    action = ProgramDialogs().RunModal(&DefaultAskItemNameAction,
+                                       Translate("What kind of action do you want to perform with selected items?"));
   if (action == naRename) {
     TvqStringProperty::internalSetValue(value);
     return;
@@ -137,10 +139,6 @@ void TItemMNameEdit::internalSetValue(const std::string& value) {
   throw EPropertyUnchanged();
 }
 
-bool DefaultAskReplaceCode(const std::string& question) {
-  return QueryDlgEx(question, mtConfirmation, {Translate("&Yes"), Translate("&No")}, 0, 1) == 0;
-}
-
 bool TItemRefCodeEdit::GetAttribute(int attribute) {
   return attribute != paMultiSelect && TvqIntegerProperty::GetAttribute(attribute);
 }
@@ -157,7 +155,7 @@ void TItemRefCodeEdit::internalSetValue(const std::string& value) {
       const std::string question =
           Format(Translate("Code %d is already assigned to item '%s' (%s). Replace with valid code?"),
                  {TVarRec(code), TVarRec(other->GetItemName()), TVarRec(Translate(other->GetClassCaption()))});
-      if (!ReplaceCodeQuestionHook(question)) throw EPropertyUnchanged();
+      if (!ProgramDialogs().AskYesNo(question)) throw EPropertyUnchanged();
       code = CodeController().NextFreeCode(collection->GetRefID(), prop, 0, item, {});
     }
   }

@@ -56,10 +56,10 @@ class TItemMNameEdit : public TvqStringProperty {
 };
 // The question with "Rename", "Create Copy" and "Undo": the button's index, 0..2.
 int DefaultAskItemNameAction(const std::string& question);
-inline Hook<int(const std::string& question)> ItemNameActionHook{&DefaultAskItemNameAction};
 // Makes a copy of item in its collection; adjust runs on the copy before
 // its post. The default copies through the collection (no children).
 TReferentItem* DefaultCopyRenamedItem(TReferentItem* item, const std::function<void(TReferentItem*)>& adjust);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<TReferentItem*(TReferentItem* item, const std::function<void(TReferentItem*)>& adjust)> CopyRenamedItemHook{
     &DefaultCopyRenamedItem};
 
@@ -74,9 +74,6 @@ class TItemRefCodeEdit : public TvqIntegerProperty {
 class TItemExtCodeEdit : public TItemRefCodeEdit {
   VQ_PROPERTY_EDITOR(TItemExtCodeEdit, TItemRefCodeEdit);
 };
-// "Code %d is already assigned...": true for Yes.
-bool DefaultAskReplaceCode(const std::string& question);
-inline Hook<bool(const std::string& question)> ReplaceCodeQuestionHook{&DefaultAskReplaceCode};
 
 // A constant price of a formula: the largest 64-bit value is "not set" and
 // shows "[Not specified]"; editable only on a formula of the constants kind.

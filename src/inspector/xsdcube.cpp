@@ -11,6 +11,7 @@
 #include "inspector/xsdeditors.h"
 #include "inspector/xsdlinks.h"
 #include "inspector/xsdsettings.h"
+#include "kernel/programcontext.h"
 #include "refs/refregistry.h"
 #include "refs/specialitems.h"
 #include "rtl/stringlist.h"
@@ -105,7 +106,8 @@ void TXSDvqLinkToCubeItemEditor::LoadCubeValues() {
   if (!complete) {
     std::string names;
     for (const std::string& name : table.FieldNames) names += "\n" + name;
-    XsdMessageHook(
+    ProgramDialogs().ShowMessage(
+        TMessageKind::Information,
         table.FieldNames.empty()
             ? Translate("The database is empty, there are no fields. There may be errors in connection CB or "
                         "usage settings.")

@@ -25,6 +25,7 @@ struct TCubeValuesTable {
 // Loads the values of a cube for a LinkConfig GUID; raises on failure. The
 // default answers that the cube tables are not available yet.
 TCubeValuesTable DefaultLoadCubeValues(int32_t cubeIdent, const std::string& connection);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<TCubeValuesTable(int32_t cubeIdent, const std::string& connection)> LoadCubeValuesHook{
     &DefaultLoadCubeValues};
 

@@ -9,6 +9,7 @@
 #include "core/stdtypes.h"
 #include "inspector/propreg.h"
 #include "inspector/xsdsettings.h"
+#include "kernel/programcontext.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -398,7 +399,7 @@ void TMessageDialogPropertyEditor::ButtonClick(TEditInfo& info) {
     TvqStringProperty::ButtonClick(info);
     return;
   }
-  XsdMessageHook(GetMessage());
+  ProgramDialogs().ShowMessage(TMessageKind::Information, GetMessage());
   RaisePropertyUnchanged();
 }
 
@@ -419,8 +420,6 @@ std::string TMessageDialogPropertyEditor::PropertyTypeName() {
 std::string TMissingEditorPropertyEditor::GetMessage() {
   return Format("There is no editor for property '%s' (propType: '%s')", {PropertyName(), PropertyTypeName()});
 }
-
-void DefaultXsdMessage(const std::string& text) { QMessageBox::information(nullptr, {}, QString::fromStdString(text)); }
 
 // ---- the finder
 

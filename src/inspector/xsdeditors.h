@@ -129,10 +129,6 @@ class TMissingEditorPropertyEditor : public TMessageDialogPropertyEditor {
   std::string GetMessage() override;
 };
 
-// Shows an editor's message (the program's information box).
-void DefaultXsdMessage(const std::string& text);
-inline Hook<void(const std::string& text)> XsdMessageHook{&DefaultXsdMessage};
-
 // Editor classes that a schema may name: "TXSD" + V + "Editor".
 void RegisterXsdEditorClass(TvqPropertyEditorClass editorClass);
 // The registered editor class of that name, or null.

@@ -11,6 +11,7 @@
 #include "core/localize.h"
 #include "core/stdtypes.h"
 #include "inspector/textbox.h"
+#include "kernel/programcontext.h"
 #include "refs/custprops.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
@@ -810,7 +811,7 @@ void TSettingsItemXML::ViewXmlEditValue() {
   box.Encodings = {tbeUTF8, tbeBOMUtf8, tbeANSI, tbeUTF8};
   box.DefaultExt = ".xml";
   box.Text = SaveValuesToText();
-  if (ShowTextBoxHook(box)) LoadValues(box.Text);
+  if (ProgramDialogs().RunModal(&DefaultShowTextBox, box)) LoadValues(box.Text);
 }
 
 // ---- the parameters as custom properties

@@ -32,6 +32,7 @@ class TVQ7dbMSSQLServer : public TVQ7dbSQL {
 // Waits between two looks at the running bulk-copy tool (100 ms); by
 // default a kernel-aware sleep in a task, so other tasks keep running.
 void DefaultBcpIdle();
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<void()> BcpIdleHook{&DefaultBcpIdle};
 
 }  // namespace vq

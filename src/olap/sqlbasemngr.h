@@ -27,6 +27,7 @@ void InitSQLDrivers();
 // The folder the query-log folder "SQLDebug" is made in: the program's data
 // folder (by default the folder of the program file).
 std::string DefaultSQLDataFolder();
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<std::string()> SQLDataFolderHook{&DefaultSQLDataFolder};
 
 // A new driver for configuration configIdent, owned by the caller: its class

@@ -14,6 +14,7 @@
 #include "domain/receipts.h"
 #include "domain/shifts.h"
 #include "domain/smallcolls.h"
+#include "kernel/programcontext.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
@@ -193,11 +194,6 @@ std::string ReadConfigSchemeFile(const std::string& fileName) {
   return text;
 }
 
-std::string DefaultAskConfigFile(bool save) {
-  const QString name = save ? QFileDialog::getSaveFileName(nullptr) : QFileDialog::getOpenFileName(nullptr);
-  return name.toStdString();
-}
-
 namespace {
 
 class TCustomNamedClassifierItemFindInMainHierarchy : public TRefEditActionCommon {
@@ -253,9 +249,10 @@ class TVQ7MenuItemViewModifiers : public TRefEditActionCommon {
     const bool combo = IsCombo(dish, "intExecuteReferentItemsAction");
     const std::vector<TReferentItem*> items = ModifiersListItems(dish);
     if (items.empty()) return;
-    ShowModifiersListHook(Format(Translate(combo ? "Combo ingredients for '%s'" : "Modifiers list for '%s'"),
-                                 {TVarRec(dish->GetItemName())}),
-                          items);
+    ProgramDialogs().RunModal(&DefaultShowModifiersList,
+                              Format(Translate(combo ? "Combo ingredients for '%s'" : "Modifiers list for '%s'"),
+                                     {TVarRec(dish->GetItemName())}),
+                              items);
   }
 
  private:
@@ -292,7 +289,7 @@ class TLinkedSystemsTypeSchemaSave : public TRefEditActionCommon {
   }
   void Execute(TRefEditActionInfo& info) override {
     if (info.Items.size() != 1) return;
-    const std::string file = AskConfigFileHook(true);
+    const std::string file = ProgramDialogs().ChooseFile({.Save = true});
     if (file.empty()) return;
     const std::string text = GetConfigScheme(info.Items.front());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -313,7 +310,7 @@ class TLinkedSystemsTypeSchemaLoad : public TRefEditActionCommon {
   }
   void Execute(TRefEditActionInfo& info) override {
     if (info.Items.size() != 1 || info.Items.front()->GetIdent() != 1) return;
-    const std::string file = AskConfigFileHook(false);
+    const std::string file = ProgramDialogs().ChooseFile({.Save = false});
     if (file.empty()) return;
     SetConfigScheme(info.Items.front(), ReadConfigSchemeFile(file));
   }

@@ -38,8 +38,6 @@ std::vector<TReferentItem*> ModifiersListItems(TReferentItem* menuItem);
 // ingredients for '%s'" for a combo dish) restricted to items; the default
 // opens the modifier groups' editor through OpenRefEditFormHook.
 void DefaultShowModifiersList(const std::string& caption, const std::vector<TReferentItem*>& items);
-inline Hook<void(const std::string& caption, const std::vector<TReferentItem*>& items)> ShowModifiersListHook{
-    &DefaultShowModifiersList};
 
 // Clears stDone in the statistics of the shift (made when missing) so the
 // cash server delivers it again; nothing for shift number 0.
@@ -57,10 +55,6 @@ void SetConfigScheme(TReferentItem* type, const std::string& text);
 inline constexpr std::uintmax_t kMaxConfigSchemeBytes = 16u << 20;
 // Reads a configuration file; a missing or too large file raises.
 std::string ReadConfigSchemeFile(const std::string& fileName);
-
-// Asks for a file name (save or open, plain dialog); empty when cancelled.
-std::string DefaultAskConfigFile(bool save);
-inline Hook<std::string(bool save)> AskConfigFileHook{&DefaultAskConfigFile};
 
 // Register the commands once each, in three places of the action menu's
 // order: Find In Main Hierarchy and Wipe Database first, the modifiers list

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "domain/scripts.h"
+#include "kernel/programcontext.h"
 #include "refedit/refeditview.h"
 #include "refs/refnotify.h"
 #include "refs/refregistry.h"
@@ -84,7 +85,7 @@ bool EditAnyItemsList(const std::string& caption, int32_t refNo, std::vector<TRe
   TfmRefAnyItems form({refNo}, &links, caption);
   form.AfterConstruction(nullptr, false);
   form.FormShow();
-  if (!RunAnyItemsHook(form)) return false;
+  if (!ProgramDialogs().RunModal(&ShowAnyItemsModal, form)) return false;
   std::vector<TReferentItem*> targets;
   for (int32_t i = 0; i < links.GetCount(); ++i) {
     auto* link = ObjectAs<TAnyItemLink>(static_cast<TObject*>(links.Item(i)));

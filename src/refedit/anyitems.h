@@ -47,7 +47,6 @@ class TfmRefAnyItems : public TfmRefEdit {
 
 // Shows the form modally with OK and Cancel; true on OK. Tests replace it.
 bool ShowAnyItemsModal(TfmRefAnyItems& form);
-inline Hook<bool(TfmRefAnyItems& form)> RunAnyItemsHook{&ShowAnyItemsModal};
 
 // Edits a list of items in the form: items in, the targets of the links
 // left on OK out (missing targets dropped); new links name items of

@@ -13,6 +13,7 @@
 #include "domain/scripts.h"
 #include "domain/selectors.h"
 #include "domain/selectorusage.h"
+#include "kernel/programcontext.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
@@ -28,10 +29,6 @@
 #include "ui/dialogs.h"
 
 namespace vq {
-
-void DefaultCashFormsInfo(const std::string& text) {
-  MessageDlgW(QString::fromStdString(text), mtInformation, MsgButtons({mbOK}));
-}
 
 namespace {
 
@@ -196,7 +193,9 @@ class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolComm
     if (changed.empty()) return false;
     std::string names;
     for (const std::string& n : changed) names += (names.empty() ? "" : ", ") + n;
-    CashFormsInfoHook(Format(Translate("Items were included in the following Selector Pages: %s."), {TVarRec(names)}));
+    ProgramDialogs().ShowMessage(
+        TMessageKind::Information,
+        Format(Translate("Items were included in the following Selector Pages: %s."), {TVarRec(names)}));
     return true;
   }
   bool AddDefaultButtons() {

@@ -35,10 +35,6 @@ class IFormToolCommands {
   virtual bool ExecuteToolCommand(std::string_view name) = 0;
 };
 
-// An information message of these windows (the program shows a box).
-void DefaultCashFormsInfo(const std::string& text);
-inline Hook<void(const std::string& text)> CashFormsInfoHook{&DefaultCashFormsInfo};
-
 // The selector group the menu tree starts at.
 inline constexpr int32_t kMenuTreeRootGroup = 40;
 

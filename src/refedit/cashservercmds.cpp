@@ -16,6 +16,7 @@
 #include "domain/restaurants.h"
 #include "domain/stations.h"
 #include "kernel/netkernel.h"
+#include "kernel/programcontext.h"
 #include "kernel/routeorder.h"
 #include "refedit/refeditreg.h"
 #include "refs/classif.h"
@@ -99,7 +100,8 @@ void OpenFTPClientOf(const std::string& server, bool chooseByHand) {
     std::vector<std::string> choices;
     for (int32_t i = 0; i < configs->Count(); ++i)
       choices.push_back(configs->At(i)->FFTPServerAddr + ":" + std::to_string(configs->At(i)->FFTPServerPort));
-    const int index = SelectFTPAddressHook(Translate("Select FTP Server Address"), choices);
+    const int index =
+        ProgramDialogs().RunModal(&DefaultSelectFTPAddress, Translate("Select FTP Server Address"), choices);
     if (index < 0 || index >= configs->Count()) return;
     chosen = configs->At(index);
   } else {
@@ -111,7 +113,7 @@ void OpenFTPClientOf(const std::string& server, bool chooseByHand) {
       if (configs->At(i)->FFTPServerAddr == ordered.front()) chosen = configs->At(i);
   }
   const std::string url = FTPClientURL(chosen->FFTPServerAddr, chosen->FFTPServerPort);
-  if (!url.empty()) OpenUrlHook(url);
+  if (!url.empty()) ProgramDialogs().RunModal(&DefaultOpenUrl, url);
 }
 
 namespace {

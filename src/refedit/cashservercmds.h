@@ -72,11 +72,8 @@ std::string FTPClientURL(const std::string& address, int32_t port);
 
 // Opens an address with the system's handler (QDesktopServices::openUrl).
 void DefaultOpenUrl(const std::string& url);
-inline Hook<void(const std::string& url)> OpenUrlHook{&DefaultOpenUrl};
 // The string selection dialog ("Select FTP Server Address"): the chosen index, -1 when cancelled.
 int DefaultSelectFTPAddress(const std::string& caption, const std::vector<std::string>& choices);
-inline Hook<int(const std::string& caption, const std::vector<std::string>& choices)> SelectFTPAddressHook{
-    &DefaultSelectFTPAddress};
 
 // The FTP command's work for the server of that network name: nothing for
 // an empty name; with chooseByHand (Ctrl held) every configuration is

@@ -62,6 +62,7 @@ std::unique_ptr<IClipStore> MakeMemoryClipStore();
 
 // Posts message 1431 to every editor window; tests count it.
 void DefaultPostCutMarks();
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<void()> PostCutMarksHook{&DefaultPostCutMarks};
 
 class TvqCopyPasteProcessor {

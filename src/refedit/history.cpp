@@ -26,6 +26,7 @@
 #include "inspector/propaliases.h"
 #include "inspector/propreg.h"
 #include "kernel/errorkernel.h"
+#include "kernel/programcontext.h"
 #include "refedit/aliascache.h"
 #include "refedit/itemactions.h"
 #include "refs/classif.h"
@@ -507,7 +508,7 @@ void ShowHistoryRollback(const THistoryViewModel& view, int chosen) {
   TfmHistoryRB form;
   form.Model().Prepare(view, chosen);
   form.Reload();
-  RunHistoryRollbackHook(form);
+  ProgramDialogs().RunModal(&RunHistoryRollback, form);
 }
 
 void InstallItemHistory() {

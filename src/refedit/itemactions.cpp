@@ -13,6 +13,7 @@
 #include "domain/namedclassifier.h"
 #include "inspector/objinspector.h"
 #include "inspector/propaliases.h"
+#include "kernel/programcontext.h"
 #include "refedit/aliascache.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
@@ -339,7 +340,7 @@ int32_t RefEditHelpContext(TfmRefEdit& window, TvqArea area) {
 
 bool ShowRefEditHelp(TfmRefEdit& window, TvqArea area, int command) {
   if (command != 1 && command != 13) return false;
-  ShowHelpHook(RefEditHelpKeyword(), RefEditHelpContext(window, area));
+  ProgramDialogs().RunModal(&DefaultShowHelp, RefEditHelpKeyword(), RefEditHelpContext(window, area));
   return true;
 }
 

@@ -31,7 +31,6 @@ inline Hook<std::string(TObject* object)> DefaultPropertyHook{[](TObject*) { ret
 // opens "help/<context>.html" beside the program when it is there, else
 // writes a log line.
 void DefaultShowHelp(const std::string& helpFile, int32_t context);
-inline Hook<void(const std::string& helpFile, int32_t context)> ShowHelpHook{&DefaultShowHelp};
 
 // The gate before every command of the window: Undo and the two paste
 // commands always run; any other runs only when the window can give up its

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/localize.h"
+#include "kernel/programcontext.h"
 #include "refedit/refeditreg.h"
 #include "refs/classif.h"
 #include "refs/referent.h"
@@ -29,12 +30,6 @@ std::string ItemPathText(TClassifier* classifier, TReferentItem* item) {
   return text;
 }
 
-void DefaultShowCopiedPath(const std::string& message) {
-  QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
-  box.addButton(QString::fromStdString(Translate("&OK")), QMessageBox::AcceptRole);
-  box.exec();
-}
-
 namespace {
 
 class TReferentItemCopyPathToMeAction : public TRefEditActionCommon {
@@ -51,7 +46,7 @@ class TReferentItemCopyPathToMeAction : public TRefEditActionCommon {
     if (info.Items.size() != 1) return;
     const std::string text = ItemPathText(info.Classifier, info.Items.front());
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    ShowCopiedPathHook(Translate("Copied to clipboard:") + "\n\n" + text);
+    ProgramDialogs().ShowMessage(TMessageKind::Information, Translate("Copied to clipboard:") + "\n\n" + text);
   }
 };
 

@@ -18,10 +18,6 @@ class TReferentItem;
 // alone outside a classifier.
 std::string ItemPathText(TClassifier* classifier, TReferentItem* item);
 
-// Shows "Copied to clipboard:", two line breaks and the text, with "&OK".
-void DefaultShowCopiedPath(const std::string& message);
-inline Hook<void(const std::string& message)> ShowCopiedPathHook{&DefaultShowCopiedPath};
-
 // Registers "Copy path to &clipboard" for every reference item, once.
 void RegisterCopyPathAction();
 

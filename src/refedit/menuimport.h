@@ -12,20 +12,6 @@ namespace vq {
 
 class TfmRefEdit;
 
-// What a file-open dialog offers: the default extension (without its dot)
-// and the filter as "Caption|patterns|Caption|patterns".
-struct TOpenFileRequest {
-  std::string DefaultExt;
-  std::string Filter;
-};
-
-// Asks for an existing file; empty when the user cancelled.
-std::string DefaultOpenFileName(const TOpenFileRequest& request);
-inline Hook<std::string(const TOpenFileRequest& request)> OpenFileNameHook{&DefaultOpenFileName};
-
-// The filter as Qt's dialogs read it ("Caption (patterns);;...").
-std::string QtFileFilter(const std::string& filter);
-
 inline constexpr char kImportMenuCommand[] = "aImportMenu";
 
 // Offered everywhere but in the recycle bin.

@@ -64,7 +64,6 @@ bool AddStickyNote(INotesDesigner& designer);
 // Opens the layout of a note set in the notes designer. The screen-form
 // designer is not part of this program yet: the default says so and opens nothing.
 bool DefaultEditNotesLayout(TReferentItem* noteSet);
-inline Hook<bool(TReferentItem* noteSet)> EditNotesLayoutHook{&DefaultEditNotesLayout};
 
 // The form of that name among these editors (exact case); null otherwise.
 TRefEditFormClass FindNotesEditorForm(std::string_view name);

@@ -5,6 +5,7 @@
 
 #include "core/localize.h"
 #include "domain/periods.h"
+#include "kernel/programcontext.h"
 #include "refedit/cashscreenforms.h"
 #include "refedit/periodsview.h"
 #include "refedit/refeditform.h"
@@ -57,7 +58,7 @@ class TfmPeriods : public TfmRefEdit, public IFormToolCommands {
     if (!sendModified(false)) return true;
     TPeriod* chosen = SelectedItems().empty() ? nullptr : ObjectAs<TPeriod>(SelectedItems().front());
     TfmVisualizer form(chosen);
-    ShowPeriodsVisualizerHook(form);
+    ProgramDialogs().RunModal(&ShowPeriodsVisualizer, form);
     return true;
   }
 };

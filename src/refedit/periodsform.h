@@ -17,7 +17,6 @@ class TfmVisualizer;
 inline Hook<bool()> PeriodsServerReachableHook{[] { return true; }};
 // Shows the visualizer modally.
 void ShowPeriodsVisualizer(TfmVisualizer& form);
-inline Hook<void(TfmVisualizer& form)> ShowPeriodsVisualizerHook{&ShowPeriodsVisualizer};
 
 // The form of that name among these editors (exact case); null otherwise.
 TRefEditFormClass FindPeriodsEditorForm(std::string_view name);

@@ -84,7 +84,9 @@ int PeriodDetailImageIndex(const TPeriodDetail& detail);
 // of a composed icon pair; the shell's image list answers once it is set.
 int DefaultFindPeriodImage(const std::string& key);
 int DefaultAddPeriodImage(const std::string& key, const QImage& small, const QImage& large);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<int(const std::string& key)> FindPeriodImageHook{&DefaultFindPeriodImage};
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<int(const std::string& key, const QImage& small, const QImage& large)> AddPeriodImageHook{
     &DefaultAddPeriodImage};
 

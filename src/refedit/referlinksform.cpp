@@ -9,6 +9,7 @@
 #include "core/localize.h"
 #include "domain/access.h"
 #include "domain/namedclassifier.h"
+#include "kernel/programcontext.h"
 #include "refedit/refeditreg.h"
 #include "refedit/referlinks.h"
 #include "refs/refcollection.h"
@@ -113,7 +114,7 @@ class TReferringItems : public TRefEditActionCommon {
     info.Enabled = CanHaveReferLinks(info.Items);
   }
   void Execute(TRefEditActionInfo& info) override {
-    if (CanHaveReferLinks(info.Items)) OpenReferLinksHook(info.Items.front());
+    if (CanHaveReferLinks(info.Items)) ProgramDialogs().RunModal(&DefaultOpenReferLinks, info.Items.front());
   }
 };
 

@@ -57,7 +57,6 @@ class TfmReferLinks : public QWidget {
 // Opens (or brings up) the referring-items window for an item; the default
 // makes a top-level window of its own.
 void DefaultOpenReferLinks(TReferentItem* target);
-inline Hook<void(TReferentItem* target)> OpenReferLinksHook{&DefaultOpenReferLinks};
 
 // Registers the "Referring Items" item command (for every reference item;
 // enabled when CanHaveReferLinks holds), once.

@@ -11,6 +11,7 @@
 #include "core/localize.h"
 #include "inspector/gridexport.h"
 #include "inspector/objgrid.h"
+#include "kernel/programcontext.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/variant.h"
@@ -25,14 +26,6 @@ std::string CellText(const Variant& value) {
 }
 
 }  // namespace
-
-std::string DefaultExportFileName(TTableExportKind kind) {
-  const QString filter = QString::fromStdString(
-      kind == TTableExportKind::Excel ? Translate("MS Excel file") + " (*.xlsx);;" + Translate("All files") + " (*)"
-                                      : Translate("XML file") + " (*.xml);;" + Translate("All files") + " (*)");
-  return QFileDialog::getSaveFileName(nullptr, QString::fromStdString(Translate("Export Grid to MS Excel")), {}, filter)
-      .toStdString();
-}
 
 void DefaultOpenExportedFile(const std::string& fileName) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
@@ -76,14 +69,20 @@ void ExportObjectGridToXml(TvqObjectGrid& grid, const std::string& fileName) {
 
 std::string ExportTable(TvqObjectGrid& grid, TTableExportKind kind) {
   if (grid.RowCount() == 0) return {};
-  const std::string chosen = ExportFileNameHook(kind);
+  // The save dialog "Export Grid to MS Excel"; empty for Cancel.
+  const std::string all = "|" + Translate("All files") + "|*";
+  const std::string chosen = ProgramDialogs().ChooseFile({.Save = true,
+                                                          .Caption = Translate("Export Grid to MS Excel"),
+                                                          .Filter = kind == TTableExportKind::Excel
+                                                                        ? Translate("MS Excel file") + "|*.xlsx" + all
+                                                                        : Translate("XML file") + "|*.xml" + all});
   if (chosen.empty()) return {};
   const std::string fileName = TableExportFileName(chosen, kind);
   if (kind == TTableExportKind::Excel)
     ExportObjectGridToXlsx(grid, fileName);
   else
     ExportObjectGridToXml(grid, fileName);
-  OpenExportedFileHook(fileName);
+  ProgramDialogs().RunModal(&DefaultOpenExportedFile, fileName);
   return fileName;
 }
 

@@ -1,7 +1,7 @@
 // The export of an editor window's table view: "Export to &Excel" writes an
 // .xlsx workbook, "Export to &XML" a plain XML table of the same rows and
 // columns; the written file is then opened. The file name comes from the
-// user (ExportFileNameHook), so a cancelled dialog writes nothing. GUI thread only.
+// user (the program's file dialog), so a cancelled dialog writes nothing. GUI thread only.
 #pragma once
 
 #include <string>
@@ -14,12 +14,8 @@ class TvqObjectGrid;
 
 enum class TTableExportKind { Excel, Xml };
 
-// Asks where to write: the save dialog "Export Grid to MS Excel"; empty for Cancel.
-std::string DefaultExportFileName(TTableExportKind kind);
-inline Hook<std::string(TTableExportKind kind)> ExportFileNameHook{&DefaultExportFileName};
 // Opens a written file with the desktop's program for it.
 void DefaultOpenExportedFile(const std::string& fileName);
-inline Hook<void(const std::string& fileName)> OpenExportedFileHook{&DefaultOpenExportedFile};
 
 // The name written: the chosen one with the extension of the kind (".xlsx"
 // in place of the dialog's ".xls", ".xml").

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "core/localize.h"
+#include "kernel/programcontext.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
 #include "refedit/templatecommands.h"
@@ -52,14 +53,6 @@ void FillTemplateBar(QWidget* bar, const TEditTemplates& templates) {
   combo->setCurrentIndex(combo->findData(templates.Current()));
 }
 
-bool DefaultAskText(const std::string& caption, const std::string& prompt, std::string& text) {
-  bool ok = false;
-  const QString answer = QInputDialog::getText(nullptr, QString::fromStdString(caption), QString::fromStdString(prompt),
-                                               QLineEdit::Normal, QString::fromStdString(text), &ok);
-  if (ok) text = answer.toStdString();
-  return ok;
-}
-
 namespace {
 
 const char* const kTemplateActions[] = {"aNewEditTemplate", "aSaveEditTemplate", "aDelEditTemplate"};
@@ -100,7 +93,7 @@ QWidget* CreateWindowTemplateBar(QWidget* owner, TfmRefEdit& window, std::functi
       {"aNewEditTemplate", 42,
        [&commands] {
          commands.NewTemplate([](const std::string& caption, const std::string& prompt, std::string& text) {
-           return AskTextHook(caption, prompt, text);
+           return ProgramDialogs().AskText(caption, prompt, text);
          });
        }},
       {"aSaveEditTemplate", 40, [&commands] { commands.SaveTemplate(); }},

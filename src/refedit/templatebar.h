@@ -24,17 +24,12 @@ QWidget* CreateTemplateBar(const TEditTemplates& templates, std::function<void(i
 // without reporting it.
 void FillTemplateBar(QWidget* bar, const TEditTemplates& templates);
 
-// Asks for a line of text under a caption and a prompt; false for Cancel.
-bool DefaultAskText(const std::string& caption, const std::string& prompt, std::string& text);
-inline Hook<bool(const std::string& caption, const std::string& prompt, std::string& text)> AskTextHook{
-    &DefaultAskText};
-
 // The window's template box (its TemplateIndex follows the combo, the combo
 // every change of the entries) and the actions aNewEditTemplate,
 // aSaveEditTemplate, aDelEditTemplate, aShowTmpl, aResetGrid and aResetInsp,
 // added to owner. The window must have its template commands (UseTemplates)
 // and outlive owner. Questions go to RefEditConfirmHook, the new template's
-// name to AskTextHook. focused names the area the resets look at.
+// name to the program's text question. focused names the area the resets look at.
 QWidget* CreateWindowTemplateBar(QWidget* owner, TfmRefEdit& window, std::function<TvqArea()> focused);
 // Brings the actions' captions, states and check marks up to date, and
 // shows the box and its three actions as TmplVisible says.

@@ -45,6 +45,7 @@ inline Hook<bool()> ConfirmXMLImportHook{&DefaultConfirmXMLImport};
 // this connection's last load ("read"), and marked externally sourced).
 void RecreateXMLCollections();
 // What a load runs for it; tests that have no loader running count the calls.
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<void()> RecreateXMLCollectionsHook{&RecreateXMLCollections};
 
 // The first open exchange window, else a new one; the import status window likewise.

@@ -51,6 +51,7 @@ class TExportDescriptions {
 
 // Uploads a container to the reference server as destination.
 void DefaultUploadExportDescriptions(const std::string& file, const std::string& destination);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<void(const std::string& file, const std::string& destination)> ADOExportDescriptionsHook{
     &DefaultUploadExportDescriptions};
 

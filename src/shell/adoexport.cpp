@@ -9,6 +9,7 @@
 #include "core/rpc.h"
 #include "domain/extbases.h"
 #include "domain/itemsof.h"
+#include "kernel/programcontext.h"
 #include "refedit/waitservices.h"
 #include "refs/refcollection.h"
 #include "refs/refremote.h"
@@ -83,10 +84,6 @@ void DefaultADOExportRunStep(const std::string& message, const std::function<voi
   RunWithWaitWindow(step, message, {});
 }
 
-void DefaultADOExportDone(const std::string& message) {
-  MessageDlgW(QString::fromStdString(message), mtInformation, MsgButtons({mbOK}));
-}
-
 TADOexportSettings::TADOexportSettings() {
   Caption = "Data Export Settings";
   AddAction("CheckADOLink", "Test", [this] { CheckLink(); });
@@ -150,7 +147,7 @@ void TADOexportSettings::CheckLink() {
 
 void TADOexportSettings::Export() {
   for (const TADOExportStep& step : ADOExportSteps(options_, RootConfig())) RunStep(step);
-  ADOExportDoneHook(Translate("Export completed successfully."));
+  ProgramDialogs().ShowMessage(TMessageKind::Information, Translate("Export completed successfully."));
 }
 
 }  // namespace vq

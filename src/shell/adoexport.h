@@ -59,11 +59,9 @@ inline Hook<void(int32_t config, const std::string& user, const std::string& pas
     ADOExportCallHook{&CallADOExport};
 // Runs one step behind the wait window with its (translated) message.
 void DefaultADOExportRunStep(const std::string& message, const std::function<void()>& step);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<void(const std::string& message, const std::function<void()>& step)> ADOExportRunStepHook{
     &DefaultADOExportRunStep};
-// The closing information message.
-void DefaultADOExportDone(const std::string& message);
-inline Hook<void(const std::string& message)> ADOExportDoneHook{&DefaultADOExportDone};
 
 // "Data Export Settings": the external database configuration, its user and
 // password, and the option bits. "Test" (action "CheckADOLink") asks the

@@ -19,6 +19,7 @@
 #include "domain/prices.h"
 #include "domain/restaurants.h"
 #include "inspector/propreg.h"
+#include "kernel/programcontext.h"
 #include "refedit/refeditreg.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -238,10 +239,6 @@ std::pair<std::string, std::string> CallCB4Import(const std::string& function, T
   return {GetConstArgStr(results, 0, ""), GetConstArgStr(results, 1, "")};
 }
 
-void DefaultCB4ImportDone(const std::string& message) {
-  MessageDlgW(QString::fromStdString(message), mtInformation, MsgButtons({mbOK}));
-}
-
 std::string DefaultCB4ImportStorage() { return StoreBaseFolder() + "/user.ini"; }
 
 bool RunCostImport(TClass itemClass, int32_t ident) {
@@ -262,7 +259,7 @@ bool RunCostImport(TClass itemClass, int32_t ident) {
         break;  // no warehouse behind the type: nothing to ask
     }
   }
-  CB4ImportDoneHook(Translate("Cost import done"));
+  ProgramDialogs().ShowMessage(TMessageKind::Information, Translate("Cost import done"));
   return true;
 }
 

@@ -104,11 +104,9 @@ class TCB4importSettings : public TSettingsItem {
 std::pair<std::string, std::string> CallCB4Import(const std::string& function, TCB4importSettings& settings);
 inline Hook<std::pair<std::string, std::string>(const std::string& function, TCB4importSettings& settings)>
     CB4ImportCallHook{&CallCB4Import};
-// "Cost import done" as an information message.
-void DefaultCB4ImportDone(const std::string& message);
-inline Hook<void(const std::string& message)> CB4ImportDoneHook{&DefaultCB4ImportDone};
 // Where the settings form keeps its values.
 std::string DefaultCB4ImportStorage();
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<std::string()> CB4ImportStorageHook{&DefaultCB4ImportStorage};
 
 // The settings form for (item class, ident), then the import by the cost

@@ -31,13 +31,16 @@ bool IsGuidText(std::string_view text);
 
 // System parameters as the rules read them.
 bool DefaultRuleParamBool(std::int32_t ident, bool fallback);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<bool(std::int32_t ident, bool fallback)> RuleParamBoolHook{&DefaultRuleParamBool};
 std::string DefaultRuleParamString(std::int32_t ident);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<std::string(std::int32_t ident)> RuleParamStringHook{&DefaultRuleParamString};
 // The texts of a parameter's value and of its active exception entries
 // (string parameters: string, and with pfAltLang also alternative string and
 // number; others: the number). Empty for a missing parameter.
 std::vector<std::string> DefaultParameterValueTexts(std::int32_t ident);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<std::vector<std::string>(std::int32_t ident)> ParameterValueTextsHook{&DefaultParameterValueTexts};
 // The caption of a day of the week (0 Sunday .. 6 Saturday) in the data language.
 std::string DayOfWeekCaption(int day);

@@ -25,6 +25,7 @@
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 
@@ -420,6 +421,7 @@ namespace vq::test {
 namespace {
 
 TEST(ByteSequences, TheFormsTextIsStoredOnOkOnly) {
+  test::TScriptedContext context;
   TBytesHolder holder;
   TPropEditCommonHEXSequence editor(nullptr, 1, nullptr);
   editor.SetPropEntry(0, &holder, TBytesHolder::StaticClass()->FindProperty("Bytes"));
@@ -430,16 +432,15 @@ TEST(ByteSequences, TheFormsTextIsStoredOnOkOnly) {
   // Without the designers' form nothing changes.
   EXPECT_THROW(editor.ButtonClick(info), EPropertyUnchanged);
   std::string given;
-  HexSequenceEditHook.Set([&](std::string& text) {
+  context.Dialogs.OnModal(&DefaultHexSequenceEdit, [&](std::string& text) {
     given = text;
     text = "1B 40 0A";
     return true;
   });
-  ScopeExit reset([] { HexSequenceEditHook.Reset(); });
   editor.ButtonClick(info);
   EXPECT_EQ(given, "1B 40");
   EXPECT_EQ(holder.FBytes.Value(), "1B 40 0A");
-  HexSequenceEditHook.Set([](std::string& text) {
+  context.Dialogs.OnModal(&DefaultHexSequenceEdit, [](std::string& text) {
     text = "FF";
     return false;
   });
@@ -457,16 +458,16 @@ class DeviceDriverEditing : public DeviceDriverLibrary {
   ~DeviceDriverEditing() override {
     SetDriversFolder(saved_);
     RunSettingsDialogHook.Reset();
-    ShowTextBoxHook.Reset();
-    UpgradeDriverConfigHook.Reset();
     FlushSharedIniImage();
   }
   std::string saved_;
 };
 
 TEST_F(DeviceDriverEditing, AnOldConfigurationOpensInTheSchemaEditorWithItsValues) {
+  test::TScriptedContext context;
   std::string upgradedFile;
-  UpgradeDriverConfigHook.Set([&](const std::string& file, std::string&) { upgradedFile = file; });
+  context.Dialogs.OnModal(&DefaultUpgradeDriverConfig,
+                          [&](const std::string& file, std::string&) { upgradedFile = file; });
   std::map<std::string, std::string> shown;
   std::string caption;
   RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
@@ -494,8 +495,9 @@ TEST_F(DeviceDriverEditing, AnOldConfigurationOpensInTheSchemaEditorWithItsValue
 }
 
 TEST_F(DeviceDriverEditing, WithoutASchemaTheTextIsEditedRaw) {
+  test::TScriptedContext context;
   TTextBoxModel seen;
-  ShowTextBoxHook.Set([&](TTextBoxModel& box) {
+  context.Dialogs.OnModal(&DefaultShowTextBox, [&](TTextBoxModel& box) {
     seen = box;
     box.Text = "<Edited/>";
     return true;
@@ -506,7 +508,7 @@ TEST_F(DeviceDriverEditing, WithoutASchemaTheTextIsEditedRaw) {
   EXPECT_FALSE(seen.ReadOnly);
   EXPECT_EQ(seen.Text, "<Anything/>");
   EXPECT_EQ(config, "<Edited/>");
-  ShowTextBoxHook.Set([](TTextBoxModel&) { return false; });
+  context.Dialogs.OnModal(&DefaultShowTextBox, [](TTextBoxModel&) { return false; });
   EXPECT_THROW(EditDriverConfigDocument("missing.dll", "c", config), EPropertyUnchanged);
   EXPECT_EQ(config, "<Edited/>");
 }

@@ -36,6 +36,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
+#include "support/scriptedcontext.h"
 #include "ui/dialogs.h"
 
 namespace vq::test {
@@ -308,17 +309,17 @@ TEST_F(DomainLinks, NarrowedEnumerations) {
 }
 
 TEST_F(DomainLinks, AComboModifiersMenuItemMayRenameTheModifier) {
+  test::TScriptedContext context;
   auto* menu = RegisterLoaded<TVQ7MenuItems>(kMenuItemsRefNo, "MENUITEMS");
   auto* dish = ObjectAs<TVQ7MenuItem>(static_cast<TObject*>(menu->CreateItem(7)));
   dish->FName = dynstr040("Soup");
   dish->FAltName = dynstr040("Zuppa");
   std::string asked;
   int answer = mrCancel;
-  ModifierRenameQuestionHook.Set([&](const std::string& text) {
+  context.Dialogs.OnModal(&AskModifierRename, [&](const std::string& text) {
     asked = text;
     return answer;
   });
-  ScopeExit reset([] { ModifierRenameQuestionHook.Reset(); });
   struct Case {
     const char* what;
     const char* name;

@@ -7,6 +7,7 @@
 #include "inspector/scalareditors.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 
 #include <filesystem>
@@ -95,6 +96,7 @@ TEST(EditorBase, EditCyclesThroughTheValueList) {
 }
 
 TEST(EditorBase, RefusedConfirmationWritesNothingAndWarningsAccumulateItemText) {
+  test::TScriptedContext context;
   TSample a, b;
   TOther c;
   int asked = 0;
@@ -105,9 +107,11 @@ TEST(EditorBase, RefusedConfirmationWritesNothingAndWarningsAccumulateItemText) 
     if (object->ClassType() == TSample::StaticClass()) p.Message = "%s changes %s";
     p.MessageArg = "Count";
   });
-  PropertyConfirmHook.Set([&](const std::string&, const std::string&) { return ++asked, false; });
-  PropertyInformationHook.Set(
-      [&](const std::string& caption, const std::string& text) { shown.push_back(caption + "|" + text); });
+  context.Dialogs.OnQuestion = [&](const std::string&) { return ++asked, false; };
+  // The information box carries a warning sign.
+  context.Dialogs.OnMessage = [&](TMessageKind kind, const std::string& text) {
+    shown.push_back(std::string(kind == TMessageKind::Warning ? "Information" : "other") + "|" + text);
+  };
   // Information: shown after each class once a message is set, ItemText growing.
   auto editor = std::make_unique<TvqIntegerProperty>(nullptr, 3, nullptr);
   editor->SetPropEntry(0, &a, TSample::StaticClass()->FindProperty("Count"));

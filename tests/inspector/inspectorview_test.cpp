@@ -14,6 +14,7 @@
 #include "inspector/inspsettings.h"
 #include "inspector/inspsettingsview.h"
 #include "inspector/objinspector.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -79,6 +80,7 @@ TEST_F(InspectorView, TheTimeControlTypesThroughTheRules) {
 }
 
 TEST_F(InspectorView, TypingCommitsAndErrorsRevert) {
+  test::TScriptedContext context;
   TSample s;
   TvqInspectorModel model;
   model.SetInspectedObject(&s);
@@ -86,7 +88,7 @@ TEST_F(InspectorView, TypingCommitsAndErrorsRevert) {
   view.resize(500, 700);
   view.show();
   std::vector<std::string> errors;
-  InspectorErrorHook.Set([&](std::exception_ptr e) {
+  context.Dialogs.OnModal(&ShowInspectorError, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const Exception& x) {

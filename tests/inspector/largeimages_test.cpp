@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "domain/employees.h"
 #include "inspector/largeimages.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -65,6 +66,7 @@ TEST(LargeImages, AChosenFileCountsOnlyWhenItLiesBelowTheFolder) {
 }
 
 TEST(LargeImages, WithoutTheImageFolderTheChooserRefusesWith5108) {
+  test::TScriptedContext context;
   TEmployee employee;
   TLargeImageFileNameProperty row(nullptr, 1, nullptr);
   row.SetPropEntry(0, &employee, TEmployee::StaticClass()->FindProperty("LargeImagePath"));
@@ -72,10 +74,10 @@ TEST(LargeImages, WithoutTheImageFolderTheChooserRefusesWith5108) {
   row.GetValueText(text);
   EXPECT_EQ(text, "<Click '...' to add an image>");
   bool asked = false;
-  ChooseImageFileHook.Set([&](const std::string&, const std::string&) {
+  context.Dialogs.OnFile = [&](const TFileChoice&) {
     asked = true;
     return std::string();
-  });
+  };
   TEditInfo info;
   info.ButtonIndex = 0;
   try {
@@ -85,7 +87,6 @@ TEST(LargeImages, WithoutTheImageFolderTheChooserRefusesWith5108) {
     EXPECT_EQ(e.Code, 5108);
   }
   EXPECT_FALSE(asked);
-  ChooseImageFileHook.Reset();
   // Typed text goes through the same store rules.
   row.SetValue("Staff\\maria.png");
   EXPECT_EQ(employee.FLargeImagePath.Value(), "Staff\\maria.png");

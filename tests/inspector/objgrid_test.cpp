@@ -27,6 +27,7 @@
 #include "inspector/objgrid.h"
 #include "inspector/objgridview_p.h"
 #include "rtl/scopeguard.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
@@ -461,6 +462,7 @@ TEST_F(ObjectGrid, SortingUsesNativeValuesAndKeepsCellsUntilAChange) {
 }
 
 TEST_F(ObjectGrid, EditingThroughTheEditors) {
+  test::TScriptedContext context;
   TvqObjectGrid grid;
   std::vector<TvqObjectGrid*> senders;
   grid.OnPropertyChanged = [&](TvqObjectGrid* sender) { senders.push_back(sender); };
@@ -488,11 +490,8 @@ TEST_F(ObjectGrid, EditingThroughTheEditors) {
     p.Message = "Sure?";
     p.Flags = ppfConfirm;
   });
-  PropertyConfirmHook.Set([](const std::string&, const std::string&) { return false; });
-  ScopeExit reset([] {
-    PropertyParametersHook.Reset();
-    PropertyConfirmHook.Reset();
-  });
+  context.Dialogs.OnQuestion = [](const std::string&) { return false; };
+  ScopeExit reset([] { PropertyParametersHook.Reset(); });
   grid.ApplyValue(0, name, "plum", &shown);
   EXPECT_EQ(samples_[0]->FName, "pear");
   EXPECT_EQ(shown, "pear");
@@ -722,6 +721,7 @@ TEST_F(ObjectGrid, FragmentFilterConditions) {
 }
 
 TEST_F(ObjectGrid, TheFragmentEntryFiltersTheRows) {
+  test::TScriptedContext context;
   TvqObjectGrid grid;
   grid.SetObjects(objects_);
   TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
@@ -732,12 +732,11 @@ TEST_F(ObjectGrid, TheFragmentEntryFiltersTheRows) {
   std::string asked;
   std::string answer = "AN";
   bool confirm = true;
-  LikeFilterDialogHook.Set([&](const std::string& caption, std::string& text) {
+  context.Dialogs.OnModal(&RunLikeFilterDialog, [&](const std::string& caption, std::string& text) {
     asked = caption + "|" + text;
     text = answer;
     return confirm;
   });
-  ScopeExit reset([] { LikeFilterDialogHook.Reset(); });
   EXPECT_TRUE(grid.ChooseFragmentFilter(name));
   EXPECT_EQ(asked, "Name|");
   EXPECT_EQ(ColumnTexts(grid, "Name"), (std::vector<std::string>{"banana"}));
@@ -1055,15 +1054,15 @@ TEST_F(ObjectGrid, TheViewsCustomizationFormFollowsTheGrid) {
 }
 
 TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
+  test::TScriptedContext context;
   std::vector<std::string> errors;
-  InspectorErrorHook.Set([&](std::exception_ptr e) {
+  context.Dialogs.OnModal(&ShowInspectorError, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& x) {
       errors.push_back(x.what());
     }
   });
-  ScopeExit resetHook([] { InspectorErrorHook.Reset(); });
   TvqObjectGrid grid;
   grid.AllowFixColumns = true;
   grid.Aliases().SetAsText("[Main=Main data]\nName\nCount\n");

@@ -19,12 +19,14 @@
 #include "refs/locklist.h"
 #include "refs/refregistry.h"
 #include "support/errorcode.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
 
 class PriceRowsTest : public KernelFixture {
  protected:
+  test::TScriptedContext context;
   PriceRowsTest() {
     StartBaseReferenceManager(false, "STATION1");
     // Local collections delete their items on the station itself.
@@ -38,14 +40,12 @@ class PriceRowsTest : public KernelFixture {
     soup_ = Dish(100, "Soup", sotMenuItem);
     stew_ = Dish(101, "Stew", sotMenuItem);
     combo_ = Dish(102, "Lunch", sotComboMenuItem);
-    PropertyConfirmHook.Set([this](const std::string&, const std::string&) {
+    context.Dialogs.OnQuestion = [this](const std::string&) {
       ++questions_;
       return answer_;
-    });
+    };
   }
   ~PriceRowsTest() override {
-    PropertyConfirmHook.Reset();
-    PropertyInformationHook.Reset();
     PriceCalcQueueSizeHook.Reset();
     StopBaseReferenceManager();
   }
@@ -236,7 +236,7 @@ TEST_F(PriceRowsTest, AChildPriceAnotherStationHoldsRefusesTheParentsPrice) {
 
 TEST_F(PriceRowsTest, DuplicatesOfTheSetPriceGoWithANotice) {
   std::vector<std::string> notices;
-  PropertyInformationHook.Set([&](const std::string&, const std::string& text) { notices.push_back(text); });
+  context.Dialogs.OnMessage = [&](TMessageKind, const std::string& text) { notices.push_back(text); };
   AddPrice(1, 100, psDish, 100);
   AddPrice(1, 100, psDish, 200);
   rows_.SetValue({soup_}, T(1), psDish, "3");

@@ -8,6 +8,7 @@
 #include "inspector/propsgroupview.h"
 #include "rtl/classes.h"
 #include "rtl/typinfo.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -63,6 +64,7 @@ class TFixedGroupRow : public TPropEditViewPropsGroup {
 class PropsGroupView : public uitest::GuiFixture {};
 
 TEST_F(PropsGroupView, TheWindowShowsTheGroupAndTheRowEndsUnchangedWithoutAChange) {
+  test::TScriptedContext context;
   RegisterStandardPropertyEditors();
   TGroupedThing a, b;
   TPropFormViewPropsGroupModel model({&a, &b}, "^price");
@@ -81,20 +83,19 @@ TEST_F(PropsGroupView, TheWindowShowsTheGroupAndTheRowEndsUnchangedWithoutAChang
   EXPECT_EQ(row.Value(), "[Double-Click to Open]");
   EXPECT_TRUE(row.GetAttribute(paDialog));
   std::string shown;
-  ShowPropsGroupFormHook.Set([&](TPropFormViewPropsGroupModel& m) {
+  context.Dialogs.OnModal(&DefaultShowPropsGroupForm, [&](TPropFormViewPropsGroupModel& m) {
     shown = m.Inspector.Dump();
     return false;
   });
   TEditInfo info;
   EXPECT_THROW(row.ButtonClick(info), EPropertyUnchanged);
   EXPECT_EQ(shown, "[Other]\n  Price = 300\n  PriceMode = 1\n");
-  ShowPropsGroupFormHook.Set([](TPropFormViewPropsGroupModel& m) {
+  context.Dialogs.OnModal(&DefaultShowPropsGroupForm, [](TPropFormViewPropsGroupModel& m) {
     m.Inspector.CommitValue(m.Inspector.FindRow("PriceMode"), "2");
     return m.Modified;
   });
   EXPECT_NO_THROW(row.ButtonClick(info));
   EXPECT_EQ(a.FPriceMode, 2);
-  ShowPropsGroupFormHook.Reset();
 }
 
 }  // namespace

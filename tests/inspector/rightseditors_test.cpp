@@ -38,6 +38,7 @@
 #include "support/demologin.h"
 #include "support/errorcode.h"
 #include "support/longsetrows.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -52,8 +53,6 @@ class RightsDemo : public uitest::GuiFixture {
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
   }
   void TearDown() override {
-    RunLongSetChooserHook.Reset();
-    LongSetConfirmHook.Reset();
     chain_.Stop();
     CurrentManUser().Assign(&before_);
   }
@@ -82,6 +81,7 @@ class RightsDemo : public uitest::GuiFixture {
 };
 
 TEST_F(RightsDemo, OperationRightsTakeTheirContainedOperationsAlong) {
+  test::TScriptedContext context;
   TReferentItem* waiters = FindItemByRefNo(kRolesRefNo, 12, false);
   ASSERT_NE(waiters, nullptr);
   const TPropInfo* prop = TRole::StaticClass()->FindProperty("OpRights");
@@ -131,7 +131,7 @@ TEST_F(RightsDemo, OperationRightsTakeTheirContainedOperationsAlong) {
   EXPECT_EQ(editor->GetCurrentHelp(openCheck), "[Check operations] Open check:\nOpens a new check");
 
   // The chooser groups the elements under their class and offers the help.
-  RunLongSetChooserHook.Set([&](TLongSetChooseModel& m) {
+  context.Dialogs.OnModal(&RunLongSetChooser, [&](TLongSetChooseModel& m) {
     EXPECT_EQ(m.TopNodes().size(), 1u);
     const int voidDishNode = m.FindNode("Void dish");
     EXPECT_EQ(m.HelpText(voidDishNode), "[Check operations] Void dish:\nVoids one dish");
@@ -207,6 +207,7 @@ TEST_F(RightsDemo, ReportRightsNeedTheUpdatePrivilegeOfTheAccessRights) {
 }
 
 TEST_F(RightsDemo, ReportServersOfARoleAreEditedAsASet) {
+  test::TScriptedContext context;
   TRole first, second;
   second.SetReportServer(kDemoReportServer, true);
   const TPropInfo* prop = TRole::StaticClass()->FindProperty("ReportServs");
@@ -227,7 +228,7 @@ TEST_F(RightsDemo, ReportServersOfARoleAreEditedAsASet) {
   editor->GetValueText(text);
   EXPECT_EQ(text, "[" + servers[0] + "]");
   // A cancelled chooser leaves the list; typed text writes it.
-  RunLongSetChooserHook.Set([](TLongSetChooseModel& m) {
+  context.Dialogs.OnModal(&RunLongSetChooser, [](TLongSetChooseModel& m) {
     m.Toggle(m.TopNodes()[0], TLongSetChooseModel::tClear);
     return false;
   });

@@ -10,6 +10,7 @@
 #include "inspector/objinspector.h"
 #include "inspector/settingsitem.h"
 #include "inspector/stdeditors.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 
@@ -60,7 +61,6 @@ class SettingsItems : public ::testing::Test {
   ~SettingsItems() override {
     AskInheritanceModeHook.Reset();
     SettingsConfirmHook.Reset();
-    SettingsErrorHook.Reset();
     RunSettingsDialogHook.Reset();
     FlushSharedIniImage();
   }
@@ -126,6 +126,7 @@ TEST_F(SettingsItems, DefaultsActionsAndShownProperties) {
 }
 
 TEST_F(SettingsItems, OkAsksHowChangesPassToChildren) {
+  test::TScriptedContext context;
   struct Case {
     const char* what;
     uint8_t flags;
@@ -169,7 +170,7 @@ TEST_F(SettingsItems, OkAsksHowChangesPassToChildren) {
   TConnectionSettings item;
   item.failOkay = true;
   std::vector<std::string> errors;
-  SettingsErrorHook.Set([&](const std::string& m) { errors.push_back(m); });
+  context.Dialogs.OnMessage = [&](TMessageKind, const std::string& m) { errors.push_back(m); };
   TSettingsFormModel model(item, temp_.File("user.ini"));
   EXPECT_FALSE(model.Ok());
   EXPECT_EQ(errors, std::vector<std::string>{"The server did not answer"});

@@ -60,6 +60,7 @@
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "support/demologin.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -110,11 +111,7 @@ namespace {
 class ValueDemo : public uitest::GuiFixture {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
-  void TearDown() override {
-    ItemNameActionHook.Reset();
-    ReplaceCodeQuestionHook.Reset();
-    chain_.Stop();
-  }
+  void TearDown() override { chain_.Stop(); }
   // An editor of an item's property, as the inspector makes it for the row.
   static std::unique_ptr<TvqPropertyEditor> Row(const std::vector<TObject*>& objects, const char* property) {
     const TPropInfo* prop = objects.front()->ClassType()->FindProperty(property);
@@ -143,6 +140,7 @@ class ValueDemo : public uitest::GuiFixture {
 };
 
 TEST_F(ValueDemo, ATypedTableNameRenamesCopiesOrUndoesByParameter80) {
+  test::TScriptedContext context;
   TParameter* action = GetParameter(kDemoNameActionParameter);
   ASSERT_NE(action, nullptr);
   auto* table = ObjectAs<Tvq7Table>(FindItemByRefNo(kTablesRefNo, 1, true));
@@ -165,7 +163,7 @@ TEST_F(ValueDemo, ATypedTableNameRenamesCopiesOrUndoesByParameter80) {
   for (const Case& c : cases) {
     action->FShortValue = c.parameter;
     asked.clear();
-    ItemNameActionHook.Set([&](const std::string& q) {
+    context.Dialogs.OnModal(&DefaultAskItemNameAction, [&](const std::string& q) {
       asked.push_back(q);
       return c.answer;
     });
@@ -196,6 +194,7 @@ TEST_F(ValueDemo, ATypedTableNameRenamesCopiesOrUndoesByParameter80) {
 }
 
 TEST_F(ValueDemo, ACodeAnotherDishHoldsAsksAndTakesTheNextFreeOne) {
+  test::TScriptedContext context;
   TReferentCollection* menu = CollectionByRefNo(kMenuItemsRefNo);
   std::vector<TVQ7MenuItem*> dishes;
   for (int32_t i = 0; i < menu->GetCount() && dishes.size() < 2; ++i)
@@ -209,10 +208,10 @@ TEST_F(ValueDemo, ACodeAnotherDishHoldsAsksAndTakesTheNextFreeOne) {
   EXPECT_FALSE(row->GetAttribute(paMultiSelect));
   std::vector<std::string> asked;
   bool answer = false;
-  ReplaceCodeQuestionHook.Set([&](const std::string& q) {
+  context.Dialogs.OnQuestion = [&](const std::string& q) {
     asked.push_back(q);
     return answer;
-  });
+  };
   // No: nothing changes.
   EXPECT_THROW(row->SetValue(std::to_string(taken)), EPropertyUnchanged);
   ASSERT_EQ(asked.size(), 1u);
@@ -574,6 +573,7 @@ std::string Bits(const TLongSet& set) {
 }
 
 TEST_F(ValueDemo, TheChooserInOneGroupModeKeepsTheElementsOfOneGroup) {
+  test::TScriptedContext context;
   TGroupSetHolder holder;
   TOneGroupPrivileges editor(nullptr, 1, nullptr);
   editor.SetPropEntry(0, &holder, TGroupSetHolder::StaticClass()->FindProperty("Group"));
@@ -592,7 +592,7 @@ TEST_F(ValueDemo, TheChooserInOneGroupModeKeepsTheElementsOfOneGroup) {
   editor.ButtonClick(plus);
   EXPECT_TRUE(holder.Set.IsEmpty());
 
-  RunLongSetChooserHook.Set([&](TLongSetChooseModel& m) {
+  context.Dialogs.OnModal(&RunLongSetChooser, [&](TLongSetChooseModel& m) {
     EXPECT_TRUE(m.OneGroup());
     EXPECT_EQ(m.SelectedGroup(), nullptr);
     const int a1 = m.FindNode(members[first][0]->GetName()), a2 = m.FindNode(members[first][1]->GetName());
@@ -624,13 +624,12 @@ TEST_F(ValueDemo, TheChooserInOneGroupModeKeepsTheElementsOfOneGroup) {
   EXPECT_EQ(Text(editor), first->GetName());
 
   // The chosen group shows as chosen while the chooser opens on it.
-  RunLongSetChooserHook.Set([&](TLongSetChooseModel& m) {
+  context.Dialogs.OnModal(&RunLongSetChooser, [&](TLongSetChooseModel& m) {
     EXPECT_EQ(m.SelectedGroup(), first);
     EXPECT_EQ(m.State(m.FindNode(first->GetName())), TLongSetChooseModel::kFully);
     return true;
   });
   EXPECT_THROW(editor.Edit(false), EPropertyUnchanged) << "OK without a change";
-  RunLongSetChooserHook.Reset();
 
   // "-" clears the chosen group's elements, "*" twice restores them.
   struct Press {
@@ -800,6 +799,7 @@ TEST_F(ValueDemo, TheAffiliationComboOffersThreeValuesWithTheirPicturesOnADishsT
 }
 
 TEST_F(ValueDemo, TheImagePathRowHasAClearingPictureButtonBesideTheChooser) {
+  test::TScriptedContext context;
   auto* dish = ObjectAs<TVQ7MenuItem>(FindItemByRefNo(kMenuItemsRefNo, 1, true));
   ASSERT_NE(dish, nullptr);
   const TPropInfo* prop = dish->ClassType()->FindProperty("LargeImagePath");
@@ -832,11 +832,11 @@ TEST_F(ValueDemo, TheImagePathRowHasAClearingPictureButtonBesideTheChooser) {
   // "..." opens the chooser of the row's editor.
   int asked = 0;
   std::vector<std::string> errors;
-  ChooseImageFileHook.Set([&](const std::string&, const std::string&) {
+  context.Dialogs.OnFile = [&](const TFileChoice&) {
     ++asked;
     return std::string();
-  });
-  InspectorErrorHook.Set([&](std::exception_ptr e) {
+  };
+  context.Dialogs.OnModal(&ShowInspectorError, [&](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& x) {
@@ -848,8 +848,6 @@ TEST_F(ValueDemo, TheImagePathRowHasAClearingPictureButtonBesideTheChooser) {
   if (auto* again = view.findChild<TvqLargeImagePathEdit*>())
     if (auto* button = again->findChild<QToolButton*>("btnChoose")) button->click();
   QCoreApplication::processEvents();
-  ChooseImageFileHook.Reset();
-  InspectorErrorHook.Reset();
   // The demo names no image folder (parameter 241): the entry's folder is missing, nothing is asked.
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(errors, std::vector<std::string>{"Directory 'Dishes' does not exists"});

@@ -9,6 +9,7 @@
 #include "inspector/xsdeditors.h"
 #include "inspector/xsdsettings.h"
 #include "rtl/scopeguard.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
@@ -54,10 +55,7 @@ TEST(XsdCube, GUIDTexts) {
 class XsdCubeRows : public ::testing::Test {
  protected:
   XsdCubeRows() { RegisterStandardPropertyEditors(); }
-  ~XsdCubeRows() override {
-    LoadCubeValuesHook.Reset();
-    XsdMessageHook.Reset();
-  }
+  ~XsdCubeRows() override { LoadCubeValuesHook.Reset(); }
   TXSDvqLinkToCubeItemEditor* Editor(TSettingsItemXML& item, TvqInspectorModel& inspector) {
     inspector.SetInspectedObject(&item);
     TvqInspectorRow* row = inspector.FindRow("Dish");
@@ -114,6 +112,7 @@ TEST_F(XsdCubeRows, ALinkConfigThatIsNoGUIDLoadsNothing) {
 }
 
 TEST_F(XsdCubeRows, WithoutTheCubeTablesOrTheirFieldsNothingIsOffered) {
+  test::TScriptedContext context;
   TSettingsItemXML item;
   item.SetArgs({CubeSchema(), CubeValues("{0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}", ""), "cube"});
   TvqInspectorModel inspector;
@@ -128,7 +127,7 @@ TEST_F(XsdCubeRows, WithoutTheCubeTablesOrTheirFieldsNothingIsOffered) {
     EXPECT_NE(e.Message().find("not available yet"), std::string::npos) << e.Message();
   }
   std::string shown;
-  XsdMessageHook.Set([&](const std::string& text) { shown = text; });
+  context.Dialogs.OnMessage = [&](TMessageKind, const std::string& text) { shown = text; };
   LoadCubeValuesHook.Set([](int32_t, const std::string&) {
     TCubeValuesTable t = CubeTable();
     t.FieldNames = {"ID", "VALUE"};

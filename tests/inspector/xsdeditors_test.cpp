@@ -12,6 +12,7 @@
 #include "inspector/xsdsettings.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
@@ -231,12 +232,12 @@ TEST_F(XsdEditors, EnumerationsShowCaptionsAndStoreTheFirstValueOfACaption) {
 }
 
 TEST_F(XsdEditors, AnUnknownTypeShowsAMessageNamingThePropertyAndItsSchemaType) {
+  test::TScriptedContext context;
   TvqInspectorRow* row = Row("Link");
   ASSERT_STREQ(row->Editor->EditorClassName(), "TMissingEditorPropertyEditor");
   EXPECT_TRUE(row->Editor->GetAttribute(paDialog));
   std::string message;
-  XsdMessageHook.Set([&](const std::string& text) { message = text; });
-  ScopeExit reset([] { XsdMessageHook.Reset(); });
+  context.Dialogs.OnMessage = [&](TMessageKind, const std::string& text) { message = text; };
   inspector_.ButtonClick(row, 0);
   EXPECT_EQ(message, "There is no editor for property 'Link' (propType: 'xs:anyURI')");
 }

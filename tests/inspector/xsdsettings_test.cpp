@@ -18,6 +18,7 @@
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -495,15 +496,15 @@ TEST(SchemaSettings, AttributeLinesOfEnumerationsRangesAndHints) {
 }
 
 TEST(SchemaSettings, TheXmlActionShowsTheValuesAndLoadsWhatTheBoxReturns) {
+  test::TScriptedContext context;
   auto item = MakeItem(kAllTypes);
   std::string shown;
   TTextBoxModel seen;
-  ShowTextBoxHook.Set([&](TTextBoxModel& box) {
+  context.Dialogs.OnModal(&DefaultShowTextBox, [&](TTextBoxModel& box) {
     seen = box;
     box.Text = "<Settings><Connection><Host>from-box</Host></Connection></Settings>";
     return true;
   });
-  ScopeExit restore([] { ShowTextBoxHook.Reset(); });
   EXPECT_EQ(item->GetActionCaption("actionViewXMLEditValue"), "XML");
   EXPECT_EQ(item->GetActionCaption("actionRestoreDefaults"), "Default");
   item->RunAction("actionViewXMLEditValue");
@@ -514,7 +515,7 @@ TEST(SchemaSettings, TheXmlActionShowsTheValuesAndLoadsWhatTheBoxReturns) {
   EXPECT_NE(seen.Text.find("<Host>localhost</Host>"), std::string::npos);
   EXPECT_EQ(SettingValue(*item, "Host"), "from-box");
   // Cancel loads nothing.
-  ShowTextBoxHook.Set([](TTextBoxModel& box) {
+  context.Dialogs.OnModal(&DefaultShowTextBox, [](TTextBoxModel& box) {
     box.Text = "<S><Connection><Host>no</Host></Connection></S>";
     return false;
   });

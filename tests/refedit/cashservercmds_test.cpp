@@ -21,6 +21,7 @@
 #include "refs/xmlwriter.h"
 #include "rtl/scopeguard.h"
 #include "support/childprocess.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -112,6 +113,7 @@ TEST(CashServerCommands, TheFTPAddressIsCheckedBeforeAnyURLIsMade) {
 }
 
 TEST(CashServerCommands, TheClientOpensTheCashServersFTPServiceByRouteOrByChoice) {
+  test::TScriptedContext context;
   TTempFolder shared;
   std::ofstream(shared.File("shift-report.txt")) << "day closed";
   TChildProcess ftp("/usr/bin/python3", std::vector<std::string>{"-c", kFTPServerScript, shared.Path()});
@@ -124,18 +126,17 @@ TEST(CashServerCommands, TheClientOpensTheCashServersFTPServiceByRouteOrByChoice
   std::unique_ptr<TNetKernel> manager, cash;
   StartStationPair(manager, cash);
   std::vector<std::string> opened;
-  OpenUrlHook.Set([&](const std::string& url) { opened.push_back(url); });
+  context.Dialogs.OnModal(&DefaultOpenUrl, [&](const std::string& url) { opened.push_back(url); });
   std::vector<std::string> offered;
   int choice = -1;
-  SelectFTPAddressHook.Set([&](const std::string& caption, const std::vector<std::string>& choices) {
-    offered = choices;
-    EXPECT_EQ(caption, "Select FTP Server Address");
-    return choice;
-  });
+  context.Dialogs.OnModal(&DefaultSelectFTPAddress,
+                          [&](const std::string& caption, const std::vector<std::string>& choices) {
+                            offered = choices;
+                            EXPECT_EQ(caption, "Select FTP Server Address");
+                            return choice;
+                          });
   ScopeExit stop([&] {
     StopStationPair(*manager, *cash);
-    OpenUrlHook.Reset();
-    SelectFTPAddressHook.Reset();
     RegisterOwnServerFunction("RPCGetFTPServerStatus", [](const TArrayOfConst&, TArrayOfConst&) {});
   });
 

@@ -92,6 +92,7 @@
 #include "support/childprocess.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/editorhooks.h"
 #include "ui/ui_fixture.h"
@@ -327,6 +328,7 @@ bool NamesHold(const std::vector<std::string>& names, const std::string& name) {
 // The window's tool bar and its three context menus show the commands the
 // keys run, with the item actions in their submenu; each menu is drawn.
 TEST_F(EditorChain, TheToolBarAndTheMenusShowTheWindowsCommands) {
+  test::TScriptedContext context;
   Login("Admin", password_);
   RegisterCopyPathAction();
   window_ = std::make_unique<TfmTestMenu>();
@@ -401,8 +403,7 @@ TEST_F(EditorChain, TheToolBarAndTheMenusShowTheWindowsCommands) {
   ASSERT_NE(copyPath, nullptr) << "Copy path";
   EXPECT_TRUE(copyPath->isVisible() && copyPath->isEnabled());
   std::vector<std::string> copied;
-  ShowCopiedPathHook.Set([&](const std::string& message) { copied.push_back(message); });
-  ScopeExit reset([] { ShowCopiedPathHook.Reset(); });
+  context.Dialogs.OnMessage = [&](TMessageKind, const std::string& message) { copied.push_back(message); };
   copyPath->trigger();
   ASSERT_EQ(copied.size(), 1u);
   EXPECT_NE(copied[0].find("[" + w.SelectedItems().at(0)->GetCaption(false) + "]"), std::string::npos) << copied[0];
@@ -738,6 +739,7 @@ TEST_F(EditorChain, CommandsThatChangeDataWaitForARunningSave) {
 
 // The dishes' table view exported: the workbook's sheet holds their names.
 TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
+  test::TScriptedContext context;
   Login("Admin", password_);
   TfmRefEdit& w = OpenDishes();
   ASSERT_TRUE(w.ApplyViewMode(vmTable));
@@ -745,13 +747,9 @@ TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
   ASSERT_TRUE(w.SetupGrid(grid));
   ASSERT_GT(grid.RowCount(), 2);
   const std::string chosen = temp_.File("dishes.xls");
-  ExportFileNameHook.Set([&](TTableExportKind) { return chosen; });
+  context.Dialogs.OnFile = [&](const TFileChoice&) { return chosen; };
   std::string opened;
-  OpenExportedFileHook.Set([&](const std::string& file) { opened = file; });
-  ScopeExit reset([] {
-    ExportFileNameHook.Reset();
-    OpenExportedFileHook.Reset();
-  });
+  context.Dialogs.OnModal(&DefaultOpenExportedFile, [&](const std::string& file) { opened = file; });
   ASSERT_EQ(ExportTable(grid, TTableExportKind::Excel), temp_.File("dishes.xlsx"));
   EXPECT_EQ(opened, temp_.File("dishes.xlsx"));
   std::ifstream in(opened, std::ios::binary);
@@ -818,6 +816,7 @@ TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
 // "Copy path to clipboard" on a dish of a category: the root, the category
 // and the dish, each in brackets; on the category itself one step less.
 TEST_F(EditorChain, ThePathOfADishIsCopiedFromTheRootDown) {
+  test::TScriptedContext context;
   Login("Admin", password_);
   window_ = std::make_unique<TfmTestMenu>();
   TfmRefEdit& w = *window_;
@@ -851,8 +850,7 @@ TEST_F(EditorChain, ThePathOfADishIsCopiedFromTheRootDown) {
     if (c.Name.rfind("aTReferentItemCopyPathToMeActionat", 0) == 0) copy = const_cast<TItemActionCommand*>(&c);
   ASSERT_NE(copy, nullptr);
   std::vector<std::string> shown;
-  ShowCopiedPathHook.Set([&](const std::string& message) { shown.push_back(message); });
-  ScopeExit reset([] { ShowCopiedPathHook.Reset(); });
+  context.Dialogs.OnMessage = [&](TMessageKind, const std::string& message) { shown.push_back(message); };
   actions.Update(*copy, TvqArea::Items);
   EXPECT_EQ(copy->State.Caption, "Copy path to &clipboard");
   ASSERT_TRUE(copy->State.Enabled);

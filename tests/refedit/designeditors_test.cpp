@@ -24,6 +24,7 @@
 #include "rtl/scopeguard.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -35,13 +36,8 @@ class DesignRowsChain : public uitest::GuiFixture {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
   void TearDown() override {
-    EditFormDetailLayoutHook.Reset();
-    EditReceiptFormatHook.Reset();
-    StoreFormDetailLayoutHook.Reset();
     OpenRefEditFormHook.Reset();
     OpenItemBarCodesHook.Reset();
-    EditMaketLayoutHook.Reset();
-    EditGraphMaketLayoutHook.Reset();
     chain_.Stop();
   }
 
@@ -60,20 +56,22 @@ class DesignRowsChain : public uitest::GuiFixture {
 };
 
 TEST_F(DesignRowsChain, TheLayoutRowOpensTheDesignerOfItsFormType) {
+  test::TScriptedContext context;
   std::vector<std::string> opened;
   bool confirm = false;
-  EditFormDetailLayoutHook.Set([&](TLayoutDesigner designer, TVQ7FormDetail* detail, std::string& text, bool) {
+  context.Dialogs.OnModal(&DefaultEditFormDetailLayout, [&](TLayoutDesigner designer, TVQ7FormDetail* detail,
+                                                            std::string& text, bool) {
     opened.push_back((designer == TLayoutDesigner::Notes ? "notes " : "form ") + std::to_string(detail->GetIdent()));
     text = "NEW";
     return confirm;
   });
-  EditReceiptFormatHook.Set([&](TVQ7FormDetail* detail, std::string& text) {
+  context.Dialogs.OnModal(&DefaultEditReceiptFormat, [&](TVQ7FormDetail* detail, std::string& text) {
     opened.push_back("receipt " + std::to_string(detail->GetIdent()));
     text = "NEW";
     return confirm;
   });
   std::vector<int32_t> stored;
-  StoreFormDetailLayoutHook.Set([&](TVQ7FormDetail* detail, const std::string& text) {
+  context.Dialogs.OnModal(&DefaultStoreFormDetailLayout, [&](TVQ7FormDetail* detail, const std::string& text) {
     EXPECT_EQ(text, "NEW");
     stored.push_back(detail->GetIdent());
   });
@@ -125,8 +123,6 @@ TEST_F(DesignRowsChain, TheLayoutRowOpensTheDesignerOfItsFormType) {
   EXPECT_EQ(stored, (std::vector<int32_t>{2, 3}));
 
   // Without a designer the row says so and writes nothing.
-  EditFormDetailLayoutHook.Reset();
-  StoreFormDetailLayoutHook.Reset();
   try {
     RowOf<TFormLayoutEditor>(kFormDetailsRefNo, {1}, "Form")->Edit(false);
     ADD_FAILURE();
@@ -188,12 +184,13 @@ TEST_F(DesignRowsChain, TheBarCodesRowOpensTheItemsBarCodesWindow) {
 }
 
 TEST_F(DesignRowsChain, AReceiptLayoutOlderThanItsDocumentRequiresIsRefused) {
+  test::TScriptedContext context;
   std::vector<std::string> opened;
-  EditMaketLayoutHook.Set([&](TMaket* layout, bool readOnly) {
+  context.Dialogs.OnModal(&DefaultEditMaketLayout, [&](TMaket* layout, bool readOnly) {
     opened.push_back((readOnly ? "text ro " : "text ") + std::to_string(layout->GetIdent()));
     return false;
   });
-  EditGraphMaketLayoutHook.Set([&](TMaket* layout) {
+  context.Dialogs.OnModal(&DefaultEditGraphMaketLayout, [&](TMaket* layout) {
     opened.push_back("graph " + std::to_string(layout->GetIdent()));
     return true;
   });

@@ -36,6 +36,7 @@
 #include "rtl/stringlist.h"
 #include "support/demologin.h"
 #include "support/errorcode.h"
+#include "support/scriptedcontext.h"
 #include "ui/password.h"
 #include "ui/ui_fixture.h"
 
@@ -52,20 +53,10 @@ class DialogRowsChain : public uitest::GuiFixture {
     InstallRoleSQLLinkCheck();
   }
   void TearDown() override {
-    OpenHallPlanEditorHook.Reset();
-    OpenSelectorEditorHook.Reset();
-    EditCubeSQLQueryHook.Reset();
-    EditCubeSQLScriptHook.Reset();
-    OpenOLAPReportDesignerHook.Reset();
-    EditCommonScriptHook.Reset();
     BuildDataSourceOnServerHook.Reset();
-    EditReportParamsHook.Reset();
-    RunScriptFormHook.Reset();
     RoleSQLLinkCheckHook.Reset();
     RunSettingsDialogHook.Reset();
     PrivilegeHook.Reset();
-    EditFormDetailLayoutHook.Reset();
-    EditMaketLayoutHook.Reset();
     RunLoginEditHook.Reset();
     StringFormHook.Reset();
     chain_.Stop();
@@ -108,25 +99,27 @@ class DialogRowsChain : public uitest::GuiFixture {
 };
 
 TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
+  test::TScriptedContext context;
   std::vector<std::string> opened;
   bool stored = false;
   const auto id = [](auto* item) { return std::to_string(item->GetIdent()); };
-  OpenHallPlanEditorHook.Set([&](THallPlan* plan) { opened.push_back("hall plan " + id(plan)); });
-  OpenSelectorEditorHook.Set([&](TSelectorGroup* group, TSelector* selector, bool readOnly) {
+  context.Dialogs.OnModal(&DefaultOpenHallPlanEditor,
+                          [&](THallPlan* plan) { opened.push_back("hall plan " + id(plan)); });
+  context.Dialogs.OnModal(&DefaultOpenSelectorEditor, [&](TSelectorGroup* group, TSelector* selector, bool readOnly) {
     opened.push_back("selector " + (group ? id(group) : "-") + " " + id(selector) + (readOnly ? " ro" : ""));
   });
-  OpenOLAPReportDesignerHook.Set([&](Tvq7OlapReport* report, const std::string& library) {
+  context.Dialogs.OnModal(&DefaultOpenOLAPReportDesigner, [&](Tvq7OlapReport* report, const std::string& library) {
     opened.push_back("report " + id(report) + " " + library);
   });
-  EditCubeSQLQueryHook.Set([&](Tvq7OlapCube* cube) {
+  context.Dialogs.OnModal(&DefaultEditCubeSQLQuery, [&](Tvq7OlapCube* cube) {
     opened.push_back("query " + id(cube));
     return stored;
   });
-  EditCubeSQLScriptHook.Set([&](Tvq7OlapCube* cube) {
+  context.Dialogs.OnModal(&DefaultEditCubeSQLScript, [&](Tvq7OlapCube* cube) {
     opened.push_back("sql script " + id(cube));
     return stored;
   });
-  EditCommonScriptHook.Set([&](TVQ7PasScript* script) {
+  context.Dialogs.OnModal(&DefaultEditCommonScript, [&](TVQ7PasScript* script) {
     opened.push_back("script " + id(script));
     return stored;
   });
@@ -240,12 +233,12 @@ TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
   }
 
   // Without the windows each row says so, and nothing is written.
-  OpenHallPlanEditorHook.Reset();
-  OpenSelectorEditorHook.Reset();
-  OpenOLAPReportDesignerHook.Reset();
-  EditCubeSQLQueryHook.Reset();
-  EditCubeSQLScriptHook.Reset();
-  EditCommonScriptHook.Reset();
+  context.Dialogs.ShowWindow(&DefaultOpenHallPlanEditor);
+  context.Dialogs.ShowWindow(&DefaultOpenSelectorEditor);
+  context.Dialogs.ShowWindow(&DefaultOpenOLAPReportDesigner);
+  context.Dialogs.ShowWindow(&DefaultEditCubeSQLQuery);
+  context.Dialogs.ShowWindow(&DefaultEditCubeSQLScript);
+  context.Dialogs.ShowWindow(&DefaultEditCommonScript);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.property);
     auto row = RowOf(c.objects, c.property);
@@ -261,16 +254,17 @@ TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
 }
 
 TEST_F(DialogRowsChain, TextRowsWithADialogOpenItAndNotTheStringForm) {
+  test::TScriptedContext context;
   std::vector<std::string> opened;
   StringFormHook.Set([&](const std::string&, std::string&, int, bool) {
     opened.push_back("string form");
     return false;
   });
-  EditFormDetailLayoutHook.Set([&](TLayoutDesigner, TVQ7FormDetail*, std::string&, bool) {
+  context.Dialogs.OnModal(&DefaultEditFormDetailLayout, [&](TLayoutDesigner, TVQ7FormDetail*, std::string&, bool) {
     opened.push_back("form designer");
     return false;
   });
-  EditMaketLayoutHook.Set([&](TMaket*, bool) {
+  context.Dialogs.OnModal(&DefaultEditMaketLayout, [&](TMaket*, bool) {
     opened.push_back("layout designer");
     return false;
   });
@@ -300,6 +294,7 @@ TEST_F(DialogRowsChain, TextRowsWithADialogOpenItAndNotTheStringForm) {
 }
 
 TEST_F(DialogRowsChain, ScriptAndFormulaRowsTakeTheFormsTextIntoEveryListOnOkOnly) {
+  test::TScriptedContext context;
   auto* algorithm = static_cast<TMcrAlgorithm*>(Item(kMcrAlgorithmsRefNo, kDemoEmployeeCardReader));
   ASSERT_NE(algorithm, nullptr);
   const std::string script = algorithm->GetMcrScrpt()->Text();
@@ -318,7 +313,7 @@ TEST_F(DialogRowsChain, ScriptAndFormulaRowsTakeTheFormsTextIntoEveryListOnOkOnl
 
   TScriptFormRequest seen;
   TScriptFormResult answer = sfrNone;
-  RunScriptFormHook.Set([&](TScriptFormRequest& request) {
+  context.Dialogs.OnModal(&RunScriptForm, [&](TScriptFormRequest& request) {
     seen = request;
     request.Text = "Result := 2;\r\n";
     return answer;
@@ -399,6 +394,7 @@ TEST_F(DialogRowsChain, ScriptAndFormulaRowsTakeTheFormsTextIntoEveryListOnOkOnl
 }
 
 TEST_F(DialogRowsChain, ReportParametersNeedAReportLayoutWithADataSource) {
+  test::TScriptedContext context;
   auto* bill = static_cast<TMaketSchemeDetail*>(Item(kMaketSchemeDetailsRefNo, 1));
   auto* fiscal = static_cast<TMaketSchemeDetail*>(Item(kMaketSchemeDetailsRefNo, 3));
   ASSERT_TRUE(bill && fiscal && bill->GetMaketItem());
@@ -417,7 +413,7 @@ TEST_F(DialogRowsChain, ReportParametersNeedAReportLayoutWithADataSource) {
     calls.push_back("source " + std::to_string(layout->GetIdent()));
     return source;
   });
-  EditReportParamsHook.Set([&](TMaketSchemeDetail* detail, std::string& text) {
+  context.Dialogs.OnModal(&DefaultEditReportParams, [&](TMaketSchemeDetail* detail, std::string& text) {
     calls.push_back("params " + std::to_string(detail->GetIdent()));
     text = "P=1";
     return confirm;

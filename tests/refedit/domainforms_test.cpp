@@ -45,6 +45,7 @@
 #include "refs/refremote.h"
 #include "refserv/demodata.h"
 #include "support/errorcode.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -321,6 +322,7 @@ TEST_F(DomainEditorsChain, SelectorPagesStayInGroupsOfTheirTypeAndCopiesAskAbout
 // "Add &Group Content" fills the pages whose operation names a parameter
 // collection and reports only those.
 TEST_F(DomainEditorsChain, AddGroupContentReportsThePagesItFilled) {
+  test::TScriptedContext context;
   auto* starters = ObjectAs<TSelector>(static_cast<TObject*>(Item(kSelectorsRefNo, 1)));
   ASSERT_NE(starters, nullptr);
   starters->FGoToOperation = 401;  // a modifier group's modifiers
@@ -335,7 +337,7 @@ TEST_F(DomainEditorsChain, AddGroupContentReportsThePagesItFilled) {
   ASSERT_TRUE(w.SelectTab(pages));
   ASSERT_EQ(RowIdents(w), (std::set<int32_t>{1, 2}));
   std::vector<std::string> told;
-  CashFormsInfoHook.Set([&](const std::string& text) { told.push_back(text); });
+  context.Dialogs.OnMessage = [&](TMessageKind, const std::string& text) { told.push_back(text); };
   struct Case {
     std::vector<int32_t> pages;
     bool filled;
@@ -359,11 +361,11 @@ TEST_F(DomainEditorsChain, AddGroupContentReportsThePagesItFilled) {
     // The fill writes at once: the pending changes were sent before it.
     for (TSelectorDetail* button : buttons) EXPECT_TRUE(ServerHolds(button)) << button->GetIdent();
   }
-  CashFormsInfoHook.Reset();
 }
 
 // A send that fails stops "Add &Group Content" before any page is filled.
 TEST_F(DomainEditorsChain, AddGroupContentDoesNothingWhenThePendingEditCannotBeSent) {
+  test::TScriptedContext context;
   auto* starters = ObjectAs<TSelector>(static_cast<TObject*>(Item(kSelectorsRefNo, 1)));
   ASSERT_NE(starters, nullptr);
   starters->FGoToOperation = 401;  // would add the modifier group's six modifiers
@@ -388,14 +390,13 @@ TEST_F(DomainEditorsChain, AddGroupContentDoesNothingWhenThePendingEditCannotBeS
     return false;
   });
   std::vector<std::string> told;
-  CashFormsInfoHook.Set([&](const std::string& text) { told.push_back(text); });
+  context.Dialogs.OnMessage = [&](TMessageKind, const std::string& text) { told.push_back(text); };
   const size_t before = starters->GetDetails().size();
   bool visible = false, enabled = false;
   commands->UpdateToolCommand("aAddContent", visible, enabled);
   EXPECT_TRUE(visible && enabled);
   EXPECT_FALSE(commands->ExecuteToolCommand("aAddContent"));
   RefEditErrorHook.Reset();
-  CashFormsInfoHook.Reset();
   EXPECT_EQ(errors, 1);
   EXPECT_TRUE(told.empty()) << told.front();
   EXPECT_EQ(starters->GetDetails().size(), before) << "no page was filled";

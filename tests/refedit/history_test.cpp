@@ -41,6 +41,7 @@
 #include "support/childprocess.h"
 #include "support/demologin.h"
 #include "support/longsetrows.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/loginedit.h"
 #include "ui/password.h"
@@ -55,15 +56,15 @@ namespace {
 
 class ItemHistoryChain : public uitest::GuiFixture {
  protected:
+  test::TScriptedContext context;
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH, TDemoLogin::Until::Connected));
     RunHistoryViewerHook.Set([this](TfmHistory& form) { viewed_(form); });
-    RunHistoryRollbackHook.Set([this](TfmHistoryRB& form) { rolledBack_(form); });
+    context.Dialogs.OnModal(&RunHistoryRollback, [this](TfmHistoryRB& form) { rolledBack_(form); });
   }
 
   void TearDown() override {
     RunHistoryViewerHook.Reset();
-    RunHistoryRollbackHook.Reset();
     InformationBoxHook.Reset();
     peer_.reset();
     chain_.Stop();
@@ -427,12 +428,11 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
 
   // The card-code table, the server's answers replaced.
   const std::map<int32_t, std::string> codes = {{101, "1234"}, {102, "9123"}, {103, "12345"}, {10, "12A4"}};
-  EmployeeCardCodeHook.Set([&](TReferentItem* e) {
+  context.Dialogs.OnModal(&DefaultEmployeeCardCode, [&](TReferentItem* e) {
     auto it = codes.find(e->GetIdent());
     return it == codes.end() ? std::string() : it->second;
   });
   analysis.Run();
-  EmployeeCardCodeHook.Reset();
   std::set<int32_t> listed;
   for (const TWarnFinding& f : analysis.Group(2)->Findings) listed.insert(f.Ident);
   EXPECT_EQ(listed, (std::set<int32_t>{10, 102, 103}));
@@ -440,7 +440,7 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
   // The dialog, then the login run: skipped with Shift held, without
   // privilege 102 or with the option off; shown when there are findings.
   int shown = 0;
-  ShowSysInfoHook.Set([&](TfmSysInfo& form) {
+  context.Dialogs.OnModal(&ShowSysInfo, [&](TfmSysInfo& form) {
     ++shown;
     EXPECT_EQ(form.Tree()->topLevelItemCount(), 5);
     EXPECT_EQ(form.Description(), "Please, select item to view description");
@@ -464,17 +464,12 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
   EXPECT_TRUE(RunSettingsAnalysis(true)) << "the menu command runs it anyway";
   EXPECT_EQ(shown, 2);
   // With the option on again, findings already shown at a login do not stop the next one.
-  std::string seen;
-  ShownFindingsHook.Set([&] { return seen; });
-  SetShownFindingsHook.Set([&](const std::string& key) { seen = key; });
+  ProgramSettings().SetValue(kShownFindingsSetting, "");
   option = true;
   EXPECT_TRUE(SettingsAnalysisAtLogin()) << "findings not shown before";
   option = true;
   EXPECT_FALSE(SettingsAnalysisAtLogin()) << "nothing new";
   EXPECT_EQ(shown, 3);
-  ShownFindingsHook.Reset();
-  SetShownFindingsHook.Reset();
-  ShowSysInfoHook.Reset();
   AnalyzeOnStartHook.Reset();
   SetAnalyzeOnStartHook.Reset();
   ShiftHeldHook.Reset();
@@ -499,10 +494,10 @@ TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
   // Typed lists match captions without case; bits that name no element stay.
   std::vector<std::string> asked;
   bool answer = false;
-  LongSetConfirmHook.Set([&](const std::string& q) {
+  context.Dialogs.OnQuestion = [&](const std::string& q) {
     asked.push_back(q);
     return answer;
-  });
+  };
   SetBitsTo(*a.GetPrivileges(), {1, 200});
   editor.SetValue("[change PASSWORDS, view references]");
   EXPECT_EQ(BitsText(*a.GetPrivileges()), "4,200,240");
@@ -513,7 +508,6 @@ TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
   answer = true;
   editor.SetValue("[]");
   EXPECT_EQ(BitsText(*a.GetPrivileges()), "200");
-  LongSetConfirmHook.Reset();
 
   // The buttons act on the elements only; "*" twice gives the set back.
   struct Press {
@@ -547,7 +541,7 @@ TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
   // The chooser: the groups with their privileges; a group's state follows its leaves.
   SetBitsTo(*a.GetPrivileges(), {240, 241});
   int runs = 0;
-  RunLongSetChooserHook.Set([&](TLongSetChooseModel& m) {
+  context.Dialogs.OnModal(&RunLongSetChooser, [&](TLongSetChooseModel& m) {
     ++runs;
     EXPECT_EQ(m.TopNodes().size(), 2u);
     if (m.TopNodes().size() != 2u) return false;
@@ -570,9 +564,8 @@ TEST_F(ItemHistoryChain, TheSetEditorShowsTypesAndTogglesTheDemosPrivileges) {
   EXPECT_NO_THROW(editor.Edit(false));
   EXPECT_EQ(BitsText(*a.GetPrivileges()), "3");
   // OK without a change records nothing.
-  RunLongSetChooserHook.Set([](TLongSetChooseModel&) { return true; });
+  context.Dialogs.OnModal(&RunLongSetChooser, [](TLongSetChooseModel&) { return true; });
   EXPECT_THROW(editor.Edit(false), EPropertyUnchanged);
-  RunLongSetChooserHook.Reset();
   EXPECT_EQ(runs, 1);
 }
 

@@ -15,6 +15,7 @@
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "rtl/sysutils.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -81,9 +82,7 @@ class WindowCommands : public ::testing::Test {
     ClearRefEditActions();
     ItemHistoryHook.Reset();
     DefaultPropertyHook.Reset();
-    ShowHelpHook.Reset();
     ReferringPropsHook.Reset();
-    OpenReferLinksHook.Reset();
   }
   std::unique_ptr<TReferentCollection> collection_;
   std::unique_ptr<TfmActionProbe> window_;
@@ -192,6 +191,7 @@ TEST_F(WindowCommands, TheGateLetsUndoAndPasteThroughAndHistoryNeedsItsHook) {
 }
 
 TEST_F(WindowCommands, DefaultPropertyExportAndHelp) {
+  test::TScriptedContext context;
   TDefaultPropertyCommand def;
   EXPECT_FALSE(def.Update(*window_).Visible) << "nothing selected";
   ASSERT_TRUE(window_->SelectRows({0}, true));
@@ -234,7 +234,8 @@ TEST_F(WindowCommands, DefaultPropertyExportAndHelp) {
   }
 
   std::vector<std::pair<std::string, int32_t>> shown;
-  ShowHelpHook.Set([&](const std::string& file, int32_t context) { shown.emplace_back(file, context); });
+  context.Dialogs.OnModal(&DefaultShowHelp,
+                          [&](const std::string& file, int32_t context) { shown.emplace_back(file, context); });
   EXPECT_TRUE(ShowRefEditHelp(*window_, TvqArea::Items, 1));
   EXPECT_FALSE(ShowRefEditHelp(*window_, TvqArea::Items, 2));
   TfmActionProbe over(collection_.get(), true);
@@ -247,6 +248,7 @@ TEST_F(WindowCommands, DefaultPropertyExportAndHelp) {
 // "Referring Items": offered for every item, enabled for one item of a
 // collection something can refer to.
 TEST_F(WindowCommands, ReferringItemsIsEnabledForAnItemSomethingCanReferTo) {
+  test::TScriptedContext context;
   collection_->SetRefNo(250);  // no trade object, no link records
   TModiGroup group(5);
   struct Case {
@@ -283,7 +285,7 @@ TEST_F(WindowCommands, ReferringItemsIsEnabledForAnItemSomethingCanReferTo) {
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->Flags, 11);
   std::vector<TReferentItem*> opened;
-  OpenReferLinksHook.Set([&](TReferentItem* target) { opened.push_back(target); });
+  context.Dialogs.OnModal(&DefaultOpenReferLinks, [&](TReferentItem* target) { opened.push_back(target); });
   ASSERT_TRUE(window_->SelectRows({0}, true));
   actions.Update(*command, TvqArea::Items);
   EXPECT_EQ(command->State.Caption, "Referring Items");

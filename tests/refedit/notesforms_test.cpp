@@ -88,7 +88,7 @@ TEST(NotesDesigner, TheLayoutDesignerIsNotAvailableYet) {
     shown = message;
     return false;
   });
-  EXPECT_FALSE(EditNotesLayoutHook(nullptr));
+  EXPECT_FALSE(DefaultEditNotesLayout(nullptr));
   RefEditErrorHook.Reset();
   EXPECT_NE(shown.find("not available yet"), std::string::npos) << shown;
 }

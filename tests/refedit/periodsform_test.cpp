@@ -22,6 +22,7 @@
 #include "refserv/demodata.h"
 #include "rtl/object.h"
 #include "support/demologin.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -53,7 +54,6 @@ class PeriodsChain : public uitest::GuiFixture {
     FindPeriodImageHook.Reset();
     AddPeriodImageHook.Reset();
     PeriodsServerReachableHook.Reset();
-    ShowPeriodsVisualizerHook.Reset();
     RefEditErrorHook.Reset();
     chain_.Stop();
   }
@@ -121,6 +121,7 @@ TEST_F(PeriodsChain, DetailsShowComposedIconsAndExcludingDetailsStayInPlace) {
 }
 
 TEST_F(PeriodsChain, TheVisualizerOpensOnTheSelectedPeriodOnlyWhileConnected) {
+  test::TScriptedContext context;
   ASSERT_NO_FATAL_FAILURE(SelectDemoPeriod());
   TfmRefEditView view(*window_);
   view.resize(900, 420);
@@ -140,7 +141,7 @@ TEST_F(PeriodsChain, TheVisualizerOpensOnTheSelectedPeriodOnlyWhileConnected) {
   });
   TReferentItem* chosen = nullptr;
   int shown = 0;
-  ShowPeriodsVisualizerHook.Set([&](TfmVisualizer& form) {
+  context.Dialogs.OnModal(&ShowPeriodsVisualizer, [&](TfmVisualizer& form) {
     ++shown;
     chosen = form.Chosen();
   });

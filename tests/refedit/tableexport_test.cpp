@@ -10,6 +10,7 @@
 #include "refedit/tableexport.h"
 #include "refs/refcollection.h"
 #include "rtl/sysutils.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -33,10 +34,7 @@ class TableExport : public ::testing::Test {
       objects_.push_back(item);
     }
   }
-  ~TableExport() override {
-    ExportFileNameHook.Reset();
-    OpenExportedFileHook.Reset();
-  }
+  ~TableExport() override {}
   TTempFolder temp_{"vqexport"};
   TReferentCollection collection_;
   std::vector<TObject*> objects_;
@@ -59,10 +57,11 @@ TEST_F(TableExport, FileNamesTakeTheKindsExtension) {
 }
 
 TEST_F(TableExport, TheXmlTableHoldsEveryRowWithItsTextsEscaped) {
+  test::TScriptedContext context;
   grid_.SetObjects(objects_);
   std::vector<std::string> opened;
-  OpenExportedFileHook.Set([&](const std::string& file) { opened.push_back(file); });
-  ExportFileNameHook.Set([&](TTableExportKind) { return temp_.File("currencies.xls"); });
+  context.Dialogs.OnModal(&DefaultOpenExportedFile, [&](const std::string& file) { opened.push_back(file); });
+  context.Dialogs.OnFile = [&](const TFileChoice&) { return temp_.File("currencies.xls"); };
   const std::string written = ExportTable(grid_, TTableExportKind::Xml);
   ASSERT_EQ(written, temp_.File("currencies.xml"));
   EXPECT_EQ(opened, std::vector<std::string>{written});
@@ -83,16 +82,17 @@ TEST_F(TableExport, TheXmlTableHoldsEveryRowWithItsTextsEscaped) {
 }
 
 TEST_F(TableExport, ACancelledDialogOrAnEmptyGridWritesNothing) {
+  test::TScriptedContext context;
   int asked = 0, opened = 0;
-  OpenExportedFileHook.Set([&](const std::string&) { ++opened; });
-  ExportFileNameHook.Set([&](TTableExportKind) { return ++asked, std::string(); });
+  context.Dialogs.OnModal(&DefaultOpenExportedFile, [&](const std::string&) { ++opened; });
+  context.Dialogs.OnFile = [&](const TFileChoice&) { return ++asked, std::string(); };
   EXPECT_EQ(ExportTable(grid_, TTableExportKind::Excel), "") << "empty grid";
   EXPECT_EQ(asked, 0) << "not even asked";
   grid_.SetObjects(objects_);
   EXPECT_EQ(ExportTable(grid_, TTableExportKind::Excel), "") << "cancelled";
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(opened, 0);
-  ExportFileNameHook.Set([&](TTableExportKind) { return temp_.File("missing/folder/x.xml"); });
+  context.Dialogs.OnFile = [&](const TFileChoice&) { return temp_.File("missing/folder/x.xml"); };
   EXPECT_THROW(ExportTable(grid_, TTableExportKind::Xml), EFCreateError);
   EXPECT_EQ(opened, 0);
 }

@@ -22,6 +22,7 @@
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
@@ -74,7 +75,6 @@ class EditTemplateCommands : public ::testing::Test {
     FlushSharedIniImage();
     SetStoreBaseFolder(previousFolder_);
     RefEditConfirmHook.Reset();
-    AskTextHook.Reset();
   }
   TRefEditTemplateCommands& Use() { return window_->UseTemplates(grid_, "Maria"); }
   int NameWidth() { return grid_.FindPropertyColumn("Name")->Width; }
@@ -154,6 +154,7 @@ TEST_F(EditTemplateCommands, StatesFollowTheChosenTemplateTheViewAndTheSelection
 }
 
 TEST_F(EditTemplateCommands, TheWindowsActionsMakeChooseSaveAndDeleteTemplates) {
+  test::TScriptedContext context;
   EnsureApplication();
   TRefEditTemplateCommands& commands = Use();
   // The user's own layout, kept in user.ini.
@@ -182,7 +183,9 @@ TEST_F(EditTemplateCommands, TheWindowsActionsMakeChooseSaveAndDeleteTemplates) 
   EXPECT_TRUE(action("aNewEditTemplate")->isVisible());
   EXPECT_FALSE(action("aSaveEditTemplate")->isEnabled());
 
-  AskTextHook.Set([](const std::string&, const std::string&, std::string& name) { return name = "Wide", true; });
+  context.Dialogs.OnText = [](const std::string&, const std::string&, std::string& name) {
+    return name = "Wide", true;
+  };
   action("aNewEditTemplate")->trigger();
   ASSERT_EQ(combo->count(), 2);
   EXPECT_EQ(combo->itemText(1).toStdString(), "Wide");

@@ -35,6 +35,7 @@
 #include "shell/managerhooks.h"
 #include "support/childprocess.h"
 #include "support/pgcluster.h"
+#include "support/scriptedcontext.h"
 #include "support/serverprocess.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -86,6 +87,7 @@ TEST(ADOExport, TheStepsRunPerDatabaseThenTheFollowUps) {
 // The item's calls, steps and closing message, recorded; a step may fail.
 class ADOExportSettings : public uitest::GuiFixture {
  protected:
+  test::TScriptedContext context;
   void SetUp() override {
     ADOExportCallHook.Set([this](int32_t config, const std::string& user, const std::string& password,
                                  const std::string& base, int32_t word) {
@@ -96,7 +98,9 @@ class ADOExportSettings : public uitest::GuiFixture {
       Calls.push_back(message);
       step();
     });
-    ADOExportDoneHook.Set([this](const std::string& message) { Calls.push_back("done " + message); });
+    context.Dialogs.OnMessage = [this](TMessageKind, const std::string& message) {
+      Calls.push_back("done " + message);
+    };
     // Captions for every class; the fixture has no check tables.
     captions_.SetAsText("Name=Item name\n");
     AliasGroupHook.Set([this](TvqAliasGroupRec& rec) {
@@ -116,7 +120,6 @@ class ADOExportSettings : public uitest::GuiFixture {
     ADOExportDescriptionsHook.Reset();
     ADOExportCallHook.Reset();
     ADOExportRunStepHook.Reset();
-    ADOExportDoneHook.Reset();
     if (configs_ != nullptr) StopBaseReferenceManager();  // frees the collection
     RefCollectionNames()[kExtBaseConfigsRefNo].clear();
   }
@@ -334,6 +337,7 @@ TEST_F(ADOExportDescriptions, CheckTablesDescribeTheirFields) {
 // reporting configuration names a private cluster.
 class ADOExportAgainstServer : public uitest::GuiFixture {
  protected:
+  test::TScriptedContext context;
   static void SetUpTestSuite() { cluster_ = new test::PgCluster; }
   static void TearDownTestSuite() {
     delete cluster_;
@@ -362,12 +366,12 @@ class ADOExportAgainstServer : public uitest::GuiFixture {
     manager_->Start();
     SetNetKernel(manager_.get());
     RefServerName = "VQ7SRV";
-    ADOExportDoneHook.Set([this](const std::string& message) { done_ = message; });
-    SettingsErrorHook.Set([this](const std::string& message) { error_ = message; });
+    // The export's closing message is an information, the dialog's failure an error.
+    context.Dialogs.OnMessage = [this](TMessageKind kind, const std::string& message) {
+      (kind == TMessageKind::Error ? error_ : done_) = message;
+    };
   }
   void TearDown() override {
-    ADOExportDoneHook.Reset();
-    SettingsErrorHook.Reset();
     if (manager_) {
       TBatonRelease release;
       manager_->Stop();

@@ -30,6 +30,7 @@
 #include "shell/cbimportsettings.h"
 #include "shell/menuregs.h"
 #include "support/demologin.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -65,15 +66,15 @@ TEST(CB4ImportTexts, ListsDepartmentsAndTheirShownNames) {
 // The manager logged in on the demo chain with every collection loaded.
 class CB4ImportOfTheChain : public uitest::GuiFixture {
  protected:
+  test::TScriptedContext context;
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     RegisterStandardPropertyEditors();
     RegisterCostImportAction();
-    CB4ImportDoneHook.Set([this](const std::string& message) { done_.push_back(message); });
+    context.Dialogs.OnMessage = [this](TMessageKind, const std::string& message) { done_.push_back(message); };
     CB4ImportStorageHook.Set([this] { return temp_.File("user.ini"); });
   }
   void TearDown() override {
-    CB4ImportDoneHook.Reset();
     CB4ImportStorageHook.Reset();
     CB4ImportCallHook.Reset();
     RunSettingsDialogHook.Reset();

@@ -85,6 +85,8 @@
 #include "shell/styleseditor.h"
 #include "shell/tradegroupbar.h"
 #include "support/demologin.h"
+#include "support/loadeditems.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -602,6 +604,52 @@ TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {
   EXPECT_EQ(CurrentRestaurantIdent(), wanted);
   menu_->BuildRestaurantMenu();
   for (QAction* a : restaurants->actions()) EXPECT_EQ(a->isChecked(), a->data().toInt() == wanted);
+}
+
+// A trade group that usage filters keep for the other restaurant hides its
+// rows from this manager's inspector, as the manager's start-up answers the
+// rule: unless a filter names this restaurant too, or the manager switched
+// the rule off (SecretFilterSwitch).
+TEST_F(RefMenuChain, ASecretTradeGroupsRowsHideFromTheOtherRestaurantsManager) {
+  constexpr int32_t kLunchGroup = 3;  // the demo's "Lunch"
+  InstallEditorAnswers();
+  // The rule does not hold at restaurant 2: this manager works at the demo's restaurant 1.
+  if (CurrentRestaurantIdent() != 1) {
+    ASSERT_TRUE(SetCurrentRestaurant(1));
+    for (int i = 0; i < 200 && CurrentRestaurantIdent() != 1; ++i) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ASSERT_EQ(CurrentRestaurantIdent(), 1);
+  TReferentCollection* filters = GetCollectionByRefNo(kFiltersRefNo, true, false);
+  TReferentItem* dish = GetCollectionByRefNo(kMenuItemsRefNo, true, false)->Find<TReferentItem>(1);
+  ASSERT_NE(filters, nullptr);
+  ASSERT_NE(dish, nullptr);
+  const std::string lunch = GetCollectionLinkPrefix(kTradeGroupsRefNo) + std::to_string(kLunchGroup);
+  // Whether the dish's inspector shows a row of the lunch group.
+  auto shown = [&] {
+    TvqInspectorModel inspector;
+    inspector.SetInspectedObject(dish);
+    for (TvqInspectorRow* row : inspector.Rows())
+      if (row->Visible && row->Name == lunch) return true;
+    return false;
+  };
+  ASSERT_TRUE(shown()) << "no filter keeps it yet";
+  auto filter = [&](int32_t ident, int32_t restaurant) {
+    return test::LoadedItem<TFilter>(filters, ident, [&](TFilter* f) {
+      f->FFilterType = ftTradeGroup;
+      f->FMObject = kLunchGroup;
+      f->FFilterRestaurant = TLinkToRestaurant(restaurant);
+    });
+  };
+  filter(9001, 2);
+  EXPECT_FALSE(shown()) << "kept for restaurant 2";
+  ShellState().SecretFilterSwitch = false;
+  EXPECT_TRUE(shown()) << "the rule switched off";
+  ShellState().SecretFilterSwitch = true;
+  filter(9002, 1);
+  EXPECT_TRUE(shown()) << "a filter names this restaurant too";
 }
 
 // The window of the frame's MDI area showing that form class; null when none.
@@ -1162,8 +1210,8 @@ TEST_F(RefMenuChain, ADishsPricesFollowTheFormulasOfTheirTypes) {
 TEST_F(RefMenuChain, EveryMenuEditorListsTheDemoItems) {
   struct Case {
     const char* form;
-    int32_t refNo;        // the tab's collection
-    int32_t groupRefNo;   // the group selected first (0: none)
+    int32_t refNo;       // the tab's collection
+    int32_t groupRefNo;  // the group selected first (0: none)
     int32_t group;
     const char* itemClass;
   };
@@ -1202,7 +1250,8 @@ TEST_F(RefMenuChain, EveryMenuEditorListsTheDemoItems) {
   GetChildItemsList(starters, children);
   std::set<int32_t> dishes;
   for (TReferentItem* child : children)
-    if (child != nullptr && child->GetCollection() == CollectionByRefNo(kMenuItemsRefNo)) dishes.insert(child->GetIdent());
+    if (child != nullptr && child->GetCollection() == CollectionByRefNo(kMenuItemsRefNo))
+      dishes.insert(child->GetIdent());
   EXPECT_EQ(dishes.size(), static_cast<size_t>(kDemoDishesPerCategory));
   EXPECT_TRUE(dishes.count(1));
 }
@@ -1453,6 +1502,7 @@ TEST_F(RefMenuChain, TheMenuEditorCopiesADishWithoutItsNames) {
 // item. The demo server has no menu import: its refusal is shown, nothing
 // changes here, and a cancelled dialog or a selection of two sends nothing.
 TEST_F(RefMenuChain, TheMenuEditorImportsAMenuFileUnderTheSelectedTreeItem) {
+  test::TScriptedContext context;
   TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
   ASSERT_NE(window, nullptr);
   TfmRefEdit& form = window->Form();
@@ -1476,21 +1526,18 @@ TEST_F(RefMenuChain, TheMenuEditorImportsAMenuFileUnderTheSelectedTreeItem) {
   TTempFolder folder;
   const std::string file = folder.File("menu.txt");
   std::ofstream(file, std::ios::binary) << "Soup;1.50\r\nTea;0.80\r\n";
-  std::vector<TOpenFileRequest> asked;
+  std::vector<TFileChoice> asked;
   std::string answer;
-  OpenFileNameHook.Set([&](const TOpenFileRequest& request) {
+  context.Dialogs.OnFile = [&](const TFileChoice& request) {
     asked.push_back(request);
     return answer;
-  });
+  };
   std::vector<std::string> errors;
   RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
     errors.push_back(message);
     return false;
   });
-  ScopeExit reset([] {
-    OpenFileNameHook.Reset();
-    RefEditErrorHook.Reset();
-  });
+  ScopeExit reset([] { RefEditErrorHook.Reset(); });
   TReferentCollection* menuItems = CollectionByRefNo(kMenuItemsRefNo);
   const int32_t dishes = menuItems->GetCount();
   TReferentItem* starters = CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1);
@@ -1671,24 +1718,23 @@ TEST_F(RefMenuChain, ContainersOfModifierGroupsAreMadeOnTheRoot) {
 // the server's settings files, and the stored option decides whether the
 // login run shows anything. The menu runs it forced and opens the styles editor.
 TEST_F(RefMenuChain, TheSettingsAnalysisRunsAfterLoginAndFromTheMenu) {
+  test::TScriptedContext context;
   TTempFolder folder{"vqanalysis"};
   const std::filesystem::path was = std::filesystem::current_path();
   std::filesystem::current_path(folder.Path());
   ConnectSettingsAnalysis(*frame_);
   int shown = 0;
   bool shift = false;
-  ShowSysInfoHook.Set([&](TfmSysInfo& form) {
+  context.Dialogs.OnModal(&ShowSysInfo, [&](TfmSysInfo& form) {
     ++shown;
     EXPECT_EQ(form.OnStart()->isChecked(), frame_->FormComponent()->FDoWarnChecks);
   });
   ShiftHeldHook.Set([&] { return shift; });
   // A card code outside the standard ones: the analysis always has a finding.
-  EmployeeCardCodeHook.Set([](TReferentItem*) { return std::string("9123"); });
+  context.Dialogs.OnModal(&DefaultEmployeeCardCode, [](TReferentItem*) { return std::string("9123"); });
   ScopeExit restore([&] {
     DisconnectSettingsAnalysis();
-    ShowSysInfoHook.Reset();
     ShiftHeldHook.Reset();
-    EmployeeCardCodeHook.Reset();
     std::filesystem::current_path(was);
   });
   ASSERT_TRUE(UserHasPrivilege(102));

@@ -69,6 +69,7 @@
 #include "shell/shellhooks.h"
 #include "shell_fixture.h"
 #include "support/childprocess.h"
+#include "support/scriptedcontext.h"
 #include "support/serverprocess.h"
 #include "support/tempfolder.h"
 #include "ui/about.h"
@@ -703,6 +704,7 @@ TEST_F(RefServerLogin, AStoppedServerTurnsTheWatcherToDisconnectedAndBack) {
 // makes after it; every editor form with a menu entry opens from it and
 // shows its collection.
 TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
+  test::TScriptedContext context;
   InitManagerHooks();
   NetKernelInitHook.Set([](const std::string&, const std::string&) {});
   struct Cleanup {
@@ -717,14 +719,13 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
       FinalShutdownHook();
       ResetReferenceLoader();
       LoginHook.Reset();
-      ShowSysInfoHook.Reset();
       ShellState().LoginSucceeded = false;
     }
   } cleanup;
   // The administrator holds privilege 102: the settings analysis ends the
   // login and shows what it found in the demo.
   int analysisShown = 0;
-  ShowSysInfoHook.Set([&](TfmSysInfo& form) {
+  context.Dialogs.OnModal(&ShowSysInfo, [&](TfmSysInfo& form) {
     ++analysisShown;
     EXPECT_GT(form.Tree()->topLevelItemCount(), 0);
   });
@@ -751,8 +752,8 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
   frame.UpdateMenuState();
   EXPECT_FALSE(menu->Model().State("bsReports")->Visible) << "the demo has no report";
   // The reference menus stand in their table's order on the menu bar.
-  const std::vector<std::string> order{"bsMenu", "bsPersonnel", "bsOrder", "sbMoney", "sbOptions", "bsReports",
-                                       "bsService"};
+  const std::vector<std::string> order{"bsMenu",    "bsPersonnel", "bsOrder",  "sbMoney",
+                                       "sbOptions", "bsReports",   "bsService"};
   std::vector<std::string> merged;
   for (QAction* a : frame.menuBar()->actions())
     if (a->menu() && std::find(order.begin(), order.end(), a->menu()->objectName().toStdString()) != order.end())

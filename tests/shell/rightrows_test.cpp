@@ -22,6 +22,7 @@
 #include "shell/menuregs.h"
 #include "support/demologin.h"
 #include "support/longsetrows.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -38,7 +39,6 @@ class RightRowsDemo : public uitest::GuiFixture {
     RegisterMenuLinkProperties();
   }
   void TearDown() override {
-    LongSetConfirmHook.Reset();
     chain_.Stop();
     CurrentManUser().Assign(&before_);
   }
@@ -51,7 +51,8 @@ class RightRowsDemo : public uitest::GuiFixture {
 };
 
 TEST_F(RightRowsDemo, PlainSetRowsListTheirCollections) {
-  LongSetConfirmHook.Set([](const std::string&) { return true; });
+  test::TScriptedContext context;
+  context.Dialogs.OnQuestion = [](const std::string&) { return true; };
   struct Case {
     const char* owner;
     const char* prop;
