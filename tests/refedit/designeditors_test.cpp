@@ -123,6 +123,8 @@ TEST_F(DesignRowsChain, TheLayoutRowOpensTheDesignerOfItsFormType) {
   EXPECT_EQ(stored, (std::vector<int32_t>{2, 3}));
 
   // Without a designer the row says so and writes nothing.
+  context.Dialogs.ShowWindow(&DefaultEditFormDetailLayout);
+  context.Dialogs.ShowWindow(&DefaultStoreFormDetailLayout);
   try {
     RowOf<TFormLayoutEditor>(kFormDetailsRefNo, {1}, "Form")->Edit(false);
     ADD_FAILURE();

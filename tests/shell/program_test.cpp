@@ -20,6 +20,7 @@
 #include "domain/access.h"
 #include "domain/domaindialogs.h"
 #include "domain/filters.h"
+#include "domain/guests.h"
 #include "domain/halls.h"
 #include "domain/imagelists.h"
 #include "domain/olapitems.h"
@@ -379,13 +380,13 @@ TEST_F(ManagerStartUpTest, TheManagersOwnAnswersShowAndFindWhatTheManagerHas) {
   EXPECT_EQ(ConnectedServerIdentHook(), 1);
 
   TvqAliases captions;
-  captions.SetAsText("Name=Item name\n");
+  captions.SetAsText("MaxGuests=Most guests\n");
   AliasGroupHook.Set([&](TvqAliasGroupRec& rec) {
     rec.Entries[0] = &captions;
     return true;
   });
-  EXPECT_EQ(PropertyCaptionHook(TReferentItem::StaticClass(), "Name"), "Item name");
-  EXPECT_EQ(PropertyCaptionHook(TReferentItem::StaticClass(), "Ident"), "") << "no alias, no caption";
+  EXPECT_EQ(PropertyCaptionHook(TGuestsType::StaticClass(), "MaxGuests"), "Most guests");
+  EXPECT_EQ(PropertyCaptionHook(TGuestsType::StaticClass(), "MinGuests"), "") << "no alias, no caption";
   AliasGroupHook.Reset();
 
   EXPECT_EQ(script::CurrentVisitOrderPropsHook()->CreatorID, 9001) << "no current order";
