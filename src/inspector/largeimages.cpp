@@ -131,8 +131,10 @@ void TLargeImageFileNameProperty::ButtonClick(TEditInfo& info) {
   const std::string current = existing ? ImageEntryPath(folder, entries[size_t(Index)]) : std::string();
   const std::string where = existing ? std::filesystem::path(current).parent_path().string() : folder;
   if (where.empty() || !std::filesystem::is_directory(where)) ProcessErrorDescr(eImageFolderMissing, {TVarRec(where)});
-  const std::string chosen = ProgramDialogs().ChooseFile(
-      {.Filter = "Images|*.bmp;*.png;*.jpg;*.jpeg;*.gif", .Start = current.empty() ? folder : current});
+  TFileChoice choice;
+  choice.Filter = "Images|*.bmp;*.png;*.jpg;*.jpeg;*.gif";
+  choice.Start = current.empty() ? folder : current;
+  const std::string chosen = ProgramDialogs().ChooseFile(choice);
   if (chosen.empty()) RaisePropertyUnchanged();
   const std::string entry = ImageEntryOfFile(folder, chosen);
   if (entry.empty()) RaisePropertyUnchanged();  // a file elsewhere is ignored

@@ -289,7 +289,9 @@ class TLinkedSystemsTypeSchemaSave : public TRefEditActionCommon {
   }
   void Execute(TRefEditActionInfo& info) override {
     if (info.Items.size() != 1) return;
-    const std::string file = ProgramDialogs().ChooseFile({.Save = true});
+    TFileChoice choice;
+    choice.Save = true;
+    const std::string file = ProgramDialogs().ChooseFile(choice);
     if (file.empty()) return;
     const std::string text = GetConfigScheme(info.Items.front());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -310,7 +312,7 @@ class TLinkedSystemsTypeSchemaLoad : public TRefEditActionCommon {
   }
   void Execute(TRefEditActionInfo& info) override {
     if (info.Items.size() != 1 || info.Items.front()->GetIdent() != 1) return;
-    const std::string file = ProgramDialogs().ChooseFile({.Save = false});
+    const std::string file = ProgramDialogs().ChooseFile(TFileChoice());
     if (file.empty()) return;
     SetConfigScheme(info.Items.front(), ReadConfigSchemeFile(file));
   }

@@ -18,8 +18,10 @@ bool ImportMenu(TfmRefEdit& form) {
   const std::vector<TReferentItem*>& groups = form.SelectedGroups();
   if (groups.size() != 1 || groups.front() == nullptr) return false;
   TReferentItem* parent = groups.front();
-  const std::string file =
-      ProgramDialogs().ChooseFile({.Save = false, .Filter = "Text files|*.txt|All files|*.*", .DefaultExt = "txt"});
+  TFileChoice choice;
+  choice.Filter = "Text files|*.txt|All files|*.*";
+  choice.DefaultExt = "txt";
+  const std::string file = ProgramDialogs().ChooseFile(choice);
   if (file.empty()) return false;
   // The server's refusal (or a file gone since it was picked) is the user's
   // to read, not the event loop's.

@@ -71,11 +71,12 @@ std::string ExportTable(TvqObjectGrid& grid, TTableExportKind kind) {
   if (grid.RowCount() == 0) return {};
   // The save dialog "Export Grid to MS Excel"; empty for Cancel.
   const std::string all = "|" + Translate("All files") + "|*";
-  const std::string chosen = ProgramDialogs().ChooseFile({.Save = true,
-                                                          .Caption = Translate("Export Grid to MS Excel"),
-                                                          .Filter = kind == TTableExportKind::Excel
-                                                                        ? Translate("MS Excel file") + "|*.xlsx" + all
-                                                                        : Translate("XML file") + "|*.xml" + all});
+  TFileChoice choice;
+  choice.Save = true;
+  choice.Caption = Translate("Export Grid to MS Excel");
+  choice.Filter = kind == TTableExportKind::Excel ? Translate("MS Excel file") + "|*.xlsx" + all
+                                                  : Translate("XML file") + "|*.xml" + all;
+  const std::string chosen = ProgramDialogs().ChooseFile(choice);
   if (chosen.empty()) return {};
   const std::string fileName = TableExportFileName(chosen, kind);
   if (kind == TTableExportKind::Excel)

@@ -31,7 +31,10 @@ TEST(ScriptedDialogs, AnswerFromTheScriptElseAsNobodyWouldAndKeepWhatWasAsked) {
   EXPECT_FALSE(dialogs.AskYesNo("Delete?"));
   EXPECT_FALSE(dialogs.AskText("Name", "New name:", text));
   EXPECT_EQ(text, "proposal") << "a cancelled question leaves the proposal";
-  EXPECT_EQ(dialogs.ChooseFile({.Save = true, .Caption = "Export"}), "");
+  TFileChoice exported;
+  exported.Save = true;
+  exported.Caption = "Export";
+  EXPECT_EQ(dialogs.ChooseFile(exported), "");
 
   dialogs.AnswerYesNo(true);
   dialogs.AnswerYesNo(false);
@@ -45,7 +48,9 @@ TEST(ScriptedDialogs, AnswerFromTheScriptElseAsNobodyWouldAndKeepWhatWasAsked) {
   EXPECT_EQ(text, "Wide");
   EXPECT_FALSE(dialogs.AskText("Name", "Again:", text));
   EXPECT_EQ(text, "Wide");
-  EXPECT_EQ(dialogs.ChooseFile({.Filter = "XML|*.xml"}), "/tmp/a.xml");
+  TFileChoice xml;
+  xml.Filter = "XML|*.xml";
+  EXPECT_EQ(dialogs.ChooseFile(xml), "/tmp/a.xml");
 
   // A function answers in place of the queue.
   dialogs.AnswerYesNo(false);
@@ -53,7 +58,7 @@ TEST(ScriptedDialogs, AnswerFromTheScriptElseAsNobodyWouldAndKeepWhatWasAsked) {
   EXPECT_TRUE(dialogs.AskYesNo("Yes?"));
   EXPECT_FALSE(dialogs.AskYesNo("No?"));
   dialogs.OnFile = [](const TFileChoice& choice) { return choice.Save ? "/out" : "/in"; };
-  EXPECT_EQ(dialogs.ChooseFile({.Save = true}), "/out");
+  EXPECT_EQ(dialogs.ChooseFile(exported), "/out");
 
   std::vector<std::string> seen;
   dialogs.OnMessage = [&](TMessageKind, const std::string& message) { seen.push_back(message); };
@@ -106,7 +111,7 @@ TEST(ProgramContext, AProgramWithoutAContextRunsUnattended) {
   std::string text = "kept";
   EXPECT_FALSE(dialogs.AskYesNo("Sure?"));
   EXPECT_FALSE(dialogs.AskText("", "", text));
-  EXPECT_EQ(dialogs.ChooseFile({}), "");
+  EXPECT_EQ(dialogs.ChooseFile(TFileChoice()), "");
   EXPECT_FALSE(dialogs.RunModal(&ShowEditor, text));
   EXPECT_EQ(text, "kept");
   EXPECT_EQ(gShown, 0);
