@@ -47,7 +47,7 @@ const TRequiredHook kCheckTablesRequired{"CheckTablesHook", CheckTablesHook};
 }  // namespace
 
 // The printers' single-byte form of the Vietnamese charset; other charsets print as they are.
-std::string MemoPrinterText(const std::string& text, int32_t charset) {
+static std::string MemoPrinterText(const std::string& text, int32_t charset) {
   return charset == kCharsetVietnamese ? VietCp1258ToSingle(text) : text;
 }
 
