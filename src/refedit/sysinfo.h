@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "refedit/findingssetting.h"
 #include "rtl/hook.h"
 #include "ui/vqform.h"
 
@@ -73,10 +74,6 @@ class TSettingsAnalysis {
 // "Analyze settings on start": the option and whether Shift is held (both injectable).
 inline Hook<bool()> AnalyzeOnStartHook{[] { return true; }};
 inline Hook<void(bool on)> SetAnalyzeOnStartHook{[](bool) {}};
-// The program setting that keeps the findings the user was last shown at a
-// login (TSettingsAnalysis::FindingsKey): the same findings again do not stop
-// the next login.
-inline constexpr char kShownFindingsSetting[] = "ShownWarnings";
 bool ShiftKeyHeld();
 // A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<bool()> ShiftHeldHook{&ShiftKeyHeld};

@@ -21,7 +21,7 @@
 #include "domain/parameters.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
-#include "refedit/sysinfo.h"
+#include "refedit/findingssetting.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
 #include "refs/refregistry.h"
