@@ -14,9 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "check/cashmid.h"
 #include "check/checkstartup.h"
-#include "check/orders.h"
 #include "core/errormanager.h"
 #include "core/localize.h"
 #include "core/rpc.h"
@@ -75,6 +73,7 @@
 #include "shell/editoranswers.h"
 #include "shell/mainframe.h"
 #include "shell/managerini.h"
+#include "shell/orderscript.h"
 #include "shell/printhooks.h"
 #include "shell/program.h"
 #include "shell/schemaanswers.h"
@@ -468,37 +467,6 @@ bool LoggedInEmployeeCanRunOperation(std::int32_t operation) {
   return employee != nullptr && employee->CanRunOperation(operation);
 }
 
-namespace {
-// A script's copy of the check model's current order; the copy of no order without one.
-std::shared_ptr<script::TVisitOrderProps> CurrentOrderScriptCopy() {
-  auto copy = std::make_shared<script::TVisitOrderProps>();
-  const TOrder* order = TOrder::FindOrder(0, 0);
-  if (order == nullptr) return copy;
-  IPtr<IVisitOrderProps> props(new TVisitOrderProps(order));
-  if (const TVisitProps* visit = props->GetVisitOrderProps()->GetVisitObject()) {
-    copy->GuestTypeID = visit->GuestTypeID;
-    copy->StartGuestCnt = visit->StartGuestCnt;
-    copy->PersistentComment = visit->PersistentComment;
-    copy->NonPersistentComment = visit->NonPersistentComment;
-    copy->Holder = visit->Holder;
-    copy->StartTime = visit->StartTime;
-    copy->ReservEndTime = visit->ReservEndTime;
-  }
-  if (const TOrderProps* o = props->GetVisitOrderProps()->GetOrderObject()) {
-    copy->CreatorID = o->CreatorID;
-    copy->MainWaiterID = o->MainWaiterID;
-    copy->TableID = o->TableID;
-    copy->UOTID = o->UOTID;
-    copy->COTID = o->COTID;
-    copy->PromoCode = o->PromoCode;
-  }
-  return copy;
-}
-
-// Without it a script never sees the order the manager works on.
-const TRequiredHook kCurrentVisitOrderPropsRequired{"CurrentVisitOrderPropsHook", script::CurrentVisitOrderPropsHook};
-}  // namespace
-
 void InitManagerHooks() {
   SetErrorCaption(kManagerErrorCaption);
   InstallItemHistory();
@@ -518,7 +486,7 @@ void InitManagerHooks() {
   ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
   script::CashUserCanRunOperationHook.Set(&LoggedInEmployeeCanRunOperation);
-  script::CurrentVisitOrderPropsHook.Set(&CurrentOrderScriptCopy);
+  InstallCurrentOrderForScripts();
   // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
   ConfirmYesNoHook.Set([](const std::string& question) {
     return QueryDlgEx(question, mtConfirmation, {Translate("&Yes"), Translate("&No")}, 0, 1) == 0;
