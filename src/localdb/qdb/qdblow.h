@@ -253,11 +253,16 @@ class TOTable {
   bool HeadSane(const std::uint8_t* h) const;
   int WriteHead();
   int WriteHeadTo(bool both);
+  // Notes the head just read from both agreeing copies.
+  void RememberHead();
   void RecordEvent(std::uint16_t code);
   int ReadPage(std::uint64_t offset, std::uint32_t length, std::uint8_t* buf);
   bool OffsetValid(std::uint64_t offset, std::uint32_t length) const;
   int PageOffset(int chain, std::uint32_t page, std::uint64_t& offset);
   int LoadPage(int chain, std::uint32_t page, int& slot);
+  // Drops one cached page, or every one but the slot given.
+  void Forget(int slot);
+  void EmptyCacheExcept(int slot);
   int WritePage(int slot, bool finish);
   int AddPages(int chain, std::uint32_t count);
   int WriteDirectory();
@@ -291,9 +296,18 @@ class TOTable {
   int recordsPerPage_ = 0;
   std::uint8_t head_[512] = {};
   std::uint8_t work_[512] = {};
+  // The main head copy's file bytes as last read or written, and the head
+  // they decode to: an unchanged copy spares decoding both copies.
+  std::uint8_t headRaw_[512] = {};
+  std::uint8_t headSeen_[512] = {};
+  bool headRawValid_ = false;
   std::vector<std::uint64_t> pages_[2];
   std::uint64_t base_ = 0;
-  Slot cache_[8];
+  // Decoded pages, valid while the head's change count is ours; slotOf_
+  // maps a chain's page number to its slot (-1 when not cached).
+  std::vector<Slot> cache_;
+  std::vector<int> slotOf_[2];
+  int usedSlots_ = 0;
   int lastSlot_ = -1;
   int lockCount_ = 0;
   bool headRead_ = false;

@@ -241,35 +241,7 @@ int TOTable::SetKey() {
 
 int TOTable::Search(const std::uint8_t* key, int keyFields, bool afterLast, int& position) {
   int lo = 0, hi = static_cast<int>(Get32(head_ + hRecCount));
-  const int r = recordsPerPage_;
   int found = -1;
-  // Probe the cached pages before bisecting.
-  for (int i = 0; i < 8 && lo < hi && found < 0; ++i) {
-    if (cache_[i].page < 0 || cache_[i].chain != 0) continue;
-    const int b = static_cast<int>(cache_[i].page) * r;
-    if (b < lo || b >= hi) continue;
-    const std::uint8_t* page = cache_[i].buf.data() + kPageHeader;
-    int c = Compare(key, page, keyFields);
-    if (c == 0) {
-      found = b;
-    } else if (c < 0) {
-      hi = b;
-    } else {
-      lo = b + 1;
-      const int last = std::min(b + r - 1, hi - 1);
-      if (last >= lo) {
-        c = Compare(key, page + (last - b) * recordSize_, keyFields);
-        if (c == 0) {
-          found = last;
-        } else if (c < 0) {
-          hi = last;
-          break;
-        } else {
-          lo = last + 1;
-        }
-      }
-    }
-  }
   while (found < 0 && lo < hi) {
     const int mid = (lo + hi) / 2;
     const std::uint8_t* rec;
@@ -366,11 +338,10 @@ int TOTable::BeginInsert(bool packet) {
 int TOTable::CheckRecord(int record) {
   std::vector<std::uint8_t> snapshot;
   const int page = recordsPerPage_ > 0 ? record / recordsPerPage_ : -1;
-  for (auto& s : cache_) {
-    if (s.chain == 0 && s.page == page && page >= 0) {
-      const std::uint8_t* p = s.buf.data() + kPageHeader + (record % recordsPerPage_) * recordSize_;
-      snapshot.assign(p, p + recordSize_);
-    }
+  if (page >= 0 && static_cast<std::size_t>(page) < slotOf_[0].size() && slotOf_[0][page] >= 0) {
+    const std::uint8_t* p =
+        cache_[slotOf_[0][page]].buf.data() + kPageHeader + (record % recordsPerPage_) * recordSize_;
+    snapshot.assign(p, p + recordSize_);
   }
   int rc = Lock();
   if (rc != qdbOk) return rc;
@@ -445,9 +416,7 @@ int TOTable::WriteEditPage() {
   if (rc != qdbOk) return rc;
   std::memcpy(cache_[slot].buf.data(), edit_.data(), pageSize_);
   rc = WritePage(slot, true);
-  for (int i = 0; i < 8; ++i) {
-    if (i != slot) cache_[i].page = -1;
-  }
+  EmptyCacheExcept(slot);
   pending_ = 0;
   return rc;
 }
@@ -665,9 +634,7 @@ int TOTable::Post(int& position) {
           Put32(head_ + hFirst, static_cast<std::uint32_t>(r));
           Put32(head_ + hCount, 1);
           rc = WritePage(slot, true);
-          for (int i = 0; i < 8; ++i) {
-            if (i != slot) cache_[i].page = -1;
-          }
+          EmptyCacheExcept(slot);
         }
         position = r;
       } else if (rc == qdbOk) {
