@@ -227,6 +227,11 @@ class TOTable {
   // The blob size of a blob field in a record (8 for other fields' sizes).
   int BlobSize(int field, int record, std::uint32_t& size);
 
+  // Holds the table lock across several calls (counted, as the calls' own
+  // locks are): other processes wait meanwhile and the head is checked once.
+  int Hold() { return Lock(); }
+  int Release() { return Unlock(); }
+
   int GetChangeCount(std::uint32_t& value);
   int SetChangeCount(std::uint32_t value);
 
