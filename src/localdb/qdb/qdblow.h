@@ -283,6 +283,12 @@ class TOTable {
   int StoreField(int field, std::uint8_t* rec, const std::uint8_t* value, int size);
   int CheckRecord(int record);
   int InsertRecords(int position, const std::vector<std::uint8_t>& records, int count);
+  // Merges count records sorted by key into the table, each after the
+  // stored records of its key; last is the index of the one whose place
+  // lastWritten_ reports.
+  int MergeRecords(const std::vector<std::uint8_t>& sorted, int count, int last);
+  // Goes on with the merge the head names, from the page it has reached.
+  int ContinueMerge(int last);
   int DeleteRecords(int position, int count);
   int Compact(int position, int count, std::int32_t lastDonePage, std::uint32_t oldCount);
   int MergePending();
@@ -323,6 +329,7 @@ class TOTable {
   int keyFieldsInUse_ = 0;
   std::vector<std::uint8_t> key_;
   std::vector<std::uint8_t> edit_;
+  std::vector<std::uint8_t> packet_;  // posted records of a packet insert not yet merged
   int editPos_ = 0;
   int pending_ = 0;
   int firstPosted_ = -1;

@@ -365,7 +365,8 @@ int TOTable::WritePage(int slot, bool finish) {
     ReportQdbStep(TQdbStep::JournalWritten);
     head_[hFlags] |= kPendingWrite;
     head_[hChain] = static_cast<std::uint8_t>(s.chain);
-    if (s.chain == 1 || (head_[hFlags] & (kPendingDelete | kPendingInsert)) == 0) Put32(head_ + hPageNo, page);
+    if (s.chain == 1 || (head_[hFlags] & (kPendingDelete | kPendingInsert | kPendingMerge)) == 0)
+      Put32(head_ + hPageNo, page);
     Put32(head_ + hTarget, static_cast<std::uint32_t>(target));
     rc = WriteHead();
   }
@@ -563,6 +564,11 @@ int TOTable::Recover() {
     WriteHead();
     return Compact(static_cast<int>(Get32(head_ + hFirst)), static_cast<int>(Get32(head_ + hCount)),
                    static_cast<std::int32_t>(Get32(head_ + hPageNo)), Get32(head_ + hRecCount));
+  }
+  if (head_[hFlags] & kPendingMerge) {
+    RecordEvent(qevRecoveryStarted);
+    WriteHead();
+    return ContinueMerge(-1);
   }
   if (head_[hFlags] & kPendingInsert) {
     RecordEvent(qevRecoveryStarted);
