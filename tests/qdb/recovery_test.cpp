@@ -208,6 +208,16 @@ TEST_F(QdbRecovery, InterruptedPacketMergeIsFinishedFromItsCopy) {
       t->EndPacket(last);
     });
     ASSERT_TRUE(killed) << "step " << static_cast<int>(c.step) << " #" << c.nth;
+    if (*marked) {
+      TODatabase raw;
+      ASSERT_EQ(OpenDb(raw, file_, "pw", qomReadOnly), qdbOk);
+      std::vector<std::string> problems;
+      raw.Check(problems);
+      EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const std::string& p) {
+        return p == "table ITEMS: interrupted operation pending (flags 8)" ||
+               p == "table ITEMS: interrupted operation pending (flags 9)";
+      })) << "the check names the pending merge";
+    }
     Reopen();
     std::vector<std::int32_t> want = Range(1, 40);
     const bool merged = Keys(*t_).size() > want.size();
