@@ -46,15 +46,19 @@ void DefineTable(TODatabase& db) {
   db.AddField(0, "PRICE", qftDouble, 8);
 }
 
+// The values of the record with key k.
+void PutRecord(TOTable& t, std::int32_t k) {
+  t.SetFieldInteger(0, k);
+  t.SetFieldInteger(1, k);
+  t.SetFieldString(2, "name" + std::to_string(k));
+  t.SetFieldDouble(3, k * 0.5);
+}
+
 // Inserts the rows as one packet; true when every call succeeded.
-bool PacketInsert(TOTable& t, int rows) {
+bool PacketInsert(TOTable& t, int rows, std::int32_t (*key)(int) = KeyOf) {
   bool ok = t.BeginInsert(true) == qdbOk;
   for (int i = 0; i < rows && ok; ++i) {
-    const std::int32_t k = KeyOf(i);
-    t.SetFieldInteger(0, k);
-    t.SetFieldInteger(1, i);
-    t.SetFieldString(2, "name" + std::to_string(k));
-    t.SetFieldDouble(3, k * 0.5);
+    PutRecord(t, key(i));
     int pos;
     ok = t.Post(pos) == qdbOk;
   }
@@ -62,19 +66,22 @@ bool PacketInsert(TOTable& t, int rows) {
   return ok && t.EndPacket(last) == qdbOk;
 }
 
+// A new file at path holding the rows.
+void CreateFilled(const std::string& path, std::int32_t (*key)(int)) {
+  TODatabase db;
+  db.SetFileName(path);
+  db.SetPassword("bench");
+  DefineTable(db);
+  db.Create();
+  db.Open();
+  TOTable* t;
+  db.GetTable(0, t);
+  PacketInsert(*t, kRows, key);
+}
+
 struct QdbFile {
   std::string path = TempFile("vq_bench_qdb", ".qdb");
-  QdbFile() {
-    TODatabase db;
-    db.SetFileName(path);
-    db.SetPassword("bench");
-    DefineTable(db);
-    db.Create();
-    db.Open();
-    TOTable* t;
-    db.GetTable(0, t);
-    PacketInsert(*t, kRows);
-  }
+  QdbFile() { CreateFilled(path, KeyOf); }
   ~QdbFile() { std::filesystem::remove(path); }
 };
 
@@ -230,35 +237,12 @@ std::vector<std::int32_t> RandomKeys(bool odd) {
   return keys;
 }
 
-void PutRandomRecord(TOTable& t, std::int32_t k) {
-  t.SetFieldInteger(0, k);
-  t.SetFieldInteger(1, k);
-  t.SetFieldString(2, "name" + std::to_string(k));
-  t.SetFieldDouble(3, k * 0.5);
-}
-
 // 100,000 records with keys 0, 2, 4, ... in both engines, built once.
 struct EvenKeyFiles {
   std::string qdb = TempFile("vq_bench_qdbeven", ".qdb");
   std::string lite = TempFile("vq_bench_qdbevenbase", ".db");
   EvenKeyFiles() {
-    TODatabase db;
-    db.SetFileName(qdb);
-    db.SetPassword("bench");
-    DefineTable(db);
-    db.Create();
-    db.Open();
-    TOTable* t;
-    db.GetTable(0, t);
-    t->BeginInsert(true);
-    for (int i = 0; i < kRows; ++i) {
-      PutRandomRecord(*t, i * 2);
-      int pos;
-      t->Post(pos);
-    }
-    int last;
-    t->EndPacket(last);
-    db.Close();
+    CreateFilled(qdb, [](int i) { return static_cast<std::int32_t>(i * 2); });
     sqlite3* s = nullptr;
     sqlite3_open(lite.c_str(), &s);
     sqlite3_exec(s,
@@ -311,7 +295,7 @@ void BM_QdbRandomInsert(benchmark::State& state) {
     state.ResumeTiming();
     bool ok = t->BeginInsert(true) == qdbOk;
     for (std::int32_t k : keys) {
-      PutRandomRecord(*t, k);
+      PutRecord(*t, k);
       int pos;
       ok = ok && t->Post(pos) == qdbOk;
     }
