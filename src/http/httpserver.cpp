@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -58,6 +59,23 @@
 #include "rtl/sysutils.h"
 
 namespace vq {
+
+namespace {
+// Below this a block comes from the allocator as usual.
+constexpr std::size_t kMappedBodyBlock = std::size_t{256} << 10;
+}  // namespace
+
+void* AllocateBodyBlock(std::size_t bytes) {
+  if (bytes < kMappedBodyBlock) return ::operator new(bytes);
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return block;
+}
+
+void FreeBodyBlock(void* block, std::size_t bytes) {
+  if (bytes < kMappedBodyBlock) return ::operator delete(block);
+  ::munmap(block, bytes);
+}
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -453,7 +471,8 @@ TReadEnd ClassifyReadError(const beast::error_code& ec) {
   return TReadEnd::Cut;
 }
 
-using TBeastRequest = http::request<http::string_body>;
+using TBeastBody = http::basic_string_body<char, std::char_traits<char>, TBodyAllocator<char>>;
+using TBeastRequest = http::request<TBeastBody>;
 using TBeastResponse = http::response<http::string_body>;
 
 THTTPRequest ToRequest(TBeastRequest& req, const std::string& peer) {
@@ -472,6 +491,9 @@ THTTPRequest ToRequest(TBeastRequest& req, const std::string& peer) {
   r.PeerAddress = peer;
   return r;
 }
+
+// Frees a handled request, its body above all, before its answer goes out.
+void ReleaseRequest(THTTPRequest& request) { request = THTTPRequest(); }
 
 TBeastResponse ToBeast(THTTPResponse& r, unsigned version, bool keepAlive, bool head) {
   TBeastResponse res;
@@ -773,6 +795,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     THTTPRequest request = ToRequest(req, peer_);
     THTTPResponse response;
     server_.self->HandleRequest(request, response);
+    ReleaseRequest(request);
     auto res = std::make_shared<TBeastResponse>(ToBeast(response, version, keepAlive, head));
     if (response.DelayMs <= 0) return Send(std::move(res));
     delay_.expires_after(std::chrono::milliseconds(response.DelayMs));
@@ -834,7 +857,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   std::unique_ptr<TConnectionSlot> slot_;
   std::string peer_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<http::request_parser<TBeastBody>> parser_;
 };
 
 // A handed-over connection as a synchronous stream whose reads share one deadline.
@@ -918,7 +941,7 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
       if (ec) return;
       buffer.commit(n);
     }
-    http::request_parser<http::string_body> parser;
+    http::request_parser<TBeastBody> parser;
     parser.header_limit(static_cast<std::uint32_t>(server.settings.MaxHeaderSize));
     parser.body_limit(server.settings.MaxBodySize);
     stream.SetDeadline(server.settings.RequestTimeout);
@@ -959,6 +982,7 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
     THTTPRequest request = ToRequest(req, peer);
     THTTPResponse response;
     server.self->HandleRequest(request, response);
+    ReleaseRequest(request);
     // This thread serves this connection alone: waiting here delays nobody else.
     if (response.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.DelayMs));
     auto res = ToBeast(response, version, keepAlive, head);

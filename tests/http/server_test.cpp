@@ -1,7 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <openssl/ssl.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -117,8 +117,8 @@ class HttpServer : public ::testing::Test {
   void SetUp() override {
     managers_.push_back(std::make_shared<THTTPHttpRoot>());
     managers_.push_back(std::make_shared<THTTPPrometheus>());
-    managers_.push_back(
-        std::make_shared<TFixedManager>("/page.htm", "text/html", "up $vq7uptime at $VQ7DATETIME, $VQ7APPNAME $VQ7VERTEXT [$VQ7PROCESS]"));
+    managers_.push_back(std::make_shared<TFixedManager>(
+        "/page.htm", "text/html", "up $vq7uptime at $VQ7DATETIME, $VQ7APPNAME $VQ7VERTEXT [$VQ7PROCESS]"));
     managers_.push_back(std::make_shared<TFixedManager>("/plain.htm", "text/html; charset=utf-8", "$VQ7UPTIME"));
     managers_.push_back(std::make_shared<TFixedManager>("/raise", "text/plain", "broken manager", true));
     managers_.push_back(std::make_shared<TFileFailureManager>());
@@ -672,14 +672,51 @@ TEST_F(HttpServer, SilentLocalSocketsHoldingEveryPlaceLockNoClientOut) {
     Start(settings);
     std::vector<int> silent;
     for (int i = 0; i < c.silent; ++i) silent.push_back(Connect());
-    EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 2000).substr(0, 12),
-              "HTTP/1.1 200");
+    EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 2000).substr(0, 12), "HTTP/1.1 200");
     EXPECT_EQ(ReadAll(silent.front(), 3000), "") << "the oldest silent socket was closed without an answer";
     char probe;
     EXPECT_EQ(::recv(silent.front(), &probe, 1, MSG_DONTWAIT), 0) << "the oldest silent socket is closed";
     for (int fd : silent) ::close(fd);
     server_.reset();
   }
+}
+
+std::int64_t ResidentKb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  return -1;
+}
+
+// Large bodies sent at once from several connections leave nothing behind
+// once their requests are over: the server's resident memory comes back
+// near where it was, the bodies' share handed back to the system.
+TEST_F(HttpServer, LargeBodiesLeaveNoMemoryBehind) {
+  Start();
+  EXPECT_TRUE(StillServes());
+  const std::int64_t before = ResidentKb();
+  const std::string body((16u << 20) - 1, 'b');
+  constexpr int kClients = 8, kRounds = 2;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string head = "POST /page.htm HTTP/1.1\r\nHost: a\r\nConnection: close\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\n\r\n";
+        // Sent without a copy: the clients' own memory stays out of the count.
+        const int fd = Connect();
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+        if (ReadAll(fd, 10000).rfind("HTTP/1.1 200", 0) == 0) ++answered;
+        ::close(fd);
+      }
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(answered.load(), kClients * kRounds);
+  // A request's body is freed before its answer goes out.
+  const std::int64_t left = ResidentKb() - before - static_cast<std::int64_t>(body.capacity() / 1024);
+  EXPECT_LT(left, 24 * 1024) << "KiB left resident after " << kClients * kRounds << " bodies of 16 MiB";
 }
 
 // A program the station starts (curl, a browser) inherits neither the
