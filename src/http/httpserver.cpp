@@ -51,6 +51,7 @@
 #include "http/errorpages_p.h"
 #include "http/httproot.h"
 #include "http/httptls_p.h"
+#include "http/localpeer.h"
 #include "http/prometheushttp.h"
 #include "kernel/closeonexec.h"
 #include "kernel/netkernel.h"
@@ -1010,7 +1011,7 @@ void Tvq7HTTPServer::Impl::Accept() {
     beast::error_code peerError;
     const auto endpoint = socket.remote_endpoint(peerError);
     const std::string peer = peerError ? std::string() : endpoint.address().to_string();
-    auto slot = std::make_unique<TConnectionSlot>(counts, peer, settings);
+    auto slot = std::make_unique<TConnectionSlot>(counts, ConnectionShareKey(socket.native_handle(), peer), settings);
     // Answers go out whole: no waiting for the peer's acknowledgement of the last segment.
     socket.set_option(tcp::no_delay(true), peerError);
     beast::tcp_stream stream(std::move(socket));
@@ -1202,7 +1203,7 @@ void Tvq7HTTPServer::ServeExternal(std::unique_ptr<TNetExtConnection> connection
     HTTPLog(12, "HTTPConnectHandler: connection from a non-loopback peer closed");
     return;
   }
-  auto slot = std::make_shared<TConnectionSlot>(d.counts, peer, d.settings);
+  auto slot = std::make_shared<TConnectionSlot>(d.counts, ConnectionShareKey(connection->Handle(), peer), d.settings);
   std::shared_ptr<TNetExtConnection> shared(std::move(connection));
   // An evicted connection's blocked read wakes when its socket shuts down.
   slot->OnEvicted([weak = std::weak_ptr<TNetExtConnection>(shared)] {
