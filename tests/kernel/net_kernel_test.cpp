@@ -705,8 +705,8 @@ TEST(NetUnreadBudget, TheStationsOfOneUserShareOneBudget) {
   while (cutOff() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GE(cutOff(), 1) << "a station of the user over its budget";
-  EXPECT_TRUE(b.IsConnected("C")) << "the other user's station stays";
   EXPECT_GE(log->Count("bytes unread"), 1);
+  EXPECT_EQ(log->Count("the connection of station C "), 0) << "the other user's station is within its budget";
   {
     std::lock_guard lk(holdMutex);
     released = true;
