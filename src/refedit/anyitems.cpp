@@ -31,6 +31,10 @@ void TfmRefAnyItems::RegisterRefNo(int32_t refNo) {
   RedrawEditor();
 }
 
+void TfmRefAnyItems::AddLinkableCollection(int32_t refNo) {
+  if (std::find(allowed_.begin(), allowed_.end(), refNo) == allowed_.end()) allowed_.push_back(refNo);
+}
+
 void TfmRefAnyItems::InitForm() {
   for (int32_t refNo : allowed_) RegisterRefNo(refNo);
   SetCollections({links_});

@@ -36,6 +36,10 @@ class TfmRefAnyItems : public TfmRefEdit {
   const std::vector<int32_t>& KnownRefNos() const { return known_; }
   TAnyItemLinks& Links() const { return *links_; }
 
+ protected:
+  // One more collection whose items new links may name; before InitForm.
+  void AddLinkableCollection(int32_t refNo);
+
  private:
   void RegisterLinksOf(TAnyItemLinks& links);
   std::vector<int32_t> allowed_;
