@@ -39,6 +39,9 @@ class TfmRefAnyItems : public TfmRefEdit {
  protected:
   // One more collection whose items new links may name; before InitForm.
   void AddLinkableCollection(int32_t refNo);
+  // The links are the window's own, kept by no server and locked by no
+  // station: a deleted one leaves the list at once.
+  void DeleteItem(TReferentItem* item) override;
 
  private:
   void RegisterLinksOf(TAnyItemLinks& links);

@@ -128,12 +128,7 @@ void TfmReferLinks::DeleteItem(TReferentItem* link) {
     LockForEdit({referrer}, locked);
     TfmAllVQCollectionsTypes::DeleteItem(referrer);
   }
-  // The links are the window's own: they leave the list at once, with no
-  // server nor lock behind them.
-  if (link->GetCollection() == &Links())
-    Links().FreeItem(link);
-  else
-    TfmAllVQCollectionsTypes::DeleteItem(link);
+  TfmAllVQCollectionsTypes::DeleteItem(link);
 }
 
 void DefaultOpenReferLinks(TReferentItem* target) {
