@@ -481,6 +481,19 @@ void TfmRefEdit::BuildTabs() {
   BuildAddActions();
 }
 
+void TfmRefEdit::ClearSelection() {
+  selectedItems_.clear();
+  listItems_.clear();
+  updateInspection();
+}
+
+void TfmRefEdit::RebuildTabs() {
+  ClearSelection();
+  BuildTabs();
+  drawListItems();
+  updateInspection();
+}
+
 void TfmRefEdit::UpdateTabs() {
   int visible = 0;
   for (TvqTab& tab : tabs_) {

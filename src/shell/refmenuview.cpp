@@ -163,6 +163,8 @@ TRefFormWindow::TRefFormWindow(TRefEditFormClass formClass, QWidget* parent)
     layout->addWidget(view_);
   }
   setWindowTitle(QString::fromStdString(form_->Caption()));
+  // A form whose caption follows its data (the referring items' target) retitles its window.
+  connect(view_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
 }
 
 TRefFormWindow::~TRefFormWindow() {

@@ -247,6 +247,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "ItemAllowedHook",
                                                             "LinkBeforeListHook",
                                                             "LinkPropFlagsHook",
+                                                            "LoadCubeValuesHook",
                                                             "LocalDBPreparedHook",
                                                             "LoginFormConstructedHook",
                                                             "LoginHook",
