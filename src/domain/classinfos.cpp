@@ -173,15 +173,16 @@ void AddStandardLogging() {
 }
 
 void InitClassInfos() {
+  // A class without a class info, or one that names it not, reads as words
+  // (GetClassCaption); a missing plural takes the singular name.
   ClassCaptionHook.Set([](TClass cls, std::string& text) {
-    if (cls == nullptr) return text.clear();
-    TClassInfoItem* info = FindClassInfo(cls);
-    text = info ? info->FUserName.Value() : cls->ClassName();
+    TClassInfoItem* info = cls ? FindClassInfo(cls) : nullptr;
+    text = info ? info->FUserName.Value() : std::string();
   });
   ClassCaptionPluralHook.Set([](TClass cls, std::string& text) {
-    if (cls == nullptr) return text.clear();
-    TClassInfoItem* info = FindClassInfo(cls);
-    text = info ? info->FUserPlName.Value() : cls->ClassName();
+    TClassInfoItem* info = cls ? FindClassInfo(cls) : nullptr;
+    text = info ? info->FUserPlName.Value() : std::string();
+    if (text.empty() && info) text = info->FUserName.Value();
   });
   // Names are made unique only while system parameter 81 is on, and only
   // where the class info asks for it.

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/localize.h"
+#include "core/readablename.h"
 #include "inspector/stdeditors.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
@@ -353,7 +354,8 @@ void TvqInspectorModel::AddPropertyEditor(TvqPropertyEditor* editor) {
   if (!parent || parent->Kind == TvqRowKind::Category) receiving_->push_back(row);
   row->Name = name;
   row->CheckProp = check;
-  row->Caption = item && !item->Caption.empty() ? item->Caption : name;
+  // A property without an alias caption reads as words, never by its name.
+  row->Caption = item && !item->Caption.empty() ? item->Caption : ReadableName(name);
   row->AuxHelp = item ? item->AuxHelp : std::string();
   row->Options = item ? item->Options : TvqAliasOptions{aoEnabled, aoVisible};
   row->Editor = editor;

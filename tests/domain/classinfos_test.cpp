@@ -52,9 +52,15 @@ TEST_F(ClassInfosTest, FoundByTheUpperCasedClassName) {
   std::string plural;
   ClassCaptionPluralHook(TTestNamed::StaticClass(), plural);
   EXPECT_EQ(plural, "Test things");
+  // Without an info the class name reads as words; an info without its
+  // plural gives the singular name for both.
   std::string other;
   ClassCaptionHook(TNamedItem::StaticClass(), other);
-  EXPECT_EQ(other, "TNamedItem") << "without an info the class name";
+  EXPECT_EQ(other, "");
+  EXPECT_EQ(GetClassCaption(TNamedItem::StaticClass()), "Named item");
+  EXPECT_EQ(GetClassCaptionPlural(TNamedItem::StaticClass()), "Named item");
+  named->FUserPlName = dynstr040("");
+  EXPECT_EQ(GetClassCaptionPlural(TTestNamed::StaticClass()), "Test thing");
   TClassInfoItem bad(65536);
   EXPECT_THROW(bad.GetRefNo(), ERangeError);
 }
