@@ -814,7 +814,9 @@ std::string TvqInspectorModel::HeaderText() const {
   if (n > 0 && classes.size() == 1) {
     if (auto* component = ObjectAs<TComponent>(InspectedObject()))
       return component->Name() + ":  " + classes[0]->ClassName();
-    return Format(Translate("%d %s selected"), {n, classes[0]->ClassName()});
+    // The class by its caption, plural for several objects.
+    const std::string caption = n == 1 ? GetClassCaption(classes[0]) : GetClassCaptionPlural(classes[0]);
+    return Format(Translate("%d %s selected"), {n, caption});
   }
   return Format(Translate("%d items selected"), {n});
 }
