@@ -172,15 +172,27 @@ void AddStandardLogging() {
   }
 }
 
+namespace {
+
+// The class info of the class or of its nearest ancestor that names it.
+TClassInfoItem* NearestCaptionedInfo(TClass cls) {
+  for (; cls != nullptr; cls = cls->ClassParent())
+    if (TClassInfoItem* info = FindClassInfo(cls); info && !info->FUserName.Value().empty()) return info;
+  return nullptr;
+}
+
+}  // namespace
+
 void InitClassInfos() {
-  // A class without a class info, or one that names it not, reads as words
-  // (GetClassCaption); a missing plural takes the singular name.
+  // A class without a class info of its own is named by its nearest
+  // described ancestor's; without any it reads as words (GetClassCaption). A
+  // missing plural takes the singular name.
   ClassCaptionHook.Set([](TClass cls, std::string& text) {
-    TClassInfoItem* info = cls ? FindClassInfo(cls) : nullptr;
+    TClassInfoItem* info = NearestCaptionedInfo(cls);
     text = info ? info->FUserName.Value() : std::string();
   });
   ClassCaptionPluralHook.Set([](TClass cls, std::string& text) {
-    TClassInfoItem* info = cls ? FindClassInfo(cls) : nullptr;
+    TClassInfoItem* info = NearestCaptionedInfo(cls);
     text = info ? info->FUserPlName.Value() : std::string();
     if (text.empty() && info) text = info->FUserName.Value();
   });

@@ -165,10 +165,10 @@ const std::map<std::string, TDemoCaption>& TableCaptions() {
   return captions;
 }
 
-// The classes of collections that hold several kinds of items.
+// The classes of collections that hold several kinds of items (the usual
+// dish is named by the info of its base class).
 const std::map<std::string, TDemoCaption>& ClassCaptions() {
   static const std::map<std::string, TDemoCaption> captions{
-      {"TVQ7MenuItemUsual", {"Dish", "Dishes"}},
       {"TVQ7MenuItemTarif", {"Tariff dish", "Tariff dishes"}},
       {"TVQ7MenuItemCombo", {"Combo dish", "Combo dishes"}},
       {"TCategListItemUsual", {"Category", "Categories"}},
