@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/readablename.h"
 #include "refs/classprops.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
@@ -434,14 +435,14 @@ void ApplyAliasGroup(TvqAliases& aliases, TClass cls, const TvqAliasGroupRec& re
 }
 
 void GetPropertyAliasCaption(TObject* object, const std::string& propName, std::string& caption) {
-  caption = propName;
+  caption = ReadableName(propName);
   TvqAliasGroupRec rec;
   rec.Language = AliasLanguageHook();
   rec.ClassType = object ? object->ClassType() : nullptr;
   if (!QueryAliasGroup(rec)) return;
   TvqAliases aliases;
   ApplyAliasGroup(aliases, rec.ClassType, rec, nullptr);
-  if (const TvqPropItem* item = aliases.FindProp(propName)) caption = item->Caption;
+  if (const TvqPropItem* item = aliases.FindProp(propName); item && !item->Caption.empty()) caption = item->Caption;
 }
 
 // --- check-box properties ----------------------------------------------------

@@ -97,7 +97,7 @@ tErrorDescr eLockedForEdit{
 [[noreturn]] void RaiseLockRefused(TReferentItem* item) {
   const std::string owner = LastLockOwner();
   ProcessErrorDescr(eLockedForEdit, {TVarRec(item->GetItemName()), TVarRec(item->GetCodeStr()),
-                                     TVarRec(item->GetCollection()->GetNameText()), TVarRec(owner),
+                                     TVarRec(item->GetCollection()->GetCollectionName()), TVarRec(owner),
                                      TVarRec(GetStationDisplayName(owner))});
   throw Exception("Can not lock item");
 }

@@ -321,7 +321,7 @@ void GetItemHistory(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentCollection* c = refNo == 0 ? nullptr : CollectionByRefNo(refNo);
   if (c == nullptr) ProcessErrorDescr(eHistoryNoCollection, {TVarRec(refNo)});
   if (!SessionUserHasPrivilege(c->GetViewRight()))
-    ProcessErrorDescr(eHistoryNoViewRight, {TVarRec(user.Name), TVarRec(c->GetNameText())});
+    ProcessErrorDescr(eHistoryNoViewRight, {TVarRec(user.Name), TVarRec(c->GetCollectionName())});
   TItemHistory history;
   auto rows =
       HistoryDb().executeQuery(HistoryAlias(),
