@@ -14,6 +14,7 @@
 #include "children.h"
 #include "core/rpc.h"
 #include "demoeditors.h"
+#include "domain/access.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
 #include "domain/itemsof.h"
@@ -160,6 +161,33 @@ TEST_F(RestaurantBoundChain, RatedDevicesFollowParameter159AndHallPlanSelections
   EXPECT_GE(w.RowOf(made), 0);
   Shoot(w, "TfmHallPlansTables_rated");
   EXPECT_TRUE(w.UndoChanges());
+}
+
+// Table groups gather the tables of every restaurant: each row of Table
+// Types names the restaurant and the hall of its table.
+TEST_F(RestaurantBoundChain, TableTypesNameTheRestaurantAndHallOfEachTable) {
+  TfmRefEdit& w = Open("TfmTables");
+  ASSERT_NE(w.Tree(), nullptr);
+  ASSERT_TRUE(w.Tree()->RootNodeDrawn());
+  ASSERT_FALSE(w.Tree()->TopNodes().empty());
+  ASSERT_TRUE(w.SelectGroups({w.Tree()->TopNodes().front()->Item}));
+  int tables = 0;
+  std::set<std::string> places;
+  for (const auto& row : w.ListItems()) {
+    auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(row.first));
+    if (table == nullptr) continue;
+    THallPlan* hall = table->GetHallPlan();
+    ASSERT_NE(hall, nullptr) << table->GetItemName();
+    auto* restaurant = RefItemOf<TReferentItem>(kRestaurantsRefNo, hall->FRestaurant.Value());
+    ASSERT_NE(restaurant, nullptr) << hall->GetItemName();
+    const std::string place = restaurant->GetItemName() + ", " + hall->GetItemName();
+    EXPECT_EQ(w.GetItemCaption(table), table->GetItemName() + " (" + place + ")");
+    places.insert(place);
+    ++tables;
+  }
+  EXPECT_GT(tables, 0);
+  EXPECT_GE(places.size(), 2u) << "the demo's tables stand in more than one hall";
+  Shoot(w, "TfmTables");
 }
 
 TEST_F(RestaurantBoundChain, RolesAreCopiedOntoRestaurantsAndStayUnderThem) {
