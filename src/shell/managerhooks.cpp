@@ -388,17 +388,16 @@ void FetchServerSettingsFiles() {
 void SendServerSettingsFiles() {
   const std::string& server = ShellState().ServerName;
   // At exit the server may have stopped already: a failure goes to the log, not to a message box.
-  if (FetchedSettingsFiles().count("user.ini"))
-    UploadUserIni(server, CurrentManUser().FIdent, "user.ini", false);
-  if (FetchedSettingsFiles().count("tmpl.ini"))
-    UploadTmplIni(server, "tmpl.ini", false);
+  if (FetchedSettingsFiles().count("user.ini")) UploadUserIni(server, CurrentManUser().FIdent, "user.ini", false);
+  if (FetchedSettingsFiles().count("tmpl.ini")) UploadTmplIni(server, "tmpl.ini", false);
 }
 
-void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives) {
+void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives,
+                          std::int32_t logLevel) {
   if (stackFile.empty())
     TvqErrorManager::Stop();
   else
-    TvqErrorManager::Start(stackFile, maxSize, archives);
+    TvqErrorManager::Start(stackFile, maxSize, archives, logLevel >= 1 ? 0 : 1);
 }
 
 bool RPCPing(const std::string& server, std::int32_t timeoutMs) {

@@ -514,7 +514,7 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
   } else if (target == kCmdSystemInfo) {
     RunSettingsAnalysis(true);
   } else if (target == kCmdStylesEditor) {
-    ShowStylesEditor();
+    ShowStylesEditor(frame_);
   } else if (target == kCmdSaveReferences) {
     SetReportingServerCommand(1, "SaveReferences", kDayTimeout);
   } else if (target == kCmdCollectMidData) {

@@ -644,6 +644,45 @@ TEST_F(EditorChain, ADishIsAddedDeletedAndRecovered) {
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
+// A pasted dish is a draft under the source's name until saved: Undo takes
+// it back, and so does Delete, which sends nothing to the server for it.
+TEST_F(EditorChain, APastedDraftIsTakenBackByUndoAndByDelete) {
+  Login("Admin", password_);
+  TChildProcess& b = Peer();
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_GT(w.ListItems().size(), 1u);
+  TReferentItem* dish = w.ListItems().front().second;
+  const size_t rows = w.ListItems().size();
+  TvqCopyPasteProcessor& clip = GetCopyPasteProcessor();
+  TRefEditClipCommands commands(w, clip);
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  ASSERT_TRUE(commands.Copy(TvqArea::Items));
+  for (const bool byDelete : {false, true}) {
+    SCOPED_TRACE(byDelete ? "Delete" : "Undo");
+    ASSERT_EQ(commands.Paste(TvqArea::Items, false), 1) << (asked_.messages.empty() ? "" : asked_.messages.back());
+    ASSERT_EQ(w.SelectedItems().size(), 1u);
+    TReferentItem* draft = w.SelectedItems().front();
+    const int32_t ident = draft->GetIdent();
+    EXPECT_TRUE(draft->HasFlag(TReferentItem::rfNew));
+    EXPECT_EQ(draft->GetItemName(), dish->GetItemName());
+    EXPECT_EQ(w.GetItemCaption(draft), dish->GetItemName()) << "the row shows the name";
+    auto* named = dynamic_cast<TCustomNamedClassifierItem*>(draft);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->GetStatus(), rsDraft);
+    EXPECT_EQ(w.ListItems().size(), rows + 1);
+    confirms_.clear();
+    ASSERT_TRUE(byDelete ? w.DeleteItems({draft}) : w.UndoChanges());
+    EXPECT_EQ(confirms_.size(), byDelete ? 1u : 0u) << "Delete asks as ever";
+    EXPECT_EQ(w.ListItems().size(), rows);
+    EXPECT_EQ(w.ChangeCount(), 0);
+    EXPECT_EQ(w.ModifiedMode(), mmNone);
+    EXPECT_EQ(GetCollectionByRefNo(kMenuItemsRefNo, true, true)->FindItem(ident), nullptr);
+    EXPECT_EQ(b.Ask("print MENUITEMS " + std::to_string(ident) + " Status").rfind("ERR 406", 0), 0u)
+        << "the server never had it";
+  }
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
 // Ctrl+N on three dishes of which the peer holds one: the other two become
 // inactive on the server, the held one stays, and one message reports it.
 TEST_F(EditorChain, DeactivationChangesTheOthersAndReportsTheRefusedItem) {
