@@ -104,8 +104,25 @@ TCollectionWrites& WritesOf(TReferentCollection* c) {
   return w;
 }
 
+// The station's user, asked once per commit: a commit notes a write per action.
+const std::string& CommitStationUser(const std::string& station) {
+  struct TKnown {
+    uint64_t commit = 0;
+    std::string station, user;
+  };
+  static TKnown known;
+  const TRefServerTransactions* t = ServerTransactionsIfAny();
+  const uint64_t commit = t != nullptr && t->Committing ? t->Commits : 0;
+  if (commit == 0 || known.commit != commit || known.station != station) {
+    known.user = GetStationDisplayName(station);
+    known.station = station;
+    known.commit = commit;
+  }
+  return known.user;
+}
+
 void NoteItemWrite(TReferentCollection* c, int32_t ident, const std::string& station) {
-  WritesOf(c).Items[ident] = {c->GetVersionValue(), station, GetStationDisplayName(station), c->Find(ident)};
+  WritesOf(c).Items[ident] = {c->GetVersionValue(), station, CommitStationUser(station), c->Find(ident)};
 }
 
 // Refuses (428) the write of an item another station wrote after the

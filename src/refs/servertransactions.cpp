@@ -261,6 +261,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   EnterTaskCriticalSection(Lock, -1, false, true);
   Station = station;
   CommitTask = GetTaskHandle();
+  ++Commits;
   Committing = true;
   ScopeExit end([this] {
     Committing = false;
