@@ -281,9 +281,9 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
       // Applied already: an unreadable image costs the change its values, never the commit.
       try {
         std::unique_ptr<TObject> before;
-        if (!action->New && !action->RollbackInfo.empty()) {
+        if (!action->New && !action->RollbackImage().empty()) {
           before = item->ClassType()->Create();
-          if (!NetStringToObject(*before, action->RollbackInfo)) before.reset();
+          if (!NetStringToObject(*before, action->RollbackImage())) before.reset();
         }
         THistoryEntries entries;
         DiffLoggedProperties(item, before.get(), item, entries);
