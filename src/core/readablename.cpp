@@ -40,6 +40,10 @@ std::vector<std::string> SplitWords(std::string_view s) {
 }  // namespace
 
 std::string ReadableName(std::string_view identifier) {
+  // Only identifiers are turned into words: a text with blanks or signs (an
+  // item's name, a generated property's "TABLE^ident") is shown as it is.
+  for (char c : identifier)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return std::string(identifier);
   std::string_view s = identifier;
   // A value prefix in lower case before the first capital: "alm", "rs", "pm".
   size_t lead = 0;

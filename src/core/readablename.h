@@ -16,7 +16,8 @@ namespace vq {
 // lines", "rsActive" -> "Active"), as does a class's leading "T" before a
 // capital with the program's class prefix ("TMaket" -> "Maket",
 // "TVQ7MenuItemUsual" -> "Menu item usual", "TvqAddAction" -> "Add
-// action"); underscores separate words. Empty stays empty.
+// action"); underscores separate words. Empty stays empty; a text that is
+// not one identifier (blanks, signs) stays as it is.
 std::string ReadableName(std::string_view identifier);
 
 // Whether text reads as an identifier rather than words: one word without

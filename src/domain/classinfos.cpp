@@ -172,16 +172,29 @@ void AddStandardLogging() {
   }
 }
 
+namespace {
+
+// The class info of the class or of its nearest ancestor that names it.
+TClassInfoItem* NearestCaptionedInfo(TClass cls) {
+  for (; cls != nullptr; cls = cls->ClassParent())
+    if (TClassInfoItem* info = FindClassInfo(cls); info && !info->FUserName.Value().empty()) return info;
+  return nullptr;
+}
+
+}  // namespace
+
 void InitClassInfos() {
+  // A class without a class info of its own is named by its nearest
+  // described ancestor's; without any it reads as words (GetClassCaption). A
+  // missing plural takes the singular name.
   ClassCaptionHook.Set([](TClass cls, std::string& text) {
-    if (cls == nullptr) return text.clear();
-    TClassInfoItem* info = FindClassInfo(cls);
-    text = info ? info->FUserName.Value() : cls->ClassName();
+    TClassInfoItem* info = NearestCaptionedInfo(cls);
+    text = info ? info->FUserName.Value() : std::string();
   });
   ClassCaptionPluralHook.Set([](TClass cls, std::string& text) {
-    if (cls == nullptr) return text.clear();
-    TClassInfoItem* info = FindClassInfo(cls);
-    text = info ? info->FUserPlName.Value() : cls->ClassName();
+    TClassInfoItem* info = NearestCaptionedInfo(cls);
+    text = info ? info->FUserPlName.Value() : std::string();
+    if (text.empty() && info) text = info->FUserName.Value();
   });
   // Names are made unique only while system parameter 81 is on, and only
   // where the class info asks for it.

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -50,6 +51,7 @@
 #include "http/errorpages_p.h"
 #include "http/httproot.h"
 #include "http/httptls_p.h"
+#include "http/localpeer.h"
 #include "http/prometheushttp.h"
 #include "kernel/closeonexec.h"
 #include "kernel/netkernel.h"
@@ -58,6 +60,23 @@
 #include "rtl/sysutils.h"
 
 namespace vq {
+
+namespace {
+// Below this a block comes from the allocator as usual.
+constexpr std::size_t kMappedBodyBlock = std::size_t{256} << 10;
+}  // namespace
+
+void* AllocateBodyBlock(std::size_t bytes) {
+  if (bytes < kMappedBodyBlock) return ::operator new(bytes);
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return block;
+}
+
+void FreeBodyBlock(void* block, std::size_t bytes) {
+  if (bytes < kMappedBodyBlock) return ::operator delete(block);
+  ::munmap(block, bytes);
+}
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -453,7 +472,8 @@ TReadEnd ClassifyReadError(const beast::error_code& ec) {
   return TReadEnd::Cut;
 }
 
-using TBeastRequest = http::request<http::string_body>;
+using TBeastBody = http::basic_string_body<char, std::char_traits<char>, TBodyAllocator<char>>;
+using TBeastRequest = http::request<TBeastBody>;
 using TBeastResponse = http::response<http::string_body>;
 
 THTTPRequest ToRequest(TBeastRequest& req, const std::string& peer) {
@@ -472,6 +492,9 @@ THTTPRequest ToRequest(TBeastRequest& req, const std::string& peer) {
   r.PeerAddress = peer;
   return r;
 }
+
+// Frees a handled request, its body above all, before its answer goes out.
+void ReleaseRequest(THTTPRequest& request) { request = THTTPRequest(); }
 
 TBeastResponse ToBeast(THTTPResponse& r, unsigned version, bool keepAlive, bool head) {
   TBeastResponse res;
@@ -773,6 +796,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     THTTPRequest request = ToRequest(req, peer_);
     THTTPResponse response;
     server_.self->HandleRequest(request, response);
+    ReleaseRequest(request);
     auto res = std::make_shared<TBeastResponse>(ToBeast(response, version, keepAlive, head));
     if (response.DelayMs <= 0) return Send(std::move(res));
     delay_.expires_after(std::chrono::milliseconds(response.DelayMs));
@@ -834,7 +858,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   std::unique_ptr<TConnectionSlot> slot_;
   std::string peer_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<http::request_parser<TBeastBody>> parser_;
 };
 
 // A handed-over connection as a synchronous stream whose reads share one deadline.
@@ -918,7 +942,7 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
       if (ec) return;
       buffer.commit(n);
     }
-    http::request_parser<http::string_body> parser;
+    http::request_parser<TBeastBody> parser;
     parser.header_limit(static_cast<std::uint32_t>(server.settings.MaxHeaderSize));
     parser.body_limit(server.settings.MaxBodySize);
     stream.SetDeadline(server.settings.RequestTimeout);
@@ -959,6 +983,7 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
     THTTPRequest request = ToRequest(req, peer);
     THTTPResponse response;
     server.self->HandleRequest(request, response);
+    ReleaseRequest(request);
     // This thread serves this connection alone: waiting here delays nobody else.
     if (response.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.DelayMs));
     auto res = ToBeast(response, version, keepAlive, head);
@@ -986,7 +1011,7 @@ void Tvq7HTTPServer::Impl::Accept() {
     beast::error_code peerError;
     const auto endpoint = socket.remote_endpoint(peerError);
     const std::string peer = peerError ? std::string() : endpoint.address().to_string();
-    auto slot = std::make_unique<TConnectionSlot>(counts, peer, settings);
+    auto slot = std::make_unique<TConnectionSlot>(counts, ConnectionShareKey(socket.native_handle(), peer), settings);
     // Answers go out whole: no waiting for the peer's acknowledgement of the last segment.
     socket.set_option(tcp::no_delay(true), peerError);
     beast::tcp_stream stream(std::move(socket));
@@ -1178,7 +1203,7 @@ void Tvq7HTTPServer::ServeExternal(std::unique_ptr<TNetExtConnection> connection
     HTTPLog(12, "HTTPConnectHandler: connection from a non-loopback peer closed");
     return;
   }
-  auto slot = std::make_shared<TConnectionSlot>(d.counts, peer, d.settings);
+  auto slot = std::make_shared<TConnectionSlot>(d.counts, ConnectionShareKey(connection->Handle(), peer), d.settings);
   std::shared_ptr<TNetExtConnection> shared(std::move(connection));
   // An evicted connection's blocked read wakes when its socket shuts down.
   slot->OnEvicted([weak = std::weak_ptr<TNetExtConnection>(shared)] {

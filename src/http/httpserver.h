@@ -16,6 +16,29 @@ namespace vq {
 
 class TNetExtConnection;
 
+// Blocks of a body large enough to matter are mapped from the system and
+// unmapped when freed: a freed body would otherwise stay resident in the
+// allocator's arena of whichever thread served it, and the bodies of many
+// connections add up to hundreds of MiB.
+void* AllocateBodyBlock(std::size_t bytes);
+void FreeBodyBlock(void* block, std::size_t bytes);
+
+template <class T>
+struct TBodyAllocator {
+  using value_type = T;
+  TBodyAllocator() = default;
+  template <class U>
+  TBodyAllocator(const TBodyAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateBodyBlock(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { FreeBodyBlock(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TBodyAllocator<U>&) const {
+    return true;
+  }
+};
+
+using THTTPBody = std::basic_string<char, std::char_traits<char>, TBodyAllocator<char>>;
+
 // One request as the content managers see it.
 struct THTTPRequest {
   std::string Command;   // "GET", "POST", ...
@@ -24,7 +47,7 @@ struct THTTPRequest {
   std::string QueryString;
   std::vector<std::pair<std::string, std::string>> Headers;
   std::vector<std::pair<std::string, std::string>> Params;  // query and form fields, decoded
-  std::string Body;
+  THTTPBody Body;
   bool AuthExists = false;  // a Basic header was parsed
   std::string AuthUsername;
   std::string AuthPassword;

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/localize.h"
+#include "core/readablename.h"
 #include "inspector/stdeditors.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
@@ -353,7 +354,8 @@ void TvqInspectorModel::AddPropertyEditor(TvqPropertyEditor* editor) {
   if (!parent || parent->Kind == TvqRowKind::Category) receiving_->push_back(row);
   row->Name = name;
   row->CheckProp = check;
-  row->Caption = item && !item->Caption.empty() ? item->Caption : name;
+  // A property without an alias caption reads as words, never by its name.
+  row->Caption = item && !item->Caption.empty() ? item->Caption : ReadableName(name);
   row->AuxHelp = item ? item->AuxHelp : std::string();
   row->Options = item ? item->Options : TvqAliasOptions{aoEnabled, aoVisible};
   row->Editor = editor;
@@ -812,7 +814,9 @@ std::string TvqInspectorModel::HeaderText() const {
   if (n > 0 && classes.size() == 1) {
     if (auto* component = ObjectAs<TComponent>(InspectedObject()))
       return component->Name() + ":  " + classes[0]->ClassName();
-    return Format(Translate("%d %s selected"), {n, classes[0]->ClassName()});
+    // The class by its caption, plural for several objects.
+    const std::string caption = n == 1 ? GetClassCaption(classes[0]) : GetClassCaptionPlural(classes[0]);
+    return Format(Translate("%d %s selected"), {n, caption});
   }
   return Format(Translate("%d items selected"), {n});
 }

@@ -252,9 +252,9 @@ void TPriceRowValues::SetValue(const std::vector<TReferentItem*>& items, TPriceT
         continue;
       if (!own->LockRecord(false, 0)) {
         std::string owner = prices->IsServerSynchronised() ? LastLockOwner() : own->GetLockOwner(false);
-        ProcessErrorDescr(eChildPriceLocked,
-                          {TVarRec(own->GetItemName()), TVarRec(own->GetCodeStr()), TVarRec(prices->GetNameText()),
-                           TVarRec(owner), TVarRec(GetStationDisplayName(owner))});
+        ProcessErrorDescr(eChildPriceLocked, {TVarRec(own->GetItemName()), TVarRec(own->GetCodeStr()),
+                                              TVarRec(prices->GetCollectionName()), TVarRec(owner),
+                                              TVarRec(GetStationDisplayName(owner))});
       }
       locked.push_back(own);
     }

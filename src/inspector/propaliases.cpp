@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/readablename.h"
 #include "refs/classprops.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
@@ -444,7 +445,7 @@ std::optional<std::string> AliasCaption(TClass cls, const std::string& propName)
   TvqAliases aliases;
   ApplyAliasGroup(aliases, rec.ClassType, rec, nullptr);
   const TvqPropItem* item = aliases.FindProp(propName);
-  return item ? std::optional<std::string>(item->Caption) : std::nullopt;
+  return item && !item->Caption.empty() ? std::optional<std::string>(item->Caption) : std::nullopt;
 }
 }  // namespace
 
@@ -453,7 +454,7 @@ std::string PropertyAliasCaptionOf(TClass cls, const std::string& propName) {
 }
 
 void GetPropertyAliasCaption(TObject* object, const std::string& propName, std::string& caption) {
-  caption = AliasCaption(object ? object->ClassType() : nullptr, propName).value_or(propName);
+  caption = AliasCaption(object ? object->ClassType() : nullptr, propName).value_or(ReadableName(propName));
 }
 
 // --- check-box properties ----------------------------------------------------

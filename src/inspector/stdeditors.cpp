@@ -11,6 +11,7 @@
 #include "core/localize.h"
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
+#include "domain/enumcaptions.h"
 #include "inspector/propreg.h"
 #include "rtl/classes.h"
 #include "rtl/datetime.h"
@@ -264,19 +265,20 @@ void TvqEnumProperty::GetValueText(std::string& text) {
   const TTypeInfo* t = GetPropType();
   std::int64_t v = GetOrdValue();
   if (v < t->MinValue || v > t->MaxValue) v = t->MaxValue;
-  text = GetEnumName(t, v);
+  // A person reads the value's caption (its words when it has none).
+  text = GetEnumCaption(t, v);
 }
 
 void TvqEnumProperty::internalSetValue(const std::string& value) {
   const TTypeInfo* t = GetPropType();
-  const int v = GetEnumValue(t, value);
+  const int64_t v = EnumValueByCaption(t, value);
   if (v < 0 || v < t->MinValue || v > t->MaxValue) RaiseInvalidValue();
   SetOrdValue(v);
 }
 
 void TvqEnumProperty::GetValues(const TvqGetValueProc& proc) {
   const TTypeInfo* t = GetPropType();
-  for (std::int64_t v = t->MinValue; v <= t->MaxValue; ++v) proc(GetEnumName(t, v), nullptr);
+  for (std::int64_t v = t->MinValue; v <= t->MaxValue; ++v) proc(GetEnumCaption(t, v), nullptr);
 }
 
 void TvqBoolProperty::GetValueText(std::string& text) { text = GetOrdValue() != 0 ? "True" : "False"; }
@@ -591,7 +593,8 @@ void TvqSetProperty::GetValueText(std::string& text) {
     if (!(bits & (1u << i))) continue;
     if (!first) text += ",";
     first = false;
-    text += GetEnumName(EnumNamesType(element), i);
+    const TTypeInfo* names = EnumNamesType(element);
+    text += i >= names->MinValue && i <= names->MaxValue ? GetEnumCaption(names, i) : GetEnumName(names, i);
   }
   text += "]";
 }

@@ -337,17 +337,55 @@ void TConnection::Send(std::shared_ptr<TNetBytes> frame) {
   }
   if (offset) frame = std::make_shared<TNetBytes>(frame->begin() + static_cast<std::ptrdiff_t>(offset), frame->end());
   queued_ += frame->size();
+  const bool withinBudget = CountUnread(frame->size());
   out_.push_back(std::move(frame));
   // A peer that reads nothing while we queue without bound is as good as gone.
   if (queued_ > 4ull * k_->s.MaxFrameSize + (1u << 20)) {
     lk.unlock();
     return PostClose("peer does not read");
   }
+  if (!withinBudget) {
+    if (std::exchange(overBudget_, true)) return;
+    lk.unlock();
+    k_->Log("Station " + k_->s.StationName + " closed the connection of station " + peerName + " from " + peerAddress +
+            ": its user's stations leave more than " + std::to_string(k_->s.MaxUnreadPerUser) + " bytes unread");
+    return PostClose("its user's stations do not read");
+  }
   if (!writing_) {
     writing_ = true;
     auto self = shared_from_this();
     asio::post(k_->io, [this, self] { WriteNext(); });
   }
+}
+
+std::string TConnection::BudgetKeyLocked() const { return budgetKey_.empty() ? "station " + peerUpper : budgetKey_; }
+
+bool TConnection::CountUnread(std::size_t bytes) {
+  std::lock_guard lk(k_->unreadMu);
+  unreadCounted_ += bytes;
+  return (k_->unread[BudgetKeyLocked()] += bytes) <= k_->s.MaxUnreadPerUser;
+}
+
+void TConnection::UncountUnread(std::size_t bytes) {
+  std::lock_guard lk(k_->unreadMu);
+  bytes = std::min(bytes, unreadCounted_);
+  if (bytes == 0) return;
+  unreadCounted_ -= bytes;
+  auto it = k_->unread.find(BudgetKeyLocked());
+  if (it == k_->unread.end()) return;
+  it->second -= std::min(bytes, it->second);
+  if (it->second == 0) k_->unread.erase(it);
+}
+
+void TConnection::SetBudgetKey(const std::string& key) {
+  std::lock_guard lk(k_->unreadMu);
+  const std::size_t counted = unreadCounted_;
+  if (counted > 0) {
+    auto it = k_->unread.find(BudgetKeyLocked());
+    if (it != k_->unread.end() && (it->second -= std::min(counted, it->second)) == 0) k_->unread.erase(it);
+  }
+  budgetKey_ = key;
+  if (counted > 0) k_->unread[BudgetKeyLocked()] += counted;
 }
 
 void TConnection::PostClose(const char* reason) {
@@ -377,6 +415,7 @@ void TConnection::WriteNext() {
     {
       std::lock_guard lk(writeMutex_);
       queued_ -= front->size();
+      UncountUnread(front->size());
       if (!out_.empty()) out_.pop_front();
     }
     WriteNext();
@@ -409,6 +448,7 @@ void TConnection::Close(const std::string& reason) {
     // No thread may write to the descriptor once it is closed (its number may be reused).
     std::lock_guard lk(writeMutex_);
     writeClosed_ = true;
+    UncountUnread(queued_);
   }
   closeReason_ = reason;
   DisarmTimer();

@@ -311,6 +311,8 @@ void TNetKernel::Impl::OnAuthenticated(const TConnectionPtr& conn) {
       auto it = peers.find(conn->peerUpper);
       if (it != peers.end() && it->second != conn) replaced = it->second;
       peers[conn->peerUpper] = conn;
+      auto user = users.find(conn->peerUpper);
+      conn->SetBudgetKey(user != users.end() && user->second != 0 ? "user " + std::to_string(user->second) : "");
       if (conn->outgoing_) {
         reconnectDelay.erase(conn->peerUpper);
         noReconnect.erase(conn->peerUpper);
@@ -1111,7 +1113,11 @@ std::vector<std::string> TNetKernel::EventClientNames(std::int32_t eventNo) cons
 
 void TNetKernel::SetStationUserId(const std::string& station, std::int32_t userId) {
   std::lock_guard lk(d_->mu);
-  d_->users[Upper(station)] = userId;
+  const std::string upper = Upper(station);
+  d_->users[upper] = userId;
+  // Its unread bytes count against its user's budget from now on.
+  if (auto it = d_->peers.find(upper); it != d_->peers.end())
+    it->second->SetBudgetKey(userId != 0 ? "user " + std::to_string(userId) : "");
 }
 
 std::int32_t TNetKernel::StationUserId(const std::string& station) const {

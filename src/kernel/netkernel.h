@@ -85,11 +85,15 @@ struct TNetSettings {
   // Limits that keep one peer from starving the others.
   int MaxCallsInFlight = 32;                  // per connection; more are refused with kNetErrBusy
   std::size_t MaxBytesInFlight = 256u << 20;  // argument bytes of a connection's unanswered calls
-  int MaxConnections = 1000;                  // open connections, all kinds
-  int MaxPendingHandshakes = 64;              // accepted connections not yet authenticated
-  int MaxPendingPerAddress = 16;              // of those, from one address
-  int SilentHelloTimeout = 3000;              // ms for a peer that has sent nothing at all
-  int AuthFailureDelay = 200;                 // ms; doubles with each further wrong credential from an address
+  // Bytes queued for the stations of one logged-in user (a station without a
+  // user on its own) that they have not read: past it, the connection that
+  // queues more is closed, so many stations of one user cannot add up.
+  std::size_t MaxUnreadPerUser = 256u << 20;
+  int MaxConnections = 1000;      // open connections, all kinds
+  int MaxPendingHandshakes = 64;  // accepted connections not yet authenticated
+  int MaxPendingPerAddress = 16;  // of those, from one address
+  int SilentHelloTimeout = 3000;  // ms for a peer that has sent nothing at all
+  int AuthFailureDelay = 200;     // ms; doubles with each further wrong credential from an address
 };
 
 // A new event block: 44-byte header (total size, sender name, event number,

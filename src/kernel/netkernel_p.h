@@ -126,6 +126,11 @@ struct TNetKernel::Impl {
   std::int32_t nextHandle = 1;
   std::map<std::int32_t, std::set<std::string>> registrations;
   std::map<std::string, std::int32_t> users;
+  // Bytes queued for peers and not yet taken by them, by budget key (the
+  // station's user, else the station). A leaf lock: taken under mu or a
+  // connection's write lock, never the other way round.
+  std::mutex unreadMu;
+  std::map<std::string, std::size_t> unread;  // guarded by unreadMu
   std::function<bool(std::int32_t, std::int32_t)> securityCheck;
   // Read per call without the station's mutex.
   std::atomic<std::shared_ptr<const TCallHandler>> handler;
@@ -235,6 +240,9 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
 
   // Sends a frame from any thread.
   void Send(std::shared_ptr<TNetBytes> frame);
+  // Counts bytes queued for the peer from now on against the budget of key
+  // (the user logged in on the station); empty: the station's own.
+  void SetBudgetKey(const std::string& key);
   void SendFrame(TNetBytes frame) { Send(std::make_shared<TNetBytes>(std::move(frame))); }
   void PostClose(const char* reason);
   // Network thread: sends the frame, then closes.
@@ -284,9 +292,17 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::int64_t readStartedMs_ = 0;   // network thread: when the current frame began
   std::int64_t writeStartedMs_ = 0;  // network thread: when the current queued write began
   std::deque<std::shared_ptr<TNetBytes>> out_;
-  std::size_t queued_ = 0;    // guarded by writeMutex_
-  bool writing_ = false;      // guarded by writeMutex_: the network thread owns the queue's head
-  bool writeClosed_ = false;  // guarded by writeMutex_
+  // Counts bytes against the budget; false when the budget is now exceeded.
+  bool CountUnread(std::size_t bytes);
+  void UncountUnread(std::size_t bytes);
+  std::string BudgetKeyLocked() const;
+
+  std::size_t queued_ = 0;         // guarded by writeMutex_
+  bool overBudget_ = false;        // guarded by writeMutex_: closing for its user's unread bytes
+  std::string budgetKey_;          // guarded by k_->unreadMu
+  std::size_t unreadCounted_ = 0;  // guarded by k_->unreadMu: what this connection adds to its key
+  bool writing_ = false;           // guarded by writeMutex_: the network thread owns the queue's head
+  bool writeClosed_ = false;       // guarded by writeMutex_
   std::mutex writeMutex_;
   bool closeAfterWrite_ = false;
   std::string closeReason_;

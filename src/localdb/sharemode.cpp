@@ -28,12 +28,12 @@ int ShareLock(int fd, short type, off_t start, bool wait) {
   }
 }
 
-bool ShareHeld(int fd, off_t start) {
+bool ShareHeld(int fd, off_t start, off_t length = 1) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = start;
-  fl.l_len = 1;
+  fl.l_len = length;
   return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
@@ -43,8 +43,17 @@ int RegisterShareMode(int fd, bool fdWritable, bool write, TShareDeny deny) {
   const bool denyWrite = deny != TShareDeny::None;
   const bool denyAll = deny == TShareDeny::All;
   if (const int err = ShareLock(fd, fdWritable ? F_WRLCK : F_RDLCK, kShareGuard, true); err != 0) return err;
-  bool refused = ShareHeld(fd, kShareDenyAll) || (write && ShareHeld(fd, kShareDenyW)) ||
-                 (denyWrite && ShareHeld(fd, kShareWriter)) || (denyAll && ShareHeld(fd, kShareAny));
+  bool refused = false;
+  if (!write && denyWrite && !denyAll) {
+    // A reader that keeps writers out, as most opens are: one query over
+    // writer..deny-all finds both free; only a hit (it may be another
+    // reader's deny-writers byte between them) asks byte by byte.
+    refused = ShareHeld(fd, kShareWriter, kShareDenyAll - kShareWriter + 1) &&
+              (ShareHeld(fd, kShareDenyAll) || ShareHeld(fd, kShareWriter));
+  } else {
+    refused = ShareHeld(fd, kShareDenyAll) || (write && ShareHeld(fd, kShareDenyW)) ||
+              (denyWrite && ShareHeld(fd, kShareWriter)) || (denyAll && ShareHeld(fd, kShareAny));
+  }
   if (!refused)
     refused = ShareLock(fd, F_RDLCK, kShareAny, false) != 0 ||
               (write && ShareLock(fd, F_RDLCK, kShareWriter, false) != 0) ||

@@ -32,6 +32,17 @@ void TfmRefAnyItems::RegisterRefNo(int32_t refNo) {
   RedrawEditor();
 }
 
+void TfmRefAnyItems::AddLinkableCollection(int32_t refNo) {
+  if (std::find(allowed_.begin(), allowed_.end(), refNo) == allowed_.end()) allowed_.push_back(refNo);
+}
+
+void TfmRefAnyItems::DeleteItem(TReferentItem* item) {
+  if (item->GetCollection() == links_)
+    links_->FreeItem(item);
+  else
+    TfmRefEdit::DeleteItem(item);
+}
+
 void TfmRefAnyItems::InitForm() {
   for (int32_t refNo : allowed_) RegisterRefNo(refNo);
   SetCollections({links_});

@@ -36,6 +36,13 @@ class TfmRefAnyItems : public TfmRefEdit {
   const std::vector<int32_t>& KnownRefNos() const { return known_; }
   TAnyItemLinks& Links() const { return *links_; }
 
+ protected:
+  // One more collection whose items new links may name; before InitForm.
+  void AddLinkableCollection(int32_t refNo);
+  // The links are the window's own, kept by no server and locked by no
+  // station: a deleted one leaves the list at once.
+  void DeleteItem(TReferentItem* item) override;
+
  private:
   void RegisterLinksOf(TAnyItemLinks& links);
   std::vector<int32_t> allowed_;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/fixedfmt.h"
 #include "core/localize.h"
 #include "domain/access.h"
 #include "domain/classifications.h"
 #include "domain/enumcaptions.h"
+#include "domain/menuitems.h"
 #include "domain/prices.h"
 #include "domain/pricetyperules.h"
 #include "domain/reftables.h"
@@ -18,6 +20,7 @@
 #include "refs/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/typinfo.h"
+#include "ui/editorhooks.h"
 
 namespace vq {
 namespace {
@@ -25,6 +28,22 @@ namespace {
 bool IsFormulaTab(const TvqTab& tab) {
   TReferentCollection* c = TvqTab::GetCollection(&tab);
   return c != nullptr && c->GetRefID() == kPriceFormulasRefNo;
+}
+
+// The tab behind the formula tabs that lists the dishes with their prices
+// in the selected price type; formula tabs hold scope sets, never negative.
+constexpr int kPricesTab = -1;
+
+// A sales price type: loaded types are of the base class, their real class
+// told by their kind.
+TPriceType* UsualPriceType(TReferentItem* item) {
+  auto* type = ObjectAs<TPriceType>(static_cast<TObject*>(item));
+  return type != nullptr && type->GetRealClass() == TPriceTypeUsual::StaticClass() ? type : nullptr;
+}
+
+bool IsPricesTab(const TvqTab& tab) {
+  TReferentCollection* c = TvqTab::GetCollection(&tab);
+  return tab.Tag == kPricesTab && c != nullptr && c->GetRefID() == kMenuItemsRefNo;
 }
 
 // Categories, not whole classifications, and nothing deleted.
@@ -69,6 +88,45 @@ class TfmPriceTypes : public TfmRefEdit {
       tab.AllowAdd = !ReadOnly();
       tabs.push_back(tab);
     }
+    // Dishes are made in the menu editor; here their prices are read and typed.
+    TvqTab prices;
+    prices.Owner = this;
+    prices.Index = static_cast<int>(tabs.size());
+    prices.Caption = Translate("Prices");
+    prices.Collection = CollectionByRefNo(kMenuItemsRefNo);
+    prices.ItemClass = prices.Collection != nullptr ? prices.Collection->GetItemClass() : nullptr;
+    prices.Tag = kPricesTab;
+    prices.AllowAdd = false;
+    tabs.push_back(prices);
+  }
+  // The prices of one type at a time: the selected usual price type's.
+  TPriceType* PricesTabType() {
+    const std::vector<TReferentItem*>& groups = SelectedGroups();
+    if (groups.size() != 1) return nullptr;
+    return UsualPriceType(groups.front());
+  }
+  void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) override {
+    TfmRefEdit::FillTabItems(tab, rows);
+    TReferentCollection* dishes = TvqTab::GetCollection(&tab);
+    if (!IsPricesTab(tab) || PricesTabType() == nullptr || dishes == nullptr) return;
+    for (int32_t i = 0; i < dishes->GetCount(); ++i) {
+      TReferentItem* dish = dishes->Item(i);
+      if (!IsObjectOfSpecies(dish, psDish) || dish->GetIdent() == 0 || (!RecycleBin() && IsItemDeleted(dish)) ||
+          !ItemVisible(dish) || !ItemAllowedHook(dish) || !ItemOnTab(dish, tab) || !TabShowItem(dish, tab))
+        continue;
+      if (std::none_of(rows.begin(), rows.end(), [dish](const TListRow& r) { return r.second == dish; }))
+        rows.emplace_back(dish, dish);
+    }
+  }
+  // A dish row of Prices reads "name: price"; a dish without a price in the type keeps its name.
+  std::string GetItemCaption(TReferentItem* item) override {
+    std::string caption = TfmRefEdit::GetItemCaption(item);
+    const TvqTab* tab = CurrentTab();
+    TPriceType* type = tab != nullptr && IsPricesTab(*tab) ? PricesTabType() : nullptr;
+    if (type == nullptr || !IsObjectOfSpecies(item, psDish)) return caption;
+    const int64_t price = GetObjectPrice(item, type, psDish, kNoPrice);
+    if (price == kNoPrice) return caption;
+    return caption + ": " + MoneyToStr(price, true, type->FRoundRule);
   }
   bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
     if (!TfmRefEdit::TabShowItem(rowItem, tab)) return false;
@@ -77,6 +135,7 @@ class TfmPriceTypes : public TfmRefEdit {
   }
   // No Consummation and Bonus for a type that is no sales price.
   bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
+    if (IsPricesTab(tab)) return UsualPriceType(group) != nullptr;
     if (!TfmRefEdit::TabAppliesToItem(tab, group)) return false;
     if (!IsFormulaTab(tab)) return true;
     return PriceTabApplies(group, static_cast<uint32_t>(tab.Tag));

@@ -61,6 +61,24 @@ TReferentItem* MainParentOf(TReferentItem* item) {
   return named != nullptr ? named->GetMainParent() : nullptr;
 }
 
+// Every item is a draft (new, never saved) and every action pending in the
+// transaction is one of theirs.
+bool DraftsHoldEveryPendingAction(const std::vector<TReferentItem*>& items) {
+  for (TReferentItem* item : items)
+    if (item == nullptr || !item->HasFlag(TReferentItem::rfNew)) return false;
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  if (manager == nullptr || !manager->Active || manager->Actions == nullptr || manager->Actions->GetCount() == 0)
+    return false;
+  for (int32_t i = 0; i < manager->Actions->GetCount(); ++i) {
+    const TActionItem* action = manager->Actions->At(i);
+    const bool ours = std::any_of(items.begin(), items.end(), [action](TReferentItem* item) {
+      return item->GetIdent() == action->ItemIdent && SameText(item->GetCollection()->GetNameText(), action->ColName);
+    });
+    if (!ours) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DefaultRefEditConfirm(const std::string& text) {
@@ -153,6 +171,13 @@ bool TfmRefEdit::ConfirmDelete(const std::vector<TReferentItem*>& objects) {
 }
 
 bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
+  // Drafts that make all the window has pending (a paste or an add not saved
+  // yet) go as Undo takes them back: sent first, they would stay on the
+  // server as deleted items.
+  if (!items.empty() && !readOnly_ && !recycleBin_ && DraftsHoldEveryPendingAction(items)) {
+    if (!BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
+    return UndoChanges();
+  }
   if (!sendModified(false) || items.empty() || readOnly_ || recycleBin_) return false;
   if (!BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
   for (TReferentItem* item : items) {

@@ -97,7 +97,7 @@ tErrorDescr eLockedForEdit{
 [[noreturn]] void RaiseLockRefused(TReferentItem* item) {
   const std::string owner = LastLockOwner();
   ProcessErrorDescr(eLockedForEdit, {TVarRec(item->GetItemName()), TVarRec(item->GetCodeStr()),
-                                     TVarRec(item->GetCollection()->GetNameText()), TVarRec(owner),
+                                     TVarRec(item->GetCollection()->GetCollectionName()), TVarRec(owner),
                                      TVarRec(GetStationDisplayName(owner))});
   throw Exception("Can not lock item");
 }
@@ -479,6 +479,19 @@ void TfmRefEdit::BuildTabs() {
   tabIndex_ = tabs_.empty() ? -1 : 0;
   UpdateTabs();
   BuildAddActions();
+}
+
+void TfmRefEdit::ClearSelection() {
+  selectedItems_.clear();
+  listItems_.clear();
+  updateInspection();
+}
+
+void TfmRefEdit::RebuildTabs() {
+  ClearSelection();
+  BuildTabs();
+  drawListItems();
+  updateInspection();
 }
 
 void TfmRefEdit::UpdateTabs() {

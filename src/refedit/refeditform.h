@@ -696,6 +696,10 @@ class TfmRefEdit {
   // A form's own question before a deletion and its confirmation: false
   // abandons the deletion silently.
   virtual bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return true; }
+  // The tabs built again (after the form's own tabs changed) and the rows drawn.
+  void RebuildTabs();
+  // Nothing selected or listed, the inspector empty: before the rows' items go.
+  void ClearSelection();
 
  private:
   void BuildTabs();

@@ -20,6 +20,9 @@
 #include "domain/screenforms.h"
 #include "domain/selectors.h"
 #include "domain/servicechecks.h"
+#include "inspector/linkprop.h"
+#include "inspector/propreg.h"
+#include "refs/classprops.h"
 #include "refs/domainhooks.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
@@ -189,6 +192,44 @@ void CollectReferLinks(TReferentItem* target, TStrings& list) {
   const std::vector<TReferLinksCollectorClass> classes = Collectors();
   for (TReferLinksCollectorClass make : classes)
     if (std::unique_ptr<TReferLinksCollector> collector = make()) collector->Collect(target, list);
+}
+
+void TReferLinksByGeneratedPropsCollector::Collect(TReferentItem* target, TStrings& list) {
+  if (target == nullptr || target->GetCollection() == nullptr) return;
+  const int32_t targetRefNo = target->GetCollection()->GetRefID();
+  const int32_t ident = target->GetIdent();
+  for (int32_t refNo = 1; refNo <= 255; ++refNo) {
+    TReferentCollection* collection = CollectionByRefNo(refNo);
+    if (collection == nullptr || collection->GetItemClass() == nullptr || collection->GetCount() == 0) continue;
+    TPropInfoList props;
+    GetClassPropList(collection->GetItemClass(), props, false);
+    for (const TPropInfo* prop : props) {
+      std::unique_ptr<TvqPropertyEditor> editor;
+      TRefProperty* link = nullptr;
+      for (int i = 0; i < collection->GetCount(); ++i) {
+        auto* item = dynamic_cast<TReferentItem*>(collection->Item(i));
+        if (item == nullptr) continue;
+        try {
+          if (!editor) {
+            // The editor class is the first item's for the whole property.
+            TvqPropertyEditorClass cls = GetPropertyEditorClass(prop, item);
+            if (cls == nullptr || !EditorInheritsFrom(cls, TRefProperty::StaticEditorClass())) break;
+            editor.reset(cls->Create(nullptr, 1, nullptr));
+            link = static_cast<TRefProperty*>(editor.get());
+          }
+          link->SetPropEntry(0, item, prop);
+          if (link->GetRefName() != targetRefNo) break;
+          if (link->GetValueAt(0) == ident && list.IndexOfObject(item) < 0) list.AddObject(prop->Name, item);
+        } catch (const std::exception&) {
+          // One unreadable item does not end the scan.
+        }
+      }
+    }
+  }
+}
+
+std::unique_ptr<TReferLinksCollector> TReferLinksByGeneratedPropsCollector::Make() {
+  return std::make_unique<TReferLinksByGeneratedPropsCollector>();
 }
 
 void CollectReferringItems(TReferentItem* target, TStrings& list) {

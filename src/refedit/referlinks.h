@@ -22,6 +22,16 @@ class TReferLinksCollector {
 };
 using TReferLinksCollectorClass = std::unique_ptr<TReferLinksCollector> (*)();
 
+// Links made through properties whose inspector editor is a link editor
+// (the generated properties among them): every item of every collection
+// (1..255) whose link property names the target, once, with the property's
+// name. An item the editor cannot read is passed over.
+class TReferLinksByGeneratedPropsCollector : public TReferLinksCollector {
+ public:
+  void Collect(TReferentItem* target, TStrings& list) override;
+  static std::unique_ptr<TReferLinksCollector> Make();
+};
+
 // Adds the class unless it is registered already.
 void RegisterReferLinksCollector(TReferLinksCollectorClass collector);
 void UnregisterReferLinksCollector(TReferLinksCollectorClass collector);

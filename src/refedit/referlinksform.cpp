@@ -1,104 +1,140 @@
 #include "refedit/referlinksform.h"
 
-#include <QAction>
-#include <QHeaderView>
-#include <QPointer>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/localize.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
+#include "domain/classinfos.h"
+#include "domain/scripts.h"
+#include "inspector/smalldomain.h"
 #include "kernel/programcontext.h"
 #include "refedit/refeditreg.h"
 #include "refedit/referlinks.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
-#include "rtl/scopeguard.h"
+#include "refs/refregistry.h"
+#include "rtl/stringlist.h"
 
 namespace vq {
 
-bool TReferLinksModel::ShowReferrers(TReferentItem* target) {
-  target_ = target;
-  rows_ = target != nullptr ? ReferringItems(target) : std::vector<TReferentItem*>();
-  return !rows_.empty();
+namespace detail {
+TOwnedAnyItemLinks::TOwnedAnyItemLinks() : OwnedLinks(std::make_unique<TAnyItemLinks>()) {}
+TOwnedAnyItemLinks::~TOwnedAnyItemLinks() = default;
+}  // namespace detail
+
+TfmAllVQCollectionsTypes::TfmAllVQCollectionsTypes() : TfmRefAnyItems({}, OwnedLinks.get()) {}
+
+void TfmAllVQCollectionsTypes::InitForm() {
+  if (TReferentCollection* infos = GetCollectionByRefNo(kClassInfosRefNo, true, false))
+    for (int i = 0; i < infos->GetCount(); ++i) {
+      auto* info = dynamic_cast<TClassInfoItem*>(infos->Item(i));
+      if (info == nullptr || info->FConditionParameter != 0 || info->FUpdateRight == 0) continue;
+      if (TClass cls = ClassInfoItemClass(info))
+        if (TReferentCollection* holder = FindCollectionForItemClass(cls)) AddLinkableCollection(holder->GetRefID());
+    }
+  RebuildClassTabsList();
+  TfmRefAnyItems::InitForm();
 }
 
-std::string TReferLinksModel::Caption() const { return ReferLinksCaption(target_); }
+void TfmAllVQCollectionsTypes::GetCaptionInfo(std::string& caption, int& imageIndex) {
+  TfmRefAnyItems::GetCaptionInfo(caption, imageIndex);
+  caption = "Sale Datas";
+  imageIndex = -1;
+}
 
-std::string TReferLinksModel::RowType(int row) const { return Translate(rows_.at(size_t(row))->GetClassCaption()); }
-
-std::string TReferLinksModel::RowName(int row) const { return rows_.at(size_t(row))->GetCaption(false); }
-
-void TReferLinksModel::DeleteRow(int row) {
-  TReferentItem* item = rows_.at(size_t(row));
-  if (auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item); named != nullptr && HasItemStatus(item)) {
-    item->BeginEdit();
-    ScopeFail cancel([item] {
-      if (item->IsEditing()) item->Cancel();
-    });
-    named->SetStatus(rsDeleted);
-    item->Post();
-  } else {
-    // The row goes first: the item is freed by its removal.
-    rows_.erase(rows_.begin() + row);
-    item->Delete(0, false);
-    return;
+void TfmAllVQCollectionsTypes::RebuildClassTabsList() {
+  classes_.clear();
+  for (int32_t i = 0; i < Links().GetCount(); ++i) {
+    auto* link = ObjectAs<TAnyItemLink>(static_cast<TObject*>(Links().Item(i)));
+    TReferentItem* target = link != nullptr ? link->GetTarget() : nullptr;
+    if (target != nullptr && std::find(classes_.begin(), classes_.end(), target->ClassType()) == classes_.end())
+      classes_.push_back(target->ClassType());
   }
-  rows_.erase(rows_.begin() + row);
 }
 
-TfmReferLinks::TfmReferLinks(QWidget* parent) : QWidget(parent), list_(new QTreeWidget(this)) {
-  setObjectName("fmReferLinks");
-  list_->setObjectName("lvList");
-  list_->setColumnCount(2);
-  list_->setHeaderLabels({QString::fromStdString(Translate("Type")), QString::fromStdString(Translate("Name"))});
-  list_->setRootIsDecorated(false);
-  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->header()->setStretchLastSection(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(list_);
-  auto* remove = new QAction(this);
-  remove->setObjectName("aDelete");
-  remove->setText(QString::fromStdString(Translate("&Delete")));
-  remove->setShortcut(QKeySequence::Delete);
-  remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  connect(remove, &QAction::triggered, this, [this] {
-    const int row = list_->currentIndex().isValid() ? list_->currentIndex().row() : -1;
-    if (row < 0) return;
-    model_.DeleteRow(row);
-    Reload();
-  });
-  addAction(remove);
-  Reload();
+void TfmAllVQCollectionsTypes::AddTabs(std::vector<TvqTab>& tabs) {
+  if (tabs.empty()) return;
+  const TvqTab all = tabs.front();
+  for (size_t k = 0; k < classes_.size(); ++k) {
+    TvqTab tab;
+    tab.Owner = all.Owner;
+    tab.Index = static_cast<int>(tabs.size());
+    tab.Collection = all.Collection;
+    tab.ItemClass = all.ItemClass;
+    tab.AllowAdd = all.AllowAdd;
+    tab.Kind = all.Kind;
+    tab.Tag = static_cast<int>(k) + 1;
+    SetupTab(tab);
+    tabs.push_back(tab);
+  }
+}
+
+void TfmAllVQCollectionsTypes::SetupTab(TvqTab& tab) {
+  TfmRefAnyItems::SetupTab(tab);
+  if (tab.Tag > 0 && size_t(tab.Tag) <= classes_.size())
+    tab.Caption = GetClassCaptionPlural(classes_[size_t(tab.Tag) - 1]);
+}
+
+bool TfmAllVQCollectionsTypes::ItemOnTab(TReferentItem* item, const TvqTab& tab) {
+  if (tab.Tag <= 0 || size_t(tab.Tag) > classes_.size()) return true;
+  auto* link = ObjectAs<TAnyItemLink>(static_cast<TObject*>(item));
+  TReferentItem* target = link != nullptr ? link->GetTarget() : nullptr;
+  return target != nullptr && target->ClassType() == classes_[size_t(tab.Tag) - 1];
+}
+
+void TfmAllVQCollectionsTypes::RebuildClassTabs() {
+  RebuildClassTabsList();
+  RebuildTabs();
 }
 
 bool TfmReferLinks::ShowReferrers(TReferentItem* target) {
-  const bool any = model_.ShowReferrers(target);
-  Reload();
-  return any;
+  target_ = target;
+  ClearSelection();
+  Links().FreeAll();
+  if (target != nullptr) {
+    TStringList found;
+    CollectReferringItems(target, found);
+    for (int i = 0; i < found.Count(); ++i) {
+      auto* item = dynamic_cast<TReferentItem*>(found.Objects(i));
+      if (item == nullptr || item->IsDeleted() || Links().FindLink(item) != nullptr) continue;
+      Links().AddLink(item);
+      // The link tabs resolve their rows through the collections known when they are built.
+      RegisterRefNo(item->GetCollection()->GetRefID());
+    }
+  }
+  UpdateCaption();
+  RebuildClassTabs();
+  return Links().GetCount() > 0;
 }
 
-void TfmReferLinks::Reload() {
-  setWindowTitle(QString::fromStdString(model_.Caption()));
-  list_->clear();
-  for (int row = 0; row < static_cast<int>(model_.Rows().size()); ++row)
-    list_->addTopLevelItem(new QTreeWidgetItem(
-        {QString::fromStdString(model_.RowType(row)), QString::fromStdString(model_.RowName(row))}));
-  list_->resizeColumnToContents(0);
+std::vector<TReferentItem*> TfmReferLinks::Referrers() const {
+  std::vector<TReferentItem*> items;
+  Links().GetTargets(items);
+  items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
+  return items;
+}
+
+void TfmReferLinks::GetCaptionInfo(std::string& caption, int& imageIndex) {
+  TfmAllVQCollectionsTypes::GetCaptionInfo(caption, imageIndex);
+  caption = ReferLinksCaption(target_);
+  imageIndex = kImageIndex;
+}
+
+bool TfmReferLinks::AllowedViewMode(TvqViewMode mode) { return mode != vmTable; }
+
+void TfmReferLinks::DeleteItem(TReferentItem* link) {
+  auto* any = ObjectAs<TAnyItemLink>(static_cast<TObject*>(link));
+  if (TReferentItem* referrer = any != nullptr ? any->GetTarget() : nullptr;
+      referrer != nullptr && !referrer->IsDeleted()) {
+    std::vector<TReferentItem*> locked;
+    LockForEdit({referrer}, locked);
+    TfmAllVQCollectionsTypes::DeleteItem(referrer);
+  }
+  TfmAllVQCollectionsTypes::DeleteItem(link);
 }
 
 void DefaultOpenReferLinks(TReferentItem* target) {
-  static QPointer<TfmReferLinks> window;
-  if (window.isNull()) {
-    window = new TfmReferLinks();
-    window->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  window->ShowReferrers(target);
-  window->show();
-  window->raise();
-  window->activateWindow();
+  if (auto* form = dynamic_cast<TfmReferLinks*>(OpenRefEditFormHook(RefEditFormClassOf<TfmReferLinks>())))
+    form->ShowReferrers(target);
 }
 
 namespace {
@@ -123,6 +159,7 @@ class TReferringItems : public TRefEditActionCommon {
 void RegisterReferringItemsAction() {
   static TReferringItems action;
   if (action.Index() < 0) action.Register();
+  RegisterReferLinksCollector(&TReferLinksByGeneratedPropsCollector::Make);
 }
 
 }  // namespace vq

@@ -1,65 +1,90 @@
-// The referring-items window: the items that refer to one target, one row
-// each (type and name), captioned "Items that refers to %s '%s'"; deleting
-// a row deletes the referring item itself. The "Referring Items" item
-// command opens it for the one selected item. Headless model TReferLinksModel
-// with a thin Qt view TfmReferLinks. GUI thread only.
+// The referring-items window: an editor over links to items of any
+// collection (TfmAllVQCollectionsTypes), filled by TfmReferLinks with the
+// items that refer to one target, one link per referring item, and a tab
+// per class of the referring items besides the tab of all of them. Deleting
+// a row deletes the referring item itself, then its link. The "Referring
+// Items" item command opens it in the program's frame. GUI thread only.
 #pragma once
 
-#include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "refedit/anyitems.h"
 #include "rtl/hook.h"
-
-class QTreeWidget;
 
 namespace vq {
 
+class TAnyItemLinks;
 class TReferentItem;
 
-class TReferLinksModel {
- public:
-  static constexpr int kImageIndex = 55;
+namespace detail {
+// Owns the links before the any-items editor is given them.
+struct TOwnedAnyItemLinks {
+  TOwnedAnyItemLinks();
+  ~TOwnedAnyItemLinks();
+  std::unique_ptr<TAnyItemLinks> OwnedLinks;
+};
+}  // namespace detail
 
-  // Fills the rows for target; false when nothing refers to it.
+// Links to the items of every collection the class infos let the user update.
+class TfmAllVQCollectionsTypes : private detail::TOwnedAnyItemLinks, public TfmRefAnyItems {
+ public:
+  static constexpr const char* kFormName = "TfmAllVQCollectionsTypes";
+  TfmAllVQCollectionsTypes();
+  std::string FormClassName() const override { return kFormName; }
+  // The linkable collections: those holding the classes of the class infos
+  // that name a class, have no condition parameter and an update right.
+  void InitForm() override;
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override;
+  void SetupTab(TvqTab& tab) override;
+  // A class tab lists the links whose target is of exactly its class.
+  bool ItemOnTab(TReferentItem* item, const TvqTab& tab) override;
+  // The classes of the tabs after the first, in the order their first link stands.
+  const std::vector<TClass>& TabClasses() const { return classes_; }
+
+ protected:
+  void AddTabs(std::vector<TvqTab>& tabs) override;
+  // The class tabs follow the links: taken again from the targets, the tabs built again.
+  void RebuildClassTabs();
+
+ private:
+  void RebuildClassTabsList();
+  std::vector<TClass> classes_;
+};
+
+class TfmReferLinks : public TfmAllVQCollectionsTypes {
+ public:
+  static constexpr const char* kFormName = "TfmReferLinks";
+  static constexpr int kImageIndex = 55;
+  std::string FormClassName() const override { return kFormName; }
+  // Collects the referring items of target (the deleted ones left out) as
+  // links; false when nothing refers to it.
   bool ShowReferrers(TReferentItem* target);
   TReferentItem* Target() const { return target_; }
-  const std::vector<TReferentItem*>& Rows() const { return rows_; }
-  std::string Caption() const;
-  // The row's type caption and name.
-  std::string RowType(int row) const;
-  std::string RowName(int row) const;
-  // Deletes the referring item of the row (marked deleted when it has a
-  // Status, else removed from its collection), then the row. Raises what
-  // the deletion raises; the row stays then.
-  void DeleteRow(int row);
+  // The referring items, in the order found.
+  std::vector<TReferentItem*> Referrers() const;
+
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override;
+  bool AllowedViewMode(TvqViewMode mode) override;
+  bool AllowMoveItem(TReferentItem*, TReferentItem*, int, TReferentItem*) override { return false; }
+  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override { return false; }
+
+ protected:
+  // The referring item first (its Status, or the item itself), then the link.
+  void DeleteItem(TReferentItem* link) override;
 
  private:
   TReferentItem* target_ = nullptr;
-  std::vector<TReferentItem*> rows_;
 };
 
-class TfmReferLinks : public QWidget {
-  Q_OBJECT
- public:
-  explicit TfmReferLinks(QWidget* parent = nullptr);
-  TReferLinksModel& Model() { return model_; }
-  QTreeWidget* List() const { return list_; }
-  // ShowReferrers on the model, then the rows and the caption again.
-  bool ShowReferrers(TReferentItem* target);
-  void Reload();
-
- private:
-  TReferLinksModel model_;
-  QTreeWidget* list_;
-};
-
-// Opens (or brings up) the referring-items window for an item; the default
-// makes a top-level window of its own.
+// Opens (or brings up) the referring-items window for an item in the
+// program's frame (OpenRefEditFormHook) and fills it.
 void DefaultOpenReferLinks(TReferentItem* target);
 
 // Registers the "Referring Items" item command (for every reference item;
-// enabled when CanHaveReferLinks holds), once.
+// enabled when CanHaveReferLinks holds) and the generated-properties
+// collector, once.
 void RegisterReferringItemsAction();
 
 }  // namespace vq

@@ -7,6 +7,7 @@
 #include "domain/access.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
+#include "domain/itemsof.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
 #include "domain/restchildrules.h"
@@ -433,6 +434,17 @@ class TfmTables : public TTableRules<TfmRefEdit> {
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Table Types";
     imageIndex = 34;
+  }
+  // Table groups gather tables of every restaurant: a row says whose it is.
+  std::string GetItemCaption(TReferentItem* item) override {
+    std::string caption = TTableRules::GetItemCaption(item);
+    auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
+    THallPlan* hall = table != nullptr ? table->GetHallPlan() : nullptr;
+    if (hall == nullptr) return caption;
+    TReferentItem* restaurant = RefItemOf<TReferentItem>(kRestaurantsRefNo, hall->FRestaurant.Value());
+    const std::string where =
+        restaurant != nullptr ? restaurant->GetItemName() + ", " + hall->GetItemName() : hall->GetItemName();
+    return caption + " (" + where + ")";
   }
 };
 

@@ -15,6 +15,7 @@
 
 #include "core/sortcollection.h"
 #include "core/stdtypes.h"
+#include "refs/imagecopy.h"
 #include "refs/neterrors.h"
 #include "refs/netreader.h"
 #include "rtl/streams.h"
@@ -558,7 +559,9 @@ struct TNetWriter::TWritePlan {
     w.data_.WriteDateTimeMs(reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop));
   }
   static void WriteEnum(TNetWriter& w, TObject* obj, const TStep& step) {
-    const int64_t v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
+    WriteEnumOrdinal(w, obj, step, reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop));
+  }
+  static void WriteEnumOrdinal(TNetWriter& w, const TObject* obj, const TStep& step, int64_t v) {
     // Booleans (True right after False): one test whatever the value, and
     // the tag computed; both ordinals lie in the range.
     const uint64_t fromFalse = static_cast<uint64_t>(v) - static_cast<uint64_t>(step.falseValue);
@@ -699,6 +702,44 @@ void TNetWriter::WritePlanned(TObject* obj, const TWritePlan& plan) {
     } catch (const Exception&) {
       RaiseNetError(TNetErrorCode::PropertyWriting,
                     "Property " + obj->ClassName() + "." + plan.steps[i].prop->Name + " writing");
+    }
+  }
+}
+
+void TNetWriter::WriteCopied(const TWritePlan& plan, const TNetImageCopy& copy) {
+  using TOp = TWritePlan::TOp;
+  size_t textAt = 0;
+  for (const TWritePlan::TRun& run : plan.runs) {
+    PlaceNames(run.names, run.foundAt, run.foundEdits);
+    for (size_t i = run.begin; i < run.end; ++i) {
+      const TWritePlan::TStep& step = plan.steps[i];
+      const int64_t v = copy.Values[i];
+      switch (step.op) {
+        case TOp::Integer:
+        case TOp::Int64:
+          data_.WriteInteger(v);
+          break;
+        case TOp::Float:
+        case TOp::DateTime: {
+          double number = 0;
+          std::memcpy(&number, &v, sizeof number);
+          if (step.op == TOp::Float)
+            data_.WriteExtended(number);
+          else
+            data_.WriteDateTimeMs(number);
+          break;
+        }
+        case TOp::Enum:
+          TWritePlan::WriteEnumOrdinal(*this, nullptr, step, v);
+          break;
+        case TOp::String:
+          strBuffer_.assign(copy.Text, textAt, size_t(v) - textAt);
+          textAt = size_t(v);
+          WriteStrValue(nullptr, step.prop, strBuffer_);
+          break;
+        case TOp::General:
+          AssertFailed("WriteCopied: a copy of a general property", __FILE__, __LINE__);
+      }
     }
   }
 }
@@ -1398,6 +1439,100 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
   } catch (const Exception&) {
     return false;  // the writer raises it where the image is written
   }
+}
+
+bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
+  copy.Clear();
+  if (obj == nullptr || gHasToStream.load(std::memory_order_relaxed) || NetSecretsMasked()) return false;
+  auto* item = ObjectAs<TIdentItem>(obj);
+  if (item == nullptr || ObjectAs<TComponent>(obj) != nullptr || ObjectAs<TSortCollection>(obj) != nullptr)
+    return false;
+  // Set up as ObjectToNetString's writers are, sharing their entries; it
+  // only reads values and never writes.
+  thread_local std::string unused;
+  thread_local TNetWriter writer(unused, "*");
+  writer.sharedEntries_ = true;
+  if (!writer.PlanApplies() || SelectsNothing(writer.mask_)) return false;
+  const std::string& className = obj->ClassName();
+  if (className.empty() || className.size() > 255) return false;
+  TClassEntry& entry = writer.SharedEntryOf(obj->ClassType());
+  if (!entry.plan) entry.plan = writer.BuildPlan(entry);
+  const TWritePlan& plan = *entry.plan;
+  using TOp = TWritePlan::TOp;
+  try {
+    bool accept = true;
+    writer.filter_->Filter(writer, nullptr, accept, item);
+    if (!accept) return false;
+    if (entry.persistent) {
+      writer.probedData_ = false;
+      writer.probing_ = true;
+      ScopeExit done([] { writer.probing_ = false; });
+      static_cast<TPersistent*>(obj)->DefineProperties(writer);
+      if (writer.probedData_) return false;
+    }
+    copy.Values.resize(plan.steps.size());
+    for (size_t i = 0; i < plan.steps.size(); ++i) {
+      const TWritePlan::TStep& step = plan.steps[i];
+      int64_t& v = copy.Values[i];
+      switch (step.op) {
+        case TOp::Integer:
+        case TOp::Int64:
+          v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
+          break;
+        case TOp::Enum:
+          v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
+          if (v < step.minValue || v > step.maxValue) return false;  // the writer logs it as it writes
+          break;
+        case TOp::Float:
+        case TOp::DateTime: {
+          const double number = reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop);
+          std::memcpy(&v, &number, sizeof number);
+          break;
+        }
+        case TOp::String:
+          reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
+          copy.Text += writer.strBuffer_;
+          v = int64_t(copy.Text.size());
+          break;
+        case TOp::General:
+          return false;
+      }
+    }
+  } catch (const Exception&) {
+    copy.Clear();
+    return false;  // the writer raises it where the image is written
+  }
+  if (copy.Values.size() != plan.steps.size()) {
+    copy.Clear();
+    return false;
+  }
+  copy.Class = obj->ClassType();
+  copy.Ident = item->GetIdent();
+  return true;
+}
+
+void NetImageCopyToString(const TNetImageCopy& copy, std::string& out) {
+  if (copy.Empty()) AssertFailed("NetImageCopyToString: an empty copy", __FILE__, __LINE__);
+  TNetWriter w(out, "*");
+  w.sharedEntries_ = true;
+  w.wroteObject_ = true;
+  // WriteObject and WriteKeyedItem for an item the filter passed, whose
+  // plan writes it whole.
+  w.Level = 0;
+  w.WriteName(copy.Class->ClassName());
+  w.Level = 1;
+  w.data_.WriteTag(TNetTag::Collection);
+  w.EndList();
+  w.data_.WriteInteger(copy.Ident);
+  w.data_.WriteTag(TNetTag::List);
+  TNetWriter::TClassEntry& entry = w.SharedEntryOf(copy.Class);
+  if (!entry.plan) entry.plan = w.BuildPlan(entry);
+  if (entry.plan->steps.size() != copy.Values.size())
+    AssertFailed("NetImageCopyToString: the copy does not fit its class", __FILE__, __LINE__);
+  w.WriteCopied(*entry.plan, copy);
+  w.EndList();
+  w.data_.WriteTag(TNetTag::End);
+  w.Finish();
 }
 
 std::string ObjectToNetString(TObject* obj) {

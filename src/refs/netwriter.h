@@ -22,6 +22,7 @@ namespace vq {
 class TSortCollection;
 class TIdentItem;
 struct TNetReadEcho;
+struct TNetImageCopy;
 class Variant;
 class ITransportStream;
 struct Currency;
@@ -89,6 +90,7 @@ using TPropListBuilder = std::function<std::vector<const TPropInfo*>(TClass cls)
 class TNetWriter : public TWriter {
   VQ_OBJECT(TNetWriter, TWriter)
   friend void ObjectToNetString(TObject* obj, std::string& out);
+  friend void NetImageCopyToString(const TNetImageCopy& copy, std::string& out);
 
  public:
   // Structured writer, single-stream form: StrucSize, structure and data are
@@ -123,6 +125,12 @@ class TNetWriter : public TWriter {
   // and an item the transfer filter passes. A reader takes the same values
   // from either; false whenever that cannot be shown.
   static bool ImageIsObject(TObject* obj, const TNetReadEcho& echo);
+  // Keeps in copy the values ObjectToNetString writes for obj now, when the
+  // whole-mask plan alone writes them: a keyed item of plain values only,
+  // nothing defined beyond them, passed by the transfer filter, every
+  // enumeration in its range, no text conversion installed. Otherwise false,
+  // with copy empty, and the stream is the way.
+  static bool CopyImage(TObject* obj, TNetImageCopy& copy);
 
   // Puts filter in front of the chain.
   void AddFilter(std::shared_ptr<INetWriterFilter> filter);
@@ -244,6 +252,8 @@ class TNetWriter : public TWriter {
     return UsePlans && !PlainMode && !XmlReady && WriteAll && PropPrefix.empty() && !WritesIdents();
   }
   void WritePlanned(TObject* obj, const TWritePlan& plan);
+  // The same from the values CopyImage kept.
+  void WriteCopied(const TWritePlan& plan, const TNetImageCopy& copy);
   // Appends names (length-prefixed, as the structure holds them) or checks
   // that the structure holds them here; false when it holds something else.
   // foundAt and foundEdits remember the last place found, to skip the
@@ -336,6 +346,9 @@ void WriteComponentToNetStream(TComponent* component, TStream& stream, TMethodPr
 std::string ObjectToNetString(TObject* obj);
 // The same into out (its previous content replaced).
 void ObjectToNetString(TObject* obj, std::string& out);
+// Into out, the bytes ObjectToNetString wrote for the object when
+// TNetWriter::CopyImage took copy (not empty).
+void NetImageCopyToString(const TNetImageCopy& copy, std::string& out);
 
 // Classes whose sub-objects are written in the plain form inside a structured
 // stream. Registration happens at start-up.

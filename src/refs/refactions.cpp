@@ -104,8 +104,25 @@ TCollectionWrites& WritesOf(TReferentCollection* c) {
   return w;
 }
 
+// The station's user, asked once per commit: a commit notes a write per action.
+const std::string& CommitStationUser(const std::string& station) {
+  struct TKnown {
+    uint64_t commit = 0;
+    std::string station, user;
+  };
+  static TKnown known;
+  const TRefServerTransactions* t = ServerTransactionsIfAny();
+  const uint64_t commit = t != nullptr && t->Committing ? t->Commits : 0;
+  if (commit == 0 || known.commit != commit || known.station != station) {
+    known.user = GetStationDisplayName(station);
+    known.station = station;
+    known.commit = commit;
+  }
+  return known.user;
+}
+
 void NoteItemWrite(TReferentCollection* c, int32_t ident, const std::string& station) {
-  WritesOf(c).Items[ident] = {c->GetVersionValue(), station, GetStationDisplayName(station), c->Find(ident)};
+  WritesOf(c).Items[ident] = {c->GetVersionValue(), station, CommitStationUser(station), c->Find(ident)};
 }
 
 // Refuses (428) the write of an item another station wrote after the
@@ -122,8 +139,8 @@ void CheckNotChangedSinceRead(TReferentCollection* c, TActionItem* action, TRefe
   if (found == writes.Items.end() || found->second.Item != item || SameText(found->second.Station, station) ||
       found->second.Version <= uint32_t(action->ReadVersion))
     return;
-  RaiseRefError(eChangedSinceRead, {item->GetItemName(), item->GetCodeStr(), c->GetNameText(), found->second.Station,
-                                    found->second.User});
+  RaiseRefError(eChangedSinceRead,
+                {item->GetItemName(), item->GetCodeStr(), c->GetNameText(), found->second.Station, found->second.User});
 }
 
 // The station holding the record lock of ident, empty when none.
@@ -288,11 +305,18 @@ void TReferentCollection::GetRollbackInfo(TActionItem* action, TReferentItem* it
 void TReferentCollection::CheckActionItem(TActionItem* action, const std::string& station) {
   TRefServerTransactions* transactions = ServerTransactionsIfAny();
   if (transactions == nullptr) AssertFailed("CheckActionItem: no server transactions", "STANDART/referent", __LINE__);
+  action->RollbackCopy.Clear();
+  // The undo image of a write or delete: the item's values where they alone
+  // make its stream, which is written only when the image is asked for.
+  auto keepImage = [&](TReferentItem* item) {
+    action->RollbackInfo.clear();
+    if (!TNetWriter::CopyImage(item, action->RollbackCopy)) GetRollbackInfo(action, item, action->RollbackInfo);
+  };
   switch (action->Operation) {
     case otRefWriteRecord: {
       if (TReferentItem* item = action->GetItem(this)) {
         CheckNotChangedSinceRead(this, action, item, station);
-        GetRollbackInfo(action, item, action->RollbackInfo);
+        keepImage(item);
       } else {
         action->New = true;
       }
@@ -309,7 +333,7 @@ void TReferentCollection::CheckActionItem(TActionItem* action, const std::string
         NotifyBefore(action->ItemIdent, item, 0, nullptr, 3, nDeleted);
         ProcessErrorDescrNoArgs(eDeleteEditedLogged);
       }
-      GetRollbackInfo(action, item, action->RollbackInfo);
+      keepImage(item);
       break;
     }
     case otMoveBeforePriorityItem:
@@ -376,9 +400,11 @@ void TReferentCollection::InternalRollbackActionItem(TActionItem* action, const 
     TReferentItem* item = action->GetItem(this);
     if (phase == 1) {
       const bool writeOrDelete = action->Operation == otRefWriteRecord || action->Operation == otRefDeleteRecord;
-      if (!writeOrDelete || action->RollbackInfo.empty()) return;
+      if (!writeOrDelete) return;
+      const std::string& image = action->RollbackImage();
+      if (image.empty()) return;
       // An item gone meanwhile comes back of the class it had.
-      TClass oldClass = FindItem(action->ItemIdent) == nullptr ? WrittenItemClass(this, action->RollbackInfo) : nullptr;
+      TClass oldClass = FindItem(action->ItemIdent) == nullptr ? WrittenItemClass(this, image) : nullptr;
       item = Synchronizer->InternalRefWriteRecordFO(action->ItemIdent, station, action->NeedUnlock, false, false,
                                                     oldClass);
       IPtr<IReferentItem> hold(item);
@@ -386,7 +412,7 @@ void TReferentCollection::InternalRollbackActionItem(TActionItem* action, const 
         bool wasFree = false;
         GetOwnerLocks(station, true)->AddRecordLock(action->ItemIdent, wasFree);
       }
-      NetStringToObject(*item, action->RollbackInfo);
+      NetStringToObject(*item, image);
       Synchronizer->InternalRefWriteRecord(item, action->ItemIdent, 0, action->NeedBeLocked, false, station);
     } else if (phase == 0) {
       if (item != nullptr) {

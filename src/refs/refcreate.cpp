@@ -295,7 +295,7 @@ void TReferentCollection::CheckCanEdit(int32_t operation, TReferentItem* item) {
 }
 
 void TReferentCollection::CheckReadOnly(int32_t operation) {
-  if (HasExternalSource() && ChangesData(operation)) RaiseRefError(eReadOnly, {Name});
+  if (HasExternalSource() && ChangesData(operation)) RaiseRefError(eReadOnly, {GetCollectionName()});
 }
 
 void TReferentCollection::SetRights(int32_t view, int32_t update, int32_t child, int32_t del) {

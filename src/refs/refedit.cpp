@@ -106,7 +106,7 @@ void TReferentItem::LockForEdit(uint8_t origin) {
   } else if (Collection->GetLockOnEdit() && !LockRecord(false, 0)) {
     const std::string owner = GetLockOwner(false);
     RaiseRefError(eLockedBy,
-                  {GetItemName(), GetCodeStr(), Collection->GetNameText(), owner, GetStationDisplayName(owner)});
+                  {GetItemName(), GetCodeStr(), Collection->GetCollectionName(), owner, GetStationDisplayName(owner)});
   }
   Collection->NotifyBefore(Ident, this, 0, nullptr, origin, nUpdated);
   AddTransactionAction(this, otRefWriteRecord);
@@ -425,7 +425,7 @@ bool TReferentItem::ServerLockRecord(bool wait, int32_t timeOut, bool noRecheck)
   if (noRecheck) return true;
   // An event may have replaced or unlocked the item during the wait.
   if (c->FindItem(ident) != this) {
-    ProcessErrorDescr(eLockDeleted, {GetItemName(), c->GetNameText()});
+    ProcessErrorDescr(eLockDeleted, {GetItemName(), c->GetCollectionName()});
     return true;
   }
   if (!HasFlag(rfLocked)) return LockRecord(wait, timeOut);
@@ -440,7 +440,7 @@ bool TReferentItem::LocalLockRecord(const std::string& station, bool& wasFree, i
   for (;;) {
     TaskSleep(50);
     if (c == nullptr || c->FindItem(Ident) != this)
-      ProcessErrorDescr(eLockDeleted, {GetItemName(), c ? c->GetNameText() : std::string()});
+      ProcessErrorDescr(eLockDeleted, {GetItemName(), c ? c->GetCollectionName() : std::string()});
     if (TryLockLocal(station, wasFree, kind)) return true;
     if (timeOut > 0 && CurrentClock().NowMs() - start > timeOut) return false;
   }

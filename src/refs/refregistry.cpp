@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/localize.h"
+#include "core/readablename.h"
 #include "core/tasks.h"
 #include "kernel/clock.h"
 #include "refs/domainhooks.h"
@@ -540,14 +541,14 @@ std::string GetClassCaption(TClass cls) {
   if (cls == nullptr) return {};
   std::string text;
   ClassCaptionHook(cls, text);
-  return text.empty() ? cls->ClassName() : text;
+  return text.empty() ? ReadableName(cls->ClassName()) : text;
 }
 
 std::string GetClassCaptionPlural(TClass cls) {
   if (cls == nullptr) return {};
   std::string text;
   ClassCaptionPluralHook(cls, text);
-  return text.empty() ? cls->ClassName() + "s" : text;
+  return text.empty() ? GetClassCaption(cls) : text;
 }
 
 // --- synchronisation

@@ -218,8 +218,8 @@ void SetChangedBlobNames(const std::vector<std::string>& names);
 void SetAllBlobNamesChanged(TReferentCollection* collection);
 // "unknown" (translated) unless StationDisplayNameHook answers a text.
 std::string GetStationDisplayName(const std::string& stationName);
-// The class caption from ClassCaptionHook, else the class name; the plural
-// from ClassCaptionPluralHook, else the class name and "s".
+// The class caption from ClassCaptionHook, else the class name as words; the
+// plural from ClassCaptionPluralHook, else the singular caption.
 std::string GetClassCaption(TClass cls);
 std::string GetClassCaptionPlural(TClass cls);
 // Traces (24 and 21) prefixed "Task "<name>" (<number>): ".

@@ -173,8 +173,13 @@ void TRefServerTransactions::LeaveJoinedCollections() {
 void TRefServerTransactions::BeginDBTransactions() {
   Collections.clear();
   Providers.clear();
+  // Actions of one collection mostly come together: a run of them asks once.
+  const std::string* last = nullptr;
   for (int32_t i = 0; i < Actions->GetCount(); ++i) {
-    IPtr<IItemSaveLoadIntf> p = GetItemSaveLoadIntf(ActionCollection(Actions->At(i)));
+    TActionItem* a = Actions->At(i);
+    if (last != nullptr && *last == a->ColName) continue;
+    last = &a->ColName;
+    IPtr<IItemSaveLoadIntf> p = GetItemSaveLoadIntf(ActionCollection(a));
     if (p && std::find(Providers.begin(), Providers.end(), p) == Providers.end()) Providers.push_back(p);
   }
   const uint32_t start = GetTickCount();
@@ -254,6 +259,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   EnterTaskCriticalSection(Lock, -1, false, true);
   Station = station;
   CommitTask = GetTaskHandle();
+  ++Commits;
   Committing = true;
   ScopeExit end([this] {
     Committing = false;

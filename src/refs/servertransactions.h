@@ -87,6 +87,7 @@ class TRefServerTransactions {
   int CommitTask = -1;
   std::string Station;
   bool Committing = false;
+  uint64_t Commits = 0;  // commits begun, the running one's number while Committing
   IPtr<IRefServerActionProcessor> Processor;
 
  private:

@@ -84,6 +84,14 @@ TReferentItem* TActionItem::GetItem(TReferentCollection* collection) {
   return ItemOf(collection, ItemIdent);
 }
 
+const std::string& TActionItem::RollbackImage() {
+  if (!RollbackCopy.Empty()) {
+    NetImageCopyToString(RollbackCopy, RollbackInfo);
+    RollbackCopy.Clear();
+  }
+  return RollbackInfo;
+}
+
 void TActionItem::CopyFrom(const TActionItem& other) {
   ColName = other.ColName;
   DomainDataClass = other.DomainDataClass;

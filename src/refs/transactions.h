@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/sortcollection.h"
+#include "refs/imagecopy.h"
 
 namespace vq {
 
@@ -68,8 +69,14 @@ class TActionItem : public TIdentItem {
   // Moved to the end once; the commit put the item in RPC mode.
   bool Moved = false;
   bool Marked = false;
-  // The server's undo image of the item (or, for a move, its old place).
+  // The server's undo image of the item (or, for a move, its old place);
+  // empty while RollbackCopy keeps it.
   std::string RollbackInfo;
+  // The undo image of a written or deleted item as its values, kept where
+  // they alone make its stream (TNetWriter::CopyImage).
+  TNetImageCopy RollbackCopy;
+  // The undo image in net form, made from RollbackCopy at the first call.
+  const std::string& RollbackImage();
 };
 
 // Actions in order of their Ident, duplicates ignored.

@@ -171,6 +171,15 @@ void BuildModifiers(TDemoBuilder& b) {
   }
 }
 
+// Captions of properties many classes publish whose names read poorly as
+// words; they stand before any band, so they leave the rows' bands alone.
+constexpr const char* kDemoPropertyCaptions =
+    "MainParentIdent=Parent\nGUIDString=GUID\nItemIdent=Ident\nAltName=Alternative name\n"
+    "AltShortName=Alternative short name\nAltComment=Alternative comment\nExtCode=External code\n"
+    "EditRight=Edit right\nOvalisPreset=Preset level\nVisualType_Image=Image\n"
+    "VisualType_BColor=Background colour\nVisualType_TextColor=Text colour\nVisualType_Flags=Display flags\n"
+    "AddLineMode=Adding repeated orders\nRightLvl=Right level\nSortNum=Sort order\n";
+
 // What the inspectors show: English and German captions, the object types
 // whose captions a manager edits (dishes, currencies, employees), and the
 // rights that keep a dish's prices read-only for the waiters of restaurant 1.
@@ -205,12 +214,13 @@ void BuildInspectorSettings(TDemoBuilder& b) {
   const struct {
     int32_t Language;
     int32_t ClassRef;
-    const char* Text;
+    std::string Text;
   } aliases[] = {
       {1, 0,
-       "[Main=Main data]//What every item "
-       "has\nName=Name\nCode=Code\nStatus=Status\nFilter_Restaurant=Restaurant\n[Extra=More]\nComment=Comment//Free "
-       "text"},
+       std::string(kDemoPropertyCaptions) + "[Main=Main data]//What every item "
+                                            "has\nName=Name\nCode=Code\nStatus=Status\nFilter_Restaurant=Restaurant\n["
+                                            "Extra=More]\nComment=Comment//Free "
+                                            "text"},
       {1, kMenuItemsRefNo * 256 + 1, "[Prices=Prices]//How the dish is sold\nPriceMode=Price mode\nComment=Note"},
       {2, 0, "[Main=Hauptdaten]\nName=Name\nCode=Kennziffer"},
   };
@@ -434,6 +444,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildRestaurantGroupsDemo();
   BuildWarehouseDemo();
   b.counts.Items += BuildRightsDemo();
+  BuildClassCaptionsDemo();
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -119,6 +119,10 @@ void BuildLookUpDemo();
 inline constexpr std::int32_t kDemoClassInfoGroup = 1;
 void BuildLogDemo();
 
+// Class infos with a singular and a plural caption for every item class a
+// window shows; infos made earlier keep the names they have.
+void BuildClassCaptionsDemo();
+
 // Enumerations 5 to 10 with values (enumeration 5: "1", "2", "12a" and an
 // inactive "3"), a plug-in type with its schema and a configuration of it.
 inline constexpr std::int32_t kDemoFirstEnumeration = 5;

@@ -152,7 +152,7 @@ void SetEmployeeSid(std::int32_t ident, const std::string& sid) {
   TEmployee* employee = EmployeeOrFail(kUserSidProp, ident);
   TReferentCollection* employees = CollectionByRefNo(kEmployeesRefNo);
   if (ident != user.Ident && !SessionUserHasPrivilege(employees->GetUpdateRight()))
-    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(employees->GetNameText())});
+    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(employees->GetCollectionName())});
   CheckAccountBelowCaller(user, employee);
   if (sid.empty()) {
     AccountsDb().executeCommand(TRefsBaseIntf::GetAlias(), "DELETE FROM [PRIV].[EMPLOYEESIDS] WHERE [IDENT] = :I",

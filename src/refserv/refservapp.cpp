@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/rpc.h"
 #include "domain/domainsync.h"
+#include "domain/extbases.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
@@ -276,11 +277,32 @@ void TRefServApp::Start() {
   // still shows as connected while a stopped or hung one does not.
   RegisterOwnServerFunction(kRPCPing, [](const TArrayOfConst&, TArrayOfConst&) {});
   kernel_->SetQuickFunctions({kRPCPing});
+  PublishHTTPPort();
   ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections), TVarRec(info_.Items),
                                     TVarRec(settings_.Database)});
 }
 
 int TRefServApp::Port() const { return kernel_->Port(); }
+
+// The HTTP interface shares the kernel's port, which may be chosen anew at
+// each start: the report-server items that name this server are told it.
+void TRefServApp::PublishHTTPPort() {
+  TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo);
+  if (servers == nullptr) return;
+  const int32_t port = Port();
+  for (int32_t i = 0; i < servers->GetCount(); ++i) {
+    auto* server = ObjectAs<TVQReportServer>(static_cast<TObject*>(servers->Item(i)));
+    if (server == nullptr || !SameText(server->FNetworkName.Value(), kernel_->StationName()) ||
+        server->FHTTPServPort.Value() == port)
+      continue;
+    server->BeginEdit();
+    ScopeFail cancel([server] {
+      if (server->IsEditing()) server->Cancel();
+    });
+    server->SetHTTPServPort(THTTPPort(port));
+    server->Post();
+  }
+}
 
 std::string TRefServApp::FileOf(const std::string& name) const {
   return (std::filesystem::path(settings_.DataFolder) / (name + ".vqn")).string();

@@ -80,6 +80,7 @@ class TRefServApp {
 
  private:
   void HoldDataFolder();
+  void PublishHTTPPort();
   void LoadFileCollection(const std::string& name, const std::string& className);
   std::string FileOf(const std::string& name) const;
 

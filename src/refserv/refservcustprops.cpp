@@ -45,7 +45,7 @@ void CopyPriceValuesFromInto(std::int32_t from, std::int32_t into) {
   if (prices == nullptr || CollectionByRefNo(kPriceTypesRefNo) == nullptr)
     ProcessErrorDescr(eNotAvailable, {TVarRec(std::string(kCopyValuesFromInto)), TVarRec(std::string("prices"))});
   if (!SessionUserHasPrivilege(prices->GetUpdateRight()))
-    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(prices->GetNameText())});
+    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(prices->GetCollectionName())});
   for (std::int32_t type : {into, from})
     if (RefItemOf<TPriceType>(kPriceTypesRefNo, type) == nullptr)
       ProcessErrorDescr(eNoEmployee, {TVarRec(std::string(kCopyValuesFromInto)), TVarRec("price type"), type});

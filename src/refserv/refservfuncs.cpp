@@ -61,7 +61,7 @@ void CheckCanLoad(TReferentCollection* collection, const std::string& name) {
   const TServerUser user = SessionUser();
   if (collection == nullptr) ProcessErrorDescr(eNotFound, {TVarRec(name)});
   if (!SessionUserHasPrivilege(collection->GetViewRight()))
-    ProcessErrorDescr(eNoViewRight, {TVarRec(user.Name), TVarRec(collection->GetNameText())});
+    ProcessErrorDescr(eNoViewRight, {TVarRec(user.Name), TVarRec(collection->GetCollectionName())});
 }
 
 // The largest answer RefGetCollections builds before it stops, whatever the caller asks.
@@ -134,7 +134,7 @@ void SetEmployeeRest(const TArrayOfConst& args, TArrayOfConst&) {
   if (RefItemOf<TReferentItem>(kRestaurantsRefNo, restaurant) == nullptr)
     ProcessErrorDescr(eNoEmployee, {TVarRec(kRPCSetEmployeeRest), TVarRec("restaurant"), restaurant});
   if (ident != user.Ident && !SessionUserHasPrivilege(employees->GetUpdateRight()))
-    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(employees->GetNameText())});
+    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(employees->GetCollectionName())});
   if (employee->FDefaultRestaurant.Value() == restaurant) return;
   employee->FDefaultRestaurant = TLinkToRestaurant(restaurant);
   if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(employees)) store->saveItem(employee);
@@ -149,7 +149,7 @@ void SaveSelectorForm(const TArrayOfConst& args, TArrayOfConst&) {
   TReferentCollection* pages = CollectionByRefNo(kSelectorsRefNo);
   if (pages == nullptr) ProcessErrorDescr(eNotFound, {TVarRec(std::string("SELECTORS"))});
   if (!SessionUserHasPrivilege(pages->GetUpdateRight()))
-    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(pages->GetNameText())});
+    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(pages->GetCollectionName())});
   const std::int32_t ident = GetConstArgInt(args, 0, 0);
   auto* page = RefItemOf<TSelector>(kSelectorsRefNo, ident);
   if (page == nullptr) ProcessErrorDescr(eNoEmployee, {TVarRec(kRefSaveSelectorForm), TVarRec("selector page"), ident});

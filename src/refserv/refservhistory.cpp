@@ -281,9 +281,9 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
       // Applied already: an unreadable image costs the change its values, never the commit.
       try {
         std::unique_ptr<TObject> before;
-        if (!action->New && !action->RollbackInfo.empty()) {
+        if (!action->New && !action->RollbackImage().empty()) {
           before = item->ClassType()->Create();
-          if (!NetStringToObject(*before, action->RollbackInfo)) before.reset();
+          if (!NetStringToObject(*before, action->RollbackImage())) before.reset();
         }
         THistoryEntries entries;
         DiffLoggedProperties(item, before.get(), item, entries);
@@ -321,7 +321,7 @@ void GetItemHistory(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentCollection* c = refNo == 0 ? nullptr : CollectionByRefNo(refNo);
   if (c == nullptr) ProcessErrorDescr(eHistoryNoCollection, {TVarRec(refNo)});
   if (!SessionUserHasPrivilege(c->GetViewRight()))
-    ProcessErrorDescr(eHistoryNoViewRight, {TVarRec(user.Name), TVarRec(c->GetNameText())});
+    ProcessErrorDescr(eHistoryNoViewRight, {TVarRec(user.Name), TVarRec(c->GetCollectionName())});
   TItemHistory history;
   auto rows =
       HistoryDb().executeQuery(HistoryAlias(),

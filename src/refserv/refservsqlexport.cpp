@@ -13,6 +13,7 @@
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/extbases.h"
+#include "domain/itemsof.h"
 #include "kernel/taskkernel.h"
 #include "refs/refcollection.h"
 #include "refs/serverfuncs.h"

@@ -71,8 +71,9 @@ int32_t ItemIdentOf(std::string_view text, const pugi::xml_node& item, TReferent
   const bool digits = !value.empty() && std::all_of(value.begin() + (value.front() == '-' ? 1 : 0), value.end(),
                                                     [](char ch) { return ch >= '0' && ch <= '9'; });
   if (!digits || value.size() > 11 || !TryStrToInt(value, ident))
-    RefuseLine(text, item,
-               "item ident \"" + std::string(value) + "\" of " + c->GetNameText() + " is not a whole number of 32 bits");
+    RefuseLine(
+        text, item,
+        "item ident \"" + std::string(value) + "\" of " + c->GetNameText() + " is not a whole number of 32 bits");
   return ident;
 }
 
@@ -212,8 +213,7 @@ std::shared_ptr<TLoadedSet> ParseLoadedSet(const std::string& text) {
       } catch (const ProcessErrorException&) {
         throw;
       } catch (const Exception& error) {
-        RefuseLine(text, e,
-                   Format("item %d of %s: %s", {ident, TVarRec(c->GetNameText()), TVarRec(error.Message())}));
+        RefuseLine(text, e, Format("item %d of %s: %s", {ident, TVarRec(c->GetNameText()), TVarRec(error.Message())}));
       }
       item->SetGUIDString(e.attribute("GUIDString").value());
     }
@@ -355,7 +355,7 @@ void Copy(const TArrayOfConst& args, TArrayOfConst& results) {
       continue;
     }
     if (!CallerHasRight(c->GetUpdateRight(), station)) {
-      AddStatus(statuses, held, item, false, 221, "no right to change " + c->GetNameText());
+      AddStatus(statuses, held, item, false, 221, "no right to change " + c->GetCollectionName());
       continue;
     }
     if (TReferentItem* present = c->Find<TReferentItem>(item->GetIdent())) {

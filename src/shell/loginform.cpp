@@ -43,8 +43,7 @@ std::string WithSeparator(std::string path) {
 }
 }  // namespace
 
-void PrepareManagerLocalDatabases(const std::string& iniFile,
-                                  const std::function<void(const std::string&)>& showStep) {
+void PrepareManagerLocalDatabases(const std::string& iniFile, const std::function<void(const std::string&)>& showStep) {
   TMemIniFile ini(iniFile);
   const std::string common =
       WithSeparator(ini.ReadString("REFEDIT", "CommonBasePath", ShellState().StartFolder + "/manDB"));
@@ -98,7 +97,8 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
         if (c == '\\') c = '/';
       std::filesystem::path stack(name);
       if (stack.is_relative()) stack = std::filesystem::absolute(iniFile_).parent_path() / stack;
-      SetManagerErrorFiles(stack.lexically_normal().string(), settings_.ErrorLogSize, settings_.MaxArchiveLogs);
+      SetManagerErrorFiles(stack.lexically_normal().string(), settings_.ErrorLogSize, settings_.MaxArchiveLogs,
+                           settings_.LogLevel);
     }
     NetKernelInitHook(settings_.Client, iniFile_);
     LoadManagerIniSettings(ini);

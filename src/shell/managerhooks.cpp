@@ -393,11 +393,12 @@ void SendServerSettingsFiles() {
   if (FetchedSettingsFiles().count("tmpl.ini")) UploadTmplIni(server, "tmpl.ini", false);
 }
 
-void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives) {
+void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives,
+                          std::int32_t logLevel) {
   if (stackFile.empty())
     TvqErrorManager::Stop();
   else
-    TvqErrorManager::Start(stackFile, maxSize, archives);
+    TvqErrorManager::Start(stackFile, maxSize, archives, logLevel >= 1 ? 0 : 1);
 }
 
 bool RPCPing(const std::string& server, std::int32_t timeoutMs) {

@@ -108,8 +108,10 @@ TNetKernel* ManagerNetKernel();
 // grids' italic font fix.
 void LoadManagerIniSettings(const TCustomIniFile& ini);
 // The error manager's files: the stack file (a full path), the size at which
-// the log rotates and the archives kept; an empty name closes them.
-void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives);
+// the log rotates and the archives kept; an empty name closes them. Log
+// level 0 keeps errors only (codes from 100), 1 every detail line as well.
+void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives,
+                          std::int32_t logLevel = 0);
 
 // The connection check's time-out: a server that holds the connection but
 // does not answer (stopped, hung) counts as gone within one watcher period.
@@ -133,8 +135,7 @@ bool LoggedInEmployeeCanRunOperation(std::int32_t operation);
 // with a [DBSync] section, the DB-sync copies built and their session started
 // (CurrentDBSyncSession); showStep shows each bootstrap step. A running session
 // is kept, so a second try after a failed load does not build it again.
-void PrepareManagerLocalDatabases(const std::string& iniFile,
-                                  const std::function<void(const std::string&)>& showStep);
+void PrepareManagerLocalDatabases(const std::string& iniFile, const std::function<void(const std::string&)>& showStep);
 
 // Fills the framework's hooks with the manager's answers. Call once at start-up.
 void InitManagerHooks();

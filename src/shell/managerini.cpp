@@ -108,6 +108,7 @@ TLoginSettings ReadLoginSettings(const TCustomIniFile& ini, const std::string& u
   s.ErrorLogSize = ini.ReadInteger(kRefEdit, "ErrorLogSize", ini.ReadInteger(kConfig, "ErrorLogSize", s.ErrorLogSize));
   s.MaxArchiveLogs =
       ini.ReadInteger(kRefEdit, "MaxArchiveLogs", ini.ReadInteger(kConfig, "MaxArchiveLogs", s.MaxArchiveLogs));
+  s.LogLevel = ini.ReadInteger(kRefEdit, "LogLevel", ini.ReadInteger(kConfig, "LogLevel", s.LogLevel));
   s.ManualPriceSave = ini.ReadBool(kRefEdit, "ManualPriceSave", s.ManualPriceSave);
   s.HTTPPort = ini.ReadInteger(kRefEdit, "HTTPPORT", s.HTTPPort);
   s.HTTPKeyPassPhrase = ini.ReadString(kRefEdit, "HTTPKeyPassPhrase", s.HTTPKeyPassPhrase);

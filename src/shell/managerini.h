@@ -46,8 +46,11 @@ struct TLoginSettings {
   std::string StackFile = "vq7man.stk";  // REFEDIT only
   std::int32_t ErrorLogSize = 10485760;  // REFEDIT overrides Config
   std::int32_t MaxArchiveLogs = 2;       // REFEDIT overrides Config
-  bool ManualPriceSave = true;           // REFEDIT only
-  std::int32_t HTTPPort = 0;             // REFEDIT only; 0: a port the system chooses
+  // 0: the log keeps errors only (codes from 100); 1: every detail line as
+  // well, as the server's LogLevel. REFEDIT overrides Config.
+  std::int32_t LogLevel = 0;
+  bool ManualPriceSave = true;  // REFEDIT only
+  std::int32_t HTTPPort = 0;    // REFEDIT only; 0: a port the system chooses
   // Enciphers the HTTP server's generated key; REFEDIT only, never logged.
   std::string HTTPKeyPassPhrase = "lupnirat";
   // Serves "httpTestFileList.txt" (any URL to any local file); REFEDIT only.

@@ -156,6 +156,8 @@ TRefFormWindow::TRefFormWindow(TRefEditFormClass formClass, QWidget* parent)
     layout->addWidget(view_);
   }
   setWindowTitle(QString::fromStdString(form_->Caption()));
+  // A form whose caption follows its data (the referring items' target) retitles its window.
+  connect(view_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
 }
 
 TRefFormWindow::~TRefFormWindow() {
@@ -505,7 +507,7 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
   } else if (target == kCmdSystemInfo) {
     RunSettingsAnalysis(true);
   } else if (target == kCmdStylesEditor) {
-    ShowStylesEditor();
+    ShowStylesEditor(frame_);
   } else if (target == kCmdSaveReferences) {
     SetReportingServerCommand(1, "SaveReferences", kDayTimeout);
   } else if (target == kCmdCollectMidData) {

@@ -2,10 +2,17 @@
 
 #include <cstdint>
 
+#include "core/rpc.h"
+#include "core/varrecut.h"
 #include "inspector/xsdcolour.h"
+#include "inspector/xsdcube.h"
 #include "inspector/xsdlinks.h"
+#include "olap/memorytable.h"
 #include "refedit/anyitems.h"
+#include "refs/refremote.h"
 #include "rtl/requiredhook.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 #include "ui/colourrgb.h"
 
 namespace vq {
@@ -14,10 +21,35 @@ namespace {
 // Their defaults only log, or keep a system colour's bits.
 const TRequiredHook kXsdItemListFormRequired{"XsdItemListFormHook", XsdItemListFormHook};
 const TRequiredHook kSystemColourToRGBRequired{"SystemColourToRGBHook", SystemColourToRGBHook};
+const TRequiredHook kLoadCubeValuesRequired{"LoadCubeValuesHook", LoadCubeValuesHook};
+constexpr uint32_t kCubeValuesTimeout = 300000;
 }  // namespace
+
+TCubeValuesTable LoadCubeValuesFromServer(int32_t cubeIdent, const std::string& connection) {
+  TArrayOfConst results;
+  ScopeExit clear([&results] { ClearRPCValues(results); });
+  if (!RPCExecVarRec(RefServerName, "RPCLoadCube2MemTbl",
+                     {TVarRec(cubeIdent), TVarRec(int32_t(2)), TVarRec(connection)}, results, kCubeValuesTimeout)) {
+    const std::string reason = EReferentException(RefServerName).Message();
+    throw EXSDvqLinkToSomeItemExceptions("TXSDvqLinkToCubeItemEditor.GetListFields RPCExecVarRec, Cube: " +
+                                         std::to_string(cubeIdent) + (reason.empty() ? "" : "\n" + reason));
+  }
+  TMemoryTable data;
+  data.LoadFromStrings(GetConstArgStr(results, 0, ""), GetConstArgStr(results, 1, ""));
+  TCubeValuesTable table;
+  for (const TMemFieldDef& def : data.FieldDefs()) table.FieldNames.push_back(def.Name);
+  data.First();
+  while (data.Next()) {
+    auto& row = table.Rows.emplace_back();
+    for (size_t f = 0; f < table.FieldNames.size(); ++f)
+      row[UpperCase(table.FieldNames[f])] = VarToStr(data.Value(static_cast<int32_t>(f)));
+  }
+  return table;
+}
 
 void InstallSchemaSettingAnswers() {
   XsdItemListFormHook.Set(&EditAnyItemsList);
+  LoadCubeValuesHook.Set(&LoadCubeValuesFromServer);
   SystemColourToRGBHook.Set([](std::uint32_t colour) { return ColourNumberToRGB(colour) & 0xFFFFFFu; });
 }
 

@@ -1,7 +1,10 @@
 #include "shell/styleseditor.h"
 
+#include <QDialogButtonBox>
 #include <QHeaderView>
-#include <QPointer>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -12,6 +15,7 @@
 #include "core/localize.h"
 #include "rtl/sysutils.h"
 #include "shell/datamodule.h"
+#include "shell/mainframe.h"
 #include "ui/dialogs.h"
 #include "ui/messageform.h"
 
@@ -165,7 +169,7 @@ void SetStyleValue(TvqStyle& style, const std::string& property, const std::stri
   if (property.rfind("Font.", 0) == 0) style.HasFont = true;
 }
 
-TfmStylesEditor::TfmStylesEditor(QWidget* parent) : QWidget(parent, Qt::Tool) {
+TfmStylesEditor::TfmStylesEditor(QWidget* parent) : QWidget(parent) {
   setObjectName("TfmStylesEditor");
   setWindowTitle(QString::fromStdString(Translate("View Styles Editor")));
   auto* layout = new QVBoxLayout(this);
@@ -180,7 +184,17 @@ TfmStylesEditor::TfmStylesEditor(QWidget* parent) : QWidget(parent, Qt::Tool) {
   inspector_->setHorizontalHeaderLabels(
       {QString::fromStdString(Translate("Property")), QString::fromStdString(Translate("Value"))});
   layout->addWidget(split);
+  auto* buttons = new QDialogButtonBox(this);
+  ok_ = buttons->addButton(QString::fromStdString(Translate("OK")), QDialogButtonBox::AcceptRole);
+  cancel_ = buttons->addButton(QString::fromStdString(Translate("Cancel")), QDialogButtonBox::RejectRole);
+  ok_->setObjectName("btnOK");
+  cancel_->setObjectName("btnCancel");
+  layout->addWidget(buttons);
+  connect(ok_, &QPushButton::clicked, this, [this] { Accept(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { Cancel(); });
   const std::vector<TStyleRecord>& table = InitStyleTable();
+  for (const TStyleRecord& r : table)
+    if (TvqStyle* style = FindStyleByPath(r.Path)) opening_.emplace_back(style, *style);
   QTreeWidgetItem* group = nullptr;
   for (std::size_t i = 0; i < table.size(); ++i) {
     const TStyleRecord& r = table[i];
@@ -206,6 +220,29 @@ TfmStylesEditor::TfmStylesEditor(QWidget* parent) : QWidget(parent, Qt::Tool) {
     filling_ = false;
   });
   resize(560, 480);
+}
+
+void TfmStylesEditor::Accept() { CloseWindow(); }
+
+void TfmStylesEditor::Cancel() {
+  for (auto& [style, value] : opening_) *style = value;
+  opening_.clear();
+  CloseWindow();
+}
+
+void TfmStylesEditor::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Cancel();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TfmStylesEditor::CloseWindow() {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    sub->close();
+  else
+    close();
 }
 
 TvqStyle* TfmStylesEditor::Selected() const {
@@ -235,16 +272,9 @@ void TfmStylesEditor::ShowSelected() {
   filling_ = false;
 }
 
-TfmStylesEditor& ShowStylesEditor() {
-  // Closing the window frees it; the next call makes it again.
-  static QPointer<TfmStylesEditor> editor;
-  if (editor.isNull()) {
-    editor = new TfmStylesEditor();
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  editor->show();
-  editor->raise();
-  return *editor;
+TfmStylesEditor& ShowStylesEditor(TfmMain& frame) {
+  // The frame's window closes with WA_DeleteOnClose and frees the editor in it.
+  return *frame.openMdiWindow<TfmStylesEditor>(1);
 }
 
 }  // namespace vq

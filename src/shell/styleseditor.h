@@ -2,20 +2,25 @@
 // styles (the login form's, the main frame's, the inspector's and grids',
 // the reference editor's, and the fonts of the cube component) beside the
 // properties of the selected style: its colours and its font but the
-// character set. Edits change the live style objects only. One non-modal
-// window for the whole program.
+// character set. Edits change the live style objects at once; Cancel (or
+// Escape) gives them back the values they had when the window opened, OK
+// keeps them. One window of the main frame's for the whole program.
 #pragma once
 
 #include <QWidget>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "shell/datamodule.h"
+
+class QPushButton;
 class QTableWidget;
 class QTreeWidget;
 
 namespace vq {
 
-struct TvqStyle;
+class TfmMain;
 
 struct TStyleRecord {
   int Level = 0;  // 0 a group, 1 a style
@@ -50,15 +55,29 @@ class TfmStylesEditor : public QWidget {
   // The style the selected node shows; null for groups and missing objects.
   TvqStyle* Selected() const;
   void Select(int record);
+  QPushButton* OkButton() const { return ok_; }
+  QPushButton* CancelButton() const { return cancel_; }
+  // Closes the window (its MDI frame when it has one), keeping the edits.
+  void Accept();
+  // Gives every style its value from the opening back, then closes.
+  void Cancel();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ShowSelected();
+  void CloseWindow();
   QTreeWidget* tree_;
   QTableWidget* inspector_;
+  QPushButton* ok_;
+  QPushButton* cancel_;
+  std::vector<std::pair<TvqStyle*, TvqStyle>> opening_;
   bool filling_ = false;
 };
 
-// Shows the one editor, made when there is none (closing it frees it); answers it.
-TfmStylesEditor& ShowStylesEditor();
+// Shows the one editor as a window of the frame, made when there is none
+// (closing it frees it); answers it.
+TfmStylesEditor& ShowStylesEditor(TfmMain& frame);
 
 }  // namespace vq

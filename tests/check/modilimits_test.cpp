@@ -335,7 +335,7 @@ TEST_F(ModiLimits, TradeGroupSalePeriodAndRightFindings) {
       {0, false, 0, {}},
       {3, false, 0, {"3147 Item \"Soup\" is not included in trade group \"Bar\"."}},
       {0, true, 0, {"3148 Period of sale for item \"Soup\" are violated."}},
-      {0, false, 7, {"3149 There are no rights for item \"Soup\" (TVQ7MenuItemUsual)"}},
+      {0, false, 7, {"3149 There are no rights for item \"Soup\" (Menu item usual)"}},
       {0, false, 8, {}},  // the right is asked for the station's own employee's items only
   };
   for (const Case& c : cases) {

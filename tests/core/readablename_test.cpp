@@ -7,14 +7,23 @@ namespace {
 
 TEST(ReadableNameTest, IdentifiersReadAsWords) {
   const std::pair<const char*, const char*> cases[] = {
-      {"AddLineMode", "Add line mode"},     {"MainParentIdent", "Main parent ident"},
-      {"almJoinLines", "Join lines"},       {"rsActive", "Active"},
-      {"pmNone", "None"},                   {"TMaket", "Maket"},
-      {"GUIDString", "GUID string"},        {"Filter_Restaurant", "Filter restaurant"},
-      {"Name", "Name"},                     {"configScheme", "Config scheme"},
-      {"TVQ7MenuItemUsual", "Menu item usual"}, {"TvqAddAction", "Add action"},
+      {"AddLineMode", "Add line mode"},
+      {"MainParentIdent", "Main parent ident"},
+      {"almJoinLines", "Join lines"},
+      {"rsActive", "Active"},
+      {"pmNone", "None"},
+      {"TMaket", "Maket"},
+      {"GUIDString", "GUID string"},
+      {"Filter_Restaurant", "Filter restaurant"},
+      {"Name", "Name"},
+      {"configScheme", "Config scheme"},
+      {"TVQ7MenuItemUsual", "Menu item usual"},
+      {"TvqAddAction", "Add action"},
       {"VQ7", "VQ7"},
-      {"T", "T"},                           {"", ""},
+      {"T", "T"},
+      {"", ""},
+      {"Riverside Bistro", "Riverside Bistro"},
+      {"TAXES^12", "TAXES^12"},
   };
   for (const auto& [identifier, words] : cases) EXPECT_EQ(ReadableName(identifier), words) << identifier;
 }

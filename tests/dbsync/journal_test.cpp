@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <lzma.h>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "dbsync_fixture.h"
@@ -405,6 +407,154 @@ TEST(DBSyncArchive, AJournalBombIsRefusedBeforeItIsUnpacked) {
     }
     EXPECT_EQ(journal.Count(), 0);
   }
+}
+
+// The peak of resident memory while f runs, above what was resident when it
+// started, in KiB (the kernel's high-water mark, reset first).
+std::int64_t PeakGrowthKb(const std::function<void()>& f) {
+  auto status = [](const char* key) -> std::int64_t {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key)));
+    return -1;
+  };
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  const std::int64_t before = status("VmRSS:");
+  EXPECT_EQ(status("VmHWM:"), before) << "the high-water mark could not be reset";
+  f();
+  return status("VmHWM:") - before;
+}
+
+// A legitimate journal of 32 MiB, under its bound, is read in a few MiB:
+// neither the unpacked document nor its commands are held whole.
+TEST(DBSyncArchive, ALargeJournalIsReadInBoundedMemory) {
+  test::TTempFolder dir("dbsync-large");
+  const std::string plainName = dir.Path() + "/large.xml", packedName = dir.Path() + "/large.7z";
+  int written = 0;
+  {
+    TFileStream plain(plainName, fmCreate);
+    std::string piece = "<Transaction OldTransactionGUID=\"{large}\">";
+    for (std::int64_t size = 0; size < (std::int64_t{32} << 20); ++written) {
+      piece += "<C RowsUpdated=\"1\"><Text>UPDATE T SET A=?</Text><Param Type=\"Integer\">" + std::to_string(written) +
+               "</Param><Param Type=\"String\">" + std::string(160, 'a' + written % 26) + "</Param></C>\n";
+      if (piece.size() > (1 << 16)) {
+        plain.WriteBuffer(piece.data(), static_cast<std::int64_t>(piece.size()));
+        size += static_cast<std::int64_t>(piece.size());
+        piece.clear();
+      }
+    }
+    piece += "</Transaction>";
+    plain.WriteBuffer(piece.data(), static_cast<std::int64_t>(piece.size()));
+    plain.SetPosition(0);
+    TFileStream packed(packedName, fmCreate);
+    Write7zArchive(plain, packed, "large.xml", "large key", T7zMethod::Lzma2);
+  }
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "packed" : "plain");
+    TFileStream file(compressed ? packedName : plainName, fmOpenRead);
+    TDBSyncJournal journal("", "", "large key");
+    journal.SetMaxUnpackSize(std::int64_t{64} << 20);
+    int opened = 0, seen = 0, lastValue = -1;
+    const std::int64_t growth = PeakGrowthKb([&] {
+      journal.OpenFromStream(file, compressed);
+      opened = journal.OpenedCount();
+      journal.ForEachCommand([&](const TSQLQueryInfo& command, int index) {
+        EXPECT_EQ(index, seen++);
+        lastValue = command.Params.at(0).VInteger();
+      });
+    });
+    EXPECT_EQ(journal.OldTransactionGUID(), "{large}");
+    EXPECT_EQ(opened, written);
+    EXPECT_EQ(seen, written);
+    EXPECT_EQ(lastValue, written - 1);
+    EXPECT_LT(growth, 16 * 1024) << "KiB at the peak";
+  }
+}
+
+// The document is read in pieces, so what lies around and between the
+// commands is checked as the whole document was.
+TEST(DBSyncJournal, DocumentsReadInPiecesKeepTheirShape) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::vector<std::string> texts;  // empty with malformed
+    bool malformed;
+  };
+  const std::string two = "<C><Text>a</Text></C><C><Text>b</Text></C>";
+  const Case cases[] = {
+      {"prolog, comments and instructions",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c --><!DOCTYPE J [<!ELEMENT J ANY>]><J>" + two +
+           "<!-- <C/> --><?pi <C/>?></J>\n<!-- end -->\n",
+       {"a", "b"},
+       false},
+      {"text between commands is no command", "<J>text " + two + " more</J>", {"a", "b"}, false},
+      {"markup inside quotes and CDATA",
+       "<J><C k=\"x>y\" q='</C>'><Text><![CDATA[<C></J>]]></Text></C></J>",
+       {"<C></J>"},
+       false},
+      {"nested elements of one command",
+       "<J><C><X><C><Text>inner</Text></C></X><Text>outer</Text></C></J>",
+       {"outer"},
+       false},
+      {"an empty root", "<J OldTransactionGUID=\"{g}\"/>", {}, false},
+      {"a root without an end", "<J>" + two, {}, true},
+      {"a command without an end", "<J><C><Text>a</Text></J>", {}, true},
+      {"crossed tags", "<J><C><Text>a</C></Text></J>", {}, true},
+      {"a second root", "<J>" + two + "</J><J></J>", {}, true},
+      {"text after the root", "<J>" + two + "</J>tail", {}, true},
+      {"text before the root", "head<J>" + two + "</J>", {}, true},
+      {"an unterminated comment", "<J>" + two + "<!-- </J>", {}, true},
+      {"a bad attribute", "<J><C RowsUpdated=1/></J>", {}, true},
+      {"a bad root attribute", "<J OldTransactionGUID=x>" + two + "</J>", {}, true},
+      {"a nameless element", "<J><>" + two + "</></J>", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDBSyncJournal journal("", "", "k");
+    TStringStream stream(c.xml);
+    if (c.malformed) {
+      EXPECT_THROW(journal.OpenFromStream(stream, false), EDBSyncJournalError);
+      EXPECT_EQ(journal.OpenedCount(), 0);
+      continue;
+    }
+    journal.OpenFromStream(stream, false);
+    EXPECT_EQ(journal.OpenedCount(), static_cast<int>(c.texts.size()));
+    std::vector<std::string> texts;
+    journal.ForEachCommand([&](const TSQLQueryInfo& command, int) { texts.push_back(command.SQLText); });
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_FALSE(journal.ReadFailed());
+  }
+}
+
+// An archive whose item was damaged is refused in the first pass, by its
+// CRC, before any command is handed over.
+TEST(DBSyncArchive, ADamagedItemHandsOverNoCommand) {
+  std::string body = "<J>";
+  for (int i = 0; i < 2000; ++i) body += "<C><Text>UPDATE T SET A=" + std::to_string(i) + "</Text></C>";
+  body += "</J>";
+  const std::string archive = Pack(body, "k", T7zMethod::Lzma);
+  int refused = 0;
+  for (std::size_t at = 32; at < archive.size(); at += 97) {
+    std::string damaged = archive;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    TStringStream in(damaged);
+    TDBSyncJournal journal("", "", "k");
+    try {
+      journal.OpenFromStream(in, true);
+    } catch (const Exception&) {
+      ++refused;
+      EXPECT_EQ(journal.OpenedCount(), 0);
+      continue;
+    }
+    // A flip the archive does not notice reads the same commands.
+    std::string texts;
+    journal.ForEachCommand([&](const TSQLQueryInfo& command, int) { texts += command.SQLText; });
+    EXPECT_EQ(texts.size(), std::string("UPDATE T SET A=").size() * 2000 + 6890) << "byte " << at;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 class DBSyncArchivePeer : public ::testing::Test {

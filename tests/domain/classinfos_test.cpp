@@ -17,6 +17,15 @@ class TAVeryLongClassNameThatExceedsThirtyTwo : public TNamedItem {
 VQ_BEGIN_CLASS(TAVeryLongClassNameThatExceedsThirtyTwo)
 VQ_END_CLASS
 
+// A class without an info of its own below one that has one.
+class TTestNamedKind : public TTestNamed {
+  VQ_OBJECT(TTestNamedKind, TTestNamed)
+ public:
+  using TTestNamed::TTestNamed;
+};
+VQ_BEGIN_CLASS(TTestNamedKind)
+VQ_END_CLASS
+
 namespace {
 
 class ClassInfosTest : public DomainFixture {
@@ -52,9 +61,17 @@ TEST_F(ClassInfosTest, FoundByTheUpperCasedClassName) {
   std::string plural;
   ClassCaptionPluralHook(TTestNamed::StaticClass(), plural);
   EXPECT_EQ(plural, "Test things");
+  // Without an info the class name reads as words; an info without its
+  // plural gives the singular name for both.
   std::string other;
   ClassCaptionHook(TNamedItem::StaticClass(), other);
-  EXPECT_EQ(other, "TNamedItem") << "without an info the class name";
+  EXPECT_EQ(other, "");
+  EXPECT_EQ(GetClassCaption(TNamedItem::StaticClass()), "Named item");
+  EXPECT_EQ(GetClassCaptionPlural(TNamedItem::StaticClass()), "Named item");
+  EXPECT_EQ(GetClassCaption(TTestNamedKind::StaticClass()), "Test thing") << "the nearest described ancestor's";
+  EXPECT_EQ(GetClassCaptionPlural(TTestNamedKind::StaticClass()), "Test things");
+  named->FUserPlName = dynstr040("");
+  EXPECT_EQ(GetClassCaptionPlural(TTestNamed::StaticClass()), "Test thing");
   TClassInfoItem bad(65536);
   EXPECT_THROW(bad.GetRefNo(), ERangeError);
 }

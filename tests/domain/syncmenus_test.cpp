@@ -88,7 +88,7 @@ TEST_F(SyncMenusTest, TheTreeAndItsCaptions) {
   EXPECT_TRUE(Restaurant(1)->BeginGroup) << "the second entry of a list";
   EXPECT_FALSE(Restaurant(2)->BeginGroup);
   EXPECT_EQ(Restaurants()->Children.size(), 4u);
-  EXPECT_EQ(Restaurant(1)->GetCaption(false), "TVQ7Restaurant \"R1\"");
+  EXPECT_EQ(Restaurant(1)->GetCaption(false), "Restaurant \"R1\"");
   EXPECT_EQ(Child(Restaurant(1), 0)->GetCaption(false), "All cash servers");
   // Regions: the region's restaurants after an all entry.
   TSyncMenuDataItem* north = Child(Child(root, 1), 1);
@@ -187,7 +187,7 @@ TEST_F(SyncMenusServerTest, SwitchingAScopeAsksAndSendsItsCashGroups) {
   });
   TSyncModeDataItem* online = Flag(Child(Restaurant(1), 0), ssfSendOnLineData);
   EXPECT_FALSE(SwitchSyncFlag(online, false));
-  EXPECT_EQ(asked, "Deny \"Online sales data\" for TVQ7Restaurant \"R1\" (Restaurants: 1, Cash servers: 3)?");
+  EXPECT_EQ(asked, "Deny \"Online sales data\" for Restaurant \"R1\" (Restaurants: 1, Cash servers: 3)?");
   EXPECT_TRUE(sent.empty()) << "No ends it";
   answer = true;
   EXPECT_TRUE(SwitchSyncFlag(online, true));

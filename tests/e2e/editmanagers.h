@@ -6,8 +6,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -24,6 +27,32 @@ extern const char VQ7REFSERV_PATH[];
 extern const char VQ7EDITSTATION_PATH[];
 
 namespace vq::test {
+
+// Standard output of a shell command, and its exit status.
+inline std::string RunCommand(const std::string& command, int& status) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    status = -1;
+    return out;
+  }
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int rc = pclose(pipe);
+  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+// curl over TLS on a station's HTTP port; the key and certificate of the
+// installation lie beside the program.
+inline std::string CurlStation(int port, const std::string& path, int& status, const std::string& options = "") {
+  const std::filesystem::path pem =
+      std::filesystem::path(VQ7EDITSTATION_PATH).parent_path() / "httpKeys" / "default.pem";
+  return RunCommand("curl -s --max-time 20 --cacert '" + pem.string() + "' " + options +
+                        " https://127.0.0.1:" + std::to_string(port) + path,
+                    status);
+}
 
 // A station whose lines may take a minute: an edit station loads every
 // collection at its login.

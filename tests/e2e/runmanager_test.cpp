@@ -50,11 +50,13 @@ class RunScriptManager : public DemoDataSuite {
       if (*line == "READY") break;
       output += *line + "\n";
       const std::string listens = "run: vq7refserv listens on 127.0.0.1:";
-      if (line->rfind(listens, 0) == 0) port_ = line->substr(listens.size(), line->find(' ', listens.size()) - listens.size());
+      if (line->rfind(listens, 0) == 0)
+        port_ = line->substr(listens.size(), line->find(' ', listens.size()) - listens.size());
     }
     ASSERT_FALSE(port_.empty()) << output;
     ASSERT_NE(output.find("run: lighttpd serves the server's DB-sync output"), std::string::npos)
-        << "the run serves no DB sync:\n" << output;
+        << "the run serves no DB sync:\n"
+        << output;
     ASSERT_EQ(run_->Ask("login Admin " + password_, 120000), "OK 1");
   }
 
@@ -98,6 +100,19 @@ class RunScriptManager : public DemoDataSuite {
   std::string home_, port_;
   std::unique_ptr<TChildProcess> run_;
 };
+
+// The station's web interface tells where the server's HTTP interface
+// answers: the port the server listens on this run, not a constant of the
+// demo's report-server item.
+TEST_F(RunScriptManager, TheServerInterfaceInfoAnswersThePortTheServerListensOn) {
+  const std::string started = run_->Ask("http");
+  ASSERT_EQ(started.rfind("OK ", 0), 0u) << started;
+  int status = -1;
+  const std::string xml = CurlStation(std::stoi(started.substr(3)), "/vq7api/v1/HTTPSServIntfInfo.xml", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(xml.find("Port=\"" + port_ + "\""), std::string::npos) << port_ << "\n" << xml;
+  EXPECT_NE(xml.find("IP=\"127.0.0.1\""), std::string::npos) << xml;
+}
 
 TEST_F(RunScriptManager, SavesAPriceANewDishAndADeleteUnderDbSync) {
   TChildProcess& m = *run_;

@@ -5,8 +5,6 @@
 // login. curl asks it over TLS, trusting the installation's certificate.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,22 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Standard output of a shell command, and its exit status.
-std::string RunCommand(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int rc = pclose(pipe);
-  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
 class StationHttp : public EditManagers {
  protected:
   StationHttp() : EditManagers("vqe2ehttp") {}
@@ -46,13 +28,8 @@ class StationHttp : public EditManagers {
     return EditManagers::Manager(name, false, "[REFEDIT]\n" + refedit);
   }
 
-  // curl over TLS on the station's port; the key and certificate of the
-  // installation lie beside the program.
   static std::string Curl(int port, const std::string& path, int& status, const std::string& options = "") {
-    const fs::path pem = fs::path(VQ7EDITSTATION_PATH).parent_path() / "httpKeys" / "default.pem";
-    return RunCommand("curl -s --max-time 20 --cacert '" + pem.string() + "' " + options +
-                          " https://127.0.0.1:" + std::to_string(port) + path,
-                      status);
+    return CurlStation(port, path, status, options);
   }
 };
 

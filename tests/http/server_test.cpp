@@ -1,8 +1,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <openssl/ssl.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -25,6 +26,7 @@
 #include "http/apiv1.h"
 #include "http/httproot.h"
 #include "http/httpserver.h"
+#include "http/localpeer.h"
 #include "http/metrics.h"
 #include "http/prometheushttp.h"
 #include "kernel/errorkernel.h"
@@ -117,8 +119,8 @@ class HttpServer : public ::testing::Test {
   void SetUp() override {
     managers_.push_back(std::make_shared<THTTPHttpRoot>());
     managers_.push_back(std::make_shared<THTTPPrometheus>());
-    managers_.push_back(
-        std::make_shared<TFixedManager>("/page.htm", "text/html", "up $vq7uptime at $VQ7DATETIME, $VQ7APPNAME $VQ7VERTEXT [$VQ7PROCESS]"));
+    managers_.push_back(std::make_shared<TFixedManager>(
+        "/page.htm", "text/html", "up $vq7uptime at $VQ7DATETIME, $VQ7APPNAME $VQ7VERTEXT [$VQ7PROCESS]"));
     managers_.push_back(std::make_shared<TFixedManager>("/plain.htm", "text/html; charset=utf-8", "$VQ7UPTIME"));
     managers_.push_back(std::make_shared<TFixedManager>("/raise", "text/plain", "broken manager", true));
     managers_.push_back(std::make_shared<TFileFailureManager>());
@@ -672,14 +674,153 @@ TEST_F(HttpServer, SilentLocalSocketsHoldingEveryPlaceLockNoClientOut) {
     Start(settings);
     std::vector<int> silent;
     for (int i = 0; i < c.silent; ++i) silent.push_back(Connect());
-    EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 2000).substr(0, 12),
-              "HTTP/1.1 200");
+    EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 2000).substr(0, 12), "HTTP/1.1 200");
     EXPECT_EQ(ReadAll(silent.front(), 3000), "") << "the oldest silent socket was closed without an answer";
     char probe;
     EXPECT_EQ(::recv(silent.front(), &probe, 1, MSG_DONTWAIT), 0) << "the oldest silent socket is closed";
     for (int fd : silent) ::close(fd);
     server_.reset();
   }
+}
+
+// The kernel's socket table names each end in its own notation, and a
+// connection shows twice (once from each end): the owner is the one whose
+// local end is the client.
+TEST(HttpLocalPeer, TheOwnerOfTheClientsEndIsFound) {
+  auto v4 = [](const char* ip, int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    return SocketTableEndpoint(reinterpret_cast<const sockaddr&>(a));
+  };
+  auto v6 = [](const char* ip, int port) {
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET6, ip, &a.sin6_addr);
+    return SocketTableEndpoint(reinterpret_cast<const sockaddr&>(a));
+  };
+  EXPECT_EQ(v4("127.0.0.1", 8080), "0100007F:1F90");
+  EXPECT_EQ(v6("::ffff:127.0.0.1", 8080), "0100007F:1F90") << "a mapped address is looked up as IPv4";
+  EXPECT_EQ(v6("::1", 443), "00000000000000000000000001000000:01BB");
+  const std::string table =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+      "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 10 1\n"
+      "   1: 0100007F:1F90 0100007F:A4EA 01 00000000:00000000 00:00000000 00000000     0        0 11 1\n"
+      "   2: 0100007F:A4EA 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1000        0 12 1\n"
+      "   3: 0200007F:A4EB 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1001        0 13 1\n"
+      "   4: 00000000000000000000000001000000:C350 00000000000000000000000001000000:01BB 01 00000000:00000000 "
+      "00:00000000 00000000  1002        0 14 1\n"
+      "   5: garbled\n";
+  const struct {
+    const char* name;
+    std::string local, remote;
+    long owner;
+  } cases[] = {
+      {"the client's end", "0100007F:A4EA", "0100007F:1F90", 1000},
+      {"in lower case", "0100007f:a4ea", "0100007f:1f90", 1000},
+      {"the server's end is the server's user", "0100007F:1F90", "0100007F:A4EA", 0},
+      {"another loopback address", "0200007F:A4EB", "0100007F:1F90", 1001},
+      {"IPv6", v6("::1", 50000), v6("::1", 443), 1002},
+      {"no such connection", "0100007F:A4EC", "0100007F:1F90", -1},
+      {"the listening socket is no connection", "0100007F:1F90", "00000000:0001", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindSocketOwner(table, c.local, c.remote), c.owner) << c.name;
+}
+
+// Run as another local user: the thread's own credentials change (the
+// system call, not the library's, which would change every thread's), and
+// the sockets it opens belong to that user.
+template <class F>
+void AsUser(uid_t uid, F&& f) {
+  std::thread([&] {
+    ASSERT_EQ(::syscall(SYS_setresuid, uid, uid, 0), 0);
+    f();
+    ASSERT_EQ(::syscall(SYS_setresuid, 0, 0, 0), 0);
+  }).join();
+}
+
+// On loopback every client has one address: the share per peer counts the
+// connections of each local user, so a user whose kept-alive connections
+// fill a share locks out only itself.
+TEST_F(HttpServer, EachLocalUserHasItsOwnShare) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as a second local user needs root";
+  THTTPSettings settings;
+  settings.MaxConnectionsPerPeer = 4;
+  Start(settings);
+  constexpr uid_t kOther = 65534;
+  std::vector<int> held;
+  AsUser(kOther, [&] {
+    for (int i = 0; i < settings.MaxConnectionsPerPeer; ++i) held.push_back(Served());
+  });
+  const struct {
+    const char* who;
+    uid_t uid;
+    const char* answer;
+  } cases[] = {{"another user", ::geteuid(), "HTTP/1.1 200"}, {"the same user", kOther, "HTTP/1.1 503"}};
+  for (const auto& c : cases) {
+    std::string answer;
+    AsUser(c.uid, [&] { answer = Raw("GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 2000); });
+    EXPECT_EQ(answer.substr(0, 12), c.answer) << c.who;
+  }
+  for (int fd : held) ::close(fd);
+}
+
+// A real loopback connection is counted by the user it belongs to.
+TEST(HttpLocalPeer, ALoopbackConnectionCountsAsItsUser) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t size = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const int served = ::accept(listener, nullptr, nullptr);
+  EXPECT_EQ(ConnectionShareKey(served, "127.0.0.1"), "user " + std::to_string(::geteuid()));
+  EXPECT_EQ(ConnectionShareKey(-1, "127.0.0.1"), "127.0.0.1") << "no socket: the address";
+  for (int fd : {served, client, listener}) ::close(fd);
+}
+
+std::int64_t ResidentKb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  return -1;
+}
+
+// Large bodies sent at once from several connections leave nothing behind
+// once their requests are over: the server's resident memory comes back
+// near where it was, the bodies' share handed back to the system.
+TEST_F(HttpServer, LargeBodiesLeaveNoMemoryBehind) {
+  Start();
+  EXPECT_TRUE(StillServes());
+  const std::int64_t before = ResidentKb();
+  const std::string body((16u << 20) - 1, 'b');
+  constexpr int kClients = 8, kRounds = 2;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string head = "POST /page.htm HTTP/1.1\r\nHost: a\r\nConnection: close\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\n\r\n";
+        // Sent without a copy: the clients' own memory stays out of the count.
+        const int fd = Connect();
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+        if (ReadAll(fd, 10000).rfind("HTTP/1.1 200", 0) == 0) ++answered;
+        ::close(fd);
+      }
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(answered.load(), kClients * kRounds);
+  // A request's body is freed before its answer goes out.
+  const std::int64_t left = ResidentKb() - before - static_cast<std::int64_t>(body.capacity() / 1024);
+  EXPECT_LT(left, 24 * 1024) << "KiB left resident after " << kClients * kRounds << " bodies of 16 MiB";
 }
 
 // A program the station starts (curl, a browser) inherits neither the

@@ -155,14 +155,15 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   inspector.SetInspectedObject(dishes_[0]);
   const std::string one = inspector.Dump();
   EXPECT_EQ(one.substr(0, one.find('\n')), "[Other]");
-  EXPECT_EQ(LinesWithPrefixes(one, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Comment"}),
-            "  CategPath = Starters [ro]\n"
+  // Rows and values read as words, the header names the class by its caption.
+  EXPECT_EQ(LinesWithPrefixes(one, {"Name =", "Categ path", "Status", "Price mode", "Item ident", "Comment"}),
+            "  Categ path = Starters [ro]\n"
             "  Comment = \n"
-            "  ItemIdent = 1 [ro]\n"
+            "  Item ident = 1 [ro]\n"
             "  Name = Bruschetta\n"
-            "  PriceMode = pmPerPiece\n"
-            "  Status = rsActive\n");
-  EXPECT_EQ(inspector.HeaderText(), "1 TVQ7MenuItem selected");
+            "  Price mode = Per piece\n"
+            "  Status = Active\n");
+  EXPECT_EQ(inspector.HeaderText(), "1 Dish selected");
   {
     tvqObjectInspector view(inspector);
     view.resize(520, 900);
@@ -177,15 +178,15 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   // (The recommended dishes, the large images and the codes, Code and
   // ExtCode, are rows of one dish only.)
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), std::count(one.begin(), one.end(), '\n') - 4);
-  EXPECT_EQ(LinesWithPrefixes(one, {"RecommendedMenuItems"}), "  RecommendedMenuItems = [0 items] [+]\n");
-  EXPECT_EQ(LinesWithPrefixes(all, {"RecommendedMenuItems"}), "");
-  EXPECT_EQ(LinesWithPrefixes(all, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Code ="}),
-            "  CategPath =  [ro]\n"
-            "  ItemIdent =  [ro]\n"
+  EXPECT_EQ(LinesWithPrefixes(one, {"Recommended menu items"}), "  Recommended menu items = [0 items] [+]\n");
+  EXPECT_EQ(LinesWithPrefixes(all, {"Recommended menu items"}), "");
+  EXPECT_EQ(LinesWithPrefixes(all, {"Name =", "Categ path", "Status", "Price mode", "Item ident", "Code ="}),
+            "  Categ path =  [ro]\n"
+            "  Item ident =  [ro]\n"
             "  Name = \n"
-            "  PriceMode = pmPerPiece\n"
-            "  Status = rsActive\n");
-  EXPECT_EQ(inspector.HeaderText(), "320 TVQ7MenuItem selected");
+            "  Price mode = Per piece\n"
+            "  Status = Active\n");
+  EXPECT_EQ(inspector.HeaderText(), "320 Dishes selected");
   {
     tvqObjectInspector view(inspector);
     view.resize(520, 900);
@@ -194,7 +195,7 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   }
 
   // A text every dish holds writes nothing; a typed one reaches every dish.
-  EXPECT_FALSE(inspector.CommitValue(inspector.FindRow("Status"), "rsActive"));
+  EXPECT_FALSE(inspector.CommitValue(inspector.FindRow("Status"), "Active"));
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(inspector.CommitValue(inspector.FindRow("Comment"), "Spicy"));
   EXPECT_EQ(changes, 1);

@@ -199,7 +199,8 @@ TEST(StandardEditors, ValueTextsAndParsing) {
       {"Letter", " ", "#32", ""},
       {"Letter", "!", "#33", ""},
       {"Letter", "AB", "", "EvqPropertyError: Invalid property value"},
-      {"Kind", "sklarge", "skLarge", ""},
+      {"Kind", "sklarge", "Large", ""},
+      {"Kind", "small", "Small", ""},
       {"Kind", "skHuge", "", "EvqPropertyError: Invalid property value"},
       {"Active", "tRUE", "True", ""},
       {"Active", "FALSE", "False", ""},
@@ -231,9 +232,9 @@ TEST(StandardEditors, ValueTextsAndParsing) {
   // Bool refuses other words with a conversion error.
   TSample s;
   EXPECT_EQ(ErrorOf([&] { Bind<TvqBoolProperty>({&s}, "Active")->SetValue("yes"); }).rfind("EConvertError", 0), 0u);
-  // An ordinal beyond the type's maximum shows the maximum's identifier.
+  // An ordinal beyond the type's maximum shows the maximum's words.
   s.FKind = TSampleKind(7);
-  EXPECT_EQ(Bind<TvqEnumProperty>({&s}, "Kind")->Value(), "skLarge");
+  EXPECT_EQ(Bind<TvqEnumProperty>({&s}, "Kind")->Value(), "Large");
   // Precision by float type: a single shows 7 digits, a double 15.
   s.FSmall = 1.0f / 3;
   s.FRatio = 1.0 / 3;
@@ -329,7 +330,7 @@ TEST(StandardEditors, SetsAndTheirElements) {
   a.FKinds = TSampleKinds{skNone, skLarge};
   b.FKinds = TSampleKinds{skSmall};
   auto set = Bind<TvqSetProperty>({&a, &b}, "Kinds");
-  EXPECT_EQ(set->Value(), "[skNone,skLarge]");
+  EXPECT_EQ(set->Value(), "[None,Large]");
   std::vector<std::unique_ptr<TvqPropertyEditor>> elements;
   set->GetProperties(nullptr, [&](TvqPropertyEditor* e) { elements.emplace_back(e); });
   ASSERT_EQ(elements.size(), 3u);

@@ -118,7 +118,7 @@ TEST_F(InspectorView, TypingCommitsAndErrorsRevert) {
   view.edit(kind);
   auto* combo = view.viewport()->findChild<QComboBox*>();
   ASSERT_NE(combo, nullptr);
-  combo->setCurrentIndex(combo->findText("skLarge"));
+  combo->setCurrentIndex(combo->findText("Large"));
   emit combo->activated(combo->currentIndex());
   EXPECT_EQ(s.FKind, skLarge);
 }

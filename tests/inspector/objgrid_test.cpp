@@ -214,7 +214,7 @@ TEST_F(ObjectGrid, PerObjectEditSettingsAreMadeOnFirstUse) {
   grid.SortBy(name, soAscending);
   ASSERT_EQ(grid.RowObject(0), objects_[1]);
   const std::vector<std::string> values = grid.CellValues(0, kind);
-  EXPECT_EQ(values, (std::vector<std::string>{"skNone", "skSmall", "skLarge"}));
+  EXPECT_EQ(values, (std::vector<std::string>{"None", "Small", "Large"}));
   EXPECT_EQ(kind->FindRowProperties(0), nullptr);
   const TvqRowEditProperties* made = kind->FindRowProperties(1);
   ASSERT_NE(made, nullptr);
@@ -872,11 +872,11 @@ TEST_F(ObjectGrid, RowsGroupByColumns) {
   EXPECT_EQ(ColumnTexts(grid, "Name"), (std::vector<std::string>{"Apple", "banana", "fig", "pear"}));
   // A second level nests inside the first; inserting at 0 makes it the outer one.
   grid.GroupBy(kind, 1);
-  EXPECT_EQ(dump(), "False 0+2\n  skNone 0+2\nTrue 2+2\n  skNone 2+1\n  skSmall 3+1\n");
+  EXPECT_EQ(dump(), "False 0+2\n  None 0+2\nTrue 2+2\n  None 2+1\n  Small 3+1\n");
   grid.GroupBy(kind, 0);
   EXPECT_EQ(kind->GroupIndex, 0);
   EXPECT_EQ(active->GroupIndex, 1);
-  EXPECT_EQ(dump(), "skNone 0+3\n  False 0+2\n  True 2+1\nskSmall 3+1\n  True 3+1\n");
+  EXPECT_EQ(dump(), "None 0+3\n  False 0+2\n  True 2+1\nSmall 3+1\n  True 3+1\n");
   // A group row selects the objects of every row below it.
   std::vector<TObject*> selected;
   grid.GetGroupObjects(grid.Groups()[0], selected);
@@ -1274,7 +1274,7 @@ TEST_F(ObjectGrid, TheViewShowsGroupRowsAndTheGroupByBox) {
   EXPECT_EQ(view->GroupByBox().LevelAt(entries[1].left()), 1);
   EXPECT_EQ(view->GroupByBox().LevelAt(entries[1].right() + 20), 2);
   for (const TvqGridGroup& g : model.Groups())
-    if (g.Level == 0 || g.Text == "skNone") grid.SetGroupExpanded(g, true);
+    if (g.Level == 0 || g.Text == "None") grid.SetGroupExpanded(g, true);
   QApplication::processEvents();
   EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_grouped"));
 
@@ -1308,17 +1308,17 @@ TEST_F(ObjectGrid, GroupRowsOpenCloseAndKeepTheirStateByPath) {
     return TvqGridGroup{};
   };
   grid.SetGroupExpanded(group("TRUE"), true);
-  EXPECT_EQ(shown(), "[False][True][skNone][skSmall]");
-  grid.SetGroupExpanded(group("TRUE\x1fSKSMALL"), true);
-  EXPECT_EQ(shown(), "[False][True][skNone][skSmall]fig");
+  EXPECT_EQ(shown(), "[False][True][None][Small]");
+  grid.SetGroupExpanded(group("TRUE\x1fSMALL"), true);
+  EXPECT_EQ(shown(), "[False][True][None][Small]fig");
   // A closed outer group hides its open sub-groups; opening it shows them again.
   grid.SetGroupExpanded(group("TRUE"), false);
   EXPECT_EQ(shown(), "[False][True]");
   grid.SetGroupExpanded(group("TRUE"), true);
-  EXPECT_EQ(shown(), "[False][True][skNone][skSmall]fig");
+  EXPECT_EQ(shown(), "[False][True][None][Small]fig");
   // A sort inside the groups keeps their state; regrouping forgets it.
   grid.SortBy(grid.FindPropertyColumn("Count"), soDescending);
-  EXPECT_EQ(shown(), "[False][True][skNone][skSmall]fig");
+  EXPECT_EQ(shown(), "[False][True][None][Small]fig");
   // A refused row change keeps the focus off the group.
   grid.FocusCell(0, nullptr);
   bool allow = false;
@@ -1334,7 +1334,7 @@ TEST_F(ObjectGrid, GroupRowsOpenCloseAndKeepTheirStateByPath) {
   EXPECT_EQ(selected.size(), 2u);
   EXPECT_TRUE(grid.GroupExpanded(group("FALSE")));
   grid.GroupBy(active, -1);
-  EXPECT_EQ(shown(), "[skNone][skSmall]");
+  EXPECT_EQ(shown(), "[None][Small]");
   EXPECT_TRUE(grid.FocusedGroupPath().empty());
 }
 
@@ -1364,14 +1364,14 @@ TEST_F(ObjectGrid, GroupFootersFollowEachExpandedGroup) {
     const char* rows;
   } cases[] = {
       {{}, true, "[False][True]"},
-      {{"TRUE"}, true, "[False][True][skNone][skSmall]{Count: 2}"},
-      {{"TRUE", "TRUE\x1fSKSMALL"}, true, "[False][True][skNone][skSmall]fig{Count: 1}{Count: 2}"},
-      {{"FALSE", "FALSE\x1fSKNONE", "TRUE"},
+      {{"TRUE"}, true, "[False][True][None][Small]{Count: 2}"},
+      {{"TRUE", "TRUE\x1fSMALL"}, true, "[False][True][None][Small]fig{Count: 1}{Count: 2}"},
+      {{"FALSE", "FALSE\x1fNONE", "TRUE"},
        true,
-       "[False][skNone]Applebanana{Count: 2}{Count: 2}[True][skNone][skSmall]{Count: 2}"},
+       "[False][None]Applebanana{Count: 2}{Count: 2}[True][None][Small]{Count: 2}"},
       // A closed outer group hides the footer of its open sub-group.
-      {{"FALSE\x1fSKNONE"}, true, "[False][True]"},
-      {{"TRUE", "TRUE\x1fSKSMALL"}, false, "[False][True][skNone][skSmall]fig"},
+      {{"FALSE\x1fNONE"}, true, "[False][True]"},
+      {{"TRUE", "TRUE\x1fSMALL"}, false, "[False][True][None][Small]fig"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);

@@ -54,14 +54,15 @@ TEST(Inspector, RowsOfOneObjectUnderBandsAndCaptions) {
   // data, which the band captioned "MAIN DATA" shares.
   EXPECT_EQ(Lines(dump, {"[", "Dish name", "Count", "Kind ", "Kinds", "skSmall", "Lines", "Small", "Ratio"}),
             "[Other]\n"
-            "  Kinds = [skSmall] [ro] [+]\n"
+            "  Kinds = [Small] [ro] [+]\n"
             "[Main data]\n"
             "  Count = 3 [ro]\n"
-            "  Kind = skNone\n"
+            "  Kind = None\n"
             "  Dish name = Soup\n");
   // The set's element rows appear once it is expanded.
   inspector.FindRow("Kinds")->Expanded = true;
-  EXPECT_EQ(Lines(inspector.Dump(), {"skSmall", "skLarge"}), "    skSmall = True\n    skLarge = False\n");
+  // Its values and element rows read as words, not as identifiers.
+  EXPECT_EQ(Lines(inspector.Dump(), {"Small =", "Large ="}), "    Small = True\n    Large = False\n");
   inspector.SetFocusedRow(inspector.FindRow("Name"));
   EXPECT_EQ(inspector.HelpText(), "Dish name:: what guests read");
   EXPECT_EQ(inspector.GetFocusedPropName(), "Name");
@@ -90,7 +91,7 @@ TEST(Inspector, SeveralObjectsShowDifferingValuesEmptyAndCommitToAll) {
   // A failing value reverts the row and reaches the caller.
   EXPECT_THROW(inspector.CommitValue(inspector.FindRow("Level"), "500"), EvqPropertyError);
   EXPECT_EQ(Lines(inspector.Dump(), {"Level"}), "  Level = 0\n");
-  EXPECT_EQ(inspector.HeaderText(), "3 TSample selected");
+  EXPECT_EQ(inspector.HeaderText(), "3 Sample selected");
   TOther o;
   o.FName = "z";
   inspector.SetInspectedObjects({&a, &o});

@@ -68,7 +68,7 @@ TEST_F(PropsGroupView, TheWindowShowsTheGroupAndTheRowEndsUnchangedWithoutAChang
   RegisterStandardPropertyEditors();
   TGroupedThing a, b;
   TPropFormViewPropsGroupModel model({&a, &b}, "^price");
-  EXPECT_EQ(model.Inspector.Dump(), "[Other]\n  Price = 250\n  PriceMode = 1\n");
+  EXPECT_EQ(model.Inspector.Dump(), "[Other]\n  Price = 250\n  Price mode = 1\n");
   TPropFormViewPropsGroup form(model);
   EXPECT_EQ(form.windowTitle().toStdString(), "Properties");
   EXPECT_TRUE(uitest::SaveScreenshot(form, "TPropFormViewPropsGroup"));
@@ -89,7 +89,7 @@ TEST_F(PropsGroupView, TheWindowShowsTheGroupAndTheRowEndsUnchangedWithoutAChang
   });
   TEditInfo info;
   EXPECT_THROW(row.ButtonClick(info), EPropertyUnchanged);
-  EXPECT_EQ(shown, "[Other]\n  Price = 300\n  PriceMode = 1\n");
+  EXPECT_EQ(shown, "[Other]\n  Price = 300\n  Price mode = 1\n");
   context.Dialogs.OnModal(&DefaultShowPropsGroupForm, [](TPropFormViewPropsGroupModel& m) {
     m.Inspector.CommitValue(m.Inspector.FindRow("PriceMode"), "2");
     return m.Modified;

@@ -16,6 +16,7 @@
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/periods.h"
+#include "domain/receipts.h"
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
 #include "domain/stations.h"
@@ -345,16 +346,22 @@ TEST_F(SettingsDemo, AUserPropertyTypeChoosesItsCollectionByNumber) {
   ASSERT_NE(row, nullptr);
   auto* editor = dynamic_cast<TRefColIDProperty*>(row->Editor);
   ASSERT_NE(editor, nullptr) << row->Editor->EditorClassName();
-  // The collections whose class info names them in the plural, by number.
-  const std::vector<std::pair<std::string, std::string>> expected{
-      {"10", "Dishes"}, {"52", "Currencies"}, {"63", "Employees"}};
-  auto entries = editor->Entries();
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return StrToInt(a.first) < StrToInt(b.first); });
-  EXPECT_EQ(entries, expected);
+  // The collections whose class info names them in the plural, by number,
+  // each once; layouts, whose item class has no class info, are not offered.
+  const std::vector<std::pair<std::string, std::string>> named{
+      {"10", "Dishes"}, {"52", "Currencies"}, {"63", "Employees"}, {"137", "Restaurants"}};
+  const auto offered = editor->Entries();
+  const std::map<std::string, std::string> entries(offered.begin(), offered.end());
+  EXPECT_EQ(entries.size(), offered.size()) << "a number offered twice";
+  for (const auto& [number, plural] : named) {
+    ASSERT_EQ(entries.count(number), 1u) << number;
+    EXPECT_EQ(entries.at(number), plural);
+  }
+  EXPECT_EQ(entries.count(std::to_string(kMaketsRefNo)), 0u);
+  for (const auto& [number, plural] : entries) EXPECT_FALSE(plural.empty()) << number;
   std::vector<std::string> values;
   editor->GetValues([&](const std::string& v, TObject*) { values.push_back(v); });
-  EXPECT_EQ(values.size(), 3u);
+  EXPECT_EQ(values.size(), entries.size());
   EXPECT_TRUE(inspector.CommitValue(row, "52"));
   EXPECT_EQ(type.FVQPropRefID.Value(), 52);
   row->ValueLoaded = false;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
@@ -655,6 +657,63 @@ TEST_F(NetStations, OtherProtocolsGoToTheExternalCallback) {
   EXPECT_TRUE(failing.ClosedByPeer());
   EXPECT_EQ(received.Pop(), "FAIL\r\n\r\n");
   EXPECT_EQ(a_->Call("B", "Echo", Bytes("kernel"), 5000), Bytes("kernel"));
+}
+
+// Stations that stop reading (their network thread held in an event sink)
+// while the server queues events for them: the stations of one user share
+// one budget of unread bytes, so four of them are cut off where one alone,
+// of another user, with as much waiting, is not.
+TEST(NetUnreadBudget, TheStationsOfOneUserShareOneBudget) {
+  TNetSettings server = Station("B");
+  server.MaxFrameSize = 4u << 20;  // one connection alone may leave 17 MiB unread
+  server.MaxUnreadPerUser = 16u << 20;
+  TNetKernel b(server);
+  b.SetCallHandler([](const std::string&, const TNetBytes& args) { return args; });
+  b.Start();
+  auto log = std::make_shared<LogCapture>();
+  ErrorKernel().SetLogFileInterface(0, log);
+  std::mutex holdMutex;
+  std::condition_variable holdCv;
+  bool released = false;
+  const struct {
+    const char* name;
+    std::int32_t user;
+  } stations[] = {{"A1", 7}, {"A2", 7}, {"A3", 7}, {"A4", 7}, {"C", 8}};
+  std::vector<std::unique_ptr<TNetKernel>> clients;
+  for (const auto& st : stations) {
+    clients.push_back(std::make_unique<TNetKernel>(Station(st.name)));
+    TNetKernel& client = *clients.back();
+    client.SetServerAddress("B", Address(b));
+    client.Start();
+    client.Listen(500, "B", [&](std::int32_t, TNetBytes) {
+      std::unique_lock lk(holdMutex);
+      holdCv.wait(lk, [&] { return released; });
+    });
+    b.SetStationUserId(st.name, st.user);
+  }
+  for (auto& client : clients) client->Call("B", "Echo", {}, 5000);  // the subscriptions are in
+  // 15 MiB each: under any one budget, and four times more than loopback buffers hold.
+  const TNetBytes block(1u << 20, 'x');
+  for (int i = 0; i < 15; ++i)
+    for (const auto& st : stations) b.SendEvent(500, block, {st.name});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto cutOff = [&] {
+    int n = 0;
+    for (const char* name : {"A1", "A2", "A3", "A4"}) n += b.IsConnected(name) ? 0 : 1;
+    return n;
+  };
+  while (cutOff() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(cutOff(), 1) << "a station of the user over its budget";
+  EXPECT_GE(log->Count("bytes unread"), 1);
+  EXPECT_EQ(log->Count("the connection of station C "), 0) << "the other user's station is within its budget";
+  {
+    std::lock_guard lk(holdMutex);
+    released = true;
+  }
+  holdCv.notify_all();
+  ErrorKernel().Reset();
+  clients.clear();
 }
 
 TEST(NetStationStop, StoppingWithACallInFlightEndsItsTaskAndTheKernelShutsDown) {

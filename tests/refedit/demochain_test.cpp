@@ -645,6 +645,45 @@ TEST_F(EditorChain, ADishIsAddedDeletedAndRecovered) {
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
+// A pasted dish is a draft under the source's name until saved: Undo takes
+// it back, and so does Delete, which sends nothing to the server for it.
+TEST_F(EditorChain, APastedDraftIsTakenBackByUndoAndByDelete) {
+  Login("Admin", password_);
+  TChildProcess& b = Peer();
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_GT(w.ListItems().size(), 1u);
+  TReferentItem* dish = w.ListItems().front().second;
+  const size_t rows = w.ListItems().size();
+  TvqCopyPasteProcessor& clip = GetCopyPasteProcessor();
+  TRefEditClipCommands commands(w, clip);
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  ASSERT_TRUE(commands.Copy(TvqArea::Items));
+  for (const bool byDelete : {false, true}) {
+    SCOPED_TRACE(byDelete ? "Delete" : "Undo");
+    ASSERT_EQ(commands.Paste(TvqArea::Items, false), 1) << (asked_.messages.empty() ? "" : asked_.messages.back());
+    ASSERT_EQ(w.SelectedItems().size(), 1u);
+    TReferentItem* draft = w.SelectedItems().front();
+    const int32_t ident = draft->GetIdent();
+    EXPECT_TRUE(draft->HasFlag(TReferentItem::rfNew));
+    EXPECT_EQ(draft->GetItemName(), dish->GetItemName());
+    EXPECT_EQ(w.GetItemCaption(draft), dish->GetItemName()) << "the row shows the name";
+    auto* named = dynamic_cast<TCustomNamedClassifierItem*>(draft);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->GetStatus(), rsDraft);
+    EXPECT_EQ(w.ListItems().size(), rows + 1);
+    confirms_.clear();
+    ASSERT_TRUE(byDelete ? w.DeleteItems({draft}) : w.UndoChanges());
+    EXPECT_EQ(confirms_.size(), byDelete ? 1u : 0u) << "Delete asks as ever";
+    EXPECT_EQ(w.ListItems().size(), rows);
+    EXPECT_EQ(w.ChangeCount(), 0);
+    EXPECT_EQ(w.ModifiedMode(), mmNone);
+    EXPECT_EQ(GetCollectionByRefNo(kMenuItemsRefNo, true, true)->FindItem(ident), nullptr);
+    EXPECT_EQ(b.Ask("print MENUITEMS " + std::to_string(ident) + " Status").rfind("ERR 406", 0), 0u)
+        << "the server never had it";
+  }
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
 // Ctrl+N on three dishes of which the peer holds one: the other two become
 // inactive on the server, the held one stays, and one message reports it.
 TEST_F(EditorChain, DeactivationChangesTheOthersAndReportsTheRefusedItem) {
@@ -763,7 +802,8 @@ TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
 }
 
 // A modifier group's referring items are the schemes that offer it; the
-// window lists them, and deleting a row deletes that scheme on the server.
+// window lists them as links, with a tab of all and a tab per referring
+// class, and deleting a row deletes that scheme on the server.
 TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
   Login("Admin", password_);
   TChildProcess& b = Peer();
@@ -782,35 +822,53 @@ TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
   ASSERT_NE(group, nullptr);
   EXPECT_TRUE(CanHaveReferLinks({group}));
 
-  TfmReferLinks window;
-  ASSERT_TRUE(window.ShowReferrers(group));
+  TfmReferLinks form;
+  form.AfterConstruction();
+  form.FormShow();
+  ASSERT_TRUE(form.ShowReferrers(group));
   std::set<int32_t> listed;
-  for (TReferentItem* row : window.Model().Rows())
+  for (TReferentItem* row : form.Referrers())
     if (dynamic_cast<TModiScheme*>(row) != nullptr) listed.insert(row->GetIdent());
   EXPECT_EQ(listed, expected);
-  EXPECT_EQ(window.windowTitle().toStdString(), ReferLinksCaption(group));
-  EXPECT_EQ(window.List()->topLevelItemCount(), static_cast<int>(window.Model().Rows().size()));
-  window.resize(560, 240);
-  window.show();
-  EXPECT_TRUE(uitest::SaveScreenshot(window, "refedit_referring_items"));
+  EXPECT_EQ(form.Caption(), ReferLinksCaption(group));
+  EXPECT_FALSE(form.AllowedViewMode(vmTable));
+  // The first tab lists every referring item; each class has its own tab after it.
+  ASSERT_EQ(form.Tabs().size(), 1 + form.TabClasses().size());
+  EXPECT_EQ(form.ListItems().size(), form.Referrers().size());
+  int schemesTab = -1;
+  for (size_t t = 1; t < form.Tabs().size(); ++t)
+    if (form.TabClasses()[t - 1] == TModiScheme::StaticClass()) schemesTab = static_cast<int>(t);
+  ASSERT_GT(schemesTab, 0);
+  EXPECT_EQ(form.Tabs()[size_t(schemesTab)].Caption, GetClassCaptionPlural(TModiScheme::StaticClass()));
+  ASSERT_TRUE(form.SelectTab(schemesTab));
+  ASSERT_EQ(form.ListItems().size(), expected.size());
+  for (const TListRow& row : form.ListItems())
+    EXPECT_TRUE(expected.count(row.first->GetIdent())) << row.first->GetIdent();
+  for (const TvqTab& tab : form.Tabs()) EXPECT_FALSE(tab.AllowAdd) << tab.Caption;
+  {
+    TfmRefEditView view(form);
+    view.resize(640, 320);
+    view.show();
+    EXPECT_EQ(view.windowTitle().toStdString(), ReferLinksCaption(group));
+    EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_referring_items"));
+  }
 
-  int row = 0;
-  while (dynamic_cast<TModiScheme*>(window.Model().Rows().at(size_t(row))) == nullptr) ++row;
-  TReferentItem* scheme = window.Model().Rows()[size_t(row)];
-  const size_t before = window.Model().Rows().size();
-  window.List()->setCurrentItem(window.List()->topLevelItem(row));
-  QAction* remove = nullptr;
-  for (QAction* a : window.actions())
-    if (a->objectName() == "aDelete") remove = a;
-  ASSERT_NE(remove, nullptr);
-  remove->trigger();
-  EXPECT_EQ(window.Model().Rows().size(), before - 1);
-  EXPECT_EQ(window.List()->topLevelItemCount(), static_cast<int>(before - 1));
+  TReferentItem* scheme = form.ListItems().front().first;
+  const size_t before = form.Referrers().size();
+  RefEditConfirmHook.Set([this](const std::string& text) {
+    confirms_.push_back(text);
+    return true;
+  });
+  ASSERT_TRUE(form.DeleteItems({scheme})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_EQ(confirms_.size(), 1u);
   EXPECT_TRUE(IsItemDeleted(scheme));
   EXPECT_EQ(PeerPrint(b, scheme, "Status"), kServerDeleted);
-  window.ShowReferrers(group);
-  const auto& rows = window.Model().Rows();
-  EXPECT_EQ(std::find(rows.begin(), rows.end(), scheme), rows.end()) << "a deleted scheme gets no row";
+  const std::vector<TReferentItem*> kept = form.Referrers();
+  EXPECT_EQ(kept.size(), before - 1);
+  EXPECT_EQ(std::find(kept.begin(), kept.end(), scheme), kept.end());
+  form.ShowReferrers(group);
+  const std::vector<TReferentItem*> again = form.Referrers();
+  EXPECT_EQ(std::find(again.begin(), again.end(), scheme), again.end()) << "a deleted scheme gets no row";
 }
 
 // "Copy path to clipboard" on a dish of a category: the root, the category
@@ -1950,8 +2008,9 @@ TEST_F(EditorChain, ADishDraggedOntoAnotherCategoryMovesThere) {
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
-// The referring items of a fiscal group are the dishes that carry it, at
-// most 255 of them in the dishes' order; a deleted dish gets no row.
+// The referring items of a fiscal group are the dishes that carry it: the
+// reference links give at most 255 of them in the dishes' order, the
+// link-editor collector the rest; a deleted dish gets no row.
 TEST_F(EditorChain, AFiscalGroupsReferringItemsListItsDishes) {
   Login("Admin", password_);
   // The demo data ships no link catalogue: the record that a dish's
@@ -1970,15 +2029,30 @@ TEST_F(EditorChain, AFiscalGroupsReferringItemsListItsDishes) {
   carriers.erase(0);
   ASSERT_GE(carriers.size(), 2u) << "the demo's dishes carry two fiscal groups";
 
+  const auto dishesOf = [dishes](TReferentItem* group) {
+    std::vector<TReferentItem*> listed;
+    for (TReferentItem* row : ReferringItems(group))
+      if (row->GetCollection() == dishes) listed.push_back(row);
+    return listed;
+  };
+  std::size_t beyondLimit = 0;
   for (const auto& [ident, carrying] : carriers) {
     TReferentItem* group = groups->Find(ident);
     ASSERT_NE(group, nullptr);
-    const std::vector<TReferentItem*> rows = ReferringItems(group);
-    std::vector<TReferentItem*> listed;
-    for (TReferentItem* row : rows)
-      if (row->GetCollection() == dishes) listed.push_back(row);
-    const std::size_t kept = std::min<std::size_t>(carrying.size(), kReferLinksLimit);
-    EXPECT_EQ(listed, std::vector<TReferentItem*>(carrying.begin(), carrying.begin() + kept)) << "group " << ident;
+    {
+      UnregisterReferLinksCollector(&TReferLinksByGeneratedPropsCollector::Make);
+      ScopeExit back([] { RegisterReferLinksCollector(&TReferLinksByGeneratedPropsCollector::Make); });
+      const std::size_t kept = std::min<std::size_t>(carrying.size(), kReferLinksLimit);
+      EXPECT_EQ(dishesOf(group), std::vector<TReferentItem*>(carrying.begin(), carrying.begin() + kept))
+          << "group " << ident;
+    }
+    // TaxDishType's inspector editor is a link editor: every carrier is found.
+    const std::vector<TReferentItem*> all = dishesOf(group);
+    EXPECT_EQ(std::set<TReferentItem*>(all.begin(), all.end()),
+              std::set<TReferentItem*>(carrying.begin(), carrying.end()))
+        << "group " << ident;
+    EXPECT_EQ(all.size(), carrying.size()) << "each dish once";
+    if (carrying.size() > kReferLinksLimit) ++beyondLimit;
     EXPECT_EQ(ReferLinksCaption(group),
               "Items that refers to " + group->GetClassCaption() + " '" + group->GetCaption(false) + "'");
   }
@@ -1996,7 +2070,8 @@ TEST_F(EditorChain, AFiscalGroupsReferringItemsListItsDishes) {
   ASSERT_TRUE(IsItemDeleted(gone));
   const std::vector<TReferentItem*> after = ReferringItems(group);
   EXPECT_EQ(std::count(after.begin(), after.end(), gone), 0);
-  EXPECT_EQ(after.size(), std::min<std::size_t>(carrying.size() - 1, kReferLinksLimit));
+  EXPECT_EQ(after.size(), carrying.size() - 1);
+  EXPECT_GT(beyondLimit, 0u) << "a group carried by more dishes than the reference links give";
 }
 
 // The menu editor whose add commands may work in overview mode.

@@ -763,7 +763,7 @@ TEST_F(DomainEditorsChain, ServiceSchemesAndPriceTypesOpenTheirUsageLists) {
   const struct {
     const char* form;
     const char* items;
-  } cases[] = {{"TfmServiceCheckes", "TServiceScheme"}, {"TfmPriceTypes", "TPriceType"}};
+  } cases[] = {{"TfmServiceCheckes", "Service scheme"}, {"TfmPriceTypes", "Price type"}};
   for (const auto& c : cases) {
     TfmRefEdit& w = Open(c.form);
     EXPECT_TRUE(w.UsageVisible()) << c.form;

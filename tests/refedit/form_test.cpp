@@ -73,7 +73,7 @@ TEST(RefEditForm, StorePrefixesAndCaptions) {
       {"no owner", -1, false, 0, false, -1, "TfmProbe", "Currencies", ""},
       {"first window", 1, false, 0, false, 7, "TfmProbe_first", "Currencies", "NUM_07"},
       {"second window", 2, false, 0, false, 12, "TfmProbe_next", "[2] Currencies", "NUM_12"},
-      {"chooser", -1, true, 1, false, -1, "TfmProbe_modal", "Currencies [Choose TCurrency]", ""},
+      {"chooser", -1, true, 1, false, -1, "TfmProbe_modal", "Currencies [Choose Currency]", ""},
       {"recycle bin", 1, false, 0, true, -1, "TfmProbe_first", "Currencies <<< Recycle Bin >>>", ""},
   };
   for (const Case& c : cases) {

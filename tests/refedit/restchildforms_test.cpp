@@ -12,18 +12,22 @@
 #include <QApplication>
 
 #include "children.h"
+#include "core/fixedfmt.h"
 #include "core/rpc.h"
 #include "demoeditors.h"
+#include "domain/access.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
 #include "domain/itemsof.h"
 #include "domain/manuser.h"
+#include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/parameters.h"
 #include "domain/prices.h"
 #include "domain/pricetyperules.h"
 #include "domain/restaurants.h"
 #include "domain/restchildrules.h"
+#include "inspector/objgrid.h"
 #include "kernel/net_support.h"
 #include "refedit/chooser.h"
 #include "refedit/classtree.h"
@@ -162,6 +166,33 @@ TEST_F(RestaurantBoundChain, RatedDevicesFollowParameter159AndHallPlanSelections
   EXPECT_TRUE(w.UndoChanges());
 }
 
+// Table groups gather the tables of every restaurant: each row of Table
+// Types names the restaurant and the hall of its table.
+TEST_F(RestaurantBoundChain, TableTypesNameTheRestaurantAndHallOfEachTable) {
+  TfmRefEdit& w = Open("TfmTables");
+  ASSERT_NE(w.Tree(), nullptr);
+  ASSERT_TRUE(w.Tree()->RootNodeDrawn());
+  ASSERT_FALSE(w.Tree()->TopNodes().empty());
+  ASSERT_TRUE(w.SelectGroups({w.Tree()->TopNodes().front()->Item}));
+  int tables = 0;
+  std::set<std::string> places;
+  for (const auto& row : w.ListItems()) {
+    auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(row.first));
+    if (table == nullptr) continue;
+    THallPlan* hall = table->GetHallPlan();
+    ASSERT_NE(hall, nullptr) << table->GetItemName();
+    auto* restaurant = RefItemOf<TReferentItem>(kRestaurantsRefNo, hall->FRestaurant.Value());
+    ASSERT_NE(restaurant, nullptr) << hall->GetItemName();
+    const std::string place = restaurant->GetItemName() + ", " + hall->GetItemName();
+    EXPECT_EQ(w.GetItemCaption(table), table->GetItemName() + " (" + place + ")");
+    places.insert(place);
+    ++tables;
+  }
+  EXPECT_GT(tables, 0);
+  EXPECT_GE(places.size(), 2u) << "the demo's tables stand in more than one hall";
+  Shoot(w, "TfmTables");
+}
+
 TEST_F(RestaurantBoundChain, RolesAreCopiedOntoRestaurantsAndStayUnderThem) {
   TfmRefEdit& w = Open("TfmEmployees");
   TvqClassTree::TNode* first = RestaurantNodes(w).front();
@@ -185,7 +216,7 @@ TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {
   std::vector<int> scopes;
   for (const TvqTab& tab : w.Tabs())
     if (!tab.Properties) scopes.push_back(tab.Tag);
-  EXPECT_EQ(scopes, (std::vector<int>{0, 2, 256, 192, 48, 4, 8}));
+  EXPECT_EQ(scopes, (std::vector<int>{0, 2, 256, 192, 48, 4, 8, -1})) << "the seven, then Prices";
   ASSERT_GE(w.Tabs().size(), 7u);
   TPriceFormulaDoCalc modifier, group, combo;
   modifier.FScope = fsModifier;
@@ -218,6 +249,58 @@ TEST_F(RestaurantBoundChain, PriceTypesSplitTheirFormulasOverTabsByScope) {
   EXPECT_FALSE(w.AllowMoveItem(&modifier, type, 0, type)) << "not moved";
   ASSERT_TRUE(w.SelectGroups({type}));
   Shoot(w, "TfmPriceTypes");
+}
+
+// Prices: every dish of the menu with its price in the selected usual price
+// type; a dish without one keeps its plain name.
+TEST_F(RestaurantBoundChain, PriceTypesListTheDishesWithTheirPricesInTheSelectedType) {
+  TfmRefEdit& w = Open("TfmPriceTypes");
+  int prices = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (!w.Tabs()[i].Properties && w.Tabs()[i].Tag == -1) prices = static_cast<int>(i);
+  ASSERT_GE(prices, 0);
+  EXPECT_EQ(w.Tabs()[prices].Caption, "Prices");
+  ASSERT_NE(TvqTab::GetCollection(&w.Tabs()[prices]), nullptr);
+  EXPECT_EQ(TvqTab::GetCollection(&w.Tabs()[prices])->GetRefID(), kMenuItemsRefNo);
+  EXPECT_FALSE(w.Tabs()[prices].AllowAdd) << "dishes are made in the menu editor";
+  auto* type = RefItemOf<TPriceType>(kPriceTypesRefNo, 1);
+  ASSERT_NE(type, nullptr) << "the demo's main prices";
+  ASSERT_EQ(type->GetRealClass(), TPriceTypeUsual::StaticClass());
+  EXPECT_FALSE(w.TabAppliesToItem(w.Tabs()[prices], nullptr)) << "no type, no prices";
+  ASSERT_TRUE(w.SelectGroups({type}));
+  ASSERT_TRUE(w.SelectTab(prices));
+
+  std::set<TReferentItem*> dishes, shown;
+  TReferentCollection* menu = CollectionByRefNo(kMenuItemsRefNo);
+  for (int32_t i = 0; i < menu->GetCount(); ++i)
+    if (menu->Item(i)->GetIdent() != 0 && IsObjectOfSpecies(menu->Item(i), psDish) && !IsItemDeleted(menu->Item(i)))
+      dishes.insert(menu->Item(i));
+  int priced = 0;
+  for (const auto& row : w.ListItems()) {
+    shown.insert(row.first);
+    const int64_t price = GetObjectPrice(row.first, type, psDish, kNoPrice);
+    const std::string name = row.first->GetItemName();
+    if (price == kNoPrice) {
+      EXPECT_EQ(w.GetItemCaption(row.first), name);
+      continue;
+    }
+    EXPECT_EQ(w.GetItemCaption(row.first), name + ": " + MoneyToStr(price, true, type->FRoundRule));
+    ++priced;
+  }
+  EXPECT_EQ(shown, dishes);
+  EXPECT_GT(priced, 0) << "the demo's dishes have main prices";
+  Shoot(w, "TfmPriceTypes_prices");
+
+  // The table view of the same rows, with the dishes' codes.
+  ASSERT_TRUE(w.ApplyViewMode(vmTable));
+  TvqObjectGrid grid;
+  ASSERT_TRUE(w.SetupGrid(grid));
+  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.ListItems().size()));
+  TvqPropertyColumn* code = grid.FindPropertyColumn("Code");
+  ASSERT_NE(code, nullptr);
+  for (int row = 0; row < grid.RowCount(); ++row)
+    EXPECT_EQ(grid.CellText(row, code), w.ListItems()[static_cast<size_t>(row)].first->GetCodeStr());
+  ASSERT_TRUE(w.ApplyViewMode(vmList));
 }
 
 // A formula on the modifiers tab: the scope is chosen, then the object of

@@ -214,7 +214,7 @@ TEST_F(DataProviderTest, FieldedCollectionRefusesDuplicatesButDropsThemWhileFill
   c->SetUpdating(false);
   EXPECT_EQ(c->GetCount(), 1);
   EXPECT_EQ(log_->Count("381: TFieldedSortCollection.DuplicateError: Item with id 1 already exists. Item ignored in "
-                        "TTestItems."),
+                        "Test item."),
             1);
   EXPECT_EQ(c->GetFieldName("Code"), "Code");
 }

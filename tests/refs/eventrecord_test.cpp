@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "netobjects.h"
 #include "refs/eventrecord.h"
+#include "refs/imagecopy.h"
 #include "refs/netreader.h"
 #include "refs/netsecrets.h"
 #include "refs/netwriter.h"
@@ -245,6 +247,71 @@ TEST_F(EventRecordTest, AnAppliedImageIsTheEventDataOnlyWhileTheItemHoldsJustTha
     EXPECT_EQ(told.Active, item->Active) << k.what;
     EXPECT_EQ(event->GetDataString(), k.reused ? bytes : ObjectToNetString(item)) << k.what;
     c->DeleteByIdent(5);
+  }
+}
+
+// A commit keeps a written item's undo image as its values and writes the
+// stream only when a failure needs it: those bytes are the ones the item's
+// own stream had when the copy was taken, whatever the item holds since.
+// Objects whose stream holds more than plain values are not copied.
+TEST_F(EventRecordTest, ACopiedImageWritesTheStreamTheObjectHadWhenCopied) {
+  auto testItem = [](TTestItem& item) {
+    item.Code = -7;
+    item.Title = "Grüße, 𝄞 and \"quotes\"";
+    item.Big = INT64_MIN;
+    item.When = 46000.25;
+    item.Rate = -0.0;
+    item.Active = true;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<TObject>()> make;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"an item of plain values",
+       [&] {
+         auto item = std::make_unique<TTestItem>(5);
+         testItem(*item);
+         return item;
+       },
+       true},
+      {"an item left at its defaults", [] { return std::make_unique<TTestItem>(6); }, true},
+      {"an item of a descendant class",
+       [&] {
+         auto item = std::make_unique<TTestChildItem>();
+         testItem(*item);
+         return item;
+       },
+       true},
+      {"a keyed item of two values",
+       [] {
+         auto bar = std::make_unique<TBar>(8);
+         bar->Code = 3;
+         bar->Note = std::string(300, 'n');
+         return bar;
+       },
+       true},
+      {"an item with a sub-object", [] { return std::make_unique<TKinds>(9); }, false},
+      {"an item with a nested collection", [] { return std::make_unique<TBarTagged>(10); }, false},
+      {"an object that is no keyed item", [] { return std::make_unique<TStyled>(); }, false},
+  };
+  for (const Case& k : cases) {
+    std::unique_ptr<TObject> object = k.make();
+    const std::string stream = ObjectToNetString(object.get());
+    TNetImageCopy copy;
+    EXPECT_EQ(TNetWriter::CopyImage(object.get(), copy), k.copied) << k.what;
+    EXPECT_EQ(copy.Empty(), !k.copied) << k.what;
+    if (!k.copied) continue;
+    if (auto* item = dynamic_cast<TTestItem*>(object.get())) {
+      item->Code = 1234;
+      item->Title = "changed since";
+      item->Active = !item->Active;
+    }
+    if (auto* bar = dynamic_cast<TBar*>(object.get())) bar->Note = "changed since";
+    std::string out = "bytes a previous stream left";
+    NetImageCopyToString(copy, out);
+    EXPECT_EQ(out, stream) << k.what;
   }
 }
 

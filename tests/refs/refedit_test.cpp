@@ -1,10 +1,12 @@
 #include <string>
 
 #include "edit_fixture.h"
+#include "refs/domainhooks.h"
 #include "refs/locklist.h"
 #include "refs/memprovider.h"
 #include "refs/synchronizer.h"
 #include "refs/transactions.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -64,10 +66,13 @@ TEST_F(RefEditTest, LockOnEditRefusedNamesTheHolderAndLeavesTheItemIdle) {
   bool wasFree = false;
   ASSERT_TRUE(c->GetLockList("station2")->AddRecordLock(2, wasFree));
   StationDisplayNameHook.Set([](const std::string& s) { return s == "STATION2" ? std::string("Bar till") : ""; });
+  // The refusal names the collection by its caption, never by its table.
+  ClassCaptionPluralHook.Set([](TClass, std::string& text) { text = "Zones"; });
+  ScopeExit resetCaption([] { ClassCaptionPluralHook.Reset(); });
   TNotifyJournal journal;
   journal.Attach(c);
   EXPECT_EQ(MessageOf([item] { item->BeginEdit(); }),
-            "Can not lock item Bar(2) in collection ZONES for editing: item locked by STATION2 (Bar till)");
+            "Can not lock item Bar(2) in collection Zones for editing: item locked by STATION2 (Bar till)");
   EXPECT_FALSE(item->IsEditing());
   EXPECT_EQ(c->GetLockedCount(), 0);
   EXPECT_TRUE(journal.Entries.empty());
@@ -155,6 +160,12 @@ TEST_F(RefEditTest, RightsOfTheEditOperationsAndReadOnlyCollections) {
   TTestItem* item = c->Add(1);
   EXPECT_EQ(CodeOf([item] { item->BeginEdit(); }), 430);
   EXPECT_EQ(CodeOf([c] { c->CreateNewItem(2); }), 430);
+  // The refusal names the collection by its caption: the item class's
+  // plural, its words without one.
+  EXPECT_EQ(MessageOf([item] { item->BeginEdit(); }), "Can not edit, collection Test item is read only.");
+  ClassCaptionPluralHook.Set([](TClass, std::string& text) { text = "Zones"; });
+  ScopeExit resetCaption([] { ClassCaptionPluralHook.Reset(); });
+  EXPECT_EQ(MessageOf([item] { item->BeginEdit(); }), "Can not edit, collection Zones is read only.");
 
   // A right read from a stream of a local collection is logged, and kept.
   c->SetUpdating(true);

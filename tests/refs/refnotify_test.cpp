@@ -73,7 +73,7 @@ TEST_F(RefNotifyTest, RaisingProcedureIsLoggedAndTheOthersStillRun) {
   EXPECT_EQ(last.Calls, (std::vector<int>{nDeleted, nDeleted}));
   EXPECT_EQ(
       log_->Count(
-          "NotifyBefore: Notification procedure  of collection TTestItems: EBaseReferentException(listener failed)"),
+          "NotifyBefore: Notification procedure  of collection Test item: EBaseReferentException(listener failed)"),
       1);
   EXPECT_EQ(log_->Count("NotifyAfter: Notification procedure "), 1);
 }

@@ -293,7 +293,10 @@ TEST_F(RefRegistryTest, StationDisplayNameAndClassCaptionsFallBack) {
   EXPECT_EQ(GetStationDisplayName("S1"), "Bar");
   EXPECT_EQ(GetStationDisplayName("S2"), "unknown");
   StationDisplayNameHook.Reset();
-  EXPECT_EQ(GetClassCaptionPlural(TTestItem::StaticClass()), "TTestItems");
+  // Without captions a class reads as words, its plural as its singular.
+  EXPECT_EQ(GetClassCaption(TTestItem::StaticClass()), "Test item");
+  EXPECT_EQ(GetClassCaptionPlural(TTestItem::StaticClass()), "Test item");
+  EXPECT_EQ(GetClassCaptionPlural(nullptr), "");
 }
 
 }  // namespace

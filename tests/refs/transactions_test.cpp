@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_saveload.h"
+#include "refs/domainhooks.h"
 #include "refs/eventrecord.h"
 #include "refs/locklist.h"
 #include "refs/memprovider.h"
@@ -574,6 +575,35 @@ TEST_F(TransactionsTest, ServerSideWriteAndDeleteRefusals) {
   EXPECT_EQ(c->FindItem(3), nullptr);
   EXPECT_EQ(p->Journal, std::vector<std::string>{"delete 3"});
   EXPECT_FALSE(c->GetOwnerLocks("S2", false)->IsRecordWriteLock(3)) << "the deleted item's lock goes with it";
+}
+
+// A write over a change its writer never saw is refused naming the user
+// who made that change: the user the station had at the commit that made
+// it, also when the same station wrote before as another user.
+TEST_F(TransactionsTest, AWriteOverAnUnseenChangeNamesTheUserOfTheCommitThatMadeIt) {
+  TJournalProvider* p = nullptr;
+  TTestCollection* c = ServerCollection("SERVER", p, 2);
+  std::string user;
+  StationDisplayNameHook.Set([&user](const std::string& station) { return station == "A" ? user : "someone"; });
+  struct Reset {
+    ~Reset() { StationDisplayNameHook.Reset(); }
+  } reset;
+  int64_t seen = 0;
+  for (const char* who : {"Ann", "Bob"}) {
+    user = who;
+    TActionCollection list;
+    AddWrite(list, "SERVER", 1, 5);
+    AddWrite(list, "SERVER", 2, 5);
+    ASSERT_TRUE(CommitActions("A", list)) << who;
+    if (seen == 0) seen = int64_t(c->GetVersionValue());
+  }
+  TActionCollection late;
+  AddWrite(late, "SERVER", 1, 6);
+  late.At(0)->ReadVersion = seen;
+  EXPECT_EQ(CodeOf([&] { CommitActions("B", late); }), 428);
+  EXPECT_GT(log_->Count("item changed by A (Bob) since it was read"), 0);
+  EXPECT_EQ(log_->Count("(Ann)"), 0);
+  EXPECT_EQ(Item(c, 1)->Code, 5);
 }
 
 TEST_F(TransactionsTest, AFailedServerWriteGivesTheItemItsStoredValuesBack) {

@@ -13,6 +13,7 @@
 
 #include <fstream>
 
+#include "core/errors.h"
 #include "core/version.h"
 #include "domain/access.h"
 #include "domain/parameters.h"
@@ -260,6 +261,46 @@ TEST_F(FrameTest, TheManagersLogKeepsFailedLoginsAndRotatesAtItsSize) {
   EXPECT_EQ(all.find("n0t-1t"), std::string::npos);
   EXPECT_GE(archives, 1) << "12 failed logins pass 2000 bytes";
   EXPECT_LE(archives, 2);
+}
+
+// The log keeps errors only unless the ini's LogLevel asks for every line;
+// REFEDIT's value wins over Config's, as for the log's size.
+TEST_F(FrameTest, TheManagersLogKeepsTheLinesOfTheIniLevel) {
+  static tErrorDescr detail{.Code = 33, .NoLastError = 1, .Format = "detail line %s"};
+  static tErrorDescr error{.Code = 5190, .NoLastError = 1, .Format = "error line %s", .Level = 3};
+  struct Case {
+    const char* refedit;  // lines of [REFEDIT]
+    const char* config;   // lines of [Config]
+    bool details;
+  } cases[] = {
+      {"", "", false},
+      {"LogLevel=1\n", "", true},
+      {"LogLevel=0\n", "", false},
+      {"", "LogLevel=1\n", true},
+      {"LogLevel=0\n", "LogLevel=1\n", false},
+  };
+  struct Restore {
+    ~Restore() { SetManagerErrorFiles("", 0, 0); }
+  } restore;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.refedit) + "|" + c.config);
+    const std::string stack = "level" + std::to_string(++n) + ".stk";
+    std::ofstream(ini_) << "[REFEDIT]\nServer=" << kServer << "\nClient=MAN1\nStackFile=" << stack << "\n"
+                        << c.refedit << "[Config]\n"
+                        << c.config;
+    {
+      TfmEnter login({"vq7man", ini_});
+      ASSERT_TRUE(login.CreatedOk());
+      ProcessErrorDescr(detail, {TVarRec(stack)});
+      ProcessErrorDescr(error, {TVarRec(stack)});
+    }
+    SetManagerErrorFiles("", 0, 0);  // writes out what is queued
+    std::ifstream in(temp_.File(stack));
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("error line " + stack), std::string::npos) << log;
+    EXPECT_EQ(log.find("detail line " + stack) != std::string::npos, c.details) << log;
+  }
 }
 
 // Ping answers in an information box; a server that does not answer is an

@@ -263,6 +263,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "LayoutLoadErrorHook",
                                                             "LinkBeforeListHook",
                                                             "LinkPropFlagsHook",
+                                                            "LoadCubeValuesHook",
                                                             "LocalDBPreparedHook",
                                                             "LoginFormConstructedHook",
                                                             "LoginHook",

@@ -575,6 +575,45 @@ TEST_F(RefMenuChain, EveryEntryWithAWindowOpensItAndTheGreyedOnesAreNamed) {
   EXPECT_EQ(greyed, expected);
 }
 
+// Qt's own complaints about objects, widgets and threads: parents in
+// another thread, timers stopped from the wrong one, widgets freed twice.
+std::vector<std::string>& QtComplaints() {
+  static std::vector<std::string> complaints;
+  return complaints;
+}
+
+void KeepQtComplaint(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  const std::string text = message.toStdString();
+  if (type != QtDebugMsg && type != QtInfoMsg)
+    for (const char* word : {"QObject", "QWidget", "QThread", "QTimer", "QSocketNotifier"})
+      if (text.find(word) != std::string::npos) QtComplaints().push_back(text);
+}
+
+// Editors opened from the menu after a real login, then the frame and its
+// windows freed as at the program's exit: Qt has nothing to complain about.
+TEST_F(RefMenuChain, OpeningEditorsAndClosingTheFrameLeaveNoQtWarnings) {
+  QtComplaints().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(&KeepQtComplaint);
+  ScopeExit restore([&] { qInstallMessageHandler(previous); });
+  int opened = 0;
+  for (const char* form : {"TfmCategEdit", "TfmPriceTypes", "TfmTables", "TfmCurrencies", "TfmEmployees"}) {
+    SCOPED_TRACE(form);
+    const TRefMenuEntry* entry = EntryOf(form);
+    ASSERT_NE(entry, nullptr);
+    menu_->Trigger(*entry);
+    QCoreApplication::processEvents();
+    ++opened;
+  }
+  ShowStylesEditor(*frame_);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), opened + 1);
+  frame_->close();
+  frame_.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(QtComplaints().empty()) << QtComplaints().front();
+}
+
 TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {
   menu_->BuildRestaurantMenu();
   QMenu* restaurants = menu_->Menu("bsRestaurant");
@@ -1773,12 +1812,12 @@ TEST_F(RefMenuChain, TheSettingsAnalysisRunsAfterLoginAndFromTheMenu) {
 
   menu_->Trigger(entry("bbStylesEditor"));
   TfmStylesEditor* editor = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* e = qobject_cast<TfmStylesEditor*>(w); e && e->isVisible()) editor = e;
-  ASSERT_NE(editor, nullptr);
+  for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList())
+    if (auto* e = qobject_cast<TfmStylesEditor*>(sub->widget()); e && e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr) << "a window of the frame";
   menu_->Trigger(entry("bbStylesEditor"));
-  EXPECT_EQ(&ShowStylesEditor(), editor) << "one editor for the program";
-  editor->close();
+  EXPECT_EQ(&ShowStylesEditor(*frame_), editor) << "one editor for the program";
+  editor->Cancel();
 }
 
 }  // namespace

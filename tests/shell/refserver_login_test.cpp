@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,21 +32,28 @@
 #include <sstream>
 
 #include <QImage>
+#include <QListWidget>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "core/localize.h"
+#include "core/readablename.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "dbsync/webdav_peer.h"
 #include "domain/manuser.h"
 #include "domain/workmodules.h"
 #include "inspector/linkprop.h"
+#include "inspector/objinspector.h"
 #include "kernel/clock.h"
 #include "kernel/net_support.h"
 #include "refedit/chooser.h"
+#include "refedit/classtreeview.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
+#include "refedit/refeditview.h"
 #include "refedit/refforms.h"
 #include "refedit/sysinfo.h"
 #include "refload/dbsyncboot.h"
@@ -697,16 +706,12 @@ TEST_F(RefServerLogin, AStoppedServerTurnsTheWatcherToDisconnectedAndBack) {
   frame.StopWatching();
 }
 
-// What a logged-in manager finds in the frame's menu: the title and icon,
-// About with the server's versions, the server status window, the own
-// password change, the languages and the window arrangements.
-// The manager's own path: the login dialog, then the set-up the program
-// makes after it; every editor form with a menu entry opens from it and
-// shows its collection.
-TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
+// The administrator's login through the dialog, as the program logs in:
+// the reference menu set up on frame. The settings analysis the login shows
+// is counted. Cleanup ends the login when the test ends.
+struct TDialogLogin {
+  // First: the login's dialogs and settings outlive its cleanup.
   test::TScriptedContext context;
-  InitManagerHooks();
-  NetKernelInitHook.Set([](const std::string&, const std::string&) {});
   struct Cleanup {
     const std::string savedStoreFolder = StoreBaseFolder();
     ~Cleanup() {
@@ -721,33 +726,86 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
       LoginHook.Reset();
       ShellState().LoginSucceeded = false;
     }
-  } cleanup;
+  };
+  std::unique_ptr<Cleanup> cleanup;
+  int analysisShown = 0;
+  TRefMenu* menu = nullptr;
+};
+
+void LoginThroughDialog(test::TTempFolder& temp, const std::string& password, TfmMain& frame, TDialogLogin& login,
+                        const std::function<void(const std::function<bool()>&)>& runLoopUntil) {
+  InitManagerHooks();
+  NetKernelInitHook.Set([](const std::string&, const std::string&) {});
+  login.cleanup = std::make_unique<TDialogLogin::Cleanup>();
   // The administrator holds privilege 102: the settings analysis ends the
   // login and shows what it found in the demo.
-  int analysisShown = 0;
-  context.Dialogs.OnModal(&ShowSysInfo, [&](TfmSysInfo& form) {
-    ++analysisShown;
+  // The employees' own card codes, as the program reads them.
+  login.context.Dialogs.ShowWindow(&DefaultEmployeeCardCode);
+  login.context.Dialogs.OnModal(&ShowSysInfo, [&login](TfmSysInfo& form) {
+    ++login.analysisShown;
     EXPECT_GT(form.Tree()->topLevelItemCount(), 0);
   });
-  SetStoreBaseFolder(temp_.Path());
-  const std::string ini = temp_.File("vq7man.ini");
+  SetStoreBaseFolder(temp.Path());
+  const std::string ini = temp.File("vq7man.ini");
   std::ofstream(ini) << "[REFEDIT]\nServer=" << kDemoServer << "\nClient=MAN1\nUserName=Admin\nReporting=0\n";
   const std::vector<std::string> args{"vq7man", ini};
-  TfmEnter login(args);
-  ASSERT_TRUE(login.CreatedOk());
-  login.show();
-  RunLoopUntil([&] { return login.Controller().Ready(); });
-  login.AccountEdit()->setText("");
-  QTest::keyClicks(login.AccountEdit(), "Admin");
-  QTest::keyClicks(login.PasswordEdit(), QString::fromStdString(password_));
-  QTest::mouseClick(login.OkButton(), Qt::LeftButton);
-  ASSERT_EQ(login.result(), kLoginResultOk);
-  EXPECT_EQ(analysisShown, 1);
+  TfmEnter dialog(args);
+  ASSERT_TRUE(dialog.CreatedOk());
+  dialog.show();
+  runLoopUntil([&] { return dialog.Controller().Ready(); });
+  dialog.AccountEdit()->setText("");
+  QTest::keyClicks(dialog.AccountEdit(), "Admin");
+  QTest::keyClicks(dialog.PasswordEdit(), QString::fromStdString(password));
+  QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+  ASSERT_EQ(dialog.result(), kLoginResultOk);
+  login.menu = SetUpReferenceMenu(frame, args, dialog.Controller().Settings());
+  ASSERT_NE(login.menu, nullptr);
+}
 
+// The window of each enabled entry of the reference menus, opened from its
+// entry in turn; each is handed to check, then closed. Entries that fail to
+// open land in failed.
+int OpenEveryEditor(TfmMain& frame, TRefMenu& menu, std::vector<std::string>& failed,
+                    const std::function<void(const TRefFormRow& row, TRefFormWindow& window)>& check) {
+  int opened = 0;
+  for (const TRefFormRow& row : RefFormRows()) {
+    const TRefMenuEntry* entry = nullptr;
+    for (const TRefMenuEntry& e : RefMenuEntries())
+      if (e.Kind == TRefMenuKind::Button && row.Name == std::string_view(e.Target)) entry = &e;
+    if (entry == nullptr || !menu.Action(entry->Name)->isEnabled()) continue;
+    try {
+      menu.Trigger(*entry);
+    } catch (const std::exception& e) {
+      failed.push_back(std::string(row.Name) + ": " + e.what());
+      continue;
+    }
+    TRefFormWindow* window = nullptr;
+    for (QMdiSubWindow* sub : frame.MdiArea()->subWindowList())
+      if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == row.Name) window = w;
+    if (window == nullptr) {
+      failed.push_back(std::string(row.Name) + ": no window");
+      continue;
+    }
+    check(row, *window);
+    ++opened;
+    frame.MdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+  }
+  return opened;
+}
+
+// The manager's own path: the login dialog, then the set-up the program
+// makes after it; every editor form with a menu entry opens from it and
+// shows its collection.
+TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
+  // Declared first: the login ends after the frame has gone.
+  TDialogLogin login;
   TfmMain frame;
   frame.resize(1000, 700);
-  TRefMenu* menu = SetUpReferenceMenu(frame, args, login.Controller().Settings());
-  ASSERT_NE(menu, nullptr);
+  ASSERT_NO_FATAL_FAILURE(
+      LoginThroughDialog(temp_, password_, frame, login, [this](const auto& done) { RunLoopUntil(done); }));
+  EXPECT_EQ(login.analysisShown, 1);
+  TRefMenu* menu = login.menu;
   frame.show();
   frame.UpdateMenuState();
   EXPECT_FALSE(menu->Model().State("bsReports")->Visible) << "the demo has no report";
@@ -773,39 +831,107 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
     if (e.Kind == TRefMenuKind::Button && !MenuTagAllowed(e.Tag())) refused.push_back(e.Name);
   EXPECT_TRUE(refused.empty()) << refused.size() << " entries, the first " << refused.front();
 
-  int opened = 0;
   std::vector<std::string> failed;
-  for (const TRefFormRow& row : RefFormRows()) {
-    const TRefMenuEntry* entry = nullptr;
-    for (const TRefMenuEntry& e : RefMenuEntries())
-      if (e.Kind == TRefMenuKind::Button && row.Name == std::string_view(e.Target)) entry = &e;
-    if (entry == nullptr || !menu->Action(entry->Name)->isEnabled()) continue;
-    try {
-      menu->Trigger(*entry);
-    } catch (const std::exception& e) {
-      failed.push_back(std::string(row.Name) + ": " + e.what());
-      continue;
-    }
-    TRefFormWindow* window = nullptr;
-    for (QMdiSubWindow* sub : frame.MdiArea()->subWindowList())
-      if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == row.Name) window = w;
-    if (window == nullptr) {
-      failed.push_back(std::string(row.Name) + ": no window");
-      continue;
-    }
+  const int opened = OpenEveryEditor(frame, *menu, failed, [&](const TRefFormRow& row, TRefFormWindow& window) {
     bool shown = false;
-    if (auto* c = ObjectAs<TReferentCollection>(window->Form().Classifier())) shown = c->GetRefID() == row.RefNo;
-    for (const TvqTab& tab : window->Form().Tabs())
+    if (auto* c = ObjectAs<TReferentCollection>(window.Form().Classifier())) shown = c->GetRefID() == row.RefNo;
+    for (const TvqTab& tab : window.Form().Tabs())
       shown = shown || (tab.Collection && tab.Collection->GetRefID() == row.RefNo);
     if (!shown) failed.push_back(std::string(row.Name) + ": not its collection");
-    ++opened;
-    frame.MdiArea()->closeAllSubWindows();
-    QCoreApplication::processEvents();
-  }
+  });
   EXPECT_TRUE(failed.empty()) << failed.front();
   EXPECT_GT(opened, 30);
 }
 
+// What a window over these objects must never show: the names of their
+// classes, of their published properties and of their enumerations' values,
+// wherever such a name reads as an identifier ("Name" is a word too).
+void CollectInternalNames(TObject* object, std::set<std::string>& names) {
+  for (TClass cls = object->ClassType(); cls != nullptr; cls = cls->ClassParent())
+    if (LooksLikeIdentifier(cls->ClassName())) names.insert(cls->ClassName());
+  for (const TPropInfo* prop : object->ClassType()->Properties()) {
+    if (LooksLikeIdentifier(prop->Name)) names.insert(prop->Name);
+    const TTypeInfo* type = prop->PropType;
+    if (type != nullptr && type->Kind == tkSet) type = type->CompType;
+    if (type == nullptr || type->Kind != tkEnumeration) continue;
+    for (const std::string& value : type->Names())
+      if (LooksLikeIdentifier(value)) names.insert(value);
+  }
+}
+
+// The internal names among the words of a text a person reads.
+std::vector<std::string> InternalNamesIn(const std::string& text, const std::set<std::string>& names) {
+  std::vector<std::string> found;
+  std::string word;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      word += c;
+      continue;
+    }
+    if (names.count(word) != 0) found.push_back(word);
+    word.clear();
+  }
+  return found;
+}
+
+// Every editor after a real login on the demo: its caption, tabs, tree,
+// rows and the inspector over its first row (captions and values) show
+// captions, never a class, property or enumeration value name.
+TEST_F(RefServerLogin, EveryEditorShowsCaptionsAndNoInternalName) {
+  // Declared first: the login ends after the frame has gone.
+  TDialogLogin login;
+  TfmMain frame;
+  frame.resize(1000, 700);
+  ASSERT_NO_FATAL_FAILURE(
+      LoginThroughDialog(temp_, password_, frame, login, [this](const auto& done) { RunLoopUntil(done); }));
+  frame.show();
+  frame.UpdateMenuState();
+  std::vector<std::string> failed, shownInternal;
+  const int opened = OpenEveryEditor(frame, *login.menu, failed, [&](const TRefFormRow& row, TRefFormWindow& window) {
+    TfmRefEdit& form = window.Form();
+    TfmRefEditView& view = window.View();
+    if (!form.ListItems().empty()) form.SelectRows({0}, true);
+    std::set<std::string> names;
+    for (TReferentItem* item : form.GetInspectedList()) CollectInternalNames(item, names);
+    for (const TListRow& listed : form.ListItems()) names.insert(listed.first->ClassName());
+    for (const TvqTab& tab : form.Tabs())
+      if (tab.ItemClass != nullptr) names.insert(tab.ItemClass->ClassName());
+    std::vector<std::pair<std::string, std::string>> texts;  // where, text
+    texts.emplace_back("caption", form.Caption());
+    for (int i = 0; i < view.TabBar()->count(); ++i) texts.emplace_back("tab", view.TabBar()->tabText(i).toStdString());
+    for (int i = 0; i < view.List()->count() && i < 50; ++i)
+      texts.emplace_back("row", view.List()->item(i)->text().toStdString());
+    if (QTreeWidget* tree = view.Tree())
+      for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+        texts.emplace_back("tree", (*it)->text(0).toStdString());
+    TvqInspectorModel& inspector = form.Inspector();
+    for (TvqInspectorRow* r : inspector.Rows()) {
+      if (!r->Visible) continue;
+      texts.emplace_back("inspector caption", r->Caption);
+      if (LooksLikeIdentifier(r->Caption))
+        shownInternal.push_back(std::string(row.Name) + " inspector caption " + r->Caption);
+      if (r->Kind == TvqRowKind::Category) continue;
+      inspector.LoadValue(r);
+      if (r->HasValue) texts.emplace_back("inspector value", r->Value);
+    }
+    for (const auto& [where, text] : texts)
+      for (const std::string& name : InternalNamesIn(text, names))
+        shownInternal.push_back(std::string(row.Name) + " " + where + " \"" + text + "\": " + name);
+    // Pictures of a few of them, to be looked at.
+    for (const char* shown : {"TfmCategEdit", "TfmCurrencies", "TfmEmployees", "TfmDiscounts", "TfmDocuments"})
+      if (row.Name == std::string_view(shown)) uitest::SaveScreenshot(window, std::string("captions_") + shown);
+  });
+  EXPECT_TRUE(failed.empty()) << failed.front();
+  EXPECT_GT(opened, 30);
+  std::string report;
+  for (const std::string& line : shownInternal) report += line + "\n";
+  EXPECT_TRUE(shownInternal.empty()) << shownInternal.size() << " internal names shown:\n" << report;
+}
+
+// What a logged-in manager finds in the frame's menu: the title and icon,
+// About with the server's versions, the server status window, the own
+// password change, the languages and the window arrangements.
 TEST_F(RefServerLogin, TheFramesMenuEntriesOpenTheirWindows) {
   InitManagerHooks();
   ShellState().ServerName = kDemoServer;

@@ -1,6 +1,10 @@
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 
 #include "rtl/sysutils.h"
 #include "shell/datamodule.h"
+#include "shell/mainframe.h"
 #include "shell/styleseditor.h"
 #include "shell_fixture.h"
 #include "ui/messageform.h"
@@ -38,8 +43,12 @@ TEST_F(StylesEditorTest, TheTableListsTheGroupsStylesAndTheCubeFonts) {
 }
 
 TEST_F(StylesEditorTest, EditsChangeTheLiveStyleAndOneWindowServes) {
-  TfmStylesEditor& editor = ShowStylesEditor();
-  EXPECT_EQ(&ShowStylesEditor(), &editor);
+  TfmMain frame;
+  frame.show();
+  TfmStylesEditor& editor = ShowStylesEditor(frame);
+  EXPECT_EQ(&ShowStylesEditor(frame), &editor);
+  ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(frame.MdiArea()->subWindowList().front()->widget(), &editor) << "a window of the frame";
   editor.Select(0);
   EXPECT_EQ(editor.Selected(), nullptr);
   EXPECT_EQ(editor.Inspector()->rowCount(), 0) << "a group shows nothing";
@@ -61,9 +70,51 @@ TEST_F(StylesEditorTest, EditsChangeTheLiveStyleAndOneWindowServes) {
   EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmStylesEditor"));
   content->FontName = before;
   QPointer<TfmStylesEditor> closed(&editor);
-  editor.close();
+  editor.Accept();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(closed.isNull()) << "closing frees the window";
+  EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
+}
+
+// OK keeps what was typed; Cancel and Escape give every edited style its
+// value from the opening back. Each closes the frame's window.
+TEST_F(StylesEditorTest, OkKeepsTheEditsCancelAndEscapeTakeThemBack) {
+  enum Close { kOk, kCancel, kEscape };
+  struct Case {
+    Close how;
+    bool kept;
+  } cases[] = {{kOk, true}, {kCancel, false}, {kEscape, false}};
+  TfmMain frame;
+  frame.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.how));
+    TfmStylesEditor& editor = ShowStylesEditor(frame);
+    editor.Select(9);  // Object Inspector / Content
+    TvqStyle* content = editor.Selected();
+    ASSERT_NE(content, nullptr);
+    editor.Select(10);
+    TvqStyle* other = editor.Selected();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, content);
+    const TvqStyle contentBefore = *content, otherBefore = *other;
+    editor.Select(9);
+    editor.Inspector()->item(2, 1)->setText("Courier New");
+    editor.Select(10);
+    editor.Inspector()->item(0, 1)->setText("255");
+    ASSERT_EQ(content->FontName, "Courier New");
+    ASSERT_EQ(other->Color, 255);
+    QPointer<TfmStylesEditor> window(&editor);
+    if (c.how == kOk) QTest::mouseClick(editor.OkButton(), Qt::LeftButton);
+    if (c.how == kCancel) QTest::mouseClick(editor.CancelButton(), Qt::LeftButton);
+    if (c.how == kEscape) QTest::keyClick(editor.Tree(), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()) << "the window closed";
+    EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(content->FontName, c.kept ? "Courier New" : contentBefore.FontName);
+    EXPECT_EQ(other->Color, c.kept ? 255 : otherBefore.Color);
+    *content = contentBefore;
+    *other = otherBefore;
+  }
 }
 
 // Every font property but the character set: the size follows the height at

@@ -97,11 +97,11 @@ std::string WithExtension(const std::string& name, const char* ext) { return nam
 
 using namespace fileblobs;
 
-TFileBlobInfo::TFileBlobInfo(std::string folder, std::unique_ptr<TBaseScrambler> scrambler)
+TFileBlobInfo::TFileBlobInfo(std::string folder, std::unique_ptr<TBaseScrambler> scrambler, bool makeFolder)
     : folder_(std::move(folder)), scrambler_(std::move(scrambler)) {
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
   std::error_code ec;
-  fs::create_directories(folder_, ec);
+  if (makeFolder) fs::create_directories(folder_, ec);
 }
 
 TFileBlobInfo::~TFileBlobInfo() = default;

@@ -31,8 +31,9 @@ inline constexpr std::int64_t kBigBlobThreshold = 131072;
 // without one the plain bytes; TrailerSize bytes at the end are not data.
 class TFileBlobInfo {
  public:
-  // Creates the folder with its parents; the scrambler (or none) is owned.
-  TFileBlobInfo(std::string folder, std::unique_ptr<TBaseScrambler> scrambler);
+  // Creates the folder with its parents unless the caller knows it exists;
+  // the scrambler (or none) is owned.
+  TFileBlobInfo(std::string folder, std::unique_ptr<TBaseScrambler> scrambler, bool makeFolder = true);
   virtual ~TFileBlobInfo();
 
   // The folder, each key value as 8 upper-case hexadecimal digits, ".blb".

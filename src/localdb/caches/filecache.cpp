@@ -62,7 +62,7 @@ bool ReadAll(int fd, std::uint8_t* buf, int size, int& got) {
 // The data files: the `.blb` block format under "coldata%x.dat".
 class TDataBlobInfo : public TFileBlobInfo {
  public:
-  explicit TDataBlobInfo(const std::string& folder) : TFileBlobInfo(folder, CreateScrambler()) {}
+  TDataBlobInfo(const std::string& folder, bool makeFolder) : TFileBlobInfo(folder, CreateScrambler(), makeFolder) {}
   std::string GetFileName(TProviderKeys keys) const override {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%x", keys.empty() ? 0u : static_cast<std::uint32_t>(keys[0]));
@@ -467,12 +467,14 @@ void TFileCacheDataProvider::SetActive(bool active) {
   if (recorded != 0 && (s.LowestStrucVer == 0 || recorded < s.LowestStrucVer)) s.LowestStrucVer = recorded;
   version_ = s.Record.Version(refNo_);
   folder_ = s.Root + "col" + std::to_string(refNo_) + "/";
-  data_ = std::make_unique<TDataBlobInfo>(folder_);  // makes the folder
-  // A folder's link count is two plus its subfolders where the file system
+  // A login activates every collection: a folder found in place is not made
+  // again. Its link count is two plus its subfolders where the file system
   // keeps it so (one where it does not): most collections have no blob
-  // folders, and a login activates every collection.
+  // folders.
   struct stat st;
-  const bool mayHaveFolders = ::stat(folder_.c_str(), &st) != 0 || st.st_nlink != 2;
+  const bool exists = ::stat(folder_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  data_ = std::make_unique<TDataBlobInfo>(folder_, !exists);
+  const bool mayHaveFolders = !exists || st.st_nlink != 2;
   std::error_code ec;
   if ((s.Record.IsValid() || version_ != 0) && mayHaveFolders)
     for (const auto& entry : fs::directory_iterator(folder_, ec))

@@ -511,10 +511,10 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     int commandCount = 0;
     try {
       size = incoming->GetSizeOfFile(version);
-      {
-        std::unique_ptr<TStream> file = incoming->OpenFile(version);
-        journal_.OpenFromStream(*file, compressed_);
-      }
+      // Open until the commands are applied: they are read from it as they go.
+      std::unique_ptr<TStream> file = incoming->OpenFile(version);
+      ScopeExit close([this] { journal_.Close(); });
+      journal_.OpenFromStream(*file, compressed_);
       loaded = true;
       commandCount = journal_.OpenedCount();
       ProcessErrorMsg(

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <pugixml.hpp>
 #include <system_error>
 
 #include "core/charsets.h"
-#include "core/memstream.h"
 #include "refload/dbsync/dbsyncnames.h"
 #include "refload/dbsync/sevenzip.h"
 #include "rtl/format.h"
@@ -246,7 +246,7 @@ TDBSyncJournal::TDBSyncJournal(const std::string& inputPath, const std::string& 
 }
 
 void TDBSyncJournal::Clear() {
-  document_.reset();
+  opened_.reset();
   readFailed_ = false;
   commands_.clear();
   oldTransactionGUID_.clear();
@@ -258,16 +258,250 @@ void TDBSyncJournal::AddCommand(std::string sqlText, TArrayOfConst params, const
                                                       duration, std::move(blobs)));
 }
 
-// A read document: pugixml parses in place in a buffer it owns and frees
-// with the document.
-struct TDBSyncJournal::TDocument {
-  pugi::xml_document Doc;
-  pugi::xml_node Root;
-};
-
 TDBSyncJournal::~TDBSyncJournal() = default;
 
 namespace {
+
+constexpr std::size_t kReadChunk = std::size_t{1} << 16;
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+
+[[noreturn]] void Malformed(std::string_view what, std::int64_t offset) {
+  throw EDBSyncJournalError(Format("Malformed journal: %s at offset %d", {std::string(what), offset}));
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The bytes of a journal as they are read or unpacked, from where the
+// document starts.
+class TJournalInput {
+ public:
+  TJournalInput(TStream& stream, bool compressed, std::int64_t start, const std::string& password,
+                std::int64_t maxUnpackSize)
+      : stream_(stream) {
+    if (compressed) {
+      T7zReadLimits limits;
+      limits.MaxItemSize = maxUnpackSize;
+      item_ = std::make_unique<T7zItemReader>(stream, password, limits);
+    } else {
+      stream.SetPosition(start);
+    }
+  }
+  std::size_t Read(char* buffer, std::size_t n) {
+    if (item_) return item_->Read(buffer, n);
+    std::int64_t got = stream_.Read(buffer, static_cast<std::int64_t>(n));
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+  }
+
+ private:
+  TStream& stream_;
+  std::unique_ptr<T7zItemReader> item_;
+};
+
+// Splits a document into its root's start tag and the root's child elements,
+// one at a time, as the bytes arrive: only the element being read is held,
+// and each is parsed as a document of its own.
+class TJournalScanner {
+ public:
+  explicit TJournalScanner(TJournalInput& input) : input_(input) {}
+
+  // Skips the prolog and reads the root's start tag, answered as an element
+  // of its own ("<r a='1'/>"); its attributes are checked by the parse.
+  std::string ReadRoot() {
+    if (Ensure(3) && buf_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+    for (;;) {
+      while (Ensure(1) && IsBlank(buf_[pos_])) ++pos_;
+      if (!Ensure(1)) Malformed("no root element", Offset());
+      if (buf_[pos_] != '<') Malformed("text before the root element", Offset());
+      if (SkipMarkup(true)) continue;
+      if (!Ensure(2) || buf_[pos_ + 1] == '/') Malformed("no root element", Offset());
+      const std::size_t at = pos_;
+      auto [name, closed] = ReadStartTag();
+      rootName_ = std::move(name);
+      rootEnded_ = closed;
+      std::string tag = buf_.substr(at, pos_ - at);
+      if (!closed) tag.insert(tag.size() - 1, "/");
+      return tag;
+    }
+  }
+
+  // The next child element of the root into element, with the offset it
+  // starts at; false after the root's end, once the rest of the input was
+  // found blank but for comments and processing instructions.
+  bool NextElement(std::string& element, std::int64_t& offset) {
+    Compact();
+    while (!rootEnded_) {
+      if (!SkipTo('<')) Malformed("no end of the root element", Offset());
+      if (SkipMarkup(false)) continue;
+      if (!Ensure(2)) Malformed("no end of the root element", Offset());
+      if (buf_[pos_ + 1] == '/') {
+        if (ReadEndTag() != rootName_) Malformed("end tag does not match", Offset());
+        rootEnded_ = true;
+        break;
+      }
+      const std::size_t at = pos_;
+      offset = Offset();
+      ReadElement();
+      element.assign(buf_, at, pos_ - at);
+      return true;
+    }
+    for (;;) {
+      Compact();
+      while (Ensure(1) && IsBlank(buf_[pos_])) ++pos_;
+      if (!Ensure(1)) return false;
+      if (StartsWith("<!--"))
+        SkipPast("-->");
+      else if (StartsWith("<?"))
+        SkipPast("?>");
+      else
+        Malformed("content after the root element", Offset());
+    }
+  }
+
+ private:
+  std::int64_t Offset() const { return consumed_ + static_cast<std::int64_t>(pos_); }
+
+  bool Fill() {
+    if (ended_) return false;
+    const std::size_t had = buf_.size();
+    buf_.resize(had + kReadChunk);
+    const std::size_t got = input_.Read(buf_.data() + had, kReadChunk);
+    buf_.resize(had + got);
+    ended_ = got == 0;
+    return got > 0;
+  }
+  bool Ensure(std::size_t n) {
+    while (buf_.size() - pos_ < n)
+      if (!Fill()) return false;
+    return true;
+  }
+  // Drops what was read; called only between elements.
+  void Compact() {
+    if (pos_ < kReadChunk) return;
+    buf_.erase(0, pos_);
+    consumed_ += static_cast<std::int64_t>(pos_);
+    pos_ = 0;
+  }
+  // Where what starts at or after pos_ (npos at the end of the input).
+  std::size_t Find(std::string_view what) {
+    std::size_t from = pos_;
+    for (;;) {
+      const std::size_t at = buf_.find(what, from);
+      if (at != std::string::npos) return at;
+      if (buf_.size() >= what.size()) from = std::max(from, buf_.size() - what.size() + 1);
+      if (!Fill()) return std::string::npos;
+    }
+  }
+  bool SkipTo(char c) {
+    const std::size_t at = Find(std::string_view(&c, 1));
+    if (at == std::string::npos) return false;
+    pos_ = at;
+    return true;
+  }
+  void SkipPast(std::string_view end) {
+    const std::size_t at = Find(end);
+    if (at == std::string::npos) Malformed("unterminated markup", Offset());
+    pos_ = at + end.size();
+  }
+  bool StartsWith(std::string_view what) { return Ensure(what.size()) && buf_.compare(pos_, what.size(), what) == 0; }
+
+  // Skips a comment, processing instruction or CDATA section at pos_ (a
+  // document type too when outside); false for a tag.
+  bool SkipMarkup(bool outside) {
+    if (StartsWith("<!--")) {
+      SkipPast("-->");
+    } else if (StartsWith("<?")) {
+      SkipPast("?>");
+    } else if (!outside && StartsWith("<![CDATA[")) {
+      SkipPast("]]>");
+    } else if (outside && StartsWith("<!DOCTYPE")) {
+      int brackets = 0;
+      for (pos_ += 9;; ++pos_) {
+        if (!Ensure(1)) Malformed("unterminated document type", Offset());
+        const char c = buf_[pos_];
+        brackets += c == '[' ? 1 : c == ']' ? -1 : 0;
+        if (c == '>' && brackets <= 0) break;
+      }
+      ++pos_;
+    } else if (StartsWith("<!")) {
+      Malformed("unexpected markup", Offset());
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  std::string_view NameAt(std::size_t at) {
+    std::size_t end = at;
+    while (Ensure(end - pos_ + 1) && !IsBlank(buf_[end]) && buf_[end] != '/' && buf_[end] != '>') ++end;
+    if (end == at) Malformed("element without a name", Offset());
+    return std::string_view(buf_).substr(at, end - at);
+  }
+
+  // The start tag at pos_: its name and whether it closes itself.
+  std::pair<std::string, bool> ReadStartTag() {
+    std::string name(NameAt(pos_ + 1));
+    char quote = 0;
+    for (std::size_t at = pos_ + 1 + name.size();; ++at) {
+      if (!Ensure(at - pos_ + 1)) Malformed("unterminated start tag", Offset());
+      const char c = buf_[at];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '<') {
+        Malformed("unterminated start tag", Offset());
+      } else if (c == '>') {
+        const bool closed = buf_[at - 1] == '/';
+        pos_ = at + 1;
+        return {std::move(name), closed};
+      }
+    }
+  }
+
+  std::string ReadEndTag() {
+    std::string name(NameAt(pos_ + 2));
+    std::size_t at = pos_ + 2 + name.size();
+    while (Ensure(at - pos_ + 1) && IsBlank(buf_[at])) ++at;
+    if (!Ensure(at - pos_ + 1) || buf_[at] != '>') Malformed("unterminated end tag", Offset());
+    pos_ = at + 1;
+    return name;
+  }
+
+  // Reads past the element whose start tag is at pos_, checking that its
+  // tags nest.
+  void ReadElement() {
+    std::vector<std::string> open;
+    do {
+      if (!open.empty()) {
+        if (!SkipTo('<')) Malformed("unterminated element", Offset());
+        if (SkipMarkup(false)) continue;
+        if (!Ensure(2)) Malformed("unterminated element", Offset());
+        if (buf_[pos_ + 1] == '/') {
+          if (ReadEndTag() != open.back()) Malformed("end tag does not match", Offset());
+          open.pop_back();
+          continue;
+        }
+      }
+      auto [name, closed] = ReadStartTag();
+      if (!closed) open.push_back(std::move(name));
+    } while (!open.empty());
+  }
+
+  TJournalInput& input_;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  std::int64_t consumed_ = 0;
+  std::string rootName_;
+  bool rootEnded_ = false, ended_ = false;
+};
+
+// Parses element (read at offset) in place.
+pugi::xml_node ParseElement(pugi::xml_document& doc, std::string& element, std::int64_t offset) {
+  pugi::xml_parse_result parsed =
+      doc.load_buffer_inplace(element.data(), element.size(), kParseFlags, pugi::encoding_utf8);
+  if (!parsed) Malformed(parsed.description(), offset + static_cast<std::int64_t>(parsed.offset));
+  return doc.document_element();
+}
 
 // Reads command into query, reusing its storage.
 void ReadJournalCommand(const pugi::xml_node& command, TSQLQueryInfo& query) {
@@ -293,72 +527,60 @@ void ReadJournalCommand(const pugi::xml_node& command, TSQLQueryInfo& query) {
 
 void TDBSyncJournal::LoadFromStream(TStream& stream, bool compressed) {
   OpenFromStream(stream, compressed);
-  ScopeExit close([this] { document_.reset(); });
-  for (pugi::xml_node command = document_->Root.first_child(); command; command = command.next_sibling()) {
-    if (command.type() != pugi::node_element) continue;
-    auto query = std::make_unique<TSQLQueryInfo>(std::string(), TArrayOfConst{}, nullptr, 0, 0);
-    ReadJournalCommand(command, *query);
-    commands_.push_back(std::move(query));
-  }
+  ReadCommands(
+      [this](TSQLQueryInfo& query, int) { commands_.push_back(std::make_unique<TSQLQueryInfo>(std::move(query))); });
 }
 
 void TDBSyncJournal::OpenFromStream(TStream& stream, bool compressed) {
   Clear();
-  if (!compressed) return ParseDocument(stream);
-  // The item goes to a stream of its own that spills to a temporary file,
-  // so a large journal is never held whole as a string.
-  TTempOwnFileCacheStream unpacked("DBSyncJournal");
-  T7zReadLimits limits;
-  limits.MaxItemSize = maxUnpackSize_;
-  Extract7zFirstItem(stream, archivePassword_, unpacked, limits);
-  unpacked.SetPosition(0);
-  ParseDocument(unpacked);
+  const std::int64_t start = compressed ? 0 : stream.Position();
+  // A first pass checks the whole document (and an archive's CRC) and counts
+  // its commands; ForEachCommand reads them in a second.
+  TJournalInput input(stream, compressed, start, archivePassword_, maxUnpackSize_);
+  TJournalScanner scanner(input);
+  std::string element = scanner.ReadRoot();
+  pugi::xml_document doc;
+  std::string guid = ParseElement(doc, element, 0).attribute("OldTransactionGUID").value();
+  int count = 0;
+  std::int64_t offset = 0;
+  while (scanner.NextElement(element, offset)) {
+    ParseElement(doc, element, offset);
+    ++count;
+  }
+  oldTransactionGUID_ = std::move(guid);
+  opened_ = TOpened{&stream, compressed, start, count};
 }
 
-int TDBSyncJournal::OpenedCount() const {
-  int count = 0;
-  if (document_)
-    for (pugi::xml_node command = document_->Root.first_child(); command; command = command.next_sibling())
-      count += command.type() == pugi::node_element ? 1 : 0;
-  return count;
-}
+int TDBSyncJournal::OpenedCount() const { return opened_ ? opened_->Count : 0; }
 
 void TDBSyncJournal::ForEachCommand(const std::function<void(const TSQLQueryInfo& command, int index)>& apply) {
-  if (!document_) return;
-  ScopeExit close([this] { document_.reset(); });
-  TSQLQueryInfo query(std::string(), TArrayOfConst{}, nullptr, 0, 0);
-  int index = 0;
-  for (pugi::xml_node command = document_->Root.first_child(); command; command = command.next_sibling()) {
-    if (command.type() != pugi::node_element) continue;
-    {
-      ScopeFail failed([this] { readFailed_ = true; });
-      ReadJournalCommand(command, query);
-    }
-    apply(query, index++);
-  }
+  ReadCommands([&apply](TSQLQueryInfo& query, int index) { apply(query, index); });
 }
 
-void TDBSyncJournal::ParseDocument(TStream& stream) {
-  std::int64_t size = stream.Size() - stream.Position();
-  if (size < 0 || static_cast<std::uint64_t>(size) > std::numeric_limits<std::size_t>::max() / 2)
-    throw EDBSyncJournalError("The journal is too large");
-  std::size_t length = static_cast<std::size_t>(size);
-  void* buffer = pugi::get_memory_allocation_function()(length ? length : 1);
-  if (buffer == nullptr) throw EOutOfMemory("Out of memory");
-  auto document = std::make_unique<TDocument>();
+void TDBSyncJournal::ReadCommands(const std::function<void(TSQLQueryInfo& command, int index)>& take) {
+  if (!opened_) return;
+  const TOpened opened = *opened_;
+  opened_.reset();
+  std::optional<TJournalInput> input;
+  std::optional<TJournalScanner> scanner;
   {
-    ScopeFail release([buffer] { pugi::get_memory_deallocation_function()(buffer); });
-    stream.ReadBuffer(buffer, static_cast<std::int64_t>(length));
+    ScopeFail failed([this] { readFailed_ = true; });
+    input.emplace(*opened.Stream, opened.Compressed, opened.Start, archivePassword_, maxUnpackSize_);
+    scanner.emplace(*input);
+    scanner->ReadRoot();
   }
-  pugi::xml_parse_result parsed = document->Doc.load_buffer_inplace_own(
-      buffer, length, pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata);
-  if (!parsed)
-    throw EDBSyncJournalError(
-        Format("Malformed journal: %s at offset %d", {parsed.description(), static_cast<std::int64_t>(parsed.offset)}));
-  document->Root = document->Doc.document_element();
-  if (!document->Root) throw EDBSyncJournalError("Malformed journal: no root element");
-  oldTransactionGUID_ = document->Root.attribute("OldTransactionGUID").value();
-  document_ = std::move(document);
+  TSQLQueryInfo query(std::string(), TArrayOfConst{}, nullptr, 0, 0);
+  std::string element;
+  std::int64_t offset = 0;
+  for (int index = 0;; ++index) {
+    {
+      ScopeFail failed([this] { readFailed_ = true; });
+      if (!scanner->NextElement(element, offset)) break;
+      pugi::xml_document doc;
+      ReadJournalCommand(ParseElement(doc, element, offset), query);
+    }
+    take(query, index);
+  }
 }
 
 }  // namespace vq

@@ -65,10 +65,12 @@ class TDBSyncJournal {
   // implemented"); the commands read before the failure stay.
   void LoadFromStream(TStream& stream, bool compressed);
 
-  // Reads one journal's document and OldTransactionGUID without making its
-  // commands (Count stays 0): ForEachCommand then reads them one by one, so
-  // a large journal's commands are never held all at once. Raises as
-  // LoadFromStream does.
+  // Reads one journal's document through, checking it and counting its
+  // commands, and its OldTransactionGUID, without making its commands (Count
+  // stays 0): ForEachCommand then reads them one by one from the stream
+  // again, so neither the document nor its commands are ever held whole.
+  // The stream must stay open until ForEachCommand. Raises as LoadFromStream
+  // does.
   void OpenFromStream(TStream& stream, bool compressed);
   // The commands of the opened document.
   int OpenedCount() const;
@@ -76,8 +78,11 @@ class TDBSyncJournal {
   // handing each to apply (its values live until the next); raises what
   // reading or apply raise. The document is closed at the end.
   void ForEachCommand(const std::function<void(const TSQLQueryInfo& command, int index)>& apply);
+  // Forgets the opened document, so its stream may go.
+  void Close() { opened_.reset(); }
   // Whether the last ForEachCommand failed reading a command (a value that
-  // does not convert), not in apply.
+  // does not convert, or input that changed since it was opened), not in
+  // apply.
   bool ReadFailed() const { return readFailed_; }
 
   // The largest journal a 7z archive may unpack to; a larger one is refused
@@ -92,11 +97,15 @@ class TDBSyncJournal {
                   std::uint32_t rowsUpdated, std::uint32_t duration, std::vector<IBlobValuePtr> blobs = {});
 
  private:
-  struct TDocument;
-  void ParseDocument(TStream& stream);
-  void ReadDocument(TStream& stream, bool compressed);
+  struct TOpened {
+    TStream* Stream;
+    bool Compressed;
+    std::int64_t Start;
+    int Count;
+  };
+  void ReadCommands(const std::function<void(TSQLQueryInfo& command, int index)>& take);
 
-  std::unique_ptr<TDocument> document_;
+  std::optional<TOpened> opened_;
   std::vector<std::unique_ptr<TSQLQueryInfo>> commands_;
   std::string oldTransactionGUID_;
   std::string archivePassword_;

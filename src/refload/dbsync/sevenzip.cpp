@@ -633,7 +633,16 @@ TBytes DecodeHeaderFolder(TStream& archive, const TStreamsInfo& s, std::uint64_t
 
 std::int64_t SevenZipKeyDerivations() { return gDerivations.load(); }
 
-void Extract7zFirstItem(TStream& archive, const std::string& password, TStream& out, const T7zReadLimits& limits) {
+struct T7zItemReader::TImpl {
+  std::unique_ptr<TFolderDecoder> Decoder;
+  std::uint64_t Size = 0, Left = 0;
+  std::optional<std::uint32_t> Expected;
+  std::uint32_t Crc = 0;
+  bool Checked = false;
+};
+
+T7zItemReader::T7zItemReader(TStream& archive, const std::string& password, const T7zReadLimits& limits)
+    : impl_(std::make_unique<TImpl>()) {
   archive.SetPosition(0);
   std::int64_t fileSizeSigned = archive.Size();
   if (fileSizeSigned < static_cast<std::int64_t>(kSignatureHeaderSize)) Fail("not an archive");
@@ -695,7 +704,10 @@ void Extract7zFirstItem(TStream& archive, const std::string& password, TStream& 
     }
   }
   if (numFiles == 0) Fail("the archive has no item");
-  if (firstIsEmpty) return;
+  if (firstIsEmpty) {
+    impl_->Checked = true;
+    return;
+  }
   if (!haveStreams || streams.Folders.empty() || streams.SubSizes[0].empty()) Fail("the header is damaged");
 
   if (limits.MaxItemSize >= 0 && streams.SubSizes[0][0] > static_cast<std::uint64_t>(limits.MaxItemSize))
@@ -703,19 +715,38 @@ void Extract7zFirstItem(TStream& archive, const std::string& password, TStream& 
          std::to_string(limits.MaxItemSize) + " allowed");
   const TFolder& folder = streams.Folders[0];
   std::uint64_t start = PackStart(streams, 0, fileSize);
-  TFolderDecoder decoder(archive, start, streams.PackSizes[0], streams.PackCrcs[0], folder, password, limits);
-  std::uint64_t left = streams.SubSizes[0][0];
-  std::optional<std::uint32_t> expected = streams.SubCrcs[0][0];
-  std::uint32_t crc = 0;
-  TBytes buffer(kChunk);
-  while (left > 0) {
-    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-    decoder.ReadExactly(buffer.data(), n);
-    crc = Crc32(buffer.data(), n, crc);
-    out.WriteBuffer(buffer.data(), static_cast<std::int64_t>(n));
-    left -= n;
+  impl_->Decoder = std::make_unique<TFolderDecoder>(archive, start, streams.PackSizes[0], streams.PackCrcs[0], folder,
+                                                    password, limits);
+  impl_->Size = impl_->Left = streams.SubSizes[0][0];
+  impl_->Expected = streams.SubCrcs[0][0];
+}
+
+T7zItemReader::~T7zItemReader() = default;
+
+std::uint64_t T7zItemReader::Size() const { return impl_->Size; }
+
+std::size_t T7zItemReader::Read(void* buffer, std::size_t n) {
+  TImpl& d = *impl_;
+  n = static_cast<std::size_t>(std::min<std::uint64_t>(n, d.Left));
+  if (n == 0) {
+    if (!d.Checked) {
+      if (d.Expected && *d.Expected != d.Crc) Fail("CRC error (wrong password or damaged archive)");
+      d.Checked = true;
+    }
+    return 0;
   }
-  if (expected && *expected != crc) Fail("CRC error (wrong password or damaged archive)");
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  d.Decoder->ReadExactly(bytes, n);
+  d.Crc = Crc32(bytes, n, d.Crc);
+  d.Left -= n;
+  return n;
+}
+
+void Extract7zFirstItem(TStream& archive, const std::string& password, TStream& out, const T7zReadLimits& limits) {
+  T7zItemReader item(archive, password, limits);
+  TBytes buffer(kChunk);
+  while (std::size_t n = item.Read(buffer.data(), buffer.size()))
+    out.WriteBuffer(buffer.data(), static_cast<std::int64_t>(n));
 }
 
 // --- Writer -----------------------------------------------------------------

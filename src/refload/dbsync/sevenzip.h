@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "rtl/sysutils.h"
@@ -29,6 +30,26 @@ struct T7zReadLimits {
   // The item's unpacked size; a larger one is refused before anything is
   // decoded or written (negative: no limit).
   std::int64_t MaxItemSize = -1;
+};
+
+// Reads the first item of an archive as it decodes it, so an item of any
+// size is never held whole. The header is read and the bounds checked when
+// it is made (E7zError); the archive must outlive it.
+class T7zItemReader {
+ public:
+  T7zItemReader(TStream& archive, const std::string& password, const T7zReadLimits& limits = {});
+  ~T7zItemReader();
+  T7zItemReader(const T7zItemReader&) = delete;
+  T7zItemReader& operator=(const T7zItemReader&) = delete;
+  // The item's unpacked size.
+  std::uint64_t Size() const;
+  // Up to n bytes; 0 at the end, once the item's CRC was found right
+  // (E7zError otherwise, as for any damage met on the way).
+  std::size_t Read(void* buffer, std::size_t n);
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
 };
 
 // Writes the first item of the archive (read from the archive's start) into

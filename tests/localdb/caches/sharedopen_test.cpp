@@ -53,6 +53,10 @@ TEST(SharedOpen, AnOpenConflictingWithAnotherOpenersModeIsRefused) {
       {"two plain writers", writer, writer, true},
       {"a reader after an exclusive opener", exclusive, reader, false},
       {"an exclusive opener after a reader", reader, exclusive, false},
+      {"two readers that deny writing", readerDenyingWrite, readerDenyingWrite, true},
+      {"a reader that denies writing after an exclusive opener", exclusive, readerDenyingWrite, false},
+      {"a reader that denies writing after a writer that denies writing", writerDenyingWrite, readerDenyingWrite,
+       false},
   };
   for (const auto& c : cases) {
     Fd first(OpenShared(file, c.first.flags, c.first.deny));

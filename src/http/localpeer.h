@@ -1,0 +1,28 @@
+// Who is behind a loopback connection. The station's HTTP server listens on
+// loopback, where every client has the same address: its per-peer share
+// counts the connections of each local user instead, found in the kernel's
+// table of TCP sockets (the user owning the client's end).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct sockaddr;
+
+namespace vq {
+
+// An endpoint as the kernel's socket tables write it ("0100007F:1F90" for
+// 127.0.0.1:8080, IPv6 in 32 digits); a v4-mapped IPv6 address as IPv4.
+// Empty for other families.
+std::string SocketTableEndpoint(const sockaddr& address);
+
+// The owner's uid of the socket whose local end is local and remote end is
+// remote, from the text of such a table; -1 when it has none.
+long FindSocketOwner(std::string_view table, std::string_view local, std::string_view remote);
+
+// What a connection's share is counted by: for a loopback peer the local
+// user owning the peer's socket ("user 1000"), else (or when that user is
+// not found) the peer's address.
+std::string ConnectionShareKey(int socket, const std::string& peerAddress);
+
+}  // namespace vq
