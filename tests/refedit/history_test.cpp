@@ -392,6 +392,8 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
   const int32_t dish = std::stoi(made.substr(3));
   RunLoopUntil([&] { return ItemOf(kMenuItemsRefNo, dish) != nullptr; });
 
+  // The employees' own card codes, as the program reads them.
+  context.Dialogs.ShowWindow(&DefaultEmployeeCardCode);
   TSettingsAnalysis analysis;
   analysis.Run();
   ASSERT_EQ(analysis.Groups().size(), 5u) << "group 6 is never listed";
