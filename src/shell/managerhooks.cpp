@@ -371,6 +371,13 @@ void StopManagerNetKernel() {
 
 TNetKernel* ManagerNetKernel() { return KernelSlot().get(); }
 
+void CloseLoginSession() {
+  // The DB-sync threads write into the databases the references read.
+  StopDBSyncSession();
+  DoneWorkModClient();
+  ShutdownReferences();
+}
+
 void LoadManagerIniSettings(const TCustomIniFile& ini) {
   SetCubeBufferPath(LoadManagerIni(ini, ShellState().ServerName).CubeBufferPath);
   SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
@@ -388,10 +395,8 @@ void FetchServerSettingsFiles() {
 void SendServerSettingsFiles() {
   const std::string& server = ShellState().ServerName;
   // At exit the server may have stopped already: a failure goes to the log, not to a message box.
-  if (FetchedSettingsFiles().count("user.ini"))
-    UploadUserIni(server, CurrentManUser().FIdent, "user.ini", false);
-  if (FetchedSettingsFiles().count("tmpl.ini"))
-    UploadTmplIni(server, "tmpl.ini", false);
+  if (FetchedSettingsFiles().count("user.ini")) UploadUserIni(server, CurrentManUser().FIdent, "user.ini", false);
+  if (FetchedSettingsFiles().count("tmpl.ini")) UploadTmplIni(server, "tmpl.ini", false);
 }
 
 void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives) {
@@ -509,12 +514,7 @@ void InitManagerHooks() {
   LocalDataFolderHook.Set([] { return ShellState().BasePath; });
   // A broken journal sequence with a fresh backup to start from: the manager restarts on it.
   DBSyncRestartProgramHook.Set(&RequestManagerRestart);
-  FinalShutdownHook.Set([] {
-    // The DB-sync threads write into the databases the references read.
-    StopDBSyncSession();
-    DoneWorkModClient();
-    ShutdownReferences();
-  });
+  FinalShutdownHook.Set(&CloseLoginSession);
   // A refused lock or save names the user logged in on the station that holds
   // the item, as the server knows it; a server that cannot tell leaves "unknown".
   StationDisplayNameHook.Set([](const std::string& station) -> std::string {
