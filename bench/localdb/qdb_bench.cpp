@@ -1,16 +1,23 @@
 // QDB beside the SQLite driver, in one run: reading 100,000 records through
 // each driver's data set (QdbTableRead beside QdbTableReadBaseline), key
 // searches, and inserting the same keys as one packet against one
-// transaction. Files are built once, outside the timed loops.
+// transaction. Files are built once, outside the timed loops. The random-key
+// cases put QDB beside SQLite's own C API on a table of 100,000 records:
+// 10,000 inserts of random keys as one packet against one transaction,
+// look-ups that each start a search against a statement prepared for each,
+// and look-ups through a held data set against a held statement.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "localdb/dataset.h"
 #include "localdb/dbtrans.h"
+#include "localdb/qdb/qdbdata.h"
 #include "localdb/qdb/qdblow.h"
 #include "localdb/qdb/vqdatabaseqdb.h"
 #include "localdb/sqlitekinds.h"
@@ -39,15 +46,19 @@ void DefineTable(TODatabase& db) {
   db.AddField(0, "PRICE", qftDouble, 8);
 }
 
+// The values of the record with key k.
+void PutRecord(TOTable& t, std::int32_t k) {
+  t.SetFieldInteger(0, k);
+  t.SetFieldInteger(1, k);
+  t.SetFieldString(2, "name" + std::to_string(k));
+  t.SetFieldDouble(3, k * 0.5);
+}
+
 // Inserts the rows as one packet; true when every call succeeded.
-bool PacketInsert(TOTable& t, int rows) {
+bool PacketInsert(TOTable& t, int rows, std::int32_t (*key)(int) = KeyOf) {
   bool ok = t.BeginInsert(true) == qdbOk;
   for (int i = 0; i < rows && ok; ++i) {
-    const std::int32_t k = KeyOf(i);
-    t.SetFieldInteger(0, k);
-    t.SetFieldInteger(1, i);
-    t.SetFieldString(2, "name" + std::to_string(k));
-    t.SetFieldDouble(3, k * 0.5);
+    PutRecord(t, key(i));
     int pos;
     ok = t.Post(pos) == qdbOk;
   }
@@ -55,19 +66,22 @@ bool PacketInsert(TOTable& t, int rows) {
   return ok && t.EndPacket(last) == qdbOk;
 }
 
+// A new file at path holding the rows.
+void CreateFilled(const std::string& path, std::int32_t (*key)(int)) {
+  TODatabase db;
+  db.SetFileName(path);
+  db.SetPassword("bench");
+  DefineTable(db);
+  db.Create();
+  db.Open();
+  TOTable* t;
+  db.GetTable(0, t);
+  PacketInsert(*t, kRows, key);
+}
+
 struct QdbFile {
   std::string path = TempFile("vq_bench_qdb", ".qdb");
-  QdbFile() {
-    TODatabase db;
-    db.SetFileName(path);
-    db.SetPassword("bench");
-    DefineTable(db);
-    db.Create();
-    db.Open();
-    TOTable* t;
-    db.GetTable(0, t);
-    PacketInsert(*t, kRows);
-  }
+  QdbFile() { CreateFilled(path, KeyOf); }
   ~QdbFile() { std::filesystem::remove(path); }
 };
 
@@ -209,6 +223,230 @@ void BM_QdbPacketInsertBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// ---------------------------------------------------------------- random keys
+
+constexpr int kRandomOps = 10000;
+
+// The stored keys are even; inserts take distinct odd keys, look-ups stored
+// ones, in random order.
+std::vector<std::int32_t> RandomKeys(bool odd) {
+  std::vector<std::int32_t> keys(kRows);
+  for (int i = 0; i < kRows; ++i) keys[i] = i * 2 + (odd ? 1 : 0);
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+  keys.resize(kRandomOps);
+  return keys;
+}
+
+// 100,000 records with keys 0, 2, 4, ... in both engines, built once.
+struct EvenKeyFiles {
+  std::string qdb = TempFile("vq_bench_qdbeven", ".qdb");
+  std::string lite = TempFile("vq_bench_qdbevenbase", ".db");
+  EvenKeyFiles() {
+    CreateFilled(qdb, [](int i) { return static_cast<std::int32_t>(i * 2); });
+    sqlite3* s = nullptr;
+    sqlite3_open(lite.c_str(), &s);
+    sqlite3_exec(s,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                 "CREATE TABLE T (K INTEGER PRIMARY KEY, V INTEGER, NAME TEXT, PRICE DOUBLE); BEGIN",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(s, "INSERT INTO T VALUES (?, ?, ?, ?)", -1, &ins, nullptr);
+    for (int i = 0; i < kRows; ++i) BindRow(ins, i * 2);
+    sqlite3_finalize(ins);
+    sqlite3_exec(s, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(s);
+  }
+  ~EvenKeyFiles() {
+    std::filesystem::remove(qdb);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(lite + suffix);
+  }
+  // Inserts one row through a prepared statement; true when done.
+  static bool BindRow(sqlite3_stmt* ins, std::int32_t k) {
+    const std::string name = "name" + std::to_string(k);
+    sqlite3_bind_int(ins, 1, k);
+    sqlite3_bind_int(ins, 2, k);
+    sqlite3_bind_text(ins, 3, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(ins, 4, k * 0.5);
+    const bool ok = sqlite3_step(ins) == SQLITE_DONE;
+    sqlite3_reset(ins);
+    return ok;
+  }
+};
+
+EvenKeyFiles& EvenKeys() {
+  static EvenKeyFiles f;
+  return f;
+}
+
+void BM_QdbRandomInsert(benchmark::State& state) {
+  const auto keys = RandomKeys(true);
+  const std::string path = TempFile("vq_bench_qdbrandins", ".qdb");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(EvenKeys().qdb, path, std::filesystem::copy_options::overwrite_existing);
+    auto db = std::make_unique<TODatabase>();
+    db->SetFileName(path);
+    db->SetPassword("bench");
+    db->Open();
+    TOTable* t;
+    db->GetTable(0, t);
+    int n = 0;
+    t->RecordCount(n);
+    state.ResumeTiming();
+    bool ok = t->BeginInsert(true) == qdbOk;
+    for (std::int32_t k : keys) {
+      PutRecord(*t, k);
+      int pos;
+      ok = ok && t->Post(pos) == qdbOk;
+    }
+    int last;
+    ok = ok && t->EndPacket(last) == qdbOk;
+    db.reset();
+    state.PauseTiming();
+    TODatabase check;
+    check.SetFileName(path);
+    check.SetPassword("bench");
+    check.Open();
+    check.GetTable(0, t);
+    int after = 0;
+    t->RecordCount(after);
+    if (!ok || after != n + kRandomOps) {
+      state.SkipWithError("insert failed");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * kRandomOps);
+}
+
+void BM_QdbRandomInsertBaseline(benchmark::State& state) {
+  const auto keys = RandomKeys(true);
+  const std::string path = TempFile("vq_bench_qdbrandinsbase", ".db");
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+    std::filesystem::copy_file(EvenKeys().lite, path);
+    sqlite3* s = nullptr;
+    sqlite3_open(path.c_str(), &s);
+    sqlite3_exec(s, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+    bool ok = sqlite3_exec(s, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(s, "INSERT INTO T VALUES (?, ?, ?, ?)", -1, &ins, nullptr);
+    for (std::int32_t k : keys) ok = EvenKeyFiles::BindRow(ins, k) && ok;
+    sqlite3_finalize(ins);
+    ok = sqlite3_exec(s, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    sqlite3_close(s);
+    if (!ok) {
+      state.SkipWithError("insert failed");
+      break;
+    }
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  state.SetItemsProcessed(state.iterations() * kRandomOps);
+}
+
+// Each look-up locks the shared table, searches and reads the record's fields.
+void BM_QdbRandomLookup(benchmark::State& state) {
+  const auto keys = RandomKeys(false);
+  TODatabase db;
+  db.SetFileName(EvenKeys().qdb);
+  db.SetPassword("bench");
+  db.Open();
+  TOTable* t;
+  db.GetTable(0, t);
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::int32_t k : keys) {
+      t->SetKey();
+      t->SetFieldInteger(0, k);
+      int pos;
+      bool found;
+      t->FindKey(pos, found);
+      if (!found) state.SkipWithError("key not found");
+      std::int32_t v;
+      std::string name;
+      t->FieldInteger(1, pos, v);
+      t->FieldText(2, pos, 255, name);
+      sum += v + static_cast<std::int64_t>(name.size());
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kRandomOps);
+}
+
+std::int64_t SqliteRow(sqlite3_stmt* st, std::int32_t k, bool& found) {
+  sqlite3_bind_int(st, 1, k);
+  found = sqlite3_step(st) == SQLITE_ROW;
+  std::int64_t r = 0;
+  if (found) r = sqlite3_column_int(st, 0) + sqlite3_column_bytes(st, 1);
+  sqlite3_reset(st);
+  return r;
+}
+
+void BM_QdbRandomLookupBaseline(benchmark::State& state) {
+  const auto keys = RandomKeys(false);
+  sqlite3* s = nullptr;
+  sqlite3_open(EvenKeys().lite.c_str(), &s);
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::int32_t k : keys) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(s, "SELECT V, NAME FROM T WHERE K = ?", -1, &st, nullptr);
+      bool found;
+      sum += SqliteRow(st, k, found);
+      sqlite3_finalize(st);
+      if (!found) state.SkipWithError("key not found");
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_close(s);
+  state.SetItemsProcessed(state.iterations() * kRandomOps);
+}
+
+// Look-ups through one held data set: the cursor moves to the key and the
+// record's fields are read from it.
+void BM_QdbHeldLookup(benchmark::State& state) {
+  const auto keys = RandomKeys(false);
+  TQdbDatabase db;
+  db.SetAlias("qdbheld");
+  db.SetFileName(EvenKeys().qdb);
+  db.SetPassword("bench");
+  db.Open();
+  TQdbDataTable& ds = *db.DataTable(0);
+  ds.Open();
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::int32_t k : keys) {
+      if (!ds.FindKey({k})) state.SkipWithError("key not found");
+      sum += ds.Fields(1).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kRandomOps);
+}
+
+void BM_QdbHeldLookupBaseline(benchmark::State& state) {
+  const auto keys = RandomKeys(false);
+  sqlite3* s = nullptr;
+  sqlite3_open(EvenKeys().lite.c_str(), &s);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(s, "SELECT V, NAME FROM T WHERE K = ?", -1, &st, nullptr);
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::int32_t k : keys) {
+      bool found;
+      sum += SqliteRow(st, k, found);
+      if (!found) state.SkipWithError("key not found");
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(s);
+  state.SetItemsProcessed(state.iterations() * kRandomOps);
+}
+
 BENCHMARK(BM_QdbTableRead)->Name("QdbTableRead")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QdbTableReadBaseline)->Name("QdbTableReadBaseline")->Unit(benchmark::kMillisecond)->Iterations(3);
 // Mode 66 re-reads the table head at every lock; mode 34 reads it once.
@@ -216,5 +454,11 @@ BENCHMARK(BM_QdbFindKey)->Name("QdbFindKey")->Arg(qomShare)->Arg(qomDenyWrite)->
 BENCHMARK(BM_QdbFindKeyBaseline)->Name("QdbFindKeyBaseline")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QdbPacketInsert)->Name("QdbPacketInsert")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_QdbPacketInsertBaseline)->Name("QdbPacketInsertBaseline")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_QdbRandomInsert)->Name("QdbRandomInsert")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QdbRandomInsertBaseline)->Name("QdbRandomInsertBaseline")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QdbRandomLookup)->Name("QdbRandomLookup")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QdbRandomLookupBaseline)->Name("QdbRandomLookupBaseline")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QdbHeldLookup)->Name("QdbHeldLookup")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QdbHeldLookupBaseline)->Name("QdbHeldLookupBaseline")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

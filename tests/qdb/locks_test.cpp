@@ -18,7 +18,9 @@ namespace {
 using namespace qdbformat;
 
 // A child process with its own TODatabase, answering one command at a time:
-// "open MODE", "append KEY", "many FROM COUNT", "count", "close", "locked".
+// "open MODE", "append KEY", "many FROM COUNT", "count", "close", "locked",
+// "edit RECORD VAL" (VAL in place), "packet FROM COUNT" (keys FROM, FROM + 10,
+// ... posted last first, as one packet).
 class Peer {
  public:
   explicit Peer(const std::string& file) {
@@ -80,6 +82,28 @@ class Peer {
       } else if (c == "many") {
         std::fscanf(in, "%ld %ld", &a, &b);
         for (long k = a; k < a + b && r == 0; ++k) r = InsertItem(*t, static_cast<std::int32_t>(k), 1);
+      } else if (c == "edit") {
+        std::fscanf(in, "%ld %ld", &a, &b);
+        std::int32_t key = 0;
+        r = t->FieldInteger(0, static_cast<int>(a), key);
+        if (r == 0) r = t->BeginEdit(static_cast<int>(a), false);
+        t->SetFieldInteger(1, b);
+        t->SetFieldInteger(3, CheckOf(key, static_cast<std::int32_t>(b)));
+        int pos;
+        if (r == 0) r = t->Post(pos);
+      } else if (c == "packet") {
+        std::fscanf(in, "%ld %ld", &a, &b);
+        r = t->BeginInsert(true);
+        for (long i = b - 1; i >= 0 && r == 0; --i) {
+          const auto k = static_cast<std::int32_t>(a + 10 * i);
+          t->SetFieldInteger(0, k);
+          t->SetFieldInteger(1, 1);
+          t->SetFieldInteger(3, CheckOf(k, 1));
+          int pos;
+          r = t->Post(pos);
+        }
+        int last;
+        if (r == 0) r = t->EndPacket(last);
       } else if (c == "count") {
         int n = -1;
         r = t->RecordCount(n);
@@ -144,6 +168,36 @@ TEST_F(QdbLocks, SharedWritersSeeEachOthersAppendsAtTheirNextOperation) {
   std::vector<std::string> problems;
   db.Check(problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// A reader keeps the pages it has decoded only while the table head is the
+// one it read: another process's edit in place or merge must show.
+TEST_F(QdbLocks, ASharedReaderSeesChangesToPagesItHasCached) {
+  Peer peer(file_);
+  ASSERT_EQ(peer.Ask("open 66"), 0);
+  ASSERT_EQ(peer.Ask("packet 10 60"), 0);  // keys 10 ... 600 over several pages
+  TODatabase db;
+  ASSERT_EQ(OpenDb(db, file_), qdbOk);
+  TOTable* t;
+  ASSERT_EQ(db.GetTable(0, t), qdbOk);
+  ASSERT_GT(60, t->RecordsPerPage() * 3);
+  std::vector<std::int32_t> keys;
+  for (int k = 10; k <= 600; k += 10) keys.push_back(k);
+  ASSERT_EQ(Keys(*t), keys) << "every page now cached";
+  EXPECT_EQ(peer.Ask("edit 45 777"), 0);
+  EXPECT_EQ(IntAt(*t, 1, 45), 777);
+  EXPECT_EQ(peer.Ask("packet 5 60"), 0);  // 5, 15, ... between every stored key
+  for (int k = 5; k < 600; k += 10) keys.push_back(k);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(Keys(*t), keys);
+  t->SetKey();
+  t->SetFieldInteger(0, 460);
+  int pos = -1;
+  bool found = false;
+  ASSERT_EQ(t->FindKey(pos, found), qdbOk);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(pos, 91);
+  EXPECT_EQ(IntAt(*t, 1, pos), 777) << "the edited record moved with the merge";
 }
 
 TEST_F(QdbLocks, ReadOnlyModeReadsAndRefusesWrites) {

@@ -71,6 +71,72 @@ TEST_F(QdbRecords, PacketInsertOutOfOrderAcrossPagesStaysSorted) {
   EXPECT_EQ(Keys(*t_), keys);
 }
 
+// A packet is merged once at its end: key order, stored records before the
+// packet's of the same key, the packet's equals in posting order, and the
+// end reports where the last posted record went.
+TEST_F(QdbRecords, PacketMergeKeepsOrderAmongEqualKeysAndReportsTheLastPostedPlace) {
+  const int r = t_->RecordsPerPage();
+  std::vector<std::int32_t> everyTenth, manyPages;
+  for (int i = 1; i <= 4 * r; ++i) everyTenth.push_back(i * 10);
+  for (int i = 0; i < 3 * r; ++i) manyPages.push_back(((i * 7919) % (3 * r)) * 10 + 5);
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> stored, packet;
+  } cases[] = {
+      {"interleaved over every page", everyTenth, {395, 5, 205, 15, 1000, 25}},
+      {"all in front: one run", everyTenth, {3, 1, 2}},
+      {"all behind: appended", everyTenth, {9000, 8000}},
+      {"equal to stored keys and to each other", everyTenth, {20, 40, 20, 10, 40}},
+      {"into an empty table", {}, {7, 3, 7, 1}},
+      {"several buffer pages of the packet", everyTenth, manyPages},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(t_->EmptyTable(), qdbOk);
+    // VAL tells stored records (0) from posted ones (1, 2, ... in posting order).
+    std::vector<std::pair<std::int32_t, std::int32_t>> want;
+    if (!c.stored.empty()) {
+      ASSERT_EQ(t_->BeginInsert(true), qdbOk);
+      for (auto k : c.stored) {
+        t_->SetFieldInteger(0, k);
+        t_->SetFieldInteger(3, CheckOf(k, 0));
+        int pos;
+        ASSERT_EQ(t_->Post(pos), qdbOk);
+        want.emplace_back(k, 0);
+      }
+      int last;
+      ASSERT_EQ(t_->EndPacket(last), qdbOk);
+    }
+    ASSERT_EQ(t_->BeginInsert(true), qdbOk);
+    std::int32_t val = 0;
+    for (auto k : c.packet) {
+      t_->SetFieldInteger(0, k);
+      t_->SetFieldInteger(1, ++val);
+      t_->SetFieldInteger(3, CheckOf(k, val));
+      int pos;
+      ASSERT_EQ(t_->Post(pos), qdbOk);
+      want.emplace_back(k, val);
+    }
+    int last = -1;
+    ASSERT_EQ(t_->EndPacket(last), qdbOk);
+    std::stable_sort(want.begin(), want.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    const auto lastPosted = std::find(want.begin(), want.end(), std::make_pair(c.packet.back(), val));
+    EXPECT_EQ(last, lastPosted - want.begin());
+    Reopen();
+    int n = 0;
+    ASSERT_EQ(t_->RecordCount(n), qdbOk);
+    ASSERT_EQ(n, static_cast<int>(want.size()));
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(std::make_pair(IntAt(*t_, 0, i), IntAt(*t_, 1, i)), want[i]) << "record " << i;
+      ASSERT_EQ(IntAt(*t_, 3, i), CheckOf(want[i].first, want[i].second));
+    }
+    EXPECT_EQ(t_->Head()[hFlags], 0);
+    std::vector<std::string> problems;
+    db_.Check(problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  }
+}
+
 TEST_F(QdbRecords, StringKeysCompareAsNumbers) {
   TTempFolder dir("qdb");
   TODatabase db;

@@ -170,6 +170,75 @@ TEST_F(QdbRecovery, InterruptedInsertIsUndone) {
   }
 }
 
+TEST_F(QdbRecovery, InterruptedPacketMergeIsFinishedFromItsCopy) {
+  // Keys 5, 15, ..., 395 between the stored 10 ... 400: a merge over every
+  // page. All or nothing: killed before the main head copy names the merge,
+  // the packet is lost whole; once it does, the next open finishes it.
+  auto* marked =
+      static_cast<int*>(mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(marked, MAP_FAILED);
+  struct Case {
+    TQdbStep step;
+    int nth;
+  } cases[] = {{TQdbStep::InsertMarked, 1},   {TQdbStep::PageMoved, 1},      {TQdbStep::PageMoved, 3},
+               {TQdbStep::JournalWritten, 1}, {TQdbStep::JournalWritten, 4}, {TQdbStep::HeadMarked, 5},
+               {TQdbStep::TargetWritten, 6},  {TQdbStep::MainHeadWritten, 7}};
+  int inside = 0;
+  for (auto c : cases) {
+    Fill(40);
+    *marked = 0;
+    const bool killed = KilledAt(c.step, c.nth, [&] {
+      TODatabase db;
+      TOTable* t;
+      if (OpenDb(db, file_) != qdbOk || db.GetTable(0, t) != qdbOk) _exit(3);
+      auto hook = QdbStepHook;
+      QdbStepHook = [&](TQdbStep s) {
+        if (s == TQdbStep::InsertMarked) *marked = 1;
+        hook(s);
+      };
+      t->BeginInsert(true);
+      for (int i = 40; i >= 1; --i) {
+        t->SetFieldInteger(0, i * 10 - 5);
+        t->SetFieldInteger(1, i);
+        t->SetFieldInteger(3, CheckOf(i * 10 - 5, i));
+        int pos;
+        t->Post(pos);
+      }
+      int last;
+      t->EndPacket(last);
+    });
+    ASSERT_TRUE(killed) << "step " << static_cast<int>(c.step) << " #" << c.nth;
+    if (*marked) {
+      TODatabase raw;
+      ASSERT_EQ(OpenDb(raw, file_, "pw", qomReadOnly), qdbOk);
+      std::vector<std::string> problems;
+      raw.Check(problems);
+      EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const std::string& p) {
+        return p == "table ITEMS: interrupted operation pending (flags 8)" ||
+               p == "table ITEMS: interrupted operation pending (flags 9)";
+      })) << "the check names the pending merge";
+    }
+    Reopen();
+    std::vector<std::int32_t> want = Range(1, 40);
+    const bool merged = Keys(*t_).size() > want.size();
+    if (merged) {
+      for (int i = 1; i <= 40; ++i) want.push_back(i * 10 - 5);
+      std::sort(want.begin(), want.end());
+    }
+    EXPECT_TRUE(merged || !*marked) << "the head named the merge";
+    inside += *marked;
+    EXPECT_EQ(Keys(*t_), want) << "step " << static_cast<int>(c.step) << " #" << c.nth;
+    for (int r = 0; r < static_cast<int>(want.size()); ++r) {
+      const std::int32_t k = want[r], v = k % 10 == 0 ? k : (k + 5) / 10;
+      EXPECT_EQ(IntAt(*t_, 1, r), v) << "record " << r;
+      EXPECT_EQ(IntAt(*t_, 3, r), CheckOf(k, v)) << "record " << r;
+    }
+    ExpectClean();
+  }
+  EXPECT_GE(inside, 4) << "cases killed inside the merge";
+  munmap(marked, sizeof(int));
+}
+
 TEST_F(QdbRecovery, InterruptedDeleteIsCompleted) {
   struct Case {
     TQdbStep step;

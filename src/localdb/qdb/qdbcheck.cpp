@@ -32,8 +32,8 @@ void TODatabase::Check(std::vector<std::string>& problems) {
     const std::uint8_t* h = good[0] ? copies[0] : copies[1];
     if (good[0] && good[1] && std::memcmp(copies[0] + 2, copies[1] + 2, 510) != 0)
       problems.push_back(who + "head copies differ");
-    if (h[hFlags] & 7)
-      problems.push_back(who + "interrupted operation pending (flags " + std::to_string(h[hFlags] & 7) + ")");
+    const int pending = h[hFlags] & (kPendingWrite | kPendingDelete | kPendingInsert | kPendingMerge);
+    if (pending != 0) problems.push_back(who + "interrupted operation pending (flags " + std::to_string(pending) + ")");
     std::vector<std::uint64_t> walked[2];
     std::vector<std::uint8_t> page(t.pageSize_);
     for (int chain = 0; chain < 2; ++chain) {

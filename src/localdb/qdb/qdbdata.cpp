@@ -443,9 +443,20 @@ void TQdbDataTable::SetChangeCount(std::uint32_t value) { table_->SetChangeCount
 
 bool TQdbDataTable::FindKey(const std::vector<std::int32_t>& values) {
   if (State() != TDataSetState::dsBrowse) Cancel();
+  // One table lock for the search, the count and the found record's window.
+  struct Hold {
+    TOTable& t;
+    int rc;
+    explicit Hold(TOTable& table) : t(table), rc(table.Hold()) {}
+    ~Hold() {
+      if (rc == qdbOk) t.Release();
+    }
+  } hold(table_->Engine());
+  table_->Check(hold.rc);
   const bool found = table_->FindKey(values);
   Invalidate();
   Sync(table_->Position());
+  if (found) RecordBytes(RecNo());
   return found;
 }
 

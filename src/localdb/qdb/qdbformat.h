@@ -24,7 +24,9 @@ constexpr int kMaxDateDay = 401768;
 constexpr int hRecPages = 2, hBlobPages = 6, hRecFirst = 10, hBlobFirst = 14, hRecCount = 18, hBlobEnd = 22,
               hChange = 26, hDirectory = 30, hFlags = 46, hChain = 47, hPageNo = 48, hFirst = 52, hCount = 56,
               hTarget = 60, hHistCount = 80, hHistNewest = 81, hHistory = 82;
-constexpr std::uint8_t kPendingWrite = 1, kPendingDelete = 2, kPendingInsert = 4;
+// kPendingMerge: a packet of records is being merged into key order from
+// its copy in the spare pages after the new last record (see TOTable).
+constexpr std::uint8_t kPendingWrite = 1, kPendingDelete = 2, kPendingInsert = 4, kPendingMerge = 8;
 
 inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t Get32(const std::uint8_t* p) {

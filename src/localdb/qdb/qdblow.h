@@ -227,6 +227,11 @@ class TOTable {
   // The blob size of a blob field in a record (8 for other fields' sizes).
   int BlobSize(int field, int record, std::uint32_t& size);
 
+  // Holds the table lock across several calls (counted, as the calls' own
+  // locks are): other processes wait meanwhile and the head is checked once.
+  int Hold() { return Lock(); }
+  int Release() { return Unlock(); }
+
   int GetChangeCount(std::uint32_t& value);
   int SetChangeCount(std::uint32_t value);
 
@@ -253,11 +258,16 @@ class TOTable {
   bool HeadSane(const std::uint8_t* h) const;
   int WriteHead();
   int WriteHeadTo(bool both);
+  // Notes the head just read from both agreeing copies.
+  void RememberHead();
   void RecordEvent(std::uint16_t code);
   int ReadPage(std::uint64_t offset, std::uint32_t length, std::uint8_t* buf);
   bool OffsetValid(std::uint64_t offset, std::uint32_t length) const;
   int PageOffset(int chain, std::uint32_t page, std::uint64_t& offset);
   int LoadPage(int chain, std::uint32_t page, int& slot);
+  // Drops one cached page, or every one but the slot given.
+  void Forget(int slot);
+  void EmptyCacheExcept(int slot);
   int WritePage(int slot, bool finish);
   int AddPages(int chain, std::uint32_t count);
   int WriteDirectory();
@@ -273,6 +283,12 @@ class TOTable {
   int StoreField(int field, std::uint8_t* rec, const std::uint8_t* value, int size);
   int CheckRecord(int record);
   int InsertRecords(int position, const std::vector<std::uint8_t>& records, int count);
+  // Merges count records sorted by key into the table, each after the
+  // stored records of its key; last is the index of the one whose place
+  // lastWritten_ reports.
+  int MergeRecords(const std::vector<std::uint8_t>& sorted, int count, int last);
+  // Goes on with the merge the head names, from the page it has reached.
+  int ContinueMerge(int last);
   int DeleteRecords(int position, int count);
   int Compact(int position, int count, std::int32_t lastDonePage, std::uint32_t oldCount);
   int MergePending();
@@ -291,9 +307,18 @@ class TOTable {
   int recordsPerPage_ = 0;
   std::uint8_t head_[512] = {};
   std::uint8_t work_[512] = {};
+  // The main head copy's file bytes as last read or written, and the head
+  // they decode to: an unchanged copy spares decoding both copies.
+  std::uint8_t headRaw_[512] = {};
+  std::uint8_t headSeen_[512] = {};
+  bool headRawValid_ = false;
   std::vector<std::uint64_t> pages_[2];
   std::uint64_t base_ = 0;
-  Slot cache_[8];
+  // Decoded pages, valid while the head's change count is ours; slotOf_
+  // maps a chain's page number to its slot (-1 when not cached).
+  std::vector<Slot> cache_;
+  std::vector<int> slotOf_[2];
+  int usedSlots_ = 0;
   int lastSlot_ = -1;
   int lockCount_ = 0;
   bool headRead_ = false;
@@ -304,6 +329,7 @@ class TOTable {
   int keyFieldsInUse_ = 0;
   std::vector<std::uint8_t> key_;
   std::vector<std::uint8_t> edit_;
+  std::vector<std::uint8_t> packet_;  // posted records of a packet insert not yet merged
   int editPos_ = 0;
   int pending_ = 0;
   int firstPosted_ = -1;

@@ -37,14 +37,36 @@ TOTable::~TOTable() = default;
 void TOTable::EnsureBuffers() {
   if (buffers_) return;
   // Page buffers come with their first use: a file of many tables with
-  // large pages must not cost memory for tables nobody reads.
-  for (auto& s : cache_) s.page = -1;
+  // large pages must not cost memory for tables nobody reads. A table keeps
+  // up to kCacheBytes of decoded pages, so a search touches the file only
+  // for pages it has not seen since the last change by another process.
+  constexpr int kCacheBytes = 8 << 20;
+  cache_.assign(std::max(8, kCacheBytes / std::max(pageSize_, 512)), Slot{});
+  EmptyCache();
   key_.assign(std::max(recordSize_, 1), 0);
   buffers_ = true;
 }
 
 void TOTable::EmptyCache() {
-  for (auto& s : cache_) s.page = -1;
+  for (int i = 0; i < usedSlots_; ++i) cache_[i].page = -1;
+  slotOf_[0].clear();
+  slotOf_[1].clear();
+  usedSlots_ = 0;
+  lastSlot_ = -1;
+}
+
+void TOTable::Forget(int slot) {
+  Slot& s = cache_[slot];
+  if (s.page < 0) return;
+  auto& index = slotOf_[s.chain];
+  if (static_cast<std::size_t>(s.page) < index.size()) index[s.page] = -1;
+  s.page = -1;
+}
+
+void TOTable::EmptyCacheExcept(int slot) {
+  for (int i = 0; i < usedSlots_; ++i) {
+    if (i != slot) Forget(i);
+  }
 }
 
 int TOTable::Lock() {
@@ -130,6 +152,15 @@ int TOTable::ReadHeadCopy(std::uint64_t offset, std::uint8_t* out) {
 
 int TOTable::ReadHead() {
   if (headRead_ && (db_.mode_ == qomDenyWrite || db_.mode_ == qomExclusive)) return qdbOk;
+  if (headRead_ && headRawValid_ && std::memcmp(head_, headSeen_, 512) == 0) {
+    // Writers write the main copy first, so the same main bytes mean the
+    // same head in both copies.
+    std::uint8_t raw[512];
+    std::size_t got = 0;
+    if (db_.ReadAt(kHeadSize + 512ull * index_, raw, 512, got) == qdbOk && got == 512 &&
+        std::memcmp(raw, headRaw_, 512) == 0)
+      return qdbOk;
+  }
   const std::uint32_t oldChange = Get32(head_ + hChange);
   db_.RefreshLength();
   std::uint8_t mainCopy[512], backCopy[512];
@@ -139,7 +170,11 @@ int TOTable::ReadHead() {
   if (a == qdbOk && b == qdbOk) {
     std::memcpy(head_, mainCopy, 512);
     // A process that died between the two writes left an older back copy.
-    if (std::memcmp(mainCopy + 2, backCopy + 2, 510) != 0) WriteHeadTo(true);
+    if (std::memcmp(mainCopy + 2, backCopy + 2, 510) != 0) {
+      WriteHeadTo(true);
+    } else {
+      RememberHead();
+    }
   } else if (a == qdbFileReadError || b == qdbFileReadError) {
     return qdbFileReadError;
   } else if (a != qdbOk && b != qdbOk) {
@@ -196,14 +231,29 @@ int TOTable::ReadDirectory() {
   return qdbOk;
 }
 
+void TOTable::RememberHead() {
+  std::memcpy(headRaw_, head_, 512);
+  Put16(headRaw_, db_.scrambler_->Checksum(headRaw_, 512, 2));
+  db_.scrambler_->Encode(headRaw_, 512, 0);
+  std::memcpy(headSeen_, head_, 512);
+  headRawValid_ = true;
+}
+
 int TOTable::WriteHeadTo(bool) {
+  headRawValid_ = false;
   std::memcpy(work_, head_, 512);
   Put16(work_, db_.scrambler_->Checksum(work_, 512, 2));
   db_.scrambler_->Encode(work_, 512, 0);
   int rc = db_.WriteAt(kHeadSize + 512ull * index_, work_, 512);
   if (rc != qdbOk) return rc;
   ReportQdbStep(TQdbStep::MainHeadWritten);
-  return db_.WriteAt(base_ + pageSize_, work_, 512);
+  rc = db_.WriteAt(base_ + pageSize_, work_, 512);
+  if (rc == qdbOk) {
+    std::memcpy(headRaw_, work_, 512);
+    std::memcpy(headSeen_, head_, 512);
+    headRawValid_ = true;
+  }
+  return rc;
 }
 
 int TOTable::WriteHead() {
@@ -262,22 +312,19 @@ int TOTable::PageOffset(int chain, std::uint32_t page, std::uint64_t& offset) {
 }
 
 int TOTable::LoadPage(int chain, std::uint32_t page, int& slot) {
-  for (int i = 0; i < 8; ++i) {
-    if (cache_[i].page == page && cache_[i].chain == chain) {
-      slot = i;
-      return qdbOk;
-    }
+  auto& index = slotOf_[chain];
+  if (page < index.size() && index[page] >= 0) {
+    slot = index[page];
+    return qdbOk;
   }
-  slot = -1;
-  for (int i = 0; i < 8; ++i) {
-    if (cache_[i].page < 0) slot = i;
-  }
-  if (slot < 0) slot = (lastSlot_ + 1) % 8;
+  // Slots fill in order, then the one loaded longest ago gives way.
+  const int slots = static_cast<int>(cache_.size());
+  slot = usedSlots_ < slots ? usedSlots_++ : (lastSlot_ + 1) % slots;
   std::uint64_t off = 0;
   int rc = PageOffset(chain, page, off);
   if (rc != qdbOk) return rc;
+  Forget(slot);
   Slot& s = cache_[slot];
-  s.page = -1;
   s.buf.resize(pageSize_);
   rc = ReadPage(off, pageSize_, s.buf.data());
   if (rc == qdbPageCorrupted) {
@@ -287,6 +334,8 @@ int TOTable::LoadPage(int chain, std::uint32_t page, int& slot) {
   if (rc != qdbOk) return rc;
   s.chain = chain;
   s.page = page;
+  if (index.size() <= page) index.resize(page + 1, -1);
+  index[page] = slot;
   lastSlot_ = slot;
   return qdbOk;
 }
@@ -299,7 +348,7 @@ int TOTable::WritePage(int slot, bool finish) {
   int rc = PageOffset(s.chain, page, target);
   if (rc == qdbOk && page + 1 < count) rc = PageOffset(s.chain, page + 1, next);
   if (rc != qdbOk) {
-    s.page = -1;
+    Forget(slot);
     return rc;
   }
   std::uint8_t* b = s.buf.data();
@@ -316,7 +365,8 @@ int TOTable::WritePage(int slot, bool finish) {
     ReportQdbStep(TQdbStep::JournalWritten);
     head_[hFlags] |= kPendingWrite;
     head_[hChain] = static_cast<std::uint8_t>(s.chain);
-    if (s.chain == 1 || (head_[hFlags] & (kPendingDelete | kPendingInsert)) == 0) Put32(head_ + hPageNo, page);
+    if (s.chain == 1 || (head_[hFlags] & (kPendingDelete | kPendingInsert | kPendingMerge)) == 0)
+      Put32(head_ + hPageNo, page);
     Put32(head_ + hTarget, static_cast<std::uint32_t>(target));
     rc = WriteHead();
   }
@@ -332,7 +382,7 @@ int TOTable::WritePage(int slot, bool finish) {
     if (finish) Put32(head_ + hChange, Get32(head_ + hChange) + 1);
     rc = WriteHead();
   }
-  if (rc != qdbOk) s.page = -1;
+  if (rc != qdbOk) Forget(slot);
   return rc;
 }
 
@@ -415,8 +465,8 @@ int TOTable::RepairChain(int chain, std::uint32_t page) {
   Put32(head_ + hPageNo, page);
   Put32(head_ + hFirst, 0);
   Put32(head_ + hCount, 0);
-  for (auto& s : cache_) {
-    if (s.chain == chain && s.page >= static_cast<std::int64_t>(page)) s.page = -1;
+  for (int i = 0; i < usedSlots_; ++i) {
+    if (cache_[i].chain == chain && cache_[i].page >= static_cast<std::int64_t>(page)) Forget(i);
   }
   auto& list = pages_[chain];
   // The offset of the following page is known only from the page list.
@@ -488,8 +538,8 @@ int TOTable::Recover() {
     const int chain = head_[hChain] & 1;
     const std::uint32_t page = Get32(head_ + hPageNo);
     const std::uint64_t target = Get32(head_ + hTarget);
+    EmptyCache();
     Slot& s = cache_[0];
-    s.page = -1;
     s.buf.resize(pageSize_);
     int rc = ReadPage(base_, pageSize_, s.buf.data());
     if (rc == qdbOk && OffsetValid(target, pageSize_)) {
@@ -514,6 +564,11 @@ int TOTable::Recover() {
     WriteHead();
     return Compact(static_cast<int>(Get32(head_ + hFirst)), static_cast<int>(Get32(head_ + hCount)),
                    static_cast<std::int32_t>(Get32(head_ + hPageNo)), Get32(head_ + hRecCount));
+  }
+  if (head_[hFlags] & kPendingMerge) {
+    RecordEvent(qevRecoveryStarted);
+    WriteHead();
+    return ContinueMerge(-1);
   }
   if (head_[hFlags] & kPendingInsert) {
     RecordEvent(qevRecoveryStarted);

@@ -241,35 +241,7 @@ int TOTable::SetKey() {
 
 int TOTable::Search(const std::uint8_t* key, int keyFields, bool afterLast, int& position) {
   int lo = 0, hi = static_cast<int>(Get32(head_ + hRecCount));
-  const int r = recordsPerPage_;
   int found = -1;
-  // Probe the cached pages before bisecting.
-  for (int i = 0; i < 8 && lo < hi && found < 0; ++i) {
-    if (cache_[i].page < 0 || cache_[i].chain != 0) continue;
-    const int b = static_cast<int>(cache_[i].page) * r;
-    if (b < lo || b >= hi) continue;
-    const std::uint8_t* page = cache_[i].buf.data() + kPageHeader;
-    int c = Compare(key, page, keyFields);
-    if (c == 0) {
-      found = b;
-    } else if (c < 0) {
-      hi = b;
-    } else {
-      lo = b + 1;
-      const int last = std::min(b + r - 1, hi - 1);
-      if (last >= lo) {
-        c = Compare(key, page + (last - b) * recordSize_, keyFields);
-        if (c == 0) {
-          found = last;
-        } else if (c < 0) {
-          hi = last;
-          break;
-        } else {
-          lo = last + 1;
-        }
-      }
-    }
-  }
   while (found < 0 && lo < hi) {
     const int mid = (lo + hi) / 2;
     const std::uint8_t* rec;
@@ -358,6 +330,7 @@ int TOTable::BeginInsert(bool packet) {
   state_ = packet ? stPacketInsert : stInsert;
   editPos_ = static_cast<int>(Get32(head_ + hRecCount));
   pending_ = 0;
+  packet_.clear();
   lastWritten_ = -1;
   std::fill(edit_.begin(), edit_.end(), 0);
   return qdbOk;
@@ -366,11 +339,10 @@ int TOTable::BeginInsert(bool packet) {
 int TOTable::CheckRecord(int record) {
   std::vector<std::uint8_t> snapshot;
   const int page = recordsPerPage_ > 0 ? record / recordsPerPage_ : -1;
-  for (auto& s : cache_) {
-    if (s.chain == 0 && s.page == page && page >= 0) {
-      const std::uint8_t* p = s.buf.data() + kPageHeader + (record % recordsPerPage_) * recordSize_;
-      snapshot.assign(p, p + recordSize_);
-    }
+  if (page >= 0 && static_cast<std::size_t>(page) < slotOf_[0].size() && slotOf_[0][page] >= 0) {
+    const std::uint8_t* p =
+        cache_[slotOf_[0][page]].buf.data() + kPageHeader + (record % recordsPerPage_) * recordSize_;
+    snapshot.assign(p, p + recordSize_);
   }
   int rc = Lock();
   if (rc != qdbOk) return rc;
@@ -445,55 +417,174 @@ int TOTable::WriteEditPage() {
   if (rc != qdbOk) return rc;
   std::memcpy(cache_[slot].buf.data(), edit_.data(), pageSize_);
   rc = WritePage(slot, true);
-  for (int i = 0; i < 8; ++i) {
-    if (i != slot) cache_[i].page = -1;
-  }
+  EmptyCacheExcept(slot);
   pending_ = 0;
   return rc;
 }
 
 int TOTable::MergePending() {
-  if (pending_ == 0) return qdbOk;
+  const int fromEdit = pending_;
+  const int count = static_cast<int>(packet_.size() / recordSize_) + fromEdit;
+  if (count == 0) return qdbOk;
   const int r = recordsPerPage_;
-  const int first = editPos_ - pending_;
-  std::vector<std::uint8_t> recs(static_cast<std::size_t>(pending_) * recordSize_);
-  for (int i = 0; i < pending_; ++i) {
-    std::memcpy(recs.data() + static_cast<std::size_t>(i) * recordSize_,
-                edit_.data() + kPageHeader + ((first + i) % r) * recordSize_, recordSize_);
-  }
-  int rc = Reserve(pending_);
-  if (rc != qdbOk) return rc;
-  int done = 0;
-  while (done < pending_) {
-    const std::uint8_t* head = recs.data() + static_cast<std::size_t>(done) * recordSize_;
-    int p = static_cast<int>(Get32(head_ + hRecCount));
-    int run = pending_ - done;
-    if (keyCount_ > 0) {
-      rc = Search(head, keyCount_, true, p);
-      if (rc != qdbOk) return rc;
-      std::vector<std::uint8_t> atP;
-      if (p < static_cast<int>(Get32(head_ + hRecCount))) {
-        const std::uint8_t* rec;
-        rc = RecordPtr(p, rec);
-        if (rc != qdbOk) return rc;
-        atP.assign(rec, rec + recordSize_);
-      }
-      run = 1;
-      while (done + run < pending_) {
-        const std::uint8_t* cur = recs.data() + static_cast<std::size_t>(done + run) * recordSize_;
-        if (Compare(cur, cur - recordSize_, keyCount_) < 0) break;
-        if (!atP.empty() && Compare(cur, atP.data(), keyCount_) >= 0) break;
-        ++run;
-      }
-    }
-    std::vector<std::uint8_t> part(head, head + static_cast<std::size_t>(run) * recordSize_);
-    rc = InsertRecords(p, part, run);
-    if (rc != qdbOk) return rc;
-    lastWritten_ = p + run - 1;
-    done += run;
+  const int first = editPos_ - fromEdit;
+  std::vector<std::uint8_t> recs;
+  recs.swap(packet_);
+  for (int i = 0; i < fromEdit; ++i) {
+    const std::uint8_t* p = edit_.data() + kPageHeader + ((first + i) % r) * recordSize_;
+    recs.insert(recs.end(), p, p + recordSize_);
   }
   pending_ = 0;
-  return qdbOk;
+  int rc = Reserve(count);
+  if (rc != qdbOk) return rc;
+  const int n = static_cast<int>(Get32(head_ + hRecCount));
+  if (keyCount_ == 0) {
+    rc = InsertRecords(n, recs, count);
+    if (rc == qdbOk) lastWritten_ = n + count - 1;
+    return rc;
+  }
+  // Key order, posting order among equal keys.
+  std::vector<int> order(count);
+  for (int i = 0; i < count; ++i) order[i] = i;
+  auto at = [&](int i) { return recs.data() + static_cast<std::size_t>(i) * recordSize_; };
+  std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return Compare(at(x), at(y), keyCount_) < 0; });
+  std::vector<std::uint8_t> sorted(recs.size());
+  int last = 0;
+  for (int i = 0; i < count; ++i) {
+    std::memcpy(sorted.data() + static_cast<std::size_t>(i) * recordSize_, at(order[i]), recordSize_);
+    if (order[i] == count - 1) last = i;
+  }
+  int p = n;
+  rc = Search(sorted.data(), keyCount_, true, p);
+  if (rc != qdbOk) return rc;
+  bool oneRun = p == n;
+  if (!oneRun) {
+    // One run when no stored record falls between the first and the last.
+    const std::uint8_t* rec;
+    rc = RecordPtr(p, rec);
+    if (rc != qdbOk) return rc;
+    oneRun = Compare(sorted.data() + static_cast<std::size_t>(count - 1) * recordSize_, rec, keyCount_) < 0;
+  }
+  if (oneRun) {
+    rc = InsertRecords(p, sorted, count);
+    if (rc == qdbOk) lastWritten_ = p + last;
+    return rc;
+  }
+  return MergeRecords(sorted, count, last);
+}
+
+int TOTable::MergeRecords(const std::vector<std::uint8_t>& sorted, int count, int last) {
+  // The sorted records are first written to spare pages after the new last
+  // record, then each page from the new last one down is rebuilt from the
+  // stored records below it and the copy; the head names the page reached
+  // and how many copied records are still to place, so an interrupted merge
+  // is finished at the next open from the copy.
+  const int r = recordsPerPage_;
+  const int newCount = static_cast<int>(Get32(head_ + hRecCount)) + count;
+  const int spareFirst = (newCount + r - 1) / r;
+  const std::int64_t need =
+      static_cast<std::int64_t>(spareFirst) + (count + r - 1) / r - static_cast<std::int64_t>(Get32(head_ + hRecPages));
+  int rc = need > 0 ? AddPages(0, static_cast<std::uint32_t>(need)) : qdbOk;
+  if (rc != qdbOk) return rc;
+  for (int done = 0; done < count; done += r) {
+    const auto page = static_cast<std::uint32_t>(spareFirst + done / r);
+    int slot;
+    rc = LoadPage(0, page, slot);
+    if (rc != qdbOk) return rc;
+    std::uint64_t target = 0, next = kLastPageNext;
+    rc = PageOffset(0, page, target);
+    if (rc == qdbOk && page + 1 < Get32(head_ + hRecPages)) rc = PageOffset(0, page + 1, next);
+    if (rc != qdbOk) return rc;
+    std::vector<std::uint8_t>& b = cache_[slot].buf;
+    std::memcpy(b.data() + kPageHeader, sorted.data() + static_cast<std::size_t>(done) * recordSize_,
+                static_cast<std::size_t>(std::min(r, count - done)) * recordSize_);
+    // Nothing reads a spare page until the head names the merge: no journal.
+    std::vector<std::uint8_t> out(b);
+    Put32(out.data() + 2, static_cast<std::uint32_t>(next));
+    Put16(out.data(), db_.scrambler_->Checksum(out.data(), static_cast<std::uint16_t>(pageSize_), 2));
+    db_.scrambler_->Encode(out.data(), static_cast<std::uint16_t>(pageSize_), 0);
+    rc = db_.WriteAt(target, out.data(), pageSize_);
+    if (rc != qdbOk) {
+      Forget(slot);
+      return rc;
+    }
+  }
+  head_[hFlags] |= kPendingMerge;
+  Put32(head_ + hFirst, static_cast<std::uint32_t>(count));
+  Put32(head_ + hCount, static_cast<std::uint32_t>(count));
+  Put32(head_ + hRecCount, static_cast<std::uint32_t>(newCount));
+  Put32(head_ + hPageNo, static_cast<std::uint32_t>((newCount - 1) / r + 1));
+  Put32(head_ + hChange, Get32(head_ + hChange) + 1);
+  rc = WriteHead();
+  if (rc != qdbOk) return rc;
+  ReportQdbStep(TQdbStep::InsertMarked);
+  return ContinueMerge(last);
+}
+
+int TOTable::ContinueMerge(int last) {
+  const int r = recordsPerPage_;
+  const int newCount = static_cast<int>(Get32(head_ + hRecCount));
+  const int count = static_cast<int>(Get32(head_ + hCount));
+  int left = static_cast<int>(Get32(head_ + hFirst));
+  int t = static_cast<int>(Get32(head_ + hPageNo));
+  const int spareFirst = (newCount + r - 1) / r;
+  const std::int64_t pos = std::min<std::int64_t>(static_cast<std::int64_t>(t) * r, newCount);
+  if (count <= 0 || left < 0 || left > count || count > newCount || t < 0 || pos - left < 0 ||
+      static_cast<std::int64_t>(spareFirst) + (count + r - 1) / r > Get32(head_ + hRecPages)) {
+    // A head that names an impossible merge: drop it.
+    head_[hFlags] &= static_cast<std::uint8_t>(~(kPendingWrite | kPendingMerge));
+    return WriteHead();
+  }
+  int old = static_cast<int>(pos) - left;  // stored records below the rebuilt pages
+  std::vector<std::uint8_t> copy(static_cast<std::size_t>(left) * recordSize_);
+  for (int i = 0; i < left; ++i) {
+    const int at = spareFirst * r + i;
+    int slot;
+    int rc = LoadPage(0, static_cast<std::uint32_t>(at / r), slot);
+    if (rc != qdbOk) return rc;
+    std::memcpy(copy.data() + static_cast<std::size_t>(i) * recordSize_,
+                cache_[slot].buf.data() + kPageHeader + (at % r) * recordSize_, recordSize_);
+  }
+  std::vector<std::uint8_t> page(pageSize_);
+  while (left > 0 && t > 0) {
+    const int q = t - 1;
+    int slot;
+    int rc = LoadPage(0, static_cast<std::uint32_t>(q), slot);
+    if (rc != qdbOk) return rc;
+    std::memcpy(page.data(), cache_[slot].buf.data(), pageSize_);
+    const int end = std::min(q * r + r, newCount);
+    for (int at = end - 1; at >= q * r && left > 0; --at) {
+      const std::uint8_t* mine = copy.data() + static_cast<std::size_t>(left - 1) * recordSize_;
+      const std::uint8_t* stored = nullptr;
+      if (old > 0) {
+        int fs;
+        rc = LoadPage(0, static_cast<std::uint32_t>((old - 1) / r), fs);
+        if (rc != qdbOk) return rc;
+        stored = cache_[fs].buf.data() + kPageHeader + ((old - 1) % r) * recordSize_;
+      }
+      std::uint8_t* dst = page.data() + kPageHeader + (at % r) * recordSize_;
+      if (stored == nullptr || Compare(mine, stored, keyCount_) >= 0) {
+        std::memcpy(dst, mine, recordSize_);
+        if (left - 1 == last) lastWritten_ = at;
+        --left;
+      } else {
+        std::memmove(dst, stored, recordSize_);
+        --old;
+      }
+    }
+    rc = LoadPage(0, static_cast<std::uint32_t>(q), slot);
+    if (rc != qdbOk) return rc;
+    std::memcpy(cache_[slot].buf.data(), page.data(), pageSize_);
+    Put32(head_ + hPageNo, static_cast<std::uint32_t>(q));
+    Put32(head_ + hFirst, static_cast<std::uint32_t>(left));
+    rc = WritePage(slot, false);
+    if (rc != qdbOk) return rc;
+    ReportQdbStep(TQdbStep::PageMoved);
+    t = q;
+  }
+  head_[hFlags] &= static_cast<std::uint8_t>(~(kPendingWrite | kPendingMerge));
+  Put32(head_ + hChange, Get32(head_ + hChange) + 1);
+  return WriteHead();
 }
 
 int TOTable::InsertRecords(int position, const std::vector<std::uint8_t>& records, int count) {
@@ -633,7 +724,13 @@ int TOTable::Post(int& position) {
       ++pending_;
       if (TQDBNotify::AfterPost) TQDBNotify::AfterPost(db_, index_);
       if (editPos_ % recordsPerPage_ == 0) {
-        int rc = MergePending();
+        // A full buffer page joins the packet, merged at its end or once it
+        // holds kPacketBytes: one pass over the table per merge.
+        constexpr std::size_t kPacketBytes = 4 << 20;
+        const std::uint8_t* p = edit_.data() + kPageHeader + ((editPos_ - pending_) % recordsPerPage_) * recordSize_;
+        packet_.insert(packet_.end(), p, p + static_cast<std::size_t>(pending_) * recordSize_);
+        pending_ = 0;
+        int rc = packet_.size() >= kPacketBytes ? MergePending() : qdbOk;
         std::fill(edit_.begin(), edit_.end(), 0);
         if (rc != qdbOk) return rc;
       }
@@ -665,9 +762,7 @@ int TOTable::Post(int& position) {
           Put32(head_ + hFirst, static_cast<std::uint32_t>(r));
           Put32(head_ + hCount, 1);
           rc = WritePage(slot, true);
-          for (int i = 0; i < 8; ++i) {
-            if (i != slot) cache_[i].page = -1;
-          }
+          EmptyCacheExcept(slot);
         }
         position = r;
       } else if (rc == qdbOk) {
