@@ -238,8 +238,6 @@ void StopBaseReferenceManager() {
   gAllReferences.reset();
   gSyncCollections.reset();
   RefCollectionTable().fill(nullptr);
-  // What a next start loads has not been loaded yet.
-  AllReferencesLoaded = false;
   ProcessErrorDescrNoArgs(eTraceStopExit);
   if (ending) std::rethrow_exception(ending);
 }
