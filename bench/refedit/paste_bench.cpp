@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../registry.h"
 #include "../repeat.h"
 #include "kernel/taskkernel.h"
 #include "refedit/clipboard.h"
@@ -103,6 +102,7 @@ struct TMenu {
   TReferentItem* target = nullptr;
 
   TMenu() {
+    StartBaseReferenceManager(false, "BENCH");
     menu = new TBenchMenu;
     menu->SetName("BENCHMENU");
     // The clipboard names the dishes by a collection number: a free one.
@@ -144,8 +144,7 @@ struct TMenu {
 
 // Made once and left to the end of the process: the collections outlive the window.
 TMenu& Menu() {
-  static TMenu* menu = nullptr;
-  if (bench::TakeReferenceRegistry(&menu, false)) menu = new TMenu;
+  static TMenu* menu = new TMenu;
   return *menu;
 }
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "../registry.h"
 #include "../repeat.h"
 #include "core/errormanager.h"
 #include "kernel/taskkernel.h"
@@ -85,20 +84,19 @@ struct Server {
   }
 };
 
-// The collections of the commits by their item count (0: the baseline's),
-// made in a server's registry while this file's benchmarks hold it.
-std::map<int, Server*>& Servers() {
-  // The task kernel is kept for the whole run: it outlives every benchmark.
-  static TTask0Scope* task0 = new TTask0Scope;
+// The task kernel and the registry, kept for the whole run: they outlive every benchmark.
+void Start() {
+  static TTask0Scope* task0 = [] {
+    auto* scope = new TTask0Scope;
+    StartBaseReferenceManager(true, "BENCH");
+    return scope;
+  }();
   (void)task0;
-  static std::map<int, Server*> servers;
-  if (bench::TakeReferenceRegistry(&servers, true)) servers.clear();
-  return servers;
 }
 
 Server& Data() {
-  Server*& server = Servers()[0];
-  if (server == nullptr) server = new Server("BENCHITEMS", kActions);
+  Start();
+  static Server* server = new Server("BENCHITEMS", kActions);
   return *server;
 }
 
@@ -153,8 +151,10 @@ BENCHMARK(BM_ServerCommit1000WritesBaseline)->Unit(benchmark::kMillisecond)->App
 // collection of that many items: the cost per action (items/s) stays flat
 // as the commit grows.
 void BM_ServerCommitScaling(benchmark::State& state) {
+  Start();
   const int count = static_cast<int>(state.range(0));
-  Server*& s = Servers()[count];
+  static std::map<int, Server*> servers;
+  Server*& s = servers[count];
   if (s == nullptr) s = new Server("BENCHSCALE" + std::to_string(count), count);
   int v = 0;
   for (auto _ : state) {
