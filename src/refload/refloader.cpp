@@ -416,8 +416,7 @@ void TakeServerReadOnly(TReferentCollection* c) {
   TArrayOfConst results;
   bool readOnly = true;
   try {
-    RPCExecChecked(RefServerName, kRefCanLoadCollectionStrName, {TVarRec(c->GetNameText())}, results,
-                   kCanLoadTimeout);
+    RPCExecChecked(RefServerName, kRefCanLoadCollectionStrName, {TVarRec(c->GetNameText())}, results, kCanLoadTimeout);
     readOnly = results.size() < 2 || GetConstArgBool(results, 1, true);
   } catch (const TTaskTerminate&) {
     throw;

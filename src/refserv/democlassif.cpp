@@ -15,9 +15,9 @@ namespace {
 // A classification at the top, its categories below it: the classes the
 // classification editors list and make.
 TClassificatorGroup* NewGroup(int32_t ident, const char* name, int32_t parent) {
-  TClassificatorGroup* group = parent == 0
-                                   ? static_cast<TClassificatorGroup*>(NewDemoItem<TClassification>(kClassificatorGroupsRefNo, ident))
-                                   : NewDemoItem<TCategory>(kClassificatorGroupsRefNo, ident);
+  TClassificatorGroup* group =
+      parent == 0 ? static_cast<TClassificatorGroup*>(NewDemoItem<TClassification>(kClassificatorGroupsRefNo, ident))
+                  : NewDemoItem<TCategory>(kClassificatorGroupsRefNo, ident);
   group->SetName(dynstr040(name));
   if (parent != 0) group->SetParent(TLinkToClassificatorGroup(parent));
   group->SetStatus(rsActive);

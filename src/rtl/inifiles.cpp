@@ -137,7 +137,6 @@ struct TCustomIniFile::Image {
     }
   }
 
-
   void Erase(size_t from, size_t to) {
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
     Changed();

@@ -132,7 +132,8 @@ void TCommonNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
   e.AddMethod("TStrings", "procedure Delete(Index: integer);",
               [](TNativeCall& c) { Self<TStrings>(c)->Delete(int(c.Int(1))); });
   e.AddMethod("TStrings", "procedure Clear;", [](TNativeCall& c) { Self<TStrings>(c)->Clear(); });
-  e.AddMethod("TStringList", "constructor Create;", [](TNativeCall& c) { c.SetObject(c.Result(), new TScriptStringList); });
+  e.AddMethod("TStringList", "constructor Create;",
+              [](TNativeCall& c) { c.SetObject(c.Result(), new TScriptStringList); });
   e.AddProperty(
       "TStringList", "Sorted", "boolean", pmReadWrite,
       [](TNativeCall& c) { c.Result().I = Self<TStringList>(c)->Sorted(); },

@@ -120,9 +120,9 @@ int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSet
     std::error_code ec;
     keysFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
   }
-  const int port = StartManagerHTTPServer(kManagerAppTitle, keysFolder, "127.0.0.1",
-                                          HTTPPortFromArguments(args, settings.HTTPPort),
-                                          kHTTPActive | kHTTPPortFallback);
+  const int port =
+      StartManagerHTTPServer(kManagerAppTitle, keysFolder, "127.0.0.1", HTTPPortFromArguments(args, settings.HTTPPort),
+                             kHTTPActive | kHTTPPortFallback);
   if (port > 0) ProcessErrorDescr(eHTTPServerListens, {TVarRec(StationWebAddress(port))});
   return port;
 }

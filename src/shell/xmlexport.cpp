@@ -77,9 +77,9 @@ void WriteCollection(TReferentCollection* c, pugi::xml_node& root, bool exportBl
 }  // namespace
 
 tErrorDescr eNothingMarkedForXML{.Code = 5192,
-                                  .Raise = 1,
-                                  .NoLastError = 1,
-                                  .Format = "No reference is marked for export to XML: nothing was written"};
+                                 .Raise = 1,
+                                 .NoLastError = 1,
+                                 .Format = "No reference is marked for export to XML: nothing was written"};
 
 int BuildReferencesXML(pugi::xml_document& doc, bool exportBlobs) {
   pugi::xml_node declaration = doc.append_child(pugi::node_declaration);

@@ -255,8 +255,7 @@ bool TDBSyncStartStopManager::StopAll(std::int64_t timeoutMs) {
     done->second.notify_all();
   });
   std::unique_lock lock(done->first);
-  const bool inTime =
-      ClockWait(lock, done->second, std::max<std::int64_t>(timeoutMs, 0), [&] { return *finished; });
+  const bool inTime = ClockWait(lock, done->second, std::max<std::int64_t>(timeoutMs, 0), [&] { return *finished; });
   lock.unlock();
   if (inTime)
     stopper.join();
