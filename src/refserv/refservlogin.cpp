@@ -322,6 +322,24 @@ bool StationUserHasRight(std::int32_t userIdent, std::int32_t right) {
 
 }  // namespace
 
+bool ConnectionHasSession(std::uint64_t connection) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return gSessions.count(connection) != 0;
+}
+
+std::optional<TNetErrorInfo> ScreenRefServCall(const TNetKernel& kernel, const TNetScreenedCall& call) {
+  static const char* const kOpenBeforeLogin[] = {kRefLoginChallenge, kRefDoUserLogin,   kRPCPing,
+                                                 "RPCGetDateTime",   "RPCUpLinkIPAddr", "refGetCollectionsVersionList"};
+  const bool open = std::any_of(std::begin(kOpenBeforeLogin), std::end(kOpenBeforeLogin),
+                                [&](const char* name) { return SameText(call.Function, name); });
+  if (!open && !ConnectionHasSession(call.Connection))
+    return TNetErrorInfo{.Code = kNetErrRefused,
+                         .Message = "Station " + call.Caller + " has not logged in",
+                         .Stack = {kNetErrRefused},
+                         .Args = {}};
+  return ScreenServerCall(kernel, call);
+}
+
 TServerUser SessionUser() {
   const std::string caller = Caller();
   std::lock_guard<std::mutex> lock(gMutex);
