@@ -424,16 +424,6 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
   // the server's own work passes.
   PrivilegeHook.Set(
       [](std::int32_t privilege) { return CurrentRPCConnection() == 0 || SessionUserHasPrivilege(privilege); });
-  // No domain privilege guards cash-parameter passwords: only an
-  // administrator reads them in clear.
-  SetCallerSeesSecretsHook([] {
-    if (CurrentRPCConnection() == 0) return true;
-    try {
-      return SessionUser().Admin;
-    } catch (const Exception&) {
-      return false;
-    }
-  });
   RegisterOwnServerFunction(kRefLoginChallenge, LoginChallenge);
   RegisterOwnServerFunction(kRefDoUserLogin, DoUserLogin);
   RegisterOwnServerFunction(kRefSetEmpPassword, SetEmpPassword);

@@ -572,6 +572,44 @@ TEST_F(EndToEnd, APasswordParameterReachesOnlyAnAdministratorInClear) {
   EXPECT_EQ(later->Ask("paramof CASHES 5 PAY.DLL 1 server"), "OK s3cret-pin");
 }
 
+// The till's own station reads its password in clear, by the collection and
+// by the record, while Maria's other station reads the mask; the references
+// database keeps the password sealed with the local database key, beside the
+// other parameter in plain text, and reads it back after a restart.
+TEST_F(EndToEnd, APasswordParameterIsStoredSealedAndReachesItsOwnStation) {
+  auto admin = AdminWithPayTill();
+  ASSERT_EQ(admin->Ask("set CASHES 5 NetName TILL5"), "OK");
+  auto till = CashStation("TILL5", MariaLogin(), "OK 10 7.6.5.459");
+  auto other = CashStation("M", MariaLogin(), "OK 10 7.6.5.459");
+  ASSERT_FALSE(HasFailure());
+  struct Case {
+    TChild* station;
+    const char* command;
+    const char* expected;
+  } cases[] = {
+      {till.get(), "paramof CASHES 5 PAY.DLL 1 local", "OK s3cret-pin"},
+      {till.get(), "paramof CASHES 5 PAY.DLL 1 server", "OK s3cret-pin"},
+      {other.get(), "paramof CASHES 5 PAY.DLL 1 local", "OK ******"},
+      {other.get(), "paramof CASHES 5 PAY.DLL 1 server", "OK ******"},
+      {other.get(), "paramof CASHES 5 PAY.DLL 2 server", "OK T-17"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.station->Ask(c.command), c.expected) << c.command;
+
+  RestartServer();
+  std::string bytes;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.File("data")))
+    if (entry.path().filename().string().starts_with("vq7.sqlite")) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  EXPECT_NE(bytes.find("T-17"), std::string::npos) << "the database is read as it is";
+  EXPECT_EQ(bytes.find("s3cret-pin"), std::string::npos);
+  auto later = StartStation("E");
+  ASSERT_EQ(later->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(later->Ask("load CASHGROUPS").rfind("OK ", 0), 0u);
+  EXPECT_EQ(later->Ask("paramof CASHES 5 PAY.DLL 1 server"), "OK s3cret-pin");
+}
+
 // The one-record write keeps a stored password as the commit does: Maria's
 // item comes back with the mask in the password and her other change in
 // clear; the server keeps the password and takes the change, and a password
