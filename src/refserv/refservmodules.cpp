@@ -136,25 +136,33 @@ std::string OwnerStation(TReferentItem* item) {
   return {};
 }
 
-// The user may edit the system parameters: a right of its own, not the
-// "any user" of right 0.
-bool SessionUserEditsParameters() {
-  TReferentCollection* parameters = CollectionByRefNo(kParametersRefNo);
-  const int32_t right = parameters != nullptr ? parameters->GetUpdateRight() : 0;
+// The session user holds the edit right of the parameters the item's
+// secrets belong to: a password parameter's own edit right, the system
+// parameters' update right for a station's configuration. A right of its
+// own, never the "any user" of right 0.
+bool SessionUserEditsParametersOf(TReferentItem* item) {
+  int32_t right = 0;
+  if (auto* parameter = ObjectAs<TParameter>(static_cast<TObject*>(item))) {
+    right = parameter->FEditRight;
+  } else if (TReferentCollection* parameters = CollectionByRefNo(kParametersRefNo)) {
+    right = parameters->GetUpdateRight();
+  }
   return right > 0 && SessionUserHasPrivilege(right);
 }
 
-// Who reads a password in clear: the server's own work, an administrator, a
-// user who may edit the parameters, and the station whose configuration
-// holds it. Everybody else reads the mask.
+// Who reads a password in clear: the server's own work, an administrator
+// (the secrets of every item), a user who may edit those parameters, and the
+// station whose configuration holds it. Everybody else reads the mask.
 bool CallerSeesParamSecrets(TReferentItem* item) {
   if (CurrentRPCConnection() == 0) return true;
   try {
-    if (SessionUser().Admin || SessionUserEditsParameters()) return true;
+    if (SessionUser().Admin) return true;
+    if (item == nullptr) return false;
+    if (SessionUserEditsParametersOf(item)) return true;
   } catch (const Exception&) {
     return false;
   }
-  const std::string owner = item != nullptr ? OwnerStation(item) : std::string();
+  const std::string owner = OwnerStation(item);
   return !owner.empty() && SameText(owner, CurrentRPCFromServer());
 }
 
