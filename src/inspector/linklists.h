@@ -1,12 +1,14 @@
 // Lists of links edited in the any-items form: the class descriptions a
-// generated property type applies to.
+// generated property type applies to, the recipients of a scheduled report.
 #pragma once
 
 #include "inspector/propedit.h"
+#include "inspector/stdeditors.h"
 
 namespace vq {
 
 class TGeneratedPropTypeClassInfos;
+class TScheduledReport;
 
 // "%d item types"; the button edits the list of the one inspected item as
 // links to class descriptions (collection 96) and saves the item at once.
@@ -19,6 +21,16 @@ class TClassInfosListProperty : public TvqPropertyEditor {
 
  private:
   TGeneratedPropTypeClassInfos* List() const;
+};
+
+// "[%d items]"; the button edits the report's recipients (roles and
+// employees): removed ones are deleted, added ones made under the report,
+// the others keep their items.
+class TPropEditScheduledReportRecipients : public TvqStringProperty {
+  VQ_PROPERTY_EDITOR(TPropEditScheduledReportRecipients, TvqStringProperty);
+  bool HasAttribute(int attribute) override;
+  void GetValueText(std::string& text) override;
+  void ButtonClick(TEditInfo& info) override;
 };
 
 void RegisterLinkListEditors();
