@@ -16,6 +16,8 @@ namespace vq {
 
 std::string CubeErrorPrefix;
 
+void InitCubeEngineBinding() { CubeErrorPrefix = "CubeDLL:"; }
+
 namespace {
 
 struct TCubeBinding {

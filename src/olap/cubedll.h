@@ -98,6 +98,8 @@ bool CubeLibraryLoaded();
 // Put in front of every engine error text ("CubeDLL:" once the OLAP cube
 // definitions are started).
 extern std::string CubeErrorPrefix;
+// The program's start-up: engine errors carry "CubeDLL:".
+void InitCubeEngineBinding();
 
 // True when already loaded (nothing else happens). Otherwise binds the
 // registered table: an unknown library raises "Library CubeDLL.dll not
