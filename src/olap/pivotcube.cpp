@@ -33,9 +33,8 @@ namespace {
 // and the members' captions with their sort order.
 struct TDimColumn {
   std::string Name;
-  bool Numeric = false;
   std::vector<std::string> Captions;
-  std::vector<double> Numbers;
+  std::vector<Variant> Values;  // of each member, for its order
   std::vector<int32_t> RowMembers;
 };
 
@@ -78,26 +77,6 @@ std::string PathKey(const std::vector<int32_t>& path, size_t length) {
 // The horizontal path of the total column.
 const std::string kTotalColumnKey;
 
-bool IsNumericVariant(const Variant& v) {
-  switch (v.VarType()) {
-    case varSmallint:
-    case varInteger:
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varDate:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varUInt64:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 struct TPivotCube::TImpl {
@@ -125,7 +104,6 @@ struct TPivotCube::TImpl {
     dim.Name = fieldNames[size_t(column)];
     std::unordered_map<std::string, int32_t> index;
     rows.First();
-    std::vector<Variant> firsts;
     dim.RowMembers.reserve(size_t(rowCount));
     while (rows.Next()) {
       const Variant v = rows.Value(column);
@@ -133,13 +111,10 @@ struct TPivotCube::TImpl {
       auto [it, added] = index.emplace(caption, static_cast<int32_t>(dim.Captions.size()));
       if (added) {
         dim.Captions.push_back(caption);
-        firsts.push_back(v);
+        dim.Values.push_back(v);
       }
       dim.RowMembers.push_back(it->second);
     }
-    dim.Numeric =
-        std::all_of(firsts.begin(), firsts.end(), [](const Variant& v) { return v.IsNull() || IsNumericVariant(v); });
-    for (const Variant& v : firsts) dim.Numbers.push_back(v.IsNull() || !dim.Numeric ? 0.0 : v.AsDouble());
     return dim;
   }
 
@@ -154,13 +129,12 @@ struct TPivotCube::TImpl {
     return fact;
   }
 
-  // Member a before member b in the dimension's order.
+  // Member a before member b in the dimension's order: numbers by value,
+  // texts by their bytes, the empty member first.
   static bool Before(const TDimColumn& dim, bool descending, int32_t a, int32_t b) {
-    const bool less = dim.Numeric ? dim.Numbers[size_t(a)] < dim.Numbers[size_t(b)]
-                                  : dim.Captions[size_t(a)] < dim.Captions[size_t(b)];
-    const bool greater = dim.Numeric ? dim.Numbers[size_t(b)] < dim.Numbers[size_t(a)]
-                                     : dim.Captions[size_t(b)] < dim.Captions[size_t(a)];
-    return descending ? greater : less;
+    const Variant& x = dim.Values[size_t(a)];
+    const Variant& y = dim.Values[size_t(b)];
+    return descending ? (y <=> x) < 0 : (x <=> y) < 0;
   }
 
   double Result(const TPivotFact& fact, const TAccumulator& acc) const {
