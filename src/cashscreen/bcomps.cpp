@@ -19,6 +19,8 @@ struct TModuleState {
   std::uint32_t FwdMsg = 0;
   std::int64_t FwdW = 0, FwdL = 0, FwdResult = 0;
   TVisualComponent* Forwarder = nullptr;
+  // An arrow already turned into Up or Tab is not turned again on its way back up.
+  bool MovingArrow = false;
   std::uint32_t LastActivity = 0;
 };
 
@@ -377,7 +379,8 @@ void TVisualComponent::DefaultHandler(TScreenMessage& m) {
     active->Perform(ask);
     if (ask.Result != 0 && ask.Target) m.Result = ask.Target->Perform(m);
   }
-  if (m.Result == 0 && m.Msg == CN_KEYDOWN && !(static_cast<std::uint32_t>(m.LParam) & kKeyDataAlt) && active) {
+  if (m.Result == 0 && m.Msg == CN_KEYDOWN && !(static_cast<std::uint32_t>(m.LParam) & kKeyDataAlt) && active &&
+      !s.MovingArrow) {
     int key = 0;
     if (m.WParam == 37 || m.WParam == 38) key = 38;
     if (m.WParam == 39 || m.WParam == 40) key = 9;
@@ -386,6 +389,7 @@ void TVisualComponent::DefaultHandler(TScreenMessage& m) {
       moved.Msg = CN_KEYDOWN;
       moved.WParam = key;
       moved.LParam = m.LParam;
+      RestoreOnExit<bool> moving(s.MovingArrow, true);
       m.Result = active->Perform(moved);
     }
   }

@@ -59,8 +59,8 @@ void TRecordingCanvas::FrameRect(const TScreenRect& r, TColor rgb) {
   Calls.push_back({TCanvasCall::Frame, r, rgb, 0, 0, {}});
 }
 void TRecordingCanvas::TextOut(std::int32_t x, std::int32_t y, const TScreenRect& clip, const std::string& text,
-                               const TGFont&, TColor rgb) {
-  Calls.push_back({TCanvasCall::TextOut, clip, rgb, x, y, text});
+                               const TGFont& font, TColor rgb) {
+  Calls.push_back({TCanvasCall::TextOut, clip, rgb, x, y, text, font.FontType()});
 }
 TScreenSize TRecordingCanvas::TextExtent(const TGFont& font, const std::string& text) {
   return FixedGlyphExtent(font, text);

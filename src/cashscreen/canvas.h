@@ -71,6 +71,7 @@ struct TCanvasCall {
   TColor Color = 0;
   std::int32_t X = 0, Y = 0;
   std::string Caption;
+  int Font = -1;  // the font type of text
 };
 
 // Records every call; a glyph is (pixel height + 1) / 2 wide and the line as
