@@ -3,6 +3,8 @@
 // and the program body.
 #include <iostream>
 
+#include "cashscreen/bpanels.h"
+#include "cashscreen/screenio.h"
 #include "httpgui/stationgui.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
@@ -23,6 +25,9 @@ int main(int argc, char** argv) {
   vq::TProgramContext context(&dialogs, &random, &settings);
   vq::InstallGuiBridge();
   vq::InstallStationGUIHook();
+  // Stored screens load into cash-screen components drawn in the colour scheme.
+  vq::RegisterCashScreenClasses();
+  vq::SetupSchemeDefaults();
   try {
     vq::StartManagerProgram();
   } catch (const vq::Exception& e) {

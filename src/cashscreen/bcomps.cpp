@@ -227,8 +227,8 @@ void TVisualComponent::FillRectPlain(std::int32_t x, std::int32_t y, std::int32_
   Canvas().FillRect(ToHost(x, y, w, h), ResolveColor(colour));
 }
 
-void TVisualComponent::Draw3DFrame(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                                   std::int32_t topLeft, std::int32_t bottomRight) {
+void TVisualComponent::Draw3DFrame(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t topLeft,
+                                   std::int32_t bottomRight) {
   FillRectClipped(x, y, w, 1, topLeft);
   FillRectClipped(x, y, 1, h, topLeft);
   FillRectClipped(x, y + h - 1, w, 1, bottomRight);
@@ -282,13 +282,13 @@ void TVisualComponent::FillGradientClipped(std::int32_t x, std::int32_t y, std::
     const int b = kind == 1 ? piece.Bottom - oy - y : piece.Right - ox - x;
     const TColor c1 = BlendColors(from, to, a, steps), c2 = BlendColors(from, to, b, steps);
     const std::int32_t px = piece.Left - ox, py = piece.Top - oy;
-    FillGradient(px, py, piece.Width(), piece.Height(), static_cast<std::int32_t>(c1),
-                 static_cast<std::int32_t>(c2), kind);
+    FillGradient(px, py, piece.Width(), piece.Height(), static_cast<std::int32_t>(c1), static_cast<std::int32_t>(c2),
+                 kind);
   }
 }
 
-void TVisualComponent::FillGradient(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                                    std::int32_t start, std::int32_t end, int kind) {
+void TVisualComponent::FillGradient(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t start,
+                                    std::int32_t end, int kind) {
   const int n = (kind == 1 ? h : w) - 1;
   if (n < 1) return;
   const TColor from = ResolveColor(start), to = ResolveColor(end);
@@ -361,8 +361,8 @@ void TVisualComponent::DefaultHandler(TScreenMessage& m) {
     return;
   }
   TModuleState& s = State();
-  const bool sameAsForwarded = s.Forwarding && s.FwdMsg == m.Msg && s.FwdW == m.WParam && s.FwdL == m.LParam &&
-                               s.FwdResult == m.Result;
+  const bool sameAsForwarded =
+      s.Forwarding && s.FwdMsg == m.Msg && s.FwdW == m.WParam && s.FwdL == m.LParam && s.FwdResult == m.Result;
   if ((sameAsForwarded && s.Forwarder == this) || m.Result != 0) return;
   RestoreOnExit<bool> forwarding(s.Forwarding, true);
   RestoreOnExit<std::uint32_t> fm(s.FwdMsg, m.Msg);

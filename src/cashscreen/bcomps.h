@@ -180,10 +180,9 @@ class TVisualComponent : public TComponent, public IFontOwner {
   void FillRectPlain(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t colour);
   void Draw3DFrame(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t topLeft,
                    std::int32_t bottomRight);
-  void DrawBorderRings(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, int count,
-                       std::int32_t colour);
-  void DrawTextAligned(const TGFont& font, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                       int horAlign, int verAlign, const std::string& text);
+  void DrawBorderRings(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, int count, std::int32_t colour);
+  void DrawTextAligned(const TGFont& font, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, int horAlign,
+                       int verAlign, const std::string& text);
   void FillGradientClipped(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t start,
                            std::int32_t end, int kind);
   void FillGradient(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t start,

@@ -275,8 +275,8 @@ void TBasePanel::PaintFrame() {
   }
 }
 
-void TBasePanel::DrawRoundedFace(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                                 std::int32_t outline, std::int32_t fill) {
+void TBasePanel::DrawRoundedFace(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t outline,
+                                 std::int32_t fill) {
   FillRectClipped(x + 3, y, w - 6, h, fill);
   FillRectClipped(x, y + 3, w, h - 6, fill);
   FillRectClipped(x + 2, y + 2, w - 4, h - 4, fill);
@@ -290,8 +290,7 @@ void TBasePanel::DrawRoundedFace(std::int32_t x, std::int32_t y, std::int32_t w,
   DrawDiagonal(x + w - 3, y + h - 2, x + w - 2, y + h - 3, outline);
 }
 
-void TBasePanel::DrawDiagonal(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                              std::int32_t colour) {
+void TBasePanel::DrawDiagonal(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t colour) {
   while (true) {
     FillRectClipped(x1, y1, 1, 1, colour);
     if (x1 == x2 && y1 == y2) return;
@@ -472,9 +471,7 @@ bool TGCustomLabel::SetCaptionText(const std::string& text) {
   return hintMode_;
 }
 
-void TGCustomLabel::GetDisplayText(std::string& text) const {
-  text = hintMode_ && !Hint().empty() ? Hint() : caption_;
-}
+void TGCustomLabel::GetDisplayText(std::string& text) const { text = hintMode_ && !Hint().empty() ? Hint() : caption_; }
 
 void TGCustomLabel::SetHintColor(screen::TColor value) {
   hintColor_ = value.Value();

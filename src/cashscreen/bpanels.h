@@ -15,16 +15,15 @@ namespace vq {
 
 class TBasePanel;
 
-VQ_ENUM(TPanelStyle, ps3d, ps3dPressed, ps3dGrad, ps3dGradPressed, psNormal, psNumberPanel, psButtonPressed,
-        psFlaredUp, psFlaredUpPressed);
+VQ_ENUM(TPanelStyle, ps3d, ps3dPressed, ps3dGrad, ps3dGradPressed, psNormal, psNumberPanel, psButtonPressed, psFlaredUp,
+        psFlaredUpPressed);
 VQ_ENUM(TextHorAlign, thLeft, thCenter, thRight);
 VQ_ENUM(TextVerAlign, tvTop, tvCenter, tvBottom);
 
 VQ_EVENT(TOnMouse, void(TObject* Sender, std::int32_t XCoord, std::int32_t YCoord));
 VQ_EVENT(TOnCNKeyDown, void(TBasePanel* Sender, std::int32_t& key, bool AltPressed, bool& KeyProcessed));
 VQ_EVENT(TOnOperation, void(TBasePanel* Sender, std::int32_t Operation, std::int32_t Param, std::int32_t& res));
-VQ_EVENT(tTradeObjectReceived,
-         void(TBasePanel* Sender, const std::string& ObjParam, TObject* Obj, bool& processed));
+VQ_EVENT(tTradeObjectReceived, void(TBasePanel* Sender, const std::string& ObjParam, TObject* Obj, bool& processed));
 
 // Colours a panel takes when it is made; the start-up replaces them by scheme
 // colours (SetupSchemeDefaults).
@@ -40,7 +39,9 @@ struct TPanelDefaults {
 };
 TPanelDefaults& PanelDefaults();
 // Scheme colour n (from 100) as a colour value: 0xFF000000 + n.
-constexpr std::int32_t SchemeColorValue(int n) { return static_cast<std::int32_t>(0xFF000000u + static_cast<unsigned>(n)); }
+constexpr std::int32_t SchemeColorValue(int n) {
+  return static_cast<std::int32_t>(0xFF000000u + static_cast<unsigned>(n));
+}
 // Sets the defaults to scheme entries: hint 106, border 100, panel 102, button panels 103, 101, 105, 104.
 void SetupSchemeDefaults();
 

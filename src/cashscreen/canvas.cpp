@@ -65,8 +65,7 @@ void TRecordingCanvas::TextOut(std::int32_t x, std::int32_t y, const TScreenRect
 TScreenSize TRecordingCanvas::TextExtent(const TGFont& font, const std::string& text) {
   return FixedGlyphExtent(font, text);
 }
-void TRecordingCanvas::DrawPicture(std::int32_t x, std::int32_t y, const TScreenRect& clip, tNewReusableBitmap&,
-                                   bool) {
+void TRecordingCanvas::DrawPicture(std::int32_t x, std::int32_t y, const TScreenRect& clip, tNewReusableBitmap&, bool) {
   Calls.push_back({TCanvasCall::Picture, clip, 0, x, y, {}});
 }
 void TRecordingCanvas::Checker(const TScreenRect& r, TColor rgb) {

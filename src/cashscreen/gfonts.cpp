@@ -25,8 +25,7 @@ constexpr std::array<TFontTypeInfo, 14> kTable{{{5, 8, 8},
 
 std::array<std::string, 14> DefaultFaces() {
   std::array<std::string, 14> faces;
-  for (int t = 0; t < 14; ++t)
-    faces[t] = t <= 2 ? "Small Fonts" : t <= 9 ? "MS Sans Serif" : "Courier New";
+  for (int t = 0; t < 14; ++t) faces[t] = t <= 2 ? "Small Fonts" : t <= 9 ? "MS Sans Serif" : "Courier New";
   return faces;
 }
 
@@ -61,8 +60,7 @@ TFontType ScaleFontType(TFontType type, int div, int mul) {
   if (IsAutoFontType(type) || div == 0) return type;
   const std::int64_t h = static_cast<std::int64_t>(FontTypeInfo(type).ScaleHeight) * mul / div;
   TFontType result = type;
-  while (result != LargestFontType(result) &&
-         FontTypeInfo(static_cast<TFontType>(result + 1)).ScaleHeight <= h)
+  while (result != LargestFontType(result) && FontTypeInfo(static_cast<TFontType>(result + 1)).ScaleHeight <= h)
     result = static_cast<TFontType>(result + 1);
   return result;
 }

@@ -57,8 +57,8 @@ TScreenSize TQtMeasureCanvas::TextExtent(const TGFont& font, const std::string& 
   return {m.horizontalAdvance(QString::fromStdString(text)), m.height()};
 }
 
-void TQtScreenCanvas::DrawPicture(std::int32_t x, std::int32_t y, const TScreenRect& clip,
-                                  tNewReusableBitmap& picture, bool transparent) {
+void TQtScreenCanvas::DrawPicture(std::int32_t x, std::int32_t y, const TScreenRect& clip, tNewReusableBitmap& picture,
+                                  bool transparent) {
   auto* res = dynamic_cast<TResBitmap*>(&picture);
   if (!res || res->Image().isNull()) return;
   QImage image = res->Image().convertToFormat(QImage::Format_ARGB32);

@@ -137,26 +137,45 @@ int VirtualKeyOf(int qtKey, bool keypad) {
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 65 + (qtKey - Qt::Key_A);
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return 112 + (qtKey - Qt::Key_F1);
   switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Tab:
+      return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Comma: return 188;
-    case Qt::Key_Period: return keypad ? 110 : 190;
-    default: return 0;
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Alt:
+      return 18;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Space:
+      return 32;
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Insert:
+      return 45;
+    case Qt::Key_Delete:
+      return 46;
+    case Qt::Key_Comma:
+      return 188;
+    case Qt::Key_Period:
+      return keypad ? 110 : 190;
+    default:
+      return 0;
   }
 }
 
@@ -175,13 +194,11 @@ void TScreenHostWidget::mouseMoveEvent(QMouseEvent* event) {
   MouseMove(event->position().toPoint().x(), event->position().toPoint().y());
 }
 void TScreenHostWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton)
-    MouseRelease(event->position().toPoint().x(), event->position().toPoint().y());
+  if (event->button() == Qt::LeftButton) MouseRelease(event->position().toPoint().x(), event->position().toPoint().y());
 }
 void TScreenHostWidget::keyPressEvent(QKeyEvent* event) {
   const bool alt = event->modifiers() & Qt::AltModifier;
-  Key(VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier), alt && event->key() != Qt::Key_Alt,
-      true);
+  Key(VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier), alt && event->key() != Qt::Key_Alt, true);
 }
 void TScreenHostWidget::keyReleaseEvent(QKeyEvent* event) {
   const bool alt = event->modifiers() & Qt::AltModifier;

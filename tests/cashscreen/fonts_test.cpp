@@ -13,9 +13,9 @@ struct ScaleCase {
 
 TEST(FontTypes, ScaleFontTypeMovesUpWithinTheFamilyOnly) {
   const ScaleCase cases[] = {
-      {ftProp13, 100, 200, ftProp24},   // 26 px: 24 fits, 29 does not
-      {ftProp13, 200, 100, ftProp13},   // scaling never lowers the type
-      {ftProp37, 100, 300, ftProp37},   // the largest stays
+      {ftProp13, 100, 200, ftProp24},  // 26 px: 24 fits, 29 does not
+      {ftProp13, 200, 100, ftProp13},  // scaling never lowers the type
+      {ftProp37, 100, 300, ftProp37},  // the largest stays
       {ftPropAuto, 100, 300, ftPropAuto},
       {ftFixed13, 100, 150, ftFixed20},  // 24 px: 22 fits; the family ends at ftFixed20
       {ftProp8, 10, 13, ftProp10},       // 10.4 px

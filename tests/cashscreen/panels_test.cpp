@@ -37,7 +37,7 @@ TEST(BasePanel, FrameInsetByStyle) {
   struct Case {
     TPanelStyle Style;
     std::int32_t Inset;
-  } cases[] = {{ps3d, 5}, {ps3dPressed, 5}, {ps3dGrad, 3}, {ps3dGradPressed, 3}, {psNormal, 2},
+  } cases[] = {{ps3d, 5},          {ps3dPressed, 5},     {ps3dGrad, 3},   {ps3dGradPressed, 3},  {psNormal, 2},
                {psNumberPanel, 2}, {psButtonPressed, 5}, {psFlaredUp, 5}, {psFlaredUpPressed, 5}};
   for (const Case& c : cases) {
     TGPanel panel;
@@ -141,9 +141,7 @@ struct AlignCase {
 
 TEST(Label, AlignmentRightEndsOnePixelShortBottomTouches) {
   // "ab" in ftProp8 is 8 x 8 on the recording canvas; the label is 50 x 20.
-  const AlignCase cases[] = {{thLeft, tvTop, 0, 0},
-                             {thCenter, tvCenter, 21, 6},
-                             {thRight, tvBottom, 41, 12}};
+  const AlignCase cases[] = {{thLeft, tvTop, 0, 0}, {thCenter, tvCenter, 21, 6}, {thRight, tvBottom, 41, 12}};
   for (const AlignCase& c : cases) {
     TGLabel label;
     label.SetBounds(0, 0, 50, 20);

@@ -103,7 +103,7 @@ TEST(PanelPixels, ACoveredPanelPaintsOnlyItsVisiblePart) {
 TEST(PanelPixels, Screenshots) {
   EnsureApplication();
   QDir().mkpath("screenshots");
-  const TPanelStyle styles[] = {ps3d,     ps3dPressed,     ps3dGrad,   ps3dGradPressed,  psNormal,
+  const TPanelStyle styles[] = {ps3d,          ps3dPressed,     ps3dGrad,   ps3dGradPressed,  psNormal,
                                 psNumberPanel, psButtonPressed, psFlaredUp, psFlaredUpPressed};
   QImage sheet(9 * 50, 40, QImage::Format_RGB32);
   sheet.fill(Qt::white);
@@ -125,7 +125,8 @@ TEST(PanelPixels, Screenshots) {
     const char* Caption;
     TFontType Type;
     TextHorAlign Hor;
-  } labels[] = {{"Table 12", ftProp13, thLeft}, {"Total 1,234.00", ftPropAuto, thRight}, {"Courier", ftFixed16, thCenter}};
+  } labels[] = {
+      {"Table 12", ftProp13, thLeft}, {"Total 1,234.00", ftPropAuto, thRight}, {"Courier", ftFixed16, thCenter}};
   int y = 5;
   for (const auto& l : labels) {
     auto* label = new TGLabel(&screen);
