@@ -7,11 +7,14 @@
 #include "cashscreen/screenio.h"
 #include "core/componentio.h"
 
+// Set by the build in a unit of its own (vq_source_definitions in CMakeLists.txt).
+extern const char CASHSCREEN_FORMS_DIR[];
+
 namespace vq {
 namespace {
 
 std::string ReadForm(const std::string& name) {
-  std::ifstream in(std::string(VQ_CASHSCREEN_FORMS) + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(CASHSCREEN_FORMS_DIR) + "/" + name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
