@@ -5,6 +5,7 @@
 
 #include "cashscreen/bpanels.h"
 #include "cashscreen/screenio.h"
+#include "domain/collnotify.h"
 #include "httpgui/stationgui.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   // Stored screens load into cash-screen components drawn in the colour scheme.
   vq::RegisterCashScreenClasses();
   vq::SetupSchemeDefaults();
+  vq::CashScreenFontHook.Set(&vq::SetParameterFontFace);
   try {
     vq::StartManagerProgram();
   } catch (const vq::Exception& e) {

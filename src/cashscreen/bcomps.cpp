@@ -75,7 +75,29 @@ void ClearAltCodeBuffer() { State().AltCode.clear(); }
 
 TVisualComponent::TVisualComponent(TComponent* owner) : TComponent(owner) {}
 
+void TVisualComponent::ReleaseDeferred() {
+  for (int i = ComponentCount() - 1; i >= 0; --i) {
+    auto* c = ObjectAs<TVisualComponent>(Components(i));
+    if (c && c->DeferDestruction()) RemoveComponent(c);
+  }
+  for (size_t i = controls_.size(); i-- > 0;) {
+    TVisualComponent* c = controls_[i];
+    if (c->DeferDestruction()) {
+      if (TScreenHost* host = Host()) host->Forget(c);
+      if (c->Owner() && c->Owner() != this) c->Owner()->RemoveComponent(c);
+      c->parent_ = nullptr;
+      controls_.erase(controls_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+void TVisualComponent::BeforeDestruction() {
+  ReleaseDeferred();
+  TComponent::BeforeDestruction();
+}
+
 TVisualComponent::~TVisualComponent() {
+  ReleaseDeferred();
   if (TScreenHost* host = Host()) host->Forget(this);
   TModuleState& s = State();
   if (s.Forwarder == this) s.Forwarder = nullptr;
@@ -205,10 +227,27 @@ TScreenRect TVisualComponent::ToHost(std::int32_t x, std::int32_t y, std::int32_
 void TVisualComponent::PaintVisible(TScreenCanvas& canvas, const TScreenRegion& visible) {
   RestoreOnExit<const TScreenRegion*> rects(visible_rects_, &visible);
   RestoreOnExit<TScreenCanvas*> painter(paint_canvas_, &canvas);
+  RestoreOnExit<bool> clip(clipped_, false);
   Paint();
 }
 
 // --- drawing helpers
+
+TScreenRect TVisualComponent::Clipped(const TScreenRect& r, const TScreenRect& area) const {
+  const TScreenRect piece = r.Intersect(area);
+  return clipped_ ? piece.Intersect(clip_) : piece;
+}
+
+void TVisualComponent::ClipToClientRect() {
+  const TScreenRect c = GetClientRect();
+  clip_ = ToHost(c.Left, c.Top, c.Width(), c.Height());
+  clipped_ = true;
+}
+
+void TVisualComponent::ClipToRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+  ClipToClientRect();
+  clip_ = clip_.Intersect(ToHost(x, y, w, h));
+}
 
 void TVisualComponent::FillRectClipped(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                                        std::int32_t colour) {
@@ -216,7 +255,7 @@ void TVisualComponent::FillRectClipped(std::int32_t x, std::int32_t y, std::int3
   const TColor rgb = ResolveColor(colour);
   const TScreenRect area = ToHost(x, y, w, h);
   for (const TScreenRect& r : *visible_rects_) {
-    const TScreenRect piece = r.Intersect(area);
+    const TScreenRect piece = Clipped(r, area);
     if (!piece.IsEmpty()) paint_canvas_->FillRect(piece, rgb);
   }
 }
@@ -261,7 +300,7 @@ void TVisualComponent::DrawTextAligned(const TGFont& font, std::int32_t x, std::
   Origin(ox, oy);
   const TColor rgb = ResolveColor(font.ColorValue());
   for (const TScreenRect& r : *visible_rects_) {
-    const TScreenRect piece = r.Intersect(area);
+    const TScreenRect piece = Clipped(r, area);
     if (!piece.IsEmpty()) canvas.TextOut(ox + tx, oy + ty, piece, shown, font, rgb);
   }
 }
@@ -274,7 +313,7 @@ void TVisualComponent::FillGradientClipped(std::int32_t x, std::int32_t y, std::
   std::int32_t ox, oy;
   Origin(ox, oy);
   for (const TScreenRect& r : *visible_rects_) {
-    const TScreenRect piece = r.Intersect(area);
+    const TScreenRect piece = Clipped(r, area);
     if (piece.IsEmpty()) continue;
     // The piece's end colours come from the blend over the whole area.
     const int steps = kind == 1 ? h : w;
@@ -306,7 +345,7 @@ void TVisualComponent::ShadeWithColor(std::int32_t colour) {
   const TColor rgb = ResolveColor(colour);
   const TScreenRect client = ToHost(0, 0, width_, height_);
   for (const TScreenRect& r : *visible_rects_) {
-    const TScreenRect piece = r.Intersect(client);
+    const TScreenRect piece = Clipped(r, client);
     if (!piece.IsEmpty()) paint_canvas_->Checker(piece, rgb);
   }
 }

@@ -187,7 +187,12 @@ class TVisualComponent : public TComponent, public IFontOwner {
                            std::int32_t end, int kind);
   void FillGradient(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t start,
                     std::int32_t end, int kind);
+  // A 50 % checkerboard of the colour over the client area (inside the clip).
   void ShadeWithColor(std::int32_t colour);
+  // Limits the clipped helpers to the client rectangle, or to a rectangle
+  // inside it, until the paint ends.
+  void ClipToClientRect();
+  void ClipToRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
   void DrawPicture(std::int32_t x, std::int32_t y, tNewReusableBitmap& picture, bool transparent);
   void InvalidateArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
   int VisibleRectCount() const { return visible_rects_ ? static_cast<int>(visible_rects_->size()) : 0; }
@@ -210,6 +215,11 @@ class TVisualComponent : public TComponent, public IFontOwner {
   // Whether it and its ancestors are visible and enabled (or ignoreEnabled).
   bool CanFocus(bool ignoreEnabled = false) const;
 
+  // True when the component must outlive its owner's or parent's destruction
+  // for now (its own press action is running); it then frees itself later.
+  virtual bool DeferDestruction() { return false; }
+  void BeforeDestruction() override;
+
   // Child controls owned by the root are streamed inside their parent.
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
   void FontChanged() override {}
@@ -226,7 +236,11 @@ class TVisualComponent : public TComponent, public IFontOwner {
 
  private:
   void Invalidate();
+  // Lets go of owned components and child controls that defer their destruction.
+  void ReleaseDeferred();
   TScreenRect ToHost(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) const;
+  // The part of area (host coordinates) inside visible rectangle r and the clip.
+  TScreenRect Clipped(const TScreenRect& r, const TScreenRect& area) const;
 
   TVisualComponent* parent_ = nullptr;
   std::vector<TVisualComponent*> controls_;
@@ -243,6 +257,8 @@ class TVisualComponent : public TComponent, public IFontOwner {
   bool acceptsControls_ = false;
   const TScreenRegion* visible_rects_ = nullptr;
   TScreenCanvas* paint_canvas_ = nullptr;
+  TScreenRect clip_;
+  bool clipped_ = false;
 };
 
 // The visible rectangles of every component of the tree inside region (host

@@ -50,6 +50,13 @@ void SetFontFaces(std::uint32_t mask, const std::string& face) {
     if (mask & (1u << t)) Faces()[t] = face;
 }
 
+void SetParameterFontFace(int index, const std::string& face) {
+  static constexpr std::uint32_t kMasks[] = {kPropFontMask, kFixedFontMask, kSmallFontMask};
+  static constexpr TFontType kSample[] = {ftProp13, ftFixed13, ftProp8};
+  if (index < 0 || index > 2) return;
+  SetFontFaces(kMasks[index], face.empty() ? DefaultFaces()[kSample[index]] : face);
+}
+
 void ResetFontFaces() { Faces() = DefaultFaces(); }
 
 bool IsAutoFontType(TFontType type) { return type == ftPropAuto || type == ftFixedAuto; }
@@ -58,7 +65,9 @@ TFontType LargestFontType(TFontType type) { return type > ftPropAuto ? ftFixed20
 
 TFontType ScaleFontType(TFontType type, int div, int mul) {
   if (IsAutoFontType(type) || div == 0) return type;
-  const std::int64_t h = static_cast<std::int64_t>(FontTypeInfo(type).ScaleHeight) * mul / div;
+  // MulDiv: the product divided with rounding.
+  const std::int64_t p = static_cast<std::int64_t>(FontTypeInfo(type).ScaleHeight) * mul;
+  const std::int64_t h = (p + (p >= 0 ? div / 2 : -div / 2)) / div;
   TFontType result = type;
   while (result != LargestFontType(result) && FontTypeInfo(static_cast<TFontType>(result + 1)).ScaleHeight <= h)
     result = static_cast<TFontType>(result + 1);

@@ -38,6 +38,9 @@ void SetFontFaces(std::uint32_t mask, const std::string& face);
 inline constexpr std::uint32_t kPropFontMask = 1016;
 inline constexpr std::uint32_t kFixedFontMask = 15360;
 inline constexpr std::uint32_t kSmallFontMask = 7;
+// The face of system parameter 200 + index (0 proportional, 1 fixed, 2 small);
+// an empty name puts the built-in face back.
+void SetParameterFontFace(int index, const std::string& face);
 // Puts the built-in faces back (tests, and a start-up without parameters).
 void ResetFontFaces();
 

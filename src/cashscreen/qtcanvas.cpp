@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "cashscreen/bcomps.h"
+#include "cashscreen/bitmaps.h"
 #include "cashscreen/gfonts.h"
-#include "ui/shitem.h"
 
 namespace vq {
 
@@ -59,9 +59,9 @@ TScreenSize TQtMeasureCanvas::TextExtent(const TGFont& font, const std::string& 
 
 void TQtScreenCanvas::DrawPicture(std::int32_t x, std::int32_t y, const TScreenRect& clip, tNewReusableBitmap& picture,
                                   bool transparent) {
-  auto* res = dynamic_cast<TResBitmap*>(&picture);
-  if (!res || res->Image().isNull()) return;
-  QImage image = res->Image().convertToFormat(QImage::Format_ARGB32);
+  QImage image = PictureImage(&picture);
+  if (image.isNull()) return;
+  image = image.convertToFormat(QImage::Format_ARGB32);
   if (transparent) {
     const QRgb key = image.pixel(0, image.height() - 1);
     for (int py = 0; py < image.height(); ++py)

@@ -1,6 +1,8 @@
 #include "cashscreen/screenio.h"
 
+#include "cashscreen/bbuttons.h"
 #include "cashscreen/bpanels.h"
+#include "cashscreen/bstatictext.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
 #include "rtl/streams.h"
@@ -67,7 +69,9 @@ void ReadInto(TVisualComponent* root, const std::string& binary, tEventList* eve
 }  // namespace
 
 void RegisterCashScreenClasses() {
-  for (TClass cls : {TGPanel::StaticClass(), TGLabel::StaticClass(), TGFont::StaticClass()}) RegisterClass(cls);
+  for (TClass cls : {TGBMPPanel::StaticClass(), TGButton::StaticClass(), TGMNButton::StaticClass(),
+                     TGPanel::StaticClass(), TGLabel::StaticClass(), TGStaticText::StaticClass()})
+    RegisterClass(cls);
 }
 
 void LoadScreen(TVisualComponent* root, const std::string& stream, tEventList* events) {

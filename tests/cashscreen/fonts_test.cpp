@@ -45,6 +45,22 @@ TEST(FontTypes, FacesFollowTheirMasks) {
   EXPECT_EQ(FontFaceName(ftFixed13), "Courier New");
 }
 
+TEST(FontTypes, ParameterFacesByIndexAndEmptyMeansBuiltIn) {
+  const struct {
+    int Index;
+    TFontType Changed, Unchanged;
+  } cases[] = {{0, ftProp37, ftFixed13}, {1, ftFixedAuto, ftProp10}, {2, ftProp10, ftProp13}};
+  for (const auto& c : cases) {
+    const std::string before = FontFaceName(c.Unchanged);
+    SetParameterFontFace(c.Index, "Param Face");
+    EXPECT_EQ(FontFaceName(c.Changed), "Param Face") << c.Index;
+    EXPECT_EQ(FontFaceName(c.Unchanged), before) << c.Index;
+    SetParameterFontFace(c.Index, "");
+    EXPECT_NE(FontFaceName(c.Changed), "Param Face") << c.Index;
+  }
+  ResetFontFaces();
+}
+
 struct CountingOwner : IFontOwner {
   void FontChanged() override { ++Changes; }
   int Changes = 0;
