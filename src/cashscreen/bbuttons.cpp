@@ -386,14 +386,16 @@ void TGCustomButton::PaintContent() {
       layoutWidth_ = t.Width();
       layoutHeight_ = t.Height();
       layoutText_ = text_;
+      // The tallest segment, once per layout.
+      layoutLineHeight_ = 0;
+      for (const TTextSegment& s : segments_) {
+        std::int32_t h, w;
+        MeasureText(textFont_, text_.substr(s.Start, s.Length), h, w);
+        layoutLineHeight_ = std::max(layoutLineHeight_, h);
+      }
     }
     if (segments_.empty()) return;
-    std::int32_t lineHeight = 0;
-    for (const TTextSegment& s : segments_) {
-      std::int32_t h, w;
-      MeasureText(textFont_, text_.substr(s.Start, s.Length), h, w);
-      lineHeight = std::max(lineHeight, h);
-    }
+    const std::int32_t lineHeight = layoutLineHeight_;
     const auto count = static_cast<std::int32_t>(segments_.size());
     std::int32_t y = t.Top + (t.Height() - count * lineHeight) / 2;
     const int hor = buttonStyle_ == bsPictureLeft || buttonStyle_ == bsPictureRight ? thCenter : horAlign_;

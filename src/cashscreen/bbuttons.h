@@ -190,7 +190,7 @@ class TGCustomButton : public TGCustomBMPPanel {
   TButtonStyle buttonStyle_ = bsPictureCenter;
   TButtonLayout buttonLayout_ = blDefault;
   std::vector<TTextSegment> segments_;
-  std::int32_t layoutWidth_ = -1, layoutHeight_ = -1;
+  std::int32_t layoutWidth_ = -1, layoutHeight_ = -1, layoutLineHeight_ = 0;
   std::string layoutText_;
   std::unique_ptr<TButtonLabel> label_;
   TFontType fontType_ = ftPropAuto;

@@ -331,13 +331,9 @@ void TVisualComponent::FillGradient(std::int32_t x, std::int32_t y, std::int32_t
   const int n = (kind == 1 ? h : w) - 1;
   if (n < 1) return;
   const TColor from = ResolveColor(start), to = ResolveColor(end);
-  for (int i = 0; i <= n; ++i) {
-    const auto c = static_cast<std::int32_t>(BlendColors(from, to, i, n));
-    if (kind == 1)
-      FillRectPlain(x, y + i, w, 1, c);
-    else
-      FillRectPlain(x + i, y, 1, h, c);
-  }
+  std::vector<TColor> stripes(static_cast<size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i) stripes[static_cast<size_t>(i)] = BlendColors(from, to, i, n);
+  Canvas().FillStripes(ToHost(x, y, w, h), stripes, kind == 1);
 }
 
 void TVisualComponent::ShadeWithColor(std::int32_t colour) {
@@ -492,8 +488,9 @@ void PaintNode(TVisualComponent* c, TScreenCanvas& canvas, const TScreenRegion& 
     if (c->Controls(i)->Visible()) SubtractRect(visible, HostBounds(c->Controls(i)));
   if (!visible.empty()) c->PaintVisible(canvas, visible);
   for (int i = 0; i < c->ControlCount(); ++i) {
-    TScreenRegion childRegion = own;
-    for (int j = i + 1; j < c->ControlCount(); ++j)
+    // Cut to the child first: later siblings elsewhere then cost nothing.
+    TScreenRegion childRegion = IntersectRegion(own, HostBounds(c->Controls(i)));
+    for (int j = i + 1; j < c->ControlCount() && !childRegion.empty(); ++j)
       if (c->Controls(j)->Visible()) SubtractRect(childRegion, HostBounds(c->Controls(j)));
     PaintNode(c->Controls(i), canvas, childRegion);
   }

@@ -52,6 +52,16 @@ TScreenSize FixedGlyphExtent(const TGFont& font, const std::string& text) {
   return {Utf8CharCount(text) * ((h + 1) / 2), h};
 }
 
+void TScreenCanvas::FillStripes(const TScreenRect& r, const std::vector<TColor>& colours, bool vertical) {
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const auto at = static_cast<std::int32_t>(i);
+    if (vertical)
+      FillRect({r.Left, r.Top + at, r.Right, r.Top + at + 1}, colours[i]);
+    else
+      FillRect({r.Left + at, r.Top, r.Left + at + 1, r.Bottom}, colours[i]);
+  }
+}
+
 void TRecordingCanvas::FillRect(const TScreenRect& r, TColor rgb) {
   Calls.push_back({TCanvasCall::Fill, r, rgb, 0, 0, {}});
 }

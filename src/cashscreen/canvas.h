@@ -62,6 +62,9 @@ class TScreenCanvas {
                            bool transparent) = 0;
   // A 50 % checkerboard of the colour over r (every other pixel).
   virtual void Checker(const TScreenRect& r, TColor rgb) = 0;
+  // One-pixel stripes over r, colours[i] for row i (vertical) or column i;
+  // the base fills each stripe with FillRect.
+  virtual void FillStripes(const TScreenRect& r, const std::vector<TColor>& colours, bool vertical);
 };
 
 // What the recording canvas keeps of each call.

@@ -3,6 +3,9 @@
 #include <QBrush>
 #include <QFontMetrics>
 #include <QPainter>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "cashscreen/bcomps.h"
 #include "cashscreen/bitmaps.h"
@@ -14,6 +17,43 @@ namespace {
 
 QColor ToQColor(TColor rgb) { return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)); }
 QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+}  // namespace
+
+namespace {
+
+// Realised fonts and their metrics, by type and boldness: making a QFont and
+// its metrics is far dearer than a lookup. Faces change only at start-up and
+// on a parameter change, so the face is part of the key.
+struct TRealised {
+  std::string Face;
+  QFont Font;
+  QFontMetrics Metrics;
+  // Widths of the texts measured so far: screens measure the same captions at every repaint.
+  std::unordered_map<std::string, int> Widths;
+  int Width(const std::string& text) {
+    if (auto it = Widths.find(text); it != Widths.end()) return it->second;
+    if (Widths.size() >= 4096) Widths.clear();
+    const int w = Metrics.horizontalAdvance(QString::fromStdString(text));
+    Widths.emplace(text, w);
+    return w;
+  }
+};
+
+TRealised& Realised(const TGFont& font) {
+  static std::vector<std::unique_ptr<TRealised>> cache(28);
+  const TFontType type = RealisedFontType(font.FontType());
+  std::unique_ptr<TRealised>& slot = cache[static_cast<size_t>(type) * 2 + (font.RealisedBold() ? 1 : 0)];
+  const std::string& face = FontFaceName(type);
+  if (!slot || slot->Face != face) {
+    QFont f(QString::fromStdString(face));
+    f.setStyleHint(type >= ftFixed13 ? QFont::TypeWriter : QFont::SansSerif);
+    f.setPixelSize(RealisedPixelHeight(type));
+    f.setBold(font.RealisedBold());
+    slot = std::make_unique<TRealised>(TRealised{face, f, QFontMetrics(f), {}});
+  }
+  return *slot;
+}
 
 }  // namespace
 
@@ -38,23 +78,38 @@ void TQtScreenCanvas::FrameRect(const TScreenRect& r, TColor rgb) {
 
 void TQtScreenCanvas::TextOut(std::int32_t x, std::int32_t y, const TScreenRect& clip, const std::string& text,
                               const TGFont& font, TColor rgb) {
-  painter_.save();
+  // The clip is set and dropped around the text: cheaper than saving the painter's whole state.
   painter_.setClipRect(ToQRect(clip));
-  const QFont f = RealiseFont(font);
-  painter_.setFont(f);
+  const TRealised& f = Realised(font);
+  painter_.setFont(f.Font);
   painter_.setPen(ToQColor(rgb));
-  painter_.drawText(x, y + QFontMetrics(f).ascent(), QString::fromStdString(text));
-  painter_.restore();
+  painter_.drawText(x, y + f.Metrics.ascent(), QString::fromStdString(text));
+  painter_.setClipping(false);
 }
 
 TScreenSize TQtScreenCanvas::TextExtent(const TGFont& font, const std::string& text) {
-  const QFontMetrics m(RealiseFont(font));
-  return {m.horizontalAdvance(QString::fromStdString(text)), m.height()};
+  TRealised& r = Realised(font);
+  return {r.Width(text), r.Metrics.height()};
 }
 
 TScreenSize TQtMeasureCanvas::TextExtent(const TGFont& font, const std::string& text) {
-  const QFontMetrics m(RealiseFont(font));
-  return {m.horizontalAdvance(QString::fromStdString(text)), m.height()};
+  TRealised& r = Realised(font);
+  return {r.Width(text), r.Metrics.height()};
+}
+
+void TQtScreenCanvas::FillStripes(const TScreenRect& r, const std::vector<TColor>& colours, bool vertical) {
+  if (colours.empty() || r.IsEmpty()) return;
+  const int n = static_cast<int>(colours.size());
+  QImage stripes(vertical ? 1 : n, vertical ? n : 1, QImage::Format_RGB32);
+  for (int i = 0; i < n; ++i) {
+    const TColor c = colours[static_cast<size_t>(i)];
+    stripes.setPixel(vertical ? 0 : i, vertical ? i : 0, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+  }
+  // Nearest-pixel scaling keeps every stripe's colour exact.
+  painter_.save();
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter_.drawImage(QRect(r.Left, r.Top, vertical ? r.Width() : n, vertical ? n : r.Height()), stripes);
+  painter_.restore();
 }
 
 void TQtScreenCanvas::DrawPicture(std::int32_t x, std::int32_t y, const TScreenRect& clip, tNewReusableBitmap& picture,

@@ -27,6 +27,8 @@ class TQtScreenCanvas : public TScreenCanvas {
   void DrawPicture(std::int32_t x, std::int32_t y, const TScreenRect& clip, tNewReusableBitmap& picture,
                    bool transparent) override;
   void Checker(const TScreenRect& r, TColor rgb) override;
+  // One scaled image of the stripes instead of a fill per stripe.
+  void FillStripes(const TScreenRect& r, const std::vector<TColor>& colours, bool vertical) override;
 
  private:
   QPainter& painter_;

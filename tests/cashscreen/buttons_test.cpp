@@ -2,8 +2,12 @@
 
 #include <memory>
 
+#include <QDir>
+
 #include "cashscreen/bbuttons.h"
+#include "cashscreen/qtcanvas.h"
 #include "fakehost.h"
+#include "ui/vqapplication.h"
 
 namespace vq {
 namespace {
@@ -234,6 +238,41 @@ TEST(LayoutText, AtMostTwentyFiveSegments) {
   button.SetText(text);
   button.LayoutText(100, 1000);
   EXPECT_EQ(button.Segments().size(), 25u);
+}
+
+TEST(Button, Screenshot) {
+  EnsureApplication();
+  QDir().mkpath("screenshots");
+  TGPanel screen;
+  screen.SetBounds(0, 0, 430, 70);
+  const struct {
+    const char* Text;
+    TButtonLayout Layout;
+    bool Badge, Enabled, Down;
+  } buttons[] = {{"Pay", bl3D, false, true, false},
+                 {"Soup of the day", blGrad, true, true, false},
+                 {"Bill", blFlaredUp, true, true, false},
+                 {"Pressed", bl3D, false, true, true},
+                 {"Disabled", blGrad, false, false, false}};
+  int x = 5;
+  for (const auto& b : buttons) {
+    auto* button = new TGButton(&screen);
+    button->SetParent(&screen);
+    button->SetBounds(x, 5, 80, 60);
+    button->SetButtonLayout(b.Layout);
+    button->SetColor(0x60A0C0);
+    button->SetText(b.Text);
+    button->SetEnabled(b.Enabled);
+    button->SetDown(b.Down);
+    if (b.Badge) {
+      button->BLabel()->Font()->SetFontType(ftProp11);
+      button->BLabel()->SetColor(screen::TColor(0x00FF00));
+      button->BLabel()->SetNumber(12);
+      button->BLabel()->SetVisible(true);
+    }
+    x += 85;
+  }
+  EXPECT_TRUE(PaintScreenImage(&screen).save("screenshots/buttons.png"));
 }
 
 }  // namespace
