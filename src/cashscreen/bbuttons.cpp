@@ -189,26 +189,28 @@ void TGCustomButton::SetButtonStyle(TButtonStyle value) {
 
 void TGCustomButton::SetButtonLayout(TButtonLayout value) {
   buttonLayout_ = value;
+  if (RestoreRaisedStyle()) return;
+  if (EffectiveLayout() == blFlat) SetPanelStyle(psNormal);
+  if (EffectiveLayout() == blLabel) {
+    SetPanelStyle(psNormal);
+    SetShadowWidth(0);
+    SetEnabled(false);
+  }
+}
+
+bool TGCustomButton::RestoreRaisedStyle() {
   switch (EffectiveLayout()) {
     case bl3D:
       SetPanelStyle(ps3d);
-      break;
+      return true;
     case blGrad:
       SetPanelStyle(ps3dGrad);
-      break;
-    case blFlat:
-      SetPanelStyle(psNormal);
-      break;
+      return true;
     case blFlaredUp:
       SetPanelStyle(psFlaredUp);
-      break;
-    case blLabel:
-      SetPanelStyle(psNormal);
-      SetShadowWidth(0);
-      SetEnabled(false);
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
 }
 
@@ -254,19 +256,7 @@ void TGCustomButton::SetPressedLook(bool pressed) {
     if (PanelStyle() == ps3dGrad) SetPanelStyle(ps3dGradPressed);
     if (PanelStyle() == psFlaredUp) SetPanelStyle(psFlaredUpPressed);
   } else {
-    switch (EffectiveLayout()) {
-      case bl3D:
-        SetPanelStyle(ps3d);
-        break;
-      case blGrad:
-        SetPanelStyle(ps3dGrad);
-        break;
-      case blFlaredUp:
-        SetPanelStyle(psFlaredUp);
-        break;
-      default:
-        break;
-    }
+    RestoreRaisedStyle();
   }
   const std::int32_t shift = EffectiveLayout() == blGrad ? 1 : ShadowWidth();
   if (shift > 0) Repaint();

@@ -181,6 +181,8 @@ class TGCustomButton : public TGCustomBMPPanel {
 
  private:
   void SetPressedLook(bool pressed);
+  // The unpressed style of the raised layouts (3-D, gradient, flared); false for the others.
+  bool RestoreRaisedStyle();
   bool WordWrap(std::int32_t width, std::int32_t height);
   bool BreakText(std::int32_t width);
   bool Fits(std::int32_t width, std::int32_t height) const;
