@@ -247,10 +247,12 @@ void TPropEditDeviceDriverDeviceConfigV1::ButtonClick(TEditInfo& info) {
   if (driver == nullptr || !EditDeviceDriverConfig(*driver)) TvqStringPropertyWithFormEdit::ButtonClick(info);
 }
 
-bool DefaultHexSequenceEdit(std::string&) {
+bool NoHexSequenceForm(std::string&) {
   WriteToLog(0, "Byte sequence: the designers' form is not installed");
   return false;
 }
+
+bool DefaultHexSequenceEdit(std::string& text) { return HexSequenceEditHook(text); }
 
 bool TPropEditCommonHEXSequence::GetAttribute(int attribute) {
   if (attribute == paDialog || attribute == paReadOnly) return PropCount != 0;
