@@ -273,6 +273,8 @@ void RegisterDeviceDriverConfigEditor() {
     // the default editors.
     RegisterPropertyEditor(VQ_TYPEINFO(THEXDeviceDriverProperty), TDeviceDriver::StaticClass(), "",
                            THexProperty::StaticEditorClass());
+    RegisterPropertyEditor(VQ_TYPEINFO(TLSTDeviceDriverProperty), TDeviceDriver::StaticClass(), "",
+                           TPropEditDeviceDriverListParams::StaticEditorClass());
     RegisterPropertyEditor(VQ_TYPEINFO(TBLBDeviceDriverProperty), TDeviceDriver::StaticClass(), "",
                            TvqStringPropertyWithFormEdit::StaticEditorClass());
     RegisterPropertyEditor(VQ_TYPEINFO(TDeviceDriverLinkTypePrp), TDeviceDriver::StaticClass(), "",
