@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/localize.h"
+#include "designers/devicesync.h"
 #include "designers/driverlist.h"
 #include "domain/cashconfig.h"
 #include "domain/devices.h"
 #include "domain/parameters.h"
 #include "domain/stations.h"
 #include "kernel/programcontext.h"
-#include "refs/classif.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
@@ -284,15 +284,10 @@ void TDeviceTreeModel::SelectModuleRow(const std::string& fileName, int32_t numb
 }
 
 bool TDeviceTreeModel::ActiveLinkedDevice(const THardNode& node) const {
-  IPtr<IClassifierItem> owner;
-  if (edited_ == nullptr || !Supports(static_cast<TObject*>(edited_), owner)) return false;
-  for (int32_t i = 0; i < owner->GetChildCountIntf(); ++i) {
-    auto* device = ObjectAs<TVQ7Device>(static_cast<TObject*>(owner->GetChildIntf(i)));
-    if (device == nullptr || device->FStatus != rsActive || !SameText(device->FModule.Value(), node.FileName) ||
-        device->FModuleNum != node.Number)
-      continue;
-    if (!device->GetIsDrawer() || DrawersAreDevices()) return true;
-  }
+  for (TVQ7Device* device : StationDevices(edited_))
+    if (device->FStatus == rsActive && SameText(device->FModule.Value(), node.FileName) &&
+        device->FModuleNum == node.Number && (!device->GetIsDrawer() || DrawersAreDevices()))
+      return true;
   return false;
 }
 

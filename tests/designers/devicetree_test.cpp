@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "devicetree_fixture.h"
+
 #include <string>
 #include <vector>
 
@@ -16,111 +18,6 @@
 
 namespace vq {
 namespace {
-
-// Station 1 of group 10 holds a host with a chain slot, two COM slots and
-// two drawer slots; its first COM slot holds a printer. The module list
-// knows a second printer, a COM extender, a drawer, a chain module, a
-// one-per-class video driver and a one-instance language driver.
-class DeviceTree : public test::KernelFixture {
- protected:
-  DeviceTree() {
-    StartBaseReferenceManager(false, "STATION1");
-    params_ = test::RegisterLoaded<TParameters>(kParametersRefNo, "PARAMETERS");
-    groups_ = test::RegisterLoaded<TCashGroups>(kCashGroupsRefNo, "CASHGROUPS");
-    stations_ = test::RegisterLoaded<TCashesList>(kStationsRefNo, "CASHES");
-    const struct {
-      const char* file;
-      const char* name;
-      int32_t aClass;
-      int32_t flags;
-      int32_t socket;
-    } modules[] = {
-        {"host.dll", "Host", 1100, wmfWindows | kSlotChain | kSlotCom | kSlotDrawer, 0},
-        {"prn.dll", "Printer", 1180, wmfWindows, kSlotCom},
-        {"prn2.dll", "Printer two", 1180, wmfWindows, kSlotCom},
-        {"ext.dll", "Extender", 1120, wmfWindows | kSlotCom, kSlotCom},
-        {"ext2.dll", "Extender two", 1120, wmfWindows | kSlotCom, kSlotCom},
-        {"drw.dll", "Drawer", 1220, wmfWindows, kSlotDrawer},
-        {"chain.dll", "Chain", 1170, wmfWindows, kSlotChain},
-        {"video.dll", "Video", 1100, wmfWindows | wmfSingleOfClass, 0},
-        {"lang.dll", "Language", 2100, wmfWindows | wmfSingleInstance, 0},
-    };
-    for (const auto& m : modules) {
-      auto* d = new TWModDescript;
-      d->FFileName = m.file;
-      d->FDispName = m.name;
-      d->FAClass = m.aClass;
-      d->FFlags = m.flags;
-      d->FSocket = m.socket;
-      d->FComOut = 2;
-      d->FDrwOut = 2;
-      d->FAppType = 0x04 | 0x08;
-      GetWorkModDescList(false)->AddSorted(d);
-    }
-    group_ = static_cast<TCashGroup*>(groups_->CreateItem(10));
-    station_ = static_cast<TCashStation*>(stations_->CreateItem(1));
-    station_->FCashGroup = TLinkToCashGroup(10);
-    station_->ConfigList->Add("host.dll", 0, 0);
-    TCashConfig* printer = station_->ConfigList->Add("prn.dll", 0, 0);
-    printer->FHostName = "host.dll";
-    printer->FHostNum = 0 + 256 * 1;
-  }
-  ~DeviceTree() override {
-    ModuleClipboard().reset();
-    model_.reset();
-    GetWorkModDescList(false)->FreeAll();
-    StopBaseReferenceManager();
-  }
-
-  TDeviceTreeModel& Model() {
-    if (!model_) {
-      model_ = std::make_unique<TDeviceTreeModel>();
-      model_->Events.OnModuleModifying = [this] {
-        events_.push_back("modifying");
-        return allowEdit_;
-      };
-      model_->Events.OnDeviceChanged = [this] {
-        events_.push_back(model_->SelectedNode() ? "selected " + model_->SelectedNode()->FileName : "selected none");
-      };
-      model_->Events.OnModuleModified = [this] { events_.push_back("modified"); };
-      model_->Events.OnDropRestricted = [this](const std::string& text) { restrictions_.push_back(text); };
-      model_->SetEditedItem(station_);
-    }
-    return *model_;
-  }
-  std::vector<std::string> Rows() {
-    std::vector<std::string> rows;
-    for (int32_t i = 0; i < Model().RowCount(); ++i) rows.push_back(TDeviceTreeModel::RowText(*Model().RowNode(i)));
-    return rows;
-  }
-  // The row of the first node of that slot kind and index.
-  int32_t SlotRow(int32_t kind, int32_t index) {
-    for (int32_t i = 0; i < Model().RowCount(); ++i)
-      if (Model().RowNode(i)->SlotKind == kind && Model().RowNode(i)->SlotIndex == index) return i;
-    return -1;
-  }
-  TWModDescript* Descript(const char* file) { return GetWorkModDescList(false)->FindModule(file, 0); }
-  bool DropDescript(const char* file, int32_t row) {
-    TCoreDragContainer drag(*Descript(file), nullptr);
-    Model().DragEnter(drag);
-    return Model().Drop(drag, row);
-  }
-  void SetParameter(int32_t ident, int32_t value) {
-    auto* p = static_cast<TParameter*>(params_->CreateItem(ident));
-    p->FShortValue = value;
-  }
-
-  test::TScriptedContext context_;
-  TParameters* params_ = nullptr;
-  TCashGroups* groups_ = nullptr;
-  TCashesList* stations_ = nullptr;
-  TCashGroup* group_ = nullptr;
-  TCashStation* station_ = nullptr;
-  std::unique_ptr<TDeviceTreeModel> model_;
-  std::vector<std::string> events_;
-  std::vector<std::string> restrictions_;
-  bool allowEdit_ = true;
-};
 
 TEST_F(DeviceTree, RowsShowTheTreeOfTheStation) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Host", "   ", "Printer #1", "   ", "   ", "   "}));
