@@ -1,6 +1,10 @@
 #include "designers/devicesync.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/errors.h"
 #include "core/localize.h"
@@ -85,37 +89,61 @@ TLogicalDeviceSync::TLogicalDeviceSync(TReferentItem* item, TDeviceTreeModel& tr
   };
 }
 
+namespace {
+
+// A module's place (class, file, number, module ident, host number, slot)
+// or, with host and slot -1, its identity wherever it sits. The file is
+// compared exactly for a place and without case for an identity.
+struct TModuleKey {
+  std::string_view File;
+  int32_t Class, Number, Ident, Host, Slot;
+  bool Place() const { return Host >= 0; }
+  bool operator==(const TModuleKey& o) const {
+    return Class == o.Class && Number == o.Number && Ident == o.Ident && Host == o.Host && Slot == o.Slot &&
+           (Place() ? File == o.File : SameText(File, o.File));
+  }
+};
+
+struct TModuleKeyHash {
+  size_t operator()(const TModuleKey& k) const {
+    size_t h = size_t(k.Class) * 1000003u ^ size_t(k.Number) * 8191u ^ size_t(k.Ident) * 131u ^ size_t(k.Host) * 17u ^
+               size_t(k.Slot);
+    for (char c : k.File) h = h * 31u + size_t(k.Place() ? c : std::toupper(static_cast<unsigned char>(c)));
+    return h;
+  }
+};
+
+}  // namespace
+
 TDeviceSyncResult TLogicalDeviceSync::Compare() const {
   TDeviceSyncResult result;
   TCashConfList* stored = ConfigListOf(static_cast<TObject*>(item_));
   if (stored == nullptr) return result;
+  // Indexes keep the comparison linear: it runs after every change.
+  std::unordered_map<TModuleKey, TCashConfig*, TModuleKeyHash> entries;
+  entries.reserve(size_t(stored->GetCount()));
+  for (int32_t k = stored->GetCount() - 1; k >= 0; --k) {
+    TCashConfig* e = stored->Config(k);
+    entries[{e->FFileName, e->FModClass, e->FNumber, e->FModIdent, e->HostNumber(), e->HostSlot()}] = e;
+  }
+  std::unordered_set<TModuleKey, TModuleKeyHash> present;
   THardNodeList& nodes = tree_.Config().AllNodes();
   for (int32_t i = 0; i < nodes.GetCount(); ++i) {
     THardNode* node = nodes.Node(i);
     if (!node->HasModule() || node->Descript == nullptr) continue;
+    present.insert({node->FileName, node->Descript->FAClass, node->Number, node->ModIdent, -1, -1});
     const int32_t hostNumber = node->Host ? node->Host->Number : 0;
-    TCashConfig* match = nullptr;
-    for (int32_t k = 0; k < stored->GetCount() && match == nullptr; ++k) {
-      TCashConfig* e = stored->Config(k);
-      if (e->FModClass == node->Descript->FAClass && e->FFileName == node->FileName && e->FNumber == node->Number &&
-          e->FModIdent == node->ModIdent && e->HostNumber() == hostNumber && e->HostSlot() == node->SlotIndex)
-        match = e;
-    }
-    if (match == nullptr)
+    const auto match = entries.find(
+        {node->FileName, node->Descript->FAClass, node->Number, node->ModIdent, hostNumber, node->SlotIndex});
+    if (match == entries.end())
       result.New.push_back(node);
-    else if (node->Host != nullptr && !SameText(match->FHostName, node->Host->FileName))
+    else if (node->Host != nullptr && !SameText(match->second->FHostName, node->Host->FileName))
       result.Rehosted.push_back(node);
   }
   for (int32_t k = 0; k < stored->GetCount(); ++k) {
     TCashConfig* e = stored->Config(k);
     if (e->FModClass != kPrinterClass && e->FModClass != kDrawerClass && e->FModClass != kInterfaceClass) continue;
-    bool present = false;
-    for (int32_t i = 0; i < nodes.GetCount() && !present; ++i) {
-      const THardNode* node = nodes.Node(i);
-      present = node->HasModule() && ModuleClass(*node) == e->FModClass && SameText(node->FileName, e->FFileName) &&
-                node->Number == e->FNumber && node->ModIdent == e->FModIdent;
-    }
-    if (!present) result.Removed.push_back(e);
+    if (present.count({e->FFileName, e->FModClass, e->FNumber, e->FModIdent, -1, -1}) == 0) result.Removed.push_back(e);
   }
   return result;
 }
