@@ -37,10 +37,6 @@ constexpr int32_t kDrawersAsDevicesParam = 112;
 constexpr size_t kModuleNameLength = 12;
 constexpr size_t kNetNameLength = 32;
 
-bool DrawersAreDevices() {
-  return GetParameter(kDrawersAsDevicesParam) == nullptr || GetParamBool(kDrawersAsDevicesParam, true);
-}
-
 int32_t ModuleClass(const THardNode& node) { return node.Descript ? node.Descript->FAClass : 0; }
 
 // "Name #n" with the instance number counted from 1.
@@ -60,6 +56,10 @@ std::string FileWithoutExtension(const std::string& file) {
 }
 
 }  // namespace
+
+bool DrawersAreDevices() {
+  return GetParameter(kDrawersAsDevicesParam) == nullptr || GetParamBool(kDrawersAsDevicesParam, true);
+}
 
 std::vector<TVQ7Device*> StationDevices(TReferentItem* item) {
   std::vector<TVQ7Device*> devices;

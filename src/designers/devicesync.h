@@ -25,6 +25,8 @@ extern tErrorDescr eSecondDrawer;  // 5078
 // The devices of the station item that are not deleted (none for others).
 std::vector<TVQ7Device*> StationDevices(TReferentItem* item);
 
+// Parameter 112 (cash drawers are logical devices); missing counts as on.
+bool DrawersAreDevices();
 // Module classes of a station that get a logical device: printers and
 // fiscal printers, drawers while parameter 112 is on (missing = on).
 bool NeedsLogicalDevice(int32_t moduleClass);

@@ -18,7 +18,6 @@ namespace vq {
 
 namespace {
 
-constexpr int32_t kDrawersAsDevicesParam = 112;
 constexpr int32_t kReferenceGroupParam = 342;
 
 constexpr int32_t wmfNotOffered = 0x01 | 0x40;
@@ -26,11 +25,6 @@ constexpr int32_t kStationAppType = 0x04;
 constexpr int32_t kGroupAppType = 0x08;
 
 constexpr int32_t kSlotKinds[] = {kSlotChain, kSlotCom, kSlot40000, kSlotDrawer, kSlot100000, kSlot200000};
-
-// Parameter 112: a missing one counts as on.
-bool DrawersAreDevices() {
-  return GetParameter(kDrawersAsDevicesParam) == nullptr || GetParamBool(kDrawersAsDevicesParam, true);
-}
 
 std::string DisplayName(const THardNode& node) { return node.Descript ? node.Descript->FDispName : node.FileName; }
 

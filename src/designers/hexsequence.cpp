@@ -104,25 +104,24 @@ int DosCodePageOf(int windowsCodePage) {
 
 int THexSequenceModel::CharCodePage() const { return oemMode_ ? DosCodePageOf(SystemCodePage()) : SystemCodePage(); }
 
-std::string THexSequenceModel::HexFieldText() const {
+namespace {
+
+// One group per byte, formatted.
+std::string GroupText(std::string_view bytes, const char* format) {
   std::string text;
   char group[8];
-  for (unsigned char b : value_) {
-    std::snprintf(group, sizeof group, "%-2X ", unsigned(b));
+  for (unsigned char b : bytes) {
+    std::snprintf(group, sizeof group, format, unsigned(b));
     text += group;
   }
   return text;
 }
 
-std::string THexSequenceModel::DecFieldText() const {
-  std::string text;
-  char group[8];
-  for (unsigned char b : value_) {
-    std::snprintf(group, sizeof group, "%-3u ", unsigned(b));
-    text += group;
-  }
-  return text;
-}
+}  // namespace
+
+std::string THexSequenceModel::HexFieldText() const { return GroupText(value_, "%-2X "); }
+
+std::string THexSequenceModel::DecFieldText() const { return GroupText(value_, "%-3u "); }
 
 std::string THexSequenceModel::CharFieldText() const { return WideToUtf8(DecodeBytes(value_, CharCodePage())); }
 
