@@ -42,6 +42,7 @@
 #include "inspector/enumlinks.h"
 #include "inspector/extlinks.h"
 #include "inspector/largeimages.h"
+#include "inspector/linklists.h"
 #include "inspector/longsetedit.h"
 #include "inspector/pricetypeparents.h"
 #include "inspector/propreg.h"
@@ -433,11 +434,25 @@ bool OlapFieldAxis(TUserEnumProperty& e, int64_t v) {
   return true;
 }
 
+// The modes a cube field may take, by the source of its cube (the first
+// field's): a cube of the SQL-query scheme aggregates, computes formulas and
+// divides; any other source has no external fields; without either, all.
+bool FieldCalculationMode(TUserEnumProperty& e, int64_t v) {
+  auto* field = ObjectAs<Tvq7OlapCubeField>(e.GetComponent(0));
+  TReferentCollection* cubes = field ? GetCollectionByRefNo(kOlapCubesRefNo, true, false) : nullptr;
+  auto* cube = cubes ? cubes->Find<Tvq7OlapCube>(field->GetOwnerCubeIdent()) : nullptr;
+  auto* source = cube ? RefItemOf<Tvq7OlapCubeScheme>(kOlapCubeSchemesRefNo, cube->FScheme) : nullptr;
+  if (source == nullptr) return true;
+  if (source->GetIdent() == kSQLCubeSchemeIdent) return v == fcmAggregate || v == fcmDoFormula || v == fcmDivision;
+  return v != fcmExtSource;
+}
+
 const TDomainEnumRule kEnumRules[] = {
     {"TSysOriginView", nullptr, true},
     {"TOlapFieldAxisEdit", OlapFieldAxis},
     {"TMCRObjectTypeEdit", McrObjectType},
     {"TCubeSourceTypeProperty", [](TUserEnumProperty&, int64_t v) { return v != cstPRM; }},
+    {"TFieldCalculationModeProperty", FieldCalculationMode},
     {"TTradeAffiliationEdit",
      [](TUserEnumProperty&, int64_t v) { return v == gatInherited || v == gatAdded || v == gatRemoved; }},
 };
@@ -629,6 +644,8 @@ void RegisterDomainLinkEditors() {
   reg(integer, "TDiscount", "McrAlgorithm", TDiscountMcrAlgorithmEdit::StaticEditorClass());
   reg(TypeInfoOf<TMcrObjectType>(), "TMcrAlgorithm", "ObjType", TMCRObjectTypeEdit::StaticEditorClass());
   reg(TypeInfoOf<tdDimAxis>(), "Tvq7OlapCubeField", nullptr, TOlapFieldAxisEdit::StaticEditorClass());
+  reg(TypeInfoOf<TFieldCalculationMode>(), "Tvq7OlapCubeField", nullptr,
+      TFieldCalculationModeProperty::StaticEditorClass());
   reg(integer, "TServiceCheck", "Maket", TServiceCheckMaketProperty::StaticEditorClass());
   reg(integer, "TRestrictedReferentItem", "EditRight", TEditRightEdit::StaticEditorClass());
   reg(integer, "TMaketSchemeDetail", "XMLMaket", TDocumentViewMaketEditor::StaticEditorClass());
@@ -654,6 +671,7 @@ void RegisterDomainLinkEditors() {
   reg(VQ_TYPEINFO(TxsSQLList), nullptr, nullptr, TxsSqlQueryEditor::StaticEditorClass());
   regProp("TVQ7MenuItem", "TVQ7MenuItem", "RecommendedMenuItems", TRecommendedMenuItemsProperty::StaticEditorClass());
   RegisterSmallDomainEditors();
+  RegisterLinkListEditors();
   RegisterAccountEditors();
   RegisterDesignEditors();
   RegisterDialogEditors();

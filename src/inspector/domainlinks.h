@@ -120,6 +120,7 @@ VQ_DOMAIN_EDITOR(TSysOriginView, TDomainEnumProperty);
 VQ_DOMAIN_EDITOR(TMCRObjectTypeEdit, TDomainEnumProperty);
 VQ_DOMAIN_EDITOR(TCubeSourceTypeProperty, TDomainEnumProperty);
 VQ_DOMAIN_EDITOR(TOlapFieldAxisEdit, TDomainEnumProperty);
+VQ_DOMAIN_EDITOR(TFieldCalculationModeProperty, TDomainEnumProperty);
 
 class TSelPageParameterEdit : public TDomainLinkProperty {
   VQ_PROPERTY_EDITOR(TSelPageParameterEdit, TDomainLinkProperty);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "inspector/stdeditors.h"
+#include "rtl/classes.h"
 #include "rtl/hook.h"
 
 class QWidget;

@@ -89,10 +89,12 @@ class TXSDvqListBySIFREditor : public TXSDvqListBySomePropEditor {
 };
 
 // The form of links to items of any collection (the shell installs it):
-// caption, the collection, the items in and out; true when closed with OK.
-bool DefaultXsdItemListForm(const std::string& caption, int32_t refNo, std::vector<TReferentItem*>& items);
-inline Hook<bool(const std::string& caption, int32_t refNo, std::vector<TReferentItem*>& items)> XsdItemListFormHook{
-    &DefaultXsdItemListForm};
+// caption, the collections new links may name, the items in and out; true
+// when closed with OK. Schema lists and the inspector's link lists use it.
+bool DefaultXsdItemListForm(const std::string& caption, const std::vector<int32_t>& refNos,
+                            std::vector<TReferentItem*>& items);
+inline Hook<bool(const std::string& caption, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items)>
+    XsdItemListFormHook{&DefaultXsdItemListForm};
 
 void RegisterXsdLinkEditors();
 

@@ -90,10 +90,11 @@ bool ShowAnyItemsModal(TfmRefAnyItems& form) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-bool EditAnyItemsList(const std::string& caption, int32_t refNo, std::vector<TReferentItem*>& items) {
+bool EditAnyItemsList(const std::string& caption, const std::vector<int32_t>& refNos,
+                      std::vector<TReferentItem*>& items) {
   TAnyItemLinks links;
   links.AddLinks(items);
-  TfmRefAnyItems form({refNo}, &links, caption);
+  TfmRefAnyItems form(refNos, &links, caption);
   form.AfterConstruction(nullptr, false);
   form.FormShow();
   if (!ProgramDialogs().RunModal(&ShowAnyItemsModal, form)) return false;

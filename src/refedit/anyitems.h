@@ -57,7 +57,8 @@ bool ShowAnyItemsModal(TfmRefAnyItems& form);
 
 // Edits a list of items in the form: items in, the targets of the links
 // left on OK out (missing targets dropped); new links name items of
-// refNo's collection. False, items untouched, when cancelled.
-bool EditAnyItemsList(const std::string& caption, int32_t refNo, std::vector<TReferentItem*>& items);
+// refNos' collections. False, items untouched, when cancelled.
+bool EditAnyItemsList(const std::string& caption, const std::vector<int32_t>& refNos,
+                      std::vector<TReferentItem*>& items);
 
 }  // namespace vq

@@ -9,11 +9,14 @@
 
 #include "domain/cardreaders.h"
 #include "domain/classifications.h"
+#include "domain/classinfos.h"
 #include "domain/collection_fixture.h"
 #include "domain/currencies.h"
 #include "domain/devices.h"
 #include "domain/discounts.h"
+#include "domain/employees.h"
 #include "domain/extbases.h"
+#include "domain/generatedprops.h"
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
@@ -23,6 +26,7 @@
 #include "domain/parameters.h"
 #include "domain/prices.h"
 #include "domain/receipts.h"
+#include "domain/reportitems.h"
 #include "domain/selectors.h"
 #include "domain/selectortypes.h"
 #include "domain/selectorusage.h"
@@ -30,8 +34,10 @@
 #include "domain/stations.h"
 #include "domain/tradegroups.h"
 #include "inspector/domainlinks.h"
+#include "inspector/linklists.h"
 #include "inspector/suitfilters.h"
 #include "inspector/tradeaffil.h"
+#include "inspector/xsdlinks.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -306,6 +312,110 @@ TEST_F(DomainLinks, NarrowedEnumerations) {
   TCubeSourceTypeProperty source(nullptr, 0, nullptr);
   EXPECT_FALSE(source.Rule()->Offers(source, cstPRM));
   EXPECT_TRUE(source.Rule()->Offers(source, cstSQL));
+}
+
+TEST_F(DomainLinks, ACubeFieldsCalculationModesFollowItsCubesScheme) {
+  auto* schemes = RegisterLoaded<Tvq7OlapCubeSchemes>(kOlapCubeSchemesRefNo, "OLAPCUBESCHEMES");
+  auto* cubes = RegisterLoaded<Tvq7OlapCubes>(kOlapCubesRefNo, "OLAPCUBES");
+  schemes->CreateItem(kSQLCubeSchemeIdent);
+  schemes->CreateItem(3);
+  auto cube = [&](int32_t ident, int32_t scheme) {
+    auto* c = ObjectAs<Tvq7OlapCube>(static_cast<TObject*>(cubes->CreateItem(ident)));
+    c->FScheme = scheme;
+    return c;
+  };
+  Tvq7OlapCubeField loose;
+  const std::vector<int64_t> all{fcmNone,      fcmDefValued, fcmAggregate, fcmDoFormula,
+                                 fcmCondition, fcmExtSource, fcmUndefined, fcmDivision};
+  struct Case {
+    const char* what;
+    Tvq7OlapCube* cube;
+    std::vector<int64_t> offered;
+  } cases[] = {
+      {"a cube of its own SQL query", cube(1, kSQLCubeSchemeIdent), {fcmAggregate, fcmDoFormula, fcmDivision}},
+      {"a cube of another scheme",
+       cube(2, 3),
+       {fcmNone, fcmDefValued, fcmAggregate, fcmDoFormula, fcmCondition, fcmUndefined, fcmDivision}},
+      {"a cube without a scheme", cube(4, 0), all},
+      {"a field of no cube", nullptr, all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TObject* field = c.cube ? static_cast<TObject*>(c.cube->GetFields()->CreateItem(1)) : &loose;
+    TFieldCalculationModeProperty editor(nullptr, 1, nullptr);
+    Bind(editor, {field}, "CalculationType");
+    std::vector<int64_t> offered;
+    for (int64_t v : all)
+      if (editor.SuitableIndex(v)) offered.push_back(v);
+    EXPECT_EQ(offered, c.offered);
+  }
+}
+
+TEST_F(DomainLinks, AGeneratedTypesClassListIsEditedAsLinksAndSavedAtOnce) {
+  auto* infos = RegisterLoaded<TClassInfos>(kClassInfosRefNo, "CLASSINFOS");
+  auto* types = RegisterLoaded<TGeneratedPropTypes>(kGeneratedPropTypesRefNo, "GENERATEDPROPTYPES");
+  for (int32_t ident : {10, 11, 12}) infos->CreateItem(ident);
+  auto* type = ObjectAs<TGeneratedPropType>(static_cast<TObject*>(types->CreateItem(1)));
+  type->FName = dynstr040("Weight");
+  type->GetClassInfos()->CreateItem(10);
+  type->GetClassInfos()->CreateItem(11);
+  auto listed = [&] {
+    std::vector<int32_t> idents;
+    for (int32_t i = 0; i < type->GetClassInfos()->GetCount(); ++i)
+      idents.push_back(type->GetClassInfos()->GetItem(i)->GetIdent());
+    return idents;
+  };
+  TClassInfosListProperty editor(nullptr, 1, nullptr);
+  Bind(editor, {type}, "ClassInfos");
+  EXPECT_EQ(editor.Value(), "2 item types");
+  EXPECT_TRUE(editor.GetAttribute(paDialog));
+  EXPECT_TRUE(editor.GetAttribute(paReadOnly));
+  EXPECT_FALSE(editor.GetAttribute(paMultiSelect));
+
+  bool ok = true;
+  std::string caption;
+  std::vector<int32_t> offered;
+  XsdItemListFormHook.Set(
+      [&](const std::string& c, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items) {
+        caption = c;
+        EXPECT_EQ(refNos, std::vector<int32_t>{kClassInfosRefNo});
+        offered.clear();
+        for (TReferentItem* item : items) offered.push_back(item->GetIdent());
+        items = {infos->Find(12), infos->Find(10)};
+        return ok;
+      });
+  ScopeExit reset([] { XsdItemListFormHook.Reset(); });
+  TEditInfo info;
+  // Saved at once: the edit ends as unchanged, the item is no longer being edited.
+  EXPECT_THROW(editor.ButtonClick(info), EPropertyUnchanged);
+  EXPECT_EQ(caption, "Extended property 'Weight' types list");
+  EXPECT_EQ(offered, (std::vector<int32_t>{10, 11}));
+  EXPECT_EQ(listed(), (std::vector<int32_t>{10, 12})) << "the list keeps ident order";
+  EXPECT_FALSE(type->IsEditing());
+  // Cancelled: nothing changes.
+  ok = false;
+  EXPECT_THROW(editor.ButtonClick(info), EPropertyUnchanged);
+  EXPECT_EQ(listed(), (std::vector<int32_t>{10, 12}));
+  // An edit already open keeps the change for its own save.
+  ok = true;
+  type->BeginEdit();
+  EXPECT_NO_THROW(editor.ButtonClick(info));
+  EXPECT_TRUE(type->IsEditing());
+  type->Cancel();
+  // A refused save passes its error on and leaves no edit open.
+  type->FName = dynstr040("");
+  EXPECT_THROW(editor.ButtonClick(info), Exception);
+  EXPECT_FALSE(type->IsEditing());
+  // One item at a time.
+  auto* other = ObjectAs<TGeneratedPropType>(static_cast<TObject*>(types->CreateItem(2)));
+  TClassInfosListProperty both(nullptr, 2, nullptr);
+  Bind(both, {type, other}, "ClassInfos");
+  try {
+    both.ButtonClick(info);
+    ADD_FAILURE() << "two items edited at once";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TClassInfosListProperty.Edit: single instance editing supported only");
+  }
 }
 
 TEST_F(DomainLinks, AComboModifiersMenuItemMayRenameTheModifier) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/longset.h"
@@ -49,6 +50,7 @@
 #include "inspector/smalleditprops.h"
 #include "inspector/valueeditors.h"
 #include "inspector/valuerows.h"
+#include "inspector/xsdlinks.h"
 #include "refs/classprops.h"
 #include "refs/custprops.h"
 #include "refs/refcollection.h"
@@ -462,6 +464,62 @@ TEST_F(ValueDemo, StatusRowsOfACubeAndOfACashGroupOnTheReportServer) {
   EXPECT_EQ(std::count(subRows.begin(), subRows.end(), "ReportServerID"), 0);
   EXPECT_EQ(std::count(subRows.begin(), subRows.end(), "CashGroupID"), 0);
   EXPECT_EQ(std::count(subRows.begin(), subRows.end(), "LastGlobalShift"), 1);
+}
+
+TEST_F(ValueDemo, AScheduledReportsRecipientsAreEditedAsLinksToRolesAndEmployees) {
+  TReferentCollection* roles = GetCollectionByRefNo(kRolesRefNo, true, true);
+  TReferentCollection* employees = GetCollectionByRefNo(kEmployeesRefNo, true, true);
+  TReferentCollection* reports = GetCollectionByRefNo(kScheduledReportsRefNo, true, true);
+  TReferentCollection* recipients = GetCollectionByRefNo(kScheduledReportRecipientsRefNo, true, true);
+  ASSERT_TRUE(roles && employees && reports && recipients);
+  ASSERT_GE(roles->GetCount(), 2);
+  ASSERT_GE(employees->GetCount(), 1);
+  TReferentItem* firstRole = roles->Item(0);
+  TReferentItem* secondRole = roles->Item(1);
+  TReferentItem* employee = employees->Item(0);
+  auto* report = ObjectAs<TScheduledReport>(static_cast<TObject*>(reports->CreateNewItem(0)));
+  report->Post();
+  auto add = [&](TReferentItem* target) {
+    auto* r = ObjectAs<TScheduledReportRecipient>(static_cast<TObject*>(recipients->CreateNewItem(0)));
+    r->FRefNo = target->GetCollection()->GetRefID();
+    r->FObjID = target->GetIdent();
+    r->FParent = report->GetIdent();
+    r->Post();
+    return r->GetIdent();
+  };
+  add(firstRole);
+  const int32_t kept = add(employee);
+  auto row = Row({report}, "ReceipientsList");
+  ASSERT_STREQ(row->EditorClassName(), "TPropEditScheduledReportRecipients");
+  EXPECT_EQ(Text(*row), "[2 items]");
+  EXPECT_TRUE(row->GetAttribute(paDialog));
+  EXPECT_FALSE(row->GetAttribute(paMultiSelect));
+
+  std::vector<TReferentItem*> offered;
+  XsdItemListFormHook.Set(
+      [&](const std::string& caption, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items) {
+        EXPECT_EQ(refNos, (std::vector<int32_t>{kRolesRefNo, kEmployeesRefNo}));
+        // A scheduled report is named by its OLAP report.
+    EXPECT_EQ(caption, "Scheduled report '" + report->GetName() + "' recipients list");
+        offered = items;
+        items = {employee, secondRole};
+        return true;
+      });
+  ScopeExit reset([] { XsdItemListFormHook.Reset(); });
+  TEditInfo info;
+  EXPECT_THROW(row->ButtonClick(info), EPropertyUnchanged);
+  EXPECT_EQ(offered, (std::vector<TReferentItem*>{firstRole, employee}));
+  // The first role's recipient went, the employee's kept its item, the second role was added.
+  std::vector<std::pair<int32_t, int32_t>> left;
+  for (int32_t i = 0; i < recipients->GetCount(); ++i) {
+    auto* r = ObjectAs<TScheduledReportRecipient>(static_cast<TObject*>(recipients->Item(i)));
+    if (r != nullptr && r->FParent == report->GetIdent()) left.emplace_back(r->FRefNo, r->FObjID);
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::pair<int32_t, int32_t>>{{kRolesRefNo, secondRole->GetIdent()},
+                                                            {kEmployeesRefNo, employee->GetIdent()}}));
+  EXPECT_NE(recipients->Find(kept), nullptr) << "a kept recipient keeps its item";
+  EXPECT_EQ(Text(*row), "[2 items]");
 }
 
 TEST_F(ValueDemo, ADevicesDriverModuleIsChosenAmongItsStationsConfiguredModules) {

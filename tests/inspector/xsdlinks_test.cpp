@@ -112,13 +112,14 @@ TEST_F(XsdLinks, ListsKeepTheirItemsAsAnXmlListAndStopAtTheFirstUnknown) {
   TReferentItem* second = restaurants->Find(2);
   std::string caption;
   std::vector<TReferentItem*> offered;
-  XsdItemListFormHook.Set([&](const std::string& c, int32_t refNo, std::vector<TReferentItem*>& items) {
-    caption = c;
-    EXPECT_EQ(refNo, kRestaurantsRefNo);
-    offered = items;
-    items = {second, first};
-    return true;
-  });
+  XsdItemListFormHook.Set(
+      [&](const std::string& c, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items) {
+        caption = c;
+        EXPECT_EQ(refNos, std::vector<int32_t>{kRestaurantsRefNo});
+        offered = items;
+        items = {second, first};
+        return true;
+      });
   ScopeExit reset([] { XsdItemListFormHook.Reset(); });
   const struct {
     const char* name;
