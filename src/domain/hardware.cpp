@@ -541,6 +541,9 @@ void TDeviceDriver::SetParamInt(int32_t index, int32_t value) {
 void TDeviceDriver::SetParamText(int32_t index, const std::string& text) {
   TWModParameter* param = Parameter(index);
   if (param == nullptr) return;
+  // The mask a configured password shows comes back unchanged from the
+  // inspector: it is not the new password.
+  if (param->IsPassword() && text == kPasswordMask && GetParamText(index) == kPasswordMask) return;
   if (text == param->GetValueText() && !param->FStoreDef) {
     if (TCashParamValue* stored = Node->Params->FindByIdent(index)) Node->Params->DeleteAndFree(stored);
   } else {

@@ -190,6 +190,7 @@ class TDeviceDriver : public TPersistent {
   // Limited to MaxVal, then raised to MinVal; a value equal to the default
   // is not kept unless StoreDef.
   void SetParamInt(int32_t index, int32_t value);
+  // A password's mask written over its configured value changes nothing.
   void SetParamText(int32_t index, const std::string& text);
   void SetParamBlob(int32_t index, const std::string& text);
 

@@ -247,10 +247,12 @@ void TPropEditDeviceDriverDeviceConfigV1::ButtonClick(TEditInfo& info) {
   if (driver == nullptr || !EditDeviceDriverConfig(*driver)) TvqStringPropertyWithFormEdit::ButtonClick(info);
 }
 
-bool DefaultHexSequenceEdit(std::string&) {
+bool NoHexSequenceForm(std::string&) {
   WriteToLog(0, "Byte sequence: the designers' form is not installed");
   return false;
 }
+
+bool DefaultHexSequenceEdit(std::string& text) { return HexSequenceEditHook(text); }
 
 bool TPropEditCommonHEXSequence::GetAttribute(int attribute) {
   if (attribute == paDialog || attribute == paReadOnly) return PropCount != 0;
@@ -271,6 +273,8 @@ void RegisterDeviceDriverConfigEditor() {
     // the default editors.
     RegisterPropertyEditor(VQ_TYPEINFO(THEXDeviceDriverProperty), TDeviceDriver::StaticClass(), "",
                            THexProperty::StaticEditorClass());
+    RegisterPropertyEditor(VQ_TYPEINFO(TLSTDeviceDriverProperty), TDeviceDriver::StaticClass(), "",
+                           TPropEditDeviceDriverListParams::StaticEditorClass());
     RegisterPropertyEditor(VQ_TYPEINFO(TBLBDeviceDriverProperty), TDeviceDriver::StaticClass(), "",
                            TvqStringPropertyWithFormEdit::StaticEditorClass());
     RegisterPropertyEditor(VQ_TYPEINFO(TDeviceDriverLinkTypePrp), TDeviceDriver::StaticClass(), "",

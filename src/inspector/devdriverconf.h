@@ -13,6 +13,7 @@
 #include "domain/driverprops.h"
 #include "inspector/stdeditors.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -69,9 +70,14 @@ class TPropEditDeviceDriverDeviceConfigV1 : public TvqStringPropertyWithFormEdit
   void ButtonClick(TEditInfo& info) override;
 };
 
-// The byte-sequence form (the designers install it): the text in and out,
-// true for OK. The default has no form and changes nothing.
+// The byte-sequence form: the text in and out, true for OK. It runs
+// HexSequenceEditHook, which the designers set at start-up; unset, there is
+// no form and nothing changes.
 bool DefaultHexSequenceEdit(std::string& text);
+// The hook's default: logs that no form is installed, answers Cancel.
+bool NoHexSequenceForm(std::string& text);
+inline Hook<bool(std::string& text)> HexSequenceEditHook{&NoHexSequenceForm};
+inline const TRequiredHook kHexSequenceEditRequired{"HexSequenceEditHook", HexSequenceEditHook};
 
 class TPropEditCommonHEXSequence : public TvqStringProperty {
   VQ_PROPERTY_EDITOR(TPropEditCommonHEXSequence, TvqStringProperty);

@@ -96,4 +96,45 @@ bool TPropEditDeviceDriverLinkType::SuitableItem(const TSuitableItemInfo& info) 
   return DriverAdmitsFiscalParams(driver->Node->FileName, driver->GetInfo(0), *params);
 }
 
+namespace {
+
+// The value texts of the parameter, in their order.
+std::vector<std::string> ParameterValueTexts(TWModParameter* parameter) {
+  std::vector<std::string> texts;
+  if (parameter == nullptr || !parameter->HasValues()) return texts;
+  TWModParValueList* values = parameter->GetValues();
+  for (int32_t i = 0; i < values->GetCount(); ++i) texts.push_back(values->Value(i)->FValue);
+  return texts;
+}
+
+}  // namespace
+
+bool TPropEditDeviceDriverListParams::GetAttribute(int attribute) {
+  if (attribute == paValueList || attribute == paRevertable) return true;
+  if (attribute == paMultiSelect) return false;
+  return TvqOrdinalProperty::GetAttribute(attribute);
+}
+
+void TPropEditDeviceDriverListParams::GetValueText(std::string& text) {
+  TWModParameter* parameter = DriverParameter(*this);
+  const std::vector<std::string> texts = ParameterValueTexts(parameter);
+  const int64_t at = GetOrdValue() - (parameter ? parameter->FMinVal : 0);
+  text = at >= 0 && at < int64_t(texts.size()) ? texts[size_t(at)] : std::string();
+}
+
+void TPropEditDeviceDriverListParams::GetValues(const TvqGetValueProc& proc) {
+  for (const std::string& text : ParameterValueTexts(DriverParameter(*this))) proc(text, nullptr);
+}
+
+void TPropEditDeviceDriverListParams::internalSetValue(const std::string& value) {
+  TWModParameter* parameter = DriverParameter(*this);
+  const std::vector<std::string> texts = ParameterValueTexts(parameter);
+  // The last entry of that text, as the configuration writes a caption back.
+  for (size_t i = texts.size(); i-- > 0;)
+    if (texts[i] == value) {
+      SetOrdValue(int64_t(i) + parameter->FMinVal);
+      return;
+    }
+}
+
 }  // namespace vq

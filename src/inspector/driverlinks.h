@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inspector/linkprop.h"
+#include "inspector/stdeditors.h"
 
 namespace vq {
 
@@ -27,6 +28,17 @@ class TPropEditDeviceDriverLinkType : public TRefProperty {
   VQ_PROPERTY_EDITOR(TPropEditDeviceDriverLinkType, TRefProperty);
   TClass GetItemClass() override;
   bool SuitableItem(const TSuitableItemInfo& info) override;
+};
+
+// A driver parameter chosen from the value texts of its description:
+// the text at the stored ordinal less the parameter's MinVal; a typed text
+// the list lacks writes nothing.
+class TPropEditDeviceDriverListParams : public TvqOrdinalProperty {
+  VQ_PROPERTY_EDITOR(TPropEditDeviceDriverListParams, TvqOrdinalProperty);
+  bool GetAttribute(int attribute) override;
+  void GetValueText(std::string& text) override;
+  void GetValues(const TvqGetValueProc& proc) override;
+  void internalSetValue(const std::string& value) override;
 };
 
 }  // namespace vq

@@ -20,6 +20,7 @@
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "core/version.h"
+#include "designers/hexsequenceedit.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
 #include "domain/domaindialogs.h"
@@ -547,6 +548,8 @@ void InitManagerHooks() {
   RegisterXMLExchangeActions();
   RegisterCostImportAction();
   InstallPropertyEditing();
+  // Binary driver parameters open the designers' byte-sequence editor.
+  InstallHexSequenceEditor();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();

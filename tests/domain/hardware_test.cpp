@@ -225,6 +225,8 @@ TEST_F(HardwareTest, TheDriverViewLimitsDefaultsAndMasksParameterValues) {
   driver.SetParamText(2, "s3cret");
   EXPECT_EQ(driver.GetParamText(2), "******");
   EXPECT_EQ(node->Params->FindByIdent(2)->FValStr, "s3cret");  // stored as it is
+  driver.SetParamText(2, "******");                            // the mask committed back
+  EXPECT_EQ(node->Params->FindByIdent(2)->FValStr, "s3cret");
   driver.SetParamText(2, "");
   EXPECT_EQ(node->Params->FindByIdent(2), nullptr);
   driver.SetParamBlob(2, "bytes");

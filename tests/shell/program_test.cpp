@@ -257,6 +257,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "ErrorPropertyHook",
                                                             "FinalShutdownHook",
                                                             "FocusPropertyHook",
+                                                            "HexSequenceEditHook",
                                                             "HiddenPropertiesHook",
                                                             "InformationBoxHook",
                                                             "ItemAllowedHook",

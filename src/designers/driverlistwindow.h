@@ -1,0 +1,46 @@
+// The driver list window ("Drivers") over TDriverListModel: module classes
+// on the left, the offered modules of the current class on the right, from
+// which modules are dragged into a device tree or copied. One window for
+// the whole program; it hides when it loses the activation. GUI thread only.
+#pragma once
+
+#include <QWidget>
+
+#include "designers/driverlist.h"
+
+class QListWidget;
+
+namespace vq {
+
+// The drag's data kind; the module itself travels in CurrentDragContainer.
+inline constexpr const char* kModuleMimeType = "application/x-vq7-module";
+
+class TCashDriversForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TCashDriversForm(QWidget* parent = nullptr);
+  TDriverListModel& Model() { return model_; }
+  // Both lists from the model.
+  void Refresh();
+  QListWidget* ClassList() const { return tree_; }
+  QListWidget* ModuleList() const { return grid_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  TDriverListModel model_;
+  QListWidget* tree_;
+  QListWidget* grid_;
+  bool filling_ = false;
+};
+
+// The window, made on first use; a given filter and its device tree
+// replace the stored ones. Rebuilt lists, not shown.
+TCashDriversForm* DriverListWindow(TWModFilter filter = nullptr, const void* owner = nullptr);
+// The window when it was made; null otherwise.
+TCashDriversForm* ExistingDriverListWindow();
+
+}  // namespace vq

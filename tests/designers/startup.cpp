@@ -1,0 +1,8 @@
+#include "domain/startup.h"
+#include "support/test_main.h"
+
+namespace vq::test {
+
+void StartTestProgram() { InitDomainModel(); }
+
+}  // namespace vq::test
