@@ -3,6 +3,9 @@
 // and the program body.
 #include <iostream>
 
+#include "cashscreen/bpanels.h"
+#include "cashscreen/screenio.h"
+#include "domain/collnotify.h"
 #include "httpgui/stationgui.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
@@ -23,6 +26,10 @@ int main(int argc, char** argv) {
   vq::TProgramContext context(&dialogs, &random, &settings);
   vq::InstallGuiBridge();
   vq::InstallStationGUIHook();
+  // Stored screens load into cash-screen components drawn in the colour scheme.
+  vq::RegisterCashScreenClasses();
+  vq::SetupSchemeDefaults();
+  vq::CashScreenFontHook.Set(&vq::SetParameterFontFace);
   try {
     vq::StartManagerProgram();
   } catch (const vq::Exception& e) {

@@ -118,15 +118,25 @@ TNetErrorInfo InfoFromException(std::exception_ptr e) {
 }
 
 // Runs a registered server function for a remote caller.
+bool Serveable(const std::optional<TServerFunction>& fn) {
+  return fn && fn->Procedure && (fn->Kind == 4 || fn->Kind == 6);
+}
+
+ENetError UnknownFunction(const TNetKernel& kernel, const std::string& function) {
+  return ENetError(kNetErrUnknownFunction,
+                   "Function " + function + " is not registered on station " + kernel.StationName());
+}
+
+ENetError MissingRight(const std::string& caller, const TServerFunction& fn) {
+  return ENetError(kNetErrRefused,
+                   "Station " + caller + " has no right " + std::to_string(fn.Right) + " for " + fn.Name);
+}
+
 TNetBytes ServeCall(TNetKernel& kernel, const std::string& function, const TNetBytes& argBytes) {
   auto fn = FindServerFunction(function);
-  if (!fn || !fn->Procedure || (fn->Kind != 4 && fn->Kind != 6))
-    throw ENetError(kNetErrUnknownFunction,
-                    "Function " + function + " is not registered on station " + kernel.StationName());
+  if (!Serveable(fn)) throw UnknownFunction(kernel, function);
   std::string caller = TNetKernel::CurrentRPCFromServer();
-  if (fn->Right != 0 && !kernel.CheckSecurity(fn->Right, caller))
-    throw ENetError(kNetErrRefused,
-                    "Station " + caller + " has no right " + std::to_string(fn->Right) + " for " + fn->Name);
+  if (fn->Right != 0 && !kernel.CheckSecurity(fn->Right, caller)) throw MissingRight(caller, *fn);
   ErrorKernel().ErrorInfo().ErrorStack.clear();
   TProtocolFrame frame("RPC " + fn->Name + " from " + caller);
   try {
@@ -208,11 +218,22 @@ TNetSettings ReadNetSettings(const TCustomIniFile& ini) {
   return s;
 }
 
+std::optional<TNetErrorInfo> ScreenServerCall(const TNetKernel& kernel, const TNetScreenedCall& call) {
+  auto refusal = [](const ENetError& e) {
+    return TNetErrorInfo{.Code = e.Code, .Message = e.Message(), .Stack = {e.Code}, .Args = {}};
+  };
+  auto fn = FindServerFunction(call.Function);
+  if (!Serveable(fn)) return refusal(UnknownFunction(kernel, call.Function));
+  if (fn->Right != 0 && !kernel.CheckSecurity(fn->Right, call.Caller)) return refusal(MissingRight(call.Caller, *fn));
+  return std::nullopt;
+}
+
 void BindNetKernel(TNetKernel& kernel) {
   RegisterRaisingCodes();
   TNetKernel* k = &kernel;
   kernel.SetCallHandler(
       [k](const std::string& function, const TNetBytes& args) { return ServeCall(*k, function, args); });
+  kernel.SetCallScreen([k](const TNetScreenedCall& call) { return ScreenServerCall(*k, call); });
 }
 
 void SetNetKernel(TNetKernel* kernel) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,13 @@ TNetSettings ReadNetSettings(const TCustomIniFile& ini);
 void SetNetKernel(TNetKernel* kernel);
 TNetKernel* NetKernel();
 // Serves the registered server functions on a further station (tests, tools).
+// Calls of an unregistered function, or of one whose right the caller lacks,
+// are refused on the network thread, before they wait for the baton.
 void BindNetKernel(TNetKernel& kernel);
+// That refusal for call on kernel: the failure the function would answer,
+// nothing for a call to run. A program that screens more calls (a session
+// its functions need) calls it from its own screen.
+std::optional<TNetErrorInfo> ScreenServerCall(const TNetKernel& kernel, const TNetScreenedCall& call);
 // This station's own server name; empty without a station.
 std::string ThisServer();
 // The authenticated station whose call is being served; empty when none.

@@ -135,7 +135,10 @@ void TVQ7CollChangesNotificator::ApplySystemParameters(int32_t ident) {
   if (Applies(ident, 112) || Applies(ident, 10)) PostCommonDataMessageHook();
   if (Applies(ident, 132)) s.RefEditorFormsFlag = GetParamBool(132, false);
   for (int k = 0; k < 3; ++k)
-    if (Applies(ident, 200 + k)) s.CashScreenFonts[size_t(k)] = GetParameterStringValue(200 + k, "");
+    if (Applies(ident, 200 + k)) {
+      s.CashScreenFonts[size_t(k)] = GetParameterStringValue(200 + k, "");
+      CashScreenFontHook(k, s.CashScreenFonts[size_t(k)]);
+    }
   if (Applies(ident, 237)) s.MainFrameSetting = GetParameterShortValue(237, 4);
   if (Applies(ident, 274) && GetParamBool(274, false)) s.PriceCalcSwitchedOff = true;
   if (Applies(ident, 297)) s.MemoFontName = GetParameterStringValue(297, "MS Sans Serif");

@@ -22,6 +22,10 @@ class TReferentCollection;
 
 // Message 1435 to the common data module's window (parameters 112 and 10).
 inline Hook<void()> PostCommonDataMessageHook{[] {}};
+// The cash-screen face names of parameters 200 (proportional), 201 (fixed) and
+// 202 (small), by index 0..2, when they are applied; the manager's start-up
+// hands them to the cash-screen fonts.
+inline Hook<void(int index, const std::string& face)> CashScreenFontHook{[](int, const std::string&) {}};
 
 // Settings of other units that follow system parameters; their owners read them.
 struct TParamFollowingSettings {

@@ -565,6 +565,19 @@ TNetErrorInfo ReadErrorInfo(TReader& r) {
 
 }  // namespace
 
+std::optional<TNetErrorInfo> TNetKernel::Impl::Screen(const netimpl::TConnection& conn, const std::string& function,
+                                                      const TNetBytes& args) {
+  std::shared_ptr<const TCallScreen> sc = screen.load();
+  if (!sc || !*sc) return std::nullopt;
+  try {
+    return (*sc)(TNetScreenedCall{conn.peerName, conn.serial, function, args});
+  } catch (const std::exception& e) {
+    // The handler checks the call again; a screen that fails only costs the baton.
+    Log("Station " + s.StationName + " could not screen call " + function + ": " + e.what());
+    return std::nullopt;
+  }
+}
+
 void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
   TReader r(body);
   auto kind = static_cast<TFrameKind>(r.U8());
@@ -590,6 +603,11 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
         }
         return;
       }
+      if (std::optional<TNetErrorInfo> refused = Screen(*conn, function, *args)) {
+        screenedCalls.fetch_add(1);
+        if (!(flags & kCallNoReply)) conn->Send(ReplyFrame(id, false, EncodeErrorInfo(*refused)));
+        return;
+      }
       if (auto q = quick.load(); q && q->count(Upper(function))) {
         bool ok = false;
         TNetBytes payload = RunHandler(conn->peerName, conn->serial, function, *args, ok);
@@ -602,6 +620,7 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       std::weak_ptr<TConnection> weak = conn;
       std::string caller = conn->peerName;
       const std::uint64_t serial = conn->serial;
+      queuedCalls.fetch_add(1);
       RunJob([this, weak, id, flags, function, args, caller, serial, inFlight] {
         bool ok = false;
         TReplySlot slot{weak, id, flags, inFlight};
@@ -813,6 +832,12 @@ void TNetKernel::SetCallHandler(TCallHandler handler) {
 void TNetKernel::SetCallRunner(TCallRunner runner) {
   d_->runner.store(std::make_shared<const TCallRunner>(std::move(runner)));
 }
+
+void TNetKernel::SetCallScreen(TCallScreen screen) {
+  d_->screen.store(std::make_shared<const TCallScreen>(std::move(screen)));
+}
+
+TNetCallCounts TNetKernel::CallCounts() const { return {d_->screenedCalls.load(), d_->queuedCalls.load()}; }
 
 void TNetKernel::SetQuickFunctions(const std::vector<std::string>& functions) {
   auto names = std::make_shared<std::set<std::string>>();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,21 @@ struct TNetHandshakeCounts {
   int Heard = 0;
 };
 
+// An incoming call as the call screen sees it, before it runs.
+struct TNetScreenedCall {
+  const std::string& Caller;  // the authenticated station
+  std::uint64_t Connection;   // the connection's serial (see CurrentRPCConnection)
+  const std::string& Function;
+  const TNetBytes& Args;
+};
+
+// Incoming calls since the kernel was made: refused by the call screen, and handed to a
+// task to run (each of those waits for the baton).
+struct TNetCallCounts {
+  std::uint64_t Screened = 0;
+  std::uint64_t Queued = 0;
+};
+
 class TNetKernel {
  public:
   // Runs a remote function: answers its results or raises (ENetRemoteError to
@@ -139,6 +155,11 @@ class TNetKernel {
   using TCallRunner = std::function<void(std::function<void()> job)>;
   // Receives an event block; runs on the kernel's network thread and must not block.
   using TEventSink = std::function<void(std::int32_t eventNo, TNetBytes block)>;
+  // Looks at a call on the network thread before it takes a task: answers the
+  // failure to send back for a call that would be refused anyway, nothing to
+  // let it run. Quick, and never waits for the baton: a flood of such calls
+  // then keeps no station's good call waiting for a task.
+  using TCallScreen = std::function<std::optional<TNetErrorInfo>(const TNetScreenedCall& call)>;
   // Takes over a connection whose first bytes are not the kernel's preface;
   // runs off the network thread (through the call runner).
   using TExtConnectCallback = std::function<void(std::unique_ptr<TNetExtConnection> connection)>;
@@ -172,6 +193,9 @@ class TNetKernel {
   void SetCallHandler(TCallHandler handler);
   void SetCallRunner(TCallRunner runner);
   void SetExtConnectCallback(TExtConnectCallback callback);
+  // Replaces the call screen (none: every call runs).
+  void SetCallScreen(TCallScreen screen);
+  TNetCallCounts CallCounts() const;
   // Functions whose handler is quick and needs no baton (no kernel waits, no
   // state the tasks share): they run on the network thread itself, which
   // saves the hand-over to a task per call. Names ignore ASCII case.

@@ -136,6 +136,8 @@ struct TNetKernel::Impl {
   std::atomic<std::shared_ptr<const TCallHandler>> handler;
   std::atomic<std::shared_ptr<const TCallRunner>> runner;
   std::atomic<std::shared_ptr<const std::set<std::string>>> quick;  // upper-case function names
+  std::atomic<std::shared_ptr<const TCallScreen>> screen;
+  std::atomic<std::uint64_t> screenedCalls{0}, queuedCalls{0};
   TExtConnectCallback ext;
   std::weak_ptr<Impl> weakSelf;
 
@@ -174,6 +176,9 @@ struct TNetKernel::Impl {
   // callback, off the network thread; false when none is registered.
   bool HandOver(std::unique_ptr<TNetExtConnection> conn);
   void HandleFrame(const TConnectionPtr& conn, TNetBytes body);
+  // The call screen's answer for a call of conn; nothing without a screen.
+  std::optional<TNetErrorInfo> Screen(const netimpl::TConnection& conn, const std::string& function,
+                                      const TNetBytes& args);
   // connection: the serial of the connection the call came on, 0 for a local
   // call; slot: where the call's reply goes, for a call that may be answered
   // later (DeferCurrentReply), else null.

@@ -8,8 +8,10 @@
 #include "kernel/clock.h"
 #include "localdb/dbtrans.h"
 #include "localdb/propconv.h"
+#include "localdb/sealedtext.h"
 #include "localdb/sqlcolrw.h"
 #include "localdb/sqlrwqueries.h"
+#include "refs/netsecrets.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/referrors.h"
@@ -75,8 +77,8 @@ TVarRec PropParam(TObject* object, const TPropInfo* prop, std::vector<IBlobValue
       return TVarRec(static_cast<long double>(GetFloatProp(object, prop)));
     case tkString:
     case tkLString:
-      // Texts of any length go in as blobs.
-      keep.push_back(MakeBlobValue(GetStrProp(object, prop)));
+      // Texts of any length go in as blobs; secrets sealed.
+      keep.push_back(MakeBlobValue(StoredText(GetStrProp(object, prop))));
       return BlobParam(keep.back());
     case tkWString:
       return TVarRec(GetWideStrProp(object, prop));
@@ -394,6 +396,7 @@ void ReadValues(TObject* object, const std::vector<TParamSource>& sources, std::
                 TSaveScratch& scratch) {
   scratch.Values.resize(sources.size());
   if (scratch.Texts.size() < sources.size()) scratch.Texts.resize(sources.size());
+  const bool sealing = SealingTexts();
   for (size_t i = 0; i < sources.size(); ++i) {
     const TParamSource& source = sources[i];
     TdbParam& value = scratch.Values[i];
@@ -410,8 +413,9 @@ void ReadValues(TObject* object, const std::vector<TParamSource>& sources, std::
         value = TdbParam::Double(GetFloatProp(object, source.Prop));
         break;
       case TParamSource::rdText:
-        // Texts of any length go in as blobs.
+        // Texts of any length go in as blobs; secrets sealed.
         GetStrProp(object, source.Prop, text);
+        if (sealing) text = StoredText(std::move(text));
         value = TdbParam::Blob(text);
         break;
       case TParamSource::rdWideText:
@@ -923,6 +927,10 @@ void TItemSaveLoadIntf::saveItem(TReferentItem* item) {
   const std::string stamp = useRecordStamps_ ? link_.GetActualTranGUID() : std::string();
   const TdbParam given[2] = {TdbParam::Integer(ident), TdbParam::Text(stamp)};
   const size_t givenCount = useRecordStamps_ ? 2 : 1;
+  // The item's secrets (cash-parameter passwords) are stored sealed.
+  std::vector<std::string> secrets;
+  CollectItemSecrets(item, secrets);
+  const TSealedTextScope sealed(std::move(secrets));
   ScratchLease lease;
   TSaveScratch& scratch = *lease;
   ReadValues(item, plan->Sources, std::span<const TdbParam>(given, givenCount), scratch);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/longset.h"
+#include "localdb/sealedtext.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
@@ -132,7 +133,11 @@ void TPropConv::FromString(TObject* instance, const TPropInfo* prop, const std::
     case tkString:
     case tkLString:
     case tkWString:
-      SetStrProp(instance, prop, text);
+      // A sealed secret reads as its plain text; older files hold it plain.
+      if (IsSealedText(text))
+        SetStrProp(instance, prop, OpenSealedText(text));
+      else
+        SetStrProp(instance, prop, text);
       break;
     case tkSet:
       SetOrdProp(instance, prop, static_cast<std::uint32_t>(ParseInt64(text)));

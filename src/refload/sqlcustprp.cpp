@@ -11,6 +11,7 @@
 #include "localdb/dbvalue.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/schemagen.h"
+#include "localdb/sealedtext.h"
 #include "localdb/sqlrwqueries.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
@@ -269,7 +270,7 @@ void TSQLCustomPropertyData::loadItemCashParamsPrp(const TdbLink& link, TReferen
 namespace {
 
 // The values of an entry's password parameters (named "#PS#..." in its
-// module's description): stored as they are, never shown in error texts.
+// module's description): stored sealed, never shown in error texts.
 std::vector<std::string> SecretParamValues(TCashConfig* entry) {
   std::vector<std::string> secrets;
   TWModDescript* module = GetWorkModDescList(false)->FindModule(entry->FFileName, entry->FModIdent);
@@ -315,7 +316,10 @@ void TSQLCustomPropertyData::saveItemCashConfig(const TdbLink& link, TReferentIt
   for (int32_t i = 0; i < list->GetCount(); ++i) {
     TCashConfig* entry = list->Config(i);
     TCashParamList* params = entry->GetParams();
-    const TMaskedParamScope masked(SecretParamValues(entry));
+    // Password parameters: masked in error texts, sealed in the database.
+    const std::vector<std::string> secrets = SecretParamValues(entry);
+    const TMaskedParamScope masked(secrets);
+    const TSealedTextScope sealed(secrets);
     for (int32_t p = 0; p < params->GetCount(); ++p) {
       TIdentItem* value = params->GetItem(p);
       const std::vector<std::string> names{"SIFR", "RECSTAMP", "CUSTOMID", "FILENAME_KEY", "NUMBER_KEY", "PARNUM_KEY"};

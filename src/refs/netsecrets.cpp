@@ -14,7 +14,7 @@ namespace {
 std::mutex gSecretHooksMutex;
 TItemSecretsFn gItemSecrets;
 TKeepSecretsFn gKeepSecrets;
-std::function<bool()> gCallerSees;
+std::function<bool(TReferentItem*)> gCallerSees;
 
 // The secrets of each stream being written for a station that may not see them.
 std::mutex gScopesMutex;
@@ -29,19 +29,19 @@ void SetItemSecretsHooks(TItemSecretsFn secrets, TKeepSecretsFn keep) {
   gKeepSecrets = std::move(keep);
 }
 
-void SetCallerSeesSecretsHook(std::function<bool()> check) {
+void SetCallerSeesSecretsHook(std::function<bool(TReferentItem*)> check) {
   std::lock_guard<std::mutex> lock(gSecretHooksMutex);
   gCallerSees = std::move(check);
 }
 
-bool CallerSeesSecrets() {
-  std::function<bool()> check;
+bool CallerSeesSecrets(TReferentItem* item) {
+  std::function<bool(TReferentItem*)> check;
   {
     std::lock_guard<std::mutex> lock(gSecretHooksMutex);
     check = gCallerSees;
   }
   // Fails closed: a program that installed no check hands out no secrets.
-  return check && check();
+  return check && check(item);
 }
 
 void CollectItemSecrets(TReferentItem* item, std::vector<std::string>& secrets) {

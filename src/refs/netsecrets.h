@@ -2,7 +2,7 @@
 // them to stations: a station whose user may not see them reads "******" in
 // their place, and a write that brings that mask back keeps the stored value.
 // The domain says which values of an item are secrets; the server says
-// whether the calling user may see them.
+// whether the calling station or user may see them.
 #pragma once
 
 #include <functional>
@@ -25,11 +25,12 @@ using TItemSecretsFn = std::function<void(TReferentItem* item, std::vector<std::
 // the mask (null when there is none).
 using TKeepSecretsFn = std::function<std::function<void(TReferentItem*)>(TReferentItem* item)>;
 void SetItemSecretsHooks(TItemSecretsFn secrets, TKeepSecretsFn keep);
-// Whether the user of the call being served may see secrets; false without
+// Whether the call being served may see the secrets of item (its station's
+// own, or its user's right); of every item when item is null. False without
 // a check, so a program that forgets to install one hands out none.
-void SetCallerSeesSecretsHook(std::function<bool()> check);
+void SetCallerSeesSecretsHook(std::function<bool(TReferentItem* item)> check);
 
-bool CallerSeesSecrets();
+bool CallerSeesSecrets(TReferentItem* item);
 void CollectItemSecrets(TReferentItem* item, std::vector<std::string>& secrets);
 
 // While one lives, a net writer that writes into stream writes the mask for

@@ -77,7 +77,7 @@ TVarRec Version(uint32_t v) { return TVarRec(static_cast<int32_t>(v)); }
 // mask; its secrets masked unless the caller's user may see them.
 std::string ItemData(TReferentCollection* collection, TReferentItem* item) {
   std::vector<std::string> secrets;
-  if (!CallerSeesSecrets()) CollectItemSecrets(item, secrets);
+  if (!CallerSeesSecrets(item)) CollectItemSecrets(item, secrets);
   TBytesStream stream;
   const TNetSecretScope masked(stream, std::move(secrets));
   WriteObjectToNetStream(item, nullptr, stream, collection->GetFileMask(0));
@@ -119,12 +119,12 @@ void RefUnlockTable(const TArrayOfConst& args, TArrayOfConst&) {
   if (c && c->GetTableLockOwner() == UpperCase(station)) c->ClearTableLock();
 }
 
-// The collection's data (or one item's) for a caller whose user may not see
-// the secrets its items hold, written past the shared cache with the secrets
-// masked; false when the caller sees them or there are none.
+// The collection's data (or one item's) for a caller that may not see some
+// of the secrets its items hold, written past the shared cache with those
+// masked; false when there are none it may not see.
 bool MaskedCollectionData(TCollectionDatasCache* cache, TReferentCollection* c, int32_t oneItemIdent,
                           const std::string& station, std::string& data, uint32_t& version) {
-  if (CallerSeesSecrets()) return false;
+  if (CallerSeesSecrets(nullptr)) return false;
   const bool whole = oneItemIdent == kWholeCollection;
   std::string mask = c->GetFileMask(0);
   if (whole && mask != "*") mask = "*,{" + mask + "}";
@@ -133,12 +133,18 @@ bool MaskedCollectionData(TCollectionDatasCache* cache, TReferentCollection* c, 
   ScopeExit leave([&] { c->LeaveCollectionExclusive(); });
   std::vector<std::string> secrets;
   TObject* object = c;
+  // Each item's secrets unless the caller may see them (its station's own).
+  auto collect = [&](TReferentItem* item) {
+    std::vector<std::string> own;
+    CollectItemSecrets(item, own);
+    if (!own.empty() && !CallerSeesSecrets(item)) secrets.insert(secrets.end(), own.begin(), own.end());
+  };
   if (whole) {
-    for (int32_t i = 0; i < c->GetCount(); ++i) CollectItemSecrets(static_cast<TReferentItem*>(c->At(i)), secrets);
+    for (int32_t i = 0; i < c->GetCount(); ++i) collect(static_cast<TReferentItem*>(c->At(i)));
   } else {
     auto* item = c->Find(oneItemIdent);
     if (item == nullptr) return false;
-    CollectItemSecrets(item, secrets);
+    collect(item);
     object = item;
   }
   if (secrets.empty()) return false;

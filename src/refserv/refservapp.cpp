@@ -277,6 +277,8 @@ void TRefServApp::Start() {
   // still shows as connected while a stopped or hung one does not.
   RegisterOwnServerFunction(kRPCPing, [](const TArrayOfConst&, TArrayOfConst&) {});
   kernel_->SetQuickFunctions({kRPCPing});
+  kernel_->SetCallScreen(
+      [kernel = kernel_.get()](const TNetScreenedCall& call) { return ScreenRefServCall(*kernel, call); });
   PublishHTTPPort();
   ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections), TVarRec(info_.Items),
                                     TVarRec(settings_.Database)});

@@ -322,6 +322,24 @@ bool StationUserHasRight(std::int32_t userIdent, std::int32_t right) {
 
 }  // namespace
 
+bool ConnectionHasSession(std::uint64_t connection) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return gSessions.count(connection) != 0;
+}
+
+std::optional<TNetErrorInfo> ScreenRefServCall(const TNetKernel& kernel, const TNetScreenedCall& call) {
+  static const char* const kOpenBeforeLogin[] = {kRefLoginChallenge, kRefDoUserLogin,   kRPCPing,
+                                                 "RPCGetDateTime",   "RPCUpLinkIPAddr", "refGetCollectionsVersionList"};
+  const bool open = std::any_of(std::begin(kOpenBeforeLogin), std::end(kOpenBeforeLogin),
+                                [&](const char* name) { return SameText(call.Function, name); });
+  if (!open && !ConnectionHasSession(call.Connection))
+    return TNetErrorInfo{.Code = kNetErrRefused,
+                         .Message = "Station " + call.Caller + " has not logged in",
+                         .Stack = {kNetErrRefused},
+                         .Args = {}};
+  return ScreenServerCall(kernel, call);
+}
+
 TServerUser SessionUser() {
   const std::string caller = Caller();
   std::lock_guard<std::mutex> lock(gMutex);
@@ -406,16 +424,6 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
   // the server's own work passes.
   PrivilegeHook.Set(
       [](std::int32_t privilege) { return CurrentRPCConnection() == 0 || SessionUserHasPrivilege(privilege); });
-  // No domain privilege guards cash-parameter passwords: only an
-  // administrator reads them in clear.
-  SetCallerSeesSecretsHook([] {
-    if (CurrentRPCConnection() == 0) return true;
-    try {
-      return SessionUser().Admin;
-    } catch (const Exception&) {
-      return false;
-    }
-  });
   RegisterOwnServerFunction(kRefLoginChallenge, LoginChallenge);
   RegisterOwnServerFunction(kRefDoUserLogin, DoUserLogin);
   RegisterOwnServerFunction(kRefSetEmpPassword, SetEmpPassword);

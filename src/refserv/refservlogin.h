@@ -12,7 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "kernel/netkernel.h"
 
 namespace vq {
 
@@ -41,6 +44,14 @@ std::string StationUserName(const std::string& station);
 // Forgets the logged-in stations.
 void ClearLoginSessions();
 
+// Whether a user logged in on that connection (safe on any thread: the
+// kernel's call screen asks it on the network thread).
+bool ConnectionHasSession(std::uint64_t connection);
+// The reference server's call screen: a call of any function but the login,
+// the connection check and the common ones every station answers, from a
+// connection without a login, is refused as the function itself would refuse
+// it; then the screen of every server (unknown function, missing right).
+std::optional<TNetErrorInfo> ScreenRefServCall(const TNetKernel& kernel, const TNetScreenedCall& call);
 // The user logged in on the station whose call is being served; a call
 // from a station without a login is refused with the kernel's rights error.
 TServerUser SessionUser();

@@ -8,9 +8,12 @@
 #include "core/rpc.h"
 #include "domain/cashconfig.h"
 #include "domain/parameters.h"
+#include "domain/stations.h"
 #include "domain/workmodules.h"
 #include "refs/netsecrets.h"
+#include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "refs/refregistry.h"
 #include "refserv/refservlogin.h"
 #include "rtl/classes.h"
 #include "rtl/sysutils.h"
@@ -125,12 +128,51 @@ std::function<void(TReferentItem*)> KeepParamSecrets(TReferentItem* item) {
   };
 }
 
+// The station whose configuration the item is (a cash station or a cash
+// group's server); empty for any other item.
+std::string OwnerStation(TReferentItem* item) {
+  if (auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(item))) return station->FNetName;
+  if (auto* group = ObjectAs<TCashGroup>(static_cast<TObject*>(item))) return group->FNetName;
+  return {};
+}
+
+// The session user holds the edit right of the parameters the item's
+// secrets belong to: a password parameter's own edit right, the system
+// parameters' update right for a station's configuration. A right of its
+// own, never the "any user" of right 0.
+bool SessionUserEditsParametersOf(TReferentItem* item) {
+  int32_t right = 0;
+  if (auto* parameter = ObjectAs<TParameter>(static_cast<TObject*>(item))) {
+    right = parameter->FEditRight;
+  } else if (TReferentCollection* parameters = CollectionByRefNo(kParametersRefNo)) {
+    right = parameters->GetUpdateRight();
+  }
+  return right > 0 && SessionUserHasPrivilege(right);
+}
+
+// Who reads a password in clear: the server's own work, an administrator
+// (the secrets of every item), a user who may edit those parameters, and the
+// station whose configuration holds it. Everybody else reads the mask.
+bool CallerSeesParamSecrets(TReferentItem* item) {
+  if (CurrentRPCConnection() == 0) return true;
+  try {
+    if (SessionUser().Admin) return true;
+    if (item == nullptr) return false;
+    if (SessionUserEditsParametersOf(item)) return true;
+  } catch (const Exception&) {
+    return false;
+  }
+  const std::string owner = OwnerStation(item);
+  return !owner.empty() && SameText(owner, CurrentRPCFromServer());
+}
+
 }  // namespace
 
 void RegisterWorkModuleFunctions() {
-  // Cash-parameter passwords go masked to a station whose user may not see
-  // them; a write that brings the mask back keeps the stored password.
+  // Cash-parameter passwords go masked to a station that does not need them;
+  // a write that brings the mask back keeps the stored password.
   SetItemSecretsHooks(ParamSecrets, KeepParamSecrets);
+  SetCallerSeesSecretsHook(CallerSeesParamSecrets);
   // The list is filled at the start and only read afterwards.
   RegisterOwnServerFunction("AGetWorkModDescList", [](const TArrayOfConst&, TArrayOfConst& results) {
     SessionUser();

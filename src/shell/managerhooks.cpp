@@ -40,6 +40,7 @@
 #include "inspector/propaliases.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
+#include "olap/cubedll.h"
 #include "olap/cubefile.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
@@ -594,6 +595,7 @@ void StartManagerProgram() {
   InitPrintHooks();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
+  InitCubeEngineBinding();
   // The shell's own required hooks are the steps tests put in place of the manager's:
   //   NetKernelInitHook - the login tests log in on a station they started;
   //   LoginHook - a test counts the re-logins of a reconnection;

@@ -190,6 +190,41 @@ TEST_F(RpcStations, KernelFailuresBecomeTheInnerCode) {
   }
 }
 
+// Calls refused anyway (an unknown function, a right the caller's user
+// lacks) are answered from the network thread: a flood of them queues no
+// task, so none waits for the baton ahead of a station's good call.
+TEST_F(RpcStations, CallsRefusedAnywayNeverWaitForATask) {
+  RegisterOwnServerFunction(
+      "Guarded", [](const TArrayOfConst&, TArrayOfConst& results) { results = {TVarRec(1)}; }, 100, 0xFFFC, 0, 77);
+  RegisterOwnServerFunction(
+      "Open", [](const TArrayOfConst&, TArrayOfConst& results) { results = {TVarRec(2)}; }, 100, 0xFFFC, 0, 78);
+  b_->SetSecurityCheck([](std::int32_t, std::int32_t right) { return right != 77; });
+  struct Case {
+    const char* function;
+    std::int32_t inner;  // 0: answered
+  } cases[] = {
+      {"NoSuchFunction", kNetErrUnknownFunction},
+      {"Guarded", kNetErrRefused},
+      {"Open", 0},
+      {"Echo", 0},
+  };
+  constexpr int kRounds = 50;
+  const TNetCallCounts before = b_->CallCounts();
+  int good = 0, bad = 0;
+  for (int round = 0; round < kRounds; ++round)
+    for (const Case& c : cases) {
+      TArrayOfConst results;
+      const bool answered = RPCExecVarRec("B", c.function, {}, results, 5000);
+      EXPECT_EQ(answered, c.inner == 0) << c.function;
+      if (!answered) EXPECT_EQ(GetRPCErrorCode(), c.inner) << c.function;
+      ClearRPCValues(results);
+      (c.inner == 0 ? good : bad)++;
+    }
+  const TNetCallCounts after = b_->CallCounts();
+  EXPECT_EQ(after.Screened - before.Screened, std::uint64_t(bad));
+  EXPECT_EQ(after.Queued - before.Queued, std::uint64_t(good));
+}
+
 TEST_F(RpcStations, EventsArriveAsTaskSignalsWithTheirBlock) {
   int me = GetTaskHandle();
   std::int32_t handle = 0, lostHandle = 0;

@@ -129,10 +129,21 @@ class EndToEnd : public DemoDataSuite {
     return station;
   }
 
-  // The server restarted with the payment module, and an administrator's
-  // station C that made till 5 with the password "s3cret-pin" and terminal T-17.
+  // Who may edit the system parameters reads the passwords in clear: the
+  // demo's managers hold every privilege but 83, which then guards them.
+  void GuardParameters(int privilege) {
+    const std::string sql = "UPDATE [REFTABLES] SET [UPDATEACT] = " + std::to_string(privilege) + " WHERE [SIFR] = 78";
+    ExecuteOnDatabase({sql.c_str()});
+  }
+
+  // The server restarted with the payment module and the parameters guarded
+  // by a privilege Maria lacks, and an administrator's station C that made
+  // till 5 with the password "s3cret-pin" and terminal T-17.
   std::unique_ptr<TChild> AdminWithPayTill() {
-    RestartServer([&] { WritePayModule(); });
+    RestartServer([&] {
+      WritePayModule();
+      GuardParameters(83);
+    });
     auto admin = CashStation("C", AdminLogin(), "OK 1 7.6.5.459");
     EXPECT_EQ(admin->Ask("new CASHES 5 TCashStation Till5"), "OK");
     EXPECT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 1 s3cret-pin"), "OK");
@@ -535,7 +546,7 @@ TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterOnlyByItsLength) {
 }
 
 // A cash-parameter password reaches the manager Maria, who is no
-// administrator, masked by every path (the collection, the record, the
+// administrator and may not edit the parameters, masked by every path (the collection, the record, the
 // event of another station's commit); her commit of the item as she holds it
 // keeps the stored password, and an administrator reads it in clear.
 TEST_F(EndToEnd, APasswordParameterReachesOnlyAnAdministratorInClear) {
@@ -570,6 +581,46 @@ TEST_F(EndToEnd, APasswordParameterReachesOnlyAnAdministratorInClear) {
   ASSERT_EQ(later->Ask(AdminLogin()), "OK 1 7.6.5.459");
   ASSERT_EQ(later->Ask("load CASHGROUPS").rfind("OK ", 0), 0u);
   EXPECT_EQ(later->Ask("paramof CASHES 5 PAY.DLL 1 server"), "OK s3cret-pin");
+}
+
+// The till's own station reads its password in clear, by the collection and
+// by the record, while Maria's other station reads the mask; the references
+// database keeps the password sealed with the local database key, beside the
+// other parameter in plain text, and reads it back after a restart for Maria
+// once she may edit the parameters.
+TEST_F(EndToEnd, APasswordParameterIsStoredSealedAndReachesItsOwnStation) {
+  auto admin = AdminWithPayTill();
+  ASSERT_EQ(admin->Ask("set CASHES 5 NetName TILL5"), "OK");
+  auto till = CashStation("TILL5", MariaLogin(), "OK 10 7.6.5.459");
+  auto other = CashStation("M", MariaLogin(), "OK 10 7.6.5.459");
+  ASSERT_FALSE(HasFailure());
+  struct Case {
+    TChild* station;
+    const char* command;
+    const char* expected;
+  } cases[] = {
+      {till.get(), "paramof CASHES 5 PAY.DLL 1 local", "OK s3cret-pin"},
+      {till.get(), "paramof CASHES 5 PAY.DLL 1 server", "OK s3cret-pin"},
+      {other.get(), "paramof CASHES 5 PAY.DLL 1 local", "OK ******"},
+      {other.get(), "paramof CASHES 5 PAY.DLL 1 server", "OK ******"},
+      {other.get(), "paramof CASHES 5 PAY.DLL 2 server", "OK T-17"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.station->Ask(c.command), c.expected) << c.command;
+
+  // Stopped, with Maria given the right to edit the parameters.
+  std::string bytes;
+  RestartServer([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.File("data")))
+      if (entry.path().filename().string().starts_with("vq7.sqlite")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+    GuardParameters(241);
+  });
+  EXPECT_NE(bytes.find("T-17"), std::string::npos) << "the database is read as it is";
+  EXPECT_EQ(bytes.find("s3cret-pin"), std::string::npos);
+  auto editor = CashStation("N", MariaLogin(), "OK 10 7.6.5.459");
+  EXPECT_EQ(editor->Ask("paramof CASHES 5 PAY.DLL 1 server"), "OK s3cret-pin");
 }
 
 // The one-record write keeps a stored password as the commit does: Maria's

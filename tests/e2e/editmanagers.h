@@ -130,6 +130,10 @@ class EditManagers : public ::testing::Test {
     std::string output;
     password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
     ASSERT_FALSE(password_.empty()) << output;
+    // The staff's common password, for the managers that log in as Maria.
+    const std::size_t staff = output.find("Their password: ");
+    ASSERT_NE(staff, std::string::npos) << output;
+    staffPassword_ = output.substr(staff + 16, output.find('\n', staff) - staff - 16);
     CopyDemoData(demo + "/data", folder_.File("data"));
     ASSERT_NO_FATAL_FAILURE(StartDemoServer(folder_, kCredential, "", server_, port_));
   }
@@ -163,6 +167,14 @@ class EditManagers : public ::testing::Test {
     return station;
   }
 
+  // The same logged in as the demo's manager Maria (ident 10).
+  std::unique_ptr<TStationProcess> MariaManager(const std::string& name, bool lockOnEdit = false) {
+    auto station = std::make_unique<TStationProcess>(VQ7EDITSTATION_PATH, StationIni(name, lockOnEdit));
+    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
+    EXPECT_EQ(station->Ask("login Maria " + staffPassword_), "OK 10");
+    return station;
+  }
+
   // What S wrote to its log so far.
   std::string ServerLog() const {
     std::ifstream in(folder_.File("s.log"), std::ios::binary);
@@ -186,7 +198,7 @@ class EditManagers : public ::testing::Test {
   static constexpr const char* kCredential = "e2e-secret";
 
   TTempFolder folder_;
-  std::string password_, port_;
+  std::string password_, staffPassword_, port_;
   std::unique_ptr<TChildProcess> server_;
 };
 

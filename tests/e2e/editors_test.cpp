@@ -33,9 +33,9 @@ class TwoManagers : public EditManagers {
  protected:
   TwoManagers() : EditManagers("vqe2eedit") {}
 
-  // A manager logged in as the administrator with an editor over the currencies.
-  std::unique_ptr<TStationProcess> Manager(const std::string& name, bool lockOnEdit) {
-    auto station = EditManagers::Manager(name, lockOnEdit);
+  // A manager logged in as the administrator (or as Maria) with an editor over the currencies.
+  std::unique_ptr<TStationProcess> Manager(const std::string& name, bool lockOnEdit, bool maria = false) {
+    auto station = maria ? EditManagers::MariaManager(name, lockOnEdit) : EditManagers::Manager(name, lockOnEdit);
     const std::string opened = station->Ask(std::string("open ") + kCurrencies);
     EXPECT_EQ(opened.rfind("OK ", 0), 0u) << opened;
     return station;
@@ -118,6 +118,43 @@ TEST_F(TwoManagers, ASaveOverAChangeTheWriterNeverSawIsRefused) {
   ASSERT_EQ(b->Ask("type Name Krone"), "OK");
   EXPECT_EQ(b->Ask("save"), "OK") << b->Ask("asked");
   EXPECT_TRUE(AnswersEventually(*a, "show Name", "OK Krone", &last)) << last;
+}
+
+// Maria on M holds a currency: each refusal the administrator meets names
+// her and her station, not the one who asks: the lock asked for on edit, the
+// save of an editor without lock-on-edit, and the save of an edit begun
+// before her change arrived.
+TEST_F(TwoManagers, ARefusalNamesTheUserAndStationThatHoldTheItem) {
+  auto m = Manager("M", true, true);
+  auto a = Manager("A", true);
+  auto c = Manager("C", false);
+  for (auto* station : {m.get(), a.get(), c.get()}) ASSERT_EQ(station->Ask("select 1"), "OK");
+  ASSERT_EQ(m->Ask("type Name Dollar"), "OK");
+  const std::string locked = a->Ask("type Name Pound");
+  EXPECT_EQ(locked.rfind("ERR ", 0), 0u) << locked;
+  ASSERT_EQ(c->Ask("type Name Rand"), "OK");
+  const std::string saved = c->Ask("save");
+  const std::string savedAsked = c->Ask("asked");
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {{"the lock on edit", locked}, {"a save without lock-on-edit", saved + savedAsked}};
+  for (const Case& x : cases) {
+    EXPECT_NE(x.text.find("Maria"), std::string::npos) << x.what << ": " << x.text;
+    EXPECT_NE(x.text.find("M (Maria)"), std::string::npos) << x.what << ": " << x.text;
+    EXPECT_EQ(x.text.find("Admin"), std::string::npos) << x.what << ": " << x.text;
+  }
+  ASSERT_EQ(m->Ask("save"), "OK");
+  // C's new edit, begun before M's change reached it, is refused too.
+  auto d = Manager("D", false);
+  ASSERT_EQ(d->Ask("select 1"), "OK");
+  ASSERT_EQ(d->Ask("type Name Peso"), "OK");
+  auto later = Manager("L", false, true);
+  ASSERT_EQ(later->Ask("select 1"), "OK");
+  ASSERT_EQ(later->Ask("type Name Yen"), "OK");
+  ASSERT_EQ(later->Ask("save"), "OK");
+  const std::string changed = d->Ask("save") + d->Ask("asked");
+  EXPECT_NE(changed.find("L (Maria)"), std::string::npos) << changed;
 }
 
 }  // namespace

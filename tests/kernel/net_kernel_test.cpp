@@ -162,6 +162,43 @@ TEST_F(NetStations, RemoteFailureComesHomeWithStackAndArguments) {
   EXPECT_EQ(a_->Call("B", "Echo", Bytes("x"), 5000), Bytes("x"));
 }
 
+// The call screen answers a refused call itself, on the network thread: the
+// call never becomes a job, and a screen that fails lets the call run.
+TEST_F(NetStations, TheCallScreenAnswersRefusalsWithoutAJob) {
+  std::atomic<int> screened{0};
+  b_->SetCallScreen([&](const TNetScreenedCall& call) -> std::optional<TNetErrorInfo> {
+    ++screened;
+    EXPECT_EQ(call.Caller, "A");
+    EXPECT_NE(call.Connection, 0u);
+    if (call.Function == "ScreenFails") throw Exception("screen out of order");
+    if (call.Function != "Refused") return std::nullopt;
+    return TNetErrorInfo{.Code = 221, .Message = "Station A has not logged in", .Stack = {221}, .Args = {}};
+  });
+  struct Case {
+    const char* function;
+    const char* answer;  // null: refused by the screen
+  } cases[] = {{"Refused", nullptr}, {"Echo", "x"}, {"ScreenFails", nullptr}};
+  const TNetCallCounts before = b_->CallCounts();
+  for (const Case& c : cases) {
+    try {
+      const std::string answer = Text(a_->Call("B", c.function, Bytes("x"), 5000));
+      EXPECT_NE(c.answer, nullptr) << c.function;
+      if (c.answer) EXPECT_EQ(answer, c.answer);
+    } catch (const ENetRemoteError& e) {
+      EXPECT_EQ(c.answer, nullptr) << c.function;
+      // The screen's refusal, or for a failing screen the handler's own.
+      EXPECT_EQ(e.Info.Code, std::string(c.function) == "Refused" ? 221 : kNetErrUnknownFunction) << e.Message();
+    }
+  }
+  // A refused call without a reply sends nothing and leaves nothing in flight.
+  for (int i = 0; i < 100; ++i) a_->CallNoWait("B", "Refused", Bytes("x"));
+  EXPECT_EQ(Text(a_->Call("B", "Echo", Bytes("after"), 5000)), "after");
+  const TNetCallCounts after = b_->CallCounts();
+  EXPECT_EQ(after.Screened - before.Screened, 101u);
+  EXPECT_EQ(after.Queued - before.Queued, 3u) << "Echo twice and the call the failing screen let through";
+  EXPECT_EQ(screened.load(), 104);
+}
+
 TEST_F(NetStations, FailuresBeforeTheCallAreConnectionErrors) {
   struct Case {
     const char* server;

@@ -2,6 +2,8 @@
 // deletion marks, duplicates, ident ranges, generators, versions and blobs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <thread>
@@ -10,9 +12,11 @@
 #include "kernel/taskkernel.h"
 #include "localdb/dbtrans.h"
 #include "localdb/localdatas.h"
+#include "localdb/sealedtext.h"
 #include "localdb/sqlcolrw.h"
 #include "localdb/sqlitedrv_p.h"
 #include "localdb/sqlrwqueries.h"
+#include "refs/netsecrets.h"
 #include "refs/specialitems.h"
 #include "rtl/scopeguard.h"
 #include "sqlpersist_fixture.h"
@@ -62,6 +66,55 @@ TEST_F(SqlPersistTest, SaveInsertsThenUpdatesAndReloadGivesEqualItems) {
   item->Title = "unsaved";
   intf_->reloadItem(item);
   EXPECT_EQ(item->Title, "changed");
+}
+
+// An item's secrets (as the secrets hook names them) are stored sealed with
+// the local database key: the file holds no byte of them, a load reads them
+// plain, and a row an older program wrote in plain text still loads.
+TEST_F(SqlPersistTest, SecretsAreStoredSealedAndOlderPlainRowsStillLoad) {
+  SetItemSecretsHooks(
+      [](TReferentItem* item, std::vector<std::string>& secrets) {
+        if (item->GetIdent() == 7) secrets.push_back(static_cast<TSqlTestItem*>(item)->Title);
+      },
+      nullptr);
+  ScopeExit reset([] { SetItemSecretsHooks(nullptr, nullptr); });
+  OpenDatabase(false);
+  TSqlTestCollection* c = NewCollection();
+  Fill(c->Add(7), 7);
+  Fill(c->Add(8), 8);
+  c->Item(7)->Title = "pin-7531-secret";
+  c->Item(8)->Title = "plain-title-8";
+  intf_->saveItem(c->Item(7));
+  intf_->saveItem(c->Item(8));
+  // The row an older program wrote.
+  Driver().executeCommand(kRefAlias, "UPDATE SQLTESTITEMS SET CODE = 9, TITLE = 'old-plain-pin' WHERE SIFR = 8", {});
+  TSqlTestCollection* other = new TSqlTestCollection();
+  ScopeExit drop([other] { delete other; });
+  other->SetFreeOnRelease(false);
+  other->SetMinIdent(0);
+  other->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
+  ASSERT_TRUE(intf_->loadCollection(other, nullptr));
+  ASSERT_NE(other->Item(7), nullptr);
+  ASSERT_NE(other->Item(8), nullptr);
+  EXPECT_EQ(other->Item(7)->Title, "pin-7531-secret");
+  EXPECT_EQ(other->Item(7)->Code, 7) << "the item's other values are stored as they are";
+  EXPECT_EQ(other->Item(8)->Title, "old-plain-pin");
+  auto title = [&](int ident) {
+    auto ds =
+        Driver().executeQuery(kRefAlias, "SELECT TITLE FROM SQLTESTITEMS WHERE SIFR = " + std::to_string(ident), {});
+    ds->First();
+    return ds->Fields(0).AsString();
+  };
+  EXPECT_TRUE(IsSealedText(title(7))) << title(7);
+  EXPECT_EQ(title(8), "old-plain-pin");
+  // The database and its write-ahead log, as they stand after the commits.
+  std::string bytes;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(bytes.find("plain-title-8"), std::string::npos) << "the files are read as they are";
+  EXPECT_EQ(bytes.find("pin-7531-secret"), std::string::npos);
 }
 
 TEST_F(SqlPersistTest, SaveOfIdentZeroDoesNothing) {

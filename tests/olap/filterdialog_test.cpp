@@ -20,7 +20,7 @@ namespace vq::test {
 namespace {
 
 template <class T>
-T* AddItem(TFilterItems& items, const std::string& field) {
+T* AddDialogItem(TFilterItems& items, const std::string& field) {
   auto* item = static_cast<T*>(items.Add(std::make_unique<T>()));
   item->FFieldName = field;
   return item;
@@ -46,10 +46,10 @@ TEST(FilterDialog, RowsAndButtonsTakeTheirPlaces) {
   EXPECT_EQ(Layout(empty), "Clear all@102,8 Report@180,8 Cancel@258,8 h32") << "a report without filters";
 
   TFilterItems items, servers;
-  AddItem<TDateFilterItem>(items, "SALEDATE");
-  AddItem<TRangeFilterItem>(items, "SUMMA");
-  AddItem<TCheckBoxFilterItem>(items, "VOID");
-  AddItem<TMiscSQLFilterItem>(servers, "SERVER");
+  AddDialogItem<TDateFilterItem>(items, "SALEDATE");
+  AddDialogItem<TRangeFilterItem>(items, "SUMMA");
+  AddDialogItem<TCheckBoxFilterItem>(items, "VOID");
+  AddDialogItem<TMiscSQLFilterItem>(servers, "SERVER");
   TFilterDialogModel model(items, &servers, true);
   model.Build();
   EXPECT_EQ(Layout(model),
@@ -60,12 +60,12 @@ TEST(FilterDialog, RowsAndButtonsTakeTheirPlaces) {
 
 TEST(FilterDialog, ChangesReachTheItemsOnOk) {
   TFilterItems items;
-  auto* date = AddItem<TDateFilterItem>(items, "SALEDATE");
+  auto* date = AddDialogItem<TDateFilterItem>(items, "SALEDATE");
   date->FStartDate = EncodeDate(2026, 10, 10);
   date->FEndDate = EncodeDate(2026, 10, 20);
-  auto* range = AddItem<TRangeFilterItem>(items, "SUMMA");
-  auto* ints = AddItem<TRangeIntFilterItem>(items, "QNT");
-  auto* box = AddItem<TCheckBoxFilterItem>(items, "VOID");
+  auto* range = AddDialogItem<TRangeFilterItem>(items, "SUMMA");
+  auto* ints = AddDialogItem<TRangeIntFilterItem>(items, "QNT");
+  auto* box = AddDialogItem<TCheckBoxFilterItem>(items, "VOID");
   TFilterDialogModel model(items);
   model.Build();
 
@@ -98,12 +98,12 @@ TEST(FilterDialog, ChangesReachTheItemsOnOk) {
 
 TEST(FilterDialog, ClearingRowsKeepsTheDialogOpen) {
   TFilterItems items;
-  auto* sql = AddItem<TMiscSQLFilterItem>(items, "WAITER");
+  auto* sql = AddDialogItem<TMiscSQLFilterItem>(items, "WAITER");
   sql->FValue = "Anna";
-  auto* ints = AddItem<TRangeIntFilterItem>(items, "QNT");
+  auto* ints = AddDialogItem<TRangeIntFilterItem>(items, "QNT");
   ints->FStartValue = 3;
   TFilterItems servers;
-  AddItem<TMiscSQLFilterItem>(servers, "SERVER")->FValue = "Main";
+  AddDialogItem<TMiscSQLFilterItem>(servers, "SERVER")->FValue = "Main";
   TFilterDialogModel model(items, &servers);
   model.Build();
   EXPECT_FALSE(model.DeleteKey(1, 1)) << "an edit holding text keeps the key";
@@ -123,13 +123,13 @@ TEST(FilterDialog, TheHistoryGivesTheLastValuesAndTakesTheNewOnes) {
   TFilterHistory history;
   {
     TFilterItems last;
-    AddItem<TMiscSQLFilterItem>(last, "WAITER")->FValue = "Ben";
-    AddItem<TMiscSQLFilterItem>(last, "GONE")->FValue = "x";
+    AddDialogItem<TMiscSQLFilterItem>(last, "WAITER")->FValue = "Ben";
+    AddDialogItem<TMiscSQLFilterItem>(last, "GONE")->FValue = "x";
     history.HistoryStreamFor("daily SALES") = last.SaveToString();
   }
   TFilterItems items;
-  auto* waiter = AddItem<TMiscSQLFilterItem>(items, "WAITER");
-  auto* dish = AddItem<TMiscSQLFilterItem>(items, "DISH");
+  auto* waiter = AddDialogItem<TMiscSQLFilterItem>(items, "WAITER");
+  auto* dish = AddDialogItem<TMiscSQLFilterItem>(items, "DISH");
   TFilterDialogModel model(items, nullptr, true);
   model.LoadHistory(history, "Daily sales");
   model.Build();
@@ -160,9 +160,9 @@ TEST(FilterDialog, TheWindow) {
   auto* date = static_cast<TDateFilterItem*>(items.Add(TFilterItem::CreateForDim(TDateFilterItem::StaticClass(), dim)));
   date->FStartDate = EncodeDate(2026, 10, 1);
   date->FEndDate = EncodeDate(2026, 10, 31);
-  AddItem<TRangeIntFilterItem>(items, "QNT")->FEndValue = 5;
-  AddItem<TMiscFilterItem>(items, "WAITER");
-  AddItem<TCheckBoxFilterItem>(items, "VOID");
+  AddDialogItem<TRangeIntFilterItem>(items, "QNT")->FEndValue = 5;
+  AddDialogItem<TMiscFilterItem>(items, "WAITER");
+  AddDialogItem<TCheckBoxFilterItem>(items, "VOID");
   TFilterDialogModel model(items);
   model.ValuesOf = [](TFilterItem*) { return std::vector<std::string>{"Anna", "Ben"}; };
   model.Build();

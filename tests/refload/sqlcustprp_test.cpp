@@ -11,6 +11,7 @@
 #include "domain/workmodules.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/schemagen.h"
+#include "localdb/sealedtext.h"
 #include "localdb/sqlitekinds.h"
 #include "localdb/sqlrwqueries.h"
 #include "refload/sqlcustprp.h"
@@ -244,9 +245,10 @@ TEST_F(SqlCustPropTest, CashConfigurationsAndParametersPerOwnerKind) {
   EXPECT_EQ(Describe(loadedGroup.GetConfigList()), "GROUP.DLL#0/40/HOST:1=1, ");
 }
 
-// A password parameter ("#PS#" in the module's description) is stored as it
-// is, but a failing save does not show it in its error text.
-TEST_F(SqlCustPropTest, PasswordParametersAreStoredButMaskedInErrorTexts) {
+// A password parameter ("#PS#" in the module's description) is stored sealed
+// with the local database key and reads back plain; the other parameter is
+// stored as it is; a failing save does not show the password in its error text.
+TEST_F(SqlCustPropTest, PasswordParametersAreStoredSealedAndMaskedInErrorTexts) {
   auto* module = new TWModDescript;
   module->FFileName = "PAY.DLL";
   module->FModIdent = 40;
@@ -261,7 +263,13 @@ TEST_F(SqlCustPropTest, PasswordParametersAreStoredButMaskedInErrorTexts) {
   config->GetParams()->Obtain(1)->FValStr = "s3cret-pin";
   config->GetParams()->Obtain(2)->FValStr = "T-17";
   Save(&station);
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHPARAMS WHERE CASH = 6 AND CAST(VALSTR AS TEXT) = 's3cret-pin'"), 1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHPARAMS WHERE CASH = 6 AND CAST(VALSTR AS TEXT) = 's3cret-pin'"), 0);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHPARAMS WHERE CASH = 6 AND CAST(VALSTR AS TEXT) LIKE '{VQSEALED1}%'"), 1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHPARAMS WHERE CASH = 6 AND CAST(VALSTR AS TEXT) = 'T-17'"), 1);
+  TCashStation loaded(6);
+  Load(&loaded);
+  EXPECT_EQ(Describe(loaded.GetConfigList()), Describe(station.GetConfigList()));
+  EXPECT_EQ(loaded.GetConfigList()->Config(0)->GetParams()->FindByIdent(1)->FValStr, "s3cret-pin");
 
   // The parameter rows cannot be written: the error describes the values
   // bound, texts and blobs by their length only.
@@ -281,7 +289,10 @@ TEST_F(SqlCustPropTest, PasswordParametersAreStoredButMaskedInErrorTexts) {
   }
   ASSERT_NE(message.find("refused"), std::string::npos) << message;
   EXPECT_EQ(message.find("s3cret-pin"), std::string::npos) << message;
-  EXPECT_NE(message.find("Params: 9 (0, blob(10), blob(0), 71, 7, text(7), 0, 1, "), std::string::npos) << message;
+  // The password went in sealed: a blob of the sealed text's length.
+  const std::string sealed = "blob(" + std::to_string(SealText("s3cret-pin").size()) + ")";
+  EXPECT_NE(message.find("Params: 9 (0, " + sealed + ", blob(0), 71, 7, text(7), 0, 1, "), std::string::npos)
+      << message;
 }
 
 TEST_F(SqlCustPropTest, DescribesTheTablesOfEachServedClassOnly) {

@@ -312,18 +312,22 @@ TEST_F(RefServer, ASecretReachesACallerOnlyWhenAnInstalledCheckAllowsIt) {
   });
   struct Case {
     const char* name;
-    std::function<bool()> check;
+    std::function<bool(TReferentItem*)> check;
     std::string title;
   };
   const Case cases[] = {
       {"no check installed", nullptr, kNetSecretMask},
-      {"a check that says no", [] { return false; }, kNetSecretMask},
-      {"a check that says yes", [] { return true; }, "VAT"},
+      {"a check that says no", [](TReferentItem*) { return false; }, kNetSecretMask},
+      {"a check that says yes", [](TReferentItem*) { return true; }, "VAT"},
+      {"a check that says yes for this item only",
+       [](TReferentItem* item) { return item != nullptr && item->GetIdent() == 1; }, "VAT"},
+      {"a check that says yes for another item only",
+       [](TReferentItem* item) { return item != nullptr && item->GetIdent() == 2; }, kNetSecretMask},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetCallerSeesSecretsHook(c.check);
-    EXPECT_EQ(CallerSeesSecrets(), c.title == "VAT");
+    EXPECT_EQ(CallerSeesSecrets(taxes_->Find(1)), c.title == "VAT");
     TAnswer read =
         Call("A", "RefReadRecord", {TVarRec("TAXES"), TVarRec(1), TVarRec("A"), TVarRec(false), TVarRec(true)});
     ASSERT_TRUE(read.Ok) << read.Message;

@@ -794,7 +794,7 @@ int main(int argc, char** argv) {
   vq::InstallNetSynchronizer();
   // A station keeps no users of its own: its own work sees what it holds,
   // a peer's call served here sees no secrets.
-  vq::SetCallerSeesSecretsHook([] { return vq::CurrentRPCConnection() == 0; });
+  vq::SetCallerSeesSecretsHook([](vq::TReferentItem*) { return vq::CurrentRPCConnection() == 0; });
   if (!vq::StartReferenceServer(true, kernel.StationName(), false)) return 1;
   std::string line;
   std::cout << "READY" << std::endl;

@@ -38,7 +38,7 @@ int Run(const std::string& database) {
   vq::TRefsBaseIntf::SetDBIntfClass(&driver);
   vq::TRefsBaseIntf::CreateItemSaveLoad(nullptr);
   // Nobody calls in (the kernel does not listen): the answer is the program's own work.
-  vq::SetCallerSeesSecretsHook([] { return vq::CurrentRPCConnection() == 0; });
+  vq::SetCallerSeesSecretsHook([](vq::TReferentItem*) { return vq::CurrentRPCConnection() == 0; });
   if (!vq::StartReferenceServer(true, kStationName, false)) throw vq::Exception("The reference manager did not start");
   vq::TRefCreationOptions options;
   options.ServerName = kStationName;

@@ -1,0 +1,81 @@
+// Shared pictures of the cash-screen components: the streamed bitmap TBMP,
+// the reference-counted iReusableBitmap through which many panels show one
+// picture, and the process-wide image provider that hands pictures out by
+// image type and index (by default the built-in pictures). GUI thread only.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <functional>
+
+#include "core/showitem.h"
+#include "rtl/classes.h"
+#include "rtl/hook.h"
+
+namespace vq {
+
+// A bitmap that streams as the defined property Data (a 32-bit length, then
+// the bitmap file).
+class TBMP : public TPersistent {
+  VQ_OBJECT(TBMP, TPersistent)
+
+ public:
+  const QImage& Image() const { return image_; }
+  void SetImage(const QImage& image) { image_ = image; }
+  bool Empty() const { return image_.isNull(); }
+  // Whether drawing leaves out the key colour (the bottom-left pixel).
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool value) { transparent_ = value; }
+  void Assign(TPersistent* source) override;
+  void DefineProperties(TFiler& filer) override;
+
+ private:
+  void ReadData(TStream& stream);
+  void WriteData(TStream& stream);
+  QImage image_;
+  bool transparent_ = false;
+};
+
+// A shared picture with its bitmap: the windows layer's reusable bitmap (same
+// interface identity) with the bitmap itself, emptiness and clearing.
+class iReusableBitmap : public tNewReusableBitmap {
+ public:
+  // The bitmap, created on first use.
+  virtual TBMP* GetBitmap() = 0;
+  virtual bool IsEmpty() const = 0;
+  // Frees a non-empty bitmap.
+  virtual void Clear() = 0;
+};
+
+class TReusableBitmap : public TInterfacedObject, public iReusableBitmap {
+  VQ_OBJECT(TReusableBitmap, TInterfacedObject)
+
+ public:
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return TInterfacedObject::_AddRef(); }
+  std::int32_t _Release() override { return TInterfacedObject::_Release(); }
+  TBMP* GetBitmap() override;
+  bool IsEmpty() const override { return !bitmap_ || bitmap_->Empty(); }
+  void Clear() override;
+  int GetWidth() const override { return IsEmpty() ? 0 : bitmap_->Image().width(); }
+  int GetHeight() const override { return IsEmpty() ? 0 : bitmap_->Image().height(); }
+
+ private:
+  std::unique_ptr<TBMP> bitmap_;
+};
+
+// The picture of a shared bitmap as an image (null for none), and whether it
+// is empty; both serve any implementation of the windows layer's bitmap.
+QImage PictureImage(tNewReusableBitmap* picture);
+bool PictureIsEmpty(tNewReusableBitmap* picture);
+
+// The built-in picture -index for image type 0 and an index of 0 or below; else none.
+void DefaultImageProvider(std::uint8_t imageType, std::int32_t imageIndex, IPtr<tNewReusableBitmap>& bitmap);
+// The process-wide image provider; subsystems that look pictures up in the
+// image references chain in front of it with ChainImageProvider at start-up.
+inline Hook<void(std::uint8_t, std::int32_t, IPtr<tNewReusableBitmap>&)> ImageProvider{&DefaultImageProvider};
+// Puts first in front of the providers installed so far: what it leaves
+// empty is asked of them.
+void ChainImageProvider(std::function<void(std::uint8_t, std::int32_t, IPtr<tNewReusableBitmap>&)> first);
+
+}  // namespace vq

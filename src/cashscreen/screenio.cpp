@@ -1,0 +1,109 @@
+#include "cashscreen/screenio.h"
+
+#include "cashscreen/bbuttons.h"
+#include "cashscreen/bpanels.h"
+#include "cashscreen/bstatictext.h"
+#include "core/componentio.h"
+#include "core/componentstream.h"
+#include "rtl/streams.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+namespace {
+
+// Creates only cash-screen components, owned by the root and placed inside
+// the component whose block holds them.
+class TScreenReader : public tStdFormReader {
+ public:
+  TScreenReader(std::string_view data, TStringList* names) : tStdFormReader(data, 0, names, nullptr) {}
+
+  TComponent* CreateChild(const std::string& className, TComponent* parent) override {
+    TClass cls = GetClass(className);
+    auto* container = ObjectAs<TVisualComponent>(parent);
+    if (!cls || !cls->InheritsFrom(TVisualComponent::StaticClass()) || !cls->CanCreateOwned() || !container ||
+        !container->AcceptsControls())
+      return nullptr;
+    auto* child = static_cast<TVisualComponent*>(tStdFormReader::CreateChild(className, parent));
+    if (child) child->SetParent(container);
+    return child;
+  }
+};
+
+std::string Binary(const std::string& stream) {
+  TStringStream in(stream);
+  const int form = DetectComponentStreamFormat(in);
+  if (form == kComponentStreamText) {
+    TStringStream out;
+    ComponentTextToBinary(in, out);
+    return out.DataString();
+  }
+  if (form != kComponentStreamBinary) throw EComponentStreamError("Invalid stream format", 0);
+  return ReadRestOfStream(in);
+}
+
+// Handler numbers the reader gave become names in the list; the events stay empty.
+void KeepHandlerNames(TComponent* root, const TStringList& names, tEventList& events) {
+  std::vector<TComponent*> pending{root};
+  for (size_t at = 0; at < pending.size(); ++at) {
+    TComponent* c = pending[at];
+    for (const TPropInfo* p : c->ClassType()->Properties()) {
+      if (p->Kind != tkMethod || !p->HasGetter() || !p->HasSetter()) continue;
+      const auto n = reinterpret_cast<intptr_t>(GetMethodProp(c, p).Code);
+      if (n >= 1 && n <= names.Count()) {
+        events.SetName(c, p, names.Strings(static_cast<int>(n - 1)));
+        SetMethodProp(c, p, TMethod{});
+      }
+    }
+    for (int i = 0; i < c->ComponentCount(); ++i) pending.push_back(c->Components(i));
+  }
+}
+
+void ReadInto(TVisualComponent* root, const std::string& binary, tEventList* events) {
+  TStringList names;
+  TScreenReader reader(binary, events ? &names : nullptr);
+  reader.ReadRootComponent(root);
+  if (events) KeepHandlerNames(root, names, *events);
+}
+
+}  // namespace
+
+void RegisterCashScreenClasses() {
+  for (TClass cls : {TGBMPPanel::StaticClass(), TGButton::StaticClass(), TGMNButton::StaticClass(),
+                     TGPanel::StaticClass(), TGLabel::StaticClass(), TGStaticText::StaticClass()})
+    RegisterClass(cls);
+}
+
+void LoadScreen(TVisualComponent* root, const std::string& stream, tEventList* events) {
+  ReadInto(root, Binary(stream), events);
+}
+
+std::unique_ptr<TVisualComponent> CreateScreen(const std::string& stream, tEventList* events) {
+  const std::string binary = Binary(stream);
+  // "TPF0", an optional flags byte (and its index), then the root's class name.
+  size_t at = 4;
+  if (at < binary.size() && (static_cast<unsigned char>(binary[at]) & 0xF0) == 0xF0) {
+    const bool indexed = static_cast<unsigned char>(binary[at]) & 2;
+    ++at;
+    if (indexed && at < binary.size()) {
+      const int tag = static_cast<unsigned char>(binary[at]);
+      at += 1 + (tag == 2 ? 1 : tag == 3 ? 2 : 4);
+    }
+  }
+  if (at >= binary.size()) throw EComponentStreamError("Invalid stream format", static_cast<int64_t>(at));
+  const size_t len = static_cast<unsigned char>(binary[at]);
+  if (at + 1 + len > binary.size()) throw EComponentStreamError("Invalid stream format", static_cast<int64_t>(at));
+  const std::string className = binary.substr(at + 1, len);
+  TClass cls = GetClass(className);
+  if (!cls || !cls->InheritsFrom(TVisualComponent::StaticClass()) || !cls->CanCreateOwned())
+    throw Exception("Class " + className + " is not a cash-screen component");
+  std::unique_ptr<TVisualComponent> root(static_cast<TVisualComponent*>(cls->CreateOwned(nullptr)));
+  ReadInto(root.get(), binary, events);
+  return root;
+}
+
+std::string SaveScreenText(TVisualComponent* root, tEventList* events) {
+  return SaveComponentToString(root, events, false);
+}
+
+}  // namespace vq

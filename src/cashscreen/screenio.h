@@ -1,0 +1,28 @@
+// Stored screens: registering the cash-screen classes for streaming, and
+// reading a binary or text component stream into live components (creating
+// only cash-screen classes, placed inside the component whose block holds
+// them) and writing them back.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace vq {
+
+class TVisualComponent;
+class tEventList;
+
+// Registers every cash-screen class by name; repeated calls do nothing.
+void RegisterCashScreenClasses();
+
+// Reads the stream (binary or text form) into root. Children of a class that
+// is not a cash-screen component are skipped like unknown ones. Handler names
+// go to events when given. Raises EComponentStreamError for a malformed stream.
+void LoadScreen(TVisualComponent* root, const std::string& stream, tEventList* events = nullptr);
+// Makes the root component the stream names and reads the stream into it;
+// raises Exception when the root's class is not a registered cash-screen class.
+std::unique_ptr<TVisualComponent> CreateScreen(const std::string& stream, tEventList* events = nullptr);
+// The text form of the tree under root.
+std::string SaveScreenText(TVisualComponent* root, tEventList* events = nullptr);
+
+}  // namespace vq

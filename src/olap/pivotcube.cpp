@@ -1,0 +1,343 @@
+#include "olap/pivotcube.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "olap/cubeconsts.h"
+#include "olap/cubedata.h"
+#include "olap/cubemodel.h"
+#include "olap/memorytable.h"
+#include "rtl/format.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+std::string PivotValueText(double value) {
+  char buffer[64];
+  if (std::nearbyint(value) == value && std::fabs(value) < 1e15) {
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    return std::string(buffer, end);
+  }
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end);
+}
+
+namespace {
+
+// The distinct values of one dimension's column: each row's member number,
+// and the members' captions with their sort order.
+struct TDimColumn {
+  std::string Name;
+  std::vector<std::string> Captions;
+  std::vector<Variant> Values;  // of each member, for its order
+  std::vector<int32_t> RowMembers;
+};
+
+// One column of facts over the rows. The rows' format stores a zero as a
+// slot of zeros, which reads as null: a null cell is a zero and counts.
+struct TFactColumn {
+  std::vector<double> Values;
+};
+
+// A fact's running aggregate.
+struct TAccumulator {
+  double Sum = 0, Min = 0, Max = 0, Last = 0;
+  int64_t Count = 0;
+  void Add(double v) {
+    if (Count == 0) Min = Max = v;
+    Sum += v;
+    Min = std::min(Min, v);
+    Max = std::max(Max, v);
+    Last = v;
+    ++Count;
+  }
+};
+
+struct TPivotDim {
+  int Column;  // in the rows
+  tdDimFlags Flags;
+};
+
+struct TPivotFact {
+  int Column;
+  tdFactAggrID Aggregate;
+  tdFactAggrModifier Modifier;
+};
+
+// A path of member numbers, written as bytes for hashing.
+std::string PathKey(const std::vector<int32_t>& path, size_t length) {
+  return std::string(reinterpret_cast<const char*>(path.data()), length * sizeof(int32_t));
+}
+
+// The horizontal path of the total column.
+const std::string kTotalColumnKey;
+
+}  // namespace
+
+struct TPivotCube::TImpl {
+  std::vector<std::string> fieldNames;
+  std::vector<TDimColumn> dimColumns;    // by rows' column; built on demand
+  std::vector<TFactColumn> factColumns;  // by rows' column
+  std::vector<bool> columnIsDim, columnIsFact;
+  TMemoryTable rows;  // the cube's own copy: its cursor walks the columns
+  int32_t rowCount = 0;
+
+  std::vector<TPivotDim> vertical, horizontal;
+  std::vector<TPivotFact> facts;
+  // Allowed member numbers per rows' column; empty: all.
+  std::map<int, std::vector<bool>> allowed;
+
+  int ColumnOf(const std::string& name) const {
+    for (size_t i = 0; i < fieldNames.size(); ++i)
+      if (SameText(fieldNames[i], name)) return static_cast<int>(i);
+    return -1;
+  }
+
+  TDimColumn& DimColumn(int column) {
+    TDimColumn& dim = dimColumns[size_t(column)];
+    if (!dim.RowMembers.empty() || rowCount == 0) return dim;
+    dim.Name = fieldNames[size_t(column)];
+    std::unordered_map<std::string, int32_t> index;
+    rows.First();
+    dim.RowMembers.reserve(size_t(rowCount));
+    while (rows.Next()) {
+      const Variant v = rows.Value(column);
+      const std::string caption = v.IsNull() ? std::string() : v.AsString();
+      auto [it, added] = index.emplace(caption, static_cast<int32_t>(dim.Captions.size()));
+      if (added) {
+        dim.Captions.push_back(caption);
+        dim.Values.push_back(v);
+      }
+      dim.RowMembers.push_back(it->second);
+    }
+    return dim;
+  }
+
+  TFactColumn& FactColumn(int column) {
+    TFactColumn& fact = factColumns[size_t(column)];
+    if (!fact.Values.empty() || rowCount == 0) return fact;
+    rows.First();
+    while (rows.Next()) {
+      const Variant v = rows.Value(column);
+      fact.Values.push_back(v.IsNull() ? 0.0 : v.AsDouble());
+    }
+    return fact;
+  }
+
+  // Member a before member b in the dimension's order: numbers by value,
+  // texts by their bytes, the empty member first.
+  static bool Before(const TDimColumn& dim, bool descending, int32_t a, int32_t b) {
+    const Variant& x = dim.Values[size_t(a)];
+    const Variant& y = dim.Values[size_t(b)];
+    return descending ? (y <=> x) < 0 : (x <=> y) < 0;
+  }
+
+  double Result(const TPivotFact& fact, const TAccumulator& acc) const {
+    switch (fact.Modifier) {
+      case famCOUNT:
+        return static_cast<double>(acc.Count);
+      case famMIN:
+        return acc.Min;
+      case famMAX:
+        return acc.Max;
+      case famAVG:
+        return acc.Sum / static_cast<double>(acc.Count);
+      default:
+        break;
+    }
+    switch (fact.Aggregate) {
+      case faMIN:
+        return acc.Min;
+      case faMAX:
+        return acc.Max;
+      case faLAST:
+        return acc.Last;
+      default:
+        return acc.Sum;
+    }
+  }
+};
+
+TPivotCube::TPivotCube() : impl_(std::make_unique<TImpl>()) {}
+TPivotCube::~TPivotCube() = default;
+
+void TPivotCube::LoadRows(const TMemoryTable& table) {
+  TImpl& m = *impl_;
+  m.rows = table;
+  m.rowCount = table.RecordCount();
+  m.fieldNames.clear();
+  for (const TMemFieldDef& def : table.FieldDefs()) m.fieldNames.push_back(def.Name);
+  m.dimColumns.assign(m.fieldNames.size(), {});
+  m.factColumns.assign(m.fieldNames.size(), {});
+}
+
+void TPivotCube::Define(ICubeStruct& structure) {
+  TImpl& m = *impl_;
+  m.vertical.clear();
+  m.horizontal.clear();
+  m.facts.clear();
+  auto column = [&](ICubeField& field) {
+    const std::string src = field.GetSrcName();
+    const int c = m.ColumnOf(src.empty() ? field.GetFieldName() : src);
+    if (c < 0)
+      throw Exception(Format(GetCubeConst(12), {TVarRec(src.empty() ? std::string(field.GetFieldName()) : src)}));
+    return c;
+  };
+  IPtr<ICubeDims> dims = structure.GetDims();
+  struct TPlaced {
+    int32_t Position;
+    TPivotDim Dim;
+  };
+  std::vector<TPlaced> rows, cols;
+  for (int32_t i = 0; i < dims->Count(); ++i) {
+    IPtr<ICubeDim> dim = dims->GetDim(i);
+    const tdDimAxis axis = dim->GetDimAxis();
+    if (axis != daVertDim && axis != daHorDim) continue;
+    (axis == daVertDim ? rows : cols).push_back({dim->GetPosition(), {column(*dim), dim->GetDimFlags()}});
+  }
+  auto byPosition = [](const TPlaced& a, const TPlaced& b) { return a.Position < b.Position; };
+  std::stable_sort(rows.begin(), rows.end(), byPosition);
+  std::stable_sort(cols.begin(), cols.end(), byPosition);
+  auto depth = [](int32_t drill, size_t count) {
+    return drill < 0 ? count : std::min(count, static_cast<size_t>(drill));
+  };
+  rows.resize(depth(structure.GetvDrillDown(), rows.size()), TPlaced{});
+  cols.resize(depth(structure.GethDrillDown(), cols.size()), TPlaced{});
+  for (const TPlaced& p : rows) m.vertical.push_back(p.Dim);
+  for (const TPlaced& p : cols) m.horizontal.push_back(p.Dim);
+  IPtr<ICubeFacts> facts = structure.GetFacts();
+  for (int32_t i = 0; i < facts->Count(); ++i) {
+    IPtr<ICubeFact> fact = facts->GetFact(i);
+    if (!fact->GetVisible()) continue;
+    m.facts.push_back({column(*fact), fact->GetAggrID(), fact->GetModifier()});
+  }
+}
+
+void TPivotCube::SetValueFilters(const TCubeDimValues& filters) {
+  TImpl& m = *impl_;
+  m.allowed.clear();
+  for (int i = 0; i < filters.Count(); ++i) {
+    const TCubeDimValue* filter = filters.Item(i);
+    const int c = m.ColumnOf(filter->FDimName);
+    if (c < 0 || filter->GetValues()->Count() == 0) continue;
+    const TDimColumn& dim = m.DimColumn(c);
+    std::vector<bool> allowed(dim.Captions.size(), false);
+    for (size_t member = 0; member < dim.Captions.size(); ++member)
+      allowed[member] = filter->GetValues()->IndexOf(dim.Captions[member]) >= 0;
+    m.allowed[c] = std::move(allowed);
+  }
+}
+
+void TPivotCube::BuildTree(tdCubeData& tree) const {
+  TImpl& m = *impl_;
+  tree.Clear();
+  const size_t vDepth = m.vertical.size(), hDepth = m.horizontal.size();
+  std::vector<TDimColumn*> vDims, hDims;
+  for (const TPivotDim& d : m.vertical) vDims.push_back(&m.DimColumn(d.Column));
+  for (const TPivotDim& d : m.horizontal) hDims.push_back(&m.DimColumn(d.Column));
+  std::vector<TFactColumn*> factColumns;
+  for (const TPivotFact& f : m.facts) factColumns.push_back(&m.FactColumn(f.Column));
+  std::vector<std::pair<const std::vector<bool>*, const TDimColumn*>> filters;
+  for (const auto& [column, allowed] : m.allowed) filters.emplace_back(&allowed, &m.DimColumn(column));
+  const bool totalColumn = hDepth > 0 && m.horizontal[0].Flags.Contains(dfTotal);
+
+  // Aggregates by vertical prefix and horizontal path ("" for the total).
+  std::unordered_map<std::string, std::unordered_map<std::string, std::vector<TAccumulator>>> cells;
+  std::unordered_map<std::string, std::vector<int32_t>> columnPaths;
+  std::vector<int32_t> vPath(vDepth), hPath(hDepth);
+  for (int32_t row = 0; row < m.rowCount; ++row) {
+    bool kept = true;
+    for (const auto& [allowed, dim] : filters) kept = kept && (*allowed)[size_t(dim->RowMembers[size_t(row)])];
+    if (!kept) continue;
+    for (size_t i = 0; i < vDepth; ++i) vPath[i] = vDims[i]->RowMembers[size_t(row)];
+    for (size_t i = 0; i < hDepth; ++i) hPath[i] = hDims[i]->RowMembers[size_t(row)];
+    const std::string hKey = PathKey(hPath, hDepth);
+    columnPaths.emplace(hKey, hPath);
+    for (size_t prefix = 0; prefix <= vDepth; ++prefix) {
+      auto& byColumn = cells[PathKey(vPath, prefix)];
+      for (const std::string* key : {&hKey, totalColumn ? &kTotalColumnKey : nullptr}) {
+        if (key == nullptr) continue;
+        auto& accs = byColumn[*key];
+        accs.resize(m.facts.size());
+        for (size_t f = 0; f < m.facts.size(); ++f) accs[f].Add(factColumns[f]->Values[size_t(row)]);
+      }
+    }
+  }
+
+  // The columns in member order, level by level.
+  std::vector<std::vector<int32_t>> paths;
+  for (const auto& [key, path] : columnPaths) paths.push_back(path);
+  std::sort(paths.begin(), paths.end(), [&](const auto& a, const auto& b) {
+    for (size_t i = 0; i < hDepth; ++i) {
+      if (a[i] == b[i]) continue;
+      return TImpl::Before(*hDims[i], m.horizontal[i].Flags.Contains(dfDesc), a[i], b[i]);
+    }
+    return false;
+  });
+  std::vector<std::string> columnKeys;
+  for (const auto& path : paths) columnKeys.push_back(PathKey(path, hDepth));
+  if (totalColumn) columnKeys.emplace_back();
+  if (hDepth == 0 && columnKeys.empty()) columnKeys.emplace_back();
+  const std::string totals = GetCubeConst(sCubeTotals);
+
+  auto fill = [&](TCubeNode& node, const std::string& vKey) {
+    const auto found = cells.find(vKey);
+    for (size_t c = 0; c < columnKeys.size(); ++c) {
+      TCubeCol* col = node.AddCol();
+      const std::vector<TAccumulator>* accs = nullptr;
+      if (found != cells.end())
+        if (auto it = found->second.find(columnKeys[c]); it != found->second.end()) accs = &it->second;
+      for (size_t f = 0; f < m.facts.size(); ++f)
+        col->FactValues().Add(accs && (*accs)[f].Count > 0 ? PivotValueText(m.Result(m.facts[f], (*accs)[f]))
+                                                           : std::string());
+      for (size_t level = 0; level < hDepth; ++level)
+        col->Headers().Add(c < paths.size() ? hDims[level]->Captions[size_t(paths[c][level])] : totals);
+    }
+  };
+  // Whether every value of the prefix is zero or missing.
+  auto allZero = [&](const std::string& vKey) {
+    const auto found = cells.find(vKey);
+    if (found == cells.end()) return true;
+    for (const auto& [column, accs] : found->second)
+      for (size_t f = 0; f < m.facts.size(); ++f)
+        if (accs[f].Count > 0 && m.Result(m.facts[f], accs[f]) != 0) return false;
+    return true;
+  };
+  // The members under each prefix, found from the prefixes one level deeper.
+  std::unordered_map<std::string, std::vector<int32_t>> children;
+  for (const auto& [key, byColumn] : cells) {
+    const size_t length = key.size() / sizeof(int32_t);
+    if (length == 0) continue;
+    int32_t last;
+    std::memcpy(&last, key.data() + key.size() - sizeof(int32_t), sizeof last);
+    children[key.substr(0, key.size() - sizeof(int32_t))].push_back(last);
+  }
+  auto build = [&](auto&& self, TCubeNode& node, const std::string& vKey, size_t level) -> void {
+    fill(node, vKey);
+    if (level >= vDepth) return;
+    auto members = children[vKey];
+    const TPivotDim& dim = m.vertical[level];
+    std::sort(members.begin(), members.end(),
+              [&](int32_t a, int32_t b) { return TImpl::Before(*vDims[level], dim.Flags.Contains(dfDesc), a, b); });
+    for (int32_t member : members) {
+      std::string key = vKey;
+      key.append(reinterpret_cast<const char*>(&member), sizeof member);
+      if (dim.Flags.Contains(dfExcludeZeros) && allZero(key)) continue;
+      TCubeNode* child = node.AddChild();
+      child->Key = child->Caption = vDims[level]->Captions[size_t(member)];
+      self(self, *child, key, level + 1);
+    }
+  };
+  TCubeNode& root = tree.Root();
+  root.Caption = totals;
+  build(build, root, std::string(), 0);
+  tree.ColCount = static_cast<int32_t>(columnKeys.size());
+  tree.MarkCount = static_cast<int32_t>(hDepth);
+}
+
+}  // namespace vq

@@ -1,0 +1,55 @@
+// The in-memory back end of our cube engine: the rows of a cube's data, a
+// pivot defined by a cube structure (vertical and horizontal dimensions to
+// their drill-down depths, visible facts with their aggregates, value
+// filters, descending and zero-free members, total columns), and the pivot
+// written as a cube tree. Not safe for concurrent use.
+//
+// The tree it writes: the root is the grand total (caption text 371, key
+// empty); its children are the members of the first vertical dimension, and
+// so on down to the vertical depth. Every node holds one column record per
+// pivot column, the facts' values as text ("." for decimals, empty without
+// data). The columns are the horizontal member paths to the horizontal depth
+// in member order, then, when the first horizontal dimension has dfTotal, a
+// total column whose headers are text 371 on every level; without
+// horizontal dimensions one column without headers. ColCount is the number
+// of columns, MarkCount the number of horizontal levels.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "domain/olapfields.h"
+
+namespace vq {
+
+class ICubeStruct;
+class TCubeDimValues;
+class TMemoryTable;
+class tdCubeData;
+
+// The text of a fact value in a tree: integers without decimals, other
+// values in their shortest exact form, always with ".".
+std::string PivotValueText(double value);
+
+class TPivotCube {
+ public:
+  TPivotCube();
+  ~TPivotCube();
+
+  // Takes a copy of the rows; the structure's fields name the table's columns by
+  // SrcName, else FieldName (ignoring case).
+  void LoadRows(const TMemoryTable& table);
+  // Takes the pivot; a field the rows lack raises Exception with text 12.
+  void Define(ICubeStruct& structure);
+  // Members of a dimension outside its non-empty list are left out.
+  void SetValueFilters(const TCubeDimValues& filters);
+  void BuildTree(tdCubeData& tree) const;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
+};
+
+}  // namespace vq

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "cashscreen/gfonts.h"
+
+namespace vq {
+namespace {
+
+struct ScaleCase {
+  TFontType Type;
+  int Div, Mul;
+  TFontType Expected;
+};
+
+TEST(FontTypes, ScaleFontTypeMovesUpWithinTheFamilyOnly) {
+  const ScaleCase cases[] = {
+      {ftProp13, 100, 200, ftProp24},  // 26 px: 24 fits, 29 does not
+      {ftProp13, 200, 100, ftProp13},  // scaling never lowers the type
+      {ftProp37, 100, 300, ftProp37},  // the largest stays
+      {ftPropAuto, 100, 300, ftPropAuto},
+      {ftFixed13, 100, 150, ftFixed20},  // 24 px: 22 fits; the family ends at ftFixed20
+      {ftProp8, 10, 13, ftProp10},       // 10.4 px
+  };
+  for (const ScaleCase& c : cases)
+    EXPECT_EQ(ScaleFontType(c.Type, c.Div, c.Mul), c.Expected) << c.Type << " " << c.Div << "/" << c.Mul;
+}
+
+TEST(FontTypes, FamiliesAndSubstitutes) {
+  EXPECT_EQ(SmallestFontType(ftFixedAuto), ftFixed13);
+  EXPECT_EQ(LargestFontType(ftPropAuto), ftProp37);
+  EXPECT_EQ(RealisedPixelHeight(ftPropAuto), 16);
+  EXPECT_EQ(RealisedPixelHeight(ftFixedAuto), 16);
+  EXPECT_TRUE(IsAutoFontType(ftFixedAuto));
+  EXPECT_FALSE(IsAutoFontType(ftFixed20));
+}
+
+TEST(FontTypes, FacesFollowTheirMasks) {
+  SetFontFaces(kPropFontMask, "Prop Face");
+  SetFontFaces(kFixedFontMask, "Fixed Face");
+  SetFontFaces(kSmallFontMask, "Small Face");
+  EXPECT_EQ(FontFaceName(ftProp13), "Prop Face");
+  EXPECT_EQ(FontFaceName(ftPropAuto), "Prop Face");
+  EXPECT_EQ(FontFaceName(ftFixed16), "Fixed Face");
+  EXPECT_EQ(FontFaceName(ftProp11), "Small Face");
+  ResetFontFaces();
+  EXPECT_EQ(FontFaceName(ftFixed13), "Courier New");
+}
+
+TEST(FontTypes, ParameterFacesByIndexAndEmptyMeansBuiltIn) {
+  const struct {
+    int Index;
+    TFontType Changed, Unchanged;
+  } cases[] = {{0, ftProp37, ftFixed13}, {1, ftFixedAuto, ftProp10}, {2, ftProp10, ftProp13}};
+  for (const auto& c : cases) {
+    const std::string before = FontFaceName(c.Unchanged);
+    SetParameterFontFace(c.Index, "Param Face");
+    EXPECT_EQ(FontFaceName(c.Changed), "Param Face") << c.Index;
+    EXPECT_EQ(FontFaceName(c.Unchanged), before) << c.Index;
+    SetParameterFontFace(c.Index, "");
+    EXPECT_NE(FontFaceName(c.Changed), "Param Face") << c.Index;
+  }
+  ResetFontFaces();
+}
+
+struct CountingOwner : IFontOwner {
+  void FontChanged() override { ++Changes; }
+  int Changes = 0;
+};
+
+TEST(GFont, BoldOnlyOnTheMiddleProportionalTypes) {
+  CountingOwner owner;
+  TGFont font(&owner);
+  EXPECT_EQ(owner.Changes, 0) << "creation tells nobody";
+  font.SetBold(true);
+  EXPECT_FALSE(font.Bold()) << "ftProp8 cannot be bold";
+  font.SetFontType(ftProp13);
+  font.SetBold(true);
+  font.SetFontType(ftProp16);
+  EXPECT_TRUE(font.Bold());
+  font.SetFontType(ftProp24);
+  EXPECT_FALSE(font.Bold());
+}
+
+TEST(GFont, CharSetZeroIsOneAndOneIsTheProgramsSet) {
+  TGFont font;
+  font.SetCharSet(0);
+  EXPECT_EQ(font.CharSet(), 1);
+  SetProgramCharSet(238);
+  EXPECT_EQ(font.EffectiveCharSet(), 238);
+  font.SetCharSet(254);
+  EXPECT_EQ(font.EffectiveCharSet(), kFallbackCharSet);
+  SetProgramCharSet(204);
+}
+
+TEST(GFont, AssignFontCopiesWithoutTellingTheOwner) {
+  CountingOwner owner;
+  TGFont target(&owner), source;
+  source.SetFontType(ftProp20);
+  source.SetBold(true);
+  source.SetColor(screen::TColor(0x123456));
+  target.AssignFont(source);
+  EXPECT_EQ(owner.Changes, 0);
+  EXPECT_EQ(target.FontType(), ftProp20);
+  EXPECT_TRUE(target.Bold());
+  EXPECT_EQ(target.ColorValue(), 0x123456);
+  target.SetColor(screen::TColor(1));
+  EXPECT_EQ(owner.Changes, 1);
+}
+
+}  // namespace
+}  // namespace vq

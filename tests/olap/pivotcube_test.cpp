@@ -1,0 +1,297 @@
+// The in-memory pivot against a hand-written grouping of the same rows: for
+// a table of pivots every node's every cell must equal the aggregate of the
+// rows on its path; and the tree's shape (order, totals, zeros, depths).
+#include "olap/pivotcube.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "olap/cubedata.h"
+#include "olap/cubemodel.h"
+#include "olap/memorytable.h"
+#include "rtl/streams.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+namespace {
+
+constexpr int32_t kStringType = 1, kIntegerType = 3, kFloatType = 6;
+
+struct TSale {
+  const char* Dish;
+  const char* Hall;
+  int32_t Day;
+  double Qnt;
+  double Summa;
+};
+
+// Ten sales: a refund (negative), a zero-sum line, halls and days repeated.
+const TSale kSales[] = {
+    {"Soup", "Main", 1, 2, 7.5},    {"Tea", "Main", 1, 1, 2},       {"Soup", "Terrace", 2, 1, 3.75},
+    {"Cake", "Main", 2, 3, 12},     {"Tea", "Terrace", 10, 4, 8},   {"Soup", "Main", 10, -1, -3.75},
+    {"Water", "Main", 2, 1, 0},     {"Cake", "Terrace", 1, 1, 4.1}, {"Tea", "Main", 2, 2, 4},
+    {"Water", "Terrace", 10, 2, 0},
+};
+
+TMemoryTable SalesTable() {
+  TMemoryTable table;
+  table.SetFieldDefs({{.Name = "DISH", .DataType = kStringType, .Size = 20},
+                      {.Name = "HALL", .DataType = kStringType, .Size = 20},
+                      {.Name = "DAY", .DataType = kIntegerType},
+                      {.Name = "QNT", .DataType = kFloatType},
+                      {.Name = "SUMMA", .DataType = kFloatType}});
+  for (const TSale& s : kSales) {
+    table.Append();
+    table.SetValue(0, Variant(std::string(s.Dish)));
+    table.SetValue(1, Variant(std::string(s.Hall)));
+    table.SetValue(2, Variant(s.Day));
+    table.SetValue(3, Variant(s.Qnt));
+    table.SetValue(4, Variant(s.Summa));
+    table.Post();
+  }
+  return table;
+}
+
+std::string FieldOf(const TSale& s, const std::string& name) {
+  if (name == "DISH") return s.Dish;
+  if (name == "HALL") return s.Hall;
+  return std::to_string(s.Day);
+}
+
+struct TDimSpec {
+  const char* Name;
+  tdDimAxis Axis;
+  tdDimFlags Flags;
+};
+struct TFactSpec {
+  const char* Name;
+  tdFactAggrID Aggregate;
+  tdFactAggrModifier Modifier;
+};
+
+void Define(tdCubeStruct& structure, const std::vector<TDimSpec>& dims, const std::vector<TFactSpec>& facts,
+            int32_t vDrill = -1, int32_t hDrill = -1) {
+  int position[5] = {};
+  for (const TDimSpec& d : dims) {
+    auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
+    dim->PutFieldName(d.Name);
+    dim->FDimAxis = d.Axis;
+    dim->FPosition = position[static_cast<int>(d.Axis)]++;
+    dim->FDimFlags = d.Flags;
+  }
+  for (const TFactSpec& f : facts) {
+    auto* fact = static_cast<tdCubeFact*>(structure.Facts()->Add());
+    fact->PutFieldName(f.Name);
+    fact->FAggrID = f.Aggregate;
+    fact->FModifier = f.Modifier;
+  }
+  structure.FvDrillDown = vDrill;
+  structure.FhDrillDown = hDrill;
+}
+
+// The hand-written grouping: the fact over the sales whose fields match.
+std::string Expected(const TFactSpec& fact, const std::function<bool(const TSale&)>& match) {
+  std::optional<double> sum, min, max, last;
+  int count = 0;
+  for (const TSale& s : kSales) {
+    if (!match(s)) continue;
+    const double v = std::string(fact.Name) == "QNT" ? s.Qnt : s.Summa;
+    sum = sum.value_or(0) + v;
+    min = std::min(min.value_or(v), v);
+    max = std::max(max.value_or(v), v);
+    last = v;
+    ++count;
+  }
+  if (count == 0) return "";
+  double result = *sum;
+  if (fact.Modifier == famCOUNT)
+    result = count;
+  else if (fact.Modifier == famAVG)
+    result = *sum / count;
+  else if (fact.Aggregate == faMIN || fact.Modifier == famMIN)
+    result = *min;
+  else if (fact.Aggregate == faMAX || fact.Modifier == famMAX)
+    result = *max;
+  else if (fact.Aggregate == faLAST)
+    result = *last;
+  return PivotValueText(result);
+}
+
+// Walks every node and column and compares each cell with the grouping.
+void CheckAgainstGrouping(const tdCubeData& data, const std::vector<std::string>& rows,
+                          const std::vector<std::string>& cols, const std::vector<TFactSpec>& facts) {
+  std::function<void(const TCubeNode&, std::vector<std::string>&)> walk = [&](const TCubeNode& node,
+                                                                              std::vector<std::string>& path) {
+    for (int c = 0; c < node.ColCount(); ++c) {
+      TCubeCol* col = node.OwnCol(c);
+      ASSERT_EQ(col->FactValues().Count(), static_cast<int>(facts.size()));
+      for (size_t f = 0; f < facts.size(); ++f) {
+        const std::string want = Expected(facts[f], [&](const TSale& s) {
+          for (size_t i = 0; i < path.size(); ++i)
+            if (FieldOf(s, rows[i]) != path[i]) return false;
+          for (size_t i = 0; i < cols.size(); ++i) {
+            const std::string header = col->Headers()[static_cast<int>(i)];
+            if (header != "Totals" && FieldOf(s, cols[i]) != header) return false;
+          }
+          return true;
+        });
+        EXPECT_EQ(col->FactValues()[static_cast<int>(f)], want)
+            << "row " << (path.empty() ? "(all)" : path.back()) << " column " << c << " fact " << facts[f].Name;
+      }
+    }
+    for (int i = 0; i < node.ChildCount(); ++i) {
+      path.push_back(node.Child(i)->Caption);
+      walk(*node.Child(i), path);
+      path.pop_back();
+    }
+  };
+  std::vector<std::string> path;
+  walk(const_cast<tdCubeData&>(data).Root(), path);
+}
+
+TEST(PivotCube, EveryCellEqualsTheGroupingOfItsRows) {
+  const tdDimFlags none, total{dfTotal};
+  struct Case {
+    const char* name;
+    std::vector<TDimSpec> dims;
+    std::vector<TFactSpec> facts;
+    std::vector<std::string> rows, cols;
+  };
+  const Case cases[] = {
+      {"one row dimension, sum", {{"DISH", daVertDim, none}}, {{"SUMMA", faSUM, famNONE}}, {"DISH"}, {}},
+      {"rows and columns with a total column",
+       {{"DISH", daVertDim, none}, {"HALL", daHorDim, total}},
+       {{"SUMMA", faSUM, famNONE}, {"QNT", faMAX, famNONE}},
+       {"DISH"},
+       {"HALL"}},
+      {"two row levels, min and last",
+       {{"HALL", daVertDim, none}, {"DISH", daVertDim, none}},
+       {{"QNT", faMIN, famNONE}, {"SUMMA", faLAST, famNONE}},
+       {"HALL", "DISH"},
+       {}},
+      {"count and average over days by hall",
+       {{"DAY", daVertDim, none}, {"HALL", daHorDim, none}},
+       {{"SUMMA", faSUM, famCOUNT}, {"SUMMA", faSUM, famAVG}},
+       {"DAY"},
+       {"HALL"}},
+      {"outer dimensions group nothing",
+       {{"HALL", daOutDim, none}, {"DAY", daHorDim, total}, {"DISH", daVertDim, none}},
+       {{"QNT", faSUM, famNONE}},
+       {"DISH"},
+       {"DAY"}},
+  };
+  const TMemoryTable table = SalesTable();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tdCubeStruct structure;
+    Define(structure, c.dims, c.facts);
+    TPivotCube cube;
+    cube.LoadRows(table);
+    cube.Define(structure);
+    tdCubeData data;
+    cube.BuildTree(data);
+    EXPECT_EQ(data.ColCount, data.Root().ColCount());
+    EXPECT_EQ(data.MarkCount, static_cast<int32_t>(c.cols.size()));
+    CheckAgainstGrouping(data, c.rows, c.cols, c.facts);
+  }
+}
+
+std::vector<std::string> Captions(const TCubeNode& node) {
+  std::vector<std::string> captions;
+  for (int i = 0; i < node.ChildCount(); ++i) captions.push_back(node.Child(i)->Caption);
+  return captions;
+}
+
+void Build(tdCubeData& data, const std::vector<TDimSpec>& dims, const std::vector<TFactSpec>& facts,
+           int32_t vDrill = -1, int32_t hDrill = -1, const TCubeDimValues* filters = nullptr) {
+  static const TMemoryTable table = SalesTable();
+  tdCubeStruct structure;
+  Define(structure, dims, facts, vDrill, hDrill);
+  TPivotCube cube;
+  cube.LoadRows(table);
+  cube.Define(structure);
+  if (filters) cube.SetValueFilters(*filters);
+  cube.BuildTree(data);
+}
+
+TEST(PivotCube, MembersInOrderNumbersByValueAndDescendingOnRequest) {
+  tdCubeData data;
+  Build(data, {{"DAY", daVertDim, {}}}, {{"QNT", faSUM, famNONE}});
+  EXPECT_EQ(Captions(data.Root()), (std::vector<std::string>{"1", "2", "10"}));
+  EXPECT_EQ(data.Root().Caption, "Totals");
+  EXPECT_EQ(data.Root().Child(0)->Key, "1");
+  Build(data, {{"DISH", daVertDim, tdDimFlags{dfDesc}}}, {{"QNT", faSUM, famNONE}});
+  EXPECT_EQ(Captions(data.Root()), (std::vector<std::string>{"Water", "Tea", "Soup", "Cake"}));
+}
+
+TEST(PivotCube, ZeroMembersAreLeftOutWhenAsked) {
+  tdCubeData data;
+  Build(data, {{"DISH", daVertDim, tdDimFlags{dfExcludeZeros}}}, {{"SUMMA", faSUM, famNONE}});
+  EXPECT_EQ(Captions(data.Root()), (std::vector<std::string>{"Cake", "Soup", "Tea"}));
+}
+
+TEST(PivotCube, DrillDownsCutTheLevels) {
+  tdCubeData data;
+  Build(data, {{"HALL", daVertDim, {}}, {"DISH", daVertDim, {}}, {"DAY", daHorDim, {}}, {"HALL", daHorDim, {}}},
+        {{"QNT", faSUM, famNONE}}, 1, 1);
+  ASSERT_EQ(data.Root().ChildCount(), 2);
+  EXPECT_EQ(data.Root().Child(0)->ChildCount(), 0);
+  EXPECT_EQ(data.ColCount, 3);
+  EXPECT_EQ(data.MarkCount, 1);
+  EXPECT_EQ(data.Root().OwnCol(2)->Headers().Text(), "10\r\n");
+}
+
+TEST(PivotCube, ValueFiltersLeaveOtherMembersOut) {
+  TCubeDimValues filters;
+  TCubeDimValue* dish = filters.Add();
+  dish->FDimName = "dish";
+  dish->GetValues()->Add("Tea");
+  dish->GetValues()->Add("Cake");
+  tdCubeData data;
+  Build(data, {{"DISH", daVertDim, {}}}, {{"SUMMA", faSUM, famNONE}}, -1, -1, &filters);
+  EXPECT_EQ(Captions(data.Root()), (std::vector<std::string>{"Cake", "Tea"}));
+  EXPECT_EQ(data.Root().OwnCol(0)->FactValues()[0], "30.1");
+}
+
+TEST(PivotCube, TreeRoundTripsThroughItsStream) {
+  tdCubeData data;
+  Build(data, {{"DISH", daVertDim, {}}, {"HALL", daHorDim, tdDimFlags{dfTotal}}}, {{"SUMMA", faSUM, famNONE}});
+  TStringStream out;
+  data.SaveToStream(out);
+  out.SetPosition(0);
+  tdCubeData back;
+  back.LoadFromStream(out);
+  TStringStream again;
+  back.SaveToStream(again);
+  EXPECT_EQ(again.DataString(), out.DataString());
+  EXPECT_EQ(back.ColCount, 3);
+}
+
+TEST(PivotCube, AFieldTheRowsLackIsRefused) {
+  tdCubeStruct structure;
+  Define(structure, {{"WAITER", daVertDim, {}}}, {{"SUMMA", faSUM, famNONE}});
+  TPivotCube cube;
+  const TMemoryTable table = SalesTable();
+  cube.LoadRows(table);
+  try {
+    cube.Define(structure);
+    ADD_FAILURE() << "defined";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Field 'WAITER' not found.");
+  }
+}
+
+TEST(PivotValueText, Table) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0"}, {12, "12"}, {-3.75, "-3.75"}, {0.1 + 0.2, "0.30000000000000004"}, {1e20, "1e+20"}, {2.5e-7, "2.5e-07"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(PivotValueText(value), text) << text;
+}
+
+}  // namespace
+}  // namespace vq

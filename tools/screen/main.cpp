@@ -1,0 +1,63 @@
+// vq7-screen [--resave OUT.txt] [--png OUT.png] FORM: reads a stored screen
+// (binary or text component stream rooted in a cash-screen class), writes it
+// back as text and renders it at its size. Bad input: a message on the
+// standard error, status 1 and no file.
+#include <QGuiApplication>
+#include <QImage>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "cashscreen/bcomps.h"
+#include "cashscreen/qtcanvas.h"
+#include "cashscreen/screenio.h"
+#include "core/componentio.h"
+#include "rtl/sysutils.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: vq7-screen [--resave OUT.txt] [--png OUT.png] FORM\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string resave, png, form;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--resave" || arg == "--png") && i + 1 < argc)
+      (arg == "--resave" ? resave : png) = argv[++i];
+    else if (!arg.empty() && arg[0] != '-' && form.empty())
+      form = arg;
+    else
+      return Usage();
+  }
+  if (form.empty()) return Usage();
+  QGuiApplication app(argc, argv);
+  try {
+    std::ifstream in(form, std::ios::binary);
+    if (!in) throw vq::Exception("Cannot open " + form);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    vq::RegisterCashScreenClasses();
+    vq::tEventList events;
+    std::unique_ptr<vq::TVisualComponent> root = vq::CreateScreen(bytes.str(), &events);
+    // Everything is made before any file is written, so a failure leaves none.
+    const std::string text = vq::SaveScreenText(root.get(), &events);
+    const QImage image = png.empty() ? QImage() : vq::PaintScreenImage(root.get());
+    if (!resave.empty()) {
+      std::ofstream out(resave, std::ios::binary);
+      out << text;
+      if (!out) throw vq::Exception("Cannot write " + resave);
+    }
+    if (!png.empty() && !image.save(QString::fromStdString(png))) throw vq::Exception("Cannot write " + png);
+    if (resave.empty() && png.empty()) std::cout << text;
+  } catch (const std::exception& e) {
+    std::cerr << "vq7-screen: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
