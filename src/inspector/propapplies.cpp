@@ -5,13 +5,27 @@
 #include <vector>
 
 #include "domain/access.h"
+#include "domain/cardreaders.h"
+#include "domain/classifications.h"
 #include "domain/currencies.h"
+#include "domain/discounts.h"
+#include "domain/dosing.h"
+#include "domain/employees.h"
+#include "domain/filters.h"
 #include "domain/hardware.h"
 #include "domain/manuser.h"
+#include "domain/menuitems.h"
+#include "domain/modifiers.h"
+#include "domain/olapitems.h"
+#include "domain/operations.h"
 #include "domain/parameters.h"
+#include "domain/periods.h"
+#include "domain/prices.h"
 #include "domain/prioritycollection.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
+#include "domain/ruleidents.h"
+#include "domain/screenforms.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
@@ -22,54 +36,22 @@ namespace vq {
 
 namespace {
 
-// --- reading an item by its published properties -----------------------------
+// The cube classifier's groups the cube rules name.
+constexpr std::int32_t kCubeGroupOfReports = 1;
+constexpr std::int32_t kCubeGroupOfScripts = 16;
+// The operations that take a linked script.
+constexpr std::int32_t kScriptedOperations[][2] = {{911, 920}, {1011, 1020}};
 
-const TPropInfo* Prop(TObject* o, std::string_view name) {
-  const TPropInfo* p = o ? o->ClassType()->FindProperty(name) : nullptr;
-  return p && p->HasGetter() ? p : nullptr;
-}
-std::int64_t Int(TObject* o, std::string_view name) {
-  const TPropInfo* p = Prop(o, name);
-  if (!p) return 0;
-  if (p->Family == TValueFamily::Ordinal) return GetInt64Prop(o, p);
-  if (p->Family == TValueFamily::String) {
-    std::int64_t v = 0;
-    return TryStrToInt64(GetStrProp(o, p), v) ? v : 0;
-  }
-  return 0;
-}
-bool Bool(TObject* o, std::string_view name) { return Int(o, name) != 0; }
-bool EnumIs(TObject* o, std::string_view name, std::string_view value) {
-  const TPropInfo* p = Prop(o, name);
-  return p && p->Kind == tkEnumeration && SameText(GetEnumName(p->PropType, GetOrdProp(o, p)), value);
-}
-bool SetHas(TObject* o, std::string_view name, std::string_view element) {
-  const TPropInfo* p = Prop(o, name);
-  if (!p || p->Kind != tkSet) return false;
-  const int bit = GetEnumValue(GetSetElementType(p->PropType), element);
-  return bit >= 0 && bit < 64 && ((std::uint64_t(GetOrdProp(o, p)) >> bit) & 1u) != 0;
-}
-std::int32_t IdentOf(TObject* o) {
-  auto* item = ObjectAs<TReferentItem>(o);
-  return item ? item->GetIdent() : 0;
-}
-
-bool IsDefault(TObject* o) {
-  auto* item = ObjectAs<TReferentItem>(o);
-  auto* collection = item ? ObjectAs<TPriorityCollection>(item->GetCollection()) : nullptr;
-  return collection && collection->IsDefaultItem(item);
-}
-
-TCurrencyType* CurrencyTypeOf(TObject* o) {
-  auto* currency = ObjectAs<TCurrency>(o);
-  return currency ? currency->GetCurrencyType() : nullptr;
+bool IsDefault(TReferentItem& item) {
+  auto* collection = ObjectAs<TPriorityCollection>(item.GetCollection());
+  return collection && collection->IsDefaultItem(&item);
 }
 
 // No active restaurant has the currency as its basic or national currency.
-bool NoRestaurantUses(TObject* o) {
-  TReferentCollection* restaurants = CollectionByRefNo(137);
+bool NoRestaurantUses(TCurrency& currency) {
+  TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo);
   if (!restaurants) return true;
-  const std::int32_t ident = IdentOf(o);
+  const std::int32_t ident = currency.GetIdent();
   for (std::int32_t i = 0; i < restaurants->GetCount(); ++i) {
     auto* r = ObjectAs<TVQ7Restaurant>(restaurants->Item(i));
     if (!r || !r->GetActiveHierarchy()) continue;
@@ -79,119 +61,113 @@ bool NoRestaurantUses(TObject* o) {
 }
 
 // The cube's group in the cube classifier, -1 when it has none.
-std::int32_t CubeGroup(TObject* o) {
-  const std::int32_t scheme = std::int32_t(Int(o, "Scheme"));
-  TReferentCollection* schemes = CollectionByRefNo(123);
+std::int32_t CubeGroup(Tvq7OlapCube& cube) {
+  const std::int32_t scheme = cube.GetScheme().Value();
+  TReferentCollection* schemes = CollectionByRefNo(kOlapCubeSchemesRefNo);
   if (!schemes || scheme == 0 || !FindItem(schemes, scheme, false)) return -1;
   return scheme;
 }
 
-bool ReportDocument(TObject* o) {
-  auto* detail = ObjectAs<TMaketSchemeDetail>(o);
-  if (!CollectionByRefNo(kDocumentsRefNo) || !CollectionByRefNo(45)) return false;
-  TVQ7Document* document = detail ? detail->GetDocumentItem() : nullptr;
+bool ReportDocument(TMaketSchemeDetail& detail) {
+  if (!CollectionByRefNo(kDocumentsRefNo) || !CollectionByRefNo(kMaketsRefNo)) return false;
+  TVQ7Document* document = detail.GetDocumentItem();
   return document && document->FIsReport && !document->FIsFiscal;
 }
 
-bool DriverAllows(TObject* o, const std::string& name) {
-  auto* driver = ObjectAs<TDeviceDriver>(o);
-  return !driver || !driver->Rule || driver->Rule->IsPropertyAllowed(driver, name);
+bool DriverAllows(TDeviceDriver& driver, const std::string& name) {
+  return !driver.Rule || driver.Rule->IsPropertyAllowed(&driver, name);
 }
 
-bool FilterNotDefault(TObject* o) {
-  static const char* const kDefaultBound[] = {"ftUOT",         "ftTradeGroup", "ftServiceScheme", "ftKbdLayouts",
-                                              "ftMaketScheme", "ftFormScheme", "ftColorScheme",   "ftPriceType"};
-  for (const char* type : kDefaultBound)
-    if (EnumIs(o, "FilterType", type)) return !IsDefault(o);
+bool FilterNotDefault(TFilter& filter) {
+  static constexpr TFilterType kDefaultBound[] = {ftUOT,         ftTradeGroup, ftServiceScheme, ftKbdLayouts,
+                                                  ftMaketScheme, ftFormScheme, ftColorScheme,   ftPriceType};
+  for (TFilterType type : kDefaultBound)
+    if (filter.FFilterType == type) return !IsDefault(filter);
   return true;
+}
+
+bool ScriptedOperation(std::int32_t ident) {
+  for (const auto& [first, last] : kScriptedOperations)
+    if (ident >= first && ident <= last) return true;
+  return false;
 }
 
 // --- the table ---------------------------------------------------------------
 
-using TCondition = bool (*)(TObject* item, const std::string& propName);
+// A row's condition on an item of the row's class.
+using TCondition = bool (*)(TObject& item, const std::string& propName);
 
 struct TRule {
   TPropertyApplyRuleInfo Info;
+  TClass (*Class)();
   TCondition Applies;
 };
 
-#define RULE(cls, names, reads, body)                                   \
-  TRule {                                                               \
-    {cls, names, reads}, [](TObject* o, const std::string& n) -> bool { \
-      (void)o;                                                          \
-      (void)n;                                                          \
-      return body;                                                      \
-    }                                                                   \
+// A row of class T; its condition reads the item as a T.
+#define RULE(T, names, reads, body)                                                        \
+  TRule {                                                                                  \
+    {#T, names, reads}, &T::StaticClass, [](TObject& item, const std::string& n) -> bool { \
+      T& o = static_cast<T&>(item);                                                        \
+      (void)o;                                                                             \
+      (void)n;                                                                             \
+      return body;                                                                         \
+    }                                                                                      \
   }
 
 const TRule kRules[] = {
-    RULE("TDiscount", "CombineWithAnyDisc", "Mode,AllowMultiple",
-         !EnumIs(o, "Mode", "dmMarkup") && !Bool(o, "AllowMultiple")),
-    RULE("TDiscount", "OnDish", "Mode,ChargeMenuItem",
-         EnumIs(o, "Mode", "dmDiscount") || Int(o, "ChargeMenuItem") == 0),
-    RULE("TDiscount", "ChargeMenuItem", "DiscountObjectType", EnumIs(o, "DiscountObjectType", "dotUndistrMarkup")),
-    RULE("TDiscount", "MaxAmount,MaxPercent", "AllowMultiple", !Bool(o, "AllowMultiple")),
-    RULE("TCurrency", "Discount", "BasicCurrency", !Bool(o, "BasicCurrency")),
-    RULE("TCurrency", "ExtraInfoNeeded", "MInterface", Int(o, "MInterface") == 0),
-    RULE("TCurrency", "UseComboCategory", "",
-         CurrencyTypeOf(o) && CurrencyTypeOf(o)->FCurrencyFormat != pltOneDishOnly),
-    RULE("TCurrency", "RestrictChangeOnThisInPay", "Group",
-         Int(o, "Group") == 0 || !CurrencyTypeOf(o) || CurrencyTypeOf(o)->FCurrencyFormat == pltCash),
-    RULE("TCurrency", "Group", "AllowPrepays,Group", !Bool(o, "AllowPrepays") || Int(o, "Group") != 0),
-    RULE("TCurrency", "InterfaceRequired", "", NoRestaurantUses(o)),
-    RULE("TVQ7MenuItem", "ScaleCoef", "PriceMode", !EnumIs(o, "PriceMode", "pmPerPiece")),
-    RULE("TVQ7MenuItem", "DontPack,PortionName,AltPortion", "PriceMode", !EnumIs(o, "PriceMode", "pmPerUnitOfWeight")),
-    RULE("TModifier", "AddToName,ReplaceName", "SaveInCheck", Bool(o, "SaveInCheck")),
-    RULE(
-        "TModiSchemeDetail", "DefaultModifier,ReplaceDefModifier", "Flags,DefaultModifier",
-        SetHas(o, "Flags", "msoDownLimited") && (!SameText(n, "ReplaceDefModifier") || Int(o, "DefaultModifier") != 0)),
-    RULE("TParameter", "*", "AccessLevel", UserHasPrivilege(std::int32_t(Int(o, "AccessLevel")))),
-    RULE("TFilter", "*", "FilterType", FilterNotDefault(o)),
-    RULE("TVQ7FormDetail", "Charset", "AutoTranslate", !Bool(o, "AutoTranslate")),
-    RULE("TEmployee", "Status", "", IdentOf(o) != CurrentManUser().FIdent),
-    RULE("TKurs", "AllowTimes", "Draft", !Bool(o, "Draft")),
-    RULE("TKurs", "Draft", "AllowTimes", !Bool(o, "AllowTimes")),
-    RULE("TKurs", "DelayCooking", "Manually", Bool(o, "Manually")),
-    RULE("TPriceFormula", "ClearPrice,DiscMarkup", "Scope",
-         !EnumIs(o, "Scope", "fsModifier") && !EnumIs(o, "Scope", "fsModiGroup")),
-    RULE("TPriceFormula", "Formula", "pfCalcType", EnumIs(o, "pfCalcType", "pfctScript")),
-    RULE("TVQ7Restaurant", "Code", "", UserHasPrivilege(1)),
-    RULE("Tvq7OlapCube", "Periodicity,NextTime", "CubePurpose", !EnumIs(o, "CubePurpose", "caReferencesData")),
-    RULE("Tvq7OlapCube", "SourceType", "Scheme", CubeGroup(o) >= 0 && CubeGroup(o) != 16),
-    RULE("Tvq7OlapCube", "SQLScript", "Scheme", CubeGroup(o) == 16),
-    RULE("Tvq7OlapCube", "AutoFieldsOnCategory", "Scheme,CubePurpose",
-         CubeGroup(o) == 1 &&
-             (EnumIs(o, "CubePurpose", "caReportData") || EnumIs(o, "CubePurpose", "caReferencesData"))),
-    RULE("TPeriodDetail", "ConsiderMonth,ConsiderYear", "DateFlags",
-         SetHas(o, "DateFlags", "dfStartDate") && SetHas(o, "DateFlags", "dfEndDate")),
-    RULE("TTariffDetail",
+    RULE(TDiscount, "CombineWithAnyDisc", "Mode,AllowMultiple", o.FMode != dmMarkup && !o.GetDiscFlag(dfAllowMultiple)),
+    RULE(TDiscount, "OnDish", "Mode,ChargeMenuItem", o.FMode == dmDiscount || o.FChargeMenuItem.Value() == 0),
+    RULE(TDiscount, "ChargeMenuItem", "DiscountObjectType", o.FDiscountObjectType == dotUndistrMarkup),
+    RULE(TDiscount, "MaxAmount,MaxPercent", "AllowMultiple", !o.GetDiscFlag(dfAllowMultiple)),
+    RULE(TCurrency, "Discount", "BasicCurrency", !o.GetCurrFlag(cfBasicCurr)),
+    RULE(TCurrency, "ExtraInfoNeeded", "MInterface", o.FMInterface == 0),
+    RULE(TCurrency, "UseComboCategory", "",
+         o.GetCurrencyType() && o.GetCurrencyType()->FCurrencyFormat != pltOneDishOnly),
+    RULE(TCurrency, "RestrictChangeOnThisInPay", "Group",
+         o.FGroup == 0 || !o.GetCurrencyType() || o.GetCurrencyType()->FCurrencyFormat == pltCash),
+    RULE(TCurrency, "Group", "AllowPrepays,Group", !o.GetAllowPrepays() || o.FGroup != 0),
+    RULE(TCurrency, "InterfaceRequired", "", NoRestaurantUses(o)),
+    RULE(TVQ7MenuItem, "ScaleCoef", "PriceMode", o.GetPriceMode() != pmPerPiece),
+    RULE(TVQ7MenuItem, "DontPack,PortionName,AltPortion", "PriceMode", o.GetPriceMode() != pmPerUnitOfWeight),
+    RULE(TModifier, "AddToName,ReplaceName", "SaveInCheck", o.GetSaveInCheck()),
+    RULE(TModiSchemeDetail, "DefaultModifier,ReplaceDefModifier", "Flags,DefaultModifier",
+         o.FFlags.Contains(msoDownLimited) && (!SameText(n, "ReplaceDefModifier") || o.FDefaultModifier != 0)),
+    RULE(TParameter, "*", "AccessLevel", UserHasPrivilege(o.FAccessLevel)),
+    RULE(TFilter, "*", "FilterType", FilterNotDefault(o)),
+    RULE(TVQ7FormDetail, "Charset", "AutoTranslate", !o.GetFormFlag(ffAutoTranslate)),
+    RULE(TEmployee, "Status", "", o.GetIdent() != CurrentManUser().FIdent),
+    RULE(TKurs, "AllowTimes", "Draft", !o.FFlags.Contains(kfDraft)),
+    RULE(TKurs, "Draft", "AllowTimes", !o.FFlags.Contains(kfAllowTimes)),
+    RULE(TKurs, "DelayCooking", "Manually", o.FFlags.Contains(kfManually)),
+    RULE(TPriceFormula, "ClearPrice,DiscMarkup", "Scope", o.FScope != fsModifier && o.FScope != fsModiGroup),
+    RULE(TPriceFormula, "Formula", "pfCalcType", o.GetCalcType() == pfctScript),
+    RULE(TVQ7Restaurant, "Code", "", UserHasPrivilege(kPresetPrivilege)),
+    RULE(Tvq7OlapCube, "Periodicity,NextTime", "CubePurpose", o.FCubePurpose != caReferencesData),
+    RULE(Tvq7OlapCube, "SourceType", "Scheme", CubeGroup(o) >= 0 && CubeGroup(o) != kCubeGroupOfScripts),
+    RULE(Tvq7OlapCube, "SQLScript", "Scheme", CubeGroup(o) == kCubeGroupOfScripts),
+    RULE(Tvq7OlapCube, "AutoFieldsOnCategory", "Scheme,CubePurpose",
+         CubeGroup(o) == kCubeGroupOfReports && (o.FCubePurpose == caReportData || o.FCubePurpose == caReferencesData)),
+    RULE(TPeriodDetail, "ConsiderMonth,ConsiderYear", "DateFlags",
+         o.FDateFlags.Contains(dfStartDate) && o.FDateFlags.Contains(dfEndDate)),
+    RULE(TTariffDetail,
          "TariffDetailPeriod,TariffDetailCOT,TariffDetailUOT,TariffDetailGuestType,TariffDetailTable,"
          "TariffDetailQLSDefaulter,TariffDetailMaxDuration,TariffDetailTarifficType,TariffDetailFromGuest,"
          "TariffDetailToGuest,TariffSwitchOff,LinkedTariffId",
          "", !IsDefault(o)),
-    RULE("TTariffDetail", "TariffSwitchOff", "TariffDetailPeriod,TariffDetailMaxDuration",
-         Int(o, "TariffDetailPeriod") != 0 || Int(o, "TariffDetailMaxDuration") != 0),
-    RULE("TTariffDetail", "Price,TariffSwitchOff", "LinkedTariffId", Int(o, "LinkedTariffId") == 0),
-    RULE("TMaketSchemeDetail", "RepParams", "", ReportDocument(o)),
-    RULE("TDosingDevice", "MenuItem", "",
-         !(ObjectAs<TReferentItem>(o) &&
-           (ObjectAs<TReferentItem>(o)->IsEditing() || ObjectAs<TReferentItem>(o)->HasFlag(TReferentItem::rfNew)))),
-    RULE("TVQ7Operation", "LinkedScript", "",
-         (IdentOf(o) >= 911 && IdentOf(o) <= 920) || (IdentOf(o) >= 1011 && IdentOf(o) <= 1020)),
-    RULE("TVQ7Operation", "MustBeReconfirmed,OperatorConfirmation", "AccessControl", Bool(o, "AccessControl")),
-    RULE("TRole", "Status,Privileges,OpRights", "", IdentOf(o) != CurrentManUser().FRole),
-    RULE("TRole", "Status,Privileges,Reports", "OvalisPreset", !EnumIs(o, "OvalisPreset", "pmOvalis")),
-    RULE("TClassificatorGroup", "UseInReports", "",
-         IdentOf(o) != std::int32_t(std::int16_t(GetParameterShortValue(116, 0)))),
-    RULE("TDeviceDriver", "*", "", DriverAllows(o, n)),
+    RULE(TTariffDetail, "TariffSwitchOff", "TariffDetailPeriod,TariffDetailMaxDuration",
+         o.FTariffDetailPeriod.Value() != 0 || o.FTariffDetailMaxDuration.Value() != 0),
+    RULE(TTariffDetail, "Price,TariffSwitchOff", "LinkedTariffId", o.FLinkedTariffId.Value() == 0),
+    RULE(TMaketSchemeDetail, "RepParams", "", ReportDocument(o)),
+    RULE(TDosingDevice, "MenuItem", "", !(o.IsEditing() || o.HasFlag(TReferentItem::rfNew))),
+    RULE(TVQ7Operation, "LinkedScript", "", ScriptedOperation(o.GetIdent())),
+    RULE(TVQ7Operation, "MustBeReconfirmed,OperatorConfirmation", "AccessControl", o.GetSysFlag(ofAccessControl)),
+    RULE(TRole, "Status,Privileges,OpRights", "", o.GetIdent() != CurrentManUser().FRole),
+    RULE(TRole, "Status,Privileges,Reports", "OvalisPreset", o.FOvalisPreset != pmOvalis),
+    RULE(TClassificatorGroup, "UseInReports", "",
+         o.GetIdent() != std::int32_t(std::int16_t(GetParameterShortValue(kParamReportsClassification, 0)))),
+    RULE(TDeviceDriver, "*", "", DriverAllows(o, n)),
 };
 #undef RULE
-
-bool ClassNamed(TClass cls, std::string_view name) {
-  for (TClass c = cls; c; c = c->ClassParent())
-    if (c->ClassName() == name) return true;
-  return false;
-}
 
 bool NameListed(const char* list, const std::string& name) {
   if (std::string_view(list) == "*") return true;
@@ -209,15 +185,17 @@ bool NameListed(const char* list, const std::string& name) {
 
 bool PropertyApplies(const std::string& propName, TObject* item) {
   if (!item) return false;
-  const TClass cls = item->ClassType();
-  const char* matched = nullptr;
+  // The rows of the first class in the table the item belongs to.
+  TClass matched = nullptr;
   for (const TRule& rule : kRules) {
-    if (matched && std::string_view(rule.Info.ClassName) != matched) continue;
-    if (!ClassNamed(cls, rule.Info.ClassName)) continue;
-    matched = rule.Info.ClassName;
-    // An employee's links into the employee groups always apply.
-    if (std::string_view(matched) == "TEmployee" && propName.find('^') != std::string::npos) return true;
-    if (NameListed(rule.Info.PropNames, propName) && !rule.Applies(item, propName)) return false;
+    const TClass cls = rule.Class();
+    if (matched ? cls != matched : !item->InheritsFrom(cls)) continue;
+    if (!matched) {
+      matched = cls;
+      // An employee's links into the employee groups always apply.
+      if (matched == TEmployee::StaticClass() && propName.find('^') != std::string::npos) return true;
+    }
+    if (NameListed(rule.Info.PropNames, propName) && !rule.Applies(*item, propName)) return false;
   }
   return true;
 }

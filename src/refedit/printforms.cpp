@@ -8,6 +8,7 @@
 #include "domain/menuitems.h"
 #include "domain/olapitems.h"
 #include "domain/receipts.h"
+#include "domain/ruleidents.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
@@ -22,8 +23,6 @@ namespace {
 
 // Documents whose layouts never go on a printing scheme.
 constexpr int32_t kNoSchemeDocuments[] = {3, 14};
-constexpr int32_t kFiscalLikeDocument = 2;
-constexpr int32_t kKitchenBaseDocument = 31;
 // The preset protection bits that keep a document's cubes as they are.
 constexpr uint8_t kCubeProtectionMask = 0xF3;
 

@@ -20,7 +20,9 @@
 #include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
+#include "domain/propread.h"
 #include "domain/reftables.h"
+#include "domain/ruleidents.h"
 #include "inspector/accounteditors.h"
 #include "inspector/linkprop.h"
 #include "inspector/propaliases.h"
@@ -47,7 +49,6 @@
 #include "shell/currentrest.h"
 #include "shell/managerhooks.h"
 #include "shell/propapplic.h"
-#include "shell/propread.h"
 #include "shell/refeditmessages.h"
 #include "shell/reportsmenu.h"
 #include "ui/dialogs.h"
@@ -126,7 +127,8 @@ bool AllowedByClassRules(TReferentItem* item) {
   const std::int32_t ident = item->GetIdent();
   if (IsA(item, "TEmployee")) return ident != kHiddenEmployee;
   if (IsA(item, "Tvq7OlapCube")) return Int(item, "CubePurpose") != kWarehouseCube;
-  if (auto* role = ObjectAs<TRole>(item)) return !role->GetPrivileges()->Contains(1) || UserHasPrivilege(1);
+  if (auto* role = ObjectAs<TRole>(item))
+    return !role->GetPrivileges()->Contains(kPresetPrivilege) || UserHasPrivilege(kPresetPrivilege);
   if (IsA(item, "TParameter")) return ParameterAllowed(item);
   if (auto* exception = ObjectAs<TParameterException>(item))
     return ParameterAllowed(GetParameter(static_cast<std::int32_t>(Int(exception, "Parameter"))));

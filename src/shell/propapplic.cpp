@@ -1,5 +1,6 @@
 #include "shell/propapplic.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -23,15 +24,16 @@
 #include "domain/paramexceptions.h"
 #include "domain/periods.h"
 #include "domain/prices.h"
+#include "domain/propread.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
+#include "domain/ruleidents.h"
 #include "domain/screenforms.h"
 #include "domain/selectors.h"
 #include "domain/servicechecks.h"
 #include "refs/referent.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
-#include "shell/propread.h"
 
 namespace vq {
 
@@ -239,11 +241,13 @@ std::optional<bool> MaketSchemeDetailRule(const std::string& n, TObject* o) {
   TVQ7Document* doc = detail->GetDocumentItem();
   const std::int32_t id = IdentOf(doc);
   // A document's parent document is its Document link.
-  if (NameIs(n, {"RsrvPrinterPurpose"})) return !doc || doc->FDocument.Value() != 31;
-  if (NameIs(n, {"NFMaket", "NFMainPrinterPurpose", "NFRsrvPrinterPurpose"})) return doc && id == 1;
+  if (NameIs(n, {"RsrvPrinterPurpose"})) return !doc || doc->FDocument.Value() != kKitchenBaseDocument;
+  if (NameIs(n, {"NFMaket", "NFMainPrinterPurpose", "NFRsrvPrinterPurpose"}))
+    return doc && id == kNonFiscalOutputDocument;
   if (NameIs(n, {"Maket2", "Maket3", "Maket4", "Maket5", "Maket6", "Maket7", "Maket8", "Maket9", "Maket10"}))
     return doc && doc->FIsReport && !doc->FIsFiscal;
-  if (NameIs(n, {"PackBeforePrint"})) return doc && (id == 1 || id == 2 || id == 27 || id == 9 || id == 20);
+  if (NameIs(n, {"PackBeforePrint"}))
+    return doc && std::ranges::find(kPackableDocuments, id) != std::end(kPackableDocuments);
   return std::nullopt;
 }
 
@@ -516,12 +520,13 @@ bool IsMenuItemPropertyApplicable(const std::string& name, TObject* object) {
       (ContainsText(name, "Consummation") || ContainsText(name, "Bonus") || ContainsText(name, "LoLimit"));
   if (ClassIs(cls, "TVQ7MenuItemCombo")) return !IsLinkOf(name, "DEVICES") && !priceTypeHidden;
   if (ClassIs(cls, "TVQ7MenuItemUsual")) {
-    const std::int64_t mode = Int(object, "PriceMode");
-    if (NameIs(name, {"ChangeQntOnce", "TaraWeight"})) return mode != 0 && mode != 3;
-    if (NameIs(name, {"ConfirmQnt", "AddLineMode"})) return mode != 3;
-    if (NameIs(name, {"PortionWeight", "OneFreeQuantity"})) return mode != 0;
+    auto* menuItem = ObjectAs<TVQ7MenuItem>(object);
+    const TMIPriceMode mode = menuItem ? menuItem->GetPriceMode() : pmPerPiece;
+    if (NameIs(name, {"ChangeQntOnce", "TaraWeight"})) return mode != pmPerPiece && mode != pmPerDose;
+    if (NameIs(name, {"ConfirmQnt", "AddLineMode"})) return mode != pmPerDose;
+    if (NameIs(name, {"PortionWeight", "OneFreeQuantity"})) return mode != pmPerPiece;
     if (priceTypeHidden) return false;
-    if (IsLinkOf(name, "DEVICES")) return mode == 3;
+    if (IsLinkOf(name, "DEVICES")) return mode == pmPerDose;
     return true;
   }
   if (ClassIs(cls, "TVQ7MenuItemTarif")) {
@@ -534,7 +539,8 @@ bool IsMenuItemPropertyApplicable(const std::string& name, TObject* object) {
 
 bool IsPropertyApplicable(const std::string& name, TObject* object) {
   bool answer = true;
-  if (SameText(name, "OvalisPreset")) answer = UserHasPrivilege(1) || (IsPresetProtected(object) & 0x01) != 0;
+  if (SameText(name, "OvalisPreset"))
+    answer = UserHasPrivilege(kPresetPrivilege) || (IsPresetProtected(object) & 0x01) != 0;
   if (auto* item = ObjectAs<TReferentItem>(object); item && item->GetIdent() == 0) return false;
   if (!object) return false;
   for (const TClassRule& rule : kClassRules) {

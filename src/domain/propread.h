@@ -1,6 +1,7 @@
-// Reading items through their published properties, by name: the shell's
-// rules ask about every domain class that publishes a property of that name
-// without knowing the class.
+// Reading items through their published properties, by name: the rules of
+// which properties apply ask about every domain class that publishes a
+// property of that name without knowing the class. The one reader set: the
+// shell's and the inspector's rules both read through it.
 #pragma once
 
 #include <cstdint>
