@@ -15,7 +15,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "../repeat.h"
 #include "core/rpc.h"
@@ -343,15 +345,16 @@ BENCHMARK(BM_StageStreamReading)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // its empty collection, nothing read.
 void BM_StageCollectionInserts(benchmark::State& state) {
   Setup();
-  std::vector<std::pair<std::string, std::vector<int32_t>>> idents;
+  // By the collection's own name: two names of the load order may reach one
+  // collection, whose items are made once.
+  std::map<std::string, std::set<int32_t>> idents;
   {
     FreshClientCollections();
     for (const TFetched& f : FetchAll()) {
       TReferentCollection* c = ReadInto(f);
       if (c == nullptr) continue;
-      std::vector<int32_t> list;
-      for (int32_t i = 0; i < c->GetCount(); ++i) list.push_back(c->GetItem(i)->GetIdent());
-      idents.emplace_back(f.Name, std::move(list));
+      std::set<int32_t>& list = idents[c->GetNameText()];
+      for (int32_t i = 0; i < c->GetCount(); ++i) list.insert(c->GetItem(i)->GetIdent());
     }
   }
   for (auto _ : state) {

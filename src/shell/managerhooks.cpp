@@ -372,6 +372,13 @@ void StopManagerNetKernel() {
 
 TNetKernel* ManagerNetKernel() { return KernelSlot().get(); }
 
+void CloseLoginSession() {
+  // The DB-sync threads write into the databases the references read.
+  StopDBSyncSession();
+  DoneWorkModClient();
+  ShutdownReferences();
+}
+
 void LoadManagerIniSettings(const TCustomIniFile& ini) {
   SetCubeBufferPath(LoadManagerIni(ini, ShellState().ServerName).CubeBufferPath);
   SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
@@ -510,12 +517,7 @@ void InitManagerHooks() {
   LocalDataFolderHook.Set([] { return ShellState().BasePath; });
   // A broken journal sequence with a fresh backup to start from: the manager restarts on it.
   DBSyncRestartProgramHook.Set(&RequestManagerRestart);
-  FinalShutdownHook.Set([] {
-    // The DB-sync threads write into the databases the references read.
-    StopDBSyncSession();
-    DoneWorkModClient();
-    ShutdownReferences();
-  });
+  FinalShutdownHook.Set(&CloseLoginSession);
   // A refused lock or save names the user logged in on the station that holds
   // the item, as the server knows it; a server that cannot tell leaves "unknown".
   StationDisplayNameHook.Set([](const std::string& station) -> std::string {
