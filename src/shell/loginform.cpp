@@ -19,7 +19,6 @@
 #include "refload/dbkinds.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsyncboot.h"
-#include "refload/refloader.h"
 #include "refs/logindigest.h"
 #include "refs/refserver.h"
 #include "rtl/inifiles.h"
@@ -217,11 +216,9 @@ int TLoginController::Execute() {
       // An earlier try made and loaded collections, maybe from another
       // server: this one starts from empty ones, all from its own server.
       sessionStarted_ = false;
-      ShellState().AllReferencesLoaded = false;
       CloseLoginSession();
-      ResetReferenceLoader();
     }
-    // The file cache's folder is the chosen server's.
+    // Read again for this try: the file cache's folder is the chosen server's.
     LoadManagerIniSettings(TMemIniFile(iniFile_));
     PrepareLocalDatabases();
     sessionStarted_ = true;

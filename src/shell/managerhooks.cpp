@@ -377,6 +377,13 @@ void CloseLoginSession() {
   StopDBSyncSession();
   DoneWorkModClient();
   ShutdownReferences();
+  // Nothing of this session steers the next one: its collections are gone,
+  // and the settings read for its server (the file cache on, its folder)
+  // would have the next one load from that cache instead of its server.
+  ResetReferenceLoader();
+  AllReferencesLoaded = false;
+  ShellState().AllReferencesLoaded = false;
+  ForgetManagerIniSettings();
 }
 
 void LoadManagerIniSettings(const TCustomIniFile& ini) {

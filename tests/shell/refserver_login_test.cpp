@@ -8,6 +8,7 @@
 #include <cctype>
 #include <set>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -610,7 +611,6 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
   const std::string savedStoreFolder = StoreBaseFolder();
   auto endSession = [] {
     FinalShutdownHook();
-    ResetReferenceLoader();
     ServerReloginHook.Reset();
     LoginHook.Reset();
     ShellState().LoginSucceeded = false;
@@ -683,8 +683,16 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
         boundElsewhere.push_back(collection->GetNameText());
     }
     EXPECT_TRUE(boundElsewhere.empty()) << boundElsewhere.front() << " and " << boundElsewhere.size() - 1 << " more";
-    if (c.fileCache) EXPECT_EQ(cacheRoot, temp_.File("cache") + "/" + kOtherServer + "/");
+    if (c.fileCache) {
+      EXPECT_EQ(cacheRoot, temp_.File("cache") + "/" + kOtherServer + "/");
+    }
+    // The closed session steers no later login, which may read no ini file
+    // of its own: that one loads from its server, not from this cache.
     endSession();
+    EXPECT_FALSE(ManagerIniSettings().CollFileCache);
+    EXPECT_FALSE(RefLoader().CollFileCache);
+    EXPECT_FALSE(AllReferencesLoaded);
+    EXPECT_FALSE(ShellState().AllReferencesLoaded);
   }
 }
 
