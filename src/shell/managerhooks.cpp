@@ -381,7 +381,6 @@ void CloseLoginSession() {
   // and the settings read for its server (the file cache on, its folder)
   // would have the next one load from that cache instead of its server.
   ResetReferenceLoader();
-  AllReferencesLoaded = false;
   ShellState().AllReferencesLoaded = false;
   ForgetManagerIniSettings();
 }

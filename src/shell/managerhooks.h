@@ -139,9 +139,9 @@ void PrepareManagerLocalDatabases(const std::string& iniFile, const std::functio
 
 // Ends what a login started: the DB-sync session stops, then the work-module
 // client, then the reference manager with every collection; the loader, the
-// loaded flags and the manager ini settings return to their defaults. The
-// program's last shutdown step, and the start of a login tried again in the
-// same form.
+// session's loaded flag and the manager ini settings return to their
+// defaults. The program's last shutdown step, and the start of a login tried
+// again in the same form.
 void CloseLoginSession();
 
 // Fills the framework's hooks with the manager's answers. Call once at start-up.

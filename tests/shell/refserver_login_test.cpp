@@ -691,7 +691,6 @@ TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections
     endSession();
     EXPECT_FALSE(ManagerIniSettings().CollFileCache);
     EXPECT_FALSE(RefLoader().CollFileCache);
-    EXPECT_FALSE(AllReferencesLoaded);
     EXPECT_FALSE(ShellState().AllReferencesLoaded);
   }
 }
