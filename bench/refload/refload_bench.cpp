@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 
+#include "../atend.h"
 #include "../repeat.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
@@ -126,19 +127,32 @@ struct TBenchSetup {
 
 TBenchSetup* gSetup = nullptr;
 
-TBenchSetup& Setup() {
-  if (!gSetup) gSetup = new TBenchSetup;
-  return *gSetup;
+void FreeReferences();
+
+// After the last case: the collections go, then the station, whose threads
+// would deliver the server's going to tasks the task kernel has freed at
+// exit; then the server child and the folder.
+void EndSetup() {
+  FreeReferences();
+  {
+    TBatonRelease release;
+    gSetup->kernel->Stop();
+  }
+  SetNetKernel(nullptr);
+  kill(gSetup->server, SIGTERM);
+  waitpid(gSetup->server, nullptr, 0);
+  std::filesystem::remove_all(gSetup->folder);
+  delete gSetup;
+  gSetup = nullptr;
 }
 
-struct TStopServer {
-  ~TStopServer() {
-    if (!gSetup) return;
-    kill(gSetup->server, SIGTERM);
-    waitpid(gSetup->server, nullptr, 0);
-    std::filesystem::remove_all(gSetup->folder);
+TBenchSetup& Setup() {
+  if (!gSetup) {
+    gSetup = new TBenchSetup;
+    bench::AtEnd(&EndSetup);
   }
-} gStopServer;
+  return *gSetup;
+}
 
 // The registered collections and their items.
 void Count(int& collections, int& items) {
