@@ -377,9 +377,12 @@ void CloseLoginSession() {
   StopDBSyncSession();
   DoneWorkModClient();
   ShutdownReferences();
-  // Nothing of this session steers the next one: its collections are gone,
-  // and the settings read for its server (the file cache on, its folder)
-  // would have the next one load from that cache instead of its server.
+  // Nothing of this session steers the next one: its collections are gone;
+  // the local references copy its DB-sync session opened would still be
+  // bound to the next one's collections, which would keep items of that copy
+  // their server lacks; and the settings read for its server (the file cache
+  // on, its folder) would have the next one load from that cache.
+  CloseLocalReferencesBase();
   ResetReferenceLoader();
   ShellState().AllReferencesLoaded = false;
   ForgetManagerIniSettings();
