@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "atend.h"
+
 namespace {
 
 #pragma GCC diagnostic push
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<TWholeCSVReporter> display(csv ? new TWholeCSVReporter : nullptr);
   std::unique_ptr<TWholeCSVReporter> file(csvFile ? new TWholeCSVReporter : nullptr);
   benchmark::RunSpecifiedBenchmarks(display.get(), file.get());
+  vq::bench::RunEndSteps();
   benchmark::Shutdown();
   return 0;
 }

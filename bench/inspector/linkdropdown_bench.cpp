@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../registry.h"
 #include "../repeat.h"
 #include "domain/currencies.h"
 #include "domain/restaurants.h"
@@ -36,31 +37,31 @@ struct TSetup {
 };
 
 TSetup& Setup() {
-  static TSetup* setup = [] {
-    InitDomainModel();
-    RegisterStandardPropertyEditors();
-    RefCollectionNames().fill("");
-    StartBaseReferenceManager(false, "BENCH");
-    RefCollectionNames()[52] = "CURRENCIES";
-    auto* s = new TSetup;
-    s->currencies = new TReferentCollection(TCurrency::StaticClass(), kTargets, 1024);
-    s->currencies->SetName("CURRENCIES");
-    for (int i = 1; i <= kTargets; ++i) {
-      auto* c = static_cast<TCurrency*>(s->currencies->CreateItem(i));
-      // Names in no particular order, mixed case.
-      const std::string name = ((i * 7919) % 2 ? "currency " : "Currency ") + std::to_string((i * 7919) % kTargets);
-      SetStrProp(c, c->ClassType()->FindProperty("Name"), name);
-      c->FRateClass = 0;
-      c->FStatus = rsActive;
-      s->captions.push_back(name);
-    }
-    s->currencies->MarkLoaded();
-    RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
-    s->editor = std::make_unique<TRefProperty>(nullptr, 1, nullptr);
-    s->editor->SetPropEntry(0, &s->region, s->region.ClassType()->FindProperty("NationalCurrency"));
-    s->editor->ShowCodes = false;
-    return s;
-  }();
+  static TSetup* setup = nullptr;
+  if (bench::TakeReferenceRegistry(&setup, false))
+    setup = [] {
+      InitDomainModel();
+      RegisterStandardPropertyEditors();
+      RefCollectionNames()[52] = "CURRENCIES";
+      auto* s = new TSetup;
+      s->currencies = new TReferentCollection(TCurrency::StaticClass(), kTargets, 1024);
+      s->currencies->SetName("CURRENCIES");
+      for (int i = 1; i <= kTargets; ++i) {
+        auto* c = static_cast<TCurrency*>(s->currencies->CreateItem(i));
+        // Names in no particular order, mixed case.
+        const std::string name = ((i * 7919) % 2 ? "currency " : "Currency ") + std::to_string((i * 7919) % kTargets);
+        SetStrProp(c, c->ClassType()->FindProperty("Name"), name);
+        c->FRateClass = 0;
+        c->FStatus = rsActive;
+        s->captions.push_back(name);
+      }
+      s->currencies->MarkLoaded();
+      RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
+      s->editor = std::make_unique<TRefProperty>(nullptr, 1, nullptr);
+      s->editor->SetPropEntry(0, &s->region, s->region.ClassType()->FindProperty("NationalCurrency"));
+      s->editor->ShowCodes = false;
+      return s;
+    }();
   return *setup;
 }
 

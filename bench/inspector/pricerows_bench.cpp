@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../registry.h"
 #include "../repeat.h"
 #include "domain/menuitems.h"
 #include "domain/prices.h"
@@ -34,51 +35,52 @@ void NameCollections() {
 }
 
 TPriceSetup& PriceSetup() {
-  static TPriceSetup* setup = [] {
-    InitDomainModel();
-    if (AllReferences() == nullptr) StartBaseReferenceManager(false, "BENCH");
-    NameCollections();
-    auto* s = new TPriceSetup;
-    auto* types = new TPriceTypes;
-    types->SetName("PRICETYPES");
-    for (int t = 1; t <= kTypes; ++t) {
-      auto* type = static_cast<TPriceType*>(types->CreateItem(t));
-      type->FName = dynstr040("Type " + std::to_string(t));
-      type->FStatus = rsActive;
-      type->FAllowOverridings = true;
-      s->types.push_back(type);
-    }
-    types->MarkLoaded();
-    auto* dishes = new TVQ7MenuItems;
-    dishes->SetName("MENUITEMS");
-    for (int d = 1; d <= kDishes; ++d) {
-      auto* dish = static_cast<TVQ7MenuItem*>(dishes->CreateItem(d));
-      dish->FStatus = rsActive;
-      if (d > kDishes / 4 && int(s->selected.size()) < kSelected) s->selected.push_back(dish);
-    }
-    dishes->MarkLoaded();
-    auto* prices = new TPrices;
-    prices->SetName("PRICES");
-    auto* local = new TLocalPricesColl;
-    local->SetName("LOCALPRICES");
-    int32_t priceIdent = 0;
-    int32_t localIdent = 0;
-    for (int d = 1; d <= kDishes; ++d)
+  static TPriceSetup* setup = nullptr;
+  if (bench::TakeReferenceRegistry(&setup, false))
+    setup = [] {
+      InitDomainModel();
+      NameCollections();
+      auto* s = new TPriceSetup;
+      auto* types = new TPriceTypes;
+      types->SetName("PRICETYPES");
       for (int t = 1; t <= kTypes; ++t) {
-        const bool global = (d + t) % 2 == 0;
-        auto* p = static_cast<TCommonPriceValue*>(global ? prices->CreateItem(++priceIdent)
-                                                         : local->CreateItem(++localIdent));
-        p->FObjectID = TLinkToSomeItem(d);
-        p->FPriceType = TLinkToPriceType(t);
-        p->FSpecies = psDish;
-        p->FValue = TMoney(int64_t(d) * 100 + t);
+        auto* type = static_cast<TPriceType*>(types->CreateItem(t));
+        type->FName = dynstr040("Type " + std::to_string(t));
+        type->FStatus = rsActive;
+        type->FAllowOverridings = true;
+        s->types.push_back(type);
       }
-    prices->RebuildIndexes();
-    local->RebuildIndexes();
-    prices->MarkLoaded();
-    local->MarkLoaded();
-    return s;
-  }();
+      types->MarkLoaded();
+      auto* dishes = new TVQ7MenuItems;
+      dishes->SetName("MENUITEMS");
+      for (int d = 1; d <= kDishes; ++d) {
+        auto* dish = static_cast<TVQ7MenuItem*>(dishes->CreateItem(d));
+        dish->FStatus = rsActive;
+        if (d > kDishes / 4 && int(s->selected.size()) < kSelected) s->selected.push_back(dish);
+      }
+      dishes->MarkLoaded();
+      auto* prices = new TPrices;
+      prices->SetName("PRICES");
+      auto* local = new TLocalPricesColl;
+      local->SetName("LOCALPRICES");
+      int32_t priceIdent = 0;
+      int32_t localIdent = 0;
+      for (int d = 1; d <= kDishes; ++d)
+        for (int t = 1; t <= kTypes; ++t) {
+          const bool global = (d + t) % 2 == 0;
+          auto* p = static_cast<TCommonPriceValue*>(global ? prices->CreateItem(++priceIdent)
+                                                           : local->CreateItem(++localIdent));
+          p->FObjectID = TLinkToSomeItem(d);
+          p->FPriceType = TLinkToPriceType(t);
+          p->FSpecies = psDish;
+          p->FValue = TMoney(int64_t(d) * 100 + t);
+        }
+      prices->RebuildIndexes();
+      local->RebuildIndexes();
+      prices->MarkLoaded();
+      local->MarkLoaded();
+      return s;
+    }();
   NameCollections();
   return *setup;
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../registry.h"
 #include "../repeat.h"
 #include "domain/availability.h"
 #include "domain/menuitems.h"
@@ -37,57 +38,58 @@ void NameCollections() {
 }
 
 TTaxSetup& TaxSetup() {
-  static TTaxSetup* setup = [] {
-    InitDomainModel();
-    if (AllReferences() == nullptr) StartBaseReferenceManager(false, "BENCH");
-    NameCollections();
-    auto* s = new TTaxSetup;
-    auto* restaurants = new TVQ7Restaurants;
-    restaurants->SetName("RESTAURANTS");
-    std::vector<TVQ7Restaurant*> made;
-    for (int r = 1; r <= kRestaurants; ++r) {
-      auto* restaurant = static_cast<TVQ7Restaurant*>(restaurants->CreateItem(r));
-      restaurant->FName = dynstr040("Restaurant " + std::to_string(r));
-      restaurant->FStatus = rsActive;
-      made.push_back(restaurant);
-    }
-    restaurants->MarkLoaded();
-    auto* dishes = new TVQ7MenuItems;
-    dishes->SetName("MENUITEMS");
-    for (int d = 1; d <= kDishes; ++d) {
-      auto* dish = static_cast<TVQ7MenuItem*>(dishes->CreateItem(d));
-      dish->FStatus = rsActive;
-      if (d > kDishes / 4 && int(s->selected.size()) < kSelected) s->selected.push_back(dish);
-    }
-    dishes->MarkLoaded();
-    auto* schedule = new TAvailabilityScheduleCollGlobal;
-    schedule->SetName("AVAILABILITYSCHEDULES");
-    // Every dish at every other restaurant (half the look-ups find none).
-    int32_t ident = 0;
-    for (int d = 1; d <= kDishes && ident < kEntries; ++d)
-      for (int r = 1; r <= kRestaurants && ident < kEntries; r += 2) {
-        auto* e = static_cast<TAvailabilityScheduleItemCommon*>(schedule->CreateItem(++ident));
-        e->FSalePntKind = kSalePointRestaurants;
-        e->FSalePointID = TLinkToSomeItem(r);
-        e->FObjectRefNo = kMenuItemsRefNo;
-        e->FObjectIdent = TLinkToSomeItem(d);
-        e->FTaxGroup = TLinkToTaxDishType(1 + (d + r) % 3);
+  static TTaxSetup* setup = nullptr;
+  if (bench::TakeReferenceRegistry(&setup, false))
+    setup = [] {
+      InitDomainModel();
+      NameCollections();
+      auto* s = new TTaxSetup;
+      auto* restaurants = new TVQ7Restaurants;
+      restaurants->SetName("RESTAURANTS");
+      std::vector<TVQ7Restaurant*> made;
+      for (int r = 1; r <= kRestaurants; ++r) {
+        auto* restaurant = static_cast<TVQ7Restaurant*>(restaurants->CreateItem(r));
+        restaurant->FName = dynstr040("Restaurant " + std::to_string(r));
+        restaurant->FStatus = rsActive;
+        made.push_back(restaurant);
       }
-    schedule->MarkLoaded();
-    const TPropInfo* prop = TVQ7MenuItem::StaticClass()->FindProperty("TaxDishType");
-    for (TVQ7Restaurant* restaurant : made) {
-      auto row = std::make_unique<TPropEditMenuItemTaxGroup4RestItem>(nullptr, kSelected, nullptr);
-      for (int i = 0; i < kSelected; ++i) row->SetPropEntry(i, s->selected[size_t(i)], prop);
-      row->SetRestaurant(restaurant);
-      s->rows.push_back(std::move(row));
-    }
-    for (int32_t i = 1; i <= ident; ++i) {
-      auto* e = static_cast<TAvailabilityScheduleItemCommon*>(schedule->FindItem(i));
-      s->entries[AvailabilityKey(e->FSalePntKind, e->FSalePointID.Value(), e->FObjectRefNo, e->FObjectIdent.Value())] =
-          e->FTaxGroup.Value();
-    }
-    return s;
-  }();
+      restaurants->MarkLoaded();
+      auto* dishes = new TVQ7MenuItems;
+      dishes->SetName("MENUITEMS");
+      for (int d = 1; d <= kDishes; ++d) {
+        auto* dish = static_cast<TVQ7MenuItem*>(dishes->CreateItem(d));
+        dish->FStatus = rsActive;
+        if (d > kDishes / 4 && int(s->selected.size()) < kSelected) s->selected.push_back(dish);
+      }
+      dishes->MarkLoaded();
+      auto* schedule = new TAvailabilityScheduleCollGlobal;
+      schedule->SetName("AVAILABILITYSCHEDULES");
+      // Every dish at every other restaurant (half the look-ups find none).
+      int32_t ident = 0;
+      for (int d = 1; d <= kDishes && ident < kEntries; ++d)
+        for (int r = 1; r <= kRestaurants && ident < kEntries; r += 2) {
+          auto* e = static_cast<TAvailabilityScheduleItemCommon*>(schedule->CreateItem(++ident));
+          e->FSalePntKind = kSalePointRestaurants;
+          e->FSalePointID = TLinkToSomeItem(r);
+          e->FObjectRefNo = kMenuItemsRefNo;
+          e->FObjectIdent = TLinkToSomeItem(d);
+          e->FTaxGroup = TLinkToTaxDishType(1 + (d + r) % 3);
+        }
+      schedule->MarkLoaded();
+      const TPropInfo* prop = TVQ7MenuItem::StaticClass()->FindProperty("TaxDishType");
+      for (TVQ7Restaurant* restaurant : made) {
+        auto row = std::make_unique<TPropEditMenuItemTaxGroup4RestItem>(nullptr, kSelected, nullptr);
+        for (int i = 0; i < kSelected; ++i) row->SetPropEntry(i, s->selected[size_t(i)], prop);
+        row->SetRestaurant(restaurant);
+        s->rows.push_back(std::move(row));
+      }
+      for (int32_t i = 1; i <= ident; ++i) {
+        auto* e = static_cast<TAvailabilityScheduleItemCommon*>(schedule->FindItem(i));
+        s->entries[AvailabilityKey(e->FSalePntKind, e->FSalePointID.Value(), e->FObjectRefNo,
+                                   e->FObjectIdent.Value())] = e->FTaxGroup.Value();
+      }
+      return s;
+    }();
   NameCollections();
   return *setup;
 }

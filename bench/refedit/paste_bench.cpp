@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../registry.h"
 #include "../repeat.h"
 #include "kernel/taskkernel.h"
 #include "refedit/clipboard.h"
@@ -102,7 +103,6 @@ struct TMenu {
   TReferentItem* target = nullptr;
 
   TMenu() {
-    StartBaseReferenceManager(false, "BENCH");
     menu = new TBenchMenu;
     menu->SetName("BENCHMENU");
     // The clipboard names the dishes by a collection number: a free one.
@@ -144,7 +144,8 @@ struct TMenu {
 
 // Made once and left to the end of the process: the collections outlive the window.
 TMenu& Menu() {
-  static TMenu* menu = new TMenu;
+  static TMenu* menu = nullptr;
+  if (bench::TakeReferenceRegistry(&menu, false)) menu = new TMenu;
   return *menu;
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "../registry.h"
 #include "../repeat.h"
 #include "domain/menuitems.h"
 #include "domain/prices.h"
@@ -40,47 +41,48 @@ void NameCollections() {
 }
 
 TLinkSetup& Setup() {
-  static TLinkSetup* setup = [] {
-    InitDomainModel();
-    if (AllReferences() == nullptr) StartBaseReferenceManager(false, "BENCH");
-    NameCollections();
-    auto* s = new TLinkSetup;
-    auto* links = new TRefLinks;
-    links->SetName("REFLINKS");
-    auto* dishLink = static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(kMenuItemsRefNo, 1)));
-    dishLink->SetTableNames("TaxDishType");
-    dishLink->FLinkTable = kTaxDishTypesRefNo;
-    auto* priceLink = static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(kPricesRefNo, 1)));
-    priceLink->SetTableNames("PriceType");
-    priceLink->FLinkTable = kPriceTypesRefNo;
-    links->MarkLoaded();
-    auto* groups = new TPriorityCollection(TTaxDishType::StaticClass(), 8, 8);
-    groups->SetName("TAXDISHTYPES");
-    for (int g = 1; g <= kGroups; ++g) static_cast<TTaxDishType*>(groups->CreateItem(g))->SetStatus(rsActive);
-    groups->MarkLoaded();
-    auto* types = new TPriceTypes;
-    types->SetName("PRICETYPES");
-    for (int t = 1; t <= kGroups; ++t) static_cast<TPriceType*>(types->CreateItem(t))->FStatus = rsActive;
-    types->MarkLoaded();
-    auto* dishes = new TVQ7MenuItems;
-    dishes->SetName("MENUITEMS");
-    auto* prices = new TPrices;
-    prices->SetName("PRICES");
-    for (int d = 1; d <= kDishes; ++d) {
-      auto* dish = static_cast<TVQ7MenuItem*>(dishes->CreateItem(d));
-      dish->FStatus = rsActive;
-      dish->FTaxDishType = TLinkToTaxDishType(1 + d % kGroups);
-      auto* p = static_cast<TCommonPriceValue*>(prices->CreateItem(d));
-      p->FObjectID = TLinkToSomeItem(d);
-      p->FPriceType = TLinkToPriceType(1 + d % kGroups);
-      p->FSpecies = psDish;
-    }
-    dishes->MarkLoaded();
-    prices->RebuildIndexes();
-    prices->MarkLoaded();
-    *s = {dishes, prices, groups, types};
-    return s;
-  }();
+  static TLinkSetup* setup = nullptr;
+  if (bench::TakeReferenceRegistry(&setup, false))
+    setup = [] {
+      InitDomainModel();
+      NameCollections();
+      auto* s = new TLinkSetup;
+      auto* links = new TRefLinks;
+      links->SetName("REFLINKS");
+      auto* dishLink = static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(kMenuItemsRefNo, 1)));
+      dishLink->SetTableNames("TaxDishType");
+      dishLink->FLinkTable = kTaxDishTypesRefNo;
+      auto* priceLink = static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(kPricesRefNo, 1)));
+      priceLink->SetTableNames("PriceType");
+      priceLink->FLinkTable = kPriceTypesRefNo;
+      links->MarkLoaded();
+      auto* groups = new TPriorityCollection(TTaxDishType::StaticClass(), 8, 8);
+      groups->SetName("TAXDISHTYPES");
+      for (int g = 1; g <= kGroups; ++g) static_cast<TTaxDishType*>(groups->CreateItem(g))->SetStatus(rsActive);
+      groups->MarkLoaded();
+      auto* types = new TPriceTypes;
+      types->SetName("PRICETYPES");
+      for (int t = 1; t <= kGroups; ++t) static_cast<TPriceType*>(types->CreateItem(t))->FStatus = rsActive;
+      types->MarkLoaded();
+      auto* dishes = new TVQ7MenuItems;
+      dishes->SetName("MENUITEMS");
+      auto* prices = new TPrices;
+      prices->SetName("PRICES");
+      for (int d = 1; d <= kDishes; ++d) {
+        auto* dish = static_cast<TVQ7MenuItem*>(dishes->CreateItem(d));
+        dish->FStatus = rsActive;
+        dish->FTaxDishType = TLinkToTaxDishType(1 + d % kGroups);
+        auto* p = static_cast<TCommonPriceValue*>(prices->CreateItem(d));
+        p->FObjectID = TLinkToSomeItem(d);
+        p->FPriceType = TLinkToPriceType(1 + d % kGroups);
+        p->FSpecies = psDish;
+      }
+      dishes->MarkLoaded();
+      prices->RebuildIndexes();
+      prices->MarkLoaded();
+      *s = {dishes, prices, groups, types};
+      return s;
+    }();
   NameCollections();
   return *setup;
 }

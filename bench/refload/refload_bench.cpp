@@ -15,8 +15,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 
+#include "../atend.h"
 #include "../repeat.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
@@ -124,19 +127,32 @@ struct TBenchSetup {
 
 TBenchSetup* gSetup = nullptr;
 
-TBenchSetup& Setup() {
-  if (!gSetup) gSetup = new TBenchSetup;
-  return *gSetup;
+void FreeReferences();
+
+// After the last case: the collections go, then the station, whose threads
+// would deliver the server's going to tasks the task kernel has freed at
+// exit; then the server child and the folder.
+void EndSetup() {
+  FreeReferences();
+  {
+    TBatonRelease release;
+    gSetup->kernel->Stop();
+  }
+  SetNetKernel(nullptr);
+  kill(gSetup->server, SIGTERM);
+  waitpid(gSetup->server, nullptr, 0);
+  std::filesystem::remove_all(gSetup->folder);
+  delete gSetup;
+  gSetup = nullptr;
 }
 
-struct TStopServer {
-  ~TStopServer() {
-    if (!gSetup) return;
-    kill(gSetup->server, SIGTERM);
-    waitpid(gSetup->server, nullptr, 0);
-    std::filesystem::remove_all(gSetup->folder);
+TBenchSetup& Setup() {
+  if (!gSetup) {
+    gSetup = new TBenchSetup;
+    bench::AtEnd(&EndSetup);
   }
-} gStopServer;
+  return *gSetup;
+}
 
 // The registered collections and their items.
 void Count(int& collections, int& items) {
@@ -343,15 +359,16 @@ BENCHMARK(BM_StageStreamReading)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // its empty collection, nothing read.
 void BM_StageCollectionInserts(benchmark::State& state) {
   Setup();
-  std::vector<std::pair<std::string, std::vector<int32_t>>> idents;
+  // By the collection's own name: two names of the load order may reach one
+  // collection, whose items are made once.
+  std::map<std::string, std::set<int32_t>> idents;
   {
     FreshClientCollections();
     for (const TFetched& f : FetchAll()) {
       TReferentCollection* c = ReadInto(f);
       if (c == nullptr) continue;
-      std::vector<int32_t> list;
-      for (int32_t i = 0; i < c->GetCount(); ++i) list.push_back(c->GetItem(i)->GetIdent());
-      idents.emplace_back(f.Name, std::move(list));
+      std::set<int32_t>& list = idents[c->GetNameText()];
+      for (int32_t i = 0; i < c->GetCount(); ++i) list.insert(c->GetItem(i)->GetIdent());
     }
   }
   for (auto _ : state) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "../registry.h"
 #include "refs/childreferent.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -55,7 +56,6 @@ struct Fixture {
   TCustomChildReferentCollectionHelper* helper = nullptr;
 
   Fixture() {
-    StartBaseReferenceManager(false, "BENCH");
     tree->SetName("BENCHTREE");
     leaves->SetName("BENCHLEAVES");
     for (int32_t n = 0; n <= kNodes; ++n) nodes.push_back(static_cast<TReferentItem*>(tree->CreateItem(n)));
@@ -69,8 +69,9 @@ struct Fixture {
 };
 
 Fixture& Data() {
-  static Fixture fixture;
-  return fixture;
+  static Fixture* fixture = nullptr;
+  if (bench::TakeReferenceRegistry(&fixture, false)) fixture = new Fixture;
+  return *fixture;
 }
 
 template <bool RebuildEachQuery>

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "../registry.h"
 #include "refs/classprops.h"
 #include "refs/refregistry.h"
 
@@ -50,15 +51,16 @@ VQ_END_CLASS
 
 // The registry with a loaded 1,000-item "TAXES" collection, made once.
 void EnsureTaxes() {
-  static const bool ready = [] {
-    RefCollectionNames()[kTaxesRefNo] = "TAXES";
-    StartBaseReferenceManager(false, "BENCH");
-    auto* taxes = new TReferentCollection(TBenchTax::StaticClass(), kLinkedItems, 64);
-    taxes->SetName("TAXES");
-    for (int i = 1; i <= kLinkedItems; ++i) taxes->CreateItem(i);
-    taxes->MarkLoaded();
-    return true;
-  }();
+  static bool ready = false;
+  if (bench::TakeReferenceRegistry(&ready, false))
+    ready = [] {
+      RefCollectionNames()[kTaxesRefNo] = "TAXES";
+      auto* taxes = new TReferentCollection(TBenchTax::StaticClass(), kLinkedItems, 64);
+      taxes->SetName("TAXES");
+      for (int i = 1; i <= kLinkedItems; ++i) taxes->CreateItem(i);
+      taxes->MarkLoaded();
+      return true;
+    }();
   (void)ready;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../registry.h"
 #include "../repeat.h"
 #include "core/errormanager.h"
 #include "kernel/taskkernel.h"
@@ -84,19 +85,20 @@ struct Server {
   }
 };
 
-// The task kernel and the registry, kept for the whole run: they outlive every benchmark.
-void Start() {
-  static TTask0Scope* task0 = [] {
-    auto* scope = new TTask0Scope;
-    StartBaseReferenceManager(true, "BENCH");
-    return scope;
-  }();
+// The collections of the commits by their item count (0: the baseline's),
+// made in a server's registry while this file's benchmarks hold it.
+std::map<int, Server*>& Servers() {
+  // The task kernel is kept for the whole run: it outlives every benchmark.
+  static TTask0Scope* task0 = new TTask0Scope;
   (void)task0;
+  static std::map<int, Server*> servers;
+  if (bench::TakeReferenceRegistry(&servers, true)) servers.clear();
+  return servers;
 }
 
 Server& Data() {
-  Start();
-  static Server* server = new Server("BENCHITEMS", kActions);
+  Server*& server = Servers()[0];
+  if (server == nullptr) server = new Server("BENCHITEMS", kActions);
   return *server;
 }
 
@@ -151,10 +153,8 @@ BENCHMARK(BM_ServerCommit1000WritesBaseline)->Unit(benchmark::kMillisecond)->App
 // collection of that many items: the cost per action (items/s) stays flat
 // as the commit grows.
 void BM_ServerCommitScaling(benchmark::State& state) {
-  Start();
   const int count = static_cast<int>(state.range(0));
-  static std::map<int, Server*> servers;
-  Server*& s = servers[count];
+  Server*& s = Servers()[count];
   if (s == nullptr) s = new Server("BENCHSCALE" + std::to_string(count), count);
   int v = 0;
   for (auto _ : state) {

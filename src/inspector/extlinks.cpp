@@ -32,8 +32,10 @@ void TExtRefProperty::AdjustComboItems(TRefComboItems& items) {
     std::string text;
     if (entry.Item == nullptr && TryStrToInt(entry.Value, value) && SpecialText(value, text)) entry.Description = text;
   }
-  for (const auto& [value, description] : AppendedEntries()) {
-    const std::string valueText = std::to_string(value);
+  for (const auto& appended : AppendedEntries()) {
+    // Plain names: clang 14 cannot capture a structured binding in a lambda.
+    const std::string valueText = std::to_string(appended.first);
+    const std::string& description = appended.second;
     const bool present = std::any_of(items.Entries.begin(), items.Entries.end(), [&](const TRefComboEntry& e) {
       return e.Value == valueText || e.Description == description;
     });

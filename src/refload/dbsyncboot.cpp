@@ -76,6 +76,11 @@ void StopDBSyncSession() {
   session.reset();
 }
 
+void CloseLocalReferencesBase() {
+  if (TVQDBIntfClass driver = TRefsBaseIntf::GetDBIntfClass()) driver->CloseDBAlias(TRefsBaseIntf::GetAlias());
+  TRefsBaseIntf::Reset();
+}
+
 std::int64_t ReadFileDataVersion(const std::string& file, const std::string& password, const std::string& baseName) {
   return ReadFileVersions(file, password, baseName, baseName).Data;
 }

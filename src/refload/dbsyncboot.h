@@ -71,6 +71,10 @@ bool ResolveManagerUplink(const std::string& server, std::string& ip, int& port,
 std::unique_ptr<TDBSyncSession>& CurrentDBSyncSession();
 // Stops the session's downloaders and appliers, waiting at most 10 s.
 void StopDBSyncSession();
+// Closes the local references copy a session opened and forgets its driver:
+// collections made later are bound to no copy. Call once the collections
+// bound to it are freed.
+void CloseLocalReferencesBase();
 
 // The version recorded in a database file under baseName; -1 when the file
 // is missing or cannot be read.

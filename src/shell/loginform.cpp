@@ -177,6 +177,10 @@ int TLoginController::Execute() {
   const std::string server = view_.ServerBoxVisible() ? view_.ServerText() : serverName_;
   ShellState().ServerName = server.substr(0, 31);
   busy_ = true;
+  // Until this try's login holds, a new connection (to the server just
+  // chosen) must not log in again with an earlier try's account: its
+  // challenge would be taken from under this login.
+  ShellState().LoginSucceeded = false;
   const std::string account = view_.AccountText(), password = view_.PasswordText();
   try {
     LoginHook(account, password, CurrentManUser());
@@ -208,11 +212,17 @@ int TLoginController::Execute() {
     }
   } end{view_, busy_};
   try {
-    PrepareLocalDatabases();
-    if (!prepDone_) {
-      prepDone_ = true;
-      LocalDBPreparedHook();
+    if (sessionStarted_) {
+      // An earlier try made and loaded collections, maybe from another
+      // server: this one starts from empty ones, all from its own server.
+      sessionStarted_ = false;
+      CloseLoginSession();
     }
+    // Read again for this try: the file cache's folder is the chosen server's.
+    LoadManagerIniSettings(TMemIniFile(iniFile_));
+    PrepareLocalDatabases();
+    sessionStarted_ = true;
+    LocalDBPreparedHook();
     abort_ = false;
     ReferenceLoaderHook([this](int step, int count) { return Progress(step, count); });
     if (abort_) return kLoginResultAbort;

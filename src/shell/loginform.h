@@ -111,7 +111,8 @@ class TLoginController {
   std::string serverName_;
   bool busy_ = false;
   bool abort_ = false;
-  bool prepDone_ = false;
+  // A try got as far as the collections' creation.
+  bool sessionStarted_ = false;
   bool ready_ = true;
   bool loginRequested_ = false;
   TLoginFormOptions options_;

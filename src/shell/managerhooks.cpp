@@ -374,6 +374,22 @@ void StopManagerNetKernel() {
 
 TNetKernel* ManagerNetKernel() { return KernelSlot().get(); }
 
+void CloseLoginSession() {
+  // The DB-sync threads write into the databases the references read.
+  StopDBSyncSession();
+  DoneWorkModClient();
+  ShutdownReferences();
+  // Nothing of this session steers the next one: its collections are gone;
+  // the local references copy its DB-sync session opened would still be
+  // bound to the next one's collections, which would keep items of that copy
+  // their server lacks; and the settings read for its server (the file cache
+  // on, its folder) would have the next one load from that cache.
+  CloseLocalReferencesBase();
+  ResetReferenceLoader();
+  ShellState().AllReferencesLoaded = false;
+  ForgetManagerIniSettings();
+}
+
 void LoadManagerIniSettings(const TCustomIniFile& ini) {
   SetCubeBufferPath(LoadManagerIni(ini, ShellState().ServerName).CubeBufferPath);
   SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
@@ -512,12 +528,7 @@ void InitManagerHooks() {
   LocalDataFolderHook.Set([] { return ShellState().BasePath; });
   // A broken journal sequence with a fresh backup to start from: the manager restarts on it.
   DBSyncRestartProgramHook.Set(&RequestManagerRestart);
-  FinalShutdownHook.Set([] {
-    // The DB-sync threads write into the databases the references read.
-    StopDBSyncSession();
-    DoneWorkModClient();
-    ShutdownReferences();
-  });
+  FinalShutdownHook.Set(&CloseLoginSession);
   // A refused lock or save names the user logged in on the station that holds
   // the item, as the server knows it; a server that cannot tell leaves "unknown".
   StationDisplayNameHook.Set([](const std::string& station) -> std::string {

@@ -134,8 +134,15 @@ bool LoggedInEmployeeCanRunOperation(std::int32_t operation);
 // else CommonBasePath plus the server's name) into ShellState().BasePath and,
 // with a [DBSync] section, the DB-sync copies built and their session started
 // (CurrentDBSyncSession); showStep shows each bootstrap step. A running session
-// is kept, so a second try after a failed load does not build it again.
+// is kept.
 void PrepareManagerLocalDatabases(const std::string& iniFile, const std::function<void(const std::string&)>& showStep);
+
+// Ends what a login started: the DB-sync session stops, then the work-module
+// client, then the reference manager with every collection; the loader, the
+// session's loaded flag and the manager ini settings return to their
+// defaults. The program's last shutdown step, and the start of a login tried
+// again in the same form.
+void CloseLoginSession();
 
 // Fills the framework's hooks with the manager's answers. Call once at start-up.
 void InitManagerHooks();

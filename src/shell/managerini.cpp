@@ -161,6 +161,8 @@ TManagerIniSettings LoadManagerIni(const TCustomIniFile& ini, const std::string&
 
 const TManagerIniSettings& ManagerIniSettings() { return LastSettings(); }
 
+void ForgetManagerIniSettings() { LastSettings() = TManagerIniSettings(); }
+
 std::vector<std::string> ReadCustomServers(const TCustomIniFile& ini) {
   std::vector<std::string> servers;
   for (int i = 0; i < kMaxCustomServers; ++i) {

@@ -88,6 +88,9 @@ struct TManagerIniSettings {
 TManagerIniSettings LoadManagerIni(const TCustomIniFile& ini, const std::string& serverName);
 // The settings the loader read last.
 const TManagerIniSettings& ManagerIniSettings();
+// Back to the defaults: the settings read for a closed session's server (its
+// file cache, its folders) do not carry over to the next session.
+void ForgetManagerIniSettings();
 
 // Section CustomSettings, keys "CustomServer%.2x" 0..10, empties and repeats skipped.
 std::vector<std::string> ReadCustomServers(const TCustomIniFile& ini);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <set>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -66,8 +67,10 @@
 #include "refs/refremote.h"
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
+#include "refs/transactions.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
+#include "rtl/typinfo.h"
 #include "shell/editoranswers.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
@@ -570,6 +573,126 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   EXPECT_EQ(refused, 1);
   RunLoopUntil([&] { return !manager_->IsConnected(kDemoServer); });
   EXPECT_FALSE(manager_->IsConnected(kDemoServer));
+}
+
+// A login tried again in the same form, after the first try loaded the
+// collections and its preparation stopped it, on a second server chosen in
+// the server box: that server's copy of the demo lacks the currency the first
+// try wrote on the first server. The second try's collections are that
+// server's only, bound to it, and the file cache (when on) is its own folder.
+TEST_F(RefServerLogin, ALoginTriedAgainOnAnotherServerStartsFromEmptyCollections) {
+  constexpr const char* kOtherServer = "VQ7SRVB";
+  std::string output;
+  const std::string otherDemo = temp_.File("demob");
+  ASSERT_EQ(test::InitDemoFolder(VQ7REFSERV_PATH, otherDemo, output), password_) << output;
+  {
+    TMemIniFile ini(otherDemo + "/vq7refserv.ini");
+    ini.WriteString("Network", "StationName", kOtherServer);
+    ini.UpdateFile();
+  }
+  // The copy is another server's now: its publication folder no longer names the first as owner.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(otherDemo))
+    if (entry.path().filename() == std::string("owner_") + kDemoServer + ".id") std::filesystem::remove(entry.path());
+  TServerProcess other(otherDemo + "/vq7refserv.ini");
+  const std::string otherFirst = other.FirstLine();
+  ASSERT_EQ(otherFirst.rfind("PORT ", 0), 0u) << otherFirst;
+  manager_->SetServerAddress(kOtherServer, "127.0.0.1:" + otherFirst.substr(5));
+
+  InitManagerHooks();
+  NetKernelInitHook.Set([](const std::string&, const std::string&) {});
+  std::vector<std::string> errors;
+  ShellErrorHook.Set([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      errors.push_back(x.what());
+    }
+  });
+  const std::string savedStoreFolder = StoreBaseFolder();
+  auto endSession = [] {
+    FinalShutdownHook();
+    ServerReloginHook.Reset();
+    LoginHook.Reset();
+    ShellState().LoginSucceeded = false;
+  };
+  ScopeExit cleanup([&] {
+    SetManagerErrorFiles("", 0, 0);
+    FlushSharedIniImage();
+    SetStoreBaseFolder(savedStoreFolder);
+    endSession();
+    PreparationHook.Reset();
+  });
+  SetStoreBaseFolder(temp_.Path());
+
+  // The demo's currencies, and those each try wrote on the first server.
+  int32_t demoCount = -1;
+  std::vector<int32_t> written;
+  const struct {
+    const char* what;
+    bool fileCache;
+  } cases[] = {{"from the server", false}, {"through the file cache", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    const std::string ini = temp_.File(std::string("vq7man-") + (c.fileCache ? "cache" : "server") + ".ini");
+    std::ofstream(ini) << "[REFEDIT]\nServer=" << kDemoServer
+                       << "\nClient=MAN1\nUserName=Admin\nCustomServers=1\nCollFileCache=" << (c.fileCache ? 1 : 0)
+                       << "\nCacheDataPath=" << temp_.File("cache")
+                       << "/\n[CustomSettings]\nCustomServer00=" << kDemoServer << "\nCustomServer01=" << kOtherServer
+                       << "\n";
+    TfmEnter login({"vq7man", ini});
+    ASSERT_TRUE(login.CreatedOk()) << (errors.empty() ? "" : errors.front());
+    PreparationHook.Set([&] {
+      TReferentCollection* currencies = FindCollectionByName("CURRENCIES", false, true);
+      if (demoCount < 0) demoCount = currencies->GetCount();
+      SetRefTransactionActive(true);
+      ScopeExit close([] { SetRefTransactionActive(false); });
+      TReferentItem* item = currencies->CreateNewItem(0);
+      SetStrProp(item, item->ClassType()->FindProperty("Name"), "Only on the first server");
+      item->Post();
+      ASSERT_TRUE(GetRefTransactionManagerObject()->Commit());
+      written.push_back(item->GetIdent());
+      throw Exception("The preparation stops this login");
+    });
+    login.show();
+    RunLoopUntil([&] { return login.Controller().Ready(); });
+    ASSERT_FALSE(login.ServerBox()->isHidden());
+    login.ServerBox()->setCurrentText(kDemoServer);
+    login.AccountEdit()->setText("Admin");
+    login.PasswordEdit()->setText(QString::fromStdString(password_));
+    QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("The preparation stops this login"), std::string::npos) << errors[0];
+    ASSERT_EQ(written.size(), &c - cases + 1u);
+    ASSERT_NE(FindCollectionByName("CURRENCIES", false, true)->Find(written.back()), nullptr);
+
+    std::string cacheRoot;
+    PreparationHook.Set([&] { cacheRoot = RefLoader().CacheDataPath; });
+    login.ServerBox()->setCurrentText(kOtherServer);
+    QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+    ASSERT_EQ(login.result(), kLoginResultOk) << (errors.size() > 1 ? errors.back() : "");
+    EXPECT_EQ(RefServerName, kOtherServer);
+    TReferentCollection* currencies = FindCollectionByName("CURRENCIES", false, true);
+    for (int32_t ident : written) EXPECT_EQ(currencies->Find(ident), nullptr) << "the first server's " << ident;
+    EXPECT_EQ(currencies->GetCount(), demoCount);
+    std::vector<std::string> boundElsewhere;
+    for (int i = 0; i < AllReferences()->Count(); ++i) {
+      TReferentCollection* collection = AllReferences()->GetCollection(i);
+      const auto* sync = collection->GetSynchronizerObject();
+      if (collection->IsServerSynchronised() && sync && !SameText(sync->GetServerName(), kOtherServer))
+        boundElsewhere.push_back(collection->GetNameText());
+    }
+    EXPECT_TRUE(boundElsewhere.empty()) << boundElsewhere.front() << " and " << boundElsewhere.size() - 1 << " more";
+    if (c.fileCache) {
+      EXPECT_EQ(cacheRoot, temp_.File("cache") + "/" + kOtherServer + "/");
+    }
+    // The closed session steers no later login, which may read no ini file
+    // of its own: that one loads from its server, not from this cache.
+    endSession();
+    EXPECT_FALSE(ManagerIniSettings().CollFileCache);
+    EXPECT_FALSE(RefLoader().CollFileCache);
+    EXPECT_FALSE(ShellState().AllReferencesLoaded);
+  }
 }
 
 // A server that holds its connection but answers nothing (stopped with
