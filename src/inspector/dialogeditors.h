@@ -44,8 +44,11 @@ bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube);
 void DefaultOpenOLAPReportDesigner(Tvq7OlapReport* report, const std::string& resourceLibrary);
 std::string OLAPDesignerResourceLibrary();
 
-// The common script editor on a script item: true on OK.
+// The common script editor on a script item: true on OK. Opens what
+// EditCommonScriptHook opens; the script windows install it at start-up.
 bool DefaultEditCommonScript(TVQ7PasScript* script);
+bool ScriptEditorNotAvailable(TVQ7PasScript* script);
+inline Hook<bool(TVQ7PasScript* script)> EditCommonScriptHook{&ScriptEditorNotAvailable};
 
 // The data-source text the server builds for a layout's document (empty:
 // the document has none).
