@@ -71,7 +71,9 @@ bool DefaultEditReportParams(TMaketSchemeDetail*, std::string&) {
   NotAvailable("The report parameters editor is not available yet.");
 }
 
-TScriptFormResult RunScriptForm(TScriptFormRequest& request) {
+TScriptFormResult RunScriptForm(TScriptFormRequest& request) { return RunScriptFormHook(request); }
+
+TScriptFormResult RunPlainScriptForm(TScriptFormRequest& request) {
   return ExecStringListDialog(Translate(request.Caption), request.Text) ? sfrOk : sfrCancel;
 }
 

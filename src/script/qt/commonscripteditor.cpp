@@ -14,6 +14,7 @@
 #include "domain/scripts.h"
 #include "inspector/dialogeditors.h"
 #include "script/qt/codeeditor.h"
+#include "script/qt/priceformulaeditor.h"
 #include "script/qt/scripteditormodel.h"
 
 namespace vq {
@@ -145,6 +146,12 @@ bool EditItemScript(TVQ7PasScript* item) {
   return form.exec() == QDialog::Accepted;
 }
 
-void InstallScriptEditors() { EditCommonScriptHook.Set(&EditItemScript); }
+void InstallScriptEditors() {
+  EditCommonScriptHook.Set(&EditItemScript);
+  RunScriptFormHook.Set([](TScriptFormRequest& request) {
+    if (request.FormClass == "TfmPriceFormula") return TScriptFormResult(EditPriceFormula(request));
+    return RunPlainScriptForm(request);
+  });
+}
 
 }  // namespace vq

@@ -43,7 +43,7 @@ class TfmCommonScriptEditor : public QDialog {
 // Edits the item's script in the form; true when it was closed with OK.
 bool EditItemScript(TVQ7PasScript* item);
 
-// Sets the inspector's script row to open the editor; at start-up.
+// Sets the inspector's script and price formula rows to open their editors; at start-up.
 void InstallScriptEditors();
 
 }  // namespace vq
