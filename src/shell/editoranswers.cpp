@@ -22,6 +22,7 @@
 #include "domain/paramexceptions.h"
 #include "domain/reftables.h"
 #include "inspector/accounteditors.h"
+#include "inspector/dialogeditors.h"
 #include "inspector/linkprop.h"
 #include "inspector/propaliases.h"
 #include "inspector/propapplies.h"
@@ -364,6 +365,8 @@ const TRequiredHook kNetworkNameNoticeRequired{"NetworkNameNoticeHook", NetworkN
 const TRequiredHook kUserSidMessageRequired{"UserSidMessageHook", UserSidMessageHook};
 const TRequiredHook kConnectedServerIdentRequired{"ConnectedServerIdentHook", ConnectedServerIdentHook};
 const TRequiredHook kPropertyCaptionRequired{"PropertyCaptionHook", PropertyCaptionHook};
+// Its default only says the script editor is not there.
+const TRequiredHook kEditCommonScriptRequired{"EditCommonScriptHook", EditCommonScriptHook};
 
 std::unique_ptr<TLinkPropCallBack>& CallBackSlot() {
   static std::unique_ptr<TLinkPropCallBack> slot;

@@ -67,6 +67,7 @@
 #include "rtl/processstate.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
+#include "script/qt/commonscripteditor.h"
 #include "script/scripttypes.h"
 #include "shell/cbimport.h"
 #include "shell/datamodule.h"
@@ -592,6 +593,8 @@ void StartManagerProgram() {
   InitCheckModel();
   InitManagerHooks();
   InitPrintHooks();
+  // The inspector's script and price formula rows open the script editors.
+  InstallScriptEditors();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
   // The shell's own required hooks are the steps tests put in place of the manager's:

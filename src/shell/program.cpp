@@ -25,7 +25,6 @@
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
 #include "script/pricecalc.h"
-#include "script/qt/commonscripteditor.h"
 #include "shell/analysislink.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
@@ -159,8 +158,6 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   // a long formula keeps the windows painted, without taking user input meanwhile.
   InstallPriceCalculation();
   PriceFormulaYieldHook.Set([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-  // The script rows of the inspector open the script editors.
-  InstallScriptEditors();
   auto* refMenu = new TRefMenu(frame, args, settings.RemoteSupportCommand);
   frame.AfterMenuRights = [refMenu] { refMenu->UpdateMenuState(); };
   refMenu->HideEmptyReports();
