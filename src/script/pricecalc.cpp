@@ -48,16 +48,25 @@ TReferentItem* ItemIn(int32_t refNo, int32_t ident) {
   return c != nullptr ? c->Find<TReferentItem>(ident) : nullptr;
 }
 
-std::vector<TPriceFormula*> FormulasOfType(int32_t type, TPriceSpecies species) {
-  std::vector<TPriceFormula*> list;
+// The formulas of each type and species, by descending priority.
+using TFormulasByType = std::map<std::pair<int32_t, int>, std::vector<TPriceFormula*>>;
+
+TFormulasByType FormulasByType() {
+  TFormulasByType byType;
   TReferentCollection* formulas = CollectionByRefNo(kPriceFormulasRefNo);
-  for (int32_t i = 0; formulas != nullptr && i < formulas->GetCount(); ++i) {
-    auto* f = ObjectAs<TPriceFormula>(static_cast<TObject*>(formulas->GetItem(i)));
-    if (f != nullptr && f->FPriceType == type && ScopeSpecies(f->FScope) == species) list.push_back(f);
-  }
-  std::stable_sort(list.begin(), list.end(),
-                   [](TPriceFormula* a, TPriceFormula* b) { return a->FPriority > b->FPriority; });
-  return list;
+  for (int32_t i = 0; formulas != nullptr && i < formulas->GetCount(); ++i)
+    if (auto* f = ObjectAs<TPriceFormula>(static_cast<TObject*>(formulas->GetItem(i))))
+      byType[{f->FPriceType, ScopeSpecies(f->FScope)}].push_back(f);
+  for (auto& [key, list] : byType)
+    std::stable_sort(list.begin(), list.end(),
+                     [](TPriceFormula* a, TPriceFormula* b) { return a->FPriority > b->FPriority; });
+  return byType;
+}
+
+std::vector<TPriceFormula*> FormulasOfType(int32_t type, TPriceSpecies species) {
+  TFormulasByType byType = FormulasByType();
+  auto it = byType.find({type, species});
+  return it != byType.end() ? std::move(it->second) : std::vector<TPriceFormula*>{};
 }
 
 // Whether group lies above item in the item's classifier. A dish sits in
@@ -82,6 +91,26 @@ bool HoldsAsChild(TReferentItem* group, TReferentItem* item) {
   return false;
 }
 
+// Over a type's formulas of the species by descending priority, the first
+// that is the default one, names a group that holds the object, or names the
+// object itself.
+TPriceFormula* FormulaForObject(const std::vector<TPriceFormula*>& formulas, TReferentItem* object,
+                                TPriceSpecies species) {
+  const int32_t objects = PriceSpeciesRefNo(species);
+  for (TPriceFormula* f : formulas) {
+    if (f->FDefault) return f;
+    const int32_t filterRefNo = ScopeFilterRefNo(f->FScope);
+    if (filterRefNo == 0) continue;
+    if (filterRefNo == objects) {
+      if (f->FFilter == object->GetIdent()) return f;
+      continue;
+    }
+    TReferentItem* group = ItemIn(filterRefNo, f->FFilter);
+    if (group != nullptr && HoldsAsChild(group, object)) return f;
+  }
+  return nullptr;
+}
+
 // The words of a formula, in upper case.
 std::vector<std::string> FormulaWords(const std::string& text) {
   std::vector<std::string> words;
@@ -104,12 +133,15 @@ bool IsFormulaVariable(const std::string& upper) {
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-// The whole identifiers of a formula that name variables.
-std::set<std::string> FormulaVariables(const std::string& text) {
+// The whole identifiers of a formula that name variables, kept per text.
+const std::set<std::string>& FormulaVariables(const std::string& text) {
+  static std::map<std::string, std::set<std::string>> known;
+  if (auto it = known.find(text); it != known.end()) return it->second;
+  if (known.size() >= kMaxCompiledFormulas) known.clear();
   std::set<std::string> names;
   for (std::string& word : FormulaWords(text))
     if (!std::isdigit(static_cast<unsigned char>(word[0])) && IsFormulaVariable(word)) names.insert(std::move(word));
-  return names;
+  return known.emplace(text, std::move(names)).first->second;
 }
 
 // The values the running recalculation has computed so far (price key to
@@ -154,16 +186,16 @@ std::string FormulaProgram(const std::string& text) {
   return "begin\n" + text + "\nend.";
 }
 
-// Compiled formulas by program text, reused by every object and every
+// Compiled formulas by text, reused by every object and every
 // recalculation; a text that does not compile raises each time it is met.
-TPriceScript& CompiledFormula(const std::string& program) {
+TPriceScript& CompiledFormula(const std::string& text) {
   static std::map<std::string, std::unique_ptr<TPriceScript>> compiled;
-  if (auto it = compiled.find(program); it != compiled.end()) return *it->second;
+  if (auto it = compiled.find(text); it != compiled.end()) return *it->second;
   auto script = std::make_unique<TPriceScript>();
-  script->SetLines(program);
+  script->SetLines(FormulaProgram(text));
   script->CompileOrRaise();
   if (compiled.size() >= kMaxCompiledFormulas) compiled.clear();
-  return *compiled.emplace(program, std::move(script)).first->second;
+  return *compiled.emplace(text, std::move(script)).first->second;
 }
 
 // PRICE in money: scaled by 10^6 to a 64-bit integer (to nearest, halves to
@@ -182,7 +214,7 @@ int64_t RunScriptFormula(TPriceFormula* formula, TReferentItem* object, TPriceSp
   const std::string text = formula->GetFormulaText();
   int64_t start = species == psConsumation || species == psBonus || species == psModifier ? 0 : kNoPrice;
   if (Trim(text).empty()) return start;
-  TPriceScript& script = CompiledFormula(FormulaProgram(text));
+  TPriceScript& script = CompiledFormula(text);
   // A formula that runs long fails within its bound and keeps the windows alive meanwhile.
   script.TimeoutMs = kPriceFormulaTimeoutMs;
   script.NowMs = [] { return CurrentClock().NowMs(); };
@@ -209,7 +241,7 @@ int64_t RunScriptFormula(TPriceFormula* formula, TReferentItem* object, TPriceSp
     script.OnGetVarValue = nullptr;
     script.OnYield = nullptr;
   });
-  for (const std::string& name : script.Variables()) script.SetVariable(name, TFormulaValue::Null());
+  script.ClearVariables();
   if (!script.SetVariable(
           "PRICE", start == kNoPrice ? TFormulaValue::Null() : TFormulaValue::Num(static_cast<double>(start) / 100.0)))
     return start;
@@ -273,37 +305,60 @@ std::vector<TPriceType*> TPriceProcessor::TypeList() {
     if (t != nullptr && t->GetRealClass()->InheritsFrom(TPriceTypeUsual::StaticClass()) && t->IsUsable())
       list.push_back(t);
   }
-  std::function<void(TPriceType*, int)> append = [&](TPriceType* type, int depth) {
-    auto it = dependants.find(type->GetIdent());
-    if (it == dependants.end()) return;
-    if (depth >= kMaxDependencyDepth) ProcessErrorDescr(eRecursiveFormulas, {type->GetIdent()});
-    for (TPriceType* d : it->second) {
-      if (d == type) continue;
-      list.push_back(d);
-      append(d, depth + 1);
-    }
+  // The usual types and, transitively, their dependants, each after every
+  // type it reads (a stable topological order: sources in collection order).
+  // A chain 255 deep, which every cycle makes, raises 4153.
+  std::vector<TPriceType*> nodes;
+  std::map<TPriceType*, int> index;
+  auto reach = [&](TPriceType* t) {
+    if (index.emplace(t, static_cast<int>(nodes.size())).second) nodes.push_back(t);
   };
-  const size_t roots = list.size();
-  for (size_t i = 0; i < roots; ++i) append(list[i], 0);
-  return list;
+  for (TPriceType* t : list) reach(t);
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (auto it = dependants.find(nodes[i]->GetIdent()); it != dependants.end())
+      for (TPriceType* d : it->second) reach(d);
+  std::vector<std::vector<int>> edges(nodes.size());
+  std::vector<int> sources(nodes.size(), 0), depth(nodes.size(), 0);
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (auto it = dependants.find(nodes[i]->GetIdent()); it != dependants.end())
+      for (TPriceType* d : it->second)
+        if (d != nodes[i]) {
+          edges[i].push_back(index[d]);
+          ++sources[index[d]];
+        }
+  std::vector<TPriceType*> order;
+  std::set<int> ready;
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (sources[i] == 0) ready.insert(static_cast<int>(i));
+  while (!ready.empty()) {
+    const int i = *ready.begin();
+    ready.erase(ready.begin());
+    order.push_back(nodes[i]);
+    for (int d : edges[i]) {
+      depth[d] = std::max(depth[d], depth[i] + 1);
+      if (depth[d] >= kMaxDependencyDepth) ProcessErrorDescr(eRecursiveFormulas, {nodes[i]->GetIdent()});
+      if (--sources[d] == 0) ready.insert(d);
+    }
+  }
+  if (order.size() != nodes.size())
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (sources[i] != 0) ProcessErrorDescr(eRecursiveFormulas, {nodes[i]->GetIdent()});
+  return order;
 }
 
 void TPriceProcessor::Recalc(TReferentItem* object, int32_t refNo) {
   if (nesting_++ == 0) values_.clear();
   ScopeExit leave([this] { --nesting_; });
-  const std::vector<TPriceType*> types = TypeList();
-  // A dependant is appended after every type it reads, so each type's last
-  // place in the list orders it after its sources: evaluated in that order,
-  // a formula reads the values computed before it.
-  std::vector<TPriceType*> order;
-  std::set<TPriceType*> handled;
-  for (auto it = types.rbegin(); it != types.rend(); ++it)
-    if (handled.insert(*it).second) order.insert(order.begin(), *it);
+  // Evaluated in this order, a formula reads the values computed before it.
+  const std::vector<TPriceType*> order = TypeList();
   std::vector<std::pair<TPriceFormula*, TPriceType*>> pairs;
+  const TFormulasByType byType = FormulasByType();
   for (TPriceType* type : order)
     for (int species = psLoLimit; species >= psNone; --species)
       if (PriceSpeciesRefNo(TPriceSpecies(species)) == refNo)
-        if (TPriceFormula* f = FindFormulaForObject(type, object, species)) pairs.emplace_back(f, type);
+        if (auto it = byType.find({type->GetIdent(), species}); it != byType.end())
+          if (TPriceFormula* f = FormulaForObject(it->second, object, TPriceSpecies(species)))
+            pairs.emplace_back(f, type);
   std::map<std::string, int64_t> computed;
   const auto* outer = gComputed;
   gComputed = &computed;
@@ -421,19 +476,7 @@ TPriceProcessor& Processor() {
 
 TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species) {
   if (type == nullptr || object == nullptr) return nullptr;
-  const int32_t objects = PriceSpeciesRefNo(TPriceSpecies(species));
-  for (TPriceFormula* f : FormulasOfType(type->GetIdent(), TPriceSpecies(species))) {
-    if (f->FDefault) return f;
-    const int32_t filterRefNo = ScopeFilterRefNo(f->FScope);
-    if (filterRefNo == 0) continue;
-    if (filterRefNo == objects) {
-      if (f->FFilter == object->GetIdent()) return f;
-      continue;
-    }
-    TReferentItem* group = ItemIn(filterRefNo, f->FFilter);
-    if (group != nullptr && HoldsAsChild(group, object)) return f;
-  }
-  return nullptr;
+  return FormulaForObject(FormulasOfType(type->GetIdent(), TPriceSpecies(species)), object, TPriceSpecies(species));
 }
 
 int64_t EvaluatePriceFormula(TPriceFormula* formula, TReferentItem* object) {

@@ -213,6 +213,7 @@ struct TRoutine {
 struct TGlobal {
   std::string Name;  // as first written
   bool Host = false;
+  std::string Key;  // upper case
 };
 
 }  // namespace pl
@@ -673,7 +674,7 @@ class TParser {
       if (!host) Error("Identifier redeclared: '" + name + "'");
       return it->second;
     }
-    p_.Globals.push_back({name, host});
+    p_.Globals.push_back({name, host, key});
     p_.Values.emplace_back();
     p_.GlobalIndex[key] = static_cast<int>(p_.Globals.size()) - 1;
     return static_cast<int>(p_.Globals.size()) - 1;
@@ -1255,10 +1256,19 @@ TFormulaValue TPriceScript::ReadVariable(std::string_view name) {
 }
 
 bool TPriceScript::HasEmptyVariable(std::string_view except) {
+  if (!program_) return false;
   const std::string skip = Upper(except);
-  for (const std::string& name : Variables())
-    if (IsHostVariable(name) && Upper(name) != skip && ReadVariable(name).IsEmpty()) return true;
+  pl::TRunner runner(*this, *program_);
+  for (size_t i = 0; i < program_->Globals.size(); ++i)
+    if (program_->Globals[i].Host && program_->Globals[i].Key != skip &&
+        runner.ReadGlobal(static_cast<int>(i)).IsEmpty())
+      return true;
   return false;
+}
+
+void TPriceScript::ClearVariables() {
+  if (program_)
+    for (TFormulaValue& v : program_->Values) v = TFormulaValue::Null();
 }
 
 }  // namespace vq

@@ -90,6 +90,8 @@ class TPriceScript {
   TFormulaValue GetVariable(std::string_view name) const;
   // Sets a variable's own value; false when the script has none of that name.
   bool SetVariable(std::string_view name, TFormulaValue value);
+  // Every variable's own value back to null.
+  void ClearVariables();
   // A read as the script reads it: through the handler for host variables.
   TFormulaValue ReadVariable(std::string_view name);
   // Whether a host variable other than except (any case) reads as null or ''.
