@@ -172,7 +172,7 @@ void TSettingsAnalysis::CheckCardCodes(TWarnGroupResult& group) {
   if (TReferentCollection* employees = CollectionByRefNo(kEmployeesRefNo))
     for (int32_t i = 0; i < employees->GetCount(); ++i) {
       TReferentItem* e = employees->Item(i);
-      const std::string code = ProgramDialogs().RunModal(&DefaultEmployeeCardCode, e);
+      const std::string code = cardCode_(e);
       if (!code.empty() && !IsStandardCardCode(code)) AddFinding(group, e, TWarnFinding::fkBadCardCode, "");
     }
   group.State = group.Findings.empty() ? wsOkay : wsWarning;

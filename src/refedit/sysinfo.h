@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "refedit/findingssetting.h"
@@ -55,6 +57,9 @@ std::string DefaultEmployeeCardCode(TReferentItem* employee);
 
 class TSettingsAnalysis {
  public:
+  // The employees' card codes; a test reads its own table.
+  using TCardCodeReader = std::function<std::string(TReferentItem* employee)>;
+  explicit TSettingsAnalysis(TCardCodeReader cardCode = &DefaultEmployeeCardCode) : cardCode_(std::move(cardCode)) {}
   // Runs the checks of the listed groups (all but 6) of collection 141.
   void Run();
   const std::vector<TWarnGroupResult>& Groups() const { return groups_; }
@@ -68,6 +73,7 @@ class TSettingsAnalysis {
 
  private:
   void CheckCardCodes(TWarnGroupResult& group);
+  TCardCodeReader cardCode_;
   std::vector<TWarnGroupResult> groups_;
 };
 

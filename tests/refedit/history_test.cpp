@@ -392,8 +392,6 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
   const int32_t dish = std::stoi(made.substr(3));
   RunLoopUntil([&] { return ItemOf(kMenuItemsRefNo, dish) != nullptr; });
 
-  // The employees' own card codes, as the program reads them.
-  context.Dialogs.ShowWindow(&DefaultEmployeeCardCode);
   TSettingsAnalysis analysis;
   analysis.Run();
   ASSERT_EQ(analysis.Groups().size(), 5u) << "group 6 is never listed";
@@ -430,13 +428,13 @@ TEST_F(ItemHistoryChain, TheSettingsAnalysisFindsAStationsBrokenLinkAndNonStanda
 
   // The card-code table, the server's answers replaced.
   const std::map<int32_t, std::string> codes = {{101, "1234"}, {102, "9123"}, {103, "12345"}, {10, "12A4"}};
-  context.Dialogs.OnModal(&DefaultEmployeeCardCode, [&](TReferentItem* e) {
+  TSettingsAnalysis table([&](TReferentItem* e) {
     auto it = codes.find(e->GetIdent());
     return it == codes.end() ? std::string() : it->second;
   });
-  analysis.Run();
+  table.Run();
   std::set<int32_t> listed;
-  for (const TWarnFinding& f : analysis.Group(2)->Findings) listed.insert(f.Ident);
+  for (const TWarnFinding& f : table.Group(2)->Findings) listed.insert(f.Ident);
   EXPECT_EQ(listed, (std::set<int32_t>{10, 102, 103}));
 
   // The dialog, then the login run: skipped with Shift held, without

@@ -1816,8 +1816,7 @@ TEST_F(RefMenuChain, TheSettingsAnalysisRunsAfterLoginAndFromTheMenu) {
     EXPECT_EQ(form.OnStart()->isChecked(), frame_->FormComponent()->FDoWarnChecks);
   });
   ShiftHeldHook.Set([&] { return shift; });
-  // A card code outside the standard ones: the analysis always has a finding.
-  context.Dialogs.OnModal(&DefaultEmployeeCardCode, [](TReferentItem*) { return std::string("9123"); });
+  // The demo's first waiter carries card 9123, outside the standard codes: the analysis always has a finding.
   ScopeExit restore([&] {
     DisconnectSettingsAnalysis();
     ShiftHeldHook.Reset();

@@ -739,8 +739,6 @@ void LoginThroughDialog(test::TTempFolder& temp, const std::string& password, Tf
   login.cleanup = std::make_unique<TDialogLogin::Cleanup>();
   // The administrator holds privilege 102: the settings analysis ends the
   // login and shows what it found in the demo.
-  // The employees' own card codes, as the program reads them.
-  login.context.Dialogs.ShowWindow(&DefaultEmployeeCardCode);
   login.context.Dialogs.OnModal(&ShowSysInfo, [&login](TfmSysInfo& form) {
     ++login.analysisShown;
     EXPECT_GT(form.Tree()->topLevelItemCount(), 0);
