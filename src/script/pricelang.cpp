@@ -871,16 +871,7 @@ class TParser {
       while (!IsKw("END") && !IsKw("ELSE")) {
         if (Cur().Kind == ttEof) Error("'END' expected");
         auto labels = Node<TSetCtor>();
-        for (;;) {
-          TExprPtr low = Expression(scope), high;
-          if (Is("..")) {
-            Next();
-            high = Expression(scope);
-          }
-          labels->Ranges.emplace_back(std::move(low), std::move(high));
-          if (!Is(",")) break;
-          Next();
-        }
+        Ranges(scope, *labels);
         Expect(":", "':' expected");
         TStmtPtr body = Statement(scope);
         s->Branches.emplace_back(std::move(labels), std::move(body));
@@ -1089,22 +1080,25 @@ class TParser {
     return left;
   }
 
+  // Elements and ranges separated by ',': set constructors and case labels.
+  void Ranges(TScope* scope, TSetCtor& set) {
+    for (;;) {
+      TExprPtr low = Expression(scope), high;
+      if (Is("..")) {
+        Next();
+        high = Expression(scope);
+      }
+      set.Ranges.emplace_back(std::move(low), std::move(high));
+      if (!Is(",")) return;
+      Next();
+    }
+  }
+
   std::unique_ptr<TSetCtor> SetConstructor(TScope* scope) {
     if (!Is("[")) Error("'[' expected");
     auto set = Node<TSetCtor>();
     Next();
-    if (!Is("]")) {
-      for (;;) {
-        TExprPtr low = Expression(scope), high;
-        if (Is("..")) {
-          Next();
-          high = Expression(scope);
-        }
-        set->Ranges.emplace_back(std::move(low), std::move(high));
-        if (!Is(",")) break;
-        Next();
-      }
-    }
+    if (!Is("]")) Ranges(scope, *set);
     Expect("]", "']' expected");
     return set;
   }

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include <utility>
+
 #include "script/qt/codeeditor.h"
 #include "ui/vqapplication.h"
 
@@ -22,17 +24,22 @@ namespace {
 class CodeEditorTest : public ::testing::Test {
  protected:
   CodeEditorTest() { EnsureApplication(); }
+  // Two code editors on one form, both given the popup.
+  static std::pair<QsciScintilla*, QsciScintilla*> TwoEditors(QDialog& form) {
+    auto* layout = new QVBoxLayout(&form);
+    auto* first = new QsciScintilla(&form);
+    auto* second = new QsciScintilla(&form);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    AttachSynEditPopup(first);
+    AttachSynEditPopup(second);
+    return {first, second};
+  }
 };
 
 TEST_F(CodeEditorTest, OnePopupPerFormWithTheSixActions) {
   QDialog form;
-  auto* layout = new QVBoxLayout(&form);
-  auto* first = new QsciScintilla(&form);
-  auto* second = new QsciScintilla(&form);
-  layout->addWidget(first);
-  layout->addWidget(second);
-  AttachSynEditPopup(first);
-  AttachSynEditPopup(second);
+  auto [first, second] = TwoEditors(form);
   const auto popups = form.findChildren<QMenu*>(QStringLiteral("SynEditPopup"));
   ASSERT_EQ(popups.size(), 1);
   QMenu* popup = popups.front();
@@ -50,13 +57,7 @@ TEST_F(CodeEditorTest, OnePopupPerFormWithTheSixActions) {
 
 TEST_F(CodeEditorTest, RightButtonReleaseOpensThePopupOnThatEditor) {
   QDialog form;
-  auto* layout = new QVBoxLayout(&form);
-  auto* first = new QsciScintilla(&form);
-  auto* second = new QsciScintilla(&form);
-  layout->addWidget(first);
-  layout->addWidget(second);
-  AttachSynEditPopup(first);
-  AttachSynEditPopup(second);
+  auto [first, second] = TwoEditors(form);
   first->setText("alpha");
   second->setText("beta");
   form.show();

@@ -123,6 +123,26 @@ class RefMenuChain : public uitest::GuiFixture {
     chain_.Stop();
   }
 
+  // Opens the menu editor on a dish of the first category and renames it
+  // there, which opens the window's pending changes.
+  void RenameDishInMenuEditor(int32_t ident, const std::string& newName, TfmRefEdit*& editor) {
+    TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
+    ASSERT_NE(window, nullptr);
+    TfmRefEdit& form = window->Form();
+    int dishTab = -1;
+    for (size_t i = 0; i < form.Tabs().size(); ++i)
+      if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
+    ASSERT_GE(dishTab, 0);
+    ASSERT_TRUE(form.SelectTab(dishTab));
+    ASSERT_TRUE(form.SelectGroups({CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1)}));
+    TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(ident);
+    ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+    TvqInspectorRow* name = form.Inspector().FindRow("Name");
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(form.Inspector().CommitValue(name, newName));
+    editor = &form;
+  }
+
   // The first menu entry whose target is that form.
   static const TRefMenuEntry* EntryOf(const std::string& form) {
     for (const TRefMenuEntry& e : RefMenuEntries())
@@ -1221,21 +1241,11 @@ TEST_F(RefMenuChain, ADishsPricesFollowTheFormulasOfTheirTypes) {
     doubled->Cancel();
   });
 
-  TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
-  ASSERT_NE(window, nullptr);
-  TfmRefEdit& form = window->Form();
-  int dishTab = -1;
-  for (size_t i = 0; i < form.Tabs().size(); ++i)
-    if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
-  ASSERT_GE(dishTab, 0);
-  ASSERT_TRUE(form.SelectTab(dishTab));
-  ASSERT_TRUE(form.SelectGroups({CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1)}));
-  TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(1);
-  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
   // An edit opens the window's pending changes; the calculation writes into them.
-  TvqInspectorRow* name = form.Inspector().FindRow("Name");
-  ASSERT_NE(name, nullptr);
-  ASSERT_TRUE(form.Inspector().CommitValue(name, "Priced in test"));
+  TfmRefEdit* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RenameDishInMenuEditor(1, "Priced in test", editor));
+  TfmRefEdit& form = *editor;
+  TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(1);
   RecalcObjectPricesHook(dish->GetIdent(), kMenuItemsRefNo);
   TCommonPriceValue* made = FindPriceValue(dish->GetIdent(), doubled->GetIdent(), psDish);
   ASSERT_NE(made, nullptr);
@@ -1253,20 +1263,10 @@ TEST_F(RefMenuChain, ADishsPricesFollowTheFormulasOfTheirTypes) {
 TEST_F(RefMenuChain, TheTerracePriceFollowsTheMainPrice) {
   InstallPriceCalculation();
   ScopeExit reset([] { RecalcObjectPricesHook.Reset(); });
-  TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
-  ASSERT_NE(window, nullptr);
-  TfmRefEdit& form = window->Form();
-  int dishTab = -1;
-  for (size_t i = 0; i < form.Tabs().size(); ++i)
-    if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
-  ASSERT_GE(dishTab, 0);
-  ASSERT_TRUE(form.SelectTab(dishTab));
-  ASSERT_TRUE(form.SelectGroups({CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1)}));
+  TfmRefEdit* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RenameDishInMenuEditor(2, "Terrace test dish", editor));
+  TfmRefEdit& form = *editor;
   TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(2);
-  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
-  TvqInspectorRow* name = form.Inspector().FindRow("Name");
-  ASSERT_NE(name, nullptr);
-  ASSERT_TRUE(form.Inspector().CommitValue(name, "Terrace test dish"));
   TCommonPriceValue* main = FindPriceValue(dish->GetIdent(), 1, psDish);
   ASSERT_NE(main, nullptr);
   EditAndPost(main, [&] { main->SetValue(TMoney(1000)); });
