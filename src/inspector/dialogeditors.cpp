@@ -61,7 +61,9 @@ std::string OLAPDesignerResourceLibrary() {
   return "frRes" + ext + ".dll";
 }
 
-bool DefaultEditCommonScript(TVQ7PasScript*) { NotAvailable("The script editor is not available yet."); }
+bool DefaultEditCommonScript(TVQ7PasScript* script) { return EditCommonScriptHook(script); }
+
+bool ScriptEditorNotAvailable(TVQ7PasScript*) { NotAvailable("The script editor is not available yet."); }
 
 std::string DefaultBuildDataSourceOnServer(TMaket*) { NotAvailable("Data sources of reports can not be built yet."); }
 
@@ -69,7 +71,9 @@ bool DefaultEditReportParams(TMaketSchemeDetail*, std::string&) {
   NotAvailable("The report parameters editor is not available yet.");
 }
 
-TScriptFormResult RunScriptForm(TScriptFormRequest& request) {
+TScriptFormResult RunScriptForm(TScriptFormRequest& request) { return RunScriptFormHook(request); }
+
+TScriptFormResult RunPlainScriptForm(TScriptFormRequest& request) {
   return ExecStringListDialog(Translate(request.Caption), request.Text) ? sfrOk : sfrCancel;
 }
 

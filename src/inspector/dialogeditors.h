@@ -4,8 +4,8 @@
 // script, a price formula, a printing-scheme detail's report parameters and
 // a role's SQL login. Each row opens its window through a hook; where the
 // window does not exist yet, the default hook says so ("... is not available
-// yet") and nothing is written. The script and formula rows show a plain
-// text editor until the script editors exist.
+// yet") and nothing is written. A script form the script windows do not
+// provide is a plain text editor.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +44,11 @@ bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube);
 void DefaultOpenOLAPReportDesigner(Tvq7OlapReport* report, const std::string& resourceLibrary);
 std::string OLAPDesignerResourceLibrary();
 
-// The common script editor on a script item: true on OK.
+// The common script editor on a script item: true on OK. Opens what
+// EditCommonScriptHook opens; the script windows install it at start-up.
 bool DefaultEditCommonScript(TVQ7PasScript* script);
+bool ScriptEditorNotAvailable(TVQ7PasScript* script);
+inline Hook<bool(TVQ7PasScript* script)> EditCommonScriptHook{&ScriptEditorNotAvailable};
 
 // The data-source text the server builds for a layout's document (empty:
 // the document has none).
@@ -65,8 +68,11 @@ struct TScriptFormRequest {
   std::string Text;
 };
 enum TScriptFormResult { sfrNone = 0, sfrOk = 1, sfrCancel = 2 };
-// Shows the form modally; the default is a plain text editor.
+// Shows the form modally: what RunScriptFormHook opens; the script windows
+// install it at start-up. The default is a plain text editor.
 TScriptFormResult RunScriptForm(TScriptFormRequest& request);
+TScriptFormResult RunPlainScriptForm(TScriptFormRequest& request);
+inline Hook<TScriptFormResult(TScriptFormRequest& request)> RunScriptFormHook{&RunPlainScriptForm};
 
 // The link check of a role's SQL login (an interface the "SQL Settings"
 // item accepts); the SQL layer installs it.

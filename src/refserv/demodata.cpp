@@ -394,6 +394,17 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   // dishes (offering modifiers through their category's scheme), prices.
   BuildModifiers(b);
   b.PostActive(b.Named<TPriceType>(kPriceTypesRefNo, 1, "Main prices"));
+  // The terrace's prices follow the main ones: a dish formula in simple mode.
+  b.PostActive(b.Named<TPriceType>(kPriceTypesRefNo, kDemoTerracePriceType, "Terrace"));
+  auto* terrace = b.New<TPriceFormulaDoCalc>(kPriceFormulasRefNo, 1, true);
+  terrace->FPriceType = kDemoTerracePriceType;
+  terrace->FScope = fsClassifier;
+  terrace->FDefault = true;
+  terrace->GetFormula()->SetText(kDemoTerraceFormula);
+  b.Post(terrace);
+  auto* fee = b.Named<TPriceConstant>(kPriceConstantsRefNo, kDemoServiceFeeConstant, "Service fee", true);
+  fee->FValue = TMoney(1250);
+  b.PostActive(fee);
   for (int32_t c = 1; c <= kDemoCategories; ++c) {
     auto* category = b.Named<TCategListItemUsual>(kCategListRefNo, c, kCategories[c - 1], true);
     b.PostActive(category);

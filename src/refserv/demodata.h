@@ -75,6 +75,11 @@ inline constexpr std::int32_t kDemoOrderForm = 44;
 inline constexpr std::int32_t kDemoCheckForm = 45;
 inline constexpr std::int32_t kDemoNoteForm = 46;
 inline constexpr std::int32_t kDemoFormScript = 20;
+// The terrace price type: its dish formula is the main price plus 10 %.
+inline constexpr std::int32_t kDemoTerracePriceType = 2;
+inline constexpr const char* kDemoTerraceFormula = "{(*#ShortNotation#*)}begin\r\n  PRICE := P1 * 1.1;\r\nend.";
+// Price constant 1, "Service fee", 12.50.
+inline constexpr std::int32_t kDemoServiceFeeConstant = 1;
 inline constexpr std::int32_t kDemoDrawer = 1;  // at cash station 1 of cash group 1
 void BuildCashScreensDemo();
 // Printing: printer purposes 1, 2, 3 and 6, the documents below with their

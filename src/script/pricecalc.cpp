@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -22,7 +23,7 @@
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
-#include "script/engine/engine.h"
+#include "script/pricelang.h"
 
 namespace vq {
 
@@ -33,35 +34,39 @@ tErrorDescr eFormulaException{
 
 namespace {
 
-using script::TScriptEngine;
-using script::TValue;
-
 // Switches that let formulas of these species run at all.
 constexpr int32_t kParamBonusFormulas = 248;
 constexpr int32_t kParamConsumFormulas = 249;
 constexpr int32_t kParamLoLimitFormulas = 250;
 // A dependency chain deeper than this is a cycle.
 constexpr int kMaxDependencyDepth = 255;
-// PRICE before a run that never assigns it: no value.
-constexpr int64_t kNullFixed = INT64_MIN;
-// Script numbers are fixed point (x 10^6); prices count cents.
-constexpr int64_t kFixedPerCent = script::kFixedScale / 100;
+// Compiled formulas kept before the cache starts afresh.
+constexpr size_t kMaxCompiledFormulas = 1000;
 
 TReferentItem* ItemIn(int32_t refNo, int32_t ident) {
   TReferentCollection* c = CollectionByRefNo(refNo);
   return c != nullptr ? c->Find<TReferentItem>(ident) : nullptr;
 }
 
-std::vector<TPriceFormula*> FormulasOfType(int32_t type, TPriceSpecies species) {
-  std::vector<TPriceFormula*> list;
+// The formulas of each type and species, by descending priority.
+using TFormulasByType = std::map<std::pair<int32_t, int>, std::vector<TPriceFormula*>>;
+
+TFormulasByType FormulasByType() {
+  TFormulasByType byType;
   TReferentCollection* formulas = CollectionByRefNo(kPriceFormulasRefNo);
-  for (int32_t i = 0; formulas != nullptr && i < formulas->GetCount(); ++i) {
-    auto* f = ObjectAs<TPriceFormula>(static_cast<TObject*>(formulas->GetItem(i)));
-    if (f != nullptr && f->FPriceType == type && ScopeSpecies(f->FScope) == species) list.push_back(f);
-  }
-  std::stable_sort(list.begin(), list.end(),
-                   [](TPriceFormula* a, TPriceFormula* b) { return a->FPriority > b->FPriority; });
-  return list;
+  for (int32_t i = 0; formulas != nullptr && i < formulas->GetCount(); ++i)
+    if (auto* f = ObjectAs<TPriceFormula>(static_cast<TObject*>(formulas->GetItem(i))))
+      byType[{f->FPriceType, ScopeSpecies(f->FScope)}].push_back(f);
+  for (auto& [key, list] : byType)
+    std::stable_sort(list.begin(), list.end(),
+                     [](TPriceFormula* a, TPriceFormula* b) { return a->FPriority > b->FPriority; });
+  return byType;
+}
+
+std::vector<TPriceFormula*> FormulasOfType(int32_t type, TPriceSpecies species) {
+  TFormulasByType byType = FormulasByType();
+  auto it = byType.find({type, species});
+  return it != byType.end() ? std::move(it->second) : std::vector<TPriceFormula*>{};
 }
 
 // Whether group lies above item in the item's classifier. A dish sits in
@@ -86,28 +91,57 @@ bool HoldsAsChild(TReferentItem* group, TReferentItem* item) {
   return false;
 }
 
-// The idents in a formula that name variables: a kind letter and digits.
-std::set<std::string> FormulaVariables(const std::string& text) {
-  std::set<std::string> names;
-  for (size_t i = 0; i < text.size();) {
-    const auto ident = [&](size_t k) {
-      return k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_');
-    };
-    if (!ident(i) || (i > 0 && ident(i - 1))) {
-      ++i;
+// Over a type's formulas of the species by descending priority, the first
+// that is the default one, names a group that holds the object, or names the
+// object itself.
+TPriceFormula* FormulaForObject(const std::vector<TPriceFormula*>& formulas, TReferentItem* object,
+                                TPriceSpecies species) {
+  const int32_t objects = PriceSpeciesRefNo(species);
+  for (TPriceFormula* f : formulas) {
+    if (f->FDefault) return f;
+    const int32_t filterRefNo = ScopeFilterRefNo(f->FScope);
+    if (filterRefNo == 0) continue;
+    if (filterRefNo == objects) {
+      if (f->FFilter == object->GetIdent()) return f;
       continue;
     }
-    size_t end = i;
-    while (ident(end)) ++end;
-    std::string word = text.substr(i, end - i);
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const bool digits = word.size() > 1 && std::all_of(word.begin() + 1, word.end(), [](char c) {
-                          return std::isdigit(static_cast<unsigned char>(c)) != 0;
-                        });
-    if (digits && std::string("NPUBCXL").find(word[0]) != std::string::npos) names.insert(word);
-    i = end;
+    TReferentItem* group = ItemIn(filterRefNo, f->FFilter);
+    if (group != nullptr && HoldsAsChild(group, object)) return f;
   }
-  return names;
+  return nullptr;
+}
+
+// The words of a formula, in upper case.
+std::vector<std::string> FormulaWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// A kind letter followed by an ident in decimal.
+bool IsFormulaVariable(const std::string& upper) {
+  return upper.size() > 1 && std::string("NPUBCXL").find(upper[0]) != std::string::npos &&
+         std::all_of(upper.begin() + 1, upper.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The whole identifiers of a formula that name variables, kept per text.
+const std::set<std::string>& FormulaVariables(const std::string& text) {
+  static std::map<std::string, std::set<std::string>> known;
+  if (auto it = known.find(text); it != known.end()) return it->second;
+  if (known.size() >= kMaxCompiledFormulas) known.clear();
+  std::set<std::string> names;
+  for (std::string& word : FormulaWords(text))
+    if (!std::isdigit(static_cast<unsigned char>(word[0])) && IsFormulaVariable(word)) names.insert(std::move(word));
+  return known.emplace(text, std::move(names)).first->second;
 }
 
 // The values the running recalculation has computed so far (price key to
@@ -145,79 +179,77 @@ int64_t VariableValue(const std::string& name, TReferentItem* object) {
   }
 }
 
-void RegisterFormulaFunctions(TScriptEngine& e) {
-  e.RegisterFunction("function Min(A, B: Extended): Extended;",
-                     [](script::TNativeCall& c) { c.Result() = TValue::Int(std::min(c.Int(0), c.Int(1))); });
-  e.RegisterFunction("function Max(A, B: Extended): Extended;",
-                     [](script::TNativeCall& c) { c.Result() = TValue::Int(std::max(c.Int(0), c.Int(1))); });
-  e.RegisterFunction("function Power(Base, Exp: Extended): Extended;", [](script::TNativeCall& c) {
-    const double r = std::pow(double(c.Int(0)) / script::kFixedScale, double(c.Int(1)) / script::kFixedScale);
-    c.Result() = TValue::Int(static_cast<int64_t>(std::llround(r * script::kFixedScale)));
-  });
+// A formula may be the statements alone: those run as the main block.
+std::string FormulaProgram(const std::string& text) {
+  for (const std::string& word : FormulaWords(text))
+    if (word == "BEGIN") return text;
+  return "begin\n" + text + "\nend.";
+}
+
+// Compiled formulas by text, reused by every object and every
+// recalculation; a text that does not compile raises each time it is met.
+TPriceScript& CompiledFormula(const std::string& text) {
+  static std::map<std::string, std::unique_ptr<TPriceScript>> compiled;
+  if (auto it = compiled.find(text); it != compiled.end()) return *it->second;
+  auto script = std::make_unique<TPriceScript>();
+  script->SetLines(FormulaProgram(text));
+  script->CompileOrRaise();
+  if (compiled.size() >= kMaxCompiledFormulas) compiled.clear();
+  return *compiled.emplace(text, std::move(script)).first->second;
+}
+
+// PRICE in money: scaled by 10^6 to a 64-bit integer (to nearest, halves to
+// even), then to cents.
+int64_t PriceToCents(const TFormulaValue& price) {
+  double value = price.Number;
+  if (price.Kind == TFormulaValue::pvString && !TryStrToFloat(price.Text, value))
+    throw EConvertError("Could not convert variant of type (String) into type (Double)");
+  if (price.Kind == TFormulaValue::pvBoolean) value = price.Bool ? -1 : 0;
+  const double scaled = PriceRound(value * 1e6);
+  if (!std::isfinite(scaled) || std::fabs(scaled) > 9.2e18) throw EIntOverflow("Integer overflow");
+  return static_cast<int64_t>(scaled) / (1'000'000 / 100);
 }
 
 int64_t RunScriptFormula(TPriceFormula* formula, TReferentItem* object, TPriceSpecies species, TPriceType* type) {
   const std::string text = formula->GetFormulaText();
   int64_t start = species == psConsumation || species == psBonus || species == psModifier ? 0 : kNoPrice;
   if (Trim(text).empty()) return start;
-  const std::set<std::string> names = FormulaVariables(text);
-  // A formula may be the statements alone; the engine compiles programs.
-  const std::set<std::string> words = [&] {
-    std::set<std::string> all;
-    std::string word;
-    for (char c : text + " ") {
-      if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
-        word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      } else if (!word.empty()) {
-        all.insert(word);
-        word.clear();
-      }
-    }
-    return all;
-  }();
-  const std::string program = words.count("BEGIN") ? text : "begin\n" + text + "\nend.";
-  TScriptEngine engine;
-  engine.Limits.MaxSteps = 1'000'000;
+  TPriceScript& script = CompiledFormula(text);
   // A formula that runs long fails within its bound and keeps the windows alive meanwhile.
-  engine.Limits.TimeoutMs = kPriceFormulaTimeoutMs;
-  engine.Limits.NowMs = [] { return CurrentClock().NowMs(); };
+  script.TimeoutMs = kPriceFormulaTimeoutMs;
+  script.NowMs = [] { return CurrentClock().NowMs(); };
   int64_t lastYield = CurrentClock().NowMs();
-  engine.OnYield = [&lastYield](TScriptEngine&) {
+  script.OnYield = [&lastYield] {
     const int64_t now = CurrentClock().NowMs();
     if (now - lastYield >= kPriceFormulaYieldMs) {
       lastYield = now;
       PriceFormulaYieldHook();
     }
-    return true;
   };
-  engine.OnCompileImport = [&names](TScriptEngine& e) {
-    RegisterFormulaFunctions(e);
-    e.AddGlobal("PRICE", "EXTENDED");
-    for (const std::string& name : names) e.AddGlobal(name, "EXTENDED");
+  script.OnGetVarValue = [object](TPriceScript& s, const std::string& name) {
+    const std::string upper = UpperCase(name);
+    if (upper == "PRICE") return s.GetVariable(name);
+    if (!IsFormulaVariable(upper)) return TFormulaValue::Null();
+    const int64_t value = VariableValue(upper, object);
+    if (value == kNoPrice) {
+      s.SetVariable(name, TFormulaValue::Null());
+      return TFormulaValue::Null();
+    }
+    return TFormulaValue::Num(static_cast<double>(value) / 100.0);
   };
-  if (!engine.Compile(program)) {
-    std::string message;
-    for (const auto& m : engine.Messages())
-      if (m.Kind == script::TMessageKind::mkError) {
-        message = "[" + std::to_string(m.Row) + ":" + std::to_string(m.Col) + "] " + m.Text;
-        break;
-      }
-    throw Exception(message);
-  }
+  ScopeExit detach([&script] {
+    script.OnGetVarValue = nullptr;
+    script.OnYield = nullptr;
+  });
+  script.ClearVariables();
+  if (!script.SetVariable(
+          "PRICE", start == kNoPrice ? TFormulaValue::Null() : TFormulaValue::Num(static_cast<double>(start) / 100.0)))
+    return start;
   // A variable without a value leaves PRICE as it starts.
-  for (const std::string& name : names) {
-    const int64_t value = VariableValue(name, object);
-    if (value == kNoPrice) return start;
-    if (TValue* v = engine.Global(name)) *v = TValue::Int(value * kFixedPerCent);
-  }
-  TValue* price = engine.Global("PRICE");
-  if (price == nullptr) return start;
-  *price = TValue::Int(start == kNoPrice ? kNullFixed : start * kFixedPerCent);
-  if (!engine.RunMain()) throw Exception(engine.LastErrorText());
-  price = engine.Global("PRICE");
-  if (price == nullptr || price->I == kNullFixed) return kNoPrice;
-  const int64_t cents = price->I / kFixedPerCent;
-  return RoundMoneyToStepSigned(cents, type->FRoundRule, rrMath);
+  if (!script.HasEmptyVariable("PRICE")) script.Execute();
+  const TFormulaValue price = script.GetVariable("PRICE");
+  if (price.IsNull()) return kNoPrice;
+  return RoundMoneyToStepSigned(PriceToCents(price), type->FRoundRule, rrMath);
 }
 
 // One computed price: what was stored when the entry was made, and what
@@ -273,37 +305,60 @@ std::vector<TPriceType*> TPriceProcessor::TypeList() {
     if (t != nullptr && t->GetRealClass()->InheritsFrom(TPriceTypeUsual::StaticClass()) && t->IsUsable())
       list.push_back(t);
   }
-  std::function<void(TPriceType*, int)> append = [&](TPriceType* type, int depth) {
-    auto it = dependants.find(type->GetIdent());
-    if (it == dependants.end()) return;
-    if (depth >= kMaxDependencyDepth) ProcessErrorDescr(eRecursiveFormulas, {type->GetIdent()});
-    for (TPriceType* d : it->second) {
-      if (d == type) continue;
-      list.push_back(d);
-      append(d, depth + 1);
-    }
+  // The usual types and, transitively, their dependants, each after every
+  // type it reads (a stable topological order: sources in collection order).
+  // A chain 255 deep, which every cycle makes, raises 4153.
+  std::vector<TPriceType*> nodes;
+  std::map<TPriceType*, int> index;
+  auto reach = [&](TPriceType* t) {
+    if (index.emplace(t, static_cast<int>(nodes.size())).second) nodes.push_back(t);
   };
-  const size_t roots = list.size();
-  for (size_t i = 0; i < roots; ++i) append(list[i], 0);
-  return list;
+  for (TPriceType* t : list) reach(t);
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (auto it = dependants.find(nodes[i]->GetIdent()); it != dependants.end())
+      for (TPriceType* d : it->second) reach(d);
+  std::vector<std::vector<int>> edges(nodes.size());
+  std::vector<int> sources(nodes.size(), 0), depth(nodes.size(), 0);
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (auto it = dependants.find(nodes[i]->GetIdent()); it != dependants.end())
+      for (TPriceType* d : it->second)
+        if (d != nodes[i]) {
+          edges[i].push_back(index[d]);
+          ++sources[index[d]];
+        }
+  std::vector<TPriceType*> order;
+  std::set<int> ready;
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (sources[i] == 0) ready.insert(static_cast<int>(i));
+  while (!ready.empty()) {
+    const int i = *ready.begin();
+    ready.erase(ready.begin());
+    order.push_back(nodes[i]);
+    for (int d : edges[i]) {
+      depth[d] = std::max(depth[d], depth[i] + 1);
+      if (depth[d] >= kMaxDependencyDepth) ProcessErrorDescr(eRecursiveFormulas, {nodes[i]->GetIdent()});
+      if (--sources[d] == 0) ready.insert(d);
+    }
+  }
+  if (order.size() != nodes.size())
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (sources[i] != 0) ProcessErrorDescr(eRecursiveFormulas, {nodes[i]->GetIdent()});
+  return order;
 }
 
 void TPriceProcessor::Recalc(TReferentItem* object, int32_t refNo) {
   if (nesting_++ == 0) values_.clear();
   ScopeExit leave([this] { --nesting_; });
-  const std::vector<TPriceType*> types = TypeList();
-  // A dependant is appended after every type it reads, so each type's last
-  // place in the list orders it after its sources: evaluated in that order,
-  // a formula reads the values computed before it.
-  std::vector<TPriceType*> order;
-  std::set<TPriceType*> handled;
-  for (auto it = types.rbegin(); it != types.rend(); ++it)
-    if (handled.insert(*it).second) order.insert(order.begin(), *it);
+  // Evaluated in this order, a formula reads the values computed before it.
+  const std::vector<TPriceType*> order = TypeList();
   std::vector<std::pair<TPriceFormula*, TPriceType*>> pairs;
+  const TFormulasByType byType = FormulasByType();
   for (TPriceType* type : order)
     for (int species = psLoLimit; species >= psNone; --species)
       if (PriceSpeciesRefNo(TPriceSpecies(species)) == refNo)
-        if (TPriceFormula* f = FindFormulaForObject(type, object, species)) pairs.emplace_back(f, type);
+        if (auto it = byType.find({type->GetIdent(), species}); it != byType.end())
+          if (TPriceFormula* f = FormulaForObject(it->second, object, TPriceSpecies(species)))
+            pairs.emplace_back(f, type);
   std::map<std::string, int64_t> computed;
   const auto* outer = gComputed;
   gComputed = &computed;
@@ -421,19 +476,7 @@ TPriceProcessor& Processor() {
 
 TPriceFormula* FindFormulaForObject(TPriceType* type, TReferentItem* object, int species) {
   if (type == nullptr || object == nullptr) return nullptr;
-  const int32_t objects = PriceSpeciesRefNo(TPriceSpecies(species));
-  for (TPriceFormula* f : FormulasOfType(type->GetIdent(), TPriceSpecies(species))) {
-    if (f->FDefault) return f;
-    const int32_t filterRefNo = ScopeFilterRefNo(f->FScope);
-    if (filterRefNo == 0) continue;
-    if (filterRefNo == objects) {
-      if (f->FFilter == object->GetIdent()) return f;
-      continue;
-    }
-    TReferentItem* group = ItemIn(filterRefNo, f->FFilter);
-    if (group != nullptr && HoldsAsChild(group, object)) return f;
-  }
-  return nullptr;
+  return FormulaForObject(FormulasOfType(type->GetIdent(), TPriceSpecies(species)), object, TPriceSpecies(species));
 }
 
 int64_t EvaluatePriceFormula(TPriceFormula* formula, TReferentItem* object) {

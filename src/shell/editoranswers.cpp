@@ -24,6 +24,7 @@
 #include "domain/reftables.h"
 #include "domain/ruleidents.h"
 #include "inspector/accounteditors.h"
+#include "inspector/dialogeditors.h"
 #include "inspector/linkprop.h"
 #include "inspector/propaliases.h"
 #include "inspector/propapplies.h"
@@ -366,6 +367,8 @@ const TRequiredHook kNetworkNameNoticeRequired{"NetworkNameNoticeHook", NetworkN
 const TRequiredHook kUserSidMessageRequired{"UserSidMessageHook", UserSidMessageHook};
 const TRequiredHook kConnectedServerIdentRequired{"ConnectedServerIdentHook", ConnectedServerIdentHook};
 const TRequiredHook kPropertyCaptionRequired{"PropertyCaptionHook", PropertyCaptionHook};
+// Its default only says the script editor is not there.
+const TRequiredHook kEditCommonScriptRequired{"EditCommonScriptHook", EditCommonScriptHook};
 
 std::unique_ptr<TLinkPropCallBack>& CallBackSlot() {
   static std::unique_ptr<TLinkPropCallBack> slot;

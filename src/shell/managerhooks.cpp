@@ -69,6 +69,7 @@
 #include "rtl/processstate.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
+#include "script/qt/commonscripteditor.h"
 #include "script/scripttypes.h"
 #include "shell/cbimport.h"
 #include "shell/datamodule.h"
@@ -607,6 +608,8 @@ void StartManagerProgram() {
   InitCheckModel();
   InitManagerHooks();
   InitPrintHooks();
+  // The inspector's script and price formula rows open the script editors.
+  InstallScriptEditors();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
   InitCubeEngineBinding();

@@ -421,7 +421,8 @@ TEST(ScriptEngine, LongOperatorChainsStopAtTheTreeBound) {
       {"30,000 products", chain("x", "*", 30000)},
       {"comparisons of sums", chain("x", "+", 2000) + " > " + chain("x", "-", 2000)},
       // each parenthesised chain is short, but they nest under one another
-      {"chains inside chains", [&] {
+      {"chains inside chains",
+       [&] {
          std::string e = "x";
          for (int i = 0; i < 60; ++i) e = "(" + e + " + " + chain("x", " + ", 40) + ")";
          return e;
@@ -460,8 +461,9 @@ TEST(ScriptEngine, SlowStepsEndAtTheDefaultTimeBound) {
     ++statements;
     return true;
   };
-  ASSERT_TRUE(e.Compile("var s: string; n: integer;\nbegin\n  s := StringOfChar('x', 2000000);\n"
-                        "  while True do\n    n := n + Pos('y', s);\nend."));
+  ASSERT_TRUE(
+      e.Compile("var s: string; n: integer;\nbegin\n  s := StringOfChar('x', 2000000);\n"
+                "  while True do\n    n := n + Pos('y', s);\nend."));
   EXPECT_FALSE(e.RunMain());
   EXPECT_EQ(e.LastError().Code, erTimeout);
   EXPECT_EQ(e.LastError().Text, "Script timed out");

@@ -123,6 +123,15 @@ TEST_F(PriceCalcTest, AFormulaReadsPricesAndConstants) {
       {fsClassifier, "PRICE := 0 - P1;", 100, kNoPrice, "a dish's negative result"},
       {fsConsumClassifier, "if P1 > 5000 then PRICE := 1;", 100, 0, "a consumation left at 0"},
       {fsConsumClassifier, "PRICE := P1 / 3;", 100, 333, "rounded to the cent"},
+      {fsClassifier, "{(*#ShortNotation#*)}begin\r\n  PRICE := P1 * 1.1;\r\nend.", 100, 1100,
+       "a stored simple formula"},
+      {fsClassifier, "PRICE := Round(P1 / 4);", 100, 200, "Round halves to even"},
+      {fsClassifier, "PRICE := Trunc(P1 * 0.37);", 100, 300, "Trunc"},
+      {fsClassifier, "PRICE := 0.7 * 3;", 100, 210, "2.0999... scaled to the nearest, not truncated"},
+      {fsClassifier, "PRICE := P1; if p1 > 5 then PRICE := PRICE + C5", 100, 1250, "variables in any case"},
+      {fsClassifier, "PRICE := X1 + N1 + C99 + P1;", 100, 1000, "N, X and a missing constant read 0"},
+      {fsClassifier, "PRICE := Q1 + P1;", 100, kNoPrice, "a name outside the table is null: not run"},
+      {fsClassifier, "var T: Extended; begin T := P1; PRICE := T * 2; end.", 100, 2000, "a declared variable"},
   };
   for (const Case& c : cases) {
     TPriceFormula* f = Formula(1, 2, c.scope, c.text);

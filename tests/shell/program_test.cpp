@@ -25,6 +25,7 @@
 #include "domain/imagelists.h"
 #include "domain/olapitems.h"
 #include "inspector/accounteditors.h"
+#include "inspector/dialogeditors.h"
 #include "inspector/graphicprop.h"
 #include "inspector/propaliases.h"
 #include "inspector/scalareditors.h"
@@ -253,6 +254,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "CurrentVisitOrderPropsHook",
                                                             "DBSyncRestartProgramHook",
                                                             "EditCheckHook",
+                                                            "EditCommonScriptHook",
                                                             "EmployeePasswordHook",
                                                             "ErrorPropertyHook",
                                                             "FinalShutdownHook",
@@ -331,6 +333,7 @@ TEST_F(ManagerStartUpTest, EachOfTheManagersOwnAnswersIsRequiredByName) {
       {"CheckTablesHook", [] { CheckTablesHook.Reset(); }},
       {"ConnectedServerIdentHook", [] { ConnectedServerIdentHook.Reset(); }},
       {"CurrentVisitOrderPropsHook", [] { script::CurrentVisitOrderPropsHook.Reset(); }},
+      {"EditCommonScriptHook", [] { EditCommonScriptHook.Reset(); }},
       {"LayoutLoadErrorHook", [] { LayoutLoadErrorHook.Reset(); }},
       {"MemoOutputTextHook", [] { MemoOutputTextHook.Reset(); }},
       {"NetworkNameNoticeHook", [] { NetworkNameNoticeHook.Reset(); }},

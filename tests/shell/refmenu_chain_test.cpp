@@ -32,12 +32,14 @@
 #include "domain/currencies.h"
 #include "domain/employees.h"
 #include "domain/filters.h"
+#include "domain/itemedit.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/prices.h"
 #include "domain/restaurants.h"
 #include "domain/servicechecks.h"
+#include "domain/stationenums.h"
 #include "domain/tradegroups.h"
 #include "domain/xmlbasket.h"
 #include "inspector/groupsetedit.h"
@@ -73,6 +75,7 @@
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "script/pricecalc.h"
+#include "script/qt/priceformulamodel.h"
 #include "shell/analysislink.h"
 #include "shell/currentrest.h"
 #include "shell/editoranswers.h"
@@ -118,6 +121,26 @@ class RefMenuChain : public uitest::GuiFixture {
     RefEditFormForClassHook.Reset();
     RefChooseItemHook.Reset();
     chain_.Stop();
+  }
+
+  // Opens the menu editor on a dish of the first category and renames it
+  // there, which opens the window's pending changes.
+  void RenameDishInMenuEditor(int32_t ident, const std::string& newName, TfmRefEdit*& editor) {
+    TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
+    ASSERT_NE(window, nullptr);
+    TfmRefEdit& form = window->Form();
+    int dishTab = -1;
+    for (size_t i = 0; i < form.Tabs().size(); ++i)
+      if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
+    ASSERT_GE(dishTab, 0);
+    ASSERT_TRUE(form.SelectTab(dishTab));
+    ASSERT_TRUE(form.SelectGroups({CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1)}));
+    TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(ident);
+    ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
+    TvqInspectorRow* name = form.Inspector().FindRow("Name");
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(form.Inspector().CommitValue(name, newName));
+    editor = &form;
   }
 
   // The first menu entry whose target is that form.
@@ -1218,21 +1241,11 @@ TEST_F(RefMenuChain, ADishsPricesFollowTheFormulasOfTheirTypes) {
     doubled->Cancel();
   });
 
-  TRefFormWindow* window = menu_->OpenForm("TfmCategEdit");
-  ASSERT_NE(window, nullptr);
-  TfmRefEdit& form = window->Form();
-  int dishTab = -1;
-  for (size_t i = 0; i < form.Tabs().size(); ++i)
-    if (form.Tabs()[i].Collection == CollectionByRefNo(kMenuItemsRefNo)) dishTab = static_cast<int>(i);
-  ASSERT_GE(dishTab, 0);
-  ASSERT_TRUE(form.SelectTab(dishTab));
-  ASSERT_TRUE(form.SelectGroups({CollectionByRefNo(kCategListRefNo)->Find<TReferentItem>(1)}));
-  TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(1);
-  ASSERT_TRUE(form.SelectRows({form.RowOf(dish)}, true));
   // An edit opens the window's pending changes; the calculation writes into them.
-  TvqInspectorRow* name = form.Inspector().FindRow("Name");
-  ASSERT_NE(name, nullptr);
-  ASSERT_TRUE(form.Inspector().CommitValue(name, "Priced in test"));
+  TfmRefEdit* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RenameDishInMenuEditor(1, "Priced in test", editor));
+  TfmRefEdit& form = *editor;
+  TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(1);
   RecalcObjectPricesHook(dish->GetIdent(), kMenuItemsRefNo);
   TCommonPriceValue* made = FindPriceValue(dish->GetIdent(), doubled->GetIdent(), psDish);
   ASSERT_NE(made, nullptr);
@@ -1241,6 +1254,40 @@ TEST_F(RefMenuChain, ADishsPricesFollowTheFormulasOfTheirTypes) {
   EXPECT_TRUE(form.UndoChanges());
   EXPECT_EQ(FindPriceValue(dish->GetIdent(), doubled->GetIdent(), psDish), nullptr);
   frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The demo's terrace prices follow its main prices by formula: a dish's main
+// price set to 10.00 in the menu editor gives 11.00 on the terrace, saved
+// with the window; the formula editor shows the formula under the main
+// type's caption.
+TEST_F(RefMenuChain, TheTerracePriceFollowsTheMainPrice) {
+  InstallPriceCalculation();
+  ScopeExit reset([] { RecalcObjectPricesHook.Reset(); });
+  TfmRefEdit* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RenameDishInMenuEditor(2, "Terrace test dish", editor));
+  TfmRefEdit& form = *editor;
+  TReferentItem* dish = CollectionByRefNo(kMenuItemsRefNo)->Find<TReferentItem>(2);
+  TCommonPriceValue* main = FindPriceValue(dish->GetIdent(), 1, psDish);
+  ASSERT_NE(main, nullptr);
+  EditAndPost(main, [&] { main->SetValue(TMoney(1000)); });
+  TCommonPriceValue* terrace = FindPriceValue(dish->GetIdent(), kDemoTerracePriceType, psDish);
+  ASSERT_NE(terrace, nullptr);
+  EXPECT_EQ(terrace->GetValue().Value(), 1100);
+  EXPECT_TRUE(form.SaveChanges());
+  terrace = FindPriceValue(dish->GetIdent(), kDemoTerracePriceType, psDish);
+  ASSERT_NE(terrace, nullptr);
+  EXPECT_EQ(terrace->GetValue().Value(), 1100);
+  EXPECT_FALSE(terrace->HasFlag(TReferentItem::rfNew)) << "stored with the window";
+  frame_->MdiArea()->closeAllSubWindows();
+
+  auto* formula = CollectionByRefNo(kPriceFormulasRefNo)->Find<TPriceFormula>(1);
+  ASSERT_NE(formula, nullptr);
+  auto* mainType = CollectionByRefNo(kPriceTypesRefNo)->Find<TReferentItem>(1);
+  TPriceFormulaModel model(kDemoTerracePriceType, formula->GetIdent(), frPrice);
+  model.SetFormula(formula->GetFormulaText());
+  EXPECT_FALSE(model.Extended());
+  EXPECT_EQ(model.Text(), "  PRICE := Price" + std::to_string(mainType->GetItemCode()) + " * 1.1;");
+  EXPECT_EQ(model.GetFormula(), kDemoTerraceFormula);
 }
 
 // Every editor of the menu lists the demo's items: they are of the kinds the

@@ -3,11 +3,14 @@
 // registered namespace.
 //   vq7-script check FILE
 //   vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] FILE [PROC [ARG...]]
+// or runs a price formula with inputs by name and prints its PRICE:
+//   vq7-script price FORMULA [NAME=VALUE...]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "script/commonns.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"
+#include "script/pricelang.h"
 #include "script/scripttexts.h"
 
 namespace {
@@ -29,7 +33,8 @@ int Usage(const std::string& why) {
   std::cerr << "vq7-script: " << why << "\n"
             << "usage: vq7-script check FILE\n"
             << "       vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] FILE "
-               "[PROC [ARG...]]\n";
+               "[PROC [ARG...]]\n"
+            << "       vq7-script price FORMULA [NAME=VALUE...]\n";
   return 2;
 }
 
@@ -184,6 +189,39 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
+// PRICE and the inputs not named start null; a value that is not a number is a string.
+int Price(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage("price needs a FORMULA");
+  std::map<std::string, vq::TFormulaValue> inputs;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const auto eq = args[i].find('=');
+    if (eq == std::string::npos || eq == 0) return Usage("an input is NAME=VALUE, not " + args[i]);
+    const std::string value = args[i].substr(eq + 1);
+    double number = 0;
+    inputs[vq::UpperCase(args[i].substr(0, eq))] =
+        vq::TryStrToFloat(value, number) ? vq::TFormulaValue::Num(number) : vq::TFormulaValue::Str(value);
+  }
+  vq::TPriceScript script;
+  script.SetLines(args[0]);
+  if (!script.Compile()) {
+    std::cerr << script.ErrorText() << "\n";
+    return 1;
+  }
+  script.OnGetVarValue = [&](vq::TPriceScript& s, const std::string& name) {
+    auto it = inputs.find(vq::UpperCase(name));
+    return it != inputs.end() ? it->second : s.GetVariable(name);
+  };
+  try {
+    script.Execute();
+  } catch (const vq::Exception& e) {
+    std::cerr << e.Message() << "\n";
+    return 1;
+  }
+  const vq::TFormulaValue price = script.GetVariable("PRICE");
+  std::cout << (price.IsNull() ? std::string("null") : price.ToText()) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,5 +233,6 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "check") return Check(args);
   if (command == "run") return Run(args);
+  if (command == "price") return Price(args);
   return Usage("unknown command " + command);
 }

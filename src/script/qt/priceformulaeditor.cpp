@@ -1,0 +1,278 @@
+#include "script/qt/priceformulaeditor.h"
+
+#include <Qsci/qscilexerpascal.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/localize.h"
+#include "inspector/dialogeditors.h"
+#include "kernel/programcontext.h"
+#include "script/pricelang.h"
+#include "script/qt/codeeditor.h"
+#include "script/qt/priceformulamodel.h"
+#include "script/qt/scripttest.h"
+
+namespace vq {
+
+namespace {
+
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The indicator that paints the list captions blue.
+constexpr int kKeyWordIndicator = 8;
+
+QTreeWidget* NewList(QWidget* parent, const char* name, QStringList headers) {
+  auto* list = new QTreeWidget(parent);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setRootIsDecorated(false);
+  list->setHeaderLabels(headers);
+  list->header()->setStretchLastSection(true);
+  return list;
+}
+
+}  // namespace
+
+TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, QWidget* parent)
+    : QDialog(parent), model_(std::make_unique<TPriceFormulaModel>(priceType, formula, kind)) {
+  setObjectName(QStringLiteral("TfmPriceFormula"));
+  setWindowTitle(Tr("Price Formula Editor"));
+
+  auto* menu = new QMenuBar(this);
+  menu->setObjectName(QStringLiteral("bmTools"));
+  QMenu* script = menu->addMenu(Tr("Script"));
+  script->setObjectName(QStringLiteral("miScript"));
+  QAction* compile = script->addAction(Tr("Compile"));
+  compile->setObjectName(QStringLiteral("miCompile"));
+  extended_ = script->addAction(Tr("Extended Mode"));
+  extended_->setObjectName(QStringLiteral("aExtendedMode"));
+  QAction* run = script->addAction(Tr("Run"));
+  run->setObjectName(QStringLiteral("miRun"));
+  QMenu* pricesMenu = menu->addMenu(Tr("Prices"));
+  pricesMenu->setObjectName(QStringLiteral("miPrices"));
+  showActive_ = pricesMenu->addAction(Tr("Show Active"));
+  showActive_->setObjectName(QStringLiteral("miActive"));
+  showActive_->setCheckable(true);
+  showAvailable_ = pricesMenu->addAction(Tr("Show Available"));
+  showAvailable_->setObjectName(QStringLiteral("miAvail"));
+  showAvailable_->setCheckable(true);
+
+  auto* tools = new QToolBar(this);
+  tools->setObjectName(QStringLiteral("dcPrices"));
+  QAction* add = tools->addAction(Tr("Add"));
+  add->setObjectName(QStringLiteral("Add"));
+  add->setToolTip(Tr("Add variable to Formula"));
+  for (const char* op : {"+", "-", "*", "/"}) {
+    QAction* a = tools->addAction(QString::fromLatin1(op));
+    const std::string text = op;
+    connect(a, &QAction::triggered, this, [this, text] { InsertAtCaret(text); });
+  }
+
+  auto* right = new QSplitter(Qt::Horizontal, this);
+  right->setObjectName(QStringLiteral("splRight"));
+  auto* main = new QSplitter(Qt::Vertical, right);
+  main->setObjectName(QStringLiteral("splMain"));
+  editor_ = new QsciScintilla(main);
+  editor_->setObjectName(QStringLiteral("edFormula"));
+  SetUpCodeEditor(editor_);
+  LoadHighlighterScheme(editor_->lexer(), "Pascal");
+  AttachSynEditPopup(editor_);
+  editor_->indicatorDefine(QsciScintilla::TextColorIndicator, kKeyWordIndicator);
+  editor_->setIndicatorForegroundColor(QColor(0x00, 0x00, 0xFF), kKeyWordIndicator);
+  errors_ = new QListWidget(main);
+  errors_->setObjectName(QStringLiteral("lbErrors"));
+  main->setStretchFactor(0, 4);
+  main->setStretchFactor(1, 1);
+
+  auto* panel = new QWidget(right);
+  panel->setObjectName(QStringLiteral("pnlRight"));
+  tabs_ = new QTabWidget(panel);
+  tabs_->setObjectName(QStringLiteral("pcVars"));
+  prices_ = NewList(tabs_, "lvPrices", {Tr("Caption"), Tr("Name"), Tr("Key")});
+  consts_ = NewList(tabs_, "lvConsts", {Tr("Caption"), Tr("Name"), Tr("Key")});
+  funcs_ = NewList(tabs_, "lvFuncs", {Tr("Function"), Tr("Declaration")});
+  tabs_->addTab(prices_, Tr("Prices"));
+  tabs_->addTab(consts_, Tr("Costants"));
+  tabs_->addTab(funcs_, Tr("Functions"));
+  auto* ok = new QPushButton(Tr("OK"), panel);
+  ok->setObjectName(QStringLiteral("btnOK"));
+  ok->setAutoDefault(false);
+  auto* cancel = new QPushButton(Tr("Cancel"), panel);
+  cancel->setObjectName(QStringLiteral("btnCancel"));
+  cancel->setAutoDefault(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->addWidget(tabs_, 1);
+  panelLayout->addLayout(buttons);
+  right->setStretchFactor(0, 3);
+  right->setStretchFactor(1, 2);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menu);
+  layout->addWidget(tools);
+  layout->addWidget(right, 1);
+
+  connect(compile, &QAction::triggered, this, [this] { CheckFormula(); });
+  connect(run, &QAction::triggered, this, [this] { RunFormula(); });
+  connect(extended_, &QAction::triggered, this, [this] {
+    TakeText();
+    if (model_->ToggleExtended()) ShowText();
+  });
+  for (QAction* a : {showActive_, showAvailable_})
+    connect(a, &QAction::triggered, this, [this] {
+      model_->ShowAvailable = showAvailable_->isChecked();
+      model_->RefreshLists();
+      ShowLists();
+      MarkKeyWords();
+    });
+  connect(add, &QAction::triggered, this, [this] {
+    auto* list = qobject_cast<QTreeWidget*>(tabs_->currentWidget());
+    if (list != nullptr) InsertItem(list->currentItem());
+  });
+  for (QTreeWidget* list : {prices_, consts_, funcs_})
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { InsertItem(item); });
+  connect(editor_, &QsciScintilla::textChanged, this, [this] {
+    UpdateExtendedAction();
+    MarkKeyWords();
+  });
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  resize(760, 480);
+}
+
+TfmPriceFormula::~TfmPriceFormula() = default;
+
+void TfmPriceFormula::SetFormula(const std::string& stored) {
+  model_->SetFormula(stored);
+  ShowLists();
+  ShowText();
+}
+
+void TfmPriceFormula::ShowLists() {
+  auto fill = [](QTreeWidget* list, const std::vector<TFormulaListItem>& items) {
+    list->clear();
+    for (const TFormulaListItem& entry : items)
+      list->addTopLevelItem(new QTreeWidgetItem({Q(entry.Caption), Q(entry.Detail), Q(entry.Key)}));
+  };
+  fill(prices_, model_->Prices());
+  fill(consts_, model_->Consts());
+  funcs_->clear();
+  for (const auto& [name, declaration] : model_->Functions())
+    funcs_->addTopLevelItem(new QTreeWidgetItem({Q(name), Q(declaration)}));
+}
+
+void TfmPriceFormula::ShowText() {
+  QString text = Q(model_->Text());
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  editor_->setText(text);
+  UpdateExtendedAction();
+  MarkKeyWords();
+}
+
+void TfmPriceFormula::TakeText() {
+  QString text = editor_->text();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  model_->SetText(text.toStdString());
+}
+
+void TfmPriceFormula::UpdateExtendedAction() {
+  TakeText();
+  extended_->setText(Q(model_->ExtendedCaption()));
+  extended_->setEnabled(model_->ExtendedEnabled());
+}
+
+void TfmPriceFormula::MarkKeyWords() {
+  const QString text = editor_->text();
+  editor_->clearIndicatorRange(0, 0, editor_->lines(), 0, kKeyWordIndicator);
+  for (const std::string& word : model_->KeyWords()) {
+    const QRegularExpression re(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(Q(word))),
+                                QRegularExpression::CaseInsensitiveOption);
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+      const auto m = it.next();
+      int line = 0, index = 0, endLine = 0, endIndex = 0;
+      editor_->lineIndexFromPosition(static_cast<int>(text.left(m.capturedStart()).toUtf8().size()), &line, &index);
+      editor_->lineIndexFromPosition(static_cast<int>(text.left(m.capturedEnd()).toUtf8().size()), &endLine, &endIndex);
+      editor_->fillIndicatorRange(line, index, endLine, endIndex, kKeyWordIndicator);
+    }
+  }
+}
+
+void TfmPriceFormula::InsertAtCaret(const std::string& text, int back) {
+  editor_->removeSelectedText();
+  int line = 0, index = 0;
+  editor_->getCursorPosition(&line, &index);
+  editor_->insertAt(Q(text), line, index);
+  const int position = static_cast<int>(editor_->positionFromLineIndex(line, index) + Q(text).toUtf8().size()) - back;
+  editor_->lineIndexFromPosition(position, &line, &index);
+  editor_->setCursorPosition(line, index);
+  editor_->setFocus();
+}
+
+void TfmPriceFormula::InsertItem(QTreeWidgetItem* item) {
+  if (item == nullptr) return;
+  if (item->treeWidget() == funcs_)
+    InsertAtCaret(item->text(0).toStdString() + "()", 1);
+  else
+    InsertAtCaret(item->text(0).toStdString());
+}
+
+bool TfmPriceFormula::CheckFormula() {
+  TakeText();
+  errors_->clear();
+  const bool ok = model_->CheckFormula();
+  errors_->addItem(Q(model_->Errors()));
+  return ok;
+}
+
+void TfmPriceFormula::RunFormula() {
+  TakeText();
+  try {
+    std::unique_ptr<TPriceScript> script = model_->PrepareRun();
+    TestScript(*script);
+  } catch (const std::exception& e) {
+    ProgramDialogs().ShowMessage(TMessageKind::Error, e.what());
+  }
+}
+
+void TfmPriceFormula::done(int result) {
+  if (result == QDialog::Accepted) {
+    TakeText();
+    try {
+      errors_->clear();
+      model_->Accept();
+      stored_ = model_->GetFormula();
+    } catch (const std::exception& e) {
+      errors_->addItem(Q(model_->Errors()));
+      ProgramDialogs().ShowMessage(TMessageKind::Error, e.what());
+      return;
+    }
+  }
+  QDialog::done(result);
+}
+
+int EditPriceFormula(TScriptFormRequest& request) {
+  TfmPriceFormula form(request.Formula.PriceType, request.Formula.Ident, request.Formula.ScopeClass);
+  form.SetFormula(request.Text);
+  if (form.exec() != QDialog::Accepted) return sfrCancel;
+  request.Text = form.Stored();
+  return sfrOk;
+}
+
+}  // namespace vq
