@@ -74,7 +74,9 @@ TEST_F(ThreadStatusTest, ItsThreadFollowsAClockInstalledAfterTheWindowOpened) {
   RunLoopUntil([&] { return later.TimedWaiters() == 1; });
   ASSERT_EQ(later.TimedWaiters(), 1) << "the status thread waits for its next refresh on the clock now installed";
   later.Advance(kThreadStatusPeriodMs);
-  RunLoopUntil([&] { return asked.load() >= 2; });
+  // The answer reaches the row through the window's event queue after the query returns.
+  RunLoopUntil([&] { return asked.load() >= 2 && window.PriceCalcRowText() == "Idle"; });
+  EXPECT_GE(asked.load(), 2);
   EXPECT_EQ(window.PriceCalcRowText(), "Idle");
 }
 
