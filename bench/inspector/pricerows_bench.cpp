@@ -8,6 +8,7 @@
 
 #include "../registry.h"
 #include "../repeat.h"
+#include "benchdishes.h"
 #include "domain/menuitems.h"
 #include "domain/prices.h"
 #include "domain/pricevalues.h"
@@ -51,14 +52,7 @@ TPriceSetup& PriceSetup() {
         s->types.push_back(type);
       }
       types->MarkLoaded();
-      auto* dishes = new TVQ7MenuItems;
-      dishes->SetName("MENUITEMS");
-      for (int d = 1; d <= kDishes; ++d) {
-        auto* dish = static_cast<TVQ7MenuItem*>(dishes->CreateItem(d));
-        dish->FStatus = rsActive;
-        if (d > kDishes / 4 && int(s->selected.size()) < kSelected) s->selected.push_back(dish);
-      }
-      dishes->MarkLoaded();
+      auto* dishes = MakeActiveDishes(kDishes, kSelected, s->selected);
       auto* prices = new TPrices;
       prices->SetName("PRICES");
       auto* local = new TLocalPricesColl;

@@ -10,6 +10,7 @@
 
 #include "../registry.h"
 #include "../repeat.h"
+#include "benchdishes.h"
 #include "domain/availability.h"
 #include "domain/menuitems.h"
 #include "domain/restaurants.h"
@@ -54,14 +55,7 @@ TTaxSetup& TaxSetup() {
         made.push_back(restaurant);
       }
       restaurants->MarkLoaded();
-      auto* dishes = new TVQ7MenuItems;
-      dishes->SetName("MENUITEMS");
-      for (int d = 1; d <= kDishes; ++d) {
-        auto* dish = static_cast<TVQ7MenuItem*>(dishes->CreateItem(d));
-        dish->FStatus = rsActive;
-        if (d > kDishes / 4 && int(s->selected.size()) < kSelected) s->selected.push_back(dish);
-      }
-      dishes->MarkLoaded();
+      auto* dishes = MakeActiveDishes(kDishes, kSelected, s->selected);
       auto* schedule = new TAvailabilityScheduleCollGlobal;
       schedule->SetName("AVAILABILITYSCHEDULES");
       // Every dish at every other restaurant (half the look-ups find none).

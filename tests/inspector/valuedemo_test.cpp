@@ -500,7 +500,7 @@ TEST_F(ValueDemo, AScheduledReportsRecipientsAreEditedAsLinksToRolesAndEmployees
       [&](const std::string& caption, const std::vector<int32_t>& refNos, std::vector<TReferentItem*>& items) {
         EXPECT_EQ(refNos, (std::vector<int32_t>{kRolesRefNo, kEmployeesRefNo}));
         // A scheduled report is named by its OLAP report.
-    EXPECT_EQ(caption, "Scheduled report '" + report->GetName() + "' recipients list");
+        EXPECT_EQ(caption, "Scheduled report '" + report->GetName() + "' recipients list");
         offered = items;
         items = {employee, secondRole};
         return true;
