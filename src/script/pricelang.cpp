@@ -649,6 +649,22 @@ class TParser {
     Next();
     return raw;
   }
+  // Statements and expressions nest at most this deep (parentheses, signs,
+  // each operator of a chain, which builds a left-deep tree): compiling,
+  // running and freeing a formula recurse that deep, and a formula is data
+  // any manager can write.
+  static constexpr int kMaxNesting = 512;
+  struct TNesting {
+    int& depth;
+    int added = 0;
+    ~TNesting() { depth -= added; }
+  };
+  void Deeper(TNesting& nesting) {
+    ++nesting.added;
+    if (++nesting_ > kMaxNesting) Error("Formula nested too deeply");
+  }
+  int nesting_ = 0;
+
   template <class T>
   std::unique_ptr<T> Node() {
     auto n = std::make_unique<T>();
@@ -822,6 +838,8 @@ class TParser {
   }
 
   TStmtPtr Statement(TScope* scope) {
+    TNesting nesting{nesting_};
+    Deeper(nesting);
     if (EndsStatement()) return nullptr;
     if (Cur().Kind == ttIdent) {
       const int row = Cur().Row, col = Cur().Col;
@@ -1042,8 +1060,11 @@ class TParser {
   }
 
   TExprPtr Expression(TScope* scope) {
+    TNesting nesting{nesting_};
+    Deeper(nesting);
     TExprPtr left = Simple(scope);
     while (IsRelational(Cur())) {
+      Deeper(nesting);
       auto n = Node<TBinary>();
       n->Op = Cur().Text;
       Next();
@@ -1055,8 +1076,10 @@ class TParser {
   }
 
   TExprPtr Simple(TScope* scope) {
+    TNesting nesting{nesting_};
     TExprPtr left = Term(scope);
     while (Is("+") || Is("-") || IsKw("OR") || IsKw("XOR")) {
+      Deeper(nesting);
       auto n = Node<TBinary>();
       n->Op = Cur().Text;
       Next();
@@ -1068,8 +1091,10 @@ class TParser {
   }
 
   TExprPtr Term(TScope* scope) {
+    TNesting nesting{nesting_};
     TExprPtr left = Factor(scope);
     while (Is("*") || Is("/") || IsKw("DIV") || IsKw("MOD") || IsKw("AND") || IsKw("SHL") || IsKw("SHR")) {
+      Deeper(nesting);
       auto n = Node<TBinary>();
       n->Op = Cur().Text;
       Next();
@@ -1112,13 +1137,16 @@ class TParser {
       return n;
     }
     if (t.Kind == ttIdent) return Designator(scope, false);
+    TNesting nesting{nesting_};
     if (Is("(")) {
+      Deeper(nesting);
       Next();
       TExprPtr e = Expression(scope);
       Expect(")", "')' expected");
       return e;
     }
     if (Is("-") || Is("+") || IsKw("NOT")) {
+      Deeper(nesting);
       auto n = Node<TUnary>();
       n->Op = Cur().Text;
       Next();

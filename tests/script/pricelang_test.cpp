@@ -74,6 +74,28 @@ TEST(PriceLanguage, GrammarErrorTexts) {
   for (const auto& c : cases) EXPECT_EQ(CompileError(c.text), c.error) << c.text;
 }
 
+TEST(PriceLanguage, AFormulaNestedTooDeeplyIsRefusedWhenCompiled) {
+  auto repeat = [](const std::string& part, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += part;
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"a chain of 100 terms", "begin Price := 1" + repeat(" + 1", 100) + "; end.", ""},
+      {"a chain of 30,000 terms", "begin Price := 1" + repeat(" + 1", 30000) + "; end.", "Formula nested too deeply"},
+      {"100,000 parentheses", "begin Price := " + repeat("(", 100000) + "1; end.", "Formula nested too deeply"},
+      {"100,000 signs", "begin Price := " + repeat("-", 100000) + "1; end.", "Formula nested too deeply"},
+      {"100,000 nested calls", "begin Price := " + repeat("Max(1, ", 100000) + "1; end.", "Formula nested too deeply"},
+      {"100,000 nested blocks", repeat("begin ", 100000) + "end.", "Formula nested too deeply"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CompileError(c.text), c.error) << c.what;
+  EXPECT_EQ(RunPrice("begin Price := 1" + repeat(" + 1", 100) + "; end."), "101");
+}
+
 TEST(PriceLanguage, AnErrorHasItsPositionAndIsRaisedWithIt) {
   TPriceScript script;
   script.SetLines("begin\r\n  Price := ;\r\nend.");
