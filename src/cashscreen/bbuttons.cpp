@@ -6,12 +6,6 @@
 
 namespace vq {
 
-namespace {
-
-std::int32_t AsValue(TColor rgb) { return static_cast<std::int32_t>(rgb); }
-
-}  // namespace
-
 // --- TGCustomBMPPanel
 
 TGCustomBMPPanel::TGCustomBMPPanel(TComponent* owner) : TBasePanel(owner) {

@@ -38,7 +38,9 @@ TEST(RefServCallScreen, AConnectionWithoutALoginReachesOnlyTheLogin) {
     ASSERT_TRUE(refused.has_value()) << c.function;
     EXPECT_EQ(refused->Code, c.code) << c.function;
     EXPECT_EQ(refused->Stack, std::vector<std::int32_t>{c.code}) << c.function;
-    if (c.code == kNetErrRefused) EXPECT_EQ(refused->Message, "Station A has not logged in");
+    if (c.code == kNetErrRefused) {
+      EXPECT_EQ(refused->Message, "Station A has not logged in");
+    }
   }
 }
 
