@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDrag>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMimeData>

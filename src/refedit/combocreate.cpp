@@ -157,7 +157,10 @@ TReferentItem* CreateComboMenuItem(const std::vector<TReferentItem*>& components
   auto* scheme = MakeNewItem<TModiSchemeCombo>(kModiSchemesRefNo, schemes,
                                                [&](TModiSchemeCombo& s) { SetNames(&s, components.front()); });
   Activate(scheme);
-  for (const auto& [group, modifier] : groups) {
+  for (const auto& entry : groups) {
+    // Plain names: clang 14 cannot capture structured bindings in a lambda.
+    auto* group = entry.first;
+    auto* modifier = entry.second;
     MakeNewItem<TModiSchemeDetailCombo>(kModiSchemeDetailsRefNo, scheme, [&](TModiSchemeDetailCombo& d) {
       d.FModiGroup = group->GetIdent();
       d.FUpLimit = 1;

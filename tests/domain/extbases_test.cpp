@@ -39,7 +39,7 @@ class ExtBasesTest : public FoundFixture {
   void CashGroups() {
     auto* groups = Register(new TCashGroups(), kCashGroupsRefNo, "CASHGROUPS");
     for (auto [ident, restaurant] : {std::pair{1, 10}, {2, 10}, {3, 20}})
-      Item<TCashGroup>(groups, ident, [&](TCashGroup* g) {
+      Item<TCashGroup>(groups, ident, [ident = ident, restaurant = restaurant](TCashGroup* g) {
         g->SetName(dynstr040("Group " + std::to_string(ident)));
         g->FRestaurant = TLinkToRestaurant(restaurant);
       });

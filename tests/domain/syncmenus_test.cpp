@@ -28,7 +28,8 @@ class SyncMenusTest : public FoundFixture {
                                  {182, "Franchises"},
                                  {136, "Concepts"},
                                  {94, "Cash servers"}})
-      Item<TClassInfoItem>(infos, refNo * 256, [&](TClassInfoItem* i) { i->FUserPlName = dynstr040(plural); });
+      Item<TClassInfoItem>(infos, refNo * 256,
+                           [plural = plural](TClassInfoItem* i) { i->FUserPlName = dynstr040(plural); });
     auto* regions = Register(new TReferentCollection(TVQ7RestaurantRegion::StaticClass(), 4, 4), 135, "REGIONS");
     Item<TVQ7RestaurantRegion>(regions, 1, [](TVQ7RestaurantRegion* r) {
       r->SetName(dynstr040("North"));
@@ -44,7 +45,7 @@ class SyncMenusTest : public FoundFixture {
     groups_ = Register(new TCashGroups(), kCashGroupsRefNo, "CASHGROUPS");
     // R1: groups 1..3, two of them sending online sales data; R2: group 4; R3: none.
     for (auto [ident, restaurant, online] : {std::tuple{1, 1, true}, {2, 1, true}, {3, 1, false}, {4, 2, true}})
-      Item<TCashGroup>(groups_, ident, [&](TCashGroup* g) {
+      Item<TCashGroup>(groups_, ident, [ident = ident, restaurant = restaurant, online = online](TCashGroup* g) {
         g->SetName(dynstr040("G" + std::to_string(ident)));
         g->FStatus = rsActive;
         g->FRestaurant = TLinkToRestaurant(restaurant);

@@ -352,7 +352,7 @@ TEST_F(OlapDemoCubeFile, DialectsAndStatusesAsPropertiesOfACube) {
   TReferentItem* reporting = FindItemByRefNo(kReportServersRefNo, 1, true);
   ScopeExit reset([] { ConnectedServerIdentHook.Reset(); });
   for (auto [connected, offered] : {std::pair{-1, true}, {1, true}, {7, false}}) {
-    ConnectedServerIdentHook.Set([connected] { return connected; });
+    ConnectedServerIdentHook.Set([connected = connected] { return connected; });
     EXPECT_EQ(server->ItemFilter(cube->ClassType(), reporting), offered) << connected;
   }
 }

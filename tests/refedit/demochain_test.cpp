@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>

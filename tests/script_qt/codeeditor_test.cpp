@@ -39,7 +39,7 @@ class CodeEditorTest : public ::testing::Test {
 
 TEST_F(CodeEditorTest, OnePopupPerFormWithTheSixActions) {
   QDialog form;
-  auto [first, second] = TwoEditors(form);
+  TwoEditors(form);
   const auto popups = form.findChildren<QMenu*>(QStringLiteral("SynEditPopup"));
   ASSERT_EQ(popups.size(), 1);
   QMenu* popup = popups.front();

@@ -6,6 +6,7 @@
 
 #include <string>
 
+class QMenu;
 class QWidget;
 class QsciLexer;
 class QsciScintilla;
@@ -20,7 +21,7 @@ void SetUpCodeEditor(QsciScintilla* editor);
 // opens it on a right-button release over the editor.
 void AttachSynEditPopup(QsciScintilla* editor);
 // The popup of the form that holds widget; null when it has none.
-class QMenu* SynEditPopupOf(QWidget* widget);
+QMenu* SynEditPopupOf(QWidget* widget);
 
 // Loads the colouring scheme resource of that name into the lexer; a missing
 // or bad scheme leaves the lexer as it was. Returns whether it loaded.

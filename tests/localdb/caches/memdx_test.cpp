@@ -2,6 +2,7 @@
 // memory indexes, and the refusals with their texts.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "localdb/vqdatabaseabs.h"
