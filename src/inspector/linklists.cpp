@@ -14,6 +14,7 @@
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 
@@ -44,14 +45,14 @@ void TClassInfosListProperty::ButtonClick(TEditInfo&) {
   // list changes inside that edit so a refused save restores it.
   const bool open = item->IsEditing();
   if (!open) item->BeginEdit();
-  try {
+  {
+    ScopeFail cancel([&] {
+      if (!open) item->Cancel();
+    });
     list->FreeAll();
     for (TReferentItem* info : infos) list->CreateItem(info->GetIdent());
     if (open) return;
     item->Post();
-  } catch (...) {
-    if (!open) item->Cancel();
-    throw;
   }
   RaisePropertyUnchanged();
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <iterator>
 
+#include "core/localize.h"
+
 namespace vq {
 
 namespace {
@@ -302,7 +304,7 @@ std::string_view CubeConstText(int32_t number) {
   return it != end && it->Number == number ? std::string_view(it->Text) : std::string_view();
 }
 
-std::string GetCubeConst(int32_t number) { return CubeConstTranslateHook(std::string(CubeConstText(number))); }
+std::string GetCubeConst(int32_t number) { return Translate(CubeConstText(number)); }
 
 int CubeConstCount() { return static_cast<int>(std::size(kCubeConsts)); }
 

@@ -7,21 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/hook.h"
-
 namespace vq {
-
-namespace detail {
-inline std::string UntranslatedCubeConst(const std::string& text) { return text; }
-}  // namespace detail
-
-// The translation of a cube text; the OLAP report window installs the
-// program's dictionary translation when it makes its first report.
-inline Hook<std::string(const std::string&)> CubeConstTranslateHook{&detail::UntranslatedCubeConst};
 
 // The table's text for number; empty for a number not in it.
 std::string_view CubeConstText(int32_t number);
-// The table's text through CubeConstTranslateHook.
+// The table's text translated with the program's dictionary.
 std::string GetCubeConst(int32_t number);
 // How many numbers the table holds.
 int CubeConstCount();

@@ -1,8 +1,12 @@
 // The cube window texts: the table's size, texts that are easy to mangle
 // (quotes, backslashes, the empty one), and the translation hook.
 #include "olap/cubeconsts.h"
+#include "core/localize.h"
+#include "rtl/scopeguard.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <algorithm>
 #include <cctype>
@@ -45,19 +49,16 @@ TEST(CubeConsts, TextsTable) {
   }
 }
 
-class CubeConstHook : public ::testing::Test {
- protected:
-  ~CubeConstHook() override { CubeConstTranslateHook.Reset(); }
-};
-
-TEST_F(CubeConstHook, TranslationAppliesToGetCubeConstOnly) {
-  CubeConstTranslateHook.Set([](const std::string& text) {
-    std::string upper = text;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    return upper;
-  });
-  EXPECT_EQ(GetCubeConst(sCubeItems), "ITEMS");
-  EXPECT_EQ(CubeConstText(sCubeItems), "items");
+TEST(CubeConstTranslation, GetCubeConstTranslatesWithTheProgramsDictionary) {
+  auto german = std::make_unique<TDictionary>();
+  german->LangName = "Deutsch";
+  german->AddTranslate("items", "Posten", false);
+  const int before = DictList().GetDictCount();
+  DictList().Add(std::move(german));
+  const int previous = DictList().SetActiveDictIndex(before, false);
+  ScopeExit restore([previous] { DictList().SetActiveDictIndex(previous, false); });
+  EXPECT_EQ(GetCubeConst(sCubeItems), "Posten");
+  EXPECT_EQ(CubeConstText(sCubeItems), "items") << "the table keeps the text";
   EXPECT_EQ(GetCubeConst(5508), "");
 }
 
