@@ -1,5 +1,7 @@
 #include "refs/netwriter.h"
 
+#include "refs/netwriterimpl.h"
+
 #include "refs/netsecrets.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
@@ -73,13 +75,6 @@ bool IsWritableKind(TTypeKind kind) {
   }
 }
 
-bool SelectsNothing(const TMask* mask) { return mask && mask->IsEmpty() && !mask->Inverted; }
-
-void LogBadEnum(const TObject* obj, const TPropInfo* prop, int64_t v) {
-  LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + prop->PropType->Name + " value " + std::to_string(v) +
-                                                 ", property " + obj->ClassName() + "." + prop->Name + " writing");
-}
-
 std::string IntervalText(double value) {
   const bool neg = value < 0;
   double a = std::fabs(value);
@@ -99,6 +94,15 @@ std::string IntervalText(double value) {
 }
 
 }  // namespace
+
+bool NetTextGoesToStream() { return gHasToStream.load(std::memory_order_relaxed); }
+
+bool SelectsNothing(const TMask* mask) { return mask && mask->IsEmpty() && !mask->Inverted; }
+
+void LogBadEnum(const TObject* obj, const TPropInfo* prop, int64_t v) {
+  LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + prop->PropType->Name + " value " + std::to_string(v) +
+                                                 ", property " + obj->ClassName() + "." + prop->Name + " writing");
+}
 
 void SetNetTextCodec(TNetTextCodec codec) {
   std::lock_guard<std::mutex> lock(gCodecMutex);
@@ -509,98 +513,6 @@ void TNetWriter::WriteProperties(TObject* obj) {
 }
 
 // ---- the per-class plan ----
-
-// The properties of a class in the structured form, found once per pass:
-// runs of plain values, whose names stand together in the structure and are
-// appended or checked as one block, with their getters called directly; and
-// single properties of other kinds (objects, collections, methods, sets...),
-// which take the general way. Within a run, neighbours of one kind form a
-// group that one call writes.
-struct TNetWriter::TWritePlan {
-  enum class TOp : uint8_t { Integer, Int64, Float, DateTime, Enum, String, General };
-  struct TStep {
-    const TPropInfo* prop = nullptr;
-    TPropThunk getter = nullptr;
-    TOp op = TOp::General;
-    // Enumerations: the range and the ordinals written as boolean tags.
-    int64_t minValue = 0, maxValue = 0;
-    int64_t falseValue = INT64_MIN, trueValue = INT64_MIN;
-    bool trueAfterFalse = false;
-  };
-  // Writes steps i..end-1; i tells a failure where it happened.
-  using TWrite = void (*)(TNetWriter& writer, TObject* obj, const TStep* steps, size_t& i, size_t end);
-  struct TGroup {
-    TWrite write = nullptr;
-    size_t end = 0;
-  };
-  struct TRun {
-    std::string names;  // empty for a property of the general way
-    size_t begin = 0, end = 0;
-    std::vector<TGroup> groups;
-    // Where the names were last found in the structure, and its edit count then.
-    mutable size_t foundAt = SIZE_MAX;
-    mutable uint64_t foundEdits = 0;
-  };
-  std::vector<TStep> steps;
-  std::vector<TRun> runs;
-
-  template <void (*WriteOne)(TNetWriter&, TObject*, const TStep&)>
-  static void WriteGroup(TNetWriter& w, TObject* obj, const TStep* steps, size_t& i, size_t end) {
-    for (; i < end; ++i) WriteOne(w, obj, steps[i]);
-  }
-
-  static void WriteOrdinal(TNetWriter& w, TObject* obj, const TStep& step) {
-    w.data_.WriteInteger(reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop));
-  }
-  static void WriteFloat(TNetWriter& w, TObject* obj, const TStep& step) {
-    w.data_.WriteExtended(reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop));
-  }
-  static void WriteDateTime(TNetWriter& w, TObject* obj, const TStep& step) {
-    w.data_.WriteDateTimeMs(reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop));
-  }
-  static void WriteEnum(TNetWriter& w, TObject* obj, const TStep& step) {
-    WriteEnumOrdinal(w, obj, step, reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop));
-  }
-  static void WriteEnumOrdinal(TNetWriter& w, const TObject* obj, const TStep& step, int64_t v) {
-    // Booleans (True right after False): one test whatever the value, and
-    // the tag computed; both ordinals lie in the range.
-    const uint64_t fromFalse = static_cast<uint64_t>(v) - static_cast<uint64_t>(step.falseValue);
-    if (step.trueAfterFalse && fromFalse <= 1) {
-      w.data_.WriteTag(static_cast<TNetTag>(static_cast<uint8_t>(TNetTag::False) + fromFalse));
-      return;
-    }
-    const bool inRange = v >= step.minValue && v <= step.maxValue;
-    if (!inRange) LogBadEnum(obj, step.prop, v);
-    if (inRange && v == step.trueValue)
-      w.data_.WriteTag(TNetTag::True);
-    else if (inRange && v == step.falseValue)
-      w.data_.WriteTag(TNetTag::False);
-    else
-      w.data_.WriteInteger(v);
-  }
-  static void WriteString(TNetWriter& w, TObject* obj, const TStep& step) {
-    reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, w.strBuffer_);
-    w.WriteStrValue(obj, step.prop, w.strBuffer_);
-  }
-  static TWrite WriteOf(TOp op) {
-    switch (op) {
-      case TOp::Integer:
-      case TOp::Int64:
-        return &WriteGroup<&WriteOrdinal>;
-      case TOp::Float:
-        return &WriteGroup<&WriteFloat>;
-      case TOp::DateTime:
-        return &WriteGroup<&WriteDateTime>;
-      case TOp::Enum:
-        return &WriteGroup<&WriteEnum>;
-      case TOp::String:
-        return &WriteGroup<&WriteString>;
-      case TOp::General:
-        return nullptr;
-    }
-    return nullptr;
-  }
-};
 
 std::shared_ptr<const TNetWriter::TWritePlan> TNetWriter::BuildPlan(const TClassEntry& entry) {
   using TOp = TWritePlan::TOp;
@@ -1383,155 +1295,6 @@ void WriteComponentToNetStream(TComponent* component, TStream& stream, TMethodPr
   TNetWriter w(stream, TNetWriter::TPlain::Plain);
   w.OnWriteMethodProp = std::move(hook);
   w.WriteObject(component);
-  w.Finish();
-}
-
-bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
-  if (!echo.exact || obj == nullptr) return false;
-  auto* item = ObjectAs<TIdentItem>(obj);
-  if (item == nullptr || item->GetIdent() != echo.ident || obj->ClassName() != echo.className) return false;
-  // Set up as ObjectToNetString's writers are, sharing their entries; it
-  // only reads values and never writes.
-  thread_local std::string unused;
-  thread_local TNetWriter writer(unused, "*");
-  writer.sharedEntries_ = true;
-  if (!writer.PlanApplies() || SelectsNothing(writer.mask_)) return false;
-  TClassEntry& entry = writer.SharedEntryOf(obj->ClassType());
-  if (!entry.plan) entry.plan = writer.BuildPlan(entry);
-  const TWritePlan& plan = *entry.plan;
-  if (plan.steps.size() != echo.count) return false;
-  using TOp = TWritePlan::TOp;
-  try {
-    for (size_t i = 0; i < echo.count; ++i) {
-      const TWritePlan::TStep& step = plan.steps[i];
-      const TNetReadEcho::TValue& read = echo.values[i];
-      if (step.prop != read.prop) return false;
-      switch (step.op) {
-        case TOp::Integer:
-        case TOp::Int64:
-        case TOp::Enum:
-          if (reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop) != read.ordinal) return false;
-          break;
-        case TOp::Float:
-        case TOp::DateTime: {
-          const double now = reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop);
-          if (std::memcmp(&now, &read.number, sizeof now) != 0) return false;
-          break;
-        }
-        case TOp::String:
-          reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
-          if (writer.strBuffer_ != read.text) return false;
-          break;
-        case TOp::General:
-          return false;
-      }
-    }
-    if (entry.persistent) {
-      writer.probedData_ = false;
-      writer.probing_ = true;
-      ScopeExit done([] { writer.probing_ = false; });
-      static_cast<TPersistent*>(obj)->DefineProperties(writer);
-      if (writer.probedData_) return false;
-    }
-    bool accept = true;
-    writer.filter_->Filter(writer, nullptr, accept, item);
-    return accept;
-  } catch (const Exception&) {
-    return false;  // the writer raises it where the image is written
-  }
-}
-
-bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
-  copy.Clear();
-  if (obj == nullptr || gHasToStream.load(std::memory_order_relaxed) || NetSecretsMasked()) return false;
-  auto* item = ObjectAs<TIdentItem>(obj);
-  if (item == nullptr || ObjectAs<TComponent>(obj) != nullptr || ObjectAs<TSortCollection>(obj) != nullptr)
-    return false;
-  // Set up as ObjectToNetString's writers are, sharing their entries; it
-  // only reads values and never writes.
-  thread_local std::string unused;
-  thread_local TNetWriter writer(unused, "*");
-  writer.sharedEntries_ = true;
-  if (!writer.PlanApplies() || SelectsNothing(writer.mask_)) return false;
-  const std::string& className = obj->ClassName();
-  if (className.empty() || className.size() > 255) return false;
-  TClassEntry& entry = writer.SharedEntryOf(obj->ClassType());
-  if (!entry.plan) entry.plan = writer.BuildPlan(entry);
-  const TWritePlan& plan = *entry.plan;
-  using TOp = TWritePlan::TOp;
-  try {
-    bool accept = true;
-    writer.filter_->Filter(writer, nullptr, accept, item);
-    if (!accept) return false;
-    if (entry.persistent) {
-      writer.probedData_ = false;
-      writer.probing_ = true;
-      ScopeExit done([] { writer.probing_ = false; });
-      static_cast<TPersistent*>(obj)->DefineProperties(writer);
-      if (writer.probedData_) return false;
-    }
-    copy.Values.resize(plan.steps.size());
-    for (size_t i = 0; i < plan.steps.size(); ++i) {
-      const TWritePlan::TStep& step = plan.steps[i];
-      int64_t& v = copy.Values[i];
-      switch (step.op) {
-        case TOp::Integer:
-        case TOp::Int64:
-          v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
-          break;
-        case TOp::Enum:
-          v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
-          if (v < step.minValue || v > step.maxValue) return false;  // the writer logs it as it writes
-          break;
-        case TOp::Float:
-        case TOp::DateTime: {
-          const double number = reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop);
-          std::memcpy(&v, &number, sizeof number);
-          break;
-        }
-        case TOp::String:
-          reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
-          copy.Text += writer.strBuffer_;
-          v = int64_t(copy.Text.size());
-          break;
-        case TOp::General:
-          return false;
-      }
-    }
-  } catch (const Exception&) {
-    copy.Clear();
-    return false;  // the writer raises it where the image is written
-  }
-  if (copy.Values.size() != plan.steps.size()) {
-    copy.Clear();
-    return false;
-  }
-  copy.Class = obj->ClassType();
-  copy.Ident = item->GetIdent();
-  return true;
-}
-
-void NetImageCopyToString(const TNetImageCopy& copy, std::string& out) {
-  if (copy.Empty()) AssertFailed("NetImageCopyToString: an empty copy", __FILE__, __LINE__);
-  TNetWriter w(out, "*");
-  w.sharedEntries_ = true;
-  w.wroteObject_ = true;
-  // WriteObject and WriteKeyedItem for an item the filter passed, whose
-  // plan writes it whole.
-  w.Level = 0;
-  w.WriteName(copy.Class->ClassName());
-  w.Level = 1;
-  w.data_.WriteTag(TNetTag::Collection);
-  w.EndList();
-  w.data_.WriteInteger(copy.Ident);
-  w.data_.WriteTag(TNetTag::List);
-  TNetWriter::TClassEntry& entry = w.SharedEntryOf(copy.Class);
-  if (!entry.plan) entry.plan = w.BuildPlan(entry);
-  if (entry.plan->steps.size() != copy.Values.size())
-    AssertFailed("NetImageCopyToString: the copy does not fit its class", __FILE__, __LINE__);
-  w.WriteCopied(*entry.plan, copy);
-  w.EndList();
-  w.data_.WriteTag(TNetTag::End);
   w.Finish();
 }
 
