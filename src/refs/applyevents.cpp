@@ -74,6 +74,21 @@ bool TReferentCollection::CanTakeChange(TReferentItem* item) {
   return true;
 }
 
+void TReferentCollection::NoteOwnWrite(int32_t ident) { ++OwnWritesPending[ident]; }
+
+void TReferentCollection::DropOwnWrite(int32_t ident) {
+  auto it = OwnWritesPending.find(ident);
+  if (it != OwnWritesPending.end() && --it->second <= 0) OwnWritesPending.erase(it);
+}
+
+bool TReferentCollection::TakeOwnWriteEvent(int32_t ident) {
+  auto it = OwnWritesPending.find(ident);
+  if (it == OwnWritesPending.end()) return true;
+  if (--it->second > 0) return false;
+  OwnWritesPending.erase(it);
+  return true;
+}
+
 void TReferentCollection::ProcessEvent(const std::string& server, TRefEventUserInfo& event) {
   if (IsServerSynchronised() && SameText(GetRemoteServer(), server)) {
     ProcessErrorDescr(eTraceProcessEvent, {server, Name, SynchroEventTypeName(event.EventType), event.Ident,
@@ -153,7 +168,13 @@ void TReferentCollection::ApplyItemModified(TRefEventUserInfo& event) {
   bool ok = true;
   bool wasStale = false;
   TReferentItem* item = FindItemWait(ident, true);
-  if (item != nullptr && item->HasFlag(TReferentItem::rfWritten) && !withProps) {
+  // Taken after the wait: the write the event belongs to has been answered.
+  const bool superseded = FromThisStation(event) && !TakeOwnWriteEvent(ident);
+  if (item != nullptr && superseded) {
+    // A later write of this station is on its way; its own event brings the values.
+    ProcessErrorDescr(eTraceIsSended, {item->GetCaption(false), ident, Name});
+    NotifyBefore(ident, item, 0, nullptr, 2, nUpdated);
+  } else if (item != nullptr && item->HasFlag(TReferentItem::rfWritten) && !withProps) {
     ProcessErrorDescr(eTraceIsSended, {item->GetCaption(false), ident, Name});
     NotifyBefore(ident, item, 0, nullptr, 2, nUpdated);
     if (FromThisStation(event)) item->SetFlag(TReferentItem::rfWritten, false);

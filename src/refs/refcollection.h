@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -229,6 +230,14 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   virtual void ProcessSyncEvent(const std::string& server, TRefEventUserInfo& event);
   // Not in edit state and without actions in an open transaction.
   bool CanTakeChange(TReferentItem* item);
+  // Writes of this station to the server whose own event has not come back
+  // yet, by item: the event of an earlier write carries older values and must
+  // not roll back what a later write set. Counted before the call goes out,
+  // since the event can come back before its answer.
+  void NoteOwnWrite(int32_t ident);
+  void DropOwnWrite(int32_t ident);
+  // Takes one own event of the item; true when no later write is pending.
+  bool TakeOwnWriteEvent(int32_t ident);
   // A new item of an event, read from the server, or made from the data.
   bool ReadNewItem(int32_t ident);
   bool ReadNewItemWithProps(int32_t ident, const std::string& data);
@@ -698,6 +707,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   int32_t MinIdent = 1;
   int32_t LastIdent = 0;
   int32_t OneItemIdent = IllegalIdent;
+  std::unordered_map<int32_t, int32_t> OwnWritesPending;
   // Rights and edit behaviour.
   int32_t UpdateRight = 0;
   int32_t ChildRight = 0;

@@ -356,7 +356,13 @@ bool TReferentItem::WriteItem(const std::string& station, bool unlock, bool chec
   if (serverSync) {
     bool lockLost = false;
     const bool holdsLock = !HasFlag(rfNew) && (HasFlag(rfLocked) || tableMine);
-    const bool ok = c->GetSynchronizerObject()->WriteRecord(this, unlock, lockLost, holdsLock);
+    const int32_t ident = GetIdent();
+    c->NoteOwnWrite(ident);
+    bool ok = false;
+    ScopeExit uncount([&] {
+      if (!ok) c->DropOwnWrite(ident);
+    });
+    ok = c->GetSynchronizerObject()->WriteRecord(this, unlock, lockLost, holdsLock);
     if (ok) {
       c->AddToIndexes(this);
       if (unlock) UncountLock();

@@ -423,7 +423,8 @@ std::int64_t PeakGrowthKb(const std::function<void()>& f) {
     reset << "5";
   }
   const std::int64_t before = status("VmRSS:");
-  EXPECT_EQ(status("VmHWM:"), before) << "the high-water mark could not be reset";
+  // Other threads may touch a few pages between the two reads.
+  EXPECT_LT(status("VmHWM:") - before, 1024) << "the high-water mark could not be reset";
   f();
   return status("VmHWM:") - before;
 }

@@ -26,7 +26,19 @@ class TEventServer : public TRefSynchronizer {
     }
     return true;
   }
+  bool WriteRecord(TReferentItem* item, bool, bool& lockLost, bool) override {
+    lockLost = false;
+    Written.push_back(ObjectToNetString(item));
+    return !FailWrites;
+  }
+  bool LockRecord(TReferentItem*, bool, bool& missing, uint32_t& version, uint32_t) override {
+    missing = false;
+    version = 0;
+    return true;
+  }
   void FireEvent(TRefEventUserInfo*) override { ++Fired; }
+  std::vector<std::string> Written;  // the item images, in order
+  bool FailWrites = false;
   int Reads = 0;
   int Fired = 0;
 };
@@ -194,6 +206,52 @@ TEST_F(ApplyEventsTest, ANewItemWithItsValuesIsMadeOfTheClassTheyName) {
   }
   EXPECT_EQ(c->Find<TTestItem>(5)->Title, "sent");
   EXPECT_EQ(c->GetDataVersion(), 12u);
+}
+
+// The server sends each write back to the station that made it, with the
+// values written; the events can come after a later write of the item.
+TEST_F(ApplyEventsTest, TheEventOfAnEarlierOwnWriteDoesNotRollBackALaterOne) {
+  auto* c = NewCollection("EVENTS");
+  auto owned = std::make_unique<TEventServer>(c);
+  TEventServer* server = owned.get();
+  c->SetSynchronizer(std::move(owned));
+  c->SetSyncModeValue(TReferentCollection::smEvents);
+  c->MarkLoaded();
+  c->SetVersion(10);
+  auto* item = c->Add(1, "zero");
+  auto write = [&](const char* title) {
+    item->BeginEdit();
+    item->Title = title;
+    item->Post();
+  };
+  int32_t version = 10;
+  auto echo = [&](size_t written, const char* source) {
+    auto event = TRefEventUserInfo::CreateEvent(nullptr, c, seItemModifiedWithProps, source, 1, 0);
+    event->DataVersion = ++version;
+    event->SetData(server->Written[written].data(), static_cast<int32_t>(server->Written[written].size()));
+    c->ProcessEvent("server1", *event);
+  };
+  write("first");
+  write("second");
+  ASSERT_EQ(server->Written.size(), 2u);
+  echo(0, "STATION1");
+  EXPECT_EQ(item->Title, "second") << "the first write's event came after the second write";
+  echo(1, "STATION1");
+  EXPECT_EQ(item->Title, "second");
+  EXPECT_EQ(c->GetDataVersion(), 12u);
+
+  // A write the server refused sends no event and holds back none.
+  server->FailWrites = true;
+  EXPECT_FALSE(item->WriteItem("", false, false));
+  server->FailWrites = false;
+  write("third");
+  echo(3, "STATION1");
+  EXPECT_EQ(item->Title, "third");
+
+  // Another station's values always apply.
+  write("fourth");
+  echo(0, "STATION2");
+  EXPECT_EQ(item->Title, "first");
 }
 
 TEST_F(ApplyEventsTest, EventsOfAnotherServerAreIgnored) {
