@@ -1,6 +1,7 @@
 #include "cashscreen/screenio.h"
 
 #include "cashscreen/bbuttons.h"
+#include "cashscreen/beditors.h"
 #include "cashscreen/bpanels.h"
 #include "cashscreen/bstatictext.h"
 #include "core/componentio.h"
@@ -69,8 +70,9 @@ void ReadInto(TVisualComponent* root, const std::string& binary, tEventList* eve
 }  // namespace
 
 void RegisterCashScreenClasses() {
-  for (TClass cls : {TGBMPPanel::StaticClass(), TGButton::StaticClass(), TGMNButton::StaticClass(),
-                     TGPanel::StaticClass(), TGLabel::StaticClass(), TGStaticText::StaticClass()})
+  for (TClass cls :
+       {TGBMPPanel::StaticClass(), TGButton::StaticClass(), TGMNButton::StaticClass(), TGPanel::StaticClass(),
+        TGLabel::StaticClass(), TGStaticText::StaticClass(), TNumEditor::StaticClass(), TGEditor::StaticClass()})
     RegisterClass(cls);
 }
 

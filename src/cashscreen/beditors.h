@@ -1,0 +1,127 @@
+// The owner-drawn editors of the cash screens: a label whose caption is the
+// edited text, fed by the physical keyboard, on-screen keys (11031, 11046)
+// and code. The numeric editor takes digits, one decimal separator and the
+// copeck mode (whole minor units); the text editor adds free text and a
+// caret of its own, drawn while it has the focus. Positions are characters
+// of the UTF-8 text. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cashscreen/bpanels.h"
+
+namespace vq {
+
+class TCustomNumEditor;
+
+VQ_EVENT(TOnChangeText, void(TObject* Sender, std::string& NewText, bool& Allow));
+VQ_EVENT(TOnEnterKey, void(TCustomNumEditor* Sender, bool& GoNextField));
+
+class TCustomNumEditor : public TGCustomLabel {
+  VQ_OBJECT(TCustomNumEditor, TGCustomLabel)
+
+ public:
+  explicit TCustomNumEditor(TComponent* owner = nullptr);
+
+  const std::string& Text() const { return Caption(); }
+  // Clears the edited and modified flags; the text goes through ChangeText.
+  virtual void SetText(const std::string& text);
+  void SetTextProp(const std::string& text) { SetText(text); }
+  // ChangeText and a repaint when text differs from the caption.
+  void UpdateText(const std::string& text);
+  // Events, copeck conversion, the length limit, the test-mode log line.
+  virtual void ChangeText(std::string text);
+  virtual void DoShowList(bool second, bool& shown);
+  virtual bool InsertChar(char32_t ch);
+  virtual bool TextIsEmpty() const;
+  bool IsEmpty() const override { return TextIsEmpty(); }
+
+  std::int32_t MaxLength() const { return maxLength_; }
+  void SetMaxLength(std::int32_t value);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool value);
+  bool EditFloat() const { return editFloat_; }
+  void SetEditFloat(bool value);
+  bool CopeckMode() const { return copeckMode_; }
+  void SetCopeckMode(bool value);
+  char PasswordChar() const { return passwordChar_; }
+  void SetPasswordChar(char value);
+  bool ClearOnFirstChar() const { return clearOnFirstChar_; }
+  void SetClearOnFirstChar(bool value) { clearOnFirstChar_ = value; }
+  bool Edited() const { return edited_; }
+  bool Modified() const { return modified_; }
+
+  void GetDisplayText(std::string& text) const override;
+  TScreenRect GetClientRect() const override;
+  void DoMouseDown(std::int32_t x, std::int32_t y) override;
+  bool HandleKey(std::int32_t& key, bool altHeld) override;
+
+  TOnChangeText OnChange, OnChangeScript;
+  TOnEnterKey OnEnterKey, OnEnterKeyScript;
+  TNotifyEvent OnShowList, OnShowListScript, OnShowList2, OnShowList2Script;
+  TNotifyEvent OnChanged, OnChangedScript;
+
+ protected:
+  void WndProc(TScreenMessage& message) override;
+  // The caption, or empty for the first typed character under ClearOnFirstChar.
+  std::string BaseText() const;
+  // Whether a focus gain clears the edited flag.
+  virtual bool ClearsEditedOnFocus() const { return true; }
+  // The character the password masks every character of the text with, or 0.
+  char MaskChar() const { return static_cast<unsigned char>(passwordChar_) > ' ' ? passwordChar_ : 0; }
+  // The caption, every character masked when PasswordChar is above the space.
+  std::string MaskedText() const;
+  // Enter: moves the focus on unless an OnEnterKey handler keeps it.
+  void EnterKey();
+
+  bool edited_ = false;
+  bool modified_ = false;
+
+ private:
+  std::int32_t savedBorderWidth_ = -1;
+  std::int32_t maxLength_ = 0;
+  bool editFloat_ = false;
+  char passwordChar_ = 0;
+  bool clearOnFirstChar_ = false;
+  bool copeckMode_ = false;
+  bool readOnly_ = false;
+  bool inChange_ = false;
+};
+
+class TNumEditor : public TCustomNumEditor {
+  VQ_OBJECT(TNumEditor, TCustomNumEditor)
+
+ public:
+  explicit TNumEditor(TComponent* owner = nullptr) : TCustomNumEditor(owner) {}
+};
+
+class TGEditor : public TCustomNumEditor {
+  VQ_OBJECT(TGEditor, TCustomNumEditor)
+
+ public:
+  explicit TGEditor(TComponent* owner = nullptr);
+
+  // 1-based character position; length + 1 stands after the text.
+  std::int32_t CaretPos() const { return caretPos_; }
+  void SetText(const std::string& text) override;
+  bool InsertChar(char32_t ch) override;
+  virtual bool EditKey(std::int32_t& key, bool altHeld);
+  // Limits the caret to the text and repaints it.
+  void UpdateCaret();
+  // The caret's rectangle in own coordinates; empty while no caret shows.
+  TScreenRect CaretRect() const;
+
+  void DoMouseDown(std::int32_t x, std::int32_t y) override;
+  void PaintContent() override;
+
+ protected:
+  void WndProc(TScreenMessage& message) override;
+  bool ClearsEditedOnFocus() const override { return false; }
+
+ private:
+  bool HasFocus() const;
+  std::int32_t caretPos_ = 1;
+};
+
+}  // namespace vq

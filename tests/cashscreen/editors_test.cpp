@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cashscreen/beditors.h"
+#include "cashscreen/qtcanvas.h"
+#include "core/errors.h"
+#include "core/notifications.h"
+#include "fakehost.h"
+#include "rtl/scopeguard.h"
+#include "ui/vqapplication.h"
+
+namespace vq {
+namespace {
+
+// Handlers for the editors' events; each calls the matching function when set.
+struct Sink : TObject {
+  std::function<void(std::string&, bool&)> Change;
+  std::function<void()> Notify;
+  std::function<void(bool&)> Enter;
+  int Clicks = 0;
+  void OnChange(TObject*, std::string& text, bool& allow) { Change(text, allow); }
+  void OnNotify(TObject*) { Notify(); }
+  void OnEnter(TCustomNumEditor*, bool& goNext) { Enter(goNext); }
+  void OnClick(TObject*, std::int32_t, std::int32_t) { ++Clicks; }
+};
+
+// A screen with two editors in tab order; the first has the focus.
+struct Screen {
+  Screen() {
+    root->SetHost(&host);
+    root->SetBounds(0, 0, 300, 100);
+    num = new TNumEditor(root.get());
+    num->SetParent(root.get());
+    num->SetName("Amount");
+    num->SetBounds(10, 10, 120, 30);
+    num->SetTabOrder(0);
+    text = new TGEditor(root.get());
+    text->SetParent(root.get());
+    text->SetName("Comment");
+    text->SetBounds(10, 50, 200, 30);
+    text->SetTabOrder(1);
+    host.SetActiveControl(num);
+  }
+  void Type(TVisualComponent* c, const std::string& chars) {
+    for (char ch : chars) c->Perform(BCM_CHAR, 0, static_cast<unsigned char>(ch));
+  }
+  test::TFakeScreenHost host;
+  std::unique_ptr<TGPanel> root = std::make_unique<TGPanel>();
+  TNumEditor* num;
+  TGEditor* text;
+};
+
+struct TypingCase {
+  const char* Name;
+  bool EditFloat, Copeck, ClearOnFirst;
+  std::string Start, Typed;
+  std::vector<std::string> After;  // the text after each typed character
+};
+
+TEST(NumEditor, TypingTable) {
+  const TypingCase cases[] = {
+      {"copeck digits", true, true, false, "", "123", {"0.01", "0.12", "1.23"}},
+      {"copeck separator makes whole units", true, true, false, "", "12.", {"0.01", "0.12", "12.00"}},
+      {"copeck long", true, true, false, "", "12345", {"0.01", "0.12", "1.23", "12.34", "123.45"}},
+      {"clear on first char", true, false, true, "12.00", "56", {"5", "56"}},
+      {"appends without clear", true, false, false, "12", ".5", {"12.", "12.5"}},
+      {"second separator refused", true, false, false, "1.5", ".", {"1.5"}},
+      {"separator needs EditFloat", false, false, false, "1", ".", {"1"}},
+      {"letters refused", false, false, false, "7", "x", {"7"}},
+  };
+  for (const TypingCase& c : cases) {
+    Screen s;
+    s.num->SetEditFloat(c.EditFloat);
+    s.num->SetCopeckMode(c.Copeck);
+    s.num->SetClearOnFirstChar(c.ClearOnFirst);
+    s.num->SetText(c.Start);
+    s.host.SetActiveControl(s.text);
+    s.host.SetActiveControl(s.num);
+    for (size_t i = 0; i < c.Typed.size(); ++i) {
+      s.Type(s.num, c.Typed.substr(i, 1));
+      EXPECT_EQ(s.num->Text(), c.After[i]) << c.Name << " after " << i + 1;
+    }
+  }
+}
+
+TEST(NumEditor, KeysFromTheKeyboard) {
+  struct KeyCase {
+    const char* Name;
+    std::string Start;
+    std::vector<int> Keys;
+    std::string Expected;
+  } cases[] = {
+      {"main row and pad digits", "", {49, 98, 51}, "123"},
+      {"backspace", "123", {8}, "12"},
+      {"delete clears", "123", {46}, ""},
+      {"insert clears", "123", {45}, ""},
+      {"pad decimal", "1", {110, 53}, "1.5"},
+  };
+  for (const KeyCase& c : cases) {
+    Screen s;
+    s.num->SetEditFloat(true);
+    s.num->SetText(c.Start);
+    for (int key : c.Keys) EXPECT_EQ(s.num->KeyDown(key, 1), 1) << c.Name << " key " << key;
+    EXPECT_EQ(s.num->Text(), c.Expected) << c.Name;
+    EXPECT_EQ(s.num->Modified(), true) << c.Name;
+  }
+  Screen s;
+  s.num->SetText("12");
+  s.num->SetReadOnly(true);
+  EXPECT_EQ(s.num->KeyDown(8, 1), 1) << "a read-only editor still takes the key";
+  EXPECT_EQ(s.num->Text(), "12");
+  EXPECT_FALSE(s.num->Enabled());
+}
+
+TEST(NumEditor, CopeckModeSwitchClearsAndNeedsEditFloat) {
+  Screen s;
+  s.num->SetText("5");
+  s.num->SetCopeckMode(true);
+  EXPECT_FALSE(s.num->CopeckMode()) << "without EditFloat it stays off";
+  EXPECT_EQ(s.num->Text(), "");
+  s.num->SetEditFloat(true);
+  s.num->SetText("5");
+  s.num->SetCopeckMode(true);
+  EXPECT_TRUE(s.num->CopeckMode());
+  EXPECT_EQ(s.num->Text(), "");
+  s.num->SetText("7");
+  EXPECT_EQ(s.num->Text(), "0.07");
+  EXPECT_THROW(s.num->SetText("1a"), EConvertError);
+  EXPECT_EQ(s.num->Text(), "0.07");
+}
+
+TEST(NumEditor, EditFloatOffRoundsTheText) {
+  const std::pair<std::string, std::string> cases[] = {{"12.6", "13"}, {"12.4", "12"}, {"1.2.3", ""}, {"17", "17"}};
+  for (const auto& [start, expected] : cases) {
+    Screen s;
+    s.num->SetEditFloat(true);
+    s.num->SetText(start);
+    s.num->SetEditFloat(false);
+    EXPECT_EQ(s.num->Text(), expected) << start;
+  }
+}
+
+TEST(NumEditor, MaxLengthCutsAndZeroLiftsTheLimit) {
+  Screen s;
+  s.num->SetText("12345");
+  s.num->SetMaxLength(3);
+  EXPECT_EQ(s.num->Text(), "123");
+  s.Type(s.num, "4");
+  EXPECT_EQ(s.num->Text(), "123");
+  s.num->SetMaxLength(0);
+  EXPECT_EQ(s.num->Text(), "123");
+  s.Type(s.num, "45");
+  EXPECT_EQ(s.num->Text(), "12345");
+}
+
+TEST(NumEditor, ChangeHandlersRewriteVetoAndNotify) {
+  Screen s;
+  int changed = 0;
+  Sink sink;
+  sink.Notify = [&] { ++changed; };
+  sink.Change = [&](std::string& text, bool& allow) {
+    if (text == "13") allow = false;
+    if (text == "2") text = "22";
+  };
+  s.num->OnChanged = MethodOf<&Sink::OnNotify>(&sink);
+  s.num->OnChange = MethodOf<&Sink::OnChange>(&sink);
+  s.num->SetText("2");
+  EXPECT_EQ(s.num->Text(), "22");
+  EXPECT_EQ(changed, 1);
+  s.num->SetText("13");
+  EXPECT_EQ(s.num->Text(), "22") << "vetoed";
+  EXPECT_EQ(changed, 1) << "a veto notifies nobody";
+  // A handler that sets the text again is not re-entered.
+  sink.Change = [&](std::string& text, bool&) { s.num->SetText(text + "9"); };
+  s.num->SetText("4");
+  EXPECT_EQ(s.num->Text(), "4");
+}
+
+TEST(NumEditor, ShowListKeys) {
+  Screen s;
+  int first = 0, second = 0;
+  EXPECT_EQ(s.num->KeyDown(122, 1), 0) << "F11 without handlers is not handled";
+  Sink one, two;
+  one.Notify = [&] { ++first; };
+  two.Notify = [&] { ++second; };
+  s.num->OnShowList = MethodOf<&Sink::OnNotify>(&one);
+  s.num->OnShowList2Script = MethodOf<&Sink::OnNotify>(&two);
+  EXPECT_EQ(s.num->KeyDown(122, 1), 1);
+  EXPECT_EQ(s.num->SysKeyDown(122, 1 | kKeyDataAlt), 1);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+}
+
+TEST(NumEditor, EnterMovesOnUnlessTheHandlerKeepsTheFocus) {
+  Screen s;
+  s.num->KeyDown(13, 1);
+  EXPECT_EQ(s.host.Active, s.text);
+  s.host.SetActiveControl(s.num);
+  Sink sink;
+  sink.Enter = [](bool& goNext) { goNext = false; };
+  s.num->OnEnterKey = MethodOf<&Sink::OnEnter>(&sink);
+  s.num->KeyDown(13, 1);
+  EXPECT_EQ(s.host.Active, s.num);
+}
+
+TEST(NumEditor, PressesWithoutTabStopAreIgnored) {
+  Screen s;
+  s.host.SetActiveControl(nullptr);
+  Sink sink;
+  s.num->OnClick = MethodOf<&Sink::OnClick>(&sink);
+  const int& clicks = sink.Clicks;
+  s.num->SetTabStop(false);
+  s.num->DoMouseDown(5, 5);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(s.host.Active, nullptr);
+  s.num->SetTabStop(true);
+  s.num->DoMouseDown(5, 5);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(s.host.Active, s.num);
+}
+
+TEST(NumEditor, FocusRingsLeaveTheTextInPlace) {
+  Screen s;
+  s.host.SetActiveControl(nullptr);
+  s.num->SetPanelStyle(psNormal);
+  s.num->SetBorderWidth(1);
+  s.num->SetHint("amount");
+  s.num->SetText("");
+  const TScreenRect before = s.num->GetClientRect();
+  EXPECT_EQ(before.Left, 1 + 5);
+  s.host.SetActiveControl(s.num);
+  EXPECT_EQ(s.num->BorderWidth(), 3);
+  EXPECT_EQ(s.num->GetClientRect().Left, before.Left);
+  EXPECT_FALSE(s.num->HintMode());
+  s.host.SetActiveControl(s.text);
+  EXPECT_EQ(s.num->BorderWidth(), 1);
+  EXPECT_TRUE(s.num->HintMode()) << "an empty editor shows its hint again";
+}
+
+TEST(NumEditor, AppendNumberAndBackspaceCharacter) {
+  Screen s;
+  s.num->SetText("1");
+  EXPECT_EQ(s.num->Perform(BCM_APPENDNUMBER, 0, 205), 1);
+  EXPECT_EQ(s.num->Text(), "1205");
+  EXPECT_TRUE(s.num->Edited());
+  s.Type(s.num, "D");
+  EXPECT_EQ(s.num->Text(), "120") << "'D' acts as Backspace";
+}
+
+class TLogLines : public ILogWriter {
+ public:
+  void WriteLine(std::string_view line) override {
+    std::lock_guard lock(m);
+    lines.emplace_back(line);
+  }
+  std::string All() {
+    std::lock_guard lock(m);
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+  }
+
+ private:
+  std::mutex m;
+  std::vector<std::string> lines;
+};
+
+TEST(Editors, TestModeLogsTheTextButMasksPasswords) {
+  auto log = std::make_shared<TLogLines>();
+  SetLogWriter(0, log);
+  TTestSupp::SetCommandLine({"-testMode"});
+  ScopeExit restore([] {
+    SetLogWriter(0, nullptr);
+    TTestSupp::SetCommandLine({});
+  });
+  Screen s;
+  s.num->SetText("42");
+  s.text->SetPasswordChar('*');
+  s.text->SetText("secret");
+  const std::string all = log->All();
+  EXPECT_NE(all.find("TNumEditor.Amount.SetText(42)"), std::string::npos) << all;
+  EXPECT_NE(all.find("TGEditor.Comment.SetText(******)"), std::string::npos) << all;
+  EXPECT_EQ(all.find("secret"), std::string::npos) << all;
+}
+
+TEST(GEditor, CaretEditing) {
+  struct EditCase {
+    const char* Name;
+    std::string Start;
+    std::vector<int> Keys;  // negative: a character sent as -code
+    std::string Expected;
+    int Caret;
+  } cases[] = {
+      {"typing appends", "", {-'a', -'b'}, "ab", 3},
+      {"insert before the caret", "abc", {37, 37, -'x'}, "axbc", 3},
+      {"home and delete", "abc", {36, 46}, "bc", 1},
+      {"backspace at the start does nothing", "abc", {36, 8}, "abc", 1},
+      {"backspace in the middle", "abc", {37, 8}, "ac", 2},
+      {"delete after the text takes the last", "abc", {46}, "ab", 3},
+      {"end after home", "abc", {36, 35}, "abc", 4},
+      {"caret stays inside the text", "ab", {39, 39, 37, 37, 37, 37}, "ab", 1},
+      {"characters, not bytes", "\xC3\xA4\xC3\xB6", {37, -'x'}, "\xC3\xA4x\xC3\xB6", 3},
+  };
+  for (const EditCase& c : cases) {
+    Screen s;
+    s.text->SetText(c.Start);
+    s.host.SetActiveControl(s.text);
+    EXPECT_EQ(s.text->CaretPos(), Utf8CharCount(c.Start) + 1) << c.Name << ": focus puts the caret after the text";
+    for (int k : c.Keys) {
+      if (k < 0)
+        s.text->Perform(BCM_CHAR, 0, -k);
+      else
+        EXPECT_EQ(s.text->KeyDown(k, 1), 1) << c.Name << " key " << k;
+    }
+    EXPECT_EQ(s.text->Text(), c.Expected) << c.Name;
+    EXPECT_EQ(s.text->CaretPos(), c.Caret) << c.Name;
+  }
+}
+
+TEST(GEditor, CaretFollowsPressesAndIsDrawnOnlyWithTheFocus) {
+  Screen s;
+  s.text->SetPanelStyle(psNormal);
+  s.text->SetText("abcd");
+  s.host.SetActiveControl(s.num);
+  EXPECT_EQ(s.text->CaretRect().Width(), 0) << "no caret without the focus";
+  const TScreenRect client = s.text->GetClientRect();
+  const std::int32_t glyph = FixedGlyphExtent(*s.text->Font(), "a").Width;
+  s.text->DoMouseDown(client.Left + glyph + glyph / 2, 10);
+  EXPECT_EQ(s.host.Active, s.text);
+  EXPECT_EQ(s.text->CaretPos(), 2);
+  EXPECT_EQ(s.text->CaretRect(), TScreenRect::Bounds(client.Left + glyph, client.Bottom - 5, glyph, 2));
+  s.text->DoMouseDown(0, 10);
+  EXPECT_EQ(s.text->CaretPos(), 1);
+  s.text->DoMouseDown(client.Right, 10);
+  EXPECT_EQ(s.text->CaretPos(), 5);
+
+  TRecordingCanvas canvas;
+  PaintScreenTree(s.root.get(), canvas, TScreenRegion{TScreenRect{0, 0, 300, 100}});
+  const TScreenRect caret = s.text->CaretRect();
+  bool drawn = false;
+  for (const TCanvasCall& call : canvas.Calls)
+    drawn |= call.What == TCanvasCall::Fill &&
+             call.Rect == TScreenRect::Bounds(10 + caret.Left, 50 + caret.Top, caret.Width(), caret.Height());
+  EXPECT_TRUE(drawn);
+}
+
+TEST(EditorPictures, NumericTextAndPasswordEditors) {
+  EnsureApplication();
+  TGPanel screen;
+  screen.SetBounds(0, 0, 260, 130);
+  screen.SetPanelStyle(psNormal);
+  test::TFakeScreenHost host;
+  screen.SetHost(&host);
+  auto add = [&](TCustomNumEditor* e, int top, const std::string& text) {
+    e->SetParent(&screen);
+    e->SetBounds(10, top, 240, 34);
+    e->SetPanelStyle(psNormal);
+    e->SetBorderWidth(1);
+    e->SetColor(0xFFFFFF);
+    e->SetText(text);
+  };
+  auto* amount = new TNumEditor(&screen);
+  amount->SetEditFloat(true);
+  add(amount, 6, "1234.50");
+  auto* comment = new TGEditor(&screen);
+  add(comment, 46, "No onions");
+  auto* pin = new TGEditor(&screen);
+  pin->SetPasswordChar('*');
+  add(pin, 86, "4711");
+  host.SetActiveControl(comment);
+  QDir().mkpath("screenshots");
+  const QImage image = PaintScreenImage(&screen);
+  EXPECT_TRUE(image.save("screenshots/editors.png"));
+  // The caret is a 2-pixel bar in the font colour 5 pixels above the client bottom of the focused editor only.
+  auto darkInRow = [&](TCustomNumEditor* e) {
+    const int y = e->Top() + e->GetClientRect().Bottom - 5;
+    int n = 0;
+    for (int x = e->Left() + e->GetClientRect().Left; x < e->Left() + e->GetClientRect().Right; ++x)
+      n += qGray(image.pixel(x, y)) < 64 && qGray(image.pixel(x, y + 1)) < 64;
+    return n;
+  };
+  EXPECT_GT(darkInRow(comment), 2);
+  EXPECT_EQ(darkInRow(pin), 0);
+}
+
+}  // namespace
+}  // namespace vq
