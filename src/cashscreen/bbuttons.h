@@ -135,6 +135,10 @@ class TGCustomButton : public TGCustomBMPPanel {
   TFontType FontType() const { return fontType_; }
   virtual void SetFontType(TFontType value);
   void SetTextCharSet(std::uint8_t value) { textFont_.SetCharSet(value); }
+  void SetTextBold(bool value) {
+    textFont_.SetBold(value);
+    Repaint();
+  }
   bool Down() const { return down_; }
   void SetDown(bool value);
   std::int32_t ObjID() const { return objID_; }

@@ -4,8 +4,10 @@
 #include "cashscreen/beditors.h"
 #include "cashscreen/bpanels.h"
 #include "cashscreen/bstatictext.h"
+#include "cashscreen/bstatusbar.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
+#include "core/localize.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 
@@ -72,8 +74,12 @@ void ReadInto(TVisualComponent* root, const std::string& binary, tEventList* eve
 void RegisterCashScreenClasses() {
   for (TClass cls :
        {TGBMPPanel::StaticClass(), TGButton::StaticClass(), TGMNButton::StaticClass(), TGPanel::StaticClass(),
-        TGLabel::StaticClass(), TGStaticText::StaticClass(), TNumEditor::StaticClass(), TGEditor::StaticClass()})
+        TGLabel::StaticClass(), TGStaticText::StaticClass(), TNumEditor::StaticClass(), TGEditor::StaticClass(),
+        TGStatusBar::StaticClass(), TTimeLabel::StaticClass()})
     RegisterClass(cls);
+  // Status texts are set by code, already in the language in use; Caption is the same text.
+  AddNotTranslatedProperty("TGStatusBar", "Text");
+  AddNotTranslatedProperty("TGStatusBar", "Caption");
 }
 
 void LoadScreen(TVisualComponent* root, const std::string& stream, tEventList* events) {
