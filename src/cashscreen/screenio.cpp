@@ -3,10 +3,12 @@
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/beditors.h"
 #include "cashscreen/bpanels.h"
+#include "cashscreen/bshared.h"
 #include "cashscreen/bstatictext.h"
 #include "cashscreen/bstatusbar.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
+#include "core/errors.h"
 #include "core/localize.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
@@ -80,6 +82,8 @@ void RegisterCashScreenClasses() {
   // Status texts are set by code, already in the language in use; Caption is the same text.
   AddNotTranslatedProperty("TGStatusBar", "Text");
   AddNotTranslatedProperty("TGStatusBar", "Caption");
+  // The scope writer's lines stay out of the log unless the code list asks for them.
+  IgnoreErrors({TDebugMessageWriter::kCode});
 }
 
 void LoadScreen(TVisualComponent* root, const std::string& stream, tEventList* events) {

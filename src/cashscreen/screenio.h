@@ -12,7 +12,9 @@ namespace vq {
 class TVisualComponent;
 class tEventList;
 
-// Registers every cash-screen class by name; repeated calls do nothing.
+// Registers every cash-screen class by name, keeps the status bar's texts out
+// of translation and the debug scope writer's code out of the log; repeated
+// calls do nothing more.
 void RegisterCashScreenClasses();
 
 // Reads the stream (binary or text form) into root. Children of a class that
