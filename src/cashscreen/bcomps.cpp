@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QByteArray>
+#include <QImage>
+
+#include "core/resources.h"
 #include "kernel/clock.h"
 #include "rtl/scopeguard.h"
+#include "rtl/streams.h"
 #include "ui/stdhooks.h"
 
 namespace vq {
@@ -43,6 +48,16 @@ int Channel(TColor c, int shift) { return static_cast<int>((c >> shift) & 0xFF);
 TColor ResolveColor(std::int32_t colour, std::int32_t def) {
   if (colour == static_cast<std::int32_t>(clNone) && def != static_cast<std::int32_t>(clNone)) colour = def;
   return ColorToRGB(static_cast<TColor>(colour));
+}
+
+bool LoadIconFromResource(std::string_view name, QImage& icon) {
+  TMemoryStream data;
+  if (!LoadResourceToStream(HInstance, RT_RCDATA, name, data)) return false;
+  QImage loaded;
+  if (!loaded.loadFromData(static_cast<const uchar*>(data.Memory()), static_cast<int>(data.Size()), "ICO"))
+    return false;
+  icon = std::move(loaded);
+  return true;
 }
 
 TColor AddToChannels(TColor rgb, int delta) {
@@ -359,6 +374,12 @@ void TVisualComponent::DrawPicture(std::int32_t x, std::int32_t y, tNewReusableB
 
 void TVisualComponent::InvalidateArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
   if (TScreenHost* host = Host()) host->InvalidateRect(ToHost(x, y, w, h));
+}
+
+void TVisualComponent::ScrollClient(std::int32_t dy) {
+  if (dy == 0) return;
+  const TScreenRect r = GetClientRect();
+  InvalidateArea(r.Left, r.Top, r.Width(), r.Height());
 }
 
 void TVisualComponent::VisibleRect(int i, TScreenRect& rect) const {

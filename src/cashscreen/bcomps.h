@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cashscreen/canvas.h"
 #include "cashscreen/gfonts.h"
 #include "rtl/classes.h"
+
+class QImage;
 
 namespace vq {
 
@@ -37,6 +40,8 @@ inline constexpr std::uint32_t BCM_FIRST_ROUTED = 11026;
 inline constexpr std::uint32_t BCM_LAST_ROUTED = 11073;
 inline constexpr std::uint32_t CM_LANGUAGECHANGED = 9779;
 inline constexpr std::uint32_t CN_KEYDOWN = 48384;
+// The class library's deferred free: the receiver frees itself.
+inline constexpr std::uint32_t CM_RELEASE = 45089;
 
 // Key data: the repeat count in the low word, bit 29 while Alt is held.
 inline constexpr std::uint32_t kKeyDataAlt = 1u << 29;
@@ -82,6 +87,10 @@ TColor ResolveColor(std::int32_t colour, std::int32_t def = static_cast<std::int
 TColor AddToChannels(TColor rgb, int delta);
 // Mixes two colours at step of steps (the colour blend of gradients).
 TColor BlendColors(TColor from, TColor to, int step, int steps);
+
+// The icon in the program's raw-data resource of that name; false (icon
+// untouched) when there is none or it is not an icon.
+bool LoadIconFromResource(std::string_view name, QImage& icon);
 
 // Process-wide module state.
 void NoteUserActivity();
@@ -195,6 +204,9 @@ class TVisualComponent : public TComponent, public IFontOwner {
   void ClipToRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
   void DrawPicture(std::int32_t x, std::int32_t y, tNewReusableBitmap& picture, bool transparent);
   void InvalidateArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
+  // Moves the content up (dy < 0) or down: the host repaints the client
+  // area from the model, so the whole client rectangle is invalidated.
+  void ScrollClient(std::int32_t dy);
   int VisibleRectCount() const { return visible_rects_ ? static_cast<int>(visible_rects_->size()) : 0; }
   // The i-th visible rectangle (host coordinates); an index out of range leaves rect alone.
   void VisibleRect(int i, TScreenRect& rect) const;

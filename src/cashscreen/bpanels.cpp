@@ -427,6 +427,21 @@ void TGPanel::Release(bool commit) {
   if (TVisualComponent* next = FindNextTabStop(this, nullptr)) host->SetActiveControl(next);
 }
 
+void TGPanel::PostRelease() {
+  TScreenMessage m;
+  m.Msg = CM_RELEASE;
+  if (TScreenHost* host = Host()) host->PostMessage(this, m);
+}
+
+void TGPanel::WndProc(TScreenMessage& m) {
+  // A panel held by neither an owner nor a parent is a root whose holder frees it.
+  if (m.Msg == CM_RELEASE && (Owner() || Parent())) {
+    delete this;
+    return;
+  }
+  TBasePanel::WndProc(m);
+}
+
 // --- TGFontPanel
 
 TGFontPanel::TGFontPanel(TComponent* owner) : TBasePanel(owner), font_(std::make_unique<TGFont>(this)) {}

@@ -143,6 +143,11 @@ class TGPanel : public TBasePanel {
   void DoMouseDown(std::int32_t x, std::int32_t y) override;
   void DoMouseLeave(std::int32_t x, std::int32_t y) override;
   void Release(bool commit) override;
+  // Frees the panel once the current event is over (posts CM_RELEASE to it).
+  void PostRelease();
+
+ protected:
+  void WndProc(TScreenMessage& message) override;
 
  private:
   bool pressed_ = false;
