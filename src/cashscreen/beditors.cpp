@@ -9,6 +9,7 @@
 #include "core/notifications.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "rtl/unicode.h"
 
 namespace vq {
 
@@ -33,32 +34,10 @@ std::size_t ByteOffset(const std::string& s, std::int32_t chars) {
 }
 
 std::string Utf8Of(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
-char32_t FirstCodePoint(const std::string& s) {
-  if (s.empty()) return 0;
-  const auto b = static_cast<unsigned char>(s[0]);
-  const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-  char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-  for (int i = 1; i <= extra && i < static_cast<int>(s.size()); ++i) cp = (cp << 6) | (s[i] & 0x3F);
-  return cp;
+  if (cp < 0x10000) return WideToUtf8(std::u16string(1, static_cast<char16_t>(cp)));
+  const char32_t v = cp - 0x10000;
+  return WideToUtf8(
+      std::u16string{static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))});
 }
 
 char DecimalSeparator() { return FormatSettings().DecimalSeparator; }
@@ -380,9 +359,10 @@ bool TGEditor::EditKey(std::int32_t& key, bool altHeld) {
         handled = false;
         break;
       }
-      const char32_t ch = static_cast<unsigned char>(c) < 0x80
-                              ? static_cast<char32_t>(c)
-                              : FirstCodePoint(DataLangStrToUtf8(std::string(1, c), KeyboardState().Layout.Code));
+      // The layout's byte is in the code page of its language.
+      const std::u16string wide = Utf8ToWide(DataLangStrToUtf8(std::string(1, c), KeyboardState().Layout.Code));
+      const char32_t ch =
+          static_cast<unsigned char>(c) < 0x80 || wide.empty() ? static_cast<unsigned char>(c) : wide[0];
       if (!ReadOnly()) InsertChar(ch);
     }
   }

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "core/errors.h"
 #include "core/notifications.h"
 #include "fakehost.h"
+#include "logcapture.h"
 #include "rtl/scopeguard.h"
 #include "ui/vqapplication.h"
 
@@ -254,26 +254,8 @@ TEST(NumEditor, AppendNumberAndBackspaceCharacter) {
   EXPECT_EQ(s.num->Text(), "120") << "'D' acts as Backspace";
 }
 
-class TLogLines : public ILogWriter {
- public:
-  void WriteLine(std::string_view line) override {
-    std::lock_guard lock(m);
-    lines.emplace_back(line);
-  }
-  std::string All() {
-    std::lock_guard lock(m);
-    std::string all;
-    for (const std::string& l : lines) all += l + "\n";
-    return all;
-  }
-
- private:
-  std::mutex m;
-  std::vector<std::string> lines;
-};
-
 TEST(Editors, TestModeLogsTheTextButMasksPasswords) {
-  auto log = std::make_shared<TLogLines>();
+  auto log = std::make_shared<test::TLogLines>();
   SetLogWriter(0, log);
   TTestSupp::SetCommandLine({"-testMode"});
   ScopeExit restore([] {
@@ -284,7 +266,8 @@ TEST(Editors, TestModeLogsTheTextButMasksPasswords) {
   s.num->SetText("42");
   s.text->SetPasswordChar('*');
   s.text->SetText("secret");
-  const std::string all = log->All();
+  std::string all;
+  for (const std::string& line : log->Take()) all += line + "\n";
   EXPECT_NE(all.find("TNumEditor.Amount.SetText(42)"), std::string::npos) << all;
   EXPECT_NE(all.find("TGEditor.Comment.SetText(******)"), std::string::npos) << all;
   EXPECT_EQ(all.find("secret"), std::string::npos) << all;

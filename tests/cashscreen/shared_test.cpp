@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "cashscreen/bstatictext.h"
 #include "core/errors.h"
 #include "kernel/errorkernel.h"
+#include "logcapture.h"
 #include "rtl/scopeguard.h"
 #include "ui/stdhooks.h"
 #include "ui/vqapplication.h"
@@ -41,28 +41,12 @@ TEST(ClassIndex, FirstExactOrAncestorEntry) {
   EXPECT_EQ(ObjectClassIndexInArray(nullptr, {text, nullptr}), 1);
 }
 
-class TLogLines : public ILogWriter {
- public:
-  void WriteLine(std::string_view line) override {
-    std::lock_guard lock(m);
-    lines.emplace_back(line);
-  }
-  std::vector<std::string> Take() {
-    std::lock_guard lock(m);
-    return std::exchange(lines, {});
-  }
-
- private:
-  std::mutex m;
-  std::vector<std::string> lines;
-};
-
 bool EndsWith(const std::string& line, const std::string& tail) {
   return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(DebugMessageWriter, BracketsAnOperationOnlyWhenTheCodeIsLogged) {
-  auto log = std::make_shared<TLogLines>();
+  auto log = std::make_shared<test::TLogLines>();
   SetLogWriter(0, log);
   ScopeExit restore([] {
     SetLogWriter(0, nullptr);
