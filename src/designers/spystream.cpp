@@ -460,7 +460,8 @@ void TSpyReader::FilePiece(const uint8_t* p, size_t n) {
   if (!last) return;
   const fs::path final = fs::path(receivedFolder_) / kSpyFileKindFolders[kind] / name;
   fs::remove(final, ec);
-  fs::rename(temp, final);
+  fs::rename(temp, final, ec);
+  if (ec) throw ESpyException("Cannot store received file '" + name + "': " + ec.message());
 }
 
 }  // namespace vq
