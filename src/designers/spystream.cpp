@@ -139,6 +139,10 @@ void CheckBmp(const uint8_t* p, size_t n) {
     throw ESpyException("Bitmap payload is larger than 4096 x 4096");
 }
 
+bool IsSpyCommand(uint8_t code) {
+  return (code >= scInvalidate && code <= scShade) || (code >= scText && code <= scFile);
+}
+
 }  // namespace
 
 TSpyPoint ReadSpyPoint(const uint8_t* bytes) {
@@ -194,20 +198,28 @@ void TSpyReader::SetCanvas(QImage* target, int32_t width, int32_t height) {
 
 void TSpyReader::Write(const uint8_t* data, size_t count) {
   if (OnRawData) OnRawData(data, count);
-  input_.insert(input_.end(), data, data + count);
-  size_t at = 0;
+  // With nothing pending the block is decoded where it lies; only its
+  // incomplete tail is kept.
+  const bool inPlace = input_.empty();
+  if (!inPlace) {
+    input_.insert(input_.end(), data, data + count);
+    data = input_.data();
+    count = input_.size();
+  }
+  const uint8_t* at = data;
+  const uint8_t* const end = data + count;
   std::exception_ptr failure;
-  for (;;) {
-    const size_t left = input_.size() - at;
-    if (left < 2) break;
-    const uint8_t code = input_[at];
-    const size_t head = code >= 127 ? 3 : 2;
-    if (left < head) break;
-    const size_t length = code >= 127 ? input_[at + 1] | input_[at + 2] << 8 : input_[at + 1];
-    if (left < head + length) break;
+  while (end - at >= 2) {
+    const uint8_t code = *at;
+    const bool wide = code >= 127;
+    if (wide && end - at < 3) break;
+    const size_t head = wide ? 3 : 2;
+    const size_t length = wide ? at[1] | at[2] << 8 : at[1];
+    if (static_cast<size_t>(end - at) < head + length) break;
     // The frame is consumed before it runs, so a failing one is never re-run.
-    const uint8_t* payload = input_.data() + at + head;
-    at += head + length;
+    const uint8_t* payload = at + head;
+    at = payload + length;
+    if (!IsSpyCommand(code)) continue;
     try {
       ExecuteCommand(code, payload, length);
     } catch (...) {
@@ -215,7 +227,10 @@ void TSpyReader::Write(const uint8_t* data, size_t count) {
     }
   }
   // One move per block, not per frame.
-  input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(at));
+  if (inPlace)
+    input_.assign(at, end);
+  else
+    input_.erase(input_.begin(), input_.begin() + (at - data));
   if (failure) std::rethrow_exception(failure);
 }
 
