@@ -424,6 +424,7 @@ TEST_F(EndToEnd, ServerFunctionsServeLoggedInUsersWithinTheirPrivileges) {
       // Commands whose subsystem the server lacks refuse once the privilege passes.
       {a_.get(), "call RefBackupRestore 0 25 x", "ERR 5161 "},
       {a_.get(), "call RefRecalcCubes", "ERR 5112 "},
+      {a_.get(), "call RPCRefSrvRequestCashSpy 1 127.0.0.1", "ERR 5112 "},
       {b_.get(), "call RefBackupRestore 0 25 x", "ERR 610 "},
       {b_.get(), "call RefExportQDB2SQL 1 u p VQ7 1", "ERR 610 "},
       {b_.get(), "call RefRecalcCubes", "ERR 610 "},

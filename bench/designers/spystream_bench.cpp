@@ -1,0 +1,162 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QUdpSocket>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "designers/spyreceiver.h"
+#include "designers/spystream.h"
+
+namespace vq {
+namespace {
+
+constexpr size_t kPush = 1400;  // a datagram's payload
+
+void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "bench_designers";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  new QGuiApplication(argc, argv);  // never destroyed, as Qt expects
+}
+
+std::string Point(int x, int y) {
+  std::string p(3, '\0');
+  WriteSpyPoint({x, y}, reinterpret_cast<uint8_t*>(p.data()));
+  return p;
+}
+
+// 10 MB of frames of a code the decoder skips, each with a 12-byte payload.
+const std::string& SmallFrames() {
+  static const std::string stream = [] {
+    std::string s;
+    const std::string frame = SpyFrame(126, std::string(12, 'x'));
+    while (s.size() < 10'000'000) s += frame;
+    return s;
+  }();
+  return stream;
+}
+
+void PushAll(TSpyReader& reader, const std::string& stream) {
+  for (size_t at = 0; at < stream.size(); at += kPush)
+    reader.Write(reinterpret_cast<const uint8_t*>(stream.data()) + at, std::min(kPush, stream.size() - at));
+}
+
+void BM_SpyFraming(benchmark::State& state) {
+  TSpyReader reader("");
+  for (auto _ : state) PushAll(reader, SmallFrames());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SmallFrames().size()));
+}
+
+void BM_SpyFramingBaseline(benchmark::State& state) {
+  const std::string& stream = SmallFrames();
+  char payload[12];
+  for (auto _ : state) {
+    for (size_t at = 0; at + 14 <= stream.size(); at += 14) {
+      std::memcpy(payload, stream.data() + at + 2, sizeof payload);
+      benchmark::DoNotOptimize(payload);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+
+// A recorded 1024 x 768 screen: a gradient background, framed panels of
+// buttons with texts, some remembered, a shaded dialog and an invalidate.
+const std::string& ScreenStream() {
+  static const std::string stream = [] {
+    std::string s;
+    for (int i = 0; i < 16; ++i)
+      s += SpyFrame(scPalette, std::string{char(i), char(i * 16), char(255 - i * 16), char(i * 8)});
+    s += SpyFrame(scFont, std::string{0x21, 0, 14} + "Sans");
+    s += SpyFrame(scFill, Point(0, 0) + Point(1024, 768) + std::string{1, 2, 1});
+    const std::string clip = Point(0, 0) + Point(1024, 768);
+    for (int row = 0; row < 12; ++row)
+      for (int col = 0; col < 8; ++col) {
+        const int x = col * 128, y = row * 64;
+        s += SpyFrame(scFill, Point(x + 2, y + 2) + Point(x + 126, y + 62) + std::string{char(3 + col), char(4), 0});
+        s += SpyFrame(scFrame, Point(x + 2, y + 2) + Point(x + 126, y + 62) + std::string{5, 2, 6});
+        if (row == 0)
+          s += SpyFrame(scText, std::string{1, 7} + clip + Point(x + 8, y + 20) + "Item " + std::to_string(col));
+        else
+          s += SpyFrame(scCachedText, std::string{0, 7} + clip + Point(x + 8, y + 20) + std::string{char(col), 0});
+      }
+    s += SpyFrame(scShade, Point(200, 150) + Point(824, 618));
+    s += SpyFrame(scFill, Point(300, 250) + Point(724, 518) + std::string{8, 9, 7});
+    s += SpyFrame(scInvalidate, std::string(13, '\0'));
+    return s;
+  }();
+  return stream;
+}
+
+struct TScreen {
+  TScreen() : reader("") {
+    EnsureApplication();
+    reader.SetCanvas(&view, 1024, 768);
+  }
+  QImage view;
+  TSpyReader reader;
+};
+
+void BM_SpyDraw(benchmark::State& state) {
+  TScreen screen;
+  for (auto _ : state) PushAll(screen.reader, ScreenStream());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScreenStream().size()));
+}
+
+// The same commands cut into frames beforehand and executed one by one.
+void BM_SpyDrawBaseline(benchmark::State& state) {
+  TScreen screen;
+  struct TFrame {
+    uint8_t code;
+    std::string payload;
+  };
+  std::vector<TFrame> frames;
+  const std::string& s = ScreenStream();
+  for (size_t at = 0; at < s.size();) {
+    const auto code = static_cast<uint8_t>(s[at]);
+    const size_t head = code >= 127 ? 3 : 2;
+    const size_t length = code >= 127 ? uint8_t(s[at + 1]) | uint8_t(s[at + 2]) << 8 : uint8_t(s[at + 1]);
+    frames.push_back({code, s.substr(at + head, length)});
+    at += head + length;
+  }
+  for (auto _ : state)
+    for (const TFrame& f : frames)
+      screen.reader.ExecuteCommand(f.code, reinterpret_cast<const uint8_t*>(f.payload.data()), f.payload.size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+}
+
+// Datagrams through the receiver on loopback, each decoded and acknowledged
+// before the next is sent.
+void BM_SpyDatagrams(benchmark::State& state) {
+  EnsureApplication();
+  TSpyReader reader("");
+  TSpyUDPStreamReader receiver(reader);
+  receiver.SetActive(true);
+  QUdpSocket station;
+  station.bind(QHostAddress::LocalHost, 0);
+  std::string datagram = std::string("GSpy") + char(kSpyKindData) + "\x01\x00";
+  while (datagram.size() + 14 <= kPush) datagram += SpyFrame(126, std::string(12, 'x'));
+  char ack[16];
+  for (auto _ : state) {
+    station.writeDatagram(datagram.data(), static_cast<qint64>(datagram.size()), QHostAddress::LocalHost,
+                          receiver.BoundPort());
+    while (!station.hasPendingDatagrams()) QCoreApplication::processEvents();
+    station.readDatagram(ack, sizeof ack);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_SpyFraming)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpyFramingBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpyDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpyDrawBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpyDatagrams)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vq

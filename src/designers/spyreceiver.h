@@ -1,0 +1,59 @@
+// The receiving end of a cash station's screen stream: a UDP socket on all
+// local IPv4 interfaces that checks each datagram's header, pushes its payload
+// into the decoder and acknowledges it to the sender. The first valid sender
+// after opening is pinned; the remote view sends its input only there.
+// GUI thread only: datagrams are read when the event loop reports them.
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QUdpSocket>
+
+#include <cstdint>
+#include <vector>
+
+#include "designers/spystream.h"
+
+namespace vq {
+
+VQ_DECLARE_EXCEPTION(EUDPSpyException, ESpyException);
+
+inline constexpr char kSpyMagic[] = "GSpy";
+inline constexpr uint8_t kSpyKindData = 2;
+inline constexpr uint8_t kSpyKindAck = 0x81;
+// The head of a data datagram: magic, kind and the station's packet number.
+inline constexpr int kSpyDatagramHead = 7;
+
+class TSpyUDPStreamReader : public QObject {
+  Q_OBJECT
+ public:
+  explicit TSpyUDPStreamReader(TSpyReader& decoder);
+
+  uint16_t ListenPort() const { return listenPort_; }
+  void SetListenPort(uint16_t port) { listenPort_ = port; }
+  // The port actually bound (ListenPort, or the system's choice for 0).
+  uint16_t BoundPort() const { return socket_.localPort(); }
+
+  bool Active() const { return socket_.state() == QAbstractSocket::BoundState; }
+  // Opening binds 0.0.0.0:ListenPort and forgets the station; raises
+  // EUDPSpyException "Failed to bind socket" when the port is taken.
+  // Setting the value it has does nothing.
+  void SetActive(bool active);
+
+  // The pinned station, empty and 0 until its first valid datagram.
+  const QHostAddress& StationAddress() const { return stationAddress_; }
+  uint16_t StationPort() const { return stationPort_; }
+
+ private:
+  void ReadPending();
+
+  TSpyReader& decoder_;
+  QUdpSocket socket_;
+  uint16_t listenPort_ = 0;
+  QHostAddress stationAddress_;
+  uint16_t stationPort_ = 0;
+  // Sized for the largest datagram, never by what the socket says is pending.
+  std::vector<char> buffer_ = std::vector<char>(65536);
+};
+
+}  // namespace vq

@@ -1,0 +1,112 @@
+#include "designers/spyreceiver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <string>
+#include <vector>
+
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+namespace vq {
+namespace {
+
+// The test's station: sends datagrams from its own port and collects the
+// acknowledgements that come back.
+struct TTestStation {
+  TTestStation() { socket.bind(QHostAddress::LocalHost, 0); }
+  void Send(const std::string& bytes, uint16_t port) {
+    socket.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()), QHostAddress::LocalHost, port);
+  }
+  static std::string Data(int number, const std::string& payload) {
+    return std::string("GSpy") + char(kSpyKindData) + char(number & 0xFF) + char(number >> 8) + payload;
+  }
+  std::vector<std::string> Acks() {
+    std::vector<std::string> acks;
+    while (socket.hasPendingDatagrams()) {
+      std::string ack(static_cast<size_t>(socket.pendingDatagramSize()), '\0');
+      socket.readDatagram(ack.data(), static_cast<qint64>(ack.size()));
+      acks.push_back(ack);
+    }
+    return acks;
+  }
+  QUdpSocket socket;
+};
+
+std::string Ack(int number) { return std::string("GSpy") + char(0x81) + char(number & 0xFF) + char(number >> 8); }
+std::string PaletteFrame(int index, int red) { return SpyFrame(scPalette, std::string{char(index), char(red), 0, 0}); }
+
+class SpyReceiver : public uitest::GuiFixture {
+ protected:
+  SpyReceiver() : decoder_(folder_.Path()), receiver_(decoder_) {
+    receiver_.SetActive(true);
+    port_ = receiver_.BoundPort();
+  }
+  // Runs the loop until station holds count acknowledgements; a marker
+  // datagram sent last makes "no acknowledgement" a definite answer.
+  std::vector<std::string> AcksUntil(TTestStation& station, size_t count) {
+    std::vector<std::string> acks;
+    QElapsedTimer guard;
+    guard.start();
+    while (acks.size() < count && guard.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      station.socket.waitForReadyRead(10);
+      for (std::string& a : station.Acks()) acks.push_back(std::move(a));
+    }
+    return acks;
+  }
+
+  test::TTempFolder folder_{"spyreceiver"};
+  TSpyReader decoder_;
+  TSpyUDPStreamReader receiver_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(SpyReceiver, AcknowledgesValidDatagramsWithTheirOwnNumbersOnly) {
+  TTestStation station;
+  station.Send(std::string("GSpy") + char(2) + "\x01\x00", port_);           // exactly 7 bytes
+  station.Send(std::string("GSpy") + char(0x81) + "\x02\x00" + "x", port_);  // an acknowledgement
+  station.Send(std::string("GSpz") + char(2) + "\x03\x00" + "x", port_);     // wrong magic
+  // Two waiting datagrams, decoded in order: the second red wins.
+  station.Send(TTestStation::Data(0x0201, PaletteFrame(1, 10)), port_);
+  station.Send(TTestStation::Data(0xFFFE, PaletteFrame(1, 20)), port_);
+  EXPECT_EQ(AcksUntil(station, 2), (std::vector<std::string>{Ack(0x0201), Ack(0xFFFE)}));
+  EXPECT_EQ(decoder_.PaletteEntry(1), 20u << 16);
+  EXPECT_EQ(receiver_.StationAddress(), QHostAddress(QHostAddress::LocalHost));
+  EXPECT_EQ(receiver_.StationPort(), station.socket.localPort());
+}
+
+TEST_F(SpyReceiver, AStrangerAndAFailingFrameGetNoAcknowledgement) {
+  TTestStation station, stranger;
+  station.Send(TTestStation::Data(1, PaletteFrame(2, 1)), port_);
+  ASSERT_EQ(AcksUntil(station, 1).size(), 1u);
+  stranger.Send(TTestStation::Data(2, PaletteFrame(2, 99)), port_);
+  station.Send(TTestStation::Data(3, SpyFrame(scPalette, "\x02")), port_);  // short palette
+  station.Send(TTestStation::Data(4, PaletteFrame(3, 7)), port_);
+  EXPECT_EQ(AcksUntil(station, 1), std::vector<std::string>{Ack(4)});
+  EXPECT_TRUE(stranger.Acks().empty());
+  EXPECT_EQ(decoder_.PaletteEntry(2), 1u << 16);
+  EXPECT_EQ(decoder_.PaletteEntry(3), 7u << 16);
+}
+
+TEST_F(SpyReceiver, OpensOnceAndABusyPortFailsToBind) {
+  receiver_.SetActive(true);
+  EXPECT_EQ(receiver_.BoundPort(), port_);
+  TSpyReader other(folder_.Path());
+  TSpyUDPStreamReader second(other);
+  second.SetListenPort(port_);
+  try {
+    second.SetActive(true);
+    ADD_FAILURE() << "bound a busy port";
+  } catch (const EUDPSpyException& e) {
+    EXPECT_STREQ(e.what(), "Failed to bind socket");
+  }
+  EXPECT_FALSE(second.Active());
+  receiver_.SetActive(false);
+  EXPECT_FALSE(receiver_.Active());
+  EXPECT_NO_THROW(second.SetActive(true));
+}
+
+}  // namespace
+}  // namespace vq
