@@ -175,12 +175,16 @@ bool TBitmapEditModel::New(int32_t width, int32_t height, int32_t bitsPerPixel) 
 
 bool TBitmapEditModel::Open(const std::string& fileName) {
   if (!AskToSave()) return false;
+  Load(fileName);
+  return true;
+}
+
+void TBitmapEditModel::Load(const std::string& fileName) {
   TIndexedRaster loaded = LoadBitmapFile(fileName);
   EndOperation();
   picture_ = std::move(loaded);
   Refresh(false, fileName);
   modified_ = false;
-  return true;
 }
 
 bool TBitmapEditModel::Save() {
@@ -386,12 +390,67 @@ void TBitmapEditModel::DrawShape(TIndexedRaster& target) {
     default:
       break;
   }
-  // Shapes are painted as pen and brush codes on a scratch image of the touched
-  // rectangle, then mapped to indices, so no colour is ever approximated.
-  QRect touched = QRect(p1, p2).normalized().united(QRect(points_[2], points_[3]).normalized());
-  touched = touched.united(QRect(p1, c).normalized()).adjusted(-w - 2, -w - 2, w + 2, w + 2);
+  const uint8_t mask = target.IndexMask();
+  const uint8_t penIndex = target.NearestIndex(pen), brushIndex = target.NearestIndex(brush);
+  // The not and xor modes work on indices, as an indexed device does.
+  const auto plot = [&](int32_t tx, int32_t ty, uint8_t drawn) {
+    switch (penMode_) {
+      case TPenMode::Copy:
+        target.SetIndex(tx, ty, drawn);
+        break;
+      case TPenMode::Not:
+        target.SetIndex(tx, ty, uint8_t(~drawn & mask));
+        break;
+      case TPenMode::Xor:
+        target.SetIndex(tx, ty, uint8_t(~(drawn ^ target.Index(tx, ty)) & mask));
+        break;
+    }
+  };
+  // The pencil and the line end on a pixel of the chosen colour, whatever the mode.
+  const auto setLastPixel = [&] {
+    const QPoint last = tool_ == TBitmapTool::Pencil ? c : p2;
+    if ((tool_ == TBitmapTool::Pencil || tool_ == TBitmapTool::Line) && target.Contains(last.x(), last.y()))
+      target.SetIndex(last.x(), last.y(), target.NearestIndex(leftHeld_ ? pen_ : brush_));
+  };
+  const bool thinLine = w == 1 && (tool_ == TBitmapTool::Pencil || tool_ == TBitmapTool::Line);
+  if (thinLine) {
+    // One-pixel segments, the pencil's hot path, go straight onto the indices.
+    const QPoint to = tool_ == TBitmapTool::Pencil ? c : p2;
+    int32_t x = p1.x(), y = p1.y();
+    const int32_t dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
+    const int32_t sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
+    for (int32_t err = dx + dy;;) {
+      if (target.Contains(x, y)) plot(x, y, penIndex);
+      if (x == to.x() && y == to.y()) break;
+      const int32_t e2 = 2 * err;
+      if (e2 >= dy) err += dy, x += sx;
+      if (e2 <= dx) err += dx, y += sy;
+    }
+  }
+  // Other shapes are painted as pen and brush codes on a scratch image of the
+  // touched rectangle, then mapped to indices, so no colour is approximated.
+  QRect touched;
+  switch (tool_) {
+    case TBitmapTool::Pencil:
+      touched = QRect(p1, c).normalized();
+      break;
+    case TBitmapTool::Eraser:
+    case TBitmapTool::Brush:
+      touched = QRect(p1, p1);
+      break;
+    case TBitmapTool::Curve:
+      touched = QRect(p1, p2).normalized().united(QRect(points_[2], points_[3]).normalized());
+      break;
+    default:
+      touched = QRect(p1, p2).normalized();
+      break;
+  }
+  touched = touched.adjusted(-w - 2, -w - 2, w + 2, w + 2);
   touched = touched.intersected(QRect(0, 0, target.Width(), target.Height()));
-  if (touched.isEmpty()) return;
+  if (thinLine || touched.isEmpty()) {
+    setLastPixel();
+    return;
+  }
   QImage scratch(touched.size(), QImage::Format_RGB32);
   scratch.fill(0);
   {
@@ -451,31 +510,14 @@ void TBitmapEditModel::DrawShape(TIndexedRaster& target) {
         break;
     }
   }
-  const uint8_t mask = target.IndexMask();
-  const uint8_t penIndex = target.NearestIndex(pen), brushIndex = target.NearestIndex(brush);
   for (int32_t y = 0; y < touched.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
     for (int32_t x = 0; x < touched.width(); ++x) {
       if (line[x] != kPenCode && line[x] != kBrushCode) continue;
-      const uint8_t drawn = line[x] == kPenCode ? penIndex : brushIndex;
-      const int32_t tx = touched.left() + x, ty = touched.top() + y;
-      // The not and xor modes work on indices, as an indexed device does.
-      switch (penMode_) {
-        case TPenMode::Copy:
-          target.SetIndex(tx, ty, drawn);
-          break;
-        case TPenMode::Not:
-          target.SetIndex(tx, ty, uint8_t(~drawn & mask));
-          break;
-        case TPenMode::Xor:
-          target.SetIndex(tx, ty, uint8_t(~(drawn ^ target.Index(tx, ty)) & mask));
-          break;
-      }
+      plot(touched.left() + x, touched.top() + y, line[x] == kPenCode ? penIndex : brushIndex);
     }
   }
-  const QPoint last = tool_ == TBitmapTool::Pencil ? c : p2;
-  if ((tool_ == TBitmapTool::Pencil || tool_ == TBitmapTool::Line) && target.Contains(last.x(), last.y()))
-    target.SetIndex(last.x(), last.y(), target.NearestIndex(leftHeld_ ? pen_ : brush_));
+  setLastPixel();
 }
 
 void TBitmapEditModel::SelectAll() {

@@ -81,6 +81,8 @@ class TBitmapEditModel {
   bool New(int32_t width, int32_t height, int32_t bitsPerPixel);
   // Reads the file (raising EInvalidGraphic, the picture unchanged) after the save question.
   bool Open(const std::string& fileName);
+  // The reading part of Open, without the question.
+  void Load(const std::string& fileName);
   // Save to the file name, or Save As for a new picture. False when cancelled.
   bool Save();
   bool SaveAs();

@@ -307,9 +307,7 @@ void TMForm::BuildActions() {
                                                           .Filter = "Bitmap files (*.bmp)|*.bmp|All files (*.*)|*.*",
                                                           .DefaultExt = "bmp",
                                                           .Start = {}});
-    if (name.empty()) return;
-    model_.SetModified(false);
-    OpenFile(name);
+    if (!name.empty()) OpenFile(name);
   });
   connect(Action("Save"), &QAction::triggered, this, [this] { model_.Save(), Changed(); });
   connect(Action("SaveAs"), &QAction::triggered, this, [this] { model_.SaveAs(), Changed(); });
@@ -519,7 +517,7 @@ void TMForm::SetPastePicture(std::function<bool(TIndexedRaster&)> paste) {
 
 void TMForm::OpenFile(const std::string& fileName) {
   try {
-    model_.Open(fileName);
+    model_.Load(fileName);
   } catch (const EInvalidGraphic& e) {
     ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
   }
