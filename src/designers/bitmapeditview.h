@@ -29,7 +29,8 @@ class TMForm : public QMainWindow {
   const TIndexedRaster& GetPicture() const { return model_.Picture(); }
   // Supplies a picture for "Paste Image..."; the action shows only while set.
   void SetPastePicture(std::function<bool(TIndexedRaster& floating)> paste);
-  // Opens the file; an unreadable one shows the bitmap error.
+  // Opens the file without the save question; an unreadable one shows the
+  // bitmap error and leaves the picture as it was.
   void OpenFile(const std::string& fileName);
   QAction* Action(const std::string& name) const { return actions_.at(name); }
   // Re-reads the model into the window after a change made outside it.
