@@ -1,0 +1,86 @@
+#include "designers/bitmapeditview.h"
+
+#include <QAction>
+
+#include "../ui/ui_fixture.h"
+#include "support/scriptedcontext.h"
+
+namespace vq {
+namespace {
+
+class TMFormTest : public uitest::GuiFixture {
+ protected:
+  test::TScriptedContext context_;
+};
+
+TEST_F(TMFormTest, MenuActionsDriveTheModel) {
+  TMForm form;
+  EXPECT_EQ(form.windowTitle().toStdString(), "V-Adavo <Noname.bmp 32x32>");
+  EXPECT_FALSE(form.Action("Save")->isEnabled());
+  EXPECT_FALSE(form.Action("Undo")->isEnabled());
+  EXPECT_FALSE(form.Action("PasteFrom")->isVisible());
+  EXPECT_TRUE(form.Action("Mag2")->isChecked());
+  form.Action("Mag8")->trigger();
+  EXPECT_EQ(form.Model().Scale(), 8);
+  // Scale 1 is reached only through "Other...", which then stays checked.
+  context_.Dialogs.OnModal(&ShowPictureScale, [](int32_t current) {
+    EXPECT_EQ(current, 8);
+    return 1;
+  });
+  form.Action("MagX")->trigger();
+  EXPECT_EQ(form.Model().Scale(), 1);
+  EXPECT_TRUE(form.Action("MagX")->isChecked());
+  form.Action("Grid")->trigger();
+  EXPECT_TRUE(form.Model().Grid());
+  EXPECT_FALSE(form.Model().GridDrawn());
+  form.Action("SelectAll")->trigger();
+  EXPECT_TRUE(form.Action("Cut")->isEnabled());
+  form.SetPastePicture([](TIndexedRaster& piece) {
+    piece = TIndexedRaster(3, 3, 1);
+    return true;
+  });
+  ASSERT_TRUE(form.Action("PasteFrom")->isVisible());
+  form.Action("PasteFrom")->trigger();
+  EXPECT_EQ(form.Model().SelectionRect(), QRect(0, 0, 3, 3));
+  EXPECT_EQ(form.Model().Picture().Colour(31, 31), 0xFFFFFFu);  // the select-all piece was committed
+}
+
+TEST_F(TMFormTest, ModalUseHandsThePictureBackAndShowsAFloatingSelection) {
+  TMForm form;
+  TIndexedRaster picture(40, 24, 4);
+  picture.Fill(15);
+  for (int32_t x = 0; x < 40; ++x) picture.SetIndex(x, x % 24, 9);
+  form.SetPicture(picture);
+  EXPECT_EQ(form.GetPicture(), picture);
+  form.Model().SetScale(8);
+  form.Model().SetGrid(true);
+  form.Model().ChooseTool(TBitmapTool::Select);
+  form.Model().Press({2, 2}, true);
+  form.Model().Move({12, 10}, false);
+  form.Model().Release(true);
+  form.Model().Press({5, 5}, true);
+  form.Model().Move({9, 7}, false);
+  form.Model().Release(true);
+  form.Changed();
+  form.resize(900, 520);
+  EXPECT_TRUE(uitest::SaveScreenshot(form, "TMForm"));
+  form.Model().EndOperation();
+  EXPECT_NE(form.GetPicture(), picture);
+  EXPECT_EQ(form.GetPicture().Colour(6, 4), picture.Palette()[9]);  // (2, 2) moved by (4, 2)
+}
+
+TEST(PrintPlacement, MarginsAndPixelsCountInTenthsOfAMillimetre) {
+  const struct {
+    QSize picture;
+    int32_t scale, left, top;
+    QRectF mm;
+  } cases[] = {
+      {{100, 50}, 2, 10, 20, {1, 2, 20, 10}},
+      {{100, 50}, 1, 0, 0, {0, 0, 10, 5}},
+      {{32, 32}, 10, 100, 100, {10, 10, 32, 32}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrintRectMillimetres(c.picture, c.scale, c.left, c.top), c.mm);
+}
+
+}  // namespace
+}  // namespace vq
