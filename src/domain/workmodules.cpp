@@ -368,6 +368,13 @@ TWModDescList* GetWorkModDescList(bool load) {
   return &list;
 }
 
+bool IsBareModuleFileName(std::string_view name) {
+  if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 std::string AGetWorkModFile(const std::string& fileName, int32_t) {
   TArrayOfConst results;
   ScopeExit clear([&] { ClearRPCValues(results); });

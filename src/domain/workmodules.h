@@ -223,6 +223,9 @@ class TWModDescCloneList : public TWModDescList {
 // subscribes to module events; a failing call raises ERPCRunCdeclException
 // and subscribes to nothing. A non-empty list never calls the server.
 TWModDescList* GetWorkModDescList(bool load);
+// Whether a module's file name can stand as a file inside a folder: not
+// empty, without "/", "\", ":", ".." and control characters.
+bool IsBareModuleFileName(std::string_view name);
 // The module file as the server keeps it (packed as the descriptor's
 // PackType says). The ident is not sent: the server answers by file name.
 std::string AGetWorkModFile(const std::string& fileName, int32_t modIdent);

@@ -451,6 +451,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildEnumerationDemo();
   BuildNotesDemo();
   BuildSettingsDemo();
+  BuildKeyboardDemo();
   b.counts.Items += BuildAccountsDemo();
   BuildRestaurantGroupsDemo();
   BuildWarehouseDemo();

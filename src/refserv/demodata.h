@@ -172,6 +172,27 @@ inline constexpr const char* kDemoDriverOldConfig =
     "<Parameter Name=\"Header\" StringValue=\"Riverside\"/></DriverParameters>";
 void BuildSettingsDemo();
 
+// A programmable keyboard: work module "KBD64.DLL" (class 1130) describing
+// 8 x 8 keys of 18 mm at a 19 mm pitch, codes 1 to 64 row by row, with the
+// fixed "0" and "00" keys and ALT; keyboard type 1 of it and layout 1 with
+// dishes 1 and 2 on keys 1 and 2, the digit 5 on key 3, ALT on key 4 and
+// dish 3 on the preset-protected key 5.
+inline constexpr const char* kDemoKeyboardModule = "KBD64.DLL";
+inline constexpr std::int32_t kDemoKeyboardRows = 8;
+inline constexpr std::int32_t kDemoKeyboardColumns = 8;
+inline constexpr std::int32_t kDemoKeySize = 180;
+inline constexpr std::int32_t kDemoKeyPitch = 190;
+inline constexpr std::int32_t kDemoZeroKey = 57;
+inline constexpr std::int32_t kDemoDoubleZeroKey = 58;
+inline constexpr std::int32_t kDemoPresetKey = 5;
+inline constexpr std::int32_t kDemoKeyboardType = 1;
+inline constexpr std::int32_t kDemoKeyboardLayout = 1;
+void BuildKeyboardDemo();
+// The module's description as text, and packed into its file in the
+// server's modules folder.
+std::string DemoKeyboardDescription();
+void WriteKeyboardDemoFiles(const std::string& modulesFolder);
+
 // The employees' card reader (a mask of four digits), the card of the first
 // waiter, and the privileges (92, 93) in two groups; answers the items made.
 inline constexpr std::int32_t kDemoEmployeeCardReader = 1;

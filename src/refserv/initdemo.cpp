@@ -72,6 +72,7 @@ void InitDemoFolder(const std::string& folder, std::ostream& out) {
     ScopeExit stop([&] { app.Stop(); });
     counts = BuildDemoData(1, kDemoAdminName);
     SaveWorkModules(app.Settings().ModulesFolder);
+    WriteKeyboardDemoFiles(app.Settings().ModulesFolder);
   }
   out << "Created " << ini.string() << " with " << counts.Items << " items (" << counts.Dishes << " dishes)\n"
       << "Administrator: " << kDemoAdminName << "\n"

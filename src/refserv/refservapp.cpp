@@ -272,7 +272,7 @@ void TRefServApp::Start() {
   };
   RegisterBackupFunctions(backup);
   RegisterSQLExportFunctions({settings_.DataFolder});
-  RegisterWorkModuleFunctions();
+  RegisterWorkModuleFunctions(settings_.ModulesFolder);
   // The connection check answers on the network thread, so a busy server
   // still shows as connected while a stopped or hung one does not.
   RegisterOwnServerFunction(kRPCPing, [](const TArrayOfConst&, TArrayOfConst&) {});

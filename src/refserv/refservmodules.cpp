@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -168,7 +170,7 @@ bool CallerSeesParamSecrets(TReferentItem* item) {
 
 }  // namespace
 
-void RegisterWorkModuleFunctions() {
+void RegisterWorkModuleFunctions(const std::string& folder) {
   // Cash-parameter passwords go masked to a station that does not need them;
   // a write that brings the mask back keeps the stored password.
   SetItemSecretsHooks(ParamSecrets, KeepParamSecrets);
@@ -177,6 +179,18 @@ void RegisterWorkModuleFunctions() {
   RegisterOwnServerFunction("AGetWorkModDescList", [](const TArrayOfConst&, TArrayOfConst& results) {
     SessionUser();
     results.emplace_back(static_cast<TObject*>(GetWorkModDescList(false)));
+  });
+  RegisterOwnServerFunction("AGetWorkModFile", [folder](const TArrayOfConst& args, TArrayOfConst& results) {
+    SessionUser();
+    const std::string name = args.empty() ? std::string() : RPCArgToStr(args[0]);
+    std::error_code failed;
+    const std::filesystem::path file = std::filesystem::path(folder) / name;
+    if (!IsBareModuleFileName(name) || folder.empty() || !std::filesystem::is_regular_file(file, failed))
+      throw EFOpenError("The server keeps no file of work module '" + name + "'");
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) throw EFOpenError("The file of work module '" + name + "' cannot be read");
+    results.emplace_back(std::move(bytes));
   });
 }
 

@@ -3,7 +3,8 @@
 // writes it, named *.wmd) in the modules folder. They are read at the start
 // into the process-wide descriptor list, where the cash-parameter store
 // learns which parameter values are secrets, and served to the logged-in
-// clients ("AGetWorkModDescList").
+// clients ("AGetWorkModDescList"). Beside them lie the modules' own files,
+// packed, which the clients fetch by name ("AGetWorkModFile").
 #pragma once
 
 #include <string>
@@ -20,8 +21,10 @@ int LoadWorkModules(const std::string& folder);
 // Writes every descriptor of the process-wide list into folder (created
 // when missing), one file per module, as LoadWorkModules reads them.
 void SaveWorkModules(const std::string& folder);
-// Registers "AGetWorkModDescList".
-void RegisterWorkModuleFunctions();
+// Registers "AGetWorkModDescList" and "AGetWorkModFile" (the packed file of
+// that bare name in folder, as kept; a name that is no bare file name or a
+// file the folder lacks raises EFOpenError naming the module, not the folder).
+void RegisterWorkModuleFunctions(const std::string& folder);
 // Empties the list (the stop).
 void UnloadWorkModules();
 

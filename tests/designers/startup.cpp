@@ -1,8 +1,12 @@
 #include "domain/startup.h"
+#include "refload/startup.h"
 #include "support/test_main.h"
 
 namespace vq::test {
 
-void StartTestProgram() { InitDomainModel(); }
+void StartTestProgram() {
+  InitDomainModel();
+  InitReferenceLoader();
+}
 
 }  // namespace vq::test

@@ -542,8 +542,8 @@ TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterOnlyByItsLength) {
   EXPECT_NE(refused.find("Params: "), std::string::npos) << refused;
   EXPECT_EQ(ServerLog().find("s3cret-pin"), std::string::npos);
   // The logged-in client gets the descriptions the server keeps: the demo's
-  // fiscal driver and the test's own.
-  EXPECT_EQ(c->Ask("modules"), "OK 2 PAY.DLL,UniFR.DLL");
+  // keyboard and fiscal drivers and the test's own.
+  EXPECT_EQ(c->Ask("modules"), "OK 3 KBD64.DLL,PAY.DLL,UniFR.DLL");
 }
 
 // A cash-parameter password reaches the manager Maria, who is no

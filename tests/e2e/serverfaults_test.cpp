@@ -171,6 +171,7 @@ TEST_F(ServerFaults, AStationWithoutALoginIsRefusedByEveryDataFunction) {
       "RefTemplatesFileOperation 0",
       "RPCSetEmployeeRest 1 2",
       "AGetWorkModDescList",
+      "AGetWorkModFile KBD64.DLL",
   };
   for (const char* call : calls) {
     const std::string answer = a->Ask(std::string("call ") + call);
