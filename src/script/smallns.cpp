@@ -7,11 +7,14 @@
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
 #include "rtl/checkedint.h"
+#include "rtl/sysutils.h"
 #include "script/engine/engine.h"
 
 namespace vq::script {
 
 VQ_BEGIN_CLASS(TCNSNameSpace)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TObjectNameSpace)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TNETNameSpace)
 VQ_END_CLASS
@@ -24,10 +27,6 @@ namespace {
 
 // Price constants are money in hundredths; script DOUBLEs are millionths.
 constexpr int64_t kMoneyToFixed = 10000;
-
-void DeclareClass(TScriptEngine& e, const char* name) {
-  if (!e.HasClass(name)) e.AddClass(name, "TPersistent");
-}
 
 }  // namespace
 
@@ -45,8 +44,20 @@ void TCNSNameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) {
   }
 }
 
-void TNETNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
-  DeclareClass(e, "TNETNameSpace");
+void TObjectNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
+  if (!e.HasClass(ClassName())) e.AddClass(ClassName(), "TPersistent");
+  DeclareMethods(e);
+}
+
+void TObjectNameSpace::RegisterRuntimeClasses(TScriptEngine& e) { RegisterRuntimeClass(e, ClassType()); }
+
+void TObjectNameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) {
+  e.AddGlobal(globalName_, UpperCase(ClassName()));
+}
+
+void TObjectNameSpace::BindRuntimeObjects(TScriptEngine& e) { SetGlobalObject(e, globalName_, this); }
+
+void TNETNameSpace::DeclareMethods(TScriptEngine& e) {
   e.AddMethod("TNETNameSpace", "function UpLinkIPAddr(const ALevel: integer): string;",
               [](TNativeCall& c) { c.Result() = TValue::Str(GetUpLinkIPAddr(int32_t(c.Int(1)))); });
   // The servers listen on one port whatever the level.
@@ -54,29 +65,15 @@ void TNETNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
               [](TNativeCall& c) { c.Result().I = 8080; });
 }
 
-void TNETNameSpace::RegisterRuntimeClasses(TScriptEngine& e) { RegisterRuntimeClass(e, StaticClass()); }
-void TNETNameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) { e.AddGlobal("NET", "TNETNAMESPACE"); }
-void TNETNameSpace::BindRuntimeObjects(TScriptEngine& e) { SetGlobalObject(e, "NET", this); }
-
-void TDBGNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
-  DeclareClass(e, "TDBGNameSpace");
+void TDBGNameSpace::DeclareMethods(TScriptEngine& e) {
   e.AddMethod("TDBGNameSpace", "procedure dbgprint(const adbgtxt: string);",
               [](TNativeCall& c) { WriteToLog(kScriptDebugLogLevel, c.Str(1)); });
 }
 
-void TDBGNameSpace::RegisterRuntimeClasses(TScriptEngine& e) { RegisterRuntimeClass(e, StaticClass()); }
-void TDBGNameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) { e.AddGlobal("DBG", "TDBGNAMESPACE"); }
-void TDBGNameSpace::BindRuntimeObjects(TScriptEngine& e) { SetGlobalObject(e, "DBG", this); }
-
-void TWEBNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
-  DeclareClass(e, "TWEBNameSpace");
+void TWEBNameSpace::DeclareMethods(TScriptEngine& e) {
   // Opening pages is a cash-station function; the manager accepts the call.
   e.AddMethod("TWEBNameSpace", "procedure browse(const AURL: string);", [](TNativeCall&) {});
 }
-
-void TWEBNameSpace::RegisterRuntimeClasses(TScriptEngine& e) { RegisterRuntimeClass(e, StaticClass()); }
-void TWEBNameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) { e.AddGlobal("WEB", "TWEBNAMESPACE"); }
-void TWEBNameSpace::BindRuntimeObjects(TScriptEngine& e) { SetGlobalObject(e, "WEB", this); }
 
 TCNSNameSpace& CNSNameSpace() {
   static TCNSNameSpace* const ns = new TCNSNameSpace;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "script/namespaces.h"
 
@@ -17,34 +18,53 @@ class TCNSNameSpace : public TCommonScriptsNamespace {
   void RegisterCompileTimeFunctions(TScriptEngine& engine) override;
 };
 
-class TNETNameSpace : public TCommonScriptsNamespace {
-  VQ_OBJECT(TNETNameSpace, TCommonScriptsNamespace)
+// A namespace that is itself the script global of its name, an object of
+// its own class with the methods DeclareMethods adds.
+class TObjectNameSpace : public TCommonScriptsNamespace {
+  VQ_OBJECT(TObjectNameSpace, TCommonScriptsNamespace)
 
  public:
+  explicit TObjectNameSpace(std::string globalName = {}) : globalName_(std::move(globalName)) {}
   void RegisterCompileTimeTypes(TScriptEngine& engine) override;
   void RegisterRuntimeClasses(TScriptEngine& engine) override;
   void RegisterCompileTimeFunctions(TScriptEngine& engine) override;
   void BindRuntimeObjects(TScriptEngine& engine) override;
+
+ protected:
+  virtual void DeclareMethods(TScriptEngine&) {}
+
+ private:
+  std::string globalName_;
 };
 
-class TDBGNameSpace : public TCommonScriptsNamespace {
-  VQ_OBJECT(TDBGNameSpace, TCommonScriptsNamespace)
+class TNETNameSpace : public TObjectNameSpace {
+  VQ_OBJECT(TNETNameSpace, TObjectNameSpace)
 
  public:
-  void RegisterCompileTimeTypes(TScriptEngine& engine) override;
-  void RegisterRuntimeClasses(TScriptEngine& engine) override;
-  void RegisterCompileTimeFunctions(TScriptEngine& engine) override;
-  void BindRuntimeObjects(TScriptEngine& engine) override;
+  TNETNameSpace() : TObjectNameSpace("NET") {}
+
+ protected:
+  void DeclareMethods(TScriptEngine& engine) override;
 };
 
-class TWEBNameSpace : public TCommonScriptsNamespace {
-  VQ_OBJECT(TWEBNameSpace, TCommonScriptsNamespace)
+class TDBGNameSpace : public TObjectNameSpace {
+  VQ_OBJECT(TDBGNameSpace, TObjectNameSpace)
 
  public:
-  void RegisterCompileTimeTypes(TScriptEngine& engine) override;
-  void RegisterRuntimeClasses(TScriptEngine& engine) override;
-  void RegisterCompileTimeFunctions(TScriptEngine& engine) override;
-  void BindRuntimeObjects(TScriptEngine& engine) override;
+  TDBGNameSpace() : TObjectNameSpace("DBG") {}
+
+ protected:
+  void DeclareMethods(TScriptEngine& engine) override;
+};
+
+class TWEBNameSpace : public TObjectNameSpace {
+  VQ_OBJECT(TWEBNameSpace, TObjectNameSpace)
+
+ public:
+  TWEBNameSpace() : TObjectNameSpace("WEB") {}
+
+ protected:
+  void DeclareMethods(TScriptEngine& engine) override;
 };
 
 TCNSNameSpace& CNSNameSpace();

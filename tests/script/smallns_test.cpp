@@ -15,28 +15,13 @@
 #include "script/engine/engine.h"
 #include "script/executor.h"
 #include "script/smallns.h"
+#include "support/localdb_fixture.h"
 
 namespace vq::test {
 namespace {
 
 using script::TCommonScriptExecutor;
 using script::TValue;
-
-class DebugLines : public ILogWriter {
- public:
-  void WriteLine(std::string_view line) override {
-    std::lock_guard<std::mutex> g(m_);
-    lines_.emplace_back(line);
-  }
-  std::vector<std::string> Lines() const {
-    std::lock_guard<std::mutex> g(m_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex m_;
-  std::vector<std::string> lines_;
-};
 
 class ScriptSmallNamespaces : public FoundFixture {
  protected:
@@ -122,7 +107,7 @@ TEST_F(ScriptSmallNamespaces, UpLinkAnswersWithoutAServer) {
 }
 
 TEST_F(ScriptSmallNamespaces, DebugTextGoesToTheDetailedLogAndBrowseDoesNothing) {
-  auto log = std::make_shared<DebugLines>();
+  auto log = std::make_shared<LogLines>();
   ErrorKernel().SetLogFileInterface(script::kScriptDebugLogLevel, log);
   TValue r;
   std::string error;
