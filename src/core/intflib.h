@@ -60,9 +60,35 @@ class iVQ7CommonInterface : public virtual IInterface {
 
 // The interface through which a library calls back into the station; its
 // operations are the station's side of the contract.
+// Texts go out through the caller's buffer: the text and its zero when they
+// fit in size characters, otherwise the first size characters without one;
+// length gets the text's full length so the caller can ask again. caller is
+// the calling side, which a station may ignore.
 class iVQ7InterfaceCallBack : public virtual IInterface {
  public:
   VQ_INTERFACE_GUID("{15B5B24D-2866-485B-AB5F-DE22F6EDCAB8}");
+  virtual bool GetIntParameter(IInterface* caller, int32_t unused, const char* name, int32_t& value) = 0;
+  virtual bool GetStrParameter(IInterface* caller, int32_t unused, const char* name, char* buffer, int32_t size,
+                               int32_t& length) = 0;
+  virtual bool Reserved3(IInterface* caller, int32_t a) = 0;
+  virtual bool Reserved4(IInterface* caller, int32_t a, int32_t b) = 0;
+  virtual bool GetOrdProperty(IInterface* caller, TObject* object, const char* name, int32_t& value) = 0;
+  virtual bool GetInt64Property(IInterface* caller, TObject* object, const char* name, int64_t& value) = 0;
+  virtual bool GetStrProperty(IInterface* caller, TObject* object, const char* name, char* buffer, int32_t size,
+                              int32_t& length) = 0;
+  virtual bool GetObjectInterface(IInterface* caller, TObject* object, const TGUID& iid, void** out) = 0;
+  virtual int32_t Reserved9(IInterface* caller, int32_t a) = 0;
+  virtual int32_t GetRefItemCount(IInterface* caller, int32_t refNo) = 0;
+  virtual TObject* GetRefItem(IInterface* caller, int32_t refNo, int32_t index) = 0;
+  virtual int32_t Reserved12(IInterface* caller, int32_t a) = 0;
+  virtual int32_t Reserved13(IInterface* caller, int32_t a) = 0;
+  virtual int32_t GetCheckItemCount(IInterface* caller) = 0;
+  virtual int32_t GetCheckItemByNumber(IInterface* caller, int32_t number) = 0;
+  virtual int32_t Reserved16(IInterface* caller) = 0;
+  virtual TObject* GetCurrentOrder(IInterface* caller) = 0;
+  virtual bool Reserved18(IInterface* caller, int32_t a, int32_t b, int32_t c) = 0;
+  virtual void SetStringLength(std::string& text, int32_t length) = 0;
+  virtual int32_t StringLength(const std::string& text) = 0;
 
  protected:
   ~iVQ7InterfaceCallBack() = default;

@@ -212,27 +212,7 @@ void RegisterCommonFunctions() {
   RegisterOwnServerFunction(
       "RPCUpLinkIPAddr",
       [](const TArrayOfConst& args, TArrayOfConst& results) {
-        int32_t hops = GetConstArgInt(args, 0, 1);
-        // Each hop is a nested call (inline when the server is this station):
-        // the caller must not choose the depth of that nesting.
-        if (hops > kMaxUpLinkHops)
-          throw ERangeError("RPCUpLinkIPAddr: at most " + std::to_string(kMaxUpLinkHops) + " hops, not " +
-                            std::to_string(hops));
-        if (hops < 0) {
-          results.emplace_back("Negative values: unable to load info");
-        } else if (hops == 0) {
-          results.emplace_back("MYSELF: NOT IMPLEMENTED YET :(");
-        } else if (hops == 1) {
-          TNetKernel* k = NetKernel();
-          if (!k || !k->IsConnected(RefServerName)) {
-            results.emplace_back("Unable to load connection info");
-          } else {
-            std::string peer = k->PeerAddress(RefServerName);
-            results.emplace_back(peer.empty() ? std::string("Unable to get peername") : peer);
-          }
-        } else {
-          results.emplace_back(RPCUpLinkIPAddr(RefServerName, hops - 1));
-        }
+        results.emplace_back(GetUpLinkIPAddr(GetConstArgInt(args, 0, 1)));
       },
       0x4000, 0);
   RegisterOwnServerFunction(
@@ -413,6 +393,23 @@ void ReleaseStationLocks(const std::string& station) {
   TAllReferences* all = AllReferences();
   if (!all) return;
   for (int i = 0; i < all->Count(); ++i) ReleaseCollectionLocks(all->GetCollection(i), station);
+}
+
+std::string GetUpLinkIPAddr(int32_t level) {
+  // Each level is a nested call (inline when the server is this station):
+  // the caller must not choose the depth of that nesting.
+  if (level > kMaxUpLinkHops)
+    throw ERangeError("RPCUpLinkIPAddr: at most " + std::to_string(kMaxUpLinkHops) + " hops, not " +
+                      std::to_string(level));
+  if (level < 0) return "Negative values: unable to load info";
+  if (level == 0) return "MYSELF: NOT IMPLEMENTED YET :(";
+  if (level == 1) {
+    TNetKernel* k = NetKernel();
+    if (!k || !k->IsConnected(RefServerName)) return "Unable to load connection info";
+    std::string peer = k->PeerAddress(RefServerName);
+    return peer.empty() ? std::string("Unable to get peername") : peer;
+  }
+  return RPCUpLinkIPAddr(RefServerName, level - 1);
 }
 
 }  // namespace vq

@@ -103,4 +103,9 @@ void ReleaseStationLocks(const std::string& station);
 // other class refuses the write (335).
 TClass WrittenItemClass(TReferentCollection* collection, const std::string& data);
 
+// The servers above this station, as RPCUpLinkIPAddr answers for level: a
+// text for levels below 2, the reference server's answer for level - 1 above
+// (a failed call raises). Levels beyond a short chain raise ERangeError.
+std::string GetUpLinkIPAddr(int32_t level);
+
 }  // namespace vq

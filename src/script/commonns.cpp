@@ -11,7 +11,9 @@
 #include "rtl/sysutils.h"
 #include "script/classesunit.h"
 #include "script/engine/engine.h"
+#include "script/httpns.h"
 #include "script/kindexecutors.h"
+#include "script/smallns.h"
 #include "script/sysns.h"
 
 namespace vq::script {
@@ -236,6 +238,11 @@ void RegisterScriptNamespaces() {
     GlobalScriptNamespaces().RegisterScriptNamespace(&SYSNameSpace());
     GlobalScriptNamespaces().RegisterScriptNamespace(&UsageRulesNameSpace());
     GlobalScriptNamespaces().RegisterScriptNamespace(&XMLReceiptNameSpace());
+    GlobalScriptNamespaces().RegisterScriptNamespace(&CNSNameSpace());
+    GlobalScriptNamespaces().RegisterScriptNamespace(&NETNameSpace());
+    GlobalScriptNamespaces().RegisterScriptNamespace(&DBGNameSpace());
+    GlobalScriptNamespaces().RegisterScriptNamespace(&WEBNameSpace());
+    GlobalScriptNamespaces().RegisterScriptNamespace(&HTTPNameSpace());
   });
 }
 

@@ -62,7 +62,12 @@ class TCashUser : public TPersistent {
   std::string FName;
   bool CanDoOperation(int32_t operationID) { return CashUserCanRunOperationHook(operationID); }
   bool ConfirmOperation(int32_t operationID) { return CanDoOperation(operationID); }
-  bool CanUseObject(TObject*) { return false; }
+  // The manager lends no objects: the state flag drops and the answer is no.
+  bool CanUseObject(TObject*) {
+    FState = false;
+    return false;
+  }
+  bool FState = true;
 };
 
 // The load of one hall.

@@ -69,6 +69,7 @@
 #include "rtl/processstate.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
+#include "script/commonns.h"
 #include "script/qt/commonscripteditor.h"
 #include "script/scripttypes.h"
 #include "shell/cbimport.h"
@@ -610,6 +611,8 @@ void StartManagerProgram() {
   InitPrintHooks();
   // The inspector's script and price formula rows open the script editors.
   InstallScriptEditors();
+  // Scripts compile against every namespace of the scripting library.
+  script::RegisterScriptNamespaces();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
   InitCubeEngineBinding();

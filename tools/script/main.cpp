@@ -2,7 +2,9 @@
 // main block or one of its procedures within limits, against every
 // registered namespace.
 //   vq7-script check FILE
-//   vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] FILE [PROC [ARG...]]
+//   vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] [--allow-http] FILE
+//                  [PROC [ARG...]]
+// HTTP requests of the script are refused unless --allow-http is given.
 // or runs a price formula with inputs by name and prints its PRICE:
 //   vq7-script price FORMULA [NAME=VALUE...]
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include "script/commonns.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"
+#include "script/httpns.h"
 #include "script/pricelang.h"
 #include "script/scripttexts.h"
 
@@ -32,8 +35,8 @@ using TClass = TScriptEngine::TValueClass;
 int Usage(const std::string& why) {
   std::cerr << "vq7-script: " << why << "\n"
             << "usage: vq7-script check FILE\n"
-            << "       vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] FILE "
-               "[PROC [ARG...]]\n"
+            << "       vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] "
+               "[--allow-http] FILE [PROC [ARG...]]\n"
             << "       vq7-script price FORMULA [NAME=VALUE...]\n";
   return 2;
 }
@@ -131,6 +134,11 @@ int Run(const std::vector<std::string>& args) {
   int64_t maxSteps = -1, maxDepth = -1, maxMemory = -1, timeout = -1;
   while (i < args.size() && args[i].rfind("--", 0) == 0) {
     const std::string opt = args[i];
+    if (opt == "--allow-http") {
+      vq::ProgramSettings().SetValue(vq::script::kAllowHTTPSetting, "1");
+      ++i;
+      continue;
+    }
     int64_t* target = opt == "--max-steps"    ? &maxSteps
                       : opt == "--max-depth"  ? &maxDepth
                       : opt == "--max-memory" ? &maxMemory

@@ -1,0 +1,229 @@
+// HTTP for scripts against a lighttpd the test starts on loopback: the
+// request XML, bodies byte for byte, headers, cookies, Basic authentication,
+// redirects, the schemes refused and the setting that switches it all off.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/utf8.h"
+#include "dbsync/webdav_peer.h"
+#include "script/engine/engine.h"
+#include "script/executor.h"
+#include "script/httpns.h"
+#include "support/childprocess.h"
+#include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
+
+namespace vq::script {
+namespace {
+
+using test::TChildProcess;
+using test::TTempFolder;
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// lighttpd with a few files, a CGI that echoes the request, a redirect and
+// a folder behind Basic authentication.
+class TWebPeer {
+ public:
+  TWebPeer() : port_(test::FreeLoopbackPort()) {
+    const std::string root = folder_.Path() + "/www";
+    ::mkdir(root.c_str(), 0700);
+    ::mkdir((root + "/secret").c_str(), 0700);
+    WriteFile(root + "/empty.txt", "");
+    WriteFile(root + "/binary.bin", std::string("a\0b\xff\r\n", 6));
+    WriteFile(root + "/cafe.txt", "caf\xc3\xa9");
+    WriteFile(root + "/secret/note.txt", "hidden");
+    WriteFile(root + "/echo.cgi",
+              "printf 'Content-Type: text/plain\\r\\nSet-Cookie: k=v\\r\\n\\r\\n'\n"
+              "echo \"method=$REQUEST_METHOD\"\necho \"cookie=$HTTP_COOKIE\"\necho \"x=$HTTP_X_TEST\"\n"
+              "echo \"type=$CONTENT_TYPE\"\nprintf 'body='\nhead -c \"${CONTENT_LENGTH:-0}\"\n");
+    WriteFile(folder_.Path() + "/users", "clerk:secret\n");
+    WriteFile(folder_.Path() + "/lighttpd.conf",
+              "server.modules = (\"mod_redirect\", \"mod_auth\", \"mod_authn_file\", \"mod_cgi\")\n"
+              "server.document-root = \"" +
+                  root +
+                  "\"\nserver.bind = \"127.0.0.1\"\n"
+                  "server.port = " +
+                  std::to_string(port_) + "\nserver.errorlog = \"" + folder_.Path() +
+                  "/error.log\"\ncgi.assign = (\".cgi\" => \"/bin/sh\")\n"
+                  "url.redirect = (\"^/old$\" => \"/cafe.txt\")\n"
+                  "auth.backend = \"plain\"\nauth.backend.plain.userfile = \"" +
+                  folder_.Path() +
+                  "/users\"\n"
+                  "auth.require = (\"/secret/\" => (\"method\" => \"basic\", \"realm\" => \"vq\", \"require\" => "
+                  "\"valid-user\"))\n");
+    process_ = std::make_unique<TChildProcess>("/usr/sbin/lighttpd",
+                                               std::vector<std::string>{"-D", "-f", folder_.Path() + "/lighttpd.conf"});
+    for (int i = 0; i < 1000 && !test::LoopbackPortOpen(port_); ++i) {
+      if (!process_->Alive()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  bool Listening() const { return test::LoopbackPortOpen(port_); }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  TTempFolder folder_{"vqhttp"};
+  int port_;
+  std::unique_ptr<TChildProcess> process_;
+};
+
+class ScriptHttp : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { peer_ = new TWebPeer; }
+  static void TearDownTestSuite() {
+    delete peer_;
+    peer_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(peer_->Listening()) << "lighttpd did not start";
+    context_.Settings.SetValue(kAllowHTTPSetting, "1");
+  }
+  void TearDown() override { SetSystemCodePage(codePage_); }
+  static TWebPeer* peer_;
+  test::TScriptedContext context_;
+  int codePage_ = SystemCodePage();
+};
+
+TWebPeer* ScriptHttp::peer_ = nullptr;
+
+TEST_F(ScriptHttp, TheDefaultRequestAndItsHeaders) {
+  TVQHTTP http;
+  EXPECT_EQ(http.RequestXml("GET"),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><HTTP method=\"GET\" url=\"\" proxyurl=\"\" "
+            "allowcookies=\"1\" handleredirects=\"0\" connecttimeout=\"-1\" readtimeout=\"-1\" "
+            "maxauthretries=\"3\" redirectmaximum=\"15\" charset=\"utf-8\"/>");
+  SetSystemCodePage(1252);
+  http.AddHeader("X-Test", "a");
+  http.AddHeader("X-Test", "b");
+  http.AddHeader("X-Empty", "");
+  http.AddHeader("X-Name", "caf\xe9");      // 8-bit
+  http.AddHeader("X-Done", "caf\xc3\xa9");  // already UTF-8
+  const std::string xml = http.RequestXml("GET");
+  EXPECT_NE(xml.find("<header name=\"X-Test\">a</header><header name=\"X-Test\">a</header>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("X-Empty"), std::string::npos);
+  EXPECT_NE(xml.find("<header name=\"X-Name\">caf\xc3\xa9</header><header name=\"X-Done\">caf\xc3\xa9</header>"),
+            std::string::npos)
+      << xml;
+  http.ClearHeaders();
+  EXPECT_EQ(http.RequestXml("GET").find("header"), std::string::npos);
+}
+
+TEST_F(ScriptHttp, BodiesArriveAsTheServerSentThem) {
+  std::string text = "old";
+  EXPECT_EQ(ScriptHttpGet(peer_->Url("/empty.txt"), text), 200);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(ScriptHttpGet(peer_->Url("/binary.bin"), text), 200);
+  EXPECT_EQ(text, std::string("a\0b\xff\r\n", 6));
+  EXPECT_EQ(ScriptHttpGet(peer_->Url("/missing"), text), 404);
+  // The client object gives UTF-8 text in the system's code page.
+  SetSystemCodePage(1252);
+  TVQHTTP http;
+  EXPECT_EQ(http.Get(peer_->Url("/cafe.txt"), text), 200);
+  EXPECT_EQ(text, "caf\xe9");
+}
+
+TEST_F(ScriptHttp, HeadersCookiesAndPostText) {
+  TVQHTTP http;
+  http.AddHeader("X-Test", "one");
+  http.ContentType = "text/plain";
+  std::string text;
+  ASSERT_EQ(http.Post(peer_->Url("/echo.cgi"), "hello=1", text), 200) << http.GetLastError();
+  EXPECT_EQ(text, "method=POST\ncookie=\nx=one\ntype=text/plain; charset=utf-8\nbody=hello=1");
+  // The cookie of the first answer comes back; the POST's text does not.
+  ASSERT_EQ(http.Get(peer_->Url("/echo.cgi"), text), 200);
+  EXPECT_EQ(text, "method=GET\ncookie=k=v\nx=one\ntype=\nbody=");
+  EXPECT_EQ(http.RequestXml("GET").find("posttext"), std::string::npos);
+  // Another object has its own cookie jar; without cookies none are sent.
+  TVQHTTP other;
+  ASSERT_EQ(other.Get(peer_->Url("/echo.cgi"), text), 200);
+  EXPECT_NE(text.find("cookie=\n"), std::string::npos) << text;
+  http.AllowCookies = false;
+  ASSERT_EQ(http.Get(peer_->Url("/echo.cgi"), text), 200);
+  EXPECT_NE(text.find("cookie=\n"), std::string::npos) << text;
+  // The plain POST sends its text too.
+  ASSERT_EQ(ScriptHttpPost(peer_->Url("/echo.cgi"), "x=2", text), 200);
+  EXPECT_NE(text.find("method=POST\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("body=x=2"), std::string::npos) << text;
+}
+
+TEST_F(ScriptHttp, AuthenticationAndRedirects) {
+  TVQHTTP http;
+  std::string text;
+  EXPECT_EQ(http.Get(peer_->Url("/secret/note.txt"), text), 401);
+  http.UserName = "clerk";
+  http.Password = "secret";
+  EXPECT_EQ(http.Get(peer_->Url("/secret/note.txt"), text), 200);
+  EXPECT_EQ(text, "hidden");
+  EXPECT_EQ(http.Get(peer_->Url("/old"), text), 301);
+  http.HandleRedirects = true;
+  SetSystemCodePage(1252);
+  EXPECT_EQ(http.Get(peer_->Url("/old"), text), 200);
+  EXPECT_EQ(text, "caf\xe9");
+  http.RedirectMaximum = 0;
+  EXPECT_EQ(http.Get(peer_->Url("/old"), text), 0);
+  EXPECT_FALSE(http.GetLastError().empty());
+}
+
+TEST_F(ScriptHttp, OnlyTheWebAndOnlyWhenAllowed) {
+  TVQHTTP http;
+  std::string text = "kept";
+  EXPECT_EQ(http.Get("file:///etc/hostname", text), 0);
+  EXPECT_EQ(text, "");
+  EXPECT_FALSE(http.GetLastError().empty());
+  EXPECT_EQ(ScriptHttpGet("ftp://127.0.0.1/", text), 0);
+  EXPECT_FALSE(ScriptHttpLastErrorMessage().empty());
+
+  context_.Settings.SetValue(kAllowHTTPSetting, "0");
+  text = "kept";
+  EXPECT_EQ(ScriptHttpGet(peer_->Url("/cafe.txt"), text), -1);
+  EXPECT_EQ(ScriptHttpPost(peer_->Url("/echo.cgi"), "a", text), -1);
+  EXPECT_EQ(text, "kept");
+  EXPECT_EQ(ScriptHttpLastErrorMessage(), "Library http.dll not loaded.");
+  EXPECT_EQ(http.Get(peer_->Url("/cafe.txt"), text), -2);
+  EXPECT_EQ(text.rfind("Library http.dll not initialized: ", 0), 0u) << text;
+  EXPECT_EQ(http.GetLastError(), text);
+}
+
+TEST_F(ScriptHttp, ABodyOverTheLimitIsRefused) {
+  context_.Settings.SetValue(kHTTPMaxBodySetting, "3");
+  std::string text;
+  EXPECT_EQ(ScriptHttpGet(peer_->Url("/binary.bin"), text), 0);
+  EXPECT_EQ(text, "");
+  EXPECT_NE(ScriptHttpLastErrorMessage().find("larger than 3 bytes"), std::string::npos);
+}
+
+TEST_F(ScriptHttp, ScriptsReachTheClientAndTheFunctions) {
+  TCommonScriptExecutor executor;
+  executor.OnGetScriptText = [this](std::vector<std::string>& lines, bool& useDefault) {
+    lines.push_back("var R: string; N: integer;");
+    lines.push_back(
+        "procedure F; var t: string; begin\n"
+        "  HTTP.AddHeader('X-Test', 'script');\n"
+        "  N := HTTP.Get('" +
+        peer_->Url("/echo.cgi") +
+        "', R);\n"
+        "  HTTP.ClearHeaders;\n"
+        "  N := N * 1000 + HttpGet('" +
+        peer_->Url("/empty.txt") +
+        "', t) + Length(t);\n"
+        "end;");
+    useDefault = false;
+  };
+  ASSERT_TRUE(executor.RunProcedure("F"))
+      << (executor.CompilerMessages().empty() ? executor.Engine().LastErrorText() : executor.CompilerMessages()[0]);
+  EXPECT_EQ(executor.Engine().Global("N")->I, 200200);
+  EXPECT_NE(executor.Engine().Global("R")->Text().find("x=script"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vq::script
