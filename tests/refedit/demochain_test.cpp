@@ -37,12 +37,14 @@
 #include "domain/access.h"
 #include "domain/currencies.h"
 #include "domain/discounts.h"
+#include "domain/extbases.h"
 #include "domain/filters.h"
 #include "domain/itemedit.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
+#include "domain/olapitems.h"
 #include "domain/prices.h"
 #include "domain/restaurants.h"
 #include "domain/shifts.h"
@@ -800,6 +802,120 @@ TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
     if (name.find_first_of("&<>\"") != std::string::npos) continue;
     EXPECT_NE(book.find(">" + name + "<"), std::string::npos) << name;
   }
+}
+
+// The dishes' table has a column per price type; each column is filled at
+// once from one table of the prices, with the texts the inspector's price
+// row gives, and a refresh reads the prices again.
+TEST_F(EditorChain, TheDishesTablesPriceColumnsAreFilledInBulk) {
+  Login("Admin", password_);
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_TRUE(w.ApplyViewMode(vmTable));
+  TvqObjectGrid grid;
+  ASSERT_TRUE(w.SetupGrid(grid));
+  ASSERT_GT(grid.RowCount(), 2);
+  std::vector<TvqPropertyColumn*> priceColumns;
+  for (TvqPropertyColumn* column : grid.Columns())
+    if (dynamic_cast<TPriceValueProperty*>(column->Editor) != nullptr) priceColumns.push_back(column);
+  ASSERT_FALSE(priceColumns.empty()) << "a column per price type";
+
+  const std::int64_t readsBefore = grid.EditorReads();
+  std::vector<std::vector<std::string>> texts;
+  for (TvqPropertyColumn* column : priceColumns) {
+    texts.emplace_back();
+    for (int row = 0; row < grid.RowCount(); ++row) texts.back().push_back(grid.CellText(row, column));
+  }
+  EXPECT_EQ(grid.EditorReads() - readsBefore, static_cast<std::int64_t>(priceColumns.size()))
+      << "one fill per price column, not one read per row";
+  // The same texts the editor gives one object at a time.
+  int priced = 0;
+  for (size_t c = 0; c < priceColumns.size(); ++c) {
+    TvqPropertyEditor* editor = priceColumns[c]->Editor;
+    for (int row = 0; row < grid.RowCount(); ++row) {
+      SetPropertyEditorObjects(editor, {grid.RowObject(row)});
+      EXPECT_EQ(texts[c][size_t(row)], editor->Value())
+          << static_cast<TReferentItem*>(grid.RowObject(row))->GetItemName() << " in " << priceColumns[c]->PropertyName;
+      priced += !texts[c][size_t(row)].empty();
+    }
+  }
+  EXPECT_GT(priced, 2) << "the demo's dishes have prices";
+
+  // A price changed under the grid shows after a refresh, not the old table's.
+  auto dishPrices = std::find_if(priceColumns.begin(), priceColumns.end(),
+                                 [](TvqPropertyColumn* c) { return c->PropertyName.find('(') == std::string::npos; });
+  ASSERT_NE(dishPrices, priceColumns.end()) << "the dish price of a type";
+  TvqPropertyColumn* column = *dishPrices;
+  TPriceType* type = static_cast<TPriceValueProperty*>(column->Editor)->PriceType();
+  int row = -1;
+  TCommonPriceValue* price = nullptr;
+  while (price == nullptr && ++row < grid.RowCount())
+    price = FindPriceValue(static_cast<TReferentItem*>(grid.RowObject(row))->GetIdent(), type->GetIdent(), psDish);
+  ASSERT_NE(price, nullptr);
+  auto* dish = static_cast<TReferentItem*>(grid.RowObject(row));
+  const TMoney old = price->FValue;
+  ScopeExit restore([&] { price->FValue = old; });
+  price->FValue = TMoney(old.Value() + 12300);
+  EXPECT_NE(grid.CellText(row, column), TPriceRowValues().ValueText(dish, type, psDish))
+      << "kept until the grid learns of a change";
+  grid.RefreshRows();
+  EXPECT_EQ(grid.CellText(row, column), TPriceRowValues().ValueText(dish, type, psDish));
+}
+
+// Collections up to 203 that this station has are known; others are not.
+TEST_F(EditorChain, KnownCollectionNumbersAreThoseUpTo203ThatExist) {
+  Login("Admin", password_);
+  ASSERT_NE(GetCollectionByRefNo(kGlobalShiftsRefNo, true, true), nullptr) << "a collection above 203";
+  GetCollectionByRefNo(kEmployeeRolesRefNo, true, true);
+  const struct {
+    int32_t Number;
+    bool Known;
+  } cases[] = {
+      {kOlapCubesRefNo, true}, {kEmployeeRolesRefNo, true}, {kGlobalShiftsRefNo, false}, {0, false}, {-1, false},
+      {199999, false}};
+  for (const auto& c : cases) EXPECT_EQ(IsKnownCollectionNumber(c.Number), c.Known) << c.Number;
+}
+
+// A cube's data is verified by the reference server: refused with 7112
+// until the report server has built it, then confirmed; a cube outside any
+// collection is not asked about.
+TEST_F(EditorChain, TheServerVerifiesACubesDataOnAReportServer) {
+  Login("Admin", password_);
+  TReferentCollection* cubes = GetCollectionByRefNo(kOlapCubesRefNo, true, true);
+  TReferentCollection* servers = GetCollectionByRefNo(kReportServersRefNo, true, true);
+  TReferentCollection* statuses = GetCollectionByRefNo(kOlapCubeStatusesRefNo, true, true);
+  Tvq7OlapCube* cube = nullptr;
+  for (int32_t i = 0; i < cubes->GetCount() && cube == nullptr; ++i)
+    cube = ObjectAs<Tvq7OlapCube>(static_cast<TObject*>(cubes->Item(i)));
+  ASSERT_NE(cube, nullptr) << "the demo has a cube";
+  TVQReportServer* server = nullptr;
+  for (int32_t i = 0; i < servers->GetCount() && server == nullptr; ++i)
+    server = ObjectAs<TVQReportServer>(static_cast<TObject*>(servers->Item(i)));
+  ASSERT_NE(server, nullptr) << "the demo has a report server";
+  const std::string network = std::string(server->FNetworkName);
+
+  auto innerCode = [&](const std::string& name) {
+    try {
+      cube->VerifyDataOkay(name);
+    } catch (const ERPCRunCdeclException& e) {
+      return e.InnerCode;
+    }
+    return 0;
+  };
+  EXPECT_EQ(innerCode(network), 7112) << "nothing built yet";
+  EXPECT_EQ(innerCode("NOSUCHSERVER"), 7112);
+
+  TChildProcess& b = Peer();
+  const std::string statusesName = statuses->GetNameText();
+  ASSERT_EQ(b.Ask("load " + statusesName).rfind("OK", 0), 0u);
+  const std::string made =
+      b.Ask("newitem " + statusesName + " RepsServerID " + std::to_string(server->GetIdent()) + " refNo " +
+            std::to_string(kOlapCubesRefNo) + " objID " + std::to_string(cube->GetIdent()) + " DataVer 5");
+  ASSERT_EQ(made.rfind("OK ", 0), 0u) << made;
+  EXPECT_TRUE(cube->VerifyDataOkay(network));
+  EXPECT_EQ(innerCode("NOSUCHSERVER"), 7112) << "built on another server only";
+
+  Tvq7OlapCube copy;
+  EXPECT_FALSE(copy.VerifyDataOkay(network)) << "not synchronised with a server";
 }
 
 // A modifier group's referring items are the schemes that offer it; the
