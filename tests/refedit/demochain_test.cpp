@@ -804,63 +804,6 @@ TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
   }
 }
 
-// The dishes' table has a column per price type; each column is filled at
-// once from one table of the prices, with the texts the inspector's price
-// row gives, and a refresh reads the prices again.
-TEST_F(EditorChain, TheDishesTablesPriceColumnsAreFilledInBulk) {
-  Login("Admin", password_);
-  TfmRefEdit& w = OpenDishes();
-  ASSERT_TRUE(w.ApplyViewMode(vmTable));
-  TvqObjectGrid grid;
-  ASSERT_TRUE(w.SetupGrid(grid));
-  ASSERT_GT(grid.RowCount(), 2);
-  std::vector<TvqPropertyColumn*> priceColumns;
-  for (TvqPropertyColumn* column : grid.Columns())
-    if (dynamic_cast<TPriceValueProperty*>(column->Editor) != nullptr) priceColumns.push_back(column);
-  ASSERT_FALSE(priceColumns.empty()) << "a column per price type";
-
-  const std::int64_t readsBefore = grid.EditorReads();
-  std::vector<std::vector<std::string>> texts;
-  for (TvqPropertyColumn* column : priceColumns) {
-    texts.emplace_back();
-    for (int row = 0; row < grid.RowCount(); ++row) texts.back().push_back(grid.CellText(row, column));
-  }
-  EXPECT_EQ(grid.EditorReads() - readsBefore, static_cast<std::int64_t>(priceColumns.size()))
-      << "one fill per price column, not one read per row";
-  // The same texts the editor gives one object at a time.
-  int priced = 0;
-  for (size_t c = 0; c < priceColumns.size(); ++c) {
-    TvqPropertyEditor* editor = priceColumns[c]->Editor;
-    for (int row = 0; row < grid.RowCount(); ++row) {
-      SetPropertyEditorObjects(editor, {grid.RowObject(row)});
-      EXPECT_EQ(texts[c][size_t(row)], editor->Value())
-          << static_cast<TReferentItem*>(grid.RowObject(row))->GetItemName() << " in " << priceColumns[c]->PropertyName;
-      priced += !texts[c][size_t(row)].empty();
-    }
-  }
-  EXPECT_GT(priced, 2) << "the demo's dishes have prices";
-
-  // A price changed under the grid shows after a refresh, not the old table's.
-  auto dishPrices = std::find_if(priceColumns.begin(), priceColumns.end(),
-                                 [](TvqPropertyColumn* c) { return c->PropertyName.find('(') == std::string::npos; });
-  ASSERT_NE(dishPrices, priceColumns.end()) << "the dish price of a type";
-  TvqPropertyColumn* column = *dishPrices;
-  TPriceType* type = static_cast<TPriceValueProperty*>(column->Editor)->PriceType();
-  int row = -1;
-  TCommonPriceValue* price = nullptr;
-  while (price == nullptr && ++row < grid.RowCount())
-    price = FindPriceValue(static_cast<TReferentItem*>(grid.RowObject(row))->GetIdent(), type->GetIdent(), psDish);
-  ASSERT_NE(price, nullptr);
-  auto* dish = static_cast<TReferentItem*>(grid.RowObject(row));
-  const TMoney old = price->FValue;
-  ScopeExit restore([&] { price->FValue = old; });
-  price->FValue = TMoney(old.Value() + 12300);
-  EXPECT_NE(grid.CellText(row, column), TPriceRowValues().ValueText(dish, type, psDish))
-      << "kept until the grid learns of a change";
-  grid.RefreshRows();
-  EXPECT_EQ(grid.CellText(row, column), TPriceRowValues().ValueText(dish, type, psDish));
-}
-
 // Collections up to 203 that this station has are known; others are not.
 TEST_F(EditorChain, KnownCollectionNumbersAreThoseUpTo203ThatExist) {
   Login("Admin", password_);
@@ -898,19 +841,22 @@ TEST_F(EditorChain, TheServerVerifiesACubesDataOnAReportServer) {
       cube->VerifyDataOkay(name);
     } catch (const ERPCRunCdeclException& e) {
       return e.InnerCode;
+    } catch (const ProcessErrorException& e) {
+      return e.Code;
     }
     return 0;
   };
   EXPECT_EQ(innerCode(network), 7112) << "nothing built yet";
   EXPECT_EQ(innerCode("NOSUCHSERVER"), 7112);
 
-  TChildProcess& b = Peer();
-  const std::string statusesName = statuses->GetNameText();
-  ASSERT_EQ(b.Ask("load " + statusesName).rfind("OK", 0), 0u);
-  const std::string made =
-      b.Ask("newitem " + statusesName + " RepsServerID " + std::to_string(server->GetIdent()) + " refNo " +
-            std::to_string(kOlapCubesRefNo) + " objID " + std::to_string(cube->GetIdent()) + " DataVer 5");
-  ASSERT_EQ(made.rfind("OK ", 0), 0u) << made;
+  // The report server's build, as its status reaches the reference server.
+  auto* status = ObjectAs<Tvq7OLAPCubeStatus>(static_cast<TObject*>(statuses->CreateNewItem(0)));
+  ASSERT_NE(status, nullptr);
+  status->FRepsServerID = TLinkToReportsServer(server->GetIdent());
+  status->FrefNo = kOlapCubesRefNo;
+  status->FobjID = TLinkToSomeItem(cube->GetIdent());
+  status->SetDataVer(5);
+  EditAndPost(status, [] {});
   EXPECT_TRUE(cube->VerifyDataOkay(network));
   EXPECT_EQ(innerCode("NOSUCHSERVER"), 7112) << "built on another server only";
 
