@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -255,6 +257,52 @@ TEST_F(PriceFormulaTest, TheFormShowsTabsAndStoresOnOk) {
   EXPECT_TRUE(broken.isVisible()) << "stays open";
   ASSERT_FALSE(context.Dialogs.Messages().empty());
   EXPECT_EQ(context.Dialogs.Messages().back().Text, "Correct errors before saving the Price Formula.");
+}
+
+// A shrinking form takes room from the error list and the right panel, then
+// from the editor, never below the minimums; a dragged splitter stops there too.
+TEST_F(PriceFormulaTest, SplittersKeepTheirMinimumsAndTheEditorGivesWayLast) {
+  TfmPriceFormula form(2, 20, frPrice);
+  form.SetFormula("");
+  form.resize(900, 600);
+  form.show();
+  QApplication::processEvents();
+  auto* main = form.findChild<QSplitter*>("splMain");
+  auto* right = form.findChild<QSplitter*>("splRight");
+  ASSERT_TRUE(main && right);
+  const QList<int> tall = main->sizes(), wide = right->sizes();
+
+  form.resize(900, 560);
+  QApplication::processEvents();
+  EXPECT_EQ(main->sizes()[0], tall[0]) << "the editor keeps its height";
+  EXPECT_LT(main->sizes()[1], tall[1]);
+  form.resize(860, 560);
+  QApplication::processEvents();
+  EXPECT_EQ(right->sizes()[0], wide[0]) << "the editor keeps its width";
+  EXPECT_LT(right->sizes()[1], wide[1]);
+
+  form.resize(form.minimumSizeHint());
+  QApplication::processEvents();
+  EXPECT_GE(main->sizes()[1], form.Errors()->minimumHeight());
+  EXPECT_GE(main->sizes()[0], form.Editor()->minimumHeight());
+  EXPECT_GE(right->sizes()[1], form.Tabs()->parentWidget()->minimumWidth());
+
+  form.resize(900, 600);
+  QApplication::processEvents();
+  // A drag of the handle to the top and to the bottom.
+  QSplitterHandle* handle = main->handle(1);
+  for (int to : {-10000, 10000}) {
+    const QPointF at(5, 1), target(5, to);
+    QMouseEvent press(QEvent::MouseButtonPress, at, handle->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, target, handle->mapToGlobal(target), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, target, handle->mapToGlobal(target), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    for (QMouseEvent* e : {&press, &move, &release}) QApplication::sendEvent(handle, e);
+    EXPECT_GE(main->sizes()[0], form.Editor()->minimumHeight()) << to;
+    EXPECT_GE(main->sizes()[1], form.Errors()->minimumHeight()) << to;
+  }
 }
 
 TEST_F(PriceFormulaTest, TheInspectorsFormulaRowOpensTheEditor) {

@@ -1,5 +1,7 @@
 #include "script/qt/priceformulaeditor.h"
 
+#include <algorithm>
+
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -10,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -43,7 +46,48 @@ QTreeWidget* NewList(QWidget* parent, const char* name, QStringList headers) {
   return list;
 }
 
+// Minimum sizes of the panes in pixels.
+constexpr int kEditorMinHeight = 80;
+constexpr int kErrorsMinHeight = 40;
+constexpr int kMainMinWidth = 240;
+constexpr int kRightMinWidth = 160;
+
+int MinimumAlong(const QWidget* w, Qt::Orientation o) {
+  return o == Qt::Horizontal ? w->minimumWidth() : w->minimumHeight();
+}
+
 }  // namespace
+
+// A two-pane splitter whose panes never go below their minimum sizes and
+// that, when it shrinks, takes the space from its giving pane first.
+class TShrinkSplitter : public QSplitter {
+ public:
+  TShrinkSplitter(Qt::Orientation orientation, int giver, QWidget* parent)
+      : QSplitter(orientation, parent), giver_(giver) {
+    setChildrenCollapsible(false);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    const QList<int> before = sizes();
+    QSplitter::resizeEvent(e);
+    const bool across = orientation() == Qt::Horizontal;
+    const int oldLength = across ? e->oldSize().width() : e->oldSize().height();
+    const int newLength = across ? e->size().width() : e->size().height();
+    if (count() != 2 || before.size() != 2 || oldLength <= 0 || newLength >= oldLength) return;
+    const int keeper = 1 - giver_;
+    QList<int> fitted = before;
+    int shortage = oldLength - newLength;
+    const int given = std::min(shortage, std::max(0, fitted[giver_] - MinimumAlong(widget(giver_), orientation())));
+    fitted[giver_] -= given;
+    shortage -= given;
+    fitted[keeper] = std::max(fitted[keeper] - shortage, MinimumAlong(widget(keeper), orientation()));
+    setSizes(fitted);
+  }
+
+ private:
+  int giver_;
+};
 
 TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, QWidget* parent)
     : QDialog(parent), model_(std::make_unique<TPriceFormulaModel>(priceType, formula, kind)) {
@@ -80,10 +124,12 @@ TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, Q
     connect(a, &QAction::triggered, this, [this, text] { InsertAtCaret(text); });
   }
 
-  auto* right = new QSplitter(Qt::Horizontal, this);
+  // The right panel and the error list give way first; the editor keeps its room.
+  auto* right = new TShrinkSplitter(Qt::Horizontal, 1, this);
   right->setObjectName(QStringLiteral("splRight"));
-  auto* main = new QSplitter(Qt::Vertical, right);
+  auto* main = new TShrinkSplitter(Qt::Vertical, 1, right);
   main->setObjectName(QStringLiteral("splMain"));
+  main->setMinimumWidth(kMainMinWidth);
   editor_ = new QsciScintilla(main);
   editor_->setObjectName(QStringLiteral("edFormula"));
   SetUpCodeEditor(editor_);
@@ -93,11 +139,14 @@ TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, Q
   editor_->setIndicatorForegroundColor(QColor(0x00, 0x00, 0xFF), kKeyWordIndicator);
   errors_ = new QListWidget(main);
   errors_->setObjectName(QStringLiteral("lbErrors"));
+  editor_->setMinimumHeight(kEditorMinHeight);
+  errors_->setMinimumHeight(kErrorsMinHeight);
   main->setStretchFactor(0, 4);
   main->setStretchFactor(1, 1);
 
   auto* panel = new QWidget(right);
   panel->setObjectName(QStringLiteral("pnlRight"));
+  panel->setMinimumWidth(kRightMinWidth);
   tabs_ = new QTabWidget(panel);
   tabs_->setObjectName(QStringLiteral("pcVars"));
   prices_ = NewList(tabs_, "lvPrices", {Tr("Caption"), Tr("Name"), Tr("Key")});
