@@ -1,9 +1,12 @@
 // The price rows of 1,000 selected dishes over 10 price types, with 10,000
 // prices and 10,000 local prices (half the rows come from each), beside the
-// baseline of finding the same prices directly by the prices' key.
+// baseline of finding the same prices directly by the prices' key; and the
+// table's price columns of those dishes filled from one price table, beside
+// the baseline of the one pass that indexes the prices by dish.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../registry.h"
@@ -13,7 +16,9 @@
 #include "domain/prices.h"
 #include "domain/pricevalues.h"
 #include "domain/startup.h"
+#include "inspector/pricecolumns.h"
 #include "inspector/pricerows.h"
+#include "refs/refcollection.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -108,6 +113,39 @@ void BM_PriceRowsBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSelected * kTypes);
 }
 BENCHMARK(BM_PriceRowsBaseline)->Apply(bench::Repeated);
+
+// Every price column of the selected dishes, as the table view fills them:
+// one price table, then a text per cell.
+void BM_PriceColumnFill(benchmark::State& state) {
+  TPriceSetup& s = PriceSetup();
+  for (auto _ : state) {
+    TPriceTable table;
+    size_t length = 0;
+    for (TPriceType* type : s.types)
+      for (TReferentItem* dish : s.selected) length += table.ValueText(dish, type, psDish).size();
+    benchmark::DoNotOptimize(length);
+  }
+  state.SetItemsProcessed(state.iterations() * kSelected * kTypes);
+}
+BENCHMARK(BM_PriceColumnFill)->Apply(bench::Repeated);
+
+// One pass over both price collections into a map by dish, nothing read back.
+void BM_PriceColumnFillBaseline(benchmark::State& state) {
+  PriceSetup();
+  for (auto _ : state) {
+    std::unordered_map<int32_t, std::vector<TCommonPriceValue*>> byDish;
+    for (int32_t refNo : {kPricesRefNo, kLocalPricesRefNo}) {
+      TReferentCollection* prices = CollectionByRefNo(refNo);
+      for (int32_t i = 0; i < prices->GetCount(); ++i) {
+        auto* p = static_cast<TCommonPriceValue*>(prices->Item(i));
+        byDish[p->FObjectID.Value()].push_back(p);
+      }
+    }
+    benchmark::DoNotOptimize(byDish.size());
+  }
+  state.SetItemsProcessed(state.iterations() * kSelected * kTypes);
+}
+BENCHMARK(BM_PriceColumnFillBaseline)->Apply(bench::Repeated);
 
 }  // namespace
 }  // namespace vq

@@ -16,6 +16,7 @@
 #include "refs/childreferent.h"
 #include "refs/custprops.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
 #include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
@@ -100,6 +101,15 @@ Tvq7OlapCube::Tvq7OlapCube(int32_t ident)
   FFields->OwnerCube = this;
 }
 Tvq7OlapCube::~Tvq7OlapCube() = default;
+
+tErrorDescr eCubeDataNotReady{
+    .Code = 7112, .Raise = 1, .NoLastError = 1, .Format = "Cube \"%s\" has no built data on report server \"%s\""};
+
+bool IsKnownCollectionNumber(int32_t number) { return number <= 203 && CollectionByRefNo(number) != nullptr; }
+
+bool Tvq7OlapCube::VerifyDataOkay(const std::string& text) {
+  return CallItemFunction(this, text, kVerifyDataOkay, EffectiveShortTimeout());
+}
 
 Tvq7OlapCubeScheme* Tvq7OlapCube::GetParentGroup() { return ObjectAs<Tvq7OlapCubeScheme>(GetMainParent()); }
 

@@ -116,6 +116,11 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   void RefreshDerived() override;
   // Refuses cubes outside the scheme 16 (4119); else the blob "SQLQuery".
   void SaveSQLQuery(const std::string& text);
+  // Asks the reference server to run the item function "VerifyDataOkay" on
+  // the cube with text (a report server's network name) within the short
+  // time-out; false for a collection not synchronised with a server. The
+  // server's refusal raises (7112: the cube has no data there).
+  bool VerifyDataOkay(const std::string& text);
   std::string GetSQLScript() { return GetBlobString("SQLScript"); }
   void SetSQLScript(const std::string& text) { SetBlobString("SQLScript", text); }
 
@@ -141,6 +146,13 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
  private:
   std::unique_ptr<Tvq7OlapCubeFields> FFields;
 };
+
+// True when number is at most 203 and a collection of that fixed number
+// exists (looked up without waiting for it to load).
+bool IsKnownCollectionNumber(int32_t number);
+inline constexpr const char* kVerifyDataOkay = "VerifyDataOkay";
+// The server's answer when a cube has no built data on a report server.
+extern tErrorDescr eCubeDataNotReady;  // 7112
 
 class Tvq7OlapCubes : public TClassifier {
   VQ_OBJECT(Tvq7OlapCubes, TClassifier)

@@ -338,6 +338,11 @@ class TPrices : public TReferentCollection {
   // An item out of the indexes with that key, still in the collection; null when none.
   TCommonPriceValue* FindOutOfIndex(const std::string& key);
   int32_t OutOfIndexCount() const { return static_cast<int32_t>(outOfIndex_.size()); }
+  // Whether this very item is out of the indexes (taken out for a change).
+  bool IsOutOfIndex(const TReferentItem* item) const {
+    auto it = item ? outOfIndex_.find(item->GetIdent()) : outOfIndex_.end();
+    return it != outOfIndex_.end() && it->second == item;
+  }
   // A local update of a price inside an open reference transaction, other
   // than the price processor's own write and with type and object set,
   // recalculates the prices of its object (RecalcObjectPricesHook).

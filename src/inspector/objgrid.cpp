@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/localize.h"
+#include "inspector/columnfill.h"
 #include "inspector/filterlike.h"
 #include "inspector/inspectorstartup.h"
 #include "inspector/linkprop.h"
@@ -151,7 +152,8 @@ class TvqObjectGrid::TFreeWatch : public TComponent {
   TvqObjectGrid& grid_;
 };
 
-TvqObjectGrid::TvqObjectGrid() : freeWatch_(std::make_unique<TFreeWatch>(*this)) {
+TvqObjectGrid::TvqObjectGrid()
+    : fillCache_(std::make_unique<TvqColumnFillCache>()), freeWatch_(std::make_unique<TFreeWatch>(*this)) {
   aliases_.OnChange = [this] { PostLayoutChange(true); };
 }
 
@@ -281,6 +283,7 @@ void TvqObjectGrid::BuildColumns() {
   }
   AddSpecialBands();
   cells_.assign(columns_.size(), {});
+  fillCache_->Clear();
 }
 
 TvqGridBand* TvqObjectGrid::CategoryBand(const TvqBandItem* item) {
@@ -548,6 +551,40 @@ int TvqObjectGrid::RowOfObject(const TObject* object) const {
 
 void TvqObjectGrid::InvalidateCells() {
   for (auto& column : cells_) column.clear();
+  fillCache_->Clear();
+}
+
+bool TvqObjectGrid::FillColumn(const TvqPropertyColumn* column, std::vector<TCell>& slot) {
+  auto* filler = column->ParentColumn == nullptr ? dynamic_cast<IvqColumnFiller*>(column->Editor) : nullptr;
+  if (filler == nullptr) return false;
+  std::vector<TObject*> shown;
+  std::vector<size_t> places;
+  for (int i = 0; i < objects_.GetCount(); ++i) {
+    TObject* object = objects_.GetItem(i);
+    bool allow = true;
+    if (OnShowProperty) OnShowProperty(column->PropertyName, object, allow);
+    // A refused cell stays blank, as a single read leaves it.
+    if (!allow) {
+      slot[size_t(i)].Loaded = true;
+      continue;
+    }
+    shown.push_back(object);
+    places.push_back(size_t(i));
+  }
+  std::vector<std::string> texts(shown.size());
+  try {
+    filler->FillColumnTexts(shown, *fillCache_, texts);
+  } catch (const Exception&) {
+    for (TCell& cell : slot) cell.Loaded = false;
+    return false;
+  }
+  ++editorReads_;
+  for (size_t k = 0; k < places.size(); ++k) {
+    TCell& cell = slot[places[k]];
+    cell.Loaded = true;
+    cell.Text = std::move(texts[k]);
+  }
+  return true;
 }
 
 void TvqObjectGrid::RefreshRows() {
@@ -564,7 +601,10 @@ TObject* TvqObjectGrid::BindTo(TvqPropertyColumn* column, TObject* object) {
 
 TvqObjectGrid::TCell& TvqObjectGrid::Cell(int objectIndex, const TvqPropertyColumn* column) {
   auto& slot = cells_.at(size_t(column->slot_));
-  if (slot.size() != size_t(objects_.GetCount())) slot.assign(size_t(objects_.GetCount()), TCell{});
+  if (slot.size() != size_t(objects_.GetCount())) {
+    slot.assign(size_t(objects_.GetCount()), TCell{});
+    FillColumn(column, slot);
+  }
   TCell& cell = slot[size_t(objectIndex)];
   if (cell.Loaded) return cell;
   cell.Loaded = true;

@@ -25,6 +25,7 @@ class QWidget;
 namespace vq {
 
 class TCustomIniFile;
+class TvqColumnFillCache;
 class TvqPropertiesStore;
 class TvqObjectGrid;
 
@@ -267,7 +268,8 @@ class TvqObjectGrid {
   std::string DisplayText(int row, const TvqPropertyColumn* column);
   // The value converted by the column's settings class (the text when it has no converter).
   const Variant& NativeValue(int row, const TvqPropertyColumn* column);
-  // How many times a cell text was asked of an editor (the cache's misses).
+  // How many times a cell text was asked of an editor (the cache's misses);
+  // a column filled in bulk counts once.
   std::int64_t EditorReads() const { return editorReads_; }
   // Forgets every kept cell (the objects' values changed outside the grid).
   void RefreshRows();
@@ -406,6 +408,9 @@ class TvqObjectGrid {
   bool RowPassesFilter(int objectIndex);
   struct TCell;
   TCell& Cell(int objectIndex, const TvqPropertyColumn* column);
+  // Loads every cell of a column whose editor fills in bulk; false when it
+  // does not (or failed), leaving the cells to be read one by one.
+  bool FillColumn(const TvqPropertyColumn* column, std::vector<TCell>& slot);
   // The cell with its native value converted (once) by convert.
   TCell& NativeCell(int objectIndex, const TvqPropertyColumn* column, TvqNativeConverter convert);
   TObject* BindTo(TvqPropertyColumn* column, TObject* object);
@@ -432,6 +437,7 @@ class TvqObjectGrid {
   std::vector<int> rows_;
   std::vector<std::vector<TCell>> cells_;  // [column slot][object index]
   std::int64_t editorReads_ = 0;
+  std::unique_ptr<TvqColumnFillCache> fillCache_;
   TvqFilterCriteria filter_;
   int nativeValues_ = 0;
   int focusedRow_ = -1;

@@ -7,6 +7,7 @@
 #include "core/localize.h"
 #include "domain/itemedit.h"
 #include "domain/pricevalues.h"
+#include "inspector/pricecolumns.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
 #include "kernel/programcontext.h"
@@ -73,6 +74,11 @@ std::string PriceModifierSuffix(TPriceModifiers modifiers) {
   for (int bit = 0; bit < 3; ++bit)
     if (modifiers.Contains(TPriceModifier(bit))) suffix += " " + TranslateByDataLanguageDictionary(names[bit], false);
   return suffix;
+}
+
+std::string PriceRowText(int64_t value, TPriceModifiers modifiers) {
+  if (value == kNoPrice) return {};
+  return FixedToStr(value, 2, true, rr1Cent) + PriceModifierSuffix(modifiers);
 }
 
 // --- local prices
@@ -150,8 +156,7 @@ std::string TPriceRowValues::ValueText(TReferentItem* item, TPriceType* type, TP
   TPriceModifiers modifiers;
   int64_t value = GetPriceValue(item, type, modifiers, species);
   if (value == kNoPrice && type && type->FAllowOverridings) value = GetLocalPriceValue(item, type->GetIdent(), species);
-  if (value == kNoPrice) return {};
-  return FixedToStr(value, 2, true, rr1Cent) + PriceModifierSuffix(modifiers);
+  return PriceRowText(value, modifiers);
 }
 
 bool TPriceRowValues::IsPriceReadOnly(const std::vector<TReferentItem*>& items, TPriceType* type,
@@ -278,6 +283,10 @@ TPriceType* TPriceValueProperty::PriceType() const {
 }
 
 TPriceSpecies TPriceValueProperty::Species() const {
+  return EffectivePriceSpecies(ObjectAs<TReferentItem>(GetComponent(0)), NamedSpecies());
+}
+
+TPriceSpecies TPriceValueProperty::NamedSpecies() const {
   const TPropInfo* prop = GetPropInfo();
   const std::string name = prop ? prop->Name : std::string();
   auto endsWith = [&](std::string_view tail) {
@@ -287,7 +296,18 @@ TPriceSpecies TPriceValueProperty::Species() const {
   if (endsWith("(Consummation)")) own = psConsumation;
   if (endsWith("(Bonus)")) own = psBonus;
   if (endsWith("(LoLimit)")) own = psLoLimit;
-  return EffectivePriceSpecies(ObjectAs<TReferentItem>(GetComponent(0)), own);
+  return own;
+}
+
+void TPriceValueProperty::FillColumnTexts(const std::vector<TObject*>& objects, TvqColumnFillCache& cache,
+                                          std::vector<std::string>& texts) {
+  const TPriceTable& table = cache.Get<TPriceTable>("prices", [] { return new TPriceTable; });
+  TPriceType* type = PriceType();
+  const TPriceSpecies named = NamedSpecies();
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    auto* item = ObjectAs<TReferentItem>(objects[i]);
+    texts[i] = item ? table.ValueText(item, type, EffectivePriceSpecies(item, named)) : std::string();
+  }
 }
 
 std::vector<TReferentItem*> TPriceValueProperty::Items() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "domain/prices.h"
+#include "inspector/columnfill.h"
 #include "inspector/pricerowhooks.h"
 #include "inspector/scalareditors.h"
 
@@ -38,6 +39,9 @@ const std::vector<TPriceSpeciesRow>& PriceSpeciesRows();
 TPriceSpecies EffectivePriceSpecies(const TReferentItem* item, TPriceSpecies species);
 // " %", " CLR", " DM" for the set modifier bits, in the data language.
 std::string PriceModifierSuffix(TPriceModifiers modifiers);
+// A price row's text: amount with grouping and two decimals and the
+// modifier suffix; empty for no price.
+std::string PriceRowText(int64_t value, TPriceModifiers modifiers);
 
 // --- restaurant-local prices (collection 82)
 TCommonPriceValue* FindLocalPriceFor(const TReferentItem* item, int32_t priceType, TPriceSpecies species);
@@ -82,7 +86,9 @@ class TPriceRowValues {
 // The editor of a price row: the property's index is the price type's
 // ident; a name ending in "(Consummation)", "(Bonus)" or "(LoLimit)" gives
 // the row its species, other rows take the inspected item's own.
-class TPriceValueProperty : public TFloatInInt64Property {
+// In a table its column is filled from one price table (pricecolumns.h)
+// shared by every price column of the refresh.
+class TPriceValueProperty : public TFloatInInt64Property, public IvqColumnFiller {
   VQ_PROPERTY_EDITOR(TPriceValueProperty, TFloatInInt64Property);
   ~TPriceValueProperty() override;
   void GetValueText(std::string& text) override;
@@ -94,6 +100,8 @@ class TPriceValueProperty : public TFloatInInt64Property {
   // The inspected items' own price records of the row: a recorded change
   // locks them with the items, since the window's commit writes them.
   void AddAffectedObjects(std::vector<TObject*>& objects) override;
+  void FillColumnTexts(const std::vector<TObject*>& objects, TvqColumnFillCache& cache,
+                       std::vector<std::string>& texts) override;
 
   TPriceType* PriceType() const;
   TPriceSpecies Species() const;
@@ -101,6 +109,8 @@ class TPriceValueProperty : public TFloatInInt64Property {
 
  private:
   TPriceRowValues& Values();
+  // The species the row's name gives; psNone for the item's own.
+  TPriceSpecies NamedSpecies() const;
   std::unique_ptr<TPriceRowValues> values_;
 };
 

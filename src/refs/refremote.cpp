@@ -347,6 +347,16 @@ bool SetServerCustProp(TReferentItem* item, const std::string& name, const std::
                            values, KernelTimeOut(timeOut));
 }
 
+bool CallItemFunction(TReferentItem* item, const std::string& data, const std::string& function, uint32_t timeOut) {
+  TReferentCollection* collection = item ? item->GetCollection() : nullptr;
+  if (collection == nullptr || !collection->IsServerSynchronised()) return false;
+  TResults r;
+  RPCExecChecked(item->GetSynchronizer()->GetServerName(), kRefItemFunction,
+                 {TVarRec(collection->GetRefID()), TVarRec(item->GetIdent()), TVarRec(function), TVarRec(data)}, r.List,
+                 KernelTimeOut(timeOut));
+  return !r.List.empty() && VarRecBoolValue(r.List[0]);
+}
+
 void SendFileToServer(const std::string& server, const std::string& file, const std::string& destination) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw EFOpenError("Cannot open file \"" + file + "\"");

@@ -170,6 +170,12 @@ bool RPCRefSetCustProp(const std::string& server, int32_t refNo, int32_t ident, 
 // value); false without effect for a collection not synchronised with a
 // server. A failed call raises.
 bool SetServerCustProp(TReferentItem* item, const std::string& name, const std::string& value, uint32_t timeOut);
+// A named item function run by the item's collection's reference server on
+// the item with a data text ("RPCRefItemFunction": collection number, ident,
+// function, text; the answer's first element as bool); false without a call
+// for a collection not synchronised with a server. A failed call raises.
+bool CallItemFunction(TReferentItem* item, const std::string& data, const std::string& function, uint32_t timeOut);
+inline constexpr const char* kRefItemFunction = "RPCRefItemFunction";
 // Uploads file as destination to RefServerName with RefFileOperation
 // (1 open, 2 per part, 3 close, also after a failure).
 void SendFileToServer(const std::string& server, const std::string& file, const std::string& destination);

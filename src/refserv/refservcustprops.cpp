@@ -7,18 +7,22 @@
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/employees.h"
+#include "domain/extbases.h"
 #include "domain/itemsof.h"
+#include "domain/olapitems.h"
 #include "domain/prices.h"
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
 #include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
 #include "refserv/refservaccounts.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -82,7 +86,34 @@ void CopyPriceValuesFromInto(std::int32_t from, std::int32_t into) {
   }
 }
 
+bool VerifyCubeDataOkay(std::int32_t cube, const std::string& serverName) {
+  auto* item = RefItemOf<Tvq7OlapCube>(kOlapCubesRefNo, cube);
+  if (item == nullptr) ProcessErrorDescr(eNoEmployee, {TVarRec(std::string(kVerifyDataOkay)), TVarRec("cube"), cube});
+  TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo);
+  TReferentCollection* statuses = CollectionByRefNo(kOlapCubeStatusesRefNo);
+  std::int32_t server = 0;
+  for (std::int32_t i = 0; servers != nullptr && i < servers->GetCount() && server == 0; ++i)
+    if (auto* s = ObjectAs<TVQReportServer>(static_cast<TObject*>(servers->Item(i))))
+      if (SameText(std::string(s->FNetworkName), serverName)) server = s->GetIdent();
+  // A server this one does not know has built nothing either.
+  for (std::int32_t i = 0; server != 0 && statuses != nullptr && i < statuses->GetCount(); ++i) {
+    auto* status = ObjectAs<Tvq7OLAPCubeStatus>(static_cast<TObject*>(statuses->Item(i)));
+    if (status != nullptr && status->FRepsServerID.Value() == server && status->FrefNo == kOlapCubesRefNo &&
+        status->FobjID.Value() == cube && status->FDataVer != 0 && !status->FWasError)
+      return true;
+  }
+  ProcessErrorDescr(eCubeDataNotReady, {TVarRec(item->GetItemName()), TVarRec(serverName)});
+  return false;
+}
+
 void RegisterCustPropFunctions() {
+  RegisterOwnServerFunction(kRefItemFunction, [](const TArrayOfConst& args, TArrayOfConst& results) {
+    CheckSessionPrivilege(0);
+    const std::string function = GetConstArgStr(args, 2, "");
+    if (function != kVerifyDataOkay || GetConstArgInt(args, 0, 0) != kOlapCubesRefNo)
+      ProcessErrorDescr(eNotAvailable, {TVarRec(function), TVarRec(std::string("item functions"))});
+    results.emplace_back(VerifyCubeDataOkay(GetConstArgInt(args, 1, 0), GetConstArgStr(args, 3, "")));
+  });
   RegisterOwnServerFunction("RPCRefSetCustProp", [](const TArrayOfConst& args, TArrayOfConst& results) {
     CheckSessionPrivilege(0);
     const std::string operation = GetConstArgStr(args, 2, "");

@@ -1,9 +1,12 @@
 // The named server operations the manager runs on one item through
-// "RPCRefSetCustProp" (collection, ident, operation, value). The price copy
-// is served here; the others refuse with 5112 naming the operation.
+// "RPCRefSetCustProp" (collection, ident, operation, value) and the item
+// functions of "RPCRefItemFunction" (collection, ident, function, text). The
+// price copy and the cubes' "VerifyDataOkay" are served here; the others
+// refuse with 5112 naming the operation.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vq {
 
@@ -14,6 +17,11 @@ class TVarRec;
 // Prices of `into` without a counterpart stay. The session user needs the
 // right to change prices; both types must exist and differ.
 void CopyPriceValuesFromInto(std::int32_t from, std::int32_t into);
+
+// True when the cube has built data, without error, on the report server of
+// that network name (a status of collection 153); 7112 otherwise, 5113 for
+// a cube that does not exist.
+bool VerifyCubeDataOkay(std::int32_t cube, const std::string& serverName);
 
 void RegisterCustPropFunctions();
 

@@ -37,12 +37,14 @@
 #include "domain/access.h"
 #include "domain/currencies.h"
 #include "domain/discounts.h"
+#include "domain/extbases.h"
 #include "domain/filters.h"
 #include "domain/itemedit.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
+#include "domain/olapitems.h"
 #include "domain/prices.h"
 #include "domain/restaurants.h"
 #include "domain/shifts.h"
@@ -800,6 +802,66 @@ TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
     if (name.find_first_of("&<>\"") != std::string::npos) continue;
     EXPECT_NE(book.find(">" + name + "<"), std::string::npos) << name;
   }
+}
+
+// Collections up to 203 that this station has are known; others are not.
+TEST_F(EditorChain, KnownCollectionNumbersAreThoseUpTo203ThatExist) {
+  Login("Admin", password_);
+  ASSERT_NE(GetCollectionByRefNo(kGlobalShiftsRefNo, true, true), nullptr) << "a collection above 203";
+  GetCollectionByRefNo(kEmployeeRolesRefNo, true, true);
+  const struct {
+    int32_t Number;
+    bool Known;
+  } cases[] = {
+      {kOlapCubesRefNo, true}, {kEmployeeRolesRefNo, true}, {kGlobalShiftsRefNo, false}, {0, false}, {-1, false},
+      {199999, false}};
+  for (const auto& c : cases) EXPECT_EQ(IsKnownCollectionNumber(c.Number), c.Known) << c.Number;
+}
+
+// A cube's data is verified by the reference server: refused with 7112
+// until the report server has built it, then confirmed; a cube outside any
+// collection is not asked about.
+TEST_F(EditorChain, TheServerVerifiesACubesDataOnAReportServer) {
+  Login("Admin", password_);
+  TReferentCollection* cubes = GetCollectionByRefNo(kOlapCubesRefNo, true, true);
+  TReferentCollection* servers = GetCollectionByRefNo(kReportServersRefNo, true, true);
+  TReferentCollection* statuses = GetCollectionByRefNo(kOlapCubeStatusesRefNo, true, true);
+  Tvq7OlapCube* cube = nullptr;
+  for (int32_t i = 0; i < cubes->GetCount() && cube == nullptr; ++i)
+    cube = ObjectAs<Tvq7OlapCube>(static_cast<TObject*>(cubes->Item(i)));
+  ASSERT_NE(cube, nullptr) << "the demo has a cube";
+  TVQReportServer* server = nullptr;
+  for (int32_t i = 0; i < servers->GetCount() && server == nullptr; ++i)
+    server = ObjectAs<TVQReportServer>(static_cast<TObject*>(servers->Item(i)));
+  ASSERT_NE(server, nullptr) << "the demo has a report server";
+  const std::string network = std::string(server->FNetworkName);
+
+  auto innerCode = [&](const std::string& name) {
+    try {
+      cube->VerifyDataOkay(name);
+    } catch (const ERPCRunCdeclException& e) {
+      return e.InnerCode;
+    } catch (const ProcessErrorException& e) {
+      return e.Code;
+    }
+    return 0;
+  };
+  EXPECT_EQ(innerCode(network), 7112) << "nothing built yet";
+  EXPECT_EQ(innerCode("NOSUCHSERVER"), 7112);
+
+  // The report server's build, as its status reaches the reference server.
+  auto* status = ObjectAs<Tvq7OLAPCubeStatus>(static_cast<TObject*>(statuses->CreateNewItem(0)));
+  ASSERT_NE(status, nullptr);
+  status->FRepsServerID = TLinkToReportsServer(server->GetIdent());
+  status->FrefNo = kOlapCubesRefNo;
+  status->FobjID = TLinkToSomeItem(cube->GetIdent());
+  status->SetDataVer(5);
+  EditAndPost(status, [] {});
+  EXPECT_TRUE(cube->VerifyDataOkay(network));
+  EXPECT_EQ(innerCode("NOSUCHSERVER"), 7112) << "built on another server only";
+
+  Tvq7OlapCube copy;
+  EXPECT_FALSE(copy.VerifyDataOkay(network)) << "not synchronised with a server";
 }
 
 // A modifier group's referring items are the schemes that offer it; the
