@@ -15,15 +15,8 @@ constexpr int64_t kMaxPixels = int64_t(1) << 28;  // refuse absurd sizes before 
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
 
-uint32_t U32(const std::string& d, size_t at) {
-  if (at + 4 > d.size()) Invalid();
-  return uint32_t(uint8_t(d[at])) | uint32_t(uint8_t(d[at + 1])) << 8 | uint32_t(uint8_t(d[at + 2])) << 16 |
-         uint32_t(uint8_t(d[at + 3])) << 24;
-}
-uint16_t U16(const std::string& d, size_t at) {
-  if (at + 2 > d.size()) Invalid();
-  return uint16_t(uint8_t(d[at]) | uint8_t(d[at + 1]) << 8);
-}
+uint32_t U32(const std::string& d, size_t at) { return BmpU32(d, at); }
+uint16_t U16(const std::string& d, size_t at) { return BmpU16(d, at); }
 
 // Value of a colour channel under a bit mask, scaled to 8 bits.
 uint8_t Channel(uint32_t pixel, uint32_t mask) {
@@ -146,6 +139,17 @@ void BitmapStringToPng(const std::string& data, std::string& result) {
   std::string out;
   if (!EncodeImage(img, rows.data(), &out)) Invalid();
   result = std::move(out);
+}
+
+uint32_t BmpU32(const std::string& d, size_t at) {
+  if (at + 4 > d.size()) Invalid();
+  return uint32_t(uint8_t(d[at])) | uint32_t(uint8_t(d[at + 1])) << 8 | uint32_t(uint8_t(d[at + 2])) << 16 |
+         uint32_t(uint8_t(d[at + 3])) << 24;
+}
+
+uint16_t BmpU16(const std::string& d, size_t at) {
+  if (at + 2 > d.size()) Invalid();
+  return uint16_t(uint8_t(d[at]) | uint8_t(d[at + 1]) << 8);
 }
 
 }  // namespace vq

@@ -2,6 +2,8 @@
 // interface hands them out as PNG. Safe for concurrent use.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "rtl/sysutils.h"
@@ -15,5 +17,10 @@ VQ_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 // 24 or 32 bits per pixel, uncompressed; any PNG of the same pixels). Raises
 // EInvalidGraphic "Bitmap image is not valid" for anything else.
 void BitmapStringToPng(const std::string& data, std::string& result);
+
+// The little-endian 32- and 16-bit values at byte at of a bitmap file image;
+// EInvalidGraphic when they run past its end.
+uint32_t BmpU32(const std::string& data, size_t at);
+uint16_t BmpU16(const std::string& data, size_t at);
 
 }  // namespace vq

@@ -15,15 +15,8 @@ constexpr uint32_t kInfoHeaderSize = 40;
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
 
-uint32_t U32(const std::string& d, size_t at) {
-  if (at + 4 > d.size()) Invalid();
-  return uint32_t(uint8_t(d[at])) | uint32_t(uint8_t(d[at + 1])) << 8 | uint32_t(uint8_t(d[at + 2])) << 16 |
-         uint32_t(uint8_t(d[at + 3])) << 24;
-}
-uint16_t U16(const std::string& d, size_t at) {
-  if (at + 2 > d.size()) Invalid();
-  return uint16_t(uint8_t(d[at]) | uint8_t(d[at + 1]) << 8);
-}
+uint32_t U32(const std::string& d, size_t at) { return BmpU32(d, at); }
+uint16_t U16(const std::string& d, size_t at) { return BmpU16(d, at); }
 void Put32(std::string& d, uint32_t v) {
   for (int i = 0; i < 4; ++i) d.push_back(char(uint8_t(v >> (8 * i))));
 }
