@@ -979,6 +979,18 @@ void TNetKernel::CallNoWait(const std::string& server, const std::string& functi
   }
   auto frame = std::make_shared<TNetBytes>(CallFrame(kCallNoReply, 0, function, args));
   Impl* d = d_.get();
+  // An open connection takes it from this thread, as Call does, so that calls
+  // made one after another leave in that order.
+  TConnectionPtr open;
+  {
+    std::lock_guard lk(d->mu);
+    auto it = d->peers.find(upper);
+    if (it != d->peers.end()) open = it->second;
+  }
+  if (open) {
+    open->Send(frame);
+    return;
+  }
   asio::post(d->io, [d, upper, frame] {
     d->GetConnection(upper, [frame](TConnectionPtr conn, std::exception_ptr err) {
       if (!err) conn->Send(frame);
