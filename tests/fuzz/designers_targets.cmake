@@ -9,6 +9,7 @@ if(NOT have_libfuzzer)
            COMMAND fuzz_spystream_replay ${CMAKE_CURRENT_SOURCE_DIR}/corpus_spystream 20000)
   set_tests_properties(fuzz_spystream_replay PROPERTIES LABELS designers TIMEOUT 300)
 else()
-  vq_fuzz_target(spystream CORPUS corpus_spystream LABEL designers SOURCES spystream_fuzz.cpp
-    LIBS vq_designers Qt6::Gui)
+  # The decoder unit alone: the rest of the designers library is not what is searched.
+  vq_fuzz_target(spystream CORPUS corpus_spystream LABEL designers
+    SOURCES spystream_fuzz.cpp ${PROJECT_SOURCE_DIR}/src/designers/spystream.cpp LIBS vq_core Qt6::Gui)
 endif()
