@@ -45,9 +45,12 @@ inline constexpr const char* kRefImportCB5GetDepartList = "RefImportCB5GetDepart
 inline constexpr const char* kRefBackupRestore = "RefBackupRestore";
 // The manager's connection check: answers nothing, at once.
 inline constexpr const char* kRPCPing = "RPCPing";
+// Start (station, local IPv4 address text) and stop (station) of a cash
+// station's screen stream to the manager.
+inline constexpr const char* kRPCRefSrvRequestCashSpy = "RPCRefSrvRequestCashSpy";
 
 // Every fixed name above, for the server's registration checks.
-inline constexpr std::array<std::string_view, 26> kRefServerFunctions = {
+inline constexpr std::array<std::string_view, 27> kRefServerFunctions = {
     kRefDoUserLogin,           kRefLoginChallenge,     kRefGetManUserInfo,
     kRefLoadManagerIniFile,    kRefSaveManagerIniFile, kRefTemplatesFileOperation,
     kRefSetEmpPassword,        kRefCanLoadCollection,  kRefCanLoadCollectionStrName,
@@ -56,7 +59,7 @@ inline constexpr std::array<std::string_view, 26> kRefServerFunctions = {
     kRefSwitchMidServers,      kRPCSetEmployeeRest,    kRefGetItemHistory,
     kRefExportQDB2SQL,         kRefFileOperation,      kRPCRefGetSalesData,
     kRefImportCB4CostType,     kRefImportCB5CostType,  kRefImportCB5GetDepartList,
-    kRefBackupRestore,         kRefGetStationUser};
+    kRefBackupRestore,         kRefGetStationUser,     kRPCRefSrvRequestCashSpy};
 
 // Calls whose arguments a trace must never show (passwords, digests, keys).
 bool IsSecretCall(std::string_view function);
@@ -66,5 +69,6 @@ inline constexpr std::int32_t kLoginExtraTimeout = 5000;  // added to ShortTimeo
 inline constexpr std::int32_t kServerIniTimeout = 300000;
 inline constexpr std::int32_t kUserInfoTimeout = 300000;
 inline constexpr std::int32_t kSetPasswordTimeout = 300000;
+inline constexpr std::int32_t kCashSpyRequestTimeout = 300000;
 
 }  // namespace vq

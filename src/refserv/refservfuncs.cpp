@@ -232,7 +232,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterRefusal(kRefSwitchMidServers, 0, "mid servers");
   // No cash station listens to this server, so a remote view fails at once
   // instead of waiting out its long time-out.
-  RegisterRefusal("RPCRefSrvRequestCashSpy", 0, "cash station to stream its screen");
+  RegisterRefusal(kRPCRefSrvRequestCashSpy, 0, "cash station to stream its screen");
   RegisterRefusal(kRefImportMenuFromFile, 0, "menu import");
   RegisterRefusal(kRPCRefGetSalesData, kPrivExports, "sales data");
   for (const char* book : {"ExpendsBook", "COTsBook", "UOTsBook", "MenuGroupsBook", "ModiGroupsBook", "MenuBook"}) {

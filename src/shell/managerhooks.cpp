@@ -21,6 +21,7 @@
 #include "core/varrecut.h"
 #include "core/version.h"
 #include "designers/hexsequenceedit.h"
+#include "designers/spyform.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
 #include "domain/domaindialogs.h"
@@ -83,6 +84,7 @@
 #include "shell/schemaanswers.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
+#include "ui/propstore.h"
 #include "ui/stdhooks.h"
 #include "ui/threadstatus.h"
 
@@ -558,6 +560,8 @@ void InitManagerHooks() {
   RegisterCopyPathAction();
   RegisterLinkedSystemsCommands();
   RegisterCashServerActions();
+  // The devices editor's hidden remote view of a station's screen.
+  RegisterRemoteViewAction([] { return TSpyViewSetup{StoreBaseFolder(), ShellState().ServerName}; });
   RegisterXMLExchangeActions();
   RegisterCostImportAction();
   InstallPropertyEditing();
