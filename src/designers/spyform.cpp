@@ -242,6 +242,11 @@ void TfmSpyForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TfmSpyForm::done(int result) {
+  model_.StopSpy();
+  QDialog::done(result);
+}
+
 bool ShowCashSpy(int32_t ident, const TSpyViewSetup& setup) {
   TfmSpyForm form(setup);
   form.SelectStation(ident);
@@ -260,7 +265,7 @@ namespace {
 
 class TSpyCashAction : public TRefEditActionCommon {
  public:
-  explicit TSpyCashAction(std::function<TSpyViewSetup()> setup) : setup_(std::move(setup)) {}
+  void SetSetup(std::function<TSpyViewSetup()> setup) { setup_ = std::move(setup); }
   uint8_t Flags() const override { return afItems; }
   std::vector<TClass> GetItemClasses() const override { return {TCashStation::StaticClass()}; }
   std::string_view ActionClassName() const override { return "TSpyCashAction"; }
@@ -282,7 +287,9 @@ class TSpyCashAction : public TRefEditActionCommon {
 }  // namespace
 
 void RegisterRemoteViewAction(std::function<TSpyViewSetup()> setup) {
-  static TSpyCashAction action(std::move(setup));
+  static TSpyCashAction action;
+  // A later start-up (a test's, or after the list was cleared) brings its own folders and server.
+  action.SetSetup(std::move(setup));
   if (action.Index() < 0) action.Register();
 }
 

@@ -56,6 +56,8 @@ class TfmSpyForm : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Escape and the window's other ways out stop the stream as closing does.
+  void done(int result) override;
 
  private:
   void FillStations();
@@ -86,7 +88,8 @@ bool ShowCashSpy(int32_t ident, const TSpyViewSetup& setup);
 void SpyCashExecute(TReferentItem* item, const TSpyViewSetup& setup);
 
 // Registers "Remote &View" for cash stations, once; it is never offered.
-// setup gives the manager's folders and server when it runs.
+// setup gives the manager's folders and server when it runs; a later call
+// replaces it.
 void RegisterRemoteViewAction(std::function<TSpyViewSetup()> setup);
 
 }  // namespace vq

@@ -239,6 +239,17 @@ class SpyView : public uitest::GuiFixture {
     test::StartStationPair(a_, b_);
     setup_.ServerName = "B";
   }
+  // The calls once count are there, or after a few seconds. The server's
+  // handler runs as a task: the baton goes to it while waiting.
+  static std::vector<std::string> CallsWhenThere(size_t count) {
+    QElapsedTimer guard;
+    guard.start();
+    while (Calls().size() < count && guard.elapsed() < 5000) {
+      TBatonRelease release;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Calls();
+  }
   static std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> hold(gCallsLock);
     return gCalls;
@@ -385,24 +396,21 @@ TEST_F(SpyView, TheStationsScreenIsShownAndInputGoesBackToIt) {
 
   // Closing stops the stream with the station alone.
   form.close();
-  QElapsedTimer guard;
-  guard.start();
-  // The server's handler runs as a task: the baton goes to it while waiting.
-  while (Calls().size() < 2 && guard.elapsed() < 5000) {
-    TBatonRelease release;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"1 127.0.0.1", "1"}));
+  EXPECT_EQ(CallsWhenThere(2), (std::vector<std::string>{"1 127.0.0.1", "1"}));
   EXPECT_TRUE(context_.Dialogs.MessageTexts().empty());
 }
 
-TEST_F(SpyView, OneLocalAddressStartsAtOnce) {
+TEST_F(SpyView, OneLocalAddressStartsAtOnceAndEscapeStopsLikeClosing) {
   ServeSpyRequests();
   TfmSpyForm form(setup_);
   form.SetLocalAddresses({"127.0.0.1"});
   form.SelectStation(1);
   EXPECT_TRUE(form.Model().Spying());
   EXPECT_EQ(Calls(), (std::vector<std::string>{"1 127.0.0.1"}));
+  form.show();
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(CallsWhenThere(2), (std::vector<std::string>{"1 127.0.0.1", "1"}));
 }
 
 TEST_F(SpyView, ABusyPortLeavesSpyingOffWithTheReason) {
