@@ -425,7 +425,7 @@ TEST_F(SpyView, ABusyPortLeavesSpyingOffWithTheReason) {
   EXPECT_EQ(context_.Dialogs.MessageTexts(), (std::vector<std::string>{"Failed to bind socket"}));
 }
 
-TEST_F(SpyView, AStationScreenLargerThanTheWorkAreaScrolls) {
+TEST_F(SpyView, AStationScreenLargerThanTheWorkAreaScrollsAndTheBarChoosesAnother) {
   TfmSpyForm form(setup_);
   form.SetLocalAddresses({});
   form.SelectStation(1);
@@ -436,6 +436,13 @@ TEST_F(SpyView, AStationScreenLargerThanTheWorkAreaScrolls) {
   EXPECT_TRUE(form.MonitorScrolls());
   EXPECT_EQ(form.Monitor()->size(), QSize(4000, 3000));
   EXPECT_LT(form.width(), 4000);
+
+  // Choosing another station in the bar selects it as the entry point does.
+  const int kitchen = form.StationCombo()->findText("Kitchen");
+  ASSERT_GE(kitchen, 0);
+  emit form.StationCombo()->activated(kitchen);
+  EXPECT_EQ(form.Model().StationIdent(), 2);
+  EXPECT_EQ(form.windowTitle(), "Cash Monitor: cash station 'Kitchen'");
 }
 
 TEST_F(SpyView, TheHiddenCommandNeedsTheModuleAndOpensTheView) {
