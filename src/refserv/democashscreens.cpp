@@ -238,6 +238,8 @@ void BuildCashStations() {
     station->SetName(dynstr040("Cash " + std::to_string(s)));
     station->SetNetName("CASH" + std::to_string(s));
     station->FCashGroup = TLinkToCashGroup(1);
+    // The class default (5) names a resolution the demo does not hold.
+    station->FResolution = TLinkToDisplayResolution(2);
     station->Post();
   }
   auto* drawer = NewCashItem<TVQ7Device>(kDevicesRefNo, kDemoDrawer, TVQ7CashDrawer::StaticClass());
