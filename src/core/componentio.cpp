@@ -355,9 +355,14 @@ void tStdFormReader::ReadPropValue(TPersistent* obj, const TPropInfo* prop) {
     case tkInteger:
     case tkChar:
     case tkWChar:
-      if (prop->Kind != tkInteger && NextValue() == TValueType::vaString) {
+      // A character comes as text ('*', #0); older streams hold its number.
+      if (prop->Kind != tkInteger && (NextValue() == TValueType::vaString || NextValue() == TValueType::vaLString)) {
         const std::string s = ReadAnsiString();
         SetOrdProp(obj, prop, s.empty() ? 0 : static_cast<uint8_t>(s[0]));
+      } else if (prop->Kind == tkWChar &&
+                 (NextValue() == TValueType::vaWString || NextValue() == TValueType::vaUTF8String)) {
+        const std::u16string w = Utf8ToWide(ReadString());
+        SetOrdProp(obj, prop, w.empty() ? 0 : w[0]);
       } else {
         SetOrdProp(obj, prop, ReadInteger());
       }
@@ -919,9 +924,22 @@ class tStdFormWriter : public TWriter {
         Tag(0);
         return;
       }
-      case tkInteger:
       case tkChar:
-      case tkWChar:
+        // Characters go as one-character text, as the stored forms hold them.
+        WriteAnsiString(std::string(1, static_cast<char>(GetOrdProp(obj, p))));
+        return;
+      case tkWChar: {
+        const auto unit = static_cast<char16_t>(GetOrdProp(obj, p));
+        if (unit < 0x80) {
+          WriteAnsiString(std::string(1, static_cast<char>(unit)));
+        } else {
+          Tag(18);
+          Put<uint32_t>(1);
+          Put<char16_t>(unit);
+        }
+        return;
+      }
+      case tkInteger:
       case tkInt64:
         WriteInteger(GetInt64Prop(obj, p));
         return;

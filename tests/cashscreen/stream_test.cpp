@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cashscreen/beditors.h"
 #include "cashscreen/bpanels.h"
 #include "cashscreen/screenio.h"
 #include "core/componentio.h"
@@ -64,6 +65,35 @@ TEST(ScreenStream, OnlyCashScreenClassesAreCreated) {
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->Caption(), "kept");
   EXPECT_EQ(label->Parent(), root.get());
+}
+
+TEST(ScreenStream, PasswordCharIsWrittenAsACharacterAndReadInEitherForm) {
+  struct CharCase {
+    const char* Name;
+    const char* Stored;
+    char Expected;
+    const char* Written;
+  } cases[] = {
+      {"a quoted character", "'*'", '*', "'*'"},
+      {"the number form of older streams", "42", '*', "'*'"},
+      {"a character number", "#42", '*', "'*'"},
+      {"no character", "#0", 0, "#0"},
+      {"no character as a number", "0", 0, "#0"},
+      {"the quote itself", "''''", '\'', "#39"},
+      {"8-bit text is stored as its bytes", "#225", '\xE1', "'\xE1'"},
+  };
+  for (const CharCase& c : cases) {
+    const std::string text = std::string("object Screen: TGPanel\r\n  object Pin: TGEditor\r\n    PasswordChar = ") +
+                             c.Stored + "\r\n  end\r\nend\r\n";
+    std::unique_ptr<TVisualComponent> root = CreateScreen(text);
+    auto* pin = ObjectAs<TGEditor>(root->Controls(0));
+    ASSERT_NE(pin, nullptr) << c.Name;
+    EXPECT_EQ(pin->PasswordChar(), c.Expected) << c.Name;
+    const std::string saved = SaveScreenText(root.get());
+    EXPECT_NE(saved.find(std::string("PasswordChar = ") + c.Written + "\r\n"), std::string::npos)
+        << c.Name << ", saved as\n"
+        << saved;
+  }
 }
 
 TEST(ScreenStream, BadInputRaises) {
