@@ -6,7 +6,9 @@
 #include "core/charsets.h"
 #include "core/errors.h"
 #include "core/keyboard.h"
+#include "core/nationalcp.h"
 #include "core/notifications.h"
+#include "core/textproc.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
@@ -55,6 +57,33 @@ std::string CopeckText(const std::string& text) {
   while (digits.size() <= 2) digits.insert(0, "0");
   const std::string whole = digits.substr(0, digits.size() - 2);
   return std::to_string(StrToInt64(whole)) + DecimalSeparator() + digits.substr(digits.size() - 2);
+}
+
+// The keyboard's text processor while Vietnamese is in use, else null.
+tTextProcessor* ActiveProcessor() { return KeyboardState().TextProcessor(); }
+
+// The processor's form of the text: code page 1258 with combining tone marks.
+std::string ToProcessorText(const std::string& utf8) { return WideToVietCp1258(Utf8ToWide(utf8)); }
+std::string FromProcessorText(const std::string& cp1258) { return WideToUtf8(VietCp1258ToWideStr(cp1258)); }
+
+// Positions in the text, in the processor's letters when one is active.
+std::int32_t TextLength(const std::string& text) {
+  tTextProcessor* processor = ActiveProcessor();
+  return processor ? processor->CharCount(ToProcessorText(text)) : CharCount(text);
+}
+
+// The text without the character at pos (1-based; outside the text: unchanged).
+std::string DeleteAt(const std::string& text, std::int32_t pos) {
+  if (tTextProcessor* processor = ActiveProcessor()) {
+    std::string cp = ToProcessorText(text);
+    processor->DeleteChar(cp, pos);
+    return FromProcessorText(cp);
+  }
+  if (pos < 1 || pos > CharCount(text)) return text;
+  std::string changed = text;
+  const std::size_t from = ByteOffset(text, pos - 1);
+  changed.erase(from, ByteOffset(text, pos) - from);
+  return changed;
 }
 
 TVisualComponent* RootOf(TVisualComponent* c) {
@@ -300,13 +329,31 @@ bool TGEditor::HasFocus() const {
 void TGEditor::SetText(const std::string& text) {
   TCustomNumEditor::SetText(text);
   caretPos_ = 1;
-  if (HasFocus()) UpdateCaret();
+  if (HasFocus()) {
+    ResetProcessor();
+    UpdateCaret();
+  }
+}
+
+void TGEditor::ResetProcessor() {
+  if (tTextProcessor* processor = ActiveProcessor()) processor->Reset(ToProcessorText(Caption()), caretPos_);
 }
 
 bool TGEditor::InsertChar(char32_t ch) {
   std::string text = BaseText();
-  const std::int32_t at = std::clamp(caretPos_, 1, CharCount(text) + 1);
-  text.insert(ByteOffset(text, at - 1), Utf8Of(ch));
+  std::int32_t at = std::clamp(caretPos_, 1, TextLength(text) + 1);
+  const std::string typed = Utf8Of(ch);
+  tTextProcessor* processor = ActiveProcessor();
+  const std::string typedCp = processor ? ToProcessorText(typed) : std::string();
+  if (processor && typedCp.size() == 1) {
+    // The processor may fold the key into the letters before the caret; at
+    // becomes the position of the letter it produced.
+    std::string cp = ToProcessorText(text);
+    processor->InsertChar(typedCp[0], cp, at);
+    text = FromProcessorText(cp);
+  } else {
+    text.insert(ByteOffset(text, at - 1), typed);
+  }
   UpdateText(text);
   modified_ = true;
   caretPos_ = at;
@@ -322,37 +369,33 @@ bool TGEditor::EditKey(std::int32_t& key, bool altHeld) {
   switch (key) {
     case 8:
       if (caretPos_ > 1) {
-        std::string changed = text;
-        const std::size_t from = ByteOffset(text, caretPos_ - 2);
-        changed.erase(from, ByteOffset(text, caretPos_ - 1) - from);
+        const std::string changed = DeleteAt(text, caretPos_ - 1);
         UpdateText(changed);
         if (Caption() == changed && changed != text) --caretPos_;
       }
       modified_ = true;
       break;
     case 35:
-      caretPos_ = CharCount(text) + 1;
+      caretPos_ = TextLength(text) + 1;
+      ResetProcessor();
       break;
     case 36:
       caretPos_ = 1;
+      ResetProcessor();
       break;
     case 37:
       --caretPos_;
+      ResetProcessor();
       break;
     case 39:
       ++caretPos_;
+      ResetProcessor();
       break;
-    case 46: {
-      caretPos_ = std::min(caretPos_, CharCount(text));
-      if (caretPos_ >= 1) {
-        std::string changed = text;
-        const std::size_t from = ByteOffset(text, caretPos_ - 1);
-        changed.erase(from, ByteOffset(text, caretPos_) - from);
-        UpdateText(changed);
-      }
+    case 46:
+      caretPos_ = std::min(caretPos_, TextLength(text));
+      if (caretPos_ >= 1) UpdateText(DeleteAt(text, caretPos_));
       modified_ = true;
       break;
-    }
     default: {
       const char c = KeyboardState().KeyToChar(key);
       if (static_cast<unsigned char>(c) < ' ') {
@@ -371,8 +414,32 @@ bool TGEditor::EditKey(std::int32_t& key, bool altHeld) {
 }
 
 void TGEditor::UpdateCaret() {
-  caretPos_ = std::clamp(caretPos_, 1, CharCount(Caption()) + 1);
+  caretPos_ = std::clamp(caretPos_, 1, TextLength(Caption()) + 1);
+  // A moved caret shows at once and blinks from there.
+  if (HasFocus()) RestartBlink(true);
   Repaint();
+}
+
+void TGEditor::RestartBlink(bool on) {
+  caretShown_ = on;
+  TScreenHost* host = Host();
+  if (!host) return;
+  if (on)
+    host->StartTimer(this, kCaretTimer, kCaretBlinkMs);
+  else
+    host->StopTimer(this, kCaretTimer);
+}
+
+void TGEditor::Timer(int id) {
+  if (id != kCaretTimer) return TCustomNumEditor::Timer(id);
+  const TScreenRect r = CaretRect();
+  if (r.Width() <= 0) {
+    // Hidden or unfocused: nothing to blink.
+    RestartBlink(false);
+    return;
+  }
+  caretShown_ = !caretShown_;
+  InvalidateArea(r.Left, r.Top, r.Width(), r.Height());
 }
 
 TScreenRect TGEditor::CaretRect() const {
@@ -402,13 +469,15 @@ void TGEditor::DoMouseDown(std::int32_t x, std::int32_t y) {
       caretPos_ = i;
       break;
     }
+  ResetProcessor();
   UpdateCaret();
 }
 
 void TGEditor::PaintContent() {
   TCustomNumEditor::PaintContent();
+  if (!CaretShown()) return;
   const TScreenRect r = CaretRect();
-  if (r.Width() > 0) FillRectClipped(r.Left, r.Top, r.Width(), r.Height(), Font()->ColorValue());
+  FillRectClipped(r.Left, r.Top, r.Width(), r.Height(), Font()->ColorValue());
 }
 
 void TGEditor::WndProc(TScreenMessage& m) {
@@ -435,7 +504,11 @@ void TGEditor::WndProc(TScreenMessage& m) {
   }
   TCustomNumEditor::WndProc(m);
   if (m.Msg == BCM_FOCUSCHANGED) {
-    if (m.WParam == 1) caretPos_ = CharCount(Caption()) + 1;
+    if (m.WParam == 1) {
+      caretPos_ = TextLength(Caption()) + 1;
+      ResetProcessor();
+    }
+    RestartBlink(m.WParam == 1);
     Repaint();
   }
 }

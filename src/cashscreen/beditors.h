@@ -2,8 +2,10 @@
 // edited text, fed by the physical keyboard, on-screen keys (11031, 11046)
 // and code. The numeric editor takes digits, one decimal separator and the
 // copeck mode (whole minor units); the text editor adds free text and a
-// caret of its own, drawn while it has the focus. Positions are characters
-// of the UTF-8 text. GUI thread only.
+// caret of its own, blinking on the screen host's timers while it has the
+// focus. Positions are characters of the UTF-8 text; while the keyboard's
+// Vietnamese text processor exists, typing and deleting go through it, so
+// Latin keys compose Vietnamese letters. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +102,10 @@ class TGEditor : public TCustomNumEditor {
   VQ_OBJECT(TGEditor, TCustomNumEditor)
 
  public:
+  // The caret's blink: its timer on the host and the half period.
+  static constexpr int kCaretTimer = 7;
+  static constexpr int kCaretBlinkMs = 500;
+
   explicit TGEditor(TComponent* owner = nullptr);
 
   // 1-based character position; length + 1 stands after the text.
@@ -109,11 +115,14 @@ class TGEditor : public TCustomNumEditor {
   virtual bool EditKey(std::int32_t& key, bool altHeld);
   // Limits the caret to the text and repaints it.
   void UpdateCaret();
-  // The caret's rectangle in own coordinates; empty while no caret shows.
+  // The caret's rectangle in own coordinates; empty without the focus.
   TScreenRect CaretRect() const;
+  // Whether the caret is in the visible half of its blink.
+  bool CaretShown() const { return caretShown_ && CaretRect().Width() > 0; }
 
   void DoMouseDown(std::int32_t x, std::int32_t y) override;
   void PaintContent() override;
+  void Timer(int id) override;
 
  protected:
   void WndProc(TScreenMessage& message) override;
@@ -121,7 +130,13 @@ class TGEditor : public TCustomNumEditor {
 
  private:
   bool HasFocus() const;
+  // Shows the caret and starts its blink again (after a move or a key), or
+  // stops the blink when on is false.
+  void RestartBlink(bool on);
+  // Starts a new syllable for the text processor at the caret.
+  void ResetProcessor();
   std::int32_t caretPos_ = 1;
+  bool caretShown_ = false;
 };
 
 }  // namespace vq

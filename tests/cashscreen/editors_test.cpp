@@ -9,11 +9,15 @@
 
 #include "cashscreen/beditors.h"
 #include "cashscreen/qtcanvas.h"
+#include "cashscreen/screenhost.h"
 #include "core/errors.h"
+#include "core/keyboard.h"
 #include "core/notifications.h"
 #include "fakehost.h"
+#include "kernel/clock.h"
 #include "logcapture.h"
 #include "rtl/scopeguard.h"
+#include "support/scriptedcontext.h"
 #include "ui/vqapplication.h"
 
 namespace vq {
@@ -332,6 +336,145 @@ TEST(GEditor, CaretFollowsPressesAndIsDrawnOnlyWithTheFocus) {
     drawn |= call.What == TCanvasCall::Fill &&
              call.Rect == TScreenRect::Bounds(10 + caret.Left, 50 + caret.Top, caret.Width(), caret.Height());
   EXPECT_TRUE(drawn);
+}
+
+// Vietnamese as the keyboard's second language in use, so the keyboard
+// state holds its text processor; the state is put back on leaving.
+struct VietnameseKeyboard {
+  VietnameseKeyboard() : language(KeyboardState().SecondLanguage), first(KeyboardState().FirstActive) {
+    KeyboardState().SetSecondLanguage(42);
+    KeyboardState().SetFirstActive(false);
+  }
+  ~VietnameseKeyboard() {
+    KeyboardState().SetSecondLanguage(language);
+    KeyboardState().SetFirstActive(first);
+  }
+  std::int32_t language;
+  bool first;
+};
+
+TEST(GEditor, VietnameseKeysComposeLetters) {
+  struct ComposeCase {
+    const char* Name;
+    std::vector<int> Keys;  // negative: a character sent as -code; else a virtual key
+    std::string Expected;
+    int Caret;
+  } cases[] = {
+      {"doubled e", {-'v', -'i', -'e', -'e', -'t'}, "vi\u00EAt", 5},
+      {"tone on the modified vowel before a final", {-'v', -'i', -'e', -'e', -'t', -'s'}, "vi\u1EBFt", 5},
+      {"o then a: the second vowel", {-'h', -'o', -'a', -'s'}, "ho\u00E1", 4},
+      {"two vowels: the first", {-'m', -'a', -'i', -'s'}, "m\u00E1i", 4},
+      {"qu", {-'q', -'u', -'a', -'s'}, "qu\u00E1", 4},
+      {"gi", {-'g', -'i', -'a', -'f'}, "gi\u00E0", 4},
+      {"w after a consonant", {-'t', -'w'}, "t\u01B0", 3},
+      {"a second w undoes the first", {-'t', -'w', -'w'}, "tw", 3},
+      {"z on a vowel without a tone", {-'t', -'i', -'z'}, "tiz", 4},
+      {"no vowel for the tone", {-'b', -'s'}, "bs", 3},
+      {"past the final nh", {-'t', -'h', -'a', -'n', -'h', -'x'}, "th\u00E3nh", 6},
+      {"capital D twice", {-'D', -'D', -'i'}, "\u0110i", 3},
+      {"a moved caret starts a new syllable", {-'a', 36, 35, -'a'}, "aa", 3},
+      {"backspace deletes the composed letter whole", {-'v', -'i', -'e', -'e', -'s', 8}, "vi", 3},
+      {"delete before the composed letter", {-'v', -'i', -'e', -'e', -'s', 37, 37, 46}, "v\u1EBF", 2},
+  };
+  VietnameseKeyboard vietnamese;
+  ASSERT_NE(KeyboardState().TextProcessor(), nullptr);
+  for (const ComposeCase& c : cases) {
+    Screen s;
+    s.host.SetActiveControl(s.text);
+    for (int k : c.Keys) {
+      if (k < 0)
+        s.text->Perform(BCM_CHAR, 0, -k);
+      else
+        EXPECT_EQ(s.text->KeyDown(k, 1), 1) << c.Name << " key " << k;
+    }
+    EXPECT_EQ(s.text->Text(), c.Expected) << c.Name;
+    EXPECT_EQ(s.text->CaretPos(), c.Caret) << c.Name;
+  }
+}
+
+TEST(GEditor, WithoutTheProcessorKeysStayPlain) {
+  Screen s;
+  {
+    VietnameseKeyboard vietnamese;
+    KeyboardState().SetFirstActive(true);  // the first language in use frees the processor
+    ASSERT_EQ(KeyboardState().TextProcessor(), nullptr);
+    s.host.SetActiveControl(s.text);
+    s.Type(s.text, "viees");
+  }
+  EXPECT_EQ(s.text->Text(), "viees");
+  EXPECT_EQ(s.text->CaretPos(), 6);
+}
+
+// A screen host widget on a manual clock of the program context, with a
+// text editor and a numeric one to take the focus away.
+struct ClockedScreen {
+  ClockedScreen() {
+    EnsureApplication();
+    auto panel = std::make_unique<TGPanel>();
+    panel->SetBounds(0, 0, 300, 100);
+    TGPanel* root = panel.get();
+    text = new TGEditor(root);
+    text->SetParent(root);
+    text->SetBounds(10, 10, 200, 30);
+    text->SetText("abc");
+    num = new TNumEditor(root);
+    num->SetParent(root);
+    num->SetBounds(10, 50, 120, 30);
+    host = std::make_unique<TScreenHostWidget>(std::move(panel));
+  }
+  void Advance(std::int64_t ms) {
+    clock.Advance(ms);
+    host->RunDueTimers();
+  }
+  // Whether a paint now draws the caret bar (2 pixels high, 5 above the
+  // client bottom; its width follows the recording canvas's glyphs).
+  bool CaretPainted() {
+    TRecordingCanvas canvas;
+    PaintScreenTree(host->Root(), canvas, TScreenRegion{TScreenRect{0, 0, 300, 100}});
+    const std::int32_t top = 10 + text->GetClientRect().Bottom - 5;
+    for (const TCanvasCall& call : canvas.Calls)
+      if (call.What == TCanvasCall::Fill && call.Rect.Top == top && call.Rect.Height() == 2) return true;
+    return false;
+  }
+  ManualClock clock;
+  test::TScriptedContext context{&clock};
+  TGEditor* text;
+  TNumEditor* num;
+  std::unique_ptr<TScreenHostWidget> host;
+};
+
+TEST(GEditor, CaretBlinksOnTheProgramClock) {
+  ClockedScreen s;
+  s.host->SetActiveControl(s.text);
+  EXPECT_TRUE(s.text->CaretShown()) << "the focus shows the caret at once";
+  EXPECT_TRUE(s.CaretPainted());
+  s.Advance(TGEditor::kCaretBlinkMs - 1);
+  EXPECT_TRUE(s.text->CaretShown());
+  s.Advance(1);
+  EXPECT_FALSE(s.text->CaretShown());
+  EXPECT_FALSE(s.CaretPainted()) << "the hidden half paints no caret";
+  s.Advance(TGEditor::kCaretBlinkMs);
+  EXPECT_TRUE(s.text->CaretShown());
+  s.Advance(TGEditor::kCaretBlinkMs);
+  EXPECT_FALSE(s.text->CaretShown());
+
+  // A key shows the caret and starts the blink over.
+  s.text->Perform(BCM_CHAR, 0, 'd');
+  EXPECT_TRUE(s.text->CaretShown());
+  s.Advance(TGEditor::kCaretBlinkMs - 1);
+  EXPECT_TRUE(s.text->CaretShown()) << "typing keeps the caret on for a whole half period";
+  s.Advance(1);
+  EXPECT_FALSE(s.text->CaretShown());
+
+  // Without the focus the caret neither shows nor blinks back.
+  s.Advance(TGEditor::kCaretBlinkMs);
+  ASSERT_TRUE(s.host->SetActiveControl(s.num));
+  EXPECT_FALSE(s.text->CaretShown());
+  for (int i = 0; i < 3; ++i) {
+    s.Advance(TGEditor::kCaretBlinkMs);
+    EXPECT_FALSE(s.text->CaretShown());
+  }
+  EXPECT_FALSE(s.CaretPainted());
 }
 
 TEST(EditorPictures, NumericTextAndPasswordEditors) {
