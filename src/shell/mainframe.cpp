@@ -31,6 +31,7 @@
 #include "ui/about.h"
 #include "ui/debugconsole.h"
 #include "ui/dialogs.h"
+#include "ui/languageevent.h"
 #include "ui/loginedit.h"
 #include "ui/mdibar.h"
 #include "ui/mdiform.h"
@@ -243,7 +244,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     a->setCheckable(true);
     a->setChecked(i == dicts.GetActiveDictIndex());
     connect(a, &QAction::triggered, this, [this, i, lang] {
-      DictList().SetActiveDictIndex(i, true);
+      ChangeInterfaceLanguage(i);
       for (QAction* other : lang->actions())
         if (other->objectName().startsWith("aLangAction"))
           other->setChecked(other->objectName() == QString("aLangAction%1").arg(i));

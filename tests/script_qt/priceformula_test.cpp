@@ -31,6 +31,8 @@
 #include "script/qt/priceformulamodel.h"
 #include "script/qt/scripttest.h"
 #include "support/scriptedcontext.h"
+#include "testlanguage.h"
+#include "ui/languageevent.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {
@@ -257,6 +259,63 @@ TEST_F(PriceFormulaTest, TheFormShowsTabsAndStoresOnOk) {
   EXPECT_TRUE(broken.isVisible()) << "stays open";
   ASSERT_FALSE(context.Dialogs.Messages().empty());
   EXPECT_EQ(context.Dialogs.Messages().back().Text, "Correct errors before saving the Price Formula.");
+}
+
+TEST_F(PriceFormulaTest, AnOpenEditorFollowsTheProgramsLanguage) {
+  TScriptedContext context;
+  TTestLanguage german({{"Price Formula Editor", "Preisformel-Editor"},
+                        {"Extended Mode", "Erweiterter Modus"},
+                        {"Show Active", "Nur aktive zeigen"},
+                        {"Functions", "Funktionen"},
+                        {"Key", "Schl\xC3\xBCssel"},
+                        {"Cancel", "Abbrechen"}});
+  TfmPriceFormula form(2, 20, frPrice);
+  form.SetFormula(kStoredSimple);
+  form.show();
+  EXPECT_EQ(form.windowTitle(), "Price Formula Editor");
+
+  ChangeInterfaceLanguage(TTestLanguage::kIndex);
+  EXPECT_EQ(form.windowTitle(), "Preisformel-Editor");
+  EXPECT_EQ(form.ExtendedAction()->text(), "Erweiterter Modus");
+  EXPECT_EQ(form.findChild<QAction*>("miActive")->text(), "Nur aktive zeigen");
+  EXPECT_EQ(form.Tabs()->tabText(2), "Funktionen");
+  EXPECT_EQ(form.Tabs()->tabText(0), "Prices") << "a text the language lacks stays";
+  EXPECT_EQ(form.PricesList()->headerItem()->text(2), QString::fromUtf8("Schl\xC3\xBCssel"));
+  EXPECT_EQ(form.findChild<QPushButton*>("btnCancel")->text(), "Abbrechen");
+  EXPECT_EQ(form.Editor()->text().toStdString(), "  PRICE := Price11 * 1.1;") << "the formula is kept";
+  EXPECT_EQ(form.PricesList()->topLevelItemCount(), 4);
+
+  ChangeInterfaceLanguage(0);
+  EXPECT_EQ(form.windowTitle(), "Price Formula Editor");
+  EXPECT_EQ(form.ExtendedAction()->text(), "Extended Mode");
+}
+
+TEST(InterfaceLanguage, EveryOpenWindowHearsOfAChangeOnlyWhenTheLanguageChanges) {
+  EnsureApplication();
+  // Counts the language events that reach it.
+  struct Listener : QWidget {
+    using QWidget::QWidget;
+    bool event(QEvent* e) override {
+      if (e->type() == kLanguageChangedEvent) ++heard;
+      return QWidget::event(e);
+    }
+    int heard = 0;
+  };
+  TTestLanguage german({{"Cancel", "Abbrechen"}, {"OK", "Gut"}});
+  Listener window;
+  auto* inner = new Listener(&window);  // a control inside a window hears it too
+  Listener hidden;
+  window.show();
+  ChangeInterfaceLanguage(TTestLanguage::kIndex);
+  EXPECT_EQ(window.heard, 1);
+  EXPECT_EQ(inner->heard, 1);
+  EXPECT_EQ(hidden.heard, 1);
+  EXPECT_EQ(DictList().GetActiveDictIndex(), TTestLanguage::kIndex);
+  EXPECT_EQ(Translate("Cancel"), "Abbrechen");
+  for (int unchanged : {TTestLanguage::kIndex, 2, -1}) ChangeInterfaceLanguage(unchanged);
+  EXPECT_EQ(window.heard, 1) << "the active language again, or none: no event";
+  ChangeInterfaceLanguage(0);
+  EXPECT_EQ(window.heard, 2);
 }
 
 // A shrinking form takes room from the error list and the right panel, then

@@ -20,6 +20,8 @@
 #include "script/qt/codeeditor.h"
 #include "script/qt/commonscripteditor.h"
 #include "script/qt/scripteditormodel.h"
+#include "testlanguage.h"
+#include "ui/languageevent.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {
@@ -160,6 +162,27 @@ TEST_F(ScriptEditorTest, CancelChangesNothing) {
   form.findChild<QPushButton*>("btnCancel")->click();
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(Body(item), "begin\r\nend;\r\n");
+}
+
+TEST_F(ScriptEditorTest, AnOpenEditorFollowsTheProgramsLanguage) {
+  TTestLanguage german({{"Script %s (%s)", "Skript %s (%s)"}, {"&Compile", "&Kompilieren"}, {"Cancel", "Abbrechen"}});
+  auto* item = Script(70, 6, "begin\nend;");
+  TfmCommonScriptEditor form(item);
+  form.show();
+  form.Editor()->setText(QString::fromLatin1(kHeader) + "\nbegin\n  Parameter := 3;\nend;");
+  auto button = [&](const char* name) { return form.findChild<QPushButton*>(name)->text().toStdString(); };
+  EXPECT_EQ(form.windowTitle(), "Script S70 (Kind6)");
+
+  ChangeInterfaceLanguage(TTestLanguage::kIndex);
+  EXPECT_EQ(form.windowTitle(), "Skript S70 (Kind6)");
+  EXPECT_EQ(button("btnCompile"), "&Kompilieren");
+  EXPECT_EQ(button("btnCancel"), "Abbrechen");
+  EXPECT_EQ(button("btnOK"), "OK") << "a text the language lacks stays";
+  EXPECT_EQ(Lines(form.Editor()).back(), "end;") << "the text being edited is kept";
+
+  ChangeInterfaceLanguage(0);
+  EXPECT_EQ(form.windowTitle(), "Script S70 (Kind6)");
+  EXPECT_EQ(button("btnCompile"), "&Compile");
 }
 
 TEST_F(ScriptEditorTest, TheInspectorsScriptRowOpensTheEditor) {

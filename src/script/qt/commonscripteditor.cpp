@@ -16,6 +16,7 @@
 #include "script/qt/codeeditor.h"
 #include "script/qt/priceformulaeditor.h"
 #include "script/qt/scripteditormodel.h"
+#include "ui/languageevent.h"
 
 namespace vq {
 
@@ -40,7 +41,6 @@ std::vector<std::string> EditorLines(QsciScintilla* editor) {
 TfmCommonScriptEditor::TfmCommonScriptEditor(TVQ7PasScript* item, QWidget* parent)
     : QDialog(parent), model_(std::make_unique<TCommonScriptEditorModel>(item)) {
   setObjectName(QStringLiteral("TfmCommonScriptEditor"));
-  setWindowTitle(QString::fromStdString(model_->Caption()));
   auto* main = new QSplitter(Qt::Vertical, this);
   main->setObjectName(QStringLiteral("pnlMain"));
   editor_ = new QsciScintilla(main);
@@ -53,13 +53,13 @@ TfmCommonScriptEditor::TfmCommonScriptEditor(TVQ7PasScript* item, QWidget* paren
   main->setStretchFactor(1, 1);
 
   auto* buttons = new QHBoxLayout;
-  auto* compile = new QPushButton(Tr("&Compile"), this);
+  auto* compile = compile_ = new QPushButton(this);
   compile->setObjectName(QStringLiteral("btnCompile"));
-  auto* ok = new QPushButton(Tr("OK"), this);
+  auto* ok = ok_ = new QPushButton(this);
   ok->setObjectName(QStringLiteral("btnOK"));
   ok->setDefault(false);
   ok->setAutoDefault(false);
-  auto* cancel = new QPushButton(Tr("Cancel"), this);
+  auto* cancel = cancel_ = new QPushButton(this);
   cancel->setObjectName(QStringLiteral("btnCancel"));
   cancel->setAutoDefault(false);
   compile->setAutoDefault(false);
@@ -73,6 +73,7 @@ TfmCommonScriptEditor::TfmCommonScriptEditor(TVQ7PasScript* item, QWidget* paren
   connect(compile, &QPushButton::clicked, this, [this] { CompileScript(); });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  Retranslate();
 
   ShowLines();
   // The editor ignores changes made while it reports one: put the header
@@ -87,6 +88,21 @@ TfmCommonScriptEditor::TfmCommonScriptEditor(TVQ7PasScript* item, QWidget* paren
 }
 
 TfmCommonScriptEditor::~TfmCommonScriptEditor() = default;
+
+void TfmCommonScriptEditor::Retranslate() {
+  setWindowTitle(QString::fromStdString(model_->Caption()));
+  compile_->setText(Tr("&Compile"));
+  ok_->setText(Tr("OK"));
+  cancel_->setText(Tr("Cancel"));
+}
+
+bool TfmCommonScriptEditor::event(QEvent* event) {
+  if (event->type() == kLanguageChangedEvent) {
+    Retranslate();
+    return true;
+  }
+  return QDialog::event(event);
+}
 
 void TfmCommonScriptEditor::ShowLines() {
   QStringList lines;

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QListWidget;
+class QPushButton;
 class QsciScintilla;
 
 namespace vq {
@@ -28,6 +29,12 @@ class TfmCommonScriptEditor : public QDialog {
   bool CompileScript();
   // OK closes only when the script compiles, and then stores it.
   void done(int result) override;
+  // The caption and the buttons in the active language.
+  void Retranslate();
+
+ protected:
+  // The program's language changed: the captions follow.
+  bool event(QEvent* event) override;
 
  private:
   void TextChanged();
@@ -37,6 +44,9 @@ class TfmCommonScriptEditor : public QDialog {
   std::unique_ptr<TCommonScriptEditorModel> model_;
   QsciScintilla* editor_ = nullptr;
   QListWidget* messages_ = nullptr;
+  QPushButton* compile_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   bool showing_ = false;
 };
 

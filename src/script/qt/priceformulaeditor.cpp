@@ -26,6 +26,7 @@
 #include "script/qt/codeeditor.h"
 #include "script/qt/priceformulamodel.h"
 #include "script/qt/scripttest.h"
+#include "ui/languageevent.h"
 
 namespace vq {
 
@@ -37,11 +38,11 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // The indicator that paints the list captions blue.
 constexpr int kKeyWordIndicator = 8;
 
-QTreeWidget* NewList(QWidget* parent, const char* name, QStringList headers) {
+QTreeWidget* NewList(QWidget* parent, const char* name, int columns) {
   auto* list = new QTreeWidget(parent);
   list->setObjectName(QString::fromLatin1(name));
   list->setRootIsDecorated(false);
-  list->setHeaderLabels(headers);
+  list->setColumnCount(columns);
   list->header()->setStretchLastSection(true);
   return list;
 }
@@ -92,32 +93,30 @@ class TShrinkSplitter : public QSplitter {
 TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, QWidget* parent)
     : QDialog(parent), model_(std::make_unique<TPriceFormulaModel>(priceType, formula, kind)) {
   setObjectName(QStringLiteral("TfmPriceFormula"));
-  setWindowTitle(Tr("Price Formula Editor"));
 
   auto* menu = new QMenuBar(this);
   menu->setObjectName(QStringLiteral("bmTools"));
-  QMenu* script = menu->addMenu(Tr("Script"));
+  QMenu* script = scriptMenu_ = menu->addMenu(QString());
   script->setObjectName(QStringLiteral("miScript"));
-  QAction* compile = script->addAction(Tr("Compile"));
+  QAction* compile = compile_ = script->addAction(QString());
   compile->setObjectName(QStringLiteral("miCompile"));
-  extended_ = script->addAction(Tr("Extended Mode"));
+  extended_ = script->addAction(QString());
   extended_->setObjectName(QStringLiteral("aExtendedMode"));
-  QAction* run = script->addAction(Tr("Run"));
+  QAction* run = run_ = script->addAction(QString());
   run->setObjectName(QStringLiteral("miRun"));
-  QMenu* pricesMenu = menu->addMenu(Tr("Prices"));
+  QMenu* pricesMenu = pricesMenu_ = menu->addMenu(QString());
   pricesMenu->setObjectName(QStringLiteral("miPrices"));
-  showActive_ = pricesMenu->addAction(Tr("Show Active"));
+  showActive_ = pricesMenu->addAction(QString());
   showActive_->setObjectName(QStringLiteral("miActive"));
   showActive_->setCheckable(true);
-  showAvailable_ = pricesMenu->addAction(Tr("Show Available"));
+  showAvailable_ = pricesMenu->addAction(QString());
   showAvailable_->setObjectName(QStringLiteral("miAvail"));
   showAvailable_->setCheckable(true);
 
   auto* tools = new QToolBar(this);
   tools->setObjectName(QStringLiteral("dcPrices"));
-  QAction* add = tools->addAction(Tr("Add"));
+  QAction* add = add_ = tools->addAction(QString());
   add->setObjectName(QStringLiteral("Add"));
-  add->setToolTip(Tr("Add variable to Formula"));
   for (const char* op : {"+", "-", "*", "/"}) {
     QAction* a = tools->addAction(QString::fromLatin1(op));
     const std::string text = op;
@@ -149,16 +148,16 @@ TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, Q
   panel->setMinimumWidth(kRightMinWidth);
   tabs_ = new QTabWidget(panel);
   tabs_->setObjectName(QStringLiteral("pcVars"));
-  prices_ = NewList(tabs_, "lvPrices", {Tr("Caption"), Tr("Name"), Tr("Key")});
-  consts_ = NewList(tabs_, "lvConsts", {Tr("Caption"), Tr("Name"), Tr("Key")});
-  funcs_ = NewList(tabs_, "lvFuncs", {Tr("Function"), Tr("Declaration")});
-  tabs_->addTab(prices_, Tr("Prices"));
-  tabs_->addTab(consts_, Tr("Costants"));
-  tabs_->addTab(funcs_, Tr("Functions"));
-  auto* ok = new QPushButton(Tr("OK"), panel);
+  prices_ = NewList(tabs_, "lvPrices", 3);
+  consts_ = NewList(tabs_, "lvConsts", 3);
+  funcs_ = NewList(tabs_, "lvFuncs", 2);
+  tabs_->addTab(prices_, QString());
+  tabs_->addTab(consts_, QString());
+  tabs_->addTab(funcs_, QString());
+  auto* ok = ok_ = new QPushButton(panel);
   ok->setObjectName(QStringLiteral("btnOK"));
   ok->setAutoDefault(false);
-  auto* cancel = new QPushButton(Tr("Cancel"), panel);
+  auto* cancel = cancel_ = new QPushButton(panel);
   cancel->setObjectName(QStringLiteral("btnCancel"));
   cancel->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
@@ -202,10 +201,40 @@ TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, Q
   });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  Retranslate();
   resize(760, 480);
 }
 
 TfmPriceFormula::~TfmPriceFormula() = default;
+
+void TfmPriceFormula::Retranslate() {
+  setWindowTitle(Tr("Price Formula Editor"));
+  scriptMenu_->setTitle(Tr("Script"));
+  compile_->setText(Tr("Compile"));
+  extended_->setText(Q(model_->ExtendedCaption()));
+  run_->setText(Tr("Run"));
+  pricesMenu_->setTitle(Tr("Prices"));
+  showActive_->setText(Tr("Show Active"));
+  showAvailable_->setText(Tr("Show Available"));
+  add_->setText(Tr("Add"));
+  add_->setToolTip(Tr("Add variable to Formula"));
+  prices_->setHeaderLabels({Tr("Caption"), Tr("Name"), Tr("Key")});
+  consts_->setHeaderLabels({Tr("Caption"), Tr("Name"), Tr("Key")});
+  funcs_->setHeaderLabels({Tr("Function"), Tr("Declaration")});
+  tabs_->setTabText(tabs_->indexOf(prices_), Tr("Prices"));
+  tabs_->setTabText(tabs_->indexOf(consts_), Tr("Costants"));
+  tabs_->setTabText(tabs_->indexOf(funcs_), Tr("Functions"));
+  ok_->setText(Tr("OK"));
+  cancel_->setText(Tr("Cancel"));
+}
+
+bool TfmPriceFormula::event(QEvent* event) {
+  if (event->type() == kLanguageChangedEvent) {
+    Retranslate();
+    return true;
+  }
+  return QDialog::event(event);
+}
 
 void TfmPriceFormula::SetFormula(const std::string& stored) {
   model_->SetFormula(stored);

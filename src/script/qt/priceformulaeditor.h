@@ -11,6 +11,8 @@
 
 class QAction;
 class QListWidget;
+class QMenu;
+class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -45,6 +47,12 @@ class TfmPriceFormula : public QDialog {
   // Inserts text at the caret and moves the caret back by back characters.
   void InsertAtCaret(const std::string& text, int back = 0);
   void done(int result) override;
+  // The caption, menus, tabs, list headers and buttons in the active language.
+  void Retranslate();
+
+ protected:
+  // The program's language changed: the captions follow.
+  bool event(QEvent* event) override;
 
  private:
   void ShowLists();
@@ -62,6 +70,13 @@ class TfmPriceFormula : public QDialog {
   QTreeWidget* consts_ = nullptr;
   QTreeWidget* funcs_ = nullptr;
   QAction* extended_ = nullptr;
+  QMenu* scriptMenu_ = nullptr;
+  QMenu* pricesMenu_ = nullptr;
+  QAction* compile_ = nullptr;
+  QAction* run_ = nullptr;
+  QAction* add_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   QAction* showActive_ = nullptr;
   QAction* showAvailable_ = nullptr;
   std::string stored_;

@@ -9,11 +9,14 @@ namespace vq {
 
 TCommonScriptEditorModel::TCommonScriptEditorModel(TVQ7PasScript* item) : item_(item) {
   executor_.ItemProcedureHeader(item, header_);
-  TCustomNamedClassifierItem* type = item->GetMainParent();
-  caption_ = Format(Translate("Script %s (%s)"), {item->GetName(), type != nullptr ? type->GetName() : std::string()});
   lines_.push_back(header_);
   TStringList* body = item->GetSomeScript();
   for (int i = 0; body != nullptr && i < body->Count(); ++i) lines_.push_back(body->Get(i));
+}
+
+std::string TCommonScriptEditorModel::Caption() const {
+  TCustomNamedClassifierItem* type = item_->GetMainParent();
+  return Format(Translate("Script %s (%s)"), {item_->GetName(), type != nullptr ? type->GetName() : std::string()});
 }
 
 bool TCommonScriptEditorModel::SetLines(std::vector<std::string> lines) {

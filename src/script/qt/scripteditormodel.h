@@ -19,8 +19,9 @@ class TCommonScriptEditorModel {
   // executor (the header cannot be built).
   explicit TCommonScriptEditorModel(TVQ7PasScript* item);
 
-  // "Script %s (%s)": the item's name and its script type's name.
-  const std::string& Caption() const { return caption_; }
+  // "Script %s (%s)" in the active language: the item's name and its script
+  // type's name.
+  std::string Caption() const;
   const std::string& Header() const { return header_; }
   // The editor's lines, the header first.
   const std::vector<std::string>& Lines() const { return lines_; }
@@ -45,7 +46,6 @@ class TCommonScriptEditorModel {
  private:
   TVQ7PasScript* item_;
   script::TManagerScriptsExecutor executor_;
-  std::string caption_;
   std::string header_;
   std::vector<std::string> lines_;
   std::vector<std::string> messages_;

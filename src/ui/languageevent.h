@@ -1,0 +1,23 @@
+// The interface language of the running program: switching it makes another
+// dictionary active, asks for that language's keyboard layout and tells
+// every open window, which then translates its captions again. GUI thread
+// only.
+#pragma once
+
+#include <QEvent>
+
+namespace vq {
+
+// Sent to every widget after the interface language changed.
+inline constexpr QEvent::Type kLanguageChangedEvent = static_cast<QEvent::Type>(9779);
+
+// Makes dictionary index active (open forms translated again), activates the
+// dictionary's keyboard layout when it names one and sends
+// kLanguageChangedEvent to every widget. An index out of range or already
+// active changes nothing.
+void ChangeInterfaceLanguage(int index);
+
+// Sends kLanguageChangedEvent to every widget of the program.
+void SendLanguageChanged();
+
+}  // namespace vq
