@@ -59,22 +59,28 @@ std::string CopeckText(const std::string& text) {
   return std::to_string(StrToInt64(whole)) + DecimalSeparator() + digits.substr(digits.size() - 2);
 }
 
-// The keyboard's text processor while Vietnamese is in use, else null.
-tTextProcessor* ActiveProcessor() { return KeyboardState().TextProcessor(); }
-
 // The processor's form of the text: code page 1258 with combining tone marks.
 std::string ToProcessorText(const std::string& utf8) { return WideToVietCp1258(Utf8ToWide(utf8)); }
 std::string FromProcessorText(const std::string& cp1258) { return WideToUtf8(VietCp1258ToWideStr(cp1258)); }
 
+// The keyboard's text processor while Vietnamese is in use and it can hold
+// the text; else null. A text with letters outside code page 1258 is edited
+// plainly rather than losing them.
+tTextProcessor* ProcessorFor(const std::string& text) {
+  tTextProcessor* processor = KeyboardState().TextProcessor();
+  if (processor && FromProcessorText(ToProcessorText(text)) != text) return nullptr;
+  return processor;
+}
+
 // Positions in the text, in the processor's letters when one is active.
 std::int32_t TextLength(const std::string& text) {
-  tTextProcessor* processor = ActiveProcessor();
+  tTextProcessor* processor = ProcessorFor(text);
   return processor ? processor->CharCount(ToProcessorText(text)) : CharCount(text);
 }
 
 // The text without the character at pos (1-based; outside the text: unchanged).
 std::string DeleteAt(const std::string& text, std::int32_t pos) {
-  if (tTextProcessor* processor = ActiveProcessor()) {
+  if (tTextProcessor* processor = ProcessorFor(text)) {
     std::string cp = ToProcessorText(text);
     processor->DeleteChar(cp, pos);
     return FromProcessorText(cp);
@@ -336,14 +342,20 @@ void TGEditor::SetText(const std::string& text) {
 }
 
 void TGEditor::ResetProcessor() {
-  if (tTextProcessor* processor = ActiveProcessor()) processor->Reset(ToProcessorText(Caption()), caretPos_);
+  if (tTextProcessor* processor = KeyboardState().TextProcessor())
+    processor->Reset(ToProcessorText(Caption()), caretPos_);
+}
+
+void TGEditor::MoveCaret(std::int32_t pos) {
+  caretPos_ = std::clamp(pos, 1, TextLength(Caption()) + 1);
+  ResetProcessor();
 }
 
 bool TGEditor::InsertChar(char32_t ch) {
   std::string text = BaseText();
   std::int32_t at = std::clamp(caretPos_, 1, TextLength(text) + 1);
   const std::string typed = Utf8Of(ch);
-  tTextProcessor* processor = ActiveProcessor();
+  tTextProcessor* processor = ProcessorFor(text + typed);
   const std::string typedCp = processor ? ToProcessorText(typed) : std::string();
   if (processor && typedCp.size() == 1) {
     // The processor may fold the key into the letters before the caret; at
@@ -376,20 +388,16 @@ bool TGEditor::EditKey(std::int32_t& key, bool altHeld) {
       modified_ = true;
       break;
     case 35:
-      caretPos_ = TextLength(text) + 1;
-      ResetProcessor();
+      MoveCaret(TextLength(text) + 1);
       break;
     case 36:
-      caretPos_ = 1;
-      ResetProcessor();
+      MoveCaret(1);
       break;
     case 37:
-      --caretPos_;
-      ResetProcessor();
+      MoveCaret(caretPos_ - 1);
       break;
     case 39:
-      ++caretPos_;
-      ResetProcessor();
+      MoveCaret(caretPos_ + 1);
       break;
     case 46:
       caretPos_ = std::min(caretPos_, TextLength(text));

@@ -135,6 +135,8 @@ class TGEditor : public TCustomNumEditor {
   void RestartBlink(bool on);
   // Starts a new syllable for the text processor at the caret.
   void ResetProcessor();
+  // Puts the caret at pos, limited to the text, as a move of its own.
+  void MoveCaret(std::int32_t pos);
   std::int32_t caretPos_ = 1;
   bool caretShown_ = false;
 };

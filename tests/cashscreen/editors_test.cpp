@@ -390,6 +390,15 @@ TEST(GEditor, VietnameseKeysComposeLetters) {
     EXPECT_EQ(s.text->Text(), c.Expected) << c.Name;
     EXPECT_EQ(s.text->CaretPos(), c.Caret) << c.Name;
   }
+
+  // Letters the processor's code page lacks are kept: such a text is edited plainly.
+  Screen s;
+  s.text->SetText("\u0429\u0438");
+  s.host.SetActiveControl(s.text);
+  s.Type(s.text, "ee");
+  EXPECT_EQ(s.text->KeyDown(8, 1), 1);
+  EXPECT_EQ(s.text->Text(), "\u0429\u0438e");
+  EXPECT_EQ(s.text->CaretPos(), 4);
 }
 
 TEST(GEditor, WithoutTheProcessorKeysStayPlain) {
