@@ -411,7 +411,7 @@ bool TGEditor::EditKey(std::int32_t& key, bool altHeld) {
         break;
       }
       // The layout's byte is in the code page of its language.
-      const std::u16string wide = Utf8ToWide(DataLangStrToUtf8(std::string(1, c), KeyboardState().Layout.Code));
+      const std::u16string wide = Utf8ToWide(LayoutCharToUtf8(KeyboardState().Layout.Code, c));
       const char32_t ch =
           static_cast<unsigned char>(c) < 0x80 || wide.empty() ? static_cast<unsigned char>(c) : wide[0];
       if (!ReadOnly()) InsertChar(ch);

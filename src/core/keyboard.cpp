@@ -264,4 +264,10 @@ tVQ7KeyboardState& KeyboardState() {
   return state;
 }
 
+std::string LayoutCharToUtf8(int32_t code, char c) {
+  const int codePage = SourceOf(code).codePage;
+  if (codePage == 0) return WideToUtf8(MongolianToWide(std::string(1, c)));
+  return WideToUtf8(std::u16string(1, SingleByteCodePage(codePage)->ToWide[static_cast<unsigned char>(c)]));
+}
+
 }  // namespace vq

@@ -82,6 +82,9 @@ class tVQ7KeyboardState : public TObject {
 // The program's keyboard state, created on first use.
 tVQ7KeyboardState& KeyboardState();
 
+// A character of the row of language code (a byte in that row's code page) as UTF-8.
+std::string LayoutCharToUtf8(int32_t code, char c);
+
 // The reference row: the position of each key named by the character of the
 // English upper-case layout.
 const std::string& KeyboardReferenceRow();

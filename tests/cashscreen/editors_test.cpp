@@ -338,6 +338,38 @@ TEST(GEditor, CaretFollowsPressesAndIsDrawnOnlyWithTheFocus) {
   EXPECT_TRUE(drawn);
 }
 
+TEST(GEditor, PhysicalKeysTypeTheLettersOfTheLayoutInUse) {
+  struct KeyCase {
+    const char* Name;
+    std::int32_t SecondLanguage;
+    bool FirstActive, UpperCase;
+    std::string Expected;  // after the keys Q and W
+  } cases[] = {
+      {"the first language", 25, true, true, "QW"},
+      {"Russian", 25, false, true, "\u0419\u0426"},
+      {"Russian in lower case", 25, false, false, "\u0439\u0446"},
+      {"Hungarian", 14, false, true, "QW"},
+      {"Mongolian, from its own table", 80, false, true, "\u0424\u0426"},
+  };
+  tVQ7KeyboardState& keyboard = KeyboardState();
+  const std::int32_t language = keyboard.SecondLanguage;
+  const bool first = keyboard.FirstActive, upper = keyboard.UpperCase;
+  ScopeExit restore([&] {
+    keyboard.SetSecondLanguage(language);
+    keyboard.SetFirstActive(first);
+    keyboard.UpperCase = upper;
+  });
+  for (const KeyCase& c : cases) {
+    keyboard.SetSecondLanguage(c.SecondLanguage);
+    keyboard.SetFirstActive(c.FirstActive);
+    keyboard.UpperCase = c.UpperCase;
+    Screen s;
+    s.host.SetActiveControl(s.text);
+    for (int key : {'Q', 'W'}) EXPECT_EQ(s.text->KeyDown(key, 1), 1) << c.Name;
+    EXPECT_EQ(s.text->Text(), c.Expected) << c.Name;
+  }
+}
+
 // Vietnamese as the keyboard's second language in use, so the keyboard
 // state holds its text processor; the state is put back on leaving.
 struct VietnameseKeyboard {
