@@ -96,27 +96,27 @@ TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, Q
 
   auto* menu = new QMenuBar(this);
   menu->setObjectName(QStringLiteral("bmTools"));
-  QMenu* script = scriptMenu_ = menu->addMenu(QString());
-  script->setObjectName(QStringLiteral("miScript"));
-  QAction* compile = compile_ = script->addAction(QString());
-  compile->setObjectName(QStringLiteral("miCompile"));
-  extended_ = script->addAction(QString());
+  scriptMenu_ = menu->addMenu(QString());
+  scriptMenu_->setObjectName(QStringLiteral("miScript"));
+  compile_ = scriptMenu_->addAction(QString());
+  compile_->setObjectName(QStringLiteral("miCompile"));
+  extended_ = scriptMenu_->addAction(QString());
   extended_->setObjectName(QStringLiteral("aExtendedMode"));
-  QAction* run = run_ = script->addAction(QString());
-  run->setObjectName(QStringLiteral("miRun"));
-  QMenu* pricesMenu = pricesMenu_ = menu->addMenu(QString());
-  pricesMenu->setObjectName(QStringLiteral("miPrices"));
-  showActive_ = pricesMenu->addAction(QString());
+  run_ = scriptMenu_->addAction(QString());
+  run_->setObjectName(QStringLiteral("miRun"));
+  pricesMenu_ = menu->addMenu(QString());
+  pricesMenu_->setObjectName(QStringLiteral("miPrices"));
+  showActive_ = pricesMenu_->addAction(QString());
   showActive_->setObjectName(QStringLiteral("miActive"));
   showActive_->setCheckable(true);
-  showAvailable_ = pricesMenu->addAction(QString());
+  showAvailable_ = pricesMenu_->addAction(QString());
   showAvailable_->setObjectName(QStringLiteral("miAvail"));
   showAvailable_->setCheckable(true);
 
   auto* tools = new QToolBar(this);
   tools->setObjectName(QStringLiteral("dcPrices"));
-  QAction* add = add_ = tools->addAction(QString());
-  add->setObjectName(QStringLiteral("Add"));
+  add_ = tools->addAction(QString());
+  add_->setObjectName(QStringLiteral("Add"));
   for (const char* op : {"+", "-", "*", "/"}) {
     QAction* a = tools->addAction(QString::fromLatin1(op));
     const std::string text = op;
@@ -154,16 +154,16 @@ TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, Q
   tabs_->addTab(prices_, QString());
   tabs_->addTab(consts_, QString());
   tabs_->addTab(funcs_, QString());
-  auto* ok = ok_ = new QPushButton(panel);
-  ok->setObjectName(QStringLiteral("btnOK"));
-  ok->setAutoDefault(false);
-  auto* cancel = cancel_ = new QPushButton(panel);
-  cancel->setObjectName(QStringLiteral("btnCancel"));
-  cancel->setAutoDefault(false);
+  ok_ = new QPushButton(panel);
+  ok_->setObjectName(QStringLiteral("btnOK"));
+  ok_->setAutoDefault(false);
+  cancel_ = new QPushButton(panel);
+  cancel_->setObjectName(QStringLiteral("btnCancel"));
+  cancel_->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel_);
   auto* panelLayout = new QVBoxLayout(panel);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->addWidget(tabs_, 1);
@@ -176,8 +176,8 @@ TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, Q
   layout->addWidget(tools);
   layout->addWidget(right, 1);
 
-  connect(compile, &QAction::triggered, this, [this] { CheckFormula(); });
-  connect(run, &QAction::triggered, this, [this] { RunFormula(); });
+  connect(compile_, &QAction::triggered, this, [this] { CheckFormula(); });
+  connect(run_, &QAction::triggered, this, [this] { RunFormula(); });
   connect(extended_, &QAction::triggered, this, [this] {
     TakeText();
     if (model_->ToggleExtended()) ShowText();
@@ -189,7 +189,7 @@ TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, Q
       ShowLists();
       MarkKeyWords();
     });
-  connect(add, &QAction::triggered, this, [this] {
+  connect(add_, &QAction::triggered, this, [this] {
     auto* list = qobject_cast<QTreeWidget*>(tabs_->currentWidget());
     if (list != nullptr) InsertItem(list->currentItem());
   });
@@ -199,8 +199,8 @@ TfmPriceFormula::TfmPriceFormula(int32_t priceType, int32_t formula, int kind, Q
     UpdateExtendedAction();
     MarkKeyWords();
   });
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   Retranslate();
   resize(760, 480);
 }
