@@ -18,6 +18,7 @@
 #include "core/localize.h"
 #include "inspector/inspsettings.h"
 #include "inspector/inspsettingsctl.h"
+#include "ui/languageevent.h"
 
 namespace vq {
 
@@ -171,7 +172,8 @@ void TfmInspectorSettings::BuildToolBar() {
 Hook<QImage(const std::string& name)> ObjectTypeImageHook{[](const std::string&) { return QImage(); }};
 
 bool TfmInspectorSettings::event(QEvent* event) {
-  if (event->type() == QEvent::Type(QEvent::User + kInterfaceLanguageMessage) && controller_) {
+  // The interface language changed: the selectors, the settings and the status are loaded again.
+  if (event->type() == kLanguageChangedEvent && controller_) {
     controller_->FillSelectors();
     controller_->LoadSettings();
     Reload();

@@ -31,10 +31,6 @@ class TvqInspectorSettingsController;
 // The picture of an icon name (the program's image list; none by default).
 extern Hook<QImage(const std::string& name)> ObjectTypeImageHook;
 
-// Posted to the window when the interface language changed: the selectors,
-// the settings and the status are loaded again.
-inline constexpr int kInterfaceLanguageMessage = 9779;
-
 class TfmInspectorSettings : public QWidget {
   Q_OBJECT
  public:

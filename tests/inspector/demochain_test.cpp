@@ -62,6 +62,7 @@
 #include "support/errorcode.h"
 #include "support/serverprocess.h"
 #include "support/tempfolder.h"
+#include "ui/languageevent.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
@@ -349,7 +350,7 @@ TEST_F(DemoChain, InspectorSettingsEditTheDemoCaptionsAndRightsOnTheServer) {
     return image;
   });
   ScopeExit noImages([] { ObjectTypeImageHook.Reset(); });
-  QCoreApplication::postEvent(&window, new TvqInspectorMessage(kInterfaceLanguageMessage, 0));
+  QCoreApplication::postEvent(&window, new QEvent(kLanguageChangedEvent));
   QCoreApplication::sendPostedEvents(&window);
   EXPECT_EQ(pictured.size(), 3u);
   EXPECT_TRUE(window.ObjectTypes()->itemIcon(0).isNull()) << "<Any Object Type> has no icon";
