@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kernel/clock.h"
+#include "ui/languageevent.h"
 
 namespace vq {
 
@@ -177,6 +178,22 @@ int VirtualKeyOf(int qtKey, bool keypad) {
     default:
       return 0;
   }
+}
+
+namespace {
+
+void TellLanguageChanged(TVisualComponent* c) {
+  for (int i = 0; i < c->ControlCount(); ++i) TellLanguageChanged(c->Controls(i));
+  c->Perform(CM_LANGUAGECHANGED);
+}
+
+}  // namespace
+
+bool TScreenHostWidget::event(QEvent* event) {
+  if (event->type() != kLanguageChangedEvent) return QWidget::event(event);
+  TellLanguageChanged(root_.get());
+  update();
+  return true;
 }
 
 void TScreenHostWidget::paintEvent(QPaintEvent* event) {

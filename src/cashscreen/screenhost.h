@@ -54,6 +54,9 @@ class TScreenHostWidget : public QWidget, public TScreenHost {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // The program's language changed: every component of the tree hears it
+  // (9779), the children before their parent.
+  bool event(QEvent* event) override;
 
  private:
   struct Posted {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cashscreen/bpanels.h"
+#include "cashscreen/screenhost.h"
 #include "fakehost.h"
+#include "ui/languageevent.h"
+#include "ui/vqapplication.h"
 
 namespace vq {
 namespace {
@@ -169,6 +173,30 @@ TEST(Routing, OperationClimbsUntilAPanelAnswers) {
   } sink;
   s.root->OnOperation = MethodOf<&Sink::Answer>(&sink);
   EXPECT_EQ(s.other->Perform(BCM_OPERATION, 5, 7), 507);
+}
+
+TEST(Routing, ALanguageChangeOfTheProgramReachesEveryComponentChildrenFirst) {
+  EnsureApplication();
+  // Notes the order in which components hear of the change.
+  struct TLanguagePanel : TGPanel {
+    TLanguagePanel(TComponent* owner, std::vector<std::string>& heard, const char* name)
+        : TGPanel(owner), heard_(heard) {
+      SetName(name);
+    }
+    void LanguageChanged() override { heard_.push_back(Name()); }
+    std::vector<std::string>& heard_;
+  };
+  std::vector<std::string> heard;
+  auto root = std::make_unique<TLanguagePanel>(nullptr, heard, "Screen");
+  auto* pad = new TLanguagePanel(root.get(), heard, "Pad");
+  pad->SetParent(root.get());
+  auto* key = new TLanguagePanel(root.get(), heard, "Key");
+  key->SetParent(pad);
+  auto* status = new TLanguagePanel(root.get(), heard, "Status");
+  status->SetParent(root.get());
+  TScreenHostWidget host(std::move(root));
+  SendLanguageChanged();
+  EXPECT_EQ(heard, (std::vector<std::string>{"Key", "Pad", "Status", "Screen"}));
 }
 
 }  // namespace
