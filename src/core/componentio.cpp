@@ -356,11 +356,14 @@ void tStdFormReader::ReadPropValue(TPersistent* obj, const TPropInfo* prop) {
     case tkChar:
     case tkWChar:
       // A character comes as text ('*', #0); older streams hold its number.
-      if (prop->Kind != tkInteger && (NextValue() == TValueType::vaString || NextValue() == TValueType::vaLString)) {
+      // An 8-bit character keeps its byte; a UTF-16 one is read as text, so
+      // 8-bit text goes through the system code page as for strings.
+      if (prop->Kind == tkChar && (NextValue() == TValueType::vaString || NextValue() == TValueType::vaLString)) {
         const std::string s = ReadAnsiString();
         SetOrdProp(obj, prop, s.empty() ? 0 : static_cast<uint8_t>(s[0]));
       } else if (prop->Kind == tkWChar &&
-                 (NextValue() == TValueType::vaWString || NextValue() == TValueType::vaUTF8String)) {
+                 (NextValue() == TValueType::vaString || NextValue() == TValueType::vaLString ||
+                  NextValue() == TValueType::vaWString || NextValue() == TValueType::vaUTF8String)) {
         const std::u16string w = Utf8ToWide(ReadString());
         SetOrdProp(obj, prop, w.empty() ? 0 : w[0]);
       } else {

@@ -124,6 +124,20 @@ VQ_METHOD(Button1Click);
 VQ_METHOD(FormClose);
 VQ_END_CLASS
 
+// Character properties: 8-bit and UTF-16.
+class TTestKey : public TComponent {
+  VQ_OBJECT(TTestKey, TComponent)
+ public:
+  explicit TTestKey(TComponent* owner = nullptr) : TComponent(owner) {}
+  char FMain = 0;
+  char16_t FWide = 0;
+};
+
+VQ_BEGIN_CLASS(TTestKey)
+VQ_PROP(Main, &TTestKey::FMain, &TTestKey::FMain);
+VQ_PROP(Wide, &TTestKey::FWide, &TTestKey::FWide);
+VQ_END_CLASS
+
 namespace {
 
 const char* const kForm =
@@ -154,7 +168,9 @@ const char* const kForm =
 
 class ComponentIO : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterClasses({TTestForm::StaticClass(), TTestButton::StaticClass()}); }
+  void SetUp() override {
+    RegisterClasses({TTestForm::StaticClass(), TTestButton::StaticClass(), TTestKey::StaticClass()});
+  }
 };
 
 TEST_F(ComponentIO, LoadsATreeKeepsHandlerNamesAndSavesTheSameText) {
@@ -187,6 +203,45 @@ TEST_F(ComponentIO, LoadsATreeKeepsHandlerNamesAndSavesTheSameText) {
   EXPECT_EQ(SaveComponentToString(&form, &events, false), kForm);
   const std::string binary = SaveComponentToString(&form, &events, true);
   EXPECT_EQ(binary, ComponentTextToBinary(kForm));
+}
+
+TEST_F(ComponentIO, CharactersAreStoredAsTextAndReadInEveryForm) {
+  struct CharCase {
+    const char* Name;
+    const char* Main;
+    const char* Wide;
+    char ExpectedMain;
+    char16_t ExpectedWide;
+    const char* WrittenMain;
+    const char* WrittenWide;
+  } cases[] = {
+      {"quoted", "'*'", "'*'", '*', u'*', "'*'", "'*'"},
+      {"numbers of older streams", "42", "7845", '*', u'\u1EA5', "'*'", "#7845"},
+      {"character numbers", "#0", "#7845", 0, u'\u1EA5', "#0", "#7845"},
+  };
+  for (const CharCase& c : cases) {
+    const std::string text =
+        std::string("object Key: TTestKey\r\n  Main = ") + c.Main + "\r\n  Wide = " + c.Wide + "\r\nend\r\n";
+    TTestKey key;
+    LoadComponentFromString(&key, text, 0, nullptr);
+    EXPECT_EQ(key.FMain, c.ExpectedMain) << c.Name;
+    EXPECT_EQ(key.FWide, c.ExpectedWide) << c.Name;
+    EXPECT_EQ(SaveComponentToString(&key, nullptr, false), std::string("object Key: TTestKey\r\n  Main = ") +
+                                                               c.WrittenMain + "\r\n  Wide = " + c.WrittenWide +
+                                                               "\r\nend\r\n")
+        << c.Name;
+  }
+  // Whatever form a UTF-16 character takes in the text (8-bit text where the
+  // system code page holds it), it reads back as itself.
+  for (char16_t wide : {u'\u0416', u'\u1EA5'}) {
+    TTestKey key;
+    key.SetName("Key");
+    key.FWide = wide;
+    const std::string saved = SaveComponentToString(&key, nullptr, false);
+    TTestKey back;
+    LoadComponentFromString(&back, saved, 0, nullptr);
+    EXPECT_EQ(back.FWide, wide) << saved;
+  }
 }
 
 TEST_F(ComponentIO, NestedObjectsAndItemsKeepTheirDefinedProperties) {
