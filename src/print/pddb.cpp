@@ -821,9 +821,11 @@ VQ_PROP(AliasInfo, &Self::AliasInfo, &Self::AliasInfo).Stored<&Self::AliasInfoSt
 VQ_PROP(Desc, &Self::Desc, &Self::Desc);
 VQ_PROP(UserName, &Self::RawUserName, &Self::SetUserName);
 VQ_PROP(Expression, &Self::Expression, &Self::Expression);
+VQ_IMPLEMENTS(IPDFieldDef);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPDFieldDefs)
+VQ_IMPLEMENTS(IPDFieldDefs);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPDDataSet)
@@ -835,6 +837,7 @@ VQ_PROP(RawRecCount, &Self::RawRecCount, &Self::SetRawRecCount).NoDefault();
 VQ_PROP(AliasInfo, &Self::AliasInfo, &Self::AliasInfo).NoDefault();
 VQ_PROP(StreamVersion, &Self::StreamVersion, &Self::StreamVersion).NoDefault();
 VQ_PROP(OneRowDataset, &Self::OneRowDataset, &Self::OneRowDataset).NoDefault();
+VQ_IMPLEMENTS(IPDDataSet);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPDVDataSet)
@@ -862,6 +865,8 @@ VQ_BEGIN_CLASS(TPDDataSource)
 VQ_PROP(Links, &Self::Links, nullptr);
 VQ_PROP(DataSets, &Self::DataSets, nullptr);
 VQ_PROP(StreamVersion, &Self::StreamVersion, &Self::StreamVersion).NoDefault();
+VQ_IMPLEMENTS(IPDDataSource);
+VQ_IMPLEMENTS(IPDObjectHolder);
 VQ_END_CLASS
 
 void RegisterPDDataClasses() {
