@@ -404,6 +404,8 @@ void TVQDBIntf::setReadOnly(const std::string&, bool readOnly) const {
   if (readOnly) AssertFailed("ReadOnly mode don't supported", __FILE__, __LINE__);
 }
 
+void TVQDBIntf::setSyncMode(const std::string&, bool) const {}
+
 void TVQDBIntf::registerDBIntfClass(const std::string& formatName, TVQDBIntfClass driver) {
   std::lock_guard<std::mutex> g(Reg().lock);
   auto& f = Reg().formats;

@@ -282,6 +282,10 @@ class TVQDBIntf {
   virtual bool isDriverKindOf(TVQDBIntfClass cls) const;
   virtual void setDBNotify(const std::string& alias, const IVQDBNotifyPtr& receiver) const;
   virtual void setReadOnly(const std::string& alias, bool readOnly) const;
+  // Marks the alias's database as kept by DB synchronisation: its changes
+  // come from applied journals, so the driver stops recording them as the
+  // station's own transactions. Drivers without such records ignore it.
+  virtual void setSyncMode(const std::string& alias, bool on) const;
 
   // --- Class operations besides the virtual ones ---
   static void registerDBIntfClass(const std::string& formatName, TVQDBIntfClass driver);

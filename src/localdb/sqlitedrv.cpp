@@ -288,8 +288,8 @@ void TSQLiteBaseInfo::RowChanged(const char* schema, const char* table, int kind
   IVQDBNotifyPtr notify;
   {
     std::lock_guard<std::recursive_mutex> g(Lock);
-    if (mainSchema && !ReadOnly && strcasecmp(table, "TRANDBTABLES") != 0 && strcasecmp(table, "TRANDBSTRUCT") != 0 &&
-        current_) {
+    if (mainSchema && !ReadOnly && !SyncMode && strcasecmp(table, "TRANDBTABLES") != 0 &&
+        strcasecmp(table, "TRANDBSTRUCT") != 0 && current_) {
       if (!current_->Tables) current_->Tables = std::make_unique<std::set<std::string>>();
       current_->Tables->insert(table);
     }
@@ -643,6 +643,13 @@ void TvqdbSQLite::setReadOnly(const std::string& alias, bool readOnly) const {
   if (!info) NoDataBase(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
   info->ReadOnly = readOnly;
+}
+
+void TvqdbSQLite::setSyncMode(const std::string& alias, bool on) const {
+  TSQLiteBaseInfoPtr info = FindBaseInfo(alias);
+  if (!info) NoDataBase(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  info->SyncMode = on;
 }
 
 }  // namespace vq

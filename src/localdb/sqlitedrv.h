@@ -48,6 +48,7 @@ class TvqdbSQLite : public TVQDBIntf {
   std::unique_ptr<TDataSet> getDataSet(const std::string& alias, const std::string& tableName) const override;
   void setDBNotify(const std::string& alias, const IVQDBNotifyPtr& receiver) const override;
   void setReadOnly(const std::string& alias, bool readOnly) const override;
+  void setSyncMode(const std::string& alias, bool on) const override;
 
  protected:
   TvqdbSQLite() = default;

@@ -53,6 +53,8 @@ class TSQLiteBaseInfo : public IDBChecker,
   IVQDatabaseConfigPtr Config;
   IVQDBNotifyPtr Notify;
   bool ReadOnly = false;
+  // Kept by DB synchronisation: changed tables are not recorded.
+  bool SyncMode = false;
 
   // Frees the cached statements and the connection (the record stays).
   void Release();

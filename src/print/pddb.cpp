@@ -170,17 +170,23 @@ void TPDDataSet::ResizeTo(int32_t rows) {
                             : 0;
   values_.resize(static_cast<size_t>(rows));
   refTexts_.resize(static_cast<size_t>(rows));
-  // New rows are typed blanks made in place (an appended row costs one
-  // allocation); rows of other columns keep their cells.
+  // New rows are copies of one row of typed blanks (a fill grows every
+  // dataset by a hundred rows at once); rows of other columns keep their
+  // cells.
+  std::vector<VarType> blank;
+  if (shaped < values_.size()) {
+    blank.resize(cols);
+    for (size_t c = 0; c < cols; ++c) blank[c].Type = fieldDefs_->GetFieldDef(static_cast<int>(c))->VarType;
+  }
   for (size_t r = shaped; r < values_.size(); ++r) {
     auto& row = values_[r];
-    const bool fresh = row.empty();
+    if (row.empty()) {
+      row = blank;
+      continue;
+    }
     row.resize(cols);
     for (size_t c = 0; c < cols; ++c)
-      if (fresh || row[c].Type == TVarType::vtNone) {
-        row[c] = VarType{};
-        row[c].Type = fieldDefs_->GetFieldDef(static_cast<int>(c))->VarType;
-      }
+      if (row[c].Type == TVarType::vtNone) row[c] = blank[c];
   }
   for (size_t r = shaped; r < refTexts_.size(); ++r) refTexts_[r].resize(static_cast<size_t>(refCount_));
   ResetView();
@@ -821,9 +827,11 @@ VQ_PROP(AliasInfo, &Self::AliasInfo, &Self::AliasInfo).Stored<&Self::AliasInfoSt
 VQ_PROP(Desc, &Self::Desc, &Self::Desc);
 VQ_PROP(UserName, &Self::RawUserName, &Self::SetUserName);
 VQ_PROP(Expression, &Self::Expression, &Self::Expression);
+VQ_IMPLEMENTS(IPDFieldDef);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPDFieldDefs)
+VQ_IMPLEMENTS(IPDFieldDefs);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPDDataSet)
@@ -835,6 +843,7 @@ VQ_PROP(RawRecCount, &Self::RawRecCount, &Self::SetRawRecCount).NoDefault();
 VQ_PROP(AliasInfo, &Self::AliasInfo, &Self::AliasInfo).NoDefault();
 VQ_PROP(StreamVersion, &Self::StreamVersion, &Self::StreamVersion).NoDefault();
 VQ_PROP(OneRowDataset, &Self::OneRowDataset, &Self::OneRowDataset).NoDefault();
+VQ_IMPLEMENTS(IPDDataSet);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPDVDataSet)
@@ -862,6 +871,8 @@ VQ_BEGIN_CLASS(TPDDataSource)
 VQ_PROP(Links, &Self::Links, nullptr);
 VQ_PROP(DataSets, &Self::DataSets, nullptr);
 VQ_PROP(StreamVersion, &Self::StreamVersion, &Self::StreamVersion).NoDefault();
+VQ_IMPLEMENTS(IPDDataSource);
+VQ_IMPLEMENTS(IPDObjectHolder);
 VQ_END_CLASS
 
 void RegisterPDDataClasses() {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "print/pdintf.h"
 #include "print/pdvalues.h"
 #include "rtl/classes.h"
 #include "rtl/hook.h"
@@ -58,11 +59,18 @@ inline Hook<std::vector<TPDRefProperty>(int32_t refColNum, const std::string& pa
     [](int32_t, const std::string&) { return std::vector<TPDRefProperty>{}; }};
 
 // One column of a dataset.
-class TPDFieldDef : public TCollectionItem {
+class TPDFieldDef : public TCollectionItem, public IPDFieldDef {
   VQ_OBJECT(TPDFieldDef, TCollectionItem)
 
  public:
   using TCollectionItem::TCollectionItem;
+  // Not reference counted: the owner frees it.
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return -1; }
+  std::int32_t _Release() override { return -1; }
+  const char* GetFieldNameText() override { return fieldName_.c_str(); }
+  uint8_t GetValueType() override { return static_cast<uint8_t>(VarType); }
+  int32_t GetRefCollectionNumber() override { return RefColNum; }
 
   const std::string& FieldName() const { return fieldName_; }
   // Also sets an empty Caption.
@@ -102,11 +110,18 @@ class TPDFieldDef : public TCollectionItem {
 };
 
 // The columns of one dataset.
-class TPDFieldDefs : public TCollection {
+class TPDFieldDefs : public TCollection, public IPDFieldDefs {
   VQ_OBJECT(TPDFieldDefs, TCollection)
 
  public:
   explicit TPDFieldDefs(TPDDataSet* dataSet = nullptr);
+  // Not reference counted: the owner frees it.
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return -1; }
+  std::int32_t _Release() override { return -1; }
+  int32_t GetFieldDefCount() override { return Count(); }
+  IPDFieldDef* GetFieldDefAt(int32_t index) override { return GetFieldDef(index); }
+  int32_t GetFieldIndex(const char* name) override { return IndexOfField(name); }
   TPDDataSet* DataSet() const { return dataSet_; }
 
   TPDFieldDef* AddField(TVarType type, const std::string& name, const std::string& caption = {}, int32_t refColNum = 0);
@@ -134,12 +149,28 @@ struct TPDCondition {
 using TPDConditionEvaluator = std::function<VarType(TPDDataSet& dataSet, const std::string& condition)>;
 
 // A named in-memory table of layout values with a view.
-class TPDDataSet : public TPersistent {
+class TPDDataSet : public TPersistent, public IPDDataSet {
   VQ_OBJECT(TPDDataSet, TPersistent)
 
  public:
   TPDDataSet();
   ~TPDDataSet() override;
+
+  // Not reference counted: the owner frees it.
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return -1; }
+  std::int32_t _Release() override { return -1; }
+  const char* GetDataSetName() override { return name_.c_str(); }
+  IPDFieldDefs* GetFieldDefsIntf() override { return fieldDefs_.get(); }
+  int32_t GetRecordCount() override { return recCount_; }
+  int64_t GetInt64ByName(int32_t pos, const char* field) override;
+  void SetInt64ByName(int32_t pos, const char* field, int64_t value) override;
+  int64_t GetInt64At(int32_t pos, int32_t field) override;
+  void SetInt64At(int32_t pos, int32_t field, int64_t value) override;
+  std::string GetTextByName(int32_t pos, const char* field) override;
+  void SetTextByName(int32_t pos, const char* field, const char* value) override;
+  std::string GetTextAt(int32_t pos, int32_t field) override;
+  void SetTextAt(int32_t pos, int32_t field, const char* value) override;
 
   const std::string& Name() const { return name_; }
   // Also sets an empty Caption and an empty system name.
@@ -333,12 +364,17 @@ class TDataSetLinks : public TCollection {
 };
 
 // The named datasets of one layout run.
-class TPDDataSource : public TComponent {
+class TPDDataSource : public TComponent, public IPDDataSource, public IPDObjectHolder {
   VQ_OBJECT(TPDDataSource, TComponent)
 
  public:
   explicit TPDDataSource(TComponent* owner = nullptr);
   ~TPDDataSource() override;
+
+  int32_t GetDataSetCountIntf() override { return GetDataSetCount(); }
+  IPDDataSet* GetDataSetAt(int32_t index) override { return GetDataSet(index); }
+  IPDDataSet* GetDataSetNamed(const char* name) override { return GetDataSet(IndexOfDataSetName(name)); }
+  TObject* GetHeldObject() override { return this; }
 
   virtual void DefineDataSets() {}
 

@@ -193,7 +193,7 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
   show("Updating database from folder");
   session->RefsApplier = CreateDBSyncApplier(conf, true, driver, refsStorages, refsConfig, refsAlias);
   session->Manager->StartApplierInitialUpdate(session->RefsApplier, 2, true, false, refs.Data);
-  CheckRefsDataVersion(driver, session->RefsFile, key, refsAlias, args.ServerName);
+  CheckRefsDataVersion(driver, session->RefsFile, key, refsAlias, args.ServerName, true);
   TRefsBaseIntf::CreateItemSaveLoad(nullptr);
 
   // The station's own local database follows the same way.

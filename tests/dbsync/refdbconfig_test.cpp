@@ -86,10 +86,10 @@ TEST_F(RefsDataVersionTest, AnOlderStructureCannotBeLoaded) {
                        {number});
     drv.CloseDBAlias("make");
     if (number < kRefsStructureVersion) {
-      const int code = CodeOf([&] { CheckRefsDataVersion(drv, Path(file), "", "refs", "REFSERVER"); });
+      const int code = CodeOf([&] { CheckRefsDataVersion(drv, Path(file), "", "refs", "REFSERVER", true); });
       EXPECT_EQ(code, 2042);
     } else {
-      EXPECT_NO_THROW(CheckRefsDataVersion(drv, Path(file), "", "refs", "REFSERVER"));
+      EXPECT_NO_THROW(CheckRefsDataVersion(drv, Path(file), "", "refs", "REFSERVER", true));
     }
     drv.CloseDBAlias("refs");
   }

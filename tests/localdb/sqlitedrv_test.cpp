@@ -577,6 +577,39 @@ TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
   SetNowSource(nullptr);
 }
 
+// Journals applied by DB synchronisation are not the station's own changes:
+// while the mode is on, no changed table is recorded, so the open
+// transaction is extended instead of closed with tables.
+TEST_F(DriverTest, ADatabaseKeptBySynchronisationRecordsNoTablesOfItsOwn) {
+  TDateTime now(45000.0);
+  SetNowSource([&] { return now; });
+  CreateBookkeeping(*drv, "drv");
+  drv->executeCommand("drv", "CREATE TABLE MENUITEMS (SIFR INT32, NAME CHARACTER(40))", {});
+  drv->CloseDBAlias("drv");
+  drv->OpenDBAlias(Path("d.db"), "", "drv");
+  auto actual = drv->getActualTransaction("drv");
+  const std::string first = actual->ActualTransactionGUID();
+  auto recorded = [&] {
+    return test::AsInt(drv->executeQueryToStorage("drv", "SELECT COUNT(*) FROM TRANDBTABLES", {})->Row(0)[0]);
+  };
+
+  const auto before = recorded();  // what closing transaction 0 recorded
+
+  drv->setSyncMode("drv", true);
+  drv->executeCommand("drv", "INSERT INTO MENUITEMS VALUES (?, ?)", {1, "Soup"});
+  now += 15001.0 / 1440.0;
+  EXPECT_EQ(actual->ActualTransactionGUID(), first);
+  EXPECT_EQ(recorded(), before);
+
+  drv->setSyncMode("drv", false);
+  drv->executeCommand("drv", "INSERT INTO MENUITEMS VALUES (?, ?)", {2, "Tea"});
+  now += 15001.0 / 1440.0;
+  EXPECT_NE(actual->ActualTransactionGUID(), first);
+  EXPECT_GT(recorded(), before);
+  EXPECT_THROW(drv->setSyncMode("nothing", true), EvqdbIOintf);
+  SetNowSource(nullptr);
+}
+
 TEST_F(DriverTest, IntegrityCheck) {
   const auto& cmn = TvqdbSQLiteCMN::Class();
   drv->executeCommand("drv", "CREATE TABLE T (X)", {});

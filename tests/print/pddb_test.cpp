@@ -420,3 +420,76 @@ TEST(PDDataSource, PrepareLoadsTheDefinitionFileOnce) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+// A print module sees the run's data only through the interfaces it asks
+// the data source for.
+TEST(PDDataSourceInterfaces, AModuleReadsAndFillsTheDataSetsThroughThem) {
+  auto s = Source();
+  IPtr<IPDDataSource> source;
+  ASSERT_TRUE(Supports(static_cast<TObject*>(s.get()), source));
+  IPtr<IPDObjectHolder> holder;
+  ASSERT_TRUE(Supports(static_cast<TObject*>(s.get()), holder));
+  EXPECT_EQ(holder->GetHeldObject(), s.get());
+  EXPECT_EQ(source->_AddRef(), -1);
+  EXPECT_EQ(source->_Release(), -1);
+
+  ASSERT_EQ(source->GetDataSetCountIntf(), 3);
+  IPDDataSet* orders = source->GetDataSetNamed("Bills");  // a caption finds it as layouts do
+  ASSERT_NE(orders, nullptr);
+  EXPECT_STREQ(orders->GetDataSetName(), "Orders");
+  EXPECT_EQ(source->GetDataSetAt(1), orders);
+
+  IPDDataSet* menu = source->GetDataSetAt(0);
+  IPDFieldDefs* fields = menu->GetFieldDefsIntf();
+  ASSERT_EQ(fields->GetFieldDefCount(), 5);
+  EXPECT_EQ(fields->GetFieldIndex("dish"), 3);
+  EXPECT_EQ(fields->GetFieldIndex("Nothing"), -1);
+  IPDFieldDef* dish = fields->GetFieldDefAt(3);
+  EXPECT_STREQ(dish->GetFieldNameText(), "Dish");
+  EXPECT_EQ(dish->GetValueType(), static_cast<uint8_t>(VT::vtInteger));
+  EXPECT_EQ(dish->GetRefCollectionNumber(), 5);
+
+  ASSERT_EQ(menu->GetRecordCount(), 2);
+  EXPECT_EQ(menu->GetTextByName(1, "Name"), "Steak");
+  EXPECT_EQ(menu->GetTextAt(1, 1), "25.50");
+  EXPECT_EQ(menu->GetInt64ByName(0, "Qty"), 1);
+  menu->SetInt64ByName(0, "Qty", 3);
+  menu->SetTextAt(1, 0, "Rib eye");
+  menu->SetTextByName(0, "Category", "Hot drinks");
+  menu->SetInt64At(1, 4, 2);
+  EXPECT_EQ(VarToText(s->GetDataSet(0)->GetValueAt(0, 4)), "3");
+  EXPECT_EQ(VarToText(s->GetDataSet(0)->GetValueAt(1, 0)), "Rib eye");
+  EXPECT_EQ(VarToText(s->GetDataSet(0)->GetValueAt(0, 2)), "Hot drinks");
+  EXPECT_EQ(menu->GetInt64At(1, 4), 2);
+
+  // An unknown column reads as the failed look-up's text and stores nothing;
+  // a text that is no number is refused as one.
+  menu->SetTextByName(0, "Nothing", "x");
+  EXPECT_EQ(menu->GetTextByName(0, "Nothing"), "Error!");
+  EXPECT_THROW(menu->GetInt64ByName(0, "Name"), EConvertError);
+}
+
+TEST(PDDataSourceInterfaces, EmptySlotsAndUnknownNames) {
+  auto s = Source();
+  s->DataSets()->Add();  // a slot without a dataset
+  IPDDataSource* source = s.get();
+  EXPECT_EQ(source->GetDataSetCountIntf(), 4);
+  EXPECT_EQ(source->GetDataSetAt(3), nullptr);
+  EXPECT_THROW(source->GetDataSetAt(4), EListError);
+  try {
+    source->GetDataSetNamed("Nothing");
+    FAIL();
+  } catch (const EListError& e) {
+    EXPECT_EQ(std::string(e.Message()), "List index out of bounds (-1)");
+  }
+  // A dataset asked for an interface it does not implement gives none.
+  void* out = nullptr;
+  EXPECT_EQ(s->GetDataSet(0)->QueryInterface(IPDDataSource::IID, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace
+}  // namespace vq

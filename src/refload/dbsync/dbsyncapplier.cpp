@@ -199,6 +199,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     std::string stopText;
     {
       std::unique_lock lock(lock_);
+      driver_.setSyncMode(alias_, true);
       std::int64_t next = GetDataVersion() + 1;
       std::int64_t total = 0;
       bool applied = false;
@@ -257,6 +258,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     if (last > localVersion) {
       driver_.OpenDBAlias(file, databaseConfig_->Password(), alias_);
       ScopeExit close([&] { driver_.CloseDBAlias(alias_); });
+      driver_.setSyncMode(alias_, true);
       std::int32_t number = 0, minCompatible = 0;
       driver_.getVersionManager(alias_)->GetStructureVersion(databaseConfig_->BaseName(), number, minCompatible);
       const std::int32_t structure = databaseConfig_->Tag();

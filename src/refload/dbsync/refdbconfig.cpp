@@ -48,8 +48,9 @@ IVQDatabaseConfigPtr TvqRefDatabaseConfig::ReadRefConfigFromIni(const TCustomIni
 }
 
 void CheckRefsDataVersion(const TVQDBIntf& driver, const std::string& file, const std::string& password,
-                          const std::string& alias, const std::string& serverName) {
+                          const std::string& alias, const std::string& serverName, bool syncMode) {
   driver.OpenDBAlias(file, password, alias);
+  driver.setSyncMode(alias, syncMode);
   std::int32_t number = 0, minCompatible = 0;
   driver.getVersionManager(alias)->GetStructureVersion(kRefsBaseName, number, minCompatible);
   if (number < kRefsStructureVersion)

@@ -41,10 +41,11 @@ class TvqRefDatabaseConfig final : public TVQDatabaseConfig, public IDBCheckLibC
   std::string checkLibrary_;
 };
 
-// Opens file under alias (left open) and raises 2042 with "InitBase" when
-// the structure it records under kRefsBaseName is below the references';
-// then switches the external check on for the alias.
+// Opens file under alias (left open) in the given synchronisation mode
+// (on: DB synchronisation keeps it) and raises 2042 with "InitBase" when the
+// structure it records under kRefsBaseName is below the references'; then
+// switches the external check on for the alias.
 void CheckRefsDataVersion(const TVQDBIntf& driver, const std::string& file, const std::string& password,
-                          const std::string& alias, const std::string& serverName);
+                          const std::string& alias, const std::string& serverName, bool syncMode);
 
 }  // namespace vq
