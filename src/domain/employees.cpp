@@ -441,10 +441,10 @@ void TEmployeeRoleItems::AfterLoaded() {
     else
       ProcessErrorDescr(eLinkTargetMissing,
                         {link->FChild.Value(), employees ? employees->GetNameText() : std::string()});
-    const bool wasLoaded = IsLoaded();
-    SetLoadedFlag(false);
+    // The link leaves as in a load, past the checks of a loaded collection;
+    // the scope then gives back the state it found.
+    TCollectionLoadScope removal(*this, TCollectionLoadScope::TOnFailure::DataKept);
     DeleteAndFree(link);
-    SetLoadedFlag(wasLoaded);
   }
 }
 
