@@ -12,6 +12,7 @@
 #include "domain/parameters.h"
 #include "domain/presetrule.h"
 #include "domain/restaurants.h"
+#include "domain/ruleidents.h"
 #include "domain/scripts.h"
 #include "kernel/errorkernel.h"
 #include "refs/refregistry.h"
@@ -319,7 +320,7 @@ void TEmployee::CheckEditKind(int32_t kind) {
   if (!IsLiveItem(this)) return;
   TRole* role = GetRole();
   if (!role) return;
-  if (role->GetPrivileges()->Contains(1)) CheckPrivilege(1);
+  if (role->GetPrivileges()->Contains(kPresetPrivilege)) CheckPrivilege(kPresetPrivilege);
   if (role->GetPrivileges()->Contains(8)) CheckPrivilege(8);
 }
 
