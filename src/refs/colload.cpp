@@ -216,7 +216,8 @@ void TReferentCollection::LoadFromServerOnly(bool force, const std::string& call
     TraceLoad(Format(eTraceServerOnlyDone.Format, {GetDebugName()}));
     EndLoading(1);
   } catch (const TTaskTerminate&) {
-    if (wasLoaded) SetLoaded(true);
+    // An answer being applied left data of no version: not loaded then.
+    if (wasLoaded && !cleared) SetLoaded(true);
     throw;
   } catch (...) {
     TraceCurrentException(eTraceInternalServer, {});
