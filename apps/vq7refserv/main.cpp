@@ -15,6 +15,7 @@
 #include "refload/startup.h"
 #include "refserv/initdemo.h"
 #include "refserv/refservapp.h"
+#include "refserv/refservmodules.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--init-demo") {
     vq::TTask0Scope task0;
     return ReportingFailures([&] {
-      vq::StartUnattendedProgram("vq7refserv");
+      vq::StartUnattendedProgram("vq7refserv", vq::CallerSeesParamSecrets);
       vq::InitDemoFolder(argv[2], std::cout);
       return 0;
     });
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
   }
   vq::TTask0Scope task0;
   return ReportingFailures([&] {
-    vq::StartUnattendedProgram("vq7refserv");
+    vq::StartUnattendedProgram("vq7refserv", vq::CallerSeesParamSecrets);
     vq::TRefServApp app(argv[1]);
     app.Start();
     std::cout << "PORT " << app.Port() << std::endl;

@@ -24,6 +24,7 @@
 #include "refload/colxml.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
+#include "refs/netsecrets.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
@@ -53,7 +54,7 @@ struct TSetup {
     if (std::system((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo + "' > /dev/null").c_str()) != 0)
       Fail("--init-demo failed");
     const std::string db = (folder / "demo" / "data" / "vq7.sqlite").string();
-    StartUnattendedProgram("bench_http");
+    StartUnattendedProgram("bench_http", OnlyOwnWorkSeesSecrets);
     const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
     driver.OpenDBAlias(db, "", TRefsBaseIntf::GetAlias());
     AddMenuItems(driver);

@@ -9,6 +9,7 @@
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
 #include "domain/prioritycollection.h"
+#include "domain/ruleidents.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 
@@ -93,7 +94,7 @@ void CheckPresetAction(int32_t editKind, TReferentItem* item) {
     ProcessErrorDescr(ePresetNoChildren, {item->GetItemName()});
 }
 
-TvqPresetMode UserPresetLevel() { return UserHasPrivilege(1) ? pmDealer : pmNone; }
+TvqPresetMode UserPresetLevel() { return UserHasPrivilege(kPresetPrivilege) ? pmDealer : pmNone; }
 
 uint8_t IsPresetProtected(TObject* object) {
   IPtr<IPresetItem> preset;

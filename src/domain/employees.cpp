@@ -12,6 +12,7 @@
 #include "domain/parameters.h"
 #include "domain/presetrule.h"
 #include "domain/restaurants.h"
+#include "domain/ruleidents.h"
 #include "domain/scripts.h"
 #include "kernel/errorkernel.h"
 #include "refs/refregistry.h"
@@ -319,7 +320,7 @@ void TEmployee::CheckEditKind(int32_t kind) {
   if (!IsLiveItem(this)) return;
   TRole* role = GetRole();
   if (!role) return;
-  if (role->GetPrivileges()->Contains(1)) CheckPrivilege(1);
+  if (role->GetPrivileges()->Contains(kPresetPrivilege)) CheckPrivilege(kPresetPrivilege);
   if (role->GetPrivileges()->Contains(8)) CheckPrivilege(8);
 }
 
@@ -441,10 +442,10 @@ void TEmployeeRoleItems::AfterLoaded() {
     else
       ProcessErrorDescr(eLinkTargetMissing,
                         {link->FChild.Value(), employees ? employees->GetNameText() : std::string()});
-    const bool wasLoaded = IsLoaded();
-    SetLoadedFlag(false);
+    // The link leaves as in a load, past the checks of a loaded collection;
+    // the scope then gives back the state it found.
+    TCollectionLoadScope removal(*this, TCollectionLoadScope::TOnFailure::DataKept);
     DeleteAndFree(link);
-    SetLoadedFlag(wasLoaded);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/localize.h"
 #include "core/lzw.h"
+#include "domain/access.h"
 #include "domain/domainerrors.h"
 #include "domain/itemsof.h"
 #include "domain/parameters.h"
@@ -130,7 +131,9 @@ void TServingPosition::InitNew() {
     FBColor = vcl::TColor(HtmlColorTable()[std::size_t(ProgramRandom().Below(int32_t(HtmlColorTable().size()) - 1))]);
 }
 
-TReferentItem* TServingPosition::GetRestaurantItem() const { return FindItemByRefNo(137, FRestaurant.Value(), false); }
+TReferentItem* TServingPosition::GetRestaurantItem() const {
+  return FindItemByRefNo(kRestaurantsRefNo, FRestaurant.Value(), false);
+}
 
 void TServingPosition::SetRestaurant(TLinkToRestaurant value) {
   SetParentPropValue(this, "Restaurant", FRestaurant.Value(), value.Value());

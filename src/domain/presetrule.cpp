@@ -1,6 +1,7 @@
 #include "domain/presetrule.h"
 
 #include "domain/access.h"
+#include "domain/ruleidents.h"
 #include "refs/referent.h"
 
 namespace vq {
@@ -9,7 +10,7 @@ void WritePresetMode(TReferentItem* item, TvqPresetMode& field, TvqPresetMode va
   if (value == field) return;
   if (item != nullptr && item->InLoadedCollection()) {
     if (value == pmOvalis) return;
-    CheckPrivilege(1);
+    CheckPrivilege(kPresetPrivilege);
   }
   field = value;
 }

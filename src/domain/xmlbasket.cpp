@@ -98,9 +98,9 @@ TXMLExchangeClassifier::TXMLExchangeClassifier() {
   SetSynchronizer(nullptr);
   SetChildMode(2);
   FlatTree = true;
-  SetLoaded(true);
+  MarkLoaded();
   leaves_ = std::make_unique<TXMLExchangeLeafChilds>();
-  leaves_->SetLoaded(true);
+  leaves_->MarkLoaded();
   GetLeafCollections().AddCollection(leaves_.get());
   // FindRoot makes the root link (ident 0) of a child-mode-2 classifier; the
   // add operations start from it.
@@ -149,7 +149,7 @@ TXMLItemsImportStatuses::TXMLItemsImportStatuses() : TAnyItemLinks(TXMLItemsImpo
   Name = ClassName();
   SetSynchronizer(nullptr);
   SetMaxIdent(2147483647);
-  SetLoaded(true);
+  MarkLoaded();
 }
 
 VQ_BEGIN_CLASS(TXMLItemsImportStatuses)

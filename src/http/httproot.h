@@ -32,6 +32,9 @@ class THTTPHttpRoot : public IHTTPContentManager {
   // folder (any URL to any local file), read anew on each request.
   explicit THTTPHttpRoot(bool useTestFileList = false);
   ~THTTPHttpRoot() override;
+  // Each root owns its cache: a copy would share it and free it twice.
+  THTTPHttpRoot(const THTTPHttpRoot&) = delete;
+  THTTPHttpRoot& operator=(const THTTPHttpRoot&) = delete;
   bool HandleRequest(const THTTPRequest& request, THTTPResponse& response) override;
   // How many resources were read into the cache so far.
   int ResourceReads() const;

@@ -909,7 +909,8 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
       }
       collection->NotifyAfter(ident, item, 0, nullptr, 1, existed ? nUpdated : nInserted);
       item->SetFlag(TReferentItem::rfNew, false);
-      if (dataVersion != 0 && collection->IsServerSynchronised()) collection->SetDataVersion(dataVersion);
+      if (dataVersion != 0 && collection->IsServerSynchronised())
+        collection->SetVersion(dataVersion, TReferentCollection::TVersionSource::Stored);
     } catch (const std::exception& e) {
       ProcessErrorDescr(eReadFromDB, {std::string(ExceptionClass(e)), std::string(e.what())});
       throw;

@@ -136,9 +136,9 @@ void ReconcileDataVersion(TReferentCollection* c) {
       if (diff >= 3 || diff <= -3)
         ProcessErrorDescr(eVersionsDiffer, {c->GetNameText(), static_cast<int64_t>(v), static_cast<int64_t>(pv)});
     }
-    c->SetDataVersion(v);
+    c->SetVersion(v, TReferentCollection::TVersionSource::Stored);
   } else if (c->GetProvider()) {
-    c->SetDataVersion(c->GetProvider()->GetVersion());
+    c->SetVersion(c->GetProvider()->GetVersion(), TReferentCollection::TVersionSource::Stored);
   }
 }
 
@@ -506,11 +506,11 @@ bool TSQLCollectionRW::loadCollection(const TdbLink& link, TReferentCollection* 
   const uint32_t saved = collection->GetDataVersion();
   try {
     DoLoadCollection(link, collection, withRecordStamps, condition);
-    collection->SetDataVersion(saved + 1);
+    collection->SetVersion(saved + 1, TReferentCollection::TVersionSource::Stored);
     ReconcileDataVersion(collection);
   } catch (const std::exception& e) {
     ProcessErrorDescr(eLoadTrace, {std::string(ExceptionClassName(e)), std::string(e.what())});
-    collection->SetDataVersion(saved);
+    collection->RestoreVersionWithoutNotice(saved);
     throw;
   }
   return true;

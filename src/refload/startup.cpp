@@ -1,11 +1,14 @@
 #include "refload/startup.h"
 
+#include <utility>
+
 #include "domain/domaindialogs.h"
 #include "domain/startup.h"
 #include "localdb/sqlcollprp.h"
 #include "refload/pollevents.h"
 #include "refload/propgroups.h"
 #include "refload/sqlcustprp.h"
+#include "refs/netsecrets.h"
 #include "rtl/requiredhook.h"
 
 namespace vq {
@@ -19,10 +22,11 @@ void InitReferenceLoader() {
   RegisterPropGroupsEnumerator();
 }
 
-void StartUnattendedProgram(std::string_view program) {
+void StartUnattendedProgram(std::string_view program, std::function<bool(TReferentItem*)> callerSeesSecrets) {
   InitDomainModel();
   InitReferenceLoader();
   InstallUnattendedAnswers();
+  CallerSeesSecretsHook.Set(std::move(callerSeesSecrets));
   CheckRequiredHooks(program);
 }
 

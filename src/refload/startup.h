@@ -2,9 +2,12 @@
 // program's own start-up routine (after InitDomainModel), before the login.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace vq {
+
+class TReferentItem;
 
 // Installs the catch-up polling of change events in the reference model's
 // polling hook, the SQL stores of collection-valued and custom properties,
@@ -13,8 +16,10 @@ void InitReferenceLoader();
 
 // The whole start-up routine of a program without a user (the reference
 // server, a test station): the domain model, the loader and the unattended
-// answers. Then every required hook linked into the program must be set:
-// else raises an Exception naming the program and the hooks that are not.
-void StartUnattendedProgram(std::string_view program);
+// answers, and the program's rule of who may see the secrets of the items it
+// serves (see CallerSeesSecretsHook). Then every required hook linked into
+// the program must be set: else raises an Exception naming the program and
+// the hooks that are not (an empty rule among them).
+void StartUnattendedProgram(std::string_view program, std::function<bool(TReferentItem*)> callerSeesSecrets);
 
 }  // namespace vq

@@ -73,6 +73,7 @@ tErrorDescr eTraceLoadFromStream{.Code = 33, .NoLastError = 1, .Format = "LoadFr
 tErrorDescr eTraceColLoadFromStream{
     .Code = 33, .NoLastError = 1, .Format = "TReferentCollection.LoadFromStream %s(%s)"};
 tErrorDescr eTraceLoadingException{.Code = 33, .NoLastError = 1, .Format = "LoadingException %s(%s)"};
+tErrorDescr eTraceLoadScope{.Code = 33, .NoLastError = 1, .Format = "TCollectionLoadScope %s(%s)"};
 tErrorDescr eTraceDeleteNotLoaded{.Code = 33, .NoLastError = 1, .Format = "DeleteNotLoadedItem %s(%s)"};
 
 constexpr const char* kEmptyGUID = "{00000000-0000-0000-0000-000000000000}";
@@ -81,12 +82,12 @@ constexpr const char* kEmptyGUID = "{00000000-0000-0000-0000-000000000000}";
 TReferentItem* AsItem(TIdentItem* item) { return dynamic_cast<TReferentItem*>(item); }
 
 // The collection's exclusive mode for a scope (default time-out).
-class TLoadScope {
+class TExclusiveScope {
  public:
-  TLoadScope(TReferentCollection* c, const char* reason) : c_(c) {
+  TExclusiveScope(TReferentCollection* c, const char* reason) : c_(c) {
     c_->EnterCollectionExclusive(true, reason, -2, false);
   }
-  ~TLoadScope() { c_->LeaveCollectionExclusive(); }
+  ~TExclusiveScope() { c_->LeaveCollectionExclusive(); }
 
  private:
   TReferentCollection* c_;
@@ -115,6 +116,42 @@ void TReferentCollection::SetLoaded(bool loaded) {
   if (LoadingTask == -1) LoadingTask = GetTaskHandle();
   if (Indexes)
     for (int32_t i = 0; i < Indexes->Count(); ++i) Indexes->At(i)->Clear();
+}
+
+TCollectionLoadScope::TCollectionLoadScope(TReferentCollection& collection, TOnFailure onFailure)
+    : collection_(collection),
+      onFailure_(onFailure),
+      foundLoaded_(collection.Loaded),
+      foundTask_(collection.LoadingTask) {
+  TReferentCollection& c = collection_;
+  c.Loaded = false;
+  if (c.LoadingTask == -1) c.LoadingTask = GetTaskHandle();
+  if (c.Indexes)
+    for (int32_t i = 0; i < c.Indexes->Count(); ++i) c.Indexes->At(i)->Clear();
+}
+
+void TCollectionLoadScope::Done() {
+  TReferentCollection& c = collection_;
+  c.Loaded = true;
+  c.RebuildIndexes();
+  c.LoadingTask = -1;
+  c.LoadingFromServer = false;
+  done_ = true;
+}
+
+TCollectionLoadScope::~TCollectionLoadScope() {
+  if (done_) return;
+  TReferentCollection& c = collection_;
+  c.Loaded = false;
+  c.LoadingTask = foundTask_;
+  if (onFailure_ != TOnFailure::DataKept || !foundLoaded_) return;
+  try {
+    c.RebuildIndexes();
+    c.Loaded = true;
+  } catch (...) {
+    // Indexes that cannot be rebuilt leave the collection not loaded.
+    TraceCurrentException(eTraceLoadScope, {});
+  }
 }
 
 void TReferentCollection::EndLoading(int mode) {
@@ -179,7 +216,8 @@ void TReferentCollection::LoadFromServerOnly(bool force, const std::string& call
     TraceLoad(Format(eTraceServerOnlyDone.Format, {GetDebugName()}));
     EndLoading(1);
   } catch (const TTaskTerminate&) {
-    if (wasLoaded) SetLoaded(true);
+    // An answer being applied left data of no version: not loaded then.
+    if (wasLoaded && !cleared) SetLoaded(true);
     throw;
   } catch (...) {
     TraceCurrentException(eTraceInternalServer, {});
@@ -232,7 +270,7 @@ void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
   if (ServerCollection && BlobFields && BlobFields->Count() == 0) BlobFields.reset();
   cleared = true;
   {
-    TLoadScope exclusive(this, "InternalLoadFromServer");
+    TExclusiveScope exclusive(this, "InternalLoadFromServer");
     SetLoaded(false);
     if (!answer.Data.empty()) {
       const uint32_t noted = DataVersion;
@@ -345,7 +383,7 @@ void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
     if (intf->loadCollection(this, nullptr)) return;
   if (Provider == nullptr) return;
   EnsureProviderOpen();
-  TLoadScope exclusive(this, "InternalLoadFromProvider");
+  TExclusiveScope exclusive(this, "InternalLoadFromProvider");
   struct TSeen {
     int32_t ident;
     bool seen;

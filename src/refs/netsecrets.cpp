@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/rpc.h"
 #include "refs/netreader.h"
 #include "refs/referent.h"
 
@@ -14,7 +15,6 @@ namespace {
 std::mutex gSecretHooksMutex;
 TItemSecretsFn gItemSecrets;
 TKeepSecretsFn gKeepSecrets;
-std::function<bool(TReferentItem*)> gCallerSees;
 
 // The secrets of each stream being written for a station that may not see them.
 std::mutex gScopesMutex;
@@ -29,20 +29,9 @@ void SetItemSecretsHooks(TItemSecretsFn secrets, TKeepSecretsFn keep) {
   gKeepSecrets = std::move(keep);
 }
 
-void SetCallerSeesSecretsHook(std::function<bool(TReferentItem*)> check) {
-  std::lock_guard<std::mutex> lock(gSecretHooksMutex);
-  gCallerSees = std::move(check);
-}
+bool OnlyOwnWorkSeesSecrets(TReferentItem*) { return CurrentRPCConnection() == 0; }
 
-bool CallerSeesSecrets(TReferentItem* item) {
-  std::function<bool(TReferentItem*)> check;
-  {
-    std::lock_guard<std::mutex> lock(gSecretHooksMutex);
-    check = gCallerSees;
-  }
-  // Fails closed: a program that installed no check hands out no secrets.
-  return check && check(item);
-}
+bool CallerSeesSecrets(TReferentItem* item) { return CallerSeesSecretsHook(item); }
 
 void CollectItemSecrets(TReferentItem* item, std::vector<std::string>& secrets) {
   TItemSecretsFn fn;

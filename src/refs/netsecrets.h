@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/hook.h"
+#include "rtl/requiredhook.h"
+
 namespace vq {
 
 class TReferentItem;
@@ -26,9 +29,14 @@ using TItemSecretsFn = std::function<void(TReferentItem* item, std::vector<std::
 using TKeepSecretsFn = std::function<std::function<void(TReferentItem*)>(TReferentItem* item)>;
 void SetItemSecretsHooks(TItemSecretsFn secrets, TKeepSecretsFn keep);
 // Whether the call being served may see the secrets of item (its station's
-// own, or its user's right); of every item when item is null. False without
-// a check, so a program that forgets to install one hands out none.
-void SetCallerSeesSecretsHook(std::function<bool(TReferentItem* item)> check);
+// own, or its user's right); of every item when item is null. Each program's
+// start-up sets its own rule; the default answers false, so a program that
+// forgets one hands out no secrets (and its start-up check names it).
+inline Hook<bool(TReferentItem* item)> CallerSeesSecretsHook{[](TReferentItem*) { return false; }};
+inline const TRequiredHook kCallerSeesSecretsRequired{"CallerSeesSecretsHook", CallerSeesSecretsHook};
+// The rule of a station that keeps no users of its own: its own work sees
+// what it holds, a call it serves for a peer sees no secrets.
+bool OnlyOwnWorkSeesSecrets(TReferentItem* item);
 
 bool CallerSeesSecrets(TReferentItem* item);
 void CollectItemSecrets(TReferentItem* item, std::vector<std::string>& secrets);

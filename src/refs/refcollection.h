@@ -42,6 +42,7 @@ class TStrings;
 class TDeferredHolderItem;
 class TRefEventUserInfo;
 class TActionItem;
+class TCollectionLoadScope;
 
 // A task waiting in WaitDataVersion.
 struct TVersionWaiter {
@@ -173,7 +174,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // step by ident; intoProvider writes it through the provider in bulk.
   // A failure restores the version and raises.
   virtual void LoadFromStream(TStream& stream, bool intoProvider);
-  // Loaded, no loading task; the indexes are rebuilt.
+  // Loaded, no loading task; the indexes are rebuilt (a collection filled by
+  // hand; a load runs in a TCollectionLoadScope).
   void MarkLoaded();
   // Not loaded; the calling task becomes the loading task.
   void MarkUnloaded();
@@ -185,9 +187,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Version 1 for a fresh local load, SyncCollections, the loaded event, the
   // secondary-order check, loaded, and the after-notification.
   virtual void EndLoading(int mode);
-  // Loaded: indexes rebuilt, no loading task. Unloaded: the calling task
-  // becomes the loading task and every index is emptied.
-  void SetLoaded(bool loaded);
   // From the local sources, in the brackets. A failure sets
   // ProviderLoadFailed and is logged (354); with raise it is raised,
   // otherwise what was read stays and a version of 1 goes back to 0.
@@ -414,9 +413,17 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Refreshes the version from the local sources, then answers it. With a
   // save/load interface and a provider that differ by 3 or more: 719.
   virtual uint32_t GetVersionValue();
-  // Stores the version (mirrored to the local source) and wakes the waiters
-  // of exactly that version.
-  virtual void SetVersion(uint32_t version);
+  // Where a version set on the collection comes from.
+  enum class TVersionSource : uint8_t {
+    Here,    // a change made here: the local source is told as well
+    Stored,  // read from the local source (or the cache) that holds it: not written back
+  };
+  // The one way the version moves: stores it (mirrored to the local source
+  // for a change made here) and wakes the waiters of exactly that version.
+  void SetVersion(uint32_t version, TVersionSource source = TVersionSource::Here);
+  // Puts back the version a failed load or read found, without writing it
+  // anywhere or waking anyone: the data did not move on.
+  void RestoreVersionWithoutNotice(uint32_t version) { DataVersion = version; }
   // A local change without a server version.
   void StepLocalVersion();
   // True once the collection reaches version (or is 1..100 ahead). On the
@@ -654,9 +661,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   uint64_t GetItemsStamp() const { return ItemsStamp; }
 
   // --- load state, storage and server link (colload.cpp, refcollection.cpp)
-  // The flag alone; SetLoaded and MarkLoaded also rebuild the indexes and
-  // hand the load over.
-  void SetLoadedFlag(bool loaded) { Loaded = loaded; }
   // The last load came from the server.
   bool IsLoadedFromServer() const { return LoadedFromServer; }
   void SetLoadedFromServer(bool on) { LoadedFromServer = on; }
@@ -674,9 +678,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   TStringList* GetBlobFields() const { return BlobFields.get(); }
   TStringList& EnsureBlobFields();
   // The version as held, without the refresh from the local sources that
-  // GetVersionValue makes; the plain setter wakes no waiters.
+  // GetVersionValue makes.
   uint32_t GetDataVersion() const { return DataVersion; }
-  void SetDataVersion(uint32_t version) { DataVersion = version; }
   bool IsReadOnly() const override { return ReadOnly; }
   // The before, after and synchronised notification procedures.
   const TRefNotifyLists& GetNotifyLists() const { return NotifyLists; }
@@ -764,7 +767,13 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   uint64_t ExclusiveWaitRounds = 0;
   int32_t PasteDepth = 0;
 
+  friend class TCollectionLoadScope;
+
   void Init();
+  // Loaded: indexes rebuilt, no loading task. Unloaded: the calling task
+  // becomes the loading task and every index is emptied. Nothing when the
+  // state is already that.
+  void SetLoaded(bool loaded);
   // Takes the collection out of the registry and the number table.
   void Unregister(bool releaseReference);
   // Gives up the provider: restores or frees it and releases its handler.
@@ -773,6 +782,33 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
 
   std::atomic<int32_t> refCount_{0};
   bool inDestruction_ = false;
+};
+
+// One load of a collection, for a scope. From the start the collection is
+// not loaded, its indexes are empty and the calling task loads it (unless a
+// load it is part of already does); Done ends the load: loaded, indexes
+// rebuilt, no loading task. Left without Done, as when the load fails, the
+// collection is loaded again only when its data are kept (the scope changes
+// nothing it held, or gives up before it does); with its data gone it stays
+// not loaded, since what it holds is no version at all, and the loading
+// task it found comes back. Used on the task that owns the collection.
+class TCollectionLoadScope {
+ public:
+  enum class TOnFailure : uint8_t { DataGone, DataKept };
+  TCollectionLoadScope(TReferentCollection& collection, TOnFailure onFailure);
+  ~TCollectionLoadScope();
+  TCollectionLoadScope(const TCollectionLoadScope&) = delete;
+  TCollectionLoadScope& operator=(const TCollectionLoadScope&) = delete;
+  // Loaded now; raises what rebuilding the indexes raises (the scope then
+  // ends as a failed load).
+  void Done();
+
+ private:
+  TReferentCollection& collection_;
+  TOnFailure onFailure_;
+  bool foundLoaded_;
+  int32_t foundTask_;
+  bool done_ = false;
 };
 
 }  // namespace vq

@@ -686,10 +686,12 @@ void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear) {
   } unlock{c};
   if (refresh) {
     c->NotifyBefore(IllegalIdent, nullptr, 0, nullptr, 0, nCollectionLoaded);
-    c->MarkUnloaded();
+    // The stream is read into the items in place: a failure leaves them no
+    // version at all, so the collection stays not loaded.
+    TCollectionLoadScope load(*c, TCollectionLoadScope::TOnFailure::DataGone);
     const uint32_t before = c->GetDataVersion();
     {
-      ScopeFail restore([&] { c->SetDataVersion(before); });
+      ScopeFail restore([&] { c->RestoreVersionWithoutNotice(before); });
       try {
         TStringStream stream(data);
         c->LoadFromStream(stream, false);
@@ -698,8 +700,8 @@ void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear) {
         throw;
       }
     }
-    c->SetDataVersion(cached);
-    c->MarkLoaded();
+    load.Done();
+    c->SetVersion(cached, TReferentCollection::TVersionSource::Stored);
     cacheItem->SetTimeStamp(Now());
     cacheItem->SetChanged(false);
   }

@@ -54,9 +54,9 @@ uint32_t TReferentCollection::GetVersionValue() {
   return DataVersion;
 }
 
-void TReferentCollection::SetVersion(uint32_t version) {
+void TReferentCollection::SetVersion(uint32_t version, TVersionSource source) {
   DataVersion = version;
-  if (!Destroying) {
+  if (!Destroying && source == TVersionSource::Here) {
     if (Provider != nullptr) {
       Provider->SetVersion(version);
     } else if (SyncMode != smDBSync) {

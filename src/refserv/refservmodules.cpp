@@ -152,9 +152,8 @@ bool SessionUserEditsParametersOf(TReferentItem* item) {
   return right > 0 && SessionUserHasPrivilege(right);
 }
 
-// Who reads a password in clear: the server's own work, an administrator
-// (the secrets of every item), a user who may edit those parameters, and the
-// station whose configuration holds it. Everybody else reads the mask.
+}  // namespace
+
 bool CallerSeesParamSecrets(TReferentItem* item) {
   if (CurrentRPCConnection() == 0) return true;
   try {
@@ -168,13 +167,11 @@ bool CallerSeesParamSecrets(TReferentItem* item) {
   return !owner.empty() && SameText(owner, CurrentRPCFromServer());
 }
 
-}  // namespace
-
 void RegisterWorkModuleFunctions(const std::string& folder) {
   // Cash-parameter passwords go masked to a station that does not need them;
-  // a write that brings the mask back keeps the stored password.
+  // a write that brings the mask back keeps the stored password. Who may
+  // read them in clear is the program's start-up's to say.
   SetItemSecretsHooks(ParamSecrets, KeepParamSecrets);
-  SetCallerSeesSecretsHook(CallerSeesParamSecrets);
   // The list is filled at the start and only read afterwards.
   RegisterOwnServerFunction("AGetWorkModDescList", [](const TArrayOfConst&, TArrayOfConst& results) {
     SessionUser();

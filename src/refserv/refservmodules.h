@@ -11,6 +11,8 @@
 
 namespace vq {
 
+class TReferentItem;
+
 inline constexpr const char* kWorkModuleFileExt = ".wmd";
 
 // Fills the process-wide list from the folder's descriptor files, in name
@@ -25,6 +27,11 @@ void SaveWorkModules(const std::string& folder);
 // that bare name in folder, as kept; a name that is no bare file name or a
 // file the folder lacks raises EFOpenError naming the module, not the folder).
 void RegisterWorkModuleFunctions(const std::string& folder);
+// The reference server's rule of who reads a cash-parameter password in
+// clear (the program's start-up installs it): the server's own work, an
+// administrator (the secrets of every item), a user who may edit those
+// parameters, and the station whose configuration holds it.
+bool CallerSeesParamSecrets(TReferentItem* item);
 // Empties the list (the stop).
 void UnloadWorkModules();
 

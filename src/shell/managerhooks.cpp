@@ -61,6 +61,7 @@
 #include "refload/startup.h"
 #include "refs/domainhooks.h"
 #include "refs/netreader.h"
+#include "refs/netsecrets.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
@@ -620,6 +621,8 @@ void StartManagerProgram() {
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
   InitCubeEngineBinding();
+  // The manager keeps no users of its own: a peer's call it serves sees no secrets.
+  CallerSeesSecretsHook.Set(OnlyOwnWorkSeesSecrets);
   // The shell's own required hooks are the steps tests put in place of the manager's:
   //   NetKernelInitHook - the login tests log in on a station they started;
   //   LoginHook - a test counts the re-logins of a reconnection;

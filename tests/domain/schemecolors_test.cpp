@@ -60,7 +60,7 @@ TEST_F(SchemeColorsTest, EntriesFollowTheCurrentSchemeThenTheDefaults) {
 TEST_F(SchemeColorsTest, BlackUntilTheSchemesAreLoaded) {
   EXPECT_EQ(SchemeColor(104), 0x000000u) << "no colour-scheme collection";
   auto* schemes = RegisterLoaded<TVQ7ColorSchemes>(kColorSchemesRefNo, "COLORSCHEMES");
-  schemes->SetLoaded(false);
+  schemes->MarkUnloaded();
   EXPECT_EQ(SchemeColor(104), 0x000000u) << "not loaded yet";
   EXPECT_EQ(SchemeColor(15), std::nullopt);
 }

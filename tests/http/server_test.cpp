@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <type_traits>
 
 #include "core/errors.h"
 #include "core/localize.h"
@@ -1115,6 +1116,21 @@ TEST(HttpRoot, ResourcesIgnoreCaseAndAreReadOnce) {
   // Both script names serve the one packaged release.
   EXPECT_EQ(AskRoot(root, "/jquery/jquery-latest-v1.js").ContentStream,
             AskRoot(root, "/jquery/jquery-latest-v2.js").ContentStream);
+}
+
+// Each root owns its implementation, so none is copied or assigned: a copy
+// would free the other's cache.
+TEST(HttpRoot, EachRootOwnsItsCacheAndIsNeitherCopiedNorAssigned) {
+  static_assert(!std::is_copy_constructible_v<THTTPHttpRoot>);
+  static_assert(!std::is_copy_assignable_v<THTTPHttpRoot>);
+  auto first = std::make_unique<THTTPHttpRoot>();
+  THTTPHttpRoot second;
+  AskRoot(*first, "/webgui/index.htm");
+  EXPECT_EQ(first->ResourceReads(), 1);
+  EXPECT_EQ(second.ResourceReads(), 0);
+  first.reset();
+  EXPECT_FALSE(AskRoot(second, "/webgui/index.htm").ContentStream.empty()) << "the other root outlives the first";
+  EXPECT_EQ(second.ResourceReads(), 1);
 }
 
 TEST(HttpRoot, TheTestFileListIsReadOnlyWhenEnabled) {

@@ -375,7 +375,7 @@ TEST_F(LinkProperty, ValueTexts) {
     regionA_.FNationalCurrency = TLinkToCurrency(c.link);
     EXPECT_EQ(editor->Value(), c.text) << c.link;
   }
-  currencies_->SetLoaded(false);
+  currencies_->MarkUnloaded();
   regionA_.FNationalCurrency = TLinkToCurrency(1);
   EXPECT_EQ(editor->Value(), "[Not Loaded]");
   EXPECT_TRUE(editor->GetAttribute(paHidden));

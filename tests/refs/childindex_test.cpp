@@ -207,13 +207,13 @@ TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
       {"a reload with a dish gone, one new and one moved",
        [&] {
          dishes->RebuildIndexes();  // no item came or went since the last build
-         dishes->SetLoaded(false);
+         TCollectionLoadScope reload(*dishes, TCollectionLoadScope::TOnFailure::DataGone);
          EXPECT_EQ(Listed(tree, leafHelper), Expected(tree, dishes)) << "a reload just started";
          dishes->DeleteAndFree(dish(11));
          dishes->Add(30, 2);
          dish(14)->Parent = 3;
          EXPECT_EQ(Listed(tree, leafHelper), Expected(tree, dishes)) << "queried while loading";
-         dishes->SetLoaded(true);
+         reload.Done();
        }},
   };
   for (const Step& step : steps) {

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/taskkernel.h"
 #include "refs/netwriter.h"
 #include "refs/refcollection.h"
 #include "refs_fixture.h"
@@ -192,6 +193,7 @@ class TScriptedServer : public TRefSynchronizer {
   void GetCollection(const TCollectionRequest& request, TCollectionAnswer& answer) override {
     ++Requests;
     Asked = request.ClientVersion;
+    if (Terminate) throw TTaskTerminate();
     if (Fail) throw Exception("server gone");
     answer = Answer;
   }
@@ -199,7 +201,23 @@ class TScriptedServer : public TRefSynchronizer {
   int Requests = 0;
   uint32_t Asked = 0;
   bool Fail = false;
+  bool Terminate = false;
 };
+
+// A collection whose task is told to end while an answer is read into it.
+class TTerminatedCollection : public TTestCollection {
+  VQ_OBJECT(TTerminatedCollection, TTestCollection)
+
+ public:
+  void ItemRead(TIdentItem* item, bool isNew, bool changed) override {
+    TTestCollection::ItemRead(item, isNew, changed);
+    if (TerminateOnRead) throw TTaskTerminate();
+  }
+  bool TerminateOnRead = false;
+};
+
+VQ_BEGIN_CLASS(TTerminatedCollection)
+VQ_END_CLASS
 
 class ServerLoadTest : public ColLoadTest {
  protected:
@@ -277,6 +295,40 @@ TEST_F(ServerLoadTest, AFailedRequestRestoresTheLoadedStateAndRaises) {
   EXPECT_THROW(c->LoadFromServer(true, "test"), Exception);
   EXPECT_TRUE(c->IsLoaded());
   EXPECT_EQ(log_->Count("Error loading collection SERVED from server SERVER1"), 1);
+}
+
+// A task told to end during a server load leaves the collection loaded while
+// its data are whole; once the answer was being applied they are neither
+// the old version nor the new, and the collection stays not loaded.
+TEST_F(ServerLoadTest, ATerminatedLoadKeepsTheLoadedStateOnlyWhileTheDataAreWhole) {
+  struct Case {
+    const char* name;
+    bool inRequest;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"before the answer came", true, true},
+      {"while the answer was applied", false, false},
+  };
+  int number = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto* c = new TTerminatedCollection();
+    c->SetName("TERMINATED" + std::to_string(++number));
+    auto owned = std::make_unique<TScriptedServer>(c);
+    TScriptedServer* server = owned.get();
+    c->SetSynchronizer(std::move(owned));
+    c->SetSyncModeValue(TReferentCollection::smEvents);
+    c->Add(1, "one");
+    c->Add(2, "two");
+    c->MarkLoaded();
+    server->Answer.Data = StreamOf(c, {{1, "uno"}, {2, "dos"}});
+    server->Answer.Version = 9;
+    server->Terminate = k.inRequest;
+    c->TerminateOnRead = !k.inRequest;
+    EXPECT_THROW(c->LoadFromServer(true, "test"), TTaskTerminate);
+    EXPECT_EQ(c->IsLoaded(), k.loaded);
+  }
 }
 
 }  // namespace

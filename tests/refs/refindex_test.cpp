@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "core/tasks.h"
+#include "refs/refcollection.h"
 #include "refs/refindex.h"
 #include "refs_fixture.h"
 
@@ -231,6 +233,66 @@ TEST_F(RefIndexTest, OrderOfAnUndefinedTypeFailsAtItsFirstRebuildAndUnloadedLook
   EXPECT_THROW(c->FindBySecondaryKey("A", 0, 0), EAssertionFailed);
   c->SetSecondaryOrderCount(3);
   EXPECT_THROW(c->MarkLoaded(), EBaseReferentException);
+}
+
+// While a load scope lives the collection is not loaded, its indexes are
+// empty and this task loads it; the scope ends loaded on Done, else loaded
+// again only when the data it found are kept.
+TEST_F(RefIndexTest, ALoadScopeEndsLoadedOnlyWhenDoneOrWithItsDataKept) {
+  using TOnFailure = TCollectionLoadScope::TOnFailure;
+  const int32_t me = GetTaskHandle();
+  struct Case {
+    const char* name;
+    bool foundLoaded;
+    TOnFailure onFailure;
+    bool done;
+    bool loaded;
+    int32_t loadingTask;
+  };
+  const Case cases[] = {
+      {"done", true, TOnFailure::DataGone, true, true, -1},
+      {"done after a start not loaded", false, TOnFailure::DataGone, true, true, -1},
+      {"failed with its data gone", true, TOnFailure::DataGone, false, false, -1},
+      {"failed with its data kept", true, TOnFailure::DataKept, false, true, -1},
+      {"failed inside an outer load", false, TOnFailure::DataKept, false, false, me},
+  };
+  int number = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TKeyCollection* c = NewKeyed("KEYED" + std::to_string(++number));
+    c->Add(1, "B");
+    c->Add(2, "A");
+    c->SetSecondaryOrderCount(1);
+    if (k.foundLoaded)
+      c->MarkLoaded();
+    else
+      c->MarkUnloaded();  // an outer load of this task
+    TSecondaryOrder* order = c->GetSecondaryOrder(0);
+    {
+      TCollectionLoadScope load(*c, k.onFailure);
+      EXPECT_FALSE(c->IsLoaded());
+      EXPECT_EQ(c->GetLoadingTask(), me);
+      EXPECT_EQ(order->GetCount(), 0) << "indexes are empty while loading";
+      if (k.done) load.Done();
+    }
+    EXPECT_EQ(c->IsLoaded(), k.loaded);
+    EXPECT_EQ(c->GetLoadingTask(), k.loadingTask);
+    EXPECT_EQ(order->GetCount(), k.loaded ? 2 : 0);
+    if (k.loaded) EXPECT_EQ(c->FindBySecondaryKey("A", 0, 0)->GetIdent(), 2);
+  }
+}
+
+// Indexes that cannot be rebuilt end the load as a failure, not loaded.
+TEST_F(RefIndexTest, ALoadWhoseIndexesFailIsNotLoaded) {
+  TKeyCollection* c = NewKeyed("KEYED");
+  c->Add(1, "A");
+  c->SetSecondaryOrderCount(3);
+  {
+    TCollectionLoadScope load(*c, TCollectionLoadScope::TOnFailure::DataGone);
+    EXPECT_THROW(load.Done(), EBaseReferentException);
+  }
+  EXPECT_FALSE(c->IsLoaded());
+  EXPECT_EQ(c->GetLoadingTask(), -1);
 }
 
 }  // namespace

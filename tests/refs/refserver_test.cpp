@@ -308,7 +308,7 @@ TEST_F(RefServer, ASecretReachesACallerOnlyWhenAnInstalledCheckAllowsIt) {
       nullptr);
   ScopeExit reset([] {
     SetItemSecretsHooks(nullptr, nullptr);
-    SetCallerSeesSecretsHook(nullptr);
+    CallerSeesSecretsHook.Reset();
   });
   struct Case {
     const char* name;
@@ -326,7 +326,7 @@ TEST_F(RefServer, ASecretReachesACallerOnlyWhenAnInstalledCheckAllowsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetCallerSeesSecretsHook(c.check);
+    CallerSeesSecretsHook.Set(c.check);
     EXPECT_EQ(CallerSeesSecrets(taxes_->Find(1)), c.title == "VAT");
     TAnswer read =
         Call("A", "RefReadRecord", {TVarRec("TAXES"), TVarRec(1), TVarRec("A"), TVarRec(false), TVarRec(true)});

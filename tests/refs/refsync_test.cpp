@@ -164,7 +164,7 @@ TEST_F(RefSyncTest, CacheItemRefreshesAStaleCollectionAndClearing) {
 
   target->FreeAll();
   target->Add(1, "stale");
-  target->SetDataVersion(7);
+  target->SetVersion(7);
   ActualizeFromCacheItem(&holder, false);
   EXPECT_EQ(target->GetCount(), 1) << "same version, not changed: nothing to do";
   EXPECT_EQ(holder.saves, 0);
@@ -188,7 +188,7 @@ TEST_F(RefSyncTest, CacheItemRefreshesAStaleCollectionAndClearing) {
 
 TEST_F(RefSyncTest, CacheItemWithBadDataRestoresTheVersionAndRaises) {
   TTestCollection* target = NewCollection("TARGET");
-  target->SetDataVersion(3);
+  target->SetVersion(3);
   THolder holder;
   holder.held = "TARGET";
   holder.data = "\x01\x02not a stream";

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +150,44 @@ TEST_F(RefVersionsTest, LocalVersionStepsWrapToOneAndProviderMirrorsIt) {
   EXPECT_EQ(c->GetVersionValue(), 1u) << "never 0";
   provider->SetVersion(40);
   EXPECT_EQ(c->GetVersionValue(), 40u) << "read back from the provider";
+}
+
+// A version read from the store wakes its waiters without being written
+// back; a restored one neither wakes nor writes: nothing moved on.
+TEST_F(RefVersionsTest, AStoredVersionWakesWaitersAndARestoredOneDoesNot) {
+  TVersionCollection* c = NewVersioned(1);
+  StartWaiter(c, 5, 10000);
+  StartWaiter(c, 6, 10000);
+  AdvanceWhenWaiting(2, 0);
+  c->RestoreVersionWithoutNotice(5);
+  EXPECT_EQ(c->VersionWaiterCount(), 2u) << "a restore wakes nobody";
+  c->SetVersion(5, TReferentCollection::TVersionSource::Stored);
+  TTaskSignal done = Expect(kVersionsDone);
+  EXPECT_EQ(done.Param2, 5);
+  EXPECT_EQ(done.Param1, kReached);
+  c->SetVersion(6);
+  done = Expect(kVersionsDone);
+  EXPECT_EQ(done.Param2, 6);
+  EXPECT_EQ(c->VersionWaiterCount(), 0u);
+
+  auto* provider = new TMemoryDataProvider("VERSIONED");
+  c->OpenDataProvider(provider);
+  c->SetVersion(3);
+  struct Step {
+    const char* name;
+    std::function<void()> apply;
+    uint32_t held, stored;
+  };
+  const Step steps[] = {
+      {"read from the store", [c] { c->SetVersion(9, TReferentCollection::TVersionSource::Stored); }, 9, 3},
+      {"restored after a failure", [c] { c->RestoreVersionWithoutNotice(4); }, 4, 3},
+      {"a change made here", [c] { c->SetVersion(8); }, 8, 8},
+  };
+  for (const Step& step : steps) {
+    step.apply();
+    EXPECT_EQ(c->GetDataVersion(), step.held) << step.name;
+    EXPECT_EQ(provider->GetVersion(), step.stored) << step.name;
+  }
 }
 
 TEST_F(RefVersionsTest, FindItemWaitGivesUpOnAnItemThatStaysInARemoteCall) {

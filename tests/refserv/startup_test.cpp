@@ -11,6 +11,8 @@
 #include "core/log_capture.h"
 #include "domain/domaindialogs.h"
 #include "refload/startup.h"
+#include "refs/netsecrets.h"
+#include "refserv/refservmodules.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 
@@ -21,10 +23,10 @@ TEST(UnattendedStartUp, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   ResetHooks();
   // Every required hook the programs without a user link.
   EXPECT_EQ(UnsetRequiredHooks(),
-            (std::vector<std::string>{"ClassCaptionHook", "ClassCaptionPluralHook", "ConfirmYesNoHook", "EditCheckHook",
-                                      "InformationBoxHook", "NamesUniqueHook", "PrivilegeHook", "ReferringPropsHook",
-                                      "RestrictionHook", "RightsCheckHook"}));
-  EXPECT_NO_THROW(StartUnattendedProgram("vq7refserv"));
+            (std::vector<std::string>{"CallerSeesSecretsHook", "ClassCaptionHook", "ClassCaptionPluralHook",
+                                      "ConfirmYesNoHook", "EditCheckHook", "InformationBoxHook", "NamesUniqueHook",
+                                      "PrivilegeHook", "ReferringPropsHook", "RestrictionHook", "RightsCheckHook"}));
+  EXPECT_NO_THROW(StartUnattendedProgram("vq7refserv", CallerSeesParamSecrets));
   EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
   InformationBoxHook.Reset();
   ConfirmYesNoHook.Reset();
@@ -36,10 +38,36 @@ TEST(UnattendedStartUp, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   }
 }
 
+// Who sees the secrets of the items a program serves is each program's own
+// rule, given at its start: with none the start stops by name, and nobody
+// sees them meanwhile.
+TEST(UnattendedStartUp, EachProgramGivesItsRuleForSecretsOrDoesNotStart) {
+  ResetHooks();
+  try {
+    StartUnattendedProgram("vq7-xmlq", nullptr);
+    ADD_FAILURE() << "no complaint";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "vq7-xmlq: required hooks are not set: CallerSeesSecretsHook");
+  }
+  EXPECT_FALSE(CallerSeesSecrets(nullptr));
+  struct Case {
+    const char* program;
+    bool (*rule)(TReferentItem*);
+  };
+  const Case cases[] = {{"vq7refserv", CallerSeesParamSecrets}, {"vq7-teststation", OnlyOwnWorkSeesSecrets}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ResetHooks();
+    StartUnattendedProgram(c.program, c.rule);
+    EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
+    EXPECT_TRUE(CallerSeesSecrets(nullptr)) << "the program's own work";
+  }
+}
+
 TEST(UnattendedStartUp, AQuestionIsLoggedAndAnsweredNo) {
   auto log = std::make_shared<test::LogCapture>();
   SetLogWriter(0, log);
-  StartUnattendedProgram("vq7-teststation");
+  StartUnattendedProgram("vq7-teststation", OnlyOwnWorkSeesSecrets);
   EXPECT_FALSE(ConfirmYesNoHook("Replace the charsets?"));
   InformationBoxHook("Codes above 99 are not supported");
   SetLogWriter(0, nullptr);

@@ -126,7 +126,7 @@ TEST_F(ExecutorsTest, DeactivatedItemDropsOutAtTheNextCall) {
   executor.EndCall();
   EXPECT_EQ(executor.Items().size(), 2u);
   b->SetStatus(rsInactive);
-  scripts_->SetDataVersion(scripts_->GetDataVersion() + 1);  // the reference data moved on
+  scripts_->SetVersion(scripts_->GetDataVersion() + 1);  // the reference data moved on
   ASSERT_TRUE(executor.BeginCall()) << (executor.CompilerMessages().empty() ? "" : executor.CompilerMessages()[0]);
   executor.EndCall();
   EXPECT_EQ(executor.Items(), (std::vector<TReferentItem*>{a}));

@@ -36,6 +36,7 @@
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
 #include "refload/propgroups.h"
+#include "refs/netsecrets.h"
 #include "rtl/inifiles.h"
 #include "rtl/requiredhook.h"
 #include "rtl/scopeguard.h"
@@ -243,6 +244,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AliasLanguageHook",
                                                             "AllowEmptyValueHook",
                                                             "AllowRowMoveHook",
+                                                            "CallerSeesSecretsHook",
                                                             "CheckTablesHook",
                                                             "ClassCaptionHook",
                                                             "ClassCaptionPluralHook",
@@ -463,6 +465,27 @@ TEST_F(ManagerStartUpTest, ADomainQuestionIsADialogWhoseYesLetsTheActionGoOn) {
   TFormClicker no(1);
   EXPECT_THROW(added->ConfirmStore(), EAbort);
   EXPECT_EQ(no.Texts.size(), 1u);
+}
+
+// The manager's answer to who sees the secrets of what it holds: its own
+// work does; a call it serves for another station (a clerk's station among
+// them) does not, so a password would leave it masked.
+class ManagerSecretsTest : public shelltest::ShellFixture {};
+
+TEST_F(ManagerSecretsTest, OnlyTheManagersOwnWorkSeesSecrets) {
+  ResetHooks();
+  EXPECT_FALSE(CallerSeesSecrets(nullptr)) << "nothing installed: nobody sees them";
+  StartManagerProgram();
+  EXPECT_TRUE(CallerSeesSecrets(nullptr)) << "the manager's own work";
+  std::atomic<int> answered{-1};
+  RegisterOwnServerFunction("SecretsProbe", [&answered](const TArrayOfConst&, TArrayOfConst& results) {
+    answered = CallerSeesSecrets(nullptr) ? 1 : 0;
+    results.emplace_back(answered.load() == 1);
+  });
+  TArrayOfConst results;
+  ASSERT_TRUE(RPCExecVarRec(shelltest::kServer, "SecretsProbe", {}, results, 5000));
+  EXPECT_EQ(answered.load(), 0) << "a call served for another station";
+  ClearRPCValues(results);
 }
 
 }  // namespace

@@ -779,7 +779,9 @@ int main(int argc, char** argv) {
   vq::TTask0Scope task0;
   // The stores and polling the manager installs at its start.
   try {
-    vq::StartUnattendedProgram("vq7-teststation");
+    // A station keeps no users of its own: its own work sees what it holds,
+    // a peer's call served here sees no secrets.
+    vq::StartUnattendedProgram("vq7-teststation", vq::OnlyOwnWorkSeesSecrets);
   } catch (const vq::Exception& e) {
     std::cerr << e.Message() << std::endl;
     return 1;
@@ -792,9 +794,6 @@ int main(int argc, char** argv) {
   kernel.Start();
   // Every station runs the server half too; its task receives the server's events.
   vq::InstallNetSynchronizer();
-  // A station keeps no users of its own: its own work sees what it holds,
-  // a peer's call served here sees no secrets.
-  vq::SetCallerSeesSecretsHook([](vq::TReferentItem*) { return vq::CurrentRPCConnection() == 0; });
   if (!vq::StartReferenceServer(true, kernel.StationName(), false)) return 1;
   std::string line;
   std::cout << "READY" << std::endl;

@@ -25,7 +25,8 @@ namespace {
 constexpr const char* kStationName = "VQ7XMLQ";
 
 int Run(const std::string& database) {
-  vq::StartUnattendedProgram("vq7-xmlq");
+  // Nobody calls in (the kernel does not listen): the answer is the program's own work.
+  vq::StartUnattendedProgram("vq7-xmlq", vq::OnlyOwnWorkSeesSecrets);
   // A kernel that talks to nobody: the reference manager needs one, and it names the station.
   vq::TNetSettings settings;
   settings.StationName = kStationName;
@@ -37,8 +38,6 @@ int Run(const std::string& database) {
   driver.OpenDBAlias(database, "", vq::TRefsBaseIntf::GetAlias());
   vq::TRefsBaseIntf::SetDBIntfClass(&driver);
   vq::TRefsBaseIntf::CreateItemSaveLoad(nullptr);
-  // Nobody calls in (the kernel does not listen): the answer is the program's own work.
-  vq::SetCallerSeesSecretsHook([](vq::TReferentItem*) { return vq::CurrentRPCConnection() == 0; });
   if (!vq::StartReferenceServer(true, kStationName, false)) throw vq::Exception("The reference manager did not start");
   vq::TRefCreationOptions options;
   options.ServerName = kStationName;
