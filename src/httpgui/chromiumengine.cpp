@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -236,6 +237,68 @@ void TChromiumEngine::Render() {
       image.loadFromData(QByteArray::fromBase64(result["data"].toString().toLatin1()), "PNG");
       emit Painted(image);
     });
+  });
+}
+
+void TChromiumEngine::Click(int x, int y) {
+  WhenReady([this, x, y] {
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+      const bool last = std::string_view(type) == "mouseReleased";
+      Send("Input.dispatchMouseEvent",
+           {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"buttons", last ? 0 : 1}, {"clickCount", 1}},
+           last ? TReply([this](const QJsonObject&) { Render(); }) : TReply());
+    }
+  });
+}
+
+namespace {
+
+// The page's name of a key that types no text.
+const char* KeyName(int virtualKey) {
+  switch (virtualKey) {
+    case 8:
+      return "Backspace";
+    case 9:
+      return "Tab";
+    case 13:
+      return "Enter";
+    case 27:
+      return "Escape";
+    case 33:
+      return "PageUp";
+    case 34:
+      return "PageDown";
+    case 35:
+      return "End";
+    case 36:
+      return "Home";
+    case 37:
+      return "ArrowLeft";
+    case 38:
+      return "ArrowUp";
+    case 39:
+      return "ArrowRight";
+    case 40:
+      return "ArrowDown";
+    case 46:
+      return "Delete";
+    default:
+      return "Unidentified";
+  }
+}
+
+}  // namespace
+
+void TChromiumEngine::TypeKey(int virtualKey, const std::string& text) {
+  WhenReady([this, virtualKey, text] {
+    // A key with text goes down as one that types it; others as raw keys.
+    const QString key = text.empty() ? QString(KeyName(virtualKey)) : Q(text);
+    QJsonObject down{
+        {"type", text.empty() ? "rawKeyDown" : "keyDown"}, {"windowsVirtualKeyCode", virtualKey}, {"key", key}};
+    if (!text.empty()) down["text"] = Q(text);
+    Send("Input.dispatchKeyEvent", down);
+    Send("Input.dispatchKeyEvent", {{"type", "keyUp"}, {"windowsVirtualKeyCode", virtualKey}, {"key", key}},
+         [this](const QJsonObject&) { Render(); });
   });
 }
 

@@ -38,6 +38,13 @@ class TChromiumEngine : public QObject, public IBrowserEngine {
   void LoadHTML(const std::string& html, const std::string& baseAddress) override;
   // Renders the page; Painted follows with the image.
   void Render();
+  // A left click at the page's point (x, y); the page is rendered again
+  // once the page has handled it.
+  void Click(int x, int y);
+  // A key typed into the page: its Windows virtual-key code and the text it
+  // types (empty for keys that type none, such as the arrows); rendered again
+  // as a click is.
+  void TypeKey(int virtualKey, const std::string& text);
   // Evaluates a script expression in the page; done receives its value as text.
   void Evaluate(const std::string& expression, std::function<void(const std::string&)> done);
 

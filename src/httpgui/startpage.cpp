@@ -2,12 +2,15 @@
 
 #include <QBrush>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMdiArea>
+#include <QMouseEvent>
 
 #include "core/localize.h"
 #include "http/browserbackend.h"
 #include "httpgui/chromiumengine.h"
 #include "shell/mainframe.h"
+#include "ui/languageevent.h"
 
 namespace vq {
 
@@ -33,6 +36,76 @@ TStartPage::TStartPage(TfmMain& frame, std::string program, std::string profile)
     frame_.MdiArea()->setBackground(QBrush(image));
     ++shown_;
   });
+  frame_.installEventFilter(this);
+  frame_.MdiArea()->installEventFilter(this);
+  frame_.MdiArea()->viewport()->installEventFilter(this);
+  // A click on the background gives the area the focus, so keys follow it.
+  if (frame_.MdiArea()->focusPolicy() == Qt::NoFocus) frame_.MdiArea()->setFocusPolicy(Qt::ClickFocus);
+}
+
+namespace {
+
+// The Windows virtual-key code the page expects for a key that types no
+// text, 0 for keys it has no use for.
+int VirtualKeyOf(int key) {
+  switch (key) {
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Tab:
+      return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Delete:
+      return 46;
+    default:
+      return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z) ? key : 0;
+  }
+}
+
+}  // namespace
+
+bool TStartPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &frame_) {
+    if (event->type() == kLanguageChangedEvent && started_) Show(InterfaceLanguageTag(), employee_);
+    return false;
+  }
+  // Only what falls on the page itself: windows over it take their own input.
+  if (shown_ == 0 || frame_.MdiArea()->activeSubWindow() != nullptr) return false;
+  if (event->type() == QEvent::MouseButtonRelease && watched == frame_.MdiArea()->viewport()) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    engine_->Click(mouse->position().toPoint().x(), mouse->position().toPoint().y());
+    return false;
+  }
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const std::string text = key->text().toStdString();
+    const bool typed = !text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7f;
+    const int virtualKey = VirtualKeyOf(key->key());
+    if (!typed && virtualKey == 0) return false;
+    engine_->TypeKey(virtualKey, typed ? text : std::string());
+    return true;
+  }
+  return false;
 }
 
 TStartPage::~TStartPage() = default;
@@ -40,6 +113,8 @@ TStartPage::~TStartPage() = default;
 bool TStartPage::Show(const std::string& languageTag, int32_t employeeIdent) {
   const std::string& redirector = BrowserSettings().RedirectorAddress;
   if (redirector.empty() || !engine_->Start()) return false;
+  started_ = true;
+  employee_ = employeeIdent;
   hasValues_ = MakeIdentificationValues(employeeIdent, *values_);
   backend_->Navigate(redirector, languageTag);
   return true;

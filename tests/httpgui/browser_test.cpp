@@ -8,6 +8,8 @@
 
 #include <QImage>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 
 #include <filesystem>
 #include <map>
@@ -21,6 +23,7 @@
 #include "httpgui/startpage.h"
 #include "shell/mainframe.h"
 #include "support/tempfolder.h"
+#include "ui/languageevent.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -35,6 +38,7 @@ class TPortal : public IHTTPContentManager {
     {
       std::lock_guard g(lock_);
       seen_[request.Document] = request.Headers;
+      ++count_[request.Document];
     }
     if (request.Document == "/start") {
       response.ContentType = "text/html";
@@ -54,6 +58,10 @@ class TPortal : public IHTTPContentManager {
     std::lock_guard g(lock_);
     return seen_.count(path) != 0;
   }
+  int Count(const std::string& path) {
+    std::lock_guard g(lock_);
+    return count_[path];
+  }
   // "name=value;" of the headers whose names begin with prefix (case ignored).
   std::string Headers(const std::string& path, const std::string& prefix) {
     std::lock_guard g(lock_);
@@ -66,6 +74,7 @@ class TPortal : public IHTTPContentManager {
  private:
   std::mutex lock_;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> seen_;
+  std::map<std::string, int> count_;
 };
 
 class StartPage : public uitest::GuiFixture {
@@ -182,6 +191,56 @@ TEST_F(StartPage, TheFrameShowsThePageBehindItsWindowsOnlyWithAPortal) {
   EXPECT_EQ(portal_->Headers("/missing", "OVALIS-"), "") << "a user without an employee sends no identification";
   EXPECT_FALSE(frame.MdiArea()->background().textureImage().isNull());
   EXPECT_TRUE(uitest::SaveScreenshot(frame, "start-page"));
+}
+
+// The page behind the windows is live: a click on the area's background
+// and keys typed there reach the page, not while a window is active, and a
+// change of the interface language loads the page again.
+TEST_F(StartPage, ThePageTakesClicksAndKeysOnTheBackgroundAndFollowsTheLanguage) {
+  TfmMain frame;
+  frame.resize(1000, 700);
+  frame.show();
+  BrowserSettings().RedirectorAddress = base_ + "/missing";
+  auto* page = new TStartPage(frame, "chromium", profile_.File("live"));
+  ASSERT_TRUE(page->Show("en-US", 0));
+  RunLoopUntil([&] { return page->Shown() >= 2; }, 90000);
+  ASSERT_GE(page->Shown(), 2);
+  auto evaluate = [&](const std::string& expression) {
+    std::string value;
+    bool done = false;
+    page->Engine()->Evaluate(expression, [&](const std::string& v) {
+      value = v;
+      done = true;
+    });
+    RunLoopUntil([&] { return done; });
+    return value;
+  };
+  evaluate(
+      "window.seen = ''; document.addEventListener('click', e => seen += 'click ' + e.clientX + ',' + e.clientY + ';');"
+      "document.addEventListener('keydown', e => { if (e.key.length == 1) seen += e.key; }); 'ok'");
+
+  const int before = page->Shown();
+  QWidget* background = frame.MdiArea()->viewport();
+  QTest::mouseClick(background, Qt::LeftButton, {}, QPoint(50, 60));
+  RunLoopUntil([&] { return page->Shown() > before; }, 30000);
+  EXPECT_GT(page->Shown(), before) << "the page is painted again after the click";
+  QTest::keyClicks(frame.MdiArea(), "ab");
+  RunLoopUntil([&] { return evaluate("seen").find("ab") != std::string::npos; }, 30000);
+  EXPECT_EQ(evaluate("seen"), "click 50,60;ab");
+
+  // A window over the page keeps the clicks on the background to itself.
+  QMdiSubWindow* window = frame.MdiArea()->addSubWindow(new QWidget);
+  window->show();
+  frame.MdiArea()->setActiveSubWindow(window);
+  QTest::mouseClick(background, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::keyClicks(frame.MdiArea(), "c");
+  EXPECT_EQ(evaluate("seen"), "click 50,60;ab");
+  window->close();
+
+  const int requests = portal_->Count("/missing");
+  SendLanguageChanged();
+  RunLoopUntil([&] { return portal_->Count("/missing") > requests; }, 60000);
+  EXPECT_GT(portal_->Count("/missing"), requests) << "the page loads again in the new language";
 }
 
 }  // namespace
