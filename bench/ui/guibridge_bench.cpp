@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,8 @@ constexpr int32_t kPing = 7001, kAck = 7002;
 
 struct GuiScope {
   GuiScope() {
+    // Runs without a display, as the other GUI benchmarks do.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     EnsureApplication();
     SetCurrentThreadAsNewTask0();
     InstallGuiBridge();
