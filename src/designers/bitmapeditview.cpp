@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 
 #include "core/bmppng.h"
 #include "core/localize.h"
+#include "designers/bitmaptext.h"
 #include "designers/bmpcodec.h"
 #include "kernel/programcontext.h"
 #include "ui/dialogs.h"
@@ -239,7 +241,12 @@ class TBitmapViewWidget : public QWidget {
     const QPoint at = e->position().toPoint();
     return {at.x() / Scale(), at.y() / Scale()};
   }
-  void mousePressEvent(QMouseEvent* e) override { form_->ViewPress(PicturePoint(e), e->button()); }
+  void mousePressEvent(QMouseEvent* e) override {
+    // Only the magnified view offers the selection's corners.
+    const int32_t corner =
+        magnified_ ? form_->model_.SelectionCorner(e->position().toPoint(), form_->model_.Scale()) : 0;
+    form_->ViewPress(PicturePoint(e), e->button(), corner);
+  }
   void mouseMoveEvent(QMouseEvent* e) override {
     form_->ViewMove(PicturePoint(e), e->modifiers() & Qt::ShiftModifier, true);
   }
@@ -381,13 +388,21 @@ void TMForm::BuildPanels() {
   addToolBar(Qt::LeftToolBarArea, tools);
   auto* toolGroup = new QActionGroup(this);
   const std::pair<TBitmapTool, const char*> toolNames[] = {
-      {TBitmapTool::Pencil, "Pencil"},   {TBitmapTool::Eraser, "Eraser"},
-      {TBitmapTool::Flood, "Flood"},     {TBitmapTool::Spray, "Spray"},
-      {TBitmapTool::Brush, "Brush"},     {TBitmapTool::Dropper, "Dropper"},
-      {TBitmapTool::Line, "Line"},       {TBitmapTool::Curve, "Curve"},
-      {TBitmapTool::Rectangle, "Rect"},  {TBitmapTool::RoundRect, "RoundRect"},
-      {TBitmapTool::Ellipse, "Ellipse"}, {TBitmapTool::Arc, "Arc"},
-      {TBitmapTool::Pie, "Pie"},         {TBitmapTool::Chord, "Chord"},
+      {TBitmapTool::Pencil, "Pencil"},
+      {TBitmapTool::Eraser, "Eraser"},
+      {TBitmapTool::Flood, "Flood"},
+      {TBitmapTool::Spray, "Spray"},
+      {TBitmapTool::Brush, "Brush"},
+      {TBitmapTool::Text, "Text"},
+      {TBitmapTool::Dropper, "Dropper"},
+      {TBitmapTool::Line, "Line"},
+      {TBitmapTool::Curve, "Curve"},
+      {TBitmapTool::Rectangle, "Rect"},
+      {TBitmapTool::RoundRect, "RoundRect"},
+      {TBitmapTool::Ellipse, "Ellipse"},
+      {TBitmapTool::Arc, "Arc"},
+      {TBitmapTool::Pie, "Pie"},
+      {TBitmapTool::Chord, "Chord"},
       {TBitmapTool::Select, "Select"},
   };
   for (auto [tool, caption] : toolNames) {
@@ -396,8 +411,20 @@ void TMForm::BuildPanels() {
     action->setChecked(tool == TBitmapTool::Pencil);
     action->setToolTip(QString::fromStdString(Translate(BitmapToolInfo(tool).Hint)));
     toolGroup->addAction(action);
-    connect(action, &QAction::triggered, this, [this, tool] { model_.ChooseTool(tool), Changed(); });
+    actions_[std::string("Tool") + caption] = action;
+    connect(action, &QAction::triggered, this, [this, tool] {
+      model_.ChooseTool(tool);
+      // The text window shows with the text tool only.
+      text_->setVisible(tool == TBitmapTool::Text);
+      if (tool == TBitmapTool::Text) text_->Clear();
+      Changed();
+    });
   }
+  text_ = new TfmText(this);
+  text_->OnTextChange = [this] {
+    model_.SetText(text_->Lines(), text_->Font(), text_->Align());
+    Changed();
+  };
   QToolBar* options = new QToolBar("Options", this);
   options->setOrientation(Qt::Vertical);
   addToolBar(Qt::LeftToolBarArea, options);
@@ -551,8 +578,9 @@ void TMForm::Print() {
                     ToImage(model_.Picture()));
 }
 
-void TMForm::ViewPress(QPoint point, Qt::MouseButton button) {
-  model_.Press(point, button == Qt::LeftButton);
+void TMForm::ViewPress(QPoint point, Qt::MouseButton button, int32_t corner) {
+  model_.Press(point, button == Qt::LeftButton, corner);
+  if (model_.Tool() == TBitmapTool::Text && model_.TextStarted()) text_->Clear();
   Changed();
 }
 
@@ -564,6 +592,7 @@ void TMForm::ViewMove(QPoint point, bool shift, bool over) {
 
 void TMForm::ViewRelease(Qt::MouseButton button) {
   model_.Release(button == Qt::LeftButton);
+  if (model_.Tool() == TBitmapTool::Text && text_->isVisible()) text_->Memo()->setFocus();
   Changed();
 }
 

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace vq {
 
+class TfmText;
+
 class TMForm : public QMainWindow {
   Q_OBJECT
 
@@ -32,7 +34,10 @@ class TMForm : public QMainWindow {
   // Opens the file without the save question; an unreadable one shows the
   // bitmap error and leaves the picture as it was.
   void OpenFile(const std::string& fileName);
+  // Menu actions by name; the drawing tools as "Tool" + their button's caption.
   QAction* Action(const std::string& name) const { return actions_.at(name); }
+  // The text tool's window.
+  TfmText* TextWindow() const { return text_; }
   // Re-reads the model into the window after a change made outside it.
   void Changed();
   // OK or Cancel of the modal panel; -1 while open.
@@ -47,7 +52,7 @@ class TMForm : public QMainWindow {
   void BuildPanels();
   void ChooseMagnification();
   void Print();
-  void ViewPress(QPoint point, Qt::MouseButton button);
+  void ViewPress(QPoint point, Qt::MouseButton button, int32_t corner);
   void ViewMove(QPoint point, bool shift, bool over);
   void ViewRelease(Qt::MouseButton button);
 
@@ -62,6 +67,7 @@ class TMForm : public QMainWindow {
   QLabel* statusPoint_ = nullptr;
   QLabel* statusPoints_ = nullptr;
   QAction* exit_ = nullptr;
+  TfmText* text_ = nullptr;
   std::function<bool(TIndexedRaster&)> pastePicture_;
   int result_ = -1;
 };

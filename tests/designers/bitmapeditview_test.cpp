@@ -1,8 +1,10 @@
 #include "designers/bitmapeditview.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
 
 #include "../ui/ui_fixture.h"
+#include "designers/bitmaptext.h"
 #include "support/scriptedcontext.h"
 
 namespace vq {
@@ -67,6 +69,40 @@ TEST_F(TMFormTest, ModalUseHandsThePictureBackAndShowsAFloatingSelection) {
   form.Model().EndOperation();
   EXPECT_NE(form.GetPicture(), picture);
   EXPECT_EQ(form.GetPicture().Colour(6, 4), picture.Palette()[9]);  // (2, 2) moved by (4, 2)
+}
+
+TEST_F(TMFormTest, TheTextToolsWindowFeedsTheFloatingText) {
+  TMForm form;
+  TfmText* text = form.TextWindow();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->windowTitle().toStdString(), "Text");
+  EXPECT_GE(text->minimumWidth(), 150);
+  EXPECT_GE(text->minimumHeight(), 120);
+  EXPECT_TRUE(text->windowFlags() & Qt::WindowStaysOnTopHint);
+  form.show();
+  form.Action("ToolText")->trigger();
+  EXPECT_EQ(form.Model().Tool(), TBitmapTool::Text);
+  EXPECT_TRUE(text->isVisible());
+  text->Memo()->setPlainText("Soup\nof the day");
+  EXPECT_EQ(form.Model().TextLines(), (std::vector<std::string>{"Soup", "of the day"}));
+  EXPECT_TRUE(form.Model().SelectionExists());
+  const QRect left = form.Model().SelectionRect();
+  text->Button("tbRight")->trigger();
+  EXPECT_EQ(form.Model().SelectionRect(), left) << "alignment moves lines within the same rectangle";
+  text->Button("tbCenter")->trigger();
+  EXPECT_NE(form.Model().Shown(), form.Model().Picture());
+  // A font chosen in the dialog lays the text out again.
+  context_.Dialogs.OnModal(&ChooseTextFont, [](TTextFont& font) {
+    font.Height = -24;
+    return true;
+  });
+  text->Button("tbFont")->trigger();
+  EXPECT_EQ(text->Font().Height, -24);
+  EXPECT_EQ(form.Model().SelectionRect().height(), 2 * 25);
+  form.Action("ToolPencil")->trigger();
+  EXPECT_FALSE(text->isVisible());
+  EXPECT_FALSE(form.Model().SelectionExists()) << "choosing another tool commits the text";
+  EXPECT_NE(form.Model().Picture(), TBitmapEditModel().Picture());
 }
 
 TEST(PrintPlacement, MarginsAndPixelsCountInTenthsOfAMillimetre) {
