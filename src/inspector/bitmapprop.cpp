@@ -20,11 +20,18 @@ bool TBitmapProperty::IsObjectProperty() {
   return PropCount > 0 && Entry(0).PropInfo != nullptr && Entry(0).PropInfo->Kind == tkClass;
 }
 
+std::string TBitmapProperty::ValueAt(int index) {
+  if (!IsObjectProperty()) return GetStrValueAt(index);
+  // A bitmap object's value is its picture.
+  const TGraphic* graphic = GetGraphic(index);
+  return graphic != nullptr ? graphic->Data : std::string();
+}
+
 bool TBitmapProperty::AllEqual() {
   if (PropCount < 2) return true;
-  const std::string first = GetStrValueAt(0);
+  const std::string first = ValueAt(0);
   for (int i = 1; i < PropCount; ++i)
-    if (GetStrValueAt(i) != first) return false;
+    if (ValueAt(i) != first) return false;
   return true;
 }
 

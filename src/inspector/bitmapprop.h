@@ -40,6 +40,8 @@ class TBitmapProperty : public TvqGraphicProperty {
 
  protected:
   bool IsObjectProperty();
+  // The value AllEqual compares: an object's picture bytes, another property's string.
+  std::string ValueAt(int index);
 };
 
 }  // namespace vq

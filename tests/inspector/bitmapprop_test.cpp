@@ -68,6 +68,7 @@ TEST_F(BitmapRows, BitmapObjectRowsOpenThePictureEditorAndShowPictureOrNone) {
   EXPECT_TRUE(photo->AllEqual());
   a.GetPhoto()->Data = kRedBitmap;
   EXPECT_EQ(photo->Value(), "(Picture)");
+  EXPECT_FALSE(photo->AllEqual());
 
   // Cancel leaves both as they are; OK gives both the edited picture.
   ScriptEditor(false, kBlueBitmap);
@@ -79,6 +80,7 @@ TEST_F(BitmapRows, BitmapObjectRowsOpenThePictureEditorAndShowPictureOrNone) {
   photo->Edit(false);
   EXPECT_EQ(a.GetPhoto()->Data, kBlueBitmap);
   EXPECT_EQ(b.GetPhoto()->Data, kBlueBitmap);
+  EXPECT_TRUE(photo->AllEqual());
   // An emptied picture empties every object.
   ScriptEditor(true, "");
   photo->Edit(false);
