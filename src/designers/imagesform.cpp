@@ -82,17 +82,34 @@ std::string ThumbnailKey(const TImageNode& node) {
   return std::to_string(kImageNodesRefNo) + ":" + std::to_string(node.GetIdent()) + (node.GetStretch() ? "1" : "0");
 }
 
-QImage RenderThumbnail(const TImageNode& node, int side) {
+namespace {
+
+QImage DecodeNodePicture(const TImageNode& node) {
   const std::string& bytes = node.GetPictureBytes();
-  QImage picture = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
+  return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
+}
+
+// picture over a side x side square: stretched, or fitted and centred on transparency.
+QImage FitThumbnail(const QImage& picture, bool stretch, int side) {
+  if (picture.isNull()) {
+    QImage empty(side, side, QImage::Format_ARGB32);
+    empty.fill(Qt::transparent);
+    return empty;
+  }
+  const QSize size = stretch ? QSize(side, side) : picture.size().scaled(side, side, Qt::KeepAspectRatio);
+  const QImage scaled = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (size == QSize(side, side)) return scaled.convertToFormat(QImage::Format_ARGB32);
   QImage thumbnail(side, side, QImage::Format_ARGB32);
   thumbnail.fill(Qt::transparent);
-  if (picture.isNull()) return thumbnail;
-  const QSize size = node.GetStretch() ? QSize(side, side) : picture.size().scaled(side, side, Qt::KeepAspectRatio);
   QPainter painter(&thumbnail);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRect(QPoint((side - size.width()) / 2, (side - size.height()) / 2), size), picture);
+  painter.drawImage(QPoint((side - size.width()) / 2, (side - size.height()) / 2), scaled);
   return thumbnail;
+}
+
+}  // namespace
+
+QImage RenderThumbnail(const TImageNode& node, int side) {
+  return FitThumbnail(DecodeNodePicture(node), node.GetStretch(), side);
 }
 
 int DefaultFindNamedImage(const std::string& key) {
@@ -178,12 +195,15 @@ void TfmImages::GetCaptionInfo(std::string& caption, int& imageIndex) {
 std::string TfmImages::GetItemImageName(TReferentItem* item) {
   auto* node = ObjectAs<TImageNode>(item);
   if (node == nullptr || node->HasFlag(TReferentItem::rfNew)) return TfmRefEdit::GetItemImageName(item);
-  TImagesNotifier& notifier = TImagesNotifier::Instance();
+  // The window's notifier exists from its InitForm on.
+  const bool notified = TImagesNotifier::Exists() && TImagesNotifier::Instance().IsChanged(node);
   const std::string key = ThumbnailKey(*node);
   // A picture edited here and not yet sent is drawn anew as well.
-  if (FindNamedImageHook(key) >= 0 && !notifier.IsChanged(node) && !node->IsImageChanged()) return key;
-  SetNamedImageHook(key, RenderThumbnail(*node, 16), RenderThumbnail(*node, 32));
-  notifier.Forget(node);
+  if (FindNamedImageHook(key) >= 0 && !notified && !node->IsImageChanged()) return key;
+  // Decoded once for both sizes.
+  const QImage picture = DecodeNodePicture(*node);
+  SetNamedImageHook(key, FitThumbnail(picture, node->GetStretch(), 16), FitThumbnail(picture, node->GetStretch(), 32));
+  if (TImagesNotifier::Exists()) TImagesNotifier::Instance().Forget(node);
   ++thumbnailsMade_;
   return key;
 }
