@@ -12,6 +12,8 @@
 
 #include "editmanagers.h"
 
+extern const char VQ7TESTSTATION_PATH[];
+
 namespace vq::test {
 namespace {
 
@@ -95,6 +97,13 @@ TEST_F(PictureManagers, DroppedPicturesReachTheOtherManagerAndAnEditRebuildsItsT
   // B's thumbnail of it was made anew once.
   EXPECT_EQ(b->Ask("thumb menu.bmp"), "OK " + key + " " + std::to_string(madeBefore + 1));
   EXPECT_EQ(b->Ask("thumb menu.bmp"), "OK " + key + " " + std::to_string(madeBefore + 1));
+
+  // A test station reads the stored 8-bit bitmap.
+  auto reader = std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH, StationIni("T", false), 60000);
+  ASSERT_EQ(reader->ReadLine().value_or(""), "READY");
+  ASSERT_EQ(reader->Ask("login Admin " + password_).rfind("OK 1 ", 0), 0u);
+  ASSERT_EQ(reader->Ask("load IMAGENODES").rfind("OK ", 0), 0u);
+  EXPECT_EQ(reader->Ask("bitmap IMAGENODES " + ident), "OK 40 30");
 }
 
 }  // namespace
