@@ -9,9 +9,15 @@
 #include <QVBoxLayout>
 
 #include "kernel/programcontext.h"
+#include "rtl/inifiles.h"
 #include "ui/dialogs.h"
+#include "ui/propstore.h"
 
 namespace vq {
+
+namespace {
+constexpr char kPlacementSection[] = "TfmText";
+}  // namespace
 
 TfmText::TfmText(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -56,6 +62,24 @@ TfmText::TfmText(QWidget* parent)
   layout->addWidget(bar);
   layout->addWidget(memo_, 1);
   SetFont(font_);
+  // The placement the window had when it was last hidden.
+  const TMemIniFile store(PlacementFile());
+  if (store.ReadInteger(kPlacementSection, "Width", 0) > 0)
+    setGeometry(store.ReadInteger(kPlacementSection, "Left", x()), store.ReadInteger(kPlacementSection, "Top", y()),
+                store.ReadInteger(kPlacementSection, "Width", width()),
+                store.ReadInteger(kPlacementSection, "Height", height()));
+}
+
+std::string TfmText::PlacementFile() { return StoreBaseFolder() + "/user.ini"; }
+
+void TfmText::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  TMemIniFile store(PlacementFile());
+  store.WriteInteger(kPlacementSection, "Left", x());
+  store.WriteInteger(kPlacementSection, "Top", y());
+  store.WriteInteger(kPlacementSection, "Width", width());
+  store.WriteInteger(kPlacementSection, "Height", height());
+  store.UpdateFile();
 }
 
 QAction* TfmText::Button(const char* name) const { return findChild<QAction*>(name); }

@@ -1,7 +1,8 @@
 // The bitmap editor's text window "Text" (TfmText): a tool window that stays
 // on top with the memo whose lines the text tool lays out, a font button and
 // the three alignment buttons. Every change of the text, the font or the
-// alignment calls OnTextChange. GUI thread only.
+// alignment calls OnTextChange; its placement is kept when it hides. GUI
+// thread only.
 #pragma once
 
 #include <QWidget>
@@ -33,9 +34,14 @@ class TfmText : public QWidget {
   QAction* Button(const char* name) const;
 
   std::function<void()> OnTextChange;
+  // Where the window keeps its placement between runs: user.ini of the
+  // program's store folder, section "TfmText".
+  static std::string PlacementFile();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Hiding keeps the placement.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void Changed();

@@ -5,7 +5,11 @@
 
 #include "../ui/ui_fixture.h"
 #include "designers/bitmaptext.h"
+#include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
+#include "ui/propstore.h"
 
 namespace vq {
 namespace {
@@ -72,6 +76,10 @@ TEST_F(TMFormTest, ModalUseHandsThePictureBackAndShowsAFloatingSelection) {
 }
 
 TEST_F(TMFormTest, TheTextToolsWindowFeedsTheFloatingText) {
+  test::TTempFolder store("vq_textwindow");
+  const std::string storeBefore = StoreBaseFolder();
+  SetStoreBaseFolder(store.Path());
+  ScopeExit restore([&] { SetStoreBaseFolder(storeBefore); });
   TMForm form;
   TfmText* text = form.TextWindow();
   ASSERT_NE(text, nullptr);
@@ -99,8 +107,12 @@ TEST_F(TMFormTest, TheTextToolsWindowFeedsTheFloatingText) {
   text->Button("tbFont")->trigger();
   EXPECT_EQ(text->Font().Height, -24);
   EXPECT_EQ(form.Model().SelectionRect().height(), 2 * 25);
+  text->resize(260, 180);
   form.Action("ToolPencil")->trigger();
   EXPECT_FALSE(text->isVisible());
+  EXPECT_EQ(TMemIniFile(TfmText::PlacementFile()).ReadInteger("TfmText", "Width", 0), 260)
+      << "hiding keeps the placement";
+  EXPECT_EQ(TfmText(nullptr).width(), 260) << "and a new window takes it";
   EXPECT_FALSE(form.Model().SelectionExists()) << "choosing another tool commits the text";
   EXPECT_NE(form.Model().Picture(), TBitmapEditModel().Picture());
 }
