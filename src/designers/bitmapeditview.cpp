@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -25,7 +26,11 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <map>
+#include <vector>
 
 #include "core/bmppng.h"
 #include "core/localize.h"
@@ -387,38 +392,53 @@ void TMForm::BuildPanels() {
   tools->setOrientation(Qt::Vertical);
   addToolBar(Qt::LeftToolBarArea, tools);
   auto* toolGroup = new QActionGroup(this);
+  // The buttons; Rectangle and Circle stand for the tool chosen on their sub
+  // tool bar, which a press held on them pops up.
   const std::pair<TBitmapTool, const char*> toolNames[] = {
-      {TBitmapTool::Pencil, "Pencil"},
-      {TBitmapTool::Eraser, "Eraser"},
-      {TBitmapTool::Flood, "Flood"},
-      {TBitmapTool::Spray, "Spray"},
-      {TBitmapTool::Brush, "Brush"},
-      {TBitmapTool::Text, "Text"},
-      {TBitmapTool::Dropper, "Dropper"},
-      {TBitmapTool::Line, "Line"},
-      {TBitmapTool::Curve, "Curve"},
-      {TBitmapTool::Rectangle, "Rect"},
-      {TBitmapTool::RoundRect, "RoundRect"},
-      {TBitmapTool::Ellipse, "Ellipse"},
-      {TBitmapTool::Arc, "Arc"},
-      {TBitmapTool::Pie, "Pie"},
-      {TBitmapTool::Chord, "Chord"},
-      {TBitmapTool::Select, "Select"},
+      {TBitmapTool::Pencil, "Pencil"},       {TBitmapTool::Eraser, "Eraser"},  {TBitmapTool::Flood, "Flood"},
+      {TBitmapTool::Spray, "Spray"},         {TBitmapTool::Brush, "Brush"},    {TBitmapTool::Text, "Text"},
+      {TBitmapTool::Dropper, "Dropper"},     {TBitmapTool::Line, "Line"},      {TBitmapTool::Curve, "Curve"},
+      {TBitmapTool::Rectangle, "Rectangle"}, {TBitmapTool::Ellipse, "Circle"}, {TBitmapTool::Select, "Select"},
   };
-  for (auto [tool, caption] : toolNames) {
+  const std::map<std::string, std::vector<std::pair<TBitmapTool, const char*>>> subTools = {
+      {"Rectangle", {{TBitmapTool::Rectangle, "tbRect"}, {TBitmapTool::RoundRect, "tbRoundRect"}}},
+      {"Circle",
+       {{TBitmapTool::Ellipse, "tbEllipse"},
+        {TBitmapTool::Arc, "tbArc"},
+        {TBitmapTool::Pie, "tbPie"},
+        {TBitmapTool::Chord, "tbChord"}}},
+  };
+  for (auto [firstTool, caption] : toolNames) {
     QAction* action = tools->addAction(caption);
     action->setCheckable(true);
-    action->setChecked(tool == TBitmapTool::Pencil);
-    action->setToolTip(QString::fromStdString(Translate(BitmapToolInfo(tool).Hint)));
+    action->setChecked(firstTool == TBitmapTool::Pencil);
+    action->setToolTip(QString::fromStdString(Translate(BitmapToolInfo(firstTool).Hint)));
+    action->setData(int(firstTool));
     toolGroup->addAction(action);
     actions_[std::string("Tool") + caption] = action;
-    connect(action, &QAction::triggered, this, [this, tool] {
-      model_.ChooseTool(tool);
-      // The text window shows with the text tool only.
-      text_->setVisible(tool == TBitmapTool::Text);
-      if (tool == TBitmapTool::Text) text_->Clear();
-      Changed();
-    });
+    connect(action, &QAction::triggered, this, [this, action] { ChooseTool(TBitmapTool(action->data().toInt())); });
+    const auto sub = subTools.find(caption);
+    if (sub == subTools.end()) continue;
+    auto* menu = new QMenu(this);
+    auto* subGroup = new QActionGroup(menu);
+    for (auto [tool, name] : sub->second) {
+      QAction* choice = menu->addAction(QString::fromStdString(Translate(BitmapToolInfo(tool).Hint)));
+      choice->setObjectName(name);
+      choice->setCheckable(true);
+      choice->setChecked(tool == firstTool);
+      subGroup->addAction(choice);
+      actions_[name] = choice;
+      // The parent button takes the sub tool and its hint, and is chosen.
+      connect(choice, &QAction::triggered, this, [this, action, tool] {
+        action->setData(int(tool));
+        action->setToolTip(QString::fromStdString(Translate(BitmapToolInfo(tool).Hint)));
+        action->setChecked(true);
+        ChooseTool(tool);
+      });
+    }
+    action->setMenu(menu);
+    if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(action)))
+      button->setPopupMode(QToolButton::DelayedPopup);
   }
   text_ = new TfmText(this);
   text_->OnTextChange = [this] {
@@ -448,6 +468,11 @@ void TMForm::BuildPanels() {
                    QString::fromStdString(Translate("Intensive Spray saturation"))});
   connect(spray, &QComboBox::currentIndexChanged, this, [this](int i) { model_.SetSpraySize(6 + 4 * i); });
   for (QWidget* w : std::initializer_list<QWidget*>{mode, fill, width, spray}) options->addWidget(w);
+  // The pen mode always shows; the fill, width and spray bars with the tools that use them.
+  fillBar_ = options->actions().at(1);
+  widthBar_ = options->actions().at(2);
+  sprayBar_ = options->actions().at(3);
+  ShowOptionBars();
 
   // The two views side by side.
   auto* central = new QWidget(this);
@@ -576,6 +601,22 @@ void TMForm::Print() {
                                          options.Left, options.Top);
   painter.drawImage(QRectF(mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm, mm.height() * dotsPerMm),
                     ToImage(model_.Picture()));
+}
+
+void TMForm::ChooseTool(TBitmapTool tool) {
+  model_.ChooseTool(tool);
+  // The text window shows with the text tool only.
+  text_->setVisible(tool == TBitmapTool::Text);
+  if (tool == TBitmapTool::Text) text_->Clear();
+  ShowOptionBars();
+  Changed();
+}
+
+void TMForm::ShowOptionBars() {
+  const TBitmapToolInfo& info = BitmapToolInfo(model_.Tool());
+  if (fillBar_ != nullptr) fillBar_->setVisible(info.FillBar);
+  if (widthBar_ != nullptr) widthBar_->setVisible(info.WidthBar);
+  if (sprayBar_ != nullptr) sprayBar_->setVisible(info.SprayBar);
 }
 
 void TMForm::ViewPress(QPoint point, Qt::MouseButton button, int32_t corner) {

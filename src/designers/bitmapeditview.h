@@ -52,6 +52,8 @@ class TMForm : public QMainWindow {
   void BuildPanels();
   void ChooseMagnification();
   void Print();
+  void ChooseTool(TBitmapTool tool);
+  void ShowOptionBars();
   void ViewPress(QPoint point, Qt::MouseButton button, int32_t corner);
   void ViewMove(QPoint point, bool shift, bool over);
   void ViewRelease(Qt::MouseButton button);
@@ -68,6 +70,10 @@ class TMForm : public QMainWindow {
   QLabel* statusPoints_ = nullptr;
   QAction* exit_ = nullptr;
   TfmText* text_ = nullptr;
+  // The option bars' actions on the options tool bar.
+  QAction* fillBar_ = nullptr;
+  QAction* widthBar_ = nullptr;
+  QAction* sprayBar_ = nullptr;
   std::function<bool(TIndexedRaster&)> pastePicture_;
   int result_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "designers/bitmapeditview.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QPlainTextEdit>
 
 #include "../ui/ui_fixture.h"
@@ -115,6 +116,39 @@ TEST_F(TMFormTest, TheTextToolsWindowFeedsTheFloatingText) {
   EXPECT_EQ(TfmText(nullptr).width(), 260) << "and a new window takes it";
   EXPECT_FALSE(form.Model().SelectionExists()) << "choosing another tool commits the text";
   EXPECT_NE(form.Model().Picture(), TBitmapEditModel().Picture());
+}
+
+TEST_F(TMFormTest, RectangleAndCircleStandForTheToolOfTheirSubToolBar) {
+  TMForm form;
+  QAction* rectangle = form.Action("ToolRectangle");
+  QAction* circle = form.Action("ToolCircle");
+  ASSERT_NE(rectangle->menu(), nullptr);
+  ASSERT_NE(circle->menu(), nullptr);
+  EXPECT_EQ(rectangle->menu()->actions().size(), 2);
+  EXPECT_EQ(circle->menu()->actions().size(), 4);
+  rectangle->trigger();
+  EXPECT_EQ(form.Model().Tool(), TBitmapTool::Rectangle) << "tbRect is down at start";
+  circle->trigger();
+  EXPECT_EQ(form.Model().Tool(), TBitmapTool::Ellipse) << "tbEllipse is down at start";
+  struct Case {
+    const char* sub;
+    QAction* parent;
+    TBitmapTool tool;
+  };
+  for (const Case& c : {Case{"tbPie", circle, TBitmapTool::Pie}, Case{"tbRoundRect", rectangle, TBitmapTool::RoundRect},
+                        Case{"tbChord", circle, TBitmapTool::Chord}}) {
+    SCOPED_TRACE(c.sub);
+    form.Action(c.sub)->trigger();
+    EXPECT_EQ(form.Model().Tool(), c.tool);
+    EXPECT_TRUE(c.parent->isChecked());
+    EXPECT_EQ(c.parent->toolTip().toStdString(), BitmapToolInfo(c.tool).Hint) << "the parent takes the hint";
+  }
+  // The parent button now stands for the sub tool chosen last.
+  form.Action("ToolPencil")->trigger();
+  rectangle->trigger();
+  EXPECT_EQ(form.Model().Tool(), TBitmapTool::RoundRect);
+  form.Action("ToolSpray")->trigger();
+  EXPECT_EQ(form.Model().Tool(), TBitmapTool::Spray);
 }
 
 TEST(PrintPlacement, MarginsAndPixelsCountInTenthsOfAMillimetre) {
