@@ -210,6 +210,17 @@ TEST_F(PictureLibrary, ProtectedListsTakeNothingAndUnreadableFilesAreReported) {
   EXPECT_EQ(context_.Dialogs.MessageTexts()[0], "Illegal image format in " + temp_.File("notes.bmp") + ".");
 }
 
+TEST_F(PictureLibrary, AListMadeInTheWindowIsTheUsersEvenAsACopyOfAPreset) {
+  TVQ7ImageList copy;
+  copy.FSysOrigin = soReadOnlyPreset;
+  window_->ItemCreated(&copy);
+  EXPECT_EQ(copy.FSysOrigin, soUser);
+  TImageNode picture;
+  picture.SetStretch(true);
+  window_->ItemCreated(&picture);
+  EXPECT_TRUE(picture.GetStretch()) << "pictures keep what they were made with";
+}
+
 TEST_F(PictureLibrary, ThumbnailsAreKeyedByIdentAndStretchAndRebuiltOnChanges) {
   ASSERT_NO_FATAL_FAILURE(DropOnPictures(Files({"cake.bmp"}), 0));
   TImageNode* cake = Picture("cake.bmp");
