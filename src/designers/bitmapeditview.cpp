@@ -592,15 +592,22 @@ void TMForm::Print() {
   const TPrintOptions options = ProgramDialogs().RunModal(&ShowPrintOptions);
   if (options.Scale == 0) return;
   QPrinter printer;
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (!ProgramDialogs().RunModal(&ShowPrinterDialog, printer)) return;
+  PrintPicture(printer, model_.Picture(), options);
+}
+
+bool ShowPrinterDialog(QPrinter& printer) {
+  QPrintDialog dialog(&printer, QApplication::activeWindow());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void PrintPicture(QPrinter& printer, const TIndexedRaster& picture, const TPrintOptions& options) {
   printer.setFullPage(true);
   QPainter painter(&printer);
   const double dotsPerMm = printer.resolution() / 25.4;
-  const QRectF mm = PrintRectMillimetres({model_.Picture().Width(), model_.Picture().Height()}, options.Scale,
-                                         options.Left, options.Top);
+  const QRectF mm = PrintRectMillimetres({picture.Width(), picture.Height()}, options.Scale, options.Left, options.Top);
   painter.drawImage(QRectF(mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm, mm.height() * dotsPerMm),
-                    ToImage(model_.Picture()));
+                    ToImage(picture));
 }
 
 void TMForm::ChooseTool(TBitmapTool tool) {

@@ -11,6 +11,7 @@
 #include "designers/bitmapeditmodel.h"
 
 class QAction;
+class QPrinter;
 class QLabel;
 class QWidget;
 
@@ -91,5 +92,9 @@ TPrintOptions ShowPrintOptions();
 // The print placement of a picture: margins and the scale in 0.1 mm units, as
 // the print options give them; the rectangle in millimetres.
 QRectF PrintRectMillimetres(QSize picture, int32_t scale, int32_t leftMargin, int32_t topMargin);
+// The printer's own dialog; true when the user prints.
+bool ShowPrinterDialog(QPrinter& printer);
+// Prints the picture on one page of printer, placed as the options say.
+void PrintPicture(QPrinter& printer, const TIndexedRaster& picture, const TPrintOptions& options);
 
 }  // namespace vq

@@ -2,7 +2,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPageSize>
 #include <QPlainTextEdit>
+#include <QPrinter>
+
+#include <cstdlib>
 
 #include "../ui/ui_fixture.h"
 #include "designers/bitmaptext.h"
@@ -149,6 +153,41 @@ TEST_F(TMFormTest, RectangleAndCircleStandForTheToolOfTheirSubToolBar) {
   EXPECT_EQ(form.Model().Tool(), TBitmapTool::RoundRect);
   form.Action("ToolSpray")->trigger();
   EXPECT_EQ(form.Model().Tool(), TBitmapTool::Spray);
+}
+
+// Print goes through the print options and the printer's dialog; the page
+// as pdftoppm draws it at 10 pixels per millimetre.
+TEST_F(TMFormTest, APrintedPictureLandsWhereTheOptionsPlaceItOnThePage) {
+  test::TTempFolder folder("vq_printpicture");
+  const std::string pdf = folder.File("page.pdf");
+  TMForm form;
+  TIndexedRaster picture(100, 50, 8);
+  picture.Fill(picture.NearestIndex(0x000000));
+  form.SetPicture(picture);
+  context_.Dialogs.OnModal(&ShowPrintOptions, [] { return TPrintOptions{2, 10, 20}; });
+  bool asked = false;
+  context_.Dialogs.OnModal(&ShowPrinterDialog, [&](QPrinter& printer) {
+    asked = true;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    return true;
+  });
+  form.Action("Print")->trigger();
+  ASSERT_TRUE(asked);
+  const std::string command = "pdftoppm -r 254 -png -singlefile '" + pdf + "' '" + folder.File("page") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const QImage page(QString::fromStdString(folder.File("page.png")));
+  ASSERT_FALSE(page.isNull());
+  QRect ink;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (qGray(page.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+  // 1 mm from the left, 2 mm from the top, 20 x 10 mm: within a pixel.
+  EXPECT_NEAR(ink.left(), 10, 1);
+  EXPECT_NEAR(ink.top(), 20, 1);
+  EXPECT_NEAR(ink.width(), 200, 2);
+  EXPECT_NEAR(ink.height(), 100, 2);
 }
 
 TEST(PrintPlacement, MarginsAndPixelsCountInTenthsOfAMillimetre) {
