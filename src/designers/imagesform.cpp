@@ -126,7 +126,10 @@ int DefaultSetNamedImage(const std::string& key, const QImage&, const QImage&) {
 
 // --- the notifier
 
-TImagesNotifier::TImagesNotifier() {
+TImagesNotifier::TImagesNotifier() { Attach(); }
+
+void TImagesNotifier::Attach() {
+  if (collection_ != nullptr) return;
   collection_ = GetCollectionByRefNo(kImageNodesRefNo, false, false);
   if (collection_ == nullptr) return;
   collection_->AddNotifyProcToList(2, NotifyMethod<&TImagesNotifier::CollectionNotify>(this));
@@ -153,6 +156,8 @@ void TImagesNotifier::Free() {
 bool TImagesNotifier::Exists() { return NotifierSlot() != nullptr; }
 
 void TImagesNotifier::Register(TfmImages* window) {
+  // A collection made again after the last one went (a new login) is heard as well.
+  Attach();
   if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
 }
 

@@ -54,6 +54,8 @@ class TImagesNotifier {
   static void Free();
   static bool Exists();
 
+  // Registers the window; the notifier hears the picture collection from
+  // then on, also one made after the last was destroyed.
   void Register(TfmImages* window);
   void Unregister(TfmImages* window);
   // Removes a picture from the changed pictures.
@@ -66,6 +68,7 @@ class TImagesNotifier {
  private:
   TImagesNotifier();
   ~TImagesNotifier();
+  void Attach();
   void CollectionNotify(const TNotifyArgs& args);
   void DestroyNotify(const TNotifyArgs& args);
 

@@ -266,6 +266,19 @@ TEST_F(PictureLibrary, ThumbnailsAreKeyedByIdentAndStretchAndRebuiltOnChanges) {
   EXPECT_EQ(RenderThumbnail(*cake, 32).pixelColor(16, 2).alpha(), 255) << "stretched over the whole square";
 }
 
+TEST_F(PictureLibrary, TheNotifierForgetsADestroyedCollectionAndHearsTheNextOne) {
+  TReferentCollection* pictures = CollectionByRefNo(kImageNodesRefNo);
+  ASSERT_EQ(TImagesNotifier::Instance().Collection(), pictures);
+  window_.reset();
+  pictures->NotifyAfter(0, nullptr, 0, nullptr, 0, nCollectionDestroied);
+  EXPECT_EQ(TImagesNotifier::Instance().Collection(), nullptr);
+  // The next window (after a new login, say) makes it listen again.
+  window_.reset(dynamic_cast<TfmImages*>(FindImagesFormClass("TfmImages")->Create()));
+  window_->AfterConstruction();
+  window_->FormShow();
+  EXPECT_EQ(TImagesNotifier::Instance().Collection(), pictures);
+}
+
 TEST_F(PictureLibrary, PasteImageChoosesAPictureOfTheLibrary) {
   ASSERT_NO_FATAL_FAILURE(DropOnPictures(Files({"tea.bmp", "soup.bmp"}), 0));
   ASSERT_TRUE(window_->sendModified(false));
