@@ -1,6 +1,8 @@
 #include "designers/bitmapeditmodel.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -260,6 +262,7 @@ void TBitmapEditModel::ChooseTool(TBitmapTool tool) {
   EndOperation();
   tool_ = tool;
   if (tool == TBitmapTool::Text) points_[0] = {0, 0};
+  textStarted_ = tool == TBitmapTool::Text;
 }
 
 void TBitmapEditModel::EndOperation() {
@@ -286,14 +289,32 @@ void TBitmapEditModel::Lift() {
   working_ = picture_;
 }
 
-void TBitmapEditModel::Press(QPoint point, bool left) {
+int32_t TBitmapEditModel::SelectionCorner(QPoint viewPoint, int32_t scale) const {
+  if (!selection_) return 0;
+  const QRect r = SelectionRect();
+  const int32_t left = r.left() * scale, top = r.top() * scale;
+  const int32_t right = (r.left() + r.width()) * scale, bottom = (r.top() + r.height()) * scale;
+  const struct {
+    int32_t corner, x, y;
+  } corners[] = {{1, left, top}, {3, right, bottom}, {2, right, top}, {4, left, bottom}};
+  for (const auto& c : corners)
+    if (std::abs(viewPoint.x() - c.x) <= 5 && std::abs(viewPoint.y() - c.y) <= 5) return c.corner;
+  return 0;
+}
+
+void TBitmapEditModel::Press(QPoint point, bool left, int32_t corner) {
   current_ = point;
   const bool inside = selection_ && SelectionRect().contains(point);
   if (selection_ && !inside) CommitSelection();
   modified_ = true;
   if (held_) return;
   held_ = true, leftHeld_ = left;
-  if (inside) moving_ = true;
+  if (inside && corner != 0 && tool_ == TBitmapTool::Select) {
+    selectionRect_ = SelectionRect();
+    resizing_ = corner;
+  } else if (inside) {
+    moving_ = true;
+  }
   if (entered_ == 0) {
     entered_ = 1;
     working_ = picture_;
@@ -302,12 +323,25 @@ void TBitmapEditModel::Press(QPoint point, bool left) {
   } else if (entered_ == 2 || entered_ == 3) {
     points_[size_t(entered_)] = point;
   }
+  if (tool_ == TBitmapTool::Text && !moving_) {
+    // A new, empty text at the press point.
+    textLines_.clear();
+    textStarted_ = true;
+    points_[0] = point;
+    LayoutText();
+    return;
+  }
   Draw(false);
 }
 
 void TBitmapEditModel::Move(QPoint point, bool shift) {
   current_ = point;
   if (!held_) return;
+  if (tool_ == TBitmapTool::Text) {
+    // Only a floating text moves; the text draws nothing freehand.
+    if (moving_) points_[1] = point, Draw(false);
+    return;
+  }
   if (PointCount() != 1) {
     const QPoint p1 = points_[0];
     if (entered_ == 1 && shift) {
@@ -332,9 +366,11 @@ void TBitmapEditModel::Release(bool left) {
   held_ = false;
   ++entered_;
   if (entered_ >= PointCount()) entered_ = 0;
-  if (selection_ && !moving_ && tool_ == TBitmapTool::Select) Lift();
+  if (selection_ && !moving_ && resizing_ == 0 && tool_ == TBitmapTool::Select) Lift();
   Draw(false);
+  if (moving_ && tool_ == TBitmapTool::Text) points_[0] = SelectionRect().topLeft();
   moving_ = false;
+  resizing_ = 0;
 }
 
 void TBitmapEditModel::Draw(bool commit) {
@@ -342,11 +378,32 @@ void TBitmapEditModel::Draw(bool commit) {
   const bool onPicture = commit || freehand || (entered_ == 0 && !selection_);
   if (!onPicture) working_ = picture_;
   TIndexedRaster& target = onPicture ? picture_ : working_;
+  if (tool_ == TBitmapTool::Text) {
+    DrawText(target);
+    return;
+  }
   if (tool_ != TBitmapTool::Select) {
     DrawShape(target);
     return;
   }
-  if (moving_) {
+  if (resizing_ != 0) {
+    // The dragged corner follows P2; the piece is stretched over the new rectangle.
+    const QPoint p2 = points_[1];
+    switch (resizing_) {
+      case 1:
+        selectionRect_.setLeft(p2.x()), selectionRect_.setTop(p2.y());
+        break;
+      case 2:
+        selectionRect_.setRight(p2.x()), selectionRect_.setTop(p2.y());
+        break;
+      case 3:
+        selectionRect_.setRight(p2.x()), selectionRect_.setBottom(p2.y());
+        break;
+      default:
+        selectionRect_.setLeft(p2.x()), selectionRect_.setBottom(p2.y());
+        break;
+    }
+  } else if (moving_) {
     selectionRect_.translate(points_[1] - points_[0]);
     points_[0] = points_[1];
   } else if (points_[0].x() == points_[1].x() || points_[0].y() == points_[1].y()) {
@@ -518,6 +575,86 @@ void TBitmapEditModel::DrawShape(TIndexedRaster& target) {
     }
   }
   setLastPixel();
+}
+
+namespace {
+
+QFont TextQFont(const TTextFont& font) {
+  QFont q(QString::fromStdString(font.Family));
+  q.setPixelSize(std::max(1, -font.Height));
+  q.setBold(font.Bold);
+  q.setItalic(font.Italic);
+  // Whole pixels only: every pixel is the text's colour or the picture's.
+  q.setStyleStrategy(QFont::NoAntialias);
+  return q;
+}
+
+}  // namespace
+
+void TBitmapEditModel::SetText(std::vector<std::string> lines, const TTextFont& font, TTextAlign align) {
+  if (textStarted_) {
+    TakeSnapshot();
+    textStarted_ = false;
+  }
+  modified_ = true;
+  textLines_ = std::move(lines);
+  textFont_ = font;
+  textAlign_ = align;
+  if (tool_ == TBitmapTool::Text) LayoutText();
+}
+
+void TBitmapEditModel::LayoutText() {
+  const QFontMetrics metrics(TextQFont(textFont_));
+  int32_t width = 0;
+  for (const std::string& line : textLines_)
+    width = std::max<int32_t>(width, metrics.horizontalAdvance(QString::fromStdString(line)));
+  if (width == 0) width = 3;
+  const int32_t lineHeight = 1 - textFont_.Height;
+  const int32_t height = textLines_.empty() ? lineHeight : int32_t(textLines_.size()) * lineHeight;
+  selectionRect_ = QRect(points_[0], QSize(width, height));
+  selection_ = true;
+  Draw(false);
+}
+
+void TBitmapEditModel::DrawText(TIndexedRaster& target) {
+  if (!selection_) return;
+  if (moving_) {
+    selectionRect_.translate(points_[1] - points_[0]);
+    points_[0] = points_[1];
+  }
+  const QRect r = SelectionRect();
+  // The piece takes the pixels under it (the picture itself is not cleared);
+  // it keeps the rectangle's size where that reaches past the picture.
+  if (r.isEmpty()) return;
+  floating_ = TIndexedRaster(r.width(), r.height(), picture_.BitsPerPixel());
+  floating_.SetPalette(picture_.Palette());
+  floating_.Draw(picture_, -r.left(), -r.top());
+  const QFont font = TextQFont(textFont_);
+  const QFontMetrics metrics(font);
+  QImage scratch(floating_.Width(), floating_.Height(), QImage::Format_RGB32);
+  scratch.fill(0);
+  {
+    QPainter painter(&scratch);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgb(kPenCode));
+    const int32_t top = (-textFont_.Height - 1 - metrics.height()) / 2;
+    for (size_t i = 0; i < textLines_.size(); ++i) {
+      const QString line = QString::fromStdString(textLines_[i]);
+      const int32_t lineWidth = metrics.horizontalAdvance(line);
+      const int32_t x = textAlign_ == TTextAlign::Left    ? 0
+                        : textAlign_ == TTextAlign::Right ? r.width() - lineWidth
+                                                          : (r.width() - lineWidth) / 2;
+      const int32_t y = top + std::abs(textFont_.Height) * int32_t(i);
+      painter.drawText(x, y + metrics.ascent(), line);
+    }
+  }
+  const uint8_t index = floating_.NearestIndex(textFont_.Colour);
+  for (int32_t y = 0; y < floating_.Height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    for (int32_t x = 0; x < floating_.Width(); ++x)
+      if (line[x] == kPenCode) floating_.SetIndex(x, y, index);
+  }
+  target.Draw(floating_, r.left(), r.top());
 }
 
 void TBitmapEditModel::SelectAll() {

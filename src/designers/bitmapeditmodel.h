@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "designers/indexedraster.h"
 
@@ -38,6 +39,15 @@ enum class TBitmapTool {
 };
 enum class TPenMode { Copy, Not, Xor };
 enum class TFillStyle { Clear, Horizontal, Vertical, CrossHV, Solid, DiagBT, DiagTB, CrossDiag };
+
+enum class TTextAlign { Left, Center, Right };
+// The text tool's font: a family, a height in negative pixels, the text's colour.
+struct TTextFont {
+  std::string Family = "MS Sans Serif";
+  int32_t Height = -11;
+  TRgb Colour = 0x000000;
+  bool Bold = false, Italic = false;
+};
 
 struct TBitmapToolInfo {
   const char* Hint;
@@ -114,7 +124,10 @@ class TBitmapEditModel {
   // Tools and the mouse, in picture pixels.
   TBitmapTool Tool() const { return tool_; }
   void ChooseTool(TBitmapTool tool);
-  void Press(QPoint point, bool left);
+  // corner (1 top-left, 2 top-right, 3 bottom-right, 4 bottom-left) is the
+  // selection's corner under the mouse: a press inside the selection then
+  // stretches it by that corner instead of moving it.
+  void Press(QPoint point, bool left, int32_t corner = 0);
   void Move(QPoint point, bool shift);
   void Release(bool left);
   void EndOperation();
@@ -133,11 +146,24 @@ class TBitmapEditModel {
 
   // The floating selection.
   bool SelectionExists() const { return selection_; }
+  // The corner whose frame corner on a view of scale lies within 5 pixels of
+  // the view point in both directions, tested top-left, bottom-right,
+  // top-right, bottom-left; 0 for none or without a selection.
+  int32_t SelectionCorner(QPoint viewPoint, int32_t scale) const;
+  bool Resizing() const { return resizing_ != 0; }
   QRect SelectionRect() const { return selectionRect_.normalized(); }
   const TIndexedRaster& Floating() const { return floating_; }
   void SelectAll();
   void Paste(const TIndexedRaster& piece);
   void Cut();
+
+  // The text tool: a press outside the floating text commits it and starts
+  // a new, empty text there; the text window's changes lay the text out as
+  // the floating piece at P1 (the first change of a text takes an undo
+  // snapshot). The picture takes the text on commit.
+  bool TextStarted() const { return textStarted_; }
+  const std::vector<std::string>& TextLines() const { return textLines_; }
+  void SetText(std::vector<std::string> lines, const TTextFont& font, TTextAlign align);
 
   // "[x; y]" with the pixel's colour or " : (Trasparent)"; "[---, ---]" off the views.
   std::string PointStatus(bool overView) const;
@@ -149,6 +175,8 @@ class TBitmapEditModel {
  private:
   void Draw(bool commit);
   void DrawShape(TIndexedRaster& target);
+  void DrawText(TIndexedRaster& target);
+  void LayoutText();
   void CommitSelection();
   void Lift();
   int32_t PointCount() const;
@@ -168,6 +196,11 @@ class TBitmapEditModel {
   QPoint current_;
   int32_t entered_ = 0;
   bool held_ = false, leftHeld_ = false, moving_ = false;
+  int32_t resizing_ = 0;  // the corner being dragged
+  bool textStarted_ = false;
+  std::vector<std::string> textLines_;
+  TTextFont textFont_;
+  TTextAlign textAlign_ = TTextAlign::Left;
   TRgb pen_ = 0x000000, brush_ = 0xFFFFFF;
   TPenMode penMode_ = TPenMode::Copy;
   TFillStyle fill_ = TFillStyle::Clear;

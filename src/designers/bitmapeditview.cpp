@@ -11,10 +11,12 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -24,10 +26,15 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <map>
+#include <vector>
 
 #include "core/bmppng.h"
 #include "core/localize.h"
+#include "designers/bitmaptext.h"
 #include "designers/bmpcodec.h"
 #include "kernel/programcontext.h"
 #include "ui/dialogs.h"
@@ -239,7 +246,12 @@ class TBitmapViewWidget : public QWidget {
     const QPoint at = e->position().toPoint();
     return {at.x() / Scale(), at.y() / Scale()};
   }
-  void mousePressEvent(QMouseEvent* e) override { form_->ViewPress(PicturePoint(e), e->button()); }
+  void mousePressEvent(QMouseEvent* e) override {
+    // Only the magnified view offers the selection's corners.
+    const int32_t corner =
+        magnified_ ? form_->model_.SelectionCorner(e->position().toPoint(), form_->model_.Scale()) : 0;
+    form_->ViewPress(PicturePoint(e), e->button(), corner);
+  }
   void mouseMoveEvent(QMouseEvent* e) override {
     form_->ViewMove(PicturePoint(e), e->modifiers() & Qt::ShiftModifier, true);
   }
@@ -380,24 +392,59 @@ void TMForm::BuildPanels() {
   tools->setOrientation(Qt::Vertical);
   addToolBar(Qt::LeftToolBarArea, tools);
   auto* toolGroup = new QActionGroup(this);
+  // The buttons; Rectangle and Circle stand for the tool chosen on their sub
+  // tool bar, which a press held on them pops up.
   const std::pair<TBitmapTool, const char*> toolNames[] = {
-      {TBitmapTool::Pencil, "Pencil"},   {TBitmapTool::Eraser, "Eraser"},
-      {TBitmapTool::Flood, "Flood"},     {TBitmapTool::Spray, "Spray"},
-      {TBitmapTool::Brush, "Brush"},     {TBitmapTool::Dropper, "Dropper"},
-      {TBitmapTool::Line, "Line"},       {TBitmapTool::Curve, "Curve"},
-      {TBitmapTool::Rectangle, "Rect"},  {TBitmapTool::RoundRect, "RoundRect"},
-      {TBitmapTool::Ellipse, "Ellipse"}, {TBitmapTool::Arc, "Arc"},
-      {TBitmapTool::Pie, "Pie"},         {TBitmapTool::Chord, "Chord"},
-      {TBitmapTool::Select, "Select"},
+      {TBitmapTool::Pencil, "Pencil"},       {TBitmapTool::Eraser, "Eraser"},  {TBitmapTool::Flood, "Flood"},
+      {TBitmapTool::Spray, "Spray"},         {TBitmapTool::Brush, "Brush"},    {TBitmapTool::Text, "Text"},
+      {TBitmapTool::Dropper, "Dropper"},     {TBitmapTool::Line, "Line"},      {TBitmapTool::Curve, "Curve"},
+      {TBitmapTool::Rectangle, "Rectangle"}, {TBitmapTool::Ellipse, "Circle"}, {TBitmapTool::Select, "Select"},
   };
-  for (auto [tool, caption] : toolNames) {
+  const std::map<std::string, std::vector<std::pair<TBitmapTool, const char*>>> subTools = {
+      {"Rectangle", {{TBitmapTool::Rectangle, "tbRect"}, {TBitmapTool::RoundRect, "tbRoundRect"}}},
+      {"Circle",
+       {{TBitmapTool::Ellipse, "tbEllipse"},
+        {TBitmapTool::Arc, "tbArc"},
+        {TBitmapTool::Pie, "tbPie"},
+        {TBitmapTool::Chord, "tbChord"}}},
+  };
+  for (auto [firstTool, caption] : toolNames) {
     QAction* action = tools->addAction(caption);
     action->setCheckable(true);
-    action->setChecked(tool == TBitmapTool::Pencil);
-    action->setToolTip(QString::fromStdString(Translate(BitmapToolInfo(tool).Hint)));
+    action->setChecked(firstTool == TBitmapTool::Pencil);
+    action->setToolTip(QString::fromStdString(Translate(BitmapToolInfo(firstTool).Hint)));
+    action->setData(int(firstTool));
     toolGroup->addAction(action);
-    connect(action, &QAction::triggered, this, [this, tool] { model_.ChooseTool(tool), Changed(); });
+    actions_[std::string("Tool") + caption] = action;
+    connect(action, &QAction::triggered, this, [this, action] { ChooseTool(TBitmapTool(action->data().toInt())); });
+    const auto sub = subTools.find(caption);
+    if (sub == subTools.end()) continue;
+    auto* menu = new QMenu(this);
+    auto* subGroup = new QActionGroup(menu);
+    for (auto [tool, name] : sub->second) {
+      QAction* choice = menu->addAction(QString::fromStdString(Translate(BitmapToolInfo(tool).Hint)));
+      choice->setObjectName(name);
+      choice->setCheckable(true);
+      choice->setChecked(tool == firstTool);
+      subGroup->addAction(choice);
+      actions_[name] = choice;
+      // The parent button takes the sub tool and its hint, and is chosen.
+      connect(choice, &QAction::triggered, this, [this, action, tool] {
+        action->setData(int(tool));
+        action->setToolTip(QString::fromStdString(Translate(BitmapToolInfo(tool).Hint)));
+        action->setChecked(true);
+        ChooseTool(tool);
+      });
+    }
+    action->setMenu(menu);
+    if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(action)))
+      button->setPopupMode(QToolButton::DelayedPopup);
   }
+  text_ = new TfmText(this);
+  text_->OnTextChange = [this] {
+    model_.SetText(text_->Lines(), text_->Font(), text_->Align());
+    Changed();
+  };
   QToolBar* options = new QToolBar("Options", this);
   options->setOrientation(Qt::Vertical);
   addToolBar(Qt::LeftToolBarArea, options);
@@ -421,6 +468,11 @@ void TMForm::BuildPanels() {
                    QString::fromStdString(Translate("Intensive Spray saturation"))});
   connect(spray, &QComboBox::currentIndexChanged, this, [this](int i) { model_.SetSpraySize(6 + 4 * i); });
   for (QWidget* w : std::initializer_list<QWidget*>{mode, fill, width, spray}) options->addWidget(w);
+  // The pen mode always shows; the fill, width and spray bars with the tools that use them.
+  fillBar_ = options->actions().at(1);
+  widthBar_ = options->actions().at(2);
+  sprayBar_ = options->actions().at(3);
+  ShowOptionBars();
 
   // The two views side by side.
   auto* central = new QWidget(this);
@@ -540,19 +592,43 @@ void TMForm::Print() {
   const TPrintOptions options = ProgramDialogs().RunModal(&ShowPrintOptions);
   if (options.Scale == 0) return;
   QPrinter printer;
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (!ProgramDialogs().RunModal(&ShowPrinterDialog, printer)) return;
+  PrintPicture(printer, model_.Picture(), options);
+}
+
+bool ShowPrinterDialog(QPrinter& printer) {
+  QPrintDialog dialog(&printer, QApplication::activeWindow());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void PrintPicture(QPrinter& printer, const TIndexedRaster& picture, const TPrintOptions& options) {
   printer.setFullPage(true);
   QPainter painter(&printer);
   const double dotsPerMm = printer.resolution() / 25.4;
-  const QRectF mm = PrintRectMillimetres({model_.Picture().Width(), model_.Picture().Height()}, options.Scale,
-                                         options.Left, options.Top);
+  const QRectF mm = PrintRectMillimetres({picture.Width(), picture.Height()}, options.Scale, options.Left, options.Top);
   painter.drawImage(QRectF(mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm, mm.height() * dotsPerMm),
-                    ToImage(model_.Picture()));
+                    ToImage(picture));
 }
 
-void TMForm::ViewPress(QPoint point, Qt::MouseButton button) {
-  model_.Press(point, button == Qt::LeftButton);
+void TMForm::ChooseTool(TBitmapTool tool) {
+  model_.ChooseTool(tool);
+  // The text window shows with the text tool only.
+  text_->setVisible(tool == TBitmapTool::Text);
+  if (tool == TBitmapTool::Text) text_->Clear();
+  ShowOptionBars();
+  Changed();
+}
+
+void TMForm::ShowOptionBars() {
+  const TBitmapToolInfo& info = BitmapToolInfo(model_.Tool());
+  if (fillBar_ != nullptr) fillBar_->setVisible(info.FillBar);
+  if (widthBar_ != nullptr) widthBar_->setVisible(info.WidthBar);
+  if (sprayBar_ != nullptr) sprayBar_->setVisible(info.SprayBar);
+}
+
+void TMForm::ViewPress(QPoint point, Qt::MouseButton button, int32_t corner) {
+  model_.Press(point, button == Qt::LeftButton, corner);
+  if (model_.Tool() == TBitmapTool::Text && model_.TextStarted()) text_->Clear();
   Changed();
 }
 
@@ -564,6 +640,7 @@ void TMForm::ViewMove(QPoint point, bool shift, bool over) {
 
 void TMForm::ViewRelease(Qt::MouseButton button) {
   model_.Release(button == Qt::LeftButton);
+  if (model_.Tool() == TBitmapTool::Text && text_->isVisible()) text_->Memo()->setFocus();
   Changed();
 }
 

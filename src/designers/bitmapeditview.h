@@ -11,10 +11,13 @@
 #include "designers/bitmapeditmodel.h"
 
 class QAction;
+class QPrinter;
 class QLabel;
 class QWidget;
 
 namespace vq {
+
+class TfmText;
 
 class TMForm : public QMainWindow {
   Q_OBJECT
@@ -32,7 +35,10 @@ class TMForm : public QMainWindow {
   // Opens the file without the save question; an unreadable one shows the
   // bitmap error and leaves the picture as it was.
   void OpenFile(const std::string& fileName);
+  // Menu actions by name; the drawing tools as "Tool" + their button's caption.
   QAction* Action(const std::string& name) const { return actions_.at(name); }
+  // The text tool's window.
+  TfmText* TextWindow() const { return text_; }
   // Re-reads the model into the window after a change made outside it.
   void Changed();
   // OK or Cancel of the modal panel; -1 while open.
@@ -47,7 +53,9 @@ class TMForm : public QMainWindow {
   void BuildPanels();
   void ChooseMagnification();
   void Print();
-  void ViewPress(QPoint point, Qt::MouseButton button);
+  void ChooseTool(TBitmapTool tool);
+  void ShowOptionBars();
+  void ViewPress(QPoint point, Qt::MouseButton button, int32_t corner);
   void ViewMove(QPoint point, bool shift, bool over);
   void ViewRelease(Qt::MouseButton button);
 
@@ -62,6 +70,11 @@ class TMForm : public QMainWindow {
   QLabel* statusPoint_ = nullptr;
   QLabel* statusPoints_ = nullptr;
   QAction* exit_ = nullptr;
+  TfmText* text_ = nullptr;
+  // The option bars' actions on the options tool bar.
+  QAction* fillBar_ = nullptr;
+  QAction* widthBar_ = nullptr;
+  QAction* sprayBar_ = nullptr;
   std::function<bool(TIndexedRaster&)> pastePicture_;
   int result_ = -1;
 };
@@ -79,5 +92,9 @@ TPrintOptions ShowPrintOptions();
 // The print placement of a picture: margins and the scale in 0.1 mm units, as
 // the print options give them; the rectangle in millimetres.
 QRectF PrintRectMillimetres(QSize picture, int32_t scale, int32_t leftMargin, int32_t topMargin);
+// The printer's own dialog; true when the user prints.
+bool ShowPrinterDialog(QPrinter& printer);
+// Prints the picture on one page of printer, placed as the options say.
+void PrintPicture(QPrinter& printer, const TIndexedRaster& picture, const TPrintOptions& options);
 
 }  // namespace vq

@@ -1,6 +1,7 @@
 // The registrations of the standard and scalar editors.
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
+#include "inspector/bitmapprop.h"
 #include "inspector/devdriverconf.h"
 #include "inspector/fixedlists.h"
 #include "inspector/graphicprop.h"
@@ -37,7 +38,7 @@ void RegisterStandardPropertyEditors() {
   reg(TypeInfoOf<bool>(), TvqBoolProperty::StaticEditorClass(), TvqCheckBoxProperties());
   reg(TStrings::StaticClass()->ClassTypeInfo(), TvqStringsProperty::StaticEditorClass(), TvqBlobEditProperties());
   reg(TPicture::StaticClass()->ClassTypeInfo(), TvqPictureProperty::StaticEditorClass(), TvqButtonEditProperties());
-  reg(TBitmap::StaticClass()->ClassTypeInfo(), TvqGraphicProperty::StaticEditorClass(), TvqButtonEditProperties());
+  reg(TBitmap::StaticClass()->ClassTypeInfo(), TBitmapProperty::StaticEditorClass(), TvqButtonEditProperties());
   RegisterEditPropertiesMapper(TvqIntegerProperty::StaticEditorClass(), TvqSpinEditProperties());
   RegisterEditPropertiesMapper(TvqInt64Property::StaticEditorClass(), TvqSpinEditProperties());
   RegisterEditPropertiesMapper(TvqFloatProperty::StaticEditorClass(), TvqFloatEditProperties());

@@ -203,6 +203,12 @@ void TImageBitmapEdit::SetGraphic(const TGraphic* graphic) {
   SetStrValue(graphic != nullptr ? graphic->Data : std::string());
 }
 
+void TImageBitmapEdit::LoadGraphic(TGraphic& graphic) {
+  if (TGraphic* own = GetGraphic(0)) graphic.Assign(own);
+}
+
+void TImageBitmapEdit::StorvAdavoic(const TGraphic& graphic) { SetGraphic(&graphic); }
+
 void TImageBitmapEdit::GetValueText(std::string& text) {
   if (PropCount > 0 && Entry(0).PropInfo != nullptr && Entry(0).PropInfo->Kind == tkClass) {
     TvqGraphicProperty::GetValueText(text);

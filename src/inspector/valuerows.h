@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "inspector/bitmapprop.h"
 #include "inspector/graphicprop.h"
 #include "inspector/stdeditors.h"
 
@@ -81,12 +82,14 @@ class TFiscalDeviceTypeEdit : public TvqIntegerProperty {
 };
 
 // An image node's picture, held as the bytes of its string property: "(None)"
-// or "(Bitmap)"; edited through the picture dialog like any graphic.
-class TImageBitmapEdit : public TvqGraphicProperty {
-  VQ_PROPERTY_EDITOR(TImageBitmapEdit, TvqGraphicProperty);
+// or "(Bitmap)"; edited through the picture editor like any bitmap row.
+class TImageBitmapEdit : public TBitmapProperty {
+  VQ_PROPERTY_EDITOR(TImageBitmapEdit, TBitmapProperty);
   void GetValueText(std::string& text) override;
   TGraphic* GetGraphic(int index = 0) override;
   void SetGraphic(const TGraphic* graphic) override;
+  void LoadGraphic(TGraphic& graphic) override;
+  void StorvAdavoic(const TGraphic& graphic) override;
 
  private:
   TBitmap shown_;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTimer>
+#include <QUrl>
 
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
@@ -111,6 +112,11 @@ void TRefEditDragBinder::TimerTick() {
   if (!timers_->Expanding() && !timers_->Switching()) tick_->stop();
 }
 
+bool TRefEditDragBinder::IsFileDrop(TDropSpot spot, bool onTabs, const QMimeData* data) const {
+  return !onTabs && spot == TDropSpot::List && data != nullptr && data->hasUrls() && !IsOwnDrag(data) &&
+         view_.Controller().AcceptsDroppedFiles();
+}
+
 bool TRefEditDragBinder::eventFilter(QObject* watched, QEvent* event) {
   const bool onTabs = watched == view_.TabBar();
   const bool onTree = view_.Tree() != nullptr && watched == view_.Tree()->viewport();
@@ -136,6 +142,10 @@ bool TRefEditDragBinder::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (IsFileDrop(spot, onTabs, drag->mimeData())) {
+        drag->acceptProposedAction();
+        return true;
+      }
       if (!IsOwnDrag(drag->mimeData())) return false;
       const QPoint pos = drag->position().toPoint();
       if (event->type() == QEvent::DragEnter) view_.Controller().DragEntered(GetDragItems());
@@ -152,6 +162,15 @@ bool TRefEditDragBinder::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
+      if (IsFileDrop(spot, onTabs, drop->mimeData())) {
+        std::vector<std::string> files;
+        for (const QUrl& url : drop->mimeData()->urls())
+          if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+        drop->acceptProposedAction();
+        view_.Controller().DropFiles(files);
+        view_.Reload();
+        return true;
+      }
       if (!IsOwnDrag(drop->mimeData()) || onTabs) return false;
       Leave();
       if (drops_->Drop(spot, TargetAt(spot, drop->position().toPoint()), drop->dropAction() == Qt::CopyAction)) {

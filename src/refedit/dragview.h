@@ -45,6 +45,8 @@ class TRefEditDragBinder : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Files from outside the program over a list whose form takes them.
+  bool IsFileDrop(TDropSpot spot, bool onTabs, const QMimeData* data) const;
   bool DragOver(TDropSpot spot, QObject* watched, QPoint pos);
   bool TabOver(QPoint pos);
   TReferentItem* TargetAt(TDropSpot spot, QPoint pos) const;

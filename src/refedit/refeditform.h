@@ -583,6 +583,10 @@ class TfmRefEdit {
   }
   // Carries the form's own drop out; answers how many items it made.
   virtual int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) { return 0; }
+  // Whether files dragged from outside the program may drop on the list.
+  virtual bool AcceptsDroppedFiles() { return false; }
+  // Files dropped on the list, local paths in the drop's order.
+  virtual void DropFiles(const std::vector<std::string>& files) {}
   // Whether a link tab of collection makes a new row for every drop rather
   // than reusing the row that already links to the item.
   virtual bool AlwaysCopyOnDrop(TReferentCollection* collection) { return false; }

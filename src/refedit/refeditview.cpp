@@ -321,12 +321,17 @@ void TfmRefEditView::ShowFindState() {
 
 QIcon TfmRefEditView::ItemIcon(TReferentItem* item, int state) {
   // A form's own image (trade-group and schedule marks) before the class's.
-  if (const std::string name = controller_.GetItemImageName(item); !name.empty())
+  if (const std::string name = controller_.GetItemImageName(item); !name.empty()) {
+    if (QImage named = NamedItemImageHook(name); !named.isNull()) {
+      ApplyImageStyle(named, state);
+      return QIcon(QPixmap::fromImage(named));
+    }
     if (const int index = ToolImageIndexHook(name); index >= 0)
       if (QImage image = ToolImageHook(index); !image.isNull()) {
         ApplyImageStyle(image, state);
         return QIcon(QPixmap::fromImage(image));
       }
+  }
   const auto key = std::make_pair(item->ClassType(), state);
   if (const auto found = icons_.find(key); found != icons_.end()) return found->second;
   QIcon icon;

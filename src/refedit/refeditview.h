@@ -47,6 +47,10 @@ class TvqClassTreeView;
 // The picture of a tool image by its index (ToolImageIndexHook); a null
 // image without one. The shell binds its data module.
 inline Hook<QImage(int index)> ToolImageHook{[](int) { return QImage(); }};
+// The picture of a name a form gives an item (GetItemImageName) among the
+// program's named item images; a null image without one. The shell binds
+// its data module.
+inline Hook<QImage(const std::string& name)> NamedItemImageHook{[](const std::string&) { return QImage(); }};
 
 class TfmRefEditView : public QWidget {
   Q_OBJECT

@@ -187,6 +187,10 @@ inline constexpr std::int32_t kDemoDoubleZeroKey = 58;
 inline constexpr std::int32_t kDemoPresetKey = 5;
 inline constexpr std::int32_t kDemoKeyboardType = 1;
 inline constexpr std::int32_t kDemoKeyboardLayout = 1;
+// The picture library: a list of the user's ("Pictures") and a read-only
+// preset list ("System pictures"), both empty.
+inline constexpr std::int32_t kDemoPictureList = 1;
+inline constexpr std::int32_t kDemoPresetPictureList = 2;
 void BuildKeyboardDemo();
 // The module's description as text, and packed into its file in the
 // server's modules folder.

@@ -13,6 +13,7 @@
 #include "domain/devices.h"
 #include "domain/employees.h"
 #include "domain/hardware.h"
+#include "domain/imagelists.h"
 #include "domain/itemsof.h"
 #include "domain/menuitems.h"
 #include "domain/periods.h"
@@ -122,6 +123,18 @@ void BuildScheduleDemo() {
   riverside->BeginEdit();
   riverside->FOperationalHours = TLinkToOperationalHours(kDemoRiversideHours);
   riverside->Post();
+}
+
+// The picture library's two lists.
+void BuildPictureListDemo() {
+  auto* pictures = NewSettingsItem<TVQ7ImageList>(kImageListsRefNo, kDemoPictureList, "Pictures");
+  pictures->FSysOrigin = soUser;
+  pictures->SetStatus(rsActive);
+  pictures->Post();
+  auto* presets = NewSettingsItem<TVQ7ImageList>(kImageListsRefNo, kDemoPresetPictureList, "System pictures");
+  presets->FSysOrigin = soReadOnlyPreset;
+  presets->SetStatus(rsActive);
+  presets->Post();
 }
 
 // Colour mappings for the colour rows: a group with one mapping below it.
@@ -248,6 +261,7 @@ void BuildSettingsDemo() {
   BuildPrinterAssignDemo();
   BuildScheduleDemo();
   BuildColourMappingDemo();
+  BuildPictureListDemo();
   auto* top = NewSettingsItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoLinkedTopType, "Loyalty service");
   PostWithValues(top, "configScheme", DemoSchema());
   auto* sub = NewSettingsItem<TLinkedSystemsType>(kLinkedSystemsTypesRefNo, kDemoLinkedSubType, "Loyalty branch");

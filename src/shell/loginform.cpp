@@ -13,7 +13,9 @@
 #include <filesystem>
 
 #include "core/version.h"
+#include "designers/pictureeditor.h"
 #include "domain/manuser.h"
+#include "kernel/programcontext.h"
 #include "localdb/odbcsql.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "refload/dbkinds.h"
@@ -73,6 +75,8 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     settings_ = ReadLoginSettings(ini, restoredAccount);
     ReadLocalDBKeySetting(ini, std::filesystem::absolute(iniFile_).parent_path().string());
     SetOdbcProviderDrivers(ReadOdbcProviderDrivers(ini));
+    // "S&ys Edit..." of the picture editor runs this command; none leaves the picture as it is.
+    ProgramSettings().SetValue(kSysPictureEditorSetting, ini.ReadString("REFEDIT", "PictureEditCommand", ""));
     TShellState& state = ShellState();
     state.IniFileName = iniFile_;
     state.ServerName = settings_.Server.substr(0, 31);

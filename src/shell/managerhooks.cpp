@@ -21,6 +21,8 @@
 #include "core/varrecut.h"
 #include "core/version.h"
 #include "designers/hexsequenceedit.h"
+#include "designers/imagesform.h"
+#include "designers/pictureeditor.h"
 #include "designers/spyform.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
@@ -53,6 +55,7 @@
 #include "refedit/history.h"
 #include "refedit/itemcommands.h"
 #include "refedit/periodsform.h"
+#include "refedit/refeditview.h"
 #include "refedit/referlinksform.h"
 #include "refedit/settingscommands.h"
 #include "refedit/xmlexchangecmds.h"
@@ -568,6 +571,18 @@ void InitManagerHooks() {
   InstallPropertyEditing();
   // Binary driver parameters open the designers' byte-sequence editor.
   InstallHexSequenceEditor();
+  // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.
+  InstallPictureEditor();
+  RegisterImagesForm();
+  FindNamedImageHook.Set([](const std::string& key) { return CommonData().FindImage(key); });
+  SetNamedImageHook.Set([](const std::string& key, const QImage& small, const QImage& large) {
+    return CommonData().SetImage(key, small, large, 0);
+  });
+  NamedItemImageHook.Set([](const std::string& name) {
+    const TdmCommon& data = CommonData();
+    const int index = data.FindImage(name);
+    return index >= 0 && size_t(index) < data.Images16.Images.size() ? data.Images16.Images[size_t(index)] : QImage();
+  });
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();

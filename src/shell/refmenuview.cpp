@@ -16,6 +16,7 @@
 
 #include "core/localize.h"
 #include "core/rpc.h"
+#include "designers/imagesform.h"
 #include "domain/access.h"
 #include "domain/extbases.h"
 #include "domain/olapitems.h"
@@ -118,6 +119,7 @@ void CallReferenceServer(const char* function, const TArrayOfConst& args) {
 // An editor form or a usage form of that name.
 TRefEditFormClass FindFormClass(std::string_view name) {
   TRefEditFormClass cls = FindRefFormClass(name);
+  if (cls == nullptr) cls = FindImagesFormClass(name);
   return cls != nullptr ? cls : FindUsageFormClass(name);
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "../ui/ui_fixture.h"
 #include "core/bmppng.h"
 #include "designers/bmpcodec.h"
 #include "support/scriptedcontext.h"
@@ -291,6 +292,102 @@ TEST(BitmapEditModel, SelectionLiftsMovesAndCommits) {
   // The move is one undo step.
   model.Undo();
   EXPECT_EQ(model.Picture().Colour(3, 3), kBlack);
+}
+
+TEST(BitmapEditModel, ACornerOfTheSelectionStretchesIt) {
+  test::TScriptedContext context;
+  TBitmapEditModel model;
+  TIndexedRaster piece(2, 2, 1);  // black
+  model.Paste(piece);
+  model.SetScale(8);
+  // Corners of the (0, 0, 2, 2) frame on the 8x view: within 5 pixels in both directions.
+  struct Corner {
+    QPoint view;
+    int32_t corner;
+  };
+  for (const Corner& c : {Corner{{3, 4}, 1}, Corner{{16, 16}, 3}, Corner{{12, 2}, 2}, Corner{{1, 20}, 4},
+                          Corner{{8, 8}, 0}, Corner{{6, 0}, 0}})
+    EXPECT_EQ(model.SelectionCorner(c.view, 8), c.corner) << c.view.x() << "," << c.view.y();
+  // Dragging the bottom-right corner to (5, 3) stretches the piece over (0, 0)-(5, 3).
+  model.Press({1, 1}, true, 3);
+  EXPECT_TRUE(model.Resizing());
+  model.Move({5, 3}, false);
+  model.Release(true);
+  EXPECT_FALSE(model.Resizing());
+  EXPECT_EQ(model.SelectionRect(), QRect(0, 0, 6, 4));
+  EXPECT_EQ(model.Floating().Width(), 2) << "the piece itself keeps its size until commit";
+  EXPECT_EQ(model.Shown().Colour(5, 3), kBlack);
+  EXPECT_EQ(model.Picture().Colour(5, 3), kWhite);
+  // The top-left corner pulled to (2, 1) shrinks it from that side.
+  model.Press({0, 0}, true, 1);
+  model.Move({2, 1}, false);
+  model.Release(true);
+  EXPECT_EQ(model.SelectionRect(), QRect(2, 1, 4, 3));
+  model.EndOperation();
+  EXPECT_EQ(model.Picture().Colour(2, 1), kBlack);
+  EXPECT_EQ(model.Picture().Colour(5, 3), kBlack);
+  EXPECT_EQ(model.Picture().Colour(1, 1), kWhite);
+  EXPECT_EQ(model.Picture().Colour(6, 3), kWhite);
+}
+
+// Pixels of a colour inside a rectangle of a raster.
+int32_t CountColour(const TIndexedRaster& r, QRect in, TRgb colour) {
+  int32_t count = 0;
+  for (int32_t y = in.top(); y <= in.bottom(); ++y)
+    for (int32_t x = in.left(); x <= in.right(); ++x)
+      if (r.Contains(x, y) && r.Colour(x, y) == colour) ++count;
+  return count;
+}
+
+// Text needs the fonts of a GUI application.
+class BitmapText : public uitest::GuiFixture {};
+
+TEST_F(BitmapText, FloatsAtItsPressPointAndASecondPressCommitsIt) {
+  test::TScriptedContext context;
+  TBitmapEditModel model;
+  TIndexedRaster canvas(120, 100, 8);
+  canvas.Fill(canvas.NearestIndex(kWhite));
+  model.SetPicture(canvas);
+  model.ChooseTool(TBitmapTool::Text);
+  EXPECT_TRUE(model.TextStarted());
+  model.Press({10, 10}, true);
+  model.Release(true);
+  // An empty text: 3 pixels wide, one line of 1 - height pixels.
+  ASSERT_TRUE(model.SelectionExists());
+  EXPECT_EQ(model.SelectionRect(), QRect(10, 10, 3, 12));
+  EXPECT_EQ(model.HistoryLength(), 0) << "starting a text takes no snapshot";
+  TTextFont font;
+  font.Height = -16;
+  model.SetText({"Hi", "Ho!"}, font, TTextAlign::Left);
+  EXPECT_EQ(model.HistoryLength(), 1) << "its first change does";
+  model.SetText({"Hi", "Ho!!"}, font, TTextAlign::Right);
+  EXPECT_EQ(model.HistoryLength(), 1);
+  const QRect first = model.SelectionRect();
+  EXPECT_EQ(first.topLeft(), QPoint(10, 10));
+  EXPECT_EQ(first.height(), 2 * 17);
+  EXPECT_GT(first.width(), 3);
+  EXPECT_GT(CountColour(model.Shown(), first, kBlack), 0);
+  EXPECT_EQ(CountColour(model.Picture(), first, kBlack), 0) << "the text floats until committed";
+
+  // Dragging the text moves it.
+  model.Press({12, 12}, true);
+  model.Move({22, 14}, false);
+  model.Release(true);
+  const QRect moved = model.SelectionRect();
+  EXPECT_EQ(moved.topLeft(), QPoint(20, 12));
+  // A press elsewhere draws it into the picture and starts an empty text there.
+  model.Press({5, 60}, true);
+  model.Release(true);
+  EXPECT_GT(CountColour(model.Picture(), moved, kBlack), 0);
+  EXPECT_TRUE(model.TextStarted());
+  EXPECT_TRUE(model.TextLines().empty());
+  EXPECT_EQ(model.SelectionRect(), QRect(5, 60, 3, 17));
+  model.SetText({"x"}, font, TTextAlign::Left);
+  EXPECT_EQ(model.HistoryLength(), 3) << "the move and the second text are undo steps of their own";
+  model.EndOperation();
+  model.Undo();
+  EXPECT_GT(CountColour(model.Picture(), moved, kBlack), 0);
+  EXPECT_EQ(CountColour(model.Picture(), QRect(5, 60, 10, 17), kBlack), 0);
 }
 
 TEST(BitmapEditModel, PastingTwiceCommitsTheFirstPiece) {

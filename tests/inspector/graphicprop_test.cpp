@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "fixtures.h"
+#include "inspector/bitmapprop.h"
 #include "inspector/graphicprop.h"
 #include "inspector/propreg.h"
 #include "rtl/scopeguard.h"
@@ -69,7 +70,7 @@ class GraphicProperties : public uitest::GuiFixture {
 
 TEST_F(GraphicProperties, RegisteredEditorsTextsAndClearing) {
   TPictured a, b;
-  EXPECT_EQ(GetPropertyEditorClass(a.ClassType()->FindProperty("Photo"), &a), TvqGraphicProperty::StaticEditorClass());
+  EXPECT_EQ(GetPropertyEditorClass(a.ClassType()->FindProperty("Photo"), &a), TBitmapProperty::StaticEditorClass());
   EXPECT_EQ(GetPropertyEditorClass(a.ClassType()->FindProperty("Logo"), &a), TvqPictureProperty::StaticEditorClass());
   auto photo = Bind<TvqGraphicProperty>({&a, &b}, "Photo");
   auto logo = Bind<TvqPictureProperty>({&a, &b}, "Logo");

@@ -591,10 +591,10 @@ TEST_F(RefMenuChain, EveryEntryWithAWindowOpensItAndTheGreyedOnesAreNamed) {
   }
   EXPECT_GT(opened, 60);
   // Off by the demo's system parameters (tariffs, consumers, serving positions, bonuses), and the windows
-  // of parts still to come: pictures, cubes, restaurants and stations, the drawers' usage.
-  const std::vector<std::string> expected{
-      "bbTariffs", "bbTarifficationTypes", "bbConsummators", "bbPositions", "bbBonuses", "bbImages", "bbPositions",
-      "bbCubes",   "bbRestaraunts",        "bbStations",     "bbDrawersUs"};
+  // of parts still to come: cubes, restaurants and stations, the drawers' usage.
+  const std::vector<std::string> expected{"bbTariffs",  "bbTarifficationTypes", "bbConsummators", "bbPositions",
+                                          "bbBonuses",  "bbPositions",          "bbCubes",        "bbRestaraunts",
+                                          "bbStations", "bbDrawersUs"};
   EXPECT_EQ(greyed, expected);
 }
 

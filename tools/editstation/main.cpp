@@ -77,6 +77,13 @@
 //   xmlimport                     that window's "Add items", answered "&Yes": "OK <rows of the
 //                                 import status window: name=imported or the message, sorted, joined by |>"
 //   xmlshot exchange|status <file>  the loaded exchange window or the status window as a PNG
+//   dropfiles <answer> <file> ... the files dropped on the picture list, the drop question
+//                                 answered with that button (from 0): "OK <selected items>"
+//   thumb <name>                  "OK <thumbnail key> <thumbnails the window made>" of the
+//                                 picture of that name
+//   picture <name>                "OK <width> <height> <bits per pixel>" of its stored bitmap
+//   editpicture <file>            the Image row's button: "Picture Editor" takes the file's
+//                                 picture and OK
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
 // switches lock-on-edit on; [Test] LogFile keeps the station's errors and
@@ -91,15 +98,23 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 
 #include "core/rpc.h"
+#include "designers/bmpcodec.h"
+#include "designers/imagesform.h"
+#include "designers/pictureeditor.h"
+#include "domain/access.h"
 #include "domain/classinfos.h"
 #include "domain/domaindialogs.h"
 #include "domain/generatedprops.h"
+#include "domain/imagelists.h"
+#include "domain/itemsof.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
 #include "domain/xmlbasket.h"
@@ -253,6 +268,7 @@ class TEditStation {
       std::string name;
       in >> name;
       TRefEditFormClass form = FindRefFormClass(name);
+      if (form == nullptr) form = FindImagesFormClass(name);
       if (form == nullptr) return "ERR 0 no form " + name;
       view_.reset();
       window_.reset(form->Create());
@@ -498,6 +514,53 @@ class TEditStation {
       const size_t before = asked_.size();
       const bool done = command == "save" ? window_->SaveChanges() : window_->UndoChanges();
       if (!done || asked_.size() > before) return Asked(command + " failed");
+      return "OK";
+    }
+    if (command == "dropfiles") {
+      // Files dropped on the picture list; answer is the drop question's button.
+      int answer = 0;
+      in >> answer;
+      std::vector<std::string> files;
+      for (std::string file; in >> file;) files.push_back(file);
+      dialogs_.OnModal(&AskImagesDrop, [answer](const std::string&, bool) { return answer; });
+      window_->DropFiles(files);
+      return "OK " + std::to_string(window_->SelectedItems().size());
+    }
+    if (command == "thumb" || command == "picture") {
+      // A picture of the library by name: its thumbnail key and the thumbnails
+      // the window made so far, or its bitmap's width, height and depth.
+      std::string name;
+      in >> name;
+      auto* images = dynamic_cast<TfmImages*>(window_.get());
+      TImageNode* found = nullptr;
+      for (TImageNode* node : RefItemsOf<TImageNode>(kImageNodesRefNo))
+        if (node->GetCaption(false) == name && !IsItemDeleted(node)) found = node;
+      if (images == nullptr || found == nullptr) return "ERR 0 no picture " + name;
+      if (command == "picture") {
+        const TIndexedRaster raster = ReadBitmap(found->GetImage());
+        return "OK " + std::to_string(raster.Width()) + " " + std::to_string(raster.Height()) + " " +
+               std::to_string(raster.BitsPerPixel());
+      }
+      const std::string key = images->GetItemImageName(found);
+      return "OK " + key + " " + std::to_string(images->ThumbnailsMade());
+    }
+    if (command == "editpicture") {
+      // The Image row's button opens "Picture Editor", which takes the file's picture and OK.
+      std::string file;
+      in >> file;
+      TvqInspectorRow* row = window_->Inspector().FindRow("Image");
+      if (row == nullptr) return "ERR 0 no row Image";
+      std::ifstream input(file, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+      bool shown = false;
+      dialogs_.OnModal(&ShowBitmapEd, [&](TfmBitmapEd& form) {
+        shown = true;
+        form.SetPicture(bytes);
+        return true;
+      });
+      const size_t before = asked_.size();
+      window_->Inspector().ButtonClick(row, 0);
+      if (!shown || asked_.size() > before) return Asked("no picture editor");
       return "OK";
     }
     if (command == "inspected") {

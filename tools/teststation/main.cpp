@@ -9,6 +9,8 @@
 //                                     "OK <value>" of Name (or the property) as the server holds it,
 //                                     line breaks written as \n
 //   show <collection> <ident>         "OK <name> <version>" as this station holds it
+//   bitmap <collection> <ident>       "OK <width> <height>" of the item's stored picture
+//                                     read as a bitmap file
 //   edit <collection> <ident> <name>  renames the loaded item in a committed transaction
 //   connect                           "OK" once connected to the server, else the refusal
 //   disconnect                        drops the connection; the next call makes a new one
@@ -91,6 +93,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/bmppng.h"
 #include "core/longset.h"
 #include "core/md5.h"
 #include "core/rpc.h"
@@ -579,6 +582,28 @@ std::string Run(const std::string& line, const std::string& station) {
     if (!item) return "ERR 406 no item " + std::to_string(ident);
     return "OK " + GetStrProp(item, item->ClassType()->FindProperty("Name")) + " " +
            std::to_string(local->GetVersionValue());
+  }
+  if (command == "bitmap") {
+    // The item's stored picture (its Image) read as a bitmap file: the width
+    // and height of the picture the core's reader hands on.
+    TReferentCollection* local = FindCollectionByName(collection, false, true);
+    TReferentItem* item = FindItem(local, ident, false);
+    if (!item) return "ERR 406 no item " + std::to_string(ident);
+    const TPropInfo* prop = item->ClassType()->FindProperty("Image");
+    if (prop == nullptr) return "ERR 0 no picture";
+    std::string png;
+    try {
+      BitmapStringToPng(GetStrProp(item, prop), png);
+    } catch (const EInvalidGraphic& e) {
+      return "ERR 0 " + e.Message();
+    }
+    // The PNG header's width and height (big-endian, from byte 16).
+    const auto at = [&png](size_t i) {
+      return (uint32_t(uint8_t(png[i])) << 24) | (uint32_t(uint8_t(png[i + 1])) << 16) |
+             (uint32_t(uint8_t(png[i + 2])) << 8) | uint32_t(uint8_t(png[i + 3]));
+    };
+    if (png.size() < 24) return "ERR 0 no PNG";
+    return "OK " + std::to_string(at(16)) + " " + std::to_string(at(20));
   }
   if (command == "where") {
     // ident holds the value looked for.
