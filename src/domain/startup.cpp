@@ -13,6 +13,7 @@
 #include "domain/driverprops.h"
 #include "domain/halls.h"
 #include "domain/olapitems.h"
+#include "domain/paramsecrets.h"
 #include "domain/reftables.h"
 #include "domain/stations.h"
 #include "domain/versioncache.h"
@@ -28,6 +29,9 @@ void InitDomainModel() {
   RegisterDomainClasses();
   InitReferenceTables();
   InitAccessChecks();
+  // What is secret is the domain's to say in every program, so a program
+  // never stores or hands out a password in clear for want of the rule.
+  InstallParamSecrets();
   InitClassInfos();
   RegisterDomainEnumerations();
   StartHallUnit();

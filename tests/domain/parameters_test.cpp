@@ -4,6 +4,7 @@
 
 #include "domain/parameters.h"
 #include "domain_fixture.h"
+#include "refs/netsecrets.h"
 #include "refs/netwriter.h"
 
 namespace vq::test {
@@ -148,6 +149,29 @@ TEST_F(ParametersTest, RestaurantFullCode) {
   EXPECT_EQ(GetRestaurantFullCode(10000), -1);
   GetParameter(kParamRestaurantPrefix)->FShortValue = 300000;
   EXPECT_THROW(GetRestaurantFullCode(17), EIntOverflow);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// Every program that starts the domain model knows a password parameter's
+// texts as secrets, so they go masked to stations and sealed into a local
+// database whichever program writes them.
+TEST_F(ParametersTest, APasswordParametersTextsAreSecretsInEveryProgram) {
+  TParameter* password = Add(7);
+  password->FStringValue = dynstr255("s3cret");
+  password->FAltStringValue = dynstr255("alt-s3cret");
+  TParameter* plain = Add(8);
+  plain->FStringValue = dynstr255("visible");
+  std::vector<std::string> secrets;
+  CollectItemSecrets(plain, secrets);
+  EXPECT_TRUE(secrets.empty());
+  password->FFlags.Include(pfPassword);
+  CollectItemSecrets(password, secrets);
+  EXPECT_EQ(secrets, (std::vector<std::string>{"s3cret", "alt-s3cret"}));
 }
 
 }  // namespace
