@@ -21,6 +21,7 @@
 #include "core/varrecut.h"
 #include "core/version.h"
 #include "designers/hexsequenceedit.h"
+#include "designers/layoutopen.h"
 #include "designers/spyform.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
@@ -567,6 +568,8 @@ void InitManagerHooks() {
   InstallPropertyEditing();
   // Binary driver parameters open the designers' byte-sequence editor.
   InstallHexSequenceEditor();
+  // A keyboard layout's Keys row opens the layout editor; drivers go below the store folder.
+  InstallKeyboardLayoutEditor([] { return StoreBaseFolder(); });
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();
