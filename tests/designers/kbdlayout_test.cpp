@@ -331,9 +331,20 @@ TEST_F(KbdLayoutDemo, AnotherStationsChangeIsReloadedWhenTheUserAgrees) {
 TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
   InstallKeyboardLayoutEditor([this] { return start_.Path(); });
   editor_.reset();
-  TfmLayout* form = OpenKbdLayoutEditor(layout_);
+  // The layout's Keys row opens the window, and then brings the same one back.
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(layout_);
+  TvqInspectorRow* keys = inspector.FindRow("Keys");
+  ASSERT_NE(keys, nullptr);
+  inspector.LoadValue(keys);
+  EXPECT_EQ(keys->Value, "[Double-Click to Open]");
+  inspector.ButtonClick(keys, 0);
+  TfmLayout* form = TfmLayout::FindOpen(layout_);
   ASSERT_NE(form, nullptr);
-  EXPECT_EQ(OpenKbdLayoutEditor(layout_), form);  // the open one again
+  inspector.ButtonClick(keys, 0);
+  EXPECT_EQ(TfmLayout::FindOpen(layout_), form);
+  EXPECT_EQ(OpenKbdLayoutEditor(layout_), form);
+  inspector.SetInspectedObjects({});
   EXPECT_EQ(form->Caption(), "Riverside bar keys <Keyboard 64(KBD64.DLL)>");
   EXPECT_EQ(form->Editor().Panel().Count(), 64);
   EXPECT_FALSE(form->Action("aSave")->isEnabled());
