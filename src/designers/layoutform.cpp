@@ -30,8 +30,10 @@
 #include "inspector/inspectorview.h"
 #include "inspector/objinspector.h"
 #include "kernel/programcontext.h"
+#include "refedit/aliascache.h"
 #include "rtl/format.h"
 #include "ui/dialogs.h"
+#include "ui/editorhooks.h"
 
 namespace vq {
 
@@ -230,10 +232,19 @@ void TfmLayout::UpdateActions() {
 void TfmLayout::ShowInspected() {
   TObject* object = editor_->Inspected();
   inspector_->ReadOnly = editor_->InspectedReadOnly();
-  if (object != nullptr)
-    inspector_->SetInspectedObject(object);
-  else
+  if (object == nullptr) {
     inspector_->SetInspectedObjects({});
+    UpdateActions();
+    return;
+  }
+  // The captions of the reference editor; without them the window cannot work.
+  if (!LoadObjectsAliases({object}, inspector_->Aliases(), true)) {
+    inspector_->SetInspectedObjects({});
+    QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+    return;
+  }
+  inspector_->HiddenProps = HiddenPropertiesHook(object, false);
+  inspector_->SetInspectedObject(object);
   inspector_->RefreshRows(true);
   UpdateActions();
 }

@@ -329,7 +329,7 @@ TEST_F(KbdLayoutDemo, AnotherStationsChangeIsReloadedWhenTheUserAgrees) {
 }
 
 TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
-  InstallKeyboardLayoutEditor([this] { return start_.Path(); });
+  InstallKeyboardLayoutEditor([path = start_.Path()] { return path; });
   editor_.reset();
   // The layout's Keys row opens the window, and then brings the same one back.
   TvqInspectorModel inspector;
