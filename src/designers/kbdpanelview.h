@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <functional>
 
+class QMimeData;
+
 namespace vq {
 
 class TvqKbdPanel;
@@ -27,6 +29,10 @@ class TvqKbdPanelView : public QAbstractScrollArea {
   std::function<bool(int32_t source, TvqKbdItem* target)> OnDragOver;
   // A key (source key object) was dropped on target; alternative when Alt was held.
   std::function<void(int32_t source, TvqKbdItem* target, bool alternative)> OnDragDrop;
+  // Drags of other data (items of the editor windows): whether a drop on
+  // target may happen, and the drop itself.
+  std::function<bool(const QMimeData* data, TvqKbdItem* target)> OnDataDragOver;
+  std::function<void(const QMimeData* data, TvqKbdItem* target, bool alternative)> OnDataDrop;
   // The key under a viewport point; null when none.
   TvqKbdItem* ItemAtPoint(const QPoint& point) const;
   // Scroll bars from the panel's content size and the viewport.

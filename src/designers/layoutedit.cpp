@@ -444,8 +444,14 @@ void TKbdLayoutEditor::Drop(int32_t sourceCode, TvqKbdItem* target, bool alterna
   Inspect();
 }
 
+bool TKbdLayoutEditor::CanDropItem(const TvqKbdItem* target) {
+  if (target == nullptr || IsFixedKey(target->KeyObject())) return false;
+  TKbdLayoutKey* key = working_->GetKeys()->FindKey(target->KeyObject());
+  return key == nullptr || IsPresetProtected(key) == 0;
+}
+
 void TKbdLayoutEditor::DropItem(TReferentItem* item, TvqKbdItem* target, bool alternative) {
-  if (item == nullptr || target == nullptr || GetTradeObjOf(item) == toNone) return;
+  if (item == nullptr || GetTradeObjOf(item) == toNone || !CanDropItem(target)) return;
   modified_ = true;
   Assign(target->KeyObject(), item, alternative);
   panel_.SetSelectedQuietly(target);

@@ -111,6 +111,8 @@ class TKbdLayoutEditor {
   bool CanDrag(const TvqKbdItem* item);
   bool CanDrop(int32_t sourceCode, const TvqKbdItem* target);
   void Drop(int32_t sourceCode, TvqKbdItem* target, bool alternative);
+  // Whether an item may be dropped on the key (not a fixed or protected one).
+  bool CanDropItem(const TvqKbdItem* target);
   // A reference item dropped on a key is assigned to it.
   void DropItem(TReferentItem* item, TvqKbdItem* target, bool alternative);
 

@@ -26,11 +26,14 @@
 #include "designers/kbdspecial.h"
 #include "designers/layoutopen.h"
 #include "domain/keyboards.h"
+#include "domain/tradeobjkinds.h"
 #include "domain/workmodules.h"
 #include "inspector/inspectorview.h"
 #include "inspector/objinspector.h"
 #include "kernel/programcontext.h"
 #include "refedit/aliascache.h"
+#include "refedit/clipboard.h"
+#include "refedit/dragview.h"
 #include "rtl/format.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
@@ -152,6 +155,17 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   view_->OnDragOver = [this](int32_t source, TvqKbdItem* target) { return editor_->CanDrop(source, target); };
   view_->OnDragDrop = [this](int32_t source, TvqKbdItem* target, bool alternative) {
     Run([&] { editor_->Drop(source, target, alternative); });
+  };
+  // An item dragged from an editor window: the program's drag list holds it alone.
+  auto draggedItem = [](const QMimeData* data) -> TReferentItem* {
+    if (!TRefEditDragBinder::IsOwnDrag(data) || GetDragItems().size() != 1) return nullptr;
+    return GetTradeObjOf(GetDragItems().front()) != toNone ? GetDragItems().front() : nullptr;
+  };
+  view_->OnDataDragOver = [this, draggedItem](const QMimeData* data, TvqKbdItem* target) {
+    return draggedItem(data) != nullptr && (target == nullptr || editor_->CanDropItem(target));
+  };
+  view_->OnDataDrop = [this, draggedItem](const QMimeData* data, TvqKbdItem* target, bool alternative) {
+    Run([&] { editor_->DropItem(draggedItem(data), target, alternative); });
   };
   editor_->OnInspect = [this] { ShowInspected(); };
   editor_->OnCaption = [this] { SetCaption(editor_->Caption()); };

@@ -187,6 +187,18 @@ TEST_F(KbdLayoutDemo, ADropOnAnEmptyKeyMovesAndOnAnAssignedOneSwaps) {
   EXPECT_EQ(Key(2)->FObjectSifr, 1);
   EXPECT_EQ(Key(2)->FName.Value(), first);
   EXPECT_TRUE(editor_->Modified());
+
+  // A dish dragged from an editor window lands on the key as its object;
+  // never on the fixed or protected keys.
+  editor_->DropItem(Dish(3), Item(31), false);
+  ASSERT_NE(Key(31), nullptr);
+  EXPECT_EQ(Key(31)->FTradeObject, toDish);
+  EXPECT_EQ(Key(31)->FObjectSifr, 3);
+  EXPECT_EQ(editor_->Panel().Selected(), Item(31));
+  EXPECT_FALSE(editor_->CanDropItem(Item(kDoubleZeroKey)));
+  EXPECT_FALSE(editor_->CanDropItem(Item(kPresetKey)));
+  editor_->DropItem(Dish(2), Item(kPresetKey), false);
+  EXPECT_EQ(Key(kPresetKey)->FObjectSifr, 3);  // its own dish stays
 }
 
 TEST_F(KbdLayoutDemo, ClearingKeepsPresetKeysAndLayoutSettingsShowAtOnce) {
