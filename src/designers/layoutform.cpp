@@ -49,6 +49,8 @@ std::vector<TfmLayout*>& OpenWindows() {
 
 const char* const kDataFilter = "Data files (*.dat)|*.dat|All files (*.*)|*.*";
 const char* const kBitmapFilter = "Bitmap files (*.bmp)|*.bmp|All files (*.*)|*.*";
+// The program's window messages the window answers.
+constexpr int kMsgCaptionsChanged = 1434, kMsgLanguageChanged = 9779, kMsgAltLanguageSwitched = 9780;
 // The resolution of "Save As Bitmap": the screen's.
 constexpr int32_t kBitmapPpi = 96;
 
@@ -272,6 +274,21 @@ TfmLayout* TfmLayout::FindOpen(const TKbdLayout* layout) {
   for (TfmLayout* window : OpenWindows())
     if (layout != nullptr && window->editor_->Layout() == layout) return window;
   return nullptr;
+}
+
+bool TfmLayout::event(QEvent* event) {
+  const int message = int(event->type());
+  if (message != kMsgCaptionsChanged && message != kMsgLanguageChanged && message != kMsgAltLanguageSwitched)
+    return TMdiForm::event(event);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TRestore {
+    ~TRestore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  if (message == kMsgAltLanguageSwitched)
+    editor_->RefreshAllKeys();
+  else
+    ShowInspected();
+  return true;
 }
 
 void TfmLayout::closeEvent(QCloseEvent* event) {

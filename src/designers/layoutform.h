@@ -47,6 +47,10 @@ class TfmLayout : public TMdiForm {
   static TfmLayout* FindOpen(const TKbdLayout* layout);
 
  protected:
+  // The program's window messages: 1434 and 9779 (captions or the interface
+  // language changed) re-apply the inspector's captions, 9780 (the
+  // alternative language was switched) refreshes every key.
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 

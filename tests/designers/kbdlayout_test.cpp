@@ -368,6 +368,11 @@ TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
   form->Action("a5")->trigger();
   EXPECT_TRUE(form->Action("aSave")->isEnabled());
   EXPECT_EQ(form->Editor().Working().GetKeys()->FindKey(1)->FObjectSifr, 0x60000035);
+  // The alternative language switched: every key is shown again from the layout.
+  form->Editor().Working().FDfltBackColor = vcl::TColor(0x00FFFF);
+  QEvent switched(QEvent::Type(9780));
+  QCoreApplication::sendEvent(form, &switched);
+  EXPECT_EQ(form->Editor().Panel().FindItem(1)->Color(), 0x00FFFFu);  // a key without colours of its own
   form->resize(1100, 700);
   EXPECT_TRUE(uitest::SaveScreenshot(*form, "TfmLayout"));
 
