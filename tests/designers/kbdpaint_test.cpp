@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScrollBar>
+#include <QTest>
 #include <algorithm>
 
 #include "designers/kbdpanel.h"
+#include "designers/kbdpanelview.h"
 #include "ui/textfit.h"
 #include "ui/ui_fixture.h"
 
@@ -181,6 +184,50 @@ TEST_F(KbdPaint, ASmallKeyboardIsSavedAsAPicture) {
   EXPECT_EQ(image.format(), QImage::Format_RGB888);
   QDir().mkpath("screenshots");
   EXPECT_TRUE(image.save("screenshots/KbdPanel.png"));
+}
+
+TEST_F(KbdPaint, TheViewSelectsByMouseAndKeysAndScrollsOverTheContent) {
+  TvqKbdPanel panel;
+  for (int i = 0; i < 20; ++i) panel.ItemFor(i + 1)->SetBounds((i % 10) * 100, (i / 10) * 100, 90, 90);
+  TvqKbdPanelView view(panel);
+  view.resize(300, 150);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  // The scroll bars cover the content: 10 keys of 100 less the page.
+  const TScreenSize content = panel.ContentSize();
+  EXPECT_EQ(content.Width, 990 + 3);
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), content.Width - view.viewport()->width());
+  EXPECT_EQ(view.horizontalScrollBar()->singleStep(), 8);
+
+  // A press selects the key under it (client less frame, plus scrolling).
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(2 + 150, 2 + 40));
+  ASSERT_NE(panel.Selected(), nullptr);
+  EXPECT_EQ(panel.Selected()->KeyObject(), 2);
+  EXPECT_TRUE(panel.Focused());
+  // Arrows move to the nearest key; none that way keeps it; Escape deselects.
+  QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_EQ(panel.Selected()->KeyObject(), 12);
+  QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_EQ(panel.Selected()->KeyObject(), 12);
+  for (int i = 0; i < 8; ++i) QTest::keyClick(&view, Qt::Key_Right);
+  EXPECT_EQ(panel.Selected()->KeyObject(), 20);
+  // The key was scrolled into view.
+  EXPECT_GT(view.horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(view.horizontalScrollBar()->value(), panel.ScrollX());
+  const TKbdRect shown = panel.ClientRect(*panel.Selected());
+  EXPECT_LE(shown.Right, view.viewport()->width());
+  QTest::keyClick(&view, Qt::Key_Escape);
+  EXPECT_EQ(panel.Selected(), nullptr);
+  // A press between keys selects none.
+  EXPECT_EQ(view.verticalScrollBar()->value(), panel.ScrollY());
+  view.horizontalScrollBar()->setValue(0);
+  view.verticalScrollBar()->setValue(0);
+  EXPECT_EQ(panel.ScrollX(), 0);
+  EXPECT_EQ(panel.ScrollY(), 0);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(2 + 40, 2 + 40));
+  ASSERT_NE(panel.Selected(), nullptr);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(2 + 95, 2 + 40));
+  EXPECT_EQ(panel.Selected(), nullptr);
 }
 
 }  // namespace
