@@ -382,14 +382,11 @@ void TKbdLayoutEditor::RemoveAssignment() {
   if (!CanRemove()) return;
   modified_ = true;
   TvqKbdItem* item = panel_.Selected();
-  if (OnInspect) {
-    // The inspector lets go of the key before it is freed.
-    TvqKbdItem* keep = item;
-    panel_.SetSelectedQuietly(nullptr);
-    Inspect();
-    panel_.SetSelectedQuietly(keep);
-  }
+  // The inspector lets go of the key before it is freed.
+  panel_.SetSelectedQuietly(nullptr);
+  Inspect();
   working_->GetKeys()->DeleteByIdent(item->KeyObject());
+  panel_.SetSelectedQuietly(item);
   RefreshKey(item);
   Inspect();
 }

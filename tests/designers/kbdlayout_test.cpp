@@ -154,6 +154,16 @@ TEST_F(KbdLayoutDemo, SpecialInputsAndObjectsAreAssignedToTheSelectedKey) {
   editor_->AssignChosenObject(false);
   EXPECT_EQ(Key(21)->FObjectSifr, 1);
 
+  // Clear Assignment empties the key; a preset key keeps its assignment.
+  Select(21);
+  editor_->RemoveAssignment();
+  EXPECT_EQ(Key(21), nullptr);
+  EXPECT_EQ(Item(21)->Caption(), "");
+  EXPECT_EQ(editor_->Inspected(), nullptr);
+  Select(kPresetKey);
+  editor_->RemoveAssignment();
+  EXPECT_NE(Key(kPresetKey), nullptr);
+
   // Nothing is assigned on the "00" key or a preset one.
   for (const int32_t code : {kDoubleZeroKey, kPresetKey}) {
     Select(code);
