@@ -153,6 +153,7 @@ void TKbdLayoutEditor::SetLayout(TKbdLayout* layout) {
 void TKbdLayoutEditor::TakeLayoutValues() {
   working_ = std::make_unique<TKbdLayout>();
   if (layout_ != nullptr) CopyLayout(*working_, *layout_);
+  takenImage_ = layout_ != nullptr ? ObjectToNetString(layout_) : std::string();
 }
 
 void TKbdLayoutEditor::UpdateCaption() {
@@ -476,6 +477,7 @@ bool TKbdLayoutEditor::SaveUndo(bool undo) {
       try {
         CopyLayout(*layout_, *working_);
         layout_->Post();
+        takenImage_ = ObjectToNetString(layout_);
       } catch (...) {
         layout_->Cancel();
         throw;
@@ -511,6 +513,8 @@ void TKbdLayoutEditor::LayoutChanged(const TNotifyArgs& args) {
   // Our own save and undo announce the item as well.
   if (layout_ == nullptr || reloading_ || args.ChangeType != nUpdated || args.Origin >= 2) return;
   if (args.Ident != layout_->GetIdent() && args.Item != layout_) return;
+  // A lock or a re-read announces the item too; only new values are a change.
+  if (ObjectToNetString(layout_) == takenImage_) return;
   if (OnBringToFront) OnBringToFront();
   if (!ProgramDialogs().AskYesNo(Translate("Current layout was changed by other user. Do you want to reload it?")))
     return;

@@ -154,6 +154,8 @@ class TKbdLayoutEditor {
   bool modified_ = false;
   bool reloading_ = false;
   std::string caption_;
+  // The layout item's values as the working copy last took or saved them.
+  std::string takenImage_;
 };
 
 }  // namespace vq

@@ -27,6 +27,7 @@
 #include "inspector/objinspector.h"
 #include "refs/netwriter.h"
 #include "refs/refregistry.h"
+#include "support/childprocess.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
@@ -35,6 +36,7 @@
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
 extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
 
 namespace vq::test {
 namespace {
@@ -325,17 +327,25 @@ TEST_F(KbdLayoutDemo, SaveWritesTheItemAndAFailedSaveCanBeUndone) {
 TEST_F(KbdLayoutDemo, AnotherStationsChangeIsReloadedWhenTheUserAgrees) {
   Select(20);
   editor_->Special(2, false);
-  TNotifyArgs args{.Ident = layout_->GetIdent(), .Origin = 2, .ChangeType = nUpdated, .Item = layout_};
-  editor_->LayoutChanged(args);  // the station's own save
+  TNotifyArgs args{.Ident = layout_->GetIdent(), .Origin = 0, .ChangeType = nUpdated, .Item = layout_};
+  // An announcement without new values (a lock, a re-read) asks nothing.
+  editor_->LayoutChanged(args);
+  EXPECT_TRUE(context_.Dialogs.Questions().empty());
+  // New values from elsewhere: origin 2 is no other station's change.
+  layout_->FDfltFontColor = vcl::TColor(0x0000FF);
+  args.Origin = 2;
+  editor_->LayoutChanged(args);
   EXPECT_TRUE(context_.Dialogs.Questions().empty());
   args.Origin = 0;
   context_.Dialogs.AnswerYesNo(false);
   editor_->LayoutChanged(args);
   EXPECT_NE(Key(20), nullptr);
+  ASSERT_EQ(context_.Dialogs.Questions().size(), 1u);
   EXPECT_EQ(context_.Dialogs.Questions().back(), "Current layout was changed by other user. Do you want to reload it?");
   context_.Dialogs.AnswerYesNo(true);
   editor_->LayoutChanged(args);
   EXPECT_EQ(Key(20), nullptr);
+  EXPECT_EQ(editor_->Working().FDfltFontColor.Value(), 0x0000FF);
   EXPECT_FALSE(editor_->Modified());
 
   // Closing: Cancel stays, No closes without saving, Yes saves.
@@ -348,6 +358,35 @@ TEST_F(KbdLayoutDemo, AnotherStationsChangeIsReloadedWhenTheUserAgrees) {
   EXPECT_FALSE(editor_->Modified());
   EXPECT_NE(layout_->GetKeys()->FindKey(22), nullptr);
   EXPECT_TRUE(editor_->CloseQuery());  // nothing left to ask
+}
+
+TEST_F(KbdLayoutDemo, AnotherStationSeesTheSavedKeysAndItsChangeIsReloadedHere) {
+  // This station assigns a dish and "Digit 5" and saves.
+  Select(30);
+  editor_->DropItem(Dish(2), Item(30), false);
+  Select(31);
+  editor_->Special(5, false);
+  ASSERT_TRUE(editor_->SaveUndo(false));
+
+  // Another station reads the stored keys, then renames the layout.
+  std::unique_ptr<TChildProcess> peer;
+  ASSERT_NO_FATAL_FAILURE(chain_.StartPeer(VQ7TESTSTATION_PATH, "KBDPEER", peer));
+  const std::string stored = peer->Ask("entries KBDLAYOUTS 1 Keys");
+  EXPECT_EQ(stored, "OK 1,2,3,4,5,30,31");
+  ASSERT_EQ(peer->Ask("load KBDLAYOUTS").rfind("OK", 0), 0u);
+  EXPECT_TRUE(context_.Dialogs.Questions().empty());
+  context_.Dialogs.AnswerYesNo(true);
+  ASSERT_EQ(peer->Ask("edit KBDLAYOUTS 1 Renamed"), "OK");
+
+  // The change reaches this station: asked, reloaded with the other's name and our keys.
+  RunLoopUntil([&] { return editor_->Working().GetName() == "Renamed"; });
+  ASSERT_EQ(context_.Dialogs.Questions().size(), 1u);
+  EXPECT_EQ(context_.Dialogs.Questions()[0], "Current layout was changed by other user. Do you want to reload it?");
+  EXPECT_FALSE(editor_->Modified());
+  ASSERT_NE(Key(31), nullptr);
+  EXPECT_EQ(Key(31)->FObjectSifr, 0x60000035);
+  EXPECT_EQ(Item(31)->Caption(), "5");
+  EXPECT_EQ(Item(30)->Caption(), Dish(2)->GetName());
 }
 
 TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
