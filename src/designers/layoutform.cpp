@@ -200,6 +200,10 @@ TfmLayout::~TfmLayout() {
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   inspector_->SetInspectedObjects({});
   editor_->OnInspect = nullptr;
+  // The views show the editor's picture and the inspector's model, which go
+  // before the base class frees its children.
+  delete oiInsp_;
+  delete view_;
 }
 
 QAction* TfmLayout::AddAction(const char* name, const char* caption, const char* hint, const QKeySequence& shortcut,

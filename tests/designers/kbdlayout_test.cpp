@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QPrinter>
 #include <cstdlib>
 #include <filesystem>
@@ -455,8 +456,11 @@ TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
 
   // The window asks before closing with changes; No lets it go.
   context_.Dialogs.OnModal(&AskYesNoCancel, [](const std::string&) { return int(kAnswerNo); });
+  QPointer<TfmLayout> closed(form);
   form->close();
   EXPECT_EQ(TfmLayout::FindOpen(layout_), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closed.isNull());  // freed on close
 }
 
 }  // namespace
