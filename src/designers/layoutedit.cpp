@@ -484,6 +484,8 @@ bool TKbdLayoutEditor::SaveUndo(bool undo) {
       }
       modified_ = false;
     }
+    // The name may have changed with the values taken or saved.
+    UpdateCaption();
     return true;
   } catch (const Exception& e) {
     if (OnBringToFront) OnBringToFront();

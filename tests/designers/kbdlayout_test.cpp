@@ -388,6 +388,7 @@ TEST_F(KbdLayoutDemo, AnotherStationSeesTheSavedKeysAndItsChangeIsReloadedHere) 
   EXPECT_EQ(Key(31)->FObjectSifr, 0x60000035);
   EXPECT_EQ(Item(31)->Caption(), "5");
   EXPECT_EQ(Item(30)->Caption(), Dish(2)->GetName());
+  EXPECT_EQ(editor_->Caption(), "Renamed <Keyboard 64(KBD64.DLL)>");
 }
 
 TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
