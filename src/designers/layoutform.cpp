@@ -5,12 +5,14 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -34,6 +36,8 @@
 #include "refedit/aliascache.h"
 #include "refedit/clipboard.h"
 #include "refedit/dragview.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
 #include "rtl/format.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
@@ -90,7 +94,9 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   layout->addWidget(splitter, 1);
 
   AddAction("aPrint", "&Print", "Send layout on print", QKeySequence("Ctrl+P"), [this] { Print(); });
-  AddAction("aSaveToBMP", "Save As Bitmap", "Save As Bitmap", {}, [this] { SaveToBitmap(); });
+  QAction* saveToBMP = AddAction("aSaveToBMP", "Save As Bitmap", "Save As Bitmap", {}, [this] { SaveToBitmap(); });
+  if (const QImage image = ToolImageHook(ToolImageIndexHook("SAVE_IMAGE")); !image.isNull())
+    saveToBMP->setIcon(QIcon(QPixmap::fromImage(image)));
   AddAction("aRefresh", "&Refresh", "Refresh", QKeySequence("Ctrl+R"), [this] {
     editor_->RefreshAllKeys();
     view_->viewport()->update();
