@@ -447,13 +447,15 @@ TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
   printer.setOutputFileName(QString::fromStdString(pdf));
   form->PrintTo(printer);
   const std::string png = start_.File("page");
-  ASSERT_EQ(std::system(("pdftoppm -r 30 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
   QImage page(QString::fromStdString(png + ".png"));
   ASSERT_FALSE(page.isNull());
   int dark = 0;
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
   EXPECT_GT(dark, 100);  // frames and captions reached the page
+  QDir().mkpath("screenshots");
+  EXPECT_TRUE(page.save("screenshots/TfmLayout-print.png"));
 
   // The window asks before closing with changes; No lets it go.
   context_.Dialogs.OnModal(&AskYesNoCancel, [](const std::string&) { return int(kAnswerNo); });
