@@ -5,9 +5,19 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ui/textfit.h"
+
 namespace vq {
 
 namespace {
+
+constexpr int kCaptionFont = 9;
+
+// The widths of the caption font, measured once (GUI thread).
+const TEmWidth& CaptionEmWidths() {
+  static const TEmWidth widths = FontEmWidths(kCaptionFont);
+  return widths;
+}
 
 TKbdRect Shrunk(const TKbdRect& r, int32_t dx, int32_t dy) {
   return {r.Left + dx, r.Top + dy, r.Right - dx, r.Bottom - dy};
@@ -69,10 +79,8 @@ void TvqKbdItem::SetAltChar(char value) {
   Changed(false);
 }
 
-void TvqKbdItem::SetImage(std::shared_ptr<tNewReusableBitmap> image, int32_t width, int32_t height) {
-  image_ = std::move(image);
-  imageWidth_ = image_ ? width : 0;
-  imageHeight_ = image_ ? height : 0;
+void TvqKbdItem::SetImage(const QImage& image) {
+  image_ = image.copy();
   Changed(false);
 }
 
@@ -83,8 +91,7 @@ void TvqKbdItem::Reset() {
   borderColor_ = 0;
   textColor_ = 0;
   mainChar_ = altChar_ = 0;
-  image_.reset();
-  imageWidth_ = imageHeight_ = 0;
+  image_ = QImage();
   partsValid_ = false;
   Changed(false);
 }
@@ -122,6 +129,13 @@ const TKbdKeyParts& TvqKbdItem::Parts() const {
     p.Image.Bottom -= ch / 2;
   } else {
     p.Image = Shrunk(k, 5, 5);
+  }
+  if (!caption_.empty() && !p.Caption.IsEmpty()) {
+    p.CaptionLines = {caption_};
+    const int size = FindFittingFontSize(QRect(p.Caption.Left, p.Caption.Top, p.Caption.Width(), p.Caption.Height()),
+                                         p.CaptionLines, kCaptionFont, CaptionEmWidths());
+    p.CaptionHeight = std::max(size, 0);
+    if (p.CaptionHeight == 0) p.CaptionLines.clear();
   }
   parts_ = p;
   partsValid_ = true;
@@ -258,6 +272,17 @@ void TvqKbdPanel::SetFactor(int32_t value) {
   factor_ = value;
   ScrollTo(scrollX_, scrollY_);
   MakeVisible(Selected());
+  Invalidate();
+}
+
+void TvqKbdPanel::SetColor(TColor value) {
+  color_ = value;
+  Invalidate();
+}
+
+void TvqKbdPanel::SetFocused(bool value) {
+  if (value == focused_) return;
+  focused_ = value;
   Invalidate();
 }
 

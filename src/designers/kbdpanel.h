@@ -5,6 +5,7 @@
 // of layouts; its owner fills and refreshes the keys. GUI thread only.
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,7 +17,7 @@
 namespace vq {
 
 class TvqKbdPanel;
-class tNewReusableBitmap;
+class TKbdCanvas;
 
 enum TvqKbdItemMode { kbdimCaption, kbdimImage };
 
@@ -29,6 +30,10 @@ struct TKbdKeyParts {
   TKbdRect Chars;  // empty without characters
   TKbdRect Image;
   int32_t CharHeight = 0;
+  // The caption wrapped into its rectangle at the largest height that fits
+  // (font kind 9); no lines when nothing fits.
+  std::vector<std::string> CaptionLines;
+  int32_t CaptionHeight = 0;
 };
 
 class TvqKbdItem {
@@ -64,12 +69,10 @@ class TvqKbdItem {
   void SetMainChar(char value);
   char AltChar() const { return altChar_; }
   void SetAltChar(char value);
-  // The picture shown in image mode; empty for none.
-  const std::shared_ptr<tNewReusableBitmap>& Image() const { return image_; }
-  int32_t ImageWidth() const { return imageWidth_; }
-  int32_t ImageHeight() const { return imageHeight_; }
-  void SetImage(std::shared_ptr<tNewReusableBitmap> image, int32_t width, int32_t height);
-  bool HasImage() const { return image_ != nullptr && imageWidth_ > 0 && imageHeight_ > 0; }
+  // The picture shown in image mode (a copy); null for none.
+  const QImage& Image() const { return image_; }
+  void SetImage(const QImage& image);
+  bool HasImage() const { return !image_.isNull(); }
 
   // Caption empty, caption mode, white, black border and text, no
   // characters, no image.
@@ -91,9 +94,7 @@ class TvqKbdItem {
   TColor textColor_ = 0;
   char mainChar_ = 0;
   char altChar_ = 0;
-  std::shared_ptr<tNewReusableBitmap> image_;
-  int32_t imageWidth_ = 0;
-  int32_t imageHeight_ = 0;
+  QImage image_;
   mutable bool partsValid_ = false;
   mutable TKbdKeyParts parts_;
 };
@@ -172,6 +173,23 @@ class TvqKbdPanel {
   int32_t CellWidth() const { return cellWidth_; }
   int32_t CellHeight() const { return cellHeight_; }
 
+  // The background outside the keys (resolved RGB).
+  TColor Color() const { return color_; }
+  void SetColor(TColor value);
+  // Whether the control has the focus: the selected key shows a focus frame.
+  bool Focused() const { return focused_; }
+  void SetFocused(bool value);
+
+  // Paints the keys. Mode kPaintPrint maps layout units at the canvas's
+  // pixels per inch and paints every key with a black frame around the
+  // content; any other mode paints the screen at the factor, frame and
+  // scrolling, only keys meeting the canvas's clip box, and the background
+  // around them. Nothing while updating (screen only).
+  static constexpr int kPaintPrint = 2;
+  void PaintTo(TKbdCanvas& canvas, int32_t x, int32_t y, int mode);
+  // The size of the content when printed at ppi.
+  TScreenSize PrintContentSize(int32_t ppi) const;
+
   // A key's rectangle on screen at the factor, before frame and scrolling.
   TKbdRect DisplayRect(const TvqKbdItem& item) const;
   TScreenSize ContentSize() const;
@@ -207,6 +225,8 @@ class TvqKbdPanel {
   int32_t scrollBarHeight_ = 0;
   int32_t scrollX_ = 0;
   int32_t scrollY_ = 0;
+  TColor color_ = clWhite;
+  bool focused_ = false;
 };
 
 }  // namespace vq

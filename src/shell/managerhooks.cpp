@@ -23,6 +23,7 @@
 #include "designers/hexsequenceedit.h"
 #include "designers/imagesform.h"
 #include "designers/pictureeditor.h"
+#include "designers/layoutopen.h"
 #include "designers/spyform.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
@@ -583,6 +584,8 @@ void InitManagerHooks() {
     const int index = data.FindImage(name);
     return index >= 0 && size_t(index) < data.Images16.Images.size() ? data.Images16.Images[size_t(index)] : QImage();
   });
+  // A keyboard layout's Keys row opens the layout editor; drivers go below the store folder.
+  InstallKeyboardLayoutEditor([] { return StoreBaseFolder(); });
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();

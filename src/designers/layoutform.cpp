@@ -1,0 +1,391 @@
+#include "designers/layoutform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "core/localize.h"
+#include "designers/kbdpaint.h"
+#include "designers/kbdpanelview.h"
+#include "designers/kbdspecial.h"
+#include "designers/layoutopen.h"
+#include "domain/keyboards.h"
+#include "domain/tradeobjkinds.h"
+#include "domain/workmodules.h"
+#include "inspector/inspectorview.h"
+#include "inspector/objinspector.h"
+#include "kernel/programcontext.h"
+#include "refedit/aliascache.h"
+#include "refedit/clipboard.h"
+#include "refedit/dragview.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
+#include "rtl/format.h"
+#include "ui/dialogs.h"
+#include "ui/editorhooks.h"
+
+namespace vq {
+
+namespace {
+
+std::vector<TfmLayout*>& OpenWindows() {
+  static std::vector<TfmLayout*> windows;
+  return windows;
+}
+
+const char* const kDataFilter = "Data files (*.dat)|*.dat|All files (*.*)|*.*";
+const char* const kBitmapFilter = "Bitmap files (*.bmp)|*.bmp|All files (*.*)|*.*";
+// The program's window messages the window answers.
+constexpr int kMsgCaptionsChanged = 1434, kMsgLanguageChanged = 9779, kMsgAltLanguageSwitched = 9780;
+// The resolution of "Save As Bitmap": the screen's.
+constexpr int32_t kBitmapPpi = 96;
+
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+}  // namespace
+
+TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
+    : TMdiForm(parent),
+      editor_(std::make_unique<TKbdLayoutEditor>(startFolder, GetWorkModDescList(false))),
+      inspector_(std::make_unique<TvqInspectorModel>()) {
+  setObjectName("fmLayout");
+  OpenWindows().push_back(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  toolbar_ = new QToolBar("Toolbar", this);
+  toolbar_->setObjectName("Toolbar");
+  layout->addWidget(toolbar_);
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName("splRight");
+  view_ = new TvqKbdPanelView(editor_->Panel(), splitter);
+  view_->setObjectName("kbdPanel");
+  auto* pnlInsp = new QWidget(splitter);
+  pnlInsp->setObjectName("pnlInsp");
+  auto* inspLayout = new QVBoxLayout(pnlInsp);
+  inspLayout->setContentsMargins(0, 0, 0, 0);
+  oiInsp_ = new tvqObjectInspector(*inspector_, pnlInsp);
+  oiInsp_->setObjectName("oiInsp");
+  lblInspHelp_ = new QLabel(pnlInsp);
+  lblInspHelp_->setObjectName("lblInspHelp");
+  lblInspHelp_->setWordWrap(true);
+  inspLayout->addWidget(oiInsp_, 1);
+  inspLayout->addWidget(lblInspHelp_);
+  splitter->addWidget(view_);
+  splitter->addWidget(pnlInsp);
+  splitter->setStretchFactor(0, 1);
+  layout->addWidget(splitter, 1);
+
+  AddAction("aPrint", "&Print", "Send layout on print", QKeySequence("Ctrl+P"), [this] { Print(); });
+  QAction* saveToBMP = AddAction("aSaveToBMP", "Save As Bitmap", "Save As Bitmap", {}, [this] { SaveToBitmap(); });
+  if (const QImage image = ToolImageHook(ToolImageIndexHook("SAVE_IMAGE")); !image.isNull())
+    saveToBMP->setIcon(QIcon(QPixmap::fromImage(image)));
+  AddAction("aRefresh", "&Refresh", "Refresh", QKeySequence("Ctrl+R"), [this] {
+    editor_->RefreshAllKeys();
+    view_->viewport()->update();
+  });
+  toolbar_->addSeparator();
+  AddAction("aSave", "&Save", "Save keyboard layout changes", QKeySequence("Ctrl+S"),
+            [this] { editor_->SaveUndo(false); });
+  AddAction("aUndo", "aUndo", "Undo changes", {}, [this] { editor_->SaveUndo(true); });
+  toolbar_->addSeparator();
+  AddAction("aSaveToFile", "Save to file", "Save to file", QKeySequence("Ctrl+F"), [this] { SaveToFile(); });
+  AddAction("aLoadFromFile", "Load from file", "Load from file", QKeySequence("Ctrl+L"), [this] { LoadFromFile(); });
+  toolbar_->addSeparator();
+  AddAction("aClear", "&Clear", "Clear keyboard layout buttons", {}, [this] { editor_->ClearKeyboard(); });
+  AddAction("aAssignObject", "&Assign Object", "Assign Trade Object to current button", QKeySequence(Qt::Key_Insert),
+            [this] { editor_->AssignChosenObject(false); });
+  AddAction("aCreateEmpty", "Create &Empty", "Create empty button info", QKeySequence("Ctrl+N"),
+            [this] { editor_->CreateEmpty(); });
+  AddAction("aRemove", "&Clear Assignment", "Remove current button assignment", QKeySequence("Ctrl+Del"),
+            [this] { editor_->RemoveAssignment(); });
+  toolbar_->addSeparator();
+  AddAction("aZoomIn", "Zoom &In", "Zoom In", QKeySequence("Ctrl+U"), [this] { editor_->ZoomIn(); });
+  AddAction("aZoomOut", "Zoom &Out", "Zoom Out", QKeySequence("Ctrl+I"), [this] { editor_->ZoomOut(); });
+  QAction* alt =
+      AddAction("aAssignAltObject", "Assign Alt. Object", "Assign Alternative Trade Object to current button",
+                QKeySequence("Alt+Ins"), [this] { editor_->AssignChosenObject(true); });
+  toolbar_->removeAction(alt);
+
+  auto* special = new QMenu(Tr("&Special"), this);
+  special->setObjectName("bsSpecial");
+  auto specialAction = [this, special](const std::string& name, const char* caption, int tag) {
+    QAction* a = AddAction(name.c_str(), caption, "", {},
+                           [this, tag] { editor_->Special(tag, QApplication::keyboardModifiers() & Qt::AltModifier); });
+    a->setToolTip(QString());
+    toolbar_->removeAction(a);
+    special->addAction(a);
+  };
+  specialAction("aAlt", "ALT", kKbdSpecialAltTag);
+  for (int digit = 0; digit < 10; ++digit) {
+    const std::string name = "a" + std::to_string(digit);
+    static const char* const kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    specialAction(name, kDigits[digit], digit);
+  }
+  auto* layoutMenu = new QMenu(Tr("Layout"), this);
+  layoutMenu->setObjectName("bsLayout");
+  layoutMenu->addAction(Action("aSaveToFile"));
+  layoutMenu->addAction(Action("aLoadFromFile"));
+  toolbar_->addAction(special->menuAction());
+
+  pmKbdItem_ = new QMenu(this);
+  pmKbdItem_->setObjectName("pmKbdItem");
+  pmKbdItem_->addAction(Action("aAssignObject"));
+  pmKbdItem_->addAction(Action("aAssignAltObject"));
+  pmKbdItem_->addAction(Action("aCreateEmpty"));
+  pmKbdItem_->addMenu(special);
+  pmKbdItem_->addMenu(layoutMenu);
+  pmKbdItem_->addSeparator();
+  pmKbdItem_->addAction(Action("aRemove"));
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+    UpdateActions();
+    pmKbdItem_->popup(view_->mapToGlobal(point));
+  });
+
+  view_->OnDragOver = [this](int32_t source, TvqKbdItem* target) { return editor_->CanDrop(source, target); };
+  view_->OnDragDrop = [this](int32_t source, TvqKbdItem* target, bool alternative) {
+    Run([&] { editor_->Drop(source, target, alternative); });
+  };
+  // An item dragged from an editor window: the program's drag list holds it alone.
+  auto draggedItem = [](const QMimeData* data) -> TReferentItem* {
+    if (!TRefEditDragBinder::IsOwnDrag(data) || GetDragItems().size() != 1) return nullptr;
+    return GetTradeObjOf(GetDragItems().front()) != toNone ? GetDragItems().front() : nullptr;
+  };
+  view_->OnDataDragOver = [this, draggedItem](const QMimeData* data, TvqKbdItem* target) {
+    return draggedItem(data) != nullptr && (target == nullptr || editor_->CanDropItem(target));
+  };
+  view_->OnDataDrop = [this, draggedItem](const QMimeData* data, TvqKbdItem* target, bool alternative) {
+    Run([&] { editor_->DropItem(draggedItem(data), target, alternative); });
+  };
+  editor_->OnInspect = [this] { ShowInspected(); };
+  editor_->OnCaption = [this] { SetCaption(editor_->Caption()); };
+  editor_->OnBringToFront = [this] {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+      if (sub->mdiArea() != nullptr) sub->mdiArea()->setActiveSubWindow(sub);
+    } else {
+      raise();
+      activateWindow();
+    }
+  };
+  inspector_->OnPropertyChanging = [this](TvqPropertyEditor*, TvqModifiedMode&, bool) { editor_->SetModified(); };
+  inspector_->OnPropertyChanged = [this](TvqModifiedMode) {
+    editor_->PropertyChanged();
+    UpdateActions();
+  };
+  inspector_->OnShowProperty = [this](const std::string& name, TObject* object, bool& allow) {
+    allow = allow && editor_->PropertyShown(name, object);
+  };
+  inspector_->OnEditProperty = [this](const std::string& name, TObject* object, bool& allow) {
+    allow = allow && editor_->PropertyEditable(name, object);
+  };
+  SetCaption(editor_->Caption());
+  resize(900, 520);
+  UpdateActions();
+}
+
+TfmLayout::~TfmLayout() {
+  auto& windows = OpenWindows();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  inspector_->SetInspectedObjects({});
+  editor_->OnInspect = nullptr;
+  // The views show the editor's picture and the inspector's model, which go
+  // before the base class frees its children.
+  delete oiInsp_;
+  delete view_;
+}
+
+QAction* TfmLayout::AddAction(const char* name, const char* caption, const char* hint, const QKeySequence& shortcut,
+                              std::function<void()> execute) {
+  auto* action = new QAction(Tr(caption), this);
+  action->setObjectName(name);
+  if (*hint != 0) action->setToolTip(Tr(hint));
+  if (!shortcut.isEmpty()) {
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  }
+  connect(action, &QAction::triggered, this, [this, execute = std::move(execute)] { Run(execute); });
+  addAction(action);
+  toolbar_->addAction(action);
+  actions_[name] = action;
+  return action;
+}
+
+QAction* TfmLayout::Action(const std::string& name) const {
+  auto it = actions_.find(name);
+  return it != actions_.end() ? it->second : nullptr;
+}
+
+void TfmLayout::Run(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const EAbort&) {
+  } catch (const Exception& e) {
+    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+  }
+  UpdateActions();
+}
+
+void TfmLayout::UpdateActions() {
+  const bool assign = editor_->CanAssign();
+  for (const char* name : {"aAssignObject", "aAssignAltObject", "aCreateEmpty", "aAlt"})
+    Action(name)->setEnabled(assign);
+  for (int digit = 0; digit < 10; ++digit) Action("a" + std::to_string(digit))->setEnabled(assign);
+  Action("aRemove")->setEnabled(editor_->CanRemove());
+  Action("aSave")->setEnabled(editor_->Modified());
+  Action("aUndo")->setEnabled(editor_->Modified());
+  Action("aZoomIn")->setEnabled(editor_->CanZoomIn());
+  Action("aZoomOut")->setEnabled(editor_->CanZoomOut());
+}
+
+void TfmLayout::ShowInspected() {
+  TObject* object = editor_->Inspected();
+  inspector_->ReadOnly = editor_->InspectedReadOnly();
+  if (object == nullptr) {
+    inspector_->SetInspectedObjects({});
+    UpdateActions();
+    return;
+  }
+  // The captions of the reference editor; without them the window cannot work.
+  if (!LoadObjectsAliases({object}, inspector_->Aliases(), true)) {
+    inspector_->SetInspectedObjects({});
+    QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+    return;
+  }
+  inspector_->HiddenProps = HiddenPropertiesHook(object, false);
+  inspector_->SetInspectedObject(object);
+  inspector_->RefreshRows(true);
+  UpdateActions();
+}
+
+void TfmLayout::SetLayout(TKbdLayout* layout) {
+  editor_->SetLayout(layout);
+  ShowInspected();
+}
+
+TfmLayout* TfmLayout::FindOpen(const TKbdLayout* layout) {
+  for (TfmLayout* window : OpenWindows())
+    if (layout != nullptr && window->editor_->Layout() == layout) return window;
+  return nullptr;
+}
+
+bool TfmLayout::event(QEvent* event) {
+  const int message = int(event->type());
+  if (message != kMsgCaptionsChanged && message != kMsgLanguageChanged && message != kMsgAltLanguageSwitched)
+    return TMdiForm::event(event);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TRestore {
+    ~TRestore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  if (message == kMsgAltLanguageSwitched)
+    editor_->RefreshAllKeys();
+  else
+    ShowInspected();
+  return true;
+}
+
+void TfmLayout::closeEvent(QCloseEvent* event) {
+  if (!editor_->CloseQuery()) {
+    event->ignore();
+    return;
+  }
+  inspector_->SetInspectedObjects({});
+  // A closed window is freed later; it is no longer the layout's editor.
+  auto& windows = OpenWindows();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  event->accept();
+}
+
+void TfmLayout::reject() { close(); }
+
+void TfmLayout::SaveToFile() {
+  TFileChoice choice{.Save = true, .Caption = Translate("Save File..."), .Filter = kDataFilter, .DefaultExt = "txt"};
+  const std::string file = ProgramDialogs().ChooseFile(choice);
+  if (!file.empty()) editor_->SaveKeysToFile(file);
+}
+
+void TfmLayout::LoadFromFile() {
+  TFileChoice choice{.Save = false, .Caption = Translate("Open File..."), .Filter = kDataFilter, .DefaultExt = "txt"};
+  const std::string file = ProgramDialogs().ChooseFile(choice);
+  if (!file.empty()) editor_->LoadKeysFromFile(file);
+}
+
+void TfmLayout::PrintTo(QPrinter& printer) {
+  printer.setDocName(QString::fromStdString(Caption()));
+  QPainter painter(&printer);
+  if (!painter.isActive()) throw Exception(Translate("The printer could not be started."));
+  QFont font("Microsoft Sans Serif", 10);
+  painter.setFont(font);
+  const QString header =
+      QString::fromStdString(Caption()) + " " + QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss");
+  const int textHeight = painter.fontMetrics().height();
+  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+  TQtKbdCanvas canvas(painter, TScreenRect::Bounds(0, 0, page.width(), page.height()), printer.resolution(),
+                      printer.resolution());
+  editor_->Panel().PaintTo(canvas, 0, 2 * textHeight, TvqKbdPanel::kPaintPrint);
+  painter.setPen(Qt::black);
+  painter.setFont(font);
+  painter.drawText(0, painter.fontMetrics().ascent(), header);
+}
+
+void TfmLayout::Print() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, this);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TRestore {
+    ~TRestore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  PrintTo(printer);
+}
+
+void TfmLayout::SaveToBitmap() {
+  TFileChoice choice{
+      .Save = true, .Caption = Translate("Save As Bitmap"), .Filter = kBitmapFilter, .DefaultExt = "bmp"};
+  const std::string file = ProgramDialogs().ChooseFile(choice);
+  if (file.empty()) return;
+  if (!editor_->Bitmap(kBitmapPpi).save(QString::fromStdString(file), "BMP"))
+    throw Exception(Format(Translate("The picture could not be saved to '%s'."), {TVarRec(file)}));
+}
+
+TfmLayout* OpenKbdLayoutEditor(TKbdLayout* layout) {
+  if (TfmLayout* open = TfmLayout::FindOpen(layout)) {
+    if (open->Editor().OnBringToFront) open->Editor().OnBringToFront();
+    return open;
+  }
+  QMdiArea* area = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* main = qobject_cast<QMainWindow*>(top); main && main->isVisible() && area == nullptr)
+      area = main->findChild<QMdiArea*>();
+  auto* form = new TfmLayout(KbdLayoutStartFolder());
+  if (area != nullptr) {
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+  } else {
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+  }
+  form->SetLayout(layout);
+  return form;
+}
+
+}  // namespace vq

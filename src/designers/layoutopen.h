@@ -1,0 +1,23 @@
+// Opening the keyboard-layout editor and registering it at start-up, without
+// its window's headers (the inspector's editors and the picture's drawing
+// types do not mix in one unit).
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vq {
+
+class TfmLayout;
+class TKbdLayout;
+
+// Opens the editor of layout as an MDI child of the main window, or brings
+// the open one to the front; a top-level window when there is no MDI area.
+TfmLayout* OpenKbdLayoutEditor(TKbdLayout* layout);
+// The folder below which the drivers' "KBDDLL" lies (set at start-up).
+std::string KbdLayoutStartFolder();
+// Registers a layout's "Keys" row, which opens the editor, and the key
+// editors; startFolder answers the folder that holds "KBDDLL". At start-up.
+void InstallKeyboardLayoutEditor(std::function<std::string()> startFolder);
+
+}  // namespace vq
