@@ -1,9 +1,11 @@
 // vq7-script: checks a script file with the compiler's messages, or runs its
 // main block or one of its procedures within limits, against every
 // registered namespace.
-//   vq7-script check FILE
-//   vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] [--allow-http] FILE
-//                  [PROC [ARG...]]
+//   vq7-script check [--references DATABASE] FILE
+//   vq7-script run [--references DATABASE] [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS]
+//                  [--allow-http] FILE [PROC [ARG...]]
+// With --references the collections of a references database (a reference
+// server's vq7.sqlite) are loaded first, so scripts see that data.
 // HTTP requests of the script are refused unless --allow-http is given.
 // or runs a price formula with inputs by name and prints its PRICE:
 //   vq7-script price FORMULA [NAME=VALUE...]
@@ -13,12 +15,15 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/refsdatabase.h"
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
+#include "kernel/taskkernel.h"
 #include "script/commonns.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"
@@ -34,9 +39,9 @@ using TClass = TScriptEngine::TValueClass;
 
 int Usage(const std::string& why) {
   std::cerr << "vq7-script: " << why << "\n"
-            << "usage: vq7-script check FILE\n"
-            << "       vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] "
-               "[--allow-http] FILE [PROC [ARG...]]\n"
+            << "usage: vq7-script check [--references DATABASE] FILE\n"
+            << "       vq7-script run [--references DATABASE] [--max-steps N] [--max-depth N] [--max-memory BYTES] "
+               "[--timeout MS] [--allow-http] FILE [PROC [ARG...]]\n"
             << "       vq7-script price FORMULA [NAME=VALUE...]\n";
   return 2;
 }
@@ -239,8 +244,24 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage("missing command");
   const std::string command = args[0];
   args.erase(args.begin());
-  if (command == "check") return Check(args);
-  if (command == "run") return Run(args);
+  // The references come first: the namespaces declare what they find.
+  std::string database;
+  if ((command == "check" || command == "run") && !args.empty() && args[0] == "--references") {
+    if (args.size() < 2) return Usage("--references needs a DATABASE");
+    database = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  vq::TTask0Scope task0;
+  std::unique_ptr<vq::tools::TReferencesDatabase> references;
+  try {
+    if (!database.empty())
+      references = std::make_unique<vq::tools::TReferencesDatabase>(database, "vq7-script", "VQ7SCRIPT");
+    if (command == "check") return Check(args);
+    if (command == "run") return Run(args);
+  } catch (const vq::Exception& e) {
+    std::cerr << "vq7-script: " << e.ClassName() << ": " << e.Message() << std::endl;
+    return 1;
+  }
   if (command == "price") return Price(args);
   return Usage("unknown command " + command);
 }
