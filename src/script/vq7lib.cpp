@@ -104,18 +104,29 @@ std::string TRefCollItemsMarker::ScriptTypeName(const TPropInfo* prop) {
 
 void TRefCollItemsMarker::ScaledPropertyHook(TScriptEngine&, const TAfterCallInfo& info) {
   if (!info.Ok || !info.Call) return;
-  thread_local std::unordered_map<std::string, TScaledRoutine> resolved;
-  auto it = resolved.find(std::string(info.Name));
-  if (it == resolved.end()) it = resolved.emplace(std::string(info.Name), ResolveScaledRoutine(info.Name)).first;
-  const TScaledRoutine& r = it->second;
+  // Resolved once per routine record: keyed by where its name lives, checked
+  // against the name itself in case a record of another engine took the place.
+  // Loops read one property over and over: the last routine is kept at hand.
+  struct TResolved {
+    std::string Name;
+    TScaledRoutine Routine;
+  };
+  thread_local std::unordered_map<const char*, TResolved> resolved;
+  thread_local const TResolved* last = nullptr;
+  const TResolved* entry = last;
+  if (!entry || entry->Name != info.Name) {
+    TResolved& slot = resolved[info.Name.data()];
+    if (slot.Name != info.Name) slot = {std::string(info.Name), ResolveScaledRoutine(info.Name)};
+    entry = last = &slot;
+  }
+  const TScaledRoutine& r = entry->Routine;
   if (r.Factor == 0) return;
   TNativeCall& call = *info.Call;
-  TObject* instance = call.Object(0);
-  if (!instance) return;
-  if (info.Write)
-    ConvertScaledWrite(instance, r.Prop, r.Factor);
-  else
+  if (!info.Write) {
     ConvertScaledRead(call.Result(), r.Factor);
+    return;
+  }
+  if (TObject* instance = call.Object(0)) ConvertScaledWrite(instance, r.Prop, r.Factor);
 }
 
 std::string ScriptHeaderText() {
