@@ -68,6 +68,21 @@ int64_t FirstResult(const TArrayOfConst& results) {
   return v.VType == vtInt64 ? v.VInt64() : v.VInteger();
 }
 
+// One counting call to the reference server with the short time-out: its
+// first result. A failure reaches the script naming the server it asked.
+int64_t CountCall(const char* function, const TArrayOfConst& args) {
+  TArrayOfConst results;
+  try {
+    RPCExecChecked(RefServerName, function, args, results, int32_t(EffectiveShortTimeout()));
+  } catch (ERPCRunCdeclException& e) {
+    e.SetMessage(std::string(function) + " at " + e.ServerName + ": " + e.Message());
+    throw;
+  }
+  const int64_t value = FirstResult(results);
+  ClearRPCValues(results);
+  return value;
+}
+
 template <class T>
 T* Arg(TNativeCall& c, int i) {
   return ObjectAs<T>(c.Object(i));
@@ -93,37 +108,23 @@ TCheckItem* TCheckNameSpace::CurrentCheckItem() {
 }
 
 int64_t TCheckNameSpace::DishSoldQuantityFixed(int32_t dish, int32_t intfID, const std::string& cardCode) {
-  TArrayOfConst results;
-  RPCExecChecked(RefServerName, "VarRecGetDishSoldQuantity",
-                 {TVarRec(kCountFormat), TVarRec(dish), TVarRec(intfID), TVarRec(cardCode)}, results,
-                 int32_t(EffectiveShortTimeout()));
-  const int64_t thousandths = FirstResult(results);
-  ClearRPCValues(results);
+  const int64_t thousandths = CountCall("VarRecGetDishSoldQuantity",
+                                        {TVarRec(kCountFormat), TVarRec(dish), TVarRec(intfID), TVarRec(cardCode)});
   return vq::CheckedMul(thousandths, kFixedScale) / kThousandths;
 }
 
 int32_t TCheckNameSpace::DiscountCount(int32_t discount, int32_t intfID, const std::string& cardCode,
                                        bool nonZeroOnly) {
-  TArrayOfConst results;
-  RPCExecChecked(RefServerName, "VarRecGetDiscountCount",
-                 {TVarRec(kCountFormat), TVarRec(discount), TVarRec(intfID), TVarRec(cardCode), TVarRec(nonZeroOnly)},
-                 results, int32_t(EffectiveShortTimeout()));
-  const int64_t count = FirstResult(results);
-  ClearRPCValues(results);
-  return int32_t(count);
+  return int32_t(CountCall("VarRecGetDiscountCount", {TVarRec(kCountFormat), TVarRec(discount), TVarRec(intfID),
+                                                      TVarRec(cardCode), TVarRec(nonZeroOnly)}));
 }
 
 int32_t TCheckNameSpace::OperationCount(int32_t operation) {
   TOrder* order = CurrentOrder();
   if (!order) return 0;
-  TArrayOfConst results;
-  RPCExecChecked(
-      RefServerName, "VarRecGetOperationCount",
-      {TVarRec(kOperationCountFormat), TVarRec(static_cast<long long>(order->GetFullIdent())), TVarRec(operation)},
-      results, int32_t(EffectiveShortTimeout()));
-  const int64_t count = FirstResult(results);
-  ClearRPCValues(results);
-  return int32_t(count);
+  return int32_t(CountCall(
+      "VarRecGetOperationCount",
+      {TVarRec(kOperationCountFormat), TVarRec(static_cast<long long>(order->GetFullIdent())), TVarRec(operation)}));
 }
 
 void TCheckNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
