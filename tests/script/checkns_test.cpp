@@ -12,6 +12,7 @@
 #include "check/dishsubitems.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
+#include "check/visits.h"
 #include "core/rpc.h"
 #include "core/rpc_support.h"
 #include "kernel/errorkernel.h"
@@ -150,6 +151,27 @@ TEST_F(ScriptCheckNamespace, ValidAndTheCurrentOrderFollowTheHost) {
   ASSERT_EQ(CheckNameSpace().CurrentCheckItem(), line);
   ASSERT_EQ(Run("B := (VQCHECK.CurrentCheckItem <> nil) and (VQCHECK.CurrentOrder.Sessions.LinesCount = 1);"), "");
   EXPECT_EQ(Global("B").I, 1);
+}
+
+TEST_F(ScriptCheckNamespace, TheVisitItsOrdersAndGuests) {
+  TVisit visit(1);
+  auto* order = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(256));
+  auto* guest = static_cast<TGuest*>(visit.GetGuests()->CreateItem(1));
+  CheckNameSpace().CurrentOrderSource = [&] { return order; };
+  const std::string script =
+      "N := VQCHECK.CurrentOrder.Visit.COUNT * 10 + VQCHECK.CurrentOrder.Visit.Guests.COUNT;"
+      "B := (VQCHECK.CurrentOrder.Visit.ITEMS[0] = VQCHECK.CurrentOrder) and "
+      "(VQCHECK.CurrentOrder.Visit.ITEMS[1] = nil) and (VQCHECK.CurrentOrder.Visit.Guests.ITEMS[5] = nil) and "
+      "VQCHECK.CurrentOrder.Visit.Guests.ExistsEntranceCard();";
+  ASSERT_EQ(Run(script), "");
+  EXPECT_EQ(Global("N").I, 11);
+  EXPECT_EQ(Global("B").I, 0) << "no guest has a card";
+  guest->CardCode = "4711";
+  ASSERT_EQ(Run(script), "");
+  EXPECT_EQ(Global("B").I, 1);
+  // The comments go into a copy; the visit keeps its own.
+  ASSERT_EQ(Run("VQCHECK.UpdateVisitComment('kept', 'for now');"), "");
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(ScriptCheckNamespace, AFailedCountStopsTheScriptNamingTheServer) {

@@ -84,6 +84,7 @@ class ScriptVQ7 : public FoundFixture {
     Item<TVQ7Operation>(ops_, ident, [&](TVQ7Operation* o) {
       o->FOperation = name;
       o->FStatus = status;
+      o->FCode = ident * 10;
     });
   }
   // Runs "procedure F" with globals R (DOUBLE), N (integer), S (string), B
@@ -147,6 +148,25 @@ TEST_F(ScriptVQ7, LookupsNeverWaitForACollectionStillLoading) {
             "");
   EXPECT_TRUE(executor_->Engine().Global("B")->I);
   EXPECT_EQ(N(), 7);
+}
+
+TEST_F(ScriptVQ7, FrameworkMembersStayInsideTheirRange) {
+  ASSERT_EQ(
+      Run("B := (VQ7.RefCollectionByName(vqRefOperations).ITEMS[-1] = nil) and "
+          "(VQ7.RefCollectionByName(vqRefOperations).ITEMS[VQ7.RefCollectionByName(vqRefOperations).Count] = nil);"
+          "N := VQ7.RefCollectionByName(vqRefOperations).ITEMS[0].Code * 1000 + "
+          "VQ7.RefCollectionByName(vqRefOperations).Count * 100 + VQ7.FindItemBySifr(vqRefParameters, 7).Code;"),
+      "");
+  EXPECT_TRUE(executor_->Engine().Global("B")->I);
+  // A named item's own code; a parameter has none and reads its ident.
+  EXPECT_EQ(N(), 200 * 1000 + 4 * 100 + 7);
+  ASSERT_EQ(Run("B := not TClassifierItem(VQ7.FindItemBySifr(vqRefParameters, 7)).IsChild(nil) and "
+                "(TClassifierItem(VQ7.FindItemBySifr(vqRefParameters, 7)).ChildItem("
+                "TClassifierItem(VQ7.FindItemBySifr(vqRefParameters, 7)).ChildCount) = nil);"),
+            "");
+  EXPECT_TRUE(executor_->Engine().Global("B")->I);
+  // A number outside the collections' range fails the script with the registry's error.
+  EXPECT_NE(Run("N := VQ7.RefCollectionByName(300).Count;"), "");
 }
 
 TEST_F(ScriptVQ7, RetParamIsSharedByEveryLaterScript) {
