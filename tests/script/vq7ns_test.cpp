@@ -9,6 +9,7 @@
 
 #include "check/orders.h"
 #include "check/visits.h"
+#include "domain/cardreaders.h"
 #include "domain/found_fixture.h"
 #include "domain/halls.h"
 #include "domain/operations.h"
@@ -270,6 +271,27 @@ TEST_F(ScriptVQ7, TheLibraryGivesTheRestaurantCodes) {
             "");
   EXPECT_EQ(N(), -1);
   EXPECT_EQ(executor_->Engine().Global("S")->Text(), "ThisStation");
+}
+
+TEST_F(ScriptVQ7, LayoutScriptsStartWithTheUsableScriptHeaders) {
+  EXPECT_EQ(script::ScriptHeaderText(), "") << "no card-reader algorithms";
+  auto* algorithms = Register(new TMcrAlgorithms, kMcrAlgorithmsRefNo, "MCRALGORITHMS");
+  const struct {
+    int32_t Ident;
+    TMcrObjectType Kind;
+    TRecordStatus Status;
+    const char* Text;
+  } items[] = {{1, mtScriptHeader, rsActive, "const A = 1;"},
+               {2, mtCurrency, rsActive, "const B = 2;"},
+               {3, mtScriptHeader, rsInactive, "const C = 3;"},
+               {4, mtScriptHeader, rsActive, "var D: integer;"}};
+  for (const auto& i : items)
+    Item<TMcrAlgorithm>(algorithms, i.Ident, [&](TMcrAlgorithm* a) {
+      a->FObjType = i.Kind;
+      a->FStatus = i.Status;
+      a->GetMcrScrpt()->SetText(i.Text);
+    });
+  EXPECT_EQ(script::ScriptHeaderText(), "const A = 1;\r\nvar D: integer;\r\n");
 }
 
 TEST_F(ScriptVQ7, TheLibraryRegistersOnceAndHidesHolderLists) {
