@@ -211,6 +211,10 @@ void BuildScreenForms() {
   auto* script = NewCashItem<TVQ7PasScript>(kScriptsRefNo, kDemoFormScript);
   script->SetName(dynstr040("Order form script"));
   script->FParent = TLinkToPasScriptType(1);
+  // Operations the user may not run are refused on the order form.
+  script->GetSomeScript()->SetText(
+      "procedure CheckOperation20(Operation, Parameter: integer; var ValidResult, CallNextTime: boolean);\r\n"
+      "begin\r\n  ValidResult := VQ7.CashUser.CanDoOperation(Operation);\r\n  CallNextTime := True;\r\nend;");
   PostActive(script);
   auto* scheme = NewCashItem<TFormScheme>(kFormSchemesRefNo, 1);
   scheme->SetName(dynstr040("Default scheme"));
@@ -220,6 +224,53 @@ void BuildScreenForms() {
   child->FLinkSifr = kDemoFormScript;
   child->FLinkRefNo = kScriptsRefNo;
   child->Post();
+}
+
+// One script of each kind the manager checks, each reading the station and
+// the order as cash stations give them (VQ7 and VQCHECK), under a script
+// type whose ident is the kind.
+void BuildKindScripts() {
+  const struct {
+    int32_t Kind;
+    const char* TypeName;
+    const char* Name;
+    const char* Text;
+  } scripts[] = {
+      {6, "Operation scripts", "Remember the operation",
+       "procedure ProcessOperation21(Parameter: integer);\r\nbegin\r\n"
+       "  if VQ7.Parameters.BooleanValue(prmUseVisitComment1) then VQ7.RetParam := Parameter\r\n"
+       "  else VQ7.RetParam := VQCHECK.CurrentOperation;\r\nend;"},
+      {8, "Card scripts", "Card holder of the restaurant",
+       "procedure ProcessCardInfo22(VQCardInfo: TVQCardInfo);\r\nbegin\r\n"
+       "  if VQCardInfo.Holder = '' then VQCardInfo.Holder := IntToStr(VQ7.RestaurantCode);\r\nend;"},
+      {9, "Discount usage rules", "Single order visits only",
+       "procedure DiscountUsage23(UsageParameters: TDiscountUsageParameters);\r\nbegin\r\n"
+       "  if VQCHECK.Valid and (VQCHECK.CurrentOrder.Visit.COUNT > 1) then UsageParameters.UsageMode := umDeny\r\n"
+       "  else UsageParameters.UsageMode := umAllow;\r\nend;"},
+      {10, "Award rules", "Awards while the shift is open",
+       "procedure AwardPenalties24(UsageParameters: TAwardPenaltiesParameters);\r\nbegin\r\n"
+       "  if VQ7.ShiftIsOpened and (VQCHECK.GetOperationCount(vqoDishesSearch) = 0) then\r\n"
+       "    UsageParameters.UsageMode := umAuto;\r\nend;"},
+      {11, "Receipt analysis", "Note the card of a receipt",
+       "procedure ReceiptXMLAnalysis25(AXMLReceiptParameters: TXMLReceiptParameters);\r\nbegin\r\n"
+       "  if AXMLReceiptParameters.CardCode <> '' then VQCHECK.StrTag := AXMLReceiptParameters.CardCode\r\n"
+       "  else VQ7.StrTag := VQ7.ProgramVersion;\r\nend;"},
+      {12, "Order calculation", "No calculation of an empty order",
+       "procedure BeforeCalcOrder26(oper: integer; var AAllow: boolean; var AMessage: string);\r\nbegin\r\n"
+       "  AAllow := not VQCHECK.Valid or (VQCHECK.CurrentCheckItem <> nil);\r\n"
+       "  if not AAllow then AMessage := 'The order is empty';\r\nend;"},
+  };
+  int32_t ident = kDemoFormScript;
+  for (const auto& k : scripts) {
+    auto* type = NewCashItem<TVQ7PasScriptType>(kScriptTypesRefNo, k.Kind);
+    type->SetName(dynstr040(k.TypeName));
+    PostActive(type);
+    auto* script = NewCashItem<TVQ7PasScript>(kScriptsRefNo, ++ident);
+    script->SetName(dynstr040(k.Name));
+    script->FParent = TLinkToPasScriptType(k.Kind);
+    script->GetSomeScript()->SetText(k.Text);
+    PostActive(script);
+  }
 }
 
 // Two stations of the first restaurant's cash group (the exchange demo's
@@ -255,6 +306,7 @@ void BuildCashScreensDemo() {
   BuildSelectors();
   BuildFunctionKeys();
   BuildScreenForms();
+  BuildKindScripts();
   BuildCashStations();
 }
 

@@ -402,9 +402,18 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   terrace->FDefault = true;
   terrace->GetFormula()->SetText(kDemoTerraceFormula);
   b.Post(terrace);
+  // Price constants are usable under a usable type.
+  b.PostActive(b.Named<TPriceConstantType>(kPriceConstantTypesRefNo, kDemoFeeConstantType, "Fees", true));
   auto* fee = b.Named<TPriceConstant>(kPriceConstantsRefNo, kDemoServiceFeeConstant, "Service fee", true);
   fee->FValue = TMoney(1250);
+  fee->FParent = kDemoFeeConstantType;
   b.PostActive(fee);
+  // A retired fee: scripts see no constant for it.
+  auto* oldFee = b.Named<TPriceConstant>(kPriceConstantsRefNo, kDemoOldFeeConstant, "Old service fee", true);
+  oldFee->FValue = TMoney(1000);
+  oldFee->FParent = kDemoFeeConstantType;
+  oldFee->SetStatus(rsInactive);
+  b.Post(oldFee);
   for (int32_t c = 1; c <= kDemoCategories; ++c) {
     auto* category = b.Named<TCategListItemUsual>(kCategListRefNo, c, kCategories[c - 1], true);
     b.PostActive(category);

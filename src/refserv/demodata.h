@@ -80,6 +80,10 @@ inline constexpr std::int32_t kDemoTerracePriceType = 2;
 inline constexpr const char* kDemoTerraceFormula = "{(*#ShortNotation#*)}begin\r\n  PRICE := P1 * 1.1;\r\nend.";
 // Price constant 1, "Service fee", 12.50.
 inline constexpr std::int32_t kDemoServiceFeeConstant = 1;
+// The price constants' type "Fees".
+inline constexpr std::int32_t kDemoFeeConstantType = 1;
+// Price constant 2, "Old service fee", 10.00, inactive.
+inline constexpr std::int32_t kDemoOldFeeConstant = 2;
 inline constexpr std::int32_t kDemoDrawer = 1;  // at cash station 1 of cash group 1
 void BuildCashScreensDemo();
 // Printing: printer purposes 1, 2, 3 and 6, the documents below with their

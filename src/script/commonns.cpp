@@ -9,12 +9,14 @@
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "script/checkns.h"
 #include "script/classesunit.h"
 #include "script/engine/engine.h"
 #include "script/httpns.h"
 #include "script/kindexecutors.h"
 #include "script/smallns.h"
 #include "script/sysns.h"
+#include "script/vq7ns.h"
 
 namespace vq::script {
 
@@ -236,7 +238,9 @@ void RegisterScriptNamespaces() {
   std::call_once(once, [] {
     GlobalScriptNamespaces().RegisterScriptNamespace(&CommonNameSpace());
     GlobalScriptNamespaces().RegisterScriptNamespace(&SYSNameSpace());
-    GlobalScriptNamespaces().RegisterScriptNamespace(&UsageRulesNameSpace());
+    // VQCHECK declares the usage-rule parameters the usage-rule namespace declared.
+    GlobalScriptNamespaces().RegisterScriptNamespace(&VQ7NameSpace());
+    GlobalScriptNamespaces().RegisterScriptNamespace(&CheckNameSpace());
     GlobalScriptNamespaces().RegisterScriptNamespace(&XMLReceiptNameSpace());
     GlobalScriptNamespaces().RegisterScriptNamespace(&CNSNameSpace());
     GlobalScriptNamespaces().RegisterScriptNamespace(&NETNameSpace());

@@ -153,6 +153,8 @@ int32_t THttpSession::HttpXml(const std::string& requestXml, std::string& body, 
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string caFile = Trim(ProgramSettings().Value(kHTTPCAFileSetting));
+  if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
   // An empty proxy is none: the environment's proxies do not apply.
   curl_easy_setopt(c, CURLOPT_PROXY, root.attribute("proxyurl").as_string());
   if (root.attribute("allowcookies").as_string("1") == std::string("1"))

@@ -19,6 +19,9 @@ namespace vq::script {
 // kept, in bytes (default 16 MiB).
 inline constexpr char kAllowHTTPSetting[] = "Scripts/AllowHTTP";
 inline constexpr char kHTTPMaxBodySetting[] = "Scripts/HTTPMaxBody";
+// A file of certificate authorities trusted instead of the system's (a
+// private network's own authority); empty: the system's.
+inline constexpr char kHTTPCAFileSetting[] = "Scripts/HTTPCAFile";
 bool ScriptHttpAllowed();
 std::size_t ScriptHttpBodyLimit();
 

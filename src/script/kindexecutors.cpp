@@ -187,21 +187,6 @@ TXMLReceiptNameSpace& XMLReceiptNameSpace() {
   return *ns;
 }
 
-void TUsageRulesNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
-  RegisterCompileTimeClass(e, TDiscountUsageParameters::StaticClass(), pmReadWrite);
-  RegisterCompileTimeClass(e, TAwardPenaltiesParameters::StaticClass(), pmReadWrite);
-}
-
-void TUsageRulesNameSpace::RegisterRuntimeClasses(TScriptEngine& e) {
-  RegisterRuntimeClass(e, TDiscountUsageParameters::StaticClass());
-  RegisterRuntimeClass(e, TAwardPenaltiesParameters::StaticClass());
-}
-
-TUsageRulesNameSpace& UsageRulesNameSpace() {
-  static TUsageRulesNameSpace* const ns = new TUsageRulesNameSpace;
-  return *ns;
-}
-
 // ---------------------------------------------------------------- shared executors
 
 #define VQ_SHARED_EXECUTOR(Class, Name)       \

@@ -146,15 +146,6 @@ class TXMLReceiptNameSpace : public TCommonScriptsNamespace {
 };
 TXMLReceiptNameSpace& XMLReceiptNameSpace();
 
-// Declares the usage-parameter classes to scripts until the check namespace,
-// which owns them, takes them over.
-class TUsageRulesNameSpace : public TCommonScriptsNamespace {
- public:
-  void RegisterCompileTimeTypes(TScriptEngine& engine) override;
-  void RegisterRuntimeClasses(TScriptEngine& engine) override;
-};
-TUsageRulesNameSpace& UsageRulesNameSpace();
-
 // The shared executors, made on first request.
 TValidOperationScriptExecutor& ValidOperationScriptExecutor();
 TDeviceInputScriptExecutor& DeviceInputScriptExecutor();

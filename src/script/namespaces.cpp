@@ -41,11 +41,19 @@ const TPropInfo* ResolveProp(TObject* object, std::string_view name) {
   return GlobalScriptNamespaces().FindPropInfo(object->ClassType(), name);
 }
 
+// The declared property record when the object is of the declaring class
+// (records never move), else the property of that name on the object.
+const TPropInfo* PropFor(TObject* object, TClass cls, const TPropInfo* declared) {
+  if (object && object->InheritsFrom(cls)) return declared;
+  const TPropInfo* prop = object ? ResolveProp(object, declared->Name) : nullptr;
+  if (!prop) throw EPropertyError("Unknown property " + declared->Name);
+  return prop;
+}
+
 // Reads a published property into a script value of its script type.
-void ReadProp(TNativeCall& call, std::string_view name) {
+void ReadProp(TNativeCall& call, TClass cls, const TPropInfo* declared) {
   TObject* object = call.Object(0);
-  const TPropInfo* prop = ResolveProp(object, name);
-  if (!prop) throw EPropertyError("Unknown property " + std::string(name));
+  const TPropInfo* prop = PropFor(object, cls, declared);
   TValue& r = call.Result();
   switch (prop->Kind) {
     case tkFloat:
@@ -72,10 +80,9 @@ void ReadProp(TNativeCall& call, std::string_view name) {
   }
 }
 
-void WriteProp(TNativeCall& call, std::string_view name) {
+void WriteProp(TNativeCall& call, TClass cls, const TPropInfo* declared) {
   TObject* object = call.Object(0);
-  const TPropInfo* prop = ResolveProp(object, name);
-  if (!prop) throw EPropertyError("Unknown property " + std::string(name));
+  const TPropInfo* prop = PropFor(object, cls, declared);
   TValue& v = call.Param(call.Count() - 1);
   switch (prop->Kind) {
     case tkFloat:
@@ -226,10 +233,9 @@ bool TCommonScriptsNamespace::RegisterCompileTimeClass(TScriptEngine& engine, TC
       for (size_t i = 0; i < names.size(); ++i) decl += (i ? "," : "") + names[i];
       engine.AddType(typeName, decl + ")");
     }
-    const std::string propName = prop->Name;
     engine.AddProperty(
-        cls->ClassName(), Upper(name), typeName, m, [propName](TNativeCall& c) { ReadProp(c, propName); },
-        [propName](TNativeCall& c) { WriteProp(c, propName); });
+        cls->ClassName(), Upper(name), typeName, m, [cls, prop](TNativeCall& c) { ReadProp(c, cls, prop); },
+        [cls, prop](TNativeCall& c) { WriteProp(c, cls, prop); });
   }
   return true;
 }

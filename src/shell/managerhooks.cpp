@@ -34,6 +34,7 @@
 #include "domain/imagelists.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
+#include "domain/restaurants.h"
 #include "domain/schemecolors.h"
 #include "domain/startup.h"
 #include "domain/workmodules.h"
@@ -78,7 +79,9 @@
 #include "script/commonns.h"
 #include "script/qt/commonscripteditor.h"
 #include "script/scripttypes.h"
+#include "script/vq7ns.h"
 #include "shell/cbimport.h"
+#include "shell/currentrest.h"
 #include "shell/datamodule.h"
 #include "shell/editoranswers.h"
 #include "shell/mainframe.h"
@@ -514,6 +517,21 @@ void InitManagerHooks() {
   ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
   script::CashUserCanRunOperationHook.Set(&LoggedInEmployeeCanRunOperation);
+  // Scripts name the logged-in user's restaurant by its code and names.
+  script::UserRestaurantHook.Set([] {
+    script::TUserRestaurant current;
+    const std::int32_t ident = CurrentRestaurantIdent();
+    auto* restaurant = ident > 0 && CollectionByRefNo(kRestaurantsRefNo)
+                           ? ObjectAs<TVQ7Restaurant>(FindItemByRefNo(kRestaurantsRefNo, ident, false))
+                           : nullptr;
+    if (restaurant) {
+      current.Item = restaurant;
+      current.Code = restaurant->FCode;
+      current.Name = restaurant->FName.Value();
+      current.AltName = restaurant->FAltName.Value();
+    }
+    return current;
+  });
   InstallCurrentOrderForScripts();
   // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
   ConfirmYesNoHook.Set([](const std::string& question) {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -223,6 +224,69 @@ TEST_F(ScriptHttp, ScriptsReachTheClientAndTheFunctions) {
       << (executor.CompilerMessages().empty() ? executor.Engine().LastErrorText() : executor.CompilerMessages()[0]);
   EXPECT_EQ(executor.Engine().Global("N")->I, 200200);
   EXPECT_NE(executor.Engine().Global("R")->Text().find("x=script"), std::string::npos);
+}
+
+// lighttpd over TLS with a certificate for 127.0.0.1 from a certificate
+// authority made for the test, and a second authority that signed nothing.
+class TTlsPeer {
+ public:
+  TTlsPeer() : port_(test::FreeLoopbackPort()) {
+    const std::string dir = folder_.Path();
+    ::mkdir((dir + "/www").c_str(), 0700);
+    WriteFile(dir + "/www/hello.txt", "over tls");
+    WriteFile(dir + "/san.ext", "subjectAltName=IP:127.0.0.1\n");
+    const std::string make =
+        "cd '" + dir +
+        "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=vq-test-ca"
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -days 2 -subj /CN=vq-other"
+        " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1"
+        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2"
+        " -extfile san.ext";
+    made_ = std::system(("(" + make + ") >/dev/null 2>&1").c_str()) == 0;
+    WriteFile(dir + "/lighttpd.conf",
+              "server.modules = (\"mod_openssl\")\nserver.document-root = \"" + dir +
+                  "/www\"\nserver.bind = \"127.0.0.1\"\nserver.port = " + std::to_string(port_) +
+                  "\nserver.errorlog = \"" + dir + "/error.log\"\nssl.engine = \"enable\"\nssl.pemfile = \"" + dir +
+                  "/server.pem\"\nssl.privkey = \"" + dir + "/server.key\"\n");
+    if (!made_) return;
+    process_ = std::make_unique<TChildProcess>("/usr/sbin/lighttpd",
+                                               std::vector<std::string>{"-D", "-f", dir + "/lighttpd.conf"});
+    for (int i = 0; i < 1000 && !test::LoopbackPortOpen(port_); ++i) {
+      if (!process_->Alive()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  bool Listening() const { return made_ && test::LoopbackPortOpen(port_); }
+  std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string File(const std::string& name) const { return folder_.Path() + "/" + name; }
+
+ private:
+  TTempFolder folder_{"vqhttps"};
+  int port_;
+  bool made_ = false;
+  std::unique_ptr<TChildProcess> process_;
+};
+
+TEST_F(ScriptHttp, HttpsTrustsOnlyTheConfiguredAuthority) {
+  TTlsPeer peer;
+  ASSERT_TRUE(peer.Listening()) << "lighttpd with TLS did not start";
+  const struct {
+    const char* CAFile;  // empty: the system's authorities
+    int32_t Status;
+  } cases[] = {{"ca.pem", 200}, {"", 0}, {"other.pem", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.CAFile);
+    context_.Settings.SetValue(kHTTPCAFileSetting, *c.CAFile ? peer.File(c.CAFile) : "");
+    std::string text = "kept";
+    EXPECT_EQ(ScriptHttpGet(peer.Url("/hello.txt"), text), c.Status);
+    if (c.Status == 200) {
+      EXPECT_EQ(text, "over tls");
+    } else {
+      EXPECT_EQ(text, "");
+      EXPECT_FALSE(ScriptHttpLastErrorMessage().empty());
+    }
+  }
+  context_.Settings.SetValue(kHTTPCAFileSetting, "");
 }
 
 }  // namespace

@@ -1,28 +1,40 @@
 // vq7-script: checks a script file with the compiler's messages, or runs its
 // main block or one of its procedures within limits, against every
 // registered namespace.
-//   vq7-script check FILE
-//   vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] [--allow-http] FILE
-//                  [PROC [ARG...]]
+//   vq7-script check [--references DATABASE] FILE
+//   vq7-script run [--references DATABASE] [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS]
+//                  [--allow-http] FILE [PROC [ARG...]]
+// With --references the collections of a references database (a reference
+// server's vq7.sqlite) are loaded first, so scripts see that data.
 // HTTP requests of the script are refused unless --allow-http is given.
 // or runs a price formula with inputs by name and prints its PRICE:
 //   vq7-script price FORMULA [NAME=VALUE...]
+// or compiles every script item of a references database with the executor
+// of its kind, as the manager's script editor does, one line per item:
+//   vq7-script check-items --references DATABASE
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/refsdatabase.h"
+#include "domain/scripts.h"
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
+#include "kernel/taskkernel.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
 #include "script/commonns.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"
 #include "script/httpns.h"
+#include "script/kindexecutors.h"
 #include "script/pricelang.h"
 #include "script/scripttexts.h"
 
@@ -34,10 +46,11 @@ using TClass = TScriptEngine::TValueClass;
 
 int Usage(const std::string& why) {
   std::cerr << "vq7-script: " << why << "\n"
-            << "usage: vq7-script check FILE\n"
-            << "       vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] "
-               "[--allow-http] FILE [PROC [ARG...]]\n"
-            << "       vq7-script price FORMULA [NAME=VALUE...]\n";
+            << "usage: vq7-script check [--references DATABASE] FILE\n"
+            << "       vq7-script run [--references DATABASE] [--max-steps N] [--max-depth N] [--max-memory BYTES] "
+               "[--timeout MS] [--allow-http] FILE [PROC [ARG...]]\n"
+            << "       vq7-script price FORMULA [NAME=VALUE...]\n"
+            << "       vq7-script check-items --references DATABASE\n";
   return 2;
 }
 
@@ -230,6 +243,31 @@ int Price(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Every script item of the references whose kind the manager checks; 1 when one fails.
+int CheckItems() {
+  vq::script::RegisterScriptNamespaces();
+  vq::TReferentCollection* scripts = vq::GetCollectionByRefNo(vq::kScriptsRefNo, true, true);
+  vq::script::TManagerScriptsExecutor manager;
+  int failed = 0;
+  for (int32_t i = 0; i < scripts->GetCount(); ++i) {
+    auto* item = vq::ObjectAs<vq::TVQ7PasScript>(static_cast<vq::TObject*>(scripts->Item(i)));
+    if (!item || item->GetIdent() == 0) continue;
+    std::vector<std::string> lines;
+    for (int k = 0; k < item->GetSomeScript()->Count(); ++k) lines.push_back(item->GetSomeScript()->Strings(k));
+    std::string verdict;
+    try {
+      verdict = manager.CompileItemScript(item, lines) ? "ok" : "failed";
+      if (verdict != "ok")
+        for (const std::string& m : manager.ScriptMessages()) verdict += " " + m;
+    } catch (const vq::Exception& e) {
+      verdict = "not checked: " + e.Message();
+    }
+    if (verdict != "ok" && verdict.rfind("not checked", 0) != 0) ++failed;
+    std::cout << item->GetIdent() << " " << item->GetName() << ": " << verdict << "\n";
+  }
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,8 +277,26 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage("missing command");
   const std::string command = args[0];
   args.erase(args.begin());
-  if (command == "check") return Check(args);
-  if (command == "run") return Run(args);
+  // The references come first: the namespaces declare what they find.
+  std::string database;
+  if ((command == "check" || command == "run" || command == "check-items") && !args.empty() &&
+      args[0] == "--references") {
+    if (args.size() < 2) return Usage("--references needs a DATABASE");
+    database = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  vq::TTask0Scope task0;
+  std::unique_ptr<vq::tools::TReferencesDatabase> references;
+  try {
+    if (!database.empty())
+      references = std::make_unique<vq::tools::TReferencesDatabase>(database, "vq7-script", "VQ7SCRIPT");
+    if (command == "check") return Check(args);
+    if (command == "run") return Run(args);
+    if (command == "check-items") return references ? CheckItems() : Usage("check-items needs --references DATABASE");
+  } catch (const vq::Exception& e) {
+    std::cerr << "vq7-script: " << e.ClassName() << ": " << e.Message() << std::endl;
+    return 1;
+  }
   if (command == "price") return Price(args);
   return Usage("unknown command " + command);
 }

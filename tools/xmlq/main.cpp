@@ -6,18 +6,11 @@
 #include <iterator>
 #include <string>
 
-#include "core/rpc.h"
+#include "common/refsdatabase.h"
 #include "http/xmlexec.h"
 #include "http/xmlrefcmds.h"
-#include "kernel/netkernel.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
-#include "localdb/refsbase.h"
-#include "localdb/sqlitekinds.h"
-#include "refload/refloader.h"
-#include "refload/startup.h"
-#include "refs/netsecrets.h"
-#include "refs/refserver.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -25,33 +18,10 @@ namespace {
 constexpr const char* kStationName = "VQ7XMLQ";
 
 int Run(const std::string& database) {
-  // Nobody calls in (the kernel does not listen): the answer is the program's own work.
-  vq::StartUnattendedProgram("vq7-xmlq", vq::OnlyOwnWorkSeesSecrets);
-  // A kernel that talks to nobody: the reference manager needs one, and it names the station.
-  vq::TNetSettings settings;
-  settings.StationName = kStationName;
-  settings.Listen = false;
-  vq::TNetKernel kernel(settings);
-  vq::SetNetKernel(&kernel);
-  kernel.Start();
-  const vq::TVQDBIntf& driver = vq::TvqdbSQLiteCMN::Class();
-  driver.OpenDBAlias(database, "", vq::TRefsBaseIntf::GetAlias());
-  vq::TRefsBaseIntf::SetDBIntfClass(&driver);
-  vq::TRefsBaseIntf::CreateItemSaveLoad(nullptr);
-  if (!vq::StartReferenceServer(true, kStationName, false)) throw vq::Exception("The reference manager did not start");
-  vq::TRefCreationOptions options;
-  options.ServerName = kStationName;
-  options.Remote = false;
-  vq::CreateReferencesEx(options);
-  vq::LoadReferences(false, {});
-  // As the server does: what the load order leaves out is asked for too.
-  vq::LoadRemainingCollections();
+  const vq::tools::TReferencesDatabase references(database, "vq7-xmlq", kStationName);
   vq::RegisterXMLReadingCommands();
   const std::string request((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   std::cout << vq::CreateXMLExecutor()->ProcessRequest(nullptr, request, 0);
-  vq::StopReferenceServer();
-  kernel.Stop();
-  vq::SetNetKernel(nullptr);
   return 0;
 }
 
