@@ -1,5 +1,6 @@
 #include "common/refsdatabase.h"
 
+#include "core/rpc.h"
 #include "kernel/netkernel.h"
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
