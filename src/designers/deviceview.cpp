@@ -153,7 +153,9 @@ class TDeviceTreeGrid : public QWidget {
   QPoint pressAt_;
 };
 
-TfmDrivers::TfmDrivers(QWidget* parent) : QWidget(parent), model_(std::make_unique<TDeviceTreeModel>()) {
+TfmDrivers::TfmDrivers(QWidget* parent) : TfmDrivers(*new TDeviceTreeModel, parent) { ownModel_.reset(model_); }
+
+TfmDrivers::TfmDrivers(TDeviceTreeModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
   setObjectName("fmDrivers");
   grid_ = new TDeviceTreeGrid(*this, this);
   auto* bar = new QToolBar(this);
@@ -213,7 +215,7 @@ void TfmDrivers::UpdateActions() {
 
 void TfmDrivers::ShowDriverList() {
   model_->LoadReferenceModules();
-  TDeviceTreeModel* model = model_.get();
+  TDeviceTreeModel* model = model_;
   TCashDriversForm* window = DriverListWindow([model](TWModDescript* d) { return model->AcceptsModule(d); }, model);
   window->show();
   window->raise();

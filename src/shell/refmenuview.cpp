@@ -16,6 +16,8 @@
 
 #include "core/localize.h"
 #include "core/rpc.h"
+#include "designers/devices.h"
+#include "designers/devicesview.h"
 #include "domain/access.h"
 #include "domain/extbases.h"
 #include "domain/olapitems.h"
@@ -118,6 +120,7 @@ void CallReferenceServer(const char* function, const TArrayOfConst& args) {
 // An editor form or a usage form of that name.
 TRefEditFormClass FindFormClass(std::string_view name) {
   TRefEditFormClass cls = FindRefFormClass(name);
+  if (cls == nullptr) cls = FindDevicesFormClass(name);
   return cls != nullptr ? cls : FindUsageFormClass(name);
 }
 
@@ -154,6 +157,8 @@ TRefFormWindow::TRefFormWindow(TRefEditFormClass formClass, QWidget* parent)
   } else {
     view_ = new TfmRefEditView(*form_, this);
     layout->addWidget(view_);
+    // The devices editor's Drivers tab covers the list with the device tree.
+    if (auto* devices = dynamic_cast<TfmDevices*>(form_.get())) EmbedDeviceTree(*devices, *view_);
   }
   setWindowTitle(QString::fromStdString(form_->Caption()));
   // A form whose caption follows its data (the referring items' target) retitles its window.
