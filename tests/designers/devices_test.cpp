@@ -413,6 +413,26 @@ TEST_F(DevicesEditor, TheUsageListCountsEntriesOfTheModulesFileAndIdent) {
   const std::vector<TReferentItem*> using_ = TActnDeviceDriversUsageList::UsingItems(node);
   EXPECT_EQ(using_, (std::vector<TReferentItem*>{first, group}));
   EXPECT_EQ(TActnDeviceDriversUsageList::Caption(node), "Driver usage.dll (usage.dll, 4) usge list");
+
+  // The list opens in a window of the program over links to those items.
+  std::unique_ptr<TfmRefEdit> opened;
+  OpenRefEditFormHook.Set([&opened](TRefEditFormClass cls) {
+    opened.reset(cls->Create());
+    opened->AfterConstruction();
+    opened->FormShow();
+    return opened.get();
+  });
+  TActnDeviceDriversUsageList::Execute(node);
+  OpenRefEditFormHook.Reset();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->FormClassName(), "TfmRefAnyItems");
+  EXPECT_EQ(opened->Caption(), "Driver usage.dll (usage.dll, 4) usge list");
+  std::vector<TReferentItem*> listed;
+  for (const TListRow& row : opened->ListItems()) listed.push_back(row.first);
+  std::sort(listed.begin(), listed.end());
+  std::vector<TReferentItem*> expected = using_;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
 }
 
 TEST_F(DevicesEditor, TheRemoteViewIsNeverOfferedAndNeedsTheScreenCaptureModule) {
