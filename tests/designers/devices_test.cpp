@@ -6,6 +6,7 @@
 // after the question, and the Drivers tab edits the station's modules.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -445,6 +446,22 @@ TEST_F(DevicesEditor, TheRemoteViewIsNeverOfferedAndNeedsTheScreenCaptureModule)
     EXPECT_EQ(e.Message(), "Module 'devuderu.dll' required for this functionality");
   }
   RegisterDevicesEditor([] { return TSpyViewSetup{}; });
+  // The stations' pop-up menu holds the command, never shown.
+  TfmDevices& w = Open();
+  ASSERT_TRUE(w.SelectGroups({Demo<TCashGroup>(kCashGroupsRefNo, 1)}));
+  ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesStationTab)));
+  const int row = w.RowOf(station);
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(w.SelectRows({row}, true));
+  TfmRefEditView view(w);
+  view.PreparePopup(TvqArea::Items);
+  view.UpdateCommands();
+  QAction* remote = nullptr;
+  for (QAction* action : view.findChildren<QAction*>())
+    if (action->objectName().startsWith("aTSpyCashActionat")) remote = action;
+  ASSERT_NE(remote, nullptr);
+  EXPECT_FALSE(remote->isVisible());
+  EXPECT_FALSE(remote->isEnabled());
   EXPECT_NE(FindRefEditFormClass(TCashGroup::StaticClass(), kRefEditModeShow), nullptr);
   EXPECT_EQ(FindRefEditFormClass(TCashGroup::StaticClass(), kRefEditModeShow)->Name, TfmDevices::kFormName);
   EXPECT_EQ(FindRefEditFormClass(TVQ7Device::StaticClass(), kRefEditModeChoose)->Name, TfmDevices::kFormName);
