@@ -115,18 +115,21 @@ TfmDevices::~TfmDevices() {
 }
 
 void TfmDevices::InitForm() {
+  if (DrawersParameterOn())
+    SetUsageForm(FindDevicesFormClass(TfmFilterDrawers::kFormName), {TCashStation::StaticClass()},
+                 Translate("Cash Drawers"));
+  driversTabActive_ = false;
+  TfmRestaurantChilds::InitForm();
+  // The tree gets its classifier in the inherited set-up; its classes then
+  // name the add commands (main and reserve groups, each kind of device).
   if (TvqClassTree* tree = Tree()) {
     tree->Rule().ItemClasses = {
         TVQ7Restaurant::StaticClass(), TCashGroupUsual::StaticClass(), TCashGroupReserve::StaticClass(),
         TCashStation::StaticClass(),   TVQ7PrinterDev::StaticClass(),  TVQ7CashDrawer::StaticClass(),
         TVQ7RaterDev::StaticClass(),   TVQ7DoserDev::StaticClass(),    TVQ7ScalesDev::StaticClass()};
     tree->NodeOrder = &NodeBefore;
+    RebuildTabs();
   }
-  if (DrawersParameterOn())
-    SetUsageForm(FindDevicesFormClass(TfmFilterDrawers::kFormName), {TCashStation::StaticClass()},
-                 Translate("Cash Drawers"));
-  driversTabActive_ = false;
-  TfmRestaurantChilds::InitForm();
 }
 
 void TfmDevices::GetCaptionInfo(std::string& caption, int& imageIndex) {

@@ -271,8 +271,34 @@ TEST_F(DevicesEditor, AReserveGroupIsACopyOfItsMainGroupWithItsInterfaceBindings
       static_cast<TObject*>(CollectionByRefNo(kDevicesRefNo)->CreateNewItem(951, TVQ7Interface::StaticClass())));
   unbound->SetIntfDLL(3, "other.dll", 1, 0);
 
-  TReferentItem* made = w.CreateNewItem(CollectionByRefNo(kCashGroupsRefNo), TCashGroupReserve::StaticClass(),
-                                        group->GetRestaurant(), group, 0);
+  const auto commands = [&w](TClass cls) {
+    std::vector<TvqAddAction*> found;
+    for (const auto& action : w.AddActions()) {
+      bool visible = false, enabled = false;
+      if (action->ItemClass == cls) w.UpdateAddAction(*action, visible, enabled);
+      if (visible && enabled) found.push_back(action.get());
+    }
+    return found;
+  };
+  // A main group comes under a restaurant, a station under a main group.
+  ASSERT_TRUE(w.SelectGroups({group->GetRestaurant()}));
+  EXPECT_FALSE(commands(TCashGroupUsual::StaticClass()).empty());
+  ASSERT_TRUE(w.SelectGroups({group}));
+  EXPECT_TRUE(commands(TCashGroupUsual::StaticClass()).empty());
+  ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesStationTab)));
+  EXPECT_FALSE(commands(TCashStation::StaticClass()).empty());
+
+  // The reserve group's command is offered on the main group's row alone,
+  // and copies it.
+  ASSERT_TRUE(w.SelectGroups({group->GetRestaurant()}));
+  ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesGroupTab, TCashGroup::StaticClass())));
+  ASSERT_GE(w.RowOf(group), 0);
+  w.SetFocusedArea(TvqArea::Items);
+  EXPECT_TRUE(commands(TCashGroupReserve::StaticClass()).empty());
+  ASSERT_TRUE(w.SelectRows({w.RowOf(group)}, true));
+  const std::vector<TvqAddAction*> reserveCommands = commands(TCashGroupReserve::StaticClass());
+  ASSERT_FALSE(reserveCommands.empty());
+  TReferentItem* made = w.ExecuteAddAction(*reserveCommands.front());
   auto* reserve = ObjectAs<TCashGroup>(static_cast<TObject*>(made));
   ASSERT_NE(reserve, nullptr);
   EXPECT_EQ(reserve->FParentCashGroup.Value(), 1);
