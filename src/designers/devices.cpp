@@ -320,10 +320,16 @@ void TfmDevices::DriversTabHide() {
 }
 
 void TfmDevices::InspectorPropertyChanged(TvqModifiedMode mode) {
-  if (driversTabActive_ && mode != mmNone)
-    ModuleModified();
-  else
-    TfmRestaurantChilds::InspectorPropertyChanged(mode);
+  if (!driversTabActive_ || mode == mmNone || deviceTree_->EditedItem() == nullptr)
+    return TfmRestaurantChilds::InspectorPropertyChanged(mode);
+  // The value went into the tree's node: it reaches the item only once the
+  // item is in editing; otherwise the stored configuration shows again.
+  if (!ModuleModifying()) {
+    deviceTree_->ReloadTree();
+    updateInspection();
+    return;
+  }
+  ModuleModified();
 }
 
 void TfmDevices::SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
@@ -405,13 +411,6 @@ bool TfmFilterDrawers::AcceptObject(TReferentItem* object) {
   if (!TfmFilters::AcceptObject(object)) return false;
   auto* device = As<TVQ7Device>(object);
   return device != nullptr && device->GetIsDrawer();
-}
-
-std::string TfmFilterDrawers::GetItemCaption(TReferentItem* item) {
-  if (item != nullptr && item->GetIdent() == 0 && item->GetCollection() != nullptr &&
-      item->GetCollection()->GetRefID() == kStationsRefNo)
-    return Translate("No station specified");
-  return TfmFilters::GetItemCaption(item);
 }
 
 // --- the driver usage list

@@ -126,7 +126,6 @@ class TfmFilterDrawers : public TfmFilters {
  public:
   static constexpr const char* kFormName = "TfmFilterDrawers";
   std::string FormClassName() const override { return kFormName; }
-  std::string GetItemCaption(TReferentItem* item) override;
 
  protected:
   void InitUsageKind() override;

@@ -31,6 +31,7 @@
 #include "domain/restaurants.h"
 #include "domain/stations.h"
 #include "domain/workmodules.h"
+#include "inspector/objinspector.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
@@ -154,7 +155,9 @@ TEST_F(DevicesEditor, NineTabsInOrderFollowTheSelectionAndParameter112) {
     }
     EXPECT_EQ(w.Tabs()[2].Caption, "Drivers");
     EXPECT_EQ(w.UsageVisible(), c.usageForm);
-    if (c.usageForm) EXPECT_NE(w.UsageHint().find("Cash Drawers"), std::string::npos) << w.UsageHint();
+    if (c.usageForm) {
+      EXPECT_NE(w.UsageHint().find("Cash Drawers"), std::string::npos) << w.UsageHint();
+    }
 
     const int drivers = TabByTag(w, kDevicesDriversTab);
     const int stations = TabByTag(w, kDevicesStationTab);
@@ -368,6 +371,24 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   ASSERT_EQ(inspected.size(), 1u);
   EXPECT_EQ(&w.DeviceDriver(), inspected.front());
   EXPECT_EQ(w.DeviceDriver().Node, w.DeviceTree().SelectedNode());
+
+  // A parameter typed in the inspector is written back into the station's
+  // configuration and marks the editor modified.
+  if (w.DeviceTree().SelectedNode()->FileName == "UniFR.DLL") {
+    TvqInspectorRow* timeout = w.Inspector().FindRow("UNIFR_DLL_0001_0003");
+    ASSERT_NE(timeout, nullptr);
+    ASSERT_TRUE(w.Inspector().CommitValue(timeout, "45"));
+    EXPECT_TRUE(station->IsEditing());
+    EXPECT_EQ(w.ModifiedMode(), mmItems);
+    THardConfig stored;
+    stored.LoadFromConfList(*station->GetConfigList(), *GetWorkModDescList(true));
+    THardNode* node = stored.AllNodes().FindByNumber("UniFR.DLL", 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(TDeviceDriver(node, nullptr).GetParamInt(3), 45);
+    ASSERT_TRUE(w.UndoChanges());
+  } else {
+    ADD_FAILURE() << "the demo station's first module is " << w.DeviceTree().SelectedNode()->FileName;
+  }
 
   // A restricted drop shows its text above the list in large light red.
   w.DropRestricted("Only one instance of this device is allowed in configuration.");
