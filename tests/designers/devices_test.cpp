@@ -39,6 +39,7 @@
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "refs/refnotify.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
 #include "rtl/sysutils.h"
@@ -389,6 +390,21 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   } else {
     ADD_FAILURE() << "the demo station's first module is " << w.DeviceTree().SelectedNode()->FileName;
   }
+
+  // A change of the station made elsewhere shows in the tree at once.
+  const int32_t before = w.DeviceTree().RowCount();
+  TCashConfig* extra = station->GetConfigList()->Add("devuderu.dll", 1, 0);
+  extra->FModClass = 1101;
+  TNotifyArgs changed;
+  changed.Collection = station->GetCollection();
+  changed.Ident = station->GetIdent();
+  changed.ChangeType = nUpdated;
+  changed.Item = station;
+  w.CollectionChanged(changed);
+  EXPECT_GT(w.DeviceTree().RowCount(), before);
+  station->GetConfigList()->AtFree(station->GetConfigList()->IndexOf(extra));
+  w.CollectionChanged(changed);
+  EXPECT_EQ(w.DeviceTree().RowCount(), before);
 
   // A restricted drop shows its text above the list in large light red.
   w.DropRestricted("Only one instance of this device is allowed in configuration.");
