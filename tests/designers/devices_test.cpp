@@ -43,11 +43,13 @@
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
 #include "rtl/sysutils.h"
+#include "support/childprocess.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
 
 namespace vq::test {
 namespace {
@@ -444,6 +446,45 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   EXPECT_FALSE(w.DriversTabActive());
   EXPECT_TRUE(drivers->isHidden());
   EXPECT_FALSE(view.List()->isHidden());
+}
+
+// A station a peer holds cannot be put into editing: the module dropped on
+// its tree is abandoned, the tree and the configuration stay as stored and
+// the refusal names the peer.
+TEST_F(DevicesEditor, AStationHeldElsewhereKeepsItsTree) {
+  TfmDevices& w = Open();
+  auto* station = Demo<TCashStation>(kStationsRefNo, 1);
+  station->GetCollection()->SetLockOnEdit(true);
+  std::unique_ptr<TChildProcess> peer;
+  ASSERT_NO_FATAL_FAILURE(chain_.StartPeer(VQ7TESTSTATION_PATH, "PEERD", peer));
+  const std::string name = station->GetCollection()->GetNameText();
+  ASSERT_EQ(peer->Ask("load " + name).rfind("OK", 0), 0u);
+  ASSERT_EQ(peer->Ask("lock " + name + " 1"), "OK 1");
+
+  std::vector<std::string> refusals;
+  RefEditErrorHook.Set([&refusals](const std::string& message, const std::string&) {
+    refusals.push_back(message);
+    return false;
+  });
+  ASSERT_TRUE(w.SelectGroups({station}));
+  ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesDriversTab)));
+  const int32_t rows = w.DeviceTree().RowCount();
+  const int32_t entries = station->GetConfigList()->GetCount();
+  TWModDescript* host = GetWorkModDescList(true)->FindModule("VQHOST.DLL", 1);
+  ASSERT_NE(host, nullptr);
+  TCoreDragContainer drag(*host, nullptr);
+  w.DeviceTree().DragEnter(drag);
+  EXPECT_FALSE(w.DeviceTree().Drop(drag, -1));
+  w.DeviceTree().DragLeave();
+  RefEditErrorHook.Reset();
+  station->GetCollection()->SetLockOnEdit(false);
+
+  EXPECT_EQ(w.DeviceTree().RowCount(), rows);
+  EXPECT_EQ(station->GetConfigList()->GetCount(), entries);
+  EXPECT_FALSE(station->IsEditing());
+  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_NE(refusals[0].find("PEERD"), std::string::npos) << refusals[0];
 }
 
 TEST_F(DevicesEditor, TheDrawersUsageFormOffersDrawersUnderTheStations) {
