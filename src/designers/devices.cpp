@@ -1,7 +1,6 @@
 #include "designers/devices.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "core/errors.h"
 #include "core/localize.h"
@@ -46,6 +45,7 @@ tErrorDescr eReserveGroupFromMenu{.Code = 5111,
 namespace {
 
 constexpr int32_t kDrawersAsDevicesParam = 112;
+constexpr const char* kDevicesUnit = "Devices";
 
 template <class T>
 T* As(TReferentItem* item) {
@@ -348,8 +348,9 @@ void TfmDevices::CollectionChanged(const TNotifyArgs& args) {
 
 bool TfmDevices::ModuleModifying() {
   TReferentItem* item = deviceTree_->EditedItem();
-  assert(item != nullptr && "TfmDevices.ModuleModifying: only 1 item can be modified simultaneously");
-  if (item == nullptr || !BeginEditObjects({item})) return false;
+  if (item == nullptr)
+    AssertFailed("TfmDevices.ModuleModifying: only 1 item can be modified simultaneously", kDevicesUnit, __LINE__);
+  if (!BeginEditObjects({item})) return false;
   // With other changes pending the editor begins nothing: the item still
   // has to be in editing before its configuration is written.
   return EditItem(item);
@@ -372,8 +373,7 @@ bool TfmDevices::EditItem(TReferentItem* item) {
 
 void TfmDevices::ModuleModified() {
   TReferentItem* item = deviceTree_->EditedItem();
-  assert(item != nullptr);
-  if (item == nullptr) return;
+  if (item == nullptr) AssertFailed("Assertion failure", kDevicesUnit, __LINE__);
   // Marks the editor's items modified, as an inspector change does.
   TfmRestaurantChilds::InspectorPropertyChanged(mmItems);
   TLogicalDeviceSync sync(item, *deviceTree_);
