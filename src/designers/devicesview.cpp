@@ -30,7 +30,6 @@ QColor FromBGR(int32_t colour) { return QColor(colour & 0xFF, (colour >> 8) & 0x
 TfmDrivers* EmbedDeviceTree(TfmDevices& form, TfmRefEditView& view) {
   QListWidget* list = view.List();
   auto* drivers = new TfmDrivers(form.DeviceTree(), &view);
-  drivers->setObjectName("FDrivers");
   if (QBoxLayout* rows = LayoutHolding(view.layout(), list)) rows->insertWidget(rows->indexOf(list) + 1, drivers, 1);
 
   QLabel* help = view.ItemHelp();

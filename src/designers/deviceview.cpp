@@ -153,9 +153,14 @@ class TDeviceTreeGrid : public QWidget {
   QPoint pressAt_;
 };
 
-TfmDrivers::TfmDrivers(QWidget* parent) : TfmDrivers(*new TDeviceTreeModel, parent) { ownModel_.reset(model_); }
+TfmDrivers::TfmDrivers(QWidget* parent)
+    : QWidget(parent), ownModel_(std::make_unique<TDeviceTreeModel>()), model_(ownModel_.get()) {
+  Build();
+}
 
-TfmDrivers::TfmDrivers(TDeviceTreeModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
+TfmDrivers::TfmDrivers(TDeviceTreeModel& model, QWidget* parent) : QWidget(parent), model_(&model) { Build(); }
+
+void TfmDrivers::Build() {
   setObjectName("fmDrivers");
   grid_ = new TDeviceTreeGrid(*this, this);
   auto* bar = new QToolBar(this);

@@ -40,6 +40,7 @@ class TfmDrivers : public QWidget {
   void ShowDriverList();
 
  private:
+  void Build();
   std::unique_ptr<TDeviceTreeModel> ownModel_;
   TDeviceTreeModel* model_;
   TDeviceTreeGrid* grid_;
