@@ -21,6 +21,7 @@
 #include "designers/devicetree.h"
 #include "designers/deviceview.h"
 #include "designers/driverlist.h"
+#include "designers/driverlistwindow.h"
 #include "designers/spyform.h"
 #include "domain/access.h"
 #include "domain/cashconfig.h"
@@ -441,11 +442,20 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   ASSERT_TRUE(w.UndoChanges());
   EXPECT_EQ(station->GetConfigList()->FindByFileName(dropped->FFileName, -1), nullptr);
 
-  // Back on an item tab the list shows again and the tree edits nothing new.
+  // Back on an item tab the list shows again, the driver list window goes
+  // and comes back with the Drivers tab.
+  drivers->ShowDriverList();
+  ASSERT_NE(ExistingDriverListWindow(), nullptr);
+  ExistingDriverListWindow()->show();
+  ASSERT_TRUE(ExistingDriverListWindow()->isVisible());
   ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesStationTab)));
   EXPECT_FALSE(w.DriversTabActive());
   EXPECT_TRUE(drivers->isHidden());
   EXPECT_FALSE(view.List()->isHidden());
+  EXPECT_FALSE(ExistingDriverListWindow()->isVisible());
+  ASSERT_TRUE(w.SelectTab(tab));
+  EXPECT_TRUE(ExistingDriverListWindow()->isVisible());
+  ExistingDriverListWindow()->hide();
 }
 
 // A station a peer holds cannot be put into editing: the module dropped on
