@@ -293,7 +293,13 @@ TEST_F(DevicesEditor, AReserveGroupIsACopyOfItsMainGroupWithItsInterfaceBindings
   ASSERT_TRUE(w.SelectGroups({group}));
   EXPECT_TRUE(commands(TCashGroupUsual::StaticClass()).empty());
   ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesStationTab)));
-  EXPECT_FALSE(commands(TCashStation::StaticClass()).empty());
+  const std::vector<TvqAddAction*> stationCommands = commands(TCashStation::StaticClass());
+  ASSERT_FALSE(stationCommands.empty());
+  // The new station hangs under the group through its classifier.
+  auto* newStation = ObjectAs<TCashStation>(static_cast<TObject*>(w.ExecuteAddAction(*stationCommands.front())));
+  ASSERT_NE(newStation, nullptr);
+  EXPECT_EQ(newStation->FCashGroup.Value(), group->GetIdent());
+  ASSERT_TRUE(w.UndoChanges());
 
   // The reserve group's command is offered on the main group's row alone,
   // and copies it.
