@@ -153,7 +153,14 @@ class TDeviceTreeGrid : public QWidget {
   QPoint pressAt_;
 };
 
-TfmDrivers::TfmDrivers(QWidget* parent) : QWidget(parent), model_(std::make_unique<TDeviceTreeModel>()) {
+TfmDrivers::TfmDrivers(QWidget* parent)
+    : QWidget(parent), ownModel_(std::make_unique<TDeviceTreeModel>()), model_(ownModel_.get()) {
+  Build();
+}
+
+TfmDrivers::TfmDrivers(TDeviceTreeModel& model, QWidget* parent) : QWidget(parent), model_(&model) { Build(); }
+
+void TfmDrivers::Build() {
   setObjectName("fmDrivers");
   grid_ = new TDeviceTreeGrid(*this, this);
   auto* bar = new QToolBar(this);
@@ -213,7 +220,7 @@ void TfmDrivers::UpdateActions() {
 
 void TfmDrivers::ShowDriverList() {
   model_->LoadReferenceModules();
-  TDeviceTreeModel* model = model_.get();
+  TDeviceTreeModel* model = model_;
   TCashDriversForm* window = DriverListWindow([model](TWModDescript* d) { return model->AcceptsModule(d); }, model);
   window->show();
   window->raise();

@@ -21,6 +21,8 @@ class TfmDrivers : public QWidget {
 
  public:
   explicit TfmDrivers(QWidget* parent = nullptr);
+  // Shows model, which must outlive the window (the devices editor's tree).
+  explicit TfmDrivers(TDeviceTreeModel& model, QWidget* parent = nullptr);
   ~TfmDrivers() override;
   TDeviceTreeModel& Model() { return *model_; }
   // Rows from the model again.
@@ -38,7 +40,9 @@ class TfmDrivers : public QWidget {
   void ShowDriverList();
 
  private:
-  std::unique_ptr<TDeviceTreeModel> model_;
+  void Build();
+  std::unique_ptr<TDeviceTreeModel> ownModel_;
+  TDeviceTreeModel* model_;
   TDeviceTreeGrid* grid_;
   QAction* aDrvList_;
   QAction* aDelDev_;

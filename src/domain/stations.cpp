@@ -14,6 +14,7 @@
 #include "domain/restaurants.h"
 #include "domain/smallcolls.h"
 #include "domain/workmodules.h"
+#include "refs/childreferent.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 
@@ -149,6 +150,14 @@ void TCashGroup::AssignProperty(TPersistent* source, const TPropInfo* prop) {
   inherited::AssignProperty(source, prop);
 }
 
+void TCashGroup::SetRestaurant(TLinkToRestaurant value) {
+  SetParentPropValue(this, "Restaurant", FRestaurant.Value(), value.Value());
+}
+
+void TCashStation::SetCashGroup(TLinkToCashGroup value) {
+  SetParentPropValue(this, "CashGroup", FCashGroup.Value(), value.Value());
+}
+
 TVQ7Restaurant* TCashGroup::GetRestaurant() {
   return RefItemOf<TVQ7Restaurant>(kRestaurantsRefNo, FRestaurant.Value());
 }
@@ -254,7 +263,7 @@ VQ_BEGIN_CLASS(TCashGroup)
 VQ_PROP(Name, &Self::FName, &Self::SetName);
 VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
 VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-VQ_PROP(Restaurant, &Self::FRestaurant, &Self::FRestaurant);
+VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
 VQ_PROP(NetName, &Self::FNetName, &Self::SetNetName);
 VQ_PROP(OnLine, &Self::FOnLine, &Self::FOnLine).Default(true);
 VQ_PROP(ConfigList, &Self::GetConfigList, nullptr);
@@ -531,7 +540,7 @@ VQ_PROP(ReserveCashGroupID, &Self::FReserveCashGroupID, &Self::FReserveCashGroup
 VQ_PROP(AutoSelfUpdate, &Self::GetAutoSelfUpdate, &Self::SetAutoSelfUpdate).Stored(false);
 VQ_PROP(GraphicParameters, &Self::FGraphicParameters, &Self::FGraphicParameters);
 VQ_PROP(PrinterAssigns, &Self::GetPrinterAssigns, &Self::SetPrinterAssigns);
-VQ_PROP(CashGroup, &Self::FCashGroup, &Self::FCashGroup);
+VQ_PROP(CashGroup, &Self::FCashGroup, &Self::SetCashGroup);
 VQ_PROP(HTTPServPort, &Self::FHTTPServPort, &Self::SetHTTPServPort);
 VQ_PROP(HTTPBindAddr, &Self::FHTTPBindAddr, &Self::FHTTPBindAddr);
 VQ_PROP(HTTPGetAvail, &Self::FHTTPGetAvail, &Self::FHTTPGetAvail);

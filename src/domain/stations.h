@@ -107,6 +107,8 @@ class TCashGroup : public TCustomNamedClassifierItem, public ICashConfigHolder, 
   // Trimmed and upper-cased; unique (CheckNetNameUnique) unless loading; an
   // unnamed group takes it as its name.
   void SetNetName(const std::string& value);
+  // The restaurant a group hangs under, through its classifier (as a drop or a new group links it).
+  void SetRestaurant(TLinkToRestaurant value);
   // Deleting appends ":ident" to the net name, restoring cuts it off.
   void SetStatus(TRecordStatus value) override;
   // Net-name checks after the inherited code checks.
@@ -214,6 +216,8 @@ class TCashStation : public TNamedClassifierItem, public ICashConfigHolder {
   void RefreshDerived() override;
   // Upper-cased; unique (CheckNetNameUnique) unless loading or outside a collection.
   void SetNetName(const std::string& value);
+  // The group a station hangs under, through its classifier (as a drop or a new station links it).
+  void SetCashGroup(TLinkToCashGroup value);
   // One printer-assignment link per accessible printer purpose but 6 and 7;
   // its editor works on PrinterAssigns, the item answers 0 and ignores writes.
   int GetRefPropTypes(TRefPropTypes& types) const override;

@@ -190,7 +190,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
   inspector_->OnPropertyChanging = [this](TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
     OnPropertyChanging(editor, mode, tentative);
   };
-  inspector_->OnPropertyChanged = [this](TvqModifiedMode mode) { OnPropertyChanged(mode); };
+  inspector_->OnPropertyChanged = [this](TvqModifiedMode mode) { InspectorPropertyChanged(mode); };
   inspector_->OnFilterProperty = [this](const TPropInfo* prop) { return InspFilterProperty(prop); };
   inspector_->OnShowProperty = [this](const std::string& name, TObject* object, bool& allow) {
     allow = object ? PropertyShownHook(object, name) : ShowProperty(name);
@@ -501,6 +501,7 @@ void TfmRefEdit::UpdateTabs() {
     visible += tab.Visible ? 1 : 0;
   }
   TvqTab* current = CurrentTab();
+  const int previous = tabIndex_;
   if (current == nullptr || !current->Visible || !current->Enabled) {
     tabIndex_ = tabs_.empty() ? -1 : 0;
     for (size_t i = 0; i < tabs_.size(); ++i) {
@@ -512,6 +513,7 @@ void TfmRefEdit::UpdateTabs() {
   }
   tabHeadersVisible_ = !(noTree_ && visible == 1);
   FitFindToTab();
+  if (tabIndex_ != previous) TabSwitched(previous);
 }
 
 bool TfmRefEdit::OkEnabled() const {
@@ -528,8 +530,10 @@ bool TfmRefEdit::SelectTab(int index) {
   if (!sendModified(false)) return false;
   // The layouts of the tab that goes are asked about once, here.
   AskSaveViewSettings();
+  const int previous = tabIndex_;
   tabIndex_ = index;
   FitFindToTab();
+  TabSwitched(previous);
   TFlagScope switching(switchingTab_, true);
   selectedItems_.clear();
   drawListItems();
@@ -594,7 +598,7 @@ void TfmRefEdit::drawListItems() {
     std::function<int64_t(TReferentItem*)> priorityKey;
     if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
       priorityKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
-    SortViewRows(*treeSource_, listItems_, ListArrangeStyle(), priorityKey);
+    SortItems(listItems_, ListArrangeStyle(), priorityKey);
   }
   // The selection keeps only listed items.
   std::vector<TReferentItem*> kept;
@@ -787,7 +791,7 @@ void TfmRefEdit::updateInspection() {
   TFlagScope inspecting(inspecting_, true);
   TDebugBlock block("%S.updateInspection", {TVarRec(FormClassName())});
   TBusyCursor busy;
-  const std::vector<TObject*> inspected = AsObjects(GetInspectedList());
+  const std::vector<TObject*> inspected = GetInspectedObjects();
   if (!switchingTab_ && InspectedClassesChange(inspected)) AskSaveViewSettingsReporting();
   if (inspector_->SetInspectedObjects(inspected) || !inspectorSetUp_) SetupInspector();
   // The row focused when the window last went, at the first inspection with rows.
@@ -795,6 +799,13 @@ void TfmRefEdit::updateInspection() {
     activePropPending_ = false;
     inspector_->FocusProperty(activeOIProperty_);
   }
+}
+
+std::vector<TObject*> TfmRefEdit::GetInspectedObjects() { return AsObjects(GetInspectedList()); }
+
+void TfmRefEdit::SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
+                           const std::function<int64_t(TReferentItem*)>& priorityKey) {
+  SortViewRows(*treeSource_, rows, style, priorityKey);
 }
 
 void TfmRefEdit::SetupInspector() {

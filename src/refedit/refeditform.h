@@ -449,6 +449,9 @@ class TfmRefEdit {
   bool PropertiesPage();
   // What the inspector shows: the selected groups on the Properties page, else the selected items.
   virtual std::vector<TReferentItem*> GetInspectedList();
+  // The objects the inspector shows; base: GetInspectedList. A form may
+  // show objects that are no items (a module of a device tree).
+  virtual std::vector<TObject*> GetInspectedObjects();
   void updateInspection();
 
   // --- pending changes
@@ -691,6 +694,16 @@ class TfmRefEdit {
   virtual void PrepareShow() {}
   // Tabs a form adds after those of its collections.
   virtual void AddTabs(std::vector<TvqTab>& tabs) {}
+  // The current tab changed (a switch, or UpdateTabs giving way); previous
+  // is -1 when there was none.
+  virtual void TabSwitched(int previous) {}
+  // The inspector changed a value of the inspected objects; the base marks
+  // the editor modified in that mode (mmNone cancels the edits).
+  virtual void InspectorPropertyChanged(TvqModifiedMode mode) { OnPropertyChanged(mode); }
+  // Orders the rows of the current tab for the arrange style; priorityKey
+  // is set for a priority collection.
+  virtual void SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
+                         const std::function<int64_t(TReferentItem*)>& priorityKey);
   // The tabs as built, for forms that relink or retarget their own tabs.
   std::vector<TvqTab>& MutableTabs() { return tabs_; }
   // After a change notification redrew the item (or found no row of it).

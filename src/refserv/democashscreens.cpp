@@ -4,7 +4,9 @@
 // selector groups and pages with buttons, operations in a class, function
 // keys, screen forms with variants at three resolutions under the user-forms
 // class 43, a form scheme with a form script, and a cash group with two
-// stations and a drawer.
+// stations and a drawer, and the modules the stations can take.
+#include <memory>
+
 #include "domain/devices.h"
 #include "domain/itemsof.h"
 #include "domain/keyboards.h"
@@ -16,6 +18,7 @@
 #include "domain/selectors.h"
 #include "domain/stations.h"
 #include "domain/tradegroups.h"
+#include "domain/workmodules.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
@@ -299,6 +302,46 @@ void BuildCashStations() {
   drawer->Post();
 }
 
+// The station modules the devices editor offers: a host with two COM and
+// two drawer slots, printers (a receipt, a fiscal one and a customer
+// display) and a drawer for its slots, a cash group's interface and the
+// screen-capture module of the remote view.
+void BuildStationModules() {
+  constexpr int32_t kStationApp = 0x04;
+  constexpr int32_t kGroupApp = 0x08;
+  const struct {
+    const char* File;
+    const char* Name;
+    int32_t Class;
+    int32_t Flags;
+    int32_t Socket;
+    int32_t App;
+  } modules[] = {
+      {"VQHOST.DLL", "Cash station host", 1100, wmfWindows | kSlotCom | kSlotDrawer, 0, kStationApp},
+      {"VQPRN.DLL", "Receipt printer", 1180, wmfWindows, kSlotCom, kStationApp},
+      {"VQFISC.DLL", "Fiscal printer", 1200, wmfWindows, kSlotCom, kStationApp},
+      {"VQDISP.DLL", "Customer display", 1210, wmfWindows, kSlotCom, kStationApp},
+      {"VQDRAWER.DLL", "Cash drawer", 1220, wmfWindows, kSlotDrawer, kStationApp},
+      {"VQINTF.DLL", "Loyalty interface", 2120, wmfWindows, 0, kGroupApp},
+      {"devuderu.dll", "Remote view module", 1101, wmfWindows, 0, kStationApp},
+  };
+  for (const auto& m : modules) {
+    auto module = std::make_unique<TWModDescript>();
+    module->FFileName = m.File;
+    module->FModIdent = 1;
+    module->FVersion = 1;
+    module->FVersionInfo = "1.0";
+    module->FDispName = m.Name;
+    module->FAClass = m.Class;
+    module->FFlags = m.Flags;
+    module->FSocket = m.Socket;
+    module->FAppType = m.App;
+    module->FComOut = 2;
+    module->FDrwOut = 2;
+    GetWorkModDescList(false)->AddSorted(module.release());
+  }
+}
+
 }  // namespace
 
 void BuildCashScreensDemo() {
@@ -308,6 +351,7 @@ void BuildCashScreensDemo() {
   BuildScreenForms();
   BuildKindScripts();
   BuildCashStations();
+  BuildStationModules();
 }
 
 }  // namespace vq

@@ -20,6 +20,7 @@
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "core/version.h"
+#include "designers/devices.h"
 #include "designers/hexsequenceedit.h"
 #include "designers/imagesform.h"
 #include "designers/pictureeditor.h"
@@ -583,8 +584,8 @@ void InitManagerHooks() {
   RegisterCopyPathAction();
   RegisterLinkedSystemsCommands();
   RegisterCashServerActions();
-  // The devices editor's hidden remote view of a station's screen.
-  RegisterRemoteViewAction([] { return TSpyViewSetup{StoreBaseFolder(), ShellState().ServerName}; });
+  // The devices editor, with the hidden remote view of a station's screen.
+  RegisterDevicesEditor([] { return TSpyViewSetup{StoreBaseFolder(), ShellState().ServerName}; });
   RegisterXMLExchangeActions();
   RegisterCostImportAction();
   InstallPropertyEditing();

@@ -16,6 +16,8 @@
 
 #include "core/localize.h"
 #include "core/rpc.h"
+#include "designers/devices.h"
+#include "designers/devicesview.h"
 #include "designers/imagesform.h"
 #include "domain/access.h"
 #include "domain/extbases.h"
@@ -120,6 +122,7 @@ void CallReferenceServer(const char* function, const TArrayOfConst& args) {
 TRefEditFormClass FindFormClass(std::string_view name) {
   TRefEditFormClass cls = FindRefFormClass(name);
   if (cls == nullptr) cls = FindImagesFormClass(name);
+  if (cls == nullptr) cls = FindDevicesFormClass(name);
   return cls != nullptr ? cls : FindUsageFormClass(name);
 }
 
@@ -156,6 +159,8 @@ TRefFormWindow::TRefFormWindow(TRefEditFormClass formClass, QWidget* parent)
   } else {
     view_ = new TfmRefEditView(*form_, this);
     layout->addWidget(view_);
+    // The devices editor's Drivers tab covers the list with the device tree.
+    if (auto* devices = dynamic_cast<TfmDevices*>(form_.get())) EmbedDeviceTree(*devices, *view_);
   }
   setWindowTitle(QString::fromStdString(form_->Caption()));
   // A form whose caption follows its data (the referring items' target) retitles its window.

@@ -542,8 +542,10 @@ TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterOnlyByItsLength) {
   EXPECT_NE(refused.find("Params: "), std::string::npos) << refused;
   EXPECT_EQ(ServerLog().find("s3cret-pin"), std::string::npos);
   // The logged-in client gets the descriptions the server keeps: the demo's
-  // keyboard and fiscal drivers and the test's own.
-  EXPECT_EQ(c->Ask("modules"), "OK 3 KBD64.DLL,PAY.DLL,UniFR.DLL");
+  // keyboard, fiscal and station drivers and the test's own.
+  EXPECT_EQ(c->Ask("modules"),
+            "OK 10 devuderu.dll,KBD64.DLL,PAY.DLL,UniFR.DLL,VQDISP.DLL,VQDRAWER.DLL,VQFISC.DLL,VQHOST.DLL,VQINTF.DLL,"
+            "VQPRN.DLL");
 }
 
 // A cash-parameter password reaches the manager Maria, who is no

@@ -590,11 +590,10 @@ TEST_F(RefMenuChain, EveryEntryWithAWindowOpensItAndTheGreyedOnesAreNamed) {
     QCoreApplication::processEvents();
   }
   EXPECT_GT(opened, 60);
-  // Off by the demo's system parameters (tariffs, consumers, serving positions, bonuses), and the windows
-  // of parts still to come: cubes, restaurants and stations, the drawers' usage.
+  // Off by the demo's system parameters (tariffs, consumers, serving positions, bonuses, drawers as
+  // devices), and the windows of parts still to come: cubes.
   const std::vector<std::string> expected{"bbTariffs",  "bbTarifficationTypes", "bbConsummators", "bbPositions",
-                                          "bbBonuses",  "bbPositions",          "bbCubes",        "bbRestaraunts",
-                                          "bbStations", "bbDrawersUs"};
+                                          "bbBonuses",  "bbPositions",          "bbCubes",        "bbDrawersUs"};
   EXPECT_EQ(greyed, expected);
 }
 
