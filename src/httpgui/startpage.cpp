@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 
+#include "cashscreen/screenhost.h"
 #include "core/localize.h"
 #include "http/browserbackend.h"
 #include "httpgui/chromiumengine.h"
@@ -43,46 +44,6 @@ TStartPage::TStartPage(TfmMain& frame, std::string program, std::string profile)
   if (frame_.MdiArea()->focusPolicy() == Qt::NoFocus) frame_.MdiArea()->setFocusPolicy(Qt::ClickFocus);
 }
 
-namespace {
-
-// The Windows virtual-key code the page expects for a key that types no
-// text, 0 for keys it has no use for.
-int VirtualKeyOf(int key) {
-  switch (key) {
-    case Qt::Key_Backspace:
-      return 8;
-    case Qt::Key_Tab:
-      return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Escape:
-      return 27;
-    case Qt::Key_PageUp:
-      return 33;
-    case Qt::Key_PageDown:
-      return 34;
-    case Qt::Key_End:
-      return 35;
-    case Qt::Key_Home:
-      return 36;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_Delete:
-      return 46;
-    default:
-      return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z) ? key : 0;
-  }
-}
-
-}  // namespace
-
 bool TStartPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &frame_) {
     if (event->type() == kLanguageChangedEvent && started_) Show(InterfaceLanguageTag(), employee_);
@@ -100,7 +61,7 @@ bool TStartPage::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const std::string text = key->text().toStdString();
     const bool typed = !text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7f;
-    const int virtualKey = VirtualKeyOf(key->key());
+    const int virtualKey = VirtualKeyOf(key->key(), false);
     if (!typed && virtualKey == 0) return false;
     engine_->TypeKey(virtualKey, typed ? text : std::string());
     return true;
