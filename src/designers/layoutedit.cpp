@@ -137,6 +137,7 @@ void TKbdLayoutEditor::Notified(void* self, const TNotifyArgs& args) {
 
 void TKbdLayoutEditor::Inspect() {
   if (OnInspect) OnInspect();
+  retired_.reset();
 }
 
 void TKbdLayoutEditor::SetLayout(TKbdLayout* layout) {
@@ -151,6 +152,7 @@ void TKbdLayoutEditor::SetLayout(TKbdLayout* layout) {
 }
 
 void TKbdLayoutEditor::TakeLayoutValues() {
+  retired_ = std::move(working_);
   working_ = std::make_unique<TKbdLayout>();
   if (layout_ != nullptr) CopyLayout(*working_, *layout_);
   takenImage_ = layout_ != nullptr ? ObjectToNetString(layout_) : std::string();

@@ -145,6 +145,9 @@ class TKbdLayoutEditor {
   std::string startFolder_;
   std::unique_ptr<TWModDescList> descriptions_;
   std::unique_ptr<TKbdLayout> working_;
+  // The copy replaced by the last values taken: the window's inspector may
+  // still show it (or one of its keys) until the next inspection.
+  std::unique_ptr<TKbdLayout> retired_;
   TKbdLayout* layout_ = nullptr;
   TKBDType* type_ = nullptr;
   TvqKbdPanel panel_;

@@ -366,6 +366,30 @@ void TfmLayout::SaveToBitmap() {
     throw Exception(Format(Translate("The picture could not be saved to '%s'."), {TVarRec(file)}));
 }
 
+int KbdLayoutKeyCount(TfmLayout& form) { return form.Editor().Panel().Count(); }
+
+bool AssignKbdLayoutKey(TfmLayout& form, int32_t code, TReferentItem* object, int digit) {
+  TKbdLayoutEditor& editor = form.Editor();
+  TvqKbdItem* key = editor.Panel().FindItem(code);
+  if (key == nullptr) return false;
+  editor.Panel().SelectItem(key);
+  if (object != nullptr) {
+    // As a dish dropped on the key from an editor's list.
+    if (!editor.CanDropItem(key)) return false;
+    editor.DropItem(object, key, false);
+    return true;
+  }
+  editor.Special(digit, false);
+  return true;
+}
+
+bool SaveKbdLayout(TfmLayout& form) { return form.Editor().SaveUndo(false); }
+
+std::string KbdLayoutKeyCaption(TfmLayout& form, int32_t code) {
+  const TvqKbdItem* key = form.Editor().Panel().FindItem(code);
+  return key != nullptr ? key->Caption() : "?";
+}
+
 TfmLayout* OpenKbdLayoutEditor(TKbdLayout* layout) {
   if (TfmLayout* open = TfmLayout::FindOpen(layout)) {
     if (open->Editor().OnBringToFront) open->Editor().OnBringToFront();

@@ -84,6 +84,12 @@
 //   picture <name>                "OK <width> <height> <bits per pixel>" of its stored bitmap
 //   editpicture <file>            the Image row's button: "Picture Editor" takes the file's
 //                                 picture and OK
+//   kbdlayout <ident> <folder>    the layout's "Keys" row: the layout editor, its keyboard's
+//                                 driver fetched below folder: "OK <keys of the keyboard>"
+//   kbdkey <code> dish <ident>    the key of that code gets the dish, or with "digit <n>" the
+//                                 special input of that digit: "OK"
+//   kbdsave                       the layout editor's Save: "OK"
+//   kbdkeys <code> ...            "OK <caption of each key, joined by |>" as the editor shows them
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
 // switches lock-on-edit on; [Test] LogFile keeps the station's errors and
@@ -108,6 +114,7 @@
 #include "core/rpc.h"
 #include "designers/bmpcodec.h"
 #include "designers/imagesform.h"
+#include "designers/layoutopen.h"
 #include "designers/pictureeditor.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
@@ -115,7 +122,9 @@
 #include "domain/generatedprops.h"
 #include "domain/imagelists.h"
 #include "domain/itemsof.h"
+#include "domain/keyboards.h"
 #include "domain/manuser.h"
+#include "domain/menuitems.h"
 #include "domain/namedclassifier.h"
 #include "domain/xmlbasket.h"
 #include "inspector/accounteditors.h"
@@ -280,6 +289,7 @@ class TEditStation {
       return "OK " + std::to_string(window_->ListItems().size());
     }
     if (command.starts_with("xml")) return XMLExchange(command, in);
+    if (command.starts_with("kbd")) return KeyboardLayout(command, in);
     if (window_ == nullptr) return "ERR 0 no window";
     if (command == "group") {
       int32_t refNo = 0, ident = 0;
@@ -865,6 +875,42 @@ class TEditStation {
 
   // --- the XML exchange through its item commands and windows; the windows
   // the commands open are this block's own.
+  // The keyboard layout editor over one layout, opened as its "Keys" row opens it.
+  std::string KeyboardLayout(const std::string& command, std::istringstream& in) {
+    if (command == "kbdlayout") {
+      int32_t ident = 0;
+      std::string folder;
+      in >> ident >> folder;
+      TReferentItem* layout = FindItemByRefNo(kKbdLayoutsRefNo, ident, false);
+      if (layout == nullptr || folder.empty()) return "ERR 0 no layout " + std::to_string(ident);
+      InstallKeyboardLayoutEditor([folder] { return folder; });
+      layoutForm_ = OpenKbdLayoutEditor(static_cast<TKbdLayout*>(layout));
+      return "OK " + std::to_string(KbdLayoutKeyCount(*layoutForm_));
+    }
+    if (layoutForm_ == nullptr) return "ERR 0 no layout editor";
+    if (command == "kbdkey") {
+      int32_t code = 0, value = 0;
+      std::string kind;
+      in >> code >> kind >> value;
+      TReferentItem* dish = kind == "dish" ? FindItemByRefNo(kMenuItemsRefNo, value, false) : nullptr;
+      if ((kind == "dish" && dish == nullptr) || !AssignKbdLayoutKey(*layoutForm_, code, dish, value))
+        return "ERR 0 not assigned";
+      return "OK";
+    }
+    if (command == "kbdsave") {
+      const size_t before = asked_.size();
+      if (!SaveKbdLayout(*layoutForm_) || asked_.size() > before) return Asked("save failed");
+      return "OK";
+    }
+    if (command == "kbdkeys") {
+      std::string shown;
+      for (int32_t code = 0, n = 0; in >> code; ++n)
+        shown += (n == 0 ? "" : "|") + KbdLayoutKeyCaption(*layoutForm_, code);
+      return "OK " + shown;
+    }
+    return "ERR 0 unknown command " + command;
+  }
+
   std::string XMLExchange(const std::string& command, std::istringstream& in) {
     OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {
       std::unique_ptr<TfmRefEdit>& slot = xmlWindows_[formClass];
@@ -997,6 +1043,8 @@ class TEditStation {
   TScriptedDialogs& dialogs_;
   std::vector<std::string> asked_, questions_;
   bool yes_ = false;
+  // Open until the program ends.
+  TfmLayout* layoutForm_ = nullptr;
   std::unique_ptr<TfmRefEdit> window_;
   std::unique_ptr<TfmRefEditView> view_;
   std::map<TRefEditFormClass, std::unique_ptr<TfmRefEdit>> xmlWindows_;
