@@ -154,6 +154,17 @@ TEST_F(DishTable, TheMenuEditorsTableShowsEachDishsCodeAndPrices) {
   EXPECT_EQ(w.Inspector().InspectedObjects().GetCount(), 1);
   EXPECT_EQ(w.Inspector().InspectedObjects().GetItem(0), second);
   EXPECT_EQ(grid.CurrentObject(), second) << "the redraw keeps the grid's row";
+
+  // A price typed in the inspector shows in the table at once; Undo takes it back.
+  TvqPropertyColumn* main = grid.FindPropertyColumn(ColumnName(types.front()));
+  const std::string before = grid.CellText(1, main);
+  TvqInspectorRow* priceRow = w.Inspector().FindRow(ColumnName(types.front()));
+  ASSERT_NE(priceRow, nullptr);
+  ASSERT_TRUE(w.Inspector().CommitValue(priceRow, "42.5"));
+  EXPECT_EQ(grid.CellText(grid.RowOfObject(second), main), "42.50");
+  ASSERT_TRUE(w.UndoChanges());
+  view.Reload();
+  EXPECT_EQ(grid.CellText(grid.RowOfObject(second), main), before);
   ScrollTo(view, code);
   EXPECT_TRUE(uitest::SaveScreenshot(view, "TfmCategEdit_table"));
   ScrollTo(view, grid.FindPropertyColumn(ColumnName(types.front())));
