@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/localize.h"
+#include "core/readablename.h"
 #include "inspector/columnfill.h"
 #include "inspector/filterlike.h"
 #include "inspector/inspectorstartup.h"
@@ -154,7 +155,11 @@ class TvqObjectGrid::TFreeWatch : public TComponent {
 
 TvqObjectGrid::TvqObjectGrid()
     : fillCache_(std::make_unique<TvqColumnFillCache>()), freeWatch_(std::make_unique<TFreeWatch>(*this)) {
-  aliases_.OnChange = [this] { PostLayoutChange(true); };
+  aliases_.OnChange = [this] {
+    // The captions an item-bound column's alias takes while the columns are
+    // built (a price type's name) are no change of the user's aliases.
+    if (!buildingColumns_) PostLayoutChange(true);
+  };
 }
 
 TvqObjectGrid::~TvqObjectGrid() {
@@ -269,6 +274,8 @@ void TvqObjectGrid::ClearColumns() {
 
 void TvqObjectGrid::BuildColumns() {
   ClearColumns();
+  buildingColumns_ = true;
+  ScopeExit built([this] { buildingColumns_ = false; });
   if (objects_.GetCount()) {
     TTypeKinds kinds = tkAny;
     kinds.Exclude(tkMethod);
@@ -278,7 +285,9 @@ void TvqObjectGrid::BuildColumns() {
     parentBand_ = nullptr;
     parentColumn_ = nullptr;
     const TvqGetPropEditProc add = [this](TvqPropertyEditor* e) { AddEditor(e); };
-    GetComponentProperties(nullptr, nullptr, first, add, kinds);
+    // A reference item's item-bound properties (a dish's price per price
+    // type, its trade groups) are columns as they are inspector rows.
+    GetFilteredComponentProperties(nullptr, nullptr, first, nullptr, add, kinds, true);
     if (OnUserProperties) OnUserProperties(first, add);
   }
   AddSpecialBands();
@@ -328,7 +337,8 @@ void TvqObjectGrid::AddEditor(TvqPropertyEditor* editor) {
   c->ValueType = ValueTypeOf(editor);
   if (propItem) c->Options = propItem->Options;
   if (c->Options.Contains(aoVisible)) {
-    const std::string own = propItem && !propItem->Caption.empty() ? propItem->Caption : name;
+    // As the inspector captions its rows: never the bare identifier.
+    const std::string own = propItem && !propItem->Caption.empty() ? propItem->Caption : ReadableName(name);
     c->Caption = parentColumn_ ? parentColumn_->Caption + "." + own : own;
     if (propItem) c->AuxHelp = propItem->AuxHelp;
   }

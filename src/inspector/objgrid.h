@@ -452,6 +452,7 @@ class TvqObjectGrid {
   std::vector<bool> queued_;
   bool editInProgress_ = false;
   bool layoutUpdating_ = false;
+  bool buildingColumns_ = false;
   bool rebuildNeeded_ = false;
   bool layoutSaved_ = false;
   bool applying_ = false;

@@ -92,8 +92,8 @@ void GetObjectPropInfoList(TObject* object, TTypeKinds kinds, std::vector<const 
                            bool itemBound = false);
 
 // One editor per property shared by all objects and editable for all of them
-// at once, handed to proc (which owns it). The inspector's rows take the
-// item-bound properties as well; grid columns and sub-rows do not.
+// at once, handed to proc (which owns it). The inspector's rows and the
+// grid's columns take the item-bound properties as well; sub-rows do not.
 void GetFilteredComponentProperties(TObject* owner, TvqPropertyEditor* parent, const TvqComponentList& objects,
                                     const std::function<bool(const TPropInfo*)>& filter, const TvqGetPropEditProc& proc,
                                     TTypeKinds kinds, bool itemBound = false);

@@ -196,6 +196,7 @@ void TfmRefEditView::BuildCommandBar(QToolBar* bar) {
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(exportMenu_->menuAction())))
     button->setPopupMode(QToolButton::InstantPopup);
   bar->addAction(CommandAction("aUsage"));
+  BuildViewModeCommands(bar);
   bool first = true;
   for (const TItemActionCommand& command : itemActions_->Commands()) {
     if ((command.Flags & kBarInToolbar) == 0 || !command.Parent.empty() || (command.Flags & kBarSubmenu)) continue;
@@ -264,6 +265,7 @@ void TfmRefEditView::BuildPopupMenus() {
   };
   if (tree_ != nullptr) bind(tree_, TvqArea::Groups);
   bind(list_, TvqArea::Items);
+  bind(gridView_, TvqArea::Items);
   bind(inspector_, TvqArea::Inspector);
 }
 

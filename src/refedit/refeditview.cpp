@@ -1,5 +1,7 @@
 #include "refedit/refeditview.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -21,6 +23,7 @@
 
 #include "core/localize.h"
 #include "inspector/inspectorview.h"
+#include "inspector/objgrid.h"
 #include "refedit/addcommands.h"
 #include "refedit/aliascache.h"
 #include "refedit/classtreeview.h"
@@ -84,6 +87,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   rows->addWidget(tabBar_);
   BuildFormControls(rows);
   rows->addWidget(list_, 1);
+  BuildTableView(rows);
   layout->addLayout(rows, 1);
   // The help bar: the focused property's caption and help, word-wrapped in
   // the tool-tip colours, sized by its splitter against the inspector.
@@ -159,6 +163,8 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
 }
 
 TfmRefEditView::~TfmRefEditView() {
+  // The table's view reads its grid until it goes: before the grid does.
+  delete std::exchange(gridView_, nullptr);
   commandsTimer_->stop();
   controller_.SetMessagePoster(nullptr);
   controller_.OnViewChanged = nullptr;
@@ -356,7 +362,8 @@ void TfmRefEditView::FocusChanged(QWidget* now) {
   if (now == nullptr || now->window() != window()) return;
   if (tree_ != nullptr && (now == tree_ || tree_->isAncestorOf(now)))
     commands_->SetFocusedArea(TvqArea::Groups);
-  else if (now == list_ || list_->isAncestorOf(now))
+  else if (now == list_ || list_->isAncestorOf(now) ||
+           (gridView_ != nullptr && (now == gridView_ || gridView_->isAncestorOf(now))))
     commands_->SetFocusedArea(TvqArea::Items);
   else if (now == inspector_ || inspector_->isAncestorOf(now))
     commands_->SetFocusedArea(TvqArea::Inspector);
@@ -391,6 +398,7 @@ bool TfmRefEditView::UpdateCommands() {
   UpdateUsageAction();
   UpdateFormCommands();
   UpdateEditorCommands();
+  UpdateViewModeCommands();
   return true;
 }
 
@@ -472,6 +480,7 @@ void TfmRefEditView::Reload() {
     entry->setIcon(ItemIcon(row.first, state));
     if (state == 5) entry->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
   }
+  ReloadTable();
   reloading_ = false;
   ShowHelp();
 }

@@ -43,6 +43,7 @@ class TDefaultPropertyCommand;
 enum class TvqArea : uint8_t;
 class tvqObjectInspector;
 class TvqClassTreeView;
+class TvqObjectGrid;
 
 // The picture of a tool image by its index (ToolImageIndexHook); a null
 // image without one. The shell binds its data module.
@@ -61,6 +62,10 @@ class TfmRefEditView : public QWidget {
 
   TfmRefEdit& Controller() { return controller_; }
   QListWidget* List() const { return list_; }
+  // The table view ("ogGrid"), shown instead of the list while the window's
+  // view mode is the table, and the grid it shows.
+  QWidget* TableView() const { return gridView_; }
+  TvqObjectGrid& Grid() { return *grid_; }
   // The item-class tabs above the rows ("tabItems"): the controller's
   // visible tabs, the current one selected.
   QTabBar* TabBar() const { return tabBar_; }
@@ -87,7 +92,8 @@ class TfmRefEditView : public QWidget {
   // (the "Ins" key), "aDelete", "aRecycleBin", "aRecover", the browse modes
   // "aUsualMode", "aGroupMode", "aScanMode", the find panel's "aLookUp"
   // (Ctrl+F) and "aLookUpDone", "aCopy", "aCut", "aPaste",
-  // "aPasteSubItems" and "aUsage"; null when there is none.
+  // "aPasteSubItems", "aUsage" and the view modes "aList" and "aTable";
+  // null when there is none.
   QAction* CommandAction(const QString& name) const;
   // Works the stale states out and shows them on the actions (the short
   // timer's tick); false when nothing was stale.
@@ -128,6 +134,11 @@ class TfmRefEditView : public QWidget {
   TvqArea SelectionArea();
   std::vector<TReferentItem*> AreaSelection();
   void BuildFindPanel(QWidget* parent);
+  // The table view and its view-mode commands (tableview.cpp).
+  void BuildTableView(QVBoxLayout* rows);
+  void BuildViewModeCommands(QToolBar* bar);
+  void UpdateViewModeCommands();
+  void ReloadTable();
   // The picture of an item of the tree or the list: the image of the add
   // command that makes its class, in the style of its state (draft,
   // inactive, cut, deleted, ...); none without one. Kept per class and state.
@@ -160,6 +171,10 @@ class TfmRefEditView : public QWidget {
 
   TfmRefEdit& controller_;
   QListWidget* list_;
+  std::unique_ptr<TvqObjectGrid> grid_;
+  QWidget* gridView_ = nullptr;
+  QMenu* viewModeMenu_ = nullptr;
+  bool gridSelecting_ = false;
   QTabBar* tabBar_;
   // The controller's tab at each place of the bar.
   std::vector<int> barTabs_;

@@ -10,7 +10,9 @@
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/pricevalues.h"
+#include "inspector/objgrid.h"
 #include "inspector/objinspector.h"
+#include "inspector/pricecolumns.h"
 #include "inspector/pricerows.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
@@ -307,6 +309,81 @@ TEST_F(PriceRowsTest, LocalPricesWhenGlobalOnesCannotBeEdited) {
   EXPECT_EQ(GetLocalPriceValue(stew_, 1, psDish), kNoPrice);
 }
 
+// The table behind a price column answers what the row would: own price,
+// else the nearest parent type's, else (for a type that allows overridings)
+// the restaurant-local one; a price taken out of the index for a change is
+// not found, as the key look-up does not find it.
+TEST_F(PriceRowsTest, ThePriceTableReadsAsThePriceRowsDo) {
+  auto* local = RegisterLoaded<TLocalPricesColl>(kLocalPricesRefNo, "LOCALPRICES");
+  for (int32_t i : {4, 5}) Type(i);
+  T(2)->FParentPriceType = TLinkToPriceTypeUsual(1);
+  T(3)->FParentPriceType = TLinkToPriceTypeUsual(2);
+  T(5)->FParentPriceType = TLinkToPriceTypeUsual(4);
+  T(4)->FParentPriceType = TLinkToPriceTypeUsual(5);  // a loop of two: no price, no hang
+  T(1)->FFlags = TPriceTypeFlags{ptBonusPercent};
+  T(4)->FAllowOverridings = true;
+  AddPrice(1, 100, psDish, 123450);
+  AddPrice(2, 101, psDish, 700);
+  AddPrice(1, 101, psDish, 900);
+  AddPrice(1, 100, psBonus, 1500);
+  AddPrice(3, 102, psDish, kNoPrice);  // an own no-price hides the parents' prices
+  AddPrice(1, 102, psDish, 300);
+  auto addLocal = [&](int32_t type, int32_t object, int64_t value) {
+    auto* p = static_cast<TCommonPriceValue*>(local->CreateItem(local->GetCount() + 1));
+    p->FPriceType = TLinkToPriceType(type);
+    p->FObjectID = TLinkToSomeItem(object);
+    p->FSpecies = psDish;
+    p->FValue = TMoney(value);
+  };
+  addLocal(4, 100, 450);
+  addLocal(4, 102, 5);
+  AddPrice(4, 102, psDish, 250);
+  addLocal(5, 101, 5);  // type 5 allows no overridings
+  const struct {
+    TVQ7MenuItem* dish;
+    int32_t type;
+    TPriceSpecies species;
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {soup_, 1, psDish, "1,234.50", "own price"},
+      {soup_, 2, psDish, "1,234.50", "inherited from the parent"},
+      {soup_, 3, psDish, "1,234.50", "inherited over two levels"},
+      {stew_, 2, psDish, "7.00", "own price before the parent's"},
+      {stew_, 3, psDish, "7.00", "the nearest parent's"},
+      {soup_, 1, psBonus, "15.00 %", "the species apart, with its percent suffix"},
+      {stew_, 1, psBonus, "", "no price of that species"},
+      {combo_, 3, psDish, "", "an own no-price"},
+      {soup_, 4, psDish, "4.50", "the local price of a type that allows overridings"},
+      {stew_, 4, psDish, "", "no local price, and the parent loop gives none"},
+      {combo_, 4, psDish, "2.50", "a local price never covers a global one"},
+      {stew_, 5, psDish, "", "a type without overridings shows no local price"},
+  };
+  TPriceTable table;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(table.ValueText(c.dish, T(c.type), c.species), c.text);
+    TPriceRowValues rows;
+    if (c.type < 4) EXPECT_EQ(rows.ValueText(c.dish, T(c.type), c.species), c.text) << "the row agrees";
+  }
+  EXPECT_EQ(table.ValueText(nullptr, T(1), psDish), "");
+  EXPECT_EQ(table.ValueText(soup_, nullptr, psDish), "");
+  EXPECT_EQ(table.Objects(), 3u);
+  ASSERT_NE(table.FindLocal(100, 4, psDish), nullptr);
+  EXPECT_EQ(table.FindLocal(100, 1, psDish), nullptr);
+
+  // Taken out of the index (a change in progress): neither by key nor in a new table.
+  TCommonPriceValue* own = FindPriceValue(101, 2, psDish);
+  ASSERT_NE(own, nullptr);
+  prices_->RemoveFromIndexes(own, false);
+  ASSERT_TRUE(prices_->IsOutOfIndex(own));
+  EXPECT_EQ(TPriceTable().ValueText(stew_, T(2), psDish), "9.00") << "the parent's again";
+  EXPECT_EQ(TPriceTable().Find(101, 2, psDish), nullptr);
+  EXPECT_EQ(table.Find(101, 2, psDish), own) << "a table is valid until the prices change";
+  prices_->AddToIndexes(own);
+  EXPECT_EQ(TPriceTable().ValueText(stew_, T(2), psDish), "7.00");
+}
+
 TEST_F(PriceRowsTest, TheRowEditorTakesItsTypeFromTheIndexAndItsSpeciesFromTheName) {
   TPropInfo main;
   main.PropType = TypeInfo_TPriceValueMain();
@@ -349,7 +426,7 @@ TEST_F(PriceRowsTest, TheRowEditorTakesItsTypeFromTheIndexAndItsSpeciesFromTheNa
   ManualPriceSaveHook.Reset();
 }
 
-TEST_F(PriceRowsTest, TheInspectorListsADishsPriceRowsAndTheGridDoesNot) {
+TEST_F(PriceRowsTest, TheInspectorAndTheGridListADishsPricesAndSubRowsDoNot) {
   RegisterPriceRowEditors();
   AddPrice(2, 100, psDish, 1250);
   TvqInspectorModel inspector;
@@ -373,7 +450,29 @@ TEST_F(PriceRowsTest, TheInspectorListsADishsPriceRowsAndTheGridDoesNot) {
   inspector.FindRow("PRICETYPES^1")->Editor->AddAffectedObjects(affected);
   EXPECT_TRUE(affected.empty());
 
-  // Grid columns and sub-rows stay with the class's own and custom properties.
+  // The grid: a column per price type beside the dish's own, filled in one
+  // pass over the prices.
+  AddPrice(2, 101, psDish, 300);
+  AddPrice(1, 101, psDish, 99);
+  TvqObjectGrid grid;
+  grid.SetObjects({soup_, stew_});
+  ASSERT_NE(grid.FindPropertyColumn("Code"), nullptr);
+  const struct {
+    const char* column;
+    const char* soup;
+    const char* stew;
+  } columns[] = {{"PRICETYPES^1", "", "0.99"}, {"PRICETYPES^2", "12.50", "3.00"}, {"PRICETYPES^3", "", ""}};
+  const std::int64_t reads = grid.EditorReads();
+  for (const auto& c : columns) {
+    TvqPropertyColumn* column = grid.FindPropertyColumn(c.column);
+    ASSERT_NE(column, nullptr) << c.column;
+    EXPECT_NE(dynamic_cast<TPriceValueProperty*>(column->Editor), nullptr) << c.column;
+    EXPECT_EQ(grid.CellText(grid.RowOfObject(soup_), column), c.soup) << c.column;
+    EXPECT_EQ(grid.CellText(grid.RowOfObject(stew_), column), c.stew) << c.column;
+  }
+  EXPECT_EQ(grid.EditorReads() - reads, 3) << "each price column read once for all its rows";
+
+  // Sub-rows stay with the class's own and custom properties.
   TvqComponentList objects;
   objects.Add(soup_);
   std::vector<std::string> names;

@@ -1,0 +1,108 @@
+// The editor window's table view: the rows of the current tab in the object
+// grid, one column per property (a dish's code, its price per price type),
+// beside the list view; "&List" and "&Table" under "View Mode" switch the
+// two. The table only reads: values are edited in the inspector, whose
+// edits the window records and sends, so the grid's current row is the
+// window's selection.
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/localize.h"
+#include "inspector/objgrid.h"
+#include "refedit/addcommands.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
+#include "refs/referent.h"
+
+namespace vq {
+
+void TfmRefEditView::BuildTableView(QVBoxLayout* rows) {
+  grid_ = std::make_unique<TvqObjectGrid>();
+  grid_->SetReadOnly(true);
+  gridView_ = CreateObjectGridView(*grid_, this);
+  gridView_->setObjectName("ogGrid");
+  gridView_->hide();
+  rows->addWidget(gridView_, 1);
+  grid_->OnCurrentObjectChanged = [this] {
+    if (reloading_) return;
+    auto* current = ObjectAs<TReferentItem>(grid_->CurrentObject());
+    const int row = current != nullptr ? controller_.RowOf(current) : -1;
+    if (row < 0) return;
+    std::vector<int> others;
+    for (int i = 0; i < static_cast<int>(controller_.ListItems().size()); ++i)
+      if (i != row) others.push_back(i);
+    gridSelecting_ = true;
+    if (controller_.SelectRows(others, false)) controller_.SelectRows({row}, true);
+    gridSelecting_ = false;
+    commands_->Invalidate();
+  };
+}
+
+void TfmRefEditView::BuildViewModeCommands(QToolBar* bar) {
+  struct TModeCommand {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+    TvqViewMode Mode;
+  };
+  static const TModeCommand kModes[] = {{"aList", "&List", "View items in list", vmList},
+                                        {"aTable", "&Table", "View items in table", vmTable}};
+  viewModeMenu_ = new QMenu(QString::fromStdString(Translate("View Mode")), this);
+  viewModeMenu_->setObjectName("bsViewMode");
+  viewModeMenu_->menuAction()->setObjectName("bsViewMode");
+  viewModeMenu_->menuAction()->setToolTip(QString::fromStdString(Translate("Items view modes")));
+  for (const TModeCommand& command : kModes) {
+    const TvqViewMode mode = command.Mode;
+    QAction* action = AddCommand(command.Name, command.Caption, command.Hint, QKeySequence(), [this, mode] {
+      controller_.ApplyViewMode(mode);
+      Reload();
+    });
+    action->setCheckable(true);
+    viewModeMenu_->addAction(action);
+  }
+  bar->addAction(viewModeMenu_->menuAction());
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(viewModeMenu_->menuAction())))
+    button->setPopupMode(QToolButton::InstantPopup);
+}
+
+void TfmRefEditView::UpdateViewModeCommands() {
+  const TvqTab* tab = controller_.CurrentTab();
+  const bool tabEnabled = tab != nullptr && tab->Enabled;
+  for (const auto& [name, mode] : {std::pair{"aList", vmList}, std::pair{"aTable", vmTable}}) {
+    QAction* action = CommandAction(name);
+    if (action == nullptr) continue;
+    action->setChecked(controller_.ViewMode() == mode);
+    action->setEnabled(tabEnabled && controller_.AllowedViewMode(mode));
+  }
+}
+
+void TfmRefEditView::ReloadTable() {
+  if (gridView_ == nullptr) return;  // the window is going
+  const bool table = controller_.ViewMode() == vmTable;
+  list_->setVisible(!table);
+  gridView_->setVisible(table);
+  if (!table) {
+    // An empty grid holds no item that may go away under it.
+    if (grid_->GetObjects().GetCount() > 0) grid_->SetObjects({});
+    return;
+  }
+  // A row chosen in the grid redraws the window: the grid keeps its rows.
+  if (gridSelecting_) return;
+  std::vector<TObject*> shown;
+  for (const TListRow& row : controller_.ListItems()) shown.push_back(row.first);
+  const TvqComponentList& objects = grid_->GetObjects();
+  bool same = objects.GetCount() == static_cast<int>(shown.size());
+  for (int i = 0; same && i < objects.GetCount(); ++i) same = objects.GetItem(i) == shown[size_t(i)];
+  if (same)
+    grid_->RefreshRows();
+  else
+    controller_.SetupGrid(*grid_);
+  const std::vector<TReferentItem*>& selected = controller_.SelectedItems();
+  if (!selected.empty()) grid_->SetCurrentObject(selected.front());
+}
+
+}  // namespace vq
