@@ -398,5 +398,71 @@ TEST_F(OlapReport, TheEngineTextCallbackCutsAndFallsBack) {
   EXPECT_EQ(std::string(caption), "Main ha");
 }
 
+// The filter dialog's answers, scripted.
+struct TFilteredReport : TOlapReport {
+  bool answer = true, cube = false;
+  std::vector<bool> cubeButtons;
+  bool RunFilterDialog(bool cubeButton, bool& cubeChosen) override {
+    cubeButtons.push_back(cubeButton);
+    cubeChosen = cube;
+    return answer;
+  }
+};
+
+TEST_F(OlapReport, TheFilterDialogDecidesWhatABuildDoes) {
+  engine.tree = "tree bytes";
+  struct Case {
+    const char* name;
+    bool filterFields, answer, cube;
+    int defined, shown;
+    bool built;
+  } cases[] = {
+      {"no filter fields: no dialog", false, false, false, 1, 0, true},
+      {"cancelled", true, false, false, 0, 0, false},
+      {"confirmed", true, true, false, 1, 0, true},
+      {"cube view chosen", true, true, true, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.defined = engine.shown = 0;
+    builderLog_.clear();
+    TFilteredReport report;
+    report.answer = c.answer;
+    report.cube = c.cube;
+    if (c.filterFields) report.GetFilterFields()->Add("Hall");
+    report.BuildReport(true);
+    EXPECT_EQ(report.cubeButtons, c.filterFields ? std::vector<bool>{true} : std::vector<bool>{})
+        << "asked once, with the cube button the build allows";
+    EXPECT_EQ(engine.defined, c.defined);
+    EXPECT_EQ(engine.shown, c.shown);
+    EXPECT_EQ(!builderLog_.empty(), c.built);
+  }
+}
+
+TEST_F(OlapReport, PrintingFromTheEngineAsksForParametersOnlyWhenRebuilding) {
+  struct Case {
+    const char* name;
+    std::string repName, layout;
+    bool rebuild;
+    int32_t result;  // 1: printed; 0: the parameters were cancelled
+  } cases[] = {
+      {"saved report", "Sales", "layout", false, 1},
+      {"rebuild asked for", "Sales", "layout", true, 0},
+      {"unnamed report", "", "layout", false, 0},
+      {"no layout yet", "Sales", "", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOlapReport report;
+    report.FRepName = c.repName;
+    report.FFRData = c.layout;
+    engine.synced = 0;
+    int32_t result = 0;
+    engine.callbacks->PrintReport(engine.callbacks->Self, nullptr, c.rebuild, true, &result);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(engine.synced, 1) << "the structure is read back from the cube first";
+  }
+}
+
 }  // namespace
 }  // namespace vq
