@@ -88,7 +88,11 @@ void TShedulerReportsSyncer::SyncScheduledReports(int32_t server, TEventsShedule
     // The status names its report; one gone meanwhile gets no event.
     auto* scheduled = ObjectAs<TScheduledReport>(FindItemByRefNo(status->FrefNo, status->FobjID.Value(), false));
     if (scheduled == nullptr) continue;
-    planned.push_back({ScheduledReportEventName(status->GetIdent()), MsUntil(status->GetNextTime()), status->FLastTime,
+    // New-data and on-demand reports have no next time at all: read as "not
+    // in the future" they would fire every 30 seconds for ever.
+    const TDateTime next = status->GetNextTime();
+    if (next == TDateTime(0.0)) continue;
+    planned.push_back({ScheduledReportEventName(status->GetIdent()), MsUntil(next), status->FLastTime,
                        Format("Generate report '%s'", {TVarRec(scheduled->FName.Value())})});
   }
 

@@ -28,7 +28,8 @@ class TShedulerReportsSyncer {
   // Waits for collections 153 and 175 to load; unless 153 is synchronised
   // with a server, replaces every "RR" event of "MainSheduler" with one per
   // usable report whose ScheduledPeriod is not cpNever (creating its status of
-  // server when missing). The scheduler's list is changed in one update.
+  // server when missing); a status without any next time (new-data and
+  // on-demand reports) gets none. The scheduler's list is changed in one update.
   // Runs in the caller's thread; calls from several threads take turns.
   static void SyncScheduledReports(int32_t server);
   // The same with the events in sheduler, whose firings sync back into it.

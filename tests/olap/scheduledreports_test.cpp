@@ -92,10 +92,16 @@ TEST_F(ScheduledReports, OnlyUsableScheduledReportsGetAnEvent) {
     int32_t ident;
     TOlapCubePeriodicity period;
     TRecordStatus status;
+    bool hasStatus;
     bool scheduled;
   } cases[] = {
-      {1, cpDay, rsActive, true},    {2, cpNever, rsActive, false}, {3, cpHour, rsInactive, false},
-      {4, cpWeek, rsDeleted, false}, {5, cpMonth, rsActive, true},
+      {1, cpDay, rsActive, true, true},
+      {2, cpNever, rsActive, false, false},
+      {3, cpHour, rsInactive, false, false},
+      {4, cpWeek, rsDeleted, false, false},
+      {5, cpMonth, rsActive, true, true},
+      {6, cpOnDemand, rsActive, true, false},  // no next time: it would fire every 30 s
+      {7, cpNewData, rsActive, true, false},
   };
   for (const Case& c : cases) Report(c.ident, "Report " + std::to_string(c.ident), c.period, c.status);
   Sheduler().AddEvent("RR999", nullptr, std::make_unique<TIntervalPeriod>(0));  // left by an earlier sync
@@ -107,7 +113,7 @@ TEST_F(ScheduledReports, OnlyUsableScheduledReportsGetAnEvent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ident);
     Tvq7OLAPCubeStatus* status = StatusOf(c.ident);
-    ASSERT_EQ(status != nullptr, c.scheduled) << "a status is made only for a scheduled report";
+    ASSERT_EQ(status != nullptr, c.hasStatus) << "a status is made only for a scheduled report";
     if (!c.scheduled) continue;
     const std::string name = "RR" + std::to_string(status->GetIdent());
     expected.push_back(name);
