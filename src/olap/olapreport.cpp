@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -367,7 +368,8 @@ std::string TOlapReport::SaveToString() {
 
 void TOlapReport::LoadReportFromStream(TStream& stream) {
   std::string backup;
-  if (std::uncaught_exceptions() == 0 && cubeStruct_->Facts()->Count() > 0) backup = SaveToString();
+  // Restoring a backup happens inside the handler below: it takes none of its own.
+  if (!std::current_exception() && cubeStruct_->Facts()->Count() > 0) backup = SaveToString();
   cubeStruct_->Clear();
   filteredValues_->Clear();
   try {
