@@ -268,6 +268,10 @@ void TEventsSheduler::Run() {
 }
 
 TEventsSheduler& GetSheduler(const std::string& name) {
+  // Made before the schedulers, so it is destroyed after them: at exit their
+  // threads wake and end through it.
+  static WaitHub& hub = Hub();
+  (void)hub;
   static std::mutex mutex;
   static std::map<std::string, std::unique_ptr<TEventsSheduler>> schedulers;
   std::lock_guard lock(mutex);
