@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -239,6 +240,18 @@ TEST_F(ScheduledReports, JobByEventName) {
     }
     EXPECT_EQ(StatusOf(1)->FLastStopTime != TDateTime(0.0), c.outcome == Stored);
   }
+}
+
+// The process-wide scheduler's thread must not keep a program from ending.
+TEST(MainSheduler, AProgramThatUsedItEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        GetSheduler(kMainShedulerName).AddEvent("Idle", nullptr, std::make_unique<TIntervalPeriod>(kDayMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its thread is waiting now
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
