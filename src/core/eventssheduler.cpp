@@ -144,6 +144,21 @@ std::shared_ptr<TSheduledEvent> TEventsSheduler::FindEvent(const std::string& na
   return nullptr;
 }
 
+std::vector<std::string> TEventsSheduler::EventNames() {
+  std::lock_guard lock(lock_);
+  std::vector<std::string> names;
+  names.reserve(events_.size());
+  for (const auto& e : events_) names.push_back(e->Name);
+  return names;
+}
+
+void TEventsSheduler::BeginUpdate() { lock_.lock(); }
+
+void TEventsSheduler::EndUpdate() {
+  lock_.unlock();
+  Wake();
+}
+
 void TEventsSheduler::FireEvent(const std::shared_ptr<TSheduledEvent>& event) {
   std::lock_guard lock(lock_);
   if (std::find(events_.begin(), events_.end(), event) == events_.end())
@@ -253,6 +268,10 @@ void TEventsSheduler::Run() {
 }
 
 TEventsSheduler& GetSheduler(const std::string& name) {
+  // Made before the schedulers, so it is destroyed after them: at exit their
+  // threads wake and end through it.
+  static WaitHub& hub = Hub();
+  (void)hub;
   static std::mutex mutex;
   static std::map<std::string, std::unique_ptr<TEventsSheduler>> schedulers;
   std::lock_guard lock(mutex);

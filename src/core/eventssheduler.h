@@ -112,6 +112,13 @@ class TEventsSheduler {
   void FireEvent(const std::shared_ptr<TSheduledEvent>& event);
   // The event of that name, or null.
   std::shared_ptr<TSheduledEvent> FindEvent(const std::string& name);
+  // The names of the events, in the order they were added.
+  std::vector<std::string> EventNames();
+  // Holds the event list for a series of changes by the calling thread, so
+  // the scheduler thread sees them only together; EndUpdate wakes it. Nothing
+  // in between may wait for another task.
+  void BeginUpdate();
+  void EndUpdate();
 
   // Called under the scheduler's lock when an event fires.
   std::function<void(TEventsSheduler*, TSheduledEvent*)> OnEventFired;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "domain/olapitems.h"
+#include "domain/olapstatuses.h"
 
 namespace vq {
 
@@ -29,15 +30,6 @@ void ClearCubeFileCache();
 // start ("delete at restart" has no counterpart here).
 void DeleteCubeFileAtRestart(const std::string& fileName);
 
-// The status of (server, refNo, object) in collection 153; with create a
-// new one is posted when none exists (a failed post cancels and raises).
-// Server 0 is refused.
-Tvq7OLAPCubeStatus* FindStatus4ServAndObject(int32_t server, int32_t refNo, bool create, int32_t object);
-// A report server's records of a build: its start (LastTryTime, the request
-// cleared, "Processing..."), and its end with the built data, which becomes
-// the blob "Data" before the status takes a new DataVer.
-void MarkBuildStarted(Tvq7OLAPCubeStatus* status);
-void SaveBuiltData(Tvq7OLAPCubeStatus* status, const std::string& data);
 // Sets Immediatly of the cube's status on the server (made when missing).
 void RequestRebuild(Tvq7OlapCube* cube, int32_t server, TOlapCubeImmediateRebuild value);
 // RequestRebuild, then sleeps 100 ms at a time until the status's

@@ -15,8 +15,11 @@
 #include "core/errormanager.h"
 #include "core/errors.h"
 #include "core/rpc.h"
+#include "core/tasks.h"
 #include "domain/domainsync.h"
 #include "domain/extbases.h"
+#include "domain/reportitems.h"
+#include "domain/scheduledreports.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
@@ -27,6 +30,7 @@
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
 #include "refs/refcollection.h"
+#include "refs/refnotify.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
@@ -280,11 +284,23 @@ void TRefServApp::Start() {
   kernel_->SetCallScreen(
       [kernel = kernel_.get()](const TNetScreenedCall& call) { return ScreenRefServCall(*kernel, call); });
   PublishHTTPPort();
+  // The statuses are kept here, so the scheduled reports fire here.
+  if (TReferentCollection* reports = CollectionByRefNo(kScheduledReportsRefNo))
+    reports->AddNotifyProc(false, NotifyMethod<&TRefServApp::ScheduledReportsChanged>(this));
+  TShedulerReportsSyncer::SyncScheduledReports(kScheduledReportsServer);
   ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections), TVarRec(info_.Items),
                                     TVarRec(settings_.Database)});
 }
 
 int TRefServApp::Port() const { return kernel_->Port(); }
+
+// Deferred to a task of its own: the sync may post statuses, which a change
+// notification of another collection is no place for.
+void TRefServApp::ScheduledReportsChanged(const TNotifyArgs& args) {
+  if (args.ChangeType == nItemDestroied || args.ChangeType == nCollectionDestroied) return;
+  RunInTrustedTaskNoWait("Sync scheduled reports", TTaskParams{},
+                         [](TTaskParams&) { TShedulerReportsSyncer::SyncScheduledReports(kScheduledReportsServer); });
+}
 
 // The HTTP interface shares the kernel's port, which may be chosen anew at
 // each start: the report-server items that name this server are told it.
@@ -362,6 +378,8 @@ void TRefServApp::Stop() {
   if (!started_) return;
   started_ = false;
   ServerCommitKeepHook.Reset();
+  if (TReferentCollection* reports = CollectionByRefNo(kScheduledReportsRefNo)) reports->RemoveNotifyProcsOf(this);
+  RemoveScheduledReportEvents();
   ClearLoginSessions();
   ClearBackupUploads();
   // The reference-manager task would tear the references down on the

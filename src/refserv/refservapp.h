@@ -17,6 +17,7 @@ class TRefServDatabase;
 class TRefServDBSync;
 class TRefServRelay;
 class TServerEventJournal;
+struct TNotifyArgs;
 
 // Settings of the [RefServer] section. Relative paths count from the ini
 // file's folder.
@@ -83,6 +84,8 @@ class TRefServApp {
   void PublishHTTPPort();
   void LoadFileCollection(const std::string& name, const std::string& className);
   std::string FileOf(const std::string& name) const;
+  // A change of the scheduled reports re-registers their events.
+  void ScheduledReportsChanged(const TNotifyArgs& args);
 
   std::string iniFile_;
   TRefServAppSettings settings_;
