@@ -40,10 +40,14 @@ TfmDrivers* EmbedDeviceTree(TfmDevices& form, TfmRefEditView& view) {
   palette.setColor(QPalette::WindowText, FromBGR(TfmDevices::kRestrictionColour));
   help->setPalette(palette);
 
+  view.RowsCovered = [&form] { return form.DriversTabActive(); };
   const auto show = [&form, &view, drivers, list, help] {
     const bool active = form.DriversTabActive();
     drivers->setVisible(active);
-    list->setVisible(!active);
+    // The list or the table, as the window's view mode has it, where the tree is not.
+    const bool table = form.ViewMode() == vmTable;
+    list->setVisible(!active && !table);
+    view.TableView()->setVisible(!active && table);
     if (active) {
       drivers->raise();
       drivers->RefreshView();

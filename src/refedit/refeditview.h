@@ -66,6 +66,9 @@ class TfmRefEditView : public QWidget {
   // view mode is the table, and the grid it shows.
   QWidget* TableView() const { return gridView_; }
   TvqObjectGrid& Grid() { return *grid_; }
+  // True while a form shows a view of its own in the rows' place (the
+  // devices editor's device tree): then neither the list nor the table shows.
+  std::function<bool()> RowsCovered;
   // The item-class tabs above the rows ("tabItems"): the controller's
   // visible tabs, the current one selected.
   QTabBar* TabBar() const { return tabBar_; }

@@ -83,8 +83,9 @@ void TfmRefEditView::UpdateViewModeCommands() {
 void TfmRefEditView::ReloadTable() {
   if (gridView_ == nullptr) return;  // the window is going
   const bool table = controller_.ViewMode() == vmTable;
-  list_->setVisible(!table);
-  gridView_->setVisible(table);
+  const bool covered = RowsCovered && RowsCovered();
+  list_->setVisible(!table && !covered);
+  gridView_->setVisible(table && !covered);
   if (!table) {
     // An empty grid holds no item that may go away under it.
     if (grid_->GetObjects().GetCount() > 0) grid_->SetObjects({});
