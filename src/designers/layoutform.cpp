@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -41,6 +42,8 @@
 #include "rtl/format.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
+#include "ui/formplacement.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -59,6 +62,46 @@ constexpr int kMsgCaptionsChanged = 1434, kMsgLanguageChanged = 9779, kMsgAltLan
 constexpr int32_t kBitmapPpi = 96;
 
 QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+// A splitter pane as the window's store sees it: its extent along the
+// splitter is its Width (or Height), and setting it moves the splitter, the
+// other pane taking up the difference.
+class TvqSplitterPane : public TComponent {
+  VQ_OBJECT(TvqSplitterPane, TComponent)
+
+ public:
+  explicit TvqSplitterPane(TComponent* owner = nullptr, QSplitter* splitter = nullptr, int index = 0)
+      : TComponent(owner), splitter_(splitter), index_(index) {}
+  int32_t GetWidth() const { return Extent(Qt::Horizontal); }
+  void SetWidth(int32_t v) { SetExtent(Qt::Horizontal, v); }
+  int32_t GetHeight() const { return Extent(Qt::Vertical); }
+  void SetHeight(int32_t v) { SetExtent(Qt::Vertical, v); }
+
+ private:
+  int32_t Extent(Qt::Orientation o) const {
+    if (!splitter_ || splitter_->orientation() != o) return 0;
+    const QList<int> sizes = splitter_->sizes();
+    return index_ < sizes.size() ? sizes[index_] : 0;
+  }
+  void SetExtent(Qt::Orientation o, int32_t v) {
+    if (!splitter_ || splitter_->orientation() != o || v <= 0) return;
+    QList<int> sizes = splitter_->sizes();
+    if (index_ >= sizes.size() || sizes.size() != 2) return;
+    const int total = sizes[0] + sizes[1];
+    const int other = std::max(1, total - v);
+    sizes[index_] = v;
+    sizes[1 - index_] = other;
+    splitter_->setSizes(sizes);
+  }
+
+  QPointer<QSplitter> splitter_;
+  int index_ = 0;
+};
+
+VQ_BEGIN_CLASS(TvqSplitterPane)
+VQ_PROP(Width, &Self::GetWidth, &Self::SetWidth);
+VQ_PROP(Height, &Self::GetHeight, &Self::SetHeight);
+VQ_END_CLASS
 
 }  // namespace
 
@@ -81,17 +124,27 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   pnlInsp->setObjectName("pnlInsp");
   auto* inspLayout = new QVBoxLayout(pnlInsp);
   inspLayout->setContentsMargins(0, 0, 0, 0);
-  oiInsp_ = new tvqObjectInspector(*inspector_, pnlInsp);
+  auto* splInsp = new QSplitter(Qt::Vertical, pnlInsp);
+  splInsp->setObjectName("splInsp");
+  oiInsp_ = new tvqObjectInspector(*inspector_, splInsp);
   oiInsp_->setObjectName("oiInsp");
-  lblInspHelp_ = new QLabel(pnlInsp);
+  lblInspHelp_ = new QLabel(splInsp);
   lblInspHelp_->setObjectName("lblInspHelp");
   lblInspHelp_->setWordWrap(true);
-  inspLayout->addWidget(oiInsp_, 1);
-  inspLayout->addWidget(lblInspHelp_);
+  lblInspHelp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblInspHelp_->setAutoFillBackground(true);
+  lblInspHelp_->setBackgroundRole(QPalette::ToolTipBase);
+  splInsp->addWidget(oiInsp_);
+  splInsp->addWidget(lblInspHelp_);
+  splInsp->setStretchFactor(0, 1);
+  splInsp->setStretchFactor(1, 0);
+  inspLayout->addWidget(splInsp);
   splitter->addWidget(view_);
   splitter->addWidget(pnlInsp);
   splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
   layout->addWidget(splitter, 1);
+  CreateStore(splitter, splInsp);
 
   AddAction("aPrint", "&Print", "Send layout on print", QKeySequence("Ctrl+P"), [this] { Print(); });
   QAction* saveToBMP = AddAction("aSaveToBMP", "Save As Bitmap", "Save As Bitmap", {}, [this] { SaveToBitmap(); });
@@ -201,7 +254,43 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   UpdateActions();
 }
 
+void TfmLayout::CreateStore(QSplitter* splRight, QSplitter* splInsp) {
+  storeComponent_ = new TvqFormComponent(nullptr, this);
+  storeComponent_->SetName("fmLayout");
+  storeComponent_->MdiChild = true;
+  auto* pnlInsp = new TvqSplitterPane(storeComponent_, splRight, 1);
+  pnlInsp->SetName("pnlInsp");
+  auto* helpLabel = new TvqSplitterPane(storeComponent_, splInsp, 1);
+  helpLabel->SetName("lblInspHelp");
+  store_ = new TvqPropertiesStore(storeComponent_);
+  store_->SetName("Store");
+  // Switched on once the window has its place (RestoreWindowLayout).
+  store_->SetActive(false);
+  store_->SetStorageName(".\\user.ini");
+  store_->NamePrefix = "TfmLayout";
+  store_->Options = {soPosition};
+  store_->AddEntry(pnlInsp, {"Width"});
+  store_->AddEntry(helpLabel, {"Height"});
+}
+
+void TfmLayout::RestoreWindowLayout() {
+  if (store_ == nullptr || store_->Active()) return;
+  // An MDI child is placed by its sub-window frame.
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  storeComponent_->SetWindow(sub != nullptr ? static_cast<QWidget*>(sub) : this);
+  store_->SetActive(true);
+}
+
+void TfmLayout::StoreWindowLayout() {
+  if (store_ != nullptr && store_->Active()) store_->Store();
+}
+
 TfmLayout::~TfmLayout() {
+  StoreWindowLayout();
+  // The component owns the store and the panes; the store writes the file as it goes.
+  if (storeComponent_ != nullptr) storeComponent_->Free();
+  storeComponent_ = nullptr;
+  store_ = nullptr;
   auto& windows = OpenWindows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   inspector_->SetInspectedObjects({});
@@ -310,6 +399,7 @@ void TfmLayout::closeEvent(QCloseEvent* event) {
   // A closed window is freed later; it is no longer the layout's editor.
   auto& windows = OpenWindows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  StoreWindowLayout();
   event->accept();
 }
 
@@ -408,6 +498,7 @@ TfmLayout* OpenKbdLayoutEditor(TKbdLayout* layout) {
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
   }
+  form->RestoreWindowLayout();
   form->SetLayout(layout);
   return form;
 }

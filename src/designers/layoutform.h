@@ -16,12 +16,15 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPrinter;
+class QSplitter;
 class QToolBar;
 
 namespace vq {
 
 class TvqInspectorModel;
+class TvqFormComponent;
 class TvqKbdPanelView;
+class TvqPropertiesStore;
 class tvqObjectInspector;
 
 class TfmLayout : public TMdiForm {
@@ -43,6 +46,12 @@ class TfmLayout : public TMdiForm {
   // The keyboard onto a printer page: the caption and the time, then the keys.
   void PrintTo(QPrinter& printer);
 
+  // The window's layout in "user.ini" under "TfmLayout": its place, the
+  // inspector pane's width and the help label's height. Restored once the
+  // window has its place (the opener calls it after showing), kept on close.
+  void RestoreWindowLayout();
+  void StoreWindowLayout();
+
   // The open window editing layout; null when none.
   static TfmLayout* FindOpen(const TKbdLayout* layout);
 
@@ -58,6 +67,7 @@ class TfmLayout : public TMdiForm {
   QAction* AddAction(const char* name, const char* caption, const char* hint, const QKeySequence& shortcut,
                      std::function<void()> execute);
   void Run(const std::function<void()>& body);
+  void CreateStore(QSplitter* splRight, QSplitter* splInsp);
   void ShowInspected();
   void SaveToFile();
   void LoadFromFile();
@@ -72,6 +82,8 @@ class TfmLayout : public TMdiForm {
   QToolBar* toolbar_ = nullptr;
   QMenu* pmKbdItem_ = nullptr;
   std::map<std::string, QAction*> actions_;
+  TvqFormComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
 };
 
 }  // namespace vq

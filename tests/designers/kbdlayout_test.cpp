@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QPrinter>
+#include <QSplitter>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
+#include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
 
@@ -48,6 +50,9 @@ class KbdLayoutDemo : public uitest::GuiFixture {
  protected:
   void SetUp() override {
     EnsureApplication();
+    // The windows keep their layouts in this test's own user.ini.
+    storeFolder_ = StoreBaseFolder();
+    SetStoreBaseFolder(start_.Path());
     UnloadKeyboardDrivers();
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     layout_ = RefItemOf<TKbdLayout>(kKbdLayoutsRefNo, 1);
@@ -61,6 +66,7 @@ class KbdLayoutDemo : public uitest::GuiFixture {
     DoneWorkModClient();
     UnloadKeyboardDrivers();
     chain_.Stop();
+    SetStoreBaseFolder(storeFolder_);
   }
   void Select(int32_t code) { editor_->Panel().SelectItem(editor_->Panel().FindItem(code)); }
   TvqKbdItem* Item(int32_t code) { return editor_->Panel().FindItem(code); }
@@ -72,6 +78,7 @@ class KbdLayoutDemo : public uitest::GuiFixture {
   TTempFolder start_{"vq_kbdlayout"};
   TKbdLayout* layout_ = nullptr;
   std::unique_ptr<TKbdLayoutEditor> editor_;
+  std::string storeFolder_;
 };
 
 TEST_F(KbdLayoutDemo, TheKeyboardShowsTheLayoutWithItsFixedKeys) {
@@ -464,6 +471,47 @@ TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
   EXPECT_EQ(TfmLayout::FindOpen(layout_), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(closed.isNull());  // freed on close
+}
+
+// The window keeps its place, the inspector pane's width and the help
+// label's height in user.ini and opens with them again.
+TEST_F(KbdLayoutDemo, TheWindowOpensAgainWithThePlaceAndPaneSizesItClosedWith) {
+  InstallKeyboardLayoutEditor([path = start_.Path()] { return path; });
+  editor_.reset();
+  auto panes = [](TfmLayout& form) {
+    auto* right = form.findChild<QSplitter*>("splRight");
+    auto* insp = form.findChild<QSplitter*>("splInsp");
+    if (right == nullptr || insp == nullptr) return std::pair{-1, -1};
+    return std::pair{right->sizes().value(1), insp->sizes().value(1)};
+  };
+
+  TfmLayout* form = OpenKbdLayoutEditor(layout_);
+  ASSERT_NE(form, nullptr);
+  const auto opened = panes(*form);
+  EXPECT_GT(opened.first, 0);  // a first opening without a stored layout keeps the designed one
+  form->setGeometry(70, 60, 1000, 640);
+  QCoreApplication::processEvents();
+  form->findChild<QSplitter*>("splRight")->setSizes({620, 380});
+  form->findChild<QSplitter*>("splInsp")->setSizes({400, 120});
+  const auto chosen = panes(*form);
+  ASSERT_NE(chosen, opened);
+  const QRect placed = form->geometry();
+  ASSERT_EQ(placed.size(), QSize(1000, 640));
+  form->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TfmLayout::FindOpen(layout_), nullptr);
+  std::ifstream ini(start_.File("user.ini"));
+  const std::string stored((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("TfmLayout.pnlInsp"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("TfmLayout.lblInspHelp"), std::string::npos) << stored;
+
+  form = OpenKbdLayoutEditor(layout_);
+  ASSERT_NE(form, nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->geometry(), placed);
+  EXPECT_EQ(panes(*form), chosen);
+  form->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
