@@ -23,10 +23,12 @@
 #include <mutex>
 #include <vector>
 
+#include "core/datalangs.h"
 #include "core/localize.h"
 #include "designers/kbdpaint.h"
 #include "designers/kbdpanelview.h"
 #include "designers/kbdspecial.h"
+#include "designers/layouteditlang.h"
 #include "designers/layoutopen.h"
 #include "domain/keyboards.h"
 #include "domain/tradeobjkinds.h"
@@ -242,6 +244,10 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   inspector_->OnPropertyChanged = [this](TvqModifiedMode) {
     editor_->PropertyChanged();
     UpdateActions();
+  };
+  // A value is typed with the keyboard of the language it is kept in.
+  inspector_->OnPrepareEdit = [](TvqPropertyEditor* editor) {
+    if (editor != nullptr) ActivateLanguageKeyboard(KbdPropEditLanguage(*editor));
   };
   inspector_->OnShowProperty = [this](const std::string& name, TObject* object, bool& allow) {
     allow = allow && editor_->PropertyShown(name, object);

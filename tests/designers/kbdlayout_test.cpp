@@ -17,9 +17,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/datalangs.h"
 #include "designers/kbddriver.h"
 #include "designers/kbdspecial.h"
 #include "designers/layoutedit.h"
+#include "designers/layouteditlang.h"
 #include "designers/layoutform.h"
 #include "designers/layoutopen.h"
 #include "domain/itemsof.h"
@@ -512,6 +514,48 @@ TEST_F(KbdLayoutDemo, TheWindowOpensAgainWithThePlaceAndPaneSizesItClosedWith) {
   EXPECT_EQ(panes(*form), chosen);
   form->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(KbdLayoutDemo, AKeysValuesAreTypedInTheLanguageTheyAreKeptIn) {
+  const bool before = IsAltLanguageActive();
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(Key(1));
+  auto language = [&inspector](const char* prop) {
+    TvqInspectorRow* row = inspector.FindRow(prop);
+    return row != nullptr && row->Editor != nullptr ? KbdPropEditLanguage(*row->Editor) : -1;
+  };
+  // The trade-object kind is a choice from a user list: the data language in use.
+  for (const bool alt : {false, true}) {
+    SetAltLanguageActive(alt, 0);
+    EXPECT_EQ(language("TradeObject"), alt ? 2 : 1) << "alternative active " << alt;
+    EXPECT_EQ(language("AltName"), 2) << "alternative active " << alt;
+    EXPECT_EQ(language("Name"), 1) << "alternative active " << alt;
+  }
+  SetAltLanguageActive(before, 0);
+  inspector.SetInspectedObjects({});
+}
+
+// The keyboard switched before an inspector edit is that of the language the
+// value is kept in.
+TEST(KbdPropEditLanguage, FollowsTheLanguageTheValueIsKeptIn) {
+  struct TCase {
+    const char* prop;
+    bool userList;
+    bool altActive;
+    int language;
+  };
+  const TCase cases[] = {
+      {"Name", false, false, 1},     {"AltName", false, false, 2},   {"altname", false, false, 2},
+      {"MainChar", false, false, 1}, {"AltChar", false, false, 1},   {"Name", false, true, 1},
+      {"AltName", false, true, 2},   {"VisualMode", true, false, 1}, {"VisualMode", true, true, 2},
+  };
+  const bool before = IsAltLanguageActive();
+  for (const TCase& c : cases) {
+    SetAltLanguageActive(c.altActive, 0);
+    EXPECT_EQ(KbdPropEditLanguage(c.prop, c.userList), c.language)
+        << c.prop << " user list " << c.userList << " alternative active " << c.altActive;
+  }
+  SetAltLanguageActive(before, 0);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "designers/layouteditlang.h"
+
+#include "core/datalangs.h"
+#include "inspector/scalareditors.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+int KbdPropEditLanguage(const std::string& propName, bool userList) {
+  if (userList) return IsAltLanguageActive() ? 2 : 1;
+  return SameText(propName, "AltName") ? 2 : 1;
+}
+
+int KbdPropEditLanguage(TvqPropertyEditor& editor) {
+  std::string name;
+  editor.GetName(name);
+  return KbdPropEditLanguage(name, EditorInheritsFrom(editor.EditorClass(), TUserEnumProperty::StaticEditorClass()));
+}
+
+}  // namespace vq
