@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
@@ -103,6 +104,49 @@ class TvqSplitterPane : public TComponent {
 VQ_BEGIN_CLASS(TvqSplitterPane)
 VQ_PROP(Width, &Self::GetWidth, &Self::SetWidth);
 VQ_PROP(Height, &Self::GetHeight, &Self::SetHeight);
+VQ_END_CLASS
+
+// The inspector's column widths as the window's store sees them.
+class TvqInspectorColumns : public TPersistent {
+  VQ_OBJECT(TvqInspectorColumns, TPersistent)
+
+ public:
+  explicit TvqInspectorColumns(tvqObjectInspector* view = nullptr) : view_(view) {}
+  int32_t GetRowHeaderWidth() const { return view_ ? view_->header()->sectionSize(0) : 0; }
+  void SetRowHeaderWidth(int32_t v) {
+    if (!view_ || v <= 0) return;
+    view_->Model().HeaderWidth = v;
+    view_->header()->resizeSection(0, v);
+  }
+  int32_t GetValueWidth() const { return view_ ? view_->header()->sectionSize(1) : 0; }
+  // The value column takes what the caption column leaves; kept for the record.
+  void SetValueWidth(int32_t v) {
+    if (view_ && v > 0) view_->Model().ValueWidth = v;
+  }
+
+ private:
+  QPointer<tvqObjectInspector> view_;
+};
+
+VQ_BEGIN_CLASS(TvqInspectorColumns)
+VQ_PROP(RowHeaderWidth, &Self::GetRowHeaderWidth, &Self::SetRowHeaderWidth);
+VQ_PROP(ValueWidth, &Self::GetValueWidth, &Self::SetValueWidth);
+VQ_END_CLASS
+
+class TvqInspectorComponent : public TComponent {
+  VQ_OBJECT(TvqInspectorComponent, TComponent)
+
+ public:
+  explicit TvqInspectorComponent(TComponent* owner = nullptr, tvqObjectInspector* view = nullptr)
+      : TComponent(owner), columns_(std::make_unique<TvqInspectorColumns>(view)) {}
+  TvqInspectorColumns* GetOptionsView() const { return columns_.get(); }
+
+ private:
+  std::unique_ptr<TvqInspectorColumns> columns_;
+};
+
+VQ_BEGIN_CLASS(TvqInspectorComponent)
+VQ_PROP(OptionsView, &Self::GetOptionsView, nullptr);
 VQ_END_CLASS
 
 }  // namespace
@@ -268,6 +312,8 @@ void TfmLayout::CreateStore(QSplitter* splRight, QSplitter* splInsp) {
   pnlInsp->SetName("pnlInsp");
   auto* helpLabel = new TvqSplitterPane(storeComponent_, splInsp, 1);
   helpLabel->SetName("lblInspHelp");
+  auto* inspector = new TvqInspectorComponent(storeComponent_, oiInsp_);
+  inspector->SetName("oiInsp");
   store_ = new TvqPropertiesStore(storeComponent_);
   store_->SetName("Store");
   // Switched on once the window has its place (RestoreWindowLayout).
@@ -277,6 +323,7 @@ void TfmLayout::CreateStore(QSplitter* splRight, QSplitter* splInsp) {
   store_->Options = {soPosition};
   store_->AddEntry(pnlInsp, {"Width"});
   store_->AddEntry(helpLabel, {"Height"});
+  store_->AddEntry(inspector, {"OptionsView.RowHeaderWidth", "OptionsView.ValueWidth"});
 }
 
 void TfmLayout::RestoreWindowLayout() {

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QPointer>
 #include <QPrinter>
@@ -28,6 +29,7 @@
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
 #include "domain/workmodules.h"
+#include "inspector/inspectorview.h"
 #include "inspector/objinspector.h"
 #include "refs/netwriter.h"
 #include "refs/refregistry.h"
@@ -495,6 +497,10 @@ TEST_F(KbdLayoutDemo, TheWindowOpensAgainWithThePlaceAndPaneSizesItClosedWith) {
   QCoreApplication::processEvents();
   form->findChild<QSplitter*>("splRight")->setSizes({620, 380});
   form->findChild<QSplitter*>("splInsp")->setSizes({400, 120});
+  auto* oiInsp = form->findChild<tvqObjectInspector*>("oiInsp");
+  ASSERT_NE(oiInsp, nullptr);
+  const int captionWidth = oiInsp->header()->sectionSize(0) + 37;
+  oiInsp->header()->resizeSection(0, captionWidth);
   const auto chosen = panes(*form);
   ASSERT_NE(chosen, opened);
   const QRect placed = form->geometry();
@@ -506,12 +512,14 @@ TEST_F(KbdLayoutDemo, TheWindowOpensAgainWithThePlaceAndPaneSizesItClosedWith) {
   const std::string stored((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
   EXPECT_NE(stored.find("TfmLayout.pnlInsp"), std::string::npos) << stored;
   EXPECT_NE(stored.find("TfmLayout.lblInspHelp"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("OptionsView.RowHeaderWidth"), std::string::npos) << stored;
 
   form = OpenKbdLayoutEditor(layout_);
   ASSERT_NE(form, nullptr);
   QCoreApplication::processEvents();
   EXPECT_EQ(form->geometry(), placed);
   EXPECT_EQ(panes(*form), chosen);
+  EXPECT_EQ(form->findChild<tvqObjectInspector*>("oiInsp")->header()->sectionSize(0), captionWidth);
   form->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
