@@ -191,6 +191,7 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   splitter->setStretchFactor(1, 0);
   layout->addWidget(splitter, 1);
   CreateStore(splitter, splInsp);
+  connect(oiInsp_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowHelp(); });
 
   AddAction("aPrint", "&Print", "Send layout on print", QKeySequence("Ctrl+P"), [this] { Print(); });
   QAction* saveToBMP = AddAction("aSaveToBMP", "Save As Bitmap", "Save As Bitmap", {}, [this] { SaveToBitmap(); });
@@ -397,11 +398,14 @@ void TfmLayout::UpdateActions() {
   Action("aZoomOut")->setEnabled(editor_->CanZoomOut());
 }
 
+void TfmLayout::ShowHelp() { lblInspHelp_->setText(QString::fromStdString(inspector_->HelpText())); }
+
 void TfmLayout::ShowInspected() {
   TObject* object = editor_->Inspected();
   inspector_->ReadOnly = editor_->InspectedReadOnly();
   if (object == nullptr) {
     inspector_->SetInspectedObjects({});
+    ShowHelp();
     UpdateActions();
     return;
   }
@@ -414,6 +418,7 @@ void TfmLayout::ShowInspected() {
   inspector_->HiddenProps = HiddenPropertiesHook(object, false);
   inspector_->SetInspectedObject(object);
   inspector_->RefreshRows(true);
+  ShowHelp();
   UpdateActions();
 }
 

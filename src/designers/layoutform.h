@@ -69,6 +69,8 @@ class TfmLayout : public TMdiForm {
   void Run(const std::function<void()>& body);
   void CreateStore(QSplitter* splRight, QSplitter* splInsp);
   void ShowInspected();
+  // The focused inspector row's caption and help under the inspector.
+  void ShowHelp();
   void SaveToFile();
   void LoadFromFile();
   void Print();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QPrinter>
 #include <QSplitter>
@@ -426,7 +427,14 @@ TEST_F(KbdLayoutDemo, TheWindowShowsPrintsAndSavesTheKeyboard) {
   form->Editor().Panel().SelectItem(form->Editor().Panel().FindItem(1));
   EXPECT_TRUE(form->Action("aAssignObject")->isEnabled());
   EXPECT_TRUE(form->Action("aRemove")->isEnabled());
-  EXPECT_NE(form->Inspector().FindRow("ObjectSifr"), nullptr);
+  TvqInspectorRow* objectRow = form->Inspector().FindRow("ObjectSifr");
+  ASSERT_NE(objectRow, nullptr);
+  // The focused row's caption and help show under the inspector.
+  auto* oiInsp = form->findChild<tvqObjectInspector*>("oiInsp");
+  ASSERT_NE(oiInsp, nullptr);
+  oiInsp->setCurrentIndex(oiInsp->IndexOf(objectRow, 0));
+  EXPECT_EQ(form->findChild<QLabel*>("lblInspHelp")->text().toStdString(), form->Inspector().HelpText());
+  EXPECT_EQ(form->Inspector().HelpText().rfind(objectRow->Caption + "::", 0), 0u) << form->Inspector().HelpText();
   form->Action("a5")->trigger();
   EXPECT_TRUE(form->Action("aSave")->isEnabled());
   EXPECT_EQ(form->Editor().Working().GetKeys()->FindKey(1)->FObjectSifr, 0x60000035);
