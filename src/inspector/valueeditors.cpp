@@ -127,7 +127,7 @@ void TItemMNameEdit::internalSetValue(const std::string& value) {
       if (item->IsEditing()) item->Cancel();
       auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item);
       TCustomNamedClassifierItem* parent = named != nullptr ? named->GetMainParent() : nullptr;
-      CopyRenamedItemHook(item, [&](TReferentItem* copy) {
+      DefaultCopyRenamedItem(item, [&](TReferentItem* copy) {
         SetStrProp(copy, prop, name);
         // The copy stays beside its original under the main parent.
         if (parent != nullptr && !parent->HasChildIntf(copy))

@@ -57,11 +57,8 @@ class TItemMNameEdit : public TvqStringProperty {
 // The question with "Rename", "Create Copy" and "Undo": the button's index, 0..2.
 int DefaultAskItemNameAction(const std::string& question);
 // Makes a copy of item in its collection; adjust runs on the copy before
-// its post. The default copies through the collection (no children).
+// its post. It copies through the collection (no children).
 TReferentItem* DefaultCopyRenamedItem(TReferentItem* item, const std::function<void(TReferentItem*)>& adjust);
-// A test seam: no program sets it; tests put their own behaviour in its place.
-inline Hook<TReferentItem*(TReferentItem* item, const std::function<void(TReferentItem*)>& adjust)> CopyRenamedItemHook{
-    &DefaultCopyRenamedItem};
 
 // Code and ExtCode: a value another item of the collection's code universe
 // already holds asks whether to take the next free one instead (No changes

@@ -263,7 +263,7 @@ bool TVQ7dbMSSQLServer::FastDataCopy(TDataSet& dataSet) {
     ok = false;
   } else {
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) BcpIdleHook();
+    while (waitpid(pid, &status, WNOHANG) == 0) DefaultBcpIdle();
     std::ifstream errors;
     for (int attempt = 0; attempt < 10 && !errors.is_open(); ++attempt) errors.open(errorFile, std::ios::binary);
     if (!errors.is_open()) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "olap/sqlsupp.h"
-#include "rtl/hook.h"
 
 namespace vq {
 
@@ -29,10 +28,8 @@ class TVQ7dbMSSQLServer : public TVQ7dbSQL {
   bool FindCommonSQLObject(int kind, const std::string& name);
 };
 
-// Waits between two looks at the running bulk-copy tool (100 ms); by
-// default a kernel-aware sleep in a task, so other tasks keep running.
+// Waits between two looks at the running bulk-copy tool (100 ms): a
+// kernel-aware sleep in a task, so other tasks keep running.
 void DefaultBcpIdle();
-// A test seam: no program sets it; tests put their own behaviour in its place.
-inline Hook<void()> BcpIdleHook{&DefaultBcpIdle};
 
 }  // namespace vq

@@ -201,7 +201,7 @@ void THistoryViewModel::SetHistory(const TItemHistory& history) {
       // A bit-set change gets one row per element that went or came.
       const TPropInfo* prop = FindProp(item_, row.Prop);
       if (!IsLongSetProp(item_, prop)) continue;
-      const TLongSetElements elements = LongSetElementsHook(item_, row.Prop);
+      const TLongSetElements elements = DefaultLongSetElements(item_, row.Prop);
       if (elements.RefNo == 0) continue;
       TReferentCollection* c = CollectionByRefNo(elements.RefNo);
       if (auto* classifier = ObjectAs<TClassifier>(c); classifier && classifier->GetLeafCollectionCount() > 0)
@@ -490,7 +490,7 @@ bool ShowItemHistory(TObject* object) {
   auto* item = ObjectAs<TReferentItem>(object);
   if (item == nullptr || item->GetCollection() == nullptr) return false;
   TItemHistory history;
-  FetchItemHistoryHook(item, history);
+  FetchItemHistory(item, history);
   if (history.GetCount() == 0) {
     InformationBoxHook(Format(Translate("There is no history entries for the %s '%s'."),
                               {Translate(item->GetClassCaption()), item->GetName()}));

@@ -34,8 +34,6 @@ struct TLongSetElements {
 // The elements of a bit-set property of the item's class; the long-set
 // editors' registrations answer it.
 TLongSetElements DefaultLongSetElements(TObject* item, const std::string& propName);
-// A test seam: no program sets it; tests put their own behaviour in its place.
-inline Hook<TLongSetElements(TObject* item, const std::string& propName)> LongSetElementsHook{&DefaultLongSetElements};
 // Binds a bit-set property of a class (and its descendants) to its elements.
 void RegisterLongSetElements(const std::string& className, const std::string& propName, int32_t refNo,
                              const std::string& fieldName = "SIFR");
@@ -152,8 +150,6 @@ class TfmHistoryRB : public TvqUnicodeForm {
 // Fetches the item's history from its collection's server ("RefGetItemHistory",
 // collection number and ident); a refused call raises.
 void FetchItemHistory(TReferentItem* item, TItemHistory& history);
-// A test seam: no program sets it; tests put their own behaviour in its place.
-inline Hook<void(TReferentItem* item, TItemHistory& history)> FetchItemHistoryHook{&FetchItemHistory};
 // Runs the viewer modally; the default shows the dialog.
 void RunHistoryViewer(TfmHistory& form);
 inline Hook<void(TfmHistory& form)> RunHistoryViewerHook{&RunHistoryViewer};

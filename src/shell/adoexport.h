@@ -54,6 +54,7 @@ std::vector<TADOExportStep> ADOExportSteps(uint8_t options, int32_t rootConfig);
 // "RefExportQDB2SQL" on the reference server (48 hours at most); a failure raises.
 void CallADOExport(int32_t config, const std::string& user, const std::string& password, const std::string& baseName,
                    int32_t word);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<void(int32_t config, const std::string& user, const std::string& password, const std::string& baseName,
                  int32_t word)>
     ADOExportCallHook{&CallADOExport};

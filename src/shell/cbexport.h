@@ -50,6 +50,7 @@ void WriteCBExportParams(const std::string& iniFile, const TCBExportParams& para
 // result, raises on failure.
 std::pair<std::string, std::string> CallCBExport(const std::string& function, const std::vector<double>& dates,
                                                  const std::vector<int32_t>& integers);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<std::pair<std::string, std::string>(const std::string& function, const std::vector<double>& dates,
                                                 const std::vector<int32_t>& integers)>
     CBExportCallHook{&CallCBExport};

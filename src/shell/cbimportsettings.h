@@ -102,6 +102,7 @@ class TCB4importSettings : public TSettingsItem {
 // A remote call of the import with the settings object (LongTimeout):
 // values 0 and 1 of the answer; raises on failure.
 std::pair<std::string, std::string> CallCB4Import(const std::string& function, TCB4importSettings& settings);
+// A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<std::pair<std::string, std::string>(const std::string& function, TCB4importSettings& settings)>
     CB4ImportCallHook{&CallCB4Import};
 // Where the settings form keeps its values.

@@ -23,8 +23,8 @@
 #include "designers/devices.h"
 #include "designers/hexsequenceedit.h"
 #include "designers/imagesform.h"
-#include "designers/pictureeditor.h"
 #include "designers/layoutopen.h"
+#include "designers/pictureeditor.h"
 #include "designers/spyform.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
@@ -80,6 +80,7 @@
 #include "script/commonns.h"
 #include "script/qt/commonscripteditor.h"
 #include "script/scripttypes.h"
+#include "script/vq7lib.h"
 #include "script/vq7ns.h"
 #include "shell/cbimport.h"
 #include "shell/currentrest.h"
@@ -226,6 +227,15 @@ TShellState& ShellState() {
 
 namespace {
 const TProcessStateReset kShellStateReset{[] { ShellState() = TShellState{}; }};
+
+// Without it a script's card-code look-up never finds an employee.
+const TRequiredHook kFindEmployeeByCardCodeRequired{"FindEmployeeByCardCodeHook", script::FindEmployeeByCardCodeHook};
+
+// The reference server names the employee of a card code; none on any failure.
+int32_t EmployeeOfCardCode(const std::string& cardCode) {
+  const TEmployee* employee = TEmployees::FindEmployee(cardCode);
+  return employee != nullptr ? employee->GetIdent() : 0;
+}
 
 // Price rows ask the reference server whether prices are being recalculated:
 // any state but idle; an unanswered call does not block editing.
@@ -606,6 +616,7 @@ void InitManagerHooks() {
   // A keyboard layout's Keys row opens the layout editor; drivers go below the store folder.
   InstallKeyboardLayoutEditor([] { return StoreBaseFolder(); });
   InstallPriceRows();
+  script::FindEmployeeByCardCodeHook.Set(&EmployeeOfCardCode);
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();
     const int index = data.GetImageIndex(name, 0);

@@ -13,12 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "check/orders.h"
 #include "core/charsets.h"
 #include "core/localize.h"
+#include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/domaindialogs.h"
+#include "domain/employees.h"
 #include "domain/filters.h"
 #include "domain/guests.h"
 #include "domain/halls.h"
@@ -37,16 +40,20 @@
 #include "print/pdtrans.h"
 #include "refload/propgroups.h"
 #include "refs/netsecrets.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
 #include "rtl/inifiles.h"
 #include "rtl/requiredhook.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "script/scripttypes.h"
+#include "script/vq7lib.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
 #include "shell/program.h"
 #include "shell/shellhooks.h"
 #include "shell_fixture.h"
+#include "support/loadeditems.h"
 #include "support/tempfolder.h"
 #include "ui/formplacement.h"
 #include "ui/messageform.h"
@@ -260,6 +267,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "EmployeePasswordHook",
                                                             "ErrorPropertyHook",
                                                             "FinalShutdownHook",
+                                                            "FindEmployeeByCardCodeHook",
                                                             "FocusPropertyHook",
                                                             "HexSequenceEditHook",
                                                             "HiddenPropertiesHook",
@@ -336,6 +344,7 @@ TEST_F(ManagerStartUpTest, EachOfTheManagersOwnAnswersIsRequiredByName) {
       {"ConnectedServerIdentHook", [] { ConnectedServerIdentHook.Reset(); }},
       {"CurrentVisitOrderPropsHook", [] { script::CurrentVisitOrderPropsHook.Reset(); }},
       {"EditCommonScriptHook", [] { EditCommonScriptHook.Reset(); }},
+      {"FindEmployeeByCardCodeHook", [] { script::FindEmployeeByCardCodeHook.Reset(); }},
       {"LayoutLoadErrorHook", [] { LayoutLoadErrorHook.Reset(); }},
       {"MemoOutputTextHook", [] { MemoOutputTextHook.Reset(); }},
       {"NetworkNameNoticeHook", [] { NetworkNameNoticeHook.Reset(); }},
@@ -370,6 +379,19 @@ TEST_F(ManagerStartUpTest, TheManagersOwnAnswersShowAndFindWhatTheManagerHas) {
     report.LoadFromString("garbage");
     ASSERT_EQ(ok.Texts.size(), 1u);
     EXPECT_NE(ok.Texts[0].find("Not a stored layout"), std::string::npos) << ok.Texts[0];
+    EXPECT_EQ(report.GetPageCount(), 1) << "it still opens, empty";
+  }
+  // A layout cut off in the middle of a stored value, and one read from a damaged file.
+  const fs::path file = fs::temp_directory_path() / ("vqman_damaged_" + std::to_string(getpid()) + ".vpd");
+  std::ofstream(file, std::ios::binary) << "object Report: TPDReport\n  Width = 4";
+  ScopeExit removeFile([&file] { fs::remove(file); });
+  for (const auto& load : std::vector<std::function<void(TPDReport&)>>{
+           [](TPDReport& r) { r.LoadFromString("object Report: TPDReport\n  Width = "); },
+           [&file](TPDReport& r) { r.LoadFromFile(file.string()); }}) {
+    TFormClicker ok(0);
+    TPDReport report;
+    load(report);
+    EXPECT_EQ(ok.Texts.size(), 1u) << "the error shows once";
     EXPECT_EQ(report.GetPageCount(), 1) << "it still opens, empty";
   }
   {
@@ -486,6 +508,37 @@ TEST_F(ManagerSecretsTest, OnlyTheManagersOwnWorkSeesSecrets) {
   ASSERT_TRUE(RPCExecVarRec(shelltest::kServer, "SecretsProbe", {}, results, 5000));
   EXPECT_EQ(answered.load(), 0) << "a call served for another station";
   ClearRPCValues(results);
+}
+
+// A script's card-code look-up in the manager: the reference server names
+// the employee, whom the manager must hold; an answer naming nobody, an
+// employee the manager does not hold or a refused call finds none.
+class ManagerCallsTest : public shelltest::ShellFixture {};
+
+TEST_F(ManagerCallsTest, AScriptFindsTheEmployeeOfACardCodeThroughTheReferenceServer) {
+  StartManagerProgram();
+  StartBaseReferenceManager(false, "MAN1");
+  RefServerName = shelltest::kServer;
+  ScopeExit restore([] {
+    RefServerName.clear();
+    StopBaseReferenceManager();
+  });
+  auto* employees = test::RegisterLoaded(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
+  test::LoadedItem<TEmployee>(employees, 4, [](TEmployee* e) { e->FStatus = rsActive; });
+  RegisterOwnServerFunction("RefFindEmployee", [](const TArrayOfConst& args, TArrayOfConst& results) {
+    const std::string code = RPCArgToStr(args.at(0));
+    if (code == "9123") results.emplace_back(int32_t(4));
+    if (code == "5555") results.emplace_back(int32_t(99));
+    if (code == "7777") throw Exception("refused");
+  });
+  const struct {
+    const char* code;
+    int32_t employee;
+  } cases[] = {{"9123", 4}, {"5555", 0}, {"0000", 0}, {"7777", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(script::FindEmployeeByCardCodeHook(c.code), c.employee);
+  }
 }
 
 }  // namespace
