@@ -48,6 +48,7 @@
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "olap/cubedll.h"
+#include "olap/cubeengine.h"
 #include "olap/cubefile.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
@@ -669,6 +670,8 @@ void StartManagerProgram() {
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
   InitCubeEngineBinding();
+  // The OLAP reports load our own pivot engine under the cube library's name.
+  InstallCubeEngine();
   // The manager keeps no users of its own: a peer's call it serves sees no secrets.
   CallerSeesSecretsHook.Set(OnlyOwnWorkSeesSecrets);
   // The shell's own required hooks are the steps tests put in place of the manager's:

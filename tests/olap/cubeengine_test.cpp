@@ -1,0 +1,236 @@
+// Our cube engine reached only through the binding, as the OLAP reports
+// reach it: cube handles, a pivot of a memory table equal to the in-memory
+// pivot's own tree, filters kept per cube, and failures as "CubeDLL:" texts.
+#include "olap/cubeengine.h"
+
+#include <gtest/gtest.h>
+
+#include "olap/cryptstream.h"
+#include "olap/cubedata.h"
+#include "olap/cubemodel.h"
+#include "olap/memorytable.h"
+#include "olap/pivotcube.h"
+#include "rtl/streams.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+namespace cube_engine_test {
+
+constexpr int32_t kStringType = 1, kFloatType = 6;
+
+struct TRow {
+  const char* Dish;
+  const char* Hall;
+  double Summa;
+};
+const TRow kRows[] = {
+    {"Soup", "Main", 7.5}, {"Tea", "Main", 2}, {"Soup", "Terrace", 3.75}, {"Cake", "Main", 12}, {"Tea", "Terrace", 8},
+};
+
+TMemoryTable Rows() {
+  TMemoryTable table;
+  table.SetFieldDefs({{.Name = "DISH", .DataType = kStringType, .Size = 20},
+                      {.Name = "HALL", .DataType = kStringType, .Size = 20},
+                      {.Name = "SUMMA", .DataType = kFloatType}});
+  for (const TRow& r : kRows) {
+    table.Append();
+    table.SetValue(0, Variant(std::string(r.Dish)));
+    table.SetValue(1, Variant(std::string(r.Hall)));
+    table.SetValue(2, Variant(r.Summa));
+    table.Post();
+  }
+  return table;
+}
+
+// Dishes down, halls across with a total column, the sum of SUMMA.
+void DefineSales(tdCubeStruct& structure, const char* rowField = "DISH") {
+  auto* dish = static_cast<tdCubeDim*>(structure.Dims()->Add());
+  dish->PutFieldName(rowField);
+  dish->FDimAxis = daVertDim;
+  auto* hall = static_cast<tdCubeDim*>(structure.Dims()->Add());
+  hall->PutFieldName("HALL");
+  hall->FDimAxis = daHorDim;
+  hall->FDimFlags = tdDimFlags{dfTotal};
+  auto* summa = static_cast<tdCubeFact*>(structure.Facts()->Add());
+  summa->PutFieldName("SUMMA");
+  summa->FAggrID = faSUM;
+}
+
+std::string TreeBytes(const tdCubeData& data) {
+  TMemoryStream stream;
+  data.SaveToStream(stream);
+  return ReadAllAsString(stream);
+}
+
+std::string EngineTree() {
+  TMemoryStream stream;
+  CheckCubeResult(CubeEntries().GetCubeTree(&stream));
+  return ReadAllAsString(stream);
+}
+
+class CubeEngine : public ::testing::Test {
+ protected:
+  CubeEngine() {
+    InitCubeEngineBinding();
+    InstallCubeEngine();
+    LoadCubeLibrary("CubeDLL.dll", "CubeDLL.ini");
+  }
+  ~CubeEngine() override {
+    UnloadCubeLibrary();
+    RegisterCubeLibrary("CubeDLL.dll", nullptr);
+    CubeErrorPrefix = savedPrefix_;
+  }
+  int32_t NewCube() {
+    int32_t handle = 0;
+    CheckCubeResult(CubeEntries().CreateCube(&handle, nullptr));
+    return handle;
+  }
+  // The engine's error text, with the prefix, of a failing call.
+  static std::string ErrorOf(int32_t code) {
+    try {
+      CheckCubeResult(code);
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return "(no error)";
+  }
+  std::string savedPrefix_ = CubeErrorPrefix;
+};
+
+TEST_F(CubeEngine, EveryExportIsThereAndHandlesStartAfterNoCube) {
+  EXPECT_EQ(CubeEngineLibrary().Entries.size(), CubeExports().size());
+  for (const TCubeExport& e : CubeExports()) EXPECT_NE(CubeEngineLibrary().Find(e.Name), nullptr) << e.Name;
+  EXPECT_EQ(GetCubeVersion(), "1.0");
+  // A report clears itself before its cube exists.
+  EXPECT_EQ(CubeEntries().SetCubeIndex(0, 0), 0);
+  const int32_t first = NewCube(), second = NewCube();
+  EXPECT_NE(first, 0);
+  EXPECT_NE(first, second);
+  int32_t count = -1;
+  EXPECT_EQ(CubeEntries().GetCubeCount(&count), 0);
+  EXPECT_EQ(count, 2);
+  CheckCubeResult(CubeEntries().DeleteCube(first));
+  EXPECT_EQ(ErrorOf(CubeEntries().SetCubeIndex(first, 0)),
+            "CubeDLL:Cube " + std::to_string(first) + " does not exist.");
+  EXPECT_EQ(ErrorOf(CubeEntries().DeleteCube(first)), "CubeDLL:Cube " + std::to_string(first) + " does not exist.");
+  CheckCubeResult(CubeEntries().SetCubeIndex(second, 0));
+  CheckCubeResult(CubeEntries().DeleteCube(second));
+  EXPECT_EQ(CubeEntries().GetCubeCount(&count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(ErrorOf(CubeEntries().GetCubeTree(nullptr)), "CubeDLL:No cube is current.");
+}
+
+TEST_F(CubeEngine, APivotOfAMemoryTableIsTheInMemoryPivotsTree) {
+  const TMemoryTable table = Rows();
+  tdCubeStruct structure;
+  DefineSales(structure);
+  TPivotCube direct;
+  direct.LoadRows(table);
+  direct.Define(structure);
+  tdCubeData expected;
+  direct.BuildTree(expected);
+
+  // Structure before rows, and rows before structure, give the same tree.
+  NewCube();
+  CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+  CheckCubeResult(LoadCubeFromMemoryTable(table));
+  EXPECT_EQ(EngineTree(), TreeBytes(expected));
+  NewCube();
+  CheckCubeResult(LoadCubeFromMemoryTable(table));
+  CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+  const std::string tree = EngineTree();
+  EXPECT_EQ(tree, TreeBytes(expected));
+
+  TMemoryStream stream;
+  StringToStream(stream, tree);
+  tdCubeData read;
+  read.LoadFromStream(stream);
+  EXPECT_EQ(read.ColCount, 3) << "Main, Terrace, Totals";
+  ASSERT_EQ(read.Root().ChildCount(), 3);
+  EXPECT_EQ(read.Root().Child(1)->Caption, "Soup");
+  EXPECT_EQ(read.Root().Child(1)->OwnCol(2)->FactValues()[0], "11.25");
+  EXPECT_EQ(read.Root().OwnCol(2)->FactValues()[0], "33.25");
+
+  // The defined structure is the engine's own copy: the report may change its one.
+  structure.Dims()->Clear();
+  EXPECT_EQ(EngineTree(), tree);
+}
+
+TEST_F(CubeEngine, ValueFiltersAreKeptPerCubeAndNarrowTheTree) {
+  const TMemoryTable table = Rows();
+  tdCubeStruct structure;
+  DefineSales(structure);
+  const int32_t filtered = NewCube();
+  CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+  CheckCubeResult(LoadCubeFromMemoryTable(table));
+  TStringList dishes;
+  dishes.SetText("Tea\r\nCake\r\n");
+  CheckCubeResult(SetCubeValuesFilter("dish", dishes));
+  TStringList back;
+  CheckCubeResult(GetCubeValuesFilter("DISH", back));
+  EXPECT_EQ(back.Text(), "Cake\r\nTea\r\n");
+
+  const int32_t other = NewCube();
+  CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+  CheckCubeResult(LoadCubeFromMemoryTable(table));
+  TCubeDimValues none;
+  none.LoadFromCube(true);
+  EXPECT_EQ(none.Count(), 0) << "the other cube has no filter";
+
+  CheckCubeResult(CubeEntries().SetCubeIndex(filtered, 0));
+  TCubeDimValues kept;
+  kept.LoadFromCube(true);
+  ASSERT_EQ(kept.Count(), 1);
+  EXPECT_EQ(kept.Item(0)->FDimName, "dish");
+  TMemoryStream stream;
+  StringToStream(stream, EngineTree());
+  tdCubeData tree;
+  tree.LoadFromStream(stream);
+  ASSERT_EQ(tree.Root().ChildCount(), 2);
+  EXPECT_EQ(tree.Root().Child(0)->Caption, "Cake");
+  EXPECT_EQ(tree.Root().OwnCol(2)->FactValues()[0], "22");
+
+  // The whole set moves to the other cube and filters it the same way.
+  CheckCubeResult(CubeEntries().SetCubeIndex(other, 0));
+  kept.SaveToCube();
+  EXPECT_EQ(EngineTree(), TreeBytes(tree));
+}
+
+TEST_F(CubeEngine, FailuresAnswerCodesWithTheirText) {
+  tdCubeStruct structure;
+  DefineSales(structure);
+  NewCube();
+  EXPECT_EQ(ErrorOf(CubeEntries().GetCubeTree(nullptr)), "CubeDLL:No stream for the cube tree.");
+  TMemoryStream stream;
+  EXPECT_EQ(ErrorOf(CubeEntries().GetCubeTree(&stream)), "CubeDLL:The cube has no structure.");
+  CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+  EXPECT_EQ(ErrorOf(CubeEntries().GetCubeTree(&stream)), "CubeDLL:The cube has no data.");
+  CheckCubeResult(LoadCubeFromMemoryTable(Rows()));
+
+  tdCubeStruct unknownField;
+  DefineSales(unknownField, "WAITER");
+  EXPECT_EQ(ErrorOf(CubeEntries().DefineCubeStruct(&unknownField)), "CubeDLL:Field 'WAITER' not found.");
+  // Filters the pivot cannot apply are refused, not answered unfiltered.
+  EXPECT_EQ(ErrorOf(CubeEntries().SetDateFilter("DAY", 1, 2)),
+            "CubeDLL:Field DAY: date filters are not supported by this engine.");
+  EXPECT_EQ(ErrorOf(CubeEntries().SetRangeFilter("SUMMA", 1, 2)),
+            "CubeDLL:Field SUMMA: range filters are not supported by this engine.");
+  EXPECT_THROW(GetCubeDimValue("DISH"), Exception);
+  EXPECT_NE(CubeEntries().ShowForm(1, false), 0);
+  EXPECT_NE(CubeEntries().LoadCubeFromFile("sales.cub"), 0);
+  EXPECT_NE(EngineTree(), "") << "a refused call leaves the cube as it was";
+}
+
+TEST_F(CubeEngine, UnloadingDropsEveryCube) {
+  NewCube();
+  UnloadCubeLibrary();
+  LoadCubeLibrary("CubeDLL.dll", "CubeDLL.ini");
+  int32_t count = -1;
+  EXPECT_EQ(CubeEntries().GetCubeCount(&count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(NewCube(), 1);
+}
+
+}  // namespace cube_engine_test
+}  // namespace vq
