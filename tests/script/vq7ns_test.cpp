@@ -16,6 +16,7 @@
 #include "domain/parameters.h"
 #include "domain/prices.h"
 #include "domain/stations.h"
+#include "kernel/clock.h"
 #include "rtl/checkedint.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"
@@ -23,6 +24,7 @@
 #include "script/vq7lib.h"
 #include "script/vq7ns.h"
 #include "support/loadeditems.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
@@ -89,14 +91,15 @@ class ScriptVQ7 : public FoundFixture {
     });
   }
   // Runs "procedure F" with globals R (DOUBLE), N (integer), S (string), B
-  // (boolean); the compiler's or the run's error text, empty on success.
+  // (boolean), D (TDateTime); the compiler's or the run's error text, empty
+  // on success.
   std::string Run(const std::string& body, TCommonScriptExecutor* executor = nullptr) {
     if (!executor) {
       executor_ = std::make_unique<TCommonScriptExecutor>();
       executor = executor_.get();
     }
     executor->OnGetScriptText = [&](std::vector<std::string>& lines, bool& useDefault) {
-      lines.push_back("var R: double; N: integer; S: string; B: boolean;");
+      lines.push_back("var R: double; N: integer; S: string; B: boolean; D: TDateTime;");
       lines.push_back("procedure F; begin " + body + " end;");
       useDefault = false;
     };
@@ -271,6 +274,52 @@ TEST_F(ScriptVQ7, TheLibraryGivesTheRestaurantCodes) {
             "");
   EXPECT_EQ(N(), -1);
   EXPECT_EQ(executor_->Engine().Global("S")->Text(), "ThisStation");
+}
+
+// The default station is the first active one; without one the first with
+// a non-negative ident, then the first at all. The root is no station.
+TEST_F(ScriptVQ7, TheDefaultStationIsTheFirstActiveOne) {
+  auto* stations = Register(new TCashesList, kStationsRefNo, "CASHES");
+  const struct {
+    std::vector<std::pair<int32_t, TRecordStatus>> Stations;
+    const char* Found;
+  } cases[] = {
+      {{{1, rsDraft}, {2, rsInactive}, {3, rsActive}, {4, rsActive}}, "Cash 3"},
+      {{{-7, rsActive}, {2, rsActive}}, "Cash -7"},
+      {{{1, rsDraft}, {2, rsInactive}}, "Cash 1"},
+      {{{-7, rsDraft}, {4, rsInactive}}, "Cash 4"},
+      {{{-7, rsDraft}, {-3, rsInactive}}, "Cash -7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Found);
+    stations->FreeAll();
+    stations->CreateItem(0);
+    for (auto [ident, status] : c.Stations)
+      Item<TCashStation>(stations, ident, [&](TCashStation* station) {
+        station->FName = dynstr040("Cash " + std::to_string(ident));
+        station->FStatus = status;
+      });
+    ASSERT_EQ(Run("S := VQ7.Cash.Name;"), "");
+    EXPECT_EQ(executor_->Engine().Global("S")->Text(), c.Found);
+  }
+}
+
+// The manager has no shift: its date is the program clock's day at
+// midnight, in days, whatever the time of day.
+TEST_F(ScriptVQ7, TheShiftDateIsTheProgramClocksDayInDays) {
+  ManualClock clock;
+  TScriptedContext context(&clock);
+  const struct {
+    double Now;
+    double Day;
+  } cases[] = {
+      {45000.0, 45000.0}, {45000.25, 45000.0}, {45000.0 + 86399999.0 / 86400000.0, 45000.0}, {46022.75, 46022.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Now);
+    clock.SetDate(TDateTime(c.Now));
+    ASSERT_EQ(Run("D := CurShiftDate;"), "");
+    EXPECT_EQ(executor_->Engine().Global("D")->D, c.Day);
+  }
 }
 
 TEST_F(ScriptVQ7, LayoutScriptsStartWithTheUsableScriptHeaders) {
