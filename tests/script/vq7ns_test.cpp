@@ -10,6 +10,7 @@
 #include "check/orders.h"
 #include "check/visits.h"
 #include "domain/cardreaders.h"
+#include "domain/employees.h"
 #include "domain/found_fixture.h"
 #include "domain/halls.h"
 #include "domain/operations.h"
@@ -274,6 +275,35 @@ TEST_F(ScriptVQ7, TheLibraryGivesTheRestaurantCodes) {
             "");
   EXPECT_EQ(N(), -1);
   EXPECT_EQ(executor_->Engine().Global("S")->Text(), "ThisStation");
+}
+
+// EmployeeHasSomeThing takes its first argument as an employee and answers
+// from that employee's role: 0 without one, 1 for any non-zero TypeID, else
+// the role's operation right numbered TypeNo.
+TEST_F(ScriptVQ7, EmployeeHasSomeThingAnswersFromTheEmployeesRole) {
+  auto* roles = Register(new TRoles, kRolesRefNo, "ROLES");
+  auto* employees = Register(new TEmployees, kEmployeesRefNo, "EMPLOYEES");
+  auto* links = Register(new TEmployeeRoleItems, kEmployeeRolesRefNo, "EMPLOYEEROLES");
+  Item<TRole>(roles, 5, [](TRole* r) {
+    r->FStatus = rsActive;
+    r->GetOpRights()->Include(3);
+    r->GetOpRights()->Include(255);
+  });
+  for (int32_t ident : {1, 2}) Item<TEmployee>(employees, ident, [](TEmployee* e) { e->FStatus = rsActive; });
+  Item<TEmployeeRoleItem>(links, 1, [](TEmployeeRoleItem* l) {
+    l->FParent = TLinkToRoleItem(5);
+    l->FChild = TLinkToEmployee(1);
+  });
+  const struct {
+    const char* Args;
+    int64_t Result;
+  } cases[] = {{"1, 0, 3", 1}, {"1, 0, 4", 0}, {"1, 0, 255", 1}, {"1, 0, 0", 0},
+               {"1, 7, 4", 1}, {"2, 7, 3", 0}, {"2, 0, 3", 0},   {"5, 7, 3", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args);
+    ASSERT_EQ(Run(std::string("N := EmployeeHasSomeThing(") + c.Args + ");"), "");
+    EXPECT_EQ(N(), c.Result);
+  }
 }
 
 // The default station is the first active one; without one the first with
