@@ -15,6 +15,7 @@
 #include "domain/halls.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
+#include "domain/periods.h"
 #include "domain/prices.h"
 #include "domain/stations.h"
 #include "kernel/clock.h"
@@ -303,6 +304,48 @@ TEST_F(ScriptVQ7, EmployeeHasSomeThingAnswersFromTheEmployeesRole) {
     SCOPED_TRACE(c.Args);
     ASSERT_EQ(Run(std::string("N := EmployeeHasSomeThing(") + c.Args + ");"), "");
     EXPECT_EQ(N(), c.Result);
+  }
+}
+
+// IsInPeriod: a moment in an ordinary window of the period, unless a
+// period the period excludes holds it.
+TEST_F(ScriptVQ7, IsInPeriodHonoursWindowsAndExclusions) {
+  constexpr int32_t kHour = 3600000;
+  auto* periods = Register(NewPeriodCollection(kPeriodsRefNo), kPeriodsRefNo, "PERIODS");
+  auto* details = Register(NewPeriodCollection(kPeriodDetailsRefNo), kPeriodDetailsRefNo, "PERIODDETAILS");
+  for (int32_t ident : {1, 2}) Item<TPeriod>(periods, ident, [](TPeriod* p) { p->FStatus = rsActive; });
+  auto window = [&](int32_t ident, int32_t period, int32_t from, int32_t to) {
+    Item<TPeriodDetail>(details, ident, [&](TPeriodDetail* d) {
+      d->FPeriod = TLinkToPeriod(period);
+      d->FDateFlags = TDateFlags{dfTime};
+      d->FStartTime = tIntTime(from * kHour);
+      d->FEndTime = tIntTime(to * kHour);
+    });
+  };
+  window(1, 1, 11, 15);  // lunch
+  window(2, 2, 12, 13);  // the staff hour, taken out of lunch
+  Item<TPeriodDetail>(details, 3, [](TPeriodDetail* d) {
+    d->FPeriod = TLinkToPeriod(1);
+    d->FDateFlags = TDateFlags{dfExcPeriod};
+    d->FExcPeriod = TLinkToPeriod(2);
+  });
+  const struct {
+    int Hour, Minute;
+    bool Lunch, StaffHour;
+  } cases[] = {{10, 30, false, false},
+               {11, 30, true, false},
+               {12, 30, false, true},
+               {14, 0, true, false},
+               {15, 30, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Hour * 100 + c.Minute);
+    ASSERT_EQ(
+        Run("D := EncodeDate(2026, 3, 10) + EncodeTime(" + std::to_string(c.Hour) + ", " + std::to_string(c.Minute) +
+            ", 0, 0); B := TPeriod(VQ7.FindItemBySifr(2, 1)).IsInPeriod(D); "
+            "N := Ord(TPeriod(VQ7.FindItemBySifr(2, 2)).IsInPeriod(D));"),
+        "");
+    EXPECT_EQ(executor_->Engine().Global("B")->I != 0, c.Lunch);
+    EXPECT_EQ(N() != 0, c.StaffHour);
   }
 }
 
