@@ -10,9 +10,11 @@
 #include "check/orders.h"
 #include "check/visits.h"
 #include "domain/cardreaders.h"
+#include "domain/classifications.h"
 #include "domain/employees.h"
 #include "domain/found_fixture.h"
 #include "domain/halls.h"
+#include "domain/menuitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
 #include "domain/periods.h"
@@ -304,6 +306,39 @@ TEST_F(ScriptVQ7, EmployeeHasSomeThingAnswersFromTheEmployeesRole) {
     SCOPED_TRACE(c.Args);
     ASSERT_EQ(Run(std::string("N := EmployeeHasSomeThing(") + c.Args + ");"), "");
     EXPECT_EQ(N(), c.Result);
+  }
+}
+
+// GetCategory: the group of the given classification that holds the menu
+// item; 0 for a missing classification, no group of it, or the item hanging
+// under the classification itself.
+TEST_F(ScriptVQ7, GetCategoryNamesTheGroupOfAClassification) {
+  auto* menu = Register(new TVQ7MenuItems, kMenuItemsRefNo, "MENUITEMS");
+  for (int32_t ident : {100, 101, 102}) Item<TVQ7MenuItem>(menu, ident, [](TVQ7MenuItem* m) { m->FStatus = rsActive; });
+  auto* groups = Register(new TClassificatorGroups, kClassificatorGroupsRefNo, "CLASSIFICATORGROUPS");
+  groups->CreateItem(0);
+  for (int32_t ident : {768, 773, 1024, 1025})
+    Item<TClassificatorGroup>(groups, ident, [&](TClassificatorGroup* g) {
+      g->FParent = (ident & 0xFF) == 0 ? 0 : ident & ~0xFF;
+      g->FStatus = rsActive;
+    });
+  auto* links = Register(new TDishGroupItems, kDishGroupsRefNo, "DISHGROUPS");
+  const std::pair<int32_t, int32_t> placed[] = {{100, 773}, {100, 1025}, {101, 768}};
+  int32_t next = 0;
+  for (auto [dish, group] : placed)
+    Item<TDishGroupItem>(links, ++next, [&](TDishGroupItem* l) {
+      l->FParent = TLinkToClassificatorGroup(group);
+      l->FChild = TLinkToVQ7MenuItem(dish);
+    });
+  const struct {
+    int32_t Dish, Classification, Group;
+  } cases[] = {{100, 768, 773}, {100, 1024, 1025}, {100, 1280, 0}, {101, 768, 0}, {102, 768, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Dish * 10000 + c.Classification);
+    ASSERT_EQ(Run("N := TVQ7MenuItem(VQ7.FindItemBySifr(" + std::to_string(kMenuItemsRefNo) + ", " +
+                  std::to_string(c.Dish) + ")).GetCategory(" + std::to_string(c.Classification) + ");"),
+              "");
+    EXPECT_EQ(N(), c.Group);
   }
 }
 
