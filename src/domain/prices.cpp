@@ -886,11 +886,15 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TPriceFormulas)
 VQ_END_CLASS
 
+// Both constant classes publish Status: an item of a class that stores none
+// comes back from the database as a draft, and a draft constant or a draft
+// type above it is not usable, so scripts would lose every constant.
 VQ_BEGIN_CLASS(TPriceConstantType)
 VQ_PROP(Code, &Self::FCode, &Self::SetCode);
 VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
 VQ_PROP(Name, &Self::FName, &Self::SetName);
 VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
 VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_END_CLASS
 
@@ -905,6 +909,7 @@ VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
 VQ_PROP(Code, &Self::FCode, &Self::SetCode);
 VQ_PROP(Name, &Self::FName, &Self::SetName);
 VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
 VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
 VQ_PROP(Value, &Self::FValue, &Self::FValue);

@@ -1,10 +1,12 @@
 #include "script/vq7lib.h"
 
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <unordered_map>
 
 #include "core/charsets.h"
+#include "core/fixedfmt.h"
 #include "core/localize.h"
 #include "core/longset.h"
 #include "domain/cardreaders.h"
@@ -16,6 +18,7 @@
 #include "domain/namedclassifier.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
+#include "kernel/programcontext.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/checkedint.h"
@@ -217,9 +220,12 @@ void RegisterVQ7ScriptLibrary(TScriptEngine& e) {
   e.RegisterFunction("function CurShiftNum(): integer;", [](TNativeCall& c) {
     c.Result().I = std::uniform_int_distribution<int64_t>(0, 99)(ShiftNumberSource());
   });
-  // The manager has no shift: today at midnight, as a date.
-  e.RegisterFunction("function CurShiftDate(): TDateTime;",
-                     [](TNativeCall& c) { c.Result() = TValue::Float(Date().Value()); });
+  // The manager has no shift: the program clock's date at midnight, taken as
+  // whole milliseconds like the layout engine's dates and handed over in days.
+  e.RegisterFunction("function CurShiftDate(): TDateTime;", [](TNativeCall& c) {
+    const TDateTime midnight(std::trunc(ProgramNow().Value()));
+    c.Result() = TValue::Float(MSecsToDays(DateTimeToMSecs(midnight)).Value());
+  });
   e.RegisterFunction("function CurCashShiftNum(): integer;", [](TNativeCall& c) {
     c.Result().I = std::uniform_int_distribution<int64_t>(0, 99)(ShiftNumberSource());
   });

@@ -178,12 +178,18 @@ TVQCardInfo* TVQ7NameSpace::GetCardInfo() {
 TObject* TVQ7NameSpace::FindDefaultStation() {
   if (!CollectionByRefNo(kStationsRefNo)) return nullptr;
   TReferentCollection* stations = GetCollectionByRefNo(kStationsRefNo, true, true);
-  for (int32_t i = 0; i < stations->GetCount(); ++i)
-    // The classifier's root is no station.
-    if (auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(stations->Item(i)));
-        station && station->GetIdent() != 0)
-      return station;
-  return nullptr;
+  // The first active station; without one the first with a non-negative
+  // ident, then the first at all. The classifier's root is no station.
+  TCashStation* nonNegative = nullptr;
+  TCashStation* first = nullptr;
+  for (int32_t i = 0; i < stations->GetCount(); ++i) {
+    auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(stations->Item(i)));
+    if (!station || station->GetIdent() == 0) continue;
+    if (station->GetStatus() == rsActive) return station;
+    if (!nonNegative && station->GetIdent() > 0) nonNegative = station;
+    if (!first) first = station;
+  }
+  return nonNegative ? nonNegative : first;
 }
 
 TObject* TVQ7NameSpace::GetCash() {

@@ -10,12 +10,17 @@
 #include "check/orders.h"
 #include "check/visits.h"
 #include "domain/cardreaders.h"
+#include "domain/classifications.h"
+#include "domain/employees.h"
 #include "domain/found_fixture.h"
 #include "domain/halls.h"
+#include "domain/menuitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
+#include "domain/periods.h"
 #include "domain/prices.h"
 #include "domain/stations.h"
+#include "kernel/clock.h"
 #include "rtl/checkedint.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"
@@ -23,6 +28,7 @@
 #include "script/vq7lib.h"
 #include "script/vq7ns.h"
 #include "support/loadeditems.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
@@ -89,14 +95,15 @@ class ScriptVQ7 : public FoundFixture {
     });
   }
   // Runs "procedure F" with globals R (DOUBLE), N (integer), S (string), B
-  // (boolean); the compiler's or the run's error text, empty on success.
+  // (boolean), D (TDateTime); the compiler's or the run's error text, empty
+  // on success.
   std::string Run(const std::string& body, TCommonScriptExecutor* executor = nullptr) {
     if (!executor) {
       executor_ = std::make_unique<TCommonScriptExecutor>();
       executor = executor_.get();
     }
     executor->OnGetScriptText = [&](std::vector<std::string>& lines, bool& useDefault) {
-      lines.push_back("var R: double; N: integer; S: string; B: boolean;");
+      lines.push_back("var R: double; N: integer; S: string; B: boolean; D: TDateTime;");
       lines.push_back("procedure F; begin " + body + " end;");
       useDefault = false;
     };
@@ -271,6 +278,156 @@ TEST_F(ScriptVQ7, TheLibraryGivesTheRestaurantCodes) {
             "");
   EXPECT_EQ(N(), -1);
   EXPECT_EQ(executor_->Engine().Global("S")->Text(), "ThisStation");
+}
+
+// EmployeeHasSomeThing takes its first argument as an employee and answers
+// from that employee's role: 0 without one, 1 for any non-zero TypeID, else
+// the role's operation right numbered TypeNo.
+TEST_F(ScriptVQ7, EmployeeHasSomeThingAnswersFromTheEmployeesRole) {
+  auto* roles = Register(new TRoles, kRolesRefNo, "ROLES");
+  auto* employees = Register(new TEmployees, kEmployeesRefNo, "EMPLOYEES");
+  auto* links = Register(new TEmployeeRoleItems, kEmployeeRolesRefNo, "EMPLOYEEROLES");
+  Item<TRole>(roles, 5, [](TRole* r) {
+    r->FStatus = rsActive;
+    r->GetOpRights()->Include(3);
+    r->GetOpRights()->Include(255);
+  });
+  for (int32_t ident : {1, 2}) Item<TEmployee>(employees, ident, [](TEmployee* e) { e->FStatus = rsActive; });
+  Item<TEmployeeRoleItem>(links, 1, [](TEmployeeRoleItem* l) {
+    l->FParent = TLinkToRoleItem(5);
+    l->FChild = TLinkToEmployee(1);
+  });
+  const struct {
+    const char* Args;
+    int64_t Result;
+  } cases[] = {{"1, 0, 3", 1}, {"1, 0, 4", 0}, {"1, 0, 255", 1}, {"1, 0, 0", 0},
+               {"1, 7, 4", 1}, {"2, 7, 3", 0}, {"2, 0, 3", 0},   {"5, 7, 3", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args);
+    ASSERT_EQ(Run(std::string("N := EmployeeHasSomeThing(") + c.Args + ");"), "");
+    EXPECT_EQ(N(), c.Result);
+  }
+}
+
+// GetCategory: the group of the given classification that holds the menu
+// item; 0 for a missing classification, no group of it, or the item hanging
+// under the classification itself.
+TEST_F(ScriptVQ7, GetCategoryNamesTheGroupOfAClassification) {
+  auto* menu = Register(new TVQ7MenuItems, kMenuItemsRefNo, "MENUITEMS");
+  for (int32_t ident : {100, 101, 102}) Item<TVQ7MenuItem>(menu, ident, [](TVQ7MenuItem* m) { m->FStatus = rsActive; });
+  auto* groups = Register(new TClassificatorGroups, kClassificatorGroupsRefNo, "CLASSIFICATORGROUPS");
+  groups->CreateItem(0);
+  for (int32_t ident : {768, 773, 1024, 1025})
+    Item<TClassificatorGroup>(groups, ident, [&](TClassificatorGroup* g) {
+      g->FParent = (ident & 0xFF) == 0 ? 0 : ident & ~0xFF;
+      g->FStatus = rsActive;
+    });
+  auto* links = Register(new TDishGroupItems, kDishGroupsRefNo, "DISHGROUPS");
+  const std::pair<int32_t, int32_t> placed[] = {{100, 773}, {100, 1025}, {101, 768}};
+  int32_t next = 0;
+  for (auto [dish, group] : placed)
+    Item<TDishGroupItem>(links, ++next, [&](TDishGroupItem* l) {
+      l->FParent = TLinkToClassificatorGroup(group);
+      l->FChild = TLinkToVQ7MenuItem(dish);
+    });
+  const struct {
+    int32_t Dish, Classification, Group;
+  } cases[] = {{100, 768, 773}, {100, 1024, 1025}, {100, 1280, 0}, {101, 768, 0}, {102, 768, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Dish * 10000 + c.Classification);
+    ASSERT_EQ(Run("N := TVQ7MenuItem(VQ7.FindItemBySifr(" + std::to_string(kMenuItemsRefNo) + ", " +
+                  std::to_string(c.Dish) + ")).GetCategory(" + std::to_string(c.Classification) + ");"),
+              "");
+    EXPECT_EQ(N(), c.Group);
+  }
+}
+
+// IsInPeriod: a moment in an ordinary window of the period, unless a
+// period the period excludes holds it.
+TEST_F(ScriptVQ7, IsInPeriodHonoursWindowsAndExclusions) {
+  constexpr int32_t kHour = 3600000;
+  auto* periods = Register(NewPeriodCollection(kPeriodsRefNo), kPeriodsRefNo, "PERIODS");
+  auto* details = Register(NewPeriodCollection(kPeriodDetailsRefNo), kPeriodDetailsRefNo, "PERIODDETAILS");
+  for (int32_t ident : {1, 2}) Item<TPeriod>(periods, ident, [](TPeriod* p) { p->FStatus = rsActive; });
+  auto window = [&](int32_t ident, int32_t period, int32_t from, int32_t to) {
+    Item<TPeriodDetail>(details, ident, [&](TPeriodDetail* d) {
+      d->FPeriod = TLinkToPeriod(period);
+      d->FDateFlags = TDateFlags{dfTime};
+      d->FStartTime = tIntTime(from * kHour);
+      d->FEndTime = tIntTime(to * kHour);
+    });
+  };
+  window(1, 1, 11, 15);  // lunch
+  window(2, 2, 12, 13);  // the staff hour, taken out of lunch
+  Item<TPeriodDetail>(details, 3, [](TPeriodDetail* d) {
+    d->FPeriod = TLinkToPeriod(1);
+    d->FDateFlags = TDateFlags{dfExcPeriod};
+    d->FExcPeriod = TLinkToPeriod(2);
+  });
+  const struct {
+    int Hour, Minute;
+    bool Lunch, StaffHour;
+  } cases[] = {{10, 30, false, false},
+               {11, 30, true, false},
+               {12, 30, false, true},
+               {14, 0, true, false},
+               {15, 30, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Hour * 100 + c.Minute);
+    ASSERT_EQ(
+        Run("D := EncodeDate(2026, 3, 10) + EncodeTime(" + std::to_string(c.Hour) + ", " + std::to_string(c.Minute) +
+            ", 0, 0); B := TPeriod(VQ7.FindItemBySifr(2, 1)).IsInPeriod(D); "
+            "N := Ord(TPeriod(VQ7.FindItemBySifr(2, 2)).IsInPeriod(D));"),
+        "");
+    EXPECT_EQ(executor_->Engine().Global("B")->I != 0, c.Lunch);
+    EXPECT_EQ(N() != 0, c.StaffHour);
+  }
+}
+
+// The default station is the first active one; without one the first with
+// a non-negative ident, then the first at all. The root is no station.
+TEST_F(ScriptVQ7, TheDefaultStationIsTheFirstActiveOne) {
+  auto* stations = Register(new TCashesList, kStationsRefNo, "CASHES");
+  const struct {
+    std::vector<std::pair<int32_t, TRecordStatus>> Stations;
+    const char* Found;
+  } cases[] = {
+      {{{1, rsDraft}, {2, rsInactive}, {3, rsActive}, {4, rsActive}}, "Cash 3"},
+      {{{-7, rsActive}, {2, rsActive}}, "Cash -7"},
+      {{{1, rsDraft}, {2, rsInactive}}, "Cash 1"},
+      {{{-7, rsDraft}, {4, rsInactive}}, "Cash 4"},
+      {{{-7, rsDraft}, {-3, rsInactive}}, "Cash -7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Found);
+    stations->FreeAll();
+    stations->CreateItem(0);
+    for (auto [ident, status] : c.Stations)
+      Item<TCashStation>(stations, ident, [&](TCashStation* station) {
+        station->FName = dynstr040("Cash " + std::to_string(ident));
+        station->FStatus = status;
+      });
+    ASSERT_EQ(Run("S := VQ7.Cash.Name;"), "");
+    EXPECT_EQ(executor_->Engine().Global("S")->Text(), c.Found);
+  }
+}
+
+// The manager has no shift: its date is the program clock's day at
+// midnight, in days, whatever the time of day.
+TEST_F(ScriptVQ7, TheShiftDateIsTheProgramClocksDayInDays) {
+  ManualClock clock;
+  TScriptedContext context(&clock);
+  const struct {
+    double Now;
+    double Day;
+  } cases[] = {
+      {45000.0, 45000.0}, {45000.25, 45000.0}, {45000.0 + 86399999.0 / 86400000.0, 45000.0}, {46022.75, 46022.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Now);
+    clock.SetDate(TDateTime(c.Now));
+    ASSERT_EQ(Run("D := CurShiftDate;"), "");
+    EXPECT_EQ(executor_->Engine().Global("D")->D, c.Day);
+  }
 }
 
 TEST_F(ScriptVQ7, LayoutScriptsStartWithTheUsableScriptHeaders) {

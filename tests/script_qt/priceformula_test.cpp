@@ -56,6 +56,7 @@ class PriceFormulaTest : public FoundFixture {
       });
     Item<TPriceConstant>(constants_, 5, [](TPriceConstant* c) {
       c->FName = dynstr040("Service fee");
+      c->FStatus = rsActive;
       c->FCode = 7;
       c->FValue = TMoney(1250);
     });
