@@ -455,6 +455,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildPrintDemo();
   BuildParameterDemo();
   BuildValueEditorsDemo();
+  BuildStationDevicesDemo();  // after the cash groups and the parameter groups
   BuildLookUpDemo();
   BuildLogDemo();
   BuildEnumerationDemo();

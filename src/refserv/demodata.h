@@ -236,4 +236,11 @@ inline constexpr std::int32_t kDemoRiversideRightLvl = 10;
 inline constexpr std::int32_t kDemoFirstAccessRight = 1;
 int BuildRightsDemo();
 
+// A reserve server of cash group 1 and system parameters 112 (on) and 342
+// (cash group 1), for the cash stations and devices editor.
+inline constexpr std::int32_t kDemoReserveCashGroup = 9;
+inline constexpr std::int32_t kDemoDrawersAsDevicesParameter = 112;
+inline constexpr std::int32_t kDemoReferenceGroupParameter = 342;
+void BuildStationDevicesDemo();
+
 }  // namespace vq

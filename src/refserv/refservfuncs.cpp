@@ -32,6 +32,7 @@
 #include "refserv/refservhistory.h"
 #include "refserv/refservlogin.h"
 #include "refserv/refservwarehouse.h"
+#include "refserv/refservwmtemplates.h"
 #include "refserv/refservxmlexchange.h"
 #include "rtl/sysutils.h"
 
@@ -241,6 +242,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterWarehouseFunctions();
   RegisterCustPropFunctions();
   StartItemHistory(settings.DataFolder);
+  RegisterWMTemplateFunctions();  // its table is in the private database attached above
   RegisterAccountFunctions();
   RegisterXMLExchangeFunctions();
 }

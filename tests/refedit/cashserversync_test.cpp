@@ -65,13 +65,13 @@ TEST_F(CashServerSync, ARestaurantShowsItsOwnActiveCashServersAndSwitchesThem) {
   ASSERT_NE(SyncAction(), nullptr);
   // The spare server of the first restaurant is inactive: no entry.
   EXPECT_EQ(Entries(1), (std::vector<std::string>{"O&n for all Cash Servers", "O&ff for all Cash Servers",
-                                                  "(ON) Riverside cash server"}));
+                                                  "(ON) Riverside cash server", "(ON) Riverside reserve server"}));
   EXPECT_EQ(Entries(2), (std::vector<std::string>{"O&n for all Cash Servers", "O&ff for all Cash Servers",
                                                   "(OFF) Hilltop cash server"}));
   // A server that is on goes off, and back.
   Run(1, "(ON) Riverside cash server");
   EXPECT_FALSE(OnLine(1));
-  EXPECT_EQ(Entries(1).back(), "(OFF) Riverside cash server");
+  EXPECT_EQ(Entries(1)[2], "(OFF) Riverside cash server");
   Run(2, "O&n for all Cash Servers");
   EXPECT_TRUE(OnLine(2));
   EXPECT_FALSE(OnLine(1)) << "another restaurant's server";

@@ -590,10 +590,10 @@ TEST_F(RefMenuChain, EveryEntryWithAWindowOpensItAndTheGreyedOnesAreNamed) {
     QCoreApplication::processEvents();
   }
   EXPECT_GT(opened, 60);
-  // Off by the demo's system parameters (tariffs, consumers, serving positions, bonuses, drawers as
-  // devices), and the windows of parts still to come: cubes.
-  const std::vector<std::string> expected{"bbTariffs",  "bbTarifficationTypes", "bbConsummators", "bbPositions",
-                                          "bbBonuses",  "bbPositions",          "bbCubes",        "bbDrawersUs"};
+  // Off by the demo's system parameters (tariffs, consumers, serving positions, bonuses), and the
+  // windows of parts still to come: cubes. Drawers as devices are on in the demo.
+  const std::vector<std::string> expected{"bbTariffs", "bbTarifficationTypes", "bbConsummators", "bbPositions",
+                                          "bbBonuses", "bbPositions",          "bbCubes"};
   EXPECT_EQ(greyed, expected);
 }
 
@@ -757,7 +757,13 @@ TEST_F(RefMenuChain, EveryUsageEntryOpensItsUsageForm) {
   EXPECT_EQ(opened, 17);
   QAction* drawers = menu_->Action("bbDrawersUs");
   ASSERT_NE(drawers, nullptr);
-  EXPECT_FALSE(drawers->isEnabled()) << "no usage form of drawers";
+  // The demo keeps cash drawers as devices (parameter 112 on), so their usage form is offered.
+  ASSERT_TRUE(drawers->isEnabled());
+  drawers->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_NE(FrameWindowOf(*frame_, "TfmFilterDrawers"), nullptr);
+  frame_->MdiArea()->closeAllSubWindows();
+  QCoreApplication::processEvents();
 }
 
 // An editor over the price types, the one kind the demo has usage objects of.

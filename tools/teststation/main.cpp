@@ -58,6 +58,11 @@
 //                                     "OK <text>" of the parameter in the item's first
 //                                     configuration of that module, as this station holds
 //                                     it or as "RefReadRecord" answers it
+//   paramtemplate <line> save|load|list [<parameter>=<text> ...]
+//                                     "RefDefaultWMParametersOP" on a template line (a word, or
+//                                     "hex:<digits>"): save sends the values, "OK 1"; load
+//                                     answers "OK <parameter>=<text>" joined by ","; list "OK
+//                                     <lines joined by |>"
 //   modules                           the work-module descriptions from the server, as the
 //                                     manager fetches them: "OK <count> <file names joined by ,>"
 //   newitem <collection> [<property> <integer>]
@@ -325,6 +330,40 @@ std::string Run(const std::string& line, const std::string& station) {
     if (std::string failed = Call("RefSetEmpPassword", args, results); !failed.empty()) return failed;
     ClearRPCValues(results);
     return "OK";
+  }
+  if (command == "paramtemplate") {
+    std::istringstream words(line);
+    std::string skip, name, op;
+    words >> skip >> name >> op;
+    const std::int32_t kind = op == "save" ? 0 : op == "load" ? 1 : 2;
+    TCashParamList values;
+    for (const std::string& w : Words(words)) {
+      const std::size_t eq = w.find('=');
+      TCashParamValue* value = values.Obtain(std::stoi(w.substr(0, eq)));
+      value->FValStr = eq == std::string::npos ? std::string() : w.substr(eq + 1);
+    }
+    TArrayOfConst args = {Argument(name), TVarRec(kind)};
+    if (kind == 0) args.emplace_back(static_cast<TObject*>(&values));
+    TArrayOfConst results;
+    if (!RPCExecVarRec(gServer, "RefDefaultWMParametersOP", args, results, 20000, TCashParamList::StaticClass()))
+      return Failure();
+    ScopeExit clear([&] { ClearRPCValues(results); });
+    std::string answer = "OK ";
+    if (kind == 0) return answer + (GetConstArgBool(results, 0, false) ? "1" : "0");
+    if (kind == 2) {
+      std::string list = results.empty() ? std::string() : VarRecToStr(results[0]);
+      for (std::size_t at; (at = list.find("\r\n")) != std::string::npos;) list.replace(at, 2, "|");
+      if (!list.empty() && list.back() == '|') list.pop_back();
+      return answer + list;
+    }
+    auto* loaded =
+        results.empty() || results[0].VType != vtObject ? nullptr : ObjectAs<TCashParamList>(results[0].VObject());
+    if (loaded == nullptr) return "ERR 0 no values in the answer";
+    for (int32_t i = 0; i < loaded->GetCount(); ++i) {
+      auto* value = static_cast<TCashParamValue*>(loaded->At(i));
+      answer += (i ? "," : "") + std::to_string(value->GetIdent()) + "=" + value->FValStr;
+    }
+    return answer;
   }
   if (command == "call" || command == "callhex") {
     const bool hex = command == "callhex";
