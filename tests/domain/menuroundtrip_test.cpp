@@ -8,14 +8,11 @@
 #include <random>
 #include <sstream>
 
+#include "dbroundtrip.h"
 #include "domain/modifiers.h"
 #include "domain/prices.h"
 #include "domain_fixture.h"
-#include "localdb/itemsaveloadsql.h"
 #include "localdb/propconv.h"
-#include "localdb/schemagen.h"
-#include "localdb/sqlitedrv.h"
-#include "localdb/sqlitekinds.h"
 #include "refs/leafcollections.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
@@ -238,37 +235,14 @@ TEST_F(MenuRoundTripTest, NetObjectStream) {
 
 TEST_F(MenuRoundTripTest, SqlSaveAndLoad) {
   const auto before = TakeAll();
-  RegisterSQLiteKinds();
   IPtr<IObjectSaveLoadIntf> handler(new TRecommendedSaveLoad());
   TPropConv::RegisterHandler(handler);
   ScopeExit unregister([&] { TPropConv::UnregisterHandler(handler); });
   std::filesystem::create_directories(dir_);
-  const std::string file = (dir_ / "menu.db").string();
-  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
-  driver.createVQDataBase(file, "");
-  driver.OpenDBAlias(file, "", "vq7menu");
-  std::vector<TSchemaTable> tables;
-  int32_t generator = 20000;
-  for (TReferentCollection* c : All()) {
-    TSchemaTable t;
-    t.TableName = c->GetTableName();
-    t.ItemClass = c->GetItemClass();
-    t.RefNo = c->GetRefID();
-    t.Generator = ++generator;
-    tables.push_back(t);
-  }
-  CreateSchema(driver, "vq7menu", tables, "vq7.abs", 806050010);
-  {
-    IPtr<IItemSaveLoadIntf> intf(new TItemSaveLoadIntf(&driver, true, nullptr, "vq7menu"));
-    for (TReferentCollection* c : All())
-      for (int32_t i = 0; i < c->GetCount(); ++i) intf->saveItem(c->Item(i));
-    for (TReferentCollection* c : All()) c->FreeAll();
-    for (TReferentCollection* c : All()) ASSERT_TRUE(intf->loadCollection(c, nullptr)) << c->GetNameText();
-  }
+  ASSERT_NO_FATAL_FAILURE(RoundTripThroughDatabase(All(), (dir_ / "menu.db").string(), "vq7menu", 20000));
   // Roots (ident 0) are not rows; the classifiers make them again.
   cats_->FindRoot();
   groups_->FindRoot();
-  driver.CloseDBAlias("vq7menu");
   ExpectSame(before, TakeAll());
 }
 

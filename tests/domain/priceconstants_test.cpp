@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dbroundtrip.h"
 #include "domain/prices.h"
 #include "domain_fixture.h"
-#include "localdb/itemsaveloadsql.h"
-#include "localdb/schemagen.h"
-#include "localdb/sqlitedrv.h"
-#include "localdb/sqlitekinds.h"
 #include "refs/leafcollections.h"
 #include "refs/refregistry.h"
 
@@ -70,35 +67,10 @@ class PriceConstantsStoreTest : public DomainFixture {
   // Saves both collections into a new database and loads them back into the
   // emptied collections.
   void SaveAndLoad() {
-    RegisterSQLiteKinds();
     std::filesystem::create_directories(dir_);
-    const std::string file = (dir_ / "constants.db").string();
-    const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
-    driver.createVQDataBase(file, "");
-    driver.OpenDBAlias(file, "", "vq7consts");
-    std::vector<TSchemaTable> tables;
-    int32_t generator = 30000;
-    for (TReferentCollection* c : Both()) {
-      TSchemaTable t;
-      t.TableName = c->GetTableName();
-      t.ItemClass = c->GetItemClass();
-      t.RefNo = c->GetRefID();
-      t.Generator = ++generator;
-      tables.push_back(t);
-    }
-    CreateSchema(driver, "vq7consts", tables, "vq7.abs", 806050010);
-    {
-      IPtr<IItemSaveLoadIntf> intf(new TItemSaveLoadIntf(&driver, true, nullptr, "vq7consts"));
-      for (TReferentCollection* c : Both())
-        for (int32_t i = 0; i < c->GetCount(); ++i) intf->saveItem(c->Item(i));
-      constants_->FreeAll();
-      types_->FreeAll();
-      ASSERT_TRUE(intf->loadCollection(types_, nullptr));
-      ASSERT_TRUE(intf->loadCollection(constants_, nullptr));
-    }
+    ASSERT_NO_FATAL_FAILURE(RoundTripThroughDatabase(Both(), (dir_ / "constants.db").string(), "vq7consts", 30000));
     // The root (ident 0) is no row; the classifier makes it again.
     types_->FindRoot();
-    driver.CloseDBAlias("vq7consts");
   }
 
   std::vector<TReferentCollection*> Both() const { return {types_, constants_}; }
