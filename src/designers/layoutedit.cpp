@@ -27,6 +27,7 @@
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -462,13 +463,10 @@ void TKbdLayoutEditor::DropItem(TReferentItem* item, TvqKbdItem* target, bool al
 bool TKbdLayoutEditor::SaveUndo(bool undo) {
   if (!modified_ || reloading_ || ApplicationClosingHook()) return !modified_;
   reloading_ = true;
-  struct TReset {
-    TKbdLayoutEditor& Editor;
-    ~TReset() {
-      Editor.reloading_ = false;
-      Editor.Inspect();
-    }
-  } reset{*this};
+  ScopeExit reset([this] {
+    reloading_ = false;
+    Inspect();
+  });
   try {
     if (undo || layout_ == nullptr) {
       TakeLayoutValues();
@@ -476,14 +474,12 @@ bool TKbdLayoutEditor::SaveUndo(bool undo) {
       modified_ = false;
     } else {
       layout_->BeginEdit();
-      try {
+      {
+        ScopeFail cancel([this] { layout_->Cancel(); });
         CopyLayout(*layout_, *working_);
         layout_->Post();
-        takenImage_ = ObjectToNetString(layout_);
-      } catch (...) {
-        layout_->Cancel();
-        throw;
       }
+      takenImage_ = ObjectToNetString(layout_);
       modified_ = false;
     }
     // The name may have changed with the values taken or saved.

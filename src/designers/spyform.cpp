@@ -25,6 +25,7 @@
 #include "domain/stations.h"
 #include "kernel/programcontext.h"
 #include "refedit/refeditreg.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -199,13 +200,9 @@ void TfmSpyForm::UpdateActions() {
 
 void TfmSpyForm::StartSpy() {
   SizeMonitorToResolution();
-  try {
-    model_.StartSpy(bcLocalIP_->currentText().toStdString());
-  } catch (...) {
-    UpdateActions();
-    throw;
-  }
-  UpdateActions();
+  // The actions follow whether the start succeeded or raised.
+  ScopeExit update([this] { UpdateActions(); });
+  model_.StartSpy(bcLocalIP_->currentText().toStdString());
   imgMonitor_->update();
 }
 

@@ -20,6 +20,7 @@
 #include "olap/olapcompstream.h"
 #include "olap/olaprepprm.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -132,13 +133,7 @@ TOlapReport::TOlapReport(TComponent* owner) : TComponent(owner) {
   LoadCubeLibrary("CubeDLL.dll", "CubeDLL.ini");
   ReportPool().push_back(this);
   // Removed again by the destructor, which a throwing constructor never runs.
-  struct PoolGuard {
-    TOlapReport* report;
-    bool done = false;
-    ~PoolGuard() {
-      if (!done) std::erase(ReportPool(), report);
-    }
-  } guard{this};
+  ScopeFail leavePool([this] { std::erase(ReportPool(), this); });
   repParams_ = std::make_unique<TOLAPRepParams>();
   filterFields_ = std::make_unique<TStringList>();
   cubeStruct_ = std::make_unique<tdCubeStruct>(DimClass(), FactClass());
@@ -155,13 +150,10 @@ TOlapReport::TOlapReport(TComponent* owner) : TComponent(owner) {
   callbacks_.ExportDoneCallback = &ExportDoneEntry;
   callbacks_.SelectExportFileNameCallback = &SelectExportFileNameEntry;
   callbacks_.Self = this;
-  try {
-    CheckCubeResult(CubeEntries().SetCallbacks(&callbacks_));
-  } catch (...) {
+  ScopeFail deleteCube([this] {
     if (CubeLibraryLoaded() && CubeEntries().DeleteCube) CubeEntries().DeleteCube(cubeHandle_);
-    throw;
-  }
-  guard.done = true;
+  });
+  CheckCubeResult(CubeEntries().SetCallbacks(&callbacks_));
 }
 
 TOlapReport::~TOlapReport() {
