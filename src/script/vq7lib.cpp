@@ -33,6 +33,11 @@
 
 namespace vq::script {
 
+int32_t EmployeeOfCardCode(const std::string& cardCode) {
+  const TEmployee* employee = TEmployees::FindEmployee(cardCode);
+  return employee != nullptr ? employee->GetIdent() : 0;
+}
+
 VQ_BEGIN_CLASS(TScriptImportMarker)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TRefCollItemsMarker)
@@ -172,7 +177,7 @@ void RegisterVQ7ScriptLibrary(TScriptEngine& e) {
 
   e.RegisterFunction("function StrParam(ParamName: string): string;", [](TNativeCall& c) {
     const std::string name = c.Str(0);
-    const TUserRestaurant restaurant = UserRestaurantHook();
+    const TUserRestaurant restaurant = UserRestaurant();
     if (SameText(name, "RestaurantName")) {
       c.Result() = TValue::Str(restaurant.Name);
     } else if (SameText(name, "AltRestaurantName")) {
@@ -187,7 +192,7 @@ void RegisterVQ7ScriptLibrary(TScriptEngine& e) {
   e.RegisterFunction("function IntParam(ParamName: string): integer;", [](TNativeCall& c) {
     const std::string name = c.Str(0);
     if (SameText(name, "RestaurantCode")) {
-      c.Result().I = vq::CheckedAdd(RestaurantCodeBase(), UserRestaurantHook().Code);
+      c.Result().I = vq::CheckedAdd(RestaurantCodeBase(), UserRestaurant().Code);
       return;
     }
     TParameter* p = ParameterNamed(name);
@@ -203,9 +208,9 @@ void RegisterVQ7ScriptLibrary(TScriptEngine& e) {
                    FindLookUpItemByInput(TDeviceDataRIBarCode::StaticClass(), code);
   });
   e.RegisterFunction("function EmployeeCardCode(CardCode: string): boolean;",
-                     [](TNativeCall& c) { c.Result().I = FindEmployeeByCardCodeHook(c.Str(0).substr(0, 255)) != 0; });
+                     [](TNativeCall& c) { c.Result().I = EmployeeOfCardCode(c.Str(0).substr(0, 255)) != 0; });
   e.RegisterFunction("function FindEmployee(CardCode: string): integer;",
-                     [](TNativeCall& c) { c.Result().I = FindEmployeeByCardCodeHook(c.Str(0).substr(0, 255)); });
+                     [](TNativeCall& c) { c.Result().I = EmployeeOfCardCode(c.Str(0).substr(0, 255)); });
   e.RegisterFunction("procedure WaiterMessage(MsgWaiter: integer; MsgText: string; ValidUntil: TDateTime);",
                      [](TNativeCall&) {});
   e.RegisterFunction("function Utf8ToAnsi(str: string): string", [](TNativeCall& c) {

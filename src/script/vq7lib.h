@@ -44,9 +44,9 @@ TRefCollItemsMarker& RefCollItemsMarker();
 // marker's ScaledPropertyHook; does nothing when the engine knows the marker.
 void RegisterVQ7ScriptLibrary(TScriptEngine& engine);
 
-// The employee of a card code (0: none); the program sets it, answering none
-// on every failure of its look-up.
-inline Hook<int32_t(const std::string& cardCode)> FindEmployeeByCardCodeHook{[](const std::string&) { return 0; }};
+// The employee of a card code as the reference server names it; 0 for none
+// and on every failure of the look-up.
+int32_t EmployeeOfCardCode(const std::string& cardCode);
 
 // The text layout scripts start with: the script texts of the usable
 // card-reader algorithms that are script headers, each with CR LF.

@@ -9,11 +9,14 @@
 #include "check/ordersessions.h"
 #include "check/visits.h"
 #include "core/errors.h"
+#include "domain/access.h"
 #include "domain/devicelookup.h"
+#include "domain/employees.h"
 #include "domain/finders.h"
 #include "domain/halls.h"
 #include "domain/itemprops.h"
 #include "domain/keyboards.h"
+#include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/namedclassifier.h"
 #include "domain/operations.h"
@@ -208,8 +211,25 @@ TObject* TVQ7NameSpace::GetCashGroup() {
   return group;
 }
 
+TUserRestaurant UserRestaurant() {
+  TUserRestaurant current;
+  const auto find = [](int32_t refNo, int32_t ident) -> TObject* {
+    return ident > 0 && CollectionByRefNo(refNo) != nullptr ? FindItemByRefNo(refNo, ident, false) : nullptr;
+  };
+  const auto* employee = ObjectAs<TEmployee>(find(kEmployeesRefNo, CurrentManUser().FIdent));
+  auto* restaurant =
+      ObjectAs<TVQ7Restaurant>(find(kRestaurantsRefNo, employee ? employee->FDefaultRestaurant.Value() : 0));
+  if (restaurant != nullptr) {
+    current.Item = restaurant;
+    current.Code = restaurant->FCode;
+    current.Name = restaurant->FName.Value();
+    current.AltName = restaurant->FAltName.Value();
+  }
+  return current;
+}
+
 int32_t TVQ7NameSpace::GetRestaurantCode() {
-  const TUserRestaurant restaurant = UserRestaurantHook();
+  const TUserRestaurant restaurant = UserRestaurant();
   return restaurant.Item ? GetRestaurantFullCode(restaurant.Code) : 0;
 }
 
@@ -394,7 +414,7 @@ void TVQ7NameSpace::DeclareSelf(TScriptEngine& e) {
       cls, "RestaurantCode", "integer", pmReadOnly, [this](TNativeCall& c) { c.Result().I = GetRestaurantCode(); },
       nullptr);
   e.AddProperty(
-      cls, "Restaurant", "TVQ7Restaurant", pmReadOnly, [=](TNativeCall& c) { object(c, UserRestaurantHook().Item); },
+      cls, "Restaurant", "TVQ7Restaurant", pmReadOnly, [=](TNativeCall& c) { object(c, UserRestaurant().Item); },
       nullptr);
   e.AddProperty(
       cls, "CashGroup", "TCashGroup", pmReadOnly, [=, this](TNativeCall& c) { object(c, GetCashGroup()); }, nullptr);

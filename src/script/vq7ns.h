@@ -93,14 +93,14 @@ class TVQ7NameSpace : public TCommonScriptsNamespace {
 void RecalcHallInfos(TVQ7HallInfos& infos);
 TVQ7HallInfo* GetHallInfoByID(TVQ7HallInfos& infos, int32_t hallId);
 
-// The restaurant of the logged-in manager: the shell sets it. Without one
-// the code is 0 and the names are empty.
+// The default restaurant of the logged-in employee. Without one the code is 0
+// and the names are empty.
 struct TUserRestaurant {
   int32_t Code = 0;
   std::string Name, AltName;
   TObject* Item = nullptr;
 };
-inline Hook<TUserRestaurant()> UserRestaurantHook{[] { return TUserRestaurant{}; }};
+TUserRestaurant UserRestaurant();
 
 TVQ7NameSpace& VQ7NameSpace();
 

@@ -229,15 +229,6 @@ TShellState& ShellState() {
 namespace {
 const TProcessStateReset kShellStateReset{[] { ShellState() = TShellState{}; }};
 
-// Without it a script's card-code look-up never finds an employee.
-const TRequiredHook kFindEmployeeByCardCodeRequired{"FindEmployeeByCardCodeHook", script::FindEmployeeByCardCodeHook};
-
-// The reference server names the employee of a card code; none on any failure.
-int32_t EmployeeOfCardCode(const std::string& cardCode) {
-  const TEmployee* employee = TEmployees::FindEmployee(cardCode);
-  return employee != nullptr ? employee->GetIdent() : 0;
-}
-
 // Price rows ask the reference server whether prices are being recalculated:
 // any state but idle; an unanswered call does not block editing.
 void InstallPriceRows() {
@@ -529,21 +520,6 @@ void InitManagerHooks() {
   ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
   script::CashUserCanRunOperationHook.Set(&LoggedInEmployeeCanRunOperation);
-  // Scripts name the logged-in user's restaurant by its code and names.
-  script::UserRestaurantHook.Set([] {
-    script::TUserRestaurant current;
-    const std::int32_t ident = CurrentRestaurantIdent();
-    auto* restaurant = ident > 0 && CollectionByRefNo(kRestaurantsRefNo)
-                           ? ObjectAs<TVQ7Restaurant>(FindItemByRefNo(kRestaurantsRefNo, ident, false))
-                           : nullptr;
-    if (restaurant) {
-      current.Item = restaurant;
-      current.Code = restaurant->FCode;
-      current.Name = restaurant->FName.Value();
-      current.AltName = restaurant->FAltName.Value();
-    }
-    return current;
-  });
   InstallCurrentOrderForScripts();
   // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
   ConfirmYesNoHook.Set([](const std::string& question) {
@@ -617,7 +593,6 @@ void InitManagerHooks() {
   // A keyboard layout's Keys row opens the layout editor; drivers go below the store folder.
   InstallKeyboardLayoutEditor([] { return StoreBaseFolder(); });
   InstallPriceRows();
-  script::FindEmployeeByCardCodeHook.Set(&EmployeeOfCardCode);
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();
     const int index = data.GetImageIndex(name, 0);

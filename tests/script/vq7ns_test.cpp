@@ -19,9 +19,11 @@
 #include "domain/parameters.h"
 #include "domain/periods.h"
 #include "domain/prices.h"
+#include "domain/restaurants.h"
 #include "domain/stations.h"
 #include "kernel/clock.h"
 #include "rtl/checkedint.h"
+#include "rtl/scopeguard.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"
 #include "script/namespaces.h"
@@ -79,7 +81,6 @@ class ScriptVQ7 : public FoundFixture {
   ~ScriptVQ7() override {
     script::GlobalScriptNamespaces().UnregisterScriptNamespace(&holderNs_);
     script::TVQ7NameSpace::RetParam = 0;
-    script::UserRestaurantHook.Reset();
   }
   void Param(int32_t ident, const std::string& name, int32_t value) {
     Item<TParameter>(params_, ident, [&](TParameter* p) {
@@ -259,13 +260,19 @@ TEST_F(ScriptVQ7, HallLoadCountsOpenOrdersAndTheirGuests) {
   tables->RemoveUsingClassifier(plans);
 }
 
+// The logged-in employee's default restaurant names the codes.
 TEST_F(ScriptVQ7, TheLibraryGivesTheRestaurantCodes) {
-  script::UserRestaurantHook.Set([] {
-    script::TUserRestaurant r;
-    r.Code = 5;
-    r.Name = "Harbour";
-    return r;
+  auto* restaurants = Register(new TVQ7Restaurants(), kRestaurantsRefNo, "RESTAURANTS");
+  Item<TVQ7Restaurant>(restaurants, 7, [](TVQ7Restaurant* r) {
+    r->FStatus = rsActive;
+    r->FCode = 5;
+    r->FName = dynstr040("Harbour");
   });
+  auto* employees = Register(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
+  Item<TEmployee>(employees, 4, [](TEmployee* e) { e->FDefaultRestaurant = TLinkToRestaurant(7); });
+  const int32_t user = CurrentManUser().FIdent;
+  CurrentManUser().FIdent = 4;
+  ScopeExit restore([user] { CurrentManUser().FIdent = user; });
   ASSERT_EQ(
       Run("N := IntParam('RestaurantCode'); B := RestaurantCode() = 120001; S := StrParam('RestaurantName') + '/' + "
           "StrParam('UseTips') + '/' + StrParam('Nothing') + '/' + IntToStr(IntParam('Nothing'));"),

@@ -267,7 +267,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "EmployeePasswordHook",
                                                             "ErrorPropertyHook",
                                                             "FinalShutdownHook",
-                                                            "FindEmployeeByCardCodeHook",
                                                             "FocusPropertyHook",
                                                             "HexSequenceEditHook",
                                                             "HiddenPropertiesHook",
@@ -344,7 +343,6 @@ TEST_F(ManagerStartUpTest, EachOfTheManagersOwnAnswersIsRequiredByName) {
       {"ConnectedServerIdentHook", [] { ConnectedServerIdentHook.Reset(); }},
       {"CurrentVisitOrderPropsHook", [] { script::CurrentVisitOrderPropsHook.Reset(); }},
       {"EditCommonScriptHook", [] { EditCommonScriptHook.Reset(); }},
-      {"FindEmployeeByCardCodeHook", [] { script::FindEmployeeByCardCodeHook.Reset(); }},
       {"LayoutLoadErrorHook", [] { LayoutLoadErrorHook.Reset(); }},
       {"MemoOutputTextHook", [] { MemoOutputTextHook.Reset(); }},
       {"NetworkNameNoticeHook", [] { NetworkNameNoticeHook.Reset(); }},
@@ -537,7 +535,7 @@ TEST_F(ManagerCallsTest, AScriptFindsTheEmployeeOfACardCodeThroughTheReferenceSe
   } cases[] = {{"9123", 4}, {"5555", 0}, {"0000", 0}, {"7777", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(script::FindEmployeeByCardCodeHook(c.code), c.employee);
+    EXPECT_EQ(script::EmployeeOfCardCode(c.code), c.employee);
   }
 }
 
