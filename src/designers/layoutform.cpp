@@ -204,7 +204,8 @@ TfmLayout::TfmLayout(const std::string& startFolder, QWidget* parent)
   toolbar_->addSeparator();
   AddAction("aSave", "&Save", "Save keyboard layout changes", QKeySequence("Ctrl+S"),
             [this] { editor_->SaveUndo(false); });
-  AddAction("aUndo", "aUndo", "Undo changes", {}, [this] { editor_->SaveUndo(true); });
+  // Captioned as the other designers caption their Undo: a user reads no action name.
+  AddAction("aUndo", "&Undo", "Undo changes", {}, [this] { editor_->SaveUndo(true); });
   toolbar_->addSeparator();
   AddAction("aSaveToFile", "Save to file", "Save to file", QKeySequence("Ctrl+F"), [this] { SaveToFile(); });
   AddAction("aLoadFromFile", "Load from file", "Load from file", QKeySequence("Ctrl+L"), [this] { LoadFromFile(); });
