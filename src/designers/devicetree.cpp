@@ -4,6 +4,7 @@
 
 #include "core/localize.h"
 #include "designers/devicesync.h"
+#include "designers/devicetemplates.h"
 #include "designers/driverlist.h"
 #include "domain/cashconfig.h"
 #include "domain/devices.h"
@@ -198,7 +199,7 @@ bool TDeviceTreeModel::Drop(const TCoreDragContainer& module, int32_t row) {
     Evaluate(d, false);
     THardNode* target = dropAsTopLevel_ ? nullptr : RowNode(row);
     if (!dropAsTopLevel_ && (target == nullptr || !target->Fits)) return false;
-    return PlaceDescript(d, target);
+    return PlaceDescript(d, target, true);
   }
   const THardNode* source = module.Node();
   if (source == nullptr) return false;
@@ -232,15 +233,19 @@ bool TDeviceTreeModel::ConfirmReplace(TWModDescript* d, THardNode* target) {
   return false;
 }
 
-bool TDeviceTreeModel::PlaceDescript(TWModDescript* d, THardNode* target) {
-  if (target != nullptr && target->HasModule() && !ConfirmReplace(d, target)) return false;
+bool TDeviceTreeModel::PlaceDescript(TWModDescript* d, THardNode* target, bool loadDefault) {
+  const bool replace = target != nullptr && target->HasModule();
+  if (replace && !ConfirmReplace(d, target)) return false;
   THardNode* placed = nullptr;
-  if (!RunChange([&] {
-        placed = target != nullptr && target->HasModule() ? config_->ReplaceModule(target, d)
-                                                          : config_->PlaceModule(target, d);
-      }))
+  if (!RunChange([&] { placed = replace ? config_->ReplaceModule(target, d) : config_->PlaceModule(target, d); }))
     return false;
-  if (placed != nullptr) SelectModuleRow(placed->FileName, placed->Number);
+  if (placed == nullptr) return true;
+  const std::string file = placed->FileName;
+  const int32_t number = placed->Number;
+  // The change's events may have rebuilt the tree: the node is found again.
+  if (loadDefault && !replace && DeviceTemplatesReachable())
+    LoadTemplateInto(config_->AllNodes().FindByNumber(file, number), file, true);
+  SelectModuleRow(file, number);
   return true;
 }
 

@@ -103,6 +103,18 @@ class TDeviceTreeModel {
   void Copy();
   bool Paste();
 
+  // --- parameter templates kept by the reference server
+  // Whether the selected node holds a module whose values a template takes.
+  bool CanUseTemplates() const;
+  // The selected module's values stored under line ("FILE" or "FILE:NAME").
+  void SaveTemplate(const std::string& line);
+  // The values of line put into the selected module, inside the change
+  // events; the tree is refreshed also when the call fails.
+  void LoadTemplate(const std::string& line);
+  // "Template:": the selected module's values saved as FILE:text and the
+  // template list read again; false when nothing was saved.
+  bool SaveTypedTemplate(const std::string& text);
+
  private:
   // The acceptance of a module by every node (moved: the quick check); the
   // placement limits set where it may go.
@@ -112,7 +124,10 @@ class TDeviceTreeModel {
   bool RunChange(const std::function<void()>& change);
   // "Replace device ..." and the plugged-modules refusal; true to go on.
   bool ConfirmReplace(TWModDescript* descript, THardNode* target);
-  bool PlaceDescript(TWModDescript* descript, THardNode* target);
+  // A module from the driver list (not a paste) also takes its default
+  // template when the server keeps one.
+  bool PlaceDescript(TWModDescript* descript, THardNode* target, bool loadDefault = false);
+  bool LoadTemplateInto(THardNode* node, const std::string& line, bool missingOk);
   // A copy of source with its plugged modules onto target (null: the top
   // level); from this tree, its old place goes.
   bool PlaceNode(const THardNode& source, THardNode* target, bool ownTree);

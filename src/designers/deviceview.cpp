@@ -3,17 +3,26 @@
 #include <QAction>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "core/errors.h"
 #include "core/localize.h"
+#include "designers/devicetemplates.h"
 #include "designers/driverlistwindow.h"
 #include "kernel/programcontext.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -177,6 +186,7 @@ void TfmDrivers::Build() {
   aCopyDev_ = add("aCopyDev", "&Copy");
   aPasteDev_ = add("aPasteDev", "&Paste");
   aUsingList_ = add("aUsingList", "&Usage list...");
+  BuildTemplateMenus(bar);
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -216,6 +226,131 @@ void TfmDrivers::UpdateActions() {
   aCopyDev_->setEnabled(model_->CanCopy());
   aPasteDev_->setEnabled(model_->CanPaste());
   aUsingList_->setEnabled(model_->CanViewUsingList());
+  saveMenuAction_->setEnabled(model_->CanUseTemplates());
+  loadMenuAction_->setEnabled(model_->CanUseTemplates());
+}
+
+void TfmDrivers::BuildTemplateMenus(QToolBar* bar) {
+  auto submenu = [&](const char* name, const char* caption, QMenu*& menu) {
+    menu = new QMenu(Tr(caption), this);
+    menu->setObjectName(name);
+    QAction* action = menu->menuAction();
+    action->setObjectName(name);
+    bar->addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+      button->setPopupMode(QToolButton::InstantPopup);
+    grid_->addAction(action);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateTemplateActions(menu); });
+    return action;
+  };
+  saveMenuAction_ = submenu("bsiSaveSettings", "&Save Settings", saveMenu_);
+  loadMenuAction_ = submenu("bsiLoadSettings", "&Load Settings", loadMenu_);
+  saveMenuIndex_ = int32_t(bar->actions().indexOf(saveMenuAction_));
+  loadMenuIndex_ = int32_t(bar->actions().indexOf(loadMenuAction_));
+
+  auto* box = new QWidget(this);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(4, 2, 4, 2);
+  row->addWidget(new QLabel(Tr("Template:"), box));
+  templateEdit_ = new QLineEdit(box);
+  templateEdit_->setObjectName("bbNewAlias");
+  templateEdit_->setToolTip(Tr("Template"));
+  row->addWidget(templateEdit_);
+  connect(templateEdit_, &QLineEdit::returnPressed, this, [this] { TemplateTyped(); });
+  templateAction_ = new QWidgetAction(this);
+  templateAction_->setObjectName("bbNewAliasItem");
+  templateAction_->setDefaultWidget(box);
+
+  // The list is read at creation when a server is there to answer.
+  if (DeviceTemplatesReachable()) {
+    try {
+      ReadDeviceTemplateNames();
+    } catch (const Exception& e) {
+      ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    }
+  }
+  RebuildTemplateActions();
+}
+
+void TfmDrivers::RebuildTemplateActions() {
+  const std::vector<std::string>& lines = DeviceTemplateNames();
+  for (QMenu* menu : {saveMenu_, loadMenu_}) {
+    const bool save = menu == saveMenu_;
+    const int32_t menuIndex = save ? saveMenuIndex_ : loadMenuIndex_;
+    // The template edit is the window's own and survives the clear.
+    menu->clear();
+    auto* none = new QAction(Tr("None Available"), menu);
+    none->setObjectName("aNoneAvail");
+    none->setEnabled(false);
+    menu->addAction(none);
+    QAction* firstNamed = nullptr;
+    bool previousNamed = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      const bool named = line.find(':') != std::string::npos;
+      auto* action = new QAction(QString::fromStdString(line), menu);
+      action->setObjectName(QString::fromStdString(Format("DefActn%.4x%.4x", {menuIndex, int32_t(i)})));
+      action->setProperty("tag", menuIndex * 65536 + int32_t(i));
+      action->setData(QString::fromStdString(line));
+      // Defaults at the top, named templates at the end; a default after a
+      // default begins no group, a named one after a default does.
+      if (named) {
+        if (!previousNamed) menu->addSeparator();
+        menu->addAction(action);
+        if (firstNamed == nullptr) firstNamed = action;
+      } else {
+        menu->insertAction(firstNamed, action);
+      }
+      previousNamed = named;
+      connect(action, &QAction::triggered, this, [this, save, line] {
+        try {
+          if (save)
+            model_->SaveTemplate(line);
+          else
+            model_->LoadTemplate(line);
+        } catch (const Exception& e) {
+          ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+        }
+        RefreshView();
+      });
+    }
+    if (save) {
+      menu->addSeparator();
+      menu->addAction(templateAction_);
+    }
+  }
+}
+
+void TfmDrivers::UpdateTemplateActions(QMenu* menu) {
+  const THardNode* node = model_->SelectedNode();
+  QAction* none = nullptr;
+  bool anyShown = false;
+  for (QAction* action : menu->actions()) {
+    if (action->objectName() == "aNoneAvail") none = action;
+    if (!action->objectName().startsWith("DefActn")) continue;
+    const std::optional<std::string> caption = DeviceTemplateCaption(action->data().toString().toStdString(), node);
+    action->setVisible(caption.has_value());
+    action->setEnabled(model_->CanUseTemplates());
+    if (!caption) continue;
+    action->setText(QString::fromStdString(*caption));
+    anyShown = true;
+  }
+  if (none != nullptr) none->setVisible(!anyShown);
+}
+
+void TfmDrivers::TemplateTyped() {
+  if (templateEditing_) return;
+  templateEditing_ = true;
+  ScopeExit done([this] { templateEditing_ = false; });
+  const std::string text = templateEdit_->text().toStdString();
+  try {
+    if (model_->SaveTypedTemplate(text)) {
+      templateEdit_->clear();
+      RebuildTemplateActions();
+    }
+  } catch (const Exception& e) {
+    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+  }
 }
 
 void TfmDrivers::ShowDriverList() {

@@ -6,11 +6,16 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 #include "designers/devicetree.h"
 
 class QAction;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class QWidgetAction;
 
 namespace vq {
 
@@ -39,8 +44,20 @@ class TfmDrivers : public QWidget {
   // window with this tree's filter.
   void ShowDriverList();
 
+  // "&Save Settings" and "&Load Settings": one action per template line,
+  // named "DefActn%.4x%.4x" by submenu and line; defaults first.
+  QMenu* SaveSettingsMenu() const { return saveMenu_; }
+  QMenu* LoadSettingsMenu() const { return loadMenu_; }
+  QLineEdit* TemplateEdit() const { return templateEdit_; }
+  // The template actions again from the list last read from the server.
+  void RebuildTemplateActions();
+  // Each template action shown, named and enabled for the selected module.
+  void UpdateTemplateActions(QMenu* menu);
+
  private:
   void Build();
+  void BuildTemplateMenus(QToolBar* bar);
+  void TemplateTyped();
   std::unique_ptr<TDeviceTreeModel> ownModel_;
   TDeviceTreeModel* model_;
   TDeviceTreeGrid* grid_;
@@ -49,6 +66,15 @@ class TfmDrivers : public QWidget {
   QAction* aCopyDev_;
   QAction* aPasteDev_;
   QAction* aUsingList_;
+  QMenu* saveMenu_ = nullptr;
+  QMenu* loadMenu_ = nullptr;
+  QAction* saveMenuAction_ = nullptr;
+  QAction* loadMenuAction_ = nullptr;
+  QLineEdit* templateEdit_ = nullptr;
+  QWidgetAction* templateAction_ = nullptr;
+  int32_t saveMenuIndex_ = 0;
+  int32_t loadMenuIndex_ = 0;
+  bool templateEditing_ = false;
 };
 
 }  // namespace vq

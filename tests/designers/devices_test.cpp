@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 
 #include <algorithm>
 #include <memory>
@@ -18,6 +20,7 @@
 
 #include "designers/devices.h"
 #include "designers/devicesview.h"
+#include "designers/devicetemplates.h"
 #include "designers/devicetree.h"
 #include "designers/deviceview.h"
 #include "designers/driverlist.h"
@@ -462,6 +465,82 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   ASSERT_TRUE(w.SelectTab(tab));
   EXPECT_TRUE(ExistingDriverListWindow()->isVisible());
   ExistingDriverListWindow()->hide();
+}
+
+// Templates of a module's values live on the server: "Template:" saves the
+// selected module's values under a name, the name shows under "&Load
+// Settings" for that module only, and loading it puts the values back
+// through the change events. A module taken from the driver list gets the
+// default template of its file; a module without one stays as it came.
+TEST_F(DevicesEditor, ParameterTemplatesAreSavedAndLoadedThroughTheServer) {
+  TfmDevices& w = Open();
+  auto* station = Demo<TCashStation>(kStationsRefNo, 1);
+  TfmRefEditView view(w);
+  TfmDrivers* drivers = EmbedDeviceTree(w, view);
+  ASSERT_NE(drivers, nullptr);
+  ASSERT_TRUE(w.SelectGroups({station}));
+  ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesDriversTab)));
+  TDeviceTreeModel& tree = w.DeviceTree();
+  for (int32_t row = 0; row < tree.RowCount(); ++row)
+    if (tree.SelectRow(row)) break;
+  ASSERT_NE(tree.SelectedNode(), nullptr);
+  ASSERT_EQ(tree.SelectedNode()->FileName, "UniFR.DLL");
+  auto value = [&] { return tree.SelectedNode()->Params->GetValueInt(3, -1); };
+  tree.SelectedNode()->Params->Obtain(3)->FValInt = 45;
+
+  drivers->TemplateEdit()->setText("Kitchen");
+  emit drivers->TemplateEdit()->returnPressed();
+  EXPECT_TRUE(drivers->TemplateEdit()->text().isEmpty());
+  const std::vector<std::string>& names = DeviceTemplateNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "UniFR.DLL:Kitchen"), names.end());
+
+  // The load menu names the template by its own name for this module.
+  drivers->UpdateTemplateActions(drivers->LoadSettingsMenu());
+  QAction* kitchen = nullptr;
+  bool noneShown = false;
+  for (QAction* action : drivers->LoadSettingsMenu()->actions()) {
+    if (action->objectName() == "aNoneAvail") noneShown = action->isVisible();
+    if (action->data().toString() == "UniFR.DLL:Kitchen") kitchen = action;
+  }
+  ASSERT_NE(kitchen, nullptr);
+  EXPECT_TRUE(kitchen->objectName().startsWith("DefActn"));
+  EXPECT_TRUE(kitchen->isVisible());
+  EXPECT_EQ(kitchen->text().toStdString(), "Kitchen");
+  EXPECT_FALSE(noneShown);
+
+  tree.SelectedNode()->Params->Obtain(3)->FValInt = 60;
+  kitchen->trigger();
+  ASSERT_NE(tree.SelectedNode(), nullptr);
+  EXPECT_EQ(value(), 45);
+  EXPECT_TRUE(station->IsEditing());
+  EXPECT_EQ(w.ModifiedMode(), mmItems);
+
+  // A template the server does not keep: its refusal passes on.
+  tree.SelectedNode()->Params->Obtain(3)->FValInt = 70;
+  EXPECT_THROW(tree.LoadTemplate("UniFR.DLL:Nowhere"), Exception);
+  ASSERT_TRUE(w.UndoChanges());
+
+  // A module from the driver list takes its file's default template.
+  TWModDescList* modules = GetWorkModDescList(true);
+  TWModDescript* dropped = nullptr;
+  for (int32_t i = 0; dropped == nullptr && i < modules->GetCount(); ++i) {
+    TWModDescript* d = modules->Descript(i);
+    if (tree.AcceptsModule(d) && d->FDispName.find("Unknown") == std::string::npos &&
+        station->GetConfigList()->FindByFileName(d->FFileName, -1) == nullptr)
+      dropped = d;
+  }
+  ASSERT_NE(dropped, nullptr);
+  TCashParamList defaults;
+  defaults.Obtain(7)->FValStr = "from the default";
+  SaveDeviceTemplate(dropped->FFileName, defaults);
+  TCoreDragContainer drag(*dropped, nullptr);
+  tree.DragEnter(drag);
+  ASSERT_TRUE(tree.Drop(drag, -1));
+  THardNode* placed = tree.Config().AllNodes().FindByNumber(dropped->FFileName, 0);
+  ASSERT_NE(placed, nullptr);
+  ASSERT_NE(placed->Params->FindByIdent(7), nullptr);
+  EXPECT_EQ(placed->Params->FindByIdent(7)->FValStr, "from the default");
+  ASSERT_TRUE(w.UndoChanges());
 }
 
 // A station a peer holds cannot be put into editing: the module dropped on

@@ -4,9 +4,11 @@
 
 #include "devicetree_fixture.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "designers/devicetemplates.h"
 #include "designers/driverlist.h"
 #include "domain/cashconfig.h"
 #include "domain/collection_fixture.h"
@@ -275,6 +277,37 @@ TEST_F(DeviceTree, AReferenceGroupLimitsTheOthersToItsModules) {
     Model().SetEditedItem(c.item);
     EXPECT_EQ(Model().AcceptsModule(Descript(c.file)), c.offered);
   }
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// A template line shows under the module it belongs to: its own name, or
+// "Default" for the file's default template; other modules' lines and a
+// file name that only begins like the module's stay hidden.
+TEST(DeviceTemplateCaption, ALineShowsOnlyForItsOwnModule) {
+  THardNode node;
+  node.FileName = "UniFR.DLL";
+  const struct {
+    const char* line;
+    std::optional<std::string> caption;
+  } cases[] = {
+      {"UniFR.DLL", "Default"},
+      {"UniFR.DLL:", "Default"},
+      {"UniFR.DLL:Kitchen", "Kitchen"},
+      {"UniFR.DLL:a:b", "a:b"},
+      {"UniFR.DLL2:Kitchen", {}},
+      {"unifr.dll:Kitchen", {}},
+      {"Other.dll", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DeviceTemplateCaption(c.line, &node), c.caption) << c.line;
+  THardNode empty;
+  EXPECT_EQ(DeviceTemplateCaption("UniFR.DLL", &empty), std::nullopt);
+  EXPECT_EQ(DeviceTemplateCaption("UniFR.DLL", nullptr), std::nullopt);
 }
 
 }  // namespace
