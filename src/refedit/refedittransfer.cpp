@@ -92,6 +92,15 @@ void TfmRefEdit::BuildAddActions() {
   int names = 0;
   const auto add = [&](int tab, TReferentCollection* collection, TClass cls, bool linkTab) {
     if (!CollectionAllowAdd(collection, cls)) return;
+    // A tab over the classifier's own collection offers what the groups
+    // already do: their commands become the tab's.
+    bool made = false;
+    for (const auto& action : addActions_)
+      if (action->Collection == collection && action->ItemClass == cls && action->TabIndex < 0) {
+        action->TabIndex = tab;
+        made = true;
+      }
+    if (made) return;
     const std::string caption = GetClassCaption(cls);
     const int image = ToolImageIndexHook(AddActionImageName(tab >= 0 ? &tabs_[size_t(tab)] : nullptr, cls));
     for (bool inToolbar : {false, true}) {

@@ -195,6 +195,20 @@ TEST_F(DevicesEditor, NineTabsInOrderFollowTheSelectionAndParameter112) {
   }
 }
 
+// The restaurants are both the tree's groups and a tab: one command makes
+// a restaurant, bound to its tab.
+TEST_F(DevicesEditor, EveryClassHasOneAddCommandOnTheToolBar) {
+  TfmDevices& w = Open();
+  std::vector<TClass> seen;
+  for (const auto& action : w.AddActions()) {
+    if (!action->InToolbar) continue;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), action->ItemClass), 0) << action->Caption;
+    seen.push_back(action->ItemClass);
+    if (action->ItemClass == TVQ7Restaurant::StaticClass()) EXPECT_EQ(action->TabIndex, 0);
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), TVQ7Restaurant::StaticClass()), 1);
+}
+
 TEST_F(DevicesEditor, AReserveGroupSortsRightAfterItsMainGroup) {
   TCashGroup* alpha = NewGroup(901, "Alpha", "ALPHA");
   TCashGroup* main = NewGroup(902, "10 main", "MAIN10");
