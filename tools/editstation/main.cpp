@@ -90,6 +90,15 @@
 //                                 special input of that digit: "OK"
 //   kbdsave                       the layout editor's Save: "OK"
 //   kbdkeys <code> ...            "OK <caption of each key, joined by |>" as the editor shows them
+//   devtree                       the devices editor's Drivers tab (after "form TfmDevices" and
+//                                 "group 71 <station>"): "OK <row texts joined by |>"
+//   devplug <file> <row>          the driver list's module dropped on the row (-1: the top
+//                                 level): the rows as devtree answers them
+//   devselect <file>              the row of that module selected: "OK <row>"
+//   devlinked                     "OK <idents of the logical devices running the selected module>"
+//   devvalue <parameter> [<text>] the selected module's parameter, set first when given: "OK <text>"
+//   devtemplate save|load <line>  the selected module's values saved to or loaded from the
+//                                 server's template line: "OK"
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
 // switches lock-on-edit on; [Test] LogFile keeps the station's errors and
@@ -113,19 +122,27 @@
 
 #include "core/rpc.h"
 #include "designers/bmpcodec.h"
+#include "designers/devices.h"
+#include "designers/devicetemplates.h"
+#include "designers/devicetree.h"
+#include "designers/driverlist.h"
 #include "designers/imagesform.h"
 #include "designers/layoutopen.h"
 #include "designers/pictureeditor.h"
 #include "domain/access.h"
+#include "domain/cashconfig.h"
 #include "domain/classinfos.h"
+#include "domain/devices.h"
 #include "domain/domaindialogs.h"
 #include "domain/generatedprops.h"
+#include "domain/hardware.h"
 #include "domain/imagelists.h"
 #include "domain/itemsof.h"
 #include "domain/keyboards.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "domain/namedclassifier.h"
+#include "domain/workmodules.h"
 #include "domain/xmlbasket.h"
 #include "inspector/accounteditors.h"
 #include "inspector/inspectorview.h"
@@ -278,6 +295,7 @@ class TEditStation {
       in >> name;
       TRefEditFormClass form = FindRefFormClass(name);
       if (form == nullptr) form = FindImagesFormClass(name);
+      if (form == nullptr) form = FindDevicesFormClass(name);
       if (form == nullptr) return "ERR 0 no form " + name;
       view_.reset();
       window_.reset(form->Create());
@@ -291,6 +309,7 @@ class TEditStation {
     if (command.starts_with("xml")) return XMLExchange(command, in);
     if (command.starts_with("kbd")) return KeyboardLayout(command, in);
     if (window_ == nullptr) return "ERR 0 no window";
+    if (command.starts_with("dev")) return DeviceTree(command, in);
     if (command == "group") {
       int32_t refNo = 0, ident = 0;
       in >> refNo >> ident;
@@ -907,6 +926,95 @@ class TEditStation {
       for (int32_t code = 0, n = 0; in >> code; ++n)
         shown += (n == 0 ? "" : "|") + KbdLayoutKeyCaption(*layoutForm_, code);
       return "OK " + shown;
+    }
+    return "ERR 0 unknown command " + command;
+  }
+
+  // The devices editor's device tree of the selected station or group.
+  std::string DeviceTree(const std::string& command, std::istringstream& in) {
+    auto* devices = dynamic_cast<TfmDevices*>(window_.get());
+    if (devices == nullptr) return "ERR 0 no devices editor";
+    TDeviceTreeModel& tree = devices->DeviceTree();
+    const auto rows = [&tree] {
+      std::string all;
+      for (int32_t row = 0; row < tree.RowCount(); ++row)
+        all += (row ? "|" : "") + TDeviceTreeModel::RowText(*tree.RowNode(row));
+      return "OK " + all;
+    };
+    const size_t before = asked_.size();
+    if (command == "devtree") {
+      for (size_t i = 0; i < window_->Tabs().size(); ++i)
+        if (window_->Tabs()[i].Tag == kDevicesDriversTab && !window_->Tabs()[i].Properties) {
+          if (!window_->SelectTab(static_cast<int>(i))) return Asked("tab refused");
+          tree.ReloadTree();
+          return rows();
+        }
+      return "ERR 0 no drivers tab";
+    }
+    if (command == "devplug") {
+      // A module of the driver list dropped on a row (-1: the top level).
+      std::string file;
+      int32_t row = -1;
+      in >> file >> row;
+      TWModDescript* module = GetWorkModDescList(true)->FindModule(file, 1);
+      if (module == nullptr) return "ERR 0 no module " + file;
+      TCoreDragContainer drag(*module, nullptr);
+      tree.DragEnter(drag);
+      const bool dropped = tree.Drop(drag, row);
+      tree.DragLeave();
+      if (!dropped || asked_.size() > before) return Asked("not plugged");
+      return rows();
+    }
+    if (command == "devselect") {
+      std::string file;
+      in >> file;
+      for (int32_t row = 0; row < tree.RowCount(); ++row)
+        if (tree.RowNode(row)->FileName == file && tree.SelectRow(row)) return "OK " + std::to_string(row);
+      return "ERR 0 no module " + file;
+    }
+    THardNode* node = tree.SelectedNode();
+    if (node == nullptr) return "ERR 0 no module selected";
+    if (!node->Params) node->Params = std::make_unique<TCashParamList>();
+    if (command == "devlinked") {
+      // The idents of the logical devices that run the selected module.
+      std::string idents;
+      TReferentCollection* devices = CollectionByRefNo(kDevicesRefNo);
+      for (int32_t i = 0; devices != nullptr && i < devices->GetCount(); ++i) {
+        auto* device = ObjectAs<TVQ7Device>(static_cast<TObject*>(devices->GetItem(i)));
+        if (device != nullptr && SameText(device->FModule.Value(), node->FileName) &&
+            device->FModuleNum == node->Number)
+          idents += (idents.empty() ? "" : " ") + std::to_string(device->GetIdent());
+      }
+      return "OK " + idents;
+    }
+    if (command == "devvalue") {
+      // A parameter's text value of the selected module; with a value, set
+      // inside the tree's change events as the inspector sets it.
+      int32_t ident = 0;
+      std::string value;
+      in >> ident >> value;
+      if (!value.empty()) {
+        if (!devices->ModuleModifying()) return Asked("value refused");
+        node->Params->Obtain(ident)->FValStr = value;
+        devices->ModuleModified();
+      }
+      TCashParamValue* stored = node->Params->FindByIdent(ident);
+      return "OK " + (stored ? stored->FValStr : std::string());
+    }
+    if (command == "devtemplate") {
+      std::string how, line;
+      in >> how >> line;
+      try {
+        if (how == "save")
+          tree.SaveTemplate(line);
+        else if (how == "load")
+          tree.LoadTemplate(line);
+        else
+          return "ERR 0 save or load";
+      } catch (const Exception& e) {
+        return Asked(e.Message());
+      }
+      return asked_.size() > before ? Asked("template refused") : "OK";
     }
     return "ERR 0 unknown command " + command;
   }

@@ -63,6 +63,10 @@
 //                                     "hex:<digits>"): save sends the values, "OK 1"; load
 //                                     answers "OK <parameter>=<text>" joined by ","; list "OK
 //                                     <lines joined by |>"
+//   stationmodules <collection> <ident>
+//                                     the stored item's configuration: "OK <file>#<number>
+//                                     joined by ,"
+//   devicemodule <collection> <ident> the stored device's module: "OK <module>#<number>"
 //   modules                           the work-module descriptions from the server, as the
 //                                     manager fetches them: "OK <count> <file names joined by ,>"
 //   newitem <collection> [<property> <integer>]
@@ -105,6 +109,7 @@
 #include "core/varrecut.h"
 #include "domain/cashconfig.h"
 #include "domain/classinfos.h"
+#include "domain/devices.h"
 #include "domain/manuser.h"
 #include "domain/nameditems.h"
 #include "domain/selectors.h"
@@ -819,6 +824,27 @@ std::string Run(const std::string& line, const std::string& station) {
     if (config == nullptr) return "ERR 0 no configuration of " + file;
     TCashParamValue* value = config->GetParams()->FindByIdent(parameter);
     return value ? "OK " + value->FValStr : "ERR 0 no parameter " + std::to_string(parameter);
+  }
+  if (command == "stationmodules") {
+    // The modules of the item's stored configuration: FILE#NUMBER, ...
+    std::string answer;
+    std::unique_ptr<TObject> copy = ServerCopy(remote, collection, ident, answer);
+    if (!copy) return answer;
+    TCashConfList* configs = ConfigListOf(copy.get());
+    if (configs == nullptr) return "ERR 0 no configurations";
+    answer = "OK ";
+    for (int32_t i = 0; i < configs->GetCount(); ++i)
+      answer += (i ? "," : "") + configs->Config(i)->FFileName + "#" + std::to_string(configs->Config(i)->FNumber);
+    return answer;
+  }
+  if (command == "devicemodule") {
+    // The stored device's module instance: MODULE#MODULENUM
+    std::string answer;
+    std::unique_ptr<TObject> copy = ServerCopy(remote, collection, ident, answer);
+    if (!copy) return answer;
+    auto* device = ObjectAs<TVQ7Device>(copy.get());
+    if (device == nullptr) return "ERR 0 not a device";
+    return "OK " + device->FModule.Value() + "#" + std::to_string(device->FModuleNum);
   }
   if (command == "modules") {
     RefServerName = gServer;
