@@ -3,7 +3,11 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 
+#include "core/localize.h"
 #include "designers/devices.h"
 #include "designers/deviceview.h"
 #include "designers/driverlistwindow.h"
@@ -32,6 +36,28 @@ TfmDrivers* EmbedDeviceTree(TfmDevices& form, TfmRefEditView& view) {
   auto* drivers = new TfmDrivers(form.DeviceTree(), &view);
   if (QBoxLayout* rows = LayoutHolding(view.layout(), list)) rows->insertWidget(rows->indexOf(list) + 1, drivers, 1);
 
+  // The tree's bar joins the main window's: "&Devices" with the tree's
+  // commands, and the two template submenus, shown while the Drivers tab is.
+  QToolBar* bar = view.ToolBar();
+  auto* devicesMenu = new QMenu(QString::fromStdString(Translate("&Devices")), &view);
+  devicesMenu->setObjectName("bsiDevices");
+  devicesMenu->menuAction()->setObjectName("bsiDevices");
+  for (QAction* action : {drivers->DriverListAction(), drivers->DeleteAction(), drivers->CopyAction(),
+                          drivers->PasteAction(), drivers->UsingListAction()})
+    devicesMenu->addAction(action);
+  QList<QAction*> merged = {devicesMenu->menuAction(), drivers->SaveSettingsMenu()->menuAction(),
+                            drivers->LoadSettingsMenu()->menuAction()};
+  if (bar != nullptr) {
+    QAction* separator = bar->addSeparator();
+    for (QAction* action : merged) {
+      bar->addAction(action);
+      if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+    drivers->ToolBar()->hide();
+    merged.prepend(separator);
+  }
+
   QLabel* help = view.ItemHelp();
   QFont font = help->font();
   font.setPointSize(TfmDevices::kRestrictionFontSize);
@@ -41,9 +67,13 @@ TfmDrivers* EmbedDeviceTree(TfmDevices& form, TfmRefEditView& view) {
   help->setPalette(palette);
 
   view.RowsCovered = [&form] { return form.DriversTabActive(); };
-  const auto show = [&form, &view, drivers, list, help] {
+  const auto show = [&form, &view, drivers, list, help, merged] {
     const bool active = form.DriversTabActive();
     drivers->setVisible(active);
+    for (QAction* action : merged) {
+      action->setVisible(active);
+      action->setEnabled(active);
+    }
     // The list or the table, as the window's view mode has it, where the tree is not.
     const bool table = form.ViewMode() == vmTable;
     list->setVisible(!active && !table);

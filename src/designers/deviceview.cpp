@@ -172,7 +172,7 @@ TfmDrivers::TfmDrivers(TDeviceTreeModel& model, QWidget* parent) : QWidget(paren
 void TfmDrivers::Build() {
   setObjectName("fmDrivers");
   grid_ = new TDeviceTreeGrid(*this, this);
-  auto* bar = new QToolBar(this);
+  auto* bar = bar_ = new QToolBar(this);
   bar->setObjectName("bmTools");
   auto add = [&](const char* name, const char* caption) {
     auto* action = new QAction(Tr(caption), this);

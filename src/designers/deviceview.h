@@ -46,6 +46,9 @@ class TfmDrivers : public QWidget {
 
   // "&Save Settings" and "&Load Settings": one action per template line,
   // named "DefActn%.4x%.4x" by submenu and line; defaults first.
+  // The window's own bar; the devices editor merges its items into the
+  // main window's bar and hides it.
+  QToolBar* ToolBar() const { return bar_; }
   QMenu* SaveSettingsMenu() const { return saveMenu_; }
   QMenu* LoadSettingsMenu() const { return loadMenu_; }
   QLineEdit* TemplateEdit() const { return templateEdit_; }
@@ -66,6 +69,7 @@ class TfmDrivers : public QWidget {
   QAction* aCopyDev_;
   QAction* aPasteDev_;
   QAction* aUsingList_;
+  QToolBar* bar_ = nullptr;
   QMenu* saveMenu_ = nullptr;
   QMenu* loadMenu_ = nullptr;
   QAction* saveMenuAction_ = nullptr;

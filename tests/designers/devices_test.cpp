@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QToolBar>
 
 #include <algorithm>
 #include <memory>
@@ -387,6 +388,16 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   EXPECT_EQ(w.DeviceTree().EditedItem(), station);
   EXPECT_FALSE(drivers->isHidden());
   EXPECT_TRUE(view.List()->isHidden());
+  // The tree's commands sit in the main window's bar as "&Devices".
+  const auto devicesMenu = [&view] {
+    for (QAction* action : view.ToolBar()->actions())
+      if (action->objectName() == "bsiDevices") return action;
+    return static_cast<QAction*>(nullptr);
+  };
+  ASSERT_NE(devicesMenu(), nullptr);
+  EXPECT_TRUE(devicesMenu()->isVisible() && devicesMenu()->isEnabled());
+  EXPECT_TRUE(devicesMenu()->menu()->actions().contains(drivers->DriverListAction()));
+  EXPECT_TRUE(drivers->ToolBar()->isHidden());
   ASSERT_GT(w.DeviceTree().RowCount(), 0);
 
   // The first row with a module: the inspector shows its driver.
@@ -474,6 +485,7 @@ TEST_F(DevicesEditor, TheDriversTabEditsTheSelectedStationsModules) {
   ASSERT_TRUE(w.SelectTab(TabByTag(w, kDevicesStationTab)));
   EXPECT_FALSE(w.DriversTabActive());
   EXPECT_TRUE(drivers->isHidden());
+  EXPECT_FALSE(devicesMenu()->isVisible());
   EXPECT_FALSE(view.List()->isHidden());
   EXPECT_FALSE(ExistingDriverListWindow()->isVisible());
   ASSERT_TRUE(w.SelectTab(tab));
