@@ -2963,6 +2963,11 @@ TEST_F(EditorChain, ADishDraggedBetweenTwoWindowsSwitchesTabOpensANodeAndMoves) 
   ASSERT_NE(target, nullptr);
   std::unique_ptr<QMimeData> data(source->StartDrag(false));
   ASSERT_NE(data, nullptr);
+  // The source ends its drag once the drop is done, as after a real one.
+  ScopeExit ended([] {
+    GetDragItems().clear();
+    GetDragSource() = {};
+  });
   EXPECT_TRUE(TRefEditDragBinder::IsOwnDrag(data.get()));
   QMimeData foreign;
   foreign.setData(TRefEditDragBinder::kMimeType, QByteArray(4, '\0'));
