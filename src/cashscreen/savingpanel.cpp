@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "cashscreen/buttonpanel.h"
 #include "cashscreen/screenio.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
@@ -161,6 +162,8 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TCShowItem)
 VQ_END_CLASS
 
-void RegisterCashScreenContainers() { RegisterClasses({TSavingPanel::StaticClass()}); }
+void RegisterCashScreenContainers() {
+  RegisterClasses({TSavingPanel::StaticClass(), TButtonPanel::StaticClass(), TBPButton::StaticClass()});
+}
 
 }  // namespace vq
