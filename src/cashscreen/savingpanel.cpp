@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cashscreen/buttonpanel.h"
+#include "cashscreen/menupanel.h"
 #include "cashscreen/screenio.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
@@ -163,7 +164,8 @@ VQ_BEGIN_CLASS(TCShowItem)
 VQ_END_CLASS
 
 void RegisterCashScreenContainers() {
-  RegisterClasses({TSavingPanel::StaticClass(), TButtonPanel::StaticClass(), TBPButton::StaticClass()});
+  RegisterClasses(
+      {TSavingPanel::StaticClass(), TButtonPanel::StaticClass(), TBPButton::StaticClass(), tMenuPanel::StaticClass()});
 }
 
 }  // namespace vq
