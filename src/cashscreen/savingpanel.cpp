@@ -5,6 +5,7 @@
 #include "cashscreen/buttonpanel.h"
 #include "cashscreen/menupanel.h"
 #include "cashscreen/screenio.h"
+#include "cashscreen/selectorpanel.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
 #include "rtl/streams.h"
@@ -166,6 +167,7 @@ VQ_END_CLASS
 void RegisterCashScreenContainers() {
   RegisterClasses(
       {TSavingPanel::StaticClass(), TButtonPanel::StaticClass(), TBPButton::StaticClass(), tMenuPanel::StaticClass()});
+  RegisterSelectorClasses();
 }
 
 }  // namespace vq
