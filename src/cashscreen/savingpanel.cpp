@@ -6,6 +6,7 @@
 #include "cashscreen/menupanel.h"
 #include "cashscreen/screenio.h"
 #include "cashscreen/selectorpanel.h"
+#include "cashscreen/tabcontrols.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
 #include "rtl/streams.h"
@@ -168,6 +169,7 @@ void RegisterCashScreenContainers() {
   RegisterClasses(
       {TSavingPanel::StaticClass(), TButtonPanel::StaticClass(), TBPButton::StaticClass(), tMenuPanel::StaticClass()});
   RegisterSelectorClasses();
+  RegisterClasses({TGTabControl::StaticClass(), TGPageControl::StaticClass(), TGTabSheet::StaticClass()});
 }
 
 }  // namespace vq
