@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cashscreen/buttonpanel.h"
+#include "cashscreen/keyboards.h"
 #include "cashscreen/menupanel.h"
 #include "cashscreen/screenio.h"
 #include "cashscreen/selectorpanel.h"
@@ -169,7 +170,8 @@ void RegisterCashScreenContainers() {
   RegisterClasses(
       {TSavingPanel::StaticClass(), TButtonPanel::StaticClass(), TBPButton::StaticClass(), tMenuPanel::StaticClass()});
   RegisterSelectorClasses();
-  RegisterClasses({TGTabControl::StaticClass(), TGPageControl::StaticClass(), TGTabSheet::StaticClass()});
+  RegisterClasses({TGTabControl::StaticClass(), TGPageControl::StaticClass(), TGTabSheet::StaticClass(),
+                   TVKeyboard::StaticClass(), TNumberKeyboard::StaticClass()});
 }
 
 }  // namespace vq
