@@ -10,6 +10,7 @@
 #include "cashscreen/tabcontrols.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 
 namespace vq {
@@ -156,11 +157,30 @@ void TSavingPanel::PaintFrame() {
   }
 }
 
+void THallButton::SetSyncProperties(bool value) {
+  if (value == syncProperties_) return;
+  syncProperties_ = value;
+  if (syncDepth_ > 1 || LoadingOrReading() || !OnSync) return;
+  {
+    ++syncDepth_;
+    ScopeExit lower([this] { --syncDepth_; });
+    OnSync(this);
+  }
+  syncProperties_ = value;
+}
+
 // --- registration, in stream order
 
 VQ_BEGIN_CLASS(TSavingPanel)
 VQ_PROP(Picture, &TGBMPPanel::Picture, &TGBMPPanel::SetPicture).Stored(false);
 VQ_PROP(PanelStyle, &TGBMPPanel::PanelStyle, &TGBMPPanel::SetPanelStyle).Stored(false);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(THallButton)
+VQ_PROP(Picture, &THallButton::Picture, &THallButton::SetPicture).Stored(false);
+VQ_PROP_T(Name, VQ_TYPEINFO(TComponentName), &TComponent::Name, &TComponent::SetName).Stored(false);
+VQ_PROP(BtnType, &THallButton::BtnType, &THallButton::SetBtnType).Default(sbNone);
+VQ_PROP(SyncProperties, &THallButton::SyncProperties, &THallButton::SetSyncProperties).Default(true);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TCShowItem)
@@ -169,6 +189,7 @@ VQ_END_CLASS
 void RegisterCashScreenContainers() {
   RegisterClasses(
       {TSavingPanel::StaticClass(), TButtonPanel::StaticClass(), TBPButton::StaticClass(), tMenuPanel::StaticClass()});
+  RegisterClass(THallButton::StaticClass());
   RegisterSelectorClasses();
   RegisterClasses({TGTabControl::StaticClass(), TGPageControl::StaticClass(), TGTabSheet::StaticClass(),
                    TVKeyboard::StaticClass(), TNumberKeyboard::StaticClass()});

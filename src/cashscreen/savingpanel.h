@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cashscreen/bbuttons.h"
+#include "cashscreen/buttonpanel.h"
 #include "ui/shitem.h"
 
 namespace vq {
@@ -66,6 +67,26 @@ class TSavingPanel : public TGBMPPanel {
 // The dot positions of the alignment grid along a side of size pixels:
 // step - 1, 2 x step - 1, ... below size + step - 1 (none for a step below 1).
 std::vector<std::int32_t> GridDotPositions(std::int32_t size, std::int32_t step);
+
+// The button the selector designer places on a saving panel; its look may be
+// kept in step with the entry it stands for through the synchronisation notification.
+class THallButton : public TBPButton {
+  VQ_OBJECT(THallButton, TBPButton)
+
+ public:
+  explicit THallButton(TComponent* owner = nullptr) : TBPButton(owner) {}
+  TServiceButtonType BtnType() const { return ServiceType(); }
+  void SetBtnType(TServiceButtonType value) { SetServiceType(value); }
+  bool SyncProperties() const { return syncProperties_; }
+  // Stores; unless loading (or nested), tells OnSync, and the written value wins.
+  void SetSyncProperties(bool value);
+
+  std::function<void(THallButton*)> OnSync;
+
+ private:
+  bool syncProperties_ = true;
+  int syncDepth_ = 0;
+};
 
 // A show item that stores its own text, colours, picture and style.
 class TCShowItem : public TShowItem {

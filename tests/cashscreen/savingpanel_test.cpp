@@ -185,3 +185,27 @@ TEST(SavingPanel, DesigningTreeReachesTheOwnersComponentsInsideThePanel) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(HallButton, SyncNotificationNestsOneLevelAndTheWrittenValueWins) {
+  THallButton button;
+  EXPECT_TRUE(button.SyncProperties());
+  int told = 0;
+  button.OnSync = [&](THallButton* b) {
+    ++told;
+    b->SetSyncProperties(!b->SyncProperties());  // the handler flips it back and forth
+  };
+  button.SetSyncProperties(false);
+  EXPECT_EQ(told, 2) << "told once more from inside the handler, then no deeper";
+  EXPECT_FALSE(button.SyncProperties()) << "the value written wins over the notification's";
+  button.SetSyncProperties(false);
+  EXPECT_EQ(told, 2) << "unchanged";
+  button.IncludeState(csLoading);
+  button.SetSyncProperties(true);
+  EXPECT_EQ(told, 2) << "not while loading";
+}
+
+}  // namespace
+}  // namespace vq
