@@ -875,7 +875,9 @@ void TCustomButtonPanel::NavigateStep(TServiceButtonType type) {
       if (!InFormMode() && pageStart_ > 0) {
         std::int32_t start = pageStart_ - g + stood;
         if (ServiceButtonNeeded(sbPgDn, true)) ++start;
-        if (ServiceButtonNeeded(sbPgUp, true)) ++start;
+        // The page-up cell counts only when the page gone back to still has one:
+        // the first page holds everything before the current start when it fits.
+        if (start > 0 && ServiceButtonNeeded(sbPgUp, true)) ++start;
         pageStart_ = std::max(start, 0);
       } else if (NavigateObject(sbPgUp)) {
         std::int32_t start = l - g + 1 + stood;

@@ -127,6 +127,24 @@ void TButtonPanelWidget::RepaintObject(TObject* object) {
 int TButtonPanelWidget::Columns() const { return Panel()->EffectiveColCount(); }
 int TButtonPanelWidget::Rows() const { return Panel()->EffectiveRowCount(); }
 
+std::vector<std::string> TButtonPanelWidget::Captions() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < Panel()->ButtonCount(); ++i)
+    out.push_back(Panel()->Buttons(i)->Visible() ? Panel()->Buttons(i)->Text() : "-");
+  return out;
+}
+
+void TButtonPanelWidget::PressCell(int index) {
+  if (index < 0 || index >= Panel()->ButtonCount()) return;
+  TBPButton* b = Panel()->Buttons(index);
+  Panel()->FocusButton(b);
+  b->PressButton();
+  update();
+}
+
+int TButtonPanelWidget::PageStart() const { return Panel()->PageStart(); }
+int TButtonPanelWidget::LevelCount() const { return Panel()->LevelObjectCount(); }
+
 void TButtonPanelWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FitGrid();

@@ -42,6 +42,13 @@ class TButtonPanelWidget : public TScreenHostWidget {
   // The grid as it is now.
   int Columns() const;
   int Rows() const;
+  // What the cells show now, in cell order ("-" for a hidden cell).
+  std::vector<std::string> Captions() const;
+  // Presses the cell's button as a click would.
+  void PressCell(int index);
+  // The level's first object on this page, and the level's size.
+  int PageStart() const;
+  int LevelCount() const;
 
   std::function<std::vector<TObject*>()> OnGetObjects;
   // False for an object without a face (its button stays empty).

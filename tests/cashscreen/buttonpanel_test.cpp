@@ -200,12 +200,15 @@ TEST(ButtonPanelPaging, PageButtonsTakeCellsOfTheirOwn) {
   f.Panel.Buttons(3)->PressButton();
   EXPECT_EQ(f.Panel.PageStart(), 3);
   EXPECT_EQ(f.Captions(), (Strings{"PgUp", "3", "4", "PgDn"}));
-  // Back one page counts the page buttons of the page it leaves: 3 - 4 + 1 + 1.
+  f.Panel.Buttons(3)->PressButton();
+  EXPECT_EQ(f.Captions(), (Strings{"PgUp", "5", "6", "PgDn"}));
+  // Back one page lands where the page before began, the first page included
+  // (which has no page-up cell of its own).
   f.Panel.Buttons(0)->PressButton();
-  EXPECT_EQ(f.Panel.PageStart(), 1);
-  EXPECT_EQ(f.Captions(), (Strings{"PgUp", "1", "2", "PgDn"}));
+  EXPECT_EQ(f.Panel.PageStart(), 3);
   f.Panel.Buttons(0)->PressButton();
   EXPECT_EQ(f.Panel.PageStart(), 0);
+  EXPECT_EQ(f.Captions(), (Strings{"0", "1", "2", "PgDn"}));
 }
 
 TEST(ButtonPanelPaging, RelinkOfOneObjectRefreshesOnlyItsButtonOnThisPage) {
