@@ -784,15 +784,18 @@ bool TCustomButtonPanel::UseForm() {
   bool changed = false;
   TGPanel* form = GetForm(CurrentParent(), changed);
   if (!changed && !form_) return false;
+  TGPanel* previous = form_;
   if (changed) {
-    if (form)
-      FitForm(form);
-    else if (form_) {
-      std::exchange(form_, nullptr)->Free();
-    }
     formButtons_.clear();
-    if (!form) return false;
+    if (!form) {
+      form_ = nullptr;
+      if (previous) previous->Free();
+      return false;
+    }
+    FitForm(form);
     form->SetVisible(false);
+    // Bound as the form it is: designed captions stay.
+    form_ = form;
   } else {
     form = form_;
   }
@@ -824,16 +827,36 @@ bool TCustomButtonPanel::UseForm() {
   formButtons_ = std::move(ordered);
   form->SetVisible(true);
   if (form->Parent() != this) form->SetParent(this);
-  if (form_ && form_ != form) form_->Free();
-  form_ = form;
+  if (previous && previous != form) previous->Free();
   return true;
 }
 
 void TCustomButtonPanel::FitForm(TVisualComponent* control) {
   if (!control) control = form_;
   if (!control) return;
-  const std::int32_t bw = BorderWidth();
-  control->SetBounds(bw, bw, Width() - 2 * bw, Height() - 2 * bw);
+  const std::int32_t ow = control->Width(), oh = control->Height(), bw = BorderWidth();
+  control->SetLeft(bw);
+  control->SetTop(bw);
+  const std::int32_t nw = Width() - 2 * bw, nh = Height() - 2 * bw;
+  if (auto* panel = ObjectAs<TBasePanel>(control))
+    panel->ScaleBounds(oh, nh, ow, nw);
+  else
+    control->SetBounds(bw, bw, nw, nh);
+  ScaleChildren(control, oh, control->Height(), ow, control->Width());
+}
+
+void ScaleChildren(TVisualComponent* root, std::int32_t oldHeight, std::int32_t newHeight, std::int32_t oldWidth,
+                   std::int32_t newWidth) {
+  for (int i = 0; i < root->ControlCount(); ++i) {
+    TVisualComponent* child = root->Controls(i);
+    if (auto* panel = ObjectAs<TBasePanel>(child)) {
+      const std::int32_t ch = panel->Height(), cw = panel->Width();
+      panel->ScaleBounds(oldHeight, newHeight, oldWidth, newWidth);
+      ScaleChildren(panel, ch, panel->Height(), cw, panel->Width());
+    } else {
+      ScaleChildren(child, oldHeight, newHeight, oldWidth, newWidth);
+    }
+  }
 }
 
 // --- page navigation

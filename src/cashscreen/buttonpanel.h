@@ -273,6 +273,7 @@ class TCustomButtonPanel : public TBasePanel {
   void ApplyLabelToButtons();
   void RearmRefreshTimer();
   bool UseForm();
+  // Fits the control (the current form when null) inside the border, scaling what is on it.
   void FitForm(TVisualComponent* control);
   void InstallServiceButton(TServiceButtonType type, TBPButton* button);
   void MakeServiceButton(TServiceButtonType type, TBPButton* button);
@@ -327,6 +328,11 @@ class TCustomButtonPanel : public TBasePanel {
   bool redrawOnChangeSelect_ = false;
   TGPanel* form_ = nullptr;
 };
+
+// Scales the panels inside root from the old to the new size; each panel's
+// own children then scale with that panel's size before and after.
+void ScaleChildren(TVisualComponent* root, std::int32_t oldHeight, std::int32_t newHeight, std::int32_t oldWidth,
+                   std::int32_t newWidth);
 
 // The panel the designers place.
 class TButtonPanel : public TCustomButtonPanel {

@@ -321,3 +321,99 @@ TEST(ButtonPanelLifetime, RefreshIntervalMustFitThirtyTwoBits) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(ButtonPanelForms, DesignedButtonsBindByIdentAndUnknownOnesStayDisabled) {
+  TTree tree;
+  TCShowItem* soup = tree.Add("Soup");
+  soup->Create(11);
+  TCShowItem* tea = tree.Add("Tea");
+  tea->Create(12);
+  struct TForms : TObject {
+    TGPanel* Form = nullptr;
+    int Asked = 0;
+    TGPanel* Get(TObject*, bool& changed) {
+      changed = Asked++ == 0;
+      return Form;
+    }
+  } forms;
+  forms.Form = new TGPanel(nullptr);
+  forms.Form->SetBounds(0, 0, 100, 50);
+  const std::int32_t idents[] = {11, 12, 99};
+  const char* texts[] = {"", "Kept", ""};
+  std::vector<TBPButton*> designed;
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new TBPButton(forms.Form);
+    b->SetParent(forms.Form);
+    b->SetObjID(idents[i]);
+    b->SetText(texts[i]);
+    b->SetTabOrder(2 - i);
+    designed.push_back(b);
+  }
+  TButtonPanel panel;
+  panel.SetBounds(0, 0, 200, 100);
+  tree.Attach(panel);
+  panel.OnGetForm = MethodOf<&TForms::Get>(&forms);
+  panel.BuildGrid();
+  panel.RedrawLevel();
+  ASSERT_TRUE(panel.InFormMode());
+  EXPECT_EQ(forms.Form->Parent(), &panel);
+  EXPECT_EQ(forms.Form->Width(), 200) << "the form is fitted into the panel";
+  EXPECT_EQ(designed[0]->Data(), soup);
+  EXPECT_EQ(designed[0]->Text(), "Soup");
+  EXPECT_EQ(designed[1]->Data(), tea);
+  EXPECT_EQ(designed[1]->Text(), "Kept") << "a designed caption stays";
+  EXPECT_FALSE(designed[2]->Enabled());
+  EXPECT_EQ(designed[2]->Data(), nullptr);
+  for (int i = 0; i < panel.ButtonCount(); ++i) EXPECT_FALSE(panel.Buttons(i)->Visible());
+  ASSERT_TRUE(panel.SetFocusedIndex(1));
+  EXPECT_EQ(panel.FocusedButton(), designed[1]) << "the active list follows the tab order";
+  EXPECT_EQ(panel.GetFocusedData(), tea);
+}
+
+TEST(ButtonPanelLevels, ALevelRedrawnInsideABatchIsReadOnceAtItsEnd) {
+  struct TCounting : TTree {
+    int Reads = 0;
+    TList* Get(TObject* parent) {
+      ++Reads;
+      return GetChilds(parent);
+    }
+  } tree;
+  tree.Add("One");
+  TButtonPanel panel;
+  panel.SetBounds(0, 0, 200, 100);
+  panel.BuildGrid();
+  panel.OnGetChilds = MethodOf<&TCounting::Get>(&tree);
+  panel.BeginButtonsUpdate();
+  panel.RedrawLevel();
+  panel.RedrawLevel();
+  panel.SetColCount(3);
+  EXPECT_EQ(tree.Reads, 0);
+  panel.EndButtonsUpdate();
+  EXPECT_EQ(tree.Reads, 1);
+  EXPECT_EQ(panel.Buttons(0)->Text(), "One");
+}
+
+TEST(ButtonPanelLifetime, TheRefreshTimerRedrawsAVisibleLevel) {
+  struct TTimers : test::TFakeScreenHost {
+    std::vector<int> Started;
+    void StartTimer(TVisualComponent*, int, int ms) override { Started.push_back(ms); }
+  } host;
+  TPanelFixture f(1, 2, 2);
+  f.Panel.SetHost(&host);
+  f.Panel.SetSecondsToRefresh(3);
+  EXPECT_EQ(host.Started, std::vector<int>{3000});
+  static_cast<TCShowItem*>(f.Tree.Root.Items(0))->Text = "changed";
+  f.Panel.SetVisible(false);
+  f.Panel.Timer(1);
+  EXPECT_EQ(f.Panel.Buttons(0)->Text(), "0") << "a hidden panel waits";
+  f.Panel.SetVisible(true);
+  f.Panel.Timer(1);
+  EXPECT_EQ(f.Panel.Buttons(0)->Text(), "changed");
+  f.Panel.SetHost(nullptr);
+}
+
+}  // namespace
+}  // namespace vq
