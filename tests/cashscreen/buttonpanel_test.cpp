@@ -417,3 +417,40 @@ TEST(ButtonPanelLifetime, TheRefreshTimerRedrawsAVisibleLevel) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(ButtonPanelFocus, AltArrowsMoveAnUnfocusedPanelOnlyWhileItShowsItsSelection) {
+  const struct {
+    const char* Name;
+    bool Focused, HideSelection;
+    int Expected;
+  } cases[] = {{"unfocused, selection shown", false, false, 1},
+               {"unfocused, selection hidden", false, true, 0},
+               {"focused", true, false, 0}};
+  for (const auto& c : cases) {
+    test::TFakeScreenHost host;
+    TPanelFixture f(1, 4, 4);
+    f.Panel.SetHost(&host);
+    if (c.Focused) host.Active = &f.Panel;
+    f.Panel.SetHideSelection(c.HideSelection);
+    f.Key(39, 1 | kKeyDataAlt);
+    EXPECT_EQ(f.Panel.FocusedIndex(), c.Expected) << c.Name;
+    f.Panel.SetHost(nullptr);
+  }
+}
+
+TEST(ButtonPanelGrid, PanelColourSetsTheButtonBorderColourForLaterButtonsOnly) {
+  TPanelFixture f(1, 2, 2);
+  const std::int32_t before = f.Panel.Buttons(1)->BorderColor().Value();
+  f.Panel.SetColor(0x00FF00);
+  EXPECT_EQ(f.Panel.ButtonBorderColor().Value(), 0x00FF00);
+  EXPECT_EQ(f.Panel.Buttons(1)->BorderColor().Value(), before);
+  f.Panel.SetButtonBorderColor(screen::TColor(0x0000FF));
+  EXPECT_EQ(f.Panel.Buttons(1)->BorderColor().Value(), 0x0000FF);
+  EXPECT_EQ(f.Panel.SelectedButtonBorderColor().Value(), 0x0000FF);
+}
+
+}  // namespace
+}  // namespace vq
