@@ -130,9 +130,9 @@ void TGTabSheet::Loaded() {
   TGPanel::Loaded();
   if (auto* pages = ObjectAs<TGPageControl>(Parent()); pages && !pageControl_) SetPageControl(pages);
   if (auto* control = ObjectAs<TGCustomTabControl>(Parent())) {
-    SetWidth(control->Width());
-    SetHeight(control->Height() - control->TabHeight());
-    if (control->TabPosition() == tpTop) SetTop(Top() + control->TabHeight());
+    // The sheet's bounds are not stored: it fills the control below (or above) the tabs.
+    SetBounds(0, control->TabPosition() == tpTop ? control->TabHeight() : 0, control->Width(),
+              control->Height() - control->TabHeight());
   }
 }
 

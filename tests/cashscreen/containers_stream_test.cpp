@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <fstream>
 #include <sstream>
 
 #include "cashscreen/keyboards.h"
 #include "cashscreen/menupanel.h"
+#include "cashscreen/qtcanvas.h"
 #include "cashscreen/savingpanel.h"
 #include "cashscreen/screenio.h"
 #include "cashscreen/selectorpanel.h"
 #include "cashscreen/tabcontrols.h"
 #include "core/componentio.h"
+#include "ui/vqapplication.h"
 
 // Set by the build in a unit of its own (vq_source_definitions in CMakeLists.txt).
 extern const char CASHSCREEN_FORMS_DIR[];
@@ -50,6 +53,10 @@ TEST(ContainerStream, EveryContainerReadsAndWritesBackByteForByte) {
   ASSERT_NE(hall, nullptr);
   EXPECT_EQ(hall->BtnType(), sbPgDn);
   EXPECT_FALSE(hall->SyncProperties());
+
+  EnsureApplication();
+  QDir().mkpath("screenshots");
+  EXPECT_TRUE(PaintScreenImage(root.get()).save("screenshots/panels.png"));
 }
 
 }  // namespace
