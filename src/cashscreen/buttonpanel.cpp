@@ -52,11 +52,17 @@ bool TBPButton::IsPressable() const {
 }
 
 void TBPButton::DoLabelDraw(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-  if (!OnLabelDraw) return;
-  // Unlike a plain button, the markers are drawn with the badge hidden too.
-  const std::int32_t lw = BLabel()->Width() != 0 ? BLabel()->Width() : w;
-  const std::int32_t lh = BLabel()->BandHeight();
-  OnLabelDraw(this, x + (w - lw) / 2, BLabel()->Visible() ? y - lh : y, lw, lh);
+  // The button's own painting hands over the badge band while the badge shows.
+  if (OnLabelDraw) OnLabelDraw(this, x, y, w, h);
+}
+
+void TBPButton::PaintFrame() {
+  TGButton::PaintFrame();
+  // Unlike a plain button, the markers are drawn with the badge hidden too, at the top of the client area.
+  if (BLabel()->Visible() || !OnLabelDraw) return;
+  const TScreenRect r = GetClientRect();
+  const std::int32_t w = BLabel()->Width() != 0 ? BLabel()->Width() : r.Width();
+  OnLabelDraw(this, r.Left + (r.Width() - w) / 2, r.Top, w, BLabel()->BandHeight());
 }
 
 void TBPButton::Loaded() {

@@ -84,6 +84,7 @@ class TBPButton : public TGButton {
   void DoMouseDown(std::int32_t x, std::int32_t y) override;
   bool IsPressable() const override;
   void DoLabelDraw(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) override;
+  void PaintFrame() override;
   void Loaded() override;
   void PaintContent() override;
 

@@ -454,3 +454,27 @@ TEST(ButtonPanelGrid, PanelColourSetsTheButtonBorderColourForLaterButtonsOnly) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(ButtonPanelPaging, MarkersArePaintedAsTrianglesWithTheBadgeHidden) {
+  TPanelFixture f(2, 2, 10);
+  f.Panel.SetShowSpecLabels({slPgDn});
+  f.Panel.RedrawLevel();
+  f.Panel.BLabel()->Font()->SetColor(screen::TColor(0x0000FE));
+  f.Panel.RedrawLevel();
+  TRecordingCanvas canvas;
+  PaintScreenTree(&f.Panel, canvas, {TScreenRect::Bounds(0, 0, f.Panel.Width(), f.Panel.Height())});
+  const std::int32_t s = f.Panel.BLabel()->BandHeight() / 3;
+  std::vector<std::int32_t> widths;
+  for (const TCanvasCall& call : canvas.Calls)
+    if (call.What == TCanvasCall::Fill && call.Color == 0x0000FEu && call.Rect.Height() == 1)
+      widths.push_back(call.Rect.Width());
+  ASSERT_EQ(widths.size(), static_cast<size_t>(s + 1)) << "one row per step, on cell 3 only";
+  EXPECT_EQ(widths.front(), 2 * s + 1);
+  EXPECT_EQ(widths.back(), 1) << "a triangle pointing down";
+}
+
+}  // namespace
+}  // namespace vq
