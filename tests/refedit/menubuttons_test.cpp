@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QListWidget>
 #include <functional>
 #include <string>
@@ -98,6 +99,9 @@ TEST_F(MenuButtons, ACategorysDishesPageOnTheCashScreenPanel) {
   EXPECT_EQ(captions.front(), "PgUp");
   EXPECT_EQ(captions[1], visualText(w.ListItems()[static_cast<size_t>(cells - 1)].first));
   EXPECT_TRUE(uitest::SaveScreenshot(view, "TfmCategEdit_buttons_page2"));
+  // Beside the other cash-screen pictures too (the test programs share one build folder).
+  QDir().mkpath("../cashscreen/screenshots");
+  EXPECT_TRUE(view.grab().save("../cashscreen/screenshots/menu_editor_buttons.png"));
 
   // A chosen button selects its dish in the window.
   panel->PressCell(1);
