@@ -178,9 +178,18 @@ TEST(SavingPanel, DesigningTreeReachesTheOwnersComponentsInsideThePanel) {
   const std::string text = panel->SaveToString();
   EXPECT_NE(text.find("object Table: TGPanel"), std::string::npos) << text;
   EXPECT_EQ(panel->GetChildOwner(), &form);
+
   panel->SetDesigningTree(false, false);
   EXPECT_FALSE(label->Designing());
   EXPECT_EQ(panel->GetChildOwner(), panel);
+
+  // A text read while designing gives its components to the designed form.
+  panel->SetDesigningTree(true, false);
+  panel->LoadFromString(text);
+  ASSERT_EQ(panel->ControlCount(), 1);
+  EXPECT_EQ(panel->Controls(0)->Owner(), &form);
+  EXPECT_EQ(panel->Controls(0)->Name(), "Table");
+  EXPECT_EQ(panel->ComponentCount(), 0);
 }
 
 }  // namespace
