@@ -129,3 +129,35 @@ TEST(TabControls, APageControlWithItsSheetsComesBackFromAStoredScreen) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(TabControls, TheSelectedTabJoinsItsPageAndHighlightedSheetsColourTheirTabs) {
+  TPagesFixture f({"One", "Two", "Three"});
+  f.Pages->SetActivePageIndex(1);
+  TTabMenuPanel* row = f.Pages->TabRow();
+  ASSERT_NE(row, nullptr);
+  f.Pages->Pages(2)->SetHighlighted(true);
+  EXPECT_EQ(row->Buttons(2)->FontColor().Value(), TabDefaults().HighlightColor);
+  EXPECT_NE(row->Buttons(0)->FontColor().Value(), TabDefaults().HighlightColor);
+
+  TGCustomButton* tab = row->FocusedButton();
+  ASSERT_EQ(tab, row->Buttons(1));
+  TRecordingCanvas canvas;
+  PaintScreenTree(row, canvas, {TScreenRect::Bounds(0, 0, row->Width(), row->Height())});
+  const std::int32_t strip = row->Height() - row->BorderWidth();
+  std::vector<TCanvasCall> bottom;
+  for (const TCanvasCall& call : canvas.Calls)
+    if (call.What == TCanvasCall::Fill && call.Rect.Top == strip && call.Rect.Height() == row->BorderWidth())
+      bottom.push_back(call);
+  ASSERT_GE(bottom.size(), 3u);
+  const TCanvasCall& under = bottom[bottom.size() - 2];
+  EXPECT_EQ(under.Rect.Left, tab->Left());
+  EXPECT_EQ(under.Rect.Width(), tab->Width());
+  EXPECT_EQ(under.Color, ResolveColor(row->ColorValue())) << "the page's colour under the selected tab";
+  EXPECT_EQ(bottom.back().Color, 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace vq
