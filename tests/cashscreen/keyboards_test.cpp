@@ -207,3 +207,26 @@ TEST(Keyboards, ScreenshotsOfTheContainers) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(Keyboards, ABorderInTheKeysOwnColourTurnsBlackAndScalingKeepsTheGrid) {
+  TVKeyboard keys;
+  keys.BuildKeys(false);
+  keys.SetButtonColor(screen::TColor(0x336699));
+  keys.SetButtonBorderColor(screen::TColor(0x336699));
+  EXPECT_EQ(keys.Keys(0)->BorderColor().Value(), 0) << "a border the colour of the face would vanish";
+  keys.SetButtonBorderColor(screen::TColor(0x0000FF));
+  EXPECT_EQ(keys.Keys(0)->BorderColor().Value(), 0x0000FF);
+
+  keys.ScaleBounds(1, 2, 1, 2);
+  EXPECT_EQ(keys.ButtonWidth() + keys.InterSize(), 84) << "(40 + 2) x 2";
+  EXPECT_EQ(keys.InterSize(), 4);
+  EXPECT_EQ(keys.LeftMargin(), 6);
+  EXPECT_EQ(keys.Width(), 1184);
+  EXPECT_EQ(keys.KeyWidth(), 80);
+}
+
+}  // namespace
+}  // namespace vq
