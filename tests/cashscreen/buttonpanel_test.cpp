@@ -478,3 +478,22 @@ TEST(ButtonPanelPaging, MarkersArePaintedAsTrianglesWithTheBadgeHidden) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(ButtonPanelFocus, FocusArrivingOnADisabledButtonMovesRight) {
+  test::TFakeScreenHost host;
+  TPanelFixture f(1, 4, 4);
+  f.Panel.SetHost(&host);
+  ASSERT_TRUE(f.Panel.SetFocusedIndex(1));
+  f.Panel.Buttons(1)->SetEnabled(false);
+  host.SetActiveControl(&f.Panel);
+  EXPECT_EQ(f.Panel.FocusedIndex(), 2);
+  EXPECT_EQ(f.Panel.Buttons(2)->BorderColor().Value(), f.Panel.SelectedButtonBorderColor().Value());
+  host.SetActiveControl(nullptr);
+  f.Panel.SetHost(nullptr);
+}
+
+}  // namespace
+}  // namespace vq
