@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "core/componentstream.h"
@@ -65,6 +66,31 @@ struct tStdFormReader::Fixup {
   const TPropInfo* Prop;
   std::string Name;
 };
+
+namespace {
+struct TIntegerIdents {
+  std::function<bool(int64_t, std::string&)> ToIdent;
+  std::function<bool(std::string_view, int64_t&)> FromIdent;
+};
+std::mutex gIntegerIdentsLock;
+std::map<std::string, TIntegerIdents, std::less<>>& IntegerIdents() {
+  static std::map<std::string, TIntegerIdents, std::less<>> map;
+  return map;
+}
+// The converters of the property's type, or null.
+const TIntegerIdents* IdentsOf(const TPropInfo* prop) {
+  if (!prop->PropType) return nullptr;
+  std::lock_guard lock(gIntegerIdentsLock);
+  auto it = IntegerIdents().find(prop->PropType->Name);
+  return it == IntegerIdents().end() ? nullptr : &it->second;
+}
+}  // namespace
+
+void RegisterIntegerIdents(const std::string& typeName, std::function<bool(int64_t, std::string&)> toIdent,
+                           std::function<bool(std::string_view, int64_t&)> fromIdent) {
+  std::lock_guard lock(gIntegerIdentsLock);
+  IntegerIdents()[typeName] = TIntegerIdents{std::move(toIdent), std::move(fromIdent)};
+}
 
 tStdFormReader::tStdFormReader(std::string_view data, int64_t base, TStringList* methodNames,
                                const std::vector<std::string>* handlers)
@@ -366,6 +392,12 @@ void tStdFormReader::ReadPropValue(TPersistent* obj, const TPropInfo* prop) {
                   NextValue() == TValueType::vaWString || NextValue() == TValueType::vaUTF8String)) {
         const std::u16string w = Utf8ToWide(ReadString());
         SetOrdProp(obj, prop, w.empty() ? 0 : w[0]);
+      } else if (NextValue() == TValueType::vaIdent) {
+        const std::string ident = ReadIdent();
+        const TIntegerIdents* idents = IdentsOf(prop);
+        int64_t v = 0;
+        if (!idents || !idents->FromIdent(ident, v)) throw EPropertySkipped("Invalid property value " + ident);
+        SetOrdProp(obj, prop, v);
       } else {
         SetOrdProp(obj, prop, ReadInteger());
       }
@@ -527,7 +559,8 @@ tStdFormReader::~tStdFormReader() = default;
 TComponent* tStdFormReader::CreateChild(const std::string& className, TComponent*) {
   // Only registered component classes are created, owned by the root.
   TClass cls = GetClass(className);
-  if (!cls || !cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreateOwned()) return nullptr;
+  if (!cls || !cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreateOwned() || !ComponentClassAllowed(cls))
+    return nullptr;
   return static_cast<TComponent*>(cls->CreateOwned(root_));
 }
 
@@ -643,6 +676,21 @@ void ReadComponentFromStream(TStream& stream, TComponent* root, bool, tEventList
     }
     for (int i = 0; i < c->ComponentCount(); ++i) pending.push_back(c->Components(i));
   }
+}
+
+namespace {
+thread_local const TComponentClassFilterScope* tlsClassFilter = nullptr;
+}  // namespace
+
+TComponentClassFilterScope::TComponentClassFilterScope(std::function<bool(TClass)> accepts)
+    : accepts_(std::move(accepts)), outer_(tlsClassFilter) {
+  tlsClassFilter = this;
+}
+
+TComponentClassFilterScope::~TComponentClassFilterScope() { tlsClassFilter = outer_; }
+
+bool ComponentClassAllowed(TClass cls) {
+  return !tlsClassFilter || (tlsClassFilter->accepts_ && tlsClassFilter->accepts_(cls));
 }
 
 void LoadComponentFromStream(TComponent* component, TStream& stream, int flags, tEventList* eventList,
@@ -943,9 +991,15 @@ class tStdFormWriter : public TWriter {
         return;
       }
       case tkInteger:
-      case tkInt64:
-        WriteInteger(GetInt64Prop(obj, p));
+      case tkInt64: {
+        const int64_t v = GetInt64Prop(obj, p);
+        std::string ident;
+        if (const TIntegerIdents* idents = IdentsOf(p); idents && idents->ToIdent(v, ident))
+          WriteIdent(ident);
+        else
+          WriteInteger(v);
         return;
+      }
       case tkFloat: {
         const double v = GetFloatProp(obj, p);
         const std::string& type = p->PropType->Name;

@@ -160,4 +160,29 @@ void WriteComponentToStream(TComponent* component, TStream& stream, tEventList* 
 // with "Unknown DFM format".
 extern Hook<void(TComponent*, TStream&)> NetStreamComponentReaderHook;
 
+// Integer types whose values stream as identifiers where they have a name
+// (named integer constants): toIdent answers false for a value without one,
+// which is written as a number; fromIdent answers false for an unknown name.
+// Registered once per type name, at start-up.
+void RegisterIntegerIdents(const std::string& typeName, std::function<bool(int64_t, std::string&)> toIdent,
+                           std::function<bool(std::string_view, int64_t&)> fromIdent);
+
+// While a scope lives on a thread, the component readers on that thread
+// create only the component classes its filter accepts; any other class is
+// treated as unknown. Scopes nest; the innermost filter decides.
+class TComponentClassFilterScope {
+ public:
+  explicit TComponentClassFilterScope(std::function<bool(TClass)> accepts);
+  ~TComponentClassFilterScope();
+  TComponentClassFilterScope(const TComponentClassFilterScope&) = delete;
+  TComponentClassFilterScope& operator=(const TComponentClassFilterScope&) = delete;
+
+ private:
+  friend bool ComponentClassAllowed(TClass cls);
+  std::function<bool(TClass)> accepts_;
+  const TComponentClassFilterScope* outer_;
+};
+// False when a filter scope on this thread refuses the class.
+bool ComponentClassAllowed(TClass cls);
+
 }  // namespace vq
