@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -104,6 +105,8 @@ TEST_F(McrEditorChain, TheTestWindowListsWhatEachAlgorithmMakesOfTheInput) {
     ASSERT_EQ(form.Results()->rowCount(), 1);
     EXPECT_EQ(CellText(form, 0, 1), "Currency vouchers");
     EXPECT_EQ(CellText(form, 0, 2), "55");
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(form.grab().save("screenshots/mcr-test-window.png"));
   }
   // The last inputs come back.
   FlushSharedIniImage();
