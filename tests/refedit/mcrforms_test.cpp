@@ -3,6 +3,7 @@
 // typed input, lists what each algorithm made of it and keeps its inputs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "refedit/cashscreenforms.h"
 #include "refedit/mcrforms.h"
 #include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
 #include "refedit/refforms.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
@@ -85,6 +87,14 @@ TEST_F(McrEditorChain, TheEditorOffersItsTestWindow) {
   // An algorithm brought back from the recycle bin is active again.
   TReferentItem* reader = FindItemByRefNo(kMcrAlgorithmsRefNo, kDemoEmployeeCardReader, true);
   EXPECT_EQ(window->RestoreStatus(reader), rsActive);
+
+  window->FormShow();
+  EXPECT_EQ(window->ListItems().size(), 5u) << "the demo chain's algorithms";
+  TfmRefEditView view(*window);
+  view.resize(900, 420);
+  view.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "mcr-algorithms-editor"));
 }
 
 TEST_F(McrEditorChain, TheTestWindowListsWhatEachAlgorithmMakesOfTheInput) {
