@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "domain/employees.h"
 #include "domain/found_fixture.h"
 #include "domain/restaurants.h"
+#include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
@@ -224,6 +227,38 @@ TEST_F(McrExecutorTest, BlockedCardsRaiseWithTheirLastFourCharacters) {
     EXPECT_STREQ(e.what(), "Card data '****5678' is locked by MCR Algorithm 'Alg1' with reason: 'stolen'");
   }
   EXPECT_EQ(Process("87654321"), (std::vector<std::string>{"1/87654321"}));
+}
+
+class McrLogLines : public ILogWriter {
+ public:
+  void WriteLine(std::string_view line) override {
+    std::lock_guard<std::mutex> g(m_);
+    all_ += std::string(line) + "\n";
+  }
+  std::string All() const {
+    std::lock_guard<std::mutex> g(m_);
+    return all_;
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::string all_;
+};
+
+// Card data reaches the log with its last four characters only.
+TEST_F(McrExecutorTest, LogLinesMaskTheCardData) {
+  auto log = std::make_shared<McrLogLines>();
+  for (int level = 0; level <= 5; ++level) ErrorKernel().SetLogFileInterface(level, log);
+  ScopeExit detach([] {
+    for (int level = 0; level <= 5; ++level) ErrorKernel().SetLogFileInterface(level, nullptr);
+  });
+  Algorithm(1, mcrCheckPrefix, [](TMcrAlgorithm* a) { a->FPrefix = String35(";77"); });
+  Script(2, "begin Result := True; end;");
+  Process(";7712345678");
+  const std::string all = log->All();
+  EXPECT_NE(all.find("Prefix:;77 Parameter=****5678 Algorithm.Code=10"), std::string::npos) << all;
+  EXPECT_NE(all.find("Script: Parameter=*******5678 Algorighm.Code=20"), std::string::npos) << all;
+  EXPECT_EQ(all.find("12345678"), std::string::npos) << all;
 }
 
 TEST_F(McrExecutorTest, LookUpsAfterProcessingReplaceOrDropResults) {
