@@ -237,6 +237,11 @@ void AddParseResult(TStrings* results, int32_t algorithm, const std::string& par
   info.release();
 }
 
+void DeclareMcrScriptLibraries(TScriptEngine& engine) {
+  if (!engine.HasClass("TCashScreenHelper")) engine.AddClass("TCashScreenHelper", "TObject");
+  RegisterStandardScriptFunctions(engine);
+}
+
 // --- the executor
 
 TMcrExecutor::TMcrExecutor() : engine_(std::make_unique<TScriptEngine>()) {
@@ -247,7 +252,7 @@ TMcrExecutor::TMcrExecutor() : engine_(std::make_unique<TScriptEngine>()) {
   };
   e.OnCompileStart = [this](TScriptEngine& engine) {
     GlobalScriptNamespaces().RegisterCompileTimeFunctions(nullptr, engine);
-    if (!engine.HasClass("TCashScreenHelper")) engine.AddClass("TCashScreenHelper", "TObject");
+    McrScriptLibrariesHook(engine);
     engine.AddGlobal("CASHSCREEN", "TCashScreenHelper");
     if (functionMode_)
       engine.AddGlobal("_EXEC_BOOL_RESULT", "BOOLEAN");
@@ -263,7 +268,6 @@ TMcrExecutor::TMcrExecutor() : engine_(std::make_unique<TScriptEngine>()) {
                         " Algorighm.Code=" + (algorithm ? AlgorithmCode(algorithm) : std::string("0")));
           AddParseResult(dynamic_cast<TStrings*>(c.Object(0)), ident, parameter);
         });
-    RegisterStandardScriptFunctions(engine);
     engine.AddGlobal("_EXEC_DEVICE_INPUT", "STRING");
     engine.AddGlobal("_EXEC_DEVICE_SIGNAL", "INTEGER");
     engine.AddGlobal("_EXEC_DEVICE_IDENT", "INTEGER");

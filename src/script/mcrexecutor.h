@@ -34,6 +34,12 @@ extern tErrorDescr eMcrRecognised;      // 40 (logged)
 // The object a script reaches as CASHSCREEN; the cash-screen library sets it
 // at start-up. Null (a nil helper) until then.
 inline Hook<TObject*()> CashScreenHelperHook{[]() -> TObject* { return nullptr; }};
+// Declares the class TCashScreenHelper and the libraries MCR scripts compile
+// against (the standard script functions). The default declares the class
+// without members; the cash-screen library, which knows its members, takes
+// this over at start-up.
+void DeclareMcrScriptLibraries(TScriptEngine& engine);
+inline Hook<void(TScriptEngine&)> McrScriptLibrariesHook{&DeclareMcrScriptLibraries};
 
 // What one recognising algorithm made of an input.
 class TAlgorithmParseInfo : public TObject {

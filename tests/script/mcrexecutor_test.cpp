@@ -171,6 +171,17 @@ TEST_F(McrExecutorTest, ScriptsGetTheRawInputAndOthersTheReplacement) {
   EXPECT_EQ(Process("RAW", 1, 4), (std::vector<std::string>{"1/REPLACED", "2/RAW4"}));
 }
 
+TEST_F(McrExecutorTest, ScriptsReachTheCashScreenHelperAndTheirDevice) {
+  Script(1,
+         "begin\n  Result := (CASHSCREEN <> nil) and (_EXEC_DEVICE_SIGNAL = DEV_MCR);\n"
+         "  Parameter := _EXEC_DEVICE_INPUT + IntToStr(_EXEC_DEVICE_IDENT);\nend;");
+  EXPECT_EQ(Process("x", 1, 2), (std::vector<std::string>{})) << "no helper installed: nil";
+  TPersistent helper;
+  script::CashScreenHelperHook.Set([&helper]() -> TObject* { return &helper; });
+  ScopeExit reset([] { script::CashScreenHelperHook.Reset(); });
+  EXPECT_EQ(Process("x", 1, 2), (std::vector<std::string>{"1/x2"}));
+}
+
 TEST_F(McrExecutorTest, ClashingScriptsAreCheckedOneByOne) {
   const char* helper = "\nfunction Helper: string; begin Result := 'h'; end;";
   Script(1, "begin Parameter := 'h1'; Result := True; end;" + std::string(helper));
