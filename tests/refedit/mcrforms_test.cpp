@@ -3,6 +3,7 @@
 // typed input, lists what each algorithm made of it and keeps its inputs.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include "script/commonns.h"
 #include "script/mcrexecutor.h"
 #include "support/demologin.h"
+#include "support/scriptedcontext.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
@@ -90,11 +92,25 @@ TEST_F(McrEditorChain, TheEditorOffersItsTestWindow) {
 
   window->FormShow();
   EXPECT_EQ(window->ListItems().size(), 5u) << "the demo chain's algorithms";
+  TScriptedContext context;
   TfmRefEditView view(*window);
   view.resize(900, 420);
   view.show();
   QApplication::processEvents();
   EXPECT_TRUE(uitest::SaveScreenshot(view, "mcr-algorithms-editor"));
+
+  // The bar's command opens the test window, which finds the staff card.
+  int shown = 0, rows = 0;
+  context.Dialogs.OnModal(&ShowMcrTest, [&](TfmMCRTest& form) {
+    ++shown;
+    Test(form, 0, 0, "1234");
+    rows = form.Results()->rowCount();
+  });
+  QAction* command = view.findChild<QAction*>("aMCRTest");
+  ASSERT_NE(command, nullptr);
+  command->trigger();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(rows, 1);
 }
 
 TEST_F(McrEditorChain, TheTestWindowListsWhatEachAlgorithmMakesOfTheInput) {
@@ -115,6 +131,16 @@ TEST_F(McrEditorChain, TheTestWindowListsWhatEachAlgorithmMakesOfTheInput) {
     ASSERT_EQ(form.Results()->rowCount(), 1);
     EXPECT_EQ(CellText(form, 0, 1), "Currency vouchers");
     EXPECT_EQ(CellText(form, 0, 2), "55");
+    // A card on the stop list: the executor's error is shown, no rows.
+    {
+      TScriptedContext context;
+      Test(form, 0, 0, "GC6001234500017");
+      EXPECT_EQ(form.Results()->rowCount(), 0);
+      ASSERT_EQ(context.Dialogs.MessageTexts().size(), 1u);
+      EXPECT_NE(context.Dialogs.MessageTexts()[0].find("is locked by MCR Algorithm 'Guest cards'"), std::string::npos)
+          << context.Dialogs.MessageTexts()[0];
+    }
+    Test(form, 0, 3, "%V55");
     QDir().mkpath("screenshots");
     EXPECT_TRUE(form.grab().save("screenshots/mcr-test-window.png"));
   }
