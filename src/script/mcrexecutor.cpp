@@ -138,7 +138,8 @@ std::string MaskCardData(const std::string& data) {
 }
 
 std::string McrParserFileName(const std::string& dllName) {
-  if (dllName.empty() || dllName == "." || dllName == ".." || dllName.find_first_of("/\\:") != std::string::npos ||
+  // A bare file name; a drive letter or ".." anywhere reads as a way out too.
+  if (!IsPlainPathComponent(dllName) || dllName.find(':') != std::string::npos ||
       dllName.find("..") != std::string::npos)
     return {};
   std::string file = dllName;

@@ -316,8 +316,9 @@ TEST_F(McrExecutorTest, LonelyResultsGiveWayToOrdinaryOnes) {
 }
 
 TEST_F(McrExecutorTest, ParserNamesStayInsideThePluginFolder) {
-  for (const char* bad : {"", "..", "../x.dll", "/lib/x.so", "sub/x.dll", "a\\b.dll", "c:x.dll"})
+  for (const char* bad : {"", ".", "..", "../x.dll", "/lib/x.so", "sub/x.dll", "a\\b.dll", "c:x.dll", "x..so"})
     EXPECT_EQ(script::McrParserFileName(bad), "") << bad;
+  EXPECT_EQ(script::McrParserFileName(std::string("a\0b.so", 6)), "");
   EXPECT_EQ(script::McrParserFileName("Parser.DLL"), "Parser.so");
   EXPECT_EQ(script::McrParserFileName("libparse.so"), "libparse.so");
 }
