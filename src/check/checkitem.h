@@ -155,6 +155,9 @@ class TCheckItem : public TDrawItem {
   int32_t PackTag = 0;
   int32_t SortOrder = 0;
   std::string StrTag;
+  // Free for scripts: they read and write these directly; the program
+  // neither stores nor copies them.
+  int32_t UserTag[4] = {};
 
   int32_t GetUNI() const { return FUNI; }
   // A changed value of an item bound to a check first hands the old one back

@@ -6,10 +6,20 @@
 
 #include "domain/access.h"
 #include "domain/editstate.h"
+#include "refs/refindex.h"
 #include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
+
+tErrorDescr eLookUpInputEmpty{
+    .Code = 7017, .Raise = 1, .NoLastError = 1, .Format = "Can not save lookup table item: input data is empty"};
+tErrorDescr eBarCodeAlreadyUsed{
+    .Code = 463,
+    .Raise = 1,
+    .NoLastError = 1,
+    .Format = "Can not assign bar code '%s' to %s '%s' (%d): same code already used for %s '%s' (%d)"};
 
 namespace {
 
@@ -61,7 +71,8 @@ void TDeviceDataLookUpItem::SetBarCodeQntCoef(TWeight value) {
 }
 
 bool TDeviceDataLookUpItem::IsActive(int32_t orderType) {
-  if (orderType < 0 || orderType >= kLookUpOrders) return inherited::IsActive(orderType);
+  if (orderType < 0 || orderType >= kLookUpOrders)
+    AssertFailed("TDeviceDataLookUpItem.includeInSecondaryOrder: illegal ReferentItemClass", __FILE__, __LINE__);
   if (OrderOfClass(GetRealClass()) != orderType || FRAWInputData.empty()) return false;
   if (orderType != kBarCodeOrder) return true;
   return IsItemUsable(FindItemByRefNo(FObjRefNo, FObjIdent, false));
@@ -70,6 +81,11 @@ bool TDeviceDataLookUpItem::IsActive(int32_t orderType) {
 void TDeviceDataLookUpItem::GetSecondaryKey(int32_t orderType, std::string& key) {
   if (orderType < 0 || orderType >= kLookUpOrders) return inherited::GetSecondaryKey(orderType, key);
   key = LookUpKey(FRAWInputData);
+}
+
+void TDeviceDataLookUpItem::Validate() {
+  inherited::Validate();
+  if (FRAWInputData.empty()) ProcessErrorDescr(eLookUpInputEmpty, {});
 }
 
 VQ_BEGIN_CLASS(TDeviceDataLookUpItem)
@@ -130,8 +146,45 @@ void TDeviceDataLookUpItems::CollectItemClasses(std::vector<TClass>& list) {
   list.push_back(TDeviceDataBlockList::StaticClass());
 }
 
+void TDeviceDataLookUpItems::SecondaryOrderDuplicateError(TSecondaryOrder* order, const std::string& key,
+                                                          TReferentItem* found, TReferentItem* item) {
+  if (order->OrderType != kBarCodeOrder) return;
+  auto* mine = static_cast<TDeviceDataLookUpItem*>(item);
+  auto* theirs = static_cast<TDeviceDataLookUpItem*>(found);
+  TReferentItem* target = FindItemByRefNo(mine->FObjRefNo, mine->FObjIdent, false);
+  TReferentItem* taken = FindItemByRefNo(theirs->FObjRefNo, theirs->FObjIdent, false);
+  if (target == nullptr || taken == nullptr) return inherited::SecondaryOrderDuplicateError(order, key, found, item);
+  ProcessErrorDescr(eBarCodeAlreadyUsed,
+                    {mine->FRAWInputData, target->GetClassCaption(), target->GetCaption(false), target->GetItemCode(),
+                     taken->GetClassCaption(), taken->GetCaption(false), taken->GetItemCode()});
+}
+
 VQ_BEGIN_CLASS(TDeviceDataLookUpItems)
 VQ_END_CLASS
+
+bool FindBlockListEntry(const std::string& raw, std::string& text) {
+  TDeviceDataLookUpItem* item = FindLookUpItemByInput(TDeviceDataBlockList::StaticClass(), raw);
+  if (item == nullptr) return false;
+  text = item->FDecodedData;
+  return true;
+}
+
+bool SubstituteBeforeProcessing(const std::string& raw, std::string& text) {
+  text = raw;
+  TDeviceDataLookUpItem* item = FindLookUpItemByInput(TDeviceDataBefSubsts::StaticClass(), raw);
+  if (item == nullptr) return false;
+  text = item->FDecodedData;
+  return true;
+}
+
+bool SubstituteAfterProcessing(const std::string& raw, std::string& text, int32_t& ident) {
+  TDeviceDataLookUpItem* item = FindLookUpItemByInput(TDeviceDataAftSubsts::StaticClass(), raw);
+  if (item == nullptr) item = FindLookUpItemByInput(TDeviceDataRIBarCode::StaticClass(), raw);
+  if (item == nullptr) return false;
+  text = item->FDecodedData;
+  ident = item->FObjIdent;
+  return true;
+}
 
 bool FindLookUpItems(TClass cls, int16_t refNo, int32_t ident, std::vector<TDeviceDataLookUpItem*>& list) {
   TReferentCollection* items = CollectionByRefNo(kDeviceDataLookUpItemsRefNo);

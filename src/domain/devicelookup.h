@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/vqclass.h"
 #include "refs/refcollection.h"
 
 namespace vq {
 
 inline constexpr int32_t kDeviceDataLookUpItemsRefNo = 161;
+
+extern tErrorDescr eLookUpInputEmpty;    // 7017
+extern tErrorDescr eBarCodeAlreadyUsed;  // 463
 
 VQ_ENUM(TLookUpSubstitudeMode, lsmNone, lsmBefProcess, lsmAftProcess, lsmBlockList);
 VQ_ENUM(TLookUpSubstitudeFlag, lsfMenuItemBarCodes);
@@ -38,6 +42,8 @@ class TDeviceDataLookUpItem : public TReferentItem {
   bool IsActive(int32_t orderType) override;
   // RAWInputData, at most 255 characters, in the four orders.
   void GetSecondaryKey(int32_t orderType, std::string& key) override;
+  // An item without input data is refused (7017).
+  void Validate() override;
 
   TLookUpSubstitudeFlags FFlags;
   std::string FRAWInputData;
@@ -85,6 +91,10 @@ class TDeviceDataLookUpItems : public TReferentCollection {
  public:
   TDeviceDataLookUpItems();
   void CollectItemClasses(std::vector<TClass>& list) override;
+  // Equal inputs are fine except among bar codes: there 463 names both
+  // target objects, or the general error when one of them is gone.
+  void SecondaryOrderDuplicateError(TSecondaryOrder* order, const std::string& key, TReferentItem* found,
+                                    TReferentItem* item) override;
 };
 
 // The item of exactly that class (TDeviceDataBefSubsts, TDeviceDataAftSubsts,
@@ -92,6 +102,15 @@ class TDeviceDataLookUpItems : public TReferentCollection {
 // (compared as at most 255 characters); null for any other class, without
 // collection 161 or when none matches.
 TDeviceDataLookUpItem* FindLookUpItemByInput(TClass cls, const std::string& raw);
+
+// True when a block-list item matches raw; text is then its decoded data.
+bool FindBlockListEntry(const std::string& raw, std::string& text);
+// text is raw, or the decoded data of a matching before-processing item
+// (then true).
+bool SubstituteBeforeProcessing(const std::string& raw, std::string& text);
+// An after-processing item of raw, else a bar code of raw: text becomes its
+// decoded data and ident its target (then true); otherwise both stay.
+bool SubstituteAfterProcessing(const std::string& raw, std::string& text, int32_t& ident);
 
 // Appends every item of collection 161, in collection order, whose real
 // class is cls or derives from it and that names (refNo, ident); true when

@@ -23,6 +23,7 @@
 #include "refedit/filtersform.h"
 #include "refedit/logconfigform.h"
 #include "refedit/lookupforms.h"
+#include "refedit/mcrforms.h"
 #include "refedit/menuimport.h"
 #include "refedit/notesforms.h"
 #include "refedit/parametersform.h"
@@ -860,6 +861,7 @@ TRefEditFormClass FindRefFormClass(std::string_view name) {
   if (TRefEditFormClass form = FindNotesEditorForm(name)) return form;
   if (TRefEditFormClass form = FindPeriodsEditorForm(name)) return form;
   if (TRefEditFormClass form = FindXMLExchangeForm(name)) return form;
+  if (TRefEditFormClass form = FindMcrEditorForm(name)) return form;
   for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
     if (info.Name == name) return &info;
   return nullptr;

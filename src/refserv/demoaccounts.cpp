@@ -16,6 +16,8 @@ namespace vq {
 
 namespace {
 
+constexpr int32_t kDemoCardReaderType = 1;
+
 struct TDemoPrivilege {
   int32_t Ident;
   int32_t Group;
@@ -41,6 +43,49 @@ constexpr TDemoWarnGroup kWarnGroups[] = {
     {"Links to deleted items", "Items that refer to deleted items"},
     {"Reserved", ""},
 };
+
+// The card reader and the scanner, and algorithms of each kind beside the
+// staff cards: discount cards by prefix, currency vouchers by script (over a
+// shared script header) and guest cards checked against the stop list
+// (whose rows the look-up demo makes).
+int32_t BuildDemoInputDevices() {
+  const struct {
+    int32_t Ident;
+    const char* Name;
+    const char* Const;
+  } types[] = {{kDemoCardReaderType, "Card reader", "DEV_MCR"}, {2, "Scanner", "DEV_SCANNER"}};
+  for (const auto& t : types) {
+    auto* type = NewDemoItemOfCollection<TInpDevType>(kInpDevTypesRefNo, t.Ident);
+    type->SetName(dynstr040(t.Name));
+    type->FDeviceSignalConst = t.Const;
+    type->Post();
+  }
+  auto algorithm = [](int32_t ident, const char* name, TMcrObjectType object, TMcrType kind) {
+    auto* a = NewDemoItemOfCollection<TMcrAlgorithm>(kMcrAlgorithmsRefNo, ident);
+    a->SetName(dynstr040(name));
+    a->SetObjType(object);
+    a->SetAlgType(kind);
+    a->GetMcrDevTypes()->SetBit(kDemoCardReaderType, true);
+    a->SetStatus(rsActive);
+    return a;
+  };
+  TMcrAlgorithm* prefix = algorithm(2, "Discount cards", mtDiscount, mcrCheckPrefix);
+  prefix->FPrefix = String35(";77");
+  prefix->Post();
+  TMcrAlgorithm* header = algorithm(3, "Voucher marks", mtScriptHeader, mcrScript70);
+  header->GetMcrScrpt()->SetText("const VoucherMark = '%V';");
+  header->Post();
+  TMcrAlgorithm* script = algorithm(4, "Currency vouchers", mtCurrency, mcrScript70);
+  script->GetMcrScrpt()->SetText(
+      "begin\n  Result := (DeviceSignal = DEV_MCR) and (Copy(Parameter, 1, 2) = '%V');\n"
+      "  if Result then Parameter := Copy(Parameter, 3, Length(Parameter) - 2);\nend;");
+  script->Post();
+  TMcrAlgorithm* guests = algorithm(5, "Guest cards", mtEntrance, mcrCheckPrefix);
+  guests->FPrefix = String35("GC");
+  guests->FLookUpTableMode = ltmBlockList;
+  guests->Post();
+  return 2 + 4;
+}
 
 }  // namespace
 
@@ -89,10 +134,11 @@ int BuildAccountsDemo() {
   reader->SetAlgType(mcrCheckMask);
   reader->FMCRMask = String35(kDemoEmployeeCardMask);
   reader->FOvalisPreset = pmOvalis;
+  reader->GetMcrDevTypes()->SetBit(kDemoCardReaderType, true);
   reader->SetStatus(rsActive);
   reader->Post();
   StoreEmployeeCardCode(kDemoCardHolder, kDemoCardCode);
-  return items + 1;
+  return items + 1 + BuildDemoInputDevices();
 }
 
 }  // namespace vq

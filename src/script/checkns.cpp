@@ -244,6 +244,16 @@ void TCheckNameSpace::DeclareMembers(TScriptEngine& e) {
         c.SetObject(c.Result(), item ? item->GetSession() : nullptr);
       },
       nullptr);
+  for (int tag = 0; tag < 4; ++tag)
+    e.AddProperty(
+        "TCheckItem", "UserTag" + std::to_string(tag + 1), "integer", pmReadWrite,
+        [tag](TNativeCall& c) {
+          auto* item = Arg<TCheckItem>(c, 0);
+          c.Result().I = item ? item->UserTag[tag] : 0;
+        },
+        [tag](TNativeCall& c) {
+          if (auto* item = Arg<TCheckItem>(c, 0)) item->UserTag[tag] = int32_t(c.Int(1));
+        });
 
   auto listItems = [](TNativeCall& c) {
     auto* list = Arg<TDrawItemList>(c, 0);

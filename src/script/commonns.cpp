@@ -156,10 +156,21 @@ void TCommonNameSpace::RegisterRuntimeClasses(TScriptEngine& e) {
 }
 
 void TCommonNameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) {
+  RegisterScriptStrToFloatDef(e);
+  RegisterScriptDateTimeFunctions(e);
+  RegisterScriptNumberFunctions(e);
+}
+
+void RegisterScriptStrToFloatDef(TScriptEngine& e) {
   e.RegisterFunction("function StrToFloatDef(str: string; Default: double): double;", [](TNativeCall& c) {
     int64_t v = 0;
     c.Result().I = TryTextToFixed(TrimBlanks(c.Str(0)), v) ? v : c.Int(1);
   });
+}
+
+void RegisterScriptDateTimeFunctions(TScriptEngine& e) {
+  // A compiler without the common namespace still needs the type.
+  if (!e.HasType("TDateTime")) e.AddType("TDateTime", "_DOUBLE");
   e.RegisterFunction("function Date: TDateTime;", [](TNativeCall& c) { SetDate(c, Date()); });
   e.RegisterFunction("function Time: TDateTime;", [](TNativeCall& c) { SetDate(c, Time()); });
   e.RegisterFunction("function Now(): TDateTime;", [](TNativeCall& c) { SetDate(c, Now()); });
@@ -214,6 +225,9 @@ void TCommonNameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) {
   });
   e.RegisterFunction("function Days(const Count: integer): TDateTime;",
                      [](TNativeCall& c) { SetDate(c, double(c.Int(0))); });
+}
+
+void RegisterScriptNumberFunctions(TScriptEngine& e) {
   e.RegisterFunction("function Random(Range: Integer): integer;", [](TNativeCall& c) {
     const int64_t range = c.Int(0);
     c.Result().I = range <= 0 ? 0 : int64_t(std::uniform_int_distribution<int64_t>(0, range - 1)(RandomSource()));

@@ -18,6 +18,12 @@ class TCommonNameSpace : public TCommonScriptsNamespace {
 // The program's common namespace.
 TCommonNameSpace& CommonNameSpace();
 
+// The common namespace's natives, in the groups that other compilers
+// register on their own; registering a group twice changes nothing.
+void RegisterScriptStrToFloatDef(TScriptEngine& engine);
+void RegisterScriptDateTimeFunctions(TScriptEngine& engine);
+void RegisterScriptNumberFunctions(TScriptEngine& engine);
+
 // Registers the namespaces of the scripting library in the registry, in
 // their unit order; once per process (later calls do nothing).
 void RegisterScriptNamespaces();

@@ -337,6 +337,10 @@ void THTTPNameSpace::RegisterRuntimeClasses(TScriptEngine& e) { RegisterRuntimeC
 
 void THTTPNameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) {
   e.AddGlobal("HTTP", "TVQHTTP");
+  RegisterScriptHttpFunctions(e);
+}
+
+void RegisterScriptHttpFunctions(TScriptEngine& e) {
   e.RegisterFunction("function HttpGet(const url: string; var ResultText: string): integer;", [](TNativeCall& c) {
     std::string text = c.Str(1);
     c.Result().I = ScriptHttpGet(c.Str(0), text);

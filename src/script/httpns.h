@@ -95,8 +95,12 @@ class THTTPNameSpace : public TCommonScriptsNamespace {
 
 THTTPNameSpace& HTTPNameSpace();
 
+// HttpGet, HttpPost and HttpLastErrorMessage as script natives.
+void RegisterScriptHttpFunctions(TScriptEngine& engine);
+
 // The plain functions. HttpGet and HttpPost answer -1 and leave resultText
 // as it was while HTTP is off.
+
 int32_t ScriptHttpGet(const std::string& url, std::string& resultText);
 int32_t ScriptHttpPost(const std::string& url, const std::string& postText, std::string& resultText);
 std::string ScriptHttpLastErrorMessage();

@@ -34,6 +34,7 @@
 #include "rtl/typinfo.h"
 #include "script/commonns.h"
 #include "script/engine/engine.h"
+#include "script/httpns.h"
 #include "script/vq7lib.h"
 
 namespace vq::script {
@@ -502,6 +503,15 @@ void TVQ7NameSpace::RegisterRuntimeClasses(TScriptEngine& e) {
 void TVQ7NameSpace::RegisterCompileTimeFunctions(TScriptEngine& e) {
   e.AddGlobal("VQ7", UpperCase(ClassName()));
   RegisterVQ7ScriptLibrary(e);
+}
+
+TScriptEngine& RegisterStandardScriptFunctions(TScriptEngine& e) {
+  RegisterScriptStrToFloatDef(e);
+  RegisterScriptDateTimeFunctions(e);
+  RegisterVQ7ScriptLibrary(e);
+  RegisterScriptNumberFunctions(e);
+  RegisterScriptHttpFunctions(e);
+  return e;
 }
 
 void TVQ7NameSpace::BindRuntimeObjects(TScriptEngine& e) { SetGlobalObject(e, "VQ7", this); }

@@ -104,4 +104,9 @@ TUserRestaurant UserRestaurant();
 
 TVQ7NameSpace& VQ7NameSpace();
 
+// StrToFloatDef, the date and time functions, the VQ7 script library, the
+// number functions and the HTTP functions, in that order, into a compiler
+// that does not take them from the namespaces; answers the engine given.
+TScriptEngine& RegisterStandardScriptFunctions(TScriptEngine& engine);
+
 }  // namespace vq::script

@@ -58,6 +58,7 @@
 #include "refedit/combocreate.h"
 #include "refedit/history.h"
 #include "refedit/itemcommands.h"
+#include "refedit/mcrforms.h"
 #include "refedit/periodsform.h"
 #include "refedit/refeditview.h"
 #include "refedit/referlinksform.h"
@@ -79,6 +80,7 @@
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "script/commonns.h"
+#include "script/mcrexecutor.h"
 #include "script/qt/commonscripteditor.h"
 #include "script/scripttypes.h"
 #include "script/vq7lib.h"
@@ -631,6 +633,16 @@ void InitManagerHooks() {
   });
 }
 
+// One input through a new card-reader executor: its result lines.
+static std::vector<std::string> RunMcrTestInput(int32_t deviceType, int32_t deviceId, const std::string& input) {
+  script::TMcrExecutor executor;
+  script::TMCRParseResult results(input, int16_t(deviceId));
+  executor.ProcessInput(deviceType, deviceId, &results, input);
+  std::vector<std::string> lines;
+  for (int i = 0; i < results.Count(); ++i) lines.push_back(results.Get(i));
+  return lines;
+}
+
 void StartManagerProgram() {
   InitDomainModel();
   InitReferenceLoader();
@@ -642,6 +654,8 @@ void StartManagerProgram() {
   InstallScriptEditors();
   // Scripts compile against every namespace of the scripting library.
   script::RegisterScriptNamespaces();
+  // The MCR algorithms editor's test window runs the card-reader executor.
+  McrTestInputHook.Set(&RunMcrTestInput);
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
   InitCubeEngineBinding();

@@ -11,6 +11,7 @@
 #include "refedit/lookupforms.h"
 #include "refs/refcollection.h"
 #include "refserv/demodata.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -93,6 +94,25 @@ TEST_F(LookUpEditors, TheMenuTablesListEveryRowOfTheirKindAndMakeRowsWithoutOwne
     EXPECT_TRUE(w.UndoChanges());
     Shoot(w, c.form);
   }
+}
+
+// A stop-list row without its card data is refused on saving.
+TEST_F(LookUpEditors, AStopListRowWithoutInputIsNotSaved) {
+  std::vector<std::string> errors;
+  RefEditErrorHook.Set([&errors](const std::string& text, const std::string&) {
+    errors.push_back(text);
+    return false;
+  });
+  ScopeExit reset([] { RefEditErrorHook.Reset(); });
+  auto& w = dynamic_cast<TfmLookUpItemsCommonForm&>(Open("TfmLookUpItemsBlockLists"));
+  ASSERT_NE(w.AddNewItem(nullptr), nullptr);
+  EXPECT_FALSE(w.SaveChanges());
+  std::string all;
+  for (const std::string& e : errors) all += e + "\n";
+  EXPECT_NE(all.find("Can not save lookup table item: input data is empty"), std::string::npos) << all;
+  // The row stays pending for the user to complete or undo.
+  EXPECT_NE(w.ModifiedMode(), mmNone);
+  EXPECT_TRUE(w.SaveUndoEnabled());
 }
 
 TEST_F(LookUpEditors, SubstitutionsAreSplitOverEightTabsByKind) {

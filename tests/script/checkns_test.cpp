@@ -151,6 +151,16 @@ TEST_F(ScriptCheckNamespace, ValidAndTheCurrentOrderFollowTheHost) {
   ASSERT_EQ(CheckNameSpace().CurrentCheckItem(), line);
   ASSERT_EQ(Run("B := (VQCHECK.CurrentCheckItem <> nil) and (VQCHECK.CurrentOrder.Sessions.LinesCount = 1);"), "");
   EXPECT_EQ(Global("B").I, 1);
+
+  // The four user tags are the item's own, each apart from the others.
+  line->UserTag[3] = 40;
+  ASSERT_EQ(Run("VQCHECK.CurrentCheckItem.UserTag1 := -7; VQCHECK.CurrentCheckItem.USERTAG3 := 30;"
+                "N := VQCHECK.CurrentCheckItem.UserTag4 + VQCHECK.CurrentCheckItem.UserTag2;"),
+            "");
+  EXPECT_EQ(Global("N").I, 40);
+  EXPECT_EQ(line->UserTag[0], -7);
+  EXPECT_EQ(line->UserTag[1], 0);
+  EXPECT_EQ(line->UserTag[2], 30);
 }
 
 TEST_F(ScriptCheckNamespace, TheVisitItsOrdersAndGuests) {

@@ -470,5 +470,23 @@ TEST_F(ScriptVQ7, TheLibraryRegistersOnceAndHidesHolderLists) {
   EXPECT_NE(Run("N := VQCHECK.CurrentOrder.Sessions.Coll.Count;"), "");
 }
 
+TEST_F(ScriptVQ7, TheStandardFunctionSetServesABareCompiler) {
+  // No namespace takes part: the set alone must carry a station script.
+  script::TScriptEngine engine;
+  ASSERT_EQ(&script::RegisterStandardScriptFunctions(engine), &engine);
+  EXPECT_TRUE(engine.OnAfterCall) << "the library's scaled-property hook is in place";
+  script::RegisterStandardScriptFunctions(engine);  // a second time changes nothing
+  const char* text =
+      "var s, body: string; n: integer;\n"
+      "begin\n"
+      "  s := Int64ToStr(StrToInt64('41') + 1) + '/' + FormatDateTime('yyyy', EncodeDate(2024, 2, 3) + Days(1));\n"
+      "  n := Trunc(StrToFloatDef('x', 2.5) * 2) + HttpGet('http://127.0.0.1:1/', body);\n"
+      "end.";
+  ASSERT_TRUE(engine.Compile(text)) << (engine.Messages().empty() ? "" : engine.Messages()[0].MessageToString());
+  ASSERT_TRUE(engine.RunMain()) << engine.LastErrorText();
+  EXPECT_EQ(engine.Global("s")->Text(), "42/2024");
+  EXPECT_EQ(engine.Global("n")->I, 5 - 1) << "HTTP is off by default: -1";
+}
+
 }  // namespace
 }  // namespace vq::test

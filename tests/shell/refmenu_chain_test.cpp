@@ -326,6 +326,7 @@ TEST_F(RefMenuChain, ClassificationRowsOfferTheCategoriesOfTheirClassification) 
   auto* reader = GetCollectionByRefNo(kMcrAlgorithmsRefNo, true, true)->Find<TMcrAlgorithm>(kDemoEmployeeCardReader);
   TReferentCollection* devices = CollectionByRefNo(kInpDevTypesRefNo);
   ASSERT_TRUE(reader && devices);
+  const size_t demoTypes = size_t(devices->GetCount());
   std::vector<TReferentItem*> made;
   for (const char* name : {"Magnetic", "Barcode"}) {
     TReferentItem* type = devices->CreateNewItem(0);
@@ -333,8 +334,10 @@ TEST_F(RefMenuChain, ClassificationRowsOfferTheCategoriesOfTheirClassification) 
     SetStrProp(type, type->ClassType()->FindProperty("Name"), name);
     made.push_back(type);
   }
+  TLongSet256 demoBits;
+  demoBits.Assign(reader->GetMcrDevTypes());
   ScopeExit drop([&] {
-    reader->GetMcrDevTypes()->Clear();
+    reader->GetMcrDevTypes()->Assign(&demoBits);
     for (TReferentItem* type : made) type->Cancel();
   });
   const TPropInfo* types = reader->ClassType()->FindProperty("McrDevTypes");
@@ -348,7 +351,7 @@ TEST_F(RefMenuChain, ClassificationRowsOfferTheCategoriesOfTheirClassification) 
   EXPECT_EQ(text, "[Barcode]");
   TLongSetChooseModel chooser;
   ASSERT_TRUE(chooser.Execute(dev));
-  EXPECT_EQ(chooser.TopNodes().size(), 2u);
+  EXPECT_EQ(chooser.TopNodes().size(), demoTypes + 2);
   for (const auto& node : chooser.Nodes()) EXPECT_FALSE(node.Group) << node.Caption;
 }
 

@@ -12,6 +12,9 @@
 // or compiles every script item of a references database with the executor
 // of its kind, as the manager's script editor does, one line per item:
 //   vq7-script check-items --references DATABASE
+// or runs one input through the card-reader algorithms as the manager's MCR
+// test window does, printing one "ident/parameter" line per result:
+//   vq7-script mcr [--references DATABASE] DEVTYPE DEVID INPUT
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +38,7 @@
 #include "script/executor.h"
 #include "script/httpns.h"
 #include "script/kindexecutors.h"
+#include "script/mcrexecutor.h"
 #include "script/pricelang.h"
 #include "script/scripttexts.h"
 
@@ -50,7 +54,8 @@ int Usage(const std::string& why) {
             << "       vq7-script run [--references DATABASE] [--max-steps N] [--max-depth N] [--max-memory BYTES] "
                "[--timeout MS] [--allow-http] FILE [PROC [ARG...]]\n"
             << "       vq7-script price FORMULA [NAME=VALUE...]\n"
-            << "       vq7-script check-items --references DATABASE\n";
+            << "       vq7-script check-items --references DATABASE\n"
+            << "       vq7-script mcr [--references DATABASE] DEVTYPE DEVID INPUT\n";
   return 2;
 }
 
@@ -268,6 +273,23 @@ int CheckItems() {
   return failed == 0 ? 0 : 1;
 }
 
+// The results of one input; an error's text and status 1 when processing raised.
+int Mcr(const std::vector<std::string>& args) {
+  if (args.size() != 3) return Usage("mcr takes DEVTYPE DEVID INPUT");
+  int32_t type = 0, device = 0;
+  if (!vq::TryStrToInt(args[0], type) || !vq::TryStrToInt(args[1], device))
+    return Usage("DEVTYPE and DEVID are numbers");
+  vq::script::RegisterScriptNamespaces();
+  vq::script::TMcrExecutor executor;
+  vq::script::TMCRParseResult results(args[2], int16_t(device));
+  if (!executor.ProcessInput(type, int16_t(device), &results, args[2])) {
+    std::cerr << "vq7-script: the input was not processed\n";
+    return 1;
+  }
+  for (int i = 0; i < results.Count(); ++i) std::cout << results.Get(i) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,7 +301,7 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   // The references come first: the namespaces declare what they find.
   std::string database;
-  if ((command == "check" || command == "run" || command == "check-items") && !args.empty() &&
+  if ((command == "check" || command == "run" || command == "check-items" || command == "mcr") && !args.empty() &&
       args[0] == "--references") {
     if (args.size() < 2) return Usage("--references needs a DATABASE");
     database = args[1];
@@ -293,6 +315,7 @@ int main(int argc, char** argv) {
     if (command == "check") return Check(args);
     if (command == "run") return Run(args);
     if (command == "check-items") return references ? CheckItems() : Usage("check-items needs --references DATABASE");
+    if (command == "mcr") return Mcr(args);
   } catch (const vq::Exception& e) {
     std::cerr << "vq7-script: " << e.ClassName() << ": " << e.Message() << std::endl;
     return 1;

@@ -14,6 +14,7 @@
 #include "domain/scripts.h"
 #include "inspector/dialogeditors.h"
 #include "script/qt/codeeditor.h"
+#include "script/qt/mcrscripteditor.h"
 #include "script/qt/priceformulaeditor.h"
 #include "script/qt/scripteditormodel.h"
 #include "ui/languageevent.h"
@@ -166,6 +167,7 @@ void InstallScriptEditors() {
   EditCommonScriptHook.Set(&EditItemScript);
   RunScriptFormHook.Set([](TScriptFormRequest& request) {
     if (request.FormClass == "TfmPriceFormula") return TScriptFormResult(EditPriceFormula(request));
+    if (request.FormClass == "TfmMcrScript") return TScriptFormResult(EditMcrScript(request));
     return RunPlainScriptForm(request);
   });
 }
