@@ -163,7 +163,7 @@ class TFormatReader : public tStdFormReader {
 std::string TDfmFormat::SaveToString() { return SaveComponentToString(this, nullptr, false); }
 
 void TDfmFormat::LoadFromString(const std::string& text) {
-  while (ControlCount() > 0) delete Controls(ControlCount() - 1);
+  ClearChildren();
   BuildLineTable();
   if (text.empty()) return;
   TStringStream in(text);
@@ -176,7 +176,10 @@ void TDfmFormat::LoadFromString(const std::string& text) {
   } else if (form == kComponentStreamBinary) {
     binary = ReadRestOfStream(in);
   } else {
-    throw Exception("Unknown DFM format");
+    // The program's object stream: its reader creates only the format classes here.
+    TComponentClassFilterScope only([](TClass cls) { return cls->InheritsFrom(TxFormat::StaticClass()); });
+    LoadComponentFromString(this, text, 0, nullptr);
+    return;
   }
   TFormatReader reader(binary);
   reader.ReadRootComponent(this);

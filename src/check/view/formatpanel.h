@@ -78,7 +78,8 @@ class TDfmFormat : public TFormatPanel {
   void Notification(TComponent* component, TOperation operation) override;
 
   // The stored form: the text of the panel's component stream; reading frees
-  // the line formats first and creates only the format classes.
+  // the line formats first and creates only the format classes. A text that
+  // is no component stream nor object stream fails with "Unknown DFM format".
   std::string SaveToString();
   void LoadFromString(const std::string& text);
 
