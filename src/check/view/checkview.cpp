@@ -6,6 +6,7 @@
 #include "check/checkitem.h"
 #include "check/view/chvtypes.h"
 #include "check/view/vwitem.h"
+#include "inspector/fieldformatobject.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -794,6 +795,24 @@ void RegisterCheckViewClasses() {
     return true;
   }();
   (void)done;
+}
+
+bool ViewAdmitsProperty(TClass itemClass, const TPropInfo* prop) {
+  if (!itemClass || !prop || !itemClass->InheritsFrom(TCheckItem::StaticClass()) || !itemClass->CanCreate())
+    return true;
+  // A probe item of the class: view items decide by the item they are bound to.
+  std::unique_ptr<TObject> probe = itemClass->Create();
+  TVwItem* vw = GetVwItemForCheckItem(7, probe.get(), nullptr);
+  if (!vw) return true;
+  const bool admitted = vw->IsFieldAllowed(prop->Name);
+  if (TLineFormat* line = vw->GetLineFormat()) line->SetCheckItem(nullptr);
+  vw->Item = nullptr;
+  return admitted;
+}
+
+void InstallCheckView() {
+  RegisterCheckViewClasses();
+  FormatPropertyFilterHook.Set(&ViewAdmitsProperty);
 }
 
 }  // namespace vq

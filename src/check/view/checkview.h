@@ -173,5 +173,11 @@ class TCheckView : public TFormatPanelBase {
 
 // Registers TCheckView and TDfmFormat (with the format classes) for streaming.
 void RegisterCheckViewClasses();
+// A program's start-up: the classes above, and the inspector's field-name
+// rows offer only the properties that the view items of an item class admit.
+void InstallCheckView();
+// Whether the view item of items of itemClass admits the property (true for
+// classes no view item renders).
+bool ViewAdmitsProperty(TClass itemClass, const TPropInfo* prop);
 
 }  // namespace vq
