@@ -212,7 +212,21 @@ void TVwDish::SetItem(TObject* item) {
   TVwCheckItem::SetItem(item);
   auto* dish = Bound<TDish>(item);
   if (!dish) AssertFailed("A dish view bound to another item", "vq7vcl/CHVTypes", 0);
-  dish->GetModifiers()->MergeModifiersInto(dish->GetDisplayModifiers());
+  // Views rebind a dish at every look-up: merge again only when its modifiers changed.
+  TModiItems* modifiers = dish->GetModifiers();
+  TModiItems* shown = dish->GetDisplayModifiers();
+  std::uint64_t signature = 1469598103934665603ull ^ static_cast<std::uint64_t>(modifiers->Count());
+  for (int i = 0; i < modifiers->Count(); ++i) {
+    const TModiItem* m = modifiers->Modifier(i);
+    for (std::uint64_t v : {static_cast<std::uint64_t>(m->Sifr), static_cast<std::uint64_t>(m->SrcModiCnt),
+                            static_cast<std::uint64_t>(m->FreeModiCnt != 0), static_cast<std::uint64_t>(m->GetState()),
+                            std::hash<std::string>()(m->OpenName.Value()), reinterpret_cast<std::uint64_t>(m)})
+      signature = (signature ^ v) * 1099511628211ull;
+  }
+  auto known = merged_.find(shown);
+  if (known != merged_.end() && known->second == signature && (shown->Count() > 0 || modifiers->Count() == 0)) return;
+  modifiers->MergeModifiersInto(shown);
+  merged_[shown] = signature;
 }
 void TVwDish::GetChildLists(std::vector<TDrawItemList*>& lists) {
   // The dish's own registration stays as it is: state changes keep reaching

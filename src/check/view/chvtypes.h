@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "check/checkitem.h"
 #include "check/view/vwitem.h"
@@ -148,6 +149,10 @@ class TVwDish : public TVwCheckItem {
   void SetItem(TObject* item) override;
   // The display modifiers in the place of Modifiers.
   void GetChildLists(std::vector<TDrawItemList*>& lists) override;
+
+ private:
+  // What the modifiers of each display list looked like when they were merged.
+  std::unordered_map<const TModiItems*, std::uint64_t> merged_;
 };
 
 class TVwPortion : public TVwDish {
