@@ -183,3 +183,65 @@ TEST_F(ViewItems, PostLineFollowsDishesWithSubItems) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+struct VoidFilter : TObject {
+  void Suitable(TBasePanel*, TObject* obj, bool& suitable) {
+    if (ObjectAs<TVoidItem>(obj)) suitable = false;
+  }
+};
+
+TEST_F(ViewItems, AViewThatRefusesVoidsLeavesTheirRowsOut) {
+  TCheckView view;
+  view.SetBounds(0, 0, 300, 200);
+  view.SetFormat(ReceiptFormatText());
+  auto* voided = new TVoidItem;
+  voided->SetSession(session);
+  dish->GetVoids()->Add(voided);
+  Modi(dish, 500, 1);
+  auto* list = new TCheckItemList;
+  list->AddItem(dish);
+  view.SetItems(list);
+  view.CalcItemPositions();
+  EXPECT_EQ(view.Positions()[0].Height, 20 + 15 + 15);
+  VoidFilter filter;
+  view.OnSuitableObject = MethodOf<&VoidFilter::Suitable>(&filter);
+  view.CalcItemPositions();
+  EXPECT_EQ(view.Positions()[0].Height, 20 + 15);
+}
+
+TEST_F(ViewItems, TheGroupsDefaultModifierTakesLineTwentyFiveWhenTheFormatHasIt) {
+  auto* scheme = AddNamed<TModiScheme>(schemes_, 60, "Soups");
+  scheme->FStatus = rsActive;
+  static_cast<TVQ7MenuItem*>(menu_->FindItem(100))->FModiScheme = 60;
+  auto* detail = AddNamed<TModiSchemeDetail>(details_, 61, "Extras");
+  detail->FModiScheme = 60;
+  detail->FModiGroup = 40;
+  detail->FDefaultModifier = 500;
+  TModiItem* sauce = Modi(dish, 500, 1);
+  EXPECT_EQ(Bind(sauce)->GetLineNo(), 6);
+  Field(Line(Shared(), 25), "Name");
+  EXPECT_EQ(Bind(sauce)->GetLineNo(), 25);
+  sauce->ComboDishUNI = 3;  // a combo component's modifier is not shown
+  EXPECT_FALSE(Bind(sauce)->IsVisible());
+}
+
+TEST_F(ViewItems, OrdersTakeTheirLineByFormatKeyAndMarkLateDeliveries) {
+  EXPECT_EQ(Bind(&order)->GetLineNo(), 28);
+  TVwItem* vw = GetVwItemForCheckItem(24, &order, nullptr);
+  EXPECT_EQ(vw->GetLineNo(), 2);
+  vw = GetVwItemForCheckItem(13, &order, nullptr);
+  EXPECT_EQ(vw->GetLineNo(), 1);
+  order.DeliveryTime = TDateTime{1.0};  // long past
+  TVwColors colors;
+  Bind(&order)->GetColors("DeliveryTime", false, colors);
+  EXPECT_EQ(colors.FontColor, static_cast<std::int32_t>(0xFF000068u));
+  Bind(&order)->GetColors("TableName", false, colors);
+  EXPECT_NE(colors.FontColor, static_cast<std::int32_t>(0xFF000068u));
+  EXPECT_FALSE(Bind(&order)->IsFieldAllowed("MainWaiter"));
+}
+
+}  // namespace
+}  // namespace vq::test
