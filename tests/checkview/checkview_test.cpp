@@ -236,3 +236,29 @@ TEST_F(CheckViewTest, ScalingByOneWritesTheSameFormat) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+struct ChangeCounter : TObject {
+  int Changes = 0;
+  void Changed(TObject*) { ++Changes; }
+};
+
+TEST_F(CheckViewTest, AnUpdateHoldsCurrentItemEventsBackAndRaisesThemOnce) {
+  ShowDishes(4);
+  ChangeCounter counter;
+  view.CurItemChanged = MethodOf<&ChangeCounter::Changed>(&counter);
+  view.BeginUpdate();
+  view.SetItemIndex(2);
+  view.SetItemIndex(3);
+  EXPECT_EQ(counter.Changes, 0);
+  view.EndUpdate();
+  EXPECT_EQ(counter.Changes, 1);
+  EXPECT_EQ(view.GetCurItem(), view.Items()->CheckItem(3));
+  view.SetItemIndex(1);
+  EXPECT_EQ(counter.Changes, 2);
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -183,6 +183,15 @@ void TDfmFormat::LoadFromString(const std::string& text) {
   }
   TFormatReader reader(binary);
   reader.ReadRootComponent(this);
+  // Components read while designing belong to the designed form, as other saving panels' do.
+  TComponent* childOwner = GetChildOwner();
+  if (childOwner == this) return;
+  std::vector<TComponent*> moved;
+  for (int i = 0; i < ComponentCount(); ++i) moved.push_back(Components(i));
+  for (TComponent* c : moved) {
+    RemoveComponent(c);
+    childOwner->InsertComponent(c);
+  }
 }
 
 // --- TDfmFormats
