@@ -12,6 +12,7 @@
 #include "check/dishes.h"
 #include "check/view/checkview.h"
 #include "inspector/fieldformatobject.h"
+#include "kernel/programcontext.h"
 
 extern const char CHECKVIEW_FORMATS_DIR[];
 extern const char VQ7_SCREEN_PATH[];
@@ -45,7 +46,11 @@ TEST(CheckViewWiring, TheScreenToolResavesAndDrawsAStoredFormat) {
 }
 
 TEST(CheckViewWiring, FieldRowsOfferWhatTheViewItemsAdmit) {
+  ProgramSettings().SetValue(kPicturesFolderSetting, "/srv/pictures");
   InstallCheckView();
+  EXPECT_EQ(PicturesFolder(), "/srv/pictures");
+  ProgramSettings().SetValue(kPicturesFolderSetting, "");
+  SetPicturesFolder("");
   TClass dish = TDish::StaticClass();
   EXPECT_TRUE(FormatPropertyFilterHook(dish, dish->FindProperty("Name")));
   EXPECT_FALSE(FormatPropertyFilterHook(dish, dish->FindProperty("Modifiers")));

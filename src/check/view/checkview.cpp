@@ -7,6 +7,7 @@
 #include "check/view/chvtypes.h"
 #include "check/view/vwitem.h"
 #include "inspector/fieldformatobject.h"
+#include "kernel/programcontext.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -813,6 +814,7 @@ bool ViewAdmitsProperty(TClass itemClass, const TPropInfo* prop) {
 void InstallCheckView() {
   RegisterCheckViewClasses();
   FormatPropertyFilterHook.Set(&ViewAdmitsProperty);
+  SetPicturesFolder(ProgramSettings().Value(kPicturesFolderSetting));
 }
 
 }  // namespace vq

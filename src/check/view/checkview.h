@@ -173,8 +173,12 @@ class TCheckView : public TFormatPanelBase {
 
 // Registers TCheckView and TDfmFormat (with the format classes) for streaming.
 void RegisterCheckViewClasses();
-// A program's start-up: the classes above, and the inspector's field-name
-// rows offer only the properties that the view items of an item class admit.
+// The program setting that names the folder of relative picture file names
+// of formats (empty: the working folder).
+inline constexpr const char* kPicturesFolderSetting = "CheckViewPicturesFolder";
+// A program's start-up: the classes above, the pictures folder from the
+// program's settings, and the inspector's field-name rows offer only the
+// properties that the view items of an item class admit.
 void InstallCheckView();
 // Whether the view item of items of itemClass admits the property (true for
 // classes no view item renders).
