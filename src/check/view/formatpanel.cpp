@@ -90,6 +90,8 @@ void TDfmFormat::BuildLineTable() {
 
 void TDfmFormat::Loaded() {
   TFormatPanel::Loaded();
+  // The width is not stored: the panel is as wide as its first line.
+  if (TLineFormat* line = FirstLineChild(*this)) SetWidth(line->Width());
   BuildLineTable();
 }
 
