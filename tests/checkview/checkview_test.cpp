@@ -262,3 +262,40 @@ TEST_F(CheckViewTest, AnUpdateHoldsCurrentItemEventsBackAndRaisesThemOnce) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+struct PressLog : TObject {
+  int Captions = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> Clicks;
+  void Caption(TObject*) { ++Captions; }
+  void Click(TObject*, std::int32_t x, std::int32_t y) { Clicks.emplace_back(x, y); }
+};
+
+TEST_F(CheckViewTest, PressesPickItemsClickElementsAndRaiseTheCaptionClick) {
+  Field(Line(view.FormatPanel(), 21, 300, 18), "Caption");
+  view.FormatPanel()->Loaded();
+  ShowDishes(3);
+  view.SetShowCaption(true);
+  PressLog log;
+  view.OnCaptionClick = MethodOf<&PressLog::Caption>(&log);
+  TxFormat* sum = view.FormatPanel()->GetLine(3)->Children().back();
+  sum->OnClick = MethodOf<&PressLog::Click>(&log);
+  view.DoMouseDown(10, 5);
+  EXPECT_EQ(log.Captions, 1);
+  EXPECT_EQ(view.ItemIndex(), 0);
+  // The second dish's row starts at the client top (18) + 20.
+  view.DoMouseDown(210, 18 + 20 + 7);
+  view.DoMouseUp(210, 18 + 20 + 7);
+  EXPECT_EQ(view.ItemIndex(), 1);
+  EXPECT_EQ(log.Clicks, (std::vector<std::pair<std::int32_t, std::int32_t>>{{210, 7}}));
+  Veto veto;
+  veto.Allow = false;
+  view.BeforeCurItemChanged = MethodOf<&Veto::Before>(&veto);
+  view.DoMouseDown(10, 18 + 45);
+  EXPECT_EQ(view.ItemIndex(), 1);
+}
+
+}  // namespace
+}  // namespace vq::test

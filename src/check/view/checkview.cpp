@@ -657,7 +657,8 @@ void TCheckView::PaintContent() {
 
 void TCheckView::ClickElementAt(std::int32_t Index, std::int32_t X, std::int32_t Y) {
   if (!items_ || Index < 0 || Index >= items_->Count()) return;
-  const std::int32_t y = Y - ItemTop(Index);
+  // Relative to the row as painted: below the caption and the border too.
+  const std::int32_t y = Y - GetClientRect().Top - ItemTop(Index);
   TVwItem* vw = GetVwItemForCheckItem(formatPanel_->FormatKey, items_->Items(Index), this);
   TLineFormat* line = vw ? vw->GetLineFormat() : nullptr;
   if (!line) return;
