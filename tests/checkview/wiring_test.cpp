@@ -56,6 +56,7 @@ TEST(CheckViewWiring, FieldRowsOfferWhatTheViewItemsAdmit) {
   EXPECT_FALSE(FormatPropertyFilterHook(dish, dish->FindProperty("Modifiers")));
   EXPECT_FALSE(FormatPropertyFilterHook(dish, dish->FindProperty("Sifr")));
   EXPECT_TRUE(FormatPropertyFilterHook(TCheckView::StaticClass(), TCheckView::StaticClass()->FindProperty("Caption")));
+
   FormatPropertyFilterHook.Reset();
 }
 

@@ -5,6 +5,7 @@
 
 #include "check/checkitem.h"
 #include "check/view/chvtypes.h"
+#include "check/view/fieldeditors.h"
 #include "check/view/vwitem.h"
 #include "inspector/fieldformatobject.h"
 #include "kernel/programcontext.h"
@@ -814,6 +815,7 @@ bool ViewAdmitsProperty(TClass itemClass, const TPropInfo* prop) {
 
 void InstallCheckView() {
   RegisterCheckViewClasses();
+  RegisterFormatFieldEditors();
   FormatPropertyFilterHook.Set(&ViewAdmitsProperty);
   SetPicturesFolder(ProgramSettings().Value(kPicturesFolderSetting));
 }
