@@ -264,3 +264,65 @@ TEST(FormatElements, ACycleBelongsOnlyInALine) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(FieldFormats, AutomaticFontsShrinkUntilTheTextFitsWidthAndHeight) {
+  TFieldFormat* f = Field(line, "Name", 0, 100, 20);
+  f->Font()->SetFontType(ftPropAuto);
+  auto fontDrawn = [&] {
+    Bind(dish);
+    TRecordingCanvas canvas = PaintOn([&](TVisualComponent* s) { f->PaintTo(s, false, 0, 0); });
+    for (const TCanvasCall& c : canvas.Calls)
+      if (c.What == TCanvasCall::TextOut) return c.Font;
+    return -1;
+  };
+  EXPECT_EQ(fontDrawn(), ftProp20);  // the first type no taller than the element
+  f->SetWidth(30);
+  EXPECT_EQ(fontDrawn(), ftProp13);  // and narrow enough for "Soup"
+  EXPECT_EQ(f->Font()->FontType(), ftPropAuto);
+  EXPECT_EQ(f->Width(), 30);
+}
+
+TEST_F(FieldFormats, BordersAreDrawnOnTheListedSidesInTheTextColour) {
+  TFieldFormat* f = Field(line, "Name", 10, 100, 20);
+  f->SetBorderType(TBorderTypes{btLeft, btBottom});
+  f->SetBorderWidth(2);
+  Bind(dish);
+  TRecordingCanvas canvas = PaintOn([&](TVisualComponent* s) {
+    CurrentColors() = {0xFFFFFF, 0x0000FF};
+    f->PaintTo(s, false, 5, 40);
+  });
+  std::vector<TScreenRect> strips;
+  for (const TCanvasCall& c : canvas.Calls)
+    if (c.What == TCanvasCall::Fill && c.Color == 0x0000FF) strips.push_back(c.Rect);
+  EXPECT_EQ(strips,
+            (std::vector<TScreenRect>{TScreenRect::Bounds(15, 40, 2, 20), TScreenRect::Bounds(15, 58, 100, 2)}));
+  auto text = std::find_if(canvas.Calls.begin(), canvas.Calls.end(),
+                           [](const TCanvasCall& c) { return c.What == TCanvasCall::TextOut; });
+  ASSERT_NE(text, canvas.Calls.end());
+  EXPECT_EQ(text->Rect.Left, 17);
+  EXPECT_EQ(text->Rect.Bottom, 58);
+}
+
+TEST_F(FieldFormats, InACycleAPureWidthFieldPullsTheNextElementsLeft) {
+  TLineFormat* modis = Line(Shared(), 6, 300, 15);
+  TCycleFormat* cycle = Cycle(modis, 0, 200, 15);
+  TFieldFormat* name = Field(cycle, "Name", 0, 80, 15);
+  name->SetAutoSize(astPure);
+  Field(cycle, "SrcModiCnt", 80, 20, 15);
+  TModiItem* modi = Modi(dish, 500, 2);
+  Bind(modi);
+  const std::int32_t nameWidth = name->CalcWidth(nullptr);
+  EXPECT_EQ(nameWidth, FixedGlyphExtent(*name->Font(), "Sauce").Width);
+  TRecordingCanvas canvas = PaintOn([&](TVisualComponent* s) { cycle->PaintTo(s, false, 0, 0); });
+  std::vector<std::int32_t> lefts;
+  for (const TCanvasCall& c : canvas.Calls)
+    if (c.What == TCanvasCall::TextOut) lefts.push_back(c.Rect.Left);
+  ASSERT_EQ(lefts.size(), 2u);
+  EXPECT_EQ(lefts[1], 80 - (80 - nameWidth));
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -258,10 +258,23 @@ void TxFormat::SetContainer(TFormatContainer* container) {
     container->children_.push_back(this);
 }
 
-TLineFormat* TxFormat::GetLineFormat() const { return container_ ? container_->GetLineFormat() : nullptr; }
-TObject* TxFormat::GetCheckItem() const { return container_ ? container_->GetCheckItem() : nullptr; }
+TFormatContainer* TxFormat::ContainerNow() const {
+  // An element placed by setting its parent joins its container on first use.
+  if (container_ != Parent())
+    if (auto* parent = ObjectAs<TFormatContainer>(Parent())) parent->SyncChildren();
+  return container_;
+}
+
+TLineFormat* TxFormat::GetLineFormat() const {
+  TFormatContainer* c = ContainerNow();
+  return c ? c->GetLineFormat() : nullptr;
+}
+TObject* TxFormat::GetCheckItem() const {
+  TFormatContainer* c = ContainerNow();
+  return c ? c->GetCheckItem() : nullptr;
+}
 void TxFormat::SetCheckItem(TObject* Item) {
-  if (container_) container_->SetCheckItem(Item);
+  if (TFormatContainer* c = ContainerNow()) c->SetCheckItem(Item);
 }
 
 IVwItem* TxFormat::LineVwItem() const {
@@ -310,7 +323,7 @@ void TxFormat::PaintBorders(TVisualComponent* Canvas, bool, std::int32_t Left, s
 bool TxFormat::FadeIfDisabled() const {
   if (!Enabled()) return true;
   if (TLineFormat* line = GetLineFormat(); line && !line->Enabled()) return true;
-  return container_ && !container_->Enabled();
+  return ContainerNow() && !ContainerNow()->Enabled();
 }
 
 namespace {

@@ -88,7 +88,7 @@ class TxFormat : public TBasePanel, public IFieldFormatObject {
 
   TBorderTypes BorderType() const { return borderType_; }
   void SetBorderType(TBorderTypes value);
-  TFormatContainer* Container() const { return container_; }
+  TFormatContainer* Container() const { return ContainerNow(); }
 
   virtual void GetFieldText(const std::string& FieldName, std::string& Text);
   // Records the container and adds the element to its Children once.
@@ -127,6 +127,7 @@ class TxFormat : public TBasePanel, public IFieldFormatObject {
 
  private:
   friend class TFormatContainer;
+  TFormatContainer* ContainerNow() const;
   TBorderTypes borderType_;
   TFormatContainer* container_ = nullptr;
 };
@@ -347,10 +348,10 @@ class TFormatContainer : public TxFormat {
   void PaintContent() override;
 
  protected:
+  friend class TxFormat;
   void SyncChildren();
 
  private:
-  friend class TxFormat;
   std::vector<TxFormat*> children_;
 };
 
