@@ -1,6 +1,6 @@
 // BM_CheckViewPaint: a receipt of 200 dishes with a modifier each, laid out
-// and painted by the check view through the screen host into a QImage of its
-// full height. BM_CheckViewPaintBaseline: QPainter filling the same rows and
+// and painted by the check view through the QPainter canvas into a QImage of
+// its full height. BM_CheckViewPaintBaseline: QPainter filling the same rows and
 // drawing the same texts at the same places. BM_CalcItemPositions: the layout
 // of 1,000 dish lines with their modifier rows.
 #include <benchmark/benchmark.h>
@@ -13,7 +13,6 @@
 #include <string>
 
 #include "cashscreen/qtcanvas.h"
-#include "cashscreen/screenhost.h"
 #include "check/dishes.h"
 #include "check/view/checkview.h"
 
@@ -87,15 +86,17 @@ void BM_CheckViewPaint(benchmark::State& state) {
   EnsureGui();
   std::vector<std::unique_ptr<TDish>> dishes;
   auto view = ReceiptView(200, dishes);
-  TCheckView* shown = view.get();
-  TScreenHostWidget host(std::move(view));
-  QImage image(host.size(), QImage::Format_RGB32);
+  QImage image(view->Width(), view->Height(), QImage::Format_RGB32);
+  const TScreenRegion all{TScreenRect::Bounds(0, 0, view->Width(), view->Height())};
   for (auto _ : state) {
-    shown->CalcItemPositions();
-    host.render(&image);
+    view->CalcItemPositions();
+    QPainter painter(&image);
+    TQtScreenCanvas canvas(painter);
+    PaintScreenTree(view.get(), canvas, all);
+    painter.end();
     benchmark::DoNotOptimize(image.bits());
   }
-  shown->SetItems(nullptr);
+  view->SetItems(nullptr);
 }
 BENCHMARK(BM_CheckViewPaint)->Unit(benchmark::kMillisecond);
 

@@ -572,7 +572,9 @@ void TFieldFormat::PaintTo(TVisualComponent* Canvas, bool Selected, std::int32_t
   ScopeExit restore([&] { SetBounds(this->Left(), this->Top(), savedWidth, savedHeight); });
   const std::string text = Text();
   WrapText(Canvas, text);
-  const std::int32_t w = CalcWidth(Canvas), h = CalcHeight(Canvas);
+  // CalcHeight of the text just wrapped.
+  const std::int32_t w = CalcWidth(Canvas);
+  const std::int32_t h = lines_.empty() ? Height() : static_cast<std::int32_t>(lines_.size()) * Height();
   SetBounds(this->Left(), this->Top(), w, h);
 
   TVwColors colors{ColorValue(), font_->ColorValue()};
