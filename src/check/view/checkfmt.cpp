@@ -213,8 +213,13 @@ void ExpandTemplate(TxFormat& f, const std::string& tmpl, std::string& text, boo
   TObject* item = f.GetCheckItem();
   IVwItem* vw = f.LineVwItem();
   if (!item || !vw) return;
+  if (tmpl.find('[') == std::string::npos && vw->GetPropInfo(item, tmpl, tkProperties)) {
+    // The whole template is one field: its text, as "[" + template + "]" would expand.
+    f.GetFieldText(tmpl, text);
+    if (unsafe && UnsafePathPart(text)) *unsafe = true;
+    return;
+  }
   std::string work = tmpl;
-  if (tmpl.find('[') == std::string::npos && vw->GetPropInfo(item, tmpl, tkProperties)) work = "[" + tmpl + "]";
   text = work;
   for (;;) {
     const std::string name = StrBetween("[", "]", work);
