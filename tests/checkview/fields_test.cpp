@@ -326,3 +326,33 @@ TEST_F(FieldFormats, InACycleAPureWidthFieldPullsTheNextElementsLeft) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(FieldFormats, ASketchShowsTheReferenceItemThatItsFieldNames) {
+  auto* sketch = new TRefItemSketchFormat(Shared());
+  sketch->SetParent(line);
+  sketch->SetBounds(10, 2, 60, 16);
+  sketch->CollectionName = "MENUITEMS";
+  sketch->FieldName = "Sifr";
+  Bind(dish);
+  PaintOn([&](TVisualComponent* s) { sketch->PaintTo(s, false, 100, 50); });
+  ASSERT_NE(sketch->Button(), nullptr);
+  EXPECT_EQ(sketch->Button()->Text(), "Soup");
+  EXPECT_EQ(sketch->Button()->ObjID(), 100);
+  EXPECT_TRUE(sketch->Button()->Visible());
+  EXPECT_EQ(sketch->Button()->Left(), 110);
+  EXPECT_EQ(sketch->Button()->Top(), 52);
+
+  auto* unknown = new TRefItemSketchFormat(Shared());
+  unknown->SetParent(line);
+  unknown->CollectionName = "NOSUCHCOLLECTION";
+  unknown->FieldName = "Sifr";
+  Bind(dish);
+  PaintOn([&](TVisualComponent* s) { unknown->PaintTo(s, false, 0, 0); });
+  EXPECT_EQ(unknown->Button(), nullptr);
+}
+
+}  // namespace
+}  // namespace vq::test

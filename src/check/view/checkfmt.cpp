@@ -13,6 +13,7 @@
 #include "core/localize.h"
 #include "core/notifications.h"
 #include "core/strlstut.h"
+#include "domain/visualitems.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/datetime.h"
@@ -880,6 +881,14 @@ void TRefItemSketchFormat::PaintTo(TVisualComponent* Canvas, bool, std::int32_t 
     button_->SetText(canvasButton->Text());
     button_->SetColor(canvasButton->ColorValue());
     button_->SetFontColor(canvasButton->FontColor());
+  } else if (auto* visual = ObjectAs<TCustomVisualNamedClassifierItem>(item)) {
+    button_->SetText(visual->GetItemName());
+    button_->SetImageIndex(visual->GetVisualType_Image().Value());
+    button_->SetColor(visual->GetBColor().Value());
+    std::int32_t font = visual->GetTextColor().Value();
+    if (font == static_cast<std::int32_t>(clNone) && canvasButton) font = canvasButton->FontColor().Value();
+    button_->SetFontColor(screen::TColor(font));
+    button_->SetButtonStyle(visual->GetVisualFlags());
   } else {
     button_->SetText(item ? item->GetItemName() : std::string());
   }
