@@ -352,6 +352,28 @@ TEST_F(FieldFormats, ASketchShowsTheReferenceItemThatItsFieldNames) {
   Bind(dish);
   PaintOn([&](TVisualComponent* s) { unknown->PaintTo(s, false, 0, 0); });
   EXPECT_EQ(unknown->Button(), nullptr);
+
+  // On a view the button is the view's control; either may go first.
+  for (bool viewFirst : {true, false}) {
+    auto* view = new TCheckView;
+    auto* onView = new TRefItemSketchFormat(Shared());
+    onView->SetParent(line);
+    onView->CollectionName = "MENUITEMS";
+    onView->FieldName = "Sifr";
+    Bind(dish);
+    onView->PaintTo(view, false, 0, 0);
+    ASSERT_NE(onView->Button(), nullptr);
+    EXPECT_EQ(onView->Button()->Parent(), view);
+    if (viewFirst) {
+      delete view;
+      EXPECT_EQ(onView->Button(), nullptr);
+      delete onView;
+    } else {
+      delete onView;
+      EXPECT_EQ(view->ControlCount(), 0);
+      delete view;
+    }
+  }
 }
 
 }  // namespace

@@ -855,7 +855,13 @@ void TProgressBarFormat::PaintTo(TVisualComponent* Canvas, bool Selected, std::i
 // --- reference-item sketch
 
 TRefItemSketchFormat::TRefItemSketchFormat(TComponent* owner) : TxFormat(owner) {}
-TRefItemSketchFormat::~TRefItemSketchFormat() { delete button_; }
+TRefItemSketchFormat::~TRefItemSketchFormat() = default;
+
+void TRefItemSketchFormat::Notification(TComponent* component, TOperation operation) {
+  TxFormat::Notification(component, operation);
+  // The button goes with the sketch, or earlier with the view it was placed on.
+  if (operation == opRemove && component == button_) button_ = nullptr;
+}
 
 void TRefItemSketchFormat::PaintTo(TVisualComponent* Canvas, bool, std::int32_t Left, std::int32_t Top) {
   if (!Enabled() || CollectionName.empty()) return;
@@ -865,7 +871,7 @@ void TRefItemSketchFormat::PaintTo(TVisualComponent* Canvas, bool, std::int32_t 
   ExpandFieldTemplate(FieldName, identText);
   std::int32_t ident = 0;
   if (!TryStrToInt(Trim(identText), ident)) ident = 0;
-  if (!button_) button_ = new TGButton(nullptr);
+  if (!button_) button_ = new TGButton(this);
   button_->SetVisible(false);
   if (button_->Parent() != Canvas && Canvas->AcceptsControls()) button_->SetParent(Canvas);
   button_->SetBounds(Left + this->Left(), Top + this->Top(), Width(), Height());

@@ -316,7 +316,11 @@ class TRefItemSketchFormat : public TxFormat {
   void PaintTo(TVisualComponent* Canvas, bool Selected, std::int32_t Left, std::int32_t Top) override;
   std::string FormatFieldName() const override { return FieldName; }
 
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
  private:
+  // Owned as a component; placed on the view it is painted on.
   TGButton* button_ = nullptr;
 };
 
