@@ -222,6 +222,16 @@ TEST(LineKinds, ReceiptTableKeepsItsNamesAndCaptions) {
   FillLineKinds(92);
   EXPECT_EQ(LineKinds().Names[0], "miltNone");
   EXPECT_EQ(LineKinds().Captions[2], "Dish with rest");
+  FillLineKinds(101);
+  EXPECT_EQ(LineKinds().HighLine, 35);
+  EXPECT_EQ(LineKinds().Names[0], "rcltNone");
+  EXPECT_EQ(LineKinds().Names[7], "rcltPaidCont");
+  EXPECT_EQ(LineKinds().Names[34], "rcltReserveCont15");
+  EXPECT_EQ(LineKinds().Captions[35], "Paid Reserve 15");
+  EXPECT_TRUE(LineKinds().CycleLines.test(4));
+  EXPECT_FALSE(LineKinds().CycleLines.test(3));
+  FillLineKinds(93);
+  EXPECT_EQ(LineKinds().Captions[1], "Awards / Penalties");
   FillLineKinds(1234);
   EXPECT_EQ(LineKinds().HighLine, 0);
   EXPECT_EQ(LineKinds().Names[0], "");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <map>
 
 #include <QImage>
 
@@ -29,7 +28,6 @@ struct TFormatGlobals {
   bool DataMode = true;
   TVwColors Current;
   std::string PicturesFolder;
-  std::map<std::int32_t, TLineKindsFiller> Fillers;
 };
 
 TFormatGlobals& Globals() {
@@ -79,11 +77,30 @@ void FillReceiptKinds(TLineKinds& k) {
   for (int n : {5, 6, 7, 8, 9, 25}) k.CycleLines.set(static_cast<size_t>(n));
 }
 
+// Lines 4 + 2N and 5 + 2N are a reservation and a paid one spanning N hours.
+void FillReservationChartKinds(TLineKinds& k) {
+  SetLines(k, {{"rcltEmptyLine", "Empty line"},
+               {"rcltCaption", "Caption"},
+               {"rcltChartLine", "Reserve item"},
+               {"rcltTable", "Table"},
+               {"rcltVacant", "Vacant"},
+               {"rcltReserveCont", "Reserve"},
+               {"rcltPaidCont", "Paid Reserve"}});
+  for (int n = 2; n <= 15; ++n) {
+    k.Names[static_cast<size_t>(4 + 2 * n)] = "rcltReserveCont" + std::to_string(n);
+    k.Captions[static_cast<size_t>(4 + 2 * n)] = "Reserve " + std::to_string(n);
+    k.Names[static_cast<size_t>(5 + 2 * n)] = "rcltPaidCont" + std::to_string(n);
+    k.Captions[static_cast<size_t>(5 + 2 * n)] = "Paid Reserve " + std::to_string(n);
+  }
+  k.HighLine = 35;
+  k.Names[0] = "rcltNone";
+  k.Captions[0] = "None";
+  for (int n = 4; n <= 35; ++n) k.CycleLines.set(static_cast<size_t>(n));
+}
+
 }  // namespace
 
 TLineKinds& LineKinds() { return Globals().Kinds; }
-
-void RegisterLineKindsFiller(std::int32_t FormatKey, TLineKindsFiller filler) { Globals().Fillers[FormatKey] = filler; }
 
 void FillLineKinds(std::int32_t FormatKey) {
   TLineKinds& k = LineKinds();
@@ -149,12 +166,20 @@ void FillLineKinds(std::int32_t FormatKey) {
       SetLines(k, {{"miltDish", "Dish"}, {"miltDishWithRest", "Dish with rest"}});
       none("miltNone");
       return;
-    default: {
-      // Kinds of other item families (their own line 0 included).
-      auto it = Globals().Fillers.find(FormatKey);
-      if (it != Globals().Fillers.end()) it->second(k);
+    case 93:
+      SetLines(k, {{"aplAwardPenalty", "Awards / Penalties"}});
+      none("aplNone");
       return;
-    }
+    case 99:
+      SetLines(k, {{"nplWaiterMessage", "Waiter message"}});
+      none("nplNone");
+      return;
+    case 101:
+      FillReservationChartKinds(k);
+      return;
+    default:
+      // No table: the record stays cleared.
+      return;
   }
   none("ltNone");
 }

@@ -62,10 +62,6 @@ TLineKinds& LineKinds();
 // Fills LineKinds from a format key (the ident of the form kind); a key
 // without a table leaves it cleared.
 void FillLineKinds(std::int32_t FormatKey);
-// Line kinds that other item kinds (button lines, notice panels, the
-// reservation chart) bring: they register a filler for their keys at start-up.
-using TLineKindsFiller = void (*)(TLineKinds& kinds);
-void RegisterLineKindsFiller(std::int32_t FormatKey, TLineKindsFiller filler);
 
 // Off: a field element shows its field name in brackets instead of the value.
 bool DataMode();
