@@ -299,3 +299,20 @@ TEST_F(CheckViewTest, PressesPickItemsClickElementsAndRaiseTheCaptionClick) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(CheckViewTest, TheClientAreaLeavesOutBorderCaptionAndScrollBar) {
+  Field(Line(view.FormatPanel(), 21, 300, 18), "Caption");
+  view.FormatPanel()->Loaded();
+  view.SetBorderWidth(2);
+  EXPECT_EQ(view.GetClientRect(), (TScreenRect{2, 2, 300 - 2 - 7, 98}));
+  view.SetShowCaption(true);
+  EXPECT_EQ(view.GetClientRect(), (TScreenRect{2, 18, 300 - 2 - 7, 98}));
+  view.SetScrollBarWidth(0);
+  EXPECT_EQ(view.GetClientRect(), (TScreenRect{2, 18, 298, 98}));
+}
+
+}  // namespace
+}  // namespace vq::test
