@@ -316,3 +316,28 @@ TEST_F(CheckViewTest, TheClientAreaLeavesOutBorderCaptionAndScrollBar) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(CheckViewTest, PagesMoveByTheClientHeight) {
+  ShowDishes(10);
+  view.SetScrollBarWidth(0);
+  view.MoveSelection(4, true);
+  EXPECT_EQ(view.ItemIndex(), 4);
+  EXPECT_EQ(view.ScrollPos(), 80);
+  view.MoveSelection(3, true);
+  EXPECT_EQ(view.ItemIndex(), 9);
+  EXPECT_EQ(view.ScrollPos(), 100);
+  view.MoveSelection(5, true);
+  EXPECT_EQ(view.ItemIndex(), 4);
+  EXPECT_EQ(view.ScrollPos(), 80);
+  view.MoveSelection(5, true);  // within the first page: the first item
+  EXPECT_EQ(view.ItemIndex(), 0);
+  EXPECT_EQ(view.ScrollPos(), 0);
+  EXPECT_TRUE(view.CanScrollDown());
+  EXPECT_FALSE(view.CanScrollUp());
+}
+
+}  // namespace
+}  // namespace vq::test
