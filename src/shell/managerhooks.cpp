@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "cashscreen/cashscreenhelper.h"
 #include "check/checkstartup.h"
 #include "core/errormanager.h"
 #include "core/localize.h"
@@ -656,6 +657,10 @@ void StartManagerProgram() {
   script::RegisterScriptNamespaces();
   // The MCR algorithms editor's test window runs the card-reader executor.
   McrTestInputHook.Set(&RunMcrTestInput);
+  // Card-reader scripts reach the cash screen's helper as CASHSCREEN and
+  // compile against its libraries.
+  script::CashScreenHelperHook.Set([]() -> TObject* { return &CashScreenHelper(); });
+  script::McrScriptLibrariesHook.Set(&RegisterCashScreenScriptLibraries);
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
   InitCubeEngineBinding();
