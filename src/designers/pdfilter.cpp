@@ -111,7 +111,9 @@ bool TFilterModel::CanSwitch() const {
 std::string TFilterModel::FilterText() const {
   if (Trim(EditorText).empty()) return {};
   if (advanced_) return EditorText;
-  return std::string(kShortNotation) + "\r\nbegin\r\n" + WithCrLf(EditorText) + "\r\nend";
+  std::string text(kShortNotation);
+  text.append("\r\nbegin\r\n").append(WithCrLf(EditorText)).append("\r\nend");
+  return text;
 }
 
 TScriptCheckResult TFilterModel::Check() const {
