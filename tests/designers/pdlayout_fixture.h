@@ -44,6 +44,7 @@ class PDLayoutFixture : public uitest::GuiFixture {
                          std::initializer_list<std::tuple<const char*, TVarType, int>> fields) {
     auto* dataSet = new TPDDataSet;
     dataSet->SetName(name);
+    dataSet->Caption = name;
     for (auto [field, type, ref] : fields) dataSet->FieldDefs()->AddField(type, field, {}, ref);
     source_.AddDataSet(dataSet);
     return dataSet;
