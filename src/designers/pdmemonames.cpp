@@ -44,17 +44,47 @@ TLayoutNameClassifier::TLayoutNameClassifier(TPDReport* report, TPDBand* band) :
 TPDDataSet* TLayoutNameClassifier::FindDataSet(const std::string& name) const {
   TPDDataSource* source = report_ ? report_->DataSource() : nullptr;
   if (!source || name.empty()) return nullptr;
-  if (TPDDataSet* dataSet = source->DataSetByName(name)) return dataSet;
+  if (TPDDataSet* dataSet = ResolveDataSet(name).Found) return dataSet;
   for (int i = 0; i < source->GetDataSetCount(); ++i)
     if (SameText(GetDataSetDisplayName(*source->GetDataSet(i)), name)) return source->GetDataSet(i);
   return nullptr;
 }
 
+const TLayoutNameClassifier::TDataSetName& TLayoutNameClassifier::ResolveDataSet(const std::string& name) const {
+  if (const auto found = dataSets_.find(name); found != dataSets_.end()) return found->second;
+  TDataSetName resolved;
+  if (report_->DataSource()) resolved.Found = report_->DataSource()->DataSetByName(name);
+  resolved.Own = dataSet_ && dataSet_->MatchesName(name);
+  return dataSets_.emplace(name, resolved).first->second;
+}
+
+bool TLayoutNameClassifier::IsFieldPath(const std::string& name) const {
+  // As IsFieldRef: a field of the band's dataset, or of the last dataset named before the dots.
+  if (dataSet_ && name.find('.') == std::string::npos) return dataSet_->FieldDefs()->IndexOfField(Trim(name)) >= 0;
+  if (!report_->DataSource()) return false;
+  TPDDataSet* last = nullptr;
+  size_t start = 0;
+  for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', start)) {
+    const TDataSetName& part = ResolveDataSet(name.substr(start, dot - start));
+    if (!part.Found) return false;
+    last = part.Own ? dataSet_ : part.Found;
+    start = dot + 1;
+  }
+  return last && last->FieldDefs()->IndexOfField(Trim(std::string_view(name).substr(start))) >= 0;
+}
+
 TLayoutNameClassifier::TKind TLayoutNameClassifier::Classify(const std::string& name) const {
+  if (const auto found = known_.find(name); found != known_.end()) return found->second;
+  const TKind kind = Lookup(name);
+  known_.emplace(name, kind);
+  return kind;
+}
+
+TLayoutNameClassifier::TKind TLayoutNameClassifier::Lookup(const std::string& name) const {
   if (!report_ || name.empty()) return TKind::Unknown;
   if (report_->IVars()->IndexOf(name) >= 0) return TKind::PageVariable;
   if (GlobalVariables().IndexOf(name) >= 0) return TKind::Predefined;
-  if (IsFieldRef(*report_, name, dataSet_)) return TKind::Field;
+  if (IsFieldPath(name)) return TKind::Field;
   if (FindDataSet(name)) return TKind::DataSet;
   if (SameText(name, "RecCount")) return TKind::RecCount;
   if (ParseAggregate(*report_, name, dataSet_)) return TKind::Aggregate;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vq {
@@ -25,7 +26,9 @@ std::string NormalizeScriptBlock(const std::string& text, bool wrap);
 // The length of the "begin " that wrapping adds.
 inline constexpr int kScriptWrapHead = 6;
 
-// Names as the edited object's band sees them.
+// Names as the edited object's band sees them. Answers are kept per name:
+// a content repeats its names, and the layout does not change while its
+// memo is being edited.
 class TLayoutNameClassifier {
  public:
   TLayoutNameClassifier(TPDReport* report, TPDBand* band);
@@ -49,7 +52,17 @@ class TLayoutNameClassifier {
   std::string ClassName(const std::string& name) const;
 
  private:
+  TKind Lookup(const std::string& name) const;
+  // The engine's field reference rule, over the datasets resolved once.
+  bool IsFieldPath(const std::string& name) const;
+  struct TDataSetName {
+    TPDDataSet* Found = nullptr;  // the data source's dataset of that name
+    bool Own = false;             // the name names the band's dataset
+  };
+  const TDataSetName& ResolveDataSet(const std::string& name) const;
   TPDDataSet* FindDataSet(const std::string& name) const;
+  mutable std::unordered_map<std::string, TKind> known_;
+  mutable std::unordered_map<std::string, TDataSetName> dataSets_;
   TPDReport* report_;
   TPDBand* band_;
   TPDDataSet* dataSet_ = nullptr;

@@ -24,6 +24,7 @@
 #include "designers/hexsequenceedit.h"
 #include "designers/imagesform.h"
 #include "designers/layoutopen.h"
+#include "designers/pdrepparams.h"
 #include "designers/pictureeditor.h"
 #include "designers/spyform.h"
 #include "domain/access.h"
@@ -578,6 +579,8 @@ void InitManagerHooks() {
   InstallPropertyEditing();
   // Binary driver parameters open the designers' byte-sequence editor.
   InstallHexSequenceEditor();
+  // A printing-scheme detail's "Parameters" row opens the layout parameters' collection editor.
+  InstallReportParamsEditor();
   // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.
   InstallPictureEditor();
   RegisterImagesForm();
