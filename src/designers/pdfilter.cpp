@@ -10,6 +10,7 @@
 
 #include "core/localize.h"
 #include "designers/pdfieldlists.h"
+#include "designers/pdscriptlexer.h"
 #include "kernel/programcontext.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
@@ -66,7 +67,7 @@ class TCurrentBandScope {
 
 }  // namespace
 
-TFilterModel::TFilterModel(TPDBand& band) : band_(&band) {
+TFilterModel::TFilterModel(TPDBand& band) : band_(&band), names_(band.Report(), &band) {
   std::string shown = band.Filter;
   if (TPDReport* report = band.Report()) shown = GetMaketTranslateManager(*report, 0)->TextToUser(&band, band.Filter);
   std::string text;
@@ -152,6 +153,8 @@ TfmPDFilter::TfmPDFilter(QWidget* parent) : TToolForm(parent) {
   editor_ = new QsciScintilla(this);
   SetUpCodeEditor(editor_);
   AttachSynEditPopup(editor_);
+  lexer_ = new TLayoutScriptLexer(editor_);
+  editor_->setLexer(lexer_);
   chkAdvanced_ = new QCheckBox(QString::fromStdString(Translate("Advanced")), this);
   auto* ok = new QPushButton(QString::fromStdString(Translate("Ok")), this);
   auto* cancel = new QPushButton(QString::fromStdString(Translate("Cancel")), this);
@@ -184,6 +187,7 @@ void TfmPDFilter::Bind(TFilterModel* model) {
   loading_ = true;
   model_ = model;
   setWindowTitle(QString::fromStdString(model->Caption()));
+  lexer_->Refresh(model->Band().Report(), &model->Band(), &model->Names());
   editor_->setText(QString::fromStdString(model->EditorText));
   chkAdvanced_->setChecked(model->Advanced());
   chkAdvanced_->setEnabled(model->CanSwitch());

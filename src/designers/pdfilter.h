@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "designers/pdmemonames.h"
 #include "designers/pdscriptcheck.h"
 #include "designers/pdtoolwindow.h"
 
@@ -16,6 +17,7 @@ class QsciScintilla;
 namespace vq {
 
 class TPDBand;
+class TLayoutScriptLexer;
 
 // The marker line of a filter written in simple mode.
 inline constexpr std::string_view kShortNotation = "{(*#ShortNotation#*)}";
@@ -42,10 +44,13 @@ class TFilterModel {
   TScriptCheckResult Check() const;
   // The filter in system names, its lines joined by ";", into the band.
   void Store();
+  TPDBand& Band() const { return *band_; }
+  const TLayoutNameClassifier& Names() const { return names_; }
 
  private:
   void Load(const std::string& text);
   TPDBand* band_;
+  TLayoutNameClassifier names_;
   bool advanced_ = false;
 };
 
@@ -65,6 +70,7 @@ class TfmPDFilter : public TToolForm {
  private:
   TFilterModel* model_ = nullptr;
   QsciScintilla* editor_;
+  TLayoutScriptLexer* lexer_;
   QCheckBox* chkAdvanced_;
   bool loading_ = false;
 };

@@ -85,7 +85,8 @@ QColor TLayoutScriptLexer::defaultColor(int style) const {
 QFont TLayoutScriptLexer::defaultFont(int style) const {
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::Monospace);
-  font.setPixelSize(13);
+  // Scintilla sizes fonts by points.
+  font.setPointSize(10);
   font.setBold(style == sKeyword || style >= sIVars);
   return font;
 }

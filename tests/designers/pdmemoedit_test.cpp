@@ -9,6 +9,7 @@
 #include "designers/pddimattrs.h"
 #include "designers/pdscriptlexer.h"
 #include "pdlayout_fixture.h"
+#include "print/pdprnt.h"
 #include "rtl/stringlist.h"
 
 namespace vq::test {
@@ -113,6 +114,18 @@ TEST_F(MemoEditTest, PickedNamesMarkTheAlternativeLanguageAndContentIsColoured) 
   model.TakeAttribute("[Dish.Alt]");
   EXPECT_TRUE(memo_->AltLang) << "a name of the alternative language";
   EXPECT_TRUE(model.AltLang);
+
+  // The bytes stay; they are read in the other language's code page.
+  report_.Printer()->MainCharset = 204;  // Cyrillic
+  report_.Printer()->AltCharset = 161;   // Greek
+  TMemoEditModel switching(*memo_);
+  switching.AltLang = false;
+  switching.Content = QString::fromUtf8("\xd0\x96");  // Zhe, 0xC6 in the Cyrillic page
+  switching.SetAltLang(true);
+  EXPECT_EQ(switching.Content, QString::fromUtf8("\xce\x96")) << "0xC6 is Zeta in the Greek page";
+  switching.SetAltLang(false);
+  EXPECT_EQ(switching.Content, QString::fromUtf8("\xd0\x96"));
+  memo_->AltLang = false;
 
   TfmPDMemo form;
   TMemoEditModel fresh(*memo_);
