@@ -71,7 +71,11 @@ std::vector<TRefAttribute> ReferenceAttributes(int32_t refNo) {
   std::vector<TClass> classes;
   collection->CollectItemClasses(classes);
   TvqAliases aliases;
-  LoadAliasesOfClass(classes.empty() ? nullptr : classes.front(), aliases);
+  // An item brings the aliases of its class info too; an empty collection only its class's.
+  if (collection->GetCount() > 0)
+    LoadObjectAliases(collection->Item(0), aliases);
+  else
+    LoadAliasesOfClass(classes.empty() ? nullptr : classes.front(), aliases);
   for (int i = 0; i < aliases.PropertyCount(); ++i) {
     const TvqPropItem& prop = aliases.Property(i);
     if (!prop.Visible()) continue;
