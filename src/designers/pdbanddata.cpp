@@ -296,6 +296,11 @@ TfmPDGroup::TfmPDGroup(QWidget* parent) : TToolForm(parent) {
   lists_->OnSelect = [this](int list, int row) {
     if (model_) model_->Lists.List(list).Selected = row;
   };
+  lists_->OnDrop = [this](int from, int fromRow, int to, int toRow) {
+    if (!model_) return;
+    model_->Lists.Drop(from, fromRow, to, toRow);
+    lists_->Show(model_->Lists);
+  };
   resize(420, 300);
 }
 

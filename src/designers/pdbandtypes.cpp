@@ -93,10 +93,22 @@ void TfmPDBandTypes::Bind(TBandTypesModel* model) {
     button->setEnabled(entry.Enabled);
     button->setChecked(entry.Type == model->Chosen());
     connect(button, &QRadioButton::clicked, this, [this, type = entry.Type] { model_->Choose(type); });
+    button->setProperty("bandType", int(entry.Type));
+    button->installEventFilter(this);
     buttons_.push_back(button);
   }
   panel1_->setMinimumSize(290, 78);
   resize(310, 114 + 40);
+}
+
+bool TfmPDBandTypes::eventFilter(QObject* watched, QEvent* event) {
+  auto* button = qobject_cast<QRadioButton*>(watched);
+  if (event->type() == QEvent::MouseButtonDblClick && button && button->isEnabled() && model_) {
+    model_->Choose(static_cast<TPDBandType>(button->property("bandType").toInt()));
+    accept();
+    return true;
+  }
+  return TToolForm::eventFilter(watched, event);
 }
 
 TPDBandType TfmPDBandTypes::ChooseBandType(const TPDContainer* container) {
@@ -197,6 +209,11 @@ TfmPDSort::TfmPDSort(QWidget* parent) : TToolForm(parent) {
   lists_->OnSelect = [this](int list, int row) {
     if (!model_) return;
     model_->Lists.List(list).Selected = row;
+    Refresh();
+  };
+  lists_->OnDrop = [this](int from, int fromRow, int to, int toRow) {
+    if (!model_) return;
+    model_->Lists.Drop(from, fromRow, to, toRow);
     Refresh();
   };
   connect(chkDescent_, &QCheckBox::clicked, this, [this](bool checked) {

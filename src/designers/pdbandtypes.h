@@ -60,6 +60,10 @@ class TfmPDBandTypes : public TToolForm {
 
   std::vector<QRadioButton*> Buttons() const { return buttons_; }
 
+ protected:
+  // A double-click on a type chooses it and presses "Ok".
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   TBandTypesModel* model_ = nullptr;
   QWidget* panel1_;

@@ -1,5 +1,6 @@
 #include "designers/pdfieldlists.h"
 
+#include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -75,6 +76,9 @@ TFieldListsPanel::TFieldListsPanel(const std::string& leftTitle, const std::stri
     labels_[i] = new QLabel(QString::fromStdString(titles[i]), this);
     lists_[i] = new QListWidget(this);
     lists_[i]->setObjectName(i == 0 ? QStringLiteral("ListBox1") : QStringLiteral("ListBox2"));
+    lists_[i]->setDragDropMode(QAbstractItemView::DragDrop);
+    lists_[i]->setDefaultDropAction(Qt::MoveAction);
+    lists_[i]->viewport()->installEventFilter(this);
     connect(lists_[i], &QListWidget::currentRowChanged, this, [this, i](int row) {
       if (!filling_ && OnSelect) OnSelect(i, row);
     });
@@ -95,6 +99,21 @@ void TFieldListsPanel::Show(const TFieldListPair& pair) {
     lists_[i]->setCurrentRow(pair.List(i).Selected);
   }
   filling_ = false;
+}
+
+bool TFieldListsPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Drop) return QWidget::eventFilter(watched, event);
+  auto* drop = static_cast<QDropEvent*>(event);
+  const int to = watched == lists_[0]->viewport() ? 0 : 1;
+  const int from = drop->source() == lists_[0] ? 0 : drop->source() == lists_[1] ? 1 : -1;
+  // The lists show the model: the dialog moves the entry, the list is refilled.
+  drop->setDropAction(Qt::IgnoreAction);
+  drop->accept();
+  if (from >= 0 && OnDrop) {
+    const QModelIndex target = lists_[to]->indexAt(drop->position().toPoint());
+    OnDrop(from, lists_[from]->currentRow(), to, target.isValid() ? target.row() : -1);
+  }
+  return true;
 }
 
 void TFieldListsPanel::resizeEvent(QResizeEvent* event) {

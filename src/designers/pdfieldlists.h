@@ -58,9 +58,13 @@ class TFieldListsPanel : public QWidget {
   QPushButton* Button(int index) const { return buttons_[index]; }
   // Called after a list's selection changed by the user (list, row).
   std::function<void(int, int)> OnSelect;
+  // An entry dragged and dropped (from list, its row, to list, the row
+  // under the mouse or -1); the dialog moves it in its model.
+  std::function<void(int, int, int, int)> OnDrop;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLabel* labels_[2];

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 
 #include "pdlayout_fixture.h"
 
@@ -74,6 +75,10 @@ TEST_F(BandTypesTest, BandTypeAllowedFollowsTheContainer) {
   EXPECT_EQ(form.Buttons()[btPageHeader]->x(), 4);
   EXPECT_EQ(form.Buttons()[btPageFooter]->x(), 154) << "the fourth type starts the second column";
   EXPECT_TRUE(SaveScreenshot(form, "TfmPDBandTypes"));
+  form.show();
+  QTest::mouseDClick(form.Buttons()[btMasterData], Qt::LeftButton);
+  EXPECT_EQ(onPage.Chosen(), btMasterData);
+  EXPECT_EQ(form.result(), QDialog::Accepted) << "a double-click presses Ok";
 }
 
 TEST_F(BandTypesTest, SortKeysDropLostFieldsAndDescentTouchesOnlyTheSuffix) {
