@@ -216,7 +216,10 @@ TGroupingModel::TGroupingModel(TPDBand& band) : band_(&band) {
     // Sums and prices are what a group adds up, not what it groups by.
     for (int i = 0; i < fields.Count(); ++i) {
       const TPDFieldDef& field = *fields.GetFieldDef(i);
-      if (field.Visible && field.VarType != TVarType::vtFloat && field.VarType != TVarType::vtFrac)
+      // An untyped field is known by its current value.
+      TVarType type = field.VarType;
+      if (type == TVarType::vtNone && dataSet_->GetRecCount() > 0) type = dataSet_->GetValue(i).Type;
+      if (field.Visible && type != TVarType::vtFloat && type != TVarType::vtFrac)
         band.GroupFields += ";" + GetFieldDefDisplayName(field);
     }
     new_ = true;

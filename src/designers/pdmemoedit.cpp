@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "core/datalangs.h"
 #include "core/localize.h"
 #include "core/utf8.h"
 #include "designers/pddimattrs.h"
@@ -225,6 +226,7 @@ TfmPDMemo::TfmPDMemo(QWidget* parent) : TToolForm(parent) {
   connect(chkAltLang_, &QCheckBox::clicked, this, [this](bool checked) {
     if (!model_) return;
     model_->SetAltLang(checked);
+    ActivateLanguageKeyboard(checked ? 2 : 1);
     recolouring_ = true;
     content_->setPlainText(model_->Content);
     recolouring_ = false;
@@ -257,6 +259,8 @@ void TfmPDMemo::Bind(TMemoEditModel* model) {
   script_->SendScintilla(QsciScintilla::SCI_GOTOPOS, 9ul);
   content_->moveCursor(QTextCursor::End);
   scriptFocused_ = model->ScriptMode();
+  // The keyboard follows what is typed: the memo's language, or a Latin one for scripts.
+  ActivateLanguageKeyboard(model->ScriptMode() ? 3 : model->AltLang ? 2 : 1);
   if (scriptFocused_)
     script_->setFocus();
   else

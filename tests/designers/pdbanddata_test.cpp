@@ -77,10 +77,15 @@ TEST_F(BandDataTest, CategoryOffersNoneFirstAndClearsOnIt) {
 }
 
 TEST_F(BandDataTest, GroupingDefaultsWithoutSumsAndForgetsLostFields) {
+  // An untyped column holding amounts counts as a sum by its value.
+  dishes_->FieldDefs()->AddField(TVarType::vtNone, "Amount");
+  dishes_->SetRawRecCount(1);
+  dishes_->Open();
+  dishes_->SetValue(6, VarFromFloat(2.5));
   context_.Dialogs.OnModal(&ShowGrouping, [](TGroupingModel& m) {
     EXPECT_TRUE(m.IsNew());
     EXPECT_EQ(m.Lists.List(1).Lines, (std::vector<std::string>{"Dish", "Dish name", "Name", "Quantity"}));
-    EXPECT_EQ(m.Lists.List(0).Lines, (std::vector<std::string>{"Price", "Weight"}));
+    EXPECT_EQ(m.Lists.List(0).Lines, (std::vector<std::string>{"Amount", "Price", "Weight"}));
     return false;
   });
   EXPECT_FALSE(EditBandGroups(*band_));
@@ -90,7 +95,7 @@ TEST_F(BandDataTest, GroupingDefaultsWithoutSumsAndForgetsLostFields) {
   context_.Dialogs.OnModal(&ShowGrouping, [](TGroupingModel& m) {
     EXPECT_FALSE(m.IsNew());
     EXPECT_EQ(m.Lists.List(1).Lines, (std::vector<std::string>{"Name", "Quantity"}));
-    m.Lists.List(0).Selected = 0;  // "Dish"
+    m.Lists.List(0).Selected = 1;  // "Dish"
     m.Group();
     return true;
   });
