@@ -9,11 +9,17 @@
 
 #include "designers/pddimattrs.h"
 #include "designers/pditemdialogs.h"
+#include "designers/pdrepparams.h"
+#include "designers/pdtoolwindow.h"
 #include "domain/employees.h"
+#include "domain/itemsof.h"
 #include "domain/menuitems.h"
+#include "domain/receipts.h"
+#include "inspector/dialogeditors.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "refserv/demodata.h"
+#include "rtl/scopeguard.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 
@@ -84,6 +90,53 @@ TEST_F(DemoLayoutDialogs, ADishFieldOpensIntoTheMenuItemsAliasBands) {
   ASSERT_NE(dish->Child("Main data"), nullptr);
   model.Chosen = prices->Child("Price mode");
   EXPECT_EQ(model.Result(false), "[Dish.Pricemode]");
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(DemoLayoutDialogs, ASchemeDetailsParametersRowEditsTheLayoutsParameters) {
+  auto* detail = RefItemOf<TMaketSchemeDetail>(kMaketSchemeDetailsRefNo, 1);
+  ASSERT_TRUE(detail && detail->GetMaketItem());
+  const std::string sourceText = source_.SaveToString();
+  BuildDataSourceOnServerHook.Set([&](TMaket*) { return sourceText; });
+  ScopeExit restore([] { BuildDataSourceOnServerHook.Reset(); });
+  TPDReportParams existing;
+  existing.Add()->FieldName = "Waiter";
+  std::string params = existing.SaveToString();
+
+  bool lockedSeen = false;
+  context_.Dialogs.OnModal(&ShowRepParamItem, [&](TRepParamModel& model) {
+    if (model.FieldLocked()) {
+      lockedSeen = true;
+      return false;
+    }
+    model.SelectField(1);  // "Dish"
+    return true;
+  });
+  context_.Dialogs.OnModal(&ShowCollEd, [](TCollEdModel& model) {
+    EXPECT_EQ(model.Lines(), std::vector<std::string>{"Waiter"});
+    model.Select(0);
+    model.Edit();
+    model.Select(-1);
+    model.Add();
+    return true;
+  });
+  ASSERT_TRUE(EditReportParams(detail, params));
+  EXPECT_TRUE(lockedSeen) << "an existing parameter keeps its field";
+  TPDReportParams stored;
+  stored.LoadFromString(params);
+  ASSERT_EQ(stored.Count(), 2);
+  EXPECT_EQ(stored.Param(1)->FieldName, "Dish");
+  EXPECT_EQ(stored.Param(1)->RefID, kMenuItemsRefNo);
+
+  context_.Dialogs.OnModal(&ShowCollEd, [](TCollEdModel&) { return false; });
+  std::string unchanged = params;
+  EXPECT_FALSE(EditReportParams(detail, unchanged));
+  EXPECT_EQ(unchanged, params);
 }
 
 }  // namespace
