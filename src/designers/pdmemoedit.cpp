@@ -27,6 +27,7 @@
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 #include "script/qt/codeeditor.h"
+#include "ui/syntaxhl.h"
 
 namespace vq {
 
@@ -285,25 +286,7 @@ void TfmPDMemo::SetAlignment(TAlignment alignment) {
 void TfmPDMemo::Recolour() {
   if (!model_ || recolouring_) return;
   recolouring_ = true;
-  const int caret = content_->textCursor().position();
-  QTextCursor all(content_->document());
-  all.select(QTextCursor::Document);
-  QTextCharFormat plain;
-  plain.setForeground(content_->palette().text());
-  plain.setFontWeight(QFont::Normal);
-  all.mergeCharFormat(plain);
-  for (const TColourSpan& span : ContentColourSpans(content_->toPlainText(), model_->Names())) {
-    QTextCursor cursor(content_->document());
-    cursor.setPosition(span.Start);
-    cursor.setPosition(span.Start + span.Length, QTextCursor::KeepAnchor);
-    QTextCharFormat known;
-    known.setForeground(ColourOf(span.Colour));
-    known.setFontWeight(QFont::Bold);
-    cursor.mergeCharFormat(known);
-  }
-  QTextCursor restored = content_->textCursor();
-  restored.setPosition(std::min(caret, static_cast<int>(content_->document()->characterCount()) - 1));
-  content_->setTextCursor(restored);
+  HighlightSyntax(*content_, false, ContentColourResolver(model_->Names()));
   recolouring_ = false;
 }
 

@@ -1,5 +1,9 @@
 #include "designers/pdmemonames.h"
 
+#include <QHash>
+
+#include <memory>
+
 #include "core/localize.h"
 #include "designers/pddimattrs.h"
 #include "print/pdaggr.h"
@@ -8,6 +12,7 @@
 #include "print/pdprnt.h"
 #include "print/pdtrans.h"
 #include "rtl/sysutils.h"
+#include "ui/syntaxhl.h"
 
 namespace vq {
 
@@ -38,6 +43,7 @@ std::string NormalizeScriptBlock(const std::string& source, bool wrap) {
 }
 
 TLayoutNameClassifier::TLayoutNameClassifier(TPDReport* report, TPDBand* band) : report_(report), band_(band) {
+  known_.reserve(1024);
   if (band_ && report_ && report_->DataSource()) dataSet_ = band_->GetDataSet();
 }
 
@@ -160,18 +166,26 @@ std::string TLayoutNameClassifier::ClassName(const std::string& name) const {
   return {};
 }
 
+TSyntaxResolver ContentColourResolver(const TLayoutNameClassifier& names) {
+  // A content repeats its names: each is classified once per pass.
+  auto seen = std::make_shared<QHash<QString, int64_t>>();
+  seen->reserve(1024);
+  return [&names, seen](const QString& upperName, uint32_t& colour) {
+    auto found = seen->constFind(upperName);
+    if (found == seen->constEnd()) {
+      uint32_t known = 0;
+      found = seen->insert(upperName, names.ContentColour(upperName.toStdString(), known) ? int64_t(known) : -1);
+    }
+    if (*found < 0) return false;
+    colour = static_cast<uint32_t>(*found);
+    return true;
+  };
+}
+
 std::vector<TColourSpan> ContentColourSpans(const QString& text, const TLayoutNameClassifier& names) {
   std::vector<TColourSpan> spans;
-  std::string name;
-  for (qsizetype open = text.indexOf(u'['); open >= 0; open = text.indexOf(u'[', open + 1)) {
-    const qsizetype close = text.indexOf(u']', open + 1);
-    if (close < 0) break;
-    name = text.mid(open + 1, close - open - 1).toStdString();
-    uint32_t colour = 0;
-    if (names.ContentColour(name, colour))
-      spans.push_back({static_cast<int>(open), static_cast<int>(close - open + 1), colour});
-    open = close;
-  }
+  for (const TSyntaxSpan& span : SyntaxSpans(text, false, ContentColourResolver(names)))
+    spans.push_back({span.Start, span.Length, span.Color});
   return spans;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -68,11 +69,15 @@ class TLayoutNameClassifier {
   TPDDataSet* dataSet_ = nullptr;
 };
 
-// A known bracketed name of the content, brackets included (UTF-16 offsets).
+// A known name of the content (a bracketed one with its brackets), in UTF-16 offsets.
 struct TColourSpan {
   int Start = 0, Length = 0;
   uint32_t Colour = 0;
 };
+// The names the rich-text colouring asks about (upper-cased), answered by names.
+std::function<bool(const QString& upperName, uint32_t& colour)> ContentColourResolver(
+    const TLayoutNameClassifier& names);
+// The content's pieces as the rich-text colouring colours them.
 std::vector<TColourSpan> ContentColourSpans(const QString& text, const TLayoutNameClassifier& names);
 
 // The four keyword lists of the script highlighter, upper-cased for lookup.

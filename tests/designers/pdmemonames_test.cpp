@@ -3,6 +3,7 @@
 #include "designers/pddimattrs.h"
 #include "pdlayout_fixture.h"
 #include "print/pdprnt.h"
+#include "rtl/sysutils.h"
 
 namespace vq::test {
 namespace {
@@ -36,7 +37,8 @@ class MemoNamesTest : public PDLayoutFixture {
   MemoNamesTest() {
     report_.IVars()->Add("Total", TVarType::vtInteger);
     LoadPrinterCodesFromText("Cut = #25;\n", "test table");
-    RefPropertyExistsHook.Set([](int32_t col, const std::string& path) { return col == 8 && path == "Category"; });
+    RefPropertyExistsHook.Set(
+        [](int32_t col, const std::string& path) { return col == 8 && SameText(path, "Category"); });
   }
   ~MemoNamesTest() override {
     ClearPrinterCodes();
@@ -79,7 +81,9 @@ TEST_F(MemoNamesTest, NamesAreClassifiedInOrderWithTheirColoursAndClasses) {
   }
 
   const auto spans = ContentColourSpans(QString::fromUtf8("Sum: [Quantity] [Nothing] [Dish.Category] ["), names);
-  ASSERT_EQ(spans.size(), 2u);
+  std::string shown;
+  for (const TColourSpan& span : spans) shown += std::to_string(span.Start) + "+" + std::to_string(span.Length) + " ";
+  ASSERT_EQ(spans.size(), 2u) << shown;
   EXPECT_EQ(spans[0].Start, 5);
   EXPECT_EQ(spans[0].Length, 10);
   EXPECT_EQ(spans[1].Colour, kClrBlue);
