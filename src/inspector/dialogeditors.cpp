@@ -67,7 +67,11 @@ bool ScriptEditorNotAvailable(TVQ7PasScript*) { NotAvailable("The script editor 
 
 std::string DefaultBuildDataSourceOnServer(TMaket*) { NotAvailable("Data sources of reports can not be built yet."); }
 
-bool DefaultEditReportParams(TMaketSchemeDetail*, std::string&) {
+bool DefaultEditReportParams(TMaketSchemeDetail* detail, std::string& params) {
+  return EditReportParamsHook(detail, params);
+}
+
+bool ReportParamsEditorNotAvailable(TMaketSchemeDetail*, std::string&) {
   NotAvailable("The report parameters editor is not available yet.");
 }
 

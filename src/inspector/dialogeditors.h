@@ -56,8 +56,12 @@ std::string DefaultBuildDataSourceOnServer(TMaket* layout);
 // A test seam: no program sets it; tests put their own behaviour in its place.
 inline Hook<std::string(TMaket* layout)> BuildDataSourceOnServerHook{&DefaultBuildDataSourceOnServer};
 // The report-parameters editor on the detail's report: true and the new
-// parameters' text when confirmed.
+// parameters' text when confirmed. It opens what EditReportParamsHook opens;
+// the designers install it at start-up.
 bool DefaultEditReportParams(TMaketSchemeDetail* detail, std::string& params);
+bool ReportParamsEditorNotAvailable(TMaketSchemeDetail* detail, std::string& params);
+inline Hook<bool(TMaketSchemeDetail* detail, std::string& params)> EditReportParamsHook{
+    &ReportParamsEditorNotAvailable};
 
 // What a script form is opened with and hands back.
 struct TScriptFormRequest {

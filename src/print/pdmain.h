@@ -459,6 +459,8 @@ class TPDReportParam : public TCollectionItem {
   std::string FieldName;
   int32_t RefID = 0;
   int32_t Value = 0;
+  // Set by a caller whose field must not change (not stored).
+  bool Locked = false;
   // The name of collection RefID; setting it looks the collection up by name
   // (raising for a name no collection has) and takes its number. Not stored.
   std::string RefName() const;

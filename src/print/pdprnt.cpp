@@ -80,6 +80,12 @@ std::string& PrinterCodesFolder() {
 
 void ClearPrinterCodes() { Table() = CodeTable{}; }
 
+std::vector<std::string> PrinterCodeNames() {
+  std::vector<std::string> names;
+  for (const CodeLine& line : Table().Lines) names.push_back(line.Name);
+  return names;
+}
+
 void LoadPrinterCodesFromText(std::string_view text, std::string_view source) {
   CodeTable t;
   t.Loaded = true;

@@ -38,6 +38,8 @@ void LoadPrinterCodes();
 void LoadPrinterCodesFromText(std::string_view text, std::string_view source);
 // Back to no table: no tags, no prefixes, no escape byte.
 void ClearPrinterCodes();
+// The command names of the table's lines, in table order (the designer offers them).
+std::vector<std::string> PrinterCodeNames();
 
 // The code text for a name ("DrawerNum 1": code byte and parameter when the
 // code takes one); empty when unknown.

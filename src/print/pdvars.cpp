@@ -122,6 +122,7 @@ void TPDReportParam::Assign(TPersistent* source) {
     FieldName = other->FieldName;
     RefID = other->RefID;
     Value = other->Value;
+    Locked = other->Locked;
     return;
   }
   TCollectionItem::Assign(source);

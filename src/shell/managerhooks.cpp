@@ -25,6 +25,7 @@
 #include "designers/hexsequenceedit.h"
 #include "designers/imagesform.h"
 #include "designers/layoutopen.h"
+#include "designers/pdrepparams.h"
 #include "designers/pictureeditor.h"
 #include "designers/spyform.h"
 #include "domain/access.h"
@@ -581,6 +582,8 @@ void InitManagerHooks() {
   InstallPropertyEditing();
   // Binary driver parameters open the designers' byte-sequence editor.
   InstallHexSequenceEditor();
+  // A printing-scheme detail's "Parameters" row opens the layout parameters' collection editor.
+  InstallReportParamsEditor();
   // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.
   InstallPictureEditor();
   RegisterImagesForm();

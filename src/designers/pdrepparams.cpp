@@ -1,0 +1,32 @@
+#include "designers/pdrepparams.h"
+
+#include "designers/pditemdialogs.h"
+#include "designers/pdtoolwindow.h"
+#include "domain/receipts.h"
+#include "inspector/dialogeditors.h"
+#include "print/pddb.h"
+#include "print/pdmain.h"
+
+namespace vq {
+
+bool EditReportParams(TMaketSchemeDetail* detail, std::string& params) {
+  TMaket* layout = detail ? detail->GetMaketItem() : nullptr;
+  if (!layout) return false;
+  RegisterLayoutClasses();
+  RegisterPDDataClasses();
+  TPDDataSource source;
+  source.LoadFromString(BuildDataSourceOnServerHook(layout));
+  TPDReport report;
+  report.SetDataSource(&source);
+  if (!params.empty()) report.RepParams()->LoadFromString(params);
+  for (int i = 0; i < report.RepParams()->Count(); ++i) report.RepParams()->Param(i)->Locked = true;
+  if (!TfrmCollEd::EditCollection(&report, &TfrmRepParamItem::EditItem, false, "Params editor", "FieldName",
+                                  "RepParams"))
+    return false;
+  params = report.RepParams()->SaveToString();
+  return true;
+}
+
+void InstallReportParamsEditor() { EditReportParamsHook.Set(&EditReportParams); }
+
+}  // namespace vq

@@ -1,0 +1,18 @@
+// The report parameters of a printing-scheme detail ("Params editor"): the
+// collection editor with the parameter dialog over the report's data source
+// that the server builds; the parameters already set keep their fields.
+// GUI thread only.
+#pragma once
+
+#include <string>
+
+namespace vq {
+
+class TMaketSchemeDetail;
+
+// True and the new parameters' stream text when confirmed.
+bool EditReportParams(TMaketSchemeDetail* detail, std::string& params);
+// Fills the inspector's report-parameters hook (program start-up).
+void InstallReportParamsEditor();
+
+}  // namespace vq
