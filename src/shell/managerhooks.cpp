@@ -52,6 +52,7 @@
 #include "olap/cubefile.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
+#include "print/script/pdinterp.h"
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
 #include "refedit/cashservercmds.h"
@@ -642,6 +643,8 @@ void StartManagerProgram() {
   InstallScriptEditors();
   // Scripts compile against every namespace of the scripting library.
   script::RegisterScriptNamespaces();
+  // Every print layout runs its own scripts and band filters.
+  InstallLayoutScripts();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
   InitCubeEngineBinding();
