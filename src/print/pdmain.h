@@ -528,6 +528,10 @@ class TPDReportInterpreter {
   virtual VarType GetVariable(const std::string& name) = 0;
   // The report loaded a layout: the program is built again at its next run.
   virtual void LayoutLoaded() = 0;
+  // Compiles one script of an object alone (the designer's check): false
+  // with the error text and its position counted from the script's first
+  // character. Never raises for script errors.
+  virtual bool TestCompile(TPDObject* object, const std::string& script, std::string& error, int32_t& position) = 0;
 };
 
 // Runs a layout script procedure (the script layer installs it).

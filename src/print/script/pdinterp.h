@@ -69,7 +69,7 @@ class TPDInterpretator : public TComponent, public TPDReportInterpreter {
   // Compiles one script of an object alone (the designer's check). Never
   // raises for script errors: false with the error text and its position
   // counted from the script's first character. Sets NeedsCompile.
-  virtual bool TestCompile(TPDObject* object, const std::string& script, std::string& error, int32_t& position);
+  bool TestCompile(TPDObject* object, const std::string& script, std::string& error, int32_t& position) override;
   VarType GetVariable(const std::string& name) override = 0;
 
   // The dataset a script name means now: the current dataset, then the

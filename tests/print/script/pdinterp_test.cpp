@@ -245,7 +245,8 @@ TEST(LayoutScriptErrors, TestCompileCountsFromTheScriptsFirstCharacter) {
     std::string error;
     int32_t position = -1;
     r.Interpreter().NeedsCompile = false;
-    EXPECT_EQ(r.Interpreter().TestCompile(r.memLine, c.script, error, position), c.ok) << c.script;
+    // The designer checks a script through the report's interpreter.
+    EXPECT_EQ(r.report.Interpreter()->TestCompile(r.memLine, c.script, error, position), c.ok) << c.script;
     EXPECT_TRUE(r.Interpreter().NeedsCompile);
     if (!c.ok) {
       EXPECT_EQ(position, c.position) << c.script << ": " << error;
