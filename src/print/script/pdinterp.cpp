@@ -201,7 +201,16 @@ TPDDataSet* TPDInterpretator::FindDataSet(const std::string& name) const {
   for (TPDContainer* c = doc ? doc->CurrentBand : nullptr; c; c = c->Parent())
     if (auto* band = dynamic_cast<TPDBand*>(c); band && SameText(band->DataSetName(), name))
       if (TPDDataSet* ds = band->GetDataSet()) return ds;
-  return Report->DataSource() ? Report->DataSource()->FindDataSet(name, false) : nullptr;
+  TPDDataSource* source = Report->DataSource();
+  if (!source) return nullptr;
+  for (const auto& [known, ds] : sourceSets_)
+    if (known == name && source->IndexOfDataSet(ds) >= 0) return ds;
+  TPDDataSet* ds = source->FindDataSet(name, false);
+  if (ds) {
+    std::erase_if(sourceSets_, [&](const auto& entry) { return entry.first == name; });
+    sourceSets_.emplace_back(name, ds);
+  }
+  return ds;
 }
 
 std::string TPDInterpretator::EventScript(TPDObject* object, const std::string& eventPrefix) const {
@@ -388,6 +397,7 @@ void TIFPSPDInterpretator::DeclareImports(TScriptEngine& e) {
 
 void TIFPSPDInterpretator::DeclareDataSets(TScriptEngine& e) {
   records_.clear();
+  sourceSets_.clear();
   UsedDataSets.Clear();
   TPDDataSource* source = Report ? Report->DataSource() : nullptr;
   if (!source) return;
@@ -404,6 +414,7 @@ void TIFPSPDInterpretator::DeclareDataSets(TScriptEngine& e) {
     });
     TRecordInfo info;
     info.SystemName = systemName;
+    info.GlobalName = UpperCase(systemName);
     info.HasRecCount = ds->FieldIndex("RecCount") < 0;
     std::string decl = "record ";
     if (info.HasRecCount) decl += "RecCount: integer; ";
@@ -422,10 +433,24 @@ void TIFPSPDInterpretator::DeclareDataSets(TScriptEngine& e) {
   }
 }
 
-const TIFPSPDInterpretator::TRecordInfo* TIFPSPDInterpretator::RecordOf(const TPDDataSet& dataSet) const {
-  for (const TRecordInfo& r : records_)
-    if (SameText(r.SystemName, dataSet.SystemName())) return &r;
-  return nullptr;
+TIFPSPDInterpretator::TRecordInfo* TIFPSPDInterpretator::RecordOf(const TPDDataSet& dataSet) {
+  TRecordInfo* info = nullptr;
+  for (TRecordInfo& r : records_)
+    if (r.LastDataSet == &dataSet) info = &r;
+  if (!info) {
+    const std::string name = dataSet.SystemName();
+    for (TRecordInfo& r : records_)
+      if (SameText(r.SystemName, name)) info = &r;
+  }
+  if (!info) return nullptr;
+  // Field positions are looked up again when the dataset or its columns change.
+  if (info->LastDataSet != &dataSet || info->LastFieldCount != dataSet.GetFieldCount()) {
+    info->LastDataSet = &dataSet;
+    info->LastFieldCount = dataSet.GetFieldCount();
+    info->Fields.clear();
+    for (const std::string& member : info->Members) info->Fields.push_back(dataSet.FieldIndex(member));
+  }
+  return info;
 }
 
 void TIFPSPDInterpretator::BeforeRun() {
@@ -443,28 +468,35 @@ void TIFPSPDInterpretator::BeforeRun() {
   script::GlobalScriptNamespaces().BindRuntimeObjects(&PrintMaketsScriptExecutor(), *engine_);
 }
 
+TValue* TIFPSPDInterpretator::RecordMembers(const TPDDataSet& dataSet, TRecordInfo*& info) {
+  info = RecordOf(dataSet);
+  if (!info) return nullptr;
+  TValue* record = engine_->Global(info->GlobalName);
+  const size_t members = info->Members.size() + (info->HasRecCount ? 1 : 0);
+  if (!record || !record->A || record->A->Items.size() != members) return nullptr;
+  return record->A->Items.data();
+}
+
 void TIFPSPDInterpretator::LoadRecord(TPDDataSet* dataSet) {
   if (!dataSet || dataSet->SystemName().empty() || !Report || Report->Stage() == stDesign) return;
   Compile();
-  const TRecordInfo* info = RecordOf(*dataSet);
-  const std::string global = UpperCase(dataSet->SystemName());
-  if (!info || !engine_->Global(global)) return;
+  TRecordInfo* info = nullptr;
+  TValue* members = RecordMembers(*dataSet, info);
+  if (!members) return;
   try {
-    if (info->HasRecCount)
-      if (TValue* m = engine_->RecordMember(global, "RecCount")) *m = TValue::Int(dataSet->GetRecCount());
-    for (const std::string& name : info->Members) {
-      TValue* m = engine_->RecordMember(global, name);
-      if (!m) continue;
-      const int field = dataSet->FieldIndex(name);
+    // Members follow the declaration: RecCount first when declared, then the fields.
+    if (info->HasRecCount) *members++ = TValue::Int(dataSet->GetRecCount());
+    for (const int field : info->Fields) {
+      TValue& m = *members++;
       if (field < 0) {
-        const TValue::TKind kind = m->Kind;
-        *m = TValue();
-        m->Kind = kind;
+        const TValue::TKind kind = m.Kind;
+        m = TValue();
+        m.Kind = kind;
         continue;
       }
       const TPDFieldDef& def = *dataSet->FieldDefs()->GetFieldDef(field);
       const VarType value = dataSet->GetValue(field);
-      PutValue(*m, def, value, def.IsReference() ? def.ReferenceText(value) : std::string());
+      PutValue(m, def, value, def.IsReference() ? def.ReferenceText(value) : std::string());
     }
   } catch (...) {
     // The next execution starts from a fresh compilation.
@@ -475,16 +507,16 @@ void TIFPSPDInterpretator::LoadRecord(TPDDataSet* dataSet) {
 
 void TIFPSPDInterpretator::StoreRecord(TPDDataSet* dataSet) {
   if (!dataSet || dataSet->GetRecCount() == 0) return;
-  const TRecordInfo* info = RecordOf(*dataSet);
-  const std::string global = UpperCase(dataSet->SystemName());
-  if (!info || !engine_->Global(global)) return;
-  for (const std::string& name : info->Members) {
-    const TValue* m = engine_->RecordMember(global, name);
-    const int field = dataSet->FieldIndex(name);
-    if (!m || field < 0) continue;
+  TRecordInfo* info = nullptr;
+  TValue* members = RecordMembers(*dataSet, info);
+  if (!members) return;
+  if (info->HasRecCount) ++members;
+  for (const int field : info->Fields) {
+    const TValue& m = *members++;
+    if (field < 0) continue;
     const TPDFieldDef& def = *dataSet->FieldDefs()->GetFieldDef(field);
     const VarType now = dataSet->GetValue(field);
-    const VarType value = TakeValue(*m, def);
+    const VarType value = TakeValue(m, def);
     if (def.IsReference() ? value.Text == def.ReferenceText(now) : VarEquals(value, now)) continue;
     dataSet->SetValue(field, value);
   }

@@ -21,7 +21,8 @@ namespace vq {
 
 namespace script {
 class TScriptEngine;
-}
+struct TValue;
+}  // namespace script
 
 // The executor through which layout scripts reach the namespace registry:
 // only the SYS and VQ7 namespaces (exactly those classes) take part.
@@ -87,6 +88,9 @@ class TPDInterpretator : public TComponent, public TPDReportInterpreter {
  protected:
   // Runs one event under the layout-script lock with this report current.
   void Execute(const std::string& event);
+  // The data source's datasets the scripts asked for by name; looking a
+  // name up in the source translates captions, too slow for every row.
+  mutable std::vector<std::pair<std::string, TPDDataSet*>> sourceSets_;
   // Walks the objects in tree order and hands each non-empty event to
   // AddObjectScript; in test mode stops at the first that fails.
   bool CollectScripts(int mode);
@@ -122,13 +126,21 @@ class TIFPSPDInterpretator : public TPDInterpretator {
 
  private:
   struct TRecordInfo {
-    std::string SystemName;
+    std::string SystemName, GlobalName;
     bool HasRecCount = false;
     std::vector<std::string> Members;  // field names, after RecCount
+    // The field of each member in the dataset last seen (-1: none there).
+    const TPDDataSet* LastDataSet = nullptr;
+    int LastFieldCount = -1;
+    std::vector<int> Fields;
   };
   void DeclareImports(script::TScriptEngine& engine);
   void DeclareDataSets(script::TScriptEngine& engine);
-  const TRecordInfo* RecordOf(const TPDDataSet& dataSet) const;
+  // The record of a dataset, with its members' fields in that dataset.
+  TRecordInfo* RecordOf(const TPDDataSet& dataSet);
+  // The members of the dataset's record variable, in declaration order;
+  // null when the program has no such record.
+  script::TValue* RecordMembers(const TPDDataSet& dataSet, TRecordInfo*& info);
 
   std::unique_ptr<script::TScriptEngine> engine_;
   std::string program_;
