@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPrinter>
+#include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -113,7 +115,6 @@ TEST(PreviewModel, QuickScaleChangesDrawOnceAtTheLastScale) {
   EXPECT_EQ(model.DrawCount(), draws + 1);
   EXPECT_EQ(model.ScalePercent(), 300);
   EXPECT_GT(model.Picture()->width(), width125 * 2);
-  model.Picture()->save("preview.png", "PNG");
 }
 
 TEST(PreviewModel, PagingStaysInsideThePages) {
@@ -229,6 +230,21 @@ TEST(PreviewModel, PreviewReportShowsAFreshCopyOfTheLayout) {
   EXPECT_EQ(shown, f.report.Printer()->OutBufList()->GetText());
   PreviewText(f.report, "first\r\nsecond\r\n");
   EXPECT_EQ(shown.substr(0, 5), "first");
+}
+
+TEST(PreviewModel, TheWindowShowsThePageAndCloses) {
+  PreviewFixture f(12);
+  f.context.Dialogs.ShowWindow(&ShowPreviewWindow);
+  bool grabbed = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), "TPreview");
+    grabbed = window->grab().save("preview.png", "PNG");
+    window->close();
+  });
+  PreviewReport(f.report);
+  EXPECT_TRUE(grabbed);
 }
 
 }  // namespace

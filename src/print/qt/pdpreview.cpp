@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/localize.h"
 #include "kernel/programcontext.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
@@ -34,6 +35,9 @@ void WriteFile(const std::string& fileName, const std::string& text) {
   TFileStream file(fileName, fmCreate);
   file.WriteBuffer(text.data(), int64_t(text.size()));
 }
+
+// The window's texts through the program's dictionary.
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
 
@@ -207,26 +211,26 @@ class TPreview : public QDialog {
  public:
   explicit TPreview(TPDReport& report) : timer_(this), model_(report, timer_, ProgramDialogs()) {
     setObjectName("TPreview");
-    setWindowTitle(tr("Preview"));
+    setWindowTitle(Tr("Preview"));
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
     layout->addWidget(bar);
-    prev_ = bar->addAction(tr("Prev page"), [this] { model_.PreviousPage(); });
-    prev_->setToolTip(tr("Previous page"));
-    next_ = bar->addAction(tr("Next page"), [this] { model_.NextPage(); });
-    next_->setToolTip(tr("Next page"));
+    prev_ = bar->addAction(Tr("Prev page"), [this] { model_.PreviousPage(); });
+    prev_->setToolTip(Tr("Previous page"));
+    next_ = bar->addAction(Tr("Next page"), [this] { model_.NextPage(); });
+    next_->setToolTip(Tr("Next page"));
     bar->addSeparator();
     scale_ = new QComboBox(bar);
     scale_->setObjectName("ComboBox1");
-    scale_->setToolTip(tr("Scale"));
+    scale_->setToolTip(Tr("Scale"));
     for (int32_t s : kPreviewScales) scale_->addItem(QString("%1%").arg(s));
     scale_->setCurrentIndex(kPreviewStartScaleIndex);
     bar->addWidget(scale_);
     bar->addSeparator();
-    bar->addAction(tr("Close"), [this] { reject(); })->setToolTip(tr("Close preview window"));
-    bar->addAction(tr("Save"), [this] { model_.Save(); })->setToolTip(tr("Save document to text file"));
-    bar->addAction(tr("Export to XML"), [this] { model_.ExportToXml(); })->setToolTip(tr("Save document to xml file"));
-    bar->addAction(tr("Print"), [this] { PrintPage(); })->setToolTip(tr("Print document"));
+    bar->addAction(Tr("Close"), [this] { reject(); })->setToolTip(Tr("Close preview window"));
+    bar->addAction(Tr("Save"), [this] { model_.Save(); })->setToolTip(Tr("Save document to text file"));
+    bar->addAction(Tr("Export to XML"), [this] { model_.ExportToXml(); })->setToolTip(Tr("Save document to xml file"));
+    bar->addAction(Tr("Print"), [this] { PrintPage(); })->setToolTip(Tr("Print document"));
     auto* scroll = new QScrollArea(this);
     scroll->setAlignment(Qt::AlignCenter);
     picture_ = new TPreviewPicture(model_, scroll);

@@ -4,6 +4,7 @@
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/script/pdinterp.h"
+#include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 #include "script/engine/engine.h"
 #include "script/namespaces.h"
@@ -57,9 +58,9 @@ struct ScriptedReport {
   }
   TPDBand* AddBand(TPDBandType type, int top, const std::string& dataSet, const std::string& name) {
     auto* b = new TPDBand(doc);
-    b->SetName(name);
     b->StoreTop(top);
     b->SetBandType(type);
+    b->SetName(name);  // after the type, which names the band after itself
     b->SetHeight(1);
     b->SetDataSetName(dataSet);
     return b;
@@ -182,6 +183,35 @@ TEST(LayoutScriptRun, ReportVariablesAndLayoutFunctionsReachScripts) {
   SetLines(r.memLine->Script(),
            "begin memLine.Text := MaketName() + IntToStr(RecNo()) + IntToStr(RecCount()) + IntToStr(PageNo()); end");
   EXPECT_EQ(r.Run(), "42\r\nBill131\r\nBill231\r\nBill331\r\n");
+}
+
+TEST(LayoutScriptRun, ScriptsSeeTheirOwnBandTypesDatesAndTheReport) {
+  struct Case {
+    const char* script;
+    std::string printed;
+  };
+  const Case cases[] = {
+      // The scripts' list has btChildBand before btNone: values cross by name.
+      {"if bndLines.BandType = btMasterData then memLine.Text := 'master'", "master"},
+      {"bndTitle.BandType := btNone; if bndTitle.BandType = btNone then memLine.Text := 'none'", "none"},
+      {"memLine.Text := IntToStr(Ord(bndTitle.BandType))", "0"},
+      // Shift dates reach scripts as days, not milliseconds.
+      {"memLine.Text := IntToStr(Trunc(CurShiftDate()))", std::to_string(int64_t(Date().Value()))},
+      // The report's own global is bound.
+      {"memLine.Text := REPORT.Name", "Report"},
+      {"REPORT.IVars.Add('Extra'); memLine.Text := IntToStr(REPORT.IVars.IndexOf('Extra'))", "0"},
+  };
+  for (const Case& c : cases) {
+    ScriptedReport r;
+    r.report.SetName("Report");
+    r.lines->SetRawRecCount(1);
+    SetLines(r.memLine->Script(), std::string("begin ") + c.script + "; end");
+    EXPECT_EQ(r.Run(), "Title\r\n" + c.printed + "\r\n") << c.script;
+  }
+  ScriptedReport r;
+  SetLines(r.memTitle->Script(), "begin bndTitle.BandType := btNone; end");
+  r.Run();
+  EXPECT_EQ(r.title->BandType(), btNone);
 }
 
 TEST(LayoutScriptRun, UnknownEventsDoNothing) {
