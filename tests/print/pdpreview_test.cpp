@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
 #include <QTimer>
@@ -214,6 +215,19 @@ TEST(PreviewModel, PrintsThePageShownOnOnePage) {
     EXPECT_EQ(PdfPages(file), 1) << resolution;
     EXPECT_FALSE(std::filesystem::exists("preview.bmp"));
   }
+}
+
+TEST(PreviewModel, APrintThatCannotStartRaisesAndRestoresTheCursor) {
+  test::TTempFolder dir("preview");
+  PreviewFixture f;
+  TPreviewModel model(f.report, f.timer, f.context.Dialogs);
+  model.Show();
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(dir.File("missing/page.pdf")));
+  EXPECT_THROW(model.Print(printer), Exception);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing/page.pdf")));
 }
 
 TEST(PreviewModel, PreviewReportShowsAFreshCopyOfTheLayout) {
