@@ -190,8 +190,19 @@ TEST_F(Invoice, TheBuiltInLayoutPrintsTheDatasetsInThePreview) {
   context.Dialogs.OnModal(&ShowPreviewWindow,
                           [&](TPDReport* report) { shown = report->Printer()->OutBufList()->GetText(); });
   PrintInvoice(order, 0, *receipt);
-  for (const char* text : {"Invoice", "#77", "Steak", "Wine", "VAT A", "VAT B", "-2.50"})
-    EXPECT_NE(shown.find(text), std::string::npos) << text << " in\n" << shown;
+  // The built-in layout over those datasets (no restaurant, waiter or close time here).
+  EXPECT_EQ(shown,
+            "                Invoice\r\n"
+            "\r\n"
+            "Receipt #77                        00:00\r\n"
+            "Table 0                          Waiter\r\n"
+            "----------------------------------------\r\n"
+            "Steak                   2.00     20.00 B\r\n"
+            "Wine                    1.00      6.50 A\r\n"
+            "Regulars                         -2.50\r\n"
+            "VAT A         18.00%     0.00     1.17\r\n"
+            "VAT B         18.00%     0.00     3.60\r\n"
+            "Rouble                            0.00\r\n");
 
   context.Dialogs.ShowWindow(&ShowPreviewWindow);
   QTimer::singleShot(0, [] {
