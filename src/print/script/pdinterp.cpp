@@ -1,8 +1,6 @@
 #include "print/script/pdinterp.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "core/tasks.h"
 #include "kernel/clock.h"
@@ -280,7 +278,6 @@ void TIFPSPDInterpretator::Compile() {
   }
   const std::string whole = GetCompileMessage();
   firstFailure_.clear();
-  std::string error;
   if (!CollectScripts(asmTest)) {
     NeedsCompile = true;
     throw Exception(Format("Could not compile script for object \"%s\": %s", {firstFailure_, GetFirstError()}));
