@@ -5,12 +5,21 @@
 #include "check/checkstartup.h"
 #include "check/orders.h"
 #include "check/visits.h"
+#include "core/rpc.h"
+#include "core/rpc_support.h"
+#include "core/varrecut.h"
+#include "kernel/errorkernel.h"
+#include "kernel/libmanager.h"
+#include "kernel/net_support.h"
+#include "kernel/taskkernel.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/qt/pdpreview.h"
 #include "print/viewer/viewbills.h"
 #include "print/viewer/viewreceipt.h"
 #include "receiptfixture.h"
+#include "rtl/scopeguard.h"
+#include "rtl/varrec.h"
 #include "support/scriptedcontext.h"
 #include "ui/vqapplication.h"
 
@@ -187,6 +196,40 @@ TEST_F(ViewReceipt, TheLayoutRoadNeedsItsParameter) {
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("'ReceiptMaket'"), std::string::npos) << e.what();
   }
+}
+
+// The calls as the network kernel carries them to the station that holds the
+// receipts: the six arguments in order, the answers read back.
+TEST(ReceiptServerCalls, ArgumentsTravelInOrder) {
+  ErrorKernel().Reset();
+  auto task0 = std::make_unique<TTask0Scope>();
+  std::vector<std::string> received;
+  RegisterOwnServerFunction("RefGetReceiptData", [&](const TArrayOfConst& args, TArrayOfConst& results) {
+    for (int i = 0; i < int(args.size()); ++i) {
+      const bool number = args[size_t(i)].VType == vtInteger;
+      received.push_back(number ? "i:" + std::to_string(GetConstArgInt(args, i, -1))
+                                : "s:" + GetConstArgStr(args, i, "?"));
+    }
+    results = {TVarRec("visit"), TVarRec("sessions"), TVarRec(40)};
+  });
+  RegisterOwnServerFunction("RefGetInvoiceData", [&](const TArrayOfConst& args, TArrayOfConst& results) {
+    received.push_back(std::to_string(GetConstArgInt(args, 0, -1)) + "/" + std::to_string(GetConstArgInt(args, 1, -1)));
+    results = {TVarRec("INVOICE")};
+  });
+  std::unique_ptr<TNetKernel> a, b;
+  test::StartStationPair(a, b);
+  ScopeExit stop([&] {
+    test::StopStationPair(*a, *b);
+    task0.reset();
+    ClearServerFunctions();
+    ErrorKernel().Reset();
+  });
+  std::unique_ptr<TReceiptServer> server = RemoteReceiptServer("B");
+  EXPECT_EQ(server->GetReceiptData(94, "12", "T1", 3, 46000, "7"),
+            (std::vector<std::string>{"visit", "sessions", "40"}));
+  EXPECT_EQ(received, (std::vector<std::string>{"i:94", "s:12", "s:T1", "i:3", "i:46000", "s:7"}));
+  EXPECT_EQ(server->GetInvoiceData(94, 900), "INVOICE");
+  EXPECT_EQ(received.back(), "94/900");
 }
 
 }  // namespace

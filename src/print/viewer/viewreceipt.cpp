@@ -29,6 +29,7 @@
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "rtl/varrec.h"
 
 namespace vq {
 
@@ -60,8 +61,13 @@ class TRemoteReceiptServer : public TReceiptServer {
         server_, "RefGetReceiptData",
         {TVarRec(cashGroup), TVarRec(receipt), TVarRec(orderName), TVarRec(shift), TVarRec(shiftDay), TVarRec(invoice)},
         results, kReceiptCallTimeOut);
+    // Two texts, then the asked check's UNI, which may come as a number.
     std::vector<std::string> texts;
-    for (int i = 0; i < int(results.size()); ++i) texts.push_back(GetConstArgStr(results, i, ""));
+    for (int i = 0; i < int(results.size()); ++i) {
+      const uint8_t kind = results[size_t(i)].VType;
+      texts.push_back(kind == vtInteger || kind == vtInt64 ? std::to_string(GetConstArgInt64(results, i, 0))
+                                                           : GetConstArgStr(results, i, ""));
+    }
     return texts;
   }
   std::string GetInvoiceData(int32_t cashGroup, int32_t invoiceUNI) override {
