@@ -5,6 +5,7 @@
 
 #include "cashscreen/bpanels.h"
 #include "cashscreen/screenio.h"
+#include "check/view/checkview.h"
 #include "domain/collnotify.h"
 #include "httpgui/stationgui.h"
 #include "kernel/programcontext.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   vq::InstallStationGUIHook();
   // Stored screens load into cash-screen components drawn in the colour scheme.
   vq::RegisterCashScreenClasses();
+  // Receipt formats and the check views that show them; the inspector's field rows follow the views.
+  vq::InstallCheckView();
   vq::SetupSchemeDefaults();
   vq::CashScreenFontHook.Set(&vq::SetParameterFontFace);
   try {

@@ -156,6 +156,8 @@ class TGCustomButton : public TGCustomBMPPanel {
   bool PressedLook() const { return pressedLook_; }
   const TGFont& TextFont() const { return textFont_; }
 
+  // How deep the button is inside its own press action (0 outside it).
+  int PressDepth() const { return pressDepth_; }
   // Runs the press action unless disabled; the press depth is restored whatever it raises.
   void PressButton();
   virtual void DoButtonPress();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cashscreen/bcomps.h"
+#include "core/textalign.h"
 
 namespace vq {
 
@@ -17,8 +18,6 @@ class TBasePanel;
 
 VQ_ENUM(TPanelStyle, ps3d, ps3dPressed, ps3dGrad, ps3dGradPressed, psNormal, psNumberPanel, psButtonPressed, psFlaredUp,
         psFlaredUpPressed);
-VQ_ENUM(TextHorAlign, thLeft, thCenter, thRight);
-VQ_ENUM(TextVerAlign, tvTop, tvCenter, tvBottom);
 
 VQ_EVENT(TOnMouse, void(TObject* Sender, std::int32_t XCoord, std::int32_t YCoord));
 VQ_EVENT(TOnCNKeyDown, void(TBasePanel* Sender, std::int32_t& key, bool AltPressed, bool& KeyProcessed));

@@ -6,6 +6,7 @@
 #include "cashscreen/bshared.h"
 #include "cashscreen/bstatictext.h"
 #include "cashscreen/bstatusbar.h"
+#include "cashscreen/savingpanel.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
 #include "core/errors.h"
@@ -79,6 +80,7 @@ void RegisterCashScreenClasses() {
         TGLabel::StaticClass(), TGStaticText::StaticClass(), TNumEditor::StaticClass(), TGEditor::StaticClass(),
         TGStatusBar::StaticClass(), TTimeLabel::StaticClass()})
     RegisterClass(cls);
+  RegisterCashScreenContainers();
   // Status texts are set by code, already in the language in use; Caption is the same text.
   AddNotTranslatedProperty("TGStatusBar", "Text");
   AddNotTranslatedProperty("TGStatusBar", "Caption");

@@ -36,6 +36,11 @@ TDish::~TDish() {
   if (FComboDish) FComboDish->FComboItems->Extract(this);
 }
 
+TModiItems* TDish::GetDisplayModifiers() const {
+  if (!FDisplayModifiers) FDisplayModifiers = std::make_unique<TModiItems>(const_cast<TDish*>(this));
+  return FDisplayModifiers.get();
+}
+
 TMoney TDish::GetPriceSumBinded() const { return FPayBindings->GetBoundPriceSum(); }
 TMoney TDish::GetPaySum() const { return FPayBindings->GetPaySum(); }
 TMoney TDish::GetClosedPaySum() const { return FPayBindings->GetClosedPaySum(); }

@@ -78,6 +78,9 @@ class TDish : public TCheckItem {
   TMoney GetClosedPaySum() const;
   TMoney GetCalcDiscSum() const;
   TComboItemList* GetComboItems() const { return FComboItems.get(); }
+  // The modifiers as a check view shows them (equal ones merged into one
+  // line); created on first use, owned, and not one of the registered sub-lists.
+  TModiItems* GetDisplayModifiers() const;
 
   bool GetIsComboComp() const { return ComboDishUNI != 0; }
   bool GetFlag(int32_t flag) const { return Flags.Contains(static_cast<TDishFlag>(flag)); }
@@ -234,6 +237,7 @@ class TDish : public TCheckItem {
   TModiItem* FComboModifier = nullptr;
   TDiscountItem* FComboDiscount = nullptr;
   tChargeLine* FChargeLine = nullptr;
+  mutable std::unique_ptr<TModiItems> FDisplayModifiers;
 };
 
 }  // namespace vq

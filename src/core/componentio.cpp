@@ -527,7 +527,8 @@ tStdFormReader::~tStdFormReader() = default;
 TComponent* tStdFormReader::CreateChild(const std::string& className, TComponent*) {
   // Only registered component classes are created, owned by the root.
   TClass cls = GetClass(className);
-  if (!cls || !cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreateOwned()) return nullptr;
+  if (!cls || !cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreateOwned() || !ComponentClassAllowed(cls))
+    return nullptr;
   return static_cast<TComponent*>(cls->CreateOwned(root_));
 }
 
@@ -643,6 +644,21 @@ void ReadComponentFromStream(TStream& stream, TComponent* root, bool, tEventList
     }
     for (int i = 0; i < c->ComponentCount(); ++i) pending.push_back(c->Components(i));
   }
+}
+
+namespace {
+thread_local const TComponentClassFilterScope* tlsClassFilter = nullptr;
+}  // namespace
+
+TComponentClassFilterScope::TComponentClassFilterScope(std::function<bool(TClass)> accepts)
+    : accepts_(std::move(accepts)), outer_(tlsClassFilter) {
+  tlsClassFilter = this;
+}
+
+TComponentClassFilterScope::~TComponentClassFilterScope() { tlsClassFilter = outer_; }
+
+bool ComponentClassAllowed(TClass cls) {
+  return !tlsClassFilter || (tlsClassFilter->accepts_ && tlsClassFilter->accepts_(cls));
 }
 
 void LoadComponentFromStream(TComponent* component, TStream& stream, int flags, tEventList* eventList,

@@ -160,4 +160,22 @@ void WriteComponentToStream(TComponent* component, TStream& stream, tEventList* 
 // with "Unknown DFM format".
 extern Hook<void(TComponent*, TStream&)> NetStreamComponentReaderHook;
 
+// While a scope lives on a thread, the component readers on that thread
+// create only the component classes its filter accepts; any other class is
+// treated as unknown. Scopes nest; the innermost filter decides.
+class TComponentClassFilterScope {
+ public:
+  explicit TComponentClassFilterScope(std::function<bool(TClass)> accepts);
+  ~TComponentClassFilterScope();
+  TComponentClassFilterScope(const TComponentClassFilterScope&) = delete;
+  TComponentClassFilterScope& operator=(const TComponentClassFilterScope&) = delete;
+
+ private:
+  friend bool ComponentClassAllowed(TClass cls);
+  std::function<bool(TClass)> accepts_;
+  const TComponentClassFilterScope* outer_;
+};
+// False when a filter scope on this thread refuses the class.
+bool ComponentClassAllowed(TClass cls);
+
 }  // namespace vq

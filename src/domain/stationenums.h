@@ -4,6 +4,7 @@
 // queries. Their values are those the stations and the report server use.
 #pragma once
 
+#include "core/textalign.h"
 #include "rtl/typinfo.h"
 
 namespace vq {
@@ -26,8 +27,6 @@ VQ_ENUM(TKDSDishState, kdsNone, kdsSent, kdsStarted, kdsReady, kdsOut, kdsCollec
 VQ_ENUM(TEntranceCardMode, ecmNone, ecmOptional, ecmCompulsory);
 VQ_ENUM(TBrowserKind, bkAuto, bkCef3, bkCef4);
 // Text placement on screen buttons and hall-plan map items.
-VQ_ENUM(TextHorAlign, thLeft, thCenter, thRight);
-VQ_ENUM(TextVerAlign, tvTop, tvCenter, tvBottom);
 VQ_ENUM(TMapItemTextAlign, mtaCenter, mtaLeft, mtaRight, mtaTop, mtaBottom);
 VQ_ENUM(TSortType, stUnsorted, stByCode, stByName, stCustom);
 // How stock costs are taken (the captions name them).

@@ -9,31 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "inspector/fieldformatobject.h"
 #include "inspector/stdeditors.h"
 #include "rtl/hook.h"
 
 namespace vq {
-
-// What a format object tells these editors; the check view's format
-// classes implement it.
-class IFieldFormatObject {
- public:
-  enum TFormatKind { fkField, fkFieldFormat, fkCustomImage, fkImage, fkProgressBar };
-  virtual TFormatKind FormatKind() const = 0;
-  // The item whose properties the object shows; null when unbound.
-  virtual TObject* FormatBoundItem() const = 0;
-  // The property of the item the object shows (its FieldName).
-  virtual std::string FormatFieldName() const = 0;
-
- protected:
-  ~IFieldFormatObject() = default;
-};
-
-// Whether the view of an item class shows a property (the view object of
-// the check view); the default admits every one.
-// A test seam: no program sets it; tests put their own behaviour in its place.
-inline Hook<bool(TClass itemClass, const TPropInfo* prop)> FormatPropertyFilterHook{
-    [](TClass, const TPropInfo*) { return true; }};
 
 class TFieldNameProperty : public TvqStringProperty {
   VQ_PROPERTY_EDITOR(TFieldNameProperty, TvqStringProperty);

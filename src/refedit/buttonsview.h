@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "refedit/itemviews.h"
+#include "rtl/hook.h"
 
 class QPushButton;
 
@@ -32,6 +33,7 @@ class TQtButtonPanel : public QWidget, public IButtonPanel {
   explicit TQtButtonPanel(QWidget* parent = nullptr);
   ~TQtButtonPanel() override;
 
+  QWidget* Widget() override { return this; }
   void SetGrid(int columns, int rows) override;
   void SetHeight(int pixels) override;
   void BeginUpdate() override { ++updating_; }
@@ -55,5 +57,10 @@ class TQtButtonPanel : public QWidget, public IButtonPanel {
   int rows_ = 0;
   int updating_ = 0;
 };
+
+// Makes the buttons view's panel, owned by parent; the manager installs the
+// cash-screen panel at start-up, the plain one serves until then.
+inline Hook<IButtonPanel*(QWidget* parent)> MakeButtonPanelHook{
+    [](QWidget* parent) -> IButtonPanel* { return new TQtButtonPanel(parent); }};
 
 }  // namespace vq

@@ -15,6 +15,8 @@
 #include "refedit/classtree.h"
 #include "refedit/refeditstate.h"
 
+class QWidget;
+
 namespace vq {
 
 class TReferentItem;
@@ -81,6 +83,8 @@ TButtonLayout LayoutButtons(int panelWidth, int rowCount);
 class IButtonPanel {
  public:
   virtual ~IButtonPanel() = default;
+  // The window that shows the panel (its parent owns it).
+  virtual QWidget* Widget() = 0;
   virtual void SetGrid(int columns, int rows) = 0;
   virtual void SetHeight(int pixels) = 0;
   virtual void BeginUpdate() = 0;

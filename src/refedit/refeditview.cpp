@@ -88,6 +88,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   BuildFormControls(rows);
   rows->addWidget(list_, 1);
   BuildTableView(rows);
+  BuildButtonsView(rows);
   layout->addLayout(rows, 1);
   // The help bar: the focused property's caption and help, word-wrapped in
   // the tool-tip colours, sized by its splitter against the inspector.

@@ -44,6 +44,7 @@ enum class TvqArea : uint8_t;
 class tvqObjectInspector;
 class TvqClassTreeView;
 class TvqObjectGrid;
+class IButtonPanel;
 
 // The picture of a tool image by its index (ToolImageIndexHook); a null
 // image without one. The shell binds its data module.
@@ -66,6 +67,8 @@ class TfmRefEditView : public QWidget {
   // view mode is the table, and the grid it shows.
   QWidget* TableView() const { return gridView_; }
   TvqObjectGrid& Grid() { return *grid_; }
+  // The buttons view's panel, shown while the view mode is the buttons.
+  IButtonPanel* ButtonsView() const { return buttons_; }
   // True while a form shows a view of its own in the rows' place (the
   // devices editor's device tree): then neither the list nor the table shows.
   std::function<bool()> RowsCovered;
@@ -142,6 +145,9 @@ class TfmRefEditView : public QWidget {
   void BuildViewModeCommands(QToolBar* bar);
   void UpdateViewModeCommands();
   void ReloadTable();
+  // The buttons view: the panel the start-up's factory makes, fed with the rows.
+  void BuildButtonsView(QVBoxLayout* rows);
+  void ReloadButtons();
   // The picture of an item of the tree or the list: the image of the add
   // command that makes its class, in the style of its state (draft,
   // inactive, cut, deleted, ...); none without one. Kept per class and state.
@@ -176,6 +182,8 @@ class TfmRefEditView : public QWidget {
   QListWidget* list_;
   std::unique_ptr<TvqObjectGrid> grid_;
   QWidget* gridView_ = nullptr;
+  IButtonPanel* buttons_ = nullptr;
+  bool buttonsSelecting_ = false;
   QMenu* viewModeMenu_ = nullptr;
   bool gridSelecting_ = false;
   QTabBar* tabBar_;

@@ -14,6 +14,7 @@
 #include "core/localize.h"
 #include "inspector/objgrid.h"
 #include "refedit/addcommands.h"
+#include "refedit/buttonsview.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
 #include "refs/referent.h"
@@ -42,6 +43,49 @@ void TfmRefEditView::BuildTableView(QVBoxLayout* rows) {
   };
 }
 
+void TfmRefEditView::BuildButtonsView(QVBoxLayout* rows) {
+  buttons_ = MakeButtonPanelHook(this);
+  QWidget* panel = buttons_->Widget();
+  panel->setObjectName("bpButtons");
+  panel->hide();
+  rows->addWidget(panel, 1);
+  buttons_->OnGetChilds = [this] {
+    std::vector<TReferentItem*> items;
+    for (const TListRow& row : controller_.ListItems()) items.push_back(row.first);
+    return items;
+  };
+  buttons_->OnConnectObject = [](TReferentItem* item) {
+    TButtonFace face;
+    return ButtonFaceOf(item, face);
+  };
+  // A chosen button selects its row alone, as a row chosen in the grid does.
+  buttons_->OnSelectItem = [this](TReferentItem* item) {
+    if (reloading_ || buttonsSelecting_) return;
+    const int row = item != nullptr ? controller_.RowOf(item) : -1;
+    if (row < 0) return;
+    std::vector<int> others;
+    for (int i = 0; i < static_cast<int>(controller_.ListItems().size()); ++i)
+      if (i != row) others.push_back(i);
+    buttonsSelecting_ = true;
+    if (controller_.SelectRows(others, false)) controller_.SelectRows({row}, true);
+    buttonsSelecting_ = false;
+    commands_->Invalidate();
+  };
+  buttons_->OnButtonPressed = [panel](TReferentItem*) { panel->setFocus(); };
+}
+
+void TfmRefEditView::ReloadButtons() {
+  if (buttonsSelecting_) return;
+  const TButtonLayout layout =
+      LayoutButtons(buttons_->Widget()->width(), static_cast<int>(controller_.ListItems().size()));
+  buttons_->BeginUpdate();
+  buttons_->SetGrid(layout.Columns, layout.Rows);
+  buttons_->EndUpdate();
+  buttons_->Rebuild();
+  const std::vector<TReferentItem*>& selected = controller_.SelectedItems();
+  if (!selected.empty()) buttons_->FocusItem(selected.front());
+}
+
 void TfmRefEditView::BuildViewModeCommands(QToolBar* bar) {
   struct TModeCommand {
     const char* Name;
@@ -50,7 +94,8 @@ void TfmRefEditView::BuildViewModeCommands(QToolBar* bar) {
     TvqViewMode Mode;
   };
   static const TModeCommand kModes[] = {{"aList", "&List", "View items in list", vmList},
-                                        {"aTable", "&Table", "View items in table", vmTable}};
+                                        {"aTable", "&Table", "View items in table", vmTable},
+                                        {"aButtons", "&Buttons", "View item's buttons", vmButtons}};
   viewModeMenu_ = new QMenu(QString::fromStdString(Translate("View Mode")), this);
   viewModeMenu_->setObjectName("bsViewMode");
   viewModeMenu_->menuAction()->setObjectName("bsViewMode");
@@ -72,20 +117,25 @@ void TfmRefEditView::BuildViewModeCommands(QToolBar* bar) {
 void TfmRefEditView::UpdateViewModeCommands() {
   const TvqTab* tab = controller_.CurrentTab();
   const bool tabEnabled = tab != nullptr && tab->Enabled;
-  for (const auto& [name, mode] : {std::pair{"aList", vmList}, std::pair{"aTable", vmTable}}) {
+  for (const auto& [name, mode] :
+       {std::pair{"aList", vmList}, std::pair{"aTable", vmTable}, std::pair{"aButtons", vmButtons}}) {
     QAction* action = CommandAction(name);
     if (action == nullptr) continue;
     action->setChecked(controller_.ViewMode() == mode);
-    action->setEnabled(tabEnabled && controller_.AllowedViewMode(mode));
+    action->setEnabled(tabEnabled && controller_.AllowedViewMode(mode) &&
+                       (mode != vmButtons || ButtonsViewAllowed(controller_.ListItems())));
   }
 }
 
 void TfmRefEditView::ReloadTable() {
   if (gridView_ == nullptr) return;  // the window is going
   const bool table = controller_.ViewMode() == vmTable;
+  const bool buttons = controller_.ViewMode() == vmButtons && buttons_ != nullptr;
   const bool covered = RowsCovered && RowsCovered();
-  list_->setVisible(!table && !covered);
+  list_->setVisible(!table && !buttons && !covered);
   gridView_->setVisible(table && !covered);
+  if (buttons_) buttons_->Widget()->setVisible(buttons && !covered);
+  if (buttons) ReloadButtons();
   if (!table) {
     // An empty grid holds no item that may go away under it.
     if (grid_->GetObjects().GetCount() > 0) grid_->SetObjects({});

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "core/componentio.h"
 #include "core/sortcollection.h"
 #include "core/stdtypes.h"
 #include "refs/neterrors.h"
@@ -792,7 +793,7 @@ void TNetReader::ReadChildComponent() {
   const std::string className = data_.ReadShortString("class name");
   const std::string name = data_.ReadShortString("component name");
   TClass cls = GetClass(className);
-  if (!cls || !cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreateOwned())
+  if (!cls || !cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreateOwned() || !ComponentClassAllowed(cls))
     throw ENetStreamError("Class " + className + " not found");
   // Every component of a tree belongs to its root, which frees it.
   auto* child = static_cast<TComponent*>(cls->CreateOwned(treeRoot_));

@@ -26,6 +26,7 @@
 #include "rtl/sysutils.h"
 #include "script/pricecalc.h"
 #include "shell/analysislink.h"
+#include "shell/cashbuttonpanel.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
@@ -151,6 +152,7 @@ TVQ7PluginMenuInfoList LoadStationPlugins(const std::vector<std::string>& args, 
 
 TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings) {
   RegisterRefForms();
+  InstallCashScreenButtonPanels();
   InstallLinkChooser();
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();

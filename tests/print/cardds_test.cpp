@@ -11,7 +11,7 @@
 #include "check/midserver.h"
 #include "domain/discounts.h"
 #include "print/data/receiptds.h"
-#include "receiptfixture.h"
+#include "support/receiptfixture.h"
 
 namespace vq::test {
 namespace {

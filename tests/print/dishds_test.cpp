@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "check/visits.h"
-#include "receiptfixture.h"
+#include "support/receiptfixture.h"
 #include "rtl/sysutils.h"
 #include "support/errorcode.h"
 

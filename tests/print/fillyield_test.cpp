@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/tasks.h"
-#include "receiptfixture.h"
+#include "support/receiptfixture.h"
 
 namespace vq::test {
 namespace {

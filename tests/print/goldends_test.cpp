@@ -16,7 +16,7 @@
 #include "check/visits.h"
 #include "domain/modifiers.h"
 #include "print/data/cardds.h"
-#include "receiptfixture.h"
+#include "support/receiptfixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

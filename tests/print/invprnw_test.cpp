@@ -13,7 +13,7 @@
 #include "print/pdprnt.h"
 #include "print/qt/pdpreview.h"
 #include "print/viewer/invprnw.h"
-#include "receiptfixture.h"
+#include "support/receiptfixture.h"
 #include "support/scriptedcontext.h"
 #include "ui/vqapplication.h"
 

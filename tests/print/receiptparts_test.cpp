@@ -12,7 +12,7 @@
 #include "print/data/dispds.h"
 #include "print/data/taxdiscds.h"
 #include "print/data/xmlrowds.h"
-#include "receiptfixture.h"
+#include "support/receiptfixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/scriptedcontext.h"

@@ -10,7 +10,7 @@
 #include "domain/generatedprops.h"
 #include "print/data/ordersideds.h"
 #include "print/data/reportds.h"
-#include "receiptfixture.h"
+#include "support/receiptfixture.h"
 #include "refs/leafcollections.h"
 #include "support/scriptedcontext.h"
 

@@ -17,9 +17,9 @@
 #include "print/qt/pdpreview.h"
 #include "print/viewer/viewbills.h"
 #include "print/viewer/viewreceipt.h"
-#include "receiptfixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/varrec.h"
+#include "support/receiptfixture.h"
 #include "support/scriptedcontext.h"
 #include "ui/vqapplication.h"
 

@@ -13,7 +13,7 @@
 #include "print/pdprnt.h"
 #include "print/qt/pdfout.h"
 #include "print/qt/winprnt.h"
-#include "receiptfixture.h"
+#include "support/receiptfixture.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
 extern const char PRINT_DATA_DIR[];

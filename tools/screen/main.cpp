@@ -1,7 +1,7 @@
 // vq7-screen [--resave OUT.txt] [--png OUT.png] FORM: reads a stored screen
-// (binary or text component stream rooted in a cash-screen class), writes it
-// back as text and renders it at its size. Bad input: a message on the
-// standard error, status 1 and no file.
+// (binary or text component stream rooted in a cash-screen class or a
+// check-view format), writes it back as text and renders it at its size.
+// Bad input: a message on the standard error, status 1 and no file.
 #include <QGuiApplication>
 #include <QImage>
 #include <fstream>
@@ -12,6 +12,8 @@
 #include "cashscreen/bcomps.h"
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/screenio.h"
+#include "check/view/checkfmt.h"
+#include "check/view/checkview.h"
 #include "core/componentio.h"
 #include "rtl/sysutils.h"
 
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     vq::RegisterCashScreenClasses();
+    // Stored check-view formats too; their line names are those of receipts.
+    vq::RegisterCheckViewClasses();
+    vq::FillLineKinds(7);
     vq::tEventList events;
     std::unique_ptr<vq::TVisualComponent> root = vq::CreateScreen(bytes.str(), &events);
     // Everything is made before any file is written, so a failure leaves none.
