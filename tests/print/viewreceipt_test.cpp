@@ -2,12 +2,17 @@
 // store it: the visit string and the order sessions string.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QPushButton>
+
 #include "check/checkstartup.h"
 #include "check/orders.h"
 #include "check/visits.h"
 #include "core/rpc.h"
 #include "core/rpc_support.h"
 #include "core/varrecut.h"
+#include "domain/parameters.h"
+#include "domain/screenforms.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
@@ -17,6 +22,7 @@
 #include "print/qt/pdpreview.h"
 #include "print/viewer/viewbills.h"
 #include "print/viewer/viewreceipt.h"
+#include "print/viewer/viewreceiptwin.h"
 #include "rtl/scopeguard.h"
 #include "rtl/varrec.h"
 #include "support/receiptfixture.h"
@@ -196,6 +202,32 @@ TEST_F(ViewReceipt, TheLayoutRoadNeedsItsParameter) {
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("'ReceiptMaket'"), std::string::npos) << e.what();
   }
+}
+
+TEST_F(ViewReceipt, TheWindowNeedsTheReceiptFormatAndShowsTheReceipt) {
+  Store(40);
+  TReceiptViewRequest request;
+  request.Receipt = "6";
+  try {
+    BuildReceiptView(server_, request);
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("'ReceiptFormatForm'"), std::string::npos) << e.what();
+  }
+  TReferentCollection* params = NewCollection(kParametersRefNo, "PARAMETERS", TParameter::StaticClass());
+  static_cast<TParameter*>(params->CreateItem(78))->FShortValue = 5;
+  TReferentCollection* forms = NewCollection(kFormDetailsRefNo, "FORMDETAILS", TVQ7FormDetail::StaticClass());
+  forms->CreateItem(5);
+  std::unique_ptr<QDialog> window = BuildReceiptView(server_, request);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Receipt #6 ()");
+  EXPECT_EQ(window->objectName(), "TfmViewReceipt");
+  // The Invoice button is bold: the asked check has an invoice.
+  bool bold = false;
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->text() == "Invoice") bold = button->font().bold();
+  EXPECT_TRUE(bold);
+  window->show();
+  window->grab().save("receipt_viewer.png", "PNG");
 }
 
 // The calls as the network kernel carries them to the station that holds the
