@@ -229,8 +229,11 @@ TSectionCode TPDObject::SectionOfRow(int32_t row, int32_t height) const {
 }
 
 void TPDObject::RunScript(const std::string& procedure, const TStringList& lines) {
-  if (lines.Count() == 0 || !report_ || !report_->ScriptRunner) return;
-  report_->ScriptRunner(*report_, procedure);
+  if (lines.Count() == 0 || !report_) return;
+  if (report_->ScriptRunner)
+    report_->ScriptRunner(*report_, procedure);
+  else if (TPDReportInterpreter* interpreter = report_->Interpreter())
+    interpreter->RunObjectEvent(procedure);
 }
 
 // --- TPDContainer
@@ -861,6 +864,7 @@ TPDReport::TPDReport(TComponent* owner)
   RegisterLayoutClasses();
   report_ = this;
   height_ = 60;
+  interpreter_ = ReportInterpreterHook(*this);
   printer_->Width = width_;
   SaveFormatSettings(MainFormat);
   SaveFormatSettings(AltFormat);
@@ -869,6 +873,8 @@ TPDReport::TPDReport(TComponent* owner)
 }
 
 TPDReport::~TPDReport() {
+  // The interpreter refers to the objects; it goes first.
+  interpreter_.reset();
   ReleaseTranslateManager(*this);
   // Objects go while the report is still whole.
   DestroyComponents();
@@ -960,6 +966,7 @@ void TPDReport::LoadFromStream(TStream& stream) {
     AddPage();
   }
   currentDocument_ = GetPage(0);
+  if (interpreter_) interpreter_->LayoutLoaded();
 }
 
 void TPDReport::LoadFromString(const std::string& text) {

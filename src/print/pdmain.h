@@ -515,6 +515,27 @@ class TCollCont : public TComponent {
   TCollection* coll_ = nullptr;
 };
 
+// A report's layout-script interpreter as the engine calls it. The script
+// layer makes one for every report through ReportInterpreterHook.
+class TPDReportInterpreter {
+ public:
+  virtual ~TPDReportInterpreter() = default;
+  // Runs the procedure of an object's script or band event (its name, or
+  // "BeforeStart"/"AfterFinish" + band name); nothing when there is none.
+  virtual void RunObjectEvent(const std::string& event) = 0;
+  // The value of a band's filter procedure ("Filter" + band name) at the
+  // dataset's current row.
+  virtual bool EvaluateFilter(const std::string& event, TPDDataSet& dataSet) = 0;
+  // A script global as a layout value; the empty value for unknown names.
+  virtual VarType GetVariable(const std::string& name) = 0;
+  // The report loaded a layout: the program is built again at its next run.
+  virtual void LayoutLoaded() = 0;
+  // Compiles one script of an object alone (the designer's check): false
+  // with the error text and its position counted from the script's first
+  // character. Never raises for script errors.
+  virtual bool TestCompile(TPDObject* object, const std::string& script, std::string& error, int32_t& position) = 0;
+};
+
 // Runs a layout script procedure (the script layer installs it).
 using TPDScriptRunner = std::function<void(TPDReport&, const std::string& procedure)>;
 // The current value of a layout variable held by the script layer.
@@ -593,6 +614,8 @@ class TPDReport : public TPDContainer {
   TPDScriptRunner ScriptRunner;
   // Without it a layout variable has the empty value.
   TPDScriptVariable ScriptVariable;
+  // The interpreter ReportInterpreterHook made for this report; null without.
+  TPDReportInterpreter* Interpreter() const { return interpreter_.get(); }
   // Replaces the datasets the layout made by one joined dataset per union
   // table; raises "Unknown dataset" for a missing table.
   void RebuildUnionTables();
@@ -623,7 +646,13 @@ class TPDReport : public TPDContainer {
   void EmitXml(const std::string& text);
   // The manager's restaurant code, looked up on the first run and kept.
   std::optional<std::optional<int32_t>> restaurantCode_;
+  std::unique_ptr<TPDReportInterpreter> interpreter_;
 };
+
+// Makes the layout-script interpreter of a new report; the program's start-up
+// routine installs the script layer's. By default reports run no scripts.
+inline Hook<std::unique_ptr<TPDReportInterpreter>(TPDReport& report)> ReportInterpreterHook{
+    [](TPDReport&) { return std::unique_ptr<TPDReportInterpreter>(); }};
 
 // Whether name is a field of dataSet, or a field of the last of the datasets
 // named before its dots.

@@ -116,15 +116,29 @@ bool TPDBand::HasFilter(const TPDDataSet* dataSet, bool withKeys) const {
 }
 
 std::string TPDBand::FilterConditions(const TPDDataSet& dataSet, bool withKeys) const {
-  // No layout script runs yet: band filters are read as conditions.
+  // Without an interpreter band filters are read as conditions; with one, the
+  // band's own filter is its script procedure.
+  const bool scripted = report_ && report_->Interpreter();
   std::string text = withKeys ? LinkCondition() : std::string();
   for (const TPDBand* b = this; b; b = b->ParentBand())
-    if (!b->Filter.empty() && dataSet.MatchesName(b->dataSetName_)) text += ";" + b->Filter;
+    if (!b->Filter.empty() && dataSet.MatchesName(b->dataSetName_) && !(scripted && b == this)) text += ";" + b->Filter;
   if (report_) text += ";" + report_->RepParams()->Filter;
   return text;
 }
 
-void TPDBand::ApplyBandFilter() { dataSet_->ApplyFilter({}, nullptr, FilterConditions(*dataSet_, true)); }
+void TPDBand::ApplyBandFilter() {
+  TPDReportInterpreter* interpreter = report_ ? report_->Interpreter() : nullptr;
+  if (!interpreter || Filter.empty()) {
+    dataSet_->ApplyFilter({}, nullptr, FilterConditions(*dataSet_, true));
+    return;
+  }
+  dataSet_->ApplyFilter(
+      {"Filter" + Name()},
+      [interpreter](TPDDataSet& dataSet, const std::string& event) {
+        return VarFromBool(interpreter->EvaluateFilter(event, dataSet));
+      },
+      FilterConditions(*dataSet_, true));
+}
 
 TSectionCode TPDBand::SectionCodeAt(int32_t row) const {
   const TBandSection* s = SectionAt(row);
@@ -814,7 +828,10 @@ VarType TPDReport::GetValue(const std::string& name) {
     return VarFromInt(int32_t(RandomShiftNumber()));
   if (SameText(name, "ShiftDate") || SameText(name, "CurShiftDate")) return VarFromDateTime(Date());
   if (IsExpression(*this, name, ds)) return EvaluateExpression(*this, name, ds);
-  if (ivars_->IndexOf(name) >= 0) return ScriptVariable ? ScriptVariable(*this, name) : NullVar();
+  if (ivars_->IndexOf(name) >= 0) {
+    if (ScriptVariable) return ScriptVariable(*this, name);
+    return interpreter_ ? interpreter_->GetVariable(name) : NullVar();
+  }
   if (band && !band->DataSetName().empty()) {
     const std::string qualified = band->DataSetName() + "." + name;
     if (IsRefPath(qualified)) return VarFromStr(GetRefPathValue(qualified));

@@ -54,6 +54,7 @@
 #include "olap/cubefile.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
+#include "print/script/pdinterp.h"
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
 #include "refedit/cashservercmds.h"
@@ -664,6 +665,8 @@ void StartManagerProgram() {
   // compile against its libraries.
   script::CashScreenHelperHook.Set([]() -> TObject* { return &CashScreenHelper(); });
   script::McrScriptLibrariesHook.Set(&RegisterCashScreenScriptLibraries);
+  // Every print layout runs its own scripts and band filters.
+  InstallLayoutScripts();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
   InitCubeEngineBinding();

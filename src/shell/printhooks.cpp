@@ -15,6 +15,7 @@
 #include "print/data/vq7ds.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
+#include "print/qt/pdpreview.h"
 #include "print/refpaths/refpaths.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -32,6 +33,7 @@ constexpr int32_t kParamAltLocale = 5;
 constexpr int32_t kParamMainCharset = 82;
 constexpr int32_t kParamAltCharset = 83;
 constexpr int32_t kParamCodePrefix = 108;
+constexpr int32_t kParamPreviewFontFace = 158;
 
 std::optional<int32_t> ParameterValue(int32_t ident) {
   TParameter* p = GetParameter(ident);
@@ -88,6 +90,7 @@ void InitPrintHooks() {
     params.CodePrefix = ParameterValue(kParamCodePrefix);
     return params;
   });
+  PreviewFontFaceHook.Set([] { return GetParameterStringValue(kParamPreviewFontFace, {}); });
   ReportRestaurantCodeHook.Set([]() -> std::optional<int32_t> {
     const int32_t ident = CurrentRestaurantIdent();
     if (ident < 0) return std::nullopt;

@@ -101,6 +101,25 @@ TEST(PrintSamples, TheToolDrawsPagesAndWritesPdf) {
   EXPECT_TRUE(fs::exists("samples-out/receipt-pdf-1.png"));
 }
 
+TEST(PrintSamples, TheToolRunsLayoutScripts) {
+  test::TTempFolder dir("print");
+  const std::string out = dir.File("scripted.txt");
+  std::string messages;
+  ASSERT_EQ(RunTool(Sample("scripted.layout") + " " + Sample("receipt.pdsrc") + " " + out, &messages), 0) << messages;
+  // The band script renames the two-portion line; the filter drops the lemonade.
+  EXPECT_EQ(ReadAll(out), ReadAll(Sample("scripted.txt")));
+
+  std::string layout = ReadAll(Sample("scripted.layout"));
+  const size_t at = layout.find("memName.Text := ''Scripted'';");
+  ASSERT_NE(at, std::string::npos);
+  layout.replace(at, 12, "memNope.Text");
+  std::ofstream(dir.File("broken.layout"), std::ios::binary) << layout;
+  const std::string broken = dir.File("broken.txt");
+  EXPECT_EQ(RunTool(dir.File("broken.layout") + " " + Sample("receipt.pdsrc") + " " + broken, &messages), 1);
+  EXPECT_NE(messages.find("Could not compile script for object \"bndDishes\": "), std::string::npos) << messages;
+  EXPECT_FALSE(std::filesystem::exists(broken));
+}
+
 TEST(PrintSamples, TheToolRefusesBadInputAndLeavesNoFile) {
   test::TTempFolder dir("print");
   const std::string layout = ReadAll(Sample("receipt.layout"));

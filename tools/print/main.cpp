@@ -22,9 +22,11 @@
 #include "print/pdprnt.h"
 #include "print/qt/pdfout.h"
 #include "print/qt/winprnt.h"
+#include "print/script/pdinterp.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "script/commonns.h"
 
 namespace {
 
@@ -96,6 +98,9 @@ std::string Extension(const std::string& path) {
 int main(int argc, char** argv) {
   // What the program talks to: nobody to ask, the system's clock and random numbers.
   vq::TUnattendedProgram program;
+  // Layouts run their scripts here as in the manager.
+  vq::script::RegisterScriptNamespaces();
+  vq::InstallLayoutScripts();
   if (argc == 2 && std::strcmp(argv[1], "--sources") == 0) {
     vq::RegisterReceiptDataSources();
     for (const std::string& line : vq::DescribeReceiptDataSources()) std::printf("%s\n", line.c_str());

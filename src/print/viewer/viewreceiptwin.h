@@ -1,0 +1,35 @@
+// The receipt viewer's window: the receipt in the check view with the cash
+// stations' receipt format, the header of the current line's order and the
+// buttons of the layout, invoice, bills, screen print and video roads.
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QDialog;
+class QWidget;
+
+namespace vq {
+
+class TReceiptServer;
+
+// A receipt as the OLAP report window names it from a report row.
+struct TReceiptViewRequest {
+  std::string ServerName;
+  int32_t CashGroup = 0;
+  std::string Receipt, Invoice, ShiftDate, ShiftNumber, OrderName;
+  // The video view of the OLAP window; the Video button needs it.
+  std::function<void(QWidget* viewer)> VideoHandler;
+};
+
+// Builds the window without showing it; raises 626 / 660 when the server has
+// no such receipt and 630 without the receipt screen format (parameter 78).
+std::unique_ptr<QDialog> BuildReceiptView(TReceiptServer& server, const TReceiptViewRequest& request);
+
+// Builds the window over the request's server and shows it modally.
+void ShowReceiptView(const TReceiptViewRequest& request);
+
+}  // namespace vq

@@ -1,0 +1,268 @@
+// The receipt viewer's model over a receipt the server sends as the stations
+// store it: the visit string and the order sessions string.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPushButton>
+
+#include "check/checkstartup.h"
+#include "check/orders.h"
+#include "check/visits.h"
+#include "core/rpc.h"
+#include "core/rpc_support.h"
+#include "core/varrecut.h"
+#include "domain/parameters.h"
+#include "domain/screenforms.h"
+#include "kernel/errorkernel.h"
+#include "kernel/libmanager.h"
+#include "kernel/net_support.h"
+#include "kernel/taskkernel.h"
+#include "print/pdmain.h"
+#include "print/pdprnt.h"
+#include "print/qt/pdpreview.h"
+#include "print/viewer/viewbills.h"
+#include "print/viewer/viewreceipt.h"
+#include "print/viewer/viewreceiptwin.h"
+#include "rtl/scopeguard.h"
+#include "rtl/varrec.h"
+#include "support/receiptfixture.h"
+#include "support/scriptedcontext.h"
+#include "ui/vqapplication.h"
+
+namespace vq {
+namespace {
+
+// Answers RefGetReceiptData with the stored receipt and RefGetInvoiceData
+// with a kept invoice text.
+struct FakeServer : TReceiptServer {
+  std::vector<std::string> answer;
+  std::string invoiceText;
+  std::vector<std::string> calls;
+  std::vector<std::string> GetReceiptData(int32_t cashGroup, const std::string& receipt, const std::string& orderName,
+                                          int32_t shift, int32_t shiftDay, const std::string& invoice) override {
+    calls.push_back(std::to_string(cashGroup) + "|" + receipt + "|" + orderName + "|" + std::to_string(shift) + "|" +
+                    std::to_string(shiftDay) + "|" + invoice);
+    return answer;
+  }
+  std::string GetInvoiceData(int32_t cashGroup, int32_t invoiceUNI) override {
+    calls.push_back("invoice " + std::to_string(cashGroup) + "/" + std::to_string(invoiceUNI));
+    return invoiceText;
+  }
+};
+
+class ViewReceipt : public test::ReceiptFixture {
+ protected:
+  ViewReceipt() {
+    EnsureApplication();
+    // Stored checks name their classes, as the manager registers them at start-up.
+    InitCheckModel();
+    soup_ = Dish(10, 100, 2000);
+    first_ = Receipt(20);
+    first_->CheckNum = 5;
+    Bind(soup_, Line(first_, 21), 30, 1000, 600, 0, 11, 90);
+    second_ = Receipt(40);
+    second_->CheckNum = 6;
+    second_->InvoiceUNI = 900;
+    Bind(soup_, Line(second_, 41), 50, 1000, 600, 0, 11, 90);
+    for (int32_t uni : {60, 61}) {
+      auto* discount = new TDiscountItem;
+      discount->SetUNI(uni);
+      discount->Sifr = 80;
+      discount->Holder = "Ann";
+      discount->CardCode = "7000";
+      soup_->GetDiscounts()->Add(discount);
+    }
+    sessions->Add(new TOrderSession);  // a session without lines
+  }
+  // The stored receipt, asking for the printed check of askedUNI.
+  void Store(int32_t askedUNI) {
+    TVisit visit(70001);
+    auto* stored = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(256));
+    stored->PaidSum = TMoney(1200);
+    server_.answer = {visit.SaveToString(), sessions->SaveToString()};
+    if (askedUNI) server_.answer.push_back(std::to_string(askedUNI));
+  }
+  test::TScriptedContext context_;
+  FakeServer server_;
+  TDish* soup_;
+  tPrintCheckItem* first_;
+  tPrintCheckItem* second_;
+};
+
+TEST_F(ViewReceipt, AReceiptTheServerLacksIsNotFound) {
+  TViewReceiptModel model(server_, context_.Dialogs);
+  server_.answer = {"", ""};
+  try {
+    model.Open(94, "12", "", "", "3", "");
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("The receipt 12 is not found"), std::string::npos) << e.what();
+  }
+  try {
+    model.Open(94, "", "", "", "", "T12/1");
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("The order with number T12/1 is not found."), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(server_.calls.front(), "94|12||3|0|");
+}
+
+TEST_F(ViewReceipt, OpensOnTheAskedCheckAndShowsItsOrder) {
+  Store(40);
+  TViewReceiptModel model(server_, context_.Dialogs);
+  model.Open(0, "6", "", "", "", "");
+  EXPECT_EQ(model.Caption(), "Receipt #6 ()");
+  // The session without lines is left out; the other comes with its lines.
+  ASSERT_FALSE(model.Lines().empty());
+  EXPECT_NE(ObjectAs<TOrderSession>(model.Lines()[0]), nullptr);
+  for (size_t i = 1; i < model.Lines().size(); ++i) EXPECT_EQ(ObjectAs<TOrderSession>(model.Lines()[i]), nullptr);
+  EXPECT_EQ(model.PrintedChecks(), 2);
+  ASSERT_NE(model.CurrentPrintCheck(), nullptr);
+  EXPECT_EQ(model.CurrentPrintCheck()->GetUNI(), 40);
+
+  const TViewReceiptModel::THeader header = model.Header();
+  EXPECT_EQ(header.Order, "Order: " + model.Order()->GetOrderName());
+  EXPECT_EQ(header.Amount, "Amount: 12.00");
+  // One holder of two discount lines with the same card is listed once.
+  EXPECT_TRUE(header.ShowHolder);
+  EXPECT_EQ(header.Holder, "Holder: Ann");
+  EXPECT_EQ(header.CardCode, "Card Code: 7000");
+  // The asked check has an invoice: the Invoice button is bold; the first has none.
+  EXPECT_TRUE(header.InvoiceBold);
+  for (int32_t i = 0; i < int32_t(model.Lines().size()); ++i)
+    if (model.Lines()[size_t(i)]->GetUNI() == 20) model.SetCurrent(i);
+  EXPECT_FALSE(model.Header().InvoiceBold);
+}
+
+TEST_F(ViewReceipt, AllSessionsShowWhenNoneHasLines) {
+  TOrderSessions empty;
+  empty.Add(new TOrderSession);
+  empty.Add(new TOrderSession);
+  TVisit visit(70002);
+  visit.GetVisitOrders()->CreateItem(256);
+  server_.answer = {visit.SaveToString(), empty.SaveToString()};
+  TViewReceiptModel model(server_, context_.Dialogs);
+  model.Open(0, "", "", "", "", "T1");
+  EXPECT_EQ(model.Lines().size(), 2u);
+  EXPECT_EQ(model.CurrentPrintCheck(), nullptr);
+  EXPECT_EQ(model.Caption(), "Order #T1 ()");
+}
+
+TEST_F(ViewReceipt, TheKeptInvoiceOrANewOne) {
+  Store(40);
+  TViewReceiptModel model(server_, context_.Dialogs);
+  model.Open(0, "6", "", "", "", "");
+  server_.invoiceText = "KEPT INVOICE\r\n";
+  std::vector<std::string> shown;
+  context_.Dialogs.OnModal(&ShowPreviewWindow,
+                           [&](TPDReport* report) { shown.push_back(report->Printer()->OutBufList()->GetText()); });
+  context_.Dialogs.AnswerYesNo(true);
+  model.Invoice();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].substr(0, 12), "KEPT INVOICE");
+  EXPECT_EQ(context_.Dialogs.Questions().back(),
+            "There are a existing invoice for this receipt. Do you want to print this invoice?");
+  EXPECT_EQ(server_.calls.back(), "invoice 0/900");
+  // No: our own invoice of the check.
+  context_.Dialogs.AnswerYesNo(false);
+  model.Invoice();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[1].find("Receipt #6"), std::string::npos) << shown[1];
+}
+
+TEST_F(ViewReceipt, BillsListPreviewOrSayThereAreNone) {
+  Store(20);
+  TViewReceiptModel model(server_, context_.Dialogs);
+  model.Open(3, "5", "", "", "", "");
+  EXPECT_EQ(model.BillsStatement(),
+            "select b.OPERATION, * from \r\nPRINTEDDOCUMENTS a, OPERATIONLOG b \r\nwhere (a.OPERATIONID = b.SIFR) and "
+            "(a.MIDSERVER = b.MIDSERVER) and (b.OPERATION = 461) and \r\n(b.MIDSERVER = 3) and (b.VISIT = 70001) and "
+            "(b.ORDERIDENT = 256) \r\norder by a.PRINTEDTIME");
+  TSQLRows rows;
+  rows.Columns = {"printedtime", "operator", "operatorrole", "data"};
+  SQLQueryHook.Set([&](const std::string&, const std::string&, int32_t) { return rows; });
+  model.Bills();
+  EXPECT_EQ(context_.Dialogs.MessageTexts().back(), "No bills found.");
+  rows.Rows = {{"12:00", "1", "1", "<PRINTUNFISCAL><Unfiscal><L Text=\"BILL\"/></Unfiscal></PRINTUNFISCAL>"}};
+  std::string shown;
+  context_.Dialogs.OnModal(&ShowPreviewWindow,
+                           [&](TPDReport* report) { shown = report->Printer()->OutBufList()->GetText(); });
+  model.Bills();
+  EXPECT_EQ(shown.substr(0, 4), "BILL");
+  SQLQueryHook.Reset();
+}
+
+TEST_F(ViewReceipt, TheLayoutRoadNeedsItsParameter) {
+  Store(20);
+  TViewReceiptModel model(server_, context_.Dialogs);
+  model.Open(0, "5", "", "", "", "");
+  try {
+    model.PrintMaket();
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("'ReceiptMaket'"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(ViewReceipt, TheWindowNeedsTheReceiptFormatAndShowsTheReceipt) {
+  Store(40);
+  TReceiptViewRequest request;
+  request.Receipt = "6";
+  try {
+    BuildReceiptView(server_, request);
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("'ReceiptFormatForm'"), std::string::npos) << e.what();
+  }
+  TReferentCollection* params = NewCollection(kParametersRefNo, "PARAMETERS", TParameter::StaticClass());
+  static_cast<TParameter*>(params->CreateItem(78))->FShortValue = 5;
+  TReferentCollection* forms = NewCollection(kFormDetailsRefNo, "FORMDETAILS", TVQ7FormDetail::StaticClass());
+  forms->CreateItem(5);
+  std::unique_ptr<QDialog> window = BuildReceiptView(server_, request);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Receipt #6 ()");
+  EXPECT_EQ(window->objectName(), "TfmViewReceipt");
+  // The Invoice button is bold: the asked check has an invoice.
+  bool bold = false;
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->text() == "Invoice") bold = button->font().bold();
+  EXPECT_TRUE(bold);
+  window->show();
+  window->grab().save("receipt_viewer.png", "PNG");
+}
+
+// The calls as the network kernel carries them to the station that holds the
+// receipts: the six arguments in order, the answers read back.
+TEST(ReceiptServerCalls, ArgumentsTravelInOrder) {
+  ErrorKernel().Reset();
+  auto task0 = std::make_unique<TTask0Scope>();
+  std::vector<std::string> received;
+  RegisterOwnServerFunction("RefGetReceiptData", [&](const TArrayOfConst& args, TArrayOfConst& results) {
+    for (int i = 0; i < int(args.size()); ++i) {
+      const bool number = args[size_t(i)].VType == vtInteger;
+      received.push_back(number ? "i:" + std::to_string(GetConstArgInt(args, i, -1))
+                                : "s:" + GetConstArgStr(args, i, "?"));
+    }
+    results = {TVarRec("visit"), TVarRec("sessions"), TVarRec(40)};
+  });
+  RegisterOwnServerFunction("RefGetInvoiceData", [&](const TArrayOfConst& args, TArrayOfConst& results) {
+    received.push_back(std::to_string(GetConstArgInt(args, 0, -1)) + "/" + std::to_string(GetConstArgInt(args, 1, -1)));
+    results = {TVarRec("INVOICE")};
+  });
+  std::unique_ptr<TNetKernel> a, b;
+  test::StartStationPair(a, b);
+  ScopeExit stop([&] {
+    test::StopStationPair(*a, *b);
+    task0.reset();
+    ClearServerFunctions();
+    ErrorKernel().Reset();
+  });
+  std::unique_ptr<TReceiptServer> server = RemoteReceiptServer("B");
+  EXPECT_EQ(server->GetReceiptData(94, "12", "T1", 3, 46000, "7"),
+            (std::vector<std::string>{"visit", "sessions", "40"}));
+  EXPECT_EQ(received, (std::vector<std::string>{"i:94", "s:12", "s:T1", "i:3", "i:46000", "s:7"}));
+  EXPECT_EQ(server->GetInvoiceData(94, 900), "INVOICE");
+  EXPECT_EQ(received.back(), "94/900");
+}
+
+}  // namespace
+}  // namespace vq
