@@ -1,6 +1,7 @@
 // The compile check of layout scripts that the designer's dialogs run before
-// they accept a script or a band filter. The layout script layer installs
-// it at start-up; until one is installed scripts are taken unchecked.
+// they accept a script or a band filter: the object's report compiles it
+// with its own interpreter. A report without one (no script layer in the
+// program) takes scripts unchecked.
 #pragma once
 
 #include <string>
@@ -19,7 +20,8 @@ struct TScriptCheckResult {
 };
 
 // Compiles script (system names) as object's script; nothing is run.
-inline Hook<TScriptCheckResult(TPDObject* object, const std::string& script)> LayoutScriptCheckHook{
-    [](TPDObject*, const std::string&) { return TScriptCheckResult{}; }};
+TScriptCheckResult CheckLayoutScript(TPDObject* object, const std::string& script);
+// A test seam: the dialogs' tests give canned results through it.
+inline Hook<TScriptCheckResult(TPDObject* object, const std::string& script)> LayoutScriptCheckHook{&CheckLayoutScript};
 
 }  // namespace vq

@@ -10,6 +10,8 @@
 #include "designers/pdscriptlexer.h"
 #include "pdlayout_fixture.h"
 #include "print/pdprnt.h"
+#include "print/script/pdinterp.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq::test {
@@ -156,6 +158,35 @@ TEST_F(MemoEditTest, PickedNamesMarkTheAlternativeLanguageAndContentIsColoured) 
   EXPECT_EQ(styles[script.find("Quantity")], TLayoutScriptLexer::sDynaDataSets);
   EXPECT_EQ(styles[script.find("Dishes.Price")], TLayoutScriptLexer::sDataSetsAndVariables);
   EXPECT_EQ(styles[script.find("done")], TLayoutScriptLexer::sComment);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// Without a canned result the dialogs' check compiles with the report's own
+// layout script interpreter: a script the engine refuses fails with its
+// message and position, and a report without an interpreter takes any text.
+TEST(LayoutScriptCheck, TheDialogsCompileWithTheReportsOwnInterpreter) {
+  RegisterLayoutClasses();
+  {
+    TPDReport plain;
+    auto* memo = new TPDMemo(plain.AddPage());
+    EXPECT_TRUE(LayoutScriptCheckHook(memo, "begin Nothing := 1 end").Ok);
+  }
+  InstallLayoutScripts();
+  ScopeExit reset([] { ResetLayoutScripts(); });
+  TPDReport report;
+  ASSERT_NE(report.Interpreter(), nullptr);
+  auto* memo = new TPDMemo(report.AddPage());
+  memo->SetName("memTotal");
+  EXPECT_TRUE(LayoutScriptCheckHook(memo, "begin end").Ok);
+  const TScriptCheckResult refused = LayoutScriptCheckHook(memo, "begin Nothing := 1 end");
+  EXPECT_FALSE(refused.Ok);
+  EXPECT_FALSE(refused.Message.empty());
+  EXPECT_GT(refused.Position, 0);
 }
 
 }  // namespace
