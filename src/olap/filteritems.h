@@ -17,6 +17,7 @@
 
 namespace vq {
 
+class TCubeDimValues;
 class TStringList;
 class tdCubeDim;
 class tdCubeStruct;
@@ -144,7 +145,16 @@ class TCheckBoxFilterItem : public TFilterItem {
   bool FChecked = false;
 };
 
-// A choice among the values of a dictionary dimension.
+// The member ident a dictionary list attaches to an entry as its object.
+inline TObject* IdentObject(int32_t ident) { return reinterpret_cast<TObject*>(static_cast<intptr_t>(ident)); }
+inline int32_t ObjectIdent(const TObject* object) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(object)); }
+
+// The printed form of a choice: empty for none, up to five entries joined
+// by ", ", six or more as the count and the cube text "items".
+std::string SelectionText(const TStringList* list);
+
+// A choice among the members of a dictionary dimension: names with their
+// idents attached as objects.
 class TOLAPDictFilterItem : public TFilterItem {
   VQ_OBJECT(TOLAPDictFilterItem, TFilterItem)
 
@@ -154,14 +164,43 @@ class TOLAPDictFilterItem : public TFilterItem {
   TStringList* GetSelectedItems() const { return selected_.get(); }
   void SetSelectedItems(TStringList* value);
 
+  // The members that may be chosen, names with idents; the base knows none.
+  virtual void GetDictItems(TStringList& list) { (void)list; }
+  // Hands the choice to the engine for FieldName unless it holds every
+  // listed member (then no filter is needed); engine errors raise.
+  void ApplyFilter();
+  // The report's current value list of this field (not owned), or none.
+  void ReadFilter(TCubeDimValues* values);
+  TStringList* CurrentValues() const { return currentValues_; }
+  // "caption: " and the current values' text, else the choice's.
+  std::string GetDescription() override;
+  void Clear() override;
+  // Every entry becomes "[FieldName]"; the count stays.
+  void SetPlaceholders() override;
+
  private:
   std::unique_ptr<TStringList> selected_;
+  TStringList* currentValues_ = nullptr;
 };
 
+// Exactly one member, chosen from a drop-down list.
+class TOLAPDictFilterSingleItem : public TOLAPDictFilterItem {
+  VQ_OBJECT(TOLAPDictFilterSingleItem, TOLAPDictFilterItem)
+};
+
+// One value of a reference field, typed or picked from the field's values.
 class TNewDictFilterItem : public TFilterItem {
   VQ_OBJECT(TNewDictFilterItem, TFilterItem)
 
  public:
+  // A non-empty value becomes the engine's one-line filter for FieldName.
+  void ApplyFilter();
+  // The first line of the engine's filter for FieldName, or empty.
+  void ReadBack() override;
+  std::string GetDescription() override { return Caption() + ": " + FValue; }
+  void Clear() override { FValue.clear(); }
+  void SetPlaceholders() override { FValue = "[" + FFieldName + "]"; }
+
   std::string FValue;
 };
 
@@ -183,6 +222,20 @@ class TFilterCont : public TCollectionItem {
 
  private:
   std::unique_ptr<TFilterItem> item_;
+};
+
+// Whether stored filter items are being loaded (process-wide; GUI thread).
+bool FilterItemsLoading();
+// Marks a load of stored filter items for its lifetime.
+class TFilterItemsLoadingScope {
+ public:
+  TFilterItemsLoadingScope();
+  ~TFilterItemsLoadingScope();
+  TFilterItemsLoadingScope(const TFilterItemsLoadingScope&) = delete;
+  TFilterItemsLoadingScope& operator=(const TFilterItemsLoadingScope&) = delete;
+
+ private:
+  bool was_;
 };
 
 // The filter items of a report, owned by their containers, in order.
