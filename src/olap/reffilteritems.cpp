@@ -42,9 +42,9 @@ TValueSteps StepsFor(TClass cls, const std::string& fieldName, bool restaurants)
   TValueSteps steps;
   for (const TPropInfo* prop : cls->Properties()) {
     if (!prop->HasGetter()) continue;
-    if (SameText(prop->Name, "ItemIdent"))
-      steps.Steps.push_back({TValueSteps::Ident, prop});
-    else if (restaurants && SameText(prop->Name, "Status"))
+    // The ident is checked first, even when it is the field asked for.
+    if (SameText(prop->Name, "ItemIdent")) steps.Steps.push_back({TValueSteps::Ident, prop});
+    if (restaurants && SameText(prop->Name, "Status"))
       steps.Steps.push_back({TValueSteps::Status, prop});
     else if (!restaurants && SameText(prop->Name, fieldName))
       steps.Steps.push_back({TValueSteps::Field, prop});
