@@ -367,7 +367,8 @@ void TvqInspectorModel::AddPropertyEditor(TvqPropertyEditor* editor) {
   row->DragKind = editor->GetAttribute(paValueDrag) ? 2 : editor->GetAttribute(paNotMovable) ? 1 : 0;
   row->Visible = kind == TvqRowKind::MultiProperty ? true : VisibleByRule(row);
   row->ReadOnly = CreationReadOnly(row);
-  if (kind != TvqRowKind::MultiProperty && editor->GetAttribute(paSubProperties)) {
+  // A multi-value editor that offers sub-properties shows its values as child rows.
+  if (editor->GetAttribute(paSubProperties)) {
     TvqInspectorRow* saved = std::exchange(subParent_, row);
     const TvqGetPropEditProc add = [this](TvqPropertyEditor* e) { AddPropertyEditor(e); };
     editor->GetProperties(nullptr, add);

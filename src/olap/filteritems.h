@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,6 +259,18 @@ class TFilterItems : public TCollection {
   std::string GetFilterText() const;
   // The component text of a TCompCont holding the collection.
   std::string SaveToString();
+
+  // A second collection shown first (the report-server filter); not owned.
+  TFilterItems* Companion = nullptr;
+  bool CubeButton = false;      // the filters offer "Cube"
+  bool ReceiptsButton = false;  // the filters offer "Receipts"
+  bool CubeChosen = false;
+  bool ReceiptsChosen = false;
+  // The cube of the chosen report server is loaded: value lists may be read.
+  bool ServerData = false;
+  // The report's answer to a changed filter source (the report server):
+  // whether the server's cube was loaded. The report sets it.
+  std::function<bool()> OnFilterSourceChanged = [] { return false; };
   // Empties the collection and reads either component form; a container
   // without an item raises "TFilterItems.LoadFromStream: unknown filter
   // item type". Items are linked to the dimensions of structure (when

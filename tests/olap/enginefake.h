@@ -17,6 +17,7 @@ struct TFilterEngineFake {
   std::map<std::string, std::string> filters;  // field name -> lines handed over
   int setCalls = 0;
   int32_t setResult = 0;
+  std::string valuesFilters;  // what _GetValuesFilters answers
 };
 inline TFilterEngineFake filterEngine;
 
@@ -31,6 +32,7 @@ class TFilterEngineScope {
       if (name == "_SetValuesFilter") entry = CubeEntry(&SetFilter);
       if (name == "_GetValuesFilter") entry = CubeEntry(&GetFilter);
       if (name == "_GetCubeError") entry = CubeEntry(&Error);
+      if (name == "_GetValuesFilters") entry = CubeEntry(&GetFilters);
       library_.Entries.emplace_back(name, entry);
     }
     RegisterCubeLibrary("CubeDLL.dll", &library_);
@@ -55,6 +57,11 @@ class TFilterEngineScope {
   static int32_t GetFilter(const char* field, TStream* lines) {
     const std::string& text = filterEngine.filters[field];
     if (!text.empty()) lines->WriteBuffer(text.data(), int32_t(text.size()));
+    return 0;
+  }
+  static int32_t GetFilters(TStream* values, bool) {
+    const std::string& text = filterEngine.valuesFilters;
+    if (!text.empty()) values->WriteBuffer(text.data(), int32_t(text.size()));
     return 0;
   }
   static void Error(char* buffer, int32_t size) {
