@@ -9,6 +9,7 @@
 #include <map>
 
 #include "core/localize.h"
+#include "kernel/programcontext.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
@@ -273,6 +274,16 @@ class TfmOLAPDimAttrs : public QDialog {
 
 std::unique_ptr<QWidget> MakeOLAPDimAttrsView(TOLAPDimAttrsModel& model, QWidget* parent) {
   return std::make_unique<TfmOLAPDimAttrs>(model, parent);
+}
+
+bool ShowOLAPDimAttrs(TOLAPDimAttrsModel* model) {
+  std::unique_ptr<QWidget> view = MakeOLAPDimAttrsView(*model);
+  return static_cast<QDialog*>(view.get())->exec() == QDialog::Accepted;
+}
+
+bool ExecuteOLAPDimAttrs(std::vector<IPtr<ICubeDim>> dims, TStringList& chosen) {
+  TOLAPDimAttrsModel model(std::move(dims), chosen);
+  return ProgramDialogs().RunModal(&ShowOLAPDimAttrs, &model);
 }
 
 }  // namespace vq

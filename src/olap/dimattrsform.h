@@ -72,5 +72,10 @@ class TOLAPDimAttrsModel {
 
 // The dialog (a QDialog): OK accepts the model, Cancel leaves chosen.
 std::unique_ptr<QWidget> MakeOLAPDimAttrsView(TOLAPDimAttrsModel& model, QWidget* parent = nullptr);
+// Shows the model's dialog modally; true for OK.
+bool ShowOLAPDimAttrs(TOLAPDimAttrsModel* model);
+// The attributes of dims to show, chosen by the user through the program's
+// dialogs: on OK (true) chosen holds the ticked paths, on Cancel it stays.
+bool ExecuteOLAPDimAttrs(std::vector<IPtr<ICubeDim>> dims, TStringList& chosen);
 
 }  // namespace vq

@@ -149,6 +149,15 @@ void TOLAPReportFilterSettings::EditProperty(const std::string& name, bool& allo
   if (allowEdit) allowEdit = IsPropertyEnabled(name);
 }
 
+bool EditReportFilterSettings(TFilterItems& items) {
+  // The values live in the filter items: no settings file is read or written.
+  TOLAPReportFilterSettings settings;
+  settings.AfterConstruction();
+  settings.SetArgs({TVarRec(static_cast<TObject*>(&items))});
+  TSettingsFormModel model(settings, "");
+  return RunSettingsDialogHook(model);
+}
+
 // --- the rows
 
 namespace {

@@ -54,6 +54,10 @@ class TOLAPReportFilterSettings : public TSettingsItem {
   TFilterItems* items_ = nullptr;
 };
 
+// The report's filters edited in the settings form (TfmSettingsFormVQ)
+// over a new settings item of items; true when the form was confirmed.
+bool EditReportFilterSettings(TFilterItems& items);
+
 // The row type of a filter item's class (the first of the kinds that it
 // is); null for a kind without a row.
 const TTypeInfo* FilterRowTypeFor(const TFilterItem* item);

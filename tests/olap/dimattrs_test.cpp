@@ -9,6 +9,8 @@
 #include "core/longset.h"
 #include "core/vqclass.h"
 #include "domain/reftables.h"
+#include "kernel/programcontext.h"
+#include "kernel/scripteddialogs.h"
 #include "olap/dimattrsform.h"
 #include "olap/refcubedim.h"
 #include "reffixture.h"
@@ -243,6 +245,26 @@ TEST_F(DimAttrs, SeveralDimensionsEachGetAnUpperCaseNode) {
   model.ToggleNode(model.Find("EMPLOYEE.Name"));
   model.Accept();
   EXPECT_EQ(chosen.Text(), "EMPLOYEE.Name\r\nWAITER.Name\r\n");
+}
+
+TEST_F(DimAttrs, TheDialogRunsThroughTheProgramsDialogs) {
+  TScriptedDialogs dialogs;
+  TProgramContext context(&dialogs);
+  TStringList chosen;
+  chosen.Add("EMPLOYEE.Role.Level");
+  dialogs.OnModal(&ShowOLAPDimAttrs, [](TOLAPDimAttrsModel* model) {
+    model->ToggleNode(model->Find("Name"));
+    model->Accept();
+    return true;
+  });
+  EXPECT_TRUE(ExecuteOLAPDimAttrs(Dims({Dim("Employee")}), chosen));
+  EXPECT_EQ(chosen.Text(), "EMPLOYEE.Name\r\nEMPLOYEE.Role.Level\r\n");
+  dialogs.OnModal(&ShowOLAPDimAttrs, [](TOLAPDimAttrsModel* model) {
+    model->ToggleNode(model->Find("Name"));
+    return false;
+  });
+  EXPECT_FALSE(ExecuteOLAPDimAttrs(Dims({Dim("Employee")}), chosen));
+  EXPECT_EQ(chosen.Text(), "EMPLOYEE.Name\r\nEMPLOYEE.Role.Level\r\n") << "Cancel keeps the paths";
 }
 
 class DimAttrsView : public DimAttrs {

@@ -428,6 +428,30 @@ TEST_F(ReportFilterSettings, RestaurantRowsAreASetByCollectionPosition) {
   EXPECT_NE(FailureOf([&] { set.GetLongSetAt(1); }).find("only single item edit mode supported"), std::string::npos);
 }
 
+TEST_F(ReportFilterSettings, TheSettingsFormEditsTheCollectionsFilters) {
+  TFilterItems items;
+  auto* note = AddFilter<TMiscSQLFilterItem>(items, Dim("Note"));
+  struct Case {
+    bool ok;
+    bool confirmed;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    std::string caption;
+    RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+      caption = model.Item().Caption;
+      auto* settings = ObjectAs<TOLAPReportFilterSettings>(&model.Item());
+      EXPECT_EQ(settings ? settings->FilterItems() : nullptr, &items);
+      auto editor = EditorOf(*settings, "reportFilter000");
+      As<TMiscSQLFilterItemEditor>(editor).Values().SetStringValue("typed");
+      return c.ok;
+    });
+    EXPECT_EQ(EditReportFilterSettings(items), c.confirmed);
+    EXPECT_EQ(caption, "Report filters");
+    EXPECT_EQ(note->FValue, "typed") << "the rows write into the items as they are edited";
+  }
+  RunSettingsDialogHook.Reset();
+}
+
 class ReportFilterForm : public ReportFilterSettings {
  protected:
   ReportFilterForm() { EnsureApplication(); }
