@@ -74,6 +74,8 @@ class TOLAPDictFilterItemEditor : public TLongSetProperty {
   int32_t GetItemBit(TReferentItem* item) override;
   bool LongSetSuitableItem(TReferentItem* item, bool flag) override;
   bool GetChooseTerminals() override { return false; }
+  // A plain list: no groups in the chooser.
+  TReferentItem* GroupOfElement(TReferentItem*) override { return nullptr; }
   void ValueChanged(TReferentItem* item, TLongSet* set) override;
   void Edit(bool readOnly) override;
   void GetProperties(TObject* owner, const TvqGetPropEditProc& proc) override;

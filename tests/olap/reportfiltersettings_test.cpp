@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTreeView>
+
 #include "domain/access.h"
 #include "domain/employees.h"
 #include "domain/extbases.h"
@@ -475,12 +478,16 @@ TEST_F(ReportFilterForm, TheSettingsFormShowsARowPerFilter) {
   auto settings = SettingsOver(&items);
   TSettingsFormModel model(*settings, "");
   TfmSettingsFormVQ form(model);
-  form.resize(460, 520);
+  form.resize(480, 760);
   const std::string dump = form.Inspector().Dump();
   for (const char* caption :
        {"Report server", "Restaurant", "Date", "Time", "Opened", "Guests", "Sum", "Note", "Waiter", "Place"})
     EXPECT_NE(dump.find(caption), std::string::npos) << caption << "\n" << dump;
   EXPECT_NE(dump.find("Report server = 1"), std::string::npos) << "the one server chosen\n" << dump;
+  // Every row open, so the picture shows the value rows of each kind.
+  form.show();
+  if (auto* view = form.findChild<QTreeView*>()) view->expandAll();
+  QApplication::processEvents();
   EXPECT_TRUE(uitest::SaveScreenshot(form, "report_filter_settings"));
 }
 
