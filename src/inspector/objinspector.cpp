@@ -457,6 +457,9 @@ void TvqInspectorModel::UpdateRow(TvqInspectorRow* row, bool rebind) {
     row->Bound = true;
   }
   if (row->Kind != TvqRowKind::MultiProperty) row->Visible = VisibleByRule(row);
+  // Whether a row may be edited can follow another row's value (a settings
+  // item that enables rows once a choice is made).
+  if (row->Editor) row->ReadOnly = CreationReadOnly(row);
   const bool hadValue = row->HasValue;
   const std::string old = row->Value;
   row->ValueLoaded = false;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTreeView>
 
 #include "domain/access.h"
@@ -458,7 +459,32 @@ TEST_F(ReportFilterSettings, TheSettingsFormEditsTheCollectionsFilters) {
 class ReportFilterForm : public ReportFilterSettings {
  protected:
   ReportFilterForm() { EnsureApplication(); }
+  static TvqInspectorRow* Row(TfmSettingsForm& form, const std::string& name) {
+    for (TvqInspectorRow* row : form.Inspector().Rows())
+      if (row->Name == name) return row;
+    return nullptr;
+  }
 };
+
+TEST_F(ReportFilterForm, ChoosingTheServerInTheFormEnablesTheOtherRows) {
+  roles_->Find<TRole>(7)->SetReportServer(2, true);
+  TFilterItems items, companion;
+  items.Companion = &companion;
+  AddFilter<TvqReportServFilterItem>(companion, Dim("Report server", "REPORTSERVERS"));
+  AddFilter<TMiscSQLFilterItem>(items, Dim("Note"));
+  auto settings = SettingsOver(&items);
+  TSettingsFormModel model(*settings, "");
+  TfmSettingsFormVQ form(model);
+  TvqInspectorRow* server = Row(form, "customFilter000");
+  ASSERT_NE(server, nullptr);
+  ASSERT_NE(Row(form, "reportFilter000"), nullptr);
+  EXPECT_FALSE(server->ReadOnly) << "two servers: the choice is open";
+  EXPECT_TRUE(Row(form, "reportFilter000")->ReadOnly);
+  EXPECT_FALSE(form.OkButton()->isEnabled());
+  EXPECT_TRUE(form.Inspector().CommitValue(server, "1"));
+  EXPECT_FALSE(Row(form, "reportFilter000")->ReadOnly);
+  EXPECT_TRUE(form.OkButton()->isEnabled());
+}
 
 TEST_F(ReportFilterForm, TheSettingsFormShowsARowPerFilter) {
   TFilterItems items, companion;
