@@ -2,7 +2,8 @@
 // field name, holding its values as published properties; the collection's
 // stored form (the component text of a TCompCont holding it), the copy of
 // values by field name, the printed filter text, and the per-report
-// history kept in "filters.dat". The engine export belongs to the report
+// history kept in "filters.dat". Dictionary items hand their choice to the
+// cube engine themselves; exporting the other kinds belongs to the report
 // window.
 #pragma once
 
