@@ -72,7 +72,7 @@ class TLongSetProperty : public TvqPropertyEditor {
   // item that GroupOfElement answers) and the set holds elements of it alone.
   virtual bool GetOneGroupOnlyMode() { return false; }
   virtual std::string GetRefFieldName() { return "Sifr"; }
-  int32_t GetItemBit(TReferentItem* item);
+  virtual int32_t GetItemBit(TReferentItem* item);
   virtual bool GetChooseTerminals() { return true; }
   // The group an element is shown under in the chooser: its classifier
   // parent; null at the top level.

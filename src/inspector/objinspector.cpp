@@ -367,7 +367,8 @@ void TvqInspectorModel::AddPropertyEditor(TvqPropertyEditor* editor) {
   row->DragKind = editor->GetAttribute(paValueDrag) ? 2 : editor->GetAttribute(paNotMovable) ? 1 : 0;
   row->Visible = kind == TvqRowKind::MultiProperty ? true : VisibleByRule(row);
   row->ReadOnly = CreationReadOnly(row);
-  if (kind != TvqRowKind::MultiProperty && editor->GetAttribute(paSubProperties)) {
+  // A multi-value editor that offers sub-properties shows its values as child rows.
+  if (editor->GetAttribute(paSubProperties)) {
     TvqInspectorRow* saved = std::exchange(subParent_, row);
     const TvqGetPropEditProc add = [this](TvqPropertyEditor* e) { AddPropertyEditor(e); };
     editor->GetProperties(nullptr, add);
@@ -456,6 +457,9 @@ void TvqInspectorModel::UpdateRow(TvqInspectorRow* row, bool rebind) {
     row->Bound = true;
   }
   if (row->Kind != TvqRowKind::MultiProperty) row->Visible = VisibleByRule(row);
+  // Whether a row may be edited can follow another row's value (a settings
+  // item that enables rows once a choice is made).
+  if (row->Editor) row->ReadOnly = CreationReadOnly(row);
   const bool hadValue = row->HasValue;
   const std::string old = row->Value;
   row->ValueLoaded = false;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,7 +12,11 @@
 #include <cmath>
 
 #include "core/localize.h"
+#include "olap/cubeconsts.h"
+#include "olap/cubemodel.h"
+#include "olap/dictfilterform.h"
 #include "olap/filteritems.h"
+#include "olap/reffilteritems.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
@@ -35,12 +40,6 @@ TFilterControl Control(K kind, int left, int top, const std::string& text = {}) 
 TDateTime DatePart(TDateTime value) { return TDateTime(std::trunc(value.Value())); }
 TDateTime TimePart(TDateTime value) { return TDateTime(value.Value() - std::trunc(value.Value())); }
 
-std::string CommaText(TStringList* list) {
-  std::string text;
-  for (int i = 0; list != nullptr && i < list->Count(); ++i) text += (i ? "," : "") + list->Strings(i);
-  return text;
-}
-
 }  // namespace
 
 TFilterDialogModel::TFilterDialogModel(TFilterItems& items, TFilterItems* companion, bool cubeButton)
@@ -54,6 +53,7 @@ void TFilterDialogModel::LoadHistory(TFilterHistory& history, const std::string&
   const std::string stored = history.HistoryStreamFor(reportName);
   if (stored.empty()) return;
   const std::string saved = items_.SaveToString();
+  const TFilterItemsLoadingScope loading;
   try {
     TFilterItems last;
     last.LoadFromString(stored);
@@ -78,6 +78,33 @@ TFilterRow TFilterDialogModel::MakeRow(TFilterItem* item, int top, bool companio
     ShowValues(row);
     return row;
   }
+  if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item)) {
+    row.Controls.push_back(Control(K::Label, 4, top, item->Caption()));
+    if (ObjectAs<TOLAPDictFilterSingleItem>(item)) {
+      // A lone member is the only choice there is: chosen and fixed.
+      TFilterControl list = Control(K::Combo, 114, top);
+      list.Width = 219;
+      TStringList members;
+      dict->GetDictItems(members);
+      for (int i = 0; i < members.Count(); ++i) list.Choices.push_back(members.Strings(i));
+      if (members.Count() == 1) {
+        list.Text = members.Strings(0);
+        list.Enabled = false;
+      } else if (dict->GetSelectedItems()->Count() > 0) {
+        list.Text = dict->GetSelectedItems()->Strings(0);
+      }
+      row.Controls.push_back(list);
+      return row;
+    }
+    TFilterControl edit = Control(K::Edit, 114, top, SelectionText(dict->GetSelectedItems()));
+    edit.Width = 199;
+    edit.ReadOnly = true;
+    row.Controls.push_back(edit);
+    TFilterControl more = Control(K::Button, 313, top, "...");
+    more.Width = 20;
+    row.Controls.push_back(more);
+    return row;
+  }
   row.Controls.push_back(Control(K::Label, 4, ObjectAs<TRangeFilterItem>(item) ? top : top + 4, item->Caption()));
   if (ObjectAs<TDateFilterItem>(item)) {
     add(K::DatePicker, 114);
@@ -97,6 +124,10 @@ TFilterRow TFilterDialogModel::MakeRow(TFilterItem* item, int top, bool companio
   } else if (ObjectAs<TMiscFilterItem>(item)) {
     add(K::Combo, 114);
     row.Controls.back().Choices = ValuesOf(item);
+  } else if (ObjectAs<TNewDictFilterItem>(item)) {
+    add(K::Combo, 114);
+    if (item->Dim != nullptr)
+      row.Controls.back().Choices = ValueList(item->Dim->FDimDictionary, item->Dim->FDimDictField);
   } else {
     add(K::Edit, 114);
   }
@@ -133,7 +164,10 @@ void TFilterDialogModel::ShowValues(TFilterRow& row) {
   } else if (auto* box = ObjectAs<TCheckBoxFilterItem>(item)) {
     c[0].Checked = box->FChecked;
   } else if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item)) {
-    c[1].Text = CommaText(dict->GetSelectedItems());
+    if (c[1].Enabled)
+      c[1].Text = ObjectAs<TOLAPDictFilterSingleItem>(item)
+                      ? (dict->GetSelectedItems()->Count() ? dict->GetSelectedItems()->Strings(0) : "")
+                      : SelectionText(dict->GetSelectedItems());
   } else if (auto* value = ObjectAs<TNewDictFilterItem>(item)) {
     c[1].Text = value->FValue;
   }
@@ -169,18 +203,16 @@ void TFilterDialogModel::ReadControls(TFilterRow& row) {
     sql->FValue = c[1].Text;
   } else if (auto* box = ObjectAs<TCheckBoxFilterItem>(item)) {
     box->FChecked = c[0].Checked;
-  } else if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item)) {
-    TStringList values;
-    std::string part;
-    for (char ch : c[1].Text + ",") {
-      if (ch != ',') {
-        part += ch;
-        continue;
-      }
-      if (!Trim(part).empty()) values.Add(Trim(part));
-      part.clear();
+  } else if (auto* dict = ObjectAs<TOLAPDictFilterSingleItem>(item)) {
+    // The chosen entry with its ident; the choice stays when none is chosen.
+    TStringList members;
+    dict->GetDictItems(members);
+    const int chosen = members.IndexOf(c[1].Text);
+    if (chosen >= 0) {
+      TStringList one;
+      one.AddObject(members.Strings(chosen), members.Objects(chosen));
+      dict->SetSelectedItems(&one);
     }
-    dict->SetSelectedItems(&values);
   } else if (auto* value = ObjectAs<TNewDictFilterItem>(item)) {
     value->FValue = c[1].Text;
   }
@@ -256,6 +288,21 @@ void TFilterDialogModel::ReadAllControls() {
     if (row.Companion) ReadControls(row);
 }
 
+void TFilterDialogModel::EditSelection(int row, const std::function<bool(TOLAPDictFilterModel&)>& run) {
+  TFilterRow& r = rows_.at(size_t(row));
+  auto* dict = ObjectAs<TOLAPDictFilterItem>(r.Item);
+  if (dict == nullptr || ObjectAs<TOLAPDictFilterSingleItem>(r.Item) || !run) return;
+  TOLAPDictFilterModel dialog(GetCubeConst(5022) + ": " + dict->Caption());
+  TStringList members;
+  dict->GetDictItems(members);
+  dialog.Load(members, dict->GetSelectedItems());
+  if (!run(dialog)) return;
+  TStringList checked;
+  dialog.CheckedItems(checked);
+  dict->SetSelectedItems(&checked);
+  r.Controls[1].Text = SelectionText(dict->GetSelectedItems());
+}
+
 TFilterDialogResult TFilterDialogModel::Press(TFilterButtonRole role) {
   switch (role) {
     case TFilterButtonRole::ClearAll:
@@ -327,12 +374,24 @@ class TFilterDialogView : public QDialog {
           model_.LeaveEdit(r, c);
           Refresh();
         });
+        if (control.ReadOnly) {
+          edit->setReadOnly(true);
+          // A double click on the shown choice opens the choice, as "..." does.
+          edit->installEventFilter(this);
+          edit->setProperty("filterRow", r);
+        }
         w = edit;
+        break;
+      }
+      case K::Button: {
+        auto* button = new QPushButton(QString::fromStdString(control.Text), this);
+        connect(button, &QPushButton::clicked, this, [this, r] { EditSelection(r); });
+        w = button;
         break;
       }
       case K::Combo: {
         auto* combo = new QComboBox(this);
-        combo->setEditable(true);
+        combo->setEditable(!ObjectAs<TOLAPDictFilterSingleItem>(model_.Rows()[size_t(r)].Item));
         for (const std::string& choice : control.Choices) combo->addItem(QString::fromStdString(choice));
         connect(combo, &QComboBox::currentTextChanged, this,
                 [this, r, c](const QString& text) { model_.SetText(r, c, text.toStdString()); });
@@ -367,7 +426,24 @@ class TFilterDialogView : public QDialog {
       }
     }
     w->setGeometry(control.Left, control.Top, control.Width, control.Height);
+    w->setEnabled(control.Enabled);
     return w;
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonDblClick && watched->property("filterRow").isValid()) {
+      EditSelection(watched->property("filterRow").toInt());
+      return true;
+    }
+    return QDialog::eventFilter(watched, event);
+  }
+
+  void EditSelection(int r) {
+    model_.EditSelection(r, [this](TOLAPDictFilterModel& dialog) {
+      std::unique_ptr<QWidget> view = MakeOLAPDictFilterView(dialog, this);
+      return static_cast<QDialog*>(view.get())->exec() == QDialog::Accepted;
+    });
+    Refresh();
   }
 
   // The model's values into the widgets, without echoing them back.
@@ -379,7 +455,12 @@ class TFilterDialogView : public QDialog {
         QWidget* w = widgets_[r][c];
         const QSignalBlocker quiet(w);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(QString::fromStdString(control.Text));
-        if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setEditText(QString::fromStdString(control.Text));
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+          if (combo->isEditable())
+            combo->setEditText(QString::fromStdString(control.Text));
+          else
+            combo->setCurrentIndex(combo->findText(QString::fromStdString(control.Text)));
+        }
         if (auto* date = qobject_cast<QDateEdit*>(w); date && control.Kind == K::DatePicker)
           date->setDate(ToQDate(control.Value));
         if (auto* time = qobject_cast<QTimeEdit*>(w); time && control.Kind == K::TimePicker)

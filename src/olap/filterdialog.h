@@ -18,9 +18,10 @@ namespace vq {
 
 class TFilterHistory;
 class TFilterItem;
+class TOLAPDictFilterModel;
 class TFilterItems;
 
-enum class TFilterControlKind { Label, Edit, Combo, DatePicker, TimePicker, CheckBox };
+enum class TFilterControlKind { Label, Edit, Combo, DatePicker, TimePicker, CheckBox, Button };
 
 struct TFilterControl {
   TFilterControlKind Kind = TFilterControlKind::Label;
@@ -28,6 +29,8 @@ struct TFilterControl {
   std::string Text;   // labels, edits, combo boxes, check boxes
   TDateTime Value{};  // pickers
   bool Checked = false;
+  bool Enabled = true;
+  bool ReadOnly = false;             // edits that only show a choice made elsewhere
   std::vector<std::string> Choices;  // combo boxes
 };
 
@@ -90,6 +93,10 @@ class TFilterDialogModel {
   TFilterDialogResult Press(TFilterButtonRole role);
   // Every own item's values from its row, then the companion's.
   void ReadAllControls();
+  // The "..." of a dictionary row: the selection dialog, loaded from the
+  // item's members with its choice checked, is run by run; on OK (true)
+  // the checked members become the choice and the edit shows it.
+  void EditSelection(int row, const std::function<bool(TOLAPDictFilterModel&)>& run);
 
  private:
   TFilterRow MakeRow(TFilterItem* item, int top, bool companion);

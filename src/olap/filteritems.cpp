@@ -2,10 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "core/componentio.h"
 #include "core/componentstream.h"
 #include "core/localize.h"
+#include "olap/cubeconsts.h"
+#include "olap/cubedata.h"
+#include "olap/cubedll.h"
 #include "olap/cubemodel.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
@@ -127,9 +131,58 @@ std::string TRangeFloatFilterItem::GetDescription() {
 
 std::string TRangeFilterItem::GetDescription() { return Caption() + ": " + Span(FStartValue, FEndValue); }
 
+std::string SelectionText(const TStringList* list) {
+  if (list == nullptr || list->Count() == 0) return {};
+  if (list->Count() >= 6) return std::to_string(list->Count()) + " " + GetCubeConst(6513);
+  std::string text;
+  for (int i = 0; i < list->Count(); ++i) text += (i ? ", " : "") + list->Strings(i);
+  return text;
+}
+
 TOLAPDictFilterItem::TOLAPDictFilterItem() : selected_(std::make_unique<TStringList>()) {}
 TOLAPDictFilterItem::~TOLAPDictFilterItem() = default;
 void TOLAPDictFilterItem::SetSelectedItems(TStringList* value) { selected_->Assign(value); }
+
+void TOLAPDictFilterItem::ApplyFilter() {
+  if (selected_->Count() == 0) return;
+  TStringList listed;
+  GetDictItems(listed);
+  // A choice that holds every listed member filters nothing. Compared by
+  // ident, not by count: a stale entry must not stand in for a missing one.
+  std::set<int32_t> chosen;
+  for (int i = 0; i < selected_->Count(); ++i) chosen.insert(ObjectIdent(selected_->Objects(i)));
+  bool all = listed.Count() > 0;
+  for (int i = 0; all && i < listed.Count(); ++i) all = chosen.count(ObjectIdent(listed.Objects(i))) > 0;
+  if (!all) CheckCubeResult(SetCubeValuesFilter(FFieldName, *selected_));
+}
+
+void TOLAPDictFilterItem::ReadFilter(TCubeDimValues* values) {
+  TCubeDimValue* entry = values ? values->FindByName(FFieldName) : nullptr;
+  currentValues_ = entry ? entry->GetValues() : nullptr;
+}
+
+std::string TOLAPDictFilterItem::GetDescription() {
+  return Caption() + ": " + SelectionText(currentValues_ ? currentValues_ : selected_.get());
+}
+
+void TOLAPDictFilterItem::Clear() { selected_->Clear(); }
+
+void TOLAPDictFilterItem::SetPlaceholders() {
+  for (int i = 0; i < selected_->Count(); ++i) selected_->Put(i, "[" + FFieldName + "]");
+}
+
+void TNewDictFilterItem::ApplyFilter() {
+  if (FValue.empty()) return;
+  TStringList one;
+  one.Add(FValue);
+  CheckCubeResult(SetCubeValuesFilter(FFieldName, one));
+}
+
+void TNewDictFilterItem::ReadBack() {
+  TStringList lines;
+  GetCubeValuesFilter(FFieldName, lines);
+  FValue = lines.Count() > 0 ? lines.Strings(0) : std::string();
+}
 
 // --- containers and the collection
 
@@ -196,7 +249,16 @@ std::string TFilterItems::GetFilterText() const {
 
 std::string TFilterItems::SaveToString() { return ContainedObjectText(this); }
 
+namespace {
+bool filterItemsLoading = false;
+}  // namespace
+
+bool FilterItemsLoading() { return filterItemsLoading; }
+TFilterItemsLoadingScope::TFilterItemsLoadingScope() : was_(filterItemsLoading) { filterItemsLoading = true; }
+TFilterItemsLoadingScope::~TFilterItemsLoadingScope() { filterItemsLoading = was_; }
+
 void TFilterItems::LoadFromString(const std::string& text, tdCubeStruct* structure) {
+  const TFilterItemsLoadingScope loading;
   Clear();
   if (text.empty()) return;
   TCompCont container(this);
@@ -319,6 +381,8 @@ VQ_PROP(Checked, &Self::FChecked, &Self::FChecked);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TOLAPDictFilterItem)
 VQ_PROP(SelectedItems, &Self::GetSelectedItems, &Self::SetSelectedItems);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TOLAPDictFilterSingleItem)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TNewDictFilterItem)
 VQ_PROP(Value, &Self::FValue, &Self::FValue);

@@ -2,11 +2,13 @@
 // field name, holding its values as published properties; the collection's
 // stored form (the component text of a TCompCont holding it), the copy of
 // values by field name, the printed filter text, and the per-report
-// history kept in "filters.dat". The engine export belongs to the report
+// history kept in "filters.dat". Dictionary items hand their choice to the
+// cube engine themselves; exporting the other kinds belongs to the report
 // window.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 
 namespace vq {
 
+class TCubeDimValues;
 class TStringList;
 class tdCubeDim;
 class tdCubeStruct;
@@ -144,7 +147,16 @@ class TCheckBoxFilterItem : public TFilterItem {
   bool FChecked = false;
 };
 
-// A choice among the values of a dictionary dimension.
+// The member ident a dictionary list attaches to an entry as its object.
+inline TObject* IdentObject(int32_t ident) { return reinterpret_cast<TObject*>(static_cast<intptr_t>(ident)); }
+inline int32_t ObjectIdent(const TObject* object) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(object)); }
+
+// The printed form of a choice: empty for none, up to five entries joined
+// by ", ", six or more as the count and the cube text "items".
+std::string SelectionText(const TStringList* list);
+
+// A choice among the members of a dictionary dimension: names with their
+// idents attached as objects.
 class TOLAPDictFilterItem : public TFilterItem {
   VQ_OBJECT(TOLAPDictFilterItem, TFilterItem)
 
@@ -154,14 +166,43 @@ class TOLAPDictFilterItem : public TFilterItem {
   TStringList* GetSelectedItems() const { return selected_.get(); }
   void SetSelectedItems(TStringList* value);
 
+  // The members that may be chosen, names with idents; the base knows none.
+  virtual void GetDictItems(TStringList& list) { (void)list; }
+  // Hands the choice to the engine for FieldName unless it holds every
+  // listed member (then no filter is needed); engine errors raise.
+  void ApplyFilter();
+  // The report's current value list of this field (not owned), or none.
+  void ReadFilter(TCubeDimValues* values);
+  TStringList* CurrentValues() const { return currentValues_; }
+  // "caption: " and the current values' text, else the choice's.
+  std::string GetDescription() override;
+  void Clear() override;
+  // Every entry becomes "[FieldName]"; the count stays.
+  void SetPlaceholders() override;
+
  private:
   std::unique_ptr<TStringList> selected_;
+  TStringList* currentValues_ = nullptr;
 };
 
+// Exactly one member, chosen from a drop-down list.
+class TOLAPDictFilterSingleItem : public TOLAPDictFilterItem {
+  VQ_OBJECT(TOLAPDictFilterSingleItem, TOLAPDictFilterItem)
+};
+
+// One value of a reference field, typed or picked from the field's values.
 class TNewDictFilterItem : public TFilterItem {
   VQ_OBJECT(TNewDictFilterItem, TFilterItem)
 
  public:
+  // A non-empty value becomes the engine's one-line filter for FieldName.
+  void ApplyFilter();
+  // The first line of the engine's filter for FieldName, or empty.
+  void ReadBack() override;
+  std::string GetDescription() override { return Caption() + ": " + FValue; }
+  void Clear() override { FValue.clear(); }
+  void SetPlaceholders() override { FValue = "[" + FFieldName + "]"; }
+
   std::string FValue;
 };
 
@@ -185,6 +226,20 @@ class TFilterCont : public TCollectionItem {
   std::unique_ptr<TFilterItem> item_;
 };
 
+// Whether stored filter items are being loaded (process-wide; GUI thread).
+bool FilterItemsLoading();
+// Marks a load of stored filter items for its lifetime.
+class TFilterItemsLoadingScope {
+ public:
+  TFilterItemsLoadingScope();
+  ~TFilterItemsLoadingScope();
+  TFilterItemsLoadingScope(const TFilterItemsLoadingScope&) = delete;
+  TFilterItemsLoadingScope& operator=(const TFilterItemsLoadingScope&) = delete;
+
+ private:
+  bool was_;
+};
+
 // The filter items of a report, owned by their containers, in order.
 class TFilterItems : public TCollection {
   VQ_OBJECT(TFilterItems, TCollection)
@@ -205,6 +260,18 @@ class TFilterItems : public TCollection {
   std::string GetFilterText() const;
   // The component text of a TCompCont holding the collection.
   std::string SaveToString();
+
+  // A second collection shown first (the report-server filter); not owned.
+  TFilterItems* Companion = nullptr;
+  bool CubeButton = false;      // the filters offer "Cube"
+  bool ReceiptsButton = false;  // the filters offer "Receipts"
+  bool CubeChosen = false;
+  bool ReceiptsChosen = false;
+  // The cube of the chosen report server is loaded: value lists may be read.
+  bool ServerData = false;
+  // The report's answer to a changed filter source (the report server):
+  // whether the server's cube was loaded. The report sets it.
+  std::function<bool()> OnFilterSourceChanged = [] { return false; };
   // Empties the collection and reads either component form; a container
   // without an item raises "TFilterItems.LoadFromStream: unknown filter
   // item type". Items are linked to the dimensions of structure (when

@@ -52,6 +52,7 @@
 #include "olap/cubedll.h"
 #include "olap/cubeengine.h"
 #include "olap/cubefile.h"
+#include "olap/reportfiltersettings.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
 #include "print/script/pdinterp.h"
@@ -672,6 +673,8 @@ void StartManagerProgram() {
   InitCubeEngineBinding();
   // The OLAP reports load our own pivot engine under the cube library's name.
   InstallCubeEngine();
+  // A report's filters show in the settings form with an editor per filter kind.
+  RegisterOLAPReportFilterEditors();
   // The manager keeps no users of its own: a peer's call it serves sees no secrets.
   CallerSeesSecretsHook.Set(OnlyOwnWorkSeesSecrets);
   // The shell's own required hooks are the steps tests put in place of the manager's:

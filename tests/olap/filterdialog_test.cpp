@@ -28,7 +28,7 @@ T* AddDialogItem(TFilterItems& items, const std::string& field) {
 
 std::string Layout(const TFilterDialogModel& model) {
   std::string text;
-  const char* kinds[] = {"label", "edit", "combo", "date", "time", "check"};
+  const char* kinds[] = {"label", "edit", "combo", "date", "time", "check", "button"};
   for (const TFilterRow& row : model.Rows()) {
     for (const TFilterControl& c : row.Controls)
       text += std::string(kinds[int(c.Kind)]) + "@" + std::to_string(c.Left) + "," + std::to_string(c.Top) + " ";

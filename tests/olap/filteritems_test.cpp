@@ -135,14 +135,14 @@ TEST(FilterItems, TheFilterTextSkipsEmptyDescriptions) {
   qnt->PutFieldName("QNT");
   qnt->PutCaption("Quantity");
   items.FilterItem(2)->Dim = qnt;
-  EXPECT_EQ(items.GetFilterText(), "SALEDATE: " + DateToStr(EncodeDate(2026, 10, 1)) + " - " +
+  EXPECT_EQ(items.GetFilterText(), "DISH: Chef's 100%\r\nSALEDATE: " + DateToStr(EncodeDate(2026, 10, 1)) + " - " +
                                        DateToStr(EncodeDate(2026, 10, 31)) + "\r\nQuantity: 2 - 9\r\nWAITER: Anna,Ben")
-      << "a dictionary item and an unchecked box add nothing";
+      << "an unchecked box adds nothing";
   static_cast<TCheckBoxFilterItem*>(items.FilterItem(4))->FChecked = true;
   EXPECT_TRUE(items.GetFilterText().ends_with("\r\nVOID"));
   items.ClearAll();
   EXPECT_EQ(items.GetFilterText(),
-            "SALEDATE: " + DateToStr(Date()) + " - " + DateToStr(Date()) + "\r\nQuantity: 0 - 0\r\nWAITER: ");
+            "DISH: \r\nSALEDATE: " + DateToStr(Date()) + " - " + DateToStr(Date()) + "\r\nQuantity: 0 - 0\r\nWAITER: ");
 }
 
 TEST(FilterItems, TheHistoryFileKeepsEachReportsFilters) {

@@ -1,0 +1,128 @@
+// Report filters over the demo chain's own reference data: vq7refserv
+// serves its demo folder, the manager logs in and loads every collection;
+// a restaurant filter offers the active restaurants but never the head
+// office (ident 2), and a report-server filter of a role that lists only the
+// demo's report server offers "Reporting" alone, chosen and fixed, which
+// asks the report to load that server's cube.
+#include <gtest/gtest.h>
+
+#include "domain/access.h"
+#include "domain/employees.h"
+#include "domain/extbases.h"
+#include "domain/manuser.h"
+#include "domain/restaurants.h"
+#include "inspector/propreg.h"
+#include "olap/cubemodel.h"
+#include "olap/filteritems.h"
+#include "olap/filterpropeditors.h"
+#include "olap/refcubedim.h"
+#include "olap/reffilteritems.h"
+#include "olap/reportfiltersettings.h"
+#include "refs/custprops.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "support/demologin.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+class ReportFiltersDemo : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
+    RegisterStandardPropertyEditors();
+    RegisterOLAPReportFilterEditors();
+  }
+  void TearDown() override { chain_.Stop(); }
+
+  tdCubeDim* Dim(const std::string& field, const std::string& collection) {
+    auto* dim = static_cast<tdVQ7CubeDim*>(structure_.Dims()->Add());
+    dim->PutFieldName(field);
+    dim->PutCaption(field);
+    dim->PutCollectionName(collection);
+    return dim;
+  }
+  // The editor of a row of the settings over items, bound to it.
+  static std::unique_ptr<TvqPropertyEditor> EditorOf(TOLAPReportFilterSettings& settings, const std::string& row) {
+    std::vector<const TPropInfo*> props;
+    CustomPropsOfInstance(&settings, props, 0);
+    for (const TPropInfo* prop : props)
+      if (prop->Name == row) {
+        std::unique_ptr<TvqPropertyEditor> editor(GetPropertyEditorClass(prop, &settings)->Create(nullptr, 1, nullptr));
+        editor->SetPropEntry(0, &settings, prop);
+        return editor;
+      }
+    return nullptr;
+  }
+
+  TDemoLogin chain_;
+  tdCubeStruct structure_{tdVQ7CubeDim::StaticClass()};
+};
+
+TEST_F(ReportFiltersDemo, ARestaurantFilterOffersTheActiveRestaurantsButNeverTheHeadOffice) {
+  TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo);
+  ASSERT_NE(restaurants, nullptr);
+  ASSERT_NE(restaurants->Find<TVQ7Restaurant>(2), nullptr) << "the demo has a head office";
+  std::vector<std::string> active;
+  for (int32_t i = 0; i < restaurants->GetCount(); ++i) {
+    auto* r = ObjectAs<TVQ7Restaurant>(static_cast<TObject*>(restaurants->Item(i)));
+    if (r != nullptr && r->GetIdent() != 0 && r->GetIdent() != 2 && r->GetStatus() == rsActive)
+      active.push_back(r->FName.Value());
+  }
+  ASSERT_FALSE(active.empty());
+  EXPECT_EQ(ValueList("Restaurants", "Name"), active);
+
+  TFilterItems items;
+  items.Add(
+      TFilterItem::CreateForDim(TvqRestaurantFilterItem::StaticClass(), Dim("RESTAURANT", restaurants->GetNameText())));
+  TOLAPReportFilterSettings settings;
+  settings.SetArgs({TVarRec(static_cast<TObject*>(&items))});
+  auto editor = EditorOf(settings, "reportFilter000");
+  ASSERT_NE(editor, nullptr);
+  std::vector<std::string> rows;
+  editor->GetProperties(nullptr, [&](TvqPropertyEditor* row) {
+    rows.push_back(row->Name());
+    delete row;
+  });
+  EXPECT_EQ(rows.size(), size_t(restaurants->GetCount() - 1 - (restaurants->Find<TVQ7Restaurant>(0) ? 1 : 0)))
+      << "every restaurant but the head office";
+  const std::string headOffice = restaurants->Find<TVQ7Restaurant>(2)->FName.Value();
+  for (const std::string& row : rows) EXPECT_EQ(row.find(headOffice), std::string::npos) << row;
+}
+
+TEST_F(ReportFiltersDemo, TheReportServerOfTheRoleIsChosenAndFixed) {
+  auto* role = ObjectAs<TRole>(static_cast<TObject*>(FindItemByRefNo(kRolesRefNo, CurrentManUser().FRole, false)));
+  ASSERT_NE(role, nullptr);
+  TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo);
+  ASSERT_NE(servers, nullptr);
+  for (int32_t i = 0; i < servers->GetCount(); ++i)
+    role->SetReportServer(servers->Item(i)->GetIdent(), servers->Item(i)->GetIdent() == 1);
+
+  TFilterItems items, companion;
+  items.Companion = &companion;
+  int loads = 0;
+  items.OnFilterSourceChanged = [&] {
+    ++loads;
+    return true;
+  };
+  auto* server = companion.Add(
+      TFilterItem::CreateForDim(TvqReportServFilterItem::StaticClass(), Dim("SERVER", servers->GetNameText())));
+  TOLAPReportFilterSettings settings;
+  settings.SetArgs({TVarRec(static_cast<TObject*>(&items))});
+  EXPECT_FALSE(settings.CanApply());
+  auto editor = EditorOf(settings, "customFilter000");
+  ASSERT_NE(editor, nullptr);
+  TStringList* chosen = static_cast<TvqReportServFilterItem*>(server)->GetSelectedItems();
+  ASSERT_EQ(chosen->Count(), 1);
+  EXPECT_EQ(chosen->Strings(0), "Reporting");
+  EXPECT_TRUE(editor->GetAttribute(paReadOnly));
+  EXPECT_EQ(loads, 1) << "the working server's cube is asked for";
+  EXPECT_TRUE(items.ServerData);
+  EXPECT_TRUE(settings.CanApply());
+}
+
+}  // namespace
+}  // namespace vq::test
