@@ -47,6 +47,7 @@
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
 #include "inspector/propaliases.h"
+#include "kernel/libmanager.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "olap/cubedll.h"
@@ -650,6 +651,10 @@ static std::vector<std::string> RunMcrTestInput(int32_t deviceType, int32_t devi
 }
 
 void StartManagerProgram() {
+  // Native plug-ins (card-reader parsers, the database check) load only from
+  // the program's own folder.
+  std::error_code noProgram;
+  SetLibraryFolders({std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path()});
   InitDomainModel();
   InitReferenceLoader();
   // Stored orders and receipts name their classes; the streams create them by name.

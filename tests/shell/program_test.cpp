@@ -35,6 +35,7 @@
 #include "inspector/stdeditors.h"
 #include "inspector/tradeaffil.h"
 #include "inspector/valueeditors.h"
+#include "kernel/libmanager.h"
 #include "localdb/sqlcallbacks.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
@@ -309,6 +310,11 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "XsdItemListFormHook"}));
   EXPECT_NO_THROW(StartManagerProgram());
   EXPECT_TRUE(SQLCallbacksDecorated()) << "the start-up routes the reporting providers";
+  std::error_code noProgram;
+  EXPECT_EQ(
+      LibraryFolders(),
+      std::vector<std::filesystem::path>{std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path()})
+      << "plug-ins load from the program's folder";
   EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
   ConfirmYesNoHook.Reset();
   PrivilegeHook.Reset();
