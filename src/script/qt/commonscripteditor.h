@@ -3,30 +3,24 @@
 // inspector's script row opens it through EditItemScript. GUI thread only.
 #pragma once
 
-#include <QDialog>
-
 #include <memory>
 
-class QListWidget;
-class QPushButton;
-class QsciScintilla;
+#include "script/qt/scriptform.h"
 
 namespace vq {
 
 class TCommonScriptEditorModel;
 class TVQ7PasScript;
 
-class TfmCommonScriptEditor : public QDialog {
+class TfmCommonScriptEditor : public TScriptEditorForm {
  public:
   // Loads the item; raises for a kind without an executor.
   explicit TfmCommonScriptEditor(TVQ7PasScript* item, QWidget* parent = nullptr);
   ~TfmCommonScriptEditor() override;
 
   TCommonScriptEditorModel& Model() { return *model_; }
-  QsciScintilla* Editor() const { return editor_; }
-  QListWidget* Messages() const { return messages_; }
   // Compile: lists the messages; true when the script compiles.
-  bool CompileScript();
+  bool CompileScript() override;
   // OK closes only when the script compiles, and then stores it.
   void done(int result) override;
   // The caption and the buttons in the active language.
@@ -35,19 +29,12 @@ class TfmCommonScriptEditor : public QDialog {
  protected:
   // The program's language changed: the captions follow.
   bool event(QEvent* event) override;
+  const std::vector<std::string>& Lines() const override;
+  bool SetLines(std::vector<std::string> lines) override;
+  int EnterOnHeader() override;
 
  private:
-  void TextChanged();
-  void ShowLines();
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
   std::unique_ptr<TCommonScriptEditorModel> model_;
-  QsciScintilla* editor_ = nullptr;
-  QListWidget* messages_ = nullptr;
-  QPushButton* compile_ = nullptr;
-  QPushButton* ok_ = nullptr;
-  QPushButton* cancel_ = nullptr;
-  bool showing_ = false;
 };
 
 // Edits the item's script in the form; true when it was closed with OK.

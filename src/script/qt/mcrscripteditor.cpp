@@ -1,20 +1,9 @@
 #include "script/qt/mcrscripteditor.h"
 
-#include <Qsci/qsciscintilla.h>
-
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QListWidget>
-#include <QMetaObject>
-#include <QPushButton>
-#include <QSplitter>
-#include <QVBoxLayout>
-
 #include "core/localize.h"
 #include "domain/cardreaders.h"
 #include "inspector/dialogeditors.h"
 #include "script/mcrexecutor.h"
-#include "script/qt/codeeditor.h"
 
 namespace vq {
 
@@ -36,12 +25,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
     lines.push_back(line);
     at = end + 1;
   }
-  return lines;
-}
-
-std::vector<std::string> McrEditorLines(QsciScintilla* editor) {
-  std::vector<std::string> lines = SplitLines(editor->text().toStdString());
-  if (!editor->text().isEmpty() && editor->text().endsWith(QLatin1Char('\n'))) lines.emplace_back();
   return lines;
 }
 
@@ -132,46 +115,9 @@ bool TMcrScriptEditorModel::Accept() {
 // --- the form
 
 TfmMcrScript::TfmMcrScript(TMcrAlgorithm* algorithm, QWidget* parent)
-    : QDialog(parent), model_(std::make_unique<TMcrScriptEditorModel>(algorithm)) {
-  setObjectName(QStringLiteral("TfmMcrScript"));
+    : TScriptEditorForm("TfmMcrScript", "pnlBorder", "lbMessages", parent),
+      model_(std::make_unique<TMcrScriptEditorModel>(algorithm)) {
   setWindowTitle(QString::fromStdString(Translate("Mcr Algorithm Script Editor")));
-  auto* main = new QSplitter(Qt::Vertical, this);
-  main->setObjectName(QStringLiteral("pnlMain"));
-  editor_ = new QsciScintilla(main);
-  editor_->setObjectName(QStringLiteral("pnlBorder"));
-  SetUpCodeEditor(editor_);
-  AttachSynEditPopup(editor_);
-  messages_ = new QListWidget(main);
-  messages_->setObjectName(QStringLiteral("lbMessages"));
-  main->setStretchFactor(0, 4);
-  main->setStretchFactor(1, 1);
-  auto* buttons = new QHBoxLayout;
-  compile_ = new QPushButton(QString::fromStdString(Translate("&Compile")), this);
-  compile_->setObjectName(QStringLiteral("btnCompile"));
-  ok_ = new QPushButton(QString::fromStdString(Translate("OK")), this);
-  ok_->setObjectName(QStringLiteral("btnOK"));
-  cancel_ = new QPushButton(QString::fromStdString(Translate("Cancel")), this);
-  cancel_->setObjectName(QStringLiteral("btnCancel"));
-  for (QPushButton* b : {compile_, ok_, cancel_}) b->setAutoDefault(false);
-  buttons->addWidget(compile_);
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(main, 1);
-  layout->addLayout(buttons);
-  connect(compile_, &QPushButton::clicked, this, [this] { CompileScript(); });
-  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-  // The editor ignores changes made while it reports one: put the
-  // declaration back once the change is done.
-  connect(editor_, &QsciScintilla::textChanged, this, [this] {
-    if (!showing_)
-      QMetaObject::invokeMethod(
-          this, [this] { TextChanged(); }, Qt::QueuedConnection);
-  });
-  editor_->installEventFilter(this);
-  resize(640, 480);
 }
 
 TfmMcrScript::~TfmMcrScript() = default;
@@ -188,52 +134,21 @@ void TfmMcrScript::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void TfmMcrScript::ShowLines() {
-  QStringList lines;
-  for (const std::string& line : model_->Lines()) lines << QString::fromStdString(line);
-  showing_ = true;
-  editor_->setText(lines.join(QStringLiteral("\n")));
-  showing_ = false;
-}
+const std::vector<std::string>& TfmMcrScript::Lines() const { return model_->Lines(); }
 
-void TfmMcrScript::ShowMessages() {
-  messages_->clear();
-  for (const std::string& m : model_->Messages()) messages_->addItem(QString::fromStdString(m));
-}
+bool TfmMcrScript::SetLines(std::vector<std::string> lines) { return model_->SetLines(std::move(lines)); }
 
-void TfmMcrScript::TextChanged() {
-  if (showing_) return;
-  if (!model_->SetLines(McrEditorLines(editor_))) return;
-  int line = 0, index = 0;
-  editor_->getCursorPosition(&line, &index);
-  ShowLines();
-  line = std::min(line, editor_->lines() - 1);
-  editor_->setCursorPosition(line, std::min(index, editor_->lineLength(line)));
-}
+int TfmMcrScript::EnterOnHeader() { return model_->EnterOnHeader(); }
 
-bool TfmMcrScript::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_ && event->type() == QEvent::KeyPress && model_->IsFunctionAlgorithm()) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    int line = 0, index = 0;
-    editor_->getCursorPosition(&line, &index);
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && line == 0) {
-      const size_t before = model_->Lines().size();
-      const int to = model_->EnterOnHeader();
-      if (model_->Lines().size() != before) ShowLines();
-      editor_->setCursorPosition(to, 0);
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
+bool TfmMcrScript::HeaderFixed() const { return model_->IsFunctionAlgorithm(); }
 
 bool TfmMcrScript::CompileScript() {
   TextChanged();
-  messages_->clear();
+  ShowMessages({});
   try {
     return model_->CheckMcrScript();
   } catch (const std::exception& e) {
-    for (const std::string& line : SplitLines(e.what())) messages_->addItem(QString::fromStdString(line));
+    ShowMessages(SplitLines(e.what()));
     return false;
   }
 }
@@ -242,7 +157,7 @@ void TfmMcrScript::done(int result) {
   if (result == QDialog::Accepted) {
     TextChanged();
     const bool ok = model_->Accept();
-    ShowMessages();
+    ShowMessages(model_->Messages());
     if (!ok) return;
   }
   QDialog::done(result);

@@ -6,17 +6,12 @@
 // headless; the form is GUI thread only.
 #pragma once
 
-#include <QDialog>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
-
-class QListWidget;
-class QPushButton;
-class QsciScintilla;
+#include "script/qt/scriptform.h"
 
 namespace vq {
 
@@ -70,35 +65,27 @@ class TMcrScriptEditorModel {
   std::vector<std::string> messages_;
 };
 
-class TfmMcrScript : public QDialog {
+class TfmMcrScript : public TScriptEditorForm {
  public:
   explicit TfmMcrScript(TMcrAlgorithm* algorithm, QWidget* parent = nullptr);
   ~TfmMcrScript() override;
 
   TMcrScriptEditorModel& Model() { return *model_; }
-  QsciScintilla* Editor() const { return editor_; }
-  QListWidget* Messages() const { return messages_; }
   void SetAlgorithmScript(const std::string& text);
   // Compile: the check; its error is listed.
-  bool CompileScript();
+  bool CompileScript() override;
   void done(int result) override;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  const std::vector<std::string>& Lines() const override;
+  bool SetLines(std::vector<std::string> lines) override;
+  int EnterOnHeader() override;
+  // A script header has no declaration line.
+  bool HeaderFixed() const override;
 
  private:
-  void TextChanged();
-  void ShowLines();
-  void ShowMessages();
-
   std::unique_ptr<TMcrScriptEditorModel> model_;
-  QsciScintilla* editor_ = nullptr;
-  QListWidget* messages_ = nullptr;
-  QPushButton* compile_ = nullptr;
-  QPushButton* ok_ = nullptr;
-  QPushButton* cancel_ = nullptr;
-  bool showing_ = false;
 };
 
 // Opens the editor on the request's algorithm and text; on OK the request's
