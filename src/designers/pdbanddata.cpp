@@ -128,11 +128,7 @@ void TfmPDDataSet::Bind(TDataSetChoiceModel* model) {
   model_ = model;
 }
 
-bool ShowDataSetChoice(TDataSetChoiceModel& model) {
-  auto& form = ToolFormInstance<TfmPDDataSet>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowDataSetChoice(TDataSetChoiceModel& model) { return ShowToolForm<TfmPDDataSet>(model); }
 
 bool ChooseDataSet(TPDReport& report, std::string& name) {
   if (!report.DataSource()) return false;
@@ -190,11 +186,7 @@ void TfmPDCateg::Bind(TCategoryModel* model) {
   model_ = model;
 }
 
-bool ShowCategory(TCategoryModel& model) {
-  auto& form = ToolFormInstance<TfmPDCateg>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowCategory(TCategoryModel& model) { return ShowToolForm<TfmPDCateg>(model); }
 
 bool EditBandCategory(TPDBand& band) {
   TCategoryModel model(band);
@@ -313,11 +305,7 @@ void TfmPDGroup::Bind(TGroupingModel* model) {
   lists_->Show(model->Lists);
 }
 
-bool ShowGrouping(TGroupingModel& model) {
-  auto& form = ToolFormInstance<TfmPDGroup>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowGrouping(TGroupingModel& model) { return ShowToolForm<TfmPDGroup>(model); }
 
 bool EditBandGroups(TPDBand& band) {
   TGroupingModel model(band);

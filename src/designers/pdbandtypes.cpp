@@ -117,11 +117,7 @@ TPDBandType TfmPDBandTypes::ChooseBandType(const TPDContainer* container) {
   return model.Chosen();
 }
 
-bool ShowBandTypes(TBandTypesModel& model) {
-  auto& form = ToolFormInstance<TfmPDBandTypes>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowBandTypes(TBandTypesModel& model) { return ShowToolForm<TfmPDBandTypes>(model); }
 
 // --- sort keys
 
@@ -237,11 +233,7 @@ void TfmPDSort::Refresh() {
   lists_->Button(3)->setEnabled(!lists.List(0).Lines.empty());
 }
 
-bool ShowSortKeys(TSortKeysModel& model) {
-  auto& form = ToolFormInstance<TfmPDSort>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowSortKeys(TSortKeysModel& model) { return ShowToolForm<TfmPDSort>(model); }
 
 bool TfmPDSort::EditSortKeys(TPDBand& band) {
   TSortKeysModel model(band);

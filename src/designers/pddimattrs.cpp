@@ -280,11 +280,7 @@ void TfmPDDimAttrs::Bind(TDimAttrsModel* model) {
   btnOK_->setEnabled(model->Chosen != nullptr);
 }
 
-bool ShowDimAttrs(TDimAttrsModel& model) {
-  auto& form = ToolFormInstance<TfmPDDimAttrs>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowDimAttrs(TDimAttrsModel& model) { return ShowToolForm<TfmPDDimAttrs>(model); }
 
 std::string TfmPDDimAttrs::PickAttribute(TPDReport* report, TPDBand* band, bool scriptForm) {
   TDimAttrsModel model(report, band, &ReferenceAttributes);

@@ -207,11 +207,7 @@ void TfmPDFilter::done(int result) {
   TToolForm::done(result);
 }
 
-bool ShowFilter(TFilterModel& model) {
-  auto& form = ToolFormInstance<TfmPDFilter>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowFilter(TFilterModel& model) { return ShowToolForm<TfmPDFilter>(model); }
 
 bool TfmPDFilter::EditBandFilter(TPDBand& band) {
   TCurrentBandScope current(band);

@@ -252,11 +252,7 @@ void TfrmRepParamItem::keyPressEvent(QKeyEvent* event) {
   TToolForm::keyPressEvent(event);
 }
 
-bool ShowRepParamItem(TRepParamModel& model) {
-  auto& form = ToolFormInstance<TfrmRepParamItem>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowRepParamItem(TRepParamModel& model) { return ShowToolForm<TfrmRepParamItem>(model); }
 
 bool TfrmRepParamItem::EditItem(TObject* owner, TCollectionItem* item) {
   auto* param = dynamic_cast<TPDReportParam*>(item);
@@ -351,11 +347,7 @@ void TfrmUnionItem::done(int result) {
   TToolForm::done(result);
 }
 
-bool ShowUnionItem(TUnionItemModel& model) {
-  auto& form = ToolFormInstance<TfrmUnionItem>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowUnionItem(TUnionItemModel& model) { return ShowToolForm<TfrmUnionItem>(model); }
 
 bool TfrmUnionItem::EditItem(TObject* owner, TCollectionItem* item) {
   auto* unionItem = dynamic_cast<TPDUnionItem*>(item);
@@ -488,11 +480,7 @@ void TfrmFieldDef::done(int result) {
   TToolForm::done(result);
 }
 
-bool ShowFieldDef(TFieldDefModel& model) {
-  auto& form = ToolFormInstance<TfrmFieldDef>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowFieldDef(TFieldDefModel& model) { return ShowToolForm<TfrmFieldDef>(model); }
 
 bool TfrmFieldDef::EditItem(TObject* owner, TCollectionItem* item) {
   auto* band = dynamic_cast<TPDBand*>(owner);

@@ -320,11 +320,7 @@ void TfmPDMemo::done(int result) {
   TToolForm::done(result);
 }
 
-bool ShowMemoEdit(TMemoEditModel& model) {
-  auto& form = ToolFormInstance<TfmPDMemo>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowMemoEdit(TMemoEditModel& model) { return ShowToolForm<TfmPDMemo>(model); }
 
 bool TfmPDMemo::EditContent(TPDMemo& memo) {
   TMemoEditModel model(memo);

@@ -180,11 +180,7 @@ void TfrmCollEd::keyPressEvent(QKeyEvent* event) {
   TToolForm::keyPressEvent(event);
 }
 
-bool ShowCollEd(TCollEdModel& model) {
-  auto& form = ToolFormInstance<TfrmCollEd>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowCollEd(TCollEdModel& model) { return ShowToolForm<TfrmCollEd>(model); }
 
 bool TfrmCollEd::EditCollection(TObject* owner, TItemEditClass editor, bool readOnly, const std::string& caption,
                                 const std::string& itemProp, const std::string& collectionProp) {
@@ -263,11 +259,7 @@ void TfrmVariableItem::done(int result) {
   TToolForm::done(result);
 }
 
-bool ShowVariableItem(TVariableItemModel& model) {
-  auto& form = ToolFormInstance<TfrmVariableItem>();
-  form.Bind(&model);
-  return form.exec() == QDialog::Accepted;
-}
+bool ShowVariableItem(TVariableItemModel& model) { return ShowToolForm<TfrmVariableItem>(model); }
 
 bool TfrmVariableItem::EditItem(TObject*, TCollectionItem* item) {
   auto* variable = dynamic_cast<TPDVariable*>(item);

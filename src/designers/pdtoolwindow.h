@@ -158,4 +158,12 @@ T& ToolFormInstance() {
   return *instance;
 }
 
+// That window bound to model and run modally; true on OK.
+template <class T, class Model>
+bool ShowToolForm(Model& model) {
+  T& form = ToolFormInstance<T>();
+  form.Bind(&model);
+  return form.exec() == QDialog::Accepted;
+}
+
 }  // namespace vq
