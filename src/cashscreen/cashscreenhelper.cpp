@@ -5,18 +5,12 @@
 
 #include "cashscreen/bcomps.h"
 #include "rtl/objecthandles.h"
-#include "script/commonns.h"
 #include "script/engine/engine.h"
-#include "script/httpns.h"
-#include "script/vq7lib.h"
+#include "script/vq7ns.h"
 
 namespace vq {
 
-using script::CommonNameSpace;
-using script::RegisterVQ7ScriptLibrary;
-using script::ScriptHttpGet;
-using script::ScriptHttpLastErrorMessage;
-using script::ScriptHttpPost;
+using script::RegisterStandardScriptFunctions;
 using script::TNativeCall;
 using script::TScriptEngine;
 using script::TValue;
@@ -30,22 +24,6 @@ QDialog* ActiveDialog() {
 }
 
 TCashScreenHelper* HelperOf(TNativeCall& c) { return ObjectAs<TCashScreenHelper>(c.Object(0)); }
-
-void RegisterHttpFunctions(TScriptEngine& e) {
-  e.RegisterFunction("function HttpGet(const url: string; var ResultText: string): integer;", [](TNativeCall& c) {
-    std::string text = c.Str(1);
-    c.Result().I = ScriptHttpGet(c.Str(0), text);
-    c.Param(1) = TValue::Str(text);
-  });
-  e.RegisterFunction("function HttpPost(const url, PostText: string; var ResultText: string): integer;",
-                     [](TNativeCall& c) {
-                       std::string text = c.Str(2);
-                       c.Result().I = ScriptHttpPost(c.Str(0), c.Str(1), text);
-                       c.Param(2) = TValue::Str(text);
-                     });
-  e.RegisterFunction("function HttpLastErrorMessage(): string;",
-                     [](TNativeCall& c) { c.Result() = TValue::Str(ScriptHttpLastErrorMessage()); });
-}
 
 }  // namespace
 
@@ -90,12 +68,7 @@ void RegisterCashScreenScriptLibraries(TScriptEngine& e) {
                 TCashScreenHelper* h = HelperOf(c);
                 c.SetObject(c.Result(), h ? static_cast<TObject*>(h->FindComponentByName(c.Str(1))) : nullptr);
               });
-  // StrToFloatDef, the date and time functions and the number functions are
-  // one set in the common library; the date functions need TDateTime.
-  if (!e.HasType("TDateTime")) e.AddType("TDateTime", "_DOUBLE");
-  CommonNameSpace().RegisterCompileTimeFunctions(e);
-  RegisterVQ7ScriptLibrary(e);
-  RegisterHttpFunctions(e);
+  RegisterStandardScriptFunctions(e);
 }
 
 bool BindCashScreenHelper(TScriptEngine& e, const std::string& global) {
