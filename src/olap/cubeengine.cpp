@@ -10,6 +10,7 @@
 #include "olap/cubemodel.h"
 #include "olap/memorytable.h"
 #include "olap/pivotcube.h"
+#include "olap/rowsettext.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
@@ -179,9 +180,14 @@ int32_t SyncCubeStruct() {
 
 int32_t LoadCubeFromFile(const char* fileName) {
   return Guarded([&] {
-    Engine().CurrentCube();
-    throw Exception(
-        Format("Cube file %s: cube files cannot be read by this engine.", {std::string(fileName ? fileName : "")}));
+    TEngineCube& cube = Engine().CurrentCube();
+    if (fileName == nullptr || *fileName == '\0') throw Exception("No cube file to load.");
+    TMemoryTable table;
+    LoadCubeDataFile(fileName, table);
+    // The rows change only once the file was read whole.
+    cube.Pivot.LoadRows(table);
+    cube.HasRows = true;
+    if (cube.Structure) cube.Pivot.Define(*cube.Structure);
   });
 }
 

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "olap/cryptstream.h"
 #include "olap/cubedata.h"
 #include "olap/cubemodel.h"
 #include "olap/memorytable.h"
 #include "olap/pivotcube.h"
+#include "olap/rowsettext.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "support/tempfolder.h"
 
 namespace vq {
 namespace cube_engine_test {
@@ -218,8 +222,31 @@ TEST_F(CubeEngine, FailuresAnswerCodesWithTheirText) {
             "CubeDLL:Field SUMMA: range filters are not supported by this engine.");
   EXPECT_THROW(GetCubeDimValue("DISH"), Exception);
   EXPECT_NE(CubeEntries().ShowForm(1, false), 0);
-  EXPECT_NE(CubeEntries().LoadCubeFromFile("sales.cub"), 0);
+  EXPECT_NE(CubeEntries().LoadCubeFromFile("no such folder/sales.cub"), 0);
   EXPECT_NE(EngineTree(), "") << "a refused call leaves the cube as it was";
+}
+
+TEST_F(CubeEngine, ACubeFileGivesTheTreeOfItsRowsAndACutOneLeavesTheCube) {
+  const TMemoryTable table = Rows();
+  tdCubeStruct structure;
+  DefineSales(structure);
+  NewCube();
+  CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+  CheckCubeResult(LoadCubeFromMemoryTable(table));
+  const std::string expected = EngineTree();
+
+  test::TTempFolder folder("vqcubefile");
+  const std::string text = RowSetText(table);
+  const std::string whole = folder.File("whole.cub"), cut = folder.File("cut.cub");
+  std::ofstream(whole, std::ios::binary) << text;
+  std::ofstream(cut, std::ios::binary) << text.substr(0, text.size() - 5);
+  NewCube();
+  CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+  CheckCubeResult(CubeEntries().LoadCubeFromFile(whole.c_str()));
+  EXPECT_EQ(EngineTree(), expected);
+
+  EXPECT_NE(ErrorOf(CubeEntries().LoadCubeFromFile(cut.c_str())).find("CubeDLL:Row set:"), std::string::npos);
+  EXPECT_EQ(EngineTree(), expected) << "the rows read before stay";
 }
 
 TEST_F(CubeEngine, UnloadingDropsEveryCube) {
