@@ -74,6 +74,9 @@ std::string PathKey(const std::vector<int32_t>& path, size_t length) {
   return std::string(reinterpret_cast<const char*>(path.data()), length * sizeof(int32_t));
 }
 
+// The field types of dates and times in the rows.
+constexpr int32_t kDateType = 9, kTimeType = 10, kDateTimeType = 11;
+
 // The horizontal path of the total column.
 const std::string kTotalColumnKey;
 
@@ -91,6 +94,34 @@ struct TPivotCube::TImpl {
   std::vector<TPivotFact> facts;
   // Allowed member numbers per rows' column; empty: all.
   std::map<int, std::vector<bool>> allowed;
+  // The kept interval of values per rows' column.
+  std::map<int, std::pair<double, double>> ranges;
+  std::map<int, std::vector<double>> rangeValues;  // NaN: no value
+
+  // Date-times are kept to the millisecond, so values and bounds compare in
+  // whole milliseconds: a bound typed as a day fraction still meets its row.
+  bool IsDateColumn(int column) const {
+    const int32_t type = rows.FieldDefs()[size_t(column)].DataType;
+    return type == kDateType || type == kTimeType || type == kDateTimeType;
+  }
+  static double InMilliseconds(double days) { return std::round(days * 86400000.0); }
+
+  const std::vector<double>& RangeValues(int column) {
+    auto [it, added] = rangeValues.try_emplace(column);
+    if (!added) return it->second;
+    rows.First();
+    while (rows.Next()) {
+      const Variant v = rows.Value(column);
+      double number = std::nan("");
+      if (!v.IsNull()) try {
+          number = IsDateColumn(column) ? InMilliseconds(v.AsDouble()) : v.AsDouble();
+        } catch (const std::exception&) {
+          // A text that is no number lies in no interval.
+        }
+      it->second.push_back(number);
+    }
+    return it->second;
+  }
 
   int ColumnOf(const std::string& name) const {
     for (size_t i = 0; i < fieldNames.size(); ++i)
@@ -174,6 +205,8 @@ void TPivotCube::LoadRows(const TMemoryTable& table) {
   for (const TMemFieldDef& def : table.FieldDefs()) m.fieldNames.push_back(def.Name);
   m.dimColumns.assign(m.fieldNames.size(), {});
   m.factColumns.assign(m.fieldNames.size(), {});
+  m.rangeValues.clear();
+  m.ranges.clear();
 }
 
 void TPivotCube::Define(ICubeStruct& structure) {
@@ -233,6 +266,15 @@ void TPivotCube::SetValueFilters(const TCubeDimValues& filters) {
   }
 }
 
+void TPivotCube::SetRangeFilter(const std::string& field, double from, double to) {
+  TImpl& m = *impl_;
+  const int c = m.ColumnOf(field);
+  if (c < 0) throw Exception(Format(GetCubeConst(12), {TVarRec(field)}));
+  m.ranges[c] = {from, to};
+}
+
+void TPivotCube::ClearRangeFilters() { impl_->ranges.clear(); }
+
 void TPivotCube::BuildTree(tdCubeData& tree) const {
   TImpl& m = *impl_;
   tree.Clear();
@@ -244,6 +286,16 @@ void TPivotCube::BuildTree(tdCubeData& tree) const {
   for (const TPivotFact& f : m.facts) factColumns.push_back(&m.FactColumn(f.Column));
   std::vector<std::pair<const std::vector<bool>*, const TDimColumn*>> filters;
   for (const auto& [column, allowed] : m.allowed) filters.emplace_back(&allowed, &m.DimColumn(column));
+  struct TRange {
+    const std::vector<double>* Values;
+    double From, To;
+  };
+  std::vector<TRange> ranges;
+  for (const auto& [column, interval] : m.ranges) {
+    const bool dates = m.IsDateColumn(column);
+    ranges.push_back({&m.RangeValues(column), dates ? TImpl::InMilliseconds(interval.first) : interval.first,
+                      dates ? TImpl::InMilliseconds(interval.second) : interval.second});
+  }
   const bool totalColumn = hDepth > 0 && m.horizontal[0].Flags.Contains(dfTotal);
 
   // Aggregates by vertical prefix and horizontal path ("" for the total).
@@ -253,6 +305,9 @@ void TPivotCube::BuildTree(tdCubeData& tree) const {
   for (int32_t row = 0; row < m.rowCount; ++row) {
     bool kept = true;
     for (const auto& [allowed, dim] : filters) kept = kept && (*allowed)[size_t(dim->RowMembers[size_t(row)])];
+    // A NaN compares false both ways, so a row without a value goes too.
+    for (const TRange& r : ranges)
+      kept = kept && (*r.Values)[size_t(row)] >= r.From && (*r.Values)[size_t(row)] <= r.To;
     if (!kept) continue;
     for (size_t i = 0; i < vDepth; ++i) vPath[i] = vDims[i]->RowMembers[size_t(row)];
     for (size_t i = 0; i < hDepth; ++i) hPath[i] = hDims[i]->RowMembers[size_t(row)];

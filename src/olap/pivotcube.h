@@ -45,6 +45,12 @@ class TPivotCube {
   void Define(ICubeStruct& structure);
   // Members of a dimension outside its non-empty list are left out.
   void SetValueFilters(const TCubeDimValues& filters);
+  // Rows whose value of the field (a date-time as its days, a number) lies
+  // outside from..to, both included, are left out, as are rows without a
+  // value there; a field has one such filter, the last one set. A field the
+  // rows lack raises Exception with text 12.
+  void SetRangeFilter(const std::string& field, double from, double to);
+  void ClearRangeFilters();
   void BuildTree(tdCubeData& tree) const;
 
  private:

@@ -9,6 +9,7 @@
 #include "domain/olapitems.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refserv/demosales.h"
 #include "refserv/initdemo.h"
 #include "rtl/sysutils.h"
 
@@ -155,6 +156,9 @@ void BuildOlapDemo() {
   days.Column("SUMMA", "SUMMA", daFact);
   days.Column("QNT", "QNT", daFact);
   days.Post();
+
+  // The report server has built each cube once, from the sales history.
+  StoreDemoCubeData();
 }
 
 }  // namespace vq
