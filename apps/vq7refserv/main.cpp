@@ -15,10 +15,11 @@
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "refload/startup.h"
-#include "refserv/demosales.h"
 #include "refserv/initdemo.h"
 #include "refserv/refservapp.h"
 #include "refserv/refservmodules.h"
+#include "refserv/reporting/demosales.h"
+#include "refserv/reporting/reportserver.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -56,6 +57,8 @@ int ReportingFailures(const std::function<int()>& body) {
 int main(int argc, char** argv) {
   // What the program talks to: nobody to ask, the system's clock and random numbers.
   vq::TUnattendedProgram program;
+  // This server is also a report server.
+  vq::InstallReportServer();
   if (argc == 3 && std::string(argv[1]) == "--init-demo") {
     vq::TTask0Scope task0;
     return ReportingFailures([&] {

@@ -9,8 +9,8 @@
 #include "domain/olapitems.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
-#include "refserv/demosales.h"
 #include "refserv/initdemo.h"
+#include "refserv/reportinghooks.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -158,7 +158,7 @@ void BuildOlapDemo() {
   days.Post();
 
   // The report server has built each cube once, from the sales history.
-  StoreDemoCubeData();
+  StoreDemoCubeDataHook();
 }
 
 }  // namespace vq

@@ -44,7 +44,7 @@
 #include "refserv/refservmodules.h"
 #include "refserv/refservrelay.h"
 #include "refserv/refservsqlexport.h"
-#include "refserv/reportserver.h"
+#include "refserv/reportinghooks.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
@@ -264,7 +264,7 @@ void TRefServApp::Start() {
   funcs.DatabaseText = RefServDatabaseText(settings_.Database);
   funcs.DataFolder = settings_.DataFolder;
   RegisterCatalogueFunctions(funcs, journal_.get());
-  RegisterReportServerFunctions({.StationName = kernel_->StationName(), .SQLServerLink = settings_.SQLServerLink});
+  RegisterReportServerHook({.StationName = kernel_->StationName(), .SQLServerLink = settings_.SQLServerLink});
   TRefServBackupSettings backup;
   backup.DataFolder = settings_.DataFolder;
   backup.Database = settings_.Database;

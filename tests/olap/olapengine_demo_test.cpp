@@ -22,6 +22,7 @@
 #include "olap/memorytable.h"
 #include "olap/reportcalls.h"
 #include "olap/rowsettext.h"
+#include "refload/pollevents.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "rtl/datetime.h"
@@ -296,6 +297,38 @@ TEST_F(OlapEngineDemo, CubeRowsComeAsTheMemoryTableAndCutDataIsRefused) {
   EXPECT_EQ(RefusalOf([&] { load(3, 2); }), 5118);
   RefServerName = TDemoLogin::kServer;
   EXPECT_EQ(RefusalOf([&] { ServerTree(3, StructureText({3, {"RESTAURANT"}, {}, {{"SUMMA", faSUM}}})); }), 5118);
+}
+
+TEST_F(OlapEngineDemo, RecalculationBuildsCubesAgainFromTheReportingDatabase) {
+  RefServerName = TDemoLogin::kServer;
+  const std::string structure = StructureText({2, {"RESTAURANT", "WAITER"}, {}, {{"SUMMA", faSUM}}});
+  const std::string before = ServerTree(2, structure);
+  auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 2, true));
+  ASSERT_NE(cube, nullptr);
+  Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kReportServer, kOlapCubesRefNo, false, 2);
+  ASSERT_NE(status, nullptr);
+  const uint32_t version = status->FDataVer;
+
+  for (const bool all : {false, true}) {
+    status->SetBlobString("Data", "not a cube");
+    EXPECT_EQ(RefusalOf([&] { ServerTree(2, structure); }), 5118);
+    if (all) {
+      TArrayOfConst results;
+      ScopeExit clear([&results] { ClearRPCValues(results); });
+      RPCExecChecked(TDemoLogin::kServer, "RefRecalcCubes", {}, results, 300000);
+    } else {
+      EXPECT_TRUE(SetServerCustProp(cube, "recalcuateCube", "", 300000));
+    }
+    EXPECT_EQ(ServerTree(2, structure), before) << "the view's rows are the history's, all=" << all;
+  }
+  // The manager catches up with the new data version and fetches the new file.
+  bool fatal = false;
+  GetAndApplyEvents(TDemoLogin::kServer, {status->GetCollection()}, fatal);
+  EXPECT_FALSE(fatal);
+  EXPECT_NE(status->FDataVer, version);
+  TMemoryTable rows;
+  LoadCubeDataFile(GetCubeFile(cube, kReportServer), rows);
+  EXPECT_EQ(rows.RecordCount(), kSalesRows);
 }
 
 TEST_F(OlapEngineDemo, StaffAreServedOnlyWhenTheirRoleListsTheReportServer) {

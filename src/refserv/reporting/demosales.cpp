@@ -1,4 +1,4 @@
-#include "refserv/demosales.h"
+#include "refserv/reporting/demosales.h"
 
 #include <random>
 

@@ -1,6 +1,7 @@
-#include "refserv/reportserver.h"
+#include "refserv/reporting/reportserver.h"
 
 #include <cmath>
+#include <exception>
 #include <set>
 
 #include "core/errors.h"
@@ -8,6 +9,7 @@
 #include "core/varrecut.h"
 #include "domain/employees.h"
 #include "domain/extbases.h"
+#include "domain/itemedit.h"
 #include "domain/itemsof.h"
 #include "domain/olapitems.h"
 #include "domain/olapstatuses.h"
@@ -20,11 +22,16 @@
 #include "olap/pivotcube.h"
 #include "olap/rowsettext.h"
 #include "olap/sqlbasemngr.h"
+#include "olap/sqlcubes.h"
+#include "refs/eventrecord.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/serverfuncs.h"
+#include "refserv/demodata.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
+#include "refserv/reporting/demosales.h"
+#include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
@@ -43,6 +50,46 @@ namespace {
 constexpr const char* kLoadCube2MemTbl = "RPCLoadCube2MemTbl";
 constexpr const char* kBuildTree = "RPCBuildTree";
 constexpr const char* kSQLExecDX = "RPCSQLExecDX";
+constexpr const char* kRecalculateCube = "recalcuateCube";
+
+// What the registration was given, for the builds the custom property asks for.
+TReportServerSettings& RegisteredSettings() {
+  static TReportServerSettings settings;
+  return settings;
+}
+
+// Tells the subscribed stations of a status the server changed.
+void AnnounceStatus(Tvq7OLAPCubeStatus* status) {
+  TReferentCollection* statuses = status->GetCollection();
+  statuses->StepLocalVersion();
+  statuses->SendItemModifiedEvent(status->GetIdent(), seItemModifiedWithProps, status, 0, std::string(),
+                                  CurrentRPCFromServer());
+}
+
+// The cube's rows from its view, stored as its built data.
+void BuildCube(const std::string& function, Tvq7OlapCube* cube, TVQReportServer* server,
+               const TReportServerSettings& settings) {
+  if (settings.SQLServerLink.empty() || server->FExtBaseConf.Value() == 0)
+    ProcessErrorDescr(eNotAvailable, {TVarRec(function), TVarRec(std::string("reporting database"))});
+  Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(server->GetIdent(), kOlapCubesRefNo, true, cube->GetIdent());
+  MarkBuildStarted(status);
+  std::string data;
+  try {
+    std::unique_ptr<TVQ7dbSQL> db = CreateSQLBase(server->FExtBaseConf.Value(), settings.SQLServerLink);
+    std::unique_ptr<TDataSet> rows = db->ExecuteSQL("select * from " + CubeViewName(cube), 0);
+    data = RowSetText(rows ? MemoryTableOfDataSet(*rows) : TMemoryTable());
+  } catch (const Exception& e) {
+    EditAndPost(status, [&] {
+      status->FWasError = true;
+      status->FLastError = dynstr255(e.Message().substr(0, 255));
+      status->FLastStopTime = Now();
+    });
+    AnnounceStatus(status);
+    throw;
+  }
+  SaveBuiltData(status, data);
+  AnnounceStatus(status);
+}
 constexpr int32_t kTextFieldType = 1;
 
 // The report-server item this server is; refused when none carries its name.
@@ -94,7 +141,8 @@ TMemoryTable BuiltRows(const std::string& function, Tvq7OlapCube* cube, TVQRepor
 std::string StructureOfRows(const TMemoryTable& rows) {
   tdCubeStruct structure;
   for (const TMemFieldDef& def : rows.FieldDefs()) {
-    const bool dimension = def.DataType == kTextFieldType || def.DataType == 9 || def.DataType == 10 || def.DataType == 11;
+    const bool dimension =
+        def.DataType == kTextFieldType || def.DataType == 9 || def.DataType == 10 || def.DataType == 11;
     if (dimension) {
       auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
       dim->PutFieldName(def.Name);
@@ -280,7 +328,32 @@ void SQLExecDX(const TReportServerSettings& settings, const TArrayOfConst& args,
   results.emplace_back(RowSetText(rows ? MemoryTableOfDataSet(*rows) : TMemoryTable()));
 }
 
+// Every active cube of the report server, built again; the first failure
+// raises after the others were tried.
+void RecalcCubes(const TReportServerSettings& settings) {
+  CheckSessionPrivilege(kPrivCubes);
+  TVQReportServer* server = CheckReportAccess(kRefRecalcCubes, settings);
+  TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
+  std::vector<Tvq7OlapCube*> active;
+  for (int32_t i = 0; cubes != nullptr && i < cubes->GetCount(); ++i)
+    if (auto* cube = ObjectAs<Tvq7OlapCube>(static_cast<TObject*>(cubes->Item(i))))
+      if (cube->GetIdent() > 0 && cube->GetStatus() == rsActive) active.push_back(cube);
+  std::exception_ptr first;
+  for (Tvq7OlapCube* cube : active) try {
+      BuildCube(kRefRecalcCubes, cube, server, settings);
+    } catch (const Exception&) {
+      if (!first) first = std::current_exception();
+    }
+  if (first) std::rethrow_exception(first);
+}
+
 }  // namespace
+
+void RecalculateCube(int32_t ident) {
+  const TReportServerSettings& settings = RegisteredSettings();
+  TVQReportServer* server = CheckReportAccess(kRecalculateCube, settings);
+  BuildCube(kRecalculateCube, CubeOf(kRecalculateCube, ident), server, settings);
+}
 
 bool IsSingleStatement(const std::string& text, const std::string& delim) {
   bool ended = false;  // a ";" was seen: only blanks and comments may follow
@@ -320,6 +393,9 @@ bool IsSingleStatement(const std::string& text, const std::string& delim) {
 }
 
 void RegisterReportServerFunctions(const TReportServerSettings& settings) {
+  RegisteredSettings() = settings;
+  RegisterOwnServerFunction(kRefRecalcCubes,
+                            [settings](const TArrayOfConst&, TArrayOfConst&) { RecalcCubes(settings); });
   RegisterOwnServerFunction(kLoadCube2MemTbl, [settings](const TArrayOfConst& args, TArrayOfConst& results) {
     LoadCube2MemTbl(settings, args, results);
   });
@@ -329,6 +405,12 @@ void RegisterReportServerFunctions(const TReportServerSettings& settings) {
   RegisterOwnServerFunction(kSQLExecDX, [settings](const TArrayOfConst& args, TArrayOfConst& results) {
     SQLExecDX(settings, args, results);
   });
+}
+
+void InstallReportServer() {
+  RegisterReportServerHook.Set(&RegisterReportServerFunctions);
+  StoreDemoCubeDataHook.Set(&StoreDemoCubeData);
+  RecalculateCubeHook.Set(&RecalculateCube);
 }
 
 }  // namespace vq

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "refserv/reportinghooks.h"
+
 namespace vq {
 
 struct tErrorDescr;
@@ -18,17 +20,18 @@ extern tErrorDescr eNoReportServerRight;
 extern tErrorDescr eStatementRefused;
 extern tErrorDescr eCubeRowsUnreadable;
 
-struct TReportServerSettings {
-  // This server's network name: the report-server item that carries it is
-  // the one served.
-  std::string StationName;
-  // The reporting database's connection parameters ([RefServer]
-  // SQLServerLink) for the report server item's configuration; empty: none.
-  // Never logged.
-  std::string SQLServerLink;
-};
-
+// Registers the functions above and "RefRecalcCubes" (every cube of this
+// report server built again, for the right to calculate cubes).
 void RegisterReportServerFunctions(const TReportServerSettings& settings);
+
+// Builds the cube's rows again from its view in the reporting database and
+// stores them as its built data, for the session user as the functions
+// above check it; a failed build marks the status with its error and raises.
+void RecalculateCube(int32_t cube);
+
+// Fills the reference server's reporting hooks with the functions here (the
+// program's start-up does it).
+void InstallReportServer();
 
 // Whether text is one statement: no ";" but at the end and no batch line
 // (delim) outside quotes and comments. A text it cannot read counts as more.
