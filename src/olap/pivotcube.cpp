@@ -192,6 +192,87 @@ struct TPivotCube::TImpl {
         return acc.Sum;
     }
   }
+
+  using TCells = std::unordered_map<std::string, std::unordered_map<std::string, std::vector<TAccumulator>>>;
+  using TColumnPaths = std::unordered_map<std::string, std::vector<int32_t>>;
+
+  // The tree from the aggregates by vertical prefix and horizontal path ("" for
+  // the total column) over the members of each level's dimension.
+  void Assemble(tdCubeData& tree, const std::vector<TDimColumn*>& vDims, const std::vector<TDimColumn*>& hDims,
+                TCells& cells, const TColumnPaths& columnPaths) {
+    TImpl& m = *this;
+    const size_t vDepth = m.vertical.size(), hDepth = m.horizontal.size();
+    const bool totalColumn = hDepth > 0 && m.horizontal[0].Flags.Contains(dfTotal);
+    // The columns in member order, level by level.
+    std::vector<std::vector<int32_t>> paths;
+    for (const auto& [key, path] : columnPaths) paths.push_back(path);
+    std::sort(paths.begin(), paths.end(), [&](const auto& a, const auto& b) {
+      for (size_t i = 0; i < hDepth; ++i) {
+        if (a[i] == b[i]) continue;
+        return TImpl::Before(*hDims[i], m.horizontal[i].Flags.Contains(dfDesc), a[i], b[i]);
+      }
+      return false;
+    });
+    std::vector<std::string> columnKeys;
+    for (const auto& path : paths) columnKeys.push_back(PathKey(path, hDepth));
+    if (totalColumn) columnKeys.emplace_back();
+    if (hDepth == 0 && columnKeys.empty()) columnKeys.emplace_back();
+    const std::string totals = GetCubeConst(sCubeTotals);
+
+    auto fill = [&](TCubeNode& node, const std::string& vKey) {
+      const auto found = cells.find(vKey);
+      for (size_t c = 0; c < columnKeys.size(); ++c) {
+        TCubeCol* col = node.AddCol();
+        const std::vector<TAccumulator>* accs = nullptr;
+        if (found != cells.end())
+          if (auto it = found->second.find(columnKeys[c]); it != found->second.end()) accs = &it->second;
+        for (size_t f = 0; f < m.facts.size(); ++f)
+          col->FactValues().Add(accs && (*accs)[f].Count > 0 ? PivotValueText(m.Result(m.facts[f], (*accs)[f]))
+                                                             : std::string());
+        for (size_t level = 0; level < hDepth; ++level)
+          col->Headers().Add(c < paths.size() ? hDims[level]->Captions[size_t(paths[c][level])] : totals);
+      }
+    };
+    // Whether every value of the prefix is zero or missing.
+    auto allZero = [&](const std::string& vKey) {
+      const auto found = cells.find(vKey);
+      if (found == cells.end()) return true;
+      for (const auto& [column, accs] : found->second)
+        for (size_t f = 0; f < m.facts.size(); ++f)
+          if (accs[f].Count > 0 && m.Result(m.facts[f], accs[f]) != 0) return false;
+      return true;
+    };
+    // The members under each prefix, found from the prefixes one level deeper.
+    std::unordered_map<std::string, std::vector<int32_t>> children;
+    for (const auto& [key, byColumn] : cells) {
+      const size_t length = key.size() / sizeof(int32_t);
+      if (length == 0) continue;
+      int32_t last;
+      std::memcpy(&last, key.data() + key.size() - sizeof(int32_t), sizeof last);
+      children[key.substr(0, key.size() - sizeof(int32_t))].push_back(last);
+    }
+    auto build = [&](auto&& self, TCubeNode& node, const std::string& vKey, size_t level) -> void {
+      fill(node, vKey);
+      if (level >= vDepth) return;
+      auto members = children[vKey];
+      const TPivotDim& dim = m.vertical[level];
+      std::sort(members.begin(), members.end(),
+                [&](int32_t a, int32_t b) { return TImpl::Before(*vDims[level], dim.Flags.Contains(dfDesc), a, b); });
+      for (int32_t member : members) {
+        std::string key = vKey;
+        key.append(reinterpret_cast<const char*>(&member), sizeof member);
+        if (dim.Flags.Contains(dfExcludeZeros) && allZero(key)) continue;
+        TCubeNode* child = node.AddChild();
+        child->Key = child->Caption = vDims[level]->Captions[size_t(member)];
+        self(self, *child, key, level + 1);
+      }
+    };
+    TCubeNode& root = tree.Root();
+    root.Caption = totals;
+    build(build, root, std::string(), 0);
+    tree.ColCount = static_cast<int32_t>(columnKeys.size());
+    tree.MarkCount = static_cast<int32_t>(hDepth);
+  }
 };
 
 TPivotCube::TPivotCube() : impl_(std::make_unique<TImpl>()) {}
@@ -324,75 +405,7 @@ void TPivotCube::BuildTree(tdCubeData& tree) const {
     }
   }
 
-  // The columns in member order, level by level.
-  std::vector<std::vector<int32_t>> paths;
-  for (const auto& [key, path] : columnPaths) paths.push_back(path);
-  std::sort(paths.begin(), paths.end(), [&](const auto& a, const auto& b) {
-    for (size_t i = 0; i < hDepth; ++i) {
-      if (a[i] == b[i]) continue;
-      return TImpl::Before(*hDims[i], m.horizontal[i].Flags.Contains(dfDesc), a[i], b[i]);
-    }
-    return false;
-  });
-  std::vector<std::string> columnKeys;
-  for (const auto& path : paths) columnKeys.push_back(PathKey(path, hDepth));
-  if (totalColumn) columnKeys.emplace_back();
-  if (hDepth == 0 && columnKeys.empty()) columnKeys.emplace_back();
-  const std::string totals = GetCubeConst(sCubeTotals);
-
-  auto fill = [&](TCubeNode& node, const std::string& vKey) {
-    const auto found = cells.find(vKey);
-    for (size_t c = 0; c < columnKeys.size(); ++c) {
-      TCubeCol* col = node.AddCol();
-      const std::vector<TAccumulator>* accs = nullptr;
-      if (found != cells.end())
-        if (auto it = found->second.find(columnKeys[c]); it != found->second.end()) accs = &it->second;
-      for (size_t f = 0; f < m.facts.size(); ++f)
-        col->FactValues().Add(accs && (*accs)[f].Count > 0 ? PivotValueText(m.Result(m.facts[f], (*accs)[f]))
-                                                           : std::string());
-      for (size_t level = 0; level < hDepth; ++level)
-        col->Headers().Add(c < paths.size() ? hDims[level]->Captions[size_t(paths[c][level])] : totals);
-    }
-  };
-  // Whether every value of the prefix is zero or missing.
-  auto allZero = [&](const std::string& vKey) {
-    const auto found = cells.find(vKey);
-    if (found == cells.end()) return true;
-    for (const auto& [column, accs] : found->second)
-      for (size_t f = 0; f < m.facts.size(); ++f)
-        if (accs[f].Count > 0 && m.Result(m.facts[f], accs[f]) != 0) return false;
-    return true;
-  };
-  // The members under each prefix, found from the prefixes one level deeper.
-  std::unordered_map<std::string, std::vector<int32_t>> children;
-  for (const auto& [key, byColumn] : cells) {
-    const size_t length = key.size() / sizeof(int32_t);
-    if (length == 0) continue;
-    int32_t last;
-    std::memcpy(&last, key.data() + key.size() - sizeof(int32_t), sizeof last);
-    children[key.substr(0, key.size() - sizeof(int32_t))].push_back(last);
-  }
-  auto build = [&](auto&& self, TCubeNode& node, const std::string& vKey, size_t level) -> void {
-    fill(node, vKey);
-    if (level >= vDepth) return;
-    auto members = children[vKey];
-    const TPivotDim& dim = m.vertical[level];
-    std::sort(members.begin(), members.end(),
-              [&](int32_t a, int32_t b) { return TImpl::Before(*vDims[level], dim.Flags.Contains(dfDesc), a, b); });
-    for (int32_t member : members) {
-      std::string key = vKey;
-      key.append(reinterpret_cast<const char*>(&member), sizeof member);
-      if (dim.Flags.Contains(dfExcludeZeros) && allZero(key)) continue;
-      TCubeNode* child = node.AddChild();
-      child->Key = child->Caption = vDims[level]->Captions[size_t(member)];
-      self(self, *child, key, level + 1);
-    }
-  };
-  TCubeNode& root = tree.Root();
-  root.Caption = totals;
-  build(build, root, std::string(), 0);
-  tree.ColCount = static_cast<int32_t>(columnKeys.size());
-  tree.MarkCount = static_cast<int32_t>(hDepth);
+  m.Assemble(tree, vDims, hDims, cells, columnPaths);
 }
 
 }  // namespace vq
