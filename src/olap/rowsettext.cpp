@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <zlib.h>
+
 #include "localdb/dataset.h"
 #include "olap/memorytable.h"
 #include "rtl/format.h"
@@ -53,6 +55,15 @@ int32_t SlotTypeOf(TFieldType type) {
   }
 }
 
+void LoadPlainRowSetText(std::string_view text, TMemoryTable& table) {
+  if (text.substr(0, kRowSetHeader.size()) != kRowSetHeader) throw MTError("Row set: the header is missing");
+  std::string_view rest = text.substr(kRowSetHeader.size());
+  const std::string_view structure = TakePart(rest, "structure");
+  const std::string_view records = TakePart(rest, "records");
+  if (!rest.empty()) throw MTError(Format("Row set: %d bytes follow the records", {int64_t(rest.size())}));
+  table.LoadFromStrings(structure, records);
+}
+
 }  // namespace
 
 std::string RowSetText(const TMemoryTable& table) {
@@ -65,13 +76,49 @@ std::string RowSetText(const TMemoryTable& table) {
   return text;
 }
 
+std::string PackedRowSetText(const TMemoryTable& table) {
+  const std::string plain = RowSetText(table);
+  if (plain.size() > kMaxRowSetBytes) throw MTError("Row set: the table is too large to pack");
+  uLongf size = compressBound(uLong(plain.size()));
+  std::string packed(kPackedRowSetHeader);
+  AppendLength(packed, plain.size());
+  const size_t at = packed.size();
+  packed.resize(at + size);
+  if (compress2(reinterpret_cast<Bytef*>(packed.data() + at), &size, reinterpret_cast<const Bytef*>(plain.data()),
+                uLong(plain.size()), Z_BEST_SPEED) != Z_OK)
+    throw MTError("Row set: the table could not be packed");
+  packed.resize(at + size);
+  return packed;
+}
+
 void LoadRowSetText(std::string_view text, TMemoryTable& table) {
-  if (text.substr(0, kRowSetHeader.size()) != kRowSetHeader) throw MTError("Row set: the header is missing");
-  std::string_view rest = text.substr(kRowSetHeader.size());
-  const std::string_view structure = TakePart(rest, "structure");
-  const std::string_view records = TakePart(rest, "records");
-  if (!rest.empty()) throw MTError(Format("Row set: %d bytes follow the records", {int64_t(rest.size())}));
-  table.LoadFromStrings(structure, records);
+  if (text.substr(0, kPackedRowSetHeader.size()) == kPackedRowSetHeader) {
+    std::string_view rest = text.substr(kPackedRowSetHeader.size());
+    if (rest.size() < 4) throw MTError("Row set: the packed length is cut off");
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= uint32_t(static_cast<unsigned char>(rest[size_t(i)])) << (8 * i);
+    rest.remove_prefix(4);
+    // Deflate packs at most about 1000:1, so a stated length far beyond
+    // that is refused before anything is allocated for it.
+    if (n > kMaxRowSetBytes || uint64_t(n) > uint64_t(rest.size()) * 1032 + 64)
+      throw MTError(Format("Row set: a packed text of %d bytes can not hold %d", {int64_t(rest.size()), int64_t(n)}));
+    std::string plain(n, '\0');
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw MTError("Row set: the packed text can not be unpacked");
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rest.data()));
+    z.avail_in = uInt(rest.size());
+    z.next_out = reinterpret_cast<Bytef*>(plain.data());
+    z.avail_out = uInt(plain.size());
+    const int result = inflate(&z, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && z.avail_in == 0 && z.avail_out == 0;
+    inflateEnd(&z);
+    // Nothing may follow the packed stream, and it must fill its length exactly.
+    if (!whole) throw MTError("Row set: the packed text does not unpack to its length");
+    // A packed text holds a plain one, never another packed one.
+    LoadPlainRowSetText(plain, table);
+    return;
+  }
+  LoadPlainRowSetText(text, table);
 }
 
 void LoadCubeDataFile(const std::string& fileName, TMemoryTable& table) {

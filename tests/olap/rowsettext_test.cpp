@@ -69,5 +69,36 @@ TEST(RowSetText, OnlyAWholeTextIsRead) {
   }
 }
 
+TEST(RowSetText, APackedTextUnpacksToItsTableAndOnlyToIt) {
+  const TMemoryTable table = Sample();
+  const std::string plain = RowSetText(table), packed = PackedRowSetText(table);
+  ASSERT_EQ(packed.substr(0, kPackedRowSetHeader.size()), kPackedRowSetHeader);
+  TMemoryTable back;
+  LoadRowSetText(packed, back);
+  EXPECT_EQ(RowSetText(back), plain);
+
+  auto withLength = [&](uint32_t n) {
+    std::string text = packed;
+    for (int i = 0; i < 4; ++i) text[kPackedRowSetHeader.size() + size_t(i)] = char((n >> (8 * i)) & 0xFF);
+    return text;
+  };
+  const struct {
+    std::string text;
+    const char* what;
+  } refused[] = {
+      {packed.substr(0, packed.size() - 2), "cut short"},
+      {packed + "x", "a byte more"},
+      {withLength(uint32_t(plain.size() + 1)), "a length one more than it unpacks to"},
+      {withLength(uint32_t(plain.size() - 1)), "a length one less"},
+      {withLength(0x7FFFFFFF), "a length no text of its size can hold"},
+      // A packed text inside a packed one is not unpacked again.
+      {std::string(kPackedRowSetHeader) + std::string(kPackedRowSetHeader), "a packed header inside"},
+  };
+  for (const auto& r : refused) {
+    TMemoryTable t;
+    EXPECT_THROW(LoadRowSetText(r.text, t), MTError) << r.what;
+  }
+}
+
 }  // namespace
 }  // namespace vq

@@ -151,7 +151,7 @@ void StoreDemoCubeData() {
     Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kDemoReportServer, kOlapCubesRefNo, true, cube);
     if (status == nullptr) throw Exception("Demo data: the cube statuses are not loaded");
     MarkBuildStarted(status);
-    SaveBuiltData(status, RowSetText(DemoCubeRows(cube, sales)));
+    SaveBuiltData(status, PackedRowSetText(DemoCubeRows(cube, sales)));
   }
 }
 

@@ -77,7 +77,7 @@ void BuildCube(const std::string& function, Tvq7OlapCube* cube, TVQReportServer*
   try {
     std::unique_ptr<TVQ7dbSQL> db = CreateSQLBase(server->FExtBaseConf.Value(), settings.SQLServerLink);
     std::unique_ptr<TDataSet> rows = db->ExecuteSQL("select * from " + CubeViewName(cube), 0);
-    data = RowSetText(rows ? MemoryTableOfDataSet(*rows) : TMemoryTable());
+    data = PackedRowSetText(rows ? MemoryTableOfDataSet(*rows) : TMemoryTable());
   } catch (const Exception& e) {
     EditAndPost(status, [&] {
       status->FWasError = true;
