@@ -7,10 +7,13 @@
 #include <map>
 #include <unordered_map>
 
+#include "localdb/dataset.h"
 #include "olap/cubeconsts.h"
 #include "olap/cubedata.h"
 #include "olap/cubemodel.h"
 #include "olap/memorytable.h"
+#include "olap/sqlsupp.h"
+#include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -23,7 +26,9 @@ std::string PivotValueText(double value) {
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
     return std::string(buffer, end);
   }
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Fifteen significant digits: a sum of decimals reads the same whether it
+  // was added up in binary here or exactly by the reporting database.
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
   return std::string(buffer, end);
 }
 
@@ -76,6 +81,36 @@ std::string PathKey(const std::vector<int32_t>& path, size_t length) {
 
 // The field types of dates and times in the rows.
 constexpr int32_t kDateType = 9, kTimeType = 10, kDateTimeType = 11;
+constexpr int32_t kTextType = 1, kWideTextType = 24;
+
+// A column the statement may name as it stands: letters, digits, "_".
+bool IsPlainColumnName(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+std::string TextLiteral(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+// A sum to fifteen significant digits, the precision its text shows.
+double SettledSum(double sum) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::general, 15);
+  double settled = sum;
+  std::from_chars(buffer, end, settled);
+  return settled;
+}
+
+std::string ShortestNumber(double value) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end);
+}
 
 // The horizontal path of the total column.
 const std::string kTotalColumnKey;
@@ -177,7 +212,8 @@ struct TPivotCube::TImpl {
       case famMAX:
         return acc.Max;
       case famAVG:
-        return acc.Sum / static_cast<double>(acc.Count);
+        // The sum as it reads, so a binary and an exact sum divide alike.
+        return SettledSum(acc.Sum) / static_cast<double>(acc.Count);
       default:
         break;
     }
@@ -345,6 +381,124 @@ void TPivotCube::SetValueFilters(const TCubeDimValues& filters) {
       allowed[member] = filter->GetValues()->IndexOf(dim.Captions[member]) >= 0;
     m.allowed[c] = std::move(allowed);
   }
+}
+
+bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdCubeData& tree) const {
+  TImpl& m = *impl_;
+  const auto type = [&](int column) { return m.rows.FieldDefs()[size_t(column)].DataType; };
+  const auto isText = [&](int column) { return type(column) == kTextType || type(column) == kWideTextType; };
+  std::vector<int> dimColumns;
+  for (const TPivotDim& d : m.vertical) dimColumns.push_back(d.Column);
+  for (const TPivotDim& d : m.horizontal) dimColumns.push_back(d.Column);
+  for (int c : dimColumns)
+    if (!isText(c) || !IsPlainColumnName(m.fieldNames[size_t(c)])) return false;
+  for (const TPivotFact& f : m.facts) {
+    const bool modified =
+        f.Modifier == famCOUNT || f.Modifier == famMIN || f.Modifier == famMAX || f.Modifier == famAVG;
+    if ((f.Aggregate == faLAST && !modified) || !IsPlainColumnName(m.fieldNames[size_t(f.Column)])) return false;
+  }
+  std::vector<std::string> conditions;
+  for (const auto& [column, allowed] : m.allowed) {
+    if (!isText(column) || !IsPlainColumnName(m.fieldNames[size_t(column)])) return false;
+    const TDimColumn& dim = m.DimColumn(column);
+    std::string list;
+    for (size_t member = 0; member < allowed.size(); ++member)
+      if (allowed[member]) list += (list.empty() ? "" : ", ") + TextLiteral(dim.Captions[member]);
+    conditions.push_back(list.empty() ? std::string("1 = 0")
+                                      : "coalesce(" + m.fieldNames[size_t(column)] + ", '') in (" + list + ")");
+  }
+  for (const auto& [column, interval] : m.ranges) {
+    const std::string& name = m.fieldNames[size_t(column)];
+    if (!IsPlainColumnName(name)) return false;
+    if (m.IsDateColumn(column)) {
+      // Bounds of whole seconds only: the dialect's date-time literals have no milliseconds.
+      for (double bound : {interval.first, interval.second})
+        if (std::fmod(TImpl::InMilliseconds(bound), 1000.0) != 0) return false;
+      conditions.push_back(name + " >= " + db.FormatQueryFieldValue(TFieldType::ftDateTime, TVarRec(interval.first)));
+      conditions.push_back(name + " <= " + db.FormatQueryFieldValue(TFieldType::ftDateTime, TVarRec(interval.second)));
+    } else if (type(column) == kTextType || type(column) == kWideTextType) {
+      return false;
+    } else {
+      conditions.push_back(name + " >= " + ShortestNumber(interval.first));
+      conditions.push_back(name + " <= " + ShortestNumber(interval.second));
+    }
+  }
+
+  const size_t vDepth = m.vertical.size(), hDepth = m.horizontal.size();
+  const bool totalColumn = hDepth > 0 && m.horizontal[0].Flags.Contains(dfTotal);
+  std::vector<std::string> dims;
+  for (int c : dimColumns) dims.push_back("coalesce(" + m.fieldNames[size_t(c)] + ", '')");
+  std::string select = "select ";
+  for (size_t i = 0; i < dims.size(); ++i) select += dims[i] + ", grouping(" + dims[i] + "), ";
+  select += "count(*)";
+  for (const TPivotFact& f : m.facts) {
+    const std::string value = "coalesce(" + m.fieldNames[size_t(f.Column)] + ", 0)";
+    select += ", sum(" + value + "), min(" + value + "), max(" + value + ")";
+  }
+  // One grouping set per vertical prefix with the whole horizontal path, and
+  // with none of it for the total column.
+  std::vector<std::string> sets;
+  for (size_t k = 0; k <= vDepth; ++k)
+    for (bool total : {false, true}) {
+      if (total && !totalColumn) continue;
+      std::string set;
+      for (size_t i = 0; i < k; ++i) set += (set.empty() ? "" : ", ") + dims[i];
+      if (!total)
+        for (size_t i = 0; i < hDepth; ++i) set += (set.empty() ? "" : ", ") + dims[vDepth + i];
+      sets.push_back("(" + set + ")");
+    }
+  std::string text = select + " from " + view;
+  for (size_t i = 0; i < conditions.size(); ++i) text += (i == 0 ? " where " : " and ") + conditions[i];
+  text += " group by grouping sets (";
+  for (size_t i = 0; i < sets.size(); ++i) text += (i ? ", " : "") + sets[i];
+  text += ")";
+
+  std::unique_ptr<TDataSet> rows = db.ExecuteSQL(text, 0);
+  if (!rows) throw Exception("The pivot statement answered no rows.");
+  // The members as the rows give them, numbered as they come.
+  std::vector<TDimColumn> members(dims.size());
+  std::vector<std::unordered_map<std::string, int32_t>> numbers(dims.size());
+  TImpl::TCells cells;
+  TImpl::TColumnPaths columnPaths;
+  std::vector<int32_t> path(dims.size());
+  const size_t perDim = 2, firstFact = dims.size() * perDim + 1;
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    size_t vLength = 0;
+    bool total = false;
+    for (size_t i = 0; i < dims.size(); ++i) {
+      const bool grouped = rows->Fields(int(i * perDim + 1)).AsInteger() != 0;
+      if (grouped) {
+        if (i >= vDepth) total = true;
+        continue;
+      }
+      if (i < vDepth) ++vLength;
+      const std::string caption = rows->Fields(int(i * perDim)).AsString();
+      auto [it, added] = numbers[i].emplace(caption, int32_t(members[i].Captions.size()));
+      if (added) {
+        members[i].Captions.push_back(caption);
+        members[i].Values.push_back(Variant(caption));
+      }
+      path[i] = it->second;
+    }
+    std::vector<int32_t> hPath(path.begin() + std::ptrdiff_t(vDepth), path.end());
+    const std::string hKey = total ? kTotalColumnKey : PathKey(hPath, hDepth);
+    if (!total) columnPaths.emplace(hKey, hPath);
+    auto& accs = cells[PathKey(path, vLength)][hKey];
+    accs.resize(m.facts.size());
+    const int64_t count = rows->Fields(int(dims.size() * perDim)).AsLargeInt();
+    for (size_t f = 0; f < m.facts.size(); ++f) {
+      TAccumulator& a = accs[f];
+      a.Count = count;
+      a.Sum = rows->Fields(int(firstFact + 3 * f)).AsFloat();
+      a.Min = rows->Fields(int(firstFact + 3 * f + 1)).AsFloat();
+      a.Max = rows->Fields(int(firstFact + 3 * f + 2)).AsFloat();
+    }
+  }
+  std::vector<TDimColumn*> vDims, hDims;
+  for (size_t i = 0; i < dims.size(); ++i) (i < vDepth ? vDims : hDims).push_back(&members[i]);
+  tree.Clear();
+  m.Assemble(tree, vDims, hDims, cells, columnPaths);
+  return true;
 }
 
 void TPivotCube::SetRangeFilter(const std::string& field, double from, double to) {

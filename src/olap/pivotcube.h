@@ -27,10 +27,11 @@ namespace vq {
 class ICubeStruct;
 class TCubeDimValues;
 class TMemoryTable;
+class TVQ7dbSQL;
 class tdCubeData;
 
 // The text of a fact value in a tree: integers without decimals, other
-// values in their shortest exact form, always with ".".
+// values to fifteen significant digits, always with ".".
 std::string PivotValueText(double value);
 
 class TPivotCube {
@@ -52,6 +53,13 @@ class TPivotCube {
   void SetRangeFilter(const std::string& field, double from, double to);
   void ClearRangeFilters();
   void BuildTree(tdCubeData& tree) const;
+  // The same tree aggregated by the database: one GROUPING SETS statement
+  // over view, whose columns are the rows' own, with the filters as its
+  // WHERE. Answers false, building nothing, when the pivot asks for what the
+  // statement can not give as the rows do (a dimension that is not text, a
+  // LAST fact, a column whose name is not plain, a date bound within a
+  // second); raises what the database raises.
+  bool BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdCubeData& tree) const;
 
  private:
   struct TImpl;

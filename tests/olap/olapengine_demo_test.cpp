@@ -20,12 +20,15 @@
 #include "olap/cubemodel.h"
 #include "olap/filteritems.h"
 #include "olap/memorytable.h"
+#include "olap/pivotcube.h"
 #include "olap/reportcalls.h"
 #include "olap/rowsettext.h"
+#include "olap/sqlbasemngr.h"
 #include "refload/pollevents.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "rtl/datetime.h"
+#include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
@@ -161,6 +164,113 @@ TEST_F(OlapEngineDemo, ServerTreesEqualTheEnginesFromTheFetchedCubeFile) {
     TMemoryStream local;
     CheckCubeResult(CubeEntries().GetCubeTree(&local));
     EXPECT_EQ(ReadAllAsString(local), tree) << p.cube << " " << p.down.size();
+  }
+}
+
+TEST_F(OlapEngineDemo, TheDatabasesGroupingSetsGiveTheTreeOfTheRowsByteForByte) {
+  std::unique_ptr<TVQ7dbSQL> db = CreateSQLBase(1, cluster_->ConnectionString());
+  struct TDim {
+    const char* name;
+    tdDimAxis axis;
+    tdDimFlags flags;
+  };
+  struct TFact {
+    const char* name;
+    tdFactAggrID aggregate;
+    tdFactAggrModifier modifier;
+  };
+  struct TRange {
+    const char* field;
+    double from, to;
+  };
+  const double october = EncodeDate(2026, 10, 1).Value();
+  const struct {
+    int32_t cube;
+    std::vector<TDim> dims;
+    std::vector<TFact> facts;
+    int32_t vDepth;
+    std::vector<TRange> ranges;
+    const char* onlyRestaurant;  // a value filter; nullptr: none
+    bool inDatabase;
+  } cases[] = {
+      {1,
+       {{"DISH", daVertDim, {}}, {"RESTAURANT", daHorDim, tdDimFlags{dfTotal}}},
+       {{"SUMMA", faSUM, famNONE}, {"QMIN", faMIN, famNONE}, {"QMAX", faMAX, famNONE}},
+       -1,
+       {},
+       nullptr,
+       true},
+      {1,
+       {{"RESTAURANT", daVertDim, tdDimFlags{dfDesc}}, {"DISH", daVertDim, {}}},
+       {{"QNT", faSUM, famNONE}},
+       1,
+       {},
+       nullptr,
+       true},
+      {2,
+       {{"RESTAURANT", daVertDim, tdDimFlags{dfTotal}}, {"WAITER", daVertDim, tdDimFlags{dfExcludeZeros}}},
+       {{"SUMMA", faSUM, famAVG}, {"SUMMA", faSUM, famCOUNT}},
+       -1,
+       {},
+       nullptr,
+       true},
+      {1,
+       {{"DISH", daVertDim, {}}, {"RESTAURANT", daHorDim, tdDimFlags{dfTotal}}},
+       {{"SUMMA", faSUM, famNONE}, {"QNT", faSUM, famNONE}},
+       -1,
+       {{"SALEDATE", october, october + 30}, {"SUMMA", 10, 40}},
+       "Hilltop Grill",
+       true},
+      // A date-time dimension, and the last value, are the rows' alone.
+      {3, {{"SALEDATE", daVertDim, {}}}, {{"SUMMA", faSUM, famNONE}}, -1, {}, nullptr, false},
+      {3, {{"RESTAURANT", daVertDim, {}}}, {{"QNT", faLAST, famNONE}}, -1, {}, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cube);
+    TArrayOfConst results;
+    ScopeExit clear([&results] { ClearRPCValues(results); });
+    RPCExecChecked(TDemoLogin::kServer, "RPCLoadCube2MemTbl", {TVarRec(c.cube), TVarRec(int32_t(2))}, results, 300000);
+    TMemoryTable rows;
+    rows.LoadFromStrings(GetConstArgStr(results, 0, ""), GetConstArgStr(results, 1, ""));
+    tdCubeStruct structure;
+    structure.SetvDrillDown(c.vDepth);
+    for (const TDim& d : c.dims) {
+      auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
+      dim->PutFieldName(d.name);
+      dim->FDimAxis = d.axis;
+      dim->FDimFlags = d.flags;
+    }
+    for (const TFact& f : c.facts) {
+      auto* fact = static_cast<tdCubeFact*>(structure.Facts()->Add());
+      fact->PutFieldName(f.name);
+      fact->FAggrID = f.aggregate;
+      fact->FModifier = f.modifier;
+    }
+    TPivotCube pivot;
+    pivot.LoadRows(rows);
+    pivot.Define(structure);
+    for (const TRange& r : c.ranges) pivot.SetRangeFilter(r.field, r.from, r.to);
+    TCubeDimValues values;
+    if (c.onlyRestaurant) {
+      TCubeDimValue* only = values.Add();
+      only->FDimName = "RESTAURANT";
+      TStringList one;
+      one.Add(c.onlyRestaurant);
+      only->SetValues(&one);
+    }
+    pivot.SetValueFilters(values);
+    tdCubeData inMemory, inDatabase;
+    pivot.BuildTree(inMemory);
+    ASSERT_EQ(pivot.BuildTreeInDatabase(*db, Format("vvq7CubeView%d", {c.cube}), inDatabase), c.inDatabase);
+    TMemoryStream a, b;
+    inMemory.SaveToStream(a);
+    inDatabase.SaveToStream(b);
+    if (c.inDatabase) {
+      EXPECT_GT(inMemory.Root().ChildCount(), 0);
+      EXPECT_EQ(ReadAllAsString(b), ReadAllAsString(a));
+    } else {
+      EXPECT_EQ(inDatabase.Root().ChildCount(), 0) << "nothing built";
+    }
   }
 }
 

@@ -278,7 +278,14 @@ void BuildTree(const TReportServerSettings& settings, const TArrayOfConst& args,
   ApplyFilterItems(pivot, filters, values, rows);
   pivot.SetValueFilters(values);
   tdCubeData tree;
-  pivot.BuildTree(tree);
+  // With its reporting database the server aggregates there; a pivot the
+  // statement can not give as the rows do is built from the rows.
+  bool built = false;
+  if (!settings.SQLServerLink.empty() && server->FExtBaseConf.Value() != 0) {
+    std::unique_ptr<TVQ7dbSQL> db = CreateSQLBase(server->FExtBaseConf.Value(), settings.SQLServerLink);
+    built = pivot.BuildTreeInDatabase(*db, CubeViewName(cube), tree);
+  }
+  if (!built) pivot.BuildTree(tree);
   TMemoryStream out;
   tree.SaveToStream(out);
   results.emplace_back(ReadAllAsString(out));
