@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include <zlib.h>
@@ -124,6 +125,11 @@ void LoadRowSetText(std::string_view text, TMemoryTable& table) {
 void LoadCubeDataFile(const std::string& fileName, TMemoryTable& table) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw EFOpenError(Format("Cannot open file \"%s\".", {fileName}));
+  // A file larger than any row-set text is refused before it is read.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
+  if (ec || size > uintmax_t(kMaxRowSetBytes) + 64)
+    throw MTError(Format("Row set: the cube file %s is larger than a row set may be", {fileName}));
   const std::string text{std::istreambuf_iterator<char>(in), {}};
   LoadRowSetText(text, table);
 }
