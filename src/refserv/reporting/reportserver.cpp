@@ -51,6 +51,8 @@ constexpr const char* kLoadCube2MemTbl = "RPCLoadCube2MemTbl";
 constexpr const char* kBuildTree = "RPCBuildTree";
 constexpr const char* kSQLExecDX = "RPCSQLExecDX";
 constexpr const char* kRecalculateCube = "recalcuateCube";
+// Field types of the rows that become dimensions.
+constexpr int32_t kTextFieldType = 1, kDateFieldType = 9, kTimeFieldType = 10, kDateTimeFieldType = 11;
 
 // What the registration was given, for the builds the custom property asks for.
 TReportServerSettings& RegisteredSettings() {
@@ -90,7 +92,6 @@ void BuildCube(const std::string& function, Tvq7OlapCube* cube, TVQReportServer*
   SaveBuiltData(status, data);
   AnnounceStatus(status);
 }
-constexpr int32_t kTextFieldType = 1;
 
 // The report-server item this server is; refused when none carries its name.
 TVQReportServer* ServedReportServer(const std::string& function, const std::string& station) {
@@ -141,8 +142,8 @@ TMemoryTable BuiltRows(const std::string& function, Tvq7OlapCube* cube, TVQRepor
 std::string StructureOfRows(const TMemoryTable& rows) {
   tdCubeStruct structure;
   for (const TMemFieldDef& def : rows.FieldDefs()) {
-    const bool dimension =
-        def.DataType == kTextFieldType || def.DataType == 9 || def.DataType == 10 || def.DataType == 11;
+    const bool dimension = def.DataType == kTextFieldType || def.DataType == kDateFieldType ||
+                           def.DataType == kTimeFieldType || def.DataType == kDateTimeFieldType;
     if (dimension) {
       auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
       dim->PutFieldName(def.Name);
@@ -253,7 +254,8 @@ void ApplyFilterItems(TPivotCube& pivot, const TFilterItems& items, TCubeDimValu
 }
 
 // (cube, structure text, dimension values, filter items) -> tree: the pivot
-// of the structure over the cube's built rows.
+// of the structure over the cube's built rows, aggregated in the reporting
+// database when the server has one; both give the same bytes.
 void BuildTree(const TReportServerSettings& settings, const TArrayOfConst& args, TArrayOfConst& results) {
   TVQReportServer* server = CheckReportAccess(kBuildTree, settings);
   Tvq7OlapCube* cube = CubeOf(kBuildTree, GetConstArgInt(args, 0, 0));
