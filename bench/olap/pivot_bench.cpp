@@ -1,8 +1,10 @@
-// The in-memory pivot of the cube engine: 1,000,000 sales rows pivoted by
-// three dimensions (two down, one across with a total column) with two
-// summed facts into a cube tree, beside the least any pivot must do: a hash
-// aggregation of the same rows by their leaf keys. The pivot's own
-// preparation (member numbering, fact columns) is part of the measured work.
+// The pivot of the cube engine: 1,000,000 sales rows pivoted by three
+// dimensions (two down, one across with a total column) with two summed
+// facts into a cube tree, beside the least any pivot must do: in memory a
+// hash aggregation of the same rows by their leaf keys (the pivot's own
+// preparation, member numbering and fact columns, is measured too); on a
+// private PostgreSQL cluster the engine's GROUPING SETS statement with the
+// tree made from its answer, beside the leaf GROUP BY fetched.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -10,10 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "localdb/dataset.h"
 #include "olap/cubedata.h"
 #include "olap/cubemodel.h"
 #include "olap/memorytable.h"
 #include "olap/pivotcube.h"
+#include "olap/sqlbasemngr.h"
+#include "olap/sqlsupp.h"
+#include "support/pgcluster.h"
 
 namespace vq {
 namespace {
@@ -61,9 +67,8 @@ const TMemoryTable& Table() {
   return table;
 }
 
-void PivotMemory(benchmark::State& state) {
-  const TMemoryTable& table = Table();
-  tdCubeStruct structure;
+// Restaurants and waiters down, dishes across with totals; SUMMA and QNT summed.
+void DefinePivot(tdCubeStruct& structure) {
   for (const char* name : {"RESTAURANT", "WAITER", "DISH"}) {
     auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
     dim->PutFieldName(name);
@@ -75,6 +80,12 @@ void PivotMemory(benchmark::State& state) {
     fact->PutFieldName(name);
     fact->FAggrID = faSUM;
   }
+}
+
+void PivotMemory(benchmark::State& state) {
+  const TMemoryTable& table = Table();
+  tdCubeStruct structure;
+  DefinePivot(structure);
   for (auto _ : state) {
     TPivotCube pivot;
     pivot.LoadRows(table);
@@ -105,8 +116,54 @@ void PivotMemoryBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The cluster with the table "sales1m": a million rows of the same shape.
+TVQ7dbSQL& Postgres() {
+  static test::PgCluster cluster;
+  static std::unique_ptr<TVQ7dbSQL> db = [] {
+    std::unique_ptr<TVQ7dbSQL> made = CreateSQLDriver("TVQ7dbPostgres");
+    made->BaseParams = cluster.ConnectionString();
+    made->ExecuteSQL(
+        "create table sales1m as select 'Dish ' || (i % 320) as dish, 'Restaurant ' || (i % 4) as restaurant, "
+        "'Waiter ' || (i % 12) as waiter, ((i::bigint * 7919) % 6000) / 100.0 as summa, (i % 4)::numeric as qnt "
+        "from generate_series(1, 1000000) i",
+        efExec | efFree | efNoRecords);
+    made->ExecuteSQL("analyze sales1m", efExec | efFree | efNoRecords);
+    return made;
+  }();
+  return *db;
+}
+
+void PivotPostgres(benchmark::State& state) {
+  TVQ7dbSQL& db = Postgres();
+  tdCubeStruct structure;
+  DefinePivot(structure);
+  TPivotCube pivot;
+  pivot.LoadRows(Table());  // the columns' types; the rows stay unread
+  pivot.Define(structure);
+  for (auto _ : state) {
+    tdCubeData tree;
+    if (!pivot.BuildTreeInDatabase(db, "sales1m", tree)) state.SkipWithError("the pivot was not given to the database");
+    benchmark::DoNotOptimize(tree.ColCount);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void PivotPostgresBaseline(benchmark::State& state) {
+  TVQ7dbSQL& db = Postgres();
+  for (auto _ : state) {
+    std::unique_ptr<TDataSet> rows = db.ExecuteSQL(
+        "select restaurant, waiter, dish, sum(summa), sum(qnt) from sales1m group by restaurant, waiter, dish", 0);
+    double total = 0;
+    for (rows->First(); !rows->Eof(); rows->Next()) total += rows->Fields(3).AsFloat();
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 BENCHMARK(PivotMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PivotMemoryBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PivotPostgres)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PivotPostgresBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace vq
