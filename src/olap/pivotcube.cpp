@@ -74,6 +74,17 @@ struct TPivotFact {
   tdFactAggrModifier Modifier;
 };
 
+// The one aggregate a fact's result reads of its values (the count is
+// always at hand): what the database is asked for.
+const char* AggregateOf(const TPivotFact& fact) {
+  if (fact.Modifier == famMIN) return "min";
+  if (fact.Modifier == famMAX) return "max";
+  if (fact.Modifier == famCOUNT || fact.Modifier == famAVG) return "sum";
+  if (fact.Aggregate == faMIN) return "min";
+  if (fact.Aggregate == faMAX) return "max";
+  return "sum";
+}
+
 // A path of member numbers, written as bytes for hashing.
 std::string PathKey(const std::vector<int32_t>& path, size_t length) {
   return std::string(reinterpret_cast<const char*>(path.data()), length * sizeof(int32_t));
@@ -426,14 +437,35 @@ bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdC
 
   const size_t vDepth = m.vertical.size(), hDepth = m.horizontal.size();
   const bool totalColumn = hDepth > 0 && m.horizontal[0].Flags.Contains(dfTotal);
-  std::vector<std::string> dims;
-  for (int c : dimColumns) dims.push_back("coalesce(" + m.fieldNames[size_t(c)] + ", '')");
+  // The rows are aggregated once by their leaf keys; the grouping sets then
+  // add up those few leaves, as exactly, so the statement costs about what
+  // the leaf grouping does.
+  std::vector<std::string> dims, leafDims;
+  for (size_t i = 0; i < dimColumns.size(); ++i) {
+    leafDims.push_back("coalesce(" + m.fieldNames[size_t(dimColumns[i])] + ", '') as d" + std::to_string(i));
+    dims.push_back("d" + std::to_string(i));
+  }
+  std::string leaf = "select ";
+  for (const std::string& d : leafDims) leaf += d + ", ";
+  leaf += "count(*) as n";
+  for (size_t f = 0; f < m.facts.size(); ++f) {
+    const std::string value = "coalesce(" + m.fieldNames[size_t(m.facts[f].Column)] + ", 0)";
+    const std::string n = std::to_string(f);
+    leaf += ", " + std::string(AggregateOf(m.facts[f])) + "(" + value + ") as f" + n;
+  }
+  leaf += " from " + view;
+  for (size_t i = 0; i < conditions.size(); ++i) leaf += (i == 0 ? " where " : " and ") + conditions[i];
+  if (!dims.empty()) {
+    leaf += " group by ";
+    for (size_t i = 0; i < dimColumns.size(); ++i)
+      leaf += (i ? ", " : "") + std::string("coalesce(") + m.fieldNames[size_t(dimColumns[i])] + ", '')";
+  }
   std::string select = "select ";
-  for (size_t i = 0; i < dims.size(); ++i) select += dims[i] + ", grouping(" + dims[i] + "), ";
-  select += "count(*)";
-  for (const TPivotFact& f : m.facts) {
-    const std::string value = "coalesce(" + m.fieldNames[size_t(f.Column)] + ", 0)";
-    select += ", sum(" + value + "), min(" + value + "), max(" + value + ")";
+  for (const std::string& d : dims) select += d + ", grouping(" + d + "), ";
+  select += "cast(sum(n) as bigint)";
+  for (size_t f = 0; f < m.facts.size(); ++f) {
+    const std::string n = std::to_string(f);
+    select += ", " + std::string(AggregateOf(m.facts[f])) + "(f" + n + ")";
   }
   // One grouping set per vertical prefix with the whole horizontal path, and
   // with none of it for the total column.
@@ -447,9 +479,7 @@ bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdC
         for (size_t i = 0; i < hDepth; ++i) set += (set.empty() ? "" : ", ") + dims[vDepth + i];
       sets.push_back("(" + set + ")");
     }
-  std::string text = select + " from " + view;
-  for (size_t i = 0; i < conditions.size(); ++i) text += (i == 0 ? " where " : " and ") + conditions[i];
-  text += " group by grouping sets (";
+  std::string text = select + " from (" + leaf + ") leaves group by grouping sets (";
   for (size_t i = 0; i < sets.size(); ++i) text += (i ? ", " : "") + sets[i];
   text += ")";
 
@@ -489,9 +519,8 @@ bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdC
     for (size_t f = 0; f < m.facts.size(); ++f) {
       TAccumulator& a = accs[f];
       a.Count = count;
-      a.Sum = rows->Fields(int(firstFact + 3 * f)).AsFloat();
-      a.Min = rows->Fields(int(firstFact + 3 * f + 1)).AsFloat();
-      a.Max = rows->Fields(int(firstFact + 3 * f + 2)).AsFloat();
+      const double value = rows->Fields(int(firstFact + f)).AsFloat();
+      a.Sum = a.Min = a.Max = value;  // the one the fact's result reads
     }
   }
   std::vector<TDimColumn*> vDims, hDims;
