@@ -1,6 +1,8 @@
 // vq7refserv <ini file>: runs the reference server until SIGTERM or SIGINT.
 // Prints "PORT <n>" on standard output once it listens.
 // vq7refserv --init-demo <folder>: creates a demo data folder (see initdemo.h).
+// vq7refserv --init-reporting <connection>: writes the demo's sales and its
+// cubes' views into the reporting database of the connection text.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -16,6 +18,8 @@
 #include "refserv/initdemo.h"
 #include "refserv/refservapp.h"
 #include "refserv/refservmodules.h"
+#include "refserv/reporting/demosales.h"
+#include "refserv/reporting/reportserver.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -53,6 +57,8 @@ int ReportingFailures(const std::function<int()>& body) {
 int main(int argc, char** argv) {
   // What the program talks to: nobody to ask, the system's clock and random numbers.
   vq::TUnattendedProgram program;
+  // This server is also a report server.
+  vq::InstallReportServer();
   if (argc == 3 && std::string(argv[1]) == "--init-demo") {
     vq::TTask0Scope task0;
     return ReportingFailures([&] {
@@ -61,8 +67,17 @@ int main(int argc, char** argv) {
       return 0;
     });
   }
+  if (argc == 3 && std::string(argv[1]) == "--init-reporting") {
+    vq::TTask0Scope task0;
+    return ReportingFailures([&] {
+      vq::StartUnattendedProgram("vq7refserv", vq::CallerSeesParamSecrets);
+      vq::InitReportingDatabase(argv[2]);
+      return 0;
+    });
+  }
   if (argc != 2) {
-    std::cerr << "usage: vq7refserv <ini file>\n       vq7refserv --init-demo <folder>\n";
+    std::cerr << "usage: vq7refserv <ini file>\n       vq7refserv --init-demo <folder>\n"
+                 "       vq7refserv --init-reporting <connection>\n";
     return 2;
   }
   const int stopFd = BlockStopSignals();

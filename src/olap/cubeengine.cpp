@@ -10,6 +10,7 @@
 #include "olap/cubemodel.h"
 #include "olap/memorytable.h"
 #include "olap/pivotcube.h"
+#include "olap/rowsettext.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
@@ -36,6 +37,8 @@ struct TEngineCube {
   bool HasRows = false;
   TPivotCube Pivot;
   TCubeDimValues Filters;
+  // Date and range filters by upper-case field name: the kept interval.
+  std::map<std::string, std::pair<double, double>> Ranges;
   const void* Callbacks = nullptr;
   IInterface* Events = nullptr;
   std::u16string Caption;
@@ -179,9 +182,14 @@ int32_t SyncCubeStruct() {
 
 int32_t LoadCubeFromFile(const char* fileName) {
   return Guarded([&] {
-    Engine().CurrentCube();
-    throw Exception(
-        Format("Cube file %s: cube files cannot be read by this engine.", {std::string(fileName ? fileName : "")}));
+    TEngineCube& cube = Engine().CurrentCube();
+    if (fileName == nullptr || *fileName == '\0') throw Exception("No cube file to load.");
+    TMemoryTable table;
+    LoadCubeDataFile(fileName, table);
+    // The rows change only once the file was read whole.
+    cube.Pivot.LoadRows(table);
+    cube.HasRows = true;
+    if (cube.Structure) cube.Pivot.Define(*cube.Structure);
   });
 }
 
@@ -205,6 +213,8 @@ int32_t GetCubeTree(TStream* tree) {
     if (!cube.HasRows) throw Exception("The cube has no data.");
     cube.Pivot.Define(*cube.Structure);
     cube.Pivot.SetValueFilters(cube.Filters);
+    cube.Pivot.ClearRangeFilters();
+    for (const auto& [field, interval] : cube.Ranges) cube.Pivot.SetRangeFilter(field, interval.first, interval.second);
     tdCubeData data;
     cube.Pivot.BuildTree(data);
     data.SaveToStream(*tree);
@@ -260,27 +270,31 @@ int32_t GetValuesFilter(const char* fieldName, TStream* lines) {
   });
 }
 
-// Date and range filters need the pivot to compare members by value; until
-// it does, asking for one fails rather than answering unfiltered figures.
-int32_t SetDateFilter(const char* fieldName, double, double) {
-  return Guarded([&] {
-    Engine().CurrentCube();
-    throw Exception(
-        Format("Field %s: date filters are not supported by this engine.", {std::string(fieldName ? fieldName : "")}));
-  });
+// A date filter is a range over the date-times' days; the field is checked
+// against the rows when they are there, else at the pivot.
+void SetRange(const char* fieldName, double from, double to) {
+  TEngineCube& cube = Engine().CurrentCube();
+  if (fieldName == nullptr || *fieldName == '\0') throw Exception("No field to filter.");
+  if (cube.HasRows) cube.Pivot.SetRangeFilter(fieldName, from, to);
+  cube.Ranges[UpperCase(fieldName)] = {from, to};
 }
 
-void GetDateFilter(const char*, double* from, double* to) {
-  if (from != nullptr) *from = 0;
-  if (to != nullptr) *to = 0;
+int32_t SetDateFilter(const char* fieldName, double from, double to) {
+  return Guarded([&] { SetRange(fieldName, from, to); });
 }
 
-int32_t SetRangeFilter(const char* fieldName, double, double) {
-  return Guarded([&] {
-    Engine().CurrentCube();
-    throw Exception(
-        Format("Field %s: range filters are not supported by this engine.", {std::string(fieldName ? fieldName : "")}));
-  });
+// Zeros for a field without a filter.
+void GetDateFilter(const char* fieldName, double* from, double* to) {
+  std::pair<double, double> interval{0, 0};
+  if (const TEngineCube* cube = Engine().CurrentOrNull(); cube != nullptr && fieldName != nullptr)
+    if (const auto found = cube->Ranges.find(UpperCase(fieldName)); found != cube->Ranges.end())
+      interval = found->second;
+  if (from != nullptr) *from = interval.first;
+  if (to != nullptr) *to = interval.second;
+}
+
+int32_t SetRangeFilter(const char* fieldName, double from, double to) {
+  return Guarded([&] { SetRange(fieldName, from, to); });
 }
 
 // Members are picked in the cube window, which has none to offer yet.

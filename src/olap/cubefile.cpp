@@ -73,10 +73,14 @@ std::string WorkingServerName(TReferentCollection* statuses) {
 
 // Reads the status's blob from offset: from the server for a synchronised
 // collection, else from the collection's own store.
-void ReadStatusData(Tvq7OLAPCubeStatus* status, int64_t offset, int32_t partSize, std::string& part, bool& more) {
+// handle: the server's copy of the blob being read, 0 before the first part;
+// the later parts come from that copy, so a data larger than one part is
+// read whole even while the server rebuilds it.
+void ReadStatusData(Tvq7OLAPCubeStatus* status, int64_t offset, int32_t partSize, int32_t& handle, std::string& part,
+                    bool& more) {
   TReferentCollection* statuses = status->GetCollection();
   if (TRefSynchronizer* sync = statuses->IsServerSynchronised() ? statuses->GetSynchronizerObject() : nullptr) {
-    int32_t handle = -1;
+    if (offset == 0) handle = 0;
     sync->ReadBlob(std::string(), status, handle, more, part, partSize, offset, kDataBlob);
     return;
   }
@@ -102,10 +106,11 @@ std::string FetchCubeFile(Tvq7OlapCube* cube, int32_t server) {
   if (status == nullptr) ProcessErrorDescr(eCubeDataLoad, {TVarRec(std::string("no status"))});
   const bool fetch = !SameText(WorkingServerName(statuses), networkName) || status->FDataVer == 0 ||
                      cache.GetStamp(status->GetIdent()) != status->FDataVer;
+  int32_t handle = 0;
   if (fetch)
     cache.Download(status->GetIdent(), cube->GetItemName(), status->FDataVer,
-                   [status](int64_t offset, int32_t partSize, std::string& part, bool& more) {
-                     ReadStatusData(status, offset, partSize, part, more);
+                   [status, &handle](int64_t offset, int32_t partSize, std::string& part, bool& more) {
+                     ReadStatusData(status, offset, partSize, handle, part, more);
                    });
   const std::string fileName = fs::path(cache.GetCacheFileName(status->GetIdent())).replace_extension(".cub").string();
   cache.ExtractToFile(status->GetIdent(), fileName);

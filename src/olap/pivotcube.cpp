@@ -7,10 +7,13 @@
 #include <map>
 #include <unordered_map>
 
+#include "localdb/dataset.h"
 #include "olap/cubeconsts.h"
 #include "olap/cubedata.h"
 #include "olap/cubemodel.h"
 #include "olap/memorytable.h"
+#include "olap/sqlsupp.h"
+#include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -23,7 +26,9 @@ std::string PivotValueText(double value) {
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
     return std::string(buffer, end);
   }
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Fifteen significant digits: a sum of decimals reads the same whether it
+  // was added up in binary here or exactly by the reporting database.
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
   return std::string(buffer, end);
 }
 
@@ -69,9 +74,53 @@ struct TPivotFact {
   tdFactAggrModifier Modifier;
 };
 
+// The one aggregate a fact's result reads of its values (the count is
+// always at hand): what the database is asked for.
+const char* AggregateOf(const TPivotFact& fact) {
+  if (fact.Modifier == famMIN) return "min";
+  if (fact.Modifier == famMAX) return "max";
+  if (fact.Modifier == famCOUNT || fact.Modifier == famAVG) return "sum";
+  if (fact.Aggregate == faMIN) return "min";
+  if (fact.Aggregate == faMAX) return "max";
+  return "sum";
+}
+
 // A path of member numbers, written as bytes for hashing.
 std::string PathKey(const std::vector<int32_t>& path, size_t length) {
   return std::string(reinterpret_cast<const char*>(path.data()), length * sizeof(int32_t));
+}
+
+// The field types of dates and times in the rows.
+constexpr int32_t kDateType = 9, kTimeType = 10, kDateTimeType = 11;
+constexpr int32_t kTextType = 1, kWideTextType = 24;
+
+// A column the statement may name as it stands: letters, digits, "_".
+bool IsPlainColumnName(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+std::string TextLiteral(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+// A sum to fifteen significant digits, the precision its text shows.
+double SettledSum(double sum) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::general, 15);
+  double settled = sum;
+  std::from_chars(buffer, end, settled);
+  return settled;
+}
+
+std::string ShortestNumber(double value) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end);
 }
 
 // The horizontal path of the total column.
@@ -91,6 +140,34 @@ struct TPivotCube::TImpl {
   std::vector<TPivotFact> facts;
   // Allowed member numbers per rows' column; empty: all.
   std::map<int, std::vector<bool>> allowed;
+  // The kept interval of values per rows' column.
+  std::map<int, std::pair<double, double>> ranges;
+  std::map<int, std::vector<double>> rangeValues;  // NaN: no value
+
+  // Date-times are kept to the millisecond, so values and bounds compare in
+  // whole milliseconds: a bound typed as a day fraction still meets its row.
+  bool IsDateColumn(int column) const {
+    const int32_t type = rows.FieldDefs()[size_t(column)].DataType;
+    return type == kDateType || type == kTimeType || type == kDateTimeType;
+  }
+  static double InMilliseconds(double days) { return std::round(days * 86400000.0); }
+
+  const std::vector<double>& RangeValues(int column) {
+    auto [it, added] = rangeValues.try_emplace(column);
+    if (!added) return it->second;
+    rows.First();
+    while (rows.Next()) {
+      const Variant v = rows.Value(column);
+      double number = std::nan("");
+      if (!v.IsNull()) try {
+          number = IsDateColumn(column) ? InMilliseconds(v.AsDouble()) : v.AsDouble();
+        } catch (const std::exception&) {
+          // A text that is no number lies in no interval.
+        }
+      it->second.push_back(number);
+    }
+    return it->second;
+  }
 
   int ColumnOf(const std::string& name) const {
     for (size_t i = 0; i < fieldNames.size(); ++i)
@@ -146,7 +223,8 @@ struct TPivotCube::TImpl {
       case famMAX:
         return acc.Max;
       case famAVG:
-        return acc.Sum / static_cast<double>(acc.Count);
+        // The sum as it reads, so a binary and an exact sum divide alike.
+        return SettledSum(acc.Sum) / static_cast<double>(acc.Count);
       default:
         break;
     }
@@ -161,6 +239,87 @@ struct TPivotCube::TImpl {
         return acc.Sum;
     }
   }
+
+  using TCells = std::unordered_map<std::string, std::unordered_map<std::string, std::vector<TAccumulator>>>;
+  using TColumnPaths = std::unordered_map<std::string, std::vector<int32_t>>;
+
+  // The tree from the aggregates by vertical prefix and horizontal path ("" for
+  // the total column) over the members of each level's dimension.
+  void Assemble(tdCubeData& tree, const std::vector<TDimColumn*>& vDims, const std::vector<TDimColumn*>& hDims,
+                TCells& cells, const TColumnPaths& columnPaths) {
+    TImpl& m = *this;
+    const size_t vDepth = m.vertical.size(), hDepth = m.horizontal.size();
+    const bool totalColumn = hDepth > 0 && m.horizontal[0].Flags.Contains(dfTotal);
+    // The columns in member order, level by level.
+    std::vector<std::vector<int32_t>> paths;
+    for (const auto& [key, path] : columnPaths) paths.push_back(path);
+    std::sort(paths.begin(), paths.end(), [&](const auto& a, const auto& b) {
+      for (size_t i = 0; i < hDepth; ++i) {
+        if (a[i] == b[i]) continue;
+        return TImpl::Before(*hDims[i], m.horizontal[i].Flags.Contains(dfDesc), a[i], b[i]);
+      }
+      return false;
+    });
+    std::vector<std::string> columnKeys;
+    for (const auto& path : paths) columnKeys.push_back(PathKey(path, hDepth));
+    if (totalColumn) columnKeys.emplace_back();
+    if (hDepth == 0 && columnKeys.empty()) columnKeys.emplace_back();
+    const std::string totals = GetCubeConst(sCubeTotals);
+
+    auto fill = [&](TCubeNode& node, const std::string& vKey) {
+      const auto found = cells.find(vKey);
+      for (size_t c = 0; c < columnKeys.size(); ++c) {
+        TCubeCol* col = node.AddCol();
+        const std::vector<TAccumulator>* accs = nullptr;
+        if (found != cells.end())
+          if (auto it = found->second.find(columnKeys[c]); it != found->second.end()) accs = &it->second;
+        for (size_t f = 0; f < m.facts.size(); ++f)
+          col->FactValues().Add(accs && (*accs)[f].Count > 0 ? PivotValueText(m.Result(m.facts[f], (*accs)[f]))
+                                                             : std::string());
+        for (size_t level = 0; level < hDepth; ++level)
+          col->Headers().Add(c < paths.size() ? hDims[level]->Captions[size_t(paths[c][level])] : totals);
+      }
+    };
+    // Whether every value of the prefix is zero or missing.
+    auto allZero = [&](const std::string& vKey) {
+      const auto found = cells.find(vKey);
+      if (found == cells.end()) return true;
+      for (const auto& [column, accs] : found->second)
+        for (size_t f = 0; f < m.facts.size(); ++f)
+          if (accs[f].Count > 0 && m.Result(m.facts[f], accs[f]) != 0) return false;
+      return true;
+    };
+    // The members under each prefix, found from the prefixes one level deeper.
+    std::unordered_map<std::string, std::vector<int32_t>> children;
+    for (const auto& [key, byColumn] : cells) {
+      const size_t length = key.size() / sizeof(int32_t);
+      if (length == 0) continue;
+      int32_t last;
+      std::memcpy(&last, key.data() + key.size() - sizeof(int32_t), sizeof last);
+      children[key.substr(0, key.size() - sizeof(int32_t))].push_back(last);
+    }
+    auto build = [&](auto&& self, TCubeNode& node, const std::string& vKey, size_t level) -> void {
+      fill(node, vKey);
+      if (level >= vDepth) return;
+      auto members = children[vKey];
+      const TPivotDim& dim = m.vertical[level];
+      std::sort(members.begin(), members.end(),
+                [&](int32_t a, int32_t b) { return TImpl::Before(*vDims[level], dim.Flags.Contains(dfDesc), a, b); });
+      for (int32_t member : members) {
+        std::string key = vKey;
+        key.append(reinterpret_cast<const char*>(&member), sizeof member);
+        if (dim.Flags.Contains(dfExcludeZeros) && allZero(key)) continue;
+        TCubeNode* child = node.AddChild();
+        child->Key = child->Caption = vDims[level]->Captions[size_t(member)];
+        self(self, *child, key, level + 1);
+      }
+    };
+    TCubeNode& root = tree.Root();
+    root.Caption = totals;
+    build(build, root, std::string(), 0);
+    tree.ColCount = static_cast<int32_t>(columnKeys.size());
+    tree.MarkCount = static_cast<int32_t>(hDepth);
+  }
 };
 
 TPivotCube::TPivotCube() : impl_(std::make_unique<TImpl>()) {}
@@ -174,6 +333,8 @@ void TPivotCube::LoadRows(const TMemoryTable& table) {
   for (const TMemFieldDef& def : table.FieldDefs()) m.fieldNames.push_back(def.Name);
   m.dimColumns.assign(m.fieldNames.size(), {});
   m.factColumns.assign(m.fieldNames.size(), {});
+  m.rangeValues.clear();
+  m.ranges.clear();
 }
 
 void TPivotCube::Define(ICubeStruct& structure) {
@@ -233,6 +394,151 @@ void TPivotCube::SetValueFilters(const TCubeDimValues& filters) {
   }
 }
 
+bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdCubeData& tree) const {
+  TImpl& m = *impl_;
+  const auto type = [&](int column) { return m.rows.FieldDefs()[size_t(column)].DataType; };
+  const auto isText = [&](int column) { return type(column) == kTextType || type(column) == kWideTextType; };
+  std::vector<int> dimColumns;
+  for (const TPivotDim& d : m.vertical) dimColumns.push_back(d.Column);
+  for (const TPivotDim& d : m.horizontal) dimColumns.push_back(d.Column);
+  for (int c : dimColumns)
+    if (!isText(c) || !IsPlainColumnName(m.fieldNames[size_t(c)])) return false;
+  for (const TPivotFact& f : m.facts) {
+    const bool modified =
+        f.Modifier == famCOUNT || f.Modifier == famMIN || f.Modifier == famMAX || f.Modifier == famAVG;
+    if ((f.Aggregate == faLAST && !modified) || !IsPlainColumnName(m.fieldNames[size_t(f.Column)])) return false;
+  }
+  std::vector<std::string> conditions;
+  for (const auto& [column, allowed] : m.allowed) {
+    if (!isText(column) || !IsPlainColumnName(m.fieldNames[size_t(column)])) return false;
+    const TDimColumn& dim = m.DimColumn(column);
+    std::string list;
+    for (size_t member = 0; member < allowed.size(); ++member)
+      if (allowed[member]) list += (list.empty() ? "" : ", ") + TextLiteral(dim.Captions[member]);
+    conditions.push_back(list.empty() ? std::string("1 = 0")
+                                      : "coalesce(" + m.fieldNames[size_t(column)] + ", '') in (" + list + ")");
+  }
+  for (const auto& [column, interval] : m.ranges) {
+    const std::string& name = m.fieldNames[size_t(column)];
+    if (!IsPlainColumnName(name)) return false;
+    if (m.IsDateColumn(column)) {
+      // Bounds of whole seconds only: the dialect's date-time literals have no milliseconds.
+      for (double bound : {interval.first, interval.second})
+        if (std::fmod(TImpl::InMilliseconds(bound), 1000.0) != 0) return false;
+      conditions.push_back(name + " >= " + db.FormatQueryFieldValue(TFieldType::ftDateTime, TVarRec(interval.first)));
+      conditions.push_back(name + " <= " + db.FormatQueryFieldValue(TFieldType::ftDateTime, TVarRec(interval.second)));
+    } else if (type(column) == kTextType || type(column) == kWideTextType) {
+      return false;
+    } else {
+      conditions.push_back(name + " >= " + ShortestNumber(interval.first));
+      conditions.push_back(name + " <= " + ShortestNumber(interval.second));
+    }
+  }
+
+  const size_t vDepth = m.vertical.size(), hDepth = m.horizontal.size();
+  const bool totalColumn = hDepth > 0 && m.horizontal[0].Flags.Contains(dfTotal);
+  // The rows are aggregated once by their leaf keys; the grouping sets then
+  // add up those few leaves, as exactly, so the statement costs about what
+  // the leaf grouping does.
+  std::vector<std::string> dims, leafDims;
+  for (size_t i = 0; i < dimColumns.size(); ++i) {
+    leafDims.push_back("coalesce(" + m.fieldNames[size_t(dimColumns[i])] + ", '') as d" + std::to_string(i));
+    dims.push_back("d" + std::to_string(i));
+  }
+  std::string leaf = "select ";
+  for (const std::string& d : leafDims) leaf += d + ", ";
+  leaf += "count(*) as n";
+  for (size_t f = 0; f < m.facts.size(); ++f) {
+    const std::string value = "coalesce(" + m.fieldNames[size_t(m.facts[f].Column)] + ", 0)";
+    const std::string n = std::to_string(f);
+    leaf += ", " + std::string(AggregateOf(m.facts[f])) + "(" + value + ") as f" + n;
+  }
+  leaf += " from " + view;
+  for (size_t i = 0; i < conditions.size(); ++i) leaf += (i == 0 ? " where " : " and ") + conditions[i];
+  if (!dims.empty()) {
+    leaf += " group by ";
+    for (size_t i = 0; i < dimColumns.size(); ++i)
+      leaf += (i ? ", " : "") + std::string("coalesce(") + m.fieldNames[size_t(dimColumns[i])] + ", '')";
+  }
+  std::string select = "select ";
+  for (const std::string& d : dims) select += d + ", grouping(" + d + "), ";
+  select += "cast(sum(n) as bigint)";
+  for (size_t f = 0; f < m.facts.size(); ++f) {
+    const std::string n = std::to_string(f);
+    select += ", " + std::string(AggregateOf(m.facts[f])) + "(f" + n + ")";
+  }
+  // One grouping set per vertical prefix with the whole horizontal path, and
+  // with none of it for the total column.
+  std::vector<std::string> sets;
+  for (size_t k = 0; k <= vDepth; ++k)
+    for (bool total : {false, true}) {
+      if (total && !totalColumn) continue;
+      std::string set;
+      for (size_t i = 0; i < k; ++i) set += (set.empty() ? "" : ", ") + dims[i];
+      if (!total)
+        for (size_t i = 0; i < hDepth; ++i) set += (set.empty() ? "" : ", ") + dims[vDepth + i];
+      sets.push_back("(" + set + ")");
+    }
+  std::string text = select + " from (" + leaf + ") leaves group by grouping sets (";
+  for (size_t i = 0; i < sets.size(); ++i) text += (i ? ", " : "") + sets[i];
+  text += ")";
+
+  std::unique_ptr<TDataSet> rows = db.ExecuteSQL(text, 0);
+  if (!rows) throw Exception("The pivot statement answered no rows.");
+  // The members as the rows give them, numbered as they come.
+  std::vector<TDimColumn> members(dims.size());
+  std::vector<std::unordered_map<std::string, int32_t>> numbers(dims.size());
+  TImpl::TCells cells;
+  TImpl::TColumnPaths columnPaths;
+  std::vector<int32_t> path(dims.size());
+  const size_t perDim = 2, firstFact = dims.size() * perDim + 1;
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    size_t vLength = 0;
+    bool total = false;
+    for (size_t i = 0; i < dims.size(); ++i) {
+      const bool grouped = rows->Fields(int(i * perDim + 1)).AsInteger() != 0;
+      if (grouped) {
+        if (i >= vDepth) total = true;
+        continue;
+      }
+      if (i < vDepth) ++vLength;
+      const std::string caption = rows->Fields(int(i * perDim)).AsString();
+      auto [it, added] = numbers[i].emplace(caption, int32_t(members[i].Captions.size()));
+      if (added) {
+        members[i].Captions.push_back(caption);
+        members[i].Values.push_back(Variant(caption));
+      }
+      path[i] = it->second;
+    }
+    std::vector<int32_t> hPath(path.begin() + std::ptrdiff_t(vDepth), path.end());
+    const std::string hKey = total ? kTotalColumnKey : PathKey(hPath, hDepth);
+    if (!total) columnPaths.emplace(hKey, hPath);
+    auto& accs = cells[PathKey(path, vLength)][hKey];
+    accs.resize(m.facts.size());
+    const int64_t count = rows->Fields(int(dims.size() * perDim)).AsLargeInt();
+    for (size_t f = 0; f < m.facts.size(); ++f) {
+      TAccumulator& a = accs[f];
+      a.Count = count;
+      const double value = rows->Fields(int(firstFact + f)).AsFloat();
+      a.Sum = a.Min = a.Max = value;  // the one the fact's result reads
+    }
+  }
+  std::vector<TDimColumn*> vDims, hDims;
+  for (size_t i = 0; i < dims.size(); ++i) (i < vDepth ? vDims : hDims).push_back(&members[i]);
+  tree.Clear();
+  m.Assemble(tree, vDims, hDims, cells, columnPaths);
+  return true;
+}
+
+void TPivotCube::SetRangeFilter(const std::string& field, double from, double to) {
+  TImpl& m = *impl_;
+  const int c = m.ColumnOf(field);
+  if (c < 0) throw Exception(Format(GetCubeConst(12), {TVarRec(field)}));
+  m.ranges[c] = {from, to};
+}
+
+void TPivotCube::ClearRangeFilters() { impl_->ranges.clear(); }
+
 void TPivotCube::BuildTree(tdCubeData& tree) const {
   TImpl& m = *impl_;
   tree.Clear();
@@ -244,6 +550,16 @@ void TPivotCube::BuildTree(tdCubeData& tree) const {
   for (const TPivotFact& f : m.facts) factColumns.push_back(&m.FactColumn(f.Column));
   std::vector<std::pair<const std::vector<bool>*, const TDimColumn*>> filters;
   for (const auto& [column, allowed] : m.allowed) filters.emplace_back(&allowed, &m.DimColumn(column));
+  struct TRange {
+    const std::vector<double>* Values;
+    double From, To;
+  };
+  std::vector<TRange> ranges;
+  for (const auto& [column, interval] : m.ranges) {
+    const bool dates = m.IsDateColumn(column);
+    ranges.push_back({&m.RangeValues(column), dates ? TImpl::InMilliseconds(interval.first) : interval.first,
+                      dates ? TImpl::InMilliseconds(interval.second) : interval.second});
+  }
   const bool totalColumn = hDepth > 0 && m.horizontal[0].Flags.Contains(dfTotal);
 
   // Aggregates by vertical prefix and horizontal path ("" for the total).
@@ -253,6 +569,9 @@ void TPivotCube::BuildTree(tdCubeData& tree) const {
   for (int32_t row = 0; row < m.rowCount; ++row) {
     bool kept = true;
     for (const auto& [allowed, dim] : filters) kept = kept && (*allowed)[size_t(dim->RowMembers[size_t(row)])];
+    // A NaN compares false both ways, so a row without a value goes too.
+    for (const TRange& r : ranges)
+      kept = kept && (*r.Values)[size_t(row)] >= r.From && (*r.Values)[size_t(row)] <= r.To;
     if (!kept) continue;
     for (size_t i = 0; i < vDepth; ++i) vPath[i] = vDims[i]->RowMembers[size_t(row)];
     for (size_t i = 0; i < hDepth; ++i) hPath[i] = hDims[i]->RowMembers[size_t(row)];
@@ -269,75 +588,7 @@ void TPivotCube::BuildTree(tdCubeData& tree) const {
     }
   }
 
-  // The columns in member order, level by level.
-  std::vector<std::vector<int32_t>> paths;
-  for (const auto& [key, path] : columnPaths) paths.push_back(path);
-  std::sort(paths.begin(), paths.end(), [&](const auto& a, const auto& b) {
-    for (size_t i = 0; i < hDepth; ++i) {
-      if (a[i] == b[i]) continue;
-      return TImpl::Before(*hDims[i], m.horizontal[i].Flags.Contains(dfDesc), a[i], b[i]);
-    }
-    return false;
-  });
-  std::vector<std::string> columnKeys;
-  for (const auto& path : paths) columnKeys.push_back(PathKey(path, hDepth));
-  if (totalColumn) columnKeys.emplace_back();
-  if (hDepth == 0 && columnKeys.empty()) columnKeys.emplace_back();
-  const std::string totals = GetCubeConst(sCubeTotals);
-
-  auto fill = [&](TCubeNode& node, const std::string& vKey) {
-    const auto found = cells.find(vKey);
-    for (size_t c = 0; c < columnKeys.size(); ++c) {
-      TCubeCol* col = node.AddCol();
-      const std::vector<TAccumulator>* accs = nullptr;
-      if (found != cells.end())
-        if (auto it = found->second.find(columnKeys[c]); it != found->second.end()) accs = &it->second;
-      for (size_t f = 0; f < m.facts.size(); ++f)
-        col->FactValues().Add(accs && (*accs)[f].Count > 0 ? PivotValueText(m.Result(m.facts[f], (*accs)[f]))
-                                                           : std::string());
-      for (size_t level = 0; level < hDepth; ++level)
-        col->Headers().Add(c < paths.size() ? hDims[level]->Captions[size_t(paths[c][level])] : totals);
-    }
-  };
-  // Whether every value of the prefix is zero or missing.
-  auto allZero = [&](const std::string& vKey) {
-    const auto found = cells.find(vKey);
-    if (found == cells.end()) return true;
-    for (const auto& [column, accs] : found->second)
-      for (size_t f = 0; f < m.facts.size(); ++f)
-        if (accs[f].Count > 0 && m.Result(m.facts[f], accs[f]) != 0) return false;
-    return true;
-  };
-  // The members under each prefix, found from the prefixes one level deeper.
-  std::unordered_map<std::string, std::vector<int32_t>> children;
-  for (const auto& [key, byColumn] : cells) {
-    const size_t length = key.size() / sizeof(int32_t);
-    if (length == 0) continue;
-    int32_t last;
-    std::memcpy(&last, key.data() + key.size() - sizeof(int32_t), sizeof last);
-    children[key.substr(0, key.size() - sizeof(int32_t))].push_back(last);
-  }
-  auto build = [&](auto&& self, TCubeNode& node, const std::string& vKey, size_t level) -> void {
-    fill(node, vKey);
-    if (level >= vDepth) return;
-    auto members = children[vKey];
-    const TPivotDim& dim = m.vertical[level];
-    std::sort(members.begin(), members.end(),
-              [&](int32_t a, int32_t b) { return TImpl::Before(*vDims[level], dim.Flags.Contains(dfDesc), a, b); });
-    for (int32_t member : members) {
-      std::string key = vKey;
-      key.append(reinterpret_cast<const char*>(&member), sizeof member);
-      if (dim.Flags.Contains(dfExcludeZeros) && allZero(key)) continue;
-      TCubeNode* child = node.AddChild();
-      child->Key = child->Caption = vDims[level]->Captions[size_t(member)];
-      self(self, *child, key, level + 1);
-    }
-  };
-  TCubeNode& root = tree.Root();
-  root.Caption = totals;
-  build(build, root, std::string(), 0);
-  tree.ColCount = static_cast<int32_t>(columnKeys.size());
-  tree.MarkCount = static_cast<int32_t>(hDepth);
+  m.Assemble(tree, vDims, hDims, cells, columnPaths);
 }
 
 }  // namespace vq

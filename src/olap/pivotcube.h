@@ -27,10 +27,11 @@ namespace vq {
 class ICubeStruct;
 class TCubeDimValues;
 class TMemoryTable;
+class TVQ7dbSQL;
 class tdCubeData;
 
 // The text of a fact value in a tree: integers without decimals, other
-// values in their shortest exact form, always with ".".
+// values to fifteen significant digits, always with ".".
 std::string PivotValueText(double value);
 
 class TPivotCube {
@@ -45,7 +46,20 @@ class TPivotCube {
   void Define(ICubeStruct& structure);
   // Members of a dimension outside its non-empty list are left out.
   void SetValueFilters(const TCubeDimValues& filters);
+  // Rows whose value of the field (a date-time as its days, a number) lies
+  // outside from..to, both included, are left out, as are rows without a
+  // value there; a field has one such filter, the last one set. A field the
+  // rows lack raises Exception with text 12.
+  void SetRangeFilter(const std::string& field, double from, double to);
+  void ClearRangeFilters();
   void BuildTree(tdCubeData& tree) const;
+  // The same tree aggregated by the database: one GROUPING SETS statement
+  // over view, whose columns are the rows' own, with the filters as its
+  // WHERE. Answers false, building nothing, when the pivot asks for what the
+  // statement can not give as the rows do (a dimension that is not text, a
+  // LAST fact, a column whose name is not plain, a date bound within a
+  // second); raises what the database raises.
+  bool BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdCubeData& tree) const;
 
  private:
   struct TImpl;

@@ -2,6 +2,7 @@
 
 #include "domain/employees.h"
 #include "inspector/dialogeditors.h"
+#include "localdb/dataset.h"
 #include "olap/sqlbasemngr.h"
 
 namespace vq {

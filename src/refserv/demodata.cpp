@@ -471,4 +471,13 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   return b.counts;
 }
 
+std::vector<std::string> DemoDishNames() {
+  std::vector<std::string> names;
+  for (int32_t c = 1; c <= kDemoCategories; ++c)
+    for (int32_t n = 1; n <= kDemoDishesPerCategory; ++n) names.push_back(DemoDishName(c, n));
+  return names;
+}
+
+std::vector<std::string> DemoHallRestaurantNames() { return {kRestaurants[0], kRestaurants[1]}; }
+
 }  // namespace vq

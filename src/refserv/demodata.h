@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vq {
 
@@ -60,6 +61,9 @@ inline constexpr std::int32_t kDemoSalesTable = 300;  // above every collection 
 inline constexpr std::int32_t kDemoSalesScheme = 1;
 inline constexpr std::int32_t kDemoFirstCube = 1;
 void BuildOlapDemo();
+// The dishes of the menu by ident, and the restaurants with halls (idents 1 and 2).
+std::vector<std::string> DemoDishNames();
+std::vector<std::string> DemoHallRestaurantNames();
 // Cash groups: RIVERSIDE-CS on line, HILLTOP-CS off line, RIVERSIDE-SPARE
 // inactive.
 void BuildExchangeDemo();

@@ -10,6 +10,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refserv/initdemo.h"
+#include "refserv/reportinghooks.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -155,6 +156,9 @@ void BuildOlapDemo() {
   days.Column("SUMMA", "SUMMA", daFact);
   days.Column("QNT", "QNT", daFact);
   days.Post();
+
+  // The report server has built each cube once, from the sales history.
+  StoreDemoCubeDataHook();
 }
 
 }  // namespace vq

@@ -44,6 +44,7 @@
 #include "refserv/refservmodules.h"
 #include "refserv/refservrelay.h"
 #include "refserv/refservsqlexport.h"
+#include "refserv/reportinghooks.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
@@ -146,6 +147,7 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
   settings_.MaxBackupUploadMiB =
       std::max(1, ini.ReadInteger("RefServer", "MaxBackupUploadSize", settings_.MaxBackupUploadMiB));
   settings_.WebDAVFolder = Resolve(base, ini.ReadString("RefServer", "WebDAVFolder", "webdav"));
+  settings_.SQLServerLink = ini.ReadString("RefServer", "SQLServerLink", "");
   // Journals and local database files take the one local key.
   ReadLocalDBKeySetting(ini, base.string());
   TStringList names;
@@ -262,6 +264,7 @@ void TRefServApp::Start() {
   funcs.DatabaseText = RefServDatabaseText(settings_.Database);
   funcs.DataFolder = settings_.DataFolder;
   RegisterCatalogueFunctions(funcs, journal_.get());
+  RegisterReportServerHook({.StationName = kernel_->StationName(), .SQLServerLink = settings_.SQLServerLink});
   TRefServBackupSettings backup;
   backup.DataFolder = settings_.DataFolder;
   backup.Database = settings_.Database;

@@ -47,6 +47,9 @@ struct TRefServAppSettings {
   // (scripts/dbsync-webdav): its address and password hashes, for the
   // HTTP relay on the station port (refservrelay.h). Default "webdav".
   std::string WebDAVFolder;
+  // [RefServer] SQLServerLink: the reporting database's connection
+  // parameters for the report server's configuration; never logged.
+  std::string SQLServerLink;
 };
 
 // Counts of the start, for the log and the benchmark.

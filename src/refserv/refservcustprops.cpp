@@ -21,6 +21,7 @@
 #include "refserv/refservaccounts.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
+#include "refserv/reportinghooks.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
@@ -106,6 +107,10 @@ bool VerifyCubeDataOkay(std::int32_t cube, const std::string& serverName) {
   return false;
 }
 
+void RefuseCubeBuild(std::int32_t) {
+  ProcessErrorDescr(eNotAvailable, {TVarRec(std::string("recalcuateCube")), TVarRec(std::string("cube builder"))});
+}
+
 void RegisterCustPropFunctions() {
   RegisterOwnServerFunction(kRefItemFunction, [](const TArrayOfConst& args, TArrayOfConst& results) {
     CheckSessionPrivilege(0);
@@ -119,6 +124,12 @@ void RegisterCustPropFunctions() {
     const std::string operation = GetConstArgStr(args, 2, "");
     if (operation == kUserSidProp && GetConstArgInt(args, 0, 0) == kEmployeesRefNo) {
       SetEmployeeSid(GetConstArgInt(args, 1, 0), GetConstArgStr(args, 3, ""));
+      results.emplace_back(true);
+      return;
+    }
+    // A cube built again by this report server now.
+    if (operation == "recalcuateCube" && GetConstArgInt(args, 0, 0) == kOlapCubesRefNo) {
+      RecalculateCubeHook(GetConstArgInt(args, 1, 0));
       results.emplace_back(true);
       return;
     }

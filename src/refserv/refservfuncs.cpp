@@ -229,7 +229,6 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterOwnServerFunction(kRPCSetEmployeeRest, SetEmployeeRest);
   RegisterOwnServerFunction(kRefSaveSelectorForm, SaveSelectorForm);
   RegisterRefusal(kRefRecalcAllPrices, 0, "price calculation");
-  RegisterRefusal(kRefRecalcCubes, kPrivCubes, "cube calculation");
   RegisterRefusal(kRefSwitchMidServers, 0, "mid servers");
   // No cash station listens to this server, so a remote view fails at once
   // instead of waiting out its long time-out.

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "olap/cryptstream.h"
 #include "olap/cubedata.h"
 #include "olap/cubemodel.h"
 #include "olap/memorytable.h"
 #include "olap/pivotcube.h"
+#include "olap/rowsettext.h"
+#include "rtl/datetime.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "support/tempfolder.h"
 
 namespace vq {
 namespace cube_engine_test {
@@ -211,15 +216,104 @@ TEST_F(CubeEngine, FailuresAnswerCodesWithTheirText) {
   tdCubeStruct unknownField;
   DefineSales(unknownField, "WAITER");
   EXPECT_EQ(ErrorOf(CubeEntries().DefineCubeStruct(&unknownField)), "CubeDLL:Field 'WAITER' not found.");
-  // Filters the pivot cannot apply are refused, not answered unfiltered.
-  EXPECT_EQ(ErrorOf(CubeEntries().SetDateFilter("DAY", 1, 2)),
-            "CubeDLL:Field DAY: date filters are not supported by this engine.");
-  EXPECT_EQ(ErrorOf(CubeEntries().SetRangeFilter("SUMMA", 1, 2)),
-            "CubeDLL:Field SUMMA: range filters are not supported by this engine.");
+  // A filter on a field the rows lack is refused, not answered unfiltered.
+  EXPECT_EQ(ErrorOf(CubeEntries().SetDateFilter("DAY", 1, 2)), "CubeDLL:Field 'DAY' not found.");
+  EXPECT_EQ(ErrorOf(CubeEntries().SetRangeFilter("", 1, 2)), "CubeDLL:No field to filter.");
   EXPECT_THROW(GetCubeDimValue("DISH"), Exception);
   EXPECT_NE(CubeEntries().ShowForm(1, false), 0);
-  EXPECT_NE(CubeEntries().LoadCubeFromFile("sales.cub"), 0);
+  EXPECT_NE(CubeEntries().LoadCubeFromFile("no such folder/sales.cub"), 0);
   EXPECT_NE(EngineTree(), "") << "a refused call leaves the cube as it was";
+}
+
+TEST_F(CubeEngine, ACubeFileGivesTheTreeOfItsRowsAndACutOneLeavesTheCube) {
+  const TMemoryTable table = Rows();
+  tdCubeStruct structure;
+  DefineSales(structure);
+  NewCube();
+  CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+  CheckCubeResult(LoadCubeFromMemoryTable(table));
+  const std::string expected = EngineTree();
+
+  test::TTempFolder folder("vqcubefile");
+  const std::string text = RowSetText(table);
+  const std::string whole = folder.File("whole.cub"), cut = folder.File("cut.cub");
+  std::ofstream(whole, std::ios::binary) << text;
+  std::ofstream(cut, std::ios::binary) << text.substr(0, text.size() - 5);
+  NewCube();
+  CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+  CheckCubeResult(CubeEntries().LoadCubeFromFile(whole.c_str()));
+  EXPECT_EQ(EngineTree(), expected);
+
+  EXPECT_NE(ErrorOf(CubeEntries().LoadCubeFromFile(cut.c_str())).find("CubeDLL:Row set:"), std::string::npos);
+  EXPECT_EQ(EngineTree(), expected) << "the rows read before stay";
+}
+
+TEST_F(CubeEngine, DateAndRangeFiltersKeepTheRowsInsideTheirIntervals) {
+  TMemoryTable table;
+  table.SetFieldDefs({{.Name = "DISH", .DataType = kStringType, .Size = 20},
+                      {.Name = "SOLD", .DataType = 11},
+                      {.Name = "SUMMA", .DataType = kFloatType}});
+  const double first = EncodeDate(2026, 10, 1).Value();
+  const struct {
+    const char* dish;
+    double sold;  // 0: no date
+    double summa;
+  } rows[] = {
+      {"Soup", first + 10 / 24.0, 7.5}, {"Tea", first + 1 + 9 / 24.0, 2}, {"Soup", first + 2.5, 3.75}, {"Cake", 0, 12}};
+  for (const auto& r : rows) {
+    table.Append();
+    table.SetValue(0, Variant(std::string(r.dish)));
+    if (r.sold != 0) table.SetValue(1, Variant(r.sold));
+    table.SetValue(2, Variant(r.summa));
+    table.Post();
+  }
+  tdCubeStruct structure;
+  auto* dish = static_cast<tdCubeDim*>(structure.Dims()->Add());
+  dish->PutFieldName("DISH");
+  dish->FDimAxis = daVertDim;
+  auto* summa = static_cast<tdCubeFact*>(structure.Facts()->Add());
+  summa->PutFieldName("SUMMA");
+  summa->FAggrID = faSUM;
+
+  struct Filter {
+    const char* field;
+    double from, to;
+  };
+  const struct {
+    std::vector<Filter> filters;
+    const char* total;
+    int dishes;
+  } cases[] = {
+      {{}, "25.25", 3},
+      // Both ends belong; a date-time past midnight of the end day does not.
+      {{{"SOLD", first + 10 / 24.0, first + 1}}, "7.5", 1},
+      {{{"sold", first, first + 1 + 9 / 24.0}}, "9.5", 2},
+      {{{"SUMMA", 3, 8}}, "11.25", 1},
+      {{{"SOLD", first, first + 30}, {"SUMMA", 0, 5}}, "5.75", 2},
+      // A later filter of the field replaces the earlier one.
+      {{{"SUMMA", 0, 1}, {"SUMMA", 10, 20}}, "12", 1},
+  };
+  for (const auto& c : cases) {
+    NewCube();
+    CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+    CheckCubeResult(LoadCubeFromMemoryTable(table));
+    for (const Filter& f : c.filters) CheckCubeResult(CubeEntries().SetDateFilter(f.field, f.from, f.to));
+    TMemoryStream stream;
+    StringToStream(stream, EngineTree());
+    tdCubeData tree;
+    tree.LoadFromStream(stream);
+    EXPECT_EQ(tree.Root().OwnCol(0)->FactValues()[0], c.total) << c.filters.size();
+    EXPECT_EQ(tree.Root().ChildCount(), c.dishes) << c.total;
+    if (c.filters.empty()) continue;
+    double from = -1, to = -1;
+    CubeEntries().GetDateFilter(c.filters.back().field, &from, &to);
+    EXPECT_EQ(from, c.filters.back().from);
+    EXPECT_EQ(to, c.filters.back().to);
+  }
+  double from = -1, to = -1;
+  CubeEntries().GetDateFilter("DISH", &from, &to);
+  EXPECT_EQ(from, 0) << "no filter on the field";
+  EXPECT_EQ(to, 0);
 }
 
 TEST_F(CubeEngine, UnloadingDropsEveryCube) {

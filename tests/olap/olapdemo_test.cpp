@@ -1,11 +1,10 @@
 // The demo chain's sales cubes on a private PostgreSQL cluster: vq7refserv
 // --init-demo makes a data folder, vq7refserv serves it on loopback, this
-// process logs in and loads every collection as the manager does; a seeded
-// 90-day history of both restaurants, every demo dish and the waiters fills
-// the sales table, each cube gets its flat view, and the statements the
-// demo configuration's driver generates return the rows of GROUP BY queries
-// written by hand; the cube files the report server publishes are fetched
-// once per data version.
+// process logs in and loads every collection as the manager does;
+// vq7refserv --init-reporting writes the demo's 90-day sales history and
+// each cube's flat view, and the statements the demo configuration's driver
+// generates return the rows of GROUP BY queries written by hand; the cube
+// files the report server publishes are fetched once per data version.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,7 +15,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 
 #include "domain/access.h"
@@ -39,6 +37,7 @@
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
+#include "support/childprocess.h"
 #include "support/demologin.h"
 #include "support/pgcluster.h"
 #include "support/tempfolder.h"
@@ -86,49 +85,11 @@ class OlapDemoChain : public OlapDemoSession {
     OlapDemoSession::TearDown();
   }
 
-  static std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
-  }
-
-  // Every dish of the menu in the two restaurants with halls (the old
-  // town's) by the four waiters, 90 days.
+  // The demo's sales history and the cubes' flat views (a column per field,
+  // named by its data alias), as vq7refserv writes them.
   void FillSales() {
-    std::vector<std::string> dishes, restaurants;
-    TReferentCollection* menu = CollectionByRefNo(kMenuItemsRefNo);
-    for (int32_t i = 0; i < menu->GetCount(); ++i)
-      if (auto* dish = ObjectAs<TVQ7MenuItem>(static_cast<TObject*>(menu->GetItem(i))); dish && dish->GetIdent())
-        dishes.push_back(dish->FName.Value());
-    TReferentCollection* places = CollectionByRefNo(kRestaurantsRefNo);
-    for (int32_t i = 0; i < places->GetCount(); ++i)
-      if (auto* r = ObjectAs<TReferentItem>(static_cast<TObject*>(places->GetItem(i)));
-          r && r->GetIdent() > 0 && r->GetIdent() <= 2)
-        restaurants.push_back(r->GetCaption(false));
-    ASSERT_EQ(dishes.size(), 320u);
-    ASSERT_EQ(restaurants.size(), 2u);
-    const char* waiters[] = {"Anna", "Ben", "Clara", "David"};
-    db_->ExecuteSQL(
-        "create table sales (dish varchar(60), restaurant varchar(40), waiter varchar(40), saledate timestamp, "
-        "summa numeric(14,2), qnt numeric(10,3))",
-        70);
-    std::mt19937 random(65);
-    for (int day = 0; day < 90; ++day) {
-      std::string insert = "insert into sales values ";
-      for (int n = 0; n < 40; ++n)
-        insert += Format("%s(%s, %s, '%s', timestamp '2026-09-01 00:00' + interval '%d day %d hour', %d.%.2d, %d)",
-                         {n ? "," : "", Quoted(dishes[random() % dishes.size()]),
-                          Quoted(restaurants[random() % restaurants.size()]), waiters[random() % 4], day,
-                          int(9 + random() % 14), int(3 + random() % 60), int(random() % 100), int(random() % 4)});
-      db_->ExecuteSQL(insert, 70);
-    }
-    // The flat views of the cubes: a column per field, named by its data alias.
-    db_->ExecuteSQL(
-        "create view vvq7CubeView1 as select dish, restaurant, saledate, summa, qnt, qnt as qmin, qnt as qmax "
-        "from sales",
-        70);
-    db_->ExecuteSQL("create view vvq7CubeView2 as select restaurant, waiter, summa from sales", 70);
-    db_->ExecuteSQL("create view vvq7CubeView3 as select restaurant, saledate, summa, qnt from sales", 70);
+    TChildProcess init(VQ7REFSERV_PATH, {"--init-reporting", cluster_->ConnectionString()}, 120000);
+    ASSERT_EQ(init.Wait(), 0);
   }
 
   Rows Query(const std::string& text) {

@@ -288,7 +288,14 @@ TEST(PivotCube, AFieldTheRowsLackIsRefused) {
 
 TEST(PivotValueText, Table) {
   const std::pair<double, const char*> cases[] = {
-      {0, "0"}, {12, "12"}, {-3.75, "-3.75"}, {0.1 + 0.2, "0.30000000000000004"}, {1e20, "1e+20"}, {2.5e-7, "2.5e-07"},
+      {0, "0"},
+      {12, "12"},
+      {-3.75, "-3.75"},
+      {0.1 + 0.2, "0.3"},
+      {4154.1299999999983, "4154.13"},
+      {1.0 / 3, "0.333333333333333"},
+      {1e20, "1e+20"},
+      {2.5e-7, "2.5e-07"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(PivotValueText(value), text) << text;
 }

@@ -846,17 +846,26 @@ TEST_F(EditorChain, TheServerVerifiesACubesDataOnAReportServer) {
     }
     return 0;
   };
+  // The demo's report server has built its cubes; a failed build counts as none.
+  auto* built =
+      ObjectAs<Tvq7OLAPCubeStatuses>(statuses)->FindStatus(server->GetIdent(), kOlapCubesRefNo, cube->GetIdent());
+  if (built != nullptr) EditAndPost(built, [built] { built->FWasError = true; });
   EXPECT_EQ(innerCode(network), 7112) << "nothing built yet";
   EXPECT_EQ(innerCode("NOSUCHSERVER"), 7112);
 
   // The report server's build, as its status reaches the reference server.
-  auto* status = ObjectAs<Tvq7OLAPCubeStatus>(static_cast<TObject*>(statuses->CreateNewItem(0)));
-  ASSERT_NE(status, nullptr);
-  status->FRepsServerID = TLinkToReportsServer(server->GetIdent());
-  status->FrefNo = kOlapCubesRefNo;
-  status->FobjID = TLinkToSomeItem(cube->GetIdent());
-  status->SetDataVer(5);
-  EditAndPost(status, [] {});
+  Tvq7OLAPCubeStatus* status = built;
+  if (status == nullptr) {
+    status = ObjectAs<Tvq7OLAPCubeStatus>(static_cast<TObject*>(statuses->CreateNewItem(0)));
+    ASSERT_NE(status, nullptr);
+    status->FRepsServerID = TLinkToReportsServer(server->GetIdent());
+    status->FrefNo = kOlapCubesRefNo;
+    status->FobjID = TLinkToSomeItem(cube->GetIdent());
+  }
+  EditAndPost(status, [status] {
+    status->FWasError = false;
+    status->SetDataVer(5);
+  });
   EXPECT_TRUE(cube->VerifyDataOkay(network));
   EXPECT_EQ(innerCode("NOSUCHSERVER"), 7112) << "built on another server only";
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/rpc.h"
@@ -44,6 +45,9 @@ class TDemoLogin {
   TDemoLogin& operator=(const TDemoLogin&) = delete;
   ~TDemoLogin() { Stop(); }
 
+  // Written into the server's ini file (section, key, value) before it starts.
+  std::vector<std::tuple<std::string, std::string, std::string>> ServerSettings;
+
   // Starts the server of refservPath and the manager's station on it, then
   // (unless until is Connected) logs the current manager user in as Admin and
   // loads the collections; fails the test on the way when a step fails.
@@ -56,6 +60,11 @@ class TDemoLogin {
     ASSERT_NE(staff, std::string::npos) << output;
     staffPassword_ = output.substr(staff + 16, output.find('\n', staff) - staff - 16);
     const std::string ini = demo + "/vq7refserv.ini";
+    if (!ServerSettings.empty()) {
+      TMemIniFile settings(ini);
+      for (const auto& [section, key, value] : ServerSettings) settings.WriteString(section, key, value);
+      settings.UpdateFile();
+    }
     server_ = std::make_unique<TChildProcess>(refservPath, std::vector<std::string>{ini}, 30000);
     const std::string first = server_->ReadLine(60000).value_or("");
     ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;

@@ -26,6 +26,7 @@
 //                                     manager loads them after its login:
 //                                     "OK <collections> <items> <digest of their contents>"
 //   loadlocal <database file>         the same from a local copy of the references database
+//                                     (and of the local database beside it)
 //   filecache <folder>                the manager's login with CollFileCache on and the cache
 //                                     root in the folder: "loadall" from the file cache, the
 //                                     log-in synchronisation and the write-back of the cache:
@@ -98,6 +99,7 @@
 // The server's name is [Test] Server of the ini file (default S).
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -118,6 +120,7 @@
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "localdb/caches/filecache.h"
+#include "localdb/localdatas.h"
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
 #include "refload/collversions.h"
@@ -446,6 +449,11 @@ std::string Run(const std::string& line, const std::string& station) {
     driver.OpenDBAlias(collection, "", TRefsBaseIntf::GetAlias());
     TRefsBaseIntf::SetDBIntfClass(&driver);
     TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+    // The server keeps the local collections (cube statuses) in its local
+    // database beside the references database; a copy holds them there.
+    const std::string local =
+        (std::filesystem::path(collection).parent_path() / (std::string(kLocalDataBaseName) + ".SQLite")).string();
+    OpenLocalDatas(local, "", true);
     return LoadAll(false);
   }
   if (command == "dbsync") {

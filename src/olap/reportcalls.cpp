@@ -1,0 +1,34 @@
+#include "olap/reportcalls.h"
+
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "localdb/dataset.h"
+#include "olap/memorytable.h"
+#include "olap/rowsettext.h"
+#include "refs/refremote.h"
+#include "rtl/scopeguard.h"
+
+namespace vq {
+
+void BuildTreeOnServer(int32_t cube, const std::string& cubeStruct, const std::string& dimValues,
+                       const std::string& filters, std::string& tree, int32_t timeOut) {
+  tree.clear();
+  const std::string server = OlapServerName.empty() ? RefServerName : OlapServerName;
+  TArrayOfConst results;
+  ScopeExit clear([&results] { ClearRPCValues(results); });
+  RPCExecChecked(server, "RPCBuildTree", {TVarRec(cube), TVarRec(cubeStruct), TVarRec(dimValues), TVarRec(filters)},
+                 results, timeOut > 0 ? timeOut : kDefaultTreeTimeOut);
+  tree = GetConstArgStr(results, 0, "");
+}
+
+TMemoryTable SQLExecOnServer(const std::string& server, const std::string& text, const std::string& mode) {
+  TArrayOfConst results;
+  ScopeExit clear([&results] { ClearRPCValues(results); });
+  RPCExecChecked(server, "RPCSQLExecDX", {TVarRec(text), TVarRec(mode)}, results, kSQLExecTimeOut);
+  if (results.empty()) throw EDatabaseError("RPCSQLExecDX: the server answered no rows");
+  TMemoryTable rows;
+  LoadRowSetText(GetConstArgStr(results, 0, ""), rows);
+  return rows;
+}
+
+}  // namespace vq

@@ -1,0 +1,160 @@
+#include "olap/rowsettext.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <zlib.h>
+
+#include "localdb/dataset.h"
+#include "olap/memorytable.h"
+#include "rtl/format.h"
+
+namespace vq {
+
+namespace {
+
+void AppendLength(std::string& text, size_t length) {
+  const uint32_t n = static_cast<uint32_t>(length);
+  for (int i = 0; i < 4; ++i) text.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+}
+
+// The next length-prefixed part; refused when its length passes the bytes left.
+std::string_view TakePart(std::string_view& rest, const char* what) {
+  if (rest.size() < 4) throw MTError(Format("Row set: the %s length is cut off", {std::string(what)}));
+  uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n |= uint32_t(static_cast<unsigned char>(rest[size_t(i)])) << (8 * i);
+  rest.remove_prefix(4);
+  if (n > rest.size())
+    throw MTError(Format("Row set: the %s of %d bytes passes the %d bytes left",
+                         {std::string(what), int64_t(n), int64_t(rest.size())}));
+  std::string_view part = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return part;
+}
+
+// The memory table's type of a data set's field; types it has no slot for travel as text.
+int32_t SlotTypeOf(TFieldType type) {
+  switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftBoolean:
+    case TFieldType::ftInteger:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftLargeint:
+      return static_cast<int32_t>(type);
+    case TFieldType::ftWord:
+      return static_cast<int32_t>(TFieldType::ftInteger);
+    case TFieldType::ftBCD:
+      return static_cast<int32_t>(TFieldType::ftFloat);
+    default:
+      return static_cast<int32_t>(TFieldType::ftString);
+  }
+}
+
+void LoadPlainRowSetText(std::string_view text, TMemoryTable& table) {
+  if (text.substr(0, kRowSetHeader.size()) != kRowSetHeader) throw MTError("Row set: the header is missing");
+  std::string_view rest = text.substr(kRowSetHeader.size());
+  const std::string_view structure = TakePart(rest, "structure");
+  const std::string_view records = TakePart(rest, "records");
+  if (!rest.empty()) throw MTError(Format("Row set: %d bytes follow the records", {int64_t(rest.size())}));
+  table.LoadFromStrings(structure, records);
+}
+
+}  // namespace
+
+std::string RowSetText(const TMemoryTable& table) {
+  const std::string structure = table.SaveStructure();
+  std::string text(kRowSetHeader);
+  AppendLength(text, structure.size());
+  text += structure;
+  AppendLength(text, table.Records().size());
+  text += table.Records();
+  return text;
+}
+
+std::string PackedRowSetText(const TMemoryTable& table) {
+  const std::string plain = RowSetText(table);
+  if (plain.size() > kMaxRowSetBytes) throw MTError("Row set: the table is too large to pack");
+  uLongf size = compressBound(uLong(plain.size()));
+  std::string packed(kPackedRowSetHeader);
+  AppendLength(packed, plain.size());
+  const size_t at = packed.size();
+  packed.resize(at + size);
+  if (compress2(reinterpret_cast<Bytef*>(packed.data() + at), &size, reinterpret_cast<const Bytef*>(plain.data()),
+                uLong(plain.size()), Z_BEST_SPEED) != Z_OK)
+    throw MTError("Row set: the table could not be packed");
+  packed.resize(at + size);
+  return packed;
+}
+
+void LoadRowSetText(std::string_view text, TMemoryTable& table) {
+  if (text.substr(0, kPackedRowSetHeader.size()) == kPackedRowSetHeader) {
+    std::string_view rest = text.substr(kPackedRowSetHeader.size());
+    if (rest.size() < 4) throw MTError("Row set: the packed length is cut off");
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= uint32_t(static_cast<unsigned char>(rest[size_t(i)])) << (8 * i);
+    rest.remove_prefix(4);
+    // Deflate packs at most about 1000:1, so a stated length far beyond
+    // that is refused before anything is allocated for it.
+    if (n > kMaxRowSetBytes || uint64_t(n) > uint64_t(rest.size()) * 1032 + 64)
+      throw MTError(Format("Row set: a packed text of %d bytes can not hold %d", {int64_t(rest.size()), int64_t(n)}));
+    std::string plain(n, '\0');
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw MTError("Row set: the packed text can not be unpacked");
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rest.data()));
+    z.avail_in = uInt(rest.size());
+    z.next_out = reinterpret_cast<Bytef*>(plain.data());
+    z.avail_out = uInt(plain.size());
+    const int result = inflate(&z, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && z.avail_in == 0 && z.avail_out == 0;
+    inflateEnd(&z);
+    // Nothing may follow the packed stream, and it must fill its length exactly.
+    if (!whole) throw MTError("Row set: the packed text does not unpack to its length");
+    // A packed text holds a plain one, never another packed one.
+    LoadPlainRowSetText(plain, table);
+    return;
+  }
+  LoadPlainRowSetText(text, table);
+}
+
+void LoadCubeDataFile(const std::string& fileName, TMemoryTable& table) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw EFOpenError(Format("Cannot open file \"%s\".", {fileName}));
+  // A file larger than any row-set text is refused before it is read.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
+  if (ec || size > uintmax_t(kMaxRowSetBytes) + 64)
+    throw MTError(Format("Row set: the cube file %s is larger than a row set may be", {fileName}));
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  LoadRowSetText(text, table);
+}
+
+TMemoryTable MemoryTableOfDataSet(TDataSet& rows) {
+  std::vector<TMemFieldDef> defs;
+  for (int f = 0; f < rows.FieldCount(); ++f) {
+    const TField& field = rows.Fields(f);
+    defs.push_back({.Name = field.FieldName(), .DataType = SlotTypeOf(field.DataType())});
+  }
+  // Text slots are as wide as the longest value, so nothing is cut.
+  for (rows.First(); !rows.Eof(); rows.Next())
+    for (int f = 0; f < rows.FieldCount(); ++f)
+      if (defs[size_t(f)].DataType == static_cast<int32_t>(TFieldType::ftString))
+        defs[size_t(f)].Size = std::max<int32_t>(defs[size_t(f)].Size, int32_t(rows.Fields(f).AsString().size()));
+  for (TMemFieldDef& def : defs)
+    if (def.DataType == static_cast<int32_t>(TFieldType::ftString)) def.Size = std::max<int32_t>(def.Size, 1);
+  TMemoryTable table;
+  table.SetFieldDefs(std::move(defs));
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    table.Append();
+    for (int f = 0; f < rows.FieldCount(); ++f) table.SetValue(f, rows.Fields(f).Value());
+    table.Post();
+  }
+  return table;
+}
+
+}  // namespace vq

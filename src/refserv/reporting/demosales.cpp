@@ -1,0 +1,188 @@
+#include "refserv/reporting/demosales.h"
+
+#include <random>
+
+#include "domain/olapitems.h"
+#include "domain/olapstatuses.h"
+#include "localdb/dataset.h"
+#include "olap/memorytable.h"
+#include "olap/rowsettext.h"
+#include "olap/sqlbasemngr.h"
+#include "refserv/demodata.h"
+#include "rtl/datetime.h"
+#include "rtl/format.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int32_t kStringType = 1, kFloatType = 6, kDateTimeType = 11;
+const char* const kWaiters[] = {"Anna", "Ben", "Clara", "David"};
+
+// The columns of the sales rows, as the table "sales" has them.
+enum TSalesColumn { scDish, scRestaurant, scWaiter, scSaleDate, scSumma, scQnt };
+struct TViewColumn {
+  const char* Alias;
+  TSalesColumn Source;
+};
+struct TCubeView {
+  int32_t Cube;
+  std::vector<TViewColumn> Columns;
+};
+// A column per field of the demo cube, named by its data alias; the date
+// splits are the engine's, made from SALEDATE.
+const std::vector<TCubeView>& CubeViews() {
+  static const std::vector<TCubeView> views = {
+      {kDemoFirstCube,
+       {{"DISH", scDish},
+        {"RESTAURANT", scRestaurant},
+        {"SALEDATE", scSaleDate},
+        {"SUMMA", scSumma},
+        {"QNT", scQnt},
+        {"QMIN", scQnt},
+        {"QMAX", scQnt}}},
+      {kDemoFirstCube + 1, {{"RESTAURANT", scRestaurant}, {"WAITER", scWaiter}, {"SUMMA", scSumma}}},
+      {kDemoFirstCube + 2,
+       {{"RESTAURANT", scRestaurant}, {"SALEDATE", scSaleDate}, {"SUMMA", scSumma}, {"QNT", scQnt}}},
+  };
+  return views;
+}
+
+const char* const kColumnNames[] = {"dish", "restaurant", "waiter", "saledate", "summa", "qnt"};
+
+const TCubeView& ViewOf(int32_t cube) {
+  for (const TCubeView& view : CubeViews())
+    if (view.Cube == cube) return view;
+  throw Exception(Format("Demo cube %d has no sales view", {cube}));
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string CentsText(int32_t cents) { return Format("%d.%.2d", {cents / 100, cents % 100}); }
+
+}  // namespace
+
+std::vector<TDemoSale> DemoSalesHistory() {
+  const std::vector<std::string> dishes = DemoDishNames();
+  const std::vector<std::string> restaurants = DemoHallRestaurantNames();
+  std::mt19937 random(65);
+  std::vector<TDemoSale> sales;
+  const double first = EncodeDate(2026, 9, 1).Value();
+  for (int day = 0; day < 90; ++day)
+    for (int n = 0; n < 40; ++n) {
+      TDemoSale sale;
+      sale.Dish = dishes[random() % dishes.size()];
+      sale.Restaurant = restaurants[random() % restaurants.size()];
+      sale.Waiter = kWaiters[random() % 4];
+      sale.SaleDate = first + day + int(9 + random() % 14) / 24.0;
+      sale.Cents = int32_t(3 + random() % 60) * 100;
+      sale.Cents += int32_t(random() % 100);
+      sale.Qnt = int32_t(random() % 4);
+      sales.push_back(std::move(sale));
+    }
+  return sales;
+}
+
+std::vector<int32_t> DemoSalesCubes() {
+  std::vector<int32_t> cubes;
+  for (const TCubeView& view : CubeViews()) cubes.push_back(view.Cube);
+  return cubes;
+}
+
+TMemoryTable DemoCubeRows(int32_t cube, const std::vector<TDemoSale>& sales) {
+  const TCubeView& view = ViewOf(cube);
+  std::vector<TMemFieldDef> defs;
+  for (const TViewColumn& c : view.Columns) {
+    switch (c.Source) {
+      case scDish:
+        defs.push_back({.Name = c.Alias, .DataType = kStringType, .Size = 60});
+        break;
+      case scRestaurant:
+      case scWaiter:
+        defs.push_back({.Name = c.Alias, .DataType = kStringType, .Size = 40});
+        break;
+      case scSaleDate:
+        defs.push_back({.Name = c.Alias, .DataType = kDateTimeType});
+        break;
+      default:
+        defs.push_back({.Name = c.Alias, .DataType = kFloatType});
+    }
+  }
+  TMemoryTable table;
+  table.SetFieldDefs(std::move(defs));
+  for (const TDemoSale& sale : sales) {
+    table.Append();
+    for (size_t f = 0; f < view.Columns.size(); ++f) {
+      Variant value;
+      switch (view.Columns[f].Source) {
+        case scDish:
+          value = Variant(sale.Dish);
+          break;
+        case scRestaurant:
+          value = Variant(sale.Restaurant);
+          break;
+        case scWaiter:
+          value = Variant(sale.Waiter);
+          break;
+        case scSaleDate:
+          value = Variant(sale.SaleDate);
+          break;
+        case scSumma:
+          value = Variant(sale.Cents / 100.0);
+          break;
+        case scQnt:
+          value = Variant(double(sale.Qnt));
+          break;
+      }
+      table.SetValue(int32_t(f), value);
+    }
+    table.Post();
+  }
+  return table;
+}
+
+void StoreDemoCubeData() {
+  const std::vector<TDemoSale> sales = DemoSalesHistory();
+  for (int32_t cube : DemoSalesCubes()) {
+    Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kDemoReportServer, kOlapCubesRefNo, true, cube);
+    if (status == nullptr) throw Exception("Demo data: the cube statuses are not loaded");
+    MarkBuildStarted(status);
+    SaveBuiltData(status, PackedRowSetText(DemoCubeRows(cube, sales)));
+  }
+}
+
+void InitReportingDatabase(const std::string& connection) {
+  std::unique_ptr<TVQ7dbSQL> db = CreateSQLDriver("TVQ7dbPostgres");
+  db->BaseParams = connection;
+  for (const TCubeView& view : CubeViews())
+    db->ExecuteSQL(Format("drop view if exists vvq7CubeView%d", {view.Cube}), 70);
+  db->ExecuteSQL("drop table if exists sales", 70);
+  db->ExecuteSQL(
+      "create table sales (dish varchar(60), restaurant varchar(40), waiter varchar(40), saledate timestamp, "
+      "summa numeric(14,2), qnt numeric(10,3))",
+      70);
+  const std::vector<TDemoSale> sales = DemoSalesHistory();
+  constexpr size_t kBatch = 400;
+  for (size_t from = 0; from < sales.size(); from += kBatch) {
+    std::string insert = "insert into sales values ";
+    for (size_t i = from; i < std::min(sales.size(), from + kBatch); ++i) {
+      const TDemoSale& s = sales[i];
+      insert += Format("%s(%s, %s, %s, timestamp '%s', %s, %d)",
+                       {i > from ? "," : "", Quoted(s.Dish), Quoted(s.Restaurant), Quoted(s.Waiter),
+                        FormatDateTime("yyyy-mm-dd hh:nn:ss", TDateTime(s.SaleDate)), CentsText(s.Cents), s.Qnt});
+    }
+    db->ExecuteSQL(insert, 70);
+  }
+  for (const TCubeView& view : CubeViews()) {
+    std::string columns;
+    for (const TViewColumn& c : view.Columns)
+      columns += Format("%s%s as %s", {columns.empty() ? "" : ", ", kColumnNames[c.Source], LowerCase(c.Alias)});
+    db->ExecuteSQL(Format("create view vvq7CubeView%d as select %s from sales", {view.Cube, columns}), 70);
+  }
+}
+
+}  // namespace vq

@@ -1,0 +1,470 @@
+// The report server's cube functions on the demo chain: vq7refserv
+// --init-reporting fills a private PostgreSQL cluster with the demo's sales
+// and the cubes' views, the server runs with that reporting database, and
+// the manager asks it for cube rows, trees and statement results over
+// loopback. The server's trees equal the engine's from the fetched cube
+// file, and their figures the reporting database's GROUP BY.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "domain/employees.h"
+#include "domain/itemedit.h"
+#include "domain/olapitems.h"
+#include "olap/cubedata.h"
+#include "olap/cubedll.h"
+#include "olap/cubeengine.h"
+#include "olap/cubefile.h"
+#include "olap/cubemodel.h"
+#include "olap/filteritems.h"
+#include "olap/memorytable.h"
+#include "olap/pivotcube.h"
+#include "olap/reportcalls.h"
+#include "olap/rowsettext.h"
+#include "olap/sqlbasemngr.h"
+#include "refload/pollevents.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "rtl/datetime.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+#include "rtl/streams.h"
+#include "rtl/stringlist.h"
+#include "support/childprocess.h"
+#include "support/demologin.h"
+#include "support/pgcluster.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+constexpr int32_t kReportServer = 1;
+constexpr int32_t kSalesRows = 90 * 40;
+
+struct TPivot {
+  int32_t cube;
+  std::vector<const char*> down, across;
+  std::vector<std::pair<const char*, tdFactAggrID>> facts;
+};
+
+std::string StructureText(const TPivot& p) {
+  tdCubeStruct structure;
+  for (auto* list : {&p.down, &p.across})
+    for (const char* name : *list) {
+      auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
+      dim->PutFieldName(name);
+      dim->FDimAxis = list == &p.down ? daVertDim : daHorDim;
+      if (list == &p.across) dim->FDimFlags = tdDimFlags{dfTotal};
+    }
+  for (const auto& [name, aggregate] : p.facts) {
+    auto* fact = static_cast<tdCubeFact*>(structure.Facts()->Add());
+    fact->PutFieldName(name);
+    fact->FAggrID = aggregate;
+  }
+  return structure.AsText();
+}
+
+std::unique_ptr<tdCubeData> ReadTree(const std::string& bytes) {
+  TMemoryStream stream;
+  StringToStream(stream, bytes);
+  auto tree = std::make_unique<tdCubeData>();
+  tree->LoadFromStream(stream);
+  return tree;
+}
+
+class OlapEngineDemo : public uitest::GuiFixture {
+ protected:
+  static void SetUpTestSuite() {
+    cluster_ = new PgCluster;
+    TChildProcess init(VQ7REFSERV_PATH, {"--init-reporting", cluster_->ConnectionString()}, 120000);
+    initStatus_ = init.Wait();
+  }
+  static void TearDownTestSuite() {
+    delete cluster_;
+    cluster_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(initStatus_, 0) << "vq7refserv --init-reporting";
+    chain_.ServerSettings = {{"RefServer", "SQLServerLink", cluster_->ConnectionString()}};
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
+    SetCubeBufferPath(temp_.File("cubes") + "/");
+  }
+  void TearDown() override {
+    SetCubeBufferPath("Cubes/");
+    chain_.Stop();
+  }
+
+  // The refusal code of a call, 0 when it succeeds.
+  static int32_t RefusalOf(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const ERPCRunCdeclException& e) {
+      return e.InnerCode != 0 ? e.InnerCode : GetRPCErrorCode();
+    }
+    return 0;
+  }
+  static std::string ServerTree(int32_t cube, const std::string& structure, const std::string& values = {},
+                                const std::string& filters = {}) {
+    std::string tree = "left over";
+    BuildTreeOnServer(cube, structure, values, filters, tree, 0);
+    return tree;
+  }
+  static std::vector<std::vector<std::string>> Sql(const std::string& text) {
+    TMemoryTable rows = SQLExecOnServer(TDemoLogin::kServer, text, "0");
+    std::vector<std::vector<std::string>> out;
+    for (rows.First(); rows.Next();) {
+      out.emplace_back();
+      for (size_t f = 0; f < rows.FieldDefs().size(); ++f) out.back().push_back(rows.Value(int32_t(f)).AsString());
+    }
+    return out;
+  }
+
+  static PgCluster* cluster_;
+  static int initStatus_;
+  TTempFolder temp_{"vqolapengine"};
+  TDemoLogin chain_;
+};
+PgCluster* OlapEngineDemo::cluster_ = nullptr;
+int OlapEngineDemo::initStatus_ = -1;
+
+TEST_F(OlapEngineDemo, ServerTreesEqualTheEnginesFromTheFetchedCubeFile) {
+  RefServerName = TDemoLogin::kServer;
+  InitCubeEngineBinding();
+  InstallCubeEngine();
+  LoadCubeLibrary("CubeDLL.dll", "CubeDLL.ini");
+  ScopeExit unload([] {
+    UnloadCubeLibrary();
+    RegisterCubeLibrary("CubeDLL.dll", nullptr);
+  });
+  const TPivot pivots[] = {
+      {1, {"DISH"}, {"RESTAURANT"}, {{"SUMMA", faSUM}, {"QMIN", faMIN}, {"QMAX", faMAX}}},
+      {1, {"RESTAURANT", "DISH"}, {}, {{"QNT", faSUM}}},
+      {2, {"RESTAURANT", "WAITER"}, {}, {{"SUMMA", faSUM}}},
+      {3, {}, {"RESTAURANT"}, {{"SUMMA", faSUM}, {"QNT", faLAST}}},
+  };
+  for (const TPivot& p : pivots) {
+    const std::string structureText = StructureText(p);
+    const std::string tree = ServerTree(p.cube, structureText);
+    ASSERT_FALSE(tree.empty()) << p.cube;
+
+    auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, p.cube, true));
+    ASSERT_NE(cube, nullptr);
+    tdCubeStruct structure;
+    structure.LoadFromText(structureText);
+    int32_t handle = 0;
+    CheckCubeResult(CubeEntries().CreateCube(&handle, nullptr));
+    CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+    const std::string file = GetCubeFile(cube, kReportServer);
+    CheckCubeResult(CubeEntries().LoadCubeFromFile(file.c_str()));
+    TMemoryStream local;
+    CheckCubeResult(CubeEntries().GetCubeTree(&local));
+    EXPECT_EQ(ReadAllAsString(local), tree) << p.cube << " " << p.down.size();
+  }
+}
+
+TEST_F(OlapEngineDemo, TheDatabasesGroupingSetsGiveTheTreeOfTheRowsByteForByte) {
+  std::unique_ptr<TVQ7dbSQL> db = CreateSQLBase(1, cluster_->ConnectionString());
+  struct TDim {
+    const char* name;
+    tdDimAxis axis;
+    tdDimFlags flags;
+  };
+  struct TFact {
+    const char* name;
+    tdFactAggrID aggregate;
+    tdFactAggrModifier modifier;
+  };
+  struct TRange {
+    const char* field;
+    double from, to;
+  };
+  const double october = EncodeDate(2026, 10, 1).Value();
+  const struct {
+    int32_t cube;
+    std::vector<TDim> dims;
+    std::vector<TFact> facts;
+    int32_t vDepth;
+    std::vector<TRange> ranges;
+    const char* onlyRestaurant;  // a value filter; nullptr: none
+    bool inDatabase;
+  } cases[] = {
+      {1,
+       {{"DISH", daVertDim, {}}, {"RESTAURANT", daHorDim, tdDimFlags{dfTotal}}},
+       {{"SUMMA", faSUM, famNONE}, {"QMIN", faMIN, famNONE}, {"QMAX", faMAX, famNONE}},
+       -1,
+       {},
+       nullptr,
+       true},
+      {1,
+       {{"RESTAURANT", daVertDim, tdDimFlags{dfDesc}}, {"DISH", daVertDim, {}}},
+       {{"QNT", faSUM, famNONE}},
+       1,
+       {},
+       nullptr,
+       true},
+      {2,
+       {{"RESTAURANT", daVertDim, tdDimFlags{dfTotal}}, {"WAITER", daVertDim, tdDimFlags{dfExcludeZeros}}},
+       {{"SUMMA", faSUM, famAVG}, {"SUMMA", faSUM, famCOUNT}},
+       -1,
+       {},
+       nullptr,
+       true},
+      {1,
+       {{"DISH", daVertDim, {}}, {"RESTAURANT", daHorDim, tdDimFlags{dfTotal}}},
+       {{"SUMMA", faSUM, famNONE}, {"QNT", faSUM, famNONE}},
+       -1,
+       {{"SALEDATE", october, october + 30}, {"SUMMA", 10, 40}},
+       "Hilltop Grill",
+       true},
+      // A date-time dimension, and the last value, are the rows' alone.
+      {3, {{"SALEDATE", daVertDim, {}}}, {{"SUMMA", faSUM, famNONE}}, -1, {}, nullptr, false},
+      {3, {{"RESTAURANT", daVertDim, {}}}, {{"QNT", faLAST, famNONE}}, -1, {}, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cube);
+    TArrayOfConst results;
+    ScopeExit clear([&results] { ClearRPCValues(results); });
+    RPCExecChecked(TDemoLogin::kServer, "RPCLoadCube2MemTbl", {TVarRec(c.cube), TVarRec(int32_t(2))}, results, 300000);
+    TMemoryTable rows;
+    rows.LoadFromStrings(GetConstArgStr(results, 0, ""), GetConstArgStr(results, 1, ""));
+    tdCubeStruct structure;
+    structure.SetvDrillDown(c.vDepth);
+    for (const TDim& d : c.dims) {
+      auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
+      dim->PutFieldName(d.name);
+      dim->FDimAxis = d.axis;
+      dim->FDimFlags = d.flags;
+    }
+    for (const TFact& f : c.facts) {
+      auto* fact = static_cast<tdCubeFact*>(structure.Facts()->Add());
+      fact->PutFieldName(f.name);
+      fact->FAggrID = f.aggregate;
+      fact->FModifier = f.modifier;
+    }
+    TPivotCube pivot;
+    pivot.LoadRows(rows);
+    pivot.Define(structure);
+    for (const TRange& r : c.ranges) pivot.SetRangeFilter(r.field, r.from, r.to);
+    TCubeDimValues values;
+    if (c.onlyRestaurant) {
+      TCubeDimValue* only = values.Add();
+      only->FDimName = "RESTAURANT";
+      TStringList one;
+      one.Add(c.onlyRestaurant);
+      only->SetValues(&one);
+    }
+    pivot.SetValueFilters(values);
+    tdCubeData inMemory, inDatabase;
+    pivot.BuildTree(inMemory);
+    ASSERT_EQ(pivot.BuildTreeInDatabase(*db, Format("vvq7CubeView%d", {c.cube}), inDatabase), c.inDatabase);
+    TMemoryStream a, b;
+    inMemory.SaveToStream(a);
+    inDatabase.SaveToStream(b);
+    if (c.inDatabase) {
+      EXPECT_GT(inMemory.Root().ChildCount(), 0);
+      EXPECT_EQ(ReadAllAsString(b), ReadAllAsString(a));
+    } else {
+      EXPECT_EQ(inDatabase.Root().ChildCount(), 0) << "nothing built";
+    }
+  }
+}
+
+TEST_F(OlapEngineDemo, TreeFiguresAreTheReportingDatabasesGrouping) {
+  RefServerName = TDemoLogin::kServer;
+  const auto tree = ReadTree(ServerTree(2, StructureText({2, {"RESTAURANT", "WAITER"}, {}, {{"SUMMA", faSUM}}})));
+  const auto rows =
+      Sql("select restaurant, waiter, sum(summa), count(*) from sales group by restaurant, waiter "
+          "order by restaurant, waiter");
+  ASSERT_EQ(rows.size(), 8u) << "two restaurants, four waiters";
+  size_t row = 0;
+  int64_t counted = 0;
+  for (int32_t r = 0; r < tree->Root().ChildCount(); ++r) {
+    TCubeNode* restaurant = tree->Root().Child(r);
+    for (int32_t w = 0; w < restaurant->ChildCount(); ++w, ++row) {
+      ASSERT_LT(row, rows.size());
+      TCubeNode* waiter = restaurant->Child(w);
+      EXPECT_EQ(restaurant->Caption, rows[row][0]);
+      EXPECT_EQ(waiter->Caption, rows[row][1]);
+      EXPECT_NEAR(std::stod(waiter->OwnCol(0)->FactValues()[0]), std::stod(rows[row][2]), 1e-6) << rows[row][1];
+      counted += std::stoll(rows[row][3]);
+    }
+  }
+  EXPECT_EQ(row, rows.size());
+  EXPECT_EQ(counted, kSalesRows);
+}
+
+TEST_F(OlapEngineDemo, FiltersNarrowTheTreeAsTheStatementsWhereDoes) {
+  RefServerName = TDemoLogin::kServer;
+  TFilterItems filters;
+  auto* window = static_cast<TDateFilterItem*>(filters.Add(std::make_unique<TDateFilterItem>()));
+  window->FFieldName = "SALEDATE";
+  window->FStartDate = EncodeDate(2026, 10, 1);
+  window->FEndDate = EncodeDate(2026, 10, 31);
+  auto* dish = static_cast<TOLAPDictFilterItem*>(filters.Add(std::make_unique<TOLAPDictFilterItem>()));
+  dish->FFieldName = "DISH";
+  dish->GetSelectedItems()->Add("c%");
+  const std::string structure = StructureText({1, {"RESTAURANT"}, {}, {{"SUMMA", faSUM}, {"QNT", faSUM}}});
+  const auto tree = ReadTree(ServerTree(1, structure, {}, filters.SaveToString()));
+  const auto rows =
+      Sql("select restaurant, sum(summa), sum(qnt) from sales where saledate >= '2026-10-01 00:00:00' and "
+          "saledate <= '2026-10-31 00:00:00' and upper(dish) like upper('c%') group by restaurant order by restaurant");
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(tree->Root().ChildCount(), 2);
+  // The structure keeps its facts in its own order: SUMMA is the query's
+  // second column, QNT its third.
+  tdCubeStruct parsed;
+  parsed.LoadFromText(structure);
+  ASSERT_EQ(parsed.Facts()->Count(), 2);
+  for (int32_t r = 0; r < 2; ++r) {
+    EXPECT_EQ(tree->Root().Child(r)->Caption, rows[size_t(r)][0]);
+    for (int32_t f = 0; f < 2; ++f) {
+      const size_t column = SameText(parsed.Facts()->GetFact(f)->GetFieldName(), "SUMMA") ? 1 : 2;
+      EXPECT_NEAR(std::stod(tree->Root().Child(r)->OwnCol(0)->FactValues()[size_t(f)]),
+                  std::stod(rows[size_t(r)][column]), 1e-6);
+    }
+  }
+
+  // A dimension-value choice narrows further; a filter kind the rows
+  // cannot answer is refused, not left out.
+  TCubeDimValues values;
+  TCubeDimValue* only = values.Add();
+  only->FDimName = "RESTAURANT";
+  TStringList one;
+  one.Add(rows[0][0]);
+  only->SetValues(&one);
+  EXPECT_EQ(ReadTree(ServerTree(1, structure, values.SaveToString(), filters.SaveToString()))->Root().ChildCount(), 1);
+  auto* misc = static_cast<TMiscFilterItem*>(filters.Add(std::make_unique<TMiscFilterItem>()));
+  misc->FFieldName = "WAITER";
+  misc->FValue = "Anna";
+  EXPECT_EQ(RefusalOf([&] { ServerTree(1, structure, {}, filters.SaveToString()); }), 5117);
+}
+
+TEST_F(OlapEngineDemo, StatementsRunReadOnlyAndScriptsOnlyAsTheCubesOwn) {
+  const auto count = [] { return Sql("select count(*), sum(qnt) from sales"); };
+  const auto before = count();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0][0], std::to_string(kSalesRows));
+  const struct {
+    const char* text;
+    const char* mode;
+    int32_t refusal;  // 0: answered; -1: refused by the database
+  } cases[] = {
+      {"select dish from sales where dish = 'x'; ", "0", 0},
+      {"update sales set qnt = 0", "0", -1},
+      {"update sales set qnt = 0", "2", -1},
+      {"select 1; update sales set qnt = 0", "0", 5117},
+      {"commit; update sales set qnt = 0", "2", 5117},
+      {"select ';' as x -- ; update\n", "0", 0},
+      {"select 1\nGO\nupdate sales set qnt = 0", "0", 5117},
+      {"delete from sales", "1", 5117},
+      {"select 1", "3", 5114},
+  };
+  for (const auto& c : cases) {
+    const int32_t code = RefusalOf([&] { SQLExecOnServer(TDemoLogin::kServer, c.text, c.mode); });
+    if (c.refusal < 0)
+      EXPECT_NE(code, 0) << c.text;
+    else
+      EXPECT_EQ(code, c.refusal) << c.text;
+  }
+  EXPECT_EQ(count(), before) << "nothing was written";
+}
+
+TEST_F(OlapEngineDemo, CubeRowsComeAsTheMemoryTableAndCutDataIsRefused) {
+  TArrayOfConst results;
+  ScopeExit clear([&results] { ClearRPCValues(results); });
+  RPCExecChecked(TDemoLogin::kServer, "RPCLoadCube2MemTbl", {TVarRec(int32_t(1)), TVarRec(int32_t(2))}, results,
+                 300000);
+  TMemoryTable rows;
+  rows.LoadFromStrings(GetConstArgStr(results, 0, ""), GetConstArgStr(results, 1, ""));
+  EXPECT_EQ(rows.RecordCount(), kSalesRows);
+  ClearRPCValues(results);
+  RPCExecChecked(TDemoLogin::kServer, "RPCLoadCube2MemTbl", {TVarRec(int32_t(2)), TVarRec(int32_t(1))}, results,
+                 300000);
+  tdCubeStruct structure;
+  structure.LoadFromText(GetConstArgStr(results, 2, ""));
+  EXPECT_EQ(structure.Dims()->Count(), 2) << "RESTAURANT, WAITER";
+  EXPECT_EQ(structure.Facts()->Count(), 1) << "SUMMA";
+
+  const auto load = [](int32_t cube, int32_t mode) {
+    TArrayOfConst answer;
+    ScopeExit free([&answer] { ClearRPCValues(answer); });
+    RPCExecChecked(TDemoLogin::kServer, "RPCLoadCube2MemTbl", {TVarRec(cube), TVarRec(mode)}, answer, 300000);
+  };
+  EXPECT_EQ(RefusalOf([&] { load(1, 7); }), 5114);
+  EXPECT_EQ(RefusalOf([&] { load(77, 2); }), 5113);
+
+  // Data cut short on the server is refused for the rows and the tree.
+  auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 3, true));
+  Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kReportServer, kOlapCubesRefNo, false, cube->GetIdent());
+  ASSERT_NE(status, nullptr);
+  const std::string whole = status->GetBlobString("Data");
+  status->SetBlobString("Data", whole.substr(0, whole.size() - 3));
+  EXPECT_EQ(RefusalOf([&] { load(3, 2); }), 5118);
+  RefServerName = TDemoLogin::kServer;
+  EXPECT_EQ(RefusalOf([&] { ServerTree(3, StructureText({3, {"RESTAURANT"}, {}, {{"SUMMA", faSUM}}})); }), 5118);
+}
+
+TEST_F(OlapEngineDemo, RecalculationBuildsCubesAgainFromTheReportingDatabase) {
+  RefServerName = TDemoLogin::kServer;
+  const std::string structure = StructureText({2, {"RESTAURANT", "WAITER"}, {}, {{"SUMMA", faSUM}}});
+  const std::string before = ServerTree(2, structure);
+  auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 2, true));
+  ASSERT_NE(cube, nullptr);
+  Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kReportServer, kOlapCubesRefNo, false, 2);
+  ASSERT_NE(status, nullptr);
+  const uint32_t version = status->FDataVer;
+
+  for (const bool all : {false, true}) {
+    status->SetBlobString("Data", "not a cube");
+    EXPECT_EQ(RefusalOf([&] { ServerTree(2, structure); }), 5118);
+    if (all) {
+      TArrayOfConst results;
+      ScopeExit clear([&results] { ClearRPCValues(results); });
+      RPCExecChecked(TDemoLogin::kServer, "RefRecalcCubes", {}, results, 300000);
+    } else {
+      EXPECT_TRUE(SetServerCustProp(cube, "recalcuateCube", "", 300000));
+    }
+    EXPECT_EQ(ServerTree(2, structure), before) << "the view's rows are the history's, all=" << all;
+  }
+  // The manager catches up with the new data version and fetches the new file.
+  bool fatal = false;
+  GetAndApplyEvents(TDemoLogin::kServer, {status->GetCollection()}, fatal);
+  EXPECT_FALSE(fatal);
+  EXPECT_NE(status->FDataVer, version);
+  TMemoryTable rows;
+  LoadCubeDataFile(GetCubeFile(cube, kReportServer), rows);
+  EXPECT_EQ(rows.RecordCount(), kSalesRows);
+}
+
+TEST_F(OlapEngineDemo, StaffAreServedOnlyWhenTheirRoleListsTheReportServer) {
+  constexpr int32_t kManagersRole = 13;
+  auto* managers = ObjectAs<TRole>(FindItemByRefNo(kRolesRefNo, kManagersRole, true));
+  ASSERT_NE(managers, nullptr);
+  EditAndPost(managers, [managers] { managers->SetReportServer(kReportServer, true); });
+  const struct {
+    const char* user;
+    int32_t refusal;
+  } cases[] = {
+      {"Anna", 5116},  // a waiter
+      {"Maria", 0},    // a manager, whose role now lists the report server
+  };
+  RefServerName = TDemoLogin::kServer;
+  for (const auto& c : cases) {
+    chain_.Logout();
+    chain_.Login(c.user, chain_.StaffPassword());
+    EXPECT_EQ(RefusalOf([] {
+                ServerTree(2, StructureText({2, {"WAITER"}, {}, {{"SUMMA", faSUM}}}));
+              }),
+              c.refusal)
+        << c.user;
+    EXPECT_EQ(RefusalOf([] { SQLExecOnServer(TDemoLogin::kServer, "select 1", "0"); }), c.refusal) << c.user;
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
