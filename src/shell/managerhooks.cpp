@@ -50,6 +50,7 @@
 #include "olap/cubedll.h"
 #include "olap/cubeengine.h"
 #include "olap/cubefile.h"
+#include "olap/reportformula.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
 #include "refedit/actioncommands.h"
@@ -576,6 +577,8 @@ void InitManagerHooks() {
   RegisterXMLExchangeActions();
   RegisterCostImportAction();
   InstallPropertyEditing();
+  // A cube field's formula and its links to other fields of the cube.
+  RegisterFactFormulaEditors();
   // Binary driver parameters open the designers' byte-sequence editor.
   InstallHexSequenceEditor();
   // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.
