@@ -50,6 +50,7 @@
 #include "olap/cubedll.h"
 #include "olap/cubeengine.h"
 #include "olap/cubefile.h"
+#include "olap/reportfieldedits.h"
 #include "olap/reportformula.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
@@ -579,6 +580,8 @@ void InitManagerHooks() {
   InstallPropertyEditing();
   // A cube field's formula and its links to other fields of the cube.
   RegisterFactFormulaEditors();
+  // A cube's Fields row opens the cube fields editor; value lists pick their values.
+  RegisterCubeFieldEditors();
   // Binary driver parameters open the designers' byte-sequence editor.
   InstallHexSequenceEditor();
   // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.

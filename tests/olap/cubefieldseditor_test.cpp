@@ -1,0 +1,249 @@
+// The cube fields editor on the demo chain: the sales scheme's structure,
+// ticking and unticking fields, the zones and drops, the inspector's rows,
+// the checks on OK and the structure files; a peer station reads what the
+// server kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "domain/itemedit.h"
+#include "domain/olapitems.h"
+#include "olap/cubefieldseditor.h"
+#include "olap/reportfieldedits.h"
+#include "olap/reportfields.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/sysutils.h"
+#include "support/demologin.h"
+#include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
+
+namespace vq::test {
+namespace {
+
+class CubeEditorsDemo : public uitest::GuiFixture {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
+  void TearDown() override {
+    SetStandardMode(true);
+    chain_.Stop();
+  }
+  static Tvq7OlapCube* Cube(int32_t ident) {
+    TReferentCollection* cubes = GetCollectionByRefNo(kOlapCubesRefNo, true, true);
+    return ObjectAs<Tvq7OlapCube>(cubes->FindItem(ident));
+  }
+  static TMDNode* Row(TvqMasterDetail& s, const std::string& text) {
+    for (int i = 0; i < s.DetailCount(); ++i)
+      if (s.DetailNodes(i)->Text == text) return s.DetailNodes(i);
+    return nullptr;
+  }
+  static std::vector<std::string> Names(const std::vector<Tvq7OlapCubeField*>& zone) {
+    std::vector<std::string> names;
+    for (auto* f : zone) names.push_back(f->GetUserName());
+    return names;
+  }
+
+  TScriptedContext context_;
+  TDemoLogin chain_;
+  TTempFolder temp_{"vqcubefields"};
+};
+
+TEST_F(CubeEditorsDemo, TheFieldsEditorAddsAWaiterColumnThatTheServerKeeps) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  ASSERT_NE(cube, nullptr);
+  TCubeFieldsEditor editor(cube);
+  EXPECT_EQ(editor.Caption(), "Select Fields of 'Dish sales'");
+  editor.FillStructure();
+  TvqMasterDetail& s = editor.Struct();
+  ASSERT_NE(editor.Scheme(), nullptr) << cube->FScheme << " " << cube->GetMainParentIdent();
+  ASSERT_NE(editor.RootNode(), nullptr) << editor.Scheme()->FRootTable;
+  EXPECT_EQ(editor.RootNode()->Text, "Sales");
+  EXPECT_EQ(editor.RootNode()->StateIndex, msMasterChecked) << "the cube uses the table";
+  ASSERT_NE(editor.CalculatedNode(), nullptr);
+  EXPECT_EQ(editor.CalculatedNode()->StateIndex, msMasterChecked) << "two calculated facts";
+  EXPECT_EQ(Names(editor.Zone(daFact)), (std::vector<std::string>{"SUMMA", "QNT", "QMIN", "QMAX", "PRICE", "SUMMA2"}));
+  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"RESTAURANT"}));
+
+  s.SelectMaster(editor.RootNode());
+  TMDNode* waiter = Row(s, "WAITER");
+  TMDNode* dish = Row(s, "DISH");
+  ASSERT_TRUE(waiter && dish);
+  EXPECT_EQ(dish->StateIndex, msDetailChecked);
+  EXPECT_EQ(waiter->StateIndex, msDetailEmpty);
+  // The date column lists its variants, the year split checked.
+  TMDNode* date = Row(s, "SALEDATE");
+  ASSERT_NE(date, nullptr);
+  ASSERT_EQ(date->Count(), 13);
+  std::set<int> checked;
+  for (int i = 0; i < date->Count(); ++i)
+    if (date->Child(i)->StateIndex == msDetailChecked)
+      checked.insert(static_cast<TFieldRec*>(date->Child(i)->Data)->DimModifier);
+  EXPECT_EQ(checked, (std::set<int>{dm_none, dm_y_split, dm_m_split}));
+
+  s.ToggleDetail(waiter);
+  EXPECT_EQ(waiter->StateIndex, msDetailChecked);
+  Tvq7OlapCubeField* added = editor.Inspected();
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetUserName(), "Sales-WAITER");
+  EXPECT_EQ(added->FAxis, daVertDim);
+  EXPECT_EQ(added->FLinkPath, std::string("\x2C\x01\xFF", 3));
+  EXPECT_EQ(editor.Struct().SelectedMaster(), editor.RootNode());
+  ASSERT_TRUE(editor.CanDrop(added, daHorDim, nullptr));
+  editor.Drop(added, daHorDim, nullptr);
+  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"RESTAURANT", "Sales-WAITER"}));
+  EXPECT_EQ(TCubeFieldsEditor::ButtonColor(added), kDimensionColor);
+  EXPECT_EQ(cube->GetFields()->GetCount(), 11) << "the cube changes only on OK";
+
+  ASSERT_TRUE(editor.CloseQuery(true)) << ::testing::PrintToString(context_.Dialogs.MessageTexts());
+  EditAndPost(cube, [&] { editor.Accept(); });
+  const int32_t ident = added->GetIdent();
+  std::unique_ptr<TChildProcess> peer;
+  ASSERT_NO_FATAL_FAILURE(chain_.StartPeer(VQ7TESTSTATION_PATH, "CUBEPEER", peer));
+  const std::string entries = peer->Ask("entries OLAPCUBES 1 Fields");
+  EXPECT_NE(entries.find("," + std::to_string(ident)), std::string::npos) << entries;
+  const std::string at = "entryprop OLAPCUBES 1 Fields " + std::to_string(ident);
+  EXPECT_EQ(peer->Ask(at + " Axis"), "OK " + std::to_string(int(daHorDim)));
+  EXPECT_EQ(peer->Ask(at + " Position"), "OK 1");
+  EXPECT_EQ(peer->Ask(at + " UserName"), "OK Sales-WAITER");
+}
+
+TEST_F(CubeEditorsDemo, OKRefusesDimensionsWithoutAFact) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube + 2);
+  ASSERT_NE(cube, nullptr);
+  TCubeFieldsEditor editor(cube);
+  editor.FillStructure();
+  TvqMasterDetail& s = editor.Struct();
+  s.SelectMaster(editor.RootNode());
+  context_.Dialogs.AnswerYesNo(false);
+  s.ToggleDetail(Row(s, "SUMMA"));
+  EXPECT_EQ(Row(s, "SUMMA")->StateIndex, msDetailChecked) << "No keeps the field";
+  context_.Dialogs.AnswerYesNo(true);
+  context_.Dialogs.AnswerYesNo(true);
+  s.ToggleDetail(Row(s, "SUMMA"));
+  s.ToggleDetail(Row(s, "QNT"));
+  EXPECT_EQ(context_.Dialogs.Questions().back(), "Are you sure you want to remove Field 'QNT'?");
+  EXPECT_TRUE(editor.Zone(daFact).empty());
+  EXPECT_FALSE(editor.CloseQuery(true));
+  EXPECT_EQ(context_.Dialogs.MessageTexts().back(), "Define at least one Fact field before saving Cube structure.");
+  EXPECT_TRUE(editor.CloseQuery(false)) << "Cancel always closes";
+  EXPECT_EQ(cube->GetFields()->GetCount(), 6);
+}
+
+TEST_F(CubeEditorsDemo, FactsFromTheRootGoToFactsAndCalculatedFactsAskBeforeLeaving) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube + 1);
+  TCubeFieldsEditor editor(cube);
+  editor.FillStructure();
+  TvqMasterDetail& s = editor.Struct();
+  s.SelectMaster(editor.RootNode());
+  s.ToggleDetail(Row(s, "QNT"));
+  EXPECT_EQ(editor.Inspected()->FAxis, daFact) << "a fact of the root table stays a fact";
+
+  editor.CreateUserFact();
+  Tvq7OlapCubeField* fact = editor.Inspected();
+  ASSERT_NE(fact, nullptr);
+  EXPECT_TRUE(fact->FLinkPath.empty());
+  EXPECT_EQ(fact->FCalculationType, fcmUndefined);
+  EXPECT_EQ(fact->GetUserName(), "User Fact") << "no component below the calculated facts";
+  EXPECT_EQ(s.SelectedMaster(), editor.CalculatedNode());
+  EXPECT_EQ(TCubeFieldsEditor::ButtonColor(fact), kCalculatedFactColor);
+  EXPECT_TRUE(editor.DeleteFieldEnabled());
+
+  // Unchecking a calculated fact asks after the change; No brings it back.
+  TMDNode* row = Row(s, "SALESRANK");
+  ASSERT_NE(row, nullptr);
+  s.ToggleDetail(row);
+  EXPECT_TRUE(editor.HasPosted());
+  context_.Dialogs.AnswerYesNo(false);
+  editor.ProcessPosted();
+  EXPECT_EQ(Row(s, "SALESRANK")->StateIndex, msDetailChecked);
+  EXPECT_NE(editor.Fields().FindByName("SALESRANK", true), nullptr);
+
+  // The inspector rows of a calculated aggregate and of a sourced dimension.
+  ASSERT_TRUE(editor.SelectFieldNode(editor.Fields().FindByName("SALESRANK", true)));
+  struct Case {
+    const char* name;
+    bool shown;
+  } aggregate[] = {{"CalculationType", true}, {"FactSrcFact", true},      {"FactModifier", true},
+                   {"FactFormula", false},    {"DefValue", false},        {"DimTotal", false},
+                   {"FactScale", true},       {"OtherSourceType", false}, {"FilterType", false}};
+  for (const Case& c : aggregate) EXPECT_EQ(editor.ShowProperty(c.name), c.shown) << c.name;
+  ASSERT_TRUE(editor.SelectFieldNode(editor.Fields().FindByName("WAITER", true)));
+  Tvq7OlapCubeField* waiter = editor.Inspected();
+  ASSERT_NE(waiter, nullptr);
+  Case dimension[] = {{"CalculationType", false}, {"DimTotal", true},     {"FactScale", false},
+                      {"FilterType", false},      {"FltMinValue", false}, {"Axis", true}};
+  for (const Case& c : dimension) EXPECT_EQ(editor.ShowProperty(c.name), c.shown) << c.name;
+  // A button dropped on another takes its index; on its own bar it goes last.
+  Tvq7OlapCubeField* restaurant = editor.Fields().FindByName("RESTAURANT", true);
+  editor.Drop(waiter, daVertDim, restaurant);
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"WAITER", "RESTAURANT"}));
+  editor.Drop(waiter, daVertDim, nullptr);
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"RESTAURANT", "WAITER"}));
+  EXPECT_FALSE(editor.CanDrop(waiter, daVertDim, waiter));
+}
+
+TEST_F(CubeEditorsDemo, StructureFilesKeepTheFieldsOfTheirRootTable) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube + 1);
+  const std::string file = temp_.File("ranking.cub");
+  {
+    TCubeFieldsEditor editor(cube);
+    editor.FillStructure();
+    editor.SaveTo(file);
+  }
+  ASSERT_TRUE(std::filesystem::file_size(file) > 0);
+  Tvq7OlapCube* days = Cube(kDemoFirstCube + 2);
+  TCubeFieldsEditor editor(days);
+  editor.FillStructure();
+  EXPECT_EQ(editor.Fields().GetCount(), 6);
+  editor.LoadFrom(file);
+  EXPECT_EQ(editor.Fields().GetCount(), 4);
+  EXPECT_EQ(days->GetFields()->GetCount(), 4) << "the cube takes the loaded fields at once";
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"RESTAURANT", "WAITER"}));
+
+  Tvq7OlapCube loose(0);
+  TCubeFieldsEditor other(&loose);
+  try {
+    other.LoadFrom(file);
+    ADD_FAILURE() << "a file of another root table";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The cube can not been loaded since unsuitable parent table.");
+  }
+  EXPECT_EQ(loose.GetFields()->GetCount(), 0);
+}
+
+TEST_F(CubeEditorsDemo, ExtendedModeListsExtendedFields) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  TCubeFieldsEditor editor(cube);
+  editor.FillStructure();
+  TvqMasterDetail& s = editor.Struct();
+  s.SelectMaster(editor.RootNode());
+  EXPECT_EQ(s.SelectedMaster()->Text, "Sales");
+  editor.SetSystemNames(true);
+  EXPECT_EQ(editor.RootNode()->Text, "Sales (Sales)");
+  editor.SetSystemNames(false);
+  ASSERT_NE(Row(s, "QNT"), nullptr);
+  // An extended field of the scheme hides QNT in the standard mode only.
+  auto* extended = ObjectAs<TRefExtendedFields>(CollectionByRefNo(kRefExtendedFieldsRefNo));
+  if (extended == nullptr) GTEST_SKIP() << "no extended fields collection in the demo";
+  auto* ext = static_cast<TRefExtendedField*>(extended->CreateItem(999));
+  ext->FScheme = kDemoSalesScheme;
+  ext->FFieldName = "QNT";
+  extended->MarkLoaded();
+  s.RefreshDetails();
+  EXPECT_EQ(Row(s, "QNT"), nullptr);
+  editor.SetStandardMode(false);
+  EXPECT_NE(Row(s, "QNT"), nullptr);
+  editor.SetStandardMode(true);
+  EXPECT_EQ(Row(s, "QNT"), nullptr);
+  extended->DeleteAndFree(ext);
+}
+
+}  // namespace
+}  // namespace vq::test
