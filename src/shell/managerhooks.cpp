@@ -50,6 +50,7 @@
 #include "olap/cubedll.h"
 #include "olap/cubeengine.h"
 #include "olap/cubefile.h"
+#include "olap/cubesform.h"
 #include "olap/reportfieldedits.h"
 #include "olap/reportformula.h"
 #include "olap/sqlbasemngr.h"
@@ -587,6 +588,7 @@ void InitManagerHooks() {
   // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.
   InstallPictureEditor();
   RegisterImagesForm();
+  RegisterCubesForm();
   FindNamedImageHook.Set([](const std::string& key) { return CommonData().FindImage(key); });
   SetNamedImageHook.Set([](const std::string& key, const QImage& small, const QImage& large) {
     return CommonData().SetImage(key, small, large, 0);

@@ -12,8 +12,10 @@
 #include "domain/itemedit.h"
 #include "domain/olapitems.h"
 #include "olap/cubefieldseditor.h"
+#include "olap/cubesform.h"
 #include "olap/reportfieldedits.h"
 #include "olap/reportfields.h"
+#include "refedit/classtree.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
 #include "rtl/sysutils.h"
@@ -43,6 +45,10 @@ class CubeEditorsDemo : public uitest::GuiFixture {
     for (int i = 0; i < s.DetailCount(); ++i)
       if (s.DetailNodes(i)->Text == text) return s.DetailNodes(i);
     return nullptr;
+  }
+  static Tvq7OlapCubeScheme* editorScheme(Tvq7OlapCube* cube) {
+    TCubeFieldsEditor editor(cube);
+    return editor.Scheme();
   }
   static std::vector<std::string> Names(const std::vector<Tvq7OlapCubeField*>& zone) {
     std::vector<std::string> names;
@@ -243,6 +249,89 @@ TEST_F(CubeEditorsDemo, ExtendedModeListsExtendedFields) {
   editor.SetStandardMode(true);
   EXPECT_EQ(Row(s, "QNT"), nullptr);
   extended->DeleteAndFree(ext);
+}
+
+// The configuration window: schemes at the top with their cubes below, no
+// reports on a server that sent none, and the moves the tree allows.
+TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
+  TRefEditFormClass cls = FindCubesFormClass("TfmCubes");
+  ASSERT_NE(cls, nullptr);
+  std::unique_ptr<TfmCubes> window(dynamic_cast<TfmCubes*>(cls->Create()));
+  ASSERT_NE(window, nullptr);
+  window->AfterConstruction();
+  window->FormShow();
+  EXPECT_EQ(window->Caption(), "OLAP Reports Configuration");
+  EXPECT_TRUE(window->NoReports()) << "the demo keeps no reports";
+  TvqClassTree* tree = window->Tree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->TopNodes().size(), 1u) << "no root node: the schemes are the top";
+  TvqClassTree::TNode* sales = tree->TopNodes()[0].get();
+  ASSERT_NE(sales->Item, nullptr);
+  EXPECT_EQ(sales->Item->GetName(), "Sales");
+
+  // Adding a report fails on such a server.
+  TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, true);
+  try {
+    window->CreateNewItem(reports, Tvq7OlapReport::StaticClass(), Cube(kDemoFirstCube), nullptr, 0);
+    ADD_FAILURE() << "a report was made";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Reports were disabled on Server Side");
+  }
+
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  Tvq7OlapCubeScheme* scheme = editorScheme(cube);
+  ASSERT_NE(scheme, nullptr);
+  Tvq7OlapCubeScheme sql(kSQLCubeSchemeIdent), other(5);
+  Tvq7OlapReport report(7);
+  struct Case {
+    TReferentItem* item;
+    TReferentItem* from;
+    int flag;
+    TReferentItem* to;
+    bool allowed;
+  } cases[] = {
+      {cube, scheme, 0, scheme, true},    {cube, scheme, 0, &sql, true},  {cube, scheme, 0, &other, false},
+      {cube, scheme, 0, Cube(2), false},  {&report, cube, 1, cube, true}, {&report, cube, 0, cube, false},
+      {&report, cube, 1, Cube(2), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window->AllowMoveItem(c.item, c.from, c.flag, c.to), c.allowed)
+        << c.item->ClassName() << " " << c.flag << " " << (c.to ? c.to->GetIdent() : -1);
+  bool enabled = true;
+  EXPECT_TRUE(window->GetCutState(1, {scheme, cube}, enabled));
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(window->GetCutState(1, {scheme}, enabled)) << "schemes as the base decides";
+
+  // The Reports tab only under cubes of report or reference data.
+  TvqTab reportsTab;
+  reportsTab.Collection = reports;
+  const TOlapCubePurpose saved = cube->FCubePurpose;
+  for (auto [purpose, applies] : {std::pair{caReportData, true}, std::pair{caCashReportData, false},
+                                  std::pair{caCellarbyData, false}, std::pair{caReferencesData, true}}) {
+    cube->FCubePurpose = purpose;
+    // Other tabs and items keep the base's answer; a refused report tab is refused here.
+    if (!applies) EXPECT_FALSE(window->TabAppliesToItem(reportsTab, cube)) << int(purpose);
+  }
+  cube->FCubePurpose = saved;
+
+  std::vector<TClass> classes{Tvq7OlapCube::StaticClass()};
+  window->FillClassesList(classes);
+  EXPECT_NE(std::find(classes.begin(), classes.end(), Tvq7OlapCubeField::StaticClass()), classes.end());
+  EXPECT_NE(std::find(classes.begin(), classes.end(), Tvq7OLAPCubeStatus::StaticClass()), classes.end());
+}
+
+// A cube made under the memory-fed scheme starts with the fact "Quantity".
+TEST_F(CubeEditorsDemo, ANewCubeUnderScheme17CountsQuantity) {
+  Tvq7OlapCube cube(77);
+  StartReferencesCube(&cube);
+  EXPECT_EQ(cube.FCubePurpose, caReferencesData);
+  ASSERT_EQ(cube.GetFields()->GetCount(), 1);
+  Tvq7OlapCubeField* quantity = cube.GetFields()->ItemAt(0);
+  EXPECT_EQ(quantity->FAxis, daFact);
+  EXPECT_EQ(quantity->GetUserName(), "Quantity");
+  EXPECT_EQ(quantity->GetSysFieldName().Value(), "QUANTITY");
+  EXPECT_EQ(quantity->FCalculationType, fcmDefValued);
+  EXPECT_EQ(quantity->FDefValue, 1);
 }
 
 }  // namespace
