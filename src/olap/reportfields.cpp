@@ -258,7 +258,7 @@ bool TCompRec::IsFieldAllowed(const std::string& name) {
     if (std::any_of(HiddenProps.begin(), HiddenProps.end(), [&](const std::string& h) { return SameText(h, name); }))
       return false;
     if (name.find("^0") != std::string::npos) return false;
-    if (TRefLinks* links = RefLinks(); links && links->FindLink(GetTableNumber(), name)) return false;
+    if (IsTableLink(name)) return false;
   } else if (Kind == ckRootTable || Kind == ckCheckTable) {
     TCheckTableField* column = FindColumn(name);
     if (column == nullptr || column->FAxis == daNone) return false;
@@ -301,8 +301,7 @@ void TCompRec::AddFieldRec(const std::string& name, const TCheckTableField* colu
   if (alias) {
     rec->Caption = alias->Caption;
     rec->Description = alias->AuxHelp;
-    TRefLinks* links = RefLinks();
-    rec->IsIdentifier = links && links->FindLink(GetTableNumber(), name) != nullptr;
+    rec->IsIdentifier = IsTableLink(name);
     if (rec->IsIdentifier) rec->Caption += " " + Translate("(Identifier)");
   }
   if (column) {
@@ -322,9 +321,30 @@ void TCompRec::AddFieldRec(const std::string& name, const TCheckTableField* colu
   Fields.push_back(std::move(rec));
 }
 
+bool TCompRec::IsTableLink(const std::string& name) {
+  if (!linkNamesRead_) {
+    linkNamesRead_ = true;
+    linkNames_.clear();
+    if (TRefLinks* links = RefLinks()) {
+      const int32_t table = GetTableNumber();
+      int32_t index = 0;
+      links->SearchIdent(table * 256, index);
+      for (; index < links->GetCount() && links->GetLink(index)->GetTable() == table; ++index)
+        linkNames_.insert(UpperCase(links->GetLink(index)->FTableNames));
+    }
+  }
+  std::string wanted;
+  for (char c : name)
+    if (c != ' ') wanted += c;
+  if (wanted.find(',') == std::string::npos)
+    if (const size_t caret = wanted.find('^'); caret != std::string::npos) wanted.resize(caret + 1);
+  return linkNames_.count(UpperCase(wanted)) != 0;
+}
+
 TFieldRec::TList& TCompRec::GetFields(bool reload) {
   if (!reload && !Fields.empty()) return Fields;
   Fields.clear();
+  linkNamesRead_ = false;
   FillAliases();
   if (TCheckTable* table = FieldTable()) {
     TCheckTableFields* columns = table->GetFields();

@@ -58,7 +58,15 @@ void TvqMasterDetail::Sort(TNodes& list, const TCompare& compare) {
 TMDNode* TvqMasterDetail::AddMaster(TMDNode* parent, const std::string& text, void* data) {
   TMDNode* node = Append(masters_, parent, text, data);
   UpdateMasterState(node, 0);
-  Sort(masters_, OnMasterCompare);
+  // The tree is kept sorted, so only the new node's place among its siblings
+  // changes: after every sibling that does not sort behind it.
+  TNodes& siblings = parent ? parent->children_ : masters_;
+  std::unique_ptr<TMDNode> added = std::move(siblings.back());
+  siblings.pop_back();
+  const auto place = std::upper_bound(siblings.begin(), siblings.end(), added, [&](const auto& a, const auto& b) {
+    return OnMasterCompare ? OnMasterCompare(*a, *b) < 0 : a->Text < b->Text;
+  });
+  siblings.insert(place, std::move(added));
   Changed();
   return node;
 }
