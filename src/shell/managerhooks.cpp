@@ -55,6 +55,7 @@
 #include "olap/reportformula.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
+#include "olap/sqlscriptform.h"
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
 #include "refedit/cashservercmds.h"
@@ -583,6 +584,8 @@ void InitManagerHooks() {
   RegisterFactFormulaEditors();
   // A cube's Fields row opens the cube fields editor; value lists pick their values.
   RegisterCubeFieldEditors();
+  // A cube's SQL Query and SQL Script rows open the SQL editors.
+  InstallCubeSQLEditors();
   // Binary driver parameters open the designers' byte-sequence editor.
   InstallHexSequenceEditor();
   // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.

@@ -15,6 +15,7 @@
 #include "olap/cubesform.h"
 #include "olap/reportfieldedits.h"
 #include "olap/reportfields.h"
+#include "olap/sqlscriptform.h"
 #include "refedit/classtree.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
@@ -332,6 +333,36 @@ TEST_F(CubeEditorsDemo, ANewCubeUnderScheme17CountsQuantity) {
   EXPECT_EQ(quantity->GetSysFieldName().Value(), "QUANTITY");
   EXPECT_EQ(quantity->FCalculationType, fcmDefValued);
   EXPECT_EQ(quantity->FDefValue, 1);
+}
+
+// The query editor adds the fields the server names after the user agrees
+// (a dictionary reference of the definitions kept), and stores the query
+// only for cubes of the SQL scheme: here the refusal is shown and the window
+// stays open.
+TEST_F(CubeEditorsDemo, YesAddsTheQueryFieldsBeforeTheQueryIsStored) {
+  struct TServer final : ICubeSQLServer {
+    std::string GeneratedQuery(int32_t) override { return "SELECT 1"; }
+    std::string AddedFields(int32_t, const std::string&) override {
+      return std::string(1, char(6)) + "AVGCHECK," + std::string(1, char(1)) + "HALL";
+    }
+  } server;
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube + 2);
+  TSQLScriptModel query(cube, true, server);
+  query.Text = "SELECT AVGCHECK, HALL FROM V /* DEFINE:\r\nHALL=Halls:Name;\r\n*/";
+  context_.Dialogs.AnswerYesNo(true);
+  EXPECT_FALSE(query.CloseQuery(true));
+  ASSERT_FALSE(context_.Dialogs.MessageTexts().empty());
+  EXPECT_EQ(context_.Dialogs.MessageTexts().back().rfind("Can not save SQL Query for cube", 0), 0u)
+      << context_.Dialogs.MessageTexts().back();
+  Tvq7OlapCubeField* average = cube->GetFields()->FindByName("AVGCHECK", false);
+  Tvq7OlapCubeField* hall = cube->GetFields()->FindByName("HALL", false);
+  ASSERT_TRUE(average && hall);
+  EXPECT_EQ(average->FAxis, daFact);
+  EXPECT_EQ(average->FCalculationType, fcmExtSource);
+  EXPECT_EQ(average->FOtherSourceType, "ftFloat");
+  EXPECT_EQ(hall->FAxis, daOutDim);
+  EXPECT_EQ(hall->FDimDictionary, "Halls");
+  EXPECT_EQ(hall->FDimDictField, "Name");
 }
 
 }  // namespace
