@@ -4,6 +4,9 @@
 // server kept.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "olap/cubesform.h"
 #include "olap/reportfieldedits.h"
 #include "olap/reportfields.h"
+#include "olap/reportformula.h"
 #include "olap/sqlscriptform.h"
 #include "refedit/classtree.h"
 #include "refs/refregistry.h"
@@ -363,6 +367,46 @@ TEST_F(CubeEditorsDemo, YesAddsTheQueryFieldsBeforeTheQueryIsStored) {
   EXPECT_EQ(hall->FAxis, daOutDim);
   EXPECT_EQ(hall->FDimDictionary, "Halls");
   EXPECT_EQ(hall->FDimDictField, "Name");
+}
+
+// Shows a modal window, saves its picture as it opens and closes it.
+template <class F>
+bool ShootModal(const std::string& name, F show) {
+  bool shot = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* window = QApplication::activeModalWidget()) {
+      shot = uitest::SaveScreenshot(*window, name);
+      window->close();
+    }
+  });
+  show();
+  return shot;
+}
+
+TEST_F(CubeEditorsDemo, TheEditorsWindowsOpenOnTheDemoCube) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  ASSERT_NE(cube, nullptr);
+  EXPECT_TRUE(ShootModal("cube_fields", [&] { EXPECT_FALSE(ShowCubeFields(cube)); }));
+  EXPECT_EQ(cube->GetFields()->GetCount(), 11) << "closed without OK";
+
+  Tvq7OlapCubeField* price = cube->GetFields()->FindByName("PRICE", true);
+  ASSERT_NE(price, nullptr);
+  TFactFormulaModel formula;
+  for (int32_t i = 0; i < cube->GetFields()->GetCount(); ++i)
+    if (IsFormulaOperand(price, cube->GetFields()->ItemAt(i))) formula.AddFact(cube->GetFields()->ItemAt(i));
+  formula.SetFormula("SUMMA/QNT");
+  EXPECT_TRUE(ShootModal("fact_formula", [&] { EXPECT_FALSE(ShowFactFormula(formula)); }));
+  TSelFactModel facts;
+  for (int32_t i = 0; i < cube->GetFields()->GetCount(); ++i)
+    if (IsFactLinkCandidate(price, cube->GetFields()->ItemAt(i))) facts.AddFact(cube->GetFields()->ItemAt(i));
+  EXPECT_TRUE(ShootModal("select_fact", [&] { EXPECT_FALSE(ShowSelFact(facts)); }));
+
+  struct TServer final : ICubeSQLServer {
+    std::string GeneratedQuery(int32_t) override { return "SELECT DISH, SUM(SUMMA) FROM SALES GROUP BY DISH"; }
+    std::string AddedFields(int32_t, const std::string&) override { return {}; }
+  } server;
+  TSQLScriptModel query(cube, true, server);
+  EXPECT_TRUE(ShootModal("sql_script", [&] { EXPECT_FALSE(ShowSQLScript(query)); }));
 }
 
 }  // namespace
