@@ -24,6 +24,7 @@
 #include <map>
 
 #include "core/localize.h"
+#include "domain/classinfos.h"
 #include "domain/olapitems.h"
 #include "inspector/inspectorview.h"
 #include "inspector/objinspector.h"
@@ -33,6 +34,7 @@
 #include "olap/reportfieldedits.h"
 #include "olap/reportfields.h"
 #include "refedit/aliascache.h"
+#include "rtl/stringlist.h"
 
 namespace vq {
 
@@ -109,6 +111,14 @@ class TCubeFieldsDialog final : public QDialog {
     setMinimumSize(500, 390);
     resize(900, 600);
     LoadAliasesOfClass(Tvq7OlapCubeField::StaticClass(), inspector_.Aliases());
+    // The class info's hidden and read-only properties of cube fields.
+    if (TClassInfoItem* info = FindClassInfo(Tvq7OlapCubeField::StaticClass())) {
+      for (int list : {int(ciplHidden), int(ciplUnpublished)})
+        for (int i = 0; i < info->GetPropList(list).Count(); ++i)
+          inspector_.HiddenProps.push_back(info->GetPropList(list)[i]);
+      for (int i = 0; i < info->GetPropList(ciplReadOnly).Count(); ++i)
+        inspector_.ReadOnlyProps.push_back(info->GetPropList(ciplReadOnly)[i]);
+    }
     inspector_.OnShowProperty = [this](const std::string& name, TObject*, bool& allow) {
       allow = editor_.ShowProperty(name);
     };
