@@ -5,6 +5,7 @@
 #include "core/dictcharsets.h"
 #include "core/localize.h"
 #include "domain/olapitems.h"
+#include "inspector/objinspector.h"
 #include "inspector/propedit.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -90,6 +91,17 @@ bool TfmCubes::GetCutState(int area, const std::vector<TReferentItem*>& list, bo
   if (std::none_of(list.begin(), list.end(), IsCubeOrReport)) return TfmRefEdit::GetCutState(area, list, enabled);
   enabled = false;
   return true;
+}
+
+bool TfmCubes::GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
+  if (std::none_of(list.begin(), list.end(), IsCubeOrReport)) return TfmRefEdit::GetCopyState(area, list, enabled);
+  enabled = false;
+  return true;
+}
+
+void TfmCubes::InspectorPropertyChanged(TvqModifiedMode mode) {
+  TfmRefEdit::InspectorPropertyChanged(mode);
+  if (ObjectAs<Tvq7OlapCube>(Inspector().InspectedObject())) Inspector().PostRefresh(true);
 }
 
 void TfmCubes::FillClassesList(std::vector<TClass>& classes) {

@@ -38,8 +38,11 @@ class TfmCubes : public TfmRefEdit {
   // Cubes stay in their scheme or go to scheme 16; reports are only copied
   // within their own cube.
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override;
-  // Cut is off for a selection with a cube or a report.
+  // Cut and Copy are off for a selection with a cube or a report.
   bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) override;
+  bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) override;
+  // The inspector rebuilds its rows after a change of a cube (its rows follow its values).
+  void InspectorPropertyChanged(TvqModifiedMode mode) override;
   // With cubes come their fields and statuses.
   void FillClassesList(std::vector<TClass>& classes) override;
 

@@ -306,6 +306,10 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
   EXPECT_TRUE(window->GetCutState(1, {scheme, cube}, enabled));
   EXPECT_FALSE(enabled);
   EXPECT_FALSE(window->GetCutState(1, {scheme}, enabled)) << "schemes as the base decides";
+  enabled = true;
+  EXPECT_TRUE(window->GetCopyState(2, {&report}, enabled));
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(window->GetCopyState(1, {scheme}, enabled));
 
   // The Reports tab only under cubes of report or reference data.
   TvqTab reportsTab;
