@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
@@ -73,10 +74,32 @@ class TZoneList final : public QListWidget {
   tdDimAxis Axis;
   TDrop OnDrop;
   TCanDrop OnCanDrop;
+  // False cancels a drag as it starts (a field check failed).
+  std::function<bool()> OnStartDrag;
   static inline Tvq7OlapCubeField* dragged = nullptr;
 
  protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    press_ = e->position().toPoint();
+    pressed_ = true;
+    QListWidget::mousePressEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    pressed_ = false;
+    QListWidget::mouseReleaseEvent(e);
+  }
+  // A drag begins once the pointer left the press point by more than the threshold.
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const QPoint at = e->position().toPoint();
+    if (pressed_ && (e->buttons() & Qt::LeftButton) && StartsDrag(press_.x(), press_.y(), at.x(), at.y())) {
+      pressed_ = false;
+      startDrag(Qt::MoveAction);
+      return;
+    }
+    QListWidget::mouseMoveEvent(e);
+  }
   void startDrag(Qt::DropActions) override {
+    if (OnStartDrag && !OnStartDrag()) return;
     dragged = FieldOf(currentItem());
     if (dragged == nullptr) return;
     auto* drag = new QDrag(this);
@@ -102,6 +125,10 @@ class TZoneList final : public QListWidget {
     e->setDropAction(Qt::IgnoreAction);
     e->accept();
   }
+
+ private:
+  QPoint press_;
+  bool pressed_ = false;
 };
 
 class TCubeFieldsDialog final : public QDialog {
@@ -166,6 +193,7 @@ class TCubeFieldsDialog final : public QDialog {
       zone->OnCanDrop = [this, axis](Tvq7OlapCubeField* source, Tvq7OlapCubeField* target) {
         return !editor_.FieldCheckFailed() && editor_.CanDrop(source, axis, target);
       };
+      zone->OnStartDrag = [this] { return !editor_.FieldCheckFailed(); };
       zone->OnDrop = [this, axis](Tvq7OlapCubeField* source, Tvq7OlapCubeField* target) {
         editor_.Drop(source, axis, target);
         inspector_.PostRefresh(false);

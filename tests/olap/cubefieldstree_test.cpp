@@ -159,5 +159,13 @@ TEST_F(CubeFieldsTreeTest, WithoutItsRootTableOnlyCalculatedFactsAreListed) {
   EXPECT_TRUE(none.CloseQuery(true)) << "an empty set passes the checks on OK";
 }
 
+TEST(CubeFieldButtons, ADragStartsBeyondTwoPixelsFromThePress) {
+  struct Case {
+    int dx, dy;
+    bool starts;
+  } cases[] = {{0, 0, false}, {2, 0, false}, {-2, 2, false}, {3, 0, true}, {0, -3, true}, {-3, 1, true}};
+  for (const Case& c : cases) EXPECT_EQ(StartsDrag(10, 10, 10 + c.dx, 10 + c.dy), c.starts) << c.dx << " " << c.dy;
+}
+
 }  // namespace
 }  // namespace vq::test
