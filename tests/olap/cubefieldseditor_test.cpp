@@ -198,6 +198,21 @@ TEST_F(CubeEditorsDemo, FactsFromTheRootGoToFactsAndCalculatedFactsAskBeforeLeav
   editor.Drop(waiter, daVertDim, nullptr);
   EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"RESTAURANT", "WAITER"}));
   EXPECT_FALSE(editor.CanDrop(waiter, daVertDim, waiter));
+  // Each variant of a date column is a field of its own.
+  ASSERT_TRUE(editor.SelectFieldNode(editor.Fields().FindByName("QNT", true)));
+  TMDNode* date = Row(s, "SALEDATE");
+  ASSERT_NE(date, nullptr);
+  for (tdDimModifier wanted : {dm_q_split, dm_none}) {
+    TMDNode* variant = nullptr;
+    for (int i = 0; i < date->Count(); ++i)
+      if (static_cast<TFieldRec*>(date->Child(i)->Data)->DimModifier == wanted) variant = date->Child(i);
+    ASSERT_NE(variant, nullptr);
+    s.ToggleDetail(variant);
+    EXPECT_EQ(variant->StateIndex, msDetailChecked);
+    EXPECT_EQ(editor.Inspected()->FDimModifier, wanted);
+    EXPECT_EQ(editor.Inspected()->GetFieldName(), "SALEDATE");
+  }
+  EXPECT_EQ(date->StateIndex, msGroupChecked);
 }
 
 TEST_F(CubeEditorsDemo, StructureFilesKeepTheFieldsOfTheirRootTable) {
