@@ -191,6 +191,18 @@ TEST_F(CubeEditorsDemo, FactsFromTheRootGoToFactsAndCalculatedFactsAskBeforeLeav
   Case dimension[] = {{"CalculationType", false}, {"DimTotal", true},     {"FactScale", false},
                       {"FilterType", false},      {"FltMinValue", false}, {"Axis", true}};
   for (const Case& c : dimension) EXPECT_EQ(editor.ShowProperty(c.name), c.shown) << c.name;
+  // Filter rows follow the column's subtype; bounds only with a filter on.
+  Tvq7OlapCubeField* summa = editor.Fields().FindByName("SUMMA", true);
+  ASSERT_TRUE(editor.SelectFieldNode(summa));
+  ASSERT_EQ(editor.Inspected(), summa);
+  Case money[] = {{"FilterType", true},  {"FltMinMoney", false}, {"FltMinQuantity", false}, {"FltValueList", false},
+                  {"NoMappings", false}, {"FactScale", true},    {"DimTotal", false}};
+  for (const Case& c : money) EXPECT_EQ(editor.ShowProperty(c.name), c.shown) << c.name;
+  summa->FFilterType = ffmFilter;
+  EXPECT_TRUE(editor.ShowProperty("FltMinMoney"));
+  EXPECT_TRUE(editor.ShowProperty("FltMaxMoney"));
+  EXPECT_FALSE(editor.ShowProperty("FltMinRate"));
+  summa->FFilterType = ffmNone;
   // A button dropped on another takes its index; on its own bar it goes last.
   Tvq7OlapCubeField* restaurant = editor.Fields().FindByName("RESTAURANT", true);
   editor.Drop(waiter, daVertDim, restaurant);
