@@ -56,6 +56,8 @@ class TCubeFieldsEditor {
   TMDNode* RootNode() const { return root_; }
   TMDNode* CalculatedNode() const;
   static TCompRec* Component(const TMDNode* node);
+  // The field record a row of the field list holds; null for groups and calculated facts.
+  TFieldRec* RecordOf(const TMDNode* node) const;
   // The 3-byte steps from the root to the node; empty for the calculated facts.
   std::string BuildLinkPath(const TMDNode* node) const;
   // Selects the field's node and row; false when either is not found.
@@ -129,7 +131,6 @@ class TCubeFieldsEditor {
   bool IsPerItemNode(const TMDNode* node) const;
   std::string PerItemNames(const TMDNode* node) const;
   bool IsCalculatedNode(const TMDNode* node) const;
-  TFieldRec* RecordOf(const TMDNode* node) const;
   void PositionButton(Tvq7OlapCubeField* field);
   void Unplace(Tvq7OlapCubeField* field);
 

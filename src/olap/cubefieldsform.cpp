@@ -318,6 +318,15 @@ class TCubeFieldsDialog final : public QDialog {
     QFont font = item->font(0);
     if (!detail && node->StateIndex == msMasterChecked) font.setBold(true);
     if (detail && node->Level() == 0 && editor_.Struct().GetUseGroups()) font.setBold(true);
+    // Facts underlined, identifiers and the name token in italics; check tables bold.
+    if (const TFieldRec* rec = detail ? editor_.RecordOf(node) : nullptr) {
+      font.setUnderline(rec->Axis == daFact);
+      font.setItalic(rec->IsIdentifier || rec->Name == kDataNameToken);
+    } else if (detail && node->Data) {
+      font.setUnderline(true);
+    }
+    if (const TCompRec* comp = detail ? nullptr : TCubeFieldsEditor::Component(node))
+      if (comp->Kind == ckRootTable || comp->Kind == ckCheckTable) font.setBold(true);
     item->setFont(0, font);
     for (int i = 0; i < node->Count(); ++i) AddNode(tree, item, node->Child(i), detail);
     item->setExpanded(detail ? node->Count() > 0 : node->Expanded);
