@@ -46,9 +46,13 @@ void DefaultOpenSelectorEditor(TSelectorGroup*, TSelector*, bool) {
   NotAvailable("The selector designer is not available yet.");
 }
 
-bool DefaultEditCubeSQLQuery(Tvq7OlapCube*) { NotAvailable("The SQL query editor is not available yet."); }
+bool CubeSQLQueryEditorNotAvailable(Tvq7OlapCube*) { NotAvailable("The SQL query editor is not available yet."); }
 
-bool DefaultEditCubeSQLScript(Tvq7OlapCube*) { NotAvailable("The SQL script editor is not available yet."); }
+bool CubeSQLScriptEditorNotAvailable(Tvq7OlapCube*) { NotAvailable("The SQL script editor is not available yet."); }
+
+bool DefaultEditCubeSQLQuery(Tvq7OlapCube* cube) { return EditCubeSQLQueryHook(cube); }
+
+bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube) { return EditCubeSQLScriptHook(cube); }
 
 void DefaultOpenOLAPReportDesigner(Tvq7OlapReport*, const std::string&) {
   NotAvailable("The report designer is not available yet.");

@@ -35,9 +35,14 @@ void DefaultOpenHallPlanEditor(THallPlan* plan);
 // Brings forward the selector designer on a selector of a group, or opens one.
 void DefaultOpenSelectorEditor(TSelectorGroup* group, TSelector* selector, bool readOnly);
 
-// The cube's SQL editors: true when they stored a new text themselves.
+// The cube's SQL editors: true when they stored a new text themselves. They
+// run the hooks, which the reporting library's editors fill at start-up.
 bool DefaultEditCubeSQLQuery(Tvq7OlapCube* cube);
 bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube);
+bool CubeSQLQueryEditorNotAvailable(Tvq7OlapCube* cube);
+bool CubeSQLScriptEditorNotAvailable(Tvq7OlapCube* cube);
+inline Hook<bool(Tvq7OlapCube* cube)> EditCubeSQLQueryHook{&CubeSQLQueryEditorNotAvailable};
+inline Hook<bool(Tvq7OlapCube* cube)> EditCubeSQLScriptHook{&CubeSQLScriptEditorNotAvailable};
 
 // The report designer on an OLAP report, with the designer's resource
 // library for the active language ("frRes" + its extension without the dot + ".dll").

@@ -121,6 +121,7 @@ TCommandState TRefEditClipCommands::CopyState(TvqArea area, bool textEnabled) {
   const std::vector<TReferentItem*>& list = Selection(area);
   s.Enabled = window_.AllowClipboard(ClipArea(area)) && !list.empty() &&
               std::find(list.begin(), list.end(), nullptr) == list.end();
+  if (bool enabled = false; s.Enabled && window_.GetCopyState(ClipArea(area), list, enabled)) s.Enabled = enabled;
   return s;
 }
 

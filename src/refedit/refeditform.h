@@ -572,6 +572,8 @@ class TfmRefEdit {
   virtual bool AllowClipboard(int area) { return true; }
   // True when the form set Cut's enabled state for the list itself.
   virtual bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
+  // The same for Copy.
+  virtual bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
   // Whether items of the collection may go under the classifier's root.
   virtual bool AllowDropOnRoot(TReferentCollection* collection);
   // Whether item may leave parent for newParent (flag 0 move, 1 copy).

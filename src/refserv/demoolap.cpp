@@ -111,6 +111,8 @@ void BuildOlapDemo() {
     auto* column = static_cast<TCheckTableField*>(table->GetFields()->CreateItem(++number));
     column->FFieldName = String32(c.name);
     column->FSubType = c.subType;
+    // Sums and quantities are offered as facts, the rest as dimensions.
+    column->FAxis = c.subType == sftMoney || c.subType == sftQuantity ? daFact : daVertDim;
   }
   table->Post();
 

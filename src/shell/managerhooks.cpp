@@ -53,9 +53,13 @@
 #include "olap/cubedll.h"
 #include "olap/cubeengine.h"
 #include "olap/cubefile.h"
+#include "olap/cubesform.h"
+#include "olap/reportfieldedits.h"
 #include "olap/reportfiltersettings.h"
+#include "olap/reportformula.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
+#include "olap/sqlscriptform.h"
 #include "print/script/pdinterp.h"
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
@@ -583,6 +587,12 @@ void InitManagerHooks() {
   RegisterXMLExchangeActions();
   RegisterCostImportAction();
   InstallPropertyEditing();
+  // A cube field's formula and its links to other fields of the cube.
+  RegisterFactFormulaEditors();
+  // A cube's Fields row opens the cube fields editor; value lists pick their values.
+  RegisterCubeFieldEditors();
+  // A cube's SQL Query and SQL Script rows open the SQL editors.
+  InstallCubeSQLEditors();
   // Binary driver parameters open the designers' byte-sequence editor.
   InstallHexSequenceEditor();
   // A printing-scheme detail's "Parameters" row opens the layout parameters' collection editor.
@@ -590,6 +600,7 @@ void InitManagerHooks() {
   // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.
   InstallPictureEditor();
   RegisterImagesForm();
+  RegisterCubesForm();
   FindNamedImageHook.Set([](const std::string& key) { return CommonData().FindImage(key); });
   SetNamedImageHook.Set([](const std::string& key, const QImage& small, const QImage& large) {
     return CommonData().SetImage(key, small, large, 0);

@@ -24,6 +24,7 @@
 #include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/stations.h"
+#include "olap/cubesform.h"
 #include "refedit/editoptions.h"
 #include "refedit/filtersform.h"
 #include "refedit/filtersview.h"
@@ -122,6 +123,7 @@ void CallReferenceServer(const char* function, const TArrayOfConst& args) {
 TRefEditFormClass FindFormClass(std::string_view name) {
   TRefEditFormClass cls = FindRefFormClass(name);
   if (cls == nullptr) cls = FindImagesFormClass(name);
+  if (cls == nullptr) cls = FindCubesFormClass(name);
   if (cls == nullptr) cls = FindDevicesFormClass(name);
   return cls != nullptr ? cls : FindUsageFormClass(name);
 }

@@ -444,10 +444,10 @@ TEST_F(RefMenuChain, EveryEntryWithAWindowOpensItAndTheGreyedOnesAreNamed) {
     QCoreApplication::processEvents();
   }
   EXPECT_GT(opened, 60);
-  // Off by the demo's system parameters (tariffs, consumers, serving positions, bonuses), and the
-  // windows of parts still to come: cubes. Drawers as devices are on in the demo.
+  // Off by the demo's system parameters (tariffs, consumers, serving positions, bonuses). Drawers
+  // as devices are on in the demo.
   const std::vector<std::string> expected{"bbTariffs", "bbTarifficationTypes", "bbConsummators", "bbPositions",
-                                          "bbBonuses", "bbPositions",          "bbCubes"};
+                                          "bbBonuses", "bbPositions"};
   EXPECT_EQ(greyed, expected);
 }
 

@@ -746,6 +746,22 @@ std::string Run(const std::string& line, const std::string& station) {
       answer += (i ? "," : "") + std::to_string(list->GetItem(i)->GetIdent());
     return answer;
   }
+  if (command == "entryprop") {
+    // One property of one entry of a list property, as the server keeps it.
+    std::string property, name, answer;
+    int32_t entry = 0;
+    in >> property >> entry >> name;
+    std::unique_ptr<TObject> item = ServerCopy(remote, collection, ident, answer);
+    if (!item) return answer;
+    TFieldedSortCollection* list = ListProperty(item.get(), property);
+    if (list == nullptr) return "ERR 0 no list property " + property;
+    TIdentItem* found = list->FindItem(entry);
+    if (found == nullptr) return "ERR 0 no entry " + std::to_string(entry);
+    const TPropInfo* prop = found->ClassType()->FindProperty(name);
+    if (prop == nullptr) return "ERR 0 no property " + name;
+    if (IsOrdKind(prop->Kind)) return "OK " + std::to_string(GetOrdProp(found, prop));
+    return "OK " + OneLine(GetStrProp(found, prop));
+  }
   if (command == "param") {
     // A trailing "record" writes the item with RefWriteRecord instead of a commit.
     std::string file, text, how;

@@ -1,0 +1,123 @@
+#include "olap/cubesform.h"
+
+#include <algorithm>
+
+#include "core/dictcharsets.h"
+#include "core/localize.h"
+#include "domain/olapitems.h"
+#include "inspector/objinspector.h"
+#include "inspector/propedit.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+tErrorDescr eReportsDisabled{
+    .Code = 4139, .Raise = 1, .NoLastError = 1, .Format = "Reports were disabled on Server Side"};
+
+namespace {
+
+bool IsCubeOrReport(TReferentItem* item) {
+  return ObjectAs<Tvq7OlapCube>(item) != nullptr || ObjectAs<Tvq7OlapReport>(item) != nullptr;
+}
+
+}  // namespace
+
+void TfmCubes::InitForm() {
+  TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, false);
+  noReports_ = reports == nullptr || reports->GetCount() == 0;
+  SetClassifier(GetCollectionByRefNo(kOlapCubeSchemesRefNo, true, true));
+  TfmRefEdit::InitForm();
+  SetShowRootNode(false);
+}
+
+void TfmCubes::GetCaptionInfo(std::string& caption, int& imageIndex) {
+  caption = "OLAP Reports Configuration";
+  imageIndex = 44;
+}
+
+bool TfmCubes::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
+  if (!TfmRefEdit::TabAppliesToItem(tab, group)) return false;
+  auto* cube = ObjectAs<Tvq7OlapCube>(group);
+  const bool reportsTab = tab.Collection && tab.Collection->GetItemClass() &&
+                          tab.Collection->GetItemClass()->InheritsFrom(Tvq7OlapReport::StaticClass());
+  if (cube == nullptr || !reportsTab) return true;
+  return cube->FCubePurpose == caReportData || cube->FCubePurpose == caReferencesData;
+}
+
+bool TfmCubes::PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) {
+  return TfmRefEdit::PropertyNeedsSavedItem(editor, collection) || (editor && SameText(editor->Name(), "Fields"));
+}
+
+TReferentItem* TfmCubes::CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
+                                       TReferentItem* source, int32_t key) {
+  const TClass made = cls ? cls : collection ? collection->GetItemClass() : nullptr;
+  if (noReports_ && made && made->InheritsFrom(Tvq7OlapReport::StaticClass())) ProcessErrorDescr(eReportsDisabled, {});
+  return TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
+}
+
+void StartReferencesCube(Tvq7OlapCube* cube) {
+  cube->SetCubePurpose(caReferencesData);
+  Tvq7OlapCubeFields* fields = cube->GetFields();
+  auto* quantity = static_cast<Tvq7OlapCubeField*>(fields->CreateItem(fields->NextIdent()));
+  quantity->SetAxis(daFact);
+  quantity->SetFieldName("Quantity");
+  quantity->SetSysFieldName(String40("Quantity"));
+  quantity->SetUserName(String255(TranslateByDataLanguageDictionary("Quantity", false)));
+  quantity->FAltUserName = String255(TranslateByDataLanguageDictionary("Quantity", true));
+  quantity->SetCalculationType(fcmDefValued);
+  quantity->FDefValue = 1;
+}
+
+void TfmCubes::LinkNewItem(TReferentItem* owner, TReferentItem* item) {
+  TfmRefEdit::LinkNewItem(owner, item);
+  auto* scheme = ObjectAs<Tvq7OlapCubeScheme>(owner);
+  auto* cube = ObjectAs<Tvq7OlapCube>(item);
+  if (scheme && cube && scheme->GetIdent() == kQDBMemCubeSchemeIdent) StartReferencesCube(cube);
+}
+
+bool TfmCubes::AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
+  if (!TfmRefEdit::AllowMoveItem(item, parent, flag, newParent)) return false;
+  if (ObjectAs<Tvq7OlapCube>(item)) {
+    auto* scheme = ObjectAs<Tvq7OlapCubeScheme>(newParent);
+    return scheme && (newParent == parent || scheme->GetIdent() == kSQLCubeSchemeIdent);
+  }
+  if (ObjectAs<Tvq7OlapReport>(item)) return newParent == parent && flag == 1;
+  return true;
+}
+
+bool TfmCubes::GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
+  if (std::none_of(list.begin(), list.end(), IsCubeOrReport)) return TfmRefEdit::GetCutState(area, list, enabled);
+  enabled = false;
+  return true;
+}
+
+bool TfmCubes::GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) {
+  if (std::none_of(list.begin(), list.end(), IsCubeOrReport)) return TfmRefEdit::GetCopyState(area, list, enabled);
+  enabled = false;
+  return true;
+}
+
+void TfmCubes::InspectorPropertyChanged(TvqModifiedMode mode) {
+  TfmRefEdit::InspectorPropertyChanged(mode);
+  if (ObjectAs<Tvq7OlapCube>(Inspector().InspectedObject())) Inspector().PostRefresh(true);
+}
+
+void TfmCubes::FillClassesList(std::vector<TClass>& classes) {
+  TfmRefEdit::FillClassesList(classes);
+  if (std::find(classes.begin(), classes.end(), Tvq7OlapCube::StaticClass()) == classes.end()) return;
+  classes.push_back(Tvq7OlapCubeField::StaticClass());
+  classes.push_back(Tvq7OLAPCubeStatus::StaticClass());
+}
+
+TRefEditFormClass FindCubesFormClass(std::string_view name) {
+  return name == TfmCubes::kFormName ? RefEditFormClassOf<TfmCubes>() : nullptr;
+}
+
+void RegisterCubesForm() {
+  for (TClass cls : {Tvq7OlapCubeScheme::StaticClass(), Tvq7OlapCube::StaticClass(), Tvq7OlapReport::StaticClass()})
+    TfmRefEdit::RegisterEditor(cls, RefEditFormClassOf<TfmCubes>(), kRefEditModeAll);
+}
+
+}  // namespace vq

@@ -1,0 +1,64 @@
+// The OLAP configuration window "OLAP Reports Configuration" (TfmCubes):
+// the reference editor over the cube schemes with their cubes and, under
+// each cube, its report definitions, with the rules of that tree. GUI
+// thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditreg.h"
+
+namespace vq {
+
+class Tvq7OlapCube;
+
+// A report added while the server sent no reports at all.
+extern tErrorDescr eReportsDisabled;  // 4139
+
+class TfmCubes : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmCubes";
+  std::string FormClassName() const override { return kFormName; }
+
+  void InitForm() override;
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override;
+  // Reports only under report-data and references-data cubes.
+  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override;
+  // "Fields" needs a saved cube.
+  bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) override;
+  // 4139 for a report when the server sent none at opening.
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override;
+  // A new cube of scheme 17 is a references-data cube with the one fact "Quantity".
+  void LinkNewItem(TReferentItem* owner, TReferentItem* item) override;
+  // Cubes stay in their scheme or go to scheme 16; reports are only copied
+  // within their own cube.
+  bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override;
+  // Cut and Copy are off for a selection with a cube or a report.
+  bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) override;
+  bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) override;
+  // The inspector rebuilds its rows after a change of a cube (its rows follow its values).
+  void InspectorPropertyChanged(TvqModifiedMode mode) override;
+  // With cubes come their fields and statuses.
+  void FillClassesList(std::vector<TClass>& classes) override;
+
+  bool NoReports() const { return noReports_; }
+
+ private:
+  bool noReports_ = false;
+};
+
+// A new cube of the memory-fed scheme (17): references data, with the one
+// fact "Quantity" of default value 1.
+void StartReferencesCube(Tvq7OlapCube* cube);
+
+// The form of that name; null otherwise.
+TRefEditFormClass FindCubesFormClass(std::string_view name);
+// Registers the form for schemes, cubes and reports (all modes).
+void RegisterCubesForm();
+
+}  // namespace vq

@@ -1,0 +1,377 @@
+#include "olap/reportfields.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "core/localize.h"
+#include "domain/classinfos.h"
+#include "domain/enumcaptions.h"
+#include "domain/olapitems.h"
+#include "domain/reftables.h"
+#include "inspector/propaliases.h"
+#include "refedit/aliascache.h"
+#include "refs/classprops.h"
+#include "refs/refregistry.h"
+#include "rtl/format.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+
+namespace vq {
+
+namespace {
+
+bool standardMode = true;
+
+constexpr std::string_view kIdentField = "Ident";
+
+TRefLinks* RefLinks() { return ObjectAs<TRefLinks>(CollectionByRefNo(kRefLinksRefNo)); }
+
+TClass ResolveItemClass(TReferentCollection* collection, const std::string& className) {
+  TClass result = collection->GetItemClass();
+  if (className.empty()) return result;
+  std::vector<TClass> classes;
+  collection->CollectItemClasses(classes);
+  for (TClass cls : classes)
+    if (cls && SameText(cls->ClassName(), className)) return cls;
+  return result;
+}
+
+TFieldSubType SubTypeOfProperty(const TPropInfo* prop) {
+  const std::string typeName = prop->PropType ? prop->PropType->Name : std::string();
+  if (typeName == "tIntTime") return sftTime;
+  if (typeName == "TDateTime") return sftDateTime;
+  if (typeName == "TMoney" || typeName == "TPriceValue" || typeName == "TPriceValueMain") return sftMoney;
+  if (typeName == "TWeight") return sftWeight;
+  if (typeName == "TQuantity") return sftQuantity;
+  if (prop->Kind == tkEnumeration) return sftEnum;
+  return sftString;
+}
+
+bool HasChangeableSubType(TFieldSubType subType) {
+  return (subType >= sftFloat && subType <= sftWeight) || subType == sftInteger;
+}
+
+}  // namespace
+
+bool GetStandardMode() { return standardMode; }
+void SetStandardMode(bool value) { standardMode = value; }
+
+TFieldRec::TList& TFieldRec::GetModifiers(bool reload) {
+  if (!Modifiers.empty() && !reload) return Modifiers;
+  Modifiers.clear();
+  std::vector<tdDimModifier> allowed;
+  switch (SubType) {
+    case sftDateTime:
+      for (int m = dm_none; m <= dm_time_split; ++m) allowed.push_back(tdDimModifier(m));
+      break;
+    case sftDate:
+      for (int m = dm_none; m <= dm_d_split; ++m) allowed.push_back(tdDimModifier(m));
+      break;
+    case sftTime:
+      allowed = {dm_none, dm_hour_split, dm_min_split, dm_sec_split};
+      break;
+    default:
+      return Modifiers;
+  }
+  for (tdDimModifier m : allowed) {
+    auto variant = std::make_unique<TFieldRec>();
+    variant->Name = Name;
+    variant->Group = Group;
+    variant->Axis = Axis;
+    variant->Flags = Flags;
+    variant->SubType = SubType;
+    variant->ExtendedField = ExtendedField;
+    variant->DimModifier = m;
+    variant->Caption = GetEnumCaption(TypeInfoOf<tdDimModifier>(), int64_t(m));
+    variant->Description = Translate("Date/Time modifier");
+    Modifiers.push_back(std::move(variant));
+  }
+  return Modifiers;
+}
+
+TCompRec::TCompRec(TReferentItem* link, const std::string& itemClassName, int32_t scheme)
+    : Link(link), Scheme(scheme), Aliases(std::make_unique<TvqAliases>()) {
+  if (ObjectAs<TCheckTable>(link)) {
+    Kind = ckRootTable;
+    return;
+  }
+  TRefLink* refLink = ObjectAs<TRefLink>(link);
+  if (refLink == nullptr) return;
+  const std::string& names = refLink->FTableNames;
+  const size_t caret = names.find('^');
+  if (caret != std::string::npos) {
+    Caption = refLink->FLinkAlias;
+    Target = FindCollectionByName(names.substr(0, caret), false, false);
+    if (Target == nullptr) {
+      Link = nullptr;
+      return;
+    }
+    ItemClass = ResolveItemClass(Target, itemClassName);
+    Kind = caret + 1 == names.size() ? ckItemLinks : ckCollection;
+    return;
+  }
+  if (IsKnownCollectionNumber(refLink->FLinkTable)) {
+    Target = CollectionByRefNo(refLink->FLinkTable);
+    ItemClass = ResolveItemClass(Target, itemClassName);
+    Kind = ckCollection;
+    return;
+  }
+  if (TReferentCollection* tables = GetCollectionByRefNo(kCheckTablesRefNo, true, false))
+    TargetTable = ObjectAs<TCheckTable>(tables->FindItem(refLink->FLinkTable));
+  if (TargetTable) Kind = ckCheckTable;
+}
+
+TCompRec::~TCompRec() = default;
+
+TRefLink* TCompRec::AsLink() const { return ObjectAs<TRefLink>(Link); }
+
+TCheckTable* TCompRec::FieldTable() const {
+  if (Kind == ckRootTable) return ObjectAs<TCheckTable>(Link);
+  if (Kind == ckCheckTable) return TargetTable;
+  return nullptr;
+}
+
+std::string TCompRec::GetCaption() const {
+  switch (Kind) {
+    case ckRootTable:
+      return ObjectAs<TCheckTable>(Link)->GetName();
+    case ckCheckTable: {
+      const std::string& alias = AsLink()->FLinkAlias;
+      if (alias.empty()) return TargetTable->GetName();
+      TReferentCollection* collection = nullptr;
+      TReferentItem* item = nullptr;
+      bool resolved = false;
+      try {
+        resolved = alias.find('^') != std::string::npos && ParseItemLink(alias, collection, item) && item;
+      } catch (const Exception&) {
+        resolved = false;
+      }
+      if (resolved) return Format("%s '%s'", {Translate(GetClassCaption(item->ClassType())), item->GetName()});
+      return Translate(alias);
+    }
+    case ckCollection:
+    case ckItemLinks:
+      return Caption.empty() ? Translate(GetClassCaption(ItemClass)) : Caption;
+    default:
+      return Translate("<Unknown>");
+  }
+}
+
+std::string TCompRec::GetSystemName() const {
+  switch (Kind) {
+    case ckRootTable:
+      return ObjectAs<TCheckTable>(Link)->FName;
+    case ckCheckTable:
+      return TargetTable->FTableName.Value();
+    case ckCollection:
+    case ckItemLinks:
+      return Target->GetNameText();
+    default:
+      return Translate("<Unknown>");
+  }
+}
+
+int32_t TCompRec::GetTableNumber() const {
+  if (Kind == ckRootTable) return Link->GetIdent();
+  if (Kind == ckUnknown) return 0;
+  return AsLink()->FLinkTable;
+}
+
+int32_t TCompRec::GetOwnerTable() const {
+  if (Kind == ckRootTable) return GetTableNumber();
+  if (Kind == ckUnknown) return 0;
+  return AsLink()->GetTable();
+}
+
+std::pair<int16_t, uint8_t> TCompRec::GetLinkKey() const {
+  const uint8_t number = Kind == ckRootTable ? 255 : Kind == ckUnknown ? 0 : AsLink()->GetNumInTable();
+  return {int16_t(GetOwnerTable()), number};
+}
+
+bool TCompRec::EnumLinks(const TAddLink& add) {
+  if (Kind == ckItemLinks) {
+    TRefLink* link = AsLink();
+    TReferentCollection* owner = CollectionByRefNo(link->GetTable());
+    if (owner == nullptr) return false;
+    TRefPropTypes types;
+    TReferentItem::RefPropTypesOfClass(owner->GetItemClass(), types);
+    const int32_t targetNo = Target->GetRefNo();
+    auto entry = std::find_if(types.begin(), types.end(), [&](const TRefPropType& t) { return t.RefNo == targetNo; });
+    if (entry == types.end()) return false;
+    const int32_t count = Target->GetCount();
+    if (!add) return count > 0;
+    const std::string prefix = GetCollectionLinkPrefix(targetNo);
+    for (int32_t i = 0; i < count; ++i) {
+      auto* item = static_cast<TReferentItem*>(Target->GetItem(i));
+      if (entry->ItemFilter && !entry->ItemFilter(owner->GetItemClass(), item)) continue;
+      auto made = std::make_unique<TRefLink>(targetNo * 256 + 255);
+      made->FTableNames = prefix + std::to_string(item->GetIdent());
+      made->FLinkAlias = item->GetName();
+      if (link->FLinkTable != targetNo) made->FLinkTable = link->FLinkTable;
+      add(made.get());
+      OwnedLinks.push_back(std::move(made));
+    }
+    return count > 0;
+  }
+  TRefLinks* links = RefLinks();
+  if (links == nullptr) return false;
+  const int32_t table = GetTableNumber();
+  int32_t index = 0;
+  links->SearchIdent(table * 256, index);
+  bool found = false;
+  for (; index < links->GetCount(); ++index) {
+    TRefLink* link = links->GetLink(index);
+    if (link->GetTable() != table) break;
+    found = true;
+    if (!add) break;
+    add(link);
+  }
+  return found;
+}
+
+void TCompRec::GetLinks(std::vector<TRefLink*>& list) {
+  list.clear();
+  EnumLinks([&](TRefLink* link) { list.push_back(link); });
+}
+
+TCheckTableField* TCompRec::FindColumn(const std::string& name) const {
+  TCheckTable* table = FieldTable();
+  if (table == nullptr) return nullptr;
+  TCheckTableFields* columns = table->GetFields();
+  for (int32_t i = 0; i < columns->GetCount(); ++i) {
+    auto* column = static_cast<TCheckTableField*>(columns->GetItem(i));
+    if (SameText(column->FFieldName.Value(), name)) return column;
+  }
+  return nullptr;
+}
+
+bool TCompRec::IsFieldAllowed(const std::string& name) {
+  if (Kind == ckCollection) {
+    if (!HiddenLoaded) {
+      HiddenProps.clear();
+      if (TClassInfoItem* info = FindClassInfo(ItemClass)) {
+        const TStringList& hidden = info->GetPropList(ciplHidden);
+        for (int i = 0; i < hidden.Count(); ++i) HiddenProps.push_back(hidden[i]);
+      }
+      HiddenLoaded = true;
+    }
+    if (std::any_of(HiddenProps.begin(), HiddenProps.end(), [&](const std::string& h) { return SameText(h, name); }))
+      return false;
+    if (name.find("^0") != std::string::npos) return false;
+    if (IsTableLink(name)) return false;
+  } else if (Kind == ckRootTable || Kind == ckCheckTable) {
+    TCheckTableField* column = FindColumn(name);
+    if (column == nullptr || column->FAxis == daNone) return false;
+  }
+  if (standardMode) {
+    auto* extended = ObjectAs<TRefExtendedFields>(CollectionByRefNo(kRefExtendedFieldsRefNo));
+    if (extended && extended->FindExtendedField(Scheme, GetTableNumber(), name)) return false;
+  }
+  return true;
+}
+
+void TCompRec::FillAliases() {
+  Aliases->Clear();
+  if (TCheckTable* table = FieldTable()) {
+    std::string text;
+    TCheckTableFields* columns = table->GetFields();
+    for (int32_t i = 0; i < columns->GetCount(); ++i) {
+      auto* column = static_cast<TCheckTableField*>(columns->GetItem(i));
+      text += column->FFieldName.Value() + "=" + Translate(column->GetName().Value()) + " //" +
+              Translate(column->FDesc.Value()) + "\r\n";
+    }
+    Aliases->SetAsText(text);
+  } else if (Kind == ckCollection) {
+    LoadAliasesOfClass(ItemClass, *Aliases);
+  }
+}
+
+void TCompRec::ApplyParentAlias(TCompRec& parent) {
+  if (Kind != ckCollection) return;
+  TvqBandItem* band = nullptr;
+  if (TvqPropItem* alias = parent.Aliases->FindProperty(AsLink()->FTableNames, &band)) Caption = alias->Caption;
+}
+
+void TCompRec::AddFieldRec(const std::string& name, const TCheckTableField* column, const TPropInfo* prop) {
+  auto rec = std::make_unique<TFieldRec>();
+  rec->Name = name;
+  TvqBandItem* band = nullptr;
+  TvqPropItem* alias = Aliases->FindProperty(name, &band);
+  if (band) rec->Group = band->Caption;
+  if (alias) {
+    rec->Caption = alias->Caption;
+    rec->Description = alias->AuxHelp;
+    rec->IsIdentifier = IsTableLink(name);
+    if (rec->IsIdentifier) rec->Caption += " " + Translate("(Identifier)");
+  }
+  if (column) {
+    if (rec->Caption.empty()) rec->Caption = column->GetName().Value();
+    if (rec->Description.empty()) rec->Description = column->FDesc.Value();
+    rec->Axis = column->FAxis;
+    rec->Flags = column->FFlags;
+    rec->SubType = column->FSubType;
+  } else if (prop) {
+    rec->Axis = daOutDim;
+    rec->SubType = SubTypeOfProperty(prop);
+    if (HasChangeableSubType(rec->SubType)) rec->Flags.Include(tfChangeable);
+  }
+  if (rec->Caption.empty()) rec->Caption = rec->Name;
+  if (auto* extended = ObjectAs<TRefExtendedFields>(CollectionByRefNo(kRefExtendedFieldsRefNo)))
+    rec->ExtendedField = extended->FindExtendedField(Scheme, GetTableNumber(), rec->Name);
+  Fields.push_back(std::move(rec));
+}
+
+bool TCompRec::IsTableLink(const std::string& name) {
+  if (!linkNamesRead_) {
+    linkNamesRead_ = true;
+    linkNames_.clear();
+    if (TRefLinks* links = RefLinks()) {
+      const int32_t table = GetTableNumber();
+      int32_t index = 0;
+      links->SearchIdent(table * 256, index);
+      for (; index < links->GetCount() && links->GetLink(index)->GetTable() == table; ++index)
+        linkNames_.insert(UpperCase(links->GetLink(index)->FTableNames));
+    }
+  }
+  std::string wanted;
+  for (char c : name)
+    if (c != ' ') wanted += c;
+  if (wanted.find(',') == std::string::npos)
+    if (const size_t caret = wanted.find('^'); caret != std::string::npos) wanted.resize(caret + 1);
+  return linkNames_.count(UpperCase(wanted)) != 0;
+}
+
+TFieldRec::TList& TCompRec::GetFields(bool reload) {
+  if (!reload && !Fields.empty()) return Fields;
+  Fields.clear();
+  linkNamesRead_ = false;
+  FillAliases();
+  if (TCheckTable* table = FieldTable()) {
+    TCheckTableFields* columns = table->GetFields();
+    for (int32_t i = 0; i < columns->GetCount(); ++i) {
+      auto* column = static_cast<TCheckTableField*>(columns->GetItem(i));
+      const std::string name = column->FFieldName.Value();
+      if (IsFieldAllowed(name)) AddFieldRec(name, column, nullptr);
+    }
+  } else if (Kind == ckCollection && ItemClass) {
+    auto fixed = [&](std::string_view name, const std::string& caption, bool identifier) {
+      auto rec = std::make_unique<TFieldRec>();
+      rec->Name = name;
+      rec->Caption = caption;
+      rec->IsIdentifier = identifier;
+      rec->Axis = daOutDim;
+      rec->SubType = sftInteger;
+      Fields.push_back(std::move(rec));
+    };
+    fixed(kIdentField, Translate("(Identifier)"), true);
+    if (TReferentItem::FindItemProperty(ItemClass, "AltName") && TReferentItem::FindItemProperty(ItemClass, "Name"))
+      fixed(kDataNameToken, Translate("(Auto) Name / Alt. Name"), false);
+    TPropInfoList props;
+    GetClassPropList(ItemClass, props, false);
+    for (const TPropInfo* prop : props)
+      if (IsFieldAllowed(prop->Name)) AddFieldRec(prop->Name, nullptr, prop);
+  }
+  return Fields;
+}
+
+}  // namespace vq

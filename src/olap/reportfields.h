@@ -1,0 +1,126 @@
+// The source structure behind the cube fields editor: one component record
+// per table or reference collection reachable from a scheme's root check
+// table through reference links, and one field record per listed field with
+// its date and time variants. The editor builds its lazy tree from these.
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "domain/olapfields.h"
+#include "rtl/forward.h"
+
+namespace vq {
+
+class TCheckTable;
+class TCheckTableField;
+class TRefExtendedField;
+class TRefLink;
+class TReferentCollection;
+class TReferentItem;
+class TvqAliases;
+struct TPropInfo;
+
+// While true (the start value), fields that an extended-field record
+// describes for the scheme are not listed. Kept for the rest of the run.
+bool GetStandardMode();
+void SetStandardMode(bool value);
+
+// One field row of a component.
+class TFieldRec {
+ public:
+  using TList = std::vector<std::unique_ptr<TFieldRec>>;
+
+  // The date and time variants: built when the list is empty or reload is
+  // set, one per modifier the subtype allows; none for other subtypes.
+  TList& GetModifiers(bool reload);
+
+  TList Modifiers;
+  std::string Name;
+  std::string Group;
+  std::string Caption;
+  std::string Description;
+  tdDimAxis Axis = daNone;
+  tdDimModifier DimModifier = dm_none;
+  TFieldFlags Flags;
+  TFieldSubType SubType = sftString;
+  TRefExtendedField* ExtendedField = nullptr;
+  bool IsIdentifier = false;
+};
+
+// Kinds of components.
+enum : uint8_t {
+  ckUnknown = 0,
+  ckRootTable = 1,   // the scheme's root check table
+  ckCheckTable = 2,  // a check table reached through a link
+  ckCollection = 3,  // a reference collection reached through a link
+  ckItemLinks = 4,   // a link set that expands into one link per target item
+};
+
+// One node of the source structure: resolves a link (or the root check
+// table) into what it stands for, lists the links that lead on and the
+// fields it offers. Owns its field records, aliases and the links it made.
+class TCompRec {
+ public:
+  using TAddLink = std::function<void(TRefLink*)>;
+
+  // link is a TCheckTable (the root) or a TRefLink; itemClassName, when
+  // given, picks that item class of the target collection.
+  TCompRec(TReferentItem* link, const std::string& itemClassName, int32_t scheme);
+  ~TCompRec();
+  TCompRec(const TCompRec&) = delete;
+  TCompRec& operator=(const TCompRec&) = delete;
+
+  std::string GetCaption() const;
+  std::string GetSystemName() const;
+  // The field list, rebuilt when reload is set or it is empty.
+  TFieldRec::TList& GetFields(bool reload);
+  // Passes every link that leads on from here to add; without add only
+  // answers whether one exists (and stops at the first).
+  bool EnumLinks(const TAddLink& add);
+  bool HasLinks() { return EnumLinks({}); }
+  // Clears the list, then adds every link.
+  void GetLinks(std::vector<TRefLink*>& list);
+  int32_t GetTableNumber() const;
+  int32_t GetOwnerTable() const;
+  // (owner table, 255 for the root or the link's number in its table).
+  std::pair<int16_t, uint8_t> GetLinkKey() const;
+  bool IsFieldAllowed(const std::string& name);
+  void FillAliases();
+  // A collection component takes the caption its parent's aliases give the
+  // linking property.
+  void ApplyParentAlias(TCompRec& parent);
+
+  uint8_t Kind = ckUnknown;
+  TReferentItem* Link = nullptr;
+  TCheckTable* TargetTable = nullptr;
+  TReferentCollection* Target = nullptr;
+  TClass ItemClass = nullptr;
+  int32_t Scheme = 0;
+  TFieldRec::TList Fields;
+  std::unique_ptr<TvqAliases> Aliases;
+  std::string Caption;
+  std::vector<std::string> HiddenProps;
+  bool HiddenLoaded = false;
+  std::vector<std::unique_ptr<TRefLink>> OwnedLinks;
+
+ private:
+  TRefLink* AsLink() const;
+  TCheckTable* FieldTable() const;
+  TCheckTableField* FindColumn(const std::string& name) const;
+  // Whether a link of the component's table has these names (as the link
+  // catalogue's FindLink compares them); the names are read once per listing.
+  bool IsTableLink(const std::string& name);
+  void AddFieldRec(const std::string& name, const TCheckTableField* column, const TPropInfo* prop);
+
+  std::unordered_set<std::string> linkNames_;  // upper-cased
+  bool linkNamesRead_ = false;
+};
+
+}  // namespace vq

@@ -1,0 +1,82 @@
+// The SQL editors of a cube ("SQL Script Editor"): the query editor, which
+// can take the server's generated query and, when a changed query is kept,
+// adds the fields the server says the query yields (after the user agrees);
+// and the script editor, which only stores its text. The models are
+// headless; ShowSQLScript is their window. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vq {
+
+class Tvq7OlapCube;
+
+// What the query editor asks the reference server ("RefCubeSQLQuery").
+class ICubeSQLServer {
+ public:
+  virtual ~ICubeSQLServer() = default;
+  // The generated query of the cube.
+  virtual std::string GeneratedQuery(int32_t cube) = 0;
+  // The fields the query adds: items joined by ",", each a character whose
+  // code is the field type number, then the name. A failed call raises.
+  virtual std::string AddedFields(int32_t cube, const std::string& query) = 0;
+};
+// The reference server through the network kernel (300,000 ms).
+ICubeSQLServer& RefServerCubeSQL();
+
+// One field definition of a query: its upper-cased name, its field type
+// number, and for a dictionary reference "dictionary:field".
+struct TSQLFieldDefine {
+  std::string Name;
+  int Type = 0;
+  std::string Reference;
+};
+// The definitions of a query ("DEFINE:" comment blocks of plain SQL, or the
+// "define" elements of the dialect document) and the text without its
+// comment blocks.
+void ReadSQLFieldDefines(const std::string& text, std::vector<TSQLFieldDefine>& defines, std::string& stripped);
+// The caption of a field type number in the confirmation ("Integer Field").
+std::string FieldTypeCaption(int type);
+
+class TSQLScriptModel {
+ public:
+  // query: the cube's query (true) or its script (false).
+  TSQLScriptModel(Tvq7OlapCube* cube, bool query, ICubeSQLServer& server);
+
+  bool IsQuery() const { return query_; }
+  Tvq7OlapCube* Cube() const { return cube_; }
+  // The editor's text.
+  std::string Text;
+  // OK is off for a cube protected as a preset against the user.
+  bool OkEnabled() const { return okEnabled_; }
+  // "Generate": the server's generated query.
+  void Generate();
+  // Closing: Cancel always closes; OK with an unchanged text closes as
+  // Cancel; otherwise the text is kept, and an error is shown and keeps the
+  // window open (false).
+  bool CloseQuery(bool ok);
+  // Whether OK kept a changed text.
+  bool Changed() const { return changed_; }
+  // Adds the fields the server names (after the user agrees) and stores the query.
+  void SaveCubeSQLQuery();
+
+ private:
+  Tvq7OlapCube* cube_;
+  bool query_;
+  ICubeSQLServer& server_;
+  std::string shown_;
+  bool okEnabled_ = true;
+  bool changed_ = false;
+};
+
+// The window: true when it closed with OK.
+bool ShowSQLScript(TSQLScriptModel& model);
+// The cube's editors: true when OK kept a changed text.
+bool EditCubeSQLQuery(Tvq7OlapCube* cube);
+bool EditCubeSQLScript(Tvq7OlapCube* cube);
+// Puts both into the inspector's SQL rows (the manager's start-up).
+void InstallCubeSQLEditors();
+
+}  // namespace vq

@@ -1,0 +1,314 @@
+#include "olap/vqmaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rtl/scopeguard.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kSplitMargin = 15;
+
+void CollectAll(TMDNode* node, std::vector<TMDNode*>& out) {
+  out.push_back(node);
+  for (int i = 0; i < node->Count(); ++i) CollectAll(node->Child(i), out);
+}
+
+}  // namespace
+
+int TMDNode::Level() const {
+  int level = 0;
+  for (const TMDNode* p = parent_; p; p = p->parent_) ++level;
+  return level;
+}
+
+int TMDNode::Index() const {
+  if (parent_ == nullptr) return -1;
+  for (int i = 0; i < parent_->Count(); ++i)
+    if (parent_->Child(i) == this) return i;
+  return -1;
+}
+
+TvqMasterDetail::TvqMasterDetail() { SetSplit(width_ / 2); }
+
+TvqMasterDetail::~TvqMasterDetail() = default;
+
+void TvqMasterDetail::Changed() {
+  if (OnChanged) OnChanged();
+}
+
+TMDNode* TvqMasterDetail::Append(TNodes& list, TMDNode* parent, const std::string& text, void* data) {
+  auto node = std::make_unique<TMDNode>();
+  node->Text = text;
+  node->Data = data;
+  node->parent_ = parent;
+  TNodes& target = parent ? parent->children_ : list;
+  target.push_back(std::move(node));
+  return target.back().get();
+}
+
+void TvqMasterDetail::Sort(TNodes& list, const TCompare& compare) {
+  std::stable_sort(list.begin(), list.end(),
+                   [&](const auto& a, const auto& b) { return compare ? compare(*a, *b) < 0 : a->Text < b->Text; });
+  for (auto& node : list) Sort(node->children_, compare);
+}
+
+TMDNode* TvqMasterDetail::AddMaster(TMDNode* parent, const std::string& text, void* data) {
+  TMDNode* node = Append(masters_, parent, text, data);
+  UpdateMasterState(node, 0);
+  // The tree is kept sorted, so only the new node's place among its siblings
+  // changes: after every sibling that does not sort behind it.
+  TNodes& siblings = parent ? parent->children_ : masters_;
+  std::unique_ptr<TMDNode> added = std::move(siblings.back());
+  siblings.pop_back();
+  const auto place = std::upper_bound(siblings.begin(), siblings.end(), added, [&](const auto& a, const auto& b) {
+    return OnMasterCompare ? OnMasterCompare(*a, *b) < 0 : a->Text < b->Text;
+  });
+  siblings.insert(place, std::move(added));
+  Changed();
+  return node;
+}
+
+TMDNode* TvqMasterDetail::AddStub(TMDNode* parent) {
+  TMDNode* node = Append(masters_, parent, kStubNodeText, nullptr);
+  Changed();
+  return node;
+}
+
+bool TvqMasterDetail::IsStubbed(const TMDNode* node) const {
+  if (node == nullptr) return false;
+  const TMDNode* root = node;
+  while (root->Parent()) root = root->Parent();
+  const bool inMasters = std::any_of(masters_.begin(), masters_.end(), [&](const auto& n) { return n.get() == root; });
+  return inMasters && node->Count() == 1 && node->Child(0)->Text == kStubNodeText;
+}
+
+bool TvqMasterDetail::RemoveStub(TMDNode* node) {
+  const bool stubbed = IsStubbed(node);
+  if (stubbed) {
+    if (selectedMaster_ == node->Child(0)) selectedMaster_ = nullptr;
+    node->children_.clear();
+    Changed();
+  }
+  return stubbed;
+}
+
+void TvqMasterDetail::ClearMasters(bool freeData) {
+  std::vector<void*> data;
+  if (freeData) {
+    std::vector<TMDNode*> all;
+    for (const auto& root : masters_) CollectAll(root.get(), all);
+    for (TMDNode* node : all)
+      if (node->Data) data.push_back(node->Data);
+  }
+  masters_.clear();
+  selectedMaster_ = nullptr;
+  MasterChanged();
+  if (OnFreeData)
+    for (void* d : data) OnFreeData(d);
+}
+
+TMDNode* TvqMasterDetail::FindMaster(const std::string& text) const {
+  std::vector<TMDNode*> all;
+  for (const auto& root : masters_) CollectAll(root.get(), all);
+  for (TMDNode* node : all)
+    if (node->Text == text) return node;
+  return nullptr;
+}
+
+void TvqMasterDetail::ExpandMaster(TMDNode* node) {
+  if (node == nullptr) return;
+  bool allow = true;
+  if (OnMasterExpanding) OnMasterExpanding(node, allow);
+  if (!allow) return;
+  node->Expanded = true;
+  Changed();
+}
+
+void TvqMasterDetail::SelectMaster(TMDNode* node) {
+  selectedMaster_ = node;
+  MasterChanged();
+}
+
+void TvqMasterDetail::RefreshDetails() {
+  refreshing_ = true;
+  ScopeExit done([this] { refreshing_ = false; });
+  MasterChanged();
+}
+
+void TvqMasterDetail::MasterChanged() {
+  ScopeExit shown([this] { Changed(); });
+  selectedDetail_ = nullptr;
+  pressedDetail_ = nullptr;
+  details_.clear();
+  if (selectedMaster_ == nullptr) return;
+  if (OnFillDetails)
+    OnFillDetails(selectedMaster_, [this](const std::string& group, const std::string& caption, void* data,
+                                          bool checked) { AddDetail(group, caption, data, checked); });
+  if (OnMasterChange) OnMasterChange(selectedMaster_);
+  Sort(details_, OnDetailCompare);
+  UpdateMasterState(selectedMaster_, usUpwards);
+}
+
+void TvqMasterDetail::AddDetail(const std::string& group, const std::string& caption, void* data, bool checked) {
+  TMDNode* groupNode = nullptr;
+  if (useGroups_) {
+    const std::string name = group.empty() ? OtherGroup : group;
+    for (const auto& node : details_)
+      if (node->Text == name) {
+        groupNode = node.get();
+        break;
+      }
+    if (groupNode == nullptr) groupNode = Append(details_, nullptr, name, nullptr);
+  }
+  TMDNode* node = Append(details_, groupNode, caption, data);
+  if (OnDetailSubProp) {
+    subPropParent_ = node;
+    ScopeExit done([this] { subPropParent_ = nullptr; });
+    OnDetailSubProp(data, [this](const std::string& subCaption, void* subData, bool subChecked) {
+      TMDNode* sub = Append(details_, subPropParent_, subCaption, subData);
+      sub->StateIndex = subChecked ? msDetailChecked : msDetailEmpty;
+    });
+  }
+  if (node->Count() == 0) node->StateIndex = checked ? msDetailChecked : msDetailEmpty;
+  if (groupNode) groupNode->Expanded = true;
+}
+
+int TvqMasterDetail::DetailCount() const {
+  std::vector<TMDNode*> all;
+  for (const auto& root : details_) CollectAll(root.get(), all);
+  return int(all.size());
+}
+
+TMDNode* TvqMasterDetail::DetailNodes(int index) const {
+  std::vector<TMDNode*> all;
+  for (const auto& root : details_) CollectAll(root.get(), all);
+  return all.at(size_t(index));
+}
+
+void* TvqMasterDetail::SelectedDetailData() const {
+  if (refreshing_ || selectedDetail_ == nullptr) return nullptr;
+  return selectedDetail_->Data;
+}
+
+void TvqMasterDetail::SetDetailChecked(TMDNode* node, bool checked) {
+  if (node == nullptr) return;
+  node->StateIndex = checked ? msDetailChecked : msDetailEmpty;
+  Changed();
+}
+
+void TvqMasterDetail::SetSelectedDetailText(const std::string& text) {
+  if (selectedDetail_ == nullptr) return;
+  selectedDetail_->Text = text;
+  Changed();
+}
+
+void TvqMasterDetail::DetailMouseDown(TMDNode* node, TMDHit hit, bool leftButton) {
+  pressedDetail_ = node;
+  if (leftButton && node && node != selectedDetail_) {
+    pressedDetail_ = nullptr;
+    selectedDetail_ = node;
+    Changed();
+    return;
+  }
+  if (pressedDetail_ == nullptr) return;
+  selectedDetail_ = pressedDetail_;
+  pressedHit_ = hit;
+  if (leftButton && hit == TMDHit::StateIcon) ToggleDetail(pressedDetail_);
+}
+
+void TvqMasterDetail::DetailDoubleClick() {
+  if (pressedDetail_ && pressedHit_ == TMDHit::Label) ToggleDetail(pressedDetail_);
+}
+
+void TvqMasterDetail::DetailSpace() { ToggleDetail(selectedDetail_); }
+
+void TvqMasterDetail::ToggleDetail(TMDNode* node) {
+  if (!CheckDetails || node == nullptr || node->Count() > 0) return;
+  const TMDNode* root = node;
+  while (root->Parent()) root = root->Parent();
+  if (std::none_of(details_.begin(), details_.end(), [&](const auto& n) { return n.get() == root; })) return;
+  const bool newChecked = node->StateIndex != msDetailChecked;
+  bool allow = true;
+  if (OnChangeDetailState) OnChangeDetailState(node, newChecked, allow);
+  if (!allow) return;
+  node->StateIndex = newChecked ? msDetailChecked : msDetailEmpty;
+  UpdateGroupState(node->Parent());
+  UpdateMasterState(selectedMaster_, usUpwards | usChildren);
+  Changed();
+}
+
+void TvqMasterDetail::UpdateGroupState(TMDNode* node) {
+  for (; node; node = node->Parent()) {
+    bool any = false;
+    for (int i = 0; i < node->Count() && !any; ++i) {
+      const int state = node->Child(i)->StateIndex;
+      any = state == msGroupChecked || state == msDetailChecked;
+    }
+    node->StateIndex = any ? msGroupChecked : msGroupEmpty;
+  }
+}
+
+void TvqMasterDetail::UpdateMasterState(TMDNode* node, uint8_t flags) {
+  for (; node; node = (flags & usUpwards) ? node->Parent() : nullptr) {
+    auto compute = [this](TMDNode* n) {
+      if (!OnMasterState) {
+        n->StateIndex = msNone;
+        return;
+      }
+      bool checked = false;
+      OnMasterState(n, checked);
+      n->StateIndex = checked ? msMasterChecked : msMasterEmpty;
+    };
+    compute(node);
+    if (flags & usChildren)
+      for (int i = 0; i < node->Count(); ++i) compute(node->Child(i));
+  }
+}
+
+void TvqMasterDetail::UpdateAllMasterStates() {
+  std::vector<TMDNode*> all;
+  for (const auto& root : masters_) CollectAll(root.get(), all);
+  for (TMDNode* node : all) UpdateMasterState(node, 0);
+  Changed();
+}
+
+void TvqMasterDetail::SetUseGroups(bool value) {
+  if (useGroups_ == value) return;
+  useGroups_ = value;
+  MasterChanged();
+}
+
+void TvqMasterDetail::SetSplit(int x) {
+  if (x == split_) return;
+  if (x < kSplitMargin) x = kSplitMargin;
+  if (width_ - x < kSplitMargin) x = width_ - kSplitMargin;
+  split_ = x;
+  if (!resizing_) {
+    leftShare_ = x;
+    rightShare_ = width_ - x;
+  }
+  Changed();
+}
+
+void TvqMasterDetail::Resize(int width) {
+  width_ = width;
+  resizing_ = true;
+  ScopeExit done([this] { resizing_ = false; });
+  const int shares = leftShare_ + rightShare_;
+  SetSplit(shares == 0 ? width / 2 : width * leftShare_ / shares);
+}
+
+void TvqMasterDetail::SetMasterRatio(double value) { SetSplit(int(std::lround(width_ * value))); }
+
+void TvqMasterDetail::MouseDown(int x) {
+  if (OnSplitter(x)) dragging_ = true;
+}
+
+void TvqMasterDetail::MouseMove(int x) {
+  if (dragging_) SetSplit(x);
+}
+
+}  // namespace vq

@@ -1,0 +1,444 @@
+// The cube fields editor on the demo chain: the sales scheme's structure,
+// ticking and unticking fields, the zones and drops, the inspector's rows,
+// the checks on OK and the structure files; a peer station reads what the
+// server kept.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "domain/itemedit.h"
+#include "domain/olapitems.h"
+#include "olap/cubefieldseditor.h"
+#include "olap/cubesform.h"
+#include "olap/reportfieldedits.h"
+#include "olap/reportfields.h"
+#include "olap/reportformula.h"
+#include "olap/sqlscriptform.h"
+#include "refedit/classtree.h"
+#include "refs/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/sysutils.h"
+#include "support/demologin.h"
+#include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
+
+namespace vq::test {
+namespace {
+
+class CubeEditorsDemo : public uitest::GuiFixture {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH)); }
+  void TearDown() override {
+    SetStandardMode(true);
+    chain_.Stop();
+  }
+  static Tvq7OlapCube* Cube(int32_t ident) {
+    TReferentCollection* cubes = GetCollectionByRefNo(kOlapCubesRefNo, true, true);
+    return ObjectAs<Tvq7OlapCube>(cubes->FindItem(ident));
+  }
+  static TMDNode* Row(TvqMasterDetail& s, const std::string& text) {
+    for (int i = 0; i < s.DetailCount(); ++i)
+      if (s.DetailNodes(i)->Text == text) return s.DetailNodes(i);
+    return nullptr;
+  }
+  static Tvq7OlapCubeScheme* editorScheme(Tvq7OlapCube* cube) {
+    TCubeFieldsEditor editor(cube);
+    return editor.Scheme();
+  }
+  static std::vector<std::string> Names(const std::vector<Tvq7OlapCubeField*>& zone) {
+    std::vector<std::string> names;
+    for (auto* f : zone) names.push_back(f->GetUserName());
+    return names;
+  }
+
+  TScriptedContext context_;
+  TDemoLogin chain_;
+  TTempFolder temp_{"vqcubefields"};
+};
+
+TEST_F(CubeEditorsDemo, TheFieldsEditorAddsAWaiterColumnThatTheServerKeeps) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  ASSERT_NE(cube, nullptr);
+  TCubeFieldsEditor editor(cube);
+  EXPECT_EQ(editor.Caption(), "Select Fields of 'Dish sales'");
+  editor.FillStructure();
+  TvqMasterDetail& s = editor.Struct();
+  ASSERT_NE(editor.Scheme(), nullptr) << cube->FScheme << " " << cube->GetMainParentIdent();
+  ASSERT_NE(editor.RootNode(), nullptr) << editor.Scheme()->FRootTable;
+  EXPECT_EQ(editor.RootNode()->Text, "Sales");
+  EXPECT_EQ(editor.RootNode()->StateIndex, msMasterChecked) << "the cube uses the table";
+  ASSERT_NE(editor.CalculatedNode(), nullptr);
+  EXPECT_EQ(editor.CalculatedNode()->StateIndex, msMasterChecked) << "two calculated facts";
+  EXPECT_EQ(Names(editor.Zone(daFact)), (std::vector<std::string>{"SUMMA", "QNT", "QMIN", "QMAX", "PRICE", "SUMMA2"}));
+  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"RESTAURANT"}));
+
+  s.SelectMaster(editor.RootNode());
+  TMDNode* waiter = Row(s, "WAITER");
+  TMDNode* dish = Row(s, "DISH");
+  ASSERT_TRUE(waiter && dish);
+  EXPECT_EQ(dish->StateIndex, msDetailChecked);
+  EXPECT_EQ(waiter->StateIndex, msDetailEmpty);
+  // The date column lists its variants, the year split checked.
+  TMDNode* date = Row(s, "SALEDATE");
+  ASSERT_NE(date, nullptr);
+  ASSERT_EQ(date->Count(), 13);
+  std::set<int> checked;
+  for (int i = 0; i < date->Count(); ++i)
+    if (date->Child(i)->StateIndex == msDetailChecked)
+      checked.insert(static_cast<TFieldRec*>(date->Child(i)->Data)->DimModifier);
+  EXPECT_EQ(checked, (std::set<int>{dm_none, dm_y_split, dm_m_split}));
+
+  s.ToggleDetail(waiter);
+  EXPECT_EQ(waiter->StateIndex, msDetailChecked);
+  Tvq7OlapCubeField* added = editor.Inspected();
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetUserName(), "Sales-WAITER");
+  EXPECT_EQ(added->FAxis, daVertDim);
+  EXPECT_EQ(added->FLinkPath, std::string("\x2C\x01\xFF", 3));
+  EXPECT_EQ(editor.Struct().SelectedMaster(), editor.RootNode());
+  ASSERT_TRUE(editor.CanDrop(added, daHorDim, nullptr));
+  editor.Drop(added, daHorDim, nullptr);
+  EXPECT_EQ(Names(editor.Zone(daHorDim)), (std::vector<std::string>{"RESTAURANT", "Sales-WAITER"}));
+  EXPECT_EQ(TCubeFieldsEditor::ButtonColor(added), kDimensionColor);
+  EXPECT_EQ(cube->GetFields()->GetCount(), 11) << "the cube changes only on OK";
+
+  ASSERT_TRUE(editor.CloseQuery(true)) << ::testing::PrintToString(context_.Dialogs.MessageTexts());
+  EditAndPost(cube, [&] { editor.Accept(); });
+  const int32_t ident = added->GetIdent();
+  std::unique_ptr<TChildProcess> peer;
+  ASSERT_NO_FATAL_FAILURE(chain_.StartPeer(VQ7TESTSTATION_PATH, "CUBEPEER", peer));
+  const std::string entries = peer->Ask("entries OLAPCUBES 1 Fields");
+  EXPECT_NE(entries.find("," + std::to_string(ident)), std::string::npos) << entries;
+  const std::string at = "entryprop OLAPCUBES 1 Fields " + std::to_string(ident);
+  EXPECT_EQ(peer->Ask(at + " Axis"), "OK " + std::to_string(int(daHorDim)));
+  EXPECT_EQ(peer->Ask(at + " Position"), "OK 1");
+  EXPECT_EQ(peer->Ask(at + " UserName"), "OK Sales-WAITER");
+}
+
+TEST_F(CubeEditorsDemo, OKRefusesDimensionsWithoutAFact) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube + 2);
+  ASSERT_NE(cube, nullptr);
+  TCubeFieldsEditor editor(cube);
+  editor.FillStructure();
+  TvqMasterDetail& s = editor.Struct();
+  s.SelectMaster(editor.RootNode());
+  context_.Dialogs.AnswerYesNo(false);
+  s.ToggleDetail(Row(s, "SUMMA"));
+  EXPECT_EQ(Row(s, "SUMMA")->StateIndex, msDetailChecked) << "No keeps the field";
+  context_.Dialogs.AnswerYesNo(true);
+  context_.Dialogs.AnswerYesNo(true);
+  s.ToggleDetail(Row(s, "SUMMA"));
+  s.ToggleDetail(Row(s, "QNT"));
+  EXPECT_EQ(context_.Dialogs.Questions().back(), "Are you sure you want to remove Field 'QNT'?");
+  EXPECT_TRUE(editor.Zone(daFact).empty());
+  EXPECT_FALSE(editor.CloseQuery(true));
+  EXPECT_EQ(context_.Dialogs.MessageTexts().back(), "Define at least one Fact field before saving Cube structure.");
+  EXPECT_TRUE(editor.CloseQuery(false)) << "Cancel always closes";
+  EXPECT_EQ(cube->GetFields()->GetCount(), 6);
+}
+
+TEST_F(CubeEditorsDemo, FactsFromTheRootGoToFactsAndCalculatedFactsAskBeforeLeaving) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube + 1);
+  TCubeFieldsEditor editor(cube);
+  editor.FillStructure();
+  TvqMasterDetail& s = editor.Struct();
+  s.SelectMaster(editor.RootNode());
+  s.ToggleDetail(Row(s, "QNT"));
+  EXPECT_EQ(editor.Inspected()->FAxis, daFact) << "a fact of the root table stays a fact";
+
+  editor.CreateUserFact();
+  Tvq7OlapCubeField* fact = editor.Inspected();
+  ASSERT_NE(fact, nullptr);
+  EXPECT_TRUE(fact->FLinkPath.empty());
+  EXPECT_EQ(fact->FCalculationType, fcmUndefined);
+  EXPECT_EQ(fact->GetUserName(), "User Fact") << "no component below the calculated facts";
+  EXPECT_EQ(s.SelectedMaster(), editor.CalculatedNode());
+  EXPECT_EQ(TCubeFieldsEditor::ButtonColor(fact), kCalculatedFactColor);
+  EXPECT_TRUE(editor.DeleteFieldEnabled());
+
+  // Unchecking a calculated fact asks after the change; No brings it back.
+  TMDNode* row = Row(s, "SALESRANK");
+  ASSERT_NE(row, nullptr);
+  s.ToggleDetail(row);
+  EXPECT_TRUE(editor.HasPosted());
+  context_.Dialogs.AnswerYesNo(false);
+  editor.ProcessPosted();
+  EXPECT_EQ(Row(s, "SALESRANK")->StateIndex, msDetailChecked);
+  EXPECT_NE(editor.Fields().FindByName("SALESRANK", true), nullptr);
+
+  // The inspector rows of a calculated aggregate and of a sourced dimension.
+  ASSERT_TRUE(editor.SelectFieldNode(editor.Fields().FindByName("SALESRANK", true)));
+  struct Case {
+    const char* name;
+    bool shown;
+  } aggregate[] = {{"CalculationType", true}, {"FactSrcFact", true},      {"FactModifier", true},
+                   {"FactFormula", false},    {"DefValue", false},        {"DimTotal", false},
+                   {"FactScale", true},       {"OtherSourceType", false}, {"FilterType", false}};
+  for (const Case& c : aggregate) EXPECT_EQ(editor.ShowProperty(c.name), c.shown) << c.name;
+  ASSERT_TRUE(editor.SelectFieldNode(editor.Fields().FindByName("WAITER", true)));
+  Tvq7OlapCubeField* waiter = editor.Inspected();
+  ASSERT_NE(waiter, nullptr);
+  Case dimension[] = {{"CalculationType", false}, {"DimTotal", true},     {"FactScale", false},
+                      {"FilterType", false},      {"FltMinValue", false}, {"Axis", true}};
+  for (const Case& c : dimension) EXPECT_EQ(editor.ShowProperty(c.name), c.shown) << c.name;
+  // Filter rows follow the column's subtype; bounds only with a filter on.
+  Tvq7OlapCubeField* summa = editor.Fields().FindByName("SUMMA", true);
+  ASSERT_TRUE(editor.SelectFieldNode(summa));
+  ASSERT_EQ(editor.Inspected(), summa);
+  Case money[] = {{"FilterType", true},  {"FltMinMoney", false}, {"FltMinQuantity", false}, {"FltValueList", false},
+                  {"NoMappings", false}, {"FactScale", true},    {"DimTotal", false}};
+  for (const Case& c : money) EXPECT_EQ(editor.ShowProperty(c.name), c.shown) << c.name;
+  summa->FFilterType = ffmFilter;
+  EXPECT_TRUE(editor.ShowProperty("FltMinMoney"));
+  EXPECT_TRUE(editor.ShowProperty("FltMaxMoney"));
+  EXPECT_FALSE(editor.ShowProperty("FltMinRate"));
+  summa->FFilterType = ffmNone;
+  // A button dropped on another takes its index; on its own bar it goes last.
+  Tvq7OlapCubeField* restaurant = editor.Fields().FindByName("RESTAURANT", true);
+  editor.Drop(waiter, daVertDim, restaurant);
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"WAITER", "RESTAURANT"}));
+  editor.Drop(waiter, daVertDim, nullptr);
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"RESTAURANT", "WAITER"}));
+  EXPECT_FALSE(editor.CanDrop(waiter, daVertDim, waiter));
+  // Each variant of a date column is a field of its own.
+  ASSERT_TRUE(editor.SelectFieldNode(editor.Fields().FindByName("QNT", true)));
+  TMDNode* date = Row(s, "SALEDATE");
+  ASSERT_NE(date, nullptr);
+  for (tdDimModifier wanted : {dm_q_split, dm_none}) {
+    TMDNode* variant = nullptr;
+    for (int i = 0; i < date->Count(); ++i)
+      if (static_cast<TFieldRec*>(date->Child(i)->Data)->DimModifier == wanted) variant = date->Child(i);
+    ASSERT_NE(variant, nullptr);
+    s.ToggleDetail(variant);
+    EXPECT_EQ(variant->StateIndex, msDetailChecked);
+    EXPECT_EQ(editor.Inspected()->FDimModifier, wanted);
+    EXPECT_EQ(editor.Inspected()->GetFieldName(), "SALEDATE");
+  }
+  EXPECT_EQ(date->StateIndex, msGroupChecked);
+}
+
+TEST_F(CubeEditorsDemo, StructureFilesKeepTheFieldsOfTheirRootTable) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube + 1);
+  const std::string file = temp_.File("ranking.cub");
+  {
+    TCubeFieldsEditor editor(cube);
+    editor.FillStructure();
+    editor.SaveTo(file);
+  }
+  ASSERT_TRUE(std::filesystem::file_size(file) > 0);
+  Tvq7OlapCube* days = Cube(kDemoFirstCube + 2);
+  TCubeFieldsEditor editor(days);
+  editor.FillStructure();
+  EXPECT_EQ(editor.Fields().GetCount(), 6);
+  editor.LoadFrom(file);
+  EXPECT_EQ(editor.Fields().GetCount(), 4);
+  EXPECT_EQ(days->GetFields()->GetCount(), 4) << "the cube takes the loaded fields at once";
+  EXPECT_EQ(Names(editor.Zone(daVertDim)), (std::vector<std::string>{"RESTAURANT", "WAITER"}));
+
+  Tvq7OlapCube loose(0);
+  TCubeFieldsEditor other(&loose);
+  try {
+    other.LoadFrom(file);
+    ADD_FAILURE() << "a file of another root table";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The cube can not been loaded since unsuitable parent table.");
+  }
+  EXPECT_EQ(loose.GetFields()->GetCount(), 0);
+}
+
+TEST_F(CubeEditorsDemo, ExtendedModeListsExtendedFields) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  TCubeFieldsEditor editor(cube);
+  editor.FillStructure();
+  TvqMasterDetail& s = editor.Struct();
+  s.SelectMaster(editor.RootNode());
+  EXPECT_EQ(s.SelectedMaster()->Text, "Sales");
+  editor.SetSystemNames(true);
+  EXPECT_EQ(editor.RootNode()->Text, "Sales (Sales)");
+  editor.SetSystemNames(false);
+  ASSERT_NE(Row(s, "QNT"), nullptr);
+  // An extended field of the scheme hides QNT in the standard mode only.
+  auto* extended = ObjectAs<TRefExtendedFields>(CollectionByRefNo(kRefExtendedFieldsRefNo));
+  if (extended == nullptr) GTEST_SKIP() << "no extended fields collection in the demo";
+  auto* ext = static_cast<TRefExtendedField*>(extended->CreateItem(999));
+  ext->FScheme = kDemoSalesScheme;
+  ext->FFieldName = "QNT";
+  extended->MarkLoaded();
+  s.RefreshDetails();
+  EXPECT_EQ(Row(s, "QNT"), nullptr);
+  editor.SetStandardMode(false);
+  EXPECT_NE(Row(s, "QNT"), nullptr);
+  editor.SetStandardMode(true);
+  EXPECT_EQ(Row(s, "QNT"), nullptr);
+  extended->DeleteAndFree(ext);
+}
+
+// The configuration window: schemes at the top with their cubes below, no
+// reports on a server that sent none, and the moves the tree allows.
+TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
+  TRefEditFormClass cls = FindCubesFormClass("TfmCubes");
+  ASSERT_NE(cls, nullptr);
+  std::unique_ptr<TfmCubes> window(dynamic_cast<TfmCubes*>(cls->Create()));
+  ASSERT_NE(window, nullptr);
+  window->AfterConstruction();
+  window->FormShow();
+  EXPECT_EQ(window->Caption(), "OLAP Reports Configuration");
+  EXPECT_TRUE(window->NoReports()) << "the demo keeps no reports";
+  TvqClassTree* tree = window->Tree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->TopNodes().size(), 1u) << "no root node: the schemes are the top";
+  TvqClassTree::TNode* sales = tree->TopNodes()[0].get();
+  ASSERT_NE(sales->Item, nullptr);
+  EXPECT_EQ(sales->Item->GetName(), "Sales");
+
+  // Adding a report fails on such a server.
+  TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, true);
+  try {
+    window->CreateNewItem(reports, Tvq7OlapReport::StaticClass(), Cube(kDemoFirstCube), nullptr, 0);
+    ADD_FAILURE() << "a report was made";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Reports were disabled on Server Side");
+  }
+
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  Tvq7OlapCubeScheme* scheme = editorScheme(cube);
+  ASSERT_NE(scheme, nullptr);
+  Tvq7OlapCubeScheme sql(kSQLCubeSchemeIdent), other(5);
+  Tvq7OlapReport report(7);
+  struct Case {
+    TReferentItem* item;
+    TReferentItem* from;
+    int flag;
+    TReferentItem* to;
+    bool allowed;
+  } cases[] = {
+      {cube, scheme, 0, scheme, true},    {cube, scheme, 0, &sql, true},  {cube, scheme, 0, &other, false},
+      {cube, scheme, 0, Cube(2), false},  {&report, cube, 1, cube, true}, {&report, cube, 0, cube, false},
+      {&report, cube, 1, Cube(2), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window->AllowMoveItem(c.item, c.from, c.flag, c.to), c.allowed)
+        << c.item->ClassName() << " " << c.flag << " " << (c.to ? c.to->GetIdent() : -1);
+  bool enabled = true;
+  EXPECT_TRUE(window->GetCutState(1, {scheme, cube}, enabled));
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(window->GetCutState(1, {scheme}, enabled)) << "schemes as the base decides";
+  enabled = true;
+  EXPECT_TRUE(window->GetCopyState(2, {&report}, enabled));
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(window->GetCopyState(1, {scheme}, enabled));
+
+  // The Reports tab only under cubes of report or reference data.
+  TvqTab reportsTab;
+  reportsTab.Collection = reports;
+  const TOlapCubePurpose saved = cube->FCubePurpose;
+  for (auto [purpose, applies] : {std::pair{caReportData, true}, std::pair{caCashReportData, false},
+                                  std::pair{caCellarbyData, false}, std::pair{caReferencesData, true}}) {
+    cube->FCubePurpose = purpose;
+    // Other tabs and items keep the base's answer; a refused report tab is refused here.
+    if (!applies) EXPECT_FALSE(window->TabAppliesToItem(reportsTab, cube)) << int(purpose);
+  }
+  cube->FCubePurpose = saved;
+
+  std::vector<TClass> classes{Tvq7OlapCube::StaticClass()};
+  window->FillClassesList(classes);
+  EXPECT_NE(std::find(classes.begin(), classes.end(), Tvq7OlapCubeField::StaticClass()), classes.end());
+  EXPECT_NE(std::find(classes.begin(), classes.end(), Tvq7OLAPCubeStatus::StaticClass()), classes.end());
+}
+
+// A cube made under the memory-fed scheme starts with the fact "Quantity".
+TEST_F(CubeEditorsDemo, ANewCubeUnderScheme17CountsQuantity) {
+  Tvq7OlapCube cube(77);
+  StartReferencesCube(&cube);
+  EXPECT_EQ(cube.FCubePurpose, caReferencesData);
+  ASSERT_EQ(cube.GetFields()->GetCount(), 1);
+  Tvq7OlapCubeField* quantity = cube.GetFields()->ItemAt(0);
+  EXPECT_EQ(quantity->FAxis, daFact);
+  EXPECT_EQ(quantity->GetUserName(), "Quantity");
+  EXPECT_EQ(quantity->GetSysFieldName().Value(), "QUANTITY");
+  EXPECT_EQ(quantity->FCalculationType, fcmDefValued);
+  EXPECT_EQ(quantity->FDefValue, 1);
+}
+
+// The query editor adds the fields the server names after the user agrees
+// (a dictionary reference of the definitions kept), and stores the query
+// only for cubes of the SQL scheme: here the refusal is shown and the window
+// stays open.
+TEST_F(CubeEditorsDemo, YesAddsTheQueryFieldsBeforeTheQueryIsStored) {
+  struct TServer final : ICubeSQLServer {
+    std::string GeneratedQuery(int32_t) override { return "SELECT 1"; }
+    std::string AddedFields(int32_t, const std::string&) override {
+      return std::string(1, char(6)) + "AVGCHECK," + std::string(1, char(1)) + "HALL";
+    }
+  } server;
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube + 2);
+  TSQLScriptModel query(cube, true, server);
+  query.Text = "SELECT AVGCHECK, HALL FROM V /* DEFINE:\r\nHALL=Halls:Name;\r\n*/";
+  context_.Dialogs.AnswerYesNo(true);
+  EXPECT_FALSE(query.CloseQuery(true));
+  ASSERT_FALSE(context_.Dialogs.MessageTexts().empty());
+  EXPECT_EQ(context_.Dialogs.MessageTexts().back().rfind("Can not save SQL Query for cube", 0), 0u)
+      << context_.Dialogs.MessageTexts().back();
+  Tvq7OlapCubeField* average = cube->GetFields()->FindByName("AVGCHECK", false);
+  Tvq7OlapCubeField* hall = cube->GetFields()->FindByName("HALL", false);
+  ASSERT_TRUE(average && hall);
+  EXPECT_EQ(average->FAxis, daFact);
+  EXPECT_EQ(average->FCalculationType, fcmExtSource);
+  EXPECT_EQ(average->FOtherSourceType, "ftFloat");
+  EXPECT_EQ(hall->FAxis, daOutDim);
+  EXPECT_EQ(hall->FDimDictionary, "Halls");
+  EXPECT_EQ(hall->FDimDictField, "Name");
+}
+
+// Shows a modal window, saves its picture as it opens and closes it.
+template <class F>
+bool ShootModal(const std::string& name, F show) {
+  bool shot = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* window = QApplication::activeModalWidget()) {
+      shot = uitest::SaveScreenshot(*window, name);
+      window->close();
+    }
+  });
+  show();
+  return shot;
+}
+
+TEST_F(CubeEditorsDemo, TheEditorsWindowsOpenOnTheDemoCube) {
+  Tvq7OlapCube* cube = Cube(kDemoFirstCube);
+  ASSERT_NE(cube, nullptr);
+  EXPECT_TRUE(ShootModal("cube_fields", [&] { EXPECT_FALSE(ShowCubeFields(cube)); }));
+  EXPECT_EQ(cube->GetFields()->GetCount(), 11) << "closed without OK";
+
+  Tvq7OlapCubeField* price = cube->GetFields()->FindByName("PRICE", true);
+  ASSERT_NE(price, nullptr);
+  TFactFormulaModel formula;
+  for (int32_t i = 0; i < cube->GetFields()->GetCount(); ++i)
+    if (IsFormulaOperand(price, cube->GetFields()->ItemAt(i))) formula.AddFact(cube->GetFields()->ItemAt(i));
+  formula.SetFormula("SUMMA/QNT");
+  EXPECT_TRUE(ShootModal("fact_formula", [&] { EXPECT_FALSE(ShowFactFormula(formula)); }));
+  TSelFactModel facts;
+  for (int32_t i = 0; i < cube->GetFields()->GetCount(); ++i)
+    if (IsFactLinkCandidate(price, cube->GetFields()->ItemAt(i))) facts.AddFact(cube->GetFields()->ItemAt(i));
+  EXPECT_TRUE(ShootModal("select_fact", [&] { EXPECT_FALSE(ShowSelFact(facts)); }));
+
+  struct TServer final : ICubeSQLServer {
+    std::string GeneratedQuery(int32_t) override { return "SELECT DISH, SUM(SUMMA) FROM SALES GROUP BY DISH"; }
+    std::string AddedFields(int32_t, const std::string&) override { return {}; }
+  } server;
+  TSQLScriptModel query(cube, true, server);
+  EXPECT_TRUE(ShootModal("sql_script", [&] { EXPECT_FALSE(ShowSQLScript(query)); }));
+}
+
+}  // namespace
+}  // namespace vq::test
