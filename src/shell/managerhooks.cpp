@@ -684,6 +684,9 @@ void StartManagerProgram() {
   script::McrScriptLibrariesHook.Set(&RegisterCashScreenScriptLibraries);
   // Every print layout runs its own scripts and band filters.
   InstallLayoutScripts();
+  // The receipt and bills viewers read the central database through the
+  // reference server's statement call.
+  InstallViewerStatements();
   // Reports reach the chain's SQL servers through ODBC, Firebird through its client library.
   InitSQLDrivers();
   InitCubeEngineBinding();

@@ -8,4 +8,8 @@ namespace vq {
 // global variables and link texts); part of the manager's start-up.
 void InitPrintHooks();
 
+// The receipt and bills viewers' statements run on the reference server
+// ("RPCSQLExecDX"); part of the manager's start-up.
+void InstallViewerStatements();
+
 }  // namespace vq

@@ -39,6 +39,7 @@
 #include "localdb/sqlcallbacks.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
+#include "print/viewer/viewbills.h"
 #include "refload/propgroups.h"
 #include "refs/netsecrets.h"
 #include "refs/refregistry.h"
@@ -315,6 +316,13 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
       LibraryFolders(),
       std::vector<std::filesystem::path>{std::filesystem::read_symlink("/proc/self/exe", noProgram).parent_path()})
       << "plug-ins load from the program's folder";
+  try {
+    SQLQuery("SELECT 1", 1000);
+    ADD_FAILURE() << "no server to answer";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().find("no report server call"), std::string::npos)
+        << "the viewers' statements go to the server: " << e.Message();
+  }
   EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
   ConfirmYesNoHook.Reset();
   PrivilegeHook.Reset();
