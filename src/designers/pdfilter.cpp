@@ -144,6 +144,7 @@ void TFilterModel::Store() {
   for (const std::string& line : SplitLines(text))
     if (!line.empty()) lines.push_back(line);
   band_->Filter = JoinFieldList(lines);
+  MarkLayoutScriptsChanged(band_);
 }
 
 TfmPDFilter::TfmPDFilter(QWidget* parent) : TToolForm(parent) {

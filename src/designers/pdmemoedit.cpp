@@ -146,6 +146,7 @@ void TMemoEditModel::Store() {
   const std::string script = ScriptToStore();
   lines_->Clear();
   if (!script.empty()) lines_->SetText(script);
+  MarkLayoutScriptsChanged(object_);
   if (!memo_) return;
   TStringList content;
   content.SetText(Content.toStdString());

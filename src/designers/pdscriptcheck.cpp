@@ -17,4 +17,10 @@ TScriptCheckResult CheckLayoutScript(TPDObject* object, const std::string& scrip
   return result;
 }
 
+void MarkLayoutScriptsChanged(TPDObject* object) {
+  TPDReport* report = object != nullptr ? object->Report() : nullptr;
+  if (TPDReportInterpreter* interpreter = report != nullptr ? report->Interpreter() : nullptr)
+    interpreter->LayoutLoaded();
+}
+
 }  // namespace vq

@@ -21,6 +21,9 @@ struct TScriptCheckResult {
 
 // Compiles script (system names) as object's script; nothing is run.
 TScriptCheckResult CheckLayoutScript(TPDObject* object, const std::string& script);
+// The report of object builds its program again before its next run (after
+// a change of names, variables, datasets or scripts).
+void MarkLayoutScriptsChanged(TPDObject* object);
 // A test seam: the dialogs' tests give canned results through it.
 inline Hook<TScriptCheckResult(TPDObject* object, const std::string& script)> LayoutScriptCheckHook{&CheckLayoutScript};
 

@@ -187,6 +187,15 @@ TEST(LayoutScriptCheck, TheDialogsCompileWithTheReportsOwnInterpreter) {
   EXPECT_FALSE(refused.Ok);
   EXPECT_FALSE(refused.Message.empty());
   EXPECT_GT(refused.Position, 0);
+
+  // A stored script, even an emptied one, has the program built again.
+  auto* interpreter = dynamic_cast<TPDInterpretator*>(report.Interpreter());
+  ASSERT_NE(interpreter, nullptr);
+  interpreter->NeedsCompile = false;
+  TMemoEditModel model(*memo);
+  model.Script = "";
+  model.Store();
+  EXPECT_TRUE(interpreter->NeedsCompile);
 }
 
 }  // namespace
