@@ -1,0 +1,293 @@
+// The fixture of the editor-window tests over the demo chain: vq7refserv
+// --init-demo makes a data folder, vq7refserv serves it on loopback, this
+// process logs in and loads as the manager does, and a vq7-teststation peer
+// plays the other station. Each test file includes it in an anonymous
+// namespace of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "core/rpc.h"
+#include "domain/access.h"
+#include "domain/currencies.h"
+#include "domain/discounts.h"
+#include "domain/extbases.h"
+#include "domain/filters.h"
+#include "domain/itemedit.h"
+#include "domain/manuser.h"
+#include "domain/menuitems.h"
+#include "domain/modifiers.h"
+#include "domain/namedclassifier.h"
+#include "domain/olapitems.h"
+#include "domain/prices.h"
+#include "domain/restaurants.h"
+#include "domain/shifts.h"
+#include "inspector/inspectorview.h"
+#include "inspector/linkprop.h"
+#include "inspector/objgrid.h"
+#include "inspector/pricerows.h"
+#include "inspector/propedit.h"
+#include "kernel/clock.h"
+#include "kernel/net_support.h"
+#include "refedit/actioncommands.h"
+#include "refedit/addcommands.h"
+#include "refedit/chooser.h"
+#include "refedit/classsource.h"
+#include "refedit/classtreeview.h"
+#include "refedit/clipboard.h"
+#include "refedit/combocreate.h"
+#include "refedit/dragview.h"
+#include "refedit/dropcontrol.h"
+#include "refedit/filtersform.h"
+#include "refedit/filtersview.h"
+#include "refedit/itemactions.h"
+#include "refedit/itemcommands.h"
+#include "refedit/itemviews.h"
+#include "refedit/paste.h"
+#include "refedit/refeditform.h"
+#include "refedit/refedittypes.h"
+#include "refedit/refeditview.h"
+#include "refedit/referlinks.h"
+#include "refedit/referlinksform.h"
+#include "refedit/tableexport.h"
+#include "refload/refloader.h"
+#include "refs/classif.h"
+#include "refs/custprops.h"
+#include "refs/domainhooks.h"
+#include "refs/linktypes.h"
+#include "refs/netreader.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/transactions.h"
+#include "refs/validators.h"
+#include "rtl/scopeguard.h"
+#include "rtl/typinfo.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/childprocess.h"
+#include "support/demologin.h"
+#include "support/errorcode.h"
+#include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
+#include "ui/editorhooks.h"
+#include "ui/ui_fixture.h"
+
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
+
+namespace vq::test {
+namespace {
+
+constexpr const char* kDemoServer = "VQ7SRV";
+constexpr int32_t kCurrencies = 52;
+
+// The currencies editor as an editor form sets itself up.
+class TfmTestCurrencies : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestCurrencies";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollectionNo(kCurrencies);
+    TfmRefEdit::InitForm();
+  }
+};
+
+// The dishes editor, without tree.
+class TfmTestDishes : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestDishes";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollectionNo(kMenuItemsRefNo);
+    TfmRefEdit::InitForm();
+  }
+};
+
+// The menu editor: the category tree with a tab per leaf collection.
+class TfmTestMenu : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestMenu";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kCategListRefNo, true, true));
+    TfmRefEdit::InitForm();
+  }
+};
+
+// The menu editor whose dishes tab applies only to categories of odd ident.
+class TfmTestOddMenu : public TfmTestMenu {
+ public:
+  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
+    if (group != nullptr && tab.Collection->GetRefID() == kMenuItemsRefNo && group->GetIdent() % 2 == 0) return false;
+    return TfmTestMenu::TabAppliesToItem(tab, group);
+  }
+};
+
+// The menu editor with its root node or flatness set by the form.
+class TfmTestMenuRoot : public TfmTestMenu {
+ public:
+  enum TSetUp { kAsIs, kHideBefore, kHideAfter, kFlat, kFlatWithRoot };
+  explicit TfmTestMenuRoot(TSetUp setUp) : setUp_(setUp) {}
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kCategListRefNo, true, true));
+    if (setUp_ == kHideBefore) SetShowRootNode(false);
+    if (setUp_ == kFlat || setUp_ == kFlatWithRoot) SetFlatTree(true);
+    TfmRefEdit::InitForm();
+    if (setUp_ == kHideAfter) SetShowRootNode(false);
+    if (setUp_ == kFlatWithRoot) SetShowRootNode(true);
+  }
+
+ private:
+  TSetUp setUp_;
+};
+
+// The restaurant regions editor, without tree.
+class TfmTestRegions : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestRegions";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollectionNo(kRestaurantRegionsRefNo);
+    TfmRefEdit::InitForm();
+  }
+};
+
+// What the window asked the user, with the answers the test gives.
+struct TAsked {
+  std::vector<std::string> messages;
+  std::vector<std::string> questions;
+  bool answer = false;
+};
+
+class EditorChain : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH, TDemoLogin::Until::Connected));
+    password_ = chain_.Password();
+    staffPassword_ = chain_.StaffPassword();
+    RefEditErrorHook.Set([this](const std::string& message, const std::string& question) {
+      asked_.messages.push_back(message);
+      asked_.questions.push_back(question);
+      return asked_.answer;
+    });
+  }
+
+  void Login(const std::string& user, const std::string& password) { chain_.Login(user, password); }
+
+  // Closes the window and ends the session: no user, nothing loaded.
+  void Logout() {
+    window_.reset();
+    chain_.Logout();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    RefEditConfirmHook.Reset();
+    peer_.reset();
+    chain_.Stop();
+  }
+
+  // The window over the currencies, shown, with every currency locked on edit.
+  TfmRefEdit& Open() {
+    TReferentCollection* c = GetCollectionByRefNo(kCurrencies, true, true);
+    c->SetLockOnEdit(true);
+    window_ = std::make_unique<TfmTestCurrencies>();
+    window_->AfterConstruction();
+    window_->FormShow();
+    return *window_;
+  }
+
+  // The window over the dishes, shown; the run's questions are answered Yes and kept.
+  TfmRefEdit& OpenDishes() {
+    window_ = std::make_unique<TfmTestDishes>();
+    window_->AfterConstruction();
+    window_->FormShow();
+    RefEditConfirmHook.Set([this](const std::string& text) {
+      confirms_.push_back(text);
+      return true;
+    });
+    return *window_;
+  }
+
+  // The first-level categories of a window's tree: the root node's
+  // children when the tree shows its root on top.
+  static const std::vector<std::unique_ptr<TvqClassTree::TNode>>& FirstLevel(TfmRefEdit& w) {
+    const auto& top = w.Tree()->TopNodes();
+    return w.Tree()->RootNodeDrawn() ? top.front()->Children : top;
+  }
+
+  // A property of the item as the server holds it, read by the peer.
+  std::string PeerPrint(TChildProcess& peer, TReferentItem* item, const std::string& property) {
+    return peer.Ask("print " + item->GetCollection()->GetNameText() + " " + std::to_string(item->GetIdent()) + " " +
+                    property);
+  }
+
+  // A peer station logged in as the administrator.
+  TChildProcess& Peer() {
+    chain_.StartPeer(VQ7TESTSTATION_PATH, "PEERB", peer_);
+    return *peer_;
+  }
+
+  // The item's Name as the server holds it.
+  std::string ServerName(TReferentItem* item) {
+    TReferentCollection* c = item->GetCollection();
+    TRefRemote remote(kDemoServer, c->GetNameText(), chain_.Manager().StationName());
+    std::string data;
+    if (!remote.ReadRecord(item->GetIdent(), false, true, data)) return "(unreadable)";
+    std::unique_ptr<TObject> copy(c->GetItemClass()->Create());
+    if (!NetStringToObject(*copy, data)) return "(unreadable)";
+    return GetStrProp(copy.get(), copy->ClassType()->FindProperty("Name"));
+  }
+
+  // Types text into the inspector's Name row of the selection.
+  bool TypeName(const std::string& text) {
+    TvqInspectorRow* row = window_->Inspector().FindRow("Name");
+    return row != nullptr && window_->Inspector().CommitValue(row, text);
+  }
+
+  TDemoLogin chain_{"MANA"};
+  TTempFolder temp_{"vqrefedit"};
+  std::unique_ptr<TChildProcess> peer_;
+  std::unique_ptr<TfmRefEdit> window_;
+  std::string password_, staffPassword_;
+  TAsked asked_;
+  std::vector<std::string> confirms_;
+};
+
+// Status values as the server stores them.
+constexpr const char* kServerDeleted = "OK 0";
+constexpr const char* kServerInactive = "OK 2";
+
+}  // namespace
+}  // namespace vq::test
