@@ -6,6 +6,7 @@
 #include "cashscreen/bshared.h"
 #include "cashscreen/bstatictext.h"
 #include "cashscreen/bstatusbar.h"
+#include "cashscreen/mappanel.h"
 #include "cashscreen/savingpanel.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
@@ -81,6 +82,7 @@ void RegisterCashScreenClasses() {
         TGStatusBar::StaticClass(), TTimeLabel::StaticClass()})
     RegisterClass(cls);
   RegisterCashScreenContainers();
+  RegisterMapPanelClasses();
   // Status texts are set by code, already in the language in use; Caption is the same text.
   AddNotTranslatedProperty("TGStatusBar", "Text");
   AddNotTranslatedProperty("TGStatusBar", "Caption");

@@ -32,6 +32,7 @@
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
 #include "shell/menuregs.h"
+#include "shell/picturehooks.h"
 #include "shell/refmenuview.h"
 #include "shell/shellhooks.h"
 #include "ui/propstore.h"
@@ -153,6 +154,7 @@ TVQ7PluginMenuInfoList LoadStationPlugins(const std::vector<std::string>& args, 
 TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings) {
   RegisterRefForms();
   InstallCashScreenButtonPanels();
+  InstallReferencePictures();
   InstallLinkChooser();
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();
