@@ -313,7 +313,8 @@ void TMapItem::Draw(std::int32_t dx, std::int32_t dy, bool frame, bool zone, boo
     TGFont font;
     font.SetFontType(fontType_);
     font.SetBold(true);
-    font.SetColor(screen::TColor(fontColor_));
+    // A table without a text colour of its own gives clNone: captions are then black.
+    font.SetColor(screen::TColor(fontColor_ == kNoColour ? 0 : fontColor_));
     panel->DrawTextAligned(font, t.Left, t.Top, t.Width(), t.Height(), 0, 0, displayText_);
   }
   if (zone && zoneOutline_) panel->DrawPicture(touch.Left, touch.Top, *zoneOutline_, false);
