@@ -7,6 +7,7 @@
 #include "cashscreen/bstatictext.h"
 #include "cashscreen/bstatusbar.h"
 #include "cashscreen/mappanel.h"
+#include "cashscreen/maskedit.h"
 #include "cashscreen/savingpanel.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
@@ -83,6 +84,7 @@ void RegisterCashScreenClasses() {
     RegisterClass(cls);
   RegisterCashScreenContainers();
   RegisterMapPanelClasses();
+  RegisterMaskEditorClasses();
   // Status texts are set by code, already in the language in use; Caption is the same text.
   AddNotTranslatedProperty("TGStatusBar", "Text");
   AddNotTranslatedProperty("TGStatusBar", "Caption");
