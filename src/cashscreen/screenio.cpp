@@ -8,6 +8,7 @@
 #include "cashscreen/bstatusbar.h"
 #include "cashscreen/mappanel.h"
 #include "cashscreen/maskedit.h"
+#include "cashscreen/reppanel.h"
 #include "cashscreen/savingpanel.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
@@ -85,6 +86,7 @@ void RegisterCashScreenClasses() {
   RegisterCashScreenContainers();
   RegisterMapPanelClasses();
   RegisterMaskEditorClasses();
+  RegisterReportPanelClasses();
   // Status texts are set by code, already in the language in use; Caption is the same text.
   AddNotTranslatedProperty("TGStatusBar", "Text");
   AddNotTranslatedProperty("TGStatusBar", "Caption");
