@@ -1,5 +1,7 @@
 #include "cashscreen/mappanel.h"
 
+#include "cashscreen/mapitemclass.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <algorithm>
@@ -36,6 +38,13 @@ TScreenRect Grown(const TScreenRect& r, std::int32_t dx, std::int32_t dy) {
 }  // namespace
 
 std::int32_t StartDragDistance() { return QApplication::startDragDistance(); }
+
+TClass MapItemClass() { return TMapItem::StaticClass(); }
+
+bool IsMapItemFontType(std::int64_t ordinal) {
+  return ordinal >= 0 && ordinal <= static_cast<std::int64_t>(ftFixedAuto) &&
+         !IsAutoFontType(static_cast<TFontType>(ordinal));
+}
 
 // --- TMapItem
 

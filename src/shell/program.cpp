@@ -31,6 +31,7 @@
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
+#include "shell/mapeditors.h"
 #include "shell/menuregs.h"
 #include "shell/picturehooks.h"
 #include "shell/refmenuview.h"
@@ -155,6 +156,7 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   RegisterRefForms();
   InstallCashScreenButtonPanels();
   InstallReferencePictures();
+  RegisterMapItemEditors();
   InstallLinkChooser();
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();
