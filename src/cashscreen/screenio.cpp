@@ -10,6 +10,7 @@
 #include "cashscreen/maskedit.h"
 #include "cashscreen/reppanel.h"
 #include "cashscreen/savingpanel.h"
+#include "cashscreen/webbrowser.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
 #include "core/errors.h"
@@ -87,6 +88,7 @@ void RegisterCashScreenClasses() {
   RegisterMapPanelClasses();
   RegisterMaskEditorClasses();
   RegisterReportPanelClasses();
+  RegisterWebBrowserClasses();
   // Status texts are set by code, already in the language in use; Caption is the same text.
   AddNotTranslatedProperty("TGStatusBar", "Text");
   AddNotTranslatedProperty("TGStatusBar", "Caption");
