@@ -26,6 +26,7 @@
 #include "rtl/sysutils.h"
 #include "script/pricecalc.h"
 #include "shell/analysislink.h"
+#include "shell/browserplugins.h"
 #include "shell/cashbuttonpanel.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
@@ -157,6 +158,7 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   InstallCashScreenButtonPanels();
   InstallReferencePictures();
   RegisterMapItemEditors();
+  InstallBrowserPlugins();
   InstallLinkChooser();
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();
