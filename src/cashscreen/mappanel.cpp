@@ -71,6 +71,7 @@ void TMapItem::SetPosition(std::int32_t x, std::int32_t y) {
     if (panel) panel->InvalidateItemRect(bounds_);
     x_ = x;
     y_ = y;
+    if (panel) panel->ScrollSelectionIntoView();
     if (panel && panel->OnItemMoved) panel->OnItemMoved(panel, this);
   }
   Changed("Position");
@@ -474,8 +475,13 @@ bool TMapPanel::SelectItem(TMapItem* item) {
   InvalidateItem(selected_);
   selected_ = item;
   InvalidateItem(selected_);
+  ScrollSelectionIntoView();
   if (OnSelectItem) OnSelectItem(this, item);
   return true;
+}
+
+void TMapPanel::ScrollSelectionIntoView() {
+  if (auto* scroller = ObjectAs<TMapPanelScroller>(Parent())) scroller->AutoScrollInView(this);
 }
 
 void TMapPanel::ItemRemoved(TMapItem* item) {
@@ -697,6 +703,47 @@ void TMapPanel::PaintContent() {
 
 THallPlanMapPanel::THallPlanMapPanel(TComponent* owner) : TMapPanel(owner) { SetBounds(0, 0, 400, 300); }
 
+// --- TMapPanelScroller
+
+TMapPanelScroller::TMapPanelScroller(TComponent* owner) : TBasePanel(owner) { SetAcceptsControls(true); }
+
+void TMapPanelScroller::SetScrollPositions(std::int32_t horz, std::int32_t vert) {
+  std::int32_t width = 0, height = 0;
+  for (int i = 0; i < ControlCount(); ++i) {
+    width = std::max(width, Controls(i)->Width());
+    height = std::max(height, Controls(i)->Height());
+  }
+  horz = std::clamp(horz, 0, std::max(0, width - GetClientWidth()));
+  vert = std::clamp(vert, 0, std::max(0, height - GetClientHeight()));
+  if (horz == horz_ && vert == vert_) return;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TVisualComponent* child = Controls(i);
+    child->SetBounds(child->Left() + horz_ - horz, child->Top() + vert_ - vert, child->Width(), child->Height());
+  }
+  horz_ = horz;
+  vert_ = vert;
+}
+
+void TMapPanelScroller::AutoScrollInView(TVisualComponent* control) {
+  auto* panel = ObjectAs<TMapPanel>(control);
+  if (!panel || LoadingOrReading() || panel->LoadingOrReading() || !panel->Selected()) return;
+  const TScreenRect b = panel->Selected()->Bounds();
+  // The bounds in the scroller's client coordinates, widened by the margins.
+  TScreenRect r{b.Left - HorzMargin + panel->Left(), b.Top - VertMargin + panel->Top(),
+                b.Right + HorzMargin + panel->Left(), b.Bottom + VertMargin + panel->Top()};
+  const auto axis = [](std::int32_t start, std::int32_t end, std::int32_t client) {
+    if (start < 0) return start;
+    if (end > client) {
+      if (end - start > client) end = start + client;
+      return end - client;
+    }
+    return 0;
+  };
+  const std::int32_t dx = axis(r.Left, r.Right, GetClientWidth());
+  const std::int32_t dy = axis(r.Top, r.Bottom, GetClientHeight());
+  if (dx != 0 || dy != 0) SetScrollPositions(horz_ + dx, vert_ + dy);
+}
+
 // --- registration, in stream order
 
 VQ_BEGIN_CLASS(TMapItem)
@@ -730,6 +777,9 @@ VQ_PROP(OnIsSynchronizing, &Self::OnIsSynchronizing, &Self::OnIsSynchronizing);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(THallPlanMapPanel)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TMapPanelScroller)
 VQ_END_CLASS
 
 void RegisterMapPanelClasses() {

@@ -220,6 +220,8 @@ class TMapPanel : public TSavingPanel {
   TMapItem* MovingItem() const { return moving_; }
   void SetMovingItem(TMapItem* item) { moving_ = item; }
   bool Destroying() const { return destroying_; }
+  // Asks a scroller parent to bring the selected item into view.
+  void ScrollSelectionIntoView();
 
   TMapGetImageEvent OnGetImage;
   TMapGetItemTextEvent OnGetItemText;
@@ -260,6 +262,28 @@ class THallPlanMapPanel : public TMapPanel {
 
  public:
   explicit THallPlanMapPanel(TComponent* owner = nullptr);
+};
+
+// The scroll box the hall-plan editor puts a map panel in: the panel sits at
+// minus the scroll positions, and selecting an item scrolls it into view.
+class TMapPanelScroller : public TBasePanel {
+  VQ_OBJECT(TMapPanelScroller, TBasePanel)
+
+ public:
+  explicit TMapPanelScroller(TComponent* owner = nullptr);
+  std::int32_t HorzPosition() const { return horz_; }
+  std::int32_t VertPosition() const { return vert_; }
+  // Kept within 0 .. the child's size less the client size; the child moves.
+  void SetScrollPositions(std::int32_t horz, std::int32_t vert);
+  // The margins kept around a rectangle scrolled into view (the scroll bars' margins).
+  std::int32_t HorzMargin = 0;
+  std::int32_t VertMargin = 0;
+  // For a map panel: its selected item's bounds, widened by the margins,
+  // come into the client area (nothing while either is loading).
+  void AutoScrollInView(TVisualComponent* control);
+
+ private:
+  std::int32_t horz_ = 0, vert_ = 0;
 };
 
 // The distance a press must travel before a drag starts (the host's setting).

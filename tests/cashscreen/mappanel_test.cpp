@@ -275,6 +275,29 @@ TEST(MapPanelTest, MouseDragBeginsPastTheStartDistanceAndEscapeCancelsIt) {
   EXPECT_EQ(item->Top(), b.Top + 20 + b.Height() / 2);
 }
 
+TEST(MapPanelTest, TheScrollerBringsTheSelectedItemIntoView) {
+  TMapPanelScroller scroller;
+  scroller.SetBounds(0, 0, 200, 150);
+  auto* panel = new THallPlanMapPanel(&scroller);
+  panel->SetParent(&scroller);
+  TMapItem* far = Place(*panel, 2, 340, 240);
+  TMapItem* near = Place(*panel, 1, 40, 40);
+  panel->SelectItem(far);
+  // The far item's bounds end at the scroller's client edges.
+  EXPECT_EQ(scroller.HorzPosition(), far->Bounds().Right - 200);
+  EXPECT_EQ(scroller.VertPosition(), far->Bounds().Bottom - 150);
+  EXPECT_EQ(panel->Left(), -scroller.HorzPosition());
+  EXPECT_EQ(panel->Top(), -scroller.VertPosition());
+  // Back to an item before the view: its bounds start at the client's edge.
+  panel->SelectItem(near);
+  EXPECT_EQ(scroller.HorzPosition(), near->Bounds().Left);
+  EXPECT_EQ(scroller.VertPosition(), near->Bounds().Top);
+  // Positions stay within the panel.
+  scroller.SetScrollPositions(1000, -5);
+  EXPECT_EQ(scroller.HorzPosition(), 200);
+  EXPECT_EQ(scroller.VertPosition(), 0);
+}
+
 TEST(MapPanelTest, UpdateDefersLayoutUntilItsEnd) {
   THallPlanMapPanel panel;
   TFakeScreenHost host;
