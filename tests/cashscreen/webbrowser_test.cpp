@@ -179,7 +179,7 @@ TEST_F(WebBrowserTest, TwoPanelsShareOneLoadAndFramesArriveFromAnotherThread) {
   second->SendWindowSize();
   EXPECT_TRUE(stub.Messages().empty());
   QDir().mkpath("screenshots");
-  EXPECT_TRUE(PaintScreenImage(second.get()).save("screenshots/webwindow.png"));
+  EXPECT_TRUE(PaintScreenImage(second.get()).save("screenshots/webwindow_stub.png"));
 
   // One byte, or an XML query: nothing happens and the buffer stays as it was.
   char one[] = "B";
