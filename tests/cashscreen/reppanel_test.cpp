@@ -2,6 +2,7 @@
 // scrolling and keys, the report panel's notifications, and the QR-code panel.
 #include <gtest/gtest.h>
 
+#include <zbar.h>
 #include <QDir>
 #include <QImage>
 
@@ -86,6 +87,46 @@ TEST(QRCodePanelTest, SampleTextLevelsAndPicture) {
   panel.SetQRCodeData(std::string(8000, 'x'));
   panel.UpdateQRPicture();
   EXPECT_TRUE(panel.Picture() == nullptr || panel.Picture()->Empty());
+}
+
+// The texts an independent decoder reads from a picture.
+std::vector<std::string> DecodeQR(const QImage& picture) {
+  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+  std::vector<std::uint8_t> bytes;
+  for (int y = 0; y < grey.height(); ++y)
+    bytes.insert(bytes.end(), grey.constScanLine(y), grey.constScanLine(y) + grey.width());
+  zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
+  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+  zbar::zbar_image_t* image = zbar::zbar_image_create();
+  zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+  zbar::zbar_image_set_size(image, static_cast<unsigned>(grey.width()), static_cast<unsigned>(grey.height()));
+  zbar::zbar_image_set_data(image, bytes.data(), bytes.size(), nullptr);
+  zbar::zbar_scan_image(scanner, image);
+  std::vector<std::string> texts;
+  for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image); s; s = zbar::zbar_symbol_next(s))
+    texts.emplace_back(zbar::zbar_symbol_get_data(s), zbar::zbar_symbol_get_data_length(s));
+  zbar::zbar_image_destroy(image);
+  zbar::zbar_image_scanner_destroy(scanner);
+  return texts;
+}
+
+TEST(QRCodePanelTest, TheScreenShowsACodeThatReadsAsItsText) {
+  EnsureApplication();
+  TGPanel form;
+  form.SetBounds(0, 0, 160, 160);
+  form.SetColor(0xFFFFFF);
+  auto* qr = new TQRCodePanel(&form);
+  qr->SetParent(&form);
+  qr->SetBounds(20, 20, 120, 120);
+  const QImage sample = PaintScreenImage(&form);
+  EXPECT_EQ(DecodeQR(sample), (std::vector<std::string>{"This is a sampe QR Code text"}));
+  // Every painting encodes the text it has now.
+  qr->SetQRCodeData("Table 12, 3 guests");
+  qr->SetQRCorrectLvl(3);
+  EXPECT_EQ(DecodeQR(PaintScreenImage(&form)), (std::vector<std::string>{"Table 12, 3 guests"}));
+  QDir().mkpath("screenshots");
+  EXPECT_TRUE(sample.save("screenshots/qrcode.png"));
 }
 
 class PrinterPanelTest : public ::testing::Test {
