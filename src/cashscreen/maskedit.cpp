@@ -447,7 +447,7 @@ void TGDateTimeEditor::WndProc(TScreenMessage& m) {
     TScreenHost* host = Host();
     if (TComponent* owner = Owner(); owner && host) {
       for (int i = 0; i < owner->ComponentCount(); ++i)
-        if (auto* panel = ObjectAs<TBasePanel>(owner->Components(i))) {
+        if (auto* panel = ObjectAs<TBasePanel>(owner->Components(i)); panel && panel != this) {
           TScreenMessage caption{.Msg = BCM_KEYCAPTION};
           caption.Text = keyCaption_;
           host->PostMessage(panel, caption);

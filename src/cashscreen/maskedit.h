@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "cashscreen/beditors.h"
+#include "cashscreen/keyboards.h"
 #include "rtl/datetime.h"
 
 namespace vq {
-
-// The key-caption message: the number keyboard relabels its decimal key with Text.
-inline constexpr std::uint32_t BCM_KEYCAPTION = 11048;
 
 VQ_ENUM(TDateTimeKind, dtkTime, dtkDate, dtkDateTime);
 

@@ -165,8 +165,9 @@ TEST_F(MaskEditorTest, DateTimeEditorSwapsAmAndPmOnTheDecimalKey) {
   TGPanel form;
   TFakeScreenHost host;
   form.SetHost(&host);
-  auto* keyboard = new TGPanel(&form);
+  auto* keyboard = new TNumberKeyboard(&form);
   keyboard->SetParent(&form);
+  keyboard->BuildKeys(false);
   auto* editor = new TGDateTimeEditor(&form);
   editor->SetParent(&form);
   editor->SetKind(dtkTime);
@@ -178,6 +179,8 @@ TEST_F(MaskEditorTest, DateTimeEditorSwapsAmAndPmOnTheDecimalKey) {
   for (const auto& [target, message] : host.Posted)
     told |= target == keyboard && message.Msg == BCM_KEYCAPTION && message.Text == "AM\\PM";
   EXPECT_TRUE(told);
+  for (auto& [target, message] : host.Posted) target->Perform(message);
+  EXPECT_EQ(keyboard->Keys(10)->Text(), "AM\\PM");
   Type(*editor, "0930");
   EXPECT_EQ(editor->Caption(), "09:30 AM");
   EXPECT_NE(editor->KeyDown(110, 1), 0);
@@ -190,6 +193,8 @@ TEST_F(MaskEditorTest, DateTimeEditorSwapsAmAndPmOnTheDecimalKey) {
   host.SetActiveControl(nullptr);
   ASSERT_FALSE(host.Posted.empty());
   EXPECT_EQ(host.Posted.back().second.Text, ".");
+  for (auto& [target, message] : host.Posted) target->Perform(message);
+  EXPECT_EQ(keyboard->Keys(10)->Text(), ".");
   // A value sets its own mask and text.
   editor->SetKind(dtkDate);
   editor->SetDateTime(EncodeDate(2024, 3, 5));
