@@ -157,6 +157,28 @@ TEST_F(HallPlanMapTest, PicturesByKind) {
   EXPECT_FALSE(missing);
 }
 
+TEST_F(HallPlanMapTest, GraphicHookSetsOrLeavesTheTarget) {
+  struct Target : IGraphicTarget {
+    int Set = 0, Cleared = 0;
+    void SetGraphic(tNewReusableBitmap&) override { ++Set; }
+    void ClearGraphic() override { ++Cleared; }
+  } target;
+  InstallPictureHooks();
+  // A built-in picture sets the graphic; no picture (kind 6) leaves the target alone.
+  SetGraphicFromPictureHook(5, 3, target);
+  SetGraphicFromPictureHook(6, 3, target);
+  EXPECT_EQ(target.Set, 1);
+  EXPECT_EQ(target.Cleared, 0);
+  // An empty picture clears it.
+  GetPictureHook.Set([](std::int32_t, std::int32_t, IPtr<tNewReusableBitmap>& picture) {
+    picture = IPtr<tNewReusableBitmap>(new TReusableBitmap);
+  });
+  SetGraphicFromPictureHook(0, 1, target);
+  EXPECT_EQ(target.Cleared, 1);
+  GetPictureHook.Reset();
+  SetGraphicFromPictureHook.Reset();
+}
+
 TEST(HallPlanMapNamesTest, KindsAlignmentsAndPropertyLists) {
   const struct {
     std::int32_t Kind, Collection, PlanType;
