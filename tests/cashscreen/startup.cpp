@@ -1,5 +1,5 @@
-#include "cashscreen/screenio.h"
 #include "domain/startup.h"
+#include "cashscreen/screenio.h"
 #include "refload/startup.h"
 #include "support/test_main.h"
 
