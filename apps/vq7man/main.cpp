@@ -1,6 +1,7 @@
 // The manager station: the task kernel's task 0 on the GUI thread, then the
 // manager's start-up routine (which stops when a required hook is not set)
 // and the program body.
+#include <QCoreApplication>
 #include <iostream>
 
 #include "cashscreen/bpanels.h"
@@ -18,6 +19,8 @@
 #include "ui/vqapplication.h"
 
 int main(int argc, char** argv) {
+  // The web window's browser plug-in shares drawing contexts with the program: set before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   vq::TvqApplication app(argc, argv);
   vq::TTask0Scope task0;
   // What the manager talks to: the user through windows, the system's clock and random numbers.

@@ -45,6 +45,9 @@ inline constexpr std::uint32_t CM_RELEASE = 45089;
 
 // Key data: the repeat count in the low word, bit 29 while Alt is held.
 inline constexpr std::uint32_t kKeyDataAlt = 1u << 29;
+// Bits the host adds while Shift or Ctrl is held (unused bits of the key data).
+inline constexpr std::uint32_t kKeyDataShift = 1u << 28;
+inline constexpr std::uint32_t kKeyDataCtrl = 1u << 27;
 
 // A component message. Payloads travel by value: Text and Object carry what
 // a pointer parameter would; Forwarded and Target belong to 11041.

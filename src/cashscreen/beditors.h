@@ -127,6 +127,8 @@ class TGEditor : public TCustomNumEditor {
  protected:
   void WndProc(TScreenMessage& message) override;
   bool ClearsEditedOnFocus() const override { return false; }
+  // Places the caret without limiting it (editors that keep their own stops).
+  void SetCaretPos(std::int32_t pos) { caretPos_ = pos; }
 
  private:
   bool HasFocus() const;

@@ -119,10 +119,10 @@ void TScreenHostWidget::MouseRelease(int x, int y) {
   c->DoMouseUp(x - ox, y - oy);
 }
 
-void TScreenHostWidget::Key(int key, bool alt, bool press) {
+void TScreenHostWidget::Key(int key, bool alt, bool press, std::uint32_t modifiers) {
   if (key == 0) return;
   TVisualComponent* target = active_ ? active_ : root_.get();
-  const std::uint32_t keyData = 1u | (alt ? kKeyDataAlt : 0u);
+  const std::uint32_t keyData = 1u | (alt ? kKeyDataAlt : 0u) | (modifiers & (kKeyDataShift | kKeyDataCtrl));
   if (!press) {
     target->KeyUp(key, keyData);
     return;
@@ -215,7 +215,10 @@ void TScreenHostWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 void TScreenHostWidget::keyPressEvent(QKeyEvent* event) {
   const bool alt = event->modifiers() & Qt::AltModifier;
-  Key(VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier), alt && event->key() != Qt::Key_Alt, true);
+  const std::uint32_t modifiers = (event->modifiers() & Qt::ShiftModifier ? kKeyDataShift : 0u) |
+                                  (event->modifiers() & Qt::ControlModifier ? kKeyDataCtrl : 0u);
+  Key(VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier), alt && event->key() != Qt::Key_Alt, true,
+      modifiers);
 }
 void TScreenHostWidget::keyReleaseEvent(QKeyEvent* event) {
   const bool alt = event->modifiers() & Qt::AltModifier;

@@ -41,7 +41,8 @@ class TScreenHostWidget : public QWidget, public TScreenHost {
   void MousePress(int x, int y);
   void MouseMove(int x, int y);
   void MouseRelease(int x, int y);
-  void Key(int key, bool alt, bool press);
+  // modifiers: kKeyDataShift and kKeyDataCtrl while those keys are held.
+  void Key(int key, bool alt, bool press, std::uint32_t modifiers = 0);
   // Delivers the queued messages now.
   void DeliverPosted();
   // Fires every timer whose time has come on the kernel clock.

@@ -6,7 +6,11 @@
 #include "cashscreen/bshared.h"
 #include "cashscreen/bstatictext.h"
 #include "cashscreen/bstatusbar.h"
+#include "cashscreen/mappanel.h"
+#include "cashscreen/maskedit.h"
+#include "cashscreen/reppanel.h"
 #include "cashscreen/savingpanel.h"
+#include "cashscreen/webbrowser.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
 #include "core/errors.h"
@@ -81,6 +85,10 @@ void RegisterCashScreenClasses() {
         TGStatusBar::StaticClass(), TTimeLabel::StaticClass()})
     RegisterClass(cls);
   RegisterCashScreenContainers();
+  RegisterMapPanelClasses();
+  RegisterMaskEditorClasses();
+  RegisterReportPanelClasses();
+  RegisterWebBrowserClasses();
   // Status texts are set by code, already in the language in use; Caption is the same text.
   AddNotTranslatedProperty("TGStatusBar", "Text");
   AddNotTranslatedProperty("TGStatusBar", "Caption");

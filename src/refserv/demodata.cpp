@@ -25,6 +25,19 @@ namespace vq {
 
 namespace {
 
+// The main hall's tables on its plan: five to a row on a 400 x 300 map,
+// each showing its table's look.
+void PlaceDemoTables(THallPlan* plan, int32_t hall) {
+  for (int32_t t = 1; t <= kDemoTablesPerHall; ++t) {
+    auto* item = static_cast<THallPlanItem*>(plan->GetItems()->CreateItem((hall - 1) * kDemoTablesPerHall + t));
+    item->FLeft = 50 + ((t - 1) % 5) * 75;
+    item->FTop = 70 + ((t - 1) / 5) * 140;
+    item->FTouchRange = 25;
+    item->FFontType = 10;  // the fixed 13-pixel face
+    item->FSynchronized = true;
+  }
+}
+
 class TDemoBuilder {
  public:
   // exact: the item is made of class T itself, not of the collection's own
@@ -376,6 +389,8 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
                                       std::string(h == 1 ? "Main hall" : "Terrace") + " " + std::to_string(r));
       plan->SetRestaurant(TLinkToRestaurant(r));
       if (h == 1) plan->SetServingPosition(TLinkToServingPosition(r));
+      if (h == 1) PlaceDemoTables(plan, hall);
+      if (h == 1) plan->FTZColor = vcl::TColor(0x40A040);
       b.PostActive(plan);
       for (int32_t t = 1; t <= kDemoTablesPerHall; ++t) {
         const int32_t number = h * 100 + t;

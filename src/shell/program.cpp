@@ -26,12 +26,15 @@
 #include "rtl/sysutils.h"
 #include "script/pricecalc.h"
 #include "shell/analysislink.h"
+#include "shell/browserplugins.h"
 #include "shell/cashbuttonpanel.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
+#include "shell/mapeditors.h"
 #include "shell/menuregs.h"
+#include "shell/picturehooks.h"
 #include "shell/refmenuview.h"
 #include "shell/shellhooks.h"
 #include "ui/propstore.h"
@@ -153,6 +156,9 @@ TVQ7PluginMenuInfoList LoadStationPlugins(const std::vector<std::string>& args, 
 TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings) {
   RegisterRefForms();
   InstallCashScreenButtonPanels();
+  InstallReferencePictures();
+  RegisterMapItemEditors();
+  InstallBrowserPlugins();
   InstallLinkChooser();
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();

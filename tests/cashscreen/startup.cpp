@@ -1,8 +1,15 @@
+#include "domain/startup.h"
 #include "cashscreen/screenio.h"
+#include "refload/startup.h"
 #include "support/test_main.h"
 
 namespace vq::test {
 
-void StartTestProgram() { RegisterCashScreenClasses(); }
+// The map panel's chain test loads the demo's collections as the manager does.
+void StartTestProgram() {
+  InitDomainModel();
+  InitReferenceLoader();
+  RegisterCashScreenClasses();
+}
 
 }  // namespace vq::test

@@ -50,6 +50,8 @@
 //                                     adds an entry to the item's list property, committed
 //   entries <collection> <ident> <property>
 //                                     "OK <entry idents joined by ,>" as the server holds them
+//   entryprop <collection> <ident> <property> <entry ident> <field>
+//                                     "OK <value>" of one field of that entry, as the server holds it
 //   param <collection> <ident> <module file> <module ident> <parameter> <text>
 //                                     the item's first configuration of that module (added when
 //                                     missing) gets the parameter's text, committed
@@ -733,6 +735,22 @@ std::string Run(const std::string& line, const std::string& station) {
     if (list == nullptr) return "ERR 0 no list property " + property;
     list->CreateItem(entry);
     return CommitWrite(item);
+  }
+  if (command == "entryprop") {
+    // One published property of one entry of a list property, as the server holds the item.
+    std::string property, answer, field;
+    int32_t entry = 0;
+    in >> property >> entry >> field;
+    std::unique_ptr<TObject> item = ServerCopy(remote, collection, ident, answer);
+    if (!item) return answer;
+    TFieldedSortCollection* list = ListProperty(item.get(), property);
+    if (list == nullptr) return "ERR 0 no list property " + property;
+    TObject* found = static_cast<TObject*>(list->FindItem(entry));
+    if (found == nullptr) return "ERR 0 no entry " + std::to_string(entry);
+    const TPropInfo* prop = found->ClassType()->FindProperty(field);
+    if (prop == nullptr) return "ERR 0 no property " + field;
+    if (IsOrdKind(prop->Kind)) return "OK " + std::to_string(GetOrdProp(found, prop));
+    return "OK " + OneLine(GetStrProp(found, prop));
   }
   if (command == "entries") {
     std::string property, answer;

@@ -1,0 +1,7 @@
+#include "support/test_main.h"
+
+namespace vq::test {
+
+void StartTestProgram() {}
+
+}  // namespace vq::test
