@@ -85,6 +85,7 @@
 #include "script/commonns.h"
 #include "script/mcrexecutor.h"
 #include "script/qt/commonscripteditor.h"
+#include "script/qt/guins.h"
 #include "script/scripttypes.h"
 #include "script/vq7lib.h"
 #include "script/vq7ns.h"
@@ -659,6 +660,8 @@ void StartManagerProgram() {
   InstallScriptEditors();
   // Scripts compile against every namespace of the scripting library.
   script::RegisterScriptNamespaces();
+  // Screen scripts, card-reader scripts and form handlers see the cash screen as GUI.
+  script::RegisterGUINameSpace();
   // The MCR algorithms editor's test window runs the card-reader executor.
   McrTestInputHook.Set(&RunMcrTestInput);
   // Card-reader scripts reach the cash screen's helper as CASHSCREEN and
