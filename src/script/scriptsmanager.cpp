@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "kernel/clock.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
@@ -29,6 +31,27 @@ namespace {
 
 bool NameLess(const std::string& a, std::string_view b) { return CompareText(a, b) < 0; }
 
+// What the namespaces declare follows the registry and the data of the
+// collections (item classes, script constants).
+uint64_t DeclarationsVersion() {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(uint64_t(GlobalScriptNamespaces().NamespaceCount()));
+  for (int i = 0; i < GlobalScriptNamespaces().NamespaceCount(); ++i)
+    mix(uint64_t(reinterpret_cast<uintptr_t>(GlobalScriptNamespaces().NamespaceAt(i))));
+  if (TAllReferences* all = AllReferences())
+    for (int i = 0; i < all->Count(); ++i) {
+      TReferentCollection* c = all->GetCollection(i);
+      mix(uint64_t(reinterpret_cast<uintptr_t>(c)));
+      if (c) {
+        mix(c->GetDataVersion());
+        mix(c->IsLoaded() ? 1 : 0);
+        mix(uint64_t(c->GetCount()));
+      }
+    }
+  return h;
+}
+
 }  // namespace
 
 int TvqProcedureNames::IndexOf(std::string_view name) const {
@@ -46,13 +69,15 @@ void TvqProcedureNames::Add(std::string name, int number) {
 TvqScriptExecutor::TvqScriptExecutor() : engine_(std::make_unique<TScriptEngine>()) {
   TScriptEngine& e = *engine_;
   // Every registered namespace takes part, the GUI namespace included.
-  e.OnCompileImport = [](TScriptEngine& engine) {
+  e.OnCompileImport = [this](TScriptEngine& engine) {
+    if (!declaring_) return;
     GlobalScriptNamespaces().RegisterCompileTimeTypes(nullptr, engine);
     GlobalScriptNamespaces().RegisterRuntimeClasses(nullptr, engine);
   };
   // The VQ7 function set once more; the engine keeps the first of each
   // declaration, so their meaning stays that of the namespaces.
-  e.OnCompileStart = [](TScriptEngine& engine) {
+  e.OnCompileStart = [this](TScriptEngine& engine) {
+    if (!declaring_) return;
     GlobalScriptNamespaces().RegisterCompileTimeFunctions(nullptr, engine);
     RegisterStandardScriptFunctions(engine);
   };
@@ -83,7 +108,15 @@ bool TvqScriptExecutor::CompileScriptLines(const std::vector<std::string>& lines
   const ScopeExit notBusy([this] { busy_ = false; });
   bool ok = false;
   try {
+    // The declarations stay in the engine while the registry and the
+    // collections' data are unchanged; otherwise they are made anew.
+    const uint64_t version = DeclarationsVersion();
+    declaring_ = !declared_ || version != declaredVersion_;
+    if (declaring_) engine_->ClearImports();
+    declared_ = false;
     ok = engine_->Compile(program);
+    declared_ = true;
+    declaredVersion_ = version;
   } catch (const std::exception& e) {
     // Compilation never raises; a failure with a text keeps it.
     if (*e.what()) errors_.Add(0, std::string("[Error] : ") + e.what());
@@ -143,8 +176,10 @@ TvqScriptExecutor& TvqScriptsManager::GetExecutor(std::string_view name) {
 }
 
 TvqScriptsManager& ScriptsManager() {
-  static TvqScriptsManager manager;
-  return manager;
+  // Lives to the end of the process: its engines hold handles of objects
+  // that other units' statics own.
+  static TvqScriptsManager* const manager = new TvqScriptsManager;
+  return *manager;
 }
 
 }  // namespace vq::script

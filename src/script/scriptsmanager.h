@@ -6,6 +6,7 @@
 // messages and procedure names afterwards. Main thread only: no locks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,12 @@ class TvqScriptExecutor : public TPersistent {
  private:
   bool compiled_ = false;
   bool busy_ = false;
+  // Whether the engine holds the namespaces' declarations, and for which
+  // version of the registry and the data; the compile hooks declare only
+  // while declaring_ is set.
+  bool declared_ = false;
+  bool declaring_ = true;
+  std::uint64_t declaredVersion_ = 0;
   TvqScriptMessageList hints_, errors_, warnings_;
   std::unique_ptr<TScriptEngine> engine_;
   TvqProcedureNames procedureNames_;

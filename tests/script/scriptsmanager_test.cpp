@@ -154,6 +154,27 @@ TEST(ScriptsManager, ABusyExecutorRefusesAndTheManagerAddsASecond) {
   manager.Executors(0).SetBusy(false);
 }
 
+// Declares one constant.
+class TConstantNamespace : public script::TCommonScriptsNamespace {
+ public:
+  void RegisterCompileTimeTypes(script::TScriptEngine& engine) override {
+    AddIntegerConstant(engine, "PROBE_CONST", 7);
+  }
+};
+
+TEST(ScriptsManager, KeptDeclarationsFollowTheRegistry) {
+  TvqScriptsManager manager;
+  const std::vector<std::string> uses = {"var X: integer;", "procedure P; begin X := PROBE_CONST; end;", "begin",
+                                         "end."};
+  EXPECT_EQ(manager.CompileScript("Kept", uses), -1);
+  TConstantNamespace probe;
+  script::GlobalScriptNamespaces().RegisterScriptNamespace(&probe);
+  EXPECT_EQ(manager.CompileScript("Kept", uses), 0) << "a namespace registered since is declared";
+  EXPECT_EQ(manager.CompileScript("Kept", uses), 0) << "and stays declared";
+  script::GlobalScriptNamespaces().UnregisterScriptNamespace(&probe);
+  EXPECT_EQ(manager.CompileScript("Kept", uses), -1) << "a namespace gone takes its declarations along";
+}
+
 TEST(ScriptsManager, TheProgramHasOneManager) {
   EXPECT_EQ(&script::ScriptsManager(), &script::ScriptsManager());
   const int at = script::ScriptsManager().CompileScript("ProgramManagerProbe", kHandlers);
