@@ -16,10 +16,15 @@
 #include "cashscreen/savingpanel.h"
 #include "cashscreen/screenhost.h"
 #include "check/checkitem.h"
+#include "check/dishsubitems.h"
+#include "check/orders.h"
+#include "check/ordersessions.h"
+#include "check/printchecks.h"
 #include "check/view/checkview.h"
 #include "guiscript.h"
 #include "rtl/list.h"
 #include "rtl/varrec.h"
+#include "script/checkns.h"
 #include "script/engine/engine.h"
 #include "script/qt/guins.h"
 #include "script/scriptsmanager.h"
@@ -98,6 +103,34 @@ TEST(GUINamespace, ALoopWaitingForTheUserEndsByTheStepLimit) {
   const std::string error = script.Run("Ask");
   EXPECT_EQ(script.Engine().LastError().Code, script::erStepLimit) << error;
   EXPECT_NE(error.find("Step limit"), std::string::npos) << error;
+}
+
+TEST(GUINamespace, PayModeIsAnOpenedOrFixedReceiptFirstInTheOrder) {
+  const struct {
+    TDrawItemState State;
+    bool Receipt, PayMode;
+  } cases[] = {{disOpened, true, true},  {disFixed, true, true},    {disPrinted, true, false},
+               {disClosed, true, false}, {disOpened, false, false}, {disFixed, false, false}};
+  TScript script("var B: boolean; procedure P; begin B := GUI.CheckFormInPayMode; end;");
+  for (const auto& c : cases) {
+    TOrder order;
+    auto* sessions = new TOrderSessions;
+    order.SetSessions(sessions);
+    auto* session = new TOrderSession;
+    session->SetUNI(1);
+    sessions->Add(session);
+    TCheckItem* first = c.Receipt ? static_cast<TCheckItem*>(new tPrintCheckItem) : new TServLine;
+    first->SetUNI(2);
+    first->PutState(c.State);
+    session->GetLines()->Add(first);
+    script::CheckNameSpace().CurrentOrderSource = [&] { return &order; };
+    ASSERT_EQ(script.Run("P"), "");
+    EXPECT_EQ(script.Int("B") != 0, c.PayMode) << int(c.State) << (c.Receipt ? " receipt" : " service line");
+  }
+  script::CheckNameSpace().CurrentOrderSource = [] { return static_cast<TOrder*>(nullptr); };
+  ASSERT_EQ(script.Run("P"), "");
+  EXPECT_EQ(script.Int("B"), 0) << "no order";
+  script::CheckNameSpace().CurrentOrderSource = nullptr;
 }
 
 TEST(GUINamespace, TagsOutliveTheExecutorThatWroteThem) {

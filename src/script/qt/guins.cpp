@@ -128,10 +128,13 @@ TObject* TGUINameSpace::ActiveForm() {
 }
 
 bool TGUINameSpace::CheckFormInPayMode() {
+  // Receipts are lines of a session in the check model: the first session's
+  // first line stands for the check form's receipt.
   TOrder* order = CheckNameSpace().CurrentOrder();
   TOrderSessions* sessions = order ? order->GetSessions() : nullptr;
-  if (!sessions || sessions->Count() == 0) return false;
-  auto* receipt = dynamic_cast<tPrintCheckItem*>(sessions->Items(0));
+  TOrderSession* first = sessions && sessions->Count() > 0 ? sessions->Session(0) : nullptr;
+  auto* lines = first ? first->GetLines() : nullptr;
+  auto* receipt = lines && lines->Count() > 0 ? dynamic_cast<tPrintCheckItem*>(lines->Items(0)) : nullptr;
   return receipt && (receipt->GetState() == disOpened || receipt->GetState() == disFixed);
 }
 
