@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/engine/engine.h"
+#include "script/executor.h"
 #include "script/namespaces.h"
 #include "script/scriptsmanager.h"
 
@@ -102,6 +103,34 @@ TEST(ScriptsManager, AFailureWithoutAMessageLeavesTheFixedError) {
   EXPECT_EQ(executor.Errors().Items(0)->Text, script::kUnknownCompileError);
   EXPECT_EQ(executor.Errors().Items(0)->Position, 0);
   EXPECT_FALSE(executor.Compiled());
+}
+
+TEST(ScriptsManager, TheStandardFunctionsDeclaredTwiceKeepTheirMeaning) {
+  // The same natives as the common executor's: fixed-point truncation, dates, hex.
+  const std::vector<std::string> lines = {
+      "var F: double; S: string;",
+      "procedure P;",
+      "begin",
+      "  F := StrToFloatDef('-0.0000019', 0) + StrToFloatDef('x', 2.5);",
+      "  S := IntToHex(255, 4) + FormatDateTime('yyyy-mm-dd', EncodeDate(2024, 2, 29));",
+      "end;",
+      "begin",
+      "end."};
+  TvqScriptExecutor handlers;
+  ASSERT_TRUE(handlers.CompileScriptLines(lines));
+  std::vector<script::TValue> none;
+  ASSERT_TRUE(handlers.Engine().RunProcedure(handlers.Engine().FindProcedure("P"), none))
+      << handlers.Engine().LastErrorText();
+
+  script::TCommonScriptExecutor common;
+  common.OnGetScriptText = [&](std::vector<std::string>& text, bool& useDefault) {
+    text.assign(lines.begin(), lines.end() - 2);
+    useDefault = false;
+  };
+  ASSERT_TRUE(common.RunProcedure("P"));
+  EXPECT_EQ(handlers.Engine().Global("F")->I, common.Engine().Global("F")->I);
+  EXPECT_EQ(handlers.Engine().Global("S")->Text(), "00FF2024-02-29");
+  EXPECT_EQ(common.Engine().Global("S")->Text(), "00FF2024-02-29");
 }
 
 TEST(ScriptsManager, AssignToCompilesTheDestinationWithTheSameText) {
