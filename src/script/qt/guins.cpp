@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
