@@ -19,9 +19,9 @@ namespace vq::script {
 
 class TScriptEngine;
 
-// One compiler message: the character position in the program text (0 when
-// the compiler gives none) and the text, which begins with "[Error] ",
-// "[Warning] " or "[Hint] ", the module name and ": ".
+// One compiler message: the 1-based character position in the program text
+// (lines end in CR LF; 0 when the compiler gives none) and the text, which
+// begins with "[Error] ", "[Warning] " or "[Hint] ", the module name and ": ".
 class TvqScriptMessageData : public TObject {
  public:
   TvqScriptMessageData(int position, std::string text) : Position(position), Text(std::move(text)) {}
