@@ -26,7 +26,8 @@
 #include "refs/refserver.h"
 #include "script/commonns.h"
 #include "script/engine/engine.h"
-#include "script/qt/guins.h"
+#include "script/guins.h"
+#include "script/qt/guiscreen.h"
 #include "script/scriptsmanager.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -74,6 +75,7 @@ void LoadDemoReferences() {
     LoadReferences(false, {});
     LoadRemainingCollections();
     script::RegisterGUINameSpace();
+    script::InstallGUIScreen();
     return true;
   }();
   (void)done;

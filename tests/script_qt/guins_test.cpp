@@ -26,7 +26,7 @@
 #include "rtl/varrec.h"
 #include "script/checkns.h"
 #include "script/engine/engine.h"
-#include "script/qt/guins.h"
+#include "script/guins.h"
 #include "script/scriptsmanager.h"
 #include "ui/vqapplication.h"
 

@@ -1,10 +1,14 @@
 #include "script/commonns.h"
-#include "script/qt/guins.h"
+#include "script/guins.h"
+#include "script/qt/guiscreen.h"
 #include "support/test_main.h"
 
 namespace vq::test {
 
 // The scripting library's namespaces and the GUI namespace join the registry, as at program start.
-void StartTestProgram() { script::RegisterGUINameSpace(); }
+void StartTestProgram() {
+  script::RegisterGUINameSpace();
+  script::InstallGUIScreen();
+}
 
 }  // namespace vq::test

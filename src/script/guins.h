@@ -4,53 +4,38 @@
 // questions about the check form, and program control. On the manager the
 // dialogs and program control are neutral: they answer at once, show and
 // start nothing, so a script that loops until the user confirms ends by its
-// run's step and time limits. GUI thread only.
+// run's step and time limits. The screen's components come from the
+// installed IGUIScreen (script/qt). GUI thread only.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "rtl/classes.h"
+#include "rtl/hook.h"
 #include "script/namespaces.h"
-
-class QWidget;
-
-namespace vq {
-class TVisualComponent;
-}
 
 namespace vq::script {
 
-// What scripts see of the active window (TCustomForm): a weak reference to
-// it; its caption is empty once the window has gone.
-class TGUIActiveForm : public TComponent {
-  VQ_OBJECT(TGUIActiveForm, TComponent)
-
+// The cash screen behind the namespace: its component classes and the
+// window state. The manager's start-up installs the Qt one (GUIScreenHook);
+// without it the namespace declares TVisualComponent alone and answers nil.
+class IGUIScreen {
  public:
-  TGUIActiveForm();
-  ~TGUIActiveForm() override;
-  QWidget* Widget() const;
-  void SetWidget(QWidget* widget);
-  std::string Caption() const;
-
- private:
-  struct TRef;
-  std::unique_ptr<TRef> ref_;
+  virtual ~IGUIScreen() = default;
+  // The screen component classes in their order, then SetFocus and Parent on TVisualComponent.
+  virtual void DeclareComponentClasses(TScriptEngine& engine, TCommonScriptsNamespace& ns) = 0;
+  // The script members of the code editor, the button panels and the check view.
+  virtual void DeclareComponentMembers(TScriptEngine& engine) = 0;
+  virtual void RegisterComponentClasses(TScriptEngine& engine, TCommonScriptsNamespace& ns) = 0;
+  // The active window as a TCustomForm, its focused TVisualComponent, a
+  // screen component by name; null when there is none.
+  virtual TObject* ActiveForm() = 0;
+  virtual TObject* ActiveControl() = 0;
+  virtual TObject* FindComponentByName(const std::string& name) = 0;
 };
 
-// Carries the namespace's calls to the cash-screen helper.
-class TGUINamespaceHelper {
- public:
-  QWidget* ActiveForm() const;
-  // The focused component of the active window's screen host; null when the
-  // window shows no cash-screen components.
-  TVisualComponent* ActiveControl() const;
-  TVisualComponent* FindComponentByName(const std::string& name) const;
-};
-
-TGUINamespaceHelper& GUINamespaceHelper();
+inline Hook<IGUIScreen*()> GUIScreenHook{[]() -> IGUIScreen* { return nullptr; }};
 
 class TGUINameSpace : public TCommonScriptsNamespace {
   VQ_OBJECT(TGUINameSpace, TCommonScriptsNamespace)
@@ -64,10 +49,10 @@ class TGUINameSpace : public TCommonScriptsNamespace {
   void RegisterCompileTimeFunctions(TScriptEngine& engine) override;
   void BindRuntimeObjects(TScriptEngine& engine) override;
 
-  // The active window as a TCustomForm; null without one.
+  // The active window as a TCustomForm, and its focused component; null without.
   TObject* ActiveForm();
-  TVisualComponent* ActiveControl() { return GUINamespaceHelper().ActiveControl(); }
-  // The current order's first session is a receipt opened or fixed.
+  TObject* ActiveControl();
+  // The first line of the current order's first session is a receipt opened or fixed.
   bool CheckFormInPayMode();
   bool CheckFormInCouponMode() const { return false; }
   bool CanAddNextDish() const { return true; }
@@ -76,15 +61,9 @@ class TGUINameSpace : public TCommonScriptsNamespace {
   std::int32_t Tag = 0;
   std::string StrTag;
 
-  // The screen component classes scripts see, in declaration order (those
-  // this program has).
-  static std::vector<TClass> ComponentClasses();
-
  private:
   void DeclareConstants(TScriptEngine& engine);
-  void DeclareComponentMembers(TScriptEngine& engine);
   void DeclareSelf(TScriptEngine& engine);
-  TGUIActiveForm activeForm_;
 };
 
 TGUINameSpace& GUINameSpace();

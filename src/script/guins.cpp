@@ -1,33 +1,22 @@
-#include "script/qt/guins.h"
+#include "script/guins.h"
 
 #include <mutex>
 
-#include <QPointer>
-#include <QWidget>
-
-#include "cashscreen/bcomps.h"
-#include "cashscreen/cashscreenhelper.h"
-#include "cashscreen/screenhost.h"
 #include "check/checkitem.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/printchecks.h"
-#include "check/view/checkview.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 #include "script/checkns.h"
 #include "script/commonns.h"
 #include "script/engine/engine.h"
-#include "script/qt/guicomponents_p.h"
 #include "script/vq7ns.h"
 
 namespace vq::script {
 
 VQ_BEGIN_CLASS(TGUINameSpace)
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TGUIActiveForm)
 VQ_END_CLASS
 
 namespace {
@@ -70,60 +59,18 @@ std::string EnumDeclaration(const TTypeInfo* type) {
   return decl + ")";
 }
 
-template <class T>
-T* Self(TNativeCall& c) {
-  return ObjectAs<T>(c.Object(0));
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- active form
-
-struct TGUIActiveForm::TRef {
-  QPointer<QWidget> Widget;
-};
-
-TGUIActiveForm::TGUIActiveForm() : ref_(std::make_unique<TRef>()) {}
-TGUIActiveForm::~TGUIActiveForm() = default;
-QWidget* TGUIActiveForm::Widget() const { return ref_->Widget.data(); }
-void TGUIActiveForm::SetWidget(QWidget* widget) { ref_->Widget = widget; }
-
-std::string TGUIActiveForm::Caption() const {
-  QWidget* w = Widget();
-  return w ? w->windowTitle().toStdString() : std::string();
-}
-
-// ---------------------------------------------------------------- helper
-
-QWidget* TGUINamespaceHelper::ActiveForm() const { return CashScreenHelper().ActiveForm(); }
-
-TVisualComponent* TGUINamespaceHelper::ActiveControl() const {
-  QWidget* form = ActiveForm();
-  if (!form) return nullptr;
-  // The screen host that has the focus, else the form's own or first one.
-  for (QWidget* w = form->focusWidget(); w; w = w->parentWidget())
-    if (auto* host = dynamic_cast<TScreenHostWidget*>(w)) return host->ActiveControl();
-  if (auto* host = dynamic_cast<TScreenHostWidget*>(form)) return host->ActiveControl();
-  for (QWidget* child : form->findChildren<QWidget*>())
-    if (auto* host = dynamic_cast<TScreenHostWidget*>(child)) return host->ActiveControl();
-  return nullptr;
-}
-
-TVisualComponent* TGUINamespaceHelper::FindComponentByName(const std::string& name) const {
-  return CashScreenHelper().FindComponentByName(name);
-}
-
-TGUINamespaceHelper& GUINamespaceHelper() {
-  static TGUINamespaceHelper helper;
-  return helper;
-}
 
 // ---------------------------------------------------------------- namespace
 
 TObject* TGUINameSpace::ActiveForm() {
-  QWidget* form = GUINamespaceHelper().ActiveForm();
-  activeForm_.SetWidget(form);
-  return form ? &activeForm_ : nullptr;
+  IGUIScreen* screen = GUIScreenHook();
+  return screen ? screen->ActiveForm() : nullptr;
+}
+
+TObject* TGUINameSpace::ActiveControl() {
+  IGUIScreen* screen = GUIScreenHook();
+  return screen ? screen->ActiveControl() : nullptr;
 }
 
 bool TGUINameSpace::CheckFormInPayMode() {
@@ -136,8 +83,6 @@ bool TGUINameSpace::CheckFormInPayMode() {
   auto* receipt = lines && lines->Count() > 0 ? dynamic_cast<tPrintCheckItem*>(lines->Items(0)) : nullptr;
   return receipt && (receipt->GetState() == disOpened || receipt->GetState() == disFixed);
 }
-
-std::vector<TClass> TGUINameSpace::ComponentClasses() { return ScreenComponentClasses(TCheckView::StaticClass()); }
 
 void TGUINameSpace::GetRequiredNamespaces(TArrayOfClass& required) {
   required = {std::type_index(typeid(TCommonNameSpace)), std::type_index(typeid(TVQ7NameSpace)),
@@ -155,33 +100,23 @@ void TGUINameSpace::DeclareConstants(TScriptEngine& e) {
 
 void TGUINameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
   DeclareConstants(e);
-  for (TClass cls : ComponentClasses()) RegisterCompileTimeClass(e, cls, pmReadWrite);
-  RegisterCompileTimeClass(e, TVisualComponent::StaticClass(), pmReadWrite);
-  e.AddMethod("TVisualComponent", "procedure SetFocus;", [](TNativeCall& c) {
-    TVisualComponent* control = Self<TVisualComponent>(c);
-    TScreenHost* host = control ? control->Host() : nullptr;
-    if (host) host->SetActiveControl(control);
-  });
-  e.AddProperty(
-      "TVisualComponent", "PARENT", "TVisualComponent", pmReadOnly,
-      [](TNativeCall& c) {
-        TVisualComponent* control = Self<TVisualComponent>(c);
-        c.SetObject(c.Result(), control ? control->Parent() : nullptr);
-      },
-      nullptr);
+  IGUIScreen* screen = GUIScreenHook();
+  if (screen) {
+    screen->DeclareComponentClasses(e, *this);
+  } else if (!e.HasClass("TVisualComponent")) {
+    // No screen in this program: the class alone, so handlers still compile.
+    e.AddClass("TVisualComponent", "TComponent");
+    e.AddMethod("TVisualComponent", "procedure SetFocus;", [](TNativeCall&) {});
+    e.AddProperty(
+        "TVisualComponent", "PARENT", "TVisualComponent", pmReadOnly,
+        [](TNativeCall& c) { c.SetObject(c.Result(), nullptr); }, nullptr);
+  }
   if (!e.HasClass("TCustomForm")) e.AddClass("TCustomForm", "TComponent");
-  e.AddProperty(
-      "TCustomForm", "CAPTION", "string", pmReadOnly,
-      [](TNativeCall& c) {
-        TGUIActiveForm* form = Self<TGUIActiveForm>(c);
-        c.Result() = TValue::Str(form ? form->Caption() : std::string());
-      },
-      nullptr);
   if (!e.HasClass(ClassName())) e.AddClass(ClassName(), "TPersistent");
   AddTypeIfAbsent(e, "TMsgDlgType", EnumDeclaration(TypeInfo_TMsgDlgType()));
   AddTypeIfAbsent(e, "TMsgDlgBtn", EnumDeclaration(TypeInfo_TMsgDlgBtn()));
   DeclareSelf(e);
-  DeclareComponentMembers(e);
+  if (screen) screen->DeclareComponentMembers(e);
   for (const auto& [name, value] : kWindowStates) AddIntegerConstant(e, name, value);
 }
 
@@ -215,8 +150,10 @@ void TGUINameSpace::DeclareSelf(TScriptEngine& e) {
       [](TNativeCall& c) { c.Result().I = 0; });
   e.AddMethod(cls, "function InputBox(const ACaption, APrompt, ADefault: string; UseNumericKeyboard: boolean): string;",
               [](TNativeCall& c) { c.Result() = TValue::Str(c.Str(3)); });
-  e.AddMethod(cls, "function FindComponentByName(const CompName: string): TVisualComponent;",
-              [](TNativeCall& c) { c.SetObject(c.Result(), GUINamespaceHelper().FindComponentByName(c.Str(1))); });
+  e.AddMethod(cls, "function FindComponentByName(const CompName: string): TVisualComponent;", [](TNativeCall& c) {
+    IGUIScreen* screen = GUIScreenHook();
+    c.SetObject(c.Result(), screen ? screen->FindComponentByName(c.Str(1)) : nullptr);
+  });
   e.AddMethod(cls, "procedure CmdExec(const CmdLine: string);", [](TNativeCall&) {});
   e.AddMethod(cls,
               "function CmdExecWithFlags(const CmdLine: string; CmdWindowState: integer; HideCashWindow: boolean): "
@@ -228,33 +165,8 @@ void TGUINameSpace::DeclareSelf(TScriptEngine& e) {
   e.AddMethod(cls, "procedure Hide();", [](TNativeCall&) {});
 }
 
-void TGUINameSpace::DeclareComponentMembers(TScriptEngine& e) {
-  DeclareScreenComponentMembers(e);
-  e.AddProperty(
-      "TCheckView", "CURITEMINDEX", "integer", pmReadWrite,
-      [](TNativeCall& c) {
-        TCheckView* view = Self<TCheckView>(c);
-        c.Result().I = view ? view->ItemIndex() : 0;
-      },
-      [](TNativeCall& c) {
-        if (TCheckView* view = Self<TCheckView>(c)) view->SelectIndex(std::int32_t(c.Int(1)));
-      });
-  e.AddProperty(
-      "TCheckView", "LINES", "TCheckItemList", pmReadOnly,
-      [](TNativeCall& c) {
-        TCheckView* view = Self<TCheckView>(c);
-        c.SetObject(c.Result(), view ? view->Items() : nullptr);
-      },
-      nullptr);
-  e.AddMethod("TCheckView", "procedure GotoItem(Item: TObject);", [](TNativeCall& c) {
-    if (TCheckView* view = Self<TCheckView>(c)) view->SelectItem(ObjectAs<TCheckItem>(c.Object(1)));
-  });
-}
-
 void TGUINameSpace::RegisterRuntimeClasses(TScriptEngine& e) {
-  for (TClass cls : ComponentClasses()) RegisterRuntimeClass(e, cls);
-  RegisterRuntimeClass(e, TVisualComponent::StaticClass());
-  RegisterRuntimeClass(e, TGUIActiveForm::StaticClass());
+  if (IGUIScreen* screen = GUIScreenHook()) screen->RegisterComponentClasses(e, *this);
   RegisterRuntimeClass(e, StaticClass());
 }
 
