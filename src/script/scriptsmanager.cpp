@@ -10,6 +10,7 @@
 #include "rtl/sysutils.h"
 #include "rtl/varrec.h"
 #include "script/engine/engine.h"
+#include "script/guins.h"
 #include "script/namespaces.h"
 #include "script/vq7ns.h"
 
@@ -31,12 +32,13 @@ namespace {
 
 bool NameLess(const std::string& a, std::string_view b) { return CompareText(a, b) < 0; }
 
-// What the namespaces declare follows the registry and the data of the
-// collections (item classes, script constants).
+// What the namespaces declare follows the registry, the installed screen
+// and the data of the collections (item classes, script constants).
 uint64_t DeclarationsVersion() {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   mix(uint64_t(GlobalScriptNamespaces().NamespaceCount()));
+  mix(uint64_t(reinterpret_cast<uintptr_t>(GUIScreenHook())));
   for (int i = 0; i < GlobalScriptNamespaces().NamespaceCount(); ++i)
     mix(uint64_t(reinterpret_cast<uintptr_t>(GlobalScriptNamespaces().NamespaceAt(i))));
   if (TAllReferences* all = AllReferences())
