@@ -89,8 +89,10 @@
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "script/commonns.h"
+#include "script/guins.h"
 #include "script/mcrexecutor.h"
 #include "script/qt/commonscripteditor.h"
+#include "script/qt/guiscreen.h"
 #include "script/scripttypes.h"
 #include "script/vq7lib.h"
 #include "script/vq7ns.h"
@@ -676,6 +678,9 @@ void StartManagerProgram() {
   InstallScriptEditors();
   // Scripts compile against every namespace of the scripting library.
   script::RegisterScriptNamespaces();
+  // Screen scripts, card-reader scripts and form handlers see the cash screen as GUI.
+  script::RegisterGUINameSpace();
+  script::InstallGUIScreen();
   // The MCR algorithms editor's test window runs the card-reader executor.
   McrTestInputHook.Set(&RunMcrTestInput);
   // Card-reader scripts reach the cash screen's helper as CASHSCREEN and

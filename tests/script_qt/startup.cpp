@@ -1,9 +1,14 @@
 #include "script/commonns.h"
+#include "script/guins.h"
+#include "script/qt/guiscreen.h"
 #include "support/test_main.h"
 
 namespace vq::test {
 
-// The scripting library's namespaces join the registry, as at program start.
-void StartTestProgram() { script::RegisterScriptNamespaces(); }
+// The scripting library's namespaces and the GUI namespace join the registry, as at program start.
+void StartTestProgram() {
+  script::RegisterGUINameSpace();
+  script::InstallGUIScreen();
+}
 
 }  // namespace vq::test

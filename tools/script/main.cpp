@@ -12,6 +12,9 @@
 // or compiles every script item of a references database with the executor
 // of its kind, as the manager's script editor does, one line per item:
 //   vq7-script check-items --references DATABASE
+// or compiles a screen's event handlers through the scripts manager, as the
+// form designer checks them (the GUI namespace has no screen components here):
+//   vq7-script handlers [--references DATABASE] FILE
 // or runs one input through the card-reader algorithms as the manager's MCR
 // test window does, printing one "ident/parameter" line per result:
 //   vq7-script mcr [--references DATABASE] DEVTYPE DEVID INPUT
@@ -36,10 +39,12 @@
 #include "script/commonns.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"
+#include "script/guins.h"
 #include "script/httpns.h"
 #include "script/kindexecutors.h"
 #include "script/mcrexecutor.h"
 #include "script/pricelang.h"
+#include "script/scriptsmanager.h"
 #include "script/scripttexts.h"
 
 namespace {
@@ -55,6 +60,7 @@ int Usage(const std::string& why) {
                "[--timeout MS] [--allow-http] FILE [PROC [ARG...]]\n"
             << "       vq7-script price FORMULA [NAME=VALUE...]\n"
             << "       vq7-script check-items --references DATABASE\n"
+            << "       vq7-script handlers [--references DATABASE] FILE\n"
             << "       vq7-script mcr [--references DATABASE] DEVTYPE DEVID INPUT\n";
   return 2;
 }
@@ -139,7 +145,7 @@ int Check(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("check takes one FILE");
   std::string text;
   if (!ReadFile(args[0], text)) return Usage("cannot read " + args[0]);
-  vq::script::RegisterScriptNamespaces();
+  vq::script::RegisterGUINameSpace();
   vq::script::TCommonScriptExecutor executor;
   TScriptEngine* engine = &executor.Engine();
   const bool ok = engine->Compile(text);
@@ -171,7 +177,7 @@ int Run(const std::vector<std::string>& args) {
   std::string text;
   if (!ReadFile(args[i], text)) return Usage("cannot read " + args[i]);
   ++i;
-  vq::script::RegisterScriptNamespaces();
+  vq::script::RegisterGUINameSpace();
   vq::script::TCommonScriptExecutor executor;
   TScriptEngine* engine = &executor.Engine();
   if (maxSteps > 0) engine->Limits.MaxSteps = maxSteps;
@@ -250,7 +256,7 @@ int Price(const std::vector<std::string>& args) {
 
 // Every script item of the references whose kind the manager checks; 1 when one fails.
 int CheckItems() {
-  vq::script::RegisterScriptNamespaces();
+  vq::script::RegisterGUINameSpace();
   vq::TReferentCollection* scripts = vq::GetCollectionByRefNo(vq::kScriptsRefNo, true, true);
   vq::script::TManagerScriptsExecutor manager;
   int failed = 0;
@@ -273,13 +279,39 @@ int CheckItems() {
   return failed == 0 ? 0 : 1;
 }
 
+// A screen's event handlers compiled as the form designer checks them: the
+// messages with their positions, then the handlers; 1 when it fails.
+int Handlers(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage("handlers takes one FILE");
+  std::string text;
+  if (!ReadFile(args[0], text)) return Usage("cannot read " + args[0]);
+  vq::script::RegisterGUINameSpace();
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  const char* name = "FormEventsTest";
+  auto& manager = vq::script::ScriptsManager();
+  const bool ok = manager.CompileScript(name, lines) >= 0;
+  for (auto* list : {&manager.GetErrors(name), &manager.GetWarnings(name), &manager.GetHints(name)})
+    for (int i = 0; i < list->Count(); ++i)
+      std::cout << list->Items(i)->Text << " at " << list->Items(i)->Position << "\n";
+  const auto& procedures = manager.GetProcedureNames(name);
+  std::cout << "handlers:";
+  for (int i = 0; i < procedures.Count(); ++i) std::cout << " " << procedures.Names(i);
+  std::cout << "\n";
+  return ok ? 0 : 1;
+}
+
 // The results of one input; an error's text and status 1 when processing raised.
 int Mcr(const std::vector<std::string>& args) {
   if (args.size() != 3) return Usage("mcr takes DEVTYPE DEVID INPUT");
   int32_t type = 0, device = 0;
   if (!vq::TryStrToInt(args[0], type) || !vq::TryStrToInt(args[1], device))
     return Usage("DEVTYPE and DEVID are numbers");
-  vq::script::RegisterScriptNamespaces();
+  vq::script::RegisterGUINameSpace();
   vq::script::TMcrExecutor executor;
   vq::script::TMCRParseResult results(args[2], int16_t(device));
   if (!executor.ProcessInput(type, int16_t(device), &results, args[2])) {
@@ -301,8 +333,9 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   // The references come first: the namespaces declare what they find.
   std::string database;
-  if ((command == "check" || command == "run" || command == "check-items" || command == "mcr") && !args.empty() &&
-      args[0] == "--references") {
+  if ((command == "check" || command == "run" || command == "check-items" || command == "mcr" ||
+       command == "handlers") &&
+      !args.empty() && args[0] == "--references") {
     if (args.size() < 2) return Usage("--references needs a DATABASE");
     database = args[1];
     args.erase(args.begin(), args.begin() + 2);
@@ -316,6 +349,7 @@ int main(int argc, char** argv) {
     if (command == "run") return Run(args);
     if (command == "check-items") return references ? CheckItems() : Usage("check-items needs --references DATABASE");
     if (command == "mcr") return Mcr(args);
+    if (command == "handlers") return Handlers(args);
   } catch (const vq::Exception& e) {
     std::cerr << "vq7-script: " << e.ClassName() << ": " << e.Message() << std::endl;
     return 1;

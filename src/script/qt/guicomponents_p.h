@@ -1,0 +1,19 @@
+// The cash-screen half of the GUI namespace, in a unit of its own: the
+// selector panel's header and the check model's cannot share one.
+#pragma once
+
+#include <vector>
+
+#include "rtl/forward.h"
+
+namespace vq::script {
+
+class TScriptEngine;
+
+// The screen component classes in the order scripts see them, the check
+// view's class at its place.
+std::vector<TClass> ScreenComponentClasses(TClass checkView);
+// The script members of the code editor and the button panels.
+void DeclareScreenComponentMembers(TScriptEngine& engine);
+
+}  // namespace vq::script
