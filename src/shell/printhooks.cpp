@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "check/view/sampledata.h"
 #include "core/charsets.h"
 #include "core/localize.h"
 #include "core/nationalcp.h"
@@ -89,6 +90,12 @@ void InitPrintHooks() {
     params.AltCharset = ParameterValue(kParamAltCharset);
     params.CodePrefix = ParameterValue(kParamCodePrefix);
     return params;
+  });
+  // Previews without a real check print the sample check drawn from the reference data.
+  PrintSampleCheckHook.Set([](int32_t sessions) {
+    TOrder* order = SampleOrder();
+    if (!order) order = PrepareSampleOrder(sessions);
+    return std::shared_ptr<TOrder>(order, [](TOrder*) {});  // the sample set keeps it
   });
   PreviewFontFaceHook.Set([] { return GetParameterStringValue(kParamPreviewFontFace, {}); });
   ReportRestaurantCodeHook.Set([]() -> std::optional<int32_t> {

@@ -1,0 +1,264 @@
+// Sample checks for previews, built from small reference collections with a
+// seeded generator and a fixed clock: what each format key receives, the
+// ranges of the random helpers and the sample check the print preview uses.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "check/checkbtn.h"
+#include "check/noticepanelitems.h"
+#include "check/ordbtn.h"
+#include "check/orders.h"
+#include "check/ordersessions.h"
+#include "check/reservechartitems.h"
+#include "check/view/chvtypes.h"
+#include "check/view/sampledata.h"
+#include "domain/awards.h"
+#include "domain/currencies.h"
+#include "domain/devices.h"
+#include "domain/discounts.h"
+#include "domain/employees.h"
+#include "domain/halls.h"
+#include "domain/stations.h"
+#include "kernel/clock.h"
+#include "kernel/programcontext.h"
+#include "rtl/scopeguard.h"
+#include "support/receiptfixture.h"
+
+namespace vq::test {
+namespace {
+
+class TSeededRandom final : public TRandomSource {
+ public:
+  explicit TSeededRandom(uint32_t seed) : generator_(seed) {}
+  void Seed(uint32_t seed) { generator_.seed(seed); }
+  int32_t Below(int32_t bound) override {
+    return bound <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, bound - 1)(generator_);
+  }
+
+ private:
+  std::mt19937 generator_;
+};
+
+class SampleData : public ReceiptFixture {
+ protected:
+  SampleData() : context_(&dialogs_, &random_) {
+    clock_.SetDate(TDateTime(46000.5));
+    TReferentCollection* types = NewCollection(kCurrencyTypesRefNo, "CURRENCYTYPES", TCurrencyType::StaticClass());
+    AddNamed<TCurrencyType>(types, 5, "Cash")->FCurrencyFormat = pltCash;
+    Currency()->FParent = TLinkToCurrencyType(5);
+    TReferentCollection* employees = NewCollection(kEmployeesRefNo, "EMPLOYEES", TNamedClassifierItem::StaticClass());
+    for (int32_t i = 1; i <= 4; ++i) AddNamed(employees, i, "Waiter " + std::to_string(i))->FStatus = rsActive;
+    TReferentCollection* stations = NewCollection(kStationsRefNo, "CASHES", TNamedClassifierItem::StaticClass());
+    AddNamed(stations, 15, "Bar station");
+    TReferentCollection* tables = NewCollection(kTablesRefNo, "TABLES", Tvq7Table::StaticClass());
+    AddNamed<Tvq7Table>(tables, 12, "Table 12");
+    auto* markup = AddNamed<TDiscount>(
+        static_cast<TReferentCollection*>(GetCollectionByRefNo(kDiscountsRefNo, false, false)), 81, "Happy hour", 25);
+    markup->FFlags = TDiscountFlags{dfOnOrder, dfOnSeat, dfOnDish};
+  }
+  ~SampleData() override {
+    if (list_) {
+      DetachSampleItems(*list_);
+      delete list_;
+    }
+    ResetSampleData();
+  }
+
+  // The items of a request, detached again when the test ends.
+  std::vector<TCheckItem*> Prepare(int32_t key, int32_t count) {
+    PreparePreviewItems(list_, key, count);
+    std::vector<TCheckItem*> items;
+    for (int32_t i = 0; i < list_->Count(); ++i) items.push_back(list_->CheckItem(i));
+    return items;
+  }
+  template <class T>
+  static int CountOf(const std::vector<TCheckItem*>& items) {
+    int n = 0;
+    for (TCheckItem* item : items) n += ObjectAs<T>(item) != nullptr;
+    return n;
+  }
+
+  TUnattendedDialogs dialogs_;
+  TSeededRandom random_{7};
+  ManualClock clock_;
+  ScopedClock scopedClock_{clock_};
+  TProgramContext context_;
+  TCheckItemList* list_ = nullptr;
+};
+
+TEST_F(SampleData, RandomMoneyAndPercentagesStayInTheirRanges) {
+  for (int i = 0; i < 2000; ++i) {
+    const int64_t stepped = RandomMoney(10000).Value();
+    EXPECT_EQ(stepped % 10000, 0) << stepped;
+    const int64_t plain = RandomMoney(0).Value();
+    ASSERT_GE(plain, 1);
+    ASSERT_LE(plain, 187207);
+    const int64_t quantity = RandomQuantity().Value();
+    ASSERT_EQ(quantity % 1000, 0);
+    ASSERT_LE(quantity, 179000);
+  }
+  EXPECT_EQ(SamplePercentage(TMoney(20000), 25).Value(), 1000) << "25 mod 20 = 5 %";
+  EXPECT_EQ(SamplePercentage(TMoney(20000), 40).Value(), 0);
+}
+
+TEST_F(SampleData, ReferencePicksGiveUpAfterAHundredAndOneRejections) {
+  int asked = 0;
+  const int32_t ident = RandomReferenceItem(kEmployeesRefNo, [&asked](TReferentItem*) {
+    ++asked;
+    return false;
+  });
+  EXPECT_EQ(asked, 101);
+  EXPECT_GE(ident, 1) << "the next draw is taken untested";
+  EXPECT_EQ(LastPickName(), "Waiter " + std::to_string(ident));
+  EXPECT_EQ(RandomReferenceItem(kEmployeesRefNo, [](TReferentItem* item) { return item->GetIdent() == 3; }), 3);
+  EXPECT_EQ(RandomReferenceItem(kAwardsPenaltiesTypesRefNo), 0) << "no such collection here";
+  EXPECT_EQ(LastPickName(), "");
+}
+
+TEST_F(SampleData, ReceiptKeyGivesOneItemPerFilledLineAndKeepsThem) {
+  const std::vector<TCheckItem*> first = Prepare(7, 1);
+  ASSERT_GE(first.size(), 5u);
+  EXPECT_NE(ObjectAs<TEmptyLine>(first.front()), nullptr) << "line 1 comes first";
+  EXPECT_EQ(first.back(), SampleOrder()) << "line 28 last";
+  EXPECT_EQ(CountOf<TCaptionLine>(first), 1);
+  EXPECT_EQ(CountOf<tPrintCheckItem>(first), 1);
+  EXPECT_EQ(std::set<TCheckItem*>(first.begin(), first.end()).size(), first.size()) << "one item per line";
+  EXPECT_EQ(TOrder::FindOrder(12345, 0), SampleOrder()) << "every lookup finds the sample order";
+  EXPECT_EQ(Prepare(7, 1), first) << "the same key reuses the sample";
+
+  // A check for a preview: the order, its sessions with their lines, then
+  // the empty and the caption line.
+  const std::vector<TCheckItem*> check = Prepare(7, 15);
+  EXPECT_EQ(check.front(), SampleOrder());
+  EXPECT_EQ(CountOf<TOrderSession>(check), 10) << "sessions up to Count - 1, as far as the ten built go";
+  EXPECT_NE(ObjectAs<TCaptionLine>(check.back()), nullptr);
+}
+
+TEST_F(SampleData, ACheckButtonKeyDropsTheReceiptSample) {
+  Prepare(7, 1);
+  const std::string receiptOrder = SampleOrder()->GetGuidString();
+  std::vector<TCheckItem*> items = Prepare(22, 1);
+  EXPECT_NE(SampleOrder()->GetGuidString(), receiptOrder);
+  ASSERT_EQ(items.size(), 2u);
+  auto* line = ObjectAs<TCheckBtnLine>(items[0]);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(items[1], line->GetCurrLines()->CheckItem(0));
+  EXPECT_EQ(line->GetOrder(), SampleOrder()->GetFullIdent());
+  EXPECT_EQ(line->BindedSum.Value(), ObjectAs<TCheckCurrLine>(items[1])->GetBasicSum().Value());
+  items = Prepare(22, 5);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(ObjectAs<TCheckBtnLine>(items[0])->GetCurrLines()->Count(), 2);
+}
+
+TEST_F(SampleData, EachDiscountCountsOnceInItsReceipt) {
+  TOrder* order = PrepareSampleOrder(6);
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(SampleOrder(), order);
+  TOrderSessions* sessions = order->GetSessions();
+  ASSERT_EQ(sessions->Count(), 6);
+  int discounts = 0;
+  for (int32_t i = 0; i < sessions->Count(); ++i) {
+    int64_t built = 0;
+    tPrintCheckItem* receipt = nullptr;
+    ForEachCheckItem(
+        sessions->Session(i)->GetLines(),
+        [&](TCheckItemList*, TCheckItem* item) {
+          if (auto* discount = ObjectAs<TDiscountItem>(item); discount && !ObjectAs<tChargeLine>(item)) {
+            built += discount->SrcAmount.Value();
+            ++discounts;
+          }
+          if (auto* check = ObjectAs<tPrintCheckItem>(item)) receipt = check;
+        },
+        true);
+    ASSERT_NE(receipt, nullptr) << i;
+    EXPECT_TRUE(receipt->GetDeleted());
+    EXPECT_EQ(receipt->GetTotal(tPrintCheckItem::totDiscountSum).Value(), built) << i;
+  }
+  EXPECT_GT(discounts, 0) << "the seed builds discounts";
+}
+
+TEST_F(SampleData, WithoutMenuItemsTheReceiptStillHasItsFrame) {
+  NewCollection(kMenuItemsRefNo, "NOMENU", TVQ7MenuItem::StaticClass());
+  ASSERT_EQ(GetCollectionByRefNo(kMenuItemsRefNo, false, false)->GetCount(), 0);
+  const std::vector<TCheckItem*> items = Prepare(7, 15);
+  EXPECT_EQ(CountOf<TDish>(items), 0);
+  EXPECT_EQ(CountOf<TOrderSession>(items), 14);
+  EXPECT_GE(CountOf<tPrintCheckItem>(items), 14);
+  EXPECT_EQ(CountOf<TEmptyLine>(items), 1);
+  EXPECT_EQ(CountOf<TCaptionLine>(items), 1);
+  EXPECT_GT(CountOf<TCheckCurrLine>(items) + CountOf<TPayLine>(items), 0) << "payments need no menu";
+}
+
+TEST_F(SampleData, OneSeedGivesOneSample) {
+  auto fingerprint = [this](uint32_t seed) {
+    ResetSampleData();
+    random_.Seed(seed);
+    std::string text;
+    for (TCheckItem* item : Prepare(7, 4)) {
+      text += item->ClassName() + ":" + std::to_string(item->Sifr);
+      if (auto* dish = ObjectAs<TDish>(item)) text += "/" + std::to_string(dish->GetQuantity().Value());
+      if (auto* check = ObjectAs<tPrintCheckItem>(item)) text += "/" + std::to_string(check->CheckNum);
+      text += " ";
+    }
+    return text;
+  };
+  const std::string first = fingerprint(11);
+  EXPECT_EQ(fingerprint(11), first);
+  EXPECT_NE(fingerprint(12), first);
+}
+
+TEST_F(SampleData, PanelKeysGetTheirButtonLines) {
+  struct Case {
+    int32_t key, count;
+    const char* cls;
+    size_t size;
+  };
+  const Case cases[] = {
+      {23, 1, "TPayBtnLine", 1},        {71, 1, "TOrderControlBtnLine", 4}, {77, 1, "TCouponBtnLine", 12},
+      {74, 1, "TInventoryLine", 21},    {91, 1, "TBookItem", 20},           {99, 3, "TNoticeItem", 4},
+      {101, 3, "TReserveChartLine", 3}, {92, 1, "TMenuItemBtnLine", 1},     {5, 1, "", 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TCheckItem*> items = Prepare(c.key, c.count);
+    EXPECT_EQ(items.size(), c.size) << c.key;
+    if (!items.empty()) EXPECT_EQ(items.back()->ClassName(), c.cls) << c.key;
+  }
+  // Coupon names drop the type's prefix; order-control kind 3 ends at its nominal time.
+  std::vector<TCheckItem*> coupons = Prepare(77, 1);
+  EXPECT_EQ(ObjectAs<TCouponBtnLine>(coupons[1])->GetCouponName(), "Shelter coupon");
+  std::vector<TCheckItem*> control = Prepare(71, 1);
+  auto* done = ObjectAs<TOrderControlBtnLine>(control[3]);
+  EXPECT_EQ(done->EndTime.Value(), done->NominalTime.Value());
+  EXPECT_EQ(ObjectAs<TOrderControlBtnLine>(control[0])->EndTime.Value(), 0);
+}
+
+TEST_F(SampleData, NoticesAndChartLinesFillTheirPanels) {
+  std::vector<TCheckItem*> notices = Prepare(99, 6);
+  ASSERT_EQ(notices.size(), 7u);
+  EXPECT_EQ(ObjectAs<TNoticeItem>(notices[0])->GetButtons()->Count(), 5);
+  for (TCheckItem* item : notices) EXPECT_LE(ObjectAs<TNoticeItem>(item)->GetButtons()->Count(), 5);
+
+  std::vector<TCheckItem*> chart = Prepare(101, 4);
+  ASSERT_EQ(chart.size(), 4u);
+  for (TCheckItem* item : chart) {
+    TReserveChartPeriodItems* cells = ObjectAs<TReserveChartLine>(item)->GetItems();
+    EXPECT_EQ(cells->CheckItem(0)->Sifr, 12);
+    int32_t hours = 0;
+    for (int32_t i = 1; i < cells->Count(); ++i) hours += ObjectAs<TReserveChartPeriodItem>(cells->Items(i))->Span;
+    EXPECT_EQ(hours, 15) << "the cells cover the hours 9 to 23";
+  }
+  // For one line the designer also sees a cell of every kind.
+  chart = Prepare(101, 1);
+  ASSERT_EQ(chart.size(), 1u + 1 + 1 + 30);
+  EXPECT_EQ(chart[1]->Sifr, 12);
+  auto* last = ObjectAs<TReserveChartPeriodItem>(chart.back());
+  EXPECT_EQ(last->Span, 15);
+  EXPECT_TRUE(last->Paid);
+}
+
+}  // namespace
+}  // namespace vq::test
