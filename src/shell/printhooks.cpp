@@ -92,11 +92,7 @@ void InitPrintHooks() {
     return params;
   });
   // Previews without a real check print the sample check drawn from the reference data.
-  PrintSampleCheckHook.Set([](int32_t sessions) {
-    TOrder* order = SampleOrder();
-    if (!order) order = PrepareSampleOrder(sessions);
-    return std::shared_ptr<TOrder>(order, [](TOrder*) {});  // the sample set keeps it
-  });
+  PrintSampleCheckHook.Set(&SampleCheckForPrint);
   PreviewFontFaceHook.Set([] { return GetParameterStringValue(kParamPreviewFontFace, {}); });
   ReportRestaurantCodeHook.Set([]() -> std::optional<int32_t> {
     const int32_t ident = CurrentRestaurantIdent();

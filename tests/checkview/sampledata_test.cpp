@@ -260,5 +260,26 @@ TEST_F(SampleData, NoticesAndChartLinesFillTheirPanels) {
   EXPECT_TRUE(last->Paid);
 }
 
+TEST_F(SampleData, PrintPreviewsShowTheSampleOrdersDishes) {
+  PrintSampleCheckHook.Set(&SampleCheckForPrint);  // as the manager's start-up installs it
+  ScopeExit reset([] { PrintSampleCheckHook.Reset(); });
+  Source s(1);
+  s.source.MakeSampleData();
+  TOrder* order = SampleOrder();
+  ASSERT_NE(order, nullptr) << "the preview built the sample check";
+  std::multiset<int64_t> built;
+  for (int32_t i = 0; i < order->GetSessions()->Count(); ++i)
+    for (int32_t j = 0; j < order->GetSessions()->Session(i)->GetLines()->Count(); ++j)
+      if (TCheckItem* item = order->GetSessions()->Session(i)->GetLines()->CheckItem(j); ObjectAs<TDish>(item))
+        built.insert(item->Sifr);
+  ASSERT_FALSE(built.empty());
+  std::multiset<int64_t> shown;
+  for (int row = 0; row < s.dishes->GetRecCount(); ++row) shown.insert(s.Int("Dish", row));
+  for (int64_t sifr : shown) EXPECT_TRUE(built.count(sifr)) << sifr;
+  EXPECT_FALSE(shown.empty());
+  // A second preview prints the same sample.
+  EXPECT_EQ(SampleCheckForPrint(1).get(), order);
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -1061,6 +1061,11 @@ TOrder* PrepareSampleOrder(int32_t sessionCount) {
   return Sample().Order;
 }
 
+std::shared_ptr<TOrder> SampleCheckForPrint(int32_t sessionCount) {
+  TOrder* order = Sample().Order ? Sample().Order : PrepareSampleOrder(sessionCount);
+  return std::shared_ptr<TOrder>(order, [](TOrder*) {});
+}
+
 void DetachSampleItems(TCheckItemList& list) { list.DetachAll(); }
 
 }  // namespace vq

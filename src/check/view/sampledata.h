@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/vqclass.h"
@@ -36,6 +37,9 @@ void DetachSampleItems(TCheckItemList& list);
 // A new sample order of sessionCount sessions (the receipt datasets' sample);
 // it is also what the check model's order lookup answers.
 TOrder* PrepareSampleOrder(int32_t sessionCount);
+// The print previews' sample check: the sample order, built with
+// sessionCount sessions when there is none. The sample set keeps it.
+std::shared_ptr<TOrder> SampleCheckForPrint(int32_t sessionCount);
 // The current sample order; null before one is built.
 TOrder* SampleOrder();
 // Frees the sample set and forgets the sample order. Never raises.
