@@ -2,12 +2,15 @@
 // format draws an item and how a progress field is coloured.
 #include <gtest/gtest.h>
 
+#include "check/checkbtn.h"
 #include "check/noticepanelitems.h"
+#include "check/ordbtn.h"
 #include "check/printchecks.h"
 #include "check/reservechartitems.h"
 #include "check/view/awpenbtn.h"
 #include "check/view/panelitemviews.h"
 #include "domain/awards.h"
+#include "kernel/clock.h"
 #include "viewfixture.h"
 
 namespace vq::test {
@@ -103,6 +106,39 @@ TEST_F(PanelViews, AwardProgressColours) {
   award.Sifr = 2;
   EXPECT_FALSE(vw->IsFieldAllowed("Amount;FactorValue")) << "the type shows no progress bar";
   EXPECT_TRUE(vw->IsFieldAllowed("Amount"));
+}
+
+TEST_F(PanelViews, ButtonLinesPickTheirLines) {
+  TMcrCoupon coupon;
+  TCouponBtnLine couponLine;
+  EXPECT_EQ(GetVwItemForCheckItem(77, &couponLine, nullptr)->GetLineNo(), 1) << "no coupon: a shelter";
+  couponLine.Coupon = &coupon;
+  const std::pair<tCouponType, int> coupons[] = {{ctUnknown, 0},     {ctIdentGroup, 3}, {ctDishPrice, 7},
+                                                 {ctParentIdent, 0}, {ctDialog, 2},     {ctOpenWeb, 2}};
+  for (auto [type, line] : coupons) {
+    coupon.CouponType = type;
+    EXPECT_EQ(GetVwItemForCheckItem(77, &couponLine, nullptr)->GetLineNo(), line) << int(type);
+  }
+
+  ManualClock clock;
+  clock.SetDate(TDateTime(46000.5));
+  ScopedClock scoped(clock);
+  TOrderControlBtnLine order;
+  order.NominalTime = TDateTime(46000.5);
+  TVwItem* vw = GetVwItemForCheckItem(71, &order, nullptr);
+  ASSERT_NE(vw, nullptr);
+  EXPECT_EQ(vw->ClassName(), "TVwOrderControlBtnLine");
+  EXPECT_EQ(vw->GetLineNo(), 1) << "not past its nominal time";
+  order.NominalTime = TDateTime(46000.4);
+  EXPECT_EQ(vw->GetLineNo(), 3) << "past every threshold (none set)";
+  order.EndTime = TDateTime(46000.45);
+  EXPECT_EQ(vw->GetLineNo(), 3) << "a finished order needs a drawn line 4";
+
+  TCheckBtnLine check;
+  TInventoryLine goods;
+  EXPECT_EQ(GetVwItemForCheckItem(22, &check, nullptr)->ClassName(), "TVwCheckBtnLine");
+  EXPECT_EQ(GetVwItemForCheckItem(74, &goods, nullptr)->GetLineNo(), 2);
+  EXPECT_FALSE(GetVwItemForCheckItem(22, &check, nullptr)->IsFieldAllowed("iOrder"));
 }
 
 }  // namespace

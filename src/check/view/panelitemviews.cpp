@@ -3,6 +3,7 @@
 #include "check/noticepanelitems.h"
 #include "check/reservechartitems.h"
 #include "check/view/awpenbtn.h"
+#include "check/view/btnlineviews.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -28,6 +29,7 @@ std::uint8_t TVwReservChartPeriodItem::GetLineNo() {
 }
 
 void RegisterPanelViewItems() {
+  RegisterButtonLineViewItems();
   RegisterVwItemClasses({TVwAwardPenaltyBtnLine::StaticClass(), TVwNoticeItem::StaticClass(),
                          TVwReservChartLine::StaticClass(), TVwReservChartPeriodItem::StaticClass()});
 }

@@ -37,7 +37,8 @@ class TVwReservChartPeriodItem : public TVwCheckItem {
   std::uint8_t GetLineNo() override;
 };
 
-// Registers the view items of awards, notices and the reservation chart.
+// Registers the view items of button lines, awards, notices and the
+// reservation chart.
 void RegisterPanelViewItems();
 
 }  // namespace vq
