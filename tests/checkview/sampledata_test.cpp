@@ -3,18 +3,27 @@
 // ranges of the random helpers and the sample check the print preview uses.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <fstream>
+#include <sstream>
+
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cashscreen/qtcanvas.h"
 #include "check/checkbtn.h"
 #include "check/noticepanelitems.h"
 #include "check/ordbtn.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/reservechartitems.h"
+#include "check/view/checkview.h"
 #include "check/view/chvtypes.h"
+#include "check/view/panelitemviews.h"
 #include "check/view/sampledata.h"
 #include "domain/awards.h"
 #include "domain/currencies.h"
@@ -27,6 +36,8 @@
 #include "kernel/programcontext.h"
 #include "rtl/scopeguard.h"
 #include "support/receiptfixture.h"
+
+extern const char CHECKVIEW_FORMATS_DIR[];
 
 namespace vq::test {
 namespace {
@@ -279,6 +290,44 @@ TEST_F(SampleData, PrintPreviewsShowTheSampleOrdersDishes) {
   EXPECT_FALSE(shown.empty());
   // A second preview prints the same sample.
   EXPECT_EQ(SampleCheckForPrint(1).get(), order);
+}
+
+TEST_F(SampleData, PreviewsOfEveryPanelKindDrawTheirSample) {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "tests_checkview";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // kept for the process, as the other picture tests do
+  }
+  RegisterPanelViewItems();
+  struct Case {
+    int32_t key, count;
+    const char* format;
+  };
+  const Case cases[] = {{7, 15, "receipt.txt"},       {22, 1, "sample-22.txt"}, {71, 1, "sample-71.txt"},
+                        {77, 1, "sample-77.txt"},     {99, 6, "sample-99.txt"}, {101, 6, "sample-101.txt"}};
+  QDir().mkpath("screenshots");
+  for (const Case& c : cases) {
+    std::ifstream in(std::string(CHECKVIEW_FORMATS_DIR) + "/" + c.format, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    TCheckItemList* items = nullptr;
+    PreparePreviewItems(items, c.key, c.count);
+    const int32_t count = items->Count();
+    // The view detaches the sample's items when it goes, before the next request frees them.
+    TCheckView view;
+    view.SetBounds(0, 0, 320, 480);
+    view.SetFormat(text.str());
+    view.SetCaption("Sample " + std::to_string(c.key));
+    view.SetItems(items);
+    view.CalcItemPositions();
+    ASSERT_EQ(view.Items()->Count(), count) << c.key;
+    EXPECT_GT(view.Positions().size(), 0u) << c.key << ": nothing laid out";
+    const QImage image = PaintScreenImage(&view);
+    EXPECT_FALSE(image.isNull()) << c.key;
+    const std::string file = "screenshots/sample-" + std::to_string(c.key) + ".png";
+    EXPECT_TRUE(image.save(QString::fromStdString(file))) << file;
+  }
 }
 
 }  // namespace
