@@ -304,8 +304,8 @@ TEST_F(SampleData, PreviewsOfEveryPanelKindDrawTheirSample) {
     int32_t key, count;
     const char* format;
   };
-  const Case cases[] = {{7, 15, "receipt.txt"},       {22, 1, "sample-22.txt"}, {71, 1, "sample-71.txt"},
-                        {77, 1, "sample-77.txt"},     {99, 6, "sample-99.txt"}, {101, 6, "sample-101.txt"}};
+  const Case cases[] = {{7, 15, "receipt.txt"},   {22, 1, "sample-22.txt"}, {71, 1, "sample-71.txt"},
+                        {77, 1, "sample-77.txt"}, {99, 6, "sample-99.txt"}, {101, 6, "sample-101.txt"}};
   QDir().mkpath("screenshots");
   for (const Case& c : cases) {
     std::ifstream in(std::string(CHECKVIEW_FORMATS_DIR) + "/" + c.format, std::ios::binary);
