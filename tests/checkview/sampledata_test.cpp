@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <cmath>
 #include <random>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "cashscreen/qtcanvas.h"
 #include "check/checkbtn.h"
+#include "check/dishkinds.h"
 #include "check/noticepanelitems.h"
 #include "check/ordbtn.h"
 #include "check/orders.h"
@@ -31,6 +33,7 @@
 #include "domain/discounts.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
+#include "domain/restaurants.h"
 #include "domain/stations.h"
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
@@ -67,6 +70,13 @@ class SampleData : public ReceiptFixture {
     AddNamed(stations, 15, "Bar station");
     TReferentCollection* tables = NewCollection(kTablesRefNo, "TABLES", Tvq7Table::StaticClass());
     AddNamed<Tvq7Table>(tables, 12, "Table 12");
+    auto* billiards = AddNamed<Tvq7Table>(tables, 14, "Billiards");
+    billiards->FHallPlanItemKind = pikRated;
+    billiards->FTariff = TLinkToVQ7MenuItemTarif(300);
+    TReferentCollection* details = NewCollection(kTariffDetailsRefNo, "TARIFFDETAILS", TTariffDetail::StaticClass());
+    auto* detail = AddNamed<TTariffDetail>(details, 3, "Evening");
+    detail->FTarifMenuItem = TLinkToVQ7MenuItem(300);
+    detail->FStatus = rsActive;
     auto* markup = AddNamed<TDiscount>(
         static_cast<TReferentCollection*>(GetCollectionByRefNo(kDiscountsRefNo, false, false)), 81, "Happy hour", 25);
     markup->FFlags = TDiscountFlags{dfOnOrder, dfOnSeat, dfOnDish};
@@ -257,7 +267,8 @@ TEST_F(SampleData, NoticesAndChartLinesFillTheirPanels) {
   ASSERT_EQ(chart.size(), 4u);
   for (TCheckItem* item : chart) {
     TReserveChartPeriodItems* cells = ObjectAs<TReserveChartLine>(item)->GetItems();
-    EXPECT_EQ(cells->CheckItem(0)->Sifr, 12);
+    EXPECT_EQ(cells->CheckItem(0)->Sifr, item->Sifr);
+    EXPECT_TRUE(item->Sifr == 12 || item->Sifr == 14) << item->Sifr;
     int32_t hours = 0;
     for (int32_t i = 1; i < cells->Count(); ++i) hours += ObjectAs<TReserveChartPeriodItem>(cells->Items(i))->Span;
     EXPECT_EQ(hours, 15) << "the cells cover the hours 9 to 23";
@@ -265,7 +276,7 @@ TEST_F(SampleData, NoticesAndChartLinesFillTheirPanels) {
   // For one line the designer also sees a cell of every kind.
   chart = Prepare(101, 1);
   ASSERT_EQ(chart.size(), 1u + 1 + 1 + 30);
-  EXPECT_EQ(chart[1]->Sifr, 12);
+  EXPECT_NE(chart[1]->Sifr, 0) << "the table cell";
   auto* last = ObjectAs<TReserveChartPeriodItem>(chart.back());
   EXPECT_EQ(last->Span, 15);
   EXPECT_TRUE(last->Paid);
@@ -328,6 +339,27 @@ TEST_F(SampleData, PreviewsOfEveryPanelKindDrawTheirSample) {
     const std::string file = "screenshots/sample-" + std::to_string(c.key) + ".png";
     EXPECT_TRUE(image.save(QString::fromStdString(file))) << file;
   }
+}
+
+TEST_F(SampleData, RatedDishesRunOnARatedTable) {
+  TOrder* order = PrepareSampleOrder(4);
+  int rated = 0;
+  for (int32_t i = 0; i < order->GetSessions()->Count(); ++i) {
+    TCheckItemList* lines = order->GetSessions()->Session(i)->GetLines();
+    for (int32_t j = 0; j < lines->Count(); ++j) {
+      auto* dish = ObjectAs<TRatedDish>(lines->Items(j));
+      if (!dish) continue;
+      ++rated;
+      EXPECT_EQ(dish->DeviceID, 14);
+      EXPECT_EQ(dish->Sifr, 300) << "the table's tariff";
+      EXPECT_EQ(dish->TarifDetailID, 3);
+      EXPECT_EQ(dish->MoneyLimit.Value(), dish->PRListSum.Value() + 500000);
+      const double minutes = dish->TimeLimit.Value() * 1440;
+      EXPECT_NEAR(minutes, std::round(minutes), 1e-6) << "a booked length to the minute";
+      EXPECT_LE(dish->TimeLimit.Value(), dish->EndTime.Value() - dish->StartTime.Value() + 2.0 / 24 + 1e-9);
+    }
+  }
+  EXPECT_GT(rated, 0);
 }
 
 }  // namespace

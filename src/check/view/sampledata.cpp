@@ -282,16 +282,51 @@ T* SessionLine(T* item, const TDish* peopleFrom = nullptr) {
 
 enum TDishClass { dcDish, dcPortion, dcRated, dcPurchase };
 
+// A random rated table and its tariff menu item; the table is 0 when none has one.
+int32_t RandomRatedTable(TVQ7MenuItem*& tariff) {
+  auto ratedWithTariff = [](TReferentItem* item) {
+    auto* table = ObjectAs<Tvq7Table>(item);
+    return table && table->IsRated() && table->FTariff.Value() != 0;
+  };
+  const int32_t ident = RandomReferenceItem(kTablesRefNo, ratedWithTariff);
+  tariff = nullptr;
+  if (ident == 0 || !ratedWithTariff(Sample().LastItem)) return 0;
+  const int32_t menuItem = ObjectAs<Tvq7Table>(Sample().LastItem)->FTariff.Value();
+  TReferentCollection* menu = GetCollectionByRefNo(kMenuItemsRefNo, true, false);
+  tariff = menu ? ObjectAs<TVQ7MenuItem>(menu->FindItem(menuItem)) : nullptr;
+  return tariff ? ident : 0;
+}
+
+// A random tariff detail under the tariff menu item; 0 without one.
+int32_t RandomTariffDetail(const TVQ7MenuItem* tariff) {
+  if (!tariff) return 0;
+  const int32_t ident = RandomReferenceItem(kTariffDetailsRefNo, [tariff](TReferentItem* item) {
+    auto* detail = ObjectAs<TTariffDetail>(item);
+    return detail && detail->FTarifMenuItem.Value() == tariff->GetIdent();
+  });
+  auto* detail = ObjectAs<TTariffDetail>(Sample().LastItem);
+  return detail && detail->FTarifMenuItem.Value() == tariff->GetIdent() ? ident : 0;
+}
+
 TDish* BuildSampleDish(TDishClass cls) {
   TSampleSet& s = Sample();
-  // Rated dishes need a rated table with a tariff; the sample builds them as
-  // plain dishes of a menu item.
-  if (cls == dcRated) cls = dcDish;
-  bool aLaCarte = cls == dcPortion;
-  TVQ7MenuItem* item = RandomMenuItem(aLaCarte, sotMenuItem);
-  if (!item) return nullptr;
-  if (cls == dcPortion && !aLaCarte) cls = dcDish;
-  TDish* dish = cls == dcPortion ? new TPortion : cls == dcPurchase ? new TPurchaseDish : new TDish;
+  TVQ7MenuItem* item = nullptr;
+  int32_t table = 0;
+  if (cls == dcRated) {
+    // Without a rated table that has a tariff the dish is a plain one.
+    table = RandomRatedTable(item);
+    if (table == 0) cls = dcDish;
+  }
+  if (cls != dcRated) {
+    bool aLaCarte = cls == dcPortion;
+    item = RandomMenuItem(aLaCarte, sotMenuItem);
+    if (!item) return nullptr;
+    if (cls == dcPortion && !aLaCarte) cls = dcDish;
+  }
+  TDish* dish = cls == dcPortion    ? new TPortion
+                : cls == dcPurchase ? new TPurchaseDish
+                : cls == dcRated    ? new TRatedDish
+                                    : new TDish;
   dish->Sifr = item->GetIdent();
   dish->iTaxDishType = item->FTaxDishType.Value();
   dish->Seat = static_cast<uint8_t>(1 + Random(3));
@@ -301,6 +336,25 @@ TDish* BuildSampleDish(TDishClass cls) {
   SessionLine(dish);
   dish->SetSrcQuantity(TQuantity(quantity));
   dish->SetModified(s.Session->CanEdit());
+  if (auto* rated = ObjectAs<TRatedDish>(dish)) {
+    const double now = Now().Value();
+    rated->DeviceID = table;
+    rated->TarifDetailID = RandomTariffDetail(item);
+    rated->StartTime = TDateTime(now - Random(5) * kHour);
+    rated->EndTime = TDateTime(now);
+    try {
+      rated->RecalcRated();
+    } catch (const std::exception&) {
+      // A tariff the sample cannot rate keeps its quantity.
+    }
+    if (Random(2)) {
+      rated->MoneyLimit = RandomMoney(100);
+    } else {
+      // The booked length: the time run so far and up to two hours more.
+      const double ran = rated->EndTime.Value() - rated->StartTime.Value();
+      rated->TimeLimit = RoundToMinute(TDateTime(ran + Random(3) * kHour));
+    }
+  }
   s.Dish = dish;
   if (cls == dcPortion)
     Enter(4, dish);
@@ -443,6 +497,7 @@ void BuildSampleDishWithSubItems(TDishClass cls) {
   } catch (const std::exception&) {
     // A sample whose reference data cannot be priced keeps its raw sums.
   }
+  if (auto* rated = ObjectAs<TRatedDish>(dish)) rated->MoneyLimit = TMoney(rated->PRListSum.Value() + 500000);
   s.Dishes += dish->PRListSum.Value();
 }
 
