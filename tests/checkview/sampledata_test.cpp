@@ -273,6 +273,16 @@ TEST_F(SampleData, NoticesAndChartLinesFillTheirPanels) {
     for (int32_t i = 1; i < cells->Count(); ++i) hours += ObjectAs<TReserveChartPeriodItem>(cells->Items(i))->Span;
     EXPECT_EQ(hours, 15) << "the cells cover the hours 9 to 23";
   }
+  // The providers answer the sample-items interface by its GUID.
+  auto* provider = new TTestReserveChartItems;
+  IPtr<IInterface> held(static_cast<IInterface*>(provider));
+  IPtr<ISampleItems> items;
+  ASSERT_TRUE(Supports(static_cast<TObject*>(provider), items));
+  TCheckItemList extra;
+  items->FillItems(extra, 2);
+  EXPECT_EQ(extra.Count(), 2);
+  DetachSampleItems(extra);
+
   // For one line the designer also sees a cell of every kind.
   chart = Prepare(101, 1);
   ASSERT_EQ(chart.size(), 1u + 1 + 1 + 30);

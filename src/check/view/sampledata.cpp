@@ -1036,10 +1036,10 @@ void PreparePreviewItems(TCheckItemList*& list, int32_t formatKey, int32_t count
       out.Add(BuildSampleAwardPenalty());
       break;
     case 99:
-      FillTestNoticePanelItems(out, count);
+      IPtr<ISampleItems>(new TTestNoticePanelItems)->FillItems(out, count);
       break;
     case 101:
-      FillTestReserveChartItems(out, count);
+      IPtr<ISampleItems>(new TTestReserveChartItems)->FillItems(out, count);
       break;
     default:
       break;
@@ -1122,5 +1122,13 @@ std::shared_ptr<TOrder> SampleCheckForPrint(int32_t sessionCount) {
 }
 
 void DetachSampleItems(TCheckItemList& list) { list.DetachAll(); }
+
+VQ_BEGIN_CLASS(TTestNoticePanelItems)
+VQ_IMPLEMENTS(ISampleItems);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TTestReserveChartItems)
+VQ_IMPLEMENTS(ISampleItems);
+VQ_END_CLASS
 
 }  // namespace vq

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "core/vqclass.h"
+#include "rtl/classes.h"
+#include "rtl/intf.h"
 
 namespace vq {
 
@@ -64,5 +66,27 @@ TMoney SamplePercentage(TMoney amount, int32_t code);
 // chart lines (count lines; for count 1 also one cell of every line kind).
 void FillTestNoticePanelItems(TCheckItemList& list, int32_t count);
 void FillTestReserveChartItems(TCheckItemList& list, int32_t count);
+
+// A provider of sample items for a panel's preview.
+class ISampleItems : public virtual IInterface {
+ public:
+  VQ_INTERFACE_GUID("{DF676812-7E3E-4B51-BD46-30320EC490E0}");
+  // Adds count sample items to list; they stay the sample set's.
+  virtual void FillItems(TCheckItemList& list, int32_t count) = 0;
+};
+
+class TTestNoticePanelItems : public TInterfacedObject, public ISampleItems {
+  VQ_OBJECT(TTestNoticePanelItems, TInterfacedObject)
+
+ public:
+  void FillItems(TCheckItemList& list, int32_t count) override { FillTestNoticePanelItems(list, count); }
+};
+
+class TTestReserveChartItems : public TInterfacedObject, public ISampleItems {
+  VQ_OBJECT(TTestReserveChartItems, TInterfacedObject)
+
+ public:
+  void FillItems(TCheckItemList& list, int32_t count) override { FillTestReserveChartItems(list, count); }
+};
 
 }  // namespace vq
