@@ -50,8 +50,10 @@ class TSeededRandom final : public TRandomSource {
   explicit TSeededRandom(uint32_t seed) : generator_(seed) {}
   void Seed(uint32_t seed) { generator_.seed(seed); }
   int32_t Below(int32_t bound) override {
+    ++Draws;
     return bound <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, bound - 1)(generator_);
   }
+  int Draws = 0;
 
  private:
   std::mt19937 generator_;
@@ -370,6 +372,29 @@ TEST_F(SampleData, RatedDishesRunOnARatedTable) {
     }
   }
   EXPECT_GT(rated, 0);
+}
+
+TEST_F(SampleData, MenuPicksGiveUpAfterThreeHundredAndOneDraws) {
+  bool aLaCarte = true;  // the menu holds no à-la-carte dish
+  random_.Draws = 0;
+  TVQ7MenuItem* item = RandomMenuItem(aLaCarte, sotMenuItem);
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(aLaCarte) << "the search ended without a match";
+  EXPECT_EQ(random_.Draws, 302);
+
+  static_cast<TVQ7MenuItem*>(menu_->FindItem(201))->FFlags = TMenuItemOptions{miALaCarteDish};
+  aLaCarte = true;
+  EXPECT_EQ(RandomMenuItem(aLaCarte, sotMenuItem)->GetIdent(), 201);
+  EXPECT_TRUE(aLaCarte);
+
+  // No tariff item: the first of that kind in collection order, else the last drawn.
+  aLaCarte = false;
+  EXPECT_NE(RandomMenuItem(aLaCarte, sotTarifItem), nullptr);
+  static_cast<TVQ7MenuItem*>(menu_->FindItem(300))->FSaleObjectType = sotTarifItem;
+  static_cast<TVQ7MenuItem*>(menu_->FindItem(301))->FSaleObjectType = sotTarifItem;
+  aLaCarte = true;
+  EXPECT_EQ(RandomMenuItem(aLaCarte, sotTarifItem)->GetIdent(), 300);
+  EXPECT_FALSE(aLaCarte);
 }
 
 }  // namespace

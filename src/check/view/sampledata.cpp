@@ -146,30 +146,6 @@ TCurrency* RandomCurrencyOf(TPayLineType kind) {
   return type && type->FCurrencyFormat == kind ? currency : nullptr;
 }
 
-TVQ7MenuItem* RandomMenuItem(bool& aLaCarte, TSaleObjectType kind) {
-  TReferentCollection* coll = GetCollectionByRefNo(kMenuItemsRefNo, true, false);
-  const int32_t count = coll ? coll->GetCount() : 0;
-  if (count < 2) {
-    aLaCarte = false;
-    return nullptr;
-  }
-  TVQ7MenuItem* item = nullptr;
-  for (int32_t draws = 0;; ++draws) {
-    item = ObjectAs<TVQ7MenuItem>(coll->GetItem(Random(count)));
-    if (!item) continue;
-    const bool matches = item->GetFlags().Contains(miALaCarteDish) == aLaCarte && item->GetSaleObjectType() == kind;
-    if (matches && draws < kMaxMenuDraws) return item;
-    if (draws >= kMaxMenuDraws && item->GetIdent() != 0) break;
-  }
-  aLaCarte = false;
-  if (kind == sotTarifItem) {
-    for (int32_t i = 0; i < count; ++i)
-      if (auto* first = ObjectAs<TVQ7MenuItem>(coll->GetItem(i)); first && first->GetSaleObjectType() == kind)
-        return first;
-  }
-  return item;
-}
-
 // ---- the sample order
 
 TVisit* BuildSampleVisit() {
@@ -1047,6 +1023,35 @@ void PreparePreviewItems(TCheckItemList*& list, int32_t formatKey, int32_t count
 }
 
 // ---- helpers
+
+TVQ7MenuItem* RandomMenuItem(bool& aLaCarte, TSaleObjectType kind) {
+  TReferentCollection* coll = GetCollectionByRefNo(kMenuItemsRefNo, true, false);
+  const int32_t count = coll ? coll->GetCount() : 0;
+  if (count < 2) {
+    aLaCarte = false;
+    return nullptr;
+  }
+  TVQ7MenuItem* item = nullptr;
+  for (int32_t draws = 0;; ++draws) {
+    // A collection holding no menu item with an ident would never end the search.
+    if (draws >= kMaxMenuDraws + 10 * count) {
+      aLaCarte = false;
+      return nullptr;
+    }
+    item = ObjectAs<TVQ7MenuItem>(coll->GetItem(Random(count)));
+    if (!item) continue;
+    const bool matches = item->GetFlags().Contains(miALaCarteDish) == aLaCarte && item->GetSaleObjectType() == kind;
+    if (matches && draws < kMaxMenuDraws) return item;
+    if (draws >= kMaxMenuDraws && item->GetIdent() != 0) break;
+  }
+  aLaCarte = false;
+  if (kind == sotTarifItem) {
+    for (int32_t i = 0; i < count; ++i)
+      if (auto* first = ObjectAs<TVQ7MenuItem>(coll->GetItem(i)); first && first->GetSaleObjectType() == kind)
+        return first;
+  }
+  return item;
+}
 
 int32_t RandomReferenceItem(int32_t refNo, const TSampleFilter& filter) {
   TSampleSet& s = Sample();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/vqclass.h"
+#include "domain/menuitems.h"
 #include "rtl/classes.h"
 #include "rtl/intf.h"
 
@@ -23,6 +24,7 @@ namespace vq {
 class TCheckItemList;
 class TOrder;
 class TReferentItem;
+class TVQ7MenuItem;
 
 // A filter of RandomReferenceItem: whether item may be taken.
 using TSampleFilter = std::function<bool(TReferentItem* item)>;
@@ -54,6 +56,12 @@ int32_t RandomReferenceItem(int32_t refNo, const TSampleFilter& filter = {});
 // The name and code of the last pick (empty and 0 when it found nothing).
 const std::string& LastPickName();
 int32_t LastPickCode();
+// A random menu item of kind that is à la carte exactly when aLaCarte asks
+// for it. After 301 draws without a match the next drawn item with an ident
+// ends the search and aLaCarte becomes false; for sotTarifItem that gives the
+// first tariff item in collection order instead. Null, and aLaCarte false,
+// with fewer than two menu items.
+TVQ7MenuItem* RandomMenuItem(bool& aLaCarte, TSaleObjectType kind);
 // Whole amounts 0 to 1871 plus 0.01 to 1.07, rounded to step (minor units)
 // unless step is 0.
 TMoney RandomMoney(int64_t step);
