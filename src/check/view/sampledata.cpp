@@ -284,16 +284,16 @@ int32_t RandomTariffDetail(const TVQ7MenuItem* tariff) {
   return detail && detail->FTarifMenuItem.Value() == tariff->GetIdent() ? ident : 0;
 }
 
-TDish* BuildSampleDish(TDishClass cls) {
+TDish* BuildSampleDish(TDishClass cls, TVQ7MenuItem* given = nullptr) {
   TSampleSet& s = Sample();
-  TVQ7MenuItem* item = nullptr;
+  TVQ7MenuItem* item = given;
   int32_t table = 0;
   if (cls == dcRated) {
     // Without a rated table that has a tariff the dish is a plain one.
     table = RandomRatedTable(item);
     if (table == 0) cls = dcDish;
   }
-  if (cls != dcRated) {
+  if (cls != dcRated && !item) {
     bool aLaCarte = cls == dcPortion;
     item = RandomMenuItem(aLaCarte, sotMenuItem);
     if (!item) return nullptr;
@@ -477,6 +477,66 @@ void BuildSampleDishWithSubItems(TDishClass cls) {
   s.Dishes += dish->PRListSum.Value();
 }
 
+// The dish a combo slot offers: the detail's default modifier's dish, else
+// that of the first modifier of the detail's group that has one.
+TModifier* ComboSlotModifier(const TModiSchemeDetail& detail) {
+  TReferentCollection* modifiers = GetCollectionByRefNo(kModifiersRefNo, true, false);
+  if (!modifiers) return nullptr;
+  if (auto* own = ObjectAs<TModifier>(modifiers->FindItem(detail.FDefaultModifier)); own && own->FDish.Value() != 0)
+    return own;
+  for (int32_t i = 0; i < modifiers->GetCount(); ++i)
+    if (auto* m = ObjectAs<TModifier>(modifiers->GetItem(i));
+        m && m->FParent == detail.FModiGroup && m->FDish.Value() != 0)
+      return m;
+  return nullptr;
+}
+
+// A component dish of combo for the slot's modifier, linked both ways.
+void BuildSampleComboComponent(TDish* combo, TModifier* slot) {
+  TSampleSet& s = Sample();
+  auto* modi = DishSubItem(new TModiItem, combo);
+  modi->Sifr = slot->GetIdent();
+  modi->SrcModiCnt = 1;
+  combo->GetModifiers()->Add(modi);
+  auto* component = new TDish;
+  component->Sifr = slot->FDish.Value();
+  component->Seat = combo->Seat;
+  component->PutState(combo->GetState());
+  SessionLine(component, combo);
+  component->SetSrcQuantity(TQuantity(1000));
+  component->ComboDishUNI = combo->GetUNI();
+  component->ComboModiUNI = modi->GetUNI();
+  modi->ComboDishUNI = component->GetUNI();
+  if (Random(2)) component->Flags.Include(dfIsDefComp);
+  BindCheckItem(component, Sessions());
+  const int line = component->Flags.Contains(dfIsDefComp) ? 26 : 23;
+  if (!s.Lines[std::size_t(line)]) Enter(line, component);
+  Enter(3, component);
+}
+
+void BuildSampleCombos() {
+  TReferentCollection* menu = GetCollectionByRefNo(kMenuItemsRefNo, true, false);
+  TReferentCollection* schemes = GetCollectionByRefNo(kModiSchemesRefNo, true, false);
+  TReferentCollection* details = GetCollectionByRefNo(kModiSchemeDetailsRefNo, true, false);
+  if (!menu || !schemes || !details) return;
+  int made = 0;
+  for (int32_t i = 0; i < menu->GetCount() && made < 6; ++i) {
+    auto* item = ObjectAs<TVQ7MenuItem>(menu->GetItem(i));
+    if (!item || !RefItemIsUsable(item)) continue;
+    auto* scheme = ObjectAs<TModiScheme>(schemes->FindItem(item->FModiScheme));
+    if (!scheme || scheme->FModiSchemeType != mstCombo) continue;
+    ++made;
+    TDish* combo = BuildSampleDish(dcDish, item);
+    if (!combo) continue;
+    for (int32_t d = 0; d < details->GetCount(); ++d) {
+      auto* detail = ObjectAs<TModiSchemeDetail>(details->GetItem(d));
+      if (!detail || detail->FModiScheme != scheme->GetIdent()) continue;
+      if (TModifier* slot = ComboSlotModifier(*detail)) BuildSampleComboComponent(combo, slot);
+    }
+    BindCheckItem(combo, Sessions());
+  }
+}
+
 void BuildSamplePrintCheck() {
   TSampleSet& s = Sample();
   auto* check = SessionLine(new tPrintCheckItem);
@@ -560,6 +620,7 @@ void BuildSampleOrderContent(int32_t count) {
     session->PrintFlag = n <= 3 ? pfPrinted : pfNo;
     session->PutState(n <= 3 ? disPrinted : disOpened);
     s.Dishes = s.Discounts = s.Charges = s.Markups = 0;
+    BuildSampleCombos();
     for (int32_t i = Random(14) + 2; i > 0; --i) {
       BuildSampleDishWithSubItems(Random(3) != 0 ? dcDish : dcPortion);
       BuildSampleDishWithSubItems(dcRated);
@@ -570,6 +631,17 @@ void BuildSampleOrderContent(int32_t count) {
         auto* group = SessionLine(new TMenuGroupLine);
         group->Sifr = RandomReferenceItem(kCategListRefNo);
         Enter(24, group);
+      }
+    }
+    // The last dish stands in for the combo components no combo gave, and its
+    // priced modifiers show once the dish is priced.
+    if (s.Dish) {
+      if (!s.Lines[23]) Enter(23, s.Dish);
+      if (!s.Lines[26]) Enter(26, s.Dish);
+      TModiItems* modifiers = s.Dish->GetModifiers();
+      for (int32_t i = 0; i < modifiers->Count(); ++i) {
+        auto* modi = ObjectAs<TModiItem>(modifiers->Items(i));
+        if (modi) Enter(modi->IsDefault() ? 25 : modi->PRListSum.Value() > 0 ? 5 : 6, modi);
       }
     }
     BuildSamplePrintCheck();
