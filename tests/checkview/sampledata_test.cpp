@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cashscreen/qtcanvas.h"
+#include "check/bindingparts.h"
 #include "check/checkbtn.h"
 #include "check/dishkinds.h"
 #include "check/noticepanelitems.h"
@@ -28,6 +29,7 @@
 #include "check/view/chvtypes.h"
 #include "check/view/panelitemviews.h"
 #include "check/view/sampledata.h"
+#include "core/fixedfmt.h"
 #include "domain/awards.h"
 #include "domain/currencies.h"
 #include "domain/devices.h"
@@ -404,6 +406,26 @@ TEST_F(SampleData, MenuPicksGiveUpAfterThreeHundredAndOneDraws) {
   aLaCarte = true;
   EXPECT_EQ(RandomMenuItem(aLaCarte, sotTarifItem)->GetIdent(), 300);
   EXPECT_FALSE(aLaCarte);
+}
+
+TEST_F(SampleData, EveryDishCarriesTheTaxesOfItsPolicy) {
+  TOrder* order = PrepareSampleOrder(3);
+  int dishes = 0, parts = 0;
+  for (int32_t i = 0; i < order->GetSessions()->Count(); ++i) {
+    TCheckItemList* lines = order->GetSessions()->Session(i)->GetLines();
+    for (int32_t j = 0; j < lines->Count(); ++j) {
+      if (ObjectAs<TDish>(lines->Items(j))) ++dishes;
+      auto* part = ObjectAs<TTaxItem>(lines->Items(j));
+      if (!part) continue;
+      ++parts;
+      EXPECT_EQ(part->Sifr, 1) << "VAT, the only tax of the policy";
+      EXPECT_EQ(part->GetTaxRateId(), 11);
+      EXPECT_EQ(part->Sum.Value(), PercentOfSum(part->BaseForTax.Value(), 1800, rrMath));
+      EXPECT_EQ(part->NationalSum.Value(), part->Sum.Value());
+    }
+  }
+  EXPECT_GT(parts, 0);
+  EXPECT_EQ(parts, dishes) << "one tax part per dish";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "check/bindingparts.h"
 #include "check/checkbtn.h"
 #include "check/coupons.h"
 #include "check/dishes.h"
@@ -42,6 +43,7 @@
 #include "domain/prices.h"
 #include "domain/restaurants.h"
 #include "domain/stations.h"
+#include "domain/taxes.h"
 #include "domain/tradegroups.h"
 #include "kernel/programcontext.h"
 #include "refs/refcollection.h"
@@ -65,7 +67,7 @@ struct TSampleSet {
   TDish* Dish = nullptr;
   tPrintCheckItem* PrintCheck = nullptr;
   std::array<TCheckItem*, kLineCount> Lines{};
-  int64_t Dishes = 0, Discounts = 0, Charges = 0, Markups = 0;
+  int64_t Dishes = 0, Discounts = 0, Charges = 0, Markups = 0, TaxesIn = 0, TaxesAdded = 0;
   int32_t DishLines = 0;
   bool HasKey = false;
   int32_t FormatKey = 0;
@@ -456,6 +458,38 @@ void BuildSampleDiscount(TChargeLocalization kind) {
   EnterByView(item);
 }
 
+// The tax parts of the current dish: one per tax of the fiscal policy of its
+// tax dish type, at the policy's rate.
+void BuildSampleTaxParts() {
+  TSampleSet& s = Sample();
+  TDish* dish = s.Dish;
+  TReferentCollection* rules = dish ? GetCollectionByRefNo(kTaxDishRulesRefNo, true, false) : nullptr;
+  TReferentCollection* rates = rules ? GetCollectionByRefNo(kTaxRatesRefNo, true, false) : nullptr;
+  TReferentCollection* taxes = rates ? GetCollectionByRefNo(kTaxesRefNo, true, false) : nullptr;
+  if (!taxes) return;
+  TTaxDishRule* rule = nullptr;
+  for (int32_t i = 0; i < rules->GetCount() && !rule; ++i)
+    if (auto* r = ObjectAs<TTaxDishRule>(rules->GetItem(i)); r && r->FTaxDishType.Value() == dish->iTaxDishType)
+      rule = r;
+  if (!rule) return;
+  for (int32_t i = 0; i < rule->GetRates()->GetCount(); ++i) {
+    auto* field = ObjectAs<TTaxRateField>(rule->GetRates()->GetItem(i));
+    auto* tax = field ? ObjectAs<TVQ7Tax>(taxes->FindItem(field->GetIdent())) : nullptr;
+    auto* rate = field ? ObjectAs<TTaxRateItem>(rates->FindItem(field->FTaxRate)) : nullptr;
+    if (!tax || !rate) continue;
+    auto* part = new TTaxItem;
+    part->Sifr = tax->GetIdent();
+    part->SetTaxRateId(rate->GetIdent());
+    part->BaseForTax = dish->PRListSum;
+    part->Sum = TMoney(PercentOfSum(dish->PRListSum.Value(), rate->FTaxRate.Value(), rrMath));
+    part->TaxFlags = tax->FFlags;
+    // Basic and national rates are both 1.0000 in the sample.
+    part->NationalSum = part->Sum;
+    SessionLine(part, dish);
+    (part->IsAddedToPrice() ? s.TaxesAdded : s.TaxesIn) += part->Sum.Value();
+  }
+}
+
 void BuildSampleDishWithSubItems(TDishClass cls) {
   TSampleSet& s = Sample();
   TDish* dish = BuildSampleDish(cls);
@@ -474,6 +508,7 @@ void BuildSampleDishWithSubItems(TDishClass cls) {
     // A sample whose reference data cannot be priced keeps its raw sums.
   }
   if (auto* rated = ObjectAs<TRatedDish>(dish)) rated->MoneyLimit = TMoney(rated->PRListSum.Value() + 500000);
+  BuildSampleTaxParts();
   s.Dishes += dish->PRListSum.Value();
 }
 
@@ -619,7 +654,7 @@ void BuildSampleOrderContent(int32_t count) {
     TOrderSession* session = BuildSampleSession();
     session->PrintFlag = n <= 3 ? pfPrinted : pfNo;
     session->PutState(n <= 3 ? disPrinted : disOpened);
-    s.Dishes = s.Discounts = s.Charges = s.Markups = 0;
+    s.Dishes = s.Discounts = s.Charges = s.Markups = s.TaxesIn = s.TaxesAdded = 0;
     BuildSampleCombos();
     for (int32_t i = Random(14) + 2; i > 0; --i) {
       BuildSampleDishWithSubItems(Random(3) != 0 ? dcDish : dcPortion);
@@ -645,7 +680,7 @@ void BuildSampleOrderContent(int32_t count) {
       }
     }
     BuildSamplePrintCheck();
-    const int64_t total = s.Dishes + s.Discounts + s.Markups;
+    const int64_t total = s.Dishes + s.Discounts + s.Markups + s.TaxesAdded;
     for (TPayLineType kind : {pltCash, pltCrCard, pltHotel, pltPayCard})
       if (Random(2)) BuildSamplePayLine(kind, total / 8);
     for (int32_t i = 1 + Random(3); i > 0; --i) BuildSampleCurrLine(TPayLineType(Random(8)), total / 8);
