@@ -428,5 +428,35 @@ TEST_F(SampleData, EveryDishCarriesTheTaxesOfItsPolicy) {
   EXPECT_EQ(parts, dishes) << "one tax part per dish";
 }
 
+TEST_F(SampleData, ModifiersComeFromTheDishsGroups) {
+  auto* scheme = AddNamed<TModiScheme>(schemes_, 62, "Soup extras");
+  scheme->FModiSchemeType = mstUsual;
+  scheme->FStatus = rsActive;
+  static_cast<TModiGroup*>(groups_->FindItem(40))->FStatus = rsActive;
+  auto* detail = AddNamed<TModiSchemeDetail>(details_, 63, "Extras");
+  detail->FModiScheme = 62;
+  detail->FModiGroup = 40;
+  detail->FUpLimit = 5;
+  for (int32_t ident : {100, 201, 300, 301}) static_cast<TVQ7MenuItem*>(menu_->FindItem(ident))->FModiScheme = 62;
+  for (int32_t ident : {500, 501}) static_cast<TModifier*>(modifiers_->FindItem(ident))->FStatus = rsActive;
+  Modifier(502, "Cream", 40)->FStatus = rsActive;
+  Modifier(510, "Elsewhere", 99)->FStatus = rsActive;
+  TOrder* order = PrepareSampleOrder(8);
+  int found = 0;
+  for (int32_t i = 0; i < order->GetSessions()->Count(); ++i) {
+    TCheckItemList* lines = order->GetSessions()->Session(i)->GetLines();
+    for (int32_t j = 0; j < lines->Count(); ++j) {
+      auto* dish = ObjectAs<TDish>(lines->Items(j));
+      if (!dish || dish->ComboDishUNI != 0) continue;
+      for (int32_t k = 0; k < dish->GetModifiers()->Count(); ++k) {
+        ++found;
+        const int32_t sifr = dish->GetModifiers()->Modifier(k)->Sifr;
+        EXPECT_TRUE(sifr == 500 || sifr == 502) << sifr << ": only the scheme's group";
+      }
+    }
+  }
+  EXPECT_GT(found, 0);
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -7,6 +7,7 @@
 
 #include "check/bindingparts.h"
 #include "check/checkbtn.h"
+#include "check/checkcontext.h"
 #include "check/coupons.h"
 #include "check/dishes.h"
 #include "check/dishkinds.h"
@@ -373,10 +374,21 @@ T* DishSubItem(T* item, TDish* dish) {
   return item;
 }
 
+// A modifier of a random group the dish's modifier list offers, as the list
+// stands against the manager's cash-station stub; none without groups.
 void BuildSampleModifier() {
   TDish* dish = Sample().Dish;
-  const int32_t ident = RandomReferenceItem(kModifiersRefNo);
-  if (!dish || ident == 0) return;
+  if (!dish || dish->Sifr == 0) return;
+  TModiItems* modifiers = dish->GetModifiers();
+  modifiers->BuildLimits(CashStateStub());
+  if (modifiers->GetLimitCount() == 0) return;
+  const int32_t group = modifiers->GetLimit(Random(modifiers->GetLimitCount()))->GetGroupIdent();
+  auto inGroup = [group](TReferentItem* item) {
+    auto* modifier = ObjectAs<TModifier>(item);
+    return modifier && modifier->FParent == group;
+  };
+  const int32_t ident = RandomReferenceItem(kModifiersRefNo, inGroup);
+  if (ident == 0 || !inGroup(Sample().LastItem)) return;
   auto* modi = DishSubItem(new TModiItem, dish);
   modi->Sifr = ident;
   modi->SrcModiCnt = 1;
