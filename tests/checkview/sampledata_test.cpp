@@ -42,6 +42,7 @@
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
 #include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 #include "support/receiptfixture.h"
 
 extern const char CHECKVIEW_FORMATS_DIR[];
@@ -130,6 +131,7 @@ TEST_F(SampleData, RandomMoneyAndPercentagesStayInTheirRanges) {
   }
   EXPECT_EQ(SamplePercentage(TMoney(20000), 25).Value(), 1000) << "25 mod 20 = 5 %";
   EXPECT_EQ(SamplePercentage(TMoney(20000), 40).Value(), 0);
+  EXPECT_THROW(RandomMoney(int64_t(1) << 32), ERangeError) << "an award limit beyond 32 bits";
 }
 
 TEST_F(SampleData, ReferencePicksGiveUpAfterAHundredAndOneRejections) {

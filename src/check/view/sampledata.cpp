@@ -1,6 +1,7 @@
 #include "check/view/sampledata.h"
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -49,6 +50,7 @@
 #include "kernel/programcontext.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 
 namespace vq {
@@ -1199,6 +1201,8 @@ const std::string& LastPickName() { return Sample().LastName; }
 int32_t LastPickCode() { return Sample().LastCode; }
 
 TMoney RandomMoney(int64_t step) {
+  // The step is a 32-bit amount; an award type's larger minimum limit is no step.
+  if (step < INT32_MIN || step > INT32_MAX) throw ERangeError("Range check error");
   int64_t v = (int64_t(Random(1000)) * Random(2) + Random(100) * Random(9) + Random(10) * Random(9) + Random(9)) * 100 +
               1 + Random(8) + Random(100);
   if (step != 0) v = ((v + step / 2) / step) * step;

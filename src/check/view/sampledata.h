@@ -63,7 +63,7 @@ int32_t LastPickCode();
 // with fewer than two menu items.
 TVQ7MenuItem* RandomMenuItem(bool& aLaCarte, TSaleObjectType kind);
 // Whole amounts 0 to 1871 plus 0.01 to 1.07, rounded to step (minor units)
-// unless step is 0.
+// unless step is 0. A step beyond 32 bits raises ERangeError.
 TMoney RandomMoney(int64_t step);
 // Whole units 0 to 179.
 TQuantity RandomQuantity();
