@@ -657,6 +657,8 @@ void BuildSampleCurrLine(TPayLineType kind, int64_t sum) {
   line->SetBasicSum(TMoney(sum));
   line->OriginalSum = TMoney(sum);
   line->Disballance = TMoney(2 * Random(10));
+  // Room and card payments name their owner, as their pay lines do.
+  if (kind == pltHotel || kind == pltPayCard) line->SetOwnerInfo(LastPickName());
   line->SetCheckUNI(s.PrintCheck->GetUNI());
   s.PrintCheck->GetCurrLines()->Add(line);
   Enter(19, line);
