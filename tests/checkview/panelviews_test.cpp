@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "check/checkbtn.h"
+#include "check/custprops.h"
 #include "check/noticepanelitems.h"
 #include "check/ordbtn.h"
+#include "check/orders.h"
 #include "check/printchecks.h"
 #include "check/reservechartitems.h"
+#include "check/tasksett.h"
 #include "check/view/awpenbtn.h"
 #include "check/view/panelitemviews.h"
 #include "domain/awards.h"
 #include "kernel/clock.h"
+#include "rtl/scopeguard.h"
 #include "viewfixture.h"
 
 namespace vq::test {
@@ -133,6 +137,26 @@ TEST_F(PanelViews, ButtonLinesPickTheirLines) {
   EXPECT_EQ(vw->GetLineNo(), 3) << "past every threshold (none set)";
   order.EndTime = TDateTime(46000.45);
   EXPECT_EQ(vw->GetLineNo(), 3) << "a finished order needs a drawn line 4";
+
+  // A tariff line's generated field reads its order's custom property.
+  TTariffBtnLine tariff;
+  TVwItem* tariffView = GetVwItemForCheckItem(59, &tariff, nullptr);
+  ASSERT_NE(tariffView, nullptr);
+  std::string text;
+  tariffView->GetFieldValue(&tariff, "genRoom", text);
+  EXPECT_EQ(text, "genRoom") << "no order: the field's own name";
+  EXPECT_EQ(tariffView->GetPropInfo(&tariff, "genRoom", tkAny), nullptr);
+  TOrder tariffOrder;
+  tariffOrder.GetCustomProps()->SetValue("room", "Blue hall");
+  TOrder::SetCurrentOrder(&tariffOrder);
+  ScopeExit forget([] { TOrder::SetCurrentOrder(nullptr); });
+  tariff.SetSetter(std::make_unique<TTaskSetterItem>(12));
+  tariffView = GetVwItemForCheckItem(59, &tariff, nullptr);
+  tariffView->GetFieldValue(&tariff, "genRoom", text);
+  EXPECT_EQ(text, "Blue hall");
+  EXPECT_NE(tariffView->GetPropInfo(&tariff, "genRoom", tkAny), nullptr);
+  tariffView->GetFieldValue(&tariff, "genFloor", text);
+  EXPECT_EQ(text, "genFloor");
 
   TCheckBtnLine check;
   TInventoryLine goods;

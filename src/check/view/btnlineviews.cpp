@@ -2,7 +2,9 @@
 
 #include "cashscreen/gfonts.h"
 #include "check/checkbtn.h"
+#include "check/custprops.h"
 #include "check/ordbtn.h"
+#include "check/orders.h"
 #include "check/view/checkfmt.h"
 #include "check/view/formatpanel.h"
 #include "check/view/vwitem.h"
@@ -48,6 +50,36 @@ std::uint8_t TVwVisitLine::GetCharSet(const std::string& FieldName) {
 
 TVwTariffBtnLine::TVwTariffBtnLine() { Exclude({"Author", "Creator", "Modified", "PartClosed", "iTarifDetail"}); }
 bool TVwTariffBtnLine::Suitable(TObject* obj) const { return ObjectAs<TTariffBtnLine>(obj) != nullptr; }
+
+namespace {
+
+// The custom property a generated field names: the text after its first "gen".
+TCustomProp* GeneratedProp(TObject* instance, const std::string& name) {
+  const std::string lower = LowerCase(name);
+  const std::size_t at = lower.find("gen");
+  auto* line = ObjectAs<TTariffBtnLine>(instance);
+  if (at == std::string::npos || !line || !line->GetSetter()) return nullptr;
+  TOrder* order = TOrder::FindOrder(line->GetOrdID(), 0);
+  TCustomProps* props = order ? order->GetCustomProps() : nullptr;
+  const int index = props ? props->IndexOf(lower.substr(at + 3)) : -1;
+  return index >= 0 ? props->GetProp(index) : nullptr;
+}
+
+}  // namespace
+
+const TPropInfo* TVwTariffBtnLine::GetPropInfo(TObject* Instance, const std::string& Name, TTypeKinds Kinds) {
+  if (GeneratedProp(Instance, Name)) return TCustomProp::StaticClass()->FindProperty("Value");
+  return TVwCheckItem::GetPropInfo(Instance, Name, Kinds);
+}
+
+void TVwTariffBtnLine::GetFieldValue(TObject* Instance, const std::string& Name, std::string& Text) {
+  if (LowerCase(Name).find("gen") == std::string::npos) {
+    TVwCheckItem::GetFieldValue(Instance, Name, Text);
+    return;
+  }
+  TCustomProp* prop = GeneratedProp(Instance, Name);
+  Text = prop ? prop->GetDisplayValue() : Name;
+}
 
 TVwOrderControlBtnLine::TVwOrderControlBtnLine() {
   Exclude({"iKurs", "iStation", "iTable", "KDSState", "OrdID", "PartClosed", "Number"});

@@ -40,6 +40,8 @@ class TVwVisitLine : public TVwCheckItem {
   std::uint8_t GetCharSet(const std::string& FieldName) override;
 };
 
+// A field whose name holds "gen" shows the custom property named after it
+// of the line's order, as a text; without one, the field's own name.
 class TVwTariffBtnLine : public TVwCheckItem {
   VQ_OBJECT(TVwTariffBtnLine, TVwCheckItem)
 
@@ -47,6 +49,8 @@ class TVwTariffBtnLine : public TVwCheckItem {
   TVwTariffBtnLine();
   bool Suitable(TObject* obj) const override;
   std::uint8_t GetLineNo() override { return 1; }
+  const TPropInfo* GetPropInfo(TObject* Instance, const std::string& Name, TTypeKinds Kinds) override;
+  void GetFieldValue(TObject* Instance, const std::string& Name, std::string& Text) override;
 };
 
 // Line 4 for a finished order (when the format draws that line); else by
