@@ -13,6 +13,7 @@
 #include "check/view/awpenbtn.h"
 #include "check/view/panelitemviews.h"
 #include "domain/awards.h"
+#include "domain/menuitems.h"
 #include "kernel/clock.h"
 #include "rtl/scopeguard.h"
 #include "viewfixture.h"
@@ -157,6 +158,19 @@ TEST_F(PanelViews, ButtonLinesPickTheirLines) {
   EXPECT_NE(tariffView->GetPropInfo(&tariff, "genRoom", tkAny), nullptr);
   tariffView->GetFieldValue(&tariff, "genFloor", text);
   EXPECT_EQ(text, "genFloor");
+
+  // A menu button reads what it lacks on its menu item.
+  auto* soup = static_cast<TVQ7MenuItem*>(menu_->FindItem(100));
+  TMenuItemBtnLine menuLine(soup);
+  TVwItem* menuView = GetVwItemForCheckItem(92, &menuLine, nullptr);
+  ASSERT_NE(menuView, nullptr);
+  EXPECT_EQ(menuView->GetLineNo(), 1);
+  EXPECT_NE(menuView->GetPropInfo(&menuLine, "Price", tkAny), nullptr) << "the line's own";
+  EXPECT_NE(menuView->GetPropInfo(&menuLine, "PortionWeight", tkAny), nullptr) << "the menu item's";
+  menuView->GetFieldValue(&menuLine, "Name", text);
+  EXPECT_EQ(text, "Soup");
+  menuLine.SetDishRestStr("3 left");
+  EXPECT_EQ(menuView->GetLineNo(), 1) << "the shared format draws nothing on line 2";
 
   TCheckBtnLine check;
   TInventoryLine goods;

@@ -9,8 +9,12 @@
 #include "check/view/formatpanel.h"
 #include "check/view/vwitem.h"
 #include "core/notifications.h"
+#include "domain/itempaths.h"
+#include "domain/menuitems.h"
 #include "domain/parameters.h"
 #include "kernel/programcontext.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -117,6 +121,25 @@ bool TVwMenuItem::Suitable(TObject* obj) const { return ObjectAs<TMenuItemBtnLin
 std::uint8_t TVwMenuItem::GetLineNo() {
   auto* line = ObjectAs<TMenuItemBtnLine>(Item);
   return line && !line->GetDishRestStr().empty() && (!Format || LineHasElements(2)) ? 2 : 1;
+}
+
+const TPropInfo* TVwMenuItem::GetPropInfo(TObject* Instance, const std::string& Name, TTypeKinds Kinds) {
+  if (const TPropInfo* own = TVwCheckItem::GetPropInfo(Instance, Name, Kinds)) return own;
+  auto* line = ObjectAs<TMenuItemBtnLine>(Instance);
+  TReferentCollection* menu = line ? GetCollectionByRefNo(kMenuItemsRefNo, true, false) : nullptr;
+  TReferentItem* item = menu ? ObjectAs<TReferentItem>(menu->FindItem(line->Sifr)) : nullptr;
+  if (!item) return nullptr;
+  return TVwCheckItem::GetPropInfo(item, Name, Kinds);
+}
+
+void TVwMenuItem::GetFieldValue(TObject* Instance, const std::string& Name, std::string& Text) {
+  auto* line = ObjectAs<TMenuItemBtnLine>(Instance);
+  if (!line || Instance->ClassType()->FindProperty(Name)) {
+    TVwCheckItem::GetFieldValue(Instance, Name, Text);
+    return;
+  }
+  Text.clear();
+  GetItemPathValue(kMenuItemsRefNo, line->Sifr, Name, Text);
 }
 
 void RegisterButtonLineViewItems() {

@@ -85,7 +85,8 @@ class TVwInventoryLine : public TVwCheckItem {
 };
 
 // Line 2 for a menu item with a rest text when the format's line 2 draws
-// something, else 1.
+// something, else 1. Fields the button line lacks are read on its menu item
+// (a property path from it).
 class TVwMenuItem : public TVwCheckItem {
   VQ_OBJECT(TVwMenuItem, TVwCheckItem)
 
@@ -93,6 +94,9 @@ class TVwMenuItem : public TVwCheckItem {
   TVwMenuItem();
   bool Suitable(TObject* obj) const override;
   std::uint8_t GetLineNo() override;
+  // The line's property, else the menu item's.
+  const TPropInfo* GetPropInfo(TObject* Instance, const std::string& Name, TTypeKinds Kinds) override;
+  void GetFieldValue(TObject* Instance, const std::string& Name, std::string& Text) override;
 };
 
 // Registers the view items above.
