@@ -93,6 +93,7 @@ void InitPrintHooks() {
   });
   // Previews without a real check print the sample check drawn from the reference data.
   PrintSampleCheckHook.Set(&SampleCheckForPrint);
+  SampleUserRestaurantHook.Set(&CurrentRestaurantIdent);
   PreviewFontFaceHook.Set([] { return GetParameterStringValue(kParamPreviewFontFace, {}); });
   ReportRestaurantCodeHook.Set([]() -> std::optional<int32_t> {
     const int32_t ident = CurrentRestaurantIdent();

@@ -16,6 +16,8 @@
 #include "check/view/chvtypes.h"
 #include "check/view/panelitemviews.h"
 #include "check/view/sampledata.h"
+#include "domain/access.h"
+#include "domain/restaurants.h"
 #include "domain/startup.h"
 #include "kernel/errorkernel.h"
 #include "kernel/programcontext.h"
@@ -23,6 +25,9 @@
 #include "print/data/dishds.h"
 #include "print/data/receiptds.h"
 #include "refload/startup.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "shell/currentrest.h"
 #include "support/demologin.h"
 
 // Set by the build in a unit of its own (vq_source_definitions in CMakeLists.txt).
@@ -111,6 +116,20 @@ TEST_F(SampleDemo, SamplesComeFromTheChainsReferences) {
   ASSERT_NE(check, nullptr);
   EXPECT_EQ(check->GetAuthor().rfind("id = ", 0), std::string::npos) << check->GetAuthor();
   EXPECT_EQ(Prepare(22, 5).size(), 1u);
+
+  // A sample order pays in the currencies of the user's restaurant; the
+  // demo's names no basic currency, so one of the chain's stands for both.
+  SampleUserRestaurantHook.Set(&CurrentRestaurantIdent);
+  ResetSampleData();
+  Prepare(7, 1);
+  SampleUserRestaurantHook.Reset();
+  TReferentCollection* restaurants = GetCollectionByRefNo(kRestaurantsRefNo, true, false);
+  ASSERT_NE(restaurants, nullptr);
+  auto* restaurant = ObjectAs<TVQ7Restaurant>(restaurants->FindItem(CurrentRestaurantIdent()));
+  ASSERT_NE(restaurant, nullptr);
+  ASSERT_EQ(restaurant->GetBasicCurrency().Value(), 0);
+  EXPECT_NE(SampleOrder()->iBasicCurrency, 0);
+  EXPECT_EQ(SampleOrder()->iNationalCurrency, SampleOrder()->iBasicCurrency);
 
   // The print preview's receipt source holds the sample order's dishes.
   ResetSampleData();

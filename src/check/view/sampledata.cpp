@@ -28,6 +28,7 @@
 #include "check/visits.h"
 #include "core/fixedfmt.h"
 #include "core/localize.h"
+#include "domain/access.h"
 #include "domain/awards.h"
 #include "domain/cardreaders.h"
 #include "domain/currencies.h"
@@ -185,7 +186,16 @@ TOrder* BuildSampleOrder() {
   order->UOT = RandomReferenceItem(kUnchangeableOrderTypesRefNo);
   order->MainWaiter = RandomEmployee();
   order->StationID = RandomStation();
-  order->iBasicCurrency = order->iNationalCurrency = RandomReferenceItem(kCurrenciesRefNo);
+  const int32_t restaurantIdent = SampleUserRestaurantHook();
+  TReferentCollection* restaurants =
+      restaurantIdent > 0 ? GetCollectionByRefNo(kRestaurantsRefNo, true, false) : nullptr;
+  auto* restaurant = restaurants ? ObjectAs<TVQ7Restaurant>(restaurants->FindItem(restaurantIdent)) : nullptr;
+  if (restaurant && restaurant->GetBasicCurrency().Value() != 0) {
+    order->iBasicCurrency = restaurant->GetBasicCurrency().Value();
+    order->iNationalCurrency = restaurant->GetNationalCurrency().Value();
+  } else {
+    order->iBasicCurrency = order->iNationalCurrency = RandomReferenceItem(kCurrenciesRefNo);
+  }
   order->OpenTime = RandomDateTime(0);
   order->SetStartService(RandomDateTime(order->OpenTime.Value()));
   order->LastService = RandomDateTime(order->GetStartService().Value());

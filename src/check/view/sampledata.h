@@ -17,6 +17,7 @@
 #include "core/vqclass.h"
 #include "domain/menuitems.h"
 #include "rtl/classes.h"
+#include "rtl/hook.h"
 #include "rtl/intf.h"
 
 namespace vq {
@@ -25,6 +26,11 @@ class TCheckItemList;
 class TOrder;
 class TReferentItem;
 class TVQ7MenuItem;
+
+// The restaurant of the logged-in user, whose currencies a sample order
+// takes; -1 (the default) for none, and the order takes a random currency.
+// The manager's start-up sets it from the user's employee record.
+inline Hook<int32_t()> SampleUserRestaurantHook{[] { return int32_t(-1); }};
 
 // A filter of RandomReferenceItem: whether item may be taken.
 using TSampleFilter = std::function<bool(TReferentItem* item)>;
