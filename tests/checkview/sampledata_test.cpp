@@ -263,6 +263,15 @@ TEST_F(SampleData, PanelKeysGetTheirButtonLines) {
     EXPECT_EQ(items.size(), c.size) << c.key;
     if (!items.empty()) EXPECT_EQ(items.back()->ClassName(), c.cls) << c.key;
   }
+  // Banquet orders of one request go with the next request of the key.
+  std::vector<TCheckItem*> banquets = Prepare(75, 1);
+  ASSERT_EQ(banquets.size(), 4u);
+  const std::string firstBanquet = banquets[0]->GetGuidString();
+  banquets = Prepare(75, 1);
+  ASSERT_EQ(banquets.size(), 4u);
+  EXPECT_NE(banquets[0]->GetGuidString(), firstBanquet);
+  EXPECT_EQ(ObjectAs<TOrder>(banquets[3])->GetVisit()->GetFinished(), vfReservation);
+
   // Coupon names drop the type's prefix; order-control kind 3 ends at its nominal time.
   std::vector<TCheckItem*> coupons = Prepare(77, 1);
   EXPECT_EQ(ObjectAs<TCouponBtnLine>(coupons[1])->GetCouponName(), "Shelter coupon");

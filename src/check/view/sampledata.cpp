@@ -956,6 +956,15 @@ TOrder* BuildSampleBanquetOrder(int32_t kind) {
   return order;
 }
 
+// The visits a request built beside the sample order's (banquets, visit
+// lines, tariff orders) go with the request, so repeated previews keep one.
+void DropExtraVisits() {
+  TSampleSet& s = Sample();
+  TVisit* keep = s.Order ? s.Order->GetVisit() : nullptr;
+  std::erase_if(s.Visits, [keep](const std::unique_ptr<TVisit>& visit) { return visit.get() != keep; });
+  s.Lines[28] = s.Order;
+}
+
 void AddSessionWithDishes(int32_t dishes) {
   BuildSampleSession();
   for (int32_t i = 0; i < dishes; ++i) BuildSampleDishWithSubItems(dcDish);
@@ -1056,6 +1065,7 @@ void PreparePreviewItems(TCheckItemList*& list, int32_t formatKey, int32_t count
     s.FormatKey = formatKey;
   }
   s.Loose.clear();
+  DropExtraVisits();
   if (!s.Order) MakeSampleOrder();
   if (!list) list = new TCheckItemList;
   TCheckItemList& out = *list;

@@ -39,8 +39,8 @@ using TSampleFilter = std::function<bool(TReferentItem* item)>;
 // one item of each line for count 1, a believable check for more. A new key
 // discards the sample set first. The items stay the sample set's: the list
 // holds them without owning them (it is detached, never cleared, here), and
-// the button lines of one request live until the next request or
-// ResetSampleData. Call DetachSampleItems before freeing the list.
+// the button lines and extra orders of one request live until the next
+// request or ResetSampleData. Call DetachSampleItems before freeing the list.
 void PreparePreviewItems(TCheckItemList*& list, int32_t formatKey, int32_t count);
 // Hands the items of list back unfreed.
 void DetachSampleItems(TCheckItemList& list);
