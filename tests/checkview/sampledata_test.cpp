@@ -41,6 +41,7 @@
 #include "domain/stations.h"
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
+#include "refs/leafcollections.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/receiptfixture.h"
@@ -467,6 +468,51 @@ TEST_F(SampleData, ModifiersComeFromTheDishsGroups) {
     }
   }
   EXPECT_GT(found, 0);
+}
+
+TEST_F(SampleData, CombosCarryTheirSlotsDishes) {
+  // Usable menu items hang under a category of the categories classifier.
+  RefCollectionNames()[kCategListRefNo] = "CATEGLIST";
+  auto* categories = new TCategListItems;
+  categories->SetName("CATEGLIST");
+  categories->SetChildMode(2);
+  categories->GetLeafCollections().AddCollection(menu_);
+  categories->CreateItem(0);
+  AddNamed<TCategListItem>(categories, 1, "Lunches")->FStatus = rsActive;
+  categories->FindRoot();
+  categories->MarkLoaded();
+  auto* lunch = static_cast<TVQ7MenuItem*>(menu_->FindItem(200));
+  lunch->FParent = 1;
+  lunch->FStatus = rsActive;
+  ASSERT_TRUE(RefItemIsUsable(lunch));
+
+  auto* scheme = AddNamed<TModiScheme>(schemes_, 60, "Lunch scheme");
+  scheme->FModiSchemeType = mstCombo;
+  auto* slot = AddNamed<TModiSchemeDetail>(details_, 61, "Main");
+  slot->FModiScheme = 60;
+  slot->FModiGroup = 41;
+  static_cast<TModifier*>(modifiers_->FindItem(501))->FDish = TLinkToVQ7MenuItemUsual(201);
+  lunch->FModiScheme = 60;
+
+  TOrder* order = PrepareSampleOrder(2);
+  int components = 0;
+  for (int32_t i = 0; i < order->GetSessions()->Count(); ++i) {
+    TCheckItemList* lines = order->GetSessions()->Session(i)->GetLines();
+    for (int32_t j = 0; j < lines->Count(); ++j) {
+      auto* dish = ObjectAs<TDish>(lines->Items(j));
+      if (!dish || dish->ComboDishUNI == 0) continue;
+      ++components;
+      EXPECT_EQ(dish->Sifr, 201) << "the slot's dish";
+      auto* combo = ObjectAs<TDish>(lines->FindByUNI(dish->ComboDishUNI));
+      ASSERT_NE(combo, nullptr);
+      EXPECT_EQ(combo->Sifr, 200);
+      auto* modi = ObjectAs<TModiItem>(combo->GetModifiers()->FindByUNI(dish->ComboModiUNI));
+      ASSERT_NE(modi, nullptr);
+      EXPECT_EQ(modi->Sifr, 501);
+      EXPECT_EQ(modi->ComboDishUNI, dish->GetUNI());
+    }
+  }
+  EXPECT_EQ(components, 2) << "one combo per session, one slot each";
 }
 
 }  // namespace
