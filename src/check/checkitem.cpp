@@ -3,6 +3,7 @@
 #include <set>
 
 #include "check/bindingparts.h"
+#include "check/checkbtn.h"
 #include "check/checkcontext.h"
 #include "check/checkerrors.h"
 #include "check/checkintf.h"
@@ -444,6 +445,7 @@ void RegisterCheckItemClasses() {
   RegisterClass(TReturnOrderData::StaticClass());
   RegisterClass(TCheckItemError::StaticClass());
   RegisterMidServerClasses();
+  RegisterButtonLineClasses();
 }
 
 void InitCheckModel() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "check/view/sampledata.h"
 #include "core/charsets.h"
 #include "core/localize.h"
 #include "core/nationalcp.h"
@@ -90,6 +91,9 @@ void InitPrintHooks() {
     params.CodePrefix = ParameterValue(kParamCodePrefix);
     return params;
   });
+  // Previews without a real check print the sample check drawn from the reference data.
+  PrintSampleCheckHook.Set(&SampleCheckForPrint);
+  SampleUserRestaurantHook.Set(&CurrentRestaurantIdent);
   PreviewFontFaceHook.Set([] { return GetParameterStringValue(kParamPreviewFontFace, {}); });
   ReportRestaurantCodeHook.Set([]() -> std::optional<int32_t> {
     const int32_t ident = CurrentRestaurantIdent();

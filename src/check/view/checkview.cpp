@@ -6,6 +6,7 @@
 #include "check/checkitem.h"
 #include "check/view/chvtypes.h"
 #include "check/view/fieldeditors.h"
+#include "check/view/panelitemviews.h"
 #include "check/view/vwitem.h"
 #include "inspector/fieldformatobject.h"
 #include "kernel/programcontext.h"
@@ -793,6 +794,7 @@ void RegisterCheckViewClasses() {
   static const bool done = [] {
     RegisterFormatPanelClasses();
     RegisterCheckViewItems();
+    RegisterPanelViewItems();
     RegisterClass(TCheckView::StaticClass());
     SharedFormats();
     return true;
