@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "core/componentio.h"
@@ -25,6 +26,28 @@ namespace {
 // Collections and lists nest only a few levels in real data; hostile input
 // must not exhaust the stack.
 constexpr int kMaxReadDepth = 64;
+
+// The collection's read-notify interface. The cross-cast walks the class
+// tree comparing type names, once per item read; a collection's exact type
+// fixes where (and whether) the interface lies in it, so the last type's
+// answer is kept as an offset.
+INetReadNotify* ReadNotifyOf(TSortCollection* collection) {
+  if (collection == nullptr) return nullptr;
+  struct TLast {
+    const std::type_info* type = nullptr;
+    bool has = false;
+    std::ptrdiff_t offset = 0;
+  };
+  thread_local TLast last;
+  const std::type_info* type = &typeid(*collection);
+  auto* base = reinterpret_cast<char*>(collection);
+  if (last.type != type) {
+    auto* notify = dynamic_cast<INetReadNotify*>(collection);
+    last = {type, notify != nullptr, notify != nullptr ? reinterpret_cast<char*>(notify) - base : 0};
+    return notify;
+  }
+  return last.has ? reinterpret_cast<INetReadNotify*>(base + last.offset) : nullptr;
+}
 
 // Puts a reader field back as it was when the scope ends, also on a throw.
 template <class T>
@@ -669,7 +692,7 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
       SkipPropertyList();
     return;
   }
-  auto* notify = dynamic_cast<INetReadNotify*>(collection);
+  INetReadNotify* notify = ReadNotifyOf(collection);
   std::string before;
   const bool compare = notify && !isNew && notify->DetectsChanges(*this);
   if (compare) before = ObjectToNetString(itemObj);
