@@ -97,7 +97,15 @@ struct TCollectionWrites {
 // backup) holds none of them any more: they are forgotten.
 TCollectionWrites& WritesOf(TReferentCollection* c) {
   static std::map<std::string, TCollectionWrites> writes;
-  TCollectionWrites& w = writes[UpperCase(c->GetNameText())];
+  // A commit notes its writes collection by collection: the entry last
+  // asked for is kept by its exact name, sparing a key per action.
+  static std::string lastName;
+  static TCollectionWrites* last = nullptr;
+  if (last == nullptr || c->GetNameText() != lastName) {
+    last = &writes[UpperCase(c->GetNameText())];
+    lastName = c->GetNameText();
+  }
+  TCollectionWrites& w = *last;
   const uint32_t now = c->GetVersionValue();
   if (now < w.Highest) w.Items.clear();
   w.Highest = now;
