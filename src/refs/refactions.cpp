@@ -129,8 +129,8 @@ const std::string& CommitStationUser(const std::string& station) {
   return known.user;
 }
 
-void NoteItemWrite(TReferentCollection* c, int32_t ident, const std::string& station) {
-  WritesOf(c).Items[ident] = {c->GetVersionValue(), station, CommitStationUser(station), c->Find(ident)};
+void NoteItemWrite(TReferentCollection* c, const TReferentItem* written, const std::string& station) {
+  WritesOf(c).Items[written->GetIdent()] = {c->GetVersionValue(), station, CommitStationUser(station), written};
 }
 
 // Refuses (428) the write of an item another station wrote after the
@@ -367,7 +367,7 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
       ReadActionParameter(action, station, item);
       Synchronizer->InternalRefWriteRecord(item, action->ItemIdent, action->ReadsItemData() ? 1 : 0,
                                            action->NeedBeLocked, action->AutoUnlock, station);
-      NoteItemWrite(this, action->ItemIdent, station);
+      NoteItemWrite(this, item, station);
     } catch (...) {
       // Caught, not guarded: the trace reads the exception being handled.
       TraceCurrentException(eTraceWriteExecute, {});
