@@ -3,6 +3,7 @@
 // of one action of a server transaction.
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors.h"
@@ -90,7 +91,7 @@ struct TLastWrite {
 };
 struct TCollectionWrites {
   uint32_t Highest = 0;
-  std::map<int32_t, TLastWrite> Items;
+  std::unordered_map<int32_t, TLastWrite> Items;  // one probe per action, however many items
 };
 
 // The writes noted for c. A collection whose version went back (a restored
