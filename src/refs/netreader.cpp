@@ -739,8 +739,20 @@ void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   const size_t itemList = struc_.Position();
   // Images of one class name their properties alike: each name is looked up
   // once per place in the list, not once per image.
+  // A commit reads image after image of one class: the last class's cache
+  // is kept at hand (the map's nodes never move).
   thread_local std::unordered_map<TClass, TPositionCache> caches;
-  TPositionCache* cache = PlainMode || item == nullptr ? nullptr : &caches[static_cast<TObject*>(item)->ClassType()];
+  thread_local TClass lastClass = nullptr;
+  thread_local TPositionCache* lastCache = nullptr;
+  TPositionCache* cache = nullptr;
+  if (!PlainMode && item != nullptr) {
+    const TClass cls = static_cast<TObject*>(item)->ClassType();
+    if (lastCache == nullptr || cls != lastClass) {
+      lastCache = &caches[cls];
+      lastClass = cls;
+    }
+    cache = lastCache;
+  }
   ReadItemNotified(item->GetOwnerCollection(), item, created, cache, itemList);
   data_.ExpectTag(TNetTag::End, "keyed item end");
 }
