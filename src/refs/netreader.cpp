@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "core/componentio.h"
@@ -25,6 +26,28 @@ namespace {
 // Collections and lists nest only a few levels in real data; hostile input
 // must not exhaust the stack.
 constexpr int kMaxReadDepth = 64;
+
+// The collection's read-notify interface. The cross-cast walks the class
+// tree comparing type names, once per item read; a collection's exact type
+// fixes where (and whether) the interface lies in it, so the last type's
+// answer is kept as an offset.
+INetReadNotify* ReadNotifyOf(TSortCollection* collection) {
+  if (collection == nullptr) return nullptr;
+  struct TLast {
+    const std::type_info* type = nullptr;
+    bool has = false;
+    std::ptrdiff_t offset = 0;
+  };
+  thread_local TLast last;
+  const std::type_info* type = &typeid(*collection);
+  auto* base = reinterpret_cast<char*>(collection);
+  if (last.type != type) {
+    auto* notify = dynamic_cast<INetReadNotify*>(collection);
+    last = {type, notify != nullptr, notify != nullptr ? reinterpret_cast<char*>(notify) - base : 0};
+    return notify;
+  }
+  return last.has ? reinterpret_cast<INetReadNotify*>(base + last.offset) : nullptr;
+}
 
 // Puts a reader field back as it was when the scope ends, also on a throw.
 template <class T>
@@ -669,7 +692,7 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
       SkipPropertyList();
     return;
   }
-  auto* notify = dynamic_cast<INetReadNotify*>(collection);
+  INetReadNotify* notify = ReadNotifyOf(collection);
   std::string before;
   const bool compare = notify && !isNew && notify->DetectsChanges(*this);
   if (compare) before = ObjectToNetString(itemObj);
@@ -716,8 +739,20 @@ void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   const size_t itemList = struc_.Position();
   // Images of one class name their properties alike: each name is looked up
   // once per place in the list, not once per image.
+  // A commit reads image after image of one class: the last class's cache
+  // is kept at hand (the map's nodes never move).
   thread_local std::unordered_map<TClass, TPositionCache> caches;
-  TPositionCache* cache = PlainMode || item == nullptr ? nullptr : &caches[static_cast<TObject*>(item)->ClassType()];
+  thread_local TClass lastClass = nullptr;
+  thread_local TPositionCache* lastCache = nullptr;
+  TPositionCache* cache = nullptr;
+  if (!PlainMode && item != nullptr) {
+    const TClass cls = static_cast<TObject*>(item)->ClassType();
+    if (lastCache == nullptr || cls != lastClass) {
+      lastCache = &caches[cls];
+      lastClass = cls;
+    }
+    cache = lastCache;
+  }
   ReadItemNotified(item->GetOwnerCollection(), item, created, cache, itemList);
   data_.ExpectTag(TNetTag::End, "keyed item end");
 }

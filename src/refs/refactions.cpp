@@ -3,6 +3,7 @@
 // of one action of a server transaction.
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors.h"
@@ -90,14 +91,22 @@ struct TLastWrite {
 };
 struct TCollectionWrites {
   uint32_t Highest = 0;
-  std::map<int32_t, TLastWrite> Items;
+  std::unordered_map<int32_t, TLastWrite> Items;  // one probe per action, however many items
 };
 
 // The writes noted for c. A collection whose version went back (a restored
 // backup) holds none of them any more: they are forgotten.
 TCollectionWrites& WritesOf(TReferentCollection* c) {
   static std::map<std::string, TCollectionWrites> writes;
-  TCollectionWrites& w = writes[UpperCase(c->GetNameText())];
+  // A commit notes its writes collection by collection: the entry last
+  // asked for is kept by its exact name, sparing a key per action.
+  static std::string lastName;
+  static TCollectionWrites* last = nullptr;
+  if (last == nullptr || c->GetNameText() != lastName) {
+    last = &writes[UpperCase(c->GetNameText())];
+    lastName = c->GetNameText();
+  }
+  TCollectionWrites& w = *last;
   const uint32_t now = c->GetVersionValue();
   if (now < w.Highest) w.Items.clear();
   w.Highest = now;
@@ -121,8 +130,8 @@ const std::string& CommitStationUser(const std::string& station) {
   return known.user;
 }
 
-void NoteItemWrite(TReferentCollection* c, int32_t ident, const std::string& station) {
-  WritesOf(c).Items[ident] = {c->GetVersionValue(), station, CommitStationUser(station), c->Find(ident)};
+void NoteItemWrite(TReferentCollection* c, const TReferentItem* written, const std::string& station) {
+  WritesOf(c).Items[written->GetIdent()] = {c->GetVersionValue(), station, CommitStationUser(station), written};
 }
 
 // Refuses (428) the write of an item another station wrote after the
@@ -359,7 +368,7 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
       ReadActionParameter(action, station, item);
       Synchronizer->InternalRefWriteRecord(item, action->ItemIdent, action->ReadsItemData() ? 1 : 0,
                                            action->NeedBeLocked, action->AutoUnlock, station);
-      NoteItemWrite(this, action->ItemIdent, station);
+      NoteItemWrite(this, item, station);
     } catch (...) {
       // Caught, not guarded: the trace reads the exception being handled.
       TraceCurrentException(eTraceWriteExecute, {});

@@ -242,6 +242,49 @@ TEST(NetStreamSortedCollection, StreamOneThreeFourIntoOneTwoFour) {
   EXPECT_EQ(target.Reads, (std::vector<std::string>{"1:old:changed", "3:new:changed", "4:old:same"}));
 }
 
+// The reader remembers where the last collection type keeps its notify
+// interface: types that place it elsewhere, or lack it, read in turn.
+class TNotifyFirstBars : public INetReadNotify, public TSortCollection {
+ public:
+  TNotifyFirstBars() {
+    ItemClass = TBar::StaticClass();
+    Duplicates = dupError;
+  }
+  ~TNotifyFirstBars() override { FreeAll(); }
+  void ItemRead(TIdentItem* item, bool isNew, bool) override {
+    Reads.push_back(std::to_string(item->GetIdent()) + (isNew ? ":new" : ":old"));
+  }
+  std::vector<std::string> Reads;
+};
+
+class TSilentBars : public TSortCollection {
+ public:
+  TSilentBars() {
+    ItemClass = TBar::StaticClass();
+    Duplicates = dupError;
+  }
+  ~TSilentBars() override { FreeAll(); }
+};
+
+TEST(NetStreamSortedCollection, EachCollectionTypeIsToldOfItsOwnReads) {
+  TBarList source;
+  source.Add(1, 11);
+  source.Add(2, 22);
+  const std::string bytes = Write(&source);
+  TBarList bars;
+  TNotifyFirstBars first;
+  TSilentBars silent;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(NetStringToObject(bars, bytes));
+    ASSERT_TRUE(NetStringToObject(silent, bytes));
+    ASSERT_TRUE(NetStringToObject(first, bytes));
+    ASSERT_TRUE(NetStringToObject(silent, bytes));
+  }
+  EXPECT_EQ(bars.Reads, (std::vector<std::string>{"1:new:changed", "2:new:changed", "1:old:changed", "2:old:changed"}));
+  EXPECT_EQ(first.Reads, (std::vector<std::string>{"1:new", "2:new", "1:old", "2:old"}));
+  EXPECT_EQ(silent.GetCount(), 2);
+}
+
 TEST(NetStreamSortedCollection, DuplicatesModeRefillsAndRefusedItemsStayUnchanged) {
   TBarList source;
   source.Add(1, 11);
