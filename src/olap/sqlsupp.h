@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/stationenums.h"
 #include "localdb/sqlcallbacks.h"
 #include "olap/sqlnames.h"
 #include "olap/sqlvalueformatter.h"
@@ -30,7 +31,7 @@ class TSQLAsyncThread;
 inline constexpr int efNoRaise = 8;  // a failure is not raised; nothing is returned
 inline constexpr int efQuiet = 16;   // a failure is logged only with ltAll
 
-enum class TQueryLoggingType : uint8_t { ltNone, ltAll, ltErroneous };
+// Which report queries are logged: the domain's setting type (TQueryLoggingType).
 
 // Reporting-database object kinds.
 enum TSQLObjectKind : uint8_t {

@@ -94,7 +94,7 @@ void TQtButtonPanel::Place() {
 }
 
 void TQtButtonPanel::LayoutForWidth(int width) {
-  const TButtonLayout layout = LayoutButtons(width, ButtonCount());
+  const TButtonGrid layout = LayoutButtons(width, ButtonCount());
   BeginUpdate();
   SetGrid(layout.Columns, layout.Rows);
   SetHeight(layout.Height);

@@ -80,8 +80,8 @@ TSequenceHeader SequenceHeader(TvqArrangeStyle style, bool gridView, int autoIma
           1};
 }
 
-TButtonLayout LayoutButtons(int panelWidth, int rowCount) {
-  TButtonLayout layout;
+TButtonGrid LayoutButtons(int panelWidth, int rowCount) {
+  TButtonGrid layout;
   layout.Columns = std::max(1, panelWidth / 100);
   layout.Rows = (std::max(0, rowCount) + layout.Columns - 1) / layout.Columns;
   layout.Height = layout.Rows * 50;

@@ -72,12 +72,12 @@ struct TSequenceHeader {
 TSequenceHeader SequenceHeader(TvqArrangeStyle style, bool gridView, int autoImage = 2);
 
 // The button panel's grid: width / 100 columns (at least one), rows of 50 pixels.
-struct TButtonLayout {
+struct TButtonGrid {
   int Columns = 1;
   int Rows = 0;
   int Height = 0;
 };
-TButtonLayout LayoutButtons(int panelWidth, int rowCount);
+TButtonGrid LayoutButtons(int panelWidth, int rowCount);
 
 // The cash-screen button panel the buttons view draws on.
 class IButtonPanel {

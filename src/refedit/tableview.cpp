@@ -76,7 +76,7 @@ void TfmRefEditView::BuildButtonsView(QVBoxLayout* rows) {
 
 void TfmRefEditView::ReloadButtons() {
   if (buttonsSelecting_) return;
-  const TButtonLayout layout =
+  const TButtonGrid layout =
       LayoutButtons(buttons_->Widget()->width(), static_cast<int>(controller_.ListItems().size()));
   buttons_->BeginUpdate();
   buttons_->SetGrid(layout.Columns, layout.Rows);

@@ -9,12 +9,18 @@
 
 #include "core/intflib.h"
 #include "rtl/classes.h"
+#include "rtl/hook.h"
 #include "script/scripttypes.h"
 
 namespace vq::script {
 
 // The buffer rule of the callback's texts; answers the text's length.
 int32_t CopyToCallBackBuffer(const std::string& text, char* buffer, int32_t size);
+
+// The previews' sample order, built with one session when there is none:
+// the current order scripts see in the manager. The check view fills it at
+// start-up; nil in a program without one.
+inline Hook<TObject*()> SampleOrderHook{[]() -> TObject* { return nullptr; }};
 
 class TNonCashCallBackSupport : public TInterfacedObject, public iVQ7InterfaceCallBack {
   VQ_OBJECT(TNonCashCallBackSupport, TInterfacedObject)
@@ -40,8 +46,8 @@ class TNonCashCallBackSupport : public TInterfacedObject, public iVQ7InterfaceCa
   int32_t GetCheckItemCount(IInterface*) override { return 0; }
   int32_t GetCheckItemByNumber(IInterface*, int32_t) override { return 0; }
   int32_t Reserved16(IInterface*) override { return 0; }
-  // The manager has no order being entered: nil.
-  TObject* GetCurrentOrder(IInterface*) override { return nullptr; }
+  // The manager has no order being entered: the previews' sample order.
+  TObject* GetCurrentOrder(IInterface*) override { return SampleOrderHook(); }
   bool Reserved18(IInterface*, int32_t, int32_t, int32_t) override { return false; }
   void SetStringLength(std::string& text, int32_t length) override;
   int32_t StringLength(const std::string& text) override { return int32_t(text.size()); }

@@ -21,6 +21,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/requiredhook.h"
+#include "script/hostinterface.h"
 #include "shell/currentrest.h"
 #include "ui/dialogs.h"
 
@@ -93,6 +94,8 @@ void InitPrintHooks() {
   });
   // Previews without a real check print the sample check drawn from the reference data.
   PrintSampleCheckHook.Set(&SampleCheckForPrint);
+  // Scripts in the manager see that sample order as their current order.
+  script::SampleOrderHook.Set(&SampleOrderForScripts);
   SampleUserRestaurantHook.Set(&CurrentRestaurantIdent);
   PreviewFontFaceHook.Set([] { return GetParameterStringValue(kParamPreviewFontFace, {}); });
   ReportRestaurantCodeHook.Set([]() -> std::optional<int32_t> {

@@ -131,6 +131,15 @@ TEST_F(SampleDemo, SamplesComeFromTheChainsReferences) {
   EXPECT_NE(SampleOrder()->iBasicCurrency, 0);
   EXPECT_EQ(SampleOrder()->iNationalCurrency, SampleOrder()->iBasicCurrency);
 
+  // Scripts in the manager see the sample order as their current order: one
+  // with a single session is built when there is none, then kept.
+  ResetSampleData();
+  TObject* current = SampleOrderForScripts();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current, static_cast<TObject*>(SampleOrder()));
+  EXPECT_GE(SampleOrder()->GetSessions()->GetLineCount(), 1);
+  EXPECT_EQ(SampleOrderForScripts(), current);
+
   // The print preview's receipt source holds the sample order's dishes.
   ResetSampleData();
   PrintSampleCheckHook.Set(&SampleCheckForPrint);

@@ -432,7 +432,7 @@ TEST(ItemViews, ButtonLayout) {
       {250, 5, 2, 3, 150}, {99, 3, 1, 3, 150}, {0, 0, 1, 0, 0}, {400, 8, 4, 2, 100}, {1000, 1, 10, 1, 50},
   };
   for (const Case& c : cases) {
-    const TButtonLayout layout = LayoutButtons(c.width, c.rows);
+    const TButtonGrid layout = LayoutButtons(c.width, c.rows);
     EXPECT_EQ(layout.Columns, c.columns) << c.width << "/" << c.rows;
     EXPECT_EQ(layout.Rows, c.lines) << c.width << "/" << c.rows;
     EXPECT_EQ(layout.Height, c.height) << c.width << "/" << c.rows;

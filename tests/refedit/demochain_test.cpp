@@ -325,7 +325,7 @@ TEST_F(EditorChain, TheMenuClassifierGivesATreeAndACategorysDishes) {
   splitter.resize(520, 320);
   splitter.show();
   EXPECT_TRUE(uitest::SaveScreenshot(splitter, "refedit_tree_list"));
-  const TButtonLayout buttons = LayoutButtons(250, static_cast<int>(rows.size()));
+  const TButtonGrid buttons = LayoutButtons(250, static_cast<int>(rows.size()));
   EXPECT_EQ(buttons.Height, (static_cast<int>(rows.size()) + 1) / 2 * 50);
 }
 

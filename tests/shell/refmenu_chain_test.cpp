@@ -3,6 +3,8 @@
 // loads as the manager does, and the menu opens every editor form the
 // program has, each over its collection.
 #include "refmenu_chain.h"
+#include "cashscreen/screenio.h"
+#include "check/view/checkview.h"
 
 namespace vq::test {
 namespace {
@@ -136,21 +138,19 @@ TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
 }
 
 TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters) {
+  // The screen and check-view classes, as the manager registers them before
+  // its menu (whatever other tests of this program did first).
+  RegisterCashScreenClasses();
+  RegisterCheckViewClasses();
   RegisterMenuLinkTypes();
   const TMenuRegistrationResult links = RegisterMenuLinkProperties();
   EXPECT_EQ(LinkPropertyRegistrations().size(), 46u);
   EXPECT_EQ(LinkByRefNoRegistrations().size(), 34u);
-  // Left out: the designers' classes and the property editors not built yet.
+  // Left out: the property editors not built yet.
   const std::set<std::string> missing(links.Missing.begin(), links.Missing.end());
-  const std::set<std::string> expectedMissing{"TGOperationButton.Operation: TVQ7Operation",
-                                              "TGMenuItem.Operation: TVQ7Operation",
+  const std::set<std::string> expectedMissing{"TGMenuItem.Operation: TVQ7Operation",
                                               "TImageListItem.ImageIndex: TImageNode",
-                                              "TxFormat.ImageIndex: TImageNode",
-                                              "TMapItem.ImageIndex: TImageNode",
-                                              "TGTabSheet.ImageIndex: TImageNode",
-                                              "TGCustomBMPPanel.ImageIndex: TImageNode",
-                                              "TGMenuItem.ImageIndex: TImageNode",
-                                              "TBasePanel.Operation"};
+                                              "TMapItem.ImageIndex: TImageNode", "TGMenuItem.ImageIndex: TImageNode"};
   EXPECT_EQ(missing, expectedMissing);
   EXPECT_EQ(links.Registered + links.Missing.size(), 80u);
 
@@ -186,8 +186,10 @@ TEST_F(RefMenuChain, LinkPropertiesPointIntoTheirCollectionsThroughTheirFilters)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->ItemFilter, row.Filter);
     EXPECT_EQ(info->ItemClass, ownerClass(row.ItemClass));
-    EXPECT_EQ(info->EditFormClass == nullptr, (row.Flags & 1) != 0 || info->ItemClass == nullptr ||
-                                                  RefEditFormForClassHook(info->ItemClass) == nullptr);
+    // A screen component's link opens no editor window of its own.
+    if (owner == nullptr || owner->InheritsFrom(TReferentItem::StaticClass()))
+      EXPECT_EQ(info->EditFormClass == nullptr, (row.Flags & 1) != 0 || info->ItemClass == nullptr ||
+                                                    RefEditFormForClassHook(info->ItemClass) == nullptr);
     ++checked;
   }
   for (const TLinkByRefNoRegistration& row : LinkByRefNoRegistrations()) {

@@ -1241,6 +1241,11 @@ TMoney SamplePercentage(TMoney amount, int32_t code) {
 
 TOrder* SampleOrder() { return Sample().Order; }
 
+TObject* SampleOrderForScripts() {
+  TOrder* order = SampleOrder();
+  return order != nullptr ? order : PrepareSampleOrder(1);
+}
+
 void ResetSampleData() {
   TSampleSet& s = Sample();
   try {

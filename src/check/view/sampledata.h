@@ -52,6 +52,9 @@ TOrder* PrepareSampleOrder(int32_t sessionCount);
 std::shared_ptr<TOrder> SampleCheckForPrint(int32_t sessionCount);
 // The current sample order; null before one is built.
 TOrder* SampleOrder();
+// The current order scripts see in the manager: the sample order, built with
+// one session when there is none.
+TObject* SampleOrderForScripts();
 // Frees the sample set and forgets the sample order. Never raises.
 void ResetSampleData();
 
