@@ -64,6 +64,14 @@ TEST(GUINamespaceComponents, ADateTimeEditorWrittenZeroIsEmptyAndReadsZero) {
     EXPECT_TRUE(editor->TextIsEmpty()) << c.Shown << " left '" << editor->MaskText() << "'";
     EXPECT_EQ(script.Float("Read"), 0.0) << c.Shown;
   }
+
+  // A half-typed date cannot be read: the script stops with an error, the program goes on.
+  TGDateTimeEditor partial;
+  partial.SetKind(dtkDate);
+  partial.SetMaskText("15/0");
+  TScript reader("var D: TDateTime; procedure Get(E: TGDateTimeEditor); begin D := E.AsDateTime; end;");
+  const std::string error = reader.Run("Get", {Obj(&partial)});
+  EXPECT_NE(error.find("not a valid date"), std::string::npos) << error;
   FormatSettings() = saved;
 }
 
