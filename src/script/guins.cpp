@@ -116,7 +116,7 @@ void TGUINameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
   AddTypeIfAbsent(e, "TMsgDlgType", EnumDeclaration(TypeInfo_TMsgDlgType()));
   AddTypeIfAbsent(e, "TMsgDlgBtn", EnumDeclaration(TypeInfo_TMsgDlgBtn()));
   DeclareSelf(e);
-  if (screen) screen->DeclareComponentMembers(e);
+  if (screen) screen->DeclareComponentMembers(e, *this);
   for (const auto& [name, value] : kWindowStates) AddIntegerConstant(e, name, value);
 }
 

@@ -25,8 +25,9 @@ class IGUIScreen {
   virtual ~IGUIScreen() = default;
   // The screen component classes in their order, then SetFocus and Parent on TVisualComponent.
   virtual void DeclareComponentClasses(TScriptEngine& engine, TCommonScriptsNamespace& ns) = 0;
-  // The script members of the code editor, the button panels and the check view.
-  virtual void DeclareComponentMembers(TScriptEngine& engine) = 0;
+  // The script members of the code editor, the button panels, the check
+  // view, the date-time editor, the report panel and the web window.
+  virtual void DeclareComponentMembers(TScriptEngine& engine, TCommonScriptsNamespace& ns) = 0;
   virtual void RegisterComponentClasses(TScriptEngine& engine, TCommonScriptsNamespace& ns) = 0;
   // The active window as a TCustomForm, its focused TVisualComponent, a
   // screen component by name; null when there is none.

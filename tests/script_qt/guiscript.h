@@ -31,6 +31,7 @@ class TScript {
     return ok ? "" : executor_.Engine().LastErrorText();
   }
   int64_t Int(const char* global) { return executor_.Engine().Global(global)->I; }
+  double Float(const char* global) { return executor_.Engine().Global(global)->D; }
   std::string Str(const char* global) { return executor_.Engine().Global(global)->Text(); }
   script::TScriptEngine& Engine() { return executor_.Engine(); }
 

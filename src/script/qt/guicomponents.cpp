@@ -9,8 +9,14 @@
 #include "cashscreen/buttonpanel.h"
 #include "cashscreen/gfonts.h"
 #include "cashscreen/keyboards.h"
+#include "cashscreen/maskedit.h"
+#include "cashscreen/progressbar.h"
+#include "cashscreen/qrcodepanel.h"
+#include "cashscreen/reppanel.h"
 #include "cashscreen/selectorpanel.h"
 #include "cashscreen/tabcontrols.h"
+#include "cashscreen/webbrowser.h"
+#include "print/pdprnt.h"
 #include "rtl/object.h"
 #include "rtl/typinfo.h"
 #include "script/engine/engine.h"
@@ -25,20 +31,29 @@ T* Self(TNativeCall& c) {
   return ObjectAs<T>(c.Object(0));
 }
 
+std::string ReportPanelText(const TReportPanel& panel) {
+  // The printable lines of the shown page, each with its line break.
+  std::string text;
+  if (const TOutBuffer* buffer = panel.Buffer())
+    for (int line = 0; line < buffer->LineCount(); ++line) text += buffer->GetLineText(line);
+  return text;
+}
+
 }  // namespace
 
 std::vector<TClass> ScreenComponentClasses(TClass checkView) {
-  // Of the screen's classes this program lacks the mask editor, the
-  // progress bar, the timer, the QR-code panel and the web window: they are
-  // left out and the others keep their order.
+  // The screen's timer is the only one this program lacks: it is left out
+  // and the others keep their order.
   return {TGFont::StaticClass(),
           TGPanel::StaticClass(),
           TGLabel::StaticClass(),
           TGStaticText::StaticClass(),
           TNumEditor::StaticClass(),
           TGEditor::StaticClass(),
+          TGMaskEditor::StaticClass(),
           tCodeEditor::StaticClass(),
           TTimeLabel::StaticClass(),
+          TGProgressBar::StaticClass(),
           TGPageControl::StaticClass(),
           TGTabSheet::StaticClass(),
           checkView,
@@ -51,7 +66,13 @@ std::vector<TClass> ScreenComponentClasses(TClass checkView) {
           TGBMPPanel::StaticClass(),
           TGButton::StaticClass(),
           TGMNButton::StaticClass(),
-          TGStatusBar::StaticClass()};
+          TGStatusBar::StaticClass(),
+          TQRCodePanel::StaticClass(),
+          TWebBrowserWindow::StaticClass()};
+}
+
+std::vector<TClass> MemberOnlyClasses() {
+  return {TGDateTimeEditor::StaticClass(), TReportPanel::StaticClass(), TCustomWebBrowserWindow::StaticClass()};
 }
 
 void DeclareScreenComponentMembers(TScriptEngine& e) {
@@ -111,6 +132,32 @@ void DeclareScreenComponentMembers(TScriptEngine& e) {
     TCustomButtonPanel* p = Self<TCustomButtonPanel>(c);
     c.Result().I = p && p->SuitableItem(c.Object(1), c.Int(2) != 0);
   });
+}
+
+void DeclareLateComponentMembers(TScriptEngine& e, TCommonScriptsNamespace& ns) {
+  for (TClass cls : MemberOnlyClasses()) ns.RegisterCompileTimeClass(e, cls, pmReadWrite);
+  if (e.HasClass("TGDateTimeEditor"))
+    e.AddProperty(
+        "TGDateTimeEditor", "ASDATETIME", "TDateTime", pmReadWrite,
+        [](TNativeCall& c) {
+          TGDateTimeEditor* editor = Self<TGDateTimeEditor>(c);
+          c.Result() = TValue::Float(editor ? editor->GetDateTime().Value() : 0.0);
+        },
+        [](TNativeCall& c) {
+          if (TGDateTimeEditor* editor = Self<TGDateTimeEditor>(c)) editor->SetDateTime(TDateTime(c.Float(1)));
+        });
+  if (e.HasClass("TReportPanel"))
+    e.AddProperty(
+        "TReportPanel", "TEXT", "string", pmReadOnly,
+        [](TNativeCall& c) {
+          TReportPanel* panel = Self<TReportPanel>(c);
+          c.Result() = TValue::Str(panel ? ReportPanelText(*panel) : std::string());
+        },
+        nullptr);
+  if (e.HasClass("TCustomWebBrowserWindow"))
+    e.AddMethod("TCustomWebBrowserWindow", "procedure load(AWEBURL: string);", [](TNativeCall& c) {
+      if (auto* window = Self<TCustomWebBrowserWindow>(c)) window->LoadURL(c.Str(1));
+    });
 }
 
 }  // namespace vq::script

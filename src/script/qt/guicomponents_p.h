@@ -9,11 +9,17 @@
 namespace vq::script {
 
 class TScriptEngine;
+class TCommonScriptsNamespace;
 
 // The screen component classes in the order scripts see them, the check
 // view's class at its place.
 std::vector<TClass> ScreenComponentClasses(TClass checkView);
 // The script members of the code editor and the button panels.
 void DeclareScreenComponentMembers(TScriptEngine& engine);
+// Classes scripts reach only for their members: the date-time editor, the
+// report panel and the web window's base.
+std::vector<TClass> MemberOnlyClasses();
+// Their members, declared after the check view's.
+void DeclareLateComponentMembers(TScriptEngine& engine, TCommonScriptsNamespace& ns);
 
 }  // namespace vq::script

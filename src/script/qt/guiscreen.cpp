@@ -62,7 +62,7 @@ void TGUINamespaceHelper::DeclareComponentClasses(TScriptEngine& e, TCommonScrip
       nullptr);
 }
 
-void TGUINamespaceHelper::DeclareComponentMembers(TScriptEngine& e) {
+void TGUINamespaceHelper::DeclareComponentMembers(TScriptEngine& e, TCommonScriptsNamespace& ns) {
   DeclareScreenComponentMembers(e);
   e.AddProperty(
       "TCustomForm", "CAPTION", "string", pmReadOnly,
@@ -90,10 +90,12 @@ void TGUINamespaceHelper::DeclareComponentMembers(TScriptEngine& e) {
   e.AddMethod("TCheckView", "procedure GotoItem(Item: TObject);", [](TNativeCall& c) {
     if (TCheckView* view = Self<TCheckView>(c)) view->SelectItem(ObjectAs<TCheckItem>(c.Object(1)));
   });
+  DeclareLateComponentMembers(e, ns);
 }
 
 void TGUINamespaceHelper::RegisterComponentClasses(TScriptEngine& e, TCommonScriptsNamespace& ns) {
   for (TClass cls : ComponentClasses()) ns.RegisterRuntimeClass(e, cls);
+  for (TClass cls : MemberOnlyClasses()) ns.RegisterRuntimeClass(e, cls);
   ns.RegisterRuntimeClass(e, TVisualComponent::StaticClass());
   ns.RegisterRuntimeClass(e, TGUIActiveForm::StaticClass());
 }

@@ -41,7 +41,7 @@ class TGUIActiveForm : public TComponent {
 class TGUINamespaceHelper : public IGUIScreen {
  public:
   void DeclareComponentClasses(TScriptEngine& engine, TCommonScriptsNamespace& ns) override;
-  void DeclareComponentMembers(TScriptEngine& engine) override;
+  void DeclareComponentMembers(TScriptEngine& engine, TCommonScriptsNamespace& ns) override;
   void RegisterComponentClasses(TScriptEngine& engine, TCommonScriptsNamespace& ns) override;
   TObject* ActiveForm() override;
   // The focused component of the active window's screen host; null when the
