@@ -211,6 +211,9 @@ class TfmMaket : public QMainWindow {
   TMaketDesign& Design() { return *design_; }
   TObjInsp* GetInspector() const { return inspector_; }
   TPDList* PageView() const { return pageView_; }
+  // OK, Cancel and "System names": shown only while the window runs modally.
+  QWidget* ModalPanel() const { return pnlModal_; }
+  QTabBar* PageTabs() const { return tabs_; }
   // Refreshes tabs, view and inspector from the design.
   void Refresh();
   // Modal: true for OK after a trial run that passed.
@@ -239,7 +242,11 @@ bool ShowMaketDesigner(TfmMaket* form);
 // Opens the designer on the layout item: true when OK stored a changed text
 // (never in read-only mode).
 bool EditMaket(TMaket* maket, bool readOnly);
-// Fills the layout row's hook (the program's start-up).
+// The data-source text the reference server builds for the layout's
+// document ("RefBuildDataSource"; an unanswered call raises).
+std::string BuildDataSourceOnServer(TMaket* layout);
+// Fills the layout row's hook and the server's data-source build (the
+// program's start-up).
 void InstallMaketDesigner();
 
 }  // namespace vq

@@ -18,15 +18,19 @@
 #include <QVBoxLayout>
 
 #include "core/localize.h"
+#include "core/rpc.h"
+#include "core/varrecut.h"
 #include "designers/pddesign.h"
 #include "designers/pdinsp.h"
 #include "designers/pdpropeditors.h"
 #include "domain/receipts.h"
 #include "inspector/designeditors.h"
+#include "inspector/dialogeditors.h"
 #include "inspector/objinspector.h"
 #include "kernel/programcontext.h"
 #include "print/qt/pdlist.h"
 #include "print/qt/pdpreview.h"
+#include "refs/refremote.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 
@@ -332,9 +336,19 @@ bool EditMaket(TMaket* maket, bool readOnly) {
   return true;
 }
 
+std::string BuildDataSourceOnServer(TMaket* layout) {
+  constexpr int32_t kBuildDataSourceTimeout = 300000;
+  TArrayOfConst args{TVarRec(layout->GetIdent()), TVarRec(false), TVarRec(true)}, results;
+  ScopeExit clear([&results] { ClearRPCValues(results); });
+  if (!RPCExecVarRec(RefServerName, "RefBuildDataSource", args, results, kBuildDataSourceTimeout))
+    throw EReferentException(RefServerName);
+  return GetConstArgStr(results, 0, "");
+}
+
 void InstallMaketDesigner() {
   RegisterPDPropEditors();
   EditMaketLayoutHook.Set(&EditMaket);
+  BuildDataSourceOnServerHook.Set(&BuildDataSourceOnServer);
 }
 
 }  // namespace vq

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <QTabBar>
+#include <QTabWidget>
 #include "core/componentio.h"
 #include "designers/pdbandtypes.h"
 #include "designers/pdinsp.h"
@@ -357,6 +359,33 @@ TEST_F(MaketDesignTest, ExportWritesSystemNamesAndImportReadsThemBack) {
   EXPECT_EQ(design_->Report().GetPageCount(), 1);
   EXPECT_EQ(design_->CurrentPage()->GetObjectCount(), 1);
   EXPECT_FALSE(design_->Modified());
+}
+
+TEST_F(MaketDesignTest, TheWindowShowsPagesViewAndInspector) {
+  TMaketOpening opening = Opening("TPDDataSource");
+  session_ = std::make_unique<TMaketSession>(opening);
+  AddDataSet(*session_->Report().DataSource(), "Dishes", {"Name", "AltName", "Price"});
+  TfmMaket form(*session_);
+  form.resize(900, 500);
+  TMaketDesign& design = form.Design();
+  TObjInspModel& assistant = form.GetInspector()->Model();
+  assistant.PickEntry(0);
+  ASSERT_TRUE(design.PlaceNewObject({0, 1, 0, 5}));
+  assistant.PickEntry(1);
+  ASSERT_TRUE(design.PlaceNewObject({2, 2, 12, 2}));
+  TPDObject* memo = design.Selected();
+  design.InsertPage();
+  design.SelectTab(0);
+  design.SelectObject(memo);
+  form.Refresh();
+  form.show();
+  EXPECT_EQ(form.PageTabs()->count(), 2);
+  EXPECT_EQ(form.PageTabs()->tabText(0).toStdString(), "Sheet 1");
+  EXPECT_FALSE(form.ModalPanel()->isVisible()) << "OK and Cancel only in modal use";
+  EXPECT_FALSE(form.GetInspector()->NameButtons().empty());
+  SaveScreenshot(form, "TfmMaket-assistant");
+  form.GetInspector()->Tabs()->setCurrentIndex(0);
+  SaveScreenshot(form, "TfmMaket");
 }
 
 }  // namespace
