@@ -4,8 +4,7 @@
 
 namespace vq {
 
-const char* const kDemoReceiptLayout = R"layout(
-object Report: TPDReport
+const char* const kDemoReceiptLayout = R"layout(object Report: TPDReport
   EngineVer = 1
   Width = 32
   IVars = <>
