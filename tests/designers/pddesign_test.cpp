@@ -347,6 +347,30 @@ TEST_F(MaketDesignTest, ShortcutsShowForTheirKindAndCheckWhenSet) {
   EXPECT_TRUE(design_->ShortcutState(TPDShortcut::GroupFields).Visible);
 }
 
+TEST_F(MaketDesignTest, SystemNamesShowTheStoredFormAndExportKeepsTheDisplayForm) {
+  Open();
+  TPDDataSet* dishes = session_->Report().DataSource()->DataSetByName("Dishes");
+  ASSERT_NE(dishes, nullptr);
+  dishes->FieldDefs()->GetFieldDef(0)->SetUserName("Dish name");
+  DishesBand();
+  PickName("Dish name");
+  ASSERT_TRUE(design_->PlaceNewObject({2, 2, 14, 2}));
+  auto* memo = ObjectAs<TPDMemo>(design_->Selected());
+  ASSERT_NE(memo, nullptr);
+  const std::string shown = memo->Content()->Strings(0);
+  EXPECT_NE(shown, "[Name]") << "placed in display names";
+
+  design_->SetSystemNames(true);
+  EXPECT_EQ(memo->Content()->Strings(0), "[Name]");
+  design_->SetSystemNames(false);
+  EXPECT_EQ(memo->Content()->Strings(0), shown);
+  EXPECT_THAT(design_->ChangedText(), HasSubstr("'[Name]'")) << "stored in system names";
+  EXPECT_EQ(memo->Content()->Strings(0), shown);
+
+  EXPECT_THROW(design_->ExportTo("/nonexistent-folder/x.mak"), Exception);
+  EXPECT_EQ(memo->Content()->Strings(0), shown) << "display names come back after a failed export";
+}
+
 TEST_F(MaketDesignTest, ExportWritesSystemNamesAndImportReadsThemBack) {
   Open();
   DishesBand();
