@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "print/pdmain.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -235,6 +236,12 @@ class TfmMaket : public QMainWindow {
   QLabel *statusModified_, *statusCell_, *statusHint_;
   QWidget* pnlModal_;
   bool accepted_ = false;
+  // The mode buttons and the alignment buttons, kept in step by Refresh.
+  std::vector<QAction*> modeActions_, alignActions_;
+  QAction *aNewPage_ = nullptr, *aDelPage_ = nullptr, *aOBand_ = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // What a designer run returns to its caller: shows the designer modally.

@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -104,6 +105,13 @@ TfmMaket::TfmMaket(TMaketSession& session, QWidget* parent) : QMainWindow(parent
     statusCell_->setText(QString("%1x%2").arg(column).arg(row));
   };
   BuildActions();
+  pageView_->installEventFilter(this);
+  // A pick in the assistant arms creation: the mode buttons follow.
+  auto armed = inspector_->Model().OnCreationModeChanged;
+  inspector_->Model().OnCreationModeChanged = [this, armed] {
+    if (armed) armed();
+    Refresh();
+  };
 
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
     if (index >= 0 && index != design_->ActiveTab()) {
@@ -186,6 +194,18 @@ void TfmMaket::BuildActions() {
   QAction* aDelete =
       action("Delete", nullptr, QKeySequence("Del"), [this] { design_->DeleteObject(design_->Selected()); });
 
+  modeActions_ = {aArrow, aMemo, aBand};
+  alignActions_ = {aLeft, aCenter, aRight};
+  for (QAction* a : modeActions_) a->setCheckable(true);
+  for (QAction* a : alignActions_) a->setCheckable(true);
+  aNewPage_ = aNewPage;
+  aDelPage_ = aDelPage;
+  aOBand_ = aBand;
+  QAction* aStatusBar = action("Status Bar", "Show/Hide status bar", {}, [this] {
+    statusBar()->setVisible(!statusBar()->isVisible());
+    tabs_->setVisible(true);
+  });
+
   auto* file = addToolBar(Tr("File"));
   file->addActions({aImport, aExport, aPreview});
   auto* objects = addToolBar(Tr("Objects"));
@@ -193,6 +213,7 @@ void TfmMaket::BuildActions() {
   auto* edit = addToolBar(Tr("Edit"));
   edit->addActions({aLeft, aCenter, aRight});
   auto* view = addToolBar(Tr("View"));
+  view->addAction(aStatusBar);
   scaleBox_ = new QComboBox;
   for (int scale : kScales) scaleBox_->addItem(QString::number(scale));
   scaleBox_->setCurrentIndex(3);
@@ -292,11 +313,37 @@ void TfmMaket::Refresh() {
     }
     tabs_->setCurrentIndex(design_->ActiveTab());
   }
-  pageView_->SetContainer(design_->CurrentPage());
+  if (pageView_->Model().Container() != design_->CurrentPage()) pageView_->SetContainer(design_->CurrentPage());
+  pageView_->Model().SetSelectedObject(design_->Selected());
+  pageView_->UpdateMetrics();
   pageView_->setVisible(design_->CurrentPage() != nullptr);
   pageView_->update();
   inspector_->Refresh(false);
   statusModified_->setText(design_->Modified() ? Tr("Modified") : QString());
+  statusHint_->setText(QString::fromStdString(pageView_->Model().Hint()));
+  const int mode = design_->CreateMode();
+  for (size_t i = 0; i < modeActions_.size(); ++i) modeActions_[i]->setChecked(int(i) == mode);
+  if (aOBand_) aOBand_->setEnabled(design_->CurrentPage() != nullptr && !design_->ReadOnly());
+  static const TAlignment alignments[] = {taLeftJustify, taCenter, taRightJustify};
+  for (size_t i = 0; i < alignActions_.size(); ++i) {
+    alignActions_[i]->setEnabled(design_->CanAlign());
+    alignActions_[i]->setChecked(design_->AlignmentDown(alignments[i]));
+  }
+  if (aNewPage_) aNewPage_->setEnabled(design_->CanInsertPage());
+  if (aDelPage_) aDelPage_->setEnabled(design_->CanDeletePage());
+}
+
+bool TfmMaket::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pageView_ && event->type() == QEvent::MouseButtonDblClick) {
+    // After the view's own handling, the selection's default property opens.
+    QTimer::singleShot(0, this, [this] {
+      if (const std::string prop = design_->DefaultProperty(); !prop.empty()) inspector_->EditPropertyByName(prop);
+      Refresh();
+    });
+  }
+  if (watched == pageView_ && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
+    QTimer::singleShot(0, this, [this] { Refresh(); });
+  return QMainWindow::eventFilter(watched, event);
 }
 
 bool TfmMaket::RunModal() {
