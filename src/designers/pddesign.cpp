@@ -19,6 +19,7 @@
 #include "print/pdprnt.h"
 #include "print/pdtrans.h"
 #include "print/pdview.h"
+#include "print/qt/pdpreview.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
@@ -601,6 +602,16 @@ void TMaketDesign::SetSystemNames(bool on) {
     session_.Translator().ReportToUser();
   view_.RedrawAll();
   inspector_.RebuildAssistant();
+}
+
+void TMaketDesign::Preview() {
+  if (Report().GetPageCount() == 0) return;
+  const bool systemNames = ShowSystemNames();
+  if (!systemNames) session_.Translator().ReportToSystem();
+  ScopeExit back([this, systemNames] {
+    if (!systemNames) session_.Translator().ReportToUser();
+  });
+  PreviewReport(Report());
 }
 
 void TMaketDesign::TrialRun() {

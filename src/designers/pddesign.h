@@ -176,6 +176,9 @@ class TMaketDesign {
   void SetSystemNames(bool on);
   bool SystemNames() const;
 
+  // The preview of a copy run over the data source, made from the stored
+  // (system-name) form; the display names come back afterwards.
+  void Preview();
   // Closing with OK: a scratch copy runs once (its errors propagate, the
   // current page stays).
   void TrialRun();

@@ -171,10 +171,7 @@ void TfmMaket::BuildActions() {
     choice.Save = true;
     if (const std::string name = ProgramDialogs().ChooseFile(choice); !name.empty()) design_->ExportTo(name);
   });
-  QAction* aPreview = action("Preview", "Preview report", QKeySequence("F12"), [this] {
-    design_->Session().SystemText();  // names checked before the run
-    PreviewReport(design_->Report());
-  });
+  QAction* aPreview = action("Preview", "Preview report", QKeySequence("F12"), [this] { design_->Preview(); });
   QAction* aArrow = action("Edit mode", nullptr, {}, [this] { design_->SetCreateMode(TMaketDesign::cmEdit); });
   QAction* aMemo = action("Create memo", "Add new memo into current page", {},
                           [this] { design_->SetCreateMode(TMaketDesign::cmMemo); });

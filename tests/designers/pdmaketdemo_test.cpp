@@ -9,6 +9,8 @@
 #include "domain/receipts.h"
 #include "inspector/dialogeditors.h"
 #include "print/pdmain.h"
+#include "print/pdprnt.h"
+#include "print/qt/pdpreview.h"
 #include "refserv/demodata.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
@@ -37,13 +39,16 @@ TEST_F(DemoMaketDesigner, AChangedTitleGoesIntoTheLayoutsBlob) {
   ASSERT_NE(layout, nullptr);
   ASSERT_THAT(layout->GetMaketText(), ::testing::HasSubstr("memTitle"));
 
-  std::string caption;
+  std::string caption, previewed;
+  context_.Dialogs.OnModal(&ShowPreviewWindow,
+                           [&](TPDReport* report) { previewed = report->Printer()->OutBufList()->GetText(); });
   context_.Dialogs.OnModal(&ShowMaketDesigner, [&](TfmMaket* form) {
     caption = form->windowTitle().toStdString();
     auto* title = ObjectAs<TPDMemo>(form->Design().Report().FindComponent("memTitle"));
     EXPECT_NE(title, nullptr);
     if (title == nullptr) return false;
     title->Content()->SetText("Thank you [PrintChecks.CheckNum]");
+    form->Design().Preview();
     form->Design().TrialRun();
     return true;
   });
@@ -51,6 +56,7 @@ TEST_F(DemoMaketDesigner, AChangedTitleGoesIntoTheLayoutsBlob) {
   EXPECT_TRUE(EditMaket(layout, false));
   layout->Post();
   EXPECT_EQ(caption, "Maket designer: \"Fiscal receipt\"");
+  EXPECT_THAT(previewed, ::testing::HasSubstr("Thank you")) << "the preview runs the changed layout";
   const std::string stored = layout->GetMaketText();
   EXPECT_THAT(stored, ::testing::HasSubstr("Thank you [PrintChecks.CheckNum]"));
 
