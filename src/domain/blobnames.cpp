@@ -1,6 +1,7 @@
 #include "domain/blobnames.h"
 
 #include "domain/olapitems.h"
+#include "domain/receipts.h"
 #include "domain/screenforms.h"
 #include "domain/selectors.h"
 #include "domain/smallcolls.h"
@@ -12,6 +13,7 @@ const std::vector<std::string>& WholeBlobNames(int32_t refNo) {
   static const std::vector<std::string> form{"Form"};
   static const std::vector<std::string> layout{"Layout"};
   static const std::vector<std::string> data{"Data"};
+  static const std::vector<std::string> maket{"Maket"};
   // A plug-in's schema and its configurations' values.
   static const std::vector<std::string> scheme{"configScheme"}, config{"configRAWXML"};
   switch (refNo) {
@@ -20,6 +22,8 @@ const std::vector<std::string>& WholeBlobNames(int32_t refNo) {
       return form;
     case kOlapReportsRefNo:
       return layout;
+    case kMaketsRefNo:
+      return maket;
     case kOlapCubeStatusesRefNo:
       return data;
     case kLinkedSystemsTypesRefNo:

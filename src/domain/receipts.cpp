@@ -101,7 +101,11 @@ void TMaket::SetMaketFlag(int32_t bit, bool value) {
 
 void TMaket::SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
 
-std::string TMaket::GetMaketText() const { return Translate("[Maket Design]"); }
+std::string TMaket::GetMaketText() { return GetBlobString("Maket"); }
+
+void TMaket::SetMaketText(const std::string& text) { SetBlobString("Maket", text); }
+
+std::string TMaket::GetMaketCaption() const { return Translate("[Maket Design]"); }
 
 VQ_BEGIN_CLASS(TMaket)
 VQ_PROP(Name, &Self::FName, &Self::SetName);
@@ -118,7 +122,7 @@ VQ_PROP(IntFiscRegFlags, &Self::FIntFiscRegFlags, &Self::FIntFiscRegFlags);
 VQ_PROP(Slip, &Self::GetMaketFlag, &Self::SetMaketFlag).Index(mfSlip).Stored(false);
 VQ_PROP(IsGraphMaket, &Self::GetMaketFlag, &Self::SetMaketFlag).Index(mfGraphMaket).Stored(false);
 VQ_PROP(BuildOnRepServer, &Self::GetMaketFlag, &Self::SetMaketFlag).Index(mfBuildOnRepServer).Stored(false);
-VQ_PROP(Maket, &Self::GetMaketText, nullptr).Stored(false);
+VQ_PROP(Maket, &Self::GetMaketCaption, nullptr).Stored(false);
 VQ_PROP(MakVersion, &Self::FMakVersion, &Self::FMakVersion);
 VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS

@@ -94,7 +94,12 @@ class TMaket : public TCustomNamedClassifierItem, public IPresetItem {
   bool GetMaketFlag(int32_t bit) const;
   void SetMaketFlag(int32_t bit, bool value);
   void SetOvalisPreset(TvqPresetMode value);
-  std::string GetMaketText() const;
+  // The layout text, the item's whole blob "Maket" (read from the server).
+  std::string GetMaketText();
+  // Replaces the blob: a pending change of the item until it is saved.
+  void SetMaketText(const std::string& text);
+  // What the inspector row shows.
+  std::string GetMaketCaption() const;
   uint8_t GetPresetLockFlags(TvqPresetMode callerLevel) override { return callerLevel < FOvalisPreset ? 0x6D : 0x60; }
   VQ_PRESET_ITEM_INTF
 

@@ -91,7 +91,9 @@ void TFormLayoutEditor::Edit(bool readOnly) {
 tErrorDescr eMaketVersionTooLow{
     .Code = 5077, .Raise = 1, .NoLastError = 1, .Format = "Maket version %d is less than required (%d)"};
 
-bool DefaultEditMaketLayout(TMaket*, bool) {
+bool DefaultEditMaketLayout(TMaket* layout, bool readOnly) { return EditMaketLayoutHook(layout, readOnly); }
+
+bool MaketDesignerNotAvailable(TMaket*, bool) {
   throw Exception(Translate("The receipt-layout designer is not available yet."));
 }
 

@@ -50,6 +50,9 @@ class TFormLayoutEditor : public TvqDialogStringProperty {
 
 // The receipt-layout designers: true when the layout changed (they store it themselves).
 bool DefaultEditMaketLayout(TMaket* layout, bool readOnly);
+// The print-layout designer; the designers install it at start-up.
+bool MaketDesignerNotAvailable(TMaket* layout, bool readOnly);
+inline Hook<bool(TMaket* layout, bool readOnly)> EditMaketLayoutHook{&MaketDesignerNotAvailable};
 bool DefaultEditGraphMaketLayout(TMaket* layout);
 
 // The layout row of receipt layouts ("Maket"): a layout older than its

@@ -58,7 +58,7 @@ inline Hook<bool(TVQ7PasScript* script)> EditCommonScriptHook{&ScriptEditorNotAv
 // The data-source text the server builds for a layout's document (empty:
 // the document has none).
 std::string DefaultBuildDataSourceOnServer(TMaket* layout);
-// A test seam: no program sets it; tests put their own behaviour in its place.
+// The manager asks the reference server ("RefBuildDataSource"); tests set their own.
 inline Hook<std::string(TMaket* layout)> BuildDataSourceOnServerHook{&DefaultBuildDataSourceOnServer};
 // The report-parameters editor on the detail's report: true and the new
 // parameters' text when confirmed. It opens what EditReportParamsHook opens;

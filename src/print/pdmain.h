@@ -604,6 +604,8 @@ class TPDReport : public TPDContainer {
   TPDDataSource* DataSource() const { return dataSource_; }
   void SetDataSource(TPDDataSource* source);
   TPDDocument* CurrentDocument() const { return currentDocument_; }
+  // The page the designer shows (one of the report's pages).
+  void SetCurrentDocument(TPDDocument* page) { currentDocument_ = page; }
   int GetPageCount() const { return GetObjectCount(); }
   TPDDocument* GetPage(int index) const;
   TPDDocument* AddPage();

@@ -171,7 +171,10 @@ void TPDListModel::SetSelectedObject(TPDObject* object) {
 }
 
 void TPDListModel::SetPointCreate(bool arm) {
-  if (arm) mode_ = mmArmed;
+  if (arm)
+    mode_ = mmArmed;
+  else if (mode_ == mmArmed)
+    mode_ = mmIdle;  // the designer's edit mode: an unused arming ends
   stale_ = true;
 }
 

@@ -123,7 +123,8 @@ class TPDListModel {
   void RedrawAll() { stale_ = true; }
   // Draws the view of width × height pixels.
   void Paint(TPDCanvas& canvas, int32_t width, int32_t height);
-  // Setting arms object creation; reading answers whether the mode is not idle.
+  // Setting arms object creation, clearing ends an arming not yet dragged;
+  // reading answers whether the mode is not idle.
   void SetPointCreate(bool arm);
   bool PointCreate() const { return mode_ != mmIdle; }
   TMode Mode() const { return mode_; }

@@ -141,6 +141,8 @@ void BuildClassCaptionsDemo();
 inline constexpr std::int32_t kDemoFirstEnumeration = 5;
 inline constexpr std::int32_t kDemoPluginType = 3;  // beside the settings demo's linked systems
 inline constexpr std::int32_t kDemoPluginConf = 4;
+// The layout text of the demo's fiscal receipt.
+extern const char* const kDemoReceiptLayout;
 inline constexpr const char* kDemoPluginScheme = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>";
 inline constexpr const char* kDemoPluginConfig = "<config server=\"loyalty.local\"/>";
 void BuildEnumerationDemo();

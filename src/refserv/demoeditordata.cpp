@@ -238,6 +238,7 @@ void BuildPrintDemo() {
     document->FIsFiscal = d.Fiscal;
     document->FIsReport = d.Report;
     if (d.Base != 0) document->SetDocument(TLinkToDocument(d.Base));
+    if (d.Ident == kDemoFiscalDocument) document->FDataSourceName = "TReceiptDataSource";
     document->SetStatus(rsActive);
     document->Post();
   }
@@ -248,6 +249,11 @@ void BuildPrintDemo() {
     layout->FMakVersion = l.Version;
     layout->SetStatus(rsActive);
     layout->Post();
+    if (l.Ident == 6) {
+      layout->BeginEdit();
+      layout->SetMaketText(kDemoReceiptLayout);
+      layout->Post();
+    }
   }
   auto* report = NewDemoItem<Tvq7CashReportDetail>(kCashReportDetailsRefNo, 1);
   report->FDocument = kDemoReportDocument;

@@ -25,6 +25,7 @@
 #include "designers/hexsequenceedit.h"
 #include "designers/imagesform.h"
 #include "designers/layoutopen.h"
+#include "designers/pddesign.h"
 #include "designers/pdrepparams.h"
 #include "designers/pictureeditor.h"
 #include "designers/spyform.h"
@@ -599,6 +600,11 @@ void InitManagerHooks() {
   InstallHexSequenceEditor();
   // A printing-scheme detail's "Parameters" row opens the layout parameters' collection editor.
   InstallReportParamsEditor();
+  // A layout's "Maket" row opens the print-layout designer, whose report
+  // data sources the reference server builds.
+  InstallMaketDesigner();
+  // A layout's "Maket" row opens the print-layout designer.
+  InstallMaketDesigner();
   // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.
   InstallPictureEditor();
   RegisterImagesForm();

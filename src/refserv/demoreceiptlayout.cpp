@@ -1,0 +1,186 @@
+// The receipt layout of the demo's "Fiscal receipt" (the one the print tests
+// run), stored in its layout item's "Maket" blob.
+#include "refserv/demodata.h"
+
+namespace vq {
+
+const char* const kDemoReceiptLayout = R"layout(object Report: TPDReport
+  EngineVer = 1
+  Width = 32
+  IVars = <>
+  UnionTables = <>
+  RepParams = <>
+  FixedHeight = 0
+  TwoPasses = False
+  object Sheet1: TPDDocument
+    Height = 60
+    object bndTitle: TPDBand
+      Color = 16769248
+      Top = 1
+      Height = 4
+      Header.Size = 4
+      Body.Size = 0
+      Footer.Size = 0
+      BandType = btReportTitle
+      CalcFields = <>
+      object memTitle: TPDMemo
+        Left = 0
+        Top = 1
+        Width = 32
+        Height = 1
+        Alignment = taCenter
+        Content.Strings = (
+          'Receipt [PrintChecks.CheckNum]')
+      end
+      object memPrint: TPDMemo
+        Left = 0
+        Top = 2
+        Width = 32
+        Height = 1
+        Content.Strings = (
+          'Print number [PrintChecks.PrintNumber]')
+      end
+      object memRule: TPDMemo
+        Left = 0
+        Top = 3
+        Width = 32
+        Height = 1
+        Content.Strings = (
+          '--------------------------------')
+      end
+    end
+    object bndDishes: TPDBand
+      Color = 14745568
+      Top = 6
+      Height = 2
+      Footer.Size = 0
+      BandType = btMasterData
+      DataSetName = 'Dishes'
+      CalcFields = <>
+      object memName: TPDMemo
+        Left = 0
+        Top = 1
+        Width = 14
+        Height = 1
+        Content.Strings = (
+          '[DishName]')
+      end
+      object memQty: TPDMemo
+        Left = 14
+        Top = 1
+        Width = 6
+        Height = 1
+        Alignment = taRightJustify
+        Content.Strings = (
+          '[Quantity]')
+      end
+      object memSum: TPDMemo
+        Left = 20
+        Top = 1
+        Width = 12
+        Height = 1
+        Alignment = taRightJustify
+        Content.Strings = (
+          '[PRListSum]')
+      end
+    end
+    object bndPayments: TPDBand
+      Color = 14745568
+      Top = 9
+      Height = 2
+      Footer.Size = 0
+      BandType = btMasterData
+      DataSetName = 'Payments'
+      CalcFields = <>
+      object memCurrency: TPDMemo
+        Left = 0
+        Top = 1
+        Width = 20
+        Height = 1
+        Content.Strings = (
+          'Paid [Currency]')
+      end
+      object memPaid: TPDMemo
+        Left = 20
+        Top = 1
+        Width = 12
+        Height = 1
+        Alignment = taRightJustify
+        Content.Strings = (
+          '[BasicSum]')
+      end
+    end
+    object bndSummary: TPDBand
+      Color = 14737663
+      Top = 12
+      Height = 5
+      Header.Size = 0
+      Body.Size = 0
+      Footer.Size = 5
+      BandType = btReportSummary
+      CalcFields = <>
+      object memRule2: TPDMemo
+        Left = 0
+        Top = 1
+        Width = 32
+        Height = 1
+        Content.Strings = (
+          '--------------------------------')
+      end
+      object memDiscount: TPDMemo
+        Left = 0
+        Top = 2
+        Width = 16
+        Height = 1
+        Content.Strings = (
+          'Discount')
+      end
+      object memDiscountSum: TPDMemo
+        Left = 16
+        Top = 2
+        Width = 16
+        Height = 1
+        Alignment = taRightJustify
+        Content.Strings = (
+          '[PrintChecks.DiscountSum]')
+      end
+      object memTax: TPDMemo
+        Left = 0
+        Top = 3
+        Width = 16
+        Height = 1
+        Content.Strings = (
+          'Tax')
+      end
+      object memTaxSum: TPDMemo
+        Left = 16
+        Top = 3
+        Width = 16
+        Height = 1
+        Alignment = taRightJustify
+        Content.Strings = (
+          '[PrintChecks.TaxSum]')
+      end
+      object memTotal: TPDMemo
+        Left = 0
+        Top = 4
+        Width = 16
+        Height = 1
+        Content.Strings = (
+          'TOTAL')
+      end
+      object memTotalSum: TPDMemo
+        Left = 16
+        Top = 4
+        Width = 16
+        Height = 1
+        Alignment = taRightJustify
+        Content.Strings = (
+          '[PrintChecks.PaidSum]')
+      end
+    end
+  end
+end
+)layout";
+
+}  // namespace vq
