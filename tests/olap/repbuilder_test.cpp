@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "olap/cubedata.h"
+#include "olap/cubemodel.h"
+#include "olap/olaprepglobs.h"
+#include "olap/repbuildercommon.h"
+#include "olap/repbuildertree.h"
+#include "rtl/streams.h"
+
+namespace vq {
+namespace {
+
+struct FakeHost : IReportBuilderHost {
+  tdCubeStruct cube;
+  bool systemNames = false;
+  std::string title = "Sales", filter, version, repName, data;
+  int32_t filterCount = 0;
+  bool isNew = false, hidesSave = false;
+  std::deque<std::string> answers;  // names the user types; empty: cancel
+  std::vector<std::string> inUse, errors, asked;
+  int stored = 0;
+
+  tdCubeStruct& CubeStruct() override { return cube; }
+  bool UseSystemNames() override { return systemNames; }
+  std::string ReportTitle() override { return title; }
+  std::string FilterText() override { return filter; }
+  int32_t FilterCount() override { return filterCount; }
+  void SetVersionNo(const std::string& v) override { version = v; }
+  std::string RepName() override { return repName; }
+  void SetRepName(const std::string& n) override { repName = n; }
+  void SetReportData(const std::string& d, const std::string&) override { data = d; }
+  bool IsNewReport() override { return isNew; }
+  void SetNewReport(bool v) override { isNew = v; }
+  bool HidesSaveButton() override { return hidesSave; }
+  bool AskReportName(std::string& name) override {
+    asked.push_back(name);
+    if (answers.empty()) return false;
+    name = answers.front();
+    answers.pop_front();
+    return true;
+  }
+  bool ReportNameInUse(const std::string& n) override {
+    return std::find(inUse.begin(), inUse.end(), n) != inUse.end();
+  }
+  void ShowError(const std::string& m) override { errors.push_back(m); }
+  void TakeEngineStructure() override {}
+  void StoreReport(bool) override { ++stored; }
+  void SetDocumentFlag() override {}
+  std::string CubeText(int32_t id, const std::string& text) override { return id == kTextTotals ? "Total" : text; }
+  std::string DictionaryExtension() override { return ".ENG"; }
+  int32_t DictionaryCharset(bool alternative) override { return alternative ? 204 : 0; }
+  std::string Translate(const std::string& text) override { return text; }
+
+  tdCubeDim* Dim(const std::string& name, const std::string& caption, tdDimAxis axis) {
+    auto* dim = static_cast<tdCubeDim*>(cube.Dims()->Add());
+    dim->FFieldName = dim->FSrcName = name;
+    dim->FCaption = caption;
+    dim->FDimAxis = axis;
+    dim->FPosition = cube.Dims()->Count();
+    return dim;
+  }
+  tdCubeFact* Fact(const std::string& name, const std::string& caption) {
+    auto* fact = static_cast<tdCubeFact*>(cube.Facts()->Add());
+    fact->FFieldName = name;
+    fact->FCaption = caption;
+    return fact;
+  }
+};
+
+// Resets the process-wide working parameters around each test.
+class RepBuilderTest : public ::testing::Test {
+ protected:
+  RepBuilderTest() {
+    saved_.Assign(&OLAPRepParams());
+    OLAPRepParams().SetDefaults();
+    OLAPRepParams().FRowHeight = 16;
+    OLAPRepParams().FColWidth = 88;
+    OLAPRepParams().FFontSize = 10;
+  }
+  ~RepBuilderTest() override { OLAPRepParams().Assign(&saved_); }
+  FakeHost host;
+
+ private:
+  TOLAPRepParams saved_;
+};
+
+// Records the steps the common base drives.
+struct RecordingBuilder : TfrCommonRepBuilder {
+  using TfrCommonRepBuilder::TfrCommonRepBuilder;
+  std::vector<std::string> steps;
+  std::string data = "stored";
+  void Step(const std::string& s) { steps.push_back(s); }
+  std::string GetReportData() override { return data; }
+  std::string GetWebReportData() override { return {}; }
+  void AddColumn(const std::string& text, int32_t kind, TColInfo& info) override {
+    Step("column " + text + " " + std::to_string(kind) + " @" + std::to_string(NextLeft) + " w" +
+         std::to_string(info.Width));
+  }
+  void AddPageHeader() override { Step("page header"); }
+  void AddTableHeader() override { Step("table header"); }
+  void AddTableBody() override { Step("body"); }
+  void AddTotalsBand() override { Step("totals band"); }
+  void AddPageFooter() override { Step("page footer"); }
+  void AddGroupHeaders() override { Step("groups"); }
+  void AddTotalsCaption() override { Step("totals caption"); }
+  void AddFooters() override { Step("footers"); }
+  void LoadReportData(const std::string& text) override { Step("load " + text); }
+  void ClearReport() override { Step("clear"); }
+  void ShowReport() override { Step("show"); }
+  void AddReportTitle(bool) override { Step("title"); }
+  void PrepareSave() override {}
+  void NamesToCaptions() override { Step("captions"); }
+  void CaptionsToNames() override {}
+  void PrepareReport() override { Step("prepare"); }
+  void Design() override { Step("design"); }
+  void BuildCrossReport() override { Step("cross"); }
+  void LoadLanguage(const std::string& language) override { Step("language " + language); }
+};
+
+TEST_F(RepBuilderTest, FillListsFixesDepthsGroupsAndCrossMode) {
+  const struct {
+    int rows, columns, vDrill, hDrill, groupCount;
+    int rowDepth, groupAfter;
+    bool cross;
+  } cases[] = {
+      {3, 0, -1, -1, 5, 2, 1, false},                                  // three rows: one group level and one row column
+      {3, 0, 1, -1, 0, 1, 0, false},                                   // drill-down depth as the structure says
+      {1, 0, -1, -1, 0, 0, -1, false}, {2, 2, -1, -1, 0, 1, 0, true},  // two column levels: a cross report
+      {2, 1, -1, -1, 0, 1, 0, false},
+  };
+  for (auto& c : cases) {
+    FakeHost h;
+    for (int i = 0; i < c.rows; ++i) h.Dim("R" + std::to_string(i), "Row " + std::to_string(i), daVertDim);
+    for (int i = 0; i < c.columns; ++i) h.Dim("C" + std::to_string(i), "Col " + std::to_string(i), daHorDim);
+    h.Fact("SUMMA", "Sum");
+    h.cube.FvDrillDown = c.vDrill;
+    h.cube.FhDrillDown = c.hDrill;
+    OLAPRepParams().FGroupCount = c.groupCount;
+    RecordingBuilder b(h);
+    EXPECT_EQ(b.FillLists(false), c.cross);
+    EXPECT_EQ(b.RowDepth, c.rowDepth);
+    EXPECT_EQ(OLAPRepParams().FGroupCount, c.groupAfter);
+    EXPECT_EQ(b.FactCount, 1);
+    EXPECT_EQ(b.Rows[0], "Row 0") << "captions unless names are asked for";
+    EXPECT_EQ(TfrCommonRepBuilder::InfoOf(b.Rows, 0).Width, 88) << "ColWidth stands for a field without a width";
+  }
+}
+
+TEST_F(RepBuilderTest, BuildRunsTheListStepsInOrder) {
+  host.Dim("A", "Waiter", daVertDim);
+  host.Dim("B", "Dish", daVertDim)->FWidth = 100;
+  host.Dim("C", "Hour", daVertDim);
+  host.Fact("S", "Sum");
+  OLAPRepParams().FGroupCount = 5;
+  OLAPRepParams().FRowHeight = 15;
+  OLAPRepParams().FColWidth = 85;
+  RecordingBuilder b(host);
+  b.Build();
+  EXPECT_EQ(OLAPRepParams().FRowHeight, 16);
+  EXPECT_EQ(OLAPRepParams().FColWidth, 88);
+  EXPECT_EQ(host.version, "1.0.2.34");
+  EXPECT_EQ(b.TotalsWord, "Total");
+  const std::vector<std::string> want = {"clear",
+                                         "prepare",
+                                         "title",
+                                         "page header",
+                                         "table header",
+                                         "groups",
+                                         "body",
+                                         "totals band",
+                                         "column Dish 2 @40 w100",
+                                         "totals caption",
+                                         "column Sum 1 @140 w85",
+                                         "footers",
+                                         "page footer",
+                                         "captions"};
+  EXPECT_EQ(b.steps, want);
+  EXPECT_EQ(b.NextTop, 40 + 16 + 40);
+  EXPECT_EQ(b.NextLeft, 140) << "the fact columns leave NextLeft where they began";
+}
+
+TEST_F(RepBuilderTest, BuildOfOneRowIsEmptyAndCrossBuildsNoListBands) {
+  host.Dim("A", "Waiter", daVertDim);
+  host.Fact("S", "Sum");
+  RecordingBuilder one(host);
+  one.Build();
+  EXPECT_EQ(one.steps, std::vector<std::string>{"clear"});
+  EXPECT_EQ(host.version, "");
+
+  host.Dim("B", "Dish", daVertDim);
+  host.Dim("M", "Month", daHorDim);
+  host.Dim("D", "Day", daHorDim);
+  RecordingBuilder cross(host);
+  cross.Build();
+  EXPECT_EQ(cross.steps, (std::vector<std::string>{"clear", "prepare", "cross", "captions"}));
+  EXPECT_EQ(host.version, "1.0.2.34");
+}
+
+TEST_F(RepBuilderTest, FieldLookUpsAndTotals) {
+  host.Dim("WAITER_ID", "Waiter", daVertDim)->FDimFlags.Include(dfTotal);
+  host.Dim("DISH", "Dish", daVertDim);
+  host.Fact("SUMMA", "Sum");
+  RecordingBuilder b(host);
+  b.FillLists(false);
+  const struct {
+    const char* text;
+    int kind;
+    const char* name;
+  } cases[] = {{"Waiter", 0, "WAITER_ID"}, {"dish", 1, "DISH"},       {"Sum", 0, "SUMMA"},
+               {"Sum", 1, "Sum"},          {"Nothing", 0, "Nothing"}, {"summa", 2, "SUMMA"}};
+  for (auto& c : cases) EXPECT_EQ(b.SystemName(c.text, c.kind), c.name) << c.text << " " << c.kind;
+  EXPECT_TRUE(b.HasTotal("waiter_id"));
+  EXPECT_TRUE(b.HasTotal("Waiter"));
+  EXPECT_FALSE(b.HasTotal("Dish"));
+  EXPECT_TRUE(b.RowHasTotal(0));
+  for (int level : {-1, 1, 2}) EXPECT_FALSE(b.RowHasTotal(level)) << level;
+  std::string value = "kept";
+  host.filter = "Waiter: Ann\r\nHall: 1";
+  EXPECT_FALSE(b.GetVariable("User", value));
+  EXPECT_EQ(value, "kept");
+  EXPECT_TRUE(b.GetVariable("report title", value));
+  EXPECT_EQ(value, "Sales");
+  EXPECT_TRUE(b.GetVariable("FILTER", value));
+  EXPECT_EQ(value, host.filter);
+  b.ApplyLanguage();
+  EXPECT_EQ(b.steps.back(), "language ENG");
+}
+
+TEST_F(RepBuilderTest, SaveAsksAgainForANameInUseAndKeepsTheMarkOnCancel) {
+  host.Dim("A", "Waiter", daVertDim);
+  RecordingBuilder b(host);
+  bool saved = true;
+  OLAPRepParams().FReportTitle = "Sales";
+  host.inUse = {"Sales"};
+  host.answers = {"Sales", "Sales by waiter"};
+  b.SaveReport("", false, saved);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(host.asked, (std::vector<std::string>{"Sales", "Sales"})) << "an empty name starts as the title";
+  EXPECT_EQ(host.errors, std::vector<std::string>{"This report name is alredy in use! Please, enter other name."});
+  EXPECT_EQ(host.repName, "Sales by waiter");
+  EXPECT_EQ(host.cube.FCaption, "Sales by waiter");
+  EXPECT_EQ(host.data, "stored");
+  EXPECT_FALSE(host.isNew);
+  EXPECT_EQ(host.stored, 1);
+
+  // A known report saves without asking; a hidden save button always asks.
+  host.asked.clear();
+  b.SaveReport("Sales by waiter", false, saved);
+  EXPECT_TRUE(host.asked.empty());
+  host.hidesSave = true;
+  b.SaveReport("Sales by waiter", false, saved);
+  EXPECT_FALSE(saved) << "the user cancelled";
+  EXPECT_TRUE(host.isNew);
+  EXPECT_EQ(host.stored, 2);
+}
+
+// --- the tree builder
+
+struct TreeBuilderTest : RepBuilderTest {
+  TreeBuilderTest() {
+    host.Dim("WAITER", "Waiter", daVertDim);
+    host.Dim("MONTH", "Month", daVertDim)->FDimModifier = dm_m_split;
+    host.Dim("HALL", "Hall", daVertDim);
+    host.Fact("SUMMA", "Sum");
+    host.Fact("QNT", "Quantity");
+  }
+  // Waiters with their months, each node holding its facts' totals.
+  void FillTree(TfrRepBuilder& b, int waiters = 2) {
+    TCubeNode& root = b.CubeData().Root();
+    auto cols = [](TCubeNode& n, const std::string& sum, const std::string& qnt) {
+      TCubeCol* c = n.AddCol();
+      c->FactValues().Add(sum);
+      c->FactValues().Add(qnt);
+    };
+    cols(root, std::to_string(300 * waiters), std::to_string(3 * waiters));
+    for (int w = 0; w < waiters; ++w) {
+      TCubeNode* waiter = root.AddChild();
+      waiter->Caption = waiter->Key = w % 2 ? "Bob" : "Ann";
+      cols(*waiter, "300", "3");
+      for (auto [month, sum] : {std::pair{"3", "100.5"}, std::pair{"4", "199.5"}}) {
+        TCubeNode* m = waiter->AddChild();
+        m->Caption = m->Key = month;
+        cols(*m, sum, "");
+      }
+    }
+  }
+};
+
+std::vector<std::string> BandNames(TGraphReport& d) {
+  std::vector<std::string> out;
+  for (auto& band : d.Page()->Bands) out.push_back(band->Name);
+  return out;
+}
+
+TEST_F(TreeBuilderTest, ListLayoutFollowsGroupsAndTotals) {
+  const struct {
+    bool totalOnWaiter, totalOnMonth;
+    std::vector<std::string> bands;
+  } cases[] = {
+      {false, false, {"bndReportTitle", "bndPageHeader", "bndTableHeader", "bndWAITER", "bndTable_Body"}},
+      {false, true, {"bndReportTitle", "bndPageHeader", "bndTableHeader", "bndWAITER", "bndTable_Body", "bndFTable"}},
+      {true, false, {"bndReportTitle", "bndPageHeader", "bndTableHeader", "bndWAITER", "bndTable_Body", "bndFWAITER"}},
+  };
+  for (auto& c : cases) {
+    host.cube.Dims()->Dim(0)->FDimFlags = c.totalOnWaiter ? tdDimFlags{dfTotal} : tdDimFlags{};
+    host.cube.Dims()->Dim(1)->FDimFlags = c.totalOnMonth ? tdDimFlags{dfTotal} : tdDimFlags{};
+    OLAPRepParams().FGroupCount = 1;
+    TfrRepBuilder b(host);
+    b.Build();
+    EXPECT_EQ(BandNames(b.Document()), c.bands);
+    const TGraphBand* body = b.Document().FindBand("bndTable_Body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->DataSet, "Month");
+    std::vector<std::string> memos;
+    for (auto& o : body->Objects) memos.push_back(o->Name + "=" + static_cast<TGraphMemo*>(o.get())->Text);
+    EXPECT_EQ(memos, (std::vector<std::string>{"memFldMONTH=[MONTH]", "memFldSUMMA=[SUM]", "memFldQNT=[QUANTITY]"}));
+    if (c.totalOnWaiter) {
+      const TGraphBand* footer = b.Document().FindBand("bndFWAITER");
+      ASSERT_EQ(footer->Objects.size(), 3u) << "the caption and one sum per fact";
+      EXPECT_EQ(static_cast<TGraphMemo*>(footer->Objects[0].get())->Text, "") << "level 0 has no caption";
+      EXPECT_EQ(static_cast<TGraphMemo*>(footer->Objects[1].get())->Format, "%2.2n");
+    }
+  }
+}
+
+TEST_F(TreeBuilderTest, PrintWalksTheTreeWithGroupsAndSums) {
+  host.cube.Dims()->Dim(0)->FDimFlags.Include(dfTotal);
+  host.cube.Dims()->Dim(1)->FDimFlags.Include(dfTotal);
+  OLAPRepParams().FGroupCount = 1;
+  TfrRepBuilder b(host);
+  b.Build();
+  FillTree(b);
+  b.Document().Settings.ThousandSeparator = ' ';
+  b.PrintDocument();
+  EXPECT_EQ(b.Document().ExportText(),
+            "Sales\n"
+            "Month Sum Quantity\n"
+            "Ann\n"
+            "March 100.50\n"
+            "April 199.50\n"
+            "Total 300.00 3.00\n"
+            "300.00 3.00\n"
+            "Bob\n"
+            "March 100.50\n"
+            "April 199.50\n"
+            "Total 300.00 3.00\n"
+            "300.00 3.00\n");
+}
+
+TEST_F(TreeBuilderTest, PageNumbersCountPrintedPages) {
+  OLAPRepParams().FGroupCount = 1;
+  TfrRepBuilder b(host);
+  b.Build();
+  b.Document().Page()->PaperHeight = 60;
+  FillTree(b, 6);
+  b.PrintDocument();
+  const auto& pages = b.Document().Prepared();
+  ASSERT_EQ(pages.size(), 3u);
+  for (size_t p = 1; p < pages.size(); ++p) {
+    bool numbered = false;
+    for (auto& item : pages[p].Items) numbered |= item.Text == std::to_string(p + 1);
+    EXPECT_TRUE(numbered) << "page " << p + 1 << " carries its number in the page header";
+  }
+}
+
+TEST_F(TreeBuilderTest, FormatValueNamesMonthsAndWeekdays) {
+  host.Dim("DOW", "Weekday", daOutDim)->FDimModifier = dm_dw_split;
+  TfrRepBuilder b(host);
+  const struct {
+    const char* field;
+    const char* value;
+    const char* text;
+  } cases[] = {{"MONTH", "3", "March"}, {"Month", "12", "December"}, {"MONTH", "13", "13"},
+               {"MONTH", "x", "x"},     {"DOW", "0", "Monday"},      {"Weekday", "6", "Sunday"},
+               {"DOW", "7", "7"},       {"WAITER", "3", "3"},        {"MONTH", "Totals", "Total"}};
+  for (auto& c : cases) EXPECT_EQ(b.FormatValue(c.field, c.value), c.text) << c.field << " " << c.value;
+}
+
+TEST_F(TreeBuilderTest, SystemNamesRoundTripThroughCaptions) {
+  host.systemNames = true;
+  OLAPRepParams().FGroupCount = 1;
+  TfrRepBuilder b(host);
+  b.Build();
+  auto text = [&](const char* name) { return static_cast<TGraphMemo*>(b.Document().FindObject(name))->Text; };
+  const std::string header = b.TableHeaderBand->Objects.at(0)->Name;
+  // Built with names, shown with captions.
+  EXPECT_EQ(text("memFldSUMMA"), "[SUM]");
+  EXPECT_EQ(text(header.c_str()), "Month") << "a header naming a field shows its caption";
+  b.CaptionsToNames();
+  EXPECT_EQ(text("memFldSUMMA"), "[SUMMA]");
+  EXPECT_EQ(text(header.c_str()), "MONTH");
+  const std::string stored = b.GetReportData();
+  TfrRepBuilder loaded(host);
+  loaded.LoadReport(stored);
+  EXPECT_EQ(static_cast<TGraphMemo*>(loaded.Document().FindObject("memFldSUMMA"))->Text, "[SUM]");
+  EXPECT_NE(loaded.Document().FindBand("bndWAITER"), nullptr);
+}
+
+TEST_F(TreeBuilderTest, RunFromEngineReadsTheTreeAndShowsThePreview) {
+  OLAPRepParams().FGroupCount = 1;
+  TfrRepBuilder source(host);
+  FillTree(source);
+  TMemoryStream tree;
+  source.CubeData().SaveToStream(tree);
+  TfrRepBuilder b(host);
+  int shown = 0;
+  b.OnShow = [&](TGraphReport& d) {
+    ++shown;
+    EXPECT_NE(d.ExportText().find("Bob"), std::string::npos);
+  };
+  bool result = false;
+  b.RunFromEngine(&tree, true, result, false);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(b.UseReportFilters);
+  EXPECT_EQ(host.version, "1.0.2.34");
+}
+
+}  // namespace
+}  // namespace vq
