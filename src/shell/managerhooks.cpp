@@ -52,9 +52,11 @@
 #include "olap/cubedll.h"
 #include "olap/cubeengine.h"
 #include "olap/cubefile.h"
+#include "olap/olapgraphbuilder.h"
 #include "olap/reportfiltersettings.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
+#include "print/qt/graphpreview.h"
 #include "print/script/pdinterp.h"
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
@@ -675,6 +677,9 @@ void StartManagerProgram() {
   InstallCubeEngine();
   // A report's filters show in the settings form with an editor per filter kind.
   RegisterOLAPReportFilterEditors();
+  // Reports of the pivot print on a graphic report into the preview window.
+  RegisterGraphReportBuilder();
+  GraphReportPreviewHook.Set([](TGraphReport& report) { ShowGraphPreview(report); });
   // The manager keeps no users of its own: a peer's call it serves sees no secrets.
   CallerSeesSecretsHook.Set(OnlyOwnWorkSeesSecrets);
   // The shell's own required hooks are the steps tests put in place of the manager's:
