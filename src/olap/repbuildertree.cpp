@@ -4,6 +4,7 @@
 
 #include "olap/cubemodel.h"
 #include "olap/olaprepglobs.h"
+#include "rtl/format.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
@@ -19,6 +20,11 @@ constexpr int32_t kBandFirstPage = 16;
 constexpr int32_t kBandEveryPage = 0x40;
 constexpr int32_t kMemoGroupFlag = 8;
 constexpr int32_t kOverlay = 13;
+constexpr int32_t kMemoNotLastLevel = 0x20;
+// Frame masks of the cross report's cells.
+constexpr int32_t kFrameLastLevel = 5;
+constexpr int32_t kFrameUpperLevel = 4;
+constexpr int32_t kFrameGroupTotal = 7;
 
 bool ReadNumber(const std::string& text, double& value) {
   TFormatSettings dot;
@@ -244,6 +250,222 @@ void TfrRepBuilder::AddFooters() {
   }
 }
 
+// --- the cross report
+
+TGraphBand* TfrRepBuilder::NewCrossBand(const std::string& name, int32_t type, int32_t count) {
+  TGraphBand* band = Page().AddBand(name, type);
+  band->Width = count * OLAPRepParams().FColWidth;
+  band->Top = 0;
+  band->Height = 0;
+  return band;
+}
+
+int32_t TfrRepBuilder::CrossPos(int32_t index, int32_t type) {
+  int32_t base = Page().LeftUnits();
+  if (type == graphband::kCrossHeader && CrossHeaderBand) base = CrossHeaderBand->Left;
+  if (type == graphband::kCrossData && CrossBand) base = CrossBand->Left;
+  if (type == graphband::kCrossFooter && CrossBand) base = CrossBand->Left + CrossBand->Width + 12;
+  return RoundUpTo4(base + index * OLAPRepParams().FColWidth);
+}
+
+TGraphMemo* TfrRepBuilder::NewTotalMemo(const std::string& text, int32_t level, int32_t kind, int32_t x) {
+  const TOLAPRepParams& params = OLAPRepParams();
+  TGraphMemo* memo = NewFieldMemo(text, x, kind);
+  memo->FillColor = params.FTotalsColor;
+  if (level == params.FGroupCount) {
+    memo->FrameTyp = graphframe::kAll;
+  } else {
+    memo->FrameTyp = kFrameGroupTotal;
+    memo->FontBold = true;
+    const int32_t d = params.FGroupCount + 1 - level;
+    if (d > 2) {
+      memo->Height = RoundUpTo4(params.FRowHeight + d);
+      memo->FontSize = params.FFontSize + d;
+    }
+  }
+  return memo;
+}
+
+void TfrRepBuilder::CrossTotalCopy(const TGraphMemo& memo) {
+  if (!ColumnTotals) throw Exception("Cross total needed.");
+  auto* copy = memo.Band->Add<TGraphMemo>("");
+  *copy = memo;
+  const std::string base = "memCT" + (memo.Name.size() > 3 ? memo.Name.substr(3) : std::string());
+  copy->Name = document_.FindObject(base) ? document_.UniqueName(base) : base;
+  copy->Left = memo.Left + CrossBand->Width + 12;
+  copy->FillColor = OLAPRepParams().FTotalsColor;
+}
+
+void TfrRepBuilder::BuildCrossReport() {
+  TOLAPRepParams& params = OLAPRepParams();
+  const int32_t groupCount = params.FGroupCount;
+  const int32_t rowHeight = params.FRowHeight;
+  RowColumns = RowDepth > groupCount;
+  ColumnTotals = ColDepth - 1 < Columns.Count() && HasTotal(Columns[ColDepth - 1]);
+  TGraphPage& page = Page();
+  const int32_t right = page.RightUnits();
+
+  AddReportTitle(false);
+  TGraphBand* header = NewBand("PageHeader", graphband::kPageHeader);
+  header->Flags |= kBandFirstPage;
+  TGraphMemo* pageNo = NewFieldMemo("[PAGE#]", right - params.FColWidth, 0, 10000);
+  pageNo->Name = "PageNo";
+  NextTop += rowHeight + 40;
+
+  int32_t w = 0;
+  CrossHeaderBand = nullptr;
+  if (RowColumns) {
+    for (int level = 0; level <= RowDepth - groupCount - 1 && level < Rows.Count(); ++level)
+      if (HasTotal(Rows[level])) w = std::max(w, InfoOf(Rows, level).Width);
+    CrossHeaderBand = NewCrossBand("CrossHeader", graphband::kCrossHeader, RowDepth - groupCount);
+    CrossHeaderBand->Left = RoundUpTo4(w + 56);
+    w += 36;
+  }
+  CrossBand = NewCrossBand("CROSS", graphband::kCrossData, FactCount);
+  CrossBand->Left = RoundUpTo4((RowColumns ? (RowDepth - groupCount) * params.FColWidth + 12 : 0) + w + 20);
+  CrossBand->DataSet = "CROSS";
+  CrossFooterBand = nullptr;
+  if (ColumnTotals) {
+    CrossFooterBand = NewCrossBand("CrossTotal", graphband::kCrossFooter, FactCount);
+    CrossFooterBand->Left = CrossBand->Left + CrossBand->Width + 12;
+  }
+
+  for (int i = 0; i < groupCount && i < Rows.Count(); ++i) {
+    TGraphBand* band = NewBand(SystemName(Rows[i], 0), graphband::kMasterData);
+    band->Height = rowHeight + (groupCount - i - 1);
+    TGraphMemo* memo;
+    if (i == 0 && RowDepth >= 2) {
+      memo = NewFieldMemo(Rows[i], page.LeftUnits(), 2, right - page.LeftUnits());
+      memo->Align = TGraphAlign::Center;
+    } else {
+      memo = NewFieldMemo(Rows[i], std::max(page.LeftUnits(), CrossPos(i - 1, 0)), 2);
+    }
+    memo->Height = band->Height;
+    memo->FontSize = params.FFontSize + (groupCount - i - 1);
+    NextTop += band->Height + 40 + (groupCount - i - 1 > 0 ? 5 : 0);
+  }
+
+  TableHeaderBand = NewBand("TableHeader", graphband::kMasterHeader);
+  TableHeaderBand->Flags |= kBandEveryPage;
+  TableHeaderBand->Height = ((FactCount > 1 ? 1 : 0) + ColDepth) * rowHeight;
+  const int32_t headerTop = NextTop;
+  for (int i = 0; i < ColDepth && i < Columns.Count(); ++i) {
+    TGraphMemo* memo = NewFieldMemo(Columns[i], CrossPos(0, graphband::kCrossData), 3, params.FColWidth * FactCount);
+    memo->Align = TGraphAlign::Center;
+    memo->FontBold = true;
+    const bool last = i == ColDepth - 1;
+    memo->FrameTyp = last ? kFrameLastLevel : kFrameUpperLevel;
+    if (!last) memo->Flags |= kMemoNotLastLevel;
+    for (int32_t y : {NextTop, NextTop + rowHeight}) {
+      auto* line = TableHeaderBand->Add<TGraphLine>(document_.UniqueName("Line"));
+      line->Left = CrossBand->Left;
+      line->Top = y;
+      line->Width = CrossBand->Width;
+    }
+    if (ColumnTotals) {
+      CrossTotalCopy(*memo);
+      auto* copy = static_cast<TGraphMemo*>(TableHeaderBand->Objects.back().get());
+      copy->Flags &= ~kMemoNotLastLevel;
+      copy->FrameTyp = graphframe::kAll;
+    }
+    if (!last) NextTop += rowHeight;
+  }
+  if (RowColumns)
+    for (int level = groupCount; level <= RowDepth - 1 && level < Rows.Count(); ++level) {
+      const int32_t saved = NextTop;
+      NextTop = headerTop;
+      TGraphMemo* memo = NewFieldMemo(Rows[level], CrossPos(level - groupCount, graphband::kCrossHeader), 0);
+      memo->FontBold = true;
+      memo->Height = TableHeaderBand->Height;
+      memo->Align = TGraphAlign::Center;
+      memo->VCenter = true;
+      memo->FrameTyp = graphframe::kAll;
+      NextTop = saved;
+    }
+  NextTop += rowHeight;
+  if (FactCount > 1)
+    for (int f = 0; f < Facts.Count(); ++f) {
+      TGraphMemo* memo = NewFieldMemo(Facts[f], CrossPos(f, graphband::kCrossData), 0);
+      memo->FontBold = true;
+      memo->Align = TGraphAlign::Center;
+      memo->FrameTyp = graphframe::kAll;
+      if (ColumnTotals) CrossTotalCopy(*memo);
+    }
+  NextTop += 40;
+
+  TableBodyBand = NewBand("Table_Body", graphband::kMasterData);
+  if (RowColumns)
+    for (int level = groupCount; level <= RowDepth - 1 && level < Rows.Count(); ++level)
+      NewFieldMemo(Rows[level], CrossPos(level - groupCount, graphband::kCrossHeader), 2)->FrameTyp = graphframe::kAll;
+  for (int f = 0; f < Facts.Count(); ++f) {
+    TGraphMemo* memo = NewFieldMemo(Facts[f], CrossPos(f, graphband::kCrossData), 1);
+    if (ColumnTotals) CrossTotalCopy(*memo);
+  }
+  NextTop += TableBodyBand->Height + 40;
+
+  TotalsBand = nullptr;
+  if (RowHasTotal(groupCount)) {
+    TotalsBand = NewBand("FTable", graphband::kDetailFooter);
+    if (RowColumns)
+      for (int level = groupCount; level <= RowDepth - 1; ++level)
+        NewTotalMemo("", groupCount, 0, CrossPos(level - groupCount, graphband::kCrossHeader));
+    for (int f = 0; f < Facts.Count(); ++f) {
+      TGraphMemo* memo = NewTotalMemo(Facts[f], groupCount, 1, CrossPos(f, graphband::kCrossData));
+      memo->FontBold = true;
+      if (ColumnTotals) CrossTotalCopy(*memo);
+    }
+    NextTop += rowHeight + 40;
+  }
+
+  for (int i = groupCount - 1; i >= 0; --i) {
+    if (!RowHasTotal(i)) continue;
+    TGraphBand* band = NewBand("F" + SystemName(Rows[i], 0), graphband::kMasterFooter);
+    band->Height = RoundUpTo4(rowHeight + (groupCount - i > 1 ? groupCount - i : 0));
+    if (i > 0) {
+      TGraphMemo* caption =
+          NewFieldMemo("([Group Total]):", std::max(page.LeftUnits(), CrossPos(-1, graphband::kCrossHeader)), 0);
+      caption->Flags |= kMemoGroupFlag;
+      caption->Align = TGraphAlign::Right;
+      caption->Height = RoundUpTo4(rowHeight + (groupCount - i));
+      caption->FontSize = params.FFontSize + (groupCount - i);
+    }
+    if (RowColumns)
+      for (int level = groupCount; level <= RowDepth - 1; ++level)
+        NewTotalMemo("", i, 0, CrossPos(level - groupCount, graphband::kCrossHeader));
+    for (int f = 0; f < Facts.Count(); ++f) {
+      TGraphMemo* memo = NewTotalMemo(Facts[f], i, 1, CrossPos(f, graphband::kCrossData));
+      if (ColumnTotals) CrossTotalCopy(*memo);
+    }
+    NextTop += band->Height + 40;
+  }
+}
+
+bool TfrRepBuilder::CrossValue(const std::string& name, TGraphValue& value) {
+  const int32_t record = document_.CrossRecord();
+  if (record == TGraphReport::kNoCross) return false;
+  TCubeNode* node = CurrentNode ? CurrentNode : &cubeData_.Root();
+  const int col = record >= 0 ? record : node->ColCount() - 1;
+  value = {};
+  if (col < 0 || col >= node->ColCount()) return true;
+  TCubeCol& cells = *node->OwnCol(col);
+  const std::string factName = SystemName(name, 2);
+  for (int f = 0; f < Facts.Count(); ++f)
+    if (SameText(SystemName(Facts[f], 2), factName)) {
+      const std::string cell = f < cells.FactValues().Count() ? cells.FactValues()[f] : std::string();
+      double number = 0;
+      value = cell.empty() || ReadNumber(cell, number) ? TGraphValue::Of(number) : TGraphValue::Of(cell);
+      return true;
+    }
+  const std::string columnName = SystemName(name, 1);
+  for (int c = 0; c < Columns.Count(); ++c)
+    if (SameText(SystemName(Columns[c], 1), columnName)) {
+      const std::string header = c < cells.Headers().Count() ? cells.Headers()[c] : std::string();
+      value = TGraphValue::Of(FormatValue(Columns[c], header));
+      return true;
+    }
+  return true;
+}
+
 // --- document
 
 void TfrRepBuilder::PrepareReport() {
@@ -255,6 +477,8 @@ void TfrRepBuilder::PrepareReport() {
 void TfrRepBuilder::ClearReport() {
   document_.Clear();
   TableHeaderBand = TableBodyBand = TotalsBand = nullptr;
+  CrossHeaderBand = CrossBand = CrossFooterBand = nullptr;
+  document_.CrossRecords = 0;
   names_.clear();
 }
 
@@ -264,6 +488,9 @@ void TfrRepBuilder::LoadReportData(const std::string& text) {
   TableHeaderBand = document_.FindBand("bndTableHeader");
   TableBodyBand = document_.FindBand("bndTable_Body");
   TotalsBand = document_.FindBand("bndFTable");
+  CrossHeaderBand = document_.FindBand("CrossHeader");
+  CrossBand = document_.FindBand("CROSS");
+  CrossFooterBand = document_.FindBand("CrossTotal");
   names_.clear();
 }
 
@@ -404,6 +631,12 @@ int TfrRepBuilder::RowIndex(const std::string& name) {
 void TfrRepBuilder::PrintDocument() {
   FillLists(true);
   names_.clear();
+  ColumnTotals = false;
+  for (auto& band : Page().Bands)
+    if (band->Kind == graphband::kCrossFooter)
+      ColumnTotals = ColDepth >= 1 && ColDepth - 1 < Columns.Count() && HasTotal(Columns[ColDepth - 1]);
+  const int32_t columns = cubeData_.Root().ColCount() - (ColumnTotals ? 1 : 0);
+  document_.CrossRecords = CrossMode && document_.FindBand("CROSS") ? std::max(1, columns) : 0;
   document_.BeginManual();
   for (auto& band : Page().Bands)
     if (band->Kind == graphband::kReportTitle) document_.ShowBand(*band);
@@ -466,6 +699,13 @@ bool TfrRepBuilder::GetValue(const std::string& fullName, TGraphValue& value) {
     value = TGraphValue::Of(text);
     return true;
   }
+  if (SameText(fullName, "PAGE#")) {
+    if (!CrossMode) return false;
+    // One horizontal page: the cross page is always 1.
+    value = TGraphValue::Of(Format("%d.%d", {1, document_.PageNo()}));
+    return true;
+  }
+  if (CrossMode && CrossValue(fullName, value)) return true;
   const size_t dot = fullName.find('.');
   const std::string name = fullName.substr(0, dot);
   const std::string path = dot == std::string::npos ? std::string() : fullName.substr(dot + 1);

@@ -62,10 +62,15 @@ class TfrRepBuilder : public TfrCommonRepBuilder {
   void CaptionsToNames() override;
   void PrepareReport() override;
   void Design() override;
+  void BuildCrossReport() override;
 
   TGraphBand* TableHeaderBand = nullptr;
   TGraphBand* TableBodyBand = nullptr;
   TGraphBand* TotalsBand = nullptr;
+  TGraphBand* CrossHeaderBand = nullptr;
+  TGraphBand* CrossBand = nullptr;
+  TGraphBand* CrossFooterBand = nullptr;
+  bool RowColumns = false;
   int32_t HeaderLevel = -1;
   TCubeNode* CurrentNode = nullptr;
 
@@ -74,6 +79,12 @@ class TfrRepBuilder : public TfrCommonRepBuilder {
   TGraphMemo* NewMemo(int32_t x, int32_t y);
   TGraphMemo* NewFieldMemo(const std::string& text, int32_t x, int32_t kind, int32_t width = -1);
   TGraphBand* NewBand(const std::string& name, int32_t type);
+  TGraphBand* NewCrossBand(const std::string& name, int32_t type, int32_t count);
+  TGraphMemo* NewTotalMemo(const std::string& text, int32_t level, int32_t kind, int32_t x);
+  // A copy of the memo in the cross totals column; raises without ColumnTotals.
+  void CrossTotalCopy(const TGraphMemo& memo);
+  int32_t CrossPos(int32_t index, int32_t type);
+  bool CrossValue(const std::string& name, TGraphValue& value);
   void ShowBandByName(const std::string& name);
   void PrintGroupLevel(TCubeNode& node);
   void PrintDetailLevel(TCubeNode& node);

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <deque>
+#include <filesystem>
 
 #include "olap/cubedata.h"
 #include "olap/cubemodel.h"
 #include "olap/olaprepglobs.h"
 #include "olap/repbuildercommon.h"
 #include "olap/repbuildertree.h"
+#include "print/qt/graphpaint.h"
 #include "rtl/streams.h"
+#include "ui/vqapplication.h"
 
 namespace vq {
 namespace {
@@ -415,6 +419,83 @@ TEST_F(TreeBuilderTest, RunFromEngineReadsTheTreeAndShowsThePreview) {
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(b.UseReportFilters);
   EXPECT_EQ(host.version, "1.0.2.34");
+}
+
+// Two facts by month with a totals column: a header memo per column level
+// spanning both facts, a row of fact captions, and the totals 12 units right.
+struct CrossReportTest : RepBuilderTest {
+  CrossReportTest() {
+    host.Dim("WAITER", "Waiter", daVertDim);
+    host.Dim("DISH", "Dish", daVertDim);
+    host.Dim("HOUR", "Hour", daVertDim);
+    tdCubeDim* month = host.Dim("MONTH", "Month", daHorDim);
+    month->FDimModifier = dm_m_split;
+    month->FDimFlags.Include(dfTotal);
+    host.cube.FhDrillDown = 1;
+    host.Fact("SUMMA", "Sum");
+    host.Fact("QNT", "Quantity");
+    OLAPRepParams().FGroupCount = 1;
+  }
+  static void Cols(TCubeNode& node, std::vector<std::pair<std::string, std::string>> values) {
+    const char* headers[] = {"3", "4", "Totals"};
+    for (size_t k = 0; k < values.size(); ++k) {
+      TCubeCol* c = node.AddCol();
+      c->FactValues().Add(values[k].first);
+      c->FactValues().Add(values[k].second);
+      c->Headers().Add(headers[k]);
+    }
+  }
+  void FillTree(TfrRepBuilder& b) {
+    TCubeNode& root = b.CubeData().Root();
+    Cols(root, {{"10", "1"}, {"20", "2"}, {"30", "3"}});
+    TCubeNode* ann = root.AddChild();
+    ann->Caption = ann->Key = "Ann";
+    Cols(*ann, {{"10", "1"}, {"20", "2"}, {"30", "3"}});
+    for (auto [dish, march, april] : {std::tuple{"Soup", "4", "5"}, std::tuple{"Tea", "6", "15"}}) {
+      TCubeNode* d = ann->AddChild();
+      d->Caption = d->Key = dish;
+      Cols(*d, {{march, "1"}, {april, "1"}, {std::to_string(std::stoi(march) + std::stoi(april)), "2"}});
+    }
+  }
+};
+
+TEST_F(CrossReportTest, LaysOutColumnsFactsAndTheTotalsColumn) {
+  TfrRepBuilder b(host);
+  b.Build();
+  ASSERT_TRUE(b.CrossMode);
+  ASSERT_NE(b.CrossBand, nullptr);
+  ASSERT_NE(b.CrossFooterBand, nullptr);
+  EXPECT_EQ(b.CrossBand->Width, 2 * 88);
+  EXPECT_EQ(b.CrossFooterBand->Left, b.CrossBand->Left + b.CrossBand->Width + 12);
+  std::vector<std::string> header;
+  for (auto& o : b.TableHeaderBand->Objects)
+    if (auto* m = dynamic_cast<TGraphMemo*>(o.get()))
+      header.push_back(m->Name + "@" + std::to_string(m->Left - b.CrossBand->Left) + "w" + std::to_string(m->Width));
+  // The row column's caption sits in the cross header, left of the data.
+  EXPECT_EQ(header, (std::vector<std::string>{"memFldMONTH@0w176", "memCTFldMONTH@188w176", "mem@-100w88", "mem1@0w88",
+                                              "memCT1@188w88", "mem2@88w88", "memCT2@276w88"}));
+  EXPECT_EQ(b.TableHeaderBand->Height, 2 * 16) << "a column level and the row of fact captions";
+
+  // Without a total on the column level there is no totals column.
+  host.cube.Dims()->Dim(3)->FDimFlags = {};
+  TfrRepBuilder noTotals(host);
+  noTotals.Build();
+  EXPECT_EQ(noTotals.CrossFooterBand, nullptr);
+  EXPECT_EQ(noTotals.Document().FindObject("memCTFldMONTH"), nullptr);
+}
+
+TEST_F(CrossReportTest, PrintsAColumnPerMonthAndTheTotals) {
+  EnsureApplication();
+  TfrRepBuilder b(host);
+  b.Build();
+  FillTree(b);
+  b.PrintDocument();
+  // The page number counts horizontal page and page.
+  EXPECT_EQ(b.Document().ExportText(),
+            "1.1\nSales\nAnn\nDish March April Total\nSum Quantity Sum Quantity Sum Quantity\n"
+            "Soup 4.00 1.00 5.00 1.00 9.00 2.00\nTea 6.00 1.00 15.00 1.00 21.00 2.00\n");
+  std::filesystem::create_directories("screenshots");
+  EXPECT_TRUE(GraphPageImage(b.Document().Prepared().at(0)).save("screenshots/cross_report.png"));
 }
 
 }  // namespace

@@ -397,7 +397,11 @@ class TExprReader {
 TGraphValue TGraphReport::Evaluate(const std::string& expression) {
   const std::string e = Trim(expression);
   auto byName = [this](const std::string& name) -> TGraphValue {
-    if (SameText(name, "PAGE#")) return TGraphValue::Of(run_ ? run_->PageNo : 1);
+    if (SameText(name, "PAGE#")) {
+      TGraphValue v;
+      if (OnGetValue && OnGetValue(name, v)) return v;
+      return TGraphValue::Of(PageNo());
+    }
     if (SameText(name, "LINE#")) return TGraphValue::Of(run_ ? run_->LineNo : 0);
     std::string ds, field;
     if (SplitFieldRef(name, ds, field)) {
@@ -541,13 +545,38 @@ void TGraphReport::PrintBand(TGraphBand& band) {
   const TGraphBand* outer = run_->Current;
   run_->Current = &band;
   const int32_t dy = run_->CurY - band.Top;
+  const TGraphBand* cross = nullptr;
+  const TGraphBand* crossFooter = nullptr;
+  if (CrossRecords > 0)
+    for (auto& b : run_->Page->Bands) {
+      if (b->Kind == graphband::kCrossData) cross = b.get();
+      if (b->Kind == graphband::kCrossFooter) crossFooter = b.get();
+    }
+  auto within = [](const TGraphBand* stripe, const TGraphObject& o) {
+    return stripe && o.Left >= stripe->Left && o.Left < stripe->Left + std::max(1, stripe->Width);
+  };
+  // Each object with the cross records it prints for and the shift of each.
+  std::vector<std::pair<TGraphObject*, int32_t>> work;
   for (auto& object : band.Objects) {
+    if (within(cross, *object)) {
+      for (int32_t r = 0; r < CrossRecords; ++r) work.emplace_back(object.get(), r);
+    } else if (within(crossFooter, *object)) {
+      work.emplace_back(object.get(), kCrossFooter);
+    } else {
+      work.emplace_back(object.get(), kNoCross);
+    }
+  }
+  for (auto& [object, record] : work) {
+    crossRecord_ = record;
+    const int32_t shift = record >= 0              ? record * cross->Width
+                          : record == kCrossFooter ? (CrossRecords - 1) * (cross ? cross->Width : 0)
+                                                   : 0;
     TGraphItem item;
-    item.Left = object->Left;
+    item.Left = object->Left + shift;
     item.Top = object->Top + dy;
     item.Width = object->Width;
     item.Height = object->Height;
-    if (auto* memo = dynamic_cast<TGraphMemo*>(object.get())) {
+    if (auto* memo = dynamic_cast<TGraphMemo*>(object)) {
       item.Text = ExpandText(*memo);
       if (memo->Stretch == TGraphStretch::smMaxHeight)
         item.Height = height - (memo->Top - band.Top);
@@ -562,13 +591,14 @@ void TGraphReport::PrintBand(TGraphBand& band) {
       item.FrameTyp = memo->FrameTyp;
       item.FillColor = memo->FillColor;
       if (!memo->Highlight.empty() && IsTruthy(Evaluate(memo->Highlight))) item.FillColor = memo->HighlightColor;
-    } else if (dynamic_cast<TGraphLine*>(object.get())) {
+    } else if (dynamic_cast<TGraphLine*>(object)) {
       item.Type = TGraphItem::Kind::Line;
     } else {
       continue;
     }
     page.Items.push_back(std::move(item));
   }
+  crossRecord_ = kNoCross;
   run_->Current = outer;
   run_->CurY += height;
 }
@@ -671,6 +701,8 @@ void TGraphReport::PrepareReport() {
   }
   run_.reset();
 }
+
+int32_t TGraphReport::PageNo() const { return run_ ? run_->PageNo : 1; }
 
 void TGraphReport::BeginManual() {
   if (Pages.empty()) throw EGraphReportError("The report has no page");

@@ -243,6 +243,17 @@ class TGraphReport {
   // A page break in a manual build.
   void NewPage();
 
+  // Cross columns: with a cross data band on the page, the objects in its
+  // stripe print once per record, side by side, and those in the cross
+  // footer's stripe once after them.
+  int32_t CrossRecords = 0;
+  // The cross record being printed; kCrossFooter in the footer's stripe,
+  // kNoCross elsewhere.
+  static constexpr int32_t kNoCross = -1;
+  static constexpr int32_t kCrossFooter = -2;
+  int32_t CrossRecord() const { return crossRecord_; }
+  int32_t PageNo() const;
+
   const std::vector<TGraphPreparedPage>& Prepared() const { return prepared_; }
   // Evaluates one [...] expression's inside, or a whole memo text.
   TGraphValue Evaluate(const std::string& expression);
@@ -271,6 +282,7 @@ class TGraphReport {
   std::vector<TGraphPreparedPage> prepared_;
   std::map<std::string, IGraphDataSet*> dataSets_;
   std::unique_ptr<TRunState> run_;
+  int32_t crossRecord_ = kNoCross;
 };
 
 }  // namespace vq
