@@ -3,8 +3,10 @@
 #include <QImage>
 #include <deque>
 #include <filesystem>
+#include <functional>
 
 #include "olap/cubedata.h"
+#include "olap/cubedesigner.h"
 #include "olap/cubemodel.h"
 #include "olap/olaprepglobs.h"
 #include "olap/repbuildercommon.h"
@@ -17,7 +19,9 @@ namespace vq {
 namespace {
 
 struct FakeHost : IReportBuilderHost {
+  explicit FakeHost(TClass dimClass = nullptr) : cube(dimClass) {}
   tdCubeStruct cube;
+  std::function<void()> onTakeStructure;
   bool systemNames = false;
   std::string title = "Sales", filter, version, repName, data;
   int32_t filterCount = 0;
@@ -49,7 +53,9 @@ struct FakeHost : IReportBuilderHost {
     return std::find(inUse.begin(), inUse.end(), n) != inUse.end();
   }
   void ShowError(const std::string& m) override { errors.push_back(m); }
-  void TakeEngineStructure() override {}
+  void TakeEngineStructure() override {
+    if (onTakeStructure) onTakeStructure();
+  }
   void StoreReport(bool) override { ++stored; }
   void SetDocumentFlag() override {}
   std::string CubeText(int32_t id, const std::string& text) override { return id == kTextTotals ? "Total" : text; }
@@ -496,6 +502,102 @@ TEST_F(CrossReportTest, PrintsAColumnPerMonthAndTheTotals) {
             "Soup 4.00 1.00 5.00 1.00 9.00 2.00\nTea 6.00 1.00 15.00 1.00 21.00 2.00\n");
   std::filesystem::create_directories("screenshots");
   EXPECT_TRUE(GraphPageImage(b.Document().Prepared().at(0)).save("screenshots/cross_report.png"));
+}
+
+// --- the designer
+
+// A dimension whose values link to objects with three published properties.
+class TDesignerDim : public tdCubeDim {
+  VQ_OBJECT(TDesignerDim, tdCubeDim)
+
+ public:
+  using tdCubeDim::tdCubeDim;
+  TClass GetLinkClass() override { return TOLAPRepParams::StaticClass(); }
+};
+VQ_BEGIN_CLASS(TDesignerDim)
+VQ_END_CLASS
+
+TEST_F(TreeBuilderTest, MovingTheHeaderSwapsItWithItsGroupBand) {
+  OLAPRepParams().FGroupCount = 1;
+  TfrRepBuilder b(host);
+  b.Build();
+  TCubeDesignerModel designer(b, nullptr, nullptr);
+  TGraphBand* header = b.TableHeaderBand;
+  TGraphBand* group = b.Document().FindBand("bndWAITER");
+  const int32_t headerTop = header->Top, groupTop = group->Top;
+  const int32_t memoOffset = group->Objects[0]->Top - groupTop;
+  EXPECT_FALSE(designer.CanMoveHeader(1));
+  ASSERT_TRUE(designer.CanMoveHeader(-1));
+  designer.MoveHeader(-1);
+  EXPECT_EQ(header->Top, groupTop);
+  EXPECT_EQ(group->Top, headerTop);
+  EXPECT_EQ(group->Objects[0]->Top - group->Top, memoOffset) << "objects move with their band";
+  EXPECT_TRUE(designer.CanMoveHeader(1));
+  EXPECT_FALSE(designer.CanMoveHeader(-1));
+  EXPECT_TRUE(designer.Modified());
+  // The header now prints under each group's header.
+  FillTree(b);
+  b.PrintDocument();
+  const std::string text = b.Document().ExportText();
+  EXPECT_EQ(text.rfind("Sales\nAnn\nMonth Sum Quantity\nMarch", 0), 0u) << text;
+  EXPECT_NE(text.find("Bob\nMonth Sum Quantity\nMarch"), std::string::npos) << text;
+}
+
+TEST_F(RepBuilderTest, AttributeColumnsComeAndGoWithTheChoice) {
+  FakeHost h(TDesignerDim::StaticClass());
+  h.Dim("WAITER", "Waiter", daVertDim);
+  h.Dim("DISH", "Dish", daVertDim);
+  h.Dim("HOUR", "Hour", daVertDim);
+  h.Fact("SUMMA", "Sum");
+  OLAPRepParams().FGroupCount = 0;
+  OLAPRepParams().FColWidth = 200;
+  TfrRepBuilder b(h);
+  b.Build();
+  TGraphBand& body = *b.TableBodyBand;
+  std::vector<std::string> answer;
+  std::vector<std::string> offered;
+  TCubeDesignerModel designer(
+      b,
+      [&](std::vector<IPtr<ICubeDim>> dims, TStringList& chosen) {
+        offered.clear();
+        for (auto& d : dims) offered.push_back(d->GetFieldName());
+        chosen.Clear();
+        for (auto& a : answer) chosen.Add(a);
+        return true;
+      },
+      nullptr);
+  ASSERT_TRUE(designer.HasAttributes(body));
+  const size_t columns = body.Objects.size();
+  answer = {"Waiter.FontSize", "Waiter.RowHeight", "Dish.ColWidth"};
+  designer.ChooseAttributes(body);
+  EXPECT_EQ(offered, (std::vector<std::string>{"WAITER", "DISH"}));
+  ASSERT_EQ(body.Objects.size(), columns + 3);
+  // Memos follow the last column and wrap at the page's right edge.
+  const TGraphObject& first = *body.Objects[columns];
+  const TGraphObject& wrapped = *body.Objects[columns + 1];
+  EXPECT_EQ(first.Name, "memDish.ColWidth");
+  EXPECT_EQ(wrapped.Left, b.Document().Page()->LeftUnits());
+  EXPECT_GT(wrapped.Top, first.Top);
+  // A memo showing two paths keeps the other; a memo left without one goes.
+  static_cast<TGraphMemo*>(body.Objects[columns + 1].get())->Text += " [Waiter.FontName]";
+  answer = {"Waiter.FontName", "Waiter.RowHeight"};
+  designer.ChooseAttributes(body);
+  std::vector<std::string> texts;
+  for (size_t k = columns; k < body.Objects.size(); ++k)
+    texts.push_back(static_cast<TGraphMemo*>(body.Objects[k].get())->Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{" [Waiter.FontName]", "[Waiter.RowHeight]"}));
+}
+
+TEST_F(TreeBuilderTest, ShowingTheDesignerAfterTheEngineChangedMarksItModified) {
+  OLAPRepParams().FGroupCount = 1;
+  TfrRepBuilder b(host);
+  b.Build();
+  TCubeDesignerModel designer(b, nullptr, nullptr);
+  designer.Shown();
+  EXPECT_FALSE(designer.Modified());
+  host.onTakeStructure = [&] { host.cube.FvDrillDown = 1; };
+  designer.Shown();
+  EXPECT_TRUE(designer.Modified());
 }
 
 }  // namespace
