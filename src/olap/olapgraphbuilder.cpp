@@ -1,8 +1,11 @@
 #include "olap/olapgraphbuilder.h"
 
+#include <QDialog>
+
 #include "kernel/programcontext.h"
 #include "olap/cubeconsts.h"
 #include "olap/cubemodel.h"
+#include "olap/filterfields.h"
 #include "olap/filteritems.h"
 #include "olap/olapreport.h"
 #include "olap/repbuildertree.h"
@@ -50,6 +53,13 @@ class TReportHost : public IReportBuilderHost {
   std::string DictionaryExtension() override { return {}; }
   int32_t DictionaryCharset(bool) override { return 0; }
   std::string Translate(const std::string& text) override { return report_.TranslateText(0, text); }
+  bool EditFilterFields() override {
+    TFilterFieldsModel model(*report_.GetCubeStruct(), *report_.GetFilterFields(),
+                             [this](tdCubeDim* dim) { return report_.FilterItemClassFor(dim); });
+    auto view = MakeFilterFieldsView(model);
+    auto* dialog = qobject_cast<QDialog*>(view.get());
+    return dialog && dialog->exec() == QDialog::Accepted;
+  }
 
  private:
   TOlapReport& report_;

@@ -69,6 +69,8 @@ class IReportBuilderHost {
   virtual int32_t DictionaryCharset(bool alternative) = 0;
   // A text through the program's dictionary.
   virtual std::string Translate(const std::string& text) = 0;
+  // The report's filter form (which dimensions it filters); true on OK.
+  virtual bool EditFilterFields() { return false; }
 };
 
 // Texts of the cube window by number.

@@ -49,6 +49,7 @@
 #include "inspector/propaliases.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
+#include "olap/cubedesignerform.h"
 #include "olap/cubedll.h"
 #include "olap/cubeengine.h"
 #include "olap/cubefile.h"
@@ -680,6 +681,7 @@ void StartManagerProgram() {
   // Reports of the pivot print on a graphic report into the preview window.
   RegisterGraphReportBuilder();
   GraphReportPreviewHook.Set([](TGraphReport& report) { ShowGraphPreview(report); });
+  GraphReportDesignHook.Set(&RunCubeDesigner);
   // The manager keeps no users of its own: a peer's call it serves sees no secrets.
   CallerSeesSecretsHook.Set(OnlyOwnWorkSeesSecrets);
   // The shell's own required hooks are the steps tests put in place of the manager's:

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QImage>
+#include <QMenuBar>
+#include <QToolButton>
 #include <deque>
 #include <filesystem>
 #include <functional>
 
 #include "olap/cubedata.h"
 #include "olap/cubedesigner.h"
+#include "olap/cubedesignerform.h"
 #include "olap/cubemodel.h"
 #include "olap/olaprepglobs.h"
 #include "olap/repbuildercommon.h"
@@ -598,6 +602,30 @@ TEST_F(TreeBuilderTest, ShowingTheDesignerAfterTheEngineChangedMarksItModified) 
   host.onTakeStructure = [&] { host.cube.FvDrillDown = 1; };
   designer.Shown();
   EXPECT_TRUE(designer.Modified());
+}
+
+TEST_F(TreeBuilderTest, TheDesignerWindowOffersFiltersAndTheHeaderButtons) {
+  EnsureApplication();
+  OLAPRepParams().FGroupCount = 1;
+  TfrRepBuilder b(host);
+  b.Build();
+  TCubeDesignerModel designer(b, nullptr, [] { return false; });
+  auto view = MakeCubeDesignerView(designer);
+  auto* down = view->findChild<QToolButton*>("moveHeaderDown");
+  auto* up = view->findChild<QToolButton*>("moveHeaderUp");
+  ASSERT_TRUE(down && up);
+  EXPECT_TRUE(down->isEnabled()) << "the group band lies below the header";
+  EXPECT_FALSE(up->isEnabled()) << "nothing above";
+  down->click();
+  EXPECT_FALSE(down->isEnabled());
+  EXPECT_TRUE(up->isEnabled());
+  EXPECT_TRUE(designer.Modified());
+  QStringList items;
+  for (QAction* a : view->findChild<QMenuBar*>()->actions().first()->menu()->actions()) items << a->text();
+  EXPECT_TRUE(items.contains("Report filters")) << items.join("|").toStdString();
+  view->resize(820, 520);
+  std::filesystem::create_directories("screenshots");
+  EXPECT_TRUE(view->grab().save("screenshots/cube_designer.png"));
 }
 
 }  // namespace
