@@ -8,6 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "print/pddb.h"
+#include "print/pdvalues.h"
+#include "print/qt/graphmaket.h"
 #include "print/qt/graphpaint.h"
 #include "support/tempfolder.h"
 #include "ui/vqapplication.h"
@@ -240,6 +243,45 @@ TEST(GraphReport, PaintsPagesToPngAndPdfWithTextKept) {
   for (const char* want : {"Sales", "Ann:", "Steak", "1 246.50"})
     EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
   EXPECT_THROW(SaveGraphPagePng(s.report.Prepared()[0], folder.Path() + "/missing/x.png"), Exception);
+}
+
+// A graphic receipt layout over a print data source.
+TEST(GraphMaket, PrintsTheDishesWithTheLayoutsVariables) {
+  TPDDataSource source;
+  auto* dishes = new TPDDataSet;
+  dishes->SetName("Dishes");
+  dishes->FieldDefs()->AddField(TVarType::vtString, "Name");
+  dishes->FieldDefs()->AddField(TVarType::vtFrac, "Sum");
+  dishes->SetRawRecCount(2);
+  dishes->SetValueAt(0, 0, VarFromStr("Soup"));
+  dishes->SetValueAt(0, 1, VarFromFloat(12.5));
+  dishes->SetValueAt(1, 0, VarFromStr("Tea"));
+  dishes->SetValueAt(1, 1, VarFromFloat(3));
+  source.AddDataSet(dishes);
+  dishes->Open();
+
+  TGraphReport layout;
+  TGraphPage* page = layout.AddPage();
+  TGraphBand* title = page->AddBand("Title", graphband::kReportTitle);
+  title->Height = 20;
+  Memo(*title, "m1", 40, 400,
+       "[RestaurantName] ([RestaurantCode]) [MaketName] x[PrintCopies] [Class.TPDDataSet] [Class.TNone]");
+  TGraphBand* data = page->AddBand("Data", graphband::kMasterData);
+  data->Top = 40;
+  data->Height = 20;
+  data->DataSet = "Dishes";
+  Memo(*data, "m2", 40, 200, "[Dishes.\"Name\"]");
+  Memo(*data, "m3", 240, 100, "[Dishes.\"Sum\"]")->Format = "%2.2n";
+  const std::string text = layout.SaveToText();
+
+  // Without a restaurant of the manager: empty texts and code 0.
+  auto report = PrepareGraphMaket("Receipt", text, source, 1);
+  EXPECT_EQ(report->ExportText(), " (0) Receipt x1 TPDDataSet Class.TNone\nSoup 12.50\nTea 3.00\n");
+  GraphMaketRestaurantHook.Set([] { return std::optional<TGraphMaketRestaurant>({"Main st. 1", "Riverside", 7}); });
+  report = PrepareGraphMaket("Receipt", text, source, 2);
+  EXPECT_EQ(report->ExportText().substr(0, 30), "Riverside (7) Receipt x2 TPDDa");
+  GraphMaketRestaurantHook.Set(nullptr);
+  EXPECT_THROW(PrepareGraphMaket("Receipt", "not a layout", source, 1), EGraphReportError);
 }
 
 }  // namespace
