@@ -562,7 +562,9 @@ void TfrRepBuilder::ConvertNames(bool toCaptions) {
         if (text.find('[') == std::string::npos) {
           if (Trim(text).empty()) continue;
           if (toCaptions) {
-            const std::string caption = ConvertedName(Trim(text), true);
+            // A field's name shows its caption, any other text its translation.
+            std::string caption = ConvertedName(Trim(text), true);
+            if (caption.empty()) caption = Host().Translate(text);
             if (!caption.empty() && caption != text) {
               remembered_[memo] = text;
               text = caption;

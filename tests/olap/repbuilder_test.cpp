@@ -65,7 +65,7 @@ struct FakeHost : IReportBuilderHost {
   std::string CubeText(int32_t id, const std::string& text) override { return id == kTextTotals ? "Total" : text; }
   std::string DictionaryExtension() override { return ".ENG"; }
   int32_t DictionaryCharset(bool alternative) override { return alternative ? 204 : 0; }
-  std::string Translate(const std::string& text) override { return text; }
+  std::string Translate(const std::string& text) override { return text == "Totals" ? "Summe" : text; }
 
   tdCubeDim* Dim(const std::string& name, const std::string& caption, tdDimAxis axis) {
     auto* dim = static_cast<tdCubeDim*>(cube.Dims()->Add());
@@ -405,6 +405,13 @@ TEST_F(TreeBuilderTest, SystemNamesRoundTripThroughCaptions) {
   b.CaptionsToNames();
   EXPECT_EQ(text("memFldSUMMA"), "[SUMMA]");
   EXPECT_EQ(text(header.c_str()), "MONTH");
+  // A text that names no field shows translated and is saved as written.
+  auto* note = b.TableHeaderBand->Add<TGraphMemo>("memNote");
+  note->Text = "Totals";
+  b.NamesToCaptions();
+  EXPECT_EQ(note->Text, "Summe");
+  b.CaptionsToNames();
+  EXPECT_EQ(note->Text, "Totals");
   const std::string stored = b.GetReportData();
   TfrRepBuilder loaded(host);
   loaded.LoadReport(stored);
