@@ -639,7 +639,35 @@ void TfrRepBuilder::PrintDocument() {
       ColumnTotals = ColDepth >= 1 && ColDepth - 1 < Columns.Count() && HasTotal(Columns[ColDepth - 1]);
   const int32_t columns = cubeData_.Root().ColCount() - (ColumnTotals ? 1 : 0);
   document_.CrossRecords = CrossMode && document_.FindBand("CROSS") ? std::max(1, columns) : 0;
+  // A cross report wider than the page prints its columns slice by slice,
+  // each slice on pages of its own.
+  const int32_t records = document_.CrossRecords;
+  int32_t perSlice = records;
+  if (records > 0 && CrossBand && CrossBand->Width > 0) {
+    const int32_t room = Page().RightUnits() - CrossBand->Left - (CrossFooterBand ? CrossFooterBand->Width + 12 : 0);
+    perSlice = std::clamp(room / CrossBand->Width, 1, records);
+  }
+  document_.RepeatHeaders = !CrossMode;
+  document_.CrossFirst = 0;
+  document_.CrossShown = perSlice;
+  crossPage_ = 1;
+  pageBase_ = 0;
   document_.BeginManual();
+  for (int32_t first = 0;; first += perSlice) {
+    PrintSlice();
+    if (records == 0 || first + perSlice >= records) break;
+    // The next slice's first page already counts as its page 1.
+    document_.CrossFirst = first + perSlice;
+    ++crossPage_;
+    pageBase_ = document_.PageNo();
+    document_.NewPage();
+  }
+  document_.EndManual();
+  document_.CrossFirst = document_.CrossShown = 0;
+  CurrentNode = nullptr;
+}
+
+void TfrRepBuilder::PrintSlice() {
   for (auto& band : Page().Bands)
     if (band->Kind == graphband::kReportTitle) document_.ShowBand(*band);
   // The lowest group band above the table header names HeaderLevel.
@@ -654,8 +682,6 @@ void TfrRepBuilder::PrintDocument() {
   if (RowDepth > 0) PrintGroupLevel(cubeData_.Root());
   for (auto& band : Page().Bands)
     if (band->Kind == graphband::kReportSummary) document_.ShowBand(*band);
-  document_.EndManual();
-  CurrentNode = nullptr;
 }
 
 void TfrRepBuilder::PrintGroupLevel(TCubeNode& node) {
@@ -703,8 +729,7 @@ bool TfrRepBuilder::GetValue(const std::string& fullName, TGraphValue& value) {
   }
   if (SameText(fullName, "PAGE#")) {
     if (!CrossMode) return false;
-    // One horizontal page: the cross page is always 1.
-    value = TGraphValue::Of(Format("%d.%d", {1, document_.PageNo()}));
+    value = TGraphValue::Of(Format("%d.%d", {crossPage_, document_.PageNo() - pageBase_}));
     return true;
   }
   if (CrossMode && CrossValue(fullName, value)) return true;

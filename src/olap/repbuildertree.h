@@ -86,6 +86,7 @@ class TfrRepBuilder : public TfrCommonRepBuilder {
   int32_t CrossPos(int32_t index, int32_t type);
   bool CrossValue(const std::string& name, TGraphValue& value);
   void ShowBandByName(const std::string& name);
+  void PrintSlice();
   void PrintGroupLevel(TCubeNode& node);
   void PrintDetailLevel(TCubeNode& node);
   void ConvertNames(bool toCaptions);
@@ -95,6 +96,9 @@ class TfrRepBuilder : public TfrCommonRepBuilder {
   TGraphReport document_;
   tdCubeData cubeData_;
   bool modified_ = false;
+  // The horizontal page of a cross report and the page count before it.
+  int32_t crossPage_ = 1;
+  int32_t pageBase_ = 0;
   // Name look-ups of the values, cached per document: the walk asks the
   // same few names for every cell.
   struct TNameRef {

@@ -515,6 +515,45 @@ TEST_F(CrossReportTest, PrintsAColumnPerMonthAndTheTotals) {
   EXPECT_TRUE(GraphPageImage(b.Document().Prepared().at(0)).save("screenshots/cross_report.png"));
 }
 
+TEST_F(CrossReportTest, AWideReportPrintsItsColumnsOnHorizontalPages) {
+  TfrRepBuilder b(host);
+  b.Build();
+  b.Document().Page()->PaperHeight = 60;
+  // Six months and the totals: two months fit beside the rows and the totals column.
+  auto cols = [](TCubeNode& n) {
+    for (int m = 1; m <= 7; ++m) {
+      TCubeCol* c = n.AddCol();
+      c->FactValues().Add(std::to_string(m));
+      c->FactValues().Add("1");
+      c->Headers().Add(m == 7 ? "Totals" : std::to_string(m));
+    }
+  };
+  TCubeNode& root = b.CubeData().Root();
+  cols(root);
+  TCubeNode* ann = root.AddChild();
+  ann->Caption = ann->Key = "Ann";
+  cols(*ann);
+  for (int d = 0; d < 12; ++d) {
+    TCubeNode* dish = ann->AddChild();
+    dish->Caption = dish->Key = "Dish " + std::to_string(d);
+    cols(*dish);
+  }
+  b.PrintDocument();
+  std::vector<std::string> numbers;
+  std::vector<bool> totals;
+  for (auto& page : b.Document().Prepared()) {
+    bool hasTotal = false;
+    for (auto& item : page.Items) {
+      if (item.Width == 10000) numbers.push_back(item.Text);  // the page number's memo
+      hasTotal |= item.Text == "Total";
+    }
+    totals.push_back(hasTotal);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1.1", "1.2", "1.3", "2.1", "2.2", "2.3", "3.1", "3.2", "3.3"}));
+  EXPECT_FALSE(totals.front()) << "the totals column waits for the last columns";
+  EXPECT_TRUE(std::find(totals.begin(), totals.end(), true) != totals.end());
+}
+
 // --- the designer
 
 // A dimension whose values link to objects with three published properties.

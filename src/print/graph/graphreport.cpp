@@ -519,7 +519,7 @@ void TGraphReport::StartPage() {
     if (band->Kind == graphband::kPageHeader && (run_->PageNo > 1 || (band->Flags & kPrintOnFirstPage)))
       PrintBand(*band);
   }
-  if (run_->PageNo > 1)
+  if (run_->PageNo > 1 && RepeatHeaders)
     for (TGraphBand* band : run_->Repeat) PrintBand(*band);
   run_->InPageFrame = false;
 }
@@ -557,19 +557,21 @@ void TGraphReport::PrintBand(TGraphBand& band) {
   };
   // Each object with the cross records it prints for and the shift of each.
   std::vector<std::pair<TGraphObject*, int32_t>> work;
+  const int32_t first = std::clamp(CrossFirst, 0, std::max(0, CrossRecords));
+  const int32_t last = CrossShown > 0 ? std::min(CrossRecords, first + CrossShown) : CrossRecords;
   for (auto& object : band.Objects) {
     if (within(cross, *object)) {
-      for (int32_t r = 0; r < CrossRecords; ++r) work.emplace_back(object.get(), r);
+      for (int32_t r = first; r < last; ++r) work.emplace_back(object.get(), r);
     } else if (within(crossFooter, *object)) {
-      work.emplace_back(object.get(), kCrossFooter);
+      if (last == CrossRecords) work.emplace_back(object.get(), kCrossFooter);
     } else {
       work.emplace_back(object.get(), kNoCross);
     }
   }
   for (auto& [object, record] : work) {
     crossRecord_ = record;
-    const int32_t shift = record >= 0              ? record * cross->Width
-                          : record == kCrossFooter ? (CrossRecords - 1) * (cross ? cross->Width : 0)
+    const int32_t shift = record >= 0              ? (record - first) * cross->Width
+                          : record == kCrossFooter ? (last - first - 1) * (cross ? cross->Width : 0)
                                                    : 0;
     TGraphItem item;
     item.Left = object->Left + shift;

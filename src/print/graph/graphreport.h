@@ -247,6 +247,12 @@ class TGraphReport {
   // stripe print once per record, side by side, and those in the cross
   // footer's stripe once after them.
   int32_t CrossRecords = 0;
+  // The horizontal page: records from CrossFirst, CrossShown of them (0 for
+  // all); the footer's stripe prints with the last records only.
+  int32_t CrossFirst = 0;
+  int32_t CrossShown = 0;
+  // Master headers flagged to repeat print again on every new page.
+  bool RepeatHeaders = true;
   // The cross record being printed; kCrossFooter in the footer's stripe,
   // kNoCross elsewhere.
   static constexpr int32_t kNoCross = -1;
