@@ -126,6 +126,10 @@ tErrorDescr eManagerStationStarted{.Code = 5104,
 
 namespace {
 
+// Without them a pivot report prints into nothing and its designer never opens.
+const TRequiredHook kGraphReportPreviewRequired{"GraphReportPreviewHook", GraphReportPreviewHook};
+const TRequiredHook kGraphReportDesignRequired{"GraphReportDesignHook", GraphReportDesignHook};
+
 std::unique_ptr<TNetKernel>& KernelSlot() {
   static std::unique_ptr<TNetKernel> kernel;
   return kernel;

@@ -268,6 +268,8 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "ErrorPropertyHook",
                                                             "FinalShutdownHook",
                                                             "FocusPropertyHook",
+                                                            "GraphReportDesignHook",
+                                                            "GraphReportPreviewHook",
                                                             "HexSequenceEditHook",
                                                             "HiddenPropertiesHook",
                                                             "InformationBoxHook",
