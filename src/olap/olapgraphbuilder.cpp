@@ -79,10 +79,11 @@ class TGraphOlapBuilder : public TOlapReportBuilder {
   void RestoreLayoutAfterSave() override { builder_.NamesToCaptions(); }
   void LoadCubeTree(TStream& tree) override { builder_.LoadCubeData(tree); }
   void ShowReport() override { builder_.Preview(); }
+  // withReport is the engine's design request.
   void Print(TStream* stream, bool rebuild, bool withReport, int32_t& result) override {
-    bool designed = false;
-    builder_.RunFromEngine(stream, rebuild, designed, !withReport);
-    result = designed ? 1 : 0;
+    bool outcome = result != 0;
+    builder_.RunFromEngine(stream, rebuild, outcome, withReport);
+    result = outcome ? 1 : 0;
   }
   void CubeStructChanged() override {}
 

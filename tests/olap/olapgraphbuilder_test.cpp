@@ -105,6 +105,26 @@ TEST_F(GraphReportBuilder, AReportOfThePivotPrintsIntoThePreviewAndKeepsItsLayou
   report.BuildReport(false);
   ASSERT_EQ(shown_.size(), 2u);
   EXPECT_EQ(shown_[1], shown_[0]);
+
+  // The engine's print request previews; its design request opens the designer.
+  report.FRepName = "Sales by hall";
+  TMemoryStream request;
+  request.WriteBuffer(pivotTree.data(), int64_t(pivotTree.size()));
+  int32_t result = 0;
+  report.PrintReport(&request, false, false, result);
+  ASSERT_EQ(shown_.size(), 3u);
+  EXPECT_EQ(shown_[2], shown_[0]);
+  int designed = 0;
+  GraphReportDesignHook.Set([&](TfrRepBuilder& builder) {
+    ++designed;
+    builder.SetModified(false);  // the user saved
+    return true;
+  });
+  report.PrintReport(&request, false, true, result);
+  GraphReportDesignHook.Set(nullptr);
+  EXPECT_EQ(designed, 1);
+  EXPECT_EQ(shown_.size(), 3u) << "designing shows no preview";
+  EXPECT_EQ(result, 1) << "saved in the designer";
 }
 
 }  // namespace
