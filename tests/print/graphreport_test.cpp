@@ -157,7 +157,9 @@ TEST(GraphReport, StoredTextRoundTripsAndRejectsOtherTexts) {
   for (const char* bad : {"", "object Other\nend\n", "object TGraphReport\n  object P: TGraphPage\n",
                           "object TGraphReport\n  object P: TGraphPage\n    object B: TGraphBand\n      Kind = x\n",
                           "object TGraphReport\n  object P: TGraphPage\n    object B: TGraphBand\n"
-                          "      object M: TNoSuchClass\n      end\n    end\n  end\nend\n"}) {
+                          "      object M: TNoSuchClass\n      end\n    end\n  end\nend\n",
+                          "object TGraphReport\n  object P: TGraphPage\n    PaperWidth = 1e9\n  end\nend\n",
+                          "object TGraphReport\n  object P: TGraphPage\n    MarginLeft = 300\n  end\nend\n"}) {
     TGraphReport target;
     target.AddPage();
     EXPECT_THROW(target.LoadFromText(bad), EGraphReportError) << bad;

@@ -11,6 +11,9 @@ std::unique_ptr<TGraphObject> CreateGraphObject(const std::string& className);
 
 namespace {
 
+// Longer than any roll or sheet a printer takes.
+constexpr double kMaxPaperMm = 5000;
+
 std::string Quote(const std::string& s) {
   std::string out;
   bool open = false;
@@ -254,6 +257,14 @@ void TGraphReport::LoadFromText(const std::string& text) {
       throw EGraphReportError("Property outside an object: " + l);
   }
   if (depth != 0) throw EGraphReportError("The text ends inside an object");
+  // Pages become pictures: a paper size read from a stored text is bounded.
+  for (auto& p : loaded.Pages) {
+    const bool sane = p->PaperWidth > 0 && p->PaperWidth <= kMaxPaperMm && p->PaperHeight > 0 &&
+                      p->PaperHeight <= kMaxPaperMm && p->MarginLeft >= 0 && p->MarginRight >= 0 && p->MarginTop >= 0 &&
+                      p->MarginBottom >= 0 && p->MarginLeft + p->MarginRight < p->PaperWidth &&
+                      p->MarginTop + p->MarginBottom < p->PaperHeight;
+    if (!sane) throw EGraphReportError("Invalid paper size of page " + p->Name);
+  }
   Pages = std::move(loaded.Pages);
   VersionNo = loaded.VersionNo;
   prepared_.clear();
