@@ -51,16 +51,19 @@
 #include "kernel/libmanager.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
+#include "olap/cubedesignerform.h"
 #include "olap/cubedll.h"
 #include "olap/cubeengine.h"
 #include "olap/cubefile.h"
 #include "olap/cubesform.h"
+#include "olap/olapgraphbuilder.h"
 #include "olap/reportfieldedits.h"
 #include "olap/reportfiltersettings.h"
 #include "olap/reportformula.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
 #include "olap/sqlscriptform.h"
+#include "print/qt/graphpreview.h"
 #include "print/script/pdinterp.h"
 #include "refedit/actioncommands.h"
 #include "refedit/aliascache.h"
@@ -130,6 +133,10 @@ tErrorDescr eManagerStationStarted{.Code = 5104,
                                    .Level = 3};
 
 namespace {
+
+// Without them a pivot report prints into nothing and its designer never opens.
+const TRequiredHook kGraphReportPreviewRequired{"GraphReportPreviewHook", GraphReportPreviewHook};
+const TRequiredHook kGraphReportDesignRequired{"GraphReportDesignHook", GraphReportDesignHook};
 
 std::unique_ptr<TNetKernel>& KernelSlot() {
   static std::unique_ptr<TNetKernel> kernel;
@@ -705,6 +712,10 @@ void StartManagerProgram() {
   InstallCubeEngine();
   // A report's filters show in the settings form with an editor per filter kind.
   RegisterOLAPReportFilterEditors();
+  // Reports of the pivot print on a graphic report into the preview window.
+  RegisterGraphReportBuilder();
+  GraphReportPreviewHook.Set([](TGraphReport& report) { ShowGraphPreview(report); });
+  GraphReportDesignHook.Set(&RunCubeDesigner);
   // The manager keeps no users of its own: a peer's call it serves sees no secrets.
   CallerSeesSecretsHook.Set(OnlyOwnWorkSeesSecrets);
   // The shell's own required hooks are the steps tests put in place of the manager's:

@@ -16,6 +16,7 @@
 #include "print/data/vq7ds.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
+#include "print/qt/graphmaket.h"
 #include "print/qt/pdpreview.h"
 #include "print/refpaths/refpaths.h"
 #include "refs/refcollection.h"
@@ -103,6 +104,13 @@ void InitPrintHooks() {
     if (ident < 0) return std::nullopt;
     TVQ7Restaurant* restaurant = RefItemOf<TVQ7Restaurant>(kRestaurantsRefNo, ident);
     return restaurant ? std::optional<int32_t>(restaurant->GetCode()) : std::nullopt;
+  });
+  // Graphic receipt layouts print the manager's restaurant; none gives empty texts.
+  GraphMaketRestaurantHook.Set([]() -> std::optional<TGraphMaketRestaurant> {
+    const int32_t ident = CurrentRestaurantIdent();
+    TVQ7Restaurant* restaurant = ident < 0 ? nullptr : RefItemOf<TVQ7Restaurant>(kRestaurantsRefNo, ident);
+    if (!restaurant) return std::nullopt;
+    return TGraphMaketRestaurant{restaurant->FAddress.Value(), restaurant->GetName(), restaurant->GetCode()};
   });
 }
 

@@ -270,6 +270,8 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "ErrorPropertyHook",
                                                             "FinalShutdownHook",
                                                             "FocusPropertyHook",
+                                                            "GraphReportDesignHook",
+                                                            "GraphReportPreviewHook",
                                                             "HexSequenceEditHook",
                                                             "HiddenPropertiesHook",
                                                             "InformationBoxHook",

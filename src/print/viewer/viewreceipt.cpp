@@ -23,6 +23,7 @@
 #include "print/data/receiptds.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
+#include "print/qt/graphmaket.h"
 #include "print/qt/pdpreview.h"
 #include "print/viewer/invprnw.h"
 #include "print/viewer/viewbills.h"
@@ -238,8 +239,10 @@ void TViewReceiptModel::PrintMaket() {
   source.DefineDataSets();
   if (TVQ7Document* document = maket->GetDocumentItem()) source.Document = document->GetIdent();
   source.Fill(subject);
-  if (maket->GetMaketFlag(mfGraphMaket))
-    throw Exception(Translate("Graphic layouts cannot be printed from the receipt viewer"));
+  if (maket->GetMaketFlag(mfGraphMaket)) {
+    PrintGraphMaket(maket->GetName(), maket->GetMaketText(), source, 1);
+    return;
+  }
   // A missing charset parameter reads as the default charset.
   report_->Printer()->MainCharset = GetParameterShortValue(kParamMainCharset, 1);
   report_->Printer()->AltCharset = GetParameterShortValue(kParamAltCharset, 1);

@@ -1,0 +1,227 @@
+#include "olap/cubedesignerform.h"
+
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kernel/programcontext.h"
+#include "olap/cubedesigner.h"
+#include "olap/dimattrsform.h"
+#include "olap/repbuildertree.h"
+#include "print/graph/graphreport.h"
+
+namespace vq {
+
+namespace {
+
+QString Text(TCubeDesignerModel& model, int32_t id, const char* text) {
+  return QString::fromStdString(model.Builder().Host().CubeText(id, text));
+}
+
+// The design page: bands as strips, memos as framed boxes.
+class TDesignPageView : public QWidget {
+ public:
+  TDesignPageView(TCubeDesignerModel& model, std::function<void()> changed)
+      : model_(model), changed_(std::move(changed)) {
+    const TGraphPage& page = *model_.Document().Page();
+    setFixedSize(page.WidthUnits(), page.HeightUnits());
+    setMouseTracking(false);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    const TGraphPage& page = *model_.Document().Page();
+    p.setPen(QPen(Qt::lightGray, 1, Qt::DashLine));
+    p.drawRect(page.LeftUnits(), 0, page.RightUnits() - page.LeftUnits(), height() - 1);
+    for (auto& band : page.Bands) {
+      if (band->Kind >= graphband::kCrossHeader && band->Kind <= graphband::kCrossFooter) {
+        p.fillRect(band->Left, 0, band->Width, height(), QColor(240, 245, 255));
+        continue;
+      }
+      const QRect strip(page.LeftUnits(), band->Top, page.RightUnits() - page.LeftUnits(), std::max(1, band->Height));
+      p.fillRect(strip, band.get() == selectedBand_ ? QColor(255, 235, 200) : QColor(235, 240, 250));
+      p.setPen(Qt::gray);
+      p.drawLine(strip.bottomLeft(), strip.bottomRight());
+      QFont small = p.font();
+      small.setPixelSize(9);
+      p.setFont(small);
+      p.drawText(QRect(strip.left(), strip.top() - 11, strip.width(), 11), Qt::AlignLeft,
+                 QString::fromStdString(band->Name));
+    }
+    for (auto& band : page.Bands)
+      for (auto& object : band->Objects) {
+        const QRect box(object->Left, object->Top, std::max(1, object->Width), std::max(1, object->Height));
+        if (auto* memo = dynamic_cast<TGraphMemo*>(object.get())) {
+          if (memo->FillColor >= 0)
+            p.fillRect(box,
+                       QColor((memo->FillColor >> 16) & 0xFF, (memo->FillColor >> 8) & 0xFF, memo->FillColor & 0xFF));
+          QFont font(QString::fromStdString(memo->FontName));
+          font.setPixelSize(std::max(6, memo->FontSize * 4 / 3));
+          font.setBold(memo->FontBold);
+          p.setFont(font);
+          p.setPen(Qt::black);
+          const int align = memo->Align == TGraphAlign::Center  ? Qt::AlignHCenter
+                            : memo->Align == TGraphAlign::Right ? Qt::AlignRight
+                                                                : Qt::AlignLeft;
+          p.drawText(box.adjusted(2, 0, -2, 0), align | Qt::AlignVCenter, QString::fromStdString(memo->Text));
+          p.setPen(QPen(memo->FrameTyp ? Qt::black : Qt::lightGray, 1, memo->FrameTyp ? Qt::SolidLine : Qt::DotLine));
+          p.drawRect(box);
+        } else {
+          p.setPen(Qt::black);
+          p.drawLine(object->Left, object->Top, object->Left + object->Width, object->Top + object->Height);
+        }
+        if (object.get() == selected_) {
+          p.setPen(QPen(Qt::red, 2));
+          p.drawRect(box.adjusted(-1, -1, 1, 1));
+        }
+      }
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    Hit(e->position().toPoint());
+    press_ = e->position().toPoint();
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const QPoint delta = e->position().toPoint() - press_;
+    if (selected_ && (std::abs(delta.x()) > 2 || std::abs(delta.y()) > 2)) {
+      model_.MoveObject(*selected_, delta.x(), delta.y());
+      Changed();
+    }
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    Hit(e->position().toPoint());
+    auto* memo = dynamic_cast<TGraphMemo*>(selected_);
+    if (!memo) return;
+    std::string text = memo->Text;
+    if (ProgramDialogs().AskText("Memo", "Text", text)) {
+      model_.SetMemoText(*memo, text);
+      Changed();
+    }
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    Hit(e->pos());
+    if (!selectedBand_) return;
+    QMenu menu(this);
+    QAction* attributes = menu.addAction(Text(model_, kTextAttributes, "Attributes"));
+    attributes->setEnabled(model_.HasAttributes(*selectedBand_));
+    if (menu.exec(e->globalPos()) == attributes) {
+      model_.ChooseAttributes(*selectedBand_);
+      Changed();
+    }
+  }
+
+ private:
+  void Hit(const QPoint& at) {
+    selected_ = nullptr;
+    selectedBand_ = nullptr;
+    for (auto& band : model_.Document().Page()->Bands) {
+      for (auto it = band->Objects.rbegin(); it != band->Objects.rend(); ++it)
+        if (QRect((*it)->Left, (*it)->Top, std::max(4, (*it)->Width), std::max(4, (*it)->Height)).contains(at))
+          selected_ = it->get();
+      if (band->Kind < graphband::kCrossHeader && at.y() >= band->Top && at.y() < band->Top + std::max(1, band->Height))
+        selectedBand_ = band.get();
+    }
+  }
+  void Changed() {
+    update();
+    if (changed_) changed_();
+  }
+
+  TCubeDesignerModel& model_;
+  std::function<void()> changed_;
+  TGraphObject* selected_ = nullptr;
+  TGraphBand* selectedBand_ = nullptr;
+  QPoint press_;
+};
+
+class TCubeDesignerView : public QDialog {
+ public:
+  TCubeDesignerView(TCubeDesignerModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+    setWindowTitle(QString::fromStdString(model.Builder().Host().RepName()));
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QMenuBar(this);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] { Save(false); });
+    file->addAction(QStringLiteral("Save &as..."), this, [this] { Save(true); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Close"), this, [this] { close(); });
+    auto* filters = new QAction(Text(model, kTextReportFilters, "Report filters"), file);
+    connect(filters, &QAction::triggered, this, [this] {
+      model_.EditFilters();
+      Refresh();
+    });
+    const auto actions = file->actions();
+    file->insertAction(actions.size() > 7 ? actions[7] : nullptr, filters);
+    layout->setMenuBar(bar);
+    auto* tools = new QHBoxLayout;
+    down_ = new QToolButton(this);
+    down_->setObjectName(QStringLiteral("moveHeaderDown"));
+    down_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    down_->setToolTip(Text(model, kTextMoveHeaderDown, "Move header down"));
+    up_ = new QToolButton(this);
+    up_->setObjectName(QStringLiteral("moveHeaderUp"));
+    up_->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    up_->setToolTip(Text(model, kTextMoveHeaderUp, "Move header up"));
+    connect(down_, &QToolButton::clicked, this, [this] {
+      model_.MoveHeader(-1);
+      Refresh();
+    });
+    connect(up_, &QToolButton::clicked, this, [this] {
+      model_.MoveHeader(1);
+      Refresh();
+    });
+    tools->addWidget(down_);
+    tools->addWidget(up_);
+    tools->addStretch();
+    layout->addLayout(tools);
+    auto* area = new QScrollArea(this);
+    page_ = new TDesignPageView(model, [this] { Refresh(); });
+    area->setWidget(page_);
+    layout->addWidget(area);
+    resize(880, 720);
+    model_.Shown();
+    Refresh();
+  }
+
+ private:
+  void Save(bool saveAs) {
+    model_.Save(saveAs);
+    Refresh();
+  }
+  void Refresh() {
+    up_->setEnabled(model_.CanMoveHeader(1));
+    down_->setEnabled(model_.CanMoveHeader(-1));
+    page_->update();
+  }
+
+  TCubeDesignerModel& model_;
+  QToolButton* up_ = nullptr;
+  QToolButton* down_ = nullptr;
+  TDesignPageView* page_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeCubeDesignerView(TCubeDesignerModel& model, QWidget* parent) {
+  return std::make_unique<TCubeDesignerView>(model, parent);
+}
+
+bool RunCubeDesigner(TfrRepBuilder& builder) {
+  TCubeDesignerModel model(builder, &ExecuteOLAPDimAttrs, [&builder] { return builder.Host().EditFilterFields(); });
+  auto view = MakeCubeDesignerView(model);
+  view->exec();
+  return !model.Modified();
+}
+
+}  // namespace vq
