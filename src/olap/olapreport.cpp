@@ -64,12 +64,8 @@ std::vector<std::string> OwnCommandLine() {
 }
 
 bool OldFiltersFormRequested() {
-  ProgramParams& p = Params();
-  if (!p.Set) {
-    p.Values = OwnCommandLine();
-    p.Set = true;
-  }
-  return std::any_of(p.Values.begin(), p.Values.end(),
+  const std::vector<std::string>& values = OlapProgramParams();
+  return std::any_of(values.begin(), values.end(),
                      [](const std::string& v) { return UpperCase(v).find("OLDFILTERSFORM") != std::string::npos; });
 }
 
@@ -120,6 +116,15 @@ void RegisterOlapReportBuilder(TGenerateReportType type, TOlapReportBuilderFacto
     BuilderFactories()[type] = std::move(factory);
   else
     BuilderFactories().erase(type);
+}
+
+const std::vector<std::string>& OlapProgramParams() {
+  ProgramParams& p = Params();
+  if (!p.Set) {
+    p.Values = OwnCommandLine();
+    p.Set = true;
+  }
+  return p.Values;
 }
 
 void SetOlapProgramParams(const std::vector<std::string>& params) {

@@ -94,6 +94,7 @@ void RegisterOlapReportBuilder(TGenerateReportType type, TOlapReportBuilderFacto
 // The program's parameters as FilterItemClassFor reads them ("OldFiltersForm"
 // in any case, anywhere in one); the process's own command line until set.
 void SetOlapProgramParams(const std::vector<std::string>& params);
+const std::vector<std::string>& OlapProgramParams();
 
 VQ_DECLARE_EXCEPTION(EOlapReportError, Exception);
 
