@@ -174,6 +174,8 @@ TOlapReport::~TOlapReport() {
   std::erase(ReportPool(), this);
 }
 
+void TOlapReport::RecreateCubeStruct() { cubeStruct_ = std::make_unique<tdCubeStruct>(DimClass(), FactClass()); }
+
 void TOlapReport::MakeCubeCurrent() { CheckCubeResult(CubeEntries().SetCubeIndex(cubeHandle_, 0)); }
 
 // --- virtual operations

@@ -209,6 +209,9 @@ class TOlapReport : public TComponent, public virtual IOlapReportEvents {
  protected:
   // Makes the report's cube the engine's current one; raises on error.
   void MakeCubeCurrent();
+  // A new empty structure of DimClass and FactClass: a descendant's
+  // constructor calls it, since the base's constructor sees its own classes.
+  void RecreateCubeStruct();
   // Hands the filter items' values to the engine.
   virtual void ApplyFilterItems();
   // Runs the filter dialog over FilterItems; true for OK.

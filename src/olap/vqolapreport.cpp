@@ -224,6 +224,7 @@ TvqOLAPReport::TvqOLAPReport(int32_t serverIdent) : TOlapReport(nullptr) {
   if (TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo))
     server_ = servers->Find<TVQReportServer>(serverIdent);
   FNeedSaveFilters = true;
+  RecreateCubeStruct();
 }
 
 TvqOLAPReport::~TvqOLAPReport() {
@@ -478,6 +479,8 @@ void TvqOLAPReport::ShowCheck() {
     tdCubeField* dim = index < 0 ? nullptr : GetCubeStruct()->Dims()->Field(index);
     slice[f].Caption = dim != nullptr && !dim->FCaption.empty() ? dim->FCaption : name;
     slice[f].Value = dim != nullptr ? DimValueAt(dim->FFieldName) : "";
+    // A check number 0 is no check.
+    if (f == sfCheckNum && slice[f].Value == "0") slice[f].Value.clear();
     slice[f].Counts = dim != nullptr && (!slice[f].Value.empty() || dim->FDimAxis == daOutDim);
   }
   if (!SliceNamesReceipt(slice)) return;
@@ -503,7 +506,7 @@ void TvqOLAPReport::ShowCheck() {
   TOlapReceiptRequest request;
   request.ServerName = ServerNetName(server_);
   request.CashGroup = cashGroup;
-  request.CheckNum = slice[sfCheckNum].Value == "0" ? "" : slice[sfCheckNum].Value;
+  request.CheckNum = slice[sfCheckNum].Value;
   request.Invoice = slice[sfInvoiceNum].Value;
   request.ShiftDate = slice[sfShiftDate].Value;
   request.ShiftNumber = slice[sfShiftNum].Value;

@@ -100,7 +100,7 @@ class TvqOLAPReport : public TOlapReport {
   // the user kept fields the cube lacks.
   bool SyncWithCube();
   // The cube's structure text: its blob "struct".
-  std::string CubeStructText(Tvq7OlapCube* cube);
+  virtual std::string CubeStructText(Tvq7OlapCube* cube);
 
   // Drill-down: shows the receipt behind the clicked cell.
   void ShowCheck();
