@@ -15,6 +15,9 @@ bool OpenOlapWindow(TReferentItem* item, int32_t serverIdent, bool cubeView) {
   auto report = std::make_unique<TvqOLAPReport>(serverIdent);
   if (definition != nullptr) {
     report->ShowMode = 2;
+    // A run report's window neither saves nor offers to close unsaved.
+    report->HideSaveButton = true;
+    report->HideCloseButton = true;
     report->SetReport(definition);
     report->BuildReport(cubeView);
     // A cube window that opened frees the report when it closes.

@@ -19,6 +19,7 @@
 #include "domain/manuser.h"
 #include "domain/olapfields.h"
 #include "domain/olapitems.h"
+#include "domain/parameters.h"
 #include "domain/stations.h"
 #include "kernel/programcontext.h"
 #include "olap/cryptstream.h"
@@ -225,6 +226,50 @@ TvqOLAPReport::TvqOLAPReport(int32_t serverIdent) : TOlapReport(nullptr) {
     server_ = servers->Find<TVQReportServer>(serverIdent);
   FNeedSaveFilters = true;
   RecreateCubeStruct();
+  OnFormCreate = [this](TObject*) { AddWindowButtons(); };
+  OnFactValueDblClick = [this](TObject*) { RunAction(1); };
+}
+
+namespace {
+constexpr int32_t kButtonSave = 101, kButtonClose = 102, kButtonVideo = 103;
+constexpr int32_t kParamVideo = 215;
+void WindowButtonClicked(void* data, int32_t id) { static_cast<TvqOLAPReport*>(data)->ButtonClicked(id); }
+}  // namespace
+
+void TvqOLAPReport::AddWindowButtons() {
+  MakeCubeCurrent();
+  if (!HideSaveButton)
+    AddCubeButton(kButtonSave, TranslateText(0, "Save"), TranslateText(0, "Save"), nullptr, &WindowButtonClicked, this);
+  if (GetParameterShortValue(kParamVideo, 0) != 0)
+    AddCubeButton(kButtonVideo, TranslateText(0, "View Video"), TranslateText(0, "View &Video"), nullptr,
+                  &WindowButtonClicked, this);
+  if (!HideCloseButton)
+    AddCubeButton(kButtonClose, TranslateText(0, "Close without saving"), TranslateText(0, "Close without saving"),
+                  nullptr, &WindowButtonClicked, this);
+}
+
+void TvqOLAPReport::ButtonClicked(int32_t id) {
+  try {
+    if (id == kButtonSave) SaveFromWindow();
+    if (id == kButtonClose) {
+      MakeCubeCurrent();
+      CubeEntries().HideForm(1);
+    }
+    if (id == kButtonVideo) RunAction(2);
+  } catch (const EAbort&) {
+  } catch (const Exception& e) {
+    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+  }
+}
+
+void TvqOLAPReport::SaveFromWindow() {
+  MakeCubeCurrent();
+  CubeEntries().HideForm(1);
+  SyncFromCube();
+  if (FNeedSaveFilters) PruneFilteredValues();
+  TMemoryStream stream;
+  SaveToStream(stream);
+  StoreReportText(stream, false);
 }
 
 TvqOLAPReport::~TvqOLAPReport() {

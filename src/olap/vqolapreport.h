@@ -123,6 +123,15 @@ class TvqOLAPReport : public TOlapReport {
   bool ReportNameExists(const std::string& name, bool& silent) override;
   void ResolveParameter(const std::string& name, std::string& value) override;
 
+  // The cube window's buttons: 101 Save, 103 View Video, 102 Close without
+  // saving (the window's creation adds them).
+  void AddWindowButtons();
+  void ButtonClicked(int32_t id);
+  // Save: the layout back from the engine into the report definition.
+  void SaveFromWindow();
+  bool HideSaveButton = false;
+  bool HideCloseButton = false;
+
   // With "clientBuildsTree" the tree is built here from the loaded rows.
   static bool ClientBuildsTree();
 

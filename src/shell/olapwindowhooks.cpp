@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "olap/cubeengine.h"
 #include "olap/olapwindow.h"
+#include "olap/pivotwindow.h"
 #include "olap/vqolapreport.h"
 #include "print/viewer/viewreceiptwin.h"
 #include "rtl/inifiles.h"
@@ -45,6 +47,7 @@ void InstallOlapReportWindow() {
   OlapOpenHook.Set(
       [](const TOlapOpenRequest& r) { return OpenOlapWindow(r.Item, r.ServerIdent, r.IsReport && r.CubeView); });
   ShowOlapReceiptHook.Set(&ShowReceipt);
+  CubeWindowHook.Set(&ShowCubeWindow);
   StartOlapProgramHook.Set(&StartProgram);
 }
 
