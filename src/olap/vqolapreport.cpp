@@ -273,15 +273,16 @@ void TvqOLAPReport::SaveFromWindow() {
 }
 
 TvqOLAPReport::~TvqOLAPReport() {
-  // Posted: the base destructor drops this report's cube first. With at
-  // most one cube left in the engine, the engine is no longer needed.
+  // Posted: the base destructor drops this report's cube first. Only with
+  // no cube left is the engine no longer needed: a cube still counted
+  // belongs to another open window, which unloading would take away.
   if (QCoreApplication::instance() == nullptr) return;
   QTimer::singleShot(0, QCoreApplication::instance(), [] {
     if (!CubeLibraryLoaded() || CubeEntries().GetCubeCount == nullptr) return;
     int32_t count = 0;
     if (CubeEntries().GetCubeCount(&count) != 0)
       throw EOlapReportError("TvqOlapForm.OnReportDestroying: GetCubeCount failed");
-    if (count <= 1) UnloadCubeLibrary();
+    if (count == 0) UnloadCubeLibrary();
   });
 }
 
