@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "olap/cubeengine.h"
+#include "olap/olapcommands.h"
 #include "olap/olapwindow.h"
 #include "olap/pivotwindow.h"
 #include "olap/vqolapreport.h"
@@ -41,6 +42,7 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
 void LoadOlapWindowSettings(const TCustomIniFile& ini) {
   OlapWindowSettings().LongTimeout = ReadManIniInteger(ini, "LongTimeout", TOlapWindowSettings{}.LongTimeout);
   OlapWindowSettings().VideoViewProgram = ReadManIniString(ini, "VideoViewProgram", "");
+  PivraViewerProgram() = ReadManIniString(ini, "PivraViewer", "");
 }
 
 void InstallOlapReportWindow() {
@@ -48,6 +50,10 @@ void InstallOlapReportWindow() {
       [](const TOlapOpenRequest& r) { return OpenOlapWindow(r.Item, r.ServerIdent, r.IsReport && r.CubeView); });
   ShowOlapReceiptHook.Set(&ShowReceipt);
   CubeWindowHook.Set(&ShowCubeWindow);
+  // The reference editor's OLAP commands open the same window.
+  ShowOLAPReportHook.Set([](TReferentItem* item) { return OpenOlapReport(item, 0); });
+  ConnectedOlapServerHook.Set(&ConnectedReportingServerIdent);
+  RegisterOlapItemCommands();
   StartOlapProgramHook.Set(&StartProgram);
 }
 
