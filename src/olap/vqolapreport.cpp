@@ -15,6 +15,7 @@
 #include "core/rpc.h"
 #include "core/utf8.h"
 #include "core/varrecut.h"
+#include "domain/access.h"
 #include "domain/extbases.h"
 #include "domain/manuser.h"
 #include "domain/olapfields.h"
@@ -27,8 +28,11 @@
 #include "olap/cubedll.h"
 #include "olap/cubefile.h"
 #include "olap/cubemodel.h"
+#include "olap/filteritems.h"
 #include "olap/memorytable.h"
+#include "olap/olaprepprm.h"
 #include "olap/refcubedim.h"
+#include "olap/reffilteritems.h"
 #include "olap/reportcalls.h"
 #include "refedit/editoptions.h"
 #include "refs/refcollection.h"
@@ -433,6 +437,26 @@ void TvqOLAPReport::LoadCubeData() {
     std::filesystem::remove(file, ignored);
   });
   CheckCubeResult(CubeEntries().LoadCubeFromFile(file.c_str()));
+}
+
+bool TvqOLAPReport::NoValueFilters() { return FindCmdLineSwitch(OlapProgramParams(), "noValueFilters"); }
+
+TClass TvqOLAPReport::FilterItemClassFor(tdCubeDim* dim) {
+  if (dim == nullptr) return nullptr;
+  auto* bound = dynamic_cast<tdVQ7CubeDim*>(dim);
+  const std::string name =
+      bound != nullptr && !bound->FCollectionName.empty() ? bound->FCollectionName : dim->FDimDictionary;
+  if (!name.empty()) {
+    if (!SameText(name, "RESTAURANTS")) return TvqDictFilterItem::StaticClass();
+    TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo);
+    if (restaurants != nullptr && restaurants->GetCount() >= 2) return TvqRestaurantFilterItem::StaticClass();
+  }
+  if (TClass byType = TOlapReport::FilterItemClassFor(dim)) return byType;
+  if (NoValueFilters()) return nullptr;
+  if (GetRepParams()->FGenerateReportType == rtFR4)
+    return !dim->FDimDictionary.empty() && !dim->FDimDictField.empty() ? TNewDictFilterItem::StaticClass()
+                                                                       : TMiscSQLFilterItem::StaticClass();
+  return TMiscFilterItem::StaticClass();
 }
 
 bool TvqOLAPReport::ClientBuildsTree() { return FindCmdLineSwitch(OlapProgramParams(), "clientBuildsTree"); }

@@ -122,6 +122,10 @@ class TvqOLAPReport : public TOlapReport {
   void StoreReportText(TStream& stream, bool asNew) override;
   bool ReportNameExists(const std::string& name, bool& silent) override;
   void ResolveParameter(const std::string& name, std::string& value) override;
+  // Bound dimensions filter by their items (restaurants only where there
+  // are at least two); what neither that nor the field type covers gets a
+  // text filter unless "noValueFilters".
+  TClass FilterItemClassFor(tdCubeDim* dim) override;
 
   // The cube window's buttons: 101 Save, 103 View Video, 102 Close without
   // saving (the window's creation adds them).
@@ -134,6 +138,7 @@ class TvqOLAPReport : public TOlapReport {
 
   // With "clientBuildsTree" the tree is built here from the loaded rows.
   static bool ClientBuildsTree();
+  static bool NoValueFilters();
 
  private:
   void VerifyCubeData(Tvq7OlapCube* cube);

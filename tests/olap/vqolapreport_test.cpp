@@ -21,7 +21,10 @@
 #include "olap/cubedll.h"
 #include "olap/cubeengine.h"
 #include "olap/cubemodel.h"
+#include "olap/filteritems.h"
+#include "olap/olapreport.h"
 #include "olap/refcubedim.h"
+#include "olap/reffilteritems.h"
 #include "reffixture.h"
 #include "rtl/datetime.h"
 #include "support/tempfolder.h"
@@ -293,6 +296,52 @@ TEST_F(OlapController, ValuesOfABoundDimensionShowAsItemNames) {
       {"RESTAURANT", "77", "77"},  {"PLAIN", "5", "5"}, {"GONE", "5", "5"},
   };
   for (const Case& c : cases) EXPECT_EQ(report.GetMemberCaption(c.dim, c.key), c.shown) << c.dim << "/" << c.key;
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(OlapController, FilterKindsByBindingRestaurantCountAndReportEngine) {
+  struct Case {
+    const char* collection;
+    const char* dictionary;
+    const char* dictField;
+    tdOLAPFieldType type;
+    int restaurants;
+    TGenerateReportType engine;
+    bool noValueFilters;
+    TClass expected;
+  } cases[] = {
+      {"EMPLOYEES", "", "", oftInteger, 1, rtFR2, false, TvqDictFilterItem::StaticClass()},
+      {"", "CURRENCIES", "", oftString, 1, rtFR2, false, TvqDictFilterItem::StaticClass()},
+      {"RESTAURANTS", "", "", oftInteger, 1, rtFR2, false, TRangeIntFilterItem::StaticClass()},
+      {"RESTAURANTS", "", "", oftString, 1, rtFR2, false, TMiscFilterItem::StaticClass()},
+      {"", "RESTAURANTS", "NAME", oftString, 1, rtFR4, false, TNewDictFilterItem::StaticClass()},
+      {"", "RESTAURANTS", "", oftString, 1, rtFR4, false, TMiscSQLFilterItem::StaticClass()},
+      {"", "", "", oftString, 1, rtFR2, false, TMiscFilterItem::StaticClass()},
+      {"", "", "", oftString, 1, rtFR2, true, nullptr},
+      {"RESTAURANTS", "", "", oftString, 1, rtFR4, true, nullptr},
+      {"restaurants", "", "", oftInteger, 2, rtFR2, false, TvqRestaurantFilterItem::StaticClass()},
+  };
+  TTestReport report(1);
+  for (const Case& c : cases) {
+    if (c.restaurants == 2 && restaurants_->Find(6) == nullptr)
+      Item<TVQ7Restaurant>(restaurants_, 6, [](TVQ7Restaurant* r) { r->SetName(dynstr040("Harbour")); });
+    SetOlapProgramParams(c.noValueFilters ? std::vector<std::string>{"-noValueFilters"} : std::vector<std::string>{});
+    tdVQ7CubeDim dim;
+    dim.PutFieldName("FIELD");
+    dim.PutCollectionName(c.collection);
+    dim.FDimDictionary = c.dictionary;
+    dim.FDimDictField = c.dictField;
+    dim.FFieldType = c.type;
+    report.GetRepParams()->FGenerateReportType = c.engine;
+    TClass kind = report.FilterItemClassFor(&dim);
+    EXPECT_EQ(kind, c.expected) << c.collection << c.dictionary << " " << c.restaurants << " " << int(c.type);
+  }
+  SetOlapProgramParams({});
 }
 
 }  // namespace
