@@ -297,12 +297,14 @@ bool TOlapReport::RunFilterDialog(bool cubeButton, bool& cubeChosen) {
 }
 
 void TOlapReport::ApplyFilterItems() {
-  // The values chosen for each dimension become the engine's value filters.
+  // The values chosen for each dimension become the engine's value filters;
+  // each kind knows which of its choices filter anything.
   for (int32_t i = 0; i < filterItems_->Count(); ++i) {
     TFilterItem* item = filterItems_->FilterItem(i);
-    auto* dict = ObjectAs<TOLAPDictFilterItem>(item);
-    if (dict == nullptr || dict->GetSelectedItems() == nullptr || dict->GetSelectedItems()->Count() == 0) continue;
-    CheckCubeResult(SetCubeValuesFilter(item->FFieldName, *dict->GetSelectedItems()));
+    if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item))
+      dict->ApplyFilter();
+    else if (auto* value = ObjectAs<TNewDictFilterItem>(item))
+      value->ApplyFilter();
   }
 }
 

@@ -34,6 +34,7 @@
 #include "olap/refcubedim.h"
 #include "olap/reffilteritems.h"
 #include "olap/reportcalls.h"
+#include "olap/reportfiltersettings.h"
 #include "refedit/editoptions.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
@@ -42,6 +43,7 @@
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -457,6 +459,36 @@ TClass TvqOLAPReport::FilterItemClassFor(tdCubeDim* dim) {
     return !dim->FDimDictionary.empty() && !dim->FDimDictField.empty() ? TNewDictFilterItem::StaticClass()
                                                                        : TMiscSQLFilterItem::StaticClass();
   return TMiscFilterItem::StaticClass();
+}
+
+bool TvqOLAPReport::FilterSourceChanged() {
+  if (NoValueFilters()) return false;
+  if (GetRepParams()->FGenerateReportType == rtFR4) return true;
+  server_ = nullptr;
+  TFilterItems* companion = CompanionFilterItems();
+  auto* servers = companion->Count() > 0 ? ObjectAs<TOLAPDictFilterItem>(companion->FilterItem(0)) : nullptr;
+  if (servers == nullptr || servers->GetSelectedItems() == nullptr || servers->GetSelectedItems()->Count() == 0)
+    return false;
+  const int32_t ident = ObjectIdent(servers->GetSelectedItems()->Objects(0));
+  if (ident == 0) return false;
+  TReferentCollection* collection = CollectionByRefNo(kReportServersRefNo);
+  server_ = collection != nullptr ? collection->Find<TVQReportServer>(ident) : nullptr;
+  if (server_ == nullptr) throw EOlapReportError(Format("Report server %d not found", {ident}));
+  DefineCube();
+  return true;
+}
+
+bool TvqOLAPReport::RunFilterDialog(bool cubeButton, bool& cubeChosen) {
+  if (FindCmdLineSwitch(OlapProgramParams(), "OldFiltersForm"))
+    return TOlapReport::RunFilterDialog(cubeButton, cubeChosen);
+  TFilterItems& items = *FilterItems();
+  items.Companion = CompanionFilterItems();
+  items.CubeButton = cubeButton;
+  items.CubeChosen = false;
+  items.OnFilterSourceChanged = [this] { return FilterSourceChanged(); };
+  const bool confirmed = EditReportFilterSettings(items);
+  cubeChosen = confirmed && items.CubeChosen;
+  return confirmed;
 }
 
 bool TvqOLAPReport::ClientBuildsTree() { return FindCmdLineSwitch(OlapProgramParams(), "clientBuildsTree"); }

@@ -126,7 +126,15 @@ class TvqOLAPReport : public TOlapReport {
   // are at least two); what neither that nor the field type covers gets a
   // text filter unless "noValueFilters".
   TClass FilterItemClassFor(tdCubeDim* dim) override;
+  // The report server chosen in the report-server filter becomes the
+  // report's, and its cube is loaded; false when none is chosen.
+  bool FilterSourceChanged() override;
 
+ protected:
+  // The filter settings form, or with "OldFiltersForm" the old dialog.
+  bool RunFilterDialog(bool cubeButton, bool& cubeChosen) override;
+
+ public:
   // The cube window's buttons: 101 Save, 103 View Video, 102 Close without
   // saving (the window's creation adds them).
   void AddWindowButtons();

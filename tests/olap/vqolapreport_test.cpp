@@ -346,3 +346,26 @@ TEST_F(OlapController, FilterKindsByBindingRestaurantCountAndReportEngine) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(OlapController, AReportServerFilterWithoutAChoiceLoadsNothing) {
+  TTestReport report(1);
+  // No server filter at all, then one without a chosen server.
+  EXPECT_FALSE(report.FilterSourceChanged());
+  EXPECT_EQ(report.ReportServer(), nullptr) << "the server is reset first";
+  tdVQ7CubeDim dim;
+  dim.PutFieldName("SERVER");
+  report.CompanionFilterItems()->Add(TFilterItem::CreateForDim(TvqDictFilterItem::StaticClass(), &dim));
+  EXPECT_FALSE(report.FilterSourceChanged());
+  // FastReport 4 reports read their data on the server: nothing to load here.
+  report.GetRepParams()->FGenerateReportType = rtFR4;
+  EXPECT_TRUE(report.FilterSourceChanged());
+  SetOlapProgramParams({"/NOVALUEFILTERS"});
+  EXPECT_FALSE(report.FilterSourceChanged());
+  SetOlapProgramParams({});
+}
+
+}  // namespace
+}  // namespace vq::test
