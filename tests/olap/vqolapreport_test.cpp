@@ -369,3 +369,61 @@ TEST_F(OlapController, AReportServerFilterWithoutAChoiceLoadsNothing) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(OlapController, VideoStartsTheViewerAtTheMinuteOfTheClickedMoment) {
+  AddCashGroup(9, "MID9");
+  groups_->Find<TCashGroup>(9)->FRestaurant = TLinkToRestaurant(5);
+  TTestReport report(1);
+  tdCubeStruct s(tdVQ7CubeDim::StaticClass());
+  auto* mid = static_cast<tdCubeDim*>(s.Dims()->Add());
+  mid->PutFieldName("MIDSERVER");
+  mid->FFieldType = oftString;
+  mid->FDimAxis = daVertDim;
+  auto* moment = static_cast<tdCubeDim*>(s.Dims()->Add());
+  moment->PutFieldName("CLOSETIME");
+  moment->FFieldType = oftDateTime;
+  moment->FDimAxis = daHorDim;
+  report.cubeText = s.AsText();
+  report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+  const double at = double(EncodeDate(2026, 12, 15)) + double(EncodeTime(14, 30, 45, 0));
+  report.cell = {{"MIDSERVER", "MID9"}, {"CLOSETIME", FloatToStr(at)}};
+
+  std::vector<std::pair<std::string, std::vector<std::string>>> started;
+  StartOlapProgramHook.Set([&started](const std::string& program, const std::vector<std::string>& args) {
+    started.emplace_back(program, args);
+    return true;
+  });
+  // Without a viewer program the box names the tag.
+  OlapWindowSettings().VideoViewProgram.clear();
+  report.RunAction(2);
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 1u);
+  EXPECT_EQ(dialogs_.MessageTexts()[0],
+            "Can not play video with tag: '9_20261215143000', DLL not found: GetVideoView.DLL");
+  EXPECT_TRUE(started.empty());
+
+  OlapWindowSettings().VideoViewProgram = "/opt/video/viewer";
+  report.RunAction(2);
+  OlapWindowSettings().VideoViewProgram.clear();
+  StartOlapProgramHook.Reset();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].first, "/opt/video/viewer");
+  const std::vector<std::string>& args = started[0].second;
+  ASSERT_EQ(args.size(), 9u);
+  EXPECT_EQ(args[0], "5");
+  EXPECT_EQ(args[3], "9_20261215143000");
+  EXPECT_EQ(args[4], "45");
+  EXPECT_EQ(args[7], "640");
+  EXPECT_EQ(args[8], "480");
+
+  // Without a moment on the table there is no video: 7007.
+  report.cell.erase("CLOSETIME");
+  report.RunAction(2);
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 2u);
+  EXPECT_NE(dialogs_.MessageTexts()[1].find("are requried to play video"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vq::test
