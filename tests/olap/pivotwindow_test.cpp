@@ -68,16 +68,16 @@ class PivotWindow : public uitest::GuiFixture {
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
   }
   // Dishes down, halls across with a total column, the sum of SUMMA.
-  static TWindowReport* SalesReport() {
+  static TWindowReport* SalesReport(bool swapped = false) {
     auto* report = new TWindowReport();
     tdCubeStruct& s = *report->GetCubeStruct();
     auto* dish = static_cast<tdCubeDim*>(s.Dims()->Add());
     dish->PutFieldName("DISH");
-    dish->FDimAxis = daVertDim;
+    dish->FDimAxis = swapped ? daHorDim : daVertDim;
     auto* hall = static_cast<tdCubeDim*>(s.Dims()->Add());
     hall->PutFieldName("HALL");
-    hall->FDimAxis = daHorDim;
-    hall->FDimFlags = tdDimFlags{dfTotal};
+    hall->FDimAxis = swapped ? daVertDim : daHorDim;
+    (swapped ? dish : hall)->FDimFlags = tdDimFlags{dfTotal};
     auto* summa = static_cast<tdCubeFact*>(s.Facts()->Add());
     summa->PutFieldName("SUMMA");
     summa->PutCaption("Sum");
@@ -118,6 +118,7 @@ TEST_F(PivotWindow, ThePivotShowsAsATableWithItemNamesAndTheTotalLast) {
   EXPECT_EQ(Row(table, 0), (std::vector<std::string>{"SOUP", "7.5", "3.75", "11.25"}));
   EXPECT_EQ(Row(table, 1), (std::vector<std::string>{"TEA", "2", "8", "10"}));
   EXPECT_EQ(Row(table, 2)[3], "21.25");
+  uitest::SaveScreenshot(*window, "olap_window");
 
   // A double-click hands the figure's members to the report.
   std::map<std::string, std::string> clicked;
@@ -165,6 +166,20 @@ TEST_F(PivotWindow, TheReportsButtonsRunAndAHiddenFormClosesTheWindow) {
   QApplication::processEvents();
   EXPECT_EQ(clicks, (std::vector<int32_t>{101, 102}));
   EXPECT_EQ(Window(), nullptr);
+}
+
+TEST_F(PivotWindow, SwappedAxesPutHallsDownAndDishesAcross) {
+  SalesReport(true);
+  CheckCubeResult(CubeEntries().ShowForm(1, false));
+  QDialog* window = Window();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableWidget*>("PivotTable");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->horizontalHeaderItem(1)->text().toStdString(), "SOUP / Sum");
+  ASSERT_EQ(table->rowCount(), 3);
+  EXPECT_EQ(Row(table, 0), (std::vector<std::string>{"Main", "7.5", "2", "9.5"}));
+  EXPECT_EQ(Row(table, 1), (std::vector<std::string>{"Terrace", "3.75", "8", "11.75"}));
+  uitest::SaveScreenshot(*window, "olap_window_pivoted");
 }
 
 TEST(PivotView, HtmlEscapesCaptionsAndDeclaresUtf8) {
