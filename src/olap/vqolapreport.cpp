@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QString>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,7 @@
 #include "olap/cubemodel.h"
 #include "olap/filteritems.h"
 #include "olap/memorytable.h"
+#include "olap/olapcommands.h"
 #include "olap/olaprepprm.h"
 #include "olap/refcubedim.h"
 #include "olap/reffilteritems.h"
@@ -68,6 +70,7 @@ namespace {
 constexpr int32_t kCubeCallTimeOut = 300000;
 constexpr int32_t kRemoteFailureCode = 217;
 constexpr size_t kReportTitleLength = 100;
+constexpr int32_t kParamExportDialog = 306;
 
 // The remote call's answers as texts; a failed call raises the reference
 // exception built from the remote error.
@@ -242,8 +245,19 @@ constexpr int32_t kParamVideo = 215;
 void WindowButtonClicked(void* data, int32_t id) { static_cast<TvqOLAPReport*>(data)->ButtonClicked(id); }
 }  // namespace
 
+void TvqOLAPReport::SetWindowCaption() {
+  std::string caption;
+  if (report_ != nullptr) {
+    caption = report_->GetItemName();
+  } else if (TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo)) {
+    if (auto* cube = cubes->Find<Tvq7OlapCube>(cubeIdent_)) caption = cube->GetItemName();
+  }
+  if (!caption.empty()) SetCubeCaptionWide(QString::fromStdString(caption).toStdU16String());
+}
+
 void TvqOLAPReport::AddWindowButtons() {
   MakeCubeCurrent();
+  SetWindowCaption();
   if (!HideSaveButton)
     AddCubeButton(kButtonSave, TranslateText(0, "Save"), TranslateText(0, "Save"), nullptr, &WindowButtonClicked, this);
   if (GetParameterShortValue(kParamVideo, 0) != 0)
@@ -386,11 +400,11 @@ bool TvqOLAPReport::SyncWithCube() {
   TCubeDimValues* filtered = GetFilteredValues();
   for (int i = filtered->Count() - 1; i >= 0; --i)
     if (own->Dims()->IndexOfName(filtered->Item(i)->FDimName) < 0) filtered->Delete(i);
-  ApplyCubeCaptions(cube);
+  ApplyCubeCaptions(cube, true);
   return true;
 }
 
-void TvqOLAPReport::ApplyCubeCaptions(Tvq7OlapCube* cube) {
+void TvqOLAPReport::ApplyCubeCaptions(Tvq7OlapCube* cube, bool logMissing) {
   tdCubeStruct* own = GetCubeStruct();
   Tvq7OlapCubeFields* fields = cube->GetFields();
   for (int i = 0; i < fields->GetCount(); ++i) {
@@ -400,7 +414,7 @@ void TvqOLAPReport::ApplyCubeCaptions(Tvq7OlapCube* cube) {
     tdCubeFields* list = isFact ? static_cast<tdCubeFields*>(own->Facts()) : static_cast<tdCubeFields*>(own->Dims());
     const int index = list->IndexOfName(alias);
     if (index < 0) {
-      ProcessErrorDescr(eOlapFieldNotInCube, {TVarRec(alias), TVarRec(cube->GetItemName())});
+      if (logMissing) ProcessErrorDescr(eOlapFieldNotInCube, {TVarRec(alias), TVarRec(cube->GetItemName())});
       continue;
     }
     tdCubeField* found = list->Field(index);
@@ -557,6 +571,30 @@ std::string TvqOLAPReport::GetMemberCaption(const std::string& dimName, const st
   } catch (const std::exception&) {
     return key;
   }
+}
+
+bool TvqOLAPReport::SelectExportFileName(std::string& fileName) {
+  if (GetParameterShortValue(kParamExportDialog, 0) != 0) return TOlapReport::SelectExportFileName(fileName);
+  return true;
+}
+
+void TvqOLAPReport::LoadFromStream(TStream& stream) {
+  TOlapReport::LoadFromStream(stream);
+  TCubeDimValues* filtered = GetFilteredValues();
+  for (int i = 0; i < filtered->Count(); ++i) filtered->Item(i)->FDimName = UpperCase(filtered->Item(i)->FDimName);
+  TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
+  if (auto* cube = cubes != nullptr ? cubes->Find<Tvq7OlapCube>(cubeIdent_) : nullptr) ApplyCubeCaptions(cube, false);
+}
+
+bool TvqOLAPReport::ExecuteFilters(bool apply) {
+  if (!TOlapReport::ExecuteFilters(apply)) return false;
+  if (GetFilterFields()->Count() > 0 && GetRepParams()->FGenerateReportType != rtFR4) {
+    TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo);
+    const int32_t ident = ConnectedOlapServerHook();
+    server_ = servers != nullptr ? servers->Find<TVQReportServer>(ident) : nullptr;
+    if (server_ == nullptr) throw EOlapReportError(Format("Report server %d not found", {ident}));
+  }
+  return true;
 }
 
 void TvqOLAPReport::ExportDone(const std::string& fileName) {

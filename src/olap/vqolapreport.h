@@ -114,7 +114,13 @@ class TvqOLAPReport : public TOlapReport {
   virtual std::string DimValueAt(const std::string& name);
 
   // --- TOlapReport
+  // The save dialog only with parameter 306 set; otherwise the proposed name.
+  bool SelectExportFileName(std::string& fileName) override;
   void ExportDone(const std::string& fileName) override;
+  // Value filters by upper-case field name; captions from the bound cube.
+  void LoadFromStream(TStream& stream) override;
+  // Confirmed filters of a report built here take the connected report server.
+  bool ExecuteFilters(bool apply) override;
   TClass DimClass() override;
   std::string GetMemberCaption(const std::string& dimName, const std::string& key) override;
   void GetCubeData(TStream& stream) override;
@@ -150,7 +156,10 @@ class TvqOLAPReport : public TOlapReport {
 
  private:
   void VerifyCubeData(Tvq7OlapCube* cube);
-  void ApplyCubeCaptions(Tvq7OlapCube* cube);
+  // Field captions from the cube's fields; a field the layout lacks is
+  // logged (5081) when logMissing.
+  void ApplyCubeCaptions(Tvq7OlapCube* cube, bool logMissing);
+  void SetWindowCaption();
 
   int32_t cubeIdent_ = 0;
   std::string lastDimName_;

@@ -427,3 +427,17 @@ TEST_F(OlapController, VideoStartsTheViewerAtTheMinuteOfTheClickedMoment) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(OlapController, ExportsKeepTheProposedNameWithoutTheExportDialogParameter) {
+  TTestReport report(1);
+  std::string name = "/tmp/sales.html";
+  EXPECT_TRUE(report.SelectExportFileName(name));
+  EXPECT_EQ(name, "/tmp/sales.html");
+  EXPECT_TRUE(dialogs_.FileChoices().empty());
+}
+
+}  // namespace
+}  // namespace vq::test
