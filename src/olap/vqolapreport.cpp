@@ -17,6 +17,7 @@
 #include "core/utf8.h"
 #include "core/varrecut.h"
 #include "domain/access.h"
+#include "domain/enumcaptions.h"
 #include "domain/extbases.h"
 #include "domain/manuser.h"
 #include "domain/olapfields.h"
@@ -688,7 +689,9 @@ void TvqOLAPReport::PlayVideo() {
     }
   }
   if (!found)
-    ProcessErrorDescr(eOlapVideoFieldsNeeded, {TVarRec("none"), TVarRec("date split"), TVarRec("time split")});
+    ProcessErrorDescr(eOlapVideoFieldsNeeded, {TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_none)),
+                                               TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_date_split)),
+                                               TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_time_split))});
   int32_t seconds = 0;
   const std::string tag = OlapVideoTag(cashServer, moment, seconds);
   const std::string& program = OlapWindowSettings().VideoViewProgram;
