@@ -45,6 +45,9 @@ struct TEngineCube {
   std::string ChartParams;
   int32_t Bounds[4] = {};
   std::vector<TEngineButton> Buttons;
+  // The clicked cell's members by upper-case field name.
+  std::map<std::string, std::string> Selection;
+  bool Hidden = false;
 };
 
 struct TEngine {
@@ -297,12 +300,15 @@ int32_t SetRangeFilter(const char* fieldName, double from, double to) {
   return Guarded([&] { SetRange(fieldName, from, to); });
 }
 
-// Members are picked in the cube window, which has none to offer yet.
+// The member of the cell clicked last in the cube window.
 int32_t GetDimValue(const char* name, char* buffer, int32_t size) {
   CopyText(std::string(), buffer, size);
   return Guarded([&] {
-    Engine().CurrentCube();
-    throw Exception(Format("No member of %s is selected.", {std::string(name ? name : "")}));
+    const TEngineCube& cube = Engine().CurrentCube();
+    const auto found = cube.Selection.find(UpperCase(name ? name : ""));
+    if (found == cube.Selection.end())
+      throw Exception(Format("No member of %s is selected.", {std::string(name ? name : "")}));
+    CopyText(found->second, buffer, size);
   });
 }
 
@@ -330,14 +336,17 @@ void SetCubeWindowPos(int32_t left, int32_t top, int32_t right, int32_t bottom) 
   }
 }
 
-int32_t ShowForm(int32_t, bool) {
-  return Guarded([] {
-    Engine().CurrentCube();
-    throw Exception("The cube window is not available.");
+int32_t ShowForm(int32_t, bool modal) {
+  return Guarded([modal] {
+    TEngineCube& cube = Engine().CurrentCube();
+    cube.Hidden = false;
+    CubeWindowHook(Engine().Current, modal);
   });
 }
 
-void HideForm(int32_t) {}
+void HideForm(int32_t) {
+  if (TEngineCube* cube = Engine().CurrentOrNull()) cube->Hidden = true;
+}
 
 void AddButton(int32_t id, const char* hint, const char* caption, TCubeButtonClick click, void* data, TStream*) {
   if (TEngineCube* cube = Engine().CurrentOrNull())
@@ -402,5 +411,41 @@ const TCubeLibrary& CubeEngineLibrary() {
 }
 
 void InstallCubeEngine() { RegisterCubeLibrary("CubeDLL.dll", &CubeEngineLibrary()); }
+
+namespace {
+TEngineCube& CubeOf(int32_t handle) {
+  const auto found = Engine().Cubes.find(handle);
+  if (found == Engine().Cubes.end()) throw Exception(Format("Cube %d does not exist.", {handle}));
+  return *found->second;
+}
+}  // namespace
+
+std::vector<TCubeWindowButton> CubeWindowButtons(int32_t handle) {
+  std::vector<TCubeWindowButton> buttons;
+  for (const TEngineButton& b : CubeOf(handle).Buttons) buttons.push_back({b.Id, b.Hint, b.Caption, b.Click, b.Data});
+  return buttons;
+}
+
+std::string CubeWindowTree(int32_t handle) {
+  const int32_t current = Engine().Current;
+  Engine().Current = handle;
+  TMemoryStream tree;
+  const int32_t code = GetCubeTree(&tree);
+  Engine().Current = current;
+  if (code != 0) throw Exception(Engine().LastError);
+  return ReadAllAsString(tree);
+}
+
+IPtr<ICubeStruct> CubeWindowStructure(int32_t handle) { return CubeOf(handle).Structure; }
+IInterface* CubeWindowEvents(int32_t handle) { return CubeOf(handle).Events; }
+const void* CubeWindowCallbacks(int32_t handle) { return CubeOf(handle).Callbacks; }
+std::u16string CubeWindowCaption(int32_t handle) { return CubeOf(handle).Caption; }
+void SetCubeWindowSelection(int32_t handle, const std::map<std::string, std::string>& members) {
+  TEngineCube& cube = CubeOf(handle);
+  cube.Selection.clear();
+  for (const auto& [name, value] : members) cube.Selection[UpperCase(name)] = value;
+}
+bool CubeWindowHidden(int32_t handle) { return CubeOf(handle).Hidden; }
+bool CubeExists(int32_t handle) { return Engine().Cubes.count(handle) > 0; }
 
 }  // namespace vq

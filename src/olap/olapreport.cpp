@@ -64,12 +64,8 @@ std::vector<std::string> OwnCommandLine() {
 }
 
 bool OldFiltersFormRequested() {
-  ProgramParams& p = Params();
-  if (!p.Set) {
-    p.Values = OwnCommandLine();
-    p.Set = true;
-  }
-  return std::any_of(p.Values.begin(), p.Values.end(),
+  const std::vector<std::string>& values = OlapProgramParams();
+  return std::any_of(values.begin(), values.end(),
                      [](const std::string& v) { return UpperCase(v).find("OLDFILTERSFORM") != std::string::npos; });
 }
 
@@ -122,6 +118,15 @@ void RegisterOlapReportBuilder(TGenerateReportType type, TOlapReportBuilderFacto
     BuilderFactories().erase(type);
 }
 
+const std::vector<std::string>& OlapProgramParams() {
+  ProgramParams& p = Params();
+  if (!p.Set) {
+    p.Values = OwnCommandLine();
+    p.Set = true;
+  }
+  return p.Values;
+}
+
 void SetOlapProgramParams(const std::vector<std::string>& params) {
   Params().Values = params;
   Params().Set = true;
@@ -168,6 +173,8 @@ TOlapReport::~TOlapReport() {
   }
   std::erase(ReportPool(), this);
 }
+
+void TOlapReport::RecreateCubeStruct() { cubeStruct_ = std::make_unique<tdCubeStruct>(DimClass(), FactClass()); }
 
 void TOlapReport::MakeCubeCurrent() { CheckCubeResult(CubeEntries().SetCubeIndex(cubeHandle_, 0)); }
 
@@ -290,12 +297,14 @@ bool TOlapReport::RunFilterDialog(bool cubeButton, bool& cubeChosen) {
 }
 
 void TOlapReport::ApplyFilterItems() {
-  // The values chosen for each dimension become the engine's value filters.
+  // The values chosen for each dimension become the engine's value filters;
+  // each kind knows which of its choices filter anything.
   for (int32_t i = 0; i < filterItems_->Count(); ++i) {
     TFilterItem* item = filterItems_->FilterItem(i);
-    auto* dict = ObjectAs<TOLAPDictFilterItem>(item);
-    if (dict == nullptr || dict->GetSelectedItems() == nullptr || dict->GetSelectedItems()->Count() == 0) continue;
-    CheckCubeResult(SetCubeValuesFilter(item->FFieldName, *dict->GetSelectedItems()));
+    if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item))
+      dict->ApplyFilter();
+    else if (auto* value = ObjectAs<TNewDictFilterItem>(item))
+      value->ApplyFilter();
   }
 }
 

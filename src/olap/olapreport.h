@@ -94,6 +94,7 @@ void RegisterOlapReportBuilder(TGenerateReportType type, TOlapReportBuilderFacto
 // The program's parameters as FilterItemClassFor reads them ("OldFiltersForm"
 // in any case, anywhere in one); the process's own command line until set.
 void SetOlapProgramParams(const std::vector<std::string>& params);
+const std::vector<std::string>& OlapProgramParams();
 
 VQ_DECLARE_EXCEPTION(EOlapReportError, Exception);
 
@@ -208,6 +209,9 @@ class TOlapReport : public TComponent, public virtual IOlapReportEvents {
  protected:
   // Makes the report's cube the engine's current one; raises on error.
   void MakeCubeCurrent();
+  // A new empty structure of DimClass and FactClass: a descendant's
+  // constructor calls it, since the base's constructor sees its own classes.
+  void RecreateCubeStruct();
   // Hands the filter items' values to the engine.
   virtual void ApplyFilterItems();
   // Runs the filter dialog over FilterItems; true for OK.

@@ -60,6 +60,9 @@ inline constexpr std::int32_t kDemoReportConfig = 1;
 inline constexpr std::int32_t kDemoSalesTable = 300;  // above every collection number: a check table
 inline constexpr std::int32_t kDemoSalesScheme = 1;
 inline constexpr std::int32_t kDemoFirstCube = 1;
+// The Reports menu's group "Sales" and its two reports.
+inline constexpr std::int32_t kDemoSalesReportGroup = 1;
+inline constexpr std::int32_t kDemoFirstReport = 1;
 void BuildOlapDemo();
 // The dishes of the menu by ident, and the restaurants with halls (idents 1 and 2).
 std::vector<std::string> DemoDishNames();

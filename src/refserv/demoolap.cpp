@@ -159,6 +159,24 @@ void BuildOlapDemo() {
   days.Column("QNT", "QNT", daFact);
   days.Post();
 
+  // The Reports menu: the group "Sales" with a report over the dish cube and
+  // one over the daily cube.
+  auto* group = NewDemoItemOfCollection<Tvq7OlapReportGroup>(kOlapReportGroupsRefNo, kDemoSalesReportGroup);
+  group->SetName(dynstr040("Sales"));
+  group->SetStatus(rsActive);
+  group->Post();
+  const std::pair<const char*, int32_t> reports[] = {{"Dish sales by month", kDemoFirstCube},
+                                                     {"Daily sales", kDemoFirstCube + 2}};
+  int32_t reportIdent = kDemoFirstReport;
+  for (const auto& [name, cube] : reports) {
+    auto* report = NewDemoItemOfCollection<Tvq7OlapReport>(kOlapReportsRefNo, reportIdent++);
+    report->SetName(dynstr040(name));
+    report->SetCube(TLinkToVQ7OlapCube(cube));
+    report->SetRepGroup(TLinkToOLAPReportGroup(kDemoSalesReportGroup));
+    report->SetStatus(rsActive);
+    report->Post();
+  }
+
   // The report server has built each cube once, from the sales history.
   StoreDemoCubeDataHook();
 }

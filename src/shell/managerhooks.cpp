@@ -106,6 +106,7 @@
 #include "shell/editoranswers.h"
 #include "shell/mainframe.h"
 #include "shell/managerini.h"
+#include "shell/olapwindowhooks.h"
 #include "shell/orderscript.h"
 #include "shell/printhooks.h"
 #include "shell/program.h"
@@ -428,6 +429,7 @@ void CloseLoginSession() {
 
 void LoadManagerIniSettings(const TCustomIniFile& ini) {
   SetCubeBufferPath(LoadManagerIni(ini, ShellState().ServerName).CubeBufferPath);
+  LoadOlapWindowSettings(ini);
   SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
 }
 
@@ -716,6 +718,8 @@ void StartManagerProgram() {
   RegisterGraphReportBuilder();
   GraphReportPreviewHook.Set([](TGraphReport& report) { ShowGraphPreview(report); });
   GraphReportDesignHook.Set(&RunCubeDesigner);
+  // The Reports menu and the report commands open the OLAP report window.
+  InstallOlapReportWindow();
   // The manager keeps no users of its own: a peer's call it serves sees no secrets.
   CallerSeesSecretsHook.Set(OnlyOwnWorkSeesSecrets);
   // The shell's own required hooks are the steps tests put in place of the manager's:

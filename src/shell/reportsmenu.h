@@ -61,7 +61,7 @@ struct TOlapOpenRequest {
   bool CubeView = false;
 };
 // Opens the window; false when no reporting layer is installed.
-// A test seam: no program sets it; tests put their own behaviour in its place.
+// The manager's start-up sets the OLAP report window; tests put their own behaviour in its place.
 inline Hook<bool(const TOlapOpenRequest& request)> OlapOpenHook{[](const TOlapOpenRequest&) { return false; }};
 
 // Opens a report or a cube (anything else: nothing, false). serverIdent 0

@@ -283,8 +283,8 @@ TEST_F(CubeEditorsDemo, ExtendedModeListsExtendedFields) {
   extended->DeleteAndFree(ext);
 }
 
-// The configuration window: schemes at the top with their cubes below, no
-// reports on a server that sent none, and the moves the tree allows.
+// The configuration window: schemes at the top with their cubes below, the
+// server's reports, and the moves the tree allows.
 TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
   TRefEditFormClass cls = FindCubesFormClass("TfmCubes");
   ASSERT_NE(cls, nullptr);
@@ -293,22 +293,13 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
   window->AfterConstruction();
   window->FormShow();
   EXPECT_EQ(window->Caption(), "OLAP Reports Configuration");
-  EXPECT_TRUE(window->NoReports()) << "the demo keeps no reports";
+  EXPECT_FALSE(window->NoReports()) << "the demo keeps its sales reports";
   TvqClassTree* tree = window->Tree();
   ASSERT_NE(tree, nullptr);
   ASSERT_EQ(tree->TopNodes().size(), 1u) << "no root node: the schemes are the top";
   TvqClassTree::TNode* sales = tree->TopNodes()[0].get();
   ASSERT_NE(sales->Item, nullptr);
   EXPECT_EQ(sales->Item->GetName(), "Sales");
-
-  // Adding a report fails on such a server.
-  TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, true);
-  try {
-    window->CreateNewItem(reports, Tvq7OlapReport::StaticClass(), Cube(kDemoFirstCube), nullptr, 0);
-    ADD_FAILURE() << "a report was made";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Reports were disabled on Server Side");
-  }
 
   Tvq7OlapCube* cube = Cube(kDemoFirstCube);
   Tvq7OlapCubeScheme* scheme = editorScheme(cube);
@@ -339,6 +330,7 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
   EXPECT_FALSE(window->GetCopyState(1, {scheme}, enabled));
 
   // The Reports tab only under cubes of report or reference data.
+  TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, true);
   TvqTab reportsTab;
   reportsTab.Collection = reports;
   const TOlapCubePurpose saved = cube->FCubePurpose;

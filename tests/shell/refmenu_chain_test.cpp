@@ -357,15 +357,13 @@ TEST_F(RefMenuChain, ClassificationRowsOfferTheCategoriesOfTheirClassification) 
   for (const auto& node : chooser.Nodes()) EXPECT_FALSE(node.Group) << node.Caption;
 }
 
-TEST_F(RefMenuChain, ReportsWithoutAnyReportStayHiddenAfterLogin) {
-  // The demo chain has no reports: the submenu is built empty and never shown.
-  EXPECT_EQ(menu_->BuildReportsMenu(), 0);
-  EXPECT_TRUE(menu_->Model().State("bsReports")->Visible);
+TEST_F(RefMenuChain, TheDemoReportsFillTheReportsMenuAfterLogin) {
+  // The demo chain's group "Sales" holds two reports: the submenu keeps them.
+  EXPECT_EQ(menu_->BuildReportsMenu(), 2);
   menu_->HideEmptyReports();
-  EXPECT_FALSE(menu_->Model().State("bsReports")->Visible);
+  EXPECT_TRUE(menu_->Model().State("bsReports")->Visible);
   menu_->UpdateMenuState();
-  EXPECT_FALSE(menu_->Model().State("bsReports")->Visible) << "the rights pass does not bring it back";
-  EXPECT_FALSE(menu_->Menu("bsReports")->menuAction()->isVisible());
+  EXPECT_TRUE(menu_->Model().State("bsReports")->Visible);
 }
 
 TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {

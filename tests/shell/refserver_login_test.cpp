@@ -929,7 +929,7 @@ TEST_F(RefServerLogin, AfterTheLoginDialogEveryMenuEntryOpensItsForm) {
   TRefMenu* menu = login.menu;
   frame.show();
   frame.UpdateMenuState();
-  EXPECT_FALSE(menu->Model().State("bsReports")->Visible) << "the demo has no report";
+  EXPECT_TRUE(menu->Model().State("bsReports")->Visible) << "the demo's sales reports";
   // The reference menus stand in their table's order on the menu bar.
   const std::vector<std::string> order{"bsMenu",    "bsPersonnel", "bsOrder",  "sbMoney",
                                        "sbOptions", "bsReports",   "bsService"};

@@ -1,0 +1,33 @@
+#include "olap/olapwindow.h"
+
+#include <memory>
+
+#include "domain/olapitems.h"
+#include "olap/vqolapreport.h"
+#include "refs/referent.h"
+
+namespace vq {
+
+bool OpenOlapWindow(TReferentItem* item, int32_t serverIdent, bool cubeView) {
+  auto* definition = dynamic_cast<Tvq7OlapReport*>(item);
+  auto* cube = dynamic_cast<Tvq7OlapCube*>(item);
+  if (definition == nullptr && cube == nullptr) return false;
+  auto report = std::make_unique<TvqOLAPReport>(serverIdent);
+  if (definition != nullptr) {
+    report->ShowMode = 2;
+    // A run report's window neither saves nor offers to close unsaved.
+    report->HideSaveButton = true;
+    report->HideCloseButton = true;
+    report->SetReport(definition);
+    report->BuildReport(cubeView);
+    // A cube window that opened frees the report when it closes.
+    if (report->CubeViewChosen()) report.release();
+    return true;
+  }
+  report->SetCube(cube);
+  report->Show(false, true);
+  report.release();
+  return true;
+}
+
+}  // namespace vq

@@ -1,0 +1,17 @@
+// Opening a report definition or a cube from the program's menus: the
+// controller for the report server, bound to the item, run through its
+// filters and builders or shown as the cube window.
+#pragma once
+
+#include <cstdint>
+
+namespace vq {
+
+class TReferentItem;
+
+// A report runs (its filter form may choose the cube window when
+// cubeView); a cube shows its window with filter editing. False for an item
+// that is neither. Errors raise.
+bool OpenOlapWindow(TReferentItem* item, int32_t serverIdent, bool cubeView);
+
+}  // namespace vq

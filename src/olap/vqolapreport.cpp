@@ -1,0 +1,733 @@
+#include "olap/vqolapreport.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QString>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/codepagetables.h"
+#include "core/localize.h"
+#include "core/rpc.h"
+#include "core/utf8.h"
+#include "core/varrecut.h"
+#include "domain/access.h"
+#include "domain/enumcaptions.h"
+#include "domain/extbases.h"
+#include "domain/manuser.h"
+#include "domain/olapfields.h"
+#include "domain/olapitems.h"
+#include "domain/parameters.h"
+#include "domain/stations.h"
+#include "kernel/programcontext.h"
+#include "olap/cryptstream.h"
+#include "olap/cubedata.h"
+#include "olap/cubedll.h"
+#include "olap/cubefile.h"
+#include "olap/cubemodel.h"
+#include "olap/filteritems.h"
+#include "olap/memorytable.h"
+#include "olap/olapcommands.h"
+#include "olap/olaprepprm.h"
+#include "olap/refcubedim.h"
+#include "olap/reffilteritems.h"
+#include "olap/reportcalls.h"
+#include "olap/reportfiltersettings.h"
+#include "refedit/editoptions.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+#include "rtl/streams.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+tErrorDescr eOlapFieldNotInCube{.Code = 5081,
+                                .Raise = 0,
+                                .NoLastError = 1,
+                                .Format = "Can`t find dimension or fact for field '%s' in Cube '%s' structure"};
+tErrorDescr eOlapNoDataToShow{
+    .Code = 7037, .Raise = 1, .NoLastError = 1, .Format = "No data to show or cube \"%s\" (%d) must be recalculated"};
+tErrorDescr eOlapFieldNotInSlice{
+    .Code = 627, .Raise = 1, .NoLastError = 1, .Format = "Field \"%s\" is not found in olap slice."};
+tErrorDescr eOlapCashServerUnknown{
+    .Code = 5065, .Raise = 1, .NoLastError = 1, .Format = "Cash server with Network ID \"%s\" not found"};
+tErrorDescr eOlapVideoFieldsNeeded{.Code = 7007,
+                                   .Raise = 1,
+                                   .NoLastError = 1,
+                                   .Format = "Fields of type (%s) or (%s + %s) are requried to play video"};
+
+namespace {
+
+constexpr int32_t kCubeCallTimeOut = 300000;
+constexpr int32_t kRemoteFailureCode = 217;
+constexpr size_t kReportTitleLength = 100;
+constexpr int32_t kParamExportDialog = 306;
+
+// The remote call's answers as texts; a failed call raises the reference
+// exception built from the remote error.
+std::vector<std::string> CallCubeServer(const std::string& server, int32_t cube, int32_t mode) {
+  TArrayOfConst results;
+  ScopeExit clear([&results] { ClearRPCValues(results); });
+  try {
+    RPCExecChecked(server, "RPCLoadCube2MemTbl", {TVarRec(cube), TVarRec(mode)}, results, kCubeCallTimeOut);
+  } catch (const EReferentException&) {
+    throw;
+  } catch (const ERPCRunCdeclException&) {
+    throw EReferentException(server);
+  }
+  std::vector<std::string> texts;
+  for (int i = 0; i < int(results.size()); ++i) texts.push_back(GetConstArgStr(results, i, ""));
+  return texts;
+}
+
+std::string ServerNetName(TVQReportServer* server) { return server != nullptr ? server->FNetworkName.Value() : ""; }
+
+// "###,###.00" with the locale's separator and currency decimals.
+std::string DefaultFactFormat() {
+  char separator = FormatSettings().ThousandSeparator;
+  if (separator == '#' || separator == '.' || separator == '0') separator = ' ';
+  return "###" + std::string(1, separator) + "###." + std::string(FormatSettings().CurrencyDecimals, '0');
+}
+
+bool IsValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + size_t(extra) >= text.size() + (extra == 0 ? 1 : 0)) return false;
+    for (int k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(text[i + size_t(k)]) >> 6) != 2) return false;
+    i += size_t(extra) + 1;
+  }
+  return true;
+}
+
+// A cell's content: 8-bit text of the code page becomes UTF-8, entities
+// ("&...;") stay as they are. Text that is UTF-8 already is kept: our own
+// exports write UTF-8, and converting those again would garble them.
+std::string ReencodeCell(const std::string& content, int codePage) {
+  if (IsValidUtf8(content)) return content;
+  const SingleByteTable* table = SingleByteCodePage(codePage);
+  if (table == nullptr) return content;
+  std::string out;
+  size_t i = 0;
+  while (i < content.size()) {
+    if (content[i] == '&') {
+      const size_t end = content.find(';', i);
+      const size_t stop = end == std::string::npos ? content.size() : end + 1;
+      out.append(content, i, stop - i);
+      i = stop;
+      continue;
+    }
+    const char16_t wide = table->ToWide[static_cast<unsigned char>(content[i])];
+    out += WideToStandardUtf8(std::u16string_view(&wide, 1));
+    ++i;
+  }
+  return out;
+}
+
+std::string FixHtmlLine(const std::string& line, int codePage) {
+  const std::string upper = UpperCase(line);
+  const size_t open = upper.find("<TD");
+  if (open != std::string::npos) {
+    const size_t contentStart = upper.find('>', open);
+    const size_t close = contentStart == std::string::npos ? std::string::npos : upper.find("</TD>", contentStart);
+    if (close != std::string::npos) {
+      const std::string content = line.substr(contentStart + 1, close - contentStart - 1);
+      return line.substr(0, contentStart + 1) + ReencodeCell(content, codePage) + line.substr(close);
+    }
+  }
+  if (upper.rfind("<META", 0) == 0) {
+    const size_t charset = upper.find("CHARSET=");
+    if (charset != std::string::npos) {
+      const size_t from = charset + 8;
+      const size_t quote = line.find('"', from);
+      const size_t to = quote == std::string::npos ? line.size() : quote;
+      return line.substr(0, from) + "UTF-8" + line.substr(to);
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+TOlapWindowSettings& OlapWindowSettings() {
+  static TOlapWindowSettings settings;
+  return settings;
+}
+
+const char* SliceFieldName(TSliceField field) {
+  static const char* const names[sfCount] = {"CHECKNUM", "ORDERNAME", "INVOICENUM", "SHIFTNUM", "SHIFTDATE"};
+  return names[field];
+}
+
+bool SliceNamesReceipt(const TSliceDim (&slice)[sfCount]) {
+  auto has = [&slice](TSliceField f) {
+    const std::string& v = slice[f].Value;
+    return !v.empty() && !(f == sfCheckNum && v == "0");
+  };
+  // The first of the fields that counts names the missing one; none: nothing to show.
+  auto raiseFirst = [&slice](std::initializer_list<TSliceField> order) {
+    for (TSliceField f : order)
+      if (slice[f].Counts) ProcessErrorDescr(eOlapFieldNotInSlice, {TVarRec(slice[f].Caption)});
+    return false;
+  };
+  if (!has(sfCheckNum) && !has(sfOrderName) && !has(sfInvoiceNum))
+    return raiseFirst({sfOrderName, sfCheckNum, sfInvoiceNum});
+  if (!has(sfCheckNum) && !has(sfInvoiceNum) && !has(sfShiftNum) && !has(sfShiftDate))
+    return raiseFirst({sfShiftDate, sfShiftNum});
+  return true;
+}
+
+std::string OlapVideoTag(int32_t cashServer, TDateTime moment, int32_t& remainingSeconds) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+  // Rounded to the millisecond first: a stored moment is rarely an exact double.
+  const double rounded = std::round(double(moment) * 86400000.0) / 86400000.0;
+  DecodeDateTime(TDateTime(rounded), year, month, day, hour, minute, second, msec);
+  remainingSeconds = second;
+  const std::string stamp = Format("%.4d%.2d%.2d%.2d%.2d%.2d", {year, month, day, hour, minute, 0});
+  return Format("%d_%s", {cashServer, stamp});
+}
+
+bool FixExportedHtml(const std::string& fileName, int codePage) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return false;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  in.close();
+  const std::string text = buffer.str();
+  std::string out;
+  bool changed = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    const bool lastLine = end == std::string::npos;
+    if (lastLine) end = text.size();
+    std::string line = text.substr(start, end - start);
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.pop_back();
+    const std::string fixed = FixHtmlLine(line, codePage);
+    changed = changed || fixed != line;
+    out += fixed;
+    if (cr) out += '\r';
+    if (!lastLine) out += '\n';
+    start = end + 1;
+  }
+  if (!changed) return false;
+  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+  file << out;
+  return true;
+}
+
+// --- the controller
+
+TvqOLAPReport::TvqOLAPReport(int32_t serverIdent) : TOlapReport(nullptr) {
+  if (TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo))
+    server_ = servers->Find<TVQReportServer>(serverIdent);
+  FNeedSaveFilters = true;
+  RecreateCubeStruct();
+  OnFormCreate = [this](TObject*) { AddWindowButtons(); };
+  OnFactValueDblClick = [this](TObject*) { RunAction(1); };
+}
+
+namespace {
+constexpr int32_t kButtonSave = 101, kButtonClose = 102, kButtonVideo = 103;
+constexpr int32_t kParamVideo = 215;
+void WindowButtonClicked(void* data, int32_t id) { static_cast<TvqOLAPReport*>(data)->ButtonClicked(id); }
+}  // namespace
+
+void TvqOLAPReport::SetWindowCaption() {
+  std::string caption;
+  if (report_ != nullptr) {
+    caption = report_->GetItemName();
+  } else if (TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo)) {
+    if (auto* cube = cubes->Find<Tvq7OlapCube>(cubeIdent_)) caption = cube->GetItemName();
+  }
+  if (!caption.empty()) SetCubeCaptionWide(QString::fromStdString(caption).toStdU16String());
+}
+
+void TvqOLAPReport::AddWindowButtons() {
+  MakeCubeCurrent();
+  SetWindowCaption();
+  if (!HideSaveButton)
+    AddCubeButton(kButtonSave, TranslateText(0, "Save"), TranslateText(0, "Save"), nullptr, &WindowButtonClicked, this);
+  if (GetParameterShortValue(kParamVideo, 0) != 0)
+    AddCubeButton(kButtonVideo, TranslateText(0, "View Video"), TranslateText(0, "View &Video"), nullptr,
+                  &WindowButtonClicked, this);
+  if (!HideCloseButton)
+    AddCubeButton(kButtonClose, TranslateText(0, "Close without saving"), TranslateText(0, "Close without saving"),
+                  nullptr, &WindowButtonClicked, this);
+}
+
+void TvqOLAPReport::ButtonClicked(int32_t id) {
+  try {
+    if (id == kButtonSave) SaveFromWindow();
+    if (id == kButtonClose) {
+      MakeCubeCurrent();
+      CubeEntries().HideForm(1);
+    }
+    if (id == kButtonVideo) RunAction(2);
+  } catch (const EAbort&) {
+  } catch (const Exception& e) {
+    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+  }
+}
+
+void TvqOLAPReport::SaveFromWindow() {
+  MakeCubeCurrent();
+  CubeEntries().HideForm(1);
+  SyncFromCube();
+  if (FNeedSaveFilters) PruneFilteredValues();
+  TMemoryStream stream;
+  SaveToStream(stream);
+  StoreReportText(stream, false);
+}
+
+TvqOLAPReport::~TvqOLAPReport() {
+  // Posted: the base destructor drops this report's cube first. Only with
+  // no cube left is the engine no longer needed: a cube still counted
+  // belongs to another open window, which unloading would take away.
+  if (QCoreApplication::instance() == nullptr) return;
+  QTimer::singleShot(0, QCoreApplication::instance(), [] {
+    if (!CubeLibraryLoaded() || CubeEntries().GetCubeCount == nullptr) return;
+    int32_t count = 0;
+    if (CubeEntries().GetCubeCount(&count) != 0)
+      throw EOlapReportError("TvqOlapForm.OnReportDestroying: GetCubeCount failed");
+    if (count == 0) UnloadCubeLibrary();
+  });
+}
+
+TClass TvqOLAPReport::DimClass() { return tdVQ7CubeDim::StaticClass(); }
+
+Tvq7OlapCube* TvqOLAPReport::GetCube() {
+  TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
+  auto* cube = cubes != nullptr ? cubes->Find<Tvq7OlapCube>(cubeIdent_) : nullptr;
+  if (cube == nullptr) throw EOlapReportError(Format("Cube %d not found", {cubeIdent_}));
+  return cube;
+}
+
+std::string TvqOLAPReport::CubeStructText(Tvq7OlapCube* cube) {
+  if (cube->FCubePurpose != caReferencesData) return cube->GetBlobString("struct");
+  const std::vector<std::string> answers = CallCubeServer(ServerNetName(server_), cube->GetIdent(), 1);
+  return answers.size() > 2 ? answers[2] : std::string();
+}
+
+void TvqOLAPReport::SetReport(Tvq7OlapReport* report) {
+  if (report == report_) return;
+  if (report == nullptr) {
+    report_ = nullptr;
+    return;
+  }
+  report_ = report;
+  cubeIdent_ = report->FCube;
+  LoadFromString(report->GetLayout());
+  FRepName = report->GetItemName();
+  GetCubeStruct()->FCaption = FRepName;
+  GetCubeStruct()->PutFileName(FRepName);
+  GetRepParams()->FUseSystemNames = report->FFlags.Contains(rfAutoTranslate);
+  GetRepParams()->FReportTitle = report->FReportTitle.Value().empty() ? FRepName : report->GetReportTitle();
+  SyncWithCube();
+}
+
+void TvqOLAPReport::SetCube(Tvq7OlapCube* cube) {
+  if (cube == nullptr || cube->GetIdent() == cubeIdent_) return;
+  cubeIdent_ = cube->GetIdent();
+  FRepName = cube->GetItemName();
+  GetCubeStruct()->LoadFromText(CubeStructText(cube));
+  GetCubeStruct()->FCaption = FRepName;
+  GetCubeStruct()->PutFileName(FRepName);
+}
+
+bool TvqOLAPReport::SyncWithCube() {
+  Tvq7OlapCube* cube = GetCube();
+  const std::string text = CubeStructText(cube);
+  tdCubeStruct fresh(DimClass(), FactClass());
+  fresh.LoadFromText(text);
+  tdCubeStruct* own = GetCubeStruct();
+  std::string missing;
+  for (int i = 0; i < own->Dims()->Count(); ++i) {
+    tdCubeField* dim = own->Dims()->Field(i);
+    if (dim->FDimAxis != daOutDim && fresh.Dims()->IndexOfName(dim->FFieldName) < 0)
+      missing += Format("%s, %s:%s", {missing, dim->FFieldName, dim->FCaption}).substr(missing.size());
+  }
+  for (int i = 0; i < own->Facts()->Count(); ++i) {
+    tdCubeField* fact = own->Facts()->Field(i);
+    if (fact->FVisible && fresh.Facts()->IndexOfName(fact->FFieldName) < 0)
+      missing += Format(", %s:%s", {fact->FFieldName, fact->FCaption});
+  }
+  if (!missing.empty()) {
+    missing.erase(0, 2);
+    const std::string question = Format(
+        Translate("Fields \"%s\", which is used in report, are absent in cube structure. Delete its from report?"),
+        {missing});
+    if (!ProgramDialogs().AskYesNo(question)) return false;
+  }
+  tdCubeStruct copy(DimClass(), FactClass());
+  copy.Assign(own);
+  own->LoadFromText(text);
+  own->FvDrillDown = copy.FvDrillDown;
+  own->FhDrillDown = copy.FhDrillDown;
+  own->FPercentState = copy.FPercentState;
+  for (int i = 0; i < own->Dims()->Count(); ++i) {
+    auto* dim = static_cast<tdCubeDim*>(own->Dims()->Field(i));
+    const int old = copy.Dims()->IndexOfName(dim->FFieldName);
+    if (old < 0) continue;
+    auto* was = static_cast<tdCubeDim*>(copy.Dims()->Field(old));
+    dim->FDimAxis = was->FDimAxis;
+    dim->FPosition = was->FPosition;
+    dim->FDimFlags = was->FDimFlags;
+  }
+  for (int i = 0; i < own->Facts()->Count(); ++i) {
+    tdCubeField* fact = own->Facts()->Field(i);
+    const int old = copy.Facts()->IndexOfName(fact->FFieldName);
+    if (old < 0) continue;
+    fact->FVisible = copy.Facts()->Field(old)->FVisible;
+    fact->FPosition = copy.Facts()->Field(old)->FPosition;
+  }
+  if (report_ != nullptr) {
+    own->FCaption = report_->GetItemName();
+    own->PutFileName(report_->GetItemName());
+  }
+  TCubeDimValues* filtered = GetFilteredValues();
+  for (int i = filtered->Count() - 1; i >= 0; --i)
+    if (own->Dims()->IndexOfName(filtered->Item(i)->FDimName) < 0) filtered->Delete(i);
+  ApplyCubeCaptions(cube, true);
+  return true;
+}
+
+void TvqOLAPReport::ApplyCubeCaptions(Tvq7OlapCube* cube, bool logMissing) {
+  tdCubeStruct* own = GetCubeStruct();
+  Tvq7OlapCubeFields* fields = cube->GetFields();
+  for (int i = 0; i < fields->GetCount(); ++i) {
+    Tvq7OlapCubeField* field = fields->ItemAt(i);
+    const std::string alias = field->GetSplitAlias();
+    const bool isFact = field->FAxis == daFact;
+    tdCubeFields* list = isFact ? static_cast<tdCubeFields*>(own->Facts()) : static_cast<tdCubeFields*>(own->Dims());
+    const int index = list->IndexOfName(alias);
+    if (index < 0) {
+      if (logMissing) ProcessErrorDescr(eOlapFieldNotInCube, {TVarRec(alias), TVarRec(cube->GetItemName())});
+      continue;
+    }
+    tdCubeField* found = list->Field(index);
+    if (isFact && found->FFormat.empty()) found->FFormat = DefaultFactFormat();
+    found->PutCaption(field->GetDisplayUserName());
+  }
+}
+
+void TvqOLAPReport::VerifyCubeData(Tvq7OlapCube* cube) {
+  try {
+    cube->VerifyDataOkay(ServerNetName(server_));
+  } catch (const ERPCRunCdeclException& e) {
+    if (e.GetErrorCode() != kRemoteFailureCode && e.InnerCode == 0) throw;
+    if (e.InnerCode == eCubeDataNotReady.Code) {
+      ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+      throw EAbort("");
+    }
+    if (!ProgramDialogs().AskYesNo(Format(Translate("%s, continue anyway?"), {e.Message()}))) throw EAbort("");
+  }
+}
+
+void TvqOLAPReport::LoadCubeData() {
+  Tvq7OlapCube* cube = GetCube();
+  VerifyCubeData(cube);
+  if (cube->FCubePurpose == caReferencesData) {
+    const std::vector<std::string> answers = CallCubeServer(ServerNetName(server_), cube->GetIdent(), 2);
+    TMemoryTable table;
+    table.LoadFromStrings(answers.size() > 0 ? answers[0] : "", answers.size() > 1 ? answers[1] : "");
+    CheckCubeResult(LoadCubeFromMemoryTable(table));
+    return;
+  }
+  const std::string file = GetCubeFile(cube, server_ != nullptr ? server_->GetIdent() : 1);
+  // The local copy serves one load only.
+  ScopeExit remove([&file] {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  });
+  CheckCubeResult(CubeEntries().LoadCubeFromFile(file.c_str()));
+}
+
+bool TvqOLAPReport::NoValueFilters() { return FindCmdLineSwitch(OlapProgramParams(), "noValueFilters"); }
+
+TClass TvqOLAPReport::FilterItemClassFor(tdCubeDim* dim) {
+  if (dim == nullptr) return nullptr;
+  auto* bound = dynamic_cast<tdVQ7CubeDim*>(dim);
+  const std::string name =
+      bound != nullptr && !bound->FCollectionName.empty() ? bound->FCollectionName : dim->FDimDictionary;
+  if (!name.empty()) {
+    if (!SameText(name, "RESTAURANTS")) return TvqDictFilterItem::StaticClass();
+    TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo);
+    if (restaurants != nullptr && restaurants->GetCount() >= 2) return TvqRestaurantFilterItem::StaticClass();
+  }
+  if (TClass byType = TOlapReport::FilterItemClassFor(dim)) return byType;
+  if (NoValueFilters()) return nullptr;
+  if (GetRepParams()->FGenerateReportType == rtFR4)
+    return !dim->FDimDictionary.empty() && !dim->FDimDictField.empty() ? TNewDictFilterItem::StaticClass()
+                                                                       : TMiscSQLFilterItem::StaticClass();
+  return TMiscFilterItem::StaticClass();
+}
+
+bool TvqOLAPReport::FilterSourceChanged() {
+  if (NoValueFilters()) return false;
+  if (GetRepParams()->FGenerateReportType == rtFR4) return true;
+  server_ = nullptr;
+  TFilterItems* companion = CompanionFilterItems();
+  auto* servers = companion->Count() > 0 ? ObjectAs<TOLAPDictFilterItem>(companion->FilterItem(0)) : nullptr;
+  if (servers == nullptr || servers->GetSelectedItems() == nullptr || servers->GetSelectedItems()->Count() == 0)
+    return false;
+  const int32_t ident = ObjectIdent(servers->GetSelectedItems()->Objects(0));
+  if (ident == 0) return false;
+  TReferentCollection* collection = CollectionByRefNo(kReportServersRefNo);
+  server_ = collection != nullptr ? collection->Find<TVQReportServer>(ident) : nullptr;
+  if (server_ == nullptr) throw EOlapReportError(Format("Report server %d not found", {ident}));
+  DefineCube();
+  return true;
+}
+
+bool TvqOLAPReport::RunFilterDialog(bool cubeButton, bool& cubeChosen) {
+  if (FindCmdLineSwitch(OlapProgramParams(), "OldFiltersForm"))
+    return TOlapReport::RunFilterDialog(cubeButton, cubeChosen);
+  TFilterItems& items = *FilterItems();
+  items.Companion = CompanionFilterItems();
+  items.CubeButton = cubeButton;
+  items.CubeChosen = false;
+  items.OnFilterSourceChanged = [this] { return FilterSourceChanged(); };
+  const bool confirmed = EditReportFilterSettings(items);
+  cubeChosen = confirmed && items.CubeChosen;
+  return confirmed;
+}
+
+bool TvqOLAPReport::ClientBuildsTree() { return FindCmdLineSwitch(OlapProgramParams(), "clientBuildsTree"); }
+
+void TvqOLAPReport::GetCubeData(TStream& stream) {
+  Tvq7OlapCube* cube = GetCube();
+  if (ClientBuildsTree()) {
+    TOlapReport::GetCubeData(stream);
+  } else {
+    VerifyCubeData(cube);
+    OlapServerName = ServerNetName(server_);
+    ScopeExit clear([] { OlapServerName.clear(); });
+    TStringStream filters;
+    GetFilteredValues()->SaveToStream(filters);
+    std::string tree;
+    BuildTreeOnServer(cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(), "", tree,
+                      OlapWindowSettings().LongTimeout);
+    stream.SetSize(0);
+    stream.Seek(0, soBeginning);
+    if (!tree.empty()) stream.WriteBuffer(tree.data(), int64_t(tree.size()));
+  }
+  if (stream.Size() == 0)
+    ProcessErrorDescr(eOlapNoDataToShow, {TVarRec(cube->GetItemName()), TVarRec(cube->GetIdent())});
+  stream.Seek(0, soBeginning);
+}
+
+void TvqOLAPReport::StoreReportText(TStream& stream, bool) {
+  if (report_ == nullptr) return;
+  report_->BeginEdit();
+  report_->SetLayout(ReadAllAsString(stream));
+  report_->FRepUpdated = ProgramNow();
+  report_->FRepAuthor = TLinkToEmployee(CurrentManUser().FIdent);
+  const std::string title = GetRepParams()->FReportTitle;
+  if (title != report_->GetItemName()) report_->FReportTitle = String100(title.substr(0, kReportTitleLength));
+  report_->SetReportFlag(rfAutoTranslate, GetRepParams()->FUseSystemNames);
+  report_->Post();
+}
+
+bool TvqOLAPReport::ReportNameExists(const std::string& name, bool&) {
+  TReferentCollection* reports = CollectionByRefNo(kOlapReportsRefNo);
+  if (reports == nullptr) return false;
+  for (int i = 0; i < reports->GetCount(); ++i)
+    if (SameText(reports->Item(i)->GetItemName(), name)) return true;
+  return false;
+}
+
+void TvqOLAPReport::ResolveParameter(const std::string& name, std::string& value) {
+  if (SameText(name, "User")) value = CurrentManUser().FName;
+}
+
+std::string TvqOLAPReport::GetMemberCaption(const std::string& dimName, const std::string& key) {
+  try {
+    int64_t ident = 0;
+    if (!TryStrToInt64(key, ident) || ident == 0) return key;
+    if (dimName != lastDimName_) {
+      lastDimName_ = dimName;
+      lastDimCollection_ = nullptr;
+      const int index = GetCubeStruct()->Dims()->IndexOfName(dimName);
+      auto* dim = index < 0 ? nullptr : dynamic_cast<tdVQ7CubeDim*>(GetCubeStruct()->Dims()->Field(index));
+      if (dim != nullptr && !dim->FCollectionName.empty())
+        lastDimCollection_ = FindCollectionByName(dim->FCollectionName, true, false);
+    }
+    if (lastDimCollection_ == nullptr) return key;
+    TReferentItem* item = lastDimCollection_->Find(int32_t(ident));
+    return item != nullptr ? item->GetItemName() : key;
+  } catch (const std::exception&) {
+    return key;
+  }
+}
+
+bool TvqOLAPReport::SelectExportFileName(std::string& fileName) {
+  if (GetParameterShortValue(kParamExportDialog, 0) != 0) return TOlapReport::SelectExportFileName(fileName);
+  return true;
+}
+
+void TvqOLAPReport::LoadFromStream(TStream& stream) {
+  TOlapReport::LoadFromStream(stream);
+  TCubeDimValues* filtered = GetFilteredValues();
+  for (int i = 0; i < filtered->Count(); ++i) filtered->Item(i)->FDimName = UpperCase(filtered->Item(i)->FDimName);
+  TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
+  if (auto* cube = cubes != nullptr ? cubes->Find<Tvq7OlapCube>(cubeIdent_) : nullptr) ApplyCubeCaptions(cube, false);
+}
+
+bool TvqOLAPReport::ExecuteFilters(bool apply) {
+  if (!TOlapReport::ExecuteFilters(apply)) return false;
+  if (GetFilterFields()->Count() > 0 && GetRepParams()->FGenerateReportType != rtFR4) {
+    TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo);
+    const int32_t ident = ConnectedOlapServerHook();
+    server_ = servers != nullptr ? servers->Find<TVQReportServer>(ident) : nullptr;
+    if (server_ == nullptr) throw EOlapReportError(Format("Report server %d not found", {ident}));
+  }
+  return true;
+}
+
+void TvqOLAPReport::ExportDone(const std::string& fileName) {
+  if (SameText(std::filesystem::path(fileName).extension().string(), ".html") ||
+      SameText(std::filesystem::path(fileName).extension().string(), ".htm"))
+    FixExportedHtml(fileName, SystemCodePage());
+}
+
+std::string TvqOLAPReport::DimValueAt(const std::string& name) {
+  try {
+    return GetCubeDimValue(name);
+  } catch (const Exception&) {
+    return "";
+  }
+}
+
+void TvqOLAPReport::ShowCheck() {
+  TSliceDim slice[sfCount];
+  for (int f = 0; f < sfCount; ++f) {
+    const std::string name = SliceFieldName(TSliceField(f));
+    const int index = GetCubeStruct()->Dims()->IndexOfName(name);
+    tdCubeField* dim = index < 0 ? nullptr : GetCubeStruct()->Dims()->Field(index);
+    slice[f].Caption = dim != nullptr && !dim->FCaption.empty() ? dim->FCaption : name;
+    slice[f].Value = dim != nullptr ? DimValueAt(dim->FFieldName) : "";
+    // A check number 0 is no check.
+    if (f == sfCheckNum && slice[f].Value == "0") slice[f].Value.clear();
+    slice[f].Counts = dim != nullptr && (!slice[f].Value.empty() || dim->FDimAxis == daOutDim);
+  }
+  if (!SliceNamesReceipt(slice)) return;
+  std::string netName;
+  for (const char* name : {"NETNAME", "MIDSERVER"}) {
+    if (GetCubeStruct()->Dims()->IndexOfName(name) >= 0) netName = DimValueAt(name);
+    if (!netName.empty()) break;
+  }
+  TReferentCollection* groups = CollectionByRefNo(kCashGroupsRefNo);
+  int32_t cashGroup = 0;
+  if (!netName.empty()) {
+    for (int i = 0; groups != nullptr && i < groups->GetCount() && cashGroup == 0; ++i)
+      if (auto* group = dynamic_cast<TCashGroup*>(groups->Item(i)); group != nullptr && group->FNetName == netName)
+        cashGroup = group->GetIdent();
+    if (cashGroup == 0) ProcessErrorDescr(eOlapCashServerUnknown, {TVarRec(netName)});
+  } else if (groups != nullptr && groups->GetCount() == 2 && groups->Item(0)->GetIdent() == 0) {
+    cashGroup = groups->Item(1)->GetIdent();
+  } else {
+    const int index = GetCubeStruct()->Dims()->IndexOfName("MIDSERVER");
+    const std::string caption = index < 0 ? "MIDSERVER" : GetCubeStruct()->Dims()->Field(index)->FCaption;
+    ProcessErrorDescr(eOlapFieldNotInSlice, {TVarRec(caption.empty() ? std::string("MIDSERVER") : caption)});
+  }
+  TOlapReceiptRequest request;
+  request.ServerName = ServerNetName(server_);
+  request.CashGroup = cashGroup;
+  request.CheckNum = slice[sfCheckNum].Value;
+  request.Invoice = slice[sfInvoiceNum].Value;
+  request.ShiftDate = slice[sfShiftDate].Value;
+  request.ShiftNumber = slice[sfShiftNum].Value;
+  request.OrderName = slice[sfOrderName].Value;
+  request.Modal = FindCmdLineSwitch(OlapProgramParams(), "modalCheckForm");
+  ShowOlapReceiptHook(request);
+}
+
+void TvqOLAPReport::PlayVideo() {
+  tdCubeDims* dims = GetCubeStruct()->Dims();
+  int32_t cashServer = 0;
+  for (int i = 0; i < dims->Count(); ++i) {
+    auto* dim = static_cast<tdCubeDim*>(dims->Field(i));
+    if (!SameText(dim->FFieldName, "NetName") && !SameText(dim->FFieldName, "MidServer")) continue;
+    if (dim->FFieldType != oftString) continue;
+    if (dim->FDimAxis != daVertDim && dim->FDimAxis != daHorDim)
+      ProcessErrorDescr(eOlapFieldNotInSlice, {TVarRec(dim->FCaption)});
+    const std::string value = DimValueAt(dim->FFieldName);
+    TReferentCollection* groups = CollectionByRefNo(kCashGroupsRefNo);
+    for (int k = 0; groups != nullptr && k < groups->GetCount() && cashServer == 0; ++k)
+      if (auto* group = dynamic_cast<TCashGroup*>(groups->Item(k)); group != nullptr && group->FNetName == value)
+        cashServer = group->GetIdent();
+    if (cashServer == 0) ProcessErrorDescr(eOlapCashServerUnknown, {TVarRec(value)});
+    break;
+  }
+  if (cashServer == 0) return;
+  auto* group = CollectionByRefNo(kCashGroupsRefNo)->Find<TCashGroup>(cashServer);
+  // The moment: a date-time dimension on an axis of the table.
+  TDateTime moment{};
+  bool found = false;
+  for (int i = 0; i < dims->Count() && !found; ++i) {
+    auto* dim = static_cast<tdCubeDim*>(dims->Field(i));
+    if (dim->FFieldType != oftDateTime || dim->FDimModifier != dm_none) continue;
+    if (dim->FDimAxis != daVertDim && dim->FDimAxis != daHorDim) continue;
+    double value = 0;
+    if (TryStrToFloat(DimValueAt(dim->FFieldName), value)) {
+      moment = TDateTime(value);
+      found = true;
+    }
+  }
+  if (!found)
+    ProcessErrorDescr(eOlapVideoFieldsNeeded, {TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_none)),
+                                               TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_date_split)),
+                                               TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_time_split))});
+  int32_t seconds = 0;
+  const std::string tag = OlapVideoTag(cashServer, moment, seconds);
+  const std::string& program = OlapWindowSettings().VideoViewProgram;
+  if (program.empty()) {
+    ProgramDialogs().ShowMessage(
+        TMessageKind::Error, Format("Can not play video with tag: '%s', DLL not found: %s", {tag, "GetVideoView.DLL"}));
+    return;
+  }
+  const int32_t width = 640, height = 480;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int32_t left = screen != nullptr ? (screen->geometry().width() - width) / 2 : 0;
+  const int32_t top = screen != nullptr ? (screen->geometry().height() - height) / 2 : 0;
+  const std::vector<std::string> args = {std::to_string(group->FRestaurant.Value()),
+                                         "0",
+                                         "",
+                                         tag,
+                                         std::to_string(seconds),
+                                         std::to_string(left),
+                                         std::to_string(top),
+                                         std::to_string(width),
+                                         std::to_string(height)};
+  if (!StartOlapProgramHook(program, args))
+    ProgramDialogs().ShowMessage(TMessageKind::Error, Format("Unable to execute '%s'", {program}));
+}
+
+void TvqOLAPReport::RunAction(int action) {
+  try {
+    if (action == 1) ShowCheck();
+    if (action == 2) PlayVideo();
+  } catch (const EAbort&) {
+  } catch (const Exception& e) {
+    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+  }
+}
+
+VQ_BEGIN_CLASS(TvqOLAPReport)
+VQ_END_CLASS
+
+}  // namespace vq

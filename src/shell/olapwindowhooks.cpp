@@ -1,0 +1,60 @@
+#include "shell/olapwindowhooks.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "olap/cubeengine.h"
+#include "olap/olapcommands.h"
+#include "olap/olapwindow.h"
+#include "olap/pivotwindow.h"
+#include "olap/vqolapreport.h"
+#include "print/viewer/viewreceiptwin.h"
+#include "rtl/inifiles.h"
+#include "shell/managerini.h"
+#include "shell/reportsmenu.h"
+
+namespace vq {
+
+namespace {
+
+void ShowReceipt(const TOlapReceiptRequest& r) {
+  TReceiptViewRequest request;
+  request.ServerName = r.ServerName;
+  request.CashGroup = r.CashGroup;
+  request.Receipt = r.CheckNum;
+  request.Invoice = r.Invoice;
+  request.ShiftDate = r.ShiftDate;
+  request.ShiftNumber = r.ShiftNumber;
+  request.OrderName = r.OrderName;
+  ShowReceiptView(request);
+}
+
+// Detached and without a shell: the arguments reach the program as they are.
+bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  return QProcess::startDetached(QString::fromStdString(program), list);
+}
+
+}  // namespace
+
+void LoadOlapWindowSettings(const TCustomIniFile& ini) {
+  OlapWindowSettings().LongTimeout = ReadManIniInteger(ini, "LongTimeout", TOlapWindowSettings{}.LongTimeout);
+  OlapWindowSettings().VideoViewProgram = ReadManIniString(ini, "VideoViewProgram", "");
+  PivraViewerProgram() = ReadManIniString(ini, "PivraViewer", "");
+}
+
+void InstallOlapReportWindow() {
+  OlapOpenHook.Set(
+      [](const TOlapOpenRequest& r) { return OpenOlapWindow(r.Item, r.ServerIdent, r.IsReport && r.CubeView); });
+  ShowOlapReceiptHook.Set(&ShowReceipt);
+  CubeWindowHook.Set(&ShowCubeWindow);
+  // The reference editor's OLAP commands open the same window.
+  ShowOLAPReportHook.Set([](TReferentItem* item) { return OpenOlapReport(item, 0); });
+  ConnectedOlapServerHook.Set(&ConnectedReportingServerIdent);
+  RegisterOlapItemCommands();
+  StartOlapProgramHook.Set(&StartProgram);
+}
+
+}  // namespace vq

@@ -1,0 +1,443 @@
+// The program's OLAP report controller: which cells name a receipt, the
+// receipt a drill-down opens, the video tag of a moment, the exported HTML
+// fix-up, the layout kept in line with its cube, and dimension values shown
+// as item names.
+#include "olap/vqolapreport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "core/errors.h"
+#include "domain/extbases.h"
+#include "domain/olapitems.h"
+#include "domain/restaurants.h"
+#include "domain/stations.h"
+#include "kernel/programcontext.h"
+#include "kernel/scripteddialogs.h"
+#include "olap/cubedll.h"
+#include "olap/cubeengine.h"
+#include "olap/cubemodel.h"
+#include "olap/filteritems.h"
+#include "olap/olapreport.h"
+#include "olap/refcubedim.h"
+#include "olap/reffilteritems.h"
+#include "reffixture.h"
+#include "rtl/datetime.h"
+#include "support/tempfolder.h"
+
+namespace vq::test {
+namespace {
+
+// --- which slices name a receipt
+
+struct SliceCase {
+  const char* name;
+  // value per CHECKNUM, ORDERNAME, INVOICENUM, SHIFTNUM, SHIFTDATE; "-" the
+  // structure lacks it, "out" it lies outside the table without a value.
+  std::array<const char*, sfCount> dims;
+  bool names;
+  const char* error;  // caption of the 627 raised, or null
+};
+
+TEST(OlapSlice, ReceiptDimensionsDecideTheDrillDown) {
+  const SliceCase cases[] = {
+      {"check on its own", {"12", "-", "-", "-", "-"}, true, nullptr},
+      {"order on its own needs a shift", {"-", "T1", "-", "-", "-"}, false, nullptr},
+      {"order with shift date", {"-", "T1", "-", "-", "2026-12-01"}, true, nullptr},
+      {"order, shift date outside", {"-", "T1", "-", "-", "out"}, false, "Shift date"},
+      {"order, both shift fields outside", {"-", "T1", "-", "out", "out"}, false, "Shift date"},
+      {"order, shift number outside", {"-", "T1", "-", "out", "-"}, false, "Shift number"},
+      {"nothing in the structure", {"-", "-", "-", "-", "-"}, false, nullptr},
+      {"order outside comes first", {"out", "out", "out", "-", "-"}, false, "Order"},
+      {"check outside before invoice", {"out", "-", "out", "-", "-"}, false, "Check"},
+      {"invoice outside", {"-", "-", "out", "-", "-"}, false, "Invoice"},
+      {"check 0 is no check", {"0", "-", "-", "-", "-"}, false, nullptr},
+      {"check 0, invoice outside", {"0", "-", "out", "-", "-"}, false, "Invoice"},
+      {"invoice names a receipt", {"-", "-", "INV-3", "-", "-"}, true, nullptr},
+  };
+  const char* captions[sfCount] = {"Check", "Order", "Invoice", "Shift number", "Shift date"};
+  for (const SliceCase& c : cases) {
+    TSliceDim slice[sfCount];
+    for (int f = 0; f < sfCount; ++f) {
+      const std::string v = c.dims[size_t(f)];
+      slice[f].Caption = captions[f];
+      slice[f].Value = v == "-" || v == "out" ? "" : v;
+      // A 0 check lies on the table: it has no value there, so it does not count.
+      slice[f].Counts = v != "-" && v != "0";
+    }
+    if (c.error != nullptr) {
+      try {
+        SliceNamesReceipt(slice);
+        ADD_FAILURE() << c.name << ": no error";
+      } catch (const ProcessErrorException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 627) << c.name;
+        EXPECT_NE(e.Message().find(std::string("Field \"") + c.error + "\" is not found in olap slice."),
+                  std::string::npos)
+            << c.name << ": " << e.Message();
+      }
+    } else {
+      EXPECT_EQ(SliceNamesReceipt(slice), c.names) << c.name;
+    }
+  }
+}
+
+// --- the video tag
+
+TEST(OlapVideo, TheTagCutsTheMomentToItsMinute) {
+  struct Case {
+    int32_t server;
+    int h, m, s;
+    const char* tag;
+    int32_t seconds;
+  } cases[] = {
+      {7, 14, 30, 45, "7_20261215143000", 45},
+      {12, 0, 0, 0, "12_20261215000000", 0},
+      {3, 23, 59, 59, "3_20261215235900", 59},
+  };
+  for (const Case& c : cases) {
+    const TDateTime moment(double(EncodeDate(2026, 12, 15)) + double(EncodeTime(c.h, c.m, c.s, 0)));
+    int32_t seconds = -1;
+    EXPECT_EQ(OlapVideoTag(c.server, moment, seconds), c.tag);
+    EXPECT_EQ(seconds, c.seconds) << c.tag;
+  }
+}
+
+// --- the HTML fix-up
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
+
+TEST(OlapHtmlExport, CellsAndCharsetBecomeUtf8AndUntouchedFilesStay) {
+  TTempFolder folder("olaphtml");
+  struct Case {
+    const char* name;
+    std::string in, out;
+    bool rewritten;
+  } cases[] = {
+      {"no cells, no charset", "<HTML>\r\n<BODY>Sales</BODY>\r\n</HTML>\r\n", "", false},
+      {"cp1251 cell, entity kept", "<tr><td class=x>\xCF\xE8\xE2\xEE&nbsp;&amp;</td><td>\xE0</td></tr>\n",
+       "<tr><td class=x>\xD0\x9F\xD0\xB8\xD0\xB2\xD0\xBE&nbsp;&amp;</td><td>\xE0</td></tr>\n", true},
+      {"UTF-8 cell kept", "<TD>\xD0\x9F\xD0\xB8\xD0\xB2\xD0\xBE</TD>\n", "", false},
+      {"charset declared", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\n",
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n", true},
+  };
+  for (const Case& c : cases) {
+    const std::string file = folder.File(std::string(c.name) + ".html");
+    WriteFile(file, c.in);
+    const auto before = std::filesystem::last_write_time(file);
+    EXPECT_EQ(FixExportedHtml(file, 1251), c.rewritten) << c.name;
+    EXPECT_EQ(ReadFile(file), c.rewritten ? c.out : c.in) << c.name;
+    if (!c.rewritten) EXPECT_EQ(std::filesystem::last_write_time(file), before) << c.name;
+  }
+}
+
+// --- the controller over reference items
+
+// A controller whose cube structure and clicked cell the test gives.
+class TTestReport : public TvqOLAPReport {
+ public:
+  using TvqOLAPReport::TvqOLAPReport;
+  std::string CubeStructText(Tvq7OlapCube*) override { return cubeText; }
+  std::string DimValueAt(const std::string& name) override {
+    const auto found = cell.find(name);
+    return found == cell.end() ? std::string() : found->second;
+  }
+  std::string cubeText;
+  std::map<std::string, std::string> cell;
+};
+
+class OlapController : public RefFixture {
+ protected:
+  OlapController() : context_(&dialogs_) {
+    InstallCubeEngine();
+    cubes_ = Register(new Tvq7OlapCubes(), kOlapCubesRefNo, "OLAPCUBES");
+    Item<Tvq7OlapCube>(cubes_, 40, [](Tvq7OlapCube* c) { c->SetName(dynstr040("Receipts")); });
+    auto* servers = Register(new TVQReportServers(), kReportServersRefNo, "REPORTSERVERS");
+    Item<TVQReportServer>(servers, 1, [](TVQReportServer* s) {
+      s->SetName(dynstr040("Reporting"));
+      s->FNetworkName = SNString("REPSERV");
+    });
+    groups_ = Register(new TCashGroups(), kCashGroupsRefNo, "CASHGROUPS");
+    restaurants_ = Register(new TVQ7Restaurants(), kRestaurantsRefNo, "RESTAURANTS");
+    Item<TVQ7Restaurant>(restaurants_, 5, [](TVQ7Restaurant* r) { r->SetName(dynstr040("Pier")); });
+    ShowOlapReceiptHook.Set([this](const TOlapReceiptRequest& r) { receipts_.push_back(r); });
+  }
+  ~OlapController() override {
+    ShowOlapReceiptHook.Reset();
+    UnloadCubeLibrary();
+    RegisterCubeLibrary("CubeDLL.dll", nullptr);
+  }
+  void AddCashGroup(int32_t ident, const std::string& netName) {
+    Item<TCashGroup>(groups_, ident, [&](TCashGroup* g) {
+      g->SetName(dynstr040(netName));
+      g->FNetName = netName;
+    });
+  }
+  static std::string StructText(std::initializer_list<std::pair<const char*, tdDimAxis>> dims,
+                                std::initializer_list<const char*> facts) {
+    tdCubeStruct s(tdVQ7CubeDim::StaticClass());
+    for (auto [name, axis] : dims) {
+      auto* d = static_cast<tdCubeDim*>(s.Dims()->Add());
+      d->PutFieldName(name);
+      d->PutCaption(std::string(name) + " caption");
+      d->FDimAxis = axis;
+    }
+    for (const char* name : facts) static_cast<tdCubeFact*>(s.Facts()->Add())->PutFieldName(name);
+    return s.AsText();
+  }
+
+  TScriptedDialogs dialogs_;
+  TProgramContext context_;
+  TReferentCollection* cubes_ = nullptr;
+  TReferentCollection* groups_ = nullptr;
+  TReferentCollection* restaurants_ = nullptr;
+  std::vector<TOlapReceiptRequest> receipts_;
+};
+
+TEST_F(OlapController, ANilCubeChangesNothingAndTheSameCubeLoadsOnce) {
+  TTestReport report(1);
+  EXPECT_EQ(report.ReportServer()->GetIdent(), 1);
+  report.cubeText = StructText({{"CHECKNUM", daVertDim}}, {"TOTAL"});
+  report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+  EXPECT_EQ(report.CubeIdent(), 40);
+  EXPECT_EQ(report.FRepName, "Receipts");
+  EXPECT_EQ(report.GetCubeStruct()->Dims()->Count(), 1);
+  report.cubeText = StructText({}, {"TOTAL"});
+  report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+  report.SetCube(nullptr);
+  EXPECT_EQ(report.CubeIdent(), 40);
+  EXPECT_EQ(report.GetCubeStruct()->Dims()->Count(), 1);
+}
+
+TEST_F(OlapController, FieldsTheCubeLostAreAskedAboutOnceAndNoKeepsTheLayout) {
+  TTestReport report(1);
+  report.cubeText = StructText({{"CHECKNUM", daVertDim}, {"WAITER", daHorDim}, {"TABLE", daOutDim}}, {"TOTAL", "TIPS"});
+  report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+  const std::string layout = report.GetCubeStruct()->AsText();
+  // The cube dropped WAITER, TABLE and TIPS; TABLE lies outside the table.
+  report.cubeText = StructText({{"CHECKNUM", daNone}}, {"TOTAL"});
+  dialogs_.AnswerYesNo(false);
+  EXPECT_FALSE(report.SyncWithCube());
+  ASSERT_EQ(dialogs_.Questions().size(), 1u);
+  EXPECT_EQ(dialogs_.Questions()[0],
+            "Fields \"WAITER:WAITER caption, TIPS:\", which is used in report, are absent in cube structure. Delete "
+            "its from report?");
+  EXPECT_EQ(report.GetCubeStruct()->AsText(), layout);
+
+  // Yes takes the cube's fields and keeps the report's axes for those left.
+  dialogs_.AnswerYesNo(true);
+  EXPECT_TRUE(report.SyncWithCube());
+  tdCubeDims* dims = report.GetCubeStruct()->Dims();
+  ASSERT_EQ(dims->Count(), 1);
+  EXPECT_EQ(dims->Field(0)->FDimAxis, daVertDim);
+  EXPECT_EQ(report.GetCubeStruct()->Facts()->Count(), 1);
+}
+
+TEST_F(OlapController, DrillDownOpensTheReceiptOnTheCashGroupOfTheSlice) {
+  AddCashGroup(8, "MID8");
+  AddCashGroup(9, "MID9");
+  TTestReport report(1);
+  report.cubeText = StructText({{"CHECKNUM", daVertDim}, {"MIDSERVER", daVertDim}, {"SHIFTDATE", daOutDim}}, {"TOTAL"});
+  report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+  report.cell = {{"CHECKNUM", "1204"}, {"MIDSERVER", "MID9"}};
+  report.ShowCheck();
+  ASSERT_EQ(receipts_.size(), 1u);
+  EXPECT_EQ(receipts_[0].CashGroup, 9);
+  EXPECT_EQ(receipts_[0].CheckNum, "1204");
+  EXPECT_EQ(receipts_[0].ServerName, "REPSERV");
+
+  report.cell = {{"CHECKNUM", "1204"}, {"MIDSERVER", "NOSUCH"}};
+  try {
+    report.ShowCheck();
+    ADD_FAILURE() << "an unknown cash server opened a receipt";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.GetErrorCode(), 5065);
+  }
+  // Without a network name and with two cash groups the slice names none.
+  report.cell = {{"CHECKNUM", "1204"}};
+  try {
+    report.ShowCheck();
+    ADD_FAILURE() << "no cash group, yet a receipt opened";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.GetErrorCode(), 627);
+  }
+  // Errors of an action show in a box; the window stays.
+  report.RunAction(1);
+  EXPECT_EQ(dialogs_.Messages().size(), 1u);
+  EXPECT_EQ(receipts_.size(), 1u);
+}
+
+TEST_F(OlapController, ValuesOfABoundDimensionShowAsItemNames) {
+  TTestReport report(1);
+  report.cubeText = StructText({{"RESTAURANT", daVertDim}, {"GONE", daVertDim}, {"PLAIN", daVertDim}}, {"TOTAL"});
+  report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+  auto collectionOf = [&](const char* dim, const char* name) {
+    tdCubeDims* dims = report.GetCubeStruct()->Dims();
+    static_cast<tdVQ7CubeDim*>(dims->Field(dims->IndexOfName(dim)))->PutCollectionName(name);
+  };
+  collectionOf("RESTAURANT", "RESTAURANTS");
+  collectionOf("GONE", "NOSUCHCOLLECTION");
+  struct Case {
+    const char* dim;
+    const char* key;
+    const char* shown;
+  } cases[] = {
+      {"RESTAURANT", "5", "Pier"}, {"GONE", "5", "5"},  {"RESTAURANT", "0", "0"}, {"RESTAURANT", "x", "x"},
+      {"RESTAURANT", "77", "77"},  {"PLAIN", "5", "5"}, {"GONE", "5", "5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(report.GetMemberCaption(c.dim, c.key), c.shown) << c.dim << "/" << c.key;
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(OlapController, FilterKindsByBindingRestaurantCountAndReportEngine) {
+  struct Case {
+    const char* collection;
+    const char* dictionary;
+    const char* dictField;
+    tdOLAPFieldType type;
+    int restaurants;
+    TGenerateReportType engine;
+    bool noValueFilters;
+    TClass expected;
+  } cases[] = {
+      {"EMPLOYEES", "", "", oftInteger, 1, rtFR2, false, TvqDictFilterItem::StaticClass()},
+      {"", "CURRENCIES", "", oftString, 1, rtFR2, false, TvqDictFilterItem::StaticClass()},
+      {"RESTAURANTS", "", "", oftInteger, 1, rtFR2, false, TRangeIntFilterItem::StaticClass()},
+      {"RESTAURANTS", "", "", oftString, 1, rtFR2, false, TMiscFilterItem::StaticClass()},
+      {"", "RESTAURANTS", "NAME", oftString, 1, rtFR4, false, TNewDictFilterItem::StaticClass()},
+      {"", "RESTAURANTS", "", oftString, 1, rtFR4, false, TMiscSQLFilterItem::StaticClass()},
+      {"", "", "", oftString, 1, rtFR2, false, TMiscFilterItem::StaticClass()},
+      {"", "", "", oftString, 1, rtFR2, true, nullptr},
+      {"RESTAURANTS", "", "", oftString, 1, rtFR4, true, nullptr},
+      {"restaurants", "", "", oftInteger, 2, rtFR2, false, TvqRestaurantFilterItem::StaticClass()},
+  };
+  TTestReport report(1);
+  for (const Case& c : cases) {
+    if (c.restaurants == 2 && restaurants_->Find(6) == nullptr)
+      Item<TVQ7Restaurant>(restaurants_, 6, [](TVQ7Restaurant* r) { r->SetName(dynstr040("Harbour")); });
+    SetOlapProgramParams(c.noValueFilters ? std::vector<std::string>{"-noValueFilters"} : std::vector<std::string>{});
+    tdVQ7CubeDim dim;
+    dim.PutFieldName("FIELD");
+    dim.PutCollectionName(c.collection);
+    dim.FDimDictionary = c.dictionary;
+    dim.FDimDictField = c.dictField;
+    dim.FFieldType = c.type;
+    report.GetRepParams()->FGenerateReportType = c.engine;
+    TClass kind = report.FilterItemClassFor(&dim);
+    EXPECT_EQ(kind, c.expected) << c.collection << c.dictionary << " " << c.restaurants << " " << int(c.type);
+  }
+  SetOlapProgramParams({});
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(OlapController, AReportServerFilterWithoutAChoiceLoadsNothing) {
+  TTestReport report(1);
+  // No server filter at all, then one without a chosen server.
+  EXPECT_FALSE(report.FilterSourceChanged());
+  EXPECT_EQ(report.ReportServer(), nullptr) << "the server is reset first";
+  tdVQ7CubeDim dim;
+  dim.PutFieldName("SERVER");
+  report.CompanionFilterItems()->Add(TFilterItem::CreateForDim(TvqDictFilterItem::StaticClass(), &dim));
+  EXPECT_FALSE(report.FilterSourceChanged());
+  // FastReport 4 reports read their data on the server: nothing to load here.
+  report.GetRepParams()->FGenerateReportType = rtFR4;
+  EXPECT_TRUE(report.FilterSourceChanged());
+  SetOlapProgramParams({"/NOVALUEFILTERS"});
+  EXPECT_FALSE(report.FilterSourceChanged());
+  SetOlapProgramParams({});
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(OlapController, VideoStartsTheViewerAtTheMinuteOfTheClickedMoment) {
+  AddCashGroup(9, "MID9");
+  groups_->Find<TCashGroup>(9)->FRestaurant = TLinkToRestaurant(5);
+  TTestReport report(1);
+  tdCubeStruct s(tdVQ7CubeDim::StaticClass());
+  auto* mid = static_cast<tdCubeDim*>(s.Dims()->Add());
+  mid->PutFieldName("MIDSERVER");
+  mid->FFieldType = oftString;
+  mid->FDimAxis = daVertDim;
+  auto* moment = static_cast<tdCubeDim*>(s.Dims()->Add());
+  moment->PutFieldName("CLOSETIME");
+  moment->FFieldType = oftDateTime;
+  moment->FDimAxis = daHorDim;
+  report.cubeText = s.AsText();
+  report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+  const double at = double(EncodeDate(2026, 12, 15)) + double(EncodeTime(14, 30, 45, 0));
+  report.cell = {{"MIDSERVER", "MID9"}, {"CLOSETIME", FloatToStr(at)}};
+
+  std::vector<std::pair<std::string, std::vector<std::string>>> started;
+  StartOlapProgramHook.Set([&started](const std::string& program, const std::vector<std::string>& args) {
+    started.emplace_back(program, args);
+    return true;
+  });
+  // Without a viewer program the box names the tag.
+  OlapWindowSettings().VideoViewProgram.clear();
+  report.RunAction(2);
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 1u);
+  EXPECT_EQ(dialogs_.MessageTexts()[0],
+            "Can not play video with tag: '9_20261215143000', DLL not found: GetVideoView.DLL");
+  EXPECT_TRUE(started.empty());
+
+  OlapWindowSettings().VideoViewProgram = "/opt/video/viewer";
+  report.RunAction(2);
+  OlapWindowSettings().VideoViewProgram.clear();
+  StartOlapProgramHook.Reset();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].first, "/opt/video/viewer");
+  const std::vector<std::string>& args = started[0].second;
+  ASSERT_EQ(args.size(), 9u);
+  EXPECT_EQ(args[0], "5");
+  EXPECT_EQ(args[3], "9_20261215143000");
+  EXPECT_EQ(args[4], "45");
+  EXPECT_EQ(args[7], "640");
+  EXPECT_EQ(args[8], "480");
+
+  // Without a moment on the table there is no video: 7007.
+  report.cell.erase("CLOSETIME");
+  report.RunAction(2);
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 2u);
+  EXPECT_NE(dialogs_.MessageTexts()[1].find("are requried to play video"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(OlapController, ExportsKeepTheProposedNameWithoutTheExportDialogParameter) {
+  TTestReport report(1);
+  std::string name = "/tmp/sales.html";
+  EXPECT_TRUE(report.SelectExportFileName(name));
+  EXPECT_EQ(name, "/tmp/sales.html");
+  EXPECT_TRUE(dialogs_.FileChoices().empty());
+}
+
+}  // namespace
+}  // namespace vq::test
