@@ -145,6 +145,14 @@ std::unique_ptr<TvqStoredForm> CreateStoredForm(const std::string& text, tEventL
   return form;
 }
 
+bool IsStoredFormStream(const std::string& text) {
+  try {
+    return GetClass(RootClassName(Binary(text))) == TvqStoredForm::StaticClass();
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 std::string SaveStoredForm(TvqStoredForm* form, tEventList* events) {
   return SaveComponentToString(form, events, false);
 }

@@ -81,6 +81,8 @@ void RegisterStoredFormClasses();
 void LoadStoredForm(TvqStoredForm* form, const std::string& text, tEventList* events);
 // Makes a TvqStoredForm from the text; raises Exception when the text is rooted in another class.
 std::unique_ptr<TvqStoredForm> CreateStoredForm(const std::string& text, tEventList* events);
+// Whether the stream (binary or text) is rooted in TvqStoredForm; false for garbage.
+bool IsStoredFormStream(const std::string& text);
 // The text form of the form and its components.
 std::string SaveStoredForm(TvqStoredForm* form, tEventList* events);
 

@@ -4,7 +4,14 @@
 #include "designers/formedit.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +20,9 @@
 #include "core/componentio.h"
 #include "core/componentstream.h"
 #include "core/errors.h"
+
+// Set by the build (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7_SCREEN_PATH[];
 
 namespace vq {
 namespace {
@@ -248,6 +258,39 @@ TEST_F(StoredFormTest, InstalledDesignerServesComponentKeys) {
   EXPECT_TRUE(button.HandleKey(key, false));
   EXPECT_EQ(button.Text(), "O");
   SetInPlaceDesigner(nullptr);
+}
+
+int RunScreenTool(const std::string& args, std::string& output) {
+  const std::string command = std::string(VQ7_SCREEN_PATH) + " " + args + " 2>&1";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+  const int status = ::pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(StoredFormTest, ScreenToolResavesAndDrawsAStoredForm) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vq7storedform_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  { std::ofstream(dir / "pay.txt", std::ios::binary) << kPayForm; }
+  std::string out;
+  ASSERT_EQ(RunScreenTool("--resave " + (dir / "out.txt").string() + " --png " + (dir / "out.png").string() + " " +
+                              (dir / "pay.txt").string(),
+                          out),
+            0)
+      << out;
+  std::ifstream in(dir / "out.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kPayForm);
+  const QImage image(QString::fromStdString((dir / "out.png").string()));
+  EXPECT_EQ(image.width(), 400);
+  EXPECT_EQ(image.height(), 300);
+  // A stored form is refused when its text is broken, as other screens are.
+  { std::ofstream(dir / "bad.txt", std::ios::binary) << "object DesignForm: TvqStoredForm\r\n  Width = \r\n"; }
+  out.clear();
+  EXPECT_EQ(RunScreenTool((dir / "bad.txt").string(), out), 1) << out;
+  fs::remove_all(dir);
 }
 
 }  // namespace
