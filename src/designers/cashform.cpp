@@ -52,7 +52,8 @@ void Tvq7CashForm::WndProc(TScreenMessage& m) {
     OnAfterOperation(this, static_cast<std::int32_t>(m.WParam), static_cast<std::int32_t>(m.LParam));
 }
 
-void Tvq7CashForm::PaintFrame() { FillRectPlain(0, 0, Width(), Height(), ColorValue()); }
+// Only the part being painted: children already drawn stay.
+void Tvq7CashForm::PaintFrame() { FillRectClipped(0, 0, Width(), Height(), ColorValue()); }
 
 VQ_BEGIN_CLASS(TAncestorForm)
 VQ_END_CLASS

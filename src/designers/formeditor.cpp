@@ -31,6 +31,9 @@ tErrorDescr eFormTooWide{.Code = 607,
 
 namespace {
 
+// DEFAULT_CHARSET.
+constexpr std::uint8_t kDefaultCharSet = 1;
+
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -350,6 +353,14 @@ void SetFormCharset(TVQ7FormDetail* detail, const std::vector<std::uint8_t>& cha
   model.LoadForm(detail->GetBlobString("Form"));
   model.SetCharsets(charsets);
   detail->SetBlobString("Form", model.GetFormText());
+}
+
+bool FormHasForeignCharsets(TVQ7FormDetail* detail, bool replace) {
+  if (replace) {
+    SetFormCharset(detail, {kDefaultCharSet});
+    return true;
+  }
+  return !CheckFormCharsets(detail, {kDefaultCharSet, ProgramCharSet()});
 }
 
 }  // namespace vq

@@ -14,6 +14,7 @@
 #include "core/componentio.h"
 #include "designers/formdesign.h"
 #include "designers/formedit.h"
+#include "designers/formeditoropen.h"
 
 namespace vq {
 
@@ -30,7 +31,6 @@ inline constexpr unsigned kDoCentreForm = 1u << 4;
 inline constexpr unsigned kDoHideMenu = 1u << 5;
 inline constexpr unsigned kDoFitWindow = 1u << 6;
 inline constexpr unsigned kDoForwardKeys = 1u << 7;
-inline constexpr unsigned kNotesDesignOptions = 0xFC;
 
 // The palette's classes, in order; those not registered are left out.
 std::vector<std::string> FormPaletteClasses();
@@ -115,13 +115,5 @@ class TFormEditorModel {
   bool loading_ = false;
   bool checking_ = false;
 };
-
-// The form instance's "Form" text in the designer window of its kind: true
-// and the new text when confirmed on an instance that is not read-only.
-bool EditFormInstance(TVQ7FormDetail* detail, std::string& text, bool readOnly, unsigned designOptions);
-// Whether every font charset of the instance's form is allowed; true when the form can not be loaded (logged).
-bool CheckFormCharsets(TVQ7FormDetail* detail, const std::vector<std::uint8_t>& allowed);
-// Every font charset of the instance's form becomes the first value; the form is stored.
-void SetFormCharset(TVQ7FormDetail* detail, const std::vector<std::uint8_t>& charsets);
 
 }  // namespace vq
