@@ -3,6 +3,7 @@
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/screenio.h"
 #include "core/componentio.h"
+#include "designers/noticebtn.h"
 #include "core/componentstream.h"
 #include "rtl/streams.h"
 
@@ -121,6 +122,7 @@ void InstallFormEditInPlaceDesigner() { SetInPlaceDesigner(&FormEditInPlaceDesig
 
 void RegisterStoredFormClasses() {
   RegisterCashScreenClasses();
+  RegisterNoticeButton();
   RegisterClasses({TAncestorForm::StaticClass(), Tvq7CashForm::StaticClass(), TvqStoredForm::StaticClass(),
                    TCashFormEventStorage::StaticClass()});
 }

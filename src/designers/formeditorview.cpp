@@ -194,6 +194,11 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   act->addSeparator();
   act->addAction(Action("aToBack"));
   act->addAction(Action("aToFront"));
+  act->addSeparator();
+  act->addAction(Action("aSaveStyle"));
+  act->addAction(Action("aLoadStyle"));
+  act->addAction(Action("aSavePlacement"));
+  act->addAction(Action("aLoadPlacement"));
   if (Action("aDefault")->isVisible()) {
     act->addSeparator();
     act->addAction(Action("aDefault"));
@@ -295,6 +300,20 @@ void TfmFormEditor::BuildActions() {
     def->setToolTip(Q(state.Hint));
   }
   def->setVisible(notes);
+  // Style and size templates, shared with the other designers.
+  templates_["aSaveStyle"] = std::make_unique<TactnVisualComponentSaveStyle>();
+  templates_["aLoadStyle"] = std::make_unique<TactnVisualComponentLoadStyle>();
+  templates_["aSavePlacement"] = std::make_unique<TactnVisualComponentSavePlace>();
+  templates_["aLoadPlacement"] = std::make_unique<TactnVisualComponentLoadPlace>();
+  for (auto& [name, command] : templates_) {
+    TActnCommon* run = command.get();
+    const bool loads = name.starts_with("aLoad");
+    add(name.c_str(), "", [this, run, loads] {
+      if (loads && model_.ReadOnly()) return;
+      const auto& sel = model_.Surface().Selection();
+      run->Execute(std::vector<TComponent*>(sel.begin(), sel.end()));
+    });
+  }
   // The alignment palette lines the selection up with its first component.
   struct Align {
     const char* name;
@@ -351,6 +370,14 @@ void TfmFormEditor::UpdateActions() {
   Action("aToFront")->setEnabled(!ro && selected && !text);
   Action("aDefault")->setEnabled(!ro && !text);
   for (QAction* a : palette_->actions()) a->setEnabled(!ro && !text);
+  const auto& sel = model_.Surface().Selection();
+  const std::vector<TComponent*> selection(sel.begin(), sel.end());
+  for (auto& [name, command] : templates_) {
+    TCommonActionState state;
+    UpdateCommonAction(*command, selection, state);
+    Action(name)->setText(Q(state.Caption));
+    Action(name)->setEnabled(state.Enabled && !text && (!ro || !name.starts_with("aLoad")));
+  }
 }
 
 void TfmFormEditor::FillComponentList() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "designers/actncommon.h"
 #include "designers/formeditor.h"
 #include "refedit/notesforms.h"
 #include "ui/vqform.h"
@@ -100,6 +101,8 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   QToolBar* alignPalette_ = nullptr;
   QComboBox* componentList_ = nullptr;
   std::map<std::string, QAction*> actions_;
+  // The style and size templates, by action name.
+  std::map<std::string, std::unique_ptr<TActnCommon>> templates_;
 };
 
 }  // namespace vq
