@@ -116,7 +116,18 @@ void TFormDesignSurface::Invalidate(const TScreenRect& r) {
 }
 
 void TFormDesignSurface::Checkpoint() {
-  if (Snapshot && Restore) undo_.push_back(Snapshot());
+  if (Snapshot && Restore) undo_.push_back({Snapshot(), {}});
+}
+
+std::vector<std::pair<std::string, TScreenRect>> TFormDesignSurface::BoundsOf(
+    const std::vector<TVisualComponent*>& components) const {
+  std::vector<std::pair<std::string, TScreenRect>> bounds;
+  for (TVisualComponent* c : components) {
+    // A component without a name can not be found again: the whole text is kept then.
+    if (c->Name().empty() || c->Owner() != root_) return {};
+    bounds.emplace_back(c->Name(), TScreenRect::Bounds(c->Left(), c->Top(), c->Width(), c->Height()));
+  }
+  return bounds;
 }
 
 void TFormDesignSurface::Insert(std::int32_t x, std::int32_t y) {
@@ -159,7 +170,7 @@ void TFormDesignSurface::MouseDown(std::int32_t x, std::int32_t y, bool addToSel
       drag_ = TDrag::Resize;
       handle_ = handle;
       startBounds_ = TScreenRect::Bounds(c->Left(), c->Top(), c->Width(), c->Height());
-      if (Snapshot && Restore) beforeDrag_ = Snapshot();
+      boundsBefore_ = BoundsOf({c});
     }
     return;
   }
@@ -170,9 +181,7 @@ void TFormDesignSurface::MouseDown(std::int32_t x, std::int32_t y, bool addToSel
   if (std::none_of(selection_.begin(), selection_.end(), [&](TVisualComponent* c) { return Allowed(c, daMove); }))
     return;
   drag_ = TDrag::Move;
-  if (Snapshot && Restore) beforeDrag_ = Snapshot();
-  // Each selected component remembers its place through the anchor.
-  startBounds_ = TScreenRect::Bounds(hit->Left(), hit->Top(), hit->Width(), hit->Height());
+  boundsBefore_ = BoundsOf(selection_);
   for (TVisualComponent* c : selection_) dragStart_[c] = {c->Left(), c->Top()};
 }
 
@@ -214,7 +223,12 @@ void TFormDesignSurface::MouseUp(std::int32_t x, std::int32_t y) {
   drag_ = TDrag::None;
   dragStart_.clear();
   if (!dragChanged_) return;
-  if (Snapshot && Restore) undo_.push_back(std::move(beforeDrag_));
+  if (!boundsBefore_.empty()) {
+    undo_.push_back({{}, std::move(boundsBefore_)});
+  } else if (Snapshot && Restore) {
+    // Unnamed components: the tree as it is now stands for the step (its bounds are lost).
+    undo_.push_back({Snapshot(), {}});
+  }
   if (!OnSizeChanged) return;
   if (finished == TDrag::Resize) {
     OnSizeChanged(selection_.front());
@@ -283,11 +297,17 @@ bool TFormDesignSurface::SendToBack() {
 }
 
 bool TFormDesignSurface::Undo() {
-  if (undo_.empty() || !Restore) return false;
-  std::string text = std::move(undo_.back());
+  if (undo_.empty()) return false;
+  TUndoStep step = std::move(undo_.back());
   undo_.pop_back();
   selection_.clear();
-  Restore(text);
+  if (!step.Bounds.empty()) {
+    for (const auto& [name, r] : step.Bounds)
+      if (auto* c = ObjectAs<TVisualComponent>(root_->FindComponent(name)))
+        c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  } else if (Restore) {
+    Restore(step.Text);
+  }
   Invalidate(RootBounds(root_));
   if (OnSelectionChanged) OnSelectionChanged();
   return true;

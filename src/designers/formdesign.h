@@ -77,7 +77,8 @@ class TFormDesignSurface {
   // Forgets every step (after the owner loads another tree).
   void ClearUndo() { undo_.clear(); }
 
-  // The owner's text of the tree and its way back, for undo (both required for it).
+  // The owner's text of the tree and its way back, for undo (both required
+  // for it); moves and resizes keep only the bounds they change.
   std::function<std::string()> Snapshot;
   std::function<void(const std::string&)> Restore;
   // An extra check of each action (the read-only designer allows only selecting).
@@ -94,6 +95,7 @@ class TFormDesignSurface {
  private:
   enum class TDrag { None, Move, Resize };
   void Checkpoint();
+  std::vector<std::pair<std::string, TScreenRect>> BoundsOf(const std::vector<TVisualComponent*>& components) const;
   void Insert(std::int32_t x, std::int32_t y);
   void Invalidate(const TScreenRect& r);
   TVisualComponent* HitIn(TVisualComponent* c, std::int32_t x, std::int32_t y) const;
@@ -102,13 +104,18 @@ class TFormDesignSurface {
   std::map<const TComponent*, unsigned> limits_;
   std::string pendingClass_;
   std::vector<TVisualComponent*> selection_;
-  std::vector<std::string> undo_;
+  // An undo step: the tree's text, or (for moves and resizes) the named components' bounds before.
+  struct TUndoStep {
+    std::string Text;
+    std::vector<std::pair<std::string, TScreenRect>> Bounds;
+  };
+  std::vector<TUndoStep> undo_;
+  std::vector<std::pair<std::string, TScreenRect>> boundsBefore_;
   TDrag drag_ = TDrag::None;
   int handle_ = -1;
   std::int32_t startX_ = 0, startY_ = 0;
   TScreenRect startBounds_;  // in parent coordinates
   std::map<TVisualComponent*, std::pair<std::int32_t, std::int32_t>> dragStart_;
-  std::string beforeDrag_;
   bool dragChanged_ = false;
 };
 
