@@ -1,5 +1,7 @@
 #include "designers/formeditor.h"
 
+#include "designers/formevents.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -153,7 +155,7 @@ TFormEditorModel::TFormEditorModel(TVQ7FormDetail* detail, unsigned designOption
     // A control that grew beyond the form grows the form.
     if (c != form_.get()) SizeCheck(form_.get());
   };
-  if (detail_)
+  if (detail_ && detail_->FResolution.Value() != 0)
     if (TDisplayResolution* r = detail_->GetResolutionItem()) {
       ResolutionWidth = r->FWidth;
       ResolutionHeight = r->FHeight;
@@ -171,14 +173,38 @@ void TFormEditorModel::Load(const std::string& text) {
     errorPosition_ = e.Offset >= 0 ? e.Offset : TextErrorPosition(text, e.what());
     throw;
   }
-  if (!FindEventStorage(form_.get())) {
-    auto* storage = new TCashFormEventStorage(form_.get());
-    storage->SetName("EventsStorage");
-  }
+  EnsureEventsStorage();
+  NormaliseTwinScriptEvents();
   for (int i = 0; i < form_->ComponentCount(); ++i) form_->Components(i)->IncludeState(csDesigning);
   form_->SetVisible(true);
   form_->SetBounds(0, 0, form_->Width(), form_->Height());
   for (int i = 0; i < form_->ControlCount(); ++i) SizeCheck(form_->Controls(i));
+}
+
+void TFormEditorModel::EnsureEventsStorage() {
+  eventsTab_ = true;
+  if (FindEventStorage(form_.get())) return;
+  // Forms of the details below the first scripted ident keep no scripts.
+  if (detail_ && detail_->GetIdent() < kFirstScriptedFormIdent) {
+    eventsTab_ = false;
+    return;
+  }
+  auto* storage = new TCashFormEventStorage(form_.get());
+  storage->SetName("EventsStorage");
+}
+
+void TFormEditorModel::NormaliseTwinScriptEvents() {
+  TCashFormEventStorage* storage = FindEventStorage(form_.get());
+  if (!storage) return;
+  std::string text = storage->EventHandlers()->Text();
+  const std::string before = text;
+  for (int i = 0; i < events_.Count(); ++i) {
+    const tEventStorage& binding = events_.Items(i);
+    if (binding.Component && binding.PropInfo &&
+        binding.Component->ClassType()->FindProperty(binding.PropInfo->Name + "Script"))
+      text = NormaliseTwinScriptEvent(text, binding.Name);
+  }
+  if (text != before) storage->EventHandlers()->SetText(text);
 }
 
 void TFormEditorModel::LoadForm(const std::string& text) {

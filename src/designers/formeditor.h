@@ -64,6 +64,9 @@ class TFormEditorModel {
   const std::string& FormText() const { return formText_; }
   std::int64_t ErrorPosition() const { return errorPosition_; }
 
+  // Whether the form keeps event scripts (the "Events" tab shows).
+  bool EventsTab() const { return eventsTab_; }
+
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value) { readOnly_ = value; }
 
@@ -102,6 +105,10 @@ class TFormEditorModel {
 
  private:
   void Load(const std::string& text);
+  // The storage of the event scripts, unless the detail is below the first scripted ident.
+  void EnsureEventsStorage();
+  // Procedures of twin script events are named after the binding + "Script".
+  void NormaliseTwinScriptEvents();
 
   TVQ7FormDetail* detail_;
   unsigned designOptions_;
@@ -114,6 +121,7 @@ class TFormEditorModel {
   bool textView_ = false;
   bool loading_ = false;
   bool checking_ = false;
+  bool eventsTab_ = true;
 };
 
 }  // namespace vq
