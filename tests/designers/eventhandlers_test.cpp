@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "designers/formevents.h"
+#include "designers/formscriptcompiler.h"
 
 namespace vq {
 namespace {
@@ -89,6 +90,30 @@ TEST(EventHandlersEditor, SavingAtOnceCompilesForTheMessagesAndSavesAnyway) {
   EXPECT_TRUE(model.SaveVisible());
   EXPECT_FALSE(model.SaveEnabled());
   EXPECT_EQ(model.SaveCaption(), "LockOnEdit = 1");
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// Every heading's skeleton compiles with the engine, and a broken script names its line.
+TEST(FormScriptCompiler, EverySkeletonCompilesAndErrorsHaveTheirLine) {
+  TEngineFormScriptCompiler compiler;
+  for (int type = 1; type <= 30; ++type) {
+    TEventHandlersModel model(compiler);
+    model.SetHandler("Handler" + std::to_string(type), type);
+    model.Show();
+    ASSERT_EQ(model.Lines.size(), 4u) << type;
+    EXPECT_TRUE(model.Compile()) << type << ": " << model.Lines[0] << "\n"
+                                 << (model.Messages().empty() ? "" : model.Messages().front());
+  }
+  TEventHandlersModel broken(compiler);
+  broken.Lines = {"procedure A(Sender: TObject);", "begin", "  Undeclared := 1;", "end;"};
+  EXPECT_FALSE(broken.Compile());
+  ASSERT_FALSE(broken.Messages().empty());
+  EXPECT_EQ(broken.ErrorLine(), 2);
 }
 
 }  // namespace
