@@ -15,14 +15,19 @@
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/gfonts.h"
 #include "cashscreen/qtcanvas.h"
 #include "core/localize.h"
+#include "designers/eventhandlersview.h"
+#include "designers/formevents.h"
 #include "domain/screenforms.h"
 #include "kernel/programcontext.h"
+#include "refs/refregistry.h"
 #include "rtl/format.h"
 
 namespace vq {
@@ -160,7 +165,15 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   componentList_ = new QComboBox(this);
   componentList_->setObjectName("ComponentList");
   componentList_->setMinimumWidth(160);
-  middle->addWidget(componentList_, 0, Qt::AlignTop);
+  auto* side = new QVBoxLayout;
+  side->addWidget(componentList_);
+  eventList_ = new QTreeWidget(this);
+  eventList_->setObjectName("EventsTab");
+  eventList_->setColumnCount(2);
+  eventList_->setHeaderLabels({Q(Translate("Event")), Q(Translate("Handler"))});
+  eventList_->setRootIsDecorated(false);
+  side->addWidget(eventList_, 1);
+  middle->addLayout(side);
   layout->addLayout(middle, 1);
 
   auto* bottom = new QHBoxLayout;
@@ -220,8 +233,16 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
     inserted(c);
     ArmPalette({});
   };
+  connect(eventList_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+    try {
+      EditEvent(item->data(0, Qt::UserRole).toString().toStdString());
+    } catch (const std::exception& e) {
+      ShowError(e.what());
+    }
+  });
   surface.OnSelectionChanged = [this] {
     FillComponentList();
+    FillEventList();
     UpdateActions();
   };
   connect(componentList_, &QComboBox::activated, this, [this](int index) {
@@ -390,6 +411,68 @@ void TfmFormEditor::FillComponentList() {
   componentList_->setCurrentIndex(sel.empty() ? -1 : componentList_->findText(Q(sel.front()->Name())));
 }
 
+void TfmFormEditor::FillEventList() {
+  eventList_->clear();
+  eventList_->setVisible(model_.EventsTab());
+  const auto& sel = model_.Surface().Selection();
+  TCashFormEventStorage* storage = FindEventStorage(model_.DesignForm());
+  if (sel.size() != 1 || !storage) return;
+  TVisualComponent* c = sel.front();
+  std::vector<const TPropInfo*> events;
+  for (const TPropInfo* p : c->ClassType()->Properties())
+    if (p->Kind == tkMethod) events.push_back(p);
+  std::sort(events.begin(), events.end(), [](const TPropInfo* a, const TPropInfo* b) { return a->Name < b->Name; });
+  std::vector<std::string> lines;
+  for (int i = 0; i < storage->EventHandlers()->Count(); ++i) lines.push_back(storage->EventHandlers()->Strings(i));
+  for (const TPropInfo* p : events) {
+    const int type = EventTypeIndex(p->PropType ? p->PropType->Name : std::string());
+    std::string value;
+    if (!model_.Events().FindName(c, p).empty())
+      value = Translate("[Predefined handler]");
+    else if (const std::string name = EventHandlerName(c, p); EventHeadingLine(lines, name, type) >= 0)
+      value = name;
+    auto* item = new QTreeWidgetItem(eventList_, {Q(EventRowName(p->Name)), Q(value)});
+    item->setData(0, Qt::UserRole, Q(p->Name));
+    if (EventRowDisabled(c, p)) item->setDisabled(true);
+  }
+}
+
+void TfmFormEditor::EditEvent(const std::string& eventName) {
+  const auto& sel = model_.Surface().Selection();
+  TCashFormEventStorage* storage = FindEventStorage(model_.DesignForm());
+  if (sel.size() != 1 || !storage || model_.ReadOnly()) return;
+  TVisualComponent* c = sel.front();
+  const TPropInfo* p = c->ClassType()->FindProperty(eventName);
+  if (!p || p->Kind != tkMethod || EventRowDisabled(c, p) || !model_.Events().FindName(c, p).empty()) return;
+  std::vector<std::string> lines;
+  for (int i = 0; i < storage->EventHandlers()->Count(); ++i) lines.push_back(storage->EventHandlers()->Strings(i));
+  const int type = EventTypeIndex(p->PropType->Name);
+  TReferentCollection* details = CollectionByRefNo(kFormDetailsRefNo);
+  const bool lockOnEdit = details && details->GetLockOnEdit();
+  auto save = [this](const std::vector<std::string>& text) { SaveFormDataFromScriptEditor(text); };
+  const std::string handler = EventHandlerName(c, p);
+  const std::function<void(const std::vector<std::string>&)> saveNow = save;
+  if (!ProgramDialogs().RunModal(&EditFormEventHandler, lines, handler, type, saveNow, lockOnEdit,
+                                 static_cast<QWidget*>(this)))
+    return;
+  TStringList text;
+  for (const std::string& line : lines) text.Add(line);
+  storage->SetEventHandlers(&text);
+  FillEventList();
+}
+
+void TfmFormEditor::SaveFormDataFromScriptEditor(const std::vector<std::string>& lines) {
+  TCashFormEventStorage* storage = FindEventStorage(model_.DesignForm());
+  if (!storage) throw Exception("TfmFormEditor.SaveFormDataFromScriptEditor: events storage not found");
+  TStringList text;
+  for (const std::string& line : lines) text.Add(line);
+  storage->SetEventHandlers(&text);
+  std::int32_t result = kFormResultOk;
+  model_.ApplyChanges(result);
+  if (TVQ7FormDetail* detail = model_.Detail()) detail->SetBlobString("Form", model_.FormText());
+  FillEventList();
+}
+
 void TfmFormEditor::Open(const std::string& text, bool readOnly) {
   model_.LoadForm(text);
   model_.SetReadOnly(readOnly);
@@ -399,6 +482,7 @@ void TfmFormEditor::Open(const std::string& text, bool readOnly) {
   }
   area_->Refresh();
   FillComponentList();
+  FillEventList();
   UpdateActions();
 }
 

@@ -21,6 +21,7 @@ class QAction;
 class QComboBox;
 class QPlainTextEdit;
 class QStackedWidget;
+class QTreeWidget;
 class QToolBar;
 
 namespace vq {
@@ -67,6 +68,13 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   // The alignment palette; handed back hidden at 160 x 85 when the window closes.
   QToolBar* AlignPalette() const { return alignPalette_; }
   QComboBox* ComponentList() const { return componentList_; }
+  // The events of the one selected component (the "Events" tab).
+  QTreeWidget* EventList() const { return eventList_; }
+  // Opens the script editor on the event row of that property of the selected component.
+  void EditEvent(const std::string& eventName);
+  // The script editor's Save: the lines go to the storage, the changes are
+  // applied and the text is written to the form instance at once.
+  void SaveFormDataFromScriptEditor(const std::vector<std::string>& lines);
   QAction* Action(const std::string& name) const;
 
   // Loads the text and applies the read-only flag (as the window is opened).
@@ -90,6 +98,7 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   void BuildActions();
   void UpdateActions();
   void FillComponentList();
+  void FillEventList();
   void ShowError(const std::string& text);
   void HighlightError();
 
@@ -100,6 +109,7 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   QToolBar* palette_ = nullptr;
   QToolBar* alignPalette_ = nullptr;
   QComboBox* componentList_ = nullptr;
+  QTreeWidget* eventList_ = nullptr;
   std::map<std::string, QAction*> actions_;
   // The style and size templates, by action name.
   std::map<std::string, std::unique_ptr<TActnCommon>> templates_;

@@ -4,14 +4,18 @@
 // notes designer's look and its default action.
 #include "designers/formeditorview.h"
 
+#include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
+#include "designers/eventhandlersview.h"
+#include "designers/formscriptcompiler.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
@@ -145,6 +149,66 @@ TEST_F(FormEditorWindow, NotesDesignerPlacesStickyNotesAndTakesTypedCaptions) {
   EXPECT_EQ(button->Text(), before + "H");
   SetInPlaceDesigner(nullptr);
   EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmNotesEditor"));
+}
+
+TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  editor.show();
+  auto* pay = ObjectAs<TVisualComponent>(editor.Model().DesignForm()->FindComponent("btnPay"));
+  editor.Model().Surface().Select(pay);
+  QTreeWidgetItem* plain = nullptr;
+  QTreeWidgetItem* script = nullptr;
+  for (int i = 0; i < editor.EventList()->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = editor.EventList()->topLevelItem(i);
+    const QString prop = item->data(0, Qt::UserRole).toString();
+    if (prop == "OnClick") plain = item;
+    if (prop == "OnClickScript") script = item;
+  }
+  ASSERT_TRUE(plain && script);
+  EXPECT_TRUE(plain->isDisabled());
+  EXPECT_FALSE(script->isDisabled());
+  EXPECT_EQ(script->text(0), "OnClick");
+  EXPECT_EQ(script->text(1), "");
+
+  bool seen = false;
+  context.Dialogs.OnModal(&EditFormEventHandler,
+                          [&](std::vector<std::string>& lines, const std::string& handler, int type,
+                              std::function<void(const std::vector<std::string>&)> save, bool lockOnEdit, QWidget*) {
+                            seen = true;
+                            EXPECT_TRUE(save != nullptr);
+                            EXPECT_FALSE(lockOnEdit);
+                            TEngineFormScriptCompiler compiler;
+                            TEventHandlersModel model(compiler);
+                            model.Lines = lines;
+                            model.SetHandler(handler, type);
+                            TfmEventHandlers form(model);
+                            form.ShowHandler();
+                            form.show();
+                            EXPECT_TRUE(form.Memo()->text().contains(
+                                "procedure btnPayOnClickScript(Sender: TObject; XCoord, YCoord: integer);\nbegin\n  "
+                                "\nend;"));
+                            int line = -1, column = -1;
+                            form.Memo()->getCursorPosition(&line, &column);
+                            EXPECT_EQ(line, 2) << "an empty script gets no empty line first";
+                            EXPECT_EQ(column, 2);
+                            form.Memo()->insert("{ paid }");
+                            EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmEventHandlers"));
+                            form.accept();
+                            EXPECT_EQ(form.result(), QDialog::Accepted);
+                            lines = model.Lines;
+                            return true;
+                          });
+  editor.EditEvent("OnClickScript");
+  EXPECT_TRUE(seen);
+  TCashFormEventStorage* storage = FindEventStorage(editor.Model().DesignForm());
+  ASSERT_NE(storage, nullptr);
+  EXPECT_NE(storage->EventHandlers()->Text().find("procedure btnPayOnClickScript("), std::string::npos);
+  editor.TryAccept();
+  EXPECT_EQ(editor.result(), QDialog::Accepted);
+  const std::string text = editor.Model().FormText();
+  EXPECT_NE(text.find("procedure btnPayOnClickScript(Sender"), std::string::npos) << text;
+  EXPECT_NE(text.find("{ paid }"), std::string::npos) << text;
 }
 
 }  // namespace
