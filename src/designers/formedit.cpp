@@ -3,8 +3,8 @@
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/screenio.h"
 #include "core/componentio.h"
-#include "designers/noticebtn.h"
 #include "core/componentstream.h"
+#include "designers/noticebtn.h"
 #include "rtl/streams.h"
 
 namespace vq {

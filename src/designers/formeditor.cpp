@@ -237,11 +237,9 @@ void TFormEditorModel::SizeCheck(TVisualComponent* c) {
       h = std::max(h, child->Top() + child->Height());
       w = std::max(w, child->Left() + child->Width());
     }
+    // Growth stops at the resolution; a form already larger keeps its size (the OK refuses it).
     if (ResolutionHeight > 0 && h > ResolutionHeight) h = std::max(form->Height(), ResolutionHeight);
     if (ResolutionWidth > 0 && w > ResolutionWidth) w = std::max(form->Width(), ResolutionWidth);
-    // Never below what it was; cut to the resolution when it grew beyond.
-    if (ResolutionHeight > 0 && h > ResolutionHeight && h > form->Height()) h = ResolutionHeight;
-    if (ResolutionWidth > 0 && w > ResolutionWidth && w > form->Width()) w = ResolutionWidth;
     if (w != form->Width() || h != form->Height()) form->SetBounds(form->Left(), form->Top(), w, h);
   } else if (ObjectAs<THallButton>(c)) {
     std::int32_t left = c->Left(), top = c->Top(), w = c->Width(), h = c->Height();
