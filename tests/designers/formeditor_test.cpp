@@ -15,6 +15,7 @@
 #include "cashscreen/gfonts.h"
 #include "cashscreen/savingpanel.h"
 #include "core/errors.h"
+#include "domain/screenforms.h"
 
 namespace vq {
 namespace {
@@ -336,6 +337,19 @@ TEST(FormEditorModel, Charsets) {
   model.SetCharsets({1});
   EXPECT_EQ(label->Font()->CharSet(), 1);
   EXPECT_TRUE(model.CheckCharsets({1}));
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// Auto-translation relies on an answer: a form that can not be loaded passes the charset check.
+TEST(FormEditorModel, CharsetCheckPassesAFormThatCanNotBeLoaded) {
+  TVQ7FormDetail detail(42);
+  EXPECT_TRUE(CheckFormCharsets(&detail, {1}));
+  EXPECT_FALSE(FormHasForeignCharsets(&detail, false));
 }
 
 }  // namespace
