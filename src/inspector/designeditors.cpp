@@ -32,17 +32,26 @@ int FormLayoutType(const std::vector<TObject*>& objects) {
   return type;
 }
 
-bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail*, std::string&, bool) {
-  throw Exception(Translate(designer == TLayoutDesigner::Notes ? "The notes designer is not available yet."
-                                                               : "The screen-form designer is not available yet."));
+Hook<bool(TLayoutDesigner, TVQ7FormDetail*, std::string&, bool)> EditFormDetailLayoutHook{
+    [](TLayoutDesigner designer, TVQ7FormDetail*, std::string&, bool) -> bool {
+      throw Exception(Translate(designer == TLayoutDesigner::Notes ? "The notes designer is not available yet."
+                                                                   : "The screen-form designer is not available yet."));
+    }};
+
+Hook<void(TVQ7FormDetail*, const std::string&)> StoreFormDetailLayoutHook{[](TVQ7FormDetail*, const std::string&) {
+  throw Exception(Translate("Screen-form layouts can not be stored yet."));
+}};
+
+bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail* detail, std::string& text, bool readOnly) {
+  return EditFormDetailLayoutHook(designer, detail, text, readOnly);
 }
 
 bool DefaultEditReceiptFormat(TVQ7FormDetail*, std::string&) {
   throw Exception(Translate("The receipt-format designer is not available yet."));
 }
 
-void DefaultStoreFormDetailLayout(TVQ7FormDetail*, const std::string&) {
-  throw Exception(Translate("Screen-form layouts can not be stored yet."));
+void DefaultStoreFormDetailLayout(TVQ7FormDetail* detail, const std::string& text) {
+  StoreFormDetailLayoutHook(detail, text);
 }
 
 namespace {

@@ -38,6 +38,10 @@ bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail* detai
 bool DefaultEditReceiptFormat(TVQ7FormDetail* detail, std::string& text);
 // Stores a designer's layout text into an instance.
 void DefaultStoreFormDetailLayout(TVQ7FormDetail* detail, const std::string& text);
+// What the two above run: the designers' start-up sets them; until then
+// they say the designer is not available.
+extern Hook<bool(TLayoutDesigner, TVQ7FormDetail*, std::string&, bool)> EditFormDetailLayoutHook;
+extern Hook<void(TVQ7FormDetail*, const std::string&)> StoreFormDetailLayoutHook;
 
 // The layout row of screen-form instances ("Form"): "<Unknown>" and no
 // button while the instances' form type is unknown.

@@ -208,6 +208,36 @@ void BuildScreenForms() {
     detail->FTouchScreen = v.Touch;
     PostActive(detail);
   }
+  // Instances from 500001 on keep event scripts: 500001 holds a pay button and
+  // its handler; 500000, the last one without, holds none.
+  for (int32_t ident : {500000, 500001}) {
+    auto* detail = NewCashItem<TVQ7FormDetail>(kFormDetailsRefNo, ident);
+    detail->SetFormClass(TLinkToFormClass(kDemoOrderForm));
+    detail->FResolution = TLinkToDisplayResolution(2);
+    PostActive(detail);
+    if (ident != 500001) continue;
+    detail->BeginEdit();
+    detail->SetBlobString("Form",
+                          "object DesignForm: TvqStoredForm\r\n"
+                          "  Width = 640\r\n"
+                          "  Height = 480\r\n"
+                          "  object btnPay: TGButton\r\n"
+                          "    Left = 20\r\n"
+                          "    Top = 20\r\n"
+                          "    Width = 120\r\n"
+                          "    Height = 60\r\n"
+                          "    Text = 'Pay'\r\n"
+                          "  end\r\n"
+                          "  object EventsStorage: TCashFormEventStorage\r\n"
+                          "    EventHandlers.Strings = (\r\n"
+                          "      'procedure btnPayOnClickScript(Sender: TObject; XCoord, YCoord: integer);'\r\n"
+                          "      'begin'\r\n"
+                          "      '  { pay }'\r\n"
+                          "      'end;')\r\n"
+                          "  end\r\n"
+                          "end\r\n");
+    detail->Post();
+  }
   auto* scriptType = NewCashItem<TVQ7PasScriptType>(kScriptTypesRefNo, 1);
   scriptType->SetName(dynstr040("Form scripts"));
   PostActive(scriptType);

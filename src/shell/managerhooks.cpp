@@ -22,6 +22,7 @@
 #include "core/varrecut.h"
 #include "core/version.h"
 #include "designers/devices.h"
+#include "designers/formeditoropen.h"
 #include "designers/hexsequenceedit.h"
 #include "designers/imagesform.h"
 #include "designers/layoutopen.h"
@@ -629,6 +630,8 @@ void InitManagerHooks() {
   });
   // A keyboard layout's Keys row opens the layout editor; drivers go below the store folder.
   InstallKeyboardLayoutEditor([] { return StoreBaseFolder(); });
+  // A form instance's Form row opens the cash-station form designer (sticky notes: the notes designer).
+  InstallFormDesigner();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();

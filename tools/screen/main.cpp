@@ -1,6 +1,7 @@
 // vq7-screen [--resave OUT.txt] [--png OUT.png] FORM: reads a stored screen
-// (binary or text component stream rooted in a cash-screen class or a
-// check-view format), writes it back as text and renders it at its size.
+// (binary or text component stream rooted in a cash-screen class, a stored
+// cash-station form or a check-view format), writes it back as text and
+// renders it at its size.
 // Bad input: a message on the standard error, status 1 and no file.
 #include <QGuiApplication>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include "check/view/checkfmt.h"
 #include "check/view/checkview.h"
 #include "core/componentio.h"
+#include "designers/formedit.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -45,13 +47,23 @@ int main(int argc, char** argv) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     vq::RegisterCashScreenClasses();
+    // Cash-station forms keep their event storage beside the screen components.
+    vq::RegisterStoredFormClasses();
     // Stored check-view formats too; their line names are those of receipts.
     vq::RegisterCheckViewClasses();
     vq::FillLineKinds(7);
     vq::tEventList events;
-    std::unique_ptr<vq::TVisualComponent> root = vq::CreateScreen(bytes.str(), &events);
+    std::unique_ptr<vq::TVisualComponent> root;
+    std::string text;
+    if (vq::IsStoredFormStream(bytes.str())) {
+      std::unique_ptr<vq::TvqStoredForm> stored = vq::CreateStoredForm(bytes.str(), &events);
+      text = vq::SaveStoredForm(stored.get(), &events);
+      root = std::move(stored);
+    } else {
+      root = vq::CreateScreen(bytes.str(), &events);
+      text = vq::SaveScreenText(root.get(), &events);
+    }
     // Everything is made before any file is written, so a failure leaves none.
-    const std::string text = vq::SaveScreenText(root.get(), &events);
     const QImage image = png.empty() ? QImage() : vq::PaintScreenImage(root.get());
     if (!resave.empty()) {
       std::ofstream out(resave, std::ios::binary);

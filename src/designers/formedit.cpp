@@ -1,0 +1,193 @@
+#include "designers/formedit.h"
+
+#include "cashscreen/bbuttons.h"
+#include "cashscreen/screenio.h"
+#include "core/componentio.h"
+#include "core/componentstream.h"
+#include "designers/noticebtn.h"
+#include "rtl/streams.h"
+
+namespace vq {
+
+namespace {
+
+bool IsScreenClass(TClass cls) {
+  return cls && cls->InheritsFrom(TVisualComponent::StaticClass()) && cls->CanCreateOwned();
+}
+
+// Creates registered cash-screen components inside the component whose block
+// holds them, and the event storage directly on the form; nothing else.
+class TStoredFormReader : public tStdFormReader {
+ public:
+  TStoredFormReader(std::string_view data, TStringList* names) : tStdFormReader(data, 0, names, nullptr) {}
+
+  void ReadForm(TvqStoredForm* form) {
+    form_ = form;
+    ReadRootComponent(form);
+  }
+
+  TComponent* CreateChild(const std::string& className, TComponent* parent) override {
+    TClass cls = GetClass(className);
+    if (cls == TCashFormEventStorage::StaticClass())
+      return parent == form_ ? tStdFormReader::CreateChild(className, parent) : nullptr;
+    auto* container = ObjectAs<TVisualComponent>(parent);
+    if (!IsScreenClass(cls) || cls->InheritsFrom(TAncestorForm::StaticClass()) || !container ||
+        !container->AcceptsControls())
+      return nullptr;
+    auto* child = static_cast<TVisualComponent*>(tStdFormReader::CreateChild(className, parent));
+    if (child) child->SetParent(container);
+    return child;
+  }
+
+ private:
+  TvqStoredForm* form_ = nullptr;
+};
+
+std::string Binary(const std::string& stream) {
+  TStringStream in(stream);
+  const int form = DetectComponentStreamFormat(in);
+  if (form == kComponentStreamText) return ComponentTextToBinary(stream);
+  if (form != kComponentStreamBinary) throw EComponentStreamError("Invalid stream format", 0);
+  return stream;
+}
+
+// The reader gave handler numbers; they become names in the list and the events stay empty.
+void KeepHandlerNames(TComponent* root, const TStringList& names, tEventList& events) {
+  std::vector<TComponent*> pending{root};
+  for (size_t at = 0; at < pending.size(); ++at) {
+    TComponent* c = pending[at];
+    for (const TPropInfo* p : c->ClassType()->Properties()) {
+      if (p->Kind != tkMethod || !p->HasGetter() || !p->HasSetter()) continue;
+      const auto n = reinterpret_cast<intptr_t>(GetMethodProp(c, p).Code);
+      if (n >= 1 && n <= names.Count()) {
+        events.SetName(c, p, names.Strings(static_cast<int>(n - 1)));
+        SetMethodProp(c, p, TMethod{});
+      }
+    }
+    for (int i = 0; i < c->ComponentCount(); ++i) pending.push_back(c->Components(i));
+  }
+}
+
+// The class name the binary stream's root names.
+std::string RootClassName(const std::string& binary) {
+  size_t at = 4;
+  if (at < binary.size() && (static_cast<unsigned char>(binary[at]) & 0xF0) == 0xF0) {
+    const bool indexed = static_cast<unsigned char>(binary[at]) & 2;
+    ++at;
+    if (indexed && at < binary.size()) {
+      const int tag = static_cast<unsigned char>(binary[at]);
+      at += 1 + (tag == 2 ? 1 : tag == 3 ? 2 : 4);
+    }
+  }
+  if (at >= binary.size()) throw EComponentStreamError("Invalid stream format", static_cast<int64_t>(at));
+  const size_t len = static_cast<unsigned char>(binary[at]);
+  if (at + 1 + len > binary.size()) throw EComponentStreamError("Invalid stream format", static_cast<int64_t>(at));
+  return binary.substr(at + 1, len);
+}
+
+}  // namespace
+
+TvqStoredForm::TvqStoredForm(TComponent* owner) : Tvq7CashForm(owner) {}
+
+void TvqStoredForm::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  Tvq7CashForm::GetChildren(proc, root);
+  if (root != this) return;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (!ObjectAs<TVisualComponent>(Components(i))) proc(Components(i));
+}
+
+TCashFormEventStorage::TCashFormEventStorage(TComponent* owner)
+    : TComponent(owner), eventHandlers_(std::make_unique<TStringList>()) {}
+
+bool TFormEditInPlaceDesigner::HandleKey(TBasePanel* component, std::int32_t& key, bool flag) {
+  if (flag || !component || !component->Designing()) return false;
+  if (auto* button = ObjectAs<TGButton>(component)) {
+    std::string caption = button->Text();
+    if (key == 8) {
+      if (!caption.empty()) caption.pop_back();
+    } else if (KeyText) {
+      caption += KeyText(key);
+    }
+    button->SetText(caption);
+  }
+  return true;
+}
+
+TFormEditInPlaceDesigner& FormEditInPlaceDesigner() {
+  static TFormEditInPlaceDesigner designer;
+  return designer;
+}
+
+void InstallFormEditInPlaceDesigner() { SetInPlaceDesigner(&FormEditInPlaceDesigner()); }
+
+void RegisterStoredFormClasses() {
+  RegisterCashScreenClasses();
+  RegisterNoticeButton();
+  RegisterClasses({TAncestorForm::StaticClass(), Tvq7CashForm::StaticClass(), TvqStoredForm::StaticClass(),
+                   TCashFormEventStorage::StaticClass()});
+}
+
+void LoadStoredForm(TvqStoredForm* form, const std::string& text, tEventList* events) {
+  const std::string binary = Binary(text);
+  while (form->ComponentCount() > 0) delete form->Components(form->ComponentCount() - 1);
+  if (events) events->Clear();
+  TStringList names;
+  TStoredFormReader reader(binary, events ? &names : nullptr);
+  reader.ReadForm(form);
+  if (events) KeepHandlerNames(form, names, *events);
+}
+
+std::unique_ptr<TvqStoredForm> CreateStoredForm(const std::string& text, tEventList* events) {
+  const std::string binary = Binary(text);
+  const std::string className = RootClassName(binary);
+  if (GetClass(className) != TvqStoredForm::StaticClass())
+    throw Exception("Class " + className + " is not a stored form");
+  auto form = std::make_unique<TvqStoredForm>();
+  LoadStoredForm(form.get(), binary, events);
+  return form;
+}
+
+bool IsStoredFormStream(const std::string& text) {
+  try {
+    return GetClass(RootClassName(Binary(text))) == TvqStoredForm::StaticClass();
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+std::string SaveStoredForm(TvqStoredForm* form, tEventList* events) {
+  return SaveComponentToString(form, events, false);
+}
+
+TCashFormEventStorage* FindEventStorage(TComponent* form) {
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (auto* storage = ObjectAs<TCashFormEventStorage>(form->Components(i))) return storage;
+  return nullptr;
+}
+
+VQ_BEGIN_CLASS(TvqStoredForm)
+VQ_PROP(AutoScroll, &Self::AutoScroll, &Self::SetAutoScroll).Default(true);
+VQ_PROP(Caption, &Self::Caption, &Self::SetCaption);
+VQ_PROP(Ctl3D, &Self::Ctl3D, &Self::SetCtl3D).Default(true);
+VQ_PROP(Left, &Self::Left, &Self::SetLeft);
+VQ_PROP(Top, &Self::Top, &Self::SetTop);
+VQ_PROP(Height, &Self::Height, &Self::SetHeight);
+VQ_PROP(Width, &Self::Width, &Self::SetWidth);
+VQ_PROP(OnActivate, &Self::OnActivate, &Self::OnActivate);
+VQ_PROP(OnDblClick, &Self::OnDblClick, &Self::OnDblClick);
+VQ_PROP(OnDeactivate, &Self::OnDeactivate, &Self::OnDeactivate);
+VQ_PROP(OnKeyDown, &Self::OnKeyDown, &Self::OnKeyDown);
+VQ_PROP(OnKeyPress, &Self::OnKeyPress, &Self::OnKeyPress);
+VQ_PROP(OnKeyUp, &Self::OnKeyUp, &Self::OnKeyUp);
+VQ_PROP(OnMouseDown, &Self::OnMouseDown, &Self::OnMouseDown);
+VQ_PROP(OnMouseMove, &Self::OnMouseMove, &Self::OnMouseMove);
+VQ_PROP(OnMouseUp, &Self::OnMouseUp, &Self::OnMouseUp);
+VQ_PROP(OnPaint, &Self::OnPaint, &Self::OnPaint);
+VQ_PROP(OnResize, &Self::OnResize, &Self::OnResize);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TCashFormEventStorage)
+VQ_PROP(EventHandlers, &Self::EventHandlers, &Self::SetEventHandlers);
+VQ_END_CLASS
+
+}  // namespace vq

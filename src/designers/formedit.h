@@ -1,0 +1,92 @@
+// Stored cash-station forms: the design form class every stored form is rooted
+// in, the non-visual keeper of the form's event scripts, the in-place caption
+// typing of buttons while designing, and reading and writing a stored form's
+// text. Reading creates only registered cash-screen classes (and the event
+// storage); a child naming any other class is skipped. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "designers/cashform.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+class tEventList;
+
+// The root class of the design form and of every stored form. Only its
+// published properties are streamed: nothing is written beside them.
+class TvqStoredForm : public Tvq7CashForm {
+  VQ_OBJECT(TvqStoredForm, Tvq7CashForm)
+
+ public:
+  explicit TvqStoredForm(TComponent* owner = nullptr);
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& value) { caption_ = value; }
+  bool AutoScroll() const { return autoScroll_; }
+  void SetAutoScroll(bool value) { autoScroll_ = value; }
+  bool Ctl3D() const { return ctl3D_; }
+  void SetCtl3D(bool value) { ctl3D_ = value; }
+
+  // The controls placed on the form, then its non-visual components (the event storage).
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+
+  TNotifyEvent OnActivate, OnDeactivate, OnDblClick, OnPaint, OnResize;
+  TNotifyEvent OnKeyDown, OnKeyPress, OnKeyUp, OnMouseDown, OnMouseMove, OnMouseUp;
+
+ private:
+  std::string caption_;
+  bool autoScroll_ = true;
+  bool ctl3D_ = true;
+};
+
+// Keeps the script source of all of a form's event handlers.
+class TCashFormEventStorage : public TComponent {
+  VQ_OBJECT(TCashFormEventStorage, TComponent)
+
+ public:
+  explicit TCashFormEventStorage(TComponent* owner = nullptr);
+  TStringList* EventHandlers() const { return eventHandlers_.get(); }
+  void SetEventHandlers(TStringList* value) { eventHandlers_->Assign(*value); }
+
+ private:
+  std::unique_ptr<TStringList> eventHandlers_;
+};
+
+// Typing on a component being designed: a button's caption takes the keys.
+class TFormEditInPlaceDesigner : public TBCompsInPlaceDesigner {
+ public:
+  // False when the flag is set or the component is not being designed;
+  // otherwise true, and a button's caption loses its last character on
+  // Backspace (8) or gains the key's text.
+  bool HandleKey(TBasePanel* component, std::int32_t& key, bool flag) override;
+  // The text the key produces under the keyboard's state and layout (the Qt
+  // view answers its key event's text); none by default.
+  std::function<std::string(std::int32_t key)> KeyText;
+};
+// The process-wide instance, installed as the cash-screen components' in-place designer.
+TFormEditInPlaceDesigner& FormEditInPlaceDesigner();
+void InstallFormEditInPlaceDesigner();
+
+// Registers the stored-form classes (and the cash-screen classes) for streaming.
+void RegisterStoredFormClasses();
+
+// Frees every component of form, then reads the stored text (binary or text
+// component stream) into it, handler names going to events when given.
+// Raises EComponentStreamError for a malformed stream.
+void LoadStoredForm(TvqStoredForm* form, const std::string& text, tEventList* events);
+// Makes a TvqStoredForm from the text; raises Exception when the text is rooted in another class.
+std::unique_ptr<TvqStoredForm> CreateStoredForm(const std::string& text, tEventList* events);
+// Whether the stream (binary or text) is rooted in TvqStoredForm; false for garbage.
+bool IsStoredFormStream(const std::string& text);
+// The text form of the form and its components.
+std::string SaveStoredForm(TvqStoredForm* form, tEventList* events);
+
+// The form's event storage, or null.
+TCashFormEventStorage* FindEventStorage(TComponent* form);
+
+}  // namespace vq

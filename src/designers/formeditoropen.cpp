@@ -1,0 +1,21 @@
+#include "designers/formeditoropen.h"
+
+#include "domain/screenforms.h"
+#include "inspector/designeditors.h"
+
+namespace vq {
+
+void InstallFormDesigner() {
+  EditFormDetailLayoutHook.Set([](TLayoutDesigner designer, TVQ7FormDetail* detail, std::string& text, bool readOnly) {
+    return EditFormInstance(detail, text, readOnly, designer == TLayoutDesigner::Notes ? kNotesDesignOptions : 0);
+  });
+  StoreFormDetailLayoutHook.Set([](TVQ7FormDetail* detail, const std::string& text) {
+    if (detail) detail->SetBlobString("Form", text);
+  });
+  CheckFormCharsetsHook.Set([](TReferentItem* item, bool replace) {
+    auto* detail = ObjectAs<TVQ7FormDetail>(item);
+    return detail != nullptr && FormHasForeignCharsets(detail, replace);
+  });
+}
+
+}  // namespace vq

@@ -1,0 +1,118 @@
+// The form designer's window "Form Instance Editor" over its model: the
+// component palette, the design area painting the form through the
+// cash-screen canvas (only what changed), the selection handles, the text
+// view with its red error line, the file, edit and view commands, and OK and
+// Cancel. The notes designer is the same window with its design options and
+// the sticky-note default action. GUI thread only.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "designers/actncommon.h"
+#include "designers/formeditor.h"
+#include "refedit/notesforms.h"
+#include "ui/vqform.h"
+
+class QAction;
+class QComboBox;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTreeWidget;
+class QToolBar;
+
+namespace vq {
+
+class TfmFormEditor;
+
+// The design area: the form's picture kept in an image, painted again only
+// where the surface says it changed, and the selection handles over it.
+class TFormDesignArea : public QWidget {
+  Q_OBJECT
+ public:
+  TFormDesignArea(TFormEditorModel& model, QWidget* parent);
+  QSize sizeHint() const override;
+  // Paints the whole form again (after loading or undo).
+  void Refresh();
+  // The form's area to paint again.
+  void InvalidateForm(const TScreenRect& r);
+  const QImage& Picture() const { return picture_; }
+  QPoint LastMouse() const { return lastMouse_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  TFormEditorModel& model_;
+  QImage picture_;
+  QPoint lastMouse_;
+};
+
+class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
+  Q_OBJECT
+ public:
+  TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWidget* parent = nullptr);
+  ~TfmFormEditor() override;
+
+  TFormEditorModel& Model() { return model_; }
+  TFormDesignArea* DesignArea() const { return area_; }
+  QPlainTextEdit* TextEdit() const { return memo_; }
+  QToolBar* Palette() const { return palette_; }
+  // The alignment palette; handed back hidden at 160 x 85 when the window closes.
+  QToolBar* AlignPalette() const { return alignPalette_; }
+  QComboBox* ComponentList() const { return componentList_; }
+  // The events of the one selected component (the "Events" tab).
+  QTreeWidget* EventList() const { return eventList_; }
+  // Opens the script editor on the event row of that property of the selected component.
+  void EditEvent(const std::string& eventName);
+  // The script editor's Save: the lines go to the storage, the changes are
+  // applied and the text is written to the form instance at once.
+  void SaveFormDataFromScriptEditor(const std::vector<std::string>& lines);
+  QAction* Action(const std::string& name) const;
+
+  // Loads the text and applies the read-only flag (as the window is opened).
+  void Open(const std::string& text, bool readOnly);
+  // Arms the palette button of the class (empty disarms).
+  void ArmPalette(const std::string& className);
+  // Flips the view; a broken text keeps the text view and shows the error.
+  void ChangeViewMode();
+  // OK: the model's ApplyChanges, errors shown and the window left open.
+  void TryAccept();
+
+  // INotesDesigner
+  bool ReadOnly() const override { return model_.ReadOnly(); }
+  void CursorClientPoint(int& x, int& y) override;
+  void RegisterNewComponent(const TStickyNote& note) override;
+
+ protected:
+  void done(int result) override;
+
+ private:
+  void BuildActions();
+  void UpdateActions();
+  void FillComponentList();
+  void FillEventList();
+  void ShowError(const std::string& text);
+  void HighlightError();
+
+  TFormEditorModel model_;
+  TFormDesignArea* area_ = nullptr;
+  QPlainTextEdit* memo_ = nullptr;
+  QStackedWidget* views_ = nullptr;
+  QToolBar* palette_ = nullptr;
+  QToolBar* alignPalette_ = nullptr;
+  QComboBox* componentList_ = nullptr;
+  QTreeWidget* eventList_ = nullptr;
+  std::map<std::string, QAction*> actions_;
+  // The style and size templates, by action name.
+  std::map<std::string, std::unique_ptr<TActnCommon>> templates_;
+};
+
+}  // namespace vq

@@ -1,0 +1,215 @@
+// The form designer's window: a component inserted from the palette under
+// the name the user gives, the text view that keeps a broken text with its
+// red line, OK handing back the new text, the read-only window, and the
+// notes designer's look and its default action.
+#include "designers/formeditorview.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "cashscreen/bbuttons.h"
+#include "cashscreen/qtcanvas.h"
+#include "designers/eventhandlersview.h"
+#include "designers/formscriptcompiler.h"
+#include "support/scriptedcontext.h"
+#include "ui/ui_fixture.h"
+#include "ui/vqapplication.h"
+
+namespace vq {
+namespace {
+
+const char kForm[] =
+    "object DesignForm: TvqStoredForm\r\n"
+    "  Width = 400\r\n"
+    "  Height = 300\r\n"
+    "  object btnPay: TGButton\r\n"
+    "    Left = 10\r\n"
+    "    Top = 10\r\n"
+    "    Width = 100\r\n"
+    "    Height = 50\r\n"
+    "    Text = 'Pay'\r\n"
+    "  end\r\n"
+    "end\r\n";
+
+class FormEditorWindow : public ::testing::Test {
+ protected:
+  FormEditorWindow() { EnsureApplication(); }
+  test::TScriptedContext context;
+};
+
+QAction* PaletteAction(TfmFormEditor& editor, const char* cls) {
+  for (QAction* a : editor.Palette()->actions())
+    if (a->objectName() == cls) return a;
+  return nullptr;
+}
+
+TEST_F(FormEditorWindow, InsertsFromThePaletteAndHandsBackTheText) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  editor.show();
+  QAction* arm = PaletteAction(editor, "TGButton");
+  ASSERT_NE(arm, nullptr);
+  arm->trigger();
+  EXPECT_EQ(editor.Model().Surface().PendingClass(), "TGButton");
+  std::string proposed;
+  context.Dialogs.OnText = [&](const std::string& caption, const std::string&, std::string& text) {
+    EXPECT_EQ(caption, "Enter new component name");
+    proposed = text;
+    text = "btnNew";
+    return true;
+  };
+  QTest::mouseClick(editor.DesignArea(), Qt::LeftButton, {}, QPoint(301, 221));
+  EXPECT_EQ(proposed, "userGButton1");
+  auto* added = ObjectAs<TGButton>(editor.Model().DesignForm()->FindComponent("btnNew"));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->Left(), 300);
+  EXPECT_EQ(added->Top(), 220);
+  EXPECT_FALSE(arm->isChecked());
+  EXPECT_EQ(editor.ComponentList()->currentText(), "btnNew");
+  // Painting only the changed part leaves the same picture as painting it all.
+  EXPECT_EQ(editor.DesignArea()->Picture(), PaintScreenImage(editor.Model().DesignForm()));
+  EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmFormEditor"));
+
+  // Text view: a broken text stays, marked red, until typing clears the mark.
+  editor.Action("aChangeViewMode")->trigger();
+  ASSERT_TRUE(editor.Model().TextView());
+  EXPECT_TRUE(editor.TextEdit()->toPlainText().contains("btnNew"));
+  const QString good = editor.TextEdit()->toPlainText();
+  editor.TextEdit()->setPlainText("object DesignForm: TvqStoredForm\n  Width = 400\n  Height = = 1\nend\n");
+  editor.Action("aChangeViewMode")->trigger();
+  EXPECT_TRUE(editor.Model().TextView());
+  ASSERT_EQ(editor.TextEdit()->extraSelections().size(), 1);
+  EXPECT_EQ(editor.TextEdit()->extraSelections().front().cursor.blockNumber(), 2);
+  EXPECT_FALSE(context.Dialogs.Messages().empty());
+  EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmFormEditor-text"));
+  QTest::keyClick(editor.TextEdit(), Qt::Key_X);
+  EXPECT_TRUE(editor.TextEdit()->extraSelections().isEmpty());
+  editor.TextEdit()->setPlainText(good);
+  editor.Action("aChangeViewMode")->trigger();
+  EXPECT_FALSE(editor.Model().TextView());
+
+  editor.TryAccept();
+  EXPECT_EQ(editor.result(), QDialog::Accepted);
+  EXPECT_NE(editor.Model().FormText().find("object btnNew: TGButton"), std::string::npos);
+  EXPECT_FALSE(editor.AlignPalette()->isVisible());
+  EXPECT_EQ(editor.AlignPalette()->size(), QSize(160, 85));
+}
+
+TEST_F(FormEditorWindow, UnchangedOrReadOnlyGivesNothingBack) {
+  {
+    TfmFormEditor editor(nullptr, 0);
+    // The event storage is part of a designed form: a form that has it is unchanged on OK.
+    editor.Open(kForm, false);
+    editor.TryAccept();
+    const std::string withStorage = editor.Model().FormText();
+    TfmFormEditor again(nullptr, 0);
+    again.Open(withStorage, false);
+    again.TryAccept();
+    EXPECT_EQ(again.result(), QDialog::Rejected);
+  }
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, true);
+  editor.show();
+  EXPECT_FALSE(PaletteAction(editor, "TGButton")->isEnabled());
+  EXPECT_FALSE(editor.Action("aSave")->isEnabled());
+  QTest::mousePress(editor.DesignArea(), Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseMove(editor.DesignArea(), QPoint(80, 80));
+  QTest::mouseRelease(editor.DesignArea(), Qt::LeftButton, {}, QPoint(80, 80));
+  EXPECT_EQ(editor.Model().DesignForm()->FindComponent("btnPay")->ComponentState().Contains(csDesigning), true);
+  EXPECT_EQ(ObjectAs<TVisualComponent>(editor.Model().DesignForm()->FindComponent("btnPay"))->Left(), 10);
+  EXPECT_EQ(editor.Model().Surface().Selection().size(), 1u);
+  editor.TryAccept();
+  EXPECT_EQ(editor.result(), QDialog::Rejected);
+}
+
+TEST_F(FormEditorWindow, NotesDesignerPlacesStickyNotesAndTakesTypedCaptions) {
+  TfmFormEditor editor(nullptr, kNotesDesignOptions);
+  editor.Open("object DesignForm: TvqStoredForm\r\n  Width = 640\r\n  Height = 480\r\nend\r\n", false);
+  editor.show();
+  EXPECT_EQ(editor.objectName(), "TfmNotesEditor");
+  EXPECT_FALSE(editor.Palette()->isVisible());
+  QAction* note = editor.Action("aDefault");
+  ASSERT_TRUE(note->isVisible());
+  note->trigger();
+  ASSERT_EQ(editor.Model().Surface().Selection().size(), 1u);
+  auto* button = ObjectAs<TGButton>(editor.Model().Surface().Selection().front());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->Width(), 180);
+  EXPECT_EQ(button->Height(), 160);
+  const std::string before = button->Text();
+  InstallFormEditInPlaceDesigner();
+  QTest::keyClicks(editor.DesignArea(), "Hi");
+  EXPECT_EQ(button->Text(), before + "Hi");
+  QTest::keyClick(editor.DesignArea(), Qt::Key_Backspace);
+  EXPECT_EQ(button->Text(), before + "H");
+  SetInPlaceDesigner(nullptr);
+  EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmNotesEditor"));
+}
+
+TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  editor.show();
+  auto* pay = ObjectAs<TVisualComponent>(editor.Model().DesignForm()->FindComponent("btnPay"));
+  editor.Model().Surface().Select(pay);
+  QTreeWidgetItem* plain = nullptr;
+  QTreeWidgetItem* script = nullptr;
+  for (int i = 0; i < editor.EventList()->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = editor.EventList()->topLevelItem(i);
+    const QString prop = item->data(0, Qt::UserRole).toString();
+    if (prop == "OnClick") plain = item;
+    if (prop == "OnClickScript") script = item;
+  }
+  ASSERT_TRUE(plain && script);
+  EXPECT_TRUE(plain->isDisabled());
+  EXPECT_FALSE(script->isDisabled());
+  EXPECT_EQ(script->text(0), "OnClick");
+  EXPECT_EQ(script->text(1), "");
+
+  bool seen = false;
+  context.Dialogs.OnModal(&EditFormEventHandler,
+                          [&](std::vector<std::string>& lines, const std::string& handler, int type,
+                              std::function<void(const std::vector<std::string>&)> save, bool lockOnEdit, QWidget*) {
+                            seen = true;
+                            EXPECT_TRUE(save != nullptr);
+                            EXPECT_FALSE(lockOnEdit);
+                            TEngineFormScriptCompiler compiler;
+                            TEventHandlersModel model(compiler);
+                            model.Lines = lines;
+                            model.SetHandler(handler, type);
+                            TfmEventHandlers form(model);
+                            form.ShowHandler();
+                            form.show();
+                            EXPECT_TRUE(form.Memo()->text().contains(
+                                "procedure btnPayOnClickScript(Sender: TObject; XCoord, YCoord: integer);\nbegin\n  "
+                                "\nend;"));
+                            int line = -1, column = -1;
+                            form.Memo()->getCursorPosition(&line, &column);
+                            EXPECT_EQ(line, 2) << "an empty script gets no empty line first";
+                            EXPECT_EQ(column, 2);
+                            form.Memo()->insert("{ paid }");
+                            EXPECT_TRUE(uitest::SaveScreenshot(form, "TfmEventHandlers"));
+                            form.accept();
+                            EXPECT_EQ(form.result(), QDialog::Accepted);
+                            lines = model.Lines;
+                            return true;
+                          });
+  editor.EditEvent("OnClickScript");
+  EXPECT_TRUE(seen);
+  TCashFormEventStorage* storage = FindEventStorage(editor.Model().DesignForm());
+  ASSERT_NE(storage, nullptr);
+  EXPECT_NE(storage->EventHandlers()->Text().find("procedure btnPayOnClickScript("), std::string::npos);
+  editor.TryAccept();
+  EXPECT_EQ(editor.result(), QDialog::Accepted);
+  const std::string text = editor.Model().FormText();
+  EXPECT_NE(text.find("procedure btnPayOnClickScript(Sender"), std::string::npos) << text;
+  EXPECT_NE(text.find("{ paid }"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vq
