@@ -122,7 +122,10 @@ TEST_F(DesignRowsChain, TheLayoutRowOpensTheDesignerOfItsFormType) {
   RowOf<TFormLayoutEditor>(kFormDetailsRefNo, {2, 3}, "Form")->Edit(false);
   EXPECT_EQ(stored, (std::vector<int32_t>{2, 3}));
 
-  // Without a designer the row says so and writes nothing.
+  // Without a designer the row says so and writes nothing (whatever another
+  // test of this program installed).
+  EditFormDetailLayoutHook.Reset();
+  StoreFormDetailLayoutHook.Reset();
   context.Dialogs.ShowWindow(&DefaultEditFormDetailLayout);
   context.Dialogs.ShowWindow(&DefaultStoreFormDetailLayout);
   try {

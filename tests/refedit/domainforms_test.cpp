@@ -582,7 +582,7 @@ TEST_F(DomainEditorsChain, ScreenFormsHideNotesAndAddVariantsOnlyUnderTheUserFor
   EXPECT_TRUE(w.ShowProperty("touchscreen"));
   EXPECT_FALSE(w.CollectionAllowAdd(CollectionByRefNo(kFormsRefNo), TVQ7Form::StaticClass()));
   w.UpdateTabs();
-  EXPECT_EQ(w.ListItems().size(), 3u) << "three resolutions of the order form";
+  EXPECT_EQ(w.ListItems().size(), 5u) << "three resolutions of the order form and its two scripted instances";
   Shoot(w, "TfmCashForms");
 
   TvqAddAction add(-1, TVQ7FormDetail::StaticClass(), false);
