@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -144,7 +145,8 @@ TEST_F(StartPage, ChromiumLoadsThePortalWithItsHeadersAndFallsBackToTheDefaultPa
   backend.CheckReachability = true;
   backend.Navigate(base_ + "/missing", "ru-RU");
   RunLoopUntil([&] { return engine.TextPages() == 1; }, 60000);
-  EXPECT_EQ(ends.back(), std::make_pair(base_ + "/missing", 404));
+  // The default page's own load may end before or after this wait returns.
+  EXPECT_NE(std::find(ends.begin(), ends.end(), std::make_pair(base_ + "/missing", 404)), ends.end());
   std::string title;
   engine.Evaluate("document.title + '|' + document.baseURI", [&](const std::string& v) { title = v; });
   RunLoopUntil([&] { return !title.empty(); });
