@@ -10,9 +10,9 @@
 #include <tuple>
 
 #include "check/visits.h"
-#include "support/receiptfixture.h"
 #include "rtl/sysutils.h"
 #include "support/errorcode.h"
+#include "support/receiptfixture.h"
 
 namespace vq::test {
 namespace {

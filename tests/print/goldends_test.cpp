@@ -16,9 +16,9 @@
 #include "check/visits.h"
 #include "domain/modifiers.h"
 #include "print/data/cardds.h"
-#include "support/receiptfixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "support/receiptfixture.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
 extern const char PRINT_DATA_DIR[];

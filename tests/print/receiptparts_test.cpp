@@ -12,9 +12,9 @@
 #include "print/data/dispds.h"
 #include "print/data/taxdiscds.h"
 #include "print/data/xmlrowds.h"
-#include "support/receiptfixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "support/receiptfixture.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {

@@ -10,8 +10,8 @@
 #include "domain/generatedprops.h"
 #include "print/data/ordersideds.h"
 #include "print/data/reportds.h"
-#include "support/receiptfixture.h"
 #include "refs/leafcollections.h"
+#include "support/receiptfixture.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {
