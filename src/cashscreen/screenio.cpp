@@ -40,7 +40,16 @@ class TScreenReader : public tStdFormReader {
   }
 };
 
-std::string Binary(const std::string& stream) {
+void ReadInto(TVisualComponent* root, const std::string& binary, tEventList* events) {
+  TStringList names;
+  TScreenReader reader(binary, events ? &names : nullptr);
+  reader.ReadRootComponent(root);
+  if (events) KeepHandlerNames(root, names, *events);
+}
+
+}  // namespace
+
+std::string ScreenStreamBinary(const std::string& stream) {
   TStringStream in(stream);
   const int form = DetectComponentStreamFormat(in);
   if (form == kComponentStreamText) {
@@ -52,7 +61,6 @@ std::string Binary(const std::string& stream) {
   return ReadRestOfStream(in);
 }
 
-// Handler numbers the reader gave become names in the list; the events stay empty.
 void KeepHandlerNames(TComponent* root, const TStringList& names, tEventList& events) {
   std::vector<TComponent*> pending{root};
   for (size_t at = 0; at < pending.size(); ++at) {
@@ -68,15 +76,6 @@ void KeepHandlerNames(TComponent* root, const TStringList& names, tEventList& ev
     for (int i = 0; i < c->ComponentCount(); ++i) pending.push_back(c->Components(i));
   }
 }
-
-void ReadInto(TVisualComponent* root, const std::string& binary, tEventList* events) {
-  TStringList names;
-  TScreenReader reader(binary, events ? &names : nullptr);
-  reader.ReadRootComponent(root);
-  if (events) KeepHandlerNames(root, names, *events);
-}
-
-}  // namespace
 
 void RegisterCashScreenClasses() {
   for (TClass cls :
@@ -97,11 +96,11 @@ void RegisterCashScreenClasses() {
 }
 
 void LoadScreen(TVisualComponent* root, const std::string& stream, tEventList* events) {
-  ReadInto(root, Binary(stream), events);
+  ReadInto(root, ScreenStreamBinary(stream), events);
 }
 
 std::unique_ptr<TVisualComponent> CreateScreen(const std::string& stream, tEventList* events) {
-  const std::string binary = Binary(stream);
+  const std::string binary = ScreenStreamBinary(stream);
   // "TPF0", an optional flags byte (and its index), then the root's class name.
   size_t at = 4;
   if (at < binary.size() && (static_cast<unsigned char>(binary[at]) & 0xF0) == 0xF0) {

@@ -9,6 +9,8 @@
 
 namespace vq {
 
+class TComponent;
+class TStringList;
 class TVisualComponent;
 class tEventList;
 
@@ -16,6 +18,13 @@ class tEventList;
 // of translation and the debug scope writer's code out of the log; repeated
 // calls do nothing more.
 void RegisterCashScreenClasses();
+
+// A stored screen or form as binary object stream (text is converted);
+// anything else raises "Invalid stream format".
+std::string ScreenStreamBinary(const std::string& stream);
+// The handler numbers a reader gave become names in events; the components'
+// event properties stay empty.
+void KeepHandlerNames(TComponent* root, const TStringList& names, tEventList& events);
 
 // Reads the stream (binary or text form) into root. Children of a class that
 // is not a cash-screen component are skipped like unknown ones. Handler names

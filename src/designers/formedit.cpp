@@ -43,31 +43,6 @@ class TStoredFormReader : public tStdFormReader {
   TvqStoredForm* form_ = nullptr;
 };
 
-std::string Binary(const std::string& stream) {
-  TStringStream in(stream);
-  const int form = DetectComponentStreamFormat(in);
-  if (form == kComponentStreamText) return ComponentTextToBinary(stream);
-  if (form != kComponentStreamBinary) throw EComponentStreamError("Invalid stream format", 0);
-  return stream;
-}
-
-// The reader gave handler numbers; they become names in the list and the events stay empty.
-void KeepHandlerNames(TComponent* root, const TStringList& names, tEventList& events) {
-  std::vector<TComponent*> pending{root};
-  for (size_t at = 0; at < pending.size(); ++at) {
-    TComponent* c = pending[at];
-    for (const TPropInfo* p : c->ClassType()->Properties()) {
-      if (p->Kind != tkMethod || !p->HasGetter() || !p->HasSetter()) continue;
-      const auto n = reinterpret_cast<intptr_t>(GetMethodProp(c, p).Code);
-      if (n >= 1 && n <= names.Count()) {
-        events.SetName(c, p, names.Strings(static_cast<int>(n - 1)));
-        SetMethodProp(c, p, TMethod{});
-      }
-    }
-    for (int i = 0; i < c->ComponentCount(); ++i) pending.push_back(c->Components(i));
-  }
-}
-
 // The class name the binary stream's root names.
 std::string RootClassName(const std::string& binary) {
   size_t at = 4;
@@ -128,7 +103,7 @@ void RegisterStoredFormClasses() {
 }
 
 void LoadStoredForm(TvqStoredForm* form, const std::string& text, tEventList* events) {
-  const std::string binary = Binary(text);
+  const std::string binary = ScreenStreamBinary(text);
   while (form->ComponentCount() > 0) delete form->Components(form->ComponentCount() - 1);
   if (events) events->Clear();
   TStringList names;
@@ -138,7 +113,7 @@ void LoadStoredForm(TvqStoredForm* form, const std::string& text, tEventList* ev
 }
 
 std::unique_ptr<TvqStoredForm> CreateStoredForm(const std::string& text, tEventList* events) {
-  const std::string binary = Binary(text);
+  const std::string binary = ScreenStreamBinary(text);
   const std::string className = RootClassName(binary);
   if (GetClass(className) != TvqStoredForm::StaticClass())
     throw Exception("Class " + className + " is not a stored form");
@@ -149,7 +124,7 @@ std::unique_ptr<TvqStoredForm> CreateStoredForm(const std::string& text, tEventL
 
 bool IsStoredFormStream(const std::string& text) {
   try {
-    return GetClass(RootClassName(Binary(text))) == TvqStoredForm::StaticClass();
+    return GetClass(RootClassName(ScreenStreamBinary(text))) == TvqStoredForm::StaticClass();
   } catch (const Exception&) {
     return false;
   }
