@@ -4,6 +4,8 @@
 
 #include "print/graph/graphfuncs.h"
 #include "print/graph/graphreport.h"
+#include "print/pddb.h"
+#include "print/qt/graphmaket.h"
 
 using namespace vq;
 
@@ -95,4 +97,27 @@ TEST(ReportFunctions, LookupsOnlyWhileCallbacksInstalled) {
   EXPECT_FALSE(ReportDataCallbacksInstalled());
   EXPECT_EQ(report.Evaluate("getItemBySIFRNum('Dishes', 12)").AsNumber(), 0);
   EXPECT_EQ(report.Evaluate("towordsru(21.01)").AsText(), "двадцать один рубль 01 копейка");
+}
+
+// A graphic receipt layout reaches the reference data only while it prints.
+TEST(ReportFunctions, PrintedLayoutReachesReferenceDataOfItsName) {
+  RegisterReportFunctions();
+  TPDDataSource source;
+  TGraphReport layout;
+  TGraphBand* title = layout.AddPage()->AddBand("Title", graphband::kReportTitle);
+  title->Height = 20;
+  auto* memo = title->Add<TGraphMemo>("m1");
+  memo->Width = 600;
+  memo->Height = 20;
+  memo->Text = "[getItemByCodeNum('Dishes', 7)] [ToWordsRU(2000)]";
+  std::string askedFor;
+  ReportDataCallbacksHook.Set([&askedFor](const std::string& maketName) -> std::optional<TReportDataCallbacks> {
+    askedFor = maketName;
+    return SampleData({});
+  });
+  auto report = PrepareGraphMaket("Receipt", layout.SaveToText(), source, 1);
+  ReportDataCallbacksHook.Set(nullptr);
+  EXPECT_EQ(askedFor, "Receipt");
+  EXPECT_EQ(report->ExportText(), "77 две тысячи рублей 00 копеек\n");
+  EXPECT_FALSE(ReportDataCallbacksInstalled());
 }

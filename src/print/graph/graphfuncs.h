@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "rtl/hook.h"
+
 namespace vq {
 
 // An item a callback answers: an opaque handle (never 0) and its name (the
@@ -27,6 +29,11 @@ struct TReportDataCallbacks {
   // False for a variable it does not know.
   std::function<bool(const std::string& name, std::string& value)> VariableValue;
 };
+
+// The reference data a layout of that name reaches while it prints or is
+// edited; start-up fills it, none by default.
+inline Hook<std::optional<TReportDataCallbacks>(const std::string& maketName)> ReportDataCallbacksHook{
+    [](const std::string&) { return std::optional<TReportDataCallbacks>{}; }};
 
 // Installs all three together; none clears them.
 void SetReportDataCallbacks(std::optional<TReportDataCallbacks> callbacks);
