@@ -17,6 +17,7 @@
 #include "print/data/receiptds.h"
 #include "print/data/vq7ds.h"
 #include "print/graph/graphfuncs.h"
+#include "print/graph/graphqrcode.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
 #include "print/qt/graphmaket.h"
@@ -116,6 +117,7 @@ void InitPrintHooks() {
     return TGraphMaketRestaurant{restaurant->FAddress.Value(), restaurant->GetName(), restaurant->GetCode()};
   });
   RegisterReportFunctions();
+  RegisterQRCodeObject();
   ReportDataCallbacksHook.Set([](const std::string& maketName) -> std::optional<TReportDataCallbacks> {
     // Handles number what the layout was answered, never its addresses.
     auto answered = std::make_shared<std::vector<const void*>>();
