@@ -1,12 +1,14 @@
 #include "shell/printhooks.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "check/view/sampledata.h"
 #include "core/charsets.h"
 #include "core/localize.h"
 #include "core/nationalcp.h"
+#include "domain/finders.h"
 #include "domain/itemsof.h"
 #include "domain/olapfields.h"
 #include "domain/olapitems.h"
@@ -14,6 +16,8 @@
 #include "domain/restaurants.h"
 #include "print/data/receiptds.h"
 #include "print/data/vq7ds.h"
+#include "print/graph/graphfuncs.h"
+#include "print/graph/graphqrcode.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
 #include "print/qt/graphmaket.h"
@@ -111,6 +115,42 @@ void InitPrintHooks() {
     TVQ7Restaurant* restaurant = ident < 0 ? nullptr : RefItemOf<TVQ7Restaurant>(kRestaurantsRefNo, ident);
     if (!restaurant) return std::nullopt;
     return TGraphMaketRestaurant{restaurant->FAddress.Value(), restaurant->GetName(), restaurant->GetCode()};
+  });
+  RegisterReportFunctions();
+  RegisterQRCodeObject();
+  ReportDataCallbacksHook.Set([](const std::string& maketName) -> std::optional<TReportDataCallbacks> {
+    // Handles number what the layout was answered, never its addresses.
+    auto answered = std::make_shared<std::vector<const void*>>();
+    auto answer = [answered](const void* object, std::string name) -> std::optional<TReportItem> {
+      if (!object) return std::nullopt;
+      auto it = std::find(answered->begin(), answered->end(), object);
+      if (it == answered->end()) it = answered->insert(answered->end(), object);
+      return TReportItem{static_cast<int64_t>(it - answered->begin()) + 1, std::move(name)};
+    };
+    TReportDataCallbacks c;
+    c.ItemByNumber = [answer](const std::string& col, int32_t number) -> std::optional<TReportItem> {
+      if (SameText(col, "RefItemClasses")) {
+        TAllReferences* all = AllReferences();
+        if (!all || number < 0 || number >= all->Count()) return std::nullopt;
+        TReferentCollection* collection = all->GetCollection(number);
+        TClass cls = collection ? collection->GetItemClass() : nullptr;
+        return cls ? answer(cls, cls->ClassName()) : std::nullopt;
+      }
+      TReferentCollection* collection = FindCollectionByName(col, true, false);
+      TReferentItem* item = collection ? FindItem(collection, number, false) : nullptr;
+      return item ? answer(item, item->GetName()) : std::nullopt;
+    };
+    c.ItemByCode = [answer](const std::string& col, int32_t code) -> std::optional<TReportItem> {
+      TReferentCollection* collection = FindCollectionByName(col, true, false);
+      TReferentItem* item = collection ? FindItemByCodeInCollection(collection, code, false) : nullptr;
+      return item ? answer(item, item->GetName()) : std::nullopt;
+    };
+    c.VariableValue = [maketName](const std::string& name, std::string& value) {
+      for (const char* known : {"RestaurantAddr", "RestaurantName", "RestaurantCode", "MaketName"})
+        if (SameText(name, known)) return GraphGetVariable(known, maketName, 1, value);
+      return false;
+    };
+    return c;
   });
 }
 

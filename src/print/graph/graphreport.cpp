@@ -595,7 +595,7 @@ void TGraphReport::PrintBand(TGraphBand& band) {
       if (!memo->Highlight.empty() && IsTruthy(Evaluate(memo->Highlight))) item.FillColor = memo->HighlightColor;
     } else if (dynamic_cast<TGraphLine*>(object)) {
       item.Type = TGraphItem::Kind::Line;
-    } else {
+    } else if (!object->PrepareItem(*this, item)) {
       continue;
     }
     page.Items.push_back(std::move(item));

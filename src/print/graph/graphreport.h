@@ -65,11 +65,15 @@ struct TGraphValue {
 };
 
 class TGraphBand;
+class TGraphReport;
+struct TGraphItem;
 
 class TGraphObject {
  public:
   virtual ~TGraphObject() = default;
   virtual const char* ClassName() const = 0;
+  // A registered class fills the item it prints as; false prints nothing.
+  virtual bool PrepareItem(TGraphReport& report, TGraphItem& item) { return false; }
   std::string Name;
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
   TGraphBand* Band = nullptr;
@@ -110,6 +114,10 @@ class TGraphLine : public TGraphObject {
 // the properties it does not know as text.
 using TGraphObjectFactory = std::function<std::unique_ptr<TGraphObject>()>;
 void RegisterGraphObjectClass(const std::string& className, TGraphObjectFactory factory);
+// A text property's value as the stored text writes it, and back; the
+// latter raises EGraphReportError on a value that is no text.
+std::string GraphQuotedText(const std::string& text);
+std::string GraphUnquotedText(const std::string& value);
 
 class TGraphBand {
  public:
@@ -151,7 +159,8 @@ class TGraphPage {
 
 // One item of a prepared page, in layout units of the page.
 struct TGraphItem {
-  enum class Kind { Text, Line } Type = Kind::Text;
+  // A QR code item's Text is the symbol's text.
+  enum class Kind { Text, Line, QRCode } Type = Kind::Text;
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
   std::string Text;
   std::string FontName;

@@ -167,6 +167,9 @@ void SetProp(const std::vector<TProp>& props, const std::string& name, const std
 
 }  // namespace
 
+std::string GraphQuotedText(const std::string& text) { return Quote(text); }
+std::string GraphUnquotedText(const std::string& value) { return Unquote(value); }
+
 std::string TGraphReport::SaveToText() const {
   std::ostringstream out;
   out << "object TGraphReport\n";

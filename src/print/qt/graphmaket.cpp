@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/tasks.h"
+#include "print/graph/graphfuncs.h"
 #include "print/pddb.h"
 #include "print/pdvalues.h"
 #include "print/qt/graphpreview.h"
@@ -110,7 +111,12 @@ std::unique_ptr<TGraphReport> PrepareGraphMaket(const std::string& maketName, co
     value = TGraphValue::Of(answer);
     return true;
   };
-  report->PrepareReport();
+  {
+    // The reference functions answer only while this layout runs.
+    std::optional<TReportDataScope> referenceData;
+    if (auto callbacks = ReportDataCallbacksHook(maketName)) referenceData.emplace(std::move(*callbacks));
+    report->PrepareReport();
+  }
   report->OnGetValue = nullptr;
   report->ClearDataSets();
   return report;

@@ -8,7 +8,9 @@
 #include <QPdfWriter>
 #include <cmath>
 
+#include "print/graph/graphqrcode.h"
 #include "print/graph/graphreport.h"
+#include "print/qt/qrcanvas.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -41,6 +43,21 @@ void PaintText(QPainter& painter, const TGraphItem& item, double scale) {
   if (item.FrameTyp & graphframe::kBottom) painter.drawLine(rect.bottomLeft(), rect.bottomRight());
 }
 
+// The symbol keeps its design size whatever the scale, without a frame; a
+// text the encoder refuses shows its message in the object's place rather
+// than ending the paint.
+void PaintQRCode(QPainter& painter, const TGraphItem& item, double scale) {
+  const QPointF at(item.Left * scale, item.Top * scale);
+  try {
+    const QImage picture = QRCodePicture(item.Text, TfrxVQ7QRcode::kLevel, item.Width, item.Height);
+    if (!picture.isNull()) painter.drawImage(at, picture);
+  } catch (const EQRCodeException& e) {
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(at, QSizeF(item.Width * scale, item.Height * scale)), Qt::TextWordWrap,
+                     QString::fromStdString(e.Message()));
+  }
+}
+
 }  // namespace
 
 void PaintGraphPage(QPainter& painter, const TGraphPreparedPage& page, double scale) {
@@ -50,6 +67,8 @@ void PaintGraphPage(QPainter& painter, const TGraphPreparedPage& page, double sc
       painter.setPen(Qt::black);
       painter.drawLine(QPointF(item.Left * scale, item.Top * scale),
                        QPointF((item.Left + item.Width) * scale, (item.Top + item.Height) * scale));
+    } else if (item.Type == TGraphItem::Kind::QRCode) {
+      PaintQRCode(painter, item, scale);
     } else {
       PaintText(painter, item, scale);
     }
