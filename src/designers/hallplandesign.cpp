@@ -90,7 +90,10 @@ QImage HallPlanPictureFromBytes(const std::string& bytes) {
 }
 
 THallPlanDesign::THallPlanDesign(std::unique_ptr<IHallPlanStore> store)
-    : store_(std::move(store)), panel_(std::make_unique<THallPlanMapPanel>()), events_(new THallPlanDesignEvents) {
+    : store_(std::move(store)),
+      ownPanel_(std::make_unique<THallPlanMapPanel>()),
+      panel_(ownPanel_.get()),
+      events_(new THallPlanDesignEvents) {
   auto& events = EventsOf(events_);
   events.Design = this;
   panel_->SetDragMode(dmAutomatic);
@@ -103,6 +106,10 @@ THallPlanDesign::THallPlanDesign(std::unique_ptr<IHallPlanStore> store)
 
 THallPlanDesign::~THallPlanDesign() {
   if (THallPlanNotifier* notifier = HallPlanNotifier()) notifier->RemoveListeners(this);
+  // A panel handed on outlives the handlers' object.
+  panel_->OnSynchronize = {};
+  panel_->OnIsSynchronizing = {};
+  panel_->OnItemMoved = {};
 }
 
 std::string THallPlanDesign::Caption() const {
@@ -129,7 +136,7 @@ void THallPlanDesign::LoadPlan(bool readText) {
     if (QImage image = HallPlanPictureFromBytes(unpacked); !image.isNull()) SetPicture(image);
   }
   panel_->ClearChildren();
-  FillMapPanelFromHallPlan(panel_.get(), plan_, nullptr);
+  FillMapPanelFromHallPlan(panel_, plan_, nullptr);
   if (panel_->ColorValue() == kNoColour) panel_->SetColor(0);
   panel_->SetVisible(true);
   modified_ = false;
@@ -154,7 +161,7 @@ void THallPlanDesign::WritePlan() {
     panel_->SetPicture(picture.get());
     const bool textChanged = text != dfm_;
     if (textChanged) store_->WriteBlob(plan_, THallPlan::kDFMBlob, text);
-    StoreMapPanelToHallPlan(plan_, panel_.get());
+    StoreMapPanelToHallPlan(plan_, panel_);
     if (pictureChanged_ && picture) {
       std::string packed;
       LZWCompressBytes(HallPlanPictureBytes(picture->Image()), packed);
@@ -247,7 +254,7 @@ TMapItem* THallPlanDesign::PlaceTable(Tvq7Table* table, std::int32_t x, std::int
     struct TEnd {
       TMapPanel* Panel;
       ~TEnd() { Panel->EndUpdate(); }
-    } end{panel_.get()};
+    } end{panel_};
     item = panel_->AddItem(table->GetIdent());
     SetModified();
     item->SetPosition(x, y);

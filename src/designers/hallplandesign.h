@@ -47,7 +47,10 @@ class THallPlanDesign {
   ~THallPlanDesign();
 
   THallPlan* Plan() const { return plan_; }
-  THallPlanMapPanel* Panel() const { return panel_.get(); }
+  THallPlanMapPanel* Panel() const { return panel_; }
+  // Hands the panel to the widget that shows it; the design keeps using it
+  // and must go before that widget.
+  std::unique_ptr<THallPlanMapPanel> TakePanel() { return std::move(ownPanel_); }
   bool Modified() const { return modified_; }
   bool PictureChanged() const { return pictureChanged_; }
   // "Hall '%s'" with the plan's name; "" without a plan.
@@ -96,7 +99,8 @@ class THallPlanDesign {
   void FreeItemsOf(std::int32_t ident);
 
   std::unique_ptr<IHallPlanStore> store_;
-  std::unique_ptr<THallPlanMapPanel> panel_;
+  std::unique_ptr<THallPlanMapPanel> ownPanel_;
+  THallPlanMapPanel* panel_ = nullptr;
   std::unique_ptr<TObject> events_;
   THallPlan* plan_ = nullptr;
   std::string dfm_;

@@ -4,6 +4,9 @@
 // failed save, and the change records of other stations.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QListWidget>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -11,10 +14,13 @@
 #include "cashscreen/hallplanmap.h"
 #include "core/lzw.h"
 #include "designers/hallplandesign.h"
+#include "designers/hallplanopen.h"
+#include "designers/hallplanwindow.h"
 #include "domain/halls.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
+#include "ui/vqapplication.h"
 
 namespace vq::test {
 namespace {
@@ -303,6 +309,51 @@ TEST_F(HallPlanDesignTest, ChangesOfOtherStations) {
   EXPECT_TRUE(design_->Modified());
   design_->HallEventReceived({.ObjectKind = 0, .Item = plan_, .Ident = 1, .Origin = 1, .ChangeType = nUpdated});
   EXPECT_EQ(questions, 2);
+}
+
+// The window: one per plan, the palette arming a table that a press on the
+// map places, and the plan's row reaching it through the hook.
+TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
+  EnsureApplication();
+  AddTable(10, 1);
+  AddTable(11, 1);
+  auto store = std::make_unique<TFakeStore>();
+  TFakeStore* fake = store.get();
+  auto window = std::make_unique<TfmHallPlan>(std::move(store));
+  window->SetPlan(plan_);
+  EXPECT_EQ(window->windowTitle(), "Hall 'Main hall'");
+  EXPECT_FALSE(window->aSave->isEnabled());
+  ASSERT_EQ(window->Palette()->count(), 2);
+
+  // A click with nothing armed places nothing; pressing the table arms it.
+  EXPECT_FALSE(window->PlaceArmedAt(80, 80));
+  QListWidgetItem* entry = window->Palette()->item(0);
+  window->Palette()->itemClicked(entry);
+  ASSERT_NE(window->ArmedTable(), nullptr);
+  EXPECT_EQ(window->ArmedTable()->GetIdent(), 10);
+  EXPECT_TRUE(window->PlaceArmedAt(80, 90));
+  EXPECT_EQ(window->ArmedTable(), nullptr);
+  EXPECT_EQ(window->Design().Panel()->GetItemCount(), 1);
+  ASSERT_EQ(window->Palette()->count(), 1);
+  EXPECT_EQ(window->Palette()->item(0)->text(), "T11");
+  EXPECT_TRUE(window->aSave->isEnabled());
+  window->aSave->trigger();
+  EXPECT_EQ(fake->Posts, 1);
+  EXPECT_FALSE(window->aUndo->isEnabled());
+
+  // Opening the plan again brings this window forward instead of a second one.
+  const auto count = [] {
+    int n = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) n += qobject_cast<TfmHallPlan*>(top) != nullptr;
+    return n;
+  };
+  const int windows = count();
+  EXPECT_EQ(EditHallPlan(plan_), window.get());
+  OpenHallPlanDesigner(plan_);
+  EXPECT_EQ(count(), windows);
+  EXPECT_EQ(TfmHallPlan::FindOpen(plan_), window.get());
+  window.reset();
+  EXPECT_EQ(TfmHallPlan::FindOpen(plan_), nullptr);
 }
 
 }  // namespace
