@@ -65,6 +65,12 @@ struct THallPlanDesignEvents : TObject {
     synchronizing = IsSynchronizedProperty(name);
   }
   void Moved(TObject*, TMapItem*) { Design->SetModified(); }
+  // Table pictures come from the program's image provider (picture type 0).
+  void GetImage(TObject*, std::int32_t index, TBMP* image) {
+    IPtr<tNewReusableBitmap> picture;
+    ImageProvider(0, index, picture);
+    if (QImage shown = PictureImage(picture.Get()); !shown.isNull()) image->SetImage(shown);
+  }
 };
 
 namespace {
@@ -100,6 +106,7 @@ THallPlanDesign::THallPlanDesign(std::unique_ptr<IHallPlanStore> store)
   panel_->OnSynchronize = MethodOf<&THallPlanDesignEvents::Synchronize>(&events);
   panel_->OnIsSynchronizing = MethodOf<&THallPlanDesignEvents::IsSynchronizing>(&events);
   panel_->OnItemMoved = MethodOf<&THallPlanDesignEvents::Moved>(&events);
+  panel_->SetOnGetImage(MethodOf<&THallPlanDesignEvents::GetImage>(&events));
   if (THallPlanNotifier* notifier = HallPlanNotifier())
     notifier->AddListener(this, [this](const THallPlanEvent& event) { HallEventReceived(event); });
 }
@@ -110,6 +117,7 @@ THallPlanDesign::~THallPlanDesign() {
   panel_->OnSynchronize = {};
   panel_->OnIsSynchronizing = {};
   panel_->OnItemMoved = {};
+  panel_->OnGetImage = {};
 }
 
 std::string THallPlanDesign::Caption() const {
@@ -314,6 +322,12 @@ void THallPlanDesign::HallEventReceived(const THallPlanEvent& event) {
         if (Tvq7Table* table = TableOf(item->Ident()); table && table->FServingPosition.Value() == event.Ident)
           SetMapItemTouchZoneColor(item, table);
       }
+      break;
+    case 3:  // a picture: the items showing it fetch it again
+      if (event.ChangeType != nUpdated) break;
+      for (int i = 0; i < panel_->GetItemCount(); ++i)
+        if (TMapItem* item = panel_->GetItem(i); item->ImageIndex() == event.Ident) item->Recalc();
+      panel_->InvalidateLayout(false);
       break;
     case 0:  // the plan's own blobs
       if ((event.ChangeType != nUpdated && event.ChangeType != nBlobChanged) || event.Origin != 1 ||

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "cashscreen/bitmaps.h"
 #include "cashscreen/hallplanmap.h"
 #include "core/lzw.h"
 #include "designers/hallplandesign.h"
@@ -309,6 +310,37 @@ TEST_F(HallPlanDesignTest, ChangesOfOtherStations) {
   EXPECT_TRUE(design_->Modified());
   design_->HallEventReceived({.ObjectKind = 0, .Item = plan_, .Ident = 1, .Origin = 1, .ChangeType = nUpdated});
   EXPECT_EQ(questions, 2);
+}
+
+TEST_F(HallPlanDesignTest, ItemsShowTheProvidersPictureAndFetchItAgainWhenItChanges) {
+  int side = 12;
+  ImageProvider.Set([&](std::uint8_t type, std::int32_t index, IPtr<tNewReusableBitmap>& picture) {
+    picture = nullptr;
+    if (type != 0 || index != 7) return;
+    auto* bitmap = new TReusableBitmap;
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    bitmap->GetBitmap()->SetImage(image);
+    picture = IPtr<tNewReusableBitmap>(bitmap);
+  });
+  struct TReset {
+    ~TReset() { ImageProvider.Reset(); }
+  } reset;
+  Tvq7Table* pictured = AddTable(10, 1);
+  pictured->FImage = TImageIndex(7);
+  Tvq7Table* plain = AddTable(11, 1);
+  plain->FImage = TImageIndex(8);
+  design_->SetPlan(plan_);
+  TMapItem* withPicture = design_->PlaceTable(pictured, 100, 100);
+  TMapItem* without = design_->PlaceTable(plain, 200, 100);
+  ASSERT_TRUE(withPicture && without);
+  EXPECT_EQ(withPicture->ImageRect().Width(), 12);
+
+  side = 20;
+  design_->HallEventReceived({.ObjectKind = 3, .Ident = 8, .Origin = 1, .ChangeType = nUpdated});
+  EXPECT_EQ(withPicture->ImageRect().Width(), 12);
+  design_->HallEventReceived({.ObjectKind = 3, .Ident = 7, .Origin = 1, .ChangeType = nUpdated});
+  EXPECT_EQ(withPicture->ImageRect().Width(), 20);
 }
 
 // The window: one per plan, the palette arming a table that a press on the
