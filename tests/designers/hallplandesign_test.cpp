@@ -343,6 +343,29 @@ TEST_F(HallPlanDesignTest, ItemsShowTheProvidersPictureAndFetchItAgainWhenItChan
   EXPECT_EQ(withPicture->ImageRect().Width(), 20);
 }
 
+// Through the notifier: the question's own event loop dispatches the records
+// that arrived meanwhile, and they ask nothing more.
+TEST_F(HallPlanDesignTest, SeveralPlanChangesThroughTheNotifierAskOnce) {
+  THallPlanNotifier* notifier = HallPlanNotifier();
+  ASSERT_NE(notifier, nullptr);
+  ASSERT_TRUE(notifier->IsReady()) << notifier->Registrations();
+  design_->SetPlan(plan_);
+  design_->SetModified();
+  int questions = 0;
+  design_->Ask = [&](const std::string&) {
+    ++questions;
+    notifier->Dispatch();
+    return true;
+  };
+  for (int i = 0; i < 3; ++i)
+    notifier->AddEvent({.ObjectKind = 0, .Item = plan_, .Ident = 1, .Origin = 1, .ChangeType = nUpdated});
+  notifier->Dispatch();
+  EXPECT_EQ(questions, 1);
+  // Yes reloaded the plan as stored.
+  EXPECT_FALSE(design_->Modified());
+  EXPECT_EQ(notifier->PendingCount(), 0u);
+}
+
 // The window: one per plan, the palette arming a table that a press on the
 // map places, and the plan's row reaching it through the hook.
 TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
