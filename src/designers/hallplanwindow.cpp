@@ -61,6 +61,7 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   pnlMain->addWidget(palette_);
   pnlMain->addWidget(scroller_);
   pnlMain->setStretchFactor(1, 1);
+  pnlMain->setSizes({160, 540});
   layout->addWidget(pnlMain, 1);
 
   const auto add = [this](const char* name, const char* caption, const char* hint, QKeySequence key, auto handler) {

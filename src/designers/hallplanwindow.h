@@ -32,6 +32,8 @@ class TfmHallPlan : public TMdiForm {
 
   // The palette's tables as shown, and arming one of them (null disarms).
   QListWidget* Palette() const { return palette_; }
+  // The widget that shows the map panel.
+  TScreenHostWidget* Host() const { return host_; }
   Tvq7Table* ArmedTable() const { return armed_; }
   void ArmTable(Tvq7Table* table);
   void RefreshPalette();

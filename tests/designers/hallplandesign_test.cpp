@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QListWidget>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "cashscreen/bitmaps.h"
 #include "cashscreen/hallplanmap.h"
+#include "cashscreen/screenhost.h"
 #include "core/lzw.h"
 #include "designers/hallplandesign.h"
 #include "designers/hallplanopen.h"
@@ -394,6 +396,18 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_TRUE(window->aSave->isEnabled());
   window->aSave->trigger();
   EXPECT_EQ(fake->Posts, 1);
+
+  // The picture and the table are drawn on the map.
+  QImage floor(400, 300, QImage::Format_RGB32);
+  floor.fill(QColor(0x20, 0x60, 0x20));
+  window->Design().SetPicture(floor);
+  window->resize(700, 420);
+  TScreenHostWidget* host = window->Host();
+  ASSERT_NE(host, nullptr);
+  const QImage shown = host->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(390, 290), QColor(0x20, 0x60, 0x20));
+  QDir().mkpath("screenshots");
+  EXPECT_TRUE(window->grab().save("screenshots/TfmHallPlan.png"));
   EXPECT_FALSE(window->aUndo->isEnabled());
 
   // Opening the plan again brings this window forward instead of a second one.
