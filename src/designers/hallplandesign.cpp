@@ -65,6 +65,9 @@ struct THallPlanDesignEvents : TObject {
     synchronizing = IsSynchronizedProperty(name);
   }
   void Moved(TObject*, TMapItem*) { Design->SetModified(); }
+  void Selected(TObject*, TMapItem*) {
+    if (Design->OnStateChanged) Design->OnStateChanged();
+  }
   // Table pictures come from the program's image provider (picture type 0).
   void GetImage(TObject*, std::int32_t index, TBMP* image) {
     IPtr<tNewReusableBitmap> picture;
@@ -107,6 +110,7 @@ THallPlanDesign::THallPlanDesign(std::unique_ptr<IHallPlanStore> store)
   panel_->OnIsSynchronizing = MethodOf<&THallPlanDesignEvents::IsSynchronizing>(&events);
   panel_->OnItemMoved = MethodOf<&THallPlanDesignEvents::Moved>(&events);
   panel_->SetOnGetImage(MethodOf<&THallPlanDesignEvents::GetImage>(&events));
+  panel_->OnSelectItem = MethodOf<&THallPlanDesignEvents::Selected>(&events);
   if (THallPlanNotifier* notifier = HallPlanNotifier())
     notifier->AddListener(this, [this](const THallPlanEvent& event) { HallEventReceived(event); });
 }
@@ -118,6 +122,7 @@ THallPlanDesign::~THallPlanDesign() {
   panel_->OnIsSynchronizing = {};
   panel_->OnItemMoved = {};
   panel_->OnGetImage = {};
+  panel_->OnSelectItem = {};
 }
 
 std::string THallPlanDesign::Caption() const {

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSplitter>
@@ -124,6 +125,7 @@ void TfmHallPlan::UpdateState() {
   aSave->setEnabled(design_->Modified());
   aUndo->setEnabled(design_->Modified());
   aClearAll->setEnabled(design_->Panel()->GetItemCount() > 0);
+  aDelete->setEnabled(design_->Panel()->Selected() != nullptr);
   THallPlanMapPanel* panel = design_->Panel();
   if (host_->width() != panel->Width() || host_->height() != panel->Height())
     host_->setFixedSize(std::max(1, panel->Width()), std::max(1, panel->Height()));
@@ -169,6 +171,19 @@ bool TfmHallPlan::eventFilter(QObject* watched, QEvent* event) {
       const QPoint at = mouse->position().toPoint();
       if (mouse->button() == Qt::LeftButton && PlaceArmedAt(at.x(), at.y())) return true;
       break;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::RightButton) break;
+      // The pop-up: delete, clear all, then the view switches.
+      QMenu menu(this);
+      menu.addAction(aDelete);
+      menu.addAction(aClearAll);
+      menu.addSeparator();
+      menu.addAction(aShowFrames);
+      menu.addAction(aShowTouch);
+      menu.exec(mouse->globalPosition().toPoint());
+      return true;
     }
     case QEvent::DragEnter:
     case QEvent::DragMove: {

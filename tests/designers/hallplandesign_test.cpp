@@ -396,6 +396,16 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_TRUE(window->aSave->isEnabled());
   window->aSave->trigger();
   EXPECT_EQ(fake->Posts, 1);
+  // Delete acts on the selected item only.
+  EXPECT_FALSE(window->aDelete->isEnabled());
+  window->Design().Panel()->SelectItem(window->Design().Panel()->GetItem(0));
+  EXPECT_TRUE(window->aDelete->isEnabled());
+  window->aDelete->trigger();
+  EXPECT_EQ(window->Design().Panel()->GetItemCount(), 0);
+  EXPECT_EQ(window->Palette()->count(), 2);
+  EXPECT_FALSE(window->aDelete->isEnabled());
+  window->aUndo->trigger();
+  ASSERT_EQ(window->Design().Panel()->GetItemCount(), 1);
 
   // The picture and the table are drawn on the map.
   QImage floor(400, 300, QImage::Format_RGB32);
