@@ -345,6 +345,32 @@ TEST_F(HallPlanDesignTest, ItemsShowTheProvidersPictureAndFetchItAgainWhenItChan
   EXPECT_EQ(withPicture->ImageRect().Width(), 20);
 }
 
+// Records about a placed table: renamed, moved to another plan, or moved
+// under another group of this plan.
+TEST_F(HallPlanDesignTest, TableRecordsKeepTheMapInStep) {
+  Tvq7Table* table = AddTable(10, 1);
+  design_->SetPlan(plan_);
+  design_->PlaceTable(table, 100, 100);
+  TMapPanel* panel = design_->Panel();
+
+  table->SetFlag(TReferentItem::rfLoading, true);
+  table->SetName(dynstr040("Window"));
+  table->SetFlag(TReferentItem::rfLoading, false);
+  design_->HallEventReceived({.ObjectKind = 1, .Item = table, .Ident = 10, .Origin = 1, .ChangeType = nUpdated});
+  ASSERT_EQ(panel->GetItemCount(), 1);
+  EXPECT_EQ(panel->GetItem(0)->Text(), "Window");
+
+  // Under another group: the item stays.
+  auto* group = static_cast<TReferentItem*>(groups_->CreateItem(5));
+  design_->HallEventReceived(
+      {.ObjectKind = 1, .Item = table, .Ident = 10, .Origin = 1, .ChangeType = nAddedAsChild, .Other = group});
+  EXPECT_EQ(panel->GetItemCount(), 1);
+  // To another plan: it leaves this map.
+  design_->HallEventReceived(
+      {.ObjectKind = 1, .Item = table, .Ident = 10, .Origin = 1, .ChangeType = nAddedAsChild, .Other = other_});
+  EXPECT_EQ(panel->GetItemCount(), 0);
+}
+
 // Through the notifier: the question's own event loop dispatches the records
 // that arrived meanwhile, and they ask nothing more.
 TEST_F(HallPlanDesignTest, SeveralPlanChangesThroughTheNotifierAskOnce) {
