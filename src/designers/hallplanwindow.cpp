@@ -20,6 +20,7 @@
 
 #include "cashscreen/screenhost.h"
 #include "core/localize.h"
+#include "designers/hallplaninspector.h"
 #include "designers/hallplanopen.h"
 #include "designers/layoutedit.h"
 #include "domain/halls.h"
@@ -59,10 +60,12 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   host_->setAcceptDrops(true);
   host_->installEventFilter(this);
   scroller_->setWidget(host_);
+  inspector_ = std::make_unique<THallPlanInspector>(pnlMain, [this] { design_->SetModified(); });
   pnlMain->addWidget(palette_);
   pnlMain->addWidget(scroller_);
+  pnlMain->addWidget(inspector_->Widget());
   pnlMain->setStretchFactor(1, 1);
-  pnlMain->setSizes({160, 540});
+  pnlMain->setSizes({140, 420, 200});
   layout->addWidget(pnlMain, 1);
 
   const auto add = [this](const char* name, const char* caption, const char* hint, QKeySequence key, auto handler) {
@@ -110,6 +113,7 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
 
 TfmHallPlan::~TfmHallPlan() {
   std::erase(OpenWindows(), this);
+  inspector_->Inspect(nullptr, false);
   // The design leaves the panel's handlers before the host frees the panel.
   design_.reset();
 }
@@ -126,6 +130,11 @@ void TfmHallPlan::UpdateState() {
   aUndo->setEnabled(design_->Modified());
   aClearAll->setEnabled(design_->Panel()->GetItemCount() > 0);
   aDelete->setEnabled(design_->Panel()->Selected() != nullptr);
+  // The inspector shows the selected item, else the map.
+  if (TMapItem* selected = design_->Panel()->Selected())
+    inspector_->Inspect(selected, true);
+  else
+    inspector_->Inspect(design_->Panel(), false);
   THallPlanMapPanel* panel = design_->Panel();
   if (host_->width() != panel->Width() || host_->height() != panel->Height())
     host_->setFixedSize(std::max(1, panel->Width()), std::max(1, panel->Height()));

@@ -16,6 +16,7 @@ class QToolBar;
 
 namespace vq {
 
+class THallPlanInspector;
 class TScreenHostWidget;
 
 class TfmHallPlan : public TMdiForm {
@@ -34,6 +35,7 @@ class TfmHallPlan : public TMdiForm {
   QListWidget* Palette() const { return palette_; }
   // The widget that shows the map panel.
   TScreenHostWidget* Host() const { return host_; }
+  THallPlanInspector& Inspector() const { return *inspector_; }
   Tvq7Table* ArmedTable() const { return armed_; }
   void ArmTable(Tvq7Table* table);
   void RefreshPalette();
@@ -59,6 +61,7 @@ class TfmHallPlan : public TMdiForm {
   QListWidget* palette_ = nullptr;
   QScrollArea* scroller_ = nullptr;
   TScreenHostWidget* host_ = nullptr;
+  std::unique_ptr<THallPlanInspector> inspector_;
   Tvq7Table* armed_ = nullptr;
 };
 

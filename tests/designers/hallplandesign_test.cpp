@@ -17,6 +17,7 @@
 #include "cashscreen/screenhost.h"
 #include "core/lzw.h"
 #include "designers/hallplandesign.h"
+#include "designers/hallplaninspector.h"
 #include "designers/hallplanopen.h"
 #include "designers/hallplanwindow.h"
 #include "domain/halls.h"
@@ -422,10 +423,18 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_TRUE(window->aSave->isEnabled());
   window->aSave->trigger();
   EXPECT_EQ(fake->Posts, 1);
-  // Delete acts on the selected item only.
+  // The inspector shows the map without the properties the designer places itself.
+  const auto shows = [&](std::vector<const char*> names) {
+    std::string shown;
+    for (const char* name : names) shown += window->Inspector().Shows(name) ? "1" : "0";
+    return shown;
+  };
+  EXPECT_EQ(shows({"Color", "Left", "Top", "MapItems", "Transparent", "ImageType"}), "100000");
+  // Delete acts on the selected item only, which the inspector then shows.
   EXPECT_FALSE(window->aDelete->isEnabled());
   window->Design().Panel()->SelectItem(window->Design().Panel()->GetItem(0));
   EXPECT_TRUE(window->aDelete->isEnabled());
+  EXPECT_EQ(shows({"Text", "TouchRange", "Ident", "FontColor"}), "1100");
   window->aDelete->trigger();
   EXPECT_EQ(window->Design().Panel()->GetItemCount(), 0);
   EXPECT_EQ(window->Palette()->count(), 2);
