@@ -101,6 +101,7 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   addAction(aDelete);
 
   connect(palette_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (!item->data(Qt::UserRole).isValid()) return;  // a group heading
     auto* table = ObjectAs<Tvq7Table>(FindItemByRefNo(kTablesRefNo, item->data(Qt::UserRole).toInt(), false));
     // Pressing the armed table again disarms it.
     ArmTable(table == armed_ ? nullptr : table);
@@ -155,8 +156,20 @@ void TfmHallPlan::RefreshPalette() {
   const int row = palette_->currentRow();
   palette_->clear();
   bool armedOffered = false;
+  std::int32_t group = 0;
   for (Tvq7Table* table : design_->PaletteTables()) {
-    auto* item = new QListWidgetItem(QString::fromStdString(table->FName.Value()), palette_);
+    // Each table group's tables under a heading of its name.
+    if (const std::int32_t own = table->FTableGroup.Value(); own != 0 && own != group) {
+      group = own;
+      if (TReferentItem* heading = FindItemByRefNo(kTableGroupsRefNo, own, false)) {
+        auto* caption = new QListWidgetItem(QString::fromStdString(heading->GetCaption(false)), palette_);
+        caption->setFlags(Qt::NoItemFlags);
+        QFont font = caption->font();
+        font.setItalic(true);
+        caption->setFont(font);
+      }
+    }
+    auto* item = new QListWidgetItem("  " + QString::fromStdString(table->FName.Value()), palette_);
     item->setData(Qt::UserRole, table->GetIdent());
     armedOffered = armedOffered || table == armed_;
   }

@@ -419,7 +419,7 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_EQ(window->ArmedTable(), nullptr);
   EXPECT_EQ(window->Design().Panel()->GetItemCount(), 1);
   ASSERT_EQ(window->Palette()->count(), 1);
-  EXPECT_EQ(window->Palette()->item(0)->text(), "T11");
+  EXPECT_EQ(window->Palette()->item(0)->text().trimmed(), "T11");
   EXPECT_TRUE(window->aSave->isEnabled());
   window->aSave->trigger();
   EXPECT_EQ(fake->Posts, 1);
@@ -454,6 +454,21 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   QDir().mkpath("screenshots");
   EXPECT_TRUE(window->grab().save("screenshots/TfmHallPlan.png"));
   EXPECT_FALSE(window->aUndo->isEnabled());
+
+  // A table of a group stands under the group's heading, which arms nothing.
+  auto* group = static_cast<TTableGroup*>(groups_->CreateItem(5));
+  group->SetFlag(TReferentItem::rfLoading, true);
+  group->SetName(dynstr040("Window side"));
+  group->SetStatus(rsActive);
+  group->SetFlag(TReferentItem::rfLoading, false);
+  AddTable(12, 1, rsActive, 5);
+  window->RefreshPalette();
+  std::vector<std::string> rows;
+  for (int i = 0; i < window->Palette()->count(); ++i)
+    rows.push_back(window->Palette()->item(i)->text().trimmed().toStdString());
+  EXPECT_EQ(rows, std::vector<std::string>({"Window side", "T12", "T11"}));
+  window->Palette()->itemClicked(window->Palette()->item(0));
+  EXPECT_EQ(window->ArmedTable(), nullptr);
 
   // Opening the plan again brings this window forward instead of a second one.
   const auto count = [] {
