@@ -1,5 +1,6 @@
 #include "domain/blobnames.h"
 
+#include "domain/halls.h"
 #include "domain/olapitems.h"
 #include "domain/receipts.h"
 #include "domain/screenforms.h"
@@ -16,7 +17,11 @@ const std::vector<std::string>& WholeBlobNames(int32_t refNo) {
   static const std::vector<std::string> maket{"Maket"};
   // A plug-in's schema and its configurations' values.
   static const std::vector<std::string> scheme{"configScheme"}, config{"configRAWXML"};
+  // A hall plan's map text and its packed background, kept by the hall-plan designer.
+  static const std::vector<std::string> hallPlan{THallPlan::kDFMBlob, THallPlan::kImageBlobs[0]};
   switch (refNo) {
+    case kHallPlansRefNo:
+      return hallPlan;
     case kSelectorsRefNo:
     case kFormDetailsRefNo:
       return form;

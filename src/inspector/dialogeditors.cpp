@@ -40,7 +40,9 @@ tErrorDescr eNoDataSource{
 
 }  // namespace
 
-void DefaultOpenHallPlanEditor(THallPlan*) { NotAvailable("The hall-plan designer is not available yet."); }
+void DefaultOpenHallPlanEditor(THallPlan* plan) { OpenHallPlanEditorHook(plan); }
+
+void HallPlanEditorNotAvailable(THallPlan*) { NotAvailable("The hall-plan designer is not available yet."); }
 
 void DefaultOpenSelectorEditor(TSelectorGroup*, TSelector*, bool) {
   NotAvailable("The selector designer is not available yet.");

@@ -29,8 +29,11 @@ class TVQ7PasScript;
 class Tvq7OlapCube;
 class Tvq7OlapReport;
 
-// Brings forward the designer of that hall plan, or opens one.
+// Brings forward the designer of that hall plan, or opens one: runs the
+// hook, which the designers' start-up fills.
 void DefaultOpenHallPlanEditor(THallPlan* plan);
+void HallPlanEditorNotAvailable(THallPlan* plan);
+inline Hook<void(THallPlan* plan)> OpenHallPlanEditorHook{&HallPlanEditorNotAvailable};
 
 // Brings forward the selector designer on a selector of a group, or opens one.
 void DefaultOpenSelectorEditor(TSelectorGroup* group, TSelector* selector, bool readOnly);

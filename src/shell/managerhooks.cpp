@@ -23,6 +23,7 @@
 #include "core/version.h"
 #include "designers/devices.h"
 #include "designers/formeditoropen.h"
+#include "designers/hallplanopen.h"
 #include "designers/hexsequenceedit.h"
 #include "designers/imagesform.h"
 #include "designers/layoutopen.h"
@@ -632,6 +633,8 @@ void InitManagerHooks() {
   InstallKeyboardLayoutEditor([] { return StoreBaseFolder(); });
   // A form instance's Form row opens the cash-station form designer (sticky notes: the notes designer).
   InstallFormDesigner();
+  // A hall plan's HallPlan row opens the hall-plan designer.
+  InstallHallPlanDesigner();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();

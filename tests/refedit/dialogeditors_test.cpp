@@ -241,8 +241,8 @@ TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
   context.Dialogs.ShowWindow(&DefaultEditCommonScript);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.property);
-    // The cube's SQL editors exist: the manager's start-up puts them in.
-    if (std::string(c.property).starts_with("SQL")) continue;
+    // The cube's SQL editors and the hall-plan designer exist: the manager's start-up puts them in.
+    if (std::string(c.property).starts_with("SQL") || std::string(c.property) == "HallPlan") continue;
     auto row = RowOf(c.objects, c.property);
     try {
       c.act(*row);

@@ -1,0 +1,59 @@
+#include "designers/hallplaninspector.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "inspector/inspectorview.h"
+#include "inspector/objinspector.h"
+
+namespace vq {
+
+namespace {
+
+// Placed by the designer (position, picture) or kept in step with the table.
+const std::vector<std::string> kPanelHidden{"Left", "Top", "ImageIndex", "Transparent", "ImageType", "MapItems"};
+const std::vector<std::string> kItemHidden{"Ident", "FontColor"};
+
+}  // namespace
+
+struct THallPlanInspector::TImpl {
+  TvqInspectorModel Model;
+  tvqObjectInspector* View = nullptr;
+  bool Item = false;
+};
+
+THallPlanInspector::THallPlanInspector(QWidget* parent, std::function<void()> changed)
+    : impl_(std::make_unique<TImpl>()) {
+  impl_->View = new tvqObjectInspector(impl_->Model, parent);
+  impl_->View->setObjectName("oiInsp");
+  impl_->Model.OnShowProperty = [impl = impl_.get()](const std::string& name, TObject*, bool& allow) {
+    const std::vector<std::string>& hidden = impl->Item ? kItemHidden : kPanelHidden;
+    allow = allow && std::find(hidden.begin(), hidden.end(), name) == hidden.end();
+  };
+  impl_->Model.OnPropertyChanged = [changed = std::move(changed)](TvqModifiedMode) {
+    if (changed) changed();
+  };
+}
+
+// The view goes first: it reads the model it shows.
+THallPlanInspector::~THallPlanInspector() { delete impl_->View; }
+
+QWidget* THallPlanInspector::Widget() const { return impl_->View; }
+
+void THallPlanInspector::Inspect(TObject* object, bool isItem) {
+  if (impl_->Item != isItem) impl_->Model.SetInspectedObjects({});
+  impl_->Item = isItem;
+  if (object == nullptr)
+    impl_->Model.SetInspectedObjects({});
+  else
+    impl_->Model.SetInspectedObject(object);
+}
+
+void THallPlanInspector::Refresh() { impl_->Model.RefreshRows(false); }
+
+bool THallPlanInspector::Shows(const std::string& propName) const {
+  TvqInspectorRow* row = impl_->Model.FindRow(propName);
+  return row != nullptr && TvqInspectorModel::IsShown(row);
+}
+
+}  // namespace vq

@@ -1,0 +1,285 @@
+#include "designers/hallplanwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+#include "cashscreen/screenhost.h"
+#include "core/localize.h"
+#include "designers/hallplaninspector.h"
+#include "designers/hallplanopen.h"
+#include "designers/layoutedit.h"
+#include "domain/halls.h"
+#include "kernel/programcontext.h"
+#include "refedit/clipboard.h"
+#include "refs/refregistry.h"
+
+namespace vq {
+
+namespace {
+
+std::vector<TfmHallPlan*>& OpenWindows() {
+  static std::vector<TfmHallPlan*> windows;
+  return windows;
+}
+
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+}  // namespace
+
+TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
+    : TMdiForm(parent), design_(std::make_unique<THallPlanDesign>(std::move(store))) {
+  setObjectName("fmHallPlan");
+  OpenWindows().push_back(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  toolbar_ = new QToolBar("Toolbar", this);
+  toolbar_->setObjectName("Toolbar");
+  layout->addWidget(toolbar_);
+  auto* pnlMain = new QSplitter(Qt::Horizontal, this);
+  pnlMain->setObjectName("pnlMain");
+  palette_ = new QListWidget(pnlMain);
+  palette_->setObjectName("bpButtons");
+  scroller_ = new QScrollArea(pnlMain);
+  scroller_->setObjectName("scroller");
+  host_ = new TScreenHostWidget(design_->TakePanel());
+  host_->setAcceptDrops(true);
+  host_->installEventFilter(this);
+  scroller_->setWidget(host_);
+  inspector_ = std::make_unique<THallPlanInspector>(pnlMain, [this] { design_->SetModified(); });
+  pnlMain->addWidget(palette_);
+  pnlMain->addWidget(scroller_);
+  pnlMain->addWidget(inspector_->Widget());
+  pnlMain->setStretchFactor(1, 1);
+  pnlMain->setSizes({140, 420, 200});
+  layout->addWidget(pnlMain, 1);
+
+  const auto add = [this](const char* name, const char* caption, const char* hint, QKeySequence key, auto handler) {
+    auto* action = new QAction(Tr(caption), this);
+    action->setObjectName(name);
+    if (*hint) action->setToolTip(Tr(hint));
+    action->setShortcut(key);
+    connect(action, &QAction::triggered, this, handler);
+    addAction(action);
+    return action;
+  };
+  aSave = add("aSave", "&Save", "Save and Upload changes", QKeySequence("Ctrl+S"), [this] { design_->SavePlan(); });
+  aUndo = add("aUndo", "&Undo", "Undo changes", QKeySequence("Ctrl+Z"), [this] { design_->LoadPlan(false); });
+  aDelete =
+      add("aDelete", "&Delete", "", QKeySequence(), [this] { design_->DeleteItem(design_->Panel()->Selected()); });
+  aClearAll = add("aClearAll", "&Clear All", "Clear All", QKeySequence(), [this] {
+    if (ProgramDialogs().AskYesNo(Translate("Are you sure you want to remove all tables from the hall plan?")))
+      design_->ClearAll();
+  });
+  aShowFrames =
+      add("aShowFrames", "Show &Frames", "", QKeySequence(), [this](bool on) { design_->Panel()->SetShowFrames(on); });
+  aShowTouch = add("aShowTouch", "Show &Touch Zones", "", QKeySequence(),
+                   [this](bool on) { design_->Panel()->SetShowTouch(on); });
+  aShowFrames->setCheckable(true);
+  aShowTouch->setCheckable(true);
+  toolbar_->addAction(aClearAll);
+  toolbar_->addSeparator();
+  toolbar_->addAction(aSave);
+  toolbar_->addAction(aUndo);
+  toolbar_->addSeparator();
+  toolbar_->addAction(aShowFrames);
+  toolbar_->addAction(aShowTouch);
+  addAction(aDelete);
+
+  connect(palette_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (!item->data(Qt::UserRole).isValid()) return;  // a group heading
+    auto* table = ObjectAs<Tvq7Table>(FindItemByRefNo(kTablesRefNo, item->data(Qt::UserRole).toInt(), false));
+    // Pressing the armed table again disarms it.
+    ArmTable(table == armed_ ? nullptr : table);
+  });
+  design_->Ask = [](const std::string& question) { return ProgramDialogs().AskYesNo(question); };
+  design_->OnPaletteChanged = [this] { RefreshPalette(); };
+  design_->OnStateChanged = [this] { UpdateState(); };
+  UpdateState();
+}
+
+TfmHallPlan::~TfmHallPlan() {
+  std::erase(OpenWindows(), this);
+  inspector_->Inspect(nullptr, false);
+  // The design leaves the panel's handlers before the host frees the panel.
+  design_.reset();
+}
+
+TfmHallPlan* TfmHallPlan::FindOpen(const THallPlan* plan) {
+  for (TfmHallPlan* window : OpenWindows())
+    if (plan != nullptr && window->design_->Plan() == plan) return window;
+  return nullptr;
+}
+
+void TfmHallPlan::UpdateState() {
+  setWindowTitle(QString::fromStdString(design_->Caption()));
+  aSave->setEnabled(design_->Modified());
+  aUndo->setEnabled(design_->Modified());
+  aClearAll->setEnabled(design_->Panel()->GetItemCount() > 0);
+  aDelete->setEnabled(design_->Panel()->Selected() != nullptr);
+  // The inspector shows the selected item, else the map.
+  if (TMapItem* selected = design_->Panel()->Selected())
+    inspector_->Inspect(selected, true);
+  else
+    inspector_->Inspect(design_->Panel(), false);
+  THallPlanMapPanel* panel = design_->Panel();
+  if (host_->width() != panel->Width() || host_->height() != panel->Height())
+    host_->setFixedSize(std::max(1, panel->Width()), std::max(1, panel->Height()));
+  host_->update();
+}
+
+void TfmHallPlan::ArmTable(Tvq7Table* table) {
+  armed_ = table;
+  for (int i = 0; i < palette_->count(); ++i) {
+    QListWidgetItem* item = palette_->item(i);
+    QFont font = item->font();
+    font.setBold(table != nullptr && item->data(Qt::UserRole).toInt() == table->GetIdent());
+    item->setFont(font);
+  }
+}
+
+void TfmHallPlan::RefreshPalette() {
+  const int row = palette_->currentRow();
+  palette_->clear();
+  bool armedOffered = false;
+  std::int32_t group = 0;
+  for (Tvq7Table* table : design_->PaletteTables()) {
+    // Each table group's tables under a heading of its name.
+    if (const std::int32_t own = table->FTableGroup.Value(); own != 0 && own != group) {
+      group = own;
+      if (TReferentItem* heading = FindItemByRefNo(kTableGroupsRefNo, own, false)) {
+        auto* caption = new QListWidgetItem(QString::fromStdString(heading->GetCaption(false)), palette_);
+        caption->setFlags(Qt::NoItemFlags);
+        QFont font = caption->font();
+        font.setItalic(true);
+        caption->setFont(font);
+      }
+    }
+    auto* item = new QListWidgetItem("  " + QString::fromStdString(table->FName.Value()), palette_);
+    item->setData(Qt::UserRole, table->GetIdent());
+    armedOffered = armedOffered || table == armed_;
+  }
+  palette_->setCurrentRow(std::min(row, palette_->count() - 1));
+  ArmTable(armedOffered ? armed_ : nullptr);
+  UpdateState();
+}
+
+bool TfmHallPlan::PlaceArmedAt(int x, int y) {
+  if (armed_ == nullptr) return false;
+  Tvq7Table* table = armed_;
+  armed_ = nullptr;
+  return design_->PlaceTable(table, x, y) != nullptr;
+}
+
+bool TfmHallPlan::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != host_) return TMdiForm::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = mouse->position().toPoint();
+      if (mouse->button() == Qt::LeftButton && PlaceArmedAt(at.x(), at.y())) return true;
+      break;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::RightButton) break;
+      // The pop-up: delete, clear all, then the view switches.
+      QMenu menu(this);
+      menu.addAction(aDelete);
+      menu.addAction(aClearAll);
+      menu.addSeparator();
+      menu.addAction(aShowFrames);
+      menu.addAction(aShowTouch);
+      menu.exec(mouse->globalPosition().toPoint());
+      return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (design_->AcceptsDrop(GetDragItems()))
+        drag->acceptProposedAction();
+      else
+        drag->ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      std::vector<TReferentItem*>& dragged = GetDragItems();
+      if (!design_->AcceptsDrop(dragged)) return true;
+      const QPoint at = drop->position().toPoint();
+      design_->PlaceTable(ObjectAs<Tvq7Table>(dragged.front()), at.x(), at.y());
+      drop->acceptProposedAction();
+      return true;
+    }
+    default:
+      break;
+  }
+  return TMdiForm::eventFilter(watched, event);
+}
+
+void TfmHallPlan::closeEvent(QCloseEvent* event) {
+  if (design_->Modified()) {
+    switch (AskYesNoCancel(
+        Translate("Do you want to save changes made to the current hall plan before closing the editor?"))) {
+      case kAnswerYes:
+        if (!design_->SavePlan()) {
+          event->ignore();
+          return;
+        }
+        break;
+      case kAnswerNo:
+        break;
+      default:
+        event->ignore();
+        return;
+    }
+  }
+  TMdiForm::closeEvent(event);
+}
+
+TfmHallPlan* EditHallPlan(THallPlan* plan) {
+  if (plan == nullptr) return nullptr;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TRestore {
+    ~TRestore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  if (TfmHallPlan* open = TfmHallPlan::FindOpen(plan)) {
+    QWidget* frame = open->parentWidget() ? open->parentWidget() : open;
+    frame->raise();
+    frame->activateWindow();
+    return open;
+  }
+  QMdiArea* area = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* main = qobject_cast<QMainWindow*>(top); main && main->isVisible() && area == nullptr)
+      area = main->findChild<QMdiArea*>();
+  auto* form = new TfmHallPlan(NewReferenceHallPlanStore());
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  if (area != nullptr) {
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+  } else {
+    form->show();
+  }
+  form->SetPlan(plan);
+  return form;
+}
+
+void OpenHallPlanDesigner(THallPlan* plan) { EditHallPlan(plan); }
+
+}  // namespace vq
