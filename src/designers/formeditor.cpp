@@ -16,6 +16,7 @@
 #include "domain/resolutions.h"
 #include "domain/screenforms.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -136,15 +137,8 @@ TFormEditorModel::TFormEditorModel(TVQ7FormDetail* detail, unsigned designOption
   surface_->OnActionCheck = [this](TComponent*, TDesignAction action) { return !readOnly_ || action == daSelect; };
   surface_->Snapshot = [this] { return SaveStoredForm(form_.get(), &events_); };
   surface_->Restore = [this](const std::string& text) {
-    const bool was = loading_;
-    loading_ = true;
-    try {
-      LoadForm(text);
-    } catch (...) {
-      loading_ = was;
-      throw;
-    }
-    loading_ = was;
+    RestoreOnExit loading(loading_, true);
+    LoadForm(text);
   };
   surface_->OnInserted = [](TVisualComponent* c) {
     c->IncludeState(csDesigning);
@@ -215,15 +209,8 @@ void TFormEditorModel::LoadForm(const std::string& text) {
 std::string TFormEditorModel::GetFormText() {
   const bool visible = form_->Visible();
   form_->SetVisible(false);
-  std::string text;
-  try {
-    text = SaveStoredForm(form_.get(), &events_);
-  } catch (...) {
-    form_->SetVisible(visible);
-    throw;
-  }
-  form_->SetVisible(visible);
-  return text;
+  ScopeExit shown([this, visible] { form_->SetVisible(visible); });
+  return SaveStoredForm(form_.get(), &events_);
 }
 
 void TFormEditorModel::SizeCheck(TVisualComponent* c) {
@@ -262,14 +249,8 @@ void TFormEditorModel::CheckResolution() {
 bool TFormEditorModel::ApplyChanges(std::int32_t& modalResult) {
   if (readOnly_) return false;
   if (textView_) {
-    loading_ = true;
-    try {
-      Load(ViewText);
-    } catch (...) {
-      loading_ = false;
-      throw;
-    }
-    loading_ = false;
+    RestoreOnExit loading(loading_, true);
+    Load(ViewText);
   }
   CheckResolution();
   const std::string text = GetFormText();
@@ -288,14 +269,11 @@ void TFormEditorModel::SetTextView(bool on) {
     textView_ = true;
     return;
   }
-  loading_ = true;
-  try {
+  {
+    // A failure leaves the text view, with its error line.
+    RestoreOnExit loading(loading_, true);
     Load(ViewText);
-  } catch (...) {
-    loading_ = false;
-    throw;  // the text view stays, with its error line
   }
-  loading_ = false;
   surface_->ClearUndo();
   textView_ = false;
 }

@@ -29,6 +29,7 @@
 #include "kernel/programcontext.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -519,11 +520,9 @@ void TfmFormEditor::ChangeViewMode() {
     return;
   }
   model_.ViewText = memo_->toPlainText().toStdString();
-  try {
+  {
+    ScopeFail highlight([this] { HighlightError(); });
     model_.SetTextView(false);
-  } catch (...) {
-    HighlightError();
-    throw;
   }
   views_->setCurrentIndex(0);
   componentList_->show();

@@ -6,6 +6,7 @@
 #include "print/pdvalues.h"
 #include "rtl/checkedint.h"
 #include "rtl/datetime.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -158,16 +159,11 @@ TPDGetResult TPDDataTable::GetRecord(TPDGetMode mode) {
     FillBuffer(buffer_);
     pastEnd_ = false;
     if (!Filtered || !OnFilterRecord) return TPDGetResult::Ok;
-    const TPDTableState saved = state_;
-    state_ = TPDTableState::Filter;
     bool accepted = false;
-    try {
+    {
+      RestoreOnExit filtering(state_, TPDTableState::Filter);
       accepted = OnFilterRecord(*this);
-    } catch (...) {
-      state_ = saved;
-      throw;
     }
-    state_ = saved;
     if (accepted) return TPDGetResult::Ok;
     if (mode == TPDGetMode::Current) return TPDGetResult::Error;
   }

@@ -156,17 +156,15 @@ void TPreviewModel::Print(QPrinter& printer) {
   const int32_t length = printer.pageLayout().orientation() == QPageLayout::Portrait ? page.width() : page.height();
   const int32_t scale = PrintScale(length, picture_->width(), scalePercent_);
   QPainter painter;
-  try {
-    auto drawn = printer_->DrawBuffer(*pages.Items(pageIndex_), scale);
-    const QImage& image = static_cast<TPageImage&>(*drawn).Image();
-    if (!painter.begin(&printer)) throw Exception("The print job could not start");
-    painter.drawImage(QPoint(0, 0), image);
-    painter.end();
-  } catch (...) {
+  ScopeFail aborted([&] {
     if (painter.isActive()) painter.end();
     printer.abort();
-    throw;
-  }
+  });
+  auto drawn = printer_->DrawBuffer(*pages.Items(pageIndex_), scale);
+  const QImage& image = static_cast<TPageImage&>(*drawn).Image();
+  if (!painter.begin(&printer)) throw Exception("The print job could not start");
+  painter.drawImage(QPoint(0, 0), image);
+  painter.end();
 }
 
 // --- the window

@@ -480,25 +480,21 @@ void TIFPSPDInterpretator::LoadRecord(TPDDataSet* dataSet) {
   TRecordInfo* info = nullptr;
   TValue* members = RecordMembers(*dataSet, info);
   if (!members) return;
-  try {
-    // Members follow the declaration: RecCount first when declared, then the fields.
-    if (info->HasRecCount) *members++ = TValue::Int(dataSet->GetRecCount());
-    for (const int field : info->Fields) {
-      TValue& m = *members++;
-      if (field < 0) {
-        const TValue::TKind kind = m.Kind;
-        m = TValue();
-        m.Kind = kind;
-        continue;
-      }
-      const TPDFieldDef& def = *dataSet->FieldDefs()->GetFieldDef(field);
-      const VarType value = dataSet->GetValue(field);
-      PutValue(m, def, value, def.IsReference() ? def.ReferenceText(value) : std::string());
+  // The next execution starts from a fresh compilation.
+  ScopeFail recompile([this] { NeedsCompile = true; });
+  // Members follow the declaration: RecCount first when declared, then the fields.
+  if (info->HasRecCount) *members++ = TValue::Int(dataSet->GetRecCount());
+  for (const int field : info->Fields) {
+    TValue& m = *members++;
+    if (field < 0) {
+      const TValue::TKind kind = m.Kind;
+      m = TValue();
+      m.Kind = kind;
+      continue;
     }
-  } catch (...) {
-    // The next execution starts from a fresh compilation.
-    NeedsCompile = true;
-    throw;
+    const TPDFieldDef& def = *dataSet->FieldDefs()->GetFieldDef(field);
+    const VarType value = dataSet->GetValue(field);
+    PutValue(m, def, value, def.IsReference() ? def.ReferenceText(value) : std::string());
   }
 }
 
