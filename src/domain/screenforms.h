@@ -41,9 +41,8 @@ VQ_ENUM(TFormLang, flAuto, flMain, flAlt);
 
 // (instance, replace): whether the instance's design holds components whose
 // character set is neither DEFAULT_CHARSET nor the main-language one; with
-// replace, their sets become DEFAULT_CHARSET. Filled by the form designer;
-// by default a design holds none.
-// A test seam: no program sets it; tests put their own behaviour in its place.
+// replace, their sets become DEFAULT_CHARSET. The form designer fills it at
+// the manager's start-up; by default a design holds none.
 inline Hook<bool(TReferentItem*, bool)> CheckFormCharsetsHook{[](TReferentItem*, bool) { return false; }};
 
 class TVQ7Form : public TNameOnlyClassifierItem, public IPresetItem {

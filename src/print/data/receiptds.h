@@ -16,9 +16,8 @@ namespace vq {
 class TOrder;
 
 // The preview's sample check: an order of that many sessions, built from
-// reference data. None until the preview installs it; sample fills then
-// draw on reference data only.
-// A test seam: no program sets it; tests put their own behaviour in its place.
+// reference data. The manager's start-up installs the check view's sample;
+// without it, sample fills draw on reference data only.
 inline Hook<std::shared_ptr<TOrder>(int32_t sessions)> PrintSampleCheckHook{
     [](int32_t) { return std::shared_ptr<TOrder>(); }};
 
