@@ -614,8 +614,6 @@ void InitManagerHooks() {
   // A layout's "Maket" row opens the print-layout designer, whose report
   // data sources the reference server builds.
   InstallMaketDesigner();
-  // A layout's "Maket" row opens the print-layout designer.
-  InstallMaketDesigner();
   // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.
   InstallPictureEditor();
   RegisterImagesForm();
