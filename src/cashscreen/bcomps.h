@@ -83,6 +83,9 @@ class TScreenHost {
   virtual TScreenCanvas& MeasureCanvas() = 0;
 };
 
+// clNone as the int the components keep their colours in.
+inline constexpr std::int32_t kNoneColor = static_cast<std::int32_t>(clNone);
+
 // Resolves a colour: clNone takes def (when def is not clNone), then the
 // colour-to-RGB conversion (system and scheme colours become RGB).
 TColor ResolveColor(std::int32_t colour, std::int32_t def = static_cast<std::int32_t>(clNone));

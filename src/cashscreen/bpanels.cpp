@@ -8,7 +8,6 @@ namespace vq {
 
 namespace {
 
-constexpr std::int32_t kNone = static_cast<std::int32_t>(clNone);
 constexpr std::int32_t kClSilver = 0xC0C0C0;
 constexpr std::int32_t kClGray = 0x808080;
 
@@ -214,7 +213,7 @@ void TBasePanel::PaintFrame() {
   const TPanelStyle style = panelStyle_;
   const bool flared = style == psFlaredUp || style == psFlaredUpPressed;
   if (BW > 0) {
-    const std::int32_t ring = backGroundColor_ != kNone && flared ? backGroundColor_ : borderColor_;
+    const std::int32_t ring = backGroundColor_ != kNoneColor && flared ? backGroundColor_ : borderColor_;
     DrawBorderRings(0, 0, W, H, BW, AsValue(ResolveColor(ring, SchemeColorValue(101))));
   }
   const TColor C = ResolveColor(ColorValue(), SchemeColorValue(102));
@@ -251,7 +250,7 @@ void TBasePanel::PaintFrame() {
     }
     case psFlaredUp:
     case psFlaredUpPressed: {
-      const auto F = AsValue(backGroundColor_ != kNone ? ResolveColor(backGroundColor_)
+      const auto F = AsValue(backGroundColor_ != kNoneColor ? ResolveColor(backGroundColor_)
                                                        : ResolveColor(borderColor_, SchemeColorValue(101)));
       FillRectClipped(BW, BW, W - 2 * BW, H - 2 * BW, F);
       std::int32_t E = AsValue(ResolveColor(borderColor_, SchemeColorValue(101)));

@@ -12,7 +12,6 @@ namespace vq {
 
 namespace {
 
-constexpr std::int32_t kNone = static_cast<std::int32_t>(clNone);
 constexpr int kRefreshTimer = 1;
 constexpr int kMaxDescents = 4;
 
@@ -98,7 +97,7 @@ TCustomButtonPanel::TCustomButtonPanel(TComponent* owner)
       buttonGradColor_(PanelDefaults().ButtonPanelGradColor),
       selectedBorderColor_(PanelDefaults().ButtonPanelSelectedColor),
       label_(std::make_unique<TButtonLabel>()),
-      selectedButtonColor_(kNone) {
+      selectedButtonColor_(kNoneColor) {
   label_->OnChange = [this] { ApplyLabelToButtons(); };
   path_.push_back(std::make_unique<TPathItem>());
   SetAcceptsControls(true);
@@ -648,10 +647,10 @@ void TCustomButtonPanel::ConnectObject(TObject* object, TGCustomButton* button) 
       if (!InFormMode() || button->Text().empty()) button->SetText(caption);
       if (!InFormMode()) {
         const std::int32_t back = intf->GetBackColor();
-        if (back != kShowItemNoColor && back != kNone) button->SetColor(back);
+        if (back != kShowItemNoColor && back != kNoneColor) button->SetColor(back);
         button->SetGradColor(screen::TColor(buttonGradColor_));
         const std::int32_t text = intf->GetTextColor();
-        if (text != kShowItemNoColor && text != kNone) button->SetFontColor(screen::TColor(text));
+        if (text != kShowItemNoColor && text != kNoneColor) button->SetFontColor(screen::TColor(text));
         button->SetButtonStyle(static_cast<TButtonStyle>(intf->GetFlags()));
         IPtr<tNewReusableBitmap> picture;
         intf->GetPicture(picture);
@@ -1093,12 +1092,12 @@ void TCustomButtonPanel::SetButtonSelected(TGCustomButton* button, bool selected
     button->SetBorderColor(screen::TColor(buttonBorderColor_));
     button->SetBorderWidth(buttonBorderWidth_);
     if (auto* bp = ObjectAs<TBPButton>(button); bp && bp->Data()) ConnectButton(bp->Data(), button);
-    face = kNone;
+    face = kNoneColor;
     border = buttonBorderColor_;
     width = buttonBorderWidth_;
   }
-  if (face != kNone) button->SetColor(face);
-  if (border != kNone) button->SetBorderColor(screen::TColor(border));
+  if (face != kNoneColor) button->SetColor(face);
+  if (border != kNoneColor) button->SetBorderColor(screen::TColor(border));
   button->SetBorderWidth(width);
   button->SetShadowColor(selected ? border : 0);
   if (redrawOnChangeSelect_) button->Repaint();
@@ -1239,7 +1238,7 @@ void TCustomButtonPanel::RelinkMessage(TScreenMessage& m) {
 }
 
 void TCustomButtonPanel::FocusChanged() {
-  if (selectedBorderColor_ == kNone || (!hideSelection_ && !PanelFocused())) return;
+  if (selectedBorderColor_ == kNoneColor || (!hideSelection_ && !PanelFocused())) return;
   TGCustomButton* b = FocusedButton();
   if (!b) return;
   const bool focused = PanelFocused();

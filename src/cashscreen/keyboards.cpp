@@ -9,7 +9,6 @@ namespace vq {
 
 namespace {
 
-constexpr std::int32_t kNone = static_cast<std::int32_t>(clNone);
 constexpr int kTextKeys = 63;
 constexpr int kPadKeys = 13;
 const char kPadLayout[] = "7894561230.";
@@ -74,7 +73,7 @@ TVKeyboard::TVKeyboard(TComponent* owner)
     : TBasePanel(owner),
       label_(std::make_unique<TButtonLabel>()),
       buttonColor_(PanelDefaults().PanelColor),
-      buttonBorderColor_(kNone) {
+      buttonBorderColor_(kNoneColor) {
   label_->OnChange = [this] {
     for (TGButton* key : keys_) {
       const std::int32_t number = key->BLabel()->Number();
@@ -541,7 +540,7 @@ VQ_PROP(ButtonLabel, &Self::ButtonLabel, &Self::SetButtonLabel);
 VQ_PROP(ButtonHeight, &Self::ButtonHeight, &Self::SetButtonHeight);
 VQ_PROP(ButtonWidth, &Self::ButtonWidth, &Self::SetButtonWidth);
 VQ_PROP(ButtonColor, &Self::ButtonColor, &Self::SetButtonColor);
-VQ_PROP(ButtonBorderColor, &Self::ButtonBorderColor, &Self::SetButtonBorderColor).Default(kNone);
+VQ_PROP(ButtonBorderColor, &Self::ButtonBorderColor, &Self::SetButtonBorderColor).Default(kNoneColor);
 VQ_PROP(ButtonBorderWidth, &Self::ButtonBorderWidth, &Self::SetButtonBorderWidth).Default(1);
 VQ_PROP(ButtonShadowWidth, &Self::ButtonShadowWidth, &Self::SetButtonShadowWidth).Default(2);
 VQ_PROP(FontColor, &Self::FontColor, &Self::SetFontColor);

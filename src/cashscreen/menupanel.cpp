@@ -7,13 +7,12 @@
 namespace vq {
 
 namespace {
-constexpr std::int32_t kNone = static_cast<std::int32_t>(clNone);
 }  // namespace
 
 // --- TGMenuItem
 
 TGMenuItem::TGMenuItem(TCollection* collection)
-    : TCollectionItem(collection), color_(kNone), picture_(new TReusableBitmap), fontColor_(kNone) {
+    : TCollectionItem(collection), color_(kNoneColor), picture_(new TReusableBitmap), fontColor_(kNoneColor) {
   NotifyChange(0);
 }
 

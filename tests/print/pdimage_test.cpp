@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cmath>
 
+#include "print/esc_fixture.h"
 #include "print/pdprnt.h"
 #include "print/qt/winprnt.h"
 
@@ -19,8 +20,6 @@ void EnsureGuiApplication() {
   // Never destroyed: tearing Qt down among the exit handlers crashes.
   new QApplication(argc, argv);
 }
-
-std::string Esc(char code) { return std::string{'\x1b', code}; }
 
 class PageImage : public ::testing::Test {
  protected:

@@ -2,13 +2,12 @@
 
 #include <map>
 
+#include "print/esc_fixture.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 
 namespace vq {
 namespace {
-
-std::string Esc(char code) { return std::string{'\x1b', code}; }
 
 // A report whose values come from a table; it records the decimal separator
 // in force when each value is asked for.

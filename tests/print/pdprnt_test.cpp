@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "print/esc_fixture.h"
 #include "support/tempfolder.h"
 
 namespace vq {
@@ -23,8 +24,6 @@ constexpr char kTable[] =
     "Cut = #25 // paper cut\n"
     "Bell = #263;\n"  // low byte 7
     "cut = #99;\n";   // a later line of the same name is ignored
-
-std::string Esc(char code) { return std::string{'\x1b', code}; }
 
 // Each test starts without a table; the process reset clears what one loads.
 class Printer : public ::testing::Test {

@@ -4,12 +4,11 @@
 
 #include <map>
 
+#include "print/esc_fixture.h"
 #include "print/pdprnt.h"
 
 namespace vq {
 namespace {
-
-std::string Esc(char code) { return std::string{'\x1b', code}; }
 
 class MemoText : public ::testing::Test {
  protected:

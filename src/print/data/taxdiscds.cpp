@@ -13,6 +13,7 @@
 #include "domain/currencies.h"
 #include "domain/discounts.h"
 #include "domain/itemsof.h"
+#include "print/data/cardds.h"
 #include "print/data/checkds.h"
 #include "rtl/checkedint.h"
 #include "rtl/format.h"
@@ -35,10 +36,6 @@ VarType ByRate(int64_t money, int64_t rate) { return MoneyToFracChecked(MoneyByR
 bool PrintsZero(const TDiscountItem& item) {
   const TDiscount* discount = item.GetDiscount();
   return discount && discount->GetDiscFlag(dfPrintZeroValue);
-}
-
-std::string CardCodeLink(int32_t interfaceIdent, const std::string& code) {
-  return Format("%d#%s", {interfaceIdent, code});
 }
 
 // The names of a dish's discounts with an amount, joined by ",".

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "check/payments.h"
+#include "print/data/cardds.h"
 #include "core/charsets.h"
 #include "rtl/format.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 using VT = TVarType;
 constexpr int kFirstRowField = 2;
-
-std::string CardCodeLink(int32_t interfaceIdent, const std::string& code) {
-  return Format("%d#%s", {interfaceIdent, code});
-}
 
 }  // namespace
 
