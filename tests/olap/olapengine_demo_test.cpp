@@ -374,6 +374,46 @@ TEST_F(OlapEngineDemo, StatementsRunReadOnlyAndScriptsOnlyAsTheCubesOwn) {
   EXPECT_EQ(count(), before) << "nothing was written";
 }
 
+TEST_F(OlapEngineDemo, CubeQueriesAreGeneratedAndTheirNewColumnsNamedWithTheirTypes) {
+  const auto query = [](const TArrayOfConst& args) {
+    TArrayOfConst answer;
+    ScopeExit free([&answer] { ClearRPCValues(answer); });
+    RPCExecChecked(TDemoLogin::kServer, "RefCubeSQLQuery", args, answer, 300000);
+    return GetConstArgStr(answer, 0, "");
+  };
+  // The generated statement of the sales cube runs in the reporting database.
+  const std::string generated = query({TVarRec(int32_t(1))});
+  ASSERT_NE(generated.find("vvq7CubeView1"), std::string::npos) << generated;
+  EXPECT_NE(Sql("select count(*) from (" + generated + "\n) q")[0][0], "0") << generated;
+
+  const auto before = Sql("select sum(qnt) from sales");
+  // Only columns the cube has no field for come back, each after its type's
+  // character (1 text, 6 float, 11 date-time); nothing is read or written.
+  const struct {
+    const char* text;
+    std::string added;  // "!" + code: refused with it
+  } cases[] = {
+      {"select dish, restaurant, summa from sales", ""},
+      {"select DISH, qnt * 2.5::float8 as twice, saledate as sold, 'x'::varchar(4) as tag from sales;  ",
+       std::string("\x06twice,\x0bsold,\x01tag")},
+      {"select 1 as a; update sales set qnt = 0", "!5117"},
+      {"update sales set qnt = 0 returning dish", "!-1"},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    const int32_t code = RefusalOf([&] { got = query({TVarRec(int32_t(1)), TVarRec("|" + std::string(c.text))}); });
+    if (c.added.starts_with("!-"))
+      EXPECT_NE(code, 0) << c.text;
+    else if (c.added.starts_with("!"))
+      EXPECT_EQ(code, std::stoi(c.added.substr(1))) << c.text;
+    else
+      EXPECT_EQ(got, c.added) << c.text;
+  }
+  EXPECT_EQ(Sql("select sum(qnt) from sales"), before) << "nothing was written";
+  EXPECT_EQ(RefusalOf([&] { query({TVarRec(int32_t(77))}); }), 5113);
+  EXPECT_EQ(RefusalOf([&] { query({TVarRec(int32_t(1)), TVarRec("select 1")}); }), 5114);
+}
+
 TEST_F(OlapEngineDemo, CubeRowsComeAsTheMemoryTableAndCutDataIsRefused) {
   TArrayOfConst results;
   ScopeExit clear([&results] { ClearRPCValues(results); });

@@ -1,5 +1,6 @@
 #include "refserv/reporting/reportserver.h"
 
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <set>
@@ -16,6 +17,7 @@
 #include "localdb/dataset.h"
 #include "olap/cubedata.h"
 #include "olap/cubemodel.h"
+#include "olap/fieldinfos.h"
 #include "olap/filteritems.h"
 #include "olap/memorytable.h"
 #include "olap/pgdriver.h"
@@ -51,6 +53,7 @@ constexpr const char* kLoadCube2MemTbl = "RPCLoadCube2MemTbl";
 constexpr const char* kBuildTree = "RPCBuildTree";
 constexpr const char* kSQLExecDX = "RPCSQLExecDX";
 constexpr const char* kRecalculateCube = "recalcuateCube";
+constexpr const char* kCubeSQLQuery = "RefCubeSQLQuery";
 // Field types of the rows that become dimensions.
 constexpr int32_t kTextFieldType = 1, kDateFieldType = 9, kTimeFieldType = 10, kDateTimeFieldType = 11;
 
@@ -303,6 +306,23 @@ bool IsCubeScript(const std::string& text) {
   return false;
 }
 
+// The rows of one outside statement, run in a read-only transaction that is
+// rolled back. Only a server that keeps a transaction read-only runs such
+// texts, and only one statement, so none can end that transaction and write
+// after it.
+TMemoryTable ReadOnlyRows(const std::string& function, TVQ7dbSQL& db, const std::string& text) {
+  auto refuse = [&function](const std::string& why) {
+    ProcessErrorDescr(eStatementRefused, {TVarRec(function), TVarRec(why)});
+  };
+  if (dynamic_cast<TVQ7dbPostgres*>(&db) == nullptr) refuse("the reporting database has no read-only transaction");
+  if (!IsSingleStatement(text, db.BatchDelim)) refuse("only one statement runs here");
+  db.StartTransaction();
+  ScopeExit undo([&db] { db.RollbackTransaction(); });
+  db.ExecuteSQL("SET TRANSACTION READ ONLY", efExec | efFree | efNoRecords);
+  std::unique_ptr<TDataSet> rows = db.ExecuteSQL(text, 0);
+  return rows ? MemoryTableOfDataSet(*rows) : TMemoryTable();
+}
+
 // (text, mode) -> the row-set text of the result. Modes "0" and "2" run one
 // statement in a read-only transaction that is rolled back; mode "1" runs
 // only a cube's own script, committed.
@@ -326,15 +346,53 @@ void SQLExecDX(const TReportServerSettings& settings, const TArrayOfConst& args,
     results.emplace_back(RowSetText(TMemoryTable()));
     return;
   }
-  // Only a server that keeps a transaction read-only runs outside texts, and
-  // only one statement, so none can end that transaction and write after it.
-  if (dynamic_cast<TVQ7dbPostgres*>(db.get()) == nullptr) refuse("the reporting database has no read-only transaction");
-  if (!IsSingleStatement(text, db->BatchDelim)) refuse("only one statement runs here");
-  db->StartTransaction();
-  ScopeExit undo([&db] { db->RollbackTransaction(); });
-  db->ExecuteSQL("SET TRANSACTION READ ONLY", efExec | efFree | efNoRecords);
-  std::unique_ptr<TDataSet> rows = db->ExecuteSQL(text, 0);
-  results.emplace_back(RowSetText(rows ? MemoryTableOfDataSet(*rows) : TMemoryTable()));
+  results.emplace_back(RowSetText(ReadOnlyRows(kSQLExecDX, *db, text)));
+}
+
+// (cube) -> the generator's statement of every field of the cube over its
+// view; (cube, "|" + text) -> the columns a zero-row run of the text gives
+// that the cube has no field of that name for, each as its field type's
+// character and its name, joined by ",". For users who may edit cubes.
+void CubeSQLQuery(const TReportServerSettings& settings, const TArrayOfConst& args, TArrayOfConst& results) {
+  TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
+  if (cubes == nullptr) ProcessErrorDescr(eNotAvailable, {TVarRec(std::string(kCubeSQLQuery)), TVarRec("cubes")});
+  CheckSessionPrivilege(cubes->GetUpdateRight());
+  Tvq7OlapCube* cube = CubeOf(kCubeSQLQuery, GetConstArgInt(args, 0, 0));
+  TVQReportServer* server = ServedReportServer(kCubeSQLQuery, settings.StationName);
+  if (settings.SQLServerLink.empty() || server->FExtBaseConf.Value() == 0)
+    ProcessErrorDescr(eNotAvailable, {TVarRec(std::string(kCubeSQLQuery)), TVarRec("reporting database")});
+  std::unique_ptr<TVQ7dbSQL> db = CreateSQLBase(server->FExtBaseConf.Value(), settings.SQLServerLink);
+  if (args.size() < 2) {
+    TFieldInfos infos;
+    BuildFieldInfos(cube, &infos, true);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < infos.Count(); ++i) names.push_back(infos.Get(i)->Alias);
+    TSQLOLAPQueryGenerator generator;
+    std::vector<std::string> lines;
+    generator.Generate(server->FExtBaseConf.Value(), db.get(), lines, names, CubeViewName(cube), cube);
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+    results.emplace_back(text);
+    return;
+  }
+  std::string text = GetConstArgStr(args, 1, "");
+  if (text.empty() || text[0] != '|') ProcessErrorDescr(eBadRequest, {TVarRec(std::string(kCubeSQLQuery))});
+  text.erase(0, 1);
+  // The statement as a subquery that gives no row: its columns, nothing read.
+  while (!text.empty() && (std::isspace(static_cast<unsigned char>(text.back())) || text.back() == ';'))
+    text.pop_back();
+  if (!IsSingleStatement(text, db->BatchDelim))
+    ProcessErrorDescr(eStatementRefused,
+                      {TVarRec(std::string(kCubeSQLQuery)), TVarRec("only one statement runs here")});
+  const TMemoryTable columns = ReadOnlyRows(kCubeSQLQuery, *db, "select * from (" + text + "\n) q where false");
+  std::string added;
+  for (const TMemFieldDef& def : columns.FieldDefs()) {
+    if (cube->GetFields()->FindByName(def.Name, false) != nullptr) continue;
+    if (!added.empty()) added += ',';
+    added += static_cast<char>(def.DataType >= 0 && def.DataType <= 37 ? def.DataType : 0);
+    added += def.Name;
+  }
+  results.emplace_back(added);
 }
 
 // Every active cube of the report server, built again; the first failure
@@ -413,6 +471,9 @@ void RegisterReportServerFunctions(const TReportServerSettings& settings) {
   });
   RegisterOwnServerFunction(kSQLExecDX, [settings](const TArrayOfConst& args, TArrayOfConst& results) {
     SQLExecDX(settings, args, results);
+  });
+  RegisterOwnServerFunction(kCubeSQLQuery, [settings](const TArrayOfConst& args, TArrayOfConst& results) {
+    CubeSQLQuery(settings, args, results);
   });
 }
 
