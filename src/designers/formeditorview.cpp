@@ -6,16 +6,17 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -25,8 +26,12 @@
 #include "core/localize.h"
 #include "designers/eventhandlersview.h"
 #include "designers/formevents.h"
+#include "designers/forminspector.h"
+#include "domain/restaurants.h"
+#include "domain/schemecolors.h"
 #include "domain/screenforms.h"
 #include "kernel/programcontext.h"
+#include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -57,6 +62,10 @@ void TFormDesignArea::Refresh() {
   TvqStoredForm* form = model_.DesignForm();
   picture_ = PaintScreenImage(form);
   setMinimumSize(picture_.size() + QSize(8, 8));
+  resize(minimumSize());
+  // The scroll box's content keeps room for the form where it stands.
+  if (QWidget* content = parentWidget())
+    content->resize(content->size().expandedTo(QSize(geometry().right() + 1, geometry().bottom() + 1)));
   update();
 }
 
@@ -150,32 +159,50 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   top->addWidget(alignPalette_);
   layout->addLayout(top);
 
-  auto* middle = new QHBoxLayout;
+  // The design area in a scroll box on the mount form, the text view beside it.
   views_ = new QStackedWidget(this);
-  auto* scroll = new QScrollArea(views_);
-  area_ = new TFormDesignArea(model_, scroll);
-  scroll->setWidget(area_);
-  scroll->setWidgetResizable(false);
-  views_->addWidget(scroll);
+  views_->setObjectName("pnlDesign");
+  scrollBox_ = new QScrollArea(views_);
+  scrollBox_->setObjectName("ScrollBox");
+  scrollBox_->setFrameShape(QFrame::NoFrame);
+  scrollBox_->setWidgetResizable(false);
+  scrollContent_ = new QWidget;
+  scrollContent_->setObjectName("MountForm");
+  area_ = new TFormDesignArea(model_, scrollContent_);
+  area_->move(0, 0);
+  scrollBox_->setWidget(scrollContent_);
+  views_->addWidget(scrollBox_);
   memo_ = new QPlainTextEdit(views_);
   memo_->setObjectName("SynEdit");
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo_->setFont(QFont("Monospace"));
   views_->addWidget(memo_);
-  middle->addWidget(views_, 1);
-  componentList_ = new QComboBox(this);
+
+  // The inspector's panel: the component list, the tabs and the inspector.
+  pnlObjInsp_ = new QWidget(this);
+  pnlObjInsp_->setObjectName("pnlObjInsp");
+  auto* side = new QVBoxLayout(pnlObjInsp_);
+  side->setContentsMargins(0, 0, 0, 0);
+  componentList_ = new QComboBox(pnlObjInsp_);
   componentList_->setObjectName("ComponentList");
   componentList_->setMinimumWidth(160);
-  auto* side = new QVBoxLayout;
   side->addWidget(componentList_);
-  eventList_ = new QTreeWidget(this);
-  eventList_->setObjectName("EventsTab");
-  eventList_->setColumnCount(2);
-  eventList_->setHeaderLabels({Q(Translate("Event")), Q(Translate("Handler"))});
-  eventList_->setRootIsDecorated(false);
-  side->addWidget(eventList_, 1);
-  middle->addLayout(side);
-  layout->addLayout(middle, 1);
+  inspector_ = std::make_unique<TFormInspector>(pnlObjInsp_, [this] {
+    for (TVisualComponent* c : model_.Surface().Selection()) model_.SizeCheck(c);
+    model_.SizeCheck(model_.DesignForm());
+    area_->Refresh();
+    FillComponentList();
+  });
+  side->addWidget(inspector_->Tabs());
+  side->addWidget(inspector_->View(), 1);
+  splMain_ = new QSplitter(Qt::Horizontal, this);
+  splMain_->setObjectName("splMain");
+  splMain_->addWidget(views_);
+  splMain_->addWidget(pnlObjInsp_);
+  splMain_->setStretchFactor(0, 1);
+  splMain_->setStretchFactor(1, 0);
+  splMain_->setCollapsible(0, false);
+  layout->addWidget(splMain_, 1);
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
@@ -217,6 +244,22 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
     act->addSeparator();
     act->addAction(Action("aDefault"));
   }
+  // The colour scheme the components are drawn in, at the menu bar's right.
+  auto* schemes = new QWidget(menu);
+  auto* schemesLayout = new QHBoxLayout(schemes);
+  schemesLayout->setContentsMargins(0, 0, 0, 0);
+  schemesLayout->addWidget(new QLabel(Q(Translate("Color Scheme:")), schemes));
+  colorSchemes_ = new QComboBox(schemes);
+  colorSchemes_->setObjectName("bcColorSchemes");
+  colorSchemes_->setFixedWidth(200);
+  schemesLayout->addWidget(colorSchemes_);
+  menu->setCornerWidget(schemes);
+  connect(colorSchemes_, &QComboBox::activated, this, [this](int index) {
+    SetCurrentColorScheme(colorSchemes_->itemData(index).toInt());
+    inspector_->Refresh();
+    area_->Refresh();
+    FillColorSchemes();
+  });
   for (const char* name : {"aLeft", "aCenterH", "aRight", "aTop", "aCenterV", "aBottom"})
     alignPalette_->addAction(Action(name));
 
@@ -234,18 +277,15 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
     inserted(c);
     ArmPalette({});
   };
-  connect(eventList_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-    try {
-      EditEvent(item->data(0, Qt::UserRole).toString().toStdString());
-    } catch (const std::exception& e) {
-      ShowError(e.what());
-    }
-  });
-  surface.OnSelectionChanged = [this] {
-    FillComponentList();
-    FillEventList();
-    UpdateActions();
+  inspector_->Scripts = [this]() -> TStringList* {
+    TCashFormEventStorage* storage = FindEventStorage(model_.DesignForm());
+    return storage ? storage->EventHandlers() : nullptr;
   };
+  inspector_->Predefined = [this](TComponent* c, const TPropInfo* p) {
+    return !model_.Events().FindName(c, p).empty();
+  };
+  inspector_->OpenEvent = [this](TComponent* c, const TPropInfo* p) { return OpenEventScript(c, p); };
+  surface.OnSelectionChanged = [this] { SelectionChanged(); };
   connect(componentList_, &QComboBox::activated, this, [this](int index) {
     auto* c =
         ObjectAs<TVisualComponent>(model_.DesignForm()->FindComponent(componentList_->itemText(index).toStdString()));
@@ -280,8 +320,7 @@ void TfmFormEditor::BuildActions() {
         ShowError(e.what());
       }
       area_->Refresh();
-      FillComponentList();
-      UpdateActions();
+      SelectionChanged();
     });
     actions_[name] = a;
     return a;
@@ -412,54 +451,53 @@ void TfmFormEditor::FillComponentList() {
   componentList_->setCurrentIndex(sel.empty() ? -1 : componentList_->findText(Q(sel.front()->Name())));
 }
 
-void TfmFormEditor::FillEventList() {
-  eventList_->clear();
-  eventList_->setVisible(model_.EventsTab());
+void TfmFormEditor::SelectionChanged() {
+  FillComponentList();
   const auto& sel = model_.Surface().Selection();
-  TCashFormEventStorage* storage = FindEventStorage(model_.DesignForm());
-  if (sel.size() != 1 || !storage) return;
-  TVisualComponent* c = sel.front();
-  std::vector<const TPropInfo*> events;
-  for (const TPropInfo* p : c->ClassType()->Properties())
-    if (p->Kind == tkMethod) events.push_back(p);
-  std::sort(events.begin(), events.end(), [](const TPropInfo* a, const TPropInfo* b) { return a->Name < b->Name; });
-  std::vector<std::string> lines;
-  for (int i = 0; i < storage->EventHandlers()->Count(); ++i) lines.push_back(storage->EventHandlers()->Strings(i));
-  for (const TPropInfo* p : events) {
-    const int type = EventTypeIndex(p->PropType ? p->PropType->Name : std::string());
-    std::string value;
-    if (!model_.Events().FindName(c, p).empty())
-      value = Translate("[Predefined handler]");
-    else if (const std::string name = EventHandlerName(c, p); EventHeadingLine(lines, name, type) >= 0)
-      value = name;
-    auto* item = new QTreeWidgetItem(eventList_, {Q(EventRowName(p->Name)), Q(value)});
-    item->setData(0, Qt::UserRole, Q(p->Name));
-    if (EventRowDisabled(c, p)) item->setDisabled(true);
-  }
+  inspector_->Inspect(std::vector<TComponent*>(sel.begin(), sel.end()));
+  UpdateActions();
 }
 
-void TfmFormEditor::EditEvent(const std::string& eventName) {
-  const auto& sel = model_.Surface().Selection();
+void TfmFormEditor::FillColorSchemes() {
+  const QSignalBlocker quiet(colorSchemes_);
+  colorSchemes_->clear();
+  // Without a reference manager (a form checked alone) there are no schemes.
+  if (!AllReferences()) return;
+  TReferentCollection* schemes = CollectionByRefNo(kColorSchemesRefNo);
+  std::vector<std::pair<std::string, std::int32_t>> items;
+  if (schemes)
+    for (std::int32_t i = 0; i < schemes->GetCount(); ++i)
+      if (TReferentItem* item = schemes->Item(i)) items.emplace_back(item->GetCaption(false), item->GetIdent());
+  std::sort(items.begin(), items.end());
+  for (const auto& [caption, ident] : items) colorSchemes_->addItem(Q(caption), ident);
+  const TVQ7ColorScheme* current = CurrentColorScheme();
+  colorSchemes_->setCurrentIndex(current ? colorSchemes_->findData(current->GetIdent()) : -1);
+}
+
+bool TfmFormEditor::EditEvent(const std::string& eventName) {
+  if (!inspector_->EventsTabShown()) return false;
+  inspector_->SetTab(1);
+  return inspector_->PressButton(eventName);
+}
+
+bool TfmFormEditor::OpenEventScript(TComponent* component, const TPropInfo* event) {
   TCashFormEventStorage* storage = FindEventStorage(model_.DesignForm());
-  if (sel.size() != 1 || !storage || model_.ReadOnly()) return;
-  TVisualComponent* c = sel.front();
-  const TPropInfo* p = c->ClassType()->FindProperty(eventName);
-  if (!p || p->Kind != tkMethod || EventRowDisabled(c, p) || !model_.Events().FindName(c, p).empty()) return;
+  if (!storage || model_.ReadOnly()) return false;
   std::vector<std::string> lines;
   for (int i = 0; i < storage->EventHandlers()->Count(); ++i) lines.push_back(storage->EventHandlers()->Strings(i));
-  const int type = EventTypeIndex(p->PropType->Name);
+  const int type = EventTypeIndex(event->PropType ? event->PropType->Name : std::string());
   TReferentCollection* details = CollectionByRefNo(kFormDetailsRefNo);
   const bool lockOnEdit = details && details->GetLockOnEdit();
-  auto save = [this](const std::vector<std::string>& text) { SaveFormDataFromScriptEditor(text); };
-  const std::string handler = EventHandlerName(c, p);
-  const std::function<void(const std::vector<std::string>&)> saveNow = save;
-  if (!ProgramDialogs().RunModal(&EditFormEventHandler, lines, handler, type, saveNow, lockOnEdit,
-                                 static_cast<QWidget*>(this)))
-    return;
+  const std::function<void(const std::vector<std::string>&)> saveNow = [this](const std::vector<std::string>& text) {
+    SaveFormDataFromScriptEditor(text);
+  };
+  if (!ProgramDialogs().RunModal(&EditFormEventHandler, lines, EventHandlerName(component, event), type, saveNow,
+                                 lockOnEdit, static_cast<QWidget*>(this)))
+    return false;
   TStringList text;
   for (const std::string& line : lines) text.Add(line);
   storage->SetEventHandlers(&text);
-  FillEventList();
+  return true;
 }
 
 void TfmFormEditor::SaveFormDataFromScriptEditor(const std::vector<std::string>& lines) {
@@ -471,20 +509,25 @@ void TfmFormEditor::SaveFormDataFromScriptEditor(const std::vector<std::string>&
   std::int32_t result = kFormResultOk;
   model_.ApplyChanges(result);
   if (TVQ7FormDetail* detail = model_.Detail()) detail->SetBlobString("Form", model_.FormText());
-  FillEventList();
 }
 
 void TfmFormEditor::Open(const std::string& text, bool readOnly) {
   model_.LoadForm(text);
   model_.SetReadOnly(readOnly);
-  if (TVQ7FormDetail* detail = model_.Detail()) {
+  TVQ7FormDetail* detail = model_.Detail();
+  if (detail) {
     model_.DesignForm()->FormIdent = detail->GetIdent();
     SetCaption(Format(Translate("Form Instance '%s'"), {TVarRec(detail->GetCaption(false))}));
   }
+  inspector_->SetForm(model_.DesignForm(), detail && detail->GetFormFlag(ffAutoTranslate));
+  inspector_->SetEventsTab(model_.EventsTab());
+  inspector_->SetReadOnly(readOnly);
+  colorSchemes_->setEnabled(!readOnly);
+  FillColorSchemes();
   area_->Refresh();
-  FillComponentList();
-  FillEventList();
-  UpdateActions();
+  // The design form starts selected, so the inspector shows it.
+  model_.Surface().Select(model_.DesignForm());
+  SelectionChanged();
 }
 
 void TfmFormEditor::ArmPalette(const std::string& className) {
@@ -515,7 +558,7 @@ void TfmFormEditor::ChangeViewMode() {
     const QSignalBlocker quiet(memo_);
     memo_->setPlainText(Q(model_.ViewText));
     views_->setCurrentWidget(memo_);
-    componentList_->hide();
+    pnlObjInsp_->hide();
     UpdateActions();
     return;
   }
@@ -525,9 +568,9 @@ void TfmFormEditor::ChangeViewMode() {
     model_.SetTextView(false);
   }
   views_->setCurrentIndex(0);
-  componentList_->show();
+  pnlObjInsp_->show();
   area_->Refresh();
-  UpdateActions();
+  SelectionChanged();
 }
 
 void TfmFormEditor::TryAccept() {
@@ -555,6 +598,43 @@ void TfmFormEditor::done(int result) {
   alignPalette_->setParent(this);
   alignPalette_->hide();
   TvqUnicodeForm::done(result);
+}
+
+bool TfmFormEditor::SplitterClosed() const {
+  const QList<int> sizes = splMain_->sizes();
+  return sizes.size() > 1 && sizes[1] == 0;
+}
+
+void TfmFormEditor::showEvent(QShowEvent* event) {
+  TvqUnicodeForm::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  ApplyShowOptions();
+}
+
+void TfmFormEditor::ApplyShowOptions() {
+  const unsigned options = model_.DesignOptions();
+  if (layout()) layout()->activate();
+  // Bit 3: the inspector starts closed; the design area keeps its width.
+  if (options & kDoSplitterClosed) {
+    const int inspector = splMain_->sizes().value(1);
+    splMain_->setSizes({splMain_->sizes().value(0), 0});
+    resize(width() - inspector, height());
+    if (layout()) layout()->activate();
+  }
+  TvqStoredForm* form = model_.DesignForm();
+  // Bit 6: the window grows or shrinks until the design panel fits the form.
+  if (options & kDoFitWindow) {
+    resize(width() + form->Width() - views_->width() + 25, height() + form->Height() - views_->height() + 25);
+    if (layout()) layout()->activate();
+  }
+  // Bit 4: the form is centred in the design panel, halves to the even neighbour.
+  QPoint at(0, 0);
+  if (options & kDoCentreForm)
+    at = QPoint(std::max(0, CentredOffset(views_->width(), form->Width())),
+                std::max(0, CentredOffset(views_->height(), form->Height())));
+  area_->move(at);
+  scrollContent_->resize(area_->geometry().bottomRight().x() + 1, area_->geometry().bottomRight().y() + 1);
 }
 
 void TfmFormEditor::CursorClientPoint(int& x, int& y) {

@@ -20,13 +20,16 @@
 class QAction;
 class QComboBox;
 class QPlainTextEdit;
+class QScrollArea;
+class QSplitter;
 class QStackedWidget;
-class QTreeWidget;
 class QToolBar;
 
 namespace vq {
 
 class TfmFormEditor;
+class TFormInspector;
+struct TPropInfo;
 
 // The design area: the form's picture kept in an image, painted again only
 // where the surface says it changed, and the selection handles over it.
@@ -68,10 +71,18 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   // The alignment palette; handed back hidden at 160 x 85 when the window closes.
   QToolBar* AlignPalette() const { return alignPalette_; }
   QComboBox* ComponentList() const { return componentList_; }
-  // The events of the one selected component (the "Events" tab).
-  QTreeWidget* EventList() const { return eventList_; }
-  // Opens the script editor on the event row of that property of the selected component.
-  void EditEvent(const std::string& eventName);
+  // The colour schemes; the chosen one colours the cash-screen components.
+  QComboBox* ColorSchemes() const { return colorSchemes_; }
+  // The object inspector with its "Properties" and "Events" tabs.
+  TFormInspector& Inspector() { return *inspector_; }
+  // The inspector's panel and the splitter before it.
+  QWidget* InspectorPanel() const { return pnlObjInsp_; }
+  QSplitter* Splitter() const { return splMain_; }
+  // Whether the inspector's splitter is closed.
+  bool SplitterClosed() const;
+  // Presses the button of the "Events" row of that property of the selected
+  // component, which opens the script editor.
+  bool EditEvent(const std::string& eventName);
   // The script editor's Save: the lines go to the storage, the changes are
   // applied and the text is written to the form instance at once.
   void SaveFormDataFromScriptEditor(const std::vector<std::string>& lines);
@@ -93,12 +104,19 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
 
  protected:
   void done(int result) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildActions();
   void UpdateActions();
   void FillComponentList();
-  void FillEventList();
+  // The selection (or the loaded form) changed: the component list and the inspector follow.
+  void SelectionChanged();
+  void FillColorSchemes();
+  // The script editor of an event of the component; on OK its lines replace the form's (true).
+  bool OpenEventScript(TComponent* component, const TPropInfo* event);
+  // Design option bits 4 and 6, once the window is shown.
+  void ApplyShowOptions();
   void ShowError(const std::string& text);
   void HighlightError();
 
@@ -109,7 +127,13 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   QToolBar* palette_ = nullptr;
   QToolBar* alignPalette_ = nullptr;
   QComboBox* componentList_ = nullptr;
-  QTreeWidget* eventList_ = nullptr;
+  QComboBox* colorSchemes_ = nullptr;
+  QScrollArea* scrollBox_ = nullptr;
+  QWidget* scrollContent_ = nullptr;
+  QWidget* pnlObjInsp_ = nullptr;
+  QSplitter* splMain_ = nullptr;
+  std::unique_ptr<TFormInspector> inspector_;
+  bool shownOnce_ = false;
   std::map<std::string, QAction*> actions_;
   // The style and size templates, by action name.
   std::map<std::string, std::unique_ptr<TActnCommon>> templates_;

@@ -10,11 +10,11 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeWidget>
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
 #include "designers/eventhandlersview.h"
+#include "designers/forminspector.h"
 #include "designers/formscriptcompiler.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
@@ -157,19 +157,22 @@ TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {
   editor.show();
   auto* pay = ObjectAs<TVisualComponent>(editor.Model().DesignForm()->FindComponent("btnPay"));
   editor.Model().Surface().Select(pay);
-  QTreeWidgetItem* plain = nullptr;
-  QTreeWidgetItem* script = nullptr;
-  for (int i = 0; i < editor.EventList()->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = editor.EventList()->topLevelItem(i);
-    const QString prop = item->data(0, Qt::UserRole).toString();
-    if (prop == "OnClick") plain = item;
-    if (prop == "OnClickScript") script = item;
-  }
+  ASSERT_TRUE(editor.Inspector().EventsTabShown());
+  editor.Inspector().SetTab(1);
+  const std::vector<TFormEventRow> rows = editor.Inspector().EventRows();
+  auto row = [&](const char* event) {
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const TFormEventRow& r) { return r.Event == event; });
+    return it == rows.end() ? nullptr : &*it;
+  };
+  const TFormEventRow* plain = row("OnClick");
+  const TFormEventRow* script = row("OnClickScript");
   ASSERT_TRUE(plain && script);
-  EXPECT_TRUE(plain->isDisabled());
-  EXPECT_FALSE(script->isDisabled());
-  EXPECT_EQ(script->text(0), "OnClick");
-  EXPECT_EQ(script->text(1), "");
+  EXPECT_TRUE(plain->Disabled);
+  EXPECT_FALSE(plain->Button);
+  EXPECT_FALSE(script->Disabled);
+  EXPECT_TRUE(script->Button);
+  EXPECT_EQ(script->Name, "OnClick");
+  EXPECT_EQ(script->Value, "");
 
   bool seen = false;
   context.Dialogs.OnModal(&EditFormEventHandler,
@@ -199,8 +202,11 @@ TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {
                             lines = model.Lines;
                             return true;
                           });
-  editor.EditEvent("OnClickScript");
+  EXPECT_TRUE(editor.EditEvent("OnClickScript"));
   EXPECT_TRUE(seen);
+  // The row names the new handler now.
+  for (const TFormEventRow& r : editor.Inspector().EventRows())
+    if (r.Event == "OnClickScript") EXPECT_EQ(r.Value, "btnPayOnClickScript");
   TCashFormEventStorage* storage = FindEventStorage(editor.Model().DesignForm());
   ASSERT_NE(storage, nullptr);
   EXPECT_NE(storage->EventHandlers()->Text().find("procedure btnPayOnClickScript("), std::string::npos);
