@@ -196,7 +196,8 @@ namespace {
 
 TvqInspectorRow* FindPropertyRow(const TvqInspectorModel& model, const std::string& propName) {
   for (TvqInspectorRow* row : model.Rows()) {
-    if (!row->Editor) continue;
+    // Top-level rows only: a sub-object's row may carry the same name.
+    if (!row->Editor || (row->Parent && row->Parent->Kind != TvqRowKind::Category)) continue;
     auto* event = dynamic_cast<TFormEventEdit*>(row->Editor);
     if (event ? event->Event()->Name == propName : SameText(row->Name, propName)) return row;
   }
@@ -207,7 +208,7 @@ TvqInspectorRow* FindPropertyRow(const TvqInspectorModel& model, const std::stri
 
 bool TFormInspector::PressButton(const std::string& propName) {
   TvqInspectorRow* row = FindPropertyRow(impl_->Model, propName);
-  if (!row) return false;
+  if (!row || !row->Editor->GetAttribute(paDialog)) return false;
   impl_->Model.SetFocusedRow(row);
   impl_->Model.ButtonClick(row, 0);
   return true;

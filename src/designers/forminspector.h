@@ -74,7 +74,7 @@ class TFormInspector {
   std::function<bool(TComponent*, const TPropInfo*)> Predefined;
   std::function<bool(TComponent*, const TPropInfo*)> OpenEvent;  // false: nothing changed
 
-  // Runs the button of the row of that property (an event's on the "Events" tab); false when there is none.
+  // Runs the button of the row of that property (an event's on the "Events" tab); false when it has none.
   bool PressButton(const std::string& propName);
   // The shown rows of the "Properties" tab by property name, and whether a row may be typed in.
   bool Shows(const std::string& propName) const;

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
+#include <map>
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
@@ -36,11 +37,12 @@ const char kForm[] =
     "  end\r\n"
     "end\r\n";
 
-class FormEditorWindow : public ::testing::Test {
+class FormEditorWindowBase : public ::testing::Test {
  protected:
-  FormEditorWindow() { EnsureApplication(); }
+  FormEditorWindowBase() { EnsureApplication(); }
   test::TScriptedContext context;
 };
+class FormEditorWindow : public FormEditorWindowBase {};
 
 QAction* PaletteAction(TfmFormEditor& editor, const char* cls) {
   for (QAction* a : editor.Palette()->actions())
@@ -215,6 +217,99 @@ TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {
   const std::string text = editor.Model().FormText();
   EXPECT_NE(text.find("procedure btnPayOnClickScript(Sender"), std::string::npos) << text;
   EXPECT_NE(text.find("{ paid }"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+class FormEditorInspector : public FormEditorWindowBase {};
+
+// The "Properties" tab shows what is selected, without the designer's own
+// properties: the form's position, the names (read-only) and the scripts.
+TEST_F(FormEditorInspector, PropertiesTabFollowsTheSelection) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  editor.show();
+  TFormInspector& inspector = editor.Inspector();
+  // The design form starts selected.
+  ASSERT_EQ(editor.Model().Surface().Selection().size(), 1u);
+  EXPECT_EQ(editor.Model().Surface().Selection().front(), editor.Model().DesignForm());
+  EXPECT_TRUE(inspector.Shows("Width"));
+  for (const char* hidden : {"Left", "Top", "Position", "EventHandlers"})
+    EXPECT_FALSE(inspector.Shows(hidden)) << hidden;
+
+  auto* pay = ObjectAs<TVisualComponent>(editor.Model().DesignForm()->FindComponent("btnPay"));
+  editor.Model().Surface().Select(pay);
+  EXPECT_TRUE(inspector.Shows("Left"));
+  EXPECT_TRUE(inspector.Shows("Name"));
+  EXPECT_FALSE(inspector.Editable("Name"));
+  ASSERT_TRUE(inspector.Editable("Width"));
+  // A wider button grows the form, and the picture with it.
+  ASSERT_TRUE(inspector.SetValue("Width", "500"));
+  EXPECT_EQ(pay->Width(), 500);
+  EXPECT_EQ(editor.Model().DesignForm()->Width(), 510);
+  EXPECT_EQ(editor.DesignArea()->Picture().width(), 510);
+  EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmFormEditor-properties"));
+
+  TfmFormEditor viewer(nullptr, 0);
+  viewer.Open(kForm, true);
+  viewer.Model().Surface().Select(ObjectAs<TVisualComponent>(viewer.Model().DesignForm()->FindComponent("btnPay")));
+  EXPECT_TRUE(viewer.Inspector().Shows("Width"));
+  EXPECT_FALSE(viewer.Inspector().Editable("Width"));
+  EXPECT_FALSE(viewer.ColorSchemes()->isEnabled());
+}
+
+// Events of a predefined binding show as such and open nothing.
+TEST_F(FormEditorInspector, EventsTabRows) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(
+      "object DesignForm: TvqStoredForm\r\n"
+      "  Width = 400\r\n"
+      "  Height = 300\r\n"
+      "  OnCreate = FormCreate\r\n"
+      "  object EventsStorage: TCashFormEventStorage\r\n"
+      "    EventHandlers.Strings = (\r\n"
+      "      'procedure FormCreate(Sender: TObject);'\r\n"
+      "      'begin'\r\n"
+      "      'end;')\r\n"
+      "  end\r\n"
+      "end\r\n",
+      false);
+  editor.Inspector().SetTab(1);
+  std::map<std::string, TFormEventRow> rows;
+  for (const TFormEventRow& r : editor.Inspector().EventRows()) rows[r.Event] = r;
+  ASSERT_TRUE(rows.count("OnCreate") && rows.count("OnCreateScript"));
+  EXPECT_TRUE(rows["OnCreate"].Disabled);
+  EXPECT_EQ(rows["OnCreate"].Value, "[Predefined handler]");
+  EXPECT_FALSE(rows["OnCreate"].Button);
+  EXPECT_EQ(rows["OnCreateScript"].Name, "OnCreate");
+  EXPECT_EQ(rows["OnCreateScript"].Value, "");
+  EXPECT_FALSE(editor.EditEvent("OnCreate")) << "a disabled row has no button";
+}
+
+// Design options 3, 4 and 6: the inspector closed, the window fitted to the
+// form and the form centred, halves to the even neighbour.
+TEST_F(FormEditorInspector, ShowingOptionsFitAndCentreTheForm) {
+  TfmFormEditor editor(nullptr, kDoSplitterClosed | kDoCentreForm | kDoFitWindow);
+  editor.Open("object DesignForm: TvqStoredForm\r\n  Width = 305\r\n  Height = 207\r\nend\r\n", false);
+  editor.show();
+  EXPECT_TRUE(editor.SplitterClosed());
+  QWidget* panel = editor.findChild<QWidget*>("pnlDesign");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->width(), 305 + 25);
+  EXPECT_EQ(panel->height(), 207 + 25);
+  EXPECT_EQ(editor.DesignArea()->pos(),
+            QPoint(CentredOffset(panel->width(), 305), CentredOffset(panel->height(), 207)));
+  EXPECT_EQ(editor.DesignArea()->pos(), QPoint(12, 12)) << "25 / 2 is 12, the even neighbour";
+
+  TfmFormEditor plain(nullptr, 0);
+  plain.Open("object DesignForm: TvqStoredForm\r\n  Width = 305\r\n  Height = 207\r\nend\r\n", false);
+  plain.show();
+  EXPECT_FALSE(plain.SplitterClosed());
+  EXPECT_EQ(plain.DesignArea()->pos(), QPoint(0, 0));
 }
 
 }  // namespace
