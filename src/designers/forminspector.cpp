@@ -184,6 +184,13 @@ void TFormInspector::ShowTab() {
   TvqInspectorModel& model = impl_->Model;
   model.NoBandRows = OnEvents();
   if (OnEvents()) {
+    // Event rows read as the events' names (without "Script").
+    if (methods_->Selected.size() == 1)
+      for (const TPropInfo* p : methods_->Selected.front()->ClassType()->Properties())
+        if (p->Kind == tkMethod && !model.Aliases().FindProp(EventRowName(p->Name))) {
+          const std::string name = EventRowName(p->Name);
+          model.Aliases().AddProperty(nullptr, name, false, false, {aoEnabled, aoVisible}, std::string(), name);
+        }
     // The same object with other rows: built anew.
     if (!model.SetInspectedObjects({methods_.get()})) model.RefreshRows(true);
     return;
