@@ -1,5 +1,6 @@
 #include "designers/formeditorview.h"
 
+#include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -7,10 +8,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -27,6 +28,7 @@
 #include "designers/eventhandlersview.h"
 #include "designers/formevents.h"
 #include "designers/forminspector.h"
+#include "designers/formtextlexer.h"
 #include "domain/restaurants.h"
 #include "domain/schemecolors.h"
 #include "domain/screenforms.h"
@@ -35,12 +37,15 @@
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "script/qt/codeeditor.h"
 
 namespace vq {
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kErrorMarker = 1;
 
 QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
@@ -172,10 +177,18 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   area_->move(0, 0);
   scrollBox_->setWidget(scrollContent_);
   views_->addWidget(scrollBox_);
-  memo_ = new QPlainTextEdit(views_);
+  // The text view: the stream's colouring, line numbers and the red error line.
+  memo_ = new QsciScintilla(views_);
   memo_->setObjectName("SynEdit");
-  memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo_->setFont(QFont("Monospace"));
+  memo_->setLexer(new TComponentStreamLexer(memo_));
+  memo_->setMarginType(0, QsciScintilla::NumberMargin);
+  memo_->setMarginLineNumbers(0, true);
+  memo_->setMarginWidth(0, QStringLiteral("00000"));
+  memo_->setWrapMode(QsciScintilla::WrapNone);
+  memo_->markerDefine(QsciScintilla::Background, kErrorMarker);
+  memo_->setMarkerBackgroundColor(Qt::red, kErrorMarker);
+  memo_->setMarkerForegroundColor(Qt::white, kErrorMarker);
+  AttachSynEditPopup(memo_);
   views_->addWidget(memo_);
 
   // The inspector's panel: the component list, the tabs and the inspector.
@@ -291,11 +304,16 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
         ObjectAs<TVisualComponent>(model_.DesignForm()->FindComponent(componentList_->itemText(index).toStdString()));
     if (c) model_.Surface().Select(c);
   });
-  connect(memo_, &QPlainTextEdit::textChanged, this, [this] {
+  connect(memo_, &QsciScintilla::textChanged, this, [this] {
     if (model_.ErrorPosition() < 0) return;
     model_.ClearError();
-    memo_->setExtraSelections({});
+    memo_->markerDeleteAll(kErrorMarker);
   });
+  // The edit popup ends with the view switch.
+  if (QMenu* popup = SynEditPopupOf(memo_)) {
+    popup->addSeparator();
+    popup->addAction(Action("aChangeViewMode"));
+  }
 
   if (designOptions & kDoHidePalette) palette_->hide();
   if (designOptions & kDoHideMenu) menu->hide();
@@ -541,28 +559,25 @@ void TfmFormEditor::ShowError(const std::string& text) { ProgramDialogs().ShowMe
 void TfmFormEditor::HighlightError() {
   const int line = model_.ErrorLine();
   if (line < 0) return;
-  QTextEdit::ExtraSelection mark;
-  mark.format.setBackground(Qt::red);
-  mark.format.setForeground(Qt::white);
-  mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-  mark.cursor = QTextCursor(memo_->document()->findBlockByNumber(line));
-  const QSignalBlocker quiet(memo_);
-  memo_->setExtraSelections({mark});
-  memo_->setTextCursor(mark.cursor);
+  memo_->markerDeleteAll(kErrorMarker);
+  memo_->markerAdd(line, kErrorMarker);
+  memo_->setCursorPosition(line, 0);
   memo_->setFocus();
 }
+
+int TfmFormEditor::MarkedErrorLine() const { return memo_->markerFindNext(0, 1 << kErrorMarker); }
 
 void TfmFormEditor::ChangeViewMode() {
   if (!model_.TextView()) {
     model_.SetTextView(true);
     const QSignalBlocker quiet(memo_);
-    memo_->setPlainText(Q(model_.ViewText));
+    memo_->setText(Q(model_.ViewText));
     views_->setCurrentWidget(memo_);
     pnlObjInsp_->hide();
     UpdateActions();
     return;
   }
-  model_.ViewText = memo_->toPlainText().toStdString();
+  model_.ViewText = memo_->text().toStdString();
   {
     ScopeFail highlight([this] { HighlightError(); });
     model_.SetTextView(false);
@@ -576,7 +591,7 @@ void TfmFormEditor::ChangeViewMode() {
 void TfmFormEditor::TryAccept() {
   std::int32_t result = kFormResultOk;
   try {
-    if (model_.TextView()) model_.ViewText = memo_->toPlainText().toStdString();
+    if (model_.TextView()) model_.ViewText = memo_->text().toStdString();
     if (model_.ApplyChanges(result)) {
       accept();
       return;

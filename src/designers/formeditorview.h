@@ -19,7 +19,7 @@
 
 class QAction;
 class QComboBox;
-class QPlainTextEdit;
+class QsciScintilla;
 class QScrollArea;
 class QSplitter;
 class QStackedWidget;
@@ -66,7 +66,9 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
 
   TFormEditorModel& Model() { return model_; }
   TFormDesignArea* DesignArea() const { return area_; }
-  QPlainTextEdit* TextEdit() const { return memo_; }
+  QsciScintilla* TextEdit() const { return memo_; }
+  // The text view's line marked red as the error's; -1 when none.
+  int MarkedErrorLine() const;
   QToolBar* Palette() const { return palette_; }
   // The alignment palette; handed back hidden at 160 x 85 when the window closes.
   QToolBar* AlignPalette() const { return alignPalette_; }
@@ -122,7 +124,7 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
 
   TFormEditorModel model_;
   TFormDesignArea* area_ = nullptr;
-  QPlainTextEdit* memo_ = nullptr;
+  QsciScintilla* memo_ = nullptr;
   QStackedWidget* views_ = nullptr;
   QToolBar* palette_ = nullptr;
   QToolBar* alignPalette_ = nullptr;

@@ -7,16 +7,18 @@
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
+#include <cstring>
 #include <map>
+#include <set>
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
 #include "designers/eventhandlersview.h"
 #include "designers/forminspector.h"
 #include "designers/formscriptcompiler.h"
+#include "designers/formtextlexer.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
@@ -80,18 +82,17 @@ TEST_F(FormEditorWindow, InsertsFromThePaletteAndHandsBackTheText) {
   // Text view: a broken text stays, marked red, until typing clears the mark.
   editor.Action("aChangeViewMode")->trigger();
   ASSERT_TRUE(editor.Model().TextView());
-  EXPECT_TRUE(editor.TextEdit()->toPlainText().contains("btnNew"));
-  const QString good = editor.TextEdit()->toPlainText();
-  editor.TextEdit()->setPlainText("object DesignForm: TvqStoredForm\n  Width = 400\n  Height = = 1\nend\n");
+  EXPECT_TRUE(editor.TextEdit()->text().contains("btnNew"));
+  const QString good = editor.TextEdit()->text();
+  editor.TextEdit()->setText("object DesignForm: TvqStoredForm\n  Width = 400\n  Height = = 1\nend\n");
   editor.Action("aChangeViewMode")->trigger();
   EXPECT_TRUE(editor.Model().TextView());
-  ASSERT_EQ(editor.TextEdit()->extraSelections().size(), 1);
-  EXPECT_EQ(editor.TextEdit()->extraSelections().front().cursor.blockNumber(), 2);
+  EXPECT_EQ(editor.MarkedErrorLine(), 2);
   EXPECT_FALSE(context.Dialogs.Messages().empty());
   EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmFormEditor-text"));
   QTest::keyClick(editor.TextEdit(), Qt::Key_X);
-  EXPECT_TRUE(editor.TextEdit()->extraSelections().isEmpty());
-  editor.TextEdit()->setPlainText(good);
+  EXPECT_EQ(editor.MarkedErrorLine(), -1);
+  editor.TextEdit()->setText(good);
   editor.Action("aChangeViewMode")->trigger();
   EXPECT_FALSE(editor.Model().TextView());
 
@@ -310,6 +311,25 @@ TEST_F(FormEditorInspector, ShowingOptionsFitAndCentreTheForm) {
   plain.show();
   EXPECT_FALSE(plain.SplitterClosed());
   EXPECT_EQ(plain.DesignArea()->pos(), QPoint(0, 0));
+}
+
+// The text view colours the stream's words, strings (doubled quotes inside),
+// numbers and comments.
+TEST(ComponentStreamLexer, StylesTheStreamsParts) {
+  const QByteArray text = "object btnPay: TGButton\n  Text = 'It''s'\n  Left = -5 { c }\nend";
+  const std::vector<int> styles = TComponentStreamLexer::Styles(text);
+  ASSERT_EQ(styles.size(), size_t(text.size()));
+  auto styleOf = [&](const char* piece) {
+    const qsizetype at = text.indexOf(piece);
+    std::set<int> seen;
+    for (qsizetype i = at; i < at + qsizetype(std::strlen(piece)); ++i) seen.insert(styles[size_t(i)]);
+    return seen.size() == 1 ? *seen.begin() : -1;
+  };
+  using L = TComponentStreamLexer;
+  const std::pair<const char*, int> cases[] = {
+      {"object", L::tsKeyword}, {"btnPay", L::tsDefault}, {"TGButton", L::tsDefault}, {"'It''s'", L::tsString},
+      {"-5", L::tsNumber},      {"{ c }", L::tsComment},  {"end", L::tsKeyword},      {"=", L::tsSymbol}};
+  for (const auto& [piece, style] : cases) EXPECT_EQ(styleOf(piece), style) << piece;
 }
 
 }  // namespace
