@@ -38,6 +38,7 @@
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "script/qt/codeeditor.h"
+#include "ui/formplacement.h"
 
 namespace vq {
 
@@ -46,6 +47,35 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kErrorMarker = 1;
+
+}  // namespace
+
+VQ_ENUM(TSplitterState, ssOpened, ssClosed);
+
+// The editor window as its store sees it: the inspector's width and the
+// splitter's state as published properties.
+class TFormEditorStoreComponent : public TvqFormComponent {
+  VQ_OBJECT(TFormEditorStoreComponent, TvqFormComponent)
+
+ public:
+  using TvqFormComponent::TvqFormComponent;
+  TfmFormEditor* Editor() const { return qobject_cast<TfmFormEditor*>(window_.data()); }
+  std::int32_t GetInspectorWidth() const { return Editor() ? Editor()->InspectorWidth() : 0; }
+  void SetInspectorWidth(std::int32_t v) {
+    if (Editor() && v > 0) Editor()->SetInspectorWidth(v);
+  }
+  TSplitterState GetSplitterState() const { return Editor() && Editor()->SplitterClosed() ? ssClosed : ssOpened; }
+  void SetSplitterState(TSplitterState v) {
+    if (Editor()) Editor()->SetSplitterClosed(v == ssClosed);
+  }
+};
+
+VQ_BEGIN_CLASS(TFormEditorStoreComponent)
+VQ_PROP(InspectorWidth, &Self::GetInspectorWidth, &Self::SetInspectorWidth);
+VQ_PROP(SplitterState, &Self::GetSplitterState, &Self::SetSplitterState);
+VQ_END_CLASS
+
+namespace {
 
 QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
@@ -198,7 +228,9 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   side->setContentsMargins(0, 0, 0, 0);
   componentList_ = new QComboBox(pnlObjInsp_);
   componentList_->setObjectName("ComponentList");
-  componentList_->setMinimumWidth(160);
+  componentList_->setMinimumWidth(60);
+  componentList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  componentList_->setMinimumContentsLength(4);
   side->addWidget(componentList_);
   inspector_ = std::make_unique<TFormInspector>(pnlObjInsp_, [this] {
     for (TVisualComponent* c : model_.Surface().Selection()) model_.SizeCheck(c);
@@ -318,9 +350,26 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   if (designOptions & kDoHidePalette) palette_->hide();
   if (designOptions & kDoHideMenu) menu->hide();
   resize(760, 540);
+
+  storeComponent_ = new TFormEditorStoreComponent(nullptr, this);
+  storeComponent_->SetName("fmFormEditor");
+  auto* inspectorPanel = new TvqWidgetComponent(storeComponent_, pnlObjInsp_);
+  inspectorPanel->SetName("pnlObjInsp");
+  store_ = new TvqPropertiesStore(storeComponent_);
+  store_->SetName("Store");
+  // Switched on when the window shows (restoring what was kept).
+  store_->SetActive(false);
+  store_->SetStorageName(".\\user.ini");
+  store_->NamePrefix = objectName().toStdString();
+  store_->Options = {};
+  store_->AddEntry(inspectorPanel, {"Width"});
+  store_->AddEntry(storeComponent_, {"InspectorWidth", "SplitterState"});
 }
 
-TfmFormEditor::~TfmFormEditor() = default;
+TfmFormEditor::~TfmFormEditor() {
+  // The component owns the store and the panel's entry.
+  delete storeComponent_;
+}
 
 QAction* TfmFormEditor::Action(const std::string& name) const {
   const auto it = actions_.find(name);
@@ -606,6 +655,7 @@ void TfmFormEditor::TryAccept() {
 }
 
 void TfmFormEditor::done(int result) {
+  if (store_->Active()) store_->Store();
   // The alignment palette goes back hidden at its own size.
   alignPalette_->setParent(nullptr);
   alignPalette_->hide();
@@ -620,6 +670,27 @@ bool TfmFormEditor::SplitterClosed() const {
   return sizes.size() > 1 && sizes[1] == 0;
 }
 
+int TfmFormEditor::InspectorWidth() const { return SplitterClosed() ? inspectorWidth_ : splMain_->sizes().value(1); }
+
+void TfmFormEditor::SetInspectorWidth(int width) {
+  inspectorWidth_ = width;
+  if (!SplitterClosed()) splMain_->setSizes({std::max(0, splMain_->width() - width), width});
+}
+
+void TfmFormEditor::SetSplitterClosed(bool closed) {
+  if (closed == SplitterClosed()) return;
+  if (closed) {
+    inspectorWidth_ = splMain_->sizes().value(1);
+    splMain_->setSizes({splMain_->sizes().value(0), 0});
+    resize(width() - inspectorWidth_, height());
+  } else {
+    resize(width() + inspectorWidth_, height());
+    if (layout()) layout()->activate();
+    splMain_->setSizes({std::max(0, splMain_->width() - inspectorWidth_), inspectorWidth_});
+  }
+  if (layout()) layout()->activate();
+}
+
 void TfmFormEditor::showEvent(QShowEvent* event) {
   TvqUnicodeForm::showEvent(event);
   if (shownOnce_) return;
@@ -630,13 +701,12 @@ void TfmFormEditor::showEvent(QShowEvent* event) {
 void TfmFormEditor::ApplyShowOptions() {
   const unsigned options = model_.DesignOptions();
   if (layout()) layout()->activate();
+  SetInspectorWidth(100);
   // Bit 3: the inspector starts closed; the design area keeps its width.
-  if (options & kDoSplitterClosed) {
-    const int inspector = splMain_->sizes().value(1);
-    splMain_->setSizes({splMain_->sizes().value(0), 0});
-    resize(width() - inspector, height());
-    if (layout()) layout()->activate();
-  }
+  SetSplitterClosed(options & kDoSplitterClosed);
+  // What the user had last time.
+  storeComponent_->SetWindow(this);
+  store_->SetActive(true);
   TvqStoredForm* form = model_.DesignForm();
   // Bit 6: the window grows or shrinks until the design panel fits the form.
   if (options & kDoFitWindow) {

@@ -29,6 +29,9 @@ namespace vq {
 
 class TfmFormEditor;
 class TFormInspector;
+class TvqFormComponent;
+class TvqPropertiesStore;
+class TvqWidgetComponent;
 struct TPropInfo;
 
 // The design area: the form's picture kept in an image, painted again only
@@ -82,6 +85,12 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   QSplitter* Splitter() const { return splMain_; }
   // Whether the inspector's splitter is closed.
   bool SplitterClosed() const;
+  // The inspector's width while open, the width it gets back when closed.
+  int InspectorWidth() const;
+  void SetInspectorWidth(int width);
+  // Closing narrows the window and opening widens it by the inspector's
+  // width, so the design area keeps its size.
+  void SetSplitterClosed(bool closed);
   // Presses the button of the "Events" row of that property of the selected
   // component, which opens the script editor.
   bool EditEvent(const std::string& eventName);
@@ -136,6 +145,10 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   QSplitter* splMain_ = nullptr;
   std::unique_ptr<TFormInspector> inspector_;
   bool shownOnce_ = false;
+  int inspectorWidth_ = 100;
+  // The inspector's width and the splitter's state kept in "user.ini" under the editor's class name.
+  TvqFormComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
   std::map<std::string, QAction*> actions_;
   // The style and size templates, by action name.
   std::map<std::string, std::unique_ptr<TActnCommon>> templates_;

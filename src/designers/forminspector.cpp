@@ -110,6 +110,9 @@ TFormInspector::TFormInspector(QWidget* parent, std::function<void()> changed)
     : impl_(std::make_unique<TImpl>()), methods_(std::make_unique<TMethodsInspectorComponent>()) {
   tabs_ = new QTabBar(parent);
   tabs_->setObjectName("tcInspectorTabs");
+  // A narrow inspector scrolls its tabs rather than widening.
+  tabs_->setUsesScrollButtons(true);
+  tabs_->setMinimumWidth(1);
   tabs_->addTab(QString::fromStdString(Translate("Properties")));
   tabs_->addTab(QString::fromStdString(Translate("Events")));
   impl_->View = new tvqObjectInspector(impl_->Model, parent);

@@ -20,6 +20,8 @@
 #include "designers/formscriptcompiler.h"
 #include "designers/formtextlexer.h"
 #include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
+#include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
 
@@ -41,8 +43,20 @@ const char kForm[] =
 
 class FormEditorWindowBase : public ::testing::Test {
  protected:
-  FormEditorWindowBase() { EnsureApplication(); }
+  // The windows keep their inspector in a "user.ini" of this test's own.
+  FormEditorWindowBase() : savedStoreFolder_(StoreBaseFolder()) {
+    EnsureApplication();
+    SetStoreBaseFolder(storeFolder_.Path());
+  }
+  ~FormEditorWindowBase() override {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(savedStoreFolder_);
+  }
   test::TScriptedContext context;
+
+ private:
+  std::string savedStoreFolder_;
+  test::TTempFolder storeFolder_{"vq_formeditor"};
 };
 class FormEditorWindow : public FormEditorWindowBase {};
 
@@ -310,7 +324,40 @@ TEST_F(FormEditorInspector, ShowingOptionsFitAndCentreTheForm) {
   plain.Open("object DesignForm: TvqStoredForm\r\n  Width = 305\r\n  Height = 207\r\nend\r\n", false);
   plain.show();
   EXPECT_FALSE(plain.SplitterClosed());
+  EXPECT_EQ(plain.InspectorWidth(), 100);
+
   EXPECT_EQ(plain.DesignArea()->pos(), QPoint(0, 0));
+}
+
+// The inspector's width and the splitter's state come back the next time,
+// and closing the splitter leaves the design area its width.
+TEST_F(FormEditorInspector, InspectorWidthAndSplitterAreKept) {
+  {
+    TfmFormEditor editor(nullptr, 0);
+    editor.Open(kForm, false);
+    editor.show();
+    editor.SetInspectorWidth(180);
+    EXPECT_EQ(editor.InspectorWidth(), 180);
+    const int window = editor.width(), design = editor.findChild<QWidget*>("pnlDesign")->width();
+    editor.SetSplitterClosed(true);
+    EXPECT_TRUE(editor.SplitterClosed());
+    EXPECT_EQ(editor.width(), window - 180);
+    EXPECT_EQ(editor.findChild<QWidget*>("pnlDesign")->width(), design);
+    EXPECT_EQ(editor.InspectorWidth(), 180);
+    editor.reject();
+  }
+  TfmFormEditor again(nullptr, 0);
+  again.Open(kForm, false);
+  again.show();
+  EXPECT_TRUE(again.SplitterClosed());
+  EXPECT_EQ(again.InspectorWidth(), 180);
+  again.SetSplitterClosed(false);
+  EXPECT_EQ(again.InspectorWidth(), 180);
+  // The notes designer keeps its own.
+  TfmFormEditor notes(nullptr, kNotesDesignOptions);
+  notes.Open(kForm, false);
+  notes.show();
+  EXPECT_EQ(notes.InspectorWidth(), 100);
 }
 
 // The text view colours the stream's words, strings (doubled quotes inside),
