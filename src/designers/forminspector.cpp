@@ -163,6 +163,7 @@ void TFormInspector::Refresh() { impl_->Model.RefreshRows(false); }
 void TFormInspector::SetForm(TObject* form, bool autoTranslate) {
   form_ = form;
   autoTranslate_ = autoTranslate;
+  impl_->Model.RefreshRows(false);
 }
 
 void TFormInspector::SetEventsTab(bool visible) {
@@ -205,6 +206,22 @@ void TFormInspector::ShowTab() {
 namespace {
 
 TvqInspectorRow* FindPropertyRow(const TvqInspectorModel& model, const std::string& propName) {
+  // "Font.CharSet": a sub-property's row under its parent's.
+  if (const size_t dot = propName.find('.'); dot != std::string::npos) {
+    TvqInspectorRow* row = FindPropertyRow(model, propName.substr(0, dot));
+    std::string rest = propName.substr(dot + 1);
+    while (row) {
+      const size_t next = rest.find('.');
+      const std::string name = rest.substr(0, next);
+      TvqInspectorRow* child = nullptr;
+      for (TvqInspectorRow* c : row->Children)
+        if (c->Editor && SameText(c->Name, name)) child = c;
+      row = child;
+      if (next == std::string::npos) break;
+      rest = rest.substr(next + 1);
+    }
+    return row;
+  }
   for (TvqInspectorRow* row : model.Rows()) {
     // Top-level rows only: a sub-object's row may carry the same name.
     if (!row->Editor || (row->Parent && row->Parent->Kind != TvqRowKind::Category)) continue;

@@ -76,7 +76,8 @@ class TFormInspector {
 
   // Runs the button of the row of that property (an event's on the "Events" tab); false when it has none.
   bool PressButton(const std::string& propName);
-  // The shown rows of the "Properties" tab by property name, and whether a row may be typed in.
+  // The shown rows of the "Properties" tab by property name ("Font.CharSet"
+  // for a sub-property), and whether a row may be typed in.
   bool Shows(const std::string& propName) const;
   bool Editable(const std::string& propName) const;
   // Commits a typed value to a row of the "Properties" tab.

@@ -379,5 +379,24 @@ TEST(ComponentStreamLexer, StylesTheStreamsParts) {
   for (const auto& [piece, style] : cases) EXPECT_EQ(styleOf(piece), style) << piece;
 }
 
+// A form translated automatically keeps its character sets: "CharSet" is
+// not edited then.
+TEST_F(FormEditorInspector, AutoTranslatedFormsKeepTheirCharsets) {
+  QWidget panel;
+  TFormInspector inspector(&panel, nullptr);
+  TvqStoredForm form;
+  auto* label = new TGLabel(&form);
+  label->SetName("lblTotal");
+  label->SetParent(&form);
+  inspector.SetForm(&form, false);
+  inspector.Inspect({label});
+  ASSERT_TRUE(inspector.Shows("Font.CharSet"));
+  EXPECT_TRUE(inspector.Editable("Font.CharSet"));
+  EXPECT_TRUE(inspector.Editable("Font.Color"));
+  inspector.SetForm(&form, true);
+  EXPECT_FALSE(inspector.Editable("Font.CharSet"));
+  EXPECT_TRUE(inspector.Editable("Font.Color"));
+}
+
 }  // namespace
 }  // namespace vq
