@@ -19,6 +19,11 @@
 #include "designers/forminspector.h"
 #include "designers/formscriptcompiler.h"
 #include "designers/formtextlexer.h"
+#include "domain/restaurants.h"
+#include "domain/schemecolors.h"
+#include "kernel/taskkernel.h"
+#include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
@@ -396,6 +401,39 @@ TEST_F(FormEditorInspector, AutoTranslatedFormsKeepTheirCharsets) {
   inspector.SetForm(&form, true);
   EXPECT_FALSE(inspector.Editable("Font.CharSet"));
   EXPECT_TRUE(inspector.Editable("Font.Color"));
+}
+
+// The colour-scheme combo lists the schemes by name, shows the current one
+// and makes the chosen one current.
+TEST(FormEditorColorSchemes, TheChosenSchemeBecomesCurrent) {
+  EnsureApplication();
+  test::TScriptedContext context;
+  TTask0Scope task0;
+  StartBaseReferenceManager(false, "STATION1");
+  ScopeExit stop([] {
+    SetCurrentColorScheme(0);
+    StopBaseReferenceManager();
+  });
+  RefCollectionNames()[size_t(kColorSchemesRefNo)] = "COLORSCHEMES";
+  auto* schemes = new TVQ7ColorSchemes;
+  schemes->SetName("COLORSCHEMES");
+  schemes->MarkLoaded();
+  for (const auto& [ident, name] : {std::pair{1, "Day"}, std::pair{7, "Night"}, std::pair{3, "Evening"}})
+    static_cast<TVQ7ColorScheme*>(schemes->CreateItem(ident))->SetName(dynstr040(name));
+
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  QComboBox* combo = editor.ColorSchemes();
+  ASSERT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(0), "Day");
+  EXPECT_EQ(combo->itemText(1), "Evening");
+  EXPECT_EQ(combo->itemText(2), "Night");
+  EXPECT_EQ(combo->currentText(), "Day") << "scheme 1 until one is chosen";
+  EXPECT_TRUE(combo->isEnabled());
+  emit combo->activated(2);
+  ASSERT_NE(CurrentColorScheme(), nullptr);
+  EXPECT_EQ(CurrentColorScheme()->GetIdent(), 7);
+  EXPECT_EQ(combo->currentText(), "Night");
 }
 
 }  // namespace
