@@ -148,6 +148,7 @@ void TFormDesignArea::mouseMoveEvent(QMouseEvent* event) {
 
 void TFormDesignArea::mouseReleaseEvent(QMouseEvent* event) {
   lastMouse_ = event->position().toPoint();
+  if (event->button() == Qt::RightButton) emit RightButtonReleased(event->globalPosition().toPoint());
   if (event->button() != Qt::LeftButton) return;
   const QSize before = picture_.size();
   model_.Surface().MouseUp(lastMouse_.x(), lastMouse_.y());
@@ -289,6 +290,18 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
     act->addSeparator();
     act->addAction(Action("aDefault"));
   }
+  bpmTools_ = new QMenu(this);
+  bpmTools_->setObjectName("bpmTools");
+  bpmTools_->addAction(Action("aDefault"));
+  bpmTools_->addSeparator();
+  bpmTools_->addAction(Action("aDelete"));
+  bpmTools_->addAction(Action("aSelectAll"));
+  bpmTools_->addSeparator();
+  bpmTools_->addAction(Action("aToBack"));
+  bpmTools_->addAction(Action("aToFront"));
+  bpmTools_->addSeparator();
+  bpmTools_->addAction(Action("aChangeViewMode"));
+  connect(area_, &TFormDesignArea::RightButtonReleased, this, [this](const QPoint& at) { bpmTools_->popup(at); });
   // The colour scheme the components are drawn in, at the menu bar's right.
   auto* schemes = new QWidget(menu);
   auto* schemesLayout = new QHBoxLayout(schemes);

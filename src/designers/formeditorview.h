@@ -19,6 +19,7 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
 class QsciScintilla;
 class QScrollArea;
 class QSplitter;
@@ -47,6 +48,10 @@ class TFormDesignArea : public QWidget {
   void InvalidateForm(const TScreenRect& r);
   const QImage& Picture() const { return picture_; }
   QPoint LastMouse() const { return lastMouse_; }
+
+ signals:
+  // The right button was released over the form (global position).
+  void RightButtonReleased(const QPoint& global);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -98,6 +103,8 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   // applied and the text is written to the form instance at once.
   void SaveFormDataFromScriptEditor(const std::vector<std::string>& lines);
   QAction* Action(const std::string& name) const;
+  // The pop-up a right-button release over the form shows.
+  QMenu* ToolsPopup() const { return bpmTools_; }
 
   // Loads the text and applies the read-only flag (as the window is opened).
   void Open(const std::string& text, bool readOnly);
@@ -139,6 +146,7 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   QToolBar* alignPalette_ = nullptr;
   QComboBox* componentList_ = nullptr;
   QComboBox* colorSchemes_ = nullptr;
+  QMenu* bpmTools_ = nullptr;
   QScrollArea* scrollBox_ = nullptr;
   QWidget* scrollContent_ = nullptr;
   QWidget* pnlObjInsp_ = nullptr;

@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <cstring>
@@ -145,6 +146,12 @@ TEST_F(FormEditorWindow, UnchangedOrReadOnlyGivesNothingBack) {
   EXPECT_EQ(editor.Model().DesignForm()->FindComponent("btnPay")->ComponentState().Contains(csDesigning), true);
   EXPECT_EQ(ObjectAs<TVisualComponent>(editor.Model().DesignForm()->FindComponent("btnPay"))->Left(), 10);
   EXPECT_EQ(editor.Model().Surface().Selection().size(), 1u);
+  // The right button shows the pop-up, its editing commands disabled.
+  QTest::mouseClick(editor.DesignArea(), Qt::RightButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(editor.ToolsPopup()->isVisible());
+  EXPECT_FALSE(editor.Action("aDelete")->isEnabled());
+  EXPECT_TRUE(editor.ToolsPopup()->actions().contains(editor.Action("aChangeViewMode")));
+  editor.ToolsPopup()->close();
   editor.TryAccept();
   EXPECT_EQ(editor.result(), QDialog::Rejected);
 }
