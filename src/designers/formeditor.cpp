@@ -162,7 +162,13 @@ void TFormEditorModel::Load(const std::string& text) {
   surface_->ClearSelection();
   errorPosition_ = -1;
   try {
-    LoadStoredForm(form_.get(), text, &events_);
+    // A new instance's empty form; an emptied text view or file is still an error.
+    if (text.empty() && !loading_) {
+      while (form_->ComponentCount() > 0) delete form_->Components(form_->ComponentCount() - 1);
+      events_.Clear();
+    } else {
+      LoadStoredForm(form_.get(), text, &events_);
+    }
   } catch (const EComponentStreamError& e) {
     errorPosition_ = e.Offset >= 0 ? e.Offset : TextErrorPosition(text, e.what());
     throw;
@@ -204,6 +210,9 @@ void TFormEditorModel::NormaliseTwinScriptEvents() {
 void TFormEditorModel::LoadForm(const std::string& text) {
   if (!loading_) formText_ = text;
   Load(text);
+  // A new instance has no form yet: the empty design form is its baseline,
+  // so OK without a change stays a Cancel.
+  if (!loading_ && text.empty()) formText_ = GetFormText();
 }
 
 std::string TFormEditorModel::GetFormText() {

@@ -1,21 +1,23 @@
 #include "designers/formeditorview.h"
 
+#include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -25,17 +27,55 @@
 #include "core/localize.h"
 #include "designers/eventhandlersview.h"
 #include "designers/formevents.h"
+#include "designers/forminspector.h"
+#include "designers/formtextlexer.h"
+#include "domain/restaurants.h"
+#include "domain/schemecolors.h"
 #include "domain/screenforms.h"
 #include "kernel/programcontext.h"
+#include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "script/qt/codeeditor.h"
+#include "ui/formplacement.h"
 
 namespace vq {
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kErrorMarker = 1;
+
+}  // namespace
+
+VQ_ENUM(TSplitterState, ssOpened, ssClosed);
+
+// The editor window as its store sees it: the inspector's width and the
+// splitter's state as published properties.
+class TFormEditorStoreComponent : public TvqFormComponent {
+  VQ_OBJECT(TFormEditorStoreComponent, TvqFormComponent)
+
+ public:
+  using TvqFormComponent::TvqFormComponent;
+  TfmFormEditor* Editor() const { return qobject_cast<TfmFormEditor*>(window_.data()); }
+  std::int32_t GetInspectorWidth() const { return Editor() ? Editor()->InspectorWidth() : 0; }
+  void SetInspectorWidth(std::int32_t v) {
+    if (Editor() && v > 0) Editor()->SetInspectorWidth(v);
+  }
+  TSplitterState GetSplitterState() const { return Editor() && Editor()->SplitterClosed() ? ssClosed : ssOpened; }
+  void SetSplitterState(TSplitterState v) {
+    if (Editor()) Editor()->SetSplitterClosed(v == ssClosed);
+  }
+};
+
+VQ_BEGIN_CLASS(TFormEditorStoreComponent)
+VQ_PROP(InspectorWidth, &Self::GetInspectorWidth, &Self::SetInspectorWidth);
+VQ_PROP(SplitterState, &Self::GetSplitterState, &Self::SetSplitterState);
+VQ_END_CLASS
+
+namespace {
 
 QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
@@ -57,6 +97,10 @@ void TFormDesignArea::Refresh() {
   TvqStoredForm* form = model_.DesignForm();
   picture_ = PaintScreenImage(form);
   setMinimumSize(picture_.size() + QSize(8, 8));
+  resize(minimumSize());
+  // The scroll box's content keeps room for the form where it stands.
+  if (QWidget* content = parentWidget())
+    content->resize(content->size().expandedTo(QSize(geometry().right() + 1, geometry().bottom() + 1)));
   update();
 }
 
@@ -104,6 +148,7 @@ void TFormDesignArea::mouseMoveEvent(QMouseEvent* event) {
 
 void TFormDesignArea::mouseReleaseEvent(QMouseEvent* event) {
   lastMouse_ = event->position().toPoint();
+  if (event->button() == Qt::RightButton) emit RightButtonReleased(event->globalPosition().toPoint());
   if (event->button() != Qt::LeftButton) return;
   const QSize before = picture_.size();
   model_.Surface().MouseUp(lastMouse_.x(), lastMouse_.y());
@@ -150,32 +195,60 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   top->addWidget(alignPalette_);
   layout->addLayout(top);
 
-  auto* middle = new QHBoxLayout;
+  // The design area in a scroll box on the mount form, the text view beside it.
   views_ = new QStackedWidget(this);
-  auto* scroll = new QScrollArea(views_);
-  area_ = new TFormDesignArea(model_, scroll);
-  scroll->setWidget(area_);
-  scroll->setWidgetResizable(false);
-  views_->addWidget(scroll);
-  memo_ = new QPlainTextEdit(views_);
+  views_->setObjectName("pnlDesign");
+  scrollBox_ = new QScrollArea(views_);
+  scrollBox_->setObjectName("ScrollBox");
+  scrollBox_->setFrameShape(QFrame::NoFrame);
+  scrollBox_->setWidgetResizable(false);
+  scrollContent_ = new QWidget;
+  scrollContent_->setObjectName("MountForm");
+  area_ = new TFormDesignArea(model_, scrollContent_);
+  area_->move(0, 0);
+  scrollBox_->setWidget(scrollContent_);
+  views_->addWidget(scrollBox_);
+  // The text view: the stream's colouring, line numbers and the red error line.
+  memo_ = new QsciScintilla(views_);
   memo_->setObjectName("SynEdit");
-  memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo_->setFont(QFont("Monospace"));
+  memo_->setLexer(new TComponentStreamLexer(memo_));
+  memo_->setMarginType(0, QsciScintilla::NumberMargin);
+  memo_->setMarginLineNumbers(0, true);
+  memo_->setMarginWidth(0, QStringLiteral("00000"));
+  memo_->setWrapMode(QsciScintilla::WrapNone);
+  memo_->markerDefine(QsciScintilla::Background, kErrorMarker);
+  memo_->setMarkerBackgroundColor(Qt::red, kErrorMarker);
+  memo_->setMarkerForegroundColor(Qt::white, kErrorMarker);
+  AttachSynEditPopup(memo_);
   views_->addWidget(memo_);
-  middle->addWidget(views_, 1);
-  componentList_ = new QComboBox(this);
+
+  // The inspector's panel: the component list, the tabs and the inspector.
+  pnlObjInsp_ = new QWidget(this);
+  pnlObjInsp_->setObjectName("pnlObjInsp");
+  auto* side = new QVBoxLayout(pnlObjInsp_);
+  side->setContentsMargins(0, 0, 0, 0);
+  componentList_ = new QComboBox(pnlObjInsp_);
   componentList_->setObjectName("ComponentList");
-  componentList_->setMinimumWidth(160);
-  auto* side = new QVBoxLayout;
+  componentList_->setMinimumWidth(60);
+  componentList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  componentList_->setMinimumContentsLength(4);
   side->addWidget(componentList_);
-  eventList_ = new QTreeWidget(this);
-  eventList_->setObjectName("EventsTab");
-  eventList_->setColumnCount(2);
-  eventList_->setHeaderLabels({Q(Translate("Event")), Q(Translate("Handler"))});
-  eventList_->setRootIsDecorated(false);
-  side->addWidget(eventList_, 1);
-  middle->addLayout(side);
-  layout->addLayout(middle, 1);
+  inspector_ = std::make_unique<TFormInspector>(pnlObjInsp_, [this] {
+    for (TVisualComponent* c : model_.Surface().Selection()) model_.SizeCheck(c);
+    model_.SizeCheck(model_.DesignForm());
+    area_->Refresh();
+    FillComponentList();
+  });
+  side->addWidget(inspector_->Tabs());
+  side->addWidget(inspector_->View(), 1);
+  splMain_ = new QSplitter(Qt::Horizontal, this);
+  splMain_->setObjectName("splMain");
+  splMain_->addWidget(views_);
+  splMain_->addWidget(pnlObjInsp_);
+  splMain_->setStretchFactor(0, 1);
+  splMain_->setStretchFactor(1, 0);
+  splMain_->setCollapsible(0, false);
+  layout->addWidget(splMain_, 1);
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
@@ -217,6 +290,34 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
     act->addSeparator();
     act->addAction(Action("aDefault"));
   }
+  bpmTools_ = new QMenu(this);
+  bpmTools_->setObjectName("bpmTools");
+  bpmTools_->addAction(Action("aDefault"));
+  bpmTools_->addSeparator();
+  bpmTools_->addAction(Action("aDelete"));
+  bpmTools_->addAction(Action("aSelectAll"));
+  bpmTools_->addSeparator();
+  bpmTools_->addAction(Action("aToBack"));
+  bpmTools_->addAction(Action("aToFront"));
+  bpmTools_->addSeparator();
+  bpmTools_->addAction(Action("aChangeViewMode"));
+  connect(area_, &TFormDesignArea::RightButtonReleased, this, [this](const QPoint& at) { bpmTools_->popup(at); });
+  // The colour scheme the components are drawn in, at the menu bar's right.
+  auto* schemes = new QWidget(menu);
+  auto* schemesLayout = new QHBoxLayout(schemes);
+  schemesLayout->setContentsMargins(0, 0, 0, 0);
+  schemesLayout->addWidget(new QLabel(Q(Translate("Color Scheme:")), schemes));
+  colorSchemes_ = new QComboBox(schemes);
+  colorSchemes_->setObjectName("bcColorSchemes");
+  colorSchemes_->setFixedWidth(200);
+  schemesLayout->addWidget(colorSchemes_);
+  menu->setCornerWidget(schemes);
+  connect(colorSchemes_, &QComboBox::activated, this, [this](int index) {
+    SetCurrentColorScheme(colorSchemes_->itemData(index).toInt());
+    inspector_->Refresh();
+    area_->Refresh();
+    FillColorSchemes();
+  });
   for (const char* name : {"aLeft", "aCenterH", "aRight", "aTop", "aCenterV", "aBottom"})
     alignPalette_->addAction(Action(name));
 
@@ -234,35 +335,54 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
     inserted(c);
     ArmPalette({});
   };
-  connect(eventList_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-    try {
-      EditEvent(item->data(0, Qt::UserRole).toString().toStdString());
-    } catch (const std::exception& e) {
-      ShowError(e.what());
-    }
-  });
-  surface.OnSelectionChanged = [this] {
-    FillComponentList();
-    FillEventList();
-    UpdateActions();
+  inspector_->Scripts = [this]() -> TStringList* {
+    TCashFormEventStorage* storage = FindEventStorage(model_.DesignForm());
+    return storage ? storage->EventHandlers() : nullptr;
   };
+  inspector_->Predefined = [this](TComponent* c, const TPropInfo* p) {
+    return !model_.Events().FindName(c, p).empty();
+  };
+  inspector_->OpenEvent = [this](TComponent* c, const TPropInfo* p) { return OpenEventScript(c, p); };
+  surface.OnSelectionChanged = [this] { SelectionChanged(); };
   connect(componentList_, &QComboBox::activated, this, [this](int index) {
     auto* c =
         ObjectAs<TVisualComponent>(model_.DesignForm()->FindComponent(componentList_->itemText(index).toStdString()));
     if (c) model_.Surface().Select(c);
   });
-  connect(memo_, &QPlainTextEdit::textChanged, this, [this] {
+  connect(memo_, &QsciScintilla::textChanged, this, [this] {
     if (model_.ErrorPosition() < 0) return;
     model_.ClearError();
-    memo_->setExtraSelections({});
+    memo_->markerDeleteAll(kErrorMarker);
   });
+  // The edit popup ends with the view switch.
+  if (QMenu* popup = SynEditPopupOf(memo_)) {
+    popup->addSeparator();
+    popup->addAction(Action("aChangeViewMode"));
+  }
 
   if (designOptions & kDoHidePalette) palette_->hide();
   if (designOptions & kDoHideMenu) menu->hide();
   resize(760, 540);
+
+  storeComponent_ = new TFormEditorStoreComponent(nullptr, this);
+  storeComponent_->SetName("fmFormEditor");
+  auto* inspectorPanel = new TvqWidgetComponent(storeComponent_, pnlObjInsp_);
+  inspectorPanel->SetName("pnlObjInsp");
+  store_ = new TvqPropertiesStore(storeComponent_);
+  store_->SetName("Store");
+  // Switched on when the window shows (restoring what was kept).
+  store_->SetActive(false);
+  store_->SetStorageName(".\\user.ini");
+  store_->NamePrefix = objectName().toStdString();
+  store_->Options = {};
+  store_->AddEntry(inspectorPanel, {"Width"});
+  store_->AddEntry(storeComponent_, {"InspectorWidth", "SplitterState"});
 }
 
-TfmFormEditor::~TfmFormEditor() = default;
+TfmFormEditor::~TfmFormEditor() {
+  // The component owns the store and the panel's entry.
+  delete storeComponent_;
+}
 
 QAction* TfmFormEditor::Action(const std::string& name) const {
   const auto it = actions_.find(name);
@@ -280,8 +400,7 @@ void TfmFormEditor::BuildActions() {
         ShowError(e.what());
       }
       area_->Refresh();
-      FillComponentList();
-      UpdateActions();
+      SelectionChanged();
     });
     actions_[name] = a;
     return a;
@@ -412,54 +531,53 @@ void TfmFormEditor::FillComponentList() {
   componentList_->setCurrentIndex(sel.empty() ? -1 : componentList_->findText(Q(sel.front()->Name())));
 }
 
-void TfmFormEditor::FillEventList() {
-  eventList_->clear();
-  eventList_->setVisible(model_.EventsTab());
+void TfmFormEditor::SelectionChanged() {
+  FillComponentList();
   const auto& sel = model_.Surface().Selection();
-  TCashFormEventStorage* storage = FindEventStorage(model_.DesignForm());
-  if (sel.size() != 1 || !storage) return;
-  TVisualComponent* c = sel.front();
-  std::vector<const TPropInfo*> events;
-  for (const TPropInfo* p : c->ClassType()->Properties())
-    if (p->Kind == tkMethod) events.push_back(p);
-  std::sort(events.begin(), events.end(), [](const TPropInfo* a, const TPropInfo* b) { return a->Name < b->Name; });
-  std::vector<std::string> lines;
-  for (int i = 0; i < storage->EventHandlers()->Count(); ++i) lines.push_back(storage->EventHandlers()->Strings(i));
-  for (const TPropInfo* p : events) {
-    const int type = EventTypeIndex(p->PropType ? p->PropType->Name : std::string());
-    std::string value;
-    if (!model_.Events().FindName(c, p).empty())
-      value = Translate("[Predefined handler]");
-    else if (const std::string name = EventHandlerName(c, p); EventHeadingLine(lines, name, type) >= 0)
-      value = name;
-    auto* item = new QTreeWidgetItem(eventList_, {Q(EventRowName(p->Name)), Q(value)});
-    item->setData(0, Qt::UserRole, Q(p->Name));
-    if (EventRowDisabled(c, p)) item->setDisabled(true);
-  }
+  inspector_->Inspect(std::vector<TComponent*>(sel.begin(), sel.end()));
+  UpdateActions();
 }
 
-void TfmFormEditor::EditEvent(const std::string& eventName) {
-  const auto& sel = model_.Surface().Selection();
+void TfmFormEditor::FillColorSchemes() {
+  const QSignalBlocker quiet(colorSchemes_);
+  colorSchemes_->clear();
+  // Without a reference manager (a form checked alone) there are no schemes.
+  if (!AllReferences()) return;
+  TReferentCollection* schemes = CollectionByRefNo(kColorSchemesRefNo);
+  std::vector<std::pair<std::string, std::int32_t>> items;
+  if (schemes)
+    for (std::int32_t i = 0; i < schemes->GetCount(); ++i)
+      if (TReferentItem* item = schemes->Item(i)) items.emplace_back(item->GetCaption(false), item->GetIdent());
+  std::sort(items.begin(), items.end());
+  for (const auto& [caption, ident] : items) colorSchemes_->addItem(Q(caption), ident);
+  const TVQ7ColorScheme* current = CurrentColorScheme();
+  colorSchemes_->setCurrentIndex(current ? colorSchemes_->findData(current->GetIdent()) : -1);
+}
+
+bool TfmFormEditor::EditEvent(const std::string& eventName) {
+  if (!inspector_->EventsTabShown()) return false;
+  inspector_->SetTab(1);
+  return inspector_->PressButton(eventName);
+}
+
+bool TfmFormEditor::OpenEventScript(TComponent* component, const TPropInfo* event) {
   TCashFormEventStorage* storage = FindEventStorage(model_.DesignForm());
-  if (sel.size() != 1 || !storage || model_.ReadOnly()) return;
-  TVisualComponent* c = sel.front();
-  const TPropInfo* p = c->ClassType()->FindProperty(eventName);
-  if (!p || p->Kind != tkMethod || EventRowDisabled(c, p) || !model_.Events().FindName(c, p).empty()) return;
+  if (!storage || model_.ReadOnly()) return false;
   std::vector<std::string> lines;
   for (int i = 0; i < storage->EventHandlers()->Count(); ++i) lines.push_back(storage->EventHandlers()->Strings(i));
-  const int type = EventTypeIndex(p->PropType->Name);
+  const int type = EventTypeIndex(event->PropType ? event->PropType->Name : std::string());
   TReferentCollection* details = CollectionByRefNo(kFormDetailsRefNo);
   const bool lockOnEdit = details && details->GetLockOnEdit();
-  auto save = [this](const std::vector<std::string>& text) { SaveFormDataFromScriptEditor(text); };
-  const std::string handler = EventHandlerName(c, p);
-  const std::function<void(const std::vector<std::string>&)> saveNow = save;
-  if (!ProgramDialogs().RunModal(&EditFormEventHandler, lines, handler, type, saveNow, lockOnEdit,
-                                 static_cast<QWidget*>(this)))
-    return;
+  const std::function<void(const std::vector<std::string>&)> saveNow = [this](const std::vector<std::string>& text) {
+    SaveFormDataFromScriptEditor(text);
+  };
+  if (!ProgramDialogs().RunModal(&EditFormEventHandler, lines, EventHandlerName(component, event), type, saveNow,
+                                 lockOnEdit, static_cast<QWidget*>(this)))
+    return false;
   TStringList text;
   for (const std::string& line : lines) text.Add(line);
   storage->SetEventHandlers(&text);
-  FillEventList();
+  return true;
 }
 
 void TfmFormEditor::SaveFormDataFromScriptEditor(const std::vector<std::string>& lines) {
@@ -471,20 +589,25 @@ void TfmFormEditor::SaveFormDataFromScriptEditor(const std::vector<std::string>&
   std::int32_t result = kFormResultOk;
   model_.ApplyChanges(result);
   if (TVQ7FormDetail* detail = model_.Detail()) detail->SetBlobString("Form", model_.FormText());
-  FillEventList();
 }
 
 void TfmFormEditor::Open(const std::string& text, bool readOnly) {
   model_.LoadForm(text);
   model_.SetReadOnly(readOnly);
-  if (TVQ7FormDetail* detail = model_.Detail()) {
+  TVQ7FormDetail* detail = model_.Detail();
+  if (detail) {
     model_.DesignForm()->FormIdent = detail->GetIdent();
     SetCaption(Format(Translate("Form Instance '%s'"), {TVarRec(detail->GetCaption(false))}));
   }
+  inspector_->SetForm(model_.DesignForm(), detail && detail->GetFormFlag(ffAutoTranslate));
+  inspector_->SetEventsTab(model_.EventsTab());
+  inspector_->SetReadOnly(readOnly);
+  colorSchemes_->setEnabled(!readOnly);
+  FillColorSchemes();
   area_->Refresh();
-  FillComponentList();
-  FillEventList();
-  UpdateActions();
+  // The design form starts selected, so the inspector shows it.
+  model_.Surface().Select(model_.DesignForm());
+  SelectionChanged();
 }
 
 void TfmFormEditor::ArmPalette(const std::string& className) {
@@ -498,42 +621,39 @@ void TfmFormEditor::ShowError(const std::string& text) { ProgramDialogs().ShowMe
 void TfmFormEditor::HighlightError() {
   const int line = model_.ErrorLine();
   if (line < 0) return;
-  QTextEdit::ExtraSelection mark;
-  mark.format.setBackground(Qt::red);
-  mark.format.setForeground(Qt::white);
-  mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-  mark.cursor = QTextCursor(memo_->document()->findBlockByNumber(line));
-  const QSignalBlocker quiet(memo_);
-  memo_->setExtraSelections({mark});
-  memo_->setTextCursor(mark.cursor);
+  memo_->markerDeleteAll(kErrorMarker);
+  memo_->markerAdd(line, kErrorMarker);
+  memo_->setCursorPosition(line, 0);
   memo_->setFocus();
 }
+
+int TfmFormEditor::MarkedErrorLine() const { return memo_->markerFindNext(0, 1 << kErrorMarker); }
 
 void TfmFormEditor::ChangeViewMode() {
   if (!model_.TextView()) {
     model_.SetTextView(true);
     const QSignalBlocker quiet(memo_);
-    memo_->setPlainText(Q(model_.ViewText));
+    memo_->setText(Q(model_.ViewText));
     views_->setCurrentWidget(memo_);
-    componentList_->hide();
+    pnlObjInsp_->hide();
     UpdateActions();
     return;
   }
-  model_.ViewText = memo_->toPlainText().toStdString();
+  model_.ViewText = memo_->text().toStdString();
   {
     ScopeFail highlight([this] { HighlightError(); });
     model_.SetTextView(false);
   }
   views_->setCurrentIndex(0);
-  componentList_->show();
+  pnlObjInsp_->show();
   area_->Refresh();
-  UpdateActions();
+  SelectionChanged();
 }
 
 void TfmFormEditor::TryAccept() {
   std::int32_t result = kFormResultOk;
   try {
-    if (model_.TextView()) model_.ViewText = memo_->toPlainText().toStdString();
+    if (model_.TextView()) model_.ViewText = memo_->text().toStdString();
     if (model_.ApplyChanges(result)) {
       accept();
       return;
@@ -548,6 +668,7 @@ void TfmFormEditor::TryAccept() {
 }
 
 void TfmFormEditor::done(int result) {
+  if (store_->Active()) store_->Store();
   // The alignment palette goes back hidden at its own size.
   alignPalette_->setParent(nullptr);
   alignPalette_->hide();
@@ -555,6 +676,63 @@ void TfmFormEditor::done(int result) {
   alignPalette_->setParent(this);
   alignPalette_->hide();
   TvqUnicodeForm::done(result);
+}
+
+bool TfmFormEditor::SplitterClosed() const {
+  const QList<int> sizes = splMain_->sizes();
+  return sizes.size() > 1 && sizes[1] == 0;
+}
+
+int TfmFormEditor::InspectorWidth() const { return SplitterClosed() ? inspectorWidth_ : splMain_->sizes().value(1); }
+
+void TfmFormEditor::SetInspectorWidth(int width) {
+  inspectorWidth_ = width;
+  if (!SplitterClosed()) splMain_->setSizes({std::max(0, splMain_->width() - width), width});
+}
+
+void TfmFormEditor::SetSplitterClosed(bool closed) {
+  if (closed == SplitterClosed()) return;
+  if (closed) {
+    inspectorWidth_ = splMain_->sizes().value(1);
+    splMain_->setSizes({splMain_->sizes().value(0), 0});
+    resize(width() - inspectorWidth_, height());
+  } else {
+    resize(width() + inspectorWidth_, height());
+    if (layout()) layout()->activate();
+    splMain_->setSizes({std::max(0, splMain_->width() - inspectorWidth_), inspectorWidth_});
+  }
+  if (layout()) layout()->activate();
+}
+
+void TfmFormEditor::showEvent(QShowEvent* event) {
+  TvqUnicodeForm::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  ApplyShowOptions();
+}
+
+void TfmFormEditor::ApplyShowOptions() {
+  const unsigned options = model_.DesignOptions();
+  if (layout()) layout()->activate();
+  SetInspectorWidth(100);
+  // Bit 3: the inspector starts closed; the design area keeps its width.
+  SetSplitterClosed(options & kDoSplitterClosed);
+  // What the user had last time.
+  storeComponent_->SetWindow(this);
+  store_->SetActive(true);
+  TvqStoredForm* form = model_.DesignForm();
+  // Bit 6: the window grows or shrinks until the design panel fits the form.
+  if (options & kDoFitWindow) {
+    resize(width() + form->Width() - views_->width() + 25, height() + form->Height() - views_->height() + 25);
+    if (layout()) layout()->activate();
+  }
+  // Bit 4: the form is centred in the design panel, halves to the even neighbour.
+  QPoint at(0, 0);
+  if (options & kDoCentreForm)
+    at = QPoint(std::max(0, CentredOffset(views_->width(), form->Width())),
+                std::max(0, CentredOffset(views_->height(), form->Height())));
+  area_->move(at);
+  scrollContent_->resize(area_->geometry().bottomRight().x() + 1, area_->geometry().bottomRight().y() + 1);
 }
 
 void TfmFormEditor::CursorClientPoint(int& x, int& y) {

@@ -19,14 +19,21 @@
 
 class QAction;
 class QComboBox;
-class QPlainTextEdit;
+class QMenu;
+class QsciScintilla;
+class QScrollArea;
+class QSplitter;
 class QStackedWidget;
-class QTreeWidget;
 class QToolBar;
 
 namespace vq {
 
 class TfmFormEditor;
+class TFormInspector;
+class TvqFormComponent;
+class TvqPropertiesStore;
+class TvqWidgetComponent;
+struct TPropInfo;
 
 // The design area: the form's picture kept in an image, painted again only
 // where the surface says it changed, and the selection handles over it.
@@ -41,6 +48,10 @@ class TFormDesignArea : public QWidget {
   void InvalidateForm(const TScreenRect& r);
   const QImage& Picture() const { return picture_; }
   QPoint LastMouse() const { return lastMouse_; }
+
+ signals:
+  // The right button was released over the form (global position).
+  void RightButtonReleased(const QPoint& global);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -63,19 +74,37 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
 
   TFormEditorModel& Model() { return model_; }
   TFormDesignArea* DesignArea() const { return area_; }
-  QPlainTextEdit* TextEdit() const { return memo_; }
+  QsciScintilla* TextEdit() const { return memo_; }
+  // The text view's line marked red as the error's; -1 when none.
+  int MarkedErrorLine() const;
   QToolBar* Palette() const { return palette_; }
   // The alignment palette; handed back hidden at 160 x 85 when the window closes.
   QToolBar* AlignPalette() const { return alignPalette_; }
   QComboBox* ComponentList() const { return componentList_; }
-  // The events of the one selected component (the "Events" tab).
-  QTreeWidget* EventList() const { return eventList_; }
-  // Opens the script editor on the event row of that property of the selected component.
-  void EditEvent(const std::string& eventName);
+  // The colour schemes; the chosen one colours the cash-screen components.
+  QComboBox* ColorSchemes() const { return colorSchemes_; }
+  // The object inspector with its "Properties" and "Events" tabs.
+  TFormInspector& Inspector() { return *inspector_; }
+  // The inspector's panel and the splitter before it.
+  QWidget* InspectorPanel() const { return pnlObjInsp_; }
+  QSplitter* Splitter() const { return splMain_; }
+  // Whether the inspector's splitter is closed.
+  bool SplitterClosed() const;
+  // The inspector's width while open, the width it gets back when closed.
+  int InspectorWidth() const;
+  void SetInspectorWidth(int width);
+  // Closing narrows the window and opening widens it by the inspector's
+  // width, so the design area keeps its size.
+  void SetSplitterClosed(bool closed);
+  // Presses the button of the "Events" row of that property of the selected
+  // component, which opens the script editor.
+  bool EditEvent(const std::string& eventName);
   // The script editor's Save: the lines go to the storage, the changes are
   // applied and the text is written to the form instance at once.
   void SaveFormDataFromScriptEditor(const std::vector<std::string>& lines);
   QAction* Action(const std::string& name) const;
+  // The pop-up a right-button release over the form shows.
+  QMenu* ToolsPopup() const { return bpmTools_; }
 
   // Loads the text and applies the read-only flag (as the window is opened).
   void Open(const std::string& text, bool readOnly);
@@ -93,23 +122,41 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
 
  protected:
   void done(int result) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildActions();
   void UpdateActions();
   void FillComponentList();
-  void FillEventList();
+  // The selection (or the loaded form) changed: the component list and the inspector follow.
+  void SelectionChanged();
+  void FillColorSchemes();
+  // The script editor of an event of the component; on OK its lines replace the form's (true).
+  bool OpenEventScript(TComponent* component, const TPropInfo* event);
+  // Design option bits 4 and 6, once the window is shown.
+  void ApplyShowOptions();
   void ShowError(const std::string& text);
   void HighlightError();
 
   TFormEditorModel model_;
   TFormDesignArea* area_ = nullptr;
-  QPlainTextEdit* memo_ = nullptr;
+  QsciScintilla* memo_ = nullptr;
   QStackedWidget* views_ = nullptr;
   QToolBar* palette_ = nullptr;
   QToolBar* alignPalette_ = nullptr;
   QComboBox* componentList_ = nullptr;
-  QTreeWidget* eventList_ = nullptr;
+  QComboBox* colorSchemes_ = nullptr;
+  QMenu* bpmTools_ = nullptr;
+  QScrollArea* scrollBox_ = nullptr;
+  QWidget* scrollContent_ = nullptr;
+  QWidget* pnlObjInsp_ = nullptr;
+  QSplitter* splMain_ = nullptr;
+  std::unique_ptr<TFormInspector> inspector_;
+  bool shownOnce_ = false;
+  int inspectorWidth_ = 100;
+  // The inspector's width and the splitter's state kept in "user.ini" under the editor's class name.
+  TvqFormComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
   std::map<std::string, QAction*> actions_;
   // The style and size templates, by action name.
   std::map<std::string, std::unique_ptr<TActnCommon>> templates_;

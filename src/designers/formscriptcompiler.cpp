@@ -1,55 +1,64 @@
 #include "designers/formscriptcompiler.h"
 
+#include <set>
+
 #include "script/engine/engine.h"
+#include "script/scriptsmanager.h"
 
 namespace vq {
 
 namespace {
 
-// What the handler headings name: the screen classes and the few types.
-void DeclareHandlerTypes(script::TScriptEngine& engine) {
-  engine.AddClass("TObject", "");
-  for (const auto& [name, parent] : {std::pair{"TPersistent", "TObject"},
-                                     {"TComponent", "TPersistent"},
-                                     {"TVisualComponent", "TComponent"},
-                                     {"TBasePanel", "TVisualComponent"},
-                                     {"TGCustomButton", "TBasePanel"},
-                                     {"TCustomNumEditor", "TBasePanel"},
-                                     {"TReferentItem", "TObject"},
-                                     {"TPathItem", "TObject"},
-                                     {"TVQCardInfo", "TPersistent"}})
-    engine.AddClass(name, parent);
-  engine.AddType("TEditType", "(etNone, etAdd, etChange, etDelete)");
-  engine.AddType("TVerifyType", "(vtNone, vtOrder, vtPay)");
-  engine.AddType("TColor", "integer");
+// The manager counts positions from 1 in a text whose lines end in CR LF;
+// the editor counts from 0 with line feeds only.
+std::int64_t EditorPosition(const std::vector<std::string>& program, int position) {
+  if (position <= 0) return -1;
+  std::int64_t left = position - 1, offset = 0;
+  for (const std::string& line : program) {
+    const std::int64_t length = std::int64_t(line.size());
+    if (left <= length) return offset + left;
+    left -= length + 2;
+    offset += length + 1;
+    if (left < 0) return offset - 1;
+  }
+  return offset;
+}
+
+void CopyMessages(const std::vector<std::string>& program, script::TvqScriptMessageList& from,
+                  std::vector<TScriptMessage>& to) {
+  for (int i = 0; i < from.Count(); ++i)
+    to.push_back({from.Items(i)->Text, EditorPosition(program, from.Items(i)->Position)});
+}
+
+// The path step of a button panel's new-path event is a plain object, which
+// the namespaces do not declare; its handler heading names it, so the
+// executor checking handlers declares it after the namespaces, once per
+// executor (executors live as long as the manager).
+void DeclarePathItem(script::TvqScriptExecutor& executor) {
+  static std::set<const script::TvqScriptExecutor*> done;
+  if (!done.insert(&executor).second) return;
+  script::TScriptEngine& engine = executor.Engine();
+  engine.OnCompileImport = [declare = std::move(engine.OnCompileImport)](script::TScriptEngine& e) {
+    if (declare) declare(e);
+    if (!e.HasClass("TPathItem")) e.AddClass("TPathItem", "TObject");
+  };
 }
 
 }  // namespace
 
-TScriptCompileResult TEngineFormScriptCompiler::Compile(const std::string&, const std::vector<std::string>& program) {
-  script::TScriptEngine engine;
-  engine.OnCompileImport = &DeclareHandlerTypes;
-  std::string text;
-  for (const std::string& line : program) text += line + "\n";
+TScriptCompileResult TEngineFormScriptCompiler::Compile(const std::string& scriptName,
+                                                        const std::vector<std::string>& program) {
+  script::TvqScriptsManager& manager = script::ScriptsManager();
+  if (manager.CanCompile(scriptName)) DeclarePathItem(manager.GetExecutor(scriptName));
   TScriptCompileResult result;
-  result.Ok = engine.Compile(text);
-  for (const script::TCompilerMessage& m : engine.Messages()) {
-    TScriptMessage message{m.MessageToString(), m.Pos > 0 ? m.Pos - 1 : -1};
-    switch (m.Kind) {
-      case script::TMessageKind::mkError:
-        result.Errors.push_back(message);
-        break;
-      case script::TMessageKind::mkWarning:
-        result.Warnings.push_back(message);
-        break;
-      case script::TMessageKind::mkHint:
-        result.Hints.push_back(message);
-        break;
-    }
+  result.Ok = manager.CompileScript(scriptName, program) != -1;
+  CopyMessages(program, manager.GetErrors(scriptName), result.Errors);
+  CopyMessages(program, manager.GetWarnings(scriptName), result.Warnings);
+  CopyMessages(program, manager.GetHints(scriptName), result.Hints);
+  if (result.Ok) {
+    script::TvqProcedureNames& names = manager.GetProcedureNames(scriptName);
+    for (int i = 0; i < names.Count(); ++i) result.Procedures.push_back(names.Names(i));
   }
-  if (result.Ok)
-    for (const script::TProcedureInfo& p : engine.Procedures())
-      if (!p.Native && p.Name != "!MAIN") result.Procedures.push_back(p.Name);
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "designers/formevents.h"
 #include "designers/formscriptcompiler.h"
+#include "script/scriptsmanager.h"
 
 namespace vq {
 namespace {
@@ -98,7 +99,8 @@ TEST(EventHandlersEditor, SavingAtOnceCompilesForTheMessagesAndSavesAnyway) {
 namespace vq {
 namespace {
 
-// Every heading's skeleton compiles with the engine, and a broken script names its line.
+// Every heading's skeleton compiles through the program's scripts manager,
+// and a broken script names its line there and in the editor.
 TEST(FormScriptCompiler, EverySkeletonCompilesAndErrorsHaveTheirLine) {
   TEngineFormScriptCompiler compiler;
   for (int type = 1; type <= 30; ++type) {
@@ -114,6 +116,9 @@ TEST(FormScriptCompiler, EverySkeletonCompilesAndErrorsHaveTheirLine) {
   EXPECT_FALSE(broken.Compile());
   ASSERT_FALSE(broken.Messages().empty());
   EXPECT_EQ(broken.ErrorLine(), 2);
+  script::TvqScriptMessageList& errors = script::ScriptsManager().GetErrors(kFormEventsTestScript);
+  ASSERT_GT(errors.Count(), 0);
+  EXPECT_EQ(errors.Items(0)->Text, broken.Messages().front());
 }
 
 }  // namespace

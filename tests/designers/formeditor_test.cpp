@@ -284,6 +284,22 @@ TEST(FormEditorModel, OkRefusesAFormLargerThanTheResolutionAndAnUnchangedText) {
   EXPECT_EQ(ErrorCode([&] { model.CheckResolution(); }), 0);
 }
 
+// A new instance has no form yet: it opens as an empty design form, and OK
+// without a change gives nothing back; an emptied text view stays an error.
+TEST(FormEditorModel, NewInstanceOpensAnEmptyForm) {
+  TFormEditorModel model;
+  ASSERT_NO_THROW(model.LoadForm(""));
+  EXPECT_EQ(model.DesignForm()->ControlCount(), 0);
+  EXPECT_NE(model.FormText().find("object DesignForm: TvqStoredForm"), std::string::npos);
+  std::int32_t result = kFormResultOk;
+  EXPECT_FALSE(model.ApplyChanges(result));
+  EXPECT_EQ(result, kFormResultCancel);
+  model.SetTextView(true);
+  model.ViewText.clear();
+  EXPECT_THROW(model.SetTextView(false), Exception);
+  EXPECT_TRUE(model.TextView());
+}
+
 TEST(FormEditorModel, BrokenTextStaysInTheTextViewWithItsLine) {
   TFormEditorModel model;
   model.LoadForm(kTwoButtons);

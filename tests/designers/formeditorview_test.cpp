@@ -7,16 +7,27 @@
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QComboBox>
-#include <QPlainTextEdit>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <cstring>
+#include <map>
+#include <set>
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
 #include "designers/eventhandlersview.h"
+#include "designers/forminspector.h"
 #include "designers/formscriptcompiler.h"
+#include "designers/formtextlexer.h"
+#include "domain/restaurants.h"
+#include "domain/schemecolors.h"
+#include "kernel/taskkernel.h"
+#include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
+#include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
 
@@ -36,11 +47,24 @@ const char kForm[] =
     "  end\r\n"
     "end\r\n";
 
-class FormEditorWindow : public ::testing::Test {
+class FormEditorWindowBase : public ::testing::Test {
  protected:
-  FormEditorWindow() { EnsureApplication(); }
+  // The windows keep their inspector in a "user.ini" of this test's own.
+  FormEditorWindowBase() : savedStoreFolder_(StoreBaseFolder()) {
+    EnsureApplication();
+    SetStoreBaseFolder(storeFolder_.Path());
+  }
+  ~FormEditorWindowBase() override {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(savedStoreFolder_);
+  }
   test::TScriptedContext context;
+
+ private:
+  std::string savedStoreFolder_;
+  test::TTempFolder storeFolder_{"vq_formeditor"};
 };
+class FormEditorWindow : public FormEditorWindowBase {};
 
 QAction* PaletteAction(TfmFormEditor& editor, const char* cls) {
   for (QAction* a : editor.Palette()->actions())
@@ -78,18 +102,17 @@ TEST_F(FormEditorWindow, InsertsFromThePaletteAndHandsBackTheText) {
   // Text view: a broken text stays, marked red, until typing clears the mark.
   editor.Action("aChangeViewMode")->trigger();
   ASSERT_TRUE(editor.Model().TextView());
-  EXPECT_TRUE(editor.TextEdit()->toPlainText().contains("btnNew"));
-  const QString good = editor.TextEdit()->toPlainText();
-  editor.TextEdit()->setPlainText("object DesignForm: TvqStoredForm\n  Width = 400\n  Height = = 1\nend\n");
+  EXPECT_TRUE(editor.TextEdit()->text().contains("btnNew"));
+  const QString good = editor.TextEdit()->text();
+  editor.TextEdit()->setText("object DesignForm: TvqStoredForm\n  Width = 400\n  Height = = 1\nend\n");
   editor.Action("aChangeViewMode")->trigger();
   EXPECT_TRUE(editor.Model().TextView());
-  ASSERT_EQ(editor.TextEdit()->extraSelections().size(), 1);
-  EXPECT_EQ(editor.TextEdit()->extraSelections().front().cursor.blockNumber(), 2);
+  EXPECT_EQ(editor.MarkedErrorLine(), 2);
   EXPECT_FALSE(context.Dialogs.Messages().empty());
   EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmFormEditor-text"));
   QTest::keyClick(editor.TextEdit(), Qt::Key_X);
-  EXPECT_TRUE(editor.TextEdit()->extraSelections().isEmpty());
-  editor.TextEdit()->setPlainText(good);
+  EXPECT_EQ(editor.MarkedErrorLine(), -1);
+  editor.TextEdit()->setText(good);
   editor.Action("aChangeViewMode")->trigger();
   EXPECT_FALSE(editor.Model().TextView());
 
@@ -123,6 +146,12 @@ TEST_F(FormEditorWindow, UnchangedOrReadOnlyGivesNothingBack) {
   EXPECT_EQ(editor.Model().DesignForm()->FindComponent("btnPay")->ComponentState().Contains(csDesigning), true);
   EXPECT_EQ(ObjectAs<TVisualComponent>(editor.Model().DesignForm()->FindComponent("btnPay"))->Left(), 10);
   EXPECT_EQ(editor.Model().Surface().Selection().size(), 1u);
+  // The right button shows the pop-up, its editing commands disabled.
+  QTest::mouseClick(editor.DesignArea(), Qt::RightButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(editor.ToolsPopup()->isVisible());
+  EXPECT_FALSE(editor.Action("aDelete")->isEnabled());
+  EXPECT_TRUE(editor.ToolsPopup()->actions().contains(editor.Action("aChangeViewMode")));
+  editor.ToolsPopup()->close();
   editor.TryAccept();
   EXPECT_EQ(editor.result(), QDialog::Rejected);
 }
@@ -157,19 +186,22 @@ TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {
   editor.show();
   auto* pay = ObjectAs<TVisualComponent>(editor.Model().DesignForm()->FindComponent("btnPay"));
   editor.Model().Surface().Select(pay);
-  QTreeWidgetItem* plain = nullptr;
-  QTreeWidgetItem* script = nullptr;
-  for (int i = 0; i < editor.EventList()->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = editor.EventList()->topLevelItem(i);
-    const QString prop = item->data(0, Qt::UserRole).toString();
-    if (prop == "OnClick") plain = item;
-    if (prop == "OnClickScript") script = item;
-  }
+  ASSERT_TRUE(editor.Inspector().EventsTabShown());
+  editor.Inspector().SetTab(1);
+  const std::vector<TFormEventRow> rows = editor.Inspector().EventRows();
+  auto row = [&](const char* event) {
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const TFormEventRow& r) { return r.Event == event; });
+    return it == rows.end() ? nullptr : &*it;
+  };
+  const TFormEventRow* plain = row("OnClick");
+  const TFormEventRow* script = row("OnClickScript");
   ASSERT_TRUE(plain && script);
-  EXPECT_TRUE(plain->isDisabled());
-  EXPECT_FALSE(script->isDisabled());
-  EXPECT_EQ(script->text(0), "OnClick");
-  EXPECT_EQ(script->text(1), "");
+  EXPECT_TRUE(plain->Disabled);
+  EXPECT_FALSE(plain->Button);
+  EXPECT_FALSE(script->Disabled);
+  EXPECT_TRUE(script->Button);
+  EXPECT_EQ(script->Name, "OnClick");
+  EXPECT_EQ(script->Value, "");
 
   bool seen = false;
   context.Dialogs.OnModal(&EditFormEventHandler,
@@ -199,8 +231,11 @@ TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {
                             lines = model.Lines;
                             return true;
                           });
-  editor.EditEvent("OnClickScript");
+  EXPECT_TRUE(editor.EditEvent("OnClickScript"));
   EXPECT_TRUE(seen);
+  // The row names the new handler now.
+  for (const TFormEventRow& r : editor.Inspector().EventRows())
+    if (r.Event == "OnClickScript") EXPECT_EQ(r.Value, "btnPayOnClickScript");
   TCashFormEventStorage* storage = FindEventStorage(editor.Model().DesignForm());
   ASSERT_NE(storage, nullptr);
   EXPECT_NE(storage->EventHandlers()->Text().find("procedure btnPayOnClickScript("), std::string::npos);
@@ -209,6 +244,203 @@ TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {
   const std::string text = editor.Model().FormText();
   EXPECT_NE(text.find("procedure btnPayOnClickScript(Sender"), std::string::npos) << text;
   EXPECT_NE(text.find("{ paid }"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+class FormEditorInspector : public FormEditorWindowBase {};
+
+// The "Properties" tab shows what is selected, without the designer's own
+// properties: the form's position, the names (read-only) and the scripts.
+TEST_F(FormEditorInspector, PropertiesTabFollowsTheSelection) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  editor.show();
+  TFormInspector& inspector = editor.Inspector();
+  // The design form starts selected.
+  ASSERT_EQ(editor.Model().Surface().Selection().size(), 1u);
+  EXPECT_EQ(editor.Model().Surface().Selection().front(), editor.Model().DesignForm());
+  EXPECT_TRUE(inspector.Shows("Width"));
+  for (const char* hidden : {"Left", "Top", "Position", "EventHandlers"})
+    EXPECT_FALSE(inspector.Shows(hidden)) << hidden;
+
+  auto* pay = ObjectAs<TVisualComponent>(editor.Model().DesignForm()->FindComponent("btnPay"));
+  editor.Model().Surface().Select(pay);
+  EXPECT_TRUE(inspector.Shows("Left"));
+  EXPECT_TRUE(inspector.Shows("Name"));
+  EXPECT_FALSE(inspector.Editable("Name"));
+  ASSERT_TRUE(inspector.Editable("Width"));
+  // A wider button grows the form, and the picture with it.
+  ASSERT_TRUE(inspector.SetValue("Width", "500"));
+  EXPECT_EQ(pay->Width(), 500);
+  EXPECT_EQ(editor.Model().DesignForm()->Width(), 510);
+  EXPECT_EQ(editor.DesignArea()->Picture().width(), 510);
+  EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmFormEditor-properties"));
+
+  TfmFormEditor viewer(nullptr, 0);
+  viewer.Open(kForm, true);
+  viewer.Model().Surface().Select(ObjectAs<TVisualComponent>(viewer.Model().DesignForm()->FindComponent("btnPay")));
+  EXPECT_TRUE(viewer.Inspector().Shows("Width"));
+  EXPECT_FALSE(viewer.Inspector().Editable("Width"));
+  EXPECT_FALSE(viewer.ColorSchemes()->isEnabled());
+}
+
+// Events of a predefined binding show as such and open nothing.
+TEST_F(FormEditorInspector, EventsTabRows) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(
+      "object DesignForm: TvqStoredForm\r\n"
+      "  Width = 400\r\n"
+      "  Height = 300\r\n"
+      "  OnCreate = FormCreate\r\n"
+      "  object EventsStorage: TCashFormEventStorage\r\n"
+      "    EventHandlers.Strings = (\r\n"
+      "      'procedure FormCreate(Sender: TObject);'\r\n"
+      "      'begin'\r\n"
+      "      'end;')\r\n"
+      "  end\r\n"
+      "end\r\n",
+      false);
+  editor.Inspector().SetTab(1);
+  std::map<std::string, TFormEventRow> rows;
+  for (const TFormEventRow& r : editor.Inspector().EventRows()) rows[r.Event] = r;
+  ASSERT_TRUE(rows.count("OnCreate") && rows.count("OnCreateScript"));
+  EXPECT_TRUE(rows["OnCreate"].Disabled);
+  EXPECT_EQ(rows["OnCreate"].Value, "[Predefined handler]");
+  EXPECT_FALSE(rows["OnCreate"].Button);
+  EXPECT_EQ(rows["OnCreateScript"].Name, "OnCreate");
+  EXPECT_EQ(rows["OnCreateScript"].Value, "");
+  EXPECT_FALSE(editor.EditEvent("OnCreate")) << "a disabled row has no button";
+}
+
+// Design options 3, 4 and 6: the inspector closed, the window fitted to the
+// form and the form centred, halves to the even neighbour.
+TEST_F(FormEditorInspector, ShowingOptionsFitAndCentreTheForm) {
+  TfmFormEditor editor(nullptr, kDoSplitterClosed | kDoCentreForm | kDoFitWindow);
+  editor.Open("object DesignForm: TvqStoredForm\r\n  Width = 305\r\n  Height = 207\r\nend\r\n", false);
+  editor.show();
+  EXPECT_TRUE(editor.SplitterClosed());
+  QWidget* panel = editor.findChild<QWidget*>("pnlDesign");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->width(), 305 + 25);
+  EXPECT_EQ(panel->height(), 207 + 25);
+  EXPECT_EQ(editor.DesignArea()->pos(),
+            QPoint(CentredOffset(panel->width(), 305), CentredOffset(panel->height(), 207)));
+  EXPECT_EQ(editor.DesignArea()->pos(), QPoint(12, 12)) << "25 / 2 is 12, the even neighbour";
+
+  TfmFormEditor plain(nullptr, 0);
+  plain.Open("object DesignForm: TvqStoredForm\r\n  Width = 305\r\n  Height = 207\r\nend\r\n", false);
+  plain.show();
+  EXPECT_FALSE(plain.SplitterClosed());
+  EXPECT_EQ(plain.InspectorWidth(), 100);
+
+  EXPECT_EQ(plain.DesignArea()->pos(), QPoint(0, 0));
+}
+
+// The inspector's width and the splitter's state come back the next time,
+// and closing the splitter leaves the design area its width.
+TEST_F(FormEditorInspector, InspectorWidthAndSplitterAreKept) {
+  {
+    TfmFormEditor editor(nullptr, 0);
+    editor.Open(kForm, false);
+    editor.show();
+    editor.SetInspectorWidth(180);
+    EXPECT_EQ(editor.InspectorWidth(), 180);
+    const int window = editor.width(), design = editor.findChild<QWidget*>("pnlDesign")->width();
+    editor.SetSplitterClosed(true);
+    EXPECT_TRUE(editor.SplitterClosed());
+    EXPECT_EQ(editor.width(), window - 180);
+    EXPECT_EQ(editor.findChild<QWidget*>("pnlDesign")->width(), design);
+    EXPECT_EQ(editor.InspectorWidth(), 180);
+    editor.reject();
+  }
+  TfmFormEditor again(nullptr, 0);
+  again.Open(kForm, false);
+  again.show();
+  EXPECT_TRUE(again.SplitterClosed());
+  EXPECT_EQ(again.InspectorWidth(), 180);
+  again.SetSplitterClosed(false);
+  EXPECT_EQ(again.InspectorWidth(), 180);
+  // The notes designer keeps its own.
+  TfmFormEditor notes(nullptr, kNotesDesignOptions);
+  notes.Open(kForm, false);
+  notes.show();
+  EXPECT_EQ(notes.InspectorWidth(), 100);
+}
+
+// The text view colours the stream's words, strings (doubled quotes inside),
+// numbers and comments.
+TEST(ComponentStreamLexer, StylesTheStreamsParts) {
+  const QByteArray text = "object btnPay: TGButton\n  Text = 'It''s'\n  Left = -5 { c }\nend";
+  const std::vector<int> styles = TComponentStreamLexer::Styles(text);
+  ASSERT_EQ(styles.size(), size_t(text.size()));
+  auto styleOf = [&](const char* piece) {
+    const qsizetype at = text.indexOf(piece);
+    std::set<int> seen;
+    for (qsizetype i = at; i < at + qsizetype(std::strlen(piece)); ++i) seen.insert(styles[size_t(i)]);
+    return seen.size() == 1 ? *seen.begin() : -1;
+  };
+  using L = TComponentStreamLexer;
+  const std::pair<const char*, int> cases[] = {
+      {"object", L::tsKeyword}, {"btnPay", L::tsDefault}, {"TGButton", L::tsDefault}, {"'It''s'", L::tsString},
+      {"-5", L::tsNumber},      {"{ c }", L::tsComment},  {"end", L::tsKeyword},      {"=", L::tsSymbol}};
+  for (const auto& [piece, style] : cases) EXPECT_EQ(styleOf(piece), style) << piece;
+}
+
+// A form translated automatically keeps its character sets: "CharSet" is
+// not edited then.
+TEST_F(FormEditorInspector, AutoTranslatedFormsKeepTheirCharsets) {
+  QWidget panel;
+  TFormInspector inspector(&panel, nullptr);
+  TvqStoredForm form;
+  auto* label = new TGLabel(&form);
+  label->SetName("lblTotal");
+  label->SetParent(&form);
+  inspector.SetForm(&form, false);
+  inspector.Inspect({label});
+  ASSERT_TRUE(inspector.Shows("Font.CharSet"));
+  EXPECT_TRUE(inspector.Editable("Font.CharSet"));
+  EXPECT_TRUE(inspector.Editable("Font.Color"));
+  inspector.SetForm(&form, true);
+  EXPECT_FALSE(inspector.Editable("Font.CharSet"));
+  EXPECT_TRUE(inspector.Editable("Font.Color"));
+}
+
+// The colour-scheme combo lists the schemes by name, shows the current one
+// and makes the chosen one current.
+TEST(FormEditorColorSchemes, TheChosenSchemeBecomesCurrent) {
+  EnsureApplication();
+  test::TScriptedContext context;
+  TTask0Scope task0;
+  StartBaseReferenceManager(false, "STATION1");
+  ScopeExit stop([] {
+    SetCurrentColorScheme(0);
+    StopBaseReferenceManager();
+  });
+  RefCollectionNames()[size_t(kColorSchemesRefNo)] = "COLORSCHEMES";
+  auto* schemes = new TVQ7ColorSchemes;
+  schemes->SetName("COLORSCHEMES");
+  schemes->MarkLoaded();
+  for (const auto& [ident, name] : {std::pair{1, "Day"}, std::pair{7, "Night"}, std::pair{3, "Evening"}})
+    static_cast<TVQ7ColorScheme*>(schemes->CreateItem(ident))->SetName(dynstr040(name));
+
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  QComboBox* combo = editor.ColorSchemes();
+  ASSERT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(0), "Day");
+  EXPECT_EQ(combo->itemText(1), "Evening");
+  EXPECT_EQ(combo->itemText(2), "Night");
+  EXPECT_EQ(combo->currentText(), "Day") << "scheme 1 until one is chosen";
+  EXPECT_TRUE(combo->isEnabled());
+  emit combo->activated(2);
+  ASSERT_NE(CurrentColorScheme(), nullptr);
+  EXPECT_EQ(CurrentColorScheme()->GetIdent(), 7);
+  EXPECT_EQ(combo->currentText(), "Night");
 }
 
 }  // namespace

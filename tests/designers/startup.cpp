@@ -1,5 +1,8 @@
 #include "domain/startup.h"
 #include "refload/startup.h"
+#include "script/commonns.h"
+#include "script/guins.h"
+#include "script/qt/guiscreen.h"
 #include "support/test_main.h"
 
 namespace vq::test {
@@ -7,6 +10,11 @@ namespace vq::test {
 void StartTestProgram() {
   InitDomainModel();
   InitReferenceLoader();
+  // Form event handlers compile as the manager compiles them: every
+  // namespace, the cash screen as GUI.
+  script::RegisterScriptNamespaces();
+  script::RegisterGUINameSpace();
+  script::InstallGUIScreen();
 }
 
 }  // namespace vq::test
