@@ -468,6 +468,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildExchangeDemo();  // its cash groups hold the cash screens demo's stations
   BuildCashScreensDemo();
   BuildPrintDemo();
+  BuildReceiptsDemo();
   BuildParameterDemo();
   BuildValueEditorsDemo();
   BuildStationDevicesDemo();  // after the cash groups and the parameter groups

@@ -105,6 +105,9 @@ inline constexpr std::int32_t kDemoReportDocument = 41;
 inline constexpr std::int32_t kDemoKitchenCopyDocument = 42;
 inline constexpr std::int32_t kDemoPrintingScheme = 1;
 void BuildPrintDemo();
+// Closed receipts of the Riverside cash server for the receipt viewer,
+// and the viewer's parameters 67 and 78 (after the printing demo).
+void BuildReceiptsDemo();
 
 // System parameters: "General" with "Printing" under it, a parameter of
 // each value type (a Boolean one first, the others after it), exceptions
