@@ -105,8 +105,12 @@ inline constexpr std::int32_t kDemoReportDocument = 41;
 inline constexpr std::int32_t kDemoKitchenCopyDocument = 42;
 inline constexpr std::int32_t kDemoPrintingScheme = 1;
 void BuildPrintDemo();
-// Closed receipts of the Riverside cash server for the receipt viewer,
-// and the viewer's parameters 67 and 78 (after the printing demo).
+// Closed receipts of the Riverside cash server for the receipt viewer: the
+// order of the visit below with printed checks 1001 and 1002 (the second
+// invoiced), and the viewer's parameters 67 and 78 (after the printing demo).
+inline constexpr std::int32_t kDemoReceiptCashGroup = 1;
+inline constexpr std::int32_t kDemoReceiptVisit = 4711;
+inline constexpr std::int32_t kDemoReceiptOrder = 256;
 void BuildReceiptsDemo();
 
 // System parameters: "General" with "Printing" under it, a parameter of

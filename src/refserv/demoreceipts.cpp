@@ -57,7 +57,7 @@ void SetParameter(int32_t ident, const char* name, int32_t refNo, int32_t value)
 // Order 1 of the visit, paid; its lines and printed checks as the cash
 // station stored them.
 TKeptReceipt PaidOrder(TVisit& visit, TDateTime closed) {
-  auto* order = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(256));
+  auto* order = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(kDemoReceiptOrder));
   order->MainWaiter = kDemoStaff[1].Ident;
   order->TableID = 3;  // table 103 of the Riverside main hall
   order->OpenTime = TDateTime(closed.Value() - 1.0 / 24);
@@ -102,9 +102,9 @@ TKeptReceipt PaidOrder(TVisit& visit, TDateTime closed) {
     dish->SortOrder = uni;
     dish->SetSession(session);
     dish->SetSrcQuantity(TQuantity(d.Quantity));
-    dish->Price = TMoney(d.Price * 100);
+    dish->Price = TMoney(d.Price);
     session->GetLines()->Add(dish);
-    const int64_t sum = d.Price * 100 * d.Quantity / 1000;
+    const int64_t sum = d.Price * d.Quantity / 1000;
     auto* binding = new tPayBinding;
     binding->SetUNI(++uni);
     binding->Quantity = TQuantity(d.Quantity);
@@ -119,7 +119,7 @@ TKeptReceipt PaidOrder(TVisit& visit, TDateTime closed) {
   order->PriceListSum = TMoney(paid);
 
   TKeptReceipt kept;
-  kept.CashGroup = 1;
+  kept.CashGroup = kDemoReceiptCashGroup;
   kept.Visit = visit.GetIdent();
   kept.OrderIdent = order->GetOrderIdent();
   kept.OrderName = order->GetOrderName();
@@ -148,7 +148,7 @@ void BuildReceiptsDemo() {
   SetParameter(kReceiptMaketParameter, "Receipt layout", kMaketsRefNo, kDemoReceiptLayoutIdent);
   SetParameter(kReceiptFormatParameter, "Receipt format form", kFormDetailsRefNo, kDemoCheckFormatDetail);
   const TDateTime closed = EncodeDateTime(2026, 11, 20, 20, 15, 0, 0);
-  TVisit visit(4711);
+  TVisit visit(kDemoReceiptVisit);
   visit.SetStartGuestCnt(2);
   TKeptReceipt paid = PaidOrder(visit, closed);
   // The visit's text carries every order; the sessions text only its own.
