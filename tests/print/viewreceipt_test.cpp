@@ -16,6 +16,7 @@
 #include "core/rpc_support.h"
 #include "core/varrecut.h"
 #include "domain/parameters.h"
+#include "domain/receipts.h"
 #include "domain/screenforms.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
@@ -303,6 +304,16 @@ TEST_F(ViewReceipt, TheLayoutRoadNeedsItsParameter) {
     FAIL() << "no error";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("'ReceiptMaket'"), std::string::npos) << e.what();
+  }
+  // A layout the parameter names but the layouts lack: the reference model's not-found error.
+  TReferentCollection* params = NewCollection(kParametersRefNo, "PARAMETERS", TParameter::StaticClass());
+  static_cast<TParameter*>(params->CreateItem(67))->FShortValue = 6;
+  NewCollection(kMaketsRefNo, "MAKETS", TMaket::StaticClass());
+  try {
+    model.PrintMaket();
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Item 6 in collection"), std::string::npos) << e.what();
   }
 }
 

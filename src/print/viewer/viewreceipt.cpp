@@ -28,6 +28,7 @@
 #include "print/qt/pdpreview.h"
 #include "print/viewer/invprnw.h"
 #include "print/viewer/viewbills.h"
+#include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
@@ -287,9 +288,9 @@ void TViewReceiptModel::PrintMaket() {
   if (lines_.empty()) return;
   const int32_t ident = GetParameterShortValue(kParamReceiptMaket, 0);
   if (ident == 0) ProcessErrorDescr(eParameterMissing, {TVarRec("ReceiptMaket")});
-  TReferentCollection* makets = GetCollectionByRefNo(kMaketsRefNo, true, true);
-  auto* maket = makets ? makets->Find<TMaket>(ident) : nullptr;
-  if (!maket) throw Exception(Format("Layout %d is not found", {ident}));
+  // Waits for the layouts; a missing one raises the reference model's not-found error.
+  auto* maket = ObjectAs<TMaket>(FindItemByRefNo(kMaketsRefNo, ident, true));
+  if (!maket) throw Exception(Format("Layout %d is not a layout", {ident}));
   TObject* subject = CurrentPrintCheck();
   if (!subject) subject = order_;
   TReceiptDataSource source;
