@@ -112,6 +112,8 @@ inline constexpr std::int32_t kDemoReceiptCashGroup = 1;
 inline constexpr std::int32_t kDemoReceiptVisit = 4711;
 inline constexpr std::int32_t kDemoReceiptOrder = 256;
 void BuildReceiptsDemo();
+// The stored check format of the receipt screen form parameter 78 names.
+extern const char* const kDemoReceiptCheckFormat;
 
 // System parameters: "General" with "Printing" under it, a parameter of
 // each value type (a Boolean one first, the others after it), exceptions

@@ -11,6 +11,7 @@
 #include "check/printchecks.h"
 #include "check/visits.h"
 #include "domain/parameters.h"
+#include "domain/screenforms.h"
 #include "refs/refcollection.h"
 #include "refserv/demodata.h"
 #include "refserv/demoitem.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr int32_t kReceiptMaketParameter = 67;
 constexpr int32_t kReceiptFormatParameter = 78;
 constexpr int32_t kDemoReceiptLayoutIdent = 6;  // "Fiscal receipt", with its banded layout
-constexpr int32_t kDemoCheckFormatDetail = 4;   // the check format's screen form
+constexpr int32_t kDemoReceiptFormDetail = 40;  // the screen form holding the receipt check view
 constexpr int32_t kDemoShift = 7;
 
 struct TDemoDishLine {
@@ -43,6 +44,42 @@ struct TDemoCheck {
 };
 
 constexpr TDemoCheck kChecks[] = {{201, "1001", false}, {202, "1002", true}};
+
+// A DFM string of text: quoted runs, line breaks as #13#10.
+std::string DfmString(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\n') {
+      out += "'#13#10'";
+    } else {
+      if (c == '\'') out += '\'';
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// The stations' receipt screen: a form of the check format class holding
+// the view named "CheckView" with the receipt check format.
+void BuildReceiptForm() {
+  auto* detail = NewDemoItemOfCollection<TVQ7FormDetail>(kFormDetailsRefNo, kDemoReceiptFormDetail);
+  detail->SetFormClass(TLinkToFormClass(kDemoCheckForm));
+  detail->FResolution = TLinkToDisplayResolution(1);
+  detail->SetStatus(rsActive);
+  detail->Post();
+  detail->BeginEdit();
+  detail->SetBlobString("Form", std::string("object ReceiptForm: TvqStoredForm\r\n"
+                                            "  Width = 340\r\n"
+                                            "  Height = 600\r\n"
+                                            "  object CheckView: TCheckView\r\n"
+                                            "    Left = 0\r\n"
+                                            "    Top = 0\r\n"
+                                            "    Width = 300\r\n"
+                                            "    Height = 560\r\n"
+                                            "    Format = ") +
+                                    DfmString(kDemoReceiptCheckFormat) + "\r\n  end\r\nend\r\n");
+  detail->Post();
+}
 
 void SetParameter(int32_t ident, const char* name, int32_t refNo, int32_t value) {
   auto* parameter = NewDemoItemOfCollection<TParameter>(kParametersRefNo, ident);
@@ -86,7 +123,6 @@ TKeptReceipt PaidOrder(TVisit& visit, TDateTime closed) {
     check->iAuthor = kDemoStaff[1].Ident;
     check->BasicRate = TRate(10000);
     if (c.Invoiced) check->InvoiceUNI = 900;
-    session->GetLines()->Add(check);
     auto* line = new TCheckCurrLine;
     line->SetUNI(c.UNI + 10);
     check->GetCurrLines()->Add(line);
@@ -114,6 +150,8 @@ TKeptReceipt PaidOrder(TVisit& visit, TDateTime closed) {
     binding->SetCurrLine(lines[size_t(d.Check)]);
     paid += sum;
   }
+  // The checks follow the dishes they paid, as the station closed them.
+  for (tPrintCheckItem* check : checks) session->GetLines()->Add(check);
   order->PaidSum = TMoney(paid);
   order->ToPaySum = TMoney(paid);
   order->PriceListSum = TMoney(paid);
@@ -146,7 +184,8 @@ void BuildReceiptsDemo() {
   // Stored checks name their classes.
   InitCheckModel();
   SetParameter(kReceiptMaketParameter, "Receipt layout", kMaketsRefNo, kDemoReceiptLayoutIdent);
-  SetParameter(kReceiptFormatParameter, "Receipt format form", kFormDetailsRefNo, kDemoCheckFormatDetail);
+  BuildReceiptForm();
+  SetParameter(kReceiptFormatParameter, "Receipt format form", kFormDetailsRefNo, kDemoReceiptFormDetail);
   const TDateTime closed = EncodeDateTime(2026, 11, 20, 20, 15, 0, 0);
   TVisit visit(kDemoReceiptVisit);
   visit.SetStartGuestCnt(2);

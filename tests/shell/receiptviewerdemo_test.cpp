@@ -9,8 +9,10 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include "cashscreen/screenio.h"
 #include "check/checkstartup.h"
 #include "check/printchecks.h"
+#include "check/view/checkview.h"
 #include "domain/menuitems.h"
 #include "kernel/scripteddialogs.h"
 #include "print/pdmain.h"
@@ -45,9 +47,11 @@ class ReceiptViewerDemo : public uitest::GuiFixture {
   }
   void SetUp() override {
     ASSERT_EQ(initStatus_, 0) << "vq7refserv --init-reporting";
-    // As the manager's start-up: stored receipts name their classes, and the
-    // viewers' statements go to the reference server.
+    // As the manager's start-up: stored receipts and screens name their
+    // classes, and the viewers' statements go to the reference server.
     InitCheckModel();
+    RegisterCashScreenClasses();
+    InstallCheckView();
     InstallViewerStatements();
     chain_.ServerSettings = {{"RefServer", "SQLServerLink", cluster_->ConnectionString()}};
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
@@ -116,6 +120,10 @@ TEST_F(ReceiptViewerDemo, AReceiptOpensAndPrintsThroughItsLayoutAndInvoice) {
   request.Receipt = "1001";
   std::unique_ptr<QDialog> window = BuildReceiptView(*server, request);
   EXPECT_EQ(window->windowTitle().toStdString(), "Receipt #1001 (Riverside cash server)");
+  // The stations' receipt screen form gives the view its format and the
+  // window its width: the view's 300 pixels and 25.
+  EXPECT_EQ(window->minimumWidth(), 325);
+  EXPECT_EQ(window->maximumWidth(), 325);
   window->show();
   window->grab().save("receipt_viewer_demo.png", "PNG");
 }
