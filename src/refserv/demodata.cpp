@@ -468,8 +468,8 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildExchangeDemo();  // its cash groups hold the cash screens demo's stations
   BuildCashScreensDemo();
   BuildPrintDemo();
-  BuildReceiptsDemo();
   BuildParameterDemo();
+  BuildReceiptsDemo();  // after the layouts, the screen forms and the parameter groups
   BuildValueEditorsDemo();
   BuildStationDevicesDemo();  // after the cash groups and the parameter groups
   BuildLookUpDemo();

@@ -107,7 +107,7 @@ inline constexpr std::int32_t kDemoPrintingScheme = 1;
 void BuildPrintDemo();
 // Closed receipts of the Riverside cash server for the receipt viewer: the
 // order of the visit below with printed checks 1001 and 1002 (the second
-// invoiced), and the viewer's parameters 67 and 78 (after the printing demo).
+// invoiced), and the viewer's parameters 67 and 78 in the "Printing" group.
 inline constexpr std::int32_t kDemoReceiptCashGroup = 1;
 inline constexpr std::int32_t kDemoReceiptVisit = 4711;
 inline constexpr std::int32_t kDemoReceiptOrder = 256;

@@ -87,7 +87,7 @@ void SetParameter(int32_t ident, const char* name, int32_t refNo, int32_t value)
   parameter->FParType = ptRef;
   parameter->FRefType = refNo;
   parameter->FShortValue = value;
-  parameter->SetParent(TLinkToParameterHierarhy(kDemoParameterGroup));
+  parameter->SetParent(TLinkToParameterHierarhy(kDemoParameterGroup + 1));  // "Printing"
   parameter->Post();
 }
 
