@@ -469,6 +469,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildCashScreensDemo();
   BuildPrintDemo();
   BuildParameterDemo();
+  BuildReceiptsDemo();  // after the layouts, the screen forms and the parameter groups
   BuildValueEditorsDemo();
   BuildStationDevicesDemo();  // after the cash groups and the parameter groups
   BuildLookUpDemo();

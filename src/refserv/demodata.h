@@ -105,6 +105,15 @@ inline constexpr std::int32_t kDemoReportDocument = 41;
 inline constexpr std::int32_t kDemoKitchenCopyDocument = 42;
 inline constexpr std::int32_t kDemoPrintingScheme = 1;
 void BuildPrintDemo();
+// Closed receipts of the Riverside cash server for the receipt viewer: the
+// order of the visit below with printed checks 1001 and 1002 (the second
+// invoiced), and the viewer's parameters 67 and 78 in the "Printing" group.
+inline constexpr std::int32_t kDemoReceiptCashGroup = 1;
+inline constexpr std::int32_t kDemoReceiptVisit = 4711;
+inline constexpr std::int32_t kDemoReceiptOrder = 256;
+void BuildReceiptsDemo();
+// The stored check format of the receipt screen form parameter 78 names.
+extern const char* const kDemoReceiptCheckFormat;
 
 // System parameters: "General" with "Printing" under it, a parameter of
 // each value type (a Boolean one first, the others after it), exceptions

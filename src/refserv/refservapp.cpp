@@ -42,6 +42,7 @@
 #include "refserv/refservhistory.h"
 #include "refserv/refservlogin.h"
 #include "refserv/refservmodules.h"
+#include "refserv/refservreceipts.h"
 #include "refserv/refservrelay.h"
 #include "refserv/refservsqlexport.h"
 #include "refserv/reportinghooks.h"
@@ -280,6 +281,7 @@ void TRefServApp::Start() {
   RegisterBackupFunctions(backup);
   RegisterSQLExportFunctions({settings_.DataFolder});
   RegisterWorkModuleFunctions(settings_.ModulesFolder);
+  RegisterReceiptFunctions();
   // The connection check answers on the network thread, so a busy server
   // still shows as connected while a stopped or hung one does not.
   RegisterOwnServerFunction(kRPCPing, [](const TArrayOfConst&, TArrayOfConst&) {});

@@ -2,16 +2,21 @@
 // store it: the visit string and the order sessions string.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QPushButton>
 
 #include "check/checkstartup.h"
 #include "check/orders.h"
+#include "check/ordersessions.h"
+#include "check/payments.h"
 #include "check/visits.h"
 #include "core/rpc.h"
 #include "core/rpc_support.h"
 #include "core/varrecut.h"
 #include "domain/parameters.h"
+#include "domain/receipts.h"
 #include "domain/screenforms.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
@@ -148,6 +153,104 @@ TEST_F(ViewReceipt, AllSessionsShowWhenNoneHasLines) {
   EXPECT_EQ(model.Caption(), "Order #T1 ()");
 }
 
+// UNIs of the view's lines, in order.
+std::vector<int32_t> LineUNIs(const TViewReceiptModel& model) {
+  std::vector<int32_t> unis;
+  for (TCheckItem* line : model.Lines()) unis.push_back(line->GetUNI());
+  return unis;
+}
+
+TEST_F(ViewReceipt, SessionsShowInDisplayOrder) {
+  // A later session that is reminded earlier comes first.
+  auto* early = new TOrderSession;
+  early->SetUNI(7);
+  early->RemindFlag = pfPrinted;
+  early->RemindAt = TDateTime(46000.5);
+  sessions->Add(early);
+  Receipt(90, 0, early)->CheckNum = 9;
+  session->SetUNI(3);
+  session->RemindFlag = pfPrinted;
+  session->RemindAt = TDateTime(46000.6);
+  Store(0);
+  TViewReceiptModel model(server_, context_.Dialogs);
+  model.Open(0, "9", "", "", "", "");
+  const std::vector<int32_t> unis = LineUNIs(model);
+  ASSERT_GE(unis.size(), 3u);
+  EXPECT_EQ(unis[0], 7);
+  EXPECT_EQ(unis[1], 90);
+  EXPECT_EQ(unis[2], 3);
+}
+
+TEST_F(ViewReceipt, SessionOrderRules) {
+  const TDateTime now(46000.25);
+  auto make = [this](int32_t uni, TPrintFlag remind, double at) {
+    auto* s = new TOrderSession;
+    s->SetUNI(uni);
+    s->RemindFlag = remind;
+    s->RemindAt = TDateTime(at);
+    sessions->Add(s);
+    return s;
+  };
+  TOrderSession* check = make(101, pfPrinted, 46000.1);
+  check->SetSessionFlag(sfCheckSession, true);
+  TOrderSession* plain = make(102, pfPrinted, 46000.2);
+  TOrderSession* paying = make(103, pfPrinted, 46000.0);
+  auto* pay = new TPayLine;
+  pay->SetUNI(104);
+  paying->GetLines()->Add(pay);
+  // Within one minute of each other: the same remind moment.
+  TOrderSession* later = make(105, pfLater, 46000.2 + 1e-6);
+  TOrderSession* now1 = make(106, pfNow, 0);
+  TOrderSession* early = make(107, pfPrinted, 46000.15);
+  struct Case {
+    const char* what;
+    TOrderSession *a, *b;
+    int sign;
+  } cases[] = {
+      {"the same session", plain, plain, 0},
+      {"a check session goes last", check, plain, 1},
+      {"... from either side", plain, check, -1},
+      {"a session taking money goes last", paying, plain, 1},
+      {"the earlier remind moment first", early, plain, -1},
+      {"pfNow reminds at the present moment", now1, plain, 1},
+      {"equal moments: printed before later", later, plain, 1},
+      {"... from either side", plain, later, -1},
+  };
+  for (const Case& c : cases) {
+    const int got = CompareSessions(c.a, c.b, now);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.what;
+  }
+}
+
+TEST_F(ViewReceipt, AWholeVisitLeavesOutPrepaymentsOfOtherShifts) {
+  first_->iShift = 3;
+  struct Pay {
+    int32_t uni, shift;
+    TDrawItemState state;
+  };
+  for (const Pay& p : {Pay{70, 3, disClosed}, Pay{71, 4, disClosed}, Pay{72, 0, disClosed}, Pay{73, 4, disOpened}}) {
+    auto* pay = new TPayLine;
+    pay->SetUNI(p.uni);
+    pay->IsPrepay = true;
+    pay->iShift = p.shift;
+    pay->PutState(p.state);
+    session->GetLines()->Add(pay);
+  }
+  for (const bool wholeVisit : {false, true}) {
+    TVisit visit(70003);
+    auto* stored = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(256));
+    if (wholeVisit) stored->SetFlags(stored->GetFlags().Include(ofCalcVisit));
+    server_.answer = {visit.SaveToString(), sessions->SaveToString(), "20"};
+    TViewReceiptModel model(server_, context_.Dialogs);
+    model.Open(0, "5", "", "", "", "");
+    const std::vector<int32_t> unis = LineUNIs(model);
+    auto has = [&unis](int32_t uni) { return std::find(unis.begin(), unis.end(), uni) != unis.end(); };
+    EXPECT_TRUE(has(70) && has(72) && has(73)) << wholeVisit;
+    // Closed in another shift than the asked check's: only a whole visit drops it.
+    EXPECT_EQ(has(71), !wholeVisit);
+  }
+}
+
 TEST_F(ViewReceipt, TheKeptInvoiceOrANewOne) {
   Store(40);
   TViewReceiptModel model(server_, context_.Dialogs);
@@ -201,6 +304,16 @@ TEST_F(ViewReceipt, TheLayoutRoadNeedsItsParameter) {
     FAIL() << "no error";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("'ReceiptMaket'"), std::string::npos) << e.what();
+  }
+  // A layout the parameter names but the layouts lack: the reference model's not-found error.
+  TReferentCollection* params = NewCollection(kParametersRefNo, "PARAMETERS", TParameter::StaticClass());
+  static_cast<TParameter*>(params->CreateItem(67))->FShortValue = 6;
+  NewCollection(kMaketsRefNo, "MAKETS", TMaket::StaticClass());
+  try {
+    model.PrintMaket();
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Item 6 in collection"), std::string::npos) << e.what();
   }
 }
 

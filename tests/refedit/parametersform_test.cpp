@@ -158,7 +158,8 @@ TEST_F(ParametersEditor, TheOverviewNamesTheParameterOfAnExceptionAndGroupsComeF
   w.Tree()->Expand(printing);
   order.clear();
   for (const auto& n : printing->Children) order.push_back(n->Item->GetItemName());
-  EXPECT_EQ(order, (std::vector<std::string>{"Bill copies", "Print bill before payment", "Receipt footer"}))
+  EXPECT_EQ(order, (std::vector<std::string>{"Bill copies", "Print bill before payment", "Receipt footer",
+                                             "Receipt format form", "Receipt layout"}))
       << "parameters with exceptions have children too: alphabetical among themselves";
 }
 

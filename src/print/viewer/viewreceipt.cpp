@@ -11,6 +11,7 @@
 #include "check/printchecks.h"
 #include "check/visits.h"
 #include "core/errors.h"
+#include "core/fixedfmt.h"
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
@@ -27,6 +28,7 @@
 #include "print/qt/pdpreview.h"
 #include "print/viewer/invprnw.h"
 #include "print/viewer/viewbills.h"
+#include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
@@ -91,7 +93,44 @@ std::string CashGroupName(int32_t cashGroup) {
 // Money with its two decimals.
 std::string MoneyText(int64_t money) { return FormatFracDecimals(2, money * 10000); }
 
+// A session that is still open and takes money goes after the others.
+bool IsPayingSession(const TOrderSession* session) {
+  if (!session->IsInState(disOpened)) return false;
+  for (int32_t i = 0; i < session->GetLines()->Count(); ++i)
+    if (ObjectAs<TPayLine>(session->GetLines()->CheckItem(i))) return true;
+  return false;
+}
+
+int Ascending(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
+
 }  // namespace
+
+int CompareSessions(const TOrderSession* a, const TOrderSession* b, TDateTime now) {
+  if (a == b) return 0;
+  const TOrder* orderA = a->GetOrder();
+  const TOrder* orderB = b->GetOrder();
+  if (orderA != orderB) {
+    if (orderA && orderA->HasFlag(ofCalcVisit)) return 1;
+    if (orderB && orderB->HasFlag(ofCalcVisit)) return -1;
+    return Ascending(orderA ? orderA->GetOrderIdent() : 0, orderB ? orderB->GetOrderIdent() : 0);
+  }
+  if (a->HasSessionFlag(sfCheckSession)) return 1;
+  if (b->HasSessionFlag(sfCheckSession)) return -1;
+  const bool payingA = IsPayingSession(a), payingB = IsPayingSession(b);
+  if (payingA != payingB) return payingA ? 1 : -1;
+  auto remindMoment = [now](const TOrderSession* s) {
+    return TruncToMinute(s->RemindFlag == pfNow ? now : s->RemindAt).Value();
+  };
+  if (const int byMoment = Ascending(remindMoment(a), remindMoment(b))) return byMoment;
+  if (a->RemindFlag != b->RemindFlag) {
+    if (a->RemindFlag != pfNo && b->RemindFlag != pfNo)
+      return a->RemindFlag == pfPrinted || a->RemindFlag == pfError ? -1 : 1;
+  } else if (a->ReadyFlag >= pfLater || b->ReadyFlag >= pfLater) {
+    if (const int byReady = Ascending(a->ReadyAt.Value(), b->ReadyAt.Value())) return byReady;
+    if (const int byState = Ascending(int(a->GetState()), int(b->GetState()))) return byState;
+  }
+  return Ascending(a->GetUNI(), b->GetUNI());
+}
 
 std::unique_ptr<TReceiptServer> RemoteReceiptServer(const std::string& serverName) {
   return std::make_unique<TRemoteReceiptServer>(serverName);
@@ -136,7 +175,7 @@ void TViewReceiptModel::Open(int32_t cashGroup, const std::string& receipt, cons
   int32_t askedUNI = 0;
   if (data.size() > 2) TryStrToInt(data[2], askedUNI);
 
-  // Sessions with lines; all of them when none has any.
+  // Sessions with lines; all of them when none has any; in display order.
   std::vector<TOrderSession*> shown, all;
   for (int32_t i = 0; i < sessions->Count(); ++i)
     if (auto* session = ObjectAs<TOrderSession>(sessions->CheckItem(i))) {
@@ -144,17 +183,30 @@ void TViewReceiptModel::Open(int32_t cashGroup, const std::string& receipt, cons
       if (session->GetLines()->Count() > 0) shown.push_back(session);
     }
   if (shown.empty()) shown = all;
-  lines_.clear();
+  const TDateTime now = ProgramNow();
+  std::stable_sort(shown.begin(), shown.end(),
+                   [now](const TOrderSession* a, const TOrderSession* b) { return CompareSessions(a, b, now) < 0; });
   printedChecks_ = 0;
+  int32_t askedShift = 0;
+  for (TOrderSession* session : shown)
+    for (int32_t j = 0; j < session->GetLines()->Count(); ++j)
+      if (auto* check = ObjectAs<tPrintCheckItem>(session->GetLines()->CheckItem(j))) {
+        ++printedChecks_;
+        if (askedUNI != 0 && check->GetUNI() == askedUNI) askedShift = check->iShift;
+      }
+  lines_.clear();
   int32_t asked = -1;
   for (TOrderSession* session : shown) {
     lines_.push_back(session);
+    const TOrder* owner = session->GetOrder() ? session->GetOrder() : order_;
     for (int32_t j = 0; j < session->GetLines()->Count(); ++j) {
       TCheckItem* line = session->GetLines()->CheckItem(j);
-      if (auto* check = ObjectAs<tPrintCheckItem>(line)) {
-        ++printedChecks_;
-        if (askedUNI != 0 && check->GetUNI() == askedUNI) asked = int32_t(lines_.size());
-      }
+      // A whole visit's receipt leaves out prepayments closed in other shifts.
+      if (auto* pay = ObjectAs<TPayLine>(line); pay && pay->IsPrepay && pay->IsInState(disClosed) && pay->iShift != 0 &&
+                                                pay->iShift != askedShift && owner->HasFlag(ofCalcVisit))
+        continue;
+      if (auto* check = ObjectAs<tPrintCheckItem>(line); check && askedUNI != 0 && check->GetUNI() == askedUNI)
+        asked = int32_t(lines_.size());
       lines_.push_back(line);
     }
   }
@@ -206,12 +258,19 @@ tPrintCheckItem* TViewReceiptModel::CurrentPrintCheck() const {
 
 TViewReceiptModel::THeader TViewReceiptModel::Header() const {
   THeader header;
-  if (!lines_.empty() && order_) {
-    const std::string name = order_->GetFlag(kOrderFlagWholeVisit) ? Translate("Visit") : order_->GetOrderName();
+  // The header names the order of the current line's session.
+  const TOrder* order = order_;
+  if (current_ >= 0 && current_ < int32_t(lines_.size())) {
+    TCheckItem* line = lines_[size_t(current_)];
+    const TOrderSession* session = ObjectAs<TOrderSession>(line) ? ObjectAs<TOrderSession>(line) : line->GetSession();
+    if (session && session->GetOrder()) order = session->GetOrder();
+  }
+  if (!lines_.empty() && order) {
+    const std::string name = order->GetFlag(kOrderFlagWholeVisit) ? Translate("Visit") : order->GetOrderName();
     header.Order = Translate("Order") + ": " + name;
-    header.Amount = Translate("Amount") + ": " + MoneyText(order_->PaidSum.Value());
-    header.Table = Translate("Table") + ": " + order_->GetTableName();
-    header.Waiter = Translate("Waiter") + ": " + order_->GetMainWaiterName();
+    header.Amount = Translate("Amount") + ": " + MoneyText(order->PaidSum.Value());
+    header.Table = Translate("Table") + ": " + order->GetTableName();
+    header.Waiter = Translate("Waiter") + ": " + order->GetMainWaiterName();
     std::string holders, cards;
     HoldersAndCards(holders, cards);
     header.ShowHolder = !cards.empty();
@@ -229,9 +288,9 @@ void TViewReceiptModel::PrintMaket() {
   if (lines_.empty()) return;
   const int32_t ident = GetParameterShortValue(kParamReceiptMaket, 0);
   if (ident == 0) ProcessErrorDescr(eParameterMissing, {TVarRec("ReceiptMaket")});
-  TReferentCollection* makets = GetCollectionByRefNo(kMaketsRefNo, true, true);
-  auto* maket = makets ? makets->Find<TMaket>(ident) : nullptr;
-  if (!maket) throw Exception(Format("Layout %d is not found", {ident}));
+  // Waits for the layouts; a missing one raises the reference model's not-found error.
+  auto* maket = ObjectAs<TMaket>(FindItemByRefNo(kMaketsRefNo, ident, true));
+  if (!maket) throw Exception(Format("Layout %d is not a layout", {ident}));
   TObject* subject = CurrentPrintCheck();
   if (!subject) subject = order_;
   TReceiptDataSource source;

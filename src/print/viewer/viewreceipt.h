@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "rtl/datetime.h"
+
 namespace vq {
 
 class TCheckItem;
 class TOrder;
+class TOrderSession;
 class TOrderSessions;
 class TVisit;
 class TPDReport;
@@ -32,6 +35,12 @@ class TReceiptServer {
   // RefGetInvoiceData: the kept text of an invoice; empty when none.
   virtual std::string GetInvoiceData(int32_t cashGroup, int32_t invoiceUNI) = 0;
 };
+
+// The order in which a receipt's sessions are shown (negative: a first):
+// by order (a whole-visit order last), a check session last, a session still
+// taking money last, then by remind moment (now for pfNow) to the minute,
+// remind and ready flags, state and UNI.
+int CompareSessions(const TOrderSession* a, const TOrderSession* b, TDateTime now);
 
 // The calls over the network kernel to the named server (300,000 ms each);
 // failures raise the reference model's remote-call exception.

@@ -73,7 +73,9 @@ class TfmViewReceipt : public QDialog {
     view_->SetItems(list);
     host_ = new TScreenHostWidget(std::unique_ptr<TVisualComponent>(view_), this);
     host_->setFocusPolicy(Qt::StrongFocus);
+    // The host takes its panel's size; here the view follows the window instead.
     host_->setMinimumSize(300, 360);
+    host_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     layout->addWidget(host_, 1);
     events_.Changed = [this] {
       model_.SetCurrent(view_->ItemIndex());

@@ -183,6 +183,7 @@ void InitReportingDatabase(const std::string& connection) {
       columns += Format("%s%s as %s", {columns.empty() ? "" : ", ", kColumnNames[c.Source], LowerCase(c.Alias)});
     db->ExecuteSQL(Format("create view vvq7CubeView%d as select %s from sales", {view.Cube, columns}), 70);
   }
+  InitReportingBills(*db);
 }
 
 }  // namespace vq

@@ -11,6 +11,7 @@
 namespace vq {
 
 class TMemoryTable;
+class TVQ7dbSQL;
 
 struct TDemoSale {
   std::string Dish, Restaurant, Waiter;
@@ -32,7 +33,12 @@ TMemoryTable DemoCubeRows(int32_t cube, const std::vector<TDemoSale>& sales);
 // (the demo collections are loaded).
 void StoreDemoCubeData();
 // Writes the table "sales" and the views of the demo cubes into the
-// PostgreSQL database of the connection text, replacing them.
+// PostgreSQL database of the connection text, replacing them, and the bills
+// of the demo receipts (InitReportingBills).
 void InitReportingDatabase(const std::string& connection);
+// Replaces the tables printeddocuments and operationlog with the bills
+// printed for the demo receipts' order, and employees and roles with the
+// demo's staff and their roles.
+void InitReportingBills(TVQ7dbSQL& db);
 
 }  // namespace vq
