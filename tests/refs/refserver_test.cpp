@@ -807,7 +807,8 @@ class THeldReadCache : public TNetStreamDatasCache {
   void WriteCollectionData(const std::string& server, const std::string& station, TStream& stream,
                            const std::string& mask, TObject* object, const std::string& clientVersion) override {
     Task = GetTaskHandle();
-    RunInIndependentThread({}, [&](TTaskParams&) { hold_(); });
+    // The thread keeps its own copy: the cache may be gone before it ends.
+    RunInIndependentThread({}, [hold = hold_](TTaskParams&) { hold(); });
     // The write goes on past the stop's begin, as a large one does, through
     // kernel calls that the stop's request to end interrupts.
     for (int i = 0; i < 5000; ++i) TaskSleep(1);
@@ -827,7 +828,8 @@ class THeldReadCache : public TNetStreamDatasCache {
 TEST_F(RefServer, AReadUnderWayKeepsTheReferencesThroughTheKernelsStop) {
   const int manager = ManagerTask;
   ASSERT_GE(manager, 0);
-  std::promise<void> reading;
+  std::promise<void> reading, held;
+  std::future<void> heldEnded = held.get_future();
   std::atomic<bool> teardownDuringRead{false};
   auto until = [](const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -843,6 +845,7 @@ TEST_F(RefServer, AReadUnderWayKeepsTheReferencesThroughTheKernelsStop) {
       TTaskInfo info;
       until([&] { return StopRequested || !GetTaskInfo(manager, info); });
       teardownDuringRead = StopRequested || AllReferences() == nullptr;
+      held.set_value();
     });
   });
   std::thread reader([&] {
@@ -858,6 +861,11 @@ TEST_F(RefServer, AReadUnderWayKeepsTheReferencesThroughTheKernelsStop) {
   EXPECT_EQ(ManagerTask, -1);
   server_->Stop();
   reader.join();
+  {
+    // The held write's thread reads this test's locals until it has looked.
+    TBatonRelease release;
+    ASSERT_EQ(heldEnded.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the held write never ended";
+  }
   EXPECT_FALSE(teardownDuringRead);
   TTaskInfo info;
   EXPECT_TRUE(Eventually([&] { return !GetTaskInfo(THeldReadCache::Task, info); })) << "the read's task serves on";
