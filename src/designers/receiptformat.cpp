@@ -425,6 +425,36 @@ bool TReceiptFormatModel::Accept() {
   return true;
 }
 
+void TReceiptFormatModel::Preview(
+    const std::function<std::string(const std::string& text, TCheckItemList& samples)>& show) {
+  // A new request may free what the last one built: the lines drop their samples until they are built again.
+  for (TLineFormat* line : ComponentsOf<TLineFormat>(panel_.get())) {
+    line->SetCheckItem(nullptr);
+    line->SetVwItem(nullptr);
+  }
+  TCheckItemList* preview = nullptr;
+  std::string clicked;
+  {
+    ScopeExit free([&preview] {
+      if (preview == nullptr) return;
+      DetachSampleItems(*preview);
+      delete preview;
+    });
+    ScopeExit again([this] {
+      // The preview's view loads the format with its own line table.
+      FillLineKinds(kind_);
+      FreeSamples();
+      if (sampleSource_) sampleSource_(samples_, kind_, kDesignerSamples);
+      FillSampleData();
+    });
+    if (sampleSource_) sampleSource_(preview, kind_, kPreviewSamples);
+    if (preview == nullptr) preview = new TCheckItemList();
+    clicked = show(PanelText(), *preview);
+  }
+  SelectElement(clicked);
+  Changed();
+}
+
 bool TReceiptFormatModel::SelectElement(const std::string& name) {
   auto* element = name.empty() ? nullptr : ObjectAs<TxFormat>(panel_->FindComponent(name));
   if (element == nullptr) return false;

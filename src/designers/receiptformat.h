@@ -124,6 +124,10 @@ class TReceiptFormatModel {
   bool SelectElement(const std::string& name);
   // Binds the sample items of the designer to the lines again.
   void FillSampleData();
+  // Previews the panel's text on the preview samples of the kind; show
+  // answers the double-clicked element's name, which becomes the selection.
+  // The designer's samples are built anew afterwards.
+  void Preview(const std::function<std::string(const std::string& text, TCheckItemList& samples)>& show);
 
   // Shows an error box with its number; none shows it through the program's dialogs.
   std::function<void(int number, const std::string& text)> ShowError;
