@@ -426,9 +426,14 @@ void TfmCheckFormat::TryAccept() {
 }
 
 bool EditReceiptFormat(TVQ7FormDetail* detail, const std::string& caption, std::string& text, TCheckView* view) {
-  const std::int32_t kind = view != nullptr     ? ReceiptKindOfFormType(view->FormType())
-                            : detail != nullptr ? detail->GetMainParentIdent()
-                                                : 0;
+  std::int32_t kind = 0;
+  if (view != nullptr) {
+    kind = ReceiptKindOfFormType(view->FormType());
+  } else if (detail != nullptr) {
+    // The instance's form names the kind; its main parent is that form when the classifier knows it.
+    kind = detail->GetMainParentIdent();
+    if (kind == 0) kind = detail->FFormClass.Value();
+  }
   if (view != nullptr) view->FormatPanel()->FormatKey = kind;
   TfmCheckFormat designer(kind, view, QApplication::activeWindow());
   designer.SetCaption(caption);

@@ -53,13 +53,14 @@ TfmChkFmtPreview::TfmChkFmtPreview(std::int32_t receiptKind, QWidget* parent)
   host_ = new TScreenHostWidget(std::move(view), this);
   host_->setObjectName("pnlCheckView");
   host_->installEventFilter(this);
-  layout->addWidget(host_, 1);
+  layout->addWidget(host_, 0, Qt::AlignHCenter);
   auto* group = new QGroupBox(QString::fromStdString(Translate(" Color Scheme ")), this);
   group->setObjectName("pnlScheme");
   auto* groupLayout = new QVBoxLayout(group);
   scheme_ = new QComboBox(group);
   scheme_->setObjectName("cbScheme");
   groupLayout->addWidget(scheme_);
+  group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   layout->addWidget(group);
   FillSchemes();
   connect(scheme_, &QComboBox::activated, this, [this](int index) {
@@ -105,11 +106,23 @@ void TfmChkFmtPreview::Show(const std::string& formatText, TCheckItemList& sampl
     view_->SetShowCaption(true);
     view_->SetCaption(caption->Caption);
   }
-  const int width = view_->FormatPanel()->Width() + 20;
+  const int panelWidth = view_->FormatPanel()->Width();
   if (view_->FormatPanel()->FirstLine() != nullptr) {
-    setMinimumWidth(width);
-    setMaximumWidth(width);
+    setMinimumWidth(panelWidth + 20);
+    setMaximumWidth(panelWidth + 20);
   }
+  // The view is as wide as the format with its scroll bar; the rows set its height, up to the window's limit.
+  const int viewWidth = panelWidth + view_->ScrollBarWidth();
+  view_->SetBounds(0, 0, viewWidth, kMaxHeight);
+  view_->CalcItemPositions();
+  int rows = kMaxHeight;
+  if (!view_->Positions().empty()) {
+    const TItemPosition& last = view_->Positions().back();
+    rows = last.Top + last.Height + view_->CaptionHeight();
+  }
+  const int height = std::max(40, std::min(rows, kMaxHeight - scheme_->parentWidget()->sizeHint().height() - 10));
+  view_->SetBounds(0, 0, viewWidth, height);
+  host_->setFixedSize(viewWidth, height);
   view_->CalcItemPositions();
   view_->SetItemIndex(-1);
   view_->Repaint();
@@ -118,13 +131,6 @@ void TfmChkFmtPreview::Show(const std::string& formatText, TCheckItemList& sampl
 void TfmChkFmtPreview::showEvent(QShowEvent* event) {
   TvqUnicodeForm::showEvent(event);
   host_->setFocus();
-  view_->SetBounds(0, 0, host_->width(), host_->height());
-  view_->CalcItemPositions();
-  if (view_->Positions().empty()) return;
-  const TItemPosition& last = view_->Positions().back();
-  const int rows = last.Top + last.Height + view_->CaptionHeight();
-  const int chrome = height() - host_->height();
-  resize(width(), std::min(rows + chrome + 10, kMaxHeight));
 }
 
 void TfmChkFmtPreview::keyPressEvent(QKeyEvent* event) {
