@@ -110,6 +110,10 @@ TEST_F(DemoReceiptFormat, AFieldFormatInTheDishLineReachesTheServersFormBlob) {
         QApplication::processEvents();
         EXPECT_FALSE(preview.CheckView()->Positions().empty());
         EXPECT_TRUE(uitest::SaveScreenshot(preview, "TfmChkFmtPreview"));
+        // A double click on a row's field names its element.
+        const std::int32_t top = preview.CheckView()->ItemTop(0) + preview.CheckView()->GetClientRect().Top;
+        preview.DoubleClickAt(10, top + 5);
+        EXPECT_EQ(preview.ClickedName().rfind("Format", 0), 0u) << preview.ClickedName();
       }
       DetachSampleItems(*samples);
       delete samples;
