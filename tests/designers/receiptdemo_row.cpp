@@ -1,5 +1,6 @@
-// The instance's "Form" row for the receipt demo test, apart from it (the
-// inspector's editors and the cash-screen drawing types do not mix in one unit).
+// The instance's "Form" row and the receipt-format hook for the receipt
+// tests, apart from them (the inspector's editors and the cash-screen drawing
+// types do not mix in one unit).
 #include "domain/screenforms.h"
 #include "inspector/designeditors.h"
 
@@ -15,5 +16,8 @@ bool EditFormRow(TVQ7FormDetail* detail) {
     return false;
   }
 }
+
+bool ReceiptFormatHookSet() { return EditReceiptFormatHook.IsSet(); }
+void ResetReceiptFormatHook() { EditReceiptFormatHook.Reset(); }
 
 }  // namespace vq::test

@@ -49,6 +49,8 @@ class DemoReceiptFormat : public uitest::GuiFixture {
  protected:
   void SetUp() override {
     RegisterCheckViewClasses();
+    // Sample checks come from this chain's collections only.
+    ResetSampleData();
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
   }
   void TearDown() override {

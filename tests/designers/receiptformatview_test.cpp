@@ -14,6 +14,7 @@
 
 #include "check/checkitem.h"
 #include "check/view/checkview.h"
+#include "check/view/sampledata.h"
 #include "designers/receiptformatopen.h"
 #include "designers/receiptinspector.h"
 #include "designers/receiptpreview.h"
@@ -21,6 +22,11 @@
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
+
+// The hook of the instances' "Form" rows (beside the receipt demo test).
+bool ReceiptFormatHookSet();
+void ResetReceiptFormatHook();
+
 namespace {
 
 class ReceiptFormatWindow : public uitest::GuiFixture {
@@ -31,6 +37,8 @@ class ReceiptFormatWindow : public uitest::GuiFixture {
   }
   ~ReceiptFormatWindow() override {
     SetDataMode(false);
+    // The designers opened here drew sample checks without reference collections.
+    ResetSampleData();
     StopBaseReferenceManager();
   }
   // Without sample checks: no reference collections here.
@@ -190,6 +198,9 @@ TEST_F(ReceiptFormatWindow, ACheckViewsFormatRowOpensTheDesignerWithTheViewsKind
     EXPECT_EQ(view.FormatPanel()->FormatKey, c.Kind);
     EXPECT_NE(text.find("object Image: TImageFormat"), std::string::npos) << text;
   }
+  // The instances' "Form" rows reach the designer through the hook the start-up sets.
+  EXPECT_TRUE(ReceiptFormatHookSet());
+  ResetReceiptFormatHook();
 }
 
 }  // namespace
