@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "core/datalangs.h"
 #include "inspector/inspectorview.h"
 #include "inspector/objinspector.h"
+#include "inspector/propedit.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 
@@ -17,6 +20,10 @@ bool Listed(const std::vector<std::string>& names, const std::string& name) {
 }
 
 }  // namespace
+
+int TReceiptInspector::KeyboardModeFor(const std::string& propName) {
+  return propName == "FieldName" || propName == "Format" ? 3 : 1;
+}
 
 struct TReceiptInspector::TImpl {
   TvqInspectorModel Model;
@@ -39,6 +46,12 @@ TReceiptInspector::TReceiptInspector(QWidget* parent, std::function<bool(TObject
   };
   impl_->Model.OnEditProperty = [impl = impl_.get()](const std::string& name, TObject* object, bool& allow) {
     if ((object ? impl->IsLine(object) : impl->AnyLine) && name == "Left") allow = false;
+  };
+  // Field names and formats are typed in a data language, everything else in the main one.
+  impl_->Model.OnPrepareEdit = [](TvqPropertyEditor* editor) {
+    const TPropInfo* prop = editor != nullptr ? editor->GetPropInfo() : nullptr;
+    if (prop == nullptr) return;
+    ActivateLanguageKeyboard(KeyboardModeFor(prop->Name));
   };
   impl_->Model.OnPropertyChanged = [changed = std::move(changed)](TvqModifiedMode) {
     if (changed) changed();

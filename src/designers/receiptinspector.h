@@ -1,7 +1,8 @@
 // The object inspector pane of the receipt-format designer, kept apart from
 // the format headers (the inspector's editors and the cash-screen drawing
 // types do not mix in one unit): the format panel shows only its colour
-// schemes and width, a line hides its alignment and keeps its left edge.
+// schemes and width, a line hides its alignment and keeps its left edge;
+// field names and formats are typed with a data language's keyboard.
 #pragma once
 
 #include <functional>
@@ -27,6 +28,9 @@ class TReceiptInspector {
   // Whether a row of that property is shown, and may be edited, for the inspected objects.
   bool Shows(const std::string& propName) const;
   bool Edits(const std::string& propName) const;
+  // The keyboard an edit of the property switches to: 3 (a data language's)
+  // for "FieldName" and "Format", else 1 (the main language's).
+  static int KeyboardModeFor(const std::string& propName);
 
  private:
   struct TImpl;
