@@ -113,6 +113,11 @@ class TReceiptFormatModel {
   void SetHorAlign(TextHorAlign align);
   void SetVerAlign(TextVerAlign align);
 
+  // The alignment palette: lines the selection up with its first component
+  // (left, centre, right, top, middle, bottom); lines do not move.
+  enum class TAlignMode { Left, Centre, Right, Top, Middle, Bottom };
+  void AlignSelection(TAlignMode mode);
+
   // The panel's text.
   std::string PanelText() const;
   void SaveToFile(const std::string& fileName) const;

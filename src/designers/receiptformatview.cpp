@@ -154,6 +154,14 @@ TfmCheckFormat::TfmCheckFormat(std::int32_t receiptKind, TCheckView* view, QWidg
   pnlRight->setFixedWidth(260);
   auto* right = new QVBoxLayout(pnlRight);
   right->setContentsMargins(0, 0, 0, 0);
+  auto* pnlAlign = new QWidget(pnlRight);
+  pnlAlign->setObjectName("pnlAlign");
+  auto* alignLayout = new QVBoxLayout(pnlAlign);
+  alignLayout->setContentsMargins(0, 0, 0, 0);
+  alignPalette_ = new QToolBar(pnlAlign);
+  alignPalette_->setObjectName("AlignPalette");
+  alignLayout->addWidget(alignPalette_);
+  right->addWidget(pnlAlign);
   auto* pnlObjInsp = new QWidget(pnlRight);
   pnlObjInsp->setObjectName("pnlObjInsp");
   auto* insp = new QVBoxLayout(pnlObjInsp);
@@ -301,6 +309,21 @@ void TfmCheckFormat::BuildActions() {
   QAction* remove = add("aDelete", "Delete", "", {}, [this] {
     if (model_.Surface().DeleteSelection()) area_->Refresh();
   });
+
+  // The alignment palette lines the selection up with its first component.
+  using TAlign = TReceiptFormatModel::TAlignMode;
+  const struct {
+    const char* Name;
+    const char* Caption;
+    TAlign Mode;
+  } aligns[] = {{"aLeft", "Left", TAlign::Left},        {"aCenterH", "Centre", TAlign::Centre},
+                {"aRight", "Right", TAlign::Right},     {"aTop", "Top", TAlign::Top},
+                {"aCenterV", "Middle", TAlign::Middle}, {"aBottom", "Bottom", TAlign::Bottom}};
+  for (const auto& a : aligns)
+    alignPalette_->addAction(add(a.Name, a.Caption, "", {}, [this, mode = a.Mode] {
+      model_.AlignSelection(mode);
+      inspector_->Refresh();
+    }));
 
   popup_ = new QMenu(this);
   popup_->setObjectName("bpmTools");

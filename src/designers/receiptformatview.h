@@ -61,6 +61,8 @@ class TfmCheckFormat : public TvqUnicodeForm {
   QWidget* Captions() const { return captions_; }
   QCheckBox* DataModeBox() const { return chkFillDataMode_; }
   QComboBox* ComponentList() const { return componentList_; }
+  // The alignment palette, shown above the inspector.
+  QToolBar* AlignPalette() const { return alignPalette_; }
   TReceiptInspector& Inspector() const { return *inspector_; }
   QAction* Action(const std::string& name) const;
 
@@ -85,6 +87,7 @@ class TfmCheckFormat : public TvqUnicodeForm {
   QWidget* captions_ = nullptr;
   QWidget* pnlLeft_ = nullptr;
   QToolBar* toolbar_ = nullptr;
+  QToolBar* alignPalette_ = nullptr;
   QMenu* popup_ = nullptr;
   QCheckBox* chkFillDataMode_ = nullptr;
   QComboBox* componentList_ = nullptr;

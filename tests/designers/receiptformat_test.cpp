@@ -337,6 +337,34 @@ TEST_F(ReceiptFormat, FrameAndAlignmentToolsFollowTheSelection) {
   EXPECT_TRUE(a->BorderType().Empty());
 }
 
+TEST_F(ReceiptFormat, TheAlignmentPaletteLinesElementsUpWithTheFirstButMovesNoLine) {
+  auto model = Open(7);
+  TLineFormat* dish = model->Line(3);
+  TxFormat* first = InsertInto(*model, dish, TFieldFormat::StaticClass());
+  TxFormat* second = InsertInto(*model, dish, TImageFormat::StaticClass());
+  first->SetBounds(40, 2, 100, 16);
+  second->SetBounds(200, 0, 10, 10);
+  using TAlign = TReceiptFormatModel::TAlignMode;
+  struct Case {
+    TAlign Mode;
+    std::int32_t Left, Top;
+  };
+  for (const Case& c : {Case{TAlign::Left, 40, 0}, Case{TAlign::Centre, 85, 0}, Case{TAlign::Right, 130, 0},
+                        Case{TAlign::Top, 200, 2}, Case{TAlign::Middle, 200, 5}, Case{TAlign::Bottom, 200, 8}}) {
+    second->SetBounds(200, 0, 10, 10);
+    model->Surface().ClearSelection();
+    model->Surface().Select(first, true);
+    model->Surface().Select(second, true);
+    model->Surface().Select(model->Line(4), true);
+    model->AlignSelection(c.Mode);
+    EXPECT_EQ(second->Left(), c.Left) << int(c.Mode);
+    EXPECT_EQ(second->Top(), c.Top) << int(c.Mode);
+    EXPECT_EQ(first->Left(), 40);
+    EXPECT_EQ(model->Line(4)->Left(), 0);
+    EXPECT_EQ(model->Line(4)->Top(), 4 + 3 * 29);
+  }
+}
+
 TEST_F(ReceiptFormat, DataModeIsKeptWithTheFormatAndTurnedOnWhenOpened) {
   std::string text;
   {
