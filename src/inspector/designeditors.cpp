@@ -46,9 +46,11 @@ bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail* detai
   return EditFormDetailLayoutHook(designer, detail, text, readOnly);
 }
 
-bool DefaultEditReceiptFormat(TVQ7FormDetail*, std::string&) {
+bool ReceiptFormatDesignerNotAvailable(TVQ7FormDetail*, std::string&) {
   throw Exception(Translate("The receipt-format designer is not available yet."));
 }
+
+bool DefaultEditReceiptFormat(TVQ7FormDetail* detail, std::string& text) { return EditReceiptFormatHook(detail, text); }
 
 void DefaultStoreFormDetailLayout(TVQ7FormDetail* detail, const std::string& text) {
   StoreFormDetailLayoutHook(detail, text);

@@ -36,6 +36,10 @@ enum class TLayoutDesigner { Form, Notes };
 bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail* detail, std::string& text, bool readOnly);
 // The receipt-format designer on the instance's layout.
 bool DefaultEditReceiptFormat(TVQ7FormDetail* detail, std::string& text);
+// What DefaultEditReceiptFormat runs: the designers' start-up sets it; until
+// then it says the designer is not available.
+bool ReceiptFormatDesignerNotAvailable(TVQ7FormDetail* detail, std::string& text);
+inline Hook<bool(TVQ7FormDetail* detail, std::string& text)> EditReceiptFormatHook{&ReceiptFormatDesignerNotAvailable};
 // Stores a designer's layout text into an instance.
 void DefaultStoreFormDetailLayout(TVQ7FormDetail* detail, const std::string& text);
 // What the two above run: the designers' start-up sets them; until then

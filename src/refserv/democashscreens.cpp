@@ -186,7 +186,8 @@ void BuildScreenForms() {
   } forms[] = {{kDemoUserForms, 0, ftUnknown, "User forms"},
                {kDemoOrderForm, kDemoUserForms, ftForm, "Order form"},
                {kDemoCheckForm, 0, ftCheckFormat, "Check format"},
-               {kDemoNoteForm, 0, ftScreenSaverNote, "Screen saver note"}};
+               {kDemoNoteForm, 0, ftScreenSaverNote, "Screen saver note"},
+               {kDemoReceiptForm, 0, ftCheckFormat, "Receipt"}};
   for (const auto& f : forms) {
     auto* form = NewCashItem<TVQ7Form>(kFormsRefNo, f.Ident);
     form->SetName(dynstr040(f.Name));
@@ -200,7 +201,8 @@ void BuildScreenForms() {
   } variants[] = {{1, kDemoOrderForm, 1, false},
                   {2, kDemoOrderForm, 2, true},
                   {3, kDemoOrderForm, 3, false},
-                  {4, kDemoCheckForm, 1, false}};
+                  {4, kDemoCheckForm, 1, false},
+                  {kDemoReceiptInstance, kDemoReceiptForm, 1, false}};
   for (const auto& v : variants) {
     auto* detail = NewCashItem<TVQ7FormDetail>(kFormDetailsRefNo, v.Ident);
     detail->SetFormClass(TLinkToFormClass(v.Form));

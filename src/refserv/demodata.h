@@ -81,6 +81,9 @@ inline constexpr std::int32_t kDemoUserForms = 43;
 inline constexpr std::int32_t kDemoOrderForm = 44;
 inline constexpr std::int32_t kDemoCheckForm = 45;
 inline constexpr std::int32_t kDemoNoteForm = 46;
+// The receipt format (receipt kind 7) and its one instance.
+inline constexpr std::int32_t kDemoReceiptForm = 7;
+inline constexpr std::int32_t kDemoReceiptInstance = 6;
 inline constexpr std::int32_t kDemoFormScript = 20;
 // The terrace price type: its dish formula is the main price plus 10 %.
 inline constexpr std::int32_t kDemoTerracePriceType = 2;

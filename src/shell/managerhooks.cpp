@@ -30,6 +30,7 @@
 #include "designers/pddesign.h"
 #include "designers/pdrepparams.h"
 #include "designers/pictureeditor.h"
+#include "designers/receiptformatopen.h"
 #include "designers/spyform.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
@@ -633,6 +634,8 @@ void InitManagerHooks() {
   InstallFormDesigner();
   // A hall plan's HallPlan row opens the hall-plan designer.
   InstallHallPlanDesigner();
+  // A receipt-kind instance's Form row and a check view's Format row open the receipt-format designer.
+  InstallReceiptFormatDesigner();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();
