@@ -24,6 +24,7 @@
 #include "designers/devices.h"
 #include "designers/formeditoropen.h"
 #include "designers/hallplanopen.h"
+#include "designers/selectoropen.h"
 #include "designers/hexsequenceedit.h"
 #include "designers/imagesform.h"
 #include "designers/layoutopen.h"
@@ -633,6 +634,8 @@ void InitManagerHooks() {
   InstallFormDesigner();
   // A hall plan's HallPlan row opens the hall-plan designer.
   InstallHallPlanDesigner();
+  // A selector's Form row opens the selector designer.
+  InstallSelectorDesigner();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();

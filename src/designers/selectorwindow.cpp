@@ -1,0 +1,539 @@
+#include "designers/selectorwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+#include "cashscreen/qtcanvas.h"
+#include "cashscreen/savingpanel.h"
+#include "core/localize.h"
+#include "designers/formdesign.h"
+#include "designers/layoutedit.h"
+#include "designers/selectoropen.h"
+#include "domain/selectors.h"
+#include "kernel/clock.h"
+#include "kernel/programcontext.h"
+#include "refedit/clipboard.h"
+
+namespace vq {
+
+namespace {
+
+std::vector<TfmSelEditor*>& OpenEditors() {
+  static std::vector<TfmSelEditor*> editors;
+  return editors;
+}
+
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+void BringForward(QWidget* form) {
+  QWidget* frame = form->parentWidget() ? form->parentWidget() : form;
+  frame->raise();
+  frame->activateWindow();
+}
+
+}  // namespace
+
+// --- the design area
+
+TSelectorDesignArea::TSelectorDesignArea(TSelectorDesign& design, QWidget* parent) : QWidget(parent), design_(design) {
+  setObjectName("pnlDesign");
+  setAcceptDrops(true);
+  design_.Surface().OnInvalidate = [this](const TScreenRect&) { Refresh(); };
+  Refresh();
+}
+
+void TSelectorDesignArea::Refresh() {
+  picture_ = PaintScreenImage(design_.Panel());
+  setFixedSize(std::max(1, picture_.width()), std::max(1, picture_.height()));
+  update();
+}
+
+void TSelectorDesignArea::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, picture_);
+  const TFormDesignSurface& surface = design_.Surface();
+  for (TVisualComponent* c : surface.Selection()) {
+    if (c == design_.Panel()) continue;
+    painter.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
+    painter.drawRect(ToQRect(surface.RootBounds(c)).adjusted(0, 0, -1, -1));
+    for (int handle = 0; handle < 8; ++handle)
+      painter.fillRect(ToQRect(surface.HandleRect(c, handle)), surface.Selection().size() == 1 ? Qt::black : Qt::gray);
+  }
+}
+
+void TSelectorDesignArea::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint at = event->position().toPoint();
+  design_.Surface().MouseDown(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier);
+  Refresh();
+}
+
+void TSelectorDesignArea::mouseMoveEvent(QMouseEvent* event) {
+  design_.MouseMoved();
+  if (!design_.Surface().Dragging()) return;
+  const QPoint at = event->position().toPoint();
+  design_.Surface().MouseMove(at.x(), at.y());
+}
+
+void TSelectorDesignArea::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    // The snap waits for the release: the size check after it rounds down.
+    design_.MouseReleased();
+    design_.Surface().MouseUp(at.x(), at.y());
+    Refresh();
+  } else if (event->button() == Qt::RightButton) {
+    emit customContextMenuRequested(at);
+  }
+}
+
+void TSelectorDesignArea::dragEnterEvent(QDragEnterEvent* event) {
+  if (design_.AcceptsDrop(GetDragItems()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TSelectorDesignArea::dragMoveEvent(QDragMoveEvent* event) {
+  if (design_.AcceptsDrop(GetDragItems()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TSelectorDesignArea::dropEvent(QDropEvent* event) {
+  std::vector<TReferentItem*>& dragged = GetDragItems();
+  if (!design_.AcceptsDrop(dragged)) return;
+  const QPoint at = event->position().toPoint();
+  design_.Drop(dragged.front(), at.x(), at.y());
+  event->acceptProposedAction();
+  Refresh();
+}
+
+// --- the window
+
+TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* parent)
+    : TMdiForm(parent), design_(std::make_unique<TSelectorDesign>(std::move(store))) {
+  setObjectName("TfmSelEditor");
+  setMinimumSize(540, 400);
+  OpenEditors().push_back(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* menu = new QMenuBar(this);
+  layout->setMenuBar(menu);
+  toolbar_ = new QToolBar("Toolbar", this);
+  toolbar_->setObjectName("Toolbar");
+  layout->addWidget(toolbar_);
+
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->setObjectName("splMain");
+  auto* pnlDesign = new QWidget(split);
+  auto* designLayout = new QVBoxLayout(pnlDesign);
+  designLayout->setContentsMargins(0, 0, 0, 0);
+  palette_ = new QTreeWidget(pnlDesign);
+  palette_->setObjectName("bpButtons");
+  palette_->setHeaderHidden(true);
+  palette_->setMaximumHeight(140);
+  designLayout->addWidget(palette_);
+  tabs_ = new QTabBar(pnlDesign);
+  tabs_->setObjectName("tcPages");
+  designLayout->addWidget(tabs_);
+  auto* scroller = new QScrollArea(pnlDesign);
+  scroller->setObjectName("FDesignForm");
+  area_ = new TSelectorDesignArea(*design_, scroller);
+  area_->setContextMenuPolicy(Qt::CustomContextMenu);
+  scroller->setWidget(area_);
+  designLayout->addWidget(scroller, 1);
+  split->addWidget(pnlDesign);
+  layout->addWidget(split, 1);
+
+  QAction* aClearAll = Add("aClearAll", "&Clear All", &TfmSelEditor::ClearAll);
+  QAction* aPlaceAll = Add("aPlaceAll", "&Place All", &TfmSelEditor::PlaceAll);
+  QAction* aShowOnce = Add("aShowOnce", "Show &Objects Once", nullptr);
+  aShowOnce->setCheckable(true);
+  connect(aShowOnce, &QAction::toggled, this, [this](bool on) { design_->SetShowItemsOnce(on); });
+  QAction* aSave = Add("aSave", "&Save", &TfmSelEditor::Save);
+  aSave->setShortcut(QKeySequence("Ctrl+S"));
+  QAction* aUndo = Add("aUndo", "&Undo", &TfmSelEditor::Undo);
+  aUndo->setShortcut(QKeySequence("Ctrl+Z"));
+  QAction* aNewPage = Add("aNewPage", "New &Page", &TfmSelEditor::NewPage);
+  QAction* aDelPage = Add("aDelPage", "&Delete Page", &TfmSelEditor::DeletePage);
+  QAction* aDefButtons = Add("aDefButtons", "&Add Default Buttons", &TfmSelEditor::DefaultButtons);
+  QAction* aDelete = Add("aDelete", "&Delete", &TfmSelEditor::DeleteSelected);
+  QAction* aBringToFront = Add("aBringToFront", "Bring To &Front", &TfmSelEditor::BringToFront);
+  QAction* aSendToBack = Add("aSendToBack", "Send To &Back", &TfmSelEditor::SendToBack);
+  QAction* aSnapToGrid = Add("aSnapToGrid", "&Snap to grid", nullptr);
+  aSnapToGrid->setCheckable(true);
+  aSnapToGrid->setChecked(design_->SnapToGrid());
+  connect(aSnapToGrid, &QAction::toggled, this, [this](bool on) { design_->SetSnapToGrid(on); });
+  QAction* aSnapToObjects = Add("aSnapToObjects", "Snap to o&bjects", nullptr);
+  aSnapToObjects->setCheckable(true);
+  aSnapToObjects->setEnabled(false);
+  QAction* aGridStepInsert = Add("aGridStepInsert", "&Add new value...", &TfmSelEditor::AddGridStep);
+  QAction* aGridStepRemove = Add("aGridStepRemove", "&Remove current value", &TfmSelEditor::RemoveGridStep);
+
+  QMenu* edit = menu->addMenu(Tr("&Edit"));
+  edit->addActions({aSave, aUndo});
+  edit->addSeparator();
+  edit->addActions({aClearAll, aPlaceAll, aDefButtons, aDelete, aBringToFront, aSendToBack});
+  edit->addSeparator();
+  edit->addActions({aNewPage, aDelPage});
+  QMenu* view = menu->addMenu(Tr("&View"));
+  view->addActions({aShowOnce, aSnapToGrid, aSnapToObjects});
+  gridMenu_ = view->addMenu(Tr("&Gird step"));
+  gridMenu_->setObjectName("bsiGridStep");
+  view->addActions({aGridStepInsert, aGridStepRemove});
+  toolbar_->addAction(aClearAll);
+  toolbar_->addSeparator();
+  toolbar_->addActions({aNewPage, aDelPage});
+  toolbar_->addSeparator();
+  toolbar_->addActions({aSave, aUndo});
+  toolbar_->addSeparator();
+  toolbar_->addActions({aPlaceAll, aShowOnce});
+
+  connect(area_, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
+    QMenu popup(this);
+    popup.setObjectName("bpmTools");
+    popup.addActions({aDefButtons, aDelete});
+    popup.addSeparator();
+    popup.addActions({aBringToFront, aSendToBack});
+    popup.exec(area_->mapToGlobal(at));
+  });
+  tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tabs_, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
+    if (design_->SingleSelector()) return;
+    QMenu popup(this);
+    popup.setObjectName("bpmTabs");
+    popup.addActions({aNewPage, aDelPage});
+    popup.exec(tabs_->mapToGlobal(at));
+  });
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    if (updatingTabs_ || index < 0) return;
+    // The tab changes only when the page shown was saved.
+    if (!design_->ChangePage(index)) UpdatePages();
+  });
+  connect(palette_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { PaletteClicked(item); });
+
+  design_->Ask = [](const std::string& question) { return ProgramDialogs().AskYesNo(question); };
+  design_->AskYesNoCancel = [](const std::string& question) { return vq::AskYesNoCancel(question); };
+  design_->ShowError = [](const std::string& text) { ProgramDialogs().ShowMessage(TMessageKind::Error, text); };
+  design_->OnPagesChanged = [this] { UpdatePages(); };
+  design_->OnPaletteChanged = [this] { UpdatePalette(); };
+  design_->OnStateChanged = [this] { UpdateState(); };
+  design_->OnLayoutLoaded = [this] { area_->Refresh(); };
+  design_->Surface().OnSelectionChanged = [this] { UpdateState(); };
+
+  timer_ = new QTimer(this);
+  timer_->setObjectName("Timer");
+  timer_->setInterval(1000);
+  connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
+  timer_->start();
+  UpdateGridSteps();
+  UpdateState();
+}
+
+TfmSelEditor::~TfmSelEditor() {
+  std::erase(OpenEditors(), this);
+  design_->Surface().OnInvalidate = {};
+  design_->Surface().OnSelectionChanged = {};
+  design_->OnPagesChanged = {};
+  design_->OnPaletteChanged = {};
+  design_->OnStateChanged = {};
+  design_->OnLayoutLoaded = {};
+}
+
+QAction* TfmSelEditor::Add(const char* name, const char* caption, void (TfmSelEditor::*handler)()) {
+  auto* action = new QAction(Tr(caption), this);
+  action->setObjectName(name);
+  if (handler != nullptr) connect(action, &QAction::triggered, this, handler);
+  addAction(action);
+  actions_[name] = action;
+  return action;
+}
+
+QAction* TfmSelEditor::Action(const std::string& name) const {
+  const auto it = actions_.find(name);
+  return it != actions_.end() ? it->second : nullptr;
+}
+
+TfmSelEditor* TfmSelEditor::FindOpen(const TSelectorGroup* group, std::int32_t operation, std::int32_t parameter) {
+  for (TfmSelEditor* e : OpenEditors())
+    if (!e->design_->SingleSelector() && e->design_->Group() == group && e->design_->Operation() == operation &&
+        e->design_->Parameter() == parameter)
+      return e;
+  return nullptr;
+}
+
+TfmSelEditor* TfmSelEditor::FindOpenOn(const TSelectorGroup* group, const TSelector* selector) {
+  for (TfmSelEditor* e : OpenEditors())
+    if (e->design_->Group() == group && e->design_->CurrentSelector() == selector) return e;
+  return nullptr;
+}
+
+void TfmSelEditor::SetReadOnly(bool value) {
+  design_->SetReadOnly(value);
+  UpdateState();
+}
+
+void TfmSelEditor::TimerTick() {
+  design_->Tick(CurrentClock().NowMs());
+  area_->Refresh();
+}
+
+void TfmSelEditor::UpdateState() {
+  setWindowTitle(QString::fromStdString(design_->Caption()));
+  const bool ro = design_->ReadOnly();
+  const auto& selection = design_->Surface().Selection();
+  const bool selected = !selection.empty();
+  const bool panelSelected = std::find(selection.begin(), selection.end(),
+                                       static_cast<TVisualComponent*>(design_->Panel())) != selection.end();
+  Action("aSave")->setEnabled(design_->Modified());
+  Action("aUndo")->setEnabled(design_->Modified());
+  Action("aDelete")->setEnabled(!ro && selected && !panelSelected);
+  Action("aBringToFront")->setEnabled(!ro && selected);
+  Action("aSendToBack")->setEnabled(!ro && selected);
+  Action("aNewPage")->setVisible(!design_->SingleSelector());
+  Action("aDelPage")->setVisible(!design_->SingleSelector());
+  Action("aDelPage")->setEnabled(design_->CanDeletePage());
+  for (std::int32_t step : design_->GridSteps())
+    if (QAction* a = Action(TSelectorDesign::GridStepActionName(step))) a->setChecked(step == design_->GridStepValue());
+  area_->update();
+}
+
+void TfmSelEditor::UpdatePages() {
+  updatingTabs_ = true;
+  while (tabs_->count() > int(design_->Pages().size())) tabs_->removeTab(tabs_->count() - 1);
+  for (std::size_t i = 0; i < design_->Pages().size(); ++i) {
+    const QString caption = QString::fromStdString(design_->Pages()[i].Selector->GetCaption(false));
+    if (int(i) < tabs_->count())
+      tabs_->setTabText(int(i), caption);
+    else
+      tabs_->addTab(caption);
+  }
+  if (design_->CurrentIndex() >= 0) tabs_->setCurrentIndex(design_->CurrentIndex());
+  updatingTabs_ = false;
+  area_->Refresh();
+  UpdateState();
+}
+
+void TfmSelEditor::UpdatePalette() {
+  palette_->clear();
+  shown_.clear();
+  for (const TPaletteEntry& group : design_->PaletteRoot()) {
+    auto* top = new QTreeWidgetItem(palette_, {QString::fromStdString(group.Caption)});
+    for (const TPaletteEntry& child : design_->PaletteChildren(group)) {
+      auto* item = new QTreeWidgetItem(top, {QString::fromStdString(child.Caption)});
+      item->setData(0, Qt::UserRole, int(shown_.size()));
+      shown_.push_back(child);
+    }
+  }
+  palette_->expandAll();
+}
+
+void TfmSelEditor::PaletteClicked(QTreeWidgetItem* item) {
+  const QVariant index = item->data(0, Qt::UserRole);
+  if (!index.isValid() || index.toInt() >= int(shown_.size())) return;
+  design_->Arm(shown_[std::size_t(index.toInt())]);
+  for (int i = 0; i < palette_->topLevelItemCount(); ++i)
+    for (int j = 0; j < palette_->topLevelItem(i)->childCount(); ++j) {
+      QTreeWidgetItem* child = palette_->topLevelItem(i)->child(j);
+      QFont font = child->font(0);
+      font.setBold(design_->Armed() && child == item);
+      child->setFont(0, font);
+    }
+}
+
+void TfmSelEditor::UpdateGridSteps() {
+  gridMenu_->clear();
+  bool first = true;
+  for (std::int32_t step : design_->GridSteps()) {
+    const std::string name = TSelectorDesign::GridStepActionName(step);
+    QAction* action = Action(name);
+    if (action == nullptr) {
+      action = new QAction(step == 0 ? Tr("&No grid") : QString("&%1").arg(step), this);
+      action->setObjectName(QString::fromStdString(name));
+      action->setCheckable(true);
+      connect(action, &QAction::triggered, this, [this, step] { design_->SetGridStepValue(step); });
+      addAction(action);
+      actions_[name] = action;
+    }
+    gridMenu_->addAction(action);
+    if (first) gridMenu_->addSeparator();
+    first = false;
+  }
+  UpdateState();
+}
+
+void TfmSelEditor::ClearAll() {
+  if (design_->ClearAll()) area_->Refresh();
+}
+
+void TfmSelEditor::PlaceAll() {
+  if (design_->PlaceAll()) area_->Refresh();
+}
+
+void TfmSelEditor::Save() { design_->SaveCurrentPage(); }
+
+void TfmSelEditor::Undo() {
+  design_->RevertCurrentPage();
+  area_->Refresh();
+}
+
+void TfmSelEditor::NewPage() {
+  try {
+    design_->NewPage();
+  } catch (const Exception& e) {
+    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+  }
+}
+
+void TfmSelEditor::DeletePage() {
+  try {
+    design_->DeleteCurrentPage();
+  } catch (const Exception& e) {
+    ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+  }
+}
+
+void TfmSelEditor::DefaultButtons() {
+  if (design_->AddDefaultButtons() > 0) area_->Refresh();
+}
+
+void TfmSelEditor::DeleteSelected() {
+  if (design_->DeleteSelection()) area_->Refresh();
+}
+
+void TfmSelEditor::BringToFront() {
+  if (design_->Surface().BringToFront()) design_->SetModified();
+  area_->Refresh();
+}
+
+void TfmSelEditor::SendToBack() {
+  if (design_->Surface().SendToBack()) design_->SetModified();
+  area_->Refresh();
+}
+
+void TfmSelEditor::AddGridStep() {
+  std::string text;
+  if (!ProgramDialogs().AskText(Translate("Grid Step"), Translate("Input"), text)) return;
+  try {
+    std::size_t used = 0;
+    const int value = std::stoi(text, &used);
+    if (used != text.size() || value < 0) return;
+    design_->AddGridStep(value);
+  } catch (const std::exception&) {
+    return;
+  }
+  UpdateGridSteps();
+}
+
+void TfmSelEditor::RemoveGridStep() {
+  design_->RemoveCurrentGridStep();
+  UpdateGridSteps();
+}
+
+void TfmSelEditor::closeEvent(QCloseEvent* event) {
+  // A viewer closes at once; an editor only once its page is stored.
+  if (!design_->ReadOnly() && !design_->SaveCurrentPage()) {
+    event->ignore();
+    return;
+  }
+  TMdiForm::closeEvent(event);
+}
+
+// --- opening
+
+namespace {
+
+TfmSelEditor* NewEditor() {
+  QMdiArea* area = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* main = qobject_cast<QMainWindow*>(top); main && main->isVisible() && area == nullptr)
+      area = main->findChild<QMdiArea*>();
+  auto* form = new TfmSelEditor(NewReferenceSelectorStore());
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  if (area != nullptr) {
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+  } else {
+    form->show();
+  }
+  return form;
+}
+
+}  // namespace
+
+TfmSelEditor* EditSelectorPages(TSelectorGroup* group, std::int32_t operation, std::int32_t parameter, bool readOnly) {
+  if (group == nullptr) return nullptr;
+  TSelectorDesign::CheckModelSize(group);
+  if (TSelectorDesign::ParameterCollection(operation) == 0) return nullptr;
+  TWaitCursor wait;
+  TfmSelEditor* form = TfmSelEditor::FindOpen(group, operation, parameter);
+  if (form != nullptr) {
+    BringForward(form);
+  } else {
+    form = NewEditor();
+    if (!form->Design().OpenOperation(group, operation, parameter)) {
+      // Cancelled before the first page: the window goes at once.
+      QTimer::singleShot(0, form, [form] { form->close(); });
+      return nullptr;
+    }
+  }
+  form->SetReadOnly(readOnly);
+  return form;
+}
+
+TfmSelEditor* EditSelector(TSelectorGroup* group, TSelector* selector, bool readOnly) {
+  if (selector == nullptr) return nullptr;
+  if (group == nullptr) group = selector->GetGroup();
+  if (group == nullptr) return nullptr;
+  TfmSelEditor* form = EditSelectorPages(group, selector->FGoToOperation, selector->FParameter, readOnly);
+  if (form == nullptr) {
+    TSelectorDesign::CheckModelSize(group);
+    form = TfmSelEditor::FindOpenOn(group, selector);
+    if (form != nullptr) {
+      BringForward(form);
+    } else {
+      form = NewEditor();
+      form->Design().OpenSelector(group, selector);
+    }
+  }
+  if (const int index = form->Design().PageIndexOf(selector); index >= 0) form->Design().ChangePage(index);
+  form->SetReadOnly(readOnly);
+  return form;
+}
+
+void OpenSelectorDesigner(TSelectorGroup* group, TSelector* selector, bool readOnly) {
+  EditSelector(group, selector, readOnly);
+}
+
+}  // namespace vq

@@ -1,0 +1,111 @@
+// The selector designer's window: one MDI child per group, operation and
+// parameter (or per selector), with the palette of items still to place, a
+// tab per page over the design area, and the edit, page and grid commands.
+// Everything it does goes through the headless TSelectorDesign. GUI thread only.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "designers/selectordesign.h"
+#include "ui/mdiform.h"
+
+class QAction;
+class QMenu;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vq {
+
+// The page as the surface paints it, with the selection handles on top.
+class TSelectorDesignArea : public QWidget {
+  Q_OBJECT
+ public:
+  TSelectorDesignArea(TSelectorDesign& design, QWidget* parent);
+  void Refresh();
+  const QImage& Picture() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  TSelectorDesign& design_;
+  QImage picture_;
+};
+
+class TfmSelEditor : public TMdiForm {
+  Q_OBJECT
+ public:
+  explicit TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* parent = nullptr);
+  ~TfmSelEditor() override;
+
+  TSelectorDesign& Design() { return *design_; }
+  QToolBar* GetOwnToolBar() const override { return toolbar_; }
+  QTabBar* Tabs() const { return tabs_; }
+  QTreeWidget* Palette() const { return palette_; }
+  TSelectorDesignArea* Area() const { return area_; }
+  QAction* Action(const std::string& name) const;
+  void SetReadOnly(bool value);
+  // Blinks on the program clock; the window's timer calls it every second.
+  void TimerTick();
+
+  // The open editor of the group, operation and parameter (any operation
+  // with single set: the one whose current page is selector); null when none.
+  static TfmSelEditor* FindOpen(const TSelectorGroup* group, std::int32_t operation, std::int32_t parameter);
+  static TfmSelEditor* FindOpenOn(const TSelectorGroup* group, const TSelector* selector);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QAction* Add(const char* name, const char* caption, void (TfmSelEditor::*handler)());
+  void UpdateState();
+  void UpdatePages();
+  void UpdatePalette();
+  void UpdateGridSteps();
+  void PaletteClicked(QTreeWidgetItem* item);
+  void ClearAll();
+  void PlaceAll();
+  void Save();
+  void Undo();
+  void NewPage();
+  void DeletePage();
+  void DefaultButtons();
+  void DeleteSelected();
+  void BringToFront();
+  void SendToBack();
+  void AddGridStep();
+  void RemoveGridStep();
+
+  std::unique_ptr<TSelectorDesign> design_;
+  QToolBar* toolbar_ = nullptr;
+  QTreeWidget* palette_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  TSelectorDesignArea* area_ = nullptr;
+  QMenu* gridMenu_ = nullptr;
+  QTimer* timer_ = nullptr;
+  std::map<std::string, QAction*> actions_;
+  std::vector<TPaletteEntry> shown_;
+  bool updatingTabs_ = false;
+};
+
+// Opens (or brings forward) the editor on the group's pages of the operation
+// and parameter: 588 without model size; null for an operation without a
+// parameter collection or when the user cancels the first page.
+TfmSelEditor* EditSelectorPages(TSelectorGroup* group, std::int32_t operation, std::int32_t parameter, bool readOnly);
+// The editor on the selector's pages, else on the selector alone, with its page current.
+TfmSelEditor* EditSelector(TSelectorGroup* group, TSelector* selector, bool readOnly);
+
+}  // namespace vq
