@@ -455,8 +455,16 @@ void TSelectorDesign::ApplyLook(THallButton* button, TReferentItem* item) {
     button->SetFontColor(screen::TColor(visual->GetTextColor().Value()));
     button->SetButtonStyle(visual->GetVisualFlags());
   }
-  if (TSelector* s = CurrentSelector())
-    if (TSelectorDetail* d = s->FindDetail(item)) button->SetObjID(d->GetIdent());
+  if (TSelector* s = CurrentSelector()) {
+    TSelectorDetail* d = nullptr;
+    if (placingDetails_ != nullptr) {
+      const auto it = placingDetails_->find(item);
+      d = it != placingDetails_->end() ? it->second : nullptr;
+    } else {
+      d = s->FindDetail(item);
+    }
+    if (d != nullptr) button->SetObjID(d->GetIdent());
+  }
   if (visual != nullptr) button->SetImageIndex(visual->GetVisualType_Image().Value());
 }
 
@@ -760,6 +768,13 @@ bool TSelectorDesign::PlaceAll() {
     });
     // The groups can not change under the loop while placing all.
     const std::vector<std::vector<TReferentItem*>> groups = groups_;
+    // Each item's detail looked up once, not once per button.
+    std::unordered_map<TReferentItem*, TSelectorDetail*> details;
+    for (TSelectorDetail* d : CurrentSelector()->GetDetails())
+      if (TReferentItem* item = d->GetTradeItem(); item != nullptr && d->FTradeObject == GetTradeObjOf(item))
+        details.emplace(item, d);
+    placingDetails_ = &details;
+    ScopeExit forget([this] { placingDetails_ = nullptr; });
     std::int32_t column = 0, row = 0;
     for (int kind = 1; kind < kTradeObjKinds; ++kind) {
       const auto& items = groups[std::size_t(kind)];

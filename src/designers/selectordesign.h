@@ -276,6 +276,8 @@ class TSelectorDesign {
   // Details placed on some page of the editor, with their linked items.
   std::unordered_map<TSelectorDetail*, TReferentItem*> placed_;
   std::unordered_map<TReferentItem*, int> placedItems_;
+  // While placing all: the page's detail of each item.
+  const std::unordered_map<TReferentItem*, TSelectorDetail*>* placingDetails_ = nullptr;
 };
 
 }  // namespace vq
