@@ -10,6 +10,7 @@
 #include "cashscreen/savingpanel.h"
 #include "core/errors.h"
 #include "core/localize.h"
+#include "designers/actncommon.h"
 #include "designers/formdesign.h"
 #include "domain/access.h"
 #include "domain/enumcaptions.h"
@@ -147,6 +148,10 @@ TSelectorDesign::TSelectorDesign(std::unique_ptr<ISelectorStore> store)
   surface_->OnInserted = [this](TVisualComponent* c) { AfterInsert(c); };
   surface_->OnDeleting = [this](TVisualComponent* c) { BeforeDelete(c); };
   surface_->OnSizeChanged = [this](TVisualComponent* c) { CheckBounds(c); };
+  templates_[tcSaveStyle] = std::make_unique<TactnVisualComponentSaveStyle>();
+  templates_[tcLoadStyle] = std::make_unique<TactnVisualComponentLoadStyle>();
+  templates_[tcSavePlacement] = std::make_unique<TactnVisualComponentSavePlace>();
+  templates_[tcLoadPlacement] = std::make_unique<TactnVisualComponentLoadPlace>();
   SetGridStepsText("0,4,8");
 }
 
@@ -900,6 +905,32 @@ void TSelectorDesign::PageColorChanged() {
     b->SetSyncProperties(false);
     b->SetColor(panel_->ColorValue());
   }
+}
+
+namespace {
+std::vector<TComponent*> AsComponents(const std::vector<TVisualComponent*>& selection) {
+  return {selection.begin(), selection.end()};
+}
+bool IsLoad(TSelectorDesign::TTemplateCommand command) {
+  return command == TSelectorDesign::tcLoadStyle || command == TSelectorDesign::tcLoadPlacement;
+}
+}  // namespace
+
+void TSelectorDesign::TemplateCommandState(TTemplateCommand command, TCommonActionState& state) const {
+  UpdateCommonAction(*templates_[command], AsComponents(surface_->Selection()), state);
+  if (readOnly_ && IsLoad(command)) state.Enabled = false;
+}
+
+bool TSelectorDesign::RunTemplateCommand(TTemplateCommand command) {
+  TCommonActionState state;
+  TemplateCommandState(command, state);
+  if (!state.Enabled) return false;
+  templates_[command]->Execute(AsComponents(surface_->Selection()));
+  if (IsLoad(command)) {
+    for (TVisualComponent* c : surface_->Selection()) CheckBounds(c);
+    SetModified();
+  }
+  return true;
 }
 
 void TSelectorDesign::SetGridStepsText(const std::string& text) {

@@ -20,6 +20,8 @@
 namespace vq {
 
 struct tErrorDescr;
+class TActnCommon;
+struct TCommonActionState;
 class TFormDesignSurface;
 class THallButton;
 class TReferentItem;
@@ -199,6 +201,14 @@ class TSelectorDesign {
   // After the page colour changed: "Do you want buttons to be of the same color?".
   void PageColorChanged();
 
+  // --- style and placement templates on the selection
+  enum TTemplateCommand { tcSaveStyle, tcLoadStyle, tcSavePlacement, tcLoadPlacement };
+  // Caption and enabled state of the command for the selection (loading
+  // never in read-only mode).
+  void TemplateCommandState(TTemplateCommand command, TCommonActionState& state) const;
+  // Runs it on the selection; a load marks the page modified.
+  bool RunTemplateCommand(TTemplateCommand command);
+
   // --- grid steps
   const std::string& GridStepsText() const { return gridStepsText_; }
   // Sorted without duplicates, always with 0, 4 and 8.
@@ -249,6 +259,7 @@ class TSelectorDesign {
   std::unique_ptr<TVisualComponent> form_;
   TSavingPanel* panel_ = nullptr;
   std::unique_ptr<TFormDesignSurface> surface_;
+  std::unique_ptr<TActnCommon> templates_[4];
   TSelectorGroup* group_ = nullptr;
   std::int32_t operation_ = 0;
   std::int32_t parameter_ = 0;

@@ -25,6 +25,7 @@
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/savingpanel.h"
 #include "core/localize.h"
+#include "designers/actncommon.h"
 #include "designers/formdesign.h"
 #include "designers/layoutedit.h"
 #include "designers/selectoropen.h"
@@ -197,6 +198,18 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   QAction* aSnapToObjects = Add("aSnapToObjects", "Snap to o&bjects", nullptr);
   aSnapToObjects->setCheckable(true);
   aSnapToObjects->setEnabled(false);
+  static constexpr std::pair<const char*, const char*> kTemplates[] = {{"aSaveStyle", "Save Style"},
+                                                                       {"aLoadStyle", "Load Style"},
+                                                                       {"aSavePlacement", "Save Placement"},
+                                                                       {"aLoadPlacement", "Load Placement"}};
+  QAction* templates[4];
+  for (int i = 0; i < 4; ++i) {
+    templates[i] = Add(kTemplates[i].first, kTemplates[i].second, nullptr);
+    connect(templates[i], &QAction::triggered, this, [this, i] {
+      design_->RunTemplateCommand(static_cast<TSelectorDesign::TTemplateCommand>(i));
+      area_->Refresh();
+    });
+  }
   QAction* aGridStepInsert = Add("aGridStepInsert", "&Add new value...", &TfmSelEditor::AddGridStep);
   QAction* aGridStepRemove = Add("aGridStepRemove", "&Remove current value", &TfmSelEditor::RemoveGridStep);
 
@@ -225,6 +238,10 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
     popup.addActions({aDefButtons, aDelete});
     popup.addSeparator();
     popup.addActions({aBringToFront, aSendToBack});
+    popup.addSeparator();
+    popup.addActions({templates[0], templates[1]});
+    popup.addSeparator();
+    popup.addActions({templates[2], templates[3]});
     popup.exec(area_->mapToGlobal(at));
   });
   tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -323,6 +340,12 @@ void TfmSelEditor::UpdateState() {
   Action("aNewPage")->setVisible(!design_->SingleSelector());
   Action("aDelPage")->setVisible(!design_->SingleSelector());
   Action("aDelPage")->setEnabled(design_->CanDeletePage());
+  static constexpr const char* kTemplateActions[] = {"aSaveStyle", "aLoadStyle", "aSavePlacement", "aLoadPlacement"};
+  for (int i = 0; i < 4; ++i) {
+    TCommonActionState state;
+    design_->TemplateCommandState(static_cast<TSelectorDesign::TTemplateCommand>(i), state);
+    Action(kTemplateActions[i])->setEnabled(state.Enabled);
+  }
   for (std::int32_t step : design_->GridSteps())
     if (QAction* a = Action(TSelectorDesign::GridStepActionName(step))) a->setChecked(step == design_->GridStepValue());
   area_->update();

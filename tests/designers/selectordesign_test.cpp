@@ -14,11 +14,13 @@
 
 #include "cashscreen/savingpanel.h"
 #include "cashscreen/screenio.h"
+#include "designers/actncommon.h"
 #include "designers/formdesign.h"
 #include "designers/selectordesign.h"
 #include "designers/selectorwindow.h"
 #include "domain/collection_fixture.h"
 #include "domain/halls.h"
+#include "domain/keyboards.h"
 #include "domain/selectors.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refcollection.h"
@@ -58,6 +60,7 @@ class SelectorDesignTest : public KernelFixture {
     groups_ = RegisterLoaded<TSelectorGroups>(kSelectorGroupsRefNo, "SELECTORGROUPS");
     pages_ = RegisterLoaded<TSelectors>(kSelectorsRefNo, "SELECTORS");
     details_ = RegisterLoaded<TSelectorDetails>(kSelectorDetailsRefNo, "SELECTORDETAILS");
+    keys_ = RegisterLoaded<TVQ7FunctionKeys>(kFunctionKeysRefNo, "FUNCTIONKEYS");
     // The items placed are hall plans: trade objects without a parent to keep active.
     items_ = RegisterLoaded<THallPlans>(kHallPlansRefNo, "HALLPLANS");
     RefCollectionNames()[std::size_t(kSelectorTypeVSTradeObjRefNo)] = "SELECTORTYPEVSTRADEOBJ";
@@ -149,6 +152,7 @@ class SelectorDesignTest : public KernelFixture {
   TSelectorGroups* groups_ = nullptr;
   TSelectors* pages_ = nullptr;
   TSelectorDetails* details_ = nullptr;
+  TVQ7FunctionKeys* keys_ = nullptr;
   THallPlans* items_ = nullptr;
   TReferentCollection* usage_ = nullptr;
   TSelectorGroup* group_ = nullptr;
@@ -560,6 +564,103 @@ TEST_F(SelectorDesignTest, OtherStationsChangesOfPagesAndLayouts) {
   EXPECT_EQ(design_->Pages().size(), 2u) << "origin 3 is ignored";
   design_->SelectorsChanged({.Collection = pages_, .Ident = 30, .Origin = 1, .ChangeType = nDeleted, .Item = joined});
   EXPECT_EQ(design_->Pages().size(), 1u);
+}
+
+TEST_F(SelectorDesignTest, DefaultButtonsTemplatesAndThePageColour) {
+  PageWithThreeTables();
+  // Function keys the selector type offers, each once, stepping down by 5.
+  for (std::int32_t ident : {20, 21}) {
+    auto* key = static_cast<TVQ7FunctionKey*>(keys_->CreateItem(ident));
+    key->SetFlag(TReferentItem::rfLoading, true);
+    key->FName = dynstr040("Key " + std::to_string(ident));
+    key->SetStatus(rsActive);
+    key->SetFlag(TReferentItem::rfLoading, false);
+    key->GetSlctTypes()->Include(ident == 20 ? kType : kType + 1);
+  }
+  ASSERT_EQ(design_->AddDefaultButtons(), 1);
+  ASSERT_EQ(Buttons().size(), 1u);
+  EXPECT_EQ(std::make_tuple(Buttons()[0]->Left(), Buttons()[0]->Top()), std::make_tuple(0, 0));
+  EXPECT_EQ(Buttons()[0]->Text(), "Key 20");
+  EXPECT_EQ(design_->AddDefaultButtons(), 0) << "a key already on the page is not added again";
+
+  // A style saved from one button loads onto another.
+  struct TReset {
+    ~TReset() { ResetComponentTemplates(); }
+  } reset;
+  ResetComponentTemplates();
+  design_->Arm(design_->PaletteChildren(design_->PaletteRoot()[0])[0]);
+  auto* second = ObjectAs<THallButton>(design_->InsertArmed(200, 100, 120, 60));
+  ASSERT_NE(second, nullptr);
+  Buttons()[0]->SetColor(0x00AA00);
+  design_->Surface().Select(Buttons()[0]);
+  ASSERT_TRUE(design_->RunTemplateCommand(TSelectorDesign::tcSaveStyle));
+  design_->Surface().Select(second);
+  ASSERT_TRUE(design_->SaveCurrentPage());
+  ASSERT_TRUE(design_->RunTemplateCommand(TSelectorDesign::tcLoadStyle));
+  EXPECT_EQ(second->ColorValue(), 0x00AA00);
+  EXPECT_TRUE(design_->Modified());
+  design_->SetReadOnly(true);
+  TCommonActionState state;
+  design_->TemplateCommandState(TSelectorDesign::tcLoadStyle, state);
+  EXPECT_FALSE(state.Enabled) << "nothing loads in read-only mode";
+  design_->SetReadOnly(false);
+
+  // A new page colour asks once whether the buttons follow it.
+  answer_ = false;
+  design_->Panel()->SetColor(0x123456);
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], "Do you want buttons to be of the same color?");
+  EXPECT_EQ(second->ColorValue(), 0x00AA00);
+  answer_ = true;
+  design_->Panel()->SetColor(0x654321);
+  for (THallButton* b : Buttons()) {
+    EXPECT_EQ(b->ColorValue(), 0x654321);
+    EXPECT_FALSE(b->SyncProperties());
+  }
+}
+
+TEST_F(SelectorDesignTest, PagesOfAnOperationWithoutItsItemAreNamedAfterTheGroup) {
+  AddPage(10, 0, 77);
+  ASSERT_TRUE(design_->OpenOperation(group_, kOperation, 77));
+  ASSERT_TRUE(design_->NewPage());
+  ASSERT_EQ(design_->Pages().size(), 2u);
+  EXPECT_EQ(design_->CurrentIndex(), 1);
+  TSelector* made = design_->CurrentSelector();
+  EXPECT_EQ(made->FName.Value(), "Bar(page #" + std::to_string(made->FPageNum) + ")");
+  EXPECT_GT(made->FPageNum, 0);
+  // An empty page may go after the question; the page leaves the editor.
+  EXPECT_TRUE(design_->CanDeletePage());
+  ASSERT_TRUE(design_->DeleteCurrentPage());
+  EXPECT_EQ(questions_.back(), "Are you sure you want to delete current page?");
+  EXPECT_EQ(made->GetStatus(), rsDeleted);
+  EXPECT_EQ(design_->Pages().size(), 1u);
+  // Page names are written after the page is saved.
+  ASSERT_TRUE(design_->SetPageName(true, "Alt name"));
+  EXPECT_EQ(design_->PageName(true), "Alt name");
+  EXPECT_EQ(design_->CurrentSelector()->FAltName.Value(), "Alt name");
+}
+
+TEST_F(SelectorDesignTest, ButtonsPlacedOnOtherStationsLeaveThePalette) {
+  TSelector* page = PageWithThreeTables();
+  design_->SetShowItemsOnce(true);
+  TSelector* other = AddPage(20, 5);
+  design_->AddPage(other);
+  TSelectorDetail* d = AddButton(200, other, Table(3));
+  d->SetFlag(TReferentItem::rfLoading, true);
+  d->SetPlacedOnForm(true);
+  d->SetFlag(TReferentItem::rfLoading, false);
+  ASSERT_TRUE(d->GetPlacedOnForm());
+  design_->DetailsChanged({.Collection = details_, .Ident = 200, .Origin = 3, .ChangeType = nUpdated, .Item = d});
+  EXPECT_EQ(design_->PaletteItemCount(), 3u) << "origin 3 is ignored";
+  design_->DetailsChanged({.Collection = details_, .Ident = 200, .Origin = 1, .ChangeType = nUpdated, .Item = d});
+  EXPECT_EQ(design_->PaletteItemCount(), 2u);
+  design_->DetailsChanged({.Collection = details_, .Ident = 200, .Origin = 1, .ChangeType = nDeleted, .Item = d});
+  EXPECT_EQ(design_->PaletteItemCount(), 3u);
+  // A new button of the page joins the palette.
+  AddButton(104, page, AddTable(4));
+  design_->DetailsChanged(
+      {.Collection = details_, .Ident = 104, .Other = page, .Origin = 1, .ChangeType = nAddedAsChild});
+  EXPECT_EQ(design_->PaletteItemCount(), 4u);
 }
 
 TEST_F(SelectorDesignTest, OpeningTwiceBringsTheSameWindowWithItsReadOnlyFlag) {
