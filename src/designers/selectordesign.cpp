@@ -7,6 +7,7 @@
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/bpanels.h"
 #include "cashscreen/bstatictext.h"
+#include "cashscreen/gfonts.h"
 #include "cashscreen/savingpanel.h"
 #include "core/errors.h"
 #include "core/localize.h"
@@ -23,6 +24,7 @@
 #include "refs/transactions.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -905,6 +907,41 @@ void TSelectorDesign::PageColorChanged() {
     b->SetSyncProperties(false);
     b->SetColor(panel_->ColorValue());
   }
+}
+
+std::vector<TObject*> TSelectorDesign::InspectedSelection() const {
+  std::vector<TObject*> objects;
+  const auto& selection = surface_->Selection();
+  for (TVisualComponent* c : selection)
+    if (c != form_.get() && (c != panel_ || selection.size() == 1)) objects.push_back(c);
+  return objects;
+}
+
+bool TSelectorDesign::InspectorShows(TObject* object, const std::string& propName) const {
+  if (object == panel_) {
+    for (const char* name : {"color", "width", "height", "SelectorPageMName", "SelectorPageAName"})
+      if (SameText(propName, name)) return true;
+    return false;
+  }
+  if (ObjectAs<THallButton>(object) != nullptr) return !SameText(propName, "picture") && !SameText(propName, "objid");
+  return ObjectAs<TGBMPPanel>(object) != nullptr || ObjectAs<TGLabel>(object) != nullptr ||
+         ObjectAs<TGStaticText>(object) != nullptr || ObjectAs<TGButton>(object) != nullptr ||
+         ObjectAs<TGFont>(object) != nullptr;
+}
+
+bool TSelectorDesign::InspectorEditable(TObject* object, const std::string& propName) {
+  if (ObjectAs<TSavingPanel>(object) != nullptr && (SameText(propName, "Width") || SameText(propName, "Height")))
+    return false;
+  return !SameText(propName, "CharSet") || ObjectAs<TGFont>(object) != nullptr;
+}
+
+void TSelectorDesign::InspectedPropertyChanged(const std::string& propName, const std::vector<TObject*>& objects) {
+  bool look = false;
+  for (const char* name : {"Color", "ImageIndex", "FontColor", "Text"}) look = look || SameText(propName, name);
+  if (look)
+    for (TObject* object : objects)
+      if (auto* button = ObjectAs<THallButton>(object)) button->SetSyncProperties(false);
+  SetModified();
 }
 
 namespace {

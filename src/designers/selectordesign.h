@@ -21,6 +21,7 @@ namespace vq {
 
 struct tErrorDescr;
 class TActnCommon;
+class TObject;
 struct TCommonActionState;
 class TFormDesignSurface;
 class THallButton;
@@ -200,6 +201,18 @@ class TSelectorDesign {
   void Tick(std::int64_t nowMs);
   // After the page colour changed: "Do you want buttons to be of the same color?".
   void PageColorChanged();
+
+  // --- the inspector
+  // The selection as the inspector takes it: without the design form, and
+  // without the page when other objects are selected with it.
+  std::vector<TObject*> InspectedSelection() const;
+  // Rows only of the page's kinds of objects; of the page only its colour,
+  // size and names; of a button all but its picture and ObjID.
+  bool InspectorShows(TObject* object, const std::string& propName) const;
+  // Not the page's size, not a character set outside a font.
+  static bool InspectorEditable(TObject* object, const std::string& propName);
+  // A change of a button's look stops it following its item; every change marks the page.
+  void InspectedPropertyChanged(const std::string& propName, const std::vector<TObject*>& objects);
 
   // --- style and placement templates on the selection
   enum TTemplateCommand { tcSaveStyle, tcLoadStyle, tcSavePlacement, tcLoadPlacement };

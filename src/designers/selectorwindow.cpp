@@ -28,6 +28,7 @@
 #include "designers/actncommon.h"
 #include "designers/formdesign.h"
 #include "designers/layoutedit.h"
+#include "designers/selectorinspector.h"
 #include "designers/selectoropen.h"
 #include "domain/selectors.h"
 #include "kernel/clock.h"
@@ -174,6 +175,21 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   scroller->setWidget(area_);
   designLayout->addWidget(scroller, 1);
   split->addWidget(pnlDesign);
+  TSelectorInspectorRules rules;
+  rules.Shows = [this](TObject* object, const std::string& name) { return design_->InspectorShows(object, name); };
+  rules.Editable = &TSelectorDesign::InspectorEditable;
+  rules.Changed = [this](const std::string& name, const std::vector<TObject*>& objects) {
+    design_->InspectedPropertyChanged(name, objects);
+    area_->Refresh();
+  };
+  rules.Page = [this]() -> TObject* { return design_->Panel(); };
+  rules.PageName = [this](bool alternative) { return design_->PageName(alternative); };
+  rules.SetPageName = [this](bool alternative, const std::string& name) { design_->SetPageName(alternative, name); };
+  inspector_ = std::make_unique<TSelectorInspector>(split, std::move(rules));
+  auto* pnlProps = inspector_->Widget();
+  pnlProps->setMinimumWidth(180);
+  split->addWidget(pnlProps);
+  split->setStretchFactor(0, 1);
   layout->addWidget(split, 1);
 
   QAction* aClearAll = Add("aClearAll", "&Clear All", &TfmSelEditor::ClearAll);
@@ -265,8 +281,12 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   design_->OnPagesChanged = [this] { UpdatePages(); };
   design_->OnPaletteChanged = [this] { UpdatePalette(); };
   design_->OnStateChanged = [this] { UpdateState(); };
-  design_->OnLayoutLoaded = [this] { area_->Refresh(); };
-  design_->Surface().OnSelectionChanged = [this] { UpdateState(); };
+  design_->OnLayoutLoaded = [this] {
+    // The objects the inspector showed are gone.
+    inspector_->Inspect(design_->InspectedSelection());
+    area_->Refresh();
+  };
+  design_->Surface().OnSelectionChanged = [this] { SelectionChanged(); };
 
   timer_ = new QTimer(this);
   timer_->setObjectName("Timer");
@@ -279,6 +299,7 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
 
 TfmSelEditor::~TfmSelEditor() {
   std::erase(OpenEditors(), this);
+  inspector_->Inspect({});
   design_->Surface().OnInvalidate = {};
   design_->Surface().OnSelectionChanged = {};
   design_->OnPagesChanged = {};
@@ -315,8 +336,14 @@ TfmSelEditor* TfmSelEditor::FindOpenOn(const TSelectorGroup* group, const TSelec
   return nullptr;
 }
 
+void TfmSelEditor::SelectionChanged() {
+  inspector_->Inspect(design_->InspectedSelection());
+  UpdateState();
+}
+
 void TfmSelEditor::SetReadOnly(bool value) {
   design_->SetReadOnly(value);
+  inspector_->SetReadOnly(value);
   UpdateState();
 }
 

@@ -24,6 +24,8 @@ class QTreeWidgetItem;
 namespace vq {
 
 // The page as the surface paints it, with the selection handles on top.
+class TSelectorInspector;
+
 class TSelectorDesignArea : public QWidget {
   Q_OBJECT
  public:
@@ -56,6 +58,7 @@ class TfmSelEditor : public TMdiForm {
   QTabBar* Tabs() const { return tabs_; }
   QTreeWidget* Palette() const { return palette_; }
   TSelectorDesignArea* Area() const { return area_; }
+  TSelectorInspector& Inspector() const { return *inspector_; }
   QAction* Action(const std::string& name) const;
   void SetReadOnly(bool value);
   // Blinks on the program clock; the window's timer calls it every second.
@@ -75,6 +78,7 @@ class TfmSelEditor : public TMdiForm {
   void UpdatePages();
   void UpdatePalette();
   void UpdateGridSteps();
+  void SelectionChanged();
   void PaletteClicked(QTreeWidgetItem* item);
   void ClearAll();
   void PlaceAll();
@@ -94,6 +98,7 @@ class TfmSelEditor : public TMdiForm {
   QTreeWidget* palette_ = nullptr;
   QTabBar* tabs_ = nullptr;
   TSelectorDesignArea* area_ = nullptr;
+  std::unique_ptr<TSelectorInspector> inspector_;
   QMenu* gridMenu_ = nullptr;
   QTimer* timer_ = nullptr;
   std::map<std::string, QAction*> actions_;

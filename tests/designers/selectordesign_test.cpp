@@ -17,6 +17,7 @@
 #include "designers/actncommon.h"
 #include "designers/formdesign.h"
 #include "designers/selectordesign.h"
+#include "designers/selectorinspector.h"
 #include "designers/selectorwindow.h"
 #include "domain/collection_fixture.h"
 #include "domain/halls.h"
@@ -661,6 +662,51 @@ TEST_F(SelectorDesignTest, ButtonsPlacedOnOtherStationsLeaveThePalette) {
   design_->DetailsChanged(
       {.Collection = details_, .Ident = 104, .Other = page, .Origin = 1, .ChangeType = nAddedAsChild});
   EXPECT_EQ(design_->PaletteItemCount(), 4u);
+}
+
+TEST_F(SelectorDesignTest, TheInspectorShowsThePagesRowsAndButtonsWithoutTheirLinks) {
+  EnsureApplication();
+  TSelector* page = PageWithThreeTables();
+  design_.reset();
+  TfmSelEditor window(std::make_unique<TFakeSelectorStore>());
+  TSelectorDesign& d = window.Design();
+  ASSERT_TRUE(d.OpenOperation(group_, kOperation, 0));
+  ASSERT_TRUE(d.PlaceAll());
+  TSelectorInspector& inspector = window.Inspector();
+
+  // The page alone: its colour, size and the two name rows.
+  d.Surface().Select(d.Panel());
+  EXPECT_EQ(d.InspectedSelection(), (std::vector<TObject*>{d.Panel()}));
+  for (const char* shown : {"Color", "Width", "SelectorPageMName", "SelectorPageAName"})
+    EXPECT_TRUE(inspector.Shows(shown)) << shown;
+  for (const char* hidden : {"Left", "Name", "Tag", "Transparent"}) EXPECT_FALSE(inspector.Shows(hidden)) << hidden;
+  EXPECT_FALSE(inspector.SetValue("Width", "500")) << "the page keeps its group's size";
+  ASSERT_TRUE(inspector.SetValue("SelectorPageMName", "Renamed"));
+  EXPECT_EQ(page->FName.Value(), "Renamed");
+  EXPECT_EQ(window.Tabs()->tabText(0).toStdString(), "Renamed");
+
+  // A button: its look, not its link; a new text stops it following its item.
+  ASSERT_GT(d.Panel()->ControlCount(), 0);
+  auto* b = ObjectAs<THallButton>(d.Panel()->Controls(0));
+  ASSERT_NE(b, nullptr);
+  d.Surface().Select(b);
+  d.Surface().Select(d.Panel(), true);
+  EXPECT_EQ(d.InspectedSelection(), (std::vector<TObject*>{b})) << "the page leaves a selection of several";
+  for (const char* shown : {"Text", "Color", "Left"}) EXPECT_TRUE(inspector.Shows(shown)) << shown;
+  for (const char* hidden : {"ObjID", "Picture", "BtnType", "SelectorPageMName"})
+    EXPECT_FALSE(inspector.Shows(hidden)) << hidden;
+  ASSERT_TRUE(b->SyncProperties());
+  ASSERT_TRUE(inspector.SetValue("Text", "Own text"));
+  EXPECT_EQ(b->Text(), "Own text");
+  EXPECT_FALSE(b->SyncProperties());
+  EXPECT_TRUE(d.Modified());
+  EXPECT_FALSE(TSelectorDesign::InspectorEditable(b, "CharSet"));
+  EXPECT_TRUE(TSelectorDesign::InspectorEditable(b, "Width"));
+
+  // Read-only: nothing is written.
+  window.SetReadOnly(true);
+  EXPECT_FALSE(inspector.SetValue("Text", "Again"));
+  EXPECT_EQ(b->Text(), "Own text");
 }
 
 TEST_F(SelectorDesignTest, OpeningTwiceBringsTheSameWindowWithItsReadOnlyFlag) {
