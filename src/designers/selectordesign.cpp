@@ -19,6 +19,7 @@
 #include "domain/selectorusage.h"
 #include "domain/tradeobjkinds.h"
 #include "domain/visualitems.h"
+#include "refedit/waitservices.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/transactions.h"
@@ -517,7 +518,8 @@ void TSelectorDesign::StorePage() {
   std::vector<std::int32_t> controls;
   for (THallButton* b : Buttons())
     if (b->ObjID() != 0) controls.push_back(b->ObjID());
-  store_->SaveForm(s, controls, text);
+  // The server call runs behind the wait window; the page was read above, on this thread.
+  RunWithWaitWindow([&] { store_->SaveForm(s, controls, text); }, "Saving selector maket...", {});
   page.Layout = text;
 }
 

@@ -34,6 +34,9 @@
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
 #include "refedit/clipboard.h"
+#include "rtl/classes.h"
+#include "ui/formplacement.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -62,6 +65,33 @@ void BringForward(QWidget* form) {
 }
 
 }  // namespace
+
+// The editor's settings as published properties, so the window's store keeps them.
+class TSelEditorSettings : public TComponent {
+  VQ_OBJECT(TSelEditorSettings, TComponent)
+
+ public:
+  explicit TSelEditorSettings(TComponent* owner = nullptr) : TComponent(owner) {}
+  TfmSelEditor* Editor = nullptr;
+  std::int32_t GetGridStepValue() const { return Editor->Design().GridStepValue(); }
+  void SetGridStepValue(std::int32_t v) { Editor->Design().SetGridStepValue(v); }
+  std::string GetGridStepsText() const { return Editor->Design().GridStepsText(); }
+  void SetGridStepsText(std::string v) { Editor->Design().SetGridStepsText(v); }
+  bool GetSnapToGrid() const { return Editor->Action("aSnapToGrid")->isChecked(); }
+  void SetSnapToGrid(bool v) { Editor->Action("aSnapToGrid")->setChecked(v); }
+  bool GetSnapToObjects() const { return Editor->Action("aSnapToObjects")->isChecked(); }
+  void SetSnapToObjects(bool v) { Editor->Action("aSnapToObjects")->setChecked(v); }
+  bool GetShowItemsOnce() const { return Editor->Action("aShowOnce")->isChecked(); }
+  void SetShowItemsOnce(bool v) { Editor->Action("aShowOnce")->setChecked(v); }
+};
+
+VQ_BEGIN_CLASS(TSelEditorSettings)
+VQ_PROP(GridStepValue, &Self::GetGridStepValue, &Self::SetGridStepValue);
+VQ_PROP(GridStepsText, &Self::GetGridStepsText, &Self::SetGridStepsText);
+VQ_PROP(SnapToGrid, &Self::GetSnapToGrid, &Self::SetSnapToGrid);
+VQ_PROP(SnapToObjects, &Self::GetSnapToObjects, &Self::SetSnapToObjects);
+VQ_PROP(ShowItemsOnce, &Self::GetShowItemsOnce, &Self::SetShowItemsOnce);
+VQ_END_CLASS
 
 // --- the design area
 
@@ -288,6 +318,7 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   };
   design_->Surface().OnSelectionChanged = [this] { SelectionChanged(); };
 
+  CreateStore(pnlProps);
   timer_ = new QTimer(this);
   timer_->setObjectName("Timer");
   timer_->setInterval(1000);
@@ -298,6 +329,9 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
 }
 
 TfmSelEditor::~TfmSelEditor() {
+  StoreSettings();
+  // The component owns the store and the settings.
+  delete storeComponent_;
   std::erase(OpenEditors(), this);
   inspector_->Inspect({});
   design_->Surface().OnInvalidate = {};
@@ -306,6 +340,38 @@ TfmSelEditor::~TfmSelEditor() {
   design_->OnPaletteChanged = {};
   design_->OnStateChanged = {};
   design_->OnLayoutLoaded = {};
+}
+
+void TfmSelEditor::CreateStore(QWidget* pnlProps) {
+  storeComponent_ = new TvqFormComponent(nullptr, this);
+  storeComponent_->SetName("fmSelEditor");
+  storeComponent_->MdiChild = true;
+  auto* settings = new TSelEditorSettings(storeComponent_);
+  settings->SetName("Settings");
+  settings->Editor = this;
+  auto* props = new TvqWidgetComponent(storeComponent_, pnlProps);
+  props->SetName("pnlProps");
+  store_ = new TvqPropertiesStore(storeComponent_);
+  store_->SetName("Store");
+  store_->SetActive(false);
+  store_->SetStorageName(".\\user.ini");
+  store_->NamePrefix = "TfmSelEditor";
+  store_->Options = {soPosition};
+  store_->AddEntry(settings, {"GridStepValue", "GridStepsText", "SnapToGrid", "SnapToObjects", "ShowItemsOnce"});
+  store_->AddEntry(props, {"Width"});
+}
+
+void TfmSelEditor::RestoreSettings() {
+  if (store_ == nullptr || store_->Active()) return;
+  // An MDI child is placed by its sub-window frame.
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  storeComponent_->SetWindow(sub != nullptr ? static_cast<QWidget*>(sub) : this);
+  store_->SetActive(true);
+  UpdateGridSteps();
+}
+
+void TfmSelEditor::StoreSettings() {
+  if (store_ != nullptr && store_->Active()) store_->Store();
 }
 
 QAction* TfmSelEditor::Add(const char* name, const char* caption, void (TfmSelEditor::*handler)()) {
@@ -537,6 +603,7 @@ TfmSelEditor* NewEditor() {
   } else {
     form->show();
   }
+  form->RestoreSettings();
   return form;
 }
 

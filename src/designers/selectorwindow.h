@@ -25,6 +25,8 @@ namespace vq {
 
 // The page as the surface paints it, with the selection handles on top.
 class TSelectorInspector;
+class TvqFormComponent;
+class TvqPropertiesStore;
 
 class TSelectorDesignArea : public QWidget {
   Q_OBJECT
@@ -63,6 +65,10 @@ class TfmSelEditor : public TMdiForm {
   void SetReadOnly(bool value);
   // Blinks on the program clock; the window's timer calls it every second.
   void TimerTick();
+  // The kept settings (grid, snapping, "Show Objects Once", the inspector's
+  // width) from "user.ini", once the window has its place; and back.
+  void RestoreSettings();
+  void StoreSettings();
 
   // The open editor of the group, operation and parameter (any operation
   // with single set: the one whose current page is selector); null when none.
@@ -79,6 +85,7 @@ class TfmSelEditor : public TMdiForm {
   void UpdatePalette();
   void UpdateGridSteps();
   void SelectionChanged();
+  void CreateStore(QWidget* pnlProps);
   void PaletteClicked(QTreeWidgetItem* item);
   void ClearAll();
   void PlaceAll();
@@ -99,6 +106,8 @@ class TfmSelEditor : public TMdiForm {
   QTabBar* tabs_ = nullptr;
   TSelectorDesignArea* area_ = nullptr;
   std::unique_ptr<TSelectorInspector> inspector_;
+  TvqFormComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
   QMenu* gridMenu_ = nullptr;
   QTimer* timer_ = nullptr;
   std::map<std::string, QAction*> actions_;

@@ -721,6 +721,23 @@ TEST_F(SelectorDesignTest, OpeningTwiceBringsTheSameWindowWithItsReadOnlyFlag) {
   EXPECT_EQ(EditSelector(group_, page, false), open);
   EXPECT_FALSE(open->Design().ReadOnly());
   EXPECT_EQ(EditSelectorPages(group_, 1, 0, false), nullptr) << "no parameter collection";
+  // The grid and "Show Objects Once" are kept for the next window.
+  const auto keep = [&](TfmSelEditor* window, std::int32_t step, bool once) {
+    window->Design().SetGridStepsText("0,4,8,12");
+    window->Design().SetGridStepValue(step);
+    window->Action("aShowOnce")->setChecked(once);
+    delete window;
+  };
+  keep(open, 12, true);
+  open = EditSelector(group_, page, false);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->Design().GridStepValue(), 12);
+  EXPECT_EQ(open->Design().GridStepsText(), "0,4,8,12");
+  EXPECT_TRUE(open->Design().ShowItemsOnce());
+  EXPECT_NE(open->Action("aGridStep12"), nullptr);
+  keep(open, 0, false);
+  open = EditSelector(group_, page, false);
+  EXPECT_EQ(open->Design().GridStepValue(), 0);
   delete open;
   EXPECT_EQ(TfmSelEditor::FindOpen(group_, kOperation, 0), nullptr);
   group_->FFormWidth = 0;
