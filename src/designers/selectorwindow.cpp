@@ -319,6 +319,13 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   design_->Surface().OnSelectionChanged = [this] { SelectionChanged(); };
 
   CreateStore(pnlProps);
+  tabDragTimer_ = new QTimer(this);
+  tabDragTimer_->setObjectName("tmrTabDrag");
+  tabDragTimer_->setSingleShot(true);
+  tabDragTimer_->setInterval(500);
+  connect(tabDragTimer_, &QTimer::timeout, this, [this] { TabDragTimer(); });
+  tabs_->setAcceptDrops(true);
+  tabs_->installEventFilter(this);
   timer_ = new QTimer(this);
   timer_->setObjectName("Timer");
   timer_->setInterval(1000);
@@ -574,6 +581,56 @@ void TfmSelEditor::AddGridStep() {
 void TfmSelEditor::RemoveGridStep() {
   design_->RemoveCurrentGridStep();
   UpdateGridSteps();
+}
+
+void TfmSelEditor::DragOverTab(int index) {
+  if (index < 0 || index >= tabs_->count() || !tabs_->isTabVisible(index) || index == design_->CurrentIndex()) {
+    dragTab_ = -1;
+    tabDragTimer_->stop();
+    return;
+  }
+  if (index == dragTab_ && tabDragTimer_->isActive()) return;
+  dragTab_ = index;
+  tabDragTimer_->start();
+}
+
+void TfmSelEditor::TabDragTimer() {
+  const int index = dragTab_;
+  dragTab_ = -1;
+  tabDragTimer_->stop();
+  if (index >= 0 && index != design_->CurrentIndex() && !design_->ChangePage(index)) UpdatePages();
+}
+
+bool TfmSelEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tabs_) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (GetDragItems().empty()) break;
+        DragOverTab(tabs_->tabAt(drag->position().toPoint()));
+        // Tabs take no drop: the page shown takes it.
+        drag->accept();
+        return true;
+      }
+      case QEvent::DragLeave:
+      case QEvent::Drop:
+        DragOverTab(-1);
+        break;
+      default:
+        break;
+    }
+  }
+  return TMdiForm::eventFilter(watched, event);
+}
+
+void TfmSelEditor::changeEvent(QEvent* event) {
+  TMdiForm::changeEvent(event);
+  if (event->type() != QEvent::LanguageChange) return;
+  // Captions, the palette and the inspector follow the new language.
+  UpdatePalette();
+  inspector_->Refresh();
+  UpdateState();
 }
 
 void TfmSelEditor::closeEvent(QCloseEvent* event) {

@@ -69,6 +69,11 @@ class TfmSelEditor : public TMdiForm {
   // width) from "user.ini", once the window has its place; and back.
   void RestoreSettings();
   void StoreSettings();
+  // Reference items dragged over tab index (-1: none): a tab other than the
+  // current one is shown after half a second (tmrTabDrag).
+  void DragOverTab(int index);
+  int DraggedTab() const { return dragTab_; }
+  void TabDragTimer();
 
   // The open editor of the group, operation and parameter (any operation
   // with single set: the one whose current page is selector); null when none.
@@ -77,6 +82,8 @@ class TfmSelEditor : public TMdiForm {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QAction* Add(const char* name, const char* caption, void (TfmSelEditor::*handler)());
@@ -110,6 +117,8 @@ class TfmSelEditor : public TMdiForm {
   TvqPropertiesStore* store_ = nullptr;
   QMenu* gridMenu_ = nullptr;
   QTimer* timer_ = nullptr;
+  QTimer* tabDragTimer_ = nullptr;
+  int dragTab_ = -1;
   std::map<std::string, QAction*> actions_;
   std::vector<TPaletteEntry> shown_;
   bool updatingTabs_ = false;

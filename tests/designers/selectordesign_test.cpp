@@ -768,7 +768,20 @@ TEST_F(SelectorDesignTest, TheWindowShowsPagesPaletteAndThePlacedButtons) {
   EXPECT_NE(picture.pixel(30, 30), picture.pixel(395, 295)) << "a button is drawn";
   QDir().mkpath("screenshots");
   EXPECT_TRUE(window.grab().save("screenshots/TfmSelEditor.png"));
-  // The panel colour question was not asked for an empty answer function.
+  // Dragging over the other tab shows its page after the timer; the current tab stops it.
+  window.DragOverTab(1);
+  EXPECT_EQ(window.DraggedTab(), 1);
+  window.DragOverTab(0);
+  EXPECT_EQ(window.DraggedTab(), -1);
+  window.DragOverTab(1);
+  window.TabDragTimer();
+  EXPECT_EQ(d.CurrentIndex(), 1);
+  EXPECT_EQ(window.Tabs()->currentIndex(), 1);
+  EXPECT_FALSE(d.Modified()) << "the placed buttons were saved before the page changed";
+  window.Tabs()->setCurrentIndex(0);
+  ASSERT_EQ(d.CurrentIndex(), 0);
+  EXPECT_EQ(d.Panel()->ControlCount(), 3);
+  d.SetModified();
   EXPECT_TRUE(window.Action("aSave")->isEnabled());
   window.Action("aSave")->trigger();
   EXPECT_FALSE(d.Modified());
