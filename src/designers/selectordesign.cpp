@@ -710,10 +710,11 @@ TVisualComponent* TSelectorDesign::InsertArmed(std::int32_t left, std::int32_t t
 }
 
 void TSelectorDesign::AfterInsert(TVisualComponent* component) {
+  // Whatever lands on the page is designed with it (moves, size checks, deletes).
+  component->IncludeState(csDesigning);
   SetModified();
   auto* button = ObjectAs<THallButton>(component);
   if (armed_ && CurrentSelector() != nullptr && button != nullptr) {
-    button->IncludeState(csDesigning);
     button->SetTransparent(true);
     button->SetButtonLayout(blGrad);
     button->SetBorderWidth(1);

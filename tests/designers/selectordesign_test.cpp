@@ -12,6 +12,7 @@
 #include <map>
 #include <tuple>
 
+#include "cashscreen/bpanels.h"
 #include "cashscreen/savingpanel.h"
 #include "cashscreen/screenio.h"
 #include "designers/actncommon.h"
@@ -345,6 +346,16 @@ TEST_F(SelectorDesignTest, ShowObjectsOnceHidesPlacedItemsAndServiceKindsOnThePa
   ASSERT_EQ(classes.size(), 4u);
   EXPECT_EQ(classes[0].ClassName, "TGLabel");
   EXPECT_EQ(classes[3].ClassName, "TGButton");
+  // A label clicked onto the page is designed with it: deleting it changes the page.
+  design_->Arm(classes[0]);
+  design_->Surface().MouseDown(300, 200);
+  auto* label = ObjectAs<TGLabel>(design_->Panel()->Controls(design_->Panel()->ControlCount() - 1));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->Designing());
+  ASSERT_TRUE(design_->SaveCurrentPage());
+  design_->Surface().Select(label);
+  ASSERT_TRUE(design_->DeleteSelection());
+  EXPECT_TRUE(design_->Modified());
 }
 
 TEST_F(SelectorDesignTest, ButtonsStayInsideThePageAndSnapOnlyAfterTheMouseIsReleased) {
