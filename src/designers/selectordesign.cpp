@@ -41,6 +41,8 @@ namespace {
 constexpr std::int32_t kBtnFace = static_cast<std::int32_t>(0x8000000F);
 constexpr std::int32_t kRed = 0x0000FF;
 constexpr std::int32_t kWhite = 0xFFFFFF;
+// A show item's "no colour of its own".
+constexpr std::int32_t kNoColour = 0x1FFFFFFF;
 constexpr const char* kPanelName = "FramePanel";
 constexpr const char* kDesignFormName = "FDesignForm";
 constexpr std::int64_t kBlinkMs = 1000;
@@ -616,6 +618,12 @@ std::vector<TPaletteEntry> TSelectorDesign::PaletteChildren(const TPaletteEntry&
         e.TradeKind = parent.TradeKind;
         e.Item = item;
         e.Caption = item->GetCaption(false);
+        e.Color = kNoColour;
+        // The entry looks as its button will.
+        if (auto* visual = ObjectAs<TCustomVisualNamedClassifierItem>(static_cast<TObject*>(item))) {
+          e.Caption = visual->GetVisualText();
+          e.Color = visual->GetBColor().Value();
+        }
         children.push_back(e);
       }
       break;

@@ -17,11 +17,11 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
+#include "cashscreen/buttonpanelwidget.h"
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/savingpanel.h"
 #include "core/localize.h"
@@ -92,6 +92,13 @@ VQ_PROP(SnapToGrid, &Self::GetSnapToGrid, &Self::SetSnapToGrid);
 VQ_PROP(SnapToObjects, &Self::GetSnapToObjects, &Self::SetSnapToObjects);
 VQ_PROP(ShowItemsOnce, &Self::GetShowItemsOnce, &Self::SetShowItemsOnce);
 VQ_END_CLASS
+
+// A palette entry as an object the button panel can list.
+struct TPaletteObject : TObject {
+  explicit TPaletteObject(TPaletteEntry entry, bool back = false) : Entry(std::move(entry)), Back(back) {}
+  TPaletteEntry Entry;
+  bool Back = false;
+};
 
 // --- the design area
 
@@ -190,13 +197,14 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   auto* pnlDesign = new QWidget(split);
   auto* designLayout = new QVBoxLayout(pnlDesign);
   designLayout->setContentsMargins(0, 0, 0, 0);
-  palette_ = new QTreeWidget(pnlDesign);
+  palette_ = new TButtonPanelWidget(pnlDesign);
   palette_->setObjectName("bpButtons");
-  palette_->setHeaderHidden(true);
-  palette_->setMaximumHeight(140);
+  palette_->SetGridLimit(10, 2);
+  palette_->setFixedHeight(110);
   designLayout->addWidget(palette_);
   tabs_ = new QTabBar(pnlDesign);
   tabs_->setObjectName("tcPages");
+  tabs_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   designLayout->addWidget(tabs_);
   auto* scroller = new QScrollArea(pnlDesign);
   scroller->setObjectName("FDesignForm");
@@ -303,7 +311,21 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
     // The tab changes only when the page shown was saved.
     if (!design_->ChangePage(index)) UpdatePages();
   });
-  connect(palette_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { PaletteClicked(item); });
+  palette_->OnGetObjects = [this] {
+    std::vector<TObject*> objects;
+    for (const auto& o : shown_) objects.push_back(o.get());
+    return objects;
+  };
+  palette_->OnGetFace = [this](TObject* object, TButtonPanelFace& face) {
+    auto* entry = dynamic_cast<TPaletteObject*>(object);
+    if (entry == nullptr) return false;
+    face.Caption = entry->Entry.Caption;
+    face.BackColor = entry->Entry.Color;
+    // The armed entry stands out.
+    if (design_->Armed() != nullptr && *design_->Armed() == entry->Entry) face.BackColor = 0x00FFFF;
+    return true;
+  };
+  palette_->OnPressed = [this](TObject* object) { PalettePressed(object); };
 
   design_->Ask = [](const std::string& question) { return ProgramDialogs().AskYesNo(question); };
   design_->AskYesNoCancel = [](const std::string& question) { return vq::AskYesNoCancel(question); };
@@ -336,6 +358,9 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
 }
 
 TfmSelEditor::~TfmSelEditor() {
+  // The palette's buttons show the entries below: it goes before them.
+  delete palette_;
+  palette_ = nullptr;
   StoreSettings();
   // The component owns the store and the settings.
   delete storeComponent_;
@@ -462,36 +487,50 @@ void TfmSelEditor::UpdatePages() {
       tabs_->addTab(caption);
   }
   if (design_->CurrentIndex() >= 0) tabs_->setCurrentIndex(design_->CurrentIndex());
+  // The page area would take the bar's height otherwise.
+  if (tabs_->count() > 0) tabs_->setMinimumHeight(tabs_->sizeHint().height());
   updatingTabs_ = false;
   area_->Refresh();
   UpdateState();
 }
 
 void TfmSelEditor::UpdatePalette() {
-  palette_->clear();
   shown_.clear();
-  for (const TPaletteEntry& group : design_->PaletteRoot()) {
-    auto* top = new QTreeWidgetItem(palette_, {QString::fromStdString(group.Caption)});
-    for (const TPaletteEntry& child : design_->PaletteChildren(group)) {
-      auto* item = new QTreeWidgetItem(top, {QString::fromStdString(child.Caption)});
-      item->setData(0, Qt::UserRole, int(shown_.size()));
-      shown_.push_back(child);
-    }
+  std::vector<TPaletteEntry> entries;
+  if (openGroup_ != nullptr) {
+    entries = design_->PaletteChildren(*openGroup_);
+    shown_.push_back(std::make_unique<TPaletteObject>(ServiceEntry(2), true));
+  } else {
+    entries = design_->PaletteRoot();
   }
-  palette_->expandAll();
+  for (TPaletteEntry& entry : entries) shown_.push_back(std::make_unique<TPaletteObject>(std::move(entry)));
+  palette_->Rebuild();
 }
 
-void TfmSelEditor::PaletteClicked(QTreeWidgetItem* item) {
-  const QVariant index = item->data(0, Qt::UserRole);
-  if (!index.isValid() || index.toInt() >= int(shown_.size())) return;
-  design_->Arm(shown_[std::size_t(index.toInt())]);
-  for (int i = 0; i < palette_->topLevelItemCount(); ++i)
-    for (int j = 0; j < palette_->topLevelItem(i)->childCount(); ++j) {
-      QTreeWidgetItem* child = palette_->topLevelItem(i)->child(j);
-      QFont font = child->font(0);
-      font.setBold(design_->Armed() && child == item);
-      child->setFont(0, font);
+void TfmSelEditor::PalettePressed(TObject* object) {
+  auto* pressed = dynamic_cast<TPaletteObject*>(object);
+  if (pressed == nullptr) return;
+  const TPaletteEntry entry = pressed->Entry;
+  if (pressed->Back) {
+    openGroup_.reset();
+  } else if (entry.Kind == TPaletteKind::TradeGroup || entry.Kind == TPaletteKind::ServiceGroup ||
+             entry.Kind == TPaletteKind::ComponentsGroup) {
+    openGroup_ = std::make_unique<TPaletteEntry>(entry);
+  } else {
+    design_->Arm(entry);
+    palette_->RepaintObject(object);
+    return;
+  }
+  UpdatePalette();
+}
+
+bool TfmSelEditor::PressPalette(const std::string& caption) {
+  for (std::size_t i = 0; i < shown_.size(); ++i)
+    if (static_cast<TPaletteObject*>(shown_[i].get())->Entry.Caption == caption) {
+      PalettePressed(shown_[i].get());
+      return true;
     }
+  return false;
 }
 
 void TfmSelEditor::UpdateGridSteps() {

@@ -18,12 +18,11 @@ class QMenu;
 class QTabBar;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace vq {
 
 // The page as the surface paints it, with the selection handles on top.
+class TButtonPanelWidget;
 class TSelectorInspector;
 class TvqFormComponent;
 class TvqPropertiesStore;
@@ -58,7 +57,11 @@ class TfmSelEditor : public TMdiForm {
   TSelectorDesign& Design() { return *design_; }
   QToolBar* GetOwnToolBar() const override { return toolbar_; }
   QTabBar* Tabs() const { return tabs_; }
-  QTreeWidget* Palette() const { return palette_; }
+  // The palette: the root level (item kinds, "Service", "Components") or one
+  // group's entries after a "Back" button.
+  TButtonPanelWidget* Palette() const { return palette_; }
+  // Presses the palette button of that caption; false when none shows it.
+  bool PressPalette(const std::string& caption);
   TSelectorDesignArea* Area() const { return area_; }
   TSelectorInspector& Inspector() const { return *inspector_; }
   QAction* Action(const std::string& name) const;
@@ -93,7 +96,7 @@ class TfmSelEditor : public TMdiForm {
   void UpdateGridSteps();
   void SelectionChanged();
   void CreateStore(QWidget* pnlProps);
-  void PaletteClicked(QTreeWidgetItem* item);
+  void PalettePressed(TObject* object);
   void ClearAll();
   void PlaceAll();
   void Save();
@@ -109,7 +112,7 @@ class TfmSelEditor : public TMdiForm {
 
   std::unique_ptr<TSelectorDesign> design_;
   QToolBar* toolbar_ = nullptr;
-  QTreeWidget* palette_ = nullptr;
+  TButtonPanelWidget* palette_ = nullptr;
   QTabBar* tabs_ = nullptr;
   TSelectorDesignArea* area_ = nullptr;
   std::unique_ptr<TSelectorInspector> inspector_;
@@ -120,7 +123,10 @@ class TfmSelEditor : public TMdiForm {
   QTimer* tabDragTimer_ = nullptr;
   int dragTab_ = -1;
   std::map<std::string, QAction*> actions_;
-  std::vector<TPaletteEntry> shown_;
+  // The entries of the level shown, each behind an object the panel can hold.
+  std::vector<std::unique_ptr<TObject>> shown_;
+  // The group whose entries are shown; none at the root.
+  std::unique_ptr<TPaletteEntry> openGroup_;
   bool updatingTabs_ = false;
 };
 

@@ -7,12 +7,13 @@
 #include <QDir>
 #include <QImage>
 #include <QTabBar>
-#include <QTreeWidget>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
 #include "cashscreen/bpanels.h"
+#include "cashscreen/buttonpanelwidget.h"
 #include "cashscreen/savingpanel.h"
 #include "cashscreen/screenio.h"
 #include "designers/actncommon.h"
@@ -766,13 +767,38 @@ TEST_F(SelectorDesignTest, TheWindowShowsPagesPaletteAndThePlacedButtons) {
   ASSERT_TRUE(d.OpenOperation(group_, kOperation, 0));
   EXPECT_EQ(window.Tabs()->count(), 2);
   EXPECT_EQ(window.Tabs()->tabText(0).toStdString(), page->GetCaption(false));
-  ASSERT_EQ(window.Palette()->topLevelItemCount(), 3);
-  EXPECT_EQ(window.Palette()->topLevelItem(0)->childCount(), 3);
+  // The palette's root, a group's entries after "Back", and arming one.
+  window.resize(900, 520);
+  window.show();
+  const auto shows = [&](const std::string& caption) {
+    const std::vector<std::string> captions = window.Palette()->Captions();
+    return std::find(captions.begin(), captions.end(), caption) != captions.end();
+  };
+  EXPECT_TRUE(shows("Hall Plan") && shows("Service") && shows("Components"));
+  EXPECT_EQ(window.Palette()->LevelCount(), 3);
+  ASSERT_TRUE(window.PressPalette("Hall Plan"));
+  EXPECT_EQ(window.Palette()->LevelCount(), 4);
+  EXPECT_TRUE(shows("Back") && shows("T1") && shows("T3"));
+  ASSERT_TRUE(window.PressPalette("T2"));
+  ASSERT_NE(d.Armed(), nullptr);
+  EXPECT_EQ(d.Armed()->Caption, "T2");
+  ASSERT_TRUE(window.PressPalette("Back"));
+  EXPECT_EQ(window.Palette()->LevelCount(), 3);
+  ASSERT_TRUE(window.PressPalette("Hall Plan"));
+  ASSERT_TRUE(window.PressPalette("T2"));
+  EXPECT_EQ(d.Armed(), nullptr) << "pressing the armed entry again disarms it";
+  ASSERT_TRUE(window.PressPalette("Back"));
   for (std::int32_t step : {0, 4, 8})
     EXPECT_NE(window.Action(TSelectorDesign::GridStepActionName(step)), nullptr) << step;
+  // The items' own button colours, as the picture shows them.
+  const std::int32_t looks[3][2] = {{0xB0E0FF, 0x202020}, {0xC0F0C0, 0x202020}, {0xE0C0F0, 0x800000}};
+  for (int i = 0; i < 3; ++i) {
+    Table(i + 1)->FBColor = vcl::TColor(looks[i][0]);
+    Table(i + 1)->FTextColor = vcl::TColor(looks[i][1]);
+  }
   ASSERT_TRUE(d.PlaceAll());
+  EXPECT_EQ(ObjectAs<THallButton>(d.Panel()->Controls(0))->ColorValue(), looks[2][0]) << "the last item comes first";
   d.Panel()->SetColor(0xF0E0D0);
-  window.resize(640, 480);
   window.Area()->Refresh();
   const QImage picture = window.Area()->Picture();
   EXPECT_EQ(picture.size(), QSize(400, 300));
