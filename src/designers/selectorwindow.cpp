@@ -149,9 +149,8 @@ void TSelectorDesignArea::mouseReleaseEvent(QMouseEvent* event) {
     design_.MouseReleased();
     design_.Surface().MouseUp(at.x(), at.y());
     Refresh();
-  } else if (event->button() == Qt::RightButton) {
-    emit customContextMenuRequested(at);
   }
+  // The right button's pop-up comes through the widget's context-menu request.
 }
 
 void TSelectorDesignArea::dragEnterEvent(QDragEnterEvent* event) {
