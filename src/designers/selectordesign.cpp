@@ -369,11 +369,10 @@ bool TSelectorDesign::SetPageName(bool alternative, const std::string& name) {
     else
       page->SetName(dynstr040(name));
   });
-  RenameTabs();
+  // The tabs show the new name.
+  PagesChanged();
   return true;
 }
-
-void TSelectorDesign::RenameTabs() { PagesChanged(); }
 
 void TSelectorDesign::SetReadOnly(bool value) {
   readOnly_ = value;
@@ -572,7 +571,6 @@ void TSelectorDesign::RefreshPalette() {
     if (kind > 0 && kind < kTradeObjKinds && TradeObjRefNo(d->FTradeObject) > 0)
       groups_[std::size_t(kind)].push_back(item);
   }
-  paletteBuilt_ = true;
   PaletteChanged();
 }
 

@@ -142,7 +142,6 @@ class TSelectorDesign {
   void SetReadOnly(bool value);
   bool Modified() const { return modified_; }
   void SetModified();
-  bool Loading() const { return loading_ > 0; }
 
   // --- storing
   // Read-only: clears Modified and answers false. Otherwise stores a
@@ -266,7 +265,6 @@ class TSelectorDesign {
   void PagesChanged() const;
   void PaletteChanged() const;
   void StateChanged() const;
-  void RenameTabs();
 
   std::unique_ptr<ISelectorStore> store_;
   std::unique_ptr<TVisualComponent> form_;
@@ -287,7 +285,6 @@ class TSelectorDesign {
   bool mouseReleased_ = false;
   bool snapToGrid_ = true;
   bool showOnce_ = false;
-  bool paletteBuilt_ = false;
   bool askingColour_ = false;
   std::int64_t lastBlink_ = -1;
   std::string gridStepsText_;
