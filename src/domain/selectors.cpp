@@ -362,9 +362,6 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TSelectorDetails)
 VQ_END_CLASS
 
-namespace {
-
-// The collection of the item an operation takes as its parameter; 0: none.
 int32_t ParameterCollectionOf(int32_t operation) {
   switch (operation) {
     case 400:
@@ -390,6 +387,8 @@ int32_t ParameterCollectionOf(int32_t operation) {
       return 0;
   }
 }
+
+namespace {
 
 struct TFillEntry {
   std::string Caption;

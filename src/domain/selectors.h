@@ -250,6 +250,9 @@ class TSelectorDetails : public TPriorityCollection {
   std::string PriorityProperty() const override { return "OrderNum"; }
 };
 
+// The collection of the item an operation takes as its parameter; 0: none.
+int32_t ParameterCollectionOf(int32_t operation);
+
 // Control idents as one text of consecutive 32-bit integers (low byte
 // first), and back; a text whose length is no multiple of 4 gives nullopt.
 std::string PackControlIdents(const std::vector<int32_t>& idents);

@@ -44,7 +44,11 @@ void DefaultOpenHallPlanEditor(THallPlan* plan) { OpenHallPlanEditorHook(plan); 
 
 void HallPlanEditorNotAvailable(THallPlan*) { NotAvailable("The hall-plan designer is not available yet."); }
 
-void DefaultOpenSelectorEditor(TSelectorGroup*, TSelector*, bool) {
+void DefaultOpenSelectorEditor(TSelectorGroup* group, TSelector* selector, bool readOnly) {
+  OpenSelectorEditorHook(group, selector, readOnly);
+}
+
+void SelectorEditorNotAvailable(TSelectorGroup*, TSelector*, bool) {
   NotAvailable("The selector designer is not available yet.");
 }
 

@@ -35,8 +35,12 @@ void DefaultOpenHallPlanEditor(THallPlan* plan);
 void HallPlanEditorNotAvailable(THallPlan* plan);
 inline Hook<void(THallPlan* plan)> OpenHallPlanEditorHook{&HallPlanEditorNotAvailable};
 
-// Brings forward the selector designer on a selector of a group, or opens one.
+// Brings forward the selector designer on a selector of a group, or opens
+// one: runs the hook, which the designers' start-up fills.
 void DefaultOpenSelectorEditor(TSelectorGroup* group, TSelector* selector, bool readOnly);
+void SelectorEditorNotAvailable(TSelectorGroup* group, TSelector* selector, bool readOnly);
+inline Hook<void(TSelectorGroup* group, TSelector* selector, bool readOnly)> OpenSelectorEditorHook{
+    &SelectorEditorNotAvailable};
 
 // The cube's SQL editors: true when they stored a new text themselves. They
 // run the hooks, which the reporting library's editors fill at start-up.

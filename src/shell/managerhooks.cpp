@@ -24,6 +24,7 @@
 #include "designers/devices.h"
 #include "designers/formeditoropen.h"
 #include "designers/hallplanopen.h"
+#include "designers/selectoropen.h"
 #include "designers/hexsequenceedit.h"
 #include "designers/imagesform.h"
 #include "designers/layoutopen.h"
@@ -636,6 +637,8 @@ void InitManagerHooks() {
   InstallHallPlanDesigner();
   // A receipt-kind instance's Form row and a check view's Format row open the receipt-format designer.
   InstallReceiptFormatDesigner();
+  // A selector's Form row opens the selector designer.
+  InstallSelectorDesigner();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();

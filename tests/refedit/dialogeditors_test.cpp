@@ -241,8 +241,10 @@ TEST_F(DialogRowsChain, EachDesignerRowOpensItsWindowThroughItsHook) {
   context.Dialogs.ShowWindow(&DefaultEditCommonScript);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.property);
-    // The cube's SQL editors and the hall-plan designer exist: the manager's start-up puts them in.
-    if (std::string(c.property).starts_with("SQL") || std::string(c.property) == "HallPlan") continue;
+    // The cube's SQL editors, the hall-plan and the selector designers exist: the manager's start-up puts them in.
+    if (std::string(c.property).starts_with("SQL") || std::string(c.property) == "HallPlan" ||
+        std::string(c.property) == "Form")
+      continue;
     auto row = RowOf(c.objects, c.property);
     try {
       c.act(*row);

@@ -579,7 +579,7 @@ std::string Run(const std::string& line, const std::string& station) {
     if (page == nullptr) return "ERR 0 not a selector page";
     if (command == "form") {
       page->DropFormCache();
-      return "OK " + page->GetLayoutText();
+      return "OK " + OneLine(page->GetLayoutText());
     }
     std::string text;
     in >> text;

@@ -1,0 +1,9 @@
+#include "designers/selectoropen.h"
+
+#include "inspector/dialogeditors.h"
+
+namespace vq {
+
+void InstallSelectorDesigner() { OpenSelectorEditorHook.Set(&OpenSelectorDesigner); }
+
+}  // namespace vq
