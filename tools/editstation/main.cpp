@@ -152,15 +152,6 @@ class TEditStation {
 
   // The station's commands; those of the open window answer "ERR 0 no window" without one.
   TCommandTable<std::istringstream&, const std::string&> MakeCommands() {
-    // The commands of one window or dialog share its set-up there.
-    const TCommandHandler xml = [this](std::istringstream& in, const std::string& c) { return XMLExchange(c, in); };
-    const TCommandHandler keyboard = [this](std::istringstream& in, const std::string& c) {
-      return KeyboardLayout(c, in);
-    };
-    const TCommandHandler devices = [this](std::istringstream& in, const std::string& c) { return DeviceTree(c, in); };
-    const TCommandHandler viewers = [this](std::istringstream& in, const std::string& c) {
-      return HistoryAndAccount(c, in);
-    };
     return {
         {"login", "<user> [<password>]", "the manager's login and loading: \"OK <user ident>\"",
          [this](std::istringstream& in, const std::string& command) -> std::string {
@@ -243,43 +234,218 @@ class TEditStation {
            return "OK " + std::to_string(window_->ListItems().size());
          }},
         {"xmlbasket", "<collection:int> <ident:int> ...",
-         "\"Save item(-s) to XML file...\" on those items: \"OK <links in the basket>\"", xml},
-        {"xmlsave", "<file>", "the basket window's \"Save XML File\" into file: \"OK <bytes>\"", xml},
+         "\"Save item(-s) to XML file...\" on those items: \"OK <links in the basket>\"",
+         XMLExchange([this](std::istringstream& in, size_t) -> std::string {
+           int32_t refNo = 0, ident = 0;
+           in >> refNo;
+           TReferentCollection* c = CollectionByRefNo(refNo);
+           if (c == nullptr) return "ERR 0 no collection";
+           std::vector<TReferentItem*> items;
+           while (in >> ident) {
+             TReferentItem* item = FindItem(c, ident, false);
+             if (item == nullptr) return "ERR 0 no item " + std::to_string(ident);
+             items.push_back(item);
+           }
+           if (!RunXMLCommand("TReferentItemSaveItemToXML", window_.get(), items)) return Asked("not offered");
+           auto* basket = XMLWindow<TfmRefsEditXMLExchange>();
+           if (basket == nullptr) return "ERR 0 no exchange window";
+           // The root link is no item's.
+           return "OK " + std::to_string(basket->Basket().GetCount() - 1 + basket->Basket().GetLeafLinks()->GetCount());
+         })},
+        {"xmlsave", "<file>", "the basket window's \"Save XML File\" into file: \"OK <bytes>\"",
+         XMLExchange([this](std::istringstream& in, size_t) -> std::string {
+           std::string file;
+           in >> file;
+           auto* basket = XMLWindow<TfmRefsEditXMLExchange>();
+           if (basket == nullptr) return "ERR 0 no exchange window";
+           AskXMLExchangeFileHook.Set([file](bool save) { return save ? file : std::string(); });
+           if (!RunXMLCommand("TRefsEditXMLExchangeSaveEm", basket, {})) return Asked("not offered");
+           std::error_code error;
+           const auto size = std::filesystem::file_size(file, error);
+           return error ? "ERR 0 no file" : "OK " + std::to_string(size);
+         })},
         {"xmlload", "<file>",
          "a fresh exchange window's \"Load XML File\" of file: \"OK <names of the linked items it "
          "lists, sorted, joined by |>\"",
-         xml},
+
+         XMLExchange([this](std::istringstream& in, size_t before) -> std::string {
+           std::string file;
+           in >> file;
+           xmlViews_.erase(xmlLoaded_.get());
+           xmlLoaded_ = std::make_unique<TfmRefsEditXMLExchange>();
+           xmlLoaded_->AfterConstruction();
+           xmlLoaded_->FormShow();
+           AskXMLExchangeFileHook.Set([file](bool save) { return save ? std::string() : file; });
+           if (!RunXMLCommand("TRefsEditXMLExchangeLoadEm", xmlLoaded_.get(), {})) return Asked("not offered");
+           if (asked_.size() > before) return Asked("load failed");
+           // Every link hangs under the root link: its rows are the loaded items.
+           TXMLExchangeClassifier& basket = xmlLoaded_->Basket();
+           if (basket.GetRootLink() == nullptr || !xmlLoaded_->SelectGroups({basket.GetRootLink()}))
+             return "ERR 0 no root link";
+           std::vector<std::string> names;
+           for (const TListRow& row : xmlLoaded_->ListItems()) names.push_back(row.first->GetItemName());
+           return "OK " + SortedText(names);
+         })},
         {"xmlimport", "",
          "that window's \"Add items\", answered \"&Yes\": \"OK <rows of the import status window: "
          "name=imported or the message, sorted, joined by |>\"",
-         xml},
-        {"xmlshot", "exchange|status <file>", "the loaded exchange window or the status window as a PNG", xml},
+
+         XMLExchange([this](std::istringstream& in, size_t) -> std::string {
+           if (xmlLoaded_ == nullptr) return "ERR 0 nothing loaded";
+           ConfirmXMLImportHook.Set([] { return true; });
+           if (!RunXMLCommand("TRefsEditXMLExchangeCommit", xmlLoaded_.get(), {})) return Asked("not offered");
+           auto* status = XMLWindow<TfmRefsEditXMLItemsImportStatus>();
+           if (status == nullptr) return "ERR 0 no status window";
+           std::vector<std::string> rows;
+           for (const TListRow& row : status->ListItems()) {
+             auto* line = ObjectAs<TXMLItemsImportStatus>(static_cast<TObject*>(row.second));
+             if (line == nullptr) continue;
+             rows.push_back(line->GetItemName() + "=" + (line->FimportState ? "imported" : line->Fdescription));
+           }
+           return "OK " + SortedText(rows);
+         })},
+        {"xmlshot", "exchange|status <file>", "the loaded exchange window or the status window as a PNG",
+         XMLExchange([this](std::istringstream& in, size_t) -> std::string {
+           std::string which, file;
+           in >> which >> file;
+           TfmRefEdit* form = which == "exchange" ? static_cast<TfmRefEdit*>(xmlLoaded_.get())
+                                                  : XMLWindow<TfmRefsEditXMLItemsImportStatus>();
+           if (form == nullptr) return "ERR 0 no window " + which;
+           // The view stays with its form: a form outlives none of its views.
+           std::unique_ptr<TfmRefEditView>& view = xmlViews_[form];
+           if (view == nullptr) {
+             view = std::make_unique<TfmRefEditView>(*form);
+             view->resize(900, 420);
+             view->show();
+           }
+           QApplication::processEvents();
+           return view->grab().save(QString::fromStdString(file), "PNG") ? "OK" : "ERR 0 not saved";
+         })},
         {"kbdlayout", "<ident:int> <folder>",
          "the layout's \"Keys\" row: the layout editor, its keyboard's driver fetched below "
          "folder: \"OK <keys of the keyboard>\"",
-         keyboard},
+         [this](std::istringstream& in, const std::string&) -> std::string {
+           int32_t ident = 0;
+           std::string folder;
+           in >> ident >> folder;
+           TReferentItem* layout = FindItemByRefNo(kKbdLayoutsRefNo, ident, false);
+           if (layout == nullptr || folder.empty()) return "ERR 0 no layout " + std::to_string(ident);
+           InstallKeyboardLayoutEditor([folder] { return folder; });
+           layoutForm_ = OpenKbdLayoutEditor(static_cast<TKbdLayout*>(layout));
+           return "OK " + std::to_string(KbdLayoutKeyCount(*layoutForm_));
+         }},
         {"kbdkey", "<code:int> dish|digit <value:int>",
          "the key of that code gets the dish of that ident, or the special input of that "
          "digit: \"OK\"",
-         keyboard},
-        {"kbdsave", "", "the layout editor's Save: \"OK\"", keyboard},
-        {"kbdkeys", "<code:int> ...", "\"OK <caption of each key, joined by |>\" as the editor shows them", keyboard},
+         LayoutEditor([](TfmLayout& form, std::istringstream& in) -> std::string {
+           int32_t code = 0, value = 0;
+           std::string kind;
+           in >> code >> kind >> value;
+           TReferentItem* dish = kind == "dish" ? FindItemByRefNo(kMenuItemsRefNo, value, false) : nullptr;
+           if ((kind == "dish" && dish == nullptr) || !AssignKbdLayoutKey(form, code, dish, value))
+             return "ERR 0 not assigned";
+           return "OK";
+         })},
+        {"kbdsave", "", "the layout editor's Save: \"OK\"",
+         LayoutEditor([this](TfmLayout& form, std::istringstream&) -> std::string {
+           const size_t before = asked_.size();
+           if (!SaveKbdLayout(form) || asked_.size() > before) return Asked("save failed");
+           return "OK";
+         })},
+        {"kbdkeys", "<code:int> ...", "\"OK <caption of each key, joined by |>\" as the editor shows them",
+         LayoutEditor([](TfmLayout& form, std::istringstream& in) -> std::string {
+           std::string shown;
+           for (int32_t code = 0, n = 0; in >> code; ++n)
+             shown += (n == 0 ? "" : "|") + KbdLayoutKeyCaption(form, code);
+           return "OK " + shown;
+         })},
         {"devtree", "",
          "the devices editor's Drivers tab (after \"form TfmDevices\" and \"group 71 <station>\"): "
          "\"OK <row texts joined by |>\"",
-         Windowed(devices)},
+         DeviceTree([this](TDeviceCall& call) -> std::string {
+           for (size_t i = 0; i < window_->Tabs().size(); ++i)
+             if (window_->Tabs()[i].Tag == kDevicesDriversTab && !window_->Tabs()[i].Properties) {
+               if (!window_->SelectTab(static_cast<int>(i))) return Asked("tab refused");
+               call.Tree.ReloadTree();
+               return DeviceRows(call.Tree);
+             }
+           return "ERR 0 no drivers tab";
+         })},
         {"devplug", "<file> <row:int>",
          "the driver list's module dropped on the row (-1: the top level): the rows as devtree "
          "answers them",
-         Windowed(devices)},
-        {"devselect", "<file>", "the row of that module selected: \"OK <row>\"", Windowed(devices)},
-        {"devlinked", "", "\"OK <idents of the logical devices running the selected module>\"", Windowed(devices)},
+         DeviceTree([this](TDeviceCall& call) -> std::string {
+           std::string file;
+           int32_t row = -1;
+           call.In >> file >> row;
+           TWModDescript* module = GetWorkModDescList(true)->FindModule(file, 1);
+           if (module == nullptr) return "ERR 0 no module " + file;
+           TCoreDragContainer drag(*module, nullptr);
+           call.Tree.DragEnter(drag);
+           const bool dropped = call.Tree.Drop(drag, row);
+           call.Tree.DragLeave();
+           if (!dropped || asked_.size() > call.Before) return Asked("not plugged");
+           return DeviceRows(call.Tree);
+         })},
+        {"devselect", "<file>", "the row of that module selected: \"OK <row>\"",
+         DeviceTree([](TDeviceCall& call) -> std::string {
+           std::string file;
+           call.In >> file;
+           for (int32_t row = 0; row < call.Tree.RowCount(); ++row)
+             if (call.Tree.RowNode(row)->FileName == file && call.Tree.SelectRow(row))
+               return "OK " + std::to_string(row);
+           return "ERR 0 no module " + file;
+         })},
+        {"devlinked", "", "\"OK <idents of the logical devices running the selected module>\"",
+         DeviceTree(
+             [](TDeviceCall& call) -> std::string {
+               std::string idents;
+               TReferentCollection* logical = CollectionByRefNo(kDevicesRefNo);
+               for (int32_t i = 0; logical != nullptr && i < logical->GetCount(); ++i) {
+                 auto* device = ObjectAs<TVQ7Device>(static_cast<TObject*>(logical->GetItem(i)));
+                 if (device != nullptr && SameText(device->FModule.Value(), call.Module->FileName) &&
+                     device->FModuleNum == call.Module->Number)
+                   idents += (idents.empty() ? "" : " ") + std::to_string(device->GetIdent());
+               }
+               return "OK " + idents;
+             },
+             true)},
         {"devvalue", "<parameter:int> [<text>]", "the selected module's parameter, set first when given: \"OK <text>\"",
-         Windowed(devices)},
+         DeviceTree(
+             [this](TDeviceCall& call) -> std::string {
+               // Set inside the tree's change events, as the inspector sets it.
+               int32_t ident = 0;
+               std::string value;
+               call.In >> ident >> value;
+               if (!value.empty()) {
+                 if (!call.Devices.ModuleModifying()) return Asked("value refused");
+                 call.Module->Params->Obtain(ident)->FValStr = value;
+                 call.Devices.ModuleModified();
+               }
+               TCashParamValue* stored = call.Module->Params->FindByIdent(ident);
+               return "OK " + (stored ? stored->FValStr : std::string());
+             },
+             true)},
         {"devtemplate", "save|load <line>",
          "the selected module's values saved to or loaded from the server's template line: "
          "\"OK\"",
-         Windowed(devices)},
+         DeviceTree(
+             [this](TDeviceCall& call) -> std::string {
+               std::string how, line;
+               call.In >> how >> line;
+               try {
+                 if (how == "save")
+                   call.Tree.SaveTemplate(line);
+                 else if (how == "load")
+                   call.Tree.LoadTemplate(line);
+                 else
+                   return "ERR 0 save or load";
+               } catch (const Exception& e) {
+                 return Asked(e.Message());
+               }
+               return asked_.size() > call.Before ? Asked("template refused") : "OK";
+             },
+             true)},
         {"group", "<collection:int> <ident:int>", "selects that tree group alone",
          Windowed([this](std::istringstream& in, const std::string& command) -> std::string {
            int32_t refNo = 0, ident = 0;
@@ -652,12 +818,12 @@ class TEditStation {
          "the history viewer over the first selected item: \"OK <changes>\" and, per change, \" "
          "|<type> by <user>[ under <parent>]\" with \" <property>=<old>><new>\" per row (\"OK 0\" "
          "when it has none)",
-         Windowed(viewers)},
+         Windowed([this](std::istringstream&, const std::string&) { return History(); })},
         {"account", "<code> <password>",
          "the selected employee's LoginInfo button: the login dialog gets the card code and "
          "the password (\"-\": left as shown) and is confirmed: \"OK\", or \"ERR 0 <what it "
          "refused>\"",
-         Windowed(viewers)},
+         Windowed([this](std::istringstream& in, const std::string&) { return Account(in); })},
     };
   }
 
@@ -783,30 +949,32 @@ class TEditStation {
   }
 
  private:
-  // The item-history viewer and the employee account dialog, run as the
-  // manager runs them, their dialogs answered here.
-  std::string HistoryAndAccount(const std::string& command, std::istringstream& in) {
-    if (command == "history") {
-      if (window_->SelectedItems().empty()) return "ERR 0 nothing selected";
-      std::string shown;
-      RunHistoryViewerHook.Set([&shown](TfmHistory& form) {
-        const THistoryViewModel& m = form.Model();
-        shown = std::to_string(m.Changes().size());
-        for (int change = 0; change < int(m.Changes().size()); ++change) {
-          shown += " |" + m.Type(change) + " by " + m.User(change);
-          if (const std::string parent = m.Parent(change); !parent.empty()) shown += " under " + parent;
-          for (int row = 0; row < m.RowCount(change); ++row)
-            shown += " " + m.Property(change, row) + "=" + m.OldValue(change, row) + ">" + m.NewValue(change, row);
-        }
-      });
-      // The box saying there is no history is kept with the station's other messages.
-      InformationBoxHook.Set([this](const std::string& text) { asked_.push_back(text); });
-      ScopeExit reset([] { RunHistoryViewerHook.Reset(); });
-      const size_t before = asked_.size();
-      if (!ShowItemHistory(window_->SelectedItems().front()))
-        return asked_.size() > before ? "OK 0" : "ERR 0 not an item";
-      return "OK " + shown;
-    }
+  // The item-history viewer over the first selected item, run as the
+  // manager runs it, its dialog read here.
+  std::string History() {
+    if (window_->SelectedItems().empty()) return "ERR 0 nothing selected";
+    std::string shown;
+    RunHistoryViewerHook.Set([&shown](TfmHistory& form) {
+      const THistoryViewModel& m = form.Model();
+      shown = std::to_string(m.Changes().size());
+      for (int change = 0; change < int(m.Changes().size()); ++change) {
+        shown += " |" + m.Type(change) + " by " + m.User(change);
+        if (const std::string parent = m.Parent(change); !parent.empty()) shown += " under " + parent;
+        for (int row = 0; row < m.RowCount(change); ++row)
+          shown += " " + m.Property(change, row) + "=" + m.OldValue(change, row) + ">" + m.NewValue(change, row);
+      }
+    });
+    // The box saying there is no history is kept with the station's other messages.
+    InformationBoxHook.Set([this](const std::string& text) { asked_.push_back(text); });
+    ScopeExit reset([] { RunHistoryViewerHook.Reset(); });
+    const size_t before = asked_.size();
+    if (!ShowItemHistory(window_->SelectedItems().front()))
+      return asked_.size() > before ? "OK 0" : "ERR 0 not an item";
+    return "OK " + shown;
+  }
+
+  // The employee account dialog behind the LoginInfo row, filled in and confirmed here.
+  std::string Account(std::istringstream& in) {
     std::string code, password;
     in >> code >> password;
     TvqInspectorRow* row = window_->Inspector().FindRow("LoginInfo");
@@ -976,225 +1144,67 @@ class TEditStation {
     return "OK";
   }
 
-  // --- the XML exchange through its item commands and windows; the windows
-  // the commands open are this block's own.
-  // The keyboard layout editor over one layout, opened as its "Keys" row opens it.
-  std::string KeyboardLayout(const std::string& command, std::istringstream& in) {
-    if (command == "kbdlayout") {
-      int32_t ident = 0;
-      std::string folder;
-      in >> ident >> folder;
-      TReferentItem* layout = FindItemByRefNo(kKbdLayoutsRefNo, ident, false);
-      if (layout == nullptr || folder.empty()) return "ERR 0 no layout " + std::to_string(ident);
-      InstallKeyboardLayoutEditor([folder] { return folder; });
-      layoutForm_ = OpenKbdLayoutEditor(static_cast<TKbdLayout*>(layout));
-      return "OK " + std::to_string(KbdLayoutKeyCount(*layoutForm_));
-    }
-    if (layoutForm_ == nullptr) return "ERR 0 no layout editor";
-    if (command == "kbdkey") {
-      int32_t code = 0, value = 0;
-      std::string kind;
-      in >> code >> kind >> value;
-      TReferentItem* dish = kind == "dish" ? FindItemByRefNo(kMenuItemsRefNo, value, false) : nullptr;
-      if ((kind == "dish" && dish == nullptr) || !AssignKbdLayoutKey(*layoutForm_, code, dish, value))
-        return "ERR 0 not assigned";
-      return "OK";
-    }
-    if (command == "kbdsave") {
-      const size_t before = asked_.size();
-      if (!SaveKbdLayout(*layoutForm_) || asked_.size() > before) return Asked("save failed");
-      return "OK";
-    }
-    if (command == "kbdkeys") {
-      std::string shown;
-      for (int32_t code = 0, n = 0; in >> code; ++n)
-        shown += (n == 0 ? "" : "|") + KbdLayoutKeyCaption(*layoutForm_, code);
-      return "OK " + shown;
-    }
-    return "ERR 0 unknown command " + command;
+  // The devices editor's tree, as its commands find it.
+  struct TDeviceCall {
+    TfmDevices& Devices;
+    TDeviceTreeModel& Tree;
+    std::istringstream& In;
+    size_t Before;      // messages the window had shown before the command
+    THardNode* Module;  // the selected module, for the commands of one
+  };
+
+  // A command of the devices editor ("form TfmDevices"); with selected, one
+  // of its selected module, whose parameter list is made when it has none.
+  TCommandHandler DeviceTree(std::function<std::string(TDeviceCall&)> command, bool selected = false) {
+    return Windowed([this, command, selected](std::istringstream& in, const std::string&) -> std::string {
+      auto* devices = dynamic_cast<TfmDevices*>(window_.get());
+      if (devices == nullptr) return "ERR 0 no devices editor";
+      TDeviceCall call{*devices, devices->DeviceTree(), in, asked_.size(), nullptr};
+      if (selected) {
+        call.Module = call.Tree.SelectedNode();
+        if (call.Module == nullptr) return "ERR 0 no module selected";
+        if (!call.Module->Params) call.Module->Params = std::make_unique<TCashParamList>();
+      }
+      return command(call);
+    });
   }
 
-  // The devices editor's device tree of the selected station or group.
-  std::string DeviceTree(const std::string& command, std::istringstream& in) {
-    auto* devices = dynamic_cast<TfmDevices*>(window_.get());
-    if (devices == nullptr) return "ERR 0 no devices editor";
-    TDeviceTreeModel& tree = devices->DeviceTree();
-    const auto rows = [&tree] {
-      std::string all;
-      for (int32_t row = 0; row < tree.RowCount(); ++row)
-        all += (row ? "|" : "") + TDeviceTreeModel::RowText(*tree.RowNode(row));
-      return "OK " + all;
+  // The tree's rows, as devtree answers them.
+  static std::string DeviceRows(TDeviceTreeModel& tree) {
+    std::string all;
+    for (int32_t row = 0; row < tree.RowCount(); ++row)
+      all += (row ? "|" : "") + TDeviceTreeModel::RowText(*tree.RowNode(row));
+    return "OK " + all;
+  }
+
+  // A command of the keyboard layout editor that "kbdlayout" opened.
+  TCommandHandler LayoutEditor(std::function<std::string(TfmLayout&, std::istringstream&)> command) {
+    return [this, command](std::istringstream& in, const std::string&) -> std::string {
+      if (layoutForm_ == nullptr) return "ERR 0 no layout editor";
+      return command(*layoutForm_, in);
     };
-    const size_t before = asked_.size();
-    if (command == "devtree") {
-      for (size_t i = 0; i < window_->Tabs().size(); ++i)
-        if (window_->Tabs()[i].Tag == kDevicesDriversTab && !window_->Tabs()[i].Properties) {
-          if (!window_->SelectTab(static_cast<int>(i))) return Asked("tab refused");
-          tree.ReloadTree();
-          return rows();
-        }
-      return "ERR 0 no drivers tab";
-    }
-    if (command == "devplug") {
-      // A module of the driver list dropped on a row (-1: the top level).
-      std::string file;
-      int32_t row = -1;
-      in >> file >> row;
-      TWModDescript* module = GetWorkModDescList(true)->FindModule(file, 1);
-      if (module == nullptr) return "ERR 0 no module " + file;
-      TCoreDragContainer drag(*module, nullptr);
-      tree.DragEnter(drag);
-      const bool dropped = tree.Drop(drag, row);
-      tree.DragLeave();
-      if (!dropped || asked_.size() > before) return Asked("not plugged");
-      return rows();
-    }
-    if (command == "devselect") {
-      std::string file;
-      in >> file;
-      for (int32_t row = 0; row < tree.RowCount(); ++row)
-        if (tree.RowNode(row)->FileName == file && tree.SelectRow(row)) return "OK " + std::to_string(row);
-      return "ERR 0 no module " + file;
-    }
-    THardNode* node = tree.SelectedNode();
-    if (node == nullptr) return "ERR 0 no module selected";
-    if (!node->Params) node->Params = std::make_unique<TCashParamList>();
-    if (command == "devlinked") {
-      // The idents of the logical devices that run the selected module.
-      std::string idents;
-      TReferentCollection* devices = CollectionByRefNo(kDevicesRefNo);
-      for (int32_t i = 0; devices != nullptr && i < devices->GetCount(); ++i) {
-        auto* device = ObjectAs<TVQ7Device>(static_cast<TObject*>(devices->GetItem(i)));
-        if (device != nullptr && SameText(device->FModule.Value(), node->FileName) &&
-            device->FModuleNum == node->Number)
-          idents += (idents.empty() ? "" : " ") + std::to_string(device->GetIdent());
-      }
-      return "OK " + idents;
-    }
-    if (command == "devvalue") {
-      // A parameter's text value of the selected module; with a value, set
-      // inside the tree's change events as the inspector sets it.
-      int32_t ident = 0;
-      std::string value;
-      in >> ident >> value;
-      if (!value.empty()) {
-        if (!devices->ModuleModifying()) return Asked("value refused");
-        node->Params->Obtain(ident)->FValStr = value;
-        devices->ModuleModified();
-      }
-      TCashParamValue* stored = node->Params->FindByIdent(ident);
-      return "OK " + (stored ? stored->FValStr : std::string());
-    }
-    if (command == "devtemplate") {
-      std::string how, line;
-      in >> how >> line;
-      try {
-        if (how == "save")
-          tree.SaveTemplate(line);
-        else if (how == "load")
-          tree.LoadTemplate(line);
-        else
-          return "ERR 0 save or load";
-      } catch (const Exception& e) {
-        return Asked(e.Message());
-      }
-      return asked_.size() > before ? Asked("template refused") : "OK";
-    }
-    return "ERR 0 unknown command " + command;
   }
 
-  std::string XMLExchange(const std::string& command, std::istringstream& in) {
-    OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {
-      std::unique_ptr<TfmRefEdit>& slot = xmlWindows_[formClass];
-      if (slot == nullptr) {
-        slot.reset(formClass->Create());
-        slot->AfterConstruction();
-        slot->FormShow();
-      }
-      return slot.get();
-    });
-    ScopeExit reset([] {
-      OpenRefEditFormHook.Reset();
-      AskXMLExchangeFileHook.Reset();
-      ConfirmXMLImportHook.Reset();
-    });
-    const size_t before = asked_.size();
-    std::string file;
-    if (command == "xmlbasket") {
-      int32_t refNo = 0, ident = 0;
-      in >> refNo;
-      TReferentCollection* c = CollectionByRefNo(refNo);
-      if (c == nullptr) return "ERR 0 no collection";
-      std::vector<TReferentItem*> items;
-      while (in >> ident) {
-        TReferentItem* item = FindItem(c, ident, false);
-        if (item == nullptr) return "ERR 0 no item " + std::to_string(ident);
-        items.push_back(item);
-      }
-      if (!RunXMLCommand("TReferentItemSaveItemToXML", window_.get(), items)) return Asked("not offered");
-      auto* basket = XMLWindow<TfmRefsEditXMLExchange>();
-      if (basket == nullptr) return "ERR 0 no exchange window";
-      // The root link is no item's.
-      return "OK " + std::to_string(basket->Basket().GetCount() - 1 + basket->Basket().GetLeafLinks()->GetCount());
-    }
-    if (command == "xmlsave") {
-      in >> file;
-      auto* basket = XMLWindow<TfmRefsEditXMLExchange>();
-      if (basket == nullptr) return "ERR 0 no exchange window";
-      AskXMLExchangeFileHook.Set([file](bool save) { return save ? file : std::string(); });
-      if (!RunXMLCommand("TRefsEditXMLExchangeSaveEm", basket, {})) return Asked("not offered");
-      std::error_code error;
-      const auto size = std::filesystem::file_size(file, error);
-      return error ? "ERR 0 no file" : "OK " + std::to_string(size);
-    }
-    if (command == "xmlload") {
-      in >> file;
-      xmlViews_.erase(xmlLoaded_.get());
-      xmlLoaded_ = std::make_unique<TfmRefsEditXMLExchange>();
-      xmlLoaded_->AfterConstruction();
-      xmlLoaded_->FormShow();
-      AskXMLExchangeFileHook.Set([file](bool save) { return save ? std::string() : file; });
-      if (!RunXMLCommand("TRefsEditXMLExchangeLoadEm", xmlLoaded_.get(), {})) return Asked("not offered");
-      if (asked_.size() > before) return Asked("load failed");
-      // Every link hangs under the root link: its rows are the loaded items.
-      TXMLExchangeClassifier& basket = xmlLoaded_->Basket();
-      if (basket.GetRootLink() == nullptr || !xmlLoaded_->SelectGroups({basket.GetRootLink()}))
-        return "ERR 0 no root link";
-      std::vector<std::string> names;
-      for (const TListRow& row : xmlLoaded_->ListItems()) names.push_back(row.first->GetItemName());
-      return "OK " + SortedText(names);
-    }
-    if (command == "xmlimport") {
-      if (xmlLoaded_ == nullptr) return "ERR 0 nothing loaded";
-      ConfirmXMLImportHook.Set([] { return true; });
-      if (!RunXMLCommand("TRefsEditXMLExchangeCommit", xmlLoaded_.get(), {})) return Asked("not offered");
-      auto* status = XMLWindow<TfmRefsEditXMLItemsImportStatus>();
-      if (status == nullptr) return "ERR 0 no status window";
-      std::vector<std::string> rows;
-      for (const TListRow& row : status->ListItems()) {
-        auto* line = ObjectAs<TXMLItemsImportStatus>(static_cast<TObject*>(row.second));
-        if (line == nullptr) continue;
-        rows.push_back(line->GetItemName() + "=" + (line->FimportState ? "imported" : line->Fdescription));
-      }
-      return "OK " + SortedText(rows);
-    }
-    if (command == "xmlshot") {
-      std::string which;
-      in >> which >> file;
-      TfmRefEdit* form = which == "exchange" ? static_cast<TfmRefEdit*>(xmlLoaded_.get())
-                                             : XMLWindow<TfmRefsEditXMLItemsImportStatus>();
-      if (form == nullptr) return "ERR 0 no window " + which;
-      // The view stays with its form: a form outlives none of its views.
-      std::unique_ptr<TfmRefEditView>& view = xmlViews_[form];
-      if (view == nullptr) {
-        view = std::make_unique<TfmRefEditView>(*form);
-        view->resize(900, 420);
-        view->show();
-      }
-      QApplication::processEvents();
-      return view->grab().save(QString::fromStdString(file), "PNG") ? "OK" : "ERR 0 not saved";
-    }
-    return "ERR 0 unknown command " + command;
+  // A command of the XML exchange, run through the item commands and windows
+  // as the manager runs them; the windows they open are the station's own.
+  TCommandHandler XMLExchange(std::function<std::string(std::istringstream&, size_t before)> command) {
+    return [this, command](std::istringstream& in, const std::string&) -> std::string {
+      OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {
+        std::unique_ptr<TfmRefEdit>& slot = xmlWindows_[formClass];
+        if (slot == nullptr) {
+          slot.reset(formClass->Create());
+          slot->AfterConstruction();
+          slot->FormShow();
+        }
+        return slot.get();
+      });
+      ScopeExit reset([] {
+        OpenRefEditFormHook.Reset();
+        AskXMLExchangeFileHook.Reset();
+        ConfirmXMLImportHook.Reset();
+      });
+      return command(in, asked_.size());
+    };
   }
 
   // Runs the item command of that class when its update offers it.
