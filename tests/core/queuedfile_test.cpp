@@ -12,6 +12,7 @@
 
 #include "kernel/clock.h"
 #include "rtl/sysutils.h"
+#include "support/spinuntil.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -188,7 +189,7 @@ class FailingDiskTest : public QueuedFileTest {
   // Writes until the ring is full and the failure is known, byte by byte.
   void FillUntilFailed(TQueuedWriteFile& f) {
     Put(f, "queued");
-    while (!f.Failed()) std::this_thread::yield();
+    ASSERT_TRUE(SpinUntil([&] { return f.Failed(); })) << "the broken disk never failed a write";
   }
 };
 
@@ -206,7 +207,7 @@ TEST_F(FailingDiskTest, DropFlagAcceptsDataWhileTheDiskFails) {
     // New data within the pause makes the thread retry at once; this byte
     // itself is dropped when the ring is still full.
     Put(f, "Z");
-    while (f.Failed()) std::this_thread::yield();
+    ASSERT_TRUE(SpinUntil([&] { return !f.Failed(); })) << "the retry after the repair never cleared the failure";
     Put(f, "Y");
   }
   const std::string written = Get("bad.log");
@@ -229,13 +230,14 @@ TEST_F(FailingDiskTest, WithoutTheDropFlagAFullRingFailsWithTheSystemText) {
   }
   Repair();
   // A refused write still prompts a retry, which clears the failure.
-  while (f.Failed()) {
+  EXPECT_TRUE(SpinUntil([&] {
+    if (!f.Failed()) return true;
     try {
       f.Write("", 0);
     } catch (const EStreamError&) {
     }
-    std::this_thread::yield();
-  }
+    return false;
+  })) << "the retry after the repair never cleared the failure";
   Put(f, "A");
 }
 

@@ -8,6 +8,7 @@
 #include "core/tasks.h"
 #include "kernel/kernel_test_support.h"
 #include "kernel/taskpool.h"
+#include "support/spinuntil.h"
 
 namespace vq::test {
 namespace {
@@ -139,12 +140,12 @@ TEST_F(TaskLocksTest, AnOsThreadSwitchesTheSectionToMutexMode) {
   std::thread os([&] {
     EXPECT_TRUE(EnterTaskCriticalSection(cs, -1, false, true));
     stage = 1;
-    while (stage != 2) std::this_thread::yield();
+    EXPECT_TRUE(SpinUntil([&] { return stage == 2; })) << "task 0 never tried the section";
     LeaveTaskCriticalSection(cs);
   });
   {
     TBatonRelease release;
-    while (stage != 1) std::this_thread::yield();
+    EXPECT_TRUE(SpinUntil([&] { return stage == 1; })) << "the OS thread never entered the section";
   }
   EXPECT_NE(cs.Mutex, nullptr);
   EXPECT_FALSE(EnterTaskCriticalSection(cs, 0, false, false));
@@ -233,7 +234,7 @@ TEST_F(TaskLocksTest, WorkElsewhereReRaisesItsExceptionInTheCaller) {
   try {
     RunInIndependentThread({}, [&](TTaskParams&) {
       EXPECT_FALSE(IsTrustedThread());
-      while (!release) std::this_thread::yield();
+      EXPECT_TRUE(SpinUntil([&] { return release.load(); })) << "the other task never ran";
       throw ProcessErrorException(321, "independent failed");
     });
     ADD_FAILURE() << "the exception must reach the caller";

@@ -11,6 +11,7 @@
 #include "refload/dbsync/dbsyncstorages.h"
 #include "refload/dbsync/dbsyncstoragetools.h"
 #include "support/errorcode.h"
+#include "support/spinuntil.h"
 #include "support/tempfolder.h"
 
 namespace vq {
@@ -137,10 +138,10 @@ TEST_F(DBSyncToolsTest, RetriesAreBoundedAndStopWithTheCaller) {
       done = true;
     });
     // Time moves only when the worker waits; a minute ends any pause.
-    while (!done) {
+    EXPECT_TRUE(test::SpinUntil([&] {
       if (clock.TimedWaiters() > 0) clock.Advance(60000);
-      std::this_thread::yield();
-    }
+      return done.load();
+    })) << "the copy neither ended nor waited on the clock";
     worker.join();
     EXPECT_EQ(refusing.Tries.load(), c.expectedTries);
     EXPECT_EQ(aborted, c.abort);

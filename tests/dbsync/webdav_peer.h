@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -80,10 +81,22 @@ class TWebDAVPeer {
   int Port() const { return port_; }
   // The WebDAV root that stations are given as their source URL.
   std::string SourceURL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/vq7api/v1/dbsync/"; }
+  // The access log with every request answered so far: a request of its own
+  // goes last, and once a hang-up has made lighttpd write that one out, the
+  // ones before it are there too. Raises when the mark never shows.
   std::string AccessLog() const {
-    if (process_) process_->Signal(SIGHUP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return Read(work_ + "/access.log");
+    if (!process_) return Read(work_ + "/access.log");
+    const std::string mark = "/access-log-mark-" + std::to_string(++marks_) + " ";
+    Get(mark);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      process_->Signal(SIGHUP);
+      std::string log = Read(work_ + "/access.log");
+      if (log.find(mark) != std::string::npos) return log;
+      if (std::chrono::steady_clock::now() > deadline)
+        throw std::runtime_error("lighttpd's access log never showed " + mark + ":\n" + log);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   std::string ErrorLog() const { return Read(work_ + "/error.log"); }
   // The Range headers of the logged requests whose line contains text, once
@@ -112,6 +125,25 @@ class TWebDAVPeer {
     return ranges;
   }
 
+  // Sends a GET of path and reads the answer to its end.
+  void Get(const std::string& path) const {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port_));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{5, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const std::string request = "GET " + path + "HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      char buf[4096];
+      while (::recv(s, buf, sizeof buf, 0) > 0) {
+      }
+    }
+    ::close(s);
+  }
+
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -119,6 +151,7 @@ class TWebDAVPeer {
 
   std::string publish_, work_, login_;
   int port_;
+  mutable int marks_ = 0;
   std::unique_ptr<TChildProcess> process_;
 };
 

@@ -152,15 +152,16 @@ TEST_F(ServerAccounts, CardCodesAreCheckedByTheEmployeesCardReaderAndKeptOffTheL
                            {"call RefGetEmployeeCardCode 101", "ERR 610 "},
                            {"call RefSetEmployeeCardCode 100 A 4321", "ERR 610 "},
                        });
-  // The server writes its log behind the answers: read it once it stands.
+  // The server writes its log behind the answers, in their order: once B's
+  // last refusal is there, so is everything the calls before it wrote.
+  const std::string last =
+      "610: User Anna should have the privilege 92 to perform this operation. | protocol stack: "
+      "RPC RefSetEmployeeCardCode from B";
   std::string log = ServerLog();
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::string again = ServerLog();
-    if (!log.empty() && again == log) break;
-    log = std::move(again);
-  }
-  EXPECT_FALSE(log.empty());
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       log.find(last) == std::string::npos && std::chrono::steady_clock::now() < deadline; log = ServerLog())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(log.find(last), std::string::npos) << "the server's log never showed B's last refusal:\n" << log;
   for (const char* code : {"1234", "9123", "12345", "12A4", "4321"})
     EXPECT_EQ(log.find(code), std::string::npos) << code << " in the server's log";
 }

@@ -142,7 +142,7 @@ TEST_F(DbSyncEndToEnd, DbSyncStationBuildsItsCopyAndFollowsAnotherStationsEdits)
   a.reset();
   server_->Signal(SIGTERM);
   ASSERT_EQ(server_->Wait(), 0);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_EQ(AskUntil(*m, "connected", "OK 0"), "OK 0") << "M did not see the server go";
   EXPECT_EQ(m->Ask("show CURRENCIES 2").rfind("OK Voucher ", 0), 0u);
   StartServer();
   webdav_->Start();

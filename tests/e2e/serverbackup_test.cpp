@@ -17,6 +17,10 @@
 #include <tuple>
 
 #include "editmanagers.h"
+#include "localdb/dbintf.h"
+#include "localdb/sqlitedrv.h"
+#include "localdb/sqlitekinds.h"
+#include "refload/dbsync/refdbconfig.h"
 
 extern const char VQ7REFSERV_PATH[];
 extern const char VQ7TESTSTATION_PATH[];
@@ -107,6 +111,15 @@ class ServerBackup : public DemoDataSuite {
   static std::int64_t VersionOf(const std::string& file) {
     return std::stoll(std::filesystem::path(file).stem().string());
   }
+  // The transaction version the server's references database has reached.
+  std::int64_t DataVersion() {
+    RegisterSQLiteKinds();
+    const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+    driver.OpenDBAlias(folder_.File("data/vq7.sqlite"), "", "e2ebackup");
+    const std::int64_t version = driver.getVersionManager("e2ebackup")->ReadDataVersion(kRefsBaseName);
+    driver.CloseDBAlias("e2ebackup");
+    return version;
+  }
 
   TTempFolder folder_;
   std::string port_;
@@ -154,15 +167,17 @@ TEST_F(ServerBackup, ABackupDuringCommitsHoldsEveryAcknowledgedOneAndRestoreServ
   }());
 
   // What the DB-sync output published so far stays as it is.
-  // The DB-sync output is written after the commits are acknowledged: read it once it stands.
+  // The DB-sync output is written after the commits are acknowledged: read it
+  // once the newest journal is the database's last commit.
+  const std::int64_t committed = DataVersion();
   std::map<std::string, std::string> journalsBefore = Published("Journal");
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::map<std::string, std::string> again = Published("Journal");
-    if (again == journalsBefore) break;
-    journalsBefore = std::move(again);
-  }
-  ASSERT_FALSE(journalsBefore.empty());
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       (journalsBefore.empty() || VersionOf(journalsBefore.rbegin()->first) < committed) &&
+       std::chrono::steady_clock::now() < deadline;
+       journalsBefore = Published("Journal"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(journalsBefore.empty()) << "no journal was published";
+  ASSERT_EQ(VersionOf(journalsBefore.rbegin()->first), committed) << "the last commit's journal was not published";
   const std::int64_t lastJournal = VersionOf(journalsBefore.rbegin()->first);
 
   // The manager's copy goes up under its own extension; the call still names the .VQ7BAK path.

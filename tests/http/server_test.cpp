@@ -1,7 +1,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -183,6 +185,17 @@ class HttpServer : public ::testing::Test {
     ssize_t n;
     while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
     return out;
+  }
+  // Waits until the socket's queue that request reads (FIONREAD: bytes
+  // received and not yet read; SIOCOUTQ: bytes sent and not yet acknowledged
+  // by the peer) satisfies reached; false when it has not within 10 s.
+  template <class Reached>
+  static bool QueueReaches(int fd, unsigned long request, Reached reached) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int queued = 0;; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+      if (::ioctl(fd, request, &queued) == 0 && reached(queued)) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    }
   }
   // A kept-alive connection that has had one request answered.
   int Served() {
@@ -576,7 +589,8 @@ TEST_F(HttpServer, ALargeAnswerReachesASlowReaderWhole) {
       "GET /jquery/jquery-latest-v1.js HTTP/1.1\r\nHost: a\r\n\r\n"
       "GET /vq7api/x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
   ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server meets a full socket
+  // The answer has begun to arrive and nobody reads: the rest meets a full socket.
+  ASSERT_TRUE(QueueReaches(fd, FIONREAD, [](int queued) { return queued > 0; })) << "no answer began to arrive";
   const std::string answers = ReadAll(fd, 3000);
   ::close(fd);
   const std::size_t body = answers.find("\r\n\r\n");
@@ -609,7 +623,9 @@ TEST_F(HttpServer, KeptAliveRequestsAreAnsweredInOrderHoweverTheyArrive) {
     for (std::size_t cut : c.cuts) {
       ::send(fd, all.data() + from, cut - from, MSG_NOSIGNAL);
       from = cut;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));  // lets the segment arrive alone
+      // The segment has reached the server before the next one is sent.
+      ASSERT_TRUE(QueueReaches(fd, SIOCOUTQ, [](int unacknowledged) { return unacknowledged == 0; }))
+          << c.name << ": the segment ending at " << cut << " was not acknowledged";
     }
     ::send(fd, all.data() + from, all.size() - from, MSG_NOSIGNAL);
     const std::string answers = ReadAll(fd, 3000);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -37,7 +38,12 @@ class KernelFixture : public ::testing::Test {
   // finish without another timed wait.
   TTaskSignal ExpectAdvancing(int32_t kind, int64_t stepMs) {
     TTaskSignal s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!WaitSignal(kind, s, 0)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "no signal of kind " << kind << " within a minute of advancing the clock";
+        return s;
+      }
       TBatonRelease release;
       if (clock_.TimedWaiters() > 0) {
         clock_.Advance(stepMs);

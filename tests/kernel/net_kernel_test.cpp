@@ -19,6 +19,7 @@
 #include "kernel/taskpool.h"
 #include "net_support.h"
 #include "support/socketfds.h"
+#include "support/spinuntil.h"
 
 namespace vq::test {
 namespace {
@@ -254,7 +255,7 @@ TEST_F(NetStations, TimeOutAndLostConnectionEndTheCallWhileOthersAreServed) {
   // B drops A while A waits without a time-out: A hears of it at once.
   int before = blocking_;
   std::thread dropper([&] {
-    while (blocking_ == before) std::this_thread::yield();
+    EXPECT_TRUE(SpinUntil([&] { return blocking_ != before; })) << "A's blocking call never reached B";
     b_->Disconnect("A");
   });
   try {
@@ -376,7 +377,7 @@ TEST_F(NetStations, OneBusyPeerNeitherStarvesAnotherNorExceedsItsShare) {
   RestartB(limited);
   a_->Call("B", "Echo", {}, 5000);
   for (int i = 0; i < 300; ++i) a_->CallNoWait("B", "Block", {});
-  while (blocking_ < 16) std::this_thread::yield();
+  ASSERT_TRUE(SpinUntil([&] { return blocking_ >= 16; })) << "B never took its share of 16 blocking calls";
   try {
     a_->Call("B", "Echo", {}, 5000);
     ADD_FAILURE() << "A got more than its share";
@@ -423,7 +424,8 @@ TEST_F(NetStations, DeferredRepliesHoldNoTaskAndReachTheirOwnCallers) {
   std::vector<std::string> answers(kCalls);
   for (int i = 0; i < kCalls; ++i)
     callers.emplace_back([&, i] { answers[i] = Text(a_->Call("B", "Later", Bytes(std::to_string(i)), 10000)); });
-  while (LaterCount() < kCalls) std::this_thread::yield();
+  // No return before the callers are joined: their replies follow below.
+  EXPECT_TRUE(SpinUntil([&] { return LaterCount() >= kCalls; })) << "not every call reached B";
   // Calls that came at once each got a worker; a worker whose call waits for
   // its answer elsewhere is free again, so all but the few idle ones end.
   for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "refs/synchronizer.h"
 #include "rtl/sysutils.h"
 #include "support/loadeditems.h"
+#include "support/spinuntil.h"
 
 namespace vq::test {
 namespace {
@@ -247,8 +249,14 @@ TEST(MainSheduler, AProgramThatUsedItEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        // On a clock of the child's own, to see the scheduler's thread wait; exit unwinds nothing.
+        ManualClock clock;
+        ScopedClock scoped(clock);
         GetSheduler(kMainShedulerName).AddEvent("Idle", nullptr, std::make_unique<TIntervalPeriod>(kDayMs));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its thread is waiting now
+        if (!SpinUntil([&] { return clock.TimedWaiters() > 0; })) {
+          std::fputs("the scheduler's thread never waited\n", stderr);
+          std::exit(3);
+        }
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");

@@ -831,19 +831,20 @@ TEST_F(RefServer, AReadUnderWayKeepsTheReferencesThroughTheKernelsStop) {
   std::promise<void> reading, held;
   std::future<void> heldEnded = held.get_future();
   std::atomic<bool> teardownDuringRead{false};
-  auto until = [](const std::function<bool()>& done) {
+  auto until = [](const std::function<bool()>& done, const char* what) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!done()) ADD_FAILURE() << "the held read waited 5 s for " << what;
   };
   SetCollectionDatasCacheClass([&] {
     return std::make_unique<THeldReadCache>([&] {
       reading.set_value();
       // Held until the kernel's stop has begun and the manager task is gone
       // (ended by the owner, or after a teardown of its own).
-      until([&] { return !server_->Running(); });
+      until([&] { return !server_->Running(); }, "the kernel's stop");
       TTaskInfo info;
-      until([&] { return StopRequested || !GetTaskInfo(manager, info); });
+      until([&] { return StopRequested || !GetTaskInfo(manager, info); }, "the manager task's end");
       teardownDuringRead = StopRequested || AllReferences() == nullptr;
       held.set_value();
     });

@@ -6,6 +6,7 @@
 #include "kernel/taskprobe.h"
 #include "refs/memprovider.h"
 #include "refs_fixture.h"
+#include "support/spinuntil.h"
 
 namespace vq::test {
 namespace {
@@ -129,7 +130,8 @@ TEST_F(RefVersionsTest, AVersionArrivingWhileTheTimedOutWaiterRetakesTheBatonCou
   }
   // Task 0 keeps the baton: the waiter wakes timed out and queues for it.
   clock_.Advance(1000);
-  while (TasksWaitingForBaton() == 0) std::this_thread::yield();
+  ASSERT_TRUE(SpinUntil([] { return TasksWaitingForBaton() > 0; }))
+      << "the timed-out waiter never queued for the baton";
   c->SetVersion(5);
   EXPECT_EQ(c->VersionWaiterCount(), 0u);
   const TTaskSignal done = Expect(kVersionsDone);

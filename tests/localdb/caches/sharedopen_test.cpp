@@ -132,7 +132,13 @@ class ControlFileWait : public ::testing::Test {
       if (fd >= 0) ::close(fd);
       return fd >= 0;
     });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (opened.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the opener neither opened the control file nor waited on the clock for a minute";
+        holder.reset();  // so that the opener can end
+        return {opened.get(), -1};
+      }
       if (clock.TimedWaiters() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         continue;
