@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QFontMetrics>
 #include <QPainter>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -27,22 +28,24 @@ namespace {
 // its metrics is far dearer than a lookup. Faces change only at start-up and
 // on a parameter change, so the face is part of the key.
 struct TRealised {
-  TRealised(std::string face, const QFont& font) : Face(std::move(face)), Font(font), Metrics(font) {}
+  TRealised(std::string face, const QFont& font)
+      : Face(std::move(face)), Font(font), Metrics(font), ExactMetrics(font) {}
   // A text's advance and the box its ink covers, relative to its origin on the baseline.
   struct TExtent {
     int Width;
-    QRect Ink;
+    QRectF Ink;
   };
   std::string Face;
   QFont Font;
   QFontMetrics Metrics;
+  QFontMetricsF ExactMetrics;
   // The texts measured so far: screens measure and draw the same captions at every repaint.
   std::unordered_map<std::string, TExtent> Extents;
   const TExtent& Extent(const std::string& text) {
     if (auto it = Extents.find(text); it != Extents.end()) return it->second;
     if (Extents.size() >= 4096) Extents.clear();
     const QString q = QString::fromStdString(text);
-    return Extents.emplace(text, TExtent{Metrics.horizontalAdvance(q), Metrics.boundingRect(q)}).first->second;
+    return Extents.emplace(text, TExtent{Metrics.horizontalAdvance(q), ExactMetrics.boundingRect(q)}).first->second;
   }
   int Width(const std::string& text) { return Extent(text).Width; }
 };
@@ -90,8 +93,9 @@ void TQtScreenCanvas::TextOut(std::int32_t x, std::int32_t y, const TScreenRect&
   // on a raster device every new clip costs work over the device's full
   // height at the next glyph drawn.
   const int baseline = y + f.Metrics.ascent();
-  const QRect ink = f.Extent(text).Ink.translated(x, baseline);
-  const bool inside = ToQRect(clip).contains(ink);
+  const QRectF ink = f.Extent(text).Ink.translated(x, baseline);
+  const bool inside = std::floor(ink.left()) >= clip.Left && std::ceil(ink.right()) <= clip.Right &&
+                      std::floor(ink.top()) >= clip.Top && std::ceil(ink.bottom()) <= clip.Bottom;
   // Otherwise the clip is set and dropped around the text: cheaper than saving the painter's whole state.
   if (!inside) painter_.setClipRect(ToQRect(clip));
   painter_.setFont(f.Font);
