@@ -3,8 +3,10 @@
 #include <QBrush>
 #include <QFontMetrics>
 #include <QPainter>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cashscreen/bcomps.h"
@@ -26,18 +28,26 @@ namespace {
 // its metrics is far dearer than a lookup. Faces change only at start-up and
 // on a parameter change, so the face is part of the key.
 struct TRealised {
+  TRealised(std::string face, const QFont& font)
+      : Face(std::move(face)), Font(font), Metrics(font), ExactMetrics(font) {}
+  // A text's advance and the box its ink covers, relative to its origin on the baseline.
+  struct TExtent {
+    int Width;
+    QRectF Ink;
+  };
   std::string Face;
   QFont Font;
   QFontMetrics Metrics;
-  // Widths of the texts measured so far: screens measure the same captions at every repaint.
-  std::unordered_map<std::string, int> Widths;
-  int Width(const std::string& text) {
-    if (auto it = Widths.find(text); it != Widths.end()) return it->second;
-    if (Widths.size() >= 4096) Widths.clear();
-    const int w = Metrics.horizontalAdvance(QString::fromStdString(text));
-    Widths.emplace(text, w);
-    return w;
+  QFontMetricsF ExactMetrics;
+  // The texts measured so far: screens measure and draw the same captions at every repaint.
+  std::unordered_map<std::string, TExtent> Extents;
+  const TExtent& Extent(const std::string& text) {
+    if (auto it = Extents.find(text); it != Extents.end()) return it->second;
+    if (Extents.size() >= 4096) Extents.clear();
+    const QString q = QString::fromStdString(text);
+    return Extents.emplace(text, TExtent{Metrics.horizontalAdvance(q), ExactMetrics.boundingRect(q)}).first->second;
   }
+  int Width(const std::string& text) { return Extent(text).Width; }
 };
 
 TRealised& Realised(const TGFont& font) {
@@ -50,7 +60,7 @@ TRealised& Realised(const TGFont& font) {
     f.setStyleHint(type >= ftFixed13 ? QFont::TypeWriter : QFont::SansSerif);
     f.setPixelSize(RealisedPixelHeight(type));
     f.setBold(font.RealisedBold());
-    slot = std::make_unique<TRealised>(TRealised{face, f, QFontMetrics(f), {}});
+    slot = std::make_unique<TRealised>(face, f);
   }
   return *slot;
 }
@@ -78,13 +88,20 @@ void TQtScreenCanvas::FrameRect(const TScreenRect& r, TColor rgb) {
 
 void TQtScreenCanvas::TextOut(std::int32_t x, std::int32_t y, const TScreenRect& clip, const std::string& text,
                               const TGFont& font, TColor rgb) {
-  // The clip is set and dropped around the text: cheaper than saving the painter's whole state.
-  painter_.setClipRect(ToQRect(clip));
-  const TRealised& f = Realised(font);
+  TRealised& f = Realised(font);
+  // A text whose ink lies inside its clip needs none:
+  // on a raster device every new clip costs work over the device's full
+  // height at the next glyph drawn.
+  const int baseline = y + f.Metrics.ascent();
+  const QRectF ink = f.Extent(text).Ink.translated(x, baseline);
+  const bool inside = std::floor(ink.left()) >= clip.Left && std::ceil(ink.right()) <= clip.Right &&
+                      std::floor(ink.top()) >= clip.Top && std::ceil(ink.bottom()) <= clip.Bottom;
+  // Otherwise the clip is set and dropped around the text: cheaper than saving the painter's whole state.
+  if (!inside) painter_.setClipRect(ToQRect(clip));
   painter_.setFont(f.Font);
   painter_.setPen(ToQColor(rgb));
-  painter_.drawText(x, y + f.Metrics.ascent(), QString::fromStdString(text));
-  painter_.setClipping(false);
+  painter_.drawText(x, baseline, QString::fromStdString(text));
+  if (!inside) painter_.setClipping(false);
 }
 
 TScreenSize TQtScreenCanvas::TextExtent(const TGFont& font, const std::string& text) {

@@ -10,6 +10,7 @@
 #include "cashscreen/maskedit.h"
 #include "cashscreen/reppanel.h"
 #include "cashscreen/savingpanel.h"
+#include "cashscreen/timer.h"
 #include "cashscreen/webbrowser.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
@@ -88,6 +89,7 @@ void RegisterCashScreenClasses() {
   RegisterMaskEditorClasses();
   RegisterReportPanelClasses();
   RegisterWebBrowserClasses();
+  RegisterTimerClass();
   // Status texts are set by code, already in the language in use; Caption is the same text.
   AddNotTranslatedProperty("TGStatusBar", "Text");
   AddNotTranslatedProperty("TGStatusBar", "Caption");

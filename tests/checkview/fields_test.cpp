@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cashscreen/bbuttons.h"
 #include "cashscreen/bitmaps.h"
 #include "check/payments.h"
 #include "check/view/checkfmt.h"
+#include "domain/visualitems.h"
+#include "refs/refregistry.h"
 #include "rtl/datetime.h"
+#include "rtl/scopeguard.h"
 #include "support/tempfolder.h"
 #include "viewfixture.h"
 
@@ -384,6 +388,88 @@ TEST_F(FieldFormats, ASketchShowsTheReferenceItemThatItsFieldNames) {
       delete view;
     }
   }
+}
+
+// On a button the sketch is a label in the button's font type; showing the
+// button's own item it copies the button's look, image and picture included,
+// and otherwise it shows the item, a missing text colour taken from the button.
+TEST_F(FieldFormats, OnAButtonASketchIsALabelThatCopiesTheButtonShowingItsItem) {
+  ImageProvider.Set([](std::uint8_t type, std::int32_t index, IPtr<tNewReusableBitmap>& bitmap) {
+    if (index <= 0) return;
+    IPtr<TReusableBitmap> bmp(new TReusableBitmap());
+    QImage image(index, type + 1, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    bmp->GetBitmap()->SetImage(image);
+    bitmap = IPtr<tNewReusableBitmap>(bmp.Get());
+  });
+  ScopeExit provider([] { ImageProvider.Reset(); });
+  auto* soup = ObjectAs<TCustomVisualNamedClassifierItem>(FindCollectionByName("MENUITEMS", false, false)->Find(100));
+  ASSERT_NE(soup, nullptr);
+  soup->FTextColor = vcl::TColor(clNoColor);
+  soup->FBColor = vcl::TColor(0x00FF00);
+  soup->FImage = TImageIndex(4);
+  soup->FVisualFlags = bsPictureLeft;
+
+  auto* sketch = new TRefItemSketchFormat(Shared());
+  sketch->SetParent(line);
+  sketch->SetBounds(0, 0, 60, 16);
+  sketch->CollectionName = "MENUITEMS";
+  sketch->FieldName = "Sifr";
+  TGButton canvas;
+  canvas.SetBounds(0, 0, 200, 40);
+  canvas.SetFontType(ftProp20);
+  canvas.SetText("Soup of the day");
+  canvas.SetColor(0x102030);
+  canvas.SetFontColor(screen::TColor(0x0000FF));
+  canvas.SetButtonStyle(bsPictureRight);
+  auto paint = [&] {
+    Bind(dish);
+    sketch->PaintTo(&canvas, false, 0, 0);
+    return sketch->Button();
+  };
+  struct Look {
+    std::string Text;
+    std::int32_t Color, FontColor, ImageIndex;
+    TButtonStyle Style;
+  };
+  auto look = [](TGButton* b) {
+    return Look{b->Text(), b->ColorValue(), b->FontColor().Value(), b->ImageIndex(), b->ButtonStyle()};
+  };
+  auto expectLook = [&](TGButton* b, const Look& want, const char* what) {
+    ASSERT_NE(b, nullptr) << what;
+    const Look got = look(b);
+    EXPECT_EQ(b->ButtonLayout(), blLabel) << what;
+    EXPECT_EQ(b->FontType(), ftProp20) << what;
+    EXPECT_EQ(got.Text, want.Text) << what;
+    EXPECT_EQ(got.Color, want.Color) << what;
+    EXPECT_EQ(got.FontColor, want.FontColor) << what;
+    EXPECT_EQ(got.ImageIndex, want.ImageIndex) << what;
+    EXPECT_EQ(got.Style, want.Style) << what;
+  };
+
+  canvas.SetObjID(200);
+  expectLook(paint(), {"Soup", 0x00FF00, 0x0000FF, 4, bsPictureLeft}, "another item");
+
+  canvas.SetObjID(100);
+  canvas.SetImageType(1);
+  canvas.SetImageIndex(7);
+  TGButton* copy = paint();
+  expectLook(copy, {"Soup of the day", 0x102030, 0x0000FF, 7, bsPictureRight}, "its shared image");
+  EXPECT_EQ(copy->ImageType(), 1);
+  ASSERT_NE(copy->DisplayedPicture(), nullptr);
+  EXPECT_EQ(PictureImage(copy->DisplayedPicture()).size(), QSize(7, 2));
+
+  TBMP own;
+  QImage red(3, 5, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  own.SetImage(red);
+  canvas.SetImageIndex(0);
+  canvas.SetPicture(&own);
+  copy = paint();
+  expectLook(copy, {"Soup of the day", 0x102030, 0x0000FF, 0, bsPictureRight}, "its own picture");
+  ASSERT_NE(copy->Picture(), nullptr);
+  EXPECT_EQ(copy->Picture()->Image(), red);
+  delete sketch;
 }
 
 }  // namespace

@@ -164,5 +164,55 @@ TEST_F(WorkedReceipts, AStoredCheckShowsItsSessions) {
   Screenshot(view, "storedcheck");
 }
 
+// The dark pixels of an image as the box they cover (empty when none).
+QRect InkOf(const QImage& image) {
+  QRect ink;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+TEST_F(WorkedReceipts, OnTheScreenATextIsCutAtItsElementsEdgesAndOnlyThere) {
+  EnsureGuiApplication();
+  // The soup's name in a field at 30,0 of the given size, on a dish line
+  // without borders; the view has no caption, border or scroll bar.
+  auto shown = [&](std::int32_t width, std::int32_t height) {
+    TDfmFormat panel;
+    panel.FormatKey = 7;
+    auto* dish = new TLineFormat(&panel);
+    dish->SetParent(&panel);
+    dish->SetLine(3);
+    dish->SetBounds(0, 0, 200, 30);
+    auto* name = new TFieldFormat(&panel);
+    name->SetParent(dish);
+    name->SetBounds(30, 0, width, height);
+    name->SetFieldName("Name");
+    name->SetVerAlign(tvTop);
+    TCheckView view;
+    view.SetScrollBarWidth(0);
+    view.SetBorderWidth(0);
+    view.SetBounds(0, 0, 200, 30);
+    view.SetFormat(panel.SaveToString());
+    auto* list = new TCheckItemList;
+    list->AddItem(soup);
+    view.SetItems(list);
+    view.CalcItemPositions();
+    return InkOf(PaintScreenImage(&view));
+  };
+  const QRect whole = shown(120, 30);
+  ASSERT_FALSE(whole.isEmpty());
+  EXPECT_GE(whole.left(), 30);
+  EXPECT_GT(whole.width(), 12);
+  EXPECT_GT(whole.height(), 6);
+  // Narrower and lower than its text, the element keeps the ink inside itself.
+  const QRect cut = shown(12, whole.top() + 6);
+  ASSERT_FALSE(cut.isEmpty());
+  EXPECT_EQ(cut.left(), whole.left());
+  EXPECT_EQ(cut.top(), whole.top());
+  EXPECT_LE(cut.right(), 30 + 12 - 1);
+  EXPECT_LE(cut.bottom(), whole.top() + 6 - 1);
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "rtl/classes.h"
 #include "rtl/objecthandles.h"
@@ -111,6 +112,37 @@ TEST(ScriptDialect, WithHandlersIsAsAndExitCompute) {
     else
       EXPECT_EQ(e.Global(c.Global)->I, c.Int);
   }
+}
+
+// Members reach scripts as registered, however late the script first names
+// their class and whatever it declared before; a change of the registrations
+// shows at the next compilation.
+TEST(ScriptDialect, MembersKeepTheirRegisteredTypesWhateverTheScriptDeclares) {
+  TScriptEngine e;
+  AddClasses(e);
+  // The script's own Integer is a string; Count stays the registered integer.
+  const char* program =
+      "type Integer = string;\nvar l: TStringList; n: LongInt; s: Integer;\n"
+      "function Twice(x: LongInt): LongInt; begin Result := x * 2; end;\n"
+      "begin s := 'x'; l := TStringList.Create; l.Add(s); n := Twice(l.Count); l.Free; end.";
+  ASSERT_TRUE(e.Compile(program)) << (e.Messages().empty() ? "" : e.Messages()[0].Text);
+  ASSERT_TRUE(e.RunMain()) << e.LastErrorText();
+  EXPECT_EQ(e.Global("n")->I, 2);
+  // The script's own routines keep their numbers after the natives, the main block last.
+  const std::vector<TProcedureInfo> procs = e.Procedures();
+  ASSERT_GE(procs.size(), 2u);
+  EXPECT_EQ(procs.back().Name, "!MAIN");
+  EXPECT_EQ(procs[procs.size() - 2].Name, "Twice");
+  EXPECT_EQ(e.FindProcedure("twice"), procs[procs.size() - 2].Number);
+  for (size_t i = 0; i + 2 < procs.size(); ++i) EXPECT_TRUE(procs[i].Native) << procs[i].Name;
+
+  const char* sorted = "var l: TStringList; b: boolean;\nbegin l := TStringList.Create; b := l.Sorted; l.Free; end.";
+  EXPECT_FALSE(e.Compile(sorted));
+  e.AddProperty(
+      "TStringList", "Sorted", "boolean", 1, [](TNativeCall& c) { c.Result().I = 1; }, nullptr);
+  ASSERT_TRUE(e.Compile(sorted)) << (e.Messages().empty() ? "" : e.Messages()[0].Text);
+  ASSERT_TRUE(e.RunMain()) << e.LastErrorText();
+  EXPECT_EQ(e.Global("b")->I, 1);
 }
 
 TEST(ScriptDialect, AnExceptionNoHandlerFitsEndsTheRun) {

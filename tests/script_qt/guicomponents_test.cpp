@@ -12,8 +12,10 @@
 #include "cashscreen/progressbar.h"
 #include "cashscreen/qrcodepanel.h"
 #include "cashscreen/reppanel.h"
+#include "cashscreen/timer.h"
 #include "cashscreen/webbrowser.h"
 #include "guiscript.h"
+#include "kernel/clock.h"
 #include "kernel/libmanager.h"
 #include "print/pdprnt.h"
 #include "rtl/datetime.h"
@@ -99,6 +101,37 @@ TEST(GUINamespaceComponents, FurtherScreenClassesPublishTheirPropertiesToScripts
   EXPECT_EQ(script.Int("Position"), 50);
   EXPECT_EQ(script.Str("Mask"), "00-00");
   EXPECT_EQ(script.Str("Data"), "table 12");
+}
+
+// Counts a timer's calls.
+struct Ticks : TObject {
+  int Count = 0;
+  void Tick(TObject*) { ++Count; }
+};
+
+TEST(GUINamespaceComponents, AScriptSetsUpAFormsTimerThatRunsOnTheKernelClock) {
+  ManualClock clock;
+  ScopedClock installed(clock);
+  TTimer timer;
+  timer.SetEnabled(false);
+  Ticks ticks;
+  timer.SetOnTimer(MethodOf<&Ticks::Tick>(&ticks));
+  TScript script(
+      "var Interval: integer; Enabled: boolean;\n"
+      "procedure Start(T: TTimer);\n"
+      "begin\n"
+      "  T.Interval := 250; T.Enabled := true;\n"
+      "  Interval := T.Interval; Enabled := T.Enabled;\n"
+      "end;");
+  ASSERT_EQ(script.Run("Start", {Obj(&timer)}), "");
+  EXPECT_EQ(script.Int("Interval"), 250);
+  EXPECT_EQ(script.Int("Enabled"), 1);
+  clock.Advance(249);
+  TTimer::RunDueTimers();
+  EXPECT_EQ(ticks.Count, 0);
+  clock.Advance(1);
+  TTimer::RunDueTimers();
+  EXPECT_EQ(ticks.Count, 1);
 }
 
 TEST(GUINamespaceComponents, AReportPanelsTextIsThePrintableTextOfItsPage) {

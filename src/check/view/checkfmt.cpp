@@ -908,10 +908,15 @@ void TRefItemSketchFormat::PaintTo(TVisualComponent* Canvas, bool, std::int32_t 
     button_->SetButtonLayout(blLabel);
   }
   if (canvasButton && canvasButton->ObjID() == ident) {
-    // Both show the same item: the sketch looks as the button does.
+    // Both show the same item: the sketch looks as the button does, its
+    // shared image or its own picture included.
     button_->SetText(canvasButton->Text());
     button_->SetColor(canvasButton->ColorValue());
     button_->SetFontColor(canvasButton->FontColor());
+    button_->SetButtonStyle(canvasButton->ButtonStyle());
+    button_->SetImageType(canvasButton->ImageType());
+    button_->SetPicture(canvasButton->ImageIndex() == 0 ? canvasButton->Picture() : nullptr);
+    button_->SetImageIndex(canvasButton->ImageIndex());
   } else if (auto* visual = ObjectAs<TCustomVisualNamedClassifierItem>(item)) {
     button_->SetText(visual->GetItemName());
     button_->SetImageIndex(visual->GetVisualType_Image().Value());

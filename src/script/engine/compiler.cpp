@@ -335,81 +335,109 @@ void TCompiler::ImportClasses() {
   for (auto& c : engine_.Imports().Classes) {
     TSym* cs = Lookup(UpperCase(c.Name));
     if (!cs || cs->Kind != TSym::sType || cs->Type->Kind != TTypeKind::tkClass || cs->Type->Name != c.Name) continue;
-    TType* cls = const_cast<TType*>(cs->Type);
-    for (auto& prop : c.Props) {
-      // "Type" or "Type Index1 Index2" for an array property
-      std::vector<std::string> words;
-      std::string word;
-      for (char ch : prop.TypeName + " ") {
-        if (ch == ' ' || ch == '\t') {
-          if (!word.empty()) words.push_back(UpperCase(word));
-          word.clear();
-        } else {
-          word += ch;
-        }
-      }
-      if (words.empty()) continue;
-      std::vector<const TType*> types;
-      for (auto& w : words) {
-        TSym* ts = Lookup(w);
-        if (!ts || ts->Kind != TSym::sType) break;
-        types.push_back(ts->Type);
-      }
-      if (types.size() != words.size()) continue;
-      TType::TMember m;
-      m.Name = prop.Name;
-      m.Mode = prop.Mode;
-      auto make = [&](bool write) {
-        TProc* p = NewNative("class:" + c.Name + "|" + prop.Name + (write ? "@|write" : "|read"));
-        p->SelfCheck = true;
-        p->Write = write;
-        p->Params.push_back(TParam{"Self", cls, false, false});
-        for (size_t i = 1; i < types.size(); ++i) p->Params.push_back(TParam{"Index", types[i], false, false});
-        if (write)
-          p->Params.push_back(TParam{"Value", types[0], false, false});
-        else
-          p->Result = types[0];
-        p->Native_ = write ? prop.Writer : prop.Reader;
-        return p;
-      };
-      if (prop.Mode != 2 && prop.Reader) m.Reader = make(false);
-      if (prop.Mode != 1 && prop.Writer) m.Writer = make(true);
-      if (m.Reader || m.Writer) cls->Members.push_back(std::move(m));
+    pendingMembers_.emplace(cs->Type, &c);
+  }
+}
+
+const TType::TMember* TCompiler::FindMember(const TType* type, const std::string& upper) {
+  for (const TType* t = type; t && !pendingMembers_.empty(); t = t->Elem) {
+    auto it = pendingMembers_.find(t);
+    if (it == pendingMembers_.end()) continue;
+    const TClassDecl& c = *it->second;
+    pendingMembers_.erase(it);
+    ImportMembers(const_cast<TType*>(t), c);
+  }
+  return type->FindMember(upper);
+}
+
+void TCompiler::ImportMembers(TType* cls, const TClassDecl& c) {
+  // The declarations name the registered types only, as when they were
+  // registered, whatever the script declared since.
+  struct TSystemScope {
+    TCompiler& c;
+    TScope* scope = c.scope_;
+    int nesting = c.nesting_, height = c.height_, peak = c.peak_;
+    explicit TSystemScope(TCompiler& compiler) : c(compiler) { c.scope_ = &c.system_; }
+    ~TSystemScope() {
+      c.scope_ = scope;
+      c.nesting_ = nesting;
+      c.height_ = height;
+      c.peak_ = peak;
     }
-    for (auto& meth : c.Methods) {
-      try {
-        TTokenSwap swap(toks_, at_, Tokenize(meth.Declaration));
-        const bool ctor = IsKw("CONSTRUCTOR");
-        const bool function = IsKw("FUNCTION");
-        if (!AcceptKw("FUNCTION") && !AcceptKw("PROCEDURE") && !AcceptKw("CONSTRUCTOR")) continue;
-        const TToken name = ExpectIdent();
-        TProc probe;
-        ParseParams(probe);
-        const TType* result = nullptr;
-        if (function) {
-          ExpectSym(":");
-          result = TypeByName(ExpectIdent());
-        }
-        TProc* p = NewNative(c.Name + "." + name.Text);
-        p->Declaration = meth.Declaration;
-        p->Native_ = meth.Proc;
-        if (ctor) {
-          p->Result = cls;
-          p->Constructs = true;
-        } else {
-          p->SelfCheck = true;
-          p->Params.push_back(TParam{"Self", cls, false, false});
-          p->Result = result;
-        }
-        for (auto& prm : probe.Params) p->Params.push_back(prm);
-        TType::TMember m;
-        m.Name = name.Text;
-        m.Method = true;
-        m.Constructor = ctor;
-        m.Reader = p;
-        cls->Members.push_back(std::move(m));
-      } catch (const TCompileError&) {
+  } system(*this);
+  for (auto& prop : c.Props) {
+    // "Type" or "Type Index1 Index2" for an array property
+    std::vector<std::string> words;
+    std::string word;
+    for (char ch : prop.TypeName + " ") {
+      if (ch == ' ' || ch == '\t') {
+        if (!word.empty()) words.push_back(UpperCase(word));
+        word.clear();
+      } else {
+        word += ch;
       }
+    }
+    if (words.empty()) continue;
+    std::vector<const TType*> types;
+    for (auto& w : words) {
+      TSym* ts = Lookup(w);
+      if (!ts || ts->Kind != TSym::sType) break;
+      types.push_back(ts->Type);
+    }
+    if (types.size() != words.size()) continue;
+    TType::TMember m;
+    m.Name = prop.Name;
+    m.Mode = prop.Mode;
+    auto make = [&](bool write) {
+      TProc* p = NewMemberNative("class:" + c.Name + "|" + prop.Name + (write ? "@|write" : "|read"));
+      p->SelfCheck = true;
+      p->Write = write;
+      p->Params.push_back(TParam{"Self", cls, false, false});
+      for (size_t i = 1; i < types.size(); ++i) p->Params.push_back(TParam{"Index", types[i], false, false});
+      if (write)
+        p->Params.push_back(TParam{"Value", types[0], false, false});
+      else
+        p->Result = types[0];
+      p->Native_ = write ? prop.Writer : prop.Reader;
+      return p;
+    };
+    if (prop.Mode != 2 && prop.Reader) m.Reader = make(false);
+    if (prop.Mode != 1 && prop.Writer) m.Writer = make(true);
+    if (m.Reader || m.Writer) cls->Members.push_back(std::move(m));
+  }
+  for (auto& meth : c.Methods) {
+    try {
+      TTokenSwap swap(toks_, at_, Tokenize(meth.Declaration));
+      const bool ctor = IsKw("CONSTRUCTOR");
+      const bool function = IsKw("FUNCTION");
+      if (!AcceptKw("FUNCTION") && !AcceptKw("PROCEDURE") && !AcceptKw("CONSTRUCTOR")) continue;
+      const TToken name = ExpectIdent();
+      TProc probe;
+      ParseParams(probe);
+      const TType* result = nullptr;
+      if (function) {
+        ExpectSym(":");
+        result = TypeByName(ExpectIdent());
+      }
+      TProc* p = NewMemberNative(c.Name + "." + name.Text);
+      p->Declaration = meth.Declaration;
+      p->Native_ = meth.Proc;
+      if (ctor) {
+        p->Result = cls;
+        p->Constructs = true;
+      } else {
+        p->SelfCheck = true;
+        p->Params.push_back(TParam{"Self", cls, false, false});
+        p->Result = result;
+      }
+      for (auto& prm : probe.Params) p->Params.push_back(prm);
+      TType::TMember m;
+      m.Name = name.Text;
+      m.Method = true;
+      m.Constructor = ctor;
+      m.Reader = p;
+      cls->Members.push_back(std::move(m));
+    } catch (const TCompileError&) {
     }
   }
 }

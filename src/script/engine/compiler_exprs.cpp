@@ -282,7 +282,7 @@ TExprPtr TCompiler::ParseDesignator() {
       if (s->Type->Kind == TTypeKind::tkClass && IsSym(".")) {
         Next();
         const TToken& m = ExpectIdent();
-        const TType::TMember* member = s->Type->FindMember(m.Upper);
+        const TType::TMember* member = FindMember(s->Type, m.Upper);
         if (!member || !member->Constructor)
           Fail(ecUnknownIdentifier, m.Text, "Unknown identifier '" + m.Text + "'", &m);
         e = ParseCall(member->Reader, m);
@@ -352,7 +352,7 @@ TExprPtr TCompiler::WithMember(const TToken& name) {
       for (size_t i = 0; i < w->Type->Fields.size(); ++i)
         if (UpperCase(w->Type->Fields[i].first) == name.Upper) field = int(i);
       if (field < 0) continue;
-    } else if (name.Upper != "FREE" && !w->Type->FindMember(name.Upper)) {
+    } else if (name.Upper != "FREE" && !FindMember(w->Type, name.Upper)) {
       continue;
     }
     auto slot = std::make_unique<TWithSlot>();
@@ -444,7 +444,7 @@ TExprPtr TCompiler::ParseMember(TExprPtr obj) {
     b->Args.push_back(std::move(obj));
     return b;
   }
-  const TType::TMember* member = obj->Type->FindMember(m.Upper);
+  const TType::TMember* member = FindMember(obj->Type, m.Upper);
   if (!member) Fail(ecUnknownIdentifier, m.Text, "Unknown identifier '" + m.Text + "'", &m);
   if (member->Method) {
     if (member->Constructor) Fail(ecSyntaxError, m.Text, "Constructors are called on the class", &m);

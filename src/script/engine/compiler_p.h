@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 
 #include "script/engine/builtins_p.h"
 #include "script/engine/lexer_p.h"
@@ -268,7 +269,24 @@ class TCompiler {
   }
   TExprPtr ParseCall(TProc* p, const TToken& name, std::vector<TExprPtr> leading = {});
   TExprPtr ParseMember(TExprPtr obj);
+  // Class members are imported on first use: a script names few of the
+  // many registered classes. ImportClasses notes the classes' declarations;
+  // FindMember imports the members of a class and its ancestors before
+  // looking one up.
+  using TClassDecl = TScriptEngine::TImports::TClassDecl;
+  std::unordered_map<const TType*, const TClassDecl*> pendingMembers_;
   void ImportClasses();
+  const TType::TMember* FindMember(const TType* type, const std::string& upper);
+  void ImportMembers(TType* cls, const TClassDecl& c);
+  // A member's routine: reached through its class, never by number.
+  TProc* NewMemberNative(std::string name) {
+    auto p = std::make_unique<TProc>();
+    p->Name = std::move(name);
+    p->Native = true;
+    p->Number = -1;
+    program_.MemberProcs.push_back(std::move(p));
+    return program_.MemberProcs.back().get();
+  }
   TProc* NewNative(std::string name) {
     auto p = std::make_unique<TProc>();
     p->Name = std::move(name);

@@ -233,6 +233,8 @@ struct TProc {
 struct TProgram {
   std::vector<std::unique_ptr<TType>> Types;
   std::vector<std::unique_ptr<TProc>> Procs;  // numbered; main block last
+  // The routines of the imported classes' members the program names (unnumbered).
+  std::vector<std::unique_ptr<TProc>> MemberProcs;
   std::vector<std::unique_ptr<TExpr>> ConstExprs;
   std::vector<TValue> GlobalValues;
   std::vector<const TType*> GlobalTypes;

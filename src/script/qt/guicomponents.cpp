@@ -15,6 +15,7 @@
 #include "cashscreen/reppanel.h"
 #include "cashscreen/selectorpanel.h"
 #include "cashscreen/tabcontrols.h"
+#include "cashscreen/timer.h"
 #include "cashscreen/webbrowser.h"
 #include "print/pdprnt.h"
 #include "rtl/object.h"
@@ -42,8 +43,6 @@ std::string ReportPanelText(const TReportPanel& panel) {
 }  // namespace
 
 std::vector<TClass> ScreenComponentClasses(TClass checkView) {
-  // The screen's timer is the only one this program lacks: it is left out
-  // and the others keep their order.
   return {TGFont::StaticClass(),
           TGPanel::StaticClass(),
           TGLabel::StaticClass(),
@@ -61,6 +60,7 @@ std::vector<TClass> ScreenComponentClasses(TClass checkView) {
           TButtonPanel::StaticClass(),
           TSelectorPanel::StaticClass(),
           TGOperationButton::StaticClass(),
+          TTimer::StaticClass(),
           TVKeyboard::StaticClass(),
           TNumberKeyboard::StaticClass(),
           TGBMPPanel::StaticClass(),
