@@ -50,11 +50,11 @@ constexpr int32_t kFunctionMask = 0xFFFC;
 // The largest part of blob data one answer carries.
 constexpr int32_t kMaxBlobPart = 524288;
 
-const char* const kHandlerNames[] = {"RefLockTable",    "RefUnlockTable",  "RefZapTable",    "RefLockRecord",
-                                     "RefUnLockRecord", "RefUnLockAll",    "RefReadRecord",  "RefGetCollection",
-                                     "RefGetBlobs",     "RefGetBlobSize",  "RefReadBlob",    "RefWriteBlob",
-                                     "RefAssignBlobs",  "RefDeleteRecord", "RefWriteRecord", "RefCommit",
-                                     "RefGenerator",    "RefRunReplProc",  "RefAddChild",    "RefDeleteChild"};
+const char* const kHandlerNames[] = {
+    "RefLockTable",   "RefUnlockTable",   "RefZapTable",    "RefLockRecord",  "RefUnLockRecord", "RefUnLockAll",
+    "RefReadRecord",  "RefGetCollection", "RefGetBlobs",    "RefGetBlobSize", "RefReadBlob",     "RefWriteBlob",
+    "RefAssignBlobs", "RefDeleteRecord",  "RefWriteRecord", "RefCommit",      "RefGenerator",    "RefRunReplProc",
+    "RefAddChild",    "RefDeleteChild",   "RefLockWaiters"};
 
 std::string Arg(const TArrayOfConst& args, int i) { return GetConstArgStr(args, i, ""); }
 
@@ -276,6 +276,20 @@ void LockWaitLoop() {
     for (auto& w : gLockWaits) left.push_back(std::move(w));
     gLockWaits = std::move(left);
   }
+}
+
+// (collection, ident, station) -> how many lock requests wait for the item,
+// for the stations that may lock it: a station can tell that another's wait
+// is under way.
+void RefLockWaiters(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->GetUpdateRight(), station, c);
+  const int32_t ident = IntArg(args, 1);
+  const auto waiting = std::count_if(gLockWaits.begin(), gLockWaits.end(), [&](const TLockWait& w) {
+    return w.Ident == ident && SameText(w.Collection, c->GetNameText());
+  });
+  results.emplace_back(static_cast<int32_t>(waiting));
 }
 
 void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
@@ -563,6 +577,7 @@ void RegisterRefHandlers() {
   RegisterOwnServerFunction("RefGetCollection", RefGetCollection, kFunctionMask, 0);
   RegisterOwnServerFunction("RefReadRecord", RefReadRecord, kFunctionMask, 0);
   RegisterOwnServerFunction("RefLockRecord", RefLockRecord, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefLockWaiters", RefLockWaiters, kFunctionMask, 0);
   RegisterOwnServerFunction("RefUnLockRecord", RefUnLockRecord, kFunctionMask, 0);
   RegisterOwnServerFunction("RefUnLockAll", RefUnLockAll, kFunctionMask, 0);
 }

@@ -95,6 +95,15 @@ class ServerFaults : public DemoDataSuite {
 
   std::string AdminLogin() { return "login Admin " + password_; }
 
+  // Asks the station until another's lock request for the item waits on the
+  // server; false after 15 s.
+  static bool LockWaitUnderWay(TProcess& station, const std::string& item, const std::string& asker) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (station.Ask("call RefLockWaiters " + item + " " + asker) != "OK 1")
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    return true;
+  }
+
   // The waiter Anna (ident 100) with password in the old unsalted form, as
   // a data folder from before the salted digests keeps it.
   void AnnasOldDigest(const std::string& password) {
@@ -328,7 +337,7 @@ TEST_F(ServerFaults, ADepartedStationsLockWaitTakesNothing) {
   ASSERT_EQ(a->Ask("lock CURRENCIES 1"), "OK 1");
   // B waits up to 15 s for the lock, and leaves while waiting.
   ASSERT_TRUE(b->Send("call RefLockRecord CURRENCIES 1 B 0 15000"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(LockWaitUnderWay(*a, "CURRENCIES 1", "A")) << "B's lock request never waited on the server";
   b->Signal(SIGKILL);
   b->Wait();
   ASSERT_EQ(a->Ask("unlock CURRENCIES 1"), "OK");
@@ -443,7 +452,7 @@ TEST_F(ServerFaults, ALockWaitWhoseItemIsDeletedMeanwhileEndsWith433) {
     ASSERT_EQ(a->Ask("lock " + item), "OK 1");
     ASSERT_TRUE(b->Send("call RefLockRecord " + item + " " + bName + " 0 15000"));
     // B's wait is under way before the item goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(LockWaitUnderWay(*a, item, replaced ? "A2" : "A1")) << "B's lock request never waited on the server";
     const std::string deleted =
         a->Ask("call RefDeleteRecord " + item + " " + std::string(replaced ? "A2" : "A1") + " 0");
     ASSERT_TRUE(StartsWith(deleted, "OK")) << deleted;
