@@ -161,7 +161,14 @@ void ConnectedToServer(const std::string& server, std::unique_ptr<TNetBytes>& bl
 // The reference-manager task: one kernel signal at a time.
 void ManagerTaskLoop() {
   for (;;) {
-    if (Terminated() || AllReferences() == nullptr) break;
+    // Asked to end by its owner, who closes the references itself: a
+    // teardown here would free them under reads the server still serves.
+    if (Terminated()) {
+      StopListenTaskEvents(GetTaskHandle());
+      ManagerTask = -1;
+      return;
+    }
+    if (AllReferences() == nullptr) break;
     TTaskSignal signal;
     try {
       TProtocolFrame frame("Reference manager task");
