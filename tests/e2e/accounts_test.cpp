@@ -11,76 +11,29 @@
 #include <iterator>
 #include <thread>
 
+#include "demoserver.h"
 #include "refs/logindigest.h"
 #include "rtl/inifiles.h"
-#include "support/childprocess.h"
-#include "support/tempfolder.h"
-
-extern const char VQ7REFSERV_PATH[];
-extern const char VQ7TESTSTATION_PATH[];
 
 namespace vq::test {
 namespace {
 
-class ServerAccounts : public ::testing::Test {
+class ServerAccounts : public DemoServerSuite {
  protected:
-  void SetUp() override {
-    std::string output;
-    const std::string demo = folder_.File("demo");
-    admin_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
-    ASSERT_FALSE(admin_.empty()) << output;
-    const std::size_t at = output.find("Their password: ");
-    ASSERT_NE(at, std::string::npos) << output;
-    staff_ = output.substr(at + 16, output.find('\n', at) - at - 16);
-    CopyDemoData(demo + "/data", folder_.File("data"));
-    {
-      TMemIniFile users(folder_.File("data/users.ini"));
-      users.WriteInteger("User500", "Ident", 500);
-      users.WriteString("User500", "Name", "Guest");
-      users.WriteString("User500", "Digest", StoredPasswordDigest(500, "guest-pass"));
-      users.UpdateFile();
-    }
-    Write("s.ini",
-          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, std::vector<std::string>{folder_.File("s.ini")}, 60000);
-    const std::string first = server_->ReadLine().value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
+  ServerAccounts() : DemoServerSuite("vqe2eacc") {}
+
+  // A user without a role.
+  void PrepareData() override {
+    TMemIniFile users(folder_.File("data/users.ini"));
+    users.WriteInteger("User500", "Ident", 500);
+    users.WriteString("User500", "Name", "Guest");
+    users.WriteString("User500", "Digest", StoredPasswordDigest(500, "guest-pass"));
+    users.UpdateFile();
   }
-
-  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
-
-  std::unique_ptr<TChildProcess> Station(const std::string& name, const std::string& login) {
-    Write(name + ".ini", "[Network]\nStationName=" + name +
-                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
-    auto station =
-        std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH, std::vector<std::string>{folder_.File(name + ".ini")});
-    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
-    const std::string answer = station->Ask("login " + login);
-    EXPECT_EQ(answer.rfind("OK ", 0), 0u) << login << ": " << answer;
-    return station;
-  }
-
-  std::string ServerLog() {
-    std::ifstream log(folder_.File("s.log"));
-    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  }
-
-  static void ExpectAnswers(TChildProcess& station, std::initializer_list<std::pair<std::string, std::string>> cases) {
-    for (const auto& [command, expected] : cases) {
-      const std::string answer = station.Ask(command);
-      EXPECT_EQ(answer.substr(0, expected.size()), expected) << command << ": " << answer;
-    }
-  }
-
-  TTempFolder folder_{"vqe2eacc"};
-  std::string admin_, staff_, port_;
-  std::unique_ptr<TChildProcess> server_;
 };
 
 TEST_F(ServerAccounts, AnItemsHistoryHoldsEveryCommittedChangeWithItsUserAndOldAndNewValues) {
-  auto maria = Station("A", "Maria " + staff_);
+  auto maria = Station("A", "Maria");
   ASSERT_EQ(maria->Ask("load CURRENCIES").rfind("OK ", 0), 0u);
   ASSERT_EQ(maria->Ask("load ROLES").rfind("OK ", 0), 0u);
   EXPECT_EQ(maria->Ask("history 52 1"), "OK 0");
@@ -93,7 +46,7 @@ TEST_F(ServerAccounts, AnItemsHistoryHoldsEveryCommittedChangeWithItsUserAndOldA
   EXPECT_EQ(maria->Ask("bits ROLES 12 Privileges 1,3,83").rfind("ERR 610 ", 0), 0u);
 
   // Another station, another user: the history is the server's, not the writer's.
-  auto admin = Station("B", "Admin " + admin_);
+  auto admin = StationWithLogin("B", "Admin " + admin_);
   EXPECT_EQ(admin->Ask("history 52 1"), "OK 2 |1 10 Name=Euro>Dollar |1 10 Name=Dollar>Pound");
   EXPECT_EQ(admin->Ask("history 61 12"), "OK 2 |1 10 Privileges={240}>{3,240} |1 10 Privileges={3,240}>{1,3}");
   ASSERT_EQ(admin->Ask("load CURRENCIES").rfind("OK ", 0), 0u);
@@ -103,14 +56,14 @@ TEST_F(ServerAccounts, AnItemsHistoryHoldsEveryCommittedChangeWithItsUserAndOldA
   EXPECT_NE(inserted.find(" Name=>CURRENCIES 3"), std::string::npos) << inserted;
 
   // Reading it takes the collection's view right; a user without a role has none.
-  auto guest = Station("C", "Guest guest-pass");
+  auto guest = StationWithLogin("C", "Guest guest-pass");
   EXPECT_EQ(guest->Ask("history 52 1").rfind("ERR 221 ", 0), 0u);
   EXPECT_EQ(guest->Ask("history 250 1").rfind("ERR 405 ", 0), 0u);
 }
 
 TEST_F(ServerAccounts, ARoleGetsNoPrivilegeItsWriterLacks) {
-  auto maria = Station("A", "Maria " + staff_);
-  auto admin = Station("B", "Admin " + admin_);
+  auto maria = Station("A", "Maria");
+  auto admin = StationWithLogin("B", "Admin " + admin_);
   for (auto* station : {maria.get(), admin.get()}) ASSERT_EQ(station->Ask("load ROLES").rfind("OK ", 0), 0u);
   ExpectAnswers(*maria, {
                             // Maria holds 5 but not 83, the backups' privilege.
@@ -129,8 +82,8 @@ TEST_F(ServerAccounts, ARoleGetsNoPrivilegeItsWriterLacks) {
 }
 
 TEST_F(ServerAccounts, CardCodesAreCheckedByTheEmployeesCardReaderAndKeptOffTheLog) {
-  auto maria = Station("A", "Maria " + staff_);
-  auto anna = Station("B", "Anna " + staff_);
+  auto maria = Station("A", "Maria");
+  auto anna = Station("B", "Anna");
   ExpectAnswers(*maria, {
                             {"call RefGetEmployeeCardCode 100", "OK 9123"},
                             {"call RefGetEmployeeCardCode 101", "OK "},
@@ -167,14 +120,14 @@ TEST_F(ServerAccounts, CardCodesAreCheckedByTheEmployeesCardReaderAndKeptOffTheL
 }
 
 TEST_F(ServerAccounts, AnEmployeesNewPasswordIsTheirLoginAndNeverAboveTheSetter) {
-  auto maria = Station("A", "Maria " + staff_);
+  auto maria = Station("A", "Maria");
   ExpectAnswers(*maria, {
                             {"call RefSetEmployeePassword 101 A ben-new-pass", "OK "},
                             {"call RefSetEmployeePassword 101 A hex:", "ERR 5123 "},
                             // Neither the administrator's login nor her own role's betters.
                             {"call RefSetEmployeePassword 1 A admin-taken", "ERR 5124 "},
                         });
-  auto ben = Station("B", "Ben ben-new-pass");
+  auto ben = StationWithLogin("B", "Ben ben-new-pass");
   EXPECT_EQ(ben->Ask("login Ben " + staff_).rfind("ERR 5102 ", 0), 0u);
   // A waiter lacks privilege 4.
   EXPECT_EQ(ben->Ask("login Ben ben-new-pass").rfind("OK 101 ", 0), 0u);
@@ -185,8 +138,8 @@ TEST_F(ServerAccounts, AnEmployeesNewPasswordIsTheirLoginAndNeverAboveTheSetter)
 }
 
 TEST_F(ServerAccounts, AnEmployeesAccountIdentifierIsKeptForThoseWhoMayChangeEmployees) {
-  auto maria = Station("A", "Maria " + staff_);
-  auto anna = Station("B", "Anna " + staff_);
+  auto maria = Station("A", "Maria");
+  auto anna = Station("B", "Anna");
   ExpectAnswers(*maria, {
                             {"call RPCRefSetCustProp 63 101 USersSID S-1-22-1-1001", "OK 1"},
                             {"call RPCRefSetCustProp 63 102 USersSID S-1-22-1-1001", "OK 1"},  // moves to Clara

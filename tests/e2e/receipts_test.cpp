@@ -5,64 +5,21 @@
 // view receipts) and the waiter Anna (who may not).
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "support/childprocess.h"
-#include "support/tempfolder.h"
-
-extern const char VQ7REFSERV_PATH[];
-extern const char VQ7TESTSTATION_PATH[];
+#include "demoserver.h"
 
 namespace vq::test {
 namespace {
 
-class KeptReceipts : public ::testing::Test {
+class KeptReceipts : public DemoServerSuite {
  protected:
-  void SetUp() override {
-    std::string output;
-    const std::string demo = folder_.File("demo");
-    ASSERT_FALSE(InitDemoFolder(VQ7REFSERV_PATH, demo, output).empty()) << output;
-    const std::size_t at = output.find("Their password: ");
-    ASSERT_NE(at, std::string::npos) << output;
-    staff_ = output.substr(at + 16, output.find('\n', at) - at - 16);
-    CopyDemoData(demo + "/data", folder_.File("data"));
-    Write("s.ini",
-          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, std::vector<std::string>{folder_.File("s.ini")}, 60000);
-    const std::string first = server_->ReadLine().value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
-  }
-
-  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
-
-  std::unique_ptr<TChildProcess> Station(const std::string& name, const std::string& user) {
-    Write(name + ".ini", "[Network]\nStationName=" + name +
-                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
-    auto station =
-        std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH, std::vector<std::string>{folder_.File(name + ".ini")});
-    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
-    const std::string answer = station->Ask("login " + user + " " + staff_);
-    EXPECT_EQ(answer.rfind("OK ", 0), 0u) << user << ": " << answer;
-    return station;
-  }
-
-  // A text argument of the test station: hex, so that numbers stay texts
-  // and an empty text is one word.
-  static std::string Text(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out = "hex:";
-    for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
-    return out;
-  }
+  KeptReceipts() : DemoServerSuite("vqe2ercp") {}
 
   // RefGetReceiptData's answer with its texts in hex.
   static std::string Receipt(TChildProcess& station, int cashGroup, const std::string& receipt,
                              const std::string& orderName, int shift, int shiftDay, const std::string& invoice) {
-    return station.Ask("callhex RefGetReceiptData " + std::to_string(cashGroup) + " " + Text(receipt) + " " +
-                       Text(orderName) + " " + std::to_string(shift) + " " + std::to_string(shiftDay) + " " +
-                       Text(invoice));
+    return station.Ask("callhex RefGetReceiptData " + std::to_string(cashGroup) + " " + Hex(receipt) + " " +
+                       Hex(orderName) + " " + std::to_string(shift) + " " + std::to_string(shiftDay) + " " +
+                       Hex(invoice));
   }
 
   // The UNI the answer names after its two texts: "none" without one,
@@ -75,10 +32,6 @@ class KeptReceipts : public ::testing::Test {
     if (bar + 1 == answer.size() || answer[bar + 1] == '|') return "no sessions";
     return second == std::string::npos ? "none" : answer.substr(second + 1);
   }
-
-  TTempFolder folder_{"vqe2ercp"};
-  std::string staff_, port_;
-  std::unique_ptr<TChildProcess> server_;
 };
 
 constexpr int kShiftDay = 46346;  // 2026-11-20, the demo receipts' day
@@ -113,7 +66,7 @@ TEST_F(KeptReceipts, AReceiptIsFoundByNumberShiftOrderNameOrInvoice) {
         << c.what;
   // The kept invoice's text; none for another UNI.
   EXPECT_EQ(maria->Ask("callhex RefGetInvoiceData 1 900"),
-            "OK " + Text("INVOICE INV-2026-0042\r\nRiverside\r\nReceipt 1002\r\n").substr(4));
+            "OK " + Hex("INVOICE INV-2026-0042\r\nRiverside\r\nReceipt 1002\r\n").substr(4));
   EXPECT_EQ(maria->Ask("callhex RefGetInvoiceData 1 901"), "OK ");
   EXPECT_EQ(maria->Ask("callhex RefGetInvoiceData 2 900"), "OK ");
 }
@@ -123,19 +76,19 @@ TEST_F(KeptReceipts, OnlyAViewerOfReceiptsAsksAndOnlyWellFormedRequests) {
   EXPECT_EQ(Receipt(*anna, 1, "1002", "", 0, 0, "").substr(0, 8), "ERR 610 ");
   EXPECT_EQ(anna->Ask("callhex RefGetInvoiceData 1 900").substr(0, 8), "ERR 610 ");
   auto maria = Station("A", "Maria");
-  const std::string empty = Text("");
+  const std::string empty = Hex("");
   const struct {
     const char* what;
     std::string call;
   } refused[] = {
       {"a number for the receipt number", "RefGetReceiptData 1 1002 " + empty + " 0 0 " + empty},
       {"a text for the cash server",
-       "RefGetReceiptData " + Text("1") + " " + Text("1002") + " " + empty + " 0 0 " + empty},
-      {"five arguments", "RefGetReceiptData 1 " + Text("1002") + " " + empty + " 0 0"},
-      {"seven arguments", "RefGetReceiptData 1 " + Text("1002") + " " + empty + " 0 0 " + empty + " 1"},
+       "RefGetReceiptData " + Hex("1") + " " + Hex("1002") + " " + empty + " 0 0 " + empty},
+      {"five arguments", "RefGetReceiptData 1 " + Hex("1002") + " " + empty + " 0 0"},
+      {"seven arguments", "RefGetReceiptData 1 " + Hex("1002") + " " + empty + " 0 0 " + empty + " 1"},
       {"a receipt number of 65 characters",
-       "RefGetReceiptData 1 " + Text(std::string(65, '1')) + " " + empty + " 0 0 " + empty},
-      {"a text for the invoice UNI", "RefGetInvoiceData 1 " + Text("900")},
+       "RefGetReceiptData 1 " + Hex(std::string(65, '1')) + " " + empty + " 0 0 " + empty},
+      {"a text for the invoice UNI", "RefGetInvoiceData 1 " + Hex("900")},
       {"one argument", "RefGetInvoiceData 1"},
   };
   for (const auto& r : refused) EXPECT_EQ(maria->Ask("callhex " + r.call).substr(0, 9), "ERR 5114 ") << r.what;

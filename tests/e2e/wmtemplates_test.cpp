@@ -4,71 +4,14 @@
 // stations) and the waiter Anna (who may only look).
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "support/childprocess.h"
-#include "support/tempfolder.h"
-
-extern const char VQ7REFSERV_PATH[];
-extern const char VQ7TESTSTATION_PATH[];
+#include "demoserver.h"
 
 namespace vq::test {
 namespace {
 
-class ParameterTemplates : public ::testing::Test {
+class ParameterTemplates : public DemoServerSuite {
  protected:
-  void SetUp() override {
-    std::string output;
-    const std::string demo = folder_.File("demo");
-    ASSERT_FALSE(InitDemoFolder(VQ7REFSERV_PATH, demo, output).empty()) << output;
-    const std::size_t at = output.find("Their password: ");
-    ASSERT_NE(at, std::string::npos) << output;
-    staff_ = output.substr(at + 16, output.find('\n', at) - at - 16);
-    CopyDemoData(demo + "/data", folder_.File("data"));
-    Write("s.ini",
-          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
-    StartServer();
-  }
-
-  void StartServer() {
-    server_.reset();
-    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, std::vector<std::string>{folder_.File("s.ini")}, 60000);
-    const std::string first = server_->ReadLine().value_or("");
-    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    port_ = first.substr(5);
-  }
-
-  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
-
-  std::unique_ptr<TChildProcess> Station(const std::string& name, const std::string& user) {
-    Write(name + ".ini", "[Network]\nStationName=" + name +
-                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n");
-    auto station =
-        std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH, std::vector<std::string>{folder_.File(name + ".ini")});
-    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
-    const std::string answer = station->Ask("login " + user + " " + staff_);
-    EXPECT_EQ(answer.rfind("OK ", 0), 0u) << user << ": " << answer;
-    return station;
-  }
-
-  static void ExpectAnswers(TChildProcess& station, std::initializer_list<std::pair<std::string, std::string>> cases) {
-    for (const auto& [command, expected] : cases) {
-      const std::string answer = station.Ask(command);
-      EXPECT_EQ(answer.substr(0, expected.size()), expected) << command << ": " << answer;
-    }
-  }
-
-  static std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out = "hex:";
-    for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
-    return out;
-  }
-
-  TTempFolder folder_{"vqe2ewmt"};
-  std::string staff_, port_;
-  std::unique_ptr<TChildProcess> server_;
+  ParameterTemplates() : DemoServerSuite("vqe2ewmt") {}
 };
 
 TEST_F(ParameterTemplates, AModulesValuesSavedUnderANameLoadBackAndOutliveTheServer) {
