@@ -34,7 +34,7 @@
 #include "rtl/stringlist.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"
-#include "support/pgcluster.h"
+#include "support/reportingdemo.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -77,21 +77,10 @@ std::unique_ptr<tdCubeData> ReadTree(const std::string& bytes) {
   return tree;
 }
 
-class OlapEngineDemo : public uitest::GuiFixture {
+class OlapEngineDemo : public ReportingDemoSuite<uitest::GuiFixture> {
  protected:
-  static void SetUpTestSuite() {
-    cluster_ = new PgCluster;
-    TChildProcess init(VQ7REFSERV_PATH, {"--init-reporting", cluster_->ConnectionString()}, 120000);
-    initStatus_ = init.Wait();
-  }
-  static void TearDownTestSuite() {
-    delete cluster_;
-    cluster_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_EQ(initStatus_, 0) << "vq7refserv --init-reporting";
-    chain_.ServerSettings = {{"RefServer", "SQLServerLink", cluster_->ConnectionString()}};
-    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
+    ASSERT_NO_FATAL_FAILURE(StartChain(chain_));
     SetCubeBufferPath(temp_.File("cubes") + "/");
   }
   void TearDown() override {
@@ -124,13 +113,9 @@ class OlapEngineDemo : public uitest::GuiFixture {
     return out;
   }
 
-  static PgCluster* cluster_;
-  static int initStatus_;
   TTempFolder temp_{"vqolapengine"};
   TDemoLogin chain_;
 };
-PgCluster* OlapEngineDemo::cluster_ = nullptr;
-int OlapEngineDemo::initStatus_ = -1;
 
 TEST_F(OlapEngineDemo, ServerTreesEqualTheEnginesFromTheFetchedCubeFile) {
   RefServerName = TDemoLogin::kServer;

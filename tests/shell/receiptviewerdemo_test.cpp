@@ -24,37 +24,23 @@
 #include "refs/refregistry.h"
 #include "shell/printhooks.h"
 #include "support/demologin.h"
-#include "support/pgcluster.h"
+#include "support/reportingdemo.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
-
-// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
-extern const char VQ7REFSERV_PATH[];
 
 namespace vq::test {
 namespace {
 
-class ReceiptViewerDemo : public uitest::GuiFixture {
+class ReceiptViewerDemo : public ReportingDemoSuite<uitest::GuiFixture> {
  protected:
-  static void SetUpTestSuite() {
-    cluster_ = new PgCluster;
-    TChildProcess init(VQ7REFSERV_PATH, {"--init-reporting", cluster_->ConnectionString()}, 120000);
-    initStatus_ = init.Wait();
-  }
-  static void TearDownTestSuite() {
-    delete cluster_;
-    cluster_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_EQ(initStatus_, 0) << "vq7refserv --init-reporting";
     // As the manager's start-up: stored receipts and screens name their
     // classes, and the viewers' statements go to the reference server.
     InitCheckModel();
     RegisterCashScreenClasses();
     InstallCheckView();
     InstallViewerStatements();
-    chain_.ServerSettings = {{"RefServer", "SQLServerLink", cluster_->ConnectionString()}};
-    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
+    ASSERT_NO_FATAL_FAILURE(StartChain(chain_));
   }
   void TearDown() override { chain_.Stop(); }
 
@@ -67,8 +53,6 @@ class ReceiptViewerDemo : public uitest::GuiFixture {
     return shown;
   }
 
-  static inline PgCluster* cluster_ = nullptr;
-  static inline int initStatus_ = -1;
   TDemoLogin chain_{"MANR"};
   TScriptedContext context_;
 };
