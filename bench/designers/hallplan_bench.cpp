@@ -14,6 +14,7 @@
 #include "../repeat.h"
 #include "cashscreen/screenio.h"
 #include "core/lzw.h"
+#include "designerbench.h"
 #include "designers/hallplandesign.h"
 #include "domain/halls.h"
 #include "domain/startup.h"
@@ -24,18 +25,12 @@
 namespace vq {
 namespace {
 
+using bench::Collection;
+using bench::EnsureApplication;
+
 constexpr int kTables = 200;
 constexpr int kPictureWidth = 1920;
 constexpr int kPictureHeight = 1080;
-
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "bench_designers";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QGuiApplication(argc, argv);  // never destroyed, as Qt expects
-}
 
 // Blobs stay in memory: the bench measures the designer, not the server.
 struct TMemoryStore : IHallPlanStore {
@@ -51,15 +46,6 @@ struct TMemoryStore : IHallPlanStore {
   void Post(THallPlan*) override { ++Posts; }
   void Cancel(THallPlan*) override {}
 };
-
-template <class C>
-C* Collection(std::int32_t refNo, const char* name) {
-  RefCollectionNames()[std::size_t(refNo)] = name;
-  auto* c = new C;
-  c->SetName(name);
-  c->MarkLoaded();
-  return c;
-}
 
 // A floor drawing rather than noise: rooms, walls and a gradient, as scanned
 // or drawn plans are, so the packer sees the runs it meets in real pictures.

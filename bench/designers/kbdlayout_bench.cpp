@@ -17,6 +17,7 @@
 
 #include "../registry.h"
 #include "../tempfolder.h"
+#include "designerbench.h"
 #include "designers/kbddriver.h"
 #include "designers/kbdpaint.h"
 #include "designers/layoutedit.h"
@@ -31,17 +32,10 @@
 namespace vq {
 namespace {
 
+using bench::EnsureApplication;
+
 constexpr int kDishes = 10000;
 constexpr int kColumns = 20, kRows = 10, kPitch = 190, kSize = 180;
-
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "bench_designers";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QGuiApplication(argc, argv);  // never destroyed, as Qt expects
-}
 
 std::string DishName(int dish) { return "Grilled dish number " + std::to_string(dish); }
 int32_t DishOfKey(int code) { return 1 + (code * 47) % kDishes; }

@@ -10,6 +10,7 @@
 #include "cashscreen/bpanels.h"
 #include "cashscreen/savingpanel.h"
 #include "cashscreen/screenio.h"
+#include "designerbench.h"
 #include "designers/selectordesign.h"
 #include "domain/halls.h"
 #include "domain/selectors.h"
@@ -21,33 +22,18 @@
 namespace vq {
 namespace {
 
+using bench::Collection;
+using bench::EnsureApplication;
+
 constexpr int kItems = 500;
 constexpr std::int32_t kPageWidth = 1920;
 constexpr std::int32_t kPageHeight = 1080;
-
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "bench_designers";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QGuiApplication(argc, argv);  // never destroyed, as Qt expects
-}
 
 // Layouts stay in memory: the bench measures the designer, not the server.
 struct TMemoryStore : ISelectorStore {
   std::string ReadLayout(TSelector*) override { return {}; }
   void SaveForm(TSelector*, const std::vector<std::int32_t>&, const std::string&) override {}
 };
-
-template <class C>
-C* Collection(std::int32_t refNo, const char* name) {
-  RefCollectionNames()[std::size_t(refNo)] = name;
-  auto* c = new C;
-  c->SetName(name);
-  c->MarkLoaded();
-  return c;
-}
 
 // A group of one 1920 x 1080 page whose 500 buttons stand for 500 hall plans.
 TSelectorGroup* Setup() {

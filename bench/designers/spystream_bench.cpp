@@ -9,22 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "designerbench.h"
 #include "designers/spyreceiver.h"
 #include "designers/spystream.h"
 
 namespace vq {
 namespace {
 
-constexpr size_t kPush = 1400;  // a datagram's payload
+using bench::EnsureApplication;
 
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "bench_designers";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QGuiApplication(argc, argv);  // never destroyed, as Qt expects
-}
+constexpr size_t kPush = 1400;  // a datagram's payload
 
 std::string Point(int x, int y) {
   std::string p(3, '\0');
