@@ -258,8 +258,16 @@ bool TSortCollection::SearchIdent(int32_t ident, int32_t& index) {
 
 TIdentItem* TSortCollection::FindItem(int32_t ident) {
   std::lock_guard guard(lock_);
-  int32_t index;
-  if (Clearing || !SearchIdentNoLock(ident, index)) return nullptr;
+  if (Clearing) return nullptr;
+  // A write asks for its item several times in a row (check, lock, apply):
+  // the place last found answers again while it still holds the first item
+  // of that ident.
+  int32_t index = lastFound_;
+  const bool again = index < Count && Keys[size_t(index)] == ident && (index == 0 || Keys[size_t(index - 1)] != ident);
+  if (!again) {
+    if (!SearchIdentNoLock(ident, index)) return nullptr;
+    lastFound_ = index;
+  }
   return static_cast<TIdentItem*>(Items[size_t(index)]);
 }
 

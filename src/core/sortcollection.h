@@ -185,6 +185,8 @@ class TSortCollection : public TBCollection {
   // Task-aware: a task may hold it across kernel waits without stalling the
   // tasks that want it next.
   TTaskLock lock_;
+  // Where FindItem last found an item; checked against Keys before use.
+  int32_t lastFound_ = 0;
 };
 
 // Rows of Columns 32-bit integers in ascending order (one column by value,

@@ -56,7 +56,9 @@ struct Kernel {
   // the owner itself, which no other thread can make true or false.
   std::atomic<TaskRec*> owner{nullptr};
   std::deque<TaskRec*> batonQueue;
-  int64_t lastSwitch = 0;
+  // Written under m; read without it by GetTimeFromSwitch, which work loops
+  // ask item after item.
+  std::atomic<int64_t> lastSwitch{0};
   bool noSwitch = false;
   bool initFinal = false;
   // Set while ShutdownTaskKernel waits for the tasks: a task started then is
@@ -92,7 +94,7 @@ void AcquireBaton(Kernel& k, std::unique_lock<std::mutex>& lock, TaskRec* t) {
   k.batonQueue.push_back(t);
   t->cv.wait(lock, [&] { return k.owner == nullptr && k.batonQueue.front() == t; });
   k.batonQueue.pop_front();
-  if (k.owner != t) k.lastSwitch = CurrentClock().NowMs();
+  if (k.owner != t) k.lastSwitch.store(CurrentClock().NowMs(), std::memory_order_relaxed);
   k.owner = t;
 }
 
@@ -354,10 +356,7 @@ bool Terminated() {
   return tCurrent && tCurrent->terminateRequested;
 }
 
-int64_t GetTimeFromSwitch() {
-  std::lock_guard<std::mutex> lock(K().m);
-  return CurrentClock().NowMs() - K().lastSwitch;
-}
+int64_t GetTimeFromSwitch() { return CurrentClock().NowMs() - K().lastSwitch.load(std::memory_order_relaxed); }
 
 int GetSystemSleepTime() {
   std::lock_guard<std::mutex> lock(K().m);

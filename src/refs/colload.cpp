@@ -616,7 +616,7 @@ void TReferentCollection::SafeIdle(bool force, const std::string& reason) {
   if (!IsTrustedThread()) return;
   if (!force && !TaskSwitchDue()) return;
   const std::string name = Name;
-  if (!RPCItems) RPCItems = std::make_unique<TStringList>();
+  if (!RPCItems) RPCItems = std::make_unique<TRPCItemList>();
   RPCItems->AddObject(Format("<SafeIdle for %s in %s>", {reason, GetTaskName(GetTaskHandle())}), this);
   // The entry goes with the yield however it ends, unless the collection
   // was taken out of the registry meanwhile (its lists went with it).

@@ -100,13 +100,7 @@ void TReferentCollection::NoteEditing(TReferentItem* item, bool editing) {
 
 int32_t TReferentCollection::EditingItemCount() const { return EditingItems ? EditingItems->Count() : 0; }
 
-void TReferentCollection::NoteInRPC(TReferentItem* item, std::string_view reason) {
-  // Every item a commit reads and announces passes here twice: the reason
-  // is copied into the list from a buffer kept for it, not a new string.
-  thread_local std::string text;
-  text.assign(reason);
-  RPCItems->AddObject(text, item);
-}
+void TReferentCollection::NoteInRPC(TReferentItem* item, std::string_view reason) { RPCItems->AddObject(reason, item); }
 
 void TReferentCollection::NoteOutOfRPC(TReferentItem* item) {
   if (!RPCItems) return;

@@ -75,7 +75,7 @@ void TReferentCollection::Init() {
   Duplicates = dupError;
   if (const TRefSynchronizerClass& make = DefaultSynchronizerClass()) Synchronizer = make(this);
   EditingItems = std::make_unique<TStringList>();
-  RPCItems = std::make_unique<TStringList>();
+  RPCItems = std::make_unique<TRPCItemList>();
   LockItems = std::make_unique<TLockItems>();
   InitTaskCriticalSection(CollectionLock);
 }

@@ -11,6 +11,7 @@
 // (others wait for the load). Independent OS threads never touch it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -90,6 +91,38 @@ class IReferentCollection : public virtual IInterface {
 
  protected:
   ~IReferentCollection() = default;
+};
+
+// Items now in remote calls, each with the reason it came for, in the
+// order they came. Every item a commit reads and announces comes and goes
+// here twice: an entry that goes keeps its text's buffer for the next one,
+// so the list stops allocating once it has held its most entries.
+class TRPCItemList {
+ public:
+  int Count() const { return count_; }
+  void AddObject(std::string_view reason, TObject* object) {
+    if (size_t(count_) == entries_.size()) entries_.emplace_back();
+    entries_[size_t(count_)].first.assign(reason);
+    entries_[size_t(count_)].second = object;
+    ++count_;
+  }
+  int IndexOfObject(const TObject* object) const {
+    for (int i = 0; i < count_; ++i)
+      if (entries_[size_t(i)].second == object) return i;
+    return -1;
+  }
+  void Delete(int index) {
+    if (index < 0 || index >= count_) return;
+    std::rotate(entries_.begin() + index, entries_.begin() + index + 1, entries_.begin() + count_);
+    --count_;
+  }
+  const std::string& Get(int index) const { return entries_.at(size_t(index)).first; }
+  TObject* Objects(int index) const { return entries_.at(size_t(index)).second; }
+  void Clear() { count_ = 0; }
+
+ private:
+  std::vector<std::pair<std::string, TObject*>> entries_;
+  int count_ = 0;
 };
 
 class TReferentCollection : public TFieldedSortCollection, public IReferentCollection, public INetReadNotify {
@@ -721,7 +754,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   bool FreeOnRelease = false;
   // Items now in remote calls ("<reason>", the item) and items now in edit
   // state; record and table locks (exclusive.cpp, locklist.cpp).
-  std::unique_ptr<TStringList> RPCItems;
+  std::unique_ptr<TRPCItemList> RPCItems;
   std::unique_ptr<TStringList> EditingItems;
   int32_t LockedCount = 0;
   std::string TableLockOwner;

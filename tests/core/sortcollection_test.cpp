@@ -175,6 +175,30 @@ TEST(TSortCollection, IdentMirrorFollowsEveryChangeOfTheSlots) {
   EXPECT_EQ(c.FindItem(20), nullptr);
 }
 
+// A repeated look-up answers from where the last one found its item: every
+// change of the slots in between (an insert in front, a removal, a duplicate
+// that goes in front) must still give the first item under the ident.
+TEST(TSortCollection, RepeatedFindFollowsChangesOfTheSlots) {
+  Items c;
+  for (int32_t id : {10, 20, 30}) c.CreateItem(id);
+  TIdentItem* twenty = c.FindItem(20);
+  ASSERT_NE(twenty, nullptr);
+  EXPECT_EQ(c.FindItem(20), twenty);
+  c.CreateItem(5);
+  EXPECT_EQ(c.FindItem(20), twenty) << "moved one place back";
+  TIdentItem* thirty = c.FindItem(30);
+  c.DeleteByIdent(5);
+  EXPECT_EQ(c.FindItem(30), thirty) << "moved one place forward";
+  c.DeleteByIdent(30);
+  EXPECT_EQ(c.FindItem(30), nullptr) << "gone from the last place";
+  EXPECT_EQ(c.FindItem(20), twenty);
+  TIdentItem* front = c.CreateItem(20);
+  EXPECT_EQ(c.FindItem(20), front) << "a duplicate goes in front";
+  c.DeleteByIdent(10);
+  EXPECT_EQ(c.FindItem(20), front) << "the place found last now holds the second of two";
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{20, 20}));
+}
+
 TEST(TSortCollection, CreationOrderDoesNotMatter) {
   Items ascending, shuffled;
   for (int32_t id : {1, 2, 3, 4, 5, 6}) ascending.CreateItem(id);

@@ -172,6 +172,34 @@ TEST_F(ReferentItemTest, RPCModeRegistersTheItemAndAnExtraLeaveReports362) {
   EXPECT_FALSE(loose.EnterRPCMode("No collection"));
 }
 
+// Entries leave from anywhere in the list and their places are taken again:
+// each item still shows with its own reason.
+TEST_F(ReferentItemTest, RPCItemsLeavingInAnyOrderKeepTheOthersReasons) {
+  TTestCollection* c = NewCollection("TAXES");
+  TTestItem* a = c->Add(1);
+  TTestItem* b = c->Add(2);
+  TTestItem* d = c->Add(3);
+  ASSERT_TRUE(a->EnterRPCMode("first reason, long enough to need its own buffer"));
+  ASSERT_TRUE(b->EnterRPCMode("second"));
+  ASSERT_TRUE(d->EnterRPCMode("third"));
+  b->LeaveRPCMode();
+  std::string busy = c->ExclusiveBusyText(true);
+  EXPECT_NE(busy.find("has 2 records in RPC mode"), std::string::npos) << busy;
+  EXPECT_NE(busy.find("TTestItem #1 from first reason"), std::string::npos) << busy;
+  EXPECT_NE(busy.find("TTestItem #3 from third"), std::string::npos) << busy;
+  EXPECT_EQ(busy.find("second"), std::string::npos) << busy;
+  a->LeaveRPCMode();
+  ASSERT_TRUE(b->EnterRPCMode("again"));
+  busy = c->ExclusiveBusyText(true);
+  EXPECT_NE(busy.find("TTestItem #2 from again"), std::string::npos) << busy;
+  EXPECT_EQ(busy.find("first reason"), std::string::npos) << busy;
+  EXPECT_EQ(c->RPCItemCount(), 2);
+  b->LeaveRPCMode();
+  d->LeaveRPCMode();
+  EXPECT_EQ(c->RPCItemCount(), 0);
+  EXPECT_EQ(log_->Count("362:"), 0);
+}
+
 TEST_F(ReferentItemTest, ItemReferencedThroughItsInterfaceOutlivesItsCollection) {
   TTestCollection* c = NewCollection("TAXES");
   c->Add(1, "kept");

@@ -52,7 +52,9 @@ constexpr int32_t kRestaurantsColl = 137;
 constexpr int32_t kDevicesColl = 70;
 
 // Rows allocated at the start of a fill and whenever the last one is taken.
-constexpr int32_t kFirstRows = 100;
+// Few at the start: most of a source's datasets take one row or none, and
+// every row allocated is a row of typed blanks made and freed again.
+constexpr int32_t kFirstRows = 4;
 constexpr int32_t kMoreRows = 50;
 
 }  // namespace
