@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "editmanagers.h"
-#include "refs/logindigest.h"
+#include "refs/sync/logindigest.h"
 #include "rtl/inifiles.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
@@ -95,13 +95,16 @@ class ServerFaults : public DemoDataSuite {
 
   std::string AdminLogin() { return "login Admin " + password_; }
 
-  // Asks the station until another's lock request for the item waits on the
-  // server; false after 15 s.
-  static bool LockWaitUnderWay(TProcess& station, const std::string& item, const std::string& asker) {
+  // Asks the station until its answer begins with expected; false after 15 s.
+  static bool AnswersSoon(TProcess& station, const std::string& command, const std::string& expected) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (station.Ask("call RefLockWaiters " + item + " " + asker) != "OK 1")
+    while (!StartsWith(station.Ask(command), expected))
       if (std::chrono::steady_clock::now() > deadline) return false;
     return true;
+  }
+  // Another station's lock request for the item waits on the server.
+  static bool LockWaitUnderWay(TProcess& station, const std::string& item, const std::string& asker) {
+    return AnswersSoon(station, "call RefLockWaiters " + item + " " + asker, "OK 1");
   }
 
   // The waiter Anna (ident 100) with password in the old unsalted form, as
@@ -458,6 +461,8 @@ TEST_F(ServerFaults, ALockWaitWhoseItemIsDeletedMeanwhileEndsWith433) {
     ASSERT_TRUE(StartsWith(deleted, "OK")) << deleted;
     if (replaced) {
       ASSERT_TRUE(StartsWith(a->Ask("load CASHES"), "OK "));
+      // A's copy has taken in the deletion (after the creation's own event).
+      ASSERT_TRUE(AnswersSoon(*a, "show " + item, "ERR 406")) << "the deleted item stays in A's copy";
       ASSERT_EQ(a->Ask("new " + item + " TCashStation Newcomer"), "OK");
     }
     const std::string answer = b->ReadLine(10000).value_or("(no answer)");

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QListWidget>
 #include <functional>
 #include <string>
@@ -13,12 +12,12 @@
 
 #include "cashscreen/buttonpanelwidget.h"
 #include "demoeditors.h"
-#include "domain/menuitems.h"
-#include "domain/visualitems.h"
-#include "refedit/buttonsview.h"
-#include "refedit/classtree.h"
-#include "refs/referent.h"
-#include "shell/cashbuttonpanel.h"
+#include "domain/halls/visualitems.h"
+#include "domain/menu/menuitems.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/views/buttonsview.h"
+#include "refs/items/referent.h"
+#include "shell/hooks/cashbuttonpanel.h"
 
 namespace vq::test {
 namespace {
@@ -99,9 +98,6 @@ TEST_F(MenuButtons, ACategorysDishesPageOnTheCashScreenPanel) {
   EXPECT_EQ(captions.front(), "PgUp");
   EXPECT_EQ(captions[1], visualText(w.ListItems()[static_cast<size_t>(cells - 1)].first));
   EXPECT_TRUE(uitest::SaveScreenshot(view, "TfmCategEdit_buttons_page2"));
-  // Beside the other cash-screen pictures too (the test programs share one build folder).
-  QDir().mkpath("../cashscreen/screenshots");
-  EXPECT_TRUE(view.grab().save("../cashscreen/screenshots/menu_editor_buttons.png"));
 
   // A chosen button selects its dish in the window.
   panel->PressCell(1);
