@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "core/rpc.h"
+#include "core/system/rpc.h"
 #include "kernel/netkernel.h"
-#include "refs/logindigest.h"
+#include "refs/sync/logindigest.h"
 #include "rtl/inifiles.h"
 
 namespace vq::bench {

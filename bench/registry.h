@@ -7,7 +7,7 @@
 // server's registry or a station's.
 #pragma once
 
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::bench {
 

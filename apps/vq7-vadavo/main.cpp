@@ -1,6 +1,6 @@
 // The bitmap editor as a program of its own: opens the file given as the only
 // argument, else a new picture, and ends when its window closes.
-#include "designers/bitmapeditview.h"
+#include "designers/bitmaps/bitmapeditview.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
 #include "ui/guibridge.h"

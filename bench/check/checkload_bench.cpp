@@ -15,7 +15,7 @@
 #include "check/paybindings.h"
 #include "check/payments.h"
 #include "check/printchecks.h"
-#include "refs/netreader.h"
+#include "refs/streams/netreader.h"
 
 namespace vq {
 namespace {

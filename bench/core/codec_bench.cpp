@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "core/charsets.h"
-#include "core/lzw.h"
+#include "core/data/lzw.h"
+#include "core/text/charsets.h"
 
 namespace {
 

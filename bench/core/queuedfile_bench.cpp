@@ -12,7 +12,7 @@
 #include <string>
 
 #include "../repeat.h"
-#include "core/queuedfile.h"
+#include "core/data/queuedfile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 
 namespace vq {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/inifiles.h"
 #include "rtl/stringlist.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "../tempfolder.h"
-#include "localdb/dbtrans.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncfilestorage.h"

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "designers/bitmapeditmodel.h"
+#include "designers/bitmaps/bitmapeditmodel.h"
 #include "kernel/programcontext.h"
 
 namespace vq {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::bench {
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "designers/devicesync.h"
-#include "designers/devicetree.h"
-#include "domain/cashconfig.h"
-#include "domain/stations.h"
-#include "domain/workmodules.h"
+#include "designers/devices/devicesync.h"
+#include "designers/devices/devicetree.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/stations.h"
+#include "domain/stations/workmodules.h"
 #include "rtl/format.h"
 
 namespace vq {

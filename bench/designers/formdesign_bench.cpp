@@ -6,7 +6,7 @@
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
-#include "designers/formeditor.h"
+#include "designers/forms/formeditor.h"
 #include "kernel/programcontext.h"
 
 namespace vq {

@@ -13,14 +13,14 @@
 #include "../registry.h"
 #include "../repeat.h"
 #include "cashscreen/screenio.h"
-#include "core/lzw.h"
+#include "core/data/lzw.h"
 #include "designerbench.h"
-#include "designers/hallplandesign.h"
-#include "domain/halls.h"
-#include "domain/startup.h"
+#include "designers/hallplan/hallplandesign.h"
+#include "domain/halls/halls.h"
+#include "domain/model/startup.h"
 #include "kernel/programcontext.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "designers/pddesign.h"
-#include "designers/pdinsp.h"
-#include "inspector/objinspector.h"
+#include "designers/printlayout/pddesign.h"
+#include "designers/printlayout/pdinsp.h"
+#include "inspector/base/objinspector.h"
 #include "kernel/programcontext.h"
 #include "print/data/receiptds.h"
 #include "print/pddb.h"

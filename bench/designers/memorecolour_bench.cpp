@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "designers/pdmemonames.h"
+#include "designers/printlayout/pdmemonames.h"
 #include "print/data/receiptds.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"

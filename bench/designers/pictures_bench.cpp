@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "designers/bmpcodec.h"
-#include "designers/imagesform.h"
-#include "domain/imagelists.h"
+#include "designers/bitmaps/bmpcodec.h"
+#include "designers/bitmaps/imagesform.h"
+#include "domain/halls/imagelists.h"
 #include "kernel/programcontext.h"
 
 namespace vq {

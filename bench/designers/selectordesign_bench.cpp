@@ -11,13 +11,13 @@
 #include "cashscreen/savingpanel.h"
 #include "cashscreen/screenio.h"
 #include "designerbench.h"
-#include "designers/selectordesign.h"
-#include "domain/halls.h"
-#include "domain/selectors.h"
-#include "domain/startup.h"
+#include "designers/selectors/selectordesign.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/selectors.h"
+#include "domain/model/startup.h"
 #include "kernel/programcontext.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace {

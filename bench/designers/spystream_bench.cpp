@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "designerbench.h"
-#include "designers/spyreceiver.h"
-#include "designers/spystream.h"
+#include "designers/remoteview/spyreceiver.h"
+#include "designers/remoteview/spystream.h"
 
 namespace vq {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 
 namespace vq {
 namespace {

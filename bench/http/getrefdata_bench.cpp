@@ -12,23 +12,23 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "core/rpc.h"
-#include "domain/startup.h"
+#include "core/system/rpc.h"
+#include "domain/model/startup.h"
 #include "http/xmlexec.h"
 #include "http/xmlrefcmds.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
-#include "localdb/dataset.h"
-#include "localdb/refsbase.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/base/dataset.h"
+#include "localdb/refsql/refsbase.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refload/colxml.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
-#include "refs/netsecrets.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/refserver.h"
-#include "refs/xmlwriter.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/refserver.h"
+#include "refs/streams/xmlwriter.h"
+#include "refs/sync/netsecrets.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
 extern const char VQ7REFSERV_PATH[];

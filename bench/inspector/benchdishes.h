@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "domain/menuitems.h"
+#include "domain/menu/menuitems.h"
 
 namespace vq {
 

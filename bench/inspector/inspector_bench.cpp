@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "domain/menuitems.h"
-#include "domain/startup.h"
-#include "inspector/objgrid.h"
-#include "inspector/objinspector.h"
-#include "inspector/propreg.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/startup.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propreg.h"
+#include "inspector/grid/objgrid.h"
 #include "rtl/object.h"
 
 namespace vq {

@@ -12,14 +12,14 @@
 #include "../registry.h"
 #include "../repeat.h"
 #include "benchdishes.h"
-#include "domain/menuitems.h"
-#include "domain/prices.h"
-#include "domain/pricevalues.h"
-#include "domain/startup.h"
-#include "inspector/pricecolumns.h"
-#include "inspector/pricerows.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/prices.h"
+#include "domain/menu/pricevalues.h"
+#include "domain/model/startup.h"
+#include "inspector/prices/pricecolumns.h"
+#include "inspector/prices/pricerows.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace {

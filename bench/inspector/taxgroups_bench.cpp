@@ -11,12 +11,12 @@
 #include "../registry.h"
 #include "../repeat.h"
 #include "benchdishes.h"
-#include "domain/availability.h"
-#include "domain/menuitems.h"
-#include "domain/restaurants.h"
-#include "domain/startup.h"
-#include "inspector/taxgroups.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/startup.h"
+#include "domain/settings/availability.h"
+#include "inspector/prices/taxgroups.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace taxbench {

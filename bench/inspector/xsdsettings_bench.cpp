@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../repeat.h"
-#include "inspector/xsdsettings.h"
-#include "refs/custprops.h"
+#include "inspector/xsd/xsdsettings.h"
+#include "refs/items/custprops.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

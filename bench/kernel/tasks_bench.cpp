@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "kernel/taskkernel.h"
 
 namespace {

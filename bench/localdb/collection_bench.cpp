@@ -14,13 +14,13 @@
 #include <string>
 
 #include "../repeat.h"
-#include "core/vqclass.h"
-#include "localdb/itemsaveloadsql.h"
-#include "localdb/schemagen.h"
-#include "localdb/sqlitekinds.h"
-#include "localdb/sqlrwqueries.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/values/vqclass.h"
+#include "localdb/refsql/itemsaveloadsql.h"
+#include "localdb/refsql/schemagen.h"
+#include "localdb/refsql/sqlrwqueries.h"
+#include "localdb/sqlite/sqlitekinds.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 
 namespace vq {

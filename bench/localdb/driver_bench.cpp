@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "localdb/dbtrans.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/sqlite/sqlitekinds.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <random>
 #include <string>
 
-#include "localdb/dataset.h"
-#include "localdb/dbtrans.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/dbtrans.h"
 #include "localdb/qdb/qdbdata.h"
 #include "localdb/qdb/qdblow.h"
 #include "localdb/qdb/vqdatabaseqdb.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/sqlite/sqlitekinds.h"
 
 namespace {
 

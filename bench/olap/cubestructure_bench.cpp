@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "domain/olapitems.h"
-#include "domain/reftables.h"
-#include "olap/reportfields.h"
-#include "olap/vqmaster.h"
-#include "refs/classprops.h"
-#include "refs/refregistry.h"
+#include "domain/meta/reftables.h"
+#include "domain/olap/olapitems.h"
+#include "olap/editors/reportfields.h"
+#include "olap/editors/vqmaster.h"
+#include "refs/items/classprops.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "kernel/taskkernel.h"
-#include "localdb/dataset.h"
-#include "localdb/sqlcallbacks.h"
-#include "olap/bcpfile.h"
-#include "olap/sqlsupp.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/sqlcallbacks.h"
+#include "olap/sql/bcpfile.h"
+#include "olap/sql/sqlsupp.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "domain/extbases.h"
-#include "domain/olapitems.h"
-#include "olap/cubemodel.h"
-#include "olap/memorytable.h"
-#include "olap/sqlcubes.h"
-#include "olap/sqlsupp.h"
+#include "domain/olap/extbases.h"
+#include "domain/olap/olapitems.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/cube/memorytable.h"
+#include "olap/cube/sqlcubes.h"
+#include "olap/sql/sqlsupp.h"
 
 namespace vq {
 namespace {

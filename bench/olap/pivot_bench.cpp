@@ -12,13 +12,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "localdb/dataset.h"
-#include "olap/cubedata.h"
-#include "olap/cubemodel.h"
-#include "olap/memorytable.h"
-#include "olap/pivotcube.h"
-#include "olap/sqlbasemngr.h"
-#include "olap/sqlsupp.h"
+#include "localdb/base/dataset.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/cube/memorytable.h"
+#include "olap/cube/pivotcube.h"
+#include "olap/sql/sqlbasemngr.h"
+#include "olap/sql/sqlsupp.h"
 #include "support/pgcluster.h"
 
 namespace vq {

@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "olap/cubedata.h"
-#include "olap/cubemodel.h"
-#include "olap/pivotwindow.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/report/pivotwindow.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

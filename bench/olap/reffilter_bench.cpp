@@ -9,11 +9,11 @@
 
 #include "../registry.h"
 #include "../repeat.h"
-#include "domain/access.h"
-#include "domain/restaurants.h"
-#include "domain/startup.h"
-#include "olap/reffilteritems.h"
-#include "refs/refcollection.h"
+#include "domain/halls/restaurants.h"
+#include "domain/model/startup.h"
+#include "domain/staff/access.h"
+#include "olap/filters/reffilteritems.h"
+#include "refs/items/refcollection.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

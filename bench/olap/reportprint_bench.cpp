@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "olap/cubedata.h"
-#include "olap/cubemodel.h"
-#include "olap/olaprepglobs.h"
-#include "olap/repbuildertree.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/report/olaprepglobs.h"
+#include "olap/report/repbuildertree.h"
 #include "rtl/format.h"
 
 namespace vq {

@@ -15,14 +15,14 @@
 #include "check/paybindings.h"
 #include "check/payments.h"
 #include "check/printchecks.h"
-#include "domain/currencies.h"
-#include "domain/namedclassifier.h"
-#include "domain/taxes.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/money/currencies.h"
+#include "domain/money/taxes.h"
 #include "kernel/taskkernel.h"
 #include "print/data/checkds.h"
 #include "print/data/receiptds.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../repeat.h"
-#include "refedit/notifyqueue.h"
-#include "refs/referent.h"
+#include "refedit/window/notifyqueue.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 namespace {

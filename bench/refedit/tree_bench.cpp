@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../repeat.h"
-#include "refedit/classtree.h"
-#include "refedit/itemviews.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/views/itemviews.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../registry.h"
-#include "refs/childreferent.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refregistry.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace {

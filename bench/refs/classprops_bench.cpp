@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "../registry.h"
-#include "refs/classprops.h"
-#include "refs/refregistry.h"
+#include "refs/items/classprops.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace {

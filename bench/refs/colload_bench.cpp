@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "refs/memprovider.h"
-#include "refs/netwriter.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/storage/memprovider.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/streams.h"
 
 namespace vq {

@@ -9,10 +9,10 @@
 
 #include <string>
 
-#include "core/sortcollection.h"
-#include "refs/netformat.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
+#include "core/data/sortcollection.h"
+#include "refs/streams/netformat.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../repeat.h"
-#include "refs/refcollection.h"
-#include "refs/refindex.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refindex.h"
 
 namespace vq {
 namespace {

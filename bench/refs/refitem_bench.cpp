@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 namespace {

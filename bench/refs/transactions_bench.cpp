@@ -15,14 +15,14 @@
 
 #include "../registry.h"
 #include "../repeat.h"
-#include "core/errormanager.h"
+#include "core/system/errormanager.h"
 #include "kernel/taskkernel.h"
-#include "refs/memprovider.h"
-#include "refs/netwriter.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/servertransactions.h"
-#include "refs/transactions.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/servertransactions.h"
+#include "refs/storage/memprovider.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/transactions.h"
 
 namespace vq {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "../repeat.h"
 #include "../tempfolder.h"
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "kernel/taskkernel.h"
-#include "localdb/refsbase.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/refsql/refsbase.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refserv/refservbackup.h"
 
 namespace vq {

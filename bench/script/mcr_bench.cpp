@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "../repeat.h"
-#include "domain/cardreaders.h"
-#include "domain/devicelookup.h"
-#include "domain/startup.h"
+#include "domain/model/startup.h"
+#include "domain/stations/cardreaders.h"
+#include "domain/stations/devicelookup.h"
 #include "kernel/taskkernel.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "script/commonns.h"
 #include "script/mcrexecutor.h"
 

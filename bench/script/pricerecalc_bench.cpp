@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "../repeat.h"
-#include "core/fixedfmt.h"
-#include "domain/itemedit.h"
-#include "domain/menuitems.h"
-#include "domain/prices.h"
-#include "domain/startup.h"
+#include "core/values/fixedfmt.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/prices.h"
+#include "domain/model/itemedit.h"
+#include "domain/model/startup.h"
 #include "kernel/taskkernel.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "script/pricecalc.h"
 
 namespace vq {

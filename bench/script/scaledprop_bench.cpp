@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "domain/prices.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/menu/prices.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/typinfo.h"
 #include "script/commonns.h"
 #include "script/engine/engine.h"

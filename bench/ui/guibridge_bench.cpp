@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "kernel/taskkernel.h"
 #include "ui/guibridge.h"
 #include "ui/vqapplication.h"

@@ -11,7 +11,7 @@
 
 #include "cashscreen/bitmaps.h"
 #include "cashscreen/bpanels.h"
-#include "domain/basetypes.h"
+#include "domain/model/basetypes.h"
 
 namespace vq {
 

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "core/resources.h"
+#include "core/data/resources.h"
 #include "kernel/clock.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"

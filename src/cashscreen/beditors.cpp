@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/charsets.h"
-#include "core/errors.h"
-#include "core/keyboard.h"
-#include "core/nationalcp.h"
-#include "core/notifications.h"
-#include "core/textproc.h"
+#include "core/system/errors.h"
+#include "core/system/notifications.h"
+#include "core/text/charsets.h"
+#include "core/text/keyboard.h"
+#include "core/text/nationalcp.h"
+#include "core/text/textproc.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"

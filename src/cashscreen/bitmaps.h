@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/showitem.h"
+#include "core/data/showitem.h"
 #include "rtl/classes.h"
 #include "rtl/hook.h"
 

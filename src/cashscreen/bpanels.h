@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cashscreen/bcomps.h"
-#include "core/textalign.h"
+#include "core/text/textalign.h"
 
 namespace vq {
 

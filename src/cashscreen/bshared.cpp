@@ -1,6 +1,6 @@
 #include "cashscreen/bshared.h"
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 

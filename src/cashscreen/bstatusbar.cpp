@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/notifications.h"
+#include "core/system/notifications.h"
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
 #include "rtl/datetime.h"

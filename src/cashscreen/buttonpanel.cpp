@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/checkedint.h"
 #include "rtl/scopeguard.h"
 #include "ui/shitem.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "cashscreen/buttonpanel.h"
-#include "core/showitem.h"
+#include "core/data/showitem.h"
 
 namespace vq {
 

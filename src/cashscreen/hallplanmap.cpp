@@ -5,12 +5,12 @@
 #include <array>
 #include <cassert>
 
-#include "core/rpc.h"
-#include "domain/halls.h"
-#include "domain/imagelists.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
+#include "core/system/rpc.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/imagelists.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
 #include "rtl/scopeguard.h"
 #include "ui/shitem.h"
 

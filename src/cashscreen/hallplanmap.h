@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "cashscreen/mappanel.h"
-#include "domain/pictures.h"
+#include "domain/halls/pictures.h"
 
 namespace vq {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

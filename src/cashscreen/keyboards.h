@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cashscreen/bbuttons.h"
-#include "core/keyboard.h"
+#include "core/text/keyboard.h"
 
 namespace vq {
 

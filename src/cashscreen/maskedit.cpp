@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "core/keyboard.h"
-#include "core/localize.h"
+#include "core/text/keyboard.h"
+#include "core/text/localize.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

@@ -5,7 +5,7 @@
 
 #include "cashscreen/progressbar.h"
 #include "cashscreen/qrcodepanel.h"
-#include "core/utf8.h"
+#include "core/text/utf8.h"
 #include "kernel/taskkernel.h"
 #include "print/pdprnt.h"
 

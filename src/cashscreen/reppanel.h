@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cashscreen/bpanels.h"
-#include "refs/linktypes.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

@@ -8,8 +8,8 @@
 #include "cashscreen/screenio.h"
 #include "cashscreen/selectorpanel.h"
 #include "cashscreen/tabcontrols.h"
-#include "core/componentio.h"
-#include "core/componentstream.h"
+#include "core/data/componentio.h"
+#include "core/data/componentstream.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 

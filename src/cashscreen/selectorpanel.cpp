@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/componentio.h"
+#include "core/data/componentio.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 
-#include "core/errors.h"
-#include "core/utf8.h"
+#include "core/system/errors.h"
+#include "core/text/utf8.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "rtl/unicode.h"

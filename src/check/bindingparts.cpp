@@ -4,8 +4,8 @@
 #include "check/dishsubitems.h"
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
-#include "domain/discounts.h"
-#include "refs/refregistry.h"
+#include "domain/money/discounts.h"
+#include "refs/items/refregistry.h"
 #include "rtl/checkedint.h"
 
 namespace vq {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "check/checkitem.h"
-#include "core/vqclass.h"
-#include "domain/taxes.h"
+#include "core/values/vqclass.h"
+#include "domain/money/taxes.h"
 
 namespace vq {
 

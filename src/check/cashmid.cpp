@@ -5,7 +5,7 @@
 #include "check/custprops.h"
 #include "check/orders.h"
 #include "check/visits.h"
-#include "core/fixedfmt.h"
+#include "core/values/fixedfmt.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "check/checkenums.h"
-#include "core/longset.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
+#include "core/values/longset.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
 #include "rtl/datetime.h"
 #include "rtl/intf.h"
 

@@ -6,10 +6,10 @@
 #include "check/payments.h"
 #include "check/printchecks.h"
 #include "check/visits.h"
-#include "domain/devices.h"
-#include "domain/employees.h"
-#include "domain/stations.h"
-#include "refs/refregistry.h"
+#include "domain/staff/employees.h"
+#include "domain/stations/devices.h"
+#include "domain/stations/stations.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

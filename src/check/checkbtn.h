@@ -9,7 +9,7 @@
 #include <string>
 
 #include "check/checkitem.h"
-#include "core/vqclass.h"
+#include "core/values/vqclass.h"
 #include "rtl/datetime.h"
 
 namespace vq {

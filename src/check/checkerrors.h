@@ -1,7 +1,7 @@
 // The error descriptors of the check model, declared once.
 #pragma once
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 
 namespace vq {
 

@@ -4,9 +4,9 @@
 #include "check/dishes.h"
 #include "check/dishsubitems.h"
 #include "check/ordersessions.h"
-#include "domain/discounts.h"
-#include "domain/menuitems.h"
-#include "refs/refregistry.h"
+#include "domain/menu/menuitems.h"
+#include "domain/money/discounts.h"
+#include "refs/items/refregistry.h"
 #include "rtl/datetime.h"
 
 namespace vq {

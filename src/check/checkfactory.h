@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "check/checkitem.h"
-#include "domain/stationenums.h"
+#include "domain/meta/stationenums.h"
 #include "rtl/intf.h"
 
 namespace vq {

@@ -9,9 +9,9 @@
 #include "check/paybindings.h"
 #include "check/payments.h"
 #include "check/printchecks.h"
-#include "domain/currencies.h"
-#include "domain/namedclassifier.h"
-#include "refs/referent.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/money/currencies.h"
+#include "refs/items/referent.h"
 #include "rtl/checkedint.h"
 #include "rtl/typinfo.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/sortcollection.h"
-#include "core/stdtypes.h"
-#include "domain/stationenums.h"
-#include "refs/referent.h"
+#include "core/data/sortcollection.h"
+#include "core/values/stdtypes.h"
+#include "domain/meta/stationenums.h"
+#include "refs/items/referent.h"
 #include "rtl/classes.h"
 
 namespace vq {

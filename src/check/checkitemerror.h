@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "rtl/classes.h"
 #include "rtl/stringlist.h"
 

@@ -1,7 +1,7 @@
 #include "check/checkmoney.h"
 
-#include "core/fixedfmt.h"
-#include "domain/currencies.h"
+#include "core/values/fixedfmt.h"
+#include "domain/money/currencies.h"
 
 namespace vq {
 

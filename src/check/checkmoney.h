@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/numeric.h"
+#include "core/values/numeric.h"
 
 namespace vq {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "check/checkitem.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
 #include "rtl/datetime.h"
 #include "rtl/typinfo.h"
 

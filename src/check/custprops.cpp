@@ -1,12 +1,12 @@
 #include "check/custprops.h"
 
-#include "core/charsets.h"
-#include "domain/enumregistry.h"
-#include "domain/finders.h"
-#include "domain/generatedprops.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
-#include "refs/refregistry.h"
+#include "core/text/charsets.h"
+#include "domain/meta/enumregistry.h"
+#include "domain/meta/generatedprops.h"
+#include "domain/model/finders.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

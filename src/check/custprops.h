@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/sortcollection.h"
-#include "refs/dataprovider.h"
+#include "core/data/sortcollection.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

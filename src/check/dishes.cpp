@@ -2,12 +2,12 @@
 
 #include "check/bindingparts.h"
 #include "check/checkcontext.h"
-#include "core/longset.h"
+#include "core/values/longset.h"
 
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
-#include "domain/menuitems.h"
-#include "refs/refregistry.h"
+#include "domain/menu/menuitems.h"
+#include "refs/items/refregistry.h"
 #include "rtl/checkedint.h"
 
 namespace vq {

@@ -13,7 +13,7 @@
 #include "check/checkenums.h"
 #include "check/checkmoney.h"
 #include "check/dishsubitems.h"
-#include "core/vqclass.h"
+#include "core/values/vqclass.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -3,11 +3,11 @@
 #include "check/checkerrors.h"
 #include "check/dishes.h"
 #include "check/ordersessions.h"
-#include "core/fixedfmt.h"
-#include "domain/cardreaders.h"
-#include "domain/guests.h"
-#include "domain/modifiers.h"
-#include "refs/refregistry.h"
+#include "core/values/fixedfmt.h"
+#include "domain/menu/modifiers.h"
+#include "domain/periphery/guests.h"
+#include "domain/stations/cardreaders.h"
+#include "refs/items/refregistry.h"
 #include "rtl/checkedint.h"
 
 namespace vq {

@@ -12,9 +12,9 @@
 
 #include "check/checkenums.h"
 #include "check/checkitem.h"
-#include "core/vqclass.h"
-#include "domain/discounts.h"
-#include "domain/modifiers.h"
+#include "core/values/vqclass.h"
+#include "domain/menu/modifiers.h"
+#include "domain/money/discounts.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "core/fixedfmt.h"
-#include "core/sortcollection.h"
-#include "domain/cardreaders.h"
-#include "domain/checklists.h"
-#include "domain/employees.h"
-#include "domain/halls.h"
-#include "domain/menuitems.h"
-#include "domain/stations.h"
-#include "refs/dataprovider.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/data/sortcollection.h"
+#include "core/values/fixedfmt.h"
+#include "domain/halls/halls.h"
+#include "domain/menu/menuitems.h"
+#include "domain/periphery/checklists.h"
+#include "domain/staff/employees.h"
+#include "domain/stations/cardreaders.h"
+#include "domain/stations/stations.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/storage/dataprovider.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

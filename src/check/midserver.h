@@ -12,9 +12,9 @@
 
 #include "check/checkitem.h"
 #include "check/checkitemerror.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "refs/referent.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "refs/items/referent.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -1,7 +1,7 @@
 #include "check/noticepanelitems.h"
 
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 
 namespace vq {
 

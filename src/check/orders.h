@@ -11,8 +11,8 @@
 #include "check/checkenums.h"
 #include "check/checkitem.h"
 #include "check/visits.h"
-#include "core/sortcollection.h"
-#include "core/vqclass.h"
+#include "core/data/sortcollection.h"
+#include "core/values/vqclass.h"
 #include "rtl/datetime.h"
 
 namespace vq {

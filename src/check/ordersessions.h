@@ -10,8 +10,8 @@
 
 #include "check/checkenums.h"
 #include "check/checkitem.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -9,7 +9,7 @@
 
 #include "check/bindingparts.h"
 #include "check/checkitem.h"
-#include "core/vqclass.h"
+#include "core/values/vqclass.h"
 
 namespace vq {
 

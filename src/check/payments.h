@@ -12,9 +12,9 @@
 
 #include "check/checkenums.h"
 #include "check/checkitem.h"
-#include "core/intflib.h"
-#include "core/vqclass.h"
-#include "domain/currencies.h"
+#include "core/system/intflib.h"
+#include "core/values/vqclass.h"
+#include "domain/money/currencies.h"
 
 namespace vq {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "check/checkitem.h"
-#include "core/showitem.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "domain/currencies.h"
+#include "core/data/showitem.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "domain/money/currencies.h"
 #include "rtl/datetime.h"
 #include "rtl/set.h"
 #include "rtl/typinfo.h"

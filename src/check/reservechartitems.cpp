@@ -1,6 +1,6 @@
 #include "check/reservechartitems.h"
 
-#include "domain/halls.h"
+#include "domain/halls/halls.h"
 
 namespace vq {
 

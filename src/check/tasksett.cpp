@@ -1,13 +1,13 @@
 #include "check/tasksett.h"
 
 #include "check/dishkinds.h"
-#include "core/errors.h"
-#include "core/fixedfmt.h"
-#include "domain/dosing.h"
-#include "domain/halls.h"
-#include "domain/menuitems.h"
+#include "core/system/errors.h"
+#include "core/values/fixedfmt.h"
+#include "domain/halls/halls.h"
+#include "domain/menu/menuitems.h"
+#include "domain/stations/dosing.h"
 #include "kernel/programcontext.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "refs/referent.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "refs/items/referent.h"
 #include "rtl/datetime.h"
 #include "rtl/typinfo.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "check/ordersessions.h"
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 
 namespace vq {
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "check/checkenums.h"
-#include "core/showitem.h"
-#include "core/vqclass.h"
-#include "domain/stationenums.h"
-#include "refs/dataprovider.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
+#include "core/data/showitem.h"
+#include "core/values/vqclass.h"
+#include "domain/meta/stationenums.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/storage/dataprovider.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -6,8 +6,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "core/localize.h"
-#include "core/rpc.h"
+#include "core/system/rpc.h"
+#include "core/text/localize.h"
 #include "http/apiv1station.h"
 #include "http/errorpages_p.h"
 #include "http/httplogv1.h"

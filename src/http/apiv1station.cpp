@@ -5,12 +5,12 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "core/rpc.h"
-#include "domain/extbases.h"
+#include "core/system/rpc.h"
+#include "domain/olap/extbases.h"
 #include "http/pluginsmgr.h"
 #include "kernel/netkernel.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
 #include "rtl/format.h"
 
 namespace vq {

@@ -9,10 +9,10 @@
 #include <cctype>
 #include <memory>
 
-#include "domain/employees.h"
-#include "domain/itemsof.h"
-#include "domain/parameters.h"
-#include "domain/restaurants.h"
+#include "domain/halls/restaurants.h"
+#include "domain/model/itemsof.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/employees.h"
 #include "http/httproot.h"
 #include "rtl/sysutils.h"
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/longset.h"
-#include "domain/enumcaptions.h"
-#include "domain/reftables.h"
+#include "core/values/longset.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/meta/reftables.h"
 #include "http/longsetinfo.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 

@@ -44,9 +44,9 @@
 #include <thread>
 #include <utility>
 
-#include "core/errors.h"
-#include "core/rpc.h"
-#include "core/version.h"
+#include "core/system/errors.h"
+#include "core/system/rpc.h"
+#include "core/values/version.h"
 #include "http/apiv1.h"
 #include "http/errorpages_p.h"
 #include "http/httproot.h"
@@ -55,7 +55,7 @@
 #include "http/prometheushttp.h"
 #include "kernel/closeonexec.h"
 #include "kernel/netkernel.h"
-#include "refs/versionstr.h"
+#include "refs/sync/versionstr.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 

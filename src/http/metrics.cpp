@@ -15,8 +15,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "core/version.h"
-#include "refs/versionstr.h"
+#include "core/values/version.h"
+#include "refs/sync/versionstr.h"
 
 namespace vq {
 

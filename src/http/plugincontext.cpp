@@ -1,7 +1,7 @@
 #include "http/plugincontext.h"
 
-#include "domain/employees.h"
-#include "domain/itemsof.h"
+#include "domain/model/itemsof.h"
+#include "domain/staff/employees.h"
 
 namespace vq {
 

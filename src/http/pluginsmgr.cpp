@@ -12,7 +12,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "rtl/format.h"
 #include "rtl/unicode.h"
 

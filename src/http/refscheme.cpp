@@ -5,9 +5,9 @@
 #include <sstream>
 #include <utility>
 
-#include "core/rpc.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/system/rpc.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

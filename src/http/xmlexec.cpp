@@ -10,14 +10,14 @@
 #include <ctime>
 #include <mutex>
 
-#include "core/charsets.h"
-#include "core/datalangs.h"
-#include "core/errors.h"
-#include "core/fixedfmt.h"
-#include "core/profiler.h"
-#include "core/rpc.h"
-#include "core/tasks.h"
-#include "domain/parameters.h"
+#include "core/system/errors.h"
+#include "core/system/profiler.h"
+#include "core/system/rpc.h"
+#include "core/system/tasks.h"
+#include "core/text/charsets.h"
+#include "core/text/datalangs.h"
+#include "core/values/fixedfmt.h"
+#include "domain/settings/parameters.h"
 #include "http/metrics.h"
 #include "http/xmllogger.h"
 #include "kernel/clock.h"

@@ -14,8 +14,8 @@
 #include <pugixml.hpp>
 #include <thread>
 
-#include "core/errors.h"
-#include "core/profiler.h"
+#include "core/system/errors.h"
+#include "core/system/profiler.h"
 
 namespace vq {
 

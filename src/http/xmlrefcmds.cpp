@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/bmppng.h"
-#include "core/errors.h"
-#include "core/lzw.h"
-#include "core/tasks.h"
+#include "core/data/bmppng.h"
+#include "core/data/lzw.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "http/xmlexec.h"
 #include "refload/colxml.h"
 #include "refload/xmlerrors.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
-#include "refs/xmlform.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/xmlform.h"
 
 namespace vq {
 

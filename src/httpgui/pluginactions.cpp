@@ -1,7 +1,7 @@
 #include "httpgui/pluginactions.h"
 
-#include "domain/classinfos.h"
-#include "refs/refregistry.h"
+#include "domain/meta/classinfos.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 
 namespace vq {
 

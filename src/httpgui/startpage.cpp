@@ -7,10 +7,10 @@
 #include <QMouseEvent>
 
 #include "cashscreen/screenhost.h"
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "http/browserbackend.h"
 #include "httpgui/chromiumengine.h"
-#include "shell/mainframe.h"
+#include "shell/frame/mainframe.h"
 #include "ui/languageevent.h"
 
 namespace vq {

@@ -14,15 +14,15 @@
 #include <mutex>
 #include <pugixml.hpp>
 
-#include "domain/manuser.h"
+#include "domain/staff/manuser.h"
 #include "http/pluginsmgr.h"
 #include "httpgui/embeddedwindowview.h"
 #include "httpgui/foreignwindows.h"
 #include "httpgui/pluginactions.h"
 #include "httpgui/startpage.h"
-#include "shell/mainframe.h"
-#include "shell/program.h"
-#include "shell/refmenuview.h"
+#include "shell/frame/mainframe.h"
+#include "shell/frame/program.h"
+#include "shell/menus/refmenuview.h"
 #include "ui/mdibar.h"
 
 namespace vq {

@@ -1,6 +1,6 @@
 // Replies given later: a call handler of the network kernel that must wait
 // (for a lock, say) hands its reply to an object and returns, so the wait
-// holds no task. Used by the server functions' layer (core/rpcdefer.h).
+// holds no task. Used by the server functions' layer (core/system/rpcdefer.h).
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "print/pdaggr.h"
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/checkedint.h"
 #include "rtl/sysutils.h"
 

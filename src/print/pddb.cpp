@@ -4,9 +4,9 @@
 #include <atomic>
 #include <numeric>
 
-#include "core/componentio.h"
-#include "core/componentstream.h"
-#include "core/localize.h"
+#include "core/data/componentio.h"
+#include "core/data/componentstream.h"
+#include "core/text/localize.h"
 #include "rtl/checkedint.h"
 #include "rtl/filer.h"
 #include "rtl/format.h"

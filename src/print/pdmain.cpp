@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/charsets.h"
-#include "core/componentio.h"
-#include "core/componentstream.h"
-#include "core/errors.h"
-#include "core/localize.h"
-#include "core/utf8.h"
+#include "core/data/componentio.h"
+#include "core/data/componentstream.h"
+#include "core/system/errors.h"
+#include "core/text/charsets.h"
+#include "core/text/localize.h"
+#include "core/text/utf8.h"
 #include "print/pdaggr.h"
 #include "print/pddb.h"
 #include "print/pdprnt.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "core/charsets.h"
-#include "core/utf8.h"
+#include "core/text/charsets.h"
+#include "core/text/utf8.h"
 #include "print/pdaggr.h"
 #include "print/pddb.h"
 #include "print/pdlocale.h"

@@ -5,8 +5,8 @@
 #include <map>
 #include <tuple>
 
-#include "core/charsets.h"
-#include "core/localize.h"
+#include "core/text/charsets.h"
+#include "core/text/localize.h"
 #include "print/pdaggr.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"

@@ -2,8 +2,8 @@
 #include <array>
 #include <memory>
 
-#include "core/componentio.h"
-#include "core/componentstream.h"
+#include "core/data/componentio.h"
+#include "core/data/componentstream.h"
 #include "kernel/programcontext.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"

@@ -1,7 +1,7 @@
 #include "refload/collversions.h"
 
-#include "refs/netwriter.h"
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
+#include "refs/streams/netwriter.h"
 
 namespace vq {
 

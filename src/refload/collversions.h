@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 
 namespace vq {
 

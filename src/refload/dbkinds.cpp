@@ -1,7 +1,7 @@
 #include "refload/dbkinds.h"
 
-#include "localdb/sqlitekinds.h"
-#include "localdb/vqdatabaseabs.h"
+#include "localdb/sqlite/sqlitekinds.h"
+#include "localdb/sqlite/vqdatabaseabs.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/errors.h"
-#include "localdb/dbintf.h"
+#include "core/system/errors.h"
+#include "localdb/base/dbintf.h"
 
 namespace vq {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/rpc.h"
+#include "core/system/rpc.h"
 #include "kernel/netkernel.h"
-#include "localdb/dbintf.h"
-#include "localdb/localdatas.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/base/localdatas.h"
 #include "localdb/qdb/qdbnotify.h"
-#include "localdb/refsbase.h"
+#include "localdb/refsql/refsbase.h"
 #include "refload/dbkinds.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncconf.h"
@@ -20,7 +20,7 @@
 #include "refload/dbsync/refdbconfig.h"
 #include "refload/refloader.h"
 #include "refload/reloadondbchange.h"
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
 #include "rtl/inifiles.h"
 
 namespace vq {

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/rpc.h"
-#include "core/varrecut.h"
+#include "core/system/rpc.h"
+#include "core/values/varrecut.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "refload/collversions.h"
-#include "refs/eventrecord.h"
-#include "refs/eventstream.h"
-#include "refs/netsync.h"
-#include "refs/referent.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
-#include "refs/serverfuncs.h"
+#include "refs/items/referent.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/serverfuncs.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/eventstream.h"
+#include "refs/sync/netsync.h"
+#include "refs/sync/refremote.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

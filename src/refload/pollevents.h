@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 
 namespace vq {
 

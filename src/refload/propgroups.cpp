@@ -4,11 +4,11 @@
 #include <mutex>
 #include <regex>
 
-#include "core/localize.h"
-#include "domain/parameters.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/settings/parameters.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "refs/custprops.h"
+#include "refs/items/custprops.h"
 #include "rtl/hook.h"
 
 namespace vq {

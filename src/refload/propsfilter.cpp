@@ -10,14 +10,14 @@
 #include <optional>
 #include <vector>
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "kernel/taskkernel.h"
 #include "refload/xmlerrors.h"
-#include "refs/classprops.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refs/items/classprops.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

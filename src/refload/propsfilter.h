@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "refs/netwriter.h"
+#include "refs/streams/netwriter.h"
 
 namespace pugi {
 class xml_node;

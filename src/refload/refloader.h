@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "refload/reftable.h"
 #include "rtl/forward.h"
 

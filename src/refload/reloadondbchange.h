@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/dbintf.h"
+#include "localdb/base/dbintf.h"
 #include "refload/dbsync/dbsyncapplier.h"
 
 namespace vq {

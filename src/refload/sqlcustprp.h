@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/sqlcolrw.h"
+#include "localdb/refsql/sqlcolrw.h"
 #include "rtl/classes.h"
 
 namespace vq {

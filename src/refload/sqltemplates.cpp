@@ -1,6 +1,6 @@
 #include "refload/sqltemplates.h"
 
-#include "localdb/sqlrwqueries.h"
+#include "localdb/refsql/sqlrwqueries.h"
 #include "rtl/object.h"
 
 namespace vq {

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "domain/domaindialogs.h"
-#include "domain/startup.h"
-#include "localdb/sqlcollprp.h"
+#include "domain/model/domaindialogs.h"
+#include "domain/model/startup.h"
+#include "localdb/refsql/sqlcollprp.h"
 #include "refload/pollevents.h"
 #include "refload/propgroups.h"
 #include "refload/sqlcustprp.h"
-#include "refs/netsecrets.h"
+#include "refs/sync/netsecrets.h"
 #include "rtl/requiredhook.h"
 
 namespace vq {

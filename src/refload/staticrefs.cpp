@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "domain/classinfos.h"
-#include "domain/reftables.h"
-#include "domain/visualitems.h"
+#include "domain/halls/visualitems.h"
+#include "domain/meta/classinfos.h"
+#include "domain/meta/reftables.h"
 #include "refload/refloader.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/typinfo.h"
 

@@ -6,10 +6,10 @@
 
 #include "kernel/taskkernel.h"
 #include "refload/refloader.h"
-#include "refs/netreader.h"
-#include "refs/referent.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
+#include "refs/items/referent.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/netreader.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -3,7 +3,7 @@
 // answer's status.
 #pragma once
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -1,13 +1,13 @@
 // The employees' cards of the demo chain (a card-reader algorithm of the
 // employees that reads four-digit codes, and the first waiter's card) and
 // the privileges the roles hold, in groups, with the privileges each includes.
-#include "domain/cardreaders.h"
-#include "domain/menuitems.h"
-#include "domain/prices.h"
-#include "domain/privileges.h"
-#include "domain/reftables.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/prices.h"
+#include "domain/meta/reftables.h"
+#include "domain/staff/privileges.h"
+#include "domain/stations/cardreaders.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "refserv/demoitem.h"
 #include "refserv/refservaccounts.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/classinfos.h"
+#include "domain/meta/classinfos.h"
 #include "refserv/demodata.h"
 #include "refserv/demoitem.h"
 

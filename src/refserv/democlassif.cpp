@@ -1,10 +1,10 @@
 // The demo's menu classification: a kitchen classification whose cold and
 // hot categories hold the dishes of four menu categories; the other dishes
 // stay outside it, as a classification without required grouping allows.
-#include "domain/classifications.h"
-#include "domain/menuitems.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/menuitems.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "refserv/demoitem.h"
 

@@ -3,8 +3,8 @@
 // server (listed right after it), system parameter 112 on (cash drawers are
 // logical devices) and parameter 342 naming that cash server as the group
 // whose modules the other groups' driver lists offer.
-#include "domain/parameters.h"
-#include "domain/stations.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/stations.h"
 #include "refserv/demodata.h"
 #include "refserv/demoitem.h"
 #include "rtl/sysutils.h"

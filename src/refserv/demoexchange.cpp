@@ -2,11 +2,11 @@
 // per restaurant and a spare one at the first restaurant that is out of
 // use, so the synchronisation switches and the FTP command have servers to
 // name.
-#include "domain/extbases.h"
-#include "domain/restaurants.h"
-#include "domain/stations.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/olap/extbases.h"
+#include "domain/stations/stations.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "refserv/demoitem.h"
 #include "rtl/sysutils.h"

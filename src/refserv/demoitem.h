@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 

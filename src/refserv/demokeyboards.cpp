@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "core/lzw.h"
-#include "domain/itemsof.h"
-#include "domain/keyboards.h"
-#include "domain/menuitems.h"
-#include "domain/workmodules.h"
+#include "core/data/lzw.h"
+#include "domain/halls/keyboards.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/itemsof.h"
+#include "domain/stations/workmodules.h"
 #include "refserv/demodata.h"
 #include "refserv/demoitem.h"
 #include "rtl/sysutils.h"

@@ -2,12 +2,12 @@
 // region of their own, restaurant concepts and a franchisee, and the
 // restaurants' own tax groups of a few dishes in the global availability
 // schedule, so that the tax-group rows have something to group and show.
-#include "domain/availability.h"
-#include "domain/menuitems.h"
-#include "domain/restaurants.h"
-#include "domain/smallcolls.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/menuitems.h"
+#include "domain/periphery/smallcolls.h"
+#include "domain/settings/availability.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "refserv/demoitem.h"
 #include "rtl/sysutils.h"

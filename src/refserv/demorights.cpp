@@ -2,13 +2,13 @@
 // access control whose contained operations form a chain, rights in two
 // groups (the first two restaurants' right levels among them) and the
 // access rights that guard reports and single objects.
-#include "domain/employees.h"
-#include "domain/operations.h"
-#include "domain/privileges.h"
-#include "domain/restaurants.h"
-#include "domain/selectortypes.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/operations.h"
+#include "domain/halls/restaurants.h"
+#include "domain/halls/selectortypes.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/privileges.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "refserv/demoitem.h"
 

@@ -2,11 +2,11 @@
 // a typed name does to a stored item, 0: rename), a parameter flagged as a
 // password and a parameter whose value is a member of a named enumeration
 // within bounds.
-#include "domain/currencies.h"
-#include "domain/hardware.h"
-#include "domain/parameters.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/money/currencies.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/hardware.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "rtl/sysutils.h"
 

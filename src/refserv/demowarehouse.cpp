@@ -2,10 +2,10 @@
 // version and a cost price type for each, so the cost import has something
 // to choose from. The version 4 type keeps two stores and one commodity
 // group, the version 5 type two commodity groups.
-#include "domain/prices.h"
-#include "domain/restaurants.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/prices.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "refserv/demoitem.h"
 #include "rtl/sysutils.h"

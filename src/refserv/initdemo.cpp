@@ -7,7 +7,7 @@
 #include <ostream>
 #include <random>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "refserv/demodata.h"
 #include "refserv/refservapp.h"
 #include "refserv/refservlogin.h"

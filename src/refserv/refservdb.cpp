@@ -7,19 +7,19 @@
 #include <optional>
 #include <set>
 
-#include "domain/blobnames.h"
-#include "localdb/dataset.h"
-#include "localdb/localdatas.h"
-#include "localdb/refsbase.h"
-#include "localdb/schemagen.h"
-#include "localdb/sqlitekinds.h"
-#include "localdb/sqlrwqueries.h"
+#include "domain/model/blobnames.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/localdatas.h"
+#include "localdb/refsql/refsbase.h"
+#include "localdb/refsql/schemagen.h"
+#include "localdb/refsql/sqlrwqueries.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refload/dbsync/refdbconfig.h"
 #include "refload/refloader.h"
 #include "refload/sqlcustprp.h"
 #include "refload/sqltemplates.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

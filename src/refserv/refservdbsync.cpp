@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <mutex>
 
-#include "localdb/localdatas.h"
+#include "localdb/base/localdatas.h"
 #include "localdb/qdb/qdbnotify.h"
-#include "localdb/refsbase.h"
-#include "localdb/schemagen.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/refsql/refsbase.h"
+#include "localdb/refsql/schemagen.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"

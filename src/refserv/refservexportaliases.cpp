@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/errors.h"
-#include "refs/rescontainer.h"
+#include "core/system/errors.h"
+#include "refs/server/rescontainer.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/rpc.h"
-#include "domain/parameters.h"
-#include "domain/stations.h"
-#include "domain/workmodules.h"
-#include "refs/netsecrets.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/system/rpc.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/stations.h"
+#include "domain/stations/workmodules.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/netsecrets.h"
 #include "refserv/refservlogin.h"
 #include "rtl/classes.h"
 #include "rtl/sysutils.h"

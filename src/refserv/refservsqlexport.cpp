@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/errors.h"
-#include "core/rpc.h"
-#include "core/varrecut.h"
-#include "domain/extbases.h"
-#include "domain/itemsof.h"
+#include "core/system/errors.h"
+#include "core/system/rpc.h"
+#include "core/values/varrecut.h"
+#include "domain/model/itemsof.h"
+#include "domain/olap/extbases.h"
 #include "kernel/taskkernel.h"
-#include "refs/refcollection.h"
-#include "refs/serverfuncs.h"
+#include "refs/items/refcollection.h"
+#include "refs/server/serverfuncs.h"
 #include "refserv/refservbackup.h"
 #include "refserv/refservexportaliases.h"
 #include "refserv/refservfuncs.h"

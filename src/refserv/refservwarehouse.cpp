@@ -3,12 +3,12 @@
 #include <mutex>
 #include <string>
 
-#include "core/errors.h"
-#include "core/rpc.h"
-#include "core/vqclass.h"
-#include "domain/stationenums.h"
-#include "refs/linktypes.h"
-#include "refs/serverfuncs.h"
+#include "core/system/errors.h"
+#include "core/system/rpc.h"
+#include "core/values/vqclass.h"
+#include "domain/meta/stationenums.h"
+#include "refs/items/linktypes.h"
+#include "refs/server/serverfuncs.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "rtl/classes.h"

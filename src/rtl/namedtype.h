@@ -41,7 +41,7 @@ class TNamedValue {
 // A fixed-point number with Decimals digits after the point, held as an
 // integer count of 10^-Decimals. Values of one type add and subtract and
 // scale by a plain count; products and quotients of two fixed-point values
-// need a rounding rule and go through the numeric helpers (core/numeric.h).
+// need a rounding rule and go through the numeric helpers (core/values/numeric.h).
 template <class Self, class Base, int Decimals>
 class TFixedValue : public TNamedValue<Self, Base> {
  public:

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "kernel/clock.h"
 #include "rtl/object.h"
 #include "rtl/objecthandles.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "domain/finders.h"
-#include "domain/parameters.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/model/finders.h"
+#include "domain/settings/parameters.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "script/sysns.h"
 
 namespace vq::script {

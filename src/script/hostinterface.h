@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/intflib.h"
+#include "core/system/intflib.h"
 #include "rtl/classes.h"
 #include "rtl/hook.h"
 #include "script/scripttypes.h"

@@ -6,8 +6,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "core/charsets.h"
-#include "core/utf8.h"
+#include "core/text/charsets.h"
+#include "core/text/utf8.h"
 #include "kernel/programcontext.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/tasks.h"
-#include "domain/access.h"
-#include "domain/cardreaders.h"
-#include "domain/devicelookup.h"
+#include "core/system/tasks.h"
+#include "domain/staff/access.h"
+#include "domain/stations/cardreaders.h"
+#include "domain/stations/devicelookup.h"
 #include "kernel/clock.h"
 #include "kernel/libmanager.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/objecthandles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "rtl/hook.h"
 #include "rtl/stringlist.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "kernel/clock.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

@@ -1,7 +1,7 @@
 #include "script/scripttexts.h"
 
-#include "core/errors.h"
-#include "core/localize.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
 #include "rtl/format.h"
 #include "rtl/varrec.h"
 #include "script/engine/engine.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "domain/devices.h"
-#include "domain/parameters.h"
-#include "refs/refregistry.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/devices.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq::script {

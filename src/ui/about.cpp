@@ -11,8 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "core/rpc.h"
+#include "core/system/rpc.h"
+#include "core/text/localize.h"
 #include "rtl/varrec.h"
 
 namespace vq {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/version.h"
+#include "core/values/version.h"
 #include "ui/vqform.h"
 
 class QTreeWidget;

@@ -2,9 +2,9 @@
 
 #include <QGuiApplication>
 
-#include "core/datalangs.h"
-#include "core/errors.h"
-#include "core/localize.h"
+#include "core/system/errors.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
 #include "kernel/taskkernel.h"
 #include "rtl/hook.h"
 #include "rtl/processstate.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/task0notify.h"

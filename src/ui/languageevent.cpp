@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/datalangs.h"
-#include "core/localize.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
 
 namespace vq {
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "ui/dialogs.h"
 #include "ui/messageform.h"
 #include "ui/unicodeedit.h"

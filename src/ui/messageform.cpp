@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/errorkernel.h"
 #include "ui/guibridge.h"
 

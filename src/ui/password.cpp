@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "core/errors.h"
-#include "core/localize.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
 #include "rtl/format.h"
 #include "rtl/hook.h"
 #include "rtl/requiredhook.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "ui/dialogs.h"
 
 namespace vq {

@@ -5,8 +5,8 @@
 
 #include <QImage>
 
-#include "core/showitem.h"
-#include "core/sortcollection.h"
+#include "core/data/showitem.h"
+#include "core/data/sortcollection.h"
 
 namespace vq {
 

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/datalangs.h"
-#include "core/localize.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
 #include "rtl/object.h"
 #include "rtl/typinfo.h"
 #include "rtl/variant.h"

@@ -5,8 +5,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "core/rpc.h"
+#include "core/system/rpc.h"
+#include "core/text/localize.h"
 #include "kernel/clockwait.h"
 #include "kernel/taskkernel.h"
 #include "rtl/format.h"

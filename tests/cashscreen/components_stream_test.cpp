@@ -12,7 +12,7 @@
 #include "cashscreen/reppanel.h"
 #include "cashscreen/screenio.h"
 #include "cashscreen/webbrowser.h"
-#include "core/componentio.h"
+#include "core/data/componentio.h"
 
 namespace vq::test {
 namespace {

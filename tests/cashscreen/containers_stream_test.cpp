@@ -11,7 +11,7 @@
 #include "cashscreen/screenio.h"
 #include "cashscreen/selectorpanel.h"
 #include "cashscreen/tabcontrols.h"
-#include "core/componentio.h"
+#include "core/data/componentio.h"
 #include "ui/vqapplication.h"
 
 // Set by the build in a unit of its own (vq_source_definitions in CMakeLists.txt).

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "cashscreen/hallplanmap.h"
-#include "domain/halls.h"
-#include "domain/imagelists.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/imagelists.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "ui/shitem.h"
 
 namespace vq::test {

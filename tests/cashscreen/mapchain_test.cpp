@@ -8,9 +8,9 @@
 
 #include "cashscreen/hallplanmap.h"
 #include "cashscreen/qtcanvas.h"
-#include "domain/halls.h"
-#include "refs/refregistry.h"
-#include "refs/transactions.h"
+#include "domain/halls/halls.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/transactions.h"
 #include "refserv/demodata.h"
 #include "rtl/scopeguard.h"
 #include "support/childprocess.h"

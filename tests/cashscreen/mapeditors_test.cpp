@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "cashscreen/mapitemclass.h"
-#include "inspector/propreg.h"
-#include "shell/mapeditors.h"
-#include "shell/mapeditors_p.h"
+#include "inspector/base/propreg.h"
+#include "shell/hooks/mapeditors.h"
+#include "shell/hooks/mapeditors_p.h"
 
 namespace vq::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "cashscreen/maskedit.h"
 #include "cashscreen/qtcanvas.h"
-#include "core/keyboard.h"
+#include "core/text/keyboard.h"
 #include "fakehost.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

@@ -7,7 +7,7 @@
 
 #include "cashscreen/bpanels.h"
 #include "cashscreen/screenhost.h"
-#include "core/resources.h"
+#include "core/data/resources.h"
 #include "fakehost.h"
 #include "ui/vqapplication.h"
 

@@ -6,7 +6,7 @@
 
 #include "cashscreen/savingpanel.h"
 #include "cashscreen/screenio.h"
-#include "core/componentio.h"
+#include "core/data/componentio.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

@@ -8,7 +8,7 @@
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/bshared.h"
 #include "cashscreen/bstatictext.h"
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/errorkernel.h"
 #include "logcapture.h"
 #include "rtl/scopeguard.h"

@@ -1,4 +1,4 @@
-#include "domain/startup.h"
+#include "domain/model/startup.h"
 #include "cashscreen/screenio.h"
 #include "refload/startup.h"
 #include "support/test_main.h"

@@ -11,7 +11,7 @@
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/screenhost.h"
 #include "cashscreen/screenio.h"
-#include "core/notifications.h"
+#include "core/system/notifications.h"
 #include "kernel/clock.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"

@@ -6,7 +6,7 @@
 #include "cashscreen/beditors.h"
 #include "cashscreen/bpanels.h"
 #include "cashscreen/screenio.h"
-#include "core/componentio.h"
+#include "core/data/componentio.h"
 
 // Set by the build in a unit of its own (vq_source_definitions in CMakeLists.txt).
 extern const char CASHSCREEN_FORMS_DIR[];

@@ -13,7 +13,7 @@
 
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/webbrowser.h"
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/libmanager.h"
 #include "logcapture.h"
 #include "rtl/scopeguard.h"

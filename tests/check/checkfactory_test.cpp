@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "check/dishes.h"
-#include "domain/discounts.h"
+#include "domain/money/discounts.h"
 #include "pricedmenu_fixture.h"
 #include "support/errorcode.h"
 

@@ -12,7 +12,7 @@
 #include "check/unigen.h"
 #include "check/visits.h"
 #include "pricedmenu_fixture.h"
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 
 namespace vq::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "checktestkinds.h"
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/errorkernel.h"
 #include "rtl/object.h"
 #include "support/errorcode.h"

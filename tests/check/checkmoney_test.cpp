@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/currencies.h"
+#include "domain/money/currencies.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {

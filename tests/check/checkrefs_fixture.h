@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "domain/namedclassifier.h"
+#include "domain/model/namedclassifier.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 

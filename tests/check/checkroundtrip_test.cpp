@@ -12,7 +12,7 @@
 #include "check/dishkinds.h"
 #include "check/orders.h"
 #include "check/visits.h"
-#include "core/longset.h"
+#include "core/values/longset.h"
 #include "receipts_fixture.h"
 
 namespace vq::test {

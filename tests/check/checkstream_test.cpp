@@ -10,7 +10,7 @@
 #include "check/unigen.h"
 #include "check/visits.h"
 #include "checktestkinds.h"
-#include "core/longset.h"
+#include "core/values/longset.h"
 #include "storedcheck.h"
 
 namespace vq::test {

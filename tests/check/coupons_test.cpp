@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {

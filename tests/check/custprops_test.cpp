@@ -7,10 +7,10 @@
 #include "check/custprops.h"
 #include "check/orders.h"
 #include "checkrefs_fixture.h"
-#include "core/charsets.h"
-#include "domain/enumregistry.h"
-#include "domain/generatedprops.h"
-#include "refs/leafcollections.h"
+#include "core/text/charsets.h"
+#include "domain/meta/enumregistry.h"
+#include "domain/meta/generatedprops.h"
+#include "refs/items/leafcollections.h"
 
 namespace vq::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "check/ordersessions.h"
 #include "check/visits.h"
 #include "checktestkinds.h"
-#include "core/longset.h"
+#include "core/values/longset.h"
 #include "rtl/checkedint.h"
 #include "support/errorcode.h"
 

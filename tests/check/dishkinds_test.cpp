@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "domain/restaurants.h"
+#include "domain/halls/restaurants.h"
 #include "pricedmenu_fixture.h"
 #include "support/scriptedcontext.h"
 

@@ -7,7 +7,7 @@
 
 #include "check/checkcontext.h"
 #include "check/dishes.h"
-#include "domain/tradegroups.h"
+#include "domain/menu/tradegroups.h"
 #include "pricedmenu_fixture.h"
 #include "rtl/format.h"
 

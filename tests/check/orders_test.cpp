@@ -6,12 +6,12 @@
 #include "check/ordersessions.h"
 #include "check/visits.h"
 #include "checkrefs_fixture.h"
-#include "core/longset.h"
-#include "domain/employees.h"
-#include "domain/halls.h"
-#include "domain/menuitems.h"
-#include "domain/modifiers.h"
-#include "domain/operations.h"
+#include "core/values/longset.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/operations.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/modifiers.h"
+#include "domain/staff/employees.h"
 #include "support/errorcode.h"
 
 namespace vq::test {

@@ -6,7 +6,7 @@
 #include "check/unigen.h"
 #include "check/visits.h"
 #include "checktestkinds.h"
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "support/errorcode.h"
 
 namespace vq::test {

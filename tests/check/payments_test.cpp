@@ -10,7 +10,7 @@
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
 #include "checkrefs_fixture.h"
-#include "domain/discounts.h"
+#include "domain/money/discounts.h"
 #include "rtl/sysutils.h"
 #include "support/errorcode.h"
 

@@ -8,11 +8,11 @@
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "checkrefs_fixture.h"
-#include "domain/currencies.h"
-#include "domain/guests.h"
-#include "domain/menuitems.h"
-#include "domain/modifiers.h"
-#include "domain/prices.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/modifiers.h"
+#include "domain/menu/prices.h"
+#include "domain/money/currencies.h"
+#include "domain/periphery/guests.h"
 
 namespace vq::test {
 

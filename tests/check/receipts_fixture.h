@@ -12,8 +12,8 @@
 #include "check/paybindings.h"
 #include "check/payments.h"
 #include "check/printchecks.h"
-#include "domain/discounts.h"
-#include "domain/taxes.h"
+#include "domain/money/discounts.h"
+#include "domain/money/taxes.h"
 #include "pricedmenu_fixture.h"
 
 namespace vq::test {

@@ -12,7 +12,7 @@
 #include "check/ordersessions.h"
 #include "check/printchecks.h"
 #include "check/visits.h"
-#include "core/longset.h"
+#include "core/values/longset.h"
 
 namespace vq::test {
 

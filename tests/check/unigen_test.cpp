@@ -6,7 +6,7 @@
 
 #include "check/ordersessions.h"
 #include "checktestkinds.h"
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 
 namespace vq::test {
 namespace {

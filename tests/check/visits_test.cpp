@@ -5,9 +5,9 @@
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "checkrefs_fixture.h"
-#include "core/longset.h"
-#include "domain/guests.h"
-#include "domain/restaurants.h"
+#include "core/values/longset.h"
+#include "domain/halls/restaurants.h"
+#include "domain/periphery/guests.h"
 #include "support/errorcode.h"
 
 namespace vq::test {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "check/view/fieldeditors.h"
-#include "inspector/propreg.h"
+#include "inspector/base/propreg.h"
 #include "rtl/object.h"
 
 namespace vq::test {

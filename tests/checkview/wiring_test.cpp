@@ -11,7 +11,7 @@
 
 #include "check/dishes.h"
 #include "check/view/checkview.h"
-#include "inspector/fieldformatobject.h"
+#include "inspector/links/fieldformatobject.h"
 #include "kernel/programcontext.h"
 
 extern const char CHECKVIEW_FORMATS_DIR[];

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
 #include "rtl/datetime.h"
 #include "support/tempfolder.h"
 

@@ -1,10 +1,10 @@
-#include "core/componentio.h"
+#include "core/data/componentio.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/componentstream.h"
+#include "core/data/componentstream.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 

@@ -1,4 +1,4 @@
-#include "core/componentstream.h"
+#include "core/data/componentstream.h"
 
 #include <gtest/gtest.h>
 

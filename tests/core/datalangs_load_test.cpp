@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "core/datalangs.h"
-#include "core/rpc.h"
 #include "core/rpc_support.h"
+#include "core/system/rpc.h"
+#include "core/text/datalangs.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"

@@ -1,12 +1,12 @@
 // Charset conversions of the interface and data-language dictionaries.
-#include "core/dictcharsets.h"
+#include "core/text/dictcharsets.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "core/datalangs.h"
-#include "core/localize.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
 #include "rtl/varrec.h"
 
 namespace vq {

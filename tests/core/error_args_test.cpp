@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
-#include "core/errors.h"
 #include "core/log_capture.h"
+#include "core/system/errors.h"
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 

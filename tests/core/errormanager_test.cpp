@@ -1,4 +1,4 @@
-#include "core/errormanager.h"
+#include "core/system/errormanager.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/errors.h"
-#include "core/notifications.h"
-#include "core/tracecheck.h"
+#include "core/system/errors.h"
+#include "core/system/notifications.h"
+#include "core/system/tracecheck.h"
 #include "kernel/errorkernel.h"
 #include "support/tempfolder.h"
 

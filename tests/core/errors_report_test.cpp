@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
 #include "core/log_capture.h"
+#include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "support/tempfolder.h"
 

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#include "core/eventmanager.h"
-#include "core/rpc.h"
 #include "core/rpc_support.h"
+#include "core/system/eventmanager.h"
+#include "core/system/rpc.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"

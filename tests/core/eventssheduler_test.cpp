@@ -1,4 +1,4 @@
-#include "core/eventssheduler.h"
+#include "core/system/eventssheduler.h"
 
 #include <gtest/gtest.h>
 

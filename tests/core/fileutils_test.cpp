@@ -1,4 +1,4 @@
-#include "core/fileutils.h"
+#include "core/data/fileutils.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/fileutils_p.h"
+#include "core/data/fileutils_p.h"
 #include "kernel/taskkernel.h"
 #include "support/tempfolder.h"
 

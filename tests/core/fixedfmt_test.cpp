@@ -1,4 +1,4 @@
-#include "core/fixedfmt.h"
+#include "core/values/fixedfmt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "core/keyboard.h"
+#include "core/text/keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/textproc.h"
+#include "core/text/textproc.h"
 
 namespace vq::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/libman.h"
+#include "core/system/libman.h"
 #include "kernel/libmanager.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).

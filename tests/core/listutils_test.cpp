@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/strlstut.h"
+#include "core/text/strlstut.h"
 #include "rtl/classes.h"
 
 namespace vq::test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/classes.h"
 #include "rtl/stringlist.h"
 

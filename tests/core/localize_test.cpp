@@ -1,4 +1,4 @@
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/unicode.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/errors.h"
-#include "core/utf8.h"
+#include "core/system/errors.h"
+#include "core/text/utf8.h"
 #include "kernel/errorkernel.h"
 #include "support/tempfolder.h"
 

@@ -1,4 +1,4 @@
-#include "core/lzw.h"
+#include "core/data/lzw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/memstream.h"
+#include "core/data/memstream.h"
 
-#include "core/fileutils.h"
+#include "core/data/fileutils.h"
 #include "support/tempfolder.h"
 
 #include <gtest/gtest.h>

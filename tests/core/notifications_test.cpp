@@ -1,4 +1,4 @@
-#include "core/notifications.h"
+#include "core/system/notifications.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/errorkernel.h"
 
 namespace vq::test {

@@ -1,4 +1,4 @@
-#include "core/numeric.h"
+#include "core/values/numeric.h"
 
 #include <gtest/gtest.h>
 

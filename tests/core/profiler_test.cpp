@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/profiler.h"
+#include "core/system/profiler.h"
 #include "kernel/errorkernel.h"
 #include "kernel/kernel_test_support.h"
 #include "rtl/varrec.h"

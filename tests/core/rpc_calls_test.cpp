@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/rpc.h"
 #include "core/rpc_support.h"
-#include "core/tasks.h"
+#include "core/system/rpc.h"
+#include "core/system/tasks.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/rpc.h"
+#include "core/system/rpc.h"
 #include "kernel/errorkernel.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"

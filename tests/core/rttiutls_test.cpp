@@ -1,10 +1,10 @@
-#include "core/rttiutls.h"
+#include "core/values/rttiutls.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/longset.h"
+#include "core/values/longset.h"
 #include "rtl/classes.h"
 #include "rtl/stringlist.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/integerset.h"
-#include "core/longset.h"
+#include "core/values/integerset.h"
+#include "core/values/longset.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {

@@ -1,4 +1,4 @@
-#include "core/smalllists.h"
+#include "core/text/smalllists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 
 #include <gtest/gtest.h>
 

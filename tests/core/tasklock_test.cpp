@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/sortcollection.h"
-#include "core/tasks.h"
+#include "core/data/sortcollection.h"
+#include "core/system/tasks.h"
 #include "kernel/kernel_test_support.h"
 
 namespace vq::test {

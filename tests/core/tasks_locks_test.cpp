@@ -3,9 +3,9 @@
 #include <string>
 #include <thread>
 
-#include "core/errors.h"
 #include "core/log_capture.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "kernel/kernel_test_support.h"
 #include "kernel/taskpool.h"
 #include "support/spinuntil.h"

@@ -1,10 +1,10 @@
-#include "core/textproc.h"
+#include "core/text/textproc.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/nationalcp.h"
+#include "core/text/nationalcp.h"
 #include "rtl/unicode.h"
 
 namespace vq::test {

@@ -1,10 +1,10 @@
-#include "core/varrecut.h"
+#include "core/values/varrecut.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/stdtypes.h"
+#include "core/values/stdtypes.h"
 #include "rtl/classes.h"
 #include "rtl/variant.h"
 

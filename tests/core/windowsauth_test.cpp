@@ -4,7 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "core/windowsauth.h"
+#include "core/security/windowsauth.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

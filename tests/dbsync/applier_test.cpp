@@ -13,11 +13,11 @@
 #include <mutex>
 #include <thread>
 
-#include "core/md5.h"
-#include "core/notifications.h"
+#include "core/security/md5.h"
+#include "core/system/notifications.h"
 #include "dbsync_fixture.h"
 #include "kernel/clock.h"
-#include "localdb/dbtrans.h"
+#include "localdb/base/dbtrans.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncbackup.h"

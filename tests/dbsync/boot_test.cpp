@@ -6,12 +6,12 @@
 
 #include <fstream>
 
-#include "core/rpc.h"
+#include "core/system/rpc.h"
 #include "kernel/net_support.h"
-#include "localdb/dbtrans.h"
-#include "localdb/localdatas.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/base/localdatas.h"
 #include "localdb/qdb/qdbnotify.h"
-#include "localdb/refsbase.h"
+#include "localdb/refsql/refsbase.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncbackup.h"

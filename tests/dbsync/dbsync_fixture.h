@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "rtl/streams.h"
 
 namespace vq::test {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "kernel/clock.h"
-#include "localdb/dbtrans.h"
+#include "localdb/base/dbtrans.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncbackup.h"

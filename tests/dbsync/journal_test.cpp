@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "dbsync_fixture.h"
-#include "localdb/dbvalue.h"
+#include "localdb/base/dbvalue.h"
 #include "refload/dbsync/dbsyncjournal.h"
 #include "refload/dbsync/sevenzip.h"
 #include "rtl/streams.h"

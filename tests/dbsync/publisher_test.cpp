@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "localdb/dbtrans.h"
-#include "localdb/dbvalue.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/base/dbvalue.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncjournal.h"
 #include "refload/dbsync/dbsyncjournalwriter.h"

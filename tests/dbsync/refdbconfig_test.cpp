@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/errors.h"
-#include "core/resources.h"
+#include "core/data/resources.h"
+#include "core/system/errors.h"
 #include "refload/dbsync/refdbconfig.h"
 #include "rtl/inifiles.h"
 #include "support/errorcode.h"

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/notifications.h"
+#include "core/system/notifications.h"
 #include "dbsync_fixture.h"
 #include "kernel/clock.h"
 #include "refload/dbsync/dbsyncapplier.h"

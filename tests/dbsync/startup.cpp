@@ -1,4 +1,4 @@
-#include "localdb/startup.h"
+#include "localdb/base/startup.h"
 #include "support/test_main.h"
 
 namespace vq::test {

@@ -1,12 +1,12 @@
-#include "designers/bitmapeditmodel.h"
+#include "designers/bitmaps/bitmapeditmodel.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "../ui/ui_fixture.h"
-#include "core/bmppng.h"
-#include "designers/bmpcodec.h"
+#include "core/data/bmppng.h"
+#include "designers/bitmaps/bmpcodec.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 

@@ -1,4 +1,4 @@
-#include "designers/bitmapeditview.h"
+#include "designers/bitmaps/bitmapeditview.h"
 
 #include <QAction>
 #include <QMenu>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "../ui/ui_fixture.h"
-#include "designers/bitmaptext.h"
+#include "designers/bitmaps/bitmaptext.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"

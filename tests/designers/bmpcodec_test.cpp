@@ -1,4 +1,4 @@
-#include "designers/bmpcodec.h"
+#include "designers/bitmaps/bmpcodec.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "core/bmppng.h"
+#include "core/data/bmppng.h"
 
 namespace vq {
 namespace {

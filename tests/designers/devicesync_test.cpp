@@ -1,4 +1,4 @@
-#include "designers/devicesync.h"
+#include "designers/devices/devicesync.h"
 
 #include <gtest/gtest.h>
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "designers/devicetree.h"
-#include "designers/driverlist.h"
-#include "domain/cashconfig.h"
+#include "designers/devices/devicetree.h"
+#include "designers/devices/driverlist.h"
 #include "domain/collection_fixture.h"
-#include "domain/devices.h"
-#include "domain/parameters.h"
-#include "domain/stations.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/devices.h"
+#include "domain/stations/stations.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "support/scriptedcontext.h"
 
 namespace vq {

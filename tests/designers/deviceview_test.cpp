@@ -1,17 +1,17 @@
-#include "designers/deviceview.h"
+#include "designers/devices/deviceview.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 
 #include <string>
 
-#include "designers/driverrule.h"
+#include "designers/devices/driverrule.h"
 #include "devicetree_fixture.h"
-#include "domain/driverprops.h"
-#include "inspector/devdriverconf.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
-#include "inspector/propreg.h"
+#include "domain/stations/driverprops.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propreg.h"
+#include "inspector/xsd/devdriverconf.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
 

@@ -1,4 +1,4 @@
-#include "designers/driverlist.h"
+#include "designers/devices/driverlist.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "designers/driverlistwindow.h"
-#include "domain/cashconfig.h"
-#include "domain/hardware.h"
+#include "designers/devices/driverlistwindow.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/hardware.h"
 #include "ui/ui_fixture.h"
 
 namespace vq {

@@ -1,20 +1,20 @@
-#include "designers/driverrule.h"
+#include "designers/devices/driverrule.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "domain/cashconfig.h"
 #include "domain/collection_fixture.h"
-#include "domain/driverprops.h"
-#include "domain/workmodules.h"
-#include "inspector/devdriverconf.h"
-#include "inspector/objinspector.h"
-#include "inspector/propedit.h"
-#include "inspector/propreg.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/driverprops.h"
+#include "domain/stations/workmodules.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propedit.h"
+#include "inspector/base/propreg.h"
+#include "inspector/xsd/devdriverconf.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace {

@@ -1,12 +1,12 @@
 // The event-handler editor's model over a scripted compiler: the program it
 // compiles, the skeleton of a new handler, the caret on an existing one, the
 // messages and the marked error line, closing and saving at once.
-#include "designers/eventhandlers.h"
+#include "designers/forms/eventhandlers.h"
 
 #include <gtest/gtest.h>
 
-#include "designers/formevents.h"
-#include "designers/formscriptcompiler.h"
+#include "designers/forms/formevents.h"
+#include "designers/forms/formscriptcompiler.h"
 #include "script/scriptsmanager.h"
 
 namespace vq {

@@ -2,7 +2,7 @@
 // surface's insert, drag, resize, reorder, delete and undo on the 2 x 2 grid,
 // the read-only designer, the size checks against the instance's resolution,
 // OK on a changed and an unchanged form, the text view, files and charsets.
-#include "designers/formeditor.h"
+#include "designers/forms/formeditor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,8 +14,8 @@
 #include "cashscreen/bpanels.h"
 #include "cashscreen/gfonts.h"
 #include "cashscreen/savingpanel.h"
-#include "core/errors.h"
-#include "domain/screenforms.h"
+#include "core/system/errors.h"
+#include "domain/halls/screenforms.h"
 
 namespace vq {
 namespace {

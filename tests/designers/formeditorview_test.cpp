@@ -2,7 +2,7 @@
 // the name the user gives, the text view that keeps a broken text with its
 // red line, OK handing back the new text, the read-only window, and the
 // notes designer's look and its default action.
-#include "designers/formeditorview.h"
+#include "designers/forms/formeditorview.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -16,14 +16,14 @@
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
-#include "designers/eventhandlersview.h"
-#include "designers/forminspector.h"
-#include "designers/formscriptcompiler.h"
-#include "designers/formtextlexer.h"
-#include "domain/restaurants.h"
-#include "domain/schemecolors.h"
+#include "designers/forms/eventhandlersview.h"
+#include "designers/forms/forminspector.h"
+#include "designers/forms/formscriptcompiler.h"
+#include "designers/forms/formtextlexer.h"
+#include "domain/halls/restaurants.h"
+#include "domain/halls/schemecolors.h"
 #include "kernel/taskkernel.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"

@@ -2,13 +2,13 @@
 // rows of a button's events, the skeleton of a new handler, headings written
 // otherwise, the twin script events' procedures renamed once on loading,
 // and which form details keep scripts.
-#include "designers/formevents.h"
+#include "designers/forms/formevents.h"
 
 #include <gtest/gtest.h>
 
 #include "cashscreen/bbuttons.h"
-#include "designers/formeditor.h"
-#include "domain/screenforms.h"
+#include "designers/forms/formeditor.h"
+#include "domain/halls/screenforms.h"
 
 namespace vq {
 namespace {

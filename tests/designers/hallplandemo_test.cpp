@@ -5,10 +5,10 @@
 #include <QImage>
 #include <algorithm>
 
-#include "designers/hallplandesign.h"
-#include "domain/halls.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "designers/hallplan/hallplandesign.h"
+#include "domain/halls/halls.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"
 

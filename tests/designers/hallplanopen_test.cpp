@@ -1,9 +1,9 @@
 // A hall plan's row reaches the designer once the start-up registered it.
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
-#include "designers/hallplanopen.h"
-#include "inspector/dialogeditors.h"
+#include "core/system/errors.h"
+#include "designers/hallplan/hallplanopen.h"
+#include "inspector/domainrows/dialogeditors.h"
 
 namespace vq::test {
 namespace {

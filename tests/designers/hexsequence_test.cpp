@@ -1,11 +1,11 @@
-#include "designers/hexsequence.h"
+#include "designers/devices/hexsequence.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
-#include "core/utf8.h"
+#include "core/text/utf8.h"
 #include "rtl/sysutils.h"
 #include "support/tempfolder.h"
 

@@ -1,4 +1,4 @@
-#include "designers/hexsequenceedit.h"
+#include "designers/devices/hexsequenceedit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "inspector/devdriverconf.h"
+#include "inspector/xsd/devdriverconf.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/rpc.h"
-#include "designers/kbddriver.h"
-#include "domain/itemsof.h"
-#include "domain/keyboards.h"
-#include "domain/workmodules.h"
-#include "refs/refremote.h"
+#include "core/system/rpc.h"
+#include "designers/keyboard/kbddriver.h"
+#include "domain/halls/keyboards.h"
+#include "domain/model/itemsof.h"
+#include "domain/stations/workmodules.h"
+#include "refs/sync/refremote.h"
 #include "support/demologin.h"
 #include "support/tempfolder.h"
 

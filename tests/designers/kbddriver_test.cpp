@@ -1,6 +1,6 @@
 // Keyboard drivers: the description format and its refusals, loading once per
 // path, and fetching a driver from a loopback reference server into "KBDDLL".
-#include "designers/kbddriver.h"
+#include "designers/keyboard/kbddriver.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <fstream>
 #include <memory>
 
-#include "core/lzw.h"
-#include "core/rpc.h"
+#include "core/data/lzw.h"
 #include "core/rpc_support.h"
-#include "domain/workmodules.h"
+#include "core/system/rpc.h"
+#include "domain/stations/workmodules.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refremote.h"
+#include "refs/sync/refremote.h"
 #include "support/errorcode.h"
 #include "support/tempfolder.h"
 

@@ -1,13 +1,13 @@
 // The special inputs of keyboard keys and the inspector editors of a key's
 // object fields: texts and codes both ways, the value list offered for a key
 // without a trade object, the name question and the check-box bindings.
-#include "designers/kbdkeyprops.h"
+#include "designers/keyboard/kbdkeyprops.h"
 
 #include <gtest/gtest.h>
 
-#include "domain/keyboards.h"
-#include "inspector/objinspector.h"
-#include "inspector/propaliases.h"
+#include "domain/halls/keyboards.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propaliases.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 

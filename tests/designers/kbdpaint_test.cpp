@@ -1,7 +1,7 @@
 // Painting the keyboard picture: where keys land on screen and on paper, what
 // a key shows (caption, picture, characters, selection), the background
 // around the keys, and a picture of a small keyboard in the build folder.
-#include "designers/kbdpaint.h"
+#include "designers/keyboard/kbdpaint.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <QTest>
 #include <algorithm>
 
-#include "designers/kbdpanel.h"
-#include "designers/kbdpanelview.h"
+#include "designers/keyboard/kbdpanel.h"
+#include "designers/keyboard/kbdpanelview.h"
 #include "ui/textfit.h"
 #include "ui/ui_fixture.h"
 

@@ -1,7 +1,7 @@
 // The keyboard picture's model: character cells shared by all keys, the
 // parts of a key, display and printer coordinates, content size, scrolling a
 // key into view, the arrow keys' nearest key, and when a drag may start.
-#include "designers/kbdpanel.h"
+#include "designers/keyboard/kbdpanel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "designers/pdbanddata.h"
+#include "designers/printlayout/pdbanddata.h"
 
 #include <QListWidget>
 #include <QSpinBox>
 
-#include "designers/pdformat.h"
+#include "designers/printlayout/pdformat.h"
 #include "pdlayout_fixture.h"
 #include "rtl/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "designers/pdbandtypes.h"
+#include "designers/printlayout/pdbandtypes.h"
 
 #include <QCheckBox>
 #include <QListWidget>

@@ -2,7 +2,7 @@
 // over its document's data source (and the errors on the way), pages,
 // placing bands and memos from the assistant's picks, the clipboard blocks,
 // read-only mode, the property shortcuts and the text OK stores.
-#include "designers/pddesign.h"
+#include "designers/printlayout/pddesign.h"
 
 #include <gmock/gmock.h>
 
@@ -12,11 +12,11 @@
 
 #include <QTabBar>
 #include <QTabWidget>
-#include "core/componentio.h"
-#include "designers/pdbandtypes.h"
-#include "designers/pdinsp.h"
-#include "designers/pdpropeditors.h"
-#include "inspector/objinspector.h"
+#include "core/data/componentio.h"
+#include "designers/printlayout/pdbandtypes.h"
+#include "designers/printlayout/pdinsp.h"
+#include "designers/printlayout/pdpropeditors.h"
+#include "inspector/base/objinspector.h"
 #include "pdlayout_fixture.h"
 #include "print/pddb.h"
 #include "print/pdview.h"

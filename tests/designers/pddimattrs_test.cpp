@@ -1,4 +1,4 @@
-#include "designers/pddimattrs.h"
+#include "designers/printlayout/pddimattrs.h"
 
 #include <QTreeWidget>
 

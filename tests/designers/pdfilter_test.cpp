@@ -1,4 +1,4 @@
-#include "designers/pdfilter.h"
+#include "designers/printlayout/pdfilter.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The layout inspector's assistant: which names it lists in each mode, how
 // selections switch the mode, and what a pick arms.
-#include "designers/pdinsp.h"
+#include "designers/printlayout/pdinsp.h"
 
 #include <algorithm>
 
-#include "inspector/objinspector.h"
+#include "inspector/base/objinspector.h"
 #include "pdlayout_fixture.h"
 #include "print/pdview.h"
 

@@ -1,8 +1,8 @@
-#include "designers/pditemdialogs.h"
+#include "designers/printlayout/pditemdialogs.h"
 
-#include "designers/pddimattrs.h"
-#include "domain/classifications.h"
-#include "domain/employees.h"
+#include "designers/printlayout/pddimattrs.h"
+#include "domain/menu/classifications.h"
+#include "domain/staff/employees.h"
 #include "pdlayout_fixture.h"
 #include "rtl/typinfo.h"
 

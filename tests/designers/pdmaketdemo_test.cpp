@@ -4,10 +4,10 @@
 // the server does not build ends before the window opens.
 #include <gmock/gmock.h>
 
-#include "designers/pddesign.h"
-#include "domain/itemsof.h"
-#include "domain/receipts.h"
-#include "inspector/dialogeditors.h"
+#include "designers/printlayout/pddesign.h"
+#include "domain/model/itemsof.h"
+#include "domain/periphery/receipts.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/qt/pdpreview.h"

@@ -1,4 +1,4 @@
-#include "designers/pdmemoedit.h"
+#include "designers/printlayout/pdmemoedit.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
@@ -6,8 +6,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "designers/pddimattrs.h"
-#include "designers/pdscriptlexer.h"
+#include "designers/printlayout/pddimattrs.h"
+#include "designers/printlayout/pdscriptlexer.h"
 #include "pdlayout_fixture.h"
 #include "print/pdprnt.h"
 #include "print/script/pdinterp.h"

@@ -1,6 +1,6 @@
-#include "designers/pdmemonames.h"
+#include "designers/printlayout/pdmemonames.h"
 
-#include "designers/pddimattrs.h"
+#include "designers/printlayout/pddimattrs.h"
 #include "pdlayout_fixture.h"
 #include "print/pdprnt.h"
 #include "rtl/sysutils.h"

@@ -1,13 +1,13 @@
 // The layout objects' inspector rows: the values they show, the alignment and
 // band-type lists, the section rows hidden by band type, and the calculated
 // fields' editor dropping the band's dataset only when confirmed.
-#include "designers/pdpropeditors.h"
+#include "designers/printlayout/pdpropeditors.h"
 
-#include "designers/pdbanddata.h"
-#include "designers/pditemdialogs.h"
-#include "designers/pdtoolwindow.h"
-#include "inspector/objinspector.h"
-#include "inspector/propedit.h"
+#include "designers/printlayout/pdbanddata.h"
+#include "designers/printlayout/pditemdialogs.h"
+#include "designers/printlayout/pdtoolwindow.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propedit.h"
 #include "pdlayout_fixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"

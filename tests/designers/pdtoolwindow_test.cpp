@@ -1,4 +1,4 @@
-#include "designers/pdtoolwindow.h"
+#include "designers/printlayout/pdtoolwindow.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

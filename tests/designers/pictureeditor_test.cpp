@@ -17,11 +17,11 @@
 #include <string>
 
 #include "../ui/ui_fixture.h"
-#include "core/bmppng.h"
-#include "designers/bitmapeditview.h"
-#include "designers/bmpcodec.h"
-#include "designers/pictureeditor.h"
-#include "inspector/graphicprop.h"
+#include "core/data/bmppng.h"
+#include "designers/bitmaps/bitmapeditview.h"
+#include "designers/bitmaps/bmpcodec.h"
+#include "designers/bitmaps/pictureeditor.h"
+#include "inspector/editors/graphicprop.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 

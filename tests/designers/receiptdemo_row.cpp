@@ -1,8 +1,8 @@
 // The instance's "Form" row and the receipt-format hook for the receipt
 // tests, apart from them (the inspector's editors and the cash-screen drawing
 // types do not mix in one unit).
-#include "domain/screenforms.h"
-#include "inspector/designeditors.h"
+#include "domain/halls/screenforms.h"
+#include "inspector/domainrows/designeditors.h"
 
 namespace vq::test {
 

@@ -1,7 +1,7 @@
 // The receipt-format designer's model: the empty format of a kind, the lines
 // a stored format loses, element names and geometry, narrowing, the change
 // test of OK, unreadable and foreign texts, and the tools over a selection.
-#include "designers/receiptformat.h"
+#include "designers/receiptformat/receiptformat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The "Receipt Format" window over its model: the tool actions and their
 // states, the line captions, the inspector's rows, Data Mode, OK, the
 // preview's selection, and opening from a check view's "Format" row.
-#include "designers/receiptformatview.h"
+#include "designers/receiptformat/receiptformatview.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include "check/checkitem.h"
 #include "check/view/checkview.h"
 #include "check/view/sampledata.h"
-#include "designers/receiptformatopen.h"
-#include "designers/receiptinspector.h"
-#include "designers/receiptpreview.h"
-#include "refs/refregistry.h"
+#include "designers/receiptformat/receiptformatopen.h"
+#include "designers/receiptformat/receiptinspector.h"
+#include "designers/receiptformat/receiptpreview.h"
+#include "refs/items/refregistry.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {

@@ -1,9 +1,9 @@
 // A selector's Form row reaches the designer once the start-up registered it.
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
-#include "designers/selectoropen.h"
-#include "inspector/dialogeditors.h"
+#include "core/system/errors.h"
+#include "designers/selectors/selectoropen.h"
+#include "inspector/domainrows/dialogeditors.h"
 
 namespace vq::test {
 namespace {

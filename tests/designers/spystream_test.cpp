@@ -1,4 +1,4 @@
-#include "designers/spystream.h"
+#include "designers/remoteview/spystream.h"
 
 #include <QBuffer>
 

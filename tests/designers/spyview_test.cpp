@@ -3,7 +3,7 @@
 // test as the cash station (an encoder of the stream, the input port) and as
 // the reference server answering the start and stop calls; lastly the real
 // reference server's refusal.
-#include "designers/spyform.h"
+#include "designers/remoteview/spyform.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,18 +19,18 @@
 #include <thread>
 #include <vector>
 
-#include "core/rpc.h"
 #include "core/rpc_support.h"
-#include "core/varrecut.h"
-#include "designers/localaddr.h"
-#include "domain/cashconfig.h"
+#include "core/system/rpc.h"
+#include "core/values/varrecut.h"
+#include "designers/remoteview/localaddr.h"
 #include "domain/collection_fixture.h"
-#include "domain/itemsof.h"
-#include "domain/resolutions.h"
-#include "domain/stations.h"
+#include "domain/halls/resolutions.h"
+#include "domain/model/itemsof.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/stations.h"
 #include "kernel/net_support.h"
-#include "refedit/refeditreg.h"
-#include "refs/serverfuncs.h"
+#include "refedit/window/refeditreg.h"
+#include "refs/server/serverfuncs.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"

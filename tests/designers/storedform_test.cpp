@@ -1,7 +1,7 @@
 // Stored cash-station forms: the text written back as read, the event
 // bindings by handler name, the classes a stored text may create, the close
 // operations of the cash form and the caption typing of a designed button.
-#include "designers/formedit.h"
+#include "designers/forms/formedit.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -17,9 +17,9 @@
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/bpanels.h"
-#include "core/componentio.h"
-#include "core/componentstream.h"
-#include "core/errors.h"
+#include "core/data/componentio.h"
+#include "core/data/componentstream.h"
+#include "core/system/errors.h"
 
 // Set by the build (vq_source_definitions in CMakeLists.txt).
 extern const char VQ7_SCREEN_PATH[];

@@ -1,8 +1,8 @@
 // Privileges, rights and the preset lock of the logged-in user.
 #include <gtest/gtest.h>
 
-#include "domain/access.h"
-#include "domain/manuser.h"
+#include "domain/staff/access.h"
+#include "domain/staff/manuser.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

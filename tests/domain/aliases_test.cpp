@@ -2,10 +2,10 @@
 // and the enumerations users keep in the references.
 #include <gtest/gtest.h>
 
-#include "domain/aliases.h"
-#include "domain/classinfos.h"
-#include "domain/enumregistry.h"
-#include "domain/paramexceptions.h"
+#include "domain/meta/classinfos.h"
+#include "domain/meta/enumregistry.h"
+#include "domain/settings/paramexceptions.h"
+#include "domain/staff/aliases.h"
 #include "found_fixture.h"
 #include "rtl/stringlist.h"
 

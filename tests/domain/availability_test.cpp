@@ -2,19 +2,19 @@
 // lists and the required-property rules.
 #include <gtest/gtest.h>
 
-#include "domain/availability.h"
-#include "domain/awards.h"
-#include "domain/cardreaders.h"
-#include "domain/checklists.h"
-#include "domain/classifications.h"
-#include "domain/halls.h"
-#include "domain/keyboards.h"
-#include "domain/menuitems.h"
-#include "domain/olapitems.h"
-#include "domain/parameters.h"
-#include "domain/periods.h"
-#include "domain/requiredprops.h"
-#include "domain/visualitems.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/keyboards.h"
+#include "domain/halls/visualitems.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/menuitems.h"
+#include "domain/meta/requiredprops.h"
+#include "domain/olap/olapitems.h"
+#include "domain/periphery/checklists.h"
+#include "domain/settings/availability.h"
+#include "domain/settings/parameters.h"
+#include "domain/settings/periods.h"
+#include "domain/staff/awards.h"
+#include "domain/stations/cardreaders.h"
 #include "found_fixture.h"
 
 namespace vq::test {

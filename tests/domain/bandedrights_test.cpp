@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "domain/bandedrights.h"
+#include "domain/staff/bandedrights.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

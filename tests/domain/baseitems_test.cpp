@@ -3,16 +3,16 @@
 // rules, activation checks, priority defaults, sales periods and currency bans.
 #include <gtest/gtest.h>
 
-#include "domain/access.h"
-#include "domain/currencybans.h"
-#include "domain/parameters.h"
-#include "domain/prioritycollection.h"
-#include "domain/reftables.h"
-#include "domain/tradeobjitem.h"
-#include "domain/visualitems.h"
+#include "domain/halls/visualitems.h"
+#include "domain/meta/reftables.h"
+#include "domain/model/prioritycollection.h"
+#include "domain/model/tradeobjitem.h"
+#include "domain/money/currencybans.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
 #include "domain_fixture.h"
-#include "refs/leafcollections.h"
-#include "refs/transactions.h"
+#include "refs/items/leafcollections.h"
+#include "refs/sync/transactions.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 

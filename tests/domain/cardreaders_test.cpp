@@ -1,8 +1,8 @@
 // Card-reader algorithms and their index, deposit reasons, courses and voids.
 #include <gtest/gtest.h>
 
-#include "domain/cardreaders.h"
-#include "domain/discounts.h"
+#include "domain/money/discounts.h"
+#include "domain/stations/cardreaders.h"
 #include "found_fixture.h"
 
 namespace vq::test {

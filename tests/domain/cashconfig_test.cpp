@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "collection_fixture.h"
-#include "domain/cashconfig.h"
-#include "domain/stations.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/stations.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

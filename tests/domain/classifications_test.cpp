@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
-#include "domain/classifications.h"
-#include "domain/parameters.h"
-#include "domain/prices.h"
-#include "domain/servicechecks.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/prices.h"
+#include "domain/periphery/servicechecks.h"
+#include "domain/settings/parameters.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

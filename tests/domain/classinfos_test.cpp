@@ -2,8 +2,8 @@
 // captions and unique names; history values.
 #include <gtest/gtest.h>
 
-#include "domain/classinfos.h"
-#include "domain/parameters.h"
+#include "domain/meta/classinfos.h"
+#include "domain/settings/parameters.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
-#include "domain/codes.h"
-#include "domain/codespaces.h"
-#include "domain/halls.h"
-#include "domain/keyboards.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/keyboards.h"
+#include "domain/model/codes.h"
+#include "domain/model/codespaces.h"
 #include "domain_fixture.h"
 #include "rtl/stringlist.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
-#include "core/charsets.h"
 #include "core/log_capture.h"
-#include "domain/codes.h"
-#include "domain/collnotify.h"
-#include "domain/filters.h"
-#include "domain/parameters.h"
-#include "domain/stations.h"
-#include "domain/workmodules.h"
+#include "core/text/charsets.h"
+#include "domain/model/codes.h"
+#include "domain/settings/filters.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/stations.h"
+#include "domain/stations/workmodules.h"
+#include "domain/sync/collnotify.h"
 #include "domain_fixture.h"
 #include "kernel/errorkernel.h"
 

@@ -2,9 +2,9 @@
 // currency rules of regions and restaurants, printer purposes and coordinates.
 #include <gtest/gtest.h>
 
-#include "domain/currencies.h"
-#include "domain/parameters.h"
-#include "domain/restaurants.h"
+#include "domain/halls/restaurants.h"
+#include "domain/money/currencies.h"
+#include "domain/settings/parameters.h"
 #include "found_fixture.h"
 
 namespace vq::test {

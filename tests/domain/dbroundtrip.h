@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "localdb/itemsaveloadsql.h"
-#include "localdb/schemagen.h"
-#include "localdb/sqlitedrv.h"
-#include "localdb/sqlitekinds.h"
-#include "refs/refcollection.h"
+#include "localdb/refsql/itemsaveloadsql.h"
+#include "localdb/refsql/schemagen.h"
+#include "localdb/sqlite/sqlitedrv.h"
+#include "localdb/sqlite/sqlitekinds.h"
+#include "refs/items/refcollection.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {

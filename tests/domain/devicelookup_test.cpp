@@ -6,10 +6,10 @@
 #include <string>
 
 #include "collection_fixture.h"
-#include "domain/devicelookup.h"
-#include "domain/menuitems.h"
+#include "domain/menu/menuitems.h"
+#include "domain/stations/devicelookup.h"
 #include "domain_fixture.h"
-#include "refs/leafcollections.h"
+#include "refs/items/leafcollections.h"
 
 namespace vq::test {
 namespace {

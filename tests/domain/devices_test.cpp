@@ -2,9 +2,9 @@
 // type bits from driver descriptions and interface DLLs.
 #include <gtest/gtest.h>
 
-#include "domain/devices.h"
-#include "domain/stations.h"
-#include "domain/workmodules.h"
+#include "domain/stations/devices.h"
+#include "domain/stations/stations.h"
+#include "domain/stations/workmodules.h"
 #include "domain_fixture.h"
 #include "rtl/scopeguard.h"
 

@@ -2,8 +2,8 @@
 // rules of compositions and the completeness search over compositions.
 #include <gtest/gtest.h>
 
-#include "domain/discounts.h"
-#include "domain/filters.h"
+#include "domain/money/discounts.h"
+#include "domain/settings/filters.h"
 #include "found_fixture.h"
 
 namespace vq::test {

@@ -1,6 +1,6 @@
 #include "domain_fixture.h"
 
-#include "domain/reftables.h"
+#include "domain/meta/reftables.h"
 
 namespace vq {
 namespace test {

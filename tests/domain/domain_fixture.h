@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "core/errors.h"
-#include "domain/codes.h"
-#include "domain/namedclassifier.h"
+#include "core/system/errors.h"
+#include "domain/model/codes.h"
+#include "domain/model/namedclassifier.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "support/errorcode.h"
 
 namespace vq::test {

@@ -8,18 +8,18 @@
 
 #include "collection_fixture.h"
 #include "core/log_capture.h"
-#include "domain/domainsync.h"
-#include "domain/employees.h"
-#include "domain/extbases.h"
-#include "domain/filters.h"
-#include "domain/restaurants.h"
-#include "domain/screenforms.h"
-#include "domain/tradegroups.h"
+#include "domain/halls/restaurants.h"
+#include "domain/halls/screenforms.h"
+#include "domain/menu/tradegroups.h"
+#include "domain/olap/extbases.h"
+#include "domain/settings/filters.h"
+#include "domain/staff/employees.h"
+#include "domain/sync/domainsync.h"
 #include "domain_fixture.h"
 #include "kernel/errorkernel.h"
-#include "refs/classif.h"
-#include "refs/eventrecord.h"
-#include "refs/regconnections.h"
+#include "refs/items/classif.h"
+#include "refs/server/regconnections.h"
+#include "refs/sync/eventrecord.h"
 
 namespace vq::test {
 

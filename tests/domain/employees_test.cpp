@@ -9,18 +9,18 @@
 
 #include "core/log_capture.h"
 #include "core/rpc_support.h"
-#include "domain/employeeroleindex.h"
-#include "domain/employees.h"
-#include "domain/operations.h"
-#include "domain/parameters.h"
-#include "domain/restaurants.h"
-#include "domain/scripts.h"
+#include "domain/halls/operations.h"
+#include "domain/halls/restaurants.h"
+#include "domain/periphery/scripts.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/employeeroleindex.h"
+#include "domain/staff/employees.h"
 #include "found_fixture.h"
 #include "kernel/errorkernel.h"
-#include "refs/classprops.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
-#include "refs/synchronizer.h"
+#include "refs/items/classprops.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
+#include "refs/sync/synchronizer.h"
 
 namespace vq::test {
 namespace {

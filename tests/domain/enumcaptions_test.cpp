@@ -2,17 +2,17 @@
 // the registration checks.
 #include <gtest/gtest.h>
 
-#include "core/longset.h"
-#include "domain/basetypes.h"
-#include "domain/domainenums.h"
-#include "domain/enumcaptions.h"
-#include "domain/filters.h"
-#include "domain/periods.h"
-#include "domain/receipts.h"
-#include "domain/reftables.h"
-#include "domain/stationenums.h"
-#include "domain/stations.h"
-#include "domain/tradegroups.h"
+#include "core/values/longset.h"
+#include "domain/menu/tradegroups.h"
+#include "domain/meta/domainenums.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/meta/reftables.h"
+#include "domain/meta/stationenums.h"
+#include "domain/model/basetypes.h"
+#include "domain/periphery/receipts.h"
+#include "domain/settings/filters.h"
+#include "domain/settings/periods.h"
+#include "domain/stations/stations.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {

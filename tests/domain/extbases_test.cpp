@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "core/log_capture.h"
-#include "domain/employees.h"
-#include "domain/extbases.h"
-#include "domain/reportitems.h"
-#include "domain/shifts.h"
-#include "domain/stations.h"
+#include "domain/money/shifts.h"
+#include "domain/olap/extbases.h"
+#include "domain/olap/reportitems.h"
+#include "domain/staff/employees.h"
+#include "domain/stations/stations.h"
 #include "found_fixture.h"
 #include "kernel/errorkernel.h"
 #include "rtl/typinfo.h"

@@ -2,8 +2,8 @@
 // its rules, the condition test and the coupled condition setters.
 #include <gtest/gtest.h>
 
-#include "domain/domaindialogs.h"
-#include "domain/filters.h"
+#include "domain/model/domaindialogs.h"
+#include "domain/settings/filters.h"
 #include "found_fixture.h"
 
 namespace vq::test {

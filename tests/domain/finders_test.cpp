@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "domain/finders.h"
-#include "domain/parameters.h"
+#include "domain/model/finders.h"
+#include "domain/settings/parameters.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

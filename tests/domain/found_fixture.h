@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "domain/manuser.h"
+#include "domain/staff/manuser.h"
 #include "domain_fixture.h"
 #include "support/loadeditems.h"
 

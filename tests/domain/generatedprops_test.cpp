@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "domain/classinfos.h"
 #include "domain/collection_fixture.h"
-#include "domain/generatedprops.h"
-#include "domain/menuitems.h"
+#include "domain/menu/menuitems.h"
+#include "domain/meta/classinfos.h"
+#include "domain/meta/generatedprops.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/custprops.h"
-#include "refs/leafcollections.h"
-#include "refs/refregistry.h"
+#include "refs/items/custprops.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refregistry.h"
 #include "rtl/datetime.h"
 #include "rtl/stringlist.h"
 #include "support/errorcode.h"

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "collection_fixture.h"
-#include "domain/cashconfig.h"
-#include "domain/hardware.h"
-#include "domain/parameters.h"
-#include "domain/workmodules.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/hardware.h"
+#include "domain/stations/workmodules.h"
 #include "domain_fixture.h"
-#include "refs/custprops.h"
+#include "refs/items/custprops.h"
 #include "rtl/stringlist.h"
 
 namespace vq::test {

@@ -2,7 +2,7 @@
 // are, the change mark and the placeholder.
 #include <gtest/gtest.h>
 
-#include "domain/imagelists.h"
+#include "domain/halls/imagelists.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

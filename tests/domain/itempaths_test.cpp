@@ -2,8 +2,8 @@
 // items, checking, typing and listing.
 #include <gtest/gtest.h>
 
-#include "domain/itempaths.h"
-#include "domain/reftables.h"
+#include "domain/meta/reftables.h"
+#include "domain/model/itempaths.h"
 #include "domain_fixture.h"
 #include "rtl/stringlist.h"
 

@@ -6,15 +6,15 @@
 #include <algorithm>
 
 #include "collection_fixture.h"
-#include "domain/classifications.h"
-#include "domain/dosing.h"
-#include "domain/itemprops.h"
-#include "domain/menuitems.h"
-#include "domain/modifiers.h"
-#include "domain/prices.h"
-#include "domain/tradegroups.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/itemprops.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/modifiers.h"
+#include "domain/menu/prices.h"
+#include "domain/menu/tradegroups.h"
+#include "domain/stations/dosing.h"
 #include "domain_fixture.h"
-#include "refs/classprops.h"
+#include "refs/items/classprops.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {

@@ -3,8 +3,8 @@
 // function key runs, and the preset rule of their writers.
 #include <gtest/gtest.h>
 
-#include "domain/access.h"
-#include "domain/keyboards.h"
+#include "domain/halls/keyboards.h"
+#include "domain/staff/access.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

@@ -5,14 +5,14 @@
 #include <fstream>
 #include <mutex>
 
-#include "core/memstream.h"
-#include "core/rpc.h"
-#include "core/varrecut.h"
-#include "domain/menuitems.h"
+#include "core/data/memstream.h"
+#include "core/system/rpc.h"
+#include "core/values/varrecut.h"
+#include "domain/menu/menuitems.h"
 #include "domain_fixture.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
-#include "refs/refremote.h"
+#include "refs/sync/refremote.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
-#include "domain/devicelookup.h"
-#include "domain/menuitems.h"
+#include "domain/menu/menuitems.h"
+#include "domain/stations/devicelookup.h"
 #include "domain_fixture.h"
-#include "refs/leafcollections.h"
+#include "refs/items/leafcollections.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {

@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "dbroundtrip.h"
-#include "domain/modifiers.h"
-#include "domain/prices.h"
+#include "domain/menu/modifiers.h"
+#include "domain/menu/prices.h"
 #include "domain_fixture.h"
-#include "localdb/propconv.h"
-#include "refs/leafcollections.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
+#include "localdb/refsql/propconv.h"
+#include "refs/items/leafcollections.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/classes.h"
 #include "rtl/scopeguard.h"
 

@@ -2,10 +2,10 @@
 // combo rules, limits, default modifiers and group children.
 #include <gtest/gtest.h>
 
-#include "domain/modifiers.h"
-#include "domain/prices.h"
+#include "domain/menu/modifiers.h"
+#include "domain/menu/prices.h"
 #include "domain_fixture.h"
-#include "refs/leafcollections.h"
+#include "refs/items/leafcollections.h"
 #include "rtl/typinfo.h"
 
 namespace vq::test {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "domain/uniquename.h"
+#include "domain/model/uniquename.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

@@ -2,10 +2,10 @@
 // readers other units use.
 #include <gtest/gtest.h>
 
-#include "domain/parameters.h"
+#include "domain/settings/parameters.h"
 #include "domain_fixture.h"
-#include "refs/netsecrets.h"
-#include "refs/netwriter.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/netsecrets.h"
 
 namespace vq::test {
 namespace {

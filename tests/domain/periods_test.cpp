@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "domain/domaindialogs.h"
-#include "domain/periods.h"
+#include "domain/model/domaindialogs.h"
+#include "domain/settings/periods.h"
 #include "found_fixture.h"
 
 namespace vq::test {

@@ -2,9 +2,9 @@
 // synchronisation state of cash groups.
 #include <gtest/gtest.h>
 
-#include "domain/employees.h"
-#include "domain/guests.h"
-#include "domain/smallcolls.h"
+#include "domain/periphery/guests.h"
+#include "domain/periphery/smallcolls.h"
+#include "domain/staff/employees.h"
 #include "found_fixture.h"
 #include "rtl/stringlist.h"
 

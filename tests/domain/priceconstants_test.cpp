@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "dbroundtrip.h"
-#include "domain/prices.h"
+#include "domain/menu/prices.h"
 #include "domain_fixture.h"
-#include "refs/leafcollections.h"
-#include "refs/refregistry.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 namespace {

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "collection_fixture.h"
-#include "domain/filters.h"
-#include "domain/itemedit.h"
-#include "domain/menuitems.h"
-#include "domain/modifiers.h"
-#include "domain/parameters.h"
-#include "domain/prices.h"
-#include "domain/pricevalues.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/modifiers.h"
+#include "domain/menu/prices.h"
+#include "domain/menu/pricevalues.h"
+#include "domain/model/itemedit.h"
+#include "domain/settings/filters.h"
+#include "domain/settings/parameters.h"
 #include "domain_fixture.h"
-#include "refs/refremote.h"
-#include "refs/transactions.h"
+#include "refs/sync/refremote.h"
+#include "refs/sync/transactions.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {

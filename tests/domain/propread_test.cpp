@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "domain/discounts.h"
-#include "domain/employees.h"
-#include "domain/filters.h"
-#include "domain/modifiers.h"
-#include "domain/propread.h"
+#include "domain/menu/modifiers.h"
+#include "domain/model/propread.h"
+#include "domain/money/discounts.h"
+#include "domain/settings/filters.h"
+#include "domain/staff/employees.h"
 #include "rtl/typinfo.h"
 
 namespace vq::test {

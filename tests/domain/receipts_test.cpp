@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
-#include "domain/receipts.h"
+#include "domain/periphery/receipts.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

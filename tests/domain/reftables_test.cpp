@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "domain/domainclasses.h"
-#include "domain/menuitems.h"
-#include "domain/reftables.h"
+#include "domain/menu/menuitems.h"
+#include "domain/meta/reftables.h"
+#include "domain/model/domainclasses.h"
 #include "domain_fixture.h"
 #include "rtl/object.h"
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "collection_fixture.h"
-#include "domain/restaurants.h"
-#include "domain/schemecolors.h"
+#include "domain/halls/restaurants.h"
+#include "domain/halls/schemecolors.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

@@ -6,10 +6,10 @@
 #include <array>
 
 #include "collection_fixture.h"
-#include "core/sortcollection.h"
-#include "domain/domaindialogs.h"
-#include "domain/resolutions.h"
-#include "domain/screenforms.h"
+#include "core/data/sortcollection.h"
+#include "domain/halls/resolutions.h"
+#include "domain/halls/screenforms.h"
+#include "domain/model/domaindialogs.h"
 #include "domain_fixture.h"
 #include "rtl/sysutils.h"
 

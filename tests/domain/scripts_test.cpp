@@ -1,7 +1,7 @@
 // Scripts of type 8, employee-group membership and links to any item.
 #include <gtest/gtest.h>
 
-#include "domain/scripts.h"
+#include "domain/periphery/scripts.h"
 #include "found_fixture.h"
 
 namespace vq::test {

@@ -8,13 +8,13 @@
 
 #include "collection_fixture.h"
 #include "core/rpc_support.h"
-#include "domain/keyboards.h"
-#include "domain/menuitems.h"
-#include "domain/selectors.h"
+#include "domain/halls/keyboards.h"
+#include "domain/halls/selectors.h"
+#include "domain/menu/menuitems.h"
 #include "domain_fixture.h"
-#include "refs/domainhooks.h"
-#include "refs/leafcollections.h"
-#include "refs/synchronizer.h"
+#include "refs/items/domainhooks.h"
+#include "refs/items/leafcollections.h"
+#include "refs/sync/synchronizer.h"
 
 namespace vq::test {
 namespace {

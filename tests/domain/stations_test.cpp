@@ -7,16 +7,16 @@
 #include <map>
 
 #include "collection_fixture.h"
-#include "domain/codespaces.h"
-#include "domain/domaindialogs.h"
-#include "domain/extbases.h"
-#include "domain/resolutions.h"
-#include "domain/restaurants.h"
-#include "domain/smallcolls.h"
-#include "domain/stations.h"
-#include "domain/workmodules.h"
+#include "domain/halls/resolutions.h"
+#include "domain/halls/restaurants.h"
+#include "domain/model/codespaces.h"
+#include "domain/model/domaindialogs.h"
+#include "domain/olap/extbases.h"
+#include "domain/periphery/smallcolls.h"
+#include "domain/stations/stations.h"
+#include "domain/stations/workmodules.h"
 #include "domain_fixture.h"
-#include "refs/classprops.h"
+#include "refs/items/classprops.h"
 
 namespace vq::test {
 namespace {

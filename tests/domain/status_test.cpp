@@ -3,8 +3,8 @@
 // usability through the main parent.
 #include <gtest/gtest.h>
 
-#include "domain/access.h"
-#include "domain/manuser.h"
+#include "domain/staff/access.h"
+#include "domain/staff/manuser.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

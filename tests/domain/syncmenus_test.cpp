@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "core/rpc_support.h"
-#include "domain/classinfos.h"
-#include "domain/domaindialogs.h"
-#include "domain/restaurants.h"
-#include "domain/stations.h"
-#include "domain/syncmenus.h"
+#include "domain/halls/restaurants.h"
+#include "domain/meta/classinfos.h"
+#include "domain/model/domaindialogs.h"
+#include "domain/stations/stations.h"
+#include "domain/sync/syncmenus.h"
 #include "found_fixture.h"
-#include "refs/refremote.h"
-#include "refs/synchronizer.h"
+#include "refs/sync/refremote.h"
+#include "refs/sync/synchronizer.h"
 
 namespace vq::test {
 namespace {

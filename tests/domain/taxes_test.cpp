@@ -2,8 +2,8 @@
 // rules between neighbours, rate life cycle, fiscal groups and exemptions.
 #include <gtest/gtest.h>
 
-#include "domain/currencies.h"
-#include "domain/taxes.h"
+#include "domain/money/currencies.h"
+#include "domain/money/taxes.h"
 #include "found_fixture.h"
 
 namespace vq::test {

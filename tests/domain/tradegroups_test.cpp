@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
-#include "domain/tradegroups.h"
+#include "domain/menu/tradegroups.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "collection_fixture.h"
+#include "core/data/sortcollection.h"
 #include "core/log_capture.h"
-#include "core/sortcollection.h"
-#include "domain/discounts.h"
-#include "domain/stations.h"
-#include "domain/versioncache.h"
+#include "domain/money/discounts.h"
+#include "domain/stations/stations.h"
+#include "domain/sync/versioncache.h"
 #include "domain_fixture.h"
 #include "kernel/errorkernel.h"
 #include "rtl/streams.h"

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <memory>
 
-#include "core/rpc.h"
 #include "core/rpc_support.h"
-#include "domain/workmodules.h"
+#include "core/system/rpc.h"
+#include "domain/stations/workmodules.h"
 #include "domain_fixture.h"
-#include "refs/refremote.h"
+#include "refs/sync/refremote.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 

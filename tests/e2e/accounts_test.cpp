@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "demoserver.h"
-#include "refs/logindigest.h"
+#include "refs/sync/logindigest.h"
 #include "rtl/inifiles.h"
 
 namespace vq::test {

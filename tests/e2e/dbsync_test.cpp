@@ -19,9 +19,9 @@
 
 #include "dbsync/webdav_peer.h"
 #include "editmanagers.h"
-#include "localdb/dbintf.h"
-#include "localdb/sqlitedrv.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/sqlite/sqlitedrv.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/refdbconfig.h"
 #include "rtl/inifiles.h"

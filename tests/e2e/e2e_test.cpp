@@ -22,11 +22,11 @@
 #include <sstream>
 #include <thread>
 
-#include "domain/workmodules.h"
+#include "domain/stations/workmodules.h"
 #include "editmanagers.h"
 #include "localdb/qdb/qdbnotify.h"
-#include "localdb/sqlitedrv.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/sqlite/sqlitedrv.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncjournal.h"
 #include "refload/dbsync/refdbconfig.h"

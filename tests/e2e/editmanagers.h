@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "refs/logindigest.h"
+#include "refs/sync/logindigest.h"
 #include "rtl/inifiles.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"

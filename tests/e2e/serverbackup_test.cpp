@@ -17,9 +17,9 @@
 #include <tuple>
 
 #include "editmanagers.h"
-#include "localdb/dbintf.h"
-#include "localdb/sqlitedrv.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/sqlite/sqlitedrv.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refload/dbsync/refdbconfig.h"
 
 extern const char VQ7REFSERV_PATH[];

@@ -14,8 +14,8 @@
 #include <optional>
 #include <sstream>
 
-#include "refs/logindigest.h"
-#include "refs/rescontainer.h"
+#include "refs/server/rescontainer.h"
+#include "refs/sync/logindigest.h"
 #include "rtl/inifiles.h"
 #include "support/childprocess.h"
 #include "support/pgcluster.h"

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "domain/xmlbasket.h"
+#include "domain/sync/xmlbasket.h"
 #include "kernel/taskkernel.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
 

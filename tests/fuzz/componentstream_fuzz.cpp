@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/componentstream.h"
+#include "core/data/componentstream.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 

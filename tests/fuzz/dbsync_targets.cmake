@@ -17,6 +17,6 @@ else()
             ${PROJECT_SOURCE_DIR}/src/refload/dbsync/sevenzip.cpp
             ${PROJECT_SOURCE_DIR}/src/refload/dbsync/dbsyncjournal.cpp
             ${PROJECT_SOURCE_DIR}/src/refload/dbsync/dbsyncnames.cpp
-            ${PROJECT_SOURCE_DIR}/src/localdb/dbvalue.cpp
+            ${PROJECT_SOURCE_DIR}/src/localdb/base/dbvalue.cpp
     LIBS vq_core pugixml::pugixml OpenSSL::Crypto PkgConfig::LZMA)
 endif()

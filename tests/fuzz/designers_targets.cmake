@@ -11,5 +11,5 @@ if(NOT have_libfuzzer)
 else()
   # The decoder unit alone: the rest of the designers library is not what is searched.
   vq_fuzz_target(spystream CORPUS corpus_spystream LABEL designers
-    SOURCES spystream_fuzz.cpp ${PROJECT_SOURCE_DIR}/src/designers/spystream.cpp LIBS vq_core Qt6::Gui)
+    SOURCES spystream_fuzz.cpp ${PROJECT_SOURCE_DIR}/src/designers/remoteview/spystream.cpp LIBS vq_core Qt6::Gui)
 endif()

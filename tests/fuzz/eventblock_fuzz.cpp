@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "refload/pollevents.h"
-#include "refs/eventstream.h"
+#include "refs/sync/eventstream.h"
 #include "rtl/sysutils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "netobjects.h"
-#include "refs/netdump.h"
-#include "refs/netreader.h"
-#include "refs/xmlform.h"
+#include "refs/streams/netdump.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/xmlform.h"
 #include "rtl/sysutils.h"
 
 using namespace vq;

@@ -12,7 +12,7 @@ set(qdb_fuzz_units
   ${PROJECT_SOURCE_DIR}/src/localdb/qdb/qdbnotify.cpp
   ${PROJECT_SOURCE_DIR}/src/localdb/qdb/qdbtext.cpp
   ${PROJECT_SOURCE_DIR}/src/localdb/qdb/blobfile.cpp
-  ${PROJECT_SOURCE_DIR}/src/localdb/sharemode.cpp)
+  ${PROJECT_SOURCE_DIR}/src/localdb/base/sharemode.cpp)
 if(have_libfuzzer)
   add_library(fuzz_qdb_units STATIC ${qdb_fuzz_units})
   target_include_directories(fuzz_qdb_units PRIVATE ${PROJECT_SOURCE_DIR}/src)

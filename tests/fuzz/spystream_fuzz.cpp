@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "designers/spystream.h"
+#include "designers/remoteview/spystream.h"
 #include "support/tempfolder.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/employees.h"
-#include "domain/restaurants.h"
+#include "domain/halls/restaurants.h"
+#include "domain/staff/employees.h"
 #include "http/browserbackend.h"
 #include "http/httpserver.h"
 #include "kernel/kernel_test_support.h"

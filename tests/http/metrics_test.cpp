@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "core/version.h"
+#include "core/values/version.h"
 #include "http/metrics.h"
 
 namespace vq {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "domain/employees.h"
-#include "domain/restaurants.h"
+#include "domain/halls/restaurants.h"
+#include "domain/staff/employees.h"
 #include "http/plugincontext.h"
 #include "kernel/kernel_test_support.h"
 #include "support/loadeditems.h"

@@ -7,18 +7,18 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "core/rpc.h"
 #include "core/rpc_support.h"
+#include "core/system/rpc.h"
 #include "domain/collection_fixture.h"
-#include "domain/employees.h"
-#include "domain/menuitems.h"
-#include "domain/operations.h"
-#include "domain/reftables.h"
+#include "domain/halls/operations.h"
+#include "domain/menu/menuitems.h"
+#include "domain/meta/reftables.h"
+#include "domain/staff/employees.h"
 #include "http/coll2xsd.h"
 #include "http/longsetinfo.h"
 #include "http/refscheme.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
 #include "http/coll2xsd.h"
 #include "http/enum2xsd.h"
 #include "rtl/classes.h"

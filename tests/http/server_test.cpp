@@ -22,10 +22,10 @@
 #include <thread>
 #include <type_traits>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "core/rpc.h"
-#include "core/version.h"
+#include "core/system/errors.h"
+#include "core/system/rpc.h"
+#include "core/text/localize.h"
+#include "core/values/version.h"
 #include "http/apiv1.h"
 #include "http/httproot.h"
 #include "http/httpserver.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "http/metrics.h"
 #include "http/xmlexec.h"
 #include "http/xmllogger.h"

@@ -22,7 +22,7 @@
 #include "http/httpserver.h"
 #include "httpgui/chromiumengine.h"
 #include "httpgui/startpage.h"
-#include "shell/mainframe.h"
+#include "shell/frame/mainframe.h"
 #include "support/tempfolder.h"
 #include "ui/languageevent.h"
 #include "ui/ui_fixture.h"

@@ -21,9 +21,9 @@
 #include <set>
 #include <thread>
 
-#include "domain/classinfos.h"
-#include "domain/extbases.h"
-#include "domain/menuitems.h"
+#include "domain/menu/menuitems.h"
+#include "domain/meta/classinfos.h"
+#include "domain/olap/extbases.h"
 #include "http/apiv1station.h"
 #include "http/httpserver.h"
 #include "http/pluginsmgr.h"
@@ -32,10 +32,10 @@
 #include "httpgui/foreignwindows.h"
 #include "httpgui/pluginactions.h"
 #include "httpgui/stationgui.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
-#include "shell/mainframe.h"
-#include "shell/refmenuview.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
+#include "shell/frame/mainframe.h"
+#include "shell/menus/refmenuview.h"
 #include "support/loadeditems.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "inspector/propaliases.h"
+#include "inspector/base/propaliases.h"
 
 namespace vq::test {
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "domain/imagelists.h"
+#include "domain/halls/imagelists.h"
 #include "fixtures.h"
-#include "inspector/bitmapprop.h"
-#include "inspector/propreg.h"
-#include "inspector/valuerows.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/bitmapprop.h"
+#include "inspector/editors/valuerows.h"
 
 namespace vq::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "inspector/connstring.h"
+#include "inspector/xsd/connstring.h"
 #include "rtl/scopeguard.h"
 #include "ui/ui_fixture.h"
 

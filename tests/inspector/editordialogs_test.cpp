@@ -12,11 +12,11 @@
 #include <functional>
 
 #include "fixtures.h"
-#include "inspector/editordialogs.h"
-#include "inspector/graphicprop.h"
-#include "inspector/scalareditors.h"
-#include "inspector/stdeditors.h"
-#include "shell/managerhooks.h"
+#include "inspector/editors/editordialogs.h"
+#include "inspector/editors/graphicprop.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/editors/stdeditors.h"
+#include "shell/frame/managerhooks.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {

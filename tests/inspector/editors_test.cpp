@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "inspector/propreg.h"
-#include "inspector/scalareditors.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/scalareditors.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include "core/stdtypes.h"
-#include "domain/devices.h"
-#include "domain/enumcaptions.h"
-#include "domain/restaurants.h"
-#include "inspector/fixedlists.h"
+#include "core/values/stdtypes.h"
+#include "domain/halls/restaurants.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/stations/devices.h"
+#include "inspector/domainrows/fixedlists.h"
 
-#include "inspector/objinspector.h"
-#include "inspector/opshours.h"
-#include "inspector/propreg.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propreg.h"
+#include "inspector/domainrows/opshours.h"
 
 namespace vq::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "domain/enumcaptions.h"
-#include "inspector/propreg.h"
+#include "domain/meta/enumcaptions.h"
+#include "inspector/base/propreg.h"
 #include "support/tempfolder.h"
 
 using namespace vq::test;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "inspector/propedit.h"
-#include "inspector/stdeditors.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "inspector/base/propedit.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/classes.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "domain/collection_fixture.h"
-#include "domain/enumregistry.h"
-#include "domain/generatedprops.h"
-#include "domain/menuitems.h"
-#include "inspector/genpropeditors.h"
-#include "inspector/propreg.h"
-#include "inspector/scalareditors.h"
-#include "inspector/stdeditors.h"
-#include "inspector/suitfilters.h"
+#include "domain/menu/menuitems.h"
+#include "domain/meta/enumregistry.h"
+#include "domain/meta/generatedprops.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/genpropeditors.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/editors/stdeditors.h"
+#include "inspector/links/suitfilters.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 namespace {

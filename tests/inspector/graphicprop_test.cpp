@@ -11,9 +11,9 @@
 #include <fstream>
 
 #include "fixtures.h"
-#include "inspector/bitmapprop.h"
-#include "inspector/graphicprop.h"
-#include "inspector/propreg.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/bitmapprop.h"
+#include "inspector/editors/graphicprop.h"
 #include "rtl/scopeguard.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"

@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
-#include "inspector/propreg.h"
-#include "inspector/scalareditors.h"
-#include "inspector/stdeditors.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/editors/stdeditors.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {

@@ -8,12 +8,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "domain/manuser.h"
+#include "domain/staff/manuser.h"
 #include "fixtures.h"
-#include "inspector/inspectorview.h"
-#include "inspector/inspsettings.h"
-#include "inspector/inspsettingsview.h"
-#include "inspector/objinspector.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/settings/inspsettings.h"
+#include "inspector/settings/inspsettingsview.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 

@@ -1,9 +1,9 @@
 // The Inspector Settings core: one level edited against its reference.
 #include <gtest/gtest.h>
 
-#include "domain/manuser.h"
-#include "inspector/inspsettings.h"
-#include "inspector/inspsettingsctl.h"
+#include "domain/staff/manuser.h"
+#include "inspector/settings/inspsettings.h"
+#include "inspector/settings/inspsettingsctl.h"
 
 namespace vq::test {
 namespace {

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "domain/cashconfig.h"
 #include "domain/collection_fixture.h"
-#include "domain/devices.h"
-#include "domain/restaurants.h"
-#include "domain/stations.h"
-#include "domain/workmodules.h"
-#include "inspector/intfmodules.h"
+#include "domain/halls/restaurants.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/devices.h"
+#include "domain/stations/stations.h"
+#include "domain/stations/workmodules.h"
+#include "inspector/domainrows/intfmodules.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QTreeWidget>
 
-#include "inspector/itemlistforms.h"
+#include "inspector/domainrows/itemlistforms.h"
 #include "rtl/classes.h"
 #include "ui/ui_fixture.h"
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/errors.h"
-#include "domain/employees.h"
-#include "inspector/largeimages.h"
+#include "core/system/errors.h"
+#include "domain/staff/employees.h"
+#include "inspector/editors/largeimages.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 

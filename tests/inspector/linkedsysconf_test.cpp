@@ -8,10 +8,10 @@
 
 #include <map>
 
-#include "domain/restaurants.h"
-#include "inspector/linkedsysconf.h"
-#include "inspector/settingsitem.h"
-#include "inspector/xsdsettings.h"
+#include "domain/halls/restaurants.h"
+#include "inspector/settings/settingsitem.h"
+#include "inspector/xsd/linkedsysconf.h"
+#include "inspector/xsd/xsdsettings.h"
 #include "rtl/scopeguard.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"

@@ -20,12 +20,12 @@
 #include <sstream>
 
 #include "fixtures.h"
-#include "inspector/filterlike.h"
-#include "inspector/filterlikeform.h"
-#include "inspector/gridexport.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objgrid.h"
-#include "inspector/objgridview_p.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/grid/filterlike.h"
+#include "inspector/grid/filterlikeform.h"
+#include "inspector/grid/gridexport.h"
+#include "inspector/grid/objgrid.h"
+#include "inspector/grid/objgridview_p.h"
 #include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"

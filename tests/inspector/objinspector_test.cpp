@@ -2,9 +2,9 @@
 // the change protocol, check-box rows, value drag, layout and labels.
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "fixtures.h"
-#include "inspector/objinspector.h"
+#include "inspector/base/objinspector.h"
 #include "rtl/inifiles.h"
 #include "support/tempfolder.h"
 

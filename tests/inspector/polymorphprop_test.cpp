@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "inspector/polymorphprop.h"
-#include "inspector/scalareditors.h"
-#include "inspector/stdeditors.h"
+#include "inspector/base/polymorphprop.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/editors/stdeditors.h"
 
 namespace vq::test {
 namespace {

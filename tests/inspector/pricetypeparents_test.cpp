@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "domain/collection_fixture.h"
-#include "domain/prices.h"
-#include "inspector/pricetypeparents.h"
+#include "domain/menu/prices.h"
+#include "inspector/prices/pricetypeparents.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/linktypes.h"
-#include "refs/refregistry.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refregistry.h"
 #include "rtl/typinfo.h"
 
 namespace vq::test {

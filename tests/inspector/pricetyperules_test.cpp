@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "domain/pricetyperules.h"
+#include "domain/menu/pricetyperules.h"
 
 namespace vq::test {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "domain/manuser.h"
-#include "inspector/propapplies.h"
-#include "refs/referent.h"
+#include "domain/staff/manuser.h"
+#include "inspector/base/propapplies.h"
+#include "refs/items/referent.h"
 #include "rtl/object.h"
 
 namespace vq::test {

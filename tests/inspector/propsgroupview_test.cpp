@@ -3,9 +3,9 @@
 // under a match limit), and its row that ends unchanged when nothing changed.
 #include <gtest/gtest.h>
 
-#include "core/vqclass.h"
-#include "inspector/propreg.h"
-#include "inspector/propsgroupview.h"
+#include "core/values/vqclass.h"
+#include "inspector/base/propreg.h"
+#include "inspector/base/propsgroupview.h"
 #include "rtl/classes.h"
 #include "rtl/typinfo.h"
 #include "support/scriptedcontext.h"

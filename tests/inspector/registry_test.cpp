@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "inspector/propreg.h"
+#include "inspector/base/propreg.h"
 
 namespace vq::test {
 namespace {

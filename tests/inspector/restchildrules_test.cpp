@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "domain/collection_fixture.h"
-#include "domain/halls.h"
-#include "domain/parameters.h"
-#include "domain/restchildrules.h"
-#include "domain/servicechecks.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/restchildrules.h"
+#include "domain/periphery/servicechecks.h"
+#include "domain/settings/parameters.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
 
 namespace vq::test {
 namespace {

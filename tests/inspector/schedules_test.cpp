@@ -2,13 +2,13 @@
 // and the two refusals, on loaded collections of the real classes.
 #include <gtest/gtest.h>
 
-#include "domain/availability.h"
 #include "domain/collection_fixture.h"
-#include "domain/menuitems.h"
-#include "inspector/schedules.h"
+#include "domain/menu/menuitems.h"
+#include "domain/settings/availability.h"
+#include "inspector/domainrows/schedules.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 namespace {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "domain/collection_fixture.h"
-#include "domain/resolutions.h"
-#include "domain/screenforms.h"
-#include "inspector/schemeassign.h"
+#include "domain/halls/resolutions.h"
+#include "domain/halls/screenforms.h"
+#include "inspector/domainrows/schemeassign.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 namespace {

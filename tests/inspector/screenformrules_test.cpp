@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "domain/collection_fixture.h"
-#include "domain/operations.h"
-#include "domain/screenformrules.h"
-#include "domain/screenforms.h"
+#include "domain/halls/operations.h"
+#include "domain/halls/screenformrules.h"
+#include "domain/halls/screenforms.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
 #include "support/errorcode.h"
 
 namespace vq::test {

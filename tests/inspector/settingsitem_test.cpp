@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/vqclass.h"
-#include "inspector/objinspector.h"
-#include "inspector/settingsitem.h"
-#include "inspector/stdeditors.h"
+#include "core/values/vqclass.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/editors/stdeditors.h"
+#include "inspector/settings/settingsitem.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"

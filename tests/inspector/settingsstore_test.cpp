@@ -2,8 +2,8 @@
 // in class order that the item agrees to store, never a password.
 #include <gtest/gtest.h>
 
-#include "core/vqclass.h"
-#include "inspector/settingsstore.h"
+#include "core/values/vqclass.h"
+#include "inspector/settings/settingsstore.h"
 #include "rtl/classes.h"
 
 namespace vq::test {

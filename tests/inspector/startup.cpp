@@ -1,5 +1,5 @@
-#include "domain/startup.h"
-#include "inspector/propreg.h"
+#include "domain/model/startup.h"
+#include "inspector/base/propreg.h"
 #include "refload/startup.h"
 #include "support/test_main.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "fixtures.h"
-#include "inspector/inspectorview.h"
-#include "inspector/propreg.h"
-#include "inspector/smalleditprops.h"
-#include "inspector/strselect.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/smalleditprops.h"
+#include "inspector/editors/strselect.h"
 #include "rtl/stringlist.h"
 #include "ui/ui_fixture.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "domain/classifications.h"
 #include "domain/collection_fixture.h"
-#include "domain/tradegrouprules.h"
-#include "domain/tradegroups.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/tradegrouprules.h"
+#include "domain/menu/tradegroups.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "support/errorcode.h"
 
 namespace vq::test {

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "domain/cardreaders.h"
-#include "domain/currencies.h"
-#include "domain/imagelists.h"
-#include "domain/prices.h"
-#include "domain/receipts.h"
-#include "domain/stations.h"
+#include "domain/halls/imagelists.h"
+#include "domain/menu/prices.h"
+#include "domain/money/currencies.h"
+#include "domain/periphery/receipts.h"
+#include "domain/stations/cardreaders.h"
+#include "domain/stations/stations.h"
 #include "fixtures.h"
-#include "inspector/propreg.h"
-#include "inspector/valueeditors.h"
-#include "inspector/valuerows.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/valueeditors.h"
+#include "inspector/editors/valuerows.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {

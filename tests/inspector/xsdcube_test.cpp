@@ -3,11 +3,11 @@
 // their RID, the stored RID shown without ever being written by the showing.
 #include <gtest/gtest.h>
 
-#include "inspector/objinspector.h"
-#include "inspector/propreg.h"
-#include "inspector/xsdcube.h"
-#include "inspector/xsdeditors.h"
-#include "inspector/xsdsettings.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propreg.h"
+#include "inspector/xsd/xsdcube.h"
+#include "inspector/xsd/xsdeditors.h"
+#include "inspector/xsd/xsdsettings.h"
 #include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
 

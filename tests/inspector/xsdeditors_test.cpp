@@ -4,12 +4,12 @@
 // finder of editors a schema names.
 #include <gtest/gtest.h>
 
-#include "core/stdtypes.h"
-#include "inspector/objinspector.h"
-#include "inspector/propreg.h"
-#include "inspector/xsdcolour.h"
-#include "inspector/xsdeditors.h"
-#include "inspector/xsdsettings.h"
+#include "core/values/stdtypes.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propreg.h"
+#include "inspector/xsd/xsdcolour.h"
+#include "inspector/xsd/xsdeditors.h"
+#include "inspector/xsd/xsdsettings.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "support/scriptedcontext.h"

@@ -3,16 +3,16 @@
 // names, and no link kept as an empty text.
 #include <gtest/gtest.h>
 
-#include "domain/classinfos.h"
 #include "domain/collection_fixture.h"
-#include "domain/restaurants.h"
-#include "inspector/objinspector.h"
-#include "inspector/propreg.h"
-#include "inspector/xsdlinks.h"
-#include "inspector/xsdsettings.h"
+#include "domain/halls/restaurants.h"
+#include "domain/meta/classinfos.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propreg.h"
+#include "inspector/xsd/xsdlinks.h"
+#include "inspector/xsd/xsdsettings.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {

@@ -7,14 +7,14 @@
 #include <QPlainTextEdit>
 #include <fstream>
 
-#include "core/stdtypes.h"
-#include "core/utf8.h"
-#include "inspector/objinspector.h"
-#include "inspector/settingsform.h"
-#include "inspector/textbox.h"
-#include "inspector/xsdeditors.h"
-#include "inspector/xsdsettings.h"
-#include "refs/custprops.h"
+#include "core/text/utf8.h"
+#include "core/values/stdtypes.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/editors/textbox.h"
+#include "inspector/settings/settingsform.h"
+#include "inspector/xsd/xsdeditors.h"
+#include "inspector/xsd/xsdsettings.h"
+#include "refs/items/custprops.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/sqlitekinds.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "support/tempfolder.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).

@@ -11,8 +11,8 @@
 #include <map>
 #include <mutex>
 
-#include "localdb/dbtrans.h"
-#include "localdb/sqlitelib.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/sqlite/sqlitelib.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {

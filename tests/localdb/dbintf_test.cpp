@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "localdb/dbtrans.h"
+#include "localdb/base/dbtrans.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "kernel/clock.h"
-#include "localdb/dbtrans.h"
-#include "localdb/sqlitelib.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/sqlite/sqlitelib.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {

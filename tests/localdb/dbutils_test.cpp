@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "localdb/dbutils.h"
+#include "localdb/base/dbutils.h"
 
 namespace vq::test {
 namespace {

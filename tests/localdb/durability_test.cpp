@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "localdb/dbtrans.h"
+#include "localdb/base/dbtrans.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {

@@ -8,16 +8,16 @@
 #include <random>
 #include <thread>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "kernel/taskkernel.h"
-#include "localdb/dbtrans.h"
-#include "localdb/localdatas.h"
-#include "localdb/sealedtext.h"
-#include "localdb/sqlcolrw.h"
-#include "localdb/sqlitedrv_p.h"
-#include "localdb/sqlrwqueries.h"
-#include "refs/netsecrets.h"
-#include "refs/specialitems.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/base/localdatas.h"
+#include "localdb/refsql/sqlcolrw.h"
+#include "localdb/refsql/sqlrwqueries.h"
+#include "localdb/sqlite/sealedtext.h"
+#include "localdb/sqlite/sqlitedrv_p.h"
+#include "refs/items/specialitems.h"
+#include "refs/sync/netsecrets.h"
 #include "rtl/scopeguard.h"
 #include "sqlpersist_fixture.h"
 

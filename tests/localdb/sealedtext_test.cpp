@@ -5,7 +5,7 @@
 #include <string>
 
 #include "localdb/qdb/qdbnotify.h"
-#include "localdb/sealedtext.h"
+#include "localdb/sqlite/sealedtext.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "core/longset.h"
-#include "localdb/sqlcollprp.h"
-#include "refs/dataprovider.h"
+#include "core/values/longset.h"
+#include "localdb/refsql/sqlcollprp.h"
+#include "refs/storage/dataprovider.h"
 #include "sqlpersist_fixture.h"
 
 namespace vq::test {

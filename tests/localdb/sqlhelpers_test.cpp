@@ -2,11 +2,11 @@
 // references-base binding.
 #include <gtest/gtest.h>
 
-#include "localdb/linkpath.h"
-#include "localdb/propconv.h"
-#include "localdb/refsbase.h"
-#include "localdb/saveloadregistry.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/refsql/linkpath.h"
+#include "localdb/refsql/propconv.h"
+#include "localdb/refsql/refsbase.h"
+#include "localdb/refsql/saveloadregistry.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "sqlpersist_fixture.h"
 
 namespace vq::test {

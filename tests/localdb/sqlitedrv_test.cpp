@@ -5,9 +5,9 @@
 #include <functional>
 #include <set>
 
-#include "localdb/dbtrans.h"
-#include "localdb/sqlitedrv_p.h"
-#include "localdb/sqlitelib.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/sqlite/sqlitedrv_p.h"
+#include "localdb/sqlite/sqlitelib.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {

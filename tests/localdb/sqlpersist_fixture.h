@@ -11,17 +11,17 @@
 #include <memory>
 #include <string>
 
-#include "core/errors.h"
 #include "core/log_capture.h"
-#include "core/vqclass.h"
+#include "core/system/errors.h"
+#include "core/values/vqclass.h"
 #include "kernel/kernel_test_support.h"
-#include "localdb/itemsaveloadsql.h"
-#include "localdb/propconv.h"
-#include "localdb/schemagen.h"
-#include "localdb/sqlitekinds.h"
-#include "localdb/sqlrwqueries.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "localdb/refsql/itemsaveloadsql.h"
+#include "localdb/refsql/propconv.h"
+#include "localdb/refsql/schemagen.h"
+#include "localdb/refsql/sqlrwqueries.h"
+#include "localdb/sqlite/sqlitekinds.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 #include "support/errorcode.h"
 

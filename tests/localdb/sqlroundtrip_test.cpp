@@ -6,7 +6,7 @@
 #include <random>
 
 #include "kernel/libmanager.h"
-#include "localdb/dbchecklib.h"
+#include "localdb/sqlite/dbchecklib.h"
 #include "sqlpersist_fixture.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).

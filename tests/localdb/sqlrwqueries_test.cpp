@@ -2,8 +2,8 @@
 // table's columns, and the SELECT/UPDATE texts built from them.
 #include <gtest/gtest.h>
 
-#include "localdb/dbintf.h"
-#include "localdb/sqlrwqueries.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/refsql/sqlrwqueries.h"
 #include "rtl/object.h"
 #include "rtl/typinfo.h"
 

@@ -1,5 +1,5 @@
-#include "localdb/startup.h"
-#include "localdb/sqlcollprp.h"
+#include "localdb/base/startup.h"
+#include "localdb/refsql/sqlcollprp.h"
 #include "support/test_main.h"
 
 namespace vq::test {

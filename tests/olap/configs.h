@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "core/tasks.h"
-#include "domain/extbases.h"
-#include "domain/parameters.h"
-#include "refs/refregistry.h"
+#include "core/system/tasks.h"
+#include "domain/olap/extbases.h"
+#include "domain/settings/parameters.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 

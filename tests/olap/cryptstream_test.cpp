@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "olap/cryptstream.h"
+#include "olap/cube/cryptstream.h"
 #include "rtl/streams.h"
 #include "support/tempfolder.h"
 

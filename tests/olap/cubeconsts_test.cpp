@@ -1,7 +1,7 @@
 // The cube window texts: the table's size, texts that are easy to mangle
 // (quotes, backslashes, the empty one), and the translation hook.
-#include "olap/cubeconsts.h"
-#include "core/localize.h"
+#include "olap/cube/cubeconsts.h"
+#include "core/text/localize.h"
 #include "rtl/scopeguard.h"
 
 #include <gtest/gtest.h>

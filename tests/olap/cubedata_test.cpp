@@ -1,10 +1,10 @@
 // The cube tree and dimension-value streams: exact bytes, the LastCols rule,
 // and damaged streams refused before anything large is allocated.
-#include "olap/cubedata.h"
+#include "olap/cube/cubedata.h"
 
 #include <gtest/gtest.h>
 
-#include "olap/cubemodel.h"
+#include "olap/cube/cubemodel.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

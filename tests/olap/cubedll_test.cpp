@@ -1,15 +1,15 @@
 // The engine binding against engine tables that lack entries: the binding
 // order, the mended failure of a missing export, load-once, error texts and
 // the wrappers' streams.
-#include "olap/cubedll.h"
+#include "olap/cube/cubedll.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 
-#include "olap/cubedata.h"
-#include "olap/memorytable.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/memorytable.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

@@ -1,18 +1,18 @@
 // Our cube engine reached only through the binding, as the OLAP reports
 // reach it: cube handles, a pivot of a memory table equal to the in-memory
 // pivot's own tree, filters kept per cube, and failures as "CubeDLL:" texts.
-#include "olap/cubeengine.h"
+#include "olap/cube/cubeengine.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "olap/cryptstream.h"
-#include "olap/cubedata.h"
-#include "olap/cubemodel.h"
-#include "olap/memorytable.h"
-#include "olap/pivotcube.h"
-#include "olap/rowsettext.h"
+#include "olap/cube/cryptstream.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/cube/memorytable.h"
+#include "olap/cube/pivotcube.h"
+#include "olap/sql/rowsettext.h"
 #include "rtl/datetime.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"

@@ -4,12 +4,12 @@
 // SQL.
 #include <gtest/gtest.h>
 
-#include "core/datalangs.h"
-#include "core/errors.h"
-#include "domain/olapitems.h"
-#include "olap/cubesql.h"
-#include "olap/cubestruct.h"
-#include "refs/custprops.h"
+#include "core/system/errors.h"
+#include "core/text/datalangs.h"
+#include "domain/olap/olapitems.h"
+#include "olap/cube/cubesql.h"
+#include "olap/cube/cubestruct.h"
+#include "refs/items/custprops.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "core/tasks.h"
-#include "domain/olapitems.h"
-#include "domain/reftables.h"
-#include "olap/cubefieldseditor.h"
-#include "refs/refregistry.h"
+#include "core/system/tasks.h"
+#include "domain/meta/reftables.h"
+#include "domain/olap/olapitems.h"
+#include "olap/editors/cubefieldseditor.h"
+#include "refs/items/refregistry.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {

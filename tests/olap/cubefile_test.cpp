@@ -10,14 +10,14 @@
 #include <functional>
 #include <thread>
 
-#include "core/errors.h"
-#include "domain/codes.h"
-#include "domain/extbases.h"
+#include "core/system/errors.h"
+#include "domain/model/codes.h"
+#include "domain/olap/extbases.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
-#include "olap/cubefile.h"
-#include "refs/memprovider.h"
-#include "refs/refregistry.h"
+#include "olap/cube/cubefile.h"
+#include "refs/items/refregistry.h"
+#include "refs/storage/memprovider.h"
 #include "rtl/scopeguard.h"
 #include "support/loadeditems.h"
 #include "support/tempfolder.h"

@@ -5,9 +5,9 @@
 // values of linked dimensions, and the chart settings.
 #include <gtest/gtest.h>
 
-#include "core/componentstream.h"
-#include "olap/cubemodel.h"
-#include "olap/cubestruct.h"
+#include "core/data/componentstream.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/cube/cubestruct.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "fakesql.h"
-#include "olap/dialects.h"
+#include "olap/sql/dialects.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {

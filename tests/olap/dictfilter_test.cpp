@@ -7,11 +7,11 @@
 #include <QTreeWidget>
 
 #include "enginefake.h"
-#include "olap/cubedata.h"
-#include "olap/cubemodel.h"
-#include "olap/dictfilterform.h"
-#include "olap/filterdialog.h"
-#include "olap/filteritems.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/dictfilterform.h"
+#include "olap/filters/filterdialog.h"
+#include "olap/filters/filteritems.h"
 #include "rtl/stringlist.h"
 #include "ui/ui_fixture.h"
 

@@ -6,13 +6,13 @@
 
 #include <QTreeWidget>
 
-#include "core/longset.h"
-#include "core/vqclass.h"
-#include "domain/reftables.h"
+#include "core/values/longset.h"
+#include "core/values/vqclass.h"
+#include "domain/meta/reftables.h"
 #include "kernel/programcontext.h"
 #include "kernel/scripteddialogs.h"
-#include "olap/dimattrsform.h"
-#include "olap/refcubedim.h"
+#include "olap/filters/dimattrsform.h"
+#include "olap/filters/refcubedim.h"
 #include "reffixture.h"
 #include "rtl/stringlist.h"
 #include "ui/ui_fixture.h"

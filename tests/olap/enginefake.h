@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "olap/cubedata.h"
-#include "olap/cubedll.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubedll.h"
 #include "rtl/streams.h"
 
 namespace vq::test {

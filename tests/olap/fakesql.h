@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/errors.h"
-#include "localdb/dataset.h"
-#include "localdb/sqlcallbacks.h"
+#include "core/system/errors.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/sqlcallbacks.h"
 
 namespace vq::test {
 

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "core/tasks.h"
-#include "domain/olapitems.h"
-#include "domain/reftables.h"
-#include "olap/fieldinfos.h"
-#include "refs/refregistry.h"
+#include "core/system/tasks.h"
+#include "domain/meta/reftables.h"
+#include "domain/olap/olapitems.h"
+#include "olap/cube/fieldinfos.h"
+#include "refs/items/refregistry.h"
 #include "rtl/typinfo.h"
 
 namespace vq::test {

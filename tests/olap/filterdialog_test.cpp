@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "olap/cubemodel.h"
-#include "olap/filterdialog.h"
-#include "olap/filteritems.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/filterdialog.h"
+#include "olap/filters/filteritems.h"
 #include "rtl/datetime.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"

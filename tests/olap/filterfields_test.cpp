@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "olap/cubemodel.h"
-#include "olap/filterfields.h"
-#include "olap/filteritems.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/filterfields.h"
+#include "olap/filters/filteritems.h"
 #include "rtl/stringlist.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"

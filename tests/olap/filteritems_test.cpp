@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "olap/cubemodel.h"
-#include "olap/filteritems.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/filteritems.h"
 #include "rtl/datetime.h"
 #include "rtl/stringlist.h"
 #include "support/tempfolder.h"

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "localdb/dataset.h"
-#include "localdb/odbcsql.h"
-#include "olap/dialects.h"
-#include "olap/fbsql.h"
-#include "olap/sqlbasemngr.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/odbcsql.h"
+#include "olap/sql/dialects.h"
+#include "olap/sql/fbsql.h"
+#include "olap/sql/sqlbasemngr.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "olap/memorytable.h"
+#include "olap/cube/memorytable.h"
 #include "rtl/datetime.h"
 
 namespace vq::test {

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "fakesql.h"
-#include "olap/bcpfile.h"
-#include "olap/mssqldriver.h"
+#include "olap/sql/bcpfile.h"
+#include "olap/sql/mssqldriver.h"
 #include "rtl/datetime.h"
 #include "support/tempfolder.h"
 

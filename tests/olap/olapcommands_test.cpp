@@ -1,7 +1,7 @@
 // The OLAP commands of the reference editor: what each offers for the
 // user's privileges and the selected cubes, recalculation on the connected
 // report server, and the external viewer's cube-info file.
-#include "olap/olapcommands.h"
+#include "olap/report/olapcommands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <set>
 #include <sstream>
 
-#include "domain/access.h"
-#include "domain/codes.h"
-#include "domain/itemedit.h"
-#include "domain/olapitems.h"
-#include "refedit/refeditreg.h"
+#include "domain/model/codes.h"
+#include "domain/model/itemedit.h"
+#include "domain/olap/olapitems.h"
+#include "domain/staff/access.h"
+#include "refedit/window/refeditreg.h"
 #include "reffixture.h"
 #include "support/tempfolder.h"
 

@@ -1,12 +1,12 @@
 // The report text: quoting and long texts, floats whatever the separator,
 // tolerant reading, and telling the forms apart.
-#include "olap/olapcompstream.h"
+#include "olap/cube/olapcompstream.h"
 
 #include <gtest/gtest.h>
 
-#include "core/componentstream.h"
-#include "olap/cubemodel.h"
-#include "olap/olaprepglobs.h"
+#include "core/data/componentstream.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/report/olaprepglobs.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 

@@ -1,14 +1,14 @@
-#include "olap/olapgraphbuilder.h"
+#include "olap/report/olapgraphbuilder.h"
 
 #include <gtest/gtest.h>
 
 #include "kernel/programcontext.h"
 #include "kernel/scripteddialogs.h"
-#include "olap/cubedata.h"
-#include "olap/cubedll.h"
-#include "olap/cubemodel.h"
-#include "olap/olapreport.h"
-#include "olap/repbuildertree.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/report/olapreport.h"
+#include "olap/report/repbuildertree.h"
 #include "print/graph/graphreport.h"
 #include "rtl/streams.h"
 

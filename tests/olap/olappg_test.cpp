@@ -6,12 +6,12 @@
 #include <random>
 
 #include "configs.h"
-#include "domain/olapitems.h"
-#include "localdb/dataset.h"
-#include "localdb/odbcsql.h"
-#include "olap/filteritems.h"
-#include "olap/pgdriver.h"
-#include "olap/sqlcubes.h"
+#include "domain/olap/olapitems.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/odbcsql.h"
+#include "olap/cube/sqlcubes.h"
+#include "olap/filters/filteritems.h"
+#include "olap/sql/pgdriver.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "support/pgcluster.h"

@@ -3,7 +3,7 @@
 // the value filters a saved report keeps, freeing while the cube window is
 // open, the builder kept across an engine switch, the filter item classes
 // and the engine's text callback.
-#include "olap/olapreport.h"
+#include "olap/report/olapreport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 
 #include "kernel/programcontext.h"
 #include "kernel/scripteddialogs.h"
-#include "olap/cubeconsts.h"
-#include "olap/cubedata.h"
-#include "olap/cubedll.h"
-#include "olap/cubemodel.h"
-#include "olap/filteritems.h"
+#include "olap/cube/cubeconsts.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/filteritems.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "support/tempfolder.h"

@@ -1,6 +1,6 @@
 // Report parameters: defaults, what Assign leaves alone, rounding, papers by
 // code, and the parameter dialog's model and window.
-#include "olap/olaprepprm.h"
+#include "olap/report/olaprepprm.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "../ui/ui_fixture.h"
-#include "olap/cubemodel.h"
+#include "olap/cube/cubemodel.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "support/scriptedcontext.h"

@@ -8,12 +8,12 @@
 #include <mutex>
 
 #include "configs.h"
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "fakesql.h"
-#include "localdb/dataset.h"
-#include "localdb/odbcsql.h"
-#include "olap/pgdriver.h"
-#include "olap/sqlconfig.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/odbcsql.h"
+#include "olap/sql/pgdriver.h"
+#include "olap/sql/sqlconfig.h"
 #include "rtl/datetime.h"
 #include "support/pgcluster.h"
 #include "support/tempfolder.h"

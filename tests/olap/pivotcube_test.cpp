@@ -1,7 +1,7 @@
 // The in-memory pivot against a hand-written grouping of the same rows: for
 // a table of pivots every node's every cell must equal the aggregate of the
 // rows on its path; and the tree's shape (order, totals, zeros, depths).
-#include "olap/pivotcube.h"
+#include "olap/cube/pivotcube.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <map>
 #include <optional>
 
-#include "olap/cubedata.h"
-#include "olap/cubemodel.h"
-#include "olap/memorytable.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/cube/memorytable.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

@@ -1,7 +1,7 @@
 // The cube window over our engine: the pivot as a table with item names,
 // its HTML export, the report's buttons, and a double-click that hands the
 // figure's members to the report's drill-down.
-#include "olap/pivotwindow.h"
+#include "olap/report/pivotwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 
 #include "kernel/programcontext.h"
 #include "kernel/scripteddialogs.h"
-#include "olap/cubedata.h"
-#include "olap/cubedll.h"
-#include "olap/cubeengine.h"
-#include "olap/cubemodel.h"
-#include "olap/memorytable.h"
-#include "olap/olapreport.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubeengine.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/cube/memorytable.h"
+#include "olap/report/olapreport.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {

@@ -1,17 +1,17 @@
 // Filter items over the reference collections: the values of a field, the
 // members of a bound dimension, the report servers of the user's role, the
 // user's own restaurant, and the rows they make in the filter dialog.
-#include "olap/reffilteritems.h"
+#include "olap/filters/reffilteritems.h"
 
 #include <gtest/gtest.h>
 
-#include "domain/access.h"
-#include "domain/employees.h"
-#include "domain/extbases.h"
-#include "domain/restaurants.h"
-#include "olap/cubemodel.h"
-#include "olap/filterdialog.h"
-#include "olap/refcubedim.h"
+#include "domain/halls/restaurants.h"
+#include "domain/olap/extbases.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/filterdialog.h"
+#include "olap/filters/refcubedim.h"
 #include "reffixture.h"
 #include "rtl/stringlist.h"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "domain/manuser.h"
+#include "domain/staff/manuser.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "support/loadeditems.h"
 
 namespace vq::test {

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "olap/cubedata.h"
-#include "olap/cubedesigner.h"
-#include "olap/cubedesignerform.h"
-#include "olap/cubemodel.h"
-#include "olap/olaprepglobs.h"
-#include "olap/repbuildercommon.h"
-#include "olap/repbuildertree.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/report/cubedesigner.h"
+#include "olap/report/cubedesignerform.h"
+#include "olap/report/olaprepglobs.h"
+#include "olap/report/repbuildercommon.h"
+#include "olap/report/repbuildertree.h"
 #include "print/qt/graphpaint.h"
 #include "rtl/streams.h"
 #include "ui/vqapplication.h"

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "core/tasks.h"
-#include "domain/enumcaptions.h"
-#include "domain/olapitems.h"
-#include "domain/reftables.h"
-#include "inspector/propreg.h"
-#include "olap/reportfieldedits.h"
-#include "refs/refregistry.h"
+#include "core/system/tasks.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/meta/reftables.h"
+#include "domain/olap/olapitems.h"
+#include "inspector/base/propreg.h"
+#include "olap/editors/reportfieldedits.h"
+#include "refs/items/refregistry.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/tasks.h"
-#include "domain/olapitems.h"
-#include "domain/reftables.h"
-#include "olap/reportfields.h"
-#include "refs/refregistry.h"
+#include "core/system/tasks.h"
+#include "domain/meta/reftables.h"
+#include "domain/olap/olapitems.h"
+#include "olap/editors/reportfields.h"
+#include "refs/items/refregistry.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"

@@ -3,7 +3,7 @@
 // kind gets, and how each editor loads its item and writes it back: dates
 // remembered across reports, date-times keeping their milliseconds, the
 // report server and the members of reference collections.
-#include "olap/reportfiltersettings.h"
+#include "olap/filters/reportfiltersettings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +11,23 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include "domain/access.h"
-#include "domain/employees.h"
-#include "domain/extbases.h"
-#include "domain/restaurants.h"
+#include "domain/halls/restaurants.h"
+#include "domain/olap/extbases.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
 #include "enginefake.h"
-#include "inspector/objinspector.h"
-#include "inspector/propreg.h"
-#include "inspector/settingsform.h"
-#include "olap/cubedata.h"
-#include "olap/cubemodel.h"
-#include "olap/filteritems.h"
-#include "olap/filterpropeditors.h"
-#include "olap/refcubedim.h"
-#include "olap/reffilteritems.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propreg.h"
+#include "inspector/settings/settingsform.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/filteritems.h"
+#include "olap/filters/filterpropeditors.h"
+#include "olap/filters/refcubedim.h"
+#include "olap/filters/reffilteritems.h"
 #include "reffixture.h"
-#include "refs/custprops.h"
-#include "refs/refremote.h"
+#include "refs/items/custprops.h"
+#include "refs/sync/refremote.h"
 #include "rtl/stringlist.h"
 #include "ui/ui_fixture.h"
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <set>
 
-#include "domain/olapitems.h"
-#include "inspector/propreg.h"
-#include "olap/reportformula.h"
+#include "domain/olap/olapitems.h"
+#include "inspector/base/propreg.h"
+#include "olap/editors/reportformula.h"
 #include "rtl/stringlist.h"
 #include "support/scriptedcontext.h"
 

@@ -1,12 +1,12 @@
 // The one text of a table: what a data set's rows become, read back whole,
 // and every text that is not one whole table refused before anything is
 // allocated for it.
-#include "olap/rowsettext.h"
+#include "olap/sql/rowsettext.h"
 
 #include <gtest/gtest.h>
 
-#include "localdb/dataset.h"
-#include "olap/memorytable.h"
+#include "localdb/base/dataset.h"
+#include "olap/cube/memorytable.h"
 
 namespace vq {
 namespace {

@@ -3,7 +3,7 @@
 // sync that marks the status processed with no data and registers the next
 // firing, no events where the statuses are synchronised with a server, and
 // the names the event's job refuses.
-#include "domain/scheduledreports.h"
+#include "domain/olap/scheduledreports.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include <memory>
 #include <thread>
 
-#include "core/eventssheduler.h"
-#include "domain/olapitems.h"
-#include "domain/reportitems.h"
+#include "core/system/eventssheduler.h"
+#include "domain/olap/olapitems.h"
+#include "domain/olap/reportitems.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
-#include "refs/memprovider.h"
-#include "refs/refregistry.h"
-#include "refs/synchronizer.h"
+#include "refs/items/refregistry.h"
+#include "refs/storage/memprovider.h"
+#include "refs/sync/synchronizer.h"
 #include "rtl/sysutils.h"
 #include "support/loadeditems.h"
 #include "support/spinuntil.h"

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "configs.h"
-#include "domain/classinfos.h"
-#include "domain/olapitems.h"
-#include "olap/sqlcubes.h"
-#include "olap/sqlsupp.h"
+#include "domain/meta/classinfos.h"
+#include "domain/olap/olapitems.h"
+#include "olap/cube/sqlcubes.h"
+#include "olap/sql/sqlsupp.h"
 
 namespace vq::test {
 namespace {

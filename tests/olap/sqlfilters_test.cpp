@@ -3,10 +3,10 @@
 // and percent signs of values, and kinds without a generator.
 #include <gtest/gtest.h>
 
-#include "olap/fieldinfos.h"
-#include "olap/filteritems.h"
-#include "olap/sqlfilters.h"
-#include "olap/sqlsupp.h"
+#include "olap/cube/fieldinfos.h"
+#include "olap/cube/sqlfilters.h"
+#include "olap/filters/filteritems.h"
+#include "olap/sql/sqlsupp.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "olap/sqlmacro.h"
+#include "olap/sql/sqlmacro.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {

@@ -1,8 +1,8 @@
 // Names spliced into statements and secrets kept out of logs.
 #include <gtest/gtest.h>
 
-#include "localdb/sqlcallbacks.h"
-#include "olap/sqlnames.h"
+#include "localdb/base/sqlcallbacks.h"
+#include "olap/sql/sqlnames.h"
 
 namespace vq::test {
 namespace {

@@ -2,9 +2,9 @@
 // recording callbacks that answer the structure and key reads.
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "fakesql.h"
-#include "olap/sqlsupp.h"
+#include "olap/sql/sqlsupp.h"
 
 namespace vq::test {
 namespace {

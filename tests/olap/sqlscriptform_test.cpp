@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/olapitems.h"
-#include "olap/sqlscriptform.h"
+#include "domain/olap/olapitems.h"
+#include "olap/editors/sqlscriptform.h"
 #include "support/scriptedcontext.h"
 
 namespace vq::test {

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <mutex>
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "fakesql.h"
 #include "kernel/taskkernel.h"
-#include "olap/sqlsupp.h"
+#include "olap/sql/sqlsupp.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {

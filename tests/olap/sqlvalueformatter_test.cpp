@@ -1,8 +1,8 @@
 // Values as generated SQL shows them, by field type and SQLValueMap.
 #include <gtest/gtest.h>
 
-#include "localdb/dataset.h"
-#include "olap/sqlvalueformatter.h"
+#include "localdb/base/dataset.h"
+#include "olap/sql/sqlvalueformatter.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 

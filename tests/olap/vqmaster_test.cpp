@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "olap/vqmaster.h"
+#include "olap/editors/vqmaster.h"
 
 namespace vq::test {
 namespace {

@@ -2,7 +2,7 @@
 // receipt a drill-down opens, the video tag of a moment, the exported HTML
 // fix-up, the layout kept in line with its cube, and dimension values shown
 // as item names.
-#include "olap/vqolapreport.h"
+#include "olap/report/vqolapreport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,20 @@
 #include <map>
 #include <sstream>
 
-#include "core/errors.h"
-#include "domain/extbases.h"
-#include "domain/olapitems.h"
-#include "domain/restaurants.h"
-#include "domain/stations.h"
+#include "core/system/errors.h"
+#include "domain/halls/restaurants.h"
+#include "domain/olap/extbases.h"
+#include "domain/olap/olapitems.h"
+#include "domain/stations/stations.h"
 #include "kernel/programcontext.h"
 #include "kernel/scripteddialogs.h"
-#include "olap/cubedll.h"
-#include "olap/cubeengine.h"
-#include "olap/cubemodel.h"
-#include "olap/filteritems.h"
-#include "olap/olapreport.h"
-#include "olap/refcubedim.h"
-#include "olap/reffilteritems.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubeengine.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/filteritems.h"
+#include "olap/filters/refcubedim.h"
+#include "olap/filters/reffilteritems.h"
+#include "olap/report/olapreport.h"
 #include "reffixture.h"
 #include "rtl/datetime.h"
 #include "support/tempfolder.h"

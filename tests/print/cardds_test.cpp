@@ -9,7 +9,7 @@
 #include <string>
 
 #include "check/midserver.h"
-#include "domain/discounts.h"
+#include "domain/money/discounts.h"
 #include "print/data/receiptds.h"
 #include "support/receiptfixture.h"
 

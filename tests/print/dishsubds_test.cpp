@@ -5,10 +5,10 @@
 #include "check/dishes.h"
 #include "check/dishsubitems.h"
 #include "check/ordersessions.h"
-#include "domain/guests.h"
-#include "domain/receipts.h"
+#include "domain/periphery/guests.h"
+#include "domain/periphery/receipts.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "support/receiptfixture.h"
 
 namespace vq::test {

@@ -14,7 +14,7 @@
 #include "check/custprops.h"
 #include "check/midserver.h"
 #include "check/visits.h"
-#include "domain/modifiers.h"
+#include "domain/menu/modifiers.h"
 #include "print/data/cardds.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

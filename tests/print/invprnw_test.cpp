@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "check/orders.h"
-#include "domain/menuitems.h"
-#include "domain/taxes.h"
+#include "domain/menu/menuitems.h"
+#include "domain/money/taxes.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/qt/pdpreview.h"

@@ -7,7 +7,7 @@
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/visits.h"
-#include "core/longset.h"
+#include "core/values/longset.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 #include "support/scriptedcontext.h"

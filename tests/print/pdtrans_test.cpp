@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "rtl/hook.h"

@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "domain/generatedprops.h"
-#include "domain/modifiers.h"
+#include "domain/menu/modifiers.h"
+#include "domain/meta/generatedprops.h"
 #include "print/data/checkds.h"
 #include "print/data/dispds.h"
 #include "print/data/taxdiscds.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/rpc.h"
-#include "domain/itempaths.h"
-#include "domain/manuser.h"
-#include "domain/menuitems.h"
+#include "core/system/rpc.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/itempaths.h"
+#include "domain/staff/manuser.h"
 #include "kernel/net_support.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
@@ -26,11 +26,11 @@
 #include "print/pdtrans.h"
 #include "print/refpaths/refpaths.h"
 #include "refload/refloader.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/inifiles.h"
-#include "shell/managerhooks.h"
-#include "shell/shellhooks.h"
+#include "shell/frame/managerhooks.h"
+#include "shell/frame/shellhooks.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"
 

@@ -7,10 +7,10 @@
 
 #include "check/custprops.h"
 #include "check/midserver.h"
-#include "domain/generatedprops.h"
+#include "domain/meta/generatedprops.h"
 #include "print/data/ordersideds.h"
 #include "print/data/reportds.h"
-#include "refs/leafcollections.h"
+#include "refs/items/leafcollections.h"
 #include "support/receiptfixture.h"
 #include "support/scriptedcontext.h"
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "localdb/qdb/qdb.h"
 #include "qdbtest.h"
 #include "rtl/stringlist.h"

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "localdb/dataset.h"
-#include "localdb/dbintf.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/base/startup.h"
 #include "localdb/qdb/qdb.h"
 #include "localdb/qdb/qdbcopylog.h"
 #include "localdb/qdb/qdbnotify.h"
-#include "localdb/sqlitekinds.h"
-#include "localdb/startup.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "qdbtest.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/errorkernel.h"
 #include "localdb/qdb/blobfile.h"
 #include "localdb/qdb/qdb.h"

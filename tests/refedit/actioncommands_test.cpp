@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "domain/shifts.h"
-#include "domain/smallcolls.h"
-#include "refedit/actioncommands.h"
-#include "refedit/refeditreg.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/money/shifts.h"
+#include "domain/periphery/smallcolls.h"
+#include "refedit/commands/actioncommands.h"
+#include "refedit/window/refeditreg.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"

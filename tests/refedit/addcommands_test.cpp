@@ -10,13 +10,13 @@
 #include <functional>
 #include <memory>
 
-#include "domain/currencies.h"
-#include "inspector/inspectorview.h"
-#include "refedit/addcommands.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
+#include "domain/money/currencies.h"
+#include "inspector/base/inspectorview.h"
+#include "refedit/commands/addcommands.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
 #include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "ui/editorhooks.h"

@@ -5,15 +5,15 @@
 #include <map>
 #include <vector>
 
-#include "domain/currencies.h"
-#include "domain/menuitems.h"
-#include "inspector/propaliases.h"
-#include "refedit/aliascache.h"
-#include "refedit/refeditform.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refnotify.h"
-#include "refs/refregistry.h"
+#include "domain/menu/menuitems.h"
+#include "domain/money/currencies.h"
+#include "inspector/base/propaliases.h"
+#include "refedit/window/aliascache.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refnotify.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 namespace {

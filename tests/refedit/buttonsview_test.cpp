@@ -4,9 +4,9 @@
 
 #include <QPushButton>
 
-#include "domain/currencies.h"
-#include "domain/menuitems.h"
-#include "refedit/buttonsview.h"
+#include "domain/menu/menuitems.h"
+#include "domain/money/currencies.h"
+#include "refedit/views/buttonsview.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 #include "ui/ui_fixture.h"

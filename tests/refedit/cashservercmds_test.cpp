@@ -2,7 +2,7 @@
 // names a real FTP server (pyftpdlib, started by the test on 127.0.0.1 on an
 // ephemeral port): the address chosen by route or by hand, the URL opened,
 // and a libcurl listing of that URL; a stopped service and a dead station.
-#include "refedit/cashservercmds.h"
+#include "refedit/commands/cashservercmds.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/errors.h"
-#include "core/rpc.h"
 #include "core/rpc_support.h"
-#include "refs/xmlwriter.h"
+#include "core/system/errors.h"
+#include "core/system/rpc.h"
+#include "refs/streams/xmlwriter.h"
 #include "rtl/scopeguard.h"
 #include "support/childprocess.h"
 #include "support/scriptedcontext.h"

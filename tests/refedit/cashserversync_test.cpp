@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "domain/itemsof.h"
-#include "domain/restaurants.h"
-#include "domain/stations.h"
-#include "refedit/cashservercmds.h"
-#include "refedit/refeditreg.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/model/itemsof.h"
+#include "domain/stations/stations.h"
+#include "refedit/commands/cashservercmds.h"
+#include "refedit/window/refeditreg.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"
 

@@ -9,14 +9,14 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "domain/currencies.h"
-#include "domain/discounts.h"
-#include "inspector/linkprop.h"
-#include "refedit/chooser.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
+#include "domain/money/currencies.h"
+#include "domain/money/discounts.h"
+#include "inspector/links/linkprop.h"
+#include "refedit/tree/chooser.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
 #include "rtl/sysutils.h"
 #include "ui/vqapplication.h"
 

@@ -11,9 +11,9 @@
 #include <QTreeWidgetItemIterator>
 
 #include "kernel/clock.h"
-#include "refedit/classtree.h"
-#include "refedit/classtreeview.h"
-#include "refedit/itemviews.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/tree/classtreeview.h"
+#include "refedit/views/itemviews.h"
 #include "rtl/scopeguard.h"
 #include "ui/vqapplication.h"
 

@@ -8,14 +8,14 @@
 #include <QClipboard>
 #include <QListWidget>
 
-#include "domain/currencies.h"
-#include "refedit/clipboard.h"
-#include "refedit/paste.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "domain/money/currencies.h"
+#include "refedit/transfer/clipboard.h"
+#include "refedit/transfer/paste.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "ui/ui_fixture.h"
 

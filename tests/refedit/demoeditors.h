@@ -10,11 +10,11 @@
 
 #include <QApplication>
 
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refedit/refforms.h"
-#include "refs/domainhooks.h"
-#include "refs/refregistry.h"
+#include "refedit/forms/refforms.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/domainhooks.h"
+#include "refs/items/refregistry.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"
 

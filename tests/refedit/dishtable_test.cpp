@@ -17,18 +17,18 @@
 #include <QScrollBar>
 #include <QTableView>
 
-#include "core/fixedfmt.h"
-#include "core/readablename.h"
+#include "core/text/readablename.h"
+#include "core/values/fixedfmt.h"
 #include "demoeditors.h"
-#include "domain/access.h"
-#include "domain/itemsof.h"
-#include "domain/menuitems.h"
-#include "domain/prices.h"
-#include "inspector/objgrid.h"
-#include "inspector/objinspector.h"
-#include "inspector/pricerows.h"
-#include "refedit/classtree.h"
-#include "refs/referent.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/prices.h"
+#include "domain/model/itemsof.h"
+#include "domain/staff/access.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/grid/objgrid.h"
+#include "inspector/prices/pricerows.h"
+#include "refedit/tree/classtree.h"
+#include "refs/items/referent.h"
 #include "rtl/typinfo.h"
 
 namespace vq::test {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "kernel/clock.h"
-#include "refedit/drops.h"
+#include "refedit/transfer/drops.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {

@@ -3,8 +3,8 @@
 // commands and the reset question.
 #include <gtest/gtest.h>
 
-#include "domain/currencies.h"
-#include "refedit/findpanel.h"
+#include "domain/money/currencies.h"
+#include "refedit/views/findpanel.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 

@@ -7,14 +7,14 @@
 
 #include <QListWidget>
 
-#include "domain/currencies.h"
-#include "domain/menuitems.h"
-#include "refedit/itemstate.h"
-#include "refedit/processwindow.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
+#include "domain/menu/menuitems.h"
+#include "domain/money/currencies.h"
+#include "refedit/views/itemstate.h"
+#include "refedit/wait/processwindow.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
 #include "rtl/sysutils.h"
 #include "ui/ui_fixture.h"
 

@@ -7,13 +7,13 @@
 #include <map>
 #include <vector>
 
-#include "domain/currencies.h"
-#include "inspector/propaliases.h"
-#include "refedit/aliascache.h"
-#include "refs/custprops.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "domain/money/currencies.h"
+#include "inspector/base/propaliases.h"
+#include "refedit/window/aliascache.h"
+#include "refs/items/custprops.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
 

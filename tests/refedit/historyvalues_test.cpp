@@ -2,11 +2,11 @@
 // blob's size, an unknown property and an item outside any collection.
 #include <gtest/gtest.h>
 
-#include "domain/classifications.h"
-#include "domain/classinfos.h"
-#include "refedit/history.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/menu/classifications.h"
+#include "domain/meta/classinfos.h"
+#include "refedit/tools/history.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 
 namespace vq::test {

@@ -4,14 +4,14 @@
 #include <algorithm>
 
 #include "demoeditors.h"
-#include "domain/classinfos.h"
-#include "domain/currencybans.h"
-#include "domain/discounts.h"
-#include "domain/employees.h"
-#include "domain/menuitems.h"
-#include "inspector/objinspector.h"
-#include "refedit/logconfigform.h"
-#include "refs/refcollection.h"
+#include "domain/menu/menuitems.h"
+#include "domain/meta/classinfos.h"
+#include "domain/money/currencybans.h"
+#include "domain/money/discounts.h"
+#include "domain/staff/employees.h"
+#include "inspector/base/objinspector.h"
+#include "refedit/forms/logconfigform.h"
+#include "refs/items/refcollection.h"
 #include "refserv/demodata.h"
 
 namespace vq::test {

@@ -4,12 +4,12 @@
 #include <set>
 
 #include "demoeditors.h"
-#include "domain/devicelookup.h"
-#include "domain/employees.h"
-#include "domain/menuitems.h"
-#include "refedit/editoptions.h"
-#include "refedit/lookupforms.h"
-#include "refs/refcollection.h"
+#include "domain/menu/menuitems.h"
+#include "domain/staff/employees.h"
+#include "domain/stations/devicelookup.h"
+#include "refedit/forms/lookupforms.h"
+#include "refedit/window/editoptions.h"
+#include "refs/items/refcollection.h"
 #include "refserv/demodata.h"
 #include "rtl/scopeguard.h"
 

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "domain/cardreaders.h"
-#include "refedit/cashscreenforms.h"
-#include "refedit/mcrforms.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refedit/refforms.h"
-#include "refs/refregistry.h"
+#include "domain/stations/cardreaders.h"
+#include "refedit/forms/cashscreenforms.h"
+#include "refedit/forms/mcrforms.h"
+#include "refedit/forms/refforms.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "script/commonns.h"
 #include "script/mcrexecutor.h"

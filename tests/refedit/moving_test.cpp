@@ -3,12 +3,12 @@
 // transaction is open.
 #include <gtest/gtest.h>
 
-#include "refedit/itemviews.h"
-#include "refedit/moving.h"
-#include "refs/prioritycol.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refedit/transfer/moving.h"
+#include "refedit/views/itemviews.h"
+#include "refs/items/prioritycol.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 namespace {

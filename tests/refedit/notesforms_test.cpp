@@ -1,11 +1,11 @@
 // The sticky-notes editor over the demo chain and the notes designer's
 // command over a designer stand-in.
-#include "refedit/notesforms.h"
+#include "refedit/forms/notesforms.h"
 #include "demoeditors.h"
-#include "domain/screenforms.h"
-#include "refedit/classtree.h"
-#include "refedit/refedittypes.h"
-#include "refs/refcollection.h"
+#include "domain/halls/screenforms.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/window/refedittypes.h"
+#include "refs/items/refcollection.h"
 #include "refserv/demodata.h"
 #include "support/errorcode.h"
 

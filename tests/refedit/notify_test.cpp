@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kernel/clock.h"
-#include "refedit/notifyqueue.h"
-#include "refs/referent.h"
+#include "refedit/window/notifyqueue.h"
+#include "refs/items/referent.h"
 
 namespace vq::test {
 namespace {

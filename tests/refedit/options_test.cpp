@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "refedit/editoptions.h"
+#include "refedit/window/editoptions.h"
 
 namespace vq::test {
 namespace {

@@ -1,13 +1,13 @@
 // The system parameters editor over the demo chain: which value rows a
 // parameter shows, the help line from its comments, what may be added and
 // moved, the exceptions' captions in the overview and the tree's order.
-#include "refedit/parametersform.h"
+#include "refedit/forms/parametersform.h"
 #include "demoeditors.h"
-#include "domain/parameters.h"
-#include "domain/paramexceptions.h"
-#include "inspector/objinspector.h"
-#include "refedit/classtree.h"
-#include "refs/refcollection.h"
+#include "domain/settings/parameters.h"
+#include "domain/settings/paramexceptions.h"
+#include "inspector/base/objinspector.h"
+#include "refedit/tree/classtree.h"
+#include "refs/items/refcollection.h"
 #include "refserv/demodata.h"
 
 namespace vq::test {

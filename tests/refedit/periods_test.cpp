@@ -6,8 +6,8 @@
 #include <QDate>
 #include <QImage>
 
-#include "domain/periods.h"
-#include "refedit/periodsview.h"
+#include "domain/settings/periods.h"
+#include "refedit/forms/periodsview.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {

@@ -2,7 +2,7 @@
 // registration order with a fresh instance per search.
 #include <gtest/gtest.h>
 
-#include "refedit/referlinks.h"
+#include "refedit/tools/referlinks.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 

@@ -5,19 +5,19 @@
 
 #include <algorithm>
 
-#include "domain/classifications.h"
-#include "domain/currencies.h"
-#include "domain/currencybans.h"
-#include "domain/devices.h"
-#include "domain/discounts.h"
-#include "domain/halls.h"
-#include "domain/operations.h"
-#include "domain/parameters.h"
-#include "domain/prices.h"
-#include "domain/servicechecks.h"
-#include "refedit/referlinks.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/operations.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/prices.h"
+#include "domain/money/currencies.h"
+#include "domain/money/currencybans.h"
+#include "domain/money/discounts.h"
+#include "domain/periphery/servicechecks.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/devices.h"
+#include "refedit/tools/referlinks.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 namespace {

@@ -2,9 +2,9 @@
 // forwarding.
 #include <gtest/gtest.h>
 
-#include "domain/currencies.h"
-#include "refedit/refeditreg.h"
-#include "refs/referent.h"
+#include "domain/money/currencies.h"
+#include "refedit/window/refeditreg.h"
+#include "refs/items/referent.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "core/rpc.h"
 #include "core/rpc_support.h"
-#include "inspector/settingsform.h"
-#include "inspector/settingsitem.h"
+#include "core/system/rpc.h"
+#include "inspector/settings/settingsform.h"
+#include "inspector/settings/settingsitem.h"
 #include "kernel/net_support.h"
-#include "refedit/settingscommands.h"
+#include "refedit/commands/settingscommands.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/tempfolder.h"

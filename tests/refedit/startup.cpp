@@ -1,8 +1,8 @@
 #include <memory>
 
-#include "domain/startup.h"
-#include "inspector/propreg.h"
-#include "refedit/aliascache.h"
+#include "domain/model/startup.h"
+#include "inspector/base/propreg.h"
+#include "refedit/window/aliascache.h"
 #include "refload/startup.h"
 #include "support/tempfolder.h"
 #include "support/test_main.h"

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "domain/currencies.h"
-#include "inspector/objgrid.h"
-#include "refedit/tableexport.h"
-#include "refs/refcollection.h"
+#include "domain/money/currencies.h"
+#include "inspector/grid/objgrid.h"
+#include "refedit/views/tableexport.h"
+#include "refs/items/refcollection.h"
 #include "rtl/sysutils.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"

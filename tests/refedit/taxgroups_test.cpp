@@ -6,16 +6,16 @@
 
 #include <QToolButton>
 #include "demoeditors.h"
-#include "domain/availability.h"
-#include "domain/menuitems.h"
-#include "domain/restaurants.h"
-#include "domain/smallcolls.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/menuitems.h"
+#include "domain/periphery/smallcolls.h"
+#include "domain/settings/availability.h"
 
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
-#include "inspector/taxgroups.h"
-#include "refedit/classtree.h"
-#include "refs/refcollection.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/prices/taxgroups.h"
+#include "refedit/tree/classtree.h"
+#include "refs/items/refcollection.h"
 
 namespace vq::test {
 namespace {

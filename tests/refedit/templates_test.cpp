@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "refedit/templates.h"
+#include "refedit/views/templates.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {

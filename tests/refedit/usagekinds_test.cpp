@@ -6,8 +6,8 @@
 #include <set>
 #include <sstream>
 
-#include "domain/filters.h"
-#include "refedit/usagekinds.h"
+#include "domain/settings/filters.h"
+#include "refedit/usage/usagekinds.h"
 
 namespace vq::test {
 namespace {

@@ -3,15 +3,15 @@
 // make (their object, restaurant and place in the group's priority order).
 #include <gtest/gtest.h>
 
-#include "domain/discounts.h"
-#include "domain/filters.h"
-#include "domain/prices.h"
-#include "domain/scripts.h"
+#include "domain/menu/prices.h"
+#include "domain/money/discounts.h"
+#include "domain/periphery/scripts.h"
+#include "domain/settings/filters.h"
 #include "kernel/taskkernel.h"
-#include "refedit/filtersform.h"
-#include "refedit/usagelist.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refedit/usage/filtersform.h"
+#include "refedit/usage/usagelist.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 namespace {

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "inspector/objgrid.h"
-#include "inspector/objinspector.h"
-#include "refedit/templatebar.h"
-#include "refedit/templates.h"
-#include "refedit/viewsettings.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/grid/objgrid.h"
+#include "refedit/views/templatebar.h"
+#include "refedit/views/templates.h"
+#include "refedit/views/viewsettings.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"

@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/taskkernel.h"
-#include "refedit/processwindow.h"
-#include "refedit/waitservices.h"
-#include "refs/referent.h"
+#include "refedit/wait/processwindow.h"
+#include "refedit/wait/waitservices.h"
+#include "refs/items/referent.h"
 #include "rtl/sysutils.h"
 #include "ui/ui_fixture.h"
 

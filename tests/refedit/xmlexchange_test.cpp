@@ -2,7 +2,7 @@
 // with children in the basket itself, everything else in its leaf
 // collection, always under the link of the item's parent), links found
 // again instead of made twice, and a refused post that leaves nothing behind.
-#include "domain/xmlbasket.h"
+#include "domain/sync/xmlbasket.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +14,25 @@
 #include <set>
 
 #include "../core/rpc_support.h"
-#include "core/rpc.h"
+#include "core/system/rpc.h"
 #include "kernel/net_support.h"
-#include "refedit/itemviews.h"
-#include "refedit/refeditreg.h"
-#include "refedit/refeditview.h"
-#include "refedit/xmlexchangecmds.h"
-#include "refedit/xmlexchangeform.h"
-#include "refs/netwriter.h"
-#include "refs/refremote.h"
+#include "refedit/tools/xmlexchangecmds.h"
+#include "refedit/tools/xmlexchangeform.h"
+#include "refedit/views/itemviews.h"
+#include "refedit/window/refeditreg.h"
+#include "refedit/window/refeditview.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/refremote.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
 
 #include "kernel/taskkernel.h"
-#include "refs/childreferent.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refregistry.h"
-#include "refs/validators.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refregistry.h"
+#include "refs/items/validators.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

@@ -1,8 +1,8 @@
 // The database kind of a configuration selects the local-database driver.
 #include <gtest/gtest.h>
 
-#include "localdb/sqlitekinds.h"
-#include "localdb/vqdatabaseabs.h"
+#include "localdb/sqlite/sqlitekinds.h"
+#include "localdb/sqlite/vqdatabaseabs.h"
 #include "refload/dbkinds.h"
 
 namespace vq::test {

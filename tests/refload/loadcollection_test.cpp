@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/rpc.h"
+#include "core/system/rpc.h"
 #include "kernel/net_support.h"
 #include "loader_classes.h"
 #include "loader_fixture.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "refs/classif.h"
-#include "refs/refcollection.h"
+#include "refs/items/classif.h"
+#include "refs/items/refcollection.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "core/errors.h"
 #include "core/log_capture.h"
+#include "core/system/errors.h"
 #include "kernel/kernel_test_support.h"
-#include "localdb/sqlrwqueries.h"
+#include "localdb/refsql/sqlrwqueries.h"
 #include "refload/refloader.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
 #include "support/errorcode.h"
 
 namespace vq::test {

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "core/rpc.h"
-#include "domain/eventlogs.h"
+#include "core/system/rpc.h"
+#include "domain/olap/eventlogs.h"
 #include "kernel/net_support.h"
 #include "loader_classes.h"
 #include "loader_fixture.h"
 #include "refload/collversions.h"
 #include "refload/pollevents.h"
-#include "refs/eventrecord.h"
-#include "refs/eventstream.h"
 #include "refs/fake_refserver.h"
-#include "refs/netreader.h"
-#include "refs/netsync.h"
+#include "refs/streams/netreader.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/eventstream.h"
+#include "refs/sync/netsync.h"
 #include "rtl/object.h"
 #include "rtl/streams.h"
 

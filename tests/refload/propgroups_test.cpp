@@ -2,12 +2,12 @@
 // groups of a class, their captions and the virtual properties it adds.
 #include <gtest/gtest.h>
 
-#include "domain/guests.h"
-#include "domain/parameters.h"
+#include "domain/periphery/guests.h"
+#include "domain/settings/parameters.h"
 #include "kernel/kernel_test_support.h"
 #include "refload/propgroups.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 
 namespace vq::test {

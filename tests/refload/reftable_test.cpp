@@ -8,7 +8,7 @@
 #include <string>
 
 #include "refload/reftable.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 namespace {

@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <string>
 
-#include "domain/classinfos.h"
-#include "domain/reftables.h"
+#include "domain/meta/classinfos.h"
+#include "domain/meta/reftables.h"
 #include "loader_classes.h"
 #include "loader_fixture.h"
 #include "refload/colxml.h"
 #include "refload/reftable.h"
 #include "refload/staticrefs.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/netwriter.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/object.h"
 #include "rtl/streams.h"
 #include "support/tempfolder.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "refs/eventrecord.h"
-#include "refs/netwriter.h"
-#include "refs/synchronizer.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/synchronizer.h"
 #include "refs_fixture.h"
 
 namespace vq::test {

@@ -5,10 +5,10 @@
 #include <map>
 #include <set>
 
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
-#include "refs/synchronizer.h"
-#include "refs/transactions.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/synchronizer.h"
+#include "refs/sync/transactions.h"
 #include "trees_fixture.h"
 
 namespace vq::test {

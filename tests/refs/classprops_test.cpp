@@ -2,8 +2,8 @@
 // linked collection, reused by address and rebuilt when the collection changes.
 #include <map>
 
-#include "refs/classprops.h"
-#include "refs/custprops.h"
+#include "refs/items/classprops.h"
+#include "refs/items/custprops.h"
 #include "refs_fixture.h"
 
 namespace vq::test {

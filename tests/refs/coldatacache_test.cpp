@@ -2,9 +2,9 @@
 // cache while the version and mask hold, and writes again after a change.
 #include <gtest/gtest.h>
 
-#include "refs/coldatacache.h"
-#include "refs/refremote.h"
 #include "refs/refs_fixture.h"
+#include "refs/storage/coldatacache.h"
+#include "refs/sync/refremote.h"
 #include "rtl/streams.h"
 
 namespace vq::test {

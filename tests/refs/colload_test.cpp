@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "kernel/taskkernel.h"
-#include "refs/netwriter.h"
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
+#include "refs/streams/netwriter.h"
 #include "refs_fixture.h"
 #include "rtl/streams.h"
 
@@ -179,7 +179,7 @@ TEST_F(ColLoadTest, LoadingBracketsNeedAName) {
 }  // namespace
 }  // namespace vq::test
 
-#include "refs/synchronizer.h"
+#include "refs/sync/synchronizer.h"
 
 namespace vq::test {
 namespace {

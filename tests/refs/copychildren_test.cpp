@@ -3,10 +3,10 @@
 #include <map>
 #include <set>
 
-#include "refs/copychildren.h"
-#include "refs/domainhooks.h"
-#include "refs/synchronizer.h"
-#include "refs/transactions.h"
+#include "refs/items/copychildren.h"
+#include "refs/items/domainhooks.h"
+#include "refs/sync/synchronizer.h"
+#include "refs/sync/transactions.h"
 #include "trees_fixture.h"
 
 namespace vq::test {

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "refs/custprops.h"
-#include "refs/referent.h"
+#include "refs/items/custprops.h"
+#include "refs/items/referent.h"
 #include "refs_fixture.h"
 
 namespace vq::test {

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "refs/memprovider.h"
-#include "refs/validators.h"
+#include "refs/items/validators.h"
+#include "refs/storage/memprovider.h"
 #include "refs_fixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"

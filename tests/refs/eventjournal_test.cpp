@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "kernel/netkernel.h"
-#include "refs/eventjournal.h"
-#include "refs/eventrecord.h"
-#include "refs/eventstream.h"
+#include "refs/server/eventjournal.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/eventstream.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "netobjects.h"
-#include "refs/eventrecord.h"
-#include "refs/imagecopy.h"
-#include "refs/netreader.h"
-#include "refs/netsecrets.h"
-#include "refs/netwriter.h"
-#include "refs/servertransactions.h"
+#include "refs/server/servertransactions.h"
+#include "refs/streams/imagecopy.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/netsecrets.h"
 #include "refs_fixture.h"
 #include "rtl/streams.h"
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "kernel/net_support.h"
-#include "refs/coldatacache.h"
-#include "refs/eventstream.h"
-#include "refs/netsync.h"
-#include "refs/netwriter.h"
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 #include "refs/refs_fixture.h"
-#include "refs/regconnections.h"
+#include "refs/server/regconnections.h"
+#include "refs/storage/coldatacache.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/eventstream.h"
+#include "refs/sync/netsync.h"
 #include "rtl/streams.h"
 
 namespace vq::test {

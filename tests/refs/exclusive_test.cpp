@@ -4,9 +4,9 @@
 
 #include "edit_fixture.h"
 #include "kernel/taskkernel.h"
-#include "refs/eventrecord.h"
-#include "refs/locklist.h"
-#include "refs/memprovider.h"
+#include "refs/server/locklist.h"
+#include "refs/storage/memprovider.h"
+#include "refs/sync/eventrecord.h"
 
 namespace vq::test {
 namespace {

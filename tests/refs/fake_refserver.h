@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/errors.h"
-#include "core/memstream.h"
-#include "core/varrecut.h"
+#include "core/data/memstream.h"
+#include "core/system/errors.h"
+#include "core/values/varrecut.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
 #include "rtl/streams.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "refs/itemsaveload.h"
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
+#include "refs/storage/itemsaveload.h"
 #include "rtl/classes.h"
 
 namespace vq::test {

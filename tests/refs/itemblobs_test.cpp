@@ -3,8 +3,8 @@
 #include <tuple>
 #include <vector>
 
-#include "refs/itemblobs.h"
-#include "refs/memprovider.h"
+#include "refs/storage/itemblobs.h"
+#include "refs/storage/memprovider.h"
 #include "refs_fixture.h"
 
 namespace vq::test {
@@ -349,7 +349,7 @@ TEST_F(ItemBlobsTest, VersionsComeFromTheInterfaceAndMustMatchTheProvider) {
 }  // namespace
 }  // namespace vq::test
 
-#include "refs/transactions.h"
+#include "refs/sync/transactions.h"
 
 namespace vq::test {
 namespace {

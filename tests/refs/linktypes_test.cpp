@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "refs/linktypes.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 namespace {

@@ -1,6 +1,6 @@
 // Clearing a pointer list leaves reference items to their references: the
 // core helper knows them only by their interface's IID.
-#include "core/strlstut.h"
+#include "core/text/strlstut.h"
 #include "refs_fixture.h"
 
 namespace vq::test {

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "refs/locklist.h"
+#include "refs/server/locklist.h"
 #include "refs_fixture.h"
 
 namespace vq::test {

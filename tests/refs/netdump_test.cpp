@@ -1,8 +1,8 @@
-#include "refs/netdump.h"
+#include "refs/streams/netdump.h"
 
 #include <gtest/gtest.h>
 
-#include "refs/netformat.h"
+#include "refs/streams/netformat.h"
 #include "support/netbytes.h"
 
 namespace vq::test {

@@ -3,13 +3,13 @@
 // transport-stream helpers of the object stream.
 #include <gtest/gtest.h>
 
-#include "core/componentio.h"
-#include "core/errors.h"
-#include "core/longset.h"
-#include "core/memstream.h"
-#include "core/sortcollection.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
+#include "core/data/componentio.h"
+#include "core/data/memstream.h"
+#include "core/data/sortcollection.h"
+#include "core/system/errors.h"
+#include "core/values/longset.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 

@@ -1,4 +1,4 @@
-#include "refs/netformat.h"
+#include "refs/streams/netformat.h"
 
 #include <gtest/gtest.h>
 

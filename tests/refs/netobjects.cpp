@@ -1,6 +1,6 @@
 #include "netobjects.h"
 
-#include "refs/netwriter.h"
+#include "refs/streams/netwriter.h"
 
 namespace vq::test {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/sortcollection.h"
-#include "core/stdtypes.h"
-#include "refs/netreader.h"
+#include "core/data/sortcollection.h"
+#include "core/values/stdtypes.h"
+#include "refs/streams/netreader.h"
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 

@@ -6,10 +6,10 @@
 #include <random>
 
 #include "netobjects.h"
-#include "refs/netdump.h"
-#include "refs/neterrors.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
+#include "refs/streams/netdump.h"
+#include "refs/streams/neterrors.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 #include "support/netbytes.h"
 
 namespace vq::test {

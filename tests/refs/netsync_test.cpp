@@ -4,18 +4,18 @@
 // this station sends to its clients.
 #include <gtest/gtest.h>
 
-#include "core/rpc.h"
+#include "core/system/rpc.h"
 #include "kernel/errorkernel.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
-#include "refs/eventstream.h"
 #include "refs/fake_refserver.h"
-#include "refs/netsync.h"
-#include "refs/netwriter.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
+#include "refs/items/refregistry.h"
 #include "refs/refs_fixture.h"
-#include "refs/transactions.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/eventstream.h"
+#include "refs/sync/netsync.h"
+#include "refs/sync/refremote.h"
+#include "refs/sync/transactions.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {

@@ -1,8 +1,8 @@
-#include "refs/propmasks.h"
+#include "refs/streams/propmasks.h"
 
 #include <gtest/gtest.h>
 
-#include "refs/neterrors.h"
+#include "refs/streams/neterrors.h"
 
 namespace vq::test {
 namespace {

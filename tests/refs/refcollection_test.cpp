@@ -1,8 +1,8 @@
 #include <climits>
 
-#include "core/tasks.h"
-#include "refs/refcollection.h"
-#include "refs/servertransactions.h"
+#include "core/system/tasks.h"
+#include "refs/items/refcollection.h"
+#include "refs/server/servertransactions.h"
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 

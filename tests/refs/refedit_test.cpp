@@ -1,11 +1,11 @@
 #include <string>
 
 #include "edit_fixture.h"
-#include "refs/domainhooks.h"
-#include "refs/locklist.h"
-#include "refs/memprovider.h"
-#include "refs/synchronizer.h"
-#include "refs/transactions.h"
+#include "refs/items/domainhooks.h"
+#include "refs/server/locklist.h"
+#include "refs/storage/memprovider.h"
+#include "refs/sync/synchronizer.h"
+#include "refs/sync/transactions.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 

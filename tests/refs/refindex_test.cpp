@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "core/tasks.h"
-#include "refs/refcollection.h"
-#include "refs/refindex.h"
+#include "core/system/tasks.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refindex.h"
 #include "refs_fixture.h"
 
 namespace vq::test {

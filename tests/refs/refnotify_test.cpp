@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "refs/refnotify.h"
+#include "refs/items/refnotify.h"
 #include "refs_fixture.h"
 
 namespace vq::test {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "refs_fixture.h"
 #include "rtl/processstate.h"
 

@@ -9,14 +9,14 @@
 #include <map>
 #include <mutex>
 
-#include "core/memstream.h"
-#include "core/varrecut.h"
+#include "core/data/memstream.h"
+#include "core/values/varrecut.h"
 #include "kernel/errorkernel.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
 #include "refs/fake_refserver.h"
-#include "refs/referent.h"
-#include "refs/refremote.h"
+#include "refs/items/referent.h"
+#include "refs/sync/refremote.h"
 #include "rtl/streams.h"
 #include "support/tempfolder.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
 #include "core/log_capture.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "support/errorcode.h"
 
 namespace vq::test {

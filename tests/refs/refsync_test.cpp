@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/datalangs.h"
-#include "refs/netwriter.h"
-#include "refs/refregistry.h"
+#include "core/text/datalangs.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/netwriter.h"
 #include "refs_fixture.h"
 
 namespace vq::test {

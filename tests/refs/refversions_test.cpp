@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kernel/taskprobe.h"
-#include "refs/memprovider.h"
+#include "refs/storage/memprovider.h"
 #include "refs_fixture.h"
 #include "support/spinuntil.h"
 

@@ -5,16 +5,16 @@
 
 #include <thread>
 
-#include "core/rpc.h"
 #include "core/rpc_support.h"
+#include "core/system/rpc.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
 #include "netobjects.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
-#include "refs/varobjects.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
+#include "refs/streams/varobjects.h"
 
 namespace vq::test {
 namespace {

@@ -1,7 +1,7 @@
 // Item lists and their filters, placeholder and restricted items, item
 // filters and load conditions.
-#include "refs/specialitems.h"
-#include "refs/referentitemslist.h"
+#include "refs/items/specialitems.h"
+#include "refs/items/referentitemslist.h"
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 

@@ -1,4 +1,4 @@
-#include "refs/startup.h"
+#include "refs/items/startup.h"
 #include "support/test_main.h"
 
 namespace vq::test {

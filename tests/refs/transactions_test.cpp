@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "fake_saveload.h"
-#include "refs/domainhooks.h"
-#include "refs/eventrecord.h"
-#include "refs/locklist.h"
-#include "refs/memprovider.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
-#include "refs/servertransactions.h"
-#include "refs/transactions.h"
+#include "refs/items/domainhooks.h"
+#include "refs/server/locklist.h"
+#include "refs/server/servertransactions.h"
+#include "refs/storage/memprovider.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/transactions.h"
 #include "support/scriptedcontext.h"
 #include "trees_fixture.h"
 

@@ -3,9 +3,9 @@
 // with a priority and a group.
 #pragma once
 
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/prioritycol.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/prioritycol.h"
 #include "refs_fixture.h"
 
 namespace vq::test {

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <climits>
 
-#include "refs/eventrecord.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
-#include "refs/synchronizer.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/synchronizer.h"
 #include "trees_fixture.h"
 
 namespace vq::test {

@@ -1,10 +1,10 @@
-#include "refs/varobjects.h"
+#include "refs/streams/varobjects.h"
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "netobjects.h"
-#include "refs/netwriter.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/streams.h"
 
 namespace vq::test {

@@ -2,8 +2,8 @@
 // them, and the registry of connected stations with their versions.
 #include <gtest/gtest.h>
 
-#include "refs/regconnections.h"
-#include "refs/versionstr.h"
+#include "refs/server/regconnections.h"
+#include "refs/sync/versionstr.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {

@@ -1,11 +1,11 @@
-#include "refs/xmlform.h"
+#include "refs/streams/xmlform.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <sstream>
 
-#include "refs/netformat.h"
+#include "refs/streams/netformat.h"
 
 namespace vq::test {
 namespace {

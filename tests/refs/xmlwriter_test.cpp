@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "netobjects.h"
-#include "refs/xmlreader.h"
-#include "refs/xmlwriter.h"
+#include "refs/streams/xmlreader.h"
+#include "refs/streams/xmlwriter.h"
 
 namespace vq::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kernel/netkernel.h"
-#include "refs/serverfuncs.h"
+#include "refs/server/serverfuncs.h"
 #include "refserv/refservlogin.h"
 
 namespace vq {

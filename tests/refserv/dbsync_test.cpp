@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "localdb/dbtrans.h"
-#include "localdb/localdatas.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/base/localdatas.h"
 #include "localdb/qdb/qdbnotify.h"
-#include "localdb/refsbase.h"
+#include "localdb/refsql/refsbase.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncjournal.h"

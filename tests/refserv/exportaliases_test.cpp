@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "refs/rescontainer.h"
+#include "refs/server/rescontainer.h"
 #include "refserv/refservexportaliases.h"
 #include "rtl/sysutils.h"
 #include "support/tempfolder.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
 #include "core/log_capture.h"
-#include "domain/domaindialogs.h"
+#include "core/system/errors.h"
+#include "domain/model/domaindialogs.h"
 #include "refload/startup.h"
-#include "refs/netsecrets.h"
+#include "refs/sync/netsecrets.h"
 #include "refserv/refservmodules.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"

@@ -10,7 +10,7 @@
 #include "kernel/net_support.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
-#include "refs/refremote.h"
+#include "refs/sync/refremote.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
 #include "script/engine/engine.h"

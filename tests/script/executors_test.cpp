@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "domain/found_fixture.h"
-#include "domain/scripts.h"
+#include "domain/periphery/scripts.h"
 #include "kernel/errorkernel.h"
 #include "rtl/stringlist.h"
 #include "rtl/varrec.h"

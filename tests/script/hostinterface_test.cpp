@@ -7,7 +7,7 @@
 #include <string>
 
 #include "domain/found_fixture.h"
-#include "domain/parameters.h"
+#include "domain/settings/parameters.h"
 #include "rtl/datetime.h"
 #include "script/hostinterface.h"
 

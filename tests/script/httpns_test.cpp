@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/utf8.h"
+#include "core/text/utf8.h"
 #include "dbsync/webdav_peer.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"

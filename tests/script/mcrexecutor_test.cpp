@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
-#include "domain/cardreaders.h"
-#include "domain/devicelookup.h"
-#include "domain/employees.h"
+#include "core/system/errors.h"
 #include "domain/found_fixture.h"
-#include "domain/restaurants.h"
+#include "domain/halls/restaurants.h"
+#include "domain/staff/employees.h"
+#include "domain/stations/cardreaders.h"
+#include "domain/stations/devicelookup.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "rtl/scopeguard.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "domain/found_fixture.h"
-#include "domain/menuitems.h"
-#include "domain/prices.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/prices.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "rtl/scopeguard.h"

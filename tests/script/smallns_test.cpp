@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "domain/found_fixture.h"
-#include "domain/prices.h"
+#include "domain/menu/prices.h"
 #include "kernel/errorkernel.h"
 #include "rtl/checkedint.h"
 #include "script/engine/engine.h"

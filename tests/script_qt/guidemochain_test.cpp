@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "domain/scripts.h"
-#include "domain/startup.h"
+#include "domain/model/startup.h"
+#include "domain/periphery/scripts.h"
 #include "refload/startup.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 #include "script/kindexecutors.h"
 #include "script/scriptsmanager.h"

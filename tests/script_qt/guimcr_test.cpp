@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/cardreaders.h"
-#include "domain/devicelookup.h"
 #include "domain/found_fixture.h"
+#include "domain/stations/cardreaders.h"
+#include "domain/stations/devicelookup.h"
 #include "rtl/stringlist.h"
 #include "script/mcrexecutor.h"
 

@@ -11,8 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "domain/cardreaders.h"
 #include "domain/found_fixture.h"
+#include "domain/stations/cardreaders.h"
 #include "script/qt/mcrscripteditor.h"
 #include "ui/vqapplication.h"
 

@@ -19,11 +19,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "domain/enumcaptions.h"
 #include "domain/found_fixture.h"
-#include "domain/prices.h"
-#include "domain/stationenums.h"
-#include "inspector/dialogeditors.h"
+#include "domain/menu/prices.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/meta/stationenums.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "rtl/typinfo.h"
 #include "script/pricelang.h"
 #include "script/qt/commonscripteditor.h"

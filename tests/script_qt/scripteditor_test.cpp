@@ -14,8 +14,8 @@
 #include <QtTest/QTest>
 
 #include "domain/found_fixture.h"
-#include "domain/scripts.h"
-#include "inspector/dialogeditors.h"
+#include "domain/periphery/scripts.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "rtl/stringlist.h"
 #include "script/qt/codeeditor.h"
 #include "script/qt/commonscripteditor.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 
 namespace vq::test {
 

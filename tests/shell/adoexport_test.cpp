@@ -2,9 +2,9 @@
 // the chosen configuration has a root; the settings item that runs them, on
 // its own and against a real vq7refserv exporting into a private PostgreSQL
 // cluster.
-#include "shell/adoexport.h"
+#include "shell/exchange/adoexport.h"
 
-#include "shell/adoaliases.h"
+#include "shell/exchange/adoaliases.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,24 +15,24 @@
 
 #include <QPushButton>
 
-#include "core/localize.h"
-#include "domain/extbases.h"
-#include "domain/manuser.h"
-#include "domain/olapfields.h"
-#include "domain/olapitems.h"
-#include "inspector/propaliases.h"
-#include "inspector/propreg.h"
-#include "inspector/settingsform.h"
+#include "core/text/localize.h"
+#include "domain/olap/extbases.h"
+#include "domain/olap/olapfields.h"
+#include "domain/olap/olapitems.h"
+#include "domain/staff/manuser.h"
+#include "inspector/base/propaliases.h"
+#include "inspector/base/propreg.h"
+#include "inspector/settings/settingsform.h"
 #include "kernel/net_support.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
-#include "refs/rescontainer.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/rescontainer.h"
+#include "refs/sync/refremote.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
-#include "shell/managerhooks.h"
+#include "shell/frame/managerhooks.h"
 #include "support/childprocess.h"
 #include "support/pgcluster.h"
 #include "support/scriptedcontext.h"

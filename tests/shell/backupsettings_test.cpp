@@ -1,7 +1,7 @@
 // "Data Backup" and "Data Restore" on the station: the dialog's model and
 // grid, the report of the server's answer, what may be revealed, and the
 // whole round against a real vq7refserv on loopback.
-#include "shell/backupsettings.h"
+#include "shell/exchange/backupsettings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "domain/manuser.h"
-#include "refs/refremote.h"
-#include "shell/managerhooks.h"
+#include "domain/staff/manuser.h"
+#include "refs/sync/refremote.h"
+#include "shell/frame/managerhooks.h"
 #include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"

@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "domain/access.h"
-#include "domain/employees.h"
-#include "domain/keyboards.h"
-#include "domain/manuser.h"
-#include "domain/operations.h"
-#include "domain/restaurants.h"
+#include "domain/halls/keyboards.h"
+#include "domain/halls/operations.h"
+#include "domain/halls/restaurants.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/manuser.h"
 #include "kernel/kernel_test_support.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "rtl/hook.h"
 #include "script/scripttypes.h"
-#include "shell/managerhooks.h"
+#include "shell/frame/managerhooks.h"
 #include "support/loadeditems.h"
 
 namespace vq::shelltest {

@@ -1,7 +1,7 @@
 // "Export Cellarby Data": the ".vq7" bytes, the calls in their order with the
 // files they leave when one fails, the CBEXPORT section of the ini file, and
 // the dialog TfmCBExParams over a fake server.
-#include "shell/cbexport.h"
+#include "shell/exchange/cbexport.h"
 
 #include <gtest/gtest.h>
 

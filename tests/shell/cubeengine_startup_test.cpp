@@ -2,14 +2,14 @@
 // the cube library's name, and a cube of a memory table pivots through it.
 #include <gtest/gtest.h>
 
-#include "olap/cryptstream.h"
-#include "olap/cubedata.h"
-#include "olap/cubedll.h"
-#include "olap/cubemodel.h"
-#include "olap/memorytable.h"
+#include "olap/cube/cryptstream.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/cube/memorytable.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
-#include "shell/managerhooks.h"
+#include "shell/frame/managerhooks.h"
 #include "ui/ui_fixture.h"
 
 namespace vq {

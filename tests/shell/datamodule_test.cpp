@@ -1,7 +1,7 @@
 #include <QImage>
 
 #include "rtl/classes.h"
-#include "shell/datamodule.h"
+#include "shell/frame/datamodule.h"
 #include "ui/messageform.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"

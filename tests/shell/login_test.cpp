@@ -2,11 +2,11 @@
 #include <set>
 #include <sstream>
 
-#include "core/md5.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/nameditems.h"
-#include "shell/shellhooks.h"
+#include "core/security/md5.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/nameditems.h"
+#include "domain/staff/access.h"
+#include "shell/frame/shellhooks.h"
 #include "shell_fixture.h"
 
 namespace vq::shelltest {

@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "inspector/inspectorstartup.h"
-#include "inspector/objgrid.h"
+#include "inspector/base/inspectorstartup.h"
+#include "inspector/grid/objgrid.h"
 #include "kernel/errorkernel.h"
-#include "olap/cubefile.h"
+#include "olap/cube/cubefile.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
-#include "shell/managerhooks.h"
-#include "shell/managerini.h"
+#include "shell/frame/managerhooks.h"
+#include "shell/frame/managerini.h"
 #include "support/tempfolder.h"
 
 namespace vq {

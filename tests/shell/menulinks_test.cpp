@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "domain/cardreaders.h"
-#include "domain/devices.h"
-#include "domain/discounts.h"
-#include "domain/operations.h"
-#include "domain/prices.h"
-#include "domain/restaurants.h"
-#include "domain/stations.h"
-#include "shell/menuregs.h"
+#include "domain/halls/operations.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/prices.h"
+#include "domain/money/discounts.h"
+#include "domain/stations/cardreaders.h"
+#include "domain/stations/devices.h"
+#include "domain/stations/stations.h"
+#include "shell/menus/menuregs.h"
 
 namespace vq::test {
 namespace {

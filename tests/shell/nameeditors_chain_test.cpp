@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "domain/classifications.h"
-#include "domain/halls.h"
-#include "domain/menuitems.h"
-#include "domain/parameters.h"
-#include "inspector/propedit.h"
-#include "inspector/propreg.h"
-#include "refedit/sysinfo.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/halls.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/menuitems.h"
+#include "domain/settings/parameters.h"
+#include "inspector/base/propedit.h"
+#include "inspector/base/propreg.h"
+#include "refedit/tools/sysinfo.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
-#include "shell/editoranswers.h"
+#include "shell/hooks/editoranswers.h"
 #include "support/demologin.h"
 #include "ui/ui_fixture.h"
 

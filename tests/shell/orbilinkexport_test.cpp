@@ -2,7 +2,7 @@
 // reached twice is written once, an item without a code hides what is below
 // it, inactive items stay out), the windows-1251 bytes, and the file made
 // from the demo chain that vq7refserv serves on loopback.
-#include "shell/orbilinkexport.h"
+#include "shell/exchange/orbilinkexport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,14 @@
 #include <regex>
 #include <sstream>
 
-#include "domain/employees.h"
-#include "domain/extbases.h"
-#include "domain/operations.h"
-#include "domain/privileges.h"
-#include "inspector/propreg.h"
-#include "inspector/settingsform.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/operations.h"
+#include "domain/olap/extbases.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/privileges.h"
+#include "inspector/base/propreg.h"
+#include "inspector/settings/settingsform.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/mainframe.h"
-#include "shell/pluginmenu.h"
-#include "shell/refmenu.h"
-#include "shell/refmenuview.h"
+#include "shell/frame/mainframe.h"
+#include "shell/menus/pluginmenu.h"
+#include "shell/menus/refmenu.h"
+#include "shell/menus/refmenuview.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {

@@ -4,23 +4,23 @@
 
 #include <string>
 
-#include "domain/access.h"
-#include "domain/employees.h"
-#include "domain/manuser.h"
-#include "domain/olapfields.h"
-#include "domain/olapitems.h"
-#include "domain/parameters.h"
-#include "domain/restaurants.h"
+#include "domain/halls/restaurants.h"
+#include "domain/olap/olapfields.h"
+#include "domain/olap/olapitems.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/manuser.h"
 #include "kernel/kernel_test_support.h"
 #include "print/data/vq7ds.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/pdtrans.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "rtl/hook.h"
-#include "shell/managerhooks.h"
-#include "shell/printhooks.h"
+#include "shell/frame/managerhooks.h"
+#include "shell/hooks/printhooks.h"
 #include "support/loadeditems.h"
 
 namespace vq::shelltest {

@@ -10,12 +10,12 @@
 #include <functional>
 #include <utility>
 
-#include "domain/access.h"
-#include "domain/collnotify.h"
-#include "refedit/refeditform.h"
-#include "shell/mainframe.h"
-#include "shell/managerhooks.h"
-#include "shell/refeditmessages.h"
+#include "domain/staff/access.h"
+#include "domain/sync/collnotify.h"
+#include "refedit/window/refeditform.h"
+#include "shell/frame/mainframe.h"
+#include "shell/frame/managerhooks.h"
+#include "shell/menus/refeditmessages.h"
 #include "ui/ui_fixture.h"
 
 namespace vq {

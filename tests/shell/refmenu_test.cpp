@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "domain/currencies.h"
-#include "domain/extbases.h"
-#include "domain/smallcolls.h"
-#include "domain/stations.h"
-#include "refedit/refforms.h"
-#include "refs/refcollection.h"
+#include "domain/money/currencies.h"
+#include "domain/olap/extbases.h"
+#include "domain/periphery/smallcolls.h"
+#include "domain/stations/stations.h"
+#include "refedit/forms/refforms.h"
+#include "refs/items/refcollection.h"
 #include "rtl/typinfo.h"
-#include "shell/currentrest.h"
-#include "shell/refmenu.h"
+#include "shell/frame/currentrest.h"
+#include "shell/menus/refmenu.h"
 
 namespace vq::test {
 namespace {

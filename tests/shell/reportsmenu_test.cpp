@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
-#include "domain/access.h"
-#include "domain/employees.h"
-#include "domain/manuser.h"
-#include "domain/olapitems.h"
-#include "domain/parameters.h"
+#include "core/system/errors.h"
+#include "domain/olap/olapitems.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/manuser.h"
 #include "http/metrics.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refregistry.h"
-#include "shell/reportsmenu.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refregistry.h"
+#include "shell/menus/reportsmenu.h"
 
 namespace vq::test {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "rtl/sysutils.h"
-#include "shell/datamodule.h"
-#include "shell/mainframe.h"
-#include "shell/styleseditor.h"
+#include "shell/frame/datamodule.h"
+#include "shell/frame/mainframe.h"
+#include "shell/frame/styleseditor.h"
 #include "shell_fixture.h"
 #include "ui/messageform.h"
 #include "ui/ui_fixture.h"

@@ -1,7 +1,7 @@
 // "Export To XML" over the demo chain that vq7refserv serves on loopback:
 // the collections marked for export under VQ7References, a classifier's leaf
 // collections; and the dialog.
-#include "shell/xmlexport.h"
+#include "shell/exchange/xmlexport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/errors.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/system/errors.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "support/demologin.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"

@@ -17,15 +17,15 @@
 #include <tuple>
 #include <vector>
 
-#include "core/rpc.h"
-#include "domain/manuser.h"
+#include "core/system/rpc.h"
+#include "domain/staff/manuser.h"
 #include "kernel/net_support.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "refload/refloader.h"
 #include "rtl/inifiles.h"
-#include "shell/managerhooks.h"
-#include "shell/shellhooks.h"
+#include "shell/frame/managerhooks.h"
+#include "shell/frame/shellhooks.h"
 #include "support/childprocess.h"
 #include "support/tempfolder.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 
 namespace vq::test {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq::test {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "kernel/errorkernel.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "rtl/stringlist.h"
 #include "support/tempfolder.h"
 

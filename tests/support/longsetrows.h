@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/longset.h"
-#include "inspector/longsetedit.h"
+#include "core/values/longset.h"
+#include "inspector/editors/longsetedit.h"
 
 namespace vq::test {
 

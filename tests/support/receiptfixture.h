@@ -14,9 +14,9 @@
 #include "check/payments.h"
 #include "check/pricedmenu_fixture.h"
 #include "check/printchecks.h"
-#include "domain/discounts.h"
-#include "domain/receipts.h"
-#include "domain/taxes.h"
+#include "domain/money/discounts.h"
+#include "domain/money/taxes.h"
+#include "domain/periphery/receipts.h"
 #include "print/data/dishds.h"
 #include "print/data/receiptds.h"
 

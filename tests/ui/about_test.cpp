@@ -1,6 +1,6 @@
 #include "ui/about.h"
-#include "core/rpc.h"
 #include "core/rpc_support.h"
+#include "core/system/rpc.h"
 #include "kernel/libmanager.h"
 #include "ui_fixture.h"
 

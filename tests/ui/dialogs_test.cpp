@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "rtl/varrec.h"
 #include "ui/dialogs.h"
 #include "ui/messageform.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "rtl/sysutils.h"
 #include "ui_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 
-#include "core/errors.h"
 #include "core/log_capture.h"
+#include "core/system/errors.h"
 #include "kernel/errorkernel.h"
 #include "ui/guibridge.h"
 #include "ui/mdibar.h"

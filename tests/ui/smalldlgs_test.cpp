@@ -1,7 +1,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "core/datalangs.h"
+#include "core/text/datalangs.h"
 #include "rtl/classes.h"
 #include "ui/messageform.h"
 #include "ui/smalldlgs.h"

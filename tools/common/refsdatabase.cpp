@@ -1,13 +1,13 @@
 #include "common/refsdatabase.h"
 
-#include "core/rpc.h"
+#include "core/system/rpc.h"
 #include "kernel/netkernel.h"
-#include "localdb/refsbase.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/refsql/refsbase.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
-#include "refs/netsecrets.h"
-#include "refs/refserver.h"
+#include "refs/server/refserver.h"
+#include "refs/sync/netsecrets.h"
 #include "rtl/sysutils.h"
 
 namespace vq::tools {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/componentstream.h"
+#include "core/data/componentstream.h"
 #include "kernel/programcontext.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"

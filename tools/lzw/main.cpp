@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/lzw.h"
+#include "core/data/lzw.h"
 #include "kernel/programcontext.h"
 
 namespace {

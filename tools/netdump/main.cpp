@@ -6,8 +6,8 @@
 #include <string>
 
 #include "kernel/programcontext.h"
-#include "refs/netdump.h"
-#include "refs/startup.h"
+#include "refs/items/startup.h"
+#include "refs/streams/netdump.h"
 #include "rtl/sysutils.h"
 
 int main(int argc, char** argv) {

@@ -15,8 +15,8 @@
 #include "cashscreen/screenio.h"
 #include "check/view/checkfmt.h"
 #include "check/view/checkview.h"
-#include "core/componentio.h"
-#include "designers/formedit.h"
+#include "core/data/componentio.h"
+#include "designers/forms/formedit.h"
 #include "rtl/sysutils.h"
 
 namespace {

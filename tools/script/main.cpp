@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "common/refsdatabase.h"
-#include "domain/scripts.h"
+#include "domain/periphery/scripts.h"
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "script/commonns.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"

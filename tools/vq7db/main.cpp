@@ -12,8 +12,8 @@
 #include <string>
 
 #include "kernel/programcontext.h"
-#include "localdb/dbintf.h"
-#include "localdb/sqlitekinds.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/sqlite/sqlitekinds.h"
 #include "rtl/sysutils.h"
 
 namespace {

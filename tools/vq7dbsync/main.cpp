@@ -12,7 +12,7 @@
 #include <string>
 
 #include "kernel/programcontext.h"
-#include "localdb/dbvalue.h"
+#include "localdb/base/dbvalue.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "refload/dbsync/dbsyncjournal.h"
 #include "refload/dbsync/sevenzip.h"

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "../../repeat.h"
-#include "domain/prices.h"
-#include "domain/startup.h"
-#include "inspector/linkprop.h"
-#include "inspector/pricetypeparents.h"
-#include "inspector/propreg.h"
-#include "refs/linktypes.h"
-#include "refs/refregistry.h"
+#include "domain/menu/prices.h"
+#include "domain/model/startup.h"
+#include "inspector/base/propreg.h"
+#include "inspector/links/linkprop.h"
+#include "inspector/prices/pricetypeparents.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refregistry.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

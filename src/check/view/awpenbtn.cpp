@@ -1,9 +1,9 @@
 #include "check/view/awpenbtn.h"
 
 #include "check/printchecks.h"
-#include "domain/awards.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/staff/awards.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -16,7 +16,7 @@
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/bpanels.h"
-#include "inspector/fieldformatobject.h"
+#include "inspector/links/fieldformatobject.h"
 #include "rtl/intf.h"
 
 namespace vq {

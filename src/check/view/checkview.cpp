@@ -8,7 +8,7 @@
 #include "check/view/fieldeditors.h"
 #include "check/view/panelitemviews.h"
 #include "check/view/vwitem.h"
-#include "inspector/fieldformatobject.h"
+#include "inspector/links/fieldformatobject.h"
 #include "kernel/programcontext.h"
 #include "rtl/scopeguard.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "check/view/formatpanel.h"
-#include "domain/screenforms.h"
+#include "domain/halls/screenforms.h"
 
 namespace vq {
 

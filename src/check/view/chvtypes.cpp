@@ -16,7 +16,7 @@
 #include "check/printchecks.h"
 #include "check/view/checkview.h"
 #include "check/view/formatpanel.h"
-#include "core/notifications.h"
+#include "core/system/notifications.h"
 #include "kernel/clock.h"
 
 namespace vq {

@@ -1,7 +1,7 @@
 #include "check/view/fieldeditors.h"
 
-#include "inspector/fieldnames.h"
-#include "inspector/propreg.h"
+#include "inspector/base/propreg.h"
+#include "inspector/links/fieldnames.h"
 
 namespace vq {
 

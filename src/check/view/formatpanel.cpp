@@ -3,8 +3,8 @@
 #include "check/checkitem.h"
 #include "check/view/checkview.h"
 #include "check/view/vwitem.h"
-#include "core/componentio.h"
-#include "core/componentstream.h"
+#include "core/data/componentio.h"
+#include "core/data/componentstream.h"
 #include "rtl/streams.h"
 
 namespace vq {

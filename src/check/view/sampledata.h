@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "core/vqclass.h"
-#include "domain/menuitems.h"
+#include "core/values/vqclass.h"
+#include "domain/menu/menuitems.h"
 #include "rtl/classes.h"
 #include "rtl/hook.h"
 #include "rtl/intf.h"

@@ -1,4 +1,4 @@
-#include "core/bcollection.h"
+#include "core/data/bcollection.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/bmppng.h"
+#include "core/data/bmppng.h"
 
 #include <png.h>
 

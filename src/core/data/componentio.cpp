@@ -1,4 +1,4 @@
-#include "core/componentio.h"
+#include "core/data/componentio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <map>
 #include <mutex>
 
-#include "core/componentstream.h"
-#include "core/tasks.h"
-#include "core/utf8.h"
+#include "core/data/componentstream.h"
+#include "core/system/tasks.h"
+#include "core/text/utf8.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/unicode.h"

@@ -1,4 +1,4 @@
-#include "core/componentstream.h"
+#include "core/data/componentstream.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/utf8.h"
+#include "core/text/utf8.h"
 #include "rtl/streams.h"
 #include "rtl/unicode.h"
 

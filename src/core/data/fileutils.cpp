@@ -1,4 +1,4 @@
-#include "core/fileutils.h"
+#include "core/data/fileutils.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/fileutils_p.h"
-#include "core/strlstut.h"
+#include "core/data/fileutils_p.h"
+#include "core/text/strlstut.h"
 #include "kernel/taskkernel.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

@@ -1,11 +1,11 @@
-#include "core/lzw.h"
+#include "core/data/lzw.h"
 
 #include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "core/componentstream.h"
+#include "core/data/componentstream.h"
 #include "rtl/streams.h"
 
 namespace vq {

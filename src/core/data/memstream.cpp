@@ -1,4 +1,4 @@
-#include "core/memstream.h"
+#include "core/data/memstream.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fileutils.h"
+#include "core/data/fileutils.h"
 #include "rtl/checkedint.h"
 
 namespace vq {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/stdtypes.h"
+#include "core/values/stdtypes.h"
 #include "rtl/streams.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "core/queuedfile.h"
+#include "core/data/queuedfile.h"
 
 #include <fcntl.h>
 #include <pthread.h>

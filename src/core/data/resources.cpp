@@ -1,4 +1,4 @@
-#include "core/resources.h"
+#include "core/data/resources.h"
 
 #include <map>
 #include <mutex>

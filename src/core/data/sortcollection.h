@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/bcollection.h"
-#include "core/tasks.h"
+#include "core/data/bcollection.h"
+#include "core/system/tasks.h"
 
 namespace vq {
 

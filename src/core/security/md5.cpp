@@ -1,7 +1,7 @@
 // OpenSSL 3 marks the one-shot MD5 calls deprecated, but they are the only ones
 // that keep the context in the caller's memory without an allocation.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "core/md5.h"
+#include "core/security/md5.h"
 
 #include <openssl/md5.h>
 

@@ -1,4 +1,4 @@
-#include "core/passwordkeys.h"
+#include "core/security/passwordkeys.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

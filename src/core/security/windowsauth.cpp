@@ -1,4 +1,4 @@
-#include "core/windowsauth.h"
+#include "core/security/windowsauth.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,14 +1,14 @@
-#include "core/errormanager.h"
+#include "core/system/errormanager.h"
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 
-#include "core/errors.h"
-#include "core/notifications.h"
-#include "core/queuedfile.h"
-#include "core/tracecheck.h"
+#include "core/data/queuedfile.h"
+#include "core/system/errors.h"
+#include "core/system/notifications.h"
+#include "core/system/tracecheck.h"
 #include "kernel/errorkernel.h"
 
 namespace vq {

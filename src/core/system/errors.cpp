@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "core/system/errors.h"
 
 #include <strings.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/tracecheck.h"
+#include "core/system/tracecheck.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/errorkernel_p.h"

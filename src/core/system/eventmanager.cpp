@@ -1,11 +1,11 @@
-#include "core/eventmanager.h"
+#include "core/system/eventmanager.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-#include "core/rpc.h"
-#include "core/tasks.h"
+#include "core/system/rpc.h"
+#include "core/system/tasks.h"
 #include "kernel/taskkernel.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "core/eventssheduler.h"
+#include "core/system/eventssheduler.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <map>
 
-#include "core/stdtypes.h"
+#include "core/values/stdtypes.h"
 #include "kernel/clock.h"
 #include "kernel/clockwait.h"
 #include "rtl/sysutils.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/eventsthread.h"
+#include "core/system/eventsthread.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "core/eventsthread.h"
+#include "core/system/eventsthread.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <set>
 
-#include "core/stdtypes.h"
-#include "core/tasks.h"
+#include "core/system/tasks.h"
+#include "core/values/stdtypes.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "core/intflib.h"
+#include "core/system/intflib.h"
 
 #include <dlfcn.h>
 

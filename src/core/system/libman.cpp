@@ -1,4 +1,4 @@
-#include "core/libman.h"
+#include "core/system/libman.h"
 
 #include <optional>
 

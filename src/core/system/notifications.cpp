@@ -1,4 +1,4 @@
-#include "core/notifications.h"
+#include "core/system/notifications.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/errorkernel.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"

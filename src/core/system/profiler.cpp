@@ -1,6 +1,6 @@
-#include "core/profiler.h"
+#include "core/system/profiler.h"
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "rtl/format.h"
 #include "rtl/varrec.h"

@@ -1,14 +1,14 @@
-#include "core/rpc.h"
+#include "core/system/rpc.h"
 
 #include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
 
-#include "core/memstream.h"
-#include "core/rpcdefer.h"
-#include "core/tasks.h"
-#include "core/varrecut.h"
+#include "core/data/memstream.h"
+#include "core/system/rpcdefer.h"
+#include "core/system/tasks.h"
+#include "core/values/varrecut.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/netdefer.h"

@@ -1,11 +1,11 @@
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <optional>
 #include <thread>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "kernel/clockwait.h"
 #include "kernel/errorkernel.h"

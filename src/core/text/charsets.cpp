@@ -1,13 +1,13 @@
-#include "core/charsets.h"
+#include "core/text/charsets.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
-#include "core/codepagetables.h"
-#include "core/datalangs.h"
-#include "core/nationalcp.h"
-#include "core/utf8.h"
+#include "core/text/codepagetables.h"
+#include "core/text/datalangs.h"
+#include "core/text/nationalcp.h"
+#include "core/text/utf8.h"
 #include "rtl/unicode.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "core/codepagetables.h"
+#include "core/text/codepagetables.h"
 
 #include <iconv.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/utf8.h"
+#include "core/text/utf8.h"
 
 namespace vq {
 

@@ -1,11 +1,11 @@
-#include "core/datalangs.h"
+#include "core/text/datalangs.h"
 
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 
-#include "core/errors.h"
-#include "core/rpc.h"
+#include "core/system/errors.h"
+#include "core/system/rpc.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 
 namespace vq {
 

@@ -1,11 +1,11 @@
-#include "core/dictcharsets.h"
+#include "core/text/dictcharsets.h"
 
 #include <cstdlib>
 #include <fstream>
 
-#include "core/charsets.h"
-#include "core/datalangs.h"
-#include "core/localize.h"
+#include "core/text/charsets.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"

@@ -1,12 +1,12 @@
-#include "core/keyboard.h"
+#include "core/text/keyboard.h"
 
 #include <array>
 #include <map>
 
-#include "core/charsets.h"
-#include "core/codepagetables.h"
-#include "core/nationalcp.h"
-#include "core/textproc.h"
+#include "core/text/charsets.h"
+#include "core/text/codepagetables.h"
+#include "core/text/nationalcp.h"
+#include "core/text/textproc.h"
 #include "rtl/stringlist.h"
 #include "rtl/unicode.h"
 

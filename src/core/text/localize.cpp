@@ -1,4 +1,4 @@
-#include "core/localize.h"
+#include "core/text/localize.h"
 
 #include "rtl/scopeguard.h"
 #include "rtl/unicode.h"
@@ -12,10 +12,10 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "core/dictcharsets.h"
-#include "core/errors.h"
-#include "core/fileutils.h"
-#include "core/utf8.h"
+#include "core/data/fileutils.h"
+#include "core/system/errors.h"
+#include "core/text/dictcharsets.h"
+#include "core/text/utf8.h"
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 #include "rtl/typinfo.h"

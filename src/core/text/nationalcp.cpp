@@ -1,9 +1,9 @@
-#include "core/nationalcp.h"
+#include "core/text/nationalcp.h"
 
 #include <array>
 #include <vector>
 
-#include "core/codepagetables.h"
+#include "core/text/codepagetables.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "core/readablename.h"
+#include "core/text/readablename.h"
 
 #include <cctype>
 #include <vector>

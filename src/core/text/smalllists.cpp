@@ -1,4 +1,4 @@
-#include "core/smalllists.h"
+#include "core/text/smalllists.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "core/strlstut.h"
+#include "core/text/strlstut.h"
 
 #include <algorithm>
 #include <cctype>

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/longset.h"
+#include "core/values/longset.h"
 #include "rtl/list.h"
 #include "rtl/object.h"
 

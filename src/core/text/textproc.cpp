@@ -1,10 +1,10 @@
-#include "core/textproc.h"
+#include "core/text/textproc.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "core/nationalcp.h"
+#include "core/text/nationalcp.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "core/utf8.h"
+#include "core/text/utf8.h"
 #include "rtl/unicode.h"
 
 #include <iconv.h>

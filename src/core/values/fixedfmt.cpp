@@ -1,8 +1,8 @@
-#include "core/fixedfmt.h"
+#include "core/values/fixedfmt.h"
 
 #include <cmath>
 
-#include "core/strlstut.h"
+#include "core/text/strlstut.h"
 #include "rtl/checkedint.h"
 #include "rtl/sysutils.h"
 

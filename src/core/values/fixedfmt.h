@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/numeric.h"
+#include "core/values/numeric.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "core/integerset.h"
+#include "core/values/integerset.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/longset.h"
+#include "core/values/longset.h"
 
 #include <algorithm>
 #include <bit>

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/stdtypes.h"
+#include "core/values/stdtypes.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
 

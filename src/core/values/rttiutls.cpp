@@ -1,4 +1,4 @@
-#include "core/rttiutls.h"
+#include "core/values/rttiutls.h"
 
 #include <cstdio>
 #include <mutex>

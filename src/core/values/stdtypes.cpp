@@ -1,4 +1,4 @@
-#include "core/stdtypes.h"
+#include "core/values/stdtypes.h"
 
 #include <fstream>
 

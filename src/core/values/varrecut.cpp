@@ -1,9 +1,9 @@
-#include "core/varrecut.h"
+#include "core/values/varrecut.h"
 
 #include <cstdio>
 
-#include "core/rttiutls.h"
-#include "core/stdtypes.h"
+#include "core/values/rttiutls.h"
+#include "core/values/stdtypes.h"
 #include "rtl/checkedint.h"
 #include "rtl/variant.h"
 

@@ -1,4 +1,4 @@
-#include "core/vqclass.h"
+#include "core/values/vqclass.h"
 
 namespace vq {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/numeric.h"
+#include "core/values/numeric.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "designers/bitmapeditmodel.h"
+#include "designers/bitmaps/bitmapeditmodel.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/localize.h"
-#include "designers/bmpcodec.h"
+#include "core/text/localize.h"
+#include "designers/bitmaps/bmpcodec.h"
 #include "kernel/programcontext.h"
 #include "ui/dialogs.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "designers/indexedraster.h"
+#include "designers/bitmaps/indexedraster.h"
 
 namespace vq {
 

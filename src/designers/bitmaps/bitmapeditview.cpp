@@ -1,4 +1,4 @@
-#include "designers/bitmapeditview.h"
+#include "designers/bitmaps/bitmapeditview.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -32,10 +32,10 @@
 #include <map>
 #include <vector>
 
-#include "core/bmppng.h"
-#include "core/localize.h"
-#include "designers/bitmaptext.h"
-#include "designers/bmpcodec.h"
+#include "core/data/bmppng.h"
+#include "core/text/localize.h"
+#include "designers/bitmaps/bitmaptext.h"
+#include "designers/bitmaps/bmpcodec.h"
 #include "kernel/programcontext.h"
 #include "ui/dialogs.h"
 

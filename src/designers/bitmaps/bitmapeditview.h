@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "designers/bitmapeditmodel.h"
+#include "designers/bitmaps/bitmapeditmodel.h"
 
 class QAction;
 class QPrinter;

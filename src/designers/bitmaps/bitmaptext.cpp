@@ -1,4 +1,4 @@
-#include "designers/bitmaptext.h"
+#include "designers/bitmaps/bitmaptext.h"
 
 #include <QAction>
 #include <QActionGroup>

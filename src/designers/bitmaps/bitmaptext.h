@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "designers/bitmapeditmodel.h"
+#include "designers/bitmaps/bitmapeditmodel.h"
 
 class QAction;
 class QPlainTextEdit;

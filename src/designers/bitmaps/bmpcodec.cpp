@@ -1,10 +1,10 @@
-#include "designers/bmpcodec.h"
+#include "designers/bitmaps/bmpcodec.h"
 
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
 
-#include "core/bmppng.h"
+#include "core/data/bmppng.h"
 
 namespace vq {
 

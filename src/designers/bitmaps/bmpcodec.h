@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "designers/indexedraster.h"
+#include "designers/bitmaps/indexedraster.h"
 
 namespace vq {
 

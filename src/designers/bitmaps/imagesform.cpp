@@ -1,4 +1,4 @@
-#include "designers/imagesform.h"
+#include "designers/bitmaps/imagesform.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,17 +11,17 @@
 #include <iterator>
 #include <map>
 
-#include "core/bmppng.h"
-#include "core/localize.h"
-#include "designers/bmpcodec.h"
-#include "designers/pictureeditor.h"
-#include "domain/access.h"
-#include "domain/imagelists.h"
+#include "core/data/bmppng.h"
+#include "core/text/localize.h"
+#include "designers/bitmaps/bmpcodec.h"
+#include "designers/bitmaps/pictureeditor.h"
+#include "domain/halls/imagelists.h"
+#include "domain/staff/access.h"
 #include "kernel/programcontext.h"
-#include "refedit/chooser.h"
-#include "refs/refcollection.h"
-#include "refs/refnotify.h"
-#include "refs/refregistry.h"
+#include "refedit/tree/chooser.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refnotify.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "ui/dialogs.h"

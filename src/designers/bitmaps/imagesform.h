@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "designers/indexedraster.h"
-#include "refedit/refeditform.h"
+#include "designers/bitmaps/indexedraster.h"
+#include "refedit/window/refeditform.h"
 #include "rtl/hook.h"
 
 class QImage;

@@ -1,8 +1,8 @@
-#include "designers/indexedraster.h"
+#include "designers/bitmaps/indexedraster.h"
 
 #include <algorithm>
 
-#include "core/bmppng.h"
+#include "core/data/bmppng.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "designers/pictureeditor.h"
+#include "designers/bitmaps/pictureeditor.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,12 +22,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/bmppng.h"
-#include "core/localize.h"
-#include "designers/bitmapeditview.h"
-#include "designers/bmpcodec.h"
-#include "designers/imagesform.h"
-#include "inspector/bitmapprop.h"
+#include "core/data/bmppng.h"
+#include "core/text/localize.h"
+#include "designers/bitmaps/bitmapeditview.h"
+#include "designers/bitmaps/bmpcodec.h"
+#include "designers/bitmaps/imagesform.h"
+#include "inspector/editors/bitmapprop.h"
 #include "kernel/programcontext.h"
 #include "rtl/format.h"
 #include "ui/dialogs.h"

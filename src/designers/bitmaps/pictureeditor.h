@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <string>
 
-#include "designers/indexedraster.h"
+#include "designers/bitmaps/indexedraster.h"
 
 class QLabel;
 class QPushButton;

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "refedit/filtersform.h"
-#include "refedit/restchildforms.h"
+#include "refedit/forms/restchildforms.h"
+#include "refedit/usage/filtersform.h"
 
 namespace vq {
 

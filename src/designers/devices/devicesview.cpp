@@ -1,4 +1,4 @@
-#include "designers/devicesview.h"
+#include "designers/devices/devicesview.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -7,11 +7,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "core/localize.h"
-#include "designers/devices.h"
-#include "designers/deviceview.h"
-#include "designers/driverlistwindow.h"
-#include "refedit/refeditview.h"
+#include "core/text/localize.h"
+#include "designers/devices/devices.h"
+#include "designers/devices/deviceview.h"
+#include "designers/devices/driverlistwindow.h"
+#include "refedit/window/refeditview.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "designers/devicesync.h"
+#include "designers/devices/devicesync.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,17 +6,17 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "designers/devicetree.h"
-#include "domain/cashconfig.h"
-#include "domain/devices.h"
-#include "domain/hardware.h"
-#include "domain/parameters.h"
-#include "domain/stations.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "designers/devices/devicetree.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/devices.h"
+#include "domain/stations/hardware.h"
+#include "domain/stations/stations.h"
 #include "kernel/programcontext.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

@@ -1,11 +1,11 @@
-#include "designers/devicetemplates.h"
+#include "designers/devices/devicetemplates.h"
 
-#include "core/localize.h"
-#include "core/rpc.h"
-#include "designers/devicetree.h"
-#include "domain/cashconfig.h"
-#include "domain/hardware.h"
-#include "refs/refremote.h"
+#include "core/system/rpc.h"
+#include "core/text/localize.h"
+#include "designers/devices/devicetree.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/hardware.h"
+#include "refs/sync/refremote.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -1,17 +1,17 @@
-#include "designers/devicetree.h"
+#include "designers/devices/devicetree.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "designers/devicesync.h"
-#include "designers/devicetemplates.h"
-#include "designers/driverlist.h"
-#include "domain/cashconfig.h"
-#include "domain/devices.h"
-#include "domain/parameters.h"
-#include "domain/stations.h"
+#include "core/text/localize.h"
+#include "designers/devices/devicesync.h"
+#include "designers/devices/devicetemplates.h"
+#include "designers/devices/driverlist.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/devices.h"
+#include "domain/stations/stations.h"
 #include "kernel/programcontext.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/hardware.h"
-#include "domain/workmodules.h"
+#include "domain/stations/hardware.h"
+#include "domain/stations/workmodules.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "designers/deviceview.h"
+#include "designers/devices/deviceview.h"
 
 #include <QAction>
 #include <QDrag>
@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "designers/devicetemplates.h"
-#include "designers/driverlistwindow.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "designers/devices/devicetemplates.h"
+#include "designers/devices/driverlistwindow.h"
 #include "kernel/programcontext.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "designers/devicetree.h"
+#include "designers/devices/devicetree.h"
 
 class QAction;
 class QLineEdit;

@@ -1,10 +1,10 @@
-#include "designers/driverlist.h"
+#include "designers/devices/driverlist.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "core/sortcollection.h"
-#include "domain/hardware.h"
+#include "core/data/sortcollection.h"
+#include "core/text/localize.h"
+#include "domain/stations/hardware.h"
 #include "rtl/format.h"
 
 namespace vq {

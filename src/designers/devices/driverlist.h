@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/workmodules.h"
+#include "domain/stations/workmodules.h"
 
 namespace vq {
 

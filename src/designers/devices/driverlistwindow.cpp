@@ -1,4 +1,4 @@
-#include "designers/driverlistwindow.h"
+#include "designers/devices/driverlistwindow.h"
 
 #include <QAction>
 #include <QDrag>
@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QSplitter>
 
-#include "core/errors.h"
-#include "core/localize.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

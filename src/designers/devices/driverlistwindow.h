@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "designers/driverlist.h"
+#include "designers/devices/driverlist.h"
 
 class QListWidget;
 

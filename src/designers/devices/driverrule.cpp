@@ -1,7 +1,7 @@
-#include "designers/driverrule.h"
+#include "designers/devices/driverrule.h"
 
-#include "domain/workmodules.h"
-#include "refs/refregistry.h"
+#include "domain/stations/workmodules.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "domain/hardware.h"
+#include "domain/stations/hardware.h"
 
 namespace vq {
 

@@ -1,10 +1,10 @@
-#include "designers/hexsequence.h"
+#include "designers/devices/hexsequence.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "core/codepagetables.h"
-#include "core/utf8.h"
+#include "core/text/codepagetables.h"
+#include "core/text/utf8.h"
 #include "rtl/streams.h"
 #include "rtl/unicode.h"
 

@@ -1,4 +1,4 @@
-#include "designers/hexsequenceedit.h"
+#include "designers/devices/hexsequenceedit.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "inspector/devdriverconf.h"
+#include "core/text/localize.h"
+#include "inspector/xsd/devdriverconf.h"
 #include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
 

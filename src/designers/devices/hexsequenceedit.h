@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "designers/hexsequence.h"
+#include "designers/devices/hexsequence.h"
 
 class QLineEdit;
 class QPushButton;

@@ -1,9 +1,9 @@
-#include "designers/actncommon.h"
+#include "designers/forms/actncommon.h"
 
 #include <memory>
 
 #include "cashscreen/savingpanel.h"
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "designers/cashform.h"
+#include "designers/forms/cashform.h"
 
 namespace vq {
 

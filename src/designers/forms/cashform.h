@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cashscreen/bpanels.h"
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 #include "script/scripttypes.h"
 
 namespace vq {

@@ -1,9 +1,9 @@
-#include "designers/eventhandlers.h"
+#include "designers/forms/eventhandlers.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "designers/formevents.h"
+#include "designers/forms/formevents.h"
 
 namespace vq {
 

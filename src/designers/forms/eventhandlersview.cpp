@@ -1,4 +1,4 @@
-#include "designers/eventhandlersview.h"
+#include "designers/forms/eventhandlersview.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -8,8 +8,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "designers/formscriptcompiler.h"
+#include "core/text/localize.h"
+#include "designers/forms/formscriptcompiler.h"
 #include "script/qt/codeeditor.h"
 
 namespace vq {

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "designers/eventhandlers.h"
+#include "designers/forms/eventhandlers.h"
 
 class QListWidget;
 class QPushButton;

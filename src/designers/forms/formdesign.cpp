@@ -1,4 +1,4 @@
-#include "designers/formdesign.h"
+#include "designers/forms/formdesign.h"
 
 #include <algorithm>
 

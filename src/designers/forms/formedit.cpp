@@ -1,10 +1,10 @@
-#include "designers/formedit.h"
+#include "designers/forms/formedit.h"
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/screenio.h"
-#include "core/componentio.h"
-#include "core/componentstream.h"
-#include "designers/noticebtn.h"
+#include "core/data/componentio.h"
+#include "core/data/componentstream.h"
+#include "designers/forms/noticebtn.h"
 #include "rtl/streams.h"
 
 namespace vq {

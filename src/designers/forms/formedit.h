@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "designers/cashform.h"
+#include "designers/forms/cashform.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

@@ -1,6 +1,6 @@
-#include "designers/formeditor.h"
+#include "designers/forms/formeditor.h"
 
-#include "designers/formevents.h"
+#include "designers/forms/formevents.h"
 
 #include <cctype>
 #include <cmath>
@@ -10,11 +10,11 @@
 
 #include "cashscreen/gfonts.h"
 #include "cashscreen/savingpanel.h"
-#include "core/componentstream.h"
-#include "core/errors.h"
-#include "core/localize.h"
-#include "domain/resolutions.h"
-#include "domain/screenforms.h"
+#include "core/data/componentstream.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "domain/halls/resolutions.h"
+#include "domain/halls/screenforms.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/componentio.h"
-#include "designers/formdesign.h"
-#include "designers/formedit.h"
-#include "designers/formeditoropen.h"
+#include "core/data/componentio.h"
+#include "designers/forms/formdesign.h"
+#include "designers/forms/formedit.h"
+#include "designers/forms/formeditoropen.h"
 
 namespace vq {
 

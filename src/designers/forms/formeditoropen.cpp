@@ -1,7 +1,7 @@
-#include "designers/formeditoropen.h"
+#include "designers/forms/formeditoropen.h"
 
-#include "domain/screenforms.h"
-#include "inspector/designeditors.h"
+#include "domain/halls/screenforms.h"
+#include "inspector/domainrows/designeditors.h"
 
 namespace vq {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "designers/actncommon.h"
-#include "designers/formeditor.h"
-#include "refedit/notesforms.h"
+#include "designers/forms/actncommon.h"
+#include "designers/forms/formeditor.h"
+#include "refedit/forms/notesforms.h"
 #include "ui/vqform.h"
 
 class QAction;

@@ -1,4 +1,4 @@
-#include "designers/formevents.h"
+#include "designers/forms/formevents.h"
 
 #include <array>
 #include <cctype>

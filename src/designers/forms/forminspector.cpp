@@ -1,14 +1,14 @@
-#include "designers/forminspector.h"
+#include "designers/forms/forminspector.h"
 
 #include <QTabBar>
 #include <QWidget>
 #include <algorithm>
 
-#include "core/localize.h"
-#include "designers/formevents.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
-#include "inspector/stdeditors.h"
+#include "core/text/localize.h"
+#include "designers/forms/formevents.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/stringlist.h"
 
 // The inspector's editors and the cash-screen drawing types do not mix in

@@ -1,4 +1,4 @@
-#include "designers/formscriptcompiler.h"
+#include "designers/forms/formscriptcompiler.h"
 
 #include <set>
 

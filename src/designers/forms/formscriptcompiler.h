@@ -4,7 +4,7 @@
 // GUI thread only.
 #pragma once
 
-#include "designers/eventhandlers.h"
+#include "designers/forms/eventhandlers.h"
 
 namespace vq {
 

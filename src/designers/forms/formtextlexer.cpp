@@ -1,4 +1,4 @@
-#include "designers/formtextlexer.h"
+#include "designers/forms/formtextlexer.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,7 +1,7 @@
-#include "designers/noticebtn.h"
+#include "designers/forms/noticebtn.h"
 
 #include "cashscreen/bshared.h"
-#include "core/errors.h"
+#include "core/system/errors.h"
 
 namespace vq {
 

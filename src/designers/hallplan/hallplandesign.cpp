@@ -1,14 +1,14 @@
-#include "designers/hallplandesign.h"
+#include "designers/hallplan/hallplandesign.h"
 
 #include <QBuffer>
 
 #include "cashscreen/hallplanmap.h"
-#include "core/errors.h"
-#include "core/localize.h"
-#include "core/lzw.h"
-#include "domain/halls.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/data/lzw.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "domain/halls/halls.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 
 namespace vq {

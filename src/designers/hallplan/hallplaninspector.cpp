@@ -1,10 +1,10 @@
-#include "designers/hallplaninspector.h"
+#include "designers/hallplan/hallplaninspector.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
 
 namespace vq {
 

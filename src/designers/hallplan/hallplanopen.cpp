@@ -1,6 +1,6 @@
-#include "designers/hallplanopen.h"
+#include "designers/hallplan/hallplanopen.h"
 
-#include "inspector/dialogeditors.h"
+#include "inspector/domainrows/dialogeditors.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "designers/hallplanwindow.h"
+#include "designers/hallplan/hallplanwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "cashscreen/screenhost.h"
-#include "core/localize.h"
-#include "designers/hallplaninspector.h"
-#include "designers/hallplanopen.h"
-#include "designers/layoutedit.h"
-#include "domain/halls.h"
+#include "core/text/localize.h"
+#include "designers/hallplan/hallplaninspector.h"
+#include "designers/hallplan/hallplanopen.h"
+#include "designers/keyboard/layoutedit.h"
+#include "domain/halls/halls.h"
 #include "kernel/programcontext.h"
-#include "refedit/clipboard.h"
-#include "refs/refregistry.h"
+#include "refedit/transfer/clipboard.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "designers/hallplandesign.h"
+#include "designers/hallplan/hallplandesign.h"
 #include "ui/mdiform.h"
 
 class QAction;

@@ -1,4 +1,4 @@
-#include "designers/kbddriver.h"
+#include "designers/keyboard/kbddriver.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "core/lzw.h"
-#include "domain/workmodules.h"
+#include "core/data/lzw.h"
+#include "domain/stations/workmodules.h"
 
 namespace vq {
 

@@ -1,15 +1,15 @@
-#include "designers/kbdkeyprops.h"
+#include "designers/keyboard/kbdkeyprops.h"
 
 #include <mutex>
 
-#include "core/datalangs.h"
-#include "core/localize.h"
-#include "domain/keyboards.h"
-#include "inspector/propaliases.h"
-#include "inspector/propreg.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
+#include "domain/halls/keyboards.h"
+#include "inspector/base/propaliases.h"
+#include "inspector/base/propreg.h"
 #include "kernel/programcontext.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

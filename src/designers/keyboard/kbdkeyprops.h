@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "designers/kbdspecial.h"
-#include "designers/layoutopen.h"
-#include "inspector/linkprop.h"
-#include "inspector/scalareditors.h"
+#include "designers/keyboard/kbdspecial.h"
+#include "designers/keyboard/layoutopen.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/links/linkprop.h"
 
 namespace vq {
 

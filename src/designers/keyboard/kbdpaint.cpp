@@ -1,4 +1,4 @@
-#include "designers/kbdpaint.h"
+#include "designers/keyboard/kbdpaint.h"
 
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "cashscreen/qtcanvas.h"
-#include "designers/kbdpanel.h"
+#include "designers/keyboard/kbdpanel.h"
 #include "ui/textfit.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "designers/kbdpanel.h"
+#include "designers/keyboard/kbdpanel.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "designers/kbdpanelview.h"
+#include "designers/keyboard/kbdpanelview.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -9,8 +9,8 @@
 #include <QPixmap>
 #include <QScrollBar>
 
-#include "designers/kbdpaint.h"
-#include "designers/kbdpanel.h"
+#include "designers/keyboard/kbdpaint.h"
+#include "designers/keyboard/kbdpanel.h"
 
 namespace vq {
 

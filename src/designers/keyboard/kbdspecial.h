@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/reftables.h"
+#include "domain/meta/reftables.h"
 
 namespace vq {
 

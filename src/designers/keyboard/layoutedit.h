@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "core/errors.h"
-#include "designers/kbdpanel.h"
-#include "refs/refnotify.h"
+#include "core/system/errors.h"
+#include "designers/keyboard/kbdpanel.h"
+#include "refs/items/refnotify.h"
 
 namespace vq {
 

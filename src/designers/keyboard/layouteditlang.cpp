@@ -1,7 +1,7 @@
-#include "designers/layouteditlang.h"
+#include "designers/keyboard/layouteditlang.h"
 
-#include "core/datalangs.h"
-#include "inspector/scalareditors.h"
+#include "core/text/datalangs.h"
+#include "inspector/editors/scalareditors.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "designers/layoutedit.h"
+#include "designers/keyboard/layoutedit.h"
 #include "ui/mdiform.h"
 
 class QAction;

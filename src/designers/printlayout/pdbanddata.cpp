@@ -1,4 +1,4 @@
-#include "designers/pdbanddata.h"
+#include "designers/printlayout/pdbanddata.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"

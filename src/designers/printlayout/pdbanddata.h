@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "designers/pdfieldlists.h"
-#include "designers/pdtoolwindow.h"
+#include "designers/printlayout/pdfieldlists.h"
+#include "designers/printlayout/pdtoolwindow.h"
 
 class QListWidget;
 class QSpinBox;

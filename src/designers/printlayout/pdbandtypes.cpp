@@ -1,4 +1,4 @@
-#include "designers/pdbandtypes.h"
+#include "designers/printlayout/pdbandtypes.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
 #include "print/pddb.h"
 #include "print/pdtrans.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "designers/pdfieldlists.h"
-#include "designers/pdtoolwindow.h"
+#include "designers/printlayout/pdfieldlists.h"
+#include "designers/printlayout/pdtoolwindow.h"
 #include "print/pdmain.h"
 
 class QCheckBox;

@@ -1,17 +1,17 @@
-#include "designers/pddesign.h"
+#include "designers/printlayout/pddesign.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "core/componentio.h"
-#include "core/localize.h"
-#include "designers/pdbanddata.h"
-#include "designers/pdbandtypes.h"
-#include "designers/pdinsp.h"
-#include "designers/pdmemoedit.h"
-#include "designers/pdpropeditors.h"
-#include "domain/receipts.h"
-#include "inspector/dialogeditors.h"
+#include "core/data/componentio.h"
+#include "core/text/localize.h"
+#include "designers/printlayout/pdbanddata.h"
+#include "designers/printlayout/pdbandtypes.h"
+#include "designers/printlayout/pdinsp.h"
+#include "designers/printlayout/pdmemoedit.h"
+#include "designers/printlayout/pdpropeditors.h"
+#include "domain/periphery/receipts.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "kernel/programcontext.h"
 #include "print/data/receiptds.h"
 #include "print/data/vq7ds.h"

@@ -1,4 +1,4 @@
-#include "designers/pddimattrs.h"
+#include "designers/printlayout/pddimattrs.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -9,18 +9,18 @@
 #include <algorithm>
 #include <array>
 
-#include "core/localize.h"
-#include "core/strlstut.h"
-#include "domain/itempaths.h"
-#include "inspector/propaliases.h"
+#include "core/text/localize.h"
+#include "core/text/strlstut.h"
+#include "domain/model/itempaths.h"
+#include "inspector/base/propaliases.h"
 #include "kernel/programcontext.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/pdtrans.h"
-#include "refedit/aliascache.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refedit/window/aliascache.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "designers/pdtoolwindow.h"
+#include "designers/printlayout/pdtoolwindow.h"
 
 class QCheckBox;
 class QPushButton;

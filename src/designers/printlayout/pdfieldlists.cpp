@@ -1,4 +1,4 @@
-#include "designers/pdfieldlists.h"
+#include "designers/printlayout/pdfieldlists.h"
 
 #include <QDropEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "designers/pdfilter.h"
+#include "designers/printlayout/pdfilter.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "core/localize.h"
-#include "designers/pdfieldlists.h"
-#include "designers/pdscriptlexer.h"
+#include "core/text/localize.h"
+#include "designers/printlayout/pdfieldlists.h"
+#include "designers/printlayout/pdscriptlexer.h"
 #include "kernel/programcontext.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"

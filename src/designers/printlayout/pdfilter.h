@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "designers/pdmemonames.h"
-#include "designers/pdscriptcheck.h"
-#include "designers/pdtoolwindow.h"
+#include "designers/printlayout/pdmemonames.h"
+#include "designers/printlayout/pdscriptcheck.h"
+#include "designers/printlayout/pdtoolwindow.h"
 
 class QCheckBox;
 class QsciScintilla;

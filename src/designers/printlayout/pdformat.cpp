@@ -1,4 +1,4 @@
-#include "designers/pdformat.h"
+#include "designers/printlayout/pdformat.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
 #include "print/pdmain.h"
 #include "print/pdvalues.h"

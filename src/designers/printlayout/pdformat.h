@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "designers/pdtoolwindow.h"
+#include "designers/printlayout/pdtoolwindow.h"
 #include "rtl/datetime.h"
 
 class QLabel;

@@ -1,4 +1,4 @@
-#include "designers/pdinsp.h"
+#include "designers/printlayout/pdinsp.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "designers/pdmemoedit.h"
-#include "designers/pdpropeditors.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
-#include "inspector/propaliases.h"
+#include "core/text/localize.h"
+#include "designers/printlayout/pdmemoedit.h"
+#include "designers/printlayout/pdpropeditors.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propaliases.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"

@@ -1,4 +1,4 @@
-#include "designers/pditemdialogs.h"
+#include "designers/printlayout/pditemdialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,18 +10,18 @@
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "designers/pddimattrs.h"
-#include "domain/classifications.h"
-#include "domain/classinfos.h"
-#include "domain/employees.h"
+#include "core/text/localize.h"
+#include "designers/printlayout/pddimattrs.h"
+#include "domain/menu/classifications.h"
+#include "domain/meta/classinfos.h"
+#include "domain/staff/employees.h"
 #include "kernel/programcontext.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
-#include "refedit/chooser.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refedit/tree/chooser.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "designers/pdtoolwindow.h"
+#include "designers/printlayout/pdtoolwindow.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "designers/pdmemoedit.h"
+#include "designers/printlayout/pdmemoedit.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -14,11 +14,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "core/datalangs.h"
-#include "core/localize.h"
-#include "core/utf8.h"
-#include "designers/pddimattrs.h"
-#include "designers/pdscriptlexer.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
+#include "core/text/utf8.h"
+#include "designers/printlayout/pddimattrs.h"
+#include "designers/printlayout/pdscriptlexer.h"
 #include "kernel/programcontext.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"

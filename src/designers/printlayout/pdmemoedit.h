@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "designers/pdmemonames.h"
-#include "designers/pdscriptcheck.h"
-#include "designers/pdtoolwindow.h"
+#include "designers/printlayout/pdmemonames.h"
+#include "designers/printlayout/pdscriptcheck.h"
+#include "designers/printlayout/pdtoolwindow.h"
 #include "print/pdsubst.h"
 
 class QAction;

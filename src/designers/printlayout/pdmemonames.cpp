@@ -1,11 +1,11 @@
-#include "designers/pdmemonames.h"
+#include "designers/printlayout/pdmemonames.h"
 
 #include <QHash>
 
 #include <memory>
 
-#include "core/localize.h"
-#include "designers/pddimattrs.h"
+#include "core/text/localize.h"
+#include "designers/printlayout/pddimattrs.h"
 #include "print/pdaggr.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
 
 namespace vq {
 

@@ -1,9 +1,9 @@
-#include "designers/pdrepparams.h"
+#include "designers/printlayout/pdrepparams.h"
 
-#include "designers/pditemdialogs.h"
-#include "designers/pdtoolwindow.h"
-#include "domain/receipts.h"
-#include "inspector/dialogeditors.h"
+#include "designers/printlayout/pditemdialogs.h"
+#include "designers/printlayout/pdtoolwindow.h"
+#include "domain/periphery/receipts.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 

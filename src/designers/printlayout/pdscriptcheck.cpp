@@ -1,4 +1,4 @@
-#include "designers/pdscriptcheck.h"
+#include "designers/printlayout/pdscriptcheck.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "designers/pdscriptlexer.h"
+#include "designers/printlayout/pdscriptlexer.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <array>
 #include <cctype>
 
-#include "designers/pddimattrs.h"
+#include "designers/printlayout/pddimattrs.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

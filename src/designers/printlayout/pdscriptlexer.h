@@ -5,7 +5,7 @@
 
 #include <Qsci/qscilexercustom.h>
 
-#include "designers/pdmemonames.h"
+#include "designers/printlayout/pdmemonames.h"
 
 namespace vq {
 

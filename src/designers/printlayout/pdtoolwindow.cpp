@@ -1,4 +1,4 @@
-#include "designers/pdtoolwindow.h"
+#include "designers/printlayout/pdtoolwindow.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,7 +11,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
 #include "print/pdmain.h"
 #include "rtl/classes.h"

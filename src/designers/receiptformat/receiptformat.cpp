@@ -1,4 +1,4 @@
-#include "designers/receiptformat.h"
+#include "designers/receiptformat/receiptformat.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,9 +8,9 @@
 #include "check/checkitem.h"
 #include "check/view/sampledata.h"
 #include "check/view/vwitem.h"
-#include "core/componentio.h"
-#include "core/errors.h"
-#include "core/localize.h"
+#include "core/data/componentio.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

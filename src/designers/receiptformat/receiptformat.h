@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "check/view/formatpanel.h"
-#include "designers/formdesign.h"
-#include "domain/screenforms.h"
+#include "designers/forms/formdesign.h"
+#include "domain/halls/screenforms.h"
 
 namespace vq {
 

@@ -1,8 +1,8 @@
-#include "designers/receiptformatopen.h"
+#include "designers/receiptformat/receiptformatopen.h"
 
-#include "core/localize.h"
-#include "inspector/designeditors.h"
-#include "inspector/propreg.h"
+#include "core/text/localize.h"
+#include "inspector/base/propreg.h"
+#include "inspector/domainrows/designeditors.h"
 #include "kernel/programcontext.h"
 #include "rtl/classes.h"
 

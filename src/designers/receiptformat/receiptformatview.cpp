@@ -1,4 +1,4 @@
-#include "designers/receiptformatview.h"
+#include "designers/receiptformat/receiptformatview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,14 +21,14 @@
 #include "cashscreen/qtcanvas.h"
 #include "check/checkitem.h"
 #include "check/view/checkview.h"
-#include "core/localize.h"
-#include "designers/formedit.h"
-#include "designers/receiptformatopen.h"
-#include "designers/receiptinspector.h"
-#include "designers/receiptpreview.h"
-#include "domain/screenforms.h"
+#include "core/text/localize.h"
+#include "designers/forms/formedit.h"
+#include "designers/receiptformat/receiptformatopen.h"
+#include "designers/receiptformat/receiptinspector.h"
+#include "designers/receiptformat/receiptpreview.h"
+#include "domain/halls/screenforms.h"
 #include "kernel/programcontext.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "ui/dialogs.h"
 

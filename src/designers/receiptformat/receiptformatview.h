@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "designers/receiptformat.h"
+#include "designers/receiptformat/receiptformat.h"
 #include "ui/vqform.h"
 
 class QAction;

@@ -1,11 +1,11 @@
-#include "designers/receiptinspector.h"
+#include "designers/receiptformat/receiptinspector.h"
 
 #include <algorithm>
 
-#include "core/datalangs.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
-#include "inspector/propedit.h"
+#include "core/text/datalangs.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propedit.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "designers/receiptpreview.h"
+#include "designers/receiptformat/receiptpreview.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,11 +12,11 @@
 #include "check/checkitem.h"
 #include "check/view/checkview.h"
 #include "check/view/chvtypes.h"
-#include "core/localize.h"
-#include "domain/restaurants.h"
-#include "domain/schemecolors.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/halls/restaurants.h"
+#include "domain/halls/schemecolors.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "designers/localaddr.h"
+#include "designers/remoteview/localaddr.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,4 +1,4 @@
-#include "designers/spyform.h"
+#include "designers/remoteview/spyform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,14 +17,14 @@
 
 #include <mutex>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "designers/localaddr.h"
-#include "domain/access.h"
-#include "domain/itemsof.h"
-#include "domain/stations.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "designers/remoteview/localaddr.h"
+#include "domain/model/itemsof.h"
+#include "domain/staff/access.h"
+#include "domain/stations/stations.h"
 #include "kernel/programcontext.h"
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

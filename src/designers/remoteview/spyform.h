@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "designers/spyview.h"
+#include "designers/remoteview/spyview.h"
 
 class QAction;
 class QComboBox;

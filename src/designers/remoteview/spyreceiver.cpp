@@ -1,4 +1,4 @@
-#include "designers/spyreceiver.h"
+#include "designers/remoteview/spyreceiver.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "designers/spystream.h"
+#include "designers/remoteview/spystream.h"
 
 namespace vq {
 

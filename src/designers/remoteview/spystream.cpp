@@ -1,4 +1,4 @@
-#include "designers/spystream.h"
+#include "designers/remoteview/spystream.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/charsets.h"
+#include "core/text/charsets.h"
 
 namespace vq {
 

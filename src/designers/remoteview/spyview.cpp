@@ -1,4 +1,4 @@
-#include "designers/spyview.h"
+#include "designers/remoteview/spyview.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,13 +6,13 @@
 #include <mutex>
 
 #include "cashscreen/bitmaps.h"
-#include "core/localize.h"
-#include "core/rpc.h"
-#include "domain/cashconfig.h"
-#include "domain/resolutions.h"
-#include "domain/stations.h"
-#include "refs/refregistry.h"
-#include "refs/serverfuncs.h"
+#include "core/system/rpc.h"
+#include "core/text/localize.h"
+#include "domain/halls/resolutions.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/stations.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/serverfuncs.h"
 #include "rtl/format.h"
 
 namespace vq {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "designers/spyreceiver.h"
-#include "designers/spystream.h"
+#include "designers/remoteview/spyreceiver.h"
+#include "designers/remoteview/spystream.h"
 
 namespace vq {
 

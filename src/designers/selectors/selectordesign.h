@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cashscreen/buttonpanel.h"
-#include "domain/reftables.h"
-#include "refs/refnotify.h"
+#include "domain/meta/reftables.h"
+#include "refs/items/refnotify.h"
 
 namespace vq {
 

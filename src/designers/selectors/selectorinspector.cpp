@@ -1,10 +1,10 @@
-#include "designers/selectorinspector.h"
+#include "designers/selectors/selectorinspector.h"
 
 #include <algorithm>
 
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
-#include "inspector/propedit.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propedit.h"
 #include "rtl/classes.h"
 #include "rtl/typinfo.h"
 

@@ -1,6 +1,6 @@
-#include "designers/selectoropen.h"
+#include "designers/selectors/selectoropen.h"
 
-#include "inspector/dialogeditors.h"
+#include "inspector/domainrows/dialogeditors.h"
 
 namespace vq {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "designers/selectordesign.h"
+#include "designers/selectors/selectordesign.h"
 #include "ui/mdiform.h"
 
 class QAction;

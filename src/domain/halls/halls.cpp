@@ -1,21 +1,21 @@
-#include "domain/halls.h"
+#include "domain/halls/halls.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "core/localize.h"
-#include "core/lzw.h"
-#include "domain/access.h"
-#include "domain/domainerrors.h"
-#include "domain/itemsof.h"
-#include "domain/parameters.h"
+#include "core/data/lzw.h"
+#include "core/text/localize.h"
+#include "domain/model/domainerrors.h"
+#include "domain/model/itemsof.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
 #include "kernel/programcontext.h"
-#include "localdb/propconv.h"
-#include "refs/childreferent.h"
-#include "refs/itemsaveload.h"
-#include "refs/refindex.h"
-#include "refs/refregistry.h"
+#include "localdb/refsql/propconv.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refindex.h"
+#include "refs/items/refregistry.h"
+#include "refs/storage/itemsaveload.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/imagelists.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "domain/visualitems.h"
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
-#include "refs/refnotify.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/imagelists.h"
+#include "domain/halls/visualitems.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refnotify.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

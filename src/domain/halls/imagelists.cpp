@@ -1,7 +1,7 @@
-#include "domain/imagelists.h"
+#include "domain/halls/imagelists.h"
 
-#include "domain/access.h"
-#include "refs/refregistry.h"
+#include "domain/staff/access.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

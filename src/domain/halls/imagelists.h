@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/namedclassifier.h"
-#include "refs/linktypes.h"
+#include "domain/model/namedclassifier.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

@@ -1,9 +1,9 @@
-#include "domain/keyboards.h"
+#include "domain/halls/keyboards.h"
 
-#include "domain/filters.h"
-#include "domain/tradeobjkinds.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "domain/model/tradeobjkinds.h"
+#include "domain/settings/filters.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "core/longset.h"
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "domain/reftables.h"
-#include "domain/visualitems.h"
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
+#include "core/values/longset.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/visualitems.h"
+#include "domain/meta/reftables.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

@@ -1,11 +1,11 @@
-#include "domain/operations.h"
+#include "domain/halls/operations.h"
 
-#include "core/datalangs.h"
-#include "core/localize.h"
-#include "domain/accessors.h"
-#include "domain/editstate.h"
-#include "domain/presetrule.h"
-#include "refs/refregistry.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
+#include "domain/menu/accessors.h"
+#include "domain/model/editstate.h"
+#include "domain/model/presetrule.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

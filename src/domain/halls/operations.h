@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <string>
 
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/halls.h"
-#include "domain/keyboards.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/keyboards.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 
@@ -150,7 +150,7 @@ class TChangeableOrderType : public TNamedClassifierItem, public IPresetItem {
 
  public:
   using TNamedClassifierItem::TNamedClassifierItem;
-  // Its pseudo properties: see domain/accessors.h.
+  // Its pseudo properties: see domain/menu/accessors.h.
   int GetRefPropTypes(TRefPropTypes& types) const override;
   void SetPreset(TvqPresetMode value);
   // The full set below the type's preset level, else 60 hex.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/showitem.h"
+#include "core/data/showitem.h"
 #include "rtl/hook.h"
 
 namespace vq {

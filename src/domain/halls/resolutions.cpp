@@ -1,11 +1,11 @@
-#include "domain/resolutions.h"
+#include "domain/halls/resolutions.h"
 
 #include <algorithm>
 #include <array>
 
-#include "core/sortcollection.h"
-#include "domain/screenforms.h"
-#include "refs/refregistry.h"
+#include "core/data/sortcollection.h"
+#include "domain/halls/screenforms.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

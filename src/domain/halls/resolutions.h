@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
 
 namespace vq {
 

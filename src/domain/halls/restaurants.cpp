@@ -1,20 +1,20 @@
-#include "domain/restaurants.h"
+#include "domain/halls/restaurants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "domain/access.h"
-#include "domain/currencies.h"
-#include "domain/editstate.h"
-#include "domain/helpers_p.h"
-#include "domain/itemsof.h"
-#include "domain/parameters.h"
-#include "domain/presetrule.h"
-#include "domain/reftables.h"
-#include "domain/stations.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "domain/meta/reftables.h"
+#include "domain/model/editstate.h"
+#include "domain/model/helpers_p.h"
+#include "domain/model/itemsof.h"
+#include "domain/model/presetrule.h"
+#include "domain/money/currencies.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
+#include "domain/stations/stations.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -10,16 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/devices.h"
-#include "domain/halls.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "domain/prioritycollection.h"
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/halls.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/model/prioritycollection.h"
+#include "domain/staff/access.h"
+#include "domain/stations/devices.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
+#include "refs/storage/dataprovider.h"
 #include "rtl/datetime.h"
 
 namespace vq {

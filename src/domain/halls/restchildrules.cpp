@@ -1,11 +1,11 @@
-#include "domain/restchildrules.h"
+#include "domain/halls/restchildrules.h"
 
-#include "domain/employees.h"
-#include "domain/halls.h"
-#include "domain/itemsof.h"
-#include "domain/parameters.h"
-#include "domain/servicechecks.h"
-#include "refs/classif.h"
+#include "domain/halls/halls.h"
+#include "domain/model/itemsof.h"
+#include "domain/periphery/servicechecks.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/employees.h"
+#include "refs/items/classif.h"
 
 namespace vq {
 

@@ -1,8 +1,8 @@
-#include "domain/schemecolors.h"
+#include "domain/halls/schemecolors.h"
 
-#include "domain/restaurants.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/processstate.h"
 
 namespace vq {

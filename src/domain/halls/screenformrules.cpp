@@ -1,11 +1,11 @@
-#include "domain/screenformrules.h"
+#include "domain/halls/screenformrules.h"
 
 #include <algorithm>
 
-#include "core/errors.h"
-#include "domain/itemsof.h"
-#include "domain/operations.h"
-#include "domain/screenforms.h"
+#include "core/system/errors.h"
+#include "domain/halls/operations.h"
+#include "domain/halls/screenforms.h"
+#include "domain/model/itemsof.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -1,15 +1,15 @@
-#include "domain/screenforms.h"
+#include "domain/halls/screenforms.h"
 
 #include <algorithm>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "domain/domaindialogs.h"
-#include "domain/enumcaptions.h"
-#include "domain/itemsof.h"
-#include "domain/resolutions.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "domain/halls/resolutions.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/model/domaindialogs.h"
+#include "domain/model/itemsof.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 
 namespace vq {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
+#include "core/values/vqclass.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/presetrule.h"
-#include "domain/prioritycollection.h"
-#include "domain/tradeobjitem.h"
-#include "domain/visualitems.h"
-#include "refs/linktypes.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/visualitems.h"
+#include "domain/model/presetrule.h"
+#include "domain/model/prioritycollection.h"
+#include "domain/model/tradeobjitem.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

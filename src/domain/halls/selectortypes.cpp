@@ -1,4 +1,4 @@
-#include "domain/selectortypes.h"
+#include "domain/halls/selectortypes.h"
 
 namespace vq {
 

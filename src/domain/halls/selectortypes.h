@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "domain/nameditems.h"
-#include "refs/refcollection.h"
+#include "domain/model/nameditems.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

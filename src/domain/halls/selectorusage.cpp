@@ -1,9 +1,9 @@
-#include "domain/selectorusage.h"
+#include "domain/halls/selectorusage.h"
 
-#include "domain/reftables.h"
-#include "domain/selectors.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/selectors.h"
+#include "domain/meta/reftables.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

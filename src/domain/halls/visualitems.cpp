@@ -1,7 +1,7 @@
-#include "domain/visualitems.h"
+#include "domain/halls/visualitems.h"
 
-#include "domain/availability.h"
-#include "refs/refcollection.h"
+#include "domain/settings/availability.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/namedclassifier.h"
+#include "domain/model/namedclassifier.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "domain/tradegroups.h"
-#include "refs/referent.h"
+#include "domain/menu/tradegroups.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/menuitems.h"
-#include "refs/childreferent.h"
-#include "refs/refnotify.h"
+#include "domain/menu/menuitems.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refnotify.h"
 
 namespace vq {
 
@@ -38,7 +38,7 @@ class TClassificatorGroup : public TVisualNamedClassifierItem {
 
  public:
   using TVisualNamedClassifierItem::TVisualNamedClassifierItem;
-  // Its pseudo properties: see domain/accessors.h.
+  // Its pseudo properties: see domain/menu/accessors.h.
   int GetRefPropTypes(TRefPropTypes& types) const override;
   static int32_t ParentRefNo() { return kClassificatorGroupsRefNo; }
   int32_t GetParentRefNo() const override { return ParentRefNo(); }

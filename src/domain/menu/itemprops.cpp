@@ -1,15 +1,15 @@
-#include "domain/itemprops.h"
+#include "domain/menu/itemprops.h"
 
-#include "domain/access.h"
-#include "domain/accessors.h"
-#include "domain/classifications.h"
-#include "domain/collnotify.h"
-#include "domain/devices.h"
-#include "domain/dosing.h"
-#include "domain/helpers_p.h"
-#include "domain/itemedit.h"
-#include "domain/tradeobjkinds.h"
-#include "refs/refregistry.h"
+#include "domain/menu/accessors.h"
+#include "domain/menu/classifications.h"
+#include "domain/model/helpers_p.h"
+#include "domain/model/itemedit.h"
+#include "domain/model/tradeobjkinds.h"
+#include "domain/staff/access.h"
+#include "domain/stations/devices.h"
+#include "domain/stations/dosing.h"
+#include "domain/sync/collnotify.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

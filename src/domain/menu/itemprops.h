@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "domain/prices.h"
-#include "domain/tradegroups.h"
-#include "refs/referent.h"
+#include "domain/menu/prices.h"
+#include "domain/menu/tradegroups.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

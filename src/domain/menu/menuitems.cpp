@@ -1,20 +1,20 @@
-#include "domain/menuitems.h"
+#include "domain/menu/menuitems.h"
 
 #include <charconv>
 
 #include <cstdio>
 
-#include "core/datalangs.h"
-#include "core/localize.h"
-#include "core/rpc.h"
-#include "domain/classifications.h"
-#include "domain/devicelookup.h"
-#include "domain/domainerrors.h"
-#include "domain/itemprops.h"
-#include "domain/parameters.h"
-#include "refs/classif.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
+#include "core/system/rpc.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/itemprops.h"
+#include "domain/model/domainerrors.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/devicelookup.h"
+#include "refs/items/classif.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/numeric.h"
-#include "core/vqclass.h"
-#include "domain/visualitems.h"
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
+#include "core/values/numeric.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/visualitems.h"
+#include "refs/items/linktypes.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

@@ -1,9 +1,9 @@
-#include "domain/modifiers.h"
+#include "domain/menu/modifiers.h"
 
-#include "core/localize.h"
-#include "domain/helpers_p.h"
-#include "domain/itemprops.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/menu/itemprops.h"
+#include "domain/model/helpers_p.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/datalangs.h"
-#include "core/vqclass.h"
-#include "domain/menuitems.h"
-#include "domain/prioritycollection.h"
-#include "refs/refnotify.h"
+#include "core/text/datalangs.h"
+#include "core/values/vqclass.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/prioritycollection.h"
+#include "refs/items/refnotify.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "domain/prices.h"
+#include "domain/menu/prices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,19 +11,19 @@
 #include <map>
 #include <set>
 
-#include "core/fixedfmt.h"
-#include "core/localize.h"
-#include "domain/editstate.h"
-#include "domain/enumcaptions.h"
-#include "domain/filters.h"
-#include "domain/helpers_p.h"
-#include "domain/itemedit.h"
-#include "domain/modifiers.h"
-#include "domain/parameters.h"
-#include "domain/pricevalues.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
-#include "refs/transactions.h"
+#include "core/text/localize.h"
+#include "core/values/fixedfmt.h"
+#include "domain/menu/modifiers.h"
+#include "domain/menu/pricevalues.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/model/editstate.h"
+#include "domain/model/helpers_p.h"
+#include "domain/model/itemedit.h"
+#include "domain/settings/filters.h"
+#include "domain/settings/parameters.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
+#include "refs/sync/transactions.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

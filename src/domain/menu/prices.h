@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/numeric.h"
-#include "core/vqclass.h"
-#include "domain/prioritycollection.h"
-#include "domain/visualitems.h"
-#include "refs/linktypes.h"
+#include "core/values/numeric.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/visualitems.h"
+#include "domain/model/prioritycollection.h"
+#include "refs/items/linktypes.h"
 #include "rtl/hook.h"
 #include "rtl/stringlist.h"
 

@@ -1,8 +1,8 @@
-#include "domain/pricetyperules.h"
+#include "domain/menu/pricetyperules.h"
 
-#include "domain/menuitems.h"
-#include "domain/modifiers.h"
-#include "refs/refregistry.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/modifiers.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

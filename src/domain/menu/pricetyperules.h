@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/prices.h"
-#include "domain/reftables.h"
+#include "domain/menu/prices.h"
+#include "domain/meta/reftables.h"
 
 namespace vq {
 

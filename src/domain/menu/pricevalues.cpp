@@ -1,8 +1,8 @@
-#include "domain/pricevalues.h"
+#include "domain/menu/pricevalues.h"
 
 #include <limits>
 
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

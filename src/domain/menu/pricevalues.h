@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "core/vqclass.h"
-#include "domain/prices.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/vqclass.h"
+#include "domain/menu/prices.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 #include "rtl/datetime.h"
 
 namespace vq {

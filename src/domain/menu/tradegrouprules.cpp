@@ -1,14 +1,14 @@
-#include "domain/tradegrouprules.h"
+#include "domain/menu/tradegrouprules.h"
 
 #include <algorithm>
 
-#include "core/errors.h"
-#include "domain/classifications.h"
-#include "domain/enumcaptions.h"
-#include "domain/itemsof.h"
-#include "domain/tradegroups.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/system/errors.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/tradegroups.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/model/itemsof.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 

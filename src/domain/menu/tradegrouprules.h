@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/reftables.h"
+#include "domain/meta/reftables.h"
 
 namespace vq {
 

@@ -1,11 +1,11 @@
-#include "domain/tradegroups.h"
+#include "domain/menu/tradegroups.h"
 
 #include <cstring>
 
-#include "domain/classifications.h"
-#include "domain/filters.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "domain/menu/classifications.h"
+#include "domain/settings/filters.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace {

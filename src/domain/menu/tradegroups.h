@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "domain/namedclassifier.h"
-#include "domain/tradeobjitem.h"
-#include "domain/tradeobjkinds.h"
-#include "refs/linktypes.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/tradeobjitem.h"
+#include "domain/model/tradeobjkinds.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

@@ -1,12 +1,12 @@
-#include "domain/classinfos.h"
+#include "domain/meta/classinfos.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/localize.h"
-#include "domain/parameters.h"
-#include "refs/domainhooks.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/settings/parameters.h"
+#include "refs/items/domainhooks.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/nameditems.h"
-#include "domain/presetrule.h"
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
-#include "refs/refnotify.h"
+#include "core/values/vqclass.h"
+#include "domain/model/nameditems.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refnotify.h"
+#include "refs/storage/dataprovider.h"
 #include "rtl/datetime.h"
 #include "rtl/stringlist.h"
 

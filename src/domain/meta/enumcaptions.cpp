@@ -1,12 +1,12 @@
-#include "domain/enumcaptions.h"
+#include "domain/meta/enumcaptions.h"
 
 #include <map>
 #include <memory>
 
-#include "core/datalangs.h"
-#include "core/longset.h"
-#include "core/md5.h"
-#include "core/readablename.h"
+#include "core/security/md5.h"
+#include "core/text/datalangs.h"
+#include "core/text/readablename.h"
+#include "core/values/longset.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
 

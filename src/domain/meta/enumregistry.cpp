@@ -1,11 +1,11 @@
-#include "domain/enumregistry.h"
+#include "domain/meta/enumregistry.h"
 
 #include <set>
 
-#include "core/vqclass.h"
-#include "domain/accessors.h"
-#include "domain/editstate.h"
-#include "refs/childreferent.h"
+#include "core/values/vqclass.h"
+#include "domain/menu/accessors.h"
+#include "domain/model/editstate.h"
+#include "refs/items/childreferent.h"
 
 namespace vq {
 

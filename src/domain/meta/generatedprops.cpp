@@ -1,14 +1,14 @@
-#include "domain/generatedprops.h"
+#include "domain/meta/generatedprops.h"
 
 #include <cstring>
 
-#include "core/localize.h"
-#include "domain/classinfos.h"
-#include "domain/editstate.h"
-#include "domain/itemedit.h"
-#include "refs/childreferent.h"
-#include "refs/custprops.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/meta/classinfos.h"
+#include "domain/model/editstate.h"
+#include "domain/model/itemedit.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/custprops.h"
+#include "refs/items/refregistry.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"

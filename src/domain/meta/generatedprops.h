@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bcollection.h"
-#include "core/errors.h"
-#include "core/stdtypes.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "refs/classif.h"
-#include "refs/linktypes.h"
+#include "core/data/bcollection.h"
+#include "core/system/errors.h"
+#include "core/values/stdtypes.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/classif.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

@@ -1,6 +1,6 @@
-#include "domain/reftablelist.h"
+#include "domain/meta/reftablelist.h"
 
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

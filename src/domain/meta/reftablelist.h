@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

@@ -1,9 +1,9 @@
-#include "domain/reftables.h"
+#include "domain/meta/reftables.h"
 
 #include <array>
 #include <string_view>
 
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/basetypes.h"
-#include "refs/refcollection.h"
+#include "domain/model/basetypes.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

@@ -1,16 +1,16 @@
-#include "domain/requiredprops.h"
+#include "domain/meta/requiredprops.h"
 
 #include <charconv>
 #include <string>
 
-#include "domain/cardreaders.h"
-#include "domain/classifications.h"
-#include "domain/halls.h"
-#include "domain/itemsof.h"
-#include "domain/keyboards.h"
-#include "domain/menuitems.h"
-#include "domain/olapitems.h"
-#include "domain/parameters.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/keyboards.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/itemsof.h"
+#include "domain/olap/olapitems.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/cardreaders.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

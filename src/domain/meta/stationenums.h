@@ -4,7 +4,7 @@
 // queries. Their values are those the stations and the report server use.
 #pragma once
 
-#include "core/textalign.h"
+#include "core/text/textalign.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

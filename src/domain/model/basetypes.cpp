@@ -1,4 +1,4 @@
-#include "domain/basetypes.h"
+#include "domain/model/basetypes.h"
 
 #include "rtl/sysutils.h"
 

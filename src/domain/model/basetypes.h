@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/stdtypes.h"
+#include "core/values/stdtypes.h"
 #include "rtl/namedtype.h"
 #include "rtl/set.h"
 #include "rtl/typinfo.h"

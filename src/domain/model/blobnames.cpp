@@ -1,11 +1,11 @@
-#include "domain/blobnames.h"
+#include "domain/model/blobnames.h"
 
-#include "domain/halls.h"
-#include "domain/olapitems.h"
-#include "domain/receipts.h"
-#include "domain/screenforms.h"
-#include "domain/selectors.h"
-#include "domain/smallcolls.h"
+#include "domain/halls/halls.h"
+#include "domain/halls/screenforms.h"
+#include "domain/halls/selectors.h"
+#include "domain/olap/olapitems.h"
+#include "domain/periphery/receipts.h"
+#include "domain/periphery/smallcolls.h"
 
 namespace vq {
 

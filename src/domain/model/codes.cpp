@@ -1,12 +1,12 @@
-#include "domain/codes.h"
+#include "domain/model/codes.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "core/localize.h"
-#include "domain/namedclassifier.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/model/namedclassifier.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 
 namespace vq {

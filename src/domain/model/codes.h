@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 
 namespace vq {
 

@@ -1,12 +1,12 @@
-#include "domain/codespaces.h"
+#include "domain/model/codespaces.h"
 
 #include <algorithm>
 
-#include "domain/codes.h"
-#include "domain/halls.h"
-#include "domain/namedclassifier.h"
-#include "domain/stations.h"
-#include "refs/refregistry.h"
+#include "domain/halls/halls.h"
+#include "domain/model/codes.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/stations/stations.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

@@ -1,4 +1,4 @@
-#include "domain/domainerrors.h"
+#include "domain/model/domainerrors.h"
 
 namespace vq {
 

@@ -3,7 +3,7 @@
 // for them).
 #pragma once
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 
 namespace vq {
 

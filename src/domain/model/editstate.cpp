@@ -1,6 +1,6 @@
-#include "domain/editstate.h"
+#include "domain/model/editstate.h"
 
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

@@ -1,10 +1,10 @@
-#include "domain/finders.h"
+#include "domain/model/finders.h"
 
-#include "core/errors.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/parameters.h"
-#include "refs/refregistry.h"
+#include "core/system/errors.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

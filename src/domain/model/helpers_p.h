@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

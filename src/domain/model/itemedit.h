@@ -3,7 +3,7 @@
 // cancels the edit and passes the error on.
 #pragma once
 
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

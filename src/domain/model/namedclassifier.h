@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/nameditems.h"
+#include "domain/model/nameditems.h"
 
 namespace vq {
 

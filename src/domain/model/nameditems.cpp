@@ -1,7 +1,7 @@
-#include "domain/nameditems.h"
+#include "domain/model/nameditems.h"
 
-#include "core/localize.h"
-#include "refs/refcollection.h"
+#include "core/text/localize.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

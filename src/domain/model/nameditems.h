@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "core/datalangs.h"
-#include "core/errors.h"
-#include "domain/basetypes.h"
-#include "refs/classif.h"
-#include "refs/referent.h"
+#include "core/system/errors.h"
+#include "core/text/datalangs.h"
+#include "domain/model/basetypes.h"
+#include "refs/items/classif.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

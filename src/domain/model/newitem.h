@@ -2,8 +2,8 @@
 // a generated ident, filled by the caller and posted.
 #pragma once
 
-#include "refs/refcollection.h"
-#include "refs/referent.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

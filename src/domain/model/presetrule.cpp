@@ -1,8 +1,8 @@
-#include "domain/presetrule.h"
+#include "domain/model/presetrule.h"
 
-#include "domain/access.h"
-#include "domain/ruleidents.h"
-#include "refs/referent.h"
+#include "domain/meta/ruleidents.h"
+#include "domain/staff/access.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

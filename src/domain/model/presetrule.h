@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "domain/basetypes.h"
+#include "domain/model/basetypes.h"
 #include "rtl/hook.h"
 
 namespace vq {

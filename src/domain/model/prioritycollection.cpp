@@ -1,9 +1,9 @@
-#include "domain/prioritycollection.h"
+#include "domain/model/prioritycollection.h"
 
-#include "refs/transactions.h"
+#include "refs/sync/transactions.h"
 
-#include "core/localize.h"
-#include "domain/basetypes.h"
+#include "core/text/localize.h"
+#include "domain/model/basetypes.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/errors.h"
-#include "refs/prioritycol.h"
+#include "core/system/errors.h"
+#include "refs/items/prioritycol.h"
 
 namespace vq {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 

@@ -1,8 +1,8 @@
-#include "domain/tradeobjitem.h"
+#include "domain/model/tradeobjitem.h"
 
-#include "core/localize.h"
-#include "domain/enumcaptions.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/meta/enumcaptions.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/nameditems.h"
-#include "domain/reftables.h"
+#include "domain/meta/reftables.h"
+#include "domain/model/nameditems.h"
 
 namespace vq {
 

@@ -1,7 +1,7 @@
-#include "domain/tradeobjkinds.h"
+#include "domain/model/tradeobjkinds.h"
 
-#include "domain/accessors.h"
-#include "refs/refregistry.h"
+#include "domain/menu/accessors.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "domain/reftables.h"
+#include "domain/meta/reftables.h"
 
 namespace vq {
 

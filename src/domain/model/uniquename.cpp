@@ -1,4 +1,4 @@
-#include "domain/uniquename.h"
+#include "domain/model/uniquename.h"
 
 #include <cstdint>
 

@@ -1,14 +1,14 @@
-#include "domain/currencies.h"
+#include "domain/money/currencies.h"
 
-#include "domain/accessors.h"
-#include "domain/cardreaders.h"
-#include "domain/discounts.h"
-#include "domain/editstate.h"
-#include "domain/itemsof.h"
-#include "domain/restaurants.h"
-#include "domain/taxes.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/accessors.h"
+#include "domain/model/editstate.h"
+#include "domain/model/itemsof.h"
+#include "domain/money/discounts.h"
+#include "domain/money/taxes.h"
+#include "domain/stations/cardreaders.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "core/longset.h"
-#include "core/numeric.h"
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/currencybans.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/longset.h"
+#include "core/values/numeric.h"
+#include "core/values/vqclass.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/money/currencybans.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 
@@ -61,7 +61,7 @@ class TCurrencyType : public TNamedClassifierItem {
 
  public:
   using TNamedClassifierItem::TNamedClassifierItem;
-  // Its pseudo properties: see domain/accessors.h.
+  // Its pseudo properties: see domain/menu/accessors.h.
   int GetRefPropTypes(TRefPropTypes& types) const override;
   // Interactively refused for pltCash and pltOneDishOnly while a child
   // currency needs extra info; then every child currency follows the format.
@@ -103,7 +103,7 @@ class TCurrency : public TNamedClassifierItem {
   VQ_OBJECT(TCurrency, TNamedClassifierItem)
 
  public:
-  // Its pseudo properties: see domain/accessors.h.
+  // Its pseudo properties: see domain/menu/accessors.h.
   int GetRefPropTypes(TRefPropTypes& types) const override;
   TCurrency();
   explicit TCurrency(int32_t ident);

@@ -1,6 +1,6 @@
-#include "domain/currencybans.h"
+#include "domain/money/currencybans.h"
 
-#include "domain/domainerrors.h"
+#include "domain/model/domainerrors.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

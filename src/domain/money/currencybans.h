@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "domain/visualitems.h"
-#include "refs/dataprovider.h"
-#include "refs/refcollection.h"
+#include "domain/halls/visualitems.h"
+#include "refs/items/refcollection.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

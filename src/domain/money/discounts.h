@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/numeric.h"
-#include "core/vqclass.h"
-#include "domain/menuitems.h"
-#include "domain/prioritycollection.h"
-#include "domain/visualitems.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/numeric.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/visualitems.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/prioritycollection.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 
@@ -80,7 +80,7 @@ class TDiscountType : public TSelectorLinkedItem {
 
  public:
   using TSelectorLinkedItem::TSelectorLinkedItem;
-  // Its pseudo properties: see domain/accessors.h.
+  // Its pseudo properties: see domain/menu/accessors.h.
   int GetRefPropTypes(TRefPropTypes& types) const override;
   TDiscountType* GetParentType();
 
@@ -92,7 +92,7 @@ class TDiscount : public TVisualSalesClassifierItem {
   VQ_OBJECT(TDiscount, TVisualSalesClassifierItem)
 
  public:
-  // Its pseudo properties: see domain/accessors.h.
+  // Its pseudo properties: see domain/menu/accessors.h.
   int GetRefPropTypes(TRefPropTypes& types) const override;
   TDiscount();
   explicit TDiscount(int32_t ident);

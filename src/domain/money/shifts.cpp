@@ -1,12 +1,12 @@
-#include "domain/shifts.h"
+#include "domain/money/shifts.h"
 
 #include <cmath>
 
-#include "domain/access.h"
-#include "domain/editstate.h"
-#include "domain/itemsof.h"
-#include "domain/newitem.h"
-#include "domain/stations.h"
+#include "domain/model/editstate.h"
+#include "domain/model/itemsof.h"
+#include "domain/model/newitem.h"
+#include "domain/staff/access.h"
+#include "domain/stations/stations.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 

@@ -1,14 +1,14 @@
-#include "domain/taxes.h"
+#include "domain/money/taxes.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "domain/accessors.h"
-#include "domain/currencies.h"
-#include "domain/editstate.h"
-#include "domain/helpers_p.h"
-#include "domain/itemsof.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/menu/accessors.h"
+#include "domain/model/editstate.h"
+#include "domain/model/helpers_p.h"
+#include "domain/model/itemsof.h"
+#include "domain/money/currencies.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 

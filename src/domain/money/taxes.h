@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "core/numeric.h"
-#include "core/vqclass.h"
-#include "domain/menuitems.h"
-#include "domain/namedclassifier.h"
-#include "domain/prioritycollection.h"
-#include "domain/restaurants.h"
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/numeric.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/prioritycollection.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 
@@ -92,7 +92,7 @@ class TTaxRateItem : public TCustomNamedClassifierItem {
 
  public:
   using TCustomNamedClassifierItem::TCustomNamedClassifierItem;
-  // Its pseudo properties: see domain/accessors.h.
+  // Its pseudo properties: see domain/menu/accessors.h.
   int GetRefPropTypes(TRefPropTypes& types) const override;
   // Refused on an active or deleted rate already stored, edited interactively.
   void SetTaxRate(TPercent value);

@@ -1,4 +1,4 @@
-#include "domain/eventlogs.h"
+#include "domain/olap/eventlogs.h"
 
 #include <limits>
 

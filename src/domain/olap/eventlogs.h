@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/access.h"
-#include "domain/presetrule.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -1,13 +1,13 @@
-#include "domain/extbases.h"
+#include "domain/olap/extbases.h"
 
 #include <set>
 
-#include "core/longset.h"
-#include "domain/editstate.h"
-#include "domain/employees.h"
-#include "domain/itemsof.h"
-#include "domain/stations.h"
-#include "refs/refregistry.h"
+#include "core/values/longset.h"
+#include "domain/model/editstate.h"
+#include "domain/model/itemsof.h"
+#include "domain/staff/employees.h"
+#include "domain/stations/stations.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

@@ -9,17 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/newitem.h"
-#include "domain/olapitems.h"
-#include "domain/presetrule.h"
-#include "domain/stations.h"
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/newitem.h"
+#include "domain/model/presetrule.h"
+#include "domain/olap/olapitems.h"
+#include "domain/staff/access.h"
+#include "domain/stations/stations.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
+#include "refs/storage/dataprovider.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -1,13 +1,13 @@
-#include "domain/olapfields.h"
+#include "domain/olap/olapfields.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "core/datalangs.h"
-#include "core/errors.h"
-#include "domain/basetypes.h"
-#include "domain/olapitems.h"
-#include "refs/referent.h"
+#include "core/system/errors.h"
+#include "core/text/datalangs.h"
+#include "domain/model/basetypes.h"
+#include "domain/olap/olapitems.h"
+#include "refs/items/referent.h"
 #include "rtl/classes.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"

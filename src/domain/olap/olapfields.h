@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sortcollection.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "refs/dataprovider.h"
+#include "core/data/sortcollection.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "refs/storage/dataprovider.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

@@ -1,22 +1,22 @@
-#include "domain/olapitems.h"
+#include "domain/olap/olapitems.h"
 
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 
-#include "core/datalangs.h"
-#include "core/errors.h"
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/classinfos.h"
-#include "domain/extbases.h"
-#include "domain/newitem.h"
-#include "domain/reportitems.h"
-#include "refs/childreferent.h"
-#include "refs/custprops.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
+#include "core/system/errors.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
+#include "domain/meta/classinfos.h"
+#include "domain/model/newitem.h"
+#include "domain/olap/extbases.h"
+#include "domain/olap/reportitems.h"
+#include "domain/staff/access.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/custprops.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
 #include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"

@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/nameditems.h"
-#include "domain/olapfields.h"
-#include "domain/presetrule.h"
-#include "refs/classif.h"
-#include "refs/linktypes.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/nameditems.h"
+#include "domain/model/presetrule.h"
+#include "domain/olap/olapfields.h"
+#include "domain/staff/access.h"
+#include "refs/items/classif.h"
+#include "refs/items/linktypes.h"
 #include "rtl/datetime.h"
 #include "rtl/hook.h"
 

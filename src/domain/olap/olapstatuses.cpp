@@ -1,10 +1,10 @@
-#include "domain/olapstatuses.h"
+#include "domain/olap/olapstatuses.h"
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "domain/itemedit.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "domain/model/itemedit.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/olapitems.h"
+#include "domain/olap/olapitems.h"
 
 namespace vq {
 

@@ -1,11 +1,11 @@
-#include "domain/reportitems.h"
+#include "domain/olap/reportitems.h"
 
-#include "core/localize.h"
-#include "domain/extbases.h"
-#include "domain/itemsof.h"
-#include "domain/newitem.h"
-#include "domain/receipts.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/model/itemsof.h"
+#include "domain/model/newitem.h"
+#include "domain/olap/extbases.h"
+#include "domain/periphery/receipts.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

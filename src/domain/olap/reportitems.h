@@ -8,15 +8,15 @@
 #include <string>
 #include <utility>
 
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "domain/menuitems.h"
-#include "domain/namedclassifier.h"
-#include "domain/olapfields.h"
-#include "domain/olapitems.h"
-#include "domain/scripts.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/olap/olapfields.h"
+#include "domain/olap/olapitems.h"
+#include "domain/periphery/scripts.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -1,18 +1,18 @@
-#include "domain/scheduledreports.h"
+#include "domain/olap/scheduledreports.h"
 
 #include <cmath>
 #include <mutex>
 #include <vector>
 
-#include "core/eventssheduler.h"
-#include "core/tasks.h"
-#include "domain/access.h"
-#include "domain/olapitems.h"
-#include "domain/olapstatuses.h"
-#include "domain/reportitems.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/system/eventssheduler.h"
+#include "core/system/tasks.h"
+#include "domain/olap/olapitems.h"
+#include "domain/olap/olapstatuses.h"
+#include "domain/olap/reportitems.h"
+#include "domain/staff/access.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/eventsthread.h"
+#include "core/system/eventsthread.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "domain/checklists.h"
+#include "domain/periphery/checklists.h"
 
 #include <algorithm>
 

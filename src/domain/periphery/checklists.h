@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "domain/namedclassifier.h"
-#include "domain/visualitems.h"
-#include "refs/classif.h"
-#include "refs/linktypes.h"
+#include "domain/halls/visualitems.h"
+#include "domain/model/namedclassifier.h"
+#include "refs/items/classif.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

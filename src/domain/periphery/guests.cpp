@@ -1,9 +1,9 @@
-#include "domain/guests.h"
+#include "domain/periphery/guests.h"
 
-#include "domain/domainerrors.h"
-#include "domain/editstate.h"
-#include "domain/employees.h"
-#include "refs/refregistry.h"
+#include "domain/model/domainerrors.h"
+#include "domain/model/editstate.h"
+#include "domain/staff/employees.h"
+#include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 

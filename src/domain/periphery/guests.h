@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "core/vqclass.h"
-#include "domain/menuitems.h"
-#include "domain/visualitems.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/visualitems.h"
+#include "domain/menu/menuitems.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

@@ -1,10 +1,10 @@
-#include "domain/receipts.h"
+#include "domain/periphery/receipts.h"
 
-#include "core/localize.h"
-#include "domain/filters.h"
-#include "domain/itemsof.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/model/itemsof.h"
+#include "domain/settings/filters.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/access.h"
-#include "domain/devices.h"
-#include "domain/presetrule.h"
-#include "domain/visualitems.h"
-#include "refs/linktypes.h"
+#include "domain/halls/visualitems.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "domain/stations/devices.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

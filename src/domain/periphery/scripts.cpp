@@ -1,9 +1,9 @@
-#include "domain/scripts.h"
+#include "domain/periphery/scripts.h"
 
-#include "core/localize.h"
-#include "domain/editstate.h"
-#include "domain/itemsof.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/model/editstate.h"
+#include "domain/model/itemsof.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 

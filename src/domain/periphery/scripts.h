@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "refs/classif.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/classif.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

@@ -1,11 +1,11 @@
-#include "domain/servicechecks.h"
+#include "domain/periphery/servicechecks.h"
 
-#include "domain/access.h"
-#include "domain/devices.h"
-#include "domain/editstate.h"
-#include "domain/receipts.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "domain/model/editstate.h"
+#include "domain/periphery/receipts.h"
+#include "domain/staff/access.h"
+#include "domain/stations/devices.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/errors.h"
-#include "core/longset.h"
-#include "domain/namedclassifier.h"
-#include "domain/prioritycollection.h"
-#include "refs/linktypes.h"
+#include "core/system/errors.h"
+#include "core/values/longset.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/prioritycollection.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

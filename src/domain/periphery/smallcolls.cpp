@@ -1,8 +1,8 @@
-#include "domain/smallcolls.h"
+#include "domain/periphery/smallcolls.h"
 
-#include "domain/presetrule.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "domain/model/presetrule.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -1,10 +1,10 @@
-#include "domain/availability.h"
+#include "domain/settings/availability.h"
 
-#include "domain/itemsof.h"
-#include "domain/newitem.h"
-#include "domain/periods.h"
-#include "domain/visualitems.h"
-#include "refs/refregistry.h"
+#include "domain/halls/visualitems.h"
+#include "domain/model/itemsof.h"
+#include "domain/model/newitem.h"
+#include "domain/settings/periods.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/namedclassifier.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "domain/model/namedclassifier.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -1,17 +1,17 @@
-#include "domain/filters.h"
+#include "domain/settings/filters.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/localize.h"
-#include "domain/domaindialogs.h"
-#include "domain/editstate.h"
-#include "domain/enumcaptions.h"
-#include "domain/halls.h"
-#include "domain/helpers_p.h"
-#include "domain/prioritycollection.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/halls/halls.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/model/domaindialogs.h"
+#include "domain/model/editstate.h"
+#include "domain/model/helpers_p.h"
+#include "domain/model/prioritycollection.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

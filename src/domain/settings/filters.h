@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "domain/employees.h"
-#include "domain/filterflags.h"
-#include "domain/namedclassifier.h"
-#include "domain/restaurants.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "domain/halls/restaurants.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/settings/filterflags.h"
+#include "domain/staff/employees.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 #include "rtl/datetime.h"
 
 namespace vq {

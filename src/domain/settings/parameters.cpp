@@ -1,12 +1,12 @@
-#include "domain/parameters.h"
+#include "domain/settings/parameters.h"
 
-#include "core/localize.h"
-#include "domain/itemedit.h"
-#include "domain/namedclassifier.h"
-#include "domain/prices.h"
-#include "refs/childreferent.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/menu/prices.h"
+#include "domain/model/itemedit.h"
+#include "domain/model/namedclassifier.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/checkedint.h"
 
 namespace vq {

@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <string>
 
-#include "core/errors.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/filterflags.h"
-#include "domain/nameditems.h"
-#include "refs/classif.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/system/errors.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "domain/model/nameditems.h"
+#include "domain/settings/filterflags.h"
+#include "domain/staff/access.h"
+#include "refs/items/classif.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

@@ -1,10 +1,10 @@
-#include "domain/paramexceptions.h"
+#include "domain/settings/paramexceptions.h"
 
-#include "core/dictcharsets.h"
-#include "core/localize.h"
-#include "domain/enumcaptions.h"
-#include "domain/itemsof.h"
-#include "refs/childreferent.h"
+#include "core/text/dictcharsets.h"
+#include "core/text/localize.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/model/itemsof.h"
+#include "refs/items/childreferent.h"
 #include "rtl/format.h"
 
 namespace vq {

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/parameters.h"
-#include "domain/presetrule.h"
-#include "refs/classif.h"
-#include "refs/linktypes.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
+#include "refs/items/classif.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

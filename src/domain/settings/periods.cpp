@@ -1,14 +1,14 @@
-#include "domain/periods.h"
+#include "domain/settings/periods.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
-#include "core/datalangs.h"
-#include "core/localize.h"
-#include "domain/domaindialogs.h"
-#include "domain/editstate.h"
-#include "refs/refregistry.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
+#include "domain/model/domaindialogs.h"
+#include "domain/model/editstate.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/datalangs.h"
-#include "core/stdtypes.h"
-#include "domain/access.h"
-#include "domain/presetrule.h"
-#include "domain/visualitems.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/text/datalangs.h"
+#include "core/values/stdtypes.h"
+#include "domain/halls/visualitems.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -1,16 +1,16 @@
-#include "domain/access.h"
-#include "core/errors.h"
+#include "domain/staff/access.h"
+#include "core/system/errors.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "core/localize.h"
-#include "domain/manuser.h"
-#include "domain/namedclassifier.h"
-#include "domain/prioritycollection.h"
-#include "domain/ruleidents.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/meta/ruleidents.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/prioritycollection.h"
+#include "domain/staff/manuser.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 
 namespace vq {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/errors.h"
-#include "domain/basetypes.h"
+#include "core/system/errors.h"
+#include "domain/model/basetypes.h"
 #include "rtl/hook.h"
 #include "rtl/intf.h"
 #include "rtl/requiredhook.h"

@@ -1,9 +1,9 @@
-#include "domain/aliases.h"
+#include "domain/staff/aliases.h"
 
 #include <cstring>
 
-#include "domain/classinfos.h"
-#include "refs/childreferent.h"
+#include "domain/meta/classinfos.h"
+#include "refs/items/childreferent.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/vqclass.h"
-#include "domain/nameditems.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/vqclass.h"
+#include "domain/model/nameditems.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

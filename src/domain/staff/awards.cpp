@@ -1,7 +1,7 @@
-#include "domain/awards.h"
+#include "domain/staff/awards.h"
 
-#include "domain/editstate.h"
-#include "refs/childreferent.h"
+#include "domain/model/editstate.h"
+#include "refs/items/childreferent.h"
 
 namespace vq {
 

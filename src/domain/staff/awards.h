@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/numeric.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "refs/classif.h"
-#include "refs/linktypes.h"
+#include "core/values/numeric.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/classif.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

@@ -1,7 +1,7 @@
-#include "domain/bandedrights.h"
+#include "domain/staff/bandedrights.h"
 
-#include "domain/basetypes.h"
-#include "refs/refregistry.h"
+#include "domain/model/basetypes.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

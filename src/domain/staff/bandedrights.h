@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "domain/aliasoptions.h"
-#include "refs/refcollection.h"
+#include "domain/staff/aliasoptions.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

@@ -1,8 +1,8 @@
-#include "domain/employeeroleindex.h"
+#include "domain/staff/employeeroleindex.h"
 
-#include "domain/employees.h"
-#include "refs/classif.h"
-#include "refs/refregistry.h"
+#include "domain/staff/employees.h"
+#include "refs/items/classif.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

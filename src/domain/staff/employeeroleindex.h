@@ -5,7 +5,7 @@
 // used on the task that owns the collections.
 #pragma once
 
-#include "refs/childreferent.h"
+#include "refs/items/childreferent.h"
 
 namespace vq {
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "core/longset.h"
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "domain/restaurants.h"
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/longset.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/restaurants.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

@@ -1,8 +1,8 @@
-#include "domain/manuser.h"
+#include "domain/staff/manuser.h"
 
-#include "core/datalangs.h"
-#include "domain/basetypes.h"
-#include "refs/referent.h"
+#include "core/text/datalangs.h"
+#include "domain/model/basetypes.h"
+#include "refs/items/referent.h"
 #include "rtl/processstate.h"
 
 namespace vq {

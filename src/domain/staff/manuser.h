@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/longset.h"
-#include "core/vqclass.h"
+#include "core/values/longset.h"
+#include "core/values/vqclass.h"
 #include "rtl/classes.h"
 
 namespace vq {

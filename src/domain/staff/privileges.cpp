@@ -1,9 +1,9 @@
-#include "domain/privileges.h"
+#include "domain/staff/privileges.h"
 
-#include "core/datalangs.h"
-#include "domain/access.h"
-#include "domain/basetypes.h"
-#include "refs/childreferent.h"
+#include "core/text/datalangs.h"
+#include "domain/model/basetypes.h"
+#include "domain/staff/access.h"
+#include "refs/items/childreferent.h"
 
 namespace vq {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/bcollection.h"
-#include "core/vqclass.h"
-#include "domain/namedclassifier.h"
-#include "domain/nameditems.h"
-#include "refs/classif.h"
-#include "refs/linktypes.h"
+#include "core/data/bcollection.h"
+#include "core/values/vqclass.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/nameditems.h"
+#include "refs/items/classif.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

@@ -1,12 +1,12 @@
-#include "domain/cardreaders.h"
+#include "domain/stations/cardreaders.h"
 
 #include <cstring>
 
-#include "domain/discounts.h"
-#include "domain/editstate.h"
-#include "domain/helpers_p.h"
-#include "domain/presetrule.h"
-#include "refs/refregistry.h"
+#include "domain/model/editstate.h"
+#include "domain/model/helpers_p.h"
+#include "domain/model/presetrule.h"
+#include "domain/money/discounts.h"
+#include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "core/longset.h"
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/menuitems.h"
-#include "domain/presetrule.h"
-#include "domain/prioritycollection.h"
-#include "domain/visualitems.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/values/longset.h"
+#include "core/values/vqclass.h"
+#include "domain/halls/visualitems.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/presetrule.h"
+#include "domain/model/prioritycollection.h"
+#include "domain/staff/access.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "domain/cashconfig.h"
+#include "domain/stations/cashconfig.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 #include "rtl/intf.h"
 
 namespace vq {

@@ -1,13 +1,13 @@
-#include "domain/devicelookup.h"
+#include "domain/stations/devicelookup.h"
 
 #include <charconv>
 
 #include <algorithm>
 
-#include "domain/access.h"
-#include "domain/editstate.h"
-#include "refs/refindex.h"
-#include "refs/refregistry.h"
+#include "domain/model/editstate.h"
+#include "domain/staff/access.h"
+#include "refs/items/refindex.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

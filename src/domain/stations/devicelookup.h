@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
-#include "core/vqclass.h"
-#include "refs/refcollection.h"
+#include "core/system/errors.h"
+#include "core/values/vqclass.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

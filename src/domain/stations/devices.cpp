@@ -1,10 +1,10 @@
-#include "domain/devices.h"
+#include "domain/stations/devices.h"
 
-#include "domain/itemsof.h"
-#include "domain/stations.h"
-#include "domain/workmodules.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "domain/model/itemsof.h"
+#include "domain/stations/stations.h"
+#include "domain/stations/workmodules.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "domain/stations.h"  // the station collections' numbers
-#include "refs/dataprovider.h"
-#include "refs/linktypes.h"
+#include "core/values/vqclass.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "domain/stations/stations.h"  // the station collections' numbers
+#include "refs/items/linktypes.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

@@ -1,12 +1,12 @@
-#include "domain/dosing.h"
+#include "domain/stations/dosing.h"
 
 #include <cstdlib>
 #include <limits>
 
-#include "domain/basetypes.h"
-#include "domain/itemedit.h"
-#include "refs/childreferent.h"
-#include "refs/refregistry.h"
+#include "domain/model/basetypes.h"
+#include "domain/model/itemedit.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

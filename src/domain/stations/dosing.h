@@ -6,10 +6,10 @@
 #include <memory>
 #include <string_view>
 
-#include "core/bcollection.h"
-#include "domain/namedclassifier.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
+#include "core/data/bcollection.h"
+#include "domain/model/namedclassifier.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

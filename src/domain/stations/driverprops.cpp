@@ -1,11 +1,11 @@
-#include "domain/driverprops.h"
+#include "domain/stations/driverprops.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "domain/hardware.h"
-#include "domain/workmodules.h"
-#include "refs/custprops.h"
+#include "domain/stations/hardware.h"
+#include "domain/stations/workmodules.h"
+#include "refs/items/custprops.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 

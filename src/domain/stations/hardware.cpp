@@ -1,13 +1,13 @@
-#include "domain/hardware.h"
+#include "domain/stations/hardware.h"
 
 #include <algorithm>
 
-#include "domain/cashconfig.h"
-#include "domain/currencybans.h"
-#include "domain/devices.h"
-#include "domain/parameters.h"
-#include "domain/workmodules.h"
-#include "refs/classif.h"
+#include "domain/money/currencybans.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/devices.h"
+#include "domain/stations/workmodules.h"
+#include "refs/items/classif.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bcollection.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "domain/presetrule.h"
-#include "refs/dataprovider.h"
+#include "core/data/bcollection.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/model/presetrule.h"
+#include "domain/staff/access.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

@@ -1,10 +1,10 @@
-#include "domain/paramsecrets.h"
+#include "domain/stations/paramsecrets.h"
 
-#include "domain/cashconfig.h"
-#include "domain/parameters.h"
-#include "domain/workmodules.h"
-#include "refs/netsecrets.h"
-#include "refs/referent.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/cashconfig.h"
+#include "domain/stations/workmodules.h"
+#include "refs/items/referent.h"
+#include "refs/sync/netsecrets.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "core/longset.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "domain/access.h"
-#include "domain/basetypes.h"
-#include "domain/cashconfig.h"
-#include "domain/namedclassifier.h"
-#include "refs/classif.h"
-#include "refs/linktypes.h"
+#include "core/values/longset.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "domain/model/basetypes.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/staff/access.h"
+#include "domain/stations/cashconfig.h"
+#include "refs/items/classif.h"
+#include "refs/items/linktypes.h"
 #include "rtl/hook.h"
 
 namespace vq {

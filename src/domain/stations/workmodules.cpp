@@ -1,17 +1,17 @@
-#include "domain/workmodules.h"
+#include "domain/stations/workmodules.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/eventmanager.h"
-#include "core/rpc.h"
-#include "domain/devices.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
-#include "refs/refcollection.h"
-#include "refs/refnotify.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
+#include "core/system/eventmanager.h"
+#include "core/system/rpc.h"
+#include "domain/stations/devices.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refnotify.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/refremote.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 #include "rtl/datetime.h"
 #include "rtl/hook.h"
 #include "rtl/typinfo.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "refs/childswriter.h"
-#include "refs/netsync.h"
-#include "refs/netwriter.h"
+#include "refs/streams/childswriter.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/netsync.h"
 
 namespace vq {
 

@@ -1,18 +1,18 @@
-#include "domain/syncmenus.h"
+#include "domain/sync/syncmenus.h"
 
 #include <set>
 #include <utility>
 
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/classinfos.h"
-#include "domain/domaindialogs.h"
-#include "domain/enumcaptions.h"
-#include "domain/itemsof.h"
-#include "domain/restaurants.h"
-#include "domain/stations.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
+#include "core/text/localize.h"
+#include "domain/halls/restaurants.h"
+#include "domain/meta/classinfos.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/model/domaindialogs.h"
+#include "domain/model/itemsof.h"
+#include "domain/staff/access.h"
+#include "domain/stations/stations.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/scripts.h"
-#include "domain/stations.h"
+#include "domain/periphery/scripts.h"
+#include "domain/stations/stations.h"
 #include "rtl/hook.h"
 
 namespace vq {

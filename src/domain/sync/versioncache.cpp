@@ -1,19 +1,19 @@
-#include "domain/versioncache.h"
+#include "domain/sync/versioncache.h"
 
 #include <algorithm>
 #include <span>
 
-#include "core/errors.h"
-#include "core/sortcollection.h"
-#include "core/tasks.h"
-#include "domain/checklists.h"
-#include "domain/domainsync.h"
-#include "domain/namedclassifier.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/versionstr.h"
+#include "core/data/sortcollection.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/periphery/checklists.h"
+#include "domain/sync/domainsync.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/versionstr.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 

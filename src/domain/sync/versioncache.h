@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "refs/coldatacache.h"
-#include "refs/netwriter.h"
+#include "refs/storage/coldatacache.h"
+#include "refs/streams/netwriter.h"
 
 namespace vq {
 

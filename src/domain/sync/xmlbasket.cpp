@@ -1,13 +1,13 @@
-#include "domain/xmlbasket.h"
+#include "domain/sync/xmlbasket.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "domain/namedclassifier.h"
-#include "refs/childreferent.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refregistry.h"
+#include "domain/model/namedclassifier.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "domain/scripts.h"
-#include "refs/linktypes.h"
+#include "domain/periphery/scripts.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

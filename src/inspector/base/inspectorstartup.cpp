@@ -1,19 +1,19 @@
-#include "inspector/inspectorstartup.h"
+#include "inspector/base/inspectorstartup.h"
 
 #include <map>
 #include <memory>
 #include <string>
 
-#include "core/localize.h"
-#include "domain/aliases.h"
-#include "domain/classinfos.h"
-#include "inspector/editordialogs.h"
-#include "inspector/propaliases.h"
-#include "inspector/propedit.h"
-#include "inspector/propreg.h"
-#include "inspector/stdeditors.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/meta/classinfos.h"
+#include "domain/staff/aliases.h"
+#include "inspector/base/propaliases.h"
+#include "inspector/base/propedit.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/editordialogs.h"
+#include "inspector/editors/stdeditors.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 
 namespace vq {

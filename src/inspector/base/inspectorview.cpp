@@ -1,4 +1,4 @@
-#include "inspector/inspectorview.h"
+#include "inspector/base/inspectorview.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,10 +12,10 @@
 
 #include <algorithm>
 
-#include "inspector/inspectorview_p.h"
-#include "inspector/linkprop.h"
-#include "inspector/propreg.h"
-#include "inspector/taxgroups.h"
+#include "inspector/base/inspectorview_p.h"
+#include "inspector/base/propreg.h"
+#include "inspector/links/linkprop.h"
+#include "inspector/prices/taxgroups.h"
 #include "kernel/programcontext.h"
 #include "rtl/hook.h"
 #include "ui/dialogs.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "inspector/inttimeedit.h"
+#include "inspector/editors/inttimeedit.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "inspector/objinspector.h"
+#include "inspector/base/objinspector.h"
 
 namespace vq {
 

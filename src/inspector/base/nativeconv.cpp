@@ -1,4 +1,4 @@
-#include "inspector/nativeconv.h"
+#include "inspector/base/nativeconv.h"
 
 #include <vector>
 

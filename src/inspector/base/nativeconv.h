@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "inspector/propreg.h"
+#include "inspector/base/propreg.h"
 
 namespace vq {
 

@@ -1,16 +1,16 @@
-#include "inspector/objinspector.h"
+#include "inspector/base/objinspector.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "core/readablename.h"
-#include "inspector/stdeditors.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "core/text/readablename.h"
+#include "inspector/editors/stdeditors.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"

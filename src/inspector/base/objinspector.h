@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "inspector/propaliases.h"
-#include "inspector/propedit.h"
-#include "inspector/propreg.h"
+#include "inspector/base/propaliases.h"
+#include "inspector/base/propedit.h"
+#include "inspector/base/propreg.h"
 
 namespace vq {
 

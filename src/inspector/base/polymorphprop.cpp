@@ -1,4 +1,4 @@
-#include "inspector/polymorphprop.h"
+#include "inspector/base/polymorphprop.h"
 
 namespace vq {
 

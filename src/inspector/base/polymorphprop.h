@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "inspector/propedit.h"
+#include "inspector/base/propedit.h"
 
 namespace vq {
 

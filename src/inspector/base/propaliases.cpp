@@ -1,10 +1,10 @@
-#include "inspector/propaliases.h"
+#include "inspector/base/propaliases.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "core/readablename.h"
-#include "refs/classprops.h"
+#include "core/text/readablename.h"
+#include "refs/items/classprops.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 

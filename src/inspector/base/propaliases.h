@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/aliasoptions.h"
+#include "domain/staff/aliasoptions.h"
 #include "rtl/forward.h"
 #include "rtl/requiredhook.h"
 #include "rtl/set.h"

@@ -1,14 +1,14 @@
-#include "inspector/propedit.h"
+#include "inspector/base/propedit.h"
 
 #include <algorithm>
 #include <set>
 
-#include "core/localize.h"
-#include "domain/classinfos.h"
+#include "core/text/localize.h"
+#include "domain/meta/classinfos.h"
 #include "kernel/programcontext.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/intf.h"
 #include "rtl/object.h"

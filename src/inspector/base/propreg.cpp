@@ -1,4 +1,4 @@
-#include "inspector/propreg.h"
+#include "inspector/base/propreg.h"
 
 #include <QRegularExpression>
 
@@ -8,10 +8,10 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "inspector/stdeditors.h"
-#include "refs/classprops.h"
-#include "refs/custprops.h"
-#include "refs/referent.h"
+#include "inspector/editors/stdeditors.h"
+#include "refs/items/classprops.h"
+#include "refs/items/custprops.h"
+#include "refs/items/referent.h"
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"
 

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "inspector/propedit.h"
+#include "inspector/base/propedit.h"
 
 namespace vq {
 

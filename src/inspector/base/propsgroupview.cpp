@@ -1,4 +1,4 @@
-#include "inspector/propsgroupview.h"
+#include "inspector/base/propsgroupview.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -6,13 +6,13 @@
 #include <QVBoxLayout>
 #include <mutex>
 
-#include "core/localize.h"
-#include "core/vqclass.h"
-#include "inspector/inspectorview.h"
-#include "inspector/propreg.h"
+#include "core/text/localize.h"
+#include "core/values/vqclass.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/propreg.h"
 #include "kernel/programcontext.h"
 #include "refload/propgroups.h"
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

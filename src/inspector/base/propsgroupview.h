@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "inspector/objinspector.h"
-#include "inspector/stdeditors.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -1,14 +1,14 @@
-#include "inspector/accounteditors.h"
+#include "inspector/domainrows/accounteditors.h"
 
 #include <QApplication>
 
-#include "core/localize.h"
-#include "core/windowsauth.h"
-#include "domain/access.h"
-#include "domain/employees.h"
-#include "domain/parameters.h"
-#include "inspector/propreg.h"
-#include "refs/refremote.h"
+#include "core/security/windowsauth.h"
+#include "core/text/localize.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "inspector/base/propreg.h"
+#include "refs/sync/refremote.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "ui/loginedit.h"

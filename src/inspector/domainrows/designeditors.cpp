@@ -1,17 +1,17 @@
-#include "inspector/designeditors.h"
+#include "inspector/domainrows/designeditors.h"
 
 #include <QApplication>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "domain/menuitems.h"
-#include "domain/prices.h"
-#include "domain/receipts.h"
-#include "domain/screenforms.h"
-#include "inspector/propreg.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "domain/halls/screenforms.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/prices.h"
+#include "domain/periphery/receipts.h"
+#include "inspector/base/propreg.h"
 #include "kernel/programcontext.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

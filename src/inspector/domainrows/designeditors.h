@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
 
 namespace vq {

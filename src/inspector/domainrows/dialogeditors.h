@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "inspector/designeditors.h"
-#include "inspector/scalareditors.h"
-#include "inspector/stdeditors.h"
+#include "inspector/domainrows/designeditors.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
 #include "rtl/intf.h"
 

@@ -1,19 +1,19 @@
-#include "inspector/fixedlists.h"
+#include "inspector/domainrows/fixedlists.h"
 
 #include <cmath>
 #include <mutex>
 
-#include "core/localize.h"
-#include "core/stdtypes.h"
-#include "domain/classinfos.h"
-#include "domain/devices.h"
-#include "domain/enumcaptions.h"
-#include "domain/receipts.h"
-#include "domain/restaurants.h"
-#include "inspector/propreg.h"
-#include "refs/linktypes.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "core/values/stdtypes.h"
+#include "domain/halls/restaurants.h"
+#include "domain/meta/classinfos.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/periphery/receipts.h"
+#include "domain/stations/devices.h"
+#include "inspector/base/propreg.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

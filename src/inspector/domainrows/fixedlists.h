@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
 
 namespace vq {
 

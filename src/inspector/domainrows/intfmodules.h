@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "inspector/propedit.h"
+#include "inspector/base/propedit.h"
 
 namespace vq {
 

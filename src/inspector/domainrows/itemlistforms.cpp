@@ -1,4 +1,4 @@
-#include "inspector/itemlistforms.h"
+#include "inspector/domainrows/itemlistforms.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -9,10 +9,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "domain/imagelists.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/halls/imagelists.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/classes.h"
 #include "rtl/typinfo.h"
 

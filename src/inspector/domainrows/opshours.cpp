@@ -1,15 +1,15 @@
-#include "inspector/opshours.h"
+#include "inspector/domainrows/opshours.h"
 
 #include <cmath>
 #include <mutex>
 
-#include "domain/enumcaptions.h"
-#include "domain/restaurants.h"
-#include "inspector/propreg.h"
-#include "refs/classif.h"
-#include "refs/newitem.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/meta/enumcaptions.h"
+#include "inspector/base/propreg.h"
+#include "refs/items/classif.h"
+#include "refs/items/newitem.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

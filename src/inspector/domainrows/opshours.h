@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "domain/periods.h"
-#include "inspector/linkprop.h"
-#include "inspector/stdeditors.h"
+#include "domain/settings/periods.h"
+#include "inspector/editors/stdeditors.h"
+#include "inspector/links/linkprop.h"
 
 namespace vq {
 

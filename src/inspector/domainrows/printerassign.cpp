@@ -1,13 +1,13 @@
-#include "inspector/printerassign.h"
+#include "inspector/domainrows/printerassign.h"
 
-#include "domain/devices.h"
-#include "domain/itemsof.h"
-#include "domain/parameters.h"
-#include "domain/restaurants.h"
-#include "domain/stations.h"
-#include "inspector/propreg.h"
-#include "inspector/suitfilters.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/model/itemsof.h"
+#include "domain/settings/parameters.h"
+#include "domain/stations/devices.h"
+#include "domain/stations/stations.h"
+#include "inspector/base/propreg.h"
+#include "inspector/links/suitfilters.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

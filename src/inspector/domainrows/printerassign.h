@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "inspector/linkprop.h"
+#include "inspector/links/linkprop.h"
 
 namespace vq {
 

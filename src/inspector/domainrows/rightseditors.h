@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/longsetedit.h"
+#include "inspector/editors/longsetedit.h"
 
 namespace vq {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "inspector/linkprop.h"
-#include "refs/custprops.h"
+#include "inspector/links/linkprop.h"
+#include "refs/items/custprops.h"
 #include "rtl/hook.h"
 
 namespace vq {

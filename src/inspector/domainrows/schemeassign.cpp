@@ -1,17 +1,17 @@
-#include "inspector/schemeassign.h"
+#include "inspector/domainrows/schemeassign.h"
 
 #include <array>
 #include <set>
 
-#include "core/sortcollection.h"
-#include "domain/access.h"
-#include "domain/itemsof.h"
-#include "domain/resolutions.h"
-#include "domain/screenforms.h"
-#include "inspector/suitfilters.h"
-#include "refs/refcollection.h"
-#include "refs/refnotify.h"
-#include "refs/refregistry.h"
+#include "core/data/sortcollection.h"
+#include "domain/halls/resolutions.h"
+#include "domain/halls/screenforms.h"
+#include "domain/model/itemsof.h"
+#include "domain/staff/access.h"
+#include "inspector/links/suitfilters.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refnotify.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

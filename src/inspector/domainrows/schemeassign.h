@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "inspector/linkprop.h"
+#include "inspector/links/linkprop.h"
 
 namespace vq {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "inspector/domainlinks.h"
+#include "inspector/links/domainlinks.h"
 
 namespace vq {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "inspector/linkprop.h"
-#include "inspector/propedit.h"
+#include "inspector/base/propedit.h"
+#include "inspector/links/linkprop.h"
 
 namespace vq {
 

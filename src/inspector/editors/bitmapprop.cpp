@@ -1,6 +1,6 @@
-#include "inspector/bitmapprop.h"
+#include "inspector/editors/bitmapprop.h"
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

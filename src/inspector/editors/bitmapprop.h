@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "inspector/graphicprop.h"
+#include "inspector/editors/graphicprop.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "inspector/editordialogs.h"
+#include "inspector/editors/editordialogs.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -13,10 +13,10 @@
 
 #include <memory>
 
-#include "core/localize.h"
-#include "inspector/graphicprop.h"
-#include "inspector/scalareditors.h"
-#include "inspector/stdeditors.h"
+#include "core/text/localize.h"
+#include "inspector/editors/graphicprop.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/editors/stdeditors.h"
 
 namespace vq {
 

@@ -1,14 +1,14 @@
-#include "inspector/genpropeditors.h"
+#include "inspector/editors/genpropeditors.h"
 
-#include "core/vqclass.h"
-#include "domain/enumregistry.h"
-#include "domain/generatedprops.h"
-#include "inspector/propreg.h"
-#include "inspector/scalareditors.h"
-#include "inspector/stdeditors.h"
-#include "inspector/suitfilters.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/values/vqclass.h"
+#include "domain/meta/enumregistry.h"
+#include "domain/meta/generatedprops.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/editors/stdeditors.h"
+#include "inspector/links/suitfilters.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

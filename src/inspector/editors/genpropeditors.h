@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "inspector/linkprop.h"
-#include "inspector/polymorphprop.h"
-#include "inspector/pricerowhooks.h"
-#include "inspector/stdeditors.h"
+#include "inspector/base/polymorphprop.h"
+#include "inspector/editors/stdeditors.h"
+#include "inspector/links/linkprop.h"
+#include "inspector/prices/pricerowhooks.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "inspector/graphicprop.h"
+#include "inspector/editors/graphicprop.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/format.h"
 #include "rtl/requiredhook.h"
 #include "rtl/typinfo.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/classes.h"
 #include "rtl/hook.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "inspector/longsetedit.h"
+#include "inspector/editors/longsetedit.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "inspector/inttimeedit.h"
+#include "inspector/editors/inttimeedit.h"
 
 #include <cmath>
 #include <cstdio>

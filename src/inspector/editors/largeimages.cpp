@@ -1,13 +1,13 @@
-#include "inspector/largeimages.h"
+#include "inspector/editors/largeimages.h"
 
 #include <QFileDialog>
 #include <filesystem>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "core/vqclass.h"
-#include "domain/parameters.h"
-#include "inspector/propreg.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "core/values/vqclass.h"
+#include "domain/settings/parameters.h"
+#include "inspector/base/propreg.h"
 #include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "inspector/linkcombo.h"
+#include "inspector/editors/linkcombo.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QStandardItemModel>
 
-#include "inspector/linkprop.h"
+#include "inspector/links/linkprop.h"
 #include "ui/iconutils.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "inspector/longsetedit.h"
+#include "inspector/editors/longsetedit.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -15,21 +15,21 @@
 #include <map>
 #include <set>
 
-#include "core/localize.h"
-#include "core/longset.h"
-#include "domain/access.h"
-#include "domain/employees.h"
-#include "domain/privileges.h"
-#include "inspector/objinspector.h"
-#include "inspector/propreg.h"
-#include "inspector/rightseditors.h"
+#include "core/text/localize.h"
+#include "core/values/longset.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/privileges.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propreg.h"
+#include "inspector/domainrows/rightseditors.h"
 #include "kernel/programcontext.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refnotify.h"
-#include "refs/refregistry.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refnotify.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 #include "ui/dialogs.h"

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "inspector/propedit.h"
+#include "inspector/base/propedit.h"
 #include "rtl/hook.h"
 #include "ui/vqform.h"
 

@@ -1,11 +1,11 @@
-#include "inspector/scalareditors.h"
+#include "inspector/editors/scalareditors.h"
 
 #include <algorithm>
 
-#include "core/fixedfmt.h"
-#include "core/localize.h"
-#include "domain/enumcaptions.h"
-#include "inspector/propaliases.h"
+#include "core/text/localize.h"
+#include "core/values/fixedfmt.h"
+#include "domain/meta/enumcaptions.h"
+#include "inspector/base/propaliases.h"
 #include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/object.h"

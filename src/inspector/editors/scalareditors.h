@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

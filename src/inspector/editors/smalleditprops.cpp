@@ -1,4 +1,4 @@
-#include "inspector/smalleditprops.h"
+#include "inspector/editors/smalleditprops.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,14 +11,14 @@
 #include <array>
 #include <map>
 
-#include "domain/enumcaptions.h"
-#include "domain/tradegroups.h"
-#include "inspector/inspectorview.h"
-#include "inspector/largeimages.h"
-#include "inspector/propreg.h"
-#include "inspector/strselect.h"
-#include "inspector/tradeaffil.h"
-#include "inspector/valueeditors.h"
+#include "domain/menu/tradegroups.h"
+#include "domain/meta/enumcaptions.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/largeimages.h"
+#include "inspector/editors/strselect.h"
+#include "inspector/editors/valueeditors.h"
+#include "inspector/prices/tradeaffil.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 

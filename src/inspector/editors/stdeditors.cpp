@@ -1,4 +1,4 @@
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/localize.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
-#include "domain/enumcaptions.h"
-#include "inspector/propreg.h"
+#include "core/text/localize.h"
+#include "core/values/stdtypes.h"
+#include "core/values/vqclass.h"
+#include "domain/meta/enumcaptions.h"
+#include "inspector/base/propreg.h"
 #include "rtl/classes.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/propedit.h"
+#include "inspector/base/propedit.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "inspector/strselect.h"
+#include "inspector/editors/strselect.h"
 
 #include <pugixml.hpp>
 #include <sstream>

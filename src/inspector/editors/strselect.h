@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "inspector/textbox.h"
+#include "inspector/editors/textbox.h"
 
 #include <iconv.h>
 
@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <fstream>
 
-#include "core/localize.h"
-#include "core/utf8.h"
+#include "core/text/localize.h"
+#include "core/text/utf8.h"
 #include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "inspector/scalareditors.h"
-#include "inspector/stdeditors.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "inspector/bitmapprop.h"
-#include "inspector/graphicprop.h"
-#include "inspector/stdeditors.h"
+#include "inspector/editors/bitmapprop.h"
+#include "inspector/editors/graphicprop.h"
+#include "inspector/editors/stdeditors.h"
 
 namespace vq {
 

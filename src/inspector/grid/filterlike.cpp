@@ -1,4 +1,4 @@
-#include "inspector/filterlike.h"
+#include "inspector/grid/filterlike.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/localize.h"
-#include "inspector/filterlikeform.h"
+#include "core/text/localize.h"
+#include "inspector/grid/filterlikeform.h"
 #include "kernel/programcontext.h"
 #include "rtl/format.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "inspector/objgrid.h"
+#include "inspector/grid/objgrid.h"
 #include "rtl/hook.h"
 
 namespace vq {

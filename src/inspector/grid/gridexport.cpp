@@ -1,4 +1,4 @@
-#include "inspector/gridexport.h"
+#include "inspector/grid/gridexport.h"
 
 #include <array>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "inspector/objgrid.h"
+#include "inspector/grid/objgrid.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/variant.h"

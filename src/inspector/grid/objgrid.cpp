@@ -1,14 +1,14 @@
-#include "inspector/objgrid.h"
+#include "inspector/grid/objgrid.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "core/readablename.h"
-#include "inspector/columnfill.h"
-#include "inspector/filterlike.h"
-#include "inspector/inspectorstartup.h"
-#include "inspector/linkprop.h"
-#include "inspector/nativeconv.h"
+#include "core/text/localize.h"
+#include "core/text/readablename.h"
+#include "inspector/base/columnfill.h"
+#include "inspector/base/inspectorstartup.h"
+#include "inspector/base/nativeconv.h"
+#include "inspector/grid/filterlike.h"
+#include "inspector/links/linkprop.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/object.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "inspector/nativeconv.h"
-#include "inspector/objinspector.h"
+#include "inspector/base/nativeconv.h"
+#include "inspector/base/objinspector.h"
 #include "rtl/variant.h"
 
 class QFont;

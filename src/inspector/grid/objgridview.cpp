@@ -15,9 +15,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objgridview_p.h"
+#include "core/text/localize.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/grid/objgridview_p.h"
 #include "kernel/programcontext.h"
 #include "rtl/scopeguard.h"
 

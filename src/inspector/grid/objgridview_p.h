@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "inspector/objgrid.h"
+#include "inspector/grid/objgrid.h"
 
 class QListWidget;
 class QTabWidget;

@@ -1,17 +1,17 @@
-#include "inspector/custenums.h"
+#include "inspector/links/custenums.h"
 
 #include <optional>
 #include <set>
 
-#include "core/errors.h"
-#include "domain/access.h"
-#include "domain/employees.h"
-#include "domain/itemsof.h"
-#include "domain/smallcolls.h"
-#include "inspector/linkedsysconf.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/transactions.h"
+#include "core/system/errors.h"
+#include "domain/model/itemsof.h"
+#include "domain/periphery/smallcolls.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "inspector/xsd/linkedsysconf.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/transactions.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "refs/custprops.h"
+#include "refs/items/custprops.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
-#include "inspector/domainregs.h"
-#include "inspector/linkprop.h"
-#include "inspector/scalareditors.h"
+#include "inspector/base/domainregs.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/links/linkprop.h"
 
 namespace vq {
 

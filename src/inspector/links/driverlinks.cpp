@@ -1,17 +1,17 @@
-#include "inspector/driverlinks.h"
+#include "inspector/links/driverlinks.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <memory>
 
-#include "domain/classinfos.h"
-#include "domain/hardware.h"
-#include "domain/workmodules.h"
-#include "inspector/smalldomain.h"
-#include "inspector/suitfilters.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/meta/classinfos.h"
+#include "domain/stations/hardware.h"
+#include "domain/stations/workmodules.h"
+#include "inspector/domainrows/smalldomain.h"
+#include "inspector/links/suitfilters.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 

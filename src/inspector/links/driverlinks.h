@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "inspector/linkprop.h"
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
+#include "inspector/links/linkprop.h"
 
 namespace vq {
 

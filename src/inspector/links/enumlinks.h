@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "inspector/linkprop.h"
+#include "inspector/links/linkprop.h"
 
 namespace vq {
 

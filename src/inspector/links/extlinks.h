@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "inspector/domainlinks.h"
+#include "inspector/links/domainlinks.h"
 
 namespace vq {
 

@@ -1,8 +1,8 @@
-#include "inspector/fieldnames.h"
+#include "inspector/links/fieldnames.h"
 
 #include <algorithm>
 
-#include "core/vqclass.h"
+#include "core/values/vqclass.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 

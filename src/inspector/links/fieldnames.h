@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "inspector/fieldformatobject.h"
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
+#include "inspector/links/fieldformatobject.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -2,8 +2,8 @@
 // generated property type applies to, the recipients of a scheduled report.
 #pragma once
 
-#include "inspector/propedit.h"
-#include "inspector/stdeditors.h"
+#include "inspector/base/propedit.h"
+#include "inspector/editors/stdeditors.h"
 
 namespace vq {
 

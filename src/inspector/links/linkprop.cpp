@@ -1,18 +1,18 @@
-#include "inspector/linkprop.h"
+#include "inspector/links/linkprop.h"
 
 #include <QCollator>
 #include <QString>
 #include <algorithm>
 #include <memory>
 
-#include "core/localize.h"
-#include "domain/access.h"
-#include "inspector/propreg.h"
-#include "inspector/suitfilters.h"
-#include "refs/classif.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/staff/access.h"
+#include "inspector/base/propreg.h"
+#include "inspector/links/suitfilters.h"
+#include "refs/items/classif.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "ui/editorhooks.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/propedit.h"
+#include "inspector/base/propedit.h"
 #include "rtl/hook.h"
 
 namespace vq {

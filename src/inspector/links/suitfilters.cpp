@@ -1,21 +1,21 @@
-#include "inspector/suitfilters.h"
+#include "inspector/links/suitfilters.h"
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "domain/access.h"
-#include "domain/cardreaders.h"
-#include "domain/classifications.h"
-#include "domain/currencies.h"
-#include "domain/discounts.h"
-#include "domain/employees.h"
-#include "domain/menuitems.h"
-#include "domain/periods.h"
-#include "domain/restaurants.h"
-#include "refs/classif.h"
-#include "refs/linktypes.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/classifications.h"
+#include "domain/menu/menuitems.h"
+#include "domain/money/currencies.h"
+#include "domain/money/discounts.h"
+#include "domain/settings/periods.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "domain/stations/cardreaders.h"
+#include "refs/items/classif.h"
+#include "refs/items/linktypes.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 

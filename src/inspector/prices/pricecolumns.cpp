@@ -1,8 +1,8 @@
-#include "inspector/pricecolumns.h"
+#include "inspector/prices/pricecolumns.h"
 
-#include "domain/pricevalues.h"
-#include "inspector/pricerows.h"
-#include "refs/refregistry.h"
+#include "domain/menu/pricevalues.h"
+#include "inspector/prices/pricerows.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace {

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "domain/prices.h"
+#include "domain/menu/prices.h"
 
 namespace vq {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "domain/prices.h"
-#include "inspector/columnfill.h"
-#include "inspector/pricerowhooks.h"
-#include "inspector/scalareditors.h"
+#include "domain/menu/prices.h"
+#include "inspector/base/columnfill.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/prices/pricerowhooks.h"
 
 namespace vq {
 

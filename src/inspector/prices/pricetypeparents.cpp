@@ -1,11 +1,11 @@
-#include "inspector/pricetypeparents.h"
+#include "inspector/prices/pricetypeparents.h"
 
 #include <algorithm>
 
-#include "domain/prices.h"
-#include "inspector/suitfilters.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/menu/prices.h"
+#include "inspector/links/suitfilters.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "inspector/linkprop.h"
+#include "inspector/links/linkprop.h"
 
 namespace vq {
 

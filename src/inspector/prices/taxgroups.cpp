@@ -1,4 +1,4 @@
-#include "inspector/taxgroups.h"
+#include "inspector/prices/taxgroups.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,17 +6,17 @@
 #include <QCursor>
 #include <QMenu>
 
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/availability.h"
-#include "domain/menuitems.h"
-#include "domain/restaurants.h"
-#include "domain/smallcolls.h"
-#include "domain/taxes.h"
-#include "inspector/objinspector.h"
-#include "inspector/propreg.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/menuitems.h"
+#include "domain/money/taxes.h"
+#include "domain/periphery/smallcolls.h"
+#include "domain/settings/availability.h"
+#include "domain/staff/access.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propreg.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "inspector/linkprop.h"
-#include "inspector/propreg.h"
+#include "inspector/base/propreg.h"
+#include "inspector/links/linkprop.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -1,17 +1,17 @@
-#include "inspector/tradeaffil.h"
+#include "inspector/prices/tradeaffil.h"
 
 #include <algorithm>
 
-#include "domain/access.h"
-#include "domain/filters.h"
-#include "domain/itemsof.h"
-#include "domain/restaurants.h"
-#include "domain/tradegroups.h"
-#include "domain/tradeobjkinds.h"
-#include "refs/classif.h"
-#include "refs/classprops.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/menu/tradegroups.h"
+#include "domain/model/itemsof.h"
+#include "domain/model/tradeobjkinds.h"
+#include "domain/settings/filters.h"
+#include "domain/staff/access.h"
+#include "refs/items/classif.h"
+#include "refs/items/classprops.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

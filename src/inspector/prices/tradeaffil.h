@@ -5,7 +5,7 @@
 // parent's row, ordered by their names as text).
 #pragma once
 
-#include "inspector/domainlinks.h"
+#include "inspector/links/domainlinks.h"
 
 namespace vq {
 

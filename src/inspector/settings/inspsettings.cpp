@@ -1,9 +1,9 @@
-#include "inspector/inspsettings.h"
+#include "inspector/settings/inspsettings.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "domain/access.h"
+#include "core/text/localize.h"
+#include "domain/staff/access.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

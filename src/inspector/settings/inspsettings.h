@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/propaliases.h"
+#include "inspector/base/propaliases.h"
 
 namespace vq {
 

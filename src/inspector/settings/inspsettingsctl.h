@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/inspsettings.h"
+#include "inspector/settings/inspsettings.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "inspector/inspsettingsview.h"
+#include "inspector/settings/inspsettingsview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,9 +15,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "inspector/inspsettings.h"
-#include "inspector/inspsettingsctl.h"
+#include "core/text/localize.h"
+#include "inspector/settings/inspsettings.h"
+#include "inspector/settings/inspsettingsctl.h"
 #include "ui/languageevent.h"
 
 namespace vq {

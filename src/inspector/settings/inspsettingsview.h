@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <string>
 
-#include "domain/aliasoptions.h"
+#include "domain/staff/aliasoptions.h"
 #include "rtl/hook.h"
 
 class QTabWidget;

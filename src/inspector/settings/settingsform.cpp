@@ -1,13 +1,13 @@
-#include "inspector/settingsform.h"
+#include "inspector/settings/settingsform.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
-#include "inspector/settingsitem.h"
+#include "core/text/localize.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/settings/settingsitem.h"
 
 namespace vq {
 

@@ -1,10 +1,10 @@
-#include "inspector/settingsitem.h"
+#include "inspector/settings/settingsitem.h"
 
 #include <QMessageBox>
 
-#include "core/localize.h"
-#include "inspector/settingsform.h"
-#include "inspector/settingsstore.h"
+#include "core/text/localize.h"
+#include "inspector/settings/settingsform.h"
+#include "inspector/settings/settingsstore.h"
 #include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
 #include "ui/propstore.h"

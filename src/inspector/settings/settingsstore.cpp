@@ -1,6 +1,6 @@
-#include "inspector/settingsstore.h"
+#include "inspector/settings/settingsstore.h"
 
-#include "core/vqclass.h"
+#include "core/values/vqclass.h"
 
 namespace vq {
 

@@ -1,6 +1,6 @@
-#include "inspector/connstring.h"
+#include "inspector/xsd/connstring.h"
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
 
 class QWidget;

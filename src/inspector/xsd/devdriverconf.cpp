@@ -1,4 +1,4 @@
-#include "inspector/devdriverconf.h"
+#include "inspector/xsd/devdriverconf.h"
 
 #include <dlfcn.h>
 #include <pugixml.hpp>
@@ -8,18 +8,18 @@
 #include <mutex>
 #include <vector>
 
-#include "core/errors.h"
-#include "domain/hardware.h"
-#include "inspector/driverlinks.h"
-#include "inspector/peresource.h"
-#include "inspector/propreg.h"
-#include "inspector/scalareditors.h"
-#include "inspector/settingsitem.h"
-#include "inspector/textbox.h"
-#include "inspector/xsdsettings.h"
+#include "core/system/errors.h"
+#include "domain/stations/hardware.h"
+#include "inspector/base/propreg.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/editors/textbox.h"
+#include "inspector/links/driverlinks.h"
+#include "inspector/settings/settingsitem.h"
+#include "inspector/xsd/peresource.h"
+#include "inspector/xsd/xsdsettings.h"
 #include "kernel/programcontext.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "ui/propstore.h"

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/stdtypes.h"
-#include "domain/driverprops.h"
-#include "inspector/stdeditors.h"
+#include "core/values/stdtypes.h"
+#include "domain/stations/driverprops.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
 #include "rtl/requiredhook.h"
 

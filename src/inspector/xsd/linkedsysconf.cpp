@@ -1,4 +1,4 @@
-#include "inspector/linkedsysconf.h"
+#include "inspector/xsd/linkedsysconf.h"
 
 #include <pugixml.hpp>
 
@@ -6,14 +6,14 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "core/localize.h"
-#include "domain/smallcolls.h"
-#include "inspector/propreg.h"
-#include "inspector/settingsitem.h"
-#include "inspector/xsdsettings.h"
-#include "refs/custprops.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/periphery/smallcolls.h"
+#include "inspector/base/propreg.h"
+#include "inspector/settings/settingsitem.h"
+#include "inspector/xsd/xsdsettings.h"
+#include "refs/items/custprops.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "ui/propstore.h"

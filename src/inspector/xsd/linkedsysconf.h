@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/stdtypes.h"
-#include "inspector/stdeditors.h"
+#include "core/values/stdtypes.h"
+#include "inspector/editors/stdeditors.h"
 
 namespace pugi {
 class xml_node;

@@ -1,4 +1,4 @@
-#include "inspector/peresource.h"
+#include "inspector/xsd/peresource.h"
 
 #include <fstream>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "inspector/xsdcolour.h"
+#include "inspector/xsd/xsdcolour.h"
 
 #include <mutex>
 
-#include "inspector/propreg.h"
-#include "inspector/xsdeditors.h"
+#include "inspector/base/propreg.h"
+#include "inspector/xsd/xsdeditors.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

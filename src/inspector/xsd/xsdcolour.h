@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -1,19 +1,19 @@
-#include "inspector/xsdcube.h"
+#include "inspector/xsd/xsdcube.h"
 
 #include <pugixml.hpp>
 
 #include <mutex>
 
-#include "core/localize.h"
-#include "domain/olapitems.h"
-#include "domain/restaurants.h"
-#include "inspector/propreg.h"
-#include "inspector/xsdeditors.h"
-#include "inspector/xsdlinks.h"
-#include "inspector/xsdsettings.h"
+#include "core/text/localize.h"
+#include "domain/halls/restaurants.h"
+#include "domain/olap/olapitems.h"
+#include "inspector/base/propreg.h"
+#include "inspector/xsd/xsdeditors.h"
+#include "inspector/xsd/xsdlinks.h"
+#include "inspector/xsd/xsdsettings.h"
 #include "kernel/programcontext.h"
-#include "refs/refregistry.h"
-#include "refs/specialitems.h"
+#include "refs/items/refregistry.h"
+#include "refs/items/specialitems.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 

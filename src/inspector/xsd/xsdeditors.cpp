@@ -1,14 +1,14 @@
-#include "inspector/xsdeditors.h"
+#include "inspector/xsd/xsdeditors.h"
 
 #include <QMessageBox>
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
-#include "core/localize.h"
-#include "core/stdtypes.h"
-#include "inspector/propreg.h"
-#include "inspector/xsdsettings.h"
+#include "core/text/localize.h"
+#include "core/values/stdtypes.h"
+#include "inspector/base/propreg.h"
+#include "inspector/xsd/xsdsettings.h"
 #include "kernel/programcontext.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "inspector/stdeditors.h"
-#include "inspector/strselect.h"
+#include "inspector/editors/stdeditors.h"
+#include "inspector/editors/strselect.h"
 #include "rtl/datetime.h"
 #include "rtl/hook.h"
 

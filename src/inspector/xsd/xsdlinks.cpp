@@ -1,19 +1,19 @@
-#include "inspector/xsdlinks.h"
+#include "inspector/xsd/xsdlinks.h"
 
 #include <pugixml.hpp>
 
 #include <mutex>
 #include <sstream>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "domain/classinfos.h"
-#include "domain/namedclassifier.h"
-#include "inspector/xsdeditors.h"
-#include "inspector/xsdsettings.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/specialitems.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "domain/meta/classinfos.h"
+#include "domain/model/namedclassifier.h"
+#include "inspector/xsd/xsdeditors.h"
+#include "inspector/xsd/xsdsettings.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/items/specialitems.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

@@ -10,8 +10,8 @@
 
 #include "rtl/hook.h"
 
-#include "inspector/linkprop.h"
-#include "inspector/stdeditors.h"
+#include "inspector/editors/stdeditors.h"
+#include "inspector/links/linkprop.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "inspector/xsdsettings.h"
+#include "inspector/xsd/xsdsettings.h"
 
 #include <pugixml.hpp>
 
@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/localize.h"
-#include "core/stdtypes.h"
-#include "inspector/textbox.h"
+#include "core/text/localize.h"
+#include "core/values/stdtypes.h"
+#include "inspector/editors/textbox.h"
 #include "kernel/programcontext.h"
-#include "refs/custprops.h"
+#include "refs/items/custprops.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

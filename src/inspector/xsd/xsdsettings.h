@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/settingsitem.h"
+#include "inspector/settings/settingsitem.h"
 #include "rtl/hook.h"
 
 namespace pugi {

@@ -1,11 +1,11 @@
-#include "localdb/copier.h"
+#include "localdb/base/copier.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "localdb/qdb/qdbcopylog.h"
 #include "localdb/qdb/qdbdata.h"
 #include "localdb/qdb/vqdatabaseqdb.h"

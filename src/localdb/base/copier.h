@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "localdb/copyscript.h"
-#include "localdb/dbintf.h"
+#include "localdb/base/copyscript.h"
+#include "localdb/base/dbintf.h"
 #include "localdb/qdb/qdbcopylog.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "localdb/copyscript.h"
+#include "localdb/base/copyscript.h"
 #include "rtl/scopeguard.h"
 
 #include <strings.h>

@@ -1,4 +1,4 @@
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 
 #include <strings.h>
 

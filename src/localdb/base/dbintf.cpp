@@ -1,4 +1,4 @@
-#include "localdb/dbintf.h"
+#include "localdb/base/dbintf.h"
 
 #include <strings.h>
 
@@ -10,8 +10,8 @@
 #include <map>
 #include <mutex>
 
-#include "core/errors.h"
-#include "localdb/dbtrans.h"
+#include "core/system/errors.h"
+#include "localdb/base/dbtrans.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

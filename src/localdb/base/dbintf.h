@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "localdb/dataset.h"
-#include "localdb/dbvalue.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/dbvalue.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/varrec.h"

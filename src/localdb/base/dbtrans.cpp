@@ -1,4 +1,4 @@
-#include "localdb/dbtrans.h"
+#include "localdb/base/dbtrans.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/dbintf.h"
+#include "localdb/base/dbintf.h"
 
 namespace vq {
 

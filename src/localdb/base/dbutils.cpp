@@ -1,8 +1,8 @@
-#include "localdb/dbutils.h"
+#include "localdb/base/dbutils.h"
 
 #include <strings.h>
 
-#include "localdb/dbintf.h"
+#include "localdb/base/dbintf.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "localdb/dbvalue.h"
+#include "localdb/base/dbvalue.h"
 
 #include <charconv>
 

@@ -1,13 +1,13 @@
-#include "localdb/localdatas.h"
+#include "localdb/base/localdatas.h"
 
 #include <filesystem>
 #include <mutex>
 
-#include "core/errors.h"
-#include "localdb/itemsaveloadsql.h"
-#include "localdb/refsbase.h"
-#include "localdb/sqlitedrv.h"
-#include "localdb/sqlitekinds.h"
+#include "core/system/errors.h"
+#include "localdb/refsql/itemsaveloadsql.h"
+#include "localdb/refsql/refsbase.h"
+#include "localdb/sqlite/sqlitedrv.h"
+#include "localdb/sqlite/sqlitekinds.h"
 
 namespace vq {
 

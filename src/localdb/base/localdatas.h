@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "refs/itemsaveload.h"
+#include "refs/storage/itemsaveload.h"
 
 namespace vq {
 

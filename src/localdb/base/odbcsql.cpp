@@ -1,6 +1,6 @@
 // The SQL callbacks over unixODBC. Each connection has its own lock, so runs on
 // one connection are serialised while different connections run in parallel.
-#include "localdb/odbcsql.h"
+#include "localdb/base/odbcsql.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -14,7 +14,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "rtl/datetime.h"
 #include "rtl/inifiles.h"
 #include "rtl/stringlist.h"

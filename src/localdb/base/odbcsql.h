@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "localdb/dataset.h"
-#include "localdb/sqlcallbacks.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/sqlcallbacks.h"
 
 namespace vq {
 

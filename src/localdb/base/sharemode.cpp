@@ -1,4 +1,4 @@
-#include "localdb/sharemode.h"
+#include "localdb/base/sharemode.h"
 
 #include <fcntl.h>
 

@@ -1,12 +1,12 @@
-#include "localdb/startup.h"
+#include "localdb/base/startup.h"
 
+#include "localdb/base/copier.h"
+#include "localdb/base/vqdatabasememdx.h"
 #include "localdb/caches/blobrwcache.h"
-#include "localdb/copier.h"
-#include "localdb/propconv.h"
 #include "localdb/qdb/vqdatabaseqdb.h"
-#include "localdb/sqlitekinds.h"
-#include "localdb/vqdatabaseabs.h"
-#include "localdb/vqdatabasememdx.h"
+#include "localdb/refsql/propconv.h"
+#include "localdb/sqlite/sqlitekinds.h"
+#include "localdb/sqlite/vqdatabaseabs.h"
 
 namespace vq {
 

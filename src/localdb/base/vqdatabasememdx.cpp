@@ -1,4 +1,4 @@
-#include "localdb/vqdatabasememdx.h"
+#include "localdb/base/vqdatabasememdx.h"
 #include "rtl/scopeguard.h"
 
 #include <strings.h>

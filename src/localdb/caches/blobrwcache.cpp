@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <map>
 
-#include "core/errors.h"
-#include "core/fileutils.h"
+#include "core/data/fileutils.h"
+#include "core/system/errors.h"
 #include "kernel/clock.h"
-#include "refs/itemblobs.h"
-#include "refs/pendingblobs.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refhandlers.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/server/refhandlers.h"
+#include "refs/storage/itemblobs.h"
+#include "refs/storage/pendingblobs.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

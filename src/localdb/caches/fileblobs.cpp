@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "localdb/caches/sharedopen.h"
 #include "localdb/qdb/scrambler.h"
 #include "rtl/scopeguard.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "refs/dataprovider.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

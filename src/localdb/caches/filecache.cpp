@@ -7,16 +7,16 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "localdb/caches/filecache_p.h"
 #include "localdb/caches/sharedopen.h"
 #include "localdb/qdb/scrambler.h"
-#include "refs/coldatacache.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/storage/coldatacache.h"
+#include "refs/sync/refremote.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "kernel/clock.h"
 
 namespace vq {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "localdb/sharemode.h"
+#include "localdb/base/sharemode.h"
 
 namespace vq {
 

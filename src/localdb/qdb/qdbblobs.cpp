@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "localdb/qdb/blobfile.h"
 #include "localdb/qdb/qdb.h"
 #include "localdb/qdb/qdblow.h"

@@ -7,9 +7,9 @@
 #include <iostream>
 #include <set>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "localdb/dbintf.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "localdb/base/dbintf.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

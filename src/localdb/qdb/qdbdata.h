@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "rtl/streams.h"
 
 namespace vq {

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "localdb/base/sharemode.h"
 #include "localdb/qdb/qdbformat.h"
 #include "localdb/qdb/qdblow_p.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "localdb/qdb/scrambler.h"
-#include "localdb/sharemode.h"
 
 namespace vq {
 

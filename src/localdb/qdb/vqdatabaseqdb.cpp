@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "localdb/qdb/creatint.h"
 #include "localdb/qdb/qdb.h"
 #include "localdb/qdb/qdbdata.h"

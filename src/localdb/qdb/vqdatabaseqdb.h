@@ -5,7 +5,7 @@
 // The driver's registries are guarded; a database is used by one thread.
 #pragma once
 
-#include "localdb/dbintf.h"
+#include "localdb/base/dbintf.h"
 
 namespace vq {
 

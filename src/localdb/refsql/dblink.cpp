@@ -1,8 +1,8 @@
-#include "localdb/dblink.h"
+#include "localdb/refsql/dblink.h"
 
 #include <exception>
 
-#include "localdb/sqlitedrv.h"
+#include "localdb/sqlite/sqlitedrv.h"
 #include "rtl/format.h"
 
 namespace vq {

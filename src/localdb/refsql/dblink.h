@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "localdb/dbintf.h"
+#include "localdb/base/dbintf.h"
 
 namespace vq {
 

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "localdb/dblink.h"
-#include "refs/itemsaveload.h"
+#include "localdb/refsql/dblink.h"
+#include "refs/storage/itemsaveload.h"
 #include "rtl/classes.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "localdb/linkpath.h"
+#include "localdb/refsql/linkpath.h"
 
 #include "rtl/sysutils.h"
 

@@ -1,12 +1,12 @@
-#include "localdb/propconv.h"
+#include "localdb/refsql/propconv.h"
 
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <mutex>
 
-#include "core/longset.h"
-#include "localdb/sealedtext.h"
+#include "core/values/longset.h"
+#include "localdb/sqlite/sealedtext.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"

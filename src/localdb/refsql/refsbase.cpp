@@ -1,4 +1,4 @@
-#include "localdb/refsbase.h"
+#include "localdb/refsql/refsbase.h"
 
 #include <mutex>
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "localdb/dbintf.h"
-#include "localdb/itemsaveloadsql.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/refsql/itemsaveloadsql.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "localdb/saveloadregistry.h"
+#include "localdb/refsql/saveloadregistry.h"
 
 #include <map>
 #include <mutex>

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "refs/itemsaveload.h"
+#include "refs/storage/itemsaveload.h"
 
 namespace vq {
 

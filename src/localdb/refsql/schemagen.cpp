@@ -1,14 +1,14 @@
-#include "localdb/schemagen.h"
+#include "localdb/refsql/schemagen.h"
 
 #include <memory>
 
-#include "localdb/dbintf.h"
-#include "localdb/propconv.h"
-#include "localdb/sqlcollprp.h"
-#include "localdb/sqlrwqueries.h"
-#include "refs/dataprovider.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/refsql/propconv.h"
+#include "localdb/refsql/sqlcollprp.h"
+#include "localdb/refsql/sqlrwqueries.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/storage/dataprovider.h"
 #include "rtl/object.h"
 #include "rtl/typinfo.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "rtl/forward.h"
 
 namespace vq {

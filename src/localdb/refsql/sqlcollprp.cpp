@@ -1,10 +1,10 @@
-#include "localdb/sqlcollprp.h"
+#include "localdb/refsql/sqlcollprp.h"
 
-#include "localdb/itemsaveloadsql.h"
-#include "localdb/sqlrwqueries.h"
-#include "refs/dataprovider.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
+#include "localdb/refsql/itemsaveloadsql.h"
+#include "localdb/refsql/sqlrwqueries.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/storage/dataprovider.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 

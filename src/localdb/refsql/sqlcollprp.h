@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/sqlcolrw.h"
+#include "localdb/refsql/sqlcolrw.h"
 #include "rtl/classes.h"
 #include "rtl/stringlist.h"
 

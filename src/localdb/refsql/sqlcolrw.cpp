@@ -1,19 +1,19 @@
-#include "localdb/sqlcolrw.h"
+#include "localdb/refsql/sqlcolrw.h"
 
 #include <algorithm>
 #include <charconv>
 #include <mutex>
 #include <unordered_set>
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "kernel/clock.h"
-#include "localdb/propconv.h"
-#include "refs/itemsaveload.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/referrors.h"
-#include "refs/specialitems.h"
+#include "localdb/refsql/propconv.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/referrors.h"
+#include "refs/items/specialitems.h"
+#include "refs/storage/itemsaveload.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/unicode.h"

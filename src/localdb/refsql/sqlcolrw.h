@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "localdb/dataset.h"
-#include "localdb/dblink.h"
-#include "localdb/sqlrwqueries.h"
+#include "localdb/base/dataset.h"
+#include "localdb/refsql/dblink.h"
+#include "localdb/refsql/sqlrwqueries.h"
 #include "rtl/intf.h"
 
 namespace vq {

@@ -1,8 +1,8 @@
-#include "localdb/sqlrwqueries.h"
+#include "localdb/refsql/sqlrwqueries.h"
 
 #include <memory>
 
-#include "localdb/propconv.h"
+#include "localdb/refsql/propconv.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/typinfo.h"

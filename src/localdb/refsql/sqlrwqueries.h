@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "rtl/forward.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

@@ -1,4 +1,4 @@
-#include "localdb/absengine_p.h"
+#include "localdb/sqlite/absengine_p.h"
 
 #include <sqlite3.h>
 #include <strings.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "localdb/sqlitedrv_p.h"
-#include "localdb/sqlitelib.h"
+#include "localdb/sqlite/sqlitedrv_p.h"
+#include "localdb/sqlite/sqlitelib.h"
 
 namespace vq {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "rtl/varrec.h"
 
 struct sqlite3;

@@ -1,4 +1,4 @@
-#include "localdb/absmemcache.h"
+#include "localdb/sqlite/absmemcache.h"
 
 #include <pthread.h>
 
@@ -6,11 +6,11 @@
 #include <chrono>
 #include <set>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/clockwait.h"
-#include "localdb/absengine_p.h"
-#include "localdb/dataset.h"
-#include "localdb/sqlitelib.h"
+#include "localdb/base/dataset.h"
+#include "localdb/sqlite/absengine_p.h"
+#include "localdb/sqlite/sqlitelib.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 

@@ -1,11 +1,11 @@
-#include "localdb/dbchecklib.h"
+#include "localdb/sqlite/dbchecklib.h"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 #include <mutex>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/libmanager.h"
 #include "rtl/sysutils.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "localdb/dbintf.h"
+#include "localdb/base/dbintf.h"
 
 struct sqlite3;
 

@@ -1,4 +1,4 @@
-#include "localdb/sealedtext.h"
+#include "localdb/sqlite/sealedtext.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

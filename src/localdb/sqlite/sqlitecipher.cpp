@@ -1,4 +1,4 @@
-#include "localdb/sqlitecipher_p.h"
+#include "localdb/sqlite/sqlitecipher_p.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

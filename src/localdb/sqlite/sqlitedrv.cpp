@@ -1,4 +1,4 @@
-#include "localdb/sqlitedrv.h"
+#include "localdb/sqlite/sqlitedrv.h"
 
 #include <sqlite3.h>
 #include <strings.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <random>
 
-#include "core/errors.h"
-#include "localdb/dbchecklib.h"
-#include "localdb/dbtrans.h"
-#include "localdb/sqlitedrv_p.h"
+#include "core/system/errors.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/sqlite/dbchecklib.h"
+#include "localdb/sqlite/sqlitedrv_p.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "localdb/dataset.h"
-#include "localdb/dbintf.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/dbintf.h"
 #include "rtl/datetime.h"
 
 namespace vq {

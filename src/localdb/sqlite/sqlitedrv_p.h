@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "localdb/sqlitedrv.h"
-#include "localdb/sqlitelib.h"
+#include "localdb/sqlite/sqlitedrv.h"
+#include "localdb/sqlite/sqlitelib.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "localdb/sqlitekinds.h"
+#include "localdb/sqlite/sqlitekinds.h"
 
 #include <sqlite3.h>
 
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/tasks.h"
-#include "localdb/dbvalue.h"
-#include "localdb/sqlitedrv_p.h"
+#include "core/system/tasks.h"
+#include "localdb/base/dbvalue.h"
+#include "localdb/sqlite/sqlitedrv_p.h"
 #include "rtl/scopeguard.h"
 #include "rtl/variant.h"
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "localdb/sqlitedrv.h"
+#include "localdb/sqlite/sqlitedrv.h"
 
 namespace vq {
 

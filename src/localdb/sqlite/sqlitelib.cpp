@@ -1,11 +1,11 @@
-#include "localdb/sqlitelib.h"
+#include "localdb/sqlite/sqlitelib.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "localdb/sqlitecipher_p.h"
+#include "localdb/sqlite/sqlitecipher_p.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

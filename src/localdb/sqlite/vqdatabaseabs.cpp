@@ -1,4 +1,4 @@
-#include "localdb/vqdatabaseabs.h"
+#include "localdb/sqlite/vqdatabaseabs.h"
 
 #include <sqlite3.h>
 #include <strings.h>
@@ -10,9 +10,9 @@
 #include <map>
 #include <mutex>
 
-#include "localdb/absengine_p.h"
-#include "localdb/sqlitedrv.h"
-#include "localdb/sqlitelib.h"
+#include "localdb/sqlite/absengine_p.h"
+#include "localdb/sqlite/sqlitedrv.h"
+#include "localdb/sqlite/sqlitelib.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

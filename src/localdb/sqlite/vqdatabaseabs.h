@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "localdb/dbintf.h"
+#include "localdb/base/dbintf.h"
 
 namespace vq {
 

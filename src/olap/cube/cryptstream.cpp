@@ -1,4 +1,4 @@
-#include "olap/cryptstream.h"
+#include "olap/cube/cryptstream.h"
 
 #include <unistd.h>
 

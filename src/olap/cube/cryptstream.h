@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/memstream.h"
+#include "core/data/memstream.h"
 
 namespace vq {
 

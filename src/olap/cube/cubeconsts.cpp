@@ -1,10 +1,10 @@
-#include "olap/cubeconsts.h"
+#include "olap/cube/cubeconsts.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "olap/cubedata.h"
+#include "olap/cube/cubedata.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "olap/cryptstream.h"
+#include "olap/cube/cryptstream.h"
 #include "rtl/classes.h"
 
 namespace vq {

@@ -1,12 +1,12 @@
-#include "olap/cubedll.h"
+#include "olap/cube/cubedll.h"
 
 #include <cstring>
 #include <map>
 
-#include "core/localize.h"
-#include "olap/cubeconsts.h"
-#include "olap/cubedata.h"
-#include "olap/memorytable.h"
+#include "core/text/localize.h"
+#include "olap/cube/cubeconsts.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/memorytable.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"

@@ -1,16 +1,16 @@
-#include "olap/cubeengine.h"
+#include "olap/cube/cubeengine.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 
-#include "olap/cryptstream.h"
-#include "olap/cubedata.h"
-#include "olap/cubemodel.h"
-#include "olap/memorytable.h"
-#include "olap/pivotcube.h"
-#include "olap/rowsettext.h"
+#include "olap/cube/cryptstream.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/cube/memorytable.h"
+#include "olap/cube/pivotcube.h"
+#include "olap/sql/rowsettext.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "olap/cubedll.h"
-#include "olap/cubemodel.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubemodel.h"
 #include "rtl/hook.h"
 #include "rtl/intf.h"
 #include "rtl/sysutils.h"

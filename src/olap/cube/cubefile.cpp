@@ -1,20 +1,20 @@
-#include "olap/cubefile.h"
+#include "olap/cube/cubefile.h"
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "core/tasks.h"
-#include "domain/extbases.h"
-#include "domain/itemedit.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
+#include "core/text/localize.h"
+#include "domain/model/itemedit.h"
+#include "domain/olap/extbases.h"
 #include "localdb/caches/fileblobs.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
-#include "refs/synchronizer.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/refremote.h"
+#include "refs/sync/synchronizer.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 

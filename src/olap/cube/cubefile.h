@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/olapitems.h"
-#include "domain/olapstatuses.h"
+#include "domain/olap/olapitems.h"
+#include "domain/olap/olapstatuses.h"
 
 namespace vq {
 

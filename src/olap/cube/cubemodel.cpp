@@ -1,11 +1,11 @@
-#include "olap/cubemodel.h"
+#include "olap/cube/cubemodel.h"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "core/componentio.h"
-#include "olap/cubestruct.h"
+#include "core/data/componentio.h"
+#include "olap/cube/cubestruct.h"
 #include "rtl/checkedint.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "domain/olapfields.h"
+#include "domain/olap/olapfields.h"
 #include "rtl/classes.h"
 #include "rtl/intf.h"
 

@@ -1,13 +1,13 @@
-#include "olap/cubesql.h"
+#include "olap/cube/cubesql.h"
 
 #include <pugixml.hpp>
 
-#include "core/errors.h"
-#include "core/utf8.h"
-#include "domain/extbases.h"
-#include "domain/olapitems.h"
-#include "olap/sqlmacro.h"
-#include "refs/refregistry.h"
+#include "core/system/errors.h"
+#include "core/text/utf8.h"
+#include "domain/olap/extbases.h"
+#include "domain/olap/olapitems.h"
+#include "olap/sql/sqlmacro.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "olap/cubestruct.h"
+#include "olap/cube/cubestruct.h"
 
 #include "rtl/sysutils.h"
 

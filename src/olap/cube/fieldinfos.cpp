@@ -1,14 +1,14 @@
-#include "olap/fieldinfos.h"
+#include "olap/cube/fieldinfos.h"
 
 #include <algorithm>
 #include <array>
 
-#include "domain/codespaces.h"
-#include "domain/namedclassifier.h"
-#include "domain/olapitems.h"
-#include "domain/reftables.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "domain/meta/reftables.h"
+#include "domain/model/codespaces.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/olap/olapitems.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 

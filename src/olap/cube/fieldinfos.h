@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/olapfields.h"
+#include "domain/olap/olapfields.h"
 
 namespace vq {
 

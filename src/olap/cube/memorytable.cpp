@@ -1,9 +1,9 @@
-#include "olap/memorytable.h"
+#include "olap/cube/memorytable.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "olap/fieldinfos.h"
+#include "olap/cube/fieldinfos.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/unicode.h"

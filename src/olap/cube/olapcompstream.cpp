@@ -1,7 +1,7 @@
-#include "olap/olapcompstream.h"
+#include "olap/cube/olapcompstream.h"
 
-#include "core/componentio.h"
-#include "core/componentstream.h"
+#include "core/data/componentio.h"
+#include "core/data/componentstream.h"
 #include "rtl/streams.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "olap/pivotcube.h"
+#include "olap/cube/pivotcube.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,12 +7,12 @@
 #include <map>
 #include <unordered_map>
 
-#include "localdb/dataset.h"
-#include "olap/cubeconsts.h"
-#include "olap/cubedata.h"
-#include "olap/cubemodel.h"
-#include "olap/memorytable.h"
-#include "olap/sqlsupp.h"
+#include "localdb/base/dataset.h"
+#include "olap/cube/cubeconsts.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/cube/memorytable.h"
+#include "olap/sql/sqlsupp.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/olapfields.h"
+#include "domain/olap/olapfields.h"
 
 namespace vq {
 

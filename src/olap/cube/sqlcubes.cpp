@@ -1,14 +1,14 @@
-#include "olap/sqlcubes.h"
+#include "olap/cube/sqlcubes.h"
 
 #include <algorithm>
 #include <set>
 
-#include "domain/extbases.h"
-#include "domain/olapitems.h"
-#include "olap/filteritems.h"
-#include "olap/sqlfilters.h"
-#include "olap/sqlsupp.h"
-#include "refs/refregistry.h"
+#include "domain/olap/extbases.h"
+#include "domain/olap/olapitems.h"
+#include "olap/cube/sqlfilters.h"
+#include "olap/filters/filteritems.h"
+#include "olap/sql/sqlsupp.h"
+#include "refs/items/refregistry.h"
 #include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "olap/fieldinfos.h"
+#include "olap/cube/fieldinfos.h"
 
 namespace vq {
 

@@ -1,12 +1,12 @@
-#include "olap/sqlfilters.h"
+#include "olap/cube/sqlfilters.h"
 
 #include <mutex>
 #include <utility>
 
-#include "localdb/dataset.h"
-#include "olap/fieldinfos.h"
-#include "olap/filteritems.h"
-#include "olap/sqlsupp.h"
+#include "localdb/base/dataset.h"
+#include "olap/cube/fieldinfos.h"
+#include "olap/filters/filteritems.h"
+#include "olap/sql/sqlsupp.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"

@@ -1,19 +1,19 @@
-#include "olap/cubefieldseditor.h"
+#include "olap/editors/cubefieldseditor.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "domain/classinfos.h"
-#include "domain/olapitems.h"
-#include "domain/reftables.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "domain/meta/classinfos.h"
+#include "domain/meta/reftables.h"
+#include "domain/olap/olapitems.h"
 #include "kernel/programcontext.h"
-#include "olap/reportfields.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
-#include "refs/refregistry.h"
+#include "olap/editors/reportfields.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "domain/olapfields.h"
-#include "olap/vqmaster.h"
+#include "domain/olap/olapfields.h"
+#include "olap/editors/vqmaster.h"
 
 namespace vq {
 

@@ -24,17 +24,17 @@
 #include <functional>
 #include <map>
 
-#include "core/localize.h"
-#include "domain/classinfos.h"
-#include "domain/olapitems.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
-#include "inspector/propedit.h"
+#include "core/text/localize.h"
+#include "domain/meta/classinfos.h"
+#include "domain/olap/olapitems.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propedit.h"
 #include "kernel/programcontext.h"
-#include "olap/cubefieldseditor.h"
-#include "olap/reportfieldedits.h"
-#include "olap/reportfields.h"
-#include "refedit/aliascache.h"
+#include "olap/editors/cubefieldseditor.h"
+#include "olap/editors/reportfieldedits.h"
+#include "olap/editors/reportfields.h"
+#include "refedit/window/aliascache.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

@@ -1,14 +1,14 @@
-#include "olap/cubesform.h"
+#include "olap/editors/cubesform.h"
 
 #include <algorithm>
 
-#include "core/dictcharsets.h"
-#include "core/localize.h"
-#include "domain/olapitems.h"
-#include "inspector/objinspector.h"
-#include "inspector/propedit.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/text/dictcharsets.h"
+#include "core/text/localize.h"
+#include "domain/olap/olapitems.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propedit.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/errors.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditreg.h"
+#include "core/system/errors.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditreg.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "olap/reportfieldedits.h"
+#include "olap/editors/reportfieldedits.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -7,14 +7,14 @@
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/enumcaptions.h"
-#include "domain/olapitems.h"
-#include "domain/reftables.h"
-#include "inspector/propreg.h"
+#include "core/text/localize.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/meta/reftables.h"
+#include "domain/olap/olapitems.h"
+#include "domain/staff/access.h"
+#include "inspector/base/propreg.h"
 #include "kernel/programcontext.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 

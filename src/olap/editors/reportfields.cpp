@@ -1,17 +1,17 @@
-#include "olap/reportfields.h"
+#include "olap/editors/reportfields.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "core/localize.h"
-#include "domain/classinfos.h"
-#include "domain/enumcaptions.h"
-#include "domain/olapitems.h"
-#include "domain/reftables.h"
-#include "inspector/propaliases.h"
-#include "refedit/aliascache.h"
-#include "refs/classprops.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/meta/classinfos.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/meta/reftables.h"
+#include "domain/olap/olapitems.h"
+#include "inspector/base/propaliases.h"
+#include "refedit/window/aliascache.h"
+#include "refs/items/classprops.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/olapfields.h"
+#include "domain/olap/olapfields.h"
 #include "rtl/forward.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "olap/reportformula.h"
+#include "olap/editors/reportformula.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/localize.h"
-#include "domain/olapfields.h"
-#include "inspector/propreg.h"
+#include "core/text/localize.h"
+#include "domain/olap/olapfields.h"
+#include "inspector/base/propreg.h"
 #include "kernel/programcontext.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"

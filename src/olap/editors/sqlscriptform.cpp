@@ -1,4 +1,4 @@
-#include "olap/sqlscriptform.h"
+#include "olap/editors/sqlscriptform.h"
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -10,17 +10,17 @@
 #include <array>
 #include <pugixml.hpp>
 
-#include "core/localize.h"
-#include "core/rpc.h"
-#include "domain/access.h"
-#include "domain/itemedit.h"
-#include "domain/olapitems.h"
-#include "inspector/dialogeditors.h"
+#include "core/system/rpc.h"
+#include "core/text/localize.h"
+#include "domain/model/itemedit.h"
+#include "domain/olap/olapitems.h"
+#include "domain/staff/access.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "kernel/programcontext.h"
-#include "olap/cubesql.h"
-#include "olap/fieldinfos.h"
-#include "olap/sqlmacro.h"
-#include "refs/refremote.h"
+#include "olap/cube/cubesql.h"
+#include "olap/cube/fieldinfos.h"
+#include "olap/sql/sqlmacro.h"
+#include "refs/sync/refremote.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

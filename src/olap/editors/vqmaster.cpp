@@ -1,4 +1,4 @@
-#include "olap/vqmaster.h"
+#include "olap/editors/vqmaster.h"
 
 #include <algorithm>
 #include <cmath>

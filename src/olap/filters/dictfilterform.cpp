@@ -1,4 +1,4 @@
-#include "olap/dictfilterform.h"
+#include "olap/filters/dictfilterform.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "olap/filteritems.h"
+#include "core/text/localize.h"
+#include "olap/filters/filteritems.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

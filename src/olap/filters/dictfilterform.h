@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "olap/filterfields.h"
+#include "olap/filters/filterfields.h"
 
 class QWidget;
 

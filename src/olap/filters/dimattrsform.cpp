@@ -1,4 +1,4 @@
-#include "olap/dimattrsform.h"
+#include "olap/filters/dimattrsform.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "olap/cubemodel.h"
-#include "olap/filterfields.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/filterfields.h"
 
 class QWidget;
 

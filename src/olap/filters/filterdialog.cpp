@@ -1,4 +1,4 @@
-#include "olap/filterdialog.h"
+#include "olap/filters/filterdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,12 +11,12 @@
 #include <QTimeEdit>
 #include <cmath>
 
-#include "core/localize.h"
-#include "olap/cubeconsts.h"
-#include "olap/cubemodel.h"
-#include "olap/dictfilterform.h"
-#include "olap/filteritems.h"
-#include "olap/reffilteritems.h"
+#include "core/text/localize.h"
+#include "olap/cube/cubeconsts.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/dictfilterform.h"
+#include "olap/filters/filteritems.h"
+#include "olap/filters/reffilteritems.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 

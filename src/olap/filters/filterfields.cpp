@@ -1,12 +1,12 @@
-#include "olap/filterfields.h"
+#include "olap/filters/filterfields.h"
 
 #include <QDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "olap/cubemodel.h"
+#include "core/text/localize.h"
+#include "olap/cube/cubemodel.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

@@ -1,16 +1,16 @@
-#include "olap/filteritems.h"
+#include "olap/filters/filteritems.h"
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 
-#include "core/componentio.h"
-#include "core/componentstream.h"
-#include "core/localize.h"
-#include "olap/cubeconsts.h"
-#include "olap/cubedata.h"
-#include "olap/cubedll.h"
-#include "olap/cubemodel.h"
+#include "core/data/componentio.h"
+#include "core/data/componentstream.h"
+#include "core/text/localize.h"
+#include "olap/cube/cubeconsts.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubemodel.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"

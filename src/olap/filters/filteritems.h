@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vqclass.h"
+#include "core/values/vqclass.h"
 #include "rtl/classes.h"
 #include "rtl/datetime.h"
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "inspector/linkprop.h"
-#include "inspector/longsetedit.h"
-#include "inspector/opshours.h"
-#include "olap/filtervalueeditors.h"
+#include "inspector/domainrows/opshours.h"
+#include "inspector/editors/longsetedit.h"
+#include "inspector/links/linkprop.h"
+#include "olap/filters/filtervalueeditors.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "olap/filtervalueeditors.h"
+#include "olap/filters/filtervalueeditors.h"
 
 #include "rtl/typinfo.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/vqclass.h"
-#include "inspector/stdeditors.h"
+#include "core/values/vqclass.h"
+#include "inspector/editors/stdeditors.h"
 #include "rtl/classes.h"
 
 namespace vq {

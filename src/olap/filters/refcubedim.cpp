@@ -1,9 +1,9 @@
-#include "olap/refcubedim.h"
+#include "olap/filters/refcubedim.h"
 
-#include "core/longset.h"
-#include "domain/reftables.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/values/longset.h"
+#include "domain/meta/reftables.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "olap/cubemodel.h"
+#include "olap/cube/cubemodel.h"
 
 namespace vq {
 

@@ -1,15 +1,15 @@
-#include "olap/reffilteritems.h"
+#include "olap/filters/reffilteritems.h"
 
 #include <optional>
 #include <unordered_map>
 
-#include "domain/access.h"
-#include "domain/employees.h"
-#include "domain/manuser.h"
-#include "domain/restaurants.h"
-#include "olap/refcubedim.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/restaurants.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/manuser.h"
+#include "olap/filters/refcubedim.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"

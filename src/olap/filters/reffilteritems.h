@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "olap/filteritems.h"
+#include "olap/filters/filteritems.h"
 
 namespace vq {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "inspector/settingsitem.h"
+#include "inspector/settings/settingsitem.h"
 
 namespace vq {
 

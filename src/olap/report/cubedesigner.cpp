@@ -1,10 +1,10 @@
-#include "olap/cubedesigner.h"
+#include "olap/report/cubedesigner.h"
 
 #include <algorithm>
 #include <set>
 
-#include "olap/olaprepglobs.h"
-#include "olap/repbuildertree.h"
+#include "olap/report/olaprepglobs.h"
+#include "olap/report/repbuildertree.h"
 #include "print/graph/graphreport.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "olap/cubemodel.h"
+#include "olap/cube/cubemodel.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "olap/cubedesignerform.h"
+#include "olap/report/cubedesignerform.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "kernel/programcontext.h"
-#include "olap/cubedesigner.h"
-#include "olap/dimattrsform.h"
-#include "olap/repbuildertree.h"
+#include "olap/filters/dimattrsform.h"
+#include "olap/report/cubedesigner.h"
+#include "olap/report/repbuildertree.h"
 #include "print/graph/graphreport.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "olap/olapcommands.h"
+#include "olap/report/olapcommands.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,18 +10,18 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/itemedit.h"
-#include "domain/olapitems.h"
-#include "inspector/dialogeditors.h"
-#include "olap/cubefile.h"
-#include "olap/cubemodel.h"
-#include "olap/vqolapreport.h"
-#include "refedit/refeditreg.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
-#include "refs/xmlwriter.h"
+#include "core/text/localize.h"
+#include "domain/model/itemedit.h"
+#include "domain/olap/olapitems.h"
+#include "domain/staff/access.h"
+#include "inspector/domainrows/dialogeditors.h"
+#include "olap/cube/cubefile.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/report/vqolapreport.h"
+#include "refedit/window/refeditreg.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/xmlwriter.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 

@@ -1,14 +1,14 @@
-#include "olap/olapgraphbuilder.h"
+#include "olap/report/olapgraphbuilder.h"
 
 #include <QDialog>
 
 #include "kernel/programcontext.h"
-#include "olap/cubeconsts.h"
-#include "olap/cubemodel.h"
-#include "olap/filterfields.h"
-#include "olap/filteritems.h"
-#include "olap/olapreport.h"
-#include "olap/repbuildertree.h"
+#include "olap/cube/cubeconsts.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/filters/filterfields.h"
+#include "olap/filters/filteritems.h"
+#include "olap/report/olapreport.h"
+#include "olap/report/repbuildertree.h"
 #include "rtl/streams.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "olap/olaprepglobs.h"
+#include "olap/report/olaprepglobs.h"
 
 #include "rtl/checkedint.h"
 #include "rtl/typinfo.h"

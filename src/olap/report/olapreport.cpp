@@ -1,4 +1,4 @@
-#include "olap/olapreport.h"
+#include "olap/report/olapreport.h"
 
 #include <QDialog>
 #include <algorithm>
@@ -9,16 +9,16 @@
 #include <map>
 #include <mutex>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
-#include "olap/cubeconsts.h"
-#include "olap/cubedata.h"
-#include "olap/cubedll.h"
-#include "olap/cubemodel.h"
-#include "olap/filterdialog.h"
-#include "olap/filteritems.h"
-#include "olap/olapcompstream.h"
-#include "olap/olaprepprm.h"
+#include "olap/cube/cubeconsts.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/cube/olapcompstream.h"
+#include "olap/filters/filterdialog.h"
+#include "olap/filters/filteritems.h"
+#include "olap/report/olaprepprm.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"

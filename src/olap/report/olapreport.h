@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "olap/olaprepglobs.h"
+#include "olap/report/olaprepglobs.h"
 #include "rtl/classes.h"
 #include "rtl/intf.h"
 

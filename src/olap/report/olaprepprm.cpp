@@ -1,4 +1,4 @@
-#include "olap/olaprepprm.h"
+#include "olap/report/olaprepprm.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -16,9 +16,9 @@
 #include <QSpinBox>
 #include <algorithm>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
-#include "olap/cubeconsts.h"
+#include "olap/cube/cubeconsts.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

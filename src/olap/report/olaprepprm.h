@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "olap/olaprepglobs.h"
+#include "olap/report/olaprepglobs.h"
 
 class QWidget;
 

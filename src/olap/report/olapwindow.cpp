@@ -1,10 +1,10 @@
-#include "olap/olapwindow.h"
+#include "olap/report/olapwindow.h"
 
 #include <memory>
 
-#include "domain/olapitems.h"
-#include "olap/vqolapreport.h"
-#include "refs/referent.h"
+#include "domain/olap/olapitems.h"
+#include "olap/report/vqolapreport.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

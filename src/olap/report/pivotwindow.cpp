@@ -1,4 +1,4 @@
-#include "olap/pivotwindow.h"
+#include "olap/report/pivotwindow.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "olap/cubedata.h"
-#include "olap/cubeengine.h"
-#include "olap/cubemodel.h"
-#include "olap/olapreport.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubeengine.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/report/olapreport.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 

@@ -1,7 +1,7 @@
-#include "olap/repbuildercommon.h"
+#include "olap/report/repbuildercommon.h"
 
-#include "olap/cubemodel.h"
-#include "olap/olaprepglobs.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/report/olaprepglobs.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "domain/olapfields.h"
+#include "domain/olap/olapfields.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 

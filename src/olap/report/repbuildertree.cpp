@@ -1,9 +1,9 @@
-#include "olap/repbuildertree.h"
+#include "olap/report/repbuildertree.h"
 
 #include <algorithm>
 
-#include "olap/cubemodel.h"
-#include "olap/olaprepglobs.h"
+#include "olap/cube/cubemodel.h"
+#include "olap/report/olaprepglobs.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "olap/cubedata.h"
-#include "olap/repbuildercommon.h"
+#include "olap/cube/cubedata.h"
+#include "olap/report/repbuildercommon.h"
 #include "print/graph/graphreport.h"
 
 namespace vq {

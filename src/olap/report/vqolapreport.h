@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
-#include "olap/olapreport.h"
+#include "core/system/errors.h"
+#include "olap/report/olapreport.h"
 #include "rtl/datetime.h"
 #include "rtl/hook.h"
 

@@ -1,9 +1,9 @@
-#include "olap/bcpfile.h"
+#include "olap/sql/bcpfile.h"
 
 #include <array>
 #include <charconv>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"

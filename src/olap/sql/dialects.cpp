@@ -1,8 +1,8 @@
-#include "olap/dialects.h"
+#include "olap/sql/dialects.h"
 
 #include <filesystem>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "rtl/format.h"
 
 namespace vq {

@@ -2,7 +2,7 @@
 // server names, creates, alters and probes differently from the base.
 #pragma once
 
-#include "olap/sqlsupp.h"
+#include "olap/sql/sqlsupp.h"
 
 namespace vq {
 

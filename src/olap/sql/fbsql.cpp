@@ -1,4 +1,4 @@
-#include "olap/fbsql.h"
+#include "olap/sql/fbsql.h"
 
 #include <ibase.h>
 
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "localdb/dataset.h"
-#include "localdb/odbcsql.h"
+#include "localdb/base/dataset.h"
+#include "localdb/base/odbcsql.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "localdb/sqlcallbacks.h"
+#include "localdb/base/sqlcallbacks.h"
 
 namespace vq {
 

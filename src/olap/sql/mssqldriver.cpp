@@ -1,4 +1,4 @@
-#include "olap/mssqldriver.h"
+#include "olap/sql/mssqldriver.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,10 +11,10 @@
 #include <fstream>
 #include <thread>
 
-#include "core/errors.h"
-#include "core/tasks.h"
-#include "localdb/dataset.h"
-#include "olap/bcpfile.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
+#include "localdb/base/dataset.h"
+#include "olap/sql/bcpfile.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 

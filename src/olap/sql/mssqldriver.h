@@ -4,7 +4,7 @@
 // bulk-copy tool.
 #pragma once
 
-#include "olap/sqlsupp.h"
+#include "olap/sql/sqlsupp.h"
 
 namespace vq {
 

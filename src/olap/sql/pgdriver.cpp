@@ -1,8 +1,8 @@
-#include "olap/pgdriver.h"
+#include "olap/sql/pgdriver.h"
 
 #include <algorithm>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "rtl/format.h"
 
 namespace vq {

@@ -3,7 +3,7 @@
 // CASCADE drops, and a retry when the server ended the session.
 #pragma once
 
-#include "olap/sqlsupp.h"
+#include "olap/sql/sqlsupp.h"
 
 namespace vq {
 

@@ -1,11 +1,11 @@
-#include "olap/reportcalls.h"
+#include "olap/sql/reportcalls.h"
 
-#include "core/rpc.h"
-#include "core/varrecut.h"
-#include "localdb/dataset.h"
-#include "olap/memorytable.h"
-#include "olap/rowsettext.h"
-#include "refs/refremote.h"
+#include "core/system/rpc.h"
+#include "core/values/varrecut.h"
+#include "localdb/base/dataset.h"
+#include "olap/cube/memorytable.h"
+#include "olap/sql/rowsettext.h"
+#include "refs/sync/refremote.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "olap/rowsettext.h"
+#include "olap/sql/rowsettext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 
 #include <zlib.h>
 
-#include "localdb/dataset.h"
-#include "olap/memorytable.h"
+#include "localdb/base/dataset.h"
+#include "olap/cube/memorytable.h"
 #include "rtl/format.h"
 
 namespace vq {

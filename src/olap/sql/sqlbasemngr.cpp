@@ -1,4 +1,4 @@
-#include "olap/sqlbasemngr.h"
+#include "olap/sql/sqlbasemngr.h"
 
 #include <unistd.h>
 
@@ -6,15 +6,15 @@
 #include <map>
 #include <mutex>
 
-#include "domain/extbases.h"
-#include "domain/parameters.h"
+#include "domain/olap/extbases.h"
+#include "domain/settings/parameters.h"
 #include "kernel/taskkernel.h"
-#include "localdb/odbcsql.h"
-#include "olap/dialects.h"
-#include "olap/fbsql.h"
-#include "olap/mssqldriver.h"
-#include "olap/pgdriver.h"
-#include "refs/refregistry.h"
+#include "localdb/base/odbcsql.h"
+#include "olap/sql/dialects.h"
+#include "olap/sql/fbsql.h"
+#include "olap/sql/mssqldriver.h"
+#include "olap/sql/pgdriver.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

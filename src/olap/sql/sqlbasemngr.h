@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "olap/sqlsupp.h"
+#include "olap/sql/sqlsupp.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -1,9 +1,9 @@
-#include "olap/sqlconfig.h"
+#include "olap/sql/sqlconfig.h"
 
-#include "domain/employees.h"
-#include "inspector/dialogeditors.h"
-#include "localdb/dataset.h"
-#include "olap/sqlbasemngr.h"
+#include "domain/staff/employees.h"
+#include "inspector/domainrows/dialogeditors.h"
+#include "localdb/base/dataset.h"
+#include "olap/sql/sqlbasemngr.h"
 
 namespace vq {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/vqclass.h"
-#include "inspector/settingsitem.h"
+#include "core/values/vqclass.h"
+#include "inspector/settings/settingsitem.h"
 #include "rtl/intf.h"
 
 namespace vq {

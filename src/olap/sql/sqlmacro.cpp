@@ -1,4 +1,4 @@
-#include "olap/sqlmacro.h"
+#include "olap/sql/sqlmacro.h"
 #include "rtl/scopeguard.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "olap/sqlnames.h"
+#include "olap/sql/sqlnames.h"
 
 #include <cctype>
 
-#include "localdb/sqlcallbacks.h"
+#include "localdb/base/sqlcallbacks.h"
 
 namespace vq {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "core/errors.h"
-#include "localdb/dataset.h"
-#include "olap/sqlsupp.h"
+#include "core/system/errors.h"
+#include "localdb/base/dataset.h"
+#include "olap/sql/sqlsupp.h"
 #include "rtl/format.h"
 
 namespace vq {

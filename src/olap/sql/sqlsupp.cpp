@@ -1,4 +1,4 @@
-#include "olap/sqlsupp.h"
+#include "olap/sql/sqlsupp.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,11 +9,11 @@
 #include <random>
 #include <thread>
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "kernel/taskkernel.h"
 #include "kernel/waitobjects.h"
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "domain/stationenums.h"
-#include "localdb/sqlcallbacks.h"
-#include "olap/sqlnames.h"
-#include "olap/sqlvalueformatter.h"
+#include "domain/meta/stationenums.h"
+#include "localdb/base/sqlcallbacks.h"
+#include "olap/sql/sqlnames.h"
+#include "olap/sql/sqlvalueformatter.h"
 
 namespace vq {
 

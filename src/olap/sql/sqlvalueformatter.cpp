@@ -1,11 +1,11 @@
-#include "olap/sqlvalueformatter.h"
+#include "olap/sql/sqlvalueformatter.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "localdb/dataset.h"
+#include "localdb/base/dataset.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "check/midserver.h"
-#include "core/localize.h"
-#include "domain/finders.h"
+#include "core/text/localize.h"
+#include "domain/model/finders.h"
 #include "print/data/checkds.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"

@@ -9,13 +9,13 @@
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
 #include "check/payments.h"
-#include "core/fixedfmt.h"
-#include "domain/currencies.h"
-#include "domain/devices.h"
-#include "domain/itemsof.h"
+#include "core/values/fixedfmt.h"
+#include "domain/model/itemsof.h"
+#include "domain/money/currencies.h"
+#include "domain/stations/devices.h"
 #include "print/data/checkds.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -4,11 +4,11 @@
 #include "check/dishsubitems.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
-#include "core/fixedfmt.h"
-#include "domain/currencies.h"
-#include "domain/itemsof.h"
-#include "domain/menuitems.h"
-#include "domain/modifiers.h"
+#include "core/values/fixedfmt.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/modifiers.h"
+#include "domain/model/itemsof.h"
+#include "domain/money/currencies.h"
 #include "print/data/checkds.h"
 
 namespace vq {

@@ -14,7 +14,7 @@
 #include "check/payments.h"
 #include "check/printchecks.h"
 #include "check/visits.h"
-#include "domain/parameters.h"
+#include "domain/settings/parameters.h"
 #include "print/data/cardds.h"
 #include "print/data/cashds.h"
 #include "print/data/discpartds.h"

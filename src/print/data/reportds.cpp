@@ -1,15 +1,15 @@
 #include "print/data/reportds.h"
 
 #include "check/midserver.h"
-#include "core/fixedfmt.h"
-#include "core/localize.h"
-#include "core/strlstut.h"
-#include "domain/finders.h"
-#include "domain/itemsof.h"
-#include "domain/menuitems.h"
-#include "domain/parameters.h"
+#include "core/text/localize.h"
+#include "core/text/strlstut.h"
+#include "core/values/fixedfmt.h"
+#include "domain/menu/menuitems.h"
+#include "domain/model/finders.h"
+#include "domain/model/itemsof.h"
+#include "domain/settings/parameters.h"
 #include "print/data/checkds.h"
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -4,7 +4,7 @@
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/visits.h"
-#include "core/fixedfmt.h"
+#include "core/values/fixedfmt.h"
 #include "print/data/checkds.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"

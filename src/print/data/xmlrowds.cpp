@@ -3,8 +3,8 @@
 #include <pugixml.hpp>
 
 #include "check/payments.h"
+#include "core/text/charsets.h"
 #include "print/data/cardds.h"
-#include "core/charsets.h"
 #include "rtl/format.h"
 
 namespace vq {

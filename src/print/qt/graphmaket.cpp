@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "print/graph/graphfuncs.h"
 #include "print/pddb.h"
 #include "print/pdvalues.h"

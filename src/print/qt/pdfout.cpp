@@ -8,7 +8,7 @@
 #include <QPdfWriter>
 #include <algorithm>
 
-#include "core/charsets.h"
+#include "core/text/charsets.h"
 #include "print/pdprnt.h"
 
 namespace vq {

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "core/charsets.h"
+#include "core/text/charsets.h"
 
 namespace vq {
 

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"

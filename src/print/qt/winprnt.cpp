@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <cmath>
 
-#include "core/charsets.h"
+#include "core/text/charsets.h"
 #include "rtl/checkedint.h"
 
 namespace vq {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "domain/itempaths.h"
-#include "domain/namedclassifier.h"
+#include "domain/model/itempaths.h"
+#include "domain/model/namedclassifier.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

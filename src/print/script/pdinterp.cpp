@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "print/pddb.h"

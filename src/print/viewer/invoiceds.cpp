@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "print/pdmain.h"
 #include "print/qt/pdpreview.h"
 #include "print/viewer/invprnw.h"

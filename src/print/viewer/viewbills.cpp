@@ -9,7 +9,7 @@
 #include <optional>
 #include <pugixml.hpp>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"

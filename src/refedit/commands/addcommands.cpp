@@ -1,18 +1,18 @@
-#include "refedit/addcommands.h"
+#include "refedit/commands/addcommands.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "refedit/classtree.h"
-#include "refedit/editoptions.h"
-#include "refedit/refeditform.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/staff/access.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/window/editoptions.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/classes.h"
 
 namespace vq {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "refedit/refedittypes.h"
+#include "refedit/window/refedittypes.h"
 #include "rtl/forward.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "refedit/cashservercmds.h"
+#include "refedit/commands/cashservercmds.h"
 
 #include <arpa/inet.h>
 
@@ -7,22 +7,22 @@
 
 #include <algorithm>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "core/rpc.h"
-#include "core/varrecut.h"
-#include "domain/access.h"
-#include "domain/extbases.h"
-#include "domain/restaurants.h"
-#include "domain/stations.h"
+#include "core/system/errors.h"
+#include "core/system/rpc.h"
+#include "core/text/localize.h"
+#include "core/values/varrecut.h"
+#include "domain/halls/restaurants.h"
+#include "domain/olap/extbases.h"
+#include "domain/staff/access.h"
+#include "domain/stations/stations.h"
 #include "kernel/netkernel.h"
 #include "kernel/programcontext.h"
 #include "kernel/routeorder.h"
-#include "refedit/refeditreg.h"
-#include "refs/classif.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/xmlreader.h"
+#include "refedit/window/refeditreg.h"
+#include "refs/items/classif.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/xmlreader.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "inspector/settingsitem.h"
+#include "inspector/settings/settingsitem.h"
 
 namespace vq {
 

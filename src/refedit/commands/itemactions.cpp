@@ -1,4 +1,4 @@
-#include "refedit/itemactions.h"
+#include "refedit/commands/itemactions.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -7,20 +7,20 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/namedclassifier.h"
-#include "inspector/objinspector.h"
-#include "inspector/propaliases.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "domain/model/namedclassifier.h"
+#include "domain/staff/access.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/base/propaliases.h"
 #include "kernel/programcontext.h"
-#include "refedit/aliascache.h"
-#include "refedit/refeditform.h"
-#include "refedit/refedittypes.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
+#include "refedit/window/aliascache.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refedittypes.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "refedit/addcommands.h"
-#include "refedit/refeditreg.h"
+#include "refedit/commands/addcommands.h"
+#include "refedit/window/refeditreg.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "refedit/itemcommands.h"
+#include "refedit/commands/itemcommands.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
-#include "refedit/refeditreg.h"
-#include "refs/classif.h"
-#include "refs/referent.h"
+#include "refedit/window/refeditreg.h"
+#include "refs/items/classif.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

@@ -1,14 +1,14 @@
-#include "refedit/menuimport.h"
+#include "refedit/commands/menuimport.h"
 
 #include <QFileDialog>
 #include <exception>
 #include <vector>
 
-#include "core/localize.h"
-#include "domain/menuitems.h"
+#include "core/text/localize.h"
+#include "domain/menu/menuitems.h"
 #include "kernel/programcontext.h"
-#include "refedit/refeditform.h"
-#include "refedit/waitservices.h"
+#include "refedit/wait/waitservices.h"
+#include "refedit/window/refeditform.h"
 
 namespace vq {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "inspector/settingsitem.h"
-#include "refs/linktypes.h"
+#include "inspector/settings/settingsitem.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

@@ -2,12 +2,12 @@
 // its items, and the item or group it hands over to that form.
 #include <algorithm>
 
-#include "core/localize.h"
-#include "refedit/classsource.h"
-#include "refedit/classtree.h"
-#include "refedit/refeditform.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "refedit/tree/classsource.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "refedit/anyitems.h"
+#include "refedit/forms/anyitems.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "domain/scripts.h"
+#include "domain/periphery/scripts.h"
 #include "kernel/programcontext.h"
-#include "refedit/refeditview.h"
-#include "refs/refnotify.h"
-#include "refs/refregistry.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/refnotify.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

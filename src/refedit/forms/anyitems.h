@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "refedit/refeditform.h"
+#include "refedit/window/refeditform.h"
 #include "rtl/hook.h"
 
 namespace vq {

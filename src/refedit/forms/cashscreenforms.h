@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 #include "rtl/hook.h"
 
 namespace vq {

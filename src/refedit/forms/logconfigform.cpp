@@ -1,15 +1,15 @@
-#include "refedit/logconfigform.h"
+#include "refedit/forms/logconfigform.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "domain/classinfos.h"
-#include "inspector/smalldomain.h"
-#include "refedit/classtree.h"
-#include "refedit/refeditform.h"
-#include "refs/classprops.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/meta/classinfos.h"
+#include "inspector/domainrows/smalldomain.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/classprops.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "inspector/stdeditors.h"
-#include "refedit/refeditreg.h"
+#include "inspector/editors/stdeditors.h"
+#include "refedit/window/refeditreg.h"
 
 namespace vq {
 

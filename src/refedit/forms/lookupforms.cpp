@@ -1,13 +1,13 @@
-#include "refedit/lookupforms.h"
+#include "refedit/forms/lookupforms.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "domain/devicelookup.h"
-#include "refedit/editoptions.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/stations/devicelookup.h"
+#include "refedit/window/editoptions.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 

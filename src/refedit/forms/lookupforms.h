@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refedit/refeditform.h"
+#include "refedit/window/refeditform.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "refedit/mcrforms.h"
+#include "refedit/forms/mcrforms.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -10,14 +10,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "domain/cardreaders.h"
-#include "domain/enumcaptions.h"
+#include "core/text/localize.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/stations/cardreaders.h"
 #include "kernel/programcontext.h"
-#include "refedit/cashscreenforms.h"
-#include "refedit/refeditform.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refedit/forms/cashscreenforms.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 #include "ui/propstore.h"

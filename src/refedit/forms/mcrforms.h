@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 #include "rtl/classes.h"
 #include "rtl/hook.h"
 #include "ui/vqform.h"

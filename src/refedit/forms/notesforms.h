@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 
 namespace vq {
 

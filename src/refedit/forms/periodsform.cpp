@@ -1,15 +1,15 @@
-#include "refedit/periodsform.h"
+#include "refedit/forms/periodsform.h"
 
 #include <string>
 #include <vector>
 
-#include "core/localize.h"
-#include "domain/periods.h"
+#include "core/text/localize.h"
+#include "domain/settings/periods.h"
 #include "kernel/programcontext.h"
-#include "refedit/cashscreenforms.h"
-#include "refedit/periodsview.h"
-#include "refedit/refeditform.h"
-#include "refs/refregistry.h"
+#include "refedit/forms/cashscreenforms.h"
+#include "refedit/forms/periodsview.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 
 namespace vq {

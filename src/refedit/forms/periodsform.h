@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 #include "rtl/hook.h"
 
 namespace vq {

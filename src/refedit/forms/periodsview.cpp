@@ -1,4 +1,4 @@
-#include "refedit/periodsview.h"
+#include "refedit/forms/periodsview.h"
 
 #include <QCalendarWidget>
 #include <QDate>
@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <map>
 
-#include "core/localize.h"
-#include "domain/basetypes.h"
-#include "domain/periods.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/model/basetypes.h"
+#include "domain/settings/periods.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 #include "ui/iconutils.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 
 namespace vq {
 

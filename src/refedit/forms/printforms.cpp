@@ -1,21 +1,21 @@
-#include "refedit/printforms.h"
+#include "refedit/forms/printforms.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/menuitems.h"
-#include "domain/olapitems.h"
-#include "domain/receipts.h"
-#include "domain/ruleidents.h"
-#include "refedit/classtree.h"
-#include "refedit/refeditform.h"
-#include "refedit/refedittypes.h"
-#include "refedit/refforms.h"
-#include "refs/classif.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/menu/menuitems.h"
+#include "domain/meta/ruleidents.h"
+#include "domain/olap/olapitems.h"
+#include "domain/periphery/receipts.h"
+#include "domain/staff/access.h"
+#include "refedit/forms/refforms.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refedittypes.h"
+#include "refs/items/classif.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 
 namespace vq {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 
 namespace vq {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "refedit/refeditform.h"
+#include "refedit/window/refeditform.h"
 
 namespace vq {
 

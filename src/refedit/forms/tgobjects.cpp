@@ -1,17 +1,17 @@
-#include "refedit/tgobjects.h"
+#include "refedit/forms/tgobjects.h"
 
 #include <array>
 
-#include "domain/availability.h"
-#include "domain/itemsof.h"
-#include "domain/periods.h"
-#include "domain/reftables.h"
-#include "domain/tradegroups.h"
-#include "domain/tradeobjkinds.h"
-#include "domain/visualitems.h"
-#include "refedit/classtree.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/halls/visualitems.h"
+#include "domain/menu/tradegroups.h"
+#include "domain/meta/reftables.h"
+#include "domain/model/itemsof.h"
+#include "domain/model/tradeobjkinds.h"
+#include "domain/settings/availability.h"
+#include "domain/settings/periods.h"
+#include "refedit/tree/classtree.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/datetime.h"
 
 namespace vq {

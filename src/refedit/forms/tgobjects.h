@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "refedit/refeditform.h"
+#include "refedit/window/refeditform.h"
 
 namespace vq {
 

@@ -1,18 +1,18 @@
-#include "refedit/tradegroupsform.h"
+#include "refedit/forms/tradegroupsform.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/tradegroups.h"
-#include "domain/tradeobjkinds.h"
-#include "refedit/classtree.h"
-#include "refedit/refeditform.h"
-#include "refedit/refedittypes.h"
-#include "refedit/refforms.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "domain/menu/tradegroups.h"
+#include "domain/model/tradeobjkinds.h"
+#include "domain/staff/access.h"
+#include "refedit/forms/refforms.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refedittypes.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 
 namespace vq {

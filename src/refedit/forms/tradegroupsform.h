@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/tradegrouprules.h"
-#include "refedit/refeditreg.h"
+#include "domain/menu/tradegrouprules.h"
+#include "refedit/window/refeditreg.h"
 
 namespace vq {
 

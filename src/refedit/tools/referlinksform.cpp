@@ -1,17 +1,17 @@
-#include "refedit/referlinksform.h"
+#include "refedit/tools/referlinksform.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "domain/classinfos.h"
-#include "domain/scripts.h"
-#include "inspector/smalldomain.h"
+#include "core/text/localize.h"
+#include "domain/meta/classinfos.h"
+#include "domain/periphery/scripts.h"
+#include "inspector/domainrows/smalldomain.h"
 #include "kernel/programcontext.h"
-#include "refedit/refeditreg.h"
-#include "refedit/referlinks.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refedit/tools/referlinks.h"
+#include "refedit/window/refeditreg.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

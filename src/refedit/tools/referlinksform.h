@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "refedit/anyitems.h"
+#include "refedit/forms/anyitems.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "refedit/findingssetting.h"
+#include "refedit/tools/findingssetting.h"
 #include "rtl/hook.h"
 #include "ui/vqform.h"
 

@@ -1,10 +1,10 @@
-#include "refedit/xmlexchangeform.h"
+#include "refedit/tools/xmlexchangeform.h"
 
 #include <set>
 
-#include "domain/xmlbasket.h"
-#include "refs/refnotify.h"
-#include "refs/refregistry.h"
+#include "domain/sync/xmlbasket.h"
+#include "refs/items/refnotify.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

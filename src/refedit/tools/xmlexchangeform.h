@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "refedit/refeditform.h"
+#include "refedit/window/refeditform.h"
 
 namespace vq {
 

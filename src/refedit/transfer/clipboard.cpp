@@ -1,4 +1,4 @@
-#include "refedit/clipboard.h"
+#include "refedit/transfer/clipboard.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -8,12 +8,12 @@
 #include <QWidget>
 #include <random>
 
-#include "refedit/itemstate.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refedit/views/itemstate.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 namespace {

@@ -8,10 +8,10 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "refedit/addcommands.h"
-#include "refedit/paste.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
+#include "refedit/commands/addcommands.h"
+#include "refedit/transfer/paste.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
 
 namespace vq {
 namespace {

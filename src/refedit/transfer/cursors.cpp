@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <map>
 
-#include "refedit/drops.h"
+#include "refedit/transfer/drops.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void LoadEditorCursorImages() { Q_INIT_RESOURCE(cursors); }

@@ -1,4 +1,4 @@
-#include "refedit/dragview.h"
+#include "refedit/transfer/dragview.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "refedit/classtreeview.h"
-#include "refedit/clipboard.h"
-#include "refedit/dropcontrol.h"
-#include "refedit/drops.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
+#include "refedit/transfer/clipboard.h"
+#include "refedit/transfer/dropcontrol.h"
+#include "refedit/transfer/drops.h"
+#include "refedit/tree/classtreeview.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
 
 namespace vq {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "refedit/drops.h"
+#include "refedit/transfer/drops.h"
 
 namespace vq {
 

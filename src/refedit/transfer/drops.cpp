@@ -1,6 +1,6 @@
-#include "refedit/drops.h"
+#include "refedit/transfer/drops.h"
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/clock.h"
 #include "rtl/format.h"
 

@@ -1,7 +1,7 @@
-#include "refedit/moving.h"
+#include "refedit/transfer/moving.h"
 
-#include "refs/prioritycol.h"
-#include "refs/referent.h"
+#include "refs/items/prioritycol.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "refedit/addcommands.h"
+#include "refedit/commands/addcommands.h"
 
 namespace vq {
 

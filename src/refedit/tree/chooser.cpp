@@ -1,4 +1,4 @@
-#include "refedit/chooser.h"
+#include "refedit/tree/chooser.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "inspector/linkprop.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refs/referent.h"
+#include "inspector/links/linkprop.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/referent.h"
 #include "ui/dialogs.h"
 #include "ui/smalldlgs.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -1,12 +1,12 @@
-#include "refedit/classsource.h"
+#include "refedit/tree/classsource.h"
 
 #include <unordered_set>
 
-#include "domain/access.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
+#include "domain/staff/access.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
 #include "ui/editorhooks.h"
 
 namespace vq {

@@ -6,7 +6,7 @@
 
 #include <unordered_map>
 
-#include "refedit/classtree.h"
+#include "refedit/tree/classtree.h"
 
 namespace vq {
 

@@ -1,9 +1,9 @@
-#include "refedit/classtree.h"
+#include "refedit/tree/classtree.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "core/strlstut.h"
+#include "core/text/localize.h"
+#include "core/text/strlstut.h"
 #include "kernel/clock.h"
 
 namespace vq {

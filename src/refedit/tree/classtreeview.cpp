@@ -1,4 +1,4 @@
-#include "refedit/classtreeview.h"
+#include "refedit/tree/classtreeview.h"
 
 #include <QPixmap>
 #include <QStyle>

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "refedit/classtree.h"
+#include "refedit/tree/classtree.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "refedit/refeditform.h"
-#include "refedit/usagelist.h"
-#include "refs/linktypes.h"
+#include "refedit/usage/usagelist.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/linktypes.h"
 #include "rtl/classes.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "refedit/filtersview.h"
+#include "refedit/usage/filtersview.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -7,14 +7,14 @@
 #include <map>
 #include <vector>
 
-#include "core/localize.h"
-#include "domain/filters.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
-#include "refedit/aliascache.h"
-#include "refedit/filtersform.h"
-#include "refedit/refeditview.h"
-#include "refs/referent.h"
+#include "core/text/localize.h"
+#include "domain/settings/filters.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/base/objinspector.h"
+#include "refedit/usage/filtersform.h"
+#include "refedit/window/aliascache.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/referent.h"
 #include "ui/dialogs.h"
 
 namespace vq {

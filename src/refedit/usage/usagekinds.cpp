@@ -1,4 +1,4 @@
-#include "refedit/usagekinds.h"
+#include "refedit/usage/usagekinds.h"
 
 namespace vq {
 

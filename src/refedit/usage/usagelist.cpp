@@ -1,13 +1,13 @@
-#include "refedit/usagelist.h"
+#include "refedit/usage/usagelist.h"
 
 #include <algorithm>
 
-#include "domain/access.h"
-#include "domain/filters.h"
-#include "refedit/usagekinds.h"
-#include "refs/classif.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "domain/settings/filters.h"
+#include "domain/staff/access.h"
+#include "refedit/usage/usagekinds.h"
+#include "refs/items/classif.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -4,8 +4,8 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
 #include "ui/dialogs.h"
 
 namespace vq {

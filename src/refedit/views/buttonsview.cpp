@@ -1,10 +1,10 @@
-#include "refedit/buttonsview.h"
+#include "refedit/views/buttonsview.h"
 
 #include <QPushButton>
 
-#include "domain/basetypes.h"
-#include "domain/visualitems.h"
-#include "refs/referent.h"
+#include "domain/halls/visualitems.h"
+#include "domain/model/basetypes.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "refedit/itemviews.h"
+#include "refedit/views/itemviews.h"
 #include "rtl/hook.h"
 
 class QPushButton;

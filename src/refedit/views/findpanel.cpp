@@ -1,6 +1,6 @@
-#include "refedit/findpanel.h"
+#include "refedit/views/findpanel.h"
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"

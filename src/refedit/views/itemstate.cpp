@@ -1,7 +1,7 @@
-#include "refedit/itemstate.h"
+#include "refedit/views/itemstate.h"
 
-#include "domain/access.h"
-#include "refs/referent.h"
+#include "domain/staff/access.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

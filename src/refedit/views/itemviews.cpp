@@ -1,10 +1,10 @@
-#include "refedit/itemviews.h"
+#include "refedit/views/itemviews.h"
 
 #include <algorithm>
 #include <map>
 
-#include "core/localize.h"
-#include "core/strlstut.h"
+#include "core/text/localize.h"
+#include "core/text/strlstut.h"
 #include "rtl/format.h"
 #include "rtl/processstate.h"
 

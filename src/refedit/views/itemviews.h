@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "refedit/classtree.h"
-#include "refedit/refeditstate.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/window/refeditstate.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "refedit/tableexport.h"
+#include "refedit/views/tableexport.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -8,9 +8,9 @@
 #include <fstream>
 #include <vector>
 
-#include "core/localize.h"
-#include "inspector/gridexport.h"
-#include "inspector/objgrid.h"
+#include "core/text/localize.h"
+#include "inspector/grid/gridexport.h"
+#include "inspector/grid/objgrid.h"
 #include "kernel/programcontext.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

@@ -11,13 +11,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "inspector/objgrid.h"
-#include "refedit/addcommands.h"
-#include "refedit/buttonsview.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refs/referent.h"
+#include "core/text/localize.h"
+#include "inspector/grid/objgrid.h"
+#include "refedit/commands/addcommands.h"
+#include "refedit/views/buttonsview.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

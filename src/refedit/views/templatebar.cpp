@@ -1,4 +1,4 @@
-#include "refedit/templatebar.h"
+#include "refedit/views/templatebar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -9,12 +9,12 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
-#include "refedit/refeditform.h"
-#include "refedit/refedittypes.h"
-#include "refedit/templatecommands.h"
-#include "refedit/templates.h"
+#include "refedit/views/templatecommands.h"
+#include "refedit/views/templates.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refedittypes.h"
 
 namespace vq {
 

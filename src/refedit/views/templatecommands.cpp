@@ -1,15 +1,15 @@
-#include "refedit/templatecommands.h"
+#include "refedit/views/templatecommands.h"
 
 #include <algorithm>
 #include <set>
 
-#include "core/localize.h"
-#include "inspector/objgrid.h"
-#include "inspector/objinspector.h"
-#include "refedit/refeditform.h"
-#include "refedit/templates.h"
-#include "refedit/viewsettings.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/grid/objgrid.h"
+#include "refedit/views/templates.h"
+#include "refedit/views/viewsettings.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/refregistry.h"
 #include "ui/propstore.h"
 
 namespace vq {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "refedit/addcommands.h"
-#include "refedit/refedittypes.h"
+#include "refedit/commands/addcommands.h"
+#include "refedit/window/refedittypes.h"
 
 namespace vq {
 

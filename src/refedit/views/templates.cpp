@@ -1,9 +1,9 @@
-#include "refedit/templates.h"
+#include "refedit/views/templates.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/stringlist.h"

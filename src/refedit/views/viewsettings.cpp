@@ -1,10 +1,10 @@
-#include "refedit/viewsettings.h"
+#include "refedit/views/viewsettings.h"
 
 #include <cstdio>
 
-#include "core/localize.h"
-#include "inspector/objgrid.h"
-#include "inspector/objinspector.h"
+#include "core/text/localize.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/grid/objgrid.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "ui/propstore.h"

@@ -1,4 +1,4 @@
-#include "refedit/processwindow.h"
+#include "refedit/wait/processwindow.h"
 
 #include <QApplication>
 #include <QDialog>

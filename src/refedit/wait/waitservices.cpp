@@ -1,12 +1,12 @@
-#include "refedit/waitservices.h"
+#include "refedit/wait/waitservices.h"
 
 #include <QApplication>
 
-#include "core/errors.h"
-#include "core/localize.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
 #include "kernel/taskkernel.h"
-#include "refedit/processwindow.h"
-#include "refs/referent.h"
+#include "refedit/wait/processwindow.h"
+#include "refs/items/referent.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "ui/dialogs.h"

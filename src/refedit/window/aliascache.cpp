@@ -1,19 +1,19 @@
-#include "refedit/aliascache.h"
+#include "refedit/window/aliascache.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "core/localize.h"
-#include "inspector/propaliases.h"
-#include "refedit/refeditform.h"
-#include "refs/classprops.h"
-#include "refs/custprops.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refnotify.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "inspector/base/propaliases.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/classprops.h"
+#include "refs/items/custprops.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refnotify.h"
+#include "refs/items/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"

@@ -11,15 +11,15 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "core/localize.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objgrid.h"
-#include "refedit/addcommands.h"
-#include "refedit/classtreeview.h"
-#include "refedit/itemactions.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refedit/tableexport.h"
+#include "core/text/localize.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/grid/objgrid.h"
+#include "refedit/commands/addcommands.h"
+#include "refedit/commands/itemactions.h"
+#include "refedit/tree/classtreeview.h"
+#include "refedit/views/tableexport.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
 #include "ui/dialogs.h"
 
 namespace vq {

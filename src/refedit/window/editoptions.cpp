@@ -1,6 +1,6 @@
-#include "refedit/editoptions.h"
+#include "refedit/window/editoptions.h"
 
-#include "domain/parameters.h"
+#include "domain/settings/parameters.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

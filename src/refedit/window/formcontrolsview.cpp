@@ -6,12 +6,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "refedit/addcommands.h"
-#include "refedit/cashscreenforms.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refedit/tradegroupsform.h"
+#include "core/text/localize.h"
+#include "refedit/commands/addcommands.h"
+#include "refedit/forms/cashscreenforms.h"
+#include "refedit/forms/tradegroupsform.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
 
 namespace vq {
 

@@ -1,6 +1,6 @@
-#include "refedit/notifyqueue.h"
+#include "refedit/window/notifyqueue.h"
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "rtl/scopeguard.h"
 

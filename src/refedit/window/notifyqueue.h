@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "refs/refnotify.h"
+#include "refs/items/refnotify.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "refedit/panelwidths.h"
+#include "refedit/window/panelwidths.h"
 
 #include <algorithm>
 

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "inspector/objinspector.h"
-#include "refedit/findpanel.h"
-#include "refedit/itemviews.h"
-#include "refedit/notifyqueue.h"
-#include "refedit/panelwidths.h"
-#include "refedit/refeditreg.h"
+#include "inspector/base/objinspector.h"
+#include "refedit/views/findpanel.h"
+#include "refedit/views/itemviews.h"
+#include "refedit/window/notifyqueue.h"
+#include "refedit/window/panelwidths.h"
+#include "refedit/window/refeditreg.h"
 #include "rtl/hook.h"
 #include "rtl/requiredhook.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "inspector/objgrid.h"
-#include "refedit/aliascache.h"
-#include "refedit/refeditform.h"
-#include "refs/referent.h"
+#include "inspector/grid/objgrid.h"
+#include "refedit/window/aliascache.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "refedit/refeditreg.h"
+#include "refedit/window/refeditreg.h"
 
 #include <QGuiApplication>
 

@@ -1,11 +1,11 @@
-#include "refedit/refeditstore.h"
+#include "refedit/window/refeditstore.h"
 
 #include <memory>
 
-#include "inspector/objgrid.h"
-#include "inspector/objinspector.h"
-#include "refedit/classtree.h"
-#include "refedit/refeditform.h"
+#include "inspector/base/objinspector.h"
+#include "inspector/grid/objgrid.h"
+#include "refedit/tree/classtree.h"
+#include "refedit/window/refeditform.h"
 #include "ui/propstore.h"
 
 namespace vq {

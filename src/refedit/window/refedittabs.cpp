@@ -1,12 +1,12 @@
 // Which tabs of an editor window apply to the selected groups.
 #include <vector>
 
-#include "core/localize.h"
-#include "refedit/refeditform.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
+#include "core/text/localize.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

@@ -1,14 +1,14 @@
-#include "refedit/refedittypes.h"
+#include "refedit/window/refedittypes.h"
 
 #include <algorithm>
 
-#include "core/localize.h"
-#include "refedit/chooser.h"
-#include "refedit/refeditform.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/prioritycol.h"
-#include "refs/refregistry.h"
+#include "core/text/localize.h"
+#include "refedit/tree/chooser.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/prioritycol.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "refs/classif.h"
+#include "refs/items/classif.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "refedit/refeditview.h"
+#include "refedit/window/refeditview.h"
 
 #include <utility>
 
@@ -21,18 +21,18 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objgrid.h"
-#include "refedit/addcommands.h"
-#include "refedit/aliascache.h"
-#include "refedit/classtreeview.h"
-#include "refedit/clipboard.h"
-#include "refedit/dragview.h"
-#include "refedit/itemactions.h"
-#include "refedit/paste.h"
-#include "refedit/refeditform.h"
-#include "refs/referent.h"
+#include "core/text/localize.h"
+#include "inspector/base/inspectorview.h"
+#include "inspector/grid/objgrid.h"
+#include "refedit/commands/addcommands.h"
+#include "refedit/commands/itemactions.h"
+#include "refedit/transfer/clipboard.h"
+#include "refedit/transfer/dragview.h"
+#include "refedit/transfer/paste.h"
+#include "refedit/tree/classtreeview.h"
+#include "refedit/window/aliascache.h"
+#include "refedit/window/refeditform.h"
+#include "refs/items/referent.h"
 #include "ui/dialogs.h"
 #include "ui/loadicons.h"
 

@@ -1,7 +1,7 @@
 #include "refload/dbsync/dbchecker.h"
 
-#include "localdb/dbintf.h"
-#include "localdb/sqlitedrv.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/sqlite/sqlitedrv.h"
 
 namespace vq {
 

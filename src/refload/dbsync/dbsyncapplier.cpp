@@ -7,12 +7,12 @@
 #include <mutex>
 #include <thread>
 
-#include "core/errors.h"
-#include "core/notifications.h"
+#include "core/system/errors.h"
+#include "core/system/notifications.h"
 #include "kernel/clock.h"
 #include "kernel/clockwait.h"
-#include "localdb/dbintf.h"
-#include "localdb/dbtrans.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/base/dbtrans.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"

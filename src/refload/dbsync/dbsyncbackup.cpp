@@ -7,8 +7,8 @@
 #include <thread>
 #include <typeinfo>
 
-#include "core/errors.h"
-#include "localdb/dbintf.h"
+#include "core/system/errors.h"
+#include "localdb/base/dbintf.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncnames.h"
 #include "refload/dbsync/dbsyncstorages.h"

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "refload/dbsync/dbsyncjournal.h"
 #include "refload/dbsync/dbsyncnames.h"
 #include "rtl/inifiles.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "kernel/clockwait.h"
 #include "refload/dbsync/dbsyncconf.h"

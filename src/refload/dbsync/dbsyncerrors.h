@@ -1,7 +1,7 @@
 // The descriptors that several units of the DB sync report.
 #pragma once
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 
 namespace vq {
 

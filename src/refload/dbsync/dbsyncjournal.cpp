@@ -8,7 +8,7 @@
 #include <pugixml.hpp>
 #include <system_error>
 
-#include "core/charsets.h"
+#include "core/text/charsets.h"
 #include "refload/dbsync/dbsyncnames.h"
 #include "refload/dbsync/sevenzip.h"
 #include "rtl/format.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "localdb/dbvalue.h"
+#include "localdb/base/dbvalue.h"
 #include "rtl/varrec.h"
 
 namespace vq {

@@ -6,11 +6,11 @@
 #include <charconv>
 #include <chrono>
 
-#include "core/errors.h"
-#include "localdb/dbintf.h"
-#include "localdb/dbtrans.h"
-#include "localdb/dbvalue.h"
-#include "localdb/sqlitedrv.h"
+#include "core/system/errors.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/base/dbtrans.h"
+#include "localdb/base/dbvalue.h"
+#include "localdb/sqlite/sqlitedrv.h"
 #include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncjournalwriter.h"
 #include "refload/dbsync/dbsyncnames.h"

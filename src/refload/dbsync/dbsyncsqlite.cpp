@@ -11,8 +11,8 @@
 #include <set>
 #include <system_error>
 
-#include "core/memstream.h"
-#include "localdb/sqlitelib.h"
+#include "core/data/memstream.h"
+#include "localdb/sqlite/sqlitelib.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"

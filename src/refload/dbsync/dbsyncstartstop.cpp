@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/errors.h"
-#include "core/notifications.h"
+#include "core/system/errors.h"
+#include "core/system/notifications.h"
 #include "kernel/clockwait.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncbackup.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncstorages.h"

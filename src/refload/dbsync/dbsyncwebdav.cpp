@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncnames.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/errors.h"
-#include "core/resources.h"
+#include "core/data/resources.h"
+#include "core/system/errors.h"
 #include "refload/dbsync/dbsyncerrors.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "localdb/dbchecklib.h"
-#include "localdb/dbintf.h"
+#include "localdb/base/dbintf.h"
+#include "localdb/sqlite/dbchecklib.h"
 
 namespace vq {
 

@@ -1,14 +1,14 @@
-#include "refs/childreferent.h"
+#include "refs/items/childreferent.h"
 
 #include "rtl/scopeguard.h"
 
 #include <algorithm>
 
-#include "core/errors.h"
-#include "refs/classif.h"
-#include "refs/refcollection.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
+#include "core/system/errors.h"
+#include "refs/items/classif.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "refs/refindex.h"
-#include "refs/refnotify.h"
+#include "refs/items/refindex.h"
+#include "refs/items/refnotify.h"
 #include "rtl/classes.h"
 #include "rtl/varrec.h"
 

@@ -1,17 +1,17 @@
-#include "refs/classif.h"
+#include "refs/items/classif.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "refs/eventrecord.h"
-#include "refs/leafcollections.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
-#include "refs/synchronizer.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/synchronizer.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "refs/childreferent.h"
-#include "refs/childswriter.h"
-#include "refs/refcollection.h"
-#include "refs/referentitemslist.h"
-#include "refs/specialitems.h"
+#include "refs/items/childreferent.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referentitemslist.h"
+#include "refs/items/specialitems.h"
+#include "refs/streams/childswriter.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "refs/classprops.h"
+#include "refs/items/classprops.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,9 +7,9 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "refs/custprops.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/custprops.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 
 namespace vq {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

@@ -1,9 +1,9 @@
-#include "refs/copychildren.h"
+#include "refs/items/copychildren.h"
 
-#include "refs/classif.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/transactions.h"
+#include "refs/items/classif.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/sync/transactions.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "refs/custprops.h"
+#include "refs/items/custprops.h"
 
 #include <atomic>
 #include <deque>

@@ -1,9 +1,9 @@
-#include "refs/leafcollections.h"
+#include "refs/items/leafcollections.h"
 
 #include <algorithm>
 
-#include "refs/classif.h"
-#include "refs/refcollection.h"
+#include "refs/items/classif.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "refs/childreferent.h"
+#include "refs/items/childreferent.h"
 
 namespace vq {
 

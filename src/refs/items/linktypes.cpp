@@ -1,4 +1,4 @@
-#include "refs/linktypes.h"
+#include "refs/items/linktypes.h"
 
 namespace vq {
 

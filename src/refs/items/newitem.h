@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "refs/classif.h"
-#include "refs/refregistry.h"
+#include "refs/items/classif.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

@@ -1,11 +1,11 @@
-#include "refs/prioritycol.h"
+#include "refs/items/prioritycol.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/errors.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
+#include "core/system/errors.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
 #include "rtl/checkedint.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"

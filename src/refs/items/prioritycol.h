@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/stdtypes.h"
-#include "refs/classif.h"
+#include "core/values/stdtypes.h"
+#include "refs/items/classif.h"
 
 namespace vq {
 

@@ -1,15 +1,15 @@
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "kernel/taskkernel.h"
-#include "refs/locklist.h"
-#include "refs/netreader.h"
-#include "refs/referrors.h"
-#include "refs/refindex.h"
-#include "refs/refregistry.h"
-#include "refs/unindexedcreate.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refindex.h"
+#include "refs/items/refregistry.h"
+#include "refs/items/unindexedcreate.h"
+#include "refs/server/locklist.h"
+#include "refs/streams/netreader.h"
 #include "rtl/stringlist.h"
 
 namespace vq {

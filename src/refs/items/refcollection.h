@@ -22,12 +22,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/tasks.h"
-#include "refs/dataprovider.h"
-#include "refs/netreadnotify.h"
-#include "refs/referent.h"
-#include "refs/refnotify.h"
-#include "refs/synchronizer.h"
+#include "core/system/tasks.h"
+#include "refs/items/referent.h"
+#include "refs/items/refnotify.h"
+#include "refs/storage/dataprovider.h"
+#include "refs/streams/netreadnotify.h"
+#include "refs/sync/synchronizer.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,15 +8,15 @@
 #include <shared_mutex>
 #include <unordered_map>
 
-#include "core/datalangs.h"
-#include "core/localize.h"
-#include "core/rttiutls.h"
-#include "core/tasks.h"
-#include "refs/custprops.h"
-#include "refs/refcollection.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
-#include "refs/validators.h"
+#include "core/system/tasks.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
+#include "core/values/rttiutls.h"
+#include "refs/items/custprops.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/items/validators.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"

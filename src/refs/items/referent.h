@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sortcollection.h"
-#include "core/stdtypes.h"
-#include "refs/domainhooks.h"
+#include "core/data/sortcollection.h"
+#include "core/values/stdtypes.h"
+#include "refs/items/domainhooks.h"
 
 namespace vq {
 

@@ -1,6 +1,6 @@
-#include "refs/referentitemslist.h"
+#include "refs/items/referentitemslist.h"
 
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/typinfo.h"
 

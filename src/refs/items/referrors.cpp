@@ -1,4 +1,4 @@
-#include "refs/referrors.h"
+#include "refs/items/referrors.h"
 
 #include <exception>
 #include <span>

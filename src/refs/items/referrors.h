@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "rtl/varrec.h"
 
 namespace vq {

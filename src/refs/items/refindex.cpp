@@ -1,13 +1,13 @@
-#include "refs/refindex.h"
+#include "refs/items/refindex.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <utility>
 
-#include "core/errors.h"
-#include "refs/refcollection.h"
-#include "refs/referrors.h"
+#include "core/system/errors.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referrors.h"
 
 namespace vq {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bcollection.h"
+#include "core/data/bcollection.h"
 #include "rtl/intf.h"
 
 namespace vq {

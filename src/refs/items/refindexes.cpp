@@ -1,11 +1,11 @@
 // The collection's side of its indexes and secondary orders.
 #include <memory>
 
-#include "core/errors.h"
-#include "refs/locklist.h"
-#include "refs/refcollection.h"
-#include "refs/referrors.h"
-#include "refs/refindex.h"
+#include "core/system/errors.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refindex.h"
+#include "refs/server/locklist.h"
 
 namespace vq {
 

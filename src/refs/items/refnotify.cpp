@@ -1,11 +1,11 @@
-#include "refs/refnotify.h"
+#include "refs/items/refnotify.h"
 
 #include <algorithm>
 
-#include "core/errors.h"
-#include "core/tasks.h"
-#include "refs/refcollection.h"
-#include "refs/referrors.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referrors.h"
 #include "rtl/format.h"
 
 namespace vq {

@@ -1,16 +1,16 @@
-#include "refs/refregistry.h"
+#include "refs/items/refregistry.h"
 
 #include <algorithm>
 #include <exception>
 #include <iterator>
 
-#include "core/localize.h"
-#include "core/readablename.h"
-#include "core/tasks.h"
+#include "core/system/tasks.h"
+#include "core/text/localize.h"
+#include "core/text/readablename.h"
 #include "kernel/clock.h"
-#include "refs/domainhooks.h"
-#include "refs/referrors.h"
-#include "refs/transactions.h"
+#include "refs/items/domainhooks.h"
+#include "refs/items/referrors.h"
+#include "refs/sync/transactions.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/processstate.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
 #include "rtl/datetime.h"
 
 namespace vq {

@@ -1,8 +1,8 @@
-#include "refs/specialitems.h"
+#include "refs/items/specialitems.h"
 
-#include "core/varrecut.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/values/varrecut.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "refs/referent.h"
-#include "refs/referentitemslist.h"
+#include "refs/items/referent.h"
+#include "refs/items/referentitemslist.h"
 #include "rtl/classes.h"
 #include "rtl/varrec.h"
 

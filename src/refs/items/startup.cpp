@@ -1,10 +1,10 @@
-#include "refs/startup.h"
+#include "refs/items/startup.h"
 
-#include "core/componentio.h"
-#include "refs/netreader.h"
-#include "refs/refcollection.h"
-#include "refs/transactions.h"
-#include "refs/varobjects.h"
+#include "core/data/componentio.h"
+#include "refs/items/refcollection.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/varobjects.h"
+#include "refs/sync/transactions.h"
 
 namespace vq {
 

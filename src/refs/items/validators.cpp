@@ -1,6 +1,6 @@
-#include "refs/validators.h"
+#include "refs/items/validators.h"
 
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

@@ -1,11 +1,11 @@
-#include "refs/eventjournal.h"
+#include "refs/server/eventjournal.h"
 
 #include <atomic>
 
-#include "refs/eventrecord.h"
-#include "refs/eventstream.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/eventstream.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 

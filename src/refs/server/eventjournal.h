@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "kernel/netframe.h"
-#include "refs/netsync.h"
+#include "refs/sync/netsync.h"
 
 namespace vq {
 

@@ -1,6 +1,6 @@
-#include "refs/locklist.h"
+#include "refs/server/locklist.h"
 
-#include "refs/refcollection.h"
+#include "refs/items/refcollection.h"
 
 namespace vq {
 

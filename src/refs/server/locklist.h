@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 
 namespace vq {
 

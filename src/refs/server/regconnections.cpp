@@ -1,4 +1,4 @@
-#include "refs/regconnections.h"
+#include "refs/server/regconnections.h"
 
 #include "rtl/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "refs/rescontainer.h"
+#include "refs/server/rescontainer.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "refs/serverfuncs.h"
+#include "refs/server/serverfuncs.h"
 
 #include "rtl/sysutils.h"
 

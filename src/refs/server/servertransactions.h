@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "rtl/hook.h"
 #include "rtl/intf.h"
 

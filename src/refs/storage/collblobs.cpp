@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "kernel/clock.h"
-#include "refs/itemblobs.h"
-#include "refs/itemsaveload.h"
-#include "refs/refcollection.h"
-#include "refs/referrors.h"
-#include "refs/servertransactions.h"
-#include "refs/synchronizer.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referrors.h"
+#include "refs/server/servertransactions.h"
+#include "refs/storage/itemblobs.h"
+#include "refs/storage/itemsaveload.h"
+#include "refs/sync/synchronizer.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"

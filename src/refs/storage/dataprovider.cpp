@@ -1,8 +1,8 @@
-#include "refs/dataprovider.h"
+#include "refs/storage/dataprovider.h"
 
 #include <mutex>
 
-#include "refs/referrors.h"
+#include "refs/items/referrors.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 
 namespace vq {
 

@@ -1,22 +1,22 @@
 // The blob operations of a reference item: reading and sizing from the
 // local stores, the multi-part write protocol with its part flags, the
 // buffering for stores that take whole values only, and TRefBlobStream.
-#include "refs/itemblobs.h"
-#include "refs/pendingblobs.h"
+#include "refs/storage/itemblobs.h"
+#include "refs/storage/pendingblobs.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/taskkernel.h"
-#include "refs/eventrecord.h"
-#include "refs/itemsaveload.h"
-#include "refs/refcollection.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
-#include "refs/servertransactions.h"
-#include "refs/synchronizer.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/servertransactions.h"
+#include "refs/storage/itemsaveload.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/synchronizer.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "refs/referent.h"
+#include "refs/items/referent.h"
 #include "rtl/intf.h"
 #include "rtl/streams.h"
 

@@ -1,4 +1,4 @@
-#include "refs/memprovider.h"
+#include "refs/storage/memprovider.h"
 
 #include <algorithm>
 #include <charconv>

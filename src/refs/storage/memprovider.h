@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "refs/dataprovider.h"
+#include "refs/storage/dataprovider.h"
 
 namespace vq {
 

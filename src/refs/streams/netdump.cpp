@@ -1,9 +1,9 @@
-#include "refs/netdump.h"
+#include "refs/streams/netdump.h"
 
 #include <bit>
 #include <cstdio>
 
-#include "refs/netformat.h"
+#include "refs/streams/netformat.h"
 
 namespace vq {
 

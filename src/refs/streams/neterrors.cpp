@@ -1,4 +1,4 @@
-#include "refs/neterrors.h"
+#include "refs/streams/neterrors.h"
 
 namespace vq {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/sortcollection.h"
-#include "refs/imagecopy.h"
-#include "refs/netreader.h"
-#include "refs/netsecrets.h"
-#include "refs/netwriter.h"
-#include "refs/netwriterimpl.h"
-#include "refs/propmasks.h"
+#include "core/data/sortcollection.h"
+#include "refs/streams/imagecopy.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
+#include "refs/streams/netwriterimpl.h"
+#include "refs/streams/propmasks.h"
+#include "refs/sync/netsecrets.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "refs/netreader.h"
+#include "refs/streams/netreader.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
@@ -8,11 +8,11 @@
 #include <typeinfo>
 #include <unordered_map>
 
-#include "core/componentio.h"
-#include "core/sortcollection.h"
-#include "core/stdtypes.h"
-#include "refs/neterrors.h"
-#include "refs/netwriter.h"
+#include "core/data/componentio.h"
+#include "core/data/sortcollection.h"
+#include "core/values/stdtypes.h"
+#include "refs/streams/neterrors.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/streams.h"
 #include "rtl/variant.h"
 

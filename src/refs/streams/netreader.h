@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "refs/netformat.h"
-#include "refs/netreadnotify.h"
+#include "refs/streams/netformat.h"
+#include "refs/streams/netreadnotify.h"
 #include "rtl/classes.h"
 #include "rtl/filer.h"
 

@@ -1,8 +1,8 @@
-#include "refs/netwriter.h"
+#include "refs/streams/netwriter.h"
 
-#include "refs/netwriterimpl.h"
+#include "refs/streams/netwriterimpl.h"
 
-#include "refs/netsecrets.h"
+#include "refs/sync/netsecrets.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
@@ -15,11 +15,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/sortcollection.h"
-#include "core/stdtypes.h"
-#include "refs/imagecopy.h"
-#include "refs/neterrors.h"
-#include "refs/netreader.h"
+#include "core/data/sortcollection.h"
+#include "core/values/stdtypes.h"
+#include "refs/streams/imagecopy.h"
+#include "refs/streams/neterrors.h"
+#include "refs/streams/netreader.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/variant.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "refs/netformat.h"
-#include "refs/propmasks.h"
+#include "refs/streams/netformat.h"
+#include "refs/streams/propmasks.h"
 #include "rtl/classes.h"
 #include "rtl/filer.h"
 

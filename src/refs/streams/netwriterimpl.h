@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "refs/netwriter.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/typinfo.h"
 
 namespace vq {

@@ -1,8 +1,8 @@
-#include "refs/propmasks.h"
+#include "refs/streams/propmasks.h"
 
 #include <algorithm>
 
-#include "refs/neterrors.h"
+#include "refs/streams/neterrors.h"
 
 namespace vq {
 

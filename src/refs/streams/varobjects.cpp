@@ -1,8 +1,8 @@
-#include "refs/varobjects.h"
+#include "refs/streams/varobjects.h"
 
-#include "core/errors.h"
-#include "refs/netreader.h"
-#include "refs/netwriter.h"
+#include "core/system/errors.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"

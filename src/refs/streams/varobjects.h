@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "refs/netformat.h"
+#include "refs/streams/netformat.h"
 #include "rtl/forward.h"
 
 namespace vq {

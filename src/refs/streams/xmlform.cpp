@@ -1,4 +1,4 @@
-#include "refs/xmlform.h"
+#include "refs/streams/xmlform.h"
 #include "rtl/sysutils.h"
 
 #include <pugixml.hpp>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "refs/netformat.h"
+#include "refs/streams/netformat.h"
 
 namespace vq {
 

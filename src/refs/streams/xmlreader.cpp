@@ -1,4 +1,4 @@
-#include "refs/xmlreader.h"
+#include "refs/streams/xmlreader.h"
 
 #include <pugixml.hpp>
 

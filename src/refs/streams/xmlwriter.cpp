@@ -1,10 +1,10 @@
-#include "refs/xmlwriter.h"
+#include "refs/streams/xmlwriter.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 
-#include "core/sortcollection.h"
+#include "core/data/sortcollection.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "refs/netwriter.h"
-#include "refs/xmlform.h"
+#include "refs/streams/netwriter.h"
+#include "refs/streams/xmlform.h"
 
 namespace pugi {
 class xml_node;

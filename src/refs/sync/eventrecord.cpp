@@ -1,13 +1,13 @@
 // The server event record and its byte form.
-#include "refs/eventrecord.h"
+#include "refs/sync/eventrecord.h"
 
 #include <array>
 #include <cstring>
 
-#include "refs/netsecrets.h"
-#include "refs/netwriter.h"
-#include "refs/refcollection.h"
-#include "refs/servertransactions.h"
+#include "refs/items/refcollection.h"
+#include "refs/server/servertransactions.h"
+#include "refs/streams/netwriter.h"
+#include "refs/sync/netsecrets.h"
 #include "rtl/streams.h"
 
 namespace vq {

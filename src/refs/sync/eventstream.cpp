@@ -1,16 +1,16 @@
-#include "refs/eventstream.h"
+#include "refs/sync/eventstream.h"
 
 #include <cstdio>
 
-#include "core/memstream.h"
-#include "core/rpc.h"
-#include "refs/coldatacache.h"
-#include "refs/netsync.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
-#include "refs/regconnections.h"
+#include "core/data/memstream.h"
+#include "core/system/rpc.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/regconnections.h"
+#include "refs/storage/coldatacache.h"
+#include "refs/sync/netsync.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

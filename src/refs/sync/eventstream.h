@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "kernel/netframe.h"
-#include "refs/eventrecord.h"
+#include "refs/sync/eventrecord.h"
 
 namespace vq {
 

@@ -1,10 +1,10 @@
-#include "refs/logindigest.h"
+#include "refs/sync/logindigest.h"
 
-#include "core/md5.h"
-#include "core/passwordkeys.h"
-#include "core/rpc.h"
-#include "core/varrecut.h"
-#include "refs/serverfuncs.h"
+#include "core/security/md5.h"
+#include "core/security/passwordkeys.h"
+#include "core/system/rpc.h"
+#include "core/values/varrecut.h"
+#include "refs/server/serverfuncs.h"
 #include "rtl/sysutils.h"
 
 namespace vq {

@@ -1,12 +1,12 @@
-#include "refs/netsecrets.h"
+#include "refs/sync/netsecrets.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
-#include "core/rpc.h"
-#include "refs/netreader.h"
-#include "refs/referent.h"
+#include "core/system/rpc.h"
+#include "refs/items/referent.h"
+#include "refs/streams/netreader.h"
 
 namespace vq {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "refs/eventstream.h"
-#include "refs/synchronizer.h"
+#include "refs/sync/eventstream.h"
+#include "refs/sync/synchronizer.h"
 
 namespace vq {
 

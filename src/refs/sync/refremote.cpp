@@ -1,17 +1,17 @@
-#include "refs/refremote.h"
+#include "refs/sync/refremote.h"
 
 #include <algorithm>
 #include <fstream>
 #include <limits>
 
-#include "core/rpc.h"
-#include "core/varrecut.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
-#include "refs/serverfuncs.h"
-#include "refs/synchronizer.h"
+#include "core/system/rpc.h"
+#include "core/values/varrecut.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/serverfuncs.h"
+#include "refs/sync/synchronizer.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

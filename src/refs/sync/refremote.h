@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rpc.h"
+#include "core/system/rpc.h"
 
 namespace vq {
 

@@ -1,14 +1,14 @@
 // Data versions of a collection and the waits built on them.
 #include <memory>
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "core/system/errors.h"
+#include "core/system/tasks.h"
 #include "kernel/clock.h"
-#include "refs/itemsaveload.h"
-#include "refs/refcollection.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
-#include "refs/servertransactions.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/servertransactions.h"
+#include "refs/storage/itemsaveload.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 

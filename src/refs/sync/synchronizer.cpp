@@ -1,18 +1,18 @@
 // The synchroniser's answers for a collection without a server. The
 // server-side steps (find-or-create, write, delete) live in refactions.cpp
 // with the rest of the server's action processing.
-#include "refs/synchronizer.h"
+#include "refs/sync/synchronizer.h"
 
 #include <typeinfo>
 
-#include "core/errors.h"
-#include "core/tracecheck.h"
+#include "core/system/errors.h"
+#include "core/system/tracecheck.h"
 #include "kernel/errorkernel.h"
-#include "refs/eventrecord.h"
-#include "refs/refcollection.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
-#include "refs/transactions.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/sync/eventrecord.h"
+#include "refs/sync/transactions.h"
 
 namespace vq {
 

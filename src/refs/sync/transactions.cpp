@@ -1,13 +1,13 @@
-#include "refs/transactions.h"
+#include "refs/sync/transactions.h"
 
 #include <typeinfo>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/errorkernel.h"
-#include "refs/netwriter.h"
-#include "refs/refcollection.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referrors.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/netwriter.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "core/sortcollection.h"
-#include "refs/imagecopy.h"
+#include "core/data/sortcollection.h"
+#include "refs/streams/imagecopy.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "refs/versionstr.h"
+#include "refs/sync/versionstr.h"
 
 #include <cstdint>
 #include <limits>

@@ -4,7 +4,7 @@
 // roles the bills viewer names their printers by.
 #include <memory>
 
-#include "olap/sqlsupp.h"
+#include "olap/sql/sqlsupp.h"
 #include "refserv/demodata.h"
 #include "refserv/reporting/demosales.h"
 #include "rtl/format.h"

@@ -2,12 +2,12 @@
 
 #include <random>
 
-#include "domain/olapitems.h"
-#include "domain/olapstatuses.h"
-#include "localdb/dataset.h"
-#include "olap/memorytable.h"
-#include "olap/rowsettext.h"
-#include "olap/sqlbasemngr.h"
+#include "domain/olap/olapitems.h"
+#include "domain/olap/olapstatuses.h"
+#include "localdb/base/dataset.h"
+#include "olap/cube/memorytable.h"
+#include "olap/sql/rowsettext.h"
+#include "olap/sql/sqlbasemngr.h"
 #include "refserv/demodata.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"

@@ -4,9 +4,9 @@
 
 #include <QListWidget>
 
-#include "core/localize.h"
-#include "domain/scripts.h"
-#include "inspector/dialogeditors.h"
+#include "core/text/localize.h"
+#include "domain/periphery/scripts.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "script/qt/mcrscripteditor.h"
 #include "script/qt/priceformulaeditor.h"
 #include "script/qt/scripteditormodel.h"

@@ -1,8 +1,8 @@
 #include "script/qt/mcrscripteditor.h"
 
-#include "core/localize.h"
-#include "domain/cardreaders.h"
-#include "inspector/dialogeditors.h"
+#include "core/text/localize.h"
+#include "domain/stations/cardreaders.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "script/mcrexecutor.h"
 
 namespace vq {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "script/qt/scriptform.h"
 
 namespace vq {

@@ -19,8 +19,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "inspector/dialogeditors.h"
+#include "core/text/localize.h"
+#include "inspector/domainrows/dialogeditors.h"
 #include "kernel/programcontext.h"
 #include "script/pricelang.h"
 #include "script/qt/codeeditor.h"

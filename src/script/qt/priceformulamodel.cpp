@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/enumcaptions.h"
-#include "domain/prices.h"
-#include "domain/stationenums.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "domain/menu/prices.h"
+#include "domain/meta/enumcaptions.h"
+#include "domain/meta/stationenums.h"
+#include "domain/staff/access.h"
 #include "kernel/programcontext.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"

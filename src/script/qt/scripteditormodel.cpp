@@ -1,7 +1,7 @@
 #include "script/qt/scripteditormodel.h"
 
-#include "core/localize.h"
-#include "domain/scripts.h"
+#include "core/text/localize.h"
+#include "domain/periphery/scripts.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "script/qt/codeeditor.h"
 
 namespace vq {

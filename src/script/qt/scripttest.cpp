@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "kernel/programcontext.h"
 #include "rtl/format.h"
 

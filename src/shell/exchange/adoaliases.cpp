@@ -1,4 +1,4 @@
-#include "shell/adoaliases.h"
+#include "shell/exchange/adoaliases.h"
 
 #include <stdlib.h>
 
@@ -6,14 +6,14 @@
 #include <fstream>
 #include <functional>
 
-#include "core/localize.h"
-#include "domain/olapfields.h"
-#include "domain/olapitems.h"
-#include "inspector/propaliases.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
-#include "refs/rescontainer.h"
+#include "core/text/localize.h"
+#include "domain/olap/olapfields.h"
+#include "domain/olap/olapitems.h"
+#include "inspector/base/propaliases.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
+#include "refs/server/rescontainer.h"
+#include "refs/sync/refremote.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 

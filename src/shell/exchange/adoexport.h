@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/vqclass.h"
-#include "inspector/settingsitem.h"
-#include "refs/linktypes.h"
+#include "core/values/vqclass.h"
+#include "inspector/settings/settingsitem.h"
+#include "refs/items/linktypes.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "shell/backupsettings.h"
+#include "shell/exchange/backupsettings.h"
 
 #include <filesystem>
 #include <vector>
@@ -17,13 +17,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "core/rpc.h"
-#include "core/varrecut.h"
-#include "refedit/waitservices.h"
-#include "refs/refremote.h"
+#include "core/system/rpc.h"
+#include "core/text/localize.h"
+#include "core/values/varrecut.h"
+#include "refedit/wait/waitservices.h"
+#include "refs/sync/refremote.h"
 #include "rtl/format.h"
-#include "shell/managerini.h"
+#include "shell/frame/managerini.h"
 #include "ui/dialogs.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "shell/cbexport.h"
+#include "shell/exchange/cbexport.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/localize.h"
-#include "core/rpc.h"
-#include "core/varrecut.h"
-#include "refedit/waitservices.h"
-#include "refs/refremote.h"
+#include "core/system/rpc.h"
+#include "core/text/localize.h"
+#include "core/values/varrecut.h"
+#include "refedit/wait/waitservices.h"
+#include "refs/sync/refremote.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"

@@ -6,19 +6,19 @@
 // the station shows. GUI thread only.
 #pragma once
 
-#include "shell/cbimport.h"
+#include "shell/exchange/cbimport.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/vqclass.h"
-#include "domain/stationenums.h"
-#include "inspector/scalareditors.h"
-#include "inspector/settingsitem.h"
-#include "inspector/stdeditors.h"
-#include "refs/linktypes.h"
+#include "core/values/vqclass.h"
+#include "domain/meta/stationenums.h"
+#include "inspector/editors/scalareditors.h"
+#include "inspector/editors/stdeditors.h"
+#include "inspector/settings/settingsitem.h"
+#include "refs/items/linktypes.h"
 #include "rtl/hook.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "shell/orbilinkexport.h"
+#include "shell/exchange/orbilinkexport.h"
 
 #include <iconv.h>
 
@@ -10,16 +10,16 @@
 
 #include <pugixml.hpp>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "domain/basetypes.h"
-#include "domain/employees.h"
-#include "domain/extbases.h"
-#include "domain/operations.h"
-#include "domain/privileges.h"
-#include "refs/classif.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "domain/halls/operations.h"
+#include "domain/model/basetypes.h"
+#include "domain/olap/extbases.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/privileges.h"
+#include "refs/items/classif.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/vqclass.h"
-#include "inspector/settingsitem.h"
+#include "core/values/vqclass.h"
+#include "inspector/settings/settingsitem.h"
 
 namespace pugi {
 class xml_document;

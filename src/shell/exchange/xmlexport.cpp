@@ -1,4 +1,4 @@
-#include "shell/xmlexport.h"
+#include "shell/exchange/xmlexport.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -11,15 +11,15 @@
 
 #include <pugixml.hpp>
 
-#include "core/errors.h"
-#include "core/localize.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
-#include "refs/xmlform.h"
-#include "refs/xmlwriter.h"
+#include "core/system/errors.h"
+#include "core/text/localize.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
+#include "refs/streams/xmlform.h"
+#include "refs/streams/xmlwriter.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "ui/dialogs.h"

@@ -1,8 +1,8 @@
-#include "shell/analysislink.h"
+#include "shell/frame/analysislink.h"
 
-#include "refedit/sysinfo.h"
-#include "shell/mainframe.h"
-#include "shell/managerhooks.h"
+#include "refedit/tools/sysinfo.h"
+#include "shell/frame/mainframe.h"
+#include "shell/frame/managerhooks.h"
 #include "ui/propstore.h"
 
 namespace vq {

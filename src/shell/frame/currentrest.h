@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "refs/specialitems.h"
+#include "refs/items/specialitems.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "shell/datamodule.h"
+#include "shell/frame/datamodule.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 
-#include "core/tasks.h"
+#include "core/system/tasks.h"
 #include "kernel/taskkernel.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
-#include "shell/loginform.h"
+#include "shell/frame/loginform.h"
 #include "ui/iconutils.h"
 #include "ui/messageform.h"
 

@@ -1,4 +1,4 @@
-#include "shell/debugconsole.h"
+#include "shell/frame/debugconsole.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "shell/loginform.h"
+#include "shell/frame/loginform.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,22 +12,22 @@
 
 #include <filesystem>
 
-#include "core/version.h"
-#include "designers/pictureeditor.h"
-#include "domain/manuser.h"
+#include "core/values/version.h"
+#include "designers/bitmaps/pictureeditor.h"
+#include "domain/staff/manuser.h"
 #include "kernel/programcontext.h"
-#include "localdb/odbcsql.h"
+#include "localdb/base/odbcsql.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "refload/dbkinds.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsyncboot.h"
-#include "refs/logindigest.h"
-#include "refs/refserver.h"
+#include "refs/server/refserver.h"
+#include "refs/sync/logindigest.h"
 #include "rtl/inifiles.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
-#include "shell/managerhooks.h"
-#include "shell/shellhooks.h"
+#include "shell/frame/managerhooks.h"
+#include "shell/frame/shellhooks.h"
 #include "ui/dialogs.h"
 #include "ui/propstore.h"
 

@@ -14,7 +14,7 @@
 
 #include "rtl/set.h"
 #include "rtl/typinfo.h"
-#include "shell/managerini.h"
+#include "shell/frame/managerini.h"
 #include "ui/formplacement.h"
 
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "shell/mainframe.h"
+#include "shell/frame/mainframe.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,20 +14,20 @@
 #include <chrono>
 #include <thread>
 
-#include "core/datalangs.h"
-#include "core/localize.h"
-#include "domain/access.h"
-#include "domain/manuser.h"
-#include "domain/parameters.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
+#include "domain/staff/manuser.h"
 #include "kernel/programcontext.h"
 #include "kernel/taskkernel.h"
-#include "refedit/findingssetting.h"
-#include "refs/classif.h"
-#include "refs/leafcollections.h"
-#include "refs/refregistry.h"
+#include "refedit/tools/findingssetting.h"
+#include "refs/items/classif.h"
+#include "refs/items/leafcollections.h"
+#include "refs/items/refregistry.h"
 #include "rtl/format.h"
-#include "shell/managerhooks.h"
-#include "shell/shellhooks.h"
+#include "shell/frame/managerhooks.h"
+#include "shell/frame/shellhooks.h"
 #include "ui/about.h"
 #include "ui/debugconsole.h"
 #include "ui/dialogs.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/errors.h"
-#include "refs/logindigest.h"
+#include "core/system/errors.h"
+#include "refs/sync/logindigest.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "shell/managerini.h"
+#include "shell/frame/managerini.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

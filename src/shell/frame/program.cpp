@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "shell/frame/program.h"
 
 #include <unistd.h>
 
@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "domain/employees.h"
-#include "domain/manuser.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/manuser.h"
 #include "http/browserbackend.h"
 #include "http/httpserver.h"
 #include "http/metrics.h"
@@ -19,24 +19,24 @@
 #include "http/pluginsmgr.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
-#include "refedit/chooser.h"
-#include "refedit/refforms.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refedit/forms/refforms.h"
+#include "refedit/tree/chooser.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
 #include "script/pricecalc.h"
-#include "shell/analysislink.h"
-#include "shell/browserplugins.h"
-#include "shell/cashbuttonpanel.h"
-#include "shell/loginform.h"
-#include "shell/mainframe.h"
-#include "shell/managerhooks.h"
-#include "shell/managerini.h"
-#include "shell/mapeditors.h"
-#include "shell/menuregs.h"
-#include "shell/picturehooks.h"
-#include "shell/refmenuview.h"
-#include "shell/shellhooks.h"
+#include "shell/frame/analysislink.h"
+#include "shell/frame/loginform.h"
+#include "shell/frame/mainframe.h"
+#include "shell/frame/managerhooks.h"
+#include "shell/frame/managerini.h"
+#include "shell/frame/shellhooks.h"
+#include "shell/hooks/browserplugins.h"
+#include "shell/hooks/cashbuttonpanel.h"
+#include "shell/hooks/mapeditors.h"
+#include "shell/hooks/picturehooks.h"
+#include "shell/menus/menuregs.h"
+#include "shell/menus/refmenuview.h"
 #include "ui/propstore.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "shell/styleseditor.h"
+#include "shell/frame/styleseditor.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/localize.h"
+#include "core/text/localize.h"
 #include "rtl/sysutils.h"
-#include "shell/datamodule.h"
-#include "shell/mainframe.h"
+#include "shell/frame/datamodule.h"
+#include "shell/frame/mainframe.h"
 #include "ui/dialogs.h"
 #include "ui/messageform.h"
 

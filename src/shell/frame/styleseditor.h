@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/datamodule.h"
+#include "shell/frame/datamodule.h"
 
 class QPushButton;
 class QTableWidget;

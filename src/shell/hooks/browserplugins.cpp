@@ -1,10 +1,10 @@
-#include "shell/browserplugins.h"
+#include "shell/hooks/browserplugins.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "cashscreen/webbrowser.h"
-#include "domain/parameters.h"
+#include "domain/settings/parameters.h"
 #include "kernel/libmanager.h"
 
 namespace vq {

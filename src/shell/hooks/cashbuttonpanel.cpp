@@ -1,10 +1,10 @@
-#include "shell/cashbuttonpanel.h"
+#include "shell/hooks/cashbuttonpanel.h"
 
 #include <vector>
 
 #include "cashscreen/buttonpanelwidget.h"
-#include "refedit/buttonsview.h"
-#include "refs/referent.h"
+#include "refedit/views/buttonsview.h"
+#include "refs/items/referent.h"
 
 namespace vq {
 

@@ -1,8 +1,8 @@
-#include "shell/mapeditors.h"
+#include "shell/hooks/mapeditors.h"
 
 #include "cashscreen/mapitemclass.h"
-#include "inspector/propreg.h"
-#include "shell/mapeditors_p.h"
+#include "inspector/base/propreg.h"
+#include "shell/hooks/mapeditors_p.h"
 
 namespace vq {
 

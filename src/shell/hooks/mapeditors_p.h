@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "inspector/scalareditors.h"
+#include "inspector/editors/scalareditors.h"
 
 namespace vq {
 

@@ -1,18 +1,18 @@
-#include "shell/olapwindowhooks.h"
+#include "shell/hooks/olapwindowhooks.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-#include "olap/cubeengine.h"
-#include "olap/olapcommands.h"
-#include "olap/olapwindow.h"
-#include "olap/pivotwindow.h"
-#include "olap/vqolapreport.h"
+#include "olap/cube/cubeengine.h"
+#include "olap/report/olapcommands.h"
+#include "olap/report/olapwindow.h"
+#include "olap/report/pivotwindow.h"
+#include "olap/report/vqolapreport.h"
 #include "print/viewer/viewreceiptwin.h"
 #include "rtl/inifiles.h"
-#include "shell/managerini.h"
-#include "shell/reportsmenu.h"
+#include "shell/frame/managerini.h"
+#include "shell/menus/reportsmenu.h"
 
 namespace vq {
 

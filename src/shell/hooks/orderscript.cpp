@@ -1,4 +1,4 @@
-#include "shell/orderscript.h"
+#include "shell/hooks/orderscript.h"
 
 #include <memory>
 

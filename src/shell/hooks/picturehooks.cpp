@@ -1,4 +1,4 @@
-#include "shell/picturehooks.h"
+#include "shell/hooks/picturehooks.h"
 
 #include "cashscreen/hallplanmap.h"
 #include "cashscreen/selectorpanel.h"

@@ -1,19 +1,19 @@
-#include "shell/printhooks.h"
+#include "shell/hooks/printhooks.h"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "check/view/sampledata.h"
-#include "core/charsets.h"
-#include "core/localize.h"
-#include "core/nationalcp.h"
-#include "domain/finders.h"
-#include "domain/itemsof.h"
-#include "domain/olapfields.h"
-#include "domain/olapitems.h"
-#include "domain/parameters.h"
-#include "domain/restaurants.h"
+#include "core/text/charsets.h"
+#include "core/text/localize.h"
+#include "core/text/nationalcp.h"
+#include "domain/halls/restaurants.h"
+#include "domain/model/finders.h"
+#include "domain/model/itemsof.h"
+#include "domain/olap/olapfields.h"
+#include "domain/olap/olapitems.h"
+#include "domain/settings/parameters.h"
 #include "print/data/receiptds.h"
 #include "print/data/vq7ds.h"
 #include "print/graph/graphfuncs.h"
@@ -23,11 +23,11 @@
 #include "print/qt/graphmaket.h"
 #include "print/qt/pdpreview.h"
 #include "print/refpaths/refpaths.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/refregistry.h"
 #include "rtl/requiredhook.h"
 #include "script/hostinterface.h"
-#include "shell/currentrest.h"
+#include "shell/frame/currentrest.h"
 #include "ui/dialogs.h"
 
 namespace vq {

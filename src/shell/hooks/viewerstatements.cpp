@@ -1,15 +1,15 @@
 // Apart from the other start-up units: the memory table's variant types and
 // the print engine's value types share a name, so no unit may hold both.
-#include "shell/printhooks.h"
+#include "shell/hooks/printhooks.h"
 
 #include <string>
 #include <vector>
 
-#include "localdb/dataset.h"
-#include "olap/memorytable.h"
-#include "olap/reportcalls.h"
+#include "localdb/base/dataset.h"
+#include "olap/cube/memorytable.h"
+#include "olap/sql/reportcalls.h"
 #include "print/viewer/viewbills.h"
-#include "refs/refremote.h"
+#include "refs/sync/refremote.h"
 #include "rtl/datetime.h"
 #include "rtl/variant.h"
 

@@ -1,10 +1,10 @@
-#include "shell/inspsettingswindow.h"
+#include "shell/menus/inspsettingswindow.h"
 
 #include <QVBoxLayout>
 
-#include "core/localize.h"
-#include "inspector/inspsettingsctl.h"
-#include "inspector/inspsettingsview.h"
+#include "core/text/localize.h"
+#include "inspector/settings/inspsettingsctl.h"
+#include "inspector/settings/inspsettingsview.h"
 #include "ui/dialogs.h"
 
 namespace vq {

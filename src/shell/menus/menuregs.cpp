@@ -1,10 +1,10 @@
-#include "shell/menuregs.h"
+#include "shell/menus/menuregs.h"
 
 #include <string_view>
 
-#include "domain/restaurants.h"
-#include "inspector/linkprop.h"
-#include "refs/linktypes.h"
+#include "domain/halls/restaurants.h"
+#include "inspector/links/linkprop.h"
+#include "refs/items/linktypes.h"
 #include "rtl/object.h"
 #include "rtl/typinfo.h"
 

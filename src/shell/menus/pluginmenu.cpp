@@ -1,4 +1,4 @@
-#include "shell/pluginmenu.h"
+#include "shell/menus/pluginmenu.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "shell/refeditmessages.h"
+#include "shell/menus/refeditmessages.h"
 
 #include <algorithm>
 
@@ -8,17 +8,17 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include "domain/collnotify.h"
-#include "domain/workmodules.h"
-#include "refedit/aliascache.h"
-#include "refedit/classtreeview.h"
-#include "refedit/refeditform.h"
-#include "refedit/refeditview.h"
-#include "refedit/tgobjects.h"
-#include "shell/currentrest.h"
-#include "shell/datamodule.h"
-#include "shell/formmessage.h"
-#include "shell/mainframe.h"
+#include "domain/stations/workmodules.h"
+#include "domain/sync/collnotify.h"
+#include "refedit/forms/tgobjects.h"
+#include "refedit/tree/classtreeview.h"
+#include "refedit/window/aliascache.h"
+#include "refedit/window/refeditform.h"
+#include "refedit/window/refeditview.h"
+#include "shell/frame/currentrest.h"
+#include "shell/frame/datamodule.h"
+#include "shell/frame/formmessage.h"
+#include "shell/frame/mainframe.h"
 
 namespace vq {
 namespace {

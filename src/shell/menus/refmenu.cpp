@@ -1,4 +1,4 @@
-#include "shell/refmenu.h"
+#include "shell/menus/refmenu.h"
 
 namespace vq {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "refedit/refeditreg.h"
-#include "shell/pluginmenu.h"
-#include "shell/refmenu.h"
+#include "refedit/window/refeditreg.h"
+#include "shell/menus/pluginmenu.h"
+#include "shell/menus/refmenu.h"
 
 class QAction;
 class QMenu;

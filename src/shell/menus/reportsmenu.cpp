@@ -1,24 +1,24 @@
-#include "shell/reportsmenu.h"
+#include "shell/menus/reportsmenu.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 
-#include "core/errors.h"
-#include "domain/access.h"
-#include "domain/employees.h"
-#include "domain/extbases.h"
-#include "domain/manuser.h"
-#include "domain/olapitems.h"
-#include "domain/parameters.h"
+#include "core/system/errors.h"
+#include "domain/olap/extbases.h"
+#include "domain/olap/olapitems.h"
+#include "domain/settings/parameters.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/manuser.h"
 #include "http/metrics.h"
-#include "refs/classif.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
-#include "refs/refremote.h"
-#include "refs/specialitems.h"
-#include "shell/currentrest.h"
+#include "refs/items/classif.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
+#include "refs/items/specialitems.h"
+#include "refs/sync/refremote.h"
+#include "shell/frame/currentrest.h"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "shell/tradegroupbar.h"
+#include "shell/menus/tradegroupbar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -6,12 +6,12 @@
 #include <QMdiSubWindow>
 #include <QToolBar>
 
-#include "core/localize.h"
-#include "domain/tradegroups.h"
-#include "refedit/tgobjects.h"
-#include "shell/currentrest.h"
-#include "shell/mainframe.h"
-#include "shell/refmenuview.h"
+#include "core/text/localize.h"
+#include "domain/menu/tradegroups.h"
+#include "refedit/forms/tgobjects.h"
+#include "shell/frame/currentrest.h"
+#include "shell/frame/mainframe.h"
+#include "shell/menus/refmenuview.h"
 
 namespace vq {
 

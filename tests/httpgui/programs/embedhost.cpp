@@ -15,16 +15,16 @@
 #include <iostream>
 #include <string>
 
-#include "domain/startup.h"
+#include "domain/model/startup.h"
 #include "http/httpserver.h"
 #include "http/pluginsmgr.h"
 #include "httpgui/embeddedwindowview.h"
 #include "httpgui/stationgui.h"
 #include "kernel/taskkernel.h"
 #include "refload/startup.h"
-#include "shell/mainframe.h"
-#include "shell/program.h"
-#include "shell/refmenuview.h"
+#include "shell/frame/mainframe.h"
+#include "shell/frame/program.h"
+#include "shell/menus/refmenuview.h"
 #include "ui/guibridge.h"
 #include "ui/vqapplication.h"
 

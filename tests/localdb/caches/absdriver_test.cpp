@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "localdb/absengine_p.h"
-#include "localdb/vqdatabaseabs.h"
+#include "localdb/sqlite/absengine_p.h"
+#include "localdb/sqlite/vqdatabaseabs.h"
 #include "rtl/stringlist.h"
 #include "support/localdb_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "kernel/clock.h"
-#include "localdb/absmemcache.h"
-#include "localdb/vqdatabaseabs.h"
+#include "localdb/sqlite/absmemcache.h"
+#include "localdb/sqlite/vqdatabaseabs.h"
 #include "rtl/datetime.h"
 #include "rtl/scopeguard.h"
 #include "support/localdb_fixture.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "localdb/caches/blobrwcache.h"
 #include "support/localdb_fixture.h"

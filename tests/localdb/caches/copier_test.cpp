@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "localdb/copier.h"
+#include "localdb/base/copier.h"
 #include "localdb/qdb/qdbblobs.h"
 #include "localdb/qdb/qdbdata.h"
 #include "localdb/qdb/qdblow.h"

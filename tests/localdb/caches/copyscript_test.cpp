@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "localdb/copyscript.h"
+#include "localdb/base/copyscript.h"
 
 namespace vq::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/taskkernel.h"
 #include "localdb/caches/fileblobs.h"
 #include "localdb/qdb/scrambler.h"

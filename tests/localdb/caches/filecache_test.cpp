@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "localdb/caches/filecache_p.h"
 #include "localdb/qdb/scrambler.h"
 #include "support/localdb_fixture.h"

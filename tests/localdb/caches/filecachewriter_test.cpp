@@ -8,9 +8,9 @@
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
 #include "localdb/caches/filecache_p.h"
-#include "refs/refcollection.h"
-#include "refs/referent.h"
-#include "refs/refregistry.h"
+#include "refs/items/refcollection.h"
+#include "refs/items/referent.h"
+#include "refs/items/refregistry.h"
 #include "support/localdb_fixture.h"
 #include "support/tempfolder.h"
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <functional>
 
-#include "localdb/vqdatabaseabs.h"
-#include "localdb/vqdatabasememdx.h"
+#include "localdb/base/vqdatabasememdx.h"
+#include "localdb/sqlite/vqdatabaseabs.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "localdb/odbcsql.h"
+#include "localdb/base/odbcsql.h"
 #include "rtl/datetime.h"
 #include "rtl/inifiles.h"
 #include "support/pgcluster.h"

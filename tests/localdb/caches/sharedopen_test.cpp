@@ -10,7 +10,7 @@
 #include <future>
 #include <thread>
 
-#include "core/errors.h"
+#include "core/system/errors.h"
 #include "kernel/clock.h"
 #include "localdb/caches/fileblobs.h"
 #include "localdb/caches/filecache_p.h"
