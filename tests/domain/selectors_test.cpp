@@ -8,6 +8,7 @@
 
 #include "collection_fixture.h"
 #include "core/rpc_support.h"
+#include "domain/access.h"
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
 #include "domain/selectors.h"
@@ -67,6 +68,21 @@ TEST_F(SelectorsTest, PagesNumberThemselvesPerOperationAndParameter) {
   fresh->SetGoToOperation(401);  // clears the parameter
   EXPECT_EQ(fresh->FParameter, 0);
   EXPECT_EQ(fresh->FPageNum, 0);
+}
+
+// Hierarchy nodes have no status of their own: a group is usable when it
+// is active and its node exists.
+TEST_F(SelectorsTest, AGroupIsUsableWhileActiveUnderAnExistingNode) {
+  const struct {
+    TRecordStatus status;
+    int32_t node;
+    bool usable;
+  } cases[] = {{rsActive, 3, true}, {rsInactive, 3, false}, {rsActive, 9, false}};
+  for (const auto& c : cases) {
+    group_->FStatus = c.status;
+    group_->FParent = TLinkToSelectorHierarhy(c.node);
+    EXPECT_EQ(IsItemUsable(group_), c.usable) << int(c.status) << " under node " << c.node;
+  }
 }
 
 TEST_F(SelectorsTest, FlagRules) {
