@@ -67,8 +67,8 @@ void BuildTradeGroupDetails() {
 }
 
 // Selector types 1 (menu pages, any kind) and 2 (payment pages: currencies
-// and function keys), the main menu group 40 with two pages, a second menu
-// group and a payments group.
+// and function keys), the main menu group 40 (model size 400 x 300) with two
+// pages, a second menu group and a payments group.
 void BuildSelectors() {
   const struct {
     int32_t Ident, Parent, Type;
@@ -99,6 +99,11 @@ void BuildSelectors() {
     auto* group = NewCashItem<TSelectorGroup>(kSelectorGroupsRefNo, g.Ident);
     group->SetName(dynstr040(g.Name));
     group->SetParent(TLinkToSelectorHierarhy(g.Node));
+    // The designer lays out the main menu's pages at this model size.
+    if (g.Ident == kDemoMainMenuGroup) {
+      group->FFormWidth = 400;
+      group->FFormHeight = 300;
+    }
     PostActive(group);
   }
   const struct {

@@ -10,6 +10,7 @@
 #include "designers/selectors/selectordesign.h"
 #include "domain/halls/selectors.h"
 #include "domain/model/itemsof.h"
+#include "domain/staff/access.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "support/childprocess.h"
@@ -45,14 +46,13 @@ TEST_F(DemoSelector, PlaceAllOnStartersIsSavedAndReadByAnotherStation) {
   ASSERT_EQ(starters->FName.Value(), "Starters");
   TSelectorGroup* group = starters->GetGroup();
   ASSERT_NE(group, nullptr);
-  // The demo group has no model size yet: the designer refuses it until it has one.
-  if (group->FFormWidth == 0 || group->FFormHeight == 0) {
-    EXPECT_THROW(TSelectorDesign::CheckModelSize(group), Exception);
-    group->BeginEdit();
-    group->SetFormWidth(400);
-    group->SetFormHeight(300);
-    group->Post();
-  }
+  // The demo lays the main menu out at 400 x 300, so the designer opens it.
+  EXPECT_EQ(group->FFormWidth, 400);
+  EXPECT_EQ(group->FFormHeight, 300);
+  EXPECT_NO_THROW(TSelectorDesign::CheckModelSize(group));
+  // Under a hierarchy node (which has no status) the group and its pages are usable.
+  EXPECT_TRUE(IsItemUsable(group));
+  EXPECT_TRUE(IsItemUsable(starters));
 
   TSelectorDesign design(NewReferenceSelectorStore());
   std::string failure;

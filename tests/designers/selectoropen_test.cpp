@@ -1,4 +1,5 @@
-// A selector's Form row reaches the designer once the start-up registered it.
+// A selector's Form row and an item's selector-group row reach the designer
+// once the start-up registered it.
 #include <gtest/gtest.h>
 
 #include "core/system/errors.h"
@@ -10,18 +11,27 @@ namespace {
 
 TEST(SelectorOpen, TheRowOpensTheDesignerOnlyAfterRegistration) {
   struct TReset {
-    ~TReset() { OpenSelectorEditorHook.Reset(); }
+    ~TReset() {
+      OpenSelectorEditorHook.Reset();
+      OpenSelectorEditorForGroupHook.Reset();
+    }
   } reset;
   OpenSelectorEditorHook.Reset();
-  try {
-    DefaultOpenSelectorEditor(nullptr, nullptr, false);
-    ADD_FAILURE() << "no word that the designer is missing";
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find("not available yet"), std::string::npos) << e.Message();
-  }
+  OpenSelectorEditorForGroupHook.Reset();
+  const auto missing = [](auto open) {
+    try {
+      open();
+      ADD_FAILURE() << "no word that the designer is missing";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find("not available yet"), std::string::npos) << e.Message();
+    }
+  };
+  missing([] { DefaultOpenSelectorEditor(nullptr, nullptr, false); });
+  missing([] { DefaultOpenSelectorEditorForGroup(nullptr, 400, false, 1); });
   InstallSelectorDesigner();
-  // No selector: the designer opens nothing and says nothing.
+  // No selector or group: the designer opens nothing and says nothing.
   EXPECT_NO_THROW(DefaultOpenSelectorEditor(nullptr, nullptr, false));
+  EXPECT_NO_THROW(DefaultOpenSelectorEditorForGroup(nullptr, 400, false, 1));
 }
 
 }  // namespace

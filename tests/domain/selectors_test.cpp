@@ -11,6 +11,7 @@
 #include "domain/halls/keyboards.h"
 #include "domain/halls/selectors.h"
 #include "domain/menu/menuitems.h"
+#include "domain/staff/access.h"
 #include "domain_fixture.h"
 #include "refs/items/domainhooks.h"
 #include "refs/items/leafcollections.h"
@@ -67,6 +68,21 @@ TEST_F(SelectorsTest, PagesNumberThemselvesPerOperationAndParameter) {
   fresh->SetGoToOperation(401);  // clears the parameter
   EXPECT_EQ(fresh->FParameter, 0);
   EXPECT_EQ(fresh->FPageNum, 0);
+}
+
+// Hierarchy nodes have no status of their own: a group is usable when it
+// is active and its node exists.
+TEST_F(SelectorsTest, AGroupIsUsableWhileActiveUnderAnExistingNode) {
+  const struct {
+    TRecordStatus status;
+    int32_t node;
+    bool usable;
+  } cases[] = {{rsActive, 3, true}, {rsInactive, 3, false}, {rsActive, 9, false}};
+  for (const auto& c : cases) {
+    group_->FStatus = c.status;
+    group_->FParent = TLinkToSelectorHierarhy(c.node);
+    EXPECT_EQ(IsItemUsable(group_), c.usable) << int(c.status) << " under node " << c.node;
+  }
 }
 
 TEST_F(SelectorsTest, FlagRules) {

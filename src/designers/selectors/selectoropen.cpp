@@ -4,6 +4,9 @@
 
 namespace vq {
 
-void InstallSelectorDesigner() { OpenSelectorEditorHook.Set(&OpenSelectorDesigner); }
+void InstallSelectorDesigner() {
+  OpenSelectorEditorHook.Set(&OpenSelectorDesigner);
+  OpenSelectorEditorForGroupHook.Set(&OpenSelectorDesignerForGroup);
+}
 
 }  // namespace vq

@@ -748,4 +748,9 @@ void OpenSelectorDesigner(TSelectorGroup* group, TSelector* selector, bool readO
   EditSelector(group, selector, readOnly);
 }
 
+void OpenSelectorDesignerForGroup(TSelectorGroup* group, std::int32_t operation, bool readOnly,
+                                  std::int32_t parameter) {
+  EditSelectorPages(group, operation, parameter, readOnly);
+}
+
 }  // namespace vq

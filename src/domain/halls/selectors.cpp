@@ -118,6 +118,10 @@ int32_t TSelectorGroup::GetSelectorType() const {
   return node ? node->FSelectorType.Value() : 0;
 }
 
+bool TSelectorGroup::IsEffectivelyActive() {
+  return RefItemOf<TSelectorHierarhy>(kSelectorHierarhiesRefNo, FParent.Value()) != nullptr;
+}
+
 uint8_t TSelectorGroup::GetPresetLockFlags(TvqPresetMode callerLevel) {
   if (callerLevel >= FOvalisPreset) return 0x60;
   return GetSelectorType() == kOpenPresetSelectorType ? 0x75 : 0x7D;

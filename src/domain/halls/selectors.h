@@ -82,6 +82,9 @@ class TSelectorGroup : public TNamedClassifierItem, public IPresetItem {
   void SetOvalisPreset(TvqPresetMode value);
   // The SelectorType of its hierarchy node, 0 without one.
   int32_t GetSelectorType() const;
+  // Hierarchy nodes carry no status: a group is active in its hierarchy
+  // while its node exists.
+  bool IsEffectivelyActive() override;
   // The group's pages, in ident order.
   std::vector<class TSelector*> GetPages() const;
   // DefaultSelector names a page of the source group: it is never copied.

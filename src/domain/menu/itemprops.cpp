@@ -1,9 +1,11 @@
 #include "domain/menu/itemprops.h"
 
+#include "domain/halls/selectors.h"
 #include "domain/menu/accessors.h"
 #include "domain/menu/classifications.h"
 #include "domain/model/helpers_p.h"
 #include "domain/model/itemedit.h"
+#include "domain/model/itemsof.h"
 #include "domain/model/tradeobjkinds.h"
 #include "domain/staff/access.h"
 #include "domain/stations/devices.h"
@@ -128,6 +130,35 @@ void SetDosingAssign(TReferentItem* menuItem, int32_t device, int32_t doser) {
   if (current) current->RemoveMenuItem(menuItem->GetIdent());
   if (auto* next = ObjectAs<TDosingDevice>(FindItemByRefNo(kDosingDevicesRefNo, doser, false)))
     next->AddMenuItem(menuItem->GetIdent());
+}
+
+int32_t CountGroupPagesOf(TReferentItem* item, int32_t groupIdent) {
+  TReferentCollection* own = item ? item->GetCollection() : nullptr;
+  if (own == nullptr) return 0;
+  const int32_t refNo = own->GetRefNo();
+  int32_t count = 0;
+  ForEachItem<TSelector>(kSelectorsRefNo, [&](TSelector* page) {
+    if (page->FSelectorGroup.Value() == groupIdent && page->FParameter == item->GetIdent() &&
+        GetOperationParamRefNum(page->FGoToOperation) == refNo && !IsItemDeleted(page))
+      ++count;
+  });
+  return count;
+}
+
+bool IsItemPagesSelectorGroup(TReferentItem* candidate) {
+  // Groups of this type hold one set of pages per item of an operation.
+  constexpr int32_t kItemPagesSelectorType = 3;
+  auto* group = ObjectAs<TSelectorGroup>(candidate);
+  return group != nullptr && IsItemAccessible(candidate) && group->GetSelectorType() == kItemPagesSelectorType &&
+         group->FOvalisPreset == pmNone;
+}
+
+TRefPropType SelectorGroupPagesEntry() {
+  return Entry<TGroupSelectorProp>(
+      kSelectorGroupsRefNo, kSelectorsRefNo,
+      [](const TObject* o, const TPropInfo* p) -> int64_t { return CountGroupPagesOf(ItemOf(o), p->Index); },
+      [](TObject*, const TPropInfo*, int64_t) {},  // the count follows the pages; nothing to write
+      [](TClass, TReferentItem* c) { return IsItemPagesSelectorGroup(c); });
 }
 
 void AppendMenuItemRefProps(TRefPropTypes& types) {

@@ -33,6 +33,16 @@ void SetCategoryAffiliation(TReferentItem* menuItem, int32_t classification, int
 int32_t GetDosingAssign(TReferentItem* menuItem, int32_t device);
 void SetDosingAssign(TReferentItem* menuItem, int32_t device, int32_t doser);
 
+// The pages of the selector group (not deleted) that lead to the item: the
+// page's parameter is the item and its operation takes the parameter from
+// the item's collection.
+int32_t CountGroupPagesOf(TReferentItem* item, int32_t groupIdent);
+// Whether a selector group gets a row on the items its pages lead to:
+// accessible, of selector type 3 and not a preset.
+bool IsItemPagesSelectorGroup(TReferentItem* candidate);
+// The read-only row per such group, valued with CountGroupPagesOf.
+TRefPropType SelectorGroupPagesEntry();
+
 // The entries in the order the classes show them.
 void AppendMenuItemRefProps(TRefPropTypes& types);
 void AppendModifierRefProps(TRefPropTypes& types);

@@ -505,6 +505,12 @@ void TVQ7MenuItem::RefreshDerived() {
   }
 }
 
+int TSelectorLinkedItem::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  types.push_back(SelectorGroupPagesEntry());
+  return static_cast<int>(types.size());
+}
+
 VQ_BEGIN_CLASS(TSelectorLinkedItem)
 VQ_END_CLASS
 

@@ -64,12 +64,15 @@ std::vector<TMenuItemBarcode> ParseBarCodesText(const std::string& text);
 // other than 1, joined by ";".
 std::string FormatBarCodesText(const std::vector<TMenuItemBarcode>& codes);
 
-// The base of categories, modifier groups and modifier schemes.
+// The base of categories, modifier groups and modifier schemes: one
+// read-only row per menu selector group, counting the group's pages that
+// lead to the item.
 class TSelectorLinkedItem : public TVisualNamedClassifierItem {
   VQ_OBJECT(TSelectorLinkedItem, TVisualNamedClassifierItem)
 
  public:
   using TVisualNamedClassifierItem::TVisualNamedClassifierItem;
+  int GetRefPropTypes(TRefPropTypes& types) const override;
 };
 
 class TTaxDishTypedItem : public TVisualSalesClassifierItem {

@@ -5,6 +5,7 @@
 
 #include "core/system/errors.h"
 #include "core/text/localize.h"
+#include "core/values/vqclass.h"
 #include "domain/halls/halls.h"
 #include "domain/halls/selectors.h"
 #include "domain/menu/prices.h"
@@ -21,6 +22,7 @@
 #include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
 
@@ -49,6 +51,14 @@ void DefaultOpenSelectorEditor(TSelectorGroup* group, TSelector* selector, bool 
 }
 
 void SelectorEditorNotAvailable(TSelectorGroup*, TSelector*, bool) {
+  NotAvailable("The selector designer is not available yet.");
+}
+
+void DefaultOpenSelectorEditorForGroup(TSelectorGroup* group, int32_t operation, bool readOnly, int32_t parameter) {
+  OpenSelectorEditorForGroupHook(group, operation, readOnly, parameter);
+}
+
+void SelectorGroupEditorNotAvailable(TSelectorGroup*, int32_t, bool, int32_t) {
   NotAvailable("The selector designer is not available yet.");
 }
 
@@ -112,6 +122,23 @@ bool TSelectorFormEdit::GetAttribute(int attribute) {
 void TSelectorFormEdit::Edit(bool readOnly) {
   if (auto* selector = First<TSelector>(*this))
     ProgramDialogs().RunModal(&DefaultOpenSelectorEditor, selector->GetGroup(), selector, readOnly);
+  RaisePropertyUnchanged();
+}
+
+bool TMenuGroupSelectorsEdit::GetAttribute(int attribute) { return attribute == paDialog || attribute == paReadOnly; }
+
+void TMenuGroupSelectorsEdit::GetValueText(std::string& text) {
+  text = Format(Translate("%d pages"), {static_cast<int32_t>(GetValueAsInt64())});
+}
+
+void TMenuGroupSelectorsEdit::Edit(bool readOnly) {
+  if (auto* item = First<TReferentItem>(*this)) {
+    TReferentCollection* groups = GetCollectionByRefNo(kSelectorGroupsRefNo, true, true);
+    auto* group = ObjectAs<TSelectorGroup>(FindItem(groups, GetPropInfo()->Index, true));
+    TReferentCollection* own = item->GetCollection();
+    const int32_t operation = GetRefNumOperation(own != nullptr ? own->GetRefNo() : 0);
+    ProgramDialogs().RunModal(&DefaultOpenSelectorEditorForGroup, group, operation, readOnly, item->GetIdent());
+  }
   RaisePropertyUnchanged();
 }
 
@@ -268,6 +295,8 @@ void RegisterDialogEditors() {
   reg(TPriceFormula::StaticClass(), "Formula", TPriceFormulaEdit::StaticEditorClass());
   reg(TMaketSchemeDetail::StaticClass(), "RepParams", TMaketRepParamsDesigner::StaticEditorClass());
   reg(TRole::StaticClass(), "SQLSettings", TSQLRoleConfEdit::StaticEditorClass());
+  RegisterPropertyEditor(VQ_TYPEINFO(TGroupSelectorProp), TReferentItem::StaticClass(), "",
+                         TMenuGroupSelectorsEdit::StaticEditorClass());
 }
 
 }  // namespace vq

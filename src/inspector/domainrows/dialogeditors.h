@@ -42,6 +42,15 @@ void SelectorEditorNotAvailable(TSelectorGroup* group, TSelector* selector, bool
 inline Hook<void(TSelectorGroup* group, TSelector* selector, bool readOnly)> OpenSelectorEditorHook{
     &SelectorEditorNotAvailable};
 
+// Brings forward the selector designer on the group's pages of the operation
+// and parameter, or opens one: runs the hook, which the designers' start-up fills.
+void DefaultOpenSelectorEditorForGroup(TSelectorGroup* group, std::int32_t operation, bool readOnly,
+                                       std::int32_t parameter);
+void SelectorGroupEditorNotAvailable(TSelectorGroup* group, std::int32_t operation, bool readOnly,
+                                     std::int32_t parameter);
+inline Hook<void(TSelectorGroup* group, std::int32_t operation, bool readOnly, std::int32_t parameter)>
+    OpenSelectorEditorForGroupHook{&SelectorGroupEditorNotAvailable};
+
 // The cube's SQL editors: true when they stored a new text themselves. They
 // run the hooks, which the reporting library's editors fill at start-up.
 bool DefaultEditCubeSQLQuery(Tvq7OlapCube* cube);
@@ -106,6 +115,18 @@ class THallPlanEditor : public TvqDialogStringProperty {
 class TSelectorFormEdit : public TvqDialogStringProperty {
   VQ_PROPERTY_EDITOR(TSelectorFormEdit, TvqDialogStringProperty);
   bool GetAttribute(int attribute) override;
+  void Edit(bool readOnly) override;
+};
+
+// A reference item's row per menu selector group (the row's index is the
+// group): "%d pages" leading to the item; the button opens the designer on
+// the group's pages of the operation that takes its parameter from the
+// item's collection, with the item as parameter. Nothing is written.
+class TMenuGroupSelectorsEdit : public TvqOrdinalProperty {
+  VQ_PROPERTY_EDITOR(TMenuGroupSelectorsEdit, TvqOrdinalProperty);
+  bool GetAttribute(int attribute) override;
+  TTypeKind GetPropKind() override { return tkLString; }
+  void GetValueText(std::string& text) override;
   void Edit(bool readOnly) override;
 };
 

@@ -1,0 +1,183 @@
+// The selector-group rows of categories and modifier schemes: which groups
+// give a row, the pages each row counts, and the button that opens the
+// designer on the group's pages for the item.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/values/vqclass.h"
+#include "domain/collection_fixture.h"
+#include "domain/halls/selectors.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/modifiers.h"
+#include "inspector/base/propedit.h"
+#include "inspector/base/propreg.h"
+#include "inspector/domainrows/dialogeditors.h"
+#include "kernel/kernel_test_support.h"
+#include "refs/items/classprops.h"
+#include "refs/items/refregistry.h"
+#include "support/errorcode.h"
+#include "support/scriptedcontext.h"
+
+namespace vq::test {
+namespace {
+
+constexpr int32_t kMenuGroup = 10, kPaymentGroup = 11, kPresetGroup = 12, kClosedGroup = 13;
+constexpr int32_t kSoups = 5, kDesserts = 6;
+
+class GroupSelectorRows : public KernelFixture {
+ protected:
+  GroupSelectorRows() {
+    StartBaseReferenceManager(false, "STATION1");
+    RegisterDialogEditors();
+    auto* nodes = RegisterLoaded<TSelectorHierarhies>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES");
+    groups_ = RegisterLoaded<TSelectorGroups>(kSelectorGroupsRefNo, "SELECTORGROUPS");
+    pages_ = RegisterLoaded<TSelectors>(kSelectorsRefNo, "SELECTORS");
+    auto* cats = RegisterLoaded<TCategListItems>(kCategListRefNo, "CATEGLIST");
+    auto* schemes = RegisterLoaded<TModiSchemes>(kModiSchemesRefNo, "MODISCHEMES");
+    for (auto [ident, type] : {std::pair{1, 3}, std::pair{2, 1}}) {
+      auto* node = static_cast<TSelectorHierarhy*>(nodes->CreateItem(ident));
+      node->FSelectorType = TSelectorType(static_cast<uint8_t>(type));
+    }
+    Group(kMenuGroup, 1, "Menu");
+    Group(kPaymentGroup, 2, "Payments");  // another selector type
+    Group(kPresetGroup, 1, "Preset")->FOvalisPreset = pmDealer;
+    Group(kClosedGroup, 1, "Closed")->FStatus = rsInactive;
+    for (int32_t ident : {kSoups, kDesserts}) {
+      auto* c = static_cast<TCategListItem*>(cats->CreateItem(ident));
+      c->FName = dynstr040("Category " + std::to_string(ident));
+      c->FStatus = rsActive;
+    }
+    scheme_ = static_cast<TModiScheme*>(schemes->CreateItem(kSoups));  // the same ident in another collection
+    scheme_->FName = dynstr040("Toppings");
+    scheme_->FStatus = rsActive;
+    soups_ = static_cast<TCategListItem*>(cats->FindItem(kSoups));
+  }
+  ~GroupSelectorRows() override { StopBaseReferenceManager(); }
+
+  TSelectorGroup* Group(int32_t ident, int32_t node, const char* name) {
+    auto* g = static_cast<TSelectorGroup*>(groups_->CreateItem(ident));
+    g->FName = dynstr040(name);
+    g->FParent = TLinkToSelectorHierarhy(node);
+    g->FStatus = rsActive;
+    return g;
+  }
+  TSelector* Page(int32_t group, int32_t operation, int32_t parameter, TRecordStatus status = rsActive) {
+    auto* p = static_cast<TSelector*>(pages_->CreateItem(++lastPage_));
+    p->FName = dynstr040("Page " + std::to_string(lastPage_));
+    p->FSelectorGroup = TLinkToSelectorGroup(group);
+    p->FGoToOperation = operation;
+    p->FParameter = parameter;
+    p->FStatus = status;
+    return p;
+  }
+  // The item's selector-group rows, by the group each stands for.
+  static std::vector<const TPropInfo*> Rows(TReferentItem* item) {
+    TPropInfoList all;
+    GetObjectPropList(item, all, true);
+    std::vector<const TPropInfo*> rows;
+    for (const TPropInfo* p : all)
+      if (p->PropType == VQ_TYPEINFO(TGroupSelectorProp) && p->Index != 0) rows.push_back(p);
+    return rows;
+  }
+  static const TPropInfo* RowOf(TReferentItem* item, int32_t group) {
+    for (const TPropInfo* p : Rows(item))
+      if (p->Index == group) return p;
+    return nullptr;
+  }
+  // The editor the inspector makes for the row, bound to the item.
+  static std::unique_ptr<TvqPropertyEditor> Editor(TReferentItem* item, const TPropInfo* prop) {
+    TvqPropertyEditorClass cls = GetPropertyEditorClass(prop, item);
+    EXPECT_EQ(cls, TMenuGroupSelectorsEdit::StaticEditorClass());
+    if (cls == nullptr) return nullptr;
+    std::unique_ptr<TvqPropertyEditor> editor(cls->Create(nullptr, 1, nullptr));
+    editor->SetPropEntry(0, item, prop);
+    return editor;
+  }
+  static std::string Text(TvqPropertyEditor& editor) {
+    std::string text;
+    editor.GetValueText(text);
+    return text;
+  }
+
+  TSelectorGroups* groups_ = nullptr;
+  TSelectors* pages_ = nullptr;
+  TCategListItem* soups_ = nullptr;
+  TModiScheme* scheme_ = nullptr;
+  int32_t lastPage_ = 0;
+};
+
+TEST_F(GroupSelectorRows, OnlyAccessibleMenuGroupsWithoutPresetGiveARow) {
+  for (TReferentItem* item : {static_cast<TReferentItem*>(soups_), static_cast<TReferentItem*>(scheme_)}) {
+    const std::vector<const TPropInfo*> rows = Rows(item);
+    ASSERT_EQ(rows.size(), 1u) << item->ClassName();
+    EXPECT_EQ(rows.front()->Index, kMenuGroup);
+  }
+}
+
+TEST_F(GroupSelectorRows, TheRowCountsTheGroupsLivePagesThatLeadToTheItem) {
+  Page(kMenuGroup, 400, kSoups);
+  Page(kMenuGroup, 400, kSoups);
+  Page(kMenuGroup, 400, kSoups, rsDeleted);  // deleted pages do not count
+  Page(kMenuGroup, 400, kSoups, rsInactive);
+  Page(kMenuGroup, 400, kDesserts);  // another category
+  Page(kMenuGroup, 939, kSoups);     // the modifier scheme of the same ident
+  Page(kPaymentGroup, 400, kSoups);  // another group
+  Page(kMenuGroup, 401, kSoups);     // a modifier group's operation
+
+  const struct {
+    TReferentItem* item;
+    const char* text;
+  } cases[] = {{soups_, "3 pages"}, {scheme_, "1 pages"}};
+  for (const auto& c : cases) {
+    const TPropInfo* row = RowOf(c.item, kMenuGroup);
+    ASSERT_NE(row, nullptr) << c.item->ClassName();
+    std::unique_ptr<TvqPropertyEditor> editor = Editor(c.item, row);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Text(*editor), c.text) << c.item->ClassName();
+    for (int a = paValueList; a <= paMultiChecked; ++a)
+      EXPECT_EQ(editor->GetAttribute(a), a == paDialog || a == paReadOnly) << "attribute " << a;
+    // The count follows the pages: writing it changes nothing.
+    SetOrdProp(c.item, row, 42);
+    EXPECT_EQ(Text(*editor), c.text);
+  }
+}
+
+TEST_F(GroupSelectorRows, TheButtonOpensTheDesignerOnTheGroupsPagesForTheItem) {
+  TScriptedContext context;
+  std::vector<std::string> opened;
+  context.Dialogs.OnModal(&DefaultOpenSelectorEditorForGroup, [&](TSelectorGroup* group, int32_t operation,
+                                                                  bool readOnly, int32_t parameter) {
+    opened.push_back(std::to_string(group ? group->GetIdent() : -1) + " " + std::to_string(operation) + " " +
+                     std::to_string(parameter) + (readOnly ? " ro" : ""));
+  });
+  const struct {
+    TReferentItem* item;
+    bool readOnly;
+    const char* expected;
+  } cases[] = {
+      {soups_, false, "10 400 5"},  // a category: the page operation that takes a category
+      {soups_, true, "10 400 5 ro"},
+      {scheme_, false, "10 939 5"},  // a modifier scheme: its own operation
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    std::unique_ptr<TvqPropertyEditor> editor = Editor(c.item, RowOf(c.item, kMenuGroup));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_THROW(editor->Edit(c.readOnly), EPropertyUnchanged) << c.expected;
+    EXPECT_EQ(opened, std::vector<std::string>{c.expected});
+  }
+
+  // A group gone since the row was made is reported, and nothing opens.
+  std::unique_ptr<TvqPropertyEditor> editor = Editor(soups_, RowOf(soups_, kMenuGroup));
+  ASSERT_NE(editor, nullptr);
+  opened.clear();
+  groups_->DeleteByIdent(kMenuGroup);
+  EXPECT_EQ(CodeOf([&] { editor->Edit(false); }), 406);
+  EXPECT_TRUE(opened.empty());
+}
+
+}  // namespace
+}  // namespace vq::test
