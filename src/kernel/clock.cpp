@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
+
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -120,9 +123,11 @@ int ManualClock::TimedWaiters() const {
   return PendingLocked();
 }
 
-void ManualClock::WaitForTimedWaiters(int count) const {
+void ManualClock::WaitForTimedWaiters(int count, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> g(registry_);
-  registryChanged_.wait(g, [&] { return PendingLocked() >= count; });
+  if (!registryChanged_.wait_for(g, timeout, [&] { return PendingLocked() >= count; }))
+    throw Exception("ManualClock: waited " + std::to_string(timeout.count()) + " ms for " + std::to_string(count) +
+                    " timed waits, " + std::to_string(PendingLocked()) + " came");
 }
 
 bool ManualClock::WaitForWaiterUntil(int64_t deadlineMs, std::chrono::milliseconds timeout) const {

@@ -67,7 +67,9 @@ class ManualClock final : public Clock {
 
   // Blocks until at least count waits with a deadline still ahead are
   // blocked, so a test can advance time exactly when the waiters are in place.
-  void WaitForTimedWaiters(int count) const;
+  // Raises Exception once timeout of real time has passed without them, so a
+  // test fails naming what it waited for instead of hanging.
+  void WaitForTimedWaiters(int count, std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
   // Blocks until a wait whose deadline is deadlineMs is blocked and has
   // re-checked its condition since the last Advance: a wait that outlived an

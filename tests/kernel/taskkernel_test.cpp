@@ -5,10 +5,10 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,6 +344,7 @@ TEST(ClockTest, ManualClockWakesSleepersWithoutRealTime) {
   EXPECT_FALSE(clock.WaitForWaiterUntil(end, std::chrono::milliseconds(20)));
   t.join();
   EXPECT_TRUE(woke.load());
+  EXPECT_THROW(clock.WaitForTimedWaiters(1, std::chrono::milliseconds(20)), Exception) << "no waiter is left";
   EXPECT_EQ(TickCountDiff(0xFFFFFFF0u, 0x10u), 0x20);
   EXPECT_EQ(TickCountDiff(0x10u, 0xFFFFFFF0u), -0x20);
 }
