@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
+
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -51,14 +54,39 @@ bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
   // the registry first and the waiter's mutex second without deadlock.
   lock.unlock();
   std::list<Waiter>::iterator self;
+  uint64_t published;
   {
     std::lock_guard<std::mutex> g(registry_);
-    self = waiters_.insert(waiters_.end(), Waiter{lock.mutex(), &cv, deadlineMs});
+    published = advances_.load();
+    self = waiters_.insert(waiters_.end(), Waiter{lock.mutex(), &cv, deadlineMs, published});
   }
   registryChanged_.notify_all();
   lock.lock();
-  while (!ready() && !expired()) cv.wait(lock);
-  bool result = ready();
+  bool result = false;
+  for (;;) {
+    // Read before the deadline check: Advance moves now_ first, so a wait
+    // that sees this Advance also sees its time.
+    const uint64_t advance = advances_.load();
+    if (ready()) {
+      result = true;
+      break;
+    }
+    if (expired()) break;
+    if (advance != published) {
+      // Published with the registry only, which is never taken after the
+      // waiter's mutex; the loop checks again before it blocks.
+      lock.unlock();
+      {
+        std::lock_guard<std::mutex> g(registry_);
+        self->checkedAdvance = advance;
+      }
+      registryChanged_.notify_all();
+      published = advance;
+      lock.lock();
+      continue;
+    }
+    cv.wait(lock);
+  }
   lock.unlock();
   {
     std::lock_guard<std::mutex> g(registry_);
@@ -73,6 +101,7 @@ void ManualClock::Advance(int64_t ms) {
   {
     std::lock_guard<std::mutex> g(registry_);
     now_ += ms;
+    ++advances_;
     for (auto& w : waiters_) {
       std::lock_guard<std::mutex> wg(*w.mutex);
       w.cv->notify_all();
@@ -94,9 +123,21 @@ int ManualClock::TimedWaiters() const {
   return PendingLocked();
 }
 
-void ManualClock::WaitForTimedWaiters(int count) const {
+void ManualClock::WaitForTimedWaiters(int count, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> g(registry_);
-  registryChanged_.wait(g, [&] { return PendingLocked() >= count; });
+  if (!registryChanged_.wait_for(g, timeout, [&] { return PendingLocked() >= count; }))
+    throw Exception("ManualClock: waited " + std::to_string(timeout.count()) + " ms for " + std::to_string(count) +
+                    " timed waits, " + std::to_string(PendingLocked()) + " came");
+}
+
+bool ManualClock::WaitForWaiterUntil(int64_t deadlineMs, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> g(registry_);
+  return registryChanged_.wait_for(g, timeout, [&] {
+    const uint64_t advance = advances_.load();
+    for (const Waiter& w : waiters_)
+      if (w.deadlineMs == deadlineMs && w.checkedAdvance == advance) return true;
+    return false;
+  });
 }
 
 namespace {

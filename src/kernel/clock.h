@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -66,19 +67,31 @@ class ManualClock final : public Clock {
 
   // Blocks until at least count waits with a deadline still ahead are
   // blocked, so a test can advance time exactly when the waiters are in place.
-  void WaitForTimedWaiters(int count) const;
+  // Raises Exception once timeout of real time has passed without them, so a
+  // test fails naming what it waited for instead of hanging.
+  void WaitForTimedWaiters(int count, std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+
+  // Blocks until a wait whose deadline is deadlineMs is blocked and has
+  // re-checked its condition since the last Advance: a wait that outlived an
+  // Advance shows as such, not merely as not yet woken. False once timeout of
+  // real time has passed without it, so a test fails instead of hanging.
+  bool WaitForWaiterUntil(int64_t deadlineMs, std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
  private:
   struct Waiter {
     std::mutex* mutex;
     std::condition_variable* cv;
     int64_t deadlineMs;
+    // The Advance this wait last re-checked after.
+    uint64_t checkedAdvance;
   };
   int PendingLocked() const;
   mutable std::mutex registry_;
   mutable std::condition_variable registryChanged_;
   std::list<Waiter> waiters_;
   std::atomic<int64_t> now_;
+  // Counts the Advance calls; moved under registry_ after now_.
+  std::atomic<uint64_t> advances_{0};
   // The date SetDate gave and the clock's time then; no date: the system's.
   std::optional<std::pair<TDateTime, int64_t>> date_;
 };

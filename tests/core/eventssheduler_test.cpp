@@ -84,9 +84,10 @@ TEST(EventsSheduler, IntervalsFireNoSoonerThanThirtySeconds) {
     TEventsSheduler s;
     const int64_t start = clock.NowMs();
     s.AddEvent("Interval", RecordingClass(&rec), std::make_unique<TIntervalPeriod>(c.interval));
-    clock.WaitForTimedWaiters(1);
+    // A wait lasts 30 s at most: a longer interval is waited out in turns.
+    ASSERT_TRUE(clock.WaitForWaiterUntil(start + 30000)) << c.interval << ": the scheduler never waited";
     clock.Advance(c.firesAfter - 1);
-    clock.WaitForTimedWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiterUntil(start + c.firesAfter)) << c.interval << ": the wait did not go on";
     EXPECT_EQ(rec.RunCount(), 0u) << c.interval;
     clock.Advance(1);
     rec.WaitRuns(1);
@@ -133,9 +134,9 @@ TEST(EventsSheduler, EventBasedPeriodsFireWhenSignalledAndQuickFiresDelayTheTime
     rec.WaitFires(i);
   }
   EXPECT_EQ(s.QuickFires(), TEventsSheduler::MaxQuickFires);
-  clock.WaitForTimedWaiters(1);
+  ASSERT_TRUE(clock.WaitForWaiterUntil(start + 30000)) << "the scheduler never waited for the timer";
   clock.Advance(60000);
-  clock.WaitForTimedWaiters(1);
+  ASSERT_TRUE(clock.WaitForWaiterUntil(start + 61000)) << "the quick fires did not put the timer off by a second";
   EXPECT_EQ(rec.RunCount(), 0u);
   clock.Advance(1000);
   rec.WaitRuns(1);

@@ -206,17 +206,20 @@ TEST_F(DBSyncApplierTest, AJournalThatDoesNotFollowIsRetriedThenGivenUp) {
   // not follow the copy.
   Deliver(2, 1);
   TPass pass(*applier_);
-  clock.WaitForTimedWaiters(1);
+  // Not ASSERT: the pass ends only once the clock has moved on.
+  const int64_t firstPauseEnd = clock.NowMs() + 1000;
+  EXPECT_TRUE(clock.WaitForWaiterUntil(firstPauseEnd)) << "the applier never paused 1 s";
   EXPECT_GT(log->Count("Try 1"), 0);
   EXPECT_NE(log->All().find("722"), std::string::npos);
-  clock.Advance(999);  // the first pause is 1 s
-  clock.WaitForTimedWaiters(1);
+  clock.Advance(999);
+  EXPECT_TRUE(clock.WaitForWaiterUntil(firstPauseEnd)) << "the first pause did not go on at 999 ms";
   EXPECT_EQ(log->Count("Try 2"), 0);
   clock.Advance(1);
   EXPECT_TRUE(Eventually([&] { return log->Count("Try 2") > 0; }));
-  clock.WaitForTimedWaiters(1);
-  clock.Advance(4999);  // the second 5 s
-  clock.WaitForTimedWaiters(1);
+  const int64_t secondPauseEnd = clock.NowMs() + 5000;
+  EXPECT_TRUE(clock.WaitForWaiterUntil(secondPauseEnd)) << "the applier never paused 5 s";
+  clock.Advance(4999);
+  EXPECT_TRUE(clock.WaitForWaiterUntil(secondPauseEnd)) << "the second pause did not go on at 4,999 ms";
   EXPECT_EQ(log->Count("Try 3"), 0);
   clock.Advance(1);
   EXPECT_TRUE(Eventually([&] { return log->Count("Try 3") > 0; }));

@@ -171,9 +171,11 @@ TEST_F(DBSyncStartStopTest, TheLocalDatabaseWaitsForTheServerInFiveSecondSteps) 
     manager_->StartDownloaderInitialUpdate(downloader, nullptr, loaded, true, ssmRaiseErrors | ssmWaitForServer,
                                            806050010, -1, 0, -1);
   });
-  clock.WaitForTimedWaiters(1);
+  // Not ASSERT: the start ends only once the clock has moved on.
+  const int64_t stepEnd = clock.NowMs() + 5000;
+  EXPECT_TRUE(clock.WaitForWaiterUntil(stepEnd)) << "the start never waited 5 s for the server";
   clock.Advance(4999);
-  clock.WaitForTimedWaiters(1);
+  EXPECT_TRUE(clock.WaitForWaiterUntil(stepEnd)) << "the 5 s step did not go on at 4,999 ms";
   EXPECT_EQ(downloader->calls.load(), 1);
   clock.Advance(1);
   clock.WaitForTimedWaiters(1);

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -333,12 +333,18 @@ TEST(ClockTest, ManualClockWakesSleepersWithoutRealTime) {
     ClockSleep(60000);
     woke = true;
   });
-  clock.WaitForTimedWaiters(1);
+  const int64_t end = clock.NowMs() + 60000;
+  EXPECT_TRUE(clock.WaitForWaiterUntil(end)) << "the sleeper never waited";
   clock.Advance(59999);
+  EXPECT_TRUE(clock.WaitForWaiterUntil(end)) << "the sleep did not go on after 59999 ms";
   EXPECT_FALSE(woke.load());
   clock.Advance(1);
+  // Whether or not its thread has woken yet, a wait past its deadline is not
+  // one that goes on.
+  EXPECT_FALSE(clock.WaitForWaiterUntil(end, std::chrono::milliseconds(20)));
   t.join();
   EXPECT_TRUE(woke.load());
+  EXPECT_THROW(clock.WaitForTimedWaiters(1, std::chrono::milliseconds(20)), Exception) << "no waiter is left";
   EXPECT_EQ(TickCountDiff(0xFFFFFFF0u, 0x10u), 0x20);
   EXPECT_EQ(TickCountDiff(0x10u, 0xFFFFFFF0u), -0x20);
 }

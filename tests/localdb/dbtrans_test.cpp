@@ -200,9 +200,11 @@ TEST_F(TransactionTest, WaitForAHeldMutexTimesOutAfterTwoSeconds) {
       return e.Message();
     }
   });
-  clock.WaitForTimedWaiters(1);
+  const int64_t giveUp = clock.NowMs() + 2000;
+  // Not ASSERT: the waiting thread ends only once the clock has moved on.
+  EXPECT_TRUE(clock.WaitForWaiterUntil(giveUp)) << "the second thread never waited for the mutex";
   clock.Advance(1999);
-  clock.WaitForTimedWaiters(1);
+  EXPECT_TRUE(clock.WaitForWaiterUntil(giveUp)) << "the wait did not go on at 1,999 ms";
   EXPECT_EQ(late.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "gave up before 2,000 ms";
   clock.Advance(1);
   EXPECT_EQ(late.get(), Prefix() +
@@ -224,9 +226,10 @@ TEST_F(TransactionTest, WaiterStartsOnceTheMutexIsReleased) {
     tm->Commit();
     return depth;
   });
-  clock.WaitForTimedWaiters(1);
+  const int64_t giveUp = clock.NowMs() + 2000;
+  EXPECT_TRUE(clock.WaitForWaiterUntil(giveUp)) << "the waiter never waited for the mutex";
   clock.Advance(1500);
-  clock.WaitForTimedWaiters(1);
+  EXPECT_TRUE(clock.WaitForWaiterUntil(giveUp)) << "the wait did not go on at 1,500 ms";
   tm->GetMutex().Unlock();
   EXPECT_EQ(waiter.get(), 1);
   EXPECT_EQ(tm->TransactionCount(), 0);

@@ -172,13 +172,10 @@ TEST_F(ScheduledReports, PastNextTimeFiresThirtySecondsAfterTheSyncAndMarksTheSt
   const std::string name = ScheduledReportEventName(status->GetIdent());
   status->SetBlobString("Data", "old data");
 
-  clock_.WaitForTimedWaiters(1);
+  const int64_t due = clock_.NowMs() + 30000;
+  ASSERT_TRUE(clock_.WaitForWaiterUntil(due)) << "the scheduler never waited for the firing 30 s after the sync";
   clock_.Advance(29000);
-  clock_.WaitForTimedWaiters(1);
-  {
-    TBatonRelease release;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  ASSERT_TRUE(clock_.WaitForWaiterUntil(due)) << "the scheduler's wait did not go on after 29 s";
   EXPECT_EQ(status->FLastStopTime, TDateTime(0.0)) << "not before 30 s";
 
   clock_.Advance(1000);
