@@ -487,6 +487,11 @@ std::int64_t TVisualComponent::KeyUp(int key, std::uint32_t keyData) {
 void TVisualComponent::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
   for (TVisualComponent* c : controls_)
     if (c->Owner() == root) proc(c);
+  // Components without a place among the controls (a timer) belong to the
+  // stored tree only through the root that owns them.
+  if (root != this) return;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (!ObjectAs<TVisualComponent>(Components(i))) proc(Components(i));
 }
 
 // --- the tree

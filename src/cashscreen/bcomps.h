@@ -238,7 +238,8 @@ class TVisualComponent : public TComponent, public IFontOwner {
   virtual bool DeferDestruction() { return false; }
   void BeforeDestruction() override;
 
-  // Child controls owned by the root are streamed inside their parent.
+  // Child controls owned by the root are streamed inside their parent; the
+  // root then lists the components it owns that are not controls.
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
   void FontChanged() override {}
 

@@ -31,6 +31,7 @@ class TScreenReader : public tStdFormReader {
 
   TComponent* CreateChild(const std::string& className, TComponent* parent) override {
     TClass cls = GetClass(className);
+    if (IsNonVisualScreenClass(cls)) return parent == Root ? tStdFormReader::CreateChild(className, parent) : nullptr;
     auto* container = ObjectAs<TVisualComponent>(parent);
     if (!cls || !cls->InheritsFrom(TVisualComponent::StaticClass()) || !cls->CanCreateOwned() || !container ||
         !container->AcceptsControls())
@@ -95,6 +96,10 @@ void RegisterCashScreenClasses() {
   AddNotTranslatedProperty("TGStatusBar", "Caption");
   // The scope writer's lines stay out of the log unless the code list asks for them.
   IgnoreErrors({TDebugMessageWriter::kCode});
+}
+
+bool IsNonVisualScreenClass(TClass cls) {
+  return cls && cls->InheritsFrom(TTimer::StaticClass()) && cls->CanCreateOwned();
 }
 
 void LoadScreen(TVisualComponent* root, const std::string& stream, tEventList* events) {

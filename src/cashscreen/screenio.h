@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "rtl/forward.h"
+
 namespace vq {
 
-class TComponent;
 class TStringList;
 class TVisualComponent;
 class tEventList;
@@ -18,6 +19,9 @@ class tEventList;
 // of translation and the debug scope writer's code out of the log; repeated
 // calls do nothing more.
 void RegisterCashScreenClasses();
+// The registered screen classes that are no controls (the timer): a stored
+// screen holds them directly under its root.
+bool IsNonVisualScreenClass(TClass cls);
 
 // A stored screen or form as binary object stream (text is converted);
 // anything else raises "Invalid stream format".

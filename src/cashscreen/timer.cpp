@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernel/clock.h"
+#include "rtl/filer.h"
 #include "rtl/typinfo.h"
 
 namespace vq {
@@ -85,6 +86,18 @@ void TTimer::RunDueTimers() {
     timer->due_ = now + timer->interval_;
     timer->Timer();
   }
+}
+
+void TTimer::ReadLeft(TReader& reader) { designLeft_ = static_cast<std::int32_t>(reader.ReadInteger()); }
+void TTimer::WriteLeft(TWriter& writer) { writer.WriteInteger(designLeft_); }
+void TTimer::ReadTop(TReader& reader) { designTop_ = static_cast<std::int32_t>(reader.ReadInteger()); }
+void TTimer::WriteTop(TWriter& writer) { writer.WriteInteger(designTop_); }
+
+void TTimer::DefineProperties(TFiler& filer) {
+  TComponent::DefineProperties(filer);
+  const bool placed = designLeft_ != 0 || designTop_ != 0;
+  filer.DefineProperty("Left", MethodOf<&TTimer::ReadLeft>(this), MethodOf<&TTimer::WriteLeft>(this), placed);
+  filer.DefineProperty("Top", MethodOf<&TTimer::ReadTop>(this), MethodOf<&TTimer::WriteTop>(this), placed);
 }
 
 VQ_BEGIN_CLASS(TTimer)

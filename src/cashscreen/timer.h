@@ -35,16 +35,31 @@ class TTimer : public TComponent {
   // change or free timers, its own included.
   static void RunDueTimers();
 
+  // Where a designer shows the timer on its form; stored as "Left" and "Top"
+  // beside the published properties when either is not 0.
+  std::int32_t DesignLeft() const { return designLeft_; }
+  std::int32_t DesignTop() const { return designTop_; }
+  void SetDesignPosition(std::int32_t left, std::int32_t top) {
+    designLeft_ = left;
+    designTop_ = top;
+  }
+  void DefineProperties(TFiler& filer) override;
+
  protected:
   // Calls OnTimer.
   virtual void Timer();
 
  private:
   void UpdateTimer();
+  void ReadLeft(TReader& reader);
+  void WriteLeft(TWriter& writer);
+  void ReadTop(TReader& reader);
+  void WriteTop(TWriter& writer);
   bool enabled_ = true;
   std::uint32_t interval_ = 1000;
   bool running_ = false;
   std::int64_t due_ = 0;
+  std::int32_t designLeft_ = 0, designTop_ = 0;
 };
 
 // Registers the timer for streaming (part of RegisterCashScreenClasses).

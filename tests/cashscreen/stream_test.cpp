@@ -6,6 +6,7 @@
 #include "cashscreen/beditors.h"
 #include "cashscreen/bpanels.h"
 #include "cashscreen/screenio.h"
+#include "cashscreen/timer.h"
 #include "core/data/componentio.h"
 
 // Set by the build in a unit of its own (vq_source_definitions in CMakeLists.txt).
@@ -65,6 +66,54 @@ TEST(ScreenStream, OnlyCashScreenClassesAreCreated) {
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->Caption(), "kept");
   EXPECT_EQ(label->Parent(), root.get());
+}
+
+TEST(ScreenStream, ATimerOnTheRootRoundTripsWithItsPlaceAndHandlerAndOnlyThere) {
+  const std::string text =
+      "object Screen: TGPanel\n"
+      "  object Title: TGLabel\n"
+      "    Caption = 'x'\n"
+      "  end\n"
+      "  object Clock: TTimer\n"
+      "    Interval = 250\n"
+      "    OnTimer = ClockTick\n"
+      "    Left = 16\n"
+      "    Top = 24\n"
+      "  end\n"
+      "end\n";
+  tEventList events;
+  std::unique_ptr<TVisualComponent> root = CreateScreen(text, &events);
+  auto* timer = ObjectAs<TTimer>(root->FindComponent("Clock"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->Interval(), 250u);
+  EXPECT_EQ(timer->DesignLeft(), 16);
+  EXPECT_EQ(timer->DesignTop(), 24);
+  EXPECT_EQ(events.FindName(timer, timer->ClassType()->FindProperty("OnTimer")), "ClockTick");
+  const std::string saved = SaveScreenText(root.get(), &events);
+  EXPECT_NE(saved.find("  object Clock: TTimer\r\n    Interval = 250\r\n    OnTimer = ClockTick\r\n"
+                       "    Left = 16\r\n    Top = 24\r\n  end\r\nend\r\n"),
+            std::string::npos)
+      << saved;
+  tEventList again;
+  std::unique_ptr<TVisualComponent> reread = CreateScreen(saved, &again);
+  EXPECT_EQ(SaveScreenText(reread.get(), &again), saved);
+
+  // A timer made at run time is written too; one that does not sit on the
+  // root of the stream is not read back into a control.
+  TGPanel made;
+  made.SetName("Made");
+  (new TTimer(&made))->SetName("Later");
+  EXPECT_NE(SaveScreenText(&made).find("object Later: TTimer"), std::string::npos);
+  const std::string nested =
+      "object Screen: TGPanel\n"
+      "  object Inner: TGPanel\n"
+      "    object Lost: TTimer\n"
+      "    end\n"
+      "  end\n"
+      "end\n";
+  std::unique_ptr<TVisualComponent> other = CreateScreen(nested);
+  EXPECT_EQ(other->FindComponent("Lost"), nullptr);
+  EXPECT_NE(other->FindComponent("Inner"), nullptr);
 }
 
 TEST(ScreenStream, PasswordCharIsWrittenAsACharacterAndReadInEitherForm) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "cashscreen/bpanels.h"
 #include "cashscreen/gfonts.h"
 #include "cashscreen/savingpanel.h"
+#include "cashscreen/timer.h"
 #include "core/system/errors.h"
 #include "domain/halls/screenforms.h"
 
@@ -88,6 +90,11 @@ TEST(FormEditorNames, PaletteKeepsItsOrderAndRegisteredClassesOnly) {
   EXPECT_EQ(std::vector<std::string>(classes.begin(), classes.begin() + 4),
             (std::vector<std::string>{"TGPanel", "TGLabel", "TGButton", "TGEditor"}));
   for (const std::string& name : classes) EXPECT_NE(GetClass(name), nullptr) << name;
+  // The timer is offered though it is no control, after the time label.
+  const auto label = std::find(classes.begin(), classes.end(), "TTimeLabel");
+  ASSERT_NE(label, classes.end());
+  ASSERT_NE(label + 1, classes.end());
+  EXPECT_EQ(*(label + 1), "TTimer");
 }
 
 class FormSurfaceTest : public ::testing::Test {
@@ -199,6 +206,95 @@ TEST_F(FormSurfaceTest, DeleteReorderAndUndo) {
   surface().Select(model.DesignForm());
   EXPECT_FALSE(surface().DeleteSelection());
   EXPECT_FALSE(surface().BringToFront());
+}
+
+TEST_F(FormSurfaceTest, ATimerIsPlacedMovedStoredAndDeletedThroughItsGlyph) {
+  surface().OnInsertName = [](const std::string& cls, std::string& name) {
+    EXPECT_EQ(cls, "TTimer");
+    name = "tmrClock";
+    return true;
+  };
+  surface().SetPendingClass("TTimer");
+  surface().MouseDown(151, 33);
+  auto* timer = ObjectAs<TTimer>(model.DesignForm()->FindComponent("tmrClock"));
+  ASSERT_NE(timer, nullptr);
+  TTimerGlyph* glyph = surface().GlyphOf(timer);
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->Parent(), model.DesignForm());
+  EXPECT_EQ(surface().RootBounds(glyph), TScreenRect::Bounds(150, 32, TTimerGlyph::kSize, TTimerGlyph::kSize));
+  EXPECT_TRUE(timer->ComponentState().Contains(csDesigning));
+  EXPECT_TRUE(surface().PendingClass().empty());
+  EXPECT_EQ(surface().Selection(), std::vector<TVisualComponent*>{glyph});
+  EXPECT_EQ(surface().SelectedComponents(), std::vector<TComponent*>{timer}) << "the inspector gets the timer";
+
+  // It keeps its size; a drag moves it and its design place, and undo puts both back.
+  surface().MouseDown(178, 60);
+  surface().MouseMove(200, 80);
+  surface().MouseUp(200, 80);
+  EXPECT_EQ(glyph->Width(), TTimerGlyph::kSize);
+  EXPECT_EQ(glyph->Height(), TTimerGlyph::kSize);
+  surface().MouseDown(160, 40);
+  surface().MouseMove(171, 51);
+  surface().MouseUp(171, 51);
+  EXPECT_EQ(glyph->Left(), 160);
+  EXPECT_EQ(glyph->Top(), 42);
+  EXPECT_EQ(timer->DesignLeft(), 160);
+  EXPECT_EQ(timer->DesignTop(), 42);
+  EXPECT_TRUE(surface().Undo());
+  EXPECT_EQ(timer->DesignLeft(), 150);
+  EXPECT_EQ(glyph->Left(), 150);
+
+  // The text holds the timer with its place and no glyph; read back, it gets one glyph there.
+  const std::string text = model.GetFormText();
+  EXPECT_NE(text.find("  object tmrClock: TTimer\r\n    Left = 150\r\n    Top = 32\r\n  end\r\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("TVisualComponent"), std::string::npos);
+  model.LoadForm(text);
+  timer = ObjectAs<TTimer>(model.DesignForm()->FindComponent("tmrClock"));
+  ASSERT_NE(timer, nullptr);
+  glyph = surface().GlyphOf(timer);
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->Left(), 150);
+  EXPECT_EQ(model.DesignForm()->ControlCount(), 3) << "two buttons and one glyph";
+  EXPECT_EQ(model.GetFormText(), text);
+
+  // Deleting the glyph deletes the timer; undo brings both back.
+  surface().Select(glyph);
+  EXPECT_TRUE(surface().DeleteSelection());
+  EXPECT_EQ(model.DesignForm()->FindComponent("tmrClock"), nullptr);
+  EXPECT_EQ(model.DesignForm()->ControlCount(), 2);
+  EXPECT_TRUE(surface().Undo());
+  timer = ObjectAs<TTimer>(model.DesignForm()->FindComponent("tmrClock"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_NE(surface().GlyphOf(timer), nullptr);
+  EXPECT_EQ(model.DesignForm()->ControlCount(), 3);
+}
+
+TEST(FormEditorModel, ATimersHandlerBindingSurvivesTheRoundTrip) {
+  TFormEditorModel model;
+  model.LoadForm(
+      "object DesignForm: TvqStoredForm\r\n"
+      "  Width = 400\r\n"
+      "  Height = 300\r\n"
+      "  object tmrClock: TTimer\r\n"
+      "    Interval = 500\r\n"
+      "    OnTimer = tmrClockTimer\r\n"
+      "    Left = 8\r\n"
+      "    Top = 8\r\n"
+      "  end\r\n"
+      "end\r\n");
+  auto* timer = ObjectAs<TTimer>(model.DesignForm()->FindComponent("tmrClock"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->Interval(), 500u);
+  EXPECT_EQ(model.Events().FindName(timer, timer->ClassType()->FindProperty("OnTimer")), "tmrClockTimer");
+  EXPECT_FALSE(timer->Running()) << "a designed timer calls nothing";
+  const std::string text = model.GetFormText();
+  EXPECT_NE(text.find("    Interval = 500\r\n    OnTimer = tmrClockTimer\r\n    Left = 8\r\n    Top = 8\r\n"),
+            std::string::npos)
+      << text;
+  TFormEditorModel again;
+  again.LoadForm(text);
+  EXPECT_EQ(again.GetFormText(), text);
 }
 
 TEST_F(FormSurfaceTest, ReadOnlySelectsOnly) {

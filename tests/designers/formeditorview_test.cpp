@@ -16,6 +16,7 @@
 
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
+#include "cashscreen/timer.h"
 #include "designers/forms/eventhandlersview.h"
 #include "designers/forms/forminspector.h"
 #include "designers/forms/formscriptcompiler.h"
@@ -178,6 +179,46 @@ TEST_F(FormEditorWindow, NotesDesignerPlacesStickyNotesAndTakesTypedCaptions) {
   EXPECT_EQ(button->Text(), before + "H");
   SetInPlaceDesigner(nullptr);
   EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmNotesEditor"));
+}
+
+// A timer is placed from the palette as an icon, inspected with its events,
+// listed, and deleted with its icon.
+TEST_F(FormEditorWindow, TimerFromThePaletteIsInspectedAndDeletedThroughItsIcon) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  editor.show();
+  QAction* arm = PaletteAction(editor, "TTimer");
+  ASSERT_NE(arm, nullptr);
+  arm->trigger();
+  context.Dialogs.OnText = [&](const std::string&, const std::string&, std::string& text) {
+    EXPECT_EQ(text, "userTimer1");
+    text = "tmrNew";
+    return true;
+  };
+  QTest::mouseClick(editor.DesignArea(), Qt::LeftButton, {}, QPoint(301, 221));
+  auto* timer = ObjectAs<TTimer>(editor.Model().DesignForm()->FindComponent("tmrNew"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->DesignLeft(), 300);
+  EXPECT_EQ(editor.ComponentList()->currentText(), "tmrNew");
+  EXPECT_TRUE(editor.Inspector().Shows("Interval"));
+  EXPECT_EQ(editor.DesignArea()->Picture(), PaintScreenImage(editor.Model().DesignForm()));
+  EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmFormEditor-timer"));
+  editor.Inspector().SetTab(1);
+  bool onTimer = false;
+  for (const TFormEventRow& r : editor.Inspector().EventRows()) onTimer |= r.Event == "OnTimer";
+  EXPECT_TRUE(onTimer);
+  editor.Inspector().SetTab(0);
+
+  // Choosing it in the list selects its icon again; Delete takes both.
+  editor.Model().Surface().ClearSelection();
+  const int at = editor.ComponentList()->findText("tmrNew");
+  ASSERT_GE(at, 0);
+  editor.ComponentList()->setCurrentIndex(at);
+  emit editor.ComponentList()->activated(at);
+  EXPECT_EQ(editor.Model().Surface().SelectedComponents(), std::vector<TComponent*>{timer});
+  editor.Action("aDelete")->trigger();
+  EXPECT_EQ(editor.Model().DesignForm()->FindComponent("tmrNew"), nullptr);
+  EXPECT_EQ(editor.ComponentList()->findText("tmrNew"), -1);
 }
 
 TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cashscreen/screenio.h"
+#include "cashscreen/timer.h"
 #include "rtl/object.h"
 
 namespace vq {
@@ -21,6 +23,34 @@ bool Inside(const TVisualComponent* c, const TVisualComponent* ancestor) {
 
 }  // namespace
 
+TTimerGlyph::TTimerGlyph(TTimer* timer) : timer_(timer) {
+  TVisualComponent::SetBounds(timer->DesignLeft(), timer->DesignTop(), kSize, kSize);
+  timer->FreeNotification(this);
+}
+
+TTimerGlyph::~TTimerGlyph() {
+  if (timer_) timer_->RemoveFreeNotification(this);
+}
+
+void TTimerGlyph::SetBounds(std::int32_t left, std::int32_t top, std::int32_t, std::int32_t) {
+  TVisualComponent::SetBounds(left, top, kSize, kSize);
+  if (timer_) timer_->SetDesignPosition(left, top);
+}
+
+void TTimerGlyph::PaintContent() {
+  FillRectClipped(0, 0, kSize, kSize, 0xC0C0C0);
+  Draw3DFrame(0, 0, kSize, kSize, 0xFFFFFF, 0x808080);
+  // A clock face with its hands at three o'clock.
+  DrawBorderRings(6, 6, kSize - 12, kSize - 12, 2, 0x000000);
+  FillRectClipped(kSize / 2 - 1, 9, 2, kSize / 2 - 8, 0x000000);
+  FillRectClipped(kSize / 2, kSize / 2 - 1, kSize / 2 - 9, 2, 0x000000);
+}
+
+void TTimerGlyph::Notification(TComponent* component, TOperation operation) {
+  TVisualComponent::Notification(component, operation);
+  if (operation == opRemove && component == timer_) timer_ = nullptr;
+}
+
 TFormDesignSurface::TFormDesignSurface(TVisualComponent* root) : root_(root) {}
 
 std::int32_t TFormDesignSurface::Snap(std::int32_t v) {
@@ -31,6 +61,8 @@ std::int32_t TFormDesignSurface::Snap(std::int32_t v) {
 void TFormDesignSurface::SetActionLimits(TComponent* component, unsigned allowed) { limits_[component] = allowed; }
 
 bool TFormDesignSurface::Allowed(TComponent* component, TDesignAction action) const {
+  // A glyph keeps its size and holds nothing.
+  if (dynamic_cast<TTimerGlyph*>(component) && (action == daResize || action == daInsertInto)) return false;
   const auto it = limits_.find(component);
   if (it != limits_.end() && (it->second & action) == 0) return false;
   return !OnActionCheck || OnActionCheck(component, action);
@@ -49,6 +81,44 @@ void TFormDesignSurface::Select(TVisualComponent* component, bool add) {
   for (TVisualComponent* c : before) Invalidate(RootBounds(c));
   for (TVisualComponent* c : selection_) Invalidate(RootBounds(c));
   if (OnSelectionChanged) OnSelectionChanged();
+}
+
+std::vector<TComponent*> TFormDesignSurface::SelectedComponents() const {
+  std::vector<TComponent*> components;
+  for (TVisualComponent* c : selection_) {
+    auto* glyph = dynamic_cast<TTimerGlyph*>(c);
+    if (!glyph) {
+      components.push_back(c);
+    } else if (glyph->Timer()) {
+      components.push_back(glyph->Timer());
+    }
+  }
+  return components;
+}
+
+TTimerGlyph* TFormDesignSurface::GlyphOf(const TComponent* timer) const {
+  if (!timer) return nullptr;
+  for (int i = 0; i < root_->ControlCount(); ++i)
+    if (auto* glyph = dynamic_cast<TTimerGlyph*>(root_->Controls(i)); glyph && glyph->Timer() == timer) return glyph;
+  return nullptr;
+}
+
+void TFormDesignSurface::SyncGlyphs() {
+  std::vector<TTimerGlyph*> orphans;
+  for (int i = 0; i < root_->ControlCount(); ++i)
+    if (auto* glyph = dynamic_cast<TTimerGlyph*>(root_->Controls(i)); glyph && !glyph->Timer())
+      orphans.push_back(glyph);
+  for (TTimerGlyph* glyph : orphans) {
+    std::erase(selection_, glyph);
+    delete glyph;
+  }
+  for (int i = 0; i < root_->ComponentCount(); ++i)
+    if (auto* timer = ObjectAs<TTimer>(root_->Components(i)); timer && !GlyphOf(timer)) {
+      auto* glyph = new TTimerGlyph(timer);
+      glyph->SetParent(root_);
+      glyph->IncludeState(csDesigning);
+    }
+  Invalidate(RootBounds(root_));
 }
 
 void TFormDesignSurface::ClearSelection() {
@@ -123,15 +193,22 @@ std::vector<std::pair<std::string, TScreenRect>> TFormDesignSurface::BoundsOf(
     const std::vector<TVisualComponent*>& components) const {
   std::vector<std::pair<std::string, TScreenRect>> bounds;
   for (TVisualComponent* c : components) {
+    // A glyph is found again by its timer's name.
+    auto* glyph = dynamic_cast<TTimerGlyph*>(c);
+    const TComponent* named = glyph ? static_cast<const TComponent*>(glyph->Timer()) : c;
     // A component without a name can not be found again: the whole text is kept then.
-    if (c->Name().empty() || c->Owner() != root_) return {};
-    bounds.emplace_back(c->Name(), TScreenRect::Bounds(c->Left(), c->Top(), c->Width(), c->Height()));
+    if (!named || named->Name().empty() || named->Owner() != root_) return {};
+    bounds.emplace_back(named->Name(), TScreenRect::Bounds(c->Left(), c->Top(), c->Width(), c->Height()));
   }
   return bounds;
 }
 
 void TFormDesignSurface::Insert(std::int32_t x, std::int32_t y) {
   const std::string className = pendingClass_;
+  if (IsNonVisualScreenClass(GetClass(className))) {
+    InsertTimer(className, x, y);
+    return;
+  }
   TVisualComponent* container = HitTest(x, y);
   while (container && !container->AcceptsControls()) container = container->Parent();
   TClass cls = GetClass(className);
@@ -153,6 +230,26 @@ void TFormDesignSurface::Insert(std::int32_t x, std::int32_t y) {
   Invalidate(RootBounds(c));
   if (OnInserted) OnInserted(c);
   Select(c);
+}
+
+void TFormDesignSurface::InsertTimer(const std::string& className, std::int32_t x, std::int32_t y) {
+  if (!Allowed(root_, daInsertInto)) return;
+  std::string name;
+  if (OnInsertName && !OnInsertName(className, name)) {
+    pendingClass_.clear();
+    return;
+  }
+  Checkpoint();
+  auto* timer = static_cast<TTimer*>(GetClass(className)->CreateOwned(root_));
+  if (!name.empty()) timer->SetName(name);
+  if (root_->Designing()) timer->IncludeState(csDesigning);
+  timer->SetDesignPosition(Snap(x), Snap(y));
+  auto* glyph = new TTimerGlyph(timer);
+  glyph->SetParent(root_);
+  pendingClass_.clear();
+  Invalidate(RootBounds(glyph));
+  if (OnInserted) OnInserted(glyph);
+  Select(glyph);
 }
 
 void TFormDesignSurface::MouseDown(std::int32_t x, std::int32_t y, bool addToSelection) {
@@ -250,7 +347,11 @@ bool TFormDesignSurface::DeleteSelection() {
   for (TVisualComponent* c : doomed) {
     Invalidate(RootBounds(c));
     if (OnDeleting) OnDeleting(c);
+    // A glyph takes its timer along.
+    auto* glyph = dynamic_cast<TTimerGlyph*>(c);
+    TTimer* timer = glyph ? glyph->Timer() : nullptr;
     delete c;
+    delete timer;
   }
   std::erase_if(selection_, [&](TVisualComponent* c) {
     return std::any_of(doomed.begin(), doomed.end(), [&](TVisualComponent* o) { return Inside(c, o); });
@@ -302,9 +403,12 @@ bool TFormDesignSurface::Undo() {
   undo_.pop_back();
   selection_.clear();
   if (!step.Bounds.empty()) {
-    for (const auto& [name, r] : step.Bounds)
-      if (auto* c = ObjectAs<TVisualComponent>(root_->FindComponent(name)))
-        c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    for (const auto& [name, r] : step.Bounds) {
+      TComponent* named = root_->FindComponent(name);
+      auto* c = ObjectAs<TVisualComponent>(named);
+      if (!c) c = GlyphOf(named);
+      if (c) c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    }
   } else if (Restore) {
     Restore(step.Text);
   }

@@ -16,6 +16,8 @@
 
 namespace vq {
 
+class TTimer;
+
 // Actions a component may allow (bits).
 enum TDesignAction : unsigned {
   daSelect = 1,
@@ -26,6 +28,27 @@ enum TDesignAction : unsigned {
   daShow = 32,
   daEdit = 64,
   daAll = 127,
+};
+
+// Stands on the design surface for a timer of the root, which is no control:
+// an icon-sized box that is selected, moved and deleted in the timer's stead.
+// Its place is the timer's design position; it is not owned, so it is never
+// streamed, and it forgets the timer when the timer goes.
+class TTimerGlyph : public TVisualComponent {
+ public:
+  static constexpr std::int32_t kSize = 28;
+  explicit TTimerGlyph(TTimer* timer);
+  ~TTimerGlyph() override;
+  TTimer* Timer() const { return timer_; }
+  // Keeps the icon's size and moves the timer's design position along.
+  void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) override;
+  void PaintContent() override;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TTimer* timer_;
 };
 
 class TFormDesignSurface {
@@ -45,11 +68,19 @@ class TFormDesignSurface {
   void SetActionLimits(TComponent* component, unsigned allowed);
   bool Allowed(TComponent* component, TDesignAction action) const;
 
-  // The class the next click inserts; empty for none.
+  // The class the next click inserts; empty for none. A timer goes onto the
+  // root wherever the click is, shown by its glyph.
   const std::string& PendingClass() const { return pendingClass_; }
   void SetPendingClass(const std::string& className) { pendingClass_ = className; }
 
   const std::vector<TVisualComponent*>& Selection() const { return selection_; }
+  // The selection as the components it stands for: a timer for its glyph.
+  std::vector<TComponent*> SelectedComponents() const;
+  // The glyph of a timer of the root, or null.
+  TTimerGlyph* GlyphOf(const TComponent* timer) const;
+  // Gives every timer the root owns a glyph at its design position and drops
+  // the glyphs whose timer went (after the owner loaded another tree).
+  void SyncGlyphs();
   void Select(TVisualComponent* component, bool add = false);
   void ClearSelection();
   void SelectAll();
@@ -97,6 +128,7 @@ class TFormDesignSurface {
   void Checkpoint();
   std::vector<std::pair<std::string, TScreenRect>> BoundsOf(const std::vector<TVisualComponent*>& components) const;
   void Insert(std::int32_t x, std::int32_t y);
+  void InsertTimer(const std::string& className, std::int32_t x, std::int32_t y);
   void Invalidate(const TScreenRect& r);
   TVisualComponent* HitIn(TVisualComponent* c, std::int32_t x, std::int32_t y) const;
 

@@ -16,7 +16,8 @@ bool IsScreenClass(TClass cls) {
 }
 
 // Creates registered cash-screen components inside the component whose block
-// holds them, and the event storage directly on the form; nothing else.
+// holds them, and the event storage and timers directly on the form; nothing
+// else.
 class TStoredFormReader : public tStdFormReader {
  public:
   TStoredFormReader(std::string_view data, TStringList* names) : tStdFormReader(data, 0, names, nullptr) {}
@@ -28,7 +29,7 @@ class TStoredFormReader : public tStdFormReader {
 
   TComponent* CreateChild(const std::string& className, TComponent* parent) override {
     TClass cls = GetClass(className);
-    if (cls == TCashFormEventStorage::StaticClass())
+    if (cls == TCashFormEventStorage::StaticClass() || IsNonVisualScreenClass(cls))
       return parent == form_ ? tStdFormReader::CreateChild(className, parent) : nullptr;
     auto* container = ObjectAs<TVisualComponent>(parent);
     if (!IsScreenClass(cls) || cls->InheritsFrom(TAncestorForm::StaticClass()) || !container ||
@@ -63,13 +64,6 @@ std::string RootClassName(const std::string& binary) {
 }  // namespace
 
 TvqStoredForm::TvqStoredForm(TComponent* owner) : Tvq7CashForm(owner) {}
-
-void TvqStoredForm::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
-  Tvq7CashForm::GetChildren(proc, root);
-  if (root != this) return;
-  for (int i = 0; i < ComponentCount(); ++i)
-    if (!ObjectAs<TVisualComponent>(Components(i))) proc(Components(i));
-}
 
 TCashFormEventStorage::TCashFormEventStorage(TComponent* owner)
     : TComponent(owner), eventHandlers_(std::make_unique<TStringList>()) {}

@@ -32,9 +32,6 @@ class TvqStoredForm : public Tvq7CashForm {
   bool Ctl3D() const { return ctl3D_; }
   void SetCtl3D(bool value) { ctl3D_ = value; }
 
-  // The controls placed on the form, then its non-visual components (the event storage).
-  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
-
   TNotifyEvent OnActivate, OnDeactivate, OnDblClick, OnPaint, OnResize;
   TNotifyEvent OnKeyDown, OnKeyPress, OnKeyUp, OnMouseDown, OnMouseMove, OnMouseUp;
 

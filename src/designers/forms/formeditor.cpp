@@ -10,6 +10,7 @@
 
 #include "cashscreen/gfonts.h"
 #include "cashscreen/savingpanel.h"
+#include "cashscreen/screenio.h"
 #include "core/data/componentstream.h"
 #include "core/system/errors.h"
 #include "core/text/localize.h"
@@ -104,7 +105,9 @@ std::vector<std::string> FormPaletteClasses() {
   std::vector<std::string> classes;
   for (const char* name : kAll) {
     TClass cls = GetClass(name);
-    if (cls && cls->InheritsFrom(TVisualComponent::StaticClass()) && cls->CanCreateOwned()) classes.push_back(name);
+    if ((cls && cls->InheritsFrom(TVisualComponent::StaticClass()) && cls->CanCreateOwned()) ||
+        IsNonVisualScreenClass(cls))
+      classes.push_back(name);
   }
   return classes;
 }
@@ -176,6 +179,7 @@ void TFormEditorModel::Load(const std::string& text) {
   EnsureEventsStorage();
   NormaliseTwinScriptEvents();
   for (int i = 0; i < form_->ComponentCount(); ++i) form_->Components(i)->IncludeState(csDesigning);
+  surface_->SyncGlyphs();
   form_->SetVisible(true);
   form_->SetBounds(0, 0, form_->Width(), form_->Height());
   for (int i = 0; i < form_->ControlCount(); ++i) SizeCheck(form_->Controls(i));

@@ -345,8 +345,9 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   inspector_->OpenEvent = [this](TComponent* c, const TPropInfo* p) { return OpenEventScript(c, p); };
   surface.OnSelectionChanged = [this] { SelectionChanged(); };
   connect(componentList_, &QComboBox::activated, this, [this](int index) {
-    auto* c =
-        ObjectAs<TVisualComponent>(model_.DesignForm()->FindComponent(componentList_->itemText(index).toStdString()));
+    TComponent* named = model_.DesignForm()->FindComponent(componentList_->itemText(index).toStdString());
+    auto* c = ObjectAs<TVisualComponent>(named);
+    if (!c) c = model_.Surface().GlyphOf(named);
     if (c) model_.Surface().Select(c);
   });
   connect(memo_, &QsciScintilla::textChanged, this, [this] {
@@ -526,15 +527,15 @@ void TfmFormEditor::FillComponentList() {
   TvqStoredForm* form = model_.DesignForm();
   componentList_->addItem(Q(form->Name()));
   for (int i = 0; i < form->ComponentCount(); ++i)
-    if (ObjectAs<TVisualComponent>(form->Components(i))) componentList_->addItem(Q(form->Components(i)->Name()));
-  const auto& sel = model_.Surface().Selection();
+    if (ObjectAs<TVisualComponent>(form->Components(i)) || model_.Surface().GlyphOf(form->Components(i)))
+      componentList_->addItem(Q(form->Components(i)->Name()));
+  const std::vector<TComponent*> sel = model_.Surface().SelectedComponents();
   componentList_->setCurrentIndex(sel.empty() ? -1 : componentList_->findText(Q(sel.front()->Name())));
 }
 
 void TfmFormEditor::SelectionChanged() {
   FillComponentList();
-  const auto& sel = model_.Surface().Selection();
-  inspector_->Inspect(std::vector<TComponent*>(sel.begin(), sel.end()));
+  inspector_->Inspect(model_.Surface().SelectedComponents());
   UpdateActions();
 }
 
