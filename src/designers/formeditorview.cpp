@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,8 +27,10 @@
 #include "cashscreen/qtcanvas.h"
 #include "core/localize.h"
 #include "designers/eventhandlersview.h"
+#include "designers/formerrorline.h"
 #include "designers/formevents.h"
 #include "designers/forminspector.h"
+#include "designers/formpalette.h"
 #include "designers/formtextlexer.h"
 #include "domain/restaurants.h"
 #include "domain/schemecolors.h"
@@ -39,6 +42,7 @@
 #include "rtl/scopeguard.h"
 #include "script/qt/codeeditor.h"
 #include "ui/formplacement.h"
+#include "ui/languageevent.h"
 
 namespace vq {
 
@@ -46,7 +50,33 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr int kErrorMarker = 1;
+// The script a Windows character set writes.
+QFontDatabase::WritingSystem CharsetWritingSystem(int charset) {
+  switch (charset) {
+    case 204:
+      return QFontDatabase::Cyrillic;
+    case 161:
+      return QFontDatabase::Greek;
+    case 177:
+      return QFontDatabase::Hebrew;
+    case 178:
+      return QFontDatabase::Arabic;
+    case 222:
+      return QFontDatabase::Thai;
+    case 163:
+      return QFontDatabase::Vietnamese;
+    case 128:
+      return QFontDatabase::Japanese;
+    case 129:
+      return QFontDatabase::Korean;
+    case 134:
+      return QFontDatabase::SimplifiedChinese;
+    case 136:
+      return QFontDatabase::TraditionalChinese;
+    default:
+      return QFontDatabase::Latin;
+  }
+}
 
 }  // namespace
 
@@ -184,6 +214,7 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   SetCaption(Translate("Form Instance Editor"));
   auto* layout = new QVBoxLayout(this);
   auto* menu = new QMenuBar(this);
+  menuBar_ = menu;
   layout->setMenuBar(menu);
 
   auto* top = new QHBoxLayout;
@@ -216,9 +247,7 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   memo_->setMarginLineNumbers(0, true);
   memo_->setMarginWidth(0, QStringLiteral("00000"));
   memo_->setWrapMode(QsciScintilla::WrapNone);
-  memo_->markerDefine(QsciScintilla::Background, kErrorMarker);
-  memo_->setMarkerBackgroundColor(Qt::red, kErrorMarker);
-  memo_->setMarkerForegroundColor(Qt::white, kErrorMarker);
+  SetUpErrorLine(memo_);
   AttachSynEditPopup(memo_);
   views_->addWidget(memo_);
 
@@ -262,12 +291,29 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   connect(ok, &QPushButton::clicked, this, &TfmFormEditor::TryAccept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+  // The palette: one row of flat cells, paged by its service buttons; its
+  // size, not its buttons, sets how many cells there are.
+  palette_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  palette_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  pgUp_ = palette_->addAction(QStringLiteral("PgUp"));
+  pgUp_->setObjectName("sbPgUp");
+  connect(pgUp_, &QAction::triggered, this,
+          [this] { ShowPalettePage(PalettePageBefore(int(prototypes_.size()), paletteColumns_, paletteFirst_)); });
   for (const std::string& cls : FormPaletteClasses()) {
     QAction* a = palette_->addAction(Q(cls));
     a->setObjectName(Q(cls));
     a->setCheckable(true);
+    if (const QImage glyph = PaletteGlyph(cls); !glyph.isNull()) a->setIcon(QIcon(QPixmap::fromImage(glyph)));
     connect(a, &QAction::triggered, this, [this, cls](bool on) { ArmPalette(on ? cls : std::string()); });
+    prototypes_.push_back(a);
   }
+  pgDn_ = palette_->addAction(QStringLiteral("PgDn"));
+  pgDn_->setObjectName("sbPgDn");
+  connect(pgDn_, &QAction::triggered, this, [this] {
+    ShowPalettePage(paletteFirst_ + PalettePage(int(prototypes_.size()), paletteColumns_, paletteFirst_).Count);
+  });
+  palette_->installEventFilter(this);
+  ShowPalettePage(0);
   BuildActions();
   QMenu* file = menu->addMenu(Translate("&File").c_str());
   file->addAction(Action("aSave"));
@@ -352,7 +398,7 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   connect(memo_, &QsciScintilla::textChanged, this, [this] {
     if (model_.ErrorPosition() < 0) return;
     model_.ClearError();
-    memo_->markerDeleteAll(kErrorMarker);
+    ClearErrorLine(memo_);
   });
   // The edit popup ends with the view switch.
   if (QMenu* popup = SynEditPopupOf(memo_)) {
@@ -510,7 +556,7 @@ void TfmFormEditor::UpdateActions() {
   Action("aToBack")->setEnabled(!ro && selected && !text);
   Action("aToFront")->setEnabled(!ro && selected && !text);
   Action("aDefault")->setEnabled(!ro && !text);
-  for (QAction* a : palette_->actions()) a->setEnabled(!ro && !text);
+  for (QAction* a : prototypes_) a->setEnabled(!ro && !text);
   const auto& sel = model_.Surface().Selection();
   const std::vector<TComponent*> selection(sel.begin(), sel.end());
   for (auto& [name, command] : templates_) {
@@ -536,6 +582,8 @@ void TfmFormEditor::SelectionChanged() {
   const auto& sel = model_.Surface().Selection();
   inspector_->Inspect(std::vector<TComponent*>(sel.begin(), sel.end()));
   UpdateActions();
+  // Keys go to the design form again (after a pick in the component list or the inspector).
+  if (!model_.TextView()) area_->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmFormEditor::FillColorSchemes() {
@@ -612,8 +660,59 @@ void TfmFormEditor::Open(const std::string& text, bool readOnly) {
 
 void TfmFormEditor::ArmPalette(const std::string& className) {
   model_.Surface().SetPendingClass(model_.ReadOnly() ? std::string() : className);
+  for (QAction* a : prototypes_) a->setChecked(a->objectName().toStdString() == model_.Surface().PendingClass());
+}
+
+void TfmFormEditor::ShowPalettePage(int first) {
+  const int count = int(prototypes_.size());
+  const TPalettePage page = PalettePage(count, paletteColumns_, first);
+  paletteFirst_ = page.First;
+  pgUp_->setVisible(page.PgUp);
+  pgDn_->setVisible(page.PgDn);
+  for (int i = 0; i < count; ++i) prototypes_[size_t(i)]->setVisible(i >= page.First && i < page.First + page.Count);
+  // Equal cells across the palette's width.
+  const int shown = page.Count + (page.PgUp ? 1 : 0) + (page.PgDn ? 1 : 0);
+  const QMargins margins = palette_->contentsMargins();
+  const int cell =
+      std::max(1, (palette_->width() - margins.left() - margins.right()) / std::max(paletteColumns_, shown) -
+                      palette_->layout()->spacing());
   for (QAction* a : palette_->actions())
-    a->setChecked(a->objectName().toStdString() == model_.Surface().PendingClass());
+    if (QWidget* button = palette_->widgetForAction(a)) button->setFixedWidth(cell);
+}
+
+bool TfmFormEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == palette_ && event->type() == QEvent::Resize) {
+    const int columns = vq::PaletteColumns(palette_->width(), palette_->height(), paletteColumns_);
+    // The prototype shown first stays on the page.
+    const int first = columns == paletteColumns_ ? paletteFirst_
+                                                 : PalettePageHolding(int(prototypes_.size()), columns, paletteFirst_);
+    paletteColumns_ = columns;
+    ShowPalettePage(first);
+  }
+  return TvqUnicodeForm::eventFilter(watched, event);
+}
+
+bool TfmFormEditor::event(QEvent* event) {
+  if (event->type() == kLanguageChangedEvent) UpdateToolbarCharset();
+  return TvqUnicodeForm::event(event);
+}
+
+void TfmFormEditor::UpdateToolbarCharset() {
+  TDictList& dictionaries = DictList();
+  const int active = dictionaries.GetActiveDictIndex();
+  if (active < 0 || active >= dictionaries.GetDictCount()) return;
+  toolbarCharset_ = dictionaries.GetDictCharset(active);
+  // Qt fonts carry no character set: the bar takes a face that writes the
+  // charset's script when its own does not.
+  const QFontDatabase::WritingSystem script = CharsetWritingSystem(toolbarCharset_);
+  QFont font = menuBar_->font();
+  if (!QFontDatabase::writingSystems(font.family()).contains(script)) {
+    const QStringList families = QFontDatabase::families(script);
+    if (!families.isEmpty()) font.setFamily(families.front());
+  }
+  menuBar_->setFont(font);
+  for (QAction* a : menuBar_->actions())
+    if (QMenu* m = a->menu()) m->setFont(font);
 }
 
 void TfmFormEditor::ShowError(const std::string& text) { ProgramDialogs().ShowMessage(TMessageKind::Error, text); }
@@ -621,13 +720,12 @@ void TfmFormEditor::ShowError(const std::string& text) { ProgramDialogs().ShowMe
 void TfmFormEditor::HighlightError() {
   const int line = model_.ErrorLine();
   if (line < 0) return;
-  memo_->markerDeleteAll(kErrorMarker);
-  memo_->markerAdd(line, kErrorMarker);
+  MarkErrorLine(memo_, line);
   memo_->setCursorPosition(line, 0);
   memo_->setFocus();
 }
 
-int TfmFormEditor::MarkedErrorLine() const { return memo_->markerFindNext(0, 1 << kErrorMarker); }
+int TfmFormEditor::MarkedErrorLine() const { return vq::MarkedErrorLine(memo_); }
 
 void TfmFormEditor::ChangeViewMode() {
   if (!model_.TextView()) {
@@ -708,6 +806,8 @@ void TfmFormEditor::showEvent(QShowEvent* event) {
   TvqUnicodeForm::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
+  // The window's texts are in the active language by now.
+  UpdateToolbarCharset();
   ApplyShowOptions();
 }
 

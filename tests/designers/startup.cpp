@@ -1,3 +1,4 @@
+#include "check/view/checkview.h"
 #include "domain/startup.h"
 #include "refload/startup.h"
 #include "script/commonns.h"
@@ -10,6 +11,8 @@ namespace vq::test {
 void StartTestProgram() {
   InitDomainModel();
   InitReferenceLoader();
+  // As in the manager, the check views are registered before any start-up hook names them.
+  RegisterCheckViewClasses();
   // Form event handlers compile as the manager compiles them: every
   // namespace, the cash screen as GUI.
   script::RegisterScriptNamespaces();
