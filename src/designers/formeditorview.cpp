@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -218,7 +219,7 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   layout->setMenuBar(menu);
 
   auto* top = new QHBoxLayout;
-  palette_ = new QToolBar(this);
+  palette_ = new QWidget(this);
   palette_->setObjectName("bpButtons");
   top->addWidget(palette_, 1);
   alignPalette_ = new QToolBar(this);
@@ -294,21 +295,36 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   // The palette: one row of flat cells, paged by its service buttons; its
   // size, not its buttons, sets how many cells there are.
   palette_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  palette_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  pgUp_ = palette_->addAction(QStringLiteral("PgUp"));
-  pgUp_->setObjectName("sbPgUp");
+  auto* cells = new QHBoxLayout(palette_);
+  cells->setContentsMargins(0, 0, 0, 0);
+  cells->setSpacing(0);
+  auto cell = [this, cells](const QString& text, const char* name) {
+    auto* a = new QAction(text, palette_);
+    a->setObjectName(name);
+    palette_->addAction(a);
+    auto* button = new QToolButton(palette_);
+    button->setDefaultAction(a);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(24, 24));
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    cells->addWidget(button, 1);
+    paletteButtons_[name] = button;
+    return a;
+  };
+  pgUp_ = cell(QStringLiteral("PgUp"), "sbPgUp");
   connect(pgUp_, &QAction::triggered, this,
           [this] { ShowPalettePage(PalettePageBefore(int(prototypes_.size()), paletteColumns_, paletteFirst_)); });
   for (const std::string& cls : FormPaletteClasses()) {
-    QAction* a = palette_->addAction(Q(cls));
-    a->setObjectName(Q(cls));
+    QAction* a = cell(Q(cls), cls.c_str());
     a->setCheckable(true);
     if (const QImage glyph = PaletteGlyph(cls); !glyph.isNull()) a->setIcon(QIcon(QPixmap::fromImage(glyph)));
     connect(a, &QAction::triggered, this, [this, cls](bool on) { ArmPalette(on ? cls : std::string()); });
     prototypes_.push_back(a);
   }
-  pgDn_ = palette_->addAction(QStringLiteral("PgDn"));
-  pgDn_->setObjectName("sbPgDn");
+  pgDn_ = cell(QStringLiteral("PgDn"), "sbPgDn");
+  // The cells a short last page leaves empty.
+  cells->addStretch(0);
   connect(pgDn_, &QAction::triggered, this, [this] {
     ShowPalettePage(paletteFirst_ + PalettePage(int(prototypes_.size()), paletteColumns_, paletteFirst_).Count);
   });
@@ -667,17 +683,18 @@ void TfmFormEditor::ShowPalettePage(int first) {
   const int count = int(prototypes_.size());
   const TPalettePage page = PalettePage(count, paletteColumns_, first);
   paletteFirst_ = page.First;
-  pgUp_->setVisible(page.PgUp);
-  pgDn_->setVisible(page.PgDn);
-  for (int i = 0; i < count; ++i) prototypes_[size_t(i)]->setVisible(i >= page.First && i < page.First + page.Count);
-  // Equal cells across the palette's width.
+  auto show = [this](QAction* a, bool on) {
+    a->setVisible(on);
+    paletteButtons_[a->objectName().toStdString()]->setVisible(on);
+  };
+  show(pgUp_, page.PgUp);
+  show(pgDn_, page.PgDn);
+  for (int i = 0; i < count; ++i) show(prototypes_[size_t(i)], i >= page.First && i < page.First + page.Count);
+  // Equal cells across the palette's width: the empty ones stretch as the rest.
+  auto* cells = static_cast<QBoxLayout*>(palette_->layout());
   const int shown = page.Count + (page.PgUp ? 1 : 0) + (page.PgDn ? 1 : 0);
-  const QMargins margins = palette_->contentsMargins();
-  const int cell =
-      std::max(1, (palette_->width() - margins.left() - margins.right()) / std::max(paletteColumns_, shown) -
-                      palette_->layout()->spacing());
-  for (QAction* a : palette_->actions())
-    if (QWidget* button = palette_->widgetForAction(a)) button->setFixedWidth(cell);
+  cells->setStretch(cells->count() - 1, std::max(paletteColumns_ - shown, 0));
+  cells->activate();
 }
 
 bool TfmFormEditor::eventFilter(QObject* watched, QEvent* event) {

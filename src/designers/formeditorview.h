@@ -79,7 +79,12 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   QsciScintilla* TextEdit() const { return memo_; }
   // The text view's line marked red as the error's; -1 when none.
   int MarkedErrorLine() const;
-  QToolBar* Palette() const { return palette_; }
+  // The component palette, its actions named by class ("sbPgUp" and "sbPgDn" page).
+  QWidget* Palette() const { return palette_; }
+  QWidget* PaletteButton(const std::string& name) const {
+    const auto it = paletteButtons_.find(name);
+    return it == paletteButtons_.end() ? nullptr : it->second;
+  }
   // The palette's cells in its one row (from its size) and the page it shows.
   int PaletteColumns() const { return paletteColumns_; }
   int PaletteFirst() const { return paletteFirst_; }
@@ -154,7 +159,8 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   TFormDesignArea* area_ = nullptr;
   QsciScintilla* memo_ = nullptr;
   QStackedWidget* views_ = nullptr;
-  QToolBar* palette_ = nullptr;
+  QWidget* palette_ = nullptr;
+  std::map<std::string, QWidget*> paletteButtons_;
   QAction* pgUp_ = nullptr;
   QAction* pgDn_ = nullptr;
   std::vector<QAction*> prototypes_;

@@ -6,6 +6,10 @@
 
 #include "ui/shitem.h"
 
+// Resources of a static library are registered by name from the global
+// namespace: the palette's glyphs join the program's bitmaps.
+static void InitPaletteGlyphs() { Q_INIT_RESOURCE(formpalette); }
+
 namespace vq {
 
 int PaletteColumns(int width, int height, int current) {
@@ -54,6 +58,8 @@ int PalettePageHolding(int count, int columns, int index) {
 
 QImage PaletteGlyph(const std::string& className) {
   InitResBitmaps();
+  static const bool glyphs = (InitPaletteGlyphs(), true);
+  (void)glyphs;
   const QString wanted = QString::fromStdString(className) + ".bmp";
   for (const QString& entry : QDir(":/bitmaps").entryList(QDir::Files)) {
     if (entry.compare(wanted, Qt::CaseInsensitive) != 0) continue;

@@ -271,7 +271,7 @@ TEST_F(FormEditorWindow, PalettePagesFollowItsSize) {
   editor.resize(600, 480);
   editor.show();
   QCoreApplication::processEvents();
-  QToolBar* palette = editor.Palette();
+  QWidget* palette = editor.Palette();
   const std::vector<std::string> classes = FormPaletteClasses();
   const int count = int(classes.size());
   ASSERT_EQ(editor.PaletteColumns(), PaletteColumns(palette->width(), palette->height(), -1));
@@ -297,9 +297,9 @@ TEST_F(FormEditorWindow, PalettePagesFollowItsSize) {
   ASSERT_TRUE(first.PgDn) << "600 pixels hold fewer cells than prototypes";
   EXPECT_EQ(shown(), expected(first));
   // Equal cells across the row.
-  const int cell = palette->widgetForAction(action(classes[0].c_str()))->width();
-  EXPECT_EQ(palette->widgetForAction(action("sbPgDn"))->width(), cell);
-  EXPECT_LE(cell * editor.PaletteColumns(), palette->width());
+  const int cell = editor.PaletteButton(classes[0])->width();
+  EXPECT_NEAR(editor.PaletteButton("sbPgDn")->width(), cell, 1);
+  EXPECT_NEAR(cell * editor.PaletteColumns(), palette->width(), editor.PaletteColumns());
 
   action("sbPgDn")->trigger();
   EXPECT_EQ(editor.PaletteFirst(), first.Count);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "designers/formeditor.h"
 #include "ui/vqapplication.h"
 
 namespace vq {
@@ -64,8 +65,12 @@ TEST(FormPalette, GlyphsComeFromTheProgramsBitmapsByName) {
   const QImage glyph = PaletteGlyph("enterbmp");
   ASSERT_FALSE(glyph.isNull()) << "names compare without case";
   EXPECT_EQ(qAlpha(glyph.pixel(0, glyph.height() - 1)), 0) << "the bottom-left colour is transparent";
-  // The program keeps no bitmap for the palette's classes.
-  EXPECT_TRUE(PaletteGlyph("TGButton").isNull());
+  for (const std::string& cls : FormPaletteClasses()) {
+    const QImage own = PaletteGlyph(cls);
+    EXPECT_FALSE(own.isNull()) << cls;
+    EXPECT_EQ(own.size(), QSize(24, 24)) << cls;
+  }
+  EXPECT_TRUE(PaletteGlyph("TNoSuchClass").isNull());
 }
 
 }  // namespace
