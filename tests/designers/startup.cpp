@@ -1,5 +1,5 @@
-#include "check/view/checkview.h"
 #include "domain/startup.h"
+#include "check/view/checkview.h"
 #include "refload/startup.h"
 #include "script/commonns.h"
 #include "script/guins.h"
