@@ -7,8 +7,11 @@
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <cstring>
 #include <map>
@@ -17,10 +20,18 @@
 #include "cashscreen/bbuttons.h"
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/timer.h"
+#include "check/view/checkfmt.h"
+#include "check/view/checkview.h"
+#include "check/view/sampledata.h"
+#include "core/text/localize.h"
 #include "designers/forms/eventhandlersview.h"
+#include "designers/forms/formerrorline.h"
 #include "designers/forms/forminspector.h"
+#include "designers/forms/formpalette.h"
 #include "designers/forms/formscriptcompiler.h"
 #include "designers/forms/formtextlexer.h"
+#include "designers/receiptformat/receiptformatopen.h"
+#include "designers/receiptformat/receiptformatview.h"
 #include "domain/halls/restaurants.h"
 #include "domain/halls/schemecolors.h"
 #include "kernel/taskkernel.h"
@@ -28,6 +39,7 @@
 #include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
+#include "ui/languageevent.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 #include "ui/vqapplication.h"
@@ -109,10 +121,15 @@ TEST_F(FormEditorWindow, InsertsFromThePaletteAndHandsBackTheText) {
   editor.Action("aChangeViewMode")->trigger();
   EXPECT_TRUE(editor.Model().TextView());
   EXPECT_EQ(editor.MarkedErrorLine(), 2);
+  // The marked line's text is white over the lexer's colours, and only there.
+  const int errorText = editor.TextEdit()->positionFromLineIndex(2, 2);
+  EXPECT_TRUE(ErrorTextAt(editor.TextEdit(), errorText));
+  EXPECT_FALSE(ErrorTextAt(editor.TextEdit(), editor.TextEdit()->positionFromLineIndex(1, 2)));
   EXPECT_FALSE(context.Dialogs.Messages().empty());
   EXPECT_TRUE(uitest::SaveScreenshot(editor, "TfmFormEditor-text"));
   QTest::keyClick(editor.TextEdit(), Qt::Key_X);
   EXPECT_EQ(editor.MarkedErrorLine(), -1);
+  EXPECT_FALSE(ErrorTextAt(editor.TextEdit(), errorText));
   editor.TextEdit()->setText(good);
   editor.Action("aChangeViewMode")->trigger();
   EXPECT_FALSE(editor.Model().TextView());
@@ -285,6 +302,193 @@ TEST_F(FormEditorWindow, EventsTabWritesANewHandlerIntoTheForm) {
   const std::string text = editor.Model().FormText();
   EXPECT_NE(text.find("procedure btnPayOnClickScript(Sender"), std::string::npos) << text;
   EXPECT_NE(text.find("{ paid }"), std::string::npos) << text;
+}
+
+// The palette shows as many cells as its size gives, page by page behind its
+// service buttons, and keeps the shown prototype when the window is widened.
+TEST_F(FormEditorWindow, PalettePagesFollowItsSize) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  editor.resize(600, 480);
+  editor.show();
+  QCoreApplication::processEvents();
+  QWidget* palette = editor.Palette();
+  const std::vector<std::string> classes = FormPaletteClasses();
+  const int count = int(classes.size());
+  ASSERT_EQ(editor.PaletteColumns(), PaletteColumns(palette->width(), palette->height(), -1));
+  auto shown = [&] {
+    std::vector<std::string> names;
+    for (QAction* a : palette->actions())
+      if (a->isVisible()) names.push_back(a->objectName().toStdString());
+    return names;
+  };
+  auto expected = [&](const TPalettePage& page) {
+    std::vector<std::string> names;
+    if (page.PgUp) names.push_back("sbPgUp");
+    for (int i = page.First; i < page.First + page.Count; ++i) names.push_back(classes[size_t(i)]);
+    if (page.PgDn) names.push_back("sbPgDn");
+    return names;
+  };
+  auto action = [&](const char* name) {
+    for (QAction* a : palette->actions())
+      if (a->objectName() == name) return a;
+    return static_cast<QAction*>(nullptr);
+  };
+  const TPalettePage first = PalettePage(count, editor.PaletteColumns(), 0);
+  ASSERT_TRUE(first.PgDn) << "600 pixels hold fewer cells than prototypes";
+  EXPECT_EQ(shown(), expected(first));
+  // Equal cells across the row.
+  const int cell = editor.PaletteButton(classes[0])->width();
+  EXPECT_NEAR(editor.PaletteButton("sbPgDn")->width(), cell, 1);
+  EXPECT_NEAR(cell * editor.PaletteColumns(), palette->width(), editor.PaletteColumns());
+
+  action("sbPgDn")->trigger();
+  EXPECT_EQ(editor.PaletteFirst(), first.Count);
+  EXPECT_EQ(shown(), expected(PalettePage(count, editor.PaletteColumns(), first.Count)));
+  // Arming from the second page works as from the first.
+  action(classes[size_t(first.Count)].c_str())->trigger();
+  EXPECT_EQ(editor.Model().Surface().PendingClass(), classes[size_t(first.Count)]);
+  editor.ArmPalette({});
+
+  const int columns = editor.PaletteColumns();
+  editor.resize(1400, 480);
+  QCoreApplication::processEvents();
+  EXPECT_GT(editor.PaletteColumns(), columns);
+  EXPECT_EQ(editor.PaletteColumns(), PaletteColumns(palette->width(), palette->height(), -1));
+  const TPalettePage wide = PalettePage(count, editor.PaletteColumns(), editor.PaletteFirst());
+  EXPECT_EQ(shown(), expected(wide));
+  EXPECT_TRUE(first.Count >= wide.First && first.Count < wide.First + wide.Count)
+      << "the prototype shown first stays on the page";
+  for (int i = 0; i < count && action("sbPgUp")->isVisible(); ++i) action("sbPgUp")->trigger();
+  EXPECT_EQ(editor.PaletteFirst(), 0);
+  EXPECT_EQ(shown(), expected(PalettePage(count, editor.PaletteColumns(), 0)));
+}
+
+// Picking a component in the list selects it and hands the keys back to the design form.
+TEST_F(FormEditorWindow, ASelectionGivesTheFocusBackToTheDesignForm) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  editor.show();
+  editor.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+  editor.ComponentList()->setFocus();
+  ASSERT_TRUE(editor.ComponentList()->hasFocus());
+  emit editor.ComponentList()->activated(editor.ComponentList()->findText("btnPay"));
+  ASSERT_EQ(editor.Model().Surface().Selection().size(), 1u);
+  EXPECT_EQ(editor.Model().Surface().Selection().front()->Name(), "btnPay");
+  EXPECT_TRUE(editor.DesignArea()->hasFocus());
+}
+
+// The menu bar takes the active dictionary's character set when the window
+// shows and again whenever the interface language changes.
+TEST_F(FormEditorWindow, TheMenuBarFollowsTheLanguagesCharset) {
+  DictList().Clear();
+  ScopeExit clear([] { DictList().Clear(); });
+  auto greek = std::make_unique<TDictionary>();
+  greek->LangName = "Greek";
+  greek->Ext = ".GRK";
+  greek->ToCharset = 161;
+  DictList().Add(std::move(greek));
+  ASSERT_EQ(DictList().GetDictCount(), 2);
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(kForm, false);
+  EXPECT_EQ(editor.ToolbarCharset(), -1);
+  editor.show();
+  EXPECT_EQ(editor.ToolbarCharset(), DictList().GetDictCharset(0));
+  DictList().SetActiveDictIndex(1, false);
+  SendLanguageChanged();
+  EXPECT_EQ(editor.ToolbarCharset(), 161);
+  auto* bar = editor.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  // Where the system has a face that writes Greek, the bar uses one.
+  if (!QFontDatabase::families(QFontDatabase::Greek).isEmpty())
+    EXPECT_TRUE(QFontDatabase::writingSystems(bar->font().family()).contains(QFontDatabase::Greek));
+}
+
+// The script editor's error line is white on red until the memo is typed in.
+TEST_F(FormEditorWindow, ScriptErrorLineIsWhiteOnRedUntilTyping) {
+  struct BrokenCompiler : IFormScriptCompiler {
+    TScriptCompileResult Compile(const std::string&, const std::vector<std::string>&) override {
+      TScriptCompileResult result;
+      result.Ok = false;
+      result.Errors = {{"Unknown identifier 'x'", 16}};
+      return result;
+    }
+  } compiler;
+  TEventHandlersModel model(compiler);
+  model.Lines = {"procedure A;", "begin x end;"};
+  model.SetHandler("B", 1);
+  TfmEventHandlers form(model);
+  form.ShowHandler();
+  form.show();
+  ASSERT_TRUE(form.ErrorMarked());
+  EXPECT_EQ(MarkedErrorLine(form.Memo()), 1);
+  EXPECT_TRUE(ErrorTextAt(form.Memo(), form.Memo()->positionFromLineIndex(1, 3)));
+  EXPECT_FALSE(ErrorTextAt(form.Memo(), form.Memo()->positionFromLineIndex(0, 3)));
+  QTest::keyClick(form.Memo(), Qt::Key_Space);
+  EXPECT_FALSE(form.ErrorMarked());
+  EXPECT_EQ(MarkedErrorLine(form.Memo()), -1);
+  EXPECT_FALSE(ErrorTextAt(form.Memo(), form.Memo()->positionFromLineIndex(1, 3)));
+}
+
+// A check view on a designed form: its "Format" row opens the receipt-format
+// designer on the view's format, and the designer's result is the form's.
+class FormEditorCheckView : public FormEditorWindowBase {
+ protected:
+  FormEditorCheckView() {
+    RegisterCheckViewClasses();
+    StartBaseReferenceManager(false, "STATION1");
+  }
+  ~FormEditorCheckView() override {
+    SetDataMode(false);
+    ResetSampleData();
+    StopBaseReferenceManager();
+  }
+  TTask0Scope task0_;
+};
+
+TEST_F(FormEditorCheckView, TheFormatRowOpensTheReceiptFormatDesigner) {
+  InstallReceiptFormatDesigner();
+  context.Dialogs.ShowWindow(&EditCheckViewFormat);
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(
+      "object DesignForm: TvqStoredForm\r\n"
+      "  Width = 400\r\n"
+      "  Height = 300\r\n"
+      "  object cvReceipt: TCheckView\r\n"
+      "    Left = 8\r\n"
+      "    Top = 8\r\n"
+      "    Width = 300\r\n"
+      "    Height = 200\r\n"
+      "  end\r\n"
+      "end\r\n",
+      false);
+  editor.show();
+  auto* view = ObjectAs<TCheckView>(editor.Model().DesignForm()->FindComponent("cvReceipt"));
+  ASSERT_NE(view, nullptr);
+  editor.Model().Surface().Select(view);
+  ASSERT_TRUE(editor.Inspector().Shows("Format"));
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* form = qobject_cast<TfmCheckFormat*>(w); form && form->isVisible()) {
+        opened = true;
+        form->Model().SelectLine(2);
+        form->Action("aNewImage")->trigger();
+        form->TryAccept();
+      }
+  });
+  ASSERT_TRUE(editor.Inspector().PressButton("Format"));
+  EXPECT_TRUE(opened);
+  EXPECT_NE(view->Format().find("object Image: TImageFormat"), std::string::npos) << view->Format();
+  editor.TryAccept();
+  EXPECT_EQ(editor.result(), QDialog::Accepted);
+  // The form's text carries the new format (read back: long strings are written in pieces).
+  TFormEditorModel again;
+  again.LoadForm(editor.Model().FormText());
+  auto* saved = ObjectAs<TCheckView>(again.DesignForm()->FindComponent("cvReceipt"));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->Format(), view->Format());
 }
 
 }  // namespace

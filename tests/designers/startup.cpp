@@ -1,4 +1,5 @@
 #include "domain/model/startup.h"
+#include "check/view/checkview.h"
 #include "refload/startup.h"
 #include "script/commonns.h"
 #include "script/guins.h"
@@ -10,6 +11,8 @@ namespace vq::test {
 void StartTestProgram() {
   InitDomainModel();
   InitReferenceLoader();
+  // As in the manager, the check views are registered before any start-up hook names them.
+  RegisterCheckViewClasses();
   // Form event handlers compile as the manager compiles them: every
   // namespace, the cash screen as GUI.
   script::RegisterScriptNamespaces();

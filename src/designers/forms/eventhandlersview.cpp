@@ -9,14 +9,13 @@
 #include <QVBoxLayout>
 
 #include "core/text/localize.h"
+#include "designers/forms/formerrorline.h"
 #include "designers/forms/formscriptcompiler.h"
 #include "script/qt/codeeditor.h"
 
 namespace vq {
 
 namespace {
-
-constexpr int kErrorMarker = 1;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -29,9 +28,7 @@ TfmEventHandlers::TfmEventHandlers(TEventHandlersModel& model, QWidget* parent) 
   memo_->setObjectName("Memo");
   SetUpCodeEditor(memo_);
   AttachSynEditPopup(memo_);
-  memo_->markerDefine(QsciScintilla::Background, kErrorMarker);
-  memo_->setMarkerBackgroundColor(Qt::red, kErrorMarker);
-  memo_->setMarkerForegroundColor(Qt::white, kErrorMarker);
+  SetUpErrorLine(memo_);
   log_ = new QListWidget(this);
   log_->setObjectName("lbLogData");
   auto* split = new QSplitter(Qt::Vertical, this);
@@ -68,14 +65,14 @@ TfmEventHandlers::TfmEventHandlers(TEventHandlersModel& model, QWidget* parent) 
   connect(memo_, &QsciScintilla::textChanged, this, [this] {
     if (loading_ || model_.ErrorLine() < 0) return;
     model_.ClearErrorLine();
-    memo_->markerDeleteAll(kErrorMarker);
+    ClearErrorLine(memo_);
   });
   resize(640, 480);
 }
 
 bool TfmEventHandlers::ErrorMarked() const {
   const int line = model_.ErrorLine();
-  return line >= 0 && (memo_->markersAtLine(line) & (1 << kErrorMarker)) != 0;
+  return line >= 0 && MarkedErrorLine(memo_) == line;
 }
 
 void TfmEventHandlers::TakeText() {
@@ -97,9 +94,8 @@ void TfmEventHandlers::PutText() {
 void TfmEventHandlers::ShowMessages() {
   log_->clear();
   for (const std::string& m : model_.Messages()) log_->addItem(Q(m));
-  memo_->markerDeleteAll(kErrorMarker);
+  MarkErrorLine(memo_, model_.ErrorLine());
   if (model_.ErrorLine() >= 0) {
-    memo_->markerAdd(model_.ErrorLine(), kErrorMarker);
     memo_->setCursorPosition(model_.CaretLine(), model_.CaretColumn());
   }
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -26,8 +28,10 @@
 #include "cashscreen/qtcanvas.h"
 #include "core/text/localize.h"
 #include "designers/forms/eventhandlersview.h"
+#include "designers/forms/formerrorline.h"
 #include "designers/forms/formevents.h"
 #include "designers/forms/forminspector.h"
+#include "designers/forms/formpalette.h"
 #include "designers/forms/formtextlexer.h"
 #include "domain/halls/restaurants.h"
 #include "domain/halls/schemecolors.h"
@@ -39,6 +43,7 @@
 #include "rtl/scopeguard.h"
 #include "script/qt/codeeditor.h"
 #include "ui/formplacement.h"
+#include "ui/languageevent.h"
 
 namespace vq {
 
@@ -46,7 +51,33 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr int kErrorMarker = 1;
+// The script a Windows character set writes.
+QFontDatabase::WritingSystem CharsetWritingSystem(int charset) {
+  switch (charset) {
+    case 204:
+      return QFontDatabase::Cyrillic;
+    case 161:
+      return QFontDatabase::Greek;
+    case 177:
+      return QFontDatabase::Hebrew;
+    case 178:
+      return QFontDatabase::Arabic;
+    case 222:
+      return QFontDatabase::Thai;
+    case 163:
+      return QFontDatabase::Vietnamese;
+    case 128:
+      return QFontDatabase::Japanese;
+    case 129:
+      return QFontDatabase::Korean;
+    case 134:
+      return QFontDatabase::SimplifiedChinese;
+    case 136:
+      return QFontDatabase::TraditionalChinese;
+    default:
+      return QFontDatabase::Latin;
+  }
+}
 
 }  // namespace
 
@@ -184,10 +215,11 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   SetCaption(Translate("Form Instance Editor"));
   auto* layout = new QVBoxLayout(this);
   auto* menu = new QMenuBar(this);
+  menuBar_ = menu;
   layout->setMenuBar(menu);
 
   auto* top = new QHBoxLayout;
-  palette_ = new QToolBar(this);
+  palette_ = new QWidget(this);
   palette_->setObjectName("bpButtons");
   top->addWidget(palette_, 1);
   alignPalette_ = new QToolBar(this);
@@ -216,9 +248,7 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   memo_->setMarginLineNumbers(0, true);
   memo_->setMarginWidth(0, QStringLiteral("00000"));
   memo_->setWrapMode(QsciScintilla::WrapNone);
-  memo_->markerDefine(QsciScintilla::Background, kErrorMarker);
-  memo_->setMarkerBackgroundColor(Qt::red, kErrorMarker);
-  memo_->setMarkerForegroundColor(Qt::white, kErrorMarker);
+  SetUpErrorLine(memo_);
   AttachSynEditPopup(memo_);
   views_->addWidget(memo_);
 
@@ -262,12 +292,44 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   connect(ok, &QPushButton::clicked, this, &TfmFormEditor::TryAccept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+  // The palette: one row of flat cells, paged by its service buttons; its
+  // size, not its buttons, sets how many cells there are.
+  palette_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  auto* cells = new QHBoxLayout(palette_);
+  cells->setContentsMargins(0, 0, 0, 0);
+  cells->setSpacing(0);
+  auto cell = [this, cells](const QString& text, const char* name) {
+    auto* a = new QAction(text, palette_);
+    a->setObjectName(name);
+    palette_->addAction(a);
+    auto* button = new QToolButton(palette_);
+    button->setDefaultAction(a);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(24, 24));
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    cells->addWidget(button, 1);
+    paletteButtons_[name] = button;
+    return a;
+  };
+  pgUp_ = cell(QStringLiteral("PgUp"), "sbPgUp");
+  connect(pgUp_, &QAction::triggered, this,
+          [this] { ShowPalettePage(PalettePageBefore(int(prototypes_.size()), paletteColumns_, paletteFirst_)); });
   for (const std::string& cls : FormPaletteClasses()) {
-    QAction* a = palette_->addAction(Q(cls));
-    a->setObjectName(Q(cls));
+    QAction* a = cell(Q(cls), cls.c_str());
     a->setCheckable(true);
+    if (const QImage glyph = PaletteGlyph(cls); !glyph.isNull()) a->setIcon(QIcon(QPixmap::fromImage(glyph)));
     connect(a, &QAction::triggered, this, [this, cls](bool on) { ArmPalette(on ? cls : std::string()); });
+    prototypes_.push_back(a);
   }
+  pgDn_ = cell(QStringLiteral("PgDn"), "sbPgDn");
+  // The cells a short last page leaves empty.
+  cells->addStretch(0);
+  connect(pgDn_, &QAction::triggered, this, [this] {
+    ShowPalettePage(paletteFirst_ + PalettePage(int(prototypes_.size()), paletteColumns_, paletteFirst_).Count);
+  });
+  palette_->installEventFilter(this);
+  ShowPalettePage(0);
   BuildActions();
   QMenu* file = menu->addMenu(Translate("&File").c_str());
   file->addAction(Action("aSave"));
@@ -353,7 +415,7 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
   connect(memo_, &QsciScintilla::textChanged, this, [this] {
     if (model_.ErrorPosition() < 0) return;
     model_.ClearError();
-    memo_->markerDeleteAll(kErrorMarker);
+    ClearErrorLine(memo_);
   });
   // The edit popup ends with the view switch.
   if (QMenu* popup = SynEditPopupOf(memo_)) {
@@ -511,7 +573,7 @@ void TfmFormEditor::UpdateActions() {
   Action("aToBack")->setEnabled(!ro && selected && !text);
   Action("aToFront")->setEnabled(!ro && selected && !text);
   Action("aDefault")->setEnabled(!ro && !text);
-  for (QAction* a : palette_->actions()) a->setEnabled(!ro && !text);
+  for (QAction* a : prototypes_) a->setEnabled(!ro && !text);
   const auto& sel = model_.Surface().Selection();
   const std::vector<TComponent*> selection(sel.begin(), sel.end());
   for (auto& [name, command] : templates_) {
@@ -537,6 +599,8 @@ void TfmFormEditor::SelectionChanged() {
   FillComponentList();
   inspector_->Inspect(model_.Surface().SelectedComponents());
   UpdateActions();
+  // Keys go to the design form again (after a pick in the component list or the inspector).
+  if (!model_.TextView()) area_->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmFormEditor::FillColorSchemes() {
@@ -613,8 +677,60 @@ void TfmFormEditor::Open(const std::string& text, bool readOnly) {
 
 void TfmFormEditor::ArmPalette(const std::string& className) {
   model_.Surface().SetPendingClass(model_.ReadOnly() ? std::string() : className);
-  for (QAction* a : palette_->actions())
-    a->setChecked(a->objectName().toStdString() == model_.Surface().PendingClass());
+  for (QAction* a : prototypes_) a->setChecked(a->objectName().toStdString() == model_.Surface().PendingClass());
+}
+
+void TfmFormEditor::ShowPalettePage(int first) {
+  const int count = int(prototypes_.size());
+  const TPalettePage page = PalettePage(count, paletteColumns_, first);
+  paletteFirst_ = page.First;
+  auto show = [this](QAction* a, bool on) {
+    a->setVisible(on);
+    paletteButtons_[a->objectName().toStdString()]->setVisible(on);
+  };
+  show(pgUp_, page.PgUp);
+  show(pgDn_, page.PgDn);
+  for (int i = 0; i < count; ++i) show(prototypes_[size_t(i)], i >= page.First && i < page.First + page.Count);
+  // Equal cells across the palette's width: the empty ones stretch as the rest.
+  auto* cells = static_cast<QBoxLayout*>(palette_->layout());
+  const int shown = page.Count + (page.PgUp ? 1 : 0) + (page.PgDn ? 1 : 0);
+  cells->setStretch(cells->count() - 1, std::max(paletteColumns_ - shown, 0));
+  cells->activate();
+}
+
+bool TfmFormEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == palette_ && event->type() == QEvent::Resize) {
+    const int columns = vq::PaletteColumns(palette_->width(), palette_->height(), paletteColumns_);
+    // The prototype shown first stays on the page.
+    const int first = columns == paletteColumns_ ? paletteFirst_
+                                                 : PalettePageHolding(int(prototypes_.size()), columns, paletteFirst_);
+    paletteColumns_ = columns;
+    ShowPalettePage(first);
+  }
+  return TvqUnicodeForm::eventFilter(watched, event);
+}
+
+bool TfmFormEditor::event(QEvent* event) {
+  if (event->type() == kLanguageChangedEvent) UpdateToolbarCharset();
+  return TvqUnicodeForm::event(event);
+}
+
+void TfmFormEditor::UpdateToolbarCharset() {
+  TDictList& dictionaries = DictList();
+  const int active = dictionaries.GetActiveDictIndex();
+  if (active < 0 || active >= dictionaries.GetDictCount()) return;
+  toolbarCharset_ = dictionaries.GetDictCharset(active);
+  // Qt fonts carry no character set: the bar takes a face that writes the
+  // charset's script when its own does not.
+  const QFontDatabase::WritingSystem script = CharsetWritingSystem(toolbarCharset_);
+  QFont font = menuBar_->font();
+  if (!QFontDatabase::writingSystems(font.family()).contains(script)) {
+    const QStringList families = QFontDatabase::families(script);
+    if (!families.isEmpty()) font.setFamily(families.front());
+  }
+  menuBar_->setFont(font);
+  for (QAction* a : menuBar_->actions())
+    if (QMenu* m = a->menu()) m->setFont(font);
 }
 
 void TfmFormEditor::ShowError(const std::string& text) { ProgramDialogs().ShowMessage(TMessageKind::Error, text); }
@@ -622,13 +738,12 @@ void TfmFormEditor::ShowError(const std::string& text) { ProgramDialogs().ShowMe
 void TfmFormEditor::HighlightError() {
   const int line = model_.ErrorLine();
   if (line < 0) return;
-  memo_->markerDeleteAll(kErrorMarker);
-  memo_->markerAdd(line, kErrorMarker);
+  MarkErrorLine(memo_, line);
   memo_->setCursorPosition(line, 0);
   memo_->setFocus();
 }
 
-int TfmFormEditor::MarkedErrorLine() const { return memo_->markerFindNext(0, 1 << kErrorMarker); }
+int TfmFormEditor::MarkedErrorLine() const { return vq::MarkedErrorLine(memo_); }
 
 void TfmFormEditor::ChangeViewMode() {
   if (!model_.TextView()) {
@@ -709,6 +824,8 @@ void TfmFormEditor::showEvent(QShowEvent* event) {
   TvqUnicodeForm::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
+  // The window's texts are in the active language by now.
+  UpdateToolbarCharset();
   ApplyShowOptions();
 }
 

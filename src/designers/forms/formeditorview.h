@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "designers/forms/actncommon.h"
 #include "designers/forms/formeditor.h"
@@ -20,6 +21,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
+class QMenuBar;
 class QsciScintilla;
 class QScrollArea;
 class QSplitter;
@@ -77,7 +79,18 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   QsciScintilla* TextEdit() const { return memo_; }
   // The text view's line marked red as the error's; -1 when none.
   int MarkedErrorLine() const;
-  QToolBar* Palette() const { return palette_; }
+  // The component palette, its actions named by class ("sbPgUp" and "sbPgDn" page).
+  QWidget* Palette() const { return palette_; }
+  QWidget* PaletteButton(const std::string& name) const {
+    const auto it = paletteButtons_.find(name);
+    return it == paletteButtons_.end() ? nullptr : it->second;
+  }
+  // The palette's cells in its one row (from its size) and the page it shows.
+  int PaletteColumns() const { return paletteColumns_; }
+  int PaletteFirst() const { return paletteFirst_; }
+  // The active dictionary's character set, which the menu bar's font follows.
+  int ToolbarCharset() const { return toolbarCharset_; }
+  virtual void UpdateToolbarCharset();
   // The alignment palette; handed back hidden at 160 x 85 when the window closes.
   QToolBar* AlignPalette() const { return alignPalette_; }
   QComboBox* ComponentList() const { return componentList_; }
@@ -122,10 +135,14 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
 
  protected:
   void done(int result) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   void BuildActions();
+  // The palette's page from the prototype at first, its cells sized to its width.
+  void ShowPalettePage(int first);
   void UpdateActions();
   void FillComponentList();
   // The selection (or the loaded form) changed: the component list and the inspector follow.
@@ -142,7 +159,15 @@ class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
   TFormDesignArea* area_ = nullptr;
   QsciScintilla* memo_ = nullptr;
   QStackedWidget* views_ = nullptr;
-  QToolBar* palette_ = nullptr;
+  QWidget* palette_ = nullptr;
+  std::map<std::string, QWidget*> paletteButtons_;
+  QAction* pgUp_ = nullptr;
+  QAction* pgDn_ = nullptr;
+  std::vector<QAction*> prototypes_;
+  int paletteColumns_ = 2;
+  int paletteFirst_ = 0;
+  QMenuBar* menuBar_ = nullptr;
+  int toolbarCharset_ = -1;
   QToolBar* alignPalette_ = nullptr;
   QComboBox* componentList_ = nullptr;
   QComboBox* colorSchemes_ = nullptr;

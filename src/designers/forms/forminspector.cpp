@@ -117,6 +117,11 @@ TFormInspector::TFormInspector(QWidget* parent, std::function<void()> changed)
   tabs_->addTab(QString::fromStdString(Translate("Events")));
   impl_->View = new tvqObjectInspector(impl_->Model, parent);
   impl_->View->setObjectName("ObjInsp");
+  // An event row that is not edited here (a twin's plain event, an unknown type) shows greyed.
+  impl_->View->SetRowDisabledQuery([](const TvqInspectorRow* row) {
+    auto* event = row->Editor ? dynamic_cast<TFormEventEdit*>(row->Editor) : nullptr;
+    return event && event->Disabled();
+  });
   TvqInspectorModel& model = impl_->Model;
   // Names are the designer's: read-only.
   model.ReadOnlyProps = {"Name"};
@@ -262,7 +267,9 @@ std::vector<TFormEventRow> TFormInspector::EventRows() const {
     auto* event = row->Editor ? dynamic_cast<TFormEventEdit*>(row->Editor) : nullptr;
     if (!event) continue;
     impl_->Model.LoadValue(row);
-    rows.push_back({event->Event()->Name, row->Name, row->Value, event->GetAttribute(paDialog), event->Disabled()});
+    // Disabled as the view shows it.
+    const bool enabled = impl_->View->model()->flags(impl_->View->IndexOf(row, 0)) & Qt::ItemIsEnabled;
+    rows.push_back({event->Event()->Name, row->Name, row->Value, event->GetAttribute(paDialog), !enabled});
   }
   return rows;
 }

@@ -36,11 +36,11 @@ class TMethodsInspectorComponent : public TPersistent {
 
 // One row of the "Events" tab, as shown.
 struct TFormEventRow {
-  std::string Event;    // the event property
-  std::string Name;     // the row's name: the event's without "Script"
-  std::string Value;    // the handler's name, "[Predefined handler]" or empty
-  bool Button = false;  // the row's button opens the script editor
-  bool Disabled = false;
+  std::string Event;      // the event property
+  std::string Name;       // the row's name: the event's without "Script"
+  std::string Value;      // the handler's name, "[Predefined handler]" or empty
+  bool Button = false;    // the row's button opens the script editor
+  bool Disabled = false;  // greyed in the inspector
 };
 
 class TFormInspector {

@@ -175,6 +175,7 @@ bool TvqInspectorItemModel::setData(const QModelIndex& index, const QVariant& va
 Qt::ItemFlags TvqInspectorItemModel::flags(const QModelIndex& index) const {
   TvqInspectorRow* row = RowOf(index);
   if (!row) return Qt::ItemIsDropEnabled;
+  if (RowDisabled && RowDisabled(row)) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (row->DragKind == 0 && row->Kind != TvqRowKind::MultiProperty) f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
   if (row->Kind == TvqRowKind::Category) return f;
@@ -426,9 +427,18 @@ bool tvqObjectInspector::DropRow(TvqInspectorRow* from, TvqInspectorRow* to) {
   return items_->dropMimeData(data.get(), Qt::MoveAction, -1, -1, items_->IndexOf(to, 0));
 }
 
+void tvqObjectInspector::SetRowDisabledQuery(std::function<bool(const TvqInspectorRow*)> query) {
+  items_->RowDisabled = std::move(query);
+  items_->RowsChanged();
+}
+
+bool tvqObjectInspector::RowDisabled(const TvqInspectorRow* row) const {
+  return row && items_->RowDisabled && items_->RowDisabled(row);
+}
+
 void tvqObjectInspector::EditButtonClick(int buttonIndex) {
   TvqInspectorRow* row = TvqInspectorItemModel::RowOf(currentIndex());
-  if (!row) return;
+  if (!row || RowDisabled(row)) return;
   try {
     model_.ButtonClick(row, buttonIndex);
   } catch (...) {

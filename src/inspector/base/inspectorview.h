@@ -96,6 +96,9 @@ class tvqObjectInspector : public QTreeView {
   bool DropRow(TvqInspectorRow* from, TvqInspectorRow* to);
   // The edit button of the focused row (a double click presses button 0).
   void EditButtonClick(int buttonIndex);
+  // Rows the owner disables: shown greyed, not focused, edited, checked nor pressed.
+  void SetRowDisabledQuery(std::function<bool(const TvqInspectorRow*)> query);
+  bool RowDisabled(const TvqInspectorRow* row) const;
 
  protected:
   bool event(QEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <vector>
 
 #include "inspector/base/objinspector.h"
@@ -38,6 +39,8 @@ class TvqInspectorItemModel : public QAbstractItemModel {
   // Called after every refresh of the row model.
   void RowsChanged();
   TvqInspectorModel& Model() { return model_; }
+  // Rows the owner disables (none without a query).
+  std::function<bool(const TvqInspectorRow*)> RowDisabled;
 
  private:
   std::vector<TvqInspectorRow*> Shown(const std::vector<TvqInspectorRow*>& rows) const;
