@@ -148,6 +148,7 @@ void THallPlanDesign::LoadPlan(bool readText) {
     // A picture that does not decode leaves the one of the stream.
     if (QImage image = HallPlanPictureFromBytes(unpacked); !image.isNull()) SetPicture(image);
   }
+  pictureKey_ = PictureKey();
   panel_->ClearChildren();
   FillMapPanelFromHallPlan(panel_, plan_, nullptr);
   if (panel_->ColorValue() == kNoColour) panel_->SetColor(0);
@@ -162,6 +163,8 @@ void THallPlanDesign::WritePlan() {
   try {
     // The picture has a blob of its own: the text is written without it.
     std::unique_ptr<TBMP> picture;
+    // No own picture while the panel shows a shared image.
+    const bool ownPicture = panel_->Picture() != nullptr;
     if (TBMP* shown = panel_->Picture(); shown != nullptr && !shown->Empty()) {
       picture = std::make_unique<TBMP>();
       picture->Assign(shown);
@@ -175,11 +178,13 @@ void THallPlanDesign::WritePlan() {
     const bool textChanged = text != dfm_;
     if (textChanged) store_->WriteBlob(plan_, THallPlan::kDFMBlob, text);
     StoreMapPanelToHallPlan(plan_, panel_);
-    if (pictureChanged_ && picture) {
+    if (pictureChanged_ && ownPicture) {
+      // A cleared background is stored empty, so it does not come back.
       std::string packed;
-      LZWCompressBytes(HallPlanPictureBytes(picture->Image()), packed);
+      if (picture) LZWCompressBytes(HallPlanPictureBytes(picture->Image()), packed);
       store_->WriteBlob(plan_, kPictureBlob, packed);
     }
+    pictureKey_ = PictureKey();
     store_->Post(plan_);
     if (textChanged) dfm_ = text;
   } catch (...) {
@@ -207,6 +212,10 @@ bool THallPlanDesign::SavePlan() {
 }
 
 void THallPlanDesign::SetModified() {
+  if (const std::int64_t key = PictureKey(); key != pictureKey_) {
+    pictureChanged_ = true;
+    pictureKey_ = key;
+  }
   modified_ = true;
   if (panel_->ColorValue() == kNoColour) panel_->SetColor(0);
   Changed();
@@ -217,6 +226,13 @@ void THallPlanDesign::SetPicture(const QImage& image) {
   bitmap.SetImage(image);
   panel_->SetPicture(&bitmap);
   pictureChanged_ = true;
+  pictureKey_ = PictureKey();
+}
+
+std::int64_t THallPlanDesign::PictureKey() const {
+  const TBMP* picture = panel_->Picture();
+  if (picture == nullptr) return -1;
+  return picture->Empty() ? 0 : picture->Image().cacheKey();
 }
 
 bool THallPlanDesign::OnMap(std::int32_t ident) const {

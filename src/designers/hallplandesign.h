@@ -65,6 +65,8 @@ class THallPlanDesign {
   // Nothing to do when clean. A failed save cancels the plan's edit and asks
   // "Undo changes and continue?" with error 5113: Yes reloads and answers true.
   bool SavePlan();
+  // Also notices a background changed on the panel itself (the inspector's
+  // picture editor): the picture-changed flag is set then.
   void SetModified();
   // The panel's background; sets the picture-changed flag.
   void SetPicture(const QImage& image);
@@ -96,6 +98,8 @@ class THallPlanDesign {
   void Changed() const;
   void PaletteChanged() const;
   bool OnMap(std::int32_t ident) const;
+  // Identifies the panel's own picture as it stands (-1: none, 0: empty).
+  std::int64_t PictureKey() const;
   void FreeItemsOf(std::int32_t ident);
 
   std::unique_ptr<IHallPlanStore> store_;
@@ -106,6 +110,7 @@ class THallPlanDesign {
   std::string dfm_;
   bool modified_ = false;
   bool pictureChanged_ = false;
+  std::int64_t pictureKey_ = -1;
   bool asking_ = false;
 };
 

@@ -27,6 +27,8 @@
 #include "kernel/programcontext.h"
 #include "refedit/clipboard.h"
 #include "refs/refregistry.h"
+#include "ui/formplacement.h"
+#include "ui/languageevent.h"
 
 namespace vq {
 
@@ -39,7 +41,37 @@ std::vector<TfmHallPlan*>& OpenWindows() {
 
 QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
+// The alternative data language was switched.
+constexpr int kMsgAltLanguageSwitched = 9780;
+// The untranslated caption and hint of an action, for another language.
+constexpr const char* kCaptionKey = "vqCaption";
+constexpr const char* kHintKey = "vqHint";
+
 }  // namespace
+
+// What the window keeps in "user.ini": the view switches and the inspector's width.
+class THallPlanSettings : public TComponent {
+  VQ_OBJECT(THallPlanSettings, TComponent)
+
+ public:
+  explicit THallPlanSettings(TComponent* owner = nullptr) : TComponent(owner) {}
+  TfmHallPlan* Editor = nullptr;
+  bool GetShowGrid() const { return Editor->aShowGrid->isChecked(); }
+  void SetShowGrid(bool v) { Editor->aShowGrid->setChecked(v); }
+  bool GetShowFrames() const { return Editor->aShowFrames->isChecked(); }
+  void SetShowFrames(bool v) { Editor->aShowFrames->setChecked(v); }
+  bool GetShowTouch() const { return Editor->aShowTouch->isChecked(); }
+  void SetShowTouch(bool v) { Editor->aShowTouch->setChecked(v); }
+  std::int32_t GetOIWidth() const { return Editor->OIWidth(); }
+  void SetOIWidth(std::int32_t v) { Editor->SetOIWidth(v); }
+};
+
+VQ_BEGIN_CLASS(THallPlanSettings)
+VQ_PROP(ShowGrid, &Self::GetShowGrid, &Self::SetShowGrid);
+VQ_PROP(ShowFrames, &Self::GetShowFrames, &Self::SetShowFrames);
+VQ_PROP(ShowTouch, &Self::GetShowTouch, &Self::SetShowTouch);
+VQ_PROP(OIWidth, &Self::GetOIWidth, &Self::SetOIWidth);
+VQ_END_CLASS
 
 TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
     : TMdiForm(parent), design_(std::make_unique<THallPlanDesign>(std::move(store))) {
@@ -50,7 +82,7 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   toolbar_ = new QToolBar("Toolbar", this);
   toolbar_->setObjectName("Toolbar");
   layout->addWidget(toolbar_);
-  auto* pnlMain = new QSplitter(Qt::Horizontal, this);
+  auto* pnlMain = pnlMain_ = new QSplitter(Qt::Horizontal, this);
   pnlMain->setObjectName("pnlMain");
   palette_ = new QListWidget(pnlMain);
   palette_->setObjectName("bpButtons");
@@ -71,6 +103,8 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   const auto add = [this](const char* name, const char* caption, const char* hint, QKeySequence key, auto handler) {
     auto* action = new QAction(Tr(caption), this);
     action->setObjectName(name);
+    action->setProperty(kCaptionKey, caption);
+    action->setProperty(kHintKey, hint);
     if (*hint) action->setToolTip(Tr(hint));
     action->setShortcut(key);
     connect(action, &QAction::triggered, this, handler);
@@ -89,6 +123,9 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
       add("aShowFrames", "Show &Frames", "", QKeySequence(), [this](bool on) { design_->Panel()->SetShowFrames(on); });
   aShowTouch = add("aShowTouch", "Show &Touch Zones", "", QKeySequence(),
                    [this](bool on) { design_->Panel()->SetShowTouch(on); });
+  aShowGrid = add("aShowGrid", "Show &Grid", "", QKeySequence(), [](bool) {});
+  aShowGrid->setCheckable(true);
+  aShowGrid->setVisible(false);
   aShowFrames->setCheckable(true);
   aShowTouch->setCheckable(true);
   toolbar_->addAction(aClearAll);
@@ -109,10 +146,28 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   design_->Ask = [](const std::string& question) { return ProgramDialogs().AskYesNo(question); };
   design_->OnPaletteChanged = [this] { RefreshPalette(); };
   design_->OnStateChanged = [this] { UpdateState(); };
+
+  storeComponent_ = new TvqFormComponent(nullptr, this);
+  storeComponent_->SetName("fmHallPlan");
+  storeComponent_->MdiChild = true;
+  auto* settings = new THallPlanSettings(storeComponent_);
+  settings->SetName("Settings");
+  settings->Editor = this;
+  store_ = new TvqPropertiesStore(storeComponent_);
+  store_->SetName("Store");
+  store_->SetActive(false);
+  store_->SetStorageName(".\\user.ini");
+  store_->NamePrefix = "TfmHallPLan";
+  store_->UseFormName = false;
+  store_->Options = {soPosition};
+  store_->AddEntry(settings, {"ShowGrid", "ShowFrames", "ShowTouch", "OIWidth"});
   UpdateState();
 }
 
 TfmHallPlan::~TfmHallPlan() {
+  StoreSettings();
+  // The component owns the store and the settings.
+  delete storeComponent_;
   std::erase(OpenWindows(), this);
   inspector_->Inspect(nullptr, false);
   // The design leaves the panel's handlers before the host frees the panel.
@@ -123,6 +178,47 @@ TfmHallPlan* TfmHallPlan::FindOpen(const THallPlan* plan) {
   for (TfmHallPlan* window : OpenWindows())
     if (plan != nullptr && window->design_->Plan() == plan) return window;
   return nullptr;
+}
+
+int TfmHallPlan::OIWidth() const { return pnlMain_->sizes().value(2); }
+
+void TfmHallPlan::SetOIWidth(int width) {
+  QList<int> sizes = pnlMain_->sizes();
+  if (width <= 0 || sizes.size() < 3) return;
+  // The map gives and takes the difference.
+  sizes[1] = std::max(0, sizes[1] + sizes[2] - width);
+  sizes[2] = width;
+  pnlMain_->setSizes(sizes);
+}
+
+void TfmHallPlan::RestoreSettings() {
+  if (store_->Active()) return;
+  // An MDI child is placed by its sub-window frame.
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  storeComponent_->SetWindow(sub != nullptr ? static_cast<QWidget*>(sub) : this);
+  store_->SetActive(true);
+  design_->Panel()->SetShowFrames(aShowFrames->isChecked());
+  design_->Panel()->SetShowTouch(aShowTouch->isChecked());
+  host_->update();
+}
+
+void TfmHallPlan::StoreSettings() {
+  if (store_->Active()) store_->Store();
+}
+
+bool TfmHallPlan::event(QEvent* event) {
+  if (event->type() != kLanguageChangedEvent && int(event->type()) != kMsgAltLanguageSwitched)
+    return TMdiForm::event(event);
+  // Qt fonts carry no charset: the tool bar takes the new language's texts.
+  for (QAction* action : actions()) {
+    const QByteArray caption = action->property(kCaptionKey).toByteArray();
+    const QByteArray hint = action->property(kHintKey).toByteArray();
+    if (!caption.isEmpty()) action->setText(Tr(caption.constData()));
+    if (!hint.isEmpty()) action->setToolTip(Tr(hint.constData()));
+  }
+  inspector_->Rebuild();
+  RefreshPalette();
+  return true;
 }
 
 void TfmHallPlan::UpdateState() {
@@ -276,6 +372,7 @@ TfmHallPlan* EditHallPlan(THallPlan* plan) {
   } else {
     form->show();
   }
+  form->RestoreSettings();
   form->SetPlan(plan);
   return form;
 }

@@ -12,12 +12,15 @@
 class QAction;
 class QListWidget;
 class QScrollArea;
+class QSplitter;
 class QToolBar;
 
 namespace vq {
 
 class THallPlanInspector;
 class TScreenHostWidget;
+class TvqFormComponent;
+class TvqPropertiesStore;
 
 class TfmHallPlan : public TMdiForm {
   Q_OBJECT
@@ -48,9 +51,22 @@ class TfmHallPlan : public TMdiForm {
   QAction* aClearAll = nullptr;
   QAction* aShowFrames = nullptr;
   QAction* aShowTouch = nullptr;
+  // Stored with the others, offered nowhere.
+  QAction* aShowGrid = nullptr;
+
+  // The inspector pane's width.
+  int OIWidth() const;
+  void SetOIWidth(int width);
+  // The kept view switches and the inspector's width from "user.ini", once
+  // the window has its place; and back.
+  void RestoreSettings();
+  void StoreSettings();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // 9779 (interface language) and 9780 (alternative data language): the
+  // caption, the palette and the inspector's rows again.
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -62,6 +78,9 @@ class TfmHallPlan : public TMdiForm {
   QScrollArea* scroller_ = nullptr;
   TScreenHostWidget* host_ = nullptr;
   std::unique_ptr<THallPlanInspector> inspector_;
+  QSplitter* pnlMain_ = nullptr;
+  TvqFormComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
   Tvq7Table* armed_ = nullptr;
 };
 

@@ -8,9 +8,13 @@
 #include <QDir>
 #include <QListWidget>
 
+#include <QAction>
+
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "cashscreen/bitmaps.h"
 #include "cashscreen/hallplanmap.h"
@@ -24,6 +28,9 @@
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
+#include "support/tempfolder.h"
+#include "ui/languageevent.h"
+#include "ui/propstore.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {
@@ -207,6 +214,35 @@ TEST_F(HallPlanDesignTest, BlobsWrittenOnlyWhenTheirContentIsDue) {
   design_->Panel()->GetItem(0)->SetPosition(150, 100);
   ASSERT_TRUE(design_->SavePlan());
   EXPECT_EQ(store_->Written, std::vector<std::string>({"HALLPLANIMAGE24"}));
+}
+
+// A background put on the panel itself (as the inspector's picture editor
+// does) is saved, and one cleared there is stored empty instead of coming
+// back at the next load.
+TEST_F(HallPlanDesignTest, PictureChangedOnThePanelIsSavedAndAClearedOneStaysCleared) {
+  design_->SetPlan(plan_);
+  EXPECT_FALSE(design_->PictureChanged());
+  QImage image(12, 6, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  TBMP bitmap;
+  bitmap.SetImage(image);
+  design_->Panel()->SetPicture(&bitmap);
+  design_->SetModified();
+  EXPECT_TRUE(design_->PictureChanged());
+  ASSERT_TRUE(design_->SavePlan());
+  std::string unpacked;
+  ASSERT_EQ(LZWDecompressBytes(store_->Blobs["HALLPLANIMAGE24"], unpacked), kLZWOk);
+  EXPECT_EQ(HallPlanPictureFromBytes(unpacked).size(), QSize(12, 6));
+
+  design_->Panel()->SetPicture(nullptr);
+  design_->SetModified();
+  store_->Written.clear();
+  ASSERT_TRUE(design_->SavePlan());
+  EXPECT_EQ(store_->Written, std::vector<std::string>({"HALLPLANIMAGE24"}));
+  EXPECT_EQ(store_->Blobs["HALLPLANIMAGE24"], "");
+  design_->LoadPlan(true);
+  TBMP* shown = design_->Panel()->Picture();
+  EXPECT_TRUE(shown == nullptr || shown->Empty());
 }
 
 TEST_F(HallPlanDesignTest, LoadTakesAStoredPictureAndIgnoresOneThatDoesNotDecode) {
@@ -483,6 +519,61 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_EQ(TfmHallPlan::FindOpen(plan_), window.get());
   window.reset();
   EXPECT_EQ(TfmHallPlan::FindOpen(plan_), nullptr);
+}
+
+// The view switches and the inspector's width come back in the next
+// window from "user.ini"; a language change gives the window its caption,
+// palette and action texts again.
+TEST_F(HallPlanDesignTest, WindowKeepsItsViewInUserIniAndFollowsALanguageChange) {
+  EnsureApplication();
+  TTempFolder folder("vq_hallplan");
+  const std::string savedFolder = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  struct TRestoreFolder {
+    std::string Folder;
+    ~TRestoreFolder() {
+      FlushSharedIniImage();
+      SetStoreBaseFolder(Folder);
+    }
+  } restoreFolder{savedFolder};
+  {
+    TfmHallPlan window(std::make_unique<TFakeStore>());
+    window.resize(800, 400);
+    window.show();
+    window.RestoreSettings();
+    EXPECT_FALSE(window.aShowFrames->isChecked());
+    window.aShowFrames->trigger();
+    window.aShowGrid->setChecked(true);
+    window.SetOIWidth(230);
+    EXPECT_EQ(window.OIWidth(), 230);
+  }
+  FlushSharedIniImage();
+  std::ifstream file(folder.Path() + "/user.ini");
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("TfmHallPLan"), std::string::npos) << text.str();
+
+  TfmHallPlan window(std::make_unique<TFakeStore>());
+  window.resize(800, 400);
+  window.show();
+  window.RestoreSettings();
+  EXPECT_TRUE(window.aShowFrames->isChecked());
+  EXPECT_TRUE(window.aShowGrid->isChecked());
+  EXPECT_FALSE(window.aShowTouch->isChecked());
+  EXPECT_TRUE(window.Design().Panel()->ShowFrames());
+  EXPECT_EQ(window.OIWidth(), 230);
+
+  window.SetPlan(plan_);
+  EXPECT_EQ(window.Palette()->count(), 0);
+  // Changes that reached no notification: the language change shows them.
+  plan_->FName = dynstr040("Terrace");
+  AddTable(10, 1);
+  window.aSave->setText("stale");
+  QEvent changed(kLanguageChangedEvent);
+  QApplication::sendEvent(&window, &changed);
+  EXPECT_EQ(window.windowTitle(), "Hall 'Terrace'");
+  EXPECT_EQ(window.Palette()->count(), 1);
+  EXPECT_EQ(window.aSave->text(), "&Save");
 }
 
 }  // namespace
