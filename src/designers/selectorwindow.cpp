@@ -36,6 +36,7 @@
 #include "refedit/clipboard.h"
 #include "rtl/classes.h"
 #include "ui/formplacement.h"
+#include "ui/languageevent.h"
 #include "ui/propstore.h"
 
 namespace vq {
@@ -48,6 +49,11 @@ std::vector<TfmSelEditor*>& OpenEditors() {
 }
 
 QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+// The alternative data language was switched.
+constexpr int kMsgAltLanguageSwitched = 9780;
+// The untranslated caption of an action or menu, for another language.
+constexpr const char* kCaptionKey = "vqCaption";
 QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 class TWaitCursor {
@@ -267,14 +273,17 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   QAction* aGridStepRemove = Add("aGridStepRemove", "&Remove current value", &TfmSelEditor::RemoveGridStep);
 
   QMenu* edit = menu->addMenu(Tr("&Edit"));
+  edit->menuAction()->setProperty(kCaptionKey, "&Edit");
   edit->addActions({aSave, aUndo});
   edit->addSeparator();
   edit->addActions({aClearAll, aPlaceAll, aDefButtons, aDelete, aBringToFront, aSendToBack});
   edit->addSeparator();
   edit->addActions({aNewPage, aDelPage});
   QMenu* view = menu->addMenu(Tr("&View"));
+  view->menuAction()->setProperty(kCaptionKey, "&View");
   view->addActions({aShowOnce, aSnapToGrid, aSnapToObjects});
   gridMenu_ = view->addMenu(Tr("&Gird step"));
+  gridMenu_->menuAction()->setProperty(kCaptionKey, "&Gird step");
   gridMenu_->setObjectName("bsiGridStep");
   view->addActions({aGridStepInsert, aGridStepRemove});
   toolbar_->addAction(aClearAll);
@@ -333,6 +342,8 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   design_->OnPaletteChanged = [this] { UpdatePalette(); };
   design_->OnStateChanged = [this] { UpdateState(); };
   design_->OnLayoutLoaded = [this] {
+    // The whole page fits across the window.
+    setMinimumWidth(design_->Panel()->Width());
     // The objects the inspector showed are gone.
     inspector_->Inspect(design_->InspectedSelection());
     area_->Refresh();
@@ -408,6 +419,7 @@ void TfmSelEditor::StoreSettings() {
 QAction* TfmSelEditor::Add(const char* name, const char* caption, void (TfmSelEditor::*handler)()) {
   auto* action = new QAction(Tr(caption), this);
   action->setObjectName(name);
+  action->setProperty(kCaptionKey, caption);
   if (handler != nullptr) connect(action, &QAction::triggered, this, handler);
   addAction(action);
   actions_[name] = action;
@@ -431,6 +443,20 @@ TfmSelEditor* TfmSelEditor::FindOpenOn(const TSelectorGroup* group, const TSelec
   for (TfmSelEditor* e : OpenEditors())
     if (e->design_->Group() == group && e->design_->CurrentSelector() == selector) return e;
   return nullptr;
+}
+
+bool TfmSelEditor::event(QEvent* event) {
+  if (event->type() != kLanguageChangedEvent && int(event->type()) != kMsgAltLanguageSwitched)
+    return TMdiForm::event(event);
+  // Qt fonts carry no charset: the tool bar and menus take the new language's texts.
+  for (QAction* action : findChildren<QAction*>()) {
+    const QByteArray caption = action->property(kCaptionKey).toByteArray();
+    if (!caption.isEmpty()) action->setText(Tr(caption.constData()));
+  }
+  UpdatePalette();
+  inspector_->Rebuild();
+  UpdateState();
+  return true;
 }
 
 void TfmSelEditor::SelectionChanged() {

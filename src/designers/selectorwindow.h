@@ -86,6 +86,9 @@ class TfmSelEditor : public TMdiForm {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // 9779 (interface language) and 9780 (alternative data language): the
+  // caption, the palette and the inspector's rows again.
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

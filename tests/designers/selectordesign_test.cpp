@@ -4,6 +4,8 @@
 // selector type admits, unreadable layouts and other stations' changes.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QTabBar>
@@ -29,6 +31,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "support/errorcode.h"
+#include "ui/languageevent.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {
@@ -755,6 +758,27 @@ TEST_F(SelectorDesignTest, OpeningTwiceBringsTheSameWindowWithItsReadOnlyFlag) {
   group_->FFormWidth = 0;
   EXPECT_EQ(CodeOf([&] { EditSelector(group_, page, false); }), 588);
   EXPECT_EQ(TfmSelEditor::FindOpen(group_, kOperation, 0), nullptr);
+}
+
+// The window is never narrower than the page it shows; a language change
+// gives the caption and the tool texts again.
+TEST_F(SelectorDesignTest, TheWindowKeepsThePageWideAndFollowsALanguageChange) {
+  EnsureApplication();
+  PageWithThreeTables();
+  design_.reset();
+  group_->FFormWidth = 620;
+  TfmSelEditor window(std::make_unique<TFakeSelectorStore>());
+  EXPECT_EQ(window.minimumWidth(), 540);
+  ASSERT_TRUE(window.Design().OpenOperation(group_, kOperation, 0));
+  EXPECT_EQ(window.minimumWidth(), 620);
+
+  group_->FName = dynstr040("Terrace bar");
+  window.Action("aPlaceAll")->setText("stale");
+  QEvent changed(kLanguageChangedEvent);
+  QApplication::sendEvent(&window, &changed);
+  EXPECT_NE(window.windowTitle().toStdString().find("(Terrace bar)"), std::string::npos)
+      << window.windowTitle().toStdString();
+  EXPECT_EQ(window.Action("aPlaceAll")->text(), "&Place All");
 }
 
 TEST_F(SelectorDesignTest, TheWindowShowsPagesPaletteAndThePlacedButtons) {
