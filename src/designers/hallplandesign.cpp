@@ -7,6 +7,7 @@
 #include "core/localize.h"
 #include "core/lzw.h"
 #include "domain/halls.h"
+#include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
@@ -268,6 +269,52 @@ std::vector<Tvq7Table*> THallPlanDesign::PaletteTables() const {
   }
   for (Tvq7Table* table : candidates)
     if (table != nullptr) result.push_back(table);
+  return result;
+}
+
+namespace {
+
+// The active table group the item's parent link names; null for none.
+TReferentItem* ActiveGroup(std::int32_t ident) {
+  if (ident == 0) return nullptr;
+  TReferentItem* group = FindItemByRefNo(kTableGroupsRefNo, ident, false);
+  return group != nullptr && IsActiveItem(group) ? group : nullptr;
+}
+
+std::int32_t ParentGroupIdent(TReferentItem* group) {
+  auto* classifier = ObjectAs<TClassifier>(group->GetCollection());
+  TClassifierItem* parent = classifier != nullptr ? classifier->GetParentItem(group) : nullptr;
+  return parent != nullptr ? parent->GetIdent() : 0;
+}
+
+}  // namespace
+
+std::vector<TReferentItem*> THallPlanDesign::PaletteChildren(TReferentItem* node) const {
+  std::vector<TReferentItem*> result;
+  const std::vector<Tvq7Table*> tables = PaletteTables();
+  TReferentCollection* groups = CollectionByRefNo(kTableGroupsRefNo);
+  const std::int32_t nodeIdent = node != nullptr ? node->GetIdent() : 0;
+  // The level's own group of an item: the nearest active one above it.
+  const auto levelOf = [](std::int32_t ident) -> std::int32_t {
+    TReferentItem* group = ActiveGroup(ident);
+    return group != nullptr ? group->GetIdent() : 0;
+  };
+  const auto below = [&](TReferentItem* group) {
+    // Some table to place has this group on its chain of active groups.
+    for (Tvq7Table* table : tables)
+      for (std::int32_t g = levelOf(table->FTableGroup.Value()), depth = 0; g != 0 && depth < 64; ++depth) {
+        if (g == group->GetIdent()) return true;
+        g = levelOf(ParentGroupIdent(FindItemByRefNo(kTableGroupsRefNo, g, false)));
+      }
+    return false;
+  };
+  if (groups != nullptr)
+    for (int i = 0; i < groups->GetCount(); ++i) {
+      TReferentItem* group = groups->Item(i);
+      if (IsActiveItem(group) && levelOf(ParentGroupIdent(group)) == nodeIdent && below(group)) result.push_back(group);
+    }
+  for (Tvq7Table* table : tables)
+    if (levelOf(table->FTableGroup.Value()) == nodeIdent) result.push_back(table);
   return result;
 }
 

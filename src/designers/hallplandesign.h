@@ -74,6 +74,11 @@ class THallPlanDesign {
   // Active tables of this plan not on the map, grouped by table group (in
   // the groups' collection order, tables without a group last).
   std::vector<Tvq7Table*> PaletteTables() const;
+  // One level of the palette. Under none: the active table groups without
+  // an active parent group that have a table to place below them (at any
+  // depth), then the tables to place without an active group. Under a
+  // group: its sub-groups that pass, then its own tables to place.
+  std::vector<TReferentItem*> PaletteChildren(TReferentItem* node) const;
   bool IsPlaceable(TReferentItem* item) const;
   // A reference editor's drag: exactly one placeable table.
   bool AcceptsDrop(const std::vector<TReferentItem*>& items) const;

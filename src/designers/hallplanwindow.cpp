@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +17,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cashscreen/buttonpanelwidget.h"
 #include "cashscreen/screenhost.h"
 #include "core/localize.h"
 #include "designers/hallplaninspector.h"
@@ -41,6 +41,10 @@ std::vector<TfmHallPlan*>& OpenWindows() {
 
 QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
+constexpr int kPaletteHeight = 56;
+// The armed table's button.
+constexpr std::int32_t kArmedColour = 0x00FFFF;
+
 // The alternative data language was switched.
 constexpr int kMsgAltLanguageSwitched = 9780;
 // The untranslated caption and hint of an action, for another language.
@@ -48,6 +52,12 @@ constexpr const char* kCaptionKey = "vqCaption";
 constexpr const char* kHintKey = "vqHint";
 
 }  // namespace
+
+// A palette entry: a table group or table, or (none) the way back up.
+struct THallPaletteObject : TObject {
+  explicit THallPaletteObject(TReferentItem* item) : Item(item) {}
+  TReferentItem* Item;
+};
 
 // What the window keeps in "user.ini": the view switches and the inspector's width.
 class THallPlanSettings : public TComponent {
@@ -82,23 +92,32 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   toolbar_ = new QToolBar("Toolbar", this);
   toolbar_->setObjectName("Toolbar");
   layout->addWidget(toolbar_);
-  auto* pnlMain = pnlMain_ = new QSplitter(Qt::Horizontal, this);
+  splMain_ = new QSplitter(Qt::Horizontal, this);
+  splMain_->setObjectName("splMain");
+  auto* pnlMain = new QWidget(splMain_);
   pnlMain->setObjectName("pnlMain");
-  palette_ = new QListWidget(pnlMain);
+  auto* mainLayout = new QVBoxLayout(pnlMain);
+  mainLayout->setContentsMargins(0, 0, 0, 0);
+  // The palette: one row of up to 7 buttons, paged, above the map.
+  palette_ = new TButtonPanelWidget(pnlMain);
   palette_->setObjectName("bpButtons");
+  palette_->SetGridLimit(7, 1);
+  palette_->setFixedHeight(kPaletteHeight);
+  mainLayout->addWidget(palette_);
   scroller_ = new QScrollArea(pnlMain);
   scroller_->setObjectName("scroller");
   host_ = new TScreenHostWidget(design_->TakePanel());
   host_->setAcceptDrops(true);
   host_->installEventFilter(this);
   scroller_->setWidget(host_);
-  inspector_ = std::make_unique<THallPlanInspector>(pnlMain, [this] { design_->SetModified(); });
-  pnlMain->addWidget(palette_);
-  pnlMain->addWidget(scroller_);
-  pnlMain->addWidget(inspector_->Widget());
-  pnlMain->setStretchFactor(1, 1);
-  pnlMain->setSizes({140, 420, 200});
-  layout->addWidget(pnlMain, 1);
+  mainLayout->addWidget(scroller_, 1);
+  inspector_ = std::make_unique<THallPlanInspector>(splMain_, [this] { design_->SetModified(); });
+  inspector_->Widget()->setObjectName("pnlOI");
+  splMain_->addWidget(pnlMain);
+  splMain_->addWidget(inspector_->Widget());
+  splMain_->setStretchFactor(0, 1);
+  splMain_->setSizes({560, 200});
+  layout->addWidget(splMain_, 1);
 
   const auto add = [this](const char* name, const char* caption, const char* hint, QKeySequence key, auto handler) {
     auto* action = new QAction(Tr(caption), this);
@@ -137,12 +156,28 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   toolbar_->addAction(aShowTouch);
   addAction(aDelete);
 
-  connect(palette_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    if (!item->data(Qt::UserRole).isValid()) return;  // a group heading
-    auto* table = ObjectAs<Tvq7Table>(FindItemByRefNo(kTablesRefNo, item->data(Qt::UserRole).toInt(), false));
-    // Pressing the armed table again disarms it.
-    ArmTable(table == armed_ ? nullptr : table);
-  });
+  palette_->OnGetObjects = [this] {
+    std::vector<TObject*> objects;
+    for (const auto& o : shown_) objects.push_back(o.get());
+    return objects;
+  };
+  palette_->OnGetFace = [this](TObject* object, TButtonPanelFace& face) {
+    auto* entry = dynamic_cast<THallPaletteObject*>(object);
+    if (entry == nullptr) return false;
+    if (entry->Item == nullptr) {
+      face.Caption = Translate("Back");
+      return true;
+    }
+    face.Caption = entry->Item->GetCaption(false);
+    if (auto* visual = ObjectAs<TCustomVisualNamedClassifierItem>(entry->Item))
+      face.TextColor = visual->GetTextColor().Value();
+    // The armed table stands out, as a flat button would.
+    if (armed_ != nullptr && entry->Item == armed_) face.BackColor = kArmedColour;
+    return true;
+  };
+  palette_->OnPressed = [this](TObject* object) {
+    if (auto* entry = dynamic_cast<THallPaletteObject*>(object)) PalettePressed(entry);
+  };
   design_->Ask = [](const std::string& question) { return ProgramDialogs().AskYesNo(question); };
   design_->OnPaletteChanged = [this] { RefreshPalette(); };
   design_->OnStateChanged = [this] { UpdateState(); };
@@ -165,6 +200,9 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
 }
 
 TfmHallPlan::~TfmHallPlan() {
+  // The palette's buttons show the entries below: it goes before them.
+  delete palette_;
+  palette_ = nullptr;
   StoreSettings();
   // The component owns the store and the settings.
   delete storeComponent_;
@@ -180,15 +218,15 @@ TfmHallPlan* TfmHallPlan::FindOpen(const THallPlan* plan) {
   return nullptr;
 }
 
-int TfmHallPlan::OIWidth() const { return pnlMain_->sizes().value(2); }
+int TfmHallPlan::OIWidth() const { return splMain_->sizes().value(1); }
 
 void TfmHallPlan::SetOIWidth(int width) {
-  QList<int> sizes = pnlMain_->sizes();
-  if (width <= 0 || sizes.size() < 3) return;
+  QList<int> sizes = splMain_->sizes();
+  if (width <= 0 || sizes.size() < 2) return;
   // The map gives and takes the difference.
-  sizes[1] = std::max(0, sizes[1] + sizes[2] - width);
-  sizes[2] = width;
-  pnlMain_->setSizes(sizes);
+  sizes[0] = std::max(0, sizes[0] + sizes[1] - width);
+  sizes[1] = width;
+  splMain_->setSizes(sizes);
 }
 
 void TfmHallPlan::RestoreSettings() {
@@ -240,38 +278,64 @@ void TfmHallPlan::UpdateState() {
 
 void TfmHallPlan::ArmTable(Tvq7Table* table) {
   armed_ = table;
-  for (int i = 0; i < palette_->count(); ++i) {
-    QListWidgetItem* item = palette_->item(i);
-    QFont font = item->font();
-    font.setBold(table != nullptr && item->data(Qt::UserRole).toInt() == table->GetIdent());
-    item->setFont(font);
+  for (const auto& o : shown_) palette_->RepaintObject(o.get());
+}
+
+void TfmHallPlan::PalettePressed(THallPaletteObject* entry) {
+  if (entry->Item == nullptr) {
+    if (!levels_.empty()) levels_.pop_back();
+  } else if (auto* table = ObjectAs<Tvq7Table>(entry->Item)) {
+    // Pressing the armed table again disarms it.
+    ArmTable(table == armed_ ? nullptr : table);
+    return;
+  } else {
+    levels_.push_back(entry->Item->GetIdent());
   }
+  ShowLevel(0);
+}
+
+TReferentItem* TfmHallPlan::LevelNode() const {
+  return levels_.empty() ? nullptr : FindItemByRefNo(kTableGroupsRefNo, levels_.back(), false);
+}
+
+void TfmHallPlan::ShowLevel(int pageStart) {
+  // A group gone since leaves the levels below it.
+  while (!levels_.empty() && LevelNode() == nullptr) levels_.pop_back();
+  shown_.clear();
+  if (!levels_.empty()) shown_.push_back(std::make_unique<THallPaletteObject>(nullptr));
+  bool armedOffered = false;
+  for (TReferentItem* item : design_->PaletteChildren(LevelNode())) {
+    armedOffered = armedOffered || item == armed_;
+    shown_.push_back(std::make_unique<THallPaletteObject>(item));
+  }
+  if (!armedOffered) armed_ = nullptr;
+  palette_->Rebuild();
+  // Back to the page shown before.
+  if (pageStart > 0 && pageStart < int(shown_.size())) palette_->FocusObject(shown_[size_t(pageStart)].get());
 }
 
 void TfmHallPlan::RefreshPalette() {
-  const int row = palette_->currentRow();
-  palette_->clear();
-  bool armedOffered = false;
-  std::int32_t group = 0;
-  for (Tvq7Table* table : design_->PaletteTables()) {
-    // Each table group's tables under a heading of its name.
-    if (const std::int32_t own = table->FTableGroup.Value(); own != 0 && own != group) {
-      group = own;
-      if (TReferentItem* heading = FindItemByRefNo(kTableGroupsRefNo, own, false)) {
-        auto* caption = new QListWidgetItem(QString::fromStdString(heading->GetCaption(false)), palette_);
-        caption->setFlags(Qt::NoItemFlags);
-        QFont font = caption->font();
-        font.setItalic(true);
-        caption->setFont(font);
-      }
-    }
-    auto* item = new QListWidgetItem("  " + QString::fromStdString(table->FName.Value()), palette_);
-    item->setData(Qt::UserRole, table->GetIdent());
-    armedOffered = armedOffered || table == armed_;
-  }
-  palette_->setCurrentRow(std::min(row, palette_->count() - 1));
-  ArmTable(armedOffered ? armed_ : nullptr);
+  ShowLevel(palette_->PageStart());
   UpdateState();
+}
+
+std::vector<std::string> TfmHallPlan::PaletteCaptions() const {
+  std::vector<std::string> captions;
+  for (const auto& o : shown_) {
+    auto* entry = static_cast<THallPaletteObject*>(o.get());
+    captions.push_back(entry->Item != nullptr ? entry->Item->GetCaption(false) : Translate("Back"));
+  }
+  return captions;
+}
+
+bool TfmHallPlan::PressPalette(const std::string& caption) {
+  const std::vector<std::string> captions = PaletteCaptions();
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    if (captions[i] == caption) {
+      PalettePressed(static_cast<THallPaletteObject*>(shown_[i].get()));
+      return true;
+    }
+  return false;
 }
 
 bool TfmHallPlan::PlaceArmedAt(int x, int y) {

@@ -4,20 +4,25 @@
 // it from a reference editor. GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "designers/hallplandesign.h"
 #include "ui/mdiform.h"
 
 class QAction;
-class QListWidget;
 class QScrollArea;
 class QSplitter;
 class QToolBar;
 
 namespace vq {
 
+class TButtonPanelWidget;
 class THallPlanInspector;
+struct THallPaletteObject;
+class TReferentItem;
 class TScreenHostWidget;
 class TvqFormComponent;
 class TvqPropertiesStore;
@@ -34,11 +39,17 @@ class TfmHallPlan : public TMdiForm {
   // The window open on the plan; null when none.
   static TfmHallPlan* FindOpen(const THallPlan* plan);
 
-  // The palette's tables as shown, and arming one of them (null disarms).
-  QListWidget* Palette() const { return palette_; }
+  // The paged palette: the table groups with tables to place, or one
+  // group's sub-groups and tables after a "Back" button.
+  TButtonPanelWidget* Palette() const { return palette_; }
+  // The captions of the level shown, and pressing the entry of a caption
+  // (false when none shows it).
+  std::vector<std::string> PaletteCaptions() const;
+  bool PressPalette(const std::string& caption);
   // The widget that shows the map panel.
   TScreenHostWidget* Host() const { return host_; }
   THallPlanInspector& Inspector() const { return *inspector_; }
+  // The table a press on the map places; arming one of them (null disarms).
   Tvq7Table* ArmedTable() const { return armed_; }
   void ArmTable(Tvq7Table* table);
   void RefreshPalette();
@@ -71,14 +82,22 @@ class TfmHallPlan : public TMdiForm {
 
  private:
   void UpdateState();
+  void PalettePressed(THallPaletteObject* entry);
+  // The group whose level is shown; null at the top.
+  TReferentItem* LevelNode() const;
+  void ShowLevel(int pageStart);
 
   std::unique_ptr<THallPlanDesign> design_;
   QToolBar* toolbar_ = nullptr;
-  QListWidget* palette_ = nullptr;
+  TButtonPanelWidget* palette_ = nullptr;
+  // The entries of the level shown, each behind an object the panel can hold.
+  std::vector<std::unique_ptr<TObject>> shown_;
+  // The idents of the groups opened, the level shown last.
+  std::vector<std::int32_t> levels_;
   QScrollArea* scroller_ = nullptr;
   TScreenHostWidget* host_ = nullptr;
   std::unique_ptr<THallPlanInspector> inspector_;
-  QSplitter* pnlMain_ = nullptr;
+  QSplitter* splMain_ = nullptr;
   TvqFormComponent* storeComponent_ = nullptr;
   TvqPropertiesStore* store_ = nullptr;
   Tvq7Table* armed_ = nullptr;

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QListWidget>
 
 #include <QAction>
 
@@ -104,6 +103,7 @@ class HallPlanDesignTest : public KernelFixture {
     t->FTableGroup = TLinkToTableGroup(group);
     return t;
   }
+  TReferentItem* Tables(std::int32_t ident) const { return FindItemByRefNo(kTablesRefNo, ident, false); }
   std::vector<std::int32_t> Palette() const {
     std::vector<std::int32_t> idents;
     for (Tvq7Table* t : design_->PaletteTables()) idents.push_back(t->GetIdent());
@@ -146,6 +146,38 @@ TEST_F(HallPlanDesignTest, PaletteAndDropsOfferOnlyActiveTablesOfThePlanNotOnThe
   ASSERT_EQ(item->Ident(), 11);
   design_->DeleteItem(item);
   EXPECT_EQ(Palette(), std::vector<std::int32_t>({10, 11}));
+}
+
+// The palette's levels: active groups with a table to place, then the
+// tables without an active group; a group's level holds its own tables.
+TEST_F(HallPlanDesignTest, PaletteLevelsFollowTheActiveTableGroups) {
+  const auto addGroup = [&](std::int32_t ident, TRecordStatus status) {
+    auto* g = static_cast<TTableGroup*>(groups_->CreateItem(ident));
+    g->SetFlag(TReferentItem::rfLoading, true);
+    g->SetName(dynstr040("G" + std::to_string(ident)));
+    g->SetStatus(status);
+    g->SetFlag(TReferentItem::rfLoading, false);
+    return g;
+  };
+  TTableGroup* open = addGroup(5, rsActive);
+  TTableGroup* closed = addGroup(6, rsInactive);
+  TTableGroup* empty = addGroup(7, rsActive);
+  Tvq7Table* grouped = AddTable(10, 1, rsActive, 5);
+  AddTable(11, 1, rsActive, 6);
+  AddTable(12, 1);
+  AddTable(13, 2, rsActive, 7);
+  design_->SetPlan(plan_);
+  const auto idents = [](const std::vector<TReferentItem*>& items) {
+    std::vector<std::int32_t> result;
+    for (TReferentItem* item : items) result.push_back(item->GetIdent());
+    return result;
+  };
+  EXPECT_EQ(design_->PaletteChildren(nullptr), (std::vector<TReferentItem*>{open, Tables(11), Tables(12)}));
+  EXPECT_EQ(idents(design_->PaletteChildren(open)), std::vector<std::int32_t>{10});
+  EXPECT_TRUE(design_->PaletteChildren(closed).empty());
+  EXPECT_TRUE(design_->PaletteChildren(empty).empty()) << "its table belongs to another plan";
+  design_->PlaceTable(grouped, 10, 10);
+  EXPECT_EQ(idents(design_->PaletteChildren(nullptr)), (std::vector<std::int32_t>{11, 12}));
 }
 
 TEST_F(HallPlanDesignTest, PlacedTableTakesItsLookAndTheSaveCutsTextsTo40) {
@@ -443,19 +475,17 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   window->SetPlan(plan_);
   EXPECT_EQ(window->windowTitle(), "Hall 'Main hall'");
   EXPECT_FALSE(window->aSave->isEnabled());
-  ASSERT_EQ(window->Palette()->count(), 2);
+  ASSERT_EQ(window->PaletteCaptions(), (std::vector<std::string>{"T10", "T11"}));
 
   // A click with nothing armed places nothing; pressing the table arms it.
   EXPECT_FALSE(window->PlaceArmedAt(80, 80));
-  QListWidgetItem* entry = window->Palette()->item(0);
-  window->Palette()->itemClicked(entry);
+  ASSERT_TRUE(window->PressPalette("T10"));
   ASSERT_NE(window->ArmedTable(), nullptr);
   EXPECT_EQ(window->ArmedTable()->GetIdent(), 10);
   EXPECT_TRUE(window->PlaceArmedAt(80, 90));
   EXPECT_EQ(window->ArmedTable(), nullptr);
   EXPECT_EQ(window->Design().Panel()->GetItemCount(), 1);
-  ASSERT_EQ(window->Palette()->count(), 1);
-  EXPECT_EQ(window->Palette()->item(0)->text().trimmed(), "T11");
+  EXPECT_EQ(window->PaletteCaptions(), std::vector<std::string>{"T11"});
   EXPECT_TRUE(window->aSave->isEnabled());
   window->aSave->trigger();
   EXPECT_EQ(fake->Posts, 1);
@@ -473,7 +503,7 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_EQ(shows({"Text", "TouchRange", "Ident", "FontColor"}), "1100");
   window->aDelete->trigger();
   EXPECT_EQ(window->Design().Panel()->GetItemCount(), 0);
-  EXPECT_EQ(window->Palette()->count(), 2);
+  EXPECT_EQ(window->PaletteCaptions(), (std::vector<std::string>{"T10", "T11"}));
   EXPECT_FALSE(window->aDelete->isEnabled());
   window->aUndo->trigger();
   ASSERT_EQ(window->Design().Panel()->GetItemCount(), 1);
@@ -491,7 +521,8 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_TRUE(window->grab().save("screenshots/TfmHallPlan.png"));
   EXPECT_FALSE(window->aUndo->isEnabled());
 
-  // A table of a group stands under the group's heading, which arms nothing.
+  // A table of a group stands on the group's level, behind a "Back" button;
+  // an armed table left behind by going back is disarmed.
   auto* group = static_cast<TTableGroup*>(groups_->CreateItem(5));
   group->SetFlag(TReferentItem::rfLoading, true);
   group->SetName(dynstr040("Window side"));
@@ -499,12 +530,24 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   group->SetFlag(TReferentItem::rfLoading, false);
   AddTable(12, 1, rsActive, 5);
   window->RefreshPalette();
-  std::vector<std::string> rows;
-  for (int i = 0; i < window->Palette()->count(); ++i)
-    rows.push_back(window->Palette()->item(i)->text().trimmed().toStdString());
-  EXPECT_EQ(rows, std::vector<std::string>({"Window side", "T12", "T11"}));
-  window->Palette()->itemClicked(window->Palette()->item(0));
+  EXPECT_EQ(window->PaletteCaptions(), (std::vector<std::string>{"Window side", "T11"}));
+  ASSERT_TRUE(window->PressPalette("Window side"));
   EXPECT_EQ(window->ArmedTable(), nullptr);
+  EXPECT_EQ(window->PaletteCaptions(), (std::vector<std::string>{"Back", "T12"}));
+  ASSERT_TRUE(window->PressPalette("T12"));
+  EXPECT_EQ(window->ArmedTable()->GetIdent(), 12);
+  // Placing the group's last table leaves an empty level with the way back.
+  EXPECT_TRUE(window->PlaceArmedAt(30, 30));
+  EXPECT_EQ(window->PaletteCaptions(), std::vector<std::string>{"Back"});
+  ASSERT_TRUE(window->PressPalette("Back"));
+  EXPECT_EQ(window->PaletteCaptions(), std::vector<std::string>{"T11"});
+  ASSERT_TRUE(window->PressPalette("T11"));
+  ASSERT_NE(window->ArmedTable(), nullptr);
+  THallPlanMapPanel* map = window->Design().Panel();
+  for (int i = 0; i < map->GetItemCount(); ++i)
+    if (map->GetItem(i)->Ident() == 12) window->Design().DeleteItem(map->GetItem(i));
+  ASSERT_TRUE(window->PressPalette("Window side"));
+  EXPECT_EQ(window->ArmedTable(), nullptr) << "T11 is not on this level";
 
   // Opening the plan again brings this window forward instead of a second one.
   const auto count = [] {
@@ -564,7 +607,7 @@ TEST_F(HallPlanDesignTest, WindowKeepsItsViewInUserIniAndFollowsALanguageChange)
   EXPECT_EQ(window.OIWidth(), 230);
 
   window.SetPlan(plan_);
-  EXPECT_EQ(window.Palette()->count(), 0);
+  EXPECT_TRUE(window.PaletteCaptions().empty());
   // Changes that reached no notification: the language change shows them.
   plan_->FName = dynstr040("Terrace");
   AddTable(10, 1);
@@ -572,7 +615,7 @@ TEST_F(HallPlanDesignTest, WindowKeepsItsViewInUserIniAndFollowsALanguageChange)
   QEvent changed(kLanguageChangedEvent);
   QApplication::sendEvent(&window, &changed);
   EXPECT_EQ(window.windowTitle(), "Hall 'Terrace'");
-  EXPECT_EQ(window.Palette()->count(), 1);
+  EXPECT_EQ(window.PaletteCaptions(), std::vector<std::string>{"T10"});
   EXPECT_EQ(window.aSave->text(), "&Save");
 }
 
