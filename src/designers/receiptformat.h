@@ -118,6 +118,16 @@ class TReceiptFormatModel {
   enum class TAlignMode { Left, Centre, Right, Top, Middle, Bottom };
   void AlignSelection(TAlignMode mode);
 
+  // The designer's steps, taken back one by one with Ctrl+Z: inserted and
+  // deleted elements, moves and resizes by the mouse, the alignment palette.
+  // Loading a format forgets them.
+  void MouseDown(std::int32_t x, std::int32_t y, bool addToSelection);
+  void MouseUp(std::int32_t x, std::int32_t y);
+  // Deletes the selected elements (never a line); false when none went.
+  bool DeleteSelection();
+  bool CanUndo() const { return !undo_.empty(); }
+  bool Undo();
+
   // The panel's text.
   std::string PanelText() const;
   void SaveToFile(const std::string& fileName) const;
@@ -148,6 +158,8 @@ class TReceiptFormatModel {
   std::vector<TxFormat*> SelectedElements() const;
   void Changed() const;
   void FreeSamples();
+  // Reads a step's text back into a new panel (selection empty).
+  void RestoreText(const std::string& text);
 
   std::int32_t kind_;
   TCheckView* view_;
@@ -161,6 +173,10 @@ class TReceiptFormatModel {
   bool dataMode_ = false;
   bool ownInsert_ = false;
   bool sizing_ = false;
+  // The panel's text before each step, the last step last.
+  std::vector<std::string> undo_;
+  // The text when the mouse went down; a changed one at release is a step.
+  std::string beforeMouse_;
 };
 
 }  // namespace vq

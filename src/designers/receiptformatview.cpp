@@ -108,7 +108,7 @@ void TReceiptDesignArea::mousePressEvent(QMouseEvent* event) {
   setFocus();
   if (event->button() != Qt::LeftButton) return;
   const QPoint at = event->position().toPoint();
-  model_.Surface().MouseDown(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier);
+  model_.MouseDown(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier);
   update();
 }
 
@@ -124,13 +124,18 @@ void TReceiptDesignArea::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
-  model_.Surface().MouseUp(at.x(), at.y());
+  model_.MouseUp(at.x(), at.y());
   Refresh();
 }
 
 void TReceiptDesignArea::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
-    if (model_.Surface().DeleteSelection()) Refresh();
+    if (model_.DeleteSelection()) Refresh();
+    return;
+  }
+  // The designer takes its steps back, the last first.
+  if (event->matches(QKeySequence::Undo)) {
+    if (model_.Undo()) Refresh();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -360,7 +365,7 @@ void TfmCheckFormat::BuildActions() {
   toolbar_->addAction(save);
   toolbar_->addAction(load);
   QAction* remove = add("aDelete", "Delete", "", {}, [this] {
-    if (model_.Surface().DeleteSelection()) area_->Refresh();
+    if (model_.DeleteSelection()) area_->Refresh();
   });
 
   // The alignment palette lines the selection up with its first component.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include "check/checkitem.h"
@@ -94,6 +95,21 @@ TEST_F(ReceiptFormatWindow, TheFormatWidthSizesTheWindowAndTheLeftWidthIsKept) {
   again->show();
   EXPECT_EQ(again->LeftWidth(), kept);
   again->reject();
+}
+
+// Ctrl+Z on the design area takes the last insert back; Delete is a step too.
+TEST_F(ReceiptFormatWindow, CtrlZOnTheDesignAreaTakesTheLastStepBack) {
+  auto form = Open(7);
+  form->Model().Surface().Select(form->Model().Line(3));
+  form->Action("aNewItem")->trigger();
+  ASSERT_NE(form->Model().Panel()->FindComponent("Format3"), nullptr);
+  QTest::keyClick(form->DesignArea(), Qt::Key_Delete);
+  EXPECT_EQ(form->Model().Panel()->FindComponent("Format3"), nullptr);
+  QTest::keyClick(form->DesignArea(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(form->Model().Panel()->FindComponent("Format3"), nullptr);
+  QTest::keyClick(form->DesignArea(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form->Model().Panel()->FindComponent("Format3"), nullptr);
+  EXPECT_NE(form->Model().Line(3), nullptr);
 }
 
 // A language change gives the tool bar and the buttons their texts again.
