@@ -406,34 +406,8 @@ void TReceiptFormatModel::AlignSelection(TAlignMode mode) {
   ScopeExit step([this, &before] {
     if (PanelText() != before) undo_.push_back(before);
   });
-  const TVisualComponent* first = selection.front();
-  for (TVisualComponent* c : selection) {
-    if (c == first || !surface_->Allowed(c, daMove)) continue;
-    std::int32_t left = c->Left(), top = c->Top();
-    switch (mode) {
-      case TAlignMode::Left:
-        left = first->Left();
-        break;
-      case TAlignMode::Centre:
-        left = first->Left() + (first->Width() - c->Width()) / 2;
-        break;
-      case TAlignMode::Right:
-        left = first->Left() + first->Width() - c->Width();
-        break;
-      case TAlignMode::Top:
-        top = first->Top();
-        break;
-      case TAlignMode::Middle:
-        top = first->Top() + (first->Height() - c->Height()) / 2;
-        break;
-      case TAlignMode::Bottom:
-        top = first->Top() + first->Height() - c->Height();
-        break;
-    }
-    c->SetBounds(left, top, c->Width(), c->Height());
-    // Inside its parent, as after any move.
-    SizeChanged(c);
-  }
+  // Inside its parent, as after any move.
+  AlignSelectionToFirst(*surface_, mode, [this](TVisualComponent* c) { SizeChanged(c); });
   Changed();
 }
 

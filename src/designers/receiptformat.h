@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "check/view/formatpanel.h"
+#include "designers/designalign.h"
 #include "designers/formdesign.h"
 #include "domain/screenforms.h"
 
@@ -115,7 +116,7 @@ class TReceiptFormatModel {
 
   // The alignment palette: lines the selection up with its first component
   // (left, centre, right, top, middle, bottom); lines do not move.
-  enum class TAlignMode { Left, Centre, Right, Top, Middle, Bottom };
+  using TAlignMode = TDesignAlign;
   void AlignSelection(TAlignMode mode);
 
   // The designer's steps, taken back one by one with Ctrl+Z: inserted and

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,6 +19,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -202,11 +205,21 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   auto* pnlDesign = new QWidget(split);
   auto* designLayout = new QVBoxLayout(pnlDesign);
   designLayout->setContentsMargins(0, 0, 0, 0);
-  palette_ = new TButtonPanelWidget(pnlDesign);
+  auto* pnlTop = new QWidget(pnlDesign);
+  pnlTop->setObjectName("pnlTop");
+  auto* topLayout = new QHBoxLayout(pnlTop);
+  topLayout->setContentsMargins(0, 0, 0, 0);
+  palette_ = new TButtonPanelWidget(pnlTop);
   palette_->setObjectName("bpButtons");
   palette_->SetGridLimit(10, 2);
   palette_->setFixedHeight(110);
-  designLayout->addWidget(palette_);
+  topLayout->addWidget(palette_, 1);
+  // The alignment palette stands at the palette's right.
+  alignPalette_ = new QWidget(pnlTop);
+  alignPalette_->setObjectName("AlignPalette");
+  new QGridLayout(alignPalette_);
+  topLayout->addWidget(alignPalette_, 0, Qt::AlignTop);
+  designLayout->addWidget(pnlTop);
   tabs_ = new QTabBar(pnlDesign);
   tabs_->setObjectName("tcPages");
   tabs_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -268,6 +281,27 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
       design_->RunTemplateCommand(static_cast<TSelectorDesign::TTemplateCommand>(i));
       area_->Refresh();
     });
+  }
+  static constexpr struct {
+    const char* Name;
+    const char* Caption;
+    TDesignAlign Mode;
+  } kAligns[] = {{"aLeft", "Left", TDesignAlign::Left},        {"aCenterH", "Centre", TDesignAlign::Centre},
+                 {"aRight", "Right", TDesignAlign::Right},     {"aTop", "Top", TDesignAlign::Top},
+                 {"aCenterV", "Middle", TDesignAlign::Middle}, {"aBottom", "Bottom", TDesignAlign::Bottom}};
+  for (const auto& align : kAligns) {
+    QAction* action = Add(align.Name, align.Caption, nullptr);
+    connect(action, &QAction::triggered, this, [this, mode = align.Mode] {
+      if (!design_->AlignSelection(mode)) return;
+      area_->Refresh();
+      inspector_->Refresh();
+    });
+    // Two rows of three: the horizontal edges, then the vertical ones.
+    auto* button = new QToolButton(alignPalette_);
+    button->setDefaultAction(action);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const int index = int(&align - kAligns);
+    static_cast<QGridLayout*>(alignPalette_->layout())->addWidget(button, index / 3, index % 3);
   }
   QAction* aGridStepInsert = Add("aGridStepInsert", "&Add new value...", &TfmSelEditor::AddGridStep);
   QAction* aGridStepRemove = Add("aGridStepRemove", "&Remove current value", &TfmSelEditor::RemoveGridStep);
@@ -487,6 +521,8 @@ void TfmSelEditor::UpdateState() {
   Action("aDelete")->setEnabled(!ro && selected && !panelSelected);
   Action("aBringToFront")->setEnabled(!ro && selected);
   Action("aSendToBack")->setEnabled(!ro && selected);
+  for (const char* align : {"aLeft", "aCenterH", "aRight", "aTop", "aCenterV", "aBottom"})
+    Action(align)->setEnabled(!ro && selection.size() > 1 && selection.front() != design_->Panel());
   Action("aNewPage")->setVisible(!design_->SingleSelector());
   Action("aDelPage")->setVisible(!design_->SingleSelector());
   Action("aDelPage")->setEnabled(design_->CanDeletePage());

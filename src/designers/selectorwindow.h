@@ -57,6 +57,9 @@ class TfmSelEditor : public TMdiForm {
   TSelectorDesign& Design() { return *design_; }
   QToolBar* GetOwnToolBar() const override { return toolbar_; }
   QTabBar* Tabs() const { return tabs_; }
+  // The alignment palette at the palette's right: lines the selection up
+  // with its first component.
+  QWidget* AlignPalette() const { return alignPalette_; }
   // The palette: the root level (item kinds, "Service", "Components") or one
   // group's entries after a "Back" button.
   TButtonPanelWidget* Palette() const { return palette_; }
@@ -116,6 +119,7 @@ class TfmSelEditor : public TMdiForm {
   std::unique_ptr<TSelectorDesign> design_;
   QToolBar* toolbar_ = nullptr;
   TButtonPanelWidget* palette_ = nullptr;
+  QWidget* alignPalette_ = nullptr;
   QTabBar* tabs_ = nullptr;
   TSelectorDesignArea* area_ = nullptr;
   std::unique_ptr<TSelectorInspector> inspector_;

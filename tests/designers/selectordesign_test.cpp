@@ -781,6 +781,52 @@ TEST_F(SelectorDesignTest, TheWindowKeepsThePageWideAndFollowsALanguageChange) {
   EXPECT_EQ(window.Action("aPlaceAll")->text(), "&Place All");
 }
 
+// The alignment palette lines the selection up with its first button, keeps
+// the buttons inside the page, and does nothing in read-only mode or when
+// the page itself comes first.
+TEST_F(SelectorDesignTest, TheAlignmentPaletteLinesButtonsUpWithTheFirst) {
+  EnsureApplication();
+  PageWithThreeTables();
+  design_.reset();
+  TfmSelEditor window(std::make_unique<TFakeSelectorStore>());
+  TSelectorDesign& d = window.Design();
+  ASSERT_TRUE(d.OpenOperation(group_, kOperation, 0));
+  ASSERT_TRUE(d.PlaceAll());
+  ASSERT_EQ(d.Panel()->ControlCount(), 3);
+  TVisualComponent* a = d.Panel()->Controls(0);  // (5, 5)
+  TVisualComponent* b = d.Panel()->Controls(1);  // (164, 5)
+  TVisualComponent* c = d.Panel()->Controls(2);  // (5, 65)
+  d.SaveCurrentPage();
+  QAction* right = window.Action("aRight");
+  ASSERT_NE(right, nullptr);
+  window.resize(900, 520);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_GT(window.AlignPalette()->width(), 100) << "beside the palette";
+  d.Surface().Select(b);
+  EXPECT_FALSE(right->isEnabled()) << "one component has nothing to line up with";
+  d.Surface().Select(c, true);
+  EXPECT_TRUE(right->isEnabled());
+  right->trigger();
+  EXPECT_EQ(c->Left() + c->Width(), b->Left() + b->Width());
+  EXPECT_TRUE(d.Modified());
+  d.Surface().Select(a);
+  d.Surface().Select(c, true);
+  window.Action("aBottom")->trigger();
+  EXPECT_EQ(c->Top(), 5) << "to the first one's bottom edge";
+
+  const int left = c->Left();
+  d.Surface().Select(d.Panel());
+  d.Surface().Select(c, true);
+  EXPECT_FALSE(d.AlignSelection(TDesignAlign::Left)) << "the page comes first";
+  d.Surface().Select(a);
+  d.Surface().Select(c, true);
+  window.SetReadOnly(true);
+  EXPECT_FALSE(window.Action("aLeft")->isEnabled());
+  EXPECT_FALSE(d.AlignSelection(TDesignAlign::Left));
+  EXPECT_EQ(c->Left(), left);
+}
+
 TEST_F(SelectorDesignTest, TheWindowShowsPagesPaletteAndThePlacedButtons) {
   EnsureApplication();
   TSelector* page = PageWithThreeTables();
@@ -828,6 +874,7 @@ TEST_F(SelectorDesignTest, TheWindowShowsPagesPaletteAndThePlacedButtons) {
   EXPECT_EQ(picture.size(), QSize(400, 300));
   EXPECT_NE(picture.pixel(30, 30), picture.pixel(395, 295)) << "a button is drawn";
   QDir().mkpath("screenshots");
+  QApplication::processEvents();
   EXPECT_TRUE(window.grab().save("screenshots/TfmSelEditor.png"));
   // Dragging over the other tab shows its page after the timer; the current tab stops it.
   window.DragOverTab(1);
