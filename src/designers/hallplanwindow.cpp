@@ -26,6 +26,7 @@
 #include "domain/halls.h"
 #include "kernel/programcontext.h"
 #include "refedit/clipboard.h"
+#include "refedit/dragview.h"
 #include "refs/refregistry.h"
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
@@ -370,7 +371,8 @@ bool TfmHallPlan::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (design_->AcceptsDrop(GetDragItems()))
+      // Only a reference editor's drag of this program carries the drag list.
+      if (TRefEditDragBinder::IsOwnDrag(drag->mimeData()) && design_->AcceptsDrop(GetDragItems()))
         drag->acceptProposedAction();
       else
         drag->ignore();
@@ -379,7 +381,7 @@ bool TfmHallPlan::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
       std::vector<TReferentItem*>& dragged = GetDragItems();
-      if (!design_->AcceptsDrop(dragged)) return true;
+      if (!TRefEditDragBinder::IsOwnDrag(drop->mimeData()) || !design_->AcceptsDrop(dragged)) return true;
       const QPoint at = drop->position().toPoint();
       design_->PlaceTable(ObjectAs<Tvq7Table>(dragged.front()), at.x(), at.y());
       drop->acceptProposedAction();

@@ -37,6 +37,7 @@
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
 #include "refedit/clipboard.h"
+#include "refedit/dragview.h"
 #include "rtl/classes.h"
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
@@ -162,15 +163,11 @@ void TSelectorDesignArea::mouseReleaseEvent(QMouseEvent* event) {
   // The right button's pop-up comes through the widget's context-menu request.
 }
 
-void TSelectorDesignArea::dragEnterEvent(QDragEnterEvent* event) {
-  if (design_.AcceptsDrop(GetDragItems()))
-    event->acceptProposedAction();
-  else
-    event->ignore();
-}
+void TSelectorDesignArea::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void TSelectorDesignArea::dragMoveEvent(QDragMoveEvent* event) {
-  if (design_.AcceptsDrop(GetDragItems()))
+  // Only a reference editor's drag of this program carries the drag list.
+  if (TRefEditDragBinder::IsOwnDrag(event->mimeData()) && design_.AcceptsDrop(GetDragItems()))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -178,7 +175,7 @@ void TSelectorDesignArea::dragMoveEvent(QDragMoveEvent* event) {
 
 void TSelectorDesignArea::dropEvent(QDropEvent* event) {
   std::vector<TReferentItem*>& dragged = GetDragItems();
-  if (!design_.AcceptsDrop(dragged)) return;
+  if (!TRefEditDragBinder::IsOwnDrag(event->mimeData()) || !design_.AcceptsDrop(dragged)) return;
   const QPoint at = event->position().toPoint();
   design_.Drop(dragged.front(), at.x(), at.y());
   event->acceptProposedAction();
@@ -707,7 +704,7 @@ bool TfmSelEditor::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (GetDragItems().empty()) break;
+        if (!TRefEditDragBinder::IsOwnDrag(drag->mimeData()) || GetDragItems().empty()) break;
         DragOverTab(tabs_->tabAt(drag->position().toPoint()));
         // Tabs take no drop: the page shown takes it.
         drag->accept();

@@ -8,6 +8,9 @@
 #include <QDir>
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 
 #include <algorithm>
 #include <fstream>
@@ -25,6 +28,8 @@
 #include "designers/hallplanwindow.h"
 #include "domain/halls.h"
 #include "kernel/kernel_test_support.h"
+#include "refedit/clipboard.h"
+#include "refedit/dragview.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
 #include "support/tempfolder.h"
@@ -562,6 +567,33 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_EQ(TfmHallPlan::FindOpen(plan_), window.get());
   window.reset();
   EXPECT_EQ(TfmHallPlan::FindOpen(plan_), nullptr);
+}
+
+// A drop on the map takes only a reference editor's drag of this program:
+// a drag from elsewhere is refused even while the drag list holds a table.
+TEST_F(HallPlanDesignTest, TheMapTakesOnlyThisProgramsReferenceEditorDrags) {
+  EnsureApplication();
+  Tvq7Table* table = AddTable(10, 1);
+  TfmHallPlan window(std::make_unique<TFakeStore>());
+  window.SetPlan(plan_);
+  GetDragItems() = {table};
+  struct TClearDrag {
+    ~TClearDrag() { GetDragItems().clear(); }
+  } clearDrag;
+  QMimeData foreign;
+  foreign.setData(TRefEditDragBinder::kMimeType, QByteArray("else"));
+  QMimeData own;
+  const std::uint32_t token = GetCopyPasteProcessor().Token();
+  own.setData(TRefEditDragBinder::kMimeType, QByteArray(reinterpret_cast<const char*>(&token), sizeof token));
+  for (QMimeData* data : {&foreign, &own}) {
+    QDragEnterEvent enter(QPoint(60, 40), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Host(), &enter);
+    EXPECT_EQ(enter.isAccepted(), data == &own);
+    QDropEvent drop(QPointF(60, 40), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Host(), &drop);
+    EXPECT_EQ(window.Design().Panel()->GetItemCount(), data == &own ? 1 : 0);
+  }
+  EXPECT_EQ(window.Design().Panel()->GetItem(0)->Ident(), 10);
 }
 
 // The view switches and the inspector's width come back in the next

@@ -7,7 +7,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QTabBar>
 
 #include <algorithm>
@@ -28,6 +31,8 @@
 #include "domain/keyboards.h"
 #include "domain/selectors.h"
 #include "kernel/kernel_test_support.h"
+#include "refedit/clipboard.h"
+#include "refedit/dragview.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "support/errorcode.h"
@@ -779,6 +784,36 @@ TEST_F(SelectorDesignTest, TheWindowKeepsThePageWideAndFollowsALanguageChange) {
   EXPECT_NE(window.windowTitle().toStdString().find("(Terrace bar)"), std::string::npos)
       << window.windowTitle().toStdString();
   EXPECT_EQ(window.Action("aPlaceAll")->text(), "&Place All");
+}
+
+// The page takes only a reference editor's drag of this program: a drag
+// from elsewhere is refused even while the drag list holds an admitted item.
+TEST_F(SelectorDesignTest, ThePageTakesOnlyThisProgramsReferenceEditorDrags) {
+  EnsureApplication();
+  PageWithThreeTables();
+  design_.reset();
+  THallPlan* table = AddTable(9);
+  Admit(toHallPlan);
+  TfmSelEditor window(std::make_unique<TFakeSelectorStore>());
+  TSelectorDesign& d = window.Design();
+  ASSERT_TRUE(d.OpenOperation(group_, kOperation, 0));
+  GetDragItems() = {table};
+  struct TClearDrag {
+    ~TClearDrag() { GetDragItems().clear(); }
+  } clearDrag;
+  QMimeData foreign;
+  foreign.setData(TRefEditDragBinder::kMimeType, QByteArray("else"));
+  QMimeData own;
+  const std::uint32_t token = GetCopyPasteProcessor().Token();
+  own.setData(TRefEditDragBinder::kMimeType, QByteArray(reinterpret_cast<const char*>(&token), sizeof token));
+  for (QMimeData* data : {&foreign, &own}) {
+    QDragEnterEvent enter(QPoint(40, 60), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Area(), &enter);
+    EXPECT_EQ(enter.isAccepted(), data == &own);
+    QDropEvent drop(QPointF(40, 60), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Area(), &drop);
+    EXPECT_EQ(d.Panel()->ControlCount(), data == &own ? 1 : 0);
+  }
 }
 
 // The alignment palette lines the selection up with its first button, keeps
