@@ -7,6 +7,7 @@
 #include "core/localize.h"
 #include "core/lzw.h"
 #include "domain/halls.h"
+#include "refedit/waitservices.h"
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -141,7 +142,7 @@ void THallPlanDesign::SetPlan(THallPlan* plan) {
 void THallPlanDesign::LoadPlan(bool readText) {
   if (plan_ == nullptr) return;
   panel_->SetVisible(false);
-  if (readText || dfm_.empty()) dfm_ = store_->ReadBlob(plan_, THallPlan::kDFMBlob);
+  if (readText || dfm_.empty()) ReadText();
   panel_->LoadFromString(dfm_);
   std::string unpacked;
   const std::string packed = store_->ReadBlob(plan_, kPictureBlob);
@@ -157,6 +158,10 @@ void THallPlanDesign::LoadPlan(bool readText) {
   modified_ = false;
   Changed();
   PaletteChanged();
+}
+
+void THallPlanDesign::ReadText() {
+  RunWithWaitWindow([this] { dfm_ = store_->ReadBlob(plan_, THallPlan::kDFMBlob); }, "Loading hall plan...", {});
 }
 
 void THallPlanDesign::WritePlan() {
@@ -198,7 +203,7 @@ void THallPlanDesign::WritePlan() {
 bool THallPlanDesign::SavePlan() {
   if (!modified_ || plan_ == nullptr) return true;
   try {
-    WritePlan();
+    RunWithWaitWindow([this] { WritePlan(); }, "Saving hall plan...", {});
   } catch (const Exception& e) {
     panel_->CancelDrag();
     if (Ask && Ask(e.Message() + "\n" + Translate("Undo changes and continue?"))) {
@@ -401,7 +406,7 @@ void THallPlanDesign::HallEventReceived(const THallPlanEvent& event) {
       if ((event.ChangeType != nUpdated && event.ChangeType != nBlobChanged) || event.Origin != 1 ||
           event.Ident != plan_->GetIdent())
         break;
-      if (event.ChangeType == nBlobChanged) dfm_ = store_->ReadBlob(plan_, THallPlan::kDFMBlob);
+      if (event.ChangeType == nBlobChanged) ReadText();
       if (!modified_) {
         LoadPlan(false);
       } else if (!asking_) {

@@ -99,6 +99,8 @@ class THallPlanDesign {
   std::function<void()> OnStateChanged;
 
  private:
+  // The "DFM" text anew, behind the wait window.
+  void ReadText();
   void WritePlan();
   void Changed() const;
   void PaletteChanged() const;

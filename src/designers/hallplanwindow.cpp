@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSplitter>
@@ -148,13 +149,24 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
   aShowGrid->setVisible(false);
   aShowFrames->setCheckable(true);
   aShowTouch->setCheckable(true);
+  // The menu: Edit (save, undo, then clear all) and View (the switches).
+  auto* menu = new QMenuBar(this);
+  menu->setObjectName("Menu");
+  layout->setMenuBar(menu);
+  QMenu* edit = menu->addMenu(Tr("&Edit"));
+  edit->setObjectName("bsEdit");
+  edit->menuAction()->setProperty(kCaptionKey, "&Edit");
+  edit->addActions({aSave, aUndo});
+  edit->addSeparator();
+  edit->addAction(aClearAll);
+  QMenu* view = menu->addMenu(Tr("&View"));
+  view->setObjectName("bbView");
+  view->menuAction()->setProperty(kCaptionKey, "&View");
+  view->addActions({aShowGrid, aShowFrames, aShowTouch});
   toolbar_->addAction(aClearAll);
   toolbar_->addSeparator();
   toolbar_->addAction(aSave);
   toolbar_->addAction(aUndo);
-  toolbar_->addSeparator();
-  toolbar_->addAction(aShowFrames);
-  toolbar_->addAction(aShowTouch);
   addAction(aDelete);
 
   palette_->OnGetObjects = [this] {
@@ -249,7 +261,7 @@ bool TfmHallPlan::event(QEvent* event) {
   if (event->type() != kLanguageChangedEvent && int(event->type()) != kMsgAltLanguageSwitched)
     return TMdiForm::event(event);
   // Qt fonts carry no charset: the tool bar takes the new language's texts.
-  for (QAction* action : actions()) {
+  for (QAction* action : findChildren<QAction*>()) {
     const QByteArray caption = action->property(kCaptionKey).toByteArray();
     const QByteArray hint = action->property(kHintKey).toByteArray();
     if (!caption.isEmpty()) action->setText(Tr(caption.constData()));

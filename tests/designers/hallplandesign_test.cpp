@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QToolBar>
 
 #include <algorithm>
 #include <fstream>
@@ -644,9 +646,21 @@ TEST_F(HallPlanDesignTest, WindowKeepsItsViewInUserIniAndFollowsALanguageChange)
   plan_->FName = dynstr040("Terrace");
   AddTable(10, 1);
   window.aSave->setText("stale");
+  auto* edit = window.findChild<QMenu*>("bsEdit");
+  ASSERT_NE(edit, nullptr);
+  edit->setTitle("stale");
   QEvent changed(kLanguageChangedEvent);
   QApplication::sendEvent(&window, &changed);
   EXPECT_EQ(window.windowTitle(), "Hall 'Terrace'");
+  EXPECT_EQ(edit->title(), "&Edit");
+  // Edit: save, undo, then clear all; the tool bar: clear all, then save and undo.
+  const auto names = [](const QList<QAction*>& actions) {
+    std::vector<std::string> result;
+    for (QAction* a : actions) result.push_back(a->isSeparator() ? "|" : a->objectName().toStdString());
+    return result;
+  };
+  EXPECT_EQ(names(edit->actions()), (std::vector<std::string>{"aSave", "aUndo", "|", "aClearAll"}));
+  EXPECT_EQ(names(window.GetOwnToolBar()->actions()), (std::vector<std::string>{"aClearAll", "|", "aSave", "aUndo"}));
   EXPECT_EQ(window.PaletteCaptions(), std::vector<std::string>{"T10"});
   EXPECT_EQ(window.aSave->text(), "&Save");
 }
