@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cashscreen/bitmaps.h"
 #include "cashscreen/buttonpanelwidget.h"
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/savingpanel.h"
@@ -34,6 +35,7 @@
 #include "designers/selectorinspector.h"
 #include "designers/selectoropen.h"
 #include "domain/selectors.h"
+#include "inspector/inspsettingsview.h"
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
 #include "refedit/clipboard.h"
@@ -108,6 +110,16 @@ struct TPaletteObject : TObject {
   explicit TPaletteObject(TPaletteEntry entry, bool back = false) : Entry(std::move(entry)), Back(back) {}
   TPaletteEntry Entry;
   bool Back = false;
+};
+
+// The palette panel's events, which take a method of an object.
+struct TPaletteEvents : TObject {
+  TfmSelEditor* Editor = nullptr;
+  void AfterConnect(TObject* object, TGCustomButton* button) {
+    auto* entry = dynamic_cast<TPaletteObject*>(object);
+    const bool group = entry != nullptr && !entry->Back && entry->Entry.Kind == TPaletteKind::TradeGroup;
+    button->SetDisplayedPicture(group ? Editor->GroupPicture(entry->Entry) : IPtr<tNewReusableBitmap>());
+  }
 };
 
 // --- the design area
@@ -365,6 +377,10 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
     return true;
   };
   palette_->OnPressed = [this](TObject* object) { PalettePressed(object); };
+  // A group of items shows the picture of its first item's class.
+  paletteEvents_ = std::make_unique<TPaletteEvents>();
+  paletteEvents_->Editor = this;
+  palette_->Panel()->AfterConnectObject = MethodOf<&TPaletteEvents::AfterConnect>(paletteEvents_.get());
 
   design_->Ask = [](const std::string& question) { return ProgramDialogs().AskYesNo(question); };
   design_->AskYesNoCancel = [](const std::string& question) { return vq::AskYesNoCancel(question); };
@@ -400,6 +416,7 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
 
 TfmSelEditor::~TfmSelEditor() {
   // The palette's buttons show the entries below: it goes before them.
+  palette_->Panel()->AfterConnectObject = {};
   delete palette_;
   palette_ = nullptr;
   StoreSettings();
@@ -563,6 +580,20 @@ void TfmSelEditor::UpdatePalette() {
   }
   for (TPaletteEntry& entry : entries) shown_.push_back(std::make_unique<TPaletteObject>(std::move(entry)));
   palette_->Rebuild();
+}
+
+IPtr<tNewReusableBitmap> TfmSelEditor::GroupPicture(const TPaletteEntry& group) {
+  if (auto kept = groupPictures_.find(group.TradeKind); kept != groupPictures_.end()) return kept->second;
+  const std::vector<TPaletteEntry> items = design_->PaletteChildren(group);
+  if (items.empty() || items.front().Item == nullptr) return {};
+  const QImage image = ObjectTypeImageHook(items.front().Item->ClassName());
+  // Without an image the next request tries again.
+  if (image.isNull()) return {};
+  IPtr<TReusableBitmap> picture(new TReusableBitmap);
+  picture->GetBitmap()->SetImage(image);
+  IPtr<tNewReusableBitmap> shown(static_cast<tNewReusableBitmap*>(picture.Get()));
+  groupPictures_[group.TradeKind] = shown;
+  return shown;
 }
 
 void TfmSelEditor::PalettePressed(TObject* object) {

@@ -23,6 +23,7 @@ namespace vq {
 
 // The page as the surface paints it, with the selection handles on top.
 class TButtonPanelWidget;
+struct TPaletteEvents;
 class TSelectorInspector;
 class TvqFormComponent;
 class TvqPropertiesStore;
@@ -65,6 +66,9 @@ class TfmSelEditor : public TMdiForm {
   TButtonPanelWidget* Palette() const { return palette_; }
   // Presses the palette button of that caption; false when none shows it.
   bool PressPalette(const std::string& caption);
+  // The picture of a group of items (the image of its first item's class),
+  // kept from the first request that finds one.
+  IPtr<tNewReusableBitmap> GroupPicture(const TPaletteEntry& group);
   TSelectorDesignArea* Area() const { return area_; }
   TSelectorInspector& Inspector() const { return *inspector_; }
   QAction* Action(const std::string& name) const;
@@ -103,6 +107,7 @@ class TfmSelEditor : public TMdiForm {
   void SelectionChanged();
   void CreateStore(QWidget* pnlProps);
   void PalettePressed(TObject* object);
+
   void ClearAll();
   void PlaceAll();
   void Save();
@@ -135,6 +140,8 @@ class TfmSelEditor : public TMdiForm {
   // The group whose entries are shown; none at the root.
   std::unique_ptr<TPaletteEntry> openGroup_;
   bool updatingTabs_ = false;
+  std::map<TTradeObj, IPtr<tNewReusableBitmap>> groupPictures_;
+  std::unique_ptr<TPaletteEvents> paletteEvents_;
 };
 
 // Opens (or brings forward) the editor on the group's pages of the operation

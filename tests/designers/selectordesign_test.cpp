@@ -17,6 +17,7 @@
 #include <map>
 #include <tuple>
 
+#include "cashscreen/bbuttons.h"
 #include "cashscreen/bpanels.h"
 #include "cashscreen/buttonpanelwidget.h"
 #include "cashscreen/savingpanel.h"
@@ -30,6 +31,7 @@
 #include "domain/halls.h"
 #include "domain/keyboards.h"
 #include "domain/selectors.h"
+#include "inspector/inspsettingsview.h"
 #include "kernel/kernel_test_support.h"
 #include "refedit/clipboard.h"
 #include "refedit/dragview.h"
@@ -784,6 +786,39 @@ TEST_F(SelectorDesignTest, TheWindowKeepsThePageWideAndFollowsALanguageChange) {
   EXPECT_NE(window.windowTitle().toStdString().find("(Terrace bar)"), std::string::npos)
       << window.windowTitle().toStdString();
   EXPECT_EQ(window.Action("aPlaceAll")->text(), "&Place All");
+}
+
+// A group of items shows the picture of its first item's class; the
+// service and component groups show none.
+TEST_F(SelectorDesignTest, ItemGroupsOfThePaletteShowTheirFirstItemsPicture) {
+  EnsureApplication();
+  PageWithThreeTables();
+  design_.reset();
+  std::vector<std::string> asked;
+  ObjectTypeImageHook.Set([&asked](const std::string& name) {
+    asked.push_back(name);
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return name == "THallPlan" ? image : QImage();
+  });
+  struct TResetHook {
+    ~TResetHook() { ObjectTypeImageHook.Reset(); }
+  } resetHook;
+  TfmSelEditor window(std::make_unique<TFakeSelectorStore>());
+  ASSERT_TRUE(window.Design().OpenOperation(group_, kOperation, 0));
+  window.resize(900, 520);
+  window.show();
+  std::map<std::string, bool> pictured;
+  TButtonPanel* panel = window.Palette()->Panel();
+  for (int i = 0; i < panel->ButtonCount(); ++i)
+    if (panel->Buttons(i)->Visible()) pictured[panel->Buttons(i)->Text()] = !panel->Buttons(i)->HasNoPicture();
+  EXPECT_EQ(pictured, (std::map<std::string, bool>{{"Hall Plan", true}, {"Service", false}, {"Components", false}}));
+  EXPECT_EQ(asked, std::vector<std::string>{"THallPlan"}) << "the picture is kept once made";
+  // A button that shows another level's entry drops the picture.
+  ASSERT_TRUE(window.PressPalette("Hall Plan"));
+  for (int i = 0; i < panel->ButtonCount(); ++i) EXPECT_TRUE(panel->Buttons(i)->HasNoPicture()) << i;
+  ASSERT_TRUE(window.PressPalette("Back"));
+  EXPECT_EQ(asked.size(), 1u);
 }
 
 // The page takes only a reference editor's drag of this program: a drag
