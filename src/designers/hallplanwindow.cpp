@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "cashscreen/bitmaps.h"
+#include "cashscreen/buttonpanel.h"
 #include "cashscreen/buttonpanelwidget.h"
 #include "cashscreen/screenhost.h"
 #include "core/localize.h"
@@ -59,6 +61,18 @@ constexpr const char* kHintKey = "vqHint";
 struct THallPaletteObject : TObject {
   explicit THallPaletteObject(TReferentItem* item) : Item(item) {}
   TReferentItem* Item;
+};
+
+// The palette panel's events, which take a method of an object: a table's
+// button shows the table's picture from the program's image provider.
+struct THallPaletteEvents : TObject {
+  void AfterConnect(TObject* object, TGCustomButton* button) {
+    auto* entry = dynamic_cast<THallPaletteObject*>(object);
+    auto* table = entry != nullptr ? ObjectAs<Tvq7Table>(entry->Item) : nullptr;
+    IPtr<tNewReusableBitmap> picture;
+    if (table != nullptr) ImageProvider(0, table->GetVisualType_Image().Value(), picture);
+    button->SetDisplayedPicture(picture);
+  }
 };
 
 // What the window keeps in "user.ini": the view switches and the inspector's width.
@@ -188,6 +202,8 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
     if (armed_ != nullptr && entry->Item == armed_) face.BackColor = kArmedColour;
     return true;
   };
+  paletteEvents_ = std::make_unique<THallPaletteEvents>();
+  palette_->Panel()->AfterConnectObject = MethodOf<&THallPaletteEvents::AfterConnect>(paletteEvents_.get());
   palette_->OnPressed = [this](TObject* object) {
     if (auto* entry = dynamic_cast<THallPaletteObject*>(object)) PalettePressed(entry);
   };
@@ -214,6 +230,7 @@ TfmHallPlan::TfmHallPlan(std::unique_ptr<IHallPlanStore> store, QWidget* parent)
 
 TfmHallPlan::~TfmHallPlan() {
   // The palette's buttons show the entries below: it goes before them.
+  palette_->Panel()->AfterConnectObject = {};
   delete palette_;
   palette_ = nullptr;
   StoreSettings();

@@ -21,6 +21,7 @@ namespace vq {
 
 class TButtonPanelWidget;
 class THallPlanInspector;
+struct THallPaletteEvents;
 struct THallPaletteObject;
 class TReferentItem;
 class TScreenHostWidget;
@@ -94,6 +95,7 @@ class TfmHallPlan : public TMdiForm {
   std::vector<std::unique_ptr<TObject>> shown_;
   // The idents of the groups opened, the level shown last.
   std::vector<std::int32_t> levels_;
+  std::unique_ptr<THallPaletteEvents> paletteEvents_;
   QScrollArea* scroller_ = nullptr;
   TScreenHostWidget* host_ = nullptr;
   std::unique_ptr<THallPlanInspector> inspector_;

@@ -20,7 +20,10 @@
 #include <map>
 #include <sstream>
 
+#include "cashscreen/bbuttons.h"
 #include "cashscreen/bitmaps.h"
+#include "cashscreen/buttonpanel.h"
+#include "cashscreen/buttonpanelwidget.h"
 #include "cashscreen/hallplanmap.h"
 #include "cashscreen/screenhost.h"
 #include "core/lzw.h"
@@ -569,6 +572,34 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_EQ(TfmHallPlan::FindOpen(plan_), window.get());
   window.reset();
   EXPECT_EQ(TfmHallPlan::FindOpen(plan_), nullptr);
+}
+
+// A table's palette button shows the table's picture from the image provider.
+TEST_F(HallPlanDesignTest, PaletteButtonsOfTablesShowTheirPictures) {
+  EnsureApplication();
+  ImageProvider.Set([](std::uint8_t type, std::int32_t index, IPtr<tNewReusableBitmap>& picture) {
+    picture = nullptr;
+    if (type != 0 || index != 7) return;
+    auto* bitmap = new TReusableBitmap;
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    bitmap->GetBitmap()->SetImage(image);
+    picture = IPtr<tNewReusableBitmap>(bitmap);
+  });
+  struct TReset {
+    ~TReset() { ImageProvider.Reset(); }
+  } reset;
+  AddTable(10, 1)->FImage = TImageIndex(7);
+  AddTable(11, 1);
+  TfmHallPlan window(std::make_unique<TFakeStore>());
+  window.resize(800, 400);
+  window.show();
+  window.SetPlan(plan_);
+  std::map<std::string, bool> pictured;
+  TButtonPanel* panel = window.Palette()->Panel();
+  for (int i = 0; i < panel->ButtonCount(); ++i)
+    if (panel->Buttons(i)->Visible()) pictured[panel->Buttons(i)->Text()] = !panel->Buttons(i)->HasNoPicture();
+  EXPECT_EQ(pictured, (std::map<std::string, bool>{{"T10", true}, {"T11", false}}));
 }
 
 // A drop on the map takes only a reference editor's drag of this program:
