@@ -6,13 +6,24 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QListWidget>
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolBar>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
+#include "cashscreen/bbuttons.h"
 #include "cashscreen/bitmaps.h"
+#include "cashscreen/buttonpanel.h"
+#include "cashscreen/buttonpanelwidget.h"
 #include "cashscreen/hallplanmap.h"
 #include "cashscreen/screenhost.h"
 #include "core/data/lzw.h"
@@ -22,8 +33,13 @@
 #include "designers/hallplan/hallplanwindow.h"
 #include "domain/halls/halls.h"
 #include "kernel/kernel_test_support.h"
+#include "refedit/transfer/clipboard.h"
+#include "refedit/transfer/dragview.h"
 #include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
+#include "support/tempfolder.h"
+#include "ui/languageevent.h"
+#include "ui/propstore.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {
@@ -97,6 +113,7 @@ class HallPlanDesignTest : public KernelFixture {
     t->FTableGroup = TLinkToTableGroup(group);
     return t;
   }
+  TReferentItem* Tables(std::int32_t ident) const { return FindItemByRefNo(kTablesRefNo, ident, false); }
   std::vector<std::int32_t> Palette() const {
     std::vector<std::int32_t> idents;
     for (Tvq7Table* t : design_->PaletteTables()) idents.push_back(t->GetIdent());
@@ -139,6 +156,38 @@ TEST_F(HallPlanDesignTest, PaletteAndDropsOfferOnlyActiveTablesOfThePlanNotOnThe
   ASSERT_EQ(item->Ident(), 11);
   design_->DeleteItem(item);
   EXPECT_EQ(Palette(), std::vector<std::int32_t>({10, 11}));
+}
+
+// The palette's levels: active groups with a table to place, then the
+// tables without an active group; a group's level holds its own tables.
+TEST_F(HallPlanDesignTest, PaletteLevelsFollowTheActiveTableGroups) {
+  const auto addGroup = [&](std::int32_t ident, TRecordStatus status) {
+    auto* g = static_cast<TTableGroup*>(groups_->CreateItem(ident));
+    g->SetFlag(TReferentItem::rfLoading, true);
+    g->SetName(dynstr040("G" + std::to_string(ident)));
+    g->SetStatus(status);
+    g->SetFlag(TReferentItem::rfLoading, false);
+    return g;
+  };
+  TTableGroup* open = addGroup(5, rsActive);
+  TTableGroup* closed = addGroup(6, rsInactive);
+  TTableGroup* empty = addGroup(7, rsActive);
+  Tvq7Table* grouped = AddTable(10, 1, rsActive, 5);
+  AddTable(11, 1, rsActive, 6);
+  AddTable(12, 1);
+  AddTable(13, 2, rsActive, 7);
+  design_->SetPlan(plan_);
+  const auto idents = [](const std::vector<TReferentItem*>& items) {
+    std::vector<std::int32_t> result;
+    for (TReferentItem* item : items) result.push_back(item->GetIdent());
+    return result;
+  };
+  EXPECT_EQ(design_->PaletteChildren(nullptr), (std::vector<TReferentItem*>{open, Tables(11), Tables(12)}));
+  EXPECT_EQ(idents(design_->PaletteChildren(open)), std::vector<std::int32_t>{10});
+  EXPECT_TRUE(design_->PaletteChildren(closed).empty());
+  EXPECT_TRUE(design_->PaletteChildren(empty).empty()) << "its table belongs to another plan";
+  design_->PlaceTable(grouped, 10, 10);
+  EXPECT_EQ(idents(design_->PaletteChildren(nullptr)), (std::vector<std::int32_t>{11, 12}));
 }
 
 TEST_F(HallPlanDesignTest, PlacedTableTakesItsLookAndTheSaveCutsTextsTo40) {
@@ -207,6 +256,35 @@ TEST_F(HallPlanDesignTest, BlobsWrittenOnlyWhenTheirContentIsDue) {
   design_->Panel()->GetItem(0)->SetPosition(150, 100);
   ASSERT_TRUE(design_->SavePlan());
   EXPECT_EQ(store_->Written, std::vector<std::string>({"HALLPLANIMAGE24"}));
+}
+
+// A background put on the panel itself (as the inspector's picture editor
+// does) is saved, and one cleared there is stored empty instead of coming
+// back at the next load.
+TEST_F(HallPlanDesignTest, PictureChangedOnThePanelIsSavedAndAClearedOneStaysCleared) {
+  design_->SetPlan(plan_);
+  EXPECT_FALSE(design_->PictureChanged());
+  QImage image(12, 6, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  TBMP bitmap;
+  bitmap.SetImage(image);
+  design_->Panel()->SetPicture(&bitmap);
+  design_->SetModified();
+  EXPECT_TRUE(design_->PictureChanged());
+  ASSERT_TRUE(design_->SavePlan());
+  std::string unpacked;
+  ASSERT_EQ(LZWDecompressBytes(store_->Blobs["HALLPLANIMAGE24"], unpacked), kLZWOk);
+  EXPECT_EQ(HallPlanPictureFromBytes(unpacked).size(), QSize(12, 6));
+
+  design_->Panel()->SetPicture(nullptr);
+  design_->SetModified();
+  store_->Written.clear();
+  ASSERT_TRUE(design_->SavePlan());
+  EXPECT_EQ(store_->Written, std::vector<std::string>({"HALLPLANIMAGE24"}));
+  EXPECT_EQ(store_->Blobs["HALLPLANIMAGE24"], "");
+  design_->LoadPlan(true);
+  TBMP* shown = design_->Panel()->Picture();
+  EXPECT_TRUE(shown == nullptr || shown->Empty());
 }
 
 TEST_F(HallPlanDesignTest, LoadTakesAStoredPictureAndIgnoresOneThatDoesNotDecode) {
@@ -407,19 +485,17 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   window->SetPlan(plan_);
   EXPECT_EQ(window->windowTitle(), "Hall 'Main hall'");
   EXPECT_FALSE(window->aSave->isEnabled());
-  ASSERT_EQ(window->Palette()->count(), 2);
+  ASSERT_EQ(window->PaletteCaptions(), (std::vector<std::string>{"T10", "T11"}));
 
   // A click with nothing armed places nothing; pressing the table arms it.
   EXPECT_FALSE(window->PlaceArmedAt(80, 80));
-  QListWidgetItem* entry = window->Palette()->item(0);
-  window->Palette()->itemClicked(entry);
+  ASSERT_TRUE(window->PressPalette("T10"));
   ASSERT_NE(window->ArmedTable(), nullptr);
   EXPECT_EQ(window->ArmedTable()->GetIdent(), 10);
   EXPECT_TRUE(window->PlaceArmedAt(80, 90));
   EXPECT_EQ(window->ArmedTable(), nullptr);
   EXPECT_EQ(window->Design().Panel()->GetItemCount(), 1);
-  ASSERT_EQ(window->Palette()->count(), 1);
-  EXPECT_EQ(window->Palette()->item(0)->text().trimmed(), "T11");
+  EXPECT_EQ(window->PaletteCaptions(), std::vector<std::string>{"T11"});
   EXPECT_TRUE(window->aSave->isEnabled());
   window->aSave->trigger();
   EXPECT_EQ(fake->Posts, 1);
@@ -437,7 +513,7 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_EQ(shows({"Text", "TouchRange", "Ident", "FontColor"}), "1100");
   window->aDelete->trigger();
   EXPECT_EQ(window->Design().Panel()->GetItemCount(), 0);
-  EXPECT_EQ(window->Palette()->count(), 2);
+  EXPECT_EQ(window->PaletteCaptions(), (std::vector<std::string>{"T10", "T11"}));
   EXPECT_FALSE(window->aDelete->isEnabled());
   window->aUndo->trigger();
   ASSERT_EQ(window->Design().Panel()->GetItemCount(), 1);
@@ -455,7 +531,8 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_TRUE(window->grab().save("screenshots/TfmHallPlan.png"));
   EXPECT_FALSE(window->aUndo->isEnabled());
 
-  // A table of a group stands under the group's heading, which arms nothing.
+  // A table of a group stands on the group's level, behind a "Back" button;
+  // an armed table left behind by going back is disarmed.
   auto* group = static_cast<TTableGroup*>(groups_->CreateItem(5));
   group->SetFlag(TReferentItem::rfLoading, true);
   group->SetName(dynstr040("Window side"));
@@ -463,12 +540,24 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   group->SetFlag(TReferentItem::rfLoading, false);
   AddTable(12, 1, rsActive, 5);
   window->RefreshPalette();
-  std::vector<std::string> rows;
-  for (int i = 0; i < window->Palette()->count(); ++i)
-    rows.push_back(window->Palette()->item(i)->text().trimmed().toStdString());
-  EXPECT_EQ(rows, std::vector<std::string>({"Window side", "T12", "T11"}));
-  window->Palette()->itemClicked(window->Palette()->item(0));
+  EXPECT_EQ(window->PaletteCaptions(), (std::vector<std::string>{"Window side", "T11"}));
+  ASSERT_TRUE(window->PressPalette("Window side"));
   EXPECT_EQ(window->ArmedTable(), nullptr);
+  EXPECT_EQ(window->PaletteCaptions(), (std::vector<std::string>{"Back", "T12"}));
+  ASSERT_TRUE(window->PressPalette("T12"));
+  EXPECT_EQ(window->ArmedTable()->GetIdent(), 12);
+  // Placing the group's last table leaves an empty level with the way back.
+  EXPECT_TRUE(window->PlaceArmedAt(30, 30));
+  EXPECT_EQ(window->PaletteCaptions(), std::vector<std::string>{"Back"});
+  ASSERT_TRUE(window->PressPalette("Back"));
+  EXPECT_EQ(window->PaletteCaptions(), std::vector<std::string>{"T11"});
+  ASSERT_TRUE(window->PressPalette("T11"));
+  ASSERT_NE(window->ArmedTable(), nullptr);
+  THallPlanMapPanel* map = window->Design().Panel();
+  for (int i = 0; i < map->GetItemCount(); ++i)
+    if (map->GetItem(i)->Ident() == 12) window->Design().DeleteItem(map->GetItem(i));
+  ASSERT_TRUE(window->PressPalette("Window side"));
+  EXPECT_EQ(window->ArmedTable(), nullptr) << "T11 is not on this level";
 
   // Opening the plan again brings this window forward instead of a second one.
   const auto count = [] {
@@ -483,6 +572,128 @@ TEST_F(HallPlanDesignTest, WindowPlacesTheArmedTableAndIsOnePerPlan) {
   EXPECT_EQ(TfmHallPlan::FindOpen(plan_), window.get());
   window.reset();
   EXPECT_EQ(TfmHallPlan::FindOpen(plan_), nullptr);
+}
+
+// A table's palette button shows the table's picture from the image provider.
+TEST_F(HallPlanDesignTest, PaletteButtonsOfTablesShowTheirPictures) {
+  EnsureApplication();
+  ImageProvider.Set([](std::uint8_t type, std::int32_t index, IPtr<tNewReusableBitmap>& picture) {
+    picture = nullptr;
+    if (type != 0 || index != 7) return;
+    auto* bitmap = new TReusableBitmap;
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    bitmap->GetBitmap()->SetImage(image);
+    picture = IPtr<tNewReusableBitmap>(bitmap);
+  });
+  struct TReset {
+    ~TReset() { ImageProvider.Reset(); }
+  } reset;
+  AddTable(10, 1)->FImage = TImageIndex(7);
+  AddTable(11, 1);
+  TfmHallPlan window(std::make_unique<TFakeStore>());
+  window.resize(800, 400);
+  window.show();
+  window.SetPlan(plan_);
+  std::map<std::string, bool> pictured;
+  TButtonPanel* panel = window.Palette()->Panel();
+  for (int i = 0; i < panel->ButtonCount(); ++i)
+    if (panel->Buttons(i)->Visible()) pictured[panel->Buttons(i)->Text()] = !panel->Buttons(i)->HasNoPicture();
+  EXPECT_EQ(pictured, (std::map<std::string, bool>{{"T10", true}, {"T11", false}}));
+}
+
+// A drop on the map takes only a reference editor's drag of this program:
+// a drag from elsewhere is refused even while the drag list holds a table.
+TEST_F(HallPlanDesignTest, TheMapTakesOnlyThisProgramsReferenceEditorDrags) {
+  EnsureApplication();
+  Tvq7Table* table = AddTable(10, 1);
+  TfmHallPlan window(std::make_unique<TFakeStore>());
+  window.SetPlan(plan_);
+  GetDragItems() = {table};
+  struct TClearDrag {
+    ~TClearDrag() { GetDragItems().clear(); }
+  } clearDrag;
+  QMimeData foreign;
+  foreign.setData(TRefEditDragBinder::kMimeType, QByteArray("else"));
+  QMimeData own;
+  const std::uint32_t token = GetCopyPasteProcessor().Token();
+  own.setData(TRefEditDragBinder::kMimeType, QByteArray(reinterpret_cast<const char*>(&token), sizeof token));
+  for (QMimeData* data : {&foreign, &own}) {
+    QDragEnterEvent enter(QPoint(60, 40), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Host(), &enter);
+    EXPECT_EQ(enter.isAccepted(), data == &own);
+    QDropEvent drop(QPointF(60, 40), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Host(), &drop);
+    EXPECT_EQ(window.Design().Panel()->GetItemCount(), data == &own ? 1 : 0);
+  }
+  EXPECT_EQ(window.Design().Panel()->GetItem(0)->Ident(), 10);
+}
+
+// The view switches and the inspector's width come back in the next
+// window from "user.ini"; a language change gives the window its caption,
+// palette and action texts again.
+TEST_F(HallPlanDesignTest, WindowKeepsItsViewInUserIniAndFollowsALanguageChange) {
+  EnsureApplication();
+  TTempFolder folder("vq_hallplan");
+  const std::string savedFolder = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  struct TRestoreFolder {
+    std::string Folder;
+    ~TRestoreFolder() {
+      FlushSharedIniImage();
+      SetStoreBaseFolder(Folder);
+    }
+  } restoreFolder{savedFolder};
+  {
+    TfmHallPlan window(std::make_unique<TFakeStore>());
+    window.resize(800, 400);
+    window.show();
+    window.RestoreSettings();
+    EXPECT_FALSE(window.aShowFrames->isChecked());
+    window.aShowFrames->trigger();
+    window.aShowGrid->setChecked(true);
+    window.SetOIWidth(230);
+    EXPECT_EQ(window.OIWidth(), 230);
+  }
+  FlushSharedIniImage();
+  std::ifstream file(folder.Path() + "/user.ini");
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("TfmHallPLan"), std::string::npos) << text.str();
+
+  TfmHallPlan window(std::make_unique<TFakeStore>());
+  window.resize(800, 400);
+  window.show();
+  window.RestoreSettings();
+  EXPECT_TRUE(window.aShowFrames->isChecked());
+  EXPECT_TRUE(window.aShowGrid->isChecked());
+  EXPECT_FALSE(window.aShowTouch->isChecked());
+  EXPECT_TRUE(window.Design().Panel()->ShowFrames());
+  EXPECT_EQ(window.OIWidth(), 230);
+
+  window.SetPlan(plan_);
+  EXPECT_TRUE(window.PaletteCaptions().empty());
+  // Changes that reached no notification: the language change shows them.
+  plan_->FName = dynstr040("Terrace");
+  AddTable(10, 1);
+  window.aSave->setText("stale");
+  auto* edit = window.findChild<QMenu*>("bsEdit");
+  ASSERT_NE(edit, nullptr);
+  edit->setTitle("stale");
+  QEvent changed(kLanguageChangedEvent);
+  QApplication::sendEvent(&window, &changed);
+  EXPECT_EQ(window.windowTitle(), "Hall 'Terrace'");
+  EXPECT_EQ(edit->title(), "&Edit");
+  // Edit: save, undo, then clear all; the tool bar: clear all, then save and undo.
+  const auto names = [](const QList<QAction*>& actions) {
+    std::vector<std::string> result;
+    for (QAction* a : actions) result.push_back(a->isSeparator() ? "|" : a->objectName().toStdString());
+    return result;
+  };
+  EXPECT_EQ(names(edit->actions()), (std::vector<std::string>{"aSave", "aUndo", "|", "aClearAll"}));
+  EXPECT_EQ(names(window.GetOwnToolBar()->actions()), (std::vector<std::string>{"aClearAll", "|", "aSave", "aUndo"}));
+  EXPECT_EQ(window.PaletteCaptions(), std::vector<std::string>{"T10"});
+  EXPECT_EQ(window.aSave->text(), "&Save");
 }
 
 }  // namespace

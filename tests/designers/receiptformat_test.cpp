@@ -296,6 +296,56 @@ TEST_F(ReceiptFormat, LinesAreNeitherDeletedMovedNorPasted) {
   EXPECT_TRUE(model->InsertAllowed("TFieldFormat"));
 }
 
+// The designer's steps come back the last first: a move by the mouse, a
+// delete, the inserts; a loaded format forgets them.
+TEST_F(ReceiptFormat, UndoTakesBackInsertsDeletesAndMovesTheLastFirst) {
+  auto model = Open(7);
+  TLineFormat* dish = model->Line(3);
+  InsertInto(*model, dish, TFieldFormat::StaticClass());
+  TxFormat* second = InsertInto(*model, dish, TFieldFormat::StaticClass());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Name(), "Format3_1");
+  // Dragged 20 to the right inside its line.
+  const TScreenRect at = model->Surface().RootBounds(second);
+  model->Surface().ClearSelection();
+  model->MouseDown(at.Left + 4, at.Top + 4, false);
+  model->Surface().MouseMove(at.Left + 24, at.Top + 4);
+  model->MouseUp(at.Left + 24, at.Top + 4);
+  const std::int32_t movedLeft = ObjectAs<TVisualComponent>(model->Panel()->FindComponent("Format3_1"))->Left();
+  EXPECT_EQ(movedLeft, second->Left());
+  EXPECT_GT(movedLeft, at.Left - model->Surface().RootBounds(dish).Left);
+  // A line is no step: it stays.
+  model->Surface().Select(model->Line(3));
+  EXPECT_FALSE(model->DeleteSelection());
+  model->Surface().Select(second);
+  ASSERT_TRUE(model->DeleteSelection());
+  EXPECT_EQ(model->Panel()->FindComponent("Format3_1"), nullptr);
+
+  const auto left = [&](const char* name) {
+    auto* c = ObjectAs<TVisualComponent>(model->Panel()->FindComponent(name));
+    return c != nullptr ? c->Left() : -1;
+  };
+  ASSERT_TRUE(model->Undo());
+  EXPECT_EQ(left("Format3_1"), movedLeft) << "the deleted element is back where it was moved";
+  ASSERT_TRUE(model->Undo());
+  EXPECT_LT(left("Format3_1"), movedLeft) << "the move is taken back";
+  ASSERT_TRUE(model->Undo());
+  EXPECT_EQ(left("Format3_1"), -1);
+  EXPECT_NE(left("Format3"), -1);
+  ASSERT_TRUE(model->Undo());
+  EXPECT_EQ(left("Format3"), -1);
+  EXPECT_FALSE(model->Undo());
+  // The lines stand as before, with their captions.
+  EXPECT_NE(model->Line(3), nullptr);
+  EXPECT_EQ(model->Panel()->Width(), 300);
+  EXPECT_EQ(model->Captions().size(), size_t(NamedLines(7)));
+
+  InsertInto(*model, model->Line(3), TFieldFormat::StaticClass());
+  EXPECT_TRUE(model->CanUndo());
+  model->LoadFormat({});
+  EXPECT_FALSE(model->CanUndo());
+}
+
 TEST_F(ReceiptFormat, FrameAndAlignmentToolsFollowTheSelection) {
   auto model = Open(7);
   TxFormat* a = InsertInto(*model, model->Line(3), TFieldFormat::StaticClass());

@@ -10,6 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include "check/checkitem.h"
@@ -19,6 +22,9 @@
 #include "designers/receiptformat/receiptinspector.h"
 #include "designers/receiptformat/receiptpreview.h"
 #include "refs/items/refregistry.h"
+#include "support/tempfolder.h"
+#include "ui/languageevent.h"
+#include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -48,6 +54,78 @@ class ReceiptFormatWindow : public uitest::GuiFixture {
     return form;
   }
 };
+
+// The format's width sizes the left part (captions and format within the
+// screen) and the window's minimum; the left part's width the user gives it
+// comes back from "user.ini" in the next window.
+TEST_F(ReceiptFormatWindow, TheFormatWidthSizesTheWindowAndTheLeftWidthIsKept) {
+  TTempFolder folder("vq_receiptformat");
+  const std::string savedFolder = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  struct TRestoreFolder {
+    std::string Folder;
+    ~TRestoreFolder() {
+      FlushSharedIniImage();
+      SetStoreBaseFolder(Folder);
+    }
+  } restoreFolder{savedFolder};
+  const auto leftFor = [](int formatWidth) {
+    const int screenWidth = QApplication::primaryScreen()->availableGeometry().width();
+    return std::min(formatWidth + 25, screenWidth - 300) + 100;
+  };
+  int kept = 0;
+  {
+    auto form = Open(7);
+    form->show();
+    const int left = leftFor(300);
+    EXPECT_EQ(form->minimumWidth(), left + 184);
+    EXPECT_EQ(form->width(), 260 + left + 4);
+    EXPECT_EQ(form->LeftWidth(), left);
+    form->Model().SetFormatWidth(200);
+    EXPECT_EQ(form->minimumWidth(), leftFor(200) + 184);
+    EXPECT_EQ(form->LeftWidth(), leftFor(200));
+    // The user widens the window.
+    kept = leftFor(200) + 120;
+    form->SetLeftWidth(kept);
+    EXPECT_EQ(form->LeftWidth(), kept);
+    form->reject();
+  }
+  auto again = Open(7);
+  EXPECT_EQ(again->LeftWidth(), leftFor(300)) << "sized for the format until it shows";
+  again->show();
+  EXPECT_EQ(again->LeftWidth(), kept);
+  again->reject();
+}
+
+// Ctrl+Z on the design area takes the last insert back; Delete is a step too.
+TEST_F(ReceiptFormatWindow, CtrlZOnTheDesignAreaTakesTheLastStepBack) {
+  auto form = Open(7);
+  form->Model().Surface().Select(form->Model().Line(3));
+  form->Action("aNewItem")->trigger();
+  ASSERT_NE(form->Model().Panel()->FindComponent("Format3"), nullptr);
+  QTest::keyClick(form->DesignArea(), Qt::Key_Delete);
+  EXPECT_EQ(form->Model().Panel()->FindComponent("Format3"), nullptr);
+  QTest::keyClick(form->DesignArea(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(form->Model().Panel()->FindComponent("Format3"), nullptr);
+  QTest::keyClick(form->DesignArea(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form->Model().Panel()->FindComponent("Format3"), nullptr);
+  EXPECT_NE(form->Model().Line(3), nullptr);
+}
+
+// A language change gives the tool bar and the buttons their texts again.
+TEST_F(ReceiptFormatWindow, ALanguageChangeTranslatesTheToolsAgain) {
+  auto form = Open(7);
+  form->Action("aPreview")->setText("stale");
+  form->Action("aLeftBorder")->setText("stale");
+  auto* ok = form->findChild<QPushButton*>("btnOK");
+  ASSERT_NE(ok, nullptr);
+  ok->setText("stale");
+  QEvent changed(kLanguageChangedEvent);
+  QApplication::sendEvent(form.get(), &changed);
+  EXPECT_EQ(form->Action("aPreview")->text(), "Preview");
+  EXPECT_EQ(form->Action("aLeftBorder")->text(), "Left frame line");
+  EXPECT_EQ(ok->text(), "OK");
+}
 
 TEST_F(ReceiptFormatWindow, ActionsCarryTheirCaptionsHintsAndShortcuts) {
   auto form = Open(7);

@@ -4,14 +4,20 @@
 // selector type admits, unreadable layouts and other stations' changes.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QTabBar>
 
 #include <algorithm>
 #include <map>
 #include <tuple>
 
+#include "cashscreen/bbuttons.h"
 #include "cashscreen/bpanels.h"
 #include "cashscreen/buttonpanelwidget.h"
 #include "cashscreen/savingpanel.h"
@@ -25,10 +31,14 @@
 #include "domain/halls/halls.h"
 #include "domain/halls/keyboards.h"
 #include "domain/halls/selectors.h"
+#include "inspector/settings/inspsettingsview.h"
 #include "kernel/kernel_test_support.h"
+#include "refedit/transfer/clipboard.h"
+#include "refedit/transfer/dragview.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "support/errorcode.h"
+#include "ui/languageevent.h"
 #include "ui/vqapplication.h"
 
 namespace vq::test {
@@ -757,6 +767,136 @@ TEST_F(SelectorDesignTest, OpeningTwiceBringsTheSameWindowWithItsReadOnlyFlag) {
   EXPECT_EQ(TfmSelEditor::FindOpen(group_, kOperation, 0), nullptr);
 }
 
+// The window is never narrower than the page it shows; a language change
+// gives the caption and the tool texts again.
+TEST_F(SelectorDesignTest, TheWindowKeepsThePageWideAndFollowsALanguageChange) {
+  EnsureApplication();
+  PageWithThreeTables();
+  design_.reset();
+  group_->FFormWidth = 620;
+  TfmSelEditor window(std::make_unique<TFakeSelectorStore>());
+  EXPECT_EQ(window.minimumWidth(), 540);
+  ASSERT_TRUE(window.Design().OpenOperation(group_, kOperation, 0));
+  EXPECT_EQ(window.minimumWidth(), 620);
+
+  group_->FName = dynstr040("Terrace bar");
+  window.Action("aPlaceAll")->setText("stale");
+  QEvent changed(kLanguageChangedEvent);
+  QApplication::sendEvent(&window, &changed);
+  EXPECT_NE(window.windowTitle().toStdString().find("(Terrace bar)"), std::string::npos)
+      << window.windowTitle().toStdString();
+  EXPECT_EQ(window.Action("aPlaceAll")->text(), "&Place All");
+}
+
+// A group of items shows the picture of its first item's class; the
+// service and component groups show none.
+TEST_F(SelectorDesignTest, ItemGroupsOfThePaletteShowTheirFirstItemsPicture) {
+  EnsureApplication();
+  PageWithThreeTables();
+  design_.reset();
+  std::vector<std::string> asked;
+  ObjectTypeImageHook.Set([&asked](const std::string& name) {
+    asked.push_back(name);
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return name == "THallPlan" ? image : QImage();
+  });
+  struct TResetHook {
+    ~TResetHook() { ObjectTypeImageHook.Reset(); }
+  } resetHook;
+  TfmSelEditor window(std::make_unique<TFakeSelectorStore>());
+  ASSERT_TRUE(window.Design().OpenOperation(group_, kOperation, 0));
+  window.resize(900, 520);
+  window.show();
+  std::map<std::string, bool> pictured;
+  TButtonPanel* panel = window.Palette()->Panel();
+  for (int i = 0; i < panel->ButtonCount(); ++i)
+    if (panel->Buttons(i)->Visible()) pictured[panel->Buttons(i)->Text()] = !panel->Buttons(i)->HasNoPicture();
+  EXPECT_EQ(pictured, (std::map<std::string, bool>{{"Hall Plan", true}, {"Service", false}, {"Components", false}}));
+  EXPECT_EQ(asked, std::vector<std::string>{"THallPlan"}) << "the picture is kept once made";
+  // A button that shows another level's entry drops the picture.
+  ASSERT_TRUE(window.PressPalette("Hall Plan"));
+  for (int i = 0; i < panel->ButtonCount(); ++i) EXPECT_TRUE(panel->Buttons(i)->HasNoPicture()) << i;
+  ASSERT_TRUE(window.PressPalette("Back"));
+  EXPECT_EQ(asked.size(), 1u);
+}
+
+// The page takes only a reference editor's drag of this program: a drag
+// from elsewhere is refused even while the drag list holds an admitted item.
+TEST_F(SelectorDesignTest, ThePageTakesOnlyThisProgramsReferenceEditorDrags) {
+  EnsureApplication();
+  PageWithThreeTables();
+  design_.reset();
+  THallPlan* table = AddTable(9);
+  Admit(toHallPlan);
+  TfmSelEditor window(std::make_unique<TFakeSelectorStore>());
+  TSelectorDesign& d = window.Design();
+  ASSERT_TRUE(d.OpenOperation(group_, kOperation, 0));
+  GetDragItems() = {table};
+  struct TClearDrag {
+    ~TClearDrag() { GetDragItems().clear(); }
+  } clearDrag;
+  QMimeData foreign;
+  foreign.setData(TRefEditDragBinder::kMimeType, QByteArray("else"));
+  QMimeData own;
+  const std::uint32_t token = GetCopyPasteProcessor().Token();
+  own.setData(TRefEditDragBinder::kMimeType, QByteArray(reinterpret_cast<const char*>(&token), sizeof token));
+  for (QMimeData* data : {&foreign, &own}) {
+    QDragEnterEvent enter(QPoint(40, 60), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Area(), &enter);
+    EXPECT_EQ(enter.isAccepted(), data == &own);
+    QDropEvent drop(QPointF(40, 60), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Area(), &drop);
+    EXPECT_EQ(d.Panel()->ControlCount(), data == &own ? 1 : 0);
+  }
+}
+
+// The alignment palette lines the selection up with its first button, keeps
+// the buttons inside the page, and does nothing in read-only mode or when
+// the page itself comes first.
+TEST_F(SelectorDesignTest, TheAlignmentPaletteLinesButtonsUpWithTheFirst) {
+  EnsureApplication();
+  PageWithThreeTables();
+  design_.reset();
+  TfmSelEditor window(std::make_unique<TFakeSelectorStore>());
+  TSelectorDesign& d = window.Design();
+  ASSERT_TRUE(d.OpenOperation(group_, kOperation, 0));
+  ASSERT_TRUE(d.PlaceAll());
+  ASSERT_EQ(d.Panel()->ControlCount(), 3);
+  TVisualComponent* a = d.Panel()->Controls(0);  // (5, 5)
+  TVisualComponent* b = d.Panel()->Controls(1);  // (164, 5)
+  TVisualComponent* c = d.Panel()->Controls(2);  // (5, 65)
+  d.SaveCurrentPage();
+  QAction* right = window.Action("aRight");
+  ASSERT_NE(right, nullptr);
+  window.resize(900, 520);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_GT(window.AlignPalette()->width(), 100) << "beside the palette";
+  d.Surface().Select(b);
+  EXPECT_FALSE(right->isEnabled()) << "one component has nothing to line up with";
+  d.Surface().Select(c, true);
+  EXPECT_TRUE(right->isEnabled());
+  right->trigger();
+  EXPECT_EQ(c->Left() + c->Width(), b->Left() + b->Width());
+  EXPECT_TRUE(d.Modified());
+  d.Surface().Select(a);
+  d.Surface().Select(c, true);
+  window.Action("aBottom")->trigger();
+  EXPECT_EQ(c->Top(), 5) << "to the first one's bottom edge";
+
+  const int left = c->Left();
+  d.Surface().Select(d.Panel());
+  d.Surface().Select(c, true);
+  EXPECT_FALSE(d.AlignSelection(TDesignAlign::Left)) << "the page comes first";
+  d.Surface().Select(a);
+  d.Surface().Select(c, true);
+  window.SetReadOnly(true);
+  EXPECT_FALSE(window.Action("aLeft")->isEnabled());
+  EXPECT_FALSE(d.AlignSelection(TDesignAlign::Left));
+  EXPECT_EQ(c->Left(), left);
+}
+
 TEST_F(SelectorDesignTest, TheWindowShowsPagesPaletteAndThePlacedButtons) {
   EnsureApplication();
   TSelector* page = PageWithThreeTables();
@@ -804,6 +944,7 @@ TEST_F(SelectorDesignTest, TheWindowShowsPagesPaletteAndThePlacedButtons) {
   EXPECT_EQ(picture.size(), QSize(400, 300));
   EXPECT_NE(picture.pixel(30, 30), picture.pixel(395, 295)) << "a button is drawn";
   QDir().mkpath("screenshots");
+  QApplication::processEvents();
   EXPECT_TRUE(window.grab().save("screenshots/TfmSelEditor.png"));
   // Dragging over the other tab shows its page after the timer; the current tab stops it.
   window.DragOverTab(1);

@@ -7,6 +7,8 @@
 #include "core/system/errors.h"
 #include "core/text/localize.h"
 #include "domain/halls/halls.h"
+#include "refedit/wait/waitservices.h"
+#include "refs/items/classif.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
@@ -140,7 +142,7 @@ void THallPlanDesign::SetPlan(THallPlan* plan) {
 void THallPlanDesign::LoadPlan(bool readText) {
   if (plan_ == nullptr) return;
   panel_->SetVisible(false);
-  if (readText || dfm_.empty()) dfm_ = store_->ReadBlob(plan_, THallPlan::kDFMBlob);
+  if (readText || dfm_.empty()) ReadText();
   panel_->LoadFromString(dfm_);
   std::string unpacked;
   const std::string packed = store_->ReadBlob(plan_, kPictureBlob);
@@ -148,6 +150,7 @@ void THallPlanDesign::LoadPlan(bool readText) {
     // A picture that does not decode leaves the one of the stream.
     if (QImage image = HallPlanPictureFromBytes(unpacked); !image.isNull()) SetPicture(image);
   }
+  pictureKey_ = PictureKey();
   panel_->ClearChildren();
   FillMapPanelFromHallPlan(panel_, plan_, nullptr);
   if (panel_->ColorValue() == kNoColour) panel_->SetColor(0);
@@ -157,11 +160,17 @@ void THallPlanDesign::LoadPlan(bool readText) {
   PaletteChanged();
 }
 
+void THallPlanDesign::ReadText() {
+  RunWithWaitWindow([this] { dfm_ = store_->ReadBlob(plan_, THallPlan::kDFMBlob); }, "Loading hall plan...", {});
+}
+
 void THallPlanDesign::WritePlan() {
   store_->BeginEdit(plan_);
   try {
     // The picture has a blob of its own: the text is written without it.
     std::unique_ptr<TBMP> picture;
+    // No own picture while the panel shows a shared image.
+    const bool ownPicture = panel_->Picture() != nullptr;
     if (TBMP* shown = panel_->Picture(); shown != nullptr && !shown->Empty()) {
       picture = std::make_unique<TBMP>();
       picture->Assign(shown);
@@ -175,11 +184,13 @@ void THallPlanDesign::WritePlan() {
     const bool textChanged = text != dfm_;
     if (textChanged) store_->WriteBlob(plan_, THallPlan::kDFMBlob, text);
     StoreMapPanelToHallPlan(plan_, panel_);
-    if (pictureChanged_ && picture) {
+    if (pictureChanged_ && ownPicture) {
+      // A cleared background is stored empty, so it does not come back.
       std::string packed;
-      LZWCompressBytes(HallPlanPictureBytes(picture->Image()), packed);
+      if (picture) LZWCompressBytes(HallPlanPictureBytes(picture->Image()), packed);
       store_->WriteBlob(plan_, kPictureBlob, packed);
     }
+    pictureKey_ = PictureKey();
     store_->Post(plan_);
     if (textChanged) dfm_ = text;
   } catch (...) {
@@ -192,7 +203,7 @@ void THallPlanDesign::WritePlan() {
 bool THallPlanDesign::SavePlan() {
   if (!modified_ || plan_ == nullptr) return true;
   try {
-    WritePlan();
+    RunWithWaitWindow([this] { WritePlan(); }, "Saving hall plan...", {});
   } catch (const Exception& e) {
     panel_->CancelDrag();
     if (Ask && Ask(e.Message() + "\n" + Translate("Undo changes and continue?"))) {
@@ -207,6 +218,10 @@ bool THallPlanDesign::SavePlan() {
 }
 
 void THallPlanDesign::SetModified() {
+  if (const std::int64_t key = PictureKey(); key != pictureKey_) {
+    pictureChanged_ = true;
+    pictureKey_ = key;
+  }
   modified_ = true;
   if (panel_->ColorValue() == kNoColour) panel_->SetColor(0);
   Changed();
@@ -217,6 +232,13 @@ void THallPlanDesign::SetPicture(const QImage& image) {
   bitmap.SetImage(image);
   panel_->SetPicture(&bitmap);
   pictureChanged_ = true;
+  pictureKey_ = PictureKey();
+}
+
+std::int64_t THallPlanDesign::PictureKey() const {
+  const TBMP* picture = panel_->Picture();
+  if (picture == nullptr) return -1;
+  return picture->Empty() ? 0 : picture->Image().cacheKey();
 }
 
 bool THallPlanDesign::OnMap(std::int32_t ident) const {
@@ -252,6 +274,52 @@ std::vector<Tvq7Table*> THallPlanDesign::PaletteTables() const {
   }
   for (Tvq7Table* table : candidates)
     if (table != nullptr) result.push_back(table);
+  return result;
+}
+
+namespace {
+
+// The active table group the item's parent link names; null for none.
+TReferentItem* ActiveGroup(std::int32_t ident) {
+  if (ident == 0) return nullptr;
+  TReferentItem* group = FindItemByRefNo(kTableGroupsRefNo, ident, false);
+  return group != nullptr && IsActiveItem(group) ? group : nullptr;
+}
+
+std::int32_t ParentGroupIdent(TReferentItem* group) {
+  auto* classifier = ObjectAs<TClassifier>(group->GetCollection());
+  TClassifierItem* parent = classifier != nullptr ? classifier->GetParentItem(group) : nullptr;
+  return parent != nullptr ? parent->GetIdent() : 0;
+}
+
+}  // namespace
+
+std::vector<TReferentItem*> THallPlanDesign::PaletteChildren(TReferentItem* node) const {
+  std::vector<TReferentItem*> result;
+  const std::vector<Tvq7Table*> tables = PaletteTables();
+  TReferentCollection* groups = CollectionByRefNo(kTableGroupsRefNo);
+  const std::int32_t nodeIdent = node != nullptr ? node->GetIdent() : 0;
+  // The level's own group of an item: the nearest active one above it.
+  const auto levelOf = [](std::int32_t ident) -> std::int32_t {
+    TReferentItem* group = ActiveGroup(ident);
+    return group != nullptr ? group->GetIdent() : 0;
+  };
+  const auto below = [&](TReferentItem* group) {
+    // Some table to place has this group on its chain of active groups.
+    for (Tvq7Table* table : tables)
+      for (std::int32_t g = levelOf(table->FTableGroup.Value()), depth = 0; g != 0 && depth < 64; ++depth) {
+        if (g == group->GetIdent()) return true;
+        g = levelOf(ParentGroupIdent(FindItemByRefNo(kTableGroupsRefNo, g, false)));
+      }
+    return false;
+  };
+  if (groups != nullptr)
+    for (int i = 0; i < groups->GetCount(); ++i) {
+      TReferentItem* group = groups->Item(i);
+      if (IsActiveItem(group) && levelOf(ParentGroupIdent(group)) == nodeIdent && below(group)) result.push_back(group);
+    }
+  for (Tvq7Table* table : tables)
+    if (levelOf(table->FTableGroup.Value()) == nodeIdent) result.push_back(table);
   return result;
 }
 
@@ -338,7 +406,7 @@ void THallPlanDesign::HallEventReceived(const THallPlanEvent& event) {
       if ((event.ChangeType != nUpdated && event.ChangeType != nBlobChanged) || event.Origin != 1 ||
           event.Ident != plan_->GetIdent())
         break;
-      if (event.ChangeType == nBlobChanged) dfm_ = store_->ReadBlob(plan_, THallPlan::kDFMBlob);
+      if (event.ChangeType == nBlobChanged) ReadText();
       if (!modified_) {
         LoadPlan(false);
       } else if (!asking_) {

@@ -65,6 +65,8 @@ class THallPlanDesign {
   // Nothing to do when clean. A failed save cancels the plan's edit and asks
   // "Undo changes and continue?" with error 5113: Yes reloads and answers true.
   bool SavePlan();
+  // Also notices a background changed on the panel itself (the inspector's
+  // picture editor): the picture-changed flag is set then.
   void SetModified();
   // The panel's background; sets the picture-changed flag.
   void SetPicture(const QImage& image);
@@ -72,6 +74,11 @@ class THallPlanDesign {
   // Active tables of this plan not on the map, grouped by table group (in
   // the groups' collection order, tables without a group last).
   std::vector<Tvq7Table*> PaletteTables() const;
+  // One level of the palette. Under none: the active table groups without
+  // an active parent group that have a table to place below them (at any
+  // depth), then the tables to place without an active group. Under a
+  // group: its sub-groups that pass, then its own tables to place.
+  std::vector<TReferentItem*> PaletteChildren(TReferentItem* node) const;
   bool IsPlaceable(TReferentItem* item) const;
   // A reference editor's drag: exactly one placeable table.
   bool AcceptsDrop(const std::vector<TReferentItem*>& items) const;
@@ -92,10 +99,14 @@ class THallPlanDesign {
   std::function<void()> OnStateChanged;
 
  private:
+  // The "DFM" text anew, behind the wait window.
+  void ReadText();
   void WritePlan();
   void Changed() const;
   void PaletteChanged() const;
   bool OnMap(std::int32_t ident) const;
+  // Identifies the panel's own picture as it stands (-1: none, 0: empty).
+  std::int64_t PictureKey() const;
   void FreeItemsOf(std::int32_t ident);
 
   std::unique_ptr<IHallPlanStore> store_;
@@ -106,6 +117,7 @@ class THallPlanDesign {
   std::string dfm_;
   bool modified_ = false;
   bool pictureChanged_ = false;
+  std::int64_t pictureKey_ = -1;
   bool asking_ = false;
 };
 

@@ -51,6 +51,8 @@ void THallPlanInspector::Inspect(TObject* object, bool isItem) {
 
 void THallPlanInspector::Refresh() { impl_->Model.RefreshRows(false); }
 
+void THallPlanInspector::Rebuild() { impl_->Model.RefreshRows(true); }
+
 bool THallPlanInspector::Shows(const std::string& propName) const {
   TvqInspectorRow* row = impl_->Model.FindRow(propName);
   return row != nullptr && TvqInspectorModel::IsShown(row);

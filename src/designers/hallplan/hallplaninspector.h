@@ -22,6 +22,8 @@ class THallPlanInspector {
   // isItem: a map item rather than the map panel.
   void Inspect(TObject* object, bool isItem);
   void Refresh();
+  // Builds the rows again, their captions from the active dictionary.
+  void Rebuild();
   // Whether a row of that property is shown for the inspected object.
   bool Shows(const std::string& propName) const;
 

@@ -4,20 +4,29 @@
 // it from a reference editor. GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "designers/hallplan/hallplandesign.h"
 #include "ui/mdiform.h"
 
 class QAction;
-class QListWidget;
 class QScrollArea;
+class QSplitter;
 class QToolBar;
 
 namespace vq {
 
+class TButtonPanelWidget;
 class THallPlanInspector;
+struct THallPaletteEvents;
+struct THallPaletteObject;
+class TReferentItem;
 class TScreenHostWidget;
+class TvqFormComponent;
+class TvqPropertiesStore;
 
 class TfmHallPlan : public TMdiForm {
   Q_OBJECT
@@ -31,11 +40,17 @@ class TfmHallPlan : public TMdiForm {
   // The window open on the plan; null when none.
   static TfmHallPlan* FindOpen(const THallPlan* plan);
 
-  // The palette's tables as shown, and arming one of them (null disarms).
-  QListWidget* Palette() const { return palette_; }
+  // The paged palette: the table groups with tables to place, or one
+  // group's sub-groups and tables after a "Back" button.
+  TButtonPanelWidget* Palette() const { return palette_; }
+  // The captions of the level shown, and pressing the entry of a caption
+  // (false when none shows it).
+  std::vector<std::string> PaletteCaptions() const;
+  bool PressPalette(const std::string& caption);
   // The widget that shows the map panel.
   TScreenHostWidget* Host() const { return host_; }
   THallPlanInspector& Inspector() const { return *inspector_; }
+  // The table a press on the map places; arming one of them (null disarms).
   Tvq7Table* ArmedTable() const { return armed_; }
   void ArmTable(Tvq7Table* table);
   void RefreshPalette();
@@ -48,20 +63,45 @@ class TfmHallPlan : public TMdiForm {
   QAction* aClearAll = nullptr;
   QAction* aShowFrames = nullptr;
   QAction* aShowTouch = nullptr;
+  // Stored with the others, offered nowhere.
+  QAction* aShowGrid = nullptr;
+
+  // The inspector pane's width.
+  int OIWidth() const;
+  void SetOIWidth(int width);
+  // The kept view switches and the inspector's width from "user.ini", once
+  // the window has its place; and back.
+  void RestoreSettings();
+  void StoreSettings();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // 9779 (interface language) and 9780 (alternative data language): the
+  // caption, the palette and the inspector's rows again.
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void UpdateState();
+  void PalettePressed(THallPaletteObject* entry);
+  // The group whose level is shown; null at the top.
+  TReferentItem* LevelNode() const;
+  void ShowLevel(int pageStart);
 
   std::unique_ptr<THallPlanDesign> design_;
   QToolBar* toolbar_ = nullptr;
-  QListWidget* palette_ = nullptr;
+  TButtonPanelWidget* palette_ = nullptr;
+  // The entries of the level shown, each behind an object the panel can hold.
+  std::vector<std::unique_ptr<TObject>> shown_;
+  // The idents of the groups opened, the level shown last.
+  std::vector<std::int32_t> levels_;
+  std::unique_ptr<THallPaletteEvents> paletteEvents_;
   QScrollArea* scroller_ = nullptr;
   TScreenHostWidget* host_ = nullptr;
   std::unique_ptr<THallPlanInspector> inspector_;
+  QSplitter* splMain_ = nullptr;
+  TvqFormComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
   Tvq7Table* armed_ = nullptr;
 };
 

@@ -119,6 +119,7 @@ void TReceiptFormatModel::ReadPanel(const std::string& text) {
 
 void TReceiptFormatModel::LoadFormat(const std::string& text) {
   formatText_ = text;
+  undo_.clear();
   std::int32_t width = kEmptyWidth;
   if (!text.empty()) {
     ResetPanel();
@@ -242,6 +243,7 @@ TxFormat* TReceiptFormatModel::InsertElement(TClass cls) {
   auto* line = ObjectAs<TLineFormat>(container);
   // A line holds one cycle and a cycle none.
   if (cls->InheritsFrom(TCycleFormat::StaticClass()) && (cycle != nullptr || line->Cycle() != nullptr)) return nullptr;
+  undo_.push_back(PanelText());
   ownInsert_ = true;
   ScopeExit checkAgain([this] { ownInsert_ = false; });
   auto* element = static_cast<TxFormat*>(cls->CreateOwned(panel_.get()));
@@ -400,34 +402,12 @@ void TReceiptFormatModel::SetVerAlign(TextVerAlign align) {
 void TReceiptFormatModel::AlignSelection(TAlignMode mode) {
   const std::vector<TVisualComponent*>& selection = surface_->Selection();
   if (selection.size() < 2) return;
-  const TVisualComponent* first = selection.front();
-  for (TVisualComponent* c : selection) {
-    if (c == first || !surface_->Allowed(c, daMove)) continue;
-    std::int32_t left = c->Left(), top = c->Top();
-    switch (mode) {
-      case TAlignMode::Left:
-        left = first->Left();
-        break;
-      case TAlignMode::Centre:
-        left = first->Left() + (first->Width() - c->Width()) / 2;
-        break;
-      case TAlignMode::Right:
-        left = first->Left() + first->Width() - c->Width();
-        break;
-      case TAlignMode::Top:
-        top = first->Top();
-        break;
-      case TAlignMode::Middle:
-        top = first->Top() + (first->Height() - c->Height()) / 2;
-        break;
-      case TAlignMode::Bottom:
-        top = first->Top() + first->Height() - c->Height();
-        break;
-    }
-    c->SetBounds(left, top, c->Width(), c->Height());
-    // Inside its parent, as after any move.
-    SizeChanged(c);
-  }
+  const std::string before = PanelText();
+  ScopeExit step([this, &before] {
+    if (PanelText() != before) undo_.push_back(before);
+  });
+  // Inside its parent, as after any move.
+  AlignSelectionToFirst(*surface_, mode, [this](TVisualComponent* c) { SizeChanged(c); });
   Changed();
 }
 
@@ -444,6 +424,7 @@ void TReceiptFormatModel::LoadFromFile(const std::string& fileName) {
   if (!in) throw EFOpenError("Cannot open file \"" + fileName + "\"");
   std::stringstream text;
   text << in.rdbuf();
+  undo_.push_back(PanelText());
   ownInsert_ = true;
   ScopeExit checkAgain([this] { ownInsert_ = false; });
   LoadFormat(text.str());
@@ -494,6 +475,50 @@ bool TReceiptFormatModel::SelectElement(const std::string& name) {
   if (element == nullptr) return false;
   surface_->Select(element);
   return true;
+}
+
+void TReceiptFormatModel::MouseDown(std::int32_t x, std::int32_t y, bool addToSelection) {
+  beforeMouse_ = PanelText();
+  surface_->MouseDown(x, y, addToSelection);
+}
+
+void TReceiptFormatModel::MouseUp(std::int32_t x, std::int32_t y) {
+  surface_->MouseUp(x, y);
+  // The surface keeps steps of its own; this model's list is the one undone.
+  surface_->ClearUndo();
+  if (!beforeMouse_.empty() && PanelText() != beforeMouse_) undo_.push_back(std::move(beforeMouse_));
+  beforeMouse_.clear();
+}
+
+bool TReceiptFormatModel::DeleteSelection() {
+  std::string before = PanelText();
+  if (!surface_->DeleteSelection()) return false;
+  surface_->ClearUndo();
+  undo_.push_back(std::move(before));
+  Changed();
+  return true;
+}
+
+bool TReceiptFormatModel::Undo() {
+  if (undo_.empty()) return false;
+  std::string text = std::move(undo_.back());
+  undo_.pop_back();
+  RestoreText(text);
+  return true;
+}
+
+void TReceiptFormatModel::RestoreText(const std::string& text) {
+  ResetPanel();
+  ReadPanel(text);
+  // The Data Mode switch is no step: it stays as it is.
+  panel_->SetTag(dataMode_ ? 1 : 0);
+  const std::int32_t width = panel_->FormatWidth();
+  formatWidth_ = -1;
+  SetFormatWidth(width);
+  BuildLines();
+  FillSampleData();
+  Changed();
+  if (OnSelectionChanged) OnSelectionChanged();
 }
 
 }  // namespace vq

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "check/view/formatpanel.h"
+#include "designers/forms/designalign.h"
 #include "designers/forms/formdesign.h"
 #include "domain/halls/screenforms.h"
 
@@ -115,8 +116,18 @@ class TReceiptFormatModel {
 
   // The alignment palette: lines the selection up with its first component
   // (left, centre, right, top, middle, bottom); lines do not move.
-  enum class TAlignMode { Left, Centre, Right, Top, Middle, Bottom };
+  using TAlignMode = TDesignAlign;
   void AlignSelection(TAlignMode mode);
+
+  // The designer's steps, taken back one by one with Ctrl+Z: inserted and
+  // deleted elements, moves and resizes by the mouse, the alignment palette.
+  // Loading a format forgets them.
+  void MouseDown(std::int32_t x, std::int32_t y, bool addToSelection);
+  void MouseUp(std::int32_t x, std::int32_t y);
+  // Deletes the selected elements (never a line); false when none went.
+  bool DeleteSelection();
+  bool CanUndo() const { return !undo_.empty(); }
+  bool Undo();
 
   // The panel's text.
   std::string PanelText() const;
@@ -148,6 +159,8 @@ class TReceiptFormatModel {
   std::vector<TxFormat*> SelectedElements() const;
   void Changed() const;
   void FreeSamples();
+  // Reads a step's text back into a new panel (selection empty).
+  void RestoreText(const std::string& text);
 
   std::int32_t kind_;
   TCheckView* view_;
@@ -161,6 +174,10 @@ class TReceiptFormatModel {
   bool dataMode_ = false;
   bool ownInsert_ = false;
   bool sizing_ = false;
+  // The panel's text before each step, the last step last.
+  std::vector<std::string> undo_;
+  // The text when the mouse went down; a changed one at release is a step.
+  std::string beforeMouse_;
 };
 
 }  // namespace vq

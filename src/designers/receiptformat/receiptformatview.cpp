@@ -31,6 +31,9 @@
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 #include "ui/dialogs.h"
+#include "ui/formplacement.h"
+#include "ui/languageevent.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -40,10 +43,40 @@ QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 QRect ToQ(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
 constexpr int kCaptionsWidth = 100;
+// The right part's width, and what the left part leaves beside it.
+constexpr int kRightWidth = 260;
+constexpr int kPartsGap = 4;
+// The narrowest the right part may be for the window's minimum width.
+constexpr int kRightMinimum = 184;
+// The untranslated text of an action or button, for another language.
+constexpr const char* kCaptionKey = "vqCaption";
+constexpr const char* kHintKey = "vqHint";
+
+QPushButton* NewButton(const char* name, const char* caption, QWidget* parent) {
+  auto* button = new QPushButton(Tr(caption), parent);
+  button->setObjectName(name);
+  button->setProperty(kCaptionKey, caption);
+  return button;
+}
 // The quotes belong to the filter text.
 constexpr const char* kFileFilter = "'dfm files|*.dfm|All files|*.*'";
 
 }  // namespace
+
+// The left part as the window's store sees it: its width, kept in "user.ini".
+class TCheckFormatLeftPanel : public TComponent {
+  VQ_OBJECT(TCheckFormatLeftPanel, TComponent)
+
+ public:
+  explicit TCheckFormatLeftPanel(TComponent* owner = nullptr) : TComponent(owner) {}
+  TfmCheckFormat* Editor = nullptr;
+  std::int32_t GetWidth() const { return Editor->LeftWidth(); }
+  void SetWidth(std::int32_t v) { Editor->SetLeftWidth(v); }
+};
+
+VQ_BEGIN_CLASS(TCheckFormatLeftPanel)
+VQ_PROP(Width, &Self::GetWidth, &Self::SetWidth);
+VQ_END_CLASS
 
 // --- the design area
 
@@ -75,7 +108,7 @@ void TReceiptDesignArea::mousePressEvent(QMouseEvent* event) {
   setFocus();
   if (event->button() != Qt::LeftButton) return;
   const QPoint at = event->position().toPoint();
-  model_.Surface().MouseDown(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier);
+  model_.MouseDown(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier);
   update();
 }
 
@@ -91,13 +124,18 @@ void TReceiptDesignArea::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
-  model_.Surface().MouseUp(at.x(), at.y());
+  model_.MouseUp(at.x(), at.y());
   Refresh();
 }
 
 void TReceiptDesignArea::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
-    if (model_.Surface().DeleteSelection()) Refresh();
+    if (model_.DeleteSelection()) Refresh();
+    return;
+  }
+  // The designer takes its steps back, the last first.
+  if (event->matches(QKeySequence::Undo)) {
+    if (model_.Undo()) Refresh();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -113,7 +151,10 @@ TfmCheckFormat::TfmCheckFormat(std::int32_t receiptKind, TCheckView* view, QWidg
   model_.ShowError = [](int number, const std::string& text) { ShowErrorBox(number, text, MsgButtons({mbOK})); };
 
   auto* layout = new QVBoxLayout(this);
+  // The two parts fill the width: the left one is as wide as the format asks.
+  layout->setContentsMargins(0, 0, 0, layout->contentsMargins().bottom());
   auto* top = new QHBoxLayout;
+  top->setSpacing(kPartsGap);
   layout->addLayout(top, 1);
   pnlLeft_ = new QWidget(this);
   pnlLeft_->setObjectName("pnlLeft");
@@ -149,9 +190,9 @@ TfmCheckFormat::TfmCheckFormat(std::int32_t receiptKind, TCheckView* view, QWidg
   left->addWidget(scroller, 1);
   top->addWidget(pnlLeft_, 1);
 
-  auto* pnlRight = new QWidget(this);
+  auto* pnlRight = pnlRight_ = new QWidget(this);
   pnlRight->setObjectName("pnlRight");
-  pnlRight->setFixedWidth(260);
+  pnlRight->setFixedWidth(kRightWidth);
   auto* right = new QVBoxLayout(pnlRight);
   right->setContentsMargins(0, 0, 0, 0);
   auto* pnlAlign = new QWidget(pnlRight);
@@ -184,10 +225,9 @@ TfmCheckFormat::TfmCheckFormat(std::int32_t receiptKind, TCheckView* view, QWidg
   bottom->setObjectName("pnlBottom");
   chkFillDataMode_ = new QCheckBox(Tr("Data Mode"), this);
   chkFillDataMode_->setObjectName("chkFillDataMode");
-  auto* btnOK = new QPushButton(Tr("OK"), this);
-  btnOK->setObjectName("btnOK");
-  auto* btnCancel = new QPushButton(Tr("Cancel"), this);
-  btnCancel->setObjectName("btnCancel");
+  chkFillDataMode_->setProperty(kCaptionKey, "Data Mode");
+  auto* btnOK = NewButton("btnOK", "OK", this);
+  auto* btnCancel = NewButton("btnCancel", "Cancel", this);
   bottom->addWidget(chkFillDataMode_);
   bottom->addStretch(1);
   bottom->addWidget(btnOK);
@@ -208,9 +248,25 @@ TfmCheckFormat::TfmCheckFormat(std::int32_t receiptKind, TCheckView* view, QWidg
   model_.OnChanged = [this] { ModelChanged(); };
   model_.OnSelectionChanged = [this] { SelectionChanged(); };
   resize(720, 520);
+
+  storeComponent_ = new TvqFormComponent(nullptr, this);
+  storeComponent_->SetName("fmCheckFormat");
+  auto* leftPanel = new TCheckFormatLeftPanel(storeComponent_);
+  leftPanel->SetName("pnlLeft");
+  leftPanel->Editor = this;
+  store_ = new TvqPropertiesStore(storeComponent_);
+  store_->SetName("Store");
+  // Switched on when the window shows, after the format has sized it.
+  store_->SetActive(false);
+  store_->SetStorageName(".\\user.ini");
+  store_->NamePrefix = "TfmCheckFormat";
+  store_->Options = {};
+  store_->AddEntry(leftPanel, {"Width"});
 }
 
 TfmCheckFormat::~TfmCheckFormat() {
+  // The component owns the store and the panel's entry.
+  delete storeComponent_;
   model_.OnChanged = nullptr;
   model_.OnSelectionChanged = nullptr;
   inspector_->Inspect({});
@@ -225,6 +281,8 @@ void TfmCheckFormat::BuildActions() {
   const auto add = [this](const char* name, const char* caption, const char* hint, QKeySequence key, auto handler) {
     auto* action = new QAction(Tr(caption), this);
     action->setObjectName(name);
+    action->setProperty(kCaptionKey, *caption ? caption : hint);
+    action->setProperty(kHintKey, hint);
     if (*hint) action->setToolTip(Tr(hint));
     if (!*caption && *hint) action->setText(Tr(hint));
     action->setShortcut(key);
@@ -307,7 +365,7 @@ void TfmCheckFormat::BuildActions() {
   toolbar_->addAction(save);
   toolbar_->addAction(load);
   QAction* remove = add("aDelete", "Delete", "", {}, [this] {
-    if (model_.Surface().DeleteSelection()) area_->Refresh();
+    if (model_.DeleteSelection()) area_->Refresh();
   });
 
   // The alignment palette lines the selection up with its first component.
@@ -350,9 +408,50 @@ void TfmCheckFormat::Open(const std::string& text) {
 void TfmCheckFormat::ModelChanged() {
   area_->Refresh();
   UpdateCaptions();
-  // The window keeps room for the format beside the captions.
+  if (model_.FormatWidth() == sizedWidth_) return;
+  sizedWidth_ = model_.FormatWidth();
+  // The left part takes the format beside the captions, within the screen;
+  // the right part may narrow to 184.
   const int screenWidth = screen() ? screen()->availableGeometry().width() : 1280;
-  pnlLeft_->setMinimumWidth(std::min(model_.FormatWidth() + 25, screenWidth - 300) + kCaptionsWidth);
+  const int left = std::min(sizedWidth_ + 25, screenWidth - 300) + kCaptionsWidth;
+  setMinimumWidth(left + kRightMinimum);
+  SetLeftWidth(left);
+}
+
+int TfmCheckFormat::LeftWidth() const { return pnlLeft_->width(); }
+
+void TfmCheckFormat::SetLeftWidth(int width) {
+  if (width <= 0) return;
+  resize(pnlRight_->width() + width + kPartsGap, height());
+  if (layout() != nullptr) layout()->activate();
+}
+
+void TfmCheckFormat::showEvent(QShowEvent* event) {
+  TvqUnicodeForm::showEvent(event);
+  if (store_->Active()) return;
+  static_cast<TvqFormComponent*>(storeComponent_)->SetWindow(this);
+  store_->SetActive(true);
+}
+
+void TfmCheckFormat::done(int result) {
+  if (store_->Active()) store_->Store();
+  TvqUnicodeForm::done(result);
+}
+
+bool TfmCheckFormat::event(QEvent* event) {
+  if (event->type() != kLanguageChangedEvent) return TvqUnicodeForm::event(event);
+  // Qt fonts carry no charset: the tool bar and buttons take the new language's texts.
+  for (QObject* object : findChildren<QObject*>()) {
+    const QByteArray caption = object->property(kCaptionKey).toByteArray();
+    const QByteArray hint = object->property(kHintKey).toByteArray();
+    if (auto* action = qobject_cast<QAction*>(object)) {
+      if (!caption.isEmpty()) action->setText(Tr(caption.constData()));
+      if (!hint.isEmpty()) action->setToolTip(Tr(hint.constData()));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(object); button && !caption.isEmpty()) {
+      button->setText(Tr(caption.constData()));
+    }
+  }
+  return true;
 }
 
 void TfmCheckFormat::UpdateCaptions() {

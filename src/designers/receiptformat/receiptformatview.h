@@ -25,6 +25,7 @@ namespace vq {
 
 class TReceiptInspector;
 class TVQ7FormDetail;
+class TvqPropertiesStore;
 
 // The design area: the format panel's picture and the selection handles.
 class TReceiptDesignArea : public QWidget {
@@ -72,6 +73,17 @@ class TfmCheckFormat : public TvqUnicodeForm {
   void TryAccept();
   // The preview with the double-clicked element selected afterwards.
   void RunPreview();
+  // The left part (tool bar, captions, design area); setting it gives the
+  // window the width for it beside the right part.
+  int LeftWidth() const;
+  void SetLeftWidth(int width);
+
+ protected:
+  // The kept width of the left part comes back when the window first shows.
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+  // 9779: the tool bar's and buttons' texts in the new language.
+  bool event(QEvent* event) override;
 
  private:
   void BuildActions();
@@ -86,6 +98,11 @@ class TfmCheckFormat : public TvqUnicodeForm {
   TReceiptDesignArea* area_ = nullptr;
   QWidget* captions_ = nullptr;
   QWidget* pnlLeft_ = nullptr;
+  QWidget* pnlRight_ = nullptr;
+  // The format width the window was last sized for.
+  std::int32_t sizedWidth_ = -1;
+  TComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
   QToolBar* toolbar_ = nullptr;
   QToolBar* alignPalette_ = nullptr;
   QMenu* popup_ = nullptr;

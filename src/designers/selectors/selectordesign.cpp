@@ -765,6 +765,18 @@ bool TSelectorDesign::ClearAll() {
   return true;
 }
 
+bool TSelectorDesign::AlignSelection(TDesignAlign mode) {
+  // The page is no component to line up with.
+  if (readOnly_ || surface_->Selection().empty() || surface_->Selection().front() == panel_) return false;
+  bool moved = false;
+  AlignSelectionToFirst(*surface_, mode, [this, &moved](TVisualComponent* c) {
+    moved = true;
+    CheckBounds(c);
+  });
+  if (moved) SetModified();
+  return moved;
+}
+
 bool TSelectorDesign::PlaceAll() {
   if (readOnly_ || CurrentSelector() == nullptr) return false;
   if (panel_->ControlCount() > 0) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cashscreen/buttonpanel.h"
+#include "designers/forms/designalign.h"
 #include "domain/meta/reftables.h"
 #include "refs/items/refnotify.h"
 
@@ -175,6 +176,10 @@ class TSelectorDesign {
   bool PlaceAll();
   // After "Are you sure you want to clear the form contents?".
   bool ClearAll();
+  // The alignment palette: the selected buttons and components line up with
+  // the first selected (never the page, nothing in read-only mode); each
+  // moved one stays inside the page. False when nothing moved.
+  bool AlignSelection(TDesignAlign mode);
   // Buttons for the function keys the page's type offers that are not on it yet.
   int AddDefaultButtons();
   // A drag from the reference editors over the page: exactly one item whose

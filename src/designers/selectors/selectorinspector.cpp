@@ -107,6 +107,8 @@ void TSelectorInspector::SetReadOnly(bool value) {
 
 void TSelectorInspector::Refresh() { impl_->Model.RefreshRows(false); }
 
+void TSelectorInspector::Rebuild() { impl_->Model.RefreshRows(true); }
+
 bool TSelectorInspector::Shows(const std::string& propName) const {
   TvqInspectorRow* row = impl_->Model.FindRow(propName);
   return row != nullptr && TvqInspectorModel::IsShown(row);

@@ -35,6 +35,8 @@ class TSelectorInspector {
   void Inspect(const std::vector<TObject*>& objects);
   void SetReadOnly(bool value);
   void Refresh();
+  // Builds the rows again, their captions from the active dictionary.
+  void Rebuild();
   // Whether a row of that property is shown for the inspected objects.
   bool Shows(const std::string& propName) const;
   // The rows as the inspector model lists them.

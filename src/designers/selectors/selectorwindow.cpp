@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,10 +19,12 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
+#include "cashscreen/bitmaps.h"
 #include "cashscreen/buttonpanelwidget.h"
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/savingpanel.h"
@@ -31,11 +35,14 @@
 #include "designers/selectors/selectorinspector.h"
 #include "designers/selectors/selectoropen.h"
 #include "domain/halls/selectors.h"
+#include "inspector/settings/inspsettingsview.h"
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
 #include "refedit/transfer/clipboard.h"
+#include "refedit/transfer/dragview.h"
 #include "rtl/classes.h"
 #include "ui/formplacement.h"
+#include "ui/languageevent.h"
 #include "ui/propstore.h"
 
 namespace vq {
@@ -48,6 +55,11 @@ std::vector<TfmSelEditor*>& OpenEditors() {
 }
 
 QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+
+// The alternative data language was switched.
+constexpr int kMsgAltLanguageSwitched = 9780;
+// The untranslated caption of an action or menu, for another language.
+constexpr const char* kCaptionKey = "vqCaption";
 QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 class TWaitCursor {
@@ -98,6 +110,16 @@ struct TPaletteObject : TObject {
   explicit TPaletteObject(TPaletteEntry entry, bool back = false) : Entry(std::move(entry)), Back(back) {}
   TPaletteEntry Entry;
   bool Back = false;
+};
+
+// The palette panel's events, which take a method of an object.
+struct TPaletteEvents : TObject {
+  TfmSelEditor* Editor = nullptr;
+  void AfterConnect(TObject* object, TGCustomButton* button) {
+    auto* entry = dynamic_cast<TPaletteObject*>(object);
+    const bool group = entry != nullptr && !entry->Back && entry->Entry.Kind == TPaletteKind::TradeGroup;
+    button->SetDisplayedPicture(group ? Editor->GroupPicture(entry->Entry) : IPtr<tNewReusableBitmap>());
+  }
 };
 
 // --- the design area
@@ -153,15 +175,11 @@ void TSelectorDesignArea::mouseReleaseEvent(QMouseEvent* event) {
   // The right button's pop-up comes through the widget's context-menu request.
 }
 
-void TSelectorDesignArea::dragEnterEvent(QDragEnterEvent* event) {
-  if (design_.AcceptsDrop(GetDragItems()))
-    event->acceptProposedAction();
-  else
-    event->ignore();
-}
+void TSelectorDesignArea::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void TSelectorDesignArea::dragMoveEvent(QDragMoveEvent* event) {
-  if (design_.AcceptsDrop(GetDragItems()))
+  // Only a reference editor's drag of this program carries the drag list.
+  if (TRefEditDragBinder::IsOwnDrag(event->mimeData()) && design_.AcceptsDrop(GetDragItems()))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -169,7 +187,7 @@ void TSelectorDesignArea::dragMoveEvent(QDragMoveEvent* event) {
 
 void TSelectorDesignArea::dropEvent(QDropEvent* event) {
   std::vector<TReferentItem*>& dragged = GetDragItems();
-  if (!design_.AcceptsDrop(dragged)) return;
+  if (!TRefEditDragBinder::IsOwnDrag(event->mimeData()) || !design_.AcceptsDrop(dragged)) return;
   const QPoint at = event->position().toPoint();
   design_.Drop(dragged.front(), at.x(), at.y());
   event->acceptProposedAction();
@@ -196,11 +214,21 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   auto* pnlDesign = new QWidget(split);
   auto* designLayout = new QVBoxLayout(pnlDesign);
   designLayout->setContentsMargins(0, 0, 0, 0);
-  palette_ = new TButtonPanelWidget(pnlDesign);
+  auto* pnlTop = new QWidget(pnlDesign);
+  pnlTop->setObjectName("pnlTop");
+  auto* topLayout = new QHBoxLayout(pnlTop);
+  topLayout->setContentsMargins(0, 0, 0, 0);
+  palette_ = new TButtonPanelWidget(pnlTop);
   palette_->setObjectName("bpButtons");
   palette_->SetGridLimit(10, 2);
   palette_->setFixedHeight(110);
-  designLayout->addWidget(palette_);
+  topLayout->addWidget(palette_, 1);
+  // The alignment palette stands at the palette's right.
+  alignPalette_ = new QWidget(pnlTop);
+  alignPalette_->setObjectName("AlignPalette");
+  new QGridLayout(alignPalette_);
+  topLayout->addWidget(alignPalette_, 0, Qt::AlignTop);
+  designLayout->addWidget(pnlTop);
   tabs_ = new QTabBar(pnlDesign);
   tabs_->setObjectName("tcPages");
   tabs_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -263,18 +291,42 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
       area_->Refresh();
     });
   }
+  static constexpr struct {
+    const char* Name;
+    const char* Caption;
+    TDesignAlign Mode;
+  } kAligns[] = {{"aLeft", "Left", TDesignAlign::Left},        {"aCenterH", "Centre", TDesignAlign::Centre},
+                 {"aRight", "Right", TDesignAlign::Right},     {"aTop", "Top", TDesignAlign::Top},
+                 {"aCenterV", "Middle", TDesignAlign::Middle}, {"aBottom", "Bottom", TDesignAlign::Bottom}};
+  for (const auto& align : kAligns) {
+    QAction* action = Add(align.Name, align.Caption, nullptr);
+    connect(action, &QAction::triggered, this, [this, mode = align.Mode] {
+      if (!design_->AlignSelection(mode)) return;
+      area_->Refresh();
+      inspector_->Refresh();
+    });
+    // Two rows of three: the horizontal edges, then the vertical ones.
+    auto* button = new QToolButton(alignPalette_);
+    button->setDefaultAction(action);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const int index = int(&align - kAligns);
+    static_cast<QGridLayout*>(alignPalette_->layout())->addWidget(button, index / 3, index % 3);
+  }
   QAction* aGridStepInsert = Add("aGridStepInsert", "&Add new value...", &TfmSelEditor::AddGridStep);
   QAction* aGridStepRemove = Add("aGridStepRemove", "&Remove current value", &TfmSelEditor::RemoveGridStep);
 
   QMenu* edit = menu->addMenu(Tr("&Edit"));
+  edit->menuAction()->setProperty(kCaptionKey, "&Edit");
   edit->addActions({aSave, aUndo});
   edit->addSeparator();
   edit->addActions({aClearAll, aPlaceAll, aDefButtons, aDelete, aBringToFront, aSendToBack});
   edit->addSeparator();
   edit->addActions({aNewPage, aDelPage});
   QMenu* view = menu->addMenu(Tr("&View"));
+  view->menuAction()->setProperty(kCaptionKey, "&View");
   view->addActions({aShowOnce, aSnapToGrid, aSnapToObjects});
   gridMenu_ = view->addMenu(Tr("&Gird step"));
+  gridMenu_->menuAction()->setProperty(kCaptionKey, "&Gird step");
   gridMenu_->setObjectName("bsiGridStep");
   view->addActions({aGridStepInsert, aGridStepRemove});
   toolbar_->addAction(aClearAll);
@@ -325,6 +377,10 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
     return true;
   };
   palette_->OnPressed = [this](TObject* object) { PalettePressed(object); };
+  // A group of items shows the picture of its first item's class.
+  paletteEvents_ = std::make_unique<TPaletteEvents>();
+  paletteEvents_->Editor = this;
+  palette_->Panel()->AfterConnectObject = MethodOf<&TPaletteEvents::AfterConnect>(paletteEvents_.get());
 
   design_->Ask = [](const std::string& question) { return ProgramDialogs().AskYesNo(question); };
   design_->AskYesNoCancel = [](const std::string& question) { return vq::AskYesNoCancel(question); };
@@ -333,6 +389,8 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
   design_->OnPaletteChanged = [this] { UpdatePalette(); };
   design_->OnStateChanged = [this] { UpdateState(); };
   design_->OnLayoutLoaded = [this] {
+    // The whole page fits across the window.
+    setMinimumWidth(design_->Panel()->Width());
     // The objects the inspector showed are gone.
     inspector_->Inspect(design_->InspectedSelection());
     area_->Refresh();
@@ -358,6 +416,7 @@ TfmSelEditor::TfmSelEditor(std::unique_ptr<ISelectorStore> store, QWidget* paren
 
 TfmSelEditor::~TfmSelEditor() {
   // The palette's buttons show the entries below: it goes before them.
+  palette_->Panel()->AfterConnectObject = {};
   delete palette_;
   palette_ = nullptr;
   StoreSettings();
@@ -408,6 +467,7 @@ void TfmSelEditor::StoreSettings() {
 QAction* TfmSelEditor::Add(const char* name, const char* caption, void (TfmSelEditor::*handler)()) {
   auto* action = new QAction(Tr(caption), this);
   action->setObjectName(name);
+  action->setProperty(kCaptionKey, caption);
   if (handler != nullptr) connect(action, &QAction::triggered, this, handler);
   addAction(action);
   actions_[name] = action;
@@ -431,6 +491,20 @@ TfmSelEditor* TfmSelEditor::FindOpenOn(const TSelectorGroup* group, const TSelec
   for (TfmSelEditor* e : OpenEditors())
     if (e->design_->Group() == group && e->design_->CurrentSelector() == selector) return e;
   return nullptr;
+}
+
+bool TfmSelEditor::event(QEvent* event) {
+  if (event->type() != kLanguageChangedEvent && int(event->type()) != kMsgAltLanguageSwitched)
+    return TMdiForm::event(event);
+  // Qt fonts carry no charset: the tool bar and menus take the new language's texts.
+  for (QAction* action : findChildren<QAction*>()) {
+    const QByteArray caption = action->property(kCaptionKey).toByteArray();
+    if (!caption.isEmpty()) action->setText(Tr(caption.constData()));
+  }
+  UpdatePalette();
+  inspector_->Rebuild();
+  UpdateState();
+  return true;
 }
 
 void TfmSelEditor::SelectionChanged() {
@@ -461,6 +535,8 @@ void TfmSelEditor::UpdateState() {
   Action("aDelete")->setEnabled(!ro && selected && !panelSelected);
   Action("aBringToFront")->setEnabled(!ro && selected);
   Action("aSendToBack")->setEnabled(!ro && selected);
+  for (const char* align : {"aLeft", "aCenterH", "aRight", "aTop", "aCenterV", "aBottom"})
+    Action(align)->setEnabled(!ro && selection.size() > 1 && selection.front() != design_->Panel());
   Action("aNewPage")->setVisible(!design_->SingleSelector());
   Action("aDelPage")->setVisible(!design_->SingleSelector());
   Action("aDelPage")->setEnabled(design_->CanDeletePage());
@@ -504,6 +580,20 @@ void TfmSelEditor::UpdatePalette() {
   }
   for (TPaletteEntry& entry : entries) shown_.push_back(std::make_unique<TPaletteObject>(std::move(entry)));
   palette_->Rebuild();
+}
+
+IPtr<tNewReusableBitmap> TfmSelEditor::GroupPicture(const TPaletteEntry& group) {
+  if (auto kept = groupPictures_.find(group.TradeKind); kept != groupPictures_.end()) return kept->second;
+  const std::vector<TPaletteEntry> items = design_->PaletteChildren(group);
+  if (items.empty() || items.front().Item == nullptr) return {};
+  const QImage image = ObjectTypeImageHook(items.front().Item->ClassName());
+  // Without an image the next request tries again.
+  if (image.isNull()) return {};
+  IPtr<TReusableBitmap> picture(new TReusableBitmap);
+  picture->GetBitmap()->SetImage(image);
+  IPtr<tNewReusableBitmap> shown(static_cast<tNewReusableBitmap*>(picture.Get()));
+  groupPictures_[group.TradeKind] = shown;
+  return shown;
 }
 
 void TfmSelEditor::PalettePressed(TObject* object) {
@@ -645,7 +735,7 @@ bool TfmSelEditor::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (GetDragItems().empty()) break;
+        if (!TRefEditDragBinder::IsOwnDrag(drag->mimeData()) || GetDragItems().empty()) break;
         DragOverTab(tabs_->tabAt(drag->position().toPoint()));
         // Tabs take no drop: the page shown takes it.
         drag->accept();

@@ -23,6 +23,7 @@ namespace vq {
 
 // The page as the surface paints it, with the selection handles on top.
 class TButtonPanelWidget;
+struct TPaletteEvents;
 class TSelectorInspector;
 class TvqFormComponent;
 class TvqPropertiesStore;
@@ -57,11 +58,17 @@ class TfmSelEditor : public TMdiForm {
   TSelectorDesign& Design() { return *design_; }
   QToolBar* GetOwnToolBar() const override { return toolbar_; }
   QTabBar* Tabs() const { return tabs_; }
+  // The alignment palette at the palette's right: lines the selection up
+  // with its first component.
+  QWidget* AlignPalette() const { return alignPalette_; }
   // The palette: the root level (item kinds, "Service", "Components") or one
   // group's entries after a "Back" button.
   TButtonPanelWidget* Palette() const { return palette_; }
   // Presses the palette button of that caption; false when none shows it.
   bool PressPalette(const std::string& caption);
+  // The picture of a group of items (the image of its first item's class),
+  // kept from the first request that finds one.
+  IPtr<tNewReusableBitmap> GroupPicture(const TPaletteEntry& group);
   TSelectorDesignArea* Area() const { return area_; }
   TSelectorInspector& Inspector() const { return *inspector_; }
   QAction* Action(const std::string& name) const;
@@ -86,6 +93,9 @@ class TfmSelEditor : public TMdiForm {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // 9779 (interface language) and 9780 (alternative data language): the
+  // caption, the palette and the inspector's rows again.
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -97,6 +107,7 @@ class TfmSelEditor : public TMdiForm {
   void SelectionChanged();
   void CreateStore(QWidget* pnlProps);
   void PalettePressed(TObject* object);
+
   void ClearAll();
   void PlaceAll();
   void Save();
@@ -113,6 +124,7 @@ class TfmSelEditor : public TMdiForm {
   std::unique_ptr<TSelectorDesign> design_;
   QToolBar* toolbar_ = nullptr;
   TButtonPanelWidget* palette_ = nullptr;
+  QWidget* alignPalette_ = nullptr;
   QTabBar* tabs_ = nullptr;
   TSelectorDesignArea* area_ = nullptr;
   std::unique_ptr<TSelectorInspector> inspector_;
@@ -128,6 +140,8 @@ class TfmSelEditor : public TMdiForm {
   // The group whose entries are shown; none at the root.
   std::unique_ptr<TPaletteEntry> openGroup_;
   bool updatingTabs_ = false;
+  std::map<TTradeObj, IPtr<tNewReusableBitmap>> groupPictures_;
+  std::unique_ptr<TPaletteEvents> paletteEvents_;
 };
 
 // Opens (or brings forward) the editor on the group's pages of the operation
