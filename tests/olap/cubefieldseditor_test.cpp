@@ -21,6 +21,7 @@
 #include "olap/reportformula.h"
 #include "olap/sqlscriptform.h"
 #include "refedit/classtree.h"
+#include "refedit/refeditview.h"
 #include "refs/refregistry.h"
 #include "refserv/demodata.h"
 #include "rtl/sysutils.h"
@@ -303,6 +304,13 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
   // The cubes are nodes under their scheme; chosen from, the window lists them instead.
   tree->Expand(sales);
   EXPECT_EQ(sales->Children.size(), 3u);
+  {
+    TfmRefEditView view(*window);
+    view.resize(900, 480);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, "cubes_form"));
+  }
   {
     std::unique_ptr<TfmCubes> chooser(dynamic_cast<TfmCubes*>(cls->Create()));
     chooser->SetModalSelect(kRefEditModeChoose, Tvq7OlapCube::StaticClass());
