@@ -54,6 +54,12 @@ class TDemoCube {
     cube_->SetStatus(rsActive);
     cube_->Post();
   }
+  // A blob is stored on a posted item only.
+  void Script(const std::string& text) {
+    cube_->BeginEdit();
+    cube_->SetSQLScript(text);
+    cube_->Post();
+  }
 
  private:
   Tvq7OlapCubeField* Add(const std::string& caption, tdDimAxis axis) {
@@ -138,6 +144,8 @@ void BuildOlapDemo() {
   price->FFactDenominator = qnt->GetIdent();
   dishes.Calculated("SUMMA2", fcmDoFormula)->GetFactFormula()->SetText("SUMMA*2");
   dishes.Post();
+  // A script kept with the cube, as its script editor shows it.
+  dishes.Script("CREATE INDEX IF NOT EXISTS SALES_DISH ON SALES (DISH, SALEDATE);\r\n");
 
   // Waiters ranked by their sales in each restaurant.
   TDemoCube waiters(kDemoFirstCube + 1, "Waiter ranking");

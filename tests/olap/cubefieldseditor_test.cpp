@@ -21,6 +21,7 @@
 #include "olap/editors/reportformula.h"
 #include "olap/editors/sqlscriptform.h"
 #include "refedit/tree/classtree.h"
+#include "refedit/window/refeditview.h"
 #include "refs/items/refregistry.h"
 #include "refserv/demodata.h"
 #include "rtl/sysutils.h"
@@ -300,6 +301,28 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
   TvqClassTree::TNode* sales = tree->TopNodes()[0].get();
   ASSERT_NE(sales->Item, nullptr);
   EXPECT_EQ(sales->Item->GetName(), "Sales");
+  // The cubes are nodes under their scheme; chosen from, the window lists them instead.
+  tree->Expand(sales);
+  EXPECT_EQ(sales->Children.size(), 3u);
+  {
+    TfmRefEditView view(*window);
+    view.resize(900, 480);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, "cubes_form"));
+  }
+  {
+    std::unique_ptr<TfmCubes> chooser(dynamic_cast<TfmCubes*>(cls->Create()));
+    chooser->SetModalSelect(kRefEditModeChoose, Tvq7OlapCube::StaticClass());
+    chooser->AfterConstruction();
+    chooser->FormShow();
+    ASSERT_NE(chooser->Tree(), nullptr);
+    EXPECT_EQ(chooser->Tree()->Rule().TreeDepth, 2);
+    ASSERT_EQ(chooser->Tree()->TopNodes().size(), 1u);
+    TvqClassTree::TNode* scheme = chooser->Tree()->TopNodes()[0].get();
+    chooser->Tree()->Expand(scheme);
+    EXPECT_TRUE(scheme->Children.empty());
+  }
 
   Tvq7OlapCube* cube = Cube(kDemoFirstCube);
   Tvq7OlapCubeScheme* scheme = editorScheme(cube);
@@ -430,6 +453,8 @@ TEST_F(CubeEditorsDemo, TheEditorsWindowsOpenOnTheDemoCube) {
   } server;
   TSQLScriptModel query(cube, true, server);
   EXPECT_TRUE(ShootModal("sql_script", [&] { EXPECT_FALSE(ShowSQLScript(query)); }));
+  TSQLScriptModel script(cube, false, server);
+  EXPECT_EQ(script.Text.rfind("CREATE INDEX", 0), 0u) << "the demo cube's script: " << script.Text;
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "core/system/tasks.h"
+#include "core/text/datalangs.h"
 #include "domain/meta/reftables.h"
 #include "domain/olap/olapitems.h"
 #include "olap/editors/cubefieldseditor.h"
 #include "refs/items/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
+#include "ui/editorhooks.h"
 
 namespace vq::test {
 
@@ -157,6 +160,43 @@ TEST_F(CubeFieldsTreeTest, WithoutItsRootTableOnlyCalculatedFactsAreListed) {
   EXPECT_EQ(none.Struct().MasterRootCount(), 0);
   EXPECT_TRUE(none.Zone(daFact).empty() && none.Zone(daOutDim).empty());
   EXPECT_TRUE(none.CloseQuery(true)) << "an empty set passes the checks on OK";
+}
+
+// A failing field gets its node selected and the property the program names
+// for the error's code focused; an error the program names nothing for
+// focuses nothing.
+TEST_F(CubeFieldsTreeTest, AFailingFieldFocusesThePropertyNamedForItsError) {
+  Tvq7OlapCubeField* formula = Add("F", daFact, "");
+  formula->FCalculationType = fcmDoFormula;
+  ScopeExit reset([] { ErrorPropertyHook.Reset(); });
+  ErrorPropertyHook.Set([](int32_t code) { return code == 574 ? std::string("FactFormula") : std::string(); });
+  TCubeFieldsEditor editor(&cube_);
+  editor.FillStructure();
+  std::vector<std::string> focused;
+  editor.OnFocusProperty = [&](const std::string& property) { focused.push_back(property); };
+  Tvq7OlapCubeField* working = editor.Fields().ItemAt(0);
+  EXPECT_FALSE(editor.ValidateField(working));
+  EXPECT_EQ(editor.FailedProperty(), "FactFormula");
+  EXPECT_EQ(focused, std::vector<std::string>{"FactFormula"});
+  EXPECT_EQ(editor.Struct().SelectedMaster(), editor.CalculatedNode());
+  EXPECT_EQ(editor.FieldOfSelectedDetail(), working);
+  EXPECT_EQ(context_.Dialogs.MessageTexts().back(), "Can not save Formula Fact 'F' with empty formula.");
+
+  working->FCalculationType = fcmUndefined;
+  EXPECT_FALSE(editor.CloseQuery(true));
+  EXPECT_EQ(editor.FailedProperty(), "") << "7019 names no property";
+  EXPECT_EQ(focused.size(), 1u);
+}
+
+TEST(CubeFieldKeyboard, TheAlternativeUserNameIsTypedInTheAlternativeLanguage) {
+  struct Case {
+    const char* property;
+    bool userList;
+    int language;
+  } cases[] = {
+      {"UserName", false, 1}, {"AltUserName", false, 2}, {"altusername", false, 2}, {"SysFieldName", false, 1}};
+  for (const Case& c : cases) EXPECT_EQ(CubeFieldEditLanguage(c.property, c.userList), c.language) << c.property;
+  EXPECT_EQ(CubeFieldEditLanguage("Axis", true), IsAltLanguageActive() ? 2 : 1) << "a user list follows the data";
 }
 
 TEST(CubeFieldButtons, ADragStartsBeyondTwoPixelsFromThePress) {

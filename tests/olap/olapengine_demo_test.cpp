@@ -18,8 +18,10 @@
 #include "olap/cube/cubeengine.h"
 #include "olap/cube/cubefile.h"
 #include "olap/cube/cubemodel.h"
+#include "olap/cube/cubesql.h"
 #include "olap/cube/memorytable.h"
 #include "olap/cube/pivotcube.h"
+#include "olap/editors/sqlscriptform.h"
 #include "olap/filters/filteritems.h"
 #include "olap/sql/reportcalls.h"
 #include "olap/sql/rowsettext.h"
@@ -34,7 +36,9 @@
 #include "rtl/stringlist.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"
+#include "support/pgcluster.h"
 #include "support/reportingdemo.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -397,6 +401,31 @@ TEST_F(OlapEngineDemo, CubeQueriesAreGeneratedAndTheirNewColumnsNamedWithTheirTy
   EXPECT_EQ(Sql("select sum(qnt) from sales"), before) << "nothing was written";
   EXPECT_EQ(RefusalOf([&] { query({TVarRec(int32_t(77))}); }), 5113);
   EXPECT_EQ(RefusalOf([&] { query({TVarRec(int32_t(1)), TVarRec("select 1")}); }), 5114);
+}
+
+// The query editor on the chain: "Generate" shows the server's statement; a
+// query with a "DEFINE:" block asks before adding the columns the server
+// names, the block's type in place of the server's, and No stores nothing.
+TEST_F(OlapEngineDemo, TheQueryEditorShowsTheServersStatementAndNoStoresNothing) {
+  TScriptedContext context;
+  auto* cube = ObjectAs<Tvq7OlapCube>(GetCollectionByRefNo(kOlapCubesRefNo, true, true)->FindItem(1));
+  ASSERT_NE(cube, nullptr);
+  const std::string stored = LoadSQLQuery(cube, 0);
+  TSQLScriptModel query(cube, true, RefServerCubeSQL());
+  query.Text.clear();
+  query.Generate();
+  EXPECT_NE(query.Text.find("vvq7CubeView1"), std::string::npos) << query.Text;
+
+  const int32_t fields = cube->GetFields()->GetCount();
+  query.Text = "select DISH, qnt * 2.5::float8 as twice from sales /* DEFINE:\r\nTWICE=ftCurrency;\r\n*/";
+  context.Dialogs.AnswerYesNo(false);
+  EXPECT_TRUE(query.CloseQuery(true)) << "No still closes with OK";
+  ASSERT_FALSE(context.Dialogs.Questions().empty());
+  const std::string asked = context.Dialogs.Questions().back();
+  EXPECT_EQ(asked.rfind("Following fields will be added to cube structure:", 0), 0u) << asked;
+  EXPECT_NE(asked.find("twice\t\tCurrency Field"), std::string::npos) << asked;
+  EXPECT_EQ(cube->GetFields()->GetCount(), fields);
+  EXPECT_EQ(LoadSQLQuery(cube, 0), stored);
 }
 
 TEST_F(OlapEngineDemo, CubeRowsComeAsTheMemoryTableAndCutDataIsRefused) {

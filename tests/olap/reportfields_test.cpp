@@ -266,6 +266,19 @@ TEST_F(CompRecTest, CollectionFieldsTakeSubtypesByPropertyType) {
   EXPECT_EQ(Named(fields, "Hired")->GetModifiers(false).size(), 13u);
 }
 
+// Components of one table share what its links are called; a link added
+// later still takes its property out of every listing made after it.
+TEST_F(CompRecTest, ALinkAddedLaterLeavesTheListings) {
+  TCompRec first(links_->FindLink(kSales, "WAITER"), "", kScheme);
+  TCompRec second(links_->FindLink(kSales, "WAITER"), "", kScheme);
+  EXPECT_NE(Named(first.GetFields(true), "Count"), nullptr);
+  EXPECT_NE(Named(second.GetFields(true), "Count"), nullptr);
+  AddLink(kWaiters, 2, "count", kCategories);
+  EXPECT_EQ(Named(first.GetFields(true), "Count"), nullptr) << "names compare without case";
+  EXPECT_EQ(Named(second.GetFields(true), "Count"), nullptr);
+  EXPECT_NE(Named(second.GetFields(true), "Salary"), nullptr);
+}
+
 TEST_F(CompRecTest, VariantsFollowTheSubtype) {
   struct Case {
     TFieldSubType subType;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/system/errors.h"
+#include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "domain/meta/classinfos.h"
 #include "domain/meta/reftables.h"
@@ -20,6 +21,7 @@
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "ui/editorhooks.h"
 
 namespace vq {
 
@@ -414,7 +416,7 @@ bool TCubeFieldsEditor::SelectFieldNode(Tvq7OlapCubeField* field) {
     }
     if (node == nullptr) return false;
   }
-  if (!SelectionMayChange()) return false;
+  if (!selectingFailed_ && !SelectionMayChange()) return false;
   struct_.SelectMaster(node);
   for (int i = 0; i < struct_.DetailCount(); ++i) {
     TMDNode* row = struct_.DetailNodes(i);
@@ -476,10 +478,24 @@ bool TCubeFieldsEditor::ValidateField(Tvq7OlapCubeField* field) {
     field->ValidateSysName();
     return true;
   } catch (const Exception& e) {
-    SelectFieldNode(field);
+    {
+      // The failing field takes the selection without the selected one being
+      // checked again: it may be this field, whose check would fail anew.
+      selectingFailed_ = true;
+      ScopeExit done([this] { selectingFailed_ = false; });
+      SelectFieldNode(field);
+    }
+    const auto* raised = dynamic_cast<const ProcessErrorException*>(&e);
+    failedProperty_ = ErrorPropertyHook(raised ? raised->GetErrorCode() : 0);
+    if (!failedProperty_.empty() && OnFocusProperty) OnFocusProperty(failedProperty_);
     ShowError(e.Message());
     return false;
   }
+}
+
+int CubeFieldEditLanguage(const std::string& property, bool userList) {
+  if (userList) return IsAltLanguageActive() ? 2 : 1;
+  return SameText(property, "AltUserName") ? 2 : 1;
 }
 
 bool TCubeFieldsEditor::SelectionMayChange() {

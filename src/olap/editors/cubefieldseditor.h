@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -79,8 +80,14 @@ class TCubeFieldsEditor {
   void CreateUserFact();
   bool DeleteFieldEnabled() const;
   void DeleteField();
-  // The field's checks; the error is shown and false answered.
+  // The field's checks; on a failure the field's node is selected, the
+  // property the program names for the error's code is focused, the error
+  // is shown and false answered.
   bool ValidateField(Tvq7OlapCubeField* field);
+  // The property focused after the last failed check; empty when none was named.
+  const std::string& FailedProperty() const { return failedProperty_; }
+  // Focuses a property of the inspected field (set by the window).
+  std::function<void(const std::string& property)> OnFocusProperty;
   bool FieldCheckFailed() const { return checkFailed_; }
   // Before the selection leaves the shown field: false keeps it.
   bool SelectionMayChange();
@@ -147,7 +154,14 @@ class TCubeFieldsEditor {
   std::string status_;
   bool systemNames_ = false;
   bool checkFailed_ = false;
+  std::string failedProperty_;
+  bool selectingFailed_ = false;
 };
+
+// The keyboard language a cube field's property is typed in (1 the main
+// language, 2 the alternative): a choice from a user list follows the data
+// language in use, the alternative user name the alternative language.
+int CubeFieldEditLanguage(const std::string& property, bool userList);
 
 // Whether a press at (x, y) after one at (pressX, pressY) starts a drag.
 inline bool StartsDrag(int pressX, int pressY, int x, int y) {

@@ -24,18 +24,21 @@
 #include <functional>
 #include <map>
 
+#include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "domain/meta/classinfos.h"
 #include "domain/olap/olapitems.h"
 #include "inspector/base/inspectorview.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propedit.h"
+#include "inspector/editors/scalareditors.h"
 #include "kernel/programcontext.h"
 #include "olap/editors/cubefieldseditor.h"
 #include "olap/editors/reportfieldedits.h"
 #include "olap/editors/reportfields.h"
 #include "refedit/window/aliascache.h"
 #include "rtl/stringlist.h"
+#include "ui/languageevent.h"
 
 namespace vq {
 
@@ -63,7 +66,11 @@ class TZoneList final : public QListWidget {
     setDropIndicatorShown(true);
     setMinimumHeight(23);
     setSpacing(2);
-    QFont bold = font();
+    ApplyFont();
+  }
+  // The bars show their buttons in the bold program font.
+  void ApplyFont() {
+    QFont bold = QApplication::font();
     bold.setBold(true);
     setFont(bold);
   }
@@ -151,6 +158,15 @@ class TCubeFieldsDialog final : public QDialog {
     };
     inspector_.OnEditProperty = [this](const std::string& name, TObject*, bool& allow) {
       allow = editor_.EditableProperty(name);
+    };
+    // The keyboard follows the language the value is typed in.
+    inspector_.OnPrepareEdit = [](TvqPropertyEditor* row) {
+      if (row == nullptr) return;
+      ActivateLanguageKeyboard(CubeFieldEditLanguage(
+          row->Name(), EditorInheritsFrom(row->EditorClass(), TUserEnumProperty::StaticEditorClass())));
+    };
+    editor_.OnFocusProperty = [this](const std::string& property) {
+      if (inspector_.FocusProperty(property) && inspectorView_) inspectorView_->setFocus();
     };
     inspector_.OnPropertyChanging = [this](TvqPropertyEditor* row, TvqModifiedMode&, bool) {
       changing_ = row ? row->Name() : std::string();
@@ -257,6 +273,7 @@ class TCubeFieldsDialog final : public QDialog {
     middleLayout->addWidget(status_);
 
     auto* inspectorView = new tvqObjectInspector(inspector_, this);
+    inspectorView_ = inspectorView;
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
       if (editor_.CloseQuery(true)) accept();
@@ -288,7 +305,21 @@ class TCubeFieldsDialog final : public QDialog {
     QApplication::restoreOverrideCursor();
     Rebuild();
   }
-  ~TCubeFieldsDialog() override { editor_.Struct().OnChanged = nullptr; }
+  // After a language switch the fonts are taken again: the program font may
+  // have changed with the language.
+  bool event(QEvent* e) override {
+    if (e->type() != kLanguageChangedEvent) return QDialog::event(e);
+    for (QWidget* w :
+         {static_cast<QWidget*>(masters_), static_cast<QWidget*>(details_), static_cast<QWidget*>(status_)})
+      w->setFont(QApplication::font());
+    for (auto& [axis, zone] : zones_) zone->ApplyFont();
+    Rebuild();
+    return true;
+  }
+  ~TCubeFieldsDialog() override {
+    editor_.Struct().OnChanged = nullptr;
+    editor_.OnFocusProperty = nullptr;
+  }
 
  private:
   TMDNode* NodeOf(QTreeWidgetItem* item) const {
@@ -386,6 +417,7 @@ class TCubeFieldsDialog final : public QDialog {
 
   TCubeFieldsEditor& editor_;
   TvqInspectorModel inspector_;
+  tvqObjectInspector* inspectorView_ = nullptr;
   std::string changing_;
   QTreeWidget* masters_ = nullptr;
   QTreeWidget* details_ = nullptr;

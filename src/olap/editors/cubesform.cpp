@@ -7,6 +7,7 @@
 #include "domain/olap/olapitems.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propedit.h"
+#include "refedit/tree/classtree.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
@@ -28,8 +29,18 @@ void TfmCubes::InitForm() {
   TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, false);
   noReports_ = reports == nullptr || reports->GetCount() == 0;
   SetClassifier(GetCollectionByRefNo(kOlapCubeSchemesRefNo, true, true));
+  // Schemes and their cubes make the tree; a cube's reports are its items.
+  if (TvqClassTree* tree = Tree()) tree->Rule().TreeDepth = kFullTreeDepth;
   TfmRefEdit::InitForm();
   SetShowRootNode(false);
+}
+
+void TfmCubes::PrepareShow() {
+  TfmRefEdit::PrepareShow();
+  TvqClassTree* tree = Tree();
+  if (tree == nullptr || ChooserClass() != Tvq7OlapCube::StaticClass()) return;
+  tree->Rule().TreeDepth = kCubeChoiceTreeDepth;
+  tree->drawTreeItems();
 }
 
 void TfmCubes::GetCaptionInfo(std::string& caption, int& imageIndex) {

@@ -24,7 +24,14 @@ class TfmCubes : public TfmRefEdit {
   static constexpr const char* kFormName = "TfmCubes";
   std::string FormClassName() const override { return kFormName; }
 
+  // The levels shown, the last one in the list: schemes, cubes and reports;
+  // schemes and cubes when the window chooses cubes.
+  static constexpr int kFullTreeDepth = 3;
+  static constexpr int kCubeChoiceTreeDepth = 2;
+
   void InitForm() override;
+  // Opened to choose cubes, the tree shows the schemes and lists their cubes.
+  void PrepareShow() override;
   void GetCaptionInfo(std::string& caption, int& imageIndex) override;
   // Reports only under report-data and references-data cubes.
   bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/text/localize.h"
 #include "domain/meta/classinfos.h"
@@ -26,6 +28,34 @@ constexpr std::string_view kIdentField = "Ident";
 
 TRefLinks* RefLinks() { return ObjectAs<TRefLinks>(CollectionByRefNo(kRefLinksRefNo)); }
 
+// The upper-cased names of one table's links as read for a state of the link
+// catalogue. A structure holds a component of the same table for every link
+// that leads to it, so the names are read once for all of them.
+struct TTableLinkNames {
+  TRefLinks* Links = nullptr;
+  uint64_t ItemsStamp = 0;
+  uint32_t Version = 0;
+  std::unordered_set<std::string> Names;
+};
+
+const std::unordered_set<std::string>* LinkNamesOfTable(int32_t table) {
+  static std::unordered_map<int32_t, TTableLinkNames> cache;
+  TRefLinks* links = RefLinks();
+  if (links == nullptr) return nullptr;
+  TTableLinkNames& entry = cache[table];
+  if (entry.Links == links && entry.ItemsStamp == links->GetItemsStamp() && entry.Version == links->GetVersionValue())
+    return &entry.Names;
+  entry.Links = links;
+  entry.ItemsStamp = links->GetItemsStamp();
+  entry.Version = links->GetVersionValue();
+  entry.Names.clear();
+  int32_t index = 0;
+  links->SearchIdent(table * 256, index);
+  for (; index < links->GetCount() && links->GetLink(index)->GetTable() == table; ++index)
+    entry.Names.insert(UpperCase(links->GetLink(index)->FTableNames));
+  return &entry.Names;
+}
+
 TClass ResolveItemClass(TReferentCollection* collection, const std::string& className) {
   TClass result = collection->GetItemClass();
   if (className.empty()) return result;
@@ -37,7 +67,8 @@ TClass ResolveItemClass(TReferentCollection* collection, const std::string& clas
 }
 
 TFieldSubType SubTypeOfProperty(const TPropInfo* prop) {
-  const std::string typeName = prop->PropType ? prop->PropType->Name : std::string();
+  static const std::string kNoType;
+  const std::string& typeName = prop->PropType ? prop->PropType->Name : kNoType;
   if (typeName == "tIntTime") return sftTime;
   if (typeName == "TDateTime") return sftDateTime;
   if (typeName == "TMoney" || typeName == "TPriceValue" || typeName == "TPriceValueMain") return sftMoney;
@@ -322,29 +353,23 @@ void TCompRec::AddFieldRec(const std::string& name, const TCheckTableField* colu
 }
 
 bool TCompRec::IsTableLink(const std::string& name) {
-  if (!linkNamesRead_) {
-    linkNamesRead_ = true;
-    linkNames_.clear();
-    if (TRefLinks* links = RefLinks()) {
-      const int32_t table = GetTableNumber();
-      int32_t index = 0;
-      links->SearchIdent(table * 256, index);
-      for (; index < links->GetCount() && links->GetLink(index)->GetTable() == table; ++index)
-        linkNames_.insert(UpperCase(links->GetLink(index)->FTableNames));
-    }
-  }
+  const std::unordered_set<std::string>* names = LinkNamesOfTable(GetTableNumber());
+  if (names == nullptr || names->empty()) return false;
   std::string wanted;
+  wanted.reserve(name.size());
   for (char c : name)
     if (c != ' ') wanted += c;
   if (wanted.find(',') == std::string::npos)
     if (const size_t caret = wanted.find('^'); caret != std::string::npos) wanted.resize(caret + 1);
-  return linkNames_.count(UpperCase(wanted)) != 0;
+  // In place, as UpperCase does (ASCII letters only).
+  for (char& c : wanted)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return names->count(wanted) != 0;
 }
 
 TFieldRec::TList& TCompRec::GetFields(bool reload) {
   if (!reload && !Fields.empty()) return Fields;
   Fields.clear();
-  linkNamesRead_ = false;
   FillAliases();
   if (TCheckTable* table = FieldTable()) {
     TCheckTableFields* columns = table->GetFields();

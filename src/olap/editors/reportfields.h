@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -115,12 +114,10 @@ class TCompRec {
   TCheckTable* FieldTable() const;
   TCheckTableField* FindColumn(const std::string& name) const;
   // Whether a link of the component's table has these names (as the link
-  // catalogue's FindLink compares them); the names are read once per listing.
+  // catalogue's FindLink compares them); the names are read again only after
+  // the catalogue changed.
   bool IsTableLink(const std::string& name);
   void AddFieldRec(const std::string& name, const TCheckTableField* column, const TPropInfo* prop);
-
-  std::unordered_set<std::string> linkNames_;  // upper-cased
-  bool linkNamesRead_ = false;
 };
 
 }  // namespace vq
