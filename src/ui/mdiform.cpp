@@ -1,6 +1,9 @@
 #include "ui/mdiform.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
 
@@ -24,6 +27,21 @@ void TMdiForm::changeEvent(QEvent* event) {
   TvqUnicodeForm::changeEvent(event);
   if (event->type() == QEvent::WindowTitleChange)
     if (QToolBar* bar = GetOwnToolBar()) bar->setWindowTitle(windowTitle());
+}
+
+void ShowAsMdiChild(QWidget* form) {
+  QMdiArea* area = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* main = qobject_cast<QMainWindow*>(top); main && main->isVisible() && area == nullptr)
+      area = main->findChild<QMdiArea*>();
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  if (area == nullptr) {
+    form->show();
+    return;
+  }
+  QMdiSubWindow* sub = area->addSubWindow(form);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->show();
 }
 
 }  // namespace vq

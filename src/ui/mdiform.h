@@ -6,6 +6,7 @@
 #include "ui/vqform.h"
 
 class QToolBar;
+class QWidget;
 
 namespace vq {
 
@@ -43,5 +44,9 @@ class TMdiForm : public TvqUnicodeForm, public IMdiToolBarForm {
  private:
   QToolBar* mergedBar_ = nullptr;
 };
+
+// Shows form as a child of the visible main window's MDI area, or on its own
+// when there is none (tests, tools); either way it is freed when closed.
+void ShowAsMdiChild(QWidget* form);
 
 }  // namespace vq

@@ -5,8 +5,6 @@
 #include <QCloseEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +31,7 @@
 #include "refs/items/refregistry.h"
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
+#include "ui/mdiform.h"
 
 namespace vq {
 
@@ -454,19 +453,8 @@ TfmHallPlan* EditHallPlan(THallPlan* plan) {
     frame->activateWindow();
     return open;
   }
-  QMdiArea* area = nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* main = qobject_cast<QMainWindow*>(top); main && main->isVisible() && area == nullptr)
-      area = main->findChild<QMdiArea*>();
   auto* form = new TfmHallPlan(NewReferenceHallPlanStore());
-  form->setAttribute(Qt::WA_DeleteOnClose);
-  if (area != nullptr) {
-    QMdiSubWindow* sub = area->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
-  } else {
-    form->show();
-  }
+  ShowAsMdiChild(form);
   form->RestoreSettings();
   form->SetPlan(plan);
   return form;

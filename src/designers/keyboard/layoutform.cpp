@@ -8,8 +8,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
@@ -46,6 +44,7 @@
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
 #include "ui/formplacement.h"
+#include "ui/mdiform.h"
 #include "ui/propstore.h"
 
 namespace vq {
@@ -544,19 +543,8 @@ TfmLayout* OpenKbdLayoutEditor(TKbdLayout* layout) {
     if (open->Editor().OnBringToFront) open->Editor().OnBringToFront();
     return open;
   }
-  QMdiArea* area = nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* main = qobject_cast<QMainWindow*>(top); main && main->isVisible() && area == nullptr)
-      area = main->findChild<QMdiArea*>();
   auto* form = new TfmLayout(KbdLayoutStartFolder());
-  if (area != nullptr) {
-    QMdiSubWindow* sub = area->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
-  } else {
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->show();
-  }
+  ShowAsMdiChild(form);
   form->RestoreWindowLayout();
   form->SetLayout(layout);
   return form;

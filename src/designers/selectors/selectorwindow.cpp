@@ -7,8 +7,6 @@
 #include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,6 +41,7 @@
 #include "rtl/classes.h"
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
+#include "ui/mdiform.h"
 #include "ui/propstore.h"
 
 namespace vq {
@@ -775,19 +774,8 @@ void TfmSelEditor::closeEvent(QCloseEvent* event) {
 namespace {
 
 TfmSelEditor* NewEditor() {
-  QMdiArea* area = nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* main = qobject_cast<QMainWindow*>(top); main && main->isVisible() && area == nullptr)
-      area = main->findChild<QMdiArea*>();
   auto* form = new TfmSelEditor(NewReferenceSelectorStore());
-  form->setAttribute(Qt::WA_DeleteOnClose);
-  if (area != nullptr) {
-    QMdiSubWindow* sub = area->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
-  } else {
-    form->show();
-  }
+  ShowAsMdiChild(form);
   form->RestoreSettings();
   return form;
 }
