@@ -251,7 +251,7 @@ void TBasePanel::PaintFrame() {
     case psFlaredUp:
     case psFlaredUpPressed: {
       const auto F = AsValue(backGroundColor_ != kNoneColor ? ResolveColor(backGroundColor_)
-                                                       : ResolveColor(borderColor_, SchemeColorValue(101)));
+                                                            : ResolveColor(borderColor_, SchemeColorValue(101)));
       FillRectClipped(BW, BW, W - 2 * BW, H - 2 * BW, F);
       std::int32_t E = AsValue(ResolveColor(borderColor_, SchemeColorValue(101)));
       if (E == F) E = S;

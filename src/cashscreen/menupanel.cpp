@@ -6,8 +6,7 @@
 
 namespace vq {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 // --- TGMenuItem
 

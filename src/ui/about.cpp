@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QtGlobal>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +9,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtGlobal>
 
 #include "core/system/rpc.h"
 #include "core/text/localize.h"
@@ -26,15 +26,12 @@ struct TRowDef {
 };
 
 constexpr TRowDef kRows[] = {
-    {0, true, "Versions"},           {1, true, "Modules"},
-    {2, false, "Manager Station"},   {2, false, "Reference Server"},
-    {2, false, "Cube engine"},       {2, false, "Cube engine of the server"},
-    {2, false, "Network kernel"},    {2, false, "Qt"},
-    {1, true, "Databases"},
-    {2, false, "References DB"},     {2, false, "Checks DB"},
-    {2, false, "Dealer Presets DB"}, {1, true, "Work Modules"},
-    {0, true, "Settings"},           {1, false, "Station Name"},
-    {1, false, "Current Server"},    {1, false, "INI File"},
+    {0, true, "Versions"},          {1, true, "Modules"},      {2, false, "Manager Station"},
+    {2, false, "Reference Server"}, {2, false, "Cube engine"}, {2, false, "Cube engine of the server"},
+    {2, false, "Network kernel"},   {2, false, "Qt"},          {1, true, "Databases"},
+    {2, false, "References DB"},    {2, false, "Checks DB"},   {2, false, "Dealer Presets DB"},
+    {1, true, "Work Modules"},      {0, true, "Settings"},     {1, false, "Station Name"},
+    {1, false, "Current Server"},   {1, false, "INI File"},
 };
 
 TAboutRow* FindValueRow(std::vector<TAboutRow>& rows, const char* caption) {

@@ -230,8 +230,9 @@ TEST(MetricsRegistry, BuildInfoIsWrittenOnceWithTheProgramVersion) {
   const auto first = text.find("# TYPE vq7_build_info gauge");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(text.find("# TYPE vq7_build_info gauge", first + 1), std::string::npos);
-  EXPECT_NE(text.find("vq7_build_info{version=\"" + std::string(kProgramVersion) + "\",module_name=\"tests_http\"} 1\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("vq7_build_info{version=\"" + std::string(kProgramVersion) + "\",module_name=\"tests_http\"} 1\n"),
+      std::string::npos)
       << text;
 }
 

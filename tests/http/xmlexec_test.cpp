@@ -375,8 +375,8 @@ TEST_F(XMLExecutorTest, DeepOrCrowdedRequestsAreRefusedBeforeAnyCommandRuns) {
     std::string errorText;
   } cases[] = {
       {"100,000 nested children copied into the answer",
-       "<VQ7Query><VQ7Command2 CMD=\"Echo\">" + Nested("a", 100000) + "</VQ7Command2></VQ7Query>",
-       "Query Parse Error", tooDeep},
+       "<VQ7Query><VQ7Command2 CMD=\"Echo\">" + Nested("a", 100000) + "</VQ7Command2></VQ7Query>", "Query Parse Error",
+       tooDeep},
       {"a filter nested 40,000 deep",
        "<VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"MENUITEMS\">" + Nested("PROPFILTER", 40000) +
            "</VQ7CMD></VQ7Query>",

@@ -203,7 +203,7 @@ TEST_F(StationAPI, WrongPluginPasswordsAreAnsweredEverLater) {
   const struct {
     const std::string* password;
     int status, delayMs;
-  } steps[] = {{&right, 200, 0},  {&wrong, 401, 0},   {&wrong, 401, 200}, {&wrong, 401, 400},
+  } steps[] = {{&right, 200, 0},   {&wrong, 401, 0}, {&wrong, 401, 200}, {&wrong, 401, 400},
                {&wrong, 401, 800}, {&right, 200, 0}, {&wrong, 401, 0}};
   int step = 0;
   for (const auto& s : steps) {

@@ -334,8 +334,7 @@ TEST_F(SqlCollPropTest, PreparationRefusesAMissingParentColumnAndDescribesTables
     EXPECT_TRUE(t.KeyColumn.empty());
     seen.push_back(t.Table + "/" + t.LinkColumn);
   });
-  EXPECT_EQ(seen,
-            (std::vector<std::string>{"NESTELEMS/OWNERID", "NESTREFELEMS/OWNERID", "NESTKINDELEMS/OWNERID"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"NESTELEMS/OWNERID", "NESTREFELEMS/OWNERID", "NESTKINDELEMS/OWNERID"}));
 }
 
 TEST(SqlObjectConverters, BitSetsAndStringListsRoundTripAndRefuseOtherObjects) {

@@ -227,7 +227,7 @@ TEST(PDLayout, ShrinkingSectionsMovesTheirChildren) {
   auto* band = new TPDBand(doc);
   band->StoreTop(1);
   band->SetBandType(btMasterData);
-  band->Body()->SetSize(4);  // header 1, body 4: rows 1..4
+  band->Body()->SetSize(4);    // header 1, body 4: rows 1..4
   band->Footer()->SetSize(1);  // body 3, footer row 4
   ASSERT_EQ(band->GetHeight(), 5);
   auto* body = new TPDMemo(band);
