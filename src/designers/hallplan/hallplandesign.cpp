@@ -7,11 +7,13 @@
 #include "core/system/errors.h"
 #include "core/text/localize.h"
 #include "domain/halls/halls.h"
+#include "kernel/taskkernel.h"
 #include "refedit/wait/waitservices.h"
 #include "refs/items/classif.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -166,6 +168,8 @@ void THallPlanDesign::ReadText() {
 
 void THallPlanDesign::WritePlan() {
   store_->BeginEdit(plan_);
+  // Whatever ends the save early cancels the edit.
+  ScopeFail cancel([this] { store_->Cancel(plan_); });
   try {
     // The picture has a blob of its own: the text is written without it.
     std::unique_ptr<TBMP> picture;
@@ -193,10 +197,11 @@ void THallPlanDesign::WritePlan() {
     pictureKey_ = PictureKey();
     store_->Post(plan_);
     if (textChanged) dfm_ = text;
-  } catch (...) {
-    store_->Cancel(plan_);
-    ProcessErrorDescrNoArgs(eHallPlanSave);
+  } catch (const TTaskTerminate&) {
     throw;
+  } catch (const Exception&) {
+    // A failed save is reported as the save error (5113).
+    ProcessErrorDescrNoArgs(eHallPlanSave);
   }
 }
 
