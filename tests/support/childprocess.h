@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +22,7 @@
 #include <vector>
 
 #include "support/tempfolder.h"
-
-extern char** environ;
+#include "support/tiedspawn.h"
 
 namespace vq::test {
 
@@ -43,15 +41,8 @@ class TChildProcess {
       close(in[1]);
       throw std::runtime_error("pipe");
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnTiedToTest(program, arguments, {{in[0], 0}, {out[1], 1}});
+    const int rc = pid_ > 0 ? 0 : -1;
     close(in[0]);
     close(out[1]);
     toChild_ = in[1];

@@ -2,8 +2,8 @@
 // waited for) with the object; its first output line names its port.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "support/tiedspawn.h"
+
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
 extern const char VQ7REFSERV_PATH[];
-
-extern char** environ;
 
 namespace vq::test {
 
@@ -23,17 +23,11 @@ class TServerProcess {
  public:
   explicit TServerProcess(const std::string& ini) {
     int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = VQ7REFSERV_PATH;
-    std::vector<char*> argv{program.data(), const_cast<char*>(ini.c_str()), nullptr};
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = SpawnTiedToTest(VQ7REFSERV_PATH, {ini}, {{out[1], 1}});
     close(out[1]);
     output_ = fdopen(out[0], "r");
+    const int rc = pid_ > 0 ? 0 : -1;
     if (rc != 0) throw std::runtime_error("cannot start vq7refserv");
   }
   ~TServerProcess() {

@@ -1,6 +1,7 @@
-// A private PostgreSQL cluster does not outlive the test process that started
-// it: a child process starts one and dies by a signal, without running its
-// destructors, and the server and its folder must go all the same.
+// Nothing a test starts outlives the test process: a child process starts a
+// private PostgreSQL cluster, or a program, and dies by a signal without
+// running its destructors; the server, its folder and the program must go all
+// the same.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "support/pgcluster.h"
+#include "support/tiedspawn.h"
 
 namespace vq::test {
 namespace {
@@ -35,6 +37,14 @@ std::string ReadLine(int fd, int timeoutMs) {
 }
 
 bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+// Alive and not a zombie: whoever inherits an orphan may be slow to reap it.
+bool Running(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("State:", 0) == 0) return line.find('Z') == std::string::npos;
+  return false;
+}
 
 TEST(PgClusterLifetime, EndsWithTheTestProcessThatStartedIt) {
   for (int signal : {SIGKILL, SIGSEGV}) {
@@ -77,6 +87,32 @@ TEST(PgClusterLifetime, EndsWithTheTestProcessThatStartedIt) {
     EXPECT_FALSE(Alive(postmaster));
     EXPECT_FALSE(std::filesystem::exists(folder));
   }
+}
+
+TEST(TiedSpawnLifetime, AProgramEndsWithTheTestProcessThatStartedIt) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t test = fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    close(report[0]);
+    const std::string line = std::to_string(SpawnTiedToTest("/bin/sleep", {"600"}, {})) + "\n";
+    if (write(report[1], line.data(), line.size()) < 0) _exit(2);
+    for (;;) pause();
+  }
+  close(report[1]);
+  const std::string line = ReadLine(report[0], 20000);
+  close(report[0]);
+  const pid_t program = line.empty() ? -1 : std::stoi(line);
+  ASSERT_GT(program, 0) << line;
+  ASSERT_TRUE(Running(program));
+
+  kill(test, SIGKILL);
+  waitpid(test, nullptr, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Running(program) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(Running(program));
 }
 
 }  // namespace
