@@ -332,12 +332,15 @@ TEST_F(EndToEnd, TheRunScriptEndsTruthfullyWhenTheServerStoppedFirst) {
   std::filesystem::copy(demo_->File("demo"), home + "/vq7", std::filesystem::copy_options::recursive);
   std::filesystem::remove(home + "/vq7/data/vq7refserv.lock");
   // The manager: stops the server (the process that holds the folder) and
-  // quits normally once the server is gone.
+  // quits normally once the server has ended; its lock goes a little before.
   const std::string manager = folder_.File("manager.sh");
   std::ofstream(manager) << "#!/bin/sh\n"
-                            "lock=../data/vq7refserv.lock\n"
-                            "kill -TERM \"$(cat $lock)\"\n"
-                            "for i in $(seq 400); do flock -n $lock true && exit 0; sleep 0.05; done\n"
+                            "pid=$(cat ../data/vq7refserv.lock)\n"
+                            "kill -TERM \"$pid\"\n"
+                            "for i in $(seq 400); do\n"
+                            "  { [ ! -e /proc/$pid ] || grep -q '^State:[[:space:]]*Z' /proc/$pid/status; } && exit 0\n"
+                            "  sleep 0.05\n"
+                            "done\n"
                             "exit 3\n";
   std::filesystem::permissions(manager, std::filesystem::perms::owner_all);
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen XDG_DATA_HOME='" + home +
