@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "cashscreen/savingpanel.h"
+#include "domain/meta/stationenums.h"
 
 namespace vq {
 
 class TMapItem;
 class TMapPanel;
 
-VQ_ENUM(TMapItemTextAlign, mtaCenter, mtaLeft, mtaRight, mtaTop, mtaBottom);
 VQ_ENUM(TDragMode, dmManual, dmAutomatic);
 VQ_EVENT(TMapGetImageEvent, void(TObject* Sender, std::int32_t ImageIndex, TBMP* Image));
 VQ_EVENT(TMapGetItemTextEvent, void(TObject* Sender, std::int32_t Ident, std::string& AText));

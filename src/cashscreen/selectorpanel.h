@@ -11,6 +11,7 @@
 
 #include "cashscreen/beditors.h"
 #include "cashscreen/buttonpanel.h"
+#include "domain/meta/stationenums.h"
 
 namespace vq {
 
@@ -26,8 +27,6 @@ inline constexpr std::uint8_t stMainMenu = 11;
 std::string SelectorTypeName(int value);
 // The value of a name, -1 for an unknown one.
 int SelectorTypeValue(std::string_view name);
-
-VQ_ENUM(TSortType, stUnsorted, stByCode, stByName, stCustom);
 
 VQ_EVENT(tOnSuitableItem, void(TBasePanel* Sender, TReferentItem* item, bool& Suitable));
 VQ_EVENT(tOnSendObject, void(TSelectorPanel* Sender, TObject*& item));

@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "cashscreen/bbuttons.h"
+#include "domain/meta/stationenums.h"
 #include "rtl/hook.h"
 
 namespace vq {
-
-VQ_ENUM(TBrowserKind, bkAuto, bkCef3, bkCef4);
 
 // Messages of the component protocol the web window answers.
 inline constexpr std::uint32_t BCM_KEYUP = 11053;

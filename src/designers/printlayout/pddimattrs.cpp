@@ -33,7 +33,7 @@ void SortNodes(std::vector<std::unique_ptr<TAttrNode>>& nodes) {
   for (auto& node : nodes) SortNodes(node->Children);
 }
 
-TAttrNode* AddNode(std::vector<std::unique_ptr<TAttrNode>>& list, TAttrNode* parent, TFieldRec rec) {
+TAttrNode* AddNode(std::vector<std::unique_ptr<TAttrNode>>& list, TAttrNode* parent, TAttrFieldRec rec) {
   auto node = std::make_unique<TAttrNode>();
   node->Rec = std::move(rec);
   node->Parent = parent;

@@ -28,7 +28,7 @@ inline constexpr uint32_t kClrFuchsia = 0xFF00FF, kClrMaroon = 0x000080, kClrRed
                           kClrBlue = 0xFF0000, kClrBlack = 0x000000, kClrTeal = 0x808000;
 
 // What a node stands for.
-struct TFieldRec {
+struct TAttrFieldRec {
   // A name that contributes to the inserted text; false for a grouping node.
   bool IsItem = false;
   // The reference collection the entry links to (0 none); -1 a printer command.
@@ -38,7 +38,7 @@ struct TFieldRec {
 };
 
 struct TAttrNode {
-  TFieldRec Rec;
+  TAttrFieldRec Rec;
   TAttrNode* Parent = nullptr;
   std::vector<std::unique_ptr<TAttrNode>> Children;
   // The empty child that lets a link be opened before its attributes load.
