@@ -11,6 +11,7 @@
 
 #include "cashscreen/beditors.h"
 #include "cashscreen/buttonpanel.h"
+#include "core/values/vqclass.h"
 #include "domain/meta/stationenums.h"
 
 namespace vq {
@@ -19,8 +20,7 @@ class TReferentItem;
 class TSelectorPanel;
 class tCodeEditor;
 
-// A selector kind (0..255); the kinds 0 to 57 stream by name.
-VQ_TYPE(TSelectorType, std::uint8_t);
+// A selector kind (0..255, TSelectorType); the kinds 0 to 57 stream by name.
 inline constexpr std::uint8_t stUndefined = 0;
 inline constexpr std::uint8_t stMainMenu = 11;
 // The name of a selector kind, empty for a value without one.

@@ -1,4 +1,5 @@
 #include "httpgui/chromiumengine.h"
+#include "ui/qtext.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,8 +23,6 @@ extern char** environ;
 namespace vq {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // A <base> element right after <head>, so the page's relative links resolve
 // against base.

@@ -10,6 +10,12 @@ namespace vq {
 
 // Sent to every widget after the interface language changed.
 inline constexpr QEvent::Type kLanguageChangedEvent = static_cast<QEvent::Type>(9779);
+// Sent to the designers' windows after the alternative data language was switched.
+inline constexpr int kMsgAltLanguageSwitched = 9780;
+// The properties that keep the untranslated caption and hint of an action or
+// widget, so that a language change can translate them again.
+inline constexpr const char* kCaptionKey = "vqCaption";
+inline constexpr const char* kHintKey = "vqHint";
 
 // Makes dictionary index active (open forms translated again), activates the
 // dictionary's keyboard layout when it names one and sends

@@ -10,13 +10,10 @@
 #include "core/text/localize.h"
 #include "ui/dialogs.h"
 #include "ui/messageform.h"
+#include "ui/qtext.h"
 #include "ui/unicodeedit.h"
 
 namespace vq {
-
-namespace {
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-}  // namespace
 
 TfmLoginEdit::TfmLoginEdit(TLoginEditModel& model, QWidget* parent) : TvqUnicodeForm(parent), model_(model) {
   setObjectName("fmLoginEdit");

@@ -52,7 +52,7 @@ namespace {
 class TColourHolder : public TPersistent {
   VQ_OBJECT(TColourHolder, TPersistent)
  public:
-  TColor FColour{0};
+  wintypes::TColor FColour{0};
 };
 }  // namespace
 }  // namespace vq::test

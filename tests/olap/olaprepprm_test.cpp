@@ -40,12 +40,12 @@ TEST_F(RepParams, NewParametersAreZeroUntilDefaulted) {
   EXPECT_EQ(params.FGenerateReportType, rtFR2);
   params.FGenerateReportType = rtFR4;
   params.FReportSourceType = stSQLDatabase;
-  params.FSBackgound = TColor{0x00FFFF};
+  params.FSBackgound = wintypes::TColor{0x00FFFF};
   params.SetDefaults();
   EXPECT_EQ(params.FCharSet, TFontCharset{1});
   EXPECT_EQ(params.FFontSize, 10);
   EXPECT_EQ(params.FFontName, "Times New Roman");
-  EXPECT_EQ(params.FFontColor, TColor{kWindowTextColour});
+  EXPECT_EQ(params.FFontColor, wintypes::TColor{kWindowTextColour});
   EXPECT_EQ(params.FTotalsColor, 14737632);
   EXPECT_EQ(params.FColWidth, 85);
   EXPECT_EQ(params.FRowHeight, 15);
@@ -54,7 +54,7 @@ TEST_F(RepParams, NewParametersAreZeroUntilDefaulted) {
   // Not reset.
   EXPECT_EQ(params.FGenerateReportType, rtFR4);
   EXPECT_EQ(params.FReportSourceType, stSQLDatabase);
-  EXPECT_EQ(params.FSBackgound, TColor{0x00FFFF});
+  EXPECT_EQ(params.FSBackgound, wintypes::TColor{0x00FFFF});
 }
 
 TEST_F(RepParams, AssignLeavesSourceAndStripesAlone) {
@@ -63,15 +63,15 @@ TEST_F(RepParams, AssignLeavesSourceAndStripesAlone) {
   source.FReportTitle = "Sales, 2026";
   source.FGenerateReportType = rtFR4;
   source.FReportSourceType = stSQLDatabase;
-  source.FSBackgound = TColor{0x00FF00};
+  source.FSBackgound = wintypes::TColor{0x00FF00};
   TOLAPRepParams target;
-  target.FSBackgound = TColor{0xFF0000};
+  target.FSBackgound = wintypes::TColor{0xFF0000};
   target.Assign(&source);
   EXPECT_EQ(target.FReportTitle, "Sales, 2026");
   EXPECT_EQ(target.FFontName, "Times New Roman");
   EXPECT_EQ(target.FGenerateReportType, rtFR4);
   EXPECT_EQ(target.FReportSourceType, stCubeData);
-  EXPECT_EQ(target.FSBackgound, TColor{0xFF0000});
+  EXPECT_EQ(target.FSBackgound, wintypes::TColor{0xFF0000});
   TOlapChartParams unrelated;
   EXPECT_THROW(target.Assign(&unrelated), Exception);
 }
@@ -206,7 +206,7 @@ TEST_F(RepParams, SourceDecidesEngineAndStripes) {
   EXPECT_THROW(model.CanClose(), ERepParamsException);
   model.EngineIndex = 1;
   model.Store();
-  EXPECT_EQ(params.FSBackgound, TColor{0xF0CAA6});
+  EXPECT_EQ(params.FSBackgound, wintypes::TColor{0xF0CAA6});
 }
 
 TEST_F(RepParams, NoPaperWarnsAndStaysOpen) {

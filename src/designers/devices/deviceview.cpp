@@ -23,6 +23,7 @@
 #include "kernel/programcontext.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -34,8 +35,6 @@ constexpr int kIndent = 16;
 // 200000, unknown).
 const QColor kIconColours[] = {QColor(0, 128, 128), QColor(0, 0, 192),  QColor(128, 0, 128), QColor(160, 96, 0),
                                QColor(0, 128, 0),   QColor(96, 96, 96), QColor(192, 0, 0)};
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 }  // namespace
 

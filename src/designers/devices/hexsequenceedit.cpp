@@ -13,6 +13,7 @@
 #include "inspector/xsd/devdriverconf.h"
 #include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -25,8 +26,6 @@ QString NumberMask(const QString& group, const QString& prefix) {
   for (int i = 0; i < kMaxHexSequenceBytes; ++i) groups << group;
   return prefix + groups.join(' ') + "; ";
 }
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 }  // namespace
 

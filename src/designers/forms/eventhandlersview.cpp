@@ -12,14 +12,9 @@
 #include "designers/forms/formerrorline.h"
 #include "designers/forms/formscriptcompiler.h"
 #include "script/qt/codeeditor.h"
+#include "ui/qtext.h"
 
 namespace vq {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 TfmEventHandlers::TfmEventHandlers(TEventHandlersModel& model, QWidget* parent) : QDialog(parent), model_(model) {
   setObjectName("TfmEventHandlers");

@@ -44,12 +44,11 @@
 #include "script/qt/codeeditor.h"
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The script a Windows character set writes.
 QFontDatabase::WritingSystem CharsetWritingSystem(int charset) {

@@ -32,6 +32,7 @@
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
 #include "ui/mdiform.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -42,17 +43,10 @@ std::vector<TfmHallPlan*>& OpenWindows() {
   return windows;
 }
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-
 constexpr int kPaletteHeight = 56;
 // The armed table's button.
 constexpr std::int32_t kArmedColour = 0x00FFFF;
 
-// The alternative data language was switched.
-constexpr int kMsgAltLanguageSwitched = 9780;
-// The untranslated caption and hint of an action, for another language.
-constexpr const char* kCaptionKey = "vqCaption";
-constexpr const char* kHintKey = "vqHint";
 
 }  // namespace
 

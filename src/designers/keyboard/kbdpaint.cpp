@@ -15,7 +15,6 @@ namespace vq {
 
 namespace {
 
-constexpr int kCaptionFont = 9;
 constexpr int kCharFont = 13;
 // The glyph a blank key character is shown as, so that it stays visible.
 constexpr char kBlankGlyph = 0x14;
@@ -67,7 +66,7 @@ void PaintKey(TvqKbdPanel& panel, TKbdCanvas& canvas, const TvqKbdItem& item, co
     if (w > 0 && h > 0) canvas.StretchImage(TKbdRect::Bounds(left, top, w, h), image, true);
   } else if (!parts.CaptionLines.empty()) {
     canvas.TextLines(parts.CaptionLines, map.Map(parts.Caption), kAlignHCenter | kAlignVCenter,
-                     map.FontHeight(parts.CaptionHeight), kCaptionFont, item.TextColor(), clNone);
+                     map.FontHeight(parts.CaptionHeight), kKeyCaptionFont, item.TextColor(), clNone);
   }
   const int32_t charHeight = map.FontHeight(parts.CharHeight);
   const TKbdRect chars = map.Map(parts.Chars);

@@ -11,11 +11,10 @@ namespace vq {
 
 namespace {
 
-constexpr int kCaptionFont = 9;
 
 // The widths of the caption font, measured once (GUI thread).
 const TEmWidth& CaptionEmWidths() {
-  static const TEmWidth widths = FontEmWidths(kCaptionFont);
+  static const TEmWidth widths = FontEmWidths(kKeyCaptionFont);
   return widths;
 }
 
@@ -133,7 +132,7 @@ const TKbdKeyParts& TvqKbdItem::Parts() const {
   if (!caption_.empty() && !p.Caption.IsEmpty()) {
     p.CaptionLines = {caption_};
     const int size = FindFittingFontSize(QRect(p.Caption.Left, p.Caption.Top, p.Caption.Width(), p.Caption.Height()),
-                                         p.CaptionLines, kCaptionFont, CaptionEmWidths());
+                                         p.CaptionLines, kKeyCaptionFont, CaptionEmWidths());
     p.CaptionHeight = std::max(size, 0);
     if (p.CaptionHeight == 0) p.CaptionLines.clear();
   }

@@ -19,6 +19,9 @@ namespace vq {
 class TvqKbdPanel;
 class TKbdCanvas;
 
+// The fit font (see ui/textfit.h) of the keys' captions.
+inline constexpr int kKeyCaptionFont = 9;
+
 enum TvqKbdItemMode { kbdimCaption, kbdimImage };
 
 // A rectangle in layout units, right and bottom exclusive.

@@ -46,6 +46,8 @@
 #include "ui/formplacement.h"
 #include "ui/mdiform.h"
 #include "ui/propstore.h"
+#include "ui/languageevent.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -59,11 +61,9 @@ std::vector<TfmLayout*>& OpenWindows() {
 const char* const kDataFilter = "Data files (*.dat)|*.dat|All files (*.*)|*.*";
 const char* const kBitmapFilter = "Bitmap files (*.bmp)|*.bmp|All files (*.*)|*.*";
 // The program's window messages the window answers.
-constexpr int kMsgCaptionsChanged = 1434, kMsgLanguageChanged = 9779, kMsgAltLanguageSwitched = 9780;
+constexpr int kMsgCaptionsChanged = 1434, kMsgLanguageChanged = 9779;
 // The resolution of "Save As Bitmap": the screen's.
 constexpr int32_t kBitmapPpi = 96;
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 // A splitter pane as the window's store sees it: its extent along the
 // splitter is its Width (or Height), and setting it moves the splitter, the

@@ -34,12 +34,11 @@
 #include "refs/sync/refremote.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 constexpr int kScales[] = {25, 50, 75, 100, 125, 150, 200, 300};
 

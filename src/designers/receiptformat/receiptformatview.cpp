@@ -34,12 +34,12 @@
 #include "ui/formplacement.h"
 #include "ui/languageevent.h"
 #include "ui/propstore.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 QRect ToQ(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
 constexpr int kCaptionsWidth = 100;
@@ -48,9 +48,6 @@ constexpr int kRightWidth = 260;
 constexpr int kPartsGap = 4;
 // The narrowest the right part may be for the window's minimum width.
 constexpr int kRightMinimum = 184;
-// The untranslated text of an action or button, for another language.
-constexpr const char* kCaptionKey = "vqCaption";
-constexpr const char* kHintKey = "vqHint";
 
 QPushButton* NewButton(const char* name, const char* caption, QWidget* parent) {
   auto* button = new QPushButton(Tr(caption), parent);

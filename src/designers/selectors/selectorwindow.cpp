@@ -43,6 +43,7 @@
 #include "ui/languageevent.h"
 #include "ui/mdiform.h"
 #include "ui/propstore.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -53,12 +54,6 @@ std::vector<TfmSelEditor*>& OpenEditors() {
   return editors;
 }
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-
-// The alternative data language was switched.
-constexpr int kMsgAltLanguageSwitched = 9780;
-// The untranslated caption of an action or menu, for another language.
-constexpr const char* kCaptionKey = "vqCaption";
 QRect ToQRect(const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 class TWaitCursor {

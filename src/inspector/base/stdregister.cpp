@@ -29,7 +29,7 @@ void RegisterStandardPropertyEditors() {
     RegisterPropertyEditor(type, nullptr, "", editor);
     if (settings) RegisterEditPropertiesMapper(editor, settings);
   };
-  reg(VQ_TYPEINFO(TColor), TvqColorProperty::StaticEditorClass(), TvqColorComboBoxProperties());
+  reg(wintypes::TypeInfo_TColor(), TvqColorProperty::StaticEditorClass(), TvqColorComboBoxProperties());
   reg(VQ_TYPEINFO(TCaption), TvqCaptionProperty::StaticEditorClass(), TvqTextEditProperties());
   reg(VQ_TYPEINFO(TPasswordString), TPasswordProperty::StaticEditorClass(), TvqTextEditProperties());
   reg(TypeInfo_TDate(), TvqDateProperty::StaticEditorClass(), TvqDateEditProperties());

@@ -271,7 +271,7 @@ void TColourWithMappingsProperty::internalSetValue(const std::string& value) {
 void RegisterFixedListEditors() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterPropertyEditor(VQ_TYPEINFO(TColor), nullptr, "", TColourWithMappingsProperty::StaticEditorClass());
+    RegisterPropertyEditor(wintypes::TypeInfo_TColor(), nullptr, "", TColourWithMappingsProperty::StaticEditorClass());
     RegisterPropertyEditor(TypeInfo_TDTInterval(), TVQ7RestaurantRegion::StaticClass(), "UTCOffsets",
                            TPropEditUTCOffsets::StaticEditorClass());
     RegisterEditPropertiesMapper(TPropEditUTCOffsets::StaticEditorClass(), TvqComboBoxProperties());

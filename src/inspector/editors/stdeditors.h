@@ -13,8 +13,12 @@
 
 namespace vq {
 
-// Types of the window layer that the registry binds editors to.
+// Types of the window layer that the registry binds editors to. The colour
+// sits in a namespace of its own so that it does not clash with the plain
+// colour of the GUI layer.
+namespace wintypes {
 VQ_TYPE(TColor, std::int32_t);
+}  // namespace wintypes
 VQ_TYPE(TCaption, std::string);
 VQ_TYPE(TFontCharset, std::uint8_t);
 

@@ -19,13 +19,9 @@
 #include "inspector/settings/inspsettings.h"
 #include "inspector/settings/inspsettingsctl.h"
 #include "ui/languageevent.h"
+#include "ui/qtext.h"
 
 namespace vq {
-
-namespace {
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-}  // namespace
 
 TfmInspectorSettings::TfmInspectorSettings(TvqInspectorSettingsModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {

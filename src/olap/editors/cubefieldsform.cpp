@@ -39,12 +39,12 @@
 #include "refedit/window/aliascache.h"
 #include "rtl/stringlist.h"
 #include "ui/languageevent.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 QString T(const char* text) { return Q(Translate(text)); }
 
 QColor ColorOf(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }

@@ -18,6 +18,7 @@
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -42,8 +43,6 @@ std::vector<TObject*> Components(const TvqPropertyEditor& editor) {
   for (int i = 0; i < editor.PropCount; ++i) objects.push_back(editor.GetComponent(i));
   return objects;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -10,7 +10,7 @@ void TOLAPRepParams::SetDefaults() {
   FFontSize = 10;
   FFontName = "Times New Roman";
   FFontStyle = {};
-  FFontColor = TColor{kWindowTextColour};
+  FFontColor = wintypes::TColor{kWindowTextColour};
   FTotalsColor = kTotalsGrey;
   FColWidth = 85;
   FRowHeight = 15;

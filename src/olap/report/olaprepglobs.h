@@ -47,7 +47,7 @@ class TOLAPRepParams : public TPersistent {
   int32_t FFontSize = 0;
   std::string FFontName;
   TFontStyles FFontStyle;
-  TColor FFontColor{0};
+  wintypes::TColor FFontColor{0};
   int32_t FTotalsColor = 0;
   int32_t FColWidth = 0;
   int32_t FRowHeight = 0;
@@ -60,7 +60,7 @@ class TOLAPRepParams : public TPersistent {
   TFontCharset FUserObjCharSet{0};
   TGenerateReportType FGenerateReportType = rtFR2;
   TReportSourceType FReportSourceType = stCubeData;
-  TColor FSBackgound{0};
+  wintypes::TColor FSBackgound{0};
 };
 
 // The parameters of the report being worked on; all zero until a report

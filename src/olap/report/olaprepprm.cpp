@@ -133,7 +133,7 @@ void TRepParamsModel::Store() {
   params_.FPaperSize = static_cast<int16_t>(ReportPapers().at(PaperIndex).Code);
   params_.FTotalsColor = TotalsColorChecked ? kTotalsGrey : kNoColour;
   params_.FUseSystemNames = AutoTranslate;
-  params_.FSBackgound = TColor{Background};
+  params_.FSBackgound = wintypes::TColor{Background};
 }
 
 // --- the window

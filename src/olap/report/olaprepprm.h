@@ -72,7 +72,7 @@ class TRepParamsModel {
   int32_t FontSize = 0;
   TFontStyles FontStyle;
   TFontCharset FontCharset{0};
-  TColor FontColor{0};
+  wintypes::TColor FontColor{0};
   std::string ColumnWidthText, RowHeightText, ReportTitle;
   bool Portrait = true;
   int PaperIndex = -1;

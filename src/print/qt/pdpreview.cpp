@@ -26,6 +26,7 @@
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -37,8 +38,6 @@ void WriteFile(const std::string& fileName, const std::string& text) {
 }
 
 // The window's texts through the program's dictionary.
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-
 std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
 
 }  // namespace

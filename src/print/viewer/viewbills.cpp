@@ -14,6 +14,7 @@
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/qt/pdpreview.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -35,8 +36,6 @@ std::optional<std::string> NamesOf(const char* table, int32_t ident) {
   }
   return names;
 }
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 }  // namespace
 

@@ -43,6 +43,7 @@
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -370,8 +371,6 @@ QTreeWidget* MakeGrid(const QStringList& columns, QWidget* parent) {
   grid->header()->setStretchLastSection(true);
   return grid;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 #include "ui/messageform.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
@@ -64,8 +65,6 @@ void AddFinding(TWarnGroupResult& group, TReferentItem* item, TWarnFinding::TKin
   group.Findings.push_back(
       {item->GetCollection() ? item->GetCollection()->GetRefID() : 0, item->GetIdent(), kind, text});
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // IsItemDeleted with whether the class stores a status looked up once per
 // class: the link checks ask it for every item and every target.

@@ -11,14 +11,9 @@
 #include "script/qt/priceformulaeditor.h"
 #include "script/qt/scripteditormodel.h"
 #include "ui/languageevent.h"
+#include "ui/qtext.h"
 
 namespace vq {
-
-namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-
-}  // namespace
 
 TfmCommonScriptEditor::TfmCommonScriptEditor(TVQ7PasScript* item, QWidget* parent)
     : TScriptEditorForm("TfmCommonScriptEditor", "pnlTop", "lbScriptMessages", parent),

@@ -27,13 +27,11 @@
 #include "script/qt/priceformulamodel.h"
 #include "script/qt/scripttest.h"
 #include "ui/languageevent.h"
+#include "ui/qtext.h"
 
 namespace vq {
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The indicator that paints the list captions blue.
 constexpr int kKeyWordIndicator = 8;
