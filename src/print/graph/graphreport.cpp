@@ -439,7 +439,7 @@ TGraphValue TGraphReport::Evaluate(const std::string& expression) {
   return {};
 }
 
-std::string TGraphReport::ExpandText(const TGraphMemo& memo) {
+std::string TGraphReport::ExpandText(const TGraphMemo& memo, TGraphValue* whole) {
   std::string out;
   const std::string& t = memo.Text;
   size_t k = 0;
@@ -461,6 +461,7 @@ std::string TGraphReport::ExpandText(const TGraphMemo& memo) {
       break;
     }
     const TGraphValue v = Evaluate(t.substr(open + 1, close - open - 1));
+    if (whole && open == 0 && close + 1 == t.size()) *whole = v;
     if (v.IsNumber()) {
       if (!(memo.HideZeros && v.Number == 0))
         out += memo.Format.empty() ? v.AsText() : vq::Format(memo.Format, {v.Number}, Settings);
@@ -579,7 +580,10 @@ void TGraphReport::PrintBand(TGraphBand& band) {
     item.Width = object->Width;
     item.Height = object->Height;
     if (auto* memo = dynamic_cast<TGraphMemo*>(object)) {
-      item.Text = ExpandText(*memo);
+      TGraphValue value;
+      item.Text = ExpandText(*memo, &value);
+      item.IsNumber = value.IsNumber();
+      item.Number = value.Number;
       if (memo->Stretch == TGraphStretch::smMaxHeight)
         item.Height = height - (memo->Top - band.Top);
       else if (memo->Stretch == TGraphStretch::smActualHeight)

@@ -170,6 +170,10 @@ struct TGraphItem {
   bool VCenter = false;
   int32_t FrameTyp = 0;
   int32_t FillColor = -1;
+  // A memo whose whole text is one expression with a numeric value keeps
+  // that value beside its formatted text (the workbook's number cells).
+  bool IsNumber = false;
+  double Number = 0;
 };
 
 struct TGraphPreparedPage {
@@ -272,7 +276,7 @@ class TGraphReport {
   const std::vector<TGraphPreparedPage>& Prepared() const { return prepared_; }
   // Evaluates one [...] expression's inside, or a whole memo text.
   TGraphValue Evaluate(const std::string& expression);
-  std::string ExpandText(const TGraphMemo& memo);
+  std::string ExpandText(const TGraphMemo& memo) { return ExpandText(memo, nullptr); }
 
   std::string SaveToText() const;
   // Raises EGraphReportError on a text that is not a document.
@@ -281,6 +285,9 @@ class TGraphReport {
   // Exports of the prepared pages.
   std::string ExportText() const;
   std::string ExportCsv() const;
+  // The bytes of an .xlsx workbook of one sheet: a row per printed line, a
+  // column per left edge that texts start at.
+  std::string ExportXlsx() const;
 
   static void RegisterFunction(const std::string& name, TGraphFunction function);
   static void UnregisterFunction(const std::string& name);
@@ -293,6 +300,9 @@ class TGraphReport {
   void Accumulate(TGraphBand& dataBand);
   void ResetTotals(const TGraphBand& footer);
   int32_t BandHeight(TGraphBand& band);
+  // As the public one; `whole` receives the value when the text is one
+  // expression and nothing else.
+  std::string ExpandText(const TGraphMemo& memo, TGraphValue* whole);
 
   std::vector<TGraphPreparedPage> prepared_;
   std::map<std::string, IGraphDataSet*> dataSets_;

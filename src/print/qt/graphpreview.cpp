@@ -31,7 +31,7 @@ void WriteText(const std::string& fileName, const std::string& text) {
 // What the preview keeps of a report: its pages and their texts.
 struct TGraphReportCopy {
   std::vector<TGraphPreparedPage> Pages;
-  std::string Text, Csv;
+  std::string Text, Csv, Xlsx;
 };
 
 void ExportCopy(const TGraphReportCopy& copy, const std::string& fileName) {
@@ -49,13 +49,15 @@ void ExportCopy(const TGraphReportCopy& copy, const std::string& fileName) {
     WriteText(fileName, copy.Text);
   } else if (ext == ".csv") {
     WriteText(fileName, copy.Csv);
+  } else if (ext == ".xlsx") {
+    WriteText(fileName, copy.Xlsx);
   } else {
     throw Exception("Unknown export kind: " + fileName);
   }
 }
 
 TGraphReportCopy CopyOf(const TGraphReport& report) {
-  return {report.Prepared(), report.ExportText(), report.ExportCsv()};
+  return {report.Prepared(), report.ExportText(), report.ExportCsv(), report.ExportXlsx()};
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ QWidget* ShowGraphPreview(const TGraphReport& report) {
   QObject::connect(save, &QPushButton::clicked, window, [copy] {
     TFileChoice choice;
     choice.Save = true;
-    choice.Filter = "PDF|*.pdf|PNG|*.png|Text|*.txt|CSV|*.csv";
+    choice.Filter = "PDF|*.pdf|PNG|*.png|Text|*.txt|CSV|*.csv|Excel workbook|*.xlsx";
     choice.DefaultExt = ".pdf";
     const std::string fileName = ProgramDialogs().ChooseFile(choice);
     if (fileName.empty()) return;
