@@ -142,12 +142,31 @@ class TGraphBand {
   }
 };
 
+// A paper by the printer code reports store for it, upright, in millimetres.
+struct TGraphPaper {
+  int32_t Code;
+  double Width, Height;
+};
+// The papers with a fixed size, in code order; the custom size (256) is none.
+const std::vector<TGraphPaper>& GraphPapers();
+// Null for a code without a fixed size.
+const TGraphPaper* FindGraphPaper(int32_t code);
+
 class TGraphPage {
  public:
   std::string Name = "Page1";
   double PaperWidth = 210, PaperHeight = 297;
   double MarginLeft = 10, MarginTop = 10, MarginRight = 10, MarginBottom = 10;
+  // The printer code of the paper, stored with the page; -1 when none was
+  // chosen. A stored page that names a fixed-size paper takes its size.
+  int32_t PaperSize = -1;
+  bool Landscape = false;
   std::vector<std::unique_ptr<TGraphBand>> Bands;
+
+  // Takes the paper of that code turned as asked; for -1 or a code without
+  // a fixed size the sizes stay and only turn (landscape: the longer side
+  // across).
+  void SetPaper(int32_t code, bool landscape);
 
   TGraphBand* AddBand(std::string name, int32_t kind);
   // Layout units of the paper and of the printable area.
