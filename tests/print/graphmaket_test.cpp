@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "check/checkrefs_fixture.h"
+#include "domain/model/itemsof.h"
 #include "domain/periphery/receipts.h"
 #include "print/data/receiptds.h"
 #include "print/data/vq7ds.h"
@@ -11,6 +12,7 @@
 #include "print/pdvalues.h"
 #include "print/qt/graphmaket.h"
 #include "rtl/scopeguard.h"
+#include "support/receiptfixture.h"
 
 namespace vq {
 namespace {
@@ -107,6 +109,45 @@ TEST_F(GraphMaketSource, AWrongDataSourceRaises489NamingTheLayoutAndTheClass) {
       EXPECT_NE(std::string(e.what()).find(c.Expected), std::string::npos) << e.what();
     }
   }
+}
+
+// The receipt viewer's road: a filled receipt source with its "_Ident"
+// companions written as a data text and printed by the graphic layout.
+class GraphMaketReceipt : public test::ReceiptFixture {};
+
+TEST_F(GraphMaketReceipt, AFilledReceiptReachesTheLayoutThroughItsDataText) {
+  RefItemOf<TVQ7Document>(kDocumentsRefNo, 1)->FDataSourceName = "TReceiptDataSource";
+  TReferentCollection* makets = NewCollection(kMaketsRefNo, "MAKETS", TMaketGraph::StaticClass());
+  AddNamed<TMaket>(makets, 6, "Graphic receipt")->FDocument = TLinkToDocument(1);
+  RefPropertyTextHook.Set([](int32_t collection, int64_t ident, const std::string& path) {
+    return path + "@" + std::to_string(collection) + "/" + std::to_string(ident);
+  });
+  ScopeExit reset([] { RefPropertyTextHook.Set(nullptr); });
+  TDish* soup = Dish(10, 100, 1000);
+  TDish* wine = Dish(20, 300, 2000);
+  tPrintCheckItem* receipt = Receipt(900);
+  TCheckCurrLine* line = Line(receipt, 901);
+  Bind(wine, line, 920, 2000, 1300, -130, 11, 195);
+  Bind(soup, line, 910, 1000, 600, 0, 12, 100);
+  Source s(1);
+  s.source.Fill(receipt);
+  s.source.AddIdentFields();
+
+  auto source = CreatvAdavoDataSource(6, s.source.SaveToString(2));
+  EXPECT_EQ(ObjectAs<Tvq7PDDataSource>(source.get())->Document, 1);
+  TGraphReport layout;
+  TGraphBand* data = layout.AddPage()->AddBand("Data", graphband::kMasterData);
+  data->Height = 20;
+  data->DataSet = "Dishes";
+  auto* memo = data->Add<TGraphMemo>("m1");
+  memo->Width = 600;
+  memo->Height = 20;
+  memo->Text = "[Dishes.\"DishName\"] [Dishes.TaxRate1.Name]";
+  auto report = PrepareGraphMaket("Graphic receipt", layout.SaveToText(), *source, 1);
+  const std::string rates = std::to_string(kTaxRatesRefNo);
+  // The data text holds the rows as filled (wine was bound first), not the
+  // banded layouts' sorted view.
+  EXPECT_EQ(report->ExportText(), "Wine Name@" + rates + "/11\nSoup Name@" + rates + "/12\n");
 }
 
 TEST(GraphMaketVariables, LinkPathsAnswerThroughTheirLinkValue) {
