@@ -238,6 +238,10 @@ class EGraphReportError : public Exception {
   using Exception::Exception;
 };
 
+// The bytes of an .xlsx workbook of one sheet over prepared pages: a row
+// per printed line, a column per left edge that texts start at.
+std::string GraphPagesToXlsx(const std::vector<TGraphPreparedPage>& pages);
+
 class TGraphReport {
  public:
   using TValueEvent = std::function<bool(const std::string& name, TGraphValue& value)>;
@@ -304,9 +308,7 @@ class TGraphReport {
   // Exports of the prepared pages.
   std::string ExportText() const;
   std::string ExportCsv() const;
-  // The bytes of an .xlsx workbook of one sheet: a row per printed line, a
-  // column per left edge that texts start at.
-  std::string ExportXlsx() const;
+  std::string ExportXlsx() const { return GraphPagesToXlsx(prepared_); }
 
   static void RegisterFunction(const std::string& name, TGraphFunction function);
   static void UnregisterFunction(const std::string& name);

@@ -164,10 +164,10 @@ void AppendCell(std::string& out, const std::string& ref, const TCell& cell) {
 
 }  // namespace
 
-std::string TGraphReport::ExportXlsx() const {
+std::string GraphPagesToXlsx(const std::vector<TGraphPreparedPage>& pages) {
   // Columns: the distinct left edges of the texts, with the widest item there.
   std::map<int32_t, int32_t> columnWidth;
-  for (const auto& page : prepared_)
+  for (const auto& page : pages)
     for (const auto& item : page.Items)
       if (item.Type == TGraphItem::Kind::Text && !item.Text.empty())
         columnWidth[item.Left] = std::max(columnWidth[item.Left], item.Width);
@@ -175,7 +175,7 @@ std::string TGraphReport::ExportXlsx() const {
   for (const auto& [left, width] : columnWidth) columnOf.emplace(left, columnOf.size());
 
   std::vector<std::map<size_t, TCell>> rows;
-  for (const auto& page : prepared_) {
+  for (const auto& page : pages) {
     std::vector<const TGraphItem*> texts;
     for (const auto& item : page.Items)
       if (item.Type == TGraphItem::Kind::Text && !item.Text.empty()) texts.push_back(&item);

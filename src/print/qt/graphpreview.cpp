@@ -31,7 +31,7 @@ void WriteText(const std::string& fileName, const std::string& text) {
 // What the preview keeps of a report: its pages and their texts.
 struct TGraphReportCopy {
   std::vector<TGraphPreparedPage> Pages;
-  std::string Text, Csv, Xlsx;
+  std::string Text, Csv;
 };
 
 void ExportCopy(const TGraphReportCopy& copy, const std::string& fileName) {
@@ -50,14 +50,14 @@ void ExportCopy(const TGraphReportCopy& copy, const std::string& fileName) {
   } else if (ext == ".csv") {
     WriteText(fileName, copy.Csv);
   } else if (ext == ".xlsx") {
-    WriteText(fileName, copy.Xlsx);
+    WriteText(fileName, GraphPagesToXlsx(copy.Pages));
   } else {
     throw Exception("Unknown export kind: " + fileName);
   }
 }
 
 TGraphReportCopy CopyOf(const TGraphReport& report) {
-  return {report.Prepared(), report.ExportText(), report.ExportCsv(), report.ExportXlsx()};
+  return {report.Prepared(), report.ExportText(), report.ExportCsv()};
 }
 
 }  // namespace
