@@ -167,6 +167,48 @@ TEST(GraphReport, StoredTextRoundTripsAndRejectsOtherTexts) {
   }
 }
 
+// A stored page that names its paper by printer code prints on that paper.
+TEST(GraphReport, StoredPaperCodesGiveThePaperSize) {
+  struct Case {
+    const char* Props;
+    double Width, Height;
+  };
+  const Case cases[] = {
+      {"PaperSize = 9", 210, 297},
+      {"PaperSize = 8\n    Landscape = True", 420, 297},
+      {"PaperSize = 1", 215.9, 279.4},
+      {"PaperSize = 11", 148, 210},
+      // The named paper wins over sizes written beside it.
+      {"PaperWidth = 100\n    PaperSize = 9", 210, 297},
+      // The custom size and codes without a size keep the written sizes.
+      {"PaperWidth = 80\n    PaperHeight = 200\n    PaperSize = 256", 80, 200},
+      {"PaperWidth = 80\n    PaperHeight = 200\n    PaperSize = 999\n    Landscape = True", 200, 80},
+      // No paper named: the sizes as written.
+      {"PaperWidth = 80\n    PaperHeight = 200", 80, 200},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("object TGraphReport\n  object P: TGraphPage\n    ") + c.Props +
+                             "\n    object B: TGraphBand\n      Kind = 0\n      Height = 20\n"
+                             "      object M: TGraphMemo\n        Text = 'x'\n      end\n    end\n  end\nend\n";
+    TGraphReport report;
+    report.LoadFromText(text);
+    EXPECT_NEAR(report.Page()->PaperWidth, c.Width, 1e-9) << c.Props;
+    EXPECT_NEAR(report.Page()->PaperHeight, c.Height, 1e-9) << c.Props;
+    report.PrepareReport();
+    EXPECT_EQ(report.Prepared().at(0).Width, report.Page()->WidthUnits()) << c.Props;
+    TGraphReport again;
+    again.LoadFromText(report.SaveToText());
+    EXPECT_EQ(again.SaveToText(), report.SaveToText()) << c.Props;
+    EXPECT_EQ(again.Page()->PaperSize, report.Page()->PaperSize) << c.Props;
+  }
+  // A page whose paper was never chosen writes the text it always wrote.
+  TGraphReport plain;
+  plain.AddPage()->SetPaper(-1, true);
+  EXPECT_EQ(plain.Page()->PaperWidth, 297);
+  EXPECT_EQ(plain.SaveToText().find("PaperSize"), std::string::npos);
+  EXPECT_EQ(FindGraphPaper(256), nullptr);
+}
+
 // An object class of its own (a QR code, an SQL query) keeps what the
 // document does not read.
 class TQrObject : public TGraphObject {

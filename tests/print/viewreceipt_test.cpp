@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 
 #include "check/checkstartup.h"
@@ -16,12 +18,14 @@
 #include "core/system/rpc.h"
 #include "core/values/varrecut.h"
 #include "domain/halls/screenforms.h"
+#include "domain/model/itemsof.h"
 #include "domain/periphery/receipts.h"
 #include "domain/settings/parameters.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
+#include "print/graph/graphreport.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "print/qt/pdpreview.h"
@@ -315,6 +319,60 @@ TEST_F(ViewReceipt, TheLayoutRoadNeedsItsParameter) {
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("Item 6 in collection"), std::string::npos) << e.what();
   }
+}
+
+// A graphic layout whose "Maket" blob is at hand, as the server would send it.
+class TStoredGraphMaket : public TMaketGraph {
+  VQ_OBJECT(TStoredGraphMaket, TMaketGraph)
+
+ public:
+  using TMaketGraph::TMaketGraph;
+  static inline std::string Stored;
+  void LoadBlob(TObject*, const std::string& name, std::string& part, intptr_t&, int32_t, int32_t offset,
+                bool& more) override {
+    part = name == "Maket" && offset == 0 ? Stored : std::string();
+    more = false;
+  }
+};
+
+VQ_BEGIN_CLASS(TStoredGraphMaket)
+VQ_END_CLASS
+
+TEST_F(ViewReceipt, AGraphicLayoutPrintsTheReceiptThroughItsDataText) {
+  Store(20);
+  TViewReceiptModel model(server_, context_.Dialogs);
+  model.Open(0, "5", "", "", "", "");
+  TReferentCollection* params = NewCollection(kParametersRefNo, "PARAMETERS", TParameter::StaticClass());
+  static_cast<TParameter*>(params->CreateItem(67))->FShortValue = 6;
+  TReferentCollection* makets = NewCollection(kMaketsRefNo, "MAKETS", TStoredGraphMaket::StaticClass());
+  auto* maket = static_cast<TMaket*>(makets->CreateItem(6));
+  maket->FDocument = TLinkToDocument(2);
+  maket->SetMaketFlag(mfGraphMaket, true);
+  TGraphReport layout;
+  TGraphBand* data = layout.AddPage()->AddBand("Data", graphband::kMasterData);
+  data->Height = 20;
+  data->DataSet = "Dishes";
+  data->Add<TGraphMemo>("m1")->Text = "[Dishes.\"DishName\"]";
+  TStoredGraphMaket::Stored = layout.SaveToText();
+  ScopeExit forget([] { TStoredGraphMaket::Stored.clear(); });
+  auto* document = RefItemOf<TVQ7Document>(kDocumentsRefNo, 2);
+
+  // The data text reaches the class the layout's document names.
+  document->FDataSourceName = "TNoSuchDataSource";
+  try {
+    model.PrintMaket();
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("has wrong datasource (TNoSuchDataSource)"), std::string::npos) << e.what();
+  }
+  document->FDataSourceName = "TReceiptDataSource";
+  model.PrintMaket();
+  QWidget* preview = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Preview" && w->isVisible()) preview = w;
+  ASSERT_NE(preview, nullptr) << "the graphic print shows its preview";
+  EXPECT_EQ(preview->findChildren<QLabel*>().size(), 1u) << "one page";
+  delete preview;
 }
 
 TEST_F(ViewReceipt, TheWindowNeedsTheReceiptFormatAndShowsTheReceipt) {

@@ -27,6 +27,9 @@ bool TfrxVQ7QRcode::PrepareItem(TGraphReport& report, TGraphItem& item) {
   return true;
 }
 
+VQ_BEGIN_CLASS(TfrxVQ7QRcode)
+VQ_END_CLASS
+
 void RegisterQRCodeObject() {
   RegisterGraphObjectClass("TfrxVQ7QRcode", [] { return std::make_unique<TfrxVQ7QRcode>(); });
 }

@@ -8,10 +8,14 @@
 #include <string>
 
 #include "print/graph/graphreport.h"
+#include "rtl/object.h"
 
 namespace vq {
 
-class TfrxVQ7QRcode : public TGraphObject {
+// An object of the class registry too, so that scripts can hold it.
+class TfrxVQ7QRcode : public TObject, public TGraphObject {
+  VQ_OBJECT(TfrxVQ7QRcode, TObject)
+
  public:
   static constexpr const char* kDescription = "VQ7 QR code";
   static constexpr uint8_t kLevel = 3;

@@ -119,6 +119,71 @@ TGraphBand* TGraphPage::AddBand(std::string name, int32_t kind) {
   return Bands.back().get();
 }
 
+const std::vector<TGraphPaper>& GraphPapers() {
+  constexpr double in = 25.4;
+  static const std::vector<TGraphPaper> kPapers = {
+      {1, 8.5 * in, 11 * in},        // Letter
+      {2, 8.5 * in, 11 * in},        // Letter Small
+      {3, 11 * in, 17 * in},         // Tabloid
+      {4, 17 * in, 11 * in},         // Ledger
+      {5, 8.5 * in, 14 * in},        // Legal
+      {6, 5.5 * in, 8.5 * in},       // Statement
+      {7, 7.25 * in, 10.5 * in},     // Executive
+      {8, 297, 420},                 // A3
+      {9, 210, 297},                 // A4
+      {10, 210, 297},                // A4 Small
+      {11, 148, 210},                // A5
+      {12, 250, 354},                // B4
+      {13, 182, 257},                // B5
+      {14, 8.5 * in, 13 * in},       // Folio
+      {15, 215, 275},                // Quarto
+      {16, 10 * in, 14 * in},        // 10 x 14
+      {17, 11 * in, 17 * in},        // 11 x 17
+      {18, 8.5 * in, 11 * in},       // Note
+      {19, 3.875 * in, 8.875 * in},  // Envelope #9
+      {20, 4.125 * in, 9.5 * in},    // Envelope #10
+      {21, 4.5 * in, 10.375 * in},   // Envelope #11
+      {22, 4.75 * in, 11 * in},      // Envelope #12
+      {23, 5 * in, 11.5 * in},       // Envelope #14
+      {24, 17 * in, 22 * in},        // C size sheet
+      {25, 22 * in, 34 * in},        // D size sheet
+      {26, 34 * in, 44 * in},        // E size sheet
+      {27, 110, 220},                // Envelope DL
+      {28, 162, 229},                // Envelope C5
+      {29, 324, 458},                // Envelope C3
+      {30, 229, 324},                // Envelope C4
+      {31, 114, 162},                // Envelope C6
+      {32, 114, 229},                // Envelope C65
+      {33, 250, 353},                // Envelope B4
+      {34, 176, 250},                // Envelope B5
+      {35, 176, 125},                // Envelope B6
+      {36, 110, 230},                // Envelope
+      {37, 3.875 * in, 7.5 * in},    // Envelope Monarch
+      {38, 3.625 * in, 6.5 * in},    // 6 3/4 Envelope
+      {39, 14.875 * in, 11 * in},    // US Std Fanfold
+      {40, 8.5 * in, 12 * in},       // German Std Fanfold
+      {41, 8.5 * in, 13 * in},       // German Legal Fanfold
+  };
+  return kPapers;
+}
+
+const TGraphPaper* FindGraphPaper(int32_t code) {
+  for (const TGraphPaper& paper : GraphPapers())
+    if (paper.Code == code) return &paper;
+  return nullptr;
+}
+
+void TGraphPage::SetPaper(int32_t code, bool landscape) {
+  PaperSize = code;
+  Landscape = landscape;
+  if (const TGraphPaper* paper = FindGraphPaper(code)) {
+    PaperWidth = landscape ? paper->Height : paper->Width;
+    PaperHeight = landscape ? paper->Width : paper->Height;
+  } else if (landscape && PaperWidth < PaperHeight) {
+    std::swap(PaperWidth, PaperHeight);
+  }
+}
+
 int32_t TGraphPage::WidthUnits() const { return MmToUnits(PaperWidth); }
 int32_t TGraphPage::HeightUnits() const { return MmToUnits(PaperHeight); }
 int32_t TGraphPage::LeftUnits() const { return MmToUnits(MarginLeft); }
@@ -439,7 +504,7 @@ TGraphValue TGraphReport::Evaluate(const std::string& expression) {
   return {};
 }
 
-std::string TGraphReport::ExpandText(const TGraphMemo& memo) {
+std::string TGraphReport::ExpandText(const TGraphMemo& memo, TGraphValue* whole) {
   std::string out;
   const std::string& t = memo.Text;
   size_t k = 0;
@@ -461,6 +526,7 @@ std::string TGraphReport::ExpandText(const TGraphMemo& memo) {
       break;
     }
     const TGraphValue v = Evaluate(t.substr(open + 1, close - open - 1));
+    if (whole && open == 0 && close + 1 == t.size()) *whole = v;
     if (v.IsNumber()) {
       if (!(memo.HideZeros && v.Number == 0))
         out += memo.Format.empty() ? v.AsText() : vq::Format(memo.Format, {v.Number}, Settings);
@@ -579,7 +645,10 @@ void TGraphReport::PrintBand(TGraphBand& band) {
     item.Width = object->Width;
     item.Height = object->Height;
     if (auto* memo = dynamic_cast<TGraphMemo*>(object)) {
-      item.Text = ExpandText(*memo);
+      TGraphValue value;
+      item.Text = ExpandText(*memo, &value);
+      item.IsNumber = value.IsNumber();
+      item.Number = value.Number;
       if (memo->Stretch == TGraphStretch::smMaxHeight)
         item.Height = height - (memo->Top - band.Top);
       else if (memo->Stretch == TGraphStretch::smActualHeight)

@@ -142,12 +142,31 @@ class TGraphBand {
   }
 };
 
+// A paper by the printer code reports store for it, upright, in millimetres.
+struct TGraphPaper {
+  int32_t Code;
+  double Width, Height;
+};
+// The papers with a fixed size, in code order; the custom size (256) is none.
+const std::vector<TGraphPaper>& GraphPapers();
+// Null for a code without a fixed size.
+const TGraphPaper* FindGraphPaper(int32_t code);
+
 class TGraphPage {
  public:
   std::string Name = "Page1";
   double PaperWidth = 210, PaperHeight = 297;
   double MarginLeft = 10, MarginTop = 10, MarginRight = 10, MarginBottom = 10;
+  // The printer code of the paper, stored with the page; -1 when none was
+  // chosen. A stored page that names a fixed-size paper takes its size.
+  int32_t PaperSize = -1;
+  bool Landscape = false;
   std::vector<std::unique_ptr<TGraphBand>> Bands;
+
+  // Takes the paper of that code turned as asked; for -1 or a code without
+  // a fixed size the sizes stay and only turn (landscape: the longer side
+  // across).
+  void SetPaper(int32_t code, bool landscape);
 
   TGraphBand* AddBand(std::string name, int32_t kind);
   // Layout units of the paper and of the printable area.
@@ -170,6 +189,10 @@ struct TGraphItem {
   bool VCenter = false;
   int32_t FrameTyp = 0;
   int32_t FillColor = -1;
+  // A memo whose whole text is one expression with a numeric value keeps
+  // that value beside its formatted text (the workbook's number cells).
+  bool IsNumber = false;
+  double Number = 0;
 };
 
 struct TGraphPreparedPage {
@@ -214,6 +237,10 @@ class EGraphReportError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// The bytes of an .xlsx workbook of one sheet over prepared pages: a row
+// per printed line, a column per left edge that texts start at.
+std::string GraphPagesToXlsx(const std::vector<TGraphPreparedPage>& pages);
 
 class TGraphReport {
  public:
@@ -272,7 +299,7 @@ class TGraphReport {
   const std::vector<TGraphPreparedPage>& Prepared() const { return prepared_; }
   // Evaluates one [...] expression's inside, or a whole memo text.
   TGraphValue Evaluate(const std::string& expression);
-  std::string ExpandText(const TGraphMemo& memo);
+  std::string ExpandText(const TGraphMemo& memo) { return ExpandText(memo, nullptr); }
 
   std::string SaveToText() const;
   // Raises EGraphReportError on a text that is not a document.
@@ -281,6 +308,7 @@ class TGraphReport {
   // Exports of the prepared pages.
   std::string ExportText() const;
   std::string ExportCsv() const;
+  std::string ExportXlsx() const { return GraphPagesToXlsx(prepared_); }
 
   static void RegisterFunction(const std::string& name, TGraphFunction function);
   static void UnregisterFunction(const std::string& name);
@@ -293,6 +321,9 @@ class TGraphReport {
   void Accumulate(TGraphBand& dataBand);
   void ResetTotals(const TGraphBand& footer);
   int32_t BandHeight(TGraphBand& band);
+  // As the public one; `whole` receives the value when the text is one
+  // expression and nothing else.
+  std::string ExpandText(const TGraphMemo& memo, TGraphValue* whole);
 
   std::vector<TGraphPreparedPage> prepared_;
   std::map<std::string, IGraphDataSet*> dataSets_;

@@ -116,8 +116,9 @@ struct TProp {
   }
 
 std::vector<TProp> PropsOf(TGraphPage& p) {
-  return {STR_PROP(p, Name),      DBL_PROP(p, PaperWidth),  DBL_PROP(p, PaperHeight), DBL_PROP(p, MarginLeft),
-          DBL_PROP(p, MarginTop), DBL_PROP(p, MarginRight), DBL_PROP(p, MarginBottom)};
+  return {STR_PROP(p, Name),         DBL_PROP(p, PaperWidth), DBL_PROP(p, PaperHeight),
+          DBL_PROP(p, MarginLeft),   DBL_PROP(p, MarginTop),  DBL_PROP(p, MarginRight),
+          DBL_PROP(p, MarginBottom), INT_PROP(p, PaperSize),  BOOL_PROP(p, Landscape)};
 }
 
 std::vector<TProp> PropsOf(TGraphBand& b) {
@@ -178,6 +179,8 @@ std::string TGraphReport::SaveToText() const {
     out << "  object " << page->Name << ": TGraphPage\n";
     auto props = PropsOf(*page);
     props.erase(props.begin());
+    // Pages without a chosen paper keep the text they always had.
+    if (page->PaperSize == -1) props.resize(props.size() - 2);
     WriteProps(out, "    ", props);
     for (auto& band : page->Bands) {
       out << "    object " << band->Name << ": TGraphBand\n";
@@ -260,6 +263,9 @@ void TGraphReport::LoadFromText(const std::string& text) {
       throw EGraphReportError("Property outside an object: " + l);
   }
   if (depth != 0) throw EGraphReportError("The text ends inside an object");
+  // A page that names a fixed-size paper prints on that paper.
+  for (auto& p : loaded.Pages)
+    if (p->PaperSize != -1) p->SetPaper(p->PaperSize, p->Landscape);
   // Pages become pictures: a paper size read from a stored text is bounded.
   for (auto& p : loaded.Pages) {
     const bool sane = p->PaperWidth > 0 && p->PaperWidth <= kMaxPaperMm && p->PaperHeight > 0 &&

@@ -49,6 +49,8 @@ void ExportCopy(const TGraphReportCopy& copy, const std::string& fileName) {
     WriteText(fileName, copy.Text);
   } else if (ext == ".csv") {
     WriteText(fileName, copy.Csv);
+  } else if (ext == ".xlsx") {
+    WriteText(fileName, GraphPagesToXlsx(copy.Pages));
   } else {
     throw Exception("Unknown export kind: " + fileName);
   }
@@ -92,7 +94,7 @@ QWidget* ShowGraphPreview(const TGraphReport& report) {
   QObject::connect(save, &QPushButton::clicked, window, [copy] {
     TFileChoice choice;
     choice.Save = true;
-    choice.Filter = "PDF|*.pdf|PNG|*.png|Text|*.txt|CSV|*.csv";
+    choice.Filter = "PDF|*.pdf|PNG|*.png|Text|*.txt|CSV|*.csv|Excel workbook|*.xlsx";
     choice.DefaultExt = ".pdf";
     const std::string fileName = ProgramDialogs().ChooseFile(choice);
     if (fileName.empty()) return;

@@ -299,7 +299,9 @@ void TViewReceiptModel::PrintMaket() {
   if (TVQ7Document* document = maket->GetDocumentItem()) source.Document = document->GetIdent();
   source.Fill(subject);
   if (maket->GetMaketFlag(mfGraphMaket)) {
-    PrintGraphMaket(maket->GetName(), maket->GetMaketText(), source, 1);
+    // A graphic layout gets the data as text, its link fields' "_Ident" companions added.
+    source.AddIdentFields();
+    PrintGraphMaket(ident, source.SaveToString(2), 1);
     return;
   }
   // A missing charset parameter reads as the default charset.
