@@ -136,16 +136,20 @@ void TfrxVQ7DocSQLDataSet::LoadTables() {
 }
 
 void TfrxVQ7DocSQLDataSet::RebuildTables(const std::string& dataText) {
-  // A fresh database holds only the tables of this text.
+  RegisterPDDataClasses();
+  TPDDataSource source;
+  source.LoadFromString(dataText, kDataTextVersion);
+  BuildTables(source);
+}
+
+void TfrxVQ7DocSQLDataSet::BuildTables(TPDDataSource& source) {
+  // A fresh database holds only the tables of this source.
   open_ = false;
   rows_.clear();
   fields_.clear();
   tables_.clear();
   db_.reset();
   Connection();
-  RegisterPDDataClasses();
-  TPDDataSource source;
-  source.LoadFromString(dataText, kDataTextVersion);
   std::vector<std::string> tables;
   for (int i = 0; i < source.GetDataSetCount(); ++i) {
     TPDDataSet* dataSet = source.GetDataSet(i);

@@ -19,6 +19,9 @@ struct sqlite3;
 
 namespace vq {
 
+class TPDDataSet;
+class TPDDataSource;
+
 // Document data texts by TablesGUID; it lives as long as the program.
 class TfrxVQ7DocSQLDataSource {
  public:
@@ -52,6 +55,8 @@ class TfrxVQ7DocSQLDataSet : public TGraphObject, public IGraphDataSet {
   // tables. A row that cannot be stored raises EDocSQLError "Table copy
   // error (tableName: %S): %S (%S)".
   void RebuildTables(const std::string& dataText);
+  // The same from a data source already loaded; its datasets stay as they are.
+  void BuildTables(TPDDataSource& source);
   // The dataset names the tables carry, in order.
   std::vector<std::string> TableNames() const;
 
@@ -76,7 +81,7 @@ class TfrxVQ7DocSQLDataSet : public TGraphObject, public IGraphDataSet {
   std::string Property(const std::string& name) const;
   void SetProperty(const std::string& name, const std::string& value);
   sqlite3* Connection();
-  void CopyTable(const std::string& name, class TPDDataSet& dataSet);
+  void CopyTable(const std::string& name, TPDDataSet& dataSet);
 
   struct TDatabase;
   std::unique_ptr<TDatabase> db_;
