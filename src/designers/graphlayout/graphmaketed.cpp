@@ -362,13 +362,22 @@ void ShowGraphMaketPreview(const TGraphReport* report) { ShowGraphPreview(*repor
 
 namespace {
 
-bool StoreMaketText(TMaket& maket, const std::string& text) {
-  // Inside the caller's edit the text waits for the caller's post.
+bool StoreMaketText(TMaket& maket, const std::string& before, const std::string& text) {
+  // Inside the caller's edit the item waits for the caller's post.
   const bool ownEdit = !maket.IsEditing();
   try {
     if (ownEdit) maket.BeginEdit();
     ScopeFail cancel([&maket, ownEdit] {
       if (ownEdit) maket.Cancel();
+    });
+    // The blob is written at once, not with the post: a refused post puts
+    // the text it replaced back.
+    ScopeFail restore([&maket, &before] {
+      try {
+        maket.SetMaketText(before);
+      } catch (...) {
+        // Already failing: the first error is the one the user sees.
+      }
     });
     maket.SetMaketText(text);
     if (ownEdit) maket.Post();
@@ -395,8 +404,9 @@ bool EditGraphMaket(TMaket* maket) {
   referenceData.reset();
   if (!ok || !module.Modified()) return false;
   const std::string text = module.SystemText();
-  if (text == maket->GetMaketText()) return false;
-  return StoreMaketText(*maket, text);
+  const std::string before = maket->GetMaketText();
+  if (text == before) return false;
+  return StoreMaketText(*maket, before, text);
 }
 
 void InstallGraphMaketEditor() {
