@@ -54,7 +54,7 @@ const char* ColumnType(TPDFieldType type) {
 
 // While the user's statement is prepared only reading is allowed; the
 // tables themselves are built by this unit's own statements.
-int Authorize(void* userStatement, int action, const char* arg1, const char* arg2, const char*, const char*) {
+int Authorize(void* userStatement, int action, const char*, const char* arg2, const char*, const char*) {
   if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
   if (action == SQLITE_FUNCTION && arg2 && sqlite3_stricmp(arg2, "load_extension") == 0) return SQLITE_DENY;
   if (!*static_cast<bool*>(userStatement)) return SQLITE_OK;
@@ -65,7 +65,6 @@ int Authorize(void* userStatement, int action, const char* arg1, const char* arg
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     default:
-      (void)arg1;
       return SQLITE_DENY;
   }
 }
