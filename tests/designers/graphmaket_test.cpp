@@ -226,9 +226,9 @@ TEST_F(GraphMaketTest, VariablesResolveThroughTheIdentCompanion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ident) + " " + c.name);
     TdmGraphMaket module(Opening("", OrdersDataText(c.ident)));
-    TGraphValue value = TGraphValue::Of("FastReport's own");
+    TGraphValue value = TGraphValue::Of("the document's own");
     EXPECT_EQ(module.ResolveVariable(c.name, value), c.known);
-    EXPECT_EQ(value.AsText(), c.known ? c.value : "FastReport's own");
+    EXPECT_EQ(value.AsText(), c.known ? c.value : "the document's own");
   }
   EXPECT_EQ(asked.front(), "63/12/Name");
   RefPropertyTextHook.Reset();
