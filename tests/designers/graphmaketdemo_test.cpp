@@ -14,6 +14,7 @@
 #include "designers/graphlayout/graphmaketview.h"
 #include "domain/model/itemsof.h"
 #include "domain/periphery/receipts.h"
+#include "inspector/base/propedit.h"
 #include "inspector/domainrows/designeditors.h"
 #include "print/docsql/docsqldataset.h"
 #include "print/graph/graphqrcode.h"
@@ -23,7 +24,6 @@
 #include "print/qt/graphpaint.h"
 #include "print/refpaths/refpaths.h"
 #include "refserv/demodata.h"
-#include "rtl/scopeguard.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
@@ -100,6 +100,19 @@ std::vector<std::string> DecodeQR(const QImage& picture) {
   return texts;
 }
 
+// Runs the "Maket" row of the layout as the inspector does: true when the
+// layout changed.
+bool EditMaketRow(TMaket* layout) {
+  TMaketDesigner row(nullptr, 1, nullptr);
+  row.SetPropEntry(0, layout, layout->ClassType()->FindProperty("Maket"));
+  try {
+    row.Edit(false);
+    return true;
+  } catch (const EPropertyUnchanged&) {
+    return false;
+  }
+}
+
 class DemoGraphMaket : public uitest::GuiFixture {
  protected:
   void SetUp() override {
@@ -169,11 +182,11 @@ TEST_F(DemoGraphMaket, AnEditedTextReachesTheBlobAndARefusedStoreIsCancelledAndS
       return true;
     };
   };
-  // What the layout's "Maket" row runs, with the hook start-up installs.
-  InstallGraphMaketEditor();
-  ScopeExit reset([] { EditGraphMaketLayoutHook.Reset(); });
+  // The layout's "Maket" row, through the hook the manager's start-up set.
+  ASSERT_TRUE(EditGraphMaketLayoutHook.IsSet());
+  context_.Dialogs.ShowWindow(&DefaultEditGraphMaketLayout);
   context_.Dialogs.OnModal(&ShowGraphMaketEditor, retitle("Thank you"));
-  EXPECT_TRUE(DefaultEditGraphMaketLayout(layout_));
+  EXPECT_TRUE(EditMaketRow(layout_));
   EXPECT_FALSE(layout_->IsEditing());
   const std::string stored = layout_->GetMaketText();
   EXPECT_THAT(stored, HasSubstr("'Thank you'"));
