@@ -108,9 +108,11 @@ bool MaketDesignerNotAvailable(TMaket*, bool) {
   throw Exception(Translate("The receipt-layout designer is not available yet."));
 }
 
-bool DefaultEditGraphMaketLayout(TMaket*) {
+bool GraphMaketDesignerNotAvailable(TMaket*) {
   throw Exception(Translate("The graphic-layout designer is not available yet."));
 }
+
+bool DefaultEditGraphMaketLayout(TMaket* layout) { return EditGraphMaketLayoutHook(layout); }
 
 bool TMaketDesigner::GetAttribute(int attribute) {
   if (attribute == paDialog || attribute == paReadOnly || attribute == paActsWhenReadOnly) return true;

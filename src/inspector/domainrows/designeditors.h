@@ -61,6 +61,10 @@ bool DefaultEditMaketLayout(TMaket* layout, bool readOnly);
 // The print-layout designer; the designers install it at start-up.
 bool MaketDesignerNotAvailable(TMaket* layout, bool readOnly);
 inline Hook<bool(TMaket* layout, bool readOnly)> EditMaketLayoutHook{&MaketDesignerNotAvailable};
+// The graphic layout editor: true when the stored layout changed; the
+// designers install it at start-up.
+bool GraphMaketDesignerNotAvailable(TMaket* layout);
+inline Hook<bool(TMaket* layout)> EditGraphMaketLayoutHook{&GraphMaketDesignerNotAvailable};
 bool DefaultEditGraphMaketLayout(TMaket* layout);
 
 // The layout row of receipt layouts ("Maket"): a layout older than its

@@ -26,6 +26,7 @@
 #include "designers/devices/devices.h"
 #include "designers/devices/hexsequenceedit.h"
 #include "designers/forms/formeditoropen.h"
+#include "designers/graphlayout/graphmaketed.h"
 #include "designers/hallplan/hallplanopen.h"
 #include "designers/keyboard/layoutopen.h"
 #include "designers/printlayout/pddesign.h"
@@ -616,6 +617,8 @@ void InitManagerHooks() {
   // A layout's "Maket" row opens the print-layout designer, whose report
   // data sources the reference server builds.
   InstallMaketDesigner();
+  // A graphic layout's "Maket" row opens the graphic layout editor.
+  InstallGraphMaketEditor();
   // Bitmap rows open "Picture Editor"; the picture library's thumbnails live in the common item images.
   InstallPictureEditor();
   RegisterImagesForm();

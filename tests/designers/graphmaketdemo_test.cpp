@@ -1,0 +1,212 @@
+// The graphic layout editor over the demo chain: the fiscal receipt's layout,
+// made graphic with a QR object on the order's name and an SQL object over
+// two receipt datasets, opens over the receipt data source's sample data;
+// closing unchanged leaves the item, the preview's symbol reads back as the
+// field's value, an edited text reaches the layout's "Maket" blob on the
+// server, and a store the server refuses is cancelled and shown.
+#include <gmock/gmock.h>
+#include <zbar.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "designers/graphlayout/graphmaketed.h"
+#include "designers/graphlayout/graphmaketview.h"
+#include "domain/model/itemsof.h"
+#include "domain/periphery/receipts.h"
+#include "inspector/base/propedit.h"
+#include "inspector/domainrows/designeditors.h"
+#include "print/docsql/docsqldataset.h"
+#include "print/graph/graphqrcode.h"
+#include "print/pddb.h"
+#include "print/pdmain.h"
+#include "print/pdvalues.h"
+#include "print/qt/graphpaint.h"
+#include "print/refpaths/refpaths.h"
+#include "refserv/demodata.h"
+#include "support/demologin.h"
+#include "support/scriptedcontext.h"
+#include "ui/ui_fixture.h"
+
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr int32_t kFiscalReceiptLayout = 6;
+
+std::string GraphicReceipt() {
+  RegisterQRCodeObject();
+  RegisterDocSQLDataSet();
+  TGraphReport report;
+  TGraphPage* page = report.AddPage();
+  page->PaperWidth = 80;
+  page->PaperHeight = 100;
+  TGraphBand* title = page->AddBand("Title", graphband::kReportTitle);
+  title->Height = 24;
+  auto* heading = title->Add<TGraphMemo>("memTitle");
+  heading->Width = 200;
+  heading->Height = 20;
+  heading->Text = "Receipt";
+  TGraphBand* check = page->AddBand("CheckBand", graphband::kMasterData);
+  check->DataSet = "Orders";
+  check->Height = 110;
+  auto* qr = check->Add<TfrxVQ7QRcode>("qrCheck");
+  qr->Width = qr->Height = 100;
+  qr->SetDataSet("Orders");
+  qr->SetDataField("OrderSysName");
+  auto* creator = check->Add<TGraphMemo>("memCreator");
+  creator->Left = 110;
+  creator->Width = 150;
+  creator->Height = 20;
+  creator->Text = "By [Orders.Creator.Name]";
+  TGraphBand* counted = page->AddBand("CountBand", graphband::kMasterData);
+  counted->DataSet = "qryCount";
+  counted->Height = 20;
+  auto* query = counted->Add<TfrxVQ7DocSQLDataSet>("qryCount");
+  query->SetSQL("SELECT count(*) AS n FROM Orders o JOIN Payments p");
+  auto* line = counted->Add<TGraphMemo>("memCount");
+  line->Width = 200;
+  line->Height = 20;
+  line->Text = "Rows: [qryCount.\"n\"]";
+  return report.SaveToText();
+}
+
+std::vector<std::string> DecodeQR(const QImage& picture) {
+  QImage framed(picture.width() + 80, picture.height() + 80, QImage::Format_Grayscale8);
+  framed.fill(Qt::white);
+  {
+    QPainter p(&framed);
+    p.drawImage(40, 40, picture);
+  }
+  std::vector<uint8_t> grey;
+  for (int y = 0; y < framed.height(); ++y)
+    grey.insert(grey.end(), framed.constScanLine(y), framed.constScanLine(y) + framed.width());
+  zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
+  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+  zbar::zbar_image_t* image = zbar::zbar_image_create();
+  zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+  zbar::zbar_image_set_size(image, static_cast<unsigned>(framed.width()), static_cast<unsigned>(framed.height()));
+  zbar::zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
+  zbar::zbar_scan_image(scanner, image);
+  std::vector<std::string> texts;
+  for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image); s; s = zbar::zbar_symbol_next(s))
+    texts.emplace_back(zbar::zbar_symbol_get_data(s), zbar::zbar_symbol_get_data_length(s));
+  zbar::zbar_image_destroy(image);
+  zbar::zbar_image_scanner_destroy(scanner);
+  return texts;
+}
+
+// Runs the "Maket" row of the layout as the inspector does: true when the
+// layout changed.
+bool EditMaketRow(TMaket* layout) {
+  TMaketDesigner row(nullptr, 1, nullptr);
+  row.SetPropEntry(0, layout, layout->ClassType()->FindProperty("Maket"));
+  try {
+    row.Edit(false);
+    return true;
+  } catch (const EPropertyUnchanged&) {
+    return false;
+  }
+}
+
+class DemoGraphMaket : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
+    // The manager's property paths of reference items, as its start-up installs them.
+    InstallPrintRefPaths();
+    layout_ = RefItemOf<TMaket>(kMaketsRefNo, kFiscalReceiptLayout);
+    ASSERT_NE(layout_, nullptr);
+    layout_->BeginEdit();
+    layout_->SetMaketFlag(mfGraphMaket, true);
+    layout_->SetMaketText(GraphicReceipt());
+    layout_->Post();
+  }
+  void TearDown() override {
+    RefPropertyExistsHook.Reset();
+    RefPropertyTypeHook.Reset();
+    RefPropertyTextHook.Reset();
+    RefPropertiesHook.Reset();
+    RefCollectionNameHook.Reset();
+    RefCollectionNumberHook.Reset();
+    chain_.Stop();
+  }
+
+  TDemoLogin chain_;
+  TScriptedContext context_;
+  TMaket* layout_ = nullptr;
+};
+
+TEST_F(DemoGraphMaket, UnchangedLeavesTheItemAndThePreviewReadsTheOrder) {
+  const std::string stored = layout_->GetMaketText();
+  ASSERT_THAT(stored, HasSubstr("qrCheck"));
+  std::string caption, orderName, creator, previewText;
+  std::vector<std::string> decoded;
+  context_.Dialogs.OnModal(&ShowGraphMaketEditor, [&](TfmGraphMaket* form) {
+    caption = form->windowTitle().toStdString();
+    TPDDataSet* orders = form->Module().Source().DataSetByName("Orders");
+    EXPECT_NE(orders, nullptr);
+    if (!orders || orders->GetRecCount() == 0) return true;
+    orders->First();
+    orderName = VarToText(orders->GetValueByName("OrderSysName"));
+    const std::string ident = VarToText(orders->GetValueByName("Creator_Ident"));
+    EXPECT_EQ(ident.substr(0, 3), "63=");
+    creator = RefPropertyTextHook(63, std::stoi(ident.substr(3)), "Name");
+    const std::unique_ptr<TGraphReport> report = form->Module().Preview();
+    previewText = report->ExportText();
+    if (!report->Prepared().empty()) decoded = DecodeQR(GraphPageImage(report->Prepared()[0], 300));
+    return true;
+  });
+  EXPECT_FALSE(EditGraphMaket(layout_));
+  EXPECT_EQ(caption, "Graphic layout: \"Fiscal receipt\"");
+  ASSERT_FALSE(orderName.empty()) << "the sample data has an order";
+  EXPECT_THAT(decoded, ::testing::ElementsAre(orderName));
+  EXPECT_THAT(previewText, HasSubstr("Rows: 1")) << "the SQL object joined the receipt's tables";
+  ASSERT_FALSE(creator.empty());
+  EXPECT_NE(creator, "Error!");
+  EXPECT_THAT(previewText, HasSubstr("By " + creator)) << "the creator's name through Creator_Ident";
+  EXPECT_EQ(layout_->GetMaketText(), stored);
+  EXPECT_FALSE(layout_->IsEditing());
+}
+
+TEST_F(DemoGraphMaket, AnEditedTextReachesTheBlobAndARefusedStoreIsCancelledAndShown) {
+  auto retitle = [](const std::string& title) {
+    return [title](TfmGraphMaket* form) {
+      std::string text = form->Module().Text();
+      text.replace(text.find("'Receipt'"), 9, "'" + title + "'");
+      form->Module().SetText(text);
+      return true;
+    };
+  };
+  // The layout's "Maket" row, through the hook the manager's start-up set.
+  ASSERT_TRUE(EditGraphMaketLayoutHook.IsSet());
+  context_.Dialogs.ShowWindow(&DefaultEditGraphMaketLayout);
+  context_.Dialogs.OnModal(&ShowGraphMaketEditor, retitle("Thank you"));
+  EXPECT_TRUE(EditMaketRow(layout_));
+  EXPECT_FALSE(layout_->IsEditing());
+  const std::string stored = layout_->GetMaketText();
+  EXPECT_THAT(stored, HasSubstr("'Thank you'"));
+
+  // The server refuses a layout without a name: the edit is cancelled, the
+  // user sees why, the blob keeps the last stored text.
+  context_.Dialogs.OnModal(&ShowGraphMaketEditor, [&](TfmGraphMaket* form) {
+    std::string text = form->Module().Text();
+    text.replace(text.find("'Thank you'"), 11, "'Refused'");
+    form->Module().SetText(text);
+    layout_->SetName(dynstr040(""));
+    return true;
+  });
+  EXPECT_FALSE(EditGraphMaket(layout_));
+  EXPECT_FALSE(layout_->IsEditing());
+  ASSERT_FALSE(context_.Dialogs.Messages().empty());
+  EXPECT_EQ(context_.Dialogs.Messages().back().Kind, TMessageKind::Error);
+  EXPECT_EQ(layout_->GetName(), "Fiscal receipt");
+  EXPECT_EQ(layout_->GetMaketText(), stored);
+}
+
+}  // namespace
+}  // namespace vq::test
