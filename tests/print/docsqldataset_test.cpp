@@ -5,6 +5,7 @@
 #include "print/graph/graphreport.h"
 #include "print/pddb.h"
 #include "print/pdvalues.h"
+#include "print/qt/graphmaket.h"
 
 namespace vq {
 namespace {
@@ -181,6 +182,28 @@ TEST(DocSQLDataSet, ADataBandPrintsTheQueryRows) {
   report.RegisterDataSet(query->Name, query);
   report.PrepareReport();
   EXPECT_EQ(report.ExportText(), "Cake\nSoup\nTea\n");
+}
+
+// A printed layout's query reads the data the layout prints over, not what
+// an editor registered for it last.
+TEST(DocSQLDataSet, APrintedLayoutsQueryReadsThePrintsData) {
+  RegisterDocSQLDataSet();
+  TGraphReport layout;
+  TGraphBand* band = layout.AddPage()->AddBand("Rows", graphband::kMasterData);
+  band->Height = 20;
+  band->DataSet = "Query1";
+  auto* query = band->Add<TfrxVQ7DocSQLDataSet>("Query1");
+  query->SetSQL("SELECT d.Name, o.\"Table\" FROM Dishes d JOIN Orders o USING (OrderNum) WHERE d.Paid ORDER BY 1");
+  auto* memo = band->Add<TGraphMemo>("Memo1");
+  memo->Width = 200;
+  memo->Height = 20;
+  memo->Text = "[Query1.\"Name\"] [Query1.\"Table\"]";
+  TfrxVQ7DocSQLDataSource::Register(query->TablesGUID(), "");
+
+  TPDDataSource source;
+  source.LoadFromString(ReceiptDataText(), 2);
+  auto report = PrepareGraphMaket("Receipt", layout.SaveToText(), source, 1);
+  EXPECT_EQ(report->ExportText(), "Cake B's\nSoup A1\n");
 }
 
 }  // namespace

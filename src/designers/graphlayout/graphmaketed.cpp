@@ -320,26 +320,16 @@ bool TdmGraphMaket::ResolveVariable(const std::string& name, TGraphValue& value)
   return true;
 }
 
-void TdmGraphMaket::RegisterDataSets(TGraphReport& report, std::vector<std::unique_ptr<IGraphDataSet>>& owned) {
-  for (int i = 0; i < source_->GetDataSetCount(); ++i) {
-    TPDDataSet* dataSet = source_->GetDataSet(i);
-    if (!dataSet) continue;
-    owned.push_back(std::make_unique<TPDGraphDataSet>(*dataSet));
-    report.RegisterDataSet(dataSet->Name(), owned.back().get());
-    if (!dataSet->SystemName().empty()) report.RegisterDataSet(dataSet->SystemName(), owned.back().get());
-  }
+void TdmGraphMaket::RegisterDataSets(TGraphReport& report, std::vector<std::unique_ptr<TPDGraphDataSet>>& owned) {
+  RegisterSourceDataSets(report, *source_, owned);
   // SQL objects typed in since opening read the document's data too.
-  for (TfrxVQ7DocSQLDataSet* query : DocSQLDataSets(report)) {
-    TfrxVQ7DocSQLDataSource::Register(query->TablesGUID(), dataText_);
-    query->Prepare();
-    report.RegisterDataSet(query->Name, query);
-  }
+  PrepareDocSQLDataSets(report, dataText_);
 }
 
 std::unique_ptr<TGraphReport> TdmGraphMaket::Preview() {
   auto report = std::make_unique<TGraphReport>();
   report->LoadFromText(SystemText());
-  std::vector<std::unique_ptr<IGraphDataSet>> owned;
+  std::vector<std::unique_ptr<TPDGraphDataSet>> owned;
   ScopeExit clear([&report] {
     report->OnGetValue = nullptr;
     report->ClearDataSets();

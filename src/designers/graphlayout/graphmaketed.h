@@ -20,6 +20,7 @@ namespace vq {
 class TMaket;
 class TPDDataSource;
 class TPDDataTable;
+class TPDGraphDataSet;
 class TPDMaketTranslateManager;
 class TPDReport;
 struct TMaketOpening;
@@ -83,7 +84,7 @@ class TdmGraphMaket {
  private:
   void PrepareData(const TMaketOpening& opening);
   void ConvertMemos(TGraphReport& report, bool toUser) const;
-  void RegisterDataSets(TGraphReport& report, std::vector<std::unique_ptr<IGraphDataSet>>& owned);
+  void RegisterDataSets(TGraphReport& report, std::vector<std::unique_ptr<TPDGraphDataSet>>& owned);
 
   std::string maketName_;
   std::unique_ptr<TPDReport> pdReport_;

@@ -299,6 +299,14 @@ std::vector<TfrxVQ7DocSQLDataSet*> DocSQLDataSets(const TGraphReport& report) {
   return found;
 }
 
+void PrepareDocSQLDataSets(TGraphReport& report, const std::string& dataText) {
+  for (TfrxVQ7DocSQLDataSet* query : DocSQLDataSets(report)) {
+    TfrxVQ7DocSQLDataSource::Register(query->TablesGUID(), dataText);
+    query->Prepare();
+    report.RegisterDataSet(query->Name, query);
+  }
+}
+
 void RegisterDocSQLDataSet() {
   RegisterGraphObjectClass("TfrxVQ7DocSQLDataSet", [] { return std::make_unique<TfrxVQ7DocSQLDataSet>(); });
 }

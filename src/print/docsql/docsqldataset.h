@@ -95,6 +95,11 @@ class TfrxVQ7DocSQLDataSet : public TGraphObject, public IGraphDataSet {
 // The SQL objects of a document, in document order.
 std::vector<TfrxVQ7DocSQLDataSet*> DocSQLDataSets(const TGraphReport& report);
 
+// Prepares each SQL object of the document over the data text (a print
+// document's stored form, version 2) and registers it with the report as a
+// dataset under its name.
+void PrepareDocSQLDataSets(TGraphReport& report, const std::string& dataText);
+
 // Adds the object to the classes a stored document may name; at start-up.
 void RegisterDocSQLDataSet();
 

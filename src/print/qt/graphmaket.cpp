@@ -7,6 +7,7 @@
 #include "domain/periphery/receipts.h"
 #include "print/data/receiptds.h"
 #include "print/data/vq7ds.h"
+#include "print/docsql/docsqldataset.h"
 #include "print/graph/graphfuncs.h"
 #include "print/pddb.h"
 #include "print/pdvalues.h"
@@ -147,18 +148,25 @@ bool GraphGetVariable(const std::string& name, const std::string& maketName, int
   return false;
 }
 
+void RegisterSourceDataSets(TGraphReport& report, TPDDataSource& source,
+                            std::vector<std::unique_ptr<TPDGraphDataSet>>& owned) {
+  for (int i = 0; i < source.GetDataSetCount(); ++i) {
+    TPDDataSet* dataSet = source.GetDataSet(i);
+    if (!dataSet) continue;
+    owned.push_back(std::make_unique<TPDGraphDataSet>(*dataSet));
+    report.RegisterDataSet(dataSet->Name(), owned.back().get());
+    if (!dataSet->SystemName().empty()) report.RegisterDataSet(dataSet->SystemName(), owned.back().get());
+  }
+}
+
 std::unique_ptr<TGraphReport> PrepareGraphMaket(const std::string& maketName, const std::string& layoutText,
                                                 TPDDataSource& source, int32_t copies) {
   auto report = std::make_unique<TGraphReport>();
   report->LoadFromText(layoutText);
   std::vector<std::unique_ptr<TPDGraphDataSet>> dataSets;
-  for (int i = 0; i < source.GetDataSetCount(); ++i) {
-    TPDDataSet* dataSet = source.GetDataSet(i);
-    if (!dataSet) continue;
-    dataSets.push_back(std::make_unique<TPDGraphDataSet>(*dataSet));
-    report->RegisterDataSet(dataSet->Name(), dataSets.back().get());
-    if (!dataSet->SystemName().empty()) report->RegisterDataSet(dataSet->SystemName(), dataSets.back().get());
-  }
+  RegisterSourceDataSets(*report, source, dataSets);
+  // The layout's SQL objects read this print's data.
+  if (!DocSQLDataSets(*report).empty()) PrepareDocSQLDataSets(*report, source.SaveToString(2));
   report->OnGetValue = [&maketName, copies, &dataSets](const std::string& name, TGraphValue& value) {
     // "Dataset.Field.Path": the link value is the field's "_Ident" companion.
     std::string linkValue;

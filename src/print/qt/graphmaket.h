@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "print/graph/graphreport.h"
 #include "rtl/hook.h"
@@ -41,6 +42,11 @@ class TPDGraphDataSet : public IGraphDataSet {
   TPDDataSet& dataSet_;
   int position_ = 0;
 };
+
+// Registers each dataset of the source with the report, under its name and its
+// system name; owned keeps the report's views of them.
+void RegisterSourceDataSets(TGraphReport& report, TPDDataSource& source,
+                            std::vector<std::unique_ptr<TPDGraphDataSet>>& owned);
 
 // The answer of a layout variable; false for a name that is none of them.
 // "Class." + a registered class name answers the class name only; without a
