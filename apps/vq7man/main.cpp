@@ -7,6 +7,7 @@
 #include "cashscreen/bpanels.h"
 #include "cashscreen/screenio.h"
 #include "check/view/checkview.h"
+#include "check/view/fieldeditors.h"
 #include "domain/sync/collnotify.h"
 #include "httpgui/stationgui.h"
 #include "kernel/programcontext.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   vq::RegisterCashScreenClasses();
   // Receipt formats and the check views that show them; the inspector's field rows follow the views.
   vq::InstallCheckView();
+  vq::RegisterFormatFieldEditors();
   vq::SetupSchemeDefaults();
   vq::CashScreenFontHook.Set(&vq::SetParameterFontFace);
   try {
