@@ -17,6 +17,7 @@
 #include "shell/frame/program.h"
 #include "ui/guibridge.h"
 #include "ui/qtdialogs.h"
+#include "ui/qtlauncher.h"
 #include "ui/vqapplication.h"
 
 int main(int argc, char** argv) {
@@ -24,11 +25,13 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   vq::TvqApplication app(argc, argv);
   vq::TTask0Scope task0;
-  // What the manager talks to: the user through windows, the system's clock and random numbers.
+  // What the manager talks to: the user through windows, the system's clock and
+  // random numbers, and the viewers it starts beside itself.
   vq::TQtDialogs dialogs;
   vq::TSystemRandom random;
   vq::TMemorySettings settings;
-  vq::TProgramContext context(&dialogs, &random, &settings);
+  vq::TQtProgramLauncher launcher;
+  vq::TProgramContext context(&dialogs, &random, &settings, nullptr, &launcher);
   vq::InstallGuiBridge();
   vq::InstallStationGUIHook();
   // Stored screens load into cash-screen components drawn in the colour scheme.
