@@ -7,6 +7,7 @@
 #include "cashscreen/bpanels.h"
 #include "cashscreen/screenio.h"
 #include "check/view/checkview.h"
+#include "check/view/fieldeditors.h"
 #include "domain/sync/collnotify.h"
 #include "httpgui/stationgui.h"
 #include "kernel/programcontext.h"
@@ -16,6 +17,7 @@
 #include "shell/frame/program.h"
 #include "ui/guibridge.h"
 #include "ui/qtdialogs.h"
+#include "ui/qtlauncher.h"
 #include "ui/vqapplication.h"
 
 int main(int argc, char** argv) {
@@ -23,17 +25,20 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   vq::TvqApplication app(argc, argv);
   vq::TTask0Scope task0;
-  // What the manager talks to: the user through windows, the system's clock and random numbers.
+  // What the manager talks to: the user through windows, the system's clock and
+  // random numbers, and the viewers it starts beside itself.
   vq::TQtDialogs dialogs;
   vq::TSystemRandom random;
   vq::TMemorySettings settings;
-  vq::TProgramContext context(&dialogs, &random, &settings);
+  vq::TQtProgramLauncher launcher;
+  vq::TProgramContext context(&dialogs, &random, &settings, nullptr, &launcher);
   vq::InstallGuiBridge();
   vq::InstallStationGUIHook();
   // Stored screens load into cash-screen components drawn in the colour scheme.
   vq::RegisterCashScreenClasses();
   // Receipt formats and the check views that show them; the inspector's field rows follow the views.
   vq::InstallCheckView();
+  vq::RegisterFormatFieldEditors();
   vq::SetupSchemeDefaults();
   vq::CashScreenFontHook.Set(&vq::SetParameterFontFace);
   try {

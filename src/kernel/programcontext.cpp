@@ -36,6 +36,7 @@ struct TUnattended {
   TUnattendedDialogs Dialogs;
   TSystemRandom Random;
   TMemorySettings Settings;
+  TNoProgramLauncher Launcher;
 };
 TUnattended& Unattended() {
   static TUnattended parts;
@@ -52,11 +53,13 @@ TProgramContext*& Current() {
 
 }  // namespace
 
-TProgramContext::TProgramContext(TUserDialogs* dialogs, TRandomSource* random, TProgramSettings* settings, Clock* clock)
+TProgramContext::TProgramContext(TUserDialogs* dialogs, TRandomSource* random, TProgramSettings* settings, Clock* clock,
+                                 TProgramLauncher* launcher)
     : dialogs_(dialogs ? dialogs : &Unattended().Dialogs),
       random_(random ? random : &Unattended().Random),
       settings_(settings ? settings : &Unattended().Settings),
       clock_(clock),
+      launcher_(launcher ? launcher : &Unattended().Launcher),
       previousClock_(&CurrentClock()),
       previous_(Current()) {
   if (clock_ != nullptr) SetCurrentClock(clock_);
@@ -68,6 +71,7 @@ TProgramContext::TProgramContext(TFallback)
       random_(&Unattended().Random),
       settings_(&Unattended().Settings),
       clock_(nullptr),
+      launcher_(&Unattended().Launcher),
       previousClock_(nullptr),
       previous_(nullptr) {}
 

@@ -1,7 +1,8 @@
 // The program context: what a program talks to, in one place. Each program's
 // start-up routine builds one and tears it down in reverse; a model asks it
-// for the user's dialogs, the clock, random numbers and settings, and a test
-// installs its own (scripted dialogs, a manual clock, fixed numbers).
+// for the user's dialogs, the clock, random numbers, settings and the programs
+// it starts, and a test installs its own (scripted dialogs, a manual clock,
+// fixed numbers, a launcher that records).
 #pragma once
 
 #include <any>
@@ -12,6 +13,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "rtl/datetime.h"
 
@@ -126,6 +128,21 @@ class TMemorySettings final : public TProgramSettings {
   std::map<std::string, std::string> values_;
 };
 
+// The other programs a program starts (viewers it hands a file or a tag to):
+// detached, without a shell, each argument passed as it is.
+class TProgramLauncher {
+ public:
+  virtual ~TProgramLauncher() = default;
+  // False when the program could not be started.
+  virtual bool StartDetached(const std::string& program, const std::vector<std::string>& args) = 0;
+};
+
+// Starts nothing: servers, tools and tests that do not expect a start.
+class TNoProgramLauncher final : public TProgramLauncher {
+ public:
+  bool StartDetached(const std::string&, const std::vector<std::string>&) override { return false; }
+};
+
 // The context of one program. Built by its start-up routine, which owns the
 // parts; while it lives it is the program's current context (the clock too),
 // and its end restores the one before (contexts end in reverse). Without one, a program runs unattended:
@@ -133,9 +150,9 @@ class TMemorySettings final : public TProgramSettings {
 class TProgramContext {
  public:
   // Null parts are the unattended defaults: no dialogs, the system's random
-  // numbers, settings in memory, the current clock.
+  // numbers, settings in memory, the current clock, no program started.
   TProgramContext(TUserDialogs* dialogs, TRandomSource* random = nullptr, TProgramSettings* settings = nullptr,
-                  Clock* clock = nullptr);
+                  Clock* clock = nullptr, TProgramLauncher* launcher = nullptr);
   ~TProgramContext();
   TProgramContext(const TProgramContext&) = delete;
   TProgramContext& operator=(const TProgramContext&) = delete;
@@ -145,6 +162,7 @@ class TProgramContext {
   TProgramSettings& Settings() const { return *settings_; }
   // The one clock: monotonic time for waits and time-outs, and the date.
   Clock& Time() const;
+  TProgramLauncher& Launcher() const { return *launcher_; }
 
  private:
   friend TProgramContext& ProgramContext();
@@ -156,12 +174,14 @@ class TProgramContext {
   TRandomSource* random_;
   TProgramSettings* settings_;
   Clock* clock_;
+  TProgramLauncher* launcher_;
   Clock* previousClock_;
   TProgramContext* previous_;
 };
 
 // The context of a program nobody attends (servers, command-line tools):
-// unattended dialogs, the system's random numbers and clock, settings for the run.
+// unattended dialogs, the system's random numbers and clock, settings for the
+// run; it starts no other program.
 class TUnattendedProgram {
  public:
   TUnattendedProgram() : context_(&dialogs_, &random_, &settings_) {}
@@ -178,6 +198,7 @@ TProgramContext& ProgramContext();
 inline TUserDialogs& ProgramDialogs() { return ProgramContext().Dialogs(); }
 inline TRandomSource& ProgramRandom() { return ProgramContext().Random(); }
 inline TProgramSettings& ProgramSettings() { return ProgramContext().Settings(); }
+inline TProgramLauncher& ProgramLauncher() { return ProgramContext().Launcher(); }
 // The date and time of the context's clock.
 TDateTime ProgramNow();
 

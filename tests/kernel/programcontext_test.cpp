@@ -145,6 +145,30 @@ TEST(ProgramContext, ContextsNestAndEachEndBringsBackTheOneBefore) {
   EXPECT_EQ(&CurrentClock(), &clockBefore);
 }
 
+// Programs start through the current context's launcher; a program that
+// gave none (servers, tools, the unattended fallback) starts nothing.
+TEST(ProgramContext, ProgramsStartThroughTheContextsLauncherAndWithoutOneNoneStarts) {
+  struct TRecording final : TProgramLauncher {
+    bool StartDetached(const std::string& program, const std::vector<std::string>& args) override {
+      Started.push_back(program + " " + (args.empty() ? std::string() : args.front()));
+      return true;
+    }
+    std::vector<std::string> Started;
+  } launcher;
+  {
+    TProgramContext context(nullptr, nullptr, nullptr, nullptr, &launcher);
+    EXPECT_TRUE(ProgramLauncher().StartDetached("/opt/viewer", {"cubeInfo=/tmp/c.xml"}));
+    {
+      TUnattendedProgram tool;
+      EXPECT_FALSE(ProgramLauncher().StartDetached("/opt/viewer", {"x"}));
+    }
+    EXPECT_TRUE(ProgramLauncher().StartDetached("/opt/viewer", {}));
+  }
+  EXPECT_EQ(launcher.Started, (std::vector<std::string>{"/opt/viewer cubeInfo=/tmp/c.xml", "/opt/viewer "}));
+  TProgramContext unattended(nullptr);
+  EXPECT_FALSE(ProgramLauncher().StartDetached("/bin/true", {}));
+}
+
 // The date of a manual clock moves with the clock; without a date the
 // clock gives the system's.
 TEST(ProgramContext, TheDateComesFromTheContextsClock) {

@@ -156,9 +156,21 @@ class TTestReport : public TvqOLAPReport {
   std::map<std::string, std::string> cell;
 };
 
+// Keeps the programs a report starts; refuses each while Refuse is set.
+class TRecordingLauncher final : public TProgramLauncher {
+ public:
+  bool StartDetached(const std::string& program, const std::vector<std::string>& args) override {
+    if (Refuse) return false;
+    Started.emplace_back(program, args);
+    return true;
+  }
+  bool Refuse = false;
+  std::vector<std::pair<std::string, std::vector<std::string>>> Started;
+};
+
 class OlapController : public RefFixture {
  protected:
-  OlapController() : context_(&dialogs_) {
+  OlapController() : context_(&dialogs_, nullptr, nullptr, nullptr, &launcher_) {
     InstallCubeEngine();
     cubes_ = Register(new Tvq7OlapCubes(), kOlapCubesRefNo, "OLAPCUBES");
     Item<Tvq7OlapCube>(cubes_, 40, [](Tvq7OlapCube* c) { c->SetName(dynstr040("Receipts")); });
@@ -197,6 +209,7 @@ class OlapController : public RefFixture {
   }
 
   TScriptedDialogs dialogs_;
+  TRecordingLauncher launcher_;
   TProgramContext context_;
   TReferentCollection* cubes_ = nullptr;
   TReferentCollection* groups_ = nullptr;
@@ -391,11 +404,7 @@ TEST_F(OlapController, VideoStartsTheViewerAtTheMinuteOfTheClickedMoment) {
   const double at = double(EncodeDate(2026, 12, 15)) + double(EncodeTime(14, 30, 45, 0));
   report.cell = {{"MIDSERVER", "MID9"}, {"CLOSETIME", FloatToStr(at)}};
 
-  std::vector<std::pair<std::string, std::vector<std::string>>> started;
-  StartOlapProgramHook.Set([&started](const std::string& program, const std::vector<std::string>& args) {
-    started.emplace_back(program, args);
-    return true;
-  });
+  const auto& started = launcher_.Started;
   // Without a viewer program the box names the tag.
   OlapWindowSettings().VideoViewProgram.clear();
   report.RunAction(2);
@@ -406,8 +415,12 @@ TEST_F(OlapController, VideoStartsTheViewerAtTheMinuteOfTheClickedMoment) {
 
   OlapWindowSettings().VideoViewProgram = "/opt/video/viewer";
   report.RunAction(2);
+  // A viewer that does not start is named.
+  launcher_.Refuse = true;
+  report.RunAction(2);
   OlapWindowSettings().VideoViewProgram.clear();
-  StartOlapProgramHook.Reset();
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 2u);
+  EXPECT_EQ(dialogs_.MessageTexts()[1], "Unable to execute '/opt/video/viewer'");
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].first, "/opt/video/viewer");
   const std::vector<std::string>& args = started[0].second;
@@ -421,8 +434,8 @@ TEST_F(OlapController, VideoStartsTheViewerAtTheMinuteOfTheClickedMoment) {
   // Without a moment on the table there is no video: 7007.
   report.cell.erase("CLOSETIME");
   report.RunAction(2);
-  ASSERT_EQ(dialogs_.MessageTexts().size(), 2u);
-  EXPECT_NE(dialogs_.MessageTexts()[1].find("are requried to play video"), std::string::npos);
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 3u);
+  EXPECT_NE(dialogs_.MessageTexts()[2].find("are requried to play video"), std::string::npos);
 }
 
 }  // namespace

@@ -13,11 +13,15 @@
 // of its kind, as the manager's script editor does, one line per item:
 //   vq7-script check-items --references DATABASE
 // or compiles a screen's event handlers through the scripts manager, as the
-// form designer checks them (the GUI namespace has no screen components here):
+// form designer checks them:
 //   vq7-script handlers [--references DATABASE] FILE
 // or runs one input through the card-reader algorithms as the manager's MCR
 // test window does, printing one "ident/parameter" line per result:
 //   vq7-script mcr [--references DATABASE] DEVTYPE DEVID INPUT
+// GUI declares the cash screen's components as on the manager; the tool runs
+// Qt on the offscreen platform unless QT_QPA_PLATFORM names another, and its
+// dialogs answer at once: it shows nothing.
+#include <QApplication>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +29,15 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cashscreen/screenio.h"
 #include "common/refsdatabase.h"
+#include "core/text/localize.h"
+#include "domain/halls/schemecolors.h"
 #include "domain/periphery/scripts.h"
 #include "kernel/clock.h"
 #include "kernel/programcontext.h"
@@ -44,14 +52,44 @@
 #include "script/kindexecutors.h"
 #include "script/mcrexecutor.h"
 #include "script/pricelang.h"
+#include "script/qt/guiscreen.h"
 #include "script/scriptsmanager.h"
 #include "script/scripttexts.h"
+#include "ui/password.h"
+#include "ui/stdhooks.h"
 
 namespace {
 
 using vq::script::TScriptEngine;
 using vq::script::TValue;
 using TClass = TScriptEngine::TValueClass;
+
+// Qt's notices about the platform (an unset runtime folder, fonts) would mix
+// with the tool's results; only its critical and fatal messages get through.
+QtMessageHandler qtDefaultHandler = nullptr;
+void KeepQtQuiet(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) qtDefaultHandler(type, context, text);
+}
+
+// The screen's answers as on the manager: texts through the interface
+// dictionary, system colours from the colour scheme; the tool sets no
+// employee passwords.
+void InstallScreenAnswers() {
+  vq::ResStringTranslateHook.Set([](std::string_view text) { return vq::Translate(text); });
+  vq::ColorSchemeHook.Set([](int index) {
+    const std::optional<std::uint32_t> colour = vq::SchemeColor(index);
+    return colour ? std::optional<vq::TColor>(*colour) : std::nullopt;
+  });
+  vq::SetEmployeePasswordHook(
+      [](const std::string&, const std::string&) { throw vq::Exception("vq7-script sets no employee passwords"); });
+}
+
+// The GUI namespace over the cash screen's component classes, as the manager registers it.
+void RegisterGUI() {
+  vq::RegisterCashScreenClasses();
+  vq::script::RegisterGUINameSpace();
+  vq::script::InstallGUIScreen();
+}
 
 int Usage(const std::string& why) {
   std::cerr << "vq7-script: " << why << "\n"
@@ -145,7 +183,7 @@ int Check(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("check takes one FILE");
   std::string text;
   if (!ReadFile(args[0], text)) return Usage("cannot read " + args[0]);
-  vq::script::RegisterGUINameSpace();
+  RegisterGUI();
   vq::script::TCommonScriptExecutor executor;
   TScriptEngine* engine = &executor.Engine();
   const bool ok = engine->Compile(text);
@@ -177,7 +215,7 @@ int Run(const std::vector<std::string>& args) {
   std::string text;
   if (!ReadFile(args[i], text)) return Usage("cannot read " + args[i]);
   ++i;
-  vq::script::RegisterGUINameSpace();
+  RegisterGUI();
   vq::script::TCommonScriptExecutor executor;
   TScriptEngine* engine = &executor.Engine();
   if (maxSteps > 0) engine->Limits.MaxSteps = maxSteps;
@@ -256,7 +294,7 @@ int Price(const std::vector<std::string>& args) {
 
 // Every script item of the references whose kind the manager checks; 1 when one fails.
 int CheckItems() {
-  vq::script::RegisterGUINameSpace();
+  RegisterGUI();
   vq::TReferentCollection* scripts = vq::GetCollectionByRefNo(vq::kScriptsRefNo, true, true);
   vq::script::TManagerScriptsExecutor manager;
   int failed = 0;
@@ -285,7 +323,7 @@ int Handlers(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("handlers takes one FILE");
   std::string text;
   if (!ReadFile(args[0], text)) return Usage("cannot read " + args[0]);
-  vq::script::RegisterGUINameSpace();
+  RegisterGUI();
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
@@ -311,7 +349,7 @@ int Mcr(const std::vector<std::string>& args) {
   int32_t type = 0, device = 0;
   if (!vq::TryStrToInt(args[0], type) || !vq::TryStrToInt(args[1], device))
     return Usage("DEVTYPE and DEVID are numbers");
-  vq::script::RegisterGUINameSpace();
+  RegisterGUI();
   vq::script::TMcrExecutor executor;
   vq::script::TMCRParseResult results(args[2], int16_t(device));
   if (!executor.ProcessInput(type, int16_t(device), &results, args[2])) {
@@ -333,12 +371,22 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   // The references come first: the namespaces declare what they find.
   std::string database;
-  if ((command == "check" || command == "run" || command == "check-items" || command == "mcr" ||
-       command == "handlers") &&
-      !args.empty() && args[0] == "--references") {
+  const bool withNamespaces =
+      command == "check" || command == "run" || command == "check-items" || command == "mcr" || command == "handlers";
+  if (withNamespaces && !args.empty() && args[0] == "--references") {
     if (args.size() < 2) return Usage("--references needs a DATABASE");
     database = args[1];
     args.erase(args.begin(), args.begin() + 2);
+  }
+  // The screen's components are widgets, shown nowhere; Qt sees none of our arguments.
+  static int qtArgc = 1;
+  static char* qtArgv[] = {argv[0], nullptr};
+  std::unique_ptr<QApplication> application;
+  if (withNamespaces) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qtDefaultHandler = qInstallMessageHandler(&KeepQtQuiet);
+    application = std::make_unique<QApplication>(qtArgc, qtArgv);
+    InstallScreenAnswers();
   }
   vq::TTask0Scope task0;
   std::unique_ptr<vq::tools::TReferencesDatabase> references;

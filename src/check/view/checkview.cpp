@@ -5,7 +5,6 @@
 
 #include "check/checkitem.h"
 #include "check/view/chvtypes.h"
-#include "check/view/fieldeditors.h"
 #include "check/view/panelitemviews.h"
 #include "check/view/vwitem.h"
 #include "inspector/links/fieldformatobject.h"
@@ -817,7 +816,6 @@ bool ViewAdmitsProperty(TClass itemClass, const TPropInfo* prop) {
 
 void InstallCheckView() {
   RegisterCheckViewClasses();
-  RegisterFormatFieldEditors();
   FormatPropertyFilterHook.Set(&ViewAdmitsProperty);
   SetPicturesFolder(ProgramSettings().Value(kPicturesFolderSetting));
 }

@@ -177,9 +177,10 @@ void RegisterCheckViewClasses();
 // of formats (empty: the working folder).
 inline constexpr const char* kPicturesFolderSetting = "CheckViewPicturesFolder";
 // A program's start-up: the classes above, the pictures folder from the
-// program's settings, the inspector's field-name rows of the format
-// elements, offering only the properties that the view items of an item
-// class admit.
+// program's settings, and the filter by which the field-name rows offer only
+// the properties that the view items of an item class admit. The rows
+// themselves (RegisterFormatFieldEditors) belong to programs with an
+// inspector, so that a program showing screens does not link one.
 void InstallCheckView();
 // Whether the view item of items of itemClass admits the property (true for
 // classes no view item renders).

@@ -6,7 +6,7 @@ namespace vq {
 
 // Registers the field-name editors of the format classes (registered by name,
 // so this unit stays apart from the cash-screen headers); repeated calls do
-// nothing more.
+// nothing more. The manager calls it at start-up beside InstallCheckView.
 void RegisterFormatFieldEditors();
 
 }  // namespace vq

@@ -15,6 +15,7 @@
 #include "domain/olap/olapitems.h"
 #include "domain/staff/access.h"
 #include "inspector/domainrows/dialogeditors.h"
+#include "kernel/programcontext.h"
 #include "olap/cube/cubefile.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/report/vqolapreport.h"
@@ -119,7 +120,7 @@ class TOLAPCubePivraGUI : public TRefEditActionCommon {
     const std::string file = WriteCubeInfoFile(cube, data);
     std::string program = PivraViewerProgram();
     if (program.empty()) program = ProgramFolder() + "/pivrabld/pivragui";
-    if (!StartOlapProgramHook(program, {"cubeInfo=" + file}))
+    if (!ProgramLauncher().StartDetached(program, {"cubeInfo=" + file}))
       throw Exception(Format("Unable to execute '%s'", {program + " cubeInfo=\"" + file + "\""}));
   }
 };

@@ -713,7 +713,7 @@ void TvqOLAPReport::PlayVideo() {
                                          std::to_string(top),
                                          std::to_string(width),
                                          std::to_string(height)};
-  if (!StartOlapProgramHook(program, args))
+  if (!ProgramLauncher().StartDetached(program, args))
     ProgramDialogs().ShowMessage(TMessageKind::Error, Format("Unable to execute '%s'", {program}));
 }
 

@@ -49,10 +49,6 @@ struct TOlapReceiptRequest {
 // lives in the print layer).
 inline Hook<void(const TOlapReceiptRequest& request)> ShowOlapReceiptHook{[](const TOlapReceiptRequest&) {}};
 
-// Starts a program without a shell; answers false when it could not start.
-inline Hook<bool(const std::string& program, const std::vector<std::string>& args)> StartOlapProgramHook{
-    [](const std::string&, const std::vector<std::string>&) { return false; }};
-
 // One of the drill-down dimensions at the clicked cell.
 struct TSliceDim {
   std::string Caption;

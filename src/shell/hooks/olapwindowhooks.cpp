@@ -1,9 +1,5 @@
 #include "shell/hooks/olapwindowhooks.h"
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
 #include "olap/cube/cubeengine.h"
 #include "olap/report/olapcommands.h"
 #include "olap/report/olapwindow.h"
@@ -30,13 +26,6 @@ void ShowReceipt(const TOlapReceiptRequest& r) {
   ShowReceiptView(request);
 }
 
-// Detached and without a shell: the arguments reach the program as they are.
-bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
-  QStringList list;
-  for (const std::string& a : args) list << QString::fromStdString(a);
-  return QProcess::startDetached(QString::fromStdString(program), list);
-}
-
 }  // namespace
 
 void LoadOlapWindowSettings(const TCustomIniFile& ini) {
@@ -54,7 +43,6 @@ void InstallOlapReportWindow() {
   ShowOLAPReportHook.Set([](TReferentItem* item) { return OpenOlapReport(item, 0); });
   ConnectedOlapServerHook.Set(&ConnectedReportingServerIdent);
   RegisterOlapItemCommands();
-  StartOlapProgramHook.Set(&StartProgram);
 }
 
 }  // namespace vq
