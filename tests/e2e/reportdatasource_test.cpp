@@ -59,6 +59,17 @@ TEST_F(ReportDataSources, AReportDocumentsLayoutGetsItsDataSourcesDatasets) {
     EXPECT_NE(text.find("System"), std::string::npos) << "its dataset";
     EXPECT_NE(text.find("Waiter"), std::string::npos) << "and the dataset's fields";
   }
+  // The shift reports' sources are report sources too, each with its dataset.
+  const struct {
+    const char* source;
+    const char* dataSet;
+  } shifts[] = {{"TCashShiftDataSource", "CashShifts"}, {"TCommonShiftDataSource", "CommonShift"}};
+  for (const auto& c : shifts) {
+    EXPECT_EQ(maria->Ask(std::string("set DOCUMENTS 41 DataSourceName ") + c.source), "OK") << c.source;
+    const std::string text = DataText(*maria, layout);
+    EXPECT_NE(text.find(c.source), std::string::npos) << text;
+    EXPECT_NE(text.find(c.dataSet), std::string::npos) << c.source;
+  }
 
   // The server goes by its own document: no text for a document that is no
   // report or whose class is no report data source.
