@@ -36,6 +36,7 @@
 #include "refs/streams/netwriter.h"
 #include "refs/sync/netsync.h"
 #include "refserv/refservbackup.h"
+#include "refserv/refservdatasource.h"
 #include "refserv/refservdb.h"
 #include "refserv/refservdbsync.h"
 #include "refserv/refservfuncs.h"
@@ -282,6 +283,7 @@ void TRefServApp::Start() {
   RegisterSQLExportFunctions({settings_.DataFolder});
   RegisterWorkModuleFunctions(settings_.ModulesFolder);
   RegisterReceiptFunctions();
+  RegisterDataSourceFunctions();
   // The connection check answers on the network thread, so a busy server
   // still shows as connected while a stopped or hung one does not.
   RegisterOwnServerFunction(kRPCPing, [](const TArrayOfConst&, TArrayOfConst&) {});

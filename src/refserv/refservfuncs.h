@@ -17,6 +17,7 @@ struct tErrorDescr;
 // without the right to change, 5114 for an unreadable request.
 extern tErrorDescr eNotAvailable;
 extern tErrorDescr eNoEmployee;
+extern tErrorDescr eNoViewRight;
 extern tErrorDescr eNoUpdateRight;
 extern tErrorDescr eBadRequest;
 

@@ -88,6 +88,8 @@ TVarRec Argument(const std::string& word) {
       bytes += static_cast<char>(std::stoi(word.substr(i, 2), nullptr, 16));
     return TVarRec(bytes);
   }
+  // "bool:0" and "bool:1" carry the Boolean arguments some functions take.
+  if (word == "bool:0" || word == "bool:1") return TVarRec(word == "bool:1");
   char* end = nullptr;
   const long long value = std::strtoll(word.c_str(), &end, 10);
   if (!word.empty() && *end == 0 && value >= INT32_MIN && value <= INT32_MAX) return TVarRec(int32_t(value));
@@ -456,7 +458,7 @@ const TCommandTable<TStationCall&>& Commands() {
        }},
       {"call", "<function> ...",
        "a server function; arguments that read as integers go as integers, \"hex:<digits>\" as "
-       "those bytes: \"OK <results joined by |>\"",
+       "those bytes, \"bool:0\" and \"bool:1\" as Booleans: \"OK <results joined by |>\"",
        CallFunction},
       {"callhex", "<function> ...", "the same, each text result as hex digits", CallFunction},
       {"events", "<collection> <version:int>",
