@@ -78,6 +78,8 @@ class TMemoEditModel {
   TStringList* lines_ = nullptr;
   bool scriptMode_;
   TLayoutNameClassifier names_;
+  // The band's calculated fields seen by the check while the model lives.
+  TCalcFieldsDataSetScope calcFields_;
 };
 
 class TfmPDMemo : public TToolForm {
