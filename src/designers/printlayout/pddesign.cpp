@@ -213,8 +213,15 @@ TMaketDesign::TMaketDesign(TMaketSession& session, TPDListModel& view, TObjInspM
     if (!guard_) SelectObject(object);
   };
   view_.OnDeleteObj = [this](TPDObject* object) { DeleteObject(object); };
-  view_.OnDragSize = [this] { modified_ = true; };
-  view_.OnPageChanged = [this] { modified_ = true; };
+  // A move or resize step shows in the inspector's values at once.
+  view_.OnDragSize = [this] {
+    modified_ = true;
+    inspector_.Refresh(false);
+  };
+  view_.OnPageChanged = [this] {
+    modified_ = true;
+    inspector_.Refresh(true);
+  };
   inspector_.OnValueChanged = [this](TObject*) { InspectorValueChanged(); };
   inspector_.OnCreationModeChanged = [this] { CreationModeChanged(); };
   ResetView();
@@ -227,6 +234,8 @@ TMaketDesign::~TMaketDesign() {
   view_.OnPlaceControl = nullptr;
   view_.OnObjectChange = nullptr;
   view_.OnDeleteObj = nullptr;
+  view_.OnDragSize = nullptr;
+  view_.OnPageChanged = nullptr;
   view_.SetContainer(nullptr);
 }
 
@@ -641,6 +650,10 @@ void TMaketDesign::InspectorValueChanged() {
   if (guard_) return;
   view_.RedrawAll();
   modified_ = true;
+}
+
+bool TMaketDesign::PanelChecked(TPanel panel) const {
+  return panels_[panel] && (!readOnly_ || (panel != pnFile && panel != pnEdit));
 }
 
 }  // namespace vq

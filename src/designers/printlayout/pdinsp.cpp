@@ -76,6 +76,13 @@ void TObjInspModel::SetPage(TPDDocument* page) {
   if (OnRefresh) OnRefresh(true);
 }
 
+void TObjInspModel::Refresh(bool rebuild) {
+  if (OnRefresh)
+    OnRefresh(rebuild);
+  else
+    grid_.RefreshRows(rebuild);
+}
+
 void TObjInspModel::SetReadOnly(bool readOnly) {
   readOnly_ = readOnly;
   grid_.ReadOnly = readOnly;
