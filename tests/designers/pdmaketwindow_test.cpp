@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -210,6 +211,17 @@ TEST_F(MaketWindowTest, CreationModesShowTheirCursorsOverThePageView) {
   assistant.PickEntry(0);
   EXPECT_EQ(view->cursor().pixmap().toImage(), bandCursor);
   EXPECT_TRUE(form_->Action("aOBand")->isChecked());
+}
+
+TEST_F(MaketWindowTest, TheStatusBarShowsTheCellUnderTheMouseOrNoPage) {
+  form_->show();
+  TPDList* view = form_->PageView();
+  const int column = 3, row = 2;
+  view->Model().MouseMove(column * view->Model().CellWidth(), row * view->Model().RowHeight());
+  EXPECT_EQ(form_->CellStatus()->text().toStdString(), "3x2");
+  QMouseEvent away(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form_->ScrollBox(), &away);
+  EXPECT_EQ(form_->CellStatus()->text().toStdString(), "No page");
 }
 
 TEST_F(MaketWindowTest, ThePageViewWritesInTheProgramsLayoutFont) {

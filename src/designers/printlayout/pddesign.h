@@ -246,6 +246,9 @@ class TfmMaket : public QMainWindow {
   // OK, Cancel and "System names": shown only while the window runs modally.
   QWidget* ModalPanel() const { return pnlModal_; }
   QTabBar* PageTabs() const { return tabs_; }
+  // Panel 1 of the status bar: the cell under the mouse, or "No page".
+  QLabel* CellStatus() const { return statusCell_; }
+  QWidget* ScrollBox() const { return scrollBox_; }
   // Refreshes tabs, view and inspector from the design.
   void Refresh();
   // Modal: true for OK after a trial run that passed.
@@ -274,6 +277,8 @@ class TfmMaket : public QMainWindow {
   QComboBox* scaleBox_;
   QCheckBox* chkSystemNames_;
   QLabel *statusModified_, *statusCell_, *statusHint_;
+  // The scroll box's area around the page view.
+  QWidget* scrollBox_ = nullptr;
   QWidget* pnlModal_;
   bool accepted_ = false;
   // The mode buttons and the alignment buttons, kept in step by Refresh.

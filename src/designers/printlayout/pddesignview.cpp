@@ -122,6 +122,9 @@ TfmMaket::TfmMaket(TMaketSession& session, QWidget* parent) : QMainWindow(parent
   pageView_->setObjectName(QStringLiteral("PageView"));
   pageView_->SetFontFamily(QString::fromStdString(PageViewFontName()));
   scroll->setWidget(pageView_);
+  scrollBox_ = scroll->viewport();
+  scrollBox_->setMouseTracking(true);
+  scrollBox_->installEventFilter(this);
   splitter->addWidget(scroll);
   inspector_ = new TObjInsp;
   splitter->addWidget(inspector_);
@@ -474,6 +477,7 @@ bool TfmMaket::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == pageView_ && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
     QTimer::singleShot(0, this, [this] { Refresh(); });
+  if (watched == scrollBox_ && event->type() == QEvent::MouseMove) statusCell_->setText(Tr("No page"));
   return QMainWindow::eventFilter(watched, event);
 }
 
