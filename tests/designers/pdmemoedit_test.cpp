@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -81,6 +82,27 @@ TEST_F(MemoEditTest, AFailedCheckPutsTheCaretAtTheErrorLessTheAddedBegin) {
   EXPECT_TRUE(form.isVisible()) << "the dialog stays open";
   EXPECT_EQ(form.ScriptEditor()->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS), 14);
   EXPECT_EQ(context_.Dialogs.MessageTexts(), std::vector<std::string>{"Undeclared identifier"});
+  form.reject();
+}
+
+TEST_F(MemoEditTest, ARightButtonReleaseInTheContentAsksForAName) {
+  TfmPDMemo form;
+  TMemoEditModel model(*memo_);
+  form.Bind(&model);
+  form.show();
+  int asked = 0;
+  context_.Dialogs.OnModal(&ShowDimAttrs, [&](TDimAttrsModel& m) {
+    ++asked;
+    m.Chosen = m.Root("Dishes")->Child("Price");
+    return true;
+  });
+  form.ContentEditor()->moveCursor(QTextCursor::Start);
+  QTest::mouseRelease(form.ContentEditor()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(asked, 0) << "the left button only places the caret";
+  form.ContentEditor()->moveCursor(QTextCursor::Start);
+  QTest::mouseRelease(form.ContentEditor()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(form.ContentEditor()->toPlainText().startsWith("[Price]")) << "in bracket form";
   form.reject();
 }
 

@@ -310,6 +310,17 @@ void TfmPDMemo::InsertVariable() {
   chkAltLang_->setChecked(model_->AltLang);
 }
 
+bool TfmPDMemo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && content_->isEnabled()) {
+    content_->setFocus();
+    scriptFocused_ = false;
+    InsertVariable();
+    return true;
+  }
+  return TToolForm::eventFilter(watched, event);
+}
+
 void TfmPDMemo::done(int result) {
   if (result == QDialog::Accepted && model_) {
     const TScriptCheckResult check = model_->Check();

@@ -103,6 +103,10 @@ class TfmPDMemo : public TToolForm {
   void InsertVariable();
   void done(int result) override;
 
+ protected:
+  // A right-button release in the content editor asks for a name too.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void SetAlignment(TAlignment alignment);
   TMemoEditModel* model_ = nullptr;
