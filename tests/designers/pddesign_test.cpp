@@ -347,6 +347,33 @@ TEST_F(MaketDesignTest, ShortcutsShowForTheirKindAndCheckWhenSet) {
   EXPECT_TRUE(design_->ShortcutState(TPDShortcut::GroupFields).Visible);
 }
 
+// A new page goes back to 100 % and keeps the scale box's entry; a reset
+// shows entry 3 again. A selected object's default property row gets the focus.
+TEST_F(MaketDesignTest, ScaleEntriesAndTheDefaultPropertyRow) {
+  Open();
+  design_->ChooseScale(6);
+  EXPECT_EQ(design_->Scale(), 200);
+  design_->InsertPage();
+  EXPECT_EQ(design_->Scale(), 100);
+  EXPECT_EQ(design_->ScaleIndex(), 6);
+  design_->ResetView();
+  EXPECT_EQ(design_->ScaleIndex(), 3);
+
+  TPDBand* band = DishesBand();
+  PickName("Name");
+  ASSERT_TRUE(design_->PlaceNewObject({2, 2, 8, 2}));
+  TPDObject* memo = design_->Selected();
+  const struct {
+    TPDObject* object;
+    const char* row;
+  } cases[] = {{band, "DataSetName"}, {memo, "Content"}, {design_->CurrentPage(), "IVars"}};
+  for (const auto& c : cases) {
+    design_->SelectObject(c.object);
+    ASSERT_NE(grid_.FocusedRow(), nullptr) << c.row;
+    EXPECT_EQ(grid_.FocusedRow()->Name, c.row);
+  }
+}
+
 // Moving or resizing in the page view shows in the inspector's values at
 // once, and marks the layout modified.
 TEST_F(MaketDesignTest, TheInspectorFollowsAnObjectDraggedInThePageView) {

@@ -3,6 +3,7 @@
 // bars, the creation modes show their own cursors over the page view, and
 // the page view writes in the program's layout font.
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -222,6 +223,20 @@ TEST_F(MaketWindowTest, TheStatusBarShowsTheCellUnderTheMouseOrNoPage) {
   QMouseEvent away(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(form_->ScrollBox(), &away);
   EXPECT_EQ(form_->CellStatus()->text().toStdString(), "No page");
+}
+
+TEST_F(MaketWindowTest, TheScaleBoxFollowsTheDesign) {
+  auto* box = form_->findChild<QComboBox*>("cxComboBox1");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->currentIndex(), 3);
+  box->setCurrentIndex(6);
+  EXPECT_EQ(form_->PageView()->Scale(), 200);
+  Trigger("aNewPage");
+  EXPECT_EQ(form_->PageView()->Scale(), 100) << "a new page is shown at 100 %";
+  EXPECT_EQ(box->currentIndex(), 6) << "the box keeps its entry";
+  form_->Design().ResetView();
+  form_->Refresh();
+  EXPECT_EQ(box->currentIndex(), 3);
 }
 
 TEST_F(MaketWindowTest, ThePageViewWritesInTheProgramsLayoutFont) {

@@ -263,7 +263,15 @@ void TMaketDesign::ResetView() {
   SetCurrentPage(CurrentPage());
   SelectObject(CurrentPage());
   scale_ = 100;
+  scaleIndex_ = 3;
   modified_ = false;
+}
+
+void TMaketDesign::ChooseScale(int index) {
+  static constexpr int kScales[] = {25, 50, 75, 100, 125, 150, 200, 300};
+  if (index < 0 || index >= int(std::size(kScales))) return;
+  scaleIndex_ = index;
+  scale_ = kScales[index];
 }
 
 std::vector<std::string> TMaketDesign::PageTabs() const {
@@ -315,6 +323,7 @@ void TMaketDesign::SelectObject(TPDObject* object) {
   selected_ = object;
   inspector_.Inspect(object);
   view_.SetSelectedObject(object);
+  if (object != nullptr) inspector_.FocusProperty(DefaultProperty());
 }
 
 std::string TMaketDesign::DefaultProperty() const {
@@ -611,6 +620,7 @@ void TMaketDesign::SetSystemNames(bool on) {
     session_.Translator().ReportToUser();
   view_.RedrawAll();
   inspector_.RebuildAssistant();
+  inspector_.Refresh(false);
 }
 
 void TMaketDesign::Preview() {

@@ -132,8 +132,12 @@ class TMaketDesign {
   bool CanDeletePage() const { return !readOnly_ && Report().GetPageCount() > 1; }
   // Asks first; the page before becomes current (the new first one after the first).
   void DeletePage();
+  // The page view's scale in per cent, and the scale box's entry: a reset
+  // shows 100 on entry 3, a new page sets 100 and leaves the entry.
   int Scale() const { return scale_; }
-  void SetScale(int scale) { scale_ = scale; }
+  int ScaleIndex() const { return scaleIndex_; }
+  // Entry 0 to 7 of the scale box: 25, 50, 75, 100, 125, 150, 200, 300.
+  void ChooseScale(int index);
 
   // --- selection and modes
   TPDObject* Selected() const { return selected_; }
@@ -218,6 +222,7 @@ class TMaketDesign {
   bool readOnly_ = false;
   bool guard_ = false;
   int scale_ = 100;
+  int scaleIndex_ = 3;
   bool panels_[4] = {true, true, true, true};
   bool statusBar_ = true;
 };

@@ -287,8 +287,8 @@ void TfmMaket::BuildActions() {
   panels_[TMaketDesign::pnView]->addWidget(scaleBox_);
   connect(scaleBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index < 0) return;
-    design_->SetScale(kScales[index]);
-    pageView_->SetScale(kScales[index]);
+    design_->ChooseScale(index);
+    pageView_->SetScale(design_->Scale());
   });
 
   // The property shortcuts: each opens its property's editor on the selection.
@@ -428,6 +428,11 @@ void TfmMaket::Refresh() {
     tabs_->setCurrentIndex(design_->ActiveTab());
   }
   if (pageView_->Model().Container() != design_->CurrentPage()) pageView_->SetContainer(design_->CurrentPage());
+  if (pageView_->Scale() != design_->Scale()) pageView_->SetScale(design_->Scale());
+  if (scaleBox_->currentIndex() != design_->ScaleIndex()) {
+    const QSignalBlocker block(scaleBox_);
+    scaleBox_->setCurrentIndex(design_->ScaleIndex());
+  }
   pageView_->Model().SetSelectedObject(design_->Selected());
   pageView_->UpdateMetrics();
   pageView_->setVisible(design_->CurrentPage() != nullptr);

@@ -76,6 +76,10 @@ void TObjInspModel::SetPage(TPDDocument* page) {
   if (OnRefresh) OnRefresh(true);
 }
 
+void TObjInspModel::FocusProperty(const std::string& propName) {
+  if (!propName.empty()) grid_.FocusProperty(propName);
+}
+
 void TObjInspModel::Refresh(bool rebuild) {
   if (OnRefresh)
     OnRefresh(rebuild);
