@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -222,6 +223,11 @@ TEST_F(MaketWindowTest, TheStatusBarShowsTheCellUnderTheMouseOrNoPage) {
   EXPECT_EQ(form_->CellStatus()->text().toStdString(), "3x2");
   QMouseEvent away(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(form_->ScrollBox(), &away);
+  EXPECT_EQ(form_->CellStatus()->text().toStdString(), "No page");
+  // A command's hint shows in its own panel, the others stay.
+  QStatusTipEvent tip(form_->Action("aDelPage")->statusTip());
+  QCoreApplication::sendEvent(form_.get(), &tip);
+  EXPECT_EQ(form_->HintStatus()->text().toStdString(), "Delete page");
   EXPECT_EQ(form_->CellStatus()->text().toStdString(), "No page");
 }
 

@@ -254,6 +254,8 @@ class TfmMaket : public QMainWindow {
   // Panel 1 of the status bar: the cell under the mouse, or "No page".
   QLabel* CellStatus() const { return statusCell_; }
   QWidget* ScrollBox() const { return scrollBox_; }
+  // Panel 3: the hint of the command or object under the mouse.
+  QLabel* HintStatus() const { return statusHint_; }
   // Refreshes tabs, view and inspector from the design.
   void Refresh();
   // Modal: true for OK after a trial run that passed.
@@ -301,6 +303,7 @@ class TfmMaket : public QMainWindow {
   int cursorSlot_ = -1;
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

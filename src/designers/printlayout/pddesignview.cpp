@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -201,7 +202,10 @@ void TfmMaket::BuildActions() {
   const auto action = [this](const char* name, const char* caption, const char* hint, QKeySequence key, auto&& run) {
     auto* a = new QAction(Tr(caption), this);
     a->setObjectName(QString::fromLatin1(name));
-    if (hint) a->setToolTip(Tr(hint));
+    if (hint) {
+      a->setToolTip(Tr(hint));
+      a->setStatusTip(Tr(hint));
+    }
     if (!key.isEmpty()) a->setShortcut(key);
     connect(a, &QAction::triggered, this, [this, run] {
       try {
@@ -470,6 +474,15 @@ void TfmMaket::Refresh() {
   }
   if (aNewPage_) aNewPage_->setEnabled(design_->CanInsertPage());
   if (aDelPage_) aDelPage_->setEnabled(design_->CanDeletePage());
+}
+
+bool TfmMaket::event(QEvent* event) {
+  // Hints go to panel 3, beside the mark and the cell, not over them.
+  if (event->type() == QEvent::StatusTip) {
+    statusHint_->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
 }
 
 bool TfmMaket::eventFilter(QObject* watched, QEvent* event) {
