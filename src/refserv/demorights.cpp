@@ -97,10 +97,10 @@ int BuildRightsDemo() {
     right->Post();
     ++items;
   }
-  // The built-in dealer role with its one member; the role belongs to no
-  // restaurant.
+  // The built-in dealer role, a role of the first restaurant, with its one member.
   auto* dealers = NewDemoItem<TRole>(kRolesRefNo, kDemoDealerRole);
   dealers->SetName(dynstr040("Dealers"));
+  dealers->SetRestaurant(TLinkToRestaurant(1));
   dealers->SetStatus(rsActive);
   dealers->Post();
   auto* engineer = NewDemoItem<TEmployee>(kEmployeesRefNo, kDemoDealerEmployee);

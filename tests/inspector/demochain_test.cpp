@@ -657,7 +657,7 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
   auto* admin = RefItemOf<TEmployee>(kEmployeesRefNo, admin_.FIdent);
   ASSERT_NE(admin, nullptr);
   for (auto [restaurant, roles] :
-       {std::pair{1, std::vector<std::string>{"Administrators 1", "Managers 1", "Waiters 1"}},
+       {std::pair{1, std::vector<std::string>{"Administrators 1", "Dealers", "Managers 1", "Waiters 1"}},
         std::pair{2, std::vector<std::string>{"Administrators 2", "Waiters 2"}}}) {
     TPropInfo row = *TEmployee::StaticClass()->FindProperty("Name");
     row.Index = restaurant;
