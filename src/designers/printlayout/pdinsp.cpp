@@ -306,7 +306,11 @@ void TObjInsp::ShowAssistant() {
 }
 
 void TObjInsp::ShowButtons() {
-  for (QToolButton* b : buttons_) b->deleteLater();
+  // Hidden at once: the old buttons go only when the event loop runs again.
+  for (QToolButton* b : buttons_) {
+    b->hide();
+    b->deleteLater();
+  }
   buttons_.clear();
   const auto& entries = model_->Entries();
   fieldsPanel_->setMinimumHeight(26 * int(entries.size() + 1) + 25);
