@@ -36,6 +36,10 @@ struct TDemoLogin {
   std::int32_t Role;
 };
 inline constexpr std::int32_t kDemoAdminRole = 11;  // "Administrators 1"
+// The built-in dealer role and its one member, the service engineer: layout
+// parameters and employee links never offer either.
+inline constexpr std::int32_t kDemoDealerRole = 100008;
+inline constexpr std::int32_t kDemoDealerEmployee = 110;
 inline constexpr TDemoLogin kDemoStaff[] = {
     {10, "Maria", 13}, {100, "Anna", 12}, {101, "Ben", 22}, {102, "Clara", 12}, {103, "David", 22}};
 

@@ -97,6 +97,23 @@ int BuildRightsDemo() {
     right->Post();
     ++items;
   }
+  // The built-in dealer role, a role of the first restaurant, with its one member.
+  auto* dealers = NewDemoItem<TRole>(kRolesRefNo, kDemoDealerRole);
+  dealers->SetName(dynstr040("Dealers"));
+  dealers->SetRestaurant(TLinkToRestaurant(1));
+  dealers->SetStatus(rsActive);
+  dealers->Post();
+  auto* engineer = NewDemoItem<TEmployee>(kEmployeesRefNo, kDemoDealerEmployee);
+  engineer->SetName(dynstr040("Service engineer"));
+  engineer->FDefaultRestaurant = TLinkToRestaurant(1);
+  engineer->SetStatus(rsActive);
+  engineer->Post();
+  AddEmployeeToRole(dealers, engineer);
+  auto* roleLinks = ObjectAs<TEmployeeRoleItems>(static_cast<TObject*>(CollectionByRefNo(kEmployeeRolesRefNo)));
+  TEmployeeRoleItem* link = roleLinks ? roleLinks->FindLink(kDemoDealerRole, kDemoDealerEmployee) : nullptr;
+  if (link == nullptr) throw Exception("Demo data: the service engineer is in no role");
+  link->LogChange();
+  items += 3;
   // The kinds of selector page a function key may be offered on.
   const char* const pageTypes[] = {"Menu pages", "Payment pages"};
   for (int32_t t = 1; t <= 2; ++t) {

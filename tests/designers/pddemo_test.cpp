@@ -41,6 +41,7 @@ class DemoLayoutDialogs : public ::testing::Test {
     orders->FieldDefs()->AddField(TVarType::vtInteger, "Waiter", {}, kEmployeesRefNo);
     orders->FieldDefs()->AddField(TVarType::vtInteger, "Dish", {}, kMenuItemsRefNo);
     orders->FieldDefs()->AddField(TVarType::vtFrac, "Sum");
+    orders->FieldDefs()->AddField(TVarType::vtInteger, "Cashier role", {}, kRolesRefNo);
     source_.AddDataSet(orders);
     report_.AddPage();
     report_.SetDataSource(&source_);
@@ -69,6 +70,21 @@ TEST_F(DemoLayoutDialogs, AWaiterParameterOffersTheDemoEmployees) {
   EXPECT_EQ(offered.front(), "");
   for (const vq::TDemoLogin& staff : kDemoStaff)
     EXPECT_NE(std::find(offered.begin(), offered.end(), staff.Name), offered.end()) << staff.Name;
+  // The dealer role's member is an employee like the others, but never offered.
+  auto* engineer = RefItemOf<TEmployee>(kEmployeesRefNo, kDemoDealerEmployee);
+  ASSERT_NE(engineer, nullptr);
+  EXPECT_EQ(engineer->GetRoleIdent(), kDemoDealerRole);
+  EXPECT_TRUE(engineer->FFlags.Contains(efDealerEmployee));
+  EXPECT_EQ(std::find(offered.begin(), offered.end(), engineer->GetName()), offered.end());
+
+  TPDReportParam* byRole = report_.RepParams()->Add();
+  byRole->FieldName = "Cashier role";
+  TRepParamModel roles(report_, *byRole, ReferenceParamSource());
+  ASSERT_GE(roles.Classifier, 0) << "the class info of the roles";
+  std::vector<std::string> offeredRoles;
+  for (const TParamChoice& value : roles.Values) offeredRoles.push_back(value.Caption);
+  EXPECT_NE(std::find(offeredRoles.begin(), offeredRoles.end(), "Waiters 1"), offeredRoles.end());
+  EXPECT_EQ(std::find(offeredRoles.begin(), offeredRoles.end(), "Dealers"), offeredRoles.end());
 }
 
 TEST_F(DemoLayoutDialogs, ADishFieldOpensIntoTheMenuItemsAliasBands) {

@@ -347,6 +347,63 @@ TEST_F(MaketDesignTest, ShortcutsShowForTheirKindAndCheckWhenSet) {
   EXPECT_TRUE(design_->ShortcutState(TPDShortcut::GroupFields).Visible);
 }
 
+// A new page goes back to 100 % and keeps the scale box's entry; a reset
+// shows entry 3 again. A selected object's default property row gets the focus.
+TEST_F(MaketDesignTest, ScaleEntriesAndTheDefaultPropertyRow) {
+  Open();
+  design_->ChooseScale(6);
+  EXPECT_EQ(design_->Scale(), 200);
+  design_->InsertPage();
+  EXPECT_EQ(design_->Scale(), 100);
+  EXPECT_EQ(design_->ScaleIndex(), 6);
+  design_->ResetView();
+  EXPECT_EQ(design_->ScaleIndex(), 3);
+
+  TPDBand* band = DishesBand();
+  PickName("Name");
+  ASSERT_TRUE(design_->PlaceNewObject({2, 2, 8, 2}));
+  TPDObject* memo = design_->Selected();
+  const struct {
+    TPDObject* object;
+    const char* row;
+  } cases[] = {{band, "DataSetName"}, {memo, "Content"}, {design_->CurrentPage(), "IVars"}};
+  for (const auto& c : cases) {
+    design_->SelectObject(c.object);
+    ASSERT_NE(grid_.FocusedRow(), nullptr) << c.row;
+    EXPECT_EQ(grid_.FocusedRow()->Name, c.row);
+  }
+}
+
+// Moving or resizing in the page view shows in the inspector's values at
+// once, and marks the layout modified.
+TEST_F(MaketDesignTest, TheInspectorFollowsAnObjectDraggedInThePageView) {
+  Open();
+  DishesBand();
+  PickName("Name");
+  ASSERT_TRUE(design_->PlaceNewObject({2, 2, 8, 2}));
+  TPDObject* memo = design_->Selected();
+  design_->ResetView();
+  design_->SelectObject(memo);
+  // What the grid shows: a row's value as loaded, read again only on a refresh.
+  const auto shown = [this](const char* name) {
+    TvqInspectorRow* row = grid_.FindRow(name);
+    grid_.LoadValue(row);
+    return row ? row->Value : std::string("<no row>");
+  };
+  EXPECT_EQ(shown("Left"), "2");
+  // Grab the memo inside its frame and drag it three columns right.
+  const TPDRect pixels = view_.SelectionPixels();
+  int32_t x = pixels.Left, y = (pixels.Top + pixels.Bottom) / 2;
+  while (x < pixels.Right && view_.ZoneAt(x, y) != 5) ++x;
+  ASSERT_EQ(view_.ZoneAt(x, y), 5) << "no grip inside the memo";
+  view_.LeftDown(x, y);
+  view_.MouseMove(x + 3 * view_.CellWidth(), y);
+  ASSERT_EQ(memo->GetAbsLeft(), 5);
+  EXPECT_EQ(shown("Left"), "5") << "during the drag";
+  view_.LeftUp(x + 3 * view_.CellWidth(), y);
+  EXPECT_TRUE(design_->Modified());
+}
+
 TEST_F(MaketDesignTest, SystemNamesShowTheStoredFormAndExportKeepsTheDisplayForm) {
   Open();
   TPDDataSet* dishes = session_->Report().DataSource()->DataSetByName("Dishes");

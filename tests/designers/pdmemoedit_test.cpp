@@ -2,11 +2,13 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
 #include "designers/printlayout/pddimattrs.h"
+#include "designers/printlayout/pdfilter.h"
 #include "designers/printlayout/pdscriptlexer.h"
 #include "pdlayout_fixture.h"
 #include "print/pdprnt.h"
@@ -80,6 +82,27 @@ TEST_F(MemoEditTest, AFailedCheckPutsTheCaretAtTheErrorLessTheAddedBegin) {
   EXPECT_TRUE(form.isVisible()) << "the dialog stays open";
   EXPECT_EQ(form.ScriptEditor()->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS), 14);
   EXPECT_EQ(context_.Dialogs.MessageTexts(), std::vector<std::string>{"Undeclared identifier"});
+  form.reject();
+}
+
+TEST_F(MemoEditTest, ARightButtonReleaseInTheContentAsksForAName) {
+  TfmPDMemo form;
+  TMemoEditModel model(*memo_);
+  form.Bind(&model);
+  form.show();
+  int asked = 0;
+  context_.Dialogs.OnModal(&ShowDimAttrs, [&](TDimAttrsModel& m) {
+    ++asked;
+    m.Chosen = m.Root("Dishes")->Child("Price");
+    return true;
+  });
+  form.ContentEditor()->moveCursor(QTextCursor::Start);
+  QTest::mouseRelease(form.ContentEditor()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(asked, 0) << "the left button only places the caret";
+  form.ContentEditor()->moveCursor(QTextCursor::Start);
+  QTest::mouseRelease(form.ContentEditor()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(form.ContentEditor()->toPlainText().startsWith("[Price]")) << "in bracket form";
   form.reject();
 }
 
@@ -196,6 +219,60 @@ TEST(LayoutScriptCheck, TheDialogsCompileWithTheReportsOwnInterpreter) {
   model.Script = "";
   model.Store();
   EXPECT_TRUE(interpreter->NeedsCompile);
+}
+
+// In the designer bands name their datasets by caption. While a band's
+// scripts or filter are edited its calculated fields are declared with its
+// dataset, so a script using them passes the check; before and after, the
+// interpreter goes back to the data source's own datasets.
+TEST(LayoutScriptCheck, ABandsCalculatedFieldsAreSeenWhileItsScriptsAreEdited) {
+  RegisterLayoutClasses();
+  RegisterPDDataClasses();
+  InstallLayoutScripts();
+  ScopeExit reset([] { ResetLayoutScripts(); });
+  TScriptedContext context;
+  TPDDataSource source;
+  auto* orders = new TPDDataSet;
+  orders->SetName("ORDERS");
+  orders->Caption = "Guest orders";
+  orders->FieldDefs()->AddField(TVarType::vtFloat, "Sum");
+  source.AddDataSet(orders);
+  TPDReport report;
+  report.SetDataSource(&source);
+  auto* band = new TPDBand(report.AddPage());
+  band->SetName("bndOrders");
+  band->SetBandType(btMasterData);
+  band->SetDataSetName("Guest orders");
+  TPDFieldDef* doubled = band->CalcFields()->AddField(TVarType::vtFloat, "Doubled");
+  doubled->Expression = "Sum";
+  band->DropDataSet();  // as the calculated-fields editor does
+  auto* memo = new TPDMemo(band);
+  memo->SetName("memSum");
+  auto* interpreter = dynamic_cast<TPDInterpretator*>(report.Interpreter());
+  ASSERT_NE(interpreter, nullptr);
+
+  const std::string script = "begin ORDERS.Doubled := ORDERS.Sum * 2 end";
+  EXPECT_FALSE(LayoutScriptCheckHook(memo, script).Ok) << "outside an editor the field is unknown";
+  {
+    TMemoEditModel content(*memo);
+    content.Script = "ORDERS.Doubled := ORDERS.Sum * 2";
+    const TScriptCheckResult result = content.Check();
+    EXPECT_TRUE(result.Ok) << result.Message;
+    EXPECT_EQ(interpreter->CalcFieldsDataSet, band->GetDataSet());
+  }
+  EXPECT_EQ(interpreter->CalcFieldsDataSet, nullptr);
+  EXPECT_TRUE(interpreter->NeedsCompile) << "the program is built again without the band's fields";
+  EXPECT_FALSE(LayoutScriptCheckHook(memo, script).Ok);
+  EXPECT_LT(orders->FieldIndex("Doubled"), 0) << "the data source's dataset is left alone";
+  {
+    TMemoEditModel onBand(*band, "BeforeStart");
+    onBand.Script = "ORDERS.Doubled := 0";
+    EXPECT_TRUE(onBand.Check().Ok);
+    TFilterModel filter(*band);
+    filter.EditorText = "  Filter := (ORDERS.Doubled > 1)";
+    EXPECT_TRUE(filter.Check().Ok) << filter.Check().Message;
+  }
+  EXPECT_EQ(interpreter->CalcFieldsDataSet, nullptr);
 }
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST_F(CollEdTest, WindowsRefuseABadNameAndEnterAddsOnAnEmptyList) {
   EXPECT_TRUE(SaveScreenshot(form, "TfrmVariableItem"));
 
   TPDVariables empty;
-  static int editorCalls = 0;
+  static int editorCalls;
+  editorCalls = 0;
   TCollEdModel editor(
       &empty,
       [](TObject*, TCollectionItem*) {

@@ -235,7 +235,7 @@ TEST_F(DemoChain, InspectorSettingsEditTheDemoCaptionsAndRightsOnTheServer) {
     EXPECT_EQ(names, ";TCurrency;TVQ7MenuItem;TEmployee;") << "the item classes of the described collections";
   }
   EXPECT_EQ(Captions(settings.Roles()),
-            "Administrators 1, Administrators 2, Managers 1, Waiters 1, Waiters 2, <Any Role>");
+            "Administrators 1, Administrators 2, Dealers, Managers 1, Waiters 1, Waiters 2, <Any Role>");
   const std::int32_t dish = kMenuItemsRefNo * 256 + 1;
 
   // The dish level in English against the level of every object type.
@@ -384,16 +384,16 @@ TEST_F(DemoChain, InspectorSettingsSelectorsFollowTheRolesCollection) {
   roles->NotifyAfter(waiters->GetIdent(), waiters, 0, nullptr, 2, nUpdated);
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
   EXPECT_EQ(Captions(settings.Roles()),
-            "Administrators 1, Administrators 2, Managers 1, Waiters 1, Waiters 2, <Any Role>");
+            "Administrators 1, Administrators 2, Dealers, Managers 1, Waiters 1, Waiters 2, <Any Role>");
   // An updated role reaches the controller on the GUI thread and the window's combo; the choice stays.
   roles->NotifyAfter(waiters->GetIdent(), waiters, 0, nullptr, 1, nUpdated);
   for (int i = 0; i < 20 && Captions(settings.Roles()).find("Bar staff") == std::string::npos; ++i)
     QApplication::processEvents();
   EXPECT_EQ(Captions(settings.Roles()),
-            "Administrators 1, Administrators 2, Bar staff, Managers 1, Waiters 1, <Any Role>");
+            "Administrators 1, Administrators 2, Bar staff, Dealers, Managers 1, Waiters 1, <Any Role>");
   EXPECT_EQ(settings.Role(), waiters->GetIdent());
   EXPECT_EQ(window.Roles()->currentText().toStdString(), "Bar staff");
-  EXPECT_EQ(window.Roles()->count(), 6);
+  EXPECT_EQ(window.Roles()->count(), 7);
 }
 
 // --- the object grid over the menu ---------------------------------------------
@@ -657,7 +657,7 @@ TEST_F(DemoChain, DomainLinkEditorsOfferWhatTheirRulesAdmit) {
   auto* admin = RefItemOf<TEmployee>(kEmployeesRefNo, admin_.FIdent);
   ASSERT_NE(admin, nullptr);
   for (auto [restaurant, roles] :
-       {std::pair{1, std::vector<std::string>{"Administrators 1", "Managers 1", "Waiters 1"}},
+       {std::pair{1, std::vector<std::string>{"Administrators 1", "Dealers", "Managers 1", "Waiters 1"}},
         std::pair{2, std::vector<std::string>{"Administrators 2", "Waiters 2"}}}) {
     TPropInfo row = *TEmployee::StaticClass()->FindProperty("Name");
     row.Index = restaurant;

@@ -213,8 +213,15 @@ TMaketDesign::TMaketDesign(TMaketSession& session, TPDListModel& view, TObjInspM
     if (!guard_) SelectObject(object);
   };
   view_.OnDeleteObj = [this](TPDObject* object) { DeleteObject(object); };
-  view_.OnDragSize = [this] { modified_ = true; };
-  view_.OnPageChanged = [this] { modified_ = true; };
+  // A move or resize step shows in the inspector's values at once.
+  view_.OnDragSize = [this] {
+    modified_ = true;
+    inspector_.Refresh(false);
+  };
+  view_.OnPageChanged = [this] {
+    modified_ = true;
+    inspector_.Refresh(true);
+  };
   inspector_.OnValueChanged = [this](TObject*) { InspectorValueChanged(); };
   inspector_.OnCreationModeChanged = [this] { CreationModeChanged(); };
   ResetView();
@@ -227,6 +234,8 @@ TMaketDesign::~TMaketDesign() {
   view_.OnPlaceControl = nullptr;
   view_.OnObjectChange = nullptr;
   view_.OnDeleteObj = nullptr;
+  view_.OnDragSize = nullptr;
+  view_.OnPageChanged = nullptr;
   view_.SetContainer(nullptr);
 }
 
@@ -254,7 +263,15 @@ void TMaketDesign::ResetView() {
   SetCurrentPage(CurrentPage());
   SelectObject(CurrentPage());
   scale_ = 100;
+  scaleIndex_ = 3;
   modified_ = false;
+}
+
+void TMaketDesign::ChooseScale(int index) {
+  static constexpr int kScales[] = {25, 50, 75, 100, 125, 150, 200, 300};
+  if (index < 0 || index >= int(std::size(kScales))) return;
+  scaleIndex_ = index;
+  scale_ = kScales[index];
 }
 
 std::vector<std::string> TMaketDesign::PageTabs() const {
@@ -306,6 +323,7 @@ void TMaketDesign::SelectObject(TPDObject* object) {
   selected_ = object;
   inspector_.Inspect(object);
   view_.SetSelectedObject(object);
+  if (object != nullptr) inspector_.FocusProperty(DefaultProperty());
 }
 
 std::string TMaketDesign::DefaultProperty() const {
@@ -602,6 +620,7 @@ void TMaketDesign::SetSystemNames(bool on) {
     session_.Translator().ReportToUser();
   view_.RedrawAll();
   inspector_.RebuildAssistant();
+  inspector_.Refresh(false);
 }
 
 void TMaketDesign::Preview() {
@@ -641,6 +660,10 @@ void TMaketDesign::InspectorValueChanged() {
   if (guard_) return;
   view_.RedrawAll();
   modified_ = true;
+}
+
+bool TMaketDesign::PanelChecked(TPanel panel) const {
+  return panels_[panel] && (!readOnly_ || (panel != pnFile && panel != pnEdit));
 }
 
 }  // namespace vq

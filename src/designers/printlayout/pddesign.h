@@ -19,8 +19,11 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QCursor;
 class QLabel;
+class QMenu;
 class QTabBar;
+class QToolBar;
 class QToolButton;
 
 namespace vq {
@@ -129,8 +132,12 @@ class TMaketDesign {
   bool CanDeletePage() const { return !readOnly_ && Report().GetPageCount() > 1; }
   // Asks first; the page before becomes current (the new first one after the first).
   void DeletePage();
+  // The page view's scale in per cent, and the scale box's entry: a reset
+  // shows 100 on entry 3, a new page sets 100 and leaves the entry.
   int Scale() const { return scale_; }
-  void SetScale(int scale) { scale_ = scale; }
+  int ScaleIndex() const { return scaleIndex_; }
+  // Entry 0 to 7 of the scale box: 25, 50, 75, 100, 125, 150, 200, 300.
+  void ChooseScale(int index);
 
   // --- selection and modes
   TPDObject* Selected() const { return selected_; }
@@ -189,6 +196,19 @@ class TMaketDesign {
   // The inspector is told what changed.
   void InspectorValueChanged();
 
+  // --- tool bars ("File", "Objects", "Edit", "View") and the status bar
+  enum TPanel { pnFile, pnObjects, pnEdit, pnView };
+  bool PanelVisible(TPanel panel) const { return panels_[panel]; }
+  // A panel command's check mark: the panel is visible, and for "File" and
+  // "Edit" the design is not read-only.
+  bool PanelChecked(TPanel panel) const;
+  void TogglePanel(TPanel panel) { panels_[panel] = !panels_[panel]; }
+  bool StatusBarVisible() const { return statusBar_; }
+  void ToggleStatusBar() { statusBar_ = !statusBar_; }
+  bool CanPreview() const { return Report().GetPageCount() > 0; }
+  bool CanCreateMemo() const { return CurrentPage() != nullptr; }
+  bool CanCreateBand() const { return CurrentPage() != nullptr && !readOnly_; }
+
  private:
   TPDReport& Report() const { return session_.Report(); }
   TPDObject* CreateObject(TClass cls, TPDContainer* container, const TPDRect& rect);
@@ -202,9 +222,22 @@ class TMaketDesign {
   bool readOnly_ = false;
   bool guard_ = false;
   int scale_ = 100;
+  int scaleIndex_ = 3;
+  bool panels_[4] = {true, true, true, true};
+  bool statusBar_ = true;
 };
 
-// The designer's window over a design.
+// The cursors of the creation modes, made from the program's cursor
+// resources "CRMEMO" and "CRBAND", in the screen's cursor slots 5 and 6;
+// any other slot gives the arrow.
+QCursor DesignerCursor(int slot);
+// The page view's font: the layout font the program names (system
+// parameter 158), "Courier New" when it names none.
+std::string PageViewFontName();
+
+// The designer's window over a design. Its commands are named actions
+// ("aOMemo", "aFilePanel", "aDataSetName", ...) shared by the tool bars and
+// the popup menus.
 class TfmMaket : public QMainWindow {
   Q_OBJECT
 
@@ -218,13 +251,27 @@ class TfmMaket : public QMainWindow {
   // OK, Cancel and "System names": shown only while the window runs modally.
   QWidget* ModalPanel() const { return pnlModal_; }
   QTabBar* PageTabs() const { return tabs_; }
+  // Panel 1 of the status bar: the cell under the mouse, or "No page".
+  QLabel* CellStatus() const { return statusCell_; }
+  QWidget* ScrollBox() const { return scrollBox_; }
+  // Panel 3: the hint of the command or object under the mouse.
+  QLabel* HintStatus() const { return statusHint_; }
   // Refreshes tabs, view and inspector from the design.
   void Refresh();
   // Modal: true for OK after a trial run that passed.
   bool RunModal();
+  // The command of that name ("aOBand", "aViewPanel", ...); null for none.
+  QAction* Action(const std::string& name) const;
+  // The tool bar of a panel ("FilePanel", "ObjectPanel", "EditPanel", "ViewPanel").
+  QToolBar* Panel(TMaketDesign::TPanel panel) const { return panels_[panel]; }
+  // The control bar's popup: the panel commands for "File", "Edit", "Objects", "View".
+  QMenu* createPopupMenu() override;
+  // The page view's popup with the commands' states for the selection.
+  QMenu* PagePopup();
 
  private:
   void BuildActions();
+  void ShowCursor();
   void Place(TPDRect rect);
   void CopyToClipboard();
   void PasteFromClipboard();
@@ -237,13 +284,26 @@ class TfmMaket : public QMainWindow {
   QComboBox* scaleBox_;
   QCheckBox* chkSystemNames_;
   QLabel *statusModified_, *statusCell_, *statusHint_;
+  // The scroll box's area around the page view.
+  QWidget* scrollBox_ = nullptr;
   QWidget* pnlModal_;
   bool accepted_ = false;
   // The mode buttons and the alignment buttons, kept in step by Refresh.
   std::vector<QAction*> modeActions_, alignActions_;
-  QAction *aNewPage_ = nullptr, *aDelPage_ = nullptr, *aOBand_ = nullptr;
+  QAction *aNewPage_ = nullptr, *aDelPage_ = nullptr, *aOBand_ = nullptr, *aOMemo_ = nullptr, *aPreview_ = nullptr;
+  QAction *aECopy_ = nullptr, *aECut_ = nullptr, *aEPaste_ = nullptr, *aDelete_ = nullptr;
+  QAction* panelActions_[4] = {};
+  QAction* aStatusBar_ = nullptr;
+  QToolBar* panels_[4] = {};
+  std::vector<QAction*> shortcutActions_;
+  QMenu* pagePopup_ = nullptr;
+  // The page-view cell where the page popup opened (its create commands place there).
+  TPDRect popupCell_{};
+  // The slot whose cursor the page view shows now.
+  int cursorSlot_ = -1;
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -9,14 +9,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <map>
+#include <string>
 
 #include "core/system/rpc.h"
 #include "core/text/localize.h"
@@ -60,7 +65,50 @@ class TDesignerRebuilds : public TPDInspectorRebuilds {
   TObjInsp& inspector_;
 };
 
+// A creation cursor: a cross whose centre is the hot spot, with the mark
+// of what it creates at its lower right.
+QCursor CreationCursor(bool band) {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 3}, std::pair{QColor(Qt::black), 1}}) {
+    p.setPen(QPen(colour, width));
+    p.drawLine(7, 0, 7, 14);
+    p.drawLine(0, 7, 14, 7);
+  }
+  const QRect mark(14, 14, 16, 12);
+  p.fillRect(mark, Qt::white);
+  p.setPen(Qt::black);
+  p.drawRect(mark);
+  if (band) {
+    p.fillRect(QRect(15, 15, 15, 3), QColor(0x7B, 0xB9, 0xB3));
+    p.fillRect(QRect(15, 22, 15, 3), QColor(0x96, 0x96, 0xD1));
+  } else {
+    QFont font = p.font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(mark, Qt::AlignCenter, QStringLiteral("A"));
+  }
+  p.end();
+  return QCursor(QPixmap::fromImage(image), 7, 7);
+}
+
 }  // namespace
+
+QCursor DesignerCursor(int slot) {
+  // The screen's slots, filled once from the cursor resources.
+  static const std::map<std::string, QCursor> resources = {{"CRMEMO", CreationCursor(false)},
+                                                           {"CRBAND", CreationCursor(true)}};
+  if (slot == 5) return resources.at("CRMEMO");
+  if (slot == 6) return resources.at("CRBAND");
+  return QCursor(Qt::ArrowCursor);
+}
+
+std::string PageViewFontName() {
+  const std::string name = PreviewFontFaceHook();
+  return name.empty() ? std::string("Courier New") : name;
+}
 
 TfmMaket::TfmMaket(TMaketSession& session, QWidget* parent) : QMainWindow(parent), session_(session) {
   setWindowTitle(Tr("Maket designer"));
@@ -71,7 +119,12 @@ TfmMaket::TfmMaket(TMaketSession& session, QWidget* parent) : QMainWindow(parent
   auto* scroll = new QScrollArea;
   scroll->setAlignment(Qt::AlignCenter);
   pageView_ = new TPDList;
+  pageView_->setObjectName(QStringLiteral("PageView"));
+  pageView_->SetFontFamily(QString::fromStdString(PageViewFontName()));
   scroll->setWidget(pageView_);
+  scrollBox_ = scroll->viewport();
+  scrollBox_->setMouseTracking(true);
+  scrollBox_->installEventFilter(this);
   splitter->addWidget(scroll);
   inspector_ = new TObjInsp;
   splitter->addWidget(inspector_);
@@ -145,9 +198,13 @@ TfmMaket::~TfmMaket() {
 }
 
 void TfmMaket::BuildActions() {
-  const auto action = [this](const char* caption, const char* hint, QKeySequence key, auto&& run) {
+  const auto action = [this](const char* name, const char* caption, const char* hint, QKeySequence key, auto&& run) {
     auto* a = new QAction(Tr(caption), this);
-    if (hint) a->setToolTip(Tr(hint));
+    a->setObjectName(QString::fromLatin1(name));
+    if (hint) {
+      a->setToolTip(Tr(hint));
+      a->setStatusTip(Tr(hint));
+    }
     if (!key.isEmpty()) a->setShortcut(key);
     connect(a, &QAction::triggered, this, [this, run] {
       try {
@@ -161,115 +218,179 @@ void TfmMaket::BuildActions() {
     return a;
   };
   const TFileChoice files{.Filter = "Maket files|*.mak|All files|*.*", .DefaultExt = "mak"};
-  QAction* aImport = action("Import", nullptr, QKeySequence("Ctrl+O"), [this, files] {
+  QAction* aImport = action("aImport", "Import", nullptr, QKeySequence("Ctrl+O"), [this, files] {
+    if (design_->ReadOnly()) return;
     TFileChoice choice = files;
     if (const std::string name = ProgramDialogs().ChooseFile(choice); !name.empty()) design_->ImportFrom(name);
   });
-  QAction* aExport = action("Export", nullptr, QKeySequence("Ctrl+S"), [this, files] {
+  QAction* aExport = action("aExport", "Export", nullptr, QKeySequence("Ctrl+S"), [this, files] {
     TFileChoice choice = files;
     choice.Save = true;
     if (const std::string name = ProgramDialogs().ChooseFile(choice); !name.empty()) design_->ExportTo(name);
   });
-  QAction* aPreview = action("Preview", "Preview report", QKeySequence("F12"), [this] { design_->Preview(); });
-  QAction* aArrow = action("Edit mode", nullptr, {}, [this] { design_->SetCreateMode(TMaketDesign::cmEdit); });
-  QAction* aMemo = action("Create memo", "Add new memo into current page", {},
-                          [this] { design_->SetCreateMode(TMaketDesign::cmMemo); });
-  QAction* aBand = action("Create band", "Add new band into current page", {},
-                          [this] { design_->SetCreateMode(TMaketDesign::cmBand); });
-  QAction* aLeft = action("Align left", nullptr, {}, [this] { design_->SetAlignment(taLeftJustify); });
-  QAction* aCenter = action("Center text", nullptr, {}, [this] { design_->SetAlignment(taCenter); });
-  QAction* aRight = action("Align right", nullptr, {}, [this] { design_->SetAlignment(taRightJustify); });
-  QAction* aNewPage = action("Insert", "Add new page", QKeySequence("Ctrl+Shift+N"), [this] { design_->InsertPage(); });
-  QAction* aDelPage = action("Delete", "Delete page", QKeySequence("Ctrl+Del"), [this] { design_->DeletePage(); });
-  QAction* aCopy = action("Copy", nullptr, QKeySequence("Ctrl+C"), [this] { CopyToClipboard(); });
-  QAction* aCut = action("Cut", nullptr, QKeySequence("Ctrl+X"), [this] {
+  aPreview_ = action("aPreview", "Preview", "Preview report", QKeySequence("F12"), [this] {
+    if (design_->CanPreview()) design_->Preview();
+  });
+  QAction* aArrow =
+      action("aOArrow", "Edit mode", nullptr, {}, [this] { design_->SetCreateMode(TMaketDesign::cmEdit); });
+  aOMemo_ = action("aOMemo", "Create memo", "Add new memo into current page", {}, [this] {
+    if (design_->CanCreateMemo()) design_->SetCreateMode(TMaketDesign::cmMemo);
+  });
+  aOBand_ = action("aOBand", "Create band", "Add new band into current page", {}, [this] {
+    if (design_->CanCreateBand()) design_->SetCreateMode(TMaketDesign::cmBand);
+  });
+  QAction* aLeft = action("aPLeft", "Align left", nullptr, {}, [this] { design_->SetAlignment(taLeftJustify); });
+  QAction* aCenter = action("aPCenter", "Center text", nullptr, {}, [this] { design_->SetAlignment(taCenter); });
+  QAction* aRight = action("aPRight", "Align right", nullptr, {}, [this] { design_->SetAlignment(taRightJustify); });
+  aNewPage_ =
+      action("aNewPage", "Insert", "Add new page", QKeySequence("Ctrl+Shift+N"), [this] { design_->InsertPage(); });
+  aDelPage_ = action("aDelPage", "Delete", "Delete page", QKeySequence("Ctrl+Del"), [this] { design_->DeletePage(); });
+  aECopy_ = action("aECopy", "Copy", nullptr, QKeySequence("Ctrl+C"), [this] { CopyToClipboard(); });
+  aECut_ = action("aECut", "Cut", nullptr, QKeySequence("Ctrl+X"), [this] {
+    if (design_->ReadOnly()) return;
     CopyToClipboard();
     design_->DeleteObject(design_->Selected());
   });
-  QAction* aPaste = action("Paste", nullptr, QKeySequence("Ctrl+V"), [this] { PasteFromClipboard(); });
-  QAction* aDelete =
-      action("Delete", nullptr, QKeySequence("Del"), [this] { design_->DeleteObject(design_->Selected()); });
-
-  modeActions_ = {aArrow, aMemo, aBand};
+  aEPaste_ = action("aEPaste", "Paste", nullptr, QKeySequence("Ctrl+V"), [this] { PasteFromClipboard(); });
+  aDelete_ = action("aDelete", "Delete", nullptr, QKeySequence("Del"), [this] {
+    if (design_->CanDelete()) design_->DeleteObject(design_->Selected());
+  });
+  modeActions_ = {aArrow, aOMemo_, aOBand_};
   alignActions_ = {aLeft, aCenter, aRight};
   for (QAction* a : modeActions_) a->setCheckable(true);
   for (QAction* a : alignActions_) a->setCheckable(true);
-  aNewPage_ = aNewPage;
-  aDelPage_ = aDelPage;
-  aOBand_ = aBand;
-  QAction* aStatusBar = action("Status Bar", "Show/Hide status bar", {}, [this] {
-    statusBar()->setVisible(!statusBar()->isVisible());
-    tabs_->setVisible(true);
-  });
 
-  auto* file = addToolBar(Tr("File"));
-  file->addActions({aImport, aExport, aPreview});
-  auto* objects = addToolBar(Tr("Objects"));
-  objects->addActions({aArrow, aMemo, aBand});
-  auto* edit = addToolBar(Tr("Edit"));
-  edit->addActions({aLeft, aCenter, aRight});
-  auto* view = addToolBar(Tr("View"));
-  view->addAction(aStatusBar);
+  // The four tool bars and the commands that show and hide them.
+  static const struct {
+    const char *Panel, *Caption, *Action, *Command, *Hint;
+  } kPanels[] = {{"FilePanel", "File", "aFilePanel", "Panel \"File\"", "Show/Hide panel \"File\""},
+                 {"ObjectPanel", "Objects", "aObjectPanel", "Panel \"Objects\"", "Show/Hide panel \"Objects\""},
+                 {"EditPanel", "Edit", "aEditPanel", "Panel \"Edit\"", "Show/Hide panel \"Edit\""},
+                 {"ViewPanel", "View", "aViewPanel", "Panel \"View\"", "Show/Hide panel \"View\""}};
+  for (int i = 0; i < 4; ++i) {
+    const auto panel = static_cast<TMaketDesign::TPanel>(i);
+    panels_[i] = addToolBar(Tr(kPanels[i].Caption));
+    panels_[i]->setObjectName(QString::fromLatin1(kPanels[i].Panel));
+    // The bar's own close keeps the design's state in step.
+    panels_[i]->toggleViewAction()->setVisible(false);
+    panelActions_[i] = action(kPanels[i].Action, kPanels[i].Command, kPanels[i].Hint, {},
+                              [this, panel] { design_->TogglePanel(panel); });
+    panelActions_[i]->setCheckable(true);
+  }
+  aStatusBar_ = action("aStatusBar", "Status Bar", "Show/Hide status bar", {}, [this] { design_->ToggleStatusBar(); });
+  aStatusBar_->setCheckable(true);
+  panels_[TMaketDesign::pnFile]->addActions({aImport, aExport, aPreview_});
+  panels_[TMaketDesign::pnObjects]->addActions({aArrow, aOMemo_, aOBand_});
+  panels_[TMaketDesign::pnEdit]->addActions({aLeft, aCenter, aRight});
+  panels_[TMaketDesign::pnView]->addAction(aStatusBar_);
   scaleBox_ = new QComboBox;
+  scaleBox_->setObjectName(QStringLiteral("cxComboBox1"));
   for (int scale : kScales) scaleBox_->addItem(QString::number(scale));
   scaleBox_->setCurrentIndex(3);
-  view->addWidget(scaleBox_);
+  panels_[TMaketDesign::pnView]->addWidget(scaleBox_);
   connect(scaleBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index < 0) return;
-    design_->SetScale(kScales[index]);
-    pageView_->SetScale(kScales[index]);
+    design_->ChooseScale(index);
+    pageView_->SetScale(design_->Scale());
   });
 
+  // The property shortcuts: each opens its property's editor on the selection.
+  static const char* const kShortcutActions[] = {"aDataSetName", "aCategory",    "aFilter",      "aSortKeys",
+                                                 "aScript",      "aContent",     "aGroupFields", "aFormat",
+                                                 "aVariables",   "aUnionTables", "aRepParams",   "aCalcFields"};
+  for (int i = 0; i <= int(TPDShortcut::CalcFields); ++i) {
+    const auto shortcut = static_cast<TPDShortcut>(i);
+    QAction* a = action(kShortcutActions[i], TMaketDesign::ShortcutCaption(shortcut), nullptr, {}, [this, shortcut] {
+      if (design_->ShortcutState(shortcut).Visible)
+        inspector_->EditPropertyByName(TMaketDesign::ShortcutProperty(shortcut));
+    });
+    a->setCheckable(true);
+    shortcutActions_.push_back(a);
+  }
+
   tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(tabs_, &QTabBar::customContextMenuRequested, this, [=, this](const QPoint& point) {
+  connect(tabs_, &QTabBar::customContextMenuRequested, this, [this](const QPoint& point) {
     QMenu menu;
-    aNewPage->setEnabled(design_->CanInsertPage());
-    aDelPage->setEnabled(design_->CanDeletePage());
-    menu.addActions({aNewPage, aDelPage});
+    menu.setObjectName(QStringLiteral("pmTabSet"));
+    Refresh();
+    menu.addActions({aNewPage_, aDelPage_});
     menu.exec(tabs_->mapToGlobal(point));
   });
 
   pageView_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(pageView_, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& point) {
-    const bool hasBlock =
-        QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasFormat(kPDObjectFormat);
-    aCopy->setEnabled(design_->CanCopy());
-    aCut->setEnabled(design_->CanCopy() && !design_->ReadOnly());
-    aPaste->setEnabled(design_->CanPaste(hasBlock));
-    aDelete->setEnabled(design_->CanDelete());
-    QMenu menu;
-    menu.addActions({aCopy, aCut, aPaste, aDelete});
-    menu.addSeparator();
+  connect(pageView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
     const auto& model = pageView_->Model();
     const int32_t cellX = model.CellWidth() ? point.x() / model.CellWidth() : 0;
     const int32_t cellY = model.RowHeight() ? point.y() / model.RowHeight() : 0;
-    const TPDRect cell{cellX, cellY, cellX + 1, cellY};
-    QAction* band = menu.addAction(Tr("Create band"));
-    connect(band, &QAction::triggered, this, [this, cell] {
-      design_->SetCreateMode(TMaketDesign::cmBand);
-      Place(cell);
-    });
-    QAction* memo = menu.addAction(Tr("Create memo"));
-    connect(memo, &QAction::triggered, this, [this, cell] {
-      design_->SetCreateMode(TMaketDesign::cmMemo);
-      Place(cell);
-    });
-    menu.addAction(aArrow);
-    menu.addSeparator();
-    for (int i = 0; i <= int(TPDShortcut::CalcFields); ++i) {
-      const auto shortcut = static_cast<TPDShortcut>(i);
-      const TPDShortcutState state = design_->ShortcutState(shortcut);
-      QAction* a = menu.addAction(Tr(TMaketDesign::ShortcutCaption(shortcut)));
-      a->setVisible(state.Visible);
-      a->setCheckable(true);
-      a->setChecked(state.Visible && state.Checked);
-      connect(a, &QAction::triggered, this, [this, shortcut] {
-        inspector_->EditPropertyByName(TMaketDesign::ShortcutProperty(shortcut));
-        Refresh();
-      });
-    }
-    menu.exec(pageView_->mapToGlobal(point));
+    popupCell_ = TPDRect{cellX, cellY, cellX + 1, cellY};
+    PagePopup()->exec(pageView_->mapToGlobal(point));
   });
+}
+
+QMenu* TfmMaket::PagePopup() {
+  if (pagePopup_ == nullptr) {
+    pagePopup_ = new QMenu(this);
+    pagePopup_->setObjectName(QStringLiteral("PopupMenu5"));
+    pagePopup_->addActions({aECopy_, aECut_, aEPaste_, aDelete_});
+    pagePopup_->addSeparator();
+    // Create first switches the mode, then places at the cell the menu opened on.
+    QAction* band = pagePopup_->addAction(Tr("Create band"));
+    band->setObjectName(QStringLiteral("mmiAddBand"));
+    band->setToolTip(Tr("Add new band into current page"));
+    connect(band, &QAction::triggered, this, [this] {
+      if (!design_->CanCreateBand()) return;
+      design_->SetCreateMode(TMaketDesign::cmBand);
+      Place(popupCell_);
+    });
+    QAction* memo = pagePopup_->addAction(Tr("Create memo"));
+    memo->setObjectName(QStringLiteral("mmiAddMemo"));
+    memo->setToolTip(Tr("Add new memo into current page"));
+    connect(memo, &QAction::triggered, this, [this] {
+      if (!design_->CanCreateMemo()) return;
+      design_->SetCreateMode(TMaketDesign::cmMemo);
+      Place(popupCell_);
+    });
+    pagePopup_->addAction(modeActions_[TMaketDesign::cmEdit]);
+    pagePopup_->setDefaultAction(modeActions_[TMaketDesign::cmEdit]);
+    pagePopup_->addSeparator();
+    pagePopup_->addActions({shortcutActions_.begin(), shortcutActions_.end()});
+  }
+  Refresh();
+  const bool hasBlock =
+      QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasFormat(kPDObjectFormat);
+  aEPaste_->setEnabled(design_->CanPaste(hasBlock));
+  for (size_t i = 0; i < shortcutActions_.size(); ++i) {
+    const TPDShortcutState state = design_->ShortcutState(static_cast<TPDShortcut>(i));
+    shortcutActions_[i]->setVisible(state.Visible);
+    shortcutActions_[i]->setChecked(state.Visible && state.Checked);
+  }
+  return pagePopup_;
+}
+
+QMenu* TfmMaket::createPopupMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("PopupMenu6"));
+  Refresh();
+  for (TMaketDesign::TPanel panel :
+       {TMaketDesign::pnFile, TMaketDesign::pnEdit, TMaketDesign::pnObjects, TMaketDesign::pnView})
+    menu->addAction(panelActions_[panel]);
+  return menu;
+}
+
+QAction* TfmMaket::Action(const std::string& name) const {
+  return findChild<QAction*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly);
+}
+
+void TfmMaket::ShowCursor() {
+  // The view's model names the slot; the widget shows that slot's cursor.
+  TPDListModel& model = pageView_->Model();
+  const int slot = model.UserCursor;
+  if (slot == cursorSlot_) return;
+  cursorSlot_ = slot;
+  const QCursor cursor = DesignerCursor(slot);
+  pageView_->SetUserCursor(slot != 0 ? &cursor : nullptr);
+  model.UserCursor = slot;
+  pageView_->setCursor(cursor);
 }
 
 void TfmMaket::Place(TPDRect rect) {
@@ -310,6 +431,11 @@ void TfmMaket::Refresh() {
     tabs_->setCurrentIndex(design_->ActiveTab());
   }
   if (pageView_->Model().Container() != design_->CurrentPage()) pageView_->SetContainer(design_->CurrentPage());
+  if (pageView_->Scale() != design_->Scale()) pageView_->SetScale(design_->Scale());
+  if (scaleBox_->currentIndex() != design_->ScaleIndex()) {
+    const QSignalBlocker block(scaleBox_);
+    scaleBox_->setCurrentIndex(design_->ScaleIndex());
+  }
   pageView_->Model().SetSelectedObject(design_->Selected());
   pageView_->UpdateMetrics();
   pageView_->setVisible(design_->CurrentPage() != nullptr);
@@ -319,7 +445,27 @@ void TfmMaket::Refresh() {
   statusHint_->setText(QString::fromStdString(pageView_->Model().Hint()));
   const int mode = design_->CreateMode();
   for (size_t i = 0; i < modeActions_.size(); ++i) modeActions_[i]->setChecked(int(i) == mode);
-  if (aOBand_) aOBand_->setEnabled(design_->CurrentPage() != nullptr && !design_->ReadOnly());
+  ShowCursor();
+  if (aOBand_) aOBand_->setEnabled(design_->CanCreateBand());
+  if (aOMemo_) aOMemo_->setEnabled(design_->CanCreateMemo());
+  if (aPreview_) aPreview_->setEnabled(design_->CanPreview());
+  if (aECopy_) {
+    aECopy_->setEnabled(design_->CanCopy());
+    aECut_->setEnabled(design_->CanCopy() && !design_->ReadOnly());
+    aDelete_->setEnabled(design_->CanDelete());
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (!panels_[i]) continue;
+    const auto panel = static_cast<TMaketDesign::TPanel>(i);
+    panels_[i]->setVisible(design_->PanelVisible(panel));
+    panelActions_[i]->setChecked(design_->PanelChecked(panel));
+  }
+  if (aStatusBar_) {
+    // The page tabs stay below the page view whether the bar shows or not.
+    statusBar()->setVisible(design_->StatusBarVisible());
+    tabs_->setVisible(true);
+    aStatusBar_->setChecked(design_->StatusBarVisible());
+  }
   static const TAlignment alignments[] = {taLeftJustify, taCenter, taRightJustify};
   for (size_t i = 0; i < alignActions_.size(); ++i) {
     alignActions_[i]->setEnabled(design_->CanAlign());
@@ -327,6 +473,15 @@ void TfmMaket::Refresh() {
   }
   if (aNewPage_) aNewPage_->setEnabled(design_->CanInsertPage());
   if (aDelPage_) aDelPage_->setEnabled(design_->CanDeletePage());
+}
+
+bool TfmMaket::event(QEvent* event) {
+  // Hints go to panel 3, beside the mark and the cell, not over them.
+  if (event->type() == QEvent::StatusTip) {
+    statusHint_->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
 }
 
 bool TfmMaket::eventFilter(QObject* watched, QEvent* event) {
@@ -339,6 +494,7 @@ bool TfmMaket::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == pageView_ && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
     QTimer::singleShot(0, this, [this] { Refresh(); });
+  if (watched == scrollBox_ && event->type() == QEvent::MouseMove) statusCell_->setText(Tr("No page"));
   return QMainWindow::eventFilter(watched, event);
 }
 

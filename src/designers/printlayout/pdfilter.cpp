@@ -67,7 +67,7 @@ class TCurrentBandScope {
 
 }  // namespace
 
-TFilterModel::TFilterModel(TPDBand& band) : band_(&band), names_(band.Report(), &band) {
+TFilterModel::TFilterModel(TPDBand& band) : band_(&band), names_(band.Report(), &band), calcFields_(&band, true) {
   std::string shown = band.Filter;
   if (TPDReport* report = band.Report()) shown = GetMaketTranslateManager(*report, 0)->TextToUser(&band, band.Filter);
   std::string text;

@@ -51,6 +51,8 @@ class TFilterModel {
   void Load(const std::string& text);
   TPDBand* band_;
   TLayoutNameClassifier names_;
+  // The band's calculated fields seen by the check while the model lives.
+  TCalcFieldsDataSetScope calcFields_;
   bool advanced_ = false;
 };
 

@@ -76,6 +76,17 @@ void TObjInspModel::SetPage(TPDDocument* page) {
   if (OnRefresh) OnRefresh(true);
 }
 
+void TObjInspModel::FocusProperty(const std::string& propName) {
+  if (!propName.empty()) grid_.FocusProperty(propName);
+}
+
+void TObjInspModel::Refresh(bool rebuild) {
+  if (OnRefresh)
+    OnRefresh(rebuild);
+  else
+    grid_.RefreshRows(rebuild);
+}
+
 void TObjInspModel::SetReadOnly(bool readOnly) {
   readOnly_ = readOnly;
   grid_.ReadOnly = readOnly;
@@ -295,7 +306,11 @@ void TObjInsp::ShowAssistant() {
 }
 
 void TObjInsp::ShowButtons() {
-  for (QToolButton* b : buttons_) b->deleteLater();
+  // Hidden at once: the old buttons go only when the event loop runs again.
+  for (QToolButton* b : buttons_) {
+    b->hide();
+    b->deleteLater();
+  }
   buttons_.clear();
   const auto& entries = model_->Entries();
   fieldsPanel_->setMinimumHeight(26 * int(entries.size() + 1) + 25);

@@ -74,6 +74,10 @@ class TObjInspModel {
   void VariablesList();
   void ToggleShowAll();
 
+  // Focuses the grid's row of that property; nothing for an empty name or a hidden row.
+  void FocusProperty(const std::string& propName);
+  // The grid's values read again (its rows rebuilt when asked); the panel follows.
+  void Refresh(bool rebuild);
   void RebuildAssistant();
   const std::vector<TAssistantEntry>& Entries() const { return entries_; }
   // A click on entry index: arms the page view's creation mode.

@@ -83,7 +83,8 @@ TMemoEditModel::TMemoEditModel(TPDMemo& memo)
       band_(memo.Band()),
       lines_(memo.Script()),
       scriptMode_(false),
-      names_(memo.Report(), memo.Band()) {
+      names_(memo.Report(), memo.Band()),
+      calcFields_(memo.Band(), true) {
   Content = QString::fromStdString(ToUser(&memo, ListText(*memo.Content())));
   Alignment = memo.Alignment;
   AltLang = memo.AltLang;
@@ -96,7 +97,8 @@ TMemoEditModel::TMemoEditModel(TPDObject& object, const std::string& propName)
       band_(GetObjectBand(&object)),
       lines_(StringListProperty(object, propName)),
       scriptMode_(true),
-      names_(object.Report(), GetObjectBand(&object)) {
+      names_(object.Report(), GetObjectBand(&object)),
+      calcFields_(GetObjectBand(&object), false) {
   if (!lines_) return;
   if (memo_) {
     Content = QString::fromStdString(ListText(*memo_->Content()));
@@ -306,6 +308,17 @@ void TfmPDMemo::InsertVariable() {
     content_->textCursor().insertText(QString::fromStdString(picked));
   }
   chkAltLang_->setChecked(model_->AltLang);
+}
+
+bool TfmPDMemo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && content_->isEnabled()) {
+    content_->setFocus();
+    scriptFocused_ = false;
+    InsertVariable();
+    return true;
+  }
+  return TToolForm::eventFilter(watched, event);
 }
 
 void TfmPDMemo::done(int result) {

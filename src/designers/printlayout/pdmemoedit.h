@@ -78,6 +78,8 @@ class TMemoEditModel {
   TStringList* lines_ = nullptr;
   bool scriptMode_;
   TLayoutNameClassifier names_;
+  // The band's calculated fields seen by the check while the model lives.
+  TCalcFieldsDataSetScope calcFields_;
 };
 
 class TfmPDMemo : public TToolForm {
@@ -100,6 +102,10 @@ class TfmPDMemo : public TToolForm {
   // "Global Variables": a name from the picker at the focused editor's caret.
   void InsertVariable();
   void done(int result) override;
+
+ protected:
+  // A right-button release in the content editor asks for a name too.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void SetAlignment(TAlignment alignment);

@@ -10,6 +10,8 @@
 
 namespace vq {
 
+class TPDBand;
+class TPDDataSet;
 class TPDObject;
 
 struct TScriptCheckResult {
@@ -24,6 +26,21 @@ TScriptCheckResult CheckLayoutScript(TPDObject* object, const std::string& scrip
 // The report of object builds its program again before its next run (after
 // a change of names, variables, datasets or scripts).
 void MarkLayoutScriptsChanged(TPDObject* object);
+// While a band's scripts are edited, the interpreter of its report takes the
+// band's dataset, calculated fields included, as the dataset of its name, so
+// a check sees those fields; the program is built again on both ends.
+// withCalcFieldsOnly: nothing happens for a band without calculated fields.
+class TCalcFieldsDataSetScope {
+ public:
+  TCalcFieldsDataSetScope(TPDBand* band, bool withCalcFieldsOnly);
+  ~TCalcFieldsDataSetScope();
+  TCalcFieldsDataSetScope(const TCalcFieldsDataSetScope&) = delete;
+  TCalcFieldsDataSetScope& operator=(const TCalcFieldsDataSetScope&) = delete;
+
+ private:
+  TPDBand* band_ = nullptr;
+  TPDDataSet* previous_ = nullptr;
+};
 // A test seam: the dialogs' tests give canned results through it.
 inline Hook<TScriptCheckResult(TPDObject* object, const std::string& script)> LayoutScriptCheckHook{&CheckLayoutScript};
 

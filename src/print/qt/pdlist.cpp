@@ -104,9 +104,17 @@ void TPDList::SetScale(int scale) {
   update();
 }
 
+void TPDList::SetFontFamily(const QString& family) {
+  family_ = family;
+  UpdateMetrics();
+  update();
+}
+
 void TPDList::UpdateMetrics() {
   QFont f = font();
-  f.setFamily(QStringLiteral("DejaVu Sans Mono"));
+  f.setFamily(family_);
+  f.setStyleHint(QFont::Monospace);
+  f.setFixedPitch(true);
   f.setPointSize(std::max(1, PDFontPoints(scale_)));
   setFont(f);
   const QFontMetrics m(f);

@@ -20,6 +20,8 @@ class TPDList : public QWidget {
   // Zoom in percent; the font has Scale × 12 / 100 points.
   void SetScale(int scale);
   int Scale() const { return scale_; }
+  // The family of the view's fixed-pitch font (the owner's layout font).
+  void SetFontFamily(const QString& family);
   // Cell width and row height from the font, and the widget's size.
   void UpdateMetrics();
   // The view as it is drawn now.
@@ -43,6 +45,7 @@ class TPDList : public QWidget {
   TPDListModel model_;
   QImage bitmap_;
   int scale_ = 100;
+  QString family_ = QStringLiteral("DejaVu Sans Mono");
   QCursor userCursor_;
 };
 

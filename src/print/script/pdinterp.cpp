@@ -194,6 +194,7 @@ bool TPDInterpretator::EvaluateFilter(const std::string& event, TPDDataSet& data
 
 TPDDataSet* TPDInterpretator::FindDataSet(const std::string& name) const {
   if (CurrentDataSet && SameText(CurrentDataSet->SystemName(), name)) return CurrentDataSet;
+  if (CalcFieldsDataSet && SameText(CalcFieldsDataSet->SystemName(), name)) return CalcFieldsDataSet;
   if (!Report) return nullptr;
   TPDDocument* doc = Report->CurrentDocument();
   for (TPDContainer* c = doc ? doc->CurrentBand : nullptr; c; c = c->Parent())

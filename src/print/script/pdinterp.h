@@ -73,13 +73,17 @@ class TPDInterpretator : public TComponent, public TPDReportInterpreter {
   bool TestCompile(TPDObject* object, const std::string& script, std::string& error, int32_t& position) override;
   VarType GetVariable(const std::string& name) override = 0;
 
-  // The dataset a script name means now: the current dataset, then the
-  // datasets of the current band and its enclosing bands, then the data
-  // source's; null when none.
+  // The dataset a script name means now: the current dataset, the
+  // calculated-fields dataset, then the datasets of the current band and its
+  // enclosing bands, then the data source's; null when none.
   TPDDataSet* FindDataSet(const std::string& name) const;
 
   TPDReport* Report = nullptr;
   TPDDataSet* CurrentDataSet = nullptr;
+  // The dataset of the band whose scripts the designer edits, its calculated
+  // fields merged in: while set it stands for the dataset of its name, so a
+  // check sees those fields also when the bands name datasets by caption.
+  TPDDataSet* CalcFieldsDataSet = nullptr;
   bool NeedsCompile = true;
   bool NeedsBinding = true;
   // System names of the datasets the program declares and mentions.
