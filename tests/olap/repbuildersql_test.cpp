@@ -46,6 +46,8 @@ struct SqlFakeHost : ISqlReportHost {
   TFilterItems* ReportFilterItems() override { return &filters; }
   void RemakeFilterItems() override {}
   TSqlReportSettings SqlSettings() override { return {}; }
+  int32_t stripe = 0;
+  int32_t StripeColour() override { return stripe; }
 
   tdCubeDim* Dim(const std::string& name, const std::string& caption, tdDimAxis axis, bool total = false) {
     auto* dim = static_cast<tdCubeDim*>(cube.Dims()->Add());
@@ -226,11 +228,23 @@ TEST_F(SqlRepBuilderTest, PrintsGroupsRowsAndSumsOverTheRows) {
             "Soup 4.00 1.00\n"
             "Total 4.00 1.00\n"
             "Total 7.50 3.00\n");
-  // Every second line is striped.
-  int striped = 0;
-  for (const TGraphItem& item : doc.Prepared().at(0).Items)
-    if (item.Text.empty() && item.FillColor >= 0) ++striped;
-  EXPECT_EQ(striped, 2) << "lines 1 and 3";
+  // Every second line is striped in the report's own colour (blue in the
+  // high byte), before the working copy's black that would hide the text.
+  auto striped = [&doc] {
+    std::vector<int32_t> fills;
+    for (const TGraphItem& item : doc.Prepared().at(0).Items)
+      if (item.Text.empty() && item.FillColor >= 0) fills.push_back(item.FillColor);
+    return fills;
+  };
+  EXPECT_EQ(striped(), (std::vector<int32_t>{0, 0})) << "lines 1 and 3";
+  for (auto [own, want] :
+       {std::pair{0x0000F0, std::vector<int32_t>{0xF00000, 0xF00000}}, std::pair{kNoColour, std::vector<int32_t>{}}}) {
+    host.stripe = own;
+    b.Build();
+    doc.RegisterDataSet("ReportSource", &rows);
+    doc.PrepareReport();
+    EXPECT_EQ(striped(), want) << own;
+  }
 }
 
 TEST_F(SqlRepBuilderTest, CrossReportsBuildNoBandsAndErrorsKeepTheirTexts) {

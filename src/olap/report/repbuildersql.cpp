@@ -306,8 +306,14 @@ void Tfr4RepBuilder::AddColumn(const std::string&, int32_t kind, TColInfo& info)
   if (madeStripe) {
     striped_->Left = data->Left - kStripeSpare;
     striped_->Width = data->Width + 2 * kStripeSpare;
-    striped_->HighlightColor = ColourToRgb(OLAPRepParams().FSBackgound.Value());
-    striped_->Highlight = "<Line#> mod 2";
+    // The working copy's colour is black until the parameters form sets it,
+    // which would hide every second line: the report's own colour comes first.
+    int32_t colour = SqlHost().StripeColour();
+    if (colour == 0) colour = OLAPRepParams().FSBackgound.Value();
+    if (colour != kNoColour) {
+      striped_->HighlightColor = ColourToRgb(colour);
+      striped_->Highlight = "<Line#> mod 2";
+    }
   } else {
     striped_->Width = data->Left - striped_->Left + data->Width + kStripeSpare;
   }
@@ -446,6 +452,11 @@ void Tfr4RepBuilder::AddFooters() {
 
 void Tfr4RepBuilder::LoadReportData(const std::string& text) {
   FillLists(false);
+  // A report not designed yet stores no document: it is built when shown.
+  if (Trim(text).empty()) {
+    ResetReport();
+    return;
+  }
   document_.LoadFromText(text);
   striped_ = dynamic_cast<TGraphMemo*>(document_.FindObject(kStriped));
   if (document_.Pages.empty()) ResetReport();
@@ -753,6 +764,7 @@ class TSqlReportProgramHost : public ISqlReportHost {
       if (TClass cls = report_.FilterItemClassFor(dim)) items->Add(TFilterItem::CreateForDim(cls, dim));
     }
   }
+  int32_t StripeColour() override { return report_.GetRepParams()->FSBackgound.Value(); }
   TSqlReportSettings SqlSettings() override {
     TSqlReportSettings settings = settings_ ? settings_() : TSqlReportSettings{};
     settings.ServerIdent = ConnectedOlapServerHook();

@@ -52,6 +52,9 @@ class ISqlReportHost : public IReportBuilderHost {
   // The report's filter items made afresh from its filter fields.
   virtual void RemakeFilterItems() = 0;
   virtual TSqlReportSettings SqlSettings() = 0;
+  // The stripe colour the report's own parameters keep (the working copy
+  // leaves it out of Assign); 0 when they keep none.
+  virtual int32_t StripeColour() { return 0; }
 };
 
 // Replaces every SELECT keyword of sql (a whole word in any case, outside
