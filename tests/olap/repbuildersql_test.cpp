@@ -69,6 +69,9 @@ class SqlRepBuilderTest : public ::testing::Test {
  protected:
   SqlRepBuilderTest() {
     saved_.Assign(&OLAPRepParams());
+    // Assign and SetDefaults leave the working stripe colour alone.
+    savedStripe_ = OLAPRepParams().FSBackgound;
+    OLAPRepParams().FSBackgound = TColor{0};
     OLAPRepParams().SetDefaults();
     OLAPRepParams().FRowHeight = 16;
     OLAPRepParams().FColWidth = 88;
@@ -76,7 +79,10 @@ class SqlRepBuilderTest : public ::testing::Test {
     OLAPRepParams().FGroupCount = 1;
     host.cube.FvDrillDown = -1;
   }
-  ~SqlRepBuilderTest() override { OLAPRepParams().Assign(&saved_); }
+  ~SqlRepBuilderTest() override {
+    OLAPRepParams().Assign(&saved_);
+    OLAPRepParams().FSBackgound = savedStripe_;
+  }
 
   // Rows A, B, C (totals as asked) and the facts S and T.
   void Rows(bool totalA, bool totalB, bool totalC = false) {
@@ -109,6 +115,7 @@ class SqlRepBuilderTest : public ::testing::Test {
 
  private:
   TOLAPRepParams saved_;
+  TColor savedStripe_{0};
 };
 
 constexpr const char* kTitleToBody =

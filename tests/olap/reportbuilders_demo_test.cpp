@@ -16,6 +16,7 @@
 #include "olap/cube/cubefile.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
+#include "olap/filters/filteritems.h"
 #include "olap/report/olapgraphbuilder.h"
 #include "olap/report/olaprepglobs.h"
 #include "olap/report/repbuildersql.h"
@@ -25,6 +26,7 @@
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
 #include "refserv/demodata.h"
+#include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "support/demologin.h"
@@ -50,6 +52,9 @@ class ReportBuildersDemo : public ReportingDemoSuite<uitest::GuiFixture> {
   }
   void TearDown() override {
     RegisterOlapReportBuilder(rtFR4, nullptr);
+    // The reports ended with the test: the engine they loaded goes too.
+    UnloadCubeLibrary();
+    RegisterCubeLibrary("CubeDLL.dll", nullptr);
     OLAPRepParams().Assign(&savedParams_);
     SetCubeBufferPath("Cubes/");
     chain_.Stop();
@@ -172,6 +177,43 @@ TEST_F(ReportBuildersDemo, TheReportBySqlPrintsTheDatabasesGroupsAndSums) {
   EXPECT_STREQ(query->ClassName(), "TGraphQuery");
   EXPECT_EQ(GraphUnquotedText(query->Extra.at("SQL")), builder.SQLText);
   EXPECT_EQ(query->Extra.at("CommandTimeout"), "30");
+}
+
+TEST_F(ReportBuildersDemo, ADateFilterNarrowsTheRowsAndNamesTheReportsPeriod) {
+  auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
+  TvqOLAPReport report(kDemoReportServer);
+  report.SetReport(definition);
+  auto* date = static_cast<tdCubeDim*>(report.GetCubeStruct()->Dims()->Add());
+  date->PutFieldName("SALEDATE");
+  date->FFieldType = oftDateTime;
+  date->FDimAxis = daOutDim;
+  auto* october = static_cast<TDateFilterItem*>(report.FilterItems()->Add(std::make_unique<TDateFilterItem>()));
+  october->FFieldName = "SALEDATE";
+  october->Dim = date;
+  october->FStartDate = EncodeDate(2026, 10, 1);
+  october->FEndDate = EncodeDate(2026, 10, 31);
+  OLAPRepParams().Assign(report.GetRepParams());
+  auto host = MakeSqlReportHost(report, [] { return TSqlReportSettings{}; });
+  TRecordingSqlBuilder builder(*host);
+  builder.Build();
+  TMemoryTable* rows = builder.GetData(true, true);
+  ASSERT_NE(rows, nullptr) << builder.LastError;
+  const std::string from = DateTimeToStr(october->FStartDate, FormatSettings());
+  EXPECT_NE(builder.SQLText.find(UpperCase("SELECT '" + from + "' AS VQStartDateTime, '")), std::string::npos)
+      << builder.SQLText;
+  auto field = [rows](const char* name) {
+    for (size_t f = 0; f < rows->FieldDefs().size(); ++f)
+      if (SameText(rows->FieldDefs()[f].Name, name)) return int32_t(f);
+    return int32_t(-1);
+  };
+  ASSERT_GE(field("SALEDATE_3"), 0);
+  ASSERT_GE(field("VQSTARTDATETIME"), 0);
+  int32_t count = 0;
+  for (rows->First(); rows->Next(); ++count) {
+    EXPECT_EQ(rows->Value(field("SALEDATE_3")).AsInteger(), 10) << "October only";
+    EXPECT_EQ(rows->Value(field("VQSTARTDATETIME")).AsString(), UpperCase(from));
+  }
+  EXPECT_EQ(count, 2) << "one row a restaurant";
 }
 
 TEST_F(ReportBuildersDemo, TheReportWindowPreviewsTheReportBySql) {

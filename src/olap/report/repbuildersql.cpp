@@ -285,15 +285,14 @@ void Tfr4RepBuilder::AddTableBody() { FindOrMakeBand(kSqlBodyBand, graphband::kM
 
 void Tfr4RepBuilder::AddPageFooter() { FindOrMakeBand("PageFooter", graphband::kPageFooter); }
 
-void Tfr4RepBuilder::AddColumn(const std::string&, int32_t kind, TColInfo& info) {
+void Tfr4RepBuilder::AddColumn(const std::string& text, int32_t kind, TColInfo& info) {
   const std::string fieldName = info.Field ? info.Field->FFieldName : std::string();
   TGraphBand* header = BandNamed("TableHeader");
   TGraphBand* body = BandNamed(kSqlBodyBand);
   if (!header || !body) throw Exception("The table bands are missing");
   TGraphMemo* head = NewMemo(*header, "memHead" + fieldName);
   head->Width = info.Width;
-  head->Text = info.Field ? info.Field->FCaption : std::string();
-  if (head->Text.empty()) head->Text = fieldName;
+  head->Text = text;
   head->Align = TGraphAlign::Center;
 
   const bool madeStripe = !striped_;
