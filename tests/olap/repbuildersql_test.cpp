@@ -311,6 +311,22 @@ TEST_F(SqlRepBuilderTest, SplitDimensionsKeepTheirFieldNameOthersTheirSystemName
   EXPECT_TRUE(b.AxisNamesChanged());
 }
 
+TEST_F(SqlRepBuilderTest, AFailedFetchShowsItsErrorOrKeepsItWhenSilentAndShowsNothing) {
+  Rows(false, false);
+  Tfr4RepBuilder b(host);
+  b.Build();
+  int shown = 0;
+  b.OnShow = [&shown](TGraphReport&) { ++shown; };
+  b.ShowReport();
+  EXPECT_EQ(shown, 0);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0], "Report server 0 not found") << "no report server collection is loaded";
+  EXPECT_EQ(b.GetData(true, true), nullptr);
+  EXPECT_EQ(b.LastError, "Report server 0 not found");
+  EXPECT_EQ(host.errors.size(), 1u) << "a silent fetch shows nothing";
+  EXPECT_FALSE(b.DataFetched);
+}
+
 TEST(SqlReportSelect, OnlyTheKeywordOutsideTextsAndCommentsIsReplaced) {
   const struct {
     const char* sql;

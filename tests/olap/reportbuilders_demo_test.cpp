@@ -214,6 +214,15 @@ TEST_F(ReportBuildersDemo, ADateFilterNarrowsTheRowsAndNamesTheReportsPeriod) {
     EXPECT_EQ(rows->Value(field("VQSTARTDATETIME")).AsString(), UpperCase(from));
   }
   EXPECT_EQ(count, 2) << "one row a restaurant";
+
+  // The scheduled reports' form of the statement: the period as parameters,
+  // for the time of the call only.
+  const std::string scheduled = builder.GetReportSQL(true);
+  EXPECT_NE(scheduled.find(":DateFrom"), std::string::npos) << scheduled;
+  EXPECT_NE(scheduled.find(":DateTo"), std::string::npos) << scheduled;
+  EXPECT_EQ(october->FStartParameter, "");
+  EXPECT_EQ(october->FEndParameter, "");
+  EXPECT_EQ(builder.GetReportSQL(false).find(":DateFrom"), std::string::npos);
 }
 
 TEST_F(ReportBuildersDemo, TheReportWindowPreviewsTheReportBySql) {

@@ -661,7 +661,7 @@ bool Tfr4RepBuilder::MakeSQL(bool fetch, bool run, bool silent) {
 TMemoryTable* Tfr4RepBuilder::GetData(bool fetch, bool silent) {
   if (!SqlHost().HasReportData()) return nullptr;
   if (!data_ || AxisNamesChanged()) DataFetched = MakeSQL(fetch, true, silent);
-  return DataFetched ? data_.get() : nullptr;
+  return data_.get();
 }
 
 bool Tfr4RepBuilder::BindData(bool fetch) {

@@ -79,8 +79,8 @@ class Tfr4RepBuilder : public TfrCommonRepBuilder {
   std::string GetReportSQL(bool dateParameters);
   // The dataset takes the rows of GetData; true when there are rows.
   bool BindData(bool fetch);
-  // The rows of the last fetch, fetched when nothing was or when the
-  // field names changed; null for a report without data or a failed fetch.
+  // The rows of the last run, run when nothing was or when the field names
+  // changed; null for a report without data or a failed run.
   TMemoryTable* GetData(bool fetch, bool silent);
   // Field names of axis 1 (facts), 2 (rows) or 3 (columns); any other
   // raises "AxisFieldNames: unknown DimAxis".
