@@ -179,6 +179,80 @@ TEST_F(ReportBuildersDemo, TheReportBySqlPrintsTheDatabasesGroupsAndSums) {
   EXPECT_EQ(query->Extra.at("CommandTimeout"), "30");
 }
 
+TEST_F(ReportBuildersDemo, ReportsBySqlOfTheOtherCubesPrintTheirGroupsAndRunOneStatement) {
+  const struct {
+    int32_t cube;
+    std::vector<const char*> rows;
+    std::vector<const char*> facts;
+    int32_t groupCount;
+    const char* groupBy;  // the rows' values, then the facts' sums
+  } cases[] = {
+      {kDemoFirstCube + 1,
+       {"RESTAURANT", "WAITER"},
+       {"SUMMA"},
+       1,
+       "select restaurant, waiter, sum(summa) from sales group by 1, 2 order by 1, 2"},
+      {kDemoFirstCube + 2,
+       {"RESTAURANT"},
+       {"SUMMA", "QNT"},
+       0,
+       "select restaurant, sum(summa), sum(qnt) from sales group by 1 order by 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cube);
+    TvqOLAPReport report(kDemoReportServer);
+    report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, c.cube, true)));
+    tdCubeStruct& structure = *report.GetCubeStruct();
+    for (const char* name : c.rows) {
+      auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
+      dim->PutFieldName(name);
+      dim->FCaption = name;
+      dim->FDimAxis = daVertDim;
+      dim->FDimFlags = tdDimFlags{dfTotal};
+    }
+    for (const char* name : c.facts) {
+      auto* fact = static_cast<tdCubeFact*>(structure.Facts()->Add());
+      fact->PutFieldName(name);
+      fact->FCaption = name;
+    }
+    structure.FvDrillDown = int32_t(c.rows.size());
+    report.GetRepParams()->FGenerateReportType = rtFR4;
+    report.GetRepParams()->FGroupCount = c.groupCount;
+    report.GetRepParams()->FReportTitle = "By SQL";
+    report.GetRepParams()->FColWidth = 160;  // a restaurant's name on one line
+    OLAPRepParams().Assign(report.GetRepParams());
+    auto host = MakeSqlReportHost(report, [] { return TSqlReportSettings{}; });
+    TRecordingSqlBuilder builder(*host);
+    builder.Build();
+    const TGraphReport* shown = nullptr;
+    builder.OnShow = [&shown](TGraphReport& document) { shown = &document; };
+    builder.ShowReport();
+    ASSERT_NE(shown, nullptr) << builder.LastError;
+    ASSERT_EQ(builder.Calls.size(), 1u) << "no script: the statement alone";
+    EXPECT_EQ(builder.Calls[0].first, "0");
+
+    TMemoryTable rows = SQLExecOnServer(TDemoLogin::kServer, c.groupBy, "0");
+    const std::string text = PdfText(*shown, temp_.Path());
+    const size_t values = c.rows.size();
+    std::vector<double> totals(c.facts.size());
+    size_t at = 0;
+    for (rows.First(); rows.Next();) {
+      for (size_t v = 0; v < values; ++v) {
+        const std::string value = rows.Value(int32_t(v)).AsString();
+        EXPECT_NE(text.find(value), std::string::npos) << value << " in\n" << text;
+      }
+      for (size_t f = 0; f < c.facts.size(); ++f) {
+        const double sum = rows.Value(int32_t(values + f)).AsDouble();
+        totals[f] += sum;
+        const size_t found = text.find(Money(sum), at);
+        EXPECT_NE(found, std::string::npos) << Money(sum) << " in\n" << text;
+        if (found != std::string::npos && f == 0) at = found;
+      }
+    }
+    for (double total : totals) EXPECT_NE(text.find(Money(total)), std::string::npos) << "total in\n" << text;
+  }
+}
+
 TEST_F(ReportBuildersDemo, ADateFilterNarrowsTheRowsAndNamesTheReportsPeriod) {
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
   TvqOLAPReport report(kDemoReportServer);
