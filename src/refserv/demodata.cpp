@@ -465,6 +465,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildInspectorSettings(b);
   b.counts.Items += BuildClassificationDemo();
   BuildOlapDemo();
+  BuildSqlReportDemo();
   BuildExchangeDemo();  // its cash groups hold the cash screens demo's stations
   BuildCashScreensDemo();
   BuildPrintDemo();

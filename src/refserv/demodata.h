@@ -68,6 +68,9 @@ inline constexpr std::int32_t kDemoFirstCube = 1;
 inline constexpr std::int32_t kDemoSalesReportGroup = 1;
 inline constexpr std::int32_t kDemoFirstReport = 1;
 void BuildOlapDemo();
+// The group's report by SQL over the dish cube: sales by restaurant and month.
+inline constexpr std::int32_t kDemoSqlReport = kDemoFirstReport + 2;
+void BuildSqlReportDemo();
 // The dishes of the menu by ident, and the restaurants with halls (idents 1 and 2).
 std::vector<std::string> DemoDishNames();
 std::vector<std::string> DemoHallRestaurantNames();

@@ -358,8 +358,8 @@ TEST_F(RefMenuChain, ClassificationRowsOfferTheCategoriesOfTheirClassification) 
 }
 
 TEST_F(RefMenuChain, TheDemoReportsFillTheReportsMenuAfterLogin) {
-  // The demo chain's group "Sales" holds two reports: the submenu keeps them.
-  EXPECT_EQ(menu_->BuildReportsMenu(), 2);
+  // The demo chain's group "Sales" holds three reports: the submenu keeps them.
+  EXPECT_EQ(menu_->BuildReportsMenu(), 3);
   menu_->HideEmptyReports();
   EXPECT_TRUE(menu_->Model().State("bsReports")->Visible);
   menu_->UpdateMenuState();

@@ -66,6 +66,7 @@
 #include "olap/filters/reportfiltersettings.h"
 #include "olap/report/cubedesignerform.h"
 #include "olap/report/olapgraphbuilder.h"
+#include "olap/report/repbuildersql.h"
 #include "olap/sql/sqlbasemngr.h"
 #include "olap/sql/sqlconfig.h"
 #include "print/qt/graphpreview.h"
@@ -729,6 +730,10 @@ void StartManagerProgram() {
   RegisterOLAPReportFilterEditors();
   // Reports of the pivot print on a graphic report into the preview window.
   RegisterGraphReportBuilder();
+  // Reports of the reporting database print their statement's rows the same way.
+  RegisterSqlReportBuilder([] {
+    return TSqlReportSettings{ManagerIniSettings().ExecSQLRepOnServ, ManagerIniSettings().SQLServerLink};
+  });
   GraphReportPreviewHook.Set([](TGraphReport& report) { ShowGraphPreview(report); });
   GraphReportDesignHook.Set(&RunCubeDesigner);
   // The Reports menu and the report commands open the OLAP report window.
