@@ -27,6 +27,7 @@
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
 #include "olap/report/olapreport.h"
+#include "rtl/streams.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -482,6 +483,54 @@ TEST_F(PivotWindow, TheHtmlExportHoldsTheShownTableAndATotalColumnNamesNoMember)
   };
   emit table->cellDoubleClicked(0, 3);
   EXPECT_EQ(clicked, (std::map<std::string, std::string>{{"DISH", "Tea"}, {"HALL", "none"}}));
+}
+
+// A builder that keeps the tree it is asked to print.
+class TPrintingBuilder : public TOlapReportBuilder {
+ public:
+  explicit TPrintingBuilder(std::string& printed) : printed_(printed) {}
+  void Clear() override {}
+  std::string LayoutText() override { return "layout"; }
+  void SetLayoutText(const std::string&) override {}
+  void CreateDefaultLayout() override {}
+  void PrepareLayoutForSave() override {}
+  void RestoreLayoutAfterSave() override {}
+  void LoadCubeTree(TStream&) override {}
+  void ShowReport() override {}
+  void Print(TStream* stream, bool, bool, int32_t& result) override {
+    printed_ = stream != nullptr ? ReadAllAsString(*stream) : "no tree";
+    result = 1;
+  }
+  void CubeStructChanged() override {}
+
+ private:
+  std::string& printed_;
+};
+
+TEST_F(PivotWindow, PrintHandsThePivotAsShownToTheReportsBuilder) {
+  std::string printed;
+  for (TGenerateReportType type : {rtFR2, rtFR4})
+    RegisterOlapReportBuilder(type, [&printed](TOlapReport&) { return std::make_unique<TPrintingBuilder>(printed); });
+  TWindowReport* report = SalesReport();
+  report->FRepName = "Sales";
+  report->FFRData = "layout";
+  CheckCubeResult(CubeEntries().ShowForm(1, false));
+  QDialog* window = Window();
+  ASSERT_NE(window, nullptr);
+  window->findChild<QPushButton*>("Swap")->click();
+  window->findChild<QPushButton*>("Print")->click();
+  for (TGenerateReportType type : {rtFR2, rtFR4}) RegisterOlapReportBuilder(type, nullptr);
+  ASSERT_FALSE(printed.empty());
+  ASSERT_NE(printed, "no tree");
+  tdCubeData tree;
+  TMemoryStream stream;
+  StringToStream(stream, printed);
+  stream.SetPosition(0);
+  tree.LoadFromStream(stream);
+  // Halls down after the swap.
+  ASSERT_EQ(tree.Root().ChildCount(), 2);
+  EXPECT_EQ(tree.Root().Child(0)->Key, "Main");
+  EXPECT_TRUE(dialogs_.MessageTexts().empty());
 }
 
 }  // namespace
