@@ -675,6 +675,19 @@ class TCubeWindow : public QDialog {
     }
     layout->addLayout(buttons);
     Fill();
+    // Where the report placed the window.
+    CheckCubeResult(CubeEntries().SetCubeIndex(handle, 0));
+    int32_t bounds[4] = {};
+    CubeEntries().GetCubeWindowPos(bounds);
+    if (bounds[2] > bounds[0] && bounds[3] > bounds[1])
+      setGeometry(bounds[0], bounds[1], bounds[2] - bounds[0], bounds[3] - bounds[1]);
+  }
+
+  // The engine keeps the window's rectangle for the report to store.
+  void KeepBounds() {
+    if (!CubeExists(model_.Handle()) || CubeEntries().SetCubeIndex(model_.Handle(), 0) != 0) return;
+    const QRect r = geometry();
+    CubeEntries().SetCubeWindowPos(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
   }
 
   TPivotWindowModel& Model() { return model_; }
@@ -898,7 +911,8 @@ void ShowCubeWindow(int32_t handle, bool modal) {
   };
   auto* window = new TCubeWindow(handle, caption, callbacks);
   // Closing the window ends the report that owns the cube.
-  QObject::connect(window, &QDialog::finished, window, [handle, events] {
+  QObject::connect(window, &QDialog::finished, window, [window, handle, events] {
+    window->KeepBounds();
     if (CubeExists(handle) && events != nullptr) events->FormDestroy();
   });
   window->setAttribute(Qt::WA_DeleteOnClose);
