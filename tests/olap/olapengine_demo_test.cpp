@@ -45,6 +45,7 @@
 #include "support/reportingdemo.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
+#include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -530,6 +531,11 @@ TEST_F(OlapEngineDemo, ADoubleClickInTheReceiptsCubeOpensThatReceipt) {
   InitCubeEngineBinding();
   InstallCubeEngine();
   InstallCubeWindow();
+  // The window's placement goes to this test's folder.
+  const std::string base = StoreBaseFolder();
+  SetStoreBaseFolder(temp_.Path());
+  // Restored after the window below has closed and stored its placement.
+  ScopeExit restoreBase([&base] { SetStoreBaseFolder(base); });
   std::vector<TOlapReceiptRequest> opened;
   ShowOlapReceiptHook.Set([&opened](const TOlapReceiptRequest& r) { opened.push_back(r); });
   ScopeExit reset([] {
