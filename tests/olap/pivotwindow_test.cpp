@@ -334,6 +334,13 @@ TEST_F(PivotModel, SuppressedZerosLeaveOutRowsWithoutFiguresAndStayInTheReport) 
 
 TEST_F(PivotModel, PercentsAndSortApplyToTheShownTable) {
   TPivotWindowModel& model = Model();
+  // The total column comes and goes with the first column dimension's flag.
+  EXPECT_TRUE(model.Totals());
+  model.SetTotals(false);
+  EXPECT_FALSE(ReportDim("HALL").GetDimFlags().Contains(dfTotal));
+  EXPECT_EQ(model.View().Headers, (std::vector<std::string>{"Main / Sum", "Terrace / Sum"}));
+  model.SetTotals(true);
+  ASSERT_EQ(model.View().Headers.size(), 3u);
   model.SetPercentState(ps_by_column);
   EXPECT_EQ(report_->GetCubeStruct()->GetPercentState(), ps_by_column);
   EXPECT_EQ(Shown(model.View()), (std::vector<std::string>{"Soup|78.95%|31.91%|52.94%", "Tea|21.05%|68.09%|47.06%",

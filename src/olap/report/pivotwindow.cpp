@@ -358,6 +358,24 @@ void TPivotWindowModel::Collapse(tdDimAxis axis) {
   Redefine();
 }
 
+bool TPivotWindowModel::Totals() const {
+  const std::vector<std::string> columns = AxisFields(daHorDim);
+  return !columns.empty() && Dim(columns.front())->GetDimFlags().Contains(dfTotal);
+}
+
+void TPivotWindowModel::SetTotals(bool on) {
+  const std::vector<std::string> columns = AxisFields(daHorDim);
+  if (columns.empty()) return;
+  IPtr<ICubeDim> dim = Dim(columns.front());
+  tdDimFlags flags = dim->GetDimFlags();
+  if (on)
+    flags.Include(dfTotal);
+  else
+    flags.Exclude(dfTotal);
+  dim->SetDimFlags(flags);
+  Redefine();
+}
+
 bool TPivotWindowModel::SuppressZeros() const {
   const std::vector<std::string> rows = AxisFields(daVertDim);
   return !rows.empty() && std::all_of(rows.begin(), rows.end(), [this](const std::string& field) {
@@ -610,6 +628,12 @@ class TCubeWindow : public QDialog {
     dateButton_->setObjectName("DateFilter");
     tools->addWidget(dateButton_);
     connect(dateButton_, &QPushButton::clicked, this, [this] { EditDateFilter(); });
+    totals_ = new QCheckBox(tr("Totals"), this);
+    totals_->setObjectName("Totals");
+    tools->addWidget(totals_);
+    connect(totals_, &QCheckBox::toggled, this, [this](bool on) {
+      if (!filling_) Run([&] { model_.SetTotals(on); });
+    });
     zeros_ = new QCheckBox(tr("Suppress zeros"), this);
     zeros_->setObjectName("SuppressZeros");
     tools->addWidget(zeros_);
@@ -793,6 +817,8 @@ class TCubeWindow : public QDialog {
         if (field == selected_) item->setSelected(true);
       }
     }
+    totals_->setChecked(model_.Totals());
+    totals_->setEnabled(!model_.AxisFields(daHorDim).empty());
     zeros_->setChecked(model_.SuppressZeros());
     percents_->setCurrentIndex(int(model_.PercentState()));
     UpdateFilterButtons();
@@ -830,6 +856,7 @@ class TCubeWindow : public QDialog {
   QTableWidget* table_ = nullptr;
   QPushButton* filterButton_ = nullptr;
   QPushButton* dateButton_ = nullptr;
+  QCheckBox* totals_ = nullptr;
   QCheckBox* zeros_ = nullptr;
   QComboBox* percents_ = nullptr;
   std::string selected_;

@@ -98,6 +98,10 @@ class TPivotWindowModel {
   int Depth(tdDimAxis axis) const;
   void Expand(tdDimAxis axis);
   void Collapse(tdDimAxis axis);
+  // The total column: the first horizontal dimension's dfTotal (false
+  // without horizontal dimensions).
+  bool Totals() const;
+  void SetTotals(bool on);
   // Rows whose figures are all empty or zero are left out, on every level.
   bool SuppressZeros() const;
   void SetSuppressZeros(bool on);
