@@ -59,7 +59,7 @@ std::string PivotViewHtml(const TPivotView& view, const std::string& title);
 // number first when ascending), each row keeping the rows under it; the
 // grand total stays last.
 void SortPivotView(TPivotView& view, int column, bool descending);
-// Figures replaced by their share in percent ("12.5%"): of the grand total
+// Figures replaced by their share in percent ("12.50%"): of the grand total
 // row's figure in the same column (ps_by_column), or of the sum of the row's
 // figures of the same fact outside the total column (ps_by_row). A cell
 // without a number or with a zero whole stays as it was.
@@ -68,9 +68,9 @@ void PivotViewPercents(TPivotView& view, tdPercentState state);
 // The state of one cube window over its engine cube. Layout changes go into
 // the structure of the report that owns the cube (so that its "Save" keeps
 // them), or into the engine's own copy for a cube without a report, and the
-// engine is given the changed structure; value and date filters go to the
-// engine. Sort, percents shown and collapsed rows belong to the window. The
-// cube must exist while the model is used.
+// engine is given the changed structure (percents too, which the window
+// computes); value and date filters go to the engine. Sort and collapsed
+// rows belong to the window. The cube must exist while the model is used.
 class TPivotWindowModel {
  public:
   struct TMember {
