@@ -297,8 +297,8 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
   EXPECT_FALSE(window->NoReports()) << "the demo keeps its sales reports";
   TvqClassTree* tree = window->Tree();
   ASSERT_NE(tree, nullptr);
-  ASSERT_EQ(tree->TopNodes().size(), 1u) << "no root node: the schemes are the top";
-  TvqClassTree::TNode* sales = tree->TopNodes()[0].get();
+  ASSERT_EQ(tree->TopNodes().size(), 2u) << "no root node: the schemes (sales, receipts) are the top";
+  TvqClassTree::TNode* sales = tree->TopNodes()[1].get();  // by name, after "Receipts"
   ASSERT_NE(sales->Item, nullptr);
   EXPECT_EQ(sales->Item->GetName(), "Sales");
   // The cubes are nodes under their scheme; chosen from, the window lists them instead.
@@ -318,7 +318,7 @@ TEST_F(CubeEditorsDemo, TheConfigurationWindowShowsTheSalesSchemeWithItsCubes) {
     chooser->FormShow();
     ASSERT_NE(chooser->Tree(), nullptr);
     EXPECT_EQ(chooser->Tree()->Rule().TreeDepth, 2);
-    ASSERT_EQ(chooser->Tree()->TopNodes().size(), 1u);
+    ASSERT_EQ(chooser->Tree()->TopNodes().size(), 2u);
     TvqClassTree::TNode* scheme = chooser->Tree()->TopNodes()[0].get();
     chooser->Tree()->Expand(scheme);
     EXPECT_TRUE(scheme->Children.empty());

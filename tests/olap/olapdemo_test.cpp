@@ -25,10 +25,14 @@
 #include "domain/staff/access.h"
 #include "localdb/base/dataset.h"
 #include "localdb/base/odbcsql.h"
+#include "olap/cube/cubedata.h"
+#include "olap/cube/cubedll.h"
+#include "olap/cube/cubeengine.h"
 #include "olap/cube/cubefile.h"
 #include "olap/cube/memorytable.h"
 #include "olap/cube/sqlcubes.h"
 #include "olap/filters/filteritems.h"
+#include "olap/report/vqolapreport.h"
 #include "olap/sql/sqlbasemngr.h"
 #include "olap/sql/sqlsupp.h"
 #include "refs/items/classprops.h"
@@ -36,6 +40,7 @@
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "support/childprocess.h"
 #include "support/demologin.h"
@@ -329,6 +334,45 @@ TEST_F(OlapDemoCubeFile, AReportKeepsItsLayoutOnTheServer) {
   report->SetLayout(layout);
   EXPECT_EQ(report->GetLayout(), layout);
   EXPECT_EQ(report->GetBlobSize("Layout"), int32_t(layout.size())) << "as the server holds it";
+}
+
+TEST_F(OlapDemoCubeFile, SavingAsNewCopiesTheReportAndALaterSaveGoesToTheCopy) {
+  InstallCubeEngine();
+  ScopeExit unload([] {
+    UnloadCubeLibrary();
+    RegisterCubeLibrary("CubeDLL.dll", nullptr);
+  });
+  TReferentCollection* reports = GetCollectionByRefNo(kOlapReportsRefNo, true, true);
+  auto* original = PostNewItem<Tvq7OlapReport>(reports, [](Tvq7OlapReport* r) {
+    r->SetName(dynstr040("Hall sales"));
+    r->SetCube(TLinkToVQ7OlapCube(1));
+  });
+  const int count = reports->GetCount();
+  TvqOLAPReport report(kReportServer);
+  report.SetReport(original);
+  report.FRepName = "Hall sales by month";
+  report.GetRepParams()->FReportTitle = std::string(120, 'T');
+  auto store = [&report](const std::string& layout, bool asNew) {
+    TMemoryStream stream;
+    StringToStream(stream, layout);
+    stream.SetPosition(0);
+    report.StoreReportText(stream, asNew);
+  };
+  store("pivot by month", true);
+  Tvq7OlapReport* copy = report.Report();
+  ASSERT_NE(copy, original);
+  EXPECT_EQ(reports->GetCount(), count + 1);
+  EXPECT_EQ(copy->GetItemName(), "Hall sales by month");
+  EXPECT_EQ(copy->FCube, 1);
+  EXPECT_EQ(copy->GetLayout(), "pivot by month");
+  EXPECT_EQ(copy->FReportTitle.Value(), std::string(100, 'T'));
+  EXPECT_TRUE(original->GetLayout().empty());
+  // A later plain save goes to the copy.
+  store("pivot by day", false);
+  EXPECT_EQ(report.Report(), copy);
+  EXPECT_EQ(reports->GetCount(), count + 1);
+  EXPECT_EQ(copy->GetLayout(), "pivot by day");
+  EXPECT_TRUE(original->GetLayout().empty());
 }
 
 }  // namespace

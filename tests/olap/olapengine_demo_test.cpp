@@ -6,6 +6,8 @@
 // file, and their figures the reporting database's GROUP BY.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTableWidget>
 #include <cmath>
 
 #include "core/system/rpc.h"
@@ -23,12 +25,15 @@
 #include "olap/cube/pivotcube.h"
 #include "olap/editors/sqlscriptform.h"
 #include "olap/filters/filteritems.h"
+#include "olap/report/pivotwindow.h"
+#include "olap/report/vqolapreport.h"
 #include "olap/sql/reportcalls.h"
 #include "olap/sql/rowsettext.h"
 #include "olap/sql/sqlbasemngr.h"
 #include "refload/pollevents.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
+#include "refserv/reporting/demoreceiptscube.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -40,6 +45,7 @@
 #include "support/reportingdemo.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
+#include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
@@ -518,6 +524,57 @@ TEST_F(OlapEngineDemo, StaffAreServedOnlyWhenTheirRoleListsTheReportServer) {
         << c.user;
     EXPECT_EQ(RefusalOf([] { SQLExecOnServer(TDemoLogin::kServer, "select 1", "0"); }), c.refusal) << c.user;
   }
+}
+
+TEST_F(OlapEngineDemo, ADoubleClickInTheReceiptsCubeOpensThatReceipt) {
+  RefServerName = TDemoLogin::kServer;
+  InitCubeEngineBinding();
+  InstallCubeEngine();
+  InstallCubeWindow();
+  // The window's placement goes to this test's folder.
+  const std::string base = StoreBaseFolder();
+  SetStoreBaseFolder(temp_.Path());
+  // Restored after the window below has closed and stored its placement.
+  ScopeExit restoreBase([&base] { SetStoreBaseFolder(base); });
+  std::vector<TOlapReceiptRequest> opened;
+  ShowOlapReceiptHook.Set([&opened](const TOlapReceiptRequest& r) { opened.push_back(r); });
+  ScopeExit reset([] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "CubeWindow") w->close();
+    QApplication::processEvents();
+    ShowOlapReceiptHook.Reset();
+    CubeWindowHook.Reset();
+    UnloadCubeLibrary();
+    RegisterCubeLibrary("CubeDLL.dll", nullptr);
+  });
+  auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, kDemoReceiptsCube, true));
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->GetItemName(), "Receipts");
+  // The reporting database holds the same checks.
+  EXPECT_EQ(Sql("select checknum, coalesce(nullif(invoicenum, ''), '-'), summa from receipts order by checknum"),
+            (std::vector<std::vector<std::string>>{{"1001", "-", "11.2"}, {"1002", "INV-2026-0042", "14.07"}}));
+
+  // The window the cube list opens; the report goes with it.
+  auto* report = new TvqOLAPReport(kReportServer);
+  report->SetCube(cube);
+  report->Show(false, false);
+  QTableWidget* table = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "CubeWindow" && w->isVisible()) table = w->findChild<QTableWidget*>("PivotTable");
+  ASSERT_NE(table, nullptr);
+  int row = -1;
+  std::string shown;
+  for (int r = 0; r < table->rowCount(); ++r) {
+    shown += table->item(r, 0)->text().toStdString() + "|";
+    if (table->item(r, 0)->text().trimmed() == "1002") row = r;
+  }
+  ASSERT_GE(row, 0) << shown;
+  EXPECT_EQ(table->item(row, 1)->text().toStdString(), "14.07");
+  emit table->cellDoubleClicked(row, 1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].CheckNum, "1002");
+  EXPECT_EQ(opened[0].CashGroup, 1);
+  EXPECT_EQ(opened[0].ServerName, TDemoLogin::kServer);
 }
 
 }  // namespace

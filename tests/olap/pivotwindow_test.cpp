@@ -6,9 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
+#include <fstream>
+#include <memory>
+#include <sstream>
 
 #include "kernel/programcontext.h"
 #include "kernel/scripteddialogs.h"
@@ -18,6 +27,8 @@
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
 #include "olap/report/olapreport.h"
+#include "rtl/streams.h"
+#include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -25,12 +36,16 @@ namespace {
 
 constexpr int32_t kStringType = 1, kFloatType = 6;
 
-TMemoryTable SalesRows() {
+// With a zero, bread sold for nothing in the main hall.
+TMemoryTable SalesRows(bool withZero = false) {
   struct TRow {
     const char* Dish;
     const char* Hall;
     double Summa;
-  } rows[] = {{"Soup", "Main", 7.5}, {"Tea", "Main", 2}, {"Soup", "Terrace", 3.75}, {"Tea", "Terrace", 8}};
+  };
+  std::vector<TRow> rows = {
+      {"Soup", "Main", 7.5}, {"Tea", "Main", 2}, {"Soup", "Terrace", 3.75}, {"Tea", "Terrace", 8}};
+  if (withZero) rows.push_back({"Bread", "Main", 0});
   TMemoryTable table;
   table.SetFieldDefs({{.Name = "DISH", .DataType = kStringType, .Size = 20},
                       {.Name = "HALL", .DataType = kStringType, .Size = 20},
@@ -68,7 +83,7 @@ class PivotWindow : public uitest::GuiFixture {
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
   }
   // Dishes down, halls across with a total column, the sum of SUMMA.
-  static TWindowReport* SalesReport(bool swapped = false) {
+  static TWindowReport* SalesReport(bool swapped = false, bool withZero = false) {
     auto* report = new TWindowReport();
     tdCubeStruct& s = *report->GetCubeStruct();
     auto* dish = static_cast<tdCubeDim*>(s.Dims()->Add());
@@ -82,7 +97,7 @@ class PivotWindow : public uitest::GuiFixture {
     summa->PutFieldName("SUMMA");
     summa->PutCaption("Sum");
     CheckCubeResult(CubeEntries().DefineCubeStruct(&s));
-    CheckCubeResult(LoadCubeFromMemoryTable(SalesRows()));
+    CheckCubeResult(LoadCubeFromMemoryTable(SalesRows(withZero)));
     return report;
   }
   static QDialog* Window() {
@@ -189,6 +204,340 @@ TEST(PivotView, HtmlEscapesCaptionsAndDeclaresUtf8) {
   const std::string html = PivotViewHtml(view, "Sales");
   EXPECT_NE(html.find("charset=UTF-8"), std::string::npos);
   EXPECT_NE(html.find("<TD>Fish &amp; &lt;chips&gt;</TD><TD align=right>4.5</TD>"), std::string::npos);
+}
+
+// Captions and figures of the shown rows, one string per row.
+std::vector<std::string> Shown(const TPivotView& view) {
+  std::vector<std::string> rows;
+  for (const TPivotView::TRow& row : view.Rows) {
+    std::string line = row.Caption;
+    for (const std::string& cell : row.Cells) line += "|" + cell;
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+std::string Trimmed(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+std::vector<std::string> Captions(const TPivotView& view) {
+  std::vector<std::string> captions;
+  for (const TPivotView::TRow& row : view.Rows) captions.push_back(Trimmed(row.Caption));
+  return captions;
+}
+
+// The window's model over the report's cube, without the window.
+class PivotModel : public PivotWindow {
+ protected:
+  std::unique_ptr<TWindowReport> report_;
+  std::unique_ptr<TPivotWindowModel> model_;
+
+  TPivotWindowModel& Model(bool withZero = false) {
+    report_.reset(SalesReport(false, withZero));
+    model_ = std::make_unique<TPivotWindowModel>(report_->CubeHandle(),
+                                                 [](const std::string&, const std::string& key) { return key; });
+    return *model_;
+  }
+  tdCubeDim& ReportDim(const char* name) {
+    return *static_cast<tdCubeDim*>(
+        report_->GetCubeStruct()->Dims()->Items(report_->GetCubeStruct()->Dims()->IndexOfName(name)));
+  }
+  ~PivotModel() override {
+    model_.reset();
+    report_.reset();
+  }
+};
+
+TEST_F(PivotModel, FieldsMovedBetweenAreasChangeThePivotAndTheReportsOwnStructure) {
+  TPivotWindowModel& model = Model();
+  model.MoveField("HALL", daVertDim, 1);
+  EXPECT_EQ(model.AxisFields(daVertDim), (std::vector<std::string>{"DISH", "HALL"}));
+  EXPECT_TRUE(model.AxisFields(daHorDim).empty());
+  EXPECT_EQ(Shown(model.View()), (std::vector<std::string>{"Soup|11.25", "   Main|7.5", "   Terrace|3.75", "Tea|10",
+                                                           "   Main|2", "   Terrace|8", "Totals|21.25"}));
+  // "Save" writes the report's structure: the layout is already there.
+  EXPECT_EQ(ReportDim("HALL").GetDimAxis(), daVertDim);
+  EXPECT_EQ(ReportDim("HALL").GetPosition(), 1);
+
+  // A dimension dragged before another, and one dragged outside.
+  model.MoveField("HALL", daVertDim, 0);
+  EXPECT_EQ(model.AxisFields(daVertDim), (std::vector<std::string>{"HALL", "DISH"}));
+  model.MoveField("DISH", daOutDim, 0);
+  EXPECT_EQ(model.AxisFields(daOutDim), (std::vector<std::string>{"DISH"}));
+  EXPECT_EQ(ReportDim("DISH").GetDimAxis(), daOutDim);
+  EXPECT_EQ(Shown(model.View()), (std::vector<std::string>{"Main|9.5", "Terrace|11.75", "Totals|21.25"}));
+
+  // Swapped: halls across, nothing down.
+  model.Swap();
+  EXPECT_EQ(model.AxisFields(daHorDim), (std::vector<std::string>{"HALL"}));
+  EXPECT_EQ(model.View().Headers, (std::vector<std::string>{"Main / Sum", "Terrace / Sum", "Totals / Sum"}));
+  EXPECT_THROW(model.SetAreas({"HALL"}, {"HALL"}), Exception);
+  EXPECT_THROW(model.MoveField("PRICE", daVertDim, 0), Exception);
+}
+
+TEST_F(PivotModel, LevelsExpandAndCollapseAndARowHidesTheRowsUnderIt) {
+  TPivotWindowModel& model = Model();
+  model.SetAreas({"DISH", "HALL"}, {});
+  model.Collapse(daVertDim);
+  EXPECT_EQ(model.Depth(daVertDim), 1);
+  EXPECT_EQ(report_->GetCubeStruct()->GetvDrillDown(), 1);
+  EXPECT_EQ(Captions(model.View()), (std::vector<std::string>{"Soup", "Tea", "Totals"}));
+  model.Collapse(daVertDim);
+  model.Collapse(daVertDim);
+  EXPECT_EQ(Captions(model.View()), (std::vector<std::string>{"Totals"}));
+  model.Expand(daVertDim);
+  model.Expand(daVertDim);
+  EXPECT_EQ(model.Depth(daVertDim), 2);
+  EXPECT_EQ(report_->GetCubeStruct()->GetvDrillDown(), -1);
+
+  model.ToggleRow(0);
+  EXPECT_TRUE(model.RowCollapsed(0));
+  EXPECT_EQ(Captions(model.View()), (std::vector<std::string>{"Soup", "Tea", "Main", "Terrace", "Totals"}));
+  // Leaves and the grand total do not fold.
+  model.ToggleRow(2);
+  model.ToggleRow(4);
+  EXPECT_EQ(model.View().Rows.size(), 5u);
+  model.ToggleRow(0);
+  EXPECT_EQ(model.View().Rows.size(), 7u);
+}
+
+TEST_F(PivotModel, ValueFiltersKeepTheChosenMembersAndTheMemberListShowsThemAll) {
+  TPivotWindowModel& model = Model();
+  model.SetValueFilter("dish", {"Tea"});
+  EXPECT_EQ(Shown(model.View()), (std::vector<std::string>{"Tea|2|8|10", "Totals|2|8|10"}));
+  EXPECT_EQ(model.ValueFilter("DISH"), (std::vector<std::string>{"Tea"}));
+  std::vector<std::string> keys;
+  for (const TPivotWindowModel::TMember& m : model.Members("DISH")) keys.push_back(m.Key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Soup", "Tea"}));
+  // Listing the members left the filter and the layout as they were.
+  model.Refresh();
+  EXPECT_EQ(Shown(model.View()), (std::vector<std::string>{"Tea|2|8|10", "Totals|2|8|10"}));
+  keys.clear();
+  for (const TPivotWindowModel::TMember& m : model.Members("HALL")) keys.push_back(m.Key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Main", "Terrace"}));
+  model.SetValueFilter("DISH", {});
+  EXPECT_EQ(model.View().Rows.size(), 3u);
+}
+
+TEST_F(PivotModel, SuppressedZerosLeaveOutRowsWithoutFiguresAndStayInTheReport) {
+  TPivotWindowModel& model = Model(true);
+  EXPECT_EQ(Captions(model.View()), (std::vector<std::string>{"Bread", "Soup", "Tea", "Totals"}));
+  model.SetSuppressZeros(true);
+  EXPECT_TRUE(model.SuppressZeros());
+  EXPECT_TRUE(ReportDim("DISH").GetDimFlags().Contains(dfExcludeZeros));
+  EXPECT_EQ(Captions(model.View()), (std::vector<std::string>{"Soup", "Tea", "Totals"}));
+  model.SetSuppressZeros(false);
+  EXPECT_EQ(model.View().Rows.size(), 4u);
+}
+
+TEST_F(PivotModel, PercentsAndSortApplyToTheShownTable) {
+  TPivotWindowModel& model = Model();
+  // The total column comes and goes with the first column dimension's flag.
+  EXPECT_TRUE(model.Totals());
+  model.SetTotals(false);
+  EXPECT_FALSE(ReportDim("HALL").GetDimFlags().Contains(dfTotal));
+  EXPECT_EQ(model.View().Headers, (std::vector<std::string>{"Main / Sum", "Terrace / Sum"}));
+  model.SetTotals(true);
+  ASSERT_EQ(model.View().Headers.size(), 3u);
+  model.SetPercentState(ps_by_column);
+  EXPECT_EQ(report_->GetCubeStruct()->GetPercentState(), ps_by_column);
+  EXPECT_EQ(Shown(model.View()), (std::vector<std::string>{"Soup|78.95%|31.91%|52.94%", "Tea|21.05%|68.09%|47.06%",
+                                                           "Totals|100.00%|100.00%|100.00%"}));
+  model.SetPercentState(ps_by_row);
+  EXPECT_EQ(Shown(model.View()), (std::vector<std::string>{"Soup|66.67%|33.33%|100.00%", "Tea|20.00%|80.00%|100.00%",
+                                                           "Totals|44.71%|55.29%|100.00%"}));
+  model.SetPercentState(ps_none);
+  // By the terrace's figures, descending: tea first; the total stays last.
+  model.SortBy(1, true);
+  EXPECT_EQ(Captions(model.View()), (std::vector<std::string>{"Tea", "Soup", "Totals"}));
+  model.SortBy(0, true);
+  EXPECT_EQ(Captions(model.View()), (std::vector<std::string>{"Soup", "Tea", "Totals"}));
+  // The figures behind a sorted row are still its own.
+  model.SortBy(1, true);
+  EXPECT_EQ(model.View().Rows[0].Members, (std::map<std::string, std::string>{{"DISH", "Tea"}}));
+}
+
+TEST(PivotView, SortingMovesEachRowWithTheRowsUnderIt) {
+  TPivotView view;
+  view.Headers = {"Sum"};
+  auto row = [](int level, const char* caption, const char* figure) {
+    TPivotView::TRow r;
+    r.Level = level;
+    r.Caption = caption;
+    r.Cells = {figure};
+    return r;
+  };
+  view.Rows = {row(1, "A", "5"),  row(2, "a1", "3"), row(2, "a2", "2"),     row(1, "B", "9"),
+               row(2, "b1", "9"), row(1, "C", ""),   row(0, "Totals", "14")};
+  const struct {
+    bool Descending;
+    std::vector<std::string> Order;
+  } cases[] = {
+      {false, {"C", "A", "a2", "a1", "B", "b1", "Totals"}},
+      {true, {"B", "b1", "A", "a1", "a2", "C", "Totals"}},
+  };
+  for (const auto& c : cases) {
+    TPivotView sorted = view;
+    SortPivotView(sorted, 0, c.Descending);
+    EXPECT_EQ(Captions(sorted), c.Order) << c.Descending;
+  }
+  TPivotView zero = view;
+  zero.ColumnFacts = {0};
+  zero.TotalColumns = {false};
+  zero.Rows.back().Cells = {"0"};
+  PivotViewPercents(zero, ps_by_column);
+  // A zero whole leaves the figures as they are.
+  EXPECT_EQ(zero.Rows[0].Cells[0], "5");
+}
+
+TEST_F(PivotWindow, AFieldDroppedOnABarAndTheToolsChangeTheWindow) {
+  TWindowReport* report = SalesReport(false, true);
+  CheckCubeResult(CubeEntries().ShowForm(1, false));
+  QDialog* window = Window();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableWidget*>("PivotTable");
+  auto* rows = window->findChild<QListWidget*>("FieldsRows");
+  auto* columns = window->findChild<QListWidget*>("FieldsColumns");
+  ASSERT_TRUE(table && rows && columns);
+  ASSERT_EQ(columns->count(), 1);
+  EXPECT_EQ(columns->item(0)->text().toStdString(), "HALL");
+
+  // The hall dragged from the columns to the rows, after the dish.
+  QMimeData mime;
+  mime.setData("application/x-vq-cube-field", "HALL");
+  // As a drag delivers it: the drop goes to the bar that took the drag's entry.
+  const QPoint end(rows->viewport()->width() - 2, 2);
+  QDragEnterEvent enter(end, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(rows->viewport(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(end), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(rows->viewport(), &drop);
+  QApplication::processEvents();
+  EXPECT_EQ(columns->count(), 0);
+  ASSERT_EQ(rows->count(), 2);
+  EXPECT_EQ(rows->item(1)->data(Qt::UserRole).toString().toStdString(), "HALL");
+  EXPECT_EQ(table->rowCount(), 1 + 1 + 3 + 3 + 1);
+  EXPECT_EQ(report->GetCubeStruct()->GetDims()->FindDim("HALL")->GetDimAxis(), daVertDim);
+
+  window->findChild<QPushButton*>("CollapseRows")->click();
+  EXPECT_EQ(table->rowCount(), 4);
+  window->findChild<QCheckBox*>("SuppressZeros")->setChecked(true);
+  EXPECT_EQ(table->rowCount(), 3);
+  window->findChild<QComboBox*>("Percents")->setCurrentIndex(1);
+  EXPECT_EQ(table->item(0, 1)->text().toStdString(), "52.94%");
+  window->findChild<QComboBox*>("Percents")->setCurrentIndex(0);
+  window->findChild<QPushButton*>("ExpandRows")->click();
+  window->findChild<QPushButton*>("Swap")->click();
+  EXPECT_EQ(rows->count(), 0);
+  EXPECT_EQ(columns->count(), 2);
+  uitest::SaveScreenshot(*window, "olap_window_swapped");
+  window->findChild<QPushButton*>("Swap")->click();
+
+  // A header click sorts by that column: ascending, descending, unsorted.
+  window->findChild<QPushButton*>("CollapseRows")->click();
+  emit table->horizontalHeader()->sectionClicked(1);
+  EXPECT_EQ(table->item(0, 0)->text().toStdString(), "TEA");
+  emit table->horizontalHeader()->sectionClicked(1);
+  EXPECT_EQ(table->item(0, 0)->text().toStdString(), "SOUP");
+
+  // The dish's filter through its dialog: only soup stays.
+  dialogs_.OnModal(&EditPivotValueFilter,
+                   [](QWidget*, const std::string& caption, const std::vector<TPivotWindowModel::TMember>& members,
+                      std::vector<std::string>& keys) {
+                     EXPECT_EQ(caption, "DISH");
+                     // Bread too: the list ignores suppressed zeros.
+                     EXPECT_EQ(members.size(), 3u);
+                     keys = {"Soup"};
+                     return true;
+                   });
+  emit rows->itemClicked(rows->item(0));
+  window->findChild<QPushButton*>("ValueFilter")->click();
+  EXPECT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(0, 0)->text().toStdString(), "SOUP");
+  EXPECT_TRUE(dialogs_.MessageTexts().empty());
+}
+
+TEST_F(PivotWindow, TheHtmlExportHoldsTheShownTableAndATotalColumnNamesNoMember) {
+  TWindowReport* report = SalesReport();
+  CheckCubeResult(CubeEntries().ShowForm(1, false));
+  QDialog* window = Window();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableWidget*>("PivotTable");
+  emit table->horizontalHeader()->sectionClicked(2);
+  emit table->horizontalHeader()->sectionClicked(2);
+  TTempFolder folder("pivotwindow");
+  const std::string name = folder.Path() + "/sales.html";
+  dialogs_.AnswerFile(name);
+  window->findChild<QPushButton*>("ExportHtml")->click();
+  std::stringstream html;
+  html << std::ifstream(name).rdbuf();
+  // Tea's terrace figure is the larger: tea leads the sorted export.
+  const size_t tea = html.str().find("<TD>TEA</TD><TD align=right>2</TD><TD align=right>8</TD>");
+  ASSERT_NE(tea, std::string::npos) << html.str();
+  EXPECT_LT(tea, html.str().find("<TD>SOUP</TD>"));
+
+  // The total column stands for both halls: the drill-down gets no hall.
+  std::map<std::string, std::string> clicked;
+  report->OnFactValueDblClick = [&clicked](TObject*) {
+    clicked["DISH"] = GetCubeDimValue("DISH");
+    clicked["HALL"] = "none";
+    try {
+      clicked["HALL"] = GetCubeDimValue("HALL");
+    } catch (const Exception&) {
+    }
+  };
+  emit table->cellDoubleClicked(0, 3);
+  EXPECT_EQ(clicked, (std::map<std::string, std::string>{{"DISH", "Tea"}, {"HALL", "none"}}));
+}
+
+// A builder that keeps the tree it is asked to print.
+class TPrintingBuilder : public TOlapReportBuilder {
+ public:
+  explicit TPrintingBuilder(std::string& printed) : printed_(printed) {}
+  void Clear() override {}
+  std::string LayoutText() override { return "layout"; }
+  void SetLayoutText(const std::string&) override {}
+  void CreateDefaultLayout() override {}
+  void PrepareLayoutForSave() override {}
+  void RestoreLayoutAfterSave() override {}
+  void LoadCubeTree(TStream&) override {}
+  void ShowReport() override {}
+  void Print(TStream* stream, bool, bool, int32_t& result) override {
+    printed_ = stream != nullptr ? ReadAllAsString(*stream) : "no tree";
+    result = 1;
+  }
+  void CubeStructChanged() override {}
+
+ private:
+  std::string& printed_;
+};
+
+TEST_F(PivotWindow, PrintHandsThePivotAsShownToTheReportsBuilder) {
+  std::string printed;
+  for (TGenerateReportType type : {rtFR2, rtFR4})
+    RegisterOlapReportBuilder(type, [&printed](TOlapReport&) { return std::make_unique<TPrintingBuilder>(printed); });
+  TWindowReport* report = SalesReport();
+  report->FRepName = "Sales";
+  report->FFRData = "layout";
+  CheckCubeResult(CubeEntries().ShowForm(1, false));
+  QDialog* window = Window();
+  ASSERT_NE(window, nullptr);
+  window->findChild<QPushButton*>("Swap")->click();
+  window->findChild<QPushButton*>("Print")->click();
+  for (TGenerateReportType type : {rtFR2, rtFR4}) RegisterOlapReportBuilder(type, nullptr);
+  ASSERT_FALSE(printed.empty());
+  ASSERT_NE(printed, "no tree");
+  tdCubeData tree;
+  TMemoryStream stream;
+  StringToStream(stream, printed);
+  stream.SetPosition(0);
+  tree.LoadFromStream(stream);
+  // Halls down after the swap.
+  ASSERT_EQ(tree.Root().ChildCount(), 2);
+  EXPECT_EQ(tree.Root().Child(0)->Key, "Main");
+  EXPECT_TRUE(dialogs_.MessageTexts().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@
 #include "reffixture.h"
 #include "rtl/datetime.h"
 #include "support/tempfolder.h"
+#include "ui/propstore.h"
 
 namespace vq::test {
 namespace {
@@ -450,6 +452,41 @@ TEST_F(OlapController, ExportsKeepTheProposedNameWithoutTheExportDialogParameter
   EXPECT_TRUE(report.SelectExportFileName(name));
   EXPECT_EQ(name, "/tmp/sales.html");
   EXPECT_TRUE(dialogs_.FileChoices().empty());
+}
+
+TEST_F(OlapController, EachReportsWindowComesBackWhereThatReportsWindowWasClosed) {
+  TTempFolder folder("olapplacement");
+  const std::string base = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  auto* reports = Register(new Tvq7OlapReports(), kOlapReportsRefNo, "OLAPREPORTS");
+  for (int32_t ident : {11, 12})
+    Item<Tvq7OlapReport>(reports, ident, [ident](Tvq7OlapReport* r) {
+      r->SetName(dynstr040("Report " + std::to_string(ident)));
+      r->FCube = 40;
+    });
+  using TRect = std::array<int32_t, 4>;
+  // Opens the report's window (as the engine does) and closes it at closeAt.
+  auto open = [&](int32_t ident, const TRect* closeAt) {
+    TTestReport report(1);
+    report.cubeText = StructText({{"CHECKNUM", daVertDim}}, {"TOTAL"});
+    report.SetReport(reports->Find<Tvq7OlapReport>(ident));
+    report.FormCreate();
+    TRect shown{};
+    CubeEntries().GetCubeWindowPos(shown.data());
+    if (closeAt != nullptr) CubeEntries().SetCubeWindowPos((*closeAt)[0], (*closeAt)[1], (*closeAt)[2], (*closeAt)[3]);
+    return shown;
+  };
+  const TRect first{10, 20, 610, 420}, second{50, 60, 850, 660};
+  open(11, &first);
+  open(12, &second);
+  EXPECT_EQ(open(11, nullptr), first);
+  EXPECT_EQ(open(12, nullptr), second);
+  EXPECT_EQ(open(11, nullptr), first);
+  std::stringstream ini;
+  ini << std::ifstream(folder.Path() + "/user.ini").rdbuf();
+  EXPECT_NE(ini.str().find("11.vqOlapForm"), std::string::npos) << ini.str();
+  EXPECT_NE(ini.str().find("12.vqOlapForm"), std::string::npos) << ini.str();
+  SetStoreBaseFolder(base);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ const std::vector<std::string>& WholeBlobNames(int32_t refNo) {
   // A plug-in's schema and its configurations' values.
   static const std::vector<std::string> scheme{"configScheme"}, config{"configRAWXML"};
   // A hall plan's map text and its packed background, kept by the hall-plan designer.
-  // A cube's query and script, kept by its SQL editors.
-  static const std::vector<std::string> cubeSQL{"SQLQuery", "SQLScript"};
+  // A cube's query and script, kept by its SQL editors, and the structure its build leaves.
+  static const std::vector<std::string> cubeSQL{"SQLQuery", "SQLScript", "struct"};
   static const std::vector<std::string> hallPlan{THallPlan::kDFMBlob, THallPlan::kImageBlobs[0]};
   switch (refNo) {
     case kHallPlansRefNo:

@@ -48,6 +48,7 @@
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "ui/propstore.h"
 
 namespace vq {
 
@@ -241,6 +242,90 @@ TvqOLAPReport::TvqOLAPReport(int32_t serverIdent) : TOlapReport(nullptr) {
 }
 
 namespace {
+
+// The shared form that is never shown: its bounds carry a cube window's
+// placement to and from "user.ini" through its store, under the report's
+// ident as name prefix.
+class TvqOlapForm : public TComponent, public IFormPlacement {
+ public:
+  TvqOlapForm() {
+    SetName("vqOlapForm");
+    store_ = new TvqPropertiesStore(this);
+    store_->SetActive(false);
+  }
+  TvqPropertiesStore& Store() { return *store_; }
+  TWindowPlacementRec Bounds() const { return bounds_; }
+  void SetBounds(const TWindowPlacementRec& bounds) { bounds_ = bounds; }
+
+  bool HasWindowHandle() const override { return true; }
+  bool IsMainForm() const override { return false; }
+  bool IsMdiChild() const override { return false; }
+  bool IsMdiFrame() const override { return false; }
+  bool IsVisible() const override { return false; }
+  bool IsSizeable() const override { return true; }
+  bool HasDefaultPosition() const override { return false; }
+  bool IsCentered() const override { return false; }
+  void SetDesignedPosition() override {}
+  TFormWindowState WindowState() const override { return TFormWindowState::Normal; }
+  void SetWindowState(TFormWindowState) override {}
+  TWindowPlacementRec GetPlacement() const override { return bounds_; }
+  void SetPlacement(const TWindowPlacementRec& placement) override { bounds_ = placement; }
+  int ScreenPixelsPerInch() const override { return 96; }
+  int ScreenWidth() const override {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry().width() : 1 << 16;
+  }
+  int ScreenHeight() const override {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry().height() : 1 << 16;
+  }
+  bool ApplicationMinimized() const override { return false; }
+  void MinimizeApplication() override {}
+  void UpdateNow() override {}
+
+ private:
+  TvqPropertiesStore* store_;
+  // The bounds at creation: left 311, top 184, 400 x 300.
+  TWindowPlacementRec bounds_{.Left = 311, .Top = 184, .Right = 711, .Bottom = 484};
+};
+
+TvqOlapForm& SharedOlapForm() {
+  static TvqOlapForm form;
+  return form;
+}
+
+}  // namespace
+
+void TvqOLAPReport::RestoreWindowPlacement() {
+  TvqOlapForm& form = SharedOlapForm();
+  form.Store().SetStorageName(StoreBaseFolder() + "/user.ini");
+  form.Store().NamePrefix = report_ != nullptr ? std::to_string(report_->GetIdent()) : std::string();
+  // Every window restores its own report's placement, not only the first
+  // window of the process.
+  form.Store().SetActive(true);
+  form.Store().Restore(true);
+  const TWindowPlacementRec b = form.Bounds();
+  MakeCubeCurrent();
+  CubeEntries().SetCubeWindowPos(b.Left, b.Top, b.Right, b.Bottom);
+  windowCreated_ = true;
+}
+
+void TvqOLAPReport::StoreWindowPlacement() {
+  if (!windowCreated_ || !CubeLibraryLoaded() || CubeEntries().GetCubeWindowPos == nullptr) return;
+  MakeCubeCurrent();
+  int32_t rect[4] = {};
+  CubeEntries().GetCubeWindowPos(rect);
+  TvqOlapForm& form = SharedOlapForm();
+  TWindowPlacementRec b = form.Bounds();
+  b.Left = rect[0], b.Top = rect[1], b.Right = rect[2], b.Bottom = rect[3];
+  form.SetBounds(b);
+  form.Store().SetStorageName(StoreBaseFolder() + "/user.ini");
+  form.Store().NamePrefix = report_ != nullptr ? std::to_string(report_->GetIdent()) : std::string();
+  form.Store().Store();
+  FlushSharedIniImage();
+}
+
+namespace {
 constexpr int32_t kButtonSave = 101, kButtonClose = 102, kButtonVideo = 103;
 constexpr int32_t kParamVideo = 215;
 void WindowButtonClicked(void* data, int32_t id) { static_cast<TvqOLAPReport*>(data)->ButtonClicked(id); }
@@ -257,6 +342,7 @@ void TvqOLAPReport::SetWindowCaption() {
 }
 
 void TvqOLAPReport::AddWindowButtons() {
+  if (GetParentWindow() == 0) RestoreWindowPlacement();
   MakeCubeCurrent();
   SetWindowCaption();
   if (!HideSaveButton)
@@ -294,6 +380,12 @@ void TvqOLAPReport::SaveFromWindow() {
 }
 
 TvqOLAPReport::~TvqOLAPReport() {
+  // The window's rectangle, while the base still holds the cube.
+  try {
+    if (GetParentWindow() == 0) StoreWindowPlacement();
+  } catch (const std::exception&) {
+    // A placement that cannot be kept is not worth a failed close.
+  }
   // Posted: the base destructor drops this report's cube first. Only with
   // no cube left is the engine no longer needed: a cube still counted
   // belongs to another open window, which unloading would take away.
@@ -530,8 +622,18 @@ void TvqOLAPReport::GetCubeData(TStream& stream) {
   stream.Seek(0, soBeginning);
 }
 
-void TvqOLAPReport::StoreReportText(TStream& stream, bool) {
+void TvqOLAPReport::StoreReportText(TStream& stream, bool asNew) {
   if (report_ == nullptr) return;
+  if (asNew) {
+    TReferentCollection* reports = report_->GetCollection();
+    auto* copy = static_cast<Tvq7OlapReport*>(reports->PasteItem(report_, 0));
+    ScopeFail cancel([copy] {
+      if (copy->IsEditing()) copy->Cancel();
+    });
+    copy->SetName(dynstr040(FRepName));
+    copy->Post();
+    report_ = copy;
+  }
   report_->BeginEdit();
   report_->SetLayout(ReadAllAsString(stream));
   report_->FRepUpdated = ProgramNow();

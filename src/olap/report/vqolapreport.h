@@ -155,6 +155,11 @@ class TvqOLAPReport : public TOlapReport {
   // Field captions from the cube's fields; a field the layout lacks is
   // logged (5081) when logMissing.
   void ApplyCubeCaptions(Tvq7OlapCube* cube, bool logMissing);
+  // The cube window's placement in "user.ini" under the report's ident:
+  // restored when the window is made, stored when the controller ends
+  // (only after a window was made).
+  void RestoreWindowPlacement();
+  void StoreWindowPlacement();
   void SetWindowCaption();
 
   int32_t cubeIdent_ = 0;
@@ -162,6 +167,7 @@ class TvqOLAPReport : public TOlapReport {
   TReferentCollection* lastDimCollection_ = nullptr;
   Tvq7OlapReport* report_ = nullptr;
   TVQReportServer* server_ = nullptr;
+  bool windowCreated_ = false;
 };
 
 }  // namespace vq

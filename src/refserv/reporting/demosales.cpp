@@ -9,6 +9,7 @@
 #include "olap/sql/rowsettext.h"
 #include "olap/sql/sqlbasemngr.h"
 #include "refserv/demodata.h"
+#include "refserv/reporting/demoreceiptscube.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 
@@ -153,6 +154,7 @@ void StoreDemoCubeData() {
     MarkBuildStarted(status);
     SaveBuiltData(status, PackedRowSetText(DemoCubeRows(cube, sales)));
   }
+  BuildReceiptsCubeDemo();
 }
 
 void InitReportingDatabase(const std::string& connection) {
@@ -184,6 +186,7 @@ void InitReportingDatabase(const std::string& connection) {
     db->ExecuteSQL(Format("create view vvq7CubeView%d as select %s from sales", {view.Cube, columns}), 70);
   }
   InitReportingBills(*db);
+  InitReportingReceipts(*db);
 }
 
 }  // namespace vq
