@@ -71,7 +71,7 @@ class SqlRepBuilderTest : public ::testing::Test {
     saved_.Assign(&OLAPRepParams());
     // Assign and SetDefaults leave the working stripe colour alone.
     savedStripe_ = OLAPRepParams().FSBackgound;
-    OLAPRepParams().FSBackgound = TColor{0};
+    OLAPRepParams().FSBackgound = wintypes::TColor{0};
     OLAPRepParams().SetDefaults();
     OLAPRepParams().FRowHeight = 16;
     OLAPRepParams().FColWidth = 88;
@@ -115,7 +115,7 @@ class SqlRepBuilderTest : public ::testing::Test {
 
  private:
   TOLAPRepParams saved_;
-  TColor savedStripe_{0};
+  wintypes::TColor savedStripe_{0};
 };
 
 constexpr const char* kTitleToBody =

@@ -65,7 +65,6 @@ class OlapWindowDemo : public ReportingDemoSuite<uitest::GuiFixture> {
     CubeWindowHook.Reset();
     ShowOLAPReportHook.Reset();
     ConnectedOlapServerHook.Reset();
-    StartOlapProgramHook.Reset();
     UnloadCubeLibrary();
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
     chain_.Stop();
