@@ -333,11 +333,14 @@ TEST_F(XmlqTool, ChildItemsAndDefaultsFollowTheirOptions) {
       {"RESTAURANTS", "1", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2,TVQ7Restaurant#3,TVQ7Restaurant#4"},
       {"RESTAURANTS", "7", "RESTAURANTS>TVQ7Restaurant#1,TVQ7Restaurant#2,TVQ7Restaurant#3,TVQ7Restaurant#4"},
       {"RESTAURANTS", "2",
-       "1>TCashGroup#1,TCashGroup#3,TCashGroup#9,THallPlan#1,THallPlan#2,TServingPosition#1,TRole#11,TRole#12,TRole#13|"
+       "1>TCashGroup#1,TCashGroup#3,TCashGroup#9,THallPlan#1,THallPlan#2,TServingPosition#1,TRole#11,TRole#12,TRole#13,"
+       "TRole#100008|"
        "2>TCashGroup#2,THallPlan#3,THallPlan#4,TServingPosition#2,TRole#21,TRole#22"},
       // Roles hold employees, another collection: none of the same one.
       {"ROLES", "1", ""},
-      {"ROLES", "2", "11>TEmployee#1|12>TEmployee#100,TEmployee#102|13>TEmployee#10|22>TEmployee#101,TEmployee#103"},
+      {"ROLES", "2",
+       "11>TEmployee#1|12>TEmployee#100,TEmployee#102|13>TEmployee#10|22>TEmployee#101,TEmployee#103|"
+       "100008>TEmployee#110"},
       // Each child once, though two helpers of the classifier serve it.
       {"CATEGLIST", "1",
        "CATEGLIST>TCategListItem#1,TCategListItem#2,TCategListItem#3,TCategListItem#4,TCategListItem#5,"
