@@ -255,6 +255,15 @@ void BuildPrintDemo() {
       layout->Post();
     }
   }
+  auto* graphic = NewDemoItem<TMaketGraph>(kMaketsRefNo, kDemoGraphicReceiptLayout);
+  graphic->SetName(dynstr040("Graphic receipt"));
+  graphic->SetDocument(TLinkToDocument(kDemoFiscalDocument));
+  graphic->SetMaketFlag(mfGraphMaket, true);
+  graphic->SetStatus(rsActive);
+  graphic->Post();
+  graphic->BeginEdit();
+  graphic->SetMaketText(kDemoGraphicReceiptText);
+  graphic->Post();
   auto* report = NewDemoItem<Tvq7CashReportDetail>(kCashReportDetailsRefNo, 1);
   report->FDocument = kDemoReportDocument;
   report->FOlapCube = kDemoFirstCube;

@@ -1,5 +1,6 @@
-// The receipt layout of the demo's "Fiscal receipt" (the one the print tests
-// run), stored in its layout item's "Maket" blob.
+// The receipt layouts of the demo: the "Fiscal receipt" (the one the print
+// tests run) and the "Graphic receipt", each stored in its layout item's
+// "Maket" blob.
 #include "refserv/demodata.h"
 
 namespace vq {
@@ -177,6 +178,129 @@ const char* const kDemoReceiptLayout = R"layout(object Report: TPDReport
         Alignment = taRightJustify
         Content.Strings = (
           '[PrintChecks.PaidSum]')
+      end
+    end
+  end
+end
+)layout";
+
+const char* const kDemoGraphicReceiptText = R"layout(object TGraphReport
+  VersionNo = ''
+  object Page1: TGraphPage
+    PaperWidth = 80
+    PaperHeight = 100
+    MarginLeft = 10
+    MarginTop = 10
+    MarginRight = 10
+    MarginBottom = 10
+    object Title: TGraphBand
+      Kind = 0
+      Left = 38
+      Top = 0
+      Width = 227
+      Height = 24
+      DataSet = ''
+      Condition = ''
+      Flags = 0
+      object memTitle: TGraphMemo
+        Left = 0
+        Top = 0
+        Width = 200
+        Height = 20
+        Text = 'Receipt'
+        FontName = 'DejaVu Sans'
+        FontSize = 10
+        FontBold = False
+        VCenter = False
+        FrameTyp = 0
+        FillColor = -1
+        Highlight = ''
+        HighlightColor = 14737632
+        Format = ''
+        HideZeros = False
+        Flags = 0
+        Charset = 0
+        Align = 0
+        Stretch = 0
+      end
+    end
+    object CheckBand: TGraphBand
+      Kind = 5
+      Left = 38
+      Top = 0
+      Width = 227
+      Height = 110
+      DataSet = 'Orders'
+      Condition = ''
+      Flags = 0
+      object qrCheck: TfrxVQ7QRcode
+        Left = 0
+        Top = 0
+        Width = 100
+        Height = 100
+        DataField = 'OrderSysName'
+        DataSet = 'Orders'
+        Text = 'QR Code'
+      end
+      object memCreator: TGraphMemo
+        Left = 110
+        Top = 0
+        Width = 150
+        Height = 20
+        Text = 'By [Orders.Creator.Name]'
+        FontName = 'DejaVu Sans'
+        FontSize = 10
+        FontBold = False
+        VCenter = False
+        FrameTyp = 0
+        FillColor = -1
+        Highlight = ''
+        HighlightColor = 14737632
+        Format = ''
+        HideZeros = False
+        Flags = 0
+        Charset = 0
+        Align = 0
+        Stretch = 0
+      end
+    end
+    object CountBand: TGraphBand
+      Kind = 5
+      Left = 38
+      Top = 0
+      Width = 227
+      Height = 20
+      DataSet = 'qryCount'
+      Condition = ''
+      Flags = 0
+      object qryCount: TfrxVQ7DocSQLDataSet
+        Left = 0
+        Top = 0
+        Width = 0
+        Height = 0
+        SQL = 'SELECT count(*) AS n FROM Orders o JOIN Payments p'
+        TablesGUID = '{D155745B-894D-4C83-9736-311FBF73889F}'
+      end
+      object memCount: TGraphMemo
+        Left = 0
+        Top = 0
+        Width = 200
+        Height = 20
+        Text = 'Rows: [qryCount."n"]'
+        FontName = 'DejaVu Sans'
+        FontSize = 10
+        FontBold = False
+        VCenter = False
+        FrameTyp = 0
+        FillColor = -1
+        Highlight = ''
+        HighlightColor = 14737632
+        Format = ''
+        HideZeros = False
+        Flags = 0
+        Charset = 0
+        Align = 0
+        Stretch = 0
       end
     end
   end

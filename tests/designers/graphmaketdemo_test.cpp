@@ -35,45 +35,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr int32_t kFiscalReceiptLayout = 6;
-
-std::string GraphicReceipt() {
-  RegisterQRCodeObject();
-  RegisterDocSQLDataSet();
-  TGraphReport report;
-  TGraphPage* page = report.AddPage();
-  page->PaperWidth = 80;
-  page->PaperHeight = 100;
-  TGraphBand* title = page->AddBand("Title", graphband::kReportTitle);
-  title->Height = 24;
-  auto* heading = title->Add<TGraphMemo>("memTitle");
-  heading->Width = 200;
-  heading->Height = 20;
-  heading->Text = "Receipt";
-  TGraphBand* check = page->AddBand("CheckBand", graphband::kMasterData);
-  check->DataSet = "Orders";
-  check->Height = 110;
-  auto* qr = check->Add<TfrxVQ7QRcode>("qrCheck");
-  qr->Width = qr->Height = 100;
-  qr->SetDataSet("Orders");
-  qr->SetDataField("OrderSysName");
-  auto* creator = check->Add<TGraphMemo>("memCreator");
-  creator->Left = 110;
-  creator->Width = 150;
-  creator->Height = 20;
-  creator->Text = "By [Orders.Creator.Name]";
-  TGraphBand* counted = page->AddBand("CountBand", graphband::kMasterData);
-  counted->DataSet = "qryCount";
-  counted->Height = 20;
-  auto* query = counted->Add<TfrxVQ7DocSQLDataSet>("qryCount");
-  query->SetSQL("SELECT count(*) AS n FROM Orders o JOIN Payments p");
-  auto* line = counted->Add<TGraphMemo>("memCount");
-  line->Width = 200;
-  line->Height = 20;
-  line->Text = "Rows: [qryCount.\"n\"]";
-  return report.SaveToText();
-}
-
 std::vector<std::string> DecodeQR(const QImage& picture) {
   QImage framed(picture.width() + 80, picture.height() + 80, QImage::Format_Grayscale8);
   framed.fill(Qt::white);
@@ -119,12 +80,11 @@ class DemoGraphMaket : public uitest::GuiFixture {
     ASSERT_NO_FATAL_FAILURE(chain_.Start(VQ7REFSERV_PATH));
     // The manager's property paths of reference items, as its start-up installs them.
     InstallPrintRefPaths();
-    layout_ = RefItemOf<TMaket>(kMaketsRefNo, kFiscalReceiptLayout);
+    RegisterQRCodeObject();
+    RegisterDocSQLDataSet();
+    layout_ = RefItemOf<TMaket>(kMaketsRefNo, kDemoGraphicReceiptLayout);
     ASSERT_NE(layout_, nullptr);
-    layout_->BeginEdit();
-    layout_->SetMaketFlag(mfGraphMaket, true);
-    layout_->SetMaketText(GraphicReceipt());
-    layout_->Post();
+    ASSERT_TRUE(layout_->GetMaketFlag(mfGraphMaket));
   }
   void TearDown() override {
     RefPropertyExistsHook.Reset();
@@ -162,7 +122,7 @@ TEST_F(DemoGraphMaket, UnchangedLeavesTheItemAndThePreviewReadsTheOrder) {
     return true;
   });
   EXPECT_FALSE(EditGraphMaket(layout_));
-  EXPECT_EQ(caption, "Graphic layout: \"Fiscal receipt\"");
+  EXPECT_EQ(caption, "Graphic layout: \"Graphic receipt\"");
   ASSERT_FALSE(orderName.empty()) << "the sample data has an order";
   EXPECT_THAT(decoded, ::testing::ElementsAre(orderName));
   EXPECT_THAT(previewText, HasSubstr("Rows: 1")) << "the SQL object joined the receipt's tables";
@@ -174,28 +134,13 @@ TEST_F(DemoGraphMaket, UnchangedLeavesTheItemAndThePreviewReadsTheOrder) {
 }
 
 TEST_F(DemoGraphMaket, AnEditedTextReachesTheBlobAndARefusedStoreIsCancelledAndShown) {
-  auto retitle = [](const std::string& title) {
-    return [title](TfmGraphMaket* form) {
-      std::string text = form->Module().Text();
-      text.replace(text.find("'Receipt'"), 9, "'" + title + "'");
-      form->Module().SetText(text);
-      return true;
-    };
-  };
-  // The layout's "Maket" row, through the hook the manager's start-up set.
-  ASSERT_TRUE(EditGraphMaketLayoutHook.IsSet());
-  context_.Dialogs.ShowWindow(&DefaultEditGraphMaketLayout);
-  context_.Dialogs.OnModal(&ShowGraphMaketEditor, retitle("Thank you"));
-  EXPECT_TRUE(EditMaketRow(layout_));
-  EXPECT_FALSE(layout_->IsEditing());
-  const std::string stored = layout_->GetMaketText();
-  EXPECT_THAT(stored, HasSubstr("'Thank you'"));
-
   // The server refuses a layout without a name: the edit is cancelled, the
-  // user sees why, the blob keeps the last stored text.
+  // user sees why, the blob keeps its text. (First: a name changed here
+  // after a store could be put back by the server's late notice of it.)
+  const std::string original = layout_->GetMaketText();
   context_.Dialogs.OnModal(&ShowGraphMaketEditor, [&](TfmGraphMaket* form) {
     std::string text = form->Module().Text();
-    text.replace(text.find("'Thank you'"), 11, "'Refused'");
+    text.replace(text.find("'Receipt'"), 9, "'Refused'");
     form->Module().SetText(text);
     layout_->SetName(dynstr040(""));
     return true;
@@ -204,8 +149,21 @@ TEST_F(DemoGraphMaket, AnEditedTextReachesTheBlobAndARefusedStoreIsCancelledAndS
   EXPECT_FALSE(layout_->IsEditing());
   ASSERT_FALSE(context_.Dialogs.Messages().empty());
   EXPECT_EQ(context_.Dialogs.Messages().back().Kind, TMessageKind::Error);
-  EXPECT_EQ(layout_->GetName(), "Fiscal receipt");
-  EXPECT_EQ(layout_->GetMaketText(), stored);
+  EXPECT_EQ(layout_->GetName(), "Graphic receipt");
+  EXPECT_EQ(layout_->GetMaketText(), original);
+
+  // The layout's "Maket" row, through the hook the manager's start-up set.
+  ASSERT_TRUE(EditGraphMaketLayoutHook.IsSet());
+  context_.Dialogs.ShowWindow(&DefaultEditGraphMaketLayout);
+  context_.Dialogs.OnModal(&ShowGraphMaketEditor, [](TfmGraphMaket* form) {
+    std::string text = form->Module().Text();
+    text.replace(text.find("'Receipt'"), 9, "'Thank you'");
+    form->Module().SetText(text);
+    return true;
+  });
+  EXPECT_TRUE(EditMaketRow(layout_));
+  EXPECT_FALSE(layout_->IsEditing());
+  EXPECT_THAT(layout_->GetMaketText(), HasSubstr("'Thank you'"));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(PrintEditors, OnlyReportDocumentsShowTheirCubesAndEveryDocumentItsLayouts
 
   ASSERT_TRUE(w.SelectGroups({Demo<TVQ7Document>(kDocumentsRefNo, kDemoFiscalDocument)}));
   ASSERT_TRUE(w.SelectTab(layouts));
-  EXPECT_EQ(w.ListItems().size(), 2u) << "the fiscal receipt's two layouts";
+  EXPECT_EQ(w.ListItems().size(), 3u) << "the fiscal receipt's two text layouts and its graphic one";
   Shoot(w, "TfmDocuments");
 }
 
