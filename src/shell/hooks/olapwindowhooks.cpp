@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "olap/cube/cubebuilder.h"
 #include "olap/cube/cubeengine.h"
 #include "olap/report/olapcommands.h"
 #include "olap/report/olapwindow.h"
@@ -41,6 +42,7 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
 
 void LoadOlapWindowSettings(const TCustomIniFile& ini) {
   OlapWindowSettings().LongTimeout = ReadManIniInteger(ini, "LongTimeout", TOlapWindowSettings{}.LongTimeout);
+  CubeBuilderSettings().WaitLimitMs = OlapWindowSettings().LongTimeout;
   OlapWindowSettings().VideoViewProgram = ReadManIniString(ini, "VideoViewProgram", "");
   PivraViewerProgram() = ReadManIniString(ini, "PivraViewer", "");
 }
