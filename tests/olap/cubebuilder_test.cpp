@@ -12,16 +12,24 @@
 #include <memory>
 #include <vector>
 
+#include "domain/model/codes.h"
+#include "domain/olap/extbases.h"
+#include "domain/olap/olapitems.h"
+#include "domain/olap/olapstatuses.h"
 #include "kernel/taskkernel.h"
 #include "olap/cube/cubedata.h"
+#include "olap/cube/cubefile.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/cubetreebuild.h"
 #include "olap/cube/memorytable.h"
 #include "olap/cube/pivotcube.h"
 #include "olap/sql/rowsettext.h"
+#include "refs/items/refregistry.h"
+#include "refs/storage/memprovider.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "support/loadeditems.h"
 #include "support/tempfolder.h"
 
 extern const char VQ7FAKECUBEBUILD_PATH[];
@@ -201,8 +209,7 @@ TEST_F(CubeBuilderTest, ASecondCallerGetsATemporaryBuilder) {
   EXPECT_EQ(next.BuilderNumber(), number) << "the freed one's number is free again";
 }
 
-// The real builder over a cube file answers the tree the pivot builds here.
-TEST_F(CubeBuilderTest, TheRealBuilderAnswersThePivotsTree) {
+TMemoryTable SalesRows() {
   constexpr int32_t kString = 1, kFloat = 6;
   TMemoryTable rows;
   rows.SetFieldDefs({{.Name = "DISH", .DataType = kString, .Size = 20},
@@ -220,9 +227,11 @@ TEST_F(CubeBuilderTest, TheRealBuilderAnswersThePivotsTree) {
     rows.SetValue(2, Variant(s.summa));
     rows.Post();
   }
-  const std::string file = temp_.File("sales.cub");
-  std::ofstream(file, std::ios::binary) << RowSetText(rows);
-  tdCubeStruct structure;
+  return rows;
+}
+
+// Dishes down with their total, halls across, the sum of the sales.
+void DefineSales(tdCubeStruct& structure) {
   auto* dish = static_cast<tdCubeDim*>(structure.Dims()->Add());
   dish->PutFieldName("DISH");
   dish->FDimAxis = daVertDim;
@@ -233,22 +242,36 @@ TEST_F(CubeBuilderTest, TheRealBuilderAnswersThePivotsTree) {
   auto* summa = static_cast<tdCubeFact*>(structure.Facts()->Add());
   summa->PutFieldName("SUMMA");
   summa->FAggrID = faSUM;
-  const std::string text = structure.AsText();
+}
 
+// The pivot's own tree bytes, narrowed by values when given.
+std::string PivotTree(const TMemoryTable& rows, tdCubeStruct& structure, const TCubeDimValues* values = nullptr) {
   TPivotCube pivot;
   pivot.LoadRows(rows);
   pivot.Define(structure);
-  tdCubeData expected;
-  pivot.BuildTree(expected);
-  TMemoryStream expectedBytes;
-  expected.SaveToStream(expectedBytes);
+  if (values != nullptr) pivot.SetValueFilters(*values);
+  tdCubeData tree;
+  pivot.BuildTree(tree);
+  TMemoryStream bytes;
+  tree.SaveToStream(bytes);
+  return ReadAllAsString(bytes);
+}
+
+// The real builder over a cube file answers the tree the pivot builds here.
+TEST_F(CubeBuilderTest, TheRealBuilderAnswersThePivotsTree) {
+  const TMemoryTable rows = SalesRows();
+  const std::string file = temp_.File("sales.cub");
+  std::ofstream(file, std::ios::binary) << RowSetText(rows);
+  tdCubeStruct structure;
+  DefineSales(structure);
+  const std::string text = structure.AsText();
 
   CubeBuilderSettings().Program = VQ7CUBEBUILD_PATH;
   tCubeBuilderInt builder;
   std::string tree;
   builder.cubeBuildTree("Dish sales", file, text, "", "", tree);
-  EXPECT_EQ(tree, ReadAllAsString(expectedBytes));
   EXPECT_FALSE(tree.empty());
+  EXPECT_EQ(tree, PivotTree(rows, structure));
 
   // Only the Main hall's members: the builder filters as the pivot does.
   TCubeDimValues values;
@@ -259,16 +282,8 @@ TEST_F(CubeBuilderTest, TheRealBuilderAnswersThePivotsTree) {
   main->SetValues(&chosen);
   TMemoryStream valueBytes;
   values.SaveToStream(valueBytes);
-  TPivotCube filtered;
-  filtered.LoadRows(rows);
-  filtered.Define(structure);
-  filtered.SetValueFilters(values);
-  tdCubeData narrowed;
-  filtered.BuildTree(narrowed);
-  TMemoryStream narrowedBytes;
-  narrowed.SaveToStream(narrowedBytes);
   builder.cubeBuildTree("Dish sales", file, text, "", ReadAllAsString(valueBytes), tree);
-  EXPECT_EQ(tree, ReadAllAsString(narrowedBytes));
+  EXPECT_EQ(tree, PivotTree(rows, structure, &values));
 
   try {
     builder.cubeBuildTree("Dish sales", temp_.File("missing.cub"), text, "", "", tree);
@@ -276,6 +291,73 @@ TEST_F(CubeBuilderTest, TheRealBuilderAnswersThePivotsTree) {
   } catch (const Exception& e) {
     EXPECT_NE(std::string(e.what()).find("missing.cub"), std::string::npos) << e.what();
   }
+}
+
+// The entry a report calls: the cube's built data of its report server is
+// fetched into a cube file, which the real builder reads.
+class CubeTreeOnStation : public CubeBuilderTest {
+ protected:
+  CubeTreeOnStation() {
+    CodeController().Clear();
+    StartBaseReferenceManager(false, "STATION1");
+    IsRefServer = true;
+    auto* cubes = test::RegisterLoaded(new Tvq7OlapCubes, kOlapCubesRefNo, "OLAPCUBES");
+    auto* statuses = test::RegisterLoaded(new Tvq7OLAPCubeStatuses, kOlapCubeStatusesRefNo, "OLAPCUBESTATUSES");
+    auto* servers = test::RegisterLoaded(new TVQReportServers, kReportServersRefNo, "REPORTINGSERVERS");
+    test::LoadedItem<TVQReportServer>(servers, 3, [](TVQReportServer* s) { s->SetName(dynstr040("Reporting")); });
+    test::LoadedItem<Tvq7OlapCube>(cubes, 7, [](Tvq7OlapCube* c) {
+      c->SetName(dynstr040("Dish sales"));
+      c->SetCode(17);
+    });
+    store_ = new TMemoryDataProvider();
+    store_->AddBlobName("Data");
+    statuses->SetOwnsProvider(true);
+    statuses->OpenDataProvider(store_);
+    Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(3, kOlapCubesRefNo, true, 7);
+    status->FDataVer = 8;
+    data_ = &store_->Records()[status->GetIdent()].Blobs["Data"];
+    SetCubeBufferPath(temp_.File("cubes") + "/");
+    DefineSales(structure_);
+  }
+  ~CubeTreeOnStation() override {
+    FreeSharedCubeBuilder();
+    SetCubeBufferPath("Cubes/");
+    IsRefServer = false;
+    StopBaseReferenceManager();
+    CodeController().Clear();
+  }
+
+  TMemoryDataProvider* store_ = nullptr;
+  std::string* data_ = nullptr;
+  tdCubeStruct structure_;
+};
+
+TEST_F(CubeTreeOnStation, TheCubesBuiltDataGoesThroughTheBuilder) {
+  const TMemoryTable rows = SalesRows();
+  *data_ = RowSetText(rows);
+  CubeBuilderSettings().Program = VQ7CUBEBUILD_PATH;
+  std::string tree;
+  BuildCubeTree(3, 7, structure_.AsText(), "", "", tree);
+  EXPECT_EQ(tree, PivotTree(rows, structure_));
+  EXPECT_THROW(BuildCubeTree(3, 99, structure_.AsText(), "", "", tree), Exception) << "no such cube";
+}
+
+// Empty built data never becomes a cube file: the fetch reports it (5058)
+// and no builder is started.
+TEST_F(CubeTreeOnStation, EmptyBuiltDataIsReportedWithoutABuilder) {
+  *data_ = "";
+  CubeBuilderSettings().Program = temp_.File("no-builder-here");
+  std::string tree = "old";
+  try {
+    BuildCubeTree(3, 7, structure_.AsText(), "", "", tree);
+    FAIL() << "empty data is an error of the fetch";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Empty data received for \"Dish sales\""), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(tree, "");
+  tCubeBuilderInt* shared = AcquireBuilder();
+  EXPECT_EQ(shared->BuilderNumber(), 0) << "no builder was connected";
+  ReleaseBuilder(shared);
 }
 
 }  // namespace vq::test_cubebuilder
