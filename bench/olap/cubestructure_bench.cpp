@@ -101,6 +101,7 @@ void CubeStructureExpand(benchmark::State& state) {
   // first expansion and kept while the listed collections stay as they are.
   TFieldListCache& listings = SharedFieldListings();
   for (auto _ : state) {
+    listings.Sync();
     TvqMasterDetail tree;
     tree.OnFreeData = [](void* data) { delete static_cast<TCompRec*>(data); };
     auto* root = new TCompRec(s.root, "", 1, &listings);

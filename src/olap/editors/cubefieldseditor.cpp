@@ -152,6 +152,7 @@ void TCubeFieldsEditor::FillStructure() {
   root_ = nullptr;
   for (auto& zone : zones_) zone.clear();
   if (scheme_ == nullptr) return;
+  SharedFieldListings().Sync();
   if (cube_->FCubePurpose == caReferencesData) {
     const int32_t reference = cube_->FReferenceN;
     rootLink_ = std::make_unique<TRefLink>((reference & ~0xFF) | 0xFF);

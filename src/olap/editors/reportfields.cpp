@@ -156,7 +156,6 @@ TFieldRec::TList& TFieldRec::GetModifiers(bool reload) {
 
 TCompRec::TCompRec(TReferentItem* link, const std::string& itemClassName, int32_t scheme, TFieldListCache* listings)
     : Link(link), Scheme(scheme), listings_(listings) {
-  if (listings_ != nullptr) listings_->Sync();
   if (ObjectAs<TCheckTable>(link)) {
     Kind = ckRootTable;
     return;

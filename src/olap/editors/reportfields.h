@@ -65,12 +65,15 @@ class TFieldRec {
 class TFieldListCache {
  public:
   void Clear();
+  // Drops everything read before the sources last moved. Lists and aliases
+  // are synced as they are read; captions and whether a table leads on are
+  // taken as the last sync left them, so a structure syncs before it adds
+  // components (a fill, an expansion's FillAliases).
+  void Sync();
   size_t Count() const { return lists_.size(); }
 
  private:
   friend class TCompRec;
-  // Drops everything read before the sources last moved.
-  void Sync();
 
   uint64_t stamp_ = 0;
   // (kind, field table, item class, scheme, table number, standard mode)
