@@ -3,8 +3,11 @@
 #include <atomic>
 
 #include "core/system/tasks.h"
+#include "domain/olap/olapitems.h"
 #include "domain/olap/scheduledreports.h"
+#include "refs/items/refcollection.h"
 #include "refs/items/refnotify.h"
+#include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -17,6 +20,10 @@ std::atomic<int> syncsUnderway{0};
 
 void ScheduledReportsChanged(void*, const TNotifyArgs& args) {
   if (args.ChangeType != nUpdated) return;
+  // A station without statuses of its own (a manager whose statuses follow
+  // its server) has nothing to plan: no task is started for it.
+  TReferentCollection* statuses = CollectionByRefNo(kOlapCubeStatusesRefNo);
+  if (statuses == nullptr || statuses->IsServerSynchronised()) return;
   ++syncsUnderway;
   RunInTrustedTaskNoWait("Sync scheduled reports", TTaskParams{}, [](TTaskParams&) {
     ScopeExit done([] { --syncsUnderway; });

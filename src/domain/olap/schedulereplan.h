@@ -9,9 +9,11 @@ namespace vq {
 
 struct TNotifyArgs;
 
-// A notification procedure of collection 175: on nUpdated, runs the sync in
-// a trusted task of its own, since it may post statuses, which a change
-// notification is no place for. Other change kinds change nothing.
+// A notification procedure of collection 175: on nUpdated, where the
+// station keeps statuses (collection 153) not synchronised with a server,
+// runs the sync in a trusted task of its own, since it may post statuses,
+// which a change notification is no place for. Other change kinds, and
+// stations without such statuses, change nothing.
 void ScheduledReportsChanged(void* object, const TNotifyArgs& args);
 // The syncs asked for that have not ended yet (tests wait for 0).
 int ScheduledReportSyncsUnderway();
