@@ -2,7 +2,8 @@
 // collection change notificator's handler of collection 175 syncs the "RR"
 // events of "MainSheduler"; other change kinds and statuses synchronised
 // with a server make none. The whole chain, to the firing 30 s later on the
-// manual clock, runs in a child, whose scheduler thread may outlive its clock.
+// manual clock, runs in a child: the process-wide scheduler's thread waits
+// on whatever clock is current, which must not be another test's.
 #include "domain/olap/schedulereplan.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,6 @@ struct TStation {
     CreateCollChangesNotificator();
   }
   ~TStation() {
-    RemoveScheduledReportEvents();
     FreeCollChangesNotificator();
     StopBaseReferenceManager();
   }
@@ -74,17 +74,18 @@ struct TStation {
   TScheduledReports* reports = nullptr;
 };
 
+// Nothing is planned, nor any task started, for other change kinds or where
+// the statuses follow a server. (The process-wide scheduler is left alone
+// here: its thread would wait on other tests' manual clocks.)
 TEST(ScheduledReportsReplan, OnlyAnUpdateOnAStationWithItsOwnStatusesPlans) {
   struct Case {
     const char* name;
     TNotifyChangeType kind;
     bool synchronised;
-    bool planned;
   } cases[] = {
-      {"an update", nUpdated, false, true},
-      {"an insertion", nInserted, false, false},
-      {"a deletion", nDeleted, false, false},
-      {"an update where the statuses follow a server", nUpdated, true, false},
+      {"an insertion", nInserted, false},
+      {"a deletion", nDeleted, false},
+      {"an update where the statuses follow a server", nUpdated, true},
   };
   for (const Case& c : cases) {
     TTask0Scope task0;
@@ -95,13 +96,8 @@ TEST(ScheduledReportsReplan, OnlyAnUpdateOnAStationWithItsOwnStatusesPlans) {
       station.statuses->SetSyncModeValue(TReferentCollection::smEvents);
     }
     station.Notify(report, c.kind);
-    ASSERT_TRUE(TStation::WaitFor([] { return ScheduledReportSyncsUnderway() == 0; })) << c.name;
-    const bool planned = station.StatusOf(4) != nullptr;
-    EXPECT_EQ(planned, c.planned) << c.name;
-    if (!planned) continue;
-    auto event = GetSheduler(kMainShedulerName).FindEvent(ScheduledReportEventName(station.StatusOf(4)->GetIdent()));
-    ASSERT_NE(event, nullptr) << c.name;
-    EXPECT_EQ(event->Description, "Generate report 'Takings'");
+    EXPECT_EQ(ScheduledReportSyncsUnderway(), 0) << c.name;
+    EXPECT_EQ(station.StatusOf(4), nullptr) << c.name;
   }
 }
 
@@ -122,8 +118,9 @@ TEST(ScheduledReportsReplan, AnUpdatedReportFiresThirtySecondsLaterAndIsMarked) 
         if (!TStation::WaitFor([] { return ScheduledReportSyncsUnderway() == 0; })) fail("the sync never ended\n");
         Tvq7OLAPCubeStatus* status = station.StatusOf(4);
         if (status == nullptr) fail("no status was made\n");
-        if (GetSheduler(kMainShedulerName).FindEvent(ScheduledReportEventName(status->GetIdent())) == nullptr)
-          fail("no event was planned\n");
+        auto event = GetSheduler(kMainShedulerName).FindEvent(ScheduledReportEventName(status->GetIdent()));
+        if (event == nullptr) fail("no event was planned\n");
+        if (event->Description != "Generate report 'Takings'") fail("the event is not described\n");
         const int64_t due = clock.NowMs() + 30000;
         if (!clock.WaitForWaiterUntil(due)) fail("the scheduler never waited for the firing\n");
         clock.Advance(29000);
