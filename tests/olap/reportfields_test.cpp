@@ -279,9 +279,10 @@ TEST_F(CompRecTest, ALinkAddedLaterLeavesTheListings) {
   EXPECT_NE(Named(second.GetFields(true), "Salary"), nullptr);
 }
 
-// With a listing cache the components of one source share one list, which a
-// moved source (a link or an extended field added) replaces for the readers
-// after it; a component keeps what it read; each mode has its own list.
+// With a listing cache the components of one source share one list, which
+// the first sync after a source moved (a link or an extended field added)
+// replaces for the readers after it; a component keeps what it read; each
+// mode has its own list.
 TEST_F(CompRecTest, ComponentsOfOneSourceShareTheirListingUntilASourceMoves) {
   TFieldListCache listings;
   TRefLink* waiter = links_->FindLink(kSales, "WAITER");
@@ -295,6 +296,8 @@ TEST_F(CompRecTest, ComponentsOfOneSourceShareTheirListingUntilASourceMoves) {
   EXPECT_EQ(Names(root.GetFields(false)), (std::vector<std::string>{"SUMMA", "WAITER", "OPENED"}));
 
   AddLink(kWaiters, 2, "count", kCategories);
+  EXPECT_NE(Named(second.GetFields(true), "Count"), nullptr) << "read as the last sync left it";
+  listings.Sync();
   TCompRec third(waiter, "", kScheme, &listings);
   EXPECT_EQ(Named(third.GetFields(true), "Count"), nullptr) << "the added link is read";
   EXPECT_NE(Named(first.GetFields(false), "Count"), nullptr) << "an older reader keeps its list";
@@ -308,7 +311,8 @@ TEST_F(CompRecTest, ComponentsOfOneSourceShareTheirListingUntilASourceMoves) {
   ext->FRefID = uint8_t(kSales);
   ext->FFieldName = "SUMMA";
   extended_->MarkLoaded();
-  EXPECT_EQ(Named(root.GetFields(true), "SUMMA"), nullptr) << "an extended field added is hidden at once";
+  listings.Sync();
+  EXPECT_EQ(Named(root.GetFields(true), "SUMMA"), nullptr) << "an extended field added is hidden after a sync";
   listings.Clear();
   EXPECT_EQ(listings.Count(), 0u);
 }

@@ -239,6 +239,7 @@ void TCubeFieldsEditor::MasterState(TMDNode* node, bool& checked) {
 void TCubeFieldsEditor::FillDetails(TMDNode* node, const TvqMasterDetail::TGetDetailProc& add) {
   calculatedData_.clear();
   if (TCompRec* comp = Component(node)) {
+    SharedFieldListings().Sync();
     const std::string path = BuildLinkPath(node);
     const std::string prefix = IsPerItemNode(node) ? PerItemNames(node) + ":" : std::string();
     std::set<std::string> groups;

@@ -440,16 +440,16 @@ TFieldRec::TList& TCompRec::GetFields(bool reload) {
     ListFields(*fields_);
     return *fields_;
   }
-  listings_->Sync();
   const TFieldListCache::TKey key{Kind, FieldTable(), ItemClass, Scheme, GetTableNumber(), standardMode};
-  auto& shared = listings_->lists_[key];
-  if (shared == nullptr) {
+  auto found = listings_->lists_.find(key);
+  if (found == listings_->lists_.end()) {
+    // Listing may sync the cache (reading aliases), so the entry is made after.
     auto list = std::make_shared<TFieldRec::TList>();
     ListFields(*list);
-    shared = std::move(list);
+    found = listings_->lists_.insert_or_assign(key, std::move(list)).first;
   }
   // A component still holding an older list keeps it; only new readers move on.
-  fields_ = shared;
+  fields_ = found->second;
   return *fields_;
 }
 

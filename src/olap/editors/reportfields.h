@@ -65,10 +65,10 @@ class TFieldRec {
 class TFieldListCache {
  public:
   void Clear();
-  // Drops everything read before the sources last moved. Lists and aliases
-  // are synced as they are read; captions and whether a table leads on are
-  // taken as the last sync left them, so a structure syncs before it adds
-  // components (a fill, an expansion's FillAliases).
+  // Drops everything read before the sources last moved. Components read
+  // the cache as the last sync left it, so a structure syncs once for each
+  // step that reads it: a fill, an expansion (FillAliases syncs) and each
+  // listing of a node's fields.
   void Sync();
   size_t Count() const { return lists_.size(); }
 
@@ -119,7 +119,7 @@ class TCompRec {
   std::string GetCaption() const;
   std::string GetSystemName() const;
   // The field list, rebuilt when reload is set or it is empty; with
-  // listings, a reload takes the shared list while it is still current. The
+  // listings, a reload takes the shared list as the last Sync left it. The
   // records may be shared: callers change none of their fields.
   TFieldRec::TList& GetFields(bool reload);
   // Passes every link that leads on from here to add; without add only
