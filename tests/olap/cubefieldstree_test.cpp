@@ -3,15 +3,19 @@
 // buttons in the numeric order of their positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/system/tasks.h"
 #include "core/text/datalangs.h"
 #include "domain/meta/reftables.h"
 #include "domain/olap/olapitems.h"
 #include "olap/editors/cubefieldseditor.h"
+#include "olap/editors/reportfields.h"
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
+#include "rtl/typinfo.h"
 #include "support/scriptedcontext.h"
 #include "ui/editorhooks.h"
 
@@ -25,9 +29,41 @@ class TTreeTestNode : public TReferentItem {
   int32_t FNext = 0;
 };
 
+// A category, and an owner that links to categories through a property.
+class TTreeTestCategory : public TReferentItem {
+  VQ_OBJECT(TTreeTestCategory, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+  std::string FName;
+};
+
+class TTreeTestOwner : public TReferentItem {
+  VQ_OBJECT(TTreeTestOwner, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+  static int64_t GetNothing(const TObject*, const TPropInfo*) { return 0; }
+  static void SetNothing(TObject*, const TPropInfo*, int64_t) {}
+  int GetRefPropTypes(TRefPropTypes& types) const override {
+    TRefPropType type;
+    type.RefNo = 21;
+    type.TypeInfo = TypeInfoOf<int32_t>();
+    type.Getter = reinterpret_cast<TPropThunk>(&GetNothing);
+    type.Setter = reinterpret_cast<TPropThunk>(&SetNothing);
+    types.push_back(type);
+    return static_cast<int>(types.size());
+  }
+  std::string FName;
+};
+
 VQ_BEGIN_CLASS(TTreeTestNode)
 VQ_PROP(Name, &Self::FName, &Self::FName);
 VQ_PROP(Next, &Self::FNext, &Self::FNext);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TTreeTestCategory)
+VQ_PROP(Name, &Self::FName, &Self::FName);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TTreeTestOwner)
+VQ_PROP(Name, &Self::FName, &Self::FName);
 VQ_END_CLASS
 
 namespace {
@@ -119,6 +155,63 @@ TEST_F(CubeFieldsTreeTest, ACyclingLinkChainStopsAtLevel19) {
   s.ExpandMaster(node);
   EXPECT_FALSE(node->Expanded);
   EXPECT_EQ(editor.BuildLinkPath(node).size(), size_t(3 * (kMaxStructureLevel + 1)));
+}
+
+// The nodes of one category each name their own field, though every
+// category's node lists the same shared field records.
+TEST_F(CubeFieldsTreeTest, EachPerItemNodeNamesItsOwnField) {
+  constexpr int32_t kCategories = 21, kOwners = 22;
+  auto* categories = Register<TReferentCollection>(kCategories, "TREECATS");
+  categories->SetItemClass(TTreeTestCategory::StaticClass());
+  for (int32_t ident : {1, 2}) static_cast<TTreeTestCategory*>(categories->CreateItem(ident))->FName = "Cat";
+  Register<TReferentCollection>(kOwners, "TREEOWNERS")->SetItemClass(TTreeTestOwner::StaticClass());
+  auto* links = ObjectAs<TRefLinks>(CollectionByRefNo(kRefLinksRefNo));
+  auto link = [&](int32_t table, int32_t number, const char* names, int32_t target) {
+    auto* l = static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(table, number)));
+    l->FTableNames = names;
+    l->FLinkTable = int16_t(target);
+  };
+  link(kTreeRoot, 2, "OWNER", kOwners);
+  link(kOwners, 1, "TREECATS^", kCategories);
+
+  TCubeFieldsEditor editor(&cube_);
+  editor.FillStructure();
+  TvqMasterDetail& s = editor.Struct();
+  auto childOf = [](TMDNode* node, auto&& pick) -> TMDNode* {
+    for (int i = 0; node && i < node->Count(); ++i)
+      if (pick(node->Child(i))) return node->Child(i);
+    return nullptr;
+  };
+  TMDNode* owners = childOf(editor.RootNode(), [](TMDNode* n) {
+    TCompRec* comp = TCubeFieldsEditor::Component(n);
+    return comp && comp->Target && comp->Target->GetRefNo() == kOwners;
+  });
+  ASSERT_NE(owners, nullptr);
+  TMDNode* set = childOf(owners, [](TMDNode* n) {
+    TCompRec* comp = TCubeFieldsEditor::Component(n);
+    return comp && comp->Kind == ckItemLinks;
+  });
+  ASSERT_NE(set, nullptr);
+  s.ExpandMaster(set);
+  ASSERT_EQ(set->Count(), 2) << "one node per category";
+  std::vector<std::string> named;
+  for (int i = 0; i < 2; ++i) {
+    TMDNode* category = set->Child(i);
+    s.SelectMaster(category);
+    TMDNode* row = nullptr;
+    for (int d = 0; d < s.DetailCount() && row == nullptr; ++d)
+      if (TFieldRec* rec = editor.RecordOf(s.DetailNodes(d)); rec && rec->Name == "Name") row = s.DetailNodes(d);
+    ASSERT_NE(row, nullptr) << i;
+    s.ToggleDetail(row);
+    ASSERT_EQ(editor.Fields().GetCount(), i + 1) << i;
+    named.push_back(editor.Fields().ItemAt(i)->FFieldName);
+    EXPECT_EQ(editor.RecordOf(row)->Name, "Name") << "the shared record keeps its name";
+    ASSERT_TRUE(editor.SelectFieldNode(editor.Fields().ItemAt(i))) << i;
+    EXPECT_EQ(s.SelectedMaster(), category) << i;
+    EXPECT_EQ(editor.FieldOfSelectedDetail(), editor.Fields().ItemAt(i)) << i;
+  }
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"TREECATS^1:Name", "TREECATS^2:Name"}));
 }
 
 TEST_F(CubeFieldsTreeTest, ButtonsFollowTheNumericOrderOfTheirPositions) {

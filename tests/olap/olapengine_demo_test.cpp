@@ -2,8 +2,9 @@
 // --init-reporting fills a private PostgreSQL cluster with the demo's sales
 // and the cubes' views, the server runs with that reporting database, and
 // the manager asks it for cube rows, trees and statement results over
-// loopback. The server's trees equal the engine's from the fetched cube
-// file, and their figures the reporting database's GROUP BY.
+// loopback. The server's trees equal the engine's and the cube builder's
+// from the fetched cube file, and their figures the reporting database's
+// GROUP BY.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include "domain/model/itemedit.h"
 #include "domain/olap/olapitems.h"
 #include "domain/staff/employees.h"
+#include "olap/cube/cubebuilder.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
@@ -49,6 +51,7 @@
 #include "ui/ui_fixture.h"
 
 extern const char VQ7REFSERV_PATH[];
+extern const char VQ7CUBEBUILD_PATH[];
 
 namespace vq::test {
 namespace {
@@ -136,6 +139,14 @@ TEST_F(OlapEngineDemo, ServerTreesEqualTheEnginesFromTheFetchedCubeFile) {
     UnloadCubeLibrary();
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
   });
+  // The station's own cube builder over the same fetched file, as "clientBuildsTree" has it.
+  const TCubeBuilderSettings builderSettings = CubeBuilderSettings();
+  CubeBuilderSettings().Program = VQ7CUBEBUILD_PATH;
+  CubeBuilderSettings().TempFolder = temp_.Path();
+  ScopeExit builder([&builderSettings] {
+    FreeSharedCubeBuilder();
+    CubeBuilderSettings() = builderSettings;
+  });
   const TPivot pivots[] = {
       {1, {"DISH"}, {"RESTAURANT"}, {{"SUMMA", faSUM}, {"QMIN", faMIN}, {"QMAX", faMAX}}},
       {1, {"RESTAURANT", "DISH"}, {}, {{"QNT", faSUM}}},
@@ -159,6 +170,9 @@ TEST_F(OlapEngineDemo, ServerTreesEqualTheEnginesFromTheFetchedCubeFile) {
     TMemoryStream local;
     CheckCubeResult(CubeEntries().GetCubeTree(&local));
     EXPECT_EQ(ReadAllAsString(local), tree) << p.cube << " " << p.down.size();
+    std::string built;
+    BuildCubeTree(kReportServer, p.cube, structureText, "", "", built);
+    EXPECT_EQ(built, tree) << "the cube builder's, " << p.cube << " " << p.down.size();
   }
 }
 

@@ -279,6 +279,44 @@ TEST_F(CompRecTest, ALinkAddedLaterLeavesTheListings) {
   EXPECT_NE(Named(second.GetFields(true), "Salary"), nullptr);
 }
 
+// With a listing cache the components of one source share one list, which
+// the first sync after a source moved (a link or an extended field added)
+// replaces for the readers after it; a component keeps what it read; each
+// mode has its own list.
+TEST_F(CompRecTest, ComponentsOfOneSourceShareTheirListingUntilASourceMoves) {
+  TFieldListCache listings;
+  TRefLink* waiter = links_->FindLink(kSales, "WAITER");
+  TCompRec first(waiter, "", kScheme, &listings);
+  TCompRec second(waiter, "", kScheme, &listings);
+  TFieldRec::TList& shared = first.GetFields(true);
+  EXPECT_EQ(&second.GetFields(true), &shared);
+  EXPECT_EQ(listings.Count(), 1u);
+  TCompRec root(sales_, "", kScheme, &listings);
+  EXPECT_NE(&root.GetFields(true), &shared) << "another source lists its own";
+  EXPECT_EQ(Names(root.GetFields(false)), (std::vector<std::string>{"SUMMA", "WAITER", "OPENED"}));
+
+  AddLink(kWaiters, 2, "count", kCategories);
+  EXPECT_NE(Named(second.GetFields(true), "Count"), nullptr) << "read as the last sync left it";
+  listings.Sync();
+  TCompRec third(waiter, "", kScheme, &listings);
+  EXPECT_EQ(Named(third.GetFields(true), "Count"), nullptr) << "the added link is read";
+  EXPECT_NE(Named(first.GetFields(false), "Count"), nullptr) << "an older reader keeps its list";
+  EXPECT_EQ(Named(first.GetFields(true), "Count"), nullptr) << "and moves on when it reloads";
+
+  SetStandardMode(false);
+  EXPECT_NE(&second.GetFields(true), &third.GetFields(false)) << "each mode has its list";
+  SetStandardMode(true);
+  auto* ext = static_cast<TRefExtendedField*>(extended_->CreateItem(1));
+  ext->FScheme = kScheme;
+  ext->FRefID = uint8_t(kSales);
+  ext->FFieldName = "SUMMA";
+  extended_->MarkLoaded();
+  listings.Sync();
+  EXPECT_EQ(Named(root.GetFields(true), "SUMMA"), nullptr) << "an extended field added is hidden after a sync";
+  listings.Clear();
+  EXPECT_EQ(listings.Count(), 0u);
+}
+
 TEST_F(CompRecTest, VariantsFollowTheSubtype) {
   struct Case {
     TFieldSubType subType;

@@ -9,6 +9,7 @@
 #include "domain/model/codes.h"
 #include "domain/model/codespaces.h"
 #include "domain/olap/reportitems.h"
+#include "domain/olap/schedulereplan.h"
 #include "domain/settings/filters.h"
 #include "domain/settings/parameters.h"
 #include "domain/stations/cashconfig.h"
@@ -29,10 +30,9 @@ tErrorDescr eMainCharsetChanged{.Code = 33, .NoLastError = 1, .Format = "Main ch
 
 constexpr int32_t kCashGroupsCollection = 94;
 constexpr int32_t kIgnoredRefNos[] = {8, 61, 124, 130, 152};
-// Followed by units this program does not have: the report scheduler (175)
-// and the generated-property cache (96). Their changes are heard and need
-// nothing until those exist.
-constexpr int32_t kFollowedElsewhereRefNos[] = {kScheduledReportsRefNo, kClassInfosRefNo};
+// Followed by a unit this program does not have: the generated-property
+// cache (96). Its changes are heard and need nothing until it exists.
+constexpr int32_t kFollowedElsewhereRefNos[] = {kClassInfosRefNo};
 constexpr int32_t kFiscalModuleClasses[] = {1190, 1191, 1200, 2120};
 constexpr const char* kUniversalFiscalDriver = "UniFR.DLL";
 constexpr int32_t kUniversalDriverTypeParam = 2;
@@ -88,6 +88,7 @@ TVQ7CollChangesNotificator::TVQ7CollChangesNotificator() {
   Register(kCashGroupsCollection, &Call<&TVQ7CollChangesNotificator::OnCashGroups>);
   Register(kDevicesRefNo, &Call<&TVQ7CollChangesNotificator::OnDevices>);
   Register(kFiltersRefNo, &Call<&TVQ7CollChangesNotificator::OnFilters>);
+  Register(kScheduledReportsRefNo, &ScheduledReportsChanged);
   for (int32_t refNo : kIgnoredRefNos) Register(refNo, &Call<&TVQ7CollChangesNotificator::OnIgnored>);
   for (int32_t refNo : kFollowedElsewhereRefNos) Register(refNo, &Call<&TVQ7CollChangesNotificator::OnIgnored>);
 }

@@ -127,6 +127,18 @@ void WriteCryptString(TStream& stream, const std::string& text) {
   if (!text.empty()) stream.WriteBuffer(text.data(), int64_t(text.size()));
 }
 
+std::string ReadCryptString(TStream& stream) {
+  uint8_t bytes[8];
+  stream.ReadBuffer(bytes, 8);
+  uint64_t length = 0;
+  for (int i = 7; i >= 0; --i) length = (length << 8) | bytes[i];
+  const int64_t left = stream.Size() - stream.Position();
+  if (length > uint64_t(left)) throw EReadError("Stream read error");
+  std::string text(size_t(length), '\0');
+  if (!text.empty()) stream.ReadBuffer(text.data(), int64_t(text.size()));
+  return text;
+}
+
 std::string ReadAllAsString(TStream& stream) {
   stream.SetPosition(0);
   std::string text(size_t(stream.Size()), '\0');

@@ -46,6 +46,9 @@ class TCryptStream : public TCacheStream {
 void WriteInt64Bytes(TStream& stream, int64_t value);
 // WriteInt64Bytes of the length, then the characters.
 void WriteCryptString(TStream& stream, const std::string& text);
+// A string as WriteCryptString writes it; EReadError when its length goes
+// beyond the bytes left.
+std::string ReadCryptString(TStream& stream);
 // The whole stream from position 0.
 std::string ReadAllAsString(TStream& stream);
 void WriteStreamInteger(TStream& stream, int32_t value);

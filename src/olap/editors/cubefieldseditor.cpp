@@ -152,6 +152,7 @@ void TCubeFieldsEditor::FillStructure() {
   root_ = nullptr;
   for (auto& zone : zones_) zone.clear();
   if (scheme_ == nullptr) return;
+  SharedFieldListings().Sync();
   if (cube_->FCubePurpose == caReferencesData) {
     const int32_t reference = cube_->FReferenceN;
     rootLink_ = std::make_unique<TRefLink>((reference & ~0xFF) | 0xFF);
@@ -188,7 +189,7 @@ TMDNode* TCubeFieldsEditor::AddLinkNode(TMDNode* parent, TReferentItem* link) {
 }
 
 TMDNode* TCubeFieldsEditor::AddComponentNode(TMDNode* parent, TReferentItem* link, const std::string& className) {
-  auto comp = std::make_unique<TCompRec>(link, className, scheme_ ? scheme_->GetIdent() : 0);
+  auto comp = std::make_unique<TCompRec>(link, className, scheme_ ? scheme_->GetIdent() : 0, &SharedFieldListings());
   if (TCompRec* parentComp = Component(parent)) comp->ApplyParentAlias(*parentComp);
   TCompRec* rec = comp.get();
   TMDNode* node = struct_.AddMaster(parent, rec->GetCaption(), comp.release());
@@ -238,6 +239,7 @@ void TCubeFieldsEditor::MasterState(TMDNode* node, bool& checked) {
 void TCubeFieldsEditor::FillDetails(TMDNode* node, const TvqMasterDetail::TGetDetailProc& add) {
   calculatedData_.clear();
   if (TCompRec* comp = Component(node)) {
+    SharedFieldListings().Sync();
     const std::string path = BuildLinkPath(node);
     const std::string prefix = IsPerItemNode(node) ? PerItemNames(node) + ":" : std::string();
     std::set<std::string> groups;
@@ -279,9 +281,12 @@ void TCubeFieldsEditor::ChangeDetailState(TMDNode* node, bool newChecked, bool& 
     return;
   }
   const std::string path = BuildLinkPath(master);
-  if (IsPerItemNode(master) && rec->Name.find(':') == std::string::npos)
-    rec->Name = PerItemNames(master) + ":" + rec->Name;
-  Tvq7OlapCubeField* existing = fields_->FindByLinkAndName(path, rec->Name, rec->DimModifier);
+  // The records are shared by every node of the same source: the per-item
+  // name is made here, never written into the record.
+  const std::string name = IsPerItemNode(master) && rec->Name.find(':') == std::string::npos
+                               ? PerItemNames(master) + ":" + rec->Name
+                               : rec->Name;
+  Tvq7OlapCubeField* existing = fields_->FindByLinkAndName(path, name, rec->DimModifier);
   allow = true;
   if (newChecked && existing == nullptr && !path.empty()) {
     if (rec->ExtendedField && !rec->ExtendedField->FMessage.empty() &&
@@ -289,13 +294,13 @@ void TCubeFieldsEditor::ChangeDetailState(TMDNode* node, bool newChecked, bool& 
       allow = false;
       return;
     }
-    AddCubeField(path, rec);
+    AddCubeField(path, name, rec);
   } else if (!newChecked && existing) {
     allow = RemoveCubeField(existing, true);
   }
 }
 
-void TCubeFieldsEditor::AddCubeField(const std::string& path, TFieldRec* rec) {
+void TCubeFieldsEditor::AddCubeField(const std::string& path, const std::string& name, const TFieldRec* rec) {
   TMDNode* master = struct_.SelectedMaster();
   tdDimAxis axis = rec->Axis;
   TFieldFlags flags = rec->Flags;
@@ -303,7 +308,7 @@ void TCubeFieldsEditor::AddCubeField(const std::string& path, TFieldRec* rec) {
     axis = daOutDim;
     flags.Include(tfChangeable);
   }
-  CreateCubeField(path, axis, flags, rec->Caption, rec->Name, rec->DimModifier);
+  CreateCubeField(path, axis, flags, rec->Caption, name, rec->DimModifier);
 }
 
 Tvq7OlapCubeField* TCubeFieldsEditor::CreateCubeField(const std::string& path, tdDimAxis axis, TFieldFlags flags,

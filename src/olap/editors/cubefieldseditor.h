@@ -134,7 +134,7 @@ class TCubeFieldsEditor {
   void FillDetails(TMDNode* node, const TvqMasterDetail::TGetDetailProc& add);
   void DetailSubProp(void* data, const TvqMasterDetail::TDetailSubPropProc& add);
   void ChangeDetailState(TMDNode* node, bool newChecked, bool& allow);
-  void AddCubeField(const std::string& path, TFieldRec* rec);
+  void AddCubeField(const std::string& path, const std::string& name, const TFieldRec* rec);
   bool IsPerItemNode(const TMDNode* node) const;
   std::string PerItemNames(const TMDNode* node) const;
   bool IsCalculatedNode(const TMDNode* node) const;

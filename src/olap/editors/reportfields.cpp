@@ -82,7 +82,41 @@ bool HasChangeableSubType(TFieldSubType subType) {
   return (subType >= sftFloat && subType <= sftWeight) || subType == sftInteger;
 }
 
+// Moves whenever one of the collections a field list or a caption is read
+// from gains or loses an item or changes its version, or the language changes.
+uint64_t ListingSourcesStamp() {
+  uint64_t stamp = 14695981039346656037ull;
+  auto mix = [&](uint64_t value) { stamp = (stamp ^ value) * 1099511628211ull; };
+  for (int32_t refNo : {kRefLinksRefNo, kCheckTablesRefNo, kRefExtendedFieldsRefNo, kClassInfosRefNo, kAliasesRefNo,
+                        kBandedPropsRightsRefNo}) {
+    const TReferentCollection* collection = CollectionByRefNo(refNo);
+    mix(collection != nullptr ? collection->GetItemsStamp() : 0);
+    mix(collection != nullptr ? collection->GetDataVersion() : 0);
+  }
+  mix(uint64_t(uint32_t(DictList().GetActiveDictIndex())));
+  return stamp;
+}
+
 }  // namespace
+
+void TFieldListCache::Clear() {
+  lists_.clear();
+  aliases_.clear();
+  classCaptions_.clear();
+  tableHasLinks_.clear();
+}
+
+void TFieldListCache::Sync() {
+  const uint64_t stamp = ListingSourcesStamp();
+  if (stamp == stamp_) return;
+  Clear();
+  stamp_ = stamp;
+}
+
+TFieldListCache& SharedFieldListings() {
+  static TFieldListCache cache;
+  return cache;
+}
 
 bool GetStandardMode() { return standardMode; }
 void SetStandardMode(bool value) { standardMode = value; }
@@ -120,8 +154,8 @@ TFieldRec::TList& TFieldRec::GetModifiers(bool reload) {
   return Modifiers;
 }
 
-TCompRec::TCompRec(TReferentItem* link, const std::string& itemClassName, int32_t scheme)
-    : Link(link), Scheme(scheme), Aliases(std::make_unique<TvqAliases>()) {
+TCompRec::TCompRec(TReferentItem* link, const std::string& itemClassName, int32_t scheme, TFieldListCache* listings)
+    : Link(link), Scheme(scheme), listings_(listings) {
   if (ObjectAs<TCheckTable>(link)) {
     Kind = ckRootTable;
     return;
@@ -182,7 +216,13 @@ std::string TCompRec::GetCaption() const {
     }
     case ckCollection:
     case ckItemLinks:
-      return Caption.empty() ? Translate(GetClassCaption(ItemClass)) : Caption;
+      if (!Caption.empty()) return Caption;
+      if (listings_ != nullptr) {
+        auto [entry, added] = listings_->classCaptions_.try_emplace(ItemClass);
+        if (added) entry->second = Translate(GetClassCaption(ItemClass));
+        return entry->second;
+      }
+      return Translate(GetClassCaption(ItemClass));
     default:
       return Translate("<Unknown>");
   }
@@ -260,6 +300,13 @@ bool TCompRec::EnumLinks(const TAddLink& add) {
   return found;
 }
 
+bool TCompRec::HasLinks() {
+  if (listings_ == nullptr || Kind == ckItemLinks) return EnumLinks({});
+  auto [entry, added] = listings_->tableHasLinks_.try_emplace(GetTableNumber());
+  if (added) entry->second = EnumLinks({});
+  return entry->second;
+}
+
 void TCompRec::GetLinks(std::vector<TRefLink*>& list) {
   list.clear();
   EnumLinks([&](TRefLink* link) { list.push_back(link); });
@@ -302,7 +349,24 @@ bool TCompRec::IsFieldAllowed(const std::string& name) {
 }
 
 void TCompRec::FillAliases() {
-  Aliases->Clear();
+  if (listings_ == nullptr) {
+    if (Aliases == nullptr) Aliases = std::make_shared<TvqAliases>();
+    ReadAliases(*Aliases);
+    return;
+  }
+  listings_->Sync();
+  const void* source = FieldTable() != nullptr ? static_cast<const void*>(FieldTable()) : ItemClass;
+  std::shared_ptr<TvqAliases>& shared = listings_->aliases_[{Kind, source}];
+  if (shared == nullptr) {
+    auto aliases = std::make_shared<TvqAliases>();
+    ReadAliases(*aliases);
+    shared = std::move(aliases);
+  }
+  Aliases = shared;
+}
+
+void TCompRec::ReadAliases(TvqAliases& aliases) {
+  aliases.Clear();
   if (TCheckTable* table = FieldTable()) {
     std::string text;
     TCheckTableFields* columns = table->GetFields();
@@ -311,19 +375,21 @@ void TCompRec::FillAliases() {
       text += column->FFieldName.Value() + "=" + Translate(column->GetName().Value()) + " //" +
               Translate(column->FDesc.Value()) + "\r\n";
     }
-    Aliases->SetAsText(text);
+    aliases.SetAsText(text);
   } else if (Kind == ckCollection) {
-    LoadAliasesOfClass(ItemClass, *Aliases);
+    LoadAliasesOfClass(ItemClass, aliases);
   }
 }
 
 void TCompRec::ApplyParentAlias(TCompRec& parent) {
   if (Kind != ckCollection) return;
   TvqBandItem* band = nullptr;
+  if (parent.Aliases == nullptr) return;
   if (TvqPropItem* alias = parent.Aliases->FindProperty(AsLink()->FTableNames, &band)) Caption = alias->Caption;
 }
 
-void TCompRec::AddFieldRec(const std::string& name, const TCheckTableField* column, const TPropInfo* prop) {
+void TCompRec::AddFieldRec(TFieldRec::TList& list, const std::string& name, const TCheckTableField* column,
+                           const TPropInfo* prop) {
   auto rec = std::make_unique<TFieldRec>();
   rec->Name = name;
   TvqBandItem* band = nullptr;
@@ -349,7 +415,7 @@ void TCompRec::AddFieldRec(const std::string& name, const TCheckTableField* colu
   if (rec->Caption.empty()) rec->Caption = rec->Name;
   if (auto* extended = ObjectAs<TRefExtendedFields>(CollectionByRefNo(kRefExtendedFieldsRefNo)))
     rec->ExtendedField = extended->FindExtendedField(Scheme, GetTableNumber(), rec->Name);
-  Fields.push_back(std::move(rec));
+  list.push_back(std::move(rec));
 }
 
 bool TCompRec::IsTableLink(const std::string& name) {
@@ -368,15 +434,33 @@ bool TCompRec::IsTableLink(const std::string& name) {
 }
 
 TFieldRec::TList& TCompRec::GetFields(bool reload) {
-  if (!reload && !Fields.empty()) return Fields;
-  Fields.clear();
+  if (fields_ && !fields_->empty() && !reload) return *fields_;
+  if (listings_ == nullptr) {
+    fields_ = std::make_shared<TFieldRec::TList>();
+    ListFields(*fields_);
+    return *fields_;
+  }
+  const TFieldListCache::TKey key{Kind, FieldTable(), ItemClass, Scheme, GetTableNumber(), standardMode};
+  auto found = listings_->lists_.find(key);
+  if (found == listings_->lists_.end()) {
+    // Listing may sync the cache (reading aliases), so the entry is made after.
+    auto list = std::make_shared<TFieldRec::TList>();
+    ListFields(*list);
+    found = listings_->lists_.insert_or_assign(key, std::move(list)).first;
+  }
+  // A component still holding an older list keeps it; only new readers move on.
+  fields_ = found->second;
+  return *fields_;
+}
+
+void TCompRec::ListFields(TFieldRec::TList& list) {
   FillAliases();
   if (TCheckTable* table = FieldTable()) {
     TCheckTableFields* columns = table->GetFields();
     for (int32_t i = 0; i < columns->GetCount(); ++i) {
       auto* column = static_cast<TCheckTableField*>(columns->GetItem(i));
       const std::string name = column->FFieldName.Value();
-      if (IsFieldAllowed(name)) AddFieldRec(name, column, nullptr);
+      if (IsFieldAllowed(name)) AddFieldRec(list, name, column, nullptr);
     }
   } else if (Kind == ckCollection && ItemClass) {
     auto fixed = [&](std::string_view name, const std::string& caption, bool identifier) {
@@ -386,7 +470,7 @@ TFieldRec::TList& TCompRec::GetFields(bool reload) {
       rec->IsIdentifier = identifier;
       rec->Axis = daOutDim;
       rec->SubType = sftInteger;
-      Fields.push_back(std::move(rec));
+      list.push_back(std::move(rec));
     };
     fixed(kIdentField, Translate("(Identifier)"), true);
     if (TReferentItem::FindItemProperty(ItemClass, "AltName") && TReferentItem::FindItemProperty(ItemClass, "Name"))
@@ -394,9 +478,8 @@ TFieldRec::TList& TCompRec::GetFields(bool reload) {
     TPropInfoList props;
     GetClassPropList(ItemClass, props, false);
     for (const TPropInfo* prop : props)
-      if (IsFieldAllowed(prop->Name)) AddFieldRec(prop->Name, nullptr, prop);
+      if (IsFieldAllowed(prop->Name)) AddFieldRec(list, prop->Name, nullptr, prop);
   }
-  return Fields;
 }
 
 }  // namespace vq

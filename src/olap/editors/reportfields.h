@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -53,6 +55,41 @@ class TFieldRec {
   bool IsIdentifier = false;
 };
 
+// The field lists of source-structure components, shared by every component
+// of the same source: a structure holds a component for each link that leads
+// to a table or collection, and their lists are equal, as they are from one
+// opening of the fields editor to the next. A list is kept while the links,
+// check tables, extended fields, class descriptions and aliases it was read
+// from keep their items and versions, and the language and standard mode
+// stay; Clear drops them all. GUI thread only.
+class TFieldListCache {
+ public:
+  void Clear();
+  // Drops everything read before the sources last moved. Components read
+  // the cache as the last sync left it, so a structure syncs once for each
+  // step that reads it: a fill, an expansion (FillAliases syncs) and each
+  // listing of a node's fields.
+  void Sync();
+  size_t Count() const { return lists_.size(); }
+
+ private:
+  friend class TCompRec;
+
+  uint64_t stamp_ = 0;
+  // (kind, field table, item class, scheme, table number, standard mode)
+  using TKey = std::tuple<uint8_t, const void*, const void*, int32_t, int32_t, bool>;
+  std::map<TKey, std::shared_ptr<std::vector<std::unique_ptr<TFieldRec>>>> lists_;
+  // The aliases of a check table or an item class: (kind, table or class).
+  std::map<std::pair<uint8_t, const void*>, std::shared_ptr<TvqAliases>> aliases_;
+  // The translated caption of each item class, as collection components show it.
+  std::map<const void*, std::string> classCaptions_;
+  // Whether a table has links that lead on.
+  std::map<int32_t, bool> tableHasLinks_;
+};
+
+// The program's one listing cache, which the fields editor uses.
+TFieldListCache& SharedFieldListings();
+
 // Kinds of components.
 enum : uint8_t {
   ckUnknown = 0,
@@ -64,26 +101,31 @@ enum : uint8_t {
 
 // One node of the source structure: resolves a link (or the root check
 // table) into what it stands for, lists the links that lead on and the
-// fields it offers. Owns its field records, aliases and the links it made.
+// fields it offers. Holds its field records and aliases (shared with a
+// listing cache when it has one) and owns the links it made.
 class TCompRec {
  public:
   using TAddLink = std::function<void(TRefLink*)>;
 
   // link is a TCheckTable (the root) or a TRefLink; itemClassName, when
-  // given, picks that item class of the target collection.
-  TCompRec(TReferentItem* link, const std::string& itemClassName, int32_t scheme);
+  // given, picks that item class of the target collection. With listings,
+  // the field list is shared with the other components of the same source;
+  // listings must outlive the component.
+  TCompRec(TReferentItem* link, const std::string& itemClassName, int32_t scheme, TFieldListCache* listings = nullptr);
   ~TCompRec();
   TCompRec(const TCompRec&) = delete;
   TCompRec& operator=(const TCompRec&) = delete;
 
   std::string GetCaption() const;
   std::string GetSystemName() const;
-  // The field list, rebuilt when reload is set or it is empty.
+  // The field list, rebuilt when reload is set or it is empty; with
+  // listings, a reload takes the shared list as the last Sync left it. The
+  // records may be shared: callers change none of their fields.
   TFieldRec::TList& GetFields(bool reload);
   // Passes every link that leads on from here to add; without add only
   // answers whether one exists (and stops at the first).
   bool EnumLinks(const TAddLink& add);
-  bool HasLinks() { return EnumLinks({}); }
+  bool HasLinks();
   // Clears the list, then adds every link.
   void GetLinks(std::vector<TRefLink*>& list);
   int32_t GetTableNumber() const;
@@ -102,8 +144,7 @@ class TCompRec {
   TReferentCollection* Target = nullptr;
   TClass ItemClass = nullptr;
   int32_t Scheme = 0;
-  TFieldRec::TList Fields;
-  std::unique_ptr<TvqAliases> Aliases;
+  std::shared_ptr<TvqAliases> Aliases;  // made by the first FillAliases; shared with listings
   std::string Caption;
   std::vector<std::string> HiddenProps;
   bool HiddenLoaded = false;
@@ -117,7 +158,13 @@ class TCompRec {
   // catalogue's FindLink compares them); the names are read again only after
   // the catalogue changed.
   bool IsTableLink(const std::string& name);
-  void AddFieldRec(const std::string& name, const TCheckTableField* column, const TPropInfo* prop);
+  void ListFields(TFieldRec::TList& list);
+  void ReadAliases(TvqAliases& aliases);
+  void AddFieldRec(TFieldRec::TList& list, const std::string& name, const TCheckTableField* column,
+                   const TPropInfo* prop);
+
+  TFieldListCache* listings_ = nullptr;
+  std::shared_ptr<TFieldRec::TList> fields_;
 };
 
 }  // namespace vq

@@ -39,9 +39,9 @@ void TvqMasterDetail::Changed() {
   if (OnChanged) OnChanged();
 }
 
-TMDNode* TvqMasterDetail::Append(TNodes& list, TMDNode* parent, const std::string& text, void* data) {
+TMDNode* TvqMasterDetail::Append(TNodes& list, TMDNode* parent, std::string text, void* data) {
   auto node = std::make_unique<TMDNode>();
-  node->Text = text;
+  node->Text = std::move(text);
   node->Data = data;
   node->parent_ = parent;
   TNodes& target = parent ? parent->children_ : list;
@@ -55,20 +55,22 @@ void TvqMasterDetail::Sort(TNodes& list, const TCompare& compare) {
   for (auto& node : list) Sort(node->children_, compare);
 }
 
-TMDNode* TvqMasterDetail::AddMaster(TMDNode* parent, const std::string& text, void* data) {
-  TMDNode* node = Append(masters_, parent, text, data);
-  UpdateMasterState(node, 0);
-  // The tree is kept sorted, so only the new node's place among its siblings
-  // changes: after every sibling that does not sort behind it.
+TMDNode* TvqMasterDetail::AddMaster(TMDNode* parent, std::string text, void* data) {
+  auto node = std::make_unique<TMDNode>();
+  node->Text = std::move(text);
+  node->Data = data;
+  node->parent_ = parent;
+  TMDNode* added = node.get();
+  // The tree is kept sorted, so the new node goes after every sibling that
+  // does not sort behind it.
   TNodes& siblings = parent ? parent->children_ : masters_;
-  std::unique_ptr<TMDNode> added = std::move(siblings.back());
-  siblings.pop_back();
-  const auto place = std::upper_bound(siblings.begin(), siblings.end(), added, [&](const auto& a, const auto& b) {
+  const auto place = std::upper_bound(siblings.begin(), siblings.end(), node, [&](const auto& a, const auto& b) {
     return OnMasterCompare ? OnMasterCompare(*a, *b) < 0 : a->Text < b->Text;
   });
-  siblings.insert(place, std::move(added));
+  siblings.insert(place, std::move(node));
+  UpdateMasterState(added, 0);
   Changed();
-  return node;
+  return added;
 }
 
 TMDNode* TvqMasterDetail::AddStub(TMDNode* parent) {

@@ -64,7 +64,7 @@ class TvqMasterDetail {
   // --- trees
   // A master node under parent (at the top for null); its state is
   // computed and the master tree re-sorted.
-  TMDNode* AddMaster(TMDNode* parent, const std::string& text, void* data);
+  TMDNode* AddMaster(TMDNode* parent, std::string text, void* data);
   TMDNode* AddStub(TMDNode* parent);
   // A master node whose only child is the stub.
   bool IsStubbed(const TMDNode* node) const;
@@ -156,7 +156,7 @@ class TvqMasterDetail {
 
  private:
   using TNodes = std::vector<std::unique_ptr<TMDNode>>;
-  TMDNode* Append(TNodes& list, TMDNode* parent, const std::string& text, void* data);
+  TMDNode* Append(TNodes& list, TMDNode* parent, std::string text, void* data);
   void Sort(TNodes& list, const TCompare& compare);
   void MasterChanged();
   void AddDetail(const std::string& group, const std::string& caption, void* data, bool checked);

@@ -26,6 +26,7 @@
 #include "domain/stations/stations.h"
 #include "kernel/programcontext.h"
 #include "olap/cube/cryptstream.h"
+#include "olap/cube/cubebuilder.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubefile.h"
@@ -602,7 +603,18 @@ bool TvqOLAPReport::ClientBuildsTree() { return FindCmdLineSwitch(OlapProgramPar
 
 void TvqOLAPReport::GetCubeData(TStream& stream) {
   Tvq7OlapCube* cube = GetCube();
-  if (ClientBuildsTree()) {
+  if (ClientBuildsTree() && cube->FCubePurpose != caReferencesData) {
+    // The cube builder builds it on this station from the cube's data file.
+    TStringStream filters;
+    GetFilteredValues()->SaveToStream(filters);
+    std::string tree;
+    BuildCubeTree(server_ != nullptr ? server_->GetIdent() : 1, cube->GetIdent(), GetCubeStruct()->AsText(), "",
+                  filters.DataString(), tree);
+    stream.SetSize(0);
+    stream.Seek(0, soBeginning);
+    if (!tree.empty()) stream.WriteBuffer(tree.data(), int64_t(tree.size()));
+  } else if (ClientBuildsTree()) {
+    // A references cube has no data file: its rows are in the engine already.
     TOlapReport::GetCubeData(stream);
   } else {
     VerifyCubeData(cube);

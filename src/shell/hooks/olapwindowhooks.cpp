@@ -1,5 +1,6 @@
 #include "shell/hooks/olapwindowhooks.h"
 
+#include "olap/cube/cubebuilder.h"
 #include "olap/cube/cubeengine.h"
 #include "olap/report/olapcommands.h"
 #include "olap/report/olapwindow.h"
@@ -30,6 +31,7 @@ void ShowReceipt(const TOlapReceiptRequest& r) {
 
 void LoadOlapWindowSettings(const TCustomIniFile& ini) {
   OlapWindowSettings().LongTimeout = ReadManIniInteger(ini, "LongTimeout", TOlapWindowSettings{}.LongTimeout);
+  CubeBuilderSettings().WaitLimitMs = OlapWindowSettings().LongTimeout;
   OlapWindowSettings().VideoViewProgram = ReadManIniString(ini, "VideoViewProgram", "");
   PivraViewerProgram() = ReadManIniString(ini, "PivraViewer", "");
 }
