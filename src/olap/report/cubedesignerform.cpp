@@ -196,7 +196,8 @@ class TCubeDesignerView : public QDialog {
 
  private:
   void Save(bool saveAs) {
-    model_.Save(saveAs);
+    // A saved report's name becomes the window's caption.
+    if (model_.Save(saveAs)) setWindowTitle(QString::fromStdString(model_.Builder().Host().RepName()));
     Refresh();
   }
   void Refresh() {
