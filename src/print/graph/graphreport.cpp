@@ -634,7 +634,6 @@ void TGraphReport::PrintBand(TGraphBand& band) {
   const int32_t first = std::clamp(CrossFirst, 0, std::max(0, CrossRecords));
   const int32_t last = CrossShown > 0 ? std::min(CrossRecords, first + CrossShown) : CrossRecords;
   for (auto& object : band.Objects) {
-    if (auto* memo = dynamic_cast<TGraphMemo*>(object.get()); memo && !memo->Visible) continue;
     if (within(cross, *object)) {
       for (int32_t r = first; r < last; ++r) work.emplace_back(object.get(), r);
     } else if (within(crossFooter, *object)) {
@@ -655,6 +654,7 @@ void TGraphReport::PrintBand(TGraphBand& band) {
     item.Width = object->Width;
     item.Height = object->Height;
     if (auto* memo = dynamic_cast<TGraphMemo*>(object)) {
+      if (!memo->Visible) continue;
       TGraphValue value;
       item.Text = ExpandText(*memo, &value);
       item.IsNumber = value.IsNumber();
