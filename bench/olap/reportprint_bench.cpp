@@ -38,6 +38,7 @@ struct BenchHost : IReportBuilderHost {
   void TakeEngineStructure() override {}
   void StoreReport(bool) override {}
   void SetDocumentFlag() override {}
+  void SetPaper(int32_t, bool) override {}
   std::string CubeText(int32_t, const std::string& text) override { return text; }
   std::string DictionaryExtension() override { return {}; }
   int32_t DictionaryCharset(bool) override { return 0; }

@@ -62,6 +62,12 @@ struct FakeHost : IReportBuilderHost {
   }
   void StoreReport(bool) override { ++stored; }
   void SetDocumentFlag() override {}
+  int32_t paperSize = -2;
+  bool landscape = false;
+  void SetPaper(int32_t size, bool turned) override {
+    paperSize = size;
+    landscape = turned;
+  }
   std::string CubeText(int32_t id, const std::string& text) override { return id == kTextTotals ? "Total" : text; }
   std::string DictionaryExtension() override { return ".ENG"; }
   int32_t DictionaryCharset(bool alternative) override { return alternative ? 204 : 0; }
@@ -650,6 +656,60 @@ TEST_F(TreeBuilderTest, ShowingTheDesignerAfterTheEngineChangedMarksItModified) 
   EXPECT_TRUE(designer.Modified());
 }
 
+// Memos take the parameters' font styles and colour (blue in the high byte);
+// system colours and "no colour" give the fallback.
+TEST_F(TreeBuilderTest, MemosTakeTheFontStylesAndColours) {
+  OLAPRepParams().FGroupCount = 1;
+  OLAPRepParams().FFontStyle.Include(fsItalic);
+  OLAPRepParams().FFontStyle.Include(fsUnderline);
+  OLAPRepParams().FFontColor = wintypes::TColor{0x0000C0};
+  TfrRepBuilder b(host);
+  b.Build();
+  auto* month = static_cast<TGraphMemo*>(b.Document().FindObject("memFldMONTH"));
+  ASSERT_NE(month, nullptr);
+  EXPECT_TRUE(month->FontItalic && month->FontUnderline && !month->FontStrikeOut);
+  EXPECT_EQ(month->FontColor, 0xC00000);
+  const struct {
+    int32_t colour, rgb;
+  } colours[] = {{0x00F0E0, 0xE0F000}, {kNoColour, -1}, {static_cast<int32_t>(0x80000008), -1}, {0, 0}};
+  for (const auto& c : colours) EXPECT_EQ(ReportColourToRgb(c.colour, -1), c.rgb) << c.colour;
+}
+
+// The page takes the parameters' paper when built; the designer's show and a
+// save give the page's paper back to the report's parameters.
+TEST_F(TreeBuilderTest, PaperGoesFromTheParametersToThePageAndBack) {
+  OLAPRepParams().FPaperSize = 8;  // A3
+  OLAPRepParams().FPgOr = poLandscape;
+  TfrRepBuilder b(host);
+  b.Build();
+  TGraphPage& page = *b.Document().Page();
+  EXPECT_EQ(page.PaperSize, 8);
+  EXPECT_TRUE(page.Landscape);
+  EXPECT_DOUBLE_EQ(page.PaperWidth, 420);
+  EXPECT_DOUBLE_EQ(page.PaperHeight, 297);
+
+  page.SetPaper(9, false);  // the user picks A4 upright in the designer
+  TCubeDesignerModel designer(b, nullptr, nullptr);
+  designer.Shown();
+  EXPECT_EQ(host.paperSize, 9);
+  EXPECT_FALSE(host.landscape);
+
+  page.SetPaper(11, true);  // A5 across, then saved under a known name
+  host.repName = "Sales";
+  bool saved = false;
+  b.SaveReport("Sales", false, saved);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(host.paperSize, 11);
+  EXPECT_TRUE(host.landscape);
+
+  // The stored text keeps the paper.
+  TfrRepBuilder loaded(host);
+  loaded.LoadReport(host.data);
+  EXPECT_EQ(loaded.Document().Page()->PaperSize, 11);
+  EXPECT_DOUBLE_EQ(loaded.Document().Page()->PaperWidth, 210);
+  EXPECT_DOUBLE_EQ(loaded.Document().Page()->PaperHeight, 148);
+}
+
 TEST_F(TreeBuilderTest, TheDesignerWindowOffersFiltersAndTheHeaderButtons) {
   EnsureApplication();
   OLAPRepParams().FGroupCount = 1;
@@ -669,6 +729,11 @@ TEST_F(TreeBuilderTest, TheDesignerWindowOffersFiltersAndTheHeaderButtons) {
   QStringList items;
   for (QAction* a : view->findChild<QMenuBar*>()->actions().first()->menu()->actions()) items << a->text();
   EXPECT_TRUE(items.contains("Report filters")) << items.join("|").toStdString();
+  // Saving under a new name captions the window with it.
+  host.answers = {"Lunch"};
+  for (QAction* a : view->findChild<QMenuBar*>()->actions().first()->menu()->actions())
+    if (a->text() == "Save &as...") a->trigger();
+  EXPECT_EQ(view->windowTitle().toStdString(), "Lunch");
   view->resize(820, 520);
   std::filesystem::create_directories("screenshots");
   EXPECT_TRUE(view->grab().save("screenshots/cube_designer.png"));

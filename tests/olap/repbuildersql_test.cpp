@@ -37,6 +37,7 @@ struct SqlFakeHost : ISqlReportHost {
   void TakeEngineStructure() override {}
   void StoreReport(bool) override {}
   void SetDocumentFlag() override {}
+  void SetPaper(int32_t, bool) override {}
   std::string CubeText(int32_t id, const std::string& text) override { return id == kTextTotals ? "Total" : text; }
   std::string DictionaryExtension() override { return {}; }
   int32_t DictionaryCharset(bool) override { return 0; }
@@ -105,7 +106,8 @@ class SqlRepBuilderTest : public ::testing::Test {
         auto* memo = dynamic_cast<TGraphMemo*>(object.get());
         if (!memo || memo->Name == "memReportTitle") continue;
         out += "  " + memo->Name + " @" + std::to_string(memo->Left - page.LeftUnits()) + " w" +
-               std::to_string(memo->Width) + " " + memo->Text + (memo->FontBold ? " bold" : "") + "\n";
+               std::to_string(memo->Width) + " " + memo->Text + (memo->FontBold ? " bold" : "") +
+               (memo->Visible ? "" : " hidden") + "\n";
       }
     }
     return out;
@@ -142,10 +144,11 @@ TEST_F(SqlRepBuilderTest, GroupLevelsFootersAndTableFooterFollowTheTotals) {
       {false, false,
        "GroupFooter_A k17 @320 h0\n"
        "PageFooter k3 @432 h16\n"},
-      // A total on B sums in A's footer: B reads the totals word, C goes.
+      // A total on B sums in A's footer: B reads the totals word, C is hidden.
       {false, true,
        "GroupFooter_A k17 @320 h16\n"
        "  memDim_GroupFooter_A_B @40 w88 Total bold\n"
+       "  memDim_GroupFooter_A_C @128 w88 [ReportSource.\"C\"] hidden\n"
        "  memTot_GroupFooter_A_S @216 w88 [SUM(<ReportSource.\"S\">,Table_Body)]\n"
        "  memTot_GroupFooter_A_T @304 w88 [SUM(<ReportSource.\"T\">,Table_Body)]\n"
        "PageFooter k3 @432 h16\n"},
@@ -153,6 +156,7 @@ TEST_F(SqlRepBuilderTest, GroupLevelsFootersAndTableFooterFollowTheTotals) {
       {true, false,
        "GroupFooter_A k17 @320 h0\n"
        "TableFooter k6 @432 h16\n"
+       "  memDim_TableFooter_B @40 w88 [ReportSource.\"B\"] hidden\n"
        "  memDim_TableFooter_C @128 w88 Total\n"
        "  memTot_TableFooter_S @216 w88 [SUM(<ReportSource.\"S\">,Table_Body)]\n"
        "  memTot_TableFooter_T @304 w88 [SUM(<ReportSource.\"T\">,Table_Body)]\n"
@@ -196,12 +200,12 @@ TEST_F(SqlRepBuilderTest, DeeperGroupsWithoutTitlesHaveNoHeightAndNameTheirGroup
   EXPECT_EQ(doc.FindObject("memB")->Left - doc.FindObject("memA")->Left, 20) << "each level indented by 20";
   auto text = [&](const char* name) {
     auto* memo = dynamic_cast<TGraphMemo*>(doc.FindObject(name));
-    return memo ? memo->Text : std::string("(none)");
+    return !memo ? std::string("(none)") : memo->Visible ? memo->Text : "(hidden)";
   };
   EXPECT_EQ(text("memDim_GroupFooter_A_C"), "Total ([ReportSource.\"A\"])");
-  EXPECT_EQ(text("memDim_GroupFooter_A_D"), "(none)");
+  EXPECT_EQ(text("memDim_GroupFooter_A_D"), "(hidden)");
   EXPECT_EQ(text("memDim_GroupFooter_B_C"), "Total");
-  EXPECT_EQ(text("memDim_GroupFooter_B_D"), "(none)");
+  EXPECT_EQ(text("memDim_GroupFooter_B_D"), "(hidden)");
   EXPECT_EQ(text("memDim_GroupFooter_C_C"), "[ReportSource.\"C\"]") << "its own level stays";
   EXPECT_EQ(text("memDim_GroupFooter_C_D"), "Total");
   EXPECT_EQ(doc.FindBand("TableFooter"), nullptr);

@@ -9,6 +9,10 @@
 #include "print/qrcode.h"
 #include "print/qt/graphpaint.h"
 #include "print/qt/qrcanvas.h"
+#include "print/script/graphscript.h"
+#include "print/script/qrscript.h"
+#include "rtl/scopeguard.h"
+#include "ui/vqapplication.h"
 
 namespace vq {
 namespace {
@@ -134,6 +138,90 @@ TEST(QRCodeObject, BoundObjectPrintsTheCurrentRecordAndKeepsItsProperties) {
     white.fill(Qt::white);
     EXPECT_EQ(empty, white) << dpi;
   }
+}
+
+// A document's script runs on the program's script engine: an object's
+// event sets the QR object's Text, a memo's expression calls a script
+// function, and the printed symbol carries what the script wrote.
+TEST(GraphScript, TheScriptWritesTheQRCodeAndAnswersExpressions) {
+  EnsureApplication();
+  RegisterQRCodeObject();
+  RegisterQRCodeScriptFunctions();
+  RegisterGraphScriptEngine();
+  ScopeExit restore([] {
+    GraphScriptHook.Reset();
+    UnregisterQRCodeScriptFunctions();
+  });
+  TGraphReport layout;
+  TGraphBand* data = layout.AddPage()->AddBand("Data", graphband::kMasterData);
+  data->Height = 120;
+  data->DataSet = "Orders";
+  auto* qr = data->Add<TfrxVQ7QRcode>("qrOrder");
+  qr->Width = qr->Height = 100;
+  qr->OnBeforePrint = "qrOrderBeforePrint";
+  auto* memo = data->Add<TGraphMemo>("memWaiter");
+  memo->Left = 200;
+  memo->Width = 200;
+  memo->Height = 20;
+  memo->Text = "[Greeting(<Orders.\"Waiter\">, 2)]";
+  layout.Script =
+      "function Greeting(Name: string; Times: Integer): string;\n"
+      "begin\n"
+      "  Result := Name;\n"
+      "  while Times > 1 do begin Result := Result + '!'; Times := Times - 1; end;\n"
+      "end;\n"
+      "\n"
+      "procedure qrOrderBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  qrOrder.Text := 'order:' + Greeting(qrOrder.Text, 1);\n"
+      "end;\n";
+
+  // Script and events are kept in the stored text.
+  TGraphReport report;
+  report.LoadFromText(layout.SaveToText());
+  EXPECT_EQ(report.Script, layout.Script);
+  EXPECT_EQ(report.FindObject("qrOrder")->OnBeforePrint, "qrOrderBeforePrint");
+  dynamic_cast<TfrxVQ7QRcode*>(report.FindObject("qrOrder"))->SetText("T12");
+
+  TGraphTable orders({"Waiter"});
+  orders.AddRow({TGraphValue::Of("Ann")});
+  report.RegisterDataSet("Orders", &orders);
+  report.PrepareReport();
+  ASSERT_EQ(report.Prepared().size(), 1u);
+  const TGraphPreparedPage& page = report.Prepared()[0];
+  ASSERT_EQ(page.Items.size(), 2u);
+  EXPECT_EQ(page.Items[0].Text, "order:T12");
+  EXPECT_EQ(page.Items[1].Text, "Ann!");
+  const TGraphItem& symbol = page.Items[0];
+  const QImage image = GraphPageImage(page, 96);
+  EXPECT_EQ(Decode(image.copy(QRect(symbol.Left, symbol.Top, symbol.Width, symbol.Height))),
+            std::vector<std::string>{"order:T12"});
+
+  // A script that does not compile, an event without its procedure and a
+  // failing function stop the run instead of printing blanks.
+  const struct {
+    std::string script, event, text, message;
+  } failures[] = {
+      {"procedure Broken(;\n", "", "", "does not compile"},
+      {"procedure Other;\nbegin\nend;\n", "qrOrderBeforePrint", "", "has no procedure qrOrderBeforePrint"},
+      {"function Half(X: Integer): Integer;\nbegin\n  Result := 10 div X;\nend;\n", "", "[Half(0)]", "failed"},
+  };
+  for (const auto& f : failures) {
+    report.Script = f.script;
+    report.FindObject("qrOrder")->OnBeforePrint = f.event;
+    static_cast<TGraphMemo*>(report.FindObject("memWaiter"))->Text = f.text;
+    try {
+      report.PrepareReport();
+      ADD_FAILURE() << f.script;
+    } catch (const EGraphScriptError& e) {
+      EXPECT_NE(e.Message().find(f.message), std::string::npos) << e.Message();
+    }
+  }
+
+  // Without the script engine a document with a script does not run.
+  GraphScriptHook.Reset();
+  report.Script = "procedure Other;\nbegin\nend;\n";
+  EXPECT_THROW(report.PrepareReport(), EGraphScriptError);
 }
 
 }  // namespace

@@ -167,6 +167,71 @@ TEST(GraphReport, StoredTextRoundTripsAndRejectsOtherTexts) {
   }
 }
 
+// Font styles, text colour and hidden memos: stored only when used, so older
+// texts load unchanged; a hidden memo neither prints nor stretches its band.
+TEST(GraphReport, MemoStylesColourAndVisibility) {
+  EnsureApplication();
+  SalesReport s;
+  const std::string plain = s.report.SaveToText();
+  EXPECT_EQ(plain.find("FontItalic"), std::string::npos);
+  EXPECT_EQ(plain.find("Visible"), std::string::npos);
+
+  auto* dish = static_cast<TGraphMemo*>(s.report.FindObject("memDish"));
+  dish->FontItalic = dish->FontUnderline = true;
+  dish->FontColor = 0xC00000;
+  auto* waiter = static_cast<TGraphMemo*>(s.report.FindObject("memWaiter"));
+  waiter->Visible = false;
+  waiter->Stretch = TGraphStretch::smActualHeight;
+  waiter->Text = "[ReportSource.\"Waiter\"] with a text long enough to wrap over many lines of its memo";
+  TGraphReport loaded;
+  loaded.LoadFromText(s.report.SaveToText());
+  EXPECT_EQ(loaded.SaveToText(), s.report.SaveToText());
+  auto* loadedDish = static_cast<TGraphMemo*>(loaded.FindObject("memDish"));
+  EXPECT_TRUE(loadedDish->FontItalic && loadedDish->FontUnderline && !loadedDish->FontStrikeOut);
+  EXPECT_EQ(loadedDish->FontColor, 0xC00000);
+  EXPECT_FALSE(static_cast<TGraphMemo*>(loaded.FindObject("memWaiter"))->Visible);
+  TGraphReport old;
+  old.LoadFromText(plain);
+  EXPECT_TRUE(static_cast<TGraphMemo*>(old.FindObject("memWaiter"))->Visible) << "a text without the flag shows";
+
+  s.report.PrepareReport();
+  const TGraphPreparedPage* page = &s.report.Prepared().at(0);
+  const TGraphItem* soup = nullptr;
+  for (const TGraphItem& item : page->Items) {
+    EXPECT_EQ(item.Text.find("Ann with"), std::string::npos) << "the hidden memo prints nothing";
+    if (item.Text == "Soup") soup = &item;
+  }
+  ASSERT_NE(soup, nullptr);
+  EXPECT_TRUE(soup->FontItalic && soup->FontUnderline);
+  EXPECT_EQ(soup->FontColor, 0xC00000);
+  // The group header keeps its height: the hidden memo does not stretch it.
+  auto soupTop = [&s] {
+    s.report.PrepareReport();
+    for (const TGraphItem& item : s.report.Prepared().at(0).Items)
+      if (item.Text == "Soup") return item.Top;
+    return -1;
+  };
+  const int32_t hiddenTop = soup->Top;
+  waiter->Visible = true;
+  EXPECT_GT(soupTop(), hiddenTop) << "shown, the long text stretches the header";
+  waiter->Visible = false;
+  waiter->Stretch = TGraphStretch::smDontStretch;
+  EXPECT_EQ(soupTop(), hiddenTop);
+  s.report.PrepareReport();
+  // The text is painted in its colour.
+  page = &s.report.Prepared().at(0);
+  for (const TGraphItem& item : page->Items)
+    if (item.Text == "Soup") soup = &item;
+  const QImage image = GraphPageImage(*page, 96);
+  bool red = false;
+  for (int y = soup->Top; y < soup->Top + soup->Height; ++y)
+    for (int x = soup->Left; x < soup->Left + soup->Width; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      red = red || (c.red() > 150 && c.green() < 80 && c.blue() < 80);
+    }
+  EXPECT_TRUE(red);
+}
+
 // A stored page that names its paper by printer code prints on that paper.
 TEST(GraphReport, StoredPaperCodesGiveThePaperSize) {
   struct Case {

@@ -13,6 +13,7 @@
 #include "domain/staff/manuser.h"
 #include "kernel/kernel_test_support.h"
 #include "print/data/vq7ds.h"
+#include "print/graph/graphreport.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
@@ -164,9 +165,11 @@ TEST_F(PrintHooksTest, TheManagersStartUpInstallsThem) {
   ResetHooks();
   EXPECT_FALSE(ReportSystemParamsHook.IsSet());
   EXPECT_FALSE(ReportRestaurantCodeHook.IsSet());
+  EXPECT_FALSE(GraphScriptHook.IsSet());
   StartManagerProgram();
   EXPECT_TRUE(ReportSystemParamsHook.IsSet());
   EXPECT_TRUE(ReportRestaurantCodeHook.IsSet());
+  EXPECT_TRUE(GraphScriptHook.IsSet()) << "graphic documents' scripts run on the script engine";
   Param(108, 7);
   EXPECT_EQ(Run(), "000070000 1234.50\r\n");
 }

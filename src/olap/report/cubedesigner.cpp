@@ -155,6 +155,10 @@ void TCubeDesignerModel::Shown() {
   builder_.Host().TakeEngineStructure();
   if (!Modified())
     SetModified(builder_.GetReportData() != textBefore || builder_.Host().CubeStruct().Checksum() != checksumBefore);
+  if (!Document().Pages.empty()) {
+    const TGraphPage& page = *Document().Page();
+    builder_.Host().SetPaper(page.PaperSize, page.Landscape);
+  }
 }
 
 void TCubeDesignerModel::MoveObject(TGraphObject& object, int32_t dx, int32_t dy) {

@@ -55,7 +55,8 @@ class TCubeDesignerModel {
   void EditFilters();
 
   // The show event: takes the engine's structure back; a changed document
-  // or structure marks the designer modified.
+  // or structure marks the designer modified; the report's parameters take
+  // the page's paper.
   void Shown();
   void MoveObject(TGraphObject& object, int32_t dx, int32_t dy);
   void SetMemoText(TGraphMemo& memo, const std::string& text);

@@ -68,8 +68,14 @@ class TDesignPageView : public QWidget {
           QFont font(QString::fromStdString(memo->FontName));
           font.setPixelSize(std::max(6, memo->FontSize * 4 / 3));
           font.setBold(memo->FontBold);
+          font.setItalic(memo->FontItalic);
+          font.setUnderline(memo->FontUnderline);
+          font.setStrikeOut(memo->FontStrikeOut);
           p.setFont(font);
-          p.setPen(Qt::black);
+          // A hidden memo stays in the designer, greyed.
+          p.setPen(memo->Visible
+                       ? QColor((memo->FontColor >> 16) & 0xFF, (memo->FontColor >> 8) & 0xFF, memo->FontColor & 0xFF)
+                       : QColor(Qt::gray));
           const int align = memo->Align == TGraphAlign::Center  ? Qt::AlignHCenter
                             : memo->Align == TGraphAlign::Right ? Qt::AlignRight
                                                                 : Qt::AlignLeft;
@@ -196,7 +202,8 @@ class TCubeDesignerView : public QDialog {
 
  private:
   void Save(bool saveAs) {
-    model_.Save(saveAs);
+    // A saved report's name becomes the window's caption.
+    if (model_.Save(saveAs)) setWindowTitle(QString::fromStdString(model_.Builder().Host().RepName()));
     Refresh();
   }
   void Refresh() {

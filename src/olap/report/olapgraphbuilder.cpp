@@ -7,63 +7,108 @@
 #include "olap/cube/cubemodel.h"
 #include "olap/filters/filterfields.h"
 #include "olap/filters/filteritems.h"
+#include "olap/report/olaprepglobs.h"
 #include "olap/report/olapreport.h"
+#include "olap/report/repbuildersql.h"
 #include "olap/report/repbuildertree.h"
 #include "rtl/streams.h"
 
 namespace vq {
 
+template <class Base>
+tdCubeStruct& TOlapReportHost<Base>::CubeStruct() {
+  return *report_.GetCubeStruct();
+}
+template <class Base>
+bool TOlapReportHost<Base>::UseSystemNames() {
+  return report_.UseSystemNames();
+}
+template <class Base>
+std::string TOlapReportHost<Base>::ReportTitle() {
+  return report_.GetRepParams()->FReportTitle;
+}
+template <class Base>
+std::string TOlapReportHost<Base>::FilterText() {
+  return report_.FilterItems() ? report_.FilterItems()->GetFilterText() : "";
+}
+template <class Base>
+int32_t TOlapReportHost<Base>::FilterCount() {
+  return report_.GetFilterFields() ? report_.GetFilterFields()->Count() : 0;
+}
+template <class Base>
+void TOlapReportHost<Base>::SetVersionNo(const std::string& version) {
+  report_.FVersionNo = version;
+}
+template <class Base>
+std::string TOlapReportHost<Base>::RepName() {
+  return report_.FRepName;
+}
+template <class Base>
+void TOlapReportHost<Base>::SetRepName(const std::string& name) {
+  report_.FRepName = name;
+}
+template <class Base>
+void TOlapReportHost<Base>::SetReportData(const std::string& data, const std::string& webData) {
+  report_.FFRData = data;
+  report_.FFRWebData = webData;
+}
+template <class Base>
+bool TOlapReportHost<Base>::IsNewReport() {
+  return report_.FRepName.empty();
+}
+template <class Base>
+bool TOlapReportHost<Base>::AskReportName(std::string& name) {
+  return report_.AskReportName(name, true);
+}
+template <class Base>
+bool TOlapReportHost<Base>::ReportNameInUse(const std::string& name) {
+  bool silent = false;
+  return report_.ReportNameExists(name, silent);
+}
+template <class Base>
+void TOlapReportHost<Base>::ShowError(const std::string& message) {
+  ProgramDialogs().ShowMessage(TMessageKind::Error, message);
+}
+template <class Base>
+void TOlapReportHost<Base>::TakeEngineStructure() {
+  report_.SyncFromCube();
+}
+template <class Base>
+void TOlapReportHost<Base>::StoreReport(bool ask) {
+  TMemoryStream stream;
+  report_.SaveToStream(stream);
+  stream.Seek(0, soBeginning);
+  report_.StoreReportText(stream, ask);
+}
+template <class Base>
+std::string TOlapReportHost<Base>::CubeText(int32_t id, const std::string& text) {
+  return report_.TranslateText(id, text);
+}
+template <class Base>
+std::string TOlapReportHost<Base>::Translate(const std::string& text) {
+  return report_.TranslateText(0, text);
+}
+template <class Base>
+bool TOlapReportHost<Base>::EditFilterFields() {
+  TFilterFieldsModel model(*report_.GetCubeStruct(), *report_.GetFilterFields(),
+                           [this](tdCubeDim* dim) { return report_.FilterItemClassFor(dim); });
+  auto view = MakeFilterFieldsView(model);
+  auto* dialog = qobject_cast<QDialog*>(view.get());
+  return dialog && dialog->exec() == QDialog::Accepted;
+}
+template <class Base>
+void TOlapReportHost<Base>::SetPaper(int32_t paperSize, bool landscape) {
+  TOLAPRepParams& params = *report_.GetRepParams();
+  params.FPaperSize = paperSize;
+  params.FPgOr = landscape ? poLandscape : poPortrait;
+}
+
+template class TOlapReportHost<IReportBuilderHost>;
+template class TOlapReportHost<ISqlReportHost>;
+
 namespace {
 
-// The report as its builder's host.
-class TReportHost : public IReportBuilderHost {
- public:
-  explicit TReportHost(TOlapReport& report) : report_(report) {}
-
-  tdCubeStruct& CubeStruct() override { return *report_.GetCubeStruct(); }
-  bool UseSystemNames() override { return report_.UseSystemNames(); }
-  std::string ReportTitle() override { return report_.GetRepParams()->FReportTitle; }
-  std::string FilterText() override { return report_.FilterItems() ? report_.FilterItems()->GetFilterText() : ""; }
-  int32_t FilterCount() override { return report_.GetFilterFields() ? report_.GetFilterFields()->Count() : 0; }
-  void SetVersionNo(const std::string& version) override { report_.FVersionNo = version; }
-  std::string RepName() override { return report_.FRepName; }
-  void SetRepName(const std::string& name) override { report_.FRepName = name; }
-  void SetReportData(const std::string& data, const std::string& webData) override {
-    report_.FFRData = data;
-    report_.FFRWebData = webData;
-  }
-  bool IsNewReport() override { return report_.FRepName.empty(); }
-  void SetNewReport(bool) override {}
-  bool HidesSaveButton() override { return false; }
-  bool AskReportName(std::string& name) override { return report_.AskReportName(name, true); }
-  bool ReportNameInUse(const std::string& name) override {
-    bool silent = false;
-    return report_.ReportNameExists(name, silent);
-  }
-  void ShowError(const std::string& message) override { ProgramDialogs().ShowMessage(TMessageKind::Error, message); }
-  void TakeEngineStructure() override { report_.SyncFromCube(); }
-  void StoreReport(bool ask) override {
-    TMemoryStream stream;
-    report_.SaveToStream(stream);
-    stream.Seek(0, soBeginning);
-    report_.StoreReportText(stream, ask);
-  }
-  void SetDocumentFlag() override {}
-  std::string CubeText(int32_t id, const std::string& text) override { return report_.TranslateText(id, text); }
-  std::string DictionaryExtension() override { return {}; }
-  int32_t DictionaryCharset(bool) override { return 0; }
-  std::string Translate(const std::string& text) override { return report_.TranslateText(0, text); }
-  bool EditFilterFields() override {
-    TFilterFieldsModel model(*report_.GetCubeStruct(), *report_.GetFilterFields(),
-                             [this](tdCubeDim* dim) { return report_.FilterItemClassFor(dim); });
-    auto view = MakeFilterFieldsView(model);
-    auto* dialog = qobject_cast<QDialog*>(view.get());
-    return dialog && dialog->exec() == QDialog::Accepted;
-  }
-
- private:
-  TOlapReport& report_;
-};
+using TReportHost = TOlapReportHost<IReportBuilderHost>;
 
 class TGraphOlapBuilder : public TOlapReportBuilder {
  public:

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "olap/report/repbuildercommon.h"
 #include "rtl/hook.h"
 
 namespace vq {
@@ -19,6 +20,43 @@ inline Hook<void(TGraphReport&)> GraphReportPreviewHook{[](TGraphReport&) {}};
 // Opens the designer on a report's document; false when it was not saved.
 class TfrRepBuilder;
 inline Hook<bool(TfrRepBuilder&)> GraphReportDesignHook{[](TfrRepBuilder&) { return false; }};
+
+// The program's report as a builder's host: what both builders ask of the
+// report. Base is the builder's host interface (IReportBuilderHost, or the
+// SQL builder's, which adds its own questions).
+template <class Base>
+class TOlapReportHost : public Base {
+ public:
+  explicit TOlapReportHost(TOlapReport& report) : report_(report) {}
+
+  tdCubeStruct& CubeStruct() override;
+  bool UseSystemNames() override;
+  std::string ReportTitle() override;
+  std::string FilterText() override;
+  int32_t FilterCount() override;
+  void SetVersionNo(const std::string& version) override;
+  std::string RepName() override;
+  void SetRepName(const std::string& name) override;
+  void SetReportData(const std::string& data, const std::string& webData) override;
+  bool IsNewReport() override;
+  void SetNewReport(bool) override {}
+  bool HidesSaveButton() override { return false; }
+  bool AskReportName(std::string& name) override;
+  bool ReportNameInUse(const std::string& name) override;
+  void ShowError(const std::string& message) override;
+  void TakeEngineStructure() override;
+  void StoreReport(bool ask) override;
+  void SetDocumentFlag() override {}
+  std::string CubeText(int32_t id, const std::string& text) override;
+  std::string DictionaryExtension() override { return {}; }
+  int32_t DictionaryCharset(bool) override { return 0; }
+  std::string Translate(const std::string& text) override;
+  bool EditFilterFields() override;
+  void SetPaper(int32_t paperSize, bool landscape) override;
+
+ protected:
+  TOlapReport& report_;
+};
 
 // The builder of the pivot (the report engine rtFR2) for a report.
 std::unique_ptr<TOlapReportBuilder> MakeGraphReportBuilder(TOlapReport& report);

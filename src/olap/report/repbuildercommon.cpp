@@ -2,10 +2,30 @@
 
 #include "olap/cube/cubemodel.h"
 #include "olap/report/olaprepglobs.h"
+#include "print/graph/graphreport.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
+
+// System colours have the high bit set.
+int32_t ReportColourToRgb(int32_t colour, int32_t fallback) {
+  if (colour < 0 || colour == kNoColour) return fallback;
+  return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+void ApplyReportFont(TGraphMemo& memo) {
+  const TOLAPRepParams& params = OLAPRepParams();
+  if (params.FFontSize > 0) memo.FontSize = params.FFontSize;
+  if (!params.FFontName.empty()) memo.FontName = params.FFontName;
+  memo.FontBold = params.FFontStyle.Contains(fsBold);
+  memo.FontItalic = params.FFontStyle.Contains(fsItalic);
+  memo.FontUnderline = params.FFontStyle.Contains(fsUnderline);
+  memo.FontStrikeOut = params.FFontStyle.Contains(fsStrikeOut);
+  // The window text colour of the defaults is black on paper.
+  memo.FontColor = ReportColourToRgb(params.FFontColor.Value(), 0);
+  memo.Charset = params.FCharSet.Value();
+}
 
 VQ_BEGIN_CLASS(TColInfo)
 VQ_END_CLASS

@@ -17,6 +17,7 @@
 namespace vq {
 
 class ICubeField;
+class TGraphMemo;
 class TStream;
 class tdCubeField;
 class tdCubeStruct;
@@ -71,6 +72,8 @@ class IReportBuilderHost {
   virtual std::string Translate(const std::string& text) = 0;
   // The report's filter form (which dimensions it filters); true on OK.
   virtual bool EditFilterFields() { return false; }
+  // The report's own parameters take a page's paper code and orientation.
+  virtual void SetPaper(int32_t paperSize, bool landscape) = 0;
 };
 
 // Texts of the cube window by number.
@@ -81,6 +84,13 @@ inline constexpr const char* kReportVersionNo = "1.0.2.34";
 // Where the first band starts and the first column begins.
 inline constexpr int32_t kFirstBandTop = 40;
 inline constexpr int32_t kFirstColumnLeft = 40;
+
+// A colour of the report parameters (blue in the high byte) as the
+// document's RGB; a system colour or "no colour" gives fallback.
+int32_t ReportColourToRgb(int32_t colour, int32_t fallback);
+// The working parameters' font (size, name, styles, colour, character set)
+// on a new memo.
+void ApplyReportFont(TGraphMemo& memo);
 
 class TfrCommonRepBuilder {
  public:

@@ -64,12 +64,6 @@ void RegisterStoredClasses() {
   });
 }
 
-// A colour of the parameters (blue in the high byte) as the document's RGB.
-int32_t ColourToRgb(int32_t colour) {
-  if (colour < 0) return 0xE0E0E0;
-  return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-}
-
 int32_t TextHeight(int32_t fontSize) {
   return RoundUpTo4(static_cast<int32_t>(std::lround(fontSize * 96.0 / 72.0 * 1.2)) + 2);
 }
@@ -241,10 +235,7 @@ TGraphMemo* Tfr4RepBuilder::NewMemo(TGraphBand& band, const std::string& name) {
   memo->Width = params.FColWidth;
   memo->Height = params.FRowHeight;
   memo->Stretch = TGraphStretch::smMaxHeight;
-  if (params.FFontSize > 0) memo->FontSize = params.FFontSize;
-  if (!params.FFontName.empty()) memo->FontName = params.FFontName;
-  memo->FontBold = params.FFontStyle.Contains(fsBold);
-  memo->Charset = params.FCharSet.Value();
+  ApplyReportFont(*memo);
   return memo;
 }
 
@@ -310,7 +301,7 @@ void Tfr4RepBuilder::AddColumn(const std::string& text, int32_t kind, TColInfo& 
     int32_t colour = SqlHost().StripeColour();
     if (colour == 0) colour = OLAPRepParams().FSBackgound.Value();
     if (colour != kNoColour) {
-      striped_->HighlightColor = ColourToRgb(colour);
+      striped_->HighlightColor = ReportColourToRgb(colour, 0xE0E0E0);
       striped_->Highlight = "<Line#> mod 2";
     }
   } else {
@@ -406,30 +397,26 @@ void Tfr4RepBuilder::AddGroupFooters() {
     AddTotalsRow(*band);
     const std::string bandField = band->Name.substr(std::string(kGroupFooterPrefix).size());
     const int32_t level = AxisFieldNames(2).IndexOf(bandField);
-    // Deeper row memos go; the nearest of them carries the totals word.
+    // Deeper row memos are hidden; the nearest of them carries the totals word.
     TGraphMemo* nearest = nullptr;
     int32_t nearestLevel = 0;
-    std::vector<const TGraphObject*> hidden;
     for (auto& object : band->Objects) {
       auto* memo = dynamic_cast<TGraphMemo*>(object.get());
       if (!memo) continue;
       const int32_t memoLevel = MemoLevel(*memo);
-      if (memoLevel <= level) continue;
-      hidden.push_back(memo);
-      if (!nearest || memoLevel < nearestLevel) {
+      memo->Visible = memoLevel <= level;
+      if (memoLevel > level && (!nearest || memoLevel < nearestLevel)) {
         nearest = memo;
         nearestLevel = memoLevel;
       }
     }
     if (nearest) {
-      hidden.erase(std::find(hidden.begin(), hidden.end(), nearest));
+      nearest->Visible = true;
       nearest->FontBold = true;
       nearest->Text = RowHasTotal(level + 2) && level + 1 < groupCount
                           ? Format("%s ([%s.\"%s\"])", {TotalsWord, dataSet, bandField})
                           : TotalsWord;
     }
-    std::erase_if(band->Objects,
-                  [&](const auto& o) { return std::find(hidden.begin(), hidden.end(), o.get()) != hidden.end(); });
   }
 }
 
@@ -438,13 +425,12 @@ void Tfr4RepBuilder::AddFooters() {
   TGraphBand* band = FindOrMakeBand("TableFooter", graphband::kMasterFooter);
   AddTotalsRow(*band);
   const int32_t last = Rows.Count() - 1;
-  std::erase_if(band->Objects, [&](const auto& object) {
+  for (auto& object : band->Objects) {
     auto* memo = dynamic_cast<TGraphMemo*>(object.get());
-    if (!memo || memo->Name.rfind("memDim_", 0) != 0) return false;
-    if (MemoLevel(*memo) != last) return true;
-    memo->Text = TotalsWord;
-    return false;
-  });
+    if (!memo || memo->Name.rfind("memDim_", 0) != 0) continue;
+    memo->Visible = MemoLevel(*memo) == last;
+    if (memo->Visible) memo->Text = TotalsWord;
+  }
 }
 
 // --- the document's life
@@ -707,44 +693,10 @@ std::string Tfr4RepBuilder::GetReportSQL(bool dateParameters) {
 
 namespace {
 
-class TSqlReportProgramHost : public ISqlReportHost {
+class TSqlReportProgramHost : public TOlapReportHost<ISqlReportHost> {
  public:
   TSqlReportProgramHost(TOlapReport& report, std::function<TSqlReportSettings()> settings)
-      : report_(report), settings_(std::move(settings)) {}
-
-  tdCubeStruct& CubeStruct() override { return *report_.GetCubeStruct(); }
-  bool UseSystemNames() override { return report_.UseSystemNames(); }
-  std::string ReportTitle() override { return report_.GetRepParams()->FReportTitle; }
-  std::string FilterText() override { return report_.FilterItems() ? report_.FilterItems()->GetFilterText() : ""; }
-  int32_t FilterCount() override { return report_.GetFilterFields() ? report_.GetFilterFields()->Count() : 0; }
-  void SetVersionNo(const std::string& version) override { report_.FVersionNo = version; }
-  std::string RepName() override { return report_.FRepName; }
-  void SetRepName(const std::string& name) override { report_.FRepName = name; }
-  void SetReportData(const std::string& data, const std::string& webData) override {
-    report_.FFRData = data;
-    report_.FFRWebData = webData;
-  }
-  bool IsNewReport() override { return report_.FRepName.empty(); }
-  void SetNewReport(bool) override {}
-  bool HidesSaveButton() override { return false; }
-  bool AskReportName(std::string& name) override { return report_.AskReportName(name, true); }
-  bool ReportNameInUse(const std::string& name) override {
-    bool silent = false;
-    return report_.ReportNameExists(name, silent);
-  }
-  void ShowError(const std::string& message) override { ProgramDialogs().ShowMessage(TMessageKind::Error, message); }
-  void TakeEngineStructure() override { report_.SyncFromCube(); }
-  void StoreReport(bool ask) override {
-    TMemoryStream stream;
-    report_.SaveToStream(stream);
-    stream.Seek(0, soBeginning);
-    report_.StoreReportText(stream, ask);
-  }
-  void SetDocumentFlag() override {}
-  std::string CubeText(int32_t id, const std::string& text) override { return report_.TranslateText(id, text); }
-  std::string DictionaryExtension() override { return {}; }
-  int32_t DictionaryCharset(bool) override { return 0; }
-  std::string Translate(const std::string& text) override { return report_.TranslateText(0, text); }
+      : TOlapReportHost(report), settings_(std::move(settings)) {}
 
   bool HasReportData() override { return dynamic_cast<TvqOLAPReport*>(&report_) != nullptr; }
   Tvq7OlapCube* ReportCube() override {
@@ -771,7 +723,6 @@ class TSqlReportProgramHost : public ISqlReportHost {
   }
 
  private:
-  TOlapReport& report_;
   std::function<TSqlReportSettings()> settings_;
 };
 

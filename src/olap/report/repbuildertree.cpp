@@ -62,9 +62,7 @@ TGraphMemo* TfrRepBuilder::NewMemo(int32_t x, int32_t y) {
   memo->Top = RoundUpTo4(y);
   memo->Width = params.FColWidth;
   memo->Height = params.FRowHeight;
-  if (params.FFontSize > 0) memo->FontSize = params.FFontSize;
-  if (!params.FFontName.empty()) memo->FontName = params.FFontName;
-  memo->FontBold = params.FFontStyle.Contains(fsBold);
+  ApplyReportFont(*memo);
   return memo;
 }
 
@@ -271,7 +269,7 @@ int32_t TfrRepBuilder::CrossPos(int32_t index, int32_t type) {
 TGraphMemo* TfrRepBuilder::NewTotalMemo(const std::string& text, int32_t level, int32_t kind, int32_t x) {
   const TOLAPRepParams& params = OLAPRepParams();
   TGraphMemo* memo = NewFieldMemo(text, x, kind);
-  memo->FillColor = params.FTotalsColor;
+  memo->FillColor = ReportColourToRgb(params.FTotalsColor, -1);
   if (level == params.FGroupCount) {
     memo->FrameTyp = graphframe::kAll;
   } else {
@@ -293,7 +291,7 @@ void TfrRepBuilder::CrossTotalCopy(const TGraphMemo& memo) {
   const std::string base = "memCT" + (memo.Name.size() > 3 ? memo.Name.substr(3) : std::string());
   copy->Name = document_.FindObject(base) ? document_.UniqueName(base) : base;
   copy->Left = memo.Left + CrossBand->Width + 12;
-  copy->FillColor = OLAPRepParams().FTotalsColor;
+  copy->FillColor = ReportColourToRgb(OLAPRepParams().FTotalsColor, -1);
 }
 
 void TfrRepBuilder::BuildCrossReport() {
@@ -470,8 +468,12 @@ bool TfrRepBuilder::CrossValue(const std::string& name, TGraphValue& value) {
 
 void TfrRepBuilder::PrepareReport() {
   const TOLAPRepParams& params = OLAPRepParams();
-  TGraphPage& page = Page();
-  if (params.FPgOr == poLandscape) std::swap(page.PaperWidth, page.PaperHeight);
+  Page().SetPaper(params.FPaperSize, params.FPgOr == poLandscape);
+}
+
+void TfrRepBuilder::AfterSave(const std::string&) {
+  const TGraphPage& page = Page();
+  Host().SetPaper(page.PaperSize, page.Landscape);
 }
 
 void TfrRepBuilder::ClearReport() {

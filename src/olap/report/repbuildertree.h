@@ -43,6 +43,8 @@ class TfrRepBuilder : public TfrCommonRepBuilder {
   std::string GetWebReportData() override { return {}; }
   bool GetModified() override { return modified_; }
   void SetModified(bool value) override { modified_ = value; }
+  // The report's parameters keep the page's paper.
+  void AfterSave(const std::string& name) override;
   void AddColumn(const std::string& text, int32_t kind, TColInfo& info) override;
   void AddPageHeader() override;
   void AddTableHeader() override;

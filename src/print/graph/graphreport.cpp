@@ -244,6 +244,8 @@ std::string TGraphReport::UniqueName(const std::string& base) const {
 void TGraphReport::Clear() {
   Pages.clear();
   VersionNo.clear();
+  Script.clear();
+  script_.reset();
   prepared_.clear();
 }
 
@@ -283,6 +285,8 @@ class TExprReader {
       out = Or();
       Skip();
       return p_ == s_.size();
+    } catch (const EGraphScriptError&) {
+      throw;
     } catch (const EGraphReportError&) {
       return false;
     }
@@ -490,14 +494,18 @@ TGraphValue TGraphReport::Evaluate(const std::string& expression) {
         OnGetValue(e, v))
       return v;
   }
-  auto call = [](const std::string& name, const std::vector<TGraphValue>& args) -> TGraphValue {
+  // The report functions first, then the document's script.
+  auto call = [this](const std::string& name, const std::vector<TGraphValue>& args) -> TGraphValue {
     TGraphFunction f;
     {
       std::lock_guard lock(RegistryMutex());
       auto it = Functions().find(UpperCase(name));
       if (it != Functions().end()) f = it->second;
     }
-    return f ? f(args) : TGraphValue{};
+    if (f) return f(args);
+    TGraphValue result;
+    if (script_ && script_->Call(name, args, result)) return result;
+    return {};
   };
   TGraphValue out;
   if (TExprReader(e, byName, call).Read(out)) return out;
@@ -562,7 +570,7 @@ int32_t TGraphReport::BandHeight(TGraphBand& band) {
   int32_t maxStretch = 0;
   for (auto& object : band.Objects) {
     auto* memo = dynamic_cast<TGraphMemo*>(object.get());
-    if (!memo || memo->Stretch == TGraphStretch::smDontStretch) continue;
+    if (!memo || !memo->Visible || memo->Stretch == TGraphStretch::smDontStretch) continue;
     const int32_t need = TextLines(ExpandText(*memo), memo->Width, memo->FontSize) * LineHeight(memo->FontSize) + 2;
     maxStretch = std::max(maxStretch, std::max(need, memo->Height) + (memo->Top - band.Top));
   }
@@ -636,6 +644,7 @@ void TGraphReport::PrintBand(TGraphBand& band) {
   }
   for (auto& [object, record] : work) {
     crossRecord_ = record;
+    if (!object->OnBeforePrint.empty() && script_) script_->RunEvent(object->OnBeforePrint, *object);
     const int32_t shift = record >= 0              ? (record - first) * cross->Width
                           : record == kCrossFooter ? (last - first - 1) * (cross ? cross->Width : 0)
                                                    : 0;
@@ -645,6 +654,7 @@ void TGraphReport::PrintBand(TGraphBand& band) {
     item.Width = object->Width;
     item.Height = object->Height;
     if (auto* memo = dynamic_cast<TGraphMemo*>(object)) {
+      if (!memo->Visible) continue;
       TGraphValue value;
       item.Text = ExpandText(*memo, &value);
       item.IsNumber = value.IsNumber();
@@ -657,6 +667,10 @@ void TGraphReport::PrintBand(TGraphBand& band) {
       item.FontName = memo->FontName;
       item.FontSize = memo->FontSize;
       item.FontBold = memo->FontBold;
+      item.FontItalic = memo->FontItalic;
+      item.FontUnderline = memo->FontUnderline;
+      item.FontStrikeOut = memo->FontStrikeOut;
+      item.FontColor = memo->FontColor;
       item.Align = memo->Align;
       item.VCenter = memo->VCenter;
       item.FrameTyp = memo->FrameTyp;
@@ -686,7 +700,15 @@ void TGraphReport::ResetTotals(const TGraphBand& footer) {
     if (key.first == UpperCase(footer.Name)) total.Sum = 0;
 }
 
+void TGraphReport::StartScript() {
+  script_.reset();
+  if (Trim(Script).empty()) return;
+  script_ = GraphScriptHook(*this);
+  if (!script_) throw EGraphScriptError("The report's script cannot run: no script engine is installed");
+}
+
 void TGraphReport::PrepareReport() {
+  StartScript();
   prepared_.clear();
   run_ = std::make_unique<TRunState>();
   // Totals: every [SUM(<ds."field">,band)] of the document.
@@ -777,6 +799,7 @@ int32_t TGraphReport::PageNo() const { return run_ ? run_->PageNo : 1; }
 
 void TGraphReport::BeginManual() {
   if (Pages.empty()) throw EGraphReportError("The report has no page");
+  StartScript();
   prepared_.clear();
   run_ = std::make_unique<TRunState>();
   run_->Page = Pages.front().get();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/hook.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -77,6 +78,8 @@ class TGraphObject {
   std::string Name;
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
   TGraphBand* Band = nullptr;
+  // A procedure of the document's script run before the object prints.
+  std::string OnBeforePrint;
   // Stored properties of a registered class that the document does not read.
   std::map<std::string, std::string> Extra;
 };
@@ -89,6 +92,13 @@ class TGraphMemo : public TGraphObject {
   std::string FontName = "DejaVu Sans";
   int32_t FontSize = 10;
   bool FontBold = false;
+  bool FontItalic = false;
+  bool FontUnderline = false;
+  bool FontStrikeOut = false;
+  // RGB of the text.
+  int32_t FontColor = 0;
+  // A hidden memo keeps its place in the document and prints nothing.
+  bool Visible = true;
   TGraphAlign Align = TGraphAlign::Left;
   bool VCenter = false;
   int32_t FrameTyp = 0;
@@ -185,6 +195,10 @@ struct TGraphItem {
   std::string FontName;
   int32_t FontSize = 10;
   bool FontBold = false;
+  bool FontItalic = false;
+  bool FontUnderline = false;
+  bool FontStrikeOut = false;
+  int32_t FontColor = 0;
   TGraphAlign Align = TGraphAlign::Left;
   bool VCenter = false;
   int32_t FrameTyp = 0;
@@ -237,6 +251,33 @@ class EGraphReportError : public Exception {
  public:
   using Exception::Exception;
 };
+// A failure of the document's script: it stops the run rather than printing
+// an empty value.
+class EGraphScriptError : public EGraphReportError {
+ public:
+  using EGraphReportError::EGraphReportError;
+};
+
+// A document's script (procedures and functions in the program's script
+// language) as the script engine runs it for one run of the document. The
+// document's objects of script classes are its globals, by their names.
+class IGraphScript {
+ public:
+  virtual ~IGraphScript() = default;
+  // Calls the script's function of that name (any letter case) with the
+  // values; false when the script has no such function taking that many.
+  // Raises EGraphScriptError when the call fails.
+  virtual bool Call(const std::string& name, const std::vector<TGraphValue>& args, TGraphValue& result) = 0;
+  // Runs an event procedure, with the object as its sender when it takes
+  // one; raises EGraphScriptError for a missing procedure or a failed run.
+  virtual void RunEvent(const std::string& procedure, TGraphObject& sender) = 0;
+};
+
+// Compiles a document's script for a run (raising EGraphScriptError with
+// the compiler's messages); the program installs the script engine's at
+// start-up. Without it a document with a script raises when it runs.
+inline Hook<std::unique_ptr<IGraphScript>(TGraphReport&)> GraphScriptHook{
+    [](TGraphReport&) -> std::unique_ptr<IGraphScript> { return nullptr; }};
 
 // The bytes of an .xlsx workbook of one sheet over prepared pages: a row
 // per printed line, a column per left edge that texts start at.
@@ -254,6 +295,9 @@ class TGraphReport {
   std::vector<std::unique_ptr<TGraphPage>> Pages;
   // Set by the builders; stored with the document.
   std::string VersionNo;
+  // The document's script; its functions are reachable from [...]
+  // expressions and its procedures from the objects' events.
+  std::string Script;
   // Names that are neither fields nor built-ins; false leaves them empty.
   TValueEvent OnGetValue;
   TFormatSettings Settings;
@@ -320,6 +364,8 @@ class TGraphReport {
   void FinishPage();
   void Accumulate(TGraphBand& dataBand);
   void ResetTotals(const TGraphBand& footer);
+  // Compiles the script for a run; none without one.
+  void StartScript();
   int32_t BandHeight(TGraphBand& band);
   // As the public one; `whole` receives the value when the text is one
   // expression and nothing else.
@@ -328,6 +374,7 @@ class TGraphReport {
   std::vector<TGraphPreparedPage> prepared_;
   std::map<std::string, IGraphDataSet*> dataSets_;
   std::unique_ptr<TRunState> run_;
+  std::unique_ptr<IGraphScript> script_;
   int32_t crossRecord_ = kNoCross;
 };
 

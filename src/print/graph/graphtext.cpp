@@ -154,6 +154,26 @@ std::vector<TProp> PropsOf(TGraphObject& o) {
   return props;
 }
 
+// Properties written only when they differ from their defaults, so
+// documents that do not use them keep the text they always had.
+std::vector<TProp> OptionalPropsOf(TGraphObject& o) {
+  std::vector<TProp> props = {STR_PROP(o, OnBeforePrint)};
+  if (auto* m = dynamic_cast<TGraphMemo*>(&o)) {
+    TGraphMemo& memo = *m;
+    const std::vector<TProp> more = {BOOL_PROP(memo, FontItalic), BOOL_PROP(memo, FontUnderline),
+                                     BOOL_PROP(memo, FontStrikeOut), INT_PROP(memo, FontColor),
+                                     BOOL_PROP(memo, Visible)};
+    props.insert(props.end(), more.begin(), more.end());
+  }
+  return props;
+}
+
+std::vector<TProp> AllPropsOf(TGraphObject& o) {
+  std::vector<TProp> props = PropsOf(o);
+  for (TProp& p : OptionalPropsOf(o)) props.push_back(std::move(p));
+  return props;
+}
+
 void WriteProps(std::ostringstream& out, const std::string& indent, const std::vector<TProp>& props) {
   for (auto& p : props) out << indent << p.Name << " = " << p.Get() << "\n";
 }
@@ -175,6 +195,7 @@ std::string TGraphReport::SaveToText() const {
   std::ostringstream out;
   out << "object TGraphReport\n";
   out << "  VersionNo = " << Quote(VersionNo) << "\n";
+  if (!Script.empty()) out << "  Script = " << Quote(Script) << "\n";
   for (auto& page : Pages) {
     out << "  object " << page->Name << ": TGraphPage\n";
     auto props = PropsOf(*page);
@@ -188,6 +209,11 @@ std::string TGraphReport::SaveToText() const {
       for (auto& object : band->Objects) {
         out << "      object " << object->Name << ": " << object->ClassName() << "\n";
         WriteProps(out, "        ", PropsOf(*object));
+        TGraphMemo plain;
+        const std::vector<TProp> optional = OptionalPropsOf(*object), defaults = OptionalPropsOf(plain);
+        for (size_t k = 0; k < optional.size(); ++k)
+          if (optional[k].Get() != defaults[k].Get())
+            out << "        " << optional[k].Name << " = " << optional[k].Get() << "\n";
         for (auto& [name, value] : object->Extra) out << "        " << name << " = " << value << "\n";
         out << "      end\n";
       }
@@ -252,12 +278,14 @@ void TGraphReport::LoadFromText(const std::string& text) {
     const std::string name = l.substr(0, eq), value = l.substr(eq + 3);
     if (depth == 1 && name == "VersionNo")
       loaded.VersionNo = Unquote(value);
+    else if (depth == 1 && name == "Script")
+      loaded.Script = Unquote(value);
     else if (depth == 2 && page)
       SetProp(PropsOf(*page), name, value, nullptr);
     else if (depth == 3 && band)
       SetProp(PropsOf(*band), name, value, nullptr);
     else if (depth == 4 && object)
-      SetProp(PropsOf(*object), name, value,
+      SetProp(AllPropsOf(*object), name, value,
               dynamic_cast<TGraphMemo*>(object) || dynamic_cast<TGraphLine*>(object) ? nullptr : &object->Extra);
     else
       throw EGraphReportError("Property outside an object: " + l);
@@ -276,6 +304,7 @@ void TGraphReport::LoadFromText(const std::string& text) {
   }
   Pages = std::move(loaded.Pages);
   VersionNo = loaded.VersionNo;
+  Script = loaded.Script;
   prepared_.clear();
 }
 

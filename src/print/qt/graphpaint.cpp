@@ -28,8 +28,11 @@ void PaintText(QPainter& painter, const TGraphItem& item, double scale) {
   // Points at 72 per inch, layout units at 96: the font follows the scale.
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(item.FontSize * kUnitsPerInch / 72.0 * scale))));
   font.setBold(item.FontBold);
+  font.setItalic(item.FontItalic);
+  font.setUnderline(item.FontUnderline);
+  font.setStrikeOut(item.FontStrikeOut);
   painter.setFont(font);
-  painter.setPen(Qt::black);
+  painter.setPen(Rgb(item.FontColor));
   int flags = Qt::TextWordWrap;
   flags |= item.Align == TGraphAlign::Center  ? Qt::AlignHCenter
            : item.Align == TGraphAlign::Right ? Qt::AlignRight
@@ -37,6 +40,7 @@ void PaintText(QPainter& painter, const TGraphItem& item, double scale) {
   flags |= item.VCenter ? Qt::AlignVCenter : Qt::AlignTop;
   const double pad = 2 * scale;
   painter.drawText(rect.adjusted(pad, 0, -pad, 0), flags, QString::fromStdString(item.Text));
+  painter.setPen(Qt::black);
   if (item.FrameTyp & graphframe::kLeft) painter.drawLine(rect.topLeft(), rect.bottomLeft());
   if (item.FrameTyp & graphframe::kRight) painter.drawLine(rect.topRight(), rect.bottomRight());
   if (item.FrameTyp & graphframe::kTop) painter.drawLine(rect.topLeft(), rect.topRight());

@@ -23,6 +23,7 @@
 #include "print/qt/graphmaket.h"
 #include "print/qt/pdpreview.h"
 #include "print/refpaths/refpaths.h"
+#include "print/script/graphscript.h"
 #include "print/script/qrscript.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
@@ -120,6 +121,7 @@ void InitPrintHooks() {
   RegisterReportFunctions();
   RegisterQRCodeObject();
   RegisterQRCodeScriptFunctions();
+  RegisterGraphScriptEngine();
   ReportDataCallbacksHook.Set([](const std::string& maketName) -> std::optional<TReportDataCallbacks> {
     // Handles number what the layout was answered, never its addresses.
     auto answered = std::make_shared<std::vector<const void*>>();
