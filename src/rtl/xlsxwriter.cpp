@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 
 #include "rtl/sysutils.h"
 #include "rtl/xmltext.h"
@@ -149,6 +150,21 @@ std::string Styles(const std::string& fontName, double fontSize) {
          "</styleSheet>";
 }
 
+// A name the format takes for a tab: without []:*?/\, not starting or
+// ending with an apostrophe, at most 31 characters.
+std::string SheetName(const std::string& name) {
+  std::string out;
+  size_t characters = 0;
+  for (char c : name) {
+    const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    if (!continuation && ++characters > 31) break;
+    out += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : ' ';
+  }
+  while (!out.empty() && out.front() == '\'') out.erase(0, 1);
+  while (!out.empty() && out.back() == '\'') out.pop_back();
+  return out.empty() ? "Sheet1" : out;
+}
+
 }  // namespace
 
 TXlsxCell TXlsxCell::OfText(std::string text, bool bold) {
@@ -249,7 +265,7 @@ std::string TXlsxSheet::Workbook() const {
       std::string(kXmlHead) +
       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"";
-  AppendXmlText(workbook, name_.substr(0, 31));
+  AppendXmlText(workbook, SheetName(name_));
   workbook += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
 
   TZipWriter zip;

@@ -28,7 +28,8 @@ struct TXlsxCell {
 // The sheet, written row by row. Not for concurrent use.
 class TXlsxSheet {
  public:
-  // name: the sheet's tab (at most 31 characters in the format).
+  // name: the sheet's tab; characters the format forbids there become
+  // blanks, and it is cut to the format's 31 characters.
   explicit TXlsxSheet(std::string name = "Sheet1");
 
   // The font of every cell (bold cells take its bold face).

@@ -100,6 +100,26 @@ TEST(XlsxWriter, CellsNeedARowAndAscendingColumns) {
   EXPECT_NO_THROW(sheet.Add(0, TXlsxCell::OfText("a")));
 }
 
+TEST(XlsxWriter, TheSheetNameIsOneTheFormatTakes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Sales", "Sales"},
+      {"Sales: 2024/05 [net]?*\\", "Sales  2024 05  net    "},
+      {"'quoted'", "quoted"},
+      {"", "Sheet1"},
+      {"''", "Sheet1"},
+      {"A & B", "A &amp; B"},
+      // 31 characters, counted as characters, not bytes.
+      {"\u041f\u0440\u043e\u0434\u0430\u0436\u0438 \u043f\u043e \u0434\u043d\u044f\u043c "
+       "\u0438 \u0440\u0435\u0441\u0442\u043e\u0440\u0430\u043d\u0430\u043c 2024",
+       "\u041f\u0440\u043e\u0434\u0430\u0436\u0438 \u043f\u043e \u0434\u043d\u044f\u043c "
+       "\u0438 \u0440\u0435\u0441\u0442\u043e\u0440\u0430\u043d\u0430\u043c 20"},
+  };
+  for (const auto& [name, written] : cases) {
+    const std::string bytes = TXlsxSheet(name).Workbook();
+    EXPECT_NE(bytes.find("<sheet name=\"" + written + "\" sheetId"), std::string::npos) << name;
+  }
+}
+
 TEST(XlsxWriter, ColumnLetters) {
   const std::pair<size_t, const char*> cases[] = {{0, "A"},   {25, "Z"},   {26, "AA"},   {51, "AZ"},
                                                   {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
