@@ -1,6 +1,7 @@
 #include "olap/report/vqolapreport.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include "core/system/rpc.h"
 #include "core/text/codepagetables.h"
+#include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "core/text/utf8.h"
 #include "core/values/varrecut.h"
@@ -38,6 +40,7 @@
 #include "olap/report/olapcommands.h"
 #include "olap/report/olaprepprm.h"
 #include "olap/sql/reportcalls.h"
+#include "refedit/wait/waitservices.h"
 #include "refedit/window/editoptions.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
@@ -73,6 +76,24 @@ constexpr int32_t kCubeCallTimeOut = 300000;
 constexpr int32_t kRemoteFailureCode = 217;
 constexpr size_t kReportTitleLength = 100;
 constexpr int32_t kParamExportDialog = 306;
+constexpr int32_t kParamDataCharset = 82;
+constexpr const char* kLoadingCubeText = "Loading cube data ...";
+
+// The hourglass for the scope, when there is a GUI to show it.
+class THourglass {
+ public:
+  THourglass() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    if (on_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~THourglass() {
+    if (on_) QGuiApplication::restoreOverrideCursor();
+  }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+
+ private:
+  bool on_;
+};
 
 // The remote call's answers as texts; a failed call raises the reference
 // exception built from the remote error.
@@ -420,14 +441,30 @@ void TvqOLAPReport::SetReport(Tvq7OlapReport* report) {
     report_ = nullptr;
     return;
   }
+  THourglass hourglass;
   report_ = report;
   cubeIdent_ = report->FCube;
   LoadFromString(report->GetLayout());
   FRepName = report->GetItemName();
   GetCubeStruct()->FCaption = FRepName;
   GetCubeStruct()->PutFileName(FRepName);
-  GetRepParams()->FUseSystemNames = report->FFlags.Contains(rfAutoTranslate);
-  GetRepParams()->FReportTitle = report->FReportTitle.Value().empty() ? FRepName : report->GetReportTitle();
+  TOLAPRepParams* params = GetRepParams();
+  params->FUseSystemNames = report->FFlags.Contains(rfAutoTranslate);
+  params->FReportTitle = report->FReportTitle.Value().empty() ? FRepName : report->GetReportTitle();
+  params->FCharSet = TFontCharset(uint8_t(GetParameterShortValue(kParamDataCharset, 0)));
+  TDictList& dictionaries = DictList();
+  params->FUserObjCharSet = TFontCharset(
+      uint8_t(dictionaries.GetDictCount() > 0 ? dictionaries.GetDictCharset(dictionaries.GetActiveDictIndex()) : 0));
+  // The data language in use: the alternative one's when it is active.
+  params->FFldNameCharSet = TFontCharset(uint8_t(GetDataLangCharset()));
+  TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
+  auto* cube = cubes != nullptr ? cubes->Find<Tvq7OlapCube>(cubeIdent_) : nullptr;
+  // A references cube is built from the loaded layout before the server
+  // is asked for its structure.
+  if (cube != nullptr && cube->FCubePurpose == caReferencesData) {
+    MakeCubeCurrent();
+    CheckCubeResult(CubeEntries().DefineCubeStruct(GetCubeStruct()));
+  }
   SyncWithCube();
 }
 
@@ -532,19 +569,26 @@ void TvqOLAPReport::VerifyCubeData(Tvq7OlapCube* cube) {
 void TvqOLAPReport::LoadCubeData() {
   Tvq7OlapCube* cube = GetCube();
   VerifyCubeData(cube);
+  // The fetches from the report server are the long part: they run behind
+  // the wait window, which keeps the windows painted meanwhile.
   if (cube->FCubePurpose == caReferencesData) {
-    const std::vector<std::string> answers = CallCubeServer(ServerNetName(server_), cube->GetIdent(), 2);
+    std::vector<std::string> answers;
+    RunWithWaitWindow([&] { answers = CallCubeServer(ServerNetName(server_), cube->GetIdent(), 2); },
+                      Translate(kLoadingCubeText), {});
     TMemoryTable table;
     table.LoadFromStrings(answers.size() > 0 ? answers[0] : "", answers.size() > 1 ? answers[1] : "");
     CheckCubeResult(LoadCubeFromMemoryTable(table));
     return;
   }
-  const std::string file = GetCubeFile(cube, server_ != nullptr ? server_->GetIdent() : 1);
+  std::string file;
   // The local copy serves one load only.
   ScopeExit remove([&file] {
+    if (file.empty()) return;
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
   });
+  RunWithWaitWindow([&] { file = GetCubeFile(cube, server_ != nullptr ? server_->GetIdent() : 1); },
+                    Translate(kLoadingCubeText), {});
   CheckCubeResult(CubeEntries().LoadCubeFromFile(file.c_str()));
 }
 
@@ -611,8 +655,12 @@ void TvqOLAPReport::GetCubeData(TStream& stream) {
     TStringStream filters;
     GetFilteredValues()->SaveToStream(filters);
     std::string tree;
-    BuildTreeOnServer(cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(), "", tree,
-                      OlapWindowSettings().LongTimeout);
+    RunWithWaitWindow(
+        [&] {
+          BuildTreeOnServer(cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(), "", tree,
+                            OlapWindowSettings().LongTimeout);
+        },
+        Translate("Building report data ..."), {});
     stream.SetSize(0);
     stream.Seek(0, soBeginning);
     if (!tree.empty()) stream.WriteBuffer(tree.data(), int64_t(tree.size()));
