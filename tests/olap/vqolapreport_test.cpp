@@ -37,6 +37,7 @@
 #include "rtl/scopeguard.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
+#include "ui/smalldlgs.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -472,6 +473,69 @@ TEST_F(OlapController, AReportServerFilterWithoutAChoiceLoadsNothing) {
 
 namespace vq::test {
 namespace {
+
+TEST_F(OlapController, TheVideoMomentIsChosenAmongSplitPairsAndDateTimesOnTheTable) {
+  AddCashGroup(9, "MID9");
+  groups_->Find<TCashGroup>(9)->FRestaurant = TLinkToRestaurant(5);
+  TTestReport report(1);
+  tdCubeStruct s(tdVQ7CubeDim::StaticClass());
+  struct TDim {
+    const char* Name;
+    const char* Caption;
+    tdOLAPFieldType Type;
+    tdDimAxis Axis;
+    tdDimModifier Modifier;
+  };
+  // A pair shares the name up to its first "_"; OPEN_12 has no date part, a
+  // split date-time and one outside the table are no candidates.
+  const TDim dims[] = {{"MIDSERVER", "", oftString, daVertDim, dm_none},
+                       {"CLOSE_8", "Close date", oftDate, daVertDim, dm_date_split},
+                       {"CLOSE_12", "Close time", oftString, daHorDim, dm_time_split},
+                       {"OPEN_12", "Open time", oftString, daHorDim, dm_time_split},
+                       {"PAID", "Paid at", oftDateTime, daHorDim, dm_none},
+                       {"SPLITDT", "Split", oftDateTime, daHorDim, dm_date_split},
+                       {"VOIDED", "Voided at", oftDateTime, daOutDim, dm_none}};
+  for (const TDim& d : dims) {
+    auto* dim = static_cast<tdCubeDim*>(s.Dims()->Add());
+    dim->PutFieldName(d.Name);
+    dim->PutCaption(d.Caption);
+    dim->FFieldType = d.Type;
+    dim->FDimAxis = d.Axis;
+    dim->FDimModifier = d.Modifier;
+  }
+  report.cubeText = s.AsText();
+  report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+  report.cell = {{"MIDSERVER", "MID9"},
+                 {"CLOSE_8", FloatToStr(double(EncodeDate(2026, 12, 15)))},
+                 {"CLOSE_12", FloatToStr(double(EncodeTime(14, 30, 45, 0)))},
+                 {"PAID", FloatToStr(double(EncodeDate(2026, 12, 16)) + double(EncodeTime(9, 5, 7, 0)))},
+                 {"VOIDED", FloatToStr(double(EncodeDate(2026, 12, 17)))}};
+  std::vector<std::string> offered;
+  int pick = 0;
+  dialogs_.OnModal(&SelectStringFromList, [&](const std::string&, const std::vector<std::string>& labels) {
+    offered = labels;
+    return pick;
+  });
+  OlapWindowSettings().VideoViewProgram = "/opt/video/viewer";
+  ScopeExit noViewer([] { OlapWindowSettings().VideoViewProgram.clear(); });
+  const std::pair<int, const char*> picks[] = {{0, "9_20261215143000 45"}, {1, "9_20261216090500 7"}};
+  for (auto [index, tagAndSeconds] : picks) {
+    pick = index;
+    launcher_.Started.clear();
+    report.RunAction(2);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Close date + Close time", "Paid at"}));
+    ASSERT_EQ(launcher_.Started.size(), 1u) << index;
+    const std::vector<std::string>& args = launcher_.Started[0].second;
+    EXPECT_EQ(args[3] + " " + args[4], tagAndSeconds);
+  }
+  // A cancelled choice: 7007.
+  pick = -1;
+  launcher_.Started.clear();
+  report.RunAction(2);
+  EXPECT_TRUE(launcher_.Started.empty());
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 1u);
+  EXPECT_NE(dialogs_.MessageTexts()[0].find("are requried to play video"), std::string::npos);
+}
 
 TEST_F(OlapController, VideoStartsTheViewerAtTheMinuteOfTheClickedMoment) {
   AddCashGroup(9, "MID9");

@@ -52,6 +52,7 @@
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "ui/propstore.h"
+#include "ui/smalldlgs.h"
 
 namespace vq {
 
@@ -806,6 +807,51 @@ void TvqOLAPReport::ShowCheck() {
   ShowOlapReceiptHook(request);
 }
 
+bool TvqOLAPReport::ChooseVideoMoment(TDateTime& moment) {
+  struct TCandidate {
+    std::string Label;
+    tdCubeDim* Date;
+    // Null: Date is a whole date and time.
+    tdCubeDim* Time;
+  };
+  std::vector<tdCubeDim*> onTable;
+  tdCubeDims* dims = GetCubeStruct()->Dims();
+  for (int i = 0; i < dims->Count(); ++i) {
+    auto* dim = static_cast<tdCubeDim*>(dims->Field(i));
+    const bool timed = dim->FFieldType == oftString || dim->FFieldType == oftDate || dim->FFieldType == oftDateTime;
+    if (timed && (dim->FDimAxis == daVertDim || dim->FDimAxis == daHorDim)) onTable.push_back(dim);
+  }
+  auto caption = [](tdCubeDim* dim) { return dim->FCaption.empty() ? dim->FFieldName : dim->FCaption; };
+  // The field name up to and including its first "_": a split field's parts share it.
+  auto stem = [](const std::string& name) { return name.substr(0, name.find('_') + 1); };
+  std::vector<TCandidate> candidates;
+  for (tdCubeDim* date : onTable) {
+    if (date->FFieldName.find("_8") == std::string::npos) continue;
+    for (tdCubeDim* time : onTable)
+      if (time->FFieldName.find("_12") != std::string::npos && time->FFieldName.find("_8") == std::string::npos &&
+          stem(time->FFieldName) == stem(date->FFieldName))
+        candidates.push_back({caption(date) + " + " + caption(time), date, time});
+  }
+  for (tdCubeDim* dim : onTable)
+    if (dim->FFieldType == oftDateTime && dim->FDimModifier == dm_none)
+      candidates.push_back({caption(dim), dim, nullptr});
+  if (candidates.empty()) return false;
+  size_t chosen = 0;
+  if (candidates.size() > 1) {
+    std::vector<std::string> labels;
+    for (const TCandidate& c : candidates) labels.push_back(c.Label);
+    const int index = ProgramDialogs().RunModal(&SelectStringFromList, std::string(), labels);
+    if (index < 0 || size_t(index) >= candidates.size()) return false;
+    chosen = size_t(index);
+  }
+  const TCandidate& c = candidates[chosen];
+  double date = 0, time = 0;
+  if (!TryStrToFloat(DimValueAt(c.Date->FFieldName), date)) return false;
+  if (c.Time != nullptr && !TryStrToFloat(DimValueAt(c.Time->FFieldName), time)) return false;
+  moment = TDateTime(date + time);
+  return true;
+}
+
 void TvqOLAPReport::PlayVideo() {
   tdCubeDims* dims = GetCubeStruct()->Dims();
   int32_t cashServer = 0;
@@ -825,20 +871,8 @@ void TvqOLAPReport::PlayVideo() {
   }
   if (cashServer == 0) return;
   auto* group = CollectionByRefNo(kCashGroupsRefNo)->Find<TCashGroup>(cashServer);
-  // The moment: a date-time dimension on an axis of the table.
   TDateTime moment{};
-  bool found = false;
-  for (int i = 0; i < dims->Count() && !found; ++i) {
-    auto* dim = static_cast<tdCubeDim*>(dims->Field(i));
-    if (dim->FFieldType != oftDateTime || dim->FDimModifier != dm_none) continue;
-    if (dim->FDimAxis != daVertDim && dim->FDimAxis != daHorDim) continue;
-    double value = 0;
-    if (TryStrToFloat(DimValueAt(dim->FFieldName), value)) {
-      moment = TDateTime(value);
-      found = true;
-    }
-  }
-  if (!found)
+  if (!ChooseVideoMoment(moment))
     ProcessErrorDescr(eOlapVideoFieldsNeeded, {TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_none)),
                                                TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_date_split)),
                                                TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_time_split))});
