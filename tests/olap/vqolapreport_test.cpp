@@ -603,6 +603,26 @@ TEST_F(OlapController, ExportsKeepTheProposedNameWithoutTheExportDialogParameter
   EXPECT_TRUE(dialogs_.FileChoices().empty());
 }
 
+TEST_F(OlapController, AnExportedHtmlTableIsReadInTheDataLanguagesCodePage) {
+  const int32_t mainCharset = MainDataDict().ToCharset;
+  const bool altActive = IsAltLanguageActive();
+  ScopeExit restore([&] {
+    MainDataDict().ToCharset = mainCharset;
+    SetAltLanguageActive(altActive, 0);
+  });
+  SetAltLanguageActive(false, 0);
+  // Greek: byte 0xC1 is capital alpha there (and a Cyrillic letter in 1251).
+  MainDataDict().ToCharset = 161;
+  TTempFolder folder("olaphtml");
+  const std::string file = folder.Path() + "/greek.html";
+  std::ofstream(file, std::ios::binary) << "<TR><TD>\xC1 &amp;</TD></TR>\n";
+  TTestReport report(1);
+  report.ExportDone(file);
+  std::stringstream html;
+  html << std::ifstream(file, std::ios::binary).rdbuf();
+  EXPECT_EQ(html.str(), "<TR><TD>\u0391 &amp;</TD></TR>\n");
+}
+
 TEST_F(OlapController, EachReportsWindowComesBackWhereThatReportsWindowWasClosed) {
   TTempFolder folder("olapplacement");
   const std::string base = StoreBaseFolder();

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/system/rpc.h"
+#include "core/text/charsets.h"
 #include "core/text/codepagetables.h"
 #include "core/text/datalangs.h"
 #include "core/text/localize.h"
@@ -157,6 +158,18 @@ std::string ReencodeCell(const std::string& content, int codePage) {
     ++i;
   }
   return out;
+}
+
+// The code page of the data language in use, in which the engine wrote
+// the cells; the system's when that language names none we know.
+int DataCodePage() {
+  const int charset = GetDataLangCharset();
+  if (charset == 0) return SystemCodePage();
+  try {
+    return int(CharsetToCodePage(charset));
+  } catch (const std::exception&) {
+    return SystemCodePage();
+  }
 }
 
 std::string FixHtmlLine(const std::string& line, int codePage) {
@@ -752,7 +765,7 @@ bool TvqOLAPReport::ExecuteFilters(bool apply) {
 void TvqOLAPReport::ExportDone(const std::string& fileName) {
   if (SameText(std::filesystem::path(fileName).extension().string(), ".html") ||
       SameText(std::filesystem::path(fileName).extension().string(), ".htm"))
-    FixExportedHtml(fileName, SystemCodePage());
+    FixExportedHtml(fileName, DataCodePage());
 }
 
 std::string TvqOLAPReport::DimValueAt(const std::string& name) {
