@@ -4,6 +4,7 @@
 #include "olap/report/pivotwindow.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -490,6 +493,71 @@ TEST_F(PivotWindow, TheHtmlExportHoldsTheShownTableAndATotalColumnNamesNoMember)
   };
   emit table->cellDoubleClicked(0, 3);
   EXPECT_EQ(clicked, (std::map<std::string, std::string>{{"DISH", "Tea"}, {"HALL", "none"}}));
+}
+
+// What a spreadsheet reader finds: a line per row, "type value" cells
+// joined by "|". Empty when no reader is installed.
+std::string ReadWorkbook(const std::string& file, const std::string& folder, int& testStatus) {
+  auto run = [](const std::string& command, int& status) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    const int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+  };
+  run("7zz t " + file, testStatus);
+  const std::string script = folder + "/read.py";
+  std::ofstream(script) << "import sys\n"
+                           "try:\n"
+                           "    import openpyxl\n"
+                           "except ImportError:\n"
+                           "    sys.exit(3)\n"
+                           "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                           "for row in ws.iter_rows(values_only=True):\n"
+                           "    print('|'.join('' if v is None else type(v).__name__ + ' ' + str(v) for v in row))\n";
+  int status = 0;
+  const std::string out = run("/usr/bin/python3 " + script + " " + file, status);
+  return status == 0 ? out : std::string();
+}
+
+TEST_F(PivotWindow, TheSpreadsheetExportHoldsTheShownTableWithFiguresAsNumbers) {
+  SalesReport();
+  CheckCubeResult(CubeEntries().ShowForm(1, false));
+  QDialog* window = Window();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableWidget*>("PivotTable");
+  // Sorted by the terrace, descending: tea first, as the window shows it.
+  emit table->horizontalHeader()->sectionClicked(2);
+  emit table->horizontalHeader()->sectionClicked(2);
+  const std::string total = table->horizontalHeaderItem(3)->text().toStdString();
+  TTempFolder folder("pivotwindow");
+  const std::string name = folder.Path() + "/sales.xlsx";
+  dialogs_.AnswerFile(name);
+  window->findChild<QPushButton*>("ExportXlsx")->click();
+  EXPECT_TRUE(dialogs_.MessageTexts().empty());
+  ASSERT_TRUE(std::filesystem::exists(name));
+  int tested = -1;
+  const std::string read = ReadWorkbook(name, folder.Path(), tested);
+  if (tested != 127) {
+    EXPECT_EQ(tested, 0);
+  }
+  if (read.empty()) GTEST_SKIP() << "no spreadsheet reader installed (python3-openpyxl)";
+  EXPECT_EQ(read, "|str Main / Sum|str Terrace / Sum|str " + total +
+                      "\n"
+                      "str TEA|int 2|int 8|int 10\n"
+                      "str SOUP|float 7.5|float 3.75|float 11.25\n"
+                      "str " +
+                      table->item(2, 0)->text().toStdString() + "|float 9.5|float 11.75|float 21.25\n");
+
+  // Percents are written as the window shows them, as text.
+  window->findChild<QComboBox*>("Percents")->setCurrentIndex(int(ps_by_column));
+  dialogs_.AnswerFile(name);
+  window->findChild<QPushButton*>("ExportXlsx")->click();
+  const std::string shares = ReadWorkbook(name, folder.Path(), tested);
+  EXPECT_NE(shares.find("str TEA|str 21.05%|str 68.09%|str 47.06%\n"), std::string::npos) << shares;
 }
 
 // A builder that keeps the tree it is asked to print.

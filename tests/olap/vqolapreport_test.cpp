@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +16,12 @@
 #include <sstream>
 
 #include "core/system/errors.h"
+#include "core/text/datalangs.h"
+#include "core/text/localize.h"
 #include "domain/halls/restaurants.h"
 #include "domain/olap/extbases.h"
 #include "domain/olap/olapitems.h"
+#include "domain/settings/parameters.h"
 #include "domain/stations/stations.h"
 #include "kernel/programcontext.h"
 #include "kernel/scripteddialogs.h"
@@ -28,8 +34,11 @@
 #include "olap/report/olapreport.h"
 #include "reffixture.h"
 #include "rtl/datetime.h"
+#include "rtl/scopeguard.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
+#include "ui/smalldlgs.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -149,7 +158,12 @@ TEST(OlapHtmlExport, CellsAndCharsetBecomeUtf8AndUntouchedFilesStay) {
 class TTestReport : public TvqOLAPReport {
  public:
   using TvqOLAPReport::TvqOLAPReport;
-  std::string CubeStructText(Tvq7OlapCube*) override { return cubeText; }
+  std::string CubeStructText(Tvq7OlapCube*) override {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    waitCursorSeen = waitCursorSeen || (cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+    return cubeText;
+  }
+  bool waitCursorSeen = false;
   std::string DimValueAt(const std::string& name) override {
     const auto found = cell.find(name);
     return found == cell.end() ? std::string() : found->second;
@@ -232,6 +246,78 @@ TEST_F(OlapController, ANilCubeChangesNothingAndTheSameCubeLoadsOnce) {
   report.SetCube(nullptr);
   EXPECT_EQ(report.CubeIdent(), 40);
   EXPECT_EQ(report.GetCubeStruct()->Dims()->Count(), 1);
+}
+
+TEST_F(OlapController, BindingAReportTakesItsTextsAndCharsetsOnceUnderTheHourglass) {
+  EnsureApplication();
+  auto* params = Register(new TParameters(), kParametersRefNo, "PARAMETERS");
+  Item<TParameter>(params, 82, [](TParameter* p) { p->FShortValue = 186; });
+  Item<Tvq7OlapCube>(cubes_, 41, [](Tvq7OlapCube* c) {
+    c->SetName(dynstr040("Stock"));
+    c->FCubePurpose = caReferencesData;
+  });
+  auto* reports = Register(new Tvq7OlapReports(), kOlapReportsRefNo, "OLAPREPORTS");
+  const std::pair<int32_t, int32_t> cubeOf[] = {{21, 40}, {22, 41}, {23, 99}};
+  for (auto [ident, cube] : cubeOf)
+    Item<Tvq7OlapReport>(reports, ident, [ident, cube](Tvq7OlapReport* r) {
+      r->SetName(dynstr040("Report " + std::to_string(ident)));
+      r->FCube = cube;
+      if (ident != 21) return;
+      r->FReportTitle = String100("Sales by waiter");
+      r->FAltReportTitle = String100("Ventes par serveur");
+    });
+  // Field names in the alternative data language, which is active.
+  const int32_t mainCharset = MainDataDict().ToCharset, altCharset = AltDataDict().ToCharset;
+  const bool altActive = IsAltLanguageActive();
+  ScopeExit restore([&] {
+    MainDataDict().ToCharset = mainCharset;
+    AltDataDict().ToCharset = altCharset;
+    SetAltLanguageActive(altActive, 0);
+  });
+  MainDataDict().ToCharset = 204;
+  AltDataDict().ToCharset = 161;
+  SetAltLanguageActive(true, 0);
+
+  TTestReport report(1);
+  report.cubeText = StructText({{"CHECKNUM", daVertDim}}, {"TOTAL"});
+  report.SetReport(reports->Find<Tvq7OlapReport>(21));
+  EXPECT_EQ(report.CubeIdent(), 40);
+  EXPECT_EQ(report.FRepName, "Report 21");
+  EXPECT_EQ(report.GetCubeStruct()->FCaption, "Report 21");
+  // The title in the data language in use.
+  EXPECT_EQ(report.GetRepParams()->FReportTitle, "Ventes par serveur");
+  EXPECT_EQ(uint8_t(report.GetRepParams()->FCharSet), 186);
+  EXPECT_EQ(uint8_t(report.GetRepParams()->FFldNameCharSet), 161);
+  TDictList& ui = DictList();
+  EXPECT_EQ(uint8_t(report.GetRepParams()->FUserObjCharSet),
+            uint8_t(ui.GetDictCount() > 0 ? ui.GetDictCharset(ui.GetActiveDictIndex()) : 0));
+  // The cube's structure was read under the hourglass, which is gone again.
+  EXPECT_TRUE(report.waitCursorSeen);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  // Only a references cube's engine gets the layout before the sync.
+  EXPECT_FALSE(CubeWindowStructure(report.CubeHandle()));
+
+  // The bound report again does nothing; nil forgets it and keeps the layout.
+  report.GetCubeStruct()->FCaption = "changed here";
+  report.waitCursorSeen = false;
+  report.SetReport(reports->Find<Tvq7OlapReport>(21));
+  EXPECT_FALSE(report.waitCursorSeen);
+  EXPECT_EQ(report.GetCubeStruct()->FCaption, "changed here");
+  report.SetReport(nullptr);
+  EXPECT_EQ(report.Report(), nullptr);
+  EXPECT_EQ(report.GetCubeStruct()->FCaption, "changed here");
+  EXPECT_EQ(report.GetCubeStruct()->Dims()->Count(), 1);
+
+  // A report without a title takes its name; the main data language's charset.
+  SetAltLanguageActive(false, 0);
+  report.SetReport(reports->Find<Tvq7OlapReport>(22));
+  EXPECT_EQ(report.GetRepParams()->FReportTitle, "Report 22");
+  EXPECT_EQ(uint8_t(report.GetRepParams()->FFldNameCharSet), 204);
+  EXPECT_TRUE(CubeWindowStructure(report.CubeHandle()));
+
+  // A cube that is missing fails the binding, and the cursor comes back.
+  EXPECT_THROW(report.SetReport(reports->Find<Tvq7OlapReport>(23)), Exception);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(OlapController, FieldsTheCubeLostAreAskedAboutOnceAndNoKeepsTheLayout) {
@@ -388,6 +474,69 @@ TEST_F(OlapController, AReportServerFilterWithoutAChoiceLoadsNothing) {
 namespace vq::test {
 namespace {
 
+TEST_F(OlapController, TheVideoMomentIsChosenAmongSplitPairsAndDateTimesOnTheTable) {
+  AddCashGroup(9, "MID9");
+  groups_->Find<TCashGroup>(9)->FRestaurant = TLinkToRestaurant(5);
+  TTestReport report(1);
+  tdCubeStruct s(tdVQ7CubeDim::StaticClass());
+  struct TDim {
+    const char* Name;
+    const char* Caption;
+    tdOLAPFieldType Type;
+    tdDimAxis Axis;
+    tdDimModifier Modifier;
+  };
+  // A pair shares the name up to its first "_"; OPEN_12 has no date part, a
+  // split date-time and one outside the table are no candidates.
+  const TDim dims[] = {{"MIDSERVER", "", oftString, daVertDim, dm_none},
+                       {"CLOSE_8", "Close date", oftDate, daVertDim, dm_date_split},
+                       {"CLOSE_12", "Close time", oftString, daHorDim, dm_time_split},
+                       {"OPEN_12", "Open time", oftString, daHorDim, dm_time_split},
+                       {"PAID", "Paid at", oftDateTime, daHorDim, dm_none},
+                       {"SPLITDT", "Split", oftDateTime, daHorDim, dm_date_split},
+                       {"VOIDED", "Voided at", oftDateTime, daOutDim, dm_none}};
+  for (const TDim& d : dims) {
+    auto* dim = static_cast<tdCubeDim*>(s.Dims()->Add());
+    dim->PutFieldName(d.Name);
+    dim->PutCaption(d.Caption);
+    dim->FFieldType = d.Type;
+    dim->FDimAxis = d.Axis;
+    dim->FDimModifier = d.Modifier;
+  }
+  report.cubeText = s.AsText();
+  report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+  report.cell = {{"MIDSERVER", "MID9"},
+                 {"CLOSE_8", FloatToStr(double(EncodeDate(2026, 12, 15)))},
+                 {"CLOSE_12", FloatToStr(double(EncodeTime(14, 30, 45, 0)))},
+                 {"PAID", FloatToStr(double(EncodeDate(2026, 12, 16)) + double(EncodeTime(9, 5, 7, 0)))},
+                 {"VOIDED", FloatToStr(double(EncodeDate(2026, 12, 17)))}};
+  std::vector<std::string> offered;
+  int pick = 0;
+  dialogs_.OnModal(&SelectStringFromList, [&](const std::string&, const std::vector<std::string>& labels) {
+    offered = labels;
+    return pick;
+  });
+  OlapWindowSettings().VideoViewProgram = "/opt/video/viewer";
+  ScopeExit noViewer([] { OlapWindowSettings().VideoViewProgram.clear(); });
+  const std::pair<int, const char*> picks[] = {{0, "9_20261215143000 45"}, {1, "9_20261216090500 7"}};
+  for (auto [index, tagAndSeconds] : picks) {
+    pick = index;
+    launcher_.Started.clear();
+    report.RunAction(2);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Close date + Close time", "Paid at"}));
+    ASSERT_EQ(launcher_.Started.size(), 1u) << index;
+    const std::vector<std::string>& args = launcher_.Started[0].second;
+    EXPECT_EQ(args[3] + " " + args[4], tagAndSeconds);
+  }
+  // A cancelled choice: 7007.
+  pick = -1;
+  launcher_.Started.clear();
+  report.RunAction(2);
+  EXPECT_TRUE(launcher_.Started.empty());
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 1u);
+  EXPECT_NE(dialogs_.MessageTexts()[0].find("are requried to play video"), std::string::npos);
+}
+
 TEST_F(OlapController, VideoStartsTheViewerAtTheMinuteOfTheClickedMoment) {
   AddCashGroup(9, "MID9");
   groups_->Find<TCashGroup>(9)->FRestaurant = TLinkToRestaurant(5);
@@ -452,6 +601,26 @@ TEST_F(OlapController, ExportsKeepTheProposedNameWithoutTheExportDialogParameter
   EXPECT_TRUE(report.SelectExportFileName(name));
   EXPECT_EQ(name, "/tmp/sales.html");
   EXPECT_TRUE(dialogs_.FileChoices().empty());
+}
+
+TEST_F(OlapController, AnExportedHtmlTableIsReadInTheDataLanguagesCodePage) {
+  const int32_t mainCharset = MainDataDict().ToCharset;
+  const bool altActive = IsAltLanguageActive();
+  ScopeExit restore([&] {
+    MainDataDict().ToCharset = mainCharset;
+    SetAltLanguageActive(altActive, 0);
+  });
+  SetAltLanguageActive(false, 0);
+  // Greek: byte 0xC1 is capital alpha there (and a Cyrillic letter in 1251).
+  MainDataDict().ToCharset = 161;
+  TTempFolder folder("olaphtml");
+  const std::string file = folder.Path() + "/greek.html";
+  std::ofstream(file, std::ios::binary) << "<TR><TD>\xC1 &amp;</TD></TR>\n";
+  TTestReport report(1);
+  report.ExportDone(file);
+  std::stringstream html;
+  html << std::ifstream(file, std::ios::binary).rdbuf();
+  EXPECT_EQ(html.str(), "<TR><TD>\u0391 &amp;</TD></TR>\n");
 }
 
 TEST_F(OlapController, EachReportsWindowComesBackWhereThatReportsWindowWasClosed) {

@@ -1,5 +1,5 @@
 // The object grid written as a spreadsheet: an Office Open XML workbook
-// (.xlsx) of one sheet, made here without a spreadsheet library.
+// (.xlsx) of one sheet, made by the program's own spreadsheet writer.
 #pragma once
 
 #include <string>

@@ -36,6 +36,7 @@
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "rtl/xlsxwriter.h"
 
 namespace vq {
 
@@ -212,6 +213,31 @@ std::string PivotViewHtml(const TPivotView& view, const std::string& title) {
     html += "</TR>\n";
   }
   return html + "</TABLE>\n</BODY>\n</HTML>\n";
+}
+
+std::string PivotViewXlsx(const TPivotView& view, const std::string& title) {
+  TXlsxSheet sheet(title);
+  std::vector<size_t> widths(view.Headers.size() + 1, 0);
+  auto widen = [&widths](size_t column, const std::string& text) {
+    if (column < widths.size()) widths[column] = std::max(widths[column], text.size());
+  };
+  sheet.NewRow();
+  for (size_t c = 0; c < view.Headers.size(); ++c) {
+    sheet.Add(c + 1, TXlsxCell::OfText(view.Headers[c]));
+    widen(c + 1, view.Headers[c]);
+  }
+  for (const TPivotView::TRow& row : view.Rows) {
+    sheet.NewRow();
+    sheet.Add(0, TXlsxCell::OfText(row.Caption));
+    widen(0, row.Caption);
+    for (size_t c = 0; c < row.Cells.size(); ++c) {
+      const std::optional<double> figure = Figure(row.Cells[c]);
+      sheet.Add(c + 1, figure ? TXlsxCell::OfNumber(*figure) : TXlsxCell::OfText(row.Cells[c]));
+      widen(c + 1, row.Cells[c]);
+    }
+  }
+  for (size_t c = 0; c < widths.size(); ++c) sheet.SetColumnWidth(c, double(std::clamp<size_t>(widths[c] + 2, 8, 60)));
+  return sheet.Workbook();
 }
 
 void SortPivotView(TPivotView& view, int column, bool descending) {
@@ -686,6 +712,10 @@ class TCubeWindow : public QDialog {
     exportButton->setObjectName("ExportHtml");
     buttons->addWidget(exportButton);
     connect(exportButton, &QPushButton::clicked, this, [this] { Run([&] { ExportHtml(); }); });
+    auto* excelButton = new QPushButton(tr("Export to Excel"), this);
+    excelButton->setObjectName("ExportXlsx");
+    buttons->addWidget(excelButton);
+    connect(excelButton, &QPushButton::clicked, this, [this] { Run([&] { ExportXlsx(); }); });
     buttons->addStretch();
     for (const TCubeWindowButton& b : CubeWindowButtons(handle)) {
       auto* button = new QPushButton(QString::fromStdString(b.Caption), this);
@@ -799,6 +829,22 @@ class TCubeWindow : public QDialog {
     if (name.empty()) return;
     std::ofstream file(name, std::ios::binary | std::ios::trunc);
     file << PivotViewHtml(model_.View(), windowTitle().toStdString());
+    file.close();
+    if (!file) throw EFCreateError(Format("Cannot create file \"%s\".", {name}));
+    if (callbacks_ != nullptr && callbacks_->ExportDoneCallback != nullptr)
+      callbacks_->ExportDoneCallback(callbacks_->Self, name.c_str());
+  }
+
+  void ExportXlsx() {
+    TFileChoice choice;
+    choice.Save = true;
+    choice.Filter = "Excel|*.xlsx";
+    choice.DefaultExt = "xlsx";
+    const std::string name = ProgramDialogs().ChooseFile(choice);
+    if (name.empty()) return;
+    const std::string bytes = PivotViewXlsx(model_.View(), windowTitle().toStdString());
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
     file.close();
     if (!file) throw EFCreateError(Format("Cannot create file \"%s\".", {name}));
     if (callbacks_ != nullptr && callbacks_->ExportDoneCallback != nullptr)

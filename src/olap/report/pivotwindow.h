@@ -3,7 +3,7 @@
 // dragged between the rows, the columns and the outside zone, expand and
 // collapse, value and date filters, sort by a fact, percents, suppressed
 // zeros, swapped axes, printing through the report's builders, the report's
-// buttons, export to HTML, and a double-click on a figure handing its members
+// buttons, export to HTML and to a spreadsheet, and a double-click on a figure handing its members
 // to the report's drill-down. GUI thread only.
 #pragma once
 
@@ -54,6 +54,10 @@ TPivotView BuildPivotView(tdCubeData& tree, ICubeStruct& structure, const TMembe
 
 // The view as an HTML table (UTF-8).
 std::string PivotViewHtml(const TPivotView& view, const std::string& title);
+// The view as an .xlsx workbook of one sheet named after the title: a row of
+// the column headers (over an empty caption cell), then the rows as shown. A
+// figure is a number cell; a percent or an empty figure stays text.
+std::string PivotViewXlsx(const TPivotView& view, const std::string& title);
 
 // Sibling rows ordered by the figures of a table column (a cell without a
 // number first when ascending), each row keeping the rows under it; the

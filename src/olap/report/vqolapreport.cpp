@@ -1,6 +1,7 @@
 #include "olap/report/vqolapreport.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QString>
@@ -12,7 +13,9 @@
 #include <sstream>
 
 #include "core/system/rpc.h"
+#include "core/text/charsets.h"
 #include "core/text/codepagetables.h"
+#include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "core/text/utf8.h"
 #include "core/values/varrecut.h"
@@ -39,6 +42,7 @@
 #include "olap/report/olapcommands.h"
 #include "olap/report/olaprepprm.h"
 #include "olap/sql/reportcalls.h"
+#include "refedit/wait/waitservices.h"
 #include "refedit/window/editoptions.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
@@ -50,6 +54,7 @@
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "ui/propstore.h"
+#include "ui/smalldlgs.h"
 
 namespace vq {
 
@@ -74,6 +79,24 @@ constexpr int32_t kCubeCallTimeOut = 300000;
 constexpr int32_t kRemoteFailureCode = 217;
 constexpr size_t kReportTitleLength = 100;
 constexpr int32_t kParamExportDialog = 306;
+constexpr int32_t kParamDataCharset = 82;
+constexpr const char* kLoadingCubeText = "Loading cube data ...";
+
+// The hourglass for the scope, when there is a GUI to show it.
+class THourglass {
+ public:
+  THourglass() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    if (on_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~THourglass() {
+    if (on_) QGuiApplication::restoreOverrideCursor();
+  }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+
+ private:
+  bool on_;
+};
 
 // The remote call's answers as texts; a failed call raises the reference
 // exception built from the remote error.
@@ -136,6 +159,18 @@ std::string ReencodeCell(const std::string& content, int codePage) {
     ++i;
   }
   return out;
+}
+
+// The code page of the data language in use, in which the engine wrote
+// the cells; the system's when that language names none we know.
+int DataCodePage() {
+  const int charset = GetDataLangCharset();
+  if (charset == 0) return SystemCodePage();
+  try {
+    return int(CharsetToCodePage(charset));
+  } catch (const std::exception&) {
+    return SystemCodePage();
+  }
 }
 
 std::string FixHtmlLine(const std::string& line, int codePage) {
@@ -421,14 +456,30 @@ void TvqOLAPReport::SetReport(Tvq7OlapReport* report) {
     report_ = nullptr;
     return;
   }
+  THourglass hourglass;
   report_ = report;
   cubeIdent_ = report->FCube;
   LoadFromString(report->GetLayout());
   FRepName = report->GetItemName();
   GetCubeStruct()->FCaption = FRepName;
   GetCubeStruct()->PutFileName(FRepName);
-  GetRepParams()->FUseSystemNames = report->FFlags.Contains(rfAutoTranslate);
-  GetRepParams()->FReportTitle = report->FReportTitle.Value().empty() ? FRepName : report->GetReportTitle();
+  TOLAPRepParams* params = GetRepParams();
+  params->FUseSystemNames = report->FFlags.Contains(rfAutoTranslate);
+  params->FReportTitle = report->FReportTitle.Value().empty() ? FRepName : report->GetReportTitle();
+  params->FCharSet = TFontCharset(uint8_t(GetParameterShortValue(kParamDataCharset, 0)));
+  TDictList& dictionaries = DictList();
+  params->FUserObjCharSet = TFontCharset(
+      uint8_t(dictionaries.GetDictCount() > 0 ? dictionaries.GetDictCharset(dictionaries.GetActiveDictIndex()) : 0));
+  // The data language in use: the alternative one's when it is active.
+  params->FFldNameCharSet = TFontCharset(uint8_t(GetDataLangCharset()));
+  TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
+  auto* cube = cubes != nullptr ? cubes->Find<Tvq7OlapCube>(cubeIdent_) : nullptr;
+  // A references cube is built from the loaded layout before the server
+  // is asked for its structure.
+  if (cube != nullptr && cube->FCubePurpose == caReferencesData) {
+    MakeCubeCurrent();
+    CheckCubeResult(CubeEntries().DefineCubeStruct(GetCubeStruct()));
+  }
   SyncWithCube();
 }
 
@@ -533,19 +584,26 @@ void TvqOLAPReport::VerifyCubeData(Tvq7OlapCube* cube) {
 void TvqOLAPReport::LoadCubeData() {
   Tvq7OlapCube* cube = GetCube();
   VerifyCubeData(cube);
+  // The fetches from the report server are the long part: they run behind
+  // the wait window, which keeps the windows painted meanwhile.
   if (cube->FCubePurpose == caReferencesData) {
-    const std::vector<std::string> answers = CallCubeServer(ServerNetName(server_), cube->GetIdent(), 2);
+    std::vector<std::string> answers;
+    RunWithWaitWindow([&] { answers = CallCubeServer(ServerNetName(server_), cube->GetIdent(), 2); },
+                      Translate(kLoadingCubeText), {});
     TMemoryTable table;
     table.LoadFromStrings(answers.size() > 0 ? answers[0] : "", answers.size() > 1 ? answers[1] : "");
     CheckCubeResult(LoadCubeFromMemoryTable(table));
     return;
   }
-  const std::string file = GetCubeFile(cube, server_ != nullptr ? server_->GetIdent() : 1);
+  std::string file;
   // The local copy serves one load only.
   ScopeExit remove([&file] {
+    if (file.empty()) return;
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
   });
+  RunWithWaitWindow([&] { file = GetCubeFile(cube, server_ != nullptr ? server_->GetIdent() : 1); },
+                    Translate(kLoadingCubeText), {});
   CheckCubeResult(CubeEntries().LoadCubeFromFile(file.c_str()));
 }
 
@@ -623,8 +681,12 @@ void TvqOLAPReport::GetCubeData(TStream& stream) {
     TStringStream filters;
     GetFilteredValues()->SaveToStream(filters);
     std::string tree;
-    BuildTreeOnServer(cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(), "", tree,
-                      OlapWindowSettings().LongTimeout);
+    RunWithWaitWindow(
+        [&] {
+          BuildTreeOnServer(cube->GetIdent(), GetCubeStruct()->AsText(), filters.DataString(), "", tree,
+                            OlapWindowSettings().LongTimeout);
+        },
+        Translate("Building report data ..."), {});
     stream.SetSize(0);
     stream.Seek(0, soBeginning);
     if (!tree.empty()) stream.WriteBuffer(tree.data(), int64_t(tree.size()));
@@ -715,7 +777,7 @@ bool TvqOLAPReport::ExecuteFilters(bool apply) {
 void TvqOLAPReport::ExportDone(const std::string& fileName) {
   if (SameText(std::filesystem::path(fileName).extension().string(), ".html") ||
       SameText(std::filesystem::path(fileName).extension().string(), ".htm"))
-    FixExportedHtml(fileName, SystemCodePage());
+    FixExportedHtml(fileName, DataCodePage());
 }
 
 std::string TvqOLAPReport::DimValueAt(const std::string& name) {
@@ -770,6 +832,51 @@ void TvqOLAPReport::ShowCheck() {
   ShowOlapReceiptHook(request);
 }
 
+bool TvqOLAPReport::ChooseVideoMoment(TDateTime& moment) {
+  struct TCandidate {
+    std::string Label;
+    tdCubeDim* Date;
+    // Null: Date is a whole date and time.
+    tdCubeDim* Time;
+  };
+  std::vector<tdCubeDim*> onTable;
+  tdCubeDims* dims = GetCubeStruct()->Dims();
+  for (int i = 0; i < dims->Count(); ++i) {
+    auto* dim = static_cast<tdCubeDim*>(dims->Field(i));
+    const bool timed = dim->FFieldType == oftString || dim->FFieldType == oftDate || dim->FFieldType == oftDateTime;
+    if (timed && (dim->FDimAxis == daVertDim || dim->FDimAxis == daHorDim)) onTable.push_back(dim);
+  }
+  auto caption = [](tdCubeDim* dim) { return dim->FCaption.empty() ? dim->FFieldName : dim->FCaption; };
+  // The field name up to and including its first "_": a split field's parts share it.
+  auto stem = [](const std::string& name) { return name.substr(0, name.find('_') + 1); };
+  std::vector<TCandidate> candidates;
+  for (tdCubeDim* date : onTable) {
+    if (date->FFieldName.find("_8") == std::string::npos) continue;
+    for (tdCubeDim* time : onTable)
+      if (time->FFieldName.find("_12") != std::string::npos && time->FFieldName.find("_8") == std::string::npos &&
+          stem(time->FFieldName) == stem(date->FFieldName))
+        candidates.push_back({caption(date) + " + " + caption(time), date, time});
+  }
+  for (tdCubeDim* dim : onTable)
+    if (dim->FFieldType == oftDateTime && dim->FDimModifier == dm_none)
+      candidates.push_back({caption(dim), dim, nullptr});
+  if (candidates.empty()) return false;
+  size_t chosen = 0;
+  if (candidates.size() > 1) {
+    std::vector<std::string> labels;
+    for (const TCandidate& c : candidates) labels.push_back(c.Label);
+    const int index = ProgramDialogs().RunModal(&SelectStringFromList, std::string(), labels);
+    if (index < 0 || size_t(index) >= candidates.size()) return false;
+    chosen = size_t(index);
+  }
+  const TCandidate& c = candidates[chosen];
+  double date = 0, time = 0;
+  if (!TryStrToFloat(DimValueAt(c.Date->FFieldName), date)) return false;
+  if (c.Time != nullptr && !TryStrToFloat(DimValueAt(c.Time->FFieldName), time)) return false;
+  moment = TDateTime(date + time);
+  return true;
+}
+
 void TvqOLAPReport::PlayVideo() {
   tdCubeDims* dims = GetCubeStruct()->Dims();
   int32_t cashServer = 0;
@@ -789,20 +896,8 @@ void TvqOLAPReport::PlayVideo() {
   }
   if (cashServer == 0) return;
   auto* group = CollectionByRefNo(kCashGroupsRefNo)->Find<TCashGroup>(cashServer);
-  // The moment: a date-time dimension on an axis of the table.
   TDateTime moment{};
-  bool found = false;
-  for (int i = 0; i < dims->Count() && !found; ++i) {
-    auto* dim = static_cast<tdCubeDim*>(dims->Field(i));
-    if (dim->FFieldType != oftDateTime || dim->FDimModifier != dm_none) continue;
-    if (dim->FDimAxis != daVertDim && dim->FDimAxis != daHorDim) continue;
-    double value = 0;
-    if (TryStrToFloat(DimValueAt(dim->FFieldName), value)) {
-      moment = TDateTime(value);
-      found = true;
-    }
-  }
-  if (!found)
+  if (!ChooseVideoMoment(moment))
     ProcessErrorDescr(eOlapVideoFieldsNeeded, {TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_none)),
                                                TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_date_split)),
                                                TVarRec(GetEnumCaption(TypeInfo_tdDimModifier(), dm_time_split))});

@@ -102,6 +102,11 @@ class TvqOLAPReport : public TOlapReport {
   void ShowCheck();
   // Starts the video viewer at the clicked cell's moment.
   void PlayVideo();
+  // The clicked cell's moment: a date-part and time-part pair of split
+  // fields, or a date-time field, on a table axis; the user picks when
+  // there are several. False when there is none, the choice is cancelled
+  // or a value is not a moment.
+  bool ChooseVideoMoment(TDateTime& moment);
   // Runs action 1 (receipt) or 2 (video): an abort is silent, other errors
   // show as an error box.
   void RunAction(int action);
