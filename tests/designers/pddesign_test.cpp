@@ -96,7 +96,7 @@ class MaketDesignTest : public uitest::GuiFixture {
     auto* dataSet = new TPDDataSet;
     dataSet->SetName(name);
     dataSet->Caption = name;
-    for (const char* field : fields) dataSet->FieldDefs()->AddField(TVarType::vtString, field);
+    for (const char* field : fields) dataSet->FieldDefs()->AddField(TPDVarType::vtString, field);
     source.AddDataSet(dataSet);
   }
   // Picks the assistant's entry of that caption, as a click does.

@@ -235,7 +235,7 @@ TEST(LayoutScriptCheck, ABandsCalculatedFieldsAreSeenWhileItsScriptsAreEdited) {
   auto* orders = new TPDDataSet;
   orders->SetName("ORDERS");
   orders->Caption = "Guest orders";
-  orders->FieldDefs()->AddField(TVarType::vtFloat, "Sum");
+  orders->FieldDefs()->AddField(TPDVarType::vtFloat, "Sum");
   source.AddDataSet(orders);
   TPDReport report;
   report.SetDataSource(&source);
@@ -243,7 +243,7 @@ TEST(LayoutScriptCheck, ABandsCalculatedFieldsAreSeenWhileItsScriptsAreEdited) {
   band->SetName("bndOrders");
   band->SetBandType(btMasterData);
   band->SetDataSetName("Guest orders");
-  TPDFieldDef* doubled = band->CalcFields()->AddField(TVarType::vtFloat, "Doubled");
+  TPDFieldDef* doubled = band->CalcFields()->AddField(TPDVarType::vtFloat, "Doubled");
   doubled->Expression = "Sum";
   band->DropDataSet();  // as the calculated-fields editor does
   auto* memo = new TPDMemo(band);
