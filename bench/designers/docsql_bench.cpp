@@ -42,12 +42,12 @@ TPDDataSource& Source() {
     auto* s = new TPDDataSource;
     auto* set = s->AddDataSet(new TPDDataSet);
     set->SetName("Dishes");
-    set->FieldDefs()->AddField(TVarType::vtString, "Name");
-    set->FieldDefs()->AddField(TVarType::vtInteger, "Qty");
-    set->FieldDefs()->AddField(TVarType::vtFloat, "Sum");
-    set->FieldDefs()->AddField(TVarType::vtBoolean, "Paid");
-    set->FieldDefs()->AddField(TVarType::vtDateTime, "At");
-    set->FieldDefs()->AddField(TVarType::vtString, "Note");
+    set->FieldDefs()->AddField(TPDVarType::vtString, "Name");
+    set->FieldDefs()->AddField(TPDVarType::vtInteger, "Qty");
+    set->FieldDefs()->AddField(TPDVarType::vtFloat, "Sum");
+    set->FieldDefs()->AddField(TPDVarType::vtBoolean, "Paid");
+    set->FieldDefs()->AddField(TPDVarType::vtDateTime, "At");
+    set->FieldDefs()->AddField(TPDVarType::vtString, "Note");
     set->SetRawRecCount(kRows);
     for (int r = 0; r < kRows; ++r) {
       const TRow& row = Rows()[size_t(r)];

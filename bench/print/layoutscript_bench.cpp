@@ -52,9 +52,9 @@ struct ScriptLayout {
     auto* d = new TPDDataSet;
     d->SetName(name);
     d->SetSystemName(name);
-    d->FieldDefs()->AddField(TVarType::vtString, "Name");
-    d->FieldDefs()->AddField(TVarType::vtInteger, "Qty");
-    d->FieldDefs()->AddField(TVarType::vtFrac, "Price");
+    d->FieldDefs()->AddField(TPDVarType::vtString, "Name");
+    d->FieldDefs()->AddField(TPDVarType::vtInteger, "Qty");
+    d->FieldDefs()->AddField(TPDVarType::vtFrac, "Price");
     d->SetRawRecCount(rows);
     for (int r = 0; r < rows; ++r) {
       d->SetValueAt(r, 0, VarFromStr("Dish " + std::to_string(r)));

@@ -39,10 +39,10 @@ struct Layout {
   Layout() {
     auto* d = new TPDDataSet;
     d->SetName("Lines");
-    d->FieldDefs()->AddField(TVarType::vtString, "Name");
-    d->FieldDefs()->AddField(TVarType::vtInteger, "Qty");
-    d->FieldDefs()->AddField(TVarType::vtFrac, "Price");
-    d->FieldDefs()->AddField(TVarType::vtFrac, "Sum");
+    d->FieldDefs()->AddField(TPDVarType::vtString, "Name");
+    d->FieldDefs()->AddField(TPDVarType::vtInteger, "Qty");
+    d->FieldDefs()->AddField(TPDVarType::vtFrac, "Price");
+    d->FieldDefs()->AddField(TPDVarType::vtFrac, "Sum");
     d->SetRawRecCount(kRecords);
     for (int r = 0; r < kRecords; ++r) {
       d->SetValueAt(r, 0, VarFromStr("Dish " + std::to_string(r)));

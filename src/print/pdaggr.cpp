@@ -192,8 +192,8 @@ bool TAggr::Compute() {
     f2 = found->FieldIndex(SplitDataSet(call_.Second).second);
     if (f2 < 0) return false;
   }
-  const TVarType resultType =
-      f2 >= 0 || f1 >= 0 ? found->FieldDefs()->GetFieldDef(f2 >= 0 ? f2 : f1)->VarType : TVarType::vtFrac;
+  const TPDVarType resultType =
+      f2 >= 0 || f1 >= 0 ? found->FieldDefs()->GetFieldDef(f2 >= 0 ? f2 : f1)->VarType : TPDVarType::vtFrac;
   const int condField = condition_ ? condition_->Field : -1;
   if (!collected_) {
     collected_ = true;
@@ -236,7 +236,7 @@ bool TAggr::Compute() {
     if (IsConditional(call_.Kind) && condition_) {
       std::string condValue = cr == std::string::npos ? std::string() : key.substr(cr + 1);
       if (!condValue.empty() && condValue.back() == ';') condValue.pop_back();
-      const TVarType t = target->FieldDefs()->GetFieldDef(condField)->VarType;
+      const TPDVarType t = target->FieldDefs()->GetFieldDef(condField)->VarType;
       if (!Satisfies(*target, StrToVarOfType(condValue, t))) continue;
     }
     if (countOfGroupField) {
@@ -251,7 +251,7 @@ bool TAggr::Compute() {
   }
   if (IsCount(call_.Kind))
     value_ = VarFromInt(count);
-  else if (resultType == TVarType::vtInteger)
+  else if (resultType == TPDVarType::vtInteger)
     value_ = VarFromInt(sum / FracOne);
   else
     value_ = VarFromFrac(sum);

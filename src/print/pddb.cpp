@@ -91,7 +91,7 @@ void TPDFieldDef::Assign(TPersistent* source) {
 
 TPDFieldDefs::TPDFieldDefs(TPDDataSet* dataSet) : TCollection(TPDFieldDef::StaticClass()), dataSet_(dataSet) {}
 
-TPDFieldDef* TPDFieldDefs::AddField(TVarType type, const std::string& name, const std::string& caption,
+TPDFieldDef* TPDFieldDefs::AddField(TPDVarType type, const std::string& name, const std::string& caption,
                                     int32_t refColNum) {
   auto* f = static_cast<TPDFieldDef*>(Add());
   f->VarType = type;
@@ -186,7 +186,7 @@ void TPDDataSet::ResizeTo(int32_t rows) {
     }
     row.resize(cols);
     for (size_t c = 0; c < cols; ++c)
-      if (row[c].Type == TVarType::vtNone) row[c] = blank[c];
+      if (row[c].Type == TPDVarType::vtNone) row[c] = blank[c];
   }
   for (size_t r = shaped; r < refTexts_.size(); ++r) refTexts_[r].resize(static_cast<size_t>(refCount_));
   ResetView();
@@ -363,7 +363,7 @@ std::optional<TPDCondition> TPDDataSet::ParseCondition(std::string_view text) co
     cond.Constant = NullVar();
     return cond;
   }
-  const TVarType type = cond.Field >= 0 ? fieldDefs_->GetFieldDef(cond.Field)->VarType : TVarType::vtString;
+  const TPDVarType type = cond.Field >= 0 ? fieldDefs_->GetFieldDef(cond.Field)->VarType : TPDVarType::vtString;
   cond.Constant = StrToVarOfType(TrimText(text.substr(rest)), type);
   return cond;
 }
@@ -506,19 +506,19 @@ void TPDDataSet::Group(std::string_view groupFields) {
       VarType& sum = target[c];
       const VarType& add = values_[row][c];
       switch (sum.Type) {
-        case TVarType::vtString:
-        case TVarType::vtLongString: {
+        case TPDVarType::vtString:
+        case TPDVarType::vtLongString: {
           const std::string text = VarToText(add);
           if (text != sum.Text) sum.Text += "," + text;
           break;
         }
-        case TVarType::vtInteger:
+        case TPDVarType::vtInteger:
           sum.Value = CheckedAdd<int64_t>(sum.Value, VarToInt64(add));
           break;
-        case TVarType::vtFloat:
+        case TPDVarType::vtFloat:
           sum = VarFromFloat(VarToFloat(sum) + VarToFloat(add));
           break;
-        case TVarType::vtFrac:
+        case TPDVarType::vtFrac:
           sum.Value = CheckedAdd<int64_t>(sum.Value, VarToFrac(add));
           break;
         default:
@@ -540,7 +540,7 @@ void TPDDataSet::AddIdentFields() {
     const TPDFieldDef* f = fieldDefs_->GetFieldDef(c);
     if (!f->IsReference()) continue;
     const std::string name = f->FieldName() + "_Ident";
-    fieldDefs_->AddField(TVarType::vtString, name, name);
+    fieldDefs_->AddField(TPDVarType::vtString, name, name);
     added.emplace_back(c, GetFieldCount() - 1);
   }
   if (added.empty()) return;

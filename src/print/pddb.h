@@ -21,7 +21,7 @@
 
 namespace vq {
 
-inline const TTypeInfo* TypeInfoFor(TVarType*) {
+inline const TTypeInfo* TypeInfoFor(TPDVarType*) {
   static const TTypeInfo info =
       MakeEnumType("TVarType", "vtNone, vtString, vtInteger, vtFloat, vtBoolean, vtFrac, vtDateTime, vtLongString");
   return &info;
@@ -75,7 +75,7 @@ class TPDFieldDef : public TCollectionItem, public IPDFieldDef {
   const std::string& FieldName() const { return fieldName_; }
   // Also sets an empty Caption.
   void SetFieldName(std::string name);
-  TVarType VarType = TVarType::vtNone;
+  TPDVarType VarType = TPDVarType::vtNone;
   std::string Caption;
   int32_t RefColNum = 0;
   int32_t LinkTable = 0;
@@ -124,7 +124,8 @@ class TPDFieldDefs : public TCollection, public IPDFieldDefs {
   int32_t GetFieldIndex(const char* name) override { return IndexOfField(name); }
   TPDDataSet* DataSet() const { return dataSet_; }
 
-  TPDFieldDef* AddField(TVarType type, const std::string& name, const std::string& caption = {}, int32_t refColNum = 0);
+  TPDFieldDef* AddField(TPDVarType type, const std::string& name, const std::string& caption = {},
+                        int32_t refColNum = 0);
   TPDFieldDef* AddCopy(const TPDFieldDef& field);
   // Adds the fields not yet present, then re-sizes the dataset's tables.
   void MergeFrom(const TPDFieldDefs& fields);

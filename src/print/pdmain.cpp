@@ -398,7 +398,7 @@ std::string TPDMemo::ValueText(std::string_view expression) {
   const VarType v = band && ParseAggregate(*report_, expression, band->GetDataSet())
                         ? band->FindAggregate(band->SectionCodeAt(top_), expression)
                         : report_->GetValue(std::string(expression));
-  if (HideZeros && (v.Type == TVarType::vtInteger || v.Type == TVarType::vtFloat || v.Type == TVarType::vtFrac) &&
+  if (HideZeros && (v.Type == TPDVarType::vtInteger || v.Type == TPDVarType::vtFloat || v.Type == TPDVarType::vtFrac) &&
       VarToFrac(v) == 0)
     return {};
   return FormatVar(v, Format);

@@ -404,7 +404,7 @@ class TPDVariable : public TCollectionItem {
   void SetName(const std::string& name);
   std::string UserName, AltSysName;
   const std::string& SysName() const { return name_; }
-  TVarType Kind = TVarType::vtNone;
+  TPDVarType Kind = TPDVarType::vtNone;
   // The kind as text: "string", "integer", "double", "boolean", "TDateTime",
   // "**LongString"; reading "int64" gives an integer, an unknown text none.
   std::string TypeStr() const;
@@ -419,8 +419,8 @@ class TPDVariables : public TCollection {
 
  public:
   TPDVariables();
-  TPDVariable* Add(const std::string& name, TVarType kind);
-  TPDVariable* AddEx(const std::string& userName, const std::string& sysName, TVarType kind,
+  TPDVariable* Add(const std::string& name, TPDVarType kind);
+  TPDVariable* AddEx(const std::string& userName, const std::string& sysName, TPDVarType kind,
                      const std::string& altSysName);
   // The first variable whose user, system or alternative name is `name`
   // (any case); -1 when none.

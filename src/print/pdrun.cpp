@@ -799,11 +799,11 @@ VarType EvaluateExpression(TPDReport& report, std::string_view text, TPDDataSet*
                         : dataSet->MatchesName(o.substr(0, dot)) ? dataSet->FieldIndex(Trim(o.substr(dot + 1)))
                                                                  : -1;
         const VarType value = own >= 0 ? dataSet->GetValueAt(dataSet->RecNo(), own) : GeneralLookup(report, band, o);
-        dateTime = value.Type == TVarType::vtDateTime;
+        dateTime = value.Type == TPDVarType::vtDateTime;
         v = VarToFrac(value);
       }
       acc = i == 0 ? VarFromFrac(v) : OperateVar(acc, VarFromFrac(v), ops[i]);
-      if (acc.Type == TVarType::vtNone) return VarFromStr(ErrorValueText);
+      if (acc.Type == TPDVarType::vtNone) return VarFromStr(ErrorValueText);
     }
     if (dateTime) return VarFromMs(VarToMs(acc));
     return acc;

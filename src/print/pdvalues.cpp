@@ -16,8 +16,10 @@ const char* const ErrorValueText = "Error!";
 
 namespace {
 
-bool IsNumeric(TVarType t) { return t == TVarType::vtInteger || t == TVarType::vtFloat || t == TVarType::vtFrac; }
-bool IsStringType(TVarType t) { return t == TVarType::vtString || t == TVarType::vtLongString; }
+bool IsNumeric(TPDVarType t) {
+  return t == TPDVarType::vtInteger || t == TPDVarType::vtFloat || t == TPDVarType::vtFrac;
+}
+bool IsStringType(TPDVarType t) { return t == TPDVarType::vtString || t == TPDVarType::vtLongString; }
 
 // Nearest integer, halves to even; raises EIntOverflow when it does not fit.
 int64_t RoundToInt64(long double x) {
@@ -244,7 +246,7 @@ int CompareTexts(const VarType& l, const VarType& r) { return CompareText(VarToT
 
 }  // namespace
 
-std::string_view VarTypeName(TVarType type) {
+std::string_view VarTypeName(TPDVarType type) {
   static constexpr std::string_view names[] = {"",        "string", "int64",     "double",
                                                "boolean", "double", "TDateTime", "**LongString"};
   auto i = static_cast<size_t>(type);
@@ -259,32 +261,32 @@ std::string_view OperatorText(uint8_t op) {
 
 VarType NullVar() { return {}; }
 VarType IntZeroVar() { return VarFromInt(0); }
-VarType VarFromInt(int64_t value) { return {value, {}, TVarType::vtInteger}; }
-VarType VarFromStr(std::string text) { return {0, std::move(text), TVarType::vtString}; }
-VarType VarFromBool(bool value) { return {value ? 1 : 0, {}, TVarType::vtBoolean}; }
-VarType VarFromFrac(int64_t value) { return {value, {}, TVarType::vtFrac}; }
+VarType VarFromInt(int64_t value) { return {value, {}, TPDVarType::vtInteger}; }
+VarType VarFromStr(std::string text) { return {0, std::move(text), TPDVarType::vtString}; }
+VarType VarFromBool(bool value) { return {value ? 1 : 0, {}, TPDVarType::vtBoolean}; }
+VarType VarFromFrac(int64_t value) { return {value, {}, TPDVarType::vtFrac}; }
 VarType VarFromFloat(double value) {
-  return {RoundToInt64(static_cast<long double>(value) * FracOne), {}, TVarType::vtFrac};
+  return {RoundToInt64(static_cast<long double>(value) * FracOne), {}, TPDVarType::vtFrac};
 }
-VarType VarFromMs(int64_t ms) { return {ms, {}, TVarType::vtDateTime}; }
+VarType VarFromMs(int64_t ms) { return {ms, {}, TPDVarType::vtDateTime}; }
 VarType VarFromDateTime(TDateTime value) {
-  return {RoundToInt64(static_cast<long double>(value.Value()) * MsPerDay), {}, TVarType::vtDateTime};
+  return {RoundToInt64(static_cast<long double>(value.Value()) * MsPerDay), {}, TPDVarType::vtDateTime};
 }
 
 int64_t VarToInt64(const VarType& v) {
   switch (v.Type) {
-    case TVarType::vtString:
-    case TVarType::vtLongString:
+    case TPDVarType::vtString:
+    case TPDVarType::vtLongString:
       return v.Text.empty() ? 0 : StrToInt64(v.Text);
-    case TVarType::vtInteger:
+    case TPDVarType::vtInteger:
       return v.Value;
-    case TVarType::vtFloat:
+    case TPDVarType::vtFloat:
       return RoundToInt64(std::bit_cast<double>(v.Value));
-    case TVarType::vtBoolean:
+    case TPDVarType::vtBoolean:
       return v.Value != 0;
-    case TVarType::vtFrac:
+    case TPDVarType::vtFrac:
       return v.Value / FracOne;
-    case TVarType::vtDateTime:
+    case TPDVarType::vtDateTime:
       return v.Value / MsPerDay;
     default:
       return 0;
@@ -294,18 +296,18 @@ int64_t VarToInt64(const VarType& v) {
 double VarToFloat(const VarType& v) {
   try {
     switch (v.Type) {
-      case TVarType::vtString:
-      case TVarType::vtLongString:
+      case TPDVarType::vtString:
+      case TPDVarType::vtLongString:
         return v.Text.empty() ? 0 : StrToFloatZero(v.Text);
-      case TVarType::vtInteger:
+      case TPDVarType::vtInteger:
         return static_cast<double>(v.Value);
-      case TVarType::vtFloat:
+      case TPDVarType::vtFloat:
         return std::bit_cast<double>(v.Value);
-      case TVarType::vtBoolean:
+      case TPDVarType::vtBoolean:
         return v.Value != 0;
-      case TVarType::vtFrac:
+      case TPDVarType::vtFrac:
         return static_cast<double>(v.Value) / FracOne;
-      case TVarType::vtDateTime:
+      case TPDVarType::vtDateTime:
         return static_cast<double>(v.Value) / MsPerDay;
       default:
         return 0;
@@ -317,10 +319,10 @@ double VarToFloat(const VarType& v) {
 
 bool VarToBool(const VarType& v) {
   switch (v.Type) {
-    case TVarType::vtNone:
+    case TPDVarType::vtNone:
       return false;
-    case TVarType::vtString:
-    case TVarType::vtLongString:
+    case TPDVarType::vtString:
+    case TPDVarType::vtLongString:
       if (SameText(v.Text, "TRUE")) return true;
       if (SameText(v.Text, "FALSE")) return false;
       return !v.Text.empty() && v.Text != "0";
@@ -332,18 +334,18 @@ bool VarToBool(const VarType& v) {
 int64_t VarToFrac(const VarType& v) {
   try {
     switch (v.Type) {
-      case TVarType::vtString:
-      case TVarType::vtLongString:
+      case TPDVarType::vtString:
+      case TPDVarType::vtLongString:
         return v.Text.empty() ? 0 : StrToFrac(v.Text);
-      case TVarType::vtInteger:
+      case TPDVarType::vtInteger:
         return CheckedMul<int64_t>(v.Value, FracOne);
-      case TVarType::vtFloat:
+      case TPDVarType::vtFloat:
         return RoundToInt64(static_cast<long double>(std::bit_cast<double>(v.Value)) * FracOne);
-      case TVarType::vtBoolean:
+      case TPDVarType::vtBoolean:
         return v.Value ? FracOne : 0;
-      case TVarType::vtFrac:
+      case TPDVarType::vtFrac:
         return v.Value;
-      case TVarType::vtDateTime:
+      case TPDVarType::vtDateTime:
         return RoundToInt64(static_cast<long double>(v.Value) * FracOne / MsPerDay);
       default:
         return 0;
@@ -355,12 +357,12 @@ int64_t VarToFrac(const VarType& v) {
 
 int64_t VarToMs(const VarType& v) {
   switch (v.Type) {
-    case TVarType::vtString:
-    case TVarType::vtLongString:
+    case TPDVarType::vtString:
+    case TPDVarType::vtLongString:
       return RoundToInt64(static_cast<long double>(StrToDateTime(v.Text).Value()) * MsPerDay);
-    case TVarType::vtFrac:
+    case TPDVarType::vtFrac:
       return RoundToInt64(static_cast<long double>(v.Value) * MsPerDay / FracOne);
-    case TVarType::vtDateTime:
+    case TPDVarType::vtDateTime:
       return v.Value;
     default:
       return 0;
@@ -373,21 +375,21 @@ TDateTime VarToDateTime(const VarType& v) {
 
 std::string VarToText(const VarType& v) {
   switch (v.Type) {
-    case TVarType::vtNone:
+    case TPDVarType::vtNone:
       return {};
-    case TVarType::vtString:
-    case TVarType::vtLongString:
+    case TPDVarType::vtString:
+    case TPDVarType::vtLongString:
       return v.Text;
-    case TVarType::vtInteger:
-    case TVarType::vtLargeInteger:
+    case TPDVarType::vtInteger:
+    case TPDVarType::vtLargeInteger:
       return std::to_string(v.Value);
-    case TVarType::vtFloat:
+    case TPDVarType::vtFloat:
       return PDFloatToStr(std::bit_cast<double>(v.Value));
-    case TVarType::vtBoolean:
+    case TPDVarType::vtBoolean:
       return v.Value ? "True" : "False";
-    case TVarType::vtFrac:
+    case TPDVarType::vtFrac:
       return FormatFracDecimals(4, v.Value);
-    case TVarType::vtDateTime:
+    case TPDVarType::vtDateTime:
       return DateTimeToStr(TDateTime(static_cast<double>(v.Value) / static_cast<double>(MsPerDay)));
   }
   return ErrorValueText;
@@ -420,26 +422,26 @@ VarType ParseVar(std::string_view text) {
   return VarFromInt(StrToInt64(text));
 }
 
-VarType StrToVarOfType(std::string_view text, TVarType type) {
+VarType StrToVarOfType(std::string_view text, TPDVarType type) {
   switch (type) {
-    case TVarType::vtNone:
+    case TPDVarType::vtNone:
       return NullVar();
-    case TVarType::vtString:
+    case TPDVarType::vtString:
       return VarFromStr(std::string(text));
-    case TVarType::vtInteger: {
+    case TPDVarType::vtInteger: {
       int64_t i;
       if (TryStrToInt64(text, i) && i != 0) return VarFromInt(i);
       return ParseVar(text);
     }
-    case TVarType::vtFloat:
+    case TPDVarType::vtFloat:
       return VarFromFloat(StrToFloatZero(text));
-    case TVarType::vtBoolean:
+    case TPDVarType::vtBoolean:
       if (SameText(text, "TRUE")) return VarFromBool(true);
       if (SameText(text, "FALSE")) return VarFromBool(false);
       return VarFromBool(text != "0");
-    case TVarType::vtFrac:
+    case TPDVarType::vtFrac:
       return VarFromFrac(StrToFrac(text));
-    case TVarType::vtDateTime:
+    case TPDVarType::vtDateTime:
       if (text.size() == 8) {
         int y, m, d;
         if (!TryStrToInt(text.substr(0, 4), y) || !TryStrToInt(text.substr(4, 2), m) ||
@@ -467,16 +469,16 @@ std::string ResolveFormatName(std::string_view name) {
 std::string FormatVar(const VarType& v, std::string_view formatName) {
   const std::string f = ResolveFormatName(formatName);
   switch (v.Type) {
-    case TVarType::vtInteger:
+    case TPDVarType::vtInteger:
       if (f.empty()) return VarToText(v);
       if (f.find_first_not_of(" %,.0123456789;") == std::string::npos)
         return FormatFrac(f, CheckedMul<int64_t>(v.Value, FracOne));
       return Format(f, {static_cast<long long>(v.Value)});
-    case TVarType::vtFloat:
+    case TPDVarType::vtFloat:
       return f.empty() ? VarToText(v) : PDFormatFloat(f, std::bit_cast<double>(v.Value));
-    case TVarType::vtFrac:
+    case TPDVarType::vtFrac:
       return f.empty() ? VarToText(v) : FormatFrac(f, v.Value);
-    case TVarType::vtDateTime: {
+    case TPDVarType::vtDateTime: {
       if (v.Value == 0) return {};
       TDateTime dt(static_cast<double>(v.Value) / static_cast<double>(MsPerDay));
       if (!f.empty()) return FormatDateTime(f, dt);
@@ -490,62 +492,62 @@ std::string FormatVar(const VarType& v, std::string_view formatName) {
 }
 
 VarType OperateVar(const VarType& left, const VarType& right, uint8_t op) {
-  TVarType common;
+  TPDVarType common;
   if (IsStringType(left.Type) || IsStringType(right.Type))
-    common = TVarType::vtString;
-  else if (left.Type == TVarType::vtFloat || left.Type == TVarType::vtFrac || right.Type == TVarType::vtFloat ||
-           right.Type == TVarType::vtFrac)
-    common = TVarType::vtFrac;
-  else if (left.Type == TVarType::vtDateTime || right.Type == TVarType::vtDateTime)
-    common = TVarType::vtDateTime;
-  else if (left.Type == TVarType::vtInteger || right.Type == TVarType::vtInteger)
-    common = TVarType::vtInteger;
+    common = TPDVarType::vtString;
+  else if (left.Type == TPDVarType::vtFloat || left.Type == TPDVarType::vtFrac || right.Type == TPDVarType::vtFloat ||
+           right.Type == TPDVarType::vtFrac)
+    common = TPDVarType::vtFrac;
+  else if (left.Type == TPDVarType::vtDateTime || right.Type == TPDVarType::vtDateTime)
+    common = TPDVarType::vtDateTime;
+  else if (left.Type == TPDVarType::vtInteger || right.Type == TPDVarType::vtInteger)
+    common = TPDVarType::vtInteger;
   else
-    common = TVarType::vtBoolean;
+    common = TPDVarType::vtBoolean;
 
   auto ms = [](TDateTime t) { return VarFromDateTime(t); };
   switch (op) {
     case opAdd:
       switch (common) {
-        case TVarType::vtString:
+        case TPDVarType::vtString:
           return VarFromStr(VarToText(left) + VarToText(right));
-        case TVarType::vtInteger:
+        case TPDVarType::vtInteger:
           return VarFromInt(CheckedAdd<int64_t>(VarToInt64(left), VarToInt64(right)));
-        case TVarType::vtFrac:
+        case TPDVarType::vtFrac:
           return VarFromFrac(CheckedAdd<int64_t>(VarToFrac(left), VarToFrac(right)));
-        case TVarType::vtDateTime:
+        case TPDVarType::vtDateTime:
           return ms(TDateTime(VarToDateTime(left).Value() + VarToDateTime(right).Value()));
         default:
           return VarFromBool(VarToBool(left) || VarToBool(right));
       }
     case opSub:
       switch (common) {
-        case TVarType::vtInteger:
+        case TPDVarType::vtInteger:
           return VarFromInt(CheckedSub<int64_t>(VarToInt64(left), VarToInt64(right)));
-        case TVarType::vtFrac:
+        case TPDVarType::vtFrac:
           return VarFromFrac(CheckedSub<int64_t>(VarToFrac(left), VarToFrac(right)));
-        case TVarType::vtDateTime:
+        case TPDVarType::vtDateTime:
           return ms(TDateTime(VarToDateTime(left).Value() - VarToDateTime(right).Value()));
         default:
           return NullVar();
       }
     case opMul:
       switch (common) {
-        case TVarType::vtInteger:
+        case TPDVarType::vtInteger:
           return VarFromInt(CheckedMul<int64_t>(VarToInt64(left), VarToInt64(right)));
-        case TVarType::vtFrac:
+        case TPDVarType::vtFrac:
           // Exact, truncated toward zero: the same as the two-step product
           // without its intermediate overflow.
           return VarFromFrac(Narrow128(static_cast<__int128>(VarToFrac(left)) * VarToFrac(right) / FracOne));
-        case TVarType::vtDateTime:
+        case TPDVarType::vtDateTime:
           return ms(TDateTime(VarToDateTime(left).Value() * VarToDateTime(right).Value()));
-        case TVarType::vtBoolean:
+        case TPDVarType::vtBoolean:
           return VarFromBool(VarToBool(left) && VarToBool(right));
         default:
           return NullVar();
       }
     case opDiv: {
-      if (common != TVarType::vtFrac) return NullVar();
+      if (common != TPDVarType::vtFrac) return NullVar();
       int64_t b = VarToFrac(right);
       if (b > -100 && b < 100) return NullVar();
       return VarFromFrac(Narrow128(static_cast<__int128>(VarToFrac(left)) * FracOne / b));
@@ -554,20 +556,20 @@ VarType OperateVar(const VarType& left, const VarType& right, uint8_t op) {
     case opLess: {
       int c;
       switch (common) {
-        case TVarType::vtString:
+        case TPDVarType::vtString:
           c = CompareTexts(left, right);
           break;
-        case TVarType::vtInteger: {
+        case TPDVarType::vtInteger: {
           int64_t a = VarToInt64(left), b = VarToInt64(right);
           c = a < b ? -1 : a > b;
           break;
         }
-        case TVarType::vtFrac: {
+        case TPDVarType::vtFrac: {
           int64_t a = VarToFrac(left), b = VarToFrac(right);
           c = a < b ? -1 : a > b;
           break;
         }
-        case TVarType::vtDateTime: {
+        case TPDVarType::vtDateTime: {
           int64_t a = VarToMs(left), b = VarToMs(right);
           c = a < b ? -1 : a > b;
           break;
@@ -588,20 +590,20 @@ VarType OperateVar(const VarType& left, const VarType& right, uint8_t op) {
     case opInt:
       return VarFromInt(VarToInt64(left));
     case opFrac:
-      return common == TVarType::vtFrac ? VarFromFrac(VarToFrac(left) % FracOne) : NullVar();
+      return common == TPDVarType::vtFrac ? VarFromFrac(VarToFrac(left) % FracOne) : NullVar();
     case opRound:
-      if (common != TVarType::vtFrac) return NullVar();
+      if (common != TPDVarType::vtFrac) return NullVar();
       return VarFromFrac(CheckedAdd<int64_t>(VarToFrac(left), FracOne / 2) / FracOne * FracOne);
     case opAbs:
       // Negates, as stored layouts expect.
       return OperateVar(IntZeroVar(), left, opSub);
     case opNot:
       switch (common) {
-        case TVarType::vtInteger:
+        case TPDVarType::vtInteger:
           return VarFromInt(~VarToInt64(left));
-        case TVarType::vtBoolean:
+        case TPDVarType::vtBoolean:
           return VarFromBool(!VarToBool(left));
-        case TVarType::vtFrac:
+        case TPDVarType::vtFrac:
           return VarFromFrac(~VarToFrac(left));
         default:
           return NullVar();
@@ -612,7 +614,8 @@ VarType OperateVar(const VarType& left, const VarType& right, uint8_t op) {
 }
 
 bool VarEquals(const VarType& left, const VarType& right) {
-  if (left.Type == TVarType::vtDateTime || right.Type == TVarType::vtDateTime) return VarToMs(left) == VarToMs(right);
+  if (left.Type == TPDVarType::vtDateTime || right.Type == TPDVarType::vtDateTime)
+    return VarToMs(left) == VarToMs(right);
   if (!IsNumeric(left.Type) || !IsNumeric(right.Type)) {
     const std::string a = VarToText(left), b = VarToText(right);
     int64_t ia, ib;
@@ -624,42 +627,42 @@ bool VarEquals(const VarType& left, const VarType& right) {
 }
 
 void WriteVar(TStream& stream, const VarType& v) {
-  TVarType t = v.Type;
-  if (IsStringType(t)) t = v.Text.size() >= 256 ? TVarType::vtLongString : TVarType::vtString;
-  if (t == TVarType::vtInteger && static_cast<int32_t>(v.Value) != v.Value) t = TVarType::vtLargeInteger;
+  TPDVarType t = v.Type;
+  if (IsStringType(t)) t = v.Text.size() >= 256 ? TPDVarType::vtLongString : TPDVarType::vtString;
+  if (t == TPDVarType::vtInteger && static_cast<int32_t>(v.Value) != v.Value) t = TPDVarType::vtLargeInteger;
   uint8_t tb = static_cast<uint8_t>(t);
   stream.WriteBuffer(&tb, 1);
   switch (t) {
-    case TVarType::vtString: {
+    case TPDVarType::vtString: {
       uint8_t n = static_cast<uint8_t>(v.Text.size());
       stream.WriteBuffer(&n, 1);
       stream.WriteBuffer(v.Text.data(), n);
       break;
     }
-    case TVarType::vtLongString: {
+    case TPDVarType::vtLongString: {
       uint32_t n = static_cast<uint32_t>(v.Text.size());
       uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
       stream.WriteBuffer(le, 4);
       stream.WriteBuffer(v.Text.data(), n);
       break;
     }
-    case TVarType::vtInteger: {
+    case TPDVarType::vtInteger: {
       uint32_t n = static_cast<uint32_t>(v.Value);
       uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
       stream.WriteBuffer(le, 4);
       break;
     }
-    case TVarType::vtLargeInteger:
-    case TVarType::vtFloat:
-    case TVarType::vtFrac:
-    case TVarType::vtDateTime: {
+    case TPDVarType::vtLargeInteger:
+    case TPDVarType::vtFloat:
+    case TPDVarType::vtFrac:
+    case TPDVarType::vtDateTime: {
       uint64_t n = static_cast<uint64_t>(v.Value);
       uint8_t le[8];
       for (int i = 0; i < 8; ++i) le[i] = uint8_t(n >> (8 * i));
       stream.WriteBuffer(le, 8);
       break;
     }
-    case TVarType::vtBoolean: {
+    case TPDVarType::vtBoolean: {
       uint8_t b = static_cast<uint8_t>(v.Value);
       stream.WriteBuffer(&b, 1);
       break;
@@ -686,25 +689,25 @@ VarType ReadVar(TStream& stream) {
     if (n) stream.ReadBuffer(s.data(), static_cast<int64_t>(n));
     return s;
   };
-  switch (static_cast<TVarType>(tb)) {
-    case TVarType::vtNone:
+  switch (static_cast<TPDVarType>(tb)) {
+    case TPDVarType::vtNone:
       return v;
-    case TVarType::vtString:
+    case TPDVarType::vtString:
       return VarFromStr(readText(readLe(1)));
-    case TVarType::vtLongString:
+    case TPDVarType::vtLongString:
       return VarFromStr(readText(readLe(4)));
-    case TVarType::vtInteger:
+    case TPDVarType::vtInteger:
       return VarFromInt(static_cast<int32_t>(readLe(4)));
-    case TVarType::vtLargeInteger:
+    case TPDVarType::vtLargeInteger:
       return VarFromInt(static_cast<int64_t>(readLe(8)));
-    case TVarType::vtFloat:
-    case TVarType::vtFrac:
-    case TVarType::vtDateTime:
-      v.Type = static_cast<TVarType>(tb);
+    case TPDVarType::vtFloat:
+    case TPDVarType::vtFrac:
+    case TPDVarType::vtDateTime:
+      v.Type = static_cast<TPDVarType>(tb);
       v.Value = static_cast<int64_t>(readLe(8));
       return v;
-    case TVarType::vtBoolean:
-      return {static_cast<int64_t>(readLe(1)), {}, TVarType::vtBoolean};
+    case TPDVarType::vtBoolean:
+      return {static_cast<int64_t>(readLe(1)), {}, TPDVarType::vtBoolean};
   }
   throw EReadError("Invalid value type " + std::to_string(tb));
 }

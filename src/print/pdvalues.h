@@ -18,7 +18,7 @@ class TStream;
 struct TDateTime;
 
 // Scoped: the runtime's argument kinds already use the plain names.
-enum class TVarType : uint8_t {
+enum class TPDVarType : uint8_t {
   vtNone = 0,
   vtString = 1,
   vtInteger = 2,
@@ -36,7 +36,7 @@ enum class TVarType : uint8_t {
 struct VarType {
   int64_t Value = 0;
   std::string Text;
-  TVarType Type = TVarType::vtNone;
+  TPDVarType Type = TPDVarType::vtNone;
 };
 
 constexpr int64_t FracOne = 1000000;
@@ -45,8 +45,8 @@ constexpr int64_t MsPerDay = 86400000;
 // The text of a failed look-up, expression or aggregate.
 extern const char* const ErrorValueText;
 
-// The type names of the script layer, indexed by TVarType.
-std::string_view VarTypeName(TVarType type);
+// The type names of the script layer, indexed by TPDVarType.
+std::string_view VarTypeName(TPDVarType type);
 
 // Operator codes; the texts are those of layout expressions.
 enum : uint8_t {
@@ -96,7 +96,7 @@ std::string VarToText(const VarType& v);
 // Guesses the type of a text: null, integer, fixed, boolean or string.
 // Raises EConvertError for a text made only of signs.
 VarType ParseVar(std::string_view text);
-VarType StrToVarOfType(std::string_view text, TVarType type);
+VarType StrToVarOfType(std::string_view text, TPDVarType type);
 
 // Named formats ("Date", "Unsigned", ...) to their masks; other texts as they are.
 std::string ResolveFormatName(std::string_view name);

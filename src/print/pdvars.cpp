@@ -29,29 +29,29 @@ void TPDVariable::SetName(const std::string& name) {
 }
 
 std::string TPDVariable::TypeStr() const {
-  if (Kind == TVarType::vtInteger) return "integer";
+  if (Kind == TPDVarType::vtInteger) return "integer";
   const auto index = static_cast<size_t>(Kind);
   return index < kTypeTexts.size() ? std::string(kTypeTexts[index]) : std::string();
 }
 
 void TPDVariable::SetTypeStr(const std::string& text) {
-  Kind = TVarType::vtNone;
+  Kind = TPDVarType::vtNone;
   if (SameText(text, "integer")) {
-    Kind = TVarType::vtInteger;
+    Kind = TPDVarType::vtInteger;
     return;
   }
   for (size_t i = 0; i < kTypeTexts.size(); ++i)
     if (SameText(text, kTypeTexts[i])) {
-      Kind = static_cast<TVarType>(i);
+      Kind = static_cast<TPDVarType>(i);
       return;
     }
 }
 
 TPDVariables::TPDVariables() : TCollection(TPDVariable::StaticClass()) {}
 
-TPDVariable* TPDVariables::Add(const std::string& name, TVarType kind) { return AddEx(name, name, kind, {}); }
+TPDVariable* TPDVariables::Add(const std::string& name, TPDVarType kind) { return AddEx(name, name, kind, {}); }
 
-TPDVariable* TPDVariables::AddEx(const std::string& userName, const std::string& sysName, TVarType kind,
+TPDVariable* TPDVariables::AddEx(const std::string& userName, const std::string& sysName, TPDVarType kind,
                                  const std::string& altSysName) {
   auto* v = static_cast<TPDVariable*>(TCollection::Add());
   v->SetName(sysName);
@@ -74,7 +74,7 @@ TPDVariables& GlobalVariables() {
     auto* l = new TPDVariables();
     for (const char* name : {"Now", "CatValue", "CatName", "PageNo", "RecCount", "RecNo", "Ret", "MaketName",
                              "MaketComment", "RestaurantCode", "CurShiftNum", "CurShiftDate", "CurCashShiftNum"})
-      l->Add(name, TVarType::vtNone);
+      l->Add(name, TPDVarType::vtNone);
     return l;
   }();
   return *list;

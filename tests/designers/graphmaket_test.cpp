@@ -39,10 +39,10 @@ std::string OrdersDataText(const std::string& waiterIdent = "63=12") {
   TPDDataSource source;
   auto* orders = source.AddDataSet(new TPDDataSet);
   orders->SetName("Orders");
-  orders->FieldDefs()->AddField(TVarType::vtInteger, "OrderNum");
+  orders->FieldDefs()->AddField(TPDVarType::vtInteger, "OrderNum");
   orders->Caption = "Orders";
-  orders->FieldDefs()->AddField(TVarType::vtInteger, "Waiter", "Server", 63);
-  orders->FieldDefs()->AddField(TVarType::vtString, "Waiter_Ident");
+  orders->FieldDefs()->AddField(TPDVarType::vtInteger, "Waiter", "Server", 63);
+  orders->FieldDefs()->AddField(TPDVarType::vtString, "Waiter_Ident");
   orders->SetRawRecCount(1);
   orders->SetValueAt(0, 0, VarFromInt(4711));
   orders->SetValueAt(0, 1, VarFromInt(12));
@@ -50,8 +50,8 @@ std::string OrdersDataText(const std::string& waiterIdent = "63=12") {
   auto* dishes = source.AddDataSet(new TPDDataSet);
   dishes->SetName("Dishes");
   dishes->Caption = "Dishes";
-  dishes->FieldDefs()->AddField(TVarType::vtString, "Name");
-  dishes->FieldDefs()->AddField(TVarType::vtFrac, "Sum");
+  dishes->FieldDefs()->AddField(TPDVarType::vtString, "Name");
+  dishes->FieldDefs()->AddField(TPDVarType::vtFrac, "Sum");
   dishes->SetRawRecCount(2);
   dishes->SetValueAt(0, 0, VarFromStr("Soup"));
   dishes->SetValueAt(0, 1, VarFromFloat(3.5));

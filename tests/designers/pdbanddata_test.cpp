@@ -78,7 +78,7 @@ TEST_F(BandDataTest, CategoryOffersNoneFirstAndClearsOnIt) {
 
 TEST_F(BandDataTest, GroupingDefaultsWithoutSumsAndForgetsLostFields) {
   // An untyped column holding amounts counts as a sum by its value.
-  dishes_->FieldDefs()->AddField(TVarType::vtNone, "Amount");
+  dishes_->FieldDefs()->AddField(TPDVarType::vtNone, "Amount");
   dishes_->SetRawRecCount(1);
   dishes_->Open();
   dishes_->SetValue(6, VarFromFloat(2.5));

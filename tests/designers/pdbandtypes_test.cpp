@@ -98,6 +98,9 @@ TEST_F(BandTypesTest, SortKeysDropLostFieldsAndDescentTouchesOnlyTheSuffix) {
   EXPECT_EQ(model.Lists.List(0).Lines[1], "Dish name desc");
   model.SetDescent(false);
   EXPECT_EQ(model.Lists.List(0).Lines[1], "Dish name") << "a name with a space keeps its second word";
+  model.Lists.List(0).Lines[1] = "Dish description";
+  EXPECT_FALSE(model.Descent()) << "a word of the name that begins with desc is no flag";
+  model.Lists.List(0).Lines[1] = "Dish name";
 
   model.Lists.List(1).Selected = 2;
   model.Lists.Move(1);

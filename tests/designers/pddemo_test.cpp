@@ -38,10 +38,10 @@ class DemoLayoutDialogs : public ::testing::Test {
     auto* orders = new TPDDataSet;
     orders->SetName("Orders");
     orders->Caption = "Orders";
-    orders->FieldDefs()->AddField(TVarType::vtInteger, "Waiter", {}, kEmployeesRefNo);
-    orders->FieldDefs()->AddField(TVarType::vtInteger, "Dish", {}, kMenuItemsRefNo);
-    orders->FieldDefs()->AddField(TVarType::vtFrac, "Sum");
-    orders->FieldDefs()->AddField(TVarType::vtInteger, "Cashier role", {}, kRolesRefNo);
+    orders->FieldDefs()->AddField(TPDVarType::vtInteger, "Waiter", {}, kEmployeesRefNo);
+    orders->FieldDefs()->AddField(TPDVarType::vtInteger, "Dish", {}, kMenuItemsRefNo);
+    orders->FieldDefs()->AddField(TPDVarType::vtFrac, "Sum");
+    orders->FieldDefs()->AddField(TPDVarType::vtInteger, "Cashier role", {}, kRolesRefNo);
     source_.AddDataSet(orders);
     report_.AddPage();
     report_.SetDataSource(&source_);

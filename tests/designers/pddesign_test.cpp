@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include "core/data/componentio.h"
@@ -20,6 +23,7 @@
 #include "pdlayout_fixture.h"
 #include "print/pddb.h"
 #include "print/pdview.h"
+#include "print/qt/pdlist.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
@@ -96,7 +100,7 @@ class MaketDesignTest : public uitest::GuiFixture {
     auto* dataSet = new TPDDataSet;
     dataSet->SetName(name);
     dataSet->Caption = name;
-    for (const char* field : fields) dataSet->FieldDefs()->AddField(TVarType::vtString, field);
+    for (const char* field : fields) dataSet->FieldDefs()->AddField(TPDVarType::vtString, field);
     source.AddDataSet(dataSet);
   }
   // Picks the assistant's entry of that caption, as a click does.
@@ -467,6 +471,39 @@ TEST_F(MaketDesignTest, TheWindowShowsPagesViewAndInspector) {
   SaveScreenshot(form, "TfmMaket-assistant");
   form.GetInspector()->Tabs()->setCurrentIndex(0);
   SaveScreenshot(form, "TfmMaket");
+}
+
+// After every resize of the scroll box a larger page view is scrolled back
+// to its left and top edges; a smaller one sits in the middle.
+TEST_F(MaketDesignTest, ThePageViewComesIntoSightAfterEveryResizeOfItsBox) {
+  session_ = std::make_unique<TMaketSession>(Opening("TPDDataSource"));
+  TfmMaket form(*session_);
+  form.resize(700, 500);
+  form.show();
+  auto* box = qobject_cast<QScrollArea*>(form.ScrollBox()->parentWidget());
+  ASSERT_NE(box, nullptr);
+  QWidget* view = form.PageView();
+  form.Design().ChooseScale(7);
+  form.Refresh();
+  box->resize(300, 200);
+  QApplication::processEvents();
+  ASSERT_GT(view->width(), box->viewport()->width());
+  ASSERT_GT(view->height(), box->viewport()->height());
+  for (QScrollBar* bar : {box->horizontalScrollBar(), box->verticalScrollBar()}) {
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
+  }
+  box->resize(310, 210);
+  EXPECT_EQ(box->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(view->pos(), QPoint(0, 0));
+
+  form.Design().ChooseScale(0);
+  form.Refresh();
+  box->resize(view->width() + 200, view->height() + 100);
+  QApplication::processEvents();
+  EXPECT_NEAR(view->x(), (box->viewport()->width() - view->width()) / 2, 1);
+  EXPECT_NEAR(view->y(), (box->viewport()->height() - view->height()) / 2, 1);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ std::vector<TRefAttribute> FakeAttributes(int32_t refNo) {
 
 class DimAttrsTest : public PDLayoutFixture {
  protected:
-  DimAttrsTest() { report_.IVars()->Add("Total", TVarType::vtInteger)->UserName = "Total"; }
+  DimAttrsTest() { report_.IVars()->Add("Total", TPDVarType::vtInteger)->UserName = "Total"; }
   ~DimAttrsTest() override { ClearPrinterCodes(); }
   // The node reached through captions from a root.
   static TAttrNode* Path(TDimAttrsModel& model, std::initializer_list<std::string> captions) {

@@ -17,7 +17,7 @@ class ObjInspTest : public PDLayoutFixture {
     model_.SetPageView(&view_);
     model_.SetPage(page_);
     memo_ = new TPDMemo(band_);
-    report_.IVars()->Add("Discount", TVarType::vtFloat);
+    report_.IVars()->Add("Discount", TPDVarType::vtFloat);
   }
   ~ObjInspTest() override { model_.Inspect(nullptr); }
 
@@ -65,7 +65,7 @@ TEST_F(ObjInspTest, SelectionsSwitchTheListButNeverBetweenFieldsAndVariables) {
 }
 
 TEST_F(ObjInspTest, ShowAllListsEveryGroupThatApplies) {
-  band_->CalcFields()->AddField(TVarType::vtFrac, "Total", "Total");
+  band_->CalcFields()->AddField(TPDVarType::vtFrac, "Total", "Total");
   model_.ToggleShowAll();
   EXPECT_TRUE(model_.ShowAll());
   EXPECT_EQ(model_.Title(), "Full list");
@@ -86,7 +86,7 @@ TEST_F(ObjInspTest, FieldsOfABandWithoutDataSetAndHiddenFieldsAreNotListed) {
   EXPECT_TRUE(model_.Entries().empty());
 
   dishes_->FieldDefs()->GetFieldDef(dishes_->FieldDefs()->IndexOfField("Weight"))->Visible = false;
-  band_->CalcFields()->AddField(TVarType::vtFrac, "Total", "Total");
+  band_->CalcFields()->AddField(TPDVarType::vtFrac, "Total", "Total");
   band_->DropDataSet();
   model_.Inspect(band_);
   EXPECT_EQ(IndexOf("Weight"), -1);

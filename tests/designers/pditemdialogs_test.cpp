@@ -97,7 +97,7 @@ TEST_F(ItemDialogsTest, UnionTablesLeaveOutTheirOwnDataSetAndNeedAnIdentifier) {
   EXPECT_EQ(model.Table2, -1);
   EXPECT_FALSE(model.CanOk());
 
-  AddDataSet("Cards", {{"Number", TVarType::vtString, 0}});
+  AddDataSet("Cards", {{"Number", TPDVarType::vtString, 0}});
   item->Name = "Cards";  // its own dataset lies after the tables
   item->Table1 = "Dishes";
   item->Table2 = "Pays";
@@ -120,7 +120,7 @@ TEST_F(ItemDialogsTest, UnionTablesLeaveOutTheirOwnDataSetAndNeedAnIdentifier) {
 }
 
 TEST_F(ItemDialogsTest, CalculatedFieldsAreCheckedAsFieldPaths) {
-  TPDFieldDef* field = band_->CalcFields()->AddField(TVarType::vtNone, "Calc");
+  TPDFieldDef* field = band_->CalcFields()->AddField(TPDVarType::vtNone, "Calc");
   TFieldDefModel model(*band_, *field);
   model.FieldName = "Total";
   model.Expression = "Nope";

@@ -25,13 +25,13 @@ class PDLayoutFixture : public uitest::GuiFixture {
   PDLayoutFixture() {
     RegisterLayoutClasses();
     RegisterPDDataClasses();
-    dishes_ = AddDataSet("Dishes", {{"Name", TVarType::vtString, 0},
-                                    {"Price", TVarType::vtFrac, 0},
-                                    {"Weight", TVarType::vtFloat, 0},
-                                    {"Quantity", TVarType::vtInteger, 0},
-                                    {"Dish", TVarType::vtInteger, 8},
-                                    {"Dish name", TVarType::vtString, 0}});
-    pays_ = AddDataSet("Pays", {{"Sum", TVarType::vtFrac, 0}, {"Currency", TVarType::vtInteger, 0}});
+    dishes_ = AddDataSet("Dishes", {{"Name", TPDVarType::vtString, 0},
+                                    {"Price", TPDVarType::vtFrac, 0},
+                                    {"Weight", TPDVarType::vtFloat, 0},
+                                    {"Quantity", TPDVarType::vtInteger, 0},
+                                    {"Dish", TPDVarType::vtInteger, 8},
+                                    {"Dish name", TPDVarType::vtString, 0}});
+    pays_ = AddDataSet("Pays", {{"Sum", TPDVarType::vtFrac, 0}, {"Currency", TPDVarType::vtInteger, 0}});
     page_ = report_.AddPage();
     report_.SetDataSource(&source_);
     band_ = new TPDBand(page_);
@@ -41,7 +41,7 @@ class PDLayoutFixture : public uitest::GuiFixture {
   }
 
   TPDDataSet* AddDataSet(const std::string& name,
-                         std::initializer_list<std::tuple<const char*, TVarType, int>> fields) {
+                         std::initializer_list<std::tuple<const char*, TPDVarType, int>> fields) {
     auto* dataSet = new TPDDataSet;
     dataSet->SetName(name);
     dataSet->Caption = name;

@@ -42,7 +42,7 @@ class MaketWindowTest : public uitest::GuiFixture {
     auto* dishes = new TPDDataSet;
     dishes->SetName("Dishes");
     dishes->Caption = "Dishes";
-    dishes->FieldDefs()->AddField(TVarType::vtString, "Name");
+    dishes->FieldDefs()->AddField(TPDVarType::vtString, "Name");
     session_->Report().DataSource()->AddDataSet(dishes);
     form_ = std::make_unique<TfmMaket>(*session_);
     form_->resize(900, 500);

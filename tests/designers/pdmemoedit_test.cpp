@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
+#include <QMenu>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -85,7 +86,7 @@ TEST_F(MemoEditTest, AFailedCheckPutsTheCaretAtTheErrorLessTheAddedBegin) {
   form.reject();
 }
 
-TEST_F(MemoEditTest, ARightButtonReleaseInTheContentAsksForAName) {
+TEST_F(MemoEditTest, ARightButtonReleaseInEitherEditorAsksForAName) {
   TfmPDMemo form;
   TMemoEditModel model(*memo_);
   form.Bind(&model);
@@ -103,6 +104,18 @@ TEST_F(MemoEditTest, ARightButtonReleaseInTheContentAsksForAName) {
   QTest::mouseRelease(form.ContentEditor()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(form.ContentEditor()->toPlainText().startsWith("[Price]")) << "in bracket form";
+
+  // In the script editor the name comes in script form, and the shared edit popup still opens.
+  form.ScriptEditor()->setText(QString());
+  QTest::mouseRelease(form.ScriptEditor()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(form.ScriptEditor()->text().toStdString(), "Dishes.Price");
+  EXPECT_EQ(model.Script, "Dishes.Price");
+  EXPECT_TRUE(form.ContentEditor()->toPlainText().startsWith("[Price]")) << "the content is left alone";
+  QMenu* popup = form.findChild<QMenu*>(QStringLiteral("SynEditPopup"));
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isVisible());
+  popup->hide();
   form.reject();
 }
 
@@ -235,7 +248,7 @@ TEST(LayoutScriptCheck, ABandsCalculatedFieldsAreSeenWhileItsScriptsAreEdited) {
   auto* orders = new TPDDataSet;
   orders->SetName("ORDERS");
   orders->Caption = "Guest orders";
-  orders->FieldDefs()->AddField(TVarType::vtFloat, "Sum");
+  orders->FieldDefs()->AddField(TPDVarType::vtFloat, "Sum");
   source.AddDataSet(orders);
   TPDReport report;
   report.SetDataSource(&source);
@@ -243,7 +256,7 @@ TEST(LayoutScriptCheck, ABandsCalculatedFieldsAreSeenWhileItsScriptsAreEdited) {
   band->SetName("bndOrders");
   band->SetBandType(btMasterData);
   band->SetDataSetName("Guest orders");
-  TPDFieldDef* doubled = band->CalcFields()->AddField(TVarType::vtFloat, "Doubled");
+  TPDFieldDef* doubled = band->CalcFields()->AddField(TPDVarType::vtFloat, "Doubled");
   doubled->Expression = "Sum";
   band->DropDataSet();  // as the calculated-fields editor does
   auto* memo = new TPDMemo(band);

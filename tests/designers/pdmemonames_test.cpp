@@ -35,7 +35,7 @@ TEST(ScriptBlock, OuterBeginEndIsShownWithoutAndStoredWith) {
 class MemoNamesTest : public PDLayoutFixture {
  protected:
   MemoNamesTest() {
-    report_.IVars()->Add("Total", TVarType::vtInteger);
+    report_.IVars()->Add("Total", TPDVarType::vtInteger);
     LoadPrinterCodesFromText("Cut = #25;\n", "test table");
     RefPropertyExistsHook.Set(
         [](int32_t col, const std::string& path) { return col == 8 && SameText(path, "Category"); });

@@ -56,12 +56,12 @@ TEST_F(PDPropEditorsTest, RowsShowCountsMarksAndTheEmptyText) {
   EXPECT_EQ(ValueOf(memo_, "Content"), none);
   EXPECT_EQ(ValueOf(report_.GetPage(0), "RepParams"), none);
 
-  report_.IVars()->Add("Total", TVarType::vtInteger);
-  report_.IVars()->Add("Title", TVarType::vtString);
+  report_.IVars()->Add("Total", TPDVarType::vtInteger);
+  report_.IVars()->Add("Title", TPDVarType::vtString);
   band_->Filter = "Quantity > 1";
   band_->Category = "Name";
   band_->SortKeys = "Price desc";
-  band_->CalcFields()->AddField(TVarType::vtFrac, "Sum", "Sum");
+  band_->CalcFields()->AddField(TPDVarType::vtFrac, "Sum", "Sum");
   band_->Header()->Colored = true;
   band_->Header()->SetSize(2);
   memo_->Content()->SetText("one\ntwo\nthree");

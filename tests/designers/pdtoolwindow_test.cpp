@@ -15,8 +15,8 @@ namespace {
 class CollEdTest : public PDLayoutFixture {
  protected:
   CollEdTest() {
-    report_.IVars()->Add("Total", TVarType::vtInteger);
-    report_.IVars()->Add("Title", TVarType::vtString);
+    report_.IVars()->Add("Total", TPDVarType::vtInteger);
+    report_.IVars()->Add("Title", TPDVarType::vtString);
   }
   // The variable dialog answers as a user who types name and picks type (or cancels).
   void AnswerVariable(std::string name, int type, bool ok) {
@@ -106,7 +106,7 @@ TEST_F(CollEdTest, VariableNamesMustBeIdentifiers) {
   EXPECT_FALSE(model.CloseQuery());
   EXPECT_EQ(context_.Dialogs.MessageTexts(), std::vector<std::string>{"Invalid name identifier: 1abc"});
 
-  variable->Kind = TVarType::vtDateTime;  // not one of the four entries
+  variable->Kind = TPDVarType::vtDateTime;  // not one of the four entries
   TVariableItemModel unknown(*variable);
   EXPECT_EQ(unknown.Type, -1);
   EXPECT_FALSE(unknown.CanOk()) << "Ok waits for a type";

@@ -54,6 +54,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/server/serverfuncs.h"
+#include "refserv/demodata.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "shell/frame/managerhooks.h"
@@ -394,6 +395,22 @@ TEST_F(DemoChain, InspectorSettingsSelectorsFollowTheRolesCollection) {
   EXPECT_EQ(settings.Role(), waiters->GetIdent());
   EXPECT_EQ(window.Roles()->currentText().toStdString(), "Bar staff");
   EXPECT_EQ(window.Roles()->count(), 7);
+
+  // A role linked to no restaurant is not offered; linked again, it is.
+  auto* dealers = ObjectAs<TRole>(static_cast<TObject*>(roles->Find(kDemoDealerRole)));
+  ASSERT_NE(dealers, nullptr);
+  const TLinkToRestaurant restaurant = dealers->FRestaurant;
+  ScopeExit relink([&] { dealers->SetRestaurant(restaurant); });
+  for (const bool linked : {false, true}) {
+    dealers->SetRestaurant(linked ? restaurant : TLinkToRestaurant(0));
+    roles->NotifyAfter(dealers->GetIdent(), dealers, 0, nullptr, 1, nUpdated);
+    for (int i = 0; i < 20 && (Captions(settings.Roles()).find("Dealers") != std::string::npos) != linked; ++i)
+      QApplication::processEvents();
+    EXPECT_EQ(Captions(settings.Roles()),
+              linked ? "Administrators 1, Administrators 2, Bar staff, Dealers, Managers 1, Waiters 1, <Any Role>"
+                     : "Administrators 1, Administrators 2, Bar staff, Managers 1, Waiters 1, <Any Role>");
+    EXPECT_EQ(window.Roles()->count(), linked ? 7 : 6);
+  }
 }
 
 // --- the object grid over the menu ---------------------------------------------

@@ -131,7 +131,7 @@ TEST_F(CardDataSets, CardInfoWritesOneRowPerAccount) {
   // A code no active item has is an empty value, not ident 0.
   for (const char* field : {"BonusType", "Discount"}) {
     SCOPED_TRACE(field);
-    EXPECT_EQ(info->RawValue(1, info->FieldIndex(field)).Type, TVarType::vtString);
+    EXPECT_EQ(info->RawValue(1, info->FieldIndex(field)).Type, TPDVarType::vtString);
     EXPECT_EQ(Text(info, field, 1), "");
   }
 }

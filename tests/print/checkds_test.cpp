@@ -26,7 +26,7 @@ TEST(ReceiptValues, Conversions) {
       {RateToFrac(12345), 1234500},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.got.Type, TVarType::vtFrac);
+    EXPECT_EQ(c.got.Type, TPDVarType::vtFrac);
     EXPECT_EQ(VarToFrac(c.got), c.frac);
   }
   EXPECT_EQ(FracToMoney(VarFromFrac(1009999)), 100);

@@ -20,8 +20,8 @@ std::string ReceiptDataText() {
   TPDDataSource source;
   auto* orders = source.AddDataSet(new TPDDataSet);
   orders->SetName("Orders");
-  orders->FieldDefs()->AddField(TVarType::vtInteger, "OrderNum");
-  orders->FieldDefs()->AddField(TVarType::vtString, "Table");
+  orders->FieldDefs()->AddField(TPDVarType::vtInteger, "OrderNum");
+  orders->FieldDefs()->AddField(TPDVarType::vtString, "Table");
   orders->SetRawRecCount(2);
   for (int r = 0; r < 2; ++r) {
     orders->SetValueAt(r, 0, VarFromInt(100 + r));
@@ -29,10 +29,10 @@ std::string ReceiptDataText() {
   }
   auto* dishes = source.AddDataSet(new TPDDataSet);
   dishes->SetName("Dishes");
-  dishes->FieldDefs()->AddField(TVarType::vtInteger, "OrderNum");
-  dishes->FieldDefs()->AddField(TVarType::vtString, "Name");
-  dishes->FieldDefs()->AddField(TVarType::vtFrac, "Sum");
-  dishes->FieldDefs()->AddField(TVarType::vtBoolean, "Paid");
+  dishes->FieldDefs()->AddField(TPDVarType::vtInteger, "OrderNum");
+  dishes->FieldDefs()->AddField(TPDVarType::vtString, "Name");
+  dishes->FieldDefs()->AddField(TPDVarType::vtFrac, "Sum");
+  dishes->FieldDefs()->AddField(TPDVarType::vtBoolean, "Paid");
   const struct {
     int order;
     const char* name;
@@ -153,7 +153,7 @@ TEST(DocSQLDataSet, ARecordThatCannotBeCopiedRaisesTheCopyError) {
   TPDDataSource source;
   auto* big = source.AddDataSet(new TPDDataSet);
   big->SetName("Big");
-  big->FieldDefs()->AddField(TVarType::vtInteger, "N");
+  big->FieldDefs()->AddField(TPDVarType::vtInteger, "N");
   big->SetRawRecCount(1);
   big->SetValueAt(0, 0, VarFromInt(int64_t(1) << 40));
   TfrxVQ7DocSQLDataSet query;

@@ -17,7 +17,7 @@ class TClockedRows : public Tvq7PDDataSet {
     ItemClass = TDish::StaticClass();
   }
   std::string GetDefaultName() const override { return "Clocked"; }
-  void DefineFields() override { FieldDefs()->AddField(TVarType::vtInteger, "Runs"); }
+  void DefineFields() override { FieldDefs()->AddField(TPDVarType::vtInteger, "Runs"); }
   bool FillRecord(TObject*) override {
     seen.push_back(runs_);
     clock_.Advance(step_);

@@ -44,9 +44,9 @@ class GraphMaketSource : public test::CheckRefsFixture {
     TPDDataSource source;
     auto* orders = new TPDDataSet;
     orders->SetName("Orders");
-    orders->FieldDefs()->AddField(TVarType::vtString, "Table");
-    orders->FieldDefs()->AddField(TVarType::vtInteger, "Waiter", "Waiter", kWaitersCollection);
-    orders->FieldDefs()->AddField(TVarType::vtString, "Guest_Ident");
+    orders->FieldDefs()->AddField(TPDVarType::vtString, "Table");
+    orders->FieldDefs()->AddField(TPDVarType::vtInteger, "Waiter", "Waiter", kWaitersCollection);
+    orders->FieldDefs()->AddField(TPDVarType::vtString, "Guest_Ident");
     orders->SetRawRecCount(2);
     for (int r = 0; r < 2; ++r) {
       orders->SetValueAt(r, 0, VarFromStr("T" + std::to_string(r + 1)));

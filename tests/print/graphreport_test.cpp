@@ -359,8 +359,8 @@ TEST(GraphMaket, PrintsTheDishesWithTheLayoutsVariables) {
   TPDDataSource source;
   auto* dishes = new TPDDataSet;
   dishes->SetName("Dishes");
-  dishes->FieldDefs()->AddField(TVarType::vtString, "Name");
-  dishes->FieldDefs()->AddField(TVarType::vtFrac, "Sum");
+  dishes->FieldDefs()->AddField(TPDVarType::vtString, "Name");
+  dishes->FieldDefs()->AddField(TPDVarType::vtFrac, "Sum");
   dishes->SetRawRecCount(2);
   dishes->SetValueAt(0, 0, VarFromStr("Soup"));
   dishes->SetValueAt(0, 1, VarFromFloat(12.5));

@@ -21,8 +21,8 @@ class TTestWaiters : public Tvq7PDDataSet {
   TTestWaiters() { ItemClass = TOtherWaiter::StaticClass(); }
   std::string GetDefaultName() const override { return "OrderWaiters"; }
   void DefineFields() override {
-    FieldDefs()->AddField(TVarType::vtInteger, "UVO");
-    FieldDefs()->AddField(TVarType::vtInteger, "Waiter");
+    FieldDefs()->AddField(TPDVarType::vtInteger, "UVO");
+    FieldDefs()->AddField(TPDVarType::vtInteger, "Waiter");
   }
   bool FillRecord(TObject* item) override {
     auto* w = static_cast<TOtherWaiter*>(item);

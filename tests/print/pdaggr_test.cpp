@@ -7,7 +7,7 @@
 namespace vq {
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 // A master band over "Lines" (Group, Qty, Price, Dish) with a header row, one
 // body row and a footer row, each holding the given memo texts.

@@ -17,12 +17,12 @@ struct Dishes {
   explicit Dishes(const std::vector<std::string>& names) {
     set.SetName("Dishes");
     set.SetSystemName("RDishes");
-    set.FieldDefs()->AddField(TVarType::vtString, "Name");
-    set.FieldDefs()->AddField(TVarType::vtInteger, "Qty");
-    set.FieldDefs()->AddField(TVarType::vtFrac, "Sum");
-    set.FieldDefs()->AddField(TVarType::vtBoolean, "Paid");
-    set.FieldDefs()->AddField(TVarType::vtDateTime, "At");
-    set.FieldDefs()->AddField(TVarType::vtInteger, "Waiter", {}, 63);
+    set.FieldDefs()->AddField(TPDVarType::vtString, "Name");
+    set.FieldDefs()->AddField(TPDVarType::vtInteger, "Qty");
+    set.FieldDefs()->AddField(TPDVarType::vtFrac, "Sum");
+    set.FieldDefs()->AddField(TPDVarType::vtBoolean, "Paid");
+    set.FieldDefs()->AddField(TPDVarType::vtDateTime, "At");
+    set.FieldDefs()->AddField(TPDVarType::vtInteger, "Waiter", {}, 63);
     set.SetRawRecCount(static_cast<int32_t>(names.size()));
     for (int r = 0; r < static_cast<int>(names.size()); ++r) {
       set.SetValueAt(r, 0, VarFromStr(names[r]));
@@ -168,7 +168,7 @@ TEST(PDDataTable, RefusesWritesAndValuesItCannotHold) {
   EXPECT_THROW(big.table.GetRecord(TPDGetMode::Next), ERangeError);
 
   TPDDataSet odd;
-  odd.FieldDefs()->AddField(TVarType::vtNone, "Odd");
+  odd.FieldDefs()->AddField(TPDVarType::vtNone, "Odd");
   odd.SetRawRecCount(1);
   odd.Open();
   TPDDataTable table;

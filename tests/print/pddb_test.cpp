@@ -10,7 +10,7 @@
 namespace vq {
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 VarType Frac(double x) { return VarFromFloat(x); }
 

@@ -55,7 +55,7 @@ struct PreviewFixture {
     report.SetWidth(24);
     auto* ds = new TPDDataSet;
     ds->SetName("Lines");
-    ds->FieldDefs()->AddField(TVarType::vtString, "Name");
+    ds->FieldDefs()->AddField(TPDVarType::vtString, "Name");
     ds->SetRawRecCount(lines);
     for (int i = 0; i < lines; ++i) ds->SetValueAt(i, 0, VarFromStr("Line " + std::to_string(i + 1)));
     source.AddDataSet(ds);

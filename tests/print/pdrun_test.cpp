@@ -11,7 +11,7 @@
 namespace vq {
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 TPDBand* AddBand(TPDContainer* parent, TPDBandType type, int top, int height, const std::string& dataSet = {}) {
   auto* b = new TPDBand(parent);

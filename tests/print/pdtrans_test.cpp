@@ -12,7 +12,7 @@
 namespace vq {
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 const TTypeInfo* NameType() {
   static const TTypeInfo info = MakeStringType("string", tkLString);

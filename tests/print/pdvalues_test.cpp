@@ -23,22 +23,22 @@ VarType Frac(double x) { return VarFromFloat(x); }
 TEST_F(PDValues, ParseVarGuessesTheType) {
   struct Case {
     const char* text;
-    TVarType type;
+    TPDVarType type;
     int64_t value;
     const char* str;
   } cases[] = {
-      {"12", TVarType::vtInteger, 12, ""},
-      {"12.5", TVarType::vtFrac, 12500000, ""},
-      {"-3", TVarType::vtInteger, -3, ""},
-      {"1-2", TVarType::vtString, 0, "1-2"},
-      {"1.2.3", TVarType::vtString, 0, "1.2.3"},
-      {"VNULL", TVarType::vtNone, 0, ""},
-      {"True", TVarType::vtBoolean, 1, ""},
-      {"false", TVarType::vtBoolean, 0, ""},
-      {"", TVarType::vtNone, 0, ""},
-      {"-0.25", TVarType::vtFrac, -250000, ""},
-      {"abc", TVarType::vtString, 0, "abc"},
-      {"+7", TVarType::vtInteger, 7, ""},
+      {"12", TPDVarType::vtInteger, 12, ""},
+      {"12.5", TPDVarType::vtFrac, 12500000, ""},
+      {"-3", TPDVarType::vtInteger, -3, ""},
+      {"1-2", TPDVarType::vtString, 0, "1-2"},
+      {"1.2.3", TPDVarType::vtString, 0, "1.2.3"},
+      {"VNULL", TPDVarType::vtNone, 0, ""},
+      {"True", TPDVarType::vtBoolean, 1, ""},
+      {"false", TPDVarType::vtBoolean, 0, ""},
+      {"", TPDVarType::vtNone, 0, ""},
+      {"-0.25", TPDVarType::vtFrac, -250000, ""},
+      {"abc", TPDVarType::vtString, 0, "abc"},
+      {"+7", TPDVarType::vtInteger, 7, ""},
   };
   for (const Case& c : cases) {
     VarType v = ParseVar(c.text);
@@ -54,7 +54,7 @@ TEST_F(PDValues, ParseVarUsesTheLocaleSeparator) {
   FormatSettings().ThousandSeparator = ' ';
   EXPECT_EQ(ParseVar("3,25").Value, 3250000);
   EXPECT_EQ(ParseVar("3.25").Value, 3250000);  // "." still read while it is no thousand separator
-  EXPECT_EQ(ParseVar("3,2,5").Type, TVarType::vtString);
+  EXPECT_EQ(ParseVar("3,2,5").Type, TPDVarType::vtString);
 }
 
 TEST_F(PDValues, StrToFracTruncatesAndKeepsTheSign) {
@@ -109,8 +109,8 @@ TEST_F(PDValues, ConversionsFollowTheTypeTable) {
 
 TEST_F(PDValues, VarToTextByType) {
   VarType bad;
-  bad.Type = static_cast<TVarType>(42);
-  VarType dbl{std::bit_cast<int64_t>(0.1), {}, TVarType::vtFloat};
+  bad.Type = static_cast<TPDVarType>(42);
+  VarType dbl{std::bit_cast<int64_t>(0.1), {}, TPDVarType::vtFloat};
   struct Case {
     VarType v;
     const char* text;
@@ -179,35 +179,35 @@ TEST_F(PDValues, ArithmeticOperators) {
   struct Case {
     VarType l, r;
     uint8_t op;
-    TVarType type;
+    TPDVarType type;
     int64_t value;
     const char* text;
   } cases[] = {
-      {VarFromInt(2), VarFromInt(3), opAdd, TVarType::vtInteger, 5, ""},
-      {VarFromStr("a"), VarFromInt(1), opAdd, TVarType::vtString, 0, "a1"},
-      {VarFromInt(2), Frac(0.5), opAdd, TVarType::vtFrac, 2500000, ""},
-      {VarFromBool(false), VarFromBool(true), opAdd, TVarType::vtBoolean, 1, ""},
-      {VarFromStr("a"), VarFromStr("b"), opSub, TVarType::vtNone, 0, ""},
-      {Frac(1.5), Frac(2.5), opMul, TVarType::vtFrac, 3750000, ""},
-      {Frac(-1.5), Frac(2.5), opMul, TVarType::vtFrac, -3750000, ""},
-      {VarFromInt(10), VarFromInt(3), opDiv, TVarType::vtNone, 0, ""},
-      {Frac(10), Frac(3), opDiv, TVarType::vtFrac, 3333333, ""},
-      {Frac(10), Frac(0.00005), opDiv, TVarType::vtNone, 0, ""},
-      {Frac(10), Frac(0.0001), opDiv, TVarType::vtFrac, 100000000000, ""},
-      {Frac(10), Frac(0), opDiv, TVarType::vtNone, 0, ""},
-      {Frac(2.5), NullVar(), opRound, TVarType::vtFrac, 3000000, ""},
-      {Frac(2.75), NullVar(), opFrac, TVarType::vtFrac, 750000, ""},
-      {Frac(-2.75), NullVar(), opFrac, TVarType::vtFrac, -750000, ""},
-      {VarFromInt(7), NullVar(), opFrac, TVarType::vtNone, 0, ""},
-      {VarFromInt(7), Frac(1), opRound, TVarType::vtFrac, 7000000, ""},
-      {Frac(-2.7), NullVar(), opInt, TVarType::vtInteger, -2, ""},
-      {VarFromInt(5), NullVar(), opAbs, TVarType::vtInteger, -5, ""},  // negates: stored layouts rely on it
-      {VarFromInt(-5), NullVar(), opAbs, TVarType::vtInteger, 5, ""},
-      {VarFromInt(0), NullVar(), opNot, TVarType::vtInteger, -1, ""},
-      {VarFromBool(true), NullVar(), opNot, TVarType::vtBoolean, 0, ""},
-      {VarFromStr("x"), NullVar(), opNot, TVarType::vtNone, 0, ""},
-      {VarFromInt(1), VarFromInt(1), 0, TVarType::vtNone, 0, ""},
-      {VarFromInt(1), VarFromInt(1), 16, TVarType::vtNone, 0, ""},
+      {VarFromInt(2), VarFromInt(3), opAdd, TPDVarType::vtInteger, 5, ""},
+      {VarFromStr("a"), VarFromInt(1), opAdd, TPDVarType::vtString, 0, "a1"},
+      {VarFromInt(2), Frac(0.5), opAdd, TPDVarType::vtFrac, 2500000, ""},
+      {VarFromBool(false), VarFromBool(true), opAdd, TPDVarType::vtBoolean, 1, ""},
+      {VarFromStr("a"), VarFromStr("b"), opSub, TPDVarType::vtNone, 0, ""},
+      {Frac(1.5), Frac(2.5), opMul, TPDVarType::vtFrac, 3750000, ""},
+      {Frac(-1.5), Frac(2.5), opMul, TPDVarType::vtFrac, -3750000, ""},
+      {VarFromInt(10), VarFromInt(3), opDiv, TPDVarType::vtNone, 0, ""},
+      {Frac(10), Frac(3), opDiv, TPDVarType::vtFrac, 3333333, ""},
+      {Frac(10), Frac(0.00005), opDiv, TPDVarType::vtNone, 0, ""},
+      {Frac(10), Frac(0.0001), opDiv, TPDVarType::vtFrac, 100000000000, ""},
+      {Frac(10), Frac(0), opDiv, TPDVarType::vtNone, 0, ""},
+      {Frac(2.5), NullVar(), opRound, TPDVarType::vtFrac, 3000000, ""},
+      {Frac(2.75), NullVar(), opFrac, TPDVarType::vtFrac, 750000, ""},
+      {Frac(-2.75), NullVar(), opFrac, TPDVarType::vtFrac, -750000, ""},
+      {VarFromInt(7), NullVar(), opFrac, TPDVarType::vtNone, 0, ""},
+      {VarFromInt(7), Frac(1), opRound, TPDVarType::vtFrac, 7000000, ""},
+      {Frac(-2.7), NullVar(), opInt, TPDVarType::vtInteger, -2, ""},
+      {VarFromInt(5), NullVar(), opAbs, TPDVarType::vtInteger, -5, ""},  // negates: stored layouts rely on it
+      {VarFromInt(-5), NullVar(), opAbs, TPDVarType::vtInteger, 5, ""},
+      {VarFromInt(0), NullVar(), opNot, TPDVarType::vtInteger, -1, ""},
+      {VarFromBool(true), NullVar(), opNot, TPDVarType::vtBoolean, 0, ""},
+      {VarFromStr("x"), NullVar(), opNot, TPDVarType::vtNone, 0, ""},
+      {VarFromInt(1), VarFromInt(1), 0, TPDVarType::vtNone, 0, ""},
+      {VarFromInt(1), VarFromInt(1), 16, TPDVarType::vtNone, 0, ""},
   };
   for (const Case& c : cases) {
     VarType v = OperateVar(c.l, c.r, c.op);
@@ -225,7 +225,7 @@ TEST_F(PDValues, DateTimeArithmetic) {
   VarType b = VarFromDateTime(TDateTime(1.5));
   EXPECT_EQ(OperateVar(a, b, opAdd).Value, a.Value + MsPerDay * 3 / 2);
   EXPECT_EQ(OperateVar(a, b, opSub).Value, a.Value - MsPerDay * 3 / 2);
-  EXPECT_EQ(OperateVar(a, VarFromInt(1), opDiv).Type, TVarType::vtNone);
+  EXPECT_EQ(OperateVar(a, VarFromInt(1), opDiv).Type, TPDVarType::vtNone);
 }
 
 TEST_F(PDValues, OverflowRaisesForSumsDifferencesProductsAndQuotients) {
@@ -246,24 +246,24 @@ TEST_F(PDValues, ComparisonsAndEquality) {
   struct Case {
     VarType l, r;
     uint8_t op;
-    TVarType type;
+    TPDVarType type;
     int64_t value;
   } cases[] = {
-      {VarFromStr("abc"), VarFromStr("ABD"), opLess, TVarType::vtBoolean, 1},
-      {VarFromStr("b"), VarFromStr("A"), opGreater, TVarType::vtBoolean, 1},
-      {VarFromInt(3), Frac(2.5), opGreater, TVarType::vtBoolean, 1},
-      {VarFromBool(true), VarFromBool(false), opGreater, TVarType::vtNone, 0},
-      {VarFromBool(true), VarFromBool(false), opGreaterEq, TVarType::vtBoolean, 1},
-      {VarFromBool(false), VarFromBool(true), opLessEq, TVarType::vtBoolean, 1},
-      {VarFromInt(2), VarFromInt(3), opGreaterEq, TVarType::vtBoolean, 0},
-      {VarFromInt(3), VarFromInt(3), opLessEq, TVarType::vtBoolean, 1},
-      {VarFromStr("5"), VarFromInt(5), opEqual, TVarType::vtBoolean, 1},
-      {VarFromStr("abc"), VarFromStr("ABC"), opEqual, TVarType::vtBoolean, 1},
-      {VarFromStr("abc"), VarFromBool(true), opEqual, TVarType::vtBoolean, 0},
-      {VarFromStr("abc"), VarFromBool(true), opNotEqual, TVarType::vtBoolean, 1},
-      {VarFromInt(2), Frac(2), opEqual, TVarType::vtBoolean, 1},
-      {VarFromStr("x"), VarFromStr("y"), opEqual, TVarType::vtBoolean, 0},
-      {VarFromMs(MsPerDay), Frac(1), opEqual, TVarType::vtBoolean, 1},
+      {VarFromStr("abc"), VarFromStr("ABD"), opLess, TPDVarType::vtBoolean, 1},
+      {VarFromStr("b"), VarFromStr("A"), opGreater, TPDVarType::vtBoolean, 1},
+      {VarFromInt(3), Frac(2.5), opGreater, TPDVarType::vtBoolean, 1},
+      {VarFromBool(true), VarFromBool(false), opGreater, TPDVarType::vtNone, 0},
+      {VarFromBool(true), VarFromBool(false), opGreaterEq, TPDVarType::vtBoolean, 1},
+      {VarFromBool(false), VarFromBool(true), opLessEq, TPDVarType::vtBoolean, 1},
+      {VarFromInt(2), VarFromInt(3), opGreaterEq, TPDVarType::vtBoolean, 0},
+      {VarFromInt(3), VarFromInt(3), opLessEq, TPDVarType::vtBoolean, 1},
+      {VarFromStr("5"), VarFromInt(5), opEqual, TPDVarType::vtBoolean, 1},
+      {VarFromStr("abc"), VarFromStr("ABC"), opEqual, TPDVarType::vtBoolean, 1},
+      {VarFromStr("abc"), VarFromBool(true), opEqual, TPDVarType::vtBoolean, 0},
+      {VarFromStr("abc"), VarFromBool(true), opNotEqual, TPDVarType::vtBoolean, 1},
+      {VarFromInt(2), Frac(2), opEqual, TPDVarType::vtBoolean, 1},
+      {VarFromStr("x"), VarFromStr("y"), opEqual, TPDVarType::vtBoolean, 0},
+      {VarFromMs(MsPerDay), Frac(1), opEqual, TPDVarType::vtBoolean, 1},
   };
   for (const Case& c : cases) {
     VarType v = OperateVar(c.l, c.r, c.op);
@@ -274,43 +274,43 @@ TEST_F(PDValues, ComparisonsAndEquality) {
 }
 
 TEST_F(PDValues, StrToVarOfTypeTable) {
-  EXPECT_EQ(StrToVarOfType("7", TVarType::vtInteger).Value, 7);
-  EXPECT_EQ(StrToVarOfType("0", TVarType::vtInteger).Type, TVarType::vtInteger);
-  EXPECT_EQ(StrToVarOfType("1.5", TVarType::vtInteger).Type, TVarType::vtFrac);
-  EXPECT_EQ(StrToVarOfType("abc", TVarType::vtInteger).Type, TVarType::vtString);
-  EXPECT_EQ(StrToVarOfType("2.5", TVarType::vtFloat).Value, 2500000);
-  EXPECT_EQ(StrToVarOfType("", TVarType::vtBoolean).Value, 1);
-  EXPECT_EQ(StrToVarOfType("0", TVarType::vtBoolean).Value, 0);
-  EXPECT_EQ(StrToVarOfType("20240229", TVarType::vtDateTime).Value, VarFromDateTime(EncodeDate(2024, 2, 29)).Value);
-  EXPECT_THROW(StrToVarOfType("20230229", TVarType::vtDateTime), EConvertError);
-  EXPECT_EQ(StrToVarOfType("x", static_cast<TVarType>(9)).Text, "Error!");
-  EXPECT_EQ(StrToVarOfType("x", TVarType::vtNone).Type, TVarType::vtNone);
+  EXPECT_EQ(StrToVarOfType("7", TPDVarType::vtInteger).Value, 7);
+  EXPECT_EQ(StrToVarOfType("0", TPDVarType::vtInteger).Type, TPDVarType::vtInteger);
+  EXPECT_EQ(StrToVarOfType("1.5", TPDVarType::vtInteger).Type, TPDVarType::vtFrac);
+  EXPECT_EQ(StrToVarOfType("abc", TPDVarType::vtInteger).Type, TPDVarType::vtString);
+  EXPECT_EQ(StrToVarOfType("2.5", TPDVarType::vtFloat).Value, 2500000);
+  EXPECT_EQ(StrToVarOfType("", TPDVarType::vtBoolean).Value, 1);
+  EXPECT_EQ(StrToVarOfType("0", TPDVarType::vtBoolean).Value, 0);
+  EXPECT_EQ(StrToVarOfType("20240229", TPDVarType::vtDateTime).Value, VarFromDateTime(EncodeDate(2024, 2, 29)).Value);
+  EXPECT_THROW(StrToVarOfType("20230229", TPDVarType::vtDateTime), EConvertError);
+  EXPECT_EQ(StrToVarOfType("x", static_cast<TPDVarType>(9)).Text, "Error!");
+  EXPECT_EQ(StrToVarOfType("x", TPDVarType::vtNone).Type, TPDVarType::vtNone);
 }
 
 TEST_F(PDValues, StreamFormRoundTripsIntegersOfEveryWidth) {
   const std::string longText(300, 'q');
   struct Case {
     VarType in;
-    TVarType type;
+    TPDVarType type;
     int64_t value;
     std::string text;
     size_t bytes;
   } cases[] = {
       // Wider than 32 bits: 8 bytes under their own type, read back whole.
-      {VarFromInt(5000000000), TVarType::vtInteger, 5000000000, "", 9},
-      {VarFromInt(int64_t(INT32_MAX) + 1), TVarType::vtInteger, int64_t(INT32_MAX) + 1, "", 9},
-      {VarFromInt(int64_t(INT32_MIN) - 1), TVarType::vtInteger, int64_t(INT32_MIN) - 1, "", 9},
-      {VarFromInt(INT64_MIN), TVarType::vtInteger, INT64_MIN, "", 9},
+      {VarFromInt(5000000000), TPDVarType::vtInteger, 5000000000, "", 9},
+      {VarFromInt(int64_t(INT32_MAX) + 1), TPDVarType::vtInteger, int64_t(INT32_MAX) + 1, "", 9},
+      {VarFromInt(int64_t(INT32_MIN) - 1), TPDVarType::vtInteger, int64_t(INT32_MIN) - 1, "", 9},
+      {VarFromInt(INT64_MIN), TPDVarType::vtInteger, INT64_MIN, "", 9},
       // Within 32 bits: the 4-byte form stored texts use.
-      {VarFromInt(-2), TVarType::vtInteger, -2, "", 5},
-      {VarFromInt(INT32_MAX), TVarType::vtInteger, INT32_MAX, "", 5},
-      {VarFromInt(INT32_MIN), TVarType::vtInteger, INT32_MIN, "", 5},
-      {VarFromStr(longText), TVarType::vtString, 0, longText, 305},
-      {VarFromStr(std::string(255, 'a')), TVarType::vtString, 0, std::string(255, 'a'), 257},
-      {Frac(-1.25), TVarType::vtFrac, -1250000, "", 9},
-      {VarFromMs(123456789012), TVarType::vtDateTime, 123456789012, "", 9},
-      {VarFromBool(true), TVarType::vtBoolean, 1, "", 2},
-      {NullVar(), TVarType::vtNone, 0, "", 1},
+      {VarFromInt(-2), TPDVarType::vtInteger, -2, "", 5},
+      {VarFromInt(INT32_MAX), TPDVarType::vtInteger, INT32_MAX, "", 5},
+      {VarFromInt(INT32_MIN), TPDVarType::vtInteger, INT32_MIN, "", 5},
+      {VarFromStr(longText), TPDVarType::vtString, 0, longText, 305},
+      {VarFromStr(std::string(255, 'a')), TPDVarType::vtString, 0, std::string(255, 'a'), 257},
+      {Frac(-1.25), TPDVarType::vtFrac, -1250000, "", 9},
+      {VarFromMs(123456789012), TPDVarType::vtDateTime, 123456789012, "", 9},
+      {VarFromBool(true), TPDVarType::vtBoolean, 1, "", 2},
+      {NullVar(), TPDVarType::vtNone, 0, "", 1},
   };
   for (const Case& c : cases) {
     TMemoryStream s;
@@ -336,7 +336,7 @@ TEST_F(PDValues, ReadVarReadsTheStoredFourByteIntegerForm) {
   for (const Case& c : cases) {
     TBytesStream s(c.bytes);
     VarType out = ReadVar(s);
-    EXPECT_EQ(out.Type, TVarType::vtInteger);
+    EXPECT_EQ(out.Type, TPDVarType::vtInteger);
     EXPECT_EQ(out.Value, c.value);
     EXPECT_EQ(s.Position(), s.Size());
   }
@@ -358,9 +358,9 @@ TEST_F(PDValues, ReadVarRefusesBadStreams) {
 }
 
 TEST_F(PDValues, NamesOfTypesAndOperators) {
-  EXPECT_EQ(VarTypeName(TVarType::vtInteger), "int64");
-  EXPECT_EQ(VarTypeName(TVarType::vtFrac), "double");
-  EXPECT_EQ(VarTypeName(TVarType::vtLongString), "**LongString");
+  EXPECT_EQ(VarTypeName(TPDVarType::vtInteger), "int64");
+  EXPECT_EQ(VarTypeName(TPDVarType::vtFrac), "double");
+  EXPECT_EQ(VarTypeName(TPDVarType::vtLongString), "**LongString");
   EXPECT_EQ(OperatorText(opGreater), ">");
   EXPECT_EQ(OperatorText(opNotEqual), "<>");
   EXPECT_EQ(OperatorText(opNot), "not");

@@ -9,7 +9,7 @@
 namespace vq {
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 TEST(PDVariables, TypeTextsReadAndWrite) {
   struct Case {
@@ -264,7 +264,7 @@ TEST(PDReportValues, ReferencePathsReadTheItemOfTheCurrentRecord) {
   report.SetDataSource(&source);
   auto* d = new TPDDataSet;
   d->SetName("Lines");
-  d->FieldDefs()->AddField(TVarType::vtInteger, "Dish", {}, 8);
+  d->FieldDefs()->AddField(TPDVarType::vtInteger, "Dish", {}, 8);
   d->SetRawRecCount(2);
   d->SetValueAt(0, 0, VarFromInt(11));
   d->SetValueAt(1, 0, VarFromInt(12));

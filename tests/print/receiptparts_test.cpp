@@ -295,7 +295,7 @@ TEST_F(ReceiptParts, TheReceiptRowTakesOutWhatWasPaidAsDiscount) {
   EXPECT_EQ(FracToMoney(s.Cell("PrintChecks", "BindedSum")), bound - 500);
   EXPECT_EQ(VarToText(s.Cell("PrintChecks", "FiscDocNumber")), "0");
   // The receipt's tax type travels as text, as the field is declared.
-  EXPECT_EQ(s.Cell("PrintChecks", "TaxType").Type, TVarType::vtString);
+  EXPECT_EQ(s.Cell("PrintChecks", "TaxType").Type, TPDVarType::vtString);
   EXPECT_EQ(VarToText(s.Cell("PrintChecks", "TaxType")), std::to_string(receipt->ReceiptTaxType));
   // One binding row each, over both currency lines; the receipt's pay lines follow its row.
   ASSERT_EQ(s.Rows("PayBindings"), 2);

@@ -87,7 +87,7 @@ TEST_F(DemoChainPaths, LayoutPathsReadDishesAndTheirCategories) {
   report.SetDataSource(&source);
   auto* lines = new TPDDataSet;
   lines->SetName("Lines");
-  lines->FieldDefs()->AddField(TVarType::vtInteger, "Dish", {}, kMenuItemsRefNo);
+  lines->FieldDefs()->AddField(TPDVarType::vtInteger, "Dish", {}, kMenuItemsRefNo);
   lines->SetRawRecCount(5);
   lines->SetValueAt(0, 0, VarFromInt(dishes[0]->GetIdent()));
   lines->SetValueAt(1, 0, VarFromInt(dishes[1]->GetIdent()));

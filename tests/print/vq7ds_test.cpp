@@ -13,7 +13,7 @@
 namespace vq {
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 // "Lines": one row per check item with its Sifr.
 class TTestLines : public Tvq7PDDataSet {
@@ -288,8 +288,8 @@ class TTestSeen : public Tvq7PDDataSet {
   TTestSeen() { ItemClass = TCheckItem::StaticClass(); }
   std::string GetDefaultName() const override { return "Seen"; }
   void DefineFields() override {
-    FieldDefs()->AddField(TVarType::vtString, "Kind");
-    FieldDefs()->AddField(TVarType::vtInteger, "UNI");
+    FieldDefs()->AddField(TPDVarType::vtString, "Kind");
+    FieldDefs()->AddField(TPDVarType::vtInteger, "UNI");
   }
   bool FillRecord(TObject* item) override {
     SetValue(0, VarFromStr(item->ClassName()));

@@ -61,7 +61,7 @@ class PrintHooksTest : public test::KernelFixture {
     report.SetDataSource(&source);
     auto* d = new TPDDataSet;
     d->SetName("Lines");
-    d->FieldDefs()->AddField(TVarType::vtFrac, "Price");
+    d->FieldDefs()->AddField(TPDVarType::vtFrac, "Price");
     d->SetRawRecCount(1);
     d->SetValueAt(0, 0, VarFromFrac(1234500000));
     source.AddDataSet(d);
@@ -151,7 +151,7 @@ TEST_F(PrintHooksTest, CheckTableFieldsCaptionTheLayoutsColumns) {
     auto* d = new TPDDataSet;
     d->SetName("Checks");
     d->AliasInfo = 12;
-    d->FieldDefs()->AddField(TVarType::vtFrac, "SUMMA");
+    d->FieldDefs()->AddField(TPDVarType::vtFrac, "SUMMA");
     source.AddDataSet(d);
     NameFieldDefs(source);
     return d->FieldDefs()->GetFieldDef(0)->Desc;

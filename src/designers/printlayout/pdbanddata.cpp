@@ -209,9 +209,9 @@ TGroupingModel::TGroupingModel(TPDBand& band) : band_(&band) {
     for (int i = 0; i < fields.Count(); ++i) {
       const TPDFieldDef& field = *fields.GetFieldDef(i);
       // An untyped field is known by its current value.
-      TVarType type = field.VarType;
-      if (type == TVarType::vtNone && dataSet_->GetRecCount() > 0) type = dataSet_->GetValue(i).Type;
-      if (field.Visible && type != TVarType::vtFloat && type != TVarType::vtFrac)
+      TPDVarType type = field.VarType;
+      if (type == TPDVarType::vtNone && dataSet_->GetRecCount() > 0) type = dataSet_->GetValue(i).Type;
+      if (field.Visible && type != TPDVarType::vtFloat && type != TPDVarType::vtFrac)
         band.GroupFields += ";" + GetFieldDefDisplayName(field);
     }
     new_ = true;

@@ -154,7 +154,10 @@ TSortKeysModel::TSortKeysModel(TPDBand& band) : band_(&band) {
 bool TSortKeysModel::Descent() const {
   const TFieldListPair::TList& keys = Lists.List(0);
   if (keys.Selected < 0) return false;
-  return UpperCase(keys.Lines[static_cast<size_t>(keys.Selected)]).find(" DESC") != std::string::npos;
+  // The same trailing suffix SetDescent adds and strips, so the box and the key agree.
+  bool descending = false;
+  StripDescSuffix(keys.Lines[static_cast<size_t>(keys.Selected)], &descending);
+  return descending;
 }
 
 void TSortKeysModel::SetDescent(bool descending) {

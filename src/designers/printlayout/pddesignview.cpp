@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -20,6 +21,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -46,6 +48,30 @@ namespace vq {
 namespace {
 
 constexpr int kScales[] = {25, 50, 75, 100, 125, 150, 200, 300};
+
+// The page view's scroll box: the view is brought into sight after every
+// resize, its left and top edges first. The view takes focus only by a
+// click, which never scrolls the box.
+class TPDListScrollBox : public QScrollArea {
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    if (QWidget* view = widget()) {
+      const QRect rect = view->geometry();
+      BringInView(*horizontalScrollBar(), rect.left(), rect.right() + 1, viewport()->width());
+      BringInView(*verticalScrollBar(), rect.top(), rect.bottom() + 1, viewport()->height());
+    }
+  }
+
+ private:
+  // first and last are the view's edges in the box's client coordinates.
+  static void BringInView(QScrollBar& bar, int first, int last, int client) {
+    if (first < 0)
+      bar.setValue(bar.value() + first);
+    else if (last > client)
+      bar.setValue(bar.value() + std::min(last, first + client) - client);
+  }
+};
 
 // The designer as the property editors see it.
 class TDesignerRebuilds : public TPDInspectorRebuilds {
@@ -116,7 +142,7 @@ TfmMaket::TfmMaket(TMaketSession& session, QWidget* parent) : QMainWindow(parent
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   auto* splitter = new QSplitter;
-  auto* scroll = new QScrollArea;
+  auto* scroll = new TPDListScrollBox;
   scroll->setAlignment(Qt::AlignCenter);
   pageView_ = new TPDList;
   pageView_->setObjectName(QStringLiteral("PageView"));

@@ -425,7 +425,7 @@ void TFieldDefModel::Store() {
   field_->SetFieldName(FieldName);
   field_->Caption = Caption;
   field_->Expression = Expression;
-  field_->VarType = static_cast<TVarType>(typeCode_);
+  field_->VarType = static_cast<TPDVarType>(typeCode_);
 }
 
 TfrmFieldDef::TfrmFieldDef(QWidget* parent) : TToolForm(parent) {

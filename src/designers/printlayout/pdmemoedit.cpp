@@ -237,9 +237,11 @@ TfmPDMemo::TfmPDMemo(QWidget* parent) : TToolForm(parent) {
     SetAlignment(model_->Alignment);
     Recolour();
   });
-  // A right-button release in either editor asks for a name too.
+  // A right-button release in either editor asks for a name too; the script
+  // editor's shared edit popup, watching after us, still opens on it.
   content_->viewport()->installEventFilter(this);
   content_->setContextMenuPolicy(Qt::NoContextMenu);
+  script_->viewport()->installEventFilter(this);
 }
 
 TfmPDMemo::~TfmPDMemo() = default;
@@ -295,7 +297,12 @@ void TfmPDMemo::Recolour() {
 
 void TfmPDMemo::InsertVariable() {
   if (!model_) return;
-  scriptFocused_ = script_->hasFocus() || (!content_->hasFocus() && scriptFocused_);
+  InsertVariableInto(script_->hasFocus() || (!content_->hasFocus() && scriptFocused_));
+}
+
+void TfmPDMemo::InsertVariableInto(bool script) {
+  if (!model_) return;
+  scriptFocused_ = script;
   const std::string picked = TfmPDDimAttrs::PickAttribute(model_->Object()->Report(), model_->Band(), scriptFocused_);
   if (picked.empty()) return;
   model_->TakeAttribute(picked);
@@ -308,15 +315,21 @@ void TfmPDMemo::InsertVariable() {
     content_->textCursor().insertText(QString::fromStdString(picked));
   }
   chkAltLang_->setChecked(model_->AltLang);
+  if (model_->Memo() && model_->AltLang) ActivateLanguageKeyboard(2);
 }
 
 bool TfmPDMemo::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == content_->viewport() && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && content_->isEnabled()) {
+  const bool rightRelease =
+      event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+  if (rightRelease && watched == content_->viewport() && content_->isEnabled()) {
     content_->setFocus();
-    scriptFocused_ = false;
-    InsertVariable();
+    InsertVariableInto(false);
     return true;
+  }
+  if (rightRelease && watched == script_->viewport()) {
+    script_->setFocus();
+    InsertVariableInto(true);
+    return false;  // the edit popup follows
   }
   return TToolForm::eventFilter(watched, event);
 }

@@ -104,10 +104,12 @@ class TfmPDMemo : public TToolForm {
   void done(int result) override;
 
  protected:
-  // A right-button release in the content editor asks for a name too.
+  // A right-button release in either editor asks for a name too; in the
+  // script editor the shared edit popup opens after it.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void InsertVariableInto(bool script);
   void SetAlignment(TAlignment alignment);
   TMemoEditModel* model_ = nullptr;
   QTextEdit* content_;

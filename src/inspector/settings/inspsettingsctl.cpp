@@ -164,12 +164,16 @@ void TvqInspectorSettingsController::FillSelectors() {
       }
   }
 
-  // Roles of a restaurant, by name, then every role.
+  // Roles of a restaurant, by name, then every role. A role linked to no
+  // restaurant hangs under the classifier's root, which is no restaurant.
   roles_.clear();
-  if (TReferentCollection* collection = CollectionByRefNo(kRolesRefNo))
+  auto* restaurants = ObjectAs<TClassifier>(CollectionByRefNo(kRestaurantsRefNo));
+  if (TReferentCollection* collection = CollectionByRefNo(kRolesRefNo); collection && restaurants)
     for (std::int32_t i = 0; i < collection->GetCount(); ++i) {
       auto* role = ObjectAs<TRole>(collection->Item(i));
-      if (!role || role->IsDeleted() || !findParent4(kRestaurantsRefNo, role)) continue;
+      if (!role || role->IsDeleted()) continue;
+      TClassifierItem* restaurant = findParent4(kRestaurantsRefNo, role);
+      if (!restaurant || restaurant == restaurants->GetRoot()) continue;
       roles_.push_back({role->GetIdent(), role->GetCaption(false), {}});
     }
   std::stable_sort(roles_.begin(), roles_.end(),

@@ -15,7 +15,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 class TBlockWriter {
  public:

@@ -21,7 +21,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 // The unfiscal charge a binding's item carries; null when none.
 tChargeLine* UnfiscalChargeOf(const tPayBinding& binding) {

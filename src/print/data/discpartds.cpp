@@ -20,7 +20,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 constexpr int kTaxRateFields = 8;
 constexpr int fTaxRate1 = 7;
 

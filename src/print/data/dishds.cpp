@@ -30,7 +30,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 // Field positions of "Dishes".
 enum : int {

@@ -15,7 +15,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 std::string ModifiersTextOf(const TDish* dish, int32_t document) {
   if (!dish) return {};
@@ -163,13 +163,13 @@ void TConsumDataSet::DefineFields() {
   Caption = "Consumators";
   AliasInfo = 239;
   RefColNum = 69;
-  FieldDefs()->AddField(TVarType::vtInteger, "DishUNI")->Visible = false;
-  FieldDefs()->AddField(TVarType::vtInteger, "Dish", {}, 10);
-  FieldDefs()->AddField(TVarType::vtInteger, "Consumator", {}, 69)->AliasInfo = "Sifr";
-  FieldDefs()->AddField(TVarType::vtInteger, "Creator", {}, 63)->AliasInfo = "iCreator";
-  FieldDefs()->AddField(TVarType::vtInteger, "Author", {}, 63)->AliasInfo = "iAuthor";
-  FieldDefs()->AddField(TVarType::vtString, "ConsumatorsText", "Consummators Names");
-  FieldDefs()->AddField(TVarType::vtString, "StrTag");
+  FieldDefs()->AddField(TPDVarType::vtInteger, "DishUNI")->Visible = false;
+  FieldDefs()->AddField(TPDVarType::vtInteger, "Dish", {}, 10);
+  FieldDefs()->AddField(TPDVarType::vtInteger, "Consumator", {}, 69)->AliasInfo = "Sifr";
+  FieldDefs()->AddField(TPDVarType::vtInteger, "Creator", {}, 63)->AliasInfo = "iCreator";
+  FieldDefs()->AddField(TPDVarType::vtInteger, "Author", {}, 63)->AliasInfo = "iAuthor";
+  FieldDefs()->AddField(TPDVarType::vtString, "ConsumatorsText", "Consummators Names");
+  FieldDefs()->AddField(TPDVarType::vtString, "StrTag");
 }
 
 bool TConsumDataSet::FillRecord(TObject* item) {

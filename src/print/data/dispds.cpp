@@ -20,7 +20,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 constexpr int32_t kMaxDraws = 1000;
 

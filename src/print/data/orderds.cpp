@@ -19,7 +19,7 @@ namespace vq {
 
 namespace {
 
-TPDFieldDef* OrderField(TPDDataSet& ds, TVarType type, const std::string& name, const std::string& caption = {},
+TPDFieldDef* OrderField(TPDDataSet& ds, TPDVarType type, const std::string& name, const std::string& caption = {},
                         int32_t refColNum = 0, const std::string& alias = {}) {
   TPDFieldDef* f = ds.FieldDefs()->AddField(type, name, caption.empty() ? name : caption, refColNum);
   f->AliasInfo = alias;
@@ -40,7 +40,7 @@ void TOrderDataSet::DefineFields() {
   Caption = "Orders";
   AliasInfo = 233;
   RefColNum = 0;
-  using VT = TVarType;
+  using VT = TPDVarType;
   OrderField(*this, VT::vtFrac, "UVO");
   OrderField(*this, VT::vtDateTime, "OpenTime", "Open Time");
   OrderField(*this, VT::vtDateTime, "StartService", "Start Service");
@@ -97,9 +97,9 @@ void TOrderDataSet::AddOrderPropFields() {
       if (name.empty() || FieldIndex(name) >= 0) continue;
       // Kind 5 names an item of another collection.
       if (type->FVQPropKind.Value() == 5)
-        FieldDefs()->AddField(TVarType::vtInteger, name, type->FVQPropName.Value(), type->FVQPropRefID.Value());
+        FieldDefs()->AddField(TPDVarType::vtInteger, name, type->FVQPropName.Value(), type->FVQPropRefID.Value());
       else
-        FieldDefs()->AddField(TVarType::vtString, name, type->FVQPropName.Value());
+        FieldDefs()->AddField(TPDVarType::vtString, name, type->FVQPropName.Value());
     }
   }
 }

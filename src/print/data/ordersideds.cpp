@@ -18,7 +18,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 const char* const kAddressFields[][2] = {{"Country", "Country"},
                                          {"Region", "Region"},

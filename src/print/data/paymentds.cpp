@@ -15,7 +15,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 constexpr int32_t kCurrenciesColl = 52;
 constexpr int32_t kCurrencyTypesColl = 50;

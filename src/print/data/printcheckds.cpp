@@ -13,7 +13,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 VarType Money(int64_t value) { return MoneyToFracChecked(value); }
 

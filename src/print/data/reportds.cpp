@@ -16,7 +16,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 // The item of collection refNo that value names by ident, else by name.
 int32_t ItemNamedBy(int32_t refNo, const std::string& value) {

@@ -23,7 +23,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 int64_t BasicRateOf(const TCheckItem* item) {
   const TOrder* order = item && item->GetSession() ? item->GetSession()->GetOrder() : nullptr;

@@ -13,7 +13,7 @@ namespace vq {
 
 namespace {
 
-TPDFieldDef* Field(TPDDataSet& ds, TVarType type, const std::string& name, const std::string& caption = {},
+TPDFieldDef* Field(TPDDataSet& ds, TPDVarType type, const std::string& name, const std::string& caption = {},
                    int32_t refColNum = 0, const std::string& alias = {}, bool visible = true) {
   TPDFieldDef* f = ds.FieldDefs()->AddField(type, name, caption.empty() ? name : caption, refColNum);
   f->AliasInfo = alias;
@@ -37,18 +37,18 @@ void TVisitDataSet::DefineFields() {
   Caption = "Visits";
   AliasInfo = 231;
   RefColNum = 0;
-  Field(*this, TVarType::vtInteger, "VisitID");
-  Field(*this, TVarType::vtString, "VisitNo");
-  Field(*this, TVarType::vtInteger, "GuestType", "Guest Type", 57);
-  Field(*this, TVarType::vtInteger, "GuestCount", "Guest Count", 0, "GuestCnt");
-  Field(*this, TVarType::vtInteger, "Creator", {}, 63);
-  Field(*this, TVarType::vtFrac, "MaxCreditSum", "Max amount");
-  Field(*this, TVarType::vtFrac, "MaxCreditSumRest", "Rest of max amount");
-  Field(*this, TVarType::vtDateTime, "StartTime", "Start Time", 0, "StartTime");
-  Field(*this, TVarType::vtDateTime, "QuitTime", "Quit Time", 0, "QuitTime");
-  Field(*this, TVarType::vtString, "VisitExtraInfoToSave", "Aux Info", 0, "VisitExtraInfoToSave");
-  Field(*this, TVarType::vtString, "StrTag");
-  Field(*this, TVarType::vtString, "Holder");
+  Field(*this, TPDVarType::vtInteger, "VisitID");
+  Field(*this, TPDVarType::vtString, "VisitNo");
+  Field(*this, TPDVarType::vtInteger, "GuestType", "Guest Type", 57);
+  Field(*this, TPDVarType::vtInteger, "GuestCount", "Guest Count", 0, "GuestCnt");
+  Field(*this, TPDVarType::vtInteger, "Creator", {}, 63);
+  Field(*this, TPDVarType::vtFrac, "MaxCreditSum", "Max amount");
+  Field(*this, TPDVarType::vtFrac, "MaxCreditSumRest", "Rest of max amount");
+  Field(*this, TPDVarType::vtDateTime, "StartTime", "Start Time", 0, "StartTime");
+  Field(*this, TPDVarType::vtDateTime, "QuitTime", "Quit Time", 0, "QuitTime");
+  Field(*this, TPDVarType::vtString, "VisitExtraInfoToSave", "Aux Info", 0, "VisitExtraInfoToSave");
+  Field(*this, TPDVarType::vtString, "StrTag");
+  Field(*this, TPDVarType::vtString, "Holder");
 }
 
 bool TVisitDataSet::FillRecord(TObject* item) {
@@ -92,14 +92,14 @@ void TVisitGuestDataSet::DefineFields() {
   Caption = "Guests";
   AliasInfo = 232;
   RefColNum = 0;
-  Field(*this, TVarType::vtString, "GuestLabel", "Guest Label", 0, "Mnemonic");
-  Field(*this, TVarType::vtString, "CardCode", "Card Code");
-  Field(*this, TVarType::vtString, "Holder", "Holder");
-  Field(*this, TVarType::vtInteger, "IntfID", "Interface", 70);
-  Field(*this, TVarType::vtFrac, "MaxCreditSum", "Max amount");
-  Field(*this, TVarType::vtFrac, "MaxAmountRest", "Max amount rest");
-  Field(*this, TVarType::vtString, "StrTag");
-  Field(*this, TVarType::vtString, "CardCodeLink");
+  Field(*this, TPDVarType::vtString, "GuestLabel", "Guest Label", 0, "Mnemonic");
+  Field(*this, TPDVarType::vtString, "CardCode", "Card Code");
+  Field(*this, TPDVarType::vtString, "Holder", "Holder");
+  Field(*this, TPDVarType::vtInteger, "IntfID", "Interface", 70);
+  Field(*this, TPDVarType::vtFrac, "MaxCreditSum", "Max amount");
+  Field(*this, TPDVarType::vtFrac, "MaxAmountRest", "Max amount rest");
+  Field(*this, TPDVarType::vtString, "StrTag");
+  Field(*this, TPDVarType::vtString, "CardCodeLink");
 }
 
 bool TVisitGuestDataSet::AcceptsItem(TObject* item) const {
@@ -139,26 +139,26 @@ void TSessionDataSet::DefineFields() {
   Caption = "Sessions";
   AliasInfo = 235;
   RefColNum = 0;
-  Field(*this, TVarType::vtFrac, "UVO");
-  Field(*this, TVarType::vtInteger, "SessionUNI", {}, 0, {}, false);
-  Field(*this, TVarType::vtDateTime, "StartService", "Start Service");
-  Field(*this, TVarType::vtDateTime, "EndService", "End Service");
-  Field(*this, TVarType::vtInteger, "SeqNum", "Sequence Number");
-  Field(*this, TVarType::vtInteger, "PriceScale", "Price Scale", 19, "iPriceScale");
-  Field(*this, TVarType::vtInteger, "Period", {}, 2, {}, false);
-  Field(*this, TVarType::vtInteger, "TradeGroup", "Trade Group", 6, "iTradeGroup");
-  Field(*this, TVarType::vtInteger, "Station", {}, 71, "iStation");
-  Field(*this, TVarType::vtDateTime, "PrintAt", "Print Time");
-  Field(*this, TVarType::vtDateTime, "RemindAt", "Remind Time");
-  Field(*this, TVarType::vtDateTime, "ReadyAt", "Ready Time");
-  Field(*this, TVarType::vtInteger, "Creator", {}, 63, "iCreator");
-  Field(*this, TVarType::vtInteger, "Author", {}, 63, "iAuthor");
-  Field(*this, TVarType::vtInteger, "ServPrintType", "Print Type");
-  Field(*this, TVarType::vtInteger, "Kurs", {}, 9, "iKurs");
-  Field(*this, TVarType::vtString, "KursName", "Course Name");
-  Field(*this, TVarType::vtInteger, "UniqueID");
-  Field(*this, TVarType::vtString, "PrevOrderGuid", "GUID of the previous order");
-  Field(*this, TVarType::vtString, "StrTag");
+  Field(*this, TPDVarType::vtFrac, "UVO");
+  Field(*this, TPDVarType::vtInteger, "SessionUNI", {}, 0, {}, false);
+  Field(*this, TPDVarType::vtDateTime, "StartService", "Start Service");
+  Field(*this, TPDVarType::vtDateTime, "EndService", "End Service");
+  Field(*this, TPDVarType::vtInteger, "SeqNum", "Sequence Number");
+  Field(*this, TPDVarType::vtInteger, "PriceScale", "Price Scale", 19, "iPriceScale");
+  Field(*this, TPDVarType::vtInteger, "Period", {}, 2, {}, false);
+  Field(*this, TPDVarType::vtInteger, "TradeGroup", "Trade Group", 6, "iTradeGroup");
+  Field(*this, TPDVarType::vtInteger, "Station", {}, 71, "iStation");
+  Field(*this, TPDVarType::vtDateTime, "PrintAt", "Print Time");
+  Field(*this, TPDVarType::vtDateTime, "RemindAt", "Remind Time");
+  Field(*this, TPDVarType::vtDateTime, "ReadyAt", "Ready Time");
+  Field(*this, TPDVarType::vtInteger, "Creator", {}, 63, "iCreator");
+  Field(*this, TPDVarType::vtInteger, "Author", {}, 63, "iAuthor");
+  Field(*this, TPDVarType::vtInteger, "ServPrintType", "Print Type");
+  Field(*this, TPDVarType::vtInteger, "Kurs", {}, 9, "iKurs");
+  Field(*this, TPDVarType::vtString, "KursName", "Course Name");
+  Field(*this, TPDVarType::vtInteger, "UniqueID");
+  Field(*this, TPDVarType::vtString, "PrevOrderGuid", "GUID of the previous order");
+  Field(*this, TPDVarType::vtString, "StrTag");
 }
 
 bool TSessionDataSet::FillRecord(TObject* item) {

@@ -130,11 +130,11 @@ void Tvq7PDDataSet::AddToValue(int field, const VarType& value) {
   if (field < 0 || field >= GetFieldCount() || GetRecCount() == 0) return;
   if (RecNo() < 0 || RecNo() >= GetRecCount()) return;
   const VarType& current = RawValue(ViewRow(RecNo()), field);
-  if (current.Type == TVarType::vtNone) {
+  if (current.Type == TPDVarType::vtNone) {
     SetValue(field, value);
-  } else if (current.Type == TVarType::vtInteger && value.Type != TVarType::vtFrac) {
+  } else if (current.Type == TPDVarType::vtInteger && value.Type != TPDVarType::vtFrac) {
     SetValue(field, VarFromInt(CheckedAdd<int64_t>(VarToInt64(current), VarToInt64(value))));
-  } else if (current.Type == TVarType::vtInteger || current.Type == TVarType::vtFrac) {
+  } else if (current.Type == TPDVarType::vtInteger || current.Type == TPDVarType::vtFrac) {
     SetValue(field, VarFromFrac(CheckedAdd<int64_t>(VarToFrac(current), VarToFrac(value))));
   }
 }
@@ -160,12 +160,12 @@ int64_t Tvq7PDDataSet::SumColumn(std::string_view dataSetName, std::string_view 
 void TSystemInfoDataSet::DefineFields() {
   Caption = "System";
   OneRowDataset = true;
-  FieldDefs()->AddField(TVarType::vtInteger, "Waiter", "Waiter", kEmployeesColl);
-  FieldDefs()->AddField(TVarType::vtInteger, "Station", "Station", kStationsColl);
-  FieldDefs()->AddField(TVarType::vtInteger, "CashGroup", "Cash Server", kCashGroupsColl);
-  FieldDefs()->AddField(TVarType::vtInteger, "Restaurant", "Restaurant", kRestaurantsColl);
-  FieldDefs()->AddField(TVarType::vtInteger, "Printer", "Printer", kDevicesColl);
-  FieldDefs()->AddField(TVarType::vtString, "WhenLayoutGenerated", "When layout generated")->Desc =
+  FieldDefs()->AddField(TPDVarType::vtInteger, "Waiter", "Waiter", kEmployeesColl);
+  FieldDefs()->AddField(TPDVarType::vtInteger, "Station", "Station", kStationsColl);
+  FieldDefs()->AddField(TPDVarType::vtInteger, "CashGroup", "Cash Server", kCashGroupsColl);
+  FieldDefs()->AddField(TPDVarType::vtInteger, "Restaurant", "Restaurant", kRestaurantsColl);
+  FieldDefs()->AddField(TPDVarType::vtInteger, "Printer", "Printer", kDevicesColl);
+  FieldDefs()->AddField(TPDVarType::vtString, "WhenLayoutGenerated", "When layout generated")->Desc =
       "Possible values: OnLoadAllCard, BeforeRecept, AfterReceipt";
 }
 
@@ -616,7 +616,7 @@ void StartPrintData() {
                             Variable{"RestaurantAddr", "System.Restaurant.Address", ""},
                             Variable{"ThisStation", "System.Station.Name", "System.Station.AltName"},
                             Variable{"CurOperator", "System.Waiter.Name", "System.Waiter.AltName"}})
-    if (globals.IndexOf(v.user) < 0) globals.AddEx(v.user, v.name, TVarType::vtString, v.alt);
+    if (globals.IndexOf(v.user) < 0) globals.AddEx(v.user, v.name, TPDVarType::vtString, v.alt);
   ReferenceNameHook.Set([](int64_t ident, int32_t refNo) -> std::optional<std::string> {
     if (ident < INT32_MIN || ident > INT32_MAX) return std::string();
     return LinkDisplayText(static_cast<int32_t>(ident), refNo, 255);

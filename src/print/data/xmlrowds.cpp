@@ -11,7 +11,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 constexpr int kFirstRowField = 2;
 
 }  // namespace

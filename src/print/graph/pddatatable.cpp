@@ -15,26 +15,26 @@ namespace {
 constexpr const char* kNotImplemented = "Not implemented!";
 
 void TypeAndSize(const TPDFieldDef& def, TPDTableField& field) {
-  if (def.RefColNum != 0 || def.VarType == TVarType::vtString) {
+  if (def.RefColNum != 0 || def.VarType == TPDVarType::vtString) {
     field.Type = TPDFieldType::String;
     field.Size = TPDDataTable::kStringSize;
     return;
   }
   switch (def.VarType) {
-    case TVarType::vtInteger:
+    case TPDVarType::vtInteger:
       field.Type = TPDFieldType::Integer;
       field.Size = 4;
       break;
-    case TVarType::vtFloat:
-    case TVarType::vtFrac:
+    case TPDVarType::vtFloat:
+    case TPDVarType::vtFrac:
       field.Type = TPDFieldType::Float;
       field.Size = 8;
       break;
-    case TVarType::vtBoolean:
+    case TPDVarType::vtBoolean:
       field.Type = TPDFieldType::Boolean;
       field.Size = 4;
       break;
-    case TVarType::vtDateTime:
+    case TPDVarType::vtDateTime:
       field.Type = TPDFieldType::DateTime;
       field.Size = 8;
       break;

@@ -92,12 +92,12 @@ bool TPDGraphDataSet::FieldValue(const std::string& field, TGraphValue& value) {
   }
   const VarType v = dataSet_.GetValue(index);
   switch (v.Type) {
-    case TVarType::vtInteger:
-    case TVarType::vtFrac:
-    case TVarType::vtFloat:
+    case TPDVarType::vtInteger:
+    case TPDVarType::vtFrac:
+    case TPDVarType::vtFloat:
       value = TGraphValue::Of(VarToFloat(v));
       break;
-    case TVarType::vtNone:
+    case TPDVarType::vtNone:
       value = {};
       break;
     default:

@@ -53,20 +53,20 @@ tTaskCriticalSection& LayoutScriptLock() {
 }
 
 // The script type of a layout value type; empty when it is not declared.
-std::string ScriptTypeOf(TVarType type) {
+std::string ScriptTypeOf(TPDVarType type) {
   switch (type) {
-    case TVarType::vtString:
-    case TVarType::vtLongString:
+    case TPDVarType::vtString:
+    case TPDVarType::vtLongString:
       return "string";
-    case TVarType::vtInteger:
-    case TVarType::vtLargeInteger:
+    case TPDVarType::vtInteger:
+    case TPDVarType::vtLargeInteger:
       return "int64";
-    case TVarType::vtFloat:
-    case TVarType::vtFrac:
+    case TPDVarType::vtFloat:
+    case TPDVarType::vtFrac:
       return "double";
-    case TVarType::vtBoolean:
+    case TPDVarType::vtBoolean:
       return "boolean";
-    case TVarType::vtDateTime:
+    case TPDVarType::vtDateTime:
       return "TDateTime";
     default:
       return {};
@@ -84,18 +84,18 @@ void PutValue(TValue& target, const TPDFieldDef& field, const VarType& value, co
     return;
   }
   switch (field.VarType) {
-    case TVarType::vtString:
-    case TVarType::vtLongString:
+    case TPDVarType::vtString:
+    case TPDVarType::vtLongString:
       target = TValue::Str(VarToText(value));
       break;
-    case TVarType::vtFloat:
-    case TVarType::vtFrac:
+    case TPDVarType::vtFloat:
+    case TPDVarType::vtFrac:
       target = TValue::Int(VarToFrac(value));
       break;
-    case TVarType::vtDateTime:
-      target = TValue::Float(value.Type == TVarType::vtNone ? 0.0 : VarToDateTime(value).Value());
+    case TPDVarType::vtDateTime:
+      target = TValue::Float(value.Type == TPDVarType::vtNone ? 0.0 : VarToDateTime(value).Value());
       break;
-    case TVarType::vtBoolean:
+    case TPDVarType::vtBoolean:
       target = TValue::Int(VarToBool(value) ? 1 : 0);
       break;
     default:
@@ -109,16 +109,16 @@ void PutValue(TValue& target, const TPDFieldDef& field, const VarType& value, co
 VarType TakeValue(const TValue& source, const TPDFieldDef& field) {
   if (field.IsReference()) return VarFromStr(source.Text());
   switch (field.VarType) {
-    case TVarType::vtString:
-    case TVarType::vtLongString:
+    case TPDVarType::vtString:
+    case TPDVarType::vtLongString:
       return VarFromStr(source.Text());
-    case TVarType::vtFrac:
+    case TPDVarType::vtFrac:
       return VarFromFrac(source.I);
-    case TVarType::vtFloat:
+    case TPDVarType::vtFloat:
       return VarFromFloat(double(source.I) / double(script::kFixedScale));
-    case TVarType::vtDateTime:
+    case TPDVarType::vtDateTime:
       return VarFromDateTime(TDateTime(source.D));
-    case TVarType::vtBoolean:
+    case TPDVarType::vtBoolean:
       return VarFromBool(source.I != 0);
     default:
       return VarFromInt(source.I);

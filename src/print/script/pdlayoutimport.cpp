@@ -96,8 +96,8 @@ double TextToDays(const std::string& text) {
 
 // Layout date-times count milliseconds; scripts' TDateTime counts days.
 double ValueToDays(const VarType& v) {
-  if (v.Type == TVarType::vtDateTime) return VarToDateTime(v).Value();
-  if (v.Type == TVarType::vtString) return TextToDays(v.Text);
+  if (v.Type == TPDVarType::vtDateTime) return VarToDateTime(v).Value();
+  if (v.Type == TPDVarType::vtString) return TextToDays(v.Text);
   return 0.0;
 }
 
@@ -131,11 +131,11 @@ void DeclareLayoutClasses(TScriptEngine& e) {
       "TPDVariable", "Value", "TVarType", script::pmReadWrite,
       [](TNativeCall& c) {
         const auto kind = int64_t(Self<TPDVariable>(c)->Kind);
-        c.Result() = TValue::Int(kind <= int64_t(TVarType::vtDateTime) ? kind : 0);
+        c.Result() = TValue::Int(kind <= int64_t(TPDVarType::vtDateTime) ? kind : 0);
       },
       [](TNativeCall& c) {
         const int64_t kind = c.Int(1);
-        if (kind >= 0 && kind <= int64_t(TVarType::vtDateTime)) Self<TPDVariable>(c)->Kind = TVarType(kind);
+        if (kind >= 0 && kind <= int64_t(TPDVarType::vtDateTime)) Self<TPDVariable>(c)->Kind = TPDVarType(kind);
       });
 
   e.AddMethod("TCollection", "function Insert(Index: Integer): TCollectionItem;", [](TNativeCall& c) {
@@ -154,8 +154,9 @@ void DeclareLayoutClasses(TScriptEngine& e) {
 
   e.AddMethod("TPDVariables", "function IndexOf(const aName: string): integer;",
               [](TNativeCall& c) { c.Result() = TValue::Int(Self<TPDVariables>(c)->IndexOf(c.Str(1))); });
-  e.AddMethod("TPDVariables", "function Add(const aName: string): TPDVariable;",
-              [](TNativeCall& c) { c.SetObject(c.Result(), Self<TPDVariables>(c)->Add(c.Str(1), TVarType::vtNone)); });
+  e.AddMethod("TPDVariables", "function Add(const aName: string): TPDVariable;", [](TNativeCall& c) {
+    c.SetObject(c.Result(), Self<TPDVariables>(c)->Add(c.Str(1), TPDVarType::vtNone));
+  });
   e.AddProperty(
       "TPDVariables", "Items", "TPDVariable integer", script::pmReadOnly,
       [](TNativeCall& c) {

@@ -62,7 +62,7 @@ void TInvoiceDataSource::Fill(TInvoicePrint& invoice) {
       for (size_t f = 0; f < fields.size(); ++f) {
         std::optional<VarType> value = invoice.Value(fields[f].Name, at);
         if (!value) continue;
-        if (value->Type != fields[f].Kind && fields[f].Kind != TVarType::vtDateTime)
+        if (value->Type != fields[f].Kind && fields[f].Kind != TPDVarType::vtDateTime)
           value = StrToVarOfType(VarToText(*value), fields[f].Kind);
         ds->SetValueAt(r, int(f), *value);
       }

@@ -32,7 +32,7 @@ namespace vq {
 
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 constexpr int32_t kOrderVoidsRefNo = 90;
 

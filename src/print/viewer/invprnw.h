@@ -50,7 +50,7 @@ struct TInvoiceRows {
 // The value kinds of the invoice fields, in the vocabulary's order.
 struct TInvoiceField {
   const char* Name;
-  TVarType Kind;
+  TPDVarType Kind;
 };
 const std::vector<TInvoiceField>& InvoiceFields();
 

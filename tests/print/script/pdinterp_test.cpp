@@ -12,7 +12,7 @@
 namespace vq {
 namespace {
 
-using VT = TVarType;
+using VT = TPDVarType;
 
 // A report over one dataset "Lines" (Name, Price, Qty) with a title band and
 // a master band that prints each line's name in memLine.
