@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "print/graph/graphfuncs.h"
 #include "print/graph/graphqrcode.h"
 #include "print/graph/graphreport.h"
 #include "print/qrcode.h"
@@ -222,6 +223,47 @@ TEST(GraphScript, TheScriptWritesTheQRCodeAndAnswersExpressions) {
   GraphScriptHook.Reset();
   report.Script = "procedure Other;\nbegin\nend;\n";
   EXPECT_THROW(report.PrepareReport(), EGraphScriptError);
+}
+
+// The report functions and the variables the installed callbacks know are
+// the script's too; a variable they do not know is not declared.
+TEST(GraphScript, TheScriptReachesTheReportFunctionsAndTheKnownVariables) {
+  RegisterGraphScriptEngine();
+  ScopeExit restore([] { GraphScriptHook.Reset(); });
+  TReportDataCallbacks callbacks;
+  callbacks.ItemByNumber = [](const std::string& colName, int32_t number) -> std::optional<TReportItem> {
+    if (colName != "MENUITEMS" || number != 5) return std::nullopt;
+    return TReportItem{77, "Soup"};
+  };
+  callbacks.VariableValue = [](const std::string& name, std::string& value) {
+    if (name != "MaketName") return false;
+    value = "Receipt";
+    return true;
+  };
+  TReportDataScope scope(callbacks);
+
+  TGraphReport report;
+  TGraphBand* title = report.AddPage()->AddBand("Title", graphband::kReportTitle);
+  title->Height = 20;
+  auto* memo = title->Add<TGraphMemo>("memInfo");
+  memo->Width = 400;
+  memo->Height = 20;
+  memo->Text = "[Layout(0)] [Item(5)] [Item(6)] [Words(2000.5)] [Half(3)]";
+  report.Script =
+      "function Layout(Dummy: Integer): string;\n"
+      "begin\n  Result := MaketName;\nend;\n"
+      "function Item(N: Integer): Integer;\n"
+      "begin\n  Result := getItemBySIFRNum('MENUITEMS', N);\nend;\n"
+      "function Words(Amount: Double): string;\n"
+      "begin\n  Result := ToWordsRU(Amount);\nend;\n"
+      "function Half(X: Double): Double;\n"
+      "begin\n  Result := X / 2;\nend;\n";
+  report.PrepareReport();
+  EXPECT_EQ(report.ExportText(), "Receipt 77 0 две тысячи рублей 50 копеек 1.5\n");
+
+  report.Script = "function Layout(Dummy: Integer): string;\nbegin\n  Result := RestaurantName;\nend;\n";
+  memo->Text = "[Layout(0)]";
+  EXPECT_THROW(report.PrepareReport(), EGraphScriptError) << "RestaurantName is unknown here";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "print/script/graphscript.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "print/graph/graphfuncs.h"
 #include "print/graph/graphreport.h"
 #include "rtl/object.h"
 #include "rtl/objecthandles.h"
@@ -39,6 +41,8 @@ TValue ToScript(const TGraphValue& value, TValueClass kind) {
     case TValueClass::vcInteger:
     case TValueClass::vcBoolean:
       return TValue::Int(static_cast<int64_t>(value.AsNumber()));
+    case TValueClass::vcFixed:
+      return TValue::Int(std::llround(value.AsNumber() * double(script::kFixedScale)));
     case TValueClass::vcFloat:
       return TValue::Float(value.AsNumber());
     default:
@@ -54,6 +58,8 @@ TGraphValue FromScript(const TValue& value, TValueClass kind) {
     case TValueClass::vcInteger:
     case TValueClass::vcBoolean:
       return TGraphValue::Of(static_cast<double>(value.I));
+    case TValueClass::vcFixed:
+      return TGraphValue::Of(double(value.I) / double(script::kFixedScale));
     case TValueClass::vcFloat:
       return TGraphValue::Of(value.D);
     default:
@@ -61,6 +67,32 @@ TGraphValue FromScript(const TValue& value, TValueClass kind) {
       if (value.Kind == TValue::vkFloat) return TGraphValue::Of(value.D);
       if (value.Kind == TValue::vkStr) return TGraphValue::Of(value.Text());
       return {};
+  }
+}
+
+// The report functions as a document's script sees them: items by number or
+// code as opaque handles, amounts in words, and the layout's variables that
+// the installed callbacks know, as string globals.
+void DeclareReportFunctions(TScriptEngine& e) {
+  e.RegisterFunction("function getItemBySIFRNum(const ColName: string; SifrNum: integer): integer;",
+                     [](script::TNativeCall& c) {
+                       c.Result() = TValue::Int(GetItemBySIFRNum(c.Str(0), static_cast<int32_t>(c.Int(1))));
+                     });
+  e.RegisterFunction("function getItemByCodeNum(const ColName: string; CodeNum: integer): integer;",
+                     [](script::TNativeCall& c) {
+                       c.Result() = TValue::Int(GetItemByCodeNum(c.Str(0), static_cast<int32_t>(c.Int(1))));
+                     });
+  e.RegisterFunction("function ToWordsRU(Amount: double): string;", [](script::TNativeCall& c) {
+    c.Result() = TValue::Str(ToWordsRU(double(c.Int(0)) / double(script::kFixedScale)));
+  });
+  for (const std::string& name : KnownReportVariables()) e.AddGlobal(name, "string");
+}
+
+void BindReportVariables(TScriptEngine& e) {
+  for (const std::string& name : KnownReportVariables()) {
+    std::string value;
+    TValue* global = e.Global(name);
+    if (global && ReportVariable(name, value)) *global = TValue::Str(value);
   }
 }
 
@@ -75,6 +107,7 @@ class TGraphScript final : public IGraphScript {
     TScriptEngine& engine = executor_.Engine();
     engine.OnCompileImport = [import = engine.OnCompileImport, &report, this](TScriptEngine& e) {
       import(e);
+      DeclareReportFunctions(e);
       globals_.clear();
       for (auto& page : report.Pages)
         for (auto& band : page->Bands)
@@ -94,6 +127,7 @@ class TGraphScript final : public IGraphScript {
       global->Kind = TValue::vkInt;
       global->I = ObjectToHandle(object);
     }
+    BindReportVariables(engine);
   }
 
   bool Call(const std::string& name, const std::vector<TGraphValue>& args, TGraphValue& result) override {
