@@ -172,6 +172,7 @@ std::string DemoCubeStructure(Tvq7OlapCube& cube) {
   const TCubeView& view = ViewOf(cube.GetIdent());
   tdCubeStruct structure;
   std::map<tdDimAxis, int32_t> positions;
+  int32_t factPosition = 0;
   Tvq7OlapCubeFields* fields = cube.GetFields();
   for (int32_t i = 0; i < fields->GetCount(); ++i) {
     Tvq7OlapCubeField* field = fields->ItemAt(i);
@@ -185,6 +186,7 @@ std::string DemoCubeStructure(Tvq7OlapCube& cube) {
       fact->FSrcName = column->Alias;
       fact->PutCaption(field->GetDisplayUserName());
       fact->FAggrID = field->FFactAggrID;
+      fact->FPosition = factPosition++;
       continue;
     }
     auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
