@@ -2,7 +2,9 @@
 // with the demo's reporting database on a private PostgreSQL cluster
 // (vq7refserv --init-reporting): the "Receipts" cube opened through the
 // hook the Reports menu calls, and a double-click on a check's figure that
-// opens the receipt viewer on that receipt of the Riverside cash server.
+// opens the receipt viewer on that receipt of the Riverside cash server; the
+// "Dish sales" cube's months and restaurants pivoted in its window as the
+// reporting database groups them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,10 +18,14 @@
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
 #include "olap/cube/cubefile.h"
+#include "olap/cube/memorytable.h"
 #include "olap/report/olapcommands.h"
+#include "olap/report/pivotwindow.h"
 #include "olap/report/vqolapreport.h"
+#include "olap/sql/reportcalls.h"
 #include "print/viewer/viewreceipt.h"
 #include "print/viewer/viewreceiptwin.h"
+#include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
 #include "refserv/reporting/demoreceiptscube.h"
@@ -111,6 +117,67 @@ TEST_F(OlapWindowDemo, ADoubleClickInReceiptsOpensTheReceiptViewerOnThatReceipt)
   emit table->cellDoubleClicked(row, 1);
   EXPECT_EQ(viewers, (std::vector<std::string>{"Receipt #1002 (Riverside cash server)"}));
   EXPECT_TRUE(context_.Dialogs.MessageTexts().empty());
+}
+
+TEST_F(OlapWindowDemo, DishSalesShowsOneMonthOfTheRestaurantsAsTheReportingDatabaseGroupsIt) {
+  // The window the engine shows, with its cube's handle.
+  int32_t handle = 0;
+  CubeWindowHook.Set([&handle](int32_t cube, bool modal) {
+    handle = cube;
+    ShowCubeWindow(cube, modal);
+  });
+  TOlapOpenRequest open;
+  TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
+  ASSERT_NE(cubes, nullptr);
+  for (int32_t i = 0; i < cubes->GetCount(); ++i)
+    if (cubes->Item(i)->GetItemName() == "Dish sales") open.Item = dynamic_cast<TReferentItem*>(cubes->Item(i));
+  ASSERT_NE(open.Item, nullptr);
+  open.ServerIdent = 1;
+  ASSERT_TRUE(OlapOpenHook(open));
+  ASSERT_NE(handle, 0);
+  ASSERT_NE(PivotTable(), nullptr);
+  EXPECT_TRUE(context_.Dialogs.Questions().empty());
+
+  // Months down, restaurants across with their total, October alone.
+  TPivotWindowModel model(handle, [](const std::string&, const std::string& key) { return key; });
+  model.SetAreas({"SALEDATE_3"}, {"RESTAURANT"});
+  model.SetTotals(true);
+  std::vector<std::string> months;
+  for (const TPivotWindowModel::TMember& m : model.Members("SALEDATE_3")) months.push_back(m.Key);
+  EXPECT_EQ(months, (std::vector<std::string>{"9", "10", "11"}));
+  model.SetValueFilter("SALEDATE_3", {"10"});
+
+  TMemoryTable grouped = SQLExecOnServer(TDemoLogin::kServer,
+                                         "select restaurant, sum(summa) from sales where extract(month from "
+                                         "saledate) = 10 group by restaurant order by restaurant",
+                                         "0");
+  std::map<std::string, double> expected;
+  double total = 0;
+  for (grouped.First(); grouped.Next();) {
+    expected[grouped.Value(0).AsString()] = grouped.Value(1).AsDouble();
+    total += grouped.Value(1).AsDouble();
+  }
+  ASSERT_EQ(expected.size(), 2u);
+  const TPivotView& view = model.View();
+  const TPivotView::TRow* october = nullptr;
+  for (const TPivotView::TRow& row : view.Rows)
+    if (row.Level == 1) {
+      EXPECT_EQ(row.Caption, "10") << "the other months are filtered out";
+      october = &row;
+    }
+  ASSERT_NE(october, nullptr);
+  int checked = 0;
+  const std::string html = PivotViewHtml(view, "Dish sales");
+  for (size_t c = 0; c < view.ColumnFacts.size(); ++c) {
+    if (view.ColumnFacts[c] != 0) continue;  // SUMMA, the first fact
+    const double want = view.TotalColumns[c] ? total : expected[view.ColumnMembers[c].at("RESTAURANT")];
+    ASSERT_LT(c, october->Cells.size());
+    EXPECT_NEAR(std::stod(october->Cells[c]), want, 1e-6) << view.Headers[c];
+    EXPECT_NE(html.find(">" + october->Cells[c] + "<"), std::string::npos)
+        << "the HTML export holds " << view.Headers[c];
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3) << "two restaurants and their total";
 }
 
 }  // namespace
