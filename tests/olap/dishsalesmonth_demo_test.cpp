@@ -15,11 +15,17 @@
 #include "olap/cube/cubefile.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
+#include "olap/report/olapgraphbuilder.h"
+#include "olap/report/olaprepglobs.h"
+#include "olap/report/olapreport.h"
 #include "olap/report/vqolapreport.h"
 #include "olap/sql/reportcalls.h"
+#include "print/graph/graphreport.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "support/demologin.h"
@@ -199,6 +205,40 @@ TEST_F(DishSalesByMonthDemo, TheReportsMonthsAndRestaurantsAreTheDatabasesGroupi
   TCubeDimValue* years = members.FindByName("SALEDATE_1");
   ASSERT_NE(years, nullptr);
   EXPECT_EQ(years->GetValues()->CommaText(), "2026");
+}
+
+TEST_F(DishSalesByMonthDemo, RunFromTheMenuItsPreviewHoldsEachMonthsSalesInOrder) {
+  std::vector<std::string> previews;
+  RegisterGraphReportBuilder();
+  GraphReportPreviewHook.Set([&previews](TGraphReport& document) { previews.push_back(document.ExportText()); });
+  ScopeExit reset([] {
+    GraphReportPreviewHook.Reset();
+    RegisterOlapReportBuilder(rtFR2, nullptr);
+  });
+  Tvq7OlapReport* item = ReportNamed("Dish sales by month");
+  ASSERT_NE(item, nullptr);
+  TvqOLAPReport report(kReportServer);
+  report.SetReport(item);
+  // Months, then their restaurants, down the report.
+  tdCubeStruct& structure = *report.GetCubeStruct();
+  for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;
+  DimOf(structure, "SALEDATE_3")->FDimAxis = daVertDim;
+  DimOf(structure, "SALEDATE_3")->FPosition = 0;
+  DimOf(structure, "RESTAURANT")->FDimAxis = daVertDim;
+  DimOf(structure, "RESTAURANT")->FPosition = 1;
+  report.BuildReport(false);
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_TRUE(context_.Dialogs.MessageTexts().empty());
+  const Rows months =
+      Sql("select cast(extract(month from saledate) as integer), sum(summa) from sales group by 1 order by 1");
+  ASSERT_EQ(months.size(), 3u);
+  size_t at = 0;
+  for (const auto& row : months) {
+    const std::string money = Format("%2.2n", {std::stod(row[1])}, FormatSettings());
+    const size_t found = previews[0].find(money, at);
+    EXPECT_NE(found, std::string::npos) << "month " << row[0] << " " << money << " in\n" << previews[0];
+    if (found != std::string::npos) at = found;
+  }
 }
 
 }  // namespace
