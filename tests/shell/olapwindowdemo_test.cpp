@@ -7,6 +7,7 @@
 // reporting database groups them.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QTableWidget>
@@ -20,6 +21,8 @@
 #include "olap/cube/cubefile.h"
 #include "olap/cube/memorytable.h"
 #include "olap/report/olapcommands.h"
+#include "olap/report/olapgraphbuilder.h"
+#include "olap/report/olapreport.h"
 #include "olap/report/pivotwindow.h"
 #include "olap/report/vqolapreport.h"
 #include "olap/sql/reportcalls.h"
@@ -178,6 +181,54 @@ TEST_F(OlapWindowDemo, DishSalesShowsOneMonthOfTheRestaurantsAsTheReportingDatab
     ++checked;
   }
   EXPECT_EQ(checked, 3) << "two restaurants and their total";
+}
+
+TEST_F(OlapWindowDemo, SaveKeepsThePivotOfDishSalesByMonthWhichReopensWithIt) {
+  int32_t handle = 0;
+  CubeWindowHook.Set([&handle](int32_t cube, bool modal) {
+    handle = cube;
+    ShowCubeWindow(cube, modal);
+  });
+  TReferentCollection* reports = CollectionByRefNo(kOlapReportsRefNo);
+  ASSERT_NE(reports, nullptr);
+  Tvq7OlapReport* item = nullptr;
+  for (int32_t i = 0; i < reports->GetCount(); ++i)
+    if (reports->Item(i)->GetItemName() == "Dish sales by month")
+      item = dynamic_cast<Tvq7OlapReport*>(reports->Item(i));
+  ASSERT_NE(item, nullptr);
+  // As the manager's start-up: saving asks the printed report's builder too.
+  RegisterGraphReportBuilder();
+  ScopeExit unregister([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
+  // The window frees its report when it closes.
+  auto* report = new TvqOLAPReport(1);
+  report->SetReport(item);
+  report->Show(false, true);
+  ASSERT_NE(handle, 0);
+  TPivotWindowModel model(handle, [](const std::string&, const std::string& key) { return key; });
+  model.SetAreas({"SALEDATE_3"}, {"RESTAURANT"});
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "CubeWindow" && w->isVisible()) window = w;
+  ASSERT_NE(window, nullptr);
+  auto* save = window->findChild<QAbstractButton*>("CubeButton101");
+  ASSERT_NE(save, nullptr);
+  save->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(context_.Dialogs.MessageTexts().empty()) << context_.Dialogs.MessageTexts().front();
+  EXPECT_NE(item->GetLayout().find("SALEDATE_3"), std::string::npos) << "the layout is kept with the report";
+
+  TvqOLAPReport reopened(1);
+  reopened.SetReport(item);
+  tdCubeStruct& structure = *reopened.GetCubeStruct();
+  const auto axis = [&structure](const char* name) {
+    const int index = structure.Dims()->IndexOfName(name);
+    return index < 0 ? daNone : structure.Dims()->Field(index)->FDimAxis;
+  };
+  EXPECT_EQ(axis("SALEDATE_3"), daVertDim);
+  EXPECT_EQ(axis("RESTAURANT"), daHorDim);
+  EXPECT_EQ(axis("DISH"), daOutDim);
+  EXPECT_EQ(axis("SALEDATE_1"), daOutDim);
+  EXPECT_TRUE(context_.Dialogs.Questions().empty());
 }
 
 }  // namespace
