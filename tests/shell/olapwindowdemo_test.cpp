@@ -4,7 +4,8 @@
 // hook the Reports menu calls, and a double-click on a check's figure that
 // opens the receipt viewer on that receipt of the Riverside cash server; the
 // "Dish sales" cube's months and restaurants pivoted in its window as the
-// reporting database groups them.
+// reporting database groups them, "Dish sales by month" saved with its pivot,
+// and "View as report" on "Sales by day" by its days and hours.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -15,6 +16,9 @@
 #include "cashscreen/screenio.h"
 #include "check/checkstartup.h"
 #include "domain/olap/olapitems.h"
+#include "domain/staff/access.h"
+#include "domain/staff/employees.h"
+#include "domain/staff/manuser.h"
 #include "kernel/scripteddialogs.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
@@ -28,6 +32,7 @@
 #include "olap/sql/reportcalls.h"
 #include "print/viewer/viewreceipt.h"
 #include "print/viewer/viewreceiptwin.h"
+#include "refedit/window/refeditreg.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
@@ -229,6 +234,66 @@ TEST_F(OlapWindowDemo, SaveKeepsThePivotOfDishSalesByMonthWhichReopensWithIt) {
   EXPECT_EQ(axis("DISH"), daOutDim);
   EXPECT_EQ(axis("SALEDATE_1"), daOutDim);
   EXPECT_TRUE(context_.Dialogs.Questions().empty());
+}
+
+TEST_F(OlapWindowDemo, ViewAsReportShowsSalesByDayAcrossItsHoursAsTheReportingDatabaseGroupsThem) {
+  int32_t handle = 0;
+  CubeWindowHook.Set([&handle](int32_t cube, bool modal) {
+    handle = cube;
+    ShowCubeWindow(cube, modal);
+  });
+  // The manager's role lists the demo's report server, the one "View as
+  // report" connects to.
+  auto* role = ObjectAs<TRole>(static_cast<TObject*>(FindItemByRefNo(kRolesRefNo, CurrentManUser().FRole, false)));
+  ASSERT_NE(role, nullptr);
+  const bool listed = role->HasReportServer(1);
+  role->SetReportServer(1, true);
+  ScopeExit restore([role, listed] { role->SetReportServer(1, listed); });
+  TRefEditActionCommon* view = nullptr;
+  for (TRefEditActionCommon* action : GetRefEditActions())
+    if (action->ActionClassName() == "TOLAPCubeViewAsReport") view = action;
+  ASSERT_NE(view, nullptr);
+  TRefEditActionInfo info;
+  TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
+  ASSERT_NE(cubes, nullptr);
+  for (int32_t i = 0; i < cubes->GetCount(); ++i)
+    if (cubes->Item(i)->GetItemName() == "Sales by day") info.Items.push_back(cubes->Item(i));
+  ASSERT_EQ(info.Items.size(), 1u);
+  view->Execute(info);
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(CubeWindowCaption(handle), u"Sales by day");
+
+  // Days down, their hours across: the date and hour splits of the sale date.
+  TPivotWindowModel model(handle, [](const std::string&, const std::string& key) { return key; });
+  model.SetAreas({"SALEDATE_8"}, {"SALEDATE_9"});
+  const TPivotView& shown = model.View();
+  std::vector<const TPivotView::TRow*> days;
+  for (const TPivotView::TRow& row : shown.Rows)
+    if (row.Level == 1) days.push_back(&row);
+  ASSERT_EQ(days.size(), 90u);
+  EXPECT_EQ(days.front()->Caption, "2026-09-01");
+  EXPECT_EQ(days.back()->Caption, "2026-11-29");
+
+  TMemoryTable grouped = SQLExecOnServer(TDemoLogin::kServer,
+                                         "select cast(extract(hour from saledate) as integer), sum(summa) from sales "
+                                         "where cast(saledate as date) = date '2026-09-01' group by 1",
+                                         "0");
+  std::map<std::string, double> byHour;
+  for (grouped.First(); grouped.Next();) byHour[grouped.Value(0).AsString()] = grouped.Value(1).AsDouble();
+  ASSERT_FALSE(byHour.empty());
+  size_t checked = 0;
+  for (size_t c = 0; c < shown.ColumnFacts.size(); ++c) {
+    if (shown.ColumnFacts[c] != 0 || shown.TotalColumns[c]) continue;  // SUMMA of each hour
+    const std::string hour = shown.ColumnMembers[c].at("SALEDATE_9");
+    const std::string& cell = days.front()->Cells.at(c);
+    if (byHour.count(hour) == 0) {
+      EXPECT_EQ(cell, "") << "no sale at " << hour;
+      continue;
+    }
+    EXPECT_NEAR(std::stod(cell), byHour[hour], 1e-6) << hour;
+    ++checked;
+  }
+  EXPECT_EQ(checked, byHour.size());
 }
 
 }  // namespace
