@@ -377,6 +377,24 @@ TEST(PivotCube, SplitDimensionsFilterAndListTheirMembersByFieldName) {
   BuildSplit(data, "SALEDATE", dm_m_split, &filters);
   EXPECT_EQ(MemberSums(data.Root()), (std::vector<std::pair<std::string, std::string>>{{"1", "25"}, {"4", "4"}}));
 
+  // A range on the split dimension bounds its dates: the first quarter.
+  tdCubeStruct byMonth;
+  auto* month = static_cast<tdCubeDim*>(byMonth.Dims()->Add());
+  month->PutFieldName("SALEDATE_3");
+  month->FSrcName = "SALEDATE";
+  month->FDimAxis = daVertDim;
+  month->FDimModifier = dm_m_split;
+  static_cast<tdCubeFact*>(byMonth.Facts()->Add())->PutFieldName("SUMMA");
+  TPivotCube quarter;
+  quarter.LoadRows(MomentsTable());
+  quarter.Define(byMonth);
+  quarter.SetRangeFilter("saledate_3", EncodeDate(2026, 1, 1).Value(), EncodeDate(2026, 3, 31).Value() + 0.99);
+  tdCubeData firstQuarter;
+  quarter.BuildTree(firstQuarter);
+  EXPECT_EQ(MemberSums(firstQuarter.Root()),
+            (std::vector<std::pair<std::string, std::string>>{{"1", "1"}, {"3", "2"}}));
+  EXPECT_THROW(quarter.SetRangeFilter("SALEDATE_9", 0, 1), Exception);
+
   tdCubeStruct structure;
   for (const auto& [name, modifier, axis] :
        {std::tuple{"SALEDATE_1", dm_y_split, daVertDim}, std::tuple{"HALL", dm_none, daOutDim},

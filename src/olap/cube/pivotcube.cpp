@@ -664,9 +664,10 @@ bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdC
 
 void TPivotCube::SetRangeFilter(const std::string& field, double from, double to) {
   TImpl& m = *impl_;
-  const int c = m.ColumnOf(field);
-  if (c < 0) throw Exception(Format(GetCubeConst(12), {TVarRec(field)}));
-  m.ranges[c] = {from, to};
+  // A split dimension's range bounds the dates it is made from.
+  const std::optional<TDimKey> key = m.KeyByName(field);
+  if (!key) throw Exception(Format(GetCubeConst(12), {TVarRec(field)}));
+  m.ranges[key->Column] = {from, to};
 }
 
 void TPivotCube::ClearRangeFilters() { impl_->ranges.clear(); }

@@ -58,8 +58,9 @@ class TPivotCube {
   std::vector<std::pair<std::string, std::vector<std::string>>> DimensionMembers() const;
   // Rows whose value of the field (a date-time as its days, a number) lies
   // outside from..to, both included, are left out, as are rows without a
-  // value there; a field has one such filter, the last one set. A field the
-  // rows lack raises Exception with text 12.
+  // value there; a field has one such filter, the last one set. The field
+  // is a column of the rows or a dimension of the defined structure (a split
+  // one bounds its column); another raises Exception with text 12.
   void SetRangeFilter(const std::string& field, double from, double to);
   void ClearRangeFilters();
   void BuildTree(tdCubeData& tree) const;
