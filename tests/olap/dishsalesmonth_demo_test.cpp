@@ -15,6 +15,7 @@
 #include "olap/cube/cubefile.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
+#include "olap/filters/filteritems.h"
 #include "olap/report/olapgraphbuilder.h"
 #include "olap/report/olaprepglobs.h"
 #include "olap/report/olapreport.h"
@@ -24,6 +25,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
+#include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
@@ -182,6 +184,25 @@ TEST_F(DishSalesByMonthDemo, TheReportsMonthsAndRestaurantsAreTheDatabasesGroupi
   std::string server;
   BuildTreeOnServer(cube->GetIdent(), structure.AsText(), std::string(), std::string(), server, 0);
   EXPECT_EQ(server, local);
+
+  // A date filter on the month dimension bounds the sale dates: October's.
+  TFilterItems filters;
+  auto* october1 = static_cast<TDateFilterItem*>(filters.Add(std::make_unique<TDateFilterItem>()));
+  october1->FFieldName = "SALEDATE_3";
+  october1->FStartDate = EncodeDate(2026, 10, 1);
+  october1->FEndDate = EncodeDate(2026, 10, 31);
+  std::string filtered;
+  BuildTreeOnServer(cube->GetIdent(), structure.AsText(), std::string(), filters.SaveToString(), filtered, 0);
+  // The statement's WHERE: the end day's midnight is the last moment kept.
+  Rows octoberOnly;
+  double octoberTotal = 0;
+  for (const auto& row : Sql("select restaurant, sum(summa) from sales where saledate >= '2026-10-01 00:00:00' and "
+                             "saledate <= '2026-10-31 00:00:00' group by 1 order by 1")) {
+    octoberOnly.push_back({"10", row[0], row[1]});
+    octoberTotal += std::stod(row[1]);
+  }
+  octoberOnly.push_back({"10", "Totals", std::to_string(octoberTotal)});
+  ExpectSameFigures(TreeRows(filtered), octoberOnly);
 
   // One month as the month dimension's value filter: that month's row only.
   TCubeDimValues values;
