@@ -10,7 +10,8 @@ namespace vq {
 namespace {
 
 // The report's stored form: the engine that prints from the reporting
-// database, one group level, the month split of the sale date, two facts.
+// database, one group level, the month split of the sale date, two facts;
+// the cube's other fields outside the table.
 constexpr const char* kSqlReportLayout = R"(object TvqOLAPReport
   RepParams.CharSet = 1
   RepParams.FontSize = 10
@@ -34,6 +35,14 @@ constexpr const char* kSqlReportLayout = R"(object TvqOLAPReport
     item
       FieldName = 'QNT'
       Caption = 'Quantity'
+    end
+    item
+      FieldName = 'QMIN'
+      Visible = False
+    end
+    item
+      FieldName = 'QMAX'
+      Visible = False
     end>
   CubeStruct.Dims = <
     item
@@ -51,6 +60,14 @@ constexpr const char* kSqlReportLayout = R"(object TvqOLAPReport
       Position = 1
       DimModifier = dm_m_split
       DimFlags = [dfTotal]
+    end
+    item
+      FieldName = 'DISH'
+    end
+    item
+      FieldName = 'SALEDATE_1'
+      SrcName = 'SALEDATE'
+      DimModifier = dm_y_split
     end>
   CubeStruct.vDrillDown = 2
   CubeStruct.hDrillDown = -1

@@ -202,6 +202,32 @@ TEST_F(CubeEngine, ValueFiltersAreKeptPerCubeAndNarrowTheTree) {
   EXPECT_EQ(EngineTree(), TreeBytes(tree));
 }
 
+TEST_F(CubeEngine, WithoutTheFlagTheFiltersAreEveryDimensionsMembers) {
+  NewCube();
+  TCubeDimValues members;
+  EXPECT_EQ(ErrorOf(CubeEntries().GetValuesFilters(nullptr, false)), "CubeDLL:No stream for the filters.");
+  tdCubeStruct structure;
+  DefineSales(structure);
+  CheckCubeResult(CubeEntries().DefineCubeStruct(&structure));
+  TMemoryStream empty;
+  EXPECT_EQ(ErrorOf(CubeEntries().GetValuesFilters(&empty, false)), "CubeDLL:The cube has no data.");
+  CheckCubeResult(LoadCubeFromMemoryTable(Rows()));
+  TStringList tea;
+  tea.SetText("Tea\r\n");
+  CheckCubeResult(SetCubeValuesFilter("DISH", tea));
+
+  members.LoadFromCube(false);
+  ASSERT_EQ(members.Count(), 2);
+  EXPECT_EQ(members.Item(0)->FDimName, "DISH");
+  EXPECT_EQ(members.Item(0)->GetValues()->Text(), "Cake\r\nSoup\r\nTea\r\n") << "a value filter narrows no choice";
+  EXPECT_EQ(members.Item(1)->FDimName, "HALL");
+  EXPECT_EQ(members.Item(1)->GetValues()->Text(), "Main\r\nTerrace\r\n");
+  TCubeDimValues set;
+  set.LoadFromCube(true);
+  ASSERT_EQ(set.Count(), 1) << "with the flag only the filter set";
+  EXPECT_EQ(set.Item(0)->GetValues()->Text(), "Tea\r\n");
+}
+
 TEST_F(CubeEngine, FailuresAnswerCodesWithTheirText) {
   tdCubeStruct structure;
   DefineSales(structure);

@@ -9,10 +9,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
+#include "rtl/datetime.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -284,6 +286,131 @@ TEST(PivotCube, AFieldTheRowsLackIsRefused) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Field 'WAITER' not found.");
   }
+}
+
+// Sales at moments that test the splits' edges: a year's first Thursday,
+// a quarter's and a ten-day period's last day, a Friday in the previous ISO
+// year's week 53, a midnight a rounding short of itself, and no moment.
+TMemoryTable MomentsTable() {
+  TMemoryTable table;
+  table.SetFieldDefs({{.Name = "SALEDATE", .DataType = 11},
+                      {.Name = "HALL", .DataType = kStringType, .Size = 20},
+                      {.Name = "SUMMA", .DataType = kFloatType}});
+  const std::pair<std::optional<double>, double> rows[] = {
+      {EncodeDateTime(2026, 1, 1, 9, 5, 7, 0).Value(), 1},
+      {EncodeDateTime(2026, 3, 31, 13, 30, 0, 0).Value(), 2},
+      {EncodeDateTime(2026, 4, 11, 13, 45, 59, 0).Value(), 4},
+      {EncodeDateTime(2027, 1, 1, 0, 0, 0, 0).Value(), 8},
+      {EncodeDateTime(2027, 1, 1, 0, 0, 0, 0).Value() - 1e-11, 16},
+      {std::nullopt, 32},
+  };
+  for (const auto& [moment, summa] : rows) {
+    table.Append();
+    if (moment) table.SetValue(0, Variant(*moment));
+    table.SetValue(1, Variant(std::string("Main")));
+    table.SetValue(2, Variant(summa));
+    table.Post();
+  }
+  return table;
+}
+
+// The split of SALEDATE as a vertical dimension named "SPLIT".
+void BuildSplit(tdCubeData& data, const char* column, tdDimModifier modifier, const TCubeDimValues* filters = nullptr) {
+  tdCubeStruct structure;
+  auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
+  dim->PutFieldName("SPLIT");
+  dim->FSrcName = column;
+  dim->FDimAxis = daVertDim;
+  dim->FFieldType = oftDateTime;
+  dim->FDimModifier = modifier;
+  auto* fact = static_cast<tdCubeFact*>(structure.Facts()->Add());
+  fact->PutFieldName("SUMMA");
+  TPivotCube cube;
+  cube.LoadRows(MomentsTable());
+  cube.Define(structure);
+  if (filters) cube.SetValueFilters(*filters);
+  cube.BuildTree(data);
+}
+
+std::vector<std::pair<std::string, std::string>> MemberSums(const TCubeNode& node) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (int i = 0; i < node.ChildCount(); ++i)
+    out.emplace_back(node.Child(i)->Caption, node.Child(i)->OwnCol(0)->FactValues()[0]);
+  return out;
+}
+
+TEST(PivotCube, DateSplitsGroupByTheDatesParts) {
+  using Sums = std::vector<std::pair<std::string, std::string>>;
+  const std::pair<tdDimModifier, Sums> cases[] = {
+      {dm_y_split, {{"", "32"}, {"2026", "7"}, {"2027", "24"}}},
+      {dm_q_split, {{"", "32"}, {"1", "27"}, {"2", "4"}}},
+      {dm_m_split, {{"", "32"}, {"1", "25"}, {"3", "2"}, {"4", "4"}}},
+      {dm_t_split, {{"", "32"}, {"1", "25"}, {"2", "4"}, {"3", "2"}}},
+      {dm_w_split, {{"", "32"}, {"1", "1"}, {"14", "2"}, {"15", "4"}, {"53", "24"}}},
+      {dm_dw_split, {{"", "32"}, {"2", "2"}, {"4", "1"}, {"5", "24"}, {"6", "4"}}},
+      {dm_d_split, {{"", "32"}, {"1", "25"}, {"11", "4"}, {"31", "2"}}},
+      {dm_date_split,
+       {{"", "32"}, {"2026-01-01", "1"}, {"2026-03-31", "2"}, {"2026-04-11", "4"}, {"2027-01-01", "24"}}},
+      {dm_hour_split, {{"", "32"}, {"0", "24"}, {"9", "1"}, {"13", "6"}}},
+      {dm_min_split, {{"", "32"}, {"0", "24"}, {"5", "1"}, {"30", "2"}, {"45", "4"}}},
+      {dm_sec_split, {{"", "32"}, {"0", "26"}, {"7", "1"}, {"59", "4"}}},
+      {dm_time_split, {{"", "32"}, {"00:00:00", "24"}, {"09:05:07", "1"}, {"13:30:00", "2"}, {"13:45:59", "4"}}},
+  };
+  for (const auto& [modifier, sums] : cases) {
+    SCOPED_TRACE(int(modifier));
+    tdCubeData data;
+    BuildSplit(data, "SALEDATE", modifier);
+    EXPECT_EQ(MemberSums(data.Root()), sums);
+  }
+  tdCubeData hall;
+  BuildSplit(hall, "HALL", dm_m_split);
+  EXPECT_EQ(MemberSums(hall.Root()), (Sums{{"Main", "63"}})) << "a text has no parts to split";
+}
+
+TEST(PivotCube, SplitDimensionsFilterAndListTheirMembersByFieldName) {
+  TCubeDimValues filters;
+  TCubeDimValue* months = filters.Add();
+  months->FDimName = "split";
+  months->GetValues()->Add("4");
+  months->GetValues()->Add("1");
+  tdCubeData data;
+  BuildSplit(data, "SALEDATE", dm_m_split, &filters);
+  EXPECT_EQ(MemberSums(data.Root()), (std::vector<std::pair<std::string, std::string>>{{"1", "25"}, {"4", "4"}}));
+
+  // A range on the split dimension bounds its dates: the first quarter.
+  tdCubeStruct byMonth;
+  auto* month = static_cast<tdCubeDim*>(byMonth.Dims()->Add());
+  month->PutFieldName("SALEDATE_3");
+  month->FSrcName = "SALEDATE";
+  month->FDimAxis = daVertDim;
+  month->FDimModifier = dm_m_split;
+  static_cast<tdCubeFact*>(byMonth.Facts()->Add())->PutFieldName("SUMMA");
+  TPivotCube quarter;
+  quarter.LoadRows(MomentsTable());
+  quarter.Define(byMonth);
+  quarter.SetRangeFilter("saledate_3", EncodeDate(2026, 1, 1).Value(), EncodeDate(2026, 3, 31).Value() + 0.99);
+  tdCubeData firstQuarter;
+  quarter.BuildTree(firstQuarter);
+  EXPECT_EQ(MemberSums(firstQuarter.Root()),
+            (std::vector<std::pair<std::string, std::string>>{{"1", "1"}, {"3", "2"}}));
+  EXPECT_THROW(quarter.SetRangeFilter("SALEDATE_9", 0, 1), Exception);
+
+  tdCubeStruct structure;
+  for (const auto& [name, modifier, axis] :
+       {std::tuple{"SALEDATE_1", dm_y_split, daVertDim}, std::tuple{"HALL", dm_none, daOutDim},
+        std::tuple{"WAITER", dm_none, daOutDim}}) {
+    auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
+    dim->PutFieldName(name);
+    if (modifier != dm_none) dim->FSrcName = "SALEDATE";
+    dim->FDimAxis = axis;
+    dim->FDimModifier = modifier;
+  }
+  TPivotCube cube;
+  cube.LoadRows(MomentsTable());
+  cube.Define(structure);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {{"SALEDATE_1", {"", "2026", "2027"}},
+                                                                                  {"HALL", {"Main"}}};
+  EXPECT_EQ(cube.DimensionMembers(), expected) << "an outer dimension the rows lack lists nothing";
 }
 
 TEST(PivotValueText, Table) {

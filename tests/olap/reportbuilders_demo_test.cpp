@@ -202,18 +202,26 @@ TEST_F(ReportBuildersDemo, ReportsBySqlOfTheOtherCubesPrintTheirGroupsAndRunOneS
     SCOPED_TRACE(c.cube);
     TvqOLAPReport report(kDemoReportServer);
     report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, c.cube, true)));
+    // The cube's structure with only the case's fields in the table.
     tdCubeStruct& structure = *report.GetCubeStruct();
+    for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;
+    for (int i = 0; i < structure.Facts()->Count(); ++i) structure.Facts()->Field(i)->FVisible = false;
+    int32_t position = 0;
     for (const char* name : c.rows) {
-      auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
-      dim->PutFieldName(name);
+      const int index = structure.Dims()->IndexOfName(name);
+      ASSERT_GE(index, 0) << name;
+      auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Field(index));
       dim->FCaption = name;
       dim->FDimAxis = daVertDim;
+      dim->FPosition = position++;
       dim->FDimFlags = tdDimFlags{dfTotal};
     }
     for (const char* name : c.facts) {
-      auto* fact = static_cast<tdCubeFact*>(structure.Facts()->Add());
-      fact->PutFieldName(name);
-      fact->FCaption = name;
+      const int index = structure.Facts()->IndexOfName(name);
+      ASSERT_GE(index, 0) << name;
+      structure.Facts()->Field(index)->FCaption = name;
+      structure.Facts()->Field(index)->FVisible = true;
+      structure.Facts()->Field(index)->FPosition = position++;
     }
     structure.FvDrillDown = int32_t(c.rows.size());
     report.GetRepParams()->FGenerateReportType = rtFR4;
@@ -257,10 +265,12 @@ TEST_F(ReportBuildersDemo, ADateFilterNarrowsTheRowsAndNamesTheReportsPeriod) {
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
   TvqOLAPReport report(kDemoReportServer);
   report.SetReport(definition);
-  auto* date = static_cast<tdCubeDim*>(report.GetCubeStruct()->Dims()->Add());
-  date->PutFieldName("SALEDATE");
-  date->FFieldType = oftDateTime;
-  date->FDimAxis = daOutDim;
+  // The sale date outside the table, as the cube's structure has it.
+  const int dateIndex = report.GetCubeStruct()->Dims()->IndexOfName("SALEDATE");
+  ASSERT_GE(dateIndex, 0);
+  auto* date = static_cast<tdCubeDim*>(report.GetCubeStruct()->Dims()->Field(dateIndex));
+  EXPECT_EQ(date->FFieldType, oftDateTime);
+  EXPECT_EQ(date->FDimAxis, daOutDim);
   auto* october = static_cast<TDateFilterItem*>(report.FilterItems()->Add(std::make_unique<TDateFilterItem>()));
   october->FFieldName = "SALEDATE";
   october->Dim = date;

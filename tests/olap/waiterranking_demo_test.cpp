@@ -4,11 +4,9 @@
 // report on the cube picks the role's only report server in the filter
 // settings form. That loads the server's cube into the engine, whose trees,
 // whole and under a one-restaurant value filter, are the reporting
-// database's GROUP BY.
+// database's GROUP BY, and whose waiters the waiter row then offers.
 #include <gmock/gmock.h>
 
-#include "core/system/rpc.h"
-#include "core/values/varrecut.h"
 #include "domain/olap/extbases.h"
 #include "domain/olap/olapitems.h"
 #include "domain/staff/access.h"
@@ -32,7 +30,6 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
-#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "support/demologin.h"
@@ -49,21 +46,6 @@ constexpr int32_t kWaiterRankingCube = 2;
 constexpr int32_t kDemoReportServer = 1;
 
 using Rows = std::vector<std::vector<std::string>>;
-
-// The report over the cube's structure as the report server describes it
-// (its "RPCLoadCube2MemTbl" structure text): the demo's cubes keep none of
-// their own.
-class TServerStructReport : public TvqOLAPReport {
- public:
-  using TvqOLAPReport::TvqOLAPReport;
-  std::string CubeStructText(Tvq7OlapCube* cube) override {
-    TArrayOfConst results;
-    ScopeExit clear([&results] { ClearRPCValues(results); });
-    RPCExecChecked(TDemoLogin::kServer, "RPCLoadCube2MemTbl", {TVarRec(cube->GetIdent()), TVarRec(int32_t(1))}, results,
-                   300000);
-    return GetConstArgStr(results, 2, "");
-  }
-};
 
 class WaiterRankingDemo : public ReportingDemoSuite<uitest::GuiFixture> {
  protected:
@@ -151,7 +133,8 @@ TEST_F(WaiterRankingDemo, ChoosingTheServerLoadsTheCubeWhoseTreesAreTheDatabases
   auto* cube = ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, kWaiterRankingCube, true));
   ASSERT_NE(cube, nullptr);
   EXPECT_EQ(cube->GetItemName(), "Waiter ranking");
-  TServerStructReport report(0);
+  // The structure the demo keeps with the cube.
+  TvqOLAPReport report(0);
   report.SetCube(cube);
   // The report's layout: restaurants down, their waiters under them.
   tdCubeStruct* structure = report.GetCubeStruct();
@@ -188,6 +171,8 @@ TEST_F(WaiterRankingDemo, ChoosingTheServerLoadsTheCubeWhoseTreesAreTheDatabases
   ASSERT_TRUE(items.ServerData) << "choosing the server loads its cube";
   ASSERT_NE(report.ReportServer(), nullptr);
   EXPECT_EQ(report.ReportServer()->GetIdent(), kDemoReportServer);
+  static_cast<TMiscFilterItemEditor*>(waiterRow.get())->GetSelectValues(offered);
+  EXPECT_EQ(offered, "Anna,Ben,Clara,David") << "the waiter row offers the cube's waiters";
 
   // The whole cube: every restaurant's four seeded waiters with their sums.
   const Rows all =

@@ -237,11 +237,28 @@ void SetChartParams(const char* params) {
 
 // --- filters
 
-int32_t GetValuesFilters(TStream* values, bool) {
+// With the flag the value filters as set (the report takes its own back);
+// without it every dimension's members, the choices a filter may offer.
+int32_t GetValuesFilters(TStream* values, bool filtersOnly) {
   return Guarded([&] {
-    const TEngineCube& cube = Engine().CurrentCube();
+    TEngineCube& cube = Engine().CurrentCube();
     if (values == nullptr) throw Exception("No stream for the filters.");
-    cube.Filters.SaveToStream(*values);
+    if (filtersOnly) {
+      cube.Filters.SaveToStream(*values);
+      return;
+    }
+    if (!cube.Structure) throw Exception("The cube has no structure.");
+    if (!cube.HasRows) throw Exception("The cube has no data.");
+    cube.Pivot.Define(*cube.Structure);
+    TCubeDimValues members;
+    for (const auto& [name, captions] : cube.Pivot.DimensionMembers()) {
+      TStringList list;
+      for (const std::string& caption : captions) list.Add(caption);
+      TCubeDimValue* entry = members.Add();
+      entry->FDimName = name;
+      entry->SetValues(&list);
+    }
+    members.SaveToStream(*values);
   });
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include "localdb/base/dataset.h"
@@ -63,8 +65,16 @@ struct TAccumulator {
   }
 };
 
+// A dimension's values: a column of the rows, split by the modifier when
+// the column holds dates or times.
+struct TDimKey {
+  int Column = -1;
+  tdDimModifier Modifier = dm_none;
+  auto operator<=>(const TDimKey&) const = default;
+};
+
 struct TPivotDim {
-  int Column;  // in the rows
+  TDimKey Key;
   tdDimFlags Flags;
 };
 
@@ -123,6 +133,75 @@ std::string ShortestNumber(double value) {
   return std::string(buffer, end);
 }
 
+// ISO day of the week, Monday 1 to Sunday 7; day 0 was a Saturday.
+int IsoDayOfWeek(int64_t day) { return int(((day + 5) % 7 + 7) % 7) + 1; }
+
+// ISO week number: the week that holds the year's first Thursday is week 1.
+int IsoWeek(int64_t day) {
+  const int64_t thursday = day - IsoDayOfWeek(day) + 4;
+  int year, month, dayOfMonth;
+  DecodeDate(TDateTime(double(thursday)), year, month, dayOfMonth);
+  const auto firstOfYear = int64_t(EncodeDate(year, 1, 1).Value());
+  return int((thursday - firstOfYear) / 7) + 1;
+}
+
+// The member of a date-time under a split: its caption, and its value for
+// the members' order. The parts are those the reporting database's date
+// functions give (ISO weeks and week days, ten-day periods 1 to 3), so a
+// split pivot equals its GROUP BY.
+std::pair<std::string, Variant> SplitMember(double days, tdDimModifier modifier) {
+  // Whole milliseconds first: a midnight kept a rounding short of itself
+  // belongs to its own day, not the one before.
+  const double exact = std::round(days * 86400000.0) / 86400000.0;
+  const auto day = int64_t(std::floor(exact));
+  int year, month, dayOfMonth, hour, minute, second, msec;
+  DecodeDateTime(TDateTime(exact), year, month, dayOfMonth, hour, minute, second, msec);
+  int part = 0;
+  switch (modifier) {
+    case dm_y_split:
+      part = year;
+      break;
+    case dm_q_split:
+      part = (month - 1) / 3 + 1;
+      break;
+    case dm_m_split:
+      part = month;
+      break;
+    case dm_t_split:
+      part = std::min(3, (dayOfMonth - 1) / 10 + 1);
+      break;
+    case dm_w_split:
+      part = IsoWeek(day);
+      break;
+    case dm_dw_split:
+      part = IsoDayOfWeek(day);
+      break;
+    case dm_d_split:
+      part = dayOfMonth;
+      break;
+    case dm_hour_split:
+      part = hour;
+      break;
+    case dm_min_split:
+      part = minute;
+      break;
+    case dm_sec_split:
+      part = second;
+      break;
+    case dm_date_split:
+      return {FormatDateTime("yyyy-mm-dd", TDateTime(double(day))), Variant(double(day))};
+    case dm_time_split: {
+      const double time = exact - double(day);
+      return {FormatDateTime("hh:nn:ss", TDateTime(time)), Variant(time)};
+    }
+    default:
+      break;
+  }
+  return {std::to_string(part), Variant(double(part))};
+}
+
+bool IsDateSplit(tdDimModifier modifier) { return modifier != dm_none && modifier != dm_user; }
+
 // The horizontal path of the total column.
 const std::string kTotalColumnKey;
 
@@ -130,16 +209,19 @@ const std::string kTotalColumnKey;
 
 struct TPivotCube::TImpl {
   std::vector<std::string> fieldNames;
-  std::vector<TDimColumn> dimColumns;    // by rows' column; built on demand
-  std::vector<TFactColumn> factColumns;  // by rows' column
+  std::map<TDimKey, TDimColumn> dimColumns;  // built on demand
+  std::vector<TFactColumn> factColumns;      // by rows' column
   std::vector<bool> columnIsDim, columnIsFact;
   TMemoryTable rows;  // the cube's own copy: its cursor walks the columns
   int32_t rowCount = 0;
 
   std::vector<TPivotDim> vertical, horizontal;
   std::vector<TPivotFact> facts;
-  // Allowed member numbers per rows' column; empty: all.
-  std::map<int, std::vector<bool>> allowed;
+  // Every dimension of the structure by field name, for the
+  // value filters and the members the engine lists.
+  std::vector<std::pair<std::string, TDimKey>> named;
+  // Allowed member numbers per dimension; empty: all.
+  std::map<TDimKey, std::vector<bool>> allowed;
   // The kept interval of values per rows' column.
   std::map<int, std::pair<double, double>> ranges;
   std::map<int, std::vector<double>> rangeValues;  // NaN: no value
@@ -175,16 +257,33 @@ struct TPivotCube::TImpl {
     return -1;
   }
 
-  TDimColumn& DimColumn(int column) {
-    TDimColumn& dim = dimColumns[size_t(column)];
+  // A dimension of the structure by its field name, else a column of the rows.
+  std::optional<TDimKey> KeyByName(const std::string& name) const {
+    for (const auto& [field, key] : named)
+      if (SameText(field, name)) return key;
+    if (const int c = ColumnOf(name); c >= 0) return TDimKey{c, dm_none};
+    return std::nullopt;
+  }
+
+  // A split needs a date or time column: a text or number has no parts.
+  TDimKey KeyOf(int column, tdDimModifier modifier) const {
+    return {column, IsDateColumn(column) && IsDateSplit(modifier) ? modifier : dm_none};
+  }
+
+  TDimColumn& DimColumn(TDimKey key) {
+    TDimColumn& dim = dimColumns[key];
     if (!dim.RowMembers.empty() || rowCount == 0) return dim;
-    dim.Name = fieldNames[size_t(column)];
+    dim.Name = fieldNames[size_t(key.Column)];
     std::unordered_map<std::string, int32_t> index;
     rows.First();
     dim.RowMembers.reserve(size_t(rowCount));
     while (rows.Next()) {
-      const Variant v = rows.Value(column);
-      const std::string caption = v.IsNull() ? std::string() : v.AsString();
+      Variant v = rows.Value(key.Column);
+      std::string caption;
+      if (!v.IsNull() && key.Modifier != dm_none)
+        std::tie(caption, v) = SplitMember(v.AsDouble(), key.Modifier);
+      else if (!v.IsNull())
+        caption = v.AsString();
       auto [it, added] = index.emplace(caption, static_cast<int32_t>(dim.Captions.size()));
       if (added) {
         dim.Captions.push_back(caption);
@@ -331,7 +430,9 @@ void TPivotCube::LoadRows(const TMemoryTable& table) {
   m.rowCount = table.RecordCount();
   m.fieldNames.clear();
   for (const TMemFieldDef& def : table.FieldDefs()) m.fieldNames.push_back(def.Name);
-  m.dimColumns.assign(m.fieldNames.size(), {});
+  m.dimColumns.clear();
+  m.named.clear();
+  m.allowed.clear();
   m.factColumns.assign(m.fieldNames.size(), {});
   m.rangeValues.clear();
   m.ranges.clear();
@@ -342,6 +443,7 @@ void TPivotCube::Define(ICubeStruct& structure) {
   m.vertical.clear();
   m.horizontal.clear();
   m.facts.clear();
+  m.named.clear();
   auto column = [&](ICubeField& field) {
     const std::string src = field.GetSrcName();
     const int c = m.ColumnOf(src.empty() ? field.GetFieldName() : src);
@@ -358,8 +460,16 @@ void TPivotCube::Define(ICubeStruct& structure) {
   for (int32_t i = 0; i < dims->Count(); ++i) {
     IPtr<ICubeDim> dim = dims->GetDim(i);
     const tdDimAxis axis = dim->GetDimAxis();
-    if (axis != daVertDim && axis != daHorDim) continue;
-    (axis == daVertDim ? rows : cols).push_back({dim->GetPosition(), {column(*dim), dim->GetDimFlags()}});
+    if (axis != daVertDim && axis != daHorDim) {
+      // A dimension outside the pivot may still filter or list its values.
+      const std::string src = dim->GetSrcName();
+      if (const int c = m.ColumnOf(src.empty() ? dim->GetFieldName() : src); c >= 0)
+        m.named.emplace_back(dim->GetFieldName(), m.KeyOf(c, dim->GetDimModifier()));
+      continue;
+    }
+    const TDimKey key = m.KeyOf(column(*dim), dim->GetDimModifier());
+    m.named.emplace_back(dim->GetFieldName(), key);
+    (axis == daVertDim ? rows : cols).push_back({dim->GetPosition(), {key, dim->GetDimFlags()}});
   }
   auto byPosition = [](const TPlaced& a, const TPlaced& b) { return a.Position < b.Position; };
   std::stable_sort(rows.begin(), rows.end(), byPosition);
@@ -384,14 +494,30 @@ void TPivotCube::SetValueFilters(const TCubeDimValues& filters) {
   m.allowed.clear();
   for (int i = 0; i < filters.Count(); ++i) {
     const TCubeDimValue* filter = filters.Item(i);
-    const int c = m.ColumnOf(filter->FDimName);
-    if (c < 0 || filter->GetValues()->Count() == 0) continue;
-    const TDimColumn& dim = m.DimColumn(c);
+    if (filter->GetValues()->Count() == 0) continue;
+    const std::optional<TDimKey> key = m.KeyByName(filter->FDimName);
+    if (!key) continue;
+    const TDimColumn& dim = m.DimColumn(*key);
     std::vector<bool> allowed(dim.Captions.size(), false);
     for (size_t member = 0; member < dim.Captions.size(); ++member)
       allowed[member] = filter->GetValues()->IndexOf(dim.Captions[member]) >= 0;
-    m.allowed[c] = std::move(allowed);
+    m.allowed[*key] = std::move(allowed);
   }
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> TPivotCube::DimensionMembers() const {
+  TImpl& m = *impl_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  for (const auto& [name, key] : m.named) {
+    const TDimColumn& dim = m.DimColumn(key);
+    std::vector<int32_t> order(dim.Captions.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return TImpl::Before(dim, false, a, b); });
+    std::vector<std::string> captions;
+    for (int32_t member : order) captions.push_back(dim.Captions[size_t(member)]);
+    out.emplace_back(name, std::move(captions));
+  }
+  return out;
 }
 
 bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdCubeData& tree) const {
@@ -399,19 +525,25 @@ bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdC
   const auto type = [&](int column) { return m.rows.FieldDefs()[size_t(column)].DataType; };
   const auto isText = [&](int column) { return type(column) == kTextType || type(column) == kWideTextType; };
   std::vector<int> dimColumns;
-  for (const TPivotDim& d : m.vertical) dimColumns.push_back(d.Column);
-  for (const TPivotDim& d : m.horizontal) dimColumns.push_back(d.Column);
+  for (const TPivotDim& d : m.vertical) dimColumns.push_back(d.Key.Column);
+  for (const TPivotDim& d : m.horizontal) dimColumns.push_back(d.Key.Column);
   for (int c : dimColumns)
     if (!isText(c) || !IsPlainColumnName(m.fieldNames[size_t(c)])) return false;
+  // A split is made from the rows: the statement groups whole values only.
+  for (const TPivotDim& d : m.vertical)
+    if (d.Key.Modifier != dm_none) return false;
+  for (const TPivotDim& d : m.horizontal)
+    if (d.Key.Modifier != dm_none) return false;
   for (const TPivotFact& f : m.facts) {
     const bool modified =
         f.Modifier == famCOUNT || f.Modifier == famMIN || f.Modifier == famMAX || f.Modifier == famAVG;
     if ((f.Aggregate == faLAST && !modified) || !IsPlainColumnName(m.fieldNames[size_t(f.Column)])) return false;
   }
   std::vector<std::string> conditions;
-  for (const auto& [column, allowed] : m.allowed) {
-    if (!isText(column) || !IsPlainColumnName(m.fieldNames[size_t(column)])) return false;
-    const TDimColumn& dim = m.DimColumn(column);
+  for (const auto& [key, allowed] : m.allowed) {
+    const int column = key.Column;
+    if (key.Modifier != dm_none || !isText(column) || !IsPlainColumnName(m.fieldNames[size_t(column)])) return false;
+    const TDimColumn& dim = m.DimColumn(key);
     std::string list;
     for (size_t member = 0; member < allowed.size(); ++member)
       if (allowed[member]) list += (list.empty() ? "" : ", ") + TextLiteral(dim.Captions[member]);
@@ -532,9 +664,10 @@ bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdC
 
 void TPivotCube::SetRangeFilter(const std::string& field, double from, double to) {
   TImpl& m = *impl_;
-  const int c = m.ColumnOf(field);
-  if (c < 0) throw Exception(Format(GetCubeConst(12), {TVarRec(field)}));
-  m.ranges[c] = {from, to};
+  // A split dimension's range bounds the dates it is made from.
+  const std::optional<TDimKey> key = m.KeyByName(field);
+  if (!key) throw Exception(Format(GetCubeConst(12), {TVarRec(field)}));
+  m.ranges[key->Column] = {from, to};
 }
 
 void TPivotCube::ClearRangeFilters() { impl_->ranges.clear(); }
@@ -544,12 +677,12 @@ void TPivotCube::BuildTree(tdCubeData& tree) const {
   tree.Clear();
   const size_t vDepth = m.vertical.size(), hDepth = m.horizontal.size();
   std::vector<TDimColumn*> vDims, hDims;
-  for (const TPivotDim& d : m.vertical) vDims.push_back(&m.DimColumn(d.Column));
-  for (const TPivotDim& d : m.horizontal) hDims.push_back(&m.DimColumn(d.Column));
+  for (const TPivotDim& d : m.vertical) vDims.push_back(&m.DimColumn(d.Key));
+  for (const TPivotDim& d : m.horizontal) hDims.push_back(&m.DimColumn(d.Key));
   std::vector<TFactColumn*> factColumns;
   for (const TPivotFact& f : m.facts) factColumns.push_back(&m.FactColumn(f.Column));
   std::vector<std::pair<const std::vector<bool>*, const TDimColumn*>> filters;
-  for (const auto& [column, allowed] : m.allowed) filters.emplace_back(&allowed, &m.DimColumn(column));
+  for (const auto& [key, allowed] : m.allowed) filters.emplace_back(&allowed, &m.DimColumn(key));
   struct TRange {
     const std::vector<double>* Values;
     double From, To;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "domain/olap/olapfields.h"
@@ -43,13 +44,23 @@ class TPivotCube {
   // SrcName, else FieldName (ignoring case).
   void LoadRows(const TMemoryTable& table);
   // Takes the pivot; a field the rows lack raises Exception with text 12.
+  // A dimension with a date or time modifier over a date-time column splits
+  // it: year, quarter, month, ten days (1 to 3), ISO week, ISO day of the
+  // week, day of the month, hour, minute and second as numbers; the date as
+  // "yyyy-mm-dd" and the time as "hh:nn:ss". Over other columns a modifier
+  // is ignored.
   void Define(ICubeStruct& structure);
-  // Members of a dimension outside its non-empty list are left out.
+  // Members of a dimension outside its non-empty list are left out; a
+  // filter names a dimension of the structure, else a column of the rows.
   void SetValueFilters(const TCubeDimValues& filters);
+  // Every dimension of the defined structure whose column the rows have, by
+  // field name, with its members in their order.
+  std::vector<std::pair<std::string, std::vector<std::string>>> DimensionMembers() const;
   // Rows whose value of the field (a date-time as its days, a number) lies
   // outside from..to, both included, are left out, as are rows without a
-  // value there; a field has one such filter, the last one set. A field the
-  // rows lack raises Exception with text 12.
+  // value there; a field has one such filter, the last one set. The field
+  // is a column of the rows or a dimension of the defined structure (a split
+  // one bounds its column); another raises Exception with text 12.
   void SetRangeFilter(const std::string& field, double from, double to);
   void ClearRangeFilters();
   void BuildTree(tdCubeData& tree) const;

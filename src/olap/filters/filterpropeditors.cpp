@@ -431,8 +431,11 @@ void TMiscFilterItemEditor::GetSelectValues(std::string& commaText) {
   TFilterItems* items = GetFilterItems(*this);
   if (items == nullptr || !items->ServerData || item->Dim == nullptr) return;
   TCubeDimValues values;
-  values.LoadFromCube(true);
-  if (TCubeDimValue* entry = values.FindByName(item->Dim->FSrcName); entry && entry->GetValues())
+  values.LoadFromCube(false);
+  // A structure read from its text leaves a source name equal to the field
+  // name unwritten.
+  const std::string source = item->Dim->FSrcName.empty() ? item->Dim->FFieldName : item->Dim->FSrcName;
+  if (TCubeDimValue* entry = values.FindByName(source); entry && entry->GetValues())
     commaText = entry->GetValues()->CommaText();
 }
 

@@ -1,10 +1,13 @@
 #include "refserv/reporting/demosales.h"
 
+#include <map>
 #include <random>
 
+#include "domain/model/itemsof.h"
 #include "domain/olap/olapitems.h"
 #include "domain/olap/olapstatuses.h"
 #include "localdb/base/dataset.h"
+#include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
 #include "olap/sql/rowsettext.h"
 #include "olap/sql/sqlbasemngr.h"
@@ -61,6 +64,25 @@ std::string Quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
   return out + "'";
+}
+
+tdOLAPFieldType FieldTypeOf(TSalesColumn column) {
+  switch (column) {
+    case scSaleDate:
+      return oftDateTime;
+    case scSumma:
+    case scQnt:
+      return oftFloat;
+    default:
+      return oftString;
+  }
+}
+
+// The view column a cube field reads.
+const TViewColumn* ViewColumnOf(const TCubeView& view, const std::string& alias) {
+  for (const TViewColumn& c : view.Columns)
+    if (SameText(c.Alias, alias)) return &c;
+  return nullptr;
 }
 
 std::string CentsText(int32_t cents) { return Format("%d.%.2d", {cents / 100, cents % 100}); }
@@ -146,9 +168,48 @@ TMemoryTable DemoCubeRows(int32_t cube, const std::vector<TDemoSale>& sales) {
   return table;
 }
 
+std::string DemoCubeStructure(Tvq7OlapCube& cube) {
+  const TCubeView& view = ViewOf(cube.GetIdent());
+  tdCubeStruct structure;
+  std::map<tdDimAxis, int32_t> positions;
+  int32_t factPosition = 0;
+  Tvq7OlapCubeFields* fields = cube.GetFields();
+  for (int32_t i = 0; i < fields->GetCount(); ++i) {
+    Tvq7OlapCubeField* field = fields->ItemAt(i);
+    const TViewColumn* column = ViewColumnOf(view, field->GetDataAlias());
+    // A calculated fact has no column of the view to read.
+    if (field->IsCalculated() || column == nullptr) continue;
+    const std::string name = field->GetSplitAlias();
+    if (field->FAxis == daFact) {
+      auto* fact = static_cast<tdCubeFact*>(structure.Facts()->Add());
+      fact->PutFieldName(name);
+      fact->FSrcName = column->Alias;
+      fact->PutCaption(field->GetDisplayUserName());
+      fact->FAggrID = field->FFactAggrID;
+      fact->FPosition = factPosition++;
+      continue;
+    }
+    auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Add());
+    dim->PutFieldName(name);
+    dim->FSrcName = column->Alias;
+    dim->PutCaption(field->GetDisplayUserName());
+    dim->FDimAxis = field->FAxis;
+    dim->FPosition = positions[field->FAxis]++;
+    dim->FFieldType = FieldTypeOf(column->Source);
+    dim->FDimModifier = field->FDimModifier;
+  }
+  return structure.AsText();
+}
+
 void StoreDemoCubeData() {
   const std::vector<TDemoSale> sales = DemoSalesHistory();
   for (int32_t cube : DemoSalesCubes()) {
+    // The structure the build leaves with the cube, which its reports read.
+    auto* item = RefItemOf<Tvq7OlapCube>(kOlapCubesRefNo, cube);
+    if (item == nullptr) throw Exception(Format("Demo data: cube %d is not made", {cube}));
+    item->BeginEdit();
+    item->SetBlobString("struct", DemoCubeStructure(*item));
+    item->Post();
     Tvq7OLAPCubeStatus* status = FindStatus4ServAndObject(kDemoReportServer, kOlapCubesRefNo, true, cube);
     if (status == nullptr) throw Exception("Demo data: the cube statuses are not loaded");
     MarkBuildStarted(status);

@@ -11,6 +11,7 @@
 namespace vq {
 
 class TMemoryTable;
+class Tvq7OlapCube;
 class TVQ7dbSQL;
 
 struct TDemoSale {
@@ -29,7 +30,12 @@ std::vector<int32_t> DemoSalesCubes();
 // by its data alias, as the view "vvq7CubeView<cube>" of the reporting
 // database has them. Raises for another cube.
 TMemoryTable DemoCubeRows(int32_t cube, const std::vector<TDemoSale>& sales);
-// Stores each demo cube's rows as its built data on the demo report server
+// The structure of a demo sales cube over its view's columns: a dimension
+// per field (named by its split alias, reading its data alias, with its
+// modifier) and a fact per field the view holds; calculated facts are left
+// out. Raises for another cube.
+std::string DemoCubeStructure(Tvq7OlapCube& cube);
+// Stores each demo cube's structure as its blob "struct" and its rows as its built data on the demo report server
 // (the demo collections are loaded).
 void StoreDemoCubeData();
 // Writes the table "sales" and the views of the demo cubes into the
