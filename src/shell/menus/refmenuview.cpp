@@ -228,7 +228,6 @@ TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string re
     TRefFormWindow* window = OpenForm(formClass);
     return window == nullptr ? nullptr : &window->Form();
   });
-  ConnectedReportServerHook.Set(&ConnectedReportingServerIdent);
   if (QMenu* reports = Menu("bsReports")) connect(reports, &QMenu::aboutToShow, this, &TRefMenu::BuildReportsMenu);
 }
 
