@@ -58,9 +58,6 @@ int32_t SelectItemFromList(int32_t refNo, int32_t preselect);
 // Opens a plug-in's window by name and caption; without a plug-in manager nothing opens.
 inline std::function<void(const std::string& name, const std::string& caption)> PluginOpenHook;
 
-// What the menu asks the user: a Yes/No question (true for Yes).
-inline std::function<bool(const std::string& text)> RefMenuConfirmHook;
-
 class TRefMenu : public QObject {
   Q_OBJECT
  public:
