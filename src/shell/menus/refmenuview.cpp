@@ -414,9 +414,9 @@ QAction* TRefMenu::MakeMainMenuItem(const std::string& guid, QMenu* target, int 
       action = menu->menuAction();
     } else {
       action = new QAction(&frame_);
-      connect(action, &QAction::triggered, this, [name] {
+      connect(action, &QAction::triggered, this, [this, name] {
         const std::string pluginGuid = GuidOfPluginMenuItem(name);
-        if (!pluginGuid.empty() && PluginOpenHook) PluginOpenHook(pluginGuid, pluginGuid);
+        if (!pluginGuid.empty() && pluginOpener_) pluginOpener_(pluginGuid, pluginGuid);
       });
     }
     action->setObjectName(QString::fromStdString(name));
