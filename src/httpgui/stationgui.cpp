@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -78,14 +79,16 @@ TStationGUI::TStationGUI(TfmMain& frame, TRefMenu& menu, std::unique_ptr<IForeig
   };
   SetStationGUI(this);
   WindowOwner() = this;
-  PluginOpenHook = [this](const std::string& guid, const std::string& caption) { OpenPluginForm(guid, caption); };
+  // The menu may outlive this object (or go first): the opener checks that it still lives.
+  menu_.SetPluginOpener([gui = QPointer<TStationGUI>(this)](const std::string& guid, const std::string& caption) {
+    if (gui) gui->OpenPluginForm(guid, caption);
+  });
 }
 
 TStationGUI::~TStationGUI() {
   Close();
   SetStationGUI(nullptr);
   if (WindowOwner() == this) WindowOwner() = nullptr;
-  PluginOpenHook = nullptr;
 }
 
 // Calls from HTTP threads wait here for the GUI thread; closing wakes them

@@ -4,7 +4,7 @@
 
 #include "fixtures.h"
 #include "inspector/xsd/connstring.h"
-#include "rtl/scopeguard.h"
+#include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -52,11 +52,11 @@ TEST_F(ConnectionStringDialog, TheTableEditsPairsAndTheEditorStoresTheResult) {
     std::string answer, stored;
   } cases[] = {{true, "  Host=db3  ", "Host=db3"}, {false, "Host=ignored", "Host=db3"}};
   for (const Case& c : cases) {
-    ConnectionStringDialogHook.Set([&](std::string& text) {
+    TScriptedContext context;
+    context.Dialogs.OnModal(&ExecConnectionStringDialog, [&](std::string& text) {
       if (c.accepted) text = c.answer;
       return c.accepted;
     });
-    ScopeExit reset([] { ConnectionStringDialogHook.Reset(); });
     TEditInfo info;
     EXPECT_THROW(editor.ButtonClick(info), EPropertyUnchanged);
     EXPECT_EQ(sample.FName, c.stored);

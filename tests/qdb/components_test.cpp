@@ -18,7 +18,7 @@ class QdbComponents : public ::testing::Test {
     file_.SetFileName(path_);
     file_.SetPassword("pw");
   }
-  void TearDown() override { OnQdbWrongPassword = {}; }
+  void TearDown() override { OnQdbWrongPassword.Reset(); }
   void Append(std::int32_t key, const std::string& name) {
     table_->Append();
     table_->Fields(0).SetAsInteger(key);
@@ -45,11 +45,11 @@ TEST_F(QdbComponents, WrongPasswordRaisesCode4NamingTheFileOrRetries) {
     EXPECT_EQ(std::string(e.what()), "Wrong password, file: " + path_);
   }
   int asked = 0;
-  OnQdbWrongPassword = [&](TQdbFile& f) {
+  OnQdbWrongPassword.Set([&](TQdbFile& f) {
     ++asked;
     f.SetPassword("pw");
     return true;
-  };
+  });
   file_.SetActive(true);
   EXPECT_TRUE(file_.Active());
   EXPECT_EQ(asked, 1);

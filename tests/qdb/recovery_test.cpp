@@ -19,15 +19,19 @@ namespace {
 
 using namespace qdbformat;
 
+// What a forked child of KilledAt sees of each step before it may die.
+std::function<void(TQdbStep)> StepObserver;
+
 // Runs body in a forked child that kills itself with SIGKILL at the nth
 // report of step. True when the child died that way.
 bool KilledAt(TQdbStep step, int nth, const std::function<void()>& body) {
   const pid_t pid = fork();
   if (pid == 0) {
     int seen = 0;
-    QdbStepHook = [&](TQdbStep s) {
+    QdbStepHook.Set([&](TQdbStep s) {
+      if (StepObserver) StepObserver(s);
       if (s == step && ++seen == nth) raise(SIGKILL);
-    };
+    });
     body();
     _exit(0);
   }
@@ -191,10 +195,8 @@ TEST_F(QdbRecovery, InterruptedPacketMergeIsFinishedFromItsCopy) {
       TODatabase db;
       TOTable* t;
       if (OpenDb(db, file_) != qdbOk || db.GetTable(0, t) != qdbOk) _exit(3);
-      auto hook = QdbStepHook;
-      QdbStepHook = [&](TQdbStep s) {
+      StepObserver = [&](TQdbStep s) {
         if (s == TQdbStep::InsertMarked) *marked = 1;
-        hook(s);
       };
       t->BeginInsert(true);
       for (int i = 40; i >= 1; --i) {
@@ -370,9 +372,9 @@ TEST_F(QdbRecovery, RandomKillsNeverLeaveATableUnreadableOrARecordHalfWritten) {
     const pid_t pid = fork();
     if (pid == 0) {
       int steps = 0;
-      QdbStepHook = [&](TQdbStep) {
+      QdbStepHook.Set([&](TQdbStep) {
         if (++steps == killAfter) raise(SIGKILL);
-      };
+      });
       TODatabase db;
       TOTable* t;
       if (OpenDb(db, file_) != qdbOk || db.GetTable(0, t) != qdbOk) _exit(3);

@@ -16,6 +16,7 @@
 #include "inspector/prices/taxgroups.h"
 #include "refedit/tree/classtree.h"
 #include "refs/items/refcollection.h"
+#include "support/scriptedcontext.h"
 
 namespace vq::test {
 namespace {
@@ -107,7 +108,8 @@ TEST_F(TaxGroupRows, AGroupRowWritesEachRestaurantAndShowsTheirCommonValue) {
   ASSERT_NE(top, nullptr);
   inspector.SetFocusedRow(top);
   // The "G" button asks for the grouping.
-  TaxGroupMenuHook.Set([](const std::vector<std::string>& captions) {
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ShowTaxGroupMenu, [](const std::vector<std::string>& captions) -> std::optional<int> {
     EXPECT_EQ(captions, (std::vector<std::string>{"Do not group", "Group by Regions", "Group by Franchisee",
                                                   "Group by Concept"}));
     return 1;
@@ -116,7 +118,6 @@ TEST_F(TaxGroupRows, AGroupRowWritesEachRestaurantAndShowsTheirCommonValue) {
   info.ButtonIndex = 3;
   info.Inspector = &inspector;
   EXPECT_THROW(top->Editor->ButtonClick(info), EPropertyUnchanged) << "rows moved, no value changed";
-  TaxGroupMenuHook.Reset();
   ASSERT_EQ(Layout(top).size(), 2u);
   TvqInspectorRow* harbour = top->Children[0];
   TvqInspectorRow* oldTown = top->Children[1];
@@ -194,7 +195,8 @@ TEST_F(TaxGroupRows, InTheMenuEditorAGroupChoiceIsUndoneWithTheWindowAndTheRowsS
   tvqObjectInspector view(inspector);
   // The row's in-place editor carries the "G" button; a click asks for the grouping.
   int asked = 0;
-  TaxGroupMenuHook.Set([&](const std::vector<std::string>&) {
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ShowTaxGroupMenu, [&](const std::vector<std::string>&) -> std::optional<int> {
     ++asked;
     return 0;
   });
@@ -205,7 +207,6 @@ TEST_F(TaxGroupRows, InTheMenuEditorAGroupChoiceIsUndoneWithTheWindowAndTheRowsS
   ASSERT_NE(g, nullptr);
   g->click();
   QApplication::processEvents();
-  TaxGroupMenuHook.Reset();
   EXPECT_EQ(asked, 1);
   top = inspector.FindRow("TaxDishType");
   ASSERT_NE(top, nullptr);

@@ -79,9 +79,8 @@ TEST_F(PluginMenu, SameGuidGivesOneItemWithTwoLinksAndItsClickOpensThePlugin) {
   EXPECT_EQ(menu.FindMenuItemByGuid(guid), first);
   EXPECT_EQ(menu.Guids().Size(), 172u);
   std::vector<std::string> opened;
-  PluginOpenHook = [&opened](const std::string& name, const std::string&) { opened.push_back(name); };
+  menu.SetPluginOpener([&opened](const std::string& name, const std::string&) { opened.push_back(name); });
   first->trigger();
-  PluginOpenHook = nullptr;
   EXPECT_EQ(opened, std::vector<std::string>{guid});
   QAction* sub = menu.MakeMainMenuItem("{AAAAAAAA-2222-3333-4444-555555555555}", nullptr, 16);
   EXPECT_NE(sub->menu(), nullptr);

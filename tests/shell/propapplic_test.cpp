@@ -567,5 +567,48 @@ TEST_F(PropertyRulesTest, SchemesPeriodsSelectorsCubesAndTariffDetailsReadTheirT
   }
 }
 
+// The kinds of menu item show the rows of their own kind: a usual dish those
+// of its price mode, a combo no device links, a tariff its time limits only
+// when it is not charged once.
+TEST_F(PropertyRulesTest, MenuItemKindsShowTheRowsOfTheirPriceModeAndRateType) {
+  // An item's kind is its sale-object type.
+  auto* dish = Item<TVQ7MenuItemUsual>(11);
+  auto* combo = Item<TVQ7MenuItemCombo>(12);
+  auto* tariff = Item<TVQ7MenuItemTarif>(13);
+  combo->FSaleObjectType = sotComboMenuItem;
+  tariff->FSaleObjectType = sotTarifItem;
+  // In the price mode in which a dish shows its device links.
+  combo->SetPriceMode(pmPerDose);
+  struct ModeCase {
+    TMIPriceMode mode;
+    const char* name;
+    bool shown;
+  };
+  const ModeCase modes[] = {
+      {pmPerPiece, "ChangeQntOnce", false},       {pmPerPiece, "PortionWeight", false},
+      {pmPerPiece, "ConfirmQnt", true},           {pmPerPiece, "DEVICES^1", false},
+      {pmPerUnitOfWeight, "ChangeQntOnce", true}, {pmPerUnitOfWeight, "PortionWeight", true},
+      {pmPerDose, "ChangeQntOnce", false},        {pmPerDose, "ConfirmQnt", false},
+      {pmPerDose, "AddLineMode", false},          {pmPerDose, "DEVICES^1", true},
+      {pmPerPortion, "PRICETYPES^2Bonus", false}, {pmPerPortion, "PRICETYPES^2", true},
+  };
+  for (const ModeCase& c : modes) {
+    dish->SetPriceMode(c.mode);
+    ASSERT_EQ(dish->GetPriceMode(), c.mode);
+    EXPECT_EQ(IsPropertyApplicable(c.name, dish), c.shown) << c.name << " in price mode " << int(c.mode);
+  }
+  ExpectCases({{combo, "DEVICES^1", false},
+               {combo, "PRICETYPES^2LoLimit", false},
+               {combo, "PRICETYPES^2", true},
+               {tariff, "TRADEGROUPS^1", false},
+               {tariff, "DEVICES^1", false}});
+  for (const auto& [rate, shown] :
+       {std::pair{rtOneTime, false}, std::pair{rtPerMinute, true}, std::pair{rtPerHour, true}}) {
+    tariff->FRateType = rate;
+    for (const char* name : {"MaximumTarifTime", "MinimumTarifTime", "IgnoredTarifTime"})
+      EXPECT_EQ(IsPropertyApplicable(name, tariff), shown) << name << " at rate type " << int(rate);
+  }
+}
+
 }  // namespace
 }  // namespace vq::rulestest

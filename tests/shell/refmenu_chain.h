@@ -118,7 +118,6 @@ class RefMenuChain : public uitest::GuiFixture {
   void TearDown() override {
     frame_.reset();
     ClearEditorForms();
-    RefMenuConfirmHook = nullptr;
     RefEditFormForClassHook.Reset();
     RefChooseItemHook.Reset();
     chain_.Stop();

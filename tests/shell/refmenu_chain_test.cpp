@@ -380,14 +380,15 @@ TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
   money->hide();
 
   std::vector<std::string> asked;
-  RefMenuConfirmHook = [&asked](const std::string& text) {
+  TScriptedContext context;
+  context.Dialogs.OnQuestion = [&asked](const std::string& text) {
     asked.push_back(text);
     return false;
   };
   menu_->Trigger(*TRefMenuModel::Find("bbSyncOn"));
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], "Do you really want to switch synchronization ON for all Cash Servers?");
-  RefMenuConfirmHook = [](const std::string&) { return true; };
+  context.Dialogs.OnQuestion = [](const std::string&) { return true; };
   for (const char* name : {"bbSyncOff", "bbRecalAllPrices"}) {
     try {
       menu_->Trigger(*TRefMenuModel::Find(name));

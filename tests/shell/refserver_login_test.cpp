@@ -839,7 +839,6 @@ struct TDialogLogin {
     const std::string savedStoreFolder = StoreBaseFolder();
     ~Cleanup() {
       ClearEditorForms();
-      RefMenuConfirmHook = nullptr;
       RefEditFormForClassHook.Reset();
       RefChooseItemHook.Reset();
       FlushSharedIniImage();

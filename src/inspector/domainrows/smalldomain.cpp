@@ -108,7 +108,6 @@ void RegisterSmallDomainEditors() {
   };
   reg(VQ_TYPEINFO(TCoordinate), nullptr, nullptr, TPropEditCoordinates::StaticEditorClass());
   reg(VQ_TYPEINFO(TADOConnectionString), nullptr, nullptr, TPropEditADOConnectionString::StaticEditorClass());
-  InstallConnectionStringDialog();
   reg(VQ_TYPEINFO(TInterfaceDLLProp), "TVQ7Device", nullptr, TInterfaceDLLEditor::StaticEditorClass());
   reg(TypeInfoOf<TSTType>(), "TCashStation", nullptr, TPropEditStationType::StaticEditorClass());
   reg(VQ_TYPEINFO(TLinkToScriptOfKind), nullptr, nullptr, TPropEditLinkToScriptOfKind::StaticEditorClass());

@@ -685,7 +685,6 @@ void RegisterDomainLinkEditors() {
   RegisterEnumLinkEditors();
   RegisterItemPropEnumerators();
   RegisterTaxGroupEditors();
-  InstallTaxGroupMenu();
 }
 
 }  // namespace vq

@@ -15,6 +15,7 @@
 #include "domain/staff/access.h"
 #include "inspector/base/objinspector.h"
 #include "inspector/base/propreg.h"
+#include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/object.h"
@@ -80,8 +81,8 @@ void TPropEditMenuItemTaxGroup::GetProperties(TObject*, const TvqGetPropEditProc
 
 void TPropEditMenuItemTaxGroup::ButtonClick(TEditInfo& info) {
   if (info.ButtonIndex != kTaxGroupButton) return TRefProperty::ButtonClick(info);
-  const int mode = TaxGroupMenuHook(TaxGroupMenuCaptions());
-  if (mode >= 0 && info.Inspector != nullptr) RegroupTaxGroupRows(*info.Inspector, mode);
+  const std::optional<int> mode = ProgramDialogs().RunModal(&ShowTaxGroupMenu, TaxGroupMenuCaptions());
+  if (mode && info.Inspector != nullptr) RegroupTaxGroupRows(*info.Inspector, *mode);
   // Rows moved, no value changed.
   throw EPropertyUnchanged();
 }
@@ -237,14 +238,13 @@ void RegisterTaxGroupEditors() {
   RegisterEditPropertiesMapper(TPropEditMenuItemTaxGroup::StaticEditorClass(), TMenuItemTaxGroupProperties());
 }
 
-void InstallTaxGroupMenu() {
-  TaxGroupMenuHook.Set([](const std::vector<std::string>& captions) {
-    QMenu menu;
-    for (size_t i = 0; i < captions.size(); ++i)
-      menu.addAction(QString::fromStdString(captions[i]))->setData(static_cast<int>(i));
-    QAction* chosen = menu.exec(QCursor::pos());
-    return chosen != nullptr ? chosen->data().toInt() : -1;
-  });
+std::optional<int> ShowTaxGroupMenu(const std::vector<std::string>& captions) {
+  QMenu menu;
+  for (size_t i = 0; i < captions.size(); ++i)
+    menu.addAction(QString::fromStdString(captions[i]))->setData(static_cast<int>(i));
+  QAction* chosen = menu.exec(QCursor::pos());
+  if (chosen == nullptr) return std::nullopt;
+  return chosen->data().toInt();
 }
 
 }  // namespace vq

@@ -6,12 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "inspector/base/propreg.h"
 #include "inspector/links/linkprop.h"
-#include "rtl/hook.h"
 
 namespace vq {
 
@@ -76,10 +76,10 @@ inline constexpr int kTaxGroupButton = 3;
 
 // The grouping menu of the "G" button, modes 0 to 3.
 const std::vector<std::string>& TaxGroupMenuCaptions();
-// Shows the grouping menu at the cursor; the chosen mode, or -1. The
-// program's is a popup menu (InstallTaxGroupMenu).
-inline Hook<int(const std::vector<std::string>& captions)> TaxGroupMenuHook{
-    [](const std::vector<std::string>&) { return -1; }};
+// The grouping menu as a popup at the cursor; the chosen mode, none when the
+// menu closes without a choice. The "G" button runs it through the program's
+// dialogs (RunModal), so an unattended program and a test answer for it.
+std::optional<int> ShowTaxGroupMenu(const std::vector<std::string>& captions);
 
 // Regroups the sub-rows of the inspector's focused row (mode 0 none, 1 by
 // region, 2 by franchisee, 3 by concept); false when the focused row is no
@@ -87,7 +87,5 @@ inline Hook<int(const std::vector<std::string>& captions)> TaxGroupMenuHook{
 bool RegroupTaxGroupRows(TvqInspectorModel& inspector, int mode);
 
 void RegisterTaxGroupEditors();
-// The popup menu at the mouse cursor as the grouping menu.
-void InstallTaxGroupMenu();
 
 }  // namespace vq

@@ -31,7 +31,8 @@ bool TradeGroupHiddenByFilters(int32_t group, int32_t restaurant) {
 
 bool TradeGroupSecretHere(int32_t group) {
   const TTradeGroupFilterContext context = TradeGroupFilterContextHook();
-  return context.SecretFilterSwitch && context.Restaurant != 2 && TradeGroupHiddenByFilters(group, context.Restaurant);
+  return context.SecretFilterSwitch && context.Restaurant != kFilterRuleExemptRestaurant &&
+         TradeGroupHiddenByFilters(group, context.Restaurant);
 }
 
 TTradeGroup* TTradeAffiliationEdit::Group() {

@@ -11,11 +11,14 @@ namespace vq {
 
 class TTradeGroup;
 
+// The restaurant whose managers the filter rule never hides a group from.
+inline constexpr int32_t kFilterRuleExemptRestaurant = 2;
+
 // The manager's view for the filter rule: the ini option
-// SecretFilterSwitch and the manager's restaurant (2 turns the rule off).
+// SecretFilterSwitch and the manager's restaurant (the exempt one turns the rule off).
 struct TTradeGroupFilterContext {
   bool SecretFilterSwitch = true;
-  int32_t Restaurant = 2;
+  int32_t Restaurant = kFilterRuleExemptRestaurant;
 };
 inline Hook<TTradeGroupFilterContext()> TradeGroupFilterContextHook{[] { return TTradeGroupFilterContext{}; }};
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/text/localize.h"
+#include "kernel/programcontext.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -111,13 +112,11 @@ void SetConnectionStringCell(TConnectionStringDialog* dialog, int row, int colum
 }
 std::string ConnectionStringDialogText(TConnectionStringDialog* dialog) { return dialog->Text(); }
 
-void InstallConnectionStringDialog() {
-  ConnectionStringDialogHook.Set([](std::string& text) {
-    TConnectionStringDialog dialog(nullptr, text);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    text = dialog.Text();
-    return true;
-  });
+bool ExecConnectionStringDialog(std::string& text) {
+  TConnectionStringDialog dialog(nullptr, text);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  text = dialog.Text();
+  return true;
 }
 
 bool TPropEditADOConnectionString::GetAttribute(int attribute) {
@@ -126,7 +125,7 @@ bool TPropEditADOConnectionString::GetAttribute(int attribute) {
 
 void TPropEditADOConnectionString::ButtonClick(TEditInfo&) {
   std::string text = GetStrValue();
-  ConnectionStringDialogHook(text);  // a cancelled dialog leaves the text as it was
+  ProgramDialogs().RunModal(&ExecConnectionStringDialog, text);  // a cancelled dialog leaves the text as it was
   internalSetValue(text);
   RaisePropertyUnchanged();
 }

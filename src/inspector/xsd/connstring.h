@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "inspector/editors/stdeditors.h"
-#include "rtl/hook.h"
 
 class QWidget;
 
@@ -23,8 +22,10 @@ TConnectionPairs ParseConnectionString(const std::string& text);
 // The pairs joined by ";", a value holding ";" or '"' quoted.
 std::string JoinConnectionString(const TConnectionPairs& pairs);
 
-// The dialog's answer: true with the edited text, false when cancelled.
-inline Hook<bool(std::string& text)> ConnectionStringDialogHook{[](std::string&) { return false; }};
+// Shows the Qt dialog over text: true with the edited text, false when
+// cancelled. The editor's button runs it through the program's dialogs
+// (RunModal), so an unattended program and a test answer for it.
+bool ExecConnectionStringDialog(std::string& text);
 
 // The Qt dialog: a two-column table (key, value) with an empty last row
 // for a new pair. Exec returns the joined text of the non-empty rows.
@@ -34,8 +35,6 @@ QWidget* ConnectionStringDialogWidget(TConnectionStringDialog* dialog);
 // Replaces a cell (row, column 0 key / 1 value) as the user would type it.
 void SetConnectionStringCell(TConnectionStringDialog* dialog, int row, int column, const std::string& text);
 std::string ConnectionStringDialogText(TConnectionStringDialog* dialog);
-// Installs the Qt dialog as ConnectionStringDialogHook's answer.
-void InstallConnectionStringDialog();
 
 class TPropEditADOConnectionString : public TvqStringProperty {
   VQ_PROPERTY_EDITOR(TPropEditADOConnectionString, TvqStringProperty);

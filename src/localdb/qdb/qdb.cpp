@@ -26,8 +26,6 @@ VQ_PROP(TableName, &TQdbTable::TableName, &TQdbTable::SetTableName);
 VQ_PROP(Active, &TQdbTable::Active, &TQdbTable::SetActive).Default(false);
 VQ_END_CLASS
 
-std::function<bool(TQdbFile&)> OnQdbWrongPassword;
-
 namespace {
 
 std::vector<TQdbFile*>& Files() {
@@ -106,7 +104,7 @@ TQdbFile* FindQdbFile(const std::string& alias) {
 
 bool CheckQdbError(int code, TQdbFile* file, const std::string& tableName, const std::string& fieldName) {
   if (code == qdbOk) return false;
-  if (code == qdbWrongPassword && file && OnQdbWrongPassword && OnQdbWrongPassword(*file)) return true;
+  if (code == qdbWrongPassword && file && OnQdbWrongPassword(*file)) return true;
   throw EQdbError(code, file ? file->FileName() : std::string(), tableName, fieldName);
 }
 

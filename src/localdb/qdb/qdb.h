@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rtl/classes.h"
+#include "rtl/hook.h"
 
 namespace vq {
 
@@ -186,6 +187,7 @@ std::unique_ptr<TQdbTable> OpenQdbTable(const std::string& alias, const std::str
 // False for 0; code 4 asks OnQdbWrongPassword for a retry (true); else raises.
 bool CheckQdbError(int code, TQdbFile* file, const std::string& tableName, const std::string& fieldName);
 // Asked on a wrong password; true retries the open. The default answers false.
-extern std::function<bool(TQdbFile&)> OnQdbWrongPassword;
+// A test seam: no program sets it; tests put their own behaviour in its place.
+inline Hook<bool(TQdbFile&)> OnQdbWrongPassword{[](TQdbFile&) { return false; }};
 
 }  // namespace vq

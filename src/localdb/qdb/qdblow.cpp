@@ -19,9 +19,6 @@
 
 namespace vq {
 
-std::function<void(TQdbStep)> QdbStepHook;
-std::function<void(const std::string&, long long)> QdbLongLockWaitHook;
-
 namespace {
 
 using namespace qdbformat;
@@ -45,10 +42,6 @@ int OfdLock(int fd, short type, off_t start, bool wait) {
     if (errno == EINTR) continue;
     return errno;
   }
-}
-
-void DefaultLongWait(const std::string& what, long long ms) {
-  std::fprintf(stderr, "QDB: waited %lld ms for %s\n", ms, what.c_str());
 }
 
 }  // namespace
@@ -272,7 +265,7 @@ int TODatabase::LockFile() {
     return qdbFileLockError;
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-  if (ms >= 1000) (QdbLongLockWaitHook ? QdbLongLockWaitHook : DefaultLongWait)("database lock of " + fileName_, ms);
+  if (ms >= 1000) ReportLongQdbLockWait("database lock of " + fileName_, ms);
   return qdbOk;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "rtl/hook.h"
+
 namespace vq {
 
 class TBaseScrambler;
@@ -90,11 +92,9 @@ enum class TQdbStep {
   DeleteMarked,     // head marks a delete, no page moved yet
   PageMoved,        // one page of an insert or delete rebuilt
 };
-// The fault-injection hook; the default does nothing. Reset it to {} after use.
-extern std::function<void(TQdbStep)> QdbStepHook;
-// Called when a lock wait took longer than a second (milliseconds waited);
-// the default writes a line to standard error.
-extern std::function<void(const std::string& what, long long ms)> QdbLongLockWaitHook;
+// The fault-injection hook; the default does nothing.
+// A test seam: no program sets it; tests put their own behaviour in its place.
+inline Hook<void(TQdbStep)> QdbStepHook{[](TQdbStep) {}};
 
 struct TQdbFieldInfo {
   std::string Name;

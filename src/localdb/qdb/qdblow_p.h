@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
+
 #include "localdb/qdb/qdblow.h"
 
 namespace vq {
@@ -16,8 +19,11 @@ struct TODatabase::File {
 };
 
 // Reports a step of a journalled write to QdbStepHook (a test's fault injection).
-inline void ReportQdbStep(TQdbStep s) {
-  if (QdbStepHook) QdbStepHook(s);
+inline void ReportQdbStep(TQdbStep s) { QdbStepHook(s); }
+
+// A lock wait that took longer than a second leaves a line on standard error.
+inline void ReportLongQdbLockWait(const std::string& what, long long ms) {
+  std::fprintf(stderr, "QDB: waited %lld ms for %s\n", ms, what.c_str());
 }
 
 }  // namespace vq

@@ -89,14 +89,8 @@ int TOTable::Lock() {
     if (r != 0) return qdbFileLockError;
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    if (ms >= 1000) {
-      const std::string what = "table lock of " + name_ + " in " + db_.fileName_;
-      if (QdbLongLockWaitHook) {
-        QdbLongLockWaitHook(what, ms);
-      } else {
-        std::fprintf(stderr, "QDB: waited %lld ms for %s\n", static_cast<long long>(ms), what.c_str());
-      }
-    }
+    if (ms >= 1000)
+      ReportLongQdbLockWait("table lock of " + name_ + " in " + db_.fileName_, static_cast<long long>(ms));
   }
   lockCount_ = 1;
   int rc = ReadHead();

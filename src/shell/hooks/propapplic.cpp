@@ -7,6 +7,7 @@
 
 #include "core/values/vqclass.h"
 #include "domain/halls/halls.h"
+#include "domain/halls/operations.h"
 #include "domain/halls/restaurants.h"
 #include "domain/halls/screenforms.h"
 #include "domain/halls/selectors.h"
@@ -20,7 +21,9 @@
 #include "domain/model/propread.h"
 #include "domain/money/currencies.h"
 #include "domain/money/discounts.h"
+#include "domain/money/taxes.h"
 #include "domain/olap/olapitems.h"
+#include "domain/periphery/guests.h"
 #include "domain/periphery/receipts.h"
 #include "domain/periphery/servicechecks.h"
 #include "domain/settings/parameters.h"
@@ -438,40 +441,40 @@ std::optional<bool> GeneratedPropTypeRule(const std::string& n, TObject* o) {
 }
 
 struct TClassRule {
-  const char* ClassName;
+  TClass (*Class)();
   std::optional<bool> (*Rule)(const std::string&, TObject*);
 };
 
 constexpr TClassRule kClassRules[] = {
-    {"TClassificatorGroup", ClassificatorGroupRule},
-    {"TCurrency", CurrencyRule},
-    {"TCurrencyType", CurrencyTypeRule},
-    {"TServiceCheck", ServiceCheckRule},
-    {"TDiscount", DiscountRule},
-    {"TDiscountDetail", DiscountDetailRule},
-    {"TVQ7FormDetail", FormDetailRule},
-    {"TMaket", MaketRule},
-    {"TMaketScheme", MaketSchemeRule},
-    {"TMaketSchemeDetail", MaketSchemeDetailRule},
-    {"TEntranceCardType", EntranceCardTypeRule},
-    {"TMcrAlgorithm", McrAlgorithmRule},
-    {"TParameter", ParameterRule},
-    {"TParameterException", ParameterExceptionRule},
-    {"TPeriodDetail", PeriodDetailRule},
-    {"TPriceFormula", PriceFormulaRule},
-    {"TPriceType", PriceTypeRule},
-    {"TSelector", SelectorRule},
-    {"TVQ7Device", DeviceRule},
-    {"TKurs", KursRule},
-    {"TSelectorGroup", SelectorGroupRule},
-    {"Tvq7Table", TableRule},
-    {"Tvq7OlapCube", OlapCubeRule},
-    {"TTariffDetail", TariffDetailRule},
-    {"TTaxRateItem", TaxRateItemRule},
-    {"TDepositCollectReason", DepositCollectReasonRule},
-    {"TOrderVoid", OrderVoidRule},
-    {"TEmployee", EmployeeRule},
-    {"TGeneratedPropType", GeneratedPropTypeRule},
+    {&TClassificatorGroup::StaticClass, ClassificatorGroupRule},
+    {&TCurrency::StaticClass, CurrencyRule},
+    {&TCurrencyType::StaticClass, CurrencyTypeRule},
+    {&TServiceCheck::StaticClass, ServiceCheckRule},
+    {&TDiscount::StaticClass, DiscountRule},
+    {&TDiscountDetail::StaticClass, DiscountDetailRule},
+    {&TVQ7FormDetail::StaticClass, FormDetailRule},
+    {&TMaket::StaticClass, MaketRule},
+    {&TMaketScheme::StaticClass, MaketSchemeRule},
+    {&TMaketSchemeDetail::StaticClass, MaketSchemeDetailRule},
+    {&TEntranceCardType::StaticClass, EntranceCardTypeRule},
+    {&TMcrAlgorithm::StaticClass, McrAlgorithmRule},
+    {&TParameter::StaticClass, ParameterRule},
+    {&TParameterException::StaticClass, ParameterExceptionRule},
+    {&TPeriodDetail::StaticClass, PeriodDetailRule},
+    {&TPriceFormula::StaticClass, PriceFormulaRule},
+    {&TPriceType::StaticClass, PriceTypeRule},
+    {&TSelector::StaticClass, SelectorRule},
+    {&TVQ7Device::StaticClass, DeviceRule},
+    {&TKurs::StaticClass, KursRule},
+    {&TSelectorGroup::StaticClass, SelectorGroupRule},
+    {&Tvq7Table::StaticClass, TableRule},
+    {&Tvq7OlapCube::StaticClass, OlapCubeRule},
+    {&TTariffDetail::StaticClass, TariffDetailRule},
+    {&TTaxRateItem::StaticClass, TaxRateItemRule},
+    {&TDepositCollectReason::StaticClass, DepositCollectReasonRule},
+    {&TOrderVoid::StaticClass, OrderVoidRule},
+    {&TEmployee::StaticClass, EmployeeRule},
+    {&TGeneratedPropType::StaticClass, GeneratedPropTypeRule},
 };
 
 }  // namespace
@@ -492,13 +495,13 @@ bool IsUserAttributeApplicable(const std::string& name, TObject* object) {
   std::int32_t k = 0;
   if (!TryStrToInt(name.substr(at + 13), k)) return true;
   std::int32_t param = 0;
-  if (IsA(object, "TGuestsType"))
+  if (ObjectAs<TGuestsType>(object))
     param = kParamGuestTypeAttributes;
-  else if (IsA(object, "TEmployee"))
+  else if (ObjectAs<TEmployee>(object))
     param = kParamEmployeeAttributes;
-  else if (IsA(object, "TUnchangeableOrderType"))
+  else if (ObjectAs<TUnchangeableOrderType>(object))
     param = kParamOrderTypeAttributes;
-  else if (IsA(object, "Tvq7Table"))
+  else if (ObjectAs<Tvq7Table>(object))
     param = kParamTableAttributes;
   else
     return false;
@@ -518,8 +521,8 @@ bool IsMenuItemPropertyApplicable(const std::string& name, TObject* object) {
   const bool priceTypeHidden =
       IsLinkOf(name, "PRICETYPES") &&
       (ContainsText(name, "Consummation") || ContainsText(name, "Bonus") || ContainsText(name, "LoLimit"));
-  if (ClassIs(cls, "TVQ7MenuItemCombo")) return !IsLinkOf(name, "DEVICES") && !priceTypeHidden;
-  if (ClassIs(cls, "TVQ7MenuItemUsual")) {
+  if (cls->InheritsFrom(TVQ7MenuItemCombo::StaticClass())) return !IsLinkOf(name, "DEVICES") && !priceTypeHidden;
+  if (cls->InheritsFrom(TVQ7MenuItemUsual::StaticClass())) {
     auto* menuItem = ObjectAs<TVQ7MenuItem>(object);
     const TMIPriceMode mode = menuItem ? menuItem->GetPriceMode() : pmPerPiece;
     if (NameIs(name, {"ChangeQntOnce", "TaraWeight"})) return mode != pmPerPiece && mode != pmPerDose;
@@ -529,9 +532,11 @@ bool IsMenuItemPropertyApplicable(const std::string& name, TObject* object) {
     if (IsLinkOf(name, "DEVICES")) return mode == pmPerDose;
     return true;
   }
-  if (ClassIs(cls, "TVQ7MenuItemTarif")) {
+  if (cls->InheritsFrom(TVQ7MenuItemTarif::StaticClass())) {
     if (IsLinkOf(name, "PRICETYPES") || IsLinkOf(name, "TRADEGROUPS") || IsLinkOf(name, "DEVICES")) return false;
-    if (Int(object, "RateType") == 0 && NameIs(name, {"MaximumTarifTime", "MinimumTarifTime", "IgnoredTarifTime"}))
+    auto* tariff = ObjectAs<TVQ7MenuItem>(object);
+    if (tariff && tariff->FRateType == rtOneTime &&
+        NameIs(name, {"MaximumTarifTime", "MinimumTarifTime", "IgnoredTarifTime"}))
       return false;
   }
   return true;
@@ -544,7 +549,7 @@ bool IsPropertyApplicable(const std::string& name, TObject* object) {
   if (auto* item = ObjectAs<TReferentItem>(object); item && item->GetIdent() == 0) return false;
   if (!object) return false;
   for (const TClassRule& rule : kClassRules) {
-    if (!IsA(object, rule.ClassName)) continue;
+    if (!object->InheritsFrom(rule.Class())) continue;
     if (const std::optional<bool> decided = rule.Rule(name, object)) answer = *decided;
     break;
   }

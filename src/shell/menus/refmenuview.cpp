@@ -24,6 +24,7 @@
 #include "domain/settings/parameters.h"
 #include "domain/staff/access.h"
 #include "domain/stations/stations.h"
+#include "kernel/programcontext.h"
 #include "olap/editors/cubesform.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/tools/sysinfo.h"
@@ -70,10 +71,6 @@ const char* FrameMenuFor(const std::string& name) {
   if (name == "bsiDataUser") return "bsiUser";
   if (name == "bsiHelp") return "bsiHelp";
   return nullptr;
-}
-
-bool DefaultConfirm(const std::string& text) {
-  return MessageDlgW(TranslateToWide(text), mtConfirmation, MsgButtons({mbYes, mbNo})) == mrYes;
 }
 
 // Commands the menu runs itself; the others belong to parts of the program
@@ -217,7 +214,6 @@ int32_t SelectItemFromList(int32_t refNo, int32_t preselect) {
 TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string remoteSupportCommand)
     : QObject(&frame), frame_(frame), args_(std::move(args)), remoteSupport_(std::move(remoteSupportCommand)) {
   setObjectName("fmData");
-  if (!RefMenuConfirmHook) RefMenuConfirmHook = &DefaultConfirm;
   Build();
   ApplyStates();
   guids_.Add(kShowTradeGroupGuid, "bbShowTradeGroup");
@@ -228,7 +224,6 @@ TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string re
     TRefFormWindow* window = OpenForm(formClass);
     return window == nullptr ? nullptr : &window->Form();
   });
-  ConnectedReportServerHook.Set(&ConnectedReportingServerIdent);
   if (QMenu* reports = Menu("bsReports")) connect(reports, &QMenu::aboutToShow, this, &TRefMenu::BuildReportsMenu);
 }
 
@@ -419,9 +414,9 @@ QAction* TRefMenu::MakeMainMenuItem(const std::string& guid, QMenu* target, int 
       action = menu->menuAction();
     } else {
       action = new QAction(&frame_);
-      connect(action, &QAction::triggered, this, [name] {
+      connect(action, &QAction::triggered, this, [this, name] {
         const std::string pluginGuid = GuidOfPluginMenuItem(name);
-        if (!pluginGuid.empty() && PluginOpenHook) PluginOpenHook(pluginGuid, pluginGuid);
+        if (!pluginGuid.empty() && pluginOpener_) pluginOpener_(pluginGuid, pluginGuid);
       });
     }
     action->setObjectName(QString::fromStdString(name));
@@ -497,8 +492,9 @@ void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
   const std::string_view target = entry.Target;
   if (target == kCmdSyncOn || target == kCmdSyncOff) {
     const bool on = target == kCmdSyncOn;
-    if (!RefMenuConfirmHook(on ? "Do you really want to switch synchronization ON for all Cash Servers?"
-                               : "Do you really want to switch synchronization OFF for all Cash Servers?"))
+    if (!ProgramDialogs().AskYesNo(
+            Translate(on ? "Do you really want to switch synchronization ON for all Cash Servers?"
+                         : "Do you really want to switch synchronization OFF for all Cash Servers?")))
       return;
     CallReferenceServer(kRefSwitchMidServers, {TVarRec(on)});
   } else if (target == kCmdRecalcAllPrices) {

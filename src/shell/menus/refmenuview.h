@@ -55,12 +55,6 @@ class TRefFormWindow : public QWidget {
 // ident, -1 when cancelled or nothing was selected.
 int32_t SelectItemFromList(int32_t refNo, int32_t preselect);
 
-// Opens a plug-in's window by name and caption; without a plug-in manager nothing opens.
-inline std::function<void(const std::string& name, const std::string& caption)> PluginOpenHook;
-
-// What the menu asks the user: a Yes/No question (true for Yes).
-inline std::function<bool(const std::string& text)> RefMenuConfirmHook;
-
 class TRefMenu : public QObject {
   Q_OBJECT
  public:
@@ -95,6 +89,10 @@ class TRefMenu : public QObject {
   // a submenu with flag bit 16, else a button that opens the plug-in by its
   // GUID; flag bit 8 puts a group break before the link.
   QAction* MakeMainMenuItem(const std::string& guid, QMenu* target, int flags);
+  // Who opens a plug-in's window by name and caption: the station GUI while it
+  // lives; without one (an empty function) a plug-in entry opens nothing.
+  using TPluginOpener = std::function<void(const std::string& name, const std::string& caption)>;
+  void SetPluginOpener(TPluginOpener opener) { pluginOpener_ = std::move(opener); }
   // Fills "Current Restaurant" (its first opening, and after a restaurant changed).
   void BuildRestaurantMenu();
   // Fills "Reports" anew (each opening) and answers the number of reports in it.
@@ -116,6 +114,7 @@ class TRefMenu : public QObject {
   std::map<std::string, QMenu*> menus_;
   TMenuGuidTable guids_;
   TTradeGroupBar* tradeGroupBar_ = nullptr;
+  TPluginOpener pluginOpener_;
 };
 
 }  // namespace vq

@@ -118,7 +118,7 @@ bool OpenOlapReport(TReferentItem* item, int32_t serverIdent) {
   auto* report = dynamic_cast<Tvq7OlapReport*>(item);
   auto* cube = dynamic_cast<Tvq7OlapCube*>(item);
   if (report == nullptr && cube == nullptr) return false;
-  if (serverIdent == 0) serverIdent = ConnectedReportServerHook();
+  if (serverIdent == 0) serverIdent = ConnectedReportingServerIdent();
   TManUserInfo& user = CurrentManUser();
   TReferentCollection* roles = CollectionByRefNo(kRolesRefNo);
   auto* role = roles != nullptr ? roles->Find<TRole>(user.FRole) : nullptr;

@@ -73,7 +73,6 @@ bool OpenOlapReport(TReferentItem* item, int32_t serverIdent);
 // The reporting server the program talks to: 1 (the reference server)
 // unless a reporting server carries the server's network name.
 int32_t ConnectedReportingServerIdent();
-inline Hook<int32_t()> ConnectedReportServerHook{[] { return int32_t{1}; }};
 
 // The views counted by the counter "vq7_reports_view_count" for these label
 // values (report name, report ident, cube ident, scheme ident).
