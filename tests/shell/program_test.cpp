@@ -29,6 +29,7 @@
 #include "domain/staff/employees.h"
 #include "inspector/base/propaliases.h"
 #include "inspector/domainrows/accounteditors.h"
+#include "inspector/domainrows/designeditors.h"
 #include "inspector/domainrows/dialogeditors.h"
 #include "inspector/editors/graphicprop.h"
 #include "inspector/editors/scalareditors.h"
@@ -253,6 +254,7 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AliasLanguageHook",
                                                             "AllowEmptyValueHook",
                                                             "AllowRowMoveHook",
+                                                            "BuildDataSourceOnServerHook",
                                                             "CallerSeesSecretsHook",
                                                             "CheckTablesHook",
                                                             "ClassCaptionHook",
@@ -266,6 +268,13 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "DBSyncRestartProgramHook",
                                                             "EditCheckHook",
                                                             "EditCommonScriptHook",
+                                                            "EditCubeSQLQueryHook",
+                                                            "EditCubeSQLScriptHook",
+                                                            "EditFormDetailLayoutHook",
+                                                            "EditGraphMaketLayoutHook",
+                                                            "EditMaketLayoutHook",
+                                                            "EditReceiptFormatHook",
+                                                            "EditReportParamsHook",
                                                             "EmployeePasswordHook",
                                                             "ErrorPropertyHook",
                                                             "FinalShutdownHook",
@@ -288,6 +297,9 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "NetKernelInitHook",
                                                             "NetworkNameNoticeHook",
                                                             "NotifyAllFormsHook",
+                                                            "OpenHallPlanEditorHook",
+                                                            "OpenSelectorEditorForGroupHook",
+                                                            "OpenSelectorEditorHook",
                                                             "PictureDialogHook",
                                                             "PreparationHook",
                                                             "PrivilegeHook",
@@ -301,7 +313,9 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "ResStringTranslateHook",
                                                             "RestrictionHook",
                                                             "RightsCheckHook",
+                                                            "RoleSQLLinkCheckHook",
                                                             "ShellErrorHook",
+                                                            "StoreFormDetailLayoutHook",
                                                             "StringFormHook",
                                                             "StringListDialogHook",
                                                             "SyncAfterLoginHook",
@@ -376,6 +390,38 @@ TEST_F(ManagerStartUpTest, EachOfTheManagersOwnAnswersIsRequiredByName) {
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), std::string("vq7man: required hooks are not set: ") + c.name);
     }
+  }
+}
+
+// The designers and SQL editors that inspector rows open: a default can only
+// say that it is not available, so the start-up sets each and one left unset
+// stops the start by name.
+TEST_F(ManagerStartUpTest, TheDesignersThatInspectorRowsOpenAreRequiredByName) {
+  struct Case {
+    const char* name;
+    void (*unset)();
+  };
+  const Case cases[] = {
+      {"BuildDataSourceOnServerHook", [] { BuildDataSourceOnServerHook.Reset(); }},
+      {"EditCubeSQLQueryHook", [] { EditCubeSQLQueryHook.Reset(); }},
+      {"EditCubeSQLScriptHook", [] { EditCubeSQLScriptHook.Reset(); }},
+      {"EditFormDetailLayoutHook", [] { EditFormDetailLayoutHook.Reset(); }},
+      {"EditGraphMaketLayoutHook", [] { EditGraphMaketLayoutHook.Reset(); }},
+      {"EditMaketLayoutHook", [] { EditMaketLayoutHook.Reset(); }},
+      {"EditReceiptFormatHook", [] { EditReceiptFormatHook.Reset(); }},
+      {"EditReportParamsHook", [] { EditReportParamsHook.Reset(); }},
+      {"OpenHallPlanEditorHook", [] { OpenHallPlanEditorHook.Reset(); }},
+      {"OpenSelectorEditorForGroupHook", [] { OpenSelectorEditorForGroupHook.Reset(); }},
+      {"OpenSelectorEditorHook", [] { OpenSelectorEditorHook.Reset(); }},
+      {"RoleSQLLinkCheckHook", [] { RoleSQLLinkCheckHook.Reset(); }},
+      {"StoreFormDetailLayoutHook", [] { StoreFormDetailLayoutHook.Reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartManagerProgram();
+    EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
+    c.unset();
+    EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{c.name});
   }
 }
 

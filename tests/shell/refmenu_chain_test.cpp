@@ -96,6 +96,11 @@ TEST_F(RefMenuChain, LinkedSystemsTypesKeepTheTemplateMarkAndCopyOriginToThemsel
 
 TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
   EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 110);
+  EXPECT_EQ(registration_.Missing, std::vector<std::string>{});
+  // Class infos open in their own form, as a link to one or its usage asks.
+  TRefEditFormClass classInfos = FindRefEditFormClass(GetClass("TClassInfoItem"), kRefEditModeShow);
+  ASSERT_NE(classInfos, nullptr);
+  EXPECT_EQ(classInfos->Name, "TfmClassInfos");
   // The registry answers with the rows' forms.
   TRefEditFormClass taxes = FindRefEditFormClass(GetClass("TVQ7Tax"), kRefEditModeShow);
   ASSERT_NE(taxes, nullptr);

@@ -12,6 +12,7 @@
 #include "kernel/programcontext.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
+#include "rtl/requiredhook.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
@@ -41,6 +42,16 @@ Hook<bool(TLayoutDesigner, TVQ7FormDetail*, std::string&, bool)> EditFormDetailL
 Hook<void(TVQ7FormDetail*, const std::string&)> StoreFormDetailLayoutHook{[](TVQ7FormDetail*, const std::string&) {
   throw Exception(Translate("Screen-form layouts can not be stored yet."));
 }};
+
+namespace {
+// Without the program's designers a layout row could only say that its
+// designer is not available: the start-up must set them.
+const TRequiredHook kEditFormDetailLayoutRequired{"EditFormDetailLayoutHook", EditFormDetailLayoutHook};
+const TRequiredHook kStoreFormDetailLayoutRequired{"StoreFormDetailLayoutHook", StoreFormDetailLayoutHook};
+const TRequiredHook kEditReceiptFormatRequired{"EditReceiptFormatHook", EditReceiptFormatHook};
+const TRequiredHook kEditMaketLayoutRequired{"EditMaketLayoutHook", EditMaketLayoutHook};
+const TRequiredHook kEditGraphMaketLayoutRequired{"EditGraphMaketLayoutHook", EditGraphMaketLayoutHook};
+}  // namespace
 
 bool DefaultEditFormDetailLayout(TLayoutDesigner designer, TVQ7FormDetail* detail, std::string& text, bool readOnly) {
   return EditFormDetailLayoutHook(designer, detail, text, readOnly);

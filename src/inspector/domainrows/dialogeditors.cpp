@@ -23,6 +23,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
+#include "rtl/requiredhook.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
 
@@ -39,6 +40,18 @@ T* First(TvqPropertyEditor& editor) {
 
 tErrorDescr eNoDataSource{
     .Code = 485, .Raise = 1, .NoLastError = 1, .Format = "Data Source is not defined for the document '%s'."};
+
+// Without the program's designers and SQL editors these rows could only say
+// that nothing is available: the start-up must set them.
+const TRequiredHook kOpenHallPlanEditorRequired{"OpenHallPlanEditorHook", OpenHallPlanEditorHook};
+const TRequiredHook kOpenSelectorEditorRequired{"OpenSelectorEditorHook", OpenSelectorEditorHook};
+const TRequiredHook kOpenSelectorEditorForGroupRequired{"OpenSelectorEditorForGroupHook",
+                                                        OpenSelectorEditorForGroupHook};
+const TRequiredHook kEditCubeSQLQueryRequired{"EditCubeSQLQueryHook", EditCubeSQLQueryHook};
+const TRequiredHook kEditCubeSQLScriptRequired{"EditCubeSQLScriptHook", EditCubeSQLScriptHook};
+const TRequiredHook kEditReportParamsRequired{"EditReportParamsHook", EditReportParamsHook};
+const TRequiredHook kBuildDataSourceOnServerRequired{"BuildDataSourceOnServerHook", BuildDataSourceOnServerHook};
+const TRequiredHook kRoleSQLLinkCheckRequired{"RoleSQLLinkCheckHook", RoleSQLLinkCheckHook};
 
 }  // namespace
 

@@ -251,7 +251,8 @@ constexpr TRefFormRegistration kRefFormRegs[] = {
     {"TfmEntityDetails", "TEntityDetailsRefItem", 7},
     {"TfmEventList", "TEventListRefItem", 7},
     {"TfmExtendedProps", "TGeneratedPropType", 7},
-    {"TfmClassInfos", "TClassInfo", 7},
+    // The domain's class-info items are TClassInfoItem: TClassInfo names the runtime's class record.
+    {"TfmClassInfos", "TClassInfoItem", 7},
     {"TfmDiscounts", "TDiscount,TDiscountUsual,TDiscountMarkup,TDiscountUndistributedMarkup,TDiscountPayment", 7},
     {"TfmDiscountTypes", "TDiscountType", 7},
     {"TfmDiscCompositions", "TDiscountComposition", 7},
