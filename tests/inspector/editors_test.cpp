@@ -49,6 +49,21 @@ TEST(EditorBase, UnboundEditorAnswersOnlyVolatileAndIsDefault) {
   EXPECT_THROW(editor.GetComponent(65537), ERangeError);
 }
 
+// The inspector rebuilds its rows when the data changes, while sub-editors
+// handed out earlier may still live: they lose their parent instead of
+// telling a freed one that they go.
+TEST(EditorBase, SubEditorsOutlivingTheirParentLoseIt) {
+  auto parent = std::make_unique<TvqIntegerProperty>(nullptr, 0, nullptr);
+  TvqIntegerProperty kept(nullptr, 0, parent.get());
+  { TvqIntegerProperty gone(nullptr, 0, parent.get()); }
+  TvqIntegerProperty other(nullptr, 0, parent.get());
+  EXPECT_EQ(kept.Parent, parent.get());
+  parent.reset();
+  EXPECT_EQ(kept.Parent, nullptr);
+  EXPECT_EQ(other.Parent, nullptr);
+  EXPECT_FALSE(kept.GetAttribute(paReadOnly)) << "asks no parent";
+}
+
 TEST(EditorBase, DifferingValuesReadTheFirstObject) {
   TSample a, b;
   a.FCount = 1;

@@ -67,11 +67,19 @@ TvqPropertyEditorClass TvqPropertyEditor::StaticEditorClass() {
 
 TvqPropertyEditor::TvqPropertyEditor(TObject* owner, int count, TvqPropertyEditor* parent)
     : Owner(owner), Parent(parent) {
+  if (Parent) Parent->children_.push_back(this);
   TvqPropertyEditor::SetPropCount(count);
 }
 
 TvqPropertyEditor::~TvqPropertyEditor() {
-  if (Parent) Parent->ChildNotify(cnChildDestroyed, this, false, paDestroying);
+  if (Parent) {
+    Parent->ChildNotify(cnChildDestroyed, this, false, paDestroying);
+    std::erase(Parent->children_, this);
+  }
+  // Sub-editors belong to whoever asked for them and may outlive this one
+  // (the inspector rebuilds its rows when the data changes): they lose
+  // their parent instead of keeping a dangling one.
+  for (TvqPropertyEditor* child : children_) child->Parent = nullptr;
   for (IInterface* intf : interfaces_)
     if (intf) intf->_Release();
 }

@@ -252,6 +252,7 @@ class TvqPropertyEditor {
 
   int PropCount = 0;
   TObject* Owner = nullptr;
+  // Set at construction; cleared when the parent goes first.
   TvqPropertyEditor* Parent = nullptr;
   bool Required = false;
   bool CharsetKnown = false;
@@ -267,6 +268,8 @@ class TvqPropertyEditor {
  private:
   std::vector<TEntry> entries_;
   std::vector<IInterface*> interfaces_;
+  // The live editors made with this one as their parent.
+  std::vector<TvqPropertyEditor*> children_;
   std::vector<std::pair<std::string, TObject*>> valueList_;
   bool valueListMade_ = false;
   std::uint8_t flags_ = 1;
