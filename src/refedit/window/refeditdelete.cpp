@@ -129,7 +129,7 @@ TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass c
   // the selected groups.
   tree_->UpdateTreeNode(group);
   if (!tree_->SelectGroups({group})) tree_->SelectGroups({});
-  addedMode_ = mmGroups;
+  session_.SetAdded(mmGroups);
   UpdateTabs();
   for (size_t i = 0; i < tabs_.size(); ++i)
     if (tabs_[i].Properties && tabs_[i].Visible) tabIndex_ = static_cast<int>(i);

@@ -44,7 +44,6 @@
 namespace vq {
 namespace {
 
-constexpr int kFailedSendGuardMs = 500;
 constexpr const char* kSaveFailed = "An error occured while trying to save changes. Changes will be discarded.";
 constexpr const char* kSaveRunning = "The changes are being saved. Please wait until the save ends.";
 constexpr const char* kNeedsSavedItem = "You should save new item(s) before editing this property.";
@@ -89,18 +88,6 @@ class TFlagScope {
   bool& flag_;
   bool old_;
 };
-
-tErrorDescr eLockedForEdit{
-    .Code = 428, .Raise = 1, .Format = "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
-
-// The refusal of a record lock, naming the station the server says holds it.
-[[noreturn]] void RaiseLockRefused(TReferentItem* item) {
-  const std::string owner = LastLockOwner();
-  ProcessErrorDescr(eLockedForEdit, {TVarRec(item->GetItemName()), TVarRec(item->GetCodeStr()),
-                                     TVarRec(item->GetCollection()->GetCollectionName()), TVarRec(owner),
-                                     TVarRec(GetStationDisplayName(owner))});
-  throw Exception("Can not lock item");
-}
 
 }  // namespace
 
@@ -199,7 +186,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     allow = InspEditProperty(name, object);
   };
   inspector_->OnEditButtonClick = [this](TvqPropertyEditor* editor, bool& allowEdit) {
-    savedModifiedMode_ = modifiedMode_;
+    session_.RememberModified();
     auto* item = editor ? ObjectAs<TReferentItem>(editor->GetComponent(0)) : nullptr;
     if (item == nullptr || !item->HasFlag(TReferentItem::rfNew) ||
         !PropertyNeedsSavedItem(editor, item->GetCollection()))
@@ -895,7 +882,7 @@ std::string TfmRefEdit::HiddenPropPatternsText() { return GetParameterStringValu
 
 void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
   if (editor == nullptr) {
-    mode = modifiedMode_;
+    mode = session_.Modified();
     return;
   }
   // Changes that are no modification of the items lock nothing.
@@ -907,7 +894,7 @@ void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& 
     if (auto* item = ObjectAs<TReferentItem>(o); item && !Contains(objects, item)) objects.push_back(item);
   if (BeginEditObjects(objects)) {
     mode = PropertiesPage() ? mmGroups : mmItems;
-    if (!tentative) modifiedMode_ = mode;
+    if (!tentative) session_.SetModified(mode);
   } else {
     mode = mmNone;
   }
@@ -915,30 +902,25 @@ void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& 
 
 void TfmRefEdit::OnPropertyChanged(TvqModifiedMode mode) {
   if (mode == mmNone) {
-    CancelObjectEdits(modifiedMode_);
+    CancelObjectEdits(session_.Modified());
     return;
   }
-  if (mode == mmGroups || mode == mmItems) modifiedMode_ = mode;
+  if (mode == mmGroups || mode == mmItems) session_.SetModified(mode);
   for (TReferentItem* item : selectedItems_) RedrawItem(item->GetCollection(), item);
   Changed();
 }
 
 // --- pending changes
 
-void TfmRefEdit::SetChangeCount(int count) {
-  if (count > 0) modifiedMode_ = mmItems;
-  changeCount_ = count;
-}
-
 bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
-  if (objects.empty() || modifiedMode_ != mmNone) return true;
+  if (objects.empty() || session_.Modified() != mmNone) return true;
   TBusyCursor busy;
   std::vector<TReferentItem*> locked;
   try {
     // Inside a transaction an edit only counts its lock, and the commit
     // expects the station to hold it: with lock-on-edit the server locks are
     // taken here, before the transaction starts, so a refusal comes now.
-    if (!IsRefTransactionActive()) LockForEdit(objects, locked);
+    if (!IsRefTransactionActive()) session_.LockForEdit(objects, locked);
     SetRefTransactionActive(true);
     for (TReferentItem* item : objects)
       if (!item->HasFlag(TReferentItem::rfNew)) item->BeginEdit();
@@ -957,72 +939,41 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
   return true;
 }
 
-void TfmRefEdit::LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked) {
-  for (TReferentItem* item : objects) {
-    TReferentCollection* c = item->GetCollection();
-    if (item->HasFlag(TReferentItem::rfNew) || item->HasFlag(TReferentItem::rfLocked) || c == nullptr ||
-        !c->GetLockOnEdit())
-      continue;
-    if (!item->LockRecord(false, 0)) RaiseLockRefused(item);
-    locked.push_back(item);
-    editLocks_.emplace_back(c, item->GetIdent());
-  }
-}
-
 void TfmRefEdit::CancelObjectEdits(TvqModifiedMode mode) {
   if (mode == mmItems || mode == mmGroups)
     for (TReferentItem* item : mode == mmGroups ? SelectedGroups() : selectedItems_)
       if (!item->HasFlag(TReferentItem::rfNew) && item->IsEditing()) item->Cancel();
-  modifiedMode_ = savedModifiedMode_;
+  session_.RestoreModified();
 }
-
-void TfmRefEdit::ReleaseEditLocks() {
-  std::vector<std::pair<TReferentCollection*, int32_t>> locks;
-  locks.swap(editLocks_);
-  for (const auto& [collection, ident] : locks) {
-    TReferentItem* item = collection->Find(ident);
-    if (item != nullptr && !item->IsEditing() && item->HasFlag(TReferentItem::rfLocked)) item->UnlockRecord(0);
-  }
-}
-
-bool TfmRefEdit::SaveUndoEnabled() const { return modifiedMode_ != mmNone || changeCount_ > 0; }
 
 bool TfmRefEdit::sendModified(bool undo) {
   TDebugBlock block("%S.sendModified", {TVarRec(FormClassName())});
-  // Sends that keep failing are refused for a while: one error box, not one per retry.
   const bool appClosing = ApplicationClosingHook();
-  if (lastFailedSet_ && std::abs(TickCountDiff(lastFailedSend_, GetTickCount())) < kFailedSendGuardMs && !appClosing)
-    return false;
+  if (session_.RecentlyFailed() && !appClosing) return false;
   if (destroying_) return false;
   // While the changes go to the server the window still takes events: a
   // command that changes data (they all ask here first) is refused until
   // the save ends.
-  if (sending_) {
+  if (session_.Sending()) {
     if (!undo) RefEditErrorHook(Translate(kSaveRunning), "");
     return false;
   }
   if (readOnly_) return true;
-  if (adding_ || appClosing || undoing_ || (!undo && sendDepth_ > 0) ||
-      (modifiedMode_ == mmNone && addedMode_ == mmNone))
-    return true;
-  if (undo && saving_) return false;
+  if (adding_ || appClosing || session_.Undoing() || (!undo && session_.InSend()) || !session_.Pending()) return true;
+  if (undo && session_.Saving()) return false;
   if (undo && IsRefTransactionActive()) {
     RollbackTransaction();
     return true;
   }
   TBusyCursor busy;
-  ++sendDepth_;
-  ScopeExit depth([this] { --sendDepth_; });
-  TFlagScope undoing(undoing_, undo);
+  auto depth = session_.SendScope();
+  auto undoing = session_.UndoingScope(undo);
   const bool sent = ApplyPendingChanges();
-  if (sent) ReleaseEditLocks();
   if (sent) {
-    SetChangeCount(0);
-    addedMode_ = mmNone;
-    modifiedMode_ = mmNone;
+    session_.ReleaseEditLocks();
+    session_.Clear();
   } else {
-    lastFailedSet_ = true;
-    lastFailedSend_ = GetTickCount();
+    session_.MarkFailed();
   }
   return sent;
 }
@@ -1031,7 +982,7 @@ bool TfmRefEdit::ApplyPendingChanges() {
   std::string message;
   int helpContext = 0;
   try {
-    if (modifiedMode_ == mmGroups || addedMode_ == mmGroups) {
+    if (session_.Modified() == mmGroups || session_.Added() == mmGroups) {
       std::vector<TReferentItem*> groups = SelectedGroups();
       SendObjects(groups);
     } else {
@@ -1045,10 +996,10 @@ bool TfmRefEdit::ApplyPendingChanges() {
     helpContext = e.HelpContext;
   }
   bool result = false;
-  if (saving_) {
+  if (session_.Saving()) {
     RefEditErrorHook(message, "");
     FocusErrorProperty(helpContext);
-  } else if (undoing_) {
+  } else if (session_.Undoing()) {
     if (RefEditErrorHook(message, "Can not continue. Exit program?")) RequestApplicationCloseHook();
   } else if (RefEditErrorHook(message, "Undo changes and continue?")) {
     result = UndoChanges();
@@ -1068,20 +1019,20 @@ void TfmRefEdit::SendObjects(std::vector<TReferentItem*>& objects) {
   BeginUpdate();
   ScopeExit end([this] { EndUpdate(); });
   // Ends before the queued changes are applied, which may ask to go on.
-  TFlagScope sending(sending_, true);
-  const std::string message = undoing_ ? "Undoing changes ..." : "Saving changes ...";
-  const TCommonAVI kind = undoing_ ? aviUndo : aviCopyFile;
-  if (modifiedMode_ == mmNone)
+  auto sending = session_.SendingScope();
+  const std::string message = session_.Undoing() ? "Undoing changes ..." : "Saving changes ...";
+  const TCommonAVI kind = session_.Undoing() ? aviUndo : aviCopyFile;
+  if (session_.Modified() == mmNone)
     for (TReferentItem* item : objects)
       if (item->IsEditing() && item->HasFlag(TReferentItem::rfNew)) inspector_->RemoveInspectedObject(item);
-  if (!undoing_) inspector_->CheckRequiredProperties();
+  if (!session_.Undoing()) inspector_->CheckRequiredProperties();
   ProcessItemsList(&objects, "sending", true, true, kind, message, [this](TReferentItem* item) { SendObject(item); });
   CommitTransaction();
 }
 
 void TfmRefEdit::SendObject(TReferentItem* object) {
   if (!object->IsEditing()) return;
-  if (!undoing_ && modifiedMode_ != mmNone) {
+  if (!session_.Undoing() && session_.Modified() != mmNone) {
     object->Post();
   } else if (object->HasFlag(TReferentItem::rfNew)) {
     RemoveItemFromViews(object->GetCollection(), object, object->GetFlags());
@@ -1120,9 +1071,7 @@ void TfmRefEdit::RollbackTransaction() {
   ScopeExit after([this] {
     inspector_->RefreshRows(false);
     updateInspection();
-    addedMode_ = mmNone;
-    modifiedMode_ = mmNone;
-    SetChangeCount(0);
+    session_.Clear();
   });
   TWaitWindowOptions options;
   options.Avi = aviCopyFile;
@@ -1154,14 +1103,14 @@ bool TfmRefEdit::StartNewSelection() {
 }
 
 bool TfmRefEdit::SaveChanges() {
-  TFlagScope saving(saving_, true);
-  const TvqModifiedMode old = modifiedMode_;
-  if (addedMode_ != mmNone) modifiedMode_ = addedMode_;
+  auto saving = session_.SavingScope();
+  const TvqModifiedMode old = session_.Modified();
+  if (session_.Added() != mmNone) session_.SetModified(session_.Added());
   if (sendModified(false)) {
     RefEditSavedHook();
     return true;
   }
-  modifiedMode_ = old;
+  session_.SetModified(old);
   return false;
 }
 

@@ -20,6 +20,7 @@
 #include "refedit/window/notifyqueue.h"
 #include "refedit/window/panelwidths.h"
 #include "refedit/window/refeditreg.h"
+#include "refedit/window/refeditsession.h"
 #include "rtl/hook.h"
 #include "rtl/requiredhook.h"
 
@@ -455,10 +456,13 @@ class TfmRefEdit {
   void updateInspection();
 
   // --- pending changes
-  TvqModifiedMode ModifiedMode() const { return modifiedMode_; }
-  TvqModifiedMode AddedMode() const { return addedMode_; }
-  int ChangeCount() const { return changeCount_; }
-  void SetChangeCount(int count);
+  // The edit session: pending modes, change count, edit locks, run states.
+  TRefEditSession& Session() { return session_; }
+  const TRefEditSession& Session() const { return session_; }
+  TvqModifiedMode ModifiedMode() const { return session_.Modified(); }
+  TvqModifiedMode AddedMode() const { return session_.Added(); }
+  int ChangeCount() const { return session_.ChangeCount(); }
+  void SetChangeCount(int count) { session_.SetChangeCount(count); }
   // Starts editing the saved objects inside a transaction (locking them on
   // the server with lock-on-edit); false after showing the refusal.
   bool BeginEditObjects(const std::vector<TReferentItem*>& objects);
@@ -466,14 +470,16 @@ class TfmRefEdit {
   // changes them (inside one an edit only counts its lock); each lock taken
   // goes to locked and to the window's edit locks. Raises 428 naming the
   // holder when one is refused.
-  void LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked);
+  void LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked) {
+    session_.LockForEdit(objects, locked);
+  }
   void CancelObjectEdits(TvqModifiedMode mode);
-  // Frees the locks of editLocks_ that no edit holds any more.
-  void ReleaseEditLocks();
+  // Frees the edit locks that no edit holds any more.
+  void ReleaseEditLocks() { session_.ReleaseEditLocks(); }
   bool sendModified(bool undo);
   bool SaveChanges();
   bool UndoChanges();
-  bool SaveUndoEnabled() const;
+  bool SaveUndoEnabled() const { return session_.SaveUndoEnabled(); }
   bool CommitTransaction();
   void RollbackTransaction();
   bool StartNewSelection();
@@ -689,7 +695,7 @@ class TfmRefEdit {
   // Sends one pending item, or takes it back while undoing; a failure
   // raises and ends the run.
   virtual void SendObject(TReferentItem* object);
-  bool Undoing() const { return undoing_; }
+  bool Undoing() const { return session_.Undoing(); }
   // Deletes one item of a delete run (its Status, or the item itself).
   virtual void DeleteItem(TReferentItem* item);
   // The form's own steps before the window shows.
@@ -816,18 +822,7 @@ class TfmRefEdit {
   bool editAllowed_ = true;
   uint8_t optionMask_ = 0;
 
-  TvqModifiedMode modifiedMode_ = mmNone;
-  TvqModifiedMode addedMode_ = mmNone;
-  TvqModifiedMode savedModifiedMode_ = mmNone;
-  // Server locks BeginEditObjects took (collection, ident); an edit the save
-  // leaves unchanged (a price row typed with its own value) still holds one.
-  std::vector<std::pair<TReferentCollection*, int32_t>> editLocks_;
-  int changeCount_ = 0;
-  int sendDepth_ = 0;
-  bool saving_ = false;
-  // The pending changes are on their way to the server (SendObjects).
-  bool sending_ = false;
-  bool undoing_ = false;
+  TRefEditSession session_;
   bool adding_ = false;
   bool deleting_ = false;
   bool recovering_ = false;
@@ -838,8 +833,6 @@ class TfmRefEdit {
   bool redrawPending_ = false;
   bool closing_ = false;
   bool destroying_ = false;
-  bool lastFailedSet_ = false;
-  uint32_t lastFailedSend_ = 0;
   int updateLevel_ = 0;
   int redraws_ = 0;
 

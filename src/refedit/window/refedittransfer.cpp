@@ -248,7 +248,7 @@ TReferentItem* TfmRefEdit::MakeShownItem(TvqTab& tab, TClass cls, TReferentItem*
   // until its post, so the row is added here.
   listItems_.emplace_back(item, item);
   selectedItems_ = {item};
-  addedMode_ = mmItems;
+  session_.SetAdded(mmItems);
   updateInspection();
   Changed();
   return item;
@@ -275,7 +275,7 @@ TReferentItem* TfmRefEdit::AddLinkedItems(TvqTab& tab, TReferentItem* group) {
   }
   if (shown.empty()) return nullptr;
   selectedItems_ = shown;
-  addedMode_ = mmItems;
+  session_.SetAdded(mmItems);
   updateInspection();
   Changed();
   return shown.front();
@@ -298,7 +298,7 @@ TReferentItem* TfmRefEdit::CreateNewItem(TReferentCollection* collection, TClass
   const TvqTab* tab = CurrentTab();
   if (adding_ && newItemOwner_ != nullptr && tab != nullptr && !TabOffersCreate(*tab)) LinkNewItem(newItemOwner_, item);
   if (owner != newItemOwner_) LinkNewItem(owner, item);
-  SetChangeCount(changeCount_ + 1);
+  session_.SetChangeCount(session_.ChangeCount() + 1);
   if ((GetEditorOptions() & eoNewItemsActive) != 0 && HasItemStatus(item))
     if (auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item)) named->SetStatus(rsActive);
   ItemCreated(item);
@@ -379,7 +379,7 @@ TReferentItem* TfmRefEdit::LinkRowFor(const TvqTab& tab, TReferentItem* source, 
       if (tab.TagProp() != nullptr) SetOrdProp(row, tab.TagProp(), tab.GetRefInfoTagFor(source));
     } else if (!row->HasFlag(TReferentItem::rfNew)) {
       if (!row->IsEditing()) row->BeginEdit();
-      modifiedMode_ = mmItems;
+      session_.SetModified(mmItems);
     }
     LinkItemCreated(row, source);
   } catch (const Exception& e) {
@@ -395,7 +395,7 @@ TReferentItem* TfmRefEdit::LinkCopyFor(const TvqTab& tab, TReferentItem* source,
   if (row != nullptr) return row;
   try {
     row = CopyItem(TvqTab::GetCollection(&tab), source, group, false);
-    modifiedMode_ = mmItems;
+    session_.SetModified(mmItems);
   } catch (const Exception& e) {
     DropFailedLinkRow(row, e.Message());
     return nullptr;
@@ -407,7 +407,7 @@ void TfmRefEdit::SelectCreated(const std::vector<TReferentItem*>& created) {
   for (TReferentItem* item : created)
     if (RowOf(item) < 0) listItems_.emplace_back(item, item);
   selectedItems_ = created;
-  addedMode_ = mmItems;
+  session_.SetAdded(mmItems);
   updateInspection();
   Changed();
 }
