@@ -182,7 +182,7 @@ bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
   if (!BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
   for (TReferentItem* item : items) {
     inspector_->RemoveInspectedObject(item);
-    selectedItems_.erase(std::remove(selectedItems_.begin(), selectedItems_.end(), item), selectedItems_.end());
+    rows_.Selected().erase(std::remove(rows_.Selected().begin(), rows_.Selected().end(), item), rows_.Selected().end());
   }
   BeginUpdate();
   ScopeExit end([this] { EndUpdate(); });
@@ -231,7 +231,7 @@ bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
 
 void TfmRefEdit::DeleteOneItem(TReferentItem* object) {
   const int row = RowOf(object);
-  if (row >= 0) object = listItems_[size_t(row)].second;
+  if (row >= 0) object = rows_.Rows()[size_t(row)].second;
   if (IsItemDeleted(object)) return;
   const std::vector<TReferentItem*> subitems = SubitemsOf(object);
   if (!subitems.empty()) {

@@ -469,8 +469,8 @@ void TfmRefEdit::BuildTabs() {
 }
 
 void TfmRefEdit::ClearSelection() {
-  selectedItems_.clear();
-  listItems_.clear();
+  rows_.Selected().clear();
+  rows_.Rows().clear();
   updateInspection();
 }
 
@@ -504,7 +504,7 @@ void TfmRefEdit::UpdateTabs() {
 }
 
 bool TfmRefEdit::OkEnabled() const {
-  return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, selectedItems_, ChooseFilter);
+  return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, rows_.Selected(), ChooseFilter);
 }
 
 TvqTab* TfmRefEdit::CurrentTab() {
@@ -522,7 +522,7 @@ bool TfmRefEdit::SelectTab(int index) {
   FitFindToTab();
   TabSwitched(previous);
   TFlagScope switching(switchingTab_, true);
-  selectedItems_.clear();
+  rows_.Selected().clear();
   drawListItems();
   updateInspection();
   return true;
@@ -539,20 +539,20 @@ bool TfmRefEdit::RowShown(TReferentItem* item, const TvqTab& tab) {
 
 void TfmRefEdit::MapLinkRows(const TvqTab& tab) {
   std::vector<TListRow> mapped;
-  mapped.reserve(listItems_.size());
-  for (const TListRow& row : listItems_) {
+  mapped.reserve(rows_.Rows().size());
+  for (const TListRow& row : rows_.Rows()) {
     TReferentItem* target = tab.GetLinkTarget(row.second);
     if (target == nullptr || !ItemAllowedHook(target)) continue;
     const bool listed = tree_ ? tree_->IsItemListed(target, nullptr, true) : recycleBin_ || !IsItemDeleted(target);
     if (listed && TabShowItem(target, tab)) mapped.emplace_back(target, row.second);
   }
-  listItems_ = std::move(mapped);
+  rows_.Rows() = std::move(mapped);
 }
 
 void TfmRefEdit::drawListItems() {
   TDebugBlock block("%S.drawListItems", {TVarRec(FormClassName())});
   TFlagScope redrawing(redrawing_, true);
-  listItems_.clear();
+  rows_.Rows().clear();
   TvqTab* tab = CurrentTab();
   if (!treeSource_) treeSource_ = std::make_unique<TClassifierTreeSource>();
   // A child tab without a collection of its own lists its parent tab's.
@@ -563,52 +563,32 @@ void TfmRefEdit::drawListItems() {
       tree_->Rule().RecycleBin = recycleBin_;
       TRowQuery query;
       query.Kind = tab->Kind;
-      query.Overview = overview_;
-      query.IncludeSubtrees = includeSubtrees_;
+      query.Overview = rows_.Overview();
+      query.IncludeSubtrees = rows_.IncludeSubtrees();
       query.Groups = tree_->SelectedGroups();
-      if (tab->Kind != 1 || overview_)
+      if (tab->Kind != 1 || rows_.Overview())
         for (int32_t i = 0; i < c->GetCount(); ++i) query.CollectionItems.push_back(c->Item(i));
-      CollectRows(*tree_, *treeSource_, query, shown, listItems_);
+      CollectRows(*tree_, *treeSource_, query, shown, rows_.Rows());
     } else {
       for (int32_t i = 0; i < c->GetCount(); ++i) {
         auto* item = c->Item(i);
-        if (shown(item)) listItems_.emplace_back(item, item);
+        if (shown(item)) rows_.Rows().emplace_back(item, item);
       }
     }
-    FillTabItems(*tab, listItems_);
+    FillTabItems(*tab, rows_.Rows());
     if (tab->ShowLinkTargets) MapLinkRows(*tab);
     // The find panel admits a row by the shown item's caption or fields.
-    if (find_.Active() && !find_.Text().empty())
-      std::erase_if(listItems_,
-                    [this](const TListRow& row) { return !find_.Matches(treeSource_->Caption(row.first), row.first); });
+    rows_.ApplyFind([this](TReferentItem* item) { return treeSource_->Caption(item); });
     // A priority collection shows its sequence; other rows go by caption.
     std::function<int64_t(TReferentItem*)> priorityKey;
     if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
       priorityKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
-    SortItems(listItems_, ListArrangeStyle(), priorityKey);
+    SortItems(rows_.Rows(), ListArrangeStyle(), priorityKey);
   }
   // The selection keeps only listed items.
-  std::vector<TReferentItem*> kept;
-  for (TReferentItem* item : selectedItems_)
-    if (RowOf(item) >= 0) kept.push_back(item);
-  if (kept.size() != selectedItems_.size()) {
-    selectedItems_ = std::move(kept);
-    updateInspection();
-  }
+  if (rows_.KeepListedSelection()) updateInspection();
   ++redraws_;
   Changed();
-}
-
-int TfmRefEdit::RowOf(const TReferentItem* item) const {
-  for (size_t i = 0; i < listItems_.size(); ++i)
-    if (listItems_[i].first == item || listItems_[i].second == item) return static_cast<int>(i);
-  return -1;
-}
-
-TReferentItem* TfmRefEdit::RowItemOf(TReferentItem* item) const {
-  for (const TListRow& row : listItems_)
-    if (row.first == item) return row.second;
-  return item;
 }
 
 bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
@@ -618,15 +598,7 @@ bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
     PostWindowMessage(wmRedrawRows);
     return false;
   }
-  for (int row : rows) {
-    if (row < 0 || row >= static_cast<int>(listItems_.size())) continue;
-    // The shown item: a link tab's target, not the link.
-    TReferentItem* item = listItems_[size_t(row)].first;
-    RemoveFrom(selectedItems_, item);
-    // A single-selection list holds the row selected last.
-    if (selected && !listMultiSelect_) selectedItems_.clear();
-    if (selected) selectedItems_.push_back(item);
-  }
+  rows_.SelectRows(rows, selected);
   updateInspection();
   Changed();
   return true;
@@ -643,7 +615,7 @@ bool TfmRefEdit::LocateItem(TReferentItem* item) {
     const int row = RowOf(item);
     if (row < 0) return false;
     std::vector<int> others;
-    for (size_t r = 0; r < listItems_.size(); ++r)
+    for (size_t r = 0; r < rows_.Rows().size(); ++r)
       if (static_cast<int>(r) != row) others.push_back(static_cast<int>(r));
     return SelectRows(others, false) && SelectRows({row}, true);
   }
@@ -669,7 +641,7 @@ bool TfmRefEdit::SelectGroups(const std::vector<TReferentItem*>& groups) {
       if (group != nullptr && group->GetCollection() != nullptr)
         kept.emplace_back(group->GetCollection()->GetRefID(), group->GetIdent());
   }
-  selectedItems_.clear();
+  rows_.Selected().clear();
   UpdateTabs();
   drawListItems();
   updateInspection();
@@ -685,22 +657,21 @@ bool TfmRefEdit::NextGroups() {
 }
 
 void TfmRefEdit::SetIncludeSubtrees(bool on) {
-  if (on == includeSubtrees_) return;
-  includeSubtrees_ = on;
+  if (on == rows_.IncludeSubtrees()) return;
+  rows_.SetIncludeSubtrees(on);
   drawListItems();
 }
 
 void TfmRefEdit::SetOverviewMode(bool on) {
-  if (on == overview_) return;
-  overview_ = on;
+  if (on == rows_.Overview()) return;
+  rows_.SetOverview(on);
   drawListItems();
 }
 
 bool TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
   if (!sendModified(false)) return false;
-  TReferentItem* first = selectedItems_.empty() ? nullptr : selectedItems_.front();
-  overview_ = mode == bmOverview;
-  includeSubtrees_ = mode == bmSubtrees;
+  TReferentItem* first = rows_.Selected().empty() ? nullptr : rows_.Selected().front();
+  rows_.SetBrowseMode(mode);
   UpdateTabs();
   drawListItems();
   if (first != nullptr && RowOf(first) >= 0 && !LocateItem(first)) updateInspection();
@@ -709,40 +680,40 @@ bool TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
 
 void TfmRefEdit::SetFindVisible(bool visible) {
   if (visible) {
-    find_.SetActive(true);
+    rows_.Find().SetActive(true);
     drawListItems();
     inspector_->RefreshRows(false);
     return;
   }
-  find_.SetActive(false);
+  rows_.Find().SetActive(false);
   // A refused send keeps the mode; the rows go unfiltered all the same.
   if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
 }
 
 void TfmRefEdit::SetFindText(const std::string& text) {
-  if (text == find_.Text()) return;
-  find_.SetText(text);
-  if (find_.Active()) drawListItems();
+  if (text == rows_.Find().Text()) return;
+  rows_.Find().SetText(text);
+  if (rows_.Find().Active()) drawListItems();
 }
 
 bool TfmRefEdit::FindEnabled() { return TvqTab::GetCollection(CurrentTab()) != nullptr; }
 
 void TfmRefEdit::FitFindToTab() {
-  if (find_.Active() && !FindEnabled()) find_.SetActive(false);
+  if (rows_.Find().Active() && !FindEnabled()) rows_.Find().SetActive(false);
 }
 
 void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
-  if (active == find_.Active() && text == find_.Text()) return;
-  find_.SetActive(active);
-  find_.SetText(active ? text : std::string());
+  if (active == rows_.Find().Active() && text == rows_.Find().Text()) return;
+  rows_.Find().SetActive(active);
+  rows_.Find().SetText(active ? text : std::string());
   drawListItems();
 }
 
 bool TfmRefEdit::AllowAddInOverview(const TvqTab&) { return false; }
 
 bool TfmRefEdit::ConfirmFindReset() {
-  if (!find_.Active() || focusedArea_ == TvqArea::None) return true;
-  if (!ConfirmSearchReset(find_, [](const std::string& question) { return RefEditConfirmHook(question); }))
+  if (!rows_.Find().Active() || focusedArea_ == TvqArea::None) return true;
+  if (!ConfirmSearchReset(rows_.Find(), [](const std::string& question) { return RefEditConfirmHook(question); }))
     return false;
   // Closed as its Close button closes it: "Include Subtrees" gives way to the usual mode.
   if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
@@ -752,16 +723,16 @@ bool TfmRefEdit::ConfirmFindReset() {
 bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {
   TvqTab* tab = CurrentTab();
   const bool priority = dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(tab)) != nullptr;
-  if (!arrange_.Write(style, priority, beep)) return false;
+  if (!rows_.Arrange().Write(style, priority, beep)) return false;
   drawListItems();
   return true;
 }
 
 bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
-  if (mode == viewMode_) return true;
+  if (mode == rows_.ViewMode()) return true;
   if (!AllowedViewMode(mode)) return false;
-  if (mode == vmButtons && !ButtonsViewAllowed(listItems_)) return false;
-  viewMode_ = mode;
+  if (mode == vmButtons && !ButtonsViewAllowed(rows_.Rows())) return false;
+  rows_.SetViewMode(mode);
   drawListItems();
   return true;
 }
@@ -842,7 +813,7 @@ void TfmRefEdit::FillHiddenProps(int kind, const std::vector<TClass>& classes, s
   // One object per class answers for its class: an inspected one (the
   // groups on the Properties page), else a row's.
   std::vector<TReferentItem*> candidates = GetInspectedList();
-  for (const TListRow& row : listItems_) candidates.push_back(row.first);
+  for (const TListRow& row : rows_.Rows()) candidates.push_back(row.first);
   std::vector<std::vector<std::string>> perClass;
   for (TClass cls : classes) {
     for (TReferentItem* item : candidates) {
@@ -906,7 +877,7 @@ void TfmRefEdit::OnPropertyChanged(TvqModifiedMode mode) {
     return;
   }
   if (mode == mmGroups || mode == mmItems) session_.SetModified(mode);
-  for (TReferentItem* item : selectedItems_) RedrawItem(item->GetCollection(), item);
+  for (TReferentItem* item : rows_.Selected()) RedrawItem(item->GetCollection(), item);
   Changed();
 }
 
@@ -941,7 +912,7 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
 
 void TfmRefEdit::CancelObjectEdits(TvqModifiedMode mode) {
   if (mode == mmItems || mode == mmGroups)
-    for (TReferentItem* item : mode == mmGroups ? SelectedGroups() : selectedItems_)
+    for (TReferentItem* item : mode == mmGroups ? SelectedGroups() : rows_.Selected())
       if (!item->HasFlag(TReferentItem::rfNew) && item->IsEditing()) item->Cancel();
   session_.RestoreModified();
 }
@@ -986,7 +957,7 @@ bool TfmRefEdit::ApplyPendingChanges() {
       std::vector<TReferentItem*> groups = SelectedGroups();
       SendObjects(groups);
     } else {
-      SendObjects(selectedItems_);
+      SendObjects(rows_.Selected());
     }
     return true;
   } catch (const EAbort&) {
@@ -1081,13 +1052,13 @@ void TfmRefEdit::RollbackTransaction() {
 void TfmRefEdit::DropNewObjects() {
   TRefTransactionManager* manager = GetRefTransactionManagerObject();
   std::vector<TReferentItem*> created;
-  for (TReferentItem* item : selectedItems_)
+  for (TReferentItem* item : rows_.Selected())
     if (manager->IsNewItemAction(item)) created.push_back(item);
   for (TReferentItem* item : created) {
     inspector_->RemoveInspectedObject(item);
     const int row = RowOf(item);
-    if (row >= 0) listItems_.erase(listItems_.begin() + row);
-    RemoveFrom(selectedItems_, item);
+    if (row >= 0) rows_.Rows().erase(rows_.Rows().begin() + row);
+    RemoveFrom(rows_.Selected(), item);
   }
   DropNewGroups();
   // The view still shows the dropped rows and nodes.
@@ -1096,7 +1067,7 @@ void TfmRefEdit::DropNewObjects() {
 
 bool TfmRefEdit::StartNewSelection() {
   if (!sendModified(false)) return false;
-  selectedItems_.clear();
+  rows_.Selected().clear();
   updateInspection();
   Changed();
   return true;
@@ -1127,18 +1098,18 @@ bool TfmRefEdit::InspEditProperty(const std::string& name, TObject* object) {
 }
 
 bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags) {
-  if (flags & TReferentItem::rfNew) RemoveFrom(selectedItems_, item);
+  if (flags & TReferentItem::rfNew) RemoveFrom(rows_.Selected(), item);
   if (tree_ && (flags & TReferentItem::rfNew)) tree_->RemoveTreeNode(tree_->NodeOf(item));
   // The selection holds shown items: a removed link takes its shown target along.
   std::vector<TReferentItem*> gone{item};
-  for (size_t i = listItems_.size(); i-- > 0;) {
-    if (listItems_[i].first != item && listItems_[i].second != item) continue;
-    if (listItems_[i].first != item) gone.push_back(listItems_[i].first);
-    listItems_.erase(listItems_.begin() + long(i));
+  for (size_t i = rows_.Rows().size(); i-- > 0;) {
+    if (rows_.Rows()[i].first != item && rows_.Rows()[i].second != item) continue;
+    if (rows_.Rows()[i].first != item) gone.push_back(rows_.Rows()[i].first);
+    rows_.Rows().erase(rows_.Rows().begin() + long(i));
   }
   for (TReferentItem* shown : gone) {
-    if (!Contains(selectedItems_, shown)) continue;
-    RemoveFrom(selectedItems_, shown);
+    if (!Contains(rows_.Selected(), shown)) continue;
+    RemoveFrom(rows_.Selected(), shown);
     inspector_->RemoveInspectedObject(shown);
   }
   TvqTab* tab = CurrentTab();
@@ -1160,7 +1131,7 @@ bool TfmRefEdit::RedrawRow(TReferentCollection* collection, TReferentItem* item)
   if (RowOf(item) < 0) return TvqTab::GetCollection(tab) == collection;
   // A shown item's row and, when inspected, its values are read again.
   ++redraws_;
-  if (Contains(selectedItems_, item)) inspector_->RefreshRows(false);
+  if (Contains(rows_.Selected(), item)) inspector_->RefreshRows(false);
   return false;
 }
 
@@ -1326,7 +1297,7 @@ void TfmRefEdit::ApplyBatch() {
   if (flags & bfInspector) {
     inspector_->RefreshRows((flags & bfSetup) != 0);
     if (flags & bfSetup) SetupInspector();
-  } else if (itemsChanged && !selectedItems_.empty()) {
+  } else if (itemsChanged && !rows_.Selected().empty()) {
     inspector_->RefreshRows(false);
   }
 }

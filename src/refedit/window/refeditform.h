@@ -20,6 +20,7 @@
 #include "refedit/window/notifyqueue.h"
 #include "refedit/window/panelwidths.h"
 #include "refedit/window/refeditreg.h"
+#include "refedit/window/refeditrows.h"
 #include "refedit/window/refeditsession.h"
 #include "rtl/hook.h"
 #include "rtl/requiredhook.h"
@@ -192,9 +193,6 @@ struct TvqTab {
   std::vector<TTabRefInfo> refInfos_;
 };
 
-// A row of the list: the item shown and the item it stands for.
-using TListRow = std::pair<TReferentItem*, TReferentItem*>;
-
 class TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmRefEdit";
@@ -362,18 +360,20 @@ class TfmRefEdit {
   bool SelectTab(int index);
   virtual void UpdateTabs();
   void drawListItems();
-  const std::vector<TListRow>& ListItems() const { return listItems_; }
+  const std::vector<TListRow>& ListItems() const { return rows_.Rows(); }
+  // The row list with its selection and its find and browse modes.
+  const TRefEditRows& Rows() const { return rows_; }
   // The tab's own item of the row that shows item (a link tab's link for
   // its target); the item itself when no row shows it.
-  TReferentItem* RowItemOf(TReferentItem* item) const;
+  TReferentItem* RowItemOf(TReferentItem* item) const { return rows_.RowItemOf(item); }
   // The row of item (shown or source); -1 when not listed.
-  int RowOf(const TReferentItem* item) const;
+  int RowOf(const TReferentItem* item) const { return rows_.RowOf(item); }
   // Selects (or deselects) rows as the list does; a failed send keeps the
   // old selection (false) and redraws the rows.
   bool SelectRows(const std::vector<int>& rows, bool selected);
   // Makes the item's tab current and selects its row alone.
   virtual bool LocateItem(TReferentItem* item);
-  const std::vector<TReferentItem*>& SelectedItems() const { return selectedItems_; }
+  const std::vector<TReferentItem*>& SelectedItems() const { return rows_.Selected(); }
 
   // --- tree, orders and view mode
   // The collection or classifier the window shows.
@@ -392,10 +392,10 @@ class TfmRefEdit {
   // Overview mode: the rows are every item of the tab's collection,
   // whatever the selected groups.
   void SetOverviewMode(bool on);
-  bool OverviewMode() const { return overview_; }
+  bool OverviewMode() const { return rows_.Overview(); }
   // The browse mode the browse-mode commands show and set: overview, the
   // selected groups with their subtrees, or the groups alone.
-  TBrowseMode BrowseMode() const { return overview_ ? bmOverview : includeSubtrees_ ? bmSubtrees : bmUsual; }
+  TBrowseMode BrowseMode() const { return rows_.BrowseMode(); }
   // Sets the mode after a successful send (false otherwise, the mode kept),
   // lists the rows again and selects the first selected item again.
   bool SetBrowseMode(TBrowseMode mode);
@@ -405,36 +405,36 @@ class TfmRefEdit {
   // Whether add commands work on the tab in overview mode; base false.
   virtual bool AllowAddInOverview(const TvqTab& tab);
   // The find panel: its text filters the rows while it is active.
-  TFindPanel& FindPanel() { return find_; }
+  TFindPanel& FindPanel() { return rows_.Find(); }
   // Opens (or closes) the find panel with the text and lists the rows again.
   void SetFindFilter(bool active, const std::string& text);
   // Shows the find panel, whose text filters the rows at once, or hides it:
   // the rows are listed again through SetBrowseMode, where overview stays
   // and "Include Subtrees" returns to the usual mode. The text survives.
   void SetFindVisible(bool visible);
-  bool IsFindActive() const { return find_.Active(); }
+  bool IsFindActive() const { return rows_.Find().Active(); }
   // The search text typed; the rows follow while the panel is shown.
   void SetFindText(const std::string& text);
   // The find command works where the current tab has a collection.
   bool FindEnabled();
   // The find edit's background: 6711039 with a text and no rows, else -1.
-  int FindColour() const { return find_.Colour(listItems_.empty()); }
+  int FindColour() const { return rows_.FindColour(); }
   // Before an add or a paste from a focused view: with the find panel on,
   // the user must agree to reset it (which closes it and lists the rows
   // again); true to go on.
   bool ConfirmFindReset();
   // The list's arrange style: the table view with an order of its own reads asCustom.
-  TvqArrangeStyle ListArrangeStyle() const { return arrange_.Read(viewMode_ == vmTable, gridOwnOrder_); }
-  void SetGridOwnOrder(bool on) { gridOwnOrder_ = on; }
+  TvqArrangeStyle ListArrangeStyle() const { return rows_.ArrangeStyle(); }
+  void SetGridOwnOrder(bool on) { rows_.SetGridOwnOrder(on); }
   // False when nothing changed; beep when a priority collection's sequence
   // order is left. The rows are sorted again.
   bool SetListArrangeStyle(TvqArrangeStyle style, bool& beep);
-  TvqViewMode ViewMode() const { return viewMode_; }
+  TvqViewMode ViewMode() const { return rows_.ViewMode(); }
   // Switches the item view; the buttons view is refused unless every row has a face.
   bool ApplyViewMode(TvqViewMode mode);
   // Whether the list selects several rows at once (on after creation).
-  void SetListMultiSelect(bool on) { listMultiSelect_ = on; }
-  bool ListMultiSelect() const { return listMultiSelect_; }
+  void SetListMultiSelect(bool on) { rows_.SetMultiSelect(on); }
+  bool ListMultiSelect() const { return rows_.MultiSelect(); }
   // The table view: the grid gets the rows' items with their classes'
   // aliases, the properties every class hides hidden and the read-only
   // ones; without aliases it gets nothing (false).
@@ -776,12 +776,7 @@ class TfmRefEdit {
   std::unique_ptr<TClassifierTreeSource> treeSource_;
   std::unique_ptr<TvqClassTree> tree_;
   TGroupHistory history_;
-  bool includeSubtrees_ = false;
-  bool overview_ = false;
-  TFindPanel find_;
-  TArrangeSetting arrange_;
-  bool gridOwnOrder_ = false;
-  TvqViewMode viewMode_ = vmList;
+  TRefEditRows rows_;
   std::vector<TReferentCollection*> collections_;
   std::vector<std::pair<TClass, int>> customTabs_;
   std::vector<TReferentCollection*> registered_;
@@ -801,8 +796,6 @@ class TfmRefEdit {
   int tabIndex_ = -1;
   bool tabSelectedOnce_ = false;
   bool tabHeadersVisible_ = true;
-  std::vector<TListRow> listItems_;
-  std::vector<TReferentItem*> selectedItems_;
   std::unique_ptr<TvqInspectorModel> inspector_;
   bool inspectorSetUp_ = false;
   struct TPatterns;
@@ -818,7 +811,6 @@ class TfmRefEdit {
   TClass chooserClass_ = nullptr;
   bool recycleBin_ = false;
   bool readOnly_ = false;
-  bool listMultiSelect_ = true;
   bool editAllowed_ = true;
   uint8_t optionMask_ = 0;
 

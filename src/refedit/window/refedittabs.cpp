@@ -37,7 +37,7 @@ bool TfmRefEdit::PropertiesPage() {
 }
 
 std::vector<TReferentItem*> TfmRefEdit::GetInspectedList() {
-  return PropertiesPage() ? SelectedGroups() : selectedItems_;
+  return PropertiesPage() ? SelectedGroups() : rows_.Selected();
 }
 
 bool TfmRefEdit::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {

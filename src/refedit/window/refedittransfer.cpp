@@ -228,7 +228,7 @@ TReferentItem* TfmRefEdit::RunAddAction(TvqAddAction& action) {
       notifications_.DropItem(created);
     }
     // The table edits the new row in place.
-    if (viewMode_ != vmTable) FocusInspectorOn(created);
+    if (rows_.ViewMode() != vmTable) FocusInspectorOn(created);
   }
   Changed();
   return created;
@@ -246,8 +246,8 @@ TReferentItem* TfmRefEdit::MakeShownItem(TvqTab& tab, TClass cls, TReferentItem*
   if (item == nullptr) return nullptr;
   // The window shows the item itself: it is not in the collection's list
   // until its post, so the row is added here.
-  listItems_.emplace_back(item, item);
-  selectedItems_ = {item};
+  rows_.Rows().emplace_back(item, item);
+  rows_.Selected() = {item};
   session_.SetAdded(mmItems);
   updateInspection();
   Changed();
@@ -270,11 +270,11 @@ TReferentItem* TfmRefEdit::AddLinkedItems(TvqTab& tab, TReferentItem* group) {
     notifications_.DropItem(item);
     TReferentItem* rowItem = tab.ShowLinkTargets ? tab.GetLinkTarget(item) : item;
     if (rowItem == nullptr) continue;
-    if (RowOf(item) < 0) listItems_.emplace_back(rowItem, item);
+    if (RowOf(item) < 0) rows_.Rows().emplace_back(rowItem, item);
     if (std::find(shown.begin(), shown.end(), rowItem) == shown.end()) shown.push_back(rowItem);
   }
   if (shown.empty()) return nullptr;
-  selectedItems_ = shown;
+  rows_.Selected() = shown;
   session_.SetAdded(mmItems);
   updateInspection();
   Changed();
@@ -352,7 +352,7 @@ int TfmRefEdit::AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& so
 }
 
 TReferentItem* TfmRefEdit::ExistingLinkRow(const TvqTab& tab, TReferentItem* target, TReferentItem* group) {
-  for (const TListRow& row : listItems_)
+  for (const TListRow& row : rows_.Rows())
     if (row.second != nullptr && row.second->GetCollection() == TvqTab::GetCollection(&tab) &&
         (row.first == target || tab.GetLinkTarget(row.second) == target))
       return row.second;
@@ -405,8 +405,8 @@ TReferentItem* TfmRefEdit::LinkCopyFor(const TvqTab& tab, TReferentItem* source,
 
 void TfmRefEdit::SelectCreated(const std::vector<TReferentItem*>& created) {
   for (TReferentItem* item : created)
-    if (RowOf(item) < 0) listItems_.emplace_back(item, item);
-  selectedItems_ = created;
+    if (RowOf(item) < 0) rows_.Rows().emplace_back(item, item);
+  rows_.Selected() = created;
   session_.SetAdded(mmItems);
   updateInspection();
   Changed();
@@ -429,8 +429,8 @@ bool TfmRefEdit::AddItemsToGroup(TvqTab* tab, const std::vector<TReferentItem*>&
         item->Post();
       }
       LinkNewItem(group, item);
-      if (tab != nullptr && std::find(selectedItems_.begin(), selectedItems_.end(), item) == selectedItems_.end())
-        selectedItems_.push_back(item);
+      if (tab != nullptr && std::find(rows_.Selected().begin(), rows_.Selected().end(), item) == rows_.Selected().end())
+        rows_.Selected().push_back(item);
     }
     if (!CommitTransaction()) return false;
   } catch (const Exception& e) {
