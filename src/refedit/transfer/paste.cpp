@@ -88,8 +88,7 @@ void TfmRefEdit::ShowPastedGroups(const std::vector<TReferentItem*>& copies) {
   session_.SetModified(mmGroups);
   session_.SetAdded(mmGroups);
   UpdateTabs();
-  for (size_t i = 0; i < tabs_.size(); ++i)
-    if (tabs_[i].Properties && tabs_[i].Visible) tabIndex_ = static_cast<int>(i);
+  if (const int properties = tabSet_.VisiblePropertiesTab(); properties >= 0) tabSet_.SetIndex(properties);
   drawListItems();
   updateInspection();
   Changed();

@@ -131,8 +131,7 @@ TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass c
   if (!tree_->SelectGroups({group})) tree_->SelectGroups({});
   session_.SetAdded(mmGroups);
   UpdateTabs();
-  for (size_t i = 0; i < tabs_.size(); ++i)
-    if (tabs_[i].Properties && tabs_[i].Visible) tabIndex_ = static_cast<int>(i);
+  if (const int properties = tabSet_.VisiblePropertiesTab(); properties >= 0) tabSet_.SetIndex(properties);
   drawListItems();
   updateInspection();
   Changed();

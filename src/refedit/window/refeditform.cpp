@@ -215,14 +215,9 @@ void TfmRefEdit::FormShow() {
   UpdateCaption();
   RestoreSettings();
   UpdateTabs();
-  if (!tabSelectedOnce_) {
-    for (size_t i = 0; i < tabs_.size(); ++i) {
-      if (tabs_[i].Visible && tabs_[i].Enabled) {
-        tabIndex_ = static_cast<int>(i);
-        break;
-      }
-    }
-    tabSelectedOnce_ = true;
+  if (!tabSet_.SelectedOnce()) {
+    if (const int first = tabSet_.FirstAvailable(); first >= 0) tabSet_.SetIndex(first);
+    tabSet_.MarkSelectedOnce();
     drawListItems();
   }
   // A form that hid (or showed) the root after the inherited InitForm.
@@ -339,7 +334,7 @@ void TfmRefEdit::RegisterChangeHandler(bool on) {
     c->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
     registered_.push_back(c);
   }
-  for (const TvqTab& tab : tabs_) {
+  for (const TvqTab& tab : tabSet_.List()) {
     RegisterLinkSource(tab.Collection, true);
     for (const TTabRefInfo& info : tab.RefInfos()) RegisterLinkSource(info.Collection, true);
   }
@@ -358,11 +353,7 @@ void TfmRefEdit::RegisterLinkSource(TReferentCollection* collection, bool on) {
   }
   if (it == registered_.end()) return;
   // Another tab may still link into it, or list it.
-  for (const TvqTab& tab : tabs_) {
-    if (tab.Collection == collection) return;
-    for (const TTabRefInfo& info : tab.RefInfos())
-      if (info.Collection == collection) return;
-  }
+  if (tabSet_.Uses(collection)) return;
   collection->RemoveNotifyProcsOf(this);
   registered_.erase(it);
 }
@@ -400,12 +391,11 @@ bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls)
 std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetItemName(); }
 
 void TfmRefEdit::AddCustomTab(TClass cls, int data) {
-  if (cls != nullptr) customTabs_.emplace_back(cls, data);
+  if (cls != nullptr) tabSet_.AddCustom(cls, data);
 }
 
 void TfmRefEdit::BuildTabs() {
-  for (TvqTab& tab : tabs_) tab.ClearRefInfos();
-  tabs_.clear();
+  tabSet_.Clear();
   const int treeDepth = tree_ ? tree_->Rule().TreeDepth : 1;
   std::vector<TReferentCollection*> seen;
   // A collection's tab, then, for a classifier above the tree's deepest
@@ -418,7 +408,7 @@ void TfmRefEdit::BuildTabs() {
     if (!AcceptsTabCollection(parent, c)) return;
     TvqTab tab;
     tab.Owner = this;
-    tab.Index = static_cast<int>(tabs_.size());
+    tab.Index = static_cast<int>(tabSet_.List().size());
     tab.Collection = c;
     tab.ItemClass = c->GetItemClass();
     tab.Caption = GetClassCaptionPlural(tab.ItemClass);
@@ -426,7 +416,7 @@ void TfmRefEdit::BuildTabs() {
     // A window without tree lists whole collections.
     tab.Kind = noTree_ ? 3 : 1;
     SetupTab(tab);
-    tabs_.push_back(tab);
+    tabSet_.List().push_back(tab);
     auto* nested = dynamic_cast<TClassifier*>(c);
     if (!tree_ || nested == nullptr || level >= treeDepth - 1) return;
     TLeafCollections& leaves = nested->GetLeafCollections();
@@ -438,10 +428,10 @@ void TfmRefEdit::BuildTabs() {
     if (tree_ && c == classifier_) continue;
     build(nullptr, c, 1);
   }
-  AddTabs(tabs_);
-  for (const auto& [cls, data] : customTabs_) {
+  AddTabs(tabSet_.List());
+  for (const auto& [cls, data] : tabSet_.Custom()) {
     TReferentCollection* holder = nullptr;
-    for (const TvqTab& tab : tabs_)
+    for (const TvqTab& tab : tabSet_.List())
       if (holder == nullptr && tab.Collection != nullptr && tab.ItemClass != nullptr &&
           cls->InheritsFrom(tab.ItemClass))
         holder = tab.Collection;
@@ -450,7 +440,7 @@ void TfmRefEdit::BuildTabs() {
     if (holder == nullptr) continue;
     TvqTab tab;
     tab.Owner = this;
-    tab.Index = static_cast<int>(tabs_.size());
+    tab.Index = static_cast<int>(tabSet_.List().size());
     tab.Collection = holder;
     tab.ItemClass = cls;
     tab.Caption = GetClassCaptionPlural(cls);
@@ -458,12 +448,12 @@ void TfmRefEdit::BuildTabs() {
     tab.Kind = noTree_ ? 3 : 1;
     tab.Tag = data;
     SetupTab(tab);
-    tabs_.push_back(tab);
+    tabSet_.List().push_back(tab);
   }
   // The nested levels' collections change the window's rows as its own do.
-  for (const TvqTab& tab : tabs_) RegisterLinkSource(tab.Collection, true);
+  for (const TvqTab& tab : tabSet_.List()) RegisterLinkSource(tab.Collection, true);
   if (tree_) AddPropertiesTab();
-  tabIndex_ = tabs_.empty() ? -1 : 0;
+  tabSet_.SetIndex(tabSet_.List().empty() ? -1 : 0);
   UpdateTabs();
   BuildAddActions();
 }
@@ -483,42 +473,35 @@ void TfmRefEdit::RebuildTabs() {
 
 void TfmRefEdit::UpdateTabs() {
   int visible = 0;
-  for (TvqTab& tab : tabs_) {
+  for (TvqTab& tab : tabSet_.List()) {
     GetTabState(tab, SelectedGroups(), tab.Visible, tab.Enabled);
     visible += tab.Visible ? 1 : 0;
   }
   TvqTab* current = CurrentTab();
-  const int previous = tabIndex_;
+  const int previous = tabSet_.Index();
   if (current == nullptr || !current->Visible || !current->Enabled) {
-    tabIndex_ = tabs_.empty() ? -1 : 0;
-    for (size_t i = 0; i < tabs_.size(); ++i) {
-      if (tabs_[i].Visible && tabs_[i].Enabled) {
-        tabIndex_ = static_cast<int>(i);
-        break;
-      }
-    }
+    const int first = tabSet_.FirstAvailable();
+    tabSet_.SetIndex(first >= 0 ? first : tabSet_.List().empty() ? -1 : 0);
   }
-  tabHeadersVisible_ = !(noTree_ && visible == 1);
+  tabSet_.SetHeadersVisible(!(noTree_ && visible == 1));
   FitFindToTab();
-  if (tabIndex_ != previous) TabSwitched(previous);
+  if (tabSet_.Index() != previous) TabSwitched(previous);
 }
 
 bool TfmRefEdit::OkEnabled() const {
   return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, rows_.Selected(), ChooseFilter);
 }
 
-TvqTab* TfmRefEdit::CurrentTab() {
-  return tabIndex_ >= 0 && tabIndex_ < static_cast<int>(tabs_.size()) ? &tabs_[size_t(tabIndex_)] : nullptr;
-}
+TvqTab* TfmRefEdit::CurrentTab() { return tabSet_.Current(); }
 
 bool TfmRefEdit::SelectTab(int index) {
-  if (index == tabIndex_) return true;
-  if (index < 0 || index >= static_cast<int>(tabs_.size())) return false;
+  if (index == tabSet_.Index()) return true;
+  if (!tabSet_.InRange(index)) return false;
   if (!sendModified(false)) return false;
   // The layouts of the tab that goes are asked about once, here.
   AskSaveViewSettings();
-  const int previous = tabIndex_;
-  tabIndex_ = index;
+  const int previous = tabSet_.Index();
+  tabSet_.SetIndex(index);
   FitFindToTab();
   TabSwitched(previous);
   TFlagScope switching(switchingTab_, true);
@@ -609,8 +592,8 @@ bool TfmRefEdit::LocateItem(TReferentItem* item) {
   // An item of the classifier's own level is a group: its node is selected.
   if (tree_ && treeSource_ && item->GetCollection() == classifier_)
     return tree_->FindTreeNode(item) != nullptr && SelectGroups({item});
-  for (size_t i = 0; i < tabs_.size(); ++i) {
-    if (TvqTab::GetCollection(&tabs_[i]) != item->GetCollection()) continue;
+  for (size_t i = 0; i < tabSet_.List().size(); ++i) {
+    if (TvqTab::GetCollection(&tabSet_.List()[i]) != item->GetCollection()) continue;
     if (!SelectTab(static_cast<int>(i))) return false;
     const int row = RowOf(item);
     if (row < 0) return false;
@@ -634,7 +617,7 @@ bool TfmRefEdit::SelectGroups(const std::vector<TReferentItem*>& groups) {
   if (!tree_->SelectGroups(groups)) return false;
   history_.Record(groups);
   // The next window of this form class starts on these groups.
-  if (tabSelectedOnce_) {
+  if (tabSet_.SelectedOnce()) {
     std::vector<std::pair<int32_t, int32_t>>& kept = RememberedState(FormClassName()).Groups;
     kept.clear();
     for (TReferentItem* group : groups)

@@ -22,6 +22,7 @@
 #include "refedit/window/refeditreg.h"
 #include "refedit/window/refeditrows.h"
 #include "refedit/window/refeditsession.h"
+#include "refedit/window/refedittabs.h"
 #include "rtl/hook.h"
 #include "rtl/requiredhook.h"
 
@@ -95,103 +96,6 @@ class IRefEditOwner {
 };
 
 class TfmRefEdit;
-
-// A collection that the link property of a link tab's items may point into.
-struct TTabRefInfo {
-  int32_t RefNo = 0;
-  TReferentCollection* Collection = nullptr;
-  // The tag property's value that selects this entry; unique within the tab.
-  int32_t RefInfoTag = 0;
-  TClass ItemClass = nullptr;
-  // Optional test of a target item.
-  std::function<bool(TReferentItem*)> Filter;
-};
-
-// One tab of the item view.
-struct TvqTab {
-  std::string Caption;
-  int ImageIndex = -1;
-  TReferentCollection* Collection = nullptr;
-  TClass ItemClass = nullptr;
-  bool AllowAdd = false;
-  // 1 subitems of the selected groups, 2 all items of the collection, 3 all whatever the selection.
-  int Kind = 1;
-  bool Visible = true;
-  bool Enabled = true;
-  // Free for the form, to tell its tabs apart.
-  int Tag = 0;
-  // The tab's place among the window's tabs and its parent tab's (-1: none);
-  // add commands name their tab by that place.
-  int Index = -1;
-  int ParentIndex = -1;
-
-  // --- link tabs: the tab's items point at items of other collections
-  // The shown rows are the link targets, not the link items.
-  bool ShowLinkTargets = false;
-  // When set, decides which reference infos (by tag) the tab accepts.
-  std::function<bool(int32_t tag)> OnFilterTag;
-  const std::string& LinkPropName() const { return linkPropName_; }
-  const std::string& TagPropName() const { return tagPropName_; }
-  const TPropInfo* LinkProp() const { return linkProp_; }
-  const TPropInfo* TagProp() const { return tagProp_; }
-  // Names an integer (tag: integer or enumeration) property of the item
-  // class; a name the class lacks is cleared again.
-  void SetLinkPropName(const std::string& name);
-  void SetTagPropName(const std::string& name);
-  bool IsLinkTab() const { return !linkPropName_.empty(); }
-  // Adds a collection the link property may point into. Fails its assertion
-  // for an unknown collection number, a missing link property (or tag
-  // property once an entry exists) and a repeated tag; the same number and
-  // class twice is added once. A null class means the collection's.
-  // The owner window then hears the entry's collection's changes, once.
-  void AddRefInfo(int32_t refNo, TClass itemClass, std::function<bool(TReferentItem*)> filter, int32_t refInfoTag);
-  void ClearRefInfos();
-  const std::vector<TTabRefInfo>& RefInfos() const { return refInfos_; }
-  bool IsTagShown(int32_t tag) const { return !OnFilterTag || OnFilterTag(tag); }
-  bool IsRefInfoCollection(const TReferentCollection* collection) const;
-  // Whether an entry of the item's collection with a shown tag accepts it.
-  bool CanLinkItem(TReferentItem* item) const;
-  // The tag of the first entry of exactly the item's class (when not 0),
-  // else of the first entry whose class the item's class inherits from; 0.
-  int32_t GetRefInfoTagFor(TReferentItem* item) const;
-  TReferentCollection* GetTargetCollection(TReferentItem* linkItem) const;
-  TReferentItem* GetLinkTarget(TReferentItem* linkItem) const;
-  // The first link item (in index order, under group when given) that points at target.
-  TReferentItem* FindLinkTo(TReferentItem* target, TReferentItem* group = nullptr) const;
-  TReferentItem* MapItem(TReferentItem* item) const { return ShowLinkTargets ? GetLinkTarget(item) : item; }
-  // A link tab's add command: the user picks the kind of target ("Choose
-  // Items Type", one line per entry with a shown tag), then the items with
-  // that entry's chooser form (mode 4) and filter; they land in LinkedItems.
-  // False (nothing chosen) on a tab that is not a link tab.
-  bool ChooseLinkedItems(bool single);
-  std::vector<TReferentItem*> LinkedItems;
-  // The tab whose collection and class this one inherits: the owner's tab
-  // at ParentIndex; null without owner or parent.
-  const TvqTab* ParentTab() const;
-  // The tab's own collection (class), else its nearest parent tab's; null for nil.
-  static TReferentCollection* GetCollection(const TvqTab* tab);
-  static TClass GetItemClass(const TvqTab* tab);
-
-  // Whether an add command belongs here: its tab is this tab or its parent
-  // and it makes a class of this tab's item class.
-  bool SuitableAddAction(const TvqAddAction* action) const;
-  // Orders items by an arrange style: asAuto by the priority order in a
-  // priority collection and by caption elsewhere; asCustom and asNone keep it.
-  static void SortItems(ITreeSource& source, std::vector<TReferentItem*>& items, TvqArrangeStyle style);
-
-  // The "Properties" tab of a window with tree: the selected groups inspected.
-  bool Properties = false;
-
-  // The window that made the tab; null for a tab of no window.
-  TfmRefEdit* Owner = nullptr;
-
- private:
-  std::string linkPropName_;
-  std::string tagPropName_;
-  const TPropInfo* linkProp_ = nullptr;
-  const TPropInfo* tagProp_ = nullptr;
-  std::vector<TTabRefInfo> refInfos_;
-};
 
 class TfmRefEdit {
  public:
@@ -344,7 +248,8 @@ class TfmRefEdit {
   uint8_t OptionMask() const { return optionMask_; }
 
   // --- tabs and rows
-  const std::vector<TvqTab>& Tabs() const { return tabs_; }
+  const std::vector<TvqTab>& Tabs() const { return tabSet_.List(); }
+  const TRefEditTabs& TabSet() const { return tabSet_; }
   // The selected tab; null outside the tabs.
   TvqTab* CurrentTab();
   // Tree and list drawn again, keeping the selected groups that remain.
@@ -354,8 +259,8 @@ class TfmRefEdit {
     else
       drawListItems();
   }
-  int TabIndex() const { return tabIndex_; }
-  bool TabHeadersVisible() const { return tabHeadersVisible_; }
+  int TabIndex() const { return tabSet_.Index(); }
+  bool TabHeadersVisible() const { return tabSet_.HeadersVisible(); }
   // Switching: refused when sendModified fails.
   bool SelectTab(int index);
   virtual void UpdateTabs();
@@ -713,7 +618,7 @@ class TfmRefEdit {
   virtual void SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
                          const std::function<int64_t(TReferentItem*)>& priorityKey);
   // The tabs as built, for forms that relink or retarget their own tabs.
-  std::vector<TvqTab>& MutableTabs() { return tabs_; }
+  std::vector<TvqTab>& MutableTabs() { return tabSet_.List(); }
   // After a change notification redrew the item (or found no row of it).
   virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
   // The ident a new group of the window's tree takes; 0: the collection's next.
@@ -778,7 +683,6 @@ class TfmRefEdit {
   TGroupHistory history_;
   TRefEditRows rows_;
   std::vector<TReferentCollection*> collections_;
-  std::vector<std::pair<TClass, int>> customTabs_;
   std::vector<TReferentCollection*> registered_;
   bool noTree_ = false;
   bool flatTree_ = false;
@@ -792,10 +696,7 @@ class TfmRefEdit {
   // AskSaveViewSettings where no caller can refuse: a failure is shown.
   void AskSaveViewSettingsReporting();
   bool switchingTab_ = false;
-  std::vector<TvqTab> tabs_;
-  int tabIndex_ = -1;
-  bool tabSelectedOnce_ = false;
-  bool tabHeadersVisible_ = true;
+  TRefEditTabs tabSet_;
   std::unique_ptr<TvqInspectorModel> inspector_;
   bool inspectorSetUp_ = false;
   struct TPatterns;

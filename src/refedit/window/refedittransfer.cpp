@@ -102,7 +102,7 @@ void TfmRefEdit::BuildAddActions() {
       }
     if (made) return;
     const std::string caption = GetClassCaption(cls);
-    const int image = ToolImageIndexHook(AddActionImageName(tab >= 0 ? &tabs_[size_t(tab)] : nullptr, cls));
+    const int image = ToolImageIndexHook(AddActionImageName(tab >= 0 ? &tabSet_.List()[size_t(tab)] : nullptr, cls));
     for (bool inToolbar : {false, true}) {
       auto action = std::make_unique<TvqAddAction>(tab, cls, inToolbar);
       action->Visible = false;
@@ -131,8 +131,8 @@ void TfmRefEdit::BuildAddActions() {
     if (auto* classifier = dynamic_cast<TReferentCollection*>(classifier_))
       classes(classifier, classifier->GetItemClass(), [&](TClass cls) { add(-1, classifier, cls, false); });
   const int depth = tree_ ? tree_->Rule().TreeDepth : 1;
-  for (size_t i = 0; i < tabs_.size(); ++i) {
-    const TvqTab& tab = tabs_[i];
+  for (size_t i = 0; i < tabSet_.List().size(); ++i) {
+    const TvqTab& tab = tabSet_.List()[i];
     // A child tab adds through its parent tab's commands.
     if (tab.Collection == nullptr || tab.ParentTab() != nullptr || !tab.AllowAdd) continue;
     if ((tree_ ? CollectionLevel(classifier_, tab.Collection) : 0) >= depth) continue;
@@ -164,8 +164,8 @@ std::string TfmRefEdit::AddActionImageName(const TvqTab* tab, TClass cls) {
 void TfmRefEdit::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
   const TAddActionFacts facts = AddActionFactsOf(*this, action);
   action.Area = AddActionArea(facts);
-  const TvqTab* tab = action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs_.size())
-                          ? &tabs_[size_t(action.TabIndex)]
+  const TvqTab* tab = action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabSet_.List().size())
+                          ? &tabSet_.List()[size_t(action.TabIndex)]
                           : nullptr;
   const bool linkTab = tab != nullptr && tab->IsLinkTab();
   const std::string caption = GetClassCaption(action.ItemClass);
@@ -178,8 +178,8 @@ void TfmRefEdit::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enab
 }
 
 TReferentItem* TfmRefEdit::ExecuteAddAction(TvqAddAction& action) {
-  if (action.Collection == nullptr && action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs_.size()))
-    action.Collection = TvqTab::GetCollection(&tabs_[size_t(action.TabIndex)]);
+  if (action.Collection == nullptr && action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabSet_.List().size()))
+    action.Collection = TvqTab::GetCollection(&tabSet_.List()[size_t(action.TabIndex)]);
   if (action.Collection == nullptr) AssertFailed("Assertion failure", "RefEdit", 3991);
   bool visible = false, enabled = false;
   UpdateAddAction(action, visible, enabled);
