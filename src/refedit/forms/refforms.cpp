@@ -506,9 +506,9 @@ class TfmCategories : public TfmRowForm {
 // directly under a classification; dishes are listed under the selected
 // categories (a classification lists those in none of its categories), and
 // deleting a dish there takes it out of the selected groups only.
-class TfmGroupEdit : public TfmTGRowForm {
+class TfmGroupEdit : public TfmTGRowForm, public IRefEditPolicy {
  public:
-  using TfmTGRowForm::TfmTGRowForm;
+  explicit TfmGroupEdit(const TRefFormRow& row) : TfmTGRowForm(row) { SetPolicy(*this); }
 
   void SetupTab(TvqTab& tab) override {
     TfmTGRowForm::SetupTab(tab);
@@ -574,7 +574,7 @@ class TfmGroupEdit : public TfmTGRowForm {
                  {TVarRec(category->GetItemName()), TVarRec(classification->GetItemName())});
       if (!RefEditConfirmHook(question)) return false;
     }
-    return TfmTGRowForm::BeforeDeleteItems(items);
+    return IRefEditPolicy::BeforeDeleteItems(items);
   }
   void DeleteItem(TReferentItem* item) override {
     if (ObjectAs<TVQ7MenuItem>(item) == nullptr) return TfmTGRowForm::DeleteItem(item);

@@ -153,9 +153,9 @@ class TTableRules : public Base {
 
 // --- the forms
 
-class TfmEmployees : public TfmRestaurantChilds {
+class TfmEmployees : public TfmRestaurantChilds, public IRefEditPolicy {
  public:
-  TfmEmployees() : TfmRestaurantChilds(kRolesRefNo, 3, true) {}
+  TfmEmployees() : TfmRestaurantChilds(kRolesRefNo, 3, true) { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmEmployees"; }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Employees";
@@ -195,10 +195,13 @@ class TfmEmployees : public TfmRestaurantChilds {
   }
 };
 
-class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
+class TfmServPositions : public TTableRules<TfmRestaurantChilds>, public IRefEditPolicy {
  public:
   static constexpr int kContentTab = 256;
-  TfmServPositions() : TTableRules(kServingPositionsRefNo, 3) { hiddenProp_ = "ServingPosition"; }
+  TfmServPositions() : TTableRules(kServingPositionsRefNo, 3) {
+    hiddenProp_ = "ServingPosition";
+    SetPolicy(*this);
+  }
   std::string FormClassName() const override { return "TfmServPositions"; }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Serving Positions";

@@ -40,8 +40,9 @@ class TGuardOn {
 
 bool IsDetailTab(const TvqTab& tab) { return tab.Tag == kTradeTabIncluded || tab.Tag == kTradeTabExcluded; }
 
-class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
+class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo, public IRefEditPolicy {
  public:
+  TfmTradeGroups() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmTradeGroups"; }
   bool AllowOverview() const override { return false; }
 

@@ -272,7 +272,7 @@ void TfmRefEdit::DeleteItem(TReferentItem* item) {
   item->Delete(0, false);
 }
 
-int TfmRefEdit::RestoreStatus(TReferentItem* item) { return rsInactive; }
+int TfmRefEdit::RestoreStatus(TReferentItem* item) { return policy_->RestoreStatus(item, rsInactive); }
 
 bool TfmRefEdit::RecoverItems(std::vector<TReferentItem*> items) {
   if (!sendModified(false) || items.empty()) return false;

@@ -1,10 +1,11 @@
 // The reference editor window's headless controller: the collection or
-// classifier it shows, one tab per collection, the rows of the current tab
-// and their selection, the inspection of the selected items, the pending
-// edits (locked on the server when the station locks on edit) that it sends
-// as one transaction, and the change reports it queues and applies in
-// batches. Editor forms derive from it and override its virtual operations;
-// a thin Qt view shows it. GUI thread only.
+// classifier it shows, one tab per collection (its tab set), the rows of the
+// current tab and their selection (its row list), the inspection of the
+// selected items, the pending edits (its edit session, locked on the server
+// when the station locks on edit) that it sends as one transaction, and the
+// change reports it queues and applies in batches. Editor forms derive from
+// it; their rules for deleting and dropping go through IRefEditPolicy, the
+// rest through its virtual operations. A thin Qt view shows it. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "refedit/views/itemviews.h"
 #include "refedit/window/notifyqueue.h"
 #include "refedit/window/panelwidths.h"
+#include "refedit/window/refeditpolicy.h"
 #include "refedit/window/refeditreg.h"
 #include "refedit/window/refeditrows.h"
 #include "refedit/window/refeditsession.h"
@@ -174,17 +176,21 @@ class TfmRefEdit {
   // Rows a form adds to the current tab's after the collection's own, as
   // (shown item, source item).
   virtual void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) {}
+  // --- the form's rules for deleting, recovering and dropping
+  // A form with rules of its own hands them over once, when it is made;
+  // the rules must outlive the window. Without, the window's own answers hold.
+  void SetPolicy(IRefEditPolicy& policy) { policy_ = &policy; }
   // Whether Delete only removes references ("&Remove"); inherited is the window's own answer.
-  virtual bool DeleteRemovesReferences(bool inherited) { return inherited; }
+  bool DeleteRemovesReferences(bool inherited) { return policy_->DeleteRemovesReferences(inherited); }
   // The Delete command's state once the window worked it out.
-  virtual void UpdateDeleteAction(TCommandState& state) {}
+  void UpdateDeleteAction(TCommandState& state) { policy_->UpdateDeleteAction(state); }
   // Where dragged items land on target group: 1 as its children, 2 beside
   // it, 0 no move; inherited is the window's own answer.
-  virtual int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
-    return inherited;
+  int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
+    return policy_->GetDropPlacement(target, dragged, inherited);
   }
   // A drag of the program's drag list entered the window, before any drop is decided.
-  virtual void DragEntered(const std::vector<TReferentItem*>& dragged) {}
+  void DragEntered(const std::vector<TReferentItem*>& dragged) { policy_->DragEntered(dragged); }
   // An item or group the window just made (a new one or a copy), before it shows.
   virtual void ItemCreated(TReferentItem* item) {}
   // Whether the item view may show in that mode.
@@ -421,8 +427,8 @@ class TfmRefEdit {
   // Recovers deleted items, each main parent first, each posted by itself;
   // items recovered before a failure stay recovered.
   bool RecoverItems(std::vector<TReferentItem*> items);
-  // The Status a recovered item gets (a TRecordStatus; base: inactive).
-  virtual int RestoreStatus(TReferentItem* item);
+  // The Status a recovered item gets (a TRecordStatus; the window's: inactive).
+  int RestoreStatus(TReferentItem* item);
   bool Deleting() const { return deleting_; }
   bool Recovering() const { return recovering_; }
 
@@ -505,10 +511,10 @@ class TfmRefEdit {
   virtual void DropFiles(const std::vector<std::string>& files) {}
   // Whether a link tab of collection makes a new row for every drop rather
   // than reusing the row that already links to the item.
-  virtual bool AlwaysCopyOnDrop(TReferentCollection* collection) { return false; }
+  bool AlwaysCopyOnDrop(TReferentCollection* collection) { return policy_->AlwaysCopyOnDrop(collection); }
   // Whether a new-item drop on the tab is refused when the first dragged
   // object is of the tab collection's own item class.
-  virtual bool TabRefusesOwnClass(const TvqTab& tab) { return false; }
+  bool TabRefusesOwnClass(const TvqTab& tab) { return policy_->TabRefusesOwnClass(tab); }
   // A link drop: the dragged item's ident goes into the target's link property.
   virtual void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
   // Pasted copies of groups: given tree nodes, selected, inspected.
@@ -625,7 +631,7 @@ class TfmRefEdit {
   virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
   // A form's own question before a deletion and its confirmation: false
   // abandons the deletion silently.
-  virtual bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return true; }
+  bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return policy_->BeforeDeleteItems(items); }
   // The tabs built again (after the form's own tabs changed) and the rows drawn.
   void RebuildTabs();
   // Nothing selected or listed, the inspector empty: before the rows' items go.
@@ -716,6 +722,8 @@ class TfmRefEdit {
   uint8_t optionMask_ = 0;
 
   TRefEditSession session_;
+  IRefEditPolicy ownPolicy_;
+  IRefEditPolicy* policy_ = &ownPolicy_;
   bool adding_ = false;
   bool deleting_ = false;
   bool recovering_ = false;
