@@ -249,7 +249,7 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds>, public IRefEdi
   // Content: beside the position's hall plans, their tables that have no
   // serving position of their own.
   void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) override {
-    TTableRules::FillTabItems(tab, rows);
+    IRefEditPolicy::FillTabItems(tab, rows);
     TvqClassTree* tree = Tree();
     if (tab.Tag != kContentTab || tree == nullptr) return;
     for (TReferentItem* group : SelectedGroups()) {
@@ -270,8 +270,8 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds>, public IRefEdi
     }
   }
   // A table that belongs to the position through its hall plan says so.
-  std::string GetItemCaption(TReferentItem* item) override {
-    std::string caption = TTableRules::GetItemCaption(item);
+  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+    std::string caption = inherited;
     const TvqTab* tab = CurrentTab();
     auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
     if (tab == nullptr || tab->Tag != kContentTab || table == nullptr) return caption;
@@ -424,9 +424,12 @@ class TfmServiceCheckes : public TfmRestaurantChilds {
   }
 };
 
-class TfmTables : public TTableRules<TfmRefEdit> {
+class TfmTables : public TTableRules<TfmRefEdit>, public IRefEditPolicy {
  public:
-  TfmTables() { hiddenProp_ = "TableGroup"; }
+  TfmTables() {
+    hiddenProp_ = "TableGroup";
+    SetPolicy(*this);
+  }
   std::string FormClassName() const override { return "TfmTables"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kTableGroupsRefNo, true, true));
@@ -439,8 +442,8 @@ class TfmTables : public TTableRules<TfmRefEdit> {
     imageIndex = 34;
   }
   // Table groups gather tables of every restaurant: a row says whose it is.
-  std::string GetItemCaption(TReferentItem* item) override {
-    std::string caption = TTableRules::GetItemCaption(item);
+  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+    std::string caption = inherited;
     auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
     THallPlan* hall = table != nullptr ? table->GetHallPlan() : nullptr;
     if (hall == nullptr) return caption;

@@ -147,8 +147,8 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo, public IRefEdi
     // Content lists another collection than the groups' own: it shows for any group.
     if (tab.Tag == kTradeTabContent) visible = enabled = !TradeGroupsOf(groups).empty();
   }
-  std::string GetItemCaption(TReferentItem* item) override {
-    std::string caption = TfmRefEdit::GetItemCaption(item);
+  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+    std::string caption = inherited;
     auto* group = ObjectAs<TTradeGroup>(static_cast<TObject*>(item));
     if (group != nullptr && group->GetAllKind(selectedKind_)) caption += " " + Translate("[All Included]");
     return caption;

@@ -388,7 +388,9 @@ bool TfmRefEdit::AcceptsTabCollection(TReferentCollection* parent, TReferentColl
 
 bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
 
-std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetItemName(); }
+std::string TfmRefEdit::GetItemCaption(TReferentItem* item) {
+  return policy_->GetItemCaption(item, item->GetItemName());
+}
 
 void TfmRefEdit::AddCustomTab(TClass cls, int data) {
   if (cls != nullptr) tabSet_.AddCustom(cls, data);

@@ -4,8 +4,8 @@
 // selected items, the pending edits (its edit session, locked on the server
 // when the station locks on edit) that it sends as one transaction, and the
 // change reports it queues and applies in batches. Editor forms derive from
-// it; their rules for deleting and dropping go through IRefEditPolicy, the
-// rest through its virtual operations. A thin Qt view shows it. GUI thread only.
+// it; their rules for captions, extra rows, deleting and dropping go through
+// IRefEditPolicy, the rest through its virtual operations. A thin Qt view shows it. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -164,7 +164,7 @@ class TfmRefEdit {
   // The key of the item's image in the common images; empty: the item's own.
   virtual std::string GetItemImageName(TReferentItem* item) { return {}; }
   // The text of an item's row in the item views.
-  virtual std::string GetItemCaption(TReferentItem* item);
+  std::string GetItemCaption(TReferentItem* item);
   // Whether a row shows: rowItem is the link's target on a tab that shows targets.
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
   // Whether an item of the tab's collection belongs to the tab at all; asked
@@ -172,11 +172,11 @@ class TfmRefEdit {
   virtual bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return true; }
   // A link row was made (or reused) for target on the current link tab; a
   // raise takes the row back and shows the error.
-  virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
+  void LinkItemCreated(TReferentItem* row, TReferentItem* target) { policy_->LinkItemCreated(row, target); }
   // Rows a form adds to the current tab's after the collection's own, as
   // (shown item, source item).
-  virtual void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) {}
-  // --- the form's rules for deleting, recovering and dropping
+  void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) { policy_->FillTabItems(tab, rows); }
+  // --- the form's rules (captions, extra rows, deleting, recovering, dropping)
   // A form with rules of its own hands them over once, when it is made;
   // the rules must outlive the window. Without, the window's own answers hold.
   void SetPolicy(IRefEditPolicy& policy) { policy_ = &policy; }
@@ -626,9 +626,11 @@ class TfmRefEdit {
   // The tabs as built, for forms that relink or retarget their own tabs.
   std::vector<TvqTab>& MutableTabs() { return tabSet_.List(); }
   // After a change notification redrew the item (or found no row of it).
-  virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
+  void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) { policy_->ItemRedrawn(collection, item); }
   // The ident a new group of the window's tree takes; 0: the collection's next.
-  virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
+  int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
+    return policy_->NewGroupIdent(collection, cls, parent);
+  }
   // A form's own question before a deletion and its confirmation: false
   // abandons the deletion silently.
   bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return policy_->BeforeDeleteItems(items); }

@@ -1,11 +1,17 @@
-// What an editor form decides about deleting, recovering and dropping in
-// its window: the rules a form customises, apart from the window's
-// mechanics. A form that has rules of its own implements the interface and
+// What an editor form decides in its window: the captions and extra rows
+// it lists, the idents of its new groups, and its rules for deleting,
+// recovering and dropping; the rules a form customises, apart from the
+// window's mechanics. A form that has rules of its own implements the interface and
 // hands itself to the window (TfmRefEdit::SetPolicy); every rule defaults to
 // the window's own answer, passed in as inherited where the window has one.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
+
+#include "refedit/window/refeditrows.h"
+#include "rtl/forward.h"
 
 namespace vq {
 
@@ -17,6 +23,20 @@ struct TvqTab;
 class IRefEditPolicy {
  public:
   virtual ~IRefEditPolicy() = default;
+
+  // --- rows
+  // The text of an item's row in the item views; inherited is the item's name.
+  virtual std::string GetItemCaption(TReferentItem* item, const std::string& inherited) { return inherited; }
+  // Rows a form adds to the current tab's after the collection's own, as
+  // (shown item, source item).
+  virtual void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) {}
+  // A link row was made (or reused) for target on the current link tab; a
+  // raise takes the row back and shows the error.
+  virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
+  // After a change notification redrew the item (or found no row of it).
+  virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
+  // The ident a new group of the window's tree takes; 0: the collection's next.
+  virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
 
   // --- deletion and recovery
   // Whether Delete only removes references ("&Remove").
