@@ -39,11 +39,11 @@ void TfmRefEdit::FindUsageTarget(TReferentItem*& item, TReferentItem*& group) {
   };
   const bool propertiesPage = PropertiesPage();
   if (!propertiesPage) {
-    auto it = std::find_if(selectedItems_.begin(), selectedItems_.end(), declared);
-    if (it != selectedItems_.end()) item = *it;
+    auto it = std::find_if(rows_.Selected().begin(), rows_.Selected().end(), declared);
+    if (it != rows_.Selected().end()) item = *it;
   }
   if (item == nullptr && treeSource_) {
-    for (TReferentItem* selected : selectedItems_)
+    for (TReferentItem* selected : rows_.Selected())
       if ((group = treeSource_->Parent(selected)) != nullptr) break;
   }
   if (propertiesPage || group == nullptr) {

@@ -252,8 +252,9 @@ class TfmMenuTree : public TSelectorDetailTab<TfmRefEdit> {
   TReferentItem* root_ = nullptr;
 };
 
-class TfmFunctionKeys : public TfmRefEdit {
+class TfmFunctionKeys : public TfmRefEdit, public IRefEditPolicy {
  public:
+  TfmFunctionKeys() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmFunctionKeys"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kFunctionKeyGroupsRefNo, true, true));
@@ -297,8 +298,8 @@ class TfmFunctionKeys : public TfmRefEdit {
   void ItemCreated(TReferentItem* item) override {
     if (auto* group = As<TVQ7FunctionKeyGroup>(item)) group->SetStatus(rsActive);
   }
-  int RestoreStatus(TReferentItem* item) override {
-    return As<TVQ7FunctionKeyGroup>(item) != nullptr ? rsActive : TfmRefEdit::RestoreStatus(item);
+  int RestoreStatus(TReferentItem* item, int inherited) override {
+    return As<TVQ7FunctionKeyGroup>(item) != nullptr ? rsActive : inherited;
   }
 };
 

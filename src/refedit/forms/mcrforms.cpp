@@ -189,8 +189,9 @@ void ShowMcrTest(TfmMCRTest& form) { form.exec(); }
 
 namespace {
 
-class TfmMcsAlgorithms : public TfmRefEdit, public IFormToolCommands {
+class TfmMcsAlgorithms : public TfmRefEdit, public IFormToolCommands, public IRefEditPolicy {
  public:
+  TfmMcsAlgorithms() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmMcsAlgorithms"; }
   void InitForm() override {
     // New algorithms start as the parameters say, not always active.
@@ -202,7 +203,7 @@ class TfmMcsAlgorithms : public TfmRefEdit, public IFormToolCommands {
     caption = "MCR Algorithms";
     imageIndex = 50;
   }
-  int RestoreStatus(TReferentItem*) override { return rsActive; }
+  int RestoreStatus(TReferentItem*, int) override { return rsActive; }
 
   std::vector<TFormToolCommand> ToolCommands() const override {
     return {{kMcrTestCommand, "MCR Algorithms test", -1, 14}};

@@ -50,8 +50,9 @@ bool NodeBefore(const TvqClassTree::TNode& a, const TvqClassTree::TNode& b) {
   return CompareText(a.Item->GetItemName(), b.Item->GetItemName()) < 0;
 }
 
-class TfmParameters : public TfmRefEdit {
+class TfmParameters : public TfmRefEdit, public IRefEditPolicy {
  public:
+  TfmParameters() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmParameters"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kParameterHierarhiesRefNo, true, true));
@@ -115,8 +116,8 @@ class TfmParameters : public TfmRefEdit {
     }
     return false;
   }
-  std::string GetItemCaption(TReferentItem* item) override {
-    std::string caption = TfmRefEdit::GetItemCaption(item);
+  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+    std::string caption = inherited;
     auto* exception = ParamAs<TParameterException>(item);
     TParameter* parameter = exception != nullptr && OverviewMode() ? exception->GetParameter() : nullptr;
     if (parameter != nullptr) caption = Format("%s: %s", {parameter->GetItemName(), caption});

@@ -55,8 +55,9 @@ bool FormulaTargetAllowed(TReferentItem* item) {
 
 // The price types as a flat tree, their formulas split over the tabs by
 // scope; the tab's Tag holds its set of scopes.
-class TfmPriceTypes : public TfmRefEdit {
+class TfmPriceTypes : public TfmRefEdit, public IRefEditPolicy {
  public:
+  TfmPriceTypes() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmPriceTypes"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kPriceTypesRefNo, true, true));
@@ -106,7 +107,7 @@ class TfmPriceTypes : public TfmRefEdit {
     return UsualPriceType(groups.front());
   }
   void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) override {
-    TfmRefEdit::FillTabItems(tab, rows);
+    IRefEditPolicy::FillTabItems(tab, rows);
     TReferentCollection* dishes = TvqTab::GetCollection(&tab);
     if (!IsPricesTab(tab) || PricesTabType() == nullptr || dishes == nullptr) return;
     for (int32_t i = 0; i < dishes->GetCount(); ++i) {
@@ -119,8 +120,8 @@ class TfmPriceTypes : public TfmRefEdit {
     }
   }
   // A dish row of Prices reads "name: price"; a dish without a price in the type keeps its name.
-  std::string GetItemCaption(TReferentItem* item) override {
-    std::string caption = TfmRefEdit::GetItemCaption(item);
+  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+    std::string caption = inherited;
     const TvqTab* tab = CurrentTab();
     TPriceType* type = tab != nullptr && IsPricesTab(*tab) ? PricesTabType() : nullptr;
     if (type == nullptr || !IsObjectOfSpecies(item, psDish)) return caption;

@@ -112,8 +112,9 @@ class TfmDocuments : public TfmRefEdit {
   }
 };
 
-class TfmPrintingSchemes : public TfmRefEdit {
+class TfmPrintingSchemes : public TfmRefEdit, public IRefEditPolicy {
  public:
+  TfmPrintingSchemes() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmPrintingSchemes"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kMaketSchemesRefNo, true, true));
@@ -217,12 +218,10 @@ class TfmPrintingSchemes : public TfmRefEdit {
   bool AlwaysCopyOnDrop(TReferentCollection* collection) override { return HoldsDetails(collection); }
   // A detail dragged onto the details' tab would only copy itself.
   bool TabRefusesOwnClass(const TvqTab& tab) override {
-    return TfmRefEdit::TabRefusesOwnClass(tab) || HoldsDetails(tab.Collection);
+    return IRefEditPolicy::TabRefusesOwnClass(tab) || HoldsDetails(tab.Collection);
   }
   // In the item view Delete deletes the detail, it does not just unlink it.
-  bool DeleteRemovesReferences(bool inherited) override {
-    return TfmRefEdit::DeleteRemovesReferences(inherited) && FocusedArea() != TvqArea::Items;
-  }
+  bool DeleteRemovesReferences(bool inherited) override { return inherited && FocusedArea() != TvqArea::Items; }
   // Details show the category captions too.
   void FillClassesList(std::vector<TClass>& classes) override {
     TfmRefEdit::FillClassesList(classes);
@@ -230,8 +229,8 @@ class TfmPrintingSchemes : public TfmRefEdit {
       classes.push_back(TCategListItem::StaticClass());
   }
   // A recovered detail prints again at once.
-  int RestoreStatus(TReferentItem* item) override {
-    return As<TMaketSchemeDetail>(item) != nullptr ? rsActive : TfmRefEdit::RestoreStatus(item);
+  int RestoreStatus(TReferentItem* item, int inherited) override {
+    return As<TMaketSchemeDetail>(item) != nullptr ? rsActive : inherited;
   }
 
  private:

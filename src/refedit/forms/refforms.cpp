@@ -411,13 +411,13 @@ class TfmCurrencies : public TfmTGRowForm {
 // The menu and modifier editors: an item not yet stored has its prices
 // recalculated whenever a change redraws it, so its price rows follow its
 // group and kind while the user fills it in.
-class TfmPricedGoods : public TfmTGRowForm {
+class TfmPricedGoods : public TfmTGRowForm, public IRefEditPolicy {
  public:
-  using TfmTGRowForm::TfmTGRowForm;
+  explicit TfmPricedGoods(const TRefFormRow& row) : TfmTGRowForm(row) { SetPolicy(*this); }
 
  protected:
   void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) override {
-    TfmTGRowForm::ItemRedrawn(collection, item);
+    IRefEditPolicy::ItemRedrawn(collection, item);
     if (item != nullptr && item->HasFlag(TReferentItem::rfNew) && item->GetCollection() != nullptr)
       RecalcObjectPricesHook(item->GetIdent(), item->GetCollection()->GetRefID());
   }
@@ -507,9 +507,9 @@ class TfmCategories : public TfmRowForm {
 // directly under a classification; dishes are listed under the selected
 // categories (a classification lists those in none of its categories), and
 // deleting a dish there takes it out of the selected groups only.
-class TfmGroupEdit : public TfmTGRowForm {
+class TfmGroupEdit : public TfmTGRowForm, public IRefEditPolicy {
  public:
-  using TfmTGRowForm::TfmTGRowForm;
+  explicit TfmGroupEdit(const TRefFormRow& row) : TfmTGRowForm(row) { SetPolicy(*this); }
 
   void SetupTab(TvqTab& tab) override {
     TfmTGRowForm::SetupTab(tab);
@@ -540,7 +540,7 @@ class TfmGroupEdit : public TfmTGRowForm {
   // classification the next free Sifr.
   int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) override {
     if (collection == nullptr || collection->GetRefID() != kClassificatorGroupsRefNo)
-      return TfmTGRowForm::NewGroupIdent(collection, cls, parent);
+      return IRefEditPolicy::NewGroupIdent(collection, cls, parent);
     auto* owner = ObjectAs<TClassificatorGroup>(parent);
     const int32_t classification = owner == nullptr ? 0 : owner->GetIdent();
     if (classification != 0 && !owner->IsClassification())
@@ -575,7 +575,7 @@ class TfmGroupEdit : public TfmTGRowForm {
                  {TVarRec(category->GetItemName()), TVarRec(classification->GetItemName())});
       if (!RefEditConfirmHook(question)) return false;
     }
-    return TfmTGRowForm::BeforeDeleteItems(items);
+    return IRefEditPolicy::BeforeDeleteItems(items);
   }
   void DeleteItem(TReferentItem* item) override {
     if (ObjectAs<TVQ7MenuItem>(item) == nullptr) return TfmTGRowForm::DeleteItem(item);

@@ -153,9 +153,9 @@ class TTableRules : public Base {
 
 // --- the forms
 
-class TfmEmployees : public TfmRestaurantChilds {
+class TfmEmployees : public TfmRestaurantChilds, public IRefEditPolicy {
  public:
-  TfmEmployees() : TfmRestaurantChilds(kRolesRefNo, 3, true) {}
+  TfmEmployees() : TfmRestaurantChilds(kRolesRefNo, 3, true) { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmEmployees"; }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Employees";
@@ -195,10 +195,13 @@ class TfmEmployees : public TfmRestaurantChilds {
   }
 };
 
-class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
+class TfmServPositions : public TTableRules<TfmRestaurantChilds>, public IRefEditPolicy {
  public:
   static constexpr int kContentTab = 256;
-  TfmServPositions() : TTableRules(kServingPositionsRefNo, 3) { hiddenProp_ = "ServingPosition"; }
+  TfmServPositions() : TTableRules(kServingPositionsRefNo, 3) {
+    hiddenProp_ = "ServingPosition";
+    SetPolicy(*this);
+  }
   std::string FormClassName() const override { return "TfmServPositions"; }
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
     caption = "Serving Positions";
@@ -246,7 +249,7 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
   // Content: beside the position's hall plans, their tables that have no
   // serving position of their own.
   void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) override {
-    TTableRules::FillTabItems(tab, rows);
+    IRefEditPolicy::FillTabItems(tab, rows);
     TvqClassTree* tree = Tree();
     if (tab.Tag != kContentTab || tree == nullptr) return;
     for (TReferentItem* group : SelectedGroups()) {
@@ -267,8 +270,8 @@ class TfmServPositions : public TTableRules<TfmRestaurantChilds> {
     }
   }
   // A table that belongs to the position through its hall plan says so.
-  std::string GetItemCaption(TReferentItem* item) override {
-    std::string caption = TTableRules::GetItemCaption(item);
+  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+    std::string caption = inherited;
     const TvqTab* tab = CurrentTab();
     auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
     if (tab == nullptr || tab->Tag != kContentTab || table == nullptr) return caption;
@@ -421,9 +424,12 @@ class TfmServiceCheckes : public TfmRestaurantChilds {
   }
 };
 
-class TfmTables : public TTableRules<TfmRefEdit> {
+class TfmTables : public TTableRules<TfmRefEdit>, public IRefEditPolicy {
  public:
-  TfmTables() { hiddenProp_ = "TableGroup"; }
+  TfmTables() {
+    hiddenProp_ = "TableGroup";
+    SetPolicy(*this);
+  }
   std::string FormClassName() const override { return "TfmTables"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kTableGroupsRefNo, true, true));
@@ -436,8 +442,8 @@ class TfmTables : public TTableRules<TfmRefEdit> {
     imageIndex = 34;
   }
   // Table groups gather tables of every restaurant: a row says whose it is.
-  std::string GetItemCaption(TReferentItem* item) override {
-    std::string caption = TTableRules::GetItemCaption(item);
+  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+    std::string caption = inherited;
     auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
     THallPlan* hall = table != nullptr ? table->GetHallPlan() : nullptr;
     if (hall == nullptr) return caption;

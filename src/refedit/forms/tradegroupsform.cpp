@@ -40,8 +40,9 @@ class TGuardOn {
 
 bool IsDetailTab(const TvqTab& tab) { return tab.Tag == kTradeTabIncluded || tab.Tag == kTradeTabExcluded; }
 
-class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
+class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo, public IRefEditPolicy {
  public:
+  TfmTradeGroups() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmTradeGroups"; }
   bool AllowOverview() const override { return false; }
 
@@ -146,8 +147,8 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo {
     // Content lists another collection than the groups' own: it shows for any group.
     if (tab.Tag == kTradeTabContent) visible = enabled = !TradeGroupsOf(groups).empty();
   }
-  std::string GetItemCaption(TReferentItem* item) override {
-    std::string caption = TfmRefEdit::GetItemCaption(item);
+  std::string GetItemCaption(TReferentItem* item, const std::string& inherited) override {
+    std::string caption = inherited;
     auto* group = ObjectAs<TTradeGroup>(static_cast<TObject*>(item));
     if (group != nullptr && group->GetAllKind(selectedKind_)) caption += " " + Translate("[All Included]");
     return caption;

@@ -85,11 +85,10 @@ void TfmRefEdit::ShowPastedGroups(const std::vector<TReferentItem*>& copies) {
   if (tree_ == nullptr || copies.empty()) return;
   for (TReferentItem* copy : copies) tree_->UpdateTreeNode(copy);
   tree_->SelectGroups(copies);
-  modifiedMode_ = mmGroups;
-  addedMode_ = mmGroups;
+  session_.SetModified(mmGroups);
+  session_.SetAdded(mmGroups);
   UpdateTabs();
-  for (size_t i = 0; i < tabs_.size(); ++i)
-    if (tabs_[i].Properties && tabs_[i].Visible) tabIndex_ = static_cast<int>(i);
+  if (const int properties = tabSet_.VisiblePropertiesTab(); properties >= 0) tabSet_.SetIndex(properties);
   drawListItems();
   updateInspection();
   Changed();

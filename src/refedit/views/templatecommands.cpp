@@ -209,12 +209,12 @@ void TfmRefEdit::SetTemplateIndex(int value) {
 
 TResetFacts TfmRefEdit::ResetFacts(TvqArea focused) {
   TResetFacts facts;
-  facts.GridShown = viewMode_ == vmTable;
-  facts.ItemsSelected = !selectedItems_.empty();
+  facts.GridShown = rows_.ViewMode() == vmTable;
+  facts.ItemsSelected = !rows_.Selected().empty();
   if (focused == TvqArea::Groups)
     facts.Inspected = !SelectedGroups().empty() && SelectedGroups().front() != nullptr;
   else
-    facts.Inspected = !selectedItems_.empty();
+    facts.Inspected = !rows_.Selected().empty();
   return facts;
 }
 

@@ -129,10 +129,9 @@ TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass c
   // the selected groups.
   tree_->UpdateTreeNode(group);
   if (!tree_->SelectGroups({group})) tree_->SelectGroups({});
-  addedMode_ = mmGroups;
+  session_.SetAdded(mmGroups);
   UpdateTabs();
-  for (size_t i = 0; i < tabs_.size(); ++i)
-    if (tabs_[i].Properties && tabs_[i].Visible) tabIndex_ = static_cast<int>(i);
+  if (const int properties = tabSet_.VisiblePropertiesTab(); properties >= 0) tabSet_.SetIndex(properties);
   drawListItems();
   updateInspection();
   Changed();
@@ -182,7 +181,7 @@ bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
   if (!BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
   for (TReferentItem* item : items) {
     inspector_->RemoveInspectedObject(item);
-    selectedItems_.erase(std::remove(selectedItems_.begin(), selectedItems_.end(), item), selectedItems_.end());
+    rows_.Selected().erase(std::remove(rows_.Selected().begin(), rows_.Selected().end(), item), rows_.Selected().end());
   }
   BeginUpdate();
   ScopeExit end([this] { EndUpdate(); });
@@ -231,7 +230,7 @@ bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
 
 void TfmRefEdit::DeleteOneItem(TReferentItem* object) {
   const int row = RowOf(object);
-  if (row >= 0) object = listItems_[size_t(row)].second;
+  if (row >= 0) object = rows_.Rows()[size_t(row)].second;
   if (IsItemDeleted(object)) return;
   const std::vector<TReferentItem*> subitems = SubitemsOf(object);
   if (!subitems.empty()) {
@@ -273,7 +272,7 @@ void TfmRefEdit::DeleteItem(TReferentItem* item) {
   item->Delete(0, false);
 }
 
-int TfmRefEdit::RestoreStatus(TReferentItem* item) { return rsInactive; }
+int TfmRefEdit::RestoreStatus(TReferentItem* item) { return policy_->RestoreStatus(item, rsInactive); }
 
 bool TfmRefEdit::RecoverItems(std::vector<TReferentItem*> items) {
   if (!sendModified(false) || items.empty()) return false;

@@ -44,7 +44,6 @@
 namespace vq {
 namespace {
 
-constexpr int kFailedSendGuardMs = 500;
 constexpr const char* kSaveFailed = "An error occured while trying to save changes. Changes will be discarded.";
 constexpr const char* kSaveRunning = "The changes are being saved. Please wait until the save ends.";
 constexpr const char* kNeedsSavedItem = "You should save new item(s) before editing this property.";
@@ -89,18 +88,6 @@ class TFlagScope {
   bool& flag_;
   bool old_;
 };
-
-tErrorDescr eLockedForEdit{
-    .Code = 428, .Raise = 1, .Format = "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
-
-// The refusal of a record lock, naming the station the server says holds it.
-[[noreturn]] void RaiseLockRefused(TReferentItem* item) {
-  const std::string owner = LastLockOwner();
-  ProcessErrorDescr(eLockedForEdit, {TVarRec(item->GetItemName()), TVarRec(item->GetCodeStr()),
-                                     TVarRec(item->GetCollection()->GetCollectionName()), TVarRec(owner),
-                                     TVarRec(GetStationDisplayName(owner))});
-  throw Exception("Can not lock item");
-}
 
 }  // namespace
 
@@ -199,7 +186,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     allow = InspEditProperty(name, object);
   };
   inspector_->OnEditButtonClick = [this](TvqPropertyEditor* editor, bool& allowEdit) {
-    savedModifiedMode_ = modifiedMode_;
+    session_.RememberModified();
     auto* item = editor ? ObjectAs<TReferentItem>(editor->GetComponent(0)) : nullptr;
     if (item == nullptr || !item->HasFlag(TReferentItem::rfNew) ||
         !PropertyNeedsSavedItem(editor, item->GetCollection()))
@@ -228,14 +215,9 @@ void TfmRefEdit::FormShow() {
   UpdateCaption();
   RestoreSettings();
   UpdateTabs();
-  if (!tabSelectedOnce_) {
-    for (size_t i = 0; i < tabs_.size(); ++i) {
-      if (tabs_[i].Visible && tabs_[i].Enabled) {
-        tabIndex_ = static_cast<int>(i);
-        break;
-      }
-    }
-    tabSelectedOnce_ = true;
+  if (!tabSet_.SelectedOnce()) {
+    if (const int first = tabSet_.FirstAvailable(); first >= 0) tabSet_.SetIndex(first);
+    tabSet_.MarkSelectedOnce();
     drawListItems();
   }
   // A form that hid (or showed) the root after the inherited InitForm.
@@ -352,7 +334,7 @@ void TfmRefEdit::RegisterChangeHandler(bool on) {
     c->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
     registered_.push_back(c);
   }
-  for (const TvqTab& tab : tabs_) {
+  for (const TvqTab& tab : tabSet_.List()) {
     RegisterLinkSource(tab.Collection, true);
     for (const TTabRefInfo& info : tab.RefInfos()) RegisterLinkSource(info.Collection, true);
   }
@@ -371,11 +353,7 @@ void TfmRefEdit::RegisterLinkSource(TReferentCollection* collection, bool on) {
   }
   if (it == registered_.end()) return;
   // Another tab may still link into it, or list it.
-  for (const TvqTab& tab : tabs_) {
-    if (tab.Collection == collection) return;
-    for (const TTabRefInfo& info : tab.RefInfos())
-      if (info.Collection == collection) return;
-  }
+  if (tabSet_.Uses(collection)) return;
   collection->RemoveNotifyProcsOf(this);
   registered_.erase(it);
 }
@@ -410,15 +388,16 @@ bool TfmRefEdit::AcceptsTabCollection(TReferentCollection* parent, TReferentColl
 
 bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
 
-std::string TfmRefEdit::GetItemCaption(TReferentItem* item) { return item->GetItemName(); }
+std::string TfmRefEdit::GetItemCaption(TReferentItem* item) {
+  return policy_->GetItemCaption(item, item->GetItemName());
+}
 
 void TfmRefEdit::AddCustomTab(TClass cls, int data) {
-  if (cls != nullptr) customTabs_.emplace_back(cls, data);
+  if (cls != nullptr) tabSet_.AddCustom(cls, data);
 }
 
 void TfmRefEdit::BuildTabs() {
-  for (TvqTab& tab : tabs_) tab.ClearRefInfos();
-  tabs_.clear();
+  tabSet_.Clear();
   const int treeDepth = tree_ ? tree_->Rule().TreeDepth : 1;
   std::vector<TReferentCollection*> seen;
   // A collection's tab, then, for a classifier above the tree's deepest
@@ -431,7 +410,7 @@ void TfmRefEdit::BuildTabs() {
     if (!AcceptsTabCollection(parent, c)) return;
     TvqTab tab;
     tab.Owner = this;
-    tab.Index = static_cast<int>(tabs_.size());
+    tab.Index = static_cast<int>(tabSet_.List().size());
     tab.Collection = c;
     tab.ItemClass = c->GetItemClass();
     tab.Caption = GetClassCaptionPlural(tab.ItemClass);
@@ -439,7 +418,7 @@ void TfmRefEdit::BuildTabs() {
     // A window without tree lists whole collections.
     tab.Kind = noTree_ ? 3 : 1;
     SetupTab(tab);
-    tabs_.push_back(tab);
+    tabSet_.List().push_back(tab);
     auto* nested = dynamic_cast<TClassifier*>(c);
     if (!tree_ || nested == nullptr || level >= treeDepth - 1) return;
     TLeafCollections& leaves = nested->GetLeafCollections();
@@ -451,10 +430,10 @@ void TfmRefEdit::BuildTabs() {
     if (tree_ && c == classifier_) continue;
     build(nullptr, c, 1);
   }
-  AddTabs(tabs_);
-  for (const auto& [cls, data] : customTabs_) {
+  AddTabs(tabSet_.List());
+  for (const auto& [cls, data] : tabSet_.Custom()) {
     TReferentCollection* holder = nullptr;
-    for (const TvqTab& tab : tabs_)
+    for (const TvqTab& tab : tabSet_.List())
       if (holder == nullptr && tab.Collection != nullptr && tab.ItemClass != nullptr &&
           cls->InheritsFrom(tab.ItemClass))
         holder = tab.Collection;
@@ -463,7 +442,7 @@ void TfmRefEdit::BuildTabs() {
     if (holder == nullptr) continue;
     TvqTab tab;
     tab.Owner = this;
-    tab.Index = static_cast<int>(tabs_.size());
+    tab.Index = static_cast<int>(tabSet_.List().size());
     tab.Collection = holder;
     tab.ItemClass = cls;
     tab.Caption = GetClassCaptionPlural(cls);
@@ -471,19 +450,19 @@ void TfmRefEdit::BuildTabs() {
     tab.Kind = noTree_ ? 3 : 1;
     tab.Tag = data;
     SetupTab(tab);
-    tabs_.push_back(tab);
+    tabSet_.List().push_back(tab);
   }
   // The nested levels' collections change the window's rows as its own do.
-  for (const TvqTab& tab : tabs_) RegisterLinkSource(tab.Collection, true);
+  for (const TvqTab& tab : tabSet_.List()) RegisterLinkSource(tab.Collection, true);
   if (tree_) AddPropertiesTab();
-  tabIndex_ = tabs_.empty() ? -1 : 0;
+  tabSet_.SetIndex(tabSet_.List().empty() ? -1 : 0);
   UpdateTabs();
   BuildAddActions();
 }
 
 void TfmRefEdit::ClearSelection() {
-  selectedItems_.clear();
-  listItems_.clear();
+  rows_.Selected().clear();
+  rows_.Rows().clear();
   updateInspection();
 }
 
@@ -496,46 +475,39 @@ void TfmRefEdit::RebuildTabs() {
 
 void TfmRefEdit::UpdateTabs() {
   int visible = 0;
-  for (TvqTab& tab : tabs_) {
+  for (TvqTab& tab : tabSet_.List()) {
     GetTabState(tab, SelectedGroups(), tab.Visible, tab.Enabled);
     visible += tab.Visible ? 1 : 0;
   }
   TvqTab* current = CurrentTab();
-  const int previous = tabIndex_;
+  const int previous = tabSet_.Index();
   if (current == nullptr || !current->Visible || !current->Enabled) {
-    tabIndex_ = tabs_.empty() ? -1 : 0;
-    for (size_t i = 0; i < tabs_.size(); ++i) {
-      if (tabs_[i].Visible && tabs_[i].Enabled) {
-        tabIndex_ = static_cast<int>(i);
-        break;
-      }
-    }
+    const int first = tabSet_.FirstAvailable();
+    tabSet_.SetIndex(first >= 0 ? first : tabSet_.List().empty() ? -1 : 0);
   }
-  tabHeadersVisible_ = !(noTree_ && visible == 1);
+  tabSet_.SetHeadersVisible(!(noTree_ && visible == 1));
   FitFindToTab();
-  if (tabIndex_ != previous) TabSwitched(previous);
+  if (tabSet_.Index() != previous) TabSwitched(previous);
 }
 
 bool TfmRefEdit::OkEnabled() const {
-  return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, selectedItems_, ChooseFilter);
+  return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, rows_.Selected(), ChooseFilter);
 }
 
-TvqTab* TfmRefEdit::CurrentTab() {
-  return tabIndex_ >= 0 && tabIndex_ < static_cast<int>(tabs_.size()) ? &tabs_[size_t(tabIndex_)] : nullptr;
-}
+TvqTab* TfmRefEdit::CurrentTab() { return tabSet_.Current(); }
 
 bool TfmRefEdit::SelectTab(int index) {
-  if (index == tabIndex_) return true;
-  if (index < 0 || index >= static_cast<int>(tabs_.size())) return false;
+  if (index == tabSet_.Index()) return true;
+  if (!tabSet_.InRange(index)) return false;
   if (!sendModified(false)) return false;
   // The layouts of the tab that goes are asked about once, here.
   AskSaveViewSettings();
-  const int previous = tabIndex_;
-  tabIndex_ = index;
+  const int previous = tabSet_.Index();
+  tabSet_.SetIndex(index);
   FitFindToTab();
   TabSwitched(previous);
   TFlagScope switching(switchingTab_, true);
-  selectedItems_.clear();
+  rows_.Selected().clear();
   drawListItems();
   updateInspection();
   return true;
@@ -552,20 +524,20 @@ bool TfmRefEdit::RowShown(TReferentItem* item, const TvqTab& tab) {
 
 void TfmRefEdit::MapLinkRows(const TvqTab& tab) {
   std::vector<TListRow> mapped;
-  mapped.reserve(listItems_.size());
-  for (const TListRow& row : listItems_) {
+  mapped.reserve(rows_.Rows().size());
+  for (const TListRow& row : rows_.Rows()) {
     TReferentItem* target = tab.GetLinkTarget(row.second);
     if (target == nullptr || !ItemAllowedHook(target)) continue;
     const bool listed = tree_ ? tree_->IsItemListed(target, nullptr, true) : recycleBin_ || !IsItemDeleted(target);
     if (listed && TabShowItem(target, tab)) mapped.emplace_back(target, row.second);
   }
-  listItems_ = std::move(mapped);
+  rows_.Rows() = std::move(mapped);
 }
 
 void TfmRefEdit::drawListItems() {
   TDebugBlock block("%S.drawListItems", {TVarRec(FormClassName())});
   TFlagScope redrawing(redrawing_, true);
-  listItems_.clear();
+  rows_.Rows().clear();
   TvqTab* tab = CurrentTab();
   if (!treeSource_) treeSource_ = std::make_unique<TClassifierTreeSource>();
   // A child tab without a collection of its own lists its parent tab's.
@@ -576,52 +548,32 @@ void TfmRefEdit::drawListItems() {
       tree_->Rule().RecycleBin = recycleBin_;
       TRowQuery query;
       query.Kind = tab->Kind;
-      query.Overview = overview_;
-      query.IncludeSubtrees = includeSubtrees_;
+      query.Overview = rows_.Overview();
+      query.IncludeSubtrees = rows_.IncludeSubtrees();
       query.Groups = tree_->SelectedGroups();
-      if (tab->Kind != 1 || overview_)
+      if (tab->Kind != 1 || rows_.Overview())
         for (int32_t i = 0; i < c->GetCount(); ++i) query.CollectionItems.push_back(c->Item(i));
-      CollectRows(*tree_, *treeSource_, query, shown, listItems_);
+      CollectRows(*tree_, *treeSource_, query, shown, rows_.Rows());
     } else {
       for (int32_t i = 0; i < c->GetCount(); ++i) {
         auto* item = c->Item(i);
-        if (shown(item)) listItems_.emplace_back(item, item);
+        if (shown(item)) rows_.Rows().emplace_back(item, item);
       }
     }
-    FillTabItems(*tab, listItems_);
+    FillTabItems(*tab, rows_.Rows());
     if (tab->ShowLinkTargets) MapLinkRows(*tab);
     // The find panel admits a row by the shown item's caption or fields.
-    if (find_.Active() && !find_.Text().empty())
-      std::erase_if(listItems_,
-                    [this](const TListRow& row) { return !find_.Matches(treeSource_->Caption(row.first), row.first); });
+    rows_.ApplyFind([this](TReferentItem* item) { return treeSource_->Caption(item); });
     // A priority collection shows its sequence; other rows go by caption.
     std::function<int64_t(TReferentItem*)> priorityKey;
     if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
       priorityKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
-    SortItems(listItems_, ListArrangeStyle(), priorityKey);
+    SortItems(rows_.Rows(), ListArrangeStyle(), priorityKey);
   }
   // The selection keeps only listed items.
-  std::vector<TReferentItem*> kept;
-  for (TReferentItem* item : selectedItems_)
-    if (RowOf(item) >= 0) kept.push_back(item);
-  if (kept.size() != selectedItems_.size()) {
-    selectedItems_ = std::move(kept);
-    updateInspection();
-  }
+  if (rows_.KeepListedSelection()) updateInspection();
   ++redraws_;
   Changed();
-}
-
-int TfmRefEdit::RowOf(const TReferentItem* item) const {
-  for (size_t i = 0; i < listItems_.size(); ++i)
-    if (listItems_[i].first == item || listItems_[i].second == item) return static_cast<int>(i);
-  return -1;
-}
-
-TReferentItem* TfmRefEdit::RowItemOf(TReferentItem* item) const {
-  for (const TListRow& row : listItems_)
-    if (row.first == item) return row.second;
-  return item;
 }
 
 bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
@@ -631,15 +583,7 @@ bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
     PostWindowMessage(wmRedrawRows);
     return false;
   }
-  for (int row : rows) {
-    if (row < 0 || row >= static_cast<int>(listItems_.size())) continue;
-    // The shown item: a link tab's target, not the link.
-    TReferentItem* item = listItems_[size_t(row)].first;
-    RemoveFrom(selectedItems_, item);
-    // A single-selection list holds the row selected last.
-    if (selected && !listMultiSelect_) selectedItems_.clear();
-    if (selected) selectedItems_.push_back(item);
-  }
+  rows_.SelectRows(rows, selected);
   updateInspection();
   Changed();
   return true;
@@ -650,13 +594,13 @@ bool TfmRefEdit::LocateItem(TReferentItem* item) {
   // An item of the classifier's own level is a group: its node is selected.
   if (tree_ && treeSource_ && item->GetCollection() == classifier_)
     return tree_->FindTreeNode(item) != nullptr && SelectGroups({item});
-  for (size_t i = 0; i < tabs_.size(); ++i) {
-    if (TvqTab::GetCollection(&tabs_[i]) != item->GetCollection()) continue;
+  for (size_t i = 0; i < tabSet_.List().size(); ++i) {
+    if (TvqTab::GetCollection(&tabSet_.List()[i]) != item->GetCollection()) continue;
     if (!SelectTab(static_cast<int>(i))) return false;
     const int row = RowOf(item);
     if (row < 0) return false;
     std::vector<int> others;
-    for (size_t r = 0; r < listItems_.size(); ++r)
+    for (size_t r = 0; r < rows_.Rows().size(); ++r)
       if (static_cast<int>(r) != row) others.push_back(static_cast<int>(r));
     return SelectRows(others, false) && SelectRows({row}, true);
   }
@@ -675,14 +619,14 @@ bool TfmRefEdit::SelectGroups(const std::vector<TReferentItem*>& groups) {
   if (!tree_->SelectGroups(groups)) return false;
   history_.Record(groups);
   // The next window of this form class starts on these groups.
-  if (tabSelectedOnce_) {
+  if (tabSet_.SelectedOnce()) {
     std::vector<std::pair<int32_t, int32_t>>& kept = RememberedState(FormClassName()).Groups;
     kept.clear();
     for (TReferentItem* group : groups)
       if (group != nullptr && group->GetCollection() != nullptr)
         kept.emplace_back(group->GetCollection()->GetRefID(), group->GetIdent());
   }
-  selectedItems_.clear();
+  rows_.Selected().clear();
   UpdateTabs();
   drawListItems();
   updateInspection();
@@ -698,22 +642,21 @@ bool TfmRefEdit::NextGroups() {
 }
 
 void TfmRefEdit::SetIncludeSubtrees(bool on) {
-  if (on == includeSubtrees_) return;
-  includeSubtrees_ = on;
+  if (on == rows_.IncludeSubtrees()) return;
+  rows_.SetIncludeSubtrees(on);
   drawListItems();
 }
 
 void TfmRefEdit::SetOverviewMode(bool on) {
-  if (on == overview_) return;
-  overview_ = on;
+  if (on == rows_.Overview()) return;
+  rows_.SetOverview(on);
   drawListItems();
 }
 
 bool TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
   if (!sendModified(false)) return false;
-  TReferentItem* first = selectedItems_.empty() ? nullptr : selectedItems_.front();
-  overview_ = mode == bmOverview;
-  includeSubtrees_ = mode == bmSubtrees;
+  TReferentItem* first = rows_.Selected().empty() ? nullptr : rows_.Selected().front();
+  rows_.SetBrowseMode(mode);
   UpdateTabs();
   drawListItems();
   if (first != nullptr && RowOf(first) >= 0 && !LocateItem(first)) updateInspection();
@@ -722,40 +665,40 @@ bool TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
 
 void TfmRefEdit::SetFindVisible(bool visible) {
   if (visible) {
-    find_.SetActive(true);
+    rows_.Find().SetActive(true);
     drawListItems();
     inspector_->RefreshRows(false);
     return;
   }
-  find_.SetActive(false);
+  rows_.Find().SetActive(false);
   // A refused send keeps the mode; the rows go unfiltered all the same.
   if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
 }
 
 void TfmRefEdit::SetFindText(const std::string& text) {
-  if (text == find_.Text()) return;
-  find_.SetText(text);
-  if (find_.Active()) drawListItems();
+  if (text == rows_.Find().Text()) return;
+  rows_.Find().SetText(text);
+  if (rows_.Find().Active()) drawListItems();
 }
 
 bool TfmRefEdit::FindEnabled() { return TvqTab::GetCollection(CurrentTab()) != nullptr; }
 
 void TfmRefEdit::FitFindToTab() {
-  if (find_.Active() && !FindEnabled()) find_.SetActive(false);
+  if (rows_.Find().Active() && !FindEnabled()) rows_.Find().SetActive(false);
 }
 
 void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
-  if (active == find_.Active() && text == find_.Text()) return;
-  find_.SetActive(active);
-  find_.SetText(active ? text : std::string());
+  if (active == rows_.Find().Active() && text == rows_.Find().Text()) return;
+  rows_.Find().SetActive(active);
+  rows_.Find().SetText(active ? text : std::string());
   drawListItems();
 }
 
 bool TfmRefEdit::AllowAddInOverview(const TvqTab&) { return false; }
 
 bool TfmRefEdit::ConfirmFindReset() {
-  if (!find_.Active() || focusedArea_ == TvqArea::None) return true;
-  if (!ConfirmSearchReset(find_, [](const std::string& question) { return RefEditConfirmHook(question); }))
+  if (!rows_.Find().Active() || focusedArea_ == TvqArea::None) return true;
+  if (!ConfirmSearchReset(rows_.Find(), [](const std::string& question) { return RefEditConfirmHook(question); }))
     return false;
   // Closed as its Close button closes it: "Include Subtrees" gives way to the usual mode.
   if (!SetBrowseMode(ModeAfterFindClosed(BrowseMode()))) drawListItems();
@@ -765,16 +708,16 @@ bool TfmRefEdit::ConfirmFindReset() {
 bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {
   TvqTab* tab = CurrentTab();
   const bool priority = dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(tab)) != nullptr;
-  if (!arrange_.Write(style, priority, beep)) return false;
+  if (!rows_.Arrange().Write(style, priority, beep)) return false;
   drawListItems();
   return true;
 }
 
 bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
-  if (mode == viewMode_) return true;
+  if (mode == rows_.ViewMode()) return true;
   if (!AllowedViewMode(mode)) return false;
-  if (mode == vmButtons && !ButtonsViewAllowed(listItems_)) return false;
-  viewMode_ = mode;
+  if (mode == vmButtons && !ButtonsViewAllowed(rows_.Rows())) return false;
+  rows_.SetViewMode(mode);
   drawListItems();
   return true;
 }
@@ -855,7 +798,7 @@ void TfmRefEdit::FillHiddenProps(int kind, const std::vector<TClass>& classes, s
   // One object per class answers for its class: an inspected one (the
   // groups on the Properties page), else a row's.
   std::vector<TReferentItem*> candidates = GetInspectedList();
-  for (const TListRow& row : listItems_) candidates.push_back(row.first);
+  for (const TListRow& row : rows_.Rows()) candidates.push_back(row.first);
   std::vector<std::vector<std::string>> perClass;
   for (TClass cls : classes) {
     for (TReferentItem* item : candidates) {
@@ -895,7 +838,7 @@ std::string TfmRefEdit::HiddenPropPatternsText() { return GetParameterStringValu
 
 void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
   if (editor == nullptr) {
-    mode = modifiedMode_;
+    mode = session_.Modified();
     return;
   }
   // Changes that are no modification of the items lock nothing.
@@ -907,7 +850,7 @@ void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& 
     if (auto* item = ObjectAs<TReferentItem>(o); item && !Contains(objects, item)) objects.push_back(item);
   if (BeginEditObjects(objects)) {
     mode = PropertiesPage() ? mmGroups : mmItems;
-    if (!tentative) modifiedMode_ = mode;
+    if (!tentative) session_.SetModified(mode);
   } else {
     mode = mmNone;
   }
@@ -915,30 +858,25 @@ void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& 
 
 void TfmRefEdit::OnPropertyChanged(TvqModifiedMode mode) {
   if (mode == mmNone) {
-    CancelObjectEdits(modifiedMode_);
+    CancelObjectEdits(session_.Modified());
     return;
   }
-  if (mode == mmGroups || mode == mmItems) modifiedMode_ = mode;
-  for (TReferentItem* item : selectedItems_) RedrawItem(item->GetCollection(), item);
+  if (mode == mmGroups || mode == mmItems) session_.SetModified(mode);
+  for (TReferentItem* item : rows_.Selected()) RedrawItem(item->GetCollection(), item);
   Changed();
 }
 
 // --- pending changes
 
-void TfmRefEdit::SetChangeCount(int count) {
-  if (count > 0) modifiedMode_ = mmItems;
-  changeCount_ = count;
-}
-
 bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
-  if (objects.empty() || modifiedMode_ != mmNone) return true;
+  if (objects.empty() || session_.Modified() != mmNone) return true;
   TBusyCursor busy;
   std::vector<TReferentItem*> locked;
   try {
     // Inside a transaction an edit only counts its lock, and the commit
     // expects the station to hold it: with lock-on-edit the server locks are
     // taken here, before the transaction starts, so a refusal comes now.
-    if (!IsRefTransactionActive()) LockForEdit(objects, locked);
+    if (!IsRefTransactionActive()) session_.LockForEdit(objects, locked);
     SetRefTransactionActive(true);
     for (TReferentItem* item : objects)
       if (!item->HasFlag(TReferentItem::rfNew)) item->BeginEdit();
@@ -957,72 +895,41 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
   return true;
 }
 
-void TfmRefEdit::LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked) {
-  for (TReferentItem* item : objects) {
-    TReferentCollection* c = item->GetCollection();
-    if (item->HasFlag(TReferentItem::rfNew) || item->HasFlag(TReferentItem::rfLocked) || c == nullptr ||
-        !c->GetLockOnEdit())
-      continue;
-    if (!item->LockRecord(false, 0)) RaiseLockRefused(item);
-    locked.push_back(item);
-    editLocks_.emplace_back(c, item->GetIdent());
-  }
-}
-
 void TfmRefEdit::CancelObjectEdits(TvqModifiedMode mode) {
   if (mode == mmItems || mode == mmGroups)
-    for (TReferentItem* item : mode == mmGroups ? SelectedGroups() : selectedItems_)
+    for (TReferentItem* item : mode == mmGroups ? SelectedGroups() : rows_.Selected())
       if (!item->HasFlag(TReferentItem::rfNew) && item->IsEditing()) item->Cancel();
-  modifiedMode_ = savedModifiedMode_;
+  session_.RestoreModified();
 }
-
-void TfmRefEdit::ReleaseEditLocks() {
-  std::vector<std::pair<TReferentCollection*, int32_t>> locks;
-  locks.swap(editLocks_);
-  for (const auto& [collection, ident] : locks) {
-    TReferentItem* item = collection->Find(ident);
-    if (item != nullptr && !item->IsEditing() && item->HasFlag(TReferentItem::rfLocked)) item->UnlockRecord(0);
-  }
-}
-
-bool TfmRefEdit::SaveUndoEnabled() const { return modifiedMode_ != mmNone || changeCount_ > 0; }
 
 bool TfmRefEdit::sendModified(bool undo) {
   TDebugBlock block("%S.sendModified", {TVarRec(FormClassName())});
-  // Sends that keep failing are refused for a while: one error box, not one per retry.
   const bool appClosing = ApplicationClosingHook();
-  if (lastFailedSet_ && std::abs(TickCountDiff(lastFailedSend_, GetTickCount())) < kFailedSendGuardMs && !appClosing)
-    return false;
+  if (session_.RecentlyFailed() && !appClosing) return false;
   if (destroying_) return false;
   // While the changes go to the server the window still takes events: a
   // command that changes data (they all ask here first) is refused until
   // the save ends.
-  if (sending_) {
+  if (session_.Sending()) {
     if (!undo) RefEditErrorHook(Translate(kSaveRunning), "");
     return false;
   }
   if (readOnly_) return true;
-  if (adding_ || appClosing || undoing_ || (!undo && sendDepth_ > 0) ||
-      (modifiedMode_ == mmNone && addedMode_ == mmNone))
-    return true;
-  if (undo && saving_) return false;
+  if (adding_ || appClosing || session_.Undoing() || (!undo && session_.InSend()) || !session_.Pending()) return true;
+  if (undo && session_.Saving()) return false;
   if (undo && IsRefTransactionActive()) {
     RollbackTransaction();
     return true;
   }
   TBusyCursor busy;
-  ++sendDepth_;
-  ScopeExit depth([this] { --sendDepth_; });
-  TFlagScope undoing(undoing_, undo);
+  auto depth = session_.SendScope();
+  auto undoing = session_.UndoingScope(undo);
   const bool sent = ApplyPendingChanges();
-  if (sent) ReleaseEditLocks();
   if (sent) {
-    SetChangeCount(0);
-    addedMode_ = mmNone;
-    modifiedMode_ = mmNone;
+    session_.ReleaseEditLocks();
+    session_.Clear();
   } else {
-    lastFailedSet_ = true;
-    lastFailedSend_ = GetTickCount();
+    session_.MarkFailed();
   }
   return sent;
 }
@@ -1031,11 +938,11 @@ bool TfmRefEdit::ApplyPendingChanges() {
   std::string message;
   int helpContext = 0;
   try {
-    if (modifiedMode_ == mmGroups || addedMode_ == mmGroups) {
+    if (session_.Modified() == mmGroups || session_.Added() == mmGroups) {
       std::vector<TReferentItem*> groups = SelectedGroups();
       SendObjects(groups);
     } else {
-      SendObjects(selectedItems_);
+      SendObjects(rows_.Selected());
     }
     return true;
   } catch (const EAbort&) {
@@ -1045,10 +952,10 @@ bool TfmRefEdit::ApplyPendingChanges() {
     helpContext = e.HelpContext;
   }
   bool result = false;
-  if (saving_) {
+  if (session_.Saving()) {
     RefEditErrorHook(message, "");
     FocusErrorProperty(helpContext);
-  } else if (undoing_) {
+  } else if (session_.Undoing()) {
     if (RefEditErrorHook(message, "Can not continue. Exit program?")) RequestApplicationCloseHook();
   } else if (RefEditErrorHook(message, "Undo changes and continue?")) {
     result = UndoChanges();
@@ -1068,20 +975,20 @@ void TfmRefEdit::SendObjects(std::vector<TReferentItem*>& objects) {
   BeginUpdate();
   ScopeExit end([this] { EndUpdate(); });
   // Ends before the queued changes are applied, which may ask to go on.
-  TFlagScope sending(sending_, true);
-  const std::string message = undoing_ ? "Undoing changes ..." : "Saving changes ...";
-  const TCommonAVI kind = undoing_ ? aviUndo : aviCopyFile;
-  if (modifiedMode_ == mmNone)
+  auto sending = session_.SendingScope();
+  const std::string message = session_.Undoing() ? "Undoing changes ..." : "Saving changes ...";
+  const TCommonAVI kind = session_.Undoing() ? aviUndo : aviCopyFile;
+  if (session_.Modified() == mmNone)
     for (TReferentItem* item : objects)
       if (item->IsEditing() && item->HasFlag(TReferentItem::rfNew)) inspector_->RemoveInspectedObject(item);
-  if (!undoing_) inspector_->CheckRequiredProperties();
+  if (!session_.Undoing()) inspector_->CheckRequiredProperties();
   ProcessItemsList(&objects, "sending", true, true, kind, message, [this](TReferentItem* item) { SendObject(item); });
   CommitTransaction();
 }
 
 void TfmRefEdit::SendObject(TReferentItem* object) {
   if (!object->IsEditing()) return;
-  if (!undoing_ && modifiedMode_ != mmNone) {
+  if (!session_.Undoing() && session_.Modified() != mmNone) {
     object->Post();
   } else if (object->HasFlag(TReferentItem::rfNew)) {
     RemoveItemFromViews(object->GetCollection(), object, object->GetFlags());
@@ -1120,9 +1027,7 @@ void TfmRefEdit::RollbackTransaction() {
   ScopeExit after([this] {
     inspector_->RefreshRows(false);
     updateInspection();
-    addedMode_ = mmNone;
-    modifiedMode_ = mmNone;
-    SetChangeCount(0);
+    session_.Clear();
   });
   TWaitWindowOptions options;
   options.Avi = aviCopyFile;
@@ -1132,13 +1037,13 @@ void TfmRefEdit::RollbackTransaction() {
 void TfmRefEdit::DropNewObjects() {
   TRefTransactionManager* manager = GetRefTransactionManagerObject();
   std::vector<TReferentItem*> created;
-  for (TReferentItem* item : selectedItems_)
+  for (TReferentItem* item : rows_.Selected())
     if (manager->IsNewItemAction(item)) created.push_back(item);
   for (TReferentItem* item : created) {
     inspector_->RemoveInspectedObject(item);
     const int row = RowOf(item);
-    if (row >= 0) listItems_.erase(listItems_.begin() + row);
-    RemoveFrom(selectedItems_, item);
+    if (row >= 0) rows_.Rows().erase(rows_.Rows().begin() + row);
+    RemoveFrom(rows_.Selected(), item);
   }
   DropNewGroups();
   // The view still shows the dropped rows and nodes.
@@ -1147,21 +1052,21 @@ void TfmRefEdit::DropNewObjects() {
 
 bool TfmRefEdit::StartNewSelection() {
   if (!sendModified(false)) return false;
-  selectedItems_.clear();
+  rows_.Selected().clear();
   updateInspection();
   Changed();
   return true;
 }
 
 bool TfmRefEdit::SaveChanges() {
-  TFlagScope saving(saving_, true);
-  const TvqModifiedMode old = modifiedMode_;
-  if (addedMode_ != mmNone) modifiedMode_ = addedMode_;
+  auto saving = session_.SavingScope();
+  const TvqModifiedMode old = session_.Modified();
+  if (session_.Added() != mmNone) session_.SetModified(session_.Added());
   if (sendModified(false)) {
     RefEditSavedHook();
     return true;
   }
-  modifiedMode_ = old;
+  session_.SetModified(old);
   return false;
 }
 
@@ -1178,18 +1083,18 @@ bool TfmRefEdit::InspEditProperty(const std::string& name, TObject* object) {
 }
 
 bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags) {
-  if (flags & TReferentItem::rfNew) RemoveFrom(selectedItems_, item);
+  if (flags & TReferentItem::rfNew) RemoveFrom(rows_.Selected(), item);
   if (tree_ && (flags & TReferentItem::rfNew)) tree_->RemoveTreeNode(tree_->NodeOf(item));
   // The selection holds shown items: a removed link takes its shown target along.
   std::vector<TReferentItem*> gone{item};
-  for (size_t i = listItems_.size(); i-- > 0;) {
-    if (listItems_[i].first != item && listItems_[i].second != item) continue;
-    if (listItems_[i].first != item) gone.push_back(listItems_[i].first);
-    listItems_.erase(listItems_.begin() + long(i));
+  for (size_t i = rows_.Rows().size(); i-- > 0;) {
+    if (rows_.Rows()[i].first != item && rows_.Rows()[i].second != item) continue;
+    if (rows_.Rows()[i].first != item) gone.push_back(rows_.Rows()[i].first);
+    rows_.Rows().erase(rows_.Rows().begin() + long(i));
   }
   for (TReferentItem* shown : gone) {
-    if (!Contains(selectedItems_, shown)) continue;
-    RemoveFrom(selectedItems_, shown);
+    if (!Contains(rows_.Selected(), shown)) continue;
+    RemoveFrom(rows_.Selected(), shown);
     inspector_->RemoveInspectedObject(shown);
   }
   TvqTab* tab = CurrentTab();
@@ -1211,7 +1116,7 @@ bool TfmRefEdit::RedrawRow(TReferentCollection* collection, TReferentItem* item)
   if (RowOf(item) < 0) return TvqTab::GetCollection(tab) == collection;
   // A shown item's row and, when inspected, its values are read again.
   ++redraws_;
-  if (Contains(selectedItems_, item)) inspector_->RefreshRows(false);
+  if (Contains(rows_.Selected(), item)) inspector_->RefreshRows(false);
   return false;
 }
 
@@ -1377,7 +1282,7 @@ void TfmRefEdit::ApplyBatch() {
   if (flags & bfInspector) {
     inspector_->RefreshRows((flags & bfSetup) != 0);
     if (flags & bfSetup) SetupInspector();
-  } else if (itemsChanged && !selectedItems_.empty()) {
+  } else if (itemsChanged && !rows_.Selected().empty()) {
     inspector_->RefreshRows(false);
   }
 }

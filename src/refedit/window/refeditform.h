@@ -1,10 +1,11 @@
 // The reference editor window's headless controller: the collection or
-// classifier it shows, one tab per collection, the rows of the current tab
-// and their selection, the inspection of the selected items, the pending
-// edits (locked on the server when the station locks on edit) that it sends
-// as one transaction, and the change reports it queues and applies in
-// batches. Editor forms derive from it and override its virtual operations;
-// a thin Qt view shows it. GUI thread only.
+// classifier it shows, one tab per collection (its tab set), the rows of the
+// current tab and their selection (its row list), the inspection of the
+// selected items, the pending edits (its edit session, locked on the server
+// when the station locks on edit) that it sends as one transaction, and the
+// change reports it queues and applies in batches. Editor forms derive from
+// it; their rules for captions, extra rows, deleting and dropping go through
+// IRefEditPolicy, the rest through its virtual operations. A thin Qt view shows it. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,11 @@
 #include "refedit/views/itemviews.h"
 #include "refedit/window/notifyqueue.h"
 #include "refedit/window/panelwidths.h"
+#include "refedit/window/refeditpolicy.h"
 #include "refedit/window/refeditreg.h"
+#include "refedit/window/refeditrows.h"
+#include "refedit/window/refeditsession.h"
+#include "refedit/window/refedittabs.h"
 #include "rtl/hook.h"
 #include "rtl/requiredhook.h"
 
@@ -94,106 +99,6 @@ class IRefEditOwner {
 
 class TfmRefEdit;
 
-// A collection that the link property of a link tab's items may point into.
-struct TTabRefInfo {
-  int32_t RefNo = 0;
-  TReferentCollection* Collection = nullptr;
-  // The tag property's value that selects this entry; unique within the tab.
-  int32_t RefInfoTag = 0;
-  TClass ItemClass = nullptr;
-  // Optional test of a target item.
-  std::function<bool(TReferentItem*)> Filter;
-};
-
-// One tab of the item view.
-struct TvqTab {
-  std::string Caption;
-  int ImageIndex = -1;
-  TReferentCollection* Collection = nullptr;
-  TClass ItemClass = nullptr;
-  bool AllowAdd = false;
-  // 1 subitems of the selected groups, 2 all items of the collection, 3 all whatever the selection.
-  int Kind = 1;
-  bool Visible = true;
-  bool Enabled = true;
-  // Free for the form, to tell its tabs apart.
-  int Tag = 0;
-  // The tab's place among the window's tabs and its parent tab's (-1: none);
-  // add commands name their tab by that place.
-  int Index = -1;
-  int ParentIndex = -1;
-
-  // --- link tabs: the tab's items point at items of other collections
-  // The shown rows are the link targets, not the link items.
-  bool ShowLinkTargets = false;
-  // When set, decides which reference infos (by tag) the tab accepts.
-  std::function<bool(int32_t tag)> OnFilterTag;
-  const std::string& LinkPropName() const { return linkPropName_; }
-  const std::string& TagPropName() const { return tagPropName_; }
-  const TPropInfo* LinkProp() const { return linkProp_; }
-  const TPropInfo* TagProp() const { return tagProp_; }
-  // Names an integer (tag: integer or enumeration) property of the item
-  // class; a name the class lacks is cleared again.
-  void SetLinkPropName(const std::string& name);
-  void SetTagPropName(const std::string& name);
-  bool IsLinkTab() const { return !linkPropName_.empty(); }
-  // Adds a collection the link property may point into. Fails its assertion
-  // for an unknown collection number, a missing link property (or tag
-  // property once an entry exists) and a repeated tag; the same number and
-  // class twice is added once. A null class means the collection's.
-  // The owner window then hears the entry's collection's changes, once.
-  void AddRefInfo(int32_t refNo, TClass itemClass, std::function<bool(TReferentItem*)> filter, int32_t refInfoTag);
-  void ClearRefInfos();
-  const std::vector<TTabRefInfo>& RefInfos() const { return refInfos_; }
-  bool IsTagShown(int32_t tag) const { return !OnFilterTag || OnFilterTag(tag); }
-  bool IsRefInfoCollection(const TReferentCollection* collection) const;
-  // Whether an entry of the item's collection with a shown tag accepts it.
-  bool CanLinkItem(TReferentItem* item) const;
-  // The tag of the first entry of exactly the item's class (when not 0),
-  // else of the first entry whose class the item's class inherits from; 0.
-  int32_t GetRefInfoTagFor(TReferentItem* item) const;
-  TReferentCollection* GetTargetCollection(TReferentItem* linkItem) const;
-  TReferentItem* GetLinkTarget(TReferentItem* linkItem) const;
-  // The first link item (in index order, under group when given) that points at target.
-  TReferentItem* FindLinkTo(TReferentItem* target, TReferentItem* group = nullptr) const;
-  TReferentItem* MapItem(TReferentItem* item) const { return ShowLinkTargets ? GetLinkTarget(item) : item; }
-  // A link tab's add command: the user picks the kind of target ("Choose
-  // Items Type", one line per entry with a shown tag), then the items with
-  // that entry's chooser form (mode 4) and filter; they land in LinkedItems.
-  // False (nothing chosen) on a tab that is not a link tab.
-  bool ChooseLinkedItems(bool single);
-  std::vector<TReferentItem*> LinkedItems;
-  // The tab whose collection and class this one inherits: the owner's tab
-  // at ParentIndex; null without owner or parent.
-  const TvqTab* ParentTab() const;
-  // The tab's own collection (class), else its nearest parent tab's; null for nil.
-  static TReferentCollection* GetCollection(const TvqTab* tab);
-  static TClass GetItemClass(const TvqTab* tab);
-
-  // Whether an add command belongs here: its tab is this tab or its parent
-  // and it makes a class of this tab's item class.
-  bool SuitableAddAction(const TvqAddAction* action) const;
-  // Orders items by an arrange style: asAuto by the priority order in a
-  // priority collection and by caption elsewhere; asCustom and asNone keep it.
-  static void SortItems(ITreeSource& source, std::vector<TReferentItem*>& items, TvqArrangeStyle style);
-
-  // The "Properties" tab of a window with tree: the selected groups inspected.
-  bool Properties = false;
-
-  // The window that made the tab; null for a tab of no window.
-  TfmRefEdit* Owner = nullptr;
-
- private:
-  std::string linkPropName_;
-  std::string tagPropName_;
-  const TPropInfo* linkProp_ = nullptr;
-  const TPropInfo* tagProp_ = nullptr;
-  std::vector<TTabRefInfo> refInfos_;
-};
-
-// A row of the list: the item shown and the item it stands for.
-using TListRow = std::pair<TReferentItem*, TReferentItem*>;
-
 class TfmRefEdit {
  public:
   static constexpr const char* kFormName = "TfmRefEdit";
@@ -259,7 +164,7 @@ class TfmRefEdit {
   // The key of the item's image in the common images; empty: the item's own.
   virtual std::string GetItemImageName(TReferentItem* item) { return {}; }
   // The text of an item's row in the item views.
-  virtual std::string GetItemCaption(TReferentItem* item);
+  std::string GetItemCaption(TReferentItem* item);
   // Whether a row shows: rowItem is the link's target on a tab that shows targets.
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
   // Whether an item of the tab's collection belongs to the tab at all; asked
@@ -267,21 +172,25 @@ class TfmRefEdit {
   virtual bool ItemOnTab(TReferentItem* item, const TvqTab& tab) { return true; }
   // A link row was made (or reused) for target on the current link tab; a
   // raise takes the row back and shows the error.
-  virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
+  void LinkItemCreated(TReferentItem* row, TReferentItem* target) { policy_->LinkItemCreated(row, target); }
   // Rows a form adds to the current tab's after the collection's own, as
   // (shown item, source item).
-  virtual void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) {}
+  void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) { policy_->FillTabItems(tab, rows); }
+  // --- the form's rules (captions, extra rows, deleting, recovering, dropping)
+  // A form with rules of its own hands them over once, when it is made;
+  // the rules must outlive the window. Without, the window's own answers hold.
+  void SetPolicy(IRefEditPolicy& policy) { policy_ = &policy; }
   // Whether Delete only removes references ("&Remove"); inherited is the window's own answer.
-  virtual bool DeleteRemovesReferences(bool inherited) { return inherited; }
+  bool DeleteRemovesReferences(bool inherited) { return policy_->DeleteRemovesReferences(inherited); }
   // The Delete command's state once the window worked it out.
-  virtual void UpdateDeleteAction(TCommandState& state) {}
+  void UpdateDeleteAction(TCommandState& state) { policy_->UpdateDeleteAction(state); }
   // Where dragged items land on target group: 1 as its children, 2 beside
   // it, 0 no move; inherited is the window's own answer.
-  virtual int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
-    return inherited;
+  int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
+    return policy_->GetDropPlacement(target, dragged, inherited);
   }
   // A drag of the program's drag list entered the window, before any drop is decided.
-  virtual void DragEntered(const std::vector<TReferentItem*>& dragged) {}
+  void DragEntered(const std::vector<TReferentItem*>& dragged) { policy_->DragEntered(dragged); }
   // An item or group the window just made (a new one or a copy), before it shows.
   virtual void ItemCreated(TReferentItem* item) {}
   // Whether the item view may show in that mode.
@@ -345,7 +254,8 @@ class TfmRefEdit {
   uint8_t OptionMask() const { return optionMask_; }
 
   // --- tabs and rows
-  const std::vector<TvqTab>& Tabs() const { return tabs_; }
+  const std::vector<TvqTab>& Tabs() const { return tabSet_.List(); }
+  const TRefEditTabs& TabSet() const { return tabSet_; }
   // The selected tab; null outside the tabs.
   TvqTab* CurrentTab();
   // Tree and list drawn again, keeping the selected groups that remain.
@@ -355,24 +265,26 @@ class TfmRefEdit {
     else
       drawListItems();
   }
-  int TabIndex() const { return tabIndex_; }
-  bool TabHeadersVisible() const { return tabHeadersVisible_; }
+  int TabIndex() const { return tabSet_.Index(); }
+  bool TabHeadersVisible() const { return tabSet_.HeadersVisible(); }
   // Switching: refused when sendModified fails.
   bool SelectTab(int index);
   virtual void UpdateTabs();
   void drawListItems();
-  const std::vector<TListRow>& ListItems() const { return listItems_; }
+  const std::vector<TListRow>& ListItems() const { return rows_.Rows(); }
+  // The row list with its selection and its find and browse modes.
+  const TRefEditRows& Rows() const { return rows_; }
   // The tab's own item of the row that shows item (a link tab's link for
   // its target); the item itself when no row shows it.
-  TReferentItem* RowItemOf(TReferentItem* item) const;
+  TReferentItem* RowItemOf(TReferentItem* item) const { return rows_.RowItemOf(item); }
   // The row of item (shown or source); -1 when not listed.
-  int RowOf(const TReferentItem* item) const;
+  int RowOf(const TReferentItem* item) const { return rows_.RowOf(item); }
   // Selects (or deselects) rows as the list does; a failed send keeps the
   // old selection (false) and redraws the rows.
   bool SelectRows(const std::vector<int>& rows, bool selected);
   // Makes the item's tab current and selects its row alone.
   virtual bool LocateItem(TReferentItem* item);
-  const std::vector<TReferentItem*>& SelectedItems() const { return selectedItems_; }
+  const std::vector<TReferentItem*>& SelectedItems() const { return rows_.Selected(); }
 
   // --- tree, orders and view mode
   // The collection or classifier the window shows.
@@ -391,10 +303,10 @@ class TfmRefEdit {
   // Overview mode: the rows are every item of the tab's collection,
   // whatever the selected groups.
   void SetOverviewMode(bool on);
-  bool OverviewMode() const { return overview_; }
+  bool OverviewMode() const { return rows_.Overview(); }
   // The browse mode the browse-mode commands show and set: overview, the
   // selected groups with their subtrees, or the groups alone.
-  TBrowseMode BrowseMode() const { return overview_ ? bmOverview : includeSubtrees_ ? bmSubtrees : bmUsual; }
+  TBrowseMode BrowseMode() const { return rows_.BrowseMode(); }
   // Sets the mode after a successful send (false otherwise, the mode kept),
   // lists the rows again and selects the first selected item again.
   bool SetBrowseMode(TBrowseMode mode);
@@ -404,36 +316,36 @@ class TfmRefEdit {
   // Whether add commands work on the tab in overview mode; base false.
   virtual bool AllowAddInOverview(const TvqTab& tab);
   // The find panel: its text filters the rows while it is active.
-  TFindPanel& FindPanel() { return find_; }
+  TFindPanel& FindPanel() { return rows_.Find(); }
   // Opens (or closes) the find panel with the text and lists the rows again.
   void SetFindFilter(bool active, const std::string& text);
   // Shows the find panel, whose text filters the rows at once, or hides it:
   // the rows are listed again through SetBrowseMode, where overview stays
   // and "Include Subtrees" returns to the usual mode. The text survives.
   void SetFindVisible(bool visible);
-  bool IsFindActive() const { return find_.Active(); }
+  bool IsFindActive() const { return rows_.Find().Active(); }
   // The search text typed; the rows follow while the panel is shown.
   void SetFindText(const std::string& text);
   // The find command works where the current tab has a collection.
   bool FindEnabled();
   // The find edit's background: 6711039 with a text and no rows, else -1.
-  int FindColour() const { return find_.Colour(listItems_.empty()); }
+  int FindColour() const { return rows_.FindColour(); }
   // Before an add or a paste from a focused view: with the find panel on,
   // the user must agree to reset it (which closes it and lists the rows
   // again); true to go on.
   bool ConfirmFindReset();
   // The list's arrange style: the table view with an order of its own reads asCustom.
-  TvqArrangeStyle ListArrangeStyle() const { return arrange_.Read(viewMode_ == vmTable, gridOwnOrder_); }
-  void SetGridOwnOrder(bool on) { gridOwnOrder_ = on; }
+  TvqArrangeStyle ListArrangeStyle() const { return rows_.ArrangeStyle(); }
+  void SetGridOwnOrder(bool on) { rows_.SetGridOwnOrder(on); }
   // False when nothing changed; beep when a priority collection's sequence
   // order is left. The rows are sorted again.
   bool SetListArrangeStyle(TvqArrangeStyle style, bool& beep);
-  TvqViewMode ViewMode() const { return viewMode_; }
+  TvqViewMode ViewMode() const { return rows_.ViewMode(); }
   // Switches the item view; the buttons view is refused unless every row has a face.
   bool ApplyViewMode(TvqViewMode mode);
   // Whether the list selects several rows at once (on after creation).
-  void SetListMultiSelect(bool on) { listMultiSelect_ = on; }
-  bool ListMultiSelect() const { return listMultiSelect_; }
+  void SetListMultiSelect(bool on) { rows_.SetMultiSelect(on); }
+  bool ListMultiSelect() const { return rows_.MultiSelect(); }
   // The table view: the grid gets the rows' items with their classes'
   // aliases, the properties every class hides hidden and the read-only
   // ones; without aliases it gets nothing (false).
@@ -455,10 +367,13 @@ class TfmRefEdit {
   void updateInspection();
 
   // --- pending changes
-  TvqModifiedMode ModifiedMode() const { return modifiedMode_; }
-  TvqModifiedMode AddedMode() const { return addedMode_; }
-  int ChangeCount() const { return changeCount_; }
-  void SetChangeCount(int count);
+  // The edit session: pending modes, change count, edit locks, run states.
+  TRefEditSession& Session() { return session_; }
+  const TRefEditSession& Session() const { return session_; }
+  TvqModifiedMode ModifiedMode() const { return session_.Modified(); }
+  TvqModifiedMode AddedMode() const { return session_.Added(); }
+  int ChangeCount() const { return session_.ChangeCount(); }
+  void SetChangeCount(int count) { session_.SetChangeCount(count); }
   // Starts editing the saved objects inside a transaction (locking them on
   // the server with lock-on-edit); false after showing the refusal.
   bool BeginEditObjects(const std::vector<TReferentItem*>& objects);
@@ -466,14 +381,16 @@ class TfmRefEdit {
   // changes them (inside one an edit only counts its lock); each lock taken
   // goes to locked and to the window's edit locks. Raises 428 naming the
   // holder when one is refused.
-  void LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked);
+  void LockForEdit(const std::vector<TReferentItem*>& objects, std::vector<TReferentItem*>& locked) {
+    session_.LockForEdit(objects, locked);
+  }
   void CancelObjectEdits(TvqModifiedMode mode);
-  // Frees the locks of editLocks_ that no edit holds any more.
-  void ReleaseEditLocks();
+  // Frees the edit locks that no edit holds any more.
+  void ReleaseEditLocks() { session_.ReleaseEditLocks(); }
   bool sendModified(bool undo);
   bool SaveChanges();
   bool UndoChanges();
-  bool SaveUndoEnabled() const;
+  bool SaveUndoEnabled() const { return session_.SaveUndoEnabled(); }
   bool CommitTransaction();
   void RollbackTransaction();
   bool StartNewSelection();
@@ -510,8 +427,8 @@ class TfmRefEdit {
   // Recovers deleted items, each main parent first, each posted by itself;
   // items recovered before a failure stay recovered.
   bool RecoverItems(std::vector<TReferentItem*> items);
-  // The Status a recovered item gets (a TRecordStatus; base: inactive).
-  virtual int RestoreStatus(TReferentItem* item);
+  // The Status a recovered item gets (a TRecordStatus; the window's: inactive).
+  int RestoreStatus(TReferentItem* item);
   bool Deleting() const { return deleting_; }
   bool Recovering() const { return recovering_; }
 
@@ -594,10 +511,10 @@ class TfmRefEdit {
   virtual void DropFiles(const std::vector<std::string>& files) {}
   // Whether a link tab of collection makes a new row for every drop rather
   // than reusing the row that already links to the item.
-  virtual bool AlwaysCopyOnDrop(TReferentCollection* collection) { return false; }
+  bool AlwaysCopyOnDrop(TReferentCollection* collection) { return policy_->AlwaysCopyOnDrop(collection); }
   // Whether a new-item drop on the tab is refused when the first dragged
   // object is of the tab collection's own item class.
-  virtual bool TabRefusesOwnClass(const TvqTab& tab) { return false; }
+  bool TabRefusesOwnClass(const TvqTab& tab) { return policy_->TabRefusesOwnClass(tab); }
   // A link drop: the dragged item's ident goes into the target's link property.
   virtual void AssignDroppedLink(TReferentItem* target, TReferentItem* dragged, const std::string& propName);
   // Pasted copies of groups: given tree nodes, selected, inspected.
@@ -689,7 +606,7 @@ class TfmRefEdit {
   // Sends one pending item, or takes it back while undoing; a failure
   // raises and ends the run.
   virtual void SendObject(TReferentItem* object);
-  bool Undoing() const { return undoing_; }
+  bool Undoing() const { return session_.Undoing(); }
   // Deletes one item of a delete run (its Status, or the item itself).
   virtual void DeleteItem(TReferentItem* item);
   // The form's own steps before the window shows.
@@ -707,14 +624,16 @@ class TfmRefEdit {
   virtual void SortItems(std::vector<TListRow>& rows, TvqArrangeStyle style,
                          const std::function<int64_t(TReferentItem*)>& priorityKey);
   // The tabs as built, for forms that relink or retarget their own tabs.
-  std::vector<TvqTab>& MutableTabs() { return tabs_; }
+  std::vector<TvqTab>& MutableTabs() { return tabSet_.List(); }
   // After a change notification redrew the item (or found no row of it).
-  virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
+  void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) { policy_->ItemRedrawn(collection, item); }
   // The ident a new group of the window's tree takes; 0: the collection's next.
-  virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
+  int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
+    return policy_->NewGroupIdent(collection, cls, parent);
+  }
   // A form's own question before a deletion and its confirmation: false
   // abandons the deletion silently.
-  virtual bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return true; }
+  bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return policy_->BeforeDeleteItems(items); }
   // The tabs built again (after the form's own tabs changed) and the rows drawn.
   void RebuildTabs();
   // Nothing selected or listed, the inspector empty: before the rows' items go.
@@ -770,14 +689,8 @@ class TfmRefEdit {
   std::unique_ptr<TClassifierTreeSource> treeSource_;
   std::unique_ptr<TvqClassTree> tree_;
   TGroupHistory history_;
-  bool includeSubtrees_ = false;
-  bool overview_ = false;
-  TFindPanel find_;
-  TArrangeSetting arrange_;
-  bool gridOwnOrder_ = false;
-  TvqViewMode viewMode_ = vmList;
+  TRefEditRows rows_;
   std::vector<TReferentCollection*> collections_;
-  std::vector<std::pair<TClass, int>> customTabs_;
   std::vector<TReferentCollection*> registered_;
   bool noTree_ = false;
   bool flatTree_ = false;
@@ -791,12 +704,7 @@ class TfmRefEdit {
   // AskSaveViewSettings where no caller can refuse: a failure is shown.
   void AskSaveViewSettingsReporting();
   bool switchingTab_ = false;
-  std::vector<TvqTab> tabs_;
-  int tabIndex_ = -1;
-  bool tabSelectedOnce_ = false;
-  bool tabHeadersVisible_ = true;
-  std::vector<TListRow> listItems_;
-  std::vector<TReferentItem*> selectedItems_;
+  TRefEditTabs tabSet_;
   std::unique_ptr<TvqInspectorModel> inspector_;
   bool inspectorSetUp_ = false;
   struct TPatterns;
@@ -812,22 +720,12 @@ class TfmRefEdit {
   TClass chooserClass_ = nullptr;
   bool recycleBin_ = false;
   bool readOnly_ = false;
-  bool listMultiSelect_ = true;
   bool editAllowed_ = true;
   uint8_t optionMask_ = 0;
 
-  TvqModifiedMode modifiedMode_ = mmNone;
-  TvqModifiedMode addedMode_ = mmNone;
-  TvqModifiedMode savedModifiedMode_ = mmNone;
-  // Server locks BeginEditObjects took (collection, ident); an edit the save
-  // leaves unchanged (a price row typed with its own value) still holds one.
-  std::vector<std::pair<TReferentCollection*, int32_t>> editLocks_;
-  int changeCount_ = 0;
-  int sendDepth_ = 0;
-  bool saving_ = false;
-  // The pending changes are on their way to the server (SendObjects).
-  bool sending_ = false;
-  bool undoing_ = false;
+  TRefEditSession session_;
+  IRefEditPolicy ownPolicy_;
+  IRefEditPolicy* policy_ = &ownPolicy_;
   bool adding_ = false;
   bool deleting_ = false;
   bool recovering_ = false;
@@ -838,8 +736,6 @@ class TfmRefEdit {
   bool redrawPending_ = false;
   bool closing_ = false;
   bool destroying_ = false;
-  bool lastFailedSet_ = false;
-  uint32_t lastFailedSend_ = 0;
   int updateLevel_ = 0;
   int redraws_ = 0;
 

@@ -15,8 +15,8 @@ bool TfmRefEdit::SetupGrid(TvqObjectGrid& grid) {
   std::vector<TObject*> objects;
   std::vector<TClass> classes;
   std::vector<TObject*> firsts;
-  objects.reserve(listItems_.size());
-  for (const TListRow& row : listItems_) {
+  objects.reserve(rows_.Rows().size());
+  for (const TListRow& row : rows_.Rows()) {
     objects.push_back(row.first);
     if (std::find(classes.begin(), classes.end(), row.first->ClassType()) != classes.end()) continue;
     classes.push_back(row.first->ClassType());

@@ -50,12 +50,12 @@ void TfmRefEdit::RestoreSettings() {
   if (store_ == nullptr) return;
   // Switching the store on reads the file into the component; what the file
   // lacks keeps the form's own choice.
-  storeComponent_->FViewMode = viewMode_;
+  storeComponent_->FViewMode = rows_.ViewMode();
   store_->SetActive(true);
   const TfmRefEditComponent& c = *storeComponent_;
   bool beep = false;
-  arrange_.Write(static_cast<TvqArrangeStyle>(c.FArrangeStyle), false, beep);
-  if (c.FViewMode >= vmList && c.FViewMode <= vmButtons) viewMode_ = static_cast<TvqViewMode>(c.FViewMode);
+  rows_.Arrange().Write(static_cast<TvqArrangeStyle>(c.FArrangeStyle), false, beep);
+  if (c.FViewMode >= vmList && c.FViewMode <= vmButtons) rows_.SetViewMode(static_cast<TvqViewMode>(c.FViewMode));
   helpVisible_ = c.FHelpVisible;
   tmplVisible_ = c.FTmplVisible;
   propPanelClosed_ = c.FPropPanelClosed;
@@ -72,8 +72,8 @@ void TfmRefEdit::RestoreSettings() {
 void TfmRefEdit::SaveSettings() {
   if (store_ == nullptr || !store_->Active()) return;
   TfmRefEditComponent& c = *storeComponent_;
-  c.FArrangeStyle = arrange_.Stored();
-  c.FViewMode = viewMode_;
+  c.FArrangeStyle = rows_.Arrange().Stored();
+  c.FViewMode = rows_.ViewMode();
   c.FHelpVisible = helpVisible_;
   c.FTmplVisible = tmplVisible_;
   c.FPropPanelClosed = propPanelClosed_;

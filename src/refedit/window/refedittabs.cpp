@@ -1,7 +1,10 @@
-// Which tabs of an editor window apply to the selected groups.
+// Which tabs of an editor window apply to the selected groups, and the set
+// that keeps the tabs with the current one.
 #include <vector>
 
 #include "core/text/localize.h"
+#include "refedit/window/refedittabs.h"
+
 #include "refedit/window/refeditform.h"
 #include "refs/items/classif.h"
 #include "refs/items/leafcollections.h"
@@ -28,7 +31,7 @@ void TfmRefEdit::AddPropertiesTab() {
   tab.Caption = Translate("Properties");
   tab.Properties = true;
   tab.Kind = 3;
-  tabs_.push_back(tab);
+  tabSet_.List().push_back(tab);
 }
 
 bool TfmRefEdit::PropertiesPage() {
@@ -37,7 +40,7 @@ bool TfmRefEdit::PropertiesPage() {
 }
 
 std::vector<TReferentItem*> TfmRefEdit::GetInspectedList() {
-  return PropertiesPage() ? SelectedGroups() : selectedItems_;
+  return PropertiesPage() ? SelectedGroups() : rows_.Selected();
 }
 
 bool TfmRefEdit::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
@@ -55,6 +58,34 @@ bool TfmRefEdit::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
   auto* classifier = dynamic_cast<TClassifier*>(owner);
   TReferentCollection* collection = TvqTab::GetCollection(&tab);
   return classifier != nullptr && collection != nullptr && classifier->GetLeafCollections().IndexOf(collection) >= 0;
+}
+
+void TRefEditTabs::Clear() {
+  for (TvqTab& tab : tabs_) tab.ClearRefInfos();
+  tabs_.clear();
+}
+
+TvqTab* TRefEditTabs::Current() { return InRange(index_) ? &tabs_[size_t(index_)] : nullptr; }
+
+int TRefEditTabs::FirstAvailable() const {
+  for (size_t i = 0; i < tabs_.size(); ++i)
+    if (tabs_[i].Visible && tabs_[i].Enabled) return static_cast<int>(i);
+  return -1;
+}
+
+int TRefEditTabs::VisiblePropertiesTab() const {
+  for (size_t i = tabs_.size(); i-- > 0;)
+    if (tabs_[i].Properties && tabs_[i].Visible) return static_cast<int>(i);
+  return -1;
+}
+
+bool TRefEditTabs::Uses(const TReferentCollection* collection) const {
+  for (const TvqTab& tab : tabs_) {
+    if (tab.Collection == collection) return true;
+    for (const TTabRefInfo& info : tab.RefInfos())
+      if (info.Collection == collection) return true;
+  }
+  return false;
 }
 
 }  // namespace vq

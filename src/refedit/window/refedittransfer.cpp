@@ -102,7 +102,7 @@ void TfmRefEdit::BuildAddActions() {
       }
     if (made) return;
     const std::string caption = GetClassCaption(cls);
-    const int image = ToolImageIndexHook(AddActionImageName(tab >= 0 ? &tabs_[size_t(tab)] : nullptr, cls));
+    const int image = ToolImageIndexHook(AddActionImageName(tab >= 0 ? &tabSet_.List()[size_t(tab)] : nullptr, cls));
     for (bool inToolbar : {false, true}) {
       auto action = std::make_unique<TvqAddAction>(tab, cls, inToolbar);
       action->Visible = false;
@@ -131,8 +131,8 @@ void TfmRefEdit::BuildAddActions() {
     if (auto* classifier = dynamic_cast<TReferentCollection*>(classifier_))
       classes(classifier, classifier->GetItemClass(), [&](TClass cls) { add(-1, classifier, cls, false); });
   const int depth = tree_ ? tree_->Rule().TreeDepth : 1;
-  for (size_t i = 0; i < tabs_.size(); ++i) {
-    const TvqTab& tab = tabs_[i];
+  for (size_t i = 0; i < tabSet_.List().size(); ++i) {
+    const TvqTab& tab = tabSet_.List()[i];
     // A child tab adds through its parent tab's commands.
     if (tab.Collection == nullptr || tab.ParentTab() != nullptr || !tab.AllowAdd) continue;
     if ((tree_ ? CollectionLevel(classifier_, tab.Collection) : 0) >= depth) continue;
@@ -164,8 +164,8 @@ std::string TfmRefEdit::AddActionImageName(const TvqTab* tab, TClass cls) {
 void TfmRefEdit::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
   const TAddActionFacts facts = AddActionFactsOf(*this, action);
   action.Area = AddActionArea(facts);
-  const TvqTab* tab = action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs_.size())
-                          ? &tabs_[size_t(action.TabIndex)]
+  const TvqTab* tab = action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabSet_.List().size())
+                          ? &tabSet_.List()[size_t(action.TabIndex)]
                           : nullptr;
   const bool linkTab = tab != nullptr && tab->IsLinkTab();
   const std::string caption = GetClassCaption(action.ItemClass);
@@ -178,8 +178,8 @@ void TfmRefEdit::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enab
 }
 
 TReferentItem* TfmRefEdit::ExecuteAddAction(TvqAddAction& action) {
-  if (action.Collection == nullptr && action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs_.size()))
-    action.Collection = TvqTab::GetCollection(&tabs_[size_t(action.TabIndex)]);
+  if (action.Collection == nullptr && action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabSet_.List().size()))
+    action.Collection = TvqTab::GetCollection(&tabSet_.List()[size_t(action.TabIndex)]);
   if (action.Collection == nullptr) AssertFailed("Assertion failure", "RefEdit", 3991);
   bool visible = false, enabled = false;
   UpdateAddAction(action, visible, enabled);
@@ -228,7 +228,7 @@ TReferentItem* TfmRefEdit::RunAddAction(TvqAddAction& action) {
       notifications_.DropItem(created);
     }
     // The table edits the new row in place.
-    if (viewMode_ != vmTable) FocusInspectorOn(created);
+    if (rows_.ViewMode() != vmTable) FocusInspectorOn(created);
   }
   Changed();
   return created;
@@ -246,9 +246,9 @@ TReferentItem* TfmRefEdit::MakeShownItem(TvqTab& tab, TClass cls, TReferentItem*
   if (item == nullptr) return nullptr;
   // The window shows the item itself: it is not in the collection's list
   // until its post, so the row is added here.
-  listItems_.emplace_back(item, item);
-  selectedItems_ = {item};
-  addedMode_ = mmItems;
+  rows_.Rows().emplace_back(item, item);
+  rows_.Selected() = {item};
+  session_.SetAdded(mmItems);
   updateInspection();
   Changed();
   return item;
@@ -270,12 +270,12 @@ TReferentItem* TfmRefEdit::AddLinkedItems(TvqTab& tab, TReferentItem* group) {
     notifications_.DropItem(item);
     TReferentItem* rowItem = tab.ShowLinkTargets ? tab.GetLinkTarget(item) : item;
     if (rowItem == nullptr) continue;
-    if (RowOf(item) < 0) listItems_.emplace_back(rowItem, item);
+    if (RowOf(item) < 0) rows_.Rows().emplace_back(rowItem, item);
     if (std::find(shown.begin(), shown.end(), rowItem) == shown.end()) shown.push_back(rowItem);
   }
   if (shown.empty()) return nullptr;
-  selectedItems_ = shown;
-  addedMode_ = mmItems;
+  rows_.Selected() = shown;
+  session_.SetAdded(mmItems);
   updateInspection();
   Changed();
   return shown.front();
@@ -298,7 +298,7 @@ TReferentItem* TfmRefEdit::CreateNewItem(TReferentCollection* collection, TClass
   const TvqTab* tab = CurrentTab();
   if (adding_ && newItemOwner_ != nullptr && tab != nullptr && !TabOffersCreate(*tab)) LinkNewItem(newItemOwner_, item);
   if (owner != newItemOwner_) LinkNewItem(owner, item);
-  SetChangeCount(changeCount_ + 1);
+  session_.SetChangeCount(session_.ChangeCount() + 1);
   if ((GetEditorOptions() & eoNewItemsActive) != 0 && HasItemStatus(item))
     if (auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item)) named->SetStatus(rsActive);
   ItemCreated(item);
@@ -352,7 +352,7 @@ int TfmRefEdit::AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& so
 }
 
 TReferentItem* TfmRefEdit::ExistingLinkRow(const TvqTab& tab, TReferentItem* target, TReferentItem* group) {
-  for (const TListRow& row : listItems_)
+  for (const TListRow& row : rows_.Rows())
     if (row.second != nullptr && row.second->GetCollection() == TvqTab::GetCollection(&tab) &&
         (row.first == target || tab.GetLinkTarget(row.second) == target))
       return row.second;
@@ -379,7 +379,7 @@ TReferentItem* TfmRefEdit::LinkRowFor(const TvqTab& tab, TReferentItem* source, 
       if (tab.TagProp() != nullptr) SetOrdProp(row, tab.TagProp(), tab.GetRefInfoTagFor(source));
     } else if (!row->HasFlag(TReferentItem::rfNew)) {
       if (!row->IsEditing()) row->BeginEdit();
-      modifiedMode_ = mmItems;
+      session_.SetModified(mmItems);
     }
     LinkItemCreated(row, source);
   } catch (const Exception& e) {
@@ -395,7 +395,7 @@ TReferentItem* TfmRefEdit::LinkCopyFor(const TvqTab& tab, TReferentItem* source,
   if (row != nullptr) return row;
   try {
     row = CopyItem(TvqTab::GetCollection(&tab), source, group, false);
-    modifiedMode_ = mmItems;
+    session_.SetModified(mmItems);
   } catch (const Exception& e) {
     DropFailedLinkRow(row, e.Message());
     return nullptr;
@@ -405,9 +405,9 @@ TReferentItem* TfmRefEdit::LinkCopyFor(const TvqTab& tab, TReferentItem* source,
 
 void TfmRefEdit::SelectCreated(const std::vector<TReferentItem*>& created) {
   for (TReferentItem* item : created)
-    if (RowOf(item) < 0) listItems_.emplace_back(item, item);
-  selectedItems_ = created;
-  addedMode_ = mmItems;
+    if (RowOf(item) < 0) rows_.Rows().emplace_back(item, item);
+  rows_.Selected() = created;
+  session_.SetAdded(mmItems);
   updateInspection();
   Changed();
 }
@@ -429,8 +429,8 @@ bool TfmRefEdit::AddItemsToGroup(TvqTab* tab, const std::vector<TReferentItem*>&
         item->Post();
       }
       LinkNewItem(group, item);
-      if (tab != nullptr && std::find(selectedItems_.begin(), selectedItems_.end(), item) == selectedItems_.end())
-        selectedItems_.push_back(item);
+      if (tab != nullptr && std::find(rows_.Selected().begin(), rows_.Selected().end(), item) == rows_.Selected().end())
+        rows_.Selected().push_back(item);
     }
     if (!CommitTransaction()) return false;
   } catch (const Exception& e) {

@@ -1,0 +1,69 @@
+// What an editor form decides in its window: the captions and extra rows
+// it lists, the idents of its new groups, and its rules for deleting,
+// recovering and dropping; the rules a form customises, apart from the
+// window's mechanics. A form that has rules of its own implements the interface and
+// hands itself to the window (TfmRefEdit::SetPolicy); every rule defaults to
+// the window's own answer, passed in as inherited where the window has one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "refedit/window/refeditrows.h"
+#include "rtl/forward.h"
+
+namespace vq {
+
+class TReferentCollection;
+class TReferentItem;
+struct TCommandState;
+struct TvqTab;
+
+class IRefEditPolicy {
+ public:
+  virtual ~IRefEditPolicy() = default;
+
+  // --- rows
+  // The text of an item's row in the item views; inherited is the item's name.
+  virtual std::string GetItemCaption(TReferentItem* item, const std::string& inherited) { return inherited; }
+  // Rows a form adds to the current tab's after the collection's own, as
+  // (shown item, source item).
+  virtual void FillTabItems(const TvqTab& tab, std::vector<TListRow>& rows) {}
+  // A link row was made (or reused) for target on the current link tab; a
+  // raise takes the row back and shows the error.
+  virtual void LinkItemCreated(TReferentItem* row, TReferentItem* target) {}
+  // After a change notification redrew the item (or found no row of it).
+  virtual void ItemRedrawn(TReferentCollection* collection, TReferentItem* item) {}
+  // The ident a new group of the window's tree takes; 0: the collection's next.
+  virtual int32_t NewGroupIdent(TReferentCollection* collection, TClass cls, TReferentItem* parent) { return 0; }
+
+  // --- deletion and recovery
+  // Whether Delete only removes references ("&Remove").
+  virtual bool DeleteRemovesReferences(bool inherited) { return inherited; }
+  // The Delete command's state once the window worked it out.
+  virtual void UpdateDeleteAction(TCommandState& state) {}
+  // The form's own question before a deletion and its confirmation: false
+  // abandons the deletion silently.
+  virtual bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return true; }
+  // The Status a recovered item gets (a TRecordStatus).
+  virtual int RestoreStatus(TReferentItem* item, int inherited) { return inherited; }
+
+  // --- drops
+  // Where dragged items land on target group: 1 as its children, 2 beside it, 0 no move.
+  virtual int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
+    return inherited;
+  }
+  // A drag of the program's drag list entered the window, before any drop is decided.
+  virtual void DragEntered(const std::vector<TReferentItem*>& dragged) {}
+  // Whether items of the collection may go under the classifier's root.
+  virtual bool AllowDropOnRoot(TReferentCollection* collection, bool inherited) { return inherited; }
+  // Whether a link tab of collection makes a new row for every drop rather
+  // than reusing the row that already links to the item.
+  virtual bool AlwaysCopyOnDrop(TReferentCollection* collection) { return false; }
+  // Whether a new-item drop on the tab is refused when the first dragged
+  // object is of the tab collection's own item class.
+  virtual bool TabRefusesOwnClass(const TvqTab& tab) { return false; }
+};
+
+}  // namespace vq

@@ -1,0 +1,159 @@
+// The editor window's tabs: one per collection it lists (a link tab's
+// items point at items of other collections), the forms' own tabs and the
+// "Properties" tab, and the tab set that keeps them with the current one.
+// The window builds the tabs and decides which apply; the set keeps them
+// and answers about them. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "refedit/views/itemviews.h"
+#include "rtl/forward.h"
+
+namespace vq {
+
+class ITreeSource;
+class TfmRefEdit;
+class TReferentCollection;
+class TReferentItem;
+class TvqAddAction;
+struct TPropInfo;
+
+// A collection that the link property of a link tab's items may point into.
+struct TTabRefInfo {
+  int32_t RefNo = 0;
+  TReferentCollection* Collection = nullptr;
+  // The tag property's value that selects this entry; unique within the tab.
+  int32_t RefInfoTag = 0;
+  TClass ItemClass = nullptr;
+  // Optional test of a target item.
+  std::function<bool(TReferentItem*)> Filter;
+};
+
+// One tab of the item view.
+struct TvqTab {
+  std::string Caption;
+  int ImageIndex = -1;
+  TReferentCollection* Collection = nullptr;
+  TClass ItemClass = nullptr;
+  bool AllowAdd = false;
+  // 1 subitems of the selected groups, 2 all items of the collection, 3 all whatever the selection.
+  int Kind = 1;
+  bool Visible = true;
+  bool Enabled = true;
+  // Free for the form, to tell its tabs apart.
+  int Tag = 0;
+  // The tab's place among the window's tabs and its parent tab's (-1: none);
+  // add commands name their tab by that place.
+  int Index = -1;
+  int ParentIndex = -1;
+
+  // --- link tabs: the tab's items point at items of other collections
+  // The shown rows are the link targets, not the link items.
+  bool ShowLinkTargets = false;
+  // When set, decides which reference infos (by tag) the tab accepts.
+  std::function<bool(int32_t tag)> OnFilterTag;
+  const std::string& LinkPropName() const { return linkPropName_; }
+  const std::string& TagPropName() const { return tagPropName_; }
+  const TPropInfo* LinkProp() const { return linkProp_; }
+  const TPropInfo* TagProp() const { return tagProp_; }
+  // Names an integer (tag: integer or enumeration) property of the item
+  // class; a name the class lacks is cleared again.
+  void SetLinkPropName(const std::string& name);
+  void SetTagPropName(const std::string& name);
+  bool IsLinkTab() const { return !linkPropName_.empty(); }
+  // Adds a collection the link property may point into. Fails its assertion
+  // for an unknown collection number, a missing link property (or tag
+  // property once an entry exists) and a repeated tag; the same number and
+  // class twice is added once. A null class means the collection's.
+  // The owner window then hears the entry's collection's changes, once.
+  void AddRefInfo(int32_t refNo, TClass itemClass, std::function<bool(TReferentItem*)> filter, int32_t refInfoTag);
+  void ClearRefInfos();
+  const std::vector<TTabRefInfo>& RefInfos() const { return refInfos_; }
+  bool IsTagShown(int32_t tag) const { return !OnFilterTag || OnFilterTag(tag); }
+  bool IsRefInfoCollection(const TReferentCollection* collection) const;
+  // Whether an entry of the item's collection with a shown tag accepts it.
+  bool CanLinkItem(TReferentItem* item) const;
+  // The tag of the first entry of exactly the item's class (when not 0),
+  // else of the first entry whose class the item's class inherits from; 0.
+  int32_t GetRefInfoTagFor(TReferentItem* item) const;
+  TReferentCollection* GetTargetCollection(TReferentItem* linkItem) const;
+  TReferentItem* GetLinkTarget(TReferentItem* linkItem) const;
+  // The first link item (in index order, under group when given) that points at target.
+  TReferentItem* FindLinkTo(TReferentItem* target, TReferentItem* group = nullptr) const;
+  TReferentItem* MapItem(TReferentItem* item) const { return ShowLinkTargets ? GetLinkTarget(item) : item; }
+  // A link tab's add command: the user picks the kind of target ("Choose
+  // Items Type", one line per entry with a shown tag), then the items with
+  // that entry's chooser form (mode 4) and filter; they land in LinkedItems.
+  // False (nothing chosen) on a tab that is not a link tab.
+  bool ChooseLinkedItems(bool single);
+  std::vector<TReferentItem*> LinkedItems;
+  // The tab whose collection and class this one inherits: the owner's tab
+  // at ParentIndex; null without owner or parent.
+  const TvqTab* ParentTab() const;
+  // The tab's own collection (class), else its nearest parent tab's; null for nil.
+  static TReferentCollection* GetCollection(const TvqTab* tab);
+  static TClass GetItemClass(const TvqTab* tab);
+
+  // Whether an add command belongs here: its tab is this tab or its parent
+  // and it makes a class of this tab's item class.
+  bool SuitableAddAction(const TvqAddAction* action) const;
+  // Orders items by an arrange style: asAuto by the priority order in a
+  // priority collection and by caption elsewhere; asCustom and asNone keep it.
+  static void SortItems(ITreeSource& source, std::vector<TReferentItem*>& items, TvqArrangeStyle style);
+
+  // The "Properties" tab of a window with tree: the selected groups inspected.
+  bool Properties = false;
+
+  // The window that made the tab; null for a tab of no window.
+  TfmRefEdit* Owner = nullptr;
+
+ private:
+  std::string linkPropName_;
+  std::string tagPropName_;
+  const TPropInfo* linkProp_ = nullptr;
+  const TPropInfo* tagProp_ = nullptr;
+  std::vector<TTabRefInfo> refInfos_;
+};
+
+// The window's tabs and which one is current.
+class TRefEditTabs {
+ public:
+  std::vector<TvqTab>& List() { return tabs_; }
+  const std::vector<TvqTab>& List() const { return tabs_; }
+  // Forgets every tab and its reference infos.
+  void Clear();
+  // The current tab; null outside the tabs.
+  TvqTab* Current();
+  int Index() const { return index_; }
+  void SetIndex(int index) { index_ = index; }
+  bool InRange(int index) const { return index >= 0 && index < static_cast<int>(tabs_.size()); }
+  // The first visible and enabled tab; -1 when none is.
+  int FirstAvailable() const;
+  // The last visible "Properties" tab; -1 when none is.
+  int VisiblePropertiesTab() const;
+  // Whether a tab lists collection or links into it.
+  bool Uses(const TReferentCollection* collection) const;
+  // Whether the window chose its first tab on showing.
+  bool SelectedOnce() const { return selectedOnce_; }
+  void MarkSelectedOnce() { selectedOnce_ = true; }
+  // The tab headers hide for a window without tree with one tab.
+  bool HeadersVisible() const { return headersVisible_; }
+  void SetHeadersVisible(bool on) { headersVisible_ = on; }
+  // Extra tabs of classes the form tells apart by data (the tab's Tag).
+  void AddCustom(TClass cls, int data) { custom_.emplace_back(cls, data); }
+  const std::vector<std::pair<TClass, int>>& Custom() const { return custom_; }
+
+ private:
+  std::vector<TvqTab> tabs_;
+  int index_ = -1;
+  bool selectedOnce_ = false;
+  bool headersVisible_ = true;
+  std::vector<std::pair<TClass, int>> custom_;
+};
+
+}  // namespace vq
