@@ -19,6 +19,7 @@
 #include "domain/olap/extbases.h"
 #include "domain/olap/reportitems.h"
 #include "domain/olap/scheduledreports.h"
+#include "domain/sync/collnotify.h"
 #include "domain/sync/domainsync.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
@@ -302,9 +303,11 @@ void TRefServApp::Start() {
 int TRefServApp::Port() const { return kernel_->Port(); }
 
 // Deferred to a task of its own: the sync may post statuses, which a change
-// notification of another collection is no place for.
+// notification of another collection is no place for. An update is the
+// collection-changes notificator's to plan: syncing here too would plan it twice.
 void TRefServApp::ScheduledReportsChanged(const TNotifyArgs& args) {
   if (args.ChangeType == nItemDestroied || args.ChangeType == nCollectionDestroied) return;
+  if (args.ChangeType == nUpdated && CollChangesNotificator() != nullptr) return;
   RunInTrustedTaskNoWait("Sync scheduled reports", TTaskParams{},
                          [](TTaskParams&) { TShedulerReportsSyncer::SyncScheduledReports(kScheduledReportsServer); });
 }

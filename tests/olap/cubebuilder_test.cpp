@@ -360,4 +360,19 @@ TEST_F(CubeTreeOnStation, EmptyBuiltDataIsReportedWithoutABuilder) {
   ReleaseBuilder(shared);
 }
 
+// The report server and the builder narrow by the same patterns.
+TEST(CubeTreeFilters, LikePatternsMatchWithoutRegardToCase) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"Coffee", "c%", true},   {"Coffee", "C_FFEE", true}, {"Coffee", "%e", true}, {"Coffee", "%f%e%", true},
+      {"Coffee", "co", false},  {"Coffee", "_", false},     {"", "%", true},        {"", "_", false},
+      {"Tea", "%%%", true},     {"Tea", "t_a%", true},      {"Tea", "%x%", false},  {"abab", "%ab", true},
+      {"aXbXc", "a%b%c", true}, {"aXbXd", "a%b%c", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LikePattern(c.text, c.pattern), c.matches) << c.text << " ~ " << c.pattern;
+}
+
 }  // namespace vq::test_cubebuilder

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/text/datalangs.h"
 #include "domain/model/codes.h"
 #include "domain/model/itemedit.h"
 #include "domain/olap/olapitems.h"
@@ -138,7 +139,15 @@ TEST_F(OlapCommands, OneCubeInfoFilePerProcessRewrittenEachTime) {
   const std::string savedValue = saved ? saved : "";
   ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   const std::string first = WriteCubeInfoFile(*cubes_->Find<Tvq7OlapCube>(1), "/data/one.cub");
-  const std::string second = WriteCubeInfoFile(*cubes_->Find<Tvq7OlapCube>(2), "/data/two.cub");
+  // The viewer shows the name in the data language in use, as UTF-8.
+  Tvq7OlapCube* cube = cubes_->Find<Tvq7OlapCube>(2);
+  cube->FAltName = dynstr040(
+      "\xEF\xBB\xBF"
+      "Куб 2");
+  const bool altActive = IsAltLanguageActive();
+  SetAltLanguageActive(true, 0);
+  const std::string second = WriteCubeInfoFile(*cube, "/data/two.cub");
+  SetAltLanguageActive(altActive, 0);
   if (saved != nullptr)
     ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
   else
@@ -151,7 +160,7 @@ TEST_F(OlapCommands, OneCubeInfoFilePerProcessRewrittenEachTime) {
   ASSERT_TRUE(doc.load_file(first.c_str()));
   pugi::xml_node source = doc.child("pivraGUI").child("cubeSourceConfig");
   EXPECT_STREQ(source.child_value("cubeDataFileName"), "/data/two.cub");
-  EXPECT_STREQ(source.child_value("cubeUserNameText"), "Cube 2");
+  EXPECT_STREQ(source.child_value("cubeUserNameText"), "Куб 2");
   EXPECT_TRUE(doc.child("pivraGUI").child("cubeStructureXML"));
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTableWidget>
 #include <cmath>
+#include <filesystem>
 
 #include "core/system/rpc.h"
 #include "core/values/varrecut.h"
@@ -174,6 +175,50 @@ TEST_F(OlapEngineDemo, ServerTreesEqualTheEnginesFromTheFetchedCubeFile) {
     BuildCubeTree(kReportServer, p.cube, structureText, "", "", built);
     EXPECT_EQ(built, tree) << "the cube builder's, " << p.cube << " " << p.down.size();
   }
+}
+
+// With "clientBuildsTree" the cube file the engine loaded serves the cube
+// builder too: the tree comes without a second fetch or copy, equal to the
+// server's, and the copy goes with the report.
+TEST_F(OlapEngineDemo, ClientBuiltTreesUseTheCubeFileTheEngineLoaded) {
+  RefServerName = TDemoLogin::kServer;
+  InitCubeEngineBinding();
+  InstallCubeEngine();
+  ScopeExit unload([] {
+    UnloadCubeLibrary();
+    RegisterCubeLibrary("CubeDLL.dll", nullptr);
+  });
+  const TCubeBuilderSettings builderSettings = CubeBuilderSettings();
+  CubeBuilderSettings().Program = VQ7CUBEBUILD_PATH;
+  CubeBuilderSettings().TempFolder = temp_.Path();
+  const std::vector<std::string> params = OlapProgramParams();
+  SetOlapProgramParams({"-clientBuildsTree"});
+  ScopeExit restore([&builderSettings, &params] {
+    FreeSharedCubeBuilder();
+    CubeBuilderSettings() = builderSettings;
+    SetOlapProgramParams(params);
+  });
+  auto cubeFiles = [](const std::string& folder) {
+    int count = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->path().extension() == ".cub") ++count;
+    return count;
+  };
+  {
+    TvqOLAPReport report(kReportServer);
+    report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, 1, true)));
+    report.DefineCube();
+    EXPECT_EQ(cubeFiles(temp_.File("cubes")), 1) << "the loaded copy is kept for the builder";
+    // Whatever is fetched from here on lands in a new cache.
+    SetCubeBufferPath(temp_.File("again") + "/");
+    TMemoryStream tree;
+    report.GetCubeData(tree);
+    EXPECT_EQ(ReadAllAsString(tree), ServerTree(1, report.GetCubeStruct()->AsText()));
+    EXPECT_EQ(cubeFiles(temp_.File("again")), 0) << "fetched again";
+  }
+  EXPECT_EQ(cubeFiles(temp_.File("cubes")), 0) << "the copy outlived its report";
 }
 
 TEST_F(OlapEngineDemo, TheDatabasesGroupingSetsGiveTheTreeOfTheRowsByteForByte) {

@@ -23,11 +23,13 @@
 #include "domain/halls/imagelists.h"
 #include "domain/model/domaindialogs.h"
 #include "domain/olap/olapitems.h"
+#include "domain/olap/reportitems.h"
 #include "domain/periphery/guests.h"
 #include "domain/settings/filters.h"
 #include "domain/staff/access.h"
 #include "domain/staff/employees.h"
 #include "inspector/base/propaliases.h"
+#include "inspector/base/propreg.h"
 #include "inspector/domainrows/accounteditors.h"
 #include "inspector/domainrows/designeditors.h"
 #include "inspector/domainrows/dialogeditors.h"
@@ -38,6 +40,7 @@
 #include "inspector/prices/tradeaffil.h"
 #include "kernel/libmanager.h"
 #include "localdb/base/sqlcallbacks.h"
+#include "olap/editors/schedfilters.h"
 #include "print/pdmain.h"
 #include "print/pdtrans.h"
 #include "print/viewer/viewbills.h"
@@ -327,6 +330,13 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "XsdItemListFormHook"}));
   EXPECT_NO_THROW(StartManagerProgram());
   EXPECT_TRUE(SQLCallbacksDecorated()) << "the start-up routes the reporting providers";
+  {
+    // A scheduled report's filter row opens its OLAP report's filter dialog.
+    const std::unique_ptr<TObject> report = TScheduledReport::StaticClass()->Create();
+    const TPropInfo* filter = TScheduledReport::StaticClass()->FindProperty("FilterDataValue");
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(GetPropertyEditorClass(filter, report.get()), TPropEditScheduledReportFilters::StaticEditorClass());
+  }
   std::error_code noProgram;
   EXPECT_EQ(
       LibraryFolders(),

@@ -544,12 +544,17 @@ void BuildCubeTree(int32_t server, int32_t cube, const std::string& cubeStruct, 
   TReferentCollection* cubes = GetCollectionByRefNo(kOlapCubesRefNo, true, true);
   auto* item = cubes != nullptr ? cubes->Find<Tvq7OlapCube>(cube) : nullptr;
   if (item == nullptr) throw Exception(Format("Cube %d not found", {cube}));
-  const std::string file = GetCubeFile(item, server);
+  BuildCubeTreeFromFile(item->GetItemName(), GetCubeFile(item, server), cubeStruct, filterItems, filteredValues, tree);
+}
+
+void BuildCubeTreeFromFile(const std::string& cubeName, const std::string& file, const std::string& cubeStruct,
+                           const std::string& filterItems, const std::string& filteredValues, std::string& tree) {
+  tree.clear();
   struct stat info {};
   if (file.empty() || ::stat(file.c_str(), &info) != 0 || info.st_size == 0) return;
   tCubeBuilderInt* builder = AcquireBuilder();
   ScopeExit release([builder] { ReleaseBuilder(builder); });
-  builder->cubeBuildTree(item->GetItemName(), file, cubeStruct, filterItems, filteredValues, tree);
+  builder->cubeBuildTree(cubeName, file, cubeStruct, filterItems, filteredValues, tree);
 }
 
 // --- the builder's side

@@ -115,6 +115,10 @@ void FreeSharedCubeBuilder();
 // empty file gives an empty tree and starts no builder.
 void BuildCubeTree(int32_t server, int32_t cube, const std::string& cubeStruct, const std::string& filterItems,
                    const std::string& filteredValues, std::string& tree);
+// The same from a cube file this station holds already: a missing or empty
+// file gives an empty tree and starts no builder.
+void BuildCubeTreeFromFile(const std::string& cubeName, const std::string& file, const std::string& cubeStruct,
+                           const std::string& filterItems, const std::string& filteredValues, std::string& tree);
 
 // --- the builder's side
 

@@ -20,10 +20,44 @@ namespace vq {
 
 namespace {
 
-// Whether text matches a LIKE pattern ("%" any run, "_" one character),
-// without regard to case.
-bool Like(const std::string& textIn, const std::string& patternIn) {
+// A dictionary item's patterns choose among the members the rows have.
+void ChooseMembers(const TOLAPDictFilterItem& dict, TMemoryTable& rows, TCubeDimValues& values) {
+  TStringList* patterns = dict.GetSelectedItems();
+  if (patterns == nullptr || patterns->Count() == 0) return;
+  int column = -1;
+  for (size_t f = 0; f < rows.FieldDefs().size(); ++f)
+    if (SameText(rows.FieldDefs()[f].Name, dict.FFieldName)) column = int(f);
+  if (column < 0) throw Exception(Format("Field '%s' not found.", {dict.FFieldName}));
+  std::set<std::string> members;
+  for (rows.First(); rows.Next();) members.insert(rows.Value(column).AsString());
+  TStringList chosen;
+  for (const std::string& m : members)
+    for (int32_t p = 0; p < patterns->Count(); ++p)
+      if (LikePattern(m, (*patterns)[p])) {
+        chosen.Add(m);
+        break;
+      }
+  TCubeDimValue* value = values.FindByName(dict.FFieldName);
+  if (value != nullptr && value->GetValues()->Count() > 0) {
+    TStringList both;
+    for (int32_t k = 0; k < chosen.Count(); ++k)
+      if (value->GetValues()->IndexOf(chosen[k]) >= 0) both.Add(chosen[k]);
+    chosen.Assign(&both);
+  }
+  // Nothing matches: a member no row has keeps every row out.
+  if (chosen.Count() == 0) chosen.Add(std::string(1, '\0'));
+  if (value == nullptr) {
+    value = values.Add();
+    value->FDimName = dict.FFieldName;
+  }
+  value->SetValues(&chosen);
+}
+
+}  // namespace
+
+bool LikePattern(const std::string& textIn, const std::string& patternIn) {
   const std::string text = UpperCase(textIn), pattern = UpperCase(patternIn);
+  // The last "%" is retried, never every one.
   size_t t = 0, p = 0, star = std::string::npos, mark = 0;
   while (t < text.size()) {
     if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
@@ -42,40 +76,26 @@ bool Like(const std::string& textIn, const std::string& patternIn) {
   return p == pattern.size();
 }
 
-// Narrows values to the members of a dictionary item's patterns; a member no
-// row has keeps every row out when nothing matches.
-void ChooseMembers(const TOLAPDictFilterItem& dict, TMemoryTable& rows, TCubeDimValues& values) {
-  TStringList* patterns = dict.GetSelectedItems();
-  if (patterns == nullptr || patterns->Count() == 0) return;
-  int column = -1;
-  for (size_t f = 0; f < rows.FieldDefs().size(); ++f)
-    if (SameText(rows.FieldDefs()[f].Name, dict.FFieldName)) column = int(f);
-  if (column < 0) throw Exception(Format("Field '%s' not found.", {dict.FFieldName}));
-  std::set<std::string> members;
-  for (rows.First(); rows.Next();) members.insert(rows.Value(column).AsString());
-  TStringList chosen;
-  for (const std::string& m : members)
-    for (int32_t p = 0; p < patterns->Count(); ++p)
-      if (Like(m, (*patterns)[p])) {
-        chosen.Add(m);
-        break;
-      }
-  TCubeDimValue* value = values.FindByName(dict.FFieldName);
-  if (value != nullptr && value->GetValues()->Count() > 0) {
-    TStringList both;
-    for (int32_t k = 0; k < chosen.Count(); ++k)
-      if (value->GetValues()->IndexOf(chosen[k]) >= 0) both.Add(chosen[k]);
-    chosen.Assign(&both);
+TFilterItem* NarrowByFilterItems(TPivotCube& pivot, const TFilterItems& items, TCubeDimValues& values,
+                                 TMemoryTable& rows) {
+  for (int32_t i = 0; i < items.Count(); ++i) {
+    TFilterItem* item = items.FilterItem(i);
+    if (item == nullptr) continue;
+    if (auto* d = ObjectAs<TDateFilterItem>(item))
+      pivot.SetRangeFilter(d->FFieldName, std::floor(d->FStartDate.Value()), std::floor(d->FEndDate.Value()));
+    else if (auto* dt = ObjectAs<TDateTimeFilterItem>(item))
+      pivot.SetRangeFilter(dt->FFieldName, dt->FStartDateTime.Value(), dt->FEndDateTime.Value());
+    else if (auto* ri = ObjectAs<TRangeIntFilterItem>(item))
+      pivot.SetRangeFilter(ri->FFieldName, double(ri->FStartValue), double(ri->FEndValue));
+    else if (auto* rf = ObjectAs<TRangeFloatFilterItem>(item))
+      pivot.SetRangeFilter(rf->FFieldName, rf->FStartValue, rf->FEndValue);
+    else if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item))
+      ChooseMembers(*dict, rows, values);
+    else
+      return item;
   }
-  if (chosen.Count() == 0) chosen.Add(std::string(1, '\0'));
-  if (value == nullptr) {
-    value = values.Add();
-    value->FDimName = dict.FFieldName;
-  }
-  value->SetValues(&chosen);
+  return nullptr;
 }
-
-}  // namespace
 
 std::string BuildCubeTreeText(const TCubeBuildRequest& request) {
   TMemoryTable rows;
@@ -91,23 +111,9 @@ std::string BuildCubeTreeText(const TCubeBuildRequest& request) {
   TPivotCube pivot;
   pivot.LoadRows(rows);
   pivot.Define(structure);
-  for (int32_t i = 0; i < filters.Count(); ++i) {
-    TFilterItem* item = filters.FilterItem(i);
-    if (item == nullptr) continue;
-    if (auto* d = ObjectAs<TDateFilterItem>(item))
-      pivot.SetRangeFilter(d->FFieldName, std::floor(d->FStartDate.Value()), std::floor(d->FEndDate.Value()));
-    else if (auto* dt = ObjectAs<TDateTimeFilterItem>(item))
-      pivot.SetRangeFilter(dt->FFieldName, dt->FStartDateTime.Value(), dt->FEndDateTime.Value());
-    else if (auto* ri = ObjectAs<TRangeIntFilterItem>(item))
-      pivot.SetRangeFilter(ri->FFieldName, double(ri->FStartValue), double(ri->FEndValue));
-    else if (auto* rf = ObjectAs<TRangeFloatFilterItem>(item))
-      pivot.SetRangeFilter(rf->FFieldName, rf->FStartValue, rf->FEndValue);
-    else if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item))
-      ChooseMembers(*dict, rows, values);
-    else
-      throw Exception(Format("The filter of %s (%s) can not narrow the cube's rows",
-                             {item->FFieldName, std::string(item->ClassName())}));
-  }
+  if (TFilterItem* item = NarrowByFilterItems(pivot, filters, values, rows))
+    throw Exception(Format("The filter of %s (%s) can not narrow the cube's rows",
+                           {item->FFieldName, std::string(item->ClassName())}));
   pivot.SetValueFilters(values);
   tdCubeData tree;
   pivot.BuildTree(tree);

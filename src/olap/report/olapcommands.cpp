@@ -25,6 +25,7 @@
 #include "refs/streams/xmlwriter.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
+#include "ui/smalldlgs.h"
 
 namespace vq {
 
@@ -194,7 +195,8 @@ std::string WriteCubeInfoFile(Tvq7OlapCube& cube, const std::string& dataFile) {
   pugi::xml_node root = doc.append_child("pivraGUI");
   pugi::xml_node source = Child(root, "cubeSourceConfig");
   Child(source, "cubeDataFileName").text().set(dataFile.c_str());
-  Child(source, "cubeUserNameText").text().set(cube.GetItemName().c_str());
+  // The name the user reads: in the data language in use.
+  Child(source, "cubeUserNameText").text().set(GetItemWideCaption(&cube).toStdString().c_str());
   tdCubeStruct structure;
   structure.LoadFromText(cube.GetBlobString("struct"));
   pugi::xml_node xml = Child(root, "cubeStructureXML");

@@ -705,16 +705,7 @@ class TSqlReportProgramHost : public TOlapReportHost<ISqlReportHost> {
     return report->GetCube();
   }
   TFilterItems* ReportFilterItems() override { return report_.FilterItems(); }
-  void RemakeFilterItems() override {
-    TFilterItems* items = report_.FilterItems();
-    items->Clear();
-    tdCubeDims* dims = report_.GetCubeStruct()->Dims();
-    for (int32_t i = 0; i < report_.GetFilterFields()->Count(); ++i) {
-      const int index = dims->IndexOfName((*report_.GetFilterFields())[i]);
-      tdCubeDim* dim = index < 0 ? nullptr : dims->Dim(index);
-      if (TClass cls = report_.FilterItemClassFor(dim)) items->Add(TFilterItem::CreateForDim(cls, dim));
-    }
-  }
+  void RemakeFilterItems() override { MakeReportFilterItems(report_); }
   int32_t StripeColour() override { return report_.GetRepParams()->FSBackgound.Value(); }
   TSqlReportSettings SqlSettings() override {
     TSqlReportSettings settings = settings_ ? settings_() : TSqlReportSettings{};
@@ -728,6 +719,7 @@ class TSqlReportProgramHost : public TOlapReportHost<ISqlReportHost> {
 
 class TSqlOlapBuilder : public TOlapReportBuilder {
  public:
+  Tfr4RepBuilder& Builder() { return builder_; }
   TSqlOlapBuilder(TOlapReport& report, std::function<TSqlReportSettings()> settings)
       : host_(report, std::move(settings)), builder_(host_) {
     builder_.OnShow = [](TGraphReport& document) { GraphReportPreviewHook(document); };
@@ -753,6 +745,22 @@ class TSqlOlapBuilder : public TOlapReportBuilder {
 };
 
 }  // namespace
+
+void MakeReportFilterItems(TOlapReport& report) {
+  TFilterItems* items = report.FilterItems();
+  items->Clear();
+  tdCubeDims* dims = report.GetCubeStruct()->Dims();
+  for (int32_t i = 0; i < report.GetFilterFields()->Count(); ++i) {
+    const int index = dims->IndexOfName((*report.GetFilterFields())[i]);
+    tdCubeDim* dim = index < 0 ? nullptr : dims->Dim(index);
+    if (TClass cls = report.FilterItemClassFor(dim)) items->Add(TFilterItem::CreateForDim(cls, dim));
+  }
+}
+
+Tfr4RepBuilder* SqlReportBuilderOf(TOlapReportBuilder& builder) {
+  auto* sql = dynamic_cast<TSqlOlapBuilder*>(&builder);
+  return sql != nullptr ? &sql->Builder() : nullptr;
+}
 
 std::unique_ptr<ISqlReportHost> MakeSqlReportHost(TOlapReport& report, std::function<TSqlReportSettings()> settings) {
   return std::make_unique<TSqlReportProgramHost>(report, std::move(settings));

@@ -167,5 +167,10 @@ std::unique_ptr<TOlapReportBuilder> MakeSqlReportBuilder(TOlapReport& report,
                                                          std::function<TSqlReportSettings()> settings);
 // Registers it for rtFR4 reports, previews through GraphReportPreviewHook.
 void RegisterSqlReportBuilder(std::function<TSqlReportSettings()> settings);
+// The SQL builder behind a report's builder; null for another engine's.
+Tfr4RepBuilder* SqlReportBuilderOf(TOlapReportBuilder& builder);
+// Makes the report's filter items anew, one per filter field whose
+// dimension has a kind of filter.
+void MakeReportFilterItems(TOlapReport& report);
 
 }  // namespace vq

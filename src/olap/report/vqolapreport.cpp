@@ -416,6 +416,7 @@ void TvqOLAPReport::SaveFromWindow() {
 }
 
 TvqOLAPReport::~TvqOLAPReport() {
+  DropClientCubeFile();
   // The window's rectangle, while the base still holds the cube.
   try {
     if (GetParentWindow() == 0) StoreWindowPlacement();
@@ -584,6 +585,8 @@ void TvqOLAPReport::VerifyCubeData(Tvq7OlapCube* cube) {
 void TvqOLAPReport::LoadCubeData() {
   Tvq7OlapCube* cube = GetCube();
   VerifyCubeData(cube);
+  // A new copy may take the kept one's name: that one goes first.
+  DropClientCubeFile();
   // The fetches from the report server are the long part: they run behind
   // the wait window, which keeps the windows painted meanwhile.
   if (cube->FCubePurpose == caReferencesData) {
@@ -596,15 +599,25 @@ void TvqOLAPReport::LoadCubeData() {
     return;
   }
   std::string file;
-  // The local copy serves one load only.
-  ScopeExit remove([&file] {
-    if (file.empty()) return;
+  // The local copy serves this load only, unless the cube builder is to
+  // build the tree from it.
+  const bool keep = ClientBuildsTree();
+  ScopeExit remove([&file, keep] {
+    if (file.empty() || keep) return;
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
   });
   RunWithWaitWindow([&] { file = GetCubeFile(cube, server_ != nullptr ? server_->GetIdent() : 1); },
                     Translate(kLoadingCubeText), {});
+  if (keep) clientCubeFile_ = file;
   CheckCubeResult(CubeEntries().LoadCubeFromFile(file.c_str()));
+}
+
+void TvqOLAPReport::DropClientCubeFile() {
+  if (clientCubeFile_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(clientCubeFile_, ignored);
+  clientCubeFile_.clear();
 }
 
 bool TvqOLAPReport::NoValueFilters() { return FindCmdLineSwitch(OlapProgramParams(), "noValueFilters"); }
@@ -666,8 +679,13 @@ void TvqOLAPReport::GetCubeData(TStream& stream) {
     TStringStream filters;
     GetFilteredValues()->SaveToStream(filters);
     std::string tree;
-    BuildCubeTree(server_ != nullptr ? server_->GetIdent() : 1, cube->GetIdent(), GetCubeStruct()->AsText(), "",
-                  filters.DataString(), tree);
+    // The file the engine loaded serves the builder too; without one it is fetched.
+    if (!clientCubeFile_.empty())
+      BuildCubeTreeFromFile(cube->GetItemName(), clientCubeFile_, GetCubeStruct()->AsText(), "", filters.DataString(),
+                            tree);
+    else
+      BuildCubeTree(server_ != nullptr ? server_->GetIdent() : 1, cube->GetIdent(), GetCubeStruct()->AsText(), "",
+                    filters.DataString(), tree);
     stream.SetSize(0);
     stream.Seek(0, soBeginning);
     if (!tree.empty()) stream.WriteBuffer(tree.data(), int64_t(tree.size()));

@@ -167,6 +167,12 @@ class TvqOLAPReport : public TOlapReport {
   void StoreWindowPlacement();
   void SetWindowCaption();
 
+  // With "clientBuildsTree": the cube file the engine loaded, kept for the
+  // cube builder so the cube's data is fetched once; removed with the next
+  // load or the controller.
+  void DropClientCubeFile();
+  std::string clientCubeFile_;
+
   int32_t cubeIdent_ = 0;
   std::string lastDimName_;
   TReferentCollection* lastDimCollection_ = nullptr;

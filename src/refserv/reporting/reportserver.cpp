@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
-#include <set>
 
 #include "core/system/errors.h"
 #include "core/system/rpc.h"
@@ -17,6 +16,7 @@
 #include "localdb/base/dataset.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubemodel.h"
+#include "olap/cube/cubetreebuild.h"
 #include "olap/cube/fieldinfos.h"
 #include "olap/cube/memorytable.h"
 #include "olap/cube/pivotcube.h"
@@ -178,82 +178,13 @@ void LoadCube2MemTbl(const TReportServerSettings& settings, const TArrayOfConst&
   results.emplace_back(StructureOfRows(rows));
 }
 
-// Whether text matches a LIKE pattern ("%" any run, "_" one character),
-// without regard to case; the last "%" is retried, never every one.
-bool Like(const std::string& textIn, const std::string& patternIn) {
-  const std::string text = UpperCase(textIn), pattern = UpperCase(patternIn);
-  size_t t = 0, p = 0, star = std::string::npos, mark = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
-      ++t, ++p;
-    } else if (p < pattern.size() && pattern[p] == '%') {
-      star = p++;
-      mark = t;
-    } else if (star != std::string::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '%') ++p;
-  return p == pattern.size();
-}
-
-// The filter items narrow the pivot as the statement's WHERE would: dates
-// from the start day to the end day (times cut off), date-times and
-// numbers between their bounds, dictionary choices as LIKE patterns. A kind
+// The filter items narrow the pivot as the statement's WHERE would; a kind
 // the rows cannot answer is refused, never left out.
 void ApplyFilterItems(TPivotCube& pivot, const TFilterItems& items, TCubeDimValues& values, TMemoryTable& rows) {
-  for (int32_t i = 0; i < items.Count(); ++i) {
-    TFilterItem* item = items.FilterItem(i);
-    if (item == nullptr) continue;
-    if (auto* d = ObjectAs<TDateFilterItem>(item)) {
-      pivot.SetRangeFilter(d->FFieldName, std::floor(d->FStartDate.Value()), std::floor(d->FEndDate.Value()));
-    } else if (auto* dt = ObjectAs<TDateTimeFilterItem>(item)) {
-      pivot.SetRangeFilter(dt->FFieldName, dt->FStartDateTime.Value(), dt->FEndDateTime.Value());
-    } else if (auto* ri = ObjectAs<TRangeIntFilterItem>(item)) {
-      pivot.SetRangeFilter(ri->FFieldName, double(ri->FStartValue), double(ri->FEndValue));
-    } else if (auto* rf = ObjectAs<TRangeFloatFilterItem>(item)) {
-      pivot.SetRangeFilter(rf->FFieldName, rf->FStartValue, rf->FEndValue);
-    } else if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item)) {
-      TStringList* patterns = dict->GetSelectedItems();
-      if (patterns->Count() == 0) continue;
-      int column = -1;
-      for (size_t f = 0; f < rows.FieldDefs().size(); ++f)
-        if (SameText(rows.FieldDefs()[f].Name, dict->FFieldName)) column = int(f);
-      if (column < 0) throw Exception(Format("Field '%s' not found.", {dict->FFieldName}));
-      std::set<std::string> members;
-      for (rows.First(); rows.Next();) members.insert(rows.Value(column).AsString());
-      TStringList chosen;
-      for (const std::string& m : members)
-        for (int32_t p = 0; p < patterns->Count(); ++p)
-          if (Like(m, (*patterns)[p])) {
-            chosen.Add(m);
-            break;
-          }
-      // Nothing matches: a member no row has keeps every row out.
-      if (chosen.Count() == 0) chosen.Add(std::string(1, '\0'));
-      TCubeDimValue* value = values.FindByName(dict->FFieldName);
-      if (value == nullptr) {
-        value = values.Add();
-        value->FDimName = dict->FFieldName;
-        value->SetValues(&chosen);
-      } else if (value->GetValues()->Count() > 0) {
-        TStringList both;
-        for (int32_t k = 0; k < chosen.Count(); ++k)
-          if (value->GetValues()->IndexOf(chosen[k]) >= 0) both.Add(chosen[k]);
-        if (both.Count() == 0) both.Add(std::string(1, '\0'));
-        value->SetValues(&both);
-      } else {
-        value->SetValues(&chosen);
-      }
-    } else {
-      ProcessErrorDescr(eStatementRefused, {TVarRec(std::string(kBuildTree)),
-                                            TVarRec(Format("the filter of %s (%s) can not narrow the cube's rows",
-                                                           {item->FFieldName, std::string(item->ClassName())}))});
-    }
-  }
+  if (TFilterItem* item = NarrowByFilterItems(pivot, items, values, rows))
+    ProcessErrorDescr(eStatementRefused, {TVarRec(std::string(kBuildTree)),
+                                          TVarRec(Format("the filter of %s (%s) can not narrow the cube's rows",
+                                                         {item->FFieldName, std::string(item->ClassName())}))});
 }
 
 // (cube, structure text, dimension values, filter items) -> tree: the pivot

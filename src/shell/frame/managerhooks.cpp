@@ -62,6 +62,7 @@
 #include "olap/editors/cubesform.h"
 #include "olap/editors/reportfieldedits.h"
 #include "olap/editors/reportformula.h"
+#include "olap/editors/schedfilters.h"
 #include "olap/editors/sqlscriptform.h"
 #include "olap/filters/reportfiltersettings.h"
 #include "olap/report/cubedesignerform.h"
@@ -609,6 +610,8 @@ void InitManagerHooks() {
   RegisterFactFormulaEditors();
   // A cube's Fields row opens the cube fields editor; value lists pick their values.
   RegisterCubeFieldEditors();
+  // A scheduled report's filter row opens its OLAP report's filter dialog.
+  RegisterScheduledReportFilterEditor();
   // A cube's SQL Query and SQL Script rows open the SQL editors.
   InstallCubeSQLEditors();
   // Binary driver parameters open the designers' byte-sequence editor.

@@ -19,6 +19,7 @@
 #include "http/pluginsmgr.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
+#include "olap/cube/cubebuilder.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/tree/chooser.h"
 #include "refs/items/referent.h"
@@ -101,6 +102,8 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms) {
     StopManagerNetKernel();
   }
   TerminateAll(0);
+  // After the tasks: one of them may still be waiting on the builder.
+  FreeSharedCubeBuilder();
   ReleaseManagerMutex();
   // Last: the tasks above may still have logged.
   SetManagerErrorFiles("", 0, 0);
