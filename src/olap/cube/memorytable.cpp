@@ -116,11 +116,20 @@ int32_t TMemoryTable::SlotSize(int32_t field) const {
 
 void TMemoryTable::Layout() {
   int64_t size = 0;
+  offsets_.clear();
   for (size_t i = 0; i < defs_.size(); ++i) {
     if (defs_[i].Size < 0) throw MTError("Negative field size of " + defs_[i].Name);
     size += SlotSize(int32_t(i));
   }
   if (size + kTailSize >= 65536) throw ERangeError("Record size of 65536 bytes or more");
+  // Each value read needs its slot's place: kept, not summed again per read.
+  offsets_.reserve(defs_.size() + 1);
+  int32_t at = 0;
+  for (size_t i = 0; i < defs_.size(); ++i) {
+    offsets_.push_back(at);
+    at += SlotSize(int32_t(i));
+  }
+  offsets_.push_back(at);
   dataSize_ = int32_t(size);
   recordSize_ = dataSize_ + kTailSize;
   records_.clear();
@@ -136,6 +145,7 @@ void TMemoryTable::SetFieldDefs(std::vector<TMemFieldDef> defs) {
 
 void TMemoryTable::LoadStructure(std::string_view structure) {
   defs_.clear();
+  offsets_.clear();
   TStructureReader reader(structure);
   std::vector<TMemFieldDef> defs;
   if (!reader.AtEnd()) {
@@ -219,9 +229,8 @@ const char* TMemoryTable::CurrentRecord() const {
 }
 
 int32_t TMemoryTable::SlotOffset(int32_t field) const {
-  int32_t offset = 0;
-  for (int32_t i = 0; i < field; ++i) offset += SlotSize(i);
-  return offset;
+  defs_.at(size_t(field));  // an unknown field raises
+  return offsets_[size_t(field)];
 }
 
 bool TMemoryTable::GetFieldData(int32_t field, std::string& slot) const {
@@ -232,8 +241,12 @@ bool TMemoryTable::GetFieldData(int32_t field, std::string& slot) const {
 }
 
 Variant TMemoryTable::Value(int32_t field) const {
-  std::string slot;
-  if (!GetFieldData(field, slot)) return Variant::Null();
+  const char* record = CurrentRecord();
+  if (record == nullptr) return Variant::Null();
+  // Read in place: a copy of the slot would cost an allocation per value.
+  const size_t at = size_t(SlotOffset(field));
+  const std::string_view slot(record + at, size_t(offsets_[size_t(field) + 1]) - at);
+  if (slot.find_first_not_of('\0') == std::string_view::npos) return Variant::Null();
   const char* p = slot.data();
   switch (defs_[size_t(field)].DataType) {
     case kString:
@@ -262,7 +275,7 @@ Variant TMemoryTable::Value(int32_t field) const {
     case kDateTime:
       return Variant(ReadLE<double>(p) / kMsPerDay - double(kDateDelta));
     default:
-      return Variant(slot);  // BCD: the raw digits
+      return Variant(std::string(slot));  // BCD: the raw digits
   }
 }
 

@@ -84,6 +84,8 @@ class TMemoryTable {
   const char* CurrentRecord() const;
 
   std::vector<TMemFieldDef> defs_;
+  // Where each slot starts in a record, and the end of the last.
+  std::vector<int32_t> offsets_;
   std::string records_;
   std::string buffer_;
   int32_t dataSize_ = 0;
