@@ -393,11 +393,15 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
         return;
       case tkEnumeration: {
         int64_t v;
-        if (t == TNetTag::Ident || t == TNetTag::False || t == TNetTag::True) {
-          const std::string n =
-              t == TNetTag::Ident ? data_.ReadShortString("ident") : std::string(t == TNetTag::True ? "True" : "False");
+        if (t == TNetTag::Ident) {
+          const std::string n = data_.ReadShortString("ident");
           v = GetEnumValue(type, n);
           if (v < 0) throw EReadError("Invalid enum value " + n);
+        } else if (t == TNetTag::False || t == TNetTag::True) {
+          // Every boolean of an image comes this way: no text is made for it.
+          const std::string_view n = t == TNetTag::True ? "True" : "False";
+          v = GetEnumValue(type, n);
+          if (v < 0) throw EReadError("Invalid enum value " + std::string(n));
         } else if (IsIntegerTag(t) && t != TNetTag::Int64) {
           v = data_.ReadIntegerPayload(t);
         } else {
