@@ -245,8 +245,15 @@ std::unique_ptr<TObject> TNetReader::ReadNew(TClass expected) {
 }
 
 void TNetReader::ReadObjectBody(TObject& obj, bool created) {
+  // A keyed item, the common read, is neither a component nor a collection
+  // (sibling classes): one walk of its class chain tells.
+  if (auto* item = ObjectAs<TIdentItem>(&obj)) {
+    if (!MethodRoot) MethodRoot = &obj;
+    ReadKeyedItem(obj, item, created);
+    return;
+  }
   // Only a keyed item's values are echoed.
-  if (Echo && !ObjectAs<TIdentItem>(&obj)) Echo->exact = false;
+  if (Echo) Echo->exact = false;
   if (auto* component = ObjectAs<TComponent>(&obj)) {
     if (!created) component->DestroyComponents();
     ReadComponentTree(*component);
@@ -256,10 +263,7 @@ void TNetReader::ReadObjectBody(TObject& obj, bool created) {
   if (auto* sc = ObjectAs<TSortCollection>(&obj)) {
     data_.ExpectTag(TNetTag::Collection, "sorted collection");
     ReadSortCollection(&obj, sc);
-  } else if (auto* item = ObjectAs<TIdentItem>(&obj)) {
-    ReadKeyedItem(obj, item, created);
   } else {
-    if (Echo) Echo->exact = false;
     ReadPropertyList(&obj, nullptr);
   }
 }
