@@ -94,9 +94,10 @@ struct TCollectionWrites {
   std::unordered_map<int32_t, TLastWrite> Items;  // one probe per action, however many items
 };
 
-// The writes noted for c. A collection whose version went back (a restored
-// backup) holds none of them any more: they are forgotten.
-TCollectionWrites& WritesOf(TReferentCollection* c) {
+// The writes noted for c, whose version is now. A collection whose version
+// went back (a restored backup) holds none of them any more: they are
+// forgotten.
+TCollectionWrites& WritesOf(TReferentCollection* c, uint32_t now) {
   static std::map<std::string, TCollectionWrites> writes;
   // A commit notes its writes collection by collection: the entry last
   // asked for is kept by its exact name, sparing a key per action.
@@ -107,7 +108,6 @@ TCollectionWrites& WritesOf(TReferentCollection* c) {
     lastName = c->GetNameText();
   }
   TCollectionWrites& w = *last;
-  const uint32_t now = c->GetVersionValue();
   if (now < w.Highest) w.Items.clear();
   w.Highest = now;
   return w;
@@ -131,7 +131,9 @@ const std::string& CommitStationUser(const std::string& station) {
 }
 
 void NoteItemWrite(TReferentCollection* c, const TReferentItem* written, const std::string& station) {
-  WritesOf(c).Items[written->GetIdent()] = {c->GetVersionValue(), station, CommitStationUser(station), written};
+  // The version is asked once: it asks the store.
+  const uint32_t version = c->GetVersionValue();
+  WritesOf(c, version).Items[written->GetIdent()] = {version, station, CommitStationUser(station), written};
 }
 
 // Refuses (428) the write of an item another station wrote after the
@@ -143,7 +145,7 @@ void CheckNotChangedSinceRead(TReferentCollection* c, TActionItem* action, TRefe
   if (action->ReadVersion == 0 || HoldsRecordLock(c, station, action->ItemIdent) ||
       SameText(c->GetTableLockOwner(), station))
     return;
-  const TCollectionWrites& writes = WritesOf(c);
+  const TCollectionWrites& writes = WritesOf(c, c->GetVersionValue());
   const auto found = writes.Items.find(action->ItemIdent);
   if (found == writes.Items.end() || found->second.Item != item || SameText(found->second.Station, station) ||
       found->second.Version <= uint32_t(action->ReadVersion))

@@ -144,7 +144,9 @@ TRefServerTransactions::TRefServerTransactions() {
 TRefServerTransactions::~TRefServerTransactions() { DoneTaskCriticalSection(Lock, false); }
 
 bool TRefServerTransactions::HasJoined(const std::string& name) const {
-  return std::any_of(Collections.begin(), Collections.end(), [&](const std::string& n) { return SameText(n, name); });
+  // Actions name their collection as it was joined: the exact match is tried first.
+  return std::any_of(Collections.begin(), Collections.end(),
+                     [&](const std::string& n) { return n == name || SameText(n, name); });
 }
 
 // A joined collection is held in exclusive mode until the transaction ends,

@@ -78,8 +78,10 @@ tErrorDescr eTraceDeleteNotLoaded{.Code = 33, .NoLastError = 1, .Format = "Delet
 
 constexpr const char* kEmptyGUID = "{00000000-0000-0000-0000-000000000000}";
 
-// The item a reader hands over, as a reference item (null otherwise).
-TReferentItem* AsItem(TIdentItem* item) { return dynamic_cast<TReferentItem*>(item); }
+// The item a reader hands over, as a reference item (null otherwise). The
+// class record answers this, not dynamic_cast: it is asked twice for every
+// item a commit reads.
+TReferentItem* AsItem(TIdentItem* item) { return ObjectAs<TReferentItem>(item); }
 
 // The collection's exclusive mode for a scope (default time-out).
 class TExclusiveScope {
@@ -544,8 +546,10 @@ void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool chang
   else
     item->SetFlag(TReferentItem::rfStale, false);
   // The reason is only built when SafeIdle would use it: items are read one
-  // after another on hot paths (a server commit reads every written item).
-  if (IsTrustedThread() && TaskSwitchDue()) SafeIdle(false, "ItemLoaded " + GetDebugName());
+  // after another on hot paths (a server commit reads every written item),
+  // so the clock is asked only every few items.
+  thread_local uint32_t reads = 0;
+  if ((++reads & 7) == 0 && IsTrustedThread() && TaskSwitchDue()) SafeIdle(false, "ItemLoaded " + GetDebugName());
 }
 
 void TReferentCollection::ItemReadError(TIdentItem* identItem, bool, bool& reraise) {

@@ -74,9 +74,9 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
 bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
   copy.Clear();
   if (obj == nullptr || NetTextGoesToStream() || NetSecretsMasked()) return false;
+  // A keyed item is neither a component nor a collection (sibling classes).
   auto* item = ObjectAs<TIdentItem>(obj);
-  if (item == nullptr || ObjectAs<TComponent>(obj) != nullptr || ObjectAs<TSortCollection>(obj) != nullptr)
-    return false;
+  if (item == nullptr) return false;
   // Set up as ObjectToNetString's writers are, sharing their entries; it
   // only reads values and never writes.
   thread_local std::string unused;

@@ -245,8 +245,15 @@ std::unique_ptr<TObject> TNetReader::ReadNew(TClass expected) {
 }
 
 void TNetReader::ReadObjectBody(TObject& obj, bool created) {
+  // A keyed item, the common read, is neither a component nor a collection
+  // (sibling classes): one walk of its class chain tells.
+  if (auto* item = ObjectAs<TIdentItem>(&obj)) {
+    if (!MethodRoot) MethodRoot = &obj;
+    ReadKeyedItem(obj, item, created);
+    return;
+  }
   // Only a keyed item's values are echoed.
-  if (Echo && !ObjectAs<TIdentItem>(&obj)) Echo->exact = false;
+  if (Echo) Echo->exact = false;
   if (auto* component = ObjectAs<TComponent>(&obj)) {
     if (!created) component->DestroyComponents();
     ReadComponentTree(*component);
@@ -256,10 +263,7 @@ void TNetReader::ReadObjectBody(TObject& obj, bool created) {
   if (auto* sc = ObjectAs<TSortCollection>(&obj)) {
     data_.ExpectTag(TNetTag::Collection, "sorted collection");
     ReadSortCollection(&obj, sc);
-  } else if (auto* item = ObjectAs<TIdentItem>(&obj)) {
-    ReadKeyedItem(obj, item, created);
   } else {
-    if (Echo) Echo->exact = false;
     ReadPropertyList(&obj, nullptr);
   }
 }
@@ -393,11 +397,15 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
         return;
       case tkEnumeration: {
         int64_t v;
-        if (t == TNetTag::Ident || t == TNetTag::False || t == TNetTag::True) {
-          const std::string n =
-              t == TNetTag::Ident ? data_.ReadShortString("ident") : std::string(t == TNetTag::True ? "True" : "False");
+        if (t == TNetTag::Ident) {
+          const std::string n = data_.ReadShortString("ident");
           v = GetEnumValue(type, n);
           if (v < 0) throw EReadError("Invalid enum value " + n);
+        } else if (t == TNetTag::False || t == TNetTag::True) {
+          // Every boolean of an image comes this way: no text is made for it.
+          const std::string_view n = t == TNetTag::True ? "True" : "False";
+          v = GetEnumValue(type, n);
+          if (v < 0) throw EReadError("Invalid enum value " + std::string(n));
         } else if (IsIntegerTag(t) && t != TNetTag::Int64) {
           v = data_.ReadIntegerPayload(t);
         } else {

@@ -484,6 +484,12 @@ const TNetWriter::TTypeFacts& TNetWriter::FactsOf(const TTypeInfo* type) {
 
 TNetWriter::TClassEntry& TNetWriter::SharedEntryOf(TClass cls) {
   thread_local std::unordered_map<TClass, TClassEntry> entries;
+  // Item after item of one class (a commit's undo images and events) asks
+  // for the same entry: the last one answers without hashing (nodes never
+  // move).
+  thread_local TClass lastClass = nullptr;
+  thread_local TClassEntry* lastEntry = nullptr;
+  if (cls == lastClass && lastEntry != nullptr) return *lastEntry;
   auto it = entries.find(cls);
   if (it == entries.end()) {
     TClassEntry entry;
@@ -491,6 +497,8 @@ TNetWriter::TClassEntry& TNetWriter::SharedEntryOf(TClass cls) {
     entry.persistent = cls->InheritsFrom(TPersistent::StaticClass());
     it = entries.emplace(cls, std::move(entry)).first;
   }
+  lastClass = cls;
+  lastEntry = &it->second;
   return it->second;
 }
 

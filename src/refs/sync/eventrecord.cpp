@@ -122,7 +122,7 @@ void TRefEventUserInfo::Init(TReferentCollection* collection) {
 void TRefEventUserInfo::InitEvent(TReferentCollection* collection, uint8_t type, std::string_view source, int32_t ident,
                                   int32_t childIdent) {
   Init(collection);
-  Source = std::string(source.substr(0, 255));
+  Source.assign(source.substr(0, 255));
   EventType = type;
   Ident = ident;
   ChildIdent = childIdent;
