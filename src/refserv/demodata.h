@@ -165,9 +165,10 @@ inline constexpr std::int32_t kDemoPluginType = 3;  // beside the settings demo'
 inline constexpr std::int32_t kDemoPluginConf = 4;
 // The layout text of the demo's fiscal receipt.
 extern const char* const kDemoReceiptLayout;
-// The graphic layout of the fiscal receipt's data: a QR symbol of each order's
-// name, its creator through the link companion, and an SQL count over the
-// receipt's orders and payments.
+// The graphic layout of the fiscal receipt's data: the restaurant's name, a
+// QR symbol of each order's name, its creator through the link companion,
+// each dish's name and sum, and an SQL count over the receipt's orders and
+// payments.
 inline constexpr std::int32_t kDemoGraphicReceiptLayout = 8;
 extern const char* const kDemoGraphicReceiptText;
 inline constexpr const char* kDemoPluginScheme = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>";

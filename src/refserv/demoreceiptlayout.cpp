@@ -198,7 +198,7 @@ const char* const kDemoGraphicReceiptText = R"layout(object TGraphReport
       Left = 38
       Top = 0
       Width = 227
-      Height = 24
+      Height = 44
       DataSet = ''
       Condition = ''
       Flags = 0
@@ -208,6 +208,27 @@ const char* const kDemoGraphicReceiptText = R"layout(object TGraphReport
         Width = 200
         Height = 20
         Text = 'Receipt'
+        FontName = 'DejaVu Sans'
+        FontSize = 10
+        FontBold = False
+        VCenter = False
+        FrameTyp = 0
+        FillColor = -1
+        Highlight = ''
+        HighlightColor = 14737632
+        Format = ''
+        HideZeros = False
+        Flags = 0
+        Charset = 0
+        Align = 0
+        Stretch = 0
+      end
+      object memRestaurant: TGraphMemo
+        Left = 0
+        Top = 22
+        Width = 227
+        Height = 20
+        Text = '[RestaurantName]'
         FontName = 'DejaVu Sans'
         FontSize = 10
         FontBold = False
@@ -261,6 +282,58 @@ const char* const kDemoGraphicReceiptText = R"layout(object TGraphReport
         Flags = 0
         Charset = 0
         Align = 0
+        Stretch = 0
+      end
+    end
+    object DishesBand: TGraphBand
+      Kind = 5
+      Left = 38
+      Top = 0
+      Width = 227
+      Height = 22
+      DataSet = 'Dishes'
+      Condition = ''
+      Flags = 0
+      object memDishName: TGraphMemo
+        Left = 0
+        Top = 0
+        Width = 150
+        Height = 20
+        Text = '[Dishes."DishName"]'
+        FontName = 'DejaVu Sans'
+        FontSize = 10
+        FontBold = False
+        VCenter = False
+        FrameTyp = 0
+        FillColor = -1
+        Highlight = ''
+        HighlightColor = 14737632
+        Format = ''
+        HideZeros = False
+        Flags = 0
+        Charset = 0
+        Align = 0
+        Stretch = 0
+      end
+      object memDishSum: TGraphMemo
+        Left = 150
+        Top = 0
+        Width = 77
+        Height = 20
+        Text = '[Dishes."PRListSum"]'
+        FontName = 'DejaVu Sans'
+        FontSize = 10
+        FontBold = False
+        VCenter = False
+        FrameTyp = 0
+        FillColor = -1
+        Highlight = ''
+        HighlightColor = 14737632
+        Format = '%2.2n'
+        HideZeros = False
+        Flags = 0
+        Charset = 0
+        Align = 2
         Stretch = 0
       end
     end

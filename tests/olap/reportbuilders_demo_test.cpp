@@ -324,5 +324,105 @@ TEST_F(ReportBuildersDemo, TheReportWindowPreviewsTheReportBySql) {
   EXPECT_NE(previews[0].find(Money(std::stod(groups[0][2]))), std::string::npos) << previews[0];
 }
 
+TEST_F(ReportBuildersDemo, ReportsByTreeOfTheThreeCubesPrintTheDatabasesGroupsAndSums) {
+  // The Reports menu's way to a report by tree: the registered builder, the
+  // cube's data from the engine, the program's preview.
+  LoadCubeLibrary("CubeDLL.dll", "CubeDLL.ini");
+  RegisterGraphReportBuilder();
+  std::vector<std::string> texts;
+  GraphReportPreviewHook.Set([this, &texts](TGraphReport& document) {
+    texts.push_back(PdfText(document, temp_.Path()));
+    std::filesystem::create_directories("screenshots");
+    if (texts.size() == 1) GraphPageImage(document.Prepared().at(0)).save("screenshots/tree_report.png");
+  });
+  ScopeExit reset([] {
+    GraphReportPreviewHook.Reset();
+    RegisterOlapReportBuilder(rtFR2, nullptr);
+  });
+  const struct {
+    int32_t cube;
+    std::vector<const char*> rows;
+    std::vector<const char*> facts;
+    const char* groupBy;  // the rows' values, then the facts' sums
+  } cases[] = {
+      {kDemoFirstCube,
+       {"RESTAURANT", "DISH"},
+       {"SUMMA", "QNT"},
+       "select restaurant, dish, sum(summa), sum(qnt) from sales group by 1, 2 order by 1, 2"},
+      {kDemoFirstCube + 1,
+       {"RESTAURANT", "WAITER"},
+       {"SUMMA"},
+       "select restaurant, waiter, sum(summa) from sales group by 1, 2 order by 1, 2"},
+      {kDemoFirstCube + 2,
+       {"RESTAURANT"},
+       {"SUMMA", "QNT"},
+       "select restaurant, sum(summa), sum(qnt) from sales group by 1 order by 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cube);
+    texts.clear();
+    TvqOLAPReport report(kDemoReportServer);
+    report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, c.cube, true)));
+    tdCubeStruct& structure = *report.GetCubeStruct();
+    for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;
+    for (int i = 0; i < structure.Facts()->Count(); ++i) structure.Facts()->Field(i)->FVisible = false;
+    int32_t position = 0;
+    for (const char* name : c.rows) {
+      const int index = structure.Dims()->IndexOfName(name);
+      ASSERT_GE(index, 0) << name;
+      auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Field(index));
+      dim->FDimAxis = daVertDim;
+      dim->FPosition = position++;
+      dim->FDimFlags = tdDimFlags{dfTotal};
+    }
+    for (const char* name : c.facts) {
+      const int index = structure.Facts()->IndexOfName(name);
+      ASSERT_GE(index, 0) << name;
+      structure.Facts()->Field(index)->FVisible = true;
+      structure.Facts()->Field(index)->FPosition = position++;
+    }
+    structure.FvDrillDown = int32_t(c.rows.size());
+    report.GetRepParams()->FGenerateReportType = rtFR2;
+    report.GetRepParams()->FReportTitle = "By tree";
+    report.GetRepParams()->FGroupCount = int32_t(c.rows.size()) - 1;  // sub-totals by the first row field
+    report.GetRepParams()->FColWidth = 240;                           // a dish's name on one line
+    report.BuildReport(false);
+    ASSERT_EQ(texts.size(), 1u) << "one preview";
+    const std::string& text = texts[0];
+
+    TMemoryTable rows = SQLExecOnServer(TDemoLogin::kServer, c.groupBy, "0");
+    const size_t values = c.rows.size();
+    std::vector<double> totals(c.facts.size());
+    std::map<std::string, double> byFirst;  // the first row field's group sums
+    int32_t count = 0;
+    size_t at = 0;
+    for (rows.First(); rows.Next(); ++count) {
+      for (size_t v = 0; v < values; ++v) {
+        const std::string value = rows.Value(int32_t(v)).AsString();
+        EXPECT_NE(text.find(value), std::string::npos) << value << " in\n" << text;
+      }
+      byFirst[rows.Value(0).AsString()] += rows.Value(int32_t(values)).AsDouble();
+      for (size_t f = 0; f < c.facts.size(); ++f) {
+        if (rows.Value(int32_t(values + f)).IsNull()) continue;  // sold with no quantity kept
+        const double sum = rows.Value(int32_t(values + f)).AsDouble();
+        totals[f] += sum;
+        // The first fact's sums in the order of the statement's groups.
+        const size_t found = f == 0 ? text.find(Money(sum), at) : text.find(Money(sum));
+        EXPECT_NE(found, std::string::npos) << Money(sum) << " in\n" << text;
+        if (found != std::string::npos && f == 0) at = found;
+      }
+    }
+    EXPECT_GT(count, 1);
+    // A group level totals each of its groups; without one the table has
+    // the report's totals.
+    if (values > 1)
+      for (const auto& [group, sum] : byFirst)
+        EXPECT_NE(text.find(Money(sum)), std::string::npos) << group << " total " << Money(sum) << " in\n" << text;
+    else
+      for (double total : totals) EXPECT_NE(text.find(Money(total)), std::string::npos) << "total in\n" << text;
+    EXPECT_NE(text.find("By tree"), std::string::npos) << "the title";
+  }
+}
+
 }  // namespace
 }  // namespace vq::test

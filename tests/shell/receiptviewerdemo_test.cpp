@@ -8,24 +8,38 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
 
 #include "cashscreen/screenio.h"
 #include "check/checkstartup.h"
 #include "check/printchecks.h"
 #include "check/view/checkview.h"
+#include "domain/halls/restaurants.h"
 #include "domain/menu/menuitems.h"
+#include "domain/model/itemsof.h"
+#include "domain/periphery/receipts.h"
 #include "kernel/scripteddialogs.h"
+#include "print/data/receiptds.h"
+#include "print/docsql/docsqldataset.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
+#include "print/qt/graphmaket.h"
+#include "print/qt/graphpaint.h"
 #include "print/qt/pdpreview.h"
 #include "print/viewer/viewbills.h"
 #include "print/viewer/viewreceipt.h"
 #include "print/viewer/viewreceiptwin.h"
 #include "refs/items/refregistry.h"
+#include "refserv/demodata.h"
+#include "rtl/scopeguard.h"
+#include "shell/frame/currentrest.h"
+#include "shell/frame/managerhooks.h"
 #include "shell/hooks/printhooks.h"
 #include "support/demologin.h"
 #include "support/reportingdemo.h"
 #include "support/scriptedcontext.h"
+#include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -155,6 +169,52 @@ TEST_F(ReceiptViewerDemo, TheOrdersPrintedBillsAreListedByWhoPrintedThem) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].substr(0, 15), "BILL  table 103");
   EXPECT_NE(shown[0].find("To pay 25.27"), std::string::npos) << shown[0];
+}
+
+TEST_F(ReceiptViewerDemo, TheGraphicReceiptLayoutPrintsTheChecksDishesAndTheRestaurantsName) {
+  // As the manager's start-up: the layout variables answer its restaurant,
+  // the layout's QR and SQL objects have their classes.
+  InitPrintHooks();
+  RegisterDocSQLDataSet();
+  ScopeExit reset([] { ResetHooks(); });
+  std::unique_ptr<TReceiptServer> server = RemoteReceiptServer(TDemoLogin::kServer);
+  TViewReceiptModel model(*server, context_.Dialogs);
+  model.Open(1, "1002", "", "", "", "");
+  ASSERT_NE(model.CurrentPrintCheck(), nullptr);
+  auto* layout = RefItemOf<TMaket>(kMaketsRefNo, kDemoGraphicReceiptLayout);
+  ASSERT_NE(layout, nullptr);
+  ASSERT_TRUE(layout->GetMaketFlag(mfGraphMaket));
+  auto* restaurant = RefItemOf<TVQ7Restaurant>(kRestaurantsRefNo, CurrentRestaurantIdent());
+  ASSERT_NE(restaurant, nullptr) << "the manager's restaurant";
+  const std::string restaurantName = restaurant->GetName();
+  ASSERT_FALSE(restaurantName.empty());
+
+  // The data text the viewer hands a graphic layout, run through it as
+  // PrintGraphMaket does before its preview.
+  TReceiptDataSource data;
+  data.DefineDataSets();
+  if (TVQ7Document* document = layout->GetDocumentItem()) data.Document = document->GetIdent();
+  data.Fill(model.CurrentPrintCheck());
+  data.AddIdentFields();
+  const std::unique_ptr<TPDDataSource> source = CreatvAdavoDataSource(kDemoGraphicReceiptLayout, data.SaveToString(2));
+  ASSERT_NE(source, nullptr);
+  const std::unique_ptr<TGraphReport> report = PrepareGraphMaket(layout->GetName(), layout->GetMaketText(), *source, 1);
+  ASSERT_FALSE(report->Prepared().empty());
+
+  TTempFolder temp{"vqgraphreceipt"};
+  const std::string pdf = temp.File("receipt.pdf"), txt = temp.File("receipt.txt");
+  SaveGraphPdf(report->Prepared(), pdf);
+  ASSERT_EQ(std::system(("pdftotext -layout " + pdf + " " + txt).c_str()), 0);
+  std::ifstream in(txt);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("Receipt"), std::string::npos) << text;
+  EXPECT_NE(text.find(restaurantName), std::string::npos) << restaurantName << " in\n" << text;
+  // The dishes this check paid, not the other check's.
+  EXPECT_NE(text.find(DishName(23).substr(0, 12)), std::string::npos) << text;
+  EXPECT_NE(text.find(DishName(34).substr(0, 12)), std::string::npos) << text;
+  EXPECT_EQ(text.find(DishName(1).substr(0, 12)), std::string::npos) << text;
+  std::filesystem::create_directories("screenshots");
+  EXPECT_TRUE(GraphPageImage(report->Prepared().at(0)).save("screenshots/graphic_receipt.png"));
 }
 
 }  // namespace
