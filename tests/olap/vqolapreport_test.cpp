@@ -379,6 +379,40 @@ TEST_F(OlapController, DrillDownOpensTheReceiptOnTheCashGroupOfTheSlice) {
   EXPECT_EQ(receipts_.size(), 1u);
 }
 
+TEST_F(OlapController, TheReceiptIsModalOnlyWithTheSwitchAndItsVideoRunsWhileTheReportLives) {
+  AddCashGroup(9, "MID9");
+  ScopeExit restore([] { SetOlapProgramParams({}); });
+  for (const bool modal : {false, true}) {
+    SetOlapProgramParams(modal ? std::vector<std::string>{"/MODALCHECKFORM"} : std::vector<std::string>{"-x"});
+    receipts_.clear();
+    const size_t messages = dialogs_.MessageTexts().size();
+    {
+      TTestReport report(1);
+      tdCubeStruct s(tdVQ7CubeDim::StaticClass());
+      for (const char* name : {"CHECKNUM", "MIDSERVER"}) {
+        auto* dim = static_cast<tdCubeDim*>(s.Dims()->Add());
+        dim->PutFieldName(name);
+        dim->FFieldType = oftString;
+        dim->FDimAxis = daVertDim;
+      }
+      report.cubeText = s.AsText();
+      report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+      report.cell = {{"CHECKNUM", "1204"}, {"MIDSERVER", "MID9"}};
+      report.ShowCheck();
+      ASSERT_EQ(receipts_.size(), 1u);
+      EXPECT_EQ(receipts_[0].Modal, modal);
+      ASSERT_TRUE(receipts_[0].VideoHandler);
+      // The slice has no moment: the report's video answers 7007.
+      receipts_[0].VideoHandler();
+      ASSERT_EQ(dialogs_.MessageTexts().size(), messages + 1);
+      EXPECT_NE(dialogs_.MessageTexts().back().find("are requried to play video"), std::string::npos);
+    }
+    // The receipt outlives its report: its video does nothing then.
+    receipts_[0].VideoHandler();
+    EXPECT_EQ(dialogs_.MessageTexts().size(), messages + 1);
+  }
+}
+
 TEST_F(OlapController, ValuesOfABoundDimensionShowAsItemNames) {
   TTestReport report(1);
   report.cubeText = StructText({{"RESTAURANT", daVertDim}, {"GONE", daVertDim}, {"PLAIN", daVertDim}}, {"TOTAL"});
@@ -664,8 +698,12 @@ TEST_F(OlapController, TheWindowGetsTheGridColoursFontsAndCharsetThenTheStylesFo
   RegisterCubeLibrary("CubeDLL.dll", &recording);
   EnsureApplication();
   auto* params = Register(new TParameters(), kParametersRefNo, "PARAMETERS");
-  Item<TParameter>(params, 82, [](TParameter* p) { p->FShortValue = 204; });
   Item<TParameter>(params, 215, [](TParameter* p) { p->FShortValue = 1; });
+  // The styles' fonts take the data language's charset.
+  const int32_t mainCharset = MainDataDict().ToCharset;
+  const bool altActive = IsAltLanguageActive();
+  SetAltLanguageActive(false, 0);
+  MainDataDict().ToCharset = 204;
   // The repository has two of the window's styles.
   CubeFontStyleHook.Set([](const std::string& name, TCubeFontStyle& font) {
     if (name != "stCubeDLLDataFont" && name != "stCubeDLLTotalFont") return false;
@@ -677,10 +715,12 @@ TEST_F(OlapController, TheWindowGetsTheGridColoursFontsAndCharsetThenTheStylesFo
   TTempFolder folder("olapwindowlook");
   const std::string base = StoreBaseFolder();
   SetStoreBaseFolder(folder.Path());
-  ScopeExit restore([base] {
+  ScopeExit restore([base, mainCharset, altActive] {
     CubeFontStyleHook.Reset();
     GridCalls().clear();
     SetStoreBaseFolder(base);
+    MainDataDict().ToCharset = mainCharset;
+    SetAltLanguageActive(altActive, 0);
   });
   {
     TTestReport report(1);

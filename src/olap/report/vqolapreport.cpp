@@ -409,7 +409,8 @@ void TvqOLAPReport::SetWindowLook() {
   CubeEntries().SetCharset(dictionaries.GetDictCount() > 0
                                ? dictionaries.GetDictCharset(dictionaries.GetActiveDictIndex())
                                : kDefaultCharset);
-  const int32_t dataCharset = GetParameterShortValue(kParamDataCharset, kDefaultCharset);
+  // The styles' fonts write data: the data language's charset.
+  const int32_t dataCharset = GetDataLangCharset();
   for (const char* element : {"DefaultFont", "FormFont", "DataFont", "DimFilterFont", "DimFont", "DimTitleFont",
                               "GrandTotalFont", "HeadingFont", "TitleFont", "TotalFont"}) {
     TCubeFontStyle font;
