@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
@@ -750,6 +751,27 @@ TEST_F(OlapController, TheWindowGetsTheGridColoursFontsAndCharsetThenTheStylesFo
   EXPECT_EQ(GridCalls(), expected);
   UnloadCubeLibrary();
   InstallCubeEngine();
+}
+
+int32_t FailingCubeCount(int32_t*) { return 1; }
+
+TEST_F(OlapController, AFailedCubeCountAfterAReportShowsAsAnErrorBoxAndKeepsTheEngine) {
+  EnsureApplication();
+  // What earlier reports posted runs against the engine they knew.
+  QCoreApplication::processEvents();
+  TCubeLibrary failing;
+  for (const auto& [name, entry] : CubeEngineLibrary().Entries)
+    failing.Entries.emplace_back(name, name == "_GetCubeCount" ? CubeEntry(&FailingCubeCount) : entry);
+  UnloadCubeLibrary();
+  RegisterCubeLibrary("CubeDLL.dll", &failing);
+  ScopeExit restore([] {
+    UnloadCubeLibrary();
+    InstallCubeEngine();
+  });
+  { TTestReport report(1); }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs_.MessageTexts(), std::vector<std::string>{"TvqOlapForm.OnReportDestroying: GetCubeCount failed"});
+  EXPECT_TRUE(CubeLibraryLoaded());
 }
 
 TEST_F(OlapController, EachReportsWindowComesBackWhereThatReportsWindowWasClosed) {

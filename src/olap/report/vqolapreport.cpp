@@ -468,6 +468,14 @@ void TvqOLAPReport::SaveFromWindow() {
   StoreReportText(stream, false);
 }
 
+void OnReportDestroying() {
+  if (!CubeLibraryLoaded() || CubeEntries().GetCubeCount == nullptr) return;
+  int32_t count = 0;
+  if (CubeEntries().GetCubeCount(&count) != 0)
+    throw EOlapReportError("TvqOlapForm.OnReportDestroying: GetCubeCount failed");
+  if (count == 0) UnloadCubeLibrary();
+}
+
 TvqOLAPReport::~TvqOLAPReport() {
   // The window's rectangle, while the base still holds the cube.
   try {
@@ -480,11 +488,13 @@ TvqOLAPReport::~TvqOLAPReport() {
   // belongs to another open window, which unloading would take away.
   if (QCoreApplication::instance() == nullptr) return;
   QTimer::singleShot(0, QCoreApplication::instance(), [] {
-    if (!CubeLibraryLoaded() || CubeEntries().GetCubeCount == nullptr) return;
-    int32_t count = 0;
-    if (CubeEntries().GetCubeCount(&count) != 0)
-      throw EOlapReportError("TvqOlapForm.OnReportDestroying: GetCubeCount failed");
-    if (count == 0) UnloadCubeLibrary();
+    // An exception must not leave the event loop: the failure shows as the
+    // program's error box, as any failed message does.
+    try {
+      OnReportDestroying();
+    } catch (const Exception& e) {
+      ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    }
   });
 }
 

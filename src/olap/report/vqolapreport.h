@@ -101,6 +101,10 @@ std::string OlapVideoTag(int32_t cashServer, TDateTime moment, int32_t& remainin
 // Answers whether it was.
 bool FixExportedHtml(const std::string& fileName, int codePage);
 
+// After a report is gone (posted by its destructor): unloads the cube engine
+// when no cube is left in it. A failed count raises.
+void OnReportDestroying();
+
 class TvqOLAPReport : public TOlapReport {
   VQ_OBJECT(TvqOLAPReport, TOlapReport)
 
