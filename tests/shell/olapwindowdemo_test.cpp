@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -122,8 +125,16 @@ TEST_F(OlapWindowDemo, ADoubleClickInReceiptsOpensTheReceiptViewerOnThatReceipt)
 // Video button reaches the report's video action while the report lives;
 // with the switch it runs modally with its Close button.
 TEST_F(OlapWindowDemo, TheReceiptViewerIsModelessUnlessAskedAndItsVideoReachesTheReport) {
+  // The manager's frame: a modeless viewer becomes a child of its MDI area.
+  QMainWindow frame;
+  auto* area = new QMdiArea(&frame);
+  frame.setCentralWidget(area);
+  frame.show();
   auto viewers = [] {
     std::vector<QDialog*> found;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QDialog* w : top->findChildren<QDialog*>("TfmViewReceipt"))
+        if (w->isVisible()) found.push_back(w);
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == "TfmViewReceipt" && w->isVisible()) found.push_back(static_cast<QDialog*>(w));
     return found;
@@ -143,6 +154,7 @@ TEST_F(OlapWindowDemo, TheReceiptViewerIsModelessUnlessAskedAndItsVideoReachesTh
     video->FShortValue = videoWas;
     SetOlapProgramParams({});
     for (QDialog* w : viewers()) delete w;
+    frame.close();
   });
   auto openAndClick = [&] {
     TOlapOpenRequest open;
@@ -161,7 +173,11 @@ TEST_F(OlapWindowDemo, TheReceiptViewerIsModelessUnlessAskedAndItsVideoReachesTh
   QDialog* viewer = viewers()[0];
   EXPECT_EQ(viewer->windowTitle().toStdString(), "Receipt #1002 (Riverside cash server)");
   EXPECT_FALSE(viewer->isModal());
-  EXPECT_FALSE(viewer->windowFlags() & Qt::WindowMaximizeButtonHint);
+  auto* sub = qobject_cast<QMdiSubWindow*>(viewer->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->mdiArea(), area);
+  EXPECT_TRUE(sub->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
   ASSERT_NE(button(viewer, "Close"), nullptr);
   EXPECT_TRUE(button(viewer, "Close")->isHidden());
   QPushButton* videoButton = button(viewer, "Video");

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QMdiSubWindow>
 #include <QPixmap>
 
 #include "kernel/programcontext.h"
@@ -49,7 +50,15 @@ void ShowReceipt(const TOlapReceiptRequest& r) {
                          Qt::WindowCloseButtonHint);
   const std::vector<QImage>& tools = CommonData().ToolsA.Images;
   if (tools.size() > kReceiptToolImage) window->setWindowIcon(QIcon(QPixmap::fromImage(tools[kReceiptToolImage])));
-  ShowAsMdiChild(window.release());
+  QDialog* shown = window.release();
+  ShowAsMdiChild(shown);
+  // In the frame the child's own frame carries the buttons.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(shown->parentWidget())) {
+    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                        Qt::WindowCloseButtonHint);
+    sub->setWindowIcon(shown->windowIcon());
+    sub->show();
+  }
 }
 
 // A cube window font from the common data module's style repository.
