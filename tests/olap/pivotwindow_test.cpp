@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -606,6 +608,124 @@ TEST_F(PivotWindow, PrintHandsThePivotAsShownToTheReportsBuilder) {
   ASSERT_EQ(tree.Root().ChildCount(), 2);
   EXPECT_EQ(tree.Root().Child(0)->Key, "Main");
   EXPECT_TRUE(dialogs_.MessageTexts().empty());
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST(PivotView, CellsTakeTheLooksFontsByRowAndColumnWithTheDefaultFontForTheRest) {
+  TPivotView view;
+  view.TotalColumns = {false, true};
+  view.Rows.resize(2);
+  view.Rows[0].Level = 1;
+  view.Rows[1].Level = 0;  // the grand total
+  TCubeGridLook look;
+  look.Colors["DimBkColor"] = 14410210;
+  look.Fonts["DataFont"] = {.Name = "Data"};
+  look.Fonts["TotalFont"] = {.Name = "Total"};
+  look.Fonts["GrandTotalFont"] = {.Name = "Grand"};
+  look.Fonts["DefaultFont"] = {.Name = "Default"};
+  struct TCase {
+    size_t Row;
+    int Column;
+    std::optional<int32_t> Background;
+    const char* Font;
+  };
+  const TCase cases[] = {
+      {0, 0, 14410210, "Default"},  // no "DimFont": the default one
+      {0, 1, std::nullopt, "Data"},  {0, 2, std::nullopt, "Total"}, {1, 0, 14410210, "Grand"},
+      {1, 1, std::nullopt, "Grand"}, {1, 2, std::nullopt, "Grand"},
+  };
+  for (const TCase& c : cases) {
+    const TPivotCellLook cell = PivotCellLook(look, view, c.Row, c.Column);
+    EXPECT_EQ(cell.Background, c.Background) << c.Row << "/" << c.Column;
+    ASSERT_TRUE(cell.Font.has_value()) << c.Row << "/" << c.Column;
+    EXPECT_EQ(cell.Font->Name, c.Font) << c.Row << "/" << c.Column;
+  }
+  // Without fonts the table keeps its own.
+  EXPECT_FALSE(PivotCellLook(TCubeGridLook{}, view, 0, 1).Font.has_value());
+}
+
+// The look as the report gives it when the engine makes the window.
+void GiveWindowLook() {
+  CubeEntries().SetGridColor("DataGridColor", 13393454);
+  CubeEntries().SetGridColor("DimBkColor", 14410210);
+  CubeEntries().SetGridColor("DimFilterBkColor", int32_t(0x80000005u));
+  CubeEntries().SetGridColor("DimTitleBkColor", 15717318);
+  CubeEntries().SetGridColor("DimTitleDragBkColor", 13003057);
+  CubeEntries().SetGridColor("DimTitleInactiveBkColor", 12639424);
+  SetCubeGridFont("DimTitleFont", "MS Sans Serif", 0, 8, 1, 1);
+  SetCubeGridFont("GrandTotalFont", "Sans", 255, 11, 3, 204);
+  CubeEntries().SetCharset(204);
+}
+
+TEST_F(PivotModel, TheEngineKeepsTheLookTheReportGaveItsCube) {
+  TPivotWindowModel& model = Model();
+  EXPECT_TRUE(model.Look().Colors.empty());
+  CheckCubeResult(CubeEntries().SetCubeIndex(model.Handle(), 0));
+  GiveWindowLook();
+  const TCubeGridLook look = model.Look();
+  EXPECT_EQ(look.Colors.size(), 6u);
+  EXPECT_EQ(look.Colors.at("DimTitleBkColor"), 15717318);
+  EXPECT_EQ(look.Colors.at("DimFilterBkColor"), int32_t(0x80000005u));
+  ASSERT_EQ(look.Fonts.count("GrandTotalFont"), 1u);
+  const TCubeGridFont& grand = look.Fonts.at("GrandTotalFont");
+  EXPECT_EQ(grand.Name, "Sans");
+  EXPECT_EQ(grand.Color, 255);
+  EXPECT_EQ(grand.Size, 11);
+  EXPECT_EQ(grand.Style, 3);
+  EXPECT_EQ(grand.Charset, 204);
+  EXPECT_EQ(look.Charset, 204);
+}
+
+TEST_F(PivotWindow, TheWindowPaintsWithTheLookAndShowsTheButtonsGlyphs) {
+  TWindowReport* report = SalesReport();
+  report->OnFormCreate = [](TObject*) {
+    GiveWindowLook();
+    // A red 24 x 24 glyph.
+    QImage glyph(24, 24, QImage::Format_ARGB32);
+    glyph.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    glyph.save(&buffer, "PNG");
+    TMemoryStream icon;
+    icon.WriteBuffer(png.constData(), png.size());
+    AddCubeButton(
+        101, "Save", "Save", &icon, [](void*, int32_t) {}, nullptr);
+  };
+  CheckCubeResult(CubeEntries().ShowForm(1, false));
+  QDialog* window = Window();
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableWidget*>("PivotTable");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rowCount(), 3);
+  // Captions on the dimension colour (0x00BBGGRR), the grand total bold
+  // and italic in its red.
+  EXPECT_EQ(table->item(0, 0)->background().color(), QColor(0xE2, 0xE1, 0xDB));
+  EXPECT_EQ(table->item(0, 1)->background().style(), Qt::NoBrush);
+  const QFont grand = table->item(2, 1)->font();
+  EXPECT_TRUE(grand.bold());
+  EXPECT_TRUE(grand.italic());
+  EXPECT_EQ(grand.pointSize(), 11);
+  EXPECT_EQ(table->item(2, 1)->foreground().color(), QColor(255, 0, 0));
+  EXPECT_FALSE(table->item(0, 1)->font().italic());
+  EXPECT_NE(table->styleSheet().indexOf("gridline-color: #2e5ecc"), -1) << table->styleSheet().toStdString();
+  // Titles on the table's axes and outside it, bold in the title font.
+  auto* rows = window->findChild<QListWidget*>("FieldsRows");
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->count(), 1);
+  EXPECT_EQ(rows->item(0)->background().color(), QColor(0xC6, 0xD3, 0xEF));
+  EXPECT_TRUE(rows->item(0)->font().bold());
+  EXPECT_EQ(rows->palette().color(QPalette::Highlight), QColor(0x31, 0x69, 0xC6));
+  auto* save = window->findChild<QPushButton*>("CubeButton101");
+  ASSERT_NE(save, nullptr);
+  ASSERT_FALSE(save->icon().isNull());
+  EXPECT_EQ(save->icon().pixmap(24, 24).toImage().pixelColor(12, 12), QColor(Qt::red));
+  uitest::SaveScreenshot(*window, "olap_window_look");
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <array>
 #include <filesystem>
@@ -378,6 +380,40 @@ TEST_F(OlapController, DrillDownOpensTheReceiptOnTheCashGroupOfTheSlice) {
   EXPECT_EQ(receipts_.size(), 1u);
 }
 
+TEST_F(OlapController, TheReceiptIsModalOnlyWithTheSwitchAndItsVideoRunsWhileTheReportLives) {
+  AddCashGroup(9, "MID9");
+  ScopeExit restore([] { SetOlapProgramParams({}); });
+  for (const bool modal : {false, true}) {
+    SetOlapProgramParams(modal ? std::vector<std::string>{"/MODALCHECKFORM"} : std::vector<std::string>{"-x"});
+    receipts_.clear();
+    const size_t messages = dialogs_.MessageTexts().size();
+    {
+      TTestReport report(1);
+      tdCubeStruct s(tdVQ7CubeDim::StaticClass());
+      for (const char* name : {"CHECKNUM", "MIDSERVER"}) {
+        auto* dim = static_cast<tdCubeDim*>(s.Dims()->Add());
+        dim->PutFieldName(name);
+        dim->FFieldType = oftString;
+        dim->FDimAxis = daVertDim;
+      }
+      report.cubeText = s.AsText();
+      report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+      report.cell = {{"CHECKNUM", "1204"}, {"MIDSERVER", "MID9"}};
+      report.ShowCheck();
+      ASSERT_EQ(receipts_.size(), 1u);
+      EXPECT_EQ(receipts_[0].Modal, modal);
+      ASSERT_TRUE(receipts_[0].VideoHandler);
+      // The slice has no moment: the report's video answers 7007.
+      receipts_[0].VideoHandler();
+      ASSERT_EQ(dialogs_.MessageTexts().size(), messages + 1);
+      EXPECT_NE(dialogs_.MessageTexts().back().find("are requried to play video"), std::string::npos);
+    }
+    // The receipt outlives its report: its video does nothing then.
+    receipts_[0].VideoHandler();
+    EXPECT_EQ(dialogs_.MessageTexts().size(), messages + 1);
+  }
+}
+
 TEST_F(OlapController, ValuesOfABoundDimensionShowAsItemNames) {
   TTestReport report(1);
   report.cubeText = StructText({{"RESTAURANT", daVertDim}, {"GONE", daVertDim}, {"PLAIN", daVertDim}}, {"TOTAL"});
@@ -621,6 +657,121 @@ TEST_F(OlapController, AnExportedHtmlTableIsReadInTheDataLanguagesCodePage) {
   std::stringstream html;
   html << std::ifstream(file, std::ios::binary).rdbuf();
   EXPECT_EQ(html.str(), "<TR><TD>\u0391 &amp;</TD></TR>\n");
+}
+
+// The grid settings the controller hands the engine, in the order given.
+std::vector<std::string>& GridCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+void RecordGridColor(const char* key, int32_t color) {
+  GridCalls().push_back(std::string("color ") + key + " " + std::to_string(color));
+}
+void RecordGridFont(const char* key, const char* name, int32_t color, int32_t size, int32_t style, int32_t charset) {
+  GridCalls().push_back(std::string("font ") + key + " " + name + " " + std::to_string(color) + " " +
+                        std::to_string(size) + " " + std::to_string(style) + " " + std::to_string(charset));
+}
+void RecordCharset(int32_t charset) { GridCalls().push_back("charset " + std::to_string(charset)); }
+// A button with the size of its glyph ("none" without one).
+void RecordButton(int32_t id, const char* hint, const char* caption, TCubeButtonClick, void*, TStream* icon) {
+  std::string glyph = "none";
+  if (icon != nullptr) {
+    std::string bytes(size_t(icon->Size()), '\0');
+    icon->ReadBuffer(bytes.data(), int64_t(bytes.size()));
+    const QImage image = QImage::fromData(QByteArray::fromStdString(bytes), "PNG");
+    glyph = std::to_string(image.width()) + "x" + std::to_string(image.height());
+  }
+  GridCalls().push_back("button " + std::to_string(id) + " " + hint + "|" + caption + " " + glyph);
+}
+
+TEST_F(OlapController, TheWindowGetsTheGridColoursFontsAndCharsetThenTheStylesFonts) {
+  // The engine as installed, with its grid settings recorded.
+  TCubeLibrary recording;
+  for (const auto& [name, entry] : CubeEngineLibrary().Entries) {
+    TCubeEntry e = entry;
+    if (name == "_SetGridColor") e = CubeEntry(&RecordGridColor);
+    if (name == "_SetGridFont") e = CubeEntry(&RecordGridFont);
+    if (name == "_SetCharset") e = CubeEntry(&RecordCharset);
+    if (name == "_AddButton") e = CubeEntry(&RecordButton);
+    recording.Entries.emplace_back(name, e);
+  }
+  UnloadCubeLibrary();
+  RegisterCubeLibrary("CubeDLL.dll", &recording);
+  EnsureApplication();
+  auto* params = Register(new TParameters(), kParametersRefNo, "PARAMETERS");
+  Item<TParameter>(params, 215, [](TParameter* p) { p->FShortValue = 1; });
+  // The styles' fonts take the data language's charset.
+  const int32_t mainCharset = MainDataDict().ToCharset;
+  const bool altActive = IsAltLanguageActive();
+  SetAltLanguageActive(false, 0);
+  MainDataDict().ToCharset = 204;
+  // The repository has two of the window's styles.
+  CubeFontStyleHook.Set([](const std::string& name, TCubeFontStyle& font) {
+    if (name != "stCubeDLLDataFont" && name != "stCubeDLLTotalFont") return false;
+    font = {.Name = name == "stCubeDLLDataFont" ? "Arial" : "Tahoma", .Color = 255, .Size = 10, .Style = 2};
+    return true;
+  });
+  GridCalls().clear();
+  // The window's placement goes to a user.ini of the test's own.
+  TTempFolder folder("olapwindowlook");
+  const std::string base = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  ScopeExit restore([base, mainCharset, altActive] {
+    CubeFontStyleHook.Reset();
+    GridCalls().clear();
+    SetStoreBaseFolder(base);
+    MainDataDict().ToCharset = mainCharset;
+    SetAltLanguageActive(altActive, 0);
+  });
+  {
+    TTestReport report(1);
+    report.cubeText = StructText({{"CHECKNUM", daVertDim}}, {"TOTAL"});
+    report.SetCube(cubes_->Find<Tvq7OlapCube>(40));
+    report.FormCreate();
+  }
+  TDictList& dictionaries = DictList();
+  const int32_t uiCharset =
+      dictionaries.GetDictCount() > 0 ? dictionaries.GetDictCharset(dictionaries.GetActiveDictIndex()) : 1;
+  const std::vector<std::string> expected = {
+      "color DataGridColor 13393454",
+      "color DimBkColor 14410210",
+      "color DimFilterBkColor " + std::to_string(kCubeColorWindow),
+      "font DimTitleFont MS Sans Serif 0 8 1 1",
+      "color DimTitleBkColor 15717318",
+      "color DimTitleDragBkColor 13003057",
+      "color DimTitleInactiveBkColor 12639424",
+      "charset " + std::to_string(uiCharset),
+      "font DataFont Arial 255 10 2 204",
+      "font TotalFont Tahoma 255 10 2 204",
+      // The buttons follow with the shared form's glyphs.
+      "button 101 Save|Save 24x24",
+      "button 103 View Video|View &Video 24x24",
+      "button 102 Close without saving|Close without saving 24x24",
+  };
+  EXPECT_EQ(GridCalls(), expected);
+  UnloadCubeLibrary();
+  InstallCubeEngine();
+}
+
+int32_t FailingCubeCount(int32_t*) { return 1; }
+
+TEST_F(OlapController, AFailedCubeCountAfterAReportShowsAsAnErrorBoxAndKeepsTheEngine) {
+  EnsureApplication();
+  // What earlier reports posted runs against the engine they knew.
+  QCoreApplication::processEvents();
+  TCubeLibrary failing;
+  for (const auto& [name, entry] : CubeEngineLibrary().Entries)
+    failing.Entries.emplace_back(name, name == "_GetCubeCount" ? CubeEntry(&FailingCubeCount) : entry);
+  UnloadCubeLibrary();
+  RegisterCubeLibrary("CubeDLL.dll", &failing);
+  ScopeExit restore([] {
+    UnloadCubeLibrary();
+    InstallCubeEngine();
+  });
+  { TTestReport report(1); }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs_.MessageTexts(), std::vector<std::string>{"TvqOlapForm.OnReportDestroying: GetCubeCount failed"});
+  EXPECT_TRUE(CubeLibraryLoaded());
 }
 
 TEST_F(OlapController, EachReportsWindowComesBackWhereThatReportsWindowWasClosed) {

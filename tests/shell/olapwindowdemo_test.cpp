@@ -11,11 +11,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "cashscreen/screenio.h"
 #include "check/checkstartup.h"
 #include "domain/olap/olapitems.h"
+#include "domain/settings/parameters.h"
 #include "domain/staff/access.h"
 #include "domain/staff/employees.h"
 #include "domain/staff/manuser.h"
@@ -76,6 +81,7 @@ class OlapWindowDemo : public ReportingDemoSuite<uitest::GuiFixture> {
     SetCubeBufferPath("Cubes/");
     OlapOpenHook.Reset();
     ShowOlapReceiptHook.Reset();
+    CubeFontStyleHook.Reset();
     CubeWindowHook.Reset();
     ShowOLAPReportHook.Reset();
     ConnectedOlapServerHook.Reset();
@@ -294,6 +300,97 @@ TEST_F(OlapWindowDemo, ViewAsReportShowsSalesByDayAcrossItsHoursAsTheReportingDa
     ++checked;
   }
   EXPECT_EQ(checked, byHour.size());
+}
+
+// The manager's own hook: without "modalCheckForm" the viewer is a window
+// of its own (no Close button) that outlives the report window, and its
+// Video button reaches the report's video action while the report lives;
+// with the switch it runs modally with its Close button.
+TEST_F(OlapWindowDemo, TheReceiptViewerIsModelessUnlessAskedAndItsVideoReachesTheReport) {
+  // The manager's frame: a modeless viewer becomes a child of its MDI area.
+  QMainWindow frame;
+  auto* area = new QMdiArea(&frame);
+  frame.setCentralWidget(area);
+  frame.show();
+  auto viewers = [] {
+    std::vector<QDialog*> found;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QDialog* w : top->findChildren<QDialog*>("TfmViewReceipt"))
+        if (w->isVisible()) found.push_back(w);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "TfmViewReceipt" && w->isVisible()) found.push_back(static_cast<QDialog*>(w));
+    return found;
+  };
+  auto button = [](QWidget* window, const QString& caption) -> QPushButton* {
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+      if (b->text() == caption) return b;
+    return nullptr;
+  };
+  // The video parameter, made in the loaded collection: the demo has none.
+  TParameter* video = GetParameter(215);
+  if (video == nullptr) video = static_cast<TParameter*>(CollectionByRefNo(kParametersRefNo)->CreateItem(215));
+  const int32_t videoWas = video->FShortValue;
+  video->FShortValue = 1;
+  std::vector<QDialog*> shown;
+  ScopeExit restore([&] {
+    video->FShortValue = videoWas;
+    SetOlapProgramParams({});
+    for (QDialog* w : viewers()) delete w;
+    frame.close();
+  });
+  auto openAndClick = [&] {
+    TOlapOpenRequest open;
+    open.Item = dynamic_cast<TReferentItem*>(FindItemByRefNo(kOlapCubesRefNo, kDemoReceiptsCube, true));
+    open.ServerIdent = 1;
+    ASSERT_TRUE(OlapOpenHook(open));
+    QTableWidget* table = PivotTable();
+    ASSERT_NE(table, nullptr);
+    for (int r = 0; r < table->rowCount(); ++r)
+      if (table->item(r, 0)->text().trimmed() == "1002") emit table->cellDoubleClicked(r, 1);
+  };
+
+  SetOlapProgramParams({});
+  ASSERT_NO_FATAL_FAILURE(openAndClick());
+  ASSERT_EQ(viewers().size(), 1u);
+  QDialog* viewer = viewers()[0];
+  EXPECT_EQ(viewer->windowTitle().toStdString(), "Receipt #1002 (Riverside cash server)");
+  EXPECT_FALSE(viewer->isModal());
+  auto* sub = qobject_cast<QMdiSubWindow*>(viewer->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->mdiArea(), area);
+  EXPECT_TRUE(sub->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+  ASSERT_NE(button(viewer, "Close"), nullptr);
+  EXPECT_TRUE(button(viewer, "Close")->isHidden());
+  QPushButton* videoButton = button(viewer, "Video");
+  ASSERT_NE(videoButton, nullptr);
+  ASSERT_TRUE(videoButton->isEnabled());
+  // The slice has the cash server but no moment on the table: the report's
+  // video action answers 7007.
+  videoButton->click();
+  ASSERT_EQ(context_.Dialogs.MessageTexts().size(), 1u);
+  EXPECT_NE(context_.Dialogs.MessageTexts()[0].find("are requried to play video"), std::string::npos)
+      << context_.Dialogs.MessageTexts()[0];
+  // The report window closes and frees its report; the viewer stays and its
+  // Video button no longer reaches the freed report.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "CubeWindow") w->close();
+  QApplication::processEvents();
+  ASSERT_EQ(viewers(), std::vector<QDialog*>{viewer});
+  videoButton->click();
+  EXPECT_EQ(context_.Dialogs.MessageTexts().size(), 1u);
+  viewer->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(viewers().empty());
+
+  SetOlapProgramParams({"-modalCheckForm"});
+  std::vector<std::pair<std::string, bool>> modal;
+  context_.Dialogs.OnModal(&ExecReceiptView, [&](QDialog* window) {
+    modal.emplace_back(window->windowTitle().toStdString(), !button(window, "Close")->isHidden());
+  });
+  ASSERT_NO_FATAL_FAILURE(openAndClick());
+  EXPECT_EQ(modal, (std::vector<std::pair<std::string, bool>>{{"Receipt #1002 (Riverside cash server)", true}}));
+  EXPECT_TRUE(viewers().empty());
 }
 
 }  // namespace

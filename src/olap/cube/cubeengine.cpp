@@ -28,6 +28,7 @@ struct TEngineButton {
   std::string Hint, Caption;
   TCubeButtonClick Click;
   void* Data;
+  std::string Icon;
 };
 
 struct TEngineCube {
@@ -48,6 +49,7 @@ struct TEngineCube {
   // The clicked cell's members by upper-case field name.
   std::map<std::string, std::string> Selection;
   bool Hidden = false;
+  TCubeGridLook Look;
 };
 
 struct TEngine {
@@ -334,9 +336,16 @@ int32_t GetDimValue(const char* name, char* buffer, int32_t size) {
 void SetCubeCaptionW(const char16_t* caption) {
   if (TEngineCube* cube = Engine().CurrentOrNull()) cube->Caption = caption ? caption : u"";
 }
-void SetGridColor(const char*, int32_t) {}
-void SetGridFont(const char*, const char*, int32_t, int32_t, int32_t, int32_t) {}
-void SetCharset(int32_t) {}
+void SetGridColor(const char* key, int32_t color) {
+  if (TEngineCube* cube = Engine().CurrentOrNull(); cube != nullptr && key != nullptr) cube->Look.Colors[key] = color;
+}
+void SetGridFont(const char* key, const char* fontName, int32_t color, int32_t size, int32_t style, int32_t charset) {
+  if (TEngineCube* cube = Engine().CurrentOrNull(); cube != nullptr && key != nullptr)
+    cube->Look.Fonts[key] = {fontName ? fontName : "", color, size, style, charset};
+}
+void SetCharset(int32_t charset) {
+  if (TEngineCube* cube = Engine().CurrentOrNull()) cube->Look.Charset = charset;
+}
 
 void GetCubeWindowPos(int32_t* bounds) {
   const TEngineCube* cube = Engine().CurrentOrNull();
@@ -365,9 +374,10 @@ void HideForm(int32_t) {
   if (TEngineCube* cube = Engine().CurrentOrNull()) cube->Hidden = true;
 }
 
-void AddButton(int32_t id, const char* hint, const char* caption, TCubeButtonClick click, void* data, TStream*) {
+void AddButton(int32_t id, const char* hint, const char* caption, TCubeButtonClick click, void* data, TStream* icon) {
   if (TEngineCube* cube = Engine().CurrentOrNull())
-    cube->Buttons.push_back({id, hint ? hint : "", caption ? caption : "", click, data});
+    cube->Buttons.push_back(
+        {id, hint ? hint : "", caption ? caption : "", click, data, icon ? ReadAllAsString(*icon) : std::string()});
 }
 
 void RefreshReportList() {}
@@ -439,7 +449,8 @@ TEngineCube& CubeOf(int32_t handle) {
 
 std::vector<TCubeWindowButton> CubeWindowButtons(int32_t handle) {
   std::vector<TCubeWindowButton> buttons;
-  for (const TEngineButton& b : CubeOf(handle).Buttons) buttons.push_back({b.Id, b.Hint, b.Caption, b.Click, b.Data});
+  for (const TEngineButton& b : CubeOf(handle).Buttons)
+    buttons.push_back({b.Id, b.Hint, b.Caption, b.Click, b.Data, b.Icon});
   return buttons;
 }
 
@@ -457,6 +468,7 @@ IPtr<ICubeStruct> CubeWindowStructure(int32_t handle) { return CubeOf(handle).St
 IInterface* CubeWindowEvents(int32_t handle) { return CubeOf(handle).Events; }
 const void* CubeWindowCallbacks(int32_t handle) { return CubeOf(handle).Callbacks; }
 std::u16string CubeWindowCaption(int32_t handle) { return CubeOf(handle).Caption; }
+TCubeGridLook CubeWindowLook(int32_t handle) { return CubeOf(handle).Look; }
 void SetCubeWindowSelection(int32_t handle, const std::map<std::string, std::string>& members) {
   TEngineCube& cube = CubeOf(handle);
   cube.Selection.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "olap/cube/cubedll.h"
+#include "olap/cube/cubelook.h"
 #include "olap/cube/cubemodel.h"
 #include "rtl/hook.h"
 #include "rtl/intf.h"
@@ -32,6 +33,8 @@ struct TCubeWindowButton {
   std::string Hint, Caption;
   TCubeButtonClick Click = nullptr;
   void* Data = nullptr;
+  // The glyph's picture bytes; empty for none.
+  std::string Icon;
 };
 std::vector<TCubeWindowButton> CubeWindowButtons(int32_t handle);
 // The pivot of the cube's rows as a cube tree stream's bytes.
@@ -41,6 +44,9 @@ IPtr<ICubeStruct> CubeWindowStructure(int32_t handle);
 IInterface* CubeWindowEvents(int32_t handle);
 const void* CubeWindowCallbacks(int32_t handle);
 std::u16string CubeWindowCaption(int32_t handle);
+// The colours, fonts and charset the report set (_SetGridColor, _SetGridFont,
+// _SetCharset).
+TCubeGridLook CubeWindowLook(int32_t handle);
 // The members of the clicked cell by field name: _GetDimValue answers them.
 void SetCubeWindowSelection(int32_t handle, const std::map<std::string, std::string>& members);
 // Whether _HideForm was called since the window was shown.

@@ -8,13 +8,17 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFont>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -274,12 +278,36 @@ void PivotViewPercents(TPivotView& view, tdPercentState state) {
   for (size_t r = 0; r < view.Rows.size(); ++r) view.Rows[r].Cells = std::move(shares[r]);
 }
 
+// --- the window's look
+
+std::optional<TCubeGridFont> CubeLookFont(const TCubeGridLook& look, const std::string& element) {
+  for (const std::string& name : {element, std::string("DefaultFont")})
+    if (const auto found = look.Fonts.find(name); found != look.Fonts.end()) return found->second;
+  return std::nullopt;
+}
+
+TPivotCellLook PivotCellLook(const TCubeGridLook& look, const TPivotView& view, size_t row, int column) {
+  TPivotCellLook cell;
+  std::string font = "DataFont";
+  if (column == 0) {
+    if (const auto found = look.Colors.find("DimBkColor"); found != look.Colors.end()) cell.Background = found->second;
+    font = "DimFont";
+  } else if (size_t(column - 1) < view.TotalColumns.size() && view.TotalColumns[size_t(column - 1)]) {
+    font = "TotalFont";
+  }
+  if (row < view.Rows.size() && view.Rows[row].Level == 0) font = "GrandTotalFont";
+  cell.Font = CubeLookFont(look, font);
+  return cell;
+}
+
 // --- the window's model
 
 TPivotWindowModel::TPivotWindowModel(int32_t handle, TMemberCaption caption)
     : handle_(handle), caption_(std::move(caption)) {
   Refresh();
 }
+
+TCubeGridLook TPivotWindowModel::Look() const { return CubeWindowLook(handle_); }
 
 TOlapReport* TPivotWindowModel::Report() const { return dynamic_cast<TOlapReport*>(CubeWindowEvents(handle_)); }
 
@@ -566,6 +594,38 @@ namespace {
 
 constexpr const char* kFieldMime = "application/x-vq-cube-field";
 
+// A colour of the look: 0x00BBGGRR, or a system colour taken from palette.
+QColor LookColor(int32_t color, const QPalette& palette) {
+  if (uint32_t(color) & 0x80000000u) {
+    switch (color & 0xFF) {
+      case 5:
+        return palette.color(QPalette::Base);
+      case 8:
+        return palette.color(QPalette::Text);
+      default:
+        return palette.color(QPalette::Window);
+    }
+  }
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+QFont LookFont(const TCubeGridFont& look, const QFont& base) {
+  QFont font = base;
+  if (!look.Name.empty()) font.setFamily(QString::fromStdString(look.Name));
+  if (look.Size > 0) font.setPointSize(look.Size);
+  font.setBold(look.Style & 1);
+  font.setItalic(look.Style & 2);
+  font.setUnderline(look.Style & 4);
+  font.setStrikeOut(look.Style & 8);
+  return font;
+}
+
+std::optional<QColor> FindLookColor(const TCubeGridLook& look, const char* key, const QPalette& palette) {
+  const auto found = look.Colors.find(key);
+  if (found == look.Colors.end()) return std::nullopt;
+  return LookColor(found->second, palette);
+}
+
 // A field bar: the dimensions of one area, dragged from bar to bar; a drop
 // names the field and the place, and the window lays the pivot out anew.
 class TFieldBar : public QListWidget {
@@ -721,6 +781,13 @@ class TCubeWindow : public QDialog {
       auto* button = new QPushButton(QString::fromStdString(b.Caption), this);
       button->setObjectName(QString("CubeButton%1").arg(b.Id));
       button->setToolTip(QString::fromStdString(b.Hint));
+      if (!b.Icon.empty()) {
+        QPixmap glyph;
+        if (glyph.loadFromData(QByteArray::fromStdString(b.Icon))) {
+          button->setIcon(QIcon(glyph));
+          button->setIconSize(glyph.size());
+        }
+      }
       buttons->addWidget(button);
       connect(button, &QPushButton::clicked, this, [this, handle, b] {
         if (b.Click != nullptr) b.Click(b.Data, b.Id);
@@ -855,11 +922,22 @@ class TCubeWindow : public QDialog {
   void Fill() {
     if (!CubeExists(model_.Handle())) return;
     filling_ = true;
+    const TCubeGridLook look = model_.Look();
+    const QPalette palette = table_->palette();
+    const std::optional<TCubeGridFont> titleFont = CubeLookFont(look, "DimTitleFont");
     for (const auto& [axis, bar] : bars_) {
       bar->clear();
+      // Dimensions outside the table are the inactive ones.
+      const std::optional<QColor> titleBack =
+          FindLookColor(look, axis == daOutDim ? "DimTitleInactiveBkColor" : "DimTitleBkColor", palette);
       for (const std::string& field : model_.AxisFields(axis)) {
         auto* item = new QListWidgetItem(QString::fromStdString(model_.FieldCaption(field)), bar);
         item->setData(Qt::UserRole, QString::fromStdString(field));
+        if (titleBack) item->setBackground(*titleBack);
+        if (titleFont) {
+          item->setFont(LookFont(*titleFont, bar->font()));
+          item->setForeground(LookColor(titleFont->Color, palette));
+        }
         if (field == selected_) item->setSelected(true);
       }
     }
@@ -891,13 +969,49 @@ class TCubeWindow : public QDialog {
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table_->setItem(r, c + 1, item);
       }
+      for (int c = 0; c <= int(row.Cells.size()); ++c) {
+        const TPivotCellLook cell = PivotCellLook(look, view, size_t(r), c);
+        QTableWidgetItem* item = table_->item(r, c);
+        if (cell.Background) item->setBackground(LookColor(*cell.Background, palette));
+        if (cell.Font) {
+          item->setFont(LookFont(*cell.Font, table_->font()));
+          item->setForeground(LookColor(cell.Font->Color, palette));
+        }
+      }
     }
+    ApplyLook(look);
     table_->resizeColumnsToContents();
     filling_ = false;
   }
 
+  // The window's own parts: the form's font, the header, the grid lines,
+  // the filter zone's background and the dragged title's colour.
+  void ApplyLook(const TCubeGridLook& look) {
+    const QPalette palette = table_->palette();
+    if (const std::optional<TCubeGridFont> font = CubeLookFont(look, "FormFont")) setFont(LookFont(*font, font_));
+    if (const std::optional<TCubeGridFont> font = CubeLookFont(look, "HeadingFont"))
+      table_->horizontalHeader()->setFont(LookFont(*font, table_->font()));
+    QString sheet;
+    if (const auto grid = FindLookColor(look, "DataGridColor", palette))
+      sheet += QString("QTableWidget#PivotTable { gridline-color: %1; }").arg(grid->name());
+    if (const auto header = FindLookColor(look, "DimBkColor", palette))
+      sheet += QString(" QTableWidget#PivotTable QHeaderView::section { background-color: %1; }").arg(header->name());
+    table_->setStyleSheet(sheet);
+    for (const auto& [axis, bar] : bars_) {
+      QPalette barPalette = bar->palette();
+      if (axis == daOutDim)
+        if (const auto zone = FindLookColor(look, "DimFilterBkColor", palette))
+          barPalette.setColor(QPalette::Base, *zone);
+      if (const auto drag = FindLookColor(look, "DimTitleDragBkColor", palette))
+        barPalette.setColor(QPalette::Highlight, *drag);
+      bar->setPalette(barPalette);
+    }
+  }
+
   TPivotWindowModel model_;
   const TOlapReportCallbacks* callbacks_;
+  // The font the window had before the look's form font.
+  QFont font_ = font();
   std::pair<tdDimAxis, TFieldBar*> bars_[3];
   QTableWidget* table_ = nullptr;
   QPushButton* filterButton_ = nullptr;

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "domain/olap/olapfields.h"
+#include "olap/cube/cubelook.h"
 #include "olap/cube/cubemodel.h"
 #include "rtl/datetime.h"
 
@@ -68,6 +70,19 @@ void SortPivotView(TPivotView& view, int column, bool descending);
 // figures of the same fact outside the total column (ps_by_row). A cell
 // without a number or with a zero whole stays as it was.
 void PivotViewPercents(TPivotView& view, tdPercentState state);
+
+// How a table cell is painted; what is unset keeps the table's own.
+struct TPivotCellLook {
+  std::optional<int32_t> Background;
+  std::optional<TCubeGridFont> Font;
+};
+// The cell of shown row row at column (0: the caption column): captions on
+// "DimBkColor" in "DimFont", figures in "DataFont", figures of the total
+// columns in "TotalFont", the grand total row in "GrandTotalFont". A font
+// the look lacks falls back to "DefaultFont".
+TPivotCellLook PivotCellLook(const TCubeGridLook& look, const TPivotView& view, size_t row, int column);
+// The named font of the look, else its "DefaultFont"; none without either.
+std::optional<TCubeGridFont> CubeLookFont(const TCubeGridLook& look, const std::string& element);
 
 // The state of one cube window over its engine cube. Layout changes go into
 // the structure of the report that owns the cube (so that its "Save" keeps
@@ -130,6 +145,9 @@ class TPivotWindowModel {
   // A shown row with rows under it hides or shows them.
   void ToggleRow(size_t shownRow);
   bool RowCollapsed(size_t shownRow) const;
+
+  // The colours, fonts and charset the report gave the engine's window.
+  TCubeGridLook Look() const;
 
   // Pivots again after a change made elsewhere.
   void Refresh();

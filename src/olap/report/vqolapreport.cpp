@@ -1,10 +1,14 @@
 #include "olap/report/vqolapreport.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QScreen>
 #include <QString>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +17,7 @@
 #include <sstream>
 
 #include "core/system/rpc.h"
+#include "core/system/tasks.h"
 #include "core/text/charsets.h"
 #include "core/text/codepagetables.h"
 #include "core/text/datalangs.h"
@@ -367,6 +372,20 @@ constexpr int32_t kParamVideo = 215;
 void WindowButtonClicked(void* data, int32_t id) { static_cast<TvqOLAPReport*>(data)->ButtonClicked(id); }
 }  // namespace
 
+std::string WindowButtonGlyph(int index) {
+  static const QStyle::StandardPixmap kPictures[kGlyphCount] = {QStyle::SP_DialogSaveButton,
+                                                                QStyle::SP_DialogDiscardButton, QStyle::SP_MediaPlay};
+  if (index < 0 || index >= kGlyphCount || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+    return {};
+  const QPixmap pixmap = QApplication::style()->standardIcon(kPictures[index]).pixmap(kGlyphSize, kGlyphSize);
+  if (pixmap.isNull()) return {};
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  pixmap.toImage().scaled(kGlyphSize, kGlyphSize).save(&buffer, "PNG");
+  return png.toStdString();
+}
+
 void TvqOLAPReport::SetWindowCaption() {
   std::string caption;
   if (report_ != nullptr) {
@@ -377,18 +396,52 @@ void TvqOLAPReport::SetWindowCaption() {
   if (!caption.empty()) SetCubeCaptionWide(QString::fromStdString(caption).toStdU16String());
 }
 
+void TvqOLAPReport::SetWindowLook() {
+  CubeEntries().SetGridColor("DataGridColor", 13393454);
+  CubeEntries().SetGridColor("DimBkColor", 14410210);
+  CubeEntries().SetGridColor("DimFilterBkColor", kCubeColorWindow);
+  constexpr int32_t kBold = 1, kDefaultCharset = 1;
+  SetCubeGridFont("DimTitleFont", "MS Sans Serif", 0, 8, kBold, kDefaultCharset);
+  CubeEntries().SetGridColor("DimTitleBkColor", 15717318);
+  CubeEntries().SetGridColor("DimTitleDragBkColor", 13003057);
+  CubeEntries().SetGridColor("DimTitleInactiveBkColor", 12639424);
+  TDictList& dictionaries = DictList();
+  CubeEntries().SetCharset(dictionaries.GetDictCount() > 0
+                               ? dictionaries.GetDictCharset(dictionaries.GetActiveDictIndex())
+                               : kDefaultCharset);
+  // The styles' fonts write data: the data language's charset.
+  const int32_t dataCharset = GetDataLangCharset();
+  for (const char* element : {"DefaultFont", "FormFont", "DataFont", "DimFilterFont", "DimFont", "DimTitleFont",
+                              "GrandTotalFont", "HeadingFont", "TitleFont", "TotalFont"}) {
+    TCubeFontStyle font;
+    if (CubeFontStyleHook(std::string("stCubeDLL") + element, font))
+      SetCubeGridFont(element, font.Name, font.Color, font.Size, font.Style, dataCharset);
+  }
+}
+
+bool TvqOLAPReport::Idle() {
+  TaskYieldIfDue();
+  return false;
+}
+
 void TvqOLAPReport::AddWindowButtons() {
   if (GetParentWindow() == 0) RestoreWindowPlacement();
   MakeCubeCurrent();
+  SetWindowLook();
   SetWindowCaption();
-  if (!HideSaveButton)
-    AddCubeButton(kButtonSave, TranslateText(0, "Save"), TranslateText(0, "Save"), nullptr, &WindowButtonClicked, this);
-  if (GetParameterShortValue(kParamVideo, 0) != 0)
-    AddCubeButton(kButtonVideo, TranslateText(0, "View Video"), TranslateText(0, "View &Video"), nullptr,
+  auto add = [this](int32_t id, const std::string& caption, const std::string& hint, int glyph) {
+    const std::string picture = WindowButtonGlyph(glyph);
+    TMemoryStream icon;
+    if (!picture.empty()) {
+      icon.WriteBuffer(picture.data(), int64_t(picture.size()));
+      icon.SetPosition(0);
+    }
+    AddCubeButton(id, TranslateText(0, hint), TranslateText(0, caption), picture.empty() ? nullptr : &icon,
                   &WindowButtonClicked, this);
-  if (!HideCloseButton)
-    AddCubeButton(kButtonClose, TranslateText(0, "Close without saving"), TranslateText(0, "Close without saving"),
-                  nullptr, &WindowButtonClicked, this);
+  };
+  if (!HideSaveButton) add(kButtonSave, "Save", "Save", kGlyphSave);
+  if (GetParameterShortValue(kParamVideo, 0) != 0) add(kButtonVideo, "View &Video", "View Video", kGlyphVideo);
+  if (!HideCloseButton) add(kButtonClose, "Close without saving", "Close without saving", kGlyphClose);
 }
 
 void TvqOLAPReport::ButtonClicked(int32_t id) {
@@ -415,6 +468,14 @@ void TvqOLAPReport::SaveFromWindow() {
   StoreReportText(stream, false);
 }
 
+void OnReportDestroying() {
+  if (!CubeLibraryLoaded() || CubeEntries().GetCubeCount == nullptr) return;
+  int32_t count = 0;
+  if (CubeEntries().GetCubeCount(&count) != 0)
+    throw EOlapReportError("TvqOlapForm.OnReportDestroying: GetCubeCount failed");
+  if (count == 0) UnloadCubeLibrary();
+}
+
 TvqOLAPReport::~TvqOLAPReport() {
   DropClientCubeFile();
   // The window's rectangle, while the base still holds the cube.
@@ -428,11 +489,13 @@ TvqOLAPReport::~TvqOLAPReport() {
   // belongs to another open window, which unloading would take away.
   if (QCoreApplication::instance() == nullptr) return;
   QTimer::singleShot(0, QCoreApplication::instance(), [] {
-    if (!CubeLibraryLoaded() || CubeEntries().GetCubeCount == nullptr) return;
-    int32_t count = 0;
-    if (CubeEntries().GetCubeCount(&count) != 0)
-      throw EOlapReportError("TvqOlapForm.OnReportDestroying: GetCubeCount failed");
-    if (count == 0) UnloadCubeLibrary();
+    // An exception must not leave the event loop: the failure shows as the
+    // program's error box, as any failed message does.
+    try {
+      OnReportDestroying();
+    } catch (const Exception& e) {
+      ProgramDialogs().ShowMessage(TMessageKind::Error, e.Message());
+    }
   });
 }
 
@@ -847,6 +910,9 @@ void TvqOLAPReport::ShowCheck() {
   request.ShiftNumber = slice[sfShiftNum].Value;
   request.OrderName = slice[sfOrderName].Value;
   request.Modal = FindCmdLineSwitch(OlapProgramParams(), "modalCheckForm");
+  request.VideoHandler = [this, alive = std::weak_ptr<int>(alive_)] {
+    if (!alive.expired()) RunAction(2);
+  };
   ShowOlapReceiptHook(request);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,37 @@ struct TOlapReceiptRequest {
   std::string ServerName;
   int32_t CashGroup = 0;
   std::string CheckNum, Invoice, ShiftDate, ShiftNumber, OrderName;
+  // "modalCheckForm": the receipt is shown modally; otherwise it stays open
+  // after the report window closes.
   bool Modal = false;
+  // The video of the clicked moment (action 2 of the report); does nothing
+  // once the report is gone.
+  std::function<void()> VideoHandler;
 };
 // Shows the receipt viewer; the manager's start-up sets it (the viewer
 // lives in the print layer).
 inline Hook<void(const TOlapReceiptRequest& request)> ShowOlapReceiptHook{[](const TOlapReceiptRequest&) {}};
+
+// A font of the program's style repository, as the cube window takes it:
+// size in points, style bits 1 bold, 2 italic, 4 underline, 8 strike-out.
+struct TCubeFontStyle {
+  std::string Name;
+  int32_t Color = 0;
+  int32_t Size = 8;
+  int32_t Style = 0;
+};
+// The font of the named style; false when the repository has no such
+// style. The manager's start-up sets it (the repository lives in the shell).
+inline Hook<bool(const std::string& styleName, TCubeFontStyle& font)> CubeFontStyleHook{
+    [](const std::string&, TCubeFontStyle&) { return false; }};
+// The window colours' system colours: the window's background and text.
+constexpr int32_t kCubeColorWindow = int32_t(0x80000005u), kCubeColorWindowText = int32_t(0x80000008u);
+
+// The glyphs of the cube window's buttons (the shared form's image list of
+// 24 x 24 pictures) as PNG bytes; empty without a widget application.
+enum TWindowGlyph { kGlyphSave, kGlyphClose, kGlyphVideo, kGlyphCount };
+constexpr int kGlyphSize = 24;
+std::string WindowButtonGlyph(int index);
 
 // One of the drill-down dimensions at the clicked cell.
 struct TSliceDim {
@@ -73,6 +100,10 @@ std::string OlapVideoTag(int32_t cashServer, TDateTime moment, int32_t& remainin
 // the charset UTF-8; the file is written back only when a line changed.
 // Answers whether it was.
 bool FixExportedHtml(const std::string& fileName, int codePage);
+
+// After a report is gone (posted by its destructor): unloads the cube engine
+// when no cube is left in it. A failed count raises.
+void OnReportDestroying();
 
 class TvqOLAPReport : public TOlapReport {
   VQ_OBJECT(TvqOLAPReport, TOlapReport)
@@ -129,6 +160,8 @@ class TvqOLAPReport : public TOlapReport {
   void StoreReportText(TStream& stream, bool asNew) override;
   bool ReportNameExists(const std::string& name, bool& silent) override;
   void ResolveParameter(const std::string& name, std::string& value) override;
+  // Lets other tasks run while the engine works long.
+  bool Idle() override;
   // Bound dimensions filter by their items (restaurants only where there
   // are at least two); what neither that nor the field type covers gets a
   // text filter unless "noValueFilters".
@@ -166,6 +199,9 @@ class TvqOLAPReport : public TOlapReport {
   void RestoreWindowPlacement();
   void StoreWindowPlacement();
   void SetWindowCaption();
+  // The grid's colours, fonts and charset, the styles' fonts over the
+  // built-in ones.
+  void SetWindowLook();
 
   // With "clientBuildsTree": the cube file the engine loaded, kept for the
   // cube builder so the cube's data is fetched once; removed with the next
@@ -179,6 +215,9 @@ class TvqOLAPReport : public TOlapReport {
   Tvq7OlapReport* report_ = nullptr;
   TVQReportServer* server_ = nullptr;
   bool windowCreated_ = false;
+  // Expires with the controller: handlers handed to windows that outlive it
+  // check it.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace vq

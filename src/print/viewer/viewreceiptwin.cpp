@@ -50,8 +50,10 @@ class TViewEvents : public TObject {
 
 class TfmViewReceipt : public QDialog {
  public:
-  TfmViewReceipt(TReceiptServer& server, const TReceiptViewRequest& request)
-      : model_(server, ProgramDialogs()), request_(request) {
+  // owned: the server when the window keeps it.
+  TfmViewReceipt(TReceiptServer& server, const TReceiptViewRequest& request,
+                 std::unique_ptr<TReceiptServer> owned = nullptr)
+      : ownedServer_(std::move(owned)), model_(server, ProgramDialogs()), request_(request) {
     model_.Open(request.CashGroup, request.Receipt, request.Invoice, request.ShiftDate, request.ShiftNumber,
                 request.OrderName);
     setObjectName("TfmViewReceipt");
@@ -99,7 +101,8 @@ class TfmViewReceipt : public QDialog {
       UpdateHeader();
     });
     video_ = add("Video", [this] { request_.VideoHandler(this); });
-    add("Close", [this] { reject(); });
+    close_ = add("Close", [this] { reject(); });
+    close_->setVisible(request_.Modal);
     layout->addLayout(buttons);
     video_->setEnabled(request_.VideoHandler && GetParameterShortValue(kParamVideoView, 0) != 0);
     resize(formatWidth_ > 0 ? formatWidth_ + kFormatMargin : 420, 560);
@@ -195,6 +198,7 @@ class TfmViewReceipt : public QDialog {
     if (isVisible()) host_->setFocus();
   }
 
+  std::unique_ptr<TReceiptServer> ownedServer_;
   TViewReceiptModel model_;
   TReceiptViewRequest request_;
   TViewEvents events_;
@@ -202,23 +206,31 @@ class TfmViewReceipt : public QDialog {
   TScreenHostWidget* host_ = nullptr;
   QLabel *order_ = nullptr, *amount_ = nullptr, *table_ = nullptr, *waiter_ = nullptr, *holder_ = nullptr,
          *cardCode_ = nullptr;
-  QPushButton *maket_ = nullptr, *print_ = nullptr, *bill_ = nullptr, *invoice_ = nullptr, *video_ = nullptr;
+  QPushButton *maket_ = nullptr, *print_ = nullptr, *bill_ = nullptr, *invoice_ = nullptr, *video_ = nullptr,
+              *close_ = nullptr;
   int32_t formatWidth_ = 0;
 };
 
-void ShowReceiptWindow(QDialog* window) { window->exec(); }
-
 }  // namespace
+
+void ExecReceiptView(QDialog* window) { window->exec(); }
 
 std::unique_ptr<QDialog> BuildReceiptView(TReceiptServer& server, const TReceiptViewRequest& request) {
   auto window = std::make_unique<TfmViewReceipt>(server, request);
   return window;
 }
 
-void ShowReceiptView(const TReceiptViewRequest& request) {
+std::unique_ptr<QDialog> BuildRemoteReceiptView(const TReceiptViewRequest& request) {
   std::unique_ptr<TReceiptServer> server = RemoteReceiptServer(request.ServerName);
-  std::unique_ptr<QDialog> window = BuildReceiptView(*server, request);
-  ProgramDialogs().RunModal(&ShowReceiptWindow, window.get());
+  TReceiptServer& kept = *server;
+  return std::make_unique<TfmViewReceipt>(kept, request, std::move(server));
+}
+
+void ShowReceiptView(const TReceiptViewRequest& request) {
+  TReceiptViewRequest modal = request;
+  modal.Modal = true;
+  std::unique_ptr<QDialog> window = BuildRemoteReceiptView(modal);
+  ProgramDialogs().RunModal(&ExecReceiptView, window.get());
 }
 
 }  // namespace vq

@@ -23,11 +23,21 @@ struct TReceiptViewRequest {
   std::string Receipt, Invoice, ShiftDate, ShiftNumber, OrderName;
   // The video view of the OLAP window; the Video button needs it.
   std::function<void(QWidget* viewer)> VideoHandler;
+  // Shown modally: only then does the window offer its Close button.
+  bool Modal = false;
 };
 
 // Builds the window without showing it; raises 626 / 660 when the server has
 // no such receipt and 630 without the receipt screen format (parameter 78).
 std::unique_ptr<QDialog> BuildReceiptView(TReceiptServer& server, const TReceiptViewRequest& request);
+
+// Builds the window over the request's server, which the window keeps (a
+// window not shown modally outlives its caller).
+std::unique_ptr<QDialog> BuildRemoteReceiptView(const TReceiptViewRequest& request);
+
+// Shows a built window modally (through the program's dialogs, which tests
+// script).
+void ExecReceiptView(QDialog* window);
 
 // Builds the window over the request's server and shows it modally.
 void ShowReceiptView(const TReceiptViewRequest& request);
