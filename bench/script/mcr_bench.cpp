@@ -34,7 +34,7 @@ std::string Two(int n) {
   return text;
 }
 
-void NameCollections() {
+void NameMcrCollections() {
   RefCollectionNames()[kMcrAlgorithmsRefNo] = "MCRALGORITHMS";
   RefCollectionNames()[kInpDevTypesRefNo] = "INPDEVTYPES";
   RefCollectionNames()[kDeviceDataLookUpItemsRefNo] = "DEVICEDATALOOKUPITEMS";
@@ -46,7 +46,7 @@ void SetUpAlgorithms() {
     InitDomainModel();
     if (AllReferences() == nullptr) StartBaseReferenceManager(false, "BENCH");
     script::RegisterScriptNamespaces();
-    NameCollections();
+    NameMcrCollections();
     TReferentCollection* types = NewCardReaderCollection(kInpDevTypesRefNo);
     types->SetName("INPDEVTYPES");
     static_cast<TInpDevType*>(types->CreateItem(kDeviceType))->FDeviceSignalConst = "DEV_MCR";
@@ -76,7 +76,7 @@ void SetUpAlgorithms() {
     return true;
   }();
   (void)done;
-  NameCollections();
+  NameMcrCollections();
 }
 
 void CheckResult(benchmark::State& state, const std::vector<std::string>& lines) {

@@ -26,8 +26,6 @@
 namespace vq::test {
 namespace {
 
-constexpr double kMinute = 1.0 / 1440;
-
 class ButtonLines : public CheckRefsFixture {
  protected:
   ButtonLines() {

@@ -14,6 +14,9 @@
 
 namespace vq::test {
 
+// A minute as a fraction of a day, the unit of TDateTime.
+inline constexpr double kMinute = 1.0 / 1440;
+
 class CheckRefsFixture : public KernelFixture {
  protected:
   CheckRefsFixture() { StartBaseReferenceManager(false, "STATION1"); }

@@ -28,7 +28,6 @@
 namespace vq::test {
 namespace {
 
-constexpr double kMinute = 1.0 / 1440;
 constexpr double kHour = 1.0 / 24;
 
 class MidServer : public CheckRefsFixture {

@@ -13,7 +13,7 @@
 namespace vq::test {
 namespace {
 
-TOrder* AddOrder(TVisit& visit, int32_t ident, TOrderFlags flags = {}, int64_t unclosedPrepay = 0) {
+TOrder* AddVisitOrder(TVisit& visit, int32_t ident, TOrderFlags flags = {}, int64_t unclosedPrepay = 0) {
   auto* order = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(ident));
   order->SetFlags(flags);
   order->UnClosedPrepaySum = TMoney(unclosedPrepay);
@@ -78,7 +78,7 @@ TEST(Visits, PaidWhenEveryOrderIsPaidOrAnEmptyCalculationVisit) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     TVisit visit;
     int32_t ident = 256;
-    for (TOrderFlags flags : cases[i].orders) AddOrder(visit, ident += 256, flags);
+    for (TOrderFlags flags : cases[i].orders) AddVisitOrder(visit, ident += 256, flags);
     EXPECT_EQ(visit.GetPaid(), cases[i].paid) << i;
   }
 }
@@ -114,7 +114,7 @@ TEST(Visits, AssignCopiesGuestsButNotOrders) {
   TVisit source(9);
   source.SetStartGuestCnt(2);
   source.GetGuests()->GetGuest(1)->CardCode = "C-77";
-  AddOrder(source, 256);
+  AddVisitOrder(source, 256);
   TVisit copy;
   copy.Assign(&source);
   EXPECT_EQ(Mnemonics(copy), "1:1,2:2");
@@ -126,8 +126,8 @@ TEST(Visits, AssignCopiesGuestsButNotOrders) {
 
 TEST(Visits, OrdersMadeThroughTheListBelongToTheVisit) {
   TVisit visit(70000);
-  TOrder* second = AddOrder(visit, 512);
-  TOrder* first = AddOrder(visit, 256);
+  TOrder* second = AddVisitOrder(visit, 512);
+  TOrder* first = AddVisitOrder(visit, 256);
   EXPECT_EQ(visit.GetOrder(0), first);
   EXPECT_EQ(visit.GetOrder(1), second);
   EXPECT_EQ(visit.GetOrder(2), nullptr);
@@ -150,7 +150,7 @@ TEST(Visits, StringRoundTripKeepsGuestsAndOrdersAndFreesOldOrders) {
   source.ReservFlags = TReservFlags{rfChanged, rfReserved2};
   source.SetFinished(vfReservation);
   source.VisitExtraInfoToSave = String100("VIP");
-  TOrder* order = AddOrder(source, 256, {ofPaid, ofDelivery});
+  TOrder* order = AddVisitOrder(source, 256, {ofPaid, ofDelivery});
   order->TableID = 12;
   order->PriceListSum = TMoney(2500);
   order->GetOtherWaiters()->AddValues(std::vector<int32_t>{7});
@@ -158,7 +158,7 @@ TEST(Visits, StringRoundTripKeepsGuestsAndOrdersAndFreesOldOrders) {
   const std::string text = source.SaveToString();
 
   TVisit loaded;
-  AddOrder(loaded, 1024);
+  AddVisitOrder(loaded, 1024);
   loaded.LoadFromString(text);
   EXPECT_EQ(loaded.GetIdent(), 65541);
   EXPECT_EQ(Mnemonics(loaded), "1:1,2:2,3:3");
@@ -190,8 +190,8 @@ TEST_F(VisitRefs, CaptionShowsStartOrdersGuestTypeGuestsAndExtraInfo) {
   visit.GuestType = 4;
   visit.SetStartGuestCnt(3);
   visit.VisitExtraInfoToSave = String100("VIP");
-  AddOrder(visit, 256);
-  AddOrder(visit, 512);
+  AddVisitOrder(visit, 256);
+  AddVisitOrder(visit, 512);
   std::string caption;
   visit.GetCaption(caption);
   EXPECT_EQ(caption, "09:05/2 Regular(3)VIP");
@@ -215,8 +215,8 @@ TEST_F(VisitRefs, MaxCreditSumCountsOpenSeatsOfTheFirstThirtyTwoAndOtherOrdersPr
   guest(32)->IntfID = 1, guest(32)->MaxCreditSum = TMoney(200);
   guest(33)->IntfID = 1, guest(33)->MaxCreditSum = TMoney(100000);  // beyond 32 seats
   visit.GetSeatsClosed()->Include(3);
-  TOrder* first = AddOrder(visit, 256, {}, 300);
-  TOrder* calc = AddOrder(visit, 512, {ofCalcVisit}, 20);
+  TOrder* first = AddVisitOrder(visit, 256, {}, 300);
+  TOrder* calc = AddVisitOrder(visit, 512, {ofCalcVisit}, 20);
   const int64_t seats = 1000 + 50000 + 200;
   EXPECT_EQ(visit.GetMaxCreditSum().Value(), seats + 320);
   EXPECT_EQ(visit.GetMaxCreditSumExcept(first).Value(), seats + 20);
@@ -226,8 +226,8 @@ TEST_F(VisitRefs, MaxCreditSumCountsOpenSeatsOfTheFirstThirtyTwoAndOtherOrdersPr
 
 TEST(Visits, MaxCreditSumOverflowRaises) {
   TVisit visit;
-  AddOrder(visit, 256, {}, INT64_MAX);
-  AddOrder(visit, 512, {}, 1);
+  AddVisitOrder(visit, 256, {}, INT64_MAX);
+  AddVisitOrder(visit, 512, {}, 1);
   EXPECT_THROW(visit.GetMaxCreditSum(), EIntOverflow);
 }
 

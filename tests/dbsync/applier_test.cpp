@@ -156,16 +156,6 @@ struct TPass {
   std::future<void> done;
 };
 
-template <typename F>
-bool Eventually(F condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 // A station with an output side backs its copy up: at start, when there is
 // none yet, and again once the applied journals pass the versions delta (2).
 TEST_F(DBSyncApplierTest, AStationWithAnOutputSideBacksItsCopyUp) {

@@ -236,17 +236,6 @@ TEST(DBSyncDownloaderBeforeUpdating, AJournalAlreadyStoredRaisesOnlyWhenAsked) {
   }
 }
 
-template <typename F>
-bool Eventually(F condition) {
-  // Waits for the downloader's threads (real threads) to get somewhere.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 TEST(DBSyncDownloaderThreads, FollowNewJournalsAndFetchBadOnesAgain) {
   ManualClock clock;
   ScopedClock scoped(clock);

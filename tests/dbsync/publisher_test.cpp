@@ -24,7 +24,7 @@
 namespace vq::test {
 namespace {
 
-constexpr const char* kKey = "journal key";
+constexpr const char* kJournalKey = "journal key";
 constexpr const char* kBase = "vq7";
 
 class DBSyncPublisherTest : public LocalDbTest {
@@ -49,7 +49,7 @@ class DBSyncPublisherTest : public LocalDbTest {
 
   std::unique_ptr<TDBSyncPublisher> MakePublisher(const std::string& alias) {
     return std::make_unique<TDBSyncPublisher>(TvqdbSQLiteCMN::Class(), alias, Path("server.db"), outgoing_,
-                                              TDBSyncPublisherSettings{kBase, kKey, true});
+                                              TDBSyncPublisherSettings{kBase, kJournalKey, true});
   }
 
   static const TVQDBIntf& Drv() { return TvqdbSQLiteCMN::Class(); }
@@ -111,7 +111,7 @@ class DBSyncPublisherTest : public LocalDbTest {
     while (outgoing_->FileExists(version + 1)) {
       ++version;
       auto file = outgoing_->OpenFile(version);
-      TDBSyncJournal journal("", "", kKey);
+      TDBSyncJournal journal("", "", kJournalKey);
       journal.LoadFromStream(*file, true);
       EXPECT_EQ(journal.OldTransactionGUID(), GuidOf("replica")) << "journal " << version;
       InTransaction("replica", [&] {
@@ -291,7 +291,7 @@ TEST_F(DBSyncPublisherTest, KilledWhileCommittingLeavesJournalsWithoutAGap) {
     SCOPED_TRACE(killAfter);
     ASSERT_TRUE(KillChildWhenReady([&](int ready) {
       Drv().OpenDBAlias(Path("server.db"), "", "kid");
-      TDBSyncPublisher publisher(Drv(), "kid", Path("server.db"), outgoing_, {kBase, kKey, true});
+      TDBSyncPublisher publisher(Drv(), "kid", Path("server.db"), outgoing_, {kBase, kJournalKey, true});
       publisher.Install();
       publisher.StartThread();
       for (int i = next; i < next + 100000; ++i) {

@@ -6,7 +6,6 @@
 #include "designers/graphlayout/graphmaketed.h"
 
 #include <gmock/gmock.h>
-#include <zbar.h>
 
 #include <QDir>
 #include <QImage>
@@ -22,6 +21,7 @@
 #include "print/pddb.h"
 #include "print/pdvalues.h"
 #include "print/qt/graphpaint.h"
+#include "qrdecode.h"
 #include "rtl/scopeguard.h"
 #include "support/scriptedcontext.h"
 #include "ui/ui_fixture.h"
@@ -101,7 +101,7 @@ std::string ReceiptLayout() {
   return report.SaveToText();
 }
 
-TMaketOpening Opening(std::string layout, std::string dataText = OrdersDataText()) {
+TMaketOpening GraphOpening(std::string layout, std::string dataText = OrdersDataText()) {
   TMaketOpening opening;
   opening.MaketName = "Graphic receipt";
   opening.DocumentName = "Fiscal receipt";
@@ -116,40 +116,13 @@ int LineOf(const std::string& text, const std::string& needle) {
   return at == std::string::npos ? -1 : static_cast<int>(std::count(text.begin(), text.begin() + long(at), '\n'));
 }
 
-// Texts zbar finds in the picture, framed by the quiet zone the symbol lacks.
-std::vector<std::string> DecodeQR(const QImage& picture) {
-  QImage framed(picture.width() + 80, picture.height() + 80, QImage::Format_Grayscale8);
-  framed.fill(Qt::white);
-  {
-    QPainter p(&framed);
-    p.drawImage(40, 40, picture);
-  }
-  std::vector<uint8_t> grey;
-  for (int y = 0; y < framed.height(); ++y)
-    grey.insert(grey.end(), framed.constScanLine(y), framed.constScanLine(y) + framed.width());
-  zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-  zbar::zbar_image_t* image = zbar::zbar_image_create();
-  zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar::zbar_image_set_size(image, static_cast<unsigned>(framed.width()), static_cast<unsigned>(framed.height()));
-  zbar::zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
-  zbar::zbar_scan_image(scanner, image);
-  std::vector<std::string> texts;
-  for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image); s; s = zbar::zbar_symbol_next(s))
-    texts.emplace_back(zbar::zbar_symbol_get_data(s), zbar::zbar_symbol_get_data_length(s));
-  zbar::zbar_image_destroy(image);
-  zbar::zbar_image_scanner_destroy(scanner);
-  return texts;
-}
-
 class GraphMaketTest : public uitest::GuiFixture {
  protected:
   TScriptedContext context_;
 };
 
 TEST_F(GraphMaketTest, AnEmptyLayoutOpensAsOnePageAndUnchangedKeepsItsText) {
-  TdmGraphMaket module(Opening(""));
+  TdmGraphMaket module(GraphOpening(""));
   TGraphReport opened;
   opened.LoadFromText(module.Text());
   EXPECT_EQ(opened.Pages.size(), 1u);
@@ -175,7 +148,7 @@ TEST_F(GraphMaketTest, ErrorsBeforeTheWindowNameDocumentLayoutAndClass) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    TMaketOpening opening = Opening("", c.serverText);
+    TMaketOpening opening = GraphOpening("", c.serverText);
     opening.DataSourceName = c.className;
     try {
       TdmGraphMaket module(opening);
@@ -189,7 +162,7 @@ TEST_F(GraphMaketTest, ErrorsBeforeTheWindowNameDocumentLayoutAndClass) {
 TEST_F(GraphMaketTest, MemoTextsShowInDisplayNamesAndAreStoredInSystemNames) {
   std::string layout = ReceiptLayout();
   layout.replace(layout.find("'Receipt'"), 9, "'Receipt [Orders.Waiter]'");
-  TdmGraphMaket module(Opening(layout));
+  TdmGraphMaket module(GraphOpening(layout));
   EXPECT_THAT(module.Text(), HasSubstr("'Receipt [Orders.Server]'"));
   EXPECT_EQ(module.SystemText(), layout) << "an untouched text goes back as it was";
   std::string text = module.Text();
@@ -225,20 +198,20 @@ TEST_F(GraphMaketTest, VariablesResolveThroughTheIdentCompanion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ident) + " " + c.name);
-    TdmGraphMaket module(Opening("", OrdersDataText(c.ident)));
+    TdmGraphMaket module(GraphOpening("", OrdersDataText(c.ident)));
     TGraphValue value = TGraphValue::Of("the document's own");
     EXPECT_EQ(module.ResolveVariable(c.name, value), c.known);
     EXPECT_EQ(value.AsText(), c.known ? c.value : "the document's own");
   }
   EXPECT_EQ(asked.front(), "63/12/Name");
   RefPropertyTextHook.Reset();
-  TdmGraphMaket module(Opening("", OrdersDataText()));
+  TdmGraphMaket module(GraphOpening("", OrdersDataText()));
   TGraphValue value;
   EXPECT_FALSE(module.ResolveVariable("Orders.Waiter.Name", value)) << "no property-path hook, no answer";
 }
 
 TEST_F(GraphMaketTest, AttrAppendsToTheMemoOfADataBandAndNothingElsewhere) {
-  TdmGraphMaket module(Opening(ReceiptLayout()));
+  TdmGraphMaket module(GraphOpening(ReceiptLayout()));
   const std::string text = module.Text();
   int picked = 0;
   context_.Dialogs.OnModal(&ShowDimAttrs, [&](TDimAttrsModel& model) {
@@ -274,7 +247,7 @@ TEST_F(GraphMaketTest, ThePreviewPrintsTheQRCodeOfTheFieldAndTheSQLRows) {
   RefPropertyTextHook.Set(
       [](int32_t, int64_t ident, const std::string& path) { return path + " of waiter " + std::to_string(ident); });
   ScopeExit reset([] { RefPropertyTextHook.Reset(); });
-  TdmGraphMaket module(Opening(ReceiptLayout()));
+  TdmGraphMaket module(GraphOpening(ReceiptLayout()));
   const std::unique_ptr<TGraphReport> report = module.Preview();
   ASSERT_EQ(report->Prepared().size(), 1u);
   const std::string text = report->ExportText();
@@ -297,7 +270,7 @@ TEST_F(GraphMaketTest, ThePreviewPrintsTheQRCodeOfTheFieldAndTheSQLRows) {
 }
 
 TEST_F(GraphMaketTest, TheWindowShowsDataTextAttrAndPreview) {
-  TdmGraphMaket module(Opening(ReceiptLayout()));
+  TdmGraphMaket module(GraphOpening(ReceiptLayout()));
   TfmGraphMaket form(module);
   form.resize(1000, 640);
   EXPECT_EQ(form.AttrButton()->text(), "ATTR");

@@ -5,7 +5,6 @@
 // field's value, an edited text reaches the layout's "Maket" blob on the
 // server, and a store the server refuses is cancelled and shown.
 #include <gmock/gmock.h>
-#include <zbar.h>
 
 #include <QImage>
 #include <QPainter>
@@ -23,6 +22,7 @@
 #include "print/pdvalues.h"
 #include "print/qt/graphpaint.h"
 #include "print/refpaths/refpaths.h"
+#include "qrdecode.h"
 #include "refserv/demodata.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
@@ -34,32 +34,6 @@ namespace vq::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-std::vector<std::string> DecodeQR(const QImage& picture) {
-  QImage framed(picture.width() + 80, picture.height() + 80, QImage::Format_Grayscale8);
-  framed.fill(Qt::white);
-  {
-    QPainter p(&framed);
-    p.drawImage(40, 40, picture);
-  }
-  std::vector<uint8_t> grey;
-  for (int y = 0; y < framed.height(); ++y)
-    grey.insert(grey.end(), framed.constScanLine(y), framed.constScanLine(y) + framed.width());
-  zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-  zbar::zbar_image_t* image = zbar::zbar_image_create();
-  zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar::zbar_image_set_size(image, static_cast<unsigned>(framed.width()), static_cast<unsigned>(framed.height()));
-  zbar::zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
-  zbar::zbar_scan_image(scanner, image);
-  std::vector<std::string> texts;
-  for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image); s; s = zbar::zbar_symbol_next(s))
-    texts.emplace_back(zbar::zbar_symbol_get_data(s), zbar::zbar_symbol_get_data_length(s));
-  zbar::zbar_image_destroy(image);
-  zbar::zbar_image_scanner_destroy(scanner);
-  return texts;
-}
 
 // Runs the "Maket" row of the layout as the inspector does: true when the
 // layout changed.

@@ -4,6 +4,7 @@
 // the server does not build ends before the window opens.
 #include <gmock/gmock.h>
 
+#include "demolayouts.h"
 #include "designers/printlayout/pddesign.h"
 #include "domain/model/itemsof.h"
 #include "domain/periphery/receipts.h"
@@ -22,8 +23,6 @@ extern const char VQ7REFSERV_PATH[];
 
 namespace vq::test {
 namespace {
-
-constexpr int32_t kFiscalReceiptLayout = 6;
 
 class DemoMaketDesigner : public uitest::GuiFixture {
  protected:

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "demolayouts.h"
 #include "designers/printlayout/pddesign.h"
 #include "domain/model/itemsof.h"
 #include "domain/periphery/receipts.h"
@@ -27,9 +28,6 @@ extern const char VQ7_PRINT_PATH[];
 
 namespace vq::test {
 namespace {
-
-constexpr int32_t kBillLayout = 1;
-constexpr int32_t kFiscalReceiptLayout = 6;
 
 class DemoLayoutServerData : public uitest::GuiFixture {
  protected:

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "spybytes.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -15,16 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Point(int x, int y) {
-  std::string p(3, '\0');
-  WriteSpyPoint({x, y}, reinterpret_cast<uint8_t*>(p.data()));
-  return p;
-}
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s += static_cast<char>(v);
-  return s;
-}
 std::string Palette(int index, int r, int g, int b) { return SpyFrame(scPalette, Bytes({index, r, g, b})); }
 std::string FillFrame(int l, int t, int r, int b, int c1, int c2, int kind) {
   return SpyFrame(scFill, Point(l, t) + Point(r, b) + Bytes({c1, c2, kind}));

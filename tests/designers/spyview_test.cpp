@@ -31,6 +31,7 @@
 #include "kernel/net_support.h"
 #include "refedit/window/refeditreg.h"
 #include "refs/server/serverfuncs.h"
+#include "spybytes.h"
 #include "support/demologin.h"
 #include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
@@ -44,17 +45,6 @@ namespace vq {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s += static_cast<char>(v);
-  return s;
-}
-std::string Point(int x, int y) {
-  std::string p(3, '\0');
-  WriteSpyPoint({x, y}, reinterpret_cast<uint8_t*>(p.data()));
-  return p;
-}
 
 TEST(SpyInput, PacketsCarryTheirFieldsLittleEndian) {
   const struct {
@@ -150,8 +140,8 @@ uint16_t FreeUdpPort() {
 }
 
 // The test's cash station: streams from one socket and takes input on another.
-struct TTestStation {
-  TTestStation() {
+struct TStreamStation {
+  TStreamStation() {
     stream.bind(QHostAddress::LocalHost, 0);
     input.bind(QHostAddress::LocalHost, 0);
   }
@@ -255,18 +245,18 @@ class SpyView : public uitest::GuiFixture {
     return gCalls;
   }
   // Runs the loop until socket holds count datagrams, at most a few seconds.
-  std::vector<TTestStation::TReceived> Receive(QUdpSocket& socket, size_t count) {
-    std::vector<TTestStation::TReceived> all;
+  std::vector<TStreamStation::TReceived> Receive(QUdpSocket& socket, size_t count) {
+    std::vector<TStreamStation::TReceived> all;
     QElapsedTimer guard;
     guard.start();
     while (all.size() < count && guard.elapsed() < 5000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       socket.waitForReadyRead(10);
-      for (auto& r : TTestStation::Drain(socket)) all.push_back(std::move(r));
+      for (auto& r : TStreamStation::Drain(socket)) all.push_back(std::move(r));
     }
     return all;
   }
-  std::vector<std::string> Texts(const std::vector<TTestStation::TReceived>& received) {
+  std::vector<std::string> Texts(const std::vector<TStreamStation::TReceived>& received) {
     std::vector<std::string> texts;
     for (const auto& r : received) texts.push_back(r.Bytes);
     return texts;
@@ -275,7 +265,7 @@ class SpyView : public uitest::GuiFixture {
   test::TTempFolder folder_{"spyview"};
   test::TScriptedContext context_;
   TDisplayResolution* resolution_ = nullptr;
-  TTestStation station_;
+  TStreamStation station_;
   uint16_t receivePort_ = 0;
   uint16_t sourcePort_ = 0;
   TSpyViewSetup setup_;

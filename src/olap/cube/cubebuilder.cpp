@@ -179,7 +179,7 @@ std::string TempFolder() {
   return folder;
 }
 
-std::string ProgramFolder() {
+std::string ExecutableFolder() {
   std::array<char, 4096> path{};
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
   if (n <= 0) return ".";
@@ -190,7 +190,7 @@ std::string ProgramFolder() {
 
 std::string BuilderProgram() {
   const std::string& configured = CubeBuilderSettings().Program;
-  return configured.empty() ? ProgramFolder() + "/" + kBuilderProgramName : configured;
+  return configured.empty() ? ExecutableFolder() + "/" + kBuilderProgramName : configured;
 }
 
 struct TBuilderSlot {

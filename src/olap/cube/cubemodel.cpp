@@ -590,7 +590,7 @@ VQ_END_CLASS
 namespace {
 
 // Component streams name these classes.
-const bool kRegistered = [] {
+const bool kCubeClassesRegistered = [] {
   RegisterClasses({tdCubeDim::StaticClass(), tdCubeFact::StaticClass(), tdCubeStruct::StaticClass(),
                    TOlapChartParams::StaticClass()});
   return true;

@@ -16,15 +16,6 @@ namespace vq {
 
 namespace {
 
-// The class library's field types in their order.
-constexpr std::array<std::string_view, 38> kFieldTypeNames = {
-    "ftUnknown",     "ftString",    "ftSmallint",  "ftInteger",    "ftWord",     "ftBoolean",    "ftFloat",
-    "ftCurrency",    "ftBCD",       "ftDate",      "ftTime",       "ftDateTime", "ftBytes",      "ftVarBytes",
-    "ftAutoInc",     "ftBlob",      "ftMemo",      "ftGraphic",    "ftFmtMemo",  "ftParadoxOle", "ftDBaseOle",
-    "ftTypedBinary", "ftCursor",    "ftFixedChar", "ftWideString", "ftLargeint", "ftADT",        "ftArray",
-    "ftReference",   "ftDataSet",   "ftOraBlob",   "ftOraClob",    "ftVariant",  "ftInterface",  "ftIDispatch",
-    "ftGuid",        "ftTimeStamp", "ftFMTBcd"};
-
 bool TypeIs(const TPropInfo* prop, std::string_view name) {
   return prop->PropType && SameText(prop->PropType->Name, name);
 }

@@ -49,7 +49,7 @@ QString T(const char* text) { return Q(Translate(text)); }
 
 QColor ColorOf(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
-constexpr const char* kFieldMime = "application/x-vq-cube-field";
+constexpr const char* kCubeFieldMime = "application/x-vq-cube-field";
 
 // One zone: a row of field buttons that takes drops of other buttons.
 class TZoneList final : public QListWidget {
@@ -111,13 +111,13 @@ class TZoneList final : public QListWidget {
     if (dragged == nullptr) return;
     auto* drag = new QDrag(this);
     auto* data = new QMimeData;
-    data->setData(kFieldMime, QByteArray());
+    data->setData(kCubeFieldMime, QByteArray());
     drag->setMimeData(data);
     drag->exec(Qt::MoveAction);
     dragged = nullptr;
   }
   void dragEnterEvent(QDragEnterEvent* e) override {
-    if (e->mimeData()->hasFormat(kFieldMime)) e->acceptProposedAction();
+    if (e->mimeData()->hasFormat(kCubeFieldMime)) e->acceptProposedAction();
   }
   void dragMoveEvent(QDragMoveEvent* e) override {
     Tvq7OlapCubeField* target = FieldOf(itemAt(e->position().toPoint()));

@@ -24,7 +24,7 @@ namespace vq {
 
 namespace {
 
-bool IsIdentifier(const std::string& text) {
+bool IsFormulaName(const std::string& text) {
   if (text.empty()) return false;
   const auto first = static_cast<unsigned char>(text[0]);
   if (!std::isalpha(first) && first != '_') return false;
@@ -114,7 +114,7 @@ void TFactFormulaModel::SetFormula(const std::string& text) {
       shown += token;
   };
   for (char c : text) {
-    if (IsIdentifier(token + c)) {
+    if (IsFormulaName(token + c)) {
       token += c;
       continue;
     }

@@ -41,14 +41,6 @@ constexpr std::array<const char*, 38> kFieldTypeCaptions = {
     "ftWideString", "ftLargeint",     "ftADT",          "ftArray",       "ftReference", "ftDataSet",
     "ftOraBlob",    "ftOraClob",      "ftVariant",      "ftInterface",   "ftIDispatch", "ftGuid",
     "ftTimeStamp",  "ftFMTBcd"};
-constexpr std::array<std::string_view, 38> kFieldTypeNames = {
-    "ftUnknown",     "ftString",    "ftSmallint",  "ftInteger",    "ftWord",     "ftBoolean",    "ftFloat",
-    "ftCurrency",    "ftBCD",       "ftDate",      "ftTime",       "ftDateTime", "ftBytes",      "ftVarBytes",
-    "ftAutoInc",     "ftBlob",      "ftMemo",      "ftGraphic",    "ftFmtMemo",  "ftParadoxOle", "ftDBaseOle",
-    "ftTypedBinary", "ftCursor",    "ftFixedChar", "ftWideString", "ftLargeint", "ftADT",        "ftArray",
-    "ftReference",   "ftDataSet",   "ftOraBlob",   "ftOraClob",    "ftVariant",  "ftInterface",  "ftIDispatch",
-    "ftGuid",        "ftTimeStamp", "ftFMTBcd"};
-
 // Field types that make a fact: smallint, integer, word, float, currency, BCD, large integer.
 bool IsFactType(int type) {
   return type == 2 || type == 3 || type == 4 || type == 6 || type == 7 || type == 8 || type == 25;

@@ -403,7 +403,7 @@ VQ_END_CLASS
 namespace {
 
 // Stored filters name these classes.
-const bool kRegistered = [] {
+const bool kFilterClassesRegistered = [] {
   RegisterClasses({TDateFilterItem::StaticClass(), TRangeFilterItem::StaticClass(), TCheckBoxFilterItem::StaticClass(),
                    TFilterCont::StaticClass(), TFilterHistory::StaticClass(), TFilterHistoryItem::StaticClass(),
                    TMiscSQLFilterItem::StaticClass(), TMiscFilterItem::StaticClass(),

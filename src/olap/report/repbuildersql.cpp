@@ -18,9 +18,11 @@
 #include "olap/report/olapgraphbuilder.h"
 #include "olap/report/olaprepglobs.h"
 #include "olap/report/olapreport.h"
+#include "olap/report/repbuildertree.h"
 #include "olap/report/vqolapreport.h"
 #include "olap/sql/reportcalls.h"
 #include "olap/sql/sqlbasemngr.h"
+#include "olap/sql/sqlmacro.h"
 #include "olap/sql/sqlsupp.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
@@ -40,7 +42,6 @@ constexpr int32_t kBandGap = 40;
 constexpr int32_t kGroupIndent = 20;
 constexpr int32_t kStripeSpare = 3;
 constexpr int32_t kFooterLeft = 40;
-constexpr const char* kFactFormat = "%2.2n";
 constexpr const char* kStriped = "memStripedBackground";
 constexpr const char* kGroupFooterPrefix = "GroupFooter_";
 
@@ -87,8 +88,6 @@ bool IsNumber(const Variant& v) {
   }
 }
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
 }  // namespace
 
 std::string ReplaceSelectKeyword(const std::string& sql, const std::string& replacement) {
@@ -123,9 +122,9 @@ std::string ReplaceSelectKeyword(const std::string& sql, const std::string& repl
       const size_t end = close == std::string::npos ? sql.size() : close + 2;
       out.append(sql, k, end - k);
       k = end;
-    } else if (IsWordChar(c)) {
+    } else if (IsSqlWordChar(c)) {
       size_t end = k;
-      while (end < sql.size() && IsWordChar(sql[end])) ++end;
+      while (end < sql.size() && IsSqlWordChar(sql[end])) ++end;
       const std::string word = sql.substr(k, end - k);
       out += SameText(word, kKeyword) ? replacement : word;
       k = end;

@@ -24,11 +24,9 @@ constexpr int kMaxIncludes = 1000;
 std::mutex gIncludeLock;
 std::string gIncludeFolder;
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
 bool IsIdentifier(const std::string& s) {
   if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  return std::all_of(s.begin(), s.end(), IsWordChar);
+  return std::all_of(s.begin(), s.end(), IsSqlWordChar);
 }
 
 std::string TrimBlanks(const std::string& s) {
@@ -64,9 +62,9 @@ std::string Normalise(const std::string& in) {
 size_t FindWord(const std::string& text, const std::string& name, size_t from) {
   if (name.empty()) return std::string::npos;
   for (size_t at = text.find(name, from); at != std::string::npos; at = text.find(name, at + 1)) {
-    bool beforeOk = !IsWordChar(name.front()) || at == 0 || !IsWordChar(text[at - 1]);
+    bool beforeOk = !IsSqlWordChar(name.front()) || at == 0 || !IsSqlWordChar(text[at - 1]);
     size_t end = at + name.size();
-    bool afterOk = !IsWordChar(name.back()) || end >= text.size() || !IsWordChar(text[end]);
+    bool afterOk = !IsSqlWordChar(name.back()) || end >= text.size() || !IsSqlWordChar(text[end]);
     if (beforeOk && afterOk) return at;
   }
   return std::string::npos;
@@ -97,12 +95,12 @@ void tSQLDefines::Define(const std::string& name, const std::vector<std::string>
     while (from < searched.size()) {
       size_t at = searched.find(param, from);
       if (at == std::string::npos || param.empty()) break;
-      bool beforeOk = !IsWordChar(param.front()) || at == 0 || !IsWordChar(searched[at - 1]);
+      bool beforeOk = !IsSqlWordChar(param.front()) || at == 0 || !IsSqlWordChar(searched[at - 1]);
       size_t end = at + param.size();
-      bool afterOk = !IsWordChar(param.back()) || end >= searched.size() || !IsWordChar(searched[end]);
+      bool afterOk = !IsSqlWordChar(param.back()) || end >= searched.size() || !IsSqlWordChar(searched[end]);
       if (beforeOk && afterOk) found.push_back({at, param.size(), static_cast<int>(p)});
       size_t next = at;
-      while (next < searched.size() && IsWordChar(searched[next])) ++next;
+      while (next < searched.size() && IsSqlWordChar(searched[next])) ++next;
       from = next + 1;
     }
   }

@@ -3,6 +3,7 @@
 // by line, with comments removed only from directive text.
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 namespace vq {
 
 VQ_DECLARE_EXCEPTION(ePreprocess, Exception);
+
+// A character of an SQL name: letters, digits, '_' and '$'.
+inline bool IsSqlWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
 // One macro: its body with every parameter occurrence cut out, and where
 // (in the cut body) each occurrence stood and which parameter it was.

@@ -14,6 +14,7 @@
 #include "domain/money/currencies.h"
 #include "domain/stations/devices.h"
 #include "print/data/checkds.h"
+#include "print/data/dshelpers.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 
@@ -28,12 +29,6 @@ tChargeLine* UnfiscalChargeOf(const tPayBinding& binding) {
   const TDish* dish = binding.GetDish();
   tChargeLine* charge = dish ? dish->GetChargeLine() : nullptr;
   return charge && charge->GetUnfiscalOperation() ? charge : nullptr;
-}
-
-int64_t BasicRateOf(const TCheckItem* item) {
-  const TOrder* order = item && item->GetSession() ? item->GetSession()->GetOrder() : nullptr;
-  TCurrency* currency = order ? RefItemOf<TCurrency>(kCurrenciesRefNo, order->iBasicCurrency) : nullptr;
-  return currency ? currency->GetRate().Value() : 10000;
 }
 
 // An amount in the basic currency in the currency of a currency line.

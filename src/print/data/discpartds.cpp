@@ -13,6 +13,7 @@
 #include "domain/money/currencies.h"
 #include "print/data/checkds.h"
 #include "print/data/dishds.h"
+#include "print/data/dshelpers.h"
 #include "print/data/taxdiscds.h"
 #include "rtl/checkedint.h"
 
@@ -21,14 +22,7 @@ namespace vq {
 namespace {
 
 using VT = TPDVarType;
-constexpr int kTaxRateFields = 8;
-constexpr int fTaxRate1 = 7;
-
-int64_t BasicRateOf(const TCheckItem* item) {
-  const TOrder* order = item && item->GetSession() ? item->GetSession()->GetOrder() : nullptr;
-  TCurrency* currency = order ? RefItemOf<TCurrency>(kCurrenciesRefNo, order->iBasicCurrency) : nullptr;
-  return currency ? currency->GetRate().Value() : 10000;
-}
+constexpr int kFirstTaxRateField = 7;
 
 bool CountsFiscal(const TCheckCurrLine& line) {
   return line.FiscRegUnfiscType == fruFiscal || line.FiscRegUnfiscType == fruFiscalDiscount ||
@@ -80,7 +74,7 @@ void TDiscTaxDataSet::FindOrAddRow(int32_t discount, int32_t dishUNI, const tPay
   SetValue(CheckFieldIndex(3, "NationalAmount"), MoneyToFracChecked(0));
   SetValue(CheckFieldIndex(4, "DishUNI"), VarFromInt(dishUNI));
   for (int n = 0; n < kTaxRateFields; ++n)
-    SetValue(CheckFieldIndex(fTaxRate1 + n, TaxRateFieldName(n)), VarFromInt(rates[size_t(n)]));
+    SetValue(CheckFieldIndex(kFirstTaxRateField + n, TaxRateFieldName(n)), VarFromInt(rates[size_t(n)]));
 }
 
 bool TDiscTaxDataSet::FillRecord(TObject* item) {

@@ -23,6 +23,7 @@
 #include "domain/money/currencies.h"
 #include "domain/money/taxes.h"
 #include "print/data/checkds.h"
+#include "print/data/dshelpers.h"
 #include "rtl/checkedint.h"
 #include "rtl/scopeguard.h"
 
@@ -92,12 +93,8 @@ enum : int {
   fSrcDishLineNumber,
   fTaxRate1,
 };
-constexpr int kTaxRateFields = 8;
 
 constexpr int32_t kMenuItemsColl = 10;
-
-VarType Money(int64_t value) { return MoneyToFracChecked(value); }
-VarType ByRate(int64_t value, int64_t rate) { return MoneyToFracChecked(MoneyByRate(value, rate, rrMath)); }
 
 // money / quantity (3 decimals) as a frac, rounded half away from zero.
 int64_t FracPerUnit(int64_t money, int64_t quantity) {

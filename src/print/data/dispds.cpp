@@ -12,6 +12,7 @@
 #include "domain/model/itemsof.h"
 #include "domain/money/currencies.h"
 #include "print/data/checkds.h"
+#include "print/data/dshelpers.h"
 #include "print/data/receiptds.h"
 #include "refs/items/referent.h"
 #include "rtl/checkedint.h"
@@ -24,8 +25,7 @@ using VT = TPDVarType;
 
 constexpr int32_t kMaxDraws = 1000;
 
-VarType Money(int64_t value) { return MoneyToFracChecked(value); }
-int64_t ByRate(int64_t value, int64_t rate) { return MoneyByRate(value, rate, rrMath); }
+int64_t MoneyAtRate(int64_t value, int64_t rate) { return MoneyByRate(value, rate, rrMath); }
 
 bool IsDisplayLine(TObject* item) {
   return ObjectAs<TDish>(item) || ObjectAs<tPrintCheckItem>(item) || ObjectAs<TPayLine>(item);
@@ -165,7 +165,7 @@ bool TLastItemDataSet::FillRecord(TObject* object) {
       if (const tPayBinding* b = bindings->Binding(i); b && b->GetState() != disClosed)
         paid = CheckedAdd(paid, b->GetPaySum().Value());
     SetValue(CheckFieldIndex(12, "BasicPaySum"), Money(paid));
-    SetValue(CheckFieldIndex(13, "NationalPaySum"), Money(ByRate(paid, rate)));
+    SetValue(CheckFieldIndex(13, "NationalPaySum"), Money(MoneyAtRate(paid, rate)));
   }
   SetValue(CheckFieldIndex(24, "UNI"), VarFromInt(item->GetUNI()));
   if (const TOrderSessions* root = item->GetRoot()) {
@@ -174,7 +174,7 @@ bool TLastItemDataSet::FillRecord(TObject* object) {
   }
 
   if (auto* dish = ObjectAs<TDish>(object)) {
-    const int64_t national = ByRate(dish->PRListSum.Value(), rate);
+    const int64_t national = MoneyAtRate(dish->PRListSum.Value(), rate);
     const int64_t quantity = dish->GetQuantity().Value();
     SetValue(CheckFieldIndex(0, "Name"), VarFromStr(dish->GetPrintName(false)));
     SetValue(CheckFieldIndex(1, "AltName"), VarFromStr(dish->GetPrintName(true)));
@@ -185,7 +185,7 @@ bool TLastItemDataSet::FillRecord(TObject* object) {
       SetValue(CheckFieldIndex(9, "NationalPrice"), Money(MulDivMoneyByQuantities(national, 1000, quantity, rrMath)));
     } else {
       SetValue(CheckFieldIndex(6, "Price"), Money(dish->Price.Value()));
-      SetValue(CheckFieldIndex(9, "NationalPrice"), Money(ByRate(dish->Price.Value(), rate)));
+      SetValue(CheckFieldIndex(9, "NationalPrice"), Money(MoneyAtRate(dish->Price.Value(), rate)));
     }
     SetValue(CheckFieldIndex(7, "PRListSum"), Money(dish->PRListSum.Value()));
     SetValue(CheckFieldIndex(8, "NationalSum"), Money(national));
@@ -204,11 +204,11 @@ bool TLastItemDataSet::FillRecord(TObject* object) {
     if (auto* charge = ObjectAs<tChargeLine>(object)) {
       SetValue(CheckFieldIndex(6, "Price"), Money(charge->CalcAmount.Value()));
       SetValue(CheckFieldIndex(7, "PRListSum"), Money(charge->CalcAmount.Value()));
-      SetValue(CheckFieldIndex(8, "NationalSum"), Money(ByRate(charge->CalcAmount.Value(), rate)));
-      SetValue(CheckFieldIndex(9, "NationalPrice"), Money(ByRate(charge->CalcAmount.Value(), rate)));
+      SetValue(CheckFieldIndex(8, "NationalSum"), Money(MoneyAtRate(charge->CalcAmount.Value(), rate)));
+      SetValue(CheckFieldIndex(9, "NationalPrice"), Money(MoneyAtRate(charge->CalcAmount.Value(), rate)));
     } else if (auto* discount = ObjectAs<TDiscountItem>(object)) {
       SetValue(CheckFieldIndex(12, "BasicPaySum"), Money(discount->CalcAmount.Value()));
-      SetValue(CheckFieldIndex(13, "NationalPaySum"), Money(ByRate(discount->CalcAmount.Value(), rate)));
+      SetValue(CheckFieldIndex(13, "NationalPaySum"), Money(MoneyAtRate(discount->CalcAmount.Value(), rate)));
     }
   }
 
@@ -221,7 +221,7 @@ bool TLastItemDataSet::FillRecord(TObject* object) {
         changeNational = CheckedAdd(changeNational, pay->NationalSum.Value());
       }
     const int64_t toPay = total(*check, tPrintCheckItem::totToPaySum);
-    const int64_t nationalToPay = ByRate(toPay, check->BasicRate.Value());
+    const int64_t nationalToPay = MoneyAtRate(toPay, check->BasicRate.Value());
     SetValue(CheckFieldIndex(15, "TotBindedSum"), Money(total(*check, tPrintCheckItem::totBindedSum)));
     SetValue(CheckFieldIndex(16, "TotPaidSum"),
              Money(CheckedSub(total(*check, tPrintCheckItem::totBasicSum), changeBasic)));
@@ -253,7 +253,7 @@ bool TLastItemDataSet::FillRecord(TObject* object) {
       AddToValue(CheckFieldIndex(18, "TotPriceListSum"), Money(total(*other, tPrintCheckItem::totPRListSum)));
       AddToValue(CheckFieldIndex(19, "TotDiscountSum"), Money(total(*other, tPrintCheckItem::totDiscountSum)));
       AddToValue(CheckFieldIndex(20, "TotTaxSum"), Money(total(*other, tPrintCheckItem::totTaxSum)));
-      AddToValue(CheckFieldIndex(21, "TotNationalToPay"), Money(ByRate(toPay, other->BasicRate.Value())));
+      AddToValue(CheckFieldIndex(21, "TotNationalToPay"), Money(MoneyAtRate(toPay, other->BasicRate.Value())));
       AddToValue(CheckFieldIndex(22, "TotNationalPaid"), Money(total(*other, tPrintCheckItem::totNationalSum)));
     }
   }

@@ -10,6 +10,7 @@
 #include "domain/meta/generatedprops.h"
 #include "domain/model/itemsof.h"
 #include "print/data/checkds.h"
+#include "print/data/dshelpers.h"
 #include "refs/items/refregistry.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
@@ -25,8 +26,6 @@ TPDFieldDef* OrderField(TPDDataSet& ds, TPDVarType type, const std::string& name
   f->AliasInfo = alias;
   return f;
 }
-
-int32_t Draw(int32_t max) { return PrintSampleDraw(max + 1); }
 
 // Seats from 256 up are never closed.
 bool SeatClosed(const TLongSet256* set, int32_t seat) { return set && seat < 256 && set->Contains(seat); }

@@ -7,6 +7,7 @@
 #include "check/payments.h"
 #include "check/printchecks.h"
 #include "print/data/checkds.h"
+#include "print/data/dshelpers.h"
 #include "rtl/checkedint.h"
 
 namespace vq {
@@ -14,8 +15,6 @@ namespace vq {
 namespace {
 
 using VT = TPDVarType;
-
-VarType Money(int64_t value) { return MoneyToFracChecked(value); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "domain/money/discounts.h"
 #include "print/data/cardds.h"
 #include "print/data/checkds.h"
+#include "print/data/dshelpers.h"
 #include "rtl/checkedint.h"
 #include "rtl/format.h"
 #include "rtl/typinfo.h"
@@ -24,14 +25,6 @@ namespace vq {
 namespace {
 
 using VT = TPDVarType;
-
-int64_t BasicRateOf(const TCheckItem* item) {
-  const TOrder* order = item && item->GetSession() ? item->GetSession()->GetOrder() : nullptr;
-  TCurrency* currency = order ? RefItemOf<TCurrency>(kCurrenciesRefNo, order->iBasicCurrency) : nullptr;
-  return currency ? currency->GetRate().Value() : 10000;
-}
-
-VarType ByRate(int64_t money, int64_t rate) { return MoneyToFracChecked(MoneyByRate(money, rate, rrMath)); }
 
 bool PrintsZero(const TDiscountItem& item) {
   const TDiscount* discount = item.GetDiscount();

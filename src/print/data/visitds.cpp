@@ -6,6 +6,7 @@
 #include "check/visits.h"
 #include "core/values/fixedfmt.h"
 #include "print/data/checkds.h"
+#include "print/data/dshelpers.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 
@@ -22,8 +23,6 @@ TPDFieldDef* Field(TPDDataSet& ds, TPDVarType type, const std::string& name, con
 }
 
 // A draw from 0 to max, both ends included.
-int32_t Draw(int32_t max) { return PrintSampleDraw(max + 1); }
-
 VarType TimeOrEmpty(TDateTime t) { return VarFromDateTime(t); }
 
 }  // namespace

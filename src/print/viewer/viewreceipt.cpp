@@ -91,7 +91,7 @@ std::string CashGroupName(int32_t cashGroup) {
 }
 
 // Money with its two decimals.
-std::string MoneyText(int64_t money) { return FormatFracDecimals(2, money * 10000); }
+std::string AmountText(int64_t money) { return FormatFracDecimals(2, money * 10000); }
 
 // A session that is still open and takes money goes after the others.
 bool IsPayingSession(const TOrderSession* session) {
@@ -268,7 +268,7 @@ TViewReceiptModel::THeader TViewReceiptModel::Header() const {
   if (!lines_.empty() && order) {
     const std::string name = order->GetFlag(kOrderFlagWholeVisit) ? Translate("Visit") : order->GetOrderName();
     header.Order = Translate("Order") + ": " + name;
-    header.Amount = Translate("Amount") + ": " + MoneyText(order->PaidSum.Value());
+    header.Amount = Translate("Amount") + ": " + AmountText(order->PaidSum.Value());
     header.Table = Translate("Table") + ": " + order->GetTableName();
     header.Waiter = Translate("Waiter") + ": " + order->GetMainWaiterName();
     std::string holders, cards;

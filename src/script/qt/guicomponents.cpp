@@ -27,11 +27,6 @@ namespace vq::script {
 
 namespace {
 
-template <class T>
-T* Self(TNativeCall& c) {
-  return ObjectAs<T>(c.Object(0));
-}
-
 std::string ReportPanelText(const TReportPanel& panel) {
   // The printable lines of the shown page, each with its line break.
   std::string text;

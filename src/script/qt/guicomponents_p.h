@@ -5,11 +5,19 @@
 #include <vector>
 
 #include "rtl/forward.h"
+#include "rtl/object.h"
+#include "script/engine/engine.h"
 
 namespace vq::script {
 
 class TScriptEngine;
 class TCommonScriptsNamespace;
+
+// The object a native member is called on, as a T.
+template <class T>
+T* Self(TNativeCall& c) {
+  return ObjectAs<T>(c.Object(0));
+}
 
 // The screen component classes in the order scripts see them, the check
 // view's class at its place.

@@ -17,15 +17,6 @@ namespace vq::script {
 VQ_BEGIN_CLASS(TGUIActiveForm)
 VQ_END_CLASS
 
-namespace {
-
-template <class T>
-T* Self(TNativeCall& c) {
-  return ObjectAs<T>(c.Object(0));
-}
-
-}  // namespace
-
 struct TGUIActiveForm::TRef {
   QPointer<QWidget> Widget;
 };

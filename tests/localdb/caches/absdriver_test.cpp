@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "abs_driver.h"
 #include "localdb/sqlite/absengine_p.h"
 #include "localdb/sqlite/vqdatabaseabs.h"
 #include "rtl/stringlist.h"
@@ -12,8 +13,6 @@
 
 namespace vq::test {
 namespace {
-
-const TvqdbABS& Abs() { return TvqdbABS::Class(); }
 
 class AbsDriverTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "abs_driver.h"
 #include "kernel/clock.h"
 #include "localdb/sqlite/absmemcache.h"
 #include "localdb/sqlite/vqdatabaseabs.h"
@@ -14,8 +15,6 @@
 
 namespace vq::test {
 namespace {
-
-const TvqdbABS& Abs() { return TvqdbABS::Class(); }
 
 class AbsMemCacheTest : public ::testing::Test {
  protected:
