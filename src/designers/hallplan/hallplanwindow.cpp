@@ -47,7 +47,6 @@ constexpr int kPaletteHeight = 56;
 // The armed table's button.
 constexpr std::int32_t kArmedColour = 0x00FFFF;
 
-
 }  // namespace
 
 // A palette entry: a table group or table, or (none) the way back up.
