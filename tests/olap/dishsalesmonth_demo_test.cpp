@@ -22,6 +22,7 @@
 #include "olap/report/vqolapreport.h"
 #include "olap/sql/reportcalls.h"
 #include "print/graph/graphreport.h"
+#include "print/qt/graphpreview.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
@@ -231,11 +232,11 @@ TEST_F(DishSalesByMonthDemo, TheReportsMonthsAndRestaurantsAreTheDatabasesGroupi
 TEST_F(DishSalesByMonthDemo, RunFromTheMenuItsPreviewHoldsEachMonthsSalesInOrder) {
   std::vector<std::string> previews;
   RegisterGraphReportBuilder();
-  GraphReportPreviewHook.Set([&previews](TGraphReport& document) { previews.push_back(document.ExportText()); });
-  ScopeExit reset([] {
-    GraphReportPreviewHook.Reset();
-    RegisterOlapReportBuilder(rtFR2, nullptr);
+  context_.Dialogs.OnModal(&ShowGraphPreview, [&previews](const TGraphReport& document) -> QWidget* {
+    previews.push_back(document.ExportText());
+    return nullptr;
   });
+  ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
   Tvq7OlapReport* item = ReportNamed("Dish sales by month");
   ASSERT_NE(item, nullptr);
   TvqOLAPReport report(kReportServer);

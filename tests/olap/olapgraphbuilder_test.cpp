@@ -1,4 +1,5 @@
 #include "olap/report/olapgraphbuilder.h"
+#include "olap/report/cubedesignerform.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "olap/report/olapreport.h"
 #include "olap/report/repbuildertree.h"
 #include "print/graph/graphreport.h"
+#include "print/qt/graphpreview.h"
 #include "rtl/streams.h"
 
 namespace vq {
@@ -45,10 +47,12 @@ class GraphReportBuilder : public ::testing::Test {
     }
     RegisterCubeLibrary("CubeDLL.dll", &library_);
     RegisterGraphReportBuilder();
-    GraphReportPreviewHook.Set([this](TGraphReport& report) { shown_.push_back(report.ExportText()); });
+    dialogs_.OnModal(&ShowGraphPreview, [this](const TGraphReport& report) -> QWidget* {
+      shown_.push_back(report.ExportText());
+      return nullptr;
+    });
   }
   ~GraphReportBuilder() override {
-    GraphReportPreviewHook.Set(nullptr);
     RegisterOlapReportBuilder(rtFR2, nullptr);
     UnloadCubeLibrary();
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
@@ -115,13 +119,12 @@ TEST_F(GraphReportBuilder, AReportOfThePivotPrintsIntoThePreviewAndKeepsItsLayou
   ASSERT_EQ(shown_.size(), 3u);
   EXPECT_EQ(shown_[2], shown_[0]);
   int designed = 0;
-  GraphReportDesignHook.Set([&](TfrRepBuilder& builder) {
+  dialogs_.OnModal(&RunCubeDesigner, [&](TfrRepBuilder& builder) {
     ++designed;
     builder.SetModified(false);  // the user saved
     return true;
   });
   report.PrintReport(&request, false, true, result);
-  GraphReportDesignHook.Set(nullptr);
   EXPECT_EQ(designed, 1);
   EXPECT_EQ(shown_.size(), 3u) << "designing shows no preview";
   EXPECT_EQ(result, 1) << "saved in the designer";

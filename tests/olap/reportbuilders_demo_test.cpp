@@ -23,6 +23,7 @@
 #include "olap/report/vqolapreport.h"
 #include "olap/sql/reportcalls.h"
 #include "print/qt/graphpaint.h"
+#include "print/qt/graphpreview.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
 #include "refserv/demodata.h"
@@ -31,6 +32,7 @@
 #include "rtl/scopeguard.h"
 #include "support/demologin.h"
 #include "support/reportingdemo.h"
+#include "support/scriptedcontext.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -311,8 +313,11 @@ TEST_F(ReportBuildersDemo, ADateFilterNarrowsTheRowsAndNamesTheReportsPeriod) {
 
 TEST_F(ReportBuildersDemo, TheReportWindowPreviewsTheReportBySql) {
   std::vector<std::string> previews;
-  GraphReportPreviewHook.Set([&previews](TGraphReport& document) { previews.push_back(document.ExportText()); });
-  ScopeExit reset([] { GraphReportPreviewHook.Set(nullptr); });
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ShowGraphPreview, [&previews](const TGraphReport& document) -> QWidget* {
+    previews.push_back(document.ExportText());
+    return nullptr;
+  });
   auto* definition = ObjectAs<Tvq7OlapReport>(FindItemByRefNo(kOlapReportsRefNo, kDemoSqlReport, true));
   TvqOLAPReport report(kDemoReportServer);
   report.SetReport(definition);
@@ -330,15 +335,14 @@ TEST_F(ReportBuildersDemo, ReportsByTreeOfTheThreeCubesPrintTheDatabasesGroupsAn
   LoadCubeLibrary("CubeDLL.dll", "CubeDLL.ini");
   RegisterGraphReportBuilder();
   std::vector<std::string> texts;
-  GraphReportPreviewHook.Set([this, &texts](TGraphReport& document) {
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ShowGraphPreview, [this, &texts](const TGraphReport& document) -> QWidget* {
     texts.push_back(PdfText(document, temp_.Path()));
     std::filesystem::create_directories("screenshots");
     if (texts.size() == 1) GraphPageImage(document.Prepared().at(0)).save("screenshots/tree_report.png");
+    return nullptr;
   });
-  ScopeExit reset([] {
-    GraphReportPreviewHook.Reset();
-    RegisterOlapReportBuilder(rtFR2, nullptr);
-  });
+  ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
   const struct {
     int32_t cube;
     std::vector<const char*> rows;

@@ -282,8 +282,6 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
                                                             "ErrorPropertyHook",
                                                             "FinalShutdownHook",
                                                             "FocusPropertyHook",
-                                                            "GraphReportDesignHook",
-                                                            "GraphReportPreviewHook",
                                                             "HexSequenceEditHook",
                                                             "HiddenPropertiesHook",
                                                             "InformationBoxHook",

@@ -2,15 +2,19 @@
 
 #include <QDialog>
 
+#include <utility>
+
 #include "kernel/programcontext.h"
 #include "olap/cube/cubeconsts.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/filters/filterfields.h"
 #include "olap/filters/filteritems.h"
+#include "olap/report/cubedesignerform.h"
 #include "olap/report/olaprepglobs.h"
 #include "olap/report/olapreport.h"
 #include "olap/report/repbuildersql.h"
 #include "olap/report/repbuildertree.h"
+#include "print/qt/graphpreview.h"
 #include "rtl/streams.h"
 
 namespace vq {
@@ -103,6 +107,10 @@ void TOlapReportHost<Base>::SetPaper(int32_t paperSize, bool landscape) {
   params.FPgOr = landscape ? poLandscape : poPortrait;
 }
 
+void ShowReportDocument(TGraphReport& document) {
+  ProgramDialogs().RunModal(&ShowGraphPreview, std::as_const(document));
+}
+
 template class TOlapReportHost<IReportBuilderHost>;
 template class TOlapReportHost<ISqlReportHost>;
 
@@ -113,8 +121,8 @@ using TReportHost = TOlapReportHost<IReportBuilderHost>;
 class TGraphOlapBuilder : public TOlapReportBuilder {
  public:
   explicit TGraphOlapBuilder(TOlapReport& report) : host_(report), builder_(host_) {
-    builder_.OnShow = [](TGraphReport& document) { GraphReportPreviewHook(document); };
-    builder_.OnDesign = [](TfrRepBuilder& builder) { GraphReportDesignHook(builder); };
+    builder_.OnShow = &ShowReportDocument;
+    builder_.OnDesign = [](TfrRepBuilder& builder) { ProgramDialogs().RunModal(&RunCubeDesigner, builder); };
   }
   void Clear() override { builder_.ClearReport(); }
   std::string LayoutText() override { return builder_.GetReportData(); }

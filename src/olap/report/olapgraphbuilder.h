@@ -1,7 +1,7 @@
 // The printed reports of the pivot as the OLAP report uses them: the tree
 // builder on a graphic report document behind the report's builder
 // interface, with the report itself as the builder's host. The preview is
-// the program's (GraphReportPreviewHook). GUI thread only.
+// the program's, through its dialogs (ShowReportDocument). GUI thread only.
 #pragma once
 
 #include <memory>
@@ -15,11 +15,9 @@ class TGraphReport;
 class TOlapReport;
 class TOlapReportBuilder;
 
-// Shows a printed document; the manager opens its preview window.
-inline Hook<void(TGraphReport&)> GraphReportPreviewHook{[](TGraphReport&) {}};
-// Opens the designer on a report's document; false when it was not saved.
-class TfrRepBuilder;
-inline Hook<bool(TfrRepBuilder&)> GraphReportDesignHook{[](TfrRepBuilder&) { return false; }};
+// Shows a printed document in the preview window, through the program's
+// dialogs (a program without windows shows nothing).
+void ShowReportDocument(TGraphReport& document);
 
 // The program's report as a builder's host: what both builders ask of the
 // report. Base is the builder's host interface (IReportBuilderHost, or the

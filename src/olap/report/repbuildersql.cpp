@@ -721,7 +721,7 @@ class TSqlOlapBuilder : public TOlapReportBuilder {
   Tfr4RepBuilder& Builder() { return builder_; }
   TSqlOlapBuilder(TOlapReport& report, std::function<TSqlReportSettings()> settings)
       : host_(report, std::move(settings)), builder_(host_) {
-    builder_.OnShow = [](TGraphReport& document) { GraphReportPreviewHook(document); };
+    builder_.OnShow = &ShowReportDocument;
   }
   void Clear() override { builder_.ClearReport(); }
   std::string LayoutText() override { return builder_.GetReportData(); }

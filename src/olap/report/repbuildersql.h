@@ -165,7 +165,7 @@ std::unique_ptr<ISqlReportHost> MakeSqlReportHost(TOlapReport& report, std::func
 // use of a driver), the preview and the designer are the program's.
 std::unique_ptr<TOlapReportBuilder> MakeSqlReportBuilder(TOlapReport& report,
                                                          std::function<TSqlReportSettings()> settings);
-// Registers it for rtFR4 reports, previews through GraphReportPreviewHook.
+// Registers it for rtFR4 reports, previewed through ShowReportDocument.
 void RegisterSqlReportBuilder(std::function<TSqlReportSettings()> settings);
 // The SQL builder behind a report's builder; null for another engine's.
 Tfr4RepBuilder* SqlReportBuilderOf(TOlapReportBuilder& builder);

@@ -65,12 +65,10 @@
 #include "olap/editors/schedfilters.h"
 #include "olap/editors/sqlscriptform.h"
 #include "olap/filters/reportfiltersettings.h"
-#include "olap/report/cubedesignerform.h"
 #include "olap/report/olapgraphbuilder.h"
 #include "olap/report/repbuildersql.h"
 #include "olap/sql/sqlbasemngr.h"
 #include "olap/sql/sqlconfig.h"
-#include "print/qt/graphpreview.h"
 #include "print/script/pdinterp.h"
 #include "refedit/commands/actioncommands.h"
 #include "refedit/commands/cashservercmds.h"
@@ -141,10 +139,6 @@ tErrorDescr eManagerStationStarted{.Code = 5104,
                                    .Level = 3};
 
 namespace {
-
-// Without them a pivot report prints into nothing and its designer never opens.
-const TRequiredHook kGraphReportPreviewRequired{"GraphReportPreviewHook", GraphReportPreviewHook};
-const TRequiredHook kGraphReportDesignRequired{"GraphReportDesignHook", GraphReportDesignHook};
 
 std::unique_ptr<TNetKernel>& KernelSlot() {
   static std::unique_ptr<TNetKernel> kernel;
@@ -737,8 +731,6 @@ void StartManagerProgram() {
   RegisterSqlReportBuilder([] {
     return TSqlReportSettings{ManagerIniSettings().ExecSQLRepOnServ, ManagerIniSettings().SQLServerLink};
   });
-  GraphReportPreviewHook.Set([](TGraphReport& report) { ShowGraphPreview(report); });
-  GraphReportDesignHook.Set(&RunCubeDesigner);
   // The Reports menu and the report commands open the OLAP report window.
   InstallOlapReportWindow();
   // The manager keeps no users of its own: a peer's call it serves sees no secrets.
