@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../repeat.h"
+#include "../task0.h"
 #include "domain/model/startup.h"
 #include "domain/stations/cardreaders.h"
 #include "domain/stations/devicelookup.h"
@@ -42,7 +43,7 @@ void NameMcrCollections() {
 
 void SetUpAlgorithms() {
   static const bool done = [] {
-    new TTask0Scope;
+    bench::EnsureTask0();
     InitDomainModel();
     if (AllReferences() == nullptr) StartBaseReferenceManager(false, "BENCH");
     script::RegisterScriptNamespaces();

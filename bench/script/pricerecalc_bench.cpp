@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../repeat.h"
+#include "../task0.h"
 #include "core/values/fixedfmt.h"
 #include "domain/menu/menuitems.h"
 #include "domain/menu/prices.h"
@@ -41,7 +42,7 @@ void NameCollections() {
 TChainSetup& ChainSetup() {
   static TChainSetup* setup = [] {
     // Items are edited on the program's first task.
-    new TTask0Scope;
+    bench::EnsureTask0();
     InitDomainModel();
     if (AllReferences() == nullptr) StartBaseReferenceManager(false, "BENCH");
     IsRefServer = true;

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../tempfolder.h"
+#include "../../task0.h"
+#include "../../tempfolder.h"
 #include "core/system/rpc.h"
 #include "domain/model/domaindialogs.h"
 #include "domain/model/startup.h"
@@ -45,7 +46,7 @@ namespace {
 // its own, as a tool over a references database reads them.
 void LoadDemoReferences() {
   static const bool done = [] {
-    new TTask0Scope;
+    bench::EnsureTask0();
     static const bench::TProcessTempFolder folder("vq-formevents-bench-");
     const std::string demo = folder.Path() + "/demo";
     FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo + "' 2>&1").c_str(), "r");
