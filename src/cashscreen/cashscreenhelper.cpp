@@ -6,6 +6,7 @@
 #include "cashscreen/bcomps.h"
 #include "rtl/objecthandles.h"
 #include "script/engine/engine.h"
+#include "script/mcrexecutor.h"
 #include "script/vq7ns.h"
 
 namespace vq {
@@ -82,5 +83,10 @@ bool BindCashScreenHelper(TScriptEngine& e, const std::string& global) {
 VQ_BEGIN_CLASS(TCashScreenHelper)
 VQ_PROP(ModalResult, &TCashScreenHelper::ModalResult, &TCashScreenHelper::SetModalResult);
 VQ_END_CLASS
+
+void InstallCashScreenCardScripts() {
+  script::CashScreenHelperHook.Set([]() -> TObject* { return &CashScreenHelper(); });
+  script::McrScriptLibrariesHook.Set(&RegisterCashScreenScriptLibraries);
+}
 
 }  // namespace vq

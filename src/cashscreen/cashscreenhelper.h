@@ -43,5 +43,8 @@ void RegisterCashScreenScriptLibraries(script::TScriptEngine& engine);
 // Points the script global of that name (declared as a TCashScreenHelper)
 // at the helper; false when the compiled program has no such global.
 bool BindCashScreenHelper(script::TScriptEngine& engine, const std::string& global = "CASHSCREEN");
+// Card-reader scripts reach the helper as CASHSCREEN and compile against the
+// libraries above: every program that runs them installs this at start-up.
+void InstallCashScreenCardScripts();
 
 }  // namespace vq

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "cashscreen/cashscreenhelper.h"
 #include "cashscreen/screenio.h"
 #include "common/refsdatabase.h"
 #include "core/text/localize.h"
@@ -89,6 +90,7 @@ void RegisterGUI() {
   vq::RegisterCashScreenClasses();
   vq::script::RegisterGUINameSpace();
   vq::script::InstallGUIScreen();
+  vq::InstallCashScreenCardScripts();
 }
 
 int Usage(const std::string& why) {

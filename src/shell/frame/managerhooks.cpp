@@ -709,10 +709,7 @@ void StartManagerProgram() {
   script::InstallGUIScreen();
   // The MCR algorithms editor's test window runs the card-reader executor.
   McrTestInputHook.Set(&RunMcrTestInput);
-  // Card-reader scripts reach the cash screen's helper as CASHSCREEN and
-  // compile against its libraries.
-  script::CashScreenHelperHook.Set([]() -> TObject* { return &CashScreenHelper(); });
-  script::McrScriptLibrariesHook.Set(&RegisterCashScreenScriptLibraries);
+  InstallCashScreenCardScripts();
   // Every print layout runs its own scripts and band filters.
   InstallLayoutScripts();
   // The receipt and bills viewers read the central database through the
