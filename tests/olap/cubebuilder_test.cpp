@@ -342,6 +342,44 @@ TEST_F(CubeTreeOnStation, TheCubesBuiltDataGoesThroughTheBuilder) {
   EXPECT_THROW(BuildCubeTree(3, 99, structure_.AsText(), "", "", tree), Exception) << "no such cube";
 }
 
+// The report server moves a cube's status on while the station builds the
+// cube's tree: after each request the station reads the statuses again,
+// after a request the builder failed too, whose error still passes on.
+TEST_F(CubeTreeOnStation, EachRequestReadsTheStatusesAgain) {
+  const TMemoryTable rows = SalesRows();
+  *data_ = RowSetText(rows);
+  CubeBuilderSettings().Program = VQ7CUBEBUILD_PATH;
+  tdCubeStruct lacking;
+  DefineSales(lacking);
+  auto* missing = static_cast<tdCubeDim*>(lacking.Dims()->Add());
+  missing->PutFieldName("NO_SUCH_FIELD");
+  missing->FDimAxis = daVertDim;
+  // What the server wrote meanwhile, as the station's store holds it.
+  auto storedMeanwhile = [this](const std::string& text) {
+    const int32_t ident = FindStatus4ServAndObject(3, kOlapCubesRefNo, false, 7)->GetIdent();
+    for (auto& [name, value] : store_->Records()[ident].Fields)
+      if (SameText(name, "LastError")) value = text;
+  };
+  struct Case {
+    tdCubeStruct* structure;
+    const char* meanwhile;
+    bool fails;
+  } cases[] = {{&structure_, "Built at noon", false}, {&lacking, "Built at one", true}};
+  for (const Case& c : cases) {
+    storedMeanwhile(c.meanwhile);
+    std::string tree;
+    try {
+      BuildCubeTree(3, 7, c.structure->AsText(), "", "", tree);
+      EXPECT_FALSE(c.fails) << c.meanwhile;
+      EXPECT_EQ(tree, PivotTree(rows, structure_));
+    } catch (const Exception& e) {
+      EXPECT_TRUE(c.fails) << e.what();
+      EXPECT_NE(std::string(e.what()).find("NO_SUCH_FIELD"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(std::string(FindStatus4ServAndObject(3, kOlapCubesRefNo, false, 7)->FLastError), c.meanwhile);
+  }
+}
+
 // Empty built data never becomes a cube file: the fetch reports it (5058)
 // and no builder is started.
 TEST_F(CubeTreeOnStation, EmptyBuiltDataIsReportedWithoutABuilder) {

@@ -12,6 +12,7 @@
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
 #include "olap/cube/pivotcube.h"
+#include "olap/report/olapreport.h"
 #include "olap/sql/rowsettext.h"
 #include "rtl/datetime.h"
 #include "rtl/streams.h"
@@ -350,6 +351,86 @@ TEST_F(CubeEngine, UnloadingDropsEveryCube) {
   EXPECT_EQ(CubeEntries().GetCubeCount(&count), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(NewCube(), 1);
+}
+
+// A report that counts the engine's idle calls and can stop the work by
+// raising from one of them.
+class TIdleReport : public TOlapReport {
+ public:
+  bool Idle() override {
+    ++calls;
+    if (calls == abortAt) Abort();
+    return true;
+  }
+  int calls = 0, abortAt = 0;
+};
+
+// Rows of many dishes and halls: a pivot long enough to be worth yielding in.
+TMemoryTable ManyRows(int count) {
+  TMemoryTable table;
+  table.SetFieldDefs({{.Name = "DISH", .DataType = kStringType, .Size = 20},
+                      {.Name = "HALL", .DataType = kStringType, .Size = 20},
+                      {.Name = "SUMMA", .DataType = kFloatType}});
+  for (int i = 0; i < count; ++i) {
+    table.Append();
+    table.SetValue(0, Variant("Dish " + std::to_string(i % 50)));
+    table.SetValue(1, Variant("Hall " + std::to_string(i % 3)));
+    table.SetValue(2, Variant(double(i % 100) / 4));
+    table.Post();
+  }
+  return table;
+}
+
+TEST_F(CubeEngine, LongPivotsCallTheReportBackNowAndThenAndARaiseStopsThem) {
+  constexpr int kRows = 100000;
+  const TMemoryTable rows = ManyRows(kRows);
+  tdCubeStruct structure;
+  DefineSales(structure);
+  TPivotCube direct;
+  direct.LoadRows(rows);
+  direct.Define(structure);
+  tdCubeData expected;
+  direct.BuildTree(expected);
+
+  TIdleReport report;
+  DefineSales(*report.GetCubeStruct());
+  auto load = [&](const TMemoryTable& table) {
+    CheckCubeResult(CubeEntries().SetCubeIndex(report.CubeHandle(), 0));
+    CheckCubeResult(LoadCubeFromMemoryTable(table));
+  };
+  auto tree = [&] {
+    TMemoryStream stream;
+    report.GetCubeData(stream);
+    return ReadAllAsString(stream);
+  };
+  load(rows);
+  EXPECT_EQ(tree(), TreeBytes(expected)) << "the report's answer changes nothing";
+  // Often enough to keep other tasks going, seldom enough to cost nothing.
+  EXPECT_GE(report.calls, 10);
+  EXPECT_LE(report.calls, kRows / 1000);
+
+  // A raise while the rows are read, and again while they are added up,
+  // fails the tree with its text and leaves nothing half done behind.
+  for (const int abortAt : {2, 20}) {
+    load(rows);
+    report.calls = 0;
+    report.abortAt = abortAt;
+    try {
+      tree();
+      ADD_FAILURE() << "the raise stops the tree, at call " << abortAt;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "CubeDLL:Operation aborted") << abortAt;
+    }
+    report.abortAt = 0;
+    EXPECT_EQ(tree(), TreeBytes(expected)) << abortAt;
+  }
+
+  // A small cube is called back at most a few times.
+  load(Rows());
+  report.calls = 0;
+  tree();
+  EXPECT_GE(report.calls, 1);
+  EXPECT_LE(report.calls, 3);
 }
 
 }  // namespace cube_engine_test

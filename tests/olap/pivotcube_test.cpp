@@ -203,6 +203,79 @@ TEST(PivotCube, EveryCellEqualsTheGroupingOfItsRows) {
   }
 }
 
+// Dimensions of many members each, so many that the members' paths no
+// longer fit a small table, nor at last one number: every node still holds
+// the sum of its rows, and the total column the sum of its row's columns.
+TEST(PivotCube, WideMemberSetsAddUpAsNarrowOnesDo) {
+  struct Case {
+    int dims, members, rows;
+  } cases[] = {{3, 90, 4000}, {8, 300, 300}};
+  // Steps prime to the member counts: each dimension meets every member.
+  const int kPrimes[] = {7, 11, 13, 17, 19, 23, 29, 31};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dims) + " dimensions of " + std::to_string(c.members));
+    TMemoryTable table;
+    std::vector<TMemFieldDef> defs;
+    std::vector<TDimSpec> dims;
+    std::vector<std::string> names;
+    for (int d = 0; d < c.dims; ++d) names.push_back("D" + std::to_string(d));
+    for (int d = 0; d < c.dims; ++d) defs.push_back({.Name = names[size_t(d)], .DataType = kStringType, .Size = 8});
+    defs.push_back({.Name = "SUMMA", .DataType = kFloatType});
+    table.SetFieldDefs(defs);
+    // The sums by path prefix, and the last dimension's across each row prefix.
+    std::map<std::vector<std::string>, double> sums;
+    std::map<std::pair<std::vector<std::string>, std::string>, double> cells;
+    for (int r = 0; r < c.rows; ++r) {
+      table.Append();
+      std::vector<std::string> path;
+      for (int d = 0; d < c.dims; ++d) {
+        path.push_back("m" + std::to_string((r * kPrimes[d] + d * (r / c.members)) % c.members));
+        table.SetValue(d, Variant(path.back()));
+      }
+      const double summa = (r % 13) + 0.25;
+      table.SetValue(c.dims, Variant(summa));
+      table.Post();
+      std::vector<std::string> down(path.begin(), path.end() - 1);
+      for (size_t k = 0; k <= down.size(); ++k) {
+        const std::vector<std::string> prefix(down.begin(), down.begin() + std::ptrdiff_t(k));
+        sums[prefix] += summa;
+        cells[{prefix, path.back()}] += summa;
+      }
+    }
+    for (int d = 0; d + 1 < c.dims; ++d) dims.push_back({names[size_t(d)].c_str(), daVertDim, {}});
+    dims.push_back({names.back().c_str(), daHorDim, tdDimFlags{dfTotal}});
+    tdCubeStruct structure;
+    Define(structure, dims, {{"SUMMA", faSUM, famNONE}});
+    TPivotCube cube;
+    cube.LoadRows(table);
+    cube.Define(structure);
+    tdCubeData data;
+    cube.BuildTree(data);
+
+    size_t nodes = 0;
+    std::function<void(const TCubeNode&, std::vector<std::string>&)> walk = [&](const TCubeNode& node, auto& path) {
+      ++nodes;
+      const int total = node.ColCount() - 1;
+      ASSERT_GE(total, 0);
+      EXPECT_EQ(node.OwnCol(total)->FactValues()[0], PivotValueText(sums[path]));
+      for (int col = 0; col < total; ++col) {
+        const std::string across = node.OwnCol(col)->Headers()[0];
+        const auto found = cells.find({path, across});
+        EXPECT_EQ(node.OwnCol(col)->FactValues()[0], found == cells.end() ? "" : PivotValueText(found->second))
+            << across;
+      }
+      for (int i = 0; i < node.ChildCount(); ++i) {
+        path.push_back(node.Child(i)->Caption);
+        walk(*node.Child(i), path);
+        path.pop_back();
+      }
+    };
+    std::vector<std::string> path;
+    walk(data.Root(), path);
+    EXPECT_EQ(nodes, sums.size()) << "one node per path of rows";
+  }
+}
+
 std::vector<std::string> Captions(const TCubeNode& node) {
   std::vector<std::string> captions;
   for (int i = 0; i < node.ChildCount(); ++i) captions.push_back(node.Child(i)->Caption);

@@ -552,6 +552,13 @@ void BuildCubeTreeFromFile(const std::string& cubeName, const std::string& file,
   tree.clear();
   struct stat info {};
   if (file.empty() || ::stat(file.c_str(), &info) != 0 || info.st_size == 0) return;
+  // The report server moves the statuses on while cubes are built: once
+  // the builder is given back the station reads them again, after a failed
+  // request too (whose error is the one that passes on).
+  ScopeExit refresh([] {
+    if (TReferentCollection* statuses = GetCollectionByRefNo(kOlapCubeStatusesRefNo, false, false))
+      statuses->LoadFromServer(true, "BuildCubeTree");
+  });
   tCubeBuilderInt* builder = AcquireBuilder();
   ScopeExit release([builder] { ReleaseBuilder(builder); });
   builder->cubeBuildTree(cubeName, file, cubeStruct, filterItems, filteredValues, tree);

@@ -116,7 +116,9 @@ void FreeSharedCubeBuilder();
 void BuildCubeTree(int32_t server, int32_t cube, const std::string& cubeStruct, const std::string& filterItems,
                    const std::string& filteredValues, std::string& tree);
 // The same from a cube file this station holds already: a missing or empty
-// file gives an empty tree and starts no builder.
+// file gives an empty tree and starts no builder. After the builder ran, the
+// cube statuses collection (153) is read again from its server (or its local
+// source), whether the request succeeded or not.
 void BuildCubeTreeFromFile(const std::string& cubeName, const std::string& file, const std::string& cubeStruct,
                            const std::string& filterItems, const std::string& filteredValues, std::string& tree);
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "olap/cube/cryptstream.h"
+#include "olap/cube/cubecallbacks.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
@@ -40,7 +41,7 @@ struct TEngineCube {
   TCubeDimValues Filters;
   // Date and range filters by upper-case field name: the kept interval.
   std::map<std::string, std::pair<double, double>> Ranges;
-  const void* Callbacks = nullptr;
+  const TOlapReportCallbacks* Callbacks = nullptr;
   IInterface* Events = nullptr;
   std::u16string Caption;
   std::string ChartParams;
@@ -162,8 +163,18 @@ void GetCubeFormHandle(int32_t, void** window) {
   if (window != nullptr) *window = nullptr;
 }
 
+// The report's idle callback runs during the pivot's long loops; what it
+// raises ends the call with its text.
 int32_t SetCallbacks(const void* callbacks) {
-  return Guarded([&] { Engine().CurrentCube().Callbacks = callbacks; });
+  return Guarded([&] {
+    TEngineCube& cube = Engine().CurrentCube();
+    cube.Callbacks = static_cast<const TOlapReportCallbacks*>(callbacks);
+    const TOlapReportCallbacks* record = cube.Callbacks;
+    if (record != nullptr && record->IdleCallback != nullptr)
+      cube.Pivot.SetIdle([record] { record->IdleCallback(record->Self); });
+    else
+      cube.Pivot.SetIdle(nullptr);
+  });
 }
 
 // --- structure and data
@@ -192,7 +203,7 @@ int32_t LoadCubeFromFile(const char* fileName) {
     TMemoryTable table;
     LoadCubeDataFile(fileName, table);
     // The rows change only once the file was read whole.
-    cube.Pivot.LoadRows(table);
+    cube.Pivot.LoadRows(std::move(table));
     cube.HasRows = true;
     if (cube.Structure) cube.Pivot.Define(*cube.Structure);
   });
@@ -204,7 +215,7 @@ int32_t LoadCubeFromMemTable(TStream* structure, TStream* records) {
     if (structure == nullptr || records == nullptr) throw Exception("No table to load.");
     TMemoryTable table;
     table.LoadFromStrings(ReadAllAsString(*structure), ReadAllAsString(*records));
-    cube.Pivot.LoadRows(table);
+    cube.Pivot.LoadRows(std::move(table));
     cube.HasRows = true;
     if (cube.Structure) cube.Pivot.Define(*cube.Structure);
   });

@@ -1,11 +1,14 @@
 #include "olap/cube/pivotcube.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -17,6 +20,7 @@
 #include "olap/sql/sqlsupp.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
@@ -96,13 +100,131 @@ const char* AggregateOf(const TPivotFact& fact) {
 }
 
 // A path of member numbers, written as bytes for hashing.
-std::string PathKey(const std::vector<int32_t>& path, size_t length) {
-  return std::string(reinterpret_cast<const char*>(path.data()), length * sizeof(int32_t));
+std::string PathKey(const int32_t* path, size_t length) {
+  return std::string(reinterpret_cast<const char*>(path), length * sizeof(int32_t));
 }
+
+// Numbers by 64-bit keys, for the look-ups made per row: open addressing
+// in one array, a power of two in size, kept at most half full.
+class TNumberIndex {
+ public:
+  static constexpr int32_t kNone = -1;
+
+  int32_t Find(uint64_t key) const {
+    if (slots_.empty()) return kNone;
+    for (size_t i = Home(key);; i = (i + 1) & mask_) {
+      if (slots_[i].Number == kNone) return kNone;
+      if (slots_[i].Key == key) return slots_[i].Number;
+    }
+  }
+  // The key must not be there yet.
+  void Add(uint64_t key, int32_t number) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    size_t i = Home(key);
+    while (slots_[i].Number != kNone) i = (i + 1) & mask_;
+    slots_[i] = {key, number};
+    ++count_;
+  }
+
+ private:
+  struct TSlot {
+    uint64_t Key = 0;
+    int32_t Number = kNone;
+  };
+  size_t Home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  void Grow() {
+    std::vector<TSlot> old = std::move(slots_);
+    const size_t size = old.empty() ? 1024 : old.size() * 2;
+    slots_.assign(size, TSlot{});
+    mask_ = size - 1;
+    shift_ = 64 - std::countr_zero(size);
+    count_ = 0;
+    for (const TSlot& slot : old)
+      if (slot.Number != kNone) Add(slot.Key, slot.Number);
+  }
+
+  std::vector<TSlot> slots_;
+  size_t mask_ = 0, count_ = 0;
+  int shift_ = 64;
+};
+
+// The aggregates of a pivot by vertical node and column. A node is a
+// vertical member path (node 0 the root, the grand total), a column a
+// horizontal member path or the total column; each is numbered once, when
+// first met, so the rows are added up by numbers, never by keys of text.
+class TAggregates {
+ public:
+  static constexpr int32_t kTotalColumn = -1;
+
+  TAggregates(size_t hDepth, size_t factCount) : hDepth_(hDepth), factCount_(factCount) {
+    nodeParent_.push_back(-1);
+    nodeMember_.push_back(-1);
+    nodeHasCells_.push_back(false);
+  }
+
+  // The node of member under parent, made when new.
+  int32_t Child(int32_t parent, int32_t member) {
+    const auto [it, added] = children_.try_emplace(Pair(parent, member), int32_t(nodeParent_.size()));
+    if (added) {
+      nodeParent_.push_back(parent);
+      nodeMember_.push_back(member);
+      nodeHasCells_.push_back(false);
+    }
+    return it->second;
+  }
+  // The column of a horizontal path of hDepth members, made when new.
+  int32_t Column(const int32_t* path) {
+    const auto [it, added] = columns_.try_emplace(PathKey(path, hDepth_), ColumnCount());
+    if (added) {
+      columnPaths_.insert(columnPaths_.end(), path, path + hDepth_);
+      ++columnCount_;
+    }
+    return it->second;
+  }
+  // The cell of a node and a column, made when new; its facts' accumulators
+  // are at Facts(cell) until the next cell is made.
+  int32_t Cell(int32_t node, int32_t column) {
+    const auto [it, added] = cells_.try_emplace(Pair(node, column), cellCount_);
+    if (added) {
+      ++cellCount_;
+      accumulators_.resize(accumulators_.size() + factCount_);
+      nodeHasCells_[size_t(node)] = true;
+    }
+    return it->second;
+  }
+  TAccumulator* Facts(int32_t cell) { return accumulators_.data() + size_t(cell) * factCount_; }
+  // The accumulators of a cell; null when no row reached it.
+  const TAccumulator* Find(int32_t node, int32_t column) const {
+    const auto found = cells_.find(Pair(node, column));
+    return found == cells_.end() ? nullptr : accumulators_.data() + size_t(found->second) * factCount_;
+  }
+
+  int32_t NodeCount() const { return int32_t(nodeParent_.size()); }
+  int32_t Parent(int32_t node) const { return nodeParent_[size_t(node)]; }
+  int32_t Member(int32_t node) const { return nodeMember_[size_t(node)]; }
+  bool HasCells(int32_t node) const { return nodeHasCells_[size_t(node)]; }
+  int32_t ColumnCount() const { return columnCount_; }
+  const int32_t* ColumnPath(int32_t column) const { return columnPaths_.data() + size_t(column) * hDepth_; }
+
+ private:
+  static uint64_t Pair(int32_t a, int32_t b) { return uint64_t(uint32_t(a)) << 32 | uint32_t(b); }
+
+  size_t hDepth_, factCount_;
+  std::vector<int32_t> nodeParent_, nodeMember_;
+  std::vector<bool> nodeHasCells_;
+  std::unordered_map<uint64_t, int32_t> children_;
+  std::unordered_map<std::string, int32_t> columns_;
+  std::vector<int32_t> columnPaths_;
+  int32_t columnCount_ = 0;
+  std::unordered_map<uint64_t, int32_t> cells_;
+  int32_t cellCount_ = 0;
+  std::vector<TAccumulator> accumulators_;
+};
 
 // The field types of dates and times in the rows.
 constexpr int32_t kDateType = 9, kTimeType = 10, kDateTimeType = 11;
 constexpr int32_t kTextType = 1, kWideTextType = 24;
+constexpr int32_t kFloatType = 6, kCurrencyType = 7;
 
 // A column the statement may name as it stands: letters, digits, "_".
 bool IsPlainColumnName(const std::string& name) {
@@ -202,9 +324,6 @@ std::pair<std::string, Variant> SplitMember(double days, tdDimModifier modifier)
 
 bool IsDateSplit(tdDimModifier modifier) { return modifier != dm_none && modifier != dm_user; }
 
-// The horizontal path of the total column.
-const std::string kTotalColumnKey;
-
 }  // namespace
 
 struct TPivotCube::TImpl {
@@ -214,6 +333,9 @@ struct TPivotCube::TImpl {
   std::vector<bool> columnIsDim, columnIsFact;
   TMemoryTable rows;  // the cube's own copy: its cursor walks the columns
   int32_t rowCount = 0;
+  // Where each column's slot lies in a record, and its size.
+  std::vector<size_t> slotOffsets, slotSizes;
+  std::function<void()> idle;
 
   std::vector<TPivotDim> vertical, horizontal;
   std::vector<TPivotFact> facts;
@@ -237,8 +359,10 @@ struct TPivotCube::TImpl {
   const std::vector<double>& RangeValues(int column) {
     auto [it, added] = rangeValues.try_emplace(column);
     if (!added) return it->second;
+    ScopeFail unread([&] { rangeValues.erase(column); });
     rows.First();
-    while (rows.Next()) {
+    for (int32_t row = 0; rows.Next(); ++row) {
+      Tick(row);
       const Variant v = rows.Value(column);
       double number = std::nan("");
       if (!v.IsNull()) try {
@@ -270,39 +394,118 @@ struct TPivotCube::TImpl {
     return {column, IsDateColumn(column) && IsDateSplit(modifier) ? modifier : dm_none};
   }
 
+  // The bytes of a row's slot of a column.
+  std::string_view Slot(int32_t row, int column) const {
+    return std::string_view(rows.Records())
+        .substr(size_t(row) * size_t(rows.RecordSize()) + slotOffsets[size_t(column)], slotSizes[size_t(column)]);
+  }
+
+  // Lets the caller's idle hook run every few thousand rows of a long loop.
+  void Tick(int32_t row) const {
+    constexpr int32_t kRowsPerIdle = 8192;
+    if (row % kRowsPerIdle == 0 && idle) idle();
+  }
+
   TDimColumn& DimColumn(TDimKey key) {
-    TDimColumn& dim = dimColumns[key];
-    if (!dim.RowMembers.empty() || rowCount == 0) return dim;
-    dim.Name = fieldNames[size_t(key.Column)];
-    std::unordered_map<std::string, int32_t> index;
-    rows.First();
-    dim.RowMembers.reserve(size_t(rowCount));
-    while (rows.Next()) {
-      Variant v = rows.Value(key.Column);
-      std::string caption;
-      if (!v.IsNull() && key.Modifier != dm_none)
-        std::tie(caption, v) = SplitMember(v.AsDouble(), key.Modifier);
-      else if (!v.IsNull())
-        caption = v.AsString();
-      auto [it, added] = index.emplace(caption, static_cast<int32_t>(dim.Captions.size()));
-      if (added) {
-        dim.Captions.push_back(caption);
-        dim.Values.push_back(v);
-      }
-      dim.RowMembers.push_back(it->second);
-    }
-    return dim;
+    PrepareColumns({key}, {});
+    return dimColumns[key];
   }
 
   TFactColumn& FactColumn(int column) {
-    TFactColumn& fact = factColumns[size_t(column)];
-    if (!fact.Values.empty() || rowCount == 0) return fact;
-    rows.First();
-    while (rows.Next()) {
-      const Variant v = rows.Value(column);
-      fact.Values.push_back(v.IsNull() ? 0.0 : v.AsDouble());
+    PrepareColumns({}, {column});
+    return factColumns[size_t(column)];
+  }
+
+  // Reads the members of the dimensions and the values of the facts not
+  // read yet, all in one pass over the rows: the records are wide, and each
+  // pass brings every one of them in from memory.
+  void PrepareColumns(const std::vector<TDimKey>& dimKeys, const std::vector<int>& factIndexes) {
+    if (rowCount == 0) return;
+    // A dimension's reading: a member is a function of its slot's bytes, so
+    // each distinct slot is read as a value once, and a row repeating the
+    // slot before it costs one comparison.
+    struct TDimReading {
+      TDimKey Key;
+      TDimColumn* Dim = nullptr;
+      std::unordered_map<std::string, int32_t> ByCaption;
+      std::unordered_map<std::string_view, int32_t> BySlot;
+      std::string_view LastSlot;
+      int32_t LastMember = -1;
+    };
+    std::vector<TDimReading> dims;
+    for (const TDimKey& key : dimKeys) {
+      TDimColumn& dim = dimColumns[key];
+      if (!dim.RowMembers.empty() ||
+          std::any_of(dims.begin(), dims.end(), [&](const TDimReading& d) { return d.Dim == &dim; }))
+        continue;
+      dim.Name = fieldNames[size_t(key.Column)];
+      dim.RowMembers.resize(size_t(rowCount));
+      TDimReading& reading = dims.emplace_back();
+      reading.Key = key;
+      reading.Dim = &dim;
     }
-    return fact;
+    // Facts of floats are read from their slots; others as values.
+    std::vector<std::pair<int, double*>> slotFacts, valueFacts;
+    for (int column : factIndexes) {
+      TFactColumn& fact = factColumns[size_t(column)];
+      if (!fact.Values.empty()) continue;
+      fact.Values.resize(size_t(rowCount));
+      const int32_t type = rows.FieldDefs()[size_t(column)].DataType;
+      (type == kFloatType || type == kCurrencyType ? slotFacts : valueFacts).emplace_back(column, fact.Values.data());
+    }
+    if (dims.empty() && slotFacts.empty() && valueFacts.empty()) return;
+    // A pass cut short leaves nothing half read behind.
+    ScopeFail unread([&] {
+      for (TDimReading& d : dims) *d.Dim = TDimColumn{};
+      for (const auto* facts : {&slotFacts, &valueFacts})
+        for (const auto& [column, values] : *facts) factColumns[size_t(column)].Values.clear();
+    });
+    for (int32_t row = 0; row < rowCount; ++row) {
+      Tick(row);
+      bool positioned = false;
+      auto position = [&] {
+        if (!positioned) rows.SetRecNo(row + 1);
+        positioned = true;
+      };
+      for (TDimReading& d : dims) {
+        const std::string_view slot = Slot(row, d.Key.Column);
+        if (d.LastMember < 0 || slot != d.LastSlot) {
+          const auto found = d.BySlot.find(slot);
+          if (found != d.BySlot.end()) {
+            d.LastMember = found->second;
+          } else {
+            position();
+            Variant v = rows.Value(d.Key.Column);
+            std::string caption;
+            if (!v.IsNull() && d.Key.Modifier != dm_none)
+              std::tie(caption, v) = SplitMember(v.AsDouble(), d.Key.Modifier);
+            else if (!v.IsNull())
+              caption = v.AsString();
+            const auto [it, added] = d.ByCaption.emplace(caption, static_cast<int32_t>(d.Dim->Captions.size()));
+            if (added) {
+              d.Dim->Captions.push_back(caption);
+              d.Dim->Values.push_back(v);
+            }
+            d.LastMember = it->second;
+            d.BySlot.emplace(slot, d.LastMember);
+          }
+          d.LastSlot = slot;
+        }
+        d.Dim->RowMembers[size_t(row)] = d.LastMember;
+      }
+      // The slot is the little-endian double itself; a slot of zeros, null, is 0.
+      for (const auto& [column, values] : slotFacts) {
+        const std::string_view slot = Slot(row, column);
+        uint64_t bits = 0;
+        for (size_t i = 0; i < sizeof bits; ++i) bits |= uint64_t(uint8_t(slot[i])) << (8 * i);
+        values[row] = std::bit_cast<double>(bits);
+      }
+      for (const auto& [column, values] : valueFacts) {
+        position();
+        const Variant v = rows.Value(column);
+        values[row] = v.IsNull() ? 0.0 : v.AsDouble();
+      }
+    }
   }
 
   // Member a before member b in the dimension's order: numbers by value,
@@ -339,84 +542,76 @@ struct TPivotCube::TImpl {
     }
   }
 
-  using TCells = std::unordered_map<std::string, std::unordered_map<std::string, std::vector<TAccumulator>>>;
-  using TColumnPaths = std::unordered_map<std::string, std::vector<int32_t>>;
-
-  // The tree from the aggregates by vertical prefix and horizontal path ("" for
-  // the total column) over the members of each level's dimension.
+  // The tree from the aggregates over the members of each level's dimension.
   void Assemble(tdCubeData& tree, const std::vector<TDimColumn*>& vDims, const std::vector<TDimColumn*>& hDims,
-                TCells& cells, const TColumnPaths& columnPaths) {
+                const TAggregates& aggregates) {
     TImpl& m = *this;
     const size_t vDepth = m.vertical.size(), hDepth = m.horizontal.size();
     const bool totalColumn = hDepth > 0 && m.horizontal[0].Flags.Contains(dfTotal);
     // The columns in member order, level by level.
-    std::vector<std::vector<int32_t>> paths;
-    for (const auto& [key, path] : columnPaths) paths.push_back(path);
-    std::sort(paths.begin(), paths.end(), [&](const auto& a, const auto& b) {
+    std::vector<int32_t> columns(size_t(aggregates.ColumnCount()));
+    for (size_t c = 0; c < columns.size(); ++c) columns[c] = int32_t(c);
+    std::sort(columns.begin(), columns.end(), [&](int32_t x, int32_t y) {
+      const int32_t* a = aggregates.ColumnPath(x);
+      const int32_t* b = aggregates.ColumnPath(y);
       for (size_t i = 0; i < hDepth; ++i) {
         if (a[i] == b[i]) continue;
         return TImpl::Before(*hDims[i], m.horizontal[i].Flags.Contains(dfDesc), a[i], b[i]);
       }
       return false;
     });
-    std::vector<std::string> columnKeys;
-    for (const auto& path : paths) columnKeys.push_back(PathKey(path, hDepth));
-    if (totalColumn) columnKeys.emplace_back();
-    if (hDepth == 0 && columnKeys.empty()) columnKeys.emplace_back();
+    const size_t memberColumns = columns.size();
+    if (totalColumn) columns.push_back(TAggregates::kTotalColumn);
+    // Without horizontal dimensions there is one column, rows or not.
+    constexpr int32_t kNoColumn = -2;
+    if (hDepth == 0 && columns.empty()) columns.push_back(kNoColumn);
     const std::string totals = GetCubeConst(sCubeTotals);
 
-    auto fill = [&](TCubeNode& node, const std::string& vKey) {
-      const auto found = cells.find(vKey);
-      for (size_t c = 0; c < columnKeys.size(); ++c) {
+    auto fill = [&](TCubeNode& node, int32_t id) {
+      for (size_t c = 0; c < columns.size(); ++c) {
         TCubeCol* col = node.AddCol();
-        const std::vector<TAccumulator>* accs = nullptr;
-        if (found != cells.end())
-          if (auto it = found->second.find(columnKeys[c]); it != found->second.end()) accs = &it->second;
+        const TAccumulator* accs = columns[c] == kNoColumn ? nullptr : aggregates.Find(id, columns[c]);
         for (size_t f = 0; f < m.facts.size(); ++f)
-          col->FactValues().Add(accs && (*accs)[f].Count > 0 ? PivotValueText(m.Result(m.facts[f], (*accs)[f]))
-                                                             : std::string());
+          col->FactValues().Add(accs && accs[f].Count > 0 ? PivotValueText(m.Result(m.facts[f], accs[f]))
+                                                          : std::string());
         for (size_t level = 0; level < hDepth; ++level)
-          col->Headers().Add(c < paths.size() ? hDims[level]->Captions[size_t(paths[c][level])] : totals);
+          col->Headers().Add(
+              c < memberColumns ? hDims[level]->Captions[size_t(aggregates.ColumnPath(columns[c])[level])] : totals);
       }
     };
-    // Whether every value of the prefix is zero or missing.
-    auto allZero = [&](const std::string& vKey) {
-      const auto found = cells.find(vKey);
-      if (found == cells.end()) return true;
-      for (const auto& [column, accs] : found->second)
+    // Whether every value of the node is zero or missing.
+    auto allZero = [&](int32_t id) {
+      for (int32_t column : columns) {
+        const TAccumulator* accs = column == kNoColumn ? nullptr : aggregates.Find(id, column);
+        if (accs == nullptr) continue;
         for (size_t f = 0; f < m.facts.size(); ++f)
           if (accs[f].Count > 0 && m.Result(m.facts[f], accs[f]) != 0) return false;
+      }
       return true;
     };
-    // The members under each prefix, found from the prefixes one level deeper.
-    std::unordered_map<std::string, std::vector<int32_t>> children;
-    for (const auto& [key, byColumn] : cells) {
-      const size_t length = key.size() / sizeof(int32_t);
-      if (length == 0) continue;
-      int32_t last;
-      std::memcpy(&last, key.data() + key.size() - sizeof(int32_t), sizeof last);
-      children[key.substr(0, key.size() - sizeof(int32_t))].push_back(last);
-    }
-    auto build = [&](auto&& self, TCubeNode& node, const std::string& vKey, size_t level) -> void {
-      fill(node, vKey);
+    // The members under each node that rows reached.
+    std::vector<std::vector<int32_t>> children(size_t(aggregates.NodeCount()));
+    for (int32_t id = 1; id < aggregates.NodeCount(); ++id)
+      if (aggregates.HasCells(id)) children[size_t(aggregates.Parent(id))].push_back(id);
+    auto build = [&](auto&& self, TCubeNode& node, int32_t id, size_t level) -> void {
+      fill(node, id);
       if (level >= vDepth) return;
-      auto members = children[vKey];
+      std::vector<int32_t>& under = children[size_t(id)];
       const TPivotDim& dim = m.vertical[level];
-      std::sort(members.begin(), members.end(),
-                [&](int32_t a, int32_t b) { return TImpl::Before(*vDims[level], dim.Flags.Contains(dfDesc), a, b); });
-      for (int32_t member : members) {
-        std::string key = vKey;
-        key.append(reinterpret_cast<const char*>(&member), sizeof member);
-        if (dim.Flags.Contains(dfExcludeZeros) && allZero(key)) continue;
-        TCubeNode* child = node.AddChild();
-        child->Key = child->Caption = vDims[level]->Captions[size_t(member)];
-        self(self, *child, key, level + 1);
+      std::sort(under.begin(), under.end(), [&](int32_t a, int32_t b) {
+        return TImpl::Before(*vDims[level], dim.Flags.Contains(dfDesc), aggregates.Member(a), aggregates.Member(b));
+      });
+      for (int32_t child : under) {
+        if (dim.Flags.Contains(dfExcludeZeros) && allZero(child)) continue;
+        TCubeNode* added = node.AddChild();
+        added->Key = added->Caption = vDims[level]->Captions[size_t(aggregates.Member(child))];
+        self(self, *added, child, level + 1);
       }
     };
     TCubeNode& root = tree.Root();
     root.Caption = totals;
-    build(build, root, std::string(), 0);
-    tree.ColCount = static_cast<int32_t>(columnKeys.size());
+    build(build, root, 0, 0);
+    tree.ColCount = static_cast<int32_t>(columns.size());
     tree.MarkCount = static_cast<int32_t>(hDepth);
   }
 };
@@ -424,12 +619,23 @@ struct TPivotCube::TImpl {
 TPivotCube::TPivotCube() : impl_(std::make_unique<TImpl>()) {}
 TPivotCube::~TPivotCube() = default;
 
-void TPivotCube::LoadRows(const TMemoryTable& table) {
+void TPivotCube::LoadRows(const TMemoryTable& table) { LoadRows(TMemoryTable(table)); }
+
+void TPivotCube::LoadRows(TMemoryTable&& table) {
   TImpl& m = *impl_;
-  m.rows = table;
-  m.rowCount = table.RecordCount();
+  m.rows = std::move(table);
+  const TMemoryTable& rows = m.rows;
+  m.rowCount = rows.RecordCount();
   m.fieldNames.clear();
-  for (const TMemFieldDef& def : table.FieldDefs()) m.fieldNames.push_back(def.Name);
+  m.slotOffsets.clear();
+  m.slotSizes.clear();
+  size_t offset = 0;
+  for (const TMemFieldDef& def : rows.FieldDefs()) {
+    m.fieldNames.push_back(def.Name);
+    m.slotOffsets.push_back(offset);
+    m.slotSizes.push_back(size_t(rows.SlotSize(int32_t(m.slotSizes.size()))));
+    offset += m.slotSizes.back();
+  }
   m.dimColumns.clear();
   m.named.clear();
   m.allowed.clear();
@@ -620,8 +826,7 @@ bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdC
   // The members as the rows give them, numbered as they come.
   std::vector<TDimColumn> members(dims.size());
   std::vector<std::unordered_map<std::string, int32_t>> numbers(dims.size());
-  TImpl::TCells cells;
-  TImpl::TColumnPaths columnPaths;
+  TAggregates aggregates(hDepth, m.facts.size());
   std::vector<int32_t> path(dims.size());
   const size_t perDim = 2, firstFact = dims.size() * perDim + 1;
   for (rows->First(); !rows->Eof(); rows->Next()) {
@@ -642,11 +847,10 @@ bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdC
       }
       path[i] = it->second;
     }
-    std::vector<int32_t> hPath(path.begin() + std::ptrdiff_t(vDepth), path.end());
-    const std::string hKey = total ? kTotalColumnKey : PathKey(hPath, hDepth);
-    if (!total) columnPaths.emplace(hKey, hPath);
-    auto& accs = cells[PathKey(path, vLength)][hKey];
-    accs.resize(m.facts.size());
+    int32_t node = 0;
+    for (size_t i = 0; i < vLength; ++i) node = aggregates.Child(node, path[i]);
+    const int32_t column = total ? TAggregates::kTotalColumn : aggregates.Column(path.data() + vDepth);
+    TAccumulator* accs = aggregates.Facts(aggregates.Cell(node, column));
     const int64_t count = rows->Fields(int(dims.size() * perDim)).AsLargeInt();
     for (size_t f = 0; f < m.facts.size(); ++f) {
       TAccumulator& a = accs[f];
@@ -658,7 +862,7 @@ bool TPivotCube::BuildTreeInDatabase(TVQ7dbSQL& db, const std::string& view, tdC
   std::vector<TDimColumn*> vDims, hDims;
   for (size_t i = 0; i < dims.size(); ++i) (i < vDepth ? vDims : hDims).push_back(&members[i]);
   tree.Clear();
-  m.Assemble(tree, vDims, hDims, cells, columnPaths);
+  m.Assemble(tree, vDims, hDims, aggregates);
   return true;
 }
 
@@ -672,10 +876,19 @@ void TPivotCube::SetRangeFilter(const std::string& field, double from, double to
 
 void TPivotCube::ClearRangeFilters() { impl_->ranges.clear(); }
 
+void TPivotCube::SetIdle(std::function<void()> idle) { impl_->idle = std::move(idle); }
+
 void TPivotCube::BuildTree(tdCubeData& tree) const {
   TImpl& m = *impl_;
   tree.Clear();
   const size_t vDepth = m.vertical.size(), hDepth = m.horizontal.size();
+  std::vector<TDimKey> dimKeys;
+  for (const std::vector<TPivotDim>* axis : {&m.vertical, &m.horizontal})
+    for (const TPivotDim& d : *axis) dimKeys.push_back(d.Key);
+  for (const auto& [key, allowed] : m.allowed) dimKeys.push_back(key);
+  std::vector<int> factIndexes;
+  for (const TPivotFact& f : m.facts) factIndexes.push_back(f.Column);
+  m.PrepareColumns(dimKeys, factIndexes);
   std::vector<TDimColumn*> vDims, hDims;
   for (const TPivotDim& d : m.vertical) vDims.push_back(&m.DimColumn(d.Key));
   for (const TPivotDim& d : m.horizontal) hDims.push_back(&m.DimColumn(d.Key));
@@ -695,33 +908,91 @@ void TPivotCube::BuildTree(tdCubeData& tree) const {
   }
   const bool totalColumn = hDepth > 0 && m.horizontal[0].Flags.Contains(dfTotal);
 
-  // Aggregates by vertical prefix and horizontal path ("" for the total).
-  std::unordered_map<std::string, std::unordered_map<std::string, std::vector<TAccumulator>>> cells;
-  std::unordered_map<std::string, std::vector<int32_t>> columnPaths;
-  std::vector<int32_t> vPath(vDepth), hPath(hDepth);
+  // Each distinct path of members through all the pivot's dimensions (a
+  // combination) is numbered once, with the cells it adds to: every
+  // vertical prefix under its column and under the total column. A row then
+  // costs one look-up of its combination, packed into a number when the
+  // member counts allow.
+  const size_t dimCount = vDepth + hDepth;
+  std::vector<const int32_t*> rowMembers;
+  std::vector<uint64_t> radix;
+  uint64_t span = 1;
+  bool packed = true;
+  for (const std::vector<TDimColumn*>* dims : {&vDims, &hDims})
+    for (const TDimColumn* dim : *dims) {
+      rowMembers.push_back(dim->RowMembers.data());
+      radix.push_back(std::max<uint64_t>(1, dim->Captions.size()));
+      packed = packed && span <= UINT64_MAX / radix.back();
+      if (packed) span *= radix.back();
+    }
+  const size_t factCount = m.facts.size();
+  std::vector<const double*> factValues;
+  for (const TFactColumn* f : factColumns) factValues.push_back(f->Values.data());
+  TAggregates aggregates(hDepth, factCount);
+  const size_t cellsPerCombination = (vDepth + 1) * (totalColumn ? 2 : 1);
+  std::vector<int32_t> combinationCells;
+  // Packed keys of a span no larger than the rows index an array; others a hash.
+  const bool dense = packed && span <= std::max<uint64_t>(65536, uint64_t(m.rowCount));
+  std::vector<int32_t> denseCombinations(dense ? size_t(span) : 0, TNumberIndex::kNone);
+  TNumberIndex packedCombinations;
+  std::unordered_map<std::string, int32_t> pathCombinations;
+  std::vector<int32_t> path(dimCount);
+  auto addCombination = [&] {
+    const auto combination = int32_t(combinationCells.size() / cellsPerCombination);
+    const int32_t column = aggregates.Column(path.data() + vDepth);
+    int32_t node = 0;
+    for (size_t level = 0;; ++level) {
+      combinationCells.push_back(aggregates.Cell(node, column));
+      if (totalColumn) combinationCells.push_back(aggregates.Cell(node, TAggregates::kTotalColumn));
+      if (level == vDepth) break;
+      node = aggregates.Child(node, path[level]);
+    }
+    return combination;
+  };
+  uint64_t lastKey = 0;
+  int32_t lastCombination = -1;
   for (int32_t row = 0; row < m.rowCount; ++row) {
+    m.Tick(row);
     bool kept = true;
     for (const auto& [allowed, dim] : filters) kept = kept && (*allowed)[size_t(dim->RowMembers[size_t(row)])];
     // A NaN compares false both ways, so a row without a value goes too.
     for (const TRange& r : ranges)
       kept = kept && (*r.Values)[size_t(row)] >= r.From && (*r.Values)[size_t(row)] <= r.To;
     if (!kept) continue;
-    for (size_t i = 0; i < vDepth; ++i) vPath[i] = vDims[i]->RowMembers[size_t(row)];
-    for (size_t i = 0; i < hDepth; ++i) hPath[i] = hDims[i]->RowMembers[size_t(row)];
-    const std::string hKey = PathKey(hPath, hDepth);
-    columnPaths.emplace(hKey, hPath);
-    for (size_t prefix = 0; prefix <= vDepth; ++prefix) {
-      auto& byColumn = cells[PathKey(vPath, prefix)];
-      for (const std::string* key : {&hKey, totalColumn ? &kTotalColumnKey : nullptr}) {
-        if (key == nullptr) continue;
-        auto& accs = byColumn[*key];
-        accs.resize(m.facts.size());
-        for (size_t f = 0; f < m.facts.size(); ++f) accs[f].Add(factColumns[f]->Values[size_t(row)]);
+    int32_t combination;
+    if (packed) {
+      uint64_t key = 0;
+      for (size_t i = 0; i < dimCount; ++i) key = key * radix[i] + uint64_t(rowMembers[i][row]);
+      if (key == lastKey && lastCombination >= 0) {
+        combination = lastCombination;
+      } else {
+        combination = dense ? denseCombinations[size_t(key)] : packedCombinations.Find(key);
+        if (combination == TNumberIndex::kNone) {
+          for (size_t i = 0; i < dimCount; ++i) path[i] = rowMembers[i][row];
+          combination = addCombination();
+          if (dense)
+            denseCombinations[size_t(key)] = combination;
+          else
+            packedCombinations.Add(key, combination);
+        }
+        lastKey = key;
+        lastCombination = combination;
       }
+    } else {
+      for (size_t i = 0; i < dimCount; ++i) path[i] = rowMembers[i][row];
+      const auto found = pathCombinations.find(PathKey(path.data(), dimCount));
+      combination = found != pathCombinations.end()
+                        ? found->second
+                        : pathCombinations.emplace(PathKey(path.data(), dimCount), addCombination()).first->second;
+    }
+    const int32_t* cells = combinationCells.data() + size_t(combination) * cellsPerCombination;
+    for (size_t c = 0; c < cellsPerCombination; ++c) {
+      TAccumulator* accs = aggregates.Facts(cells[c]);
+      for (size_t f = 0; f < factCount; ++f) accs[f].Add(factValues[f][row]);
     }
   }
 
-  m.Assemble(tree, vDims, hDims, cells, columnPaths);
+  m.Assemble(tree, vDims, hDims, aggregates);
 }
 
 }  // namespace vq

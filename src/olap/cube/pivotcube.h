@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,9 +41,10 @@ class TPivotCube {
   TPivotCube();
   ~TPivotCube();
 
-  // Takes a copy of the rows; the structure's fields name the table's columns by
-  // SrcName, else FieldName (ignoring case).
+  // Takes a copy of the rows (or the rows themselves); the structure's fields
+  // name the table's columns by SrcName, else FieldName (ignoring case).
   void LoadRows(const TMemoryTable& table);
+  void LoadRows(TMemoryTable&& table);
   // Takes the pivot; a field the rows lack raises Exception with text 12.
   // A dimension with a date or time modifier over a date-time column splits
   // it: year, quarter, month, ten days (1 to 3), ISO week, ISO day of the
@@ -64,6 +66,10 @@ class TPivotCube {
   void SetRangeFilter(const std::string& field, double from, double to);
   void ClearRangeFilters();
   void BuildTree(tdCubeData& tree) const;
+  // Called every few thousand rows while the pivot reads its rows' columns
+  // or adds the rows up, so a long pivot lets other work run; what it raises
+  // ends the work and passes on. Empty: nothing is called.
+  void SetIdle(std::function<void()> idle);
   // The same tree aggregated by the database: one GROUPING SETS statement
   // over view, whose columns are the rows' own, with the filters as its
   // WHERE. Answers false, building nothing, when the pivot asks for what the

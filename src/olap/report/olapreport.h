@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "olap/cube/cubecallbacks.h"
 #include "olap/report/olaprepglobs.h"
 #include "rtl/classes.h"
 #include "rtl/intf.h"
@@ -49,20 +50,6 @@ class IOlapReportEvents : public virtual IInterface {
 
  protected:
   ~IOlapReportEvents() = default;
-};
-
-class TOlapReport;
-
-// The callback record handed to the engine by _SetCallbacks: five entries,
-// each a function with the report it belongs to.
-struct TOlapReportCallbacks {
-  bool (*IdleCallback)(TOlapReport* self) = nullptr;
-  void (*GetMemberCaptionCallback)(TOlapReport* self, const char* dimName, const char* key, char* buffer,
-                                   int32_t size) = nullptr;
-  void (*PrintReport)(TOlapReport* self, TStream* stream, bool rebuild, bool withReport, int32_t* result) = nullptr;
-  void (*ExportDoneCallback)(TOlapReport* self, const char* fileName) = nullptr;
-  void (*SelectExportFileNameCallback)(TOlapReport* self, char* buffer, int32_t size) = nullptr;
-  TOlapReport* Self = nullptr;
 };
 
 // A report engine (FastReport 2 or 4 layouts) as the report uses it.
