@@ -107,6 +107,7 @@ void TFieldListCache::Clear() {
   aliases_.clear();
   classCaptions_.clear();
   tableHasLinks_.clear();
+  lastHasLinks_ = tableHasLinks_.end();
 }
 
 void TFieldListCache::Sync() {
@@ -159,15 +160,15 @@ TFieldRec::TList& TFieldRec::GetModifiers(bool reload) {
 
 TCompRec::TCompRec(TReferentItem* link, const std::string& itemClassName, int32_t scheme, TFieldListCache* listings)
     : Link(link), Scheme(scheme), listings_(listings) {
-  // The kind checks walk the class chain, so their answers are kept.
-  rootTable_ = ObjectAs<TCheckTable>(link);
-  if (rootTable_) {
-    Kind = ckRootTable;
-    return;
-  }
+  // The kind checks walk the class chain, so their answers are kept; links
+  // far outnumber the one root, so they are tried first.
   refLink_ = ObjectAs<TRefLink>(link);
   TRefLink* refLink = refLink_;
-  if (refLink == nullptr) return;
+  if (refLink == nullptr) {
+    rootTable_ = ObjectAs<TCheckTable>(link);
+    if (rootTable_) Kind = ckRootTable;
+    return;
+  }
   const std::string& names = refLink->FTableNames;
   const size_t caret = names.find('^');
   if (caret != std::string::npos) {
@@ -316,8 +317,12 @@ bool TCompRec::EnumLinks(const TAddLink& add) {
 
 bool TCompRec::HasLinks() {
   if (listings_ == nullptr || Kind == ckItemLinks) return EnumLinks({});
-  auto [entry, added] = listings_->tableHasLinks_.try_emplace(GetTableNumber());
+  const int32_t table = GetTableNumber();
+  auto& last = listings_->lastHasLinks_;
+  if (last != listings_->tableHasLinks_.end() && last->first == table) return last->second;
+  auto [entry, added] = listings_->tableHasLinks_.try_emplace(table);
   if (added) entry->second = EnumLinks({});
+  last = entry;
   return entry->second;
 }
 

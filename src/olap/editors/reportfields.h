@@ -93,6 +93,7 @@ class TFieldListCache {
   std::map<const void*, std::string> classCaptions_;
   // Whether a table has links that lead on.
   std::map<int32_t, bool> tableHasLinks_;
+  std::map<int32_t, bool>::iterator lastHasLinks_ = tableHasLinks_.end();
 };
 
 // The program's one listing cache, which the fields editor uses.

@@ -91,7 +91,8 @@ TMDNode* TvqMasterDetail::NewNode(TMDNode* parent, std::string_view text, void* 
       blocks_.emplace_back(std::allocator<TMDNode>().allocate(room), room);
       blockUsed_ = 0;
     }
-    node = std::construct_at(blocks_.back().first + blockUsed_);
+    // Default-initialised: the members' initialisers are all a node needs.
+    node = ::new (static_cast<void*>(blocks_.back().first + blockUsed_)) TMDNode;
     ++blockUsed_;
     ++madeNodes_;
   }
