@@ -219,6 +219,30 @@ TEST(MasterDetail, MastersTakeTheirSortedPlaceAmongSiblings) {
   }
 }
 
+TEST(MasterDetail, MastersAreSortedByTheTextTheirStateGivesThem) {
+  TvqMasterDetail control;
+  bool renamed = true;
+  // As the fields editor does: the state sets the caption, optionally with a suffix.
+  control.OnMasterState = [&](TMDNode* node, bool&) {
+    const std::string caption = *static_cast<std::string*>(node->Data);
+    node->Text = renamed && caption == "Dish" ? "Zone" : caption;
+  };
+  std::string dish = "Dish", menu = "Menu", category = "Category";
+  TMDNode* root = control.AddMaster(nullptr, "Root", &category);
+  control.AddMaster(root, menu, &menu);
+  control.AddMaster(root, dish, &dish);
+  control.AddMaster(root, category, &category);
+  auto shown = [&] {
+    std::vector<std::string> texts;
+    for (int i = 0; i < root->Count(); ++i) texts.push_back(root->Child(i)->Text);
+    return texts;
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Category", "Menu", "Zone"})) << "placed by its state's text";
+  renamed = false;
+  control.UpdateAllMasterStates();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Category", "Dish", "Menu"})) << "re-sorted after renaming";
+}
+
 TEST(MasterDetail, NodesMadeAfterRemovalsStartClean) {
   TvqMasterDetail control;
   int data = 0;

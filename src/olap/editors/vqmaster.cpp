@@ -131,18 +131,19 @@ void TvqMasterDetail::Sort(TNodes& list, const TCompare& compare) {
 
 TMDNode* TvqMasterDetail::AddMaster(TMDNode* parent, std::string_view text, void* data) {
   TMDNode* added = NewNode(parent, text, data);
-  // The tree is kept sorted, so the new node goes after every sibling that
-  // does not sort behind it.
   TNodes& siblings = parent ? parent->children_ : masters_;
+  siblings.push_back(added);
+  // The state may rename the node (the owner's captions), so it takes its
+  // place after. The tree is kept sorted: the node goes after every sibling
+  // that does not sort behind it, the end tried first as siblings mostly
+  // come in order.
+  UpdateMasterState(added, 0);
   auto before = [&](const TMDNode* a, const TMDNode* b) {
     return OnMasterCompare ? OnMasterCompare(*a, *b) < 0 : a->Text < b->Text;
   };
-  // Siblings mostly come in order, so the end is tried first.
-  if (siblings.empty() || !before(added, *(siblings.end() - 1)))
-    siblings.push_back(added);
-  else
-    siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), added, before), added);
-  UpdateMasterState(added, 0);
+  TMDNode** last = siblings.end() - 1;
+  if (last != siblings.begin() && before(added, *(last - 1)))
+    std::rotate(std::upper_bound(siblings.begin(), last, added, before), last, siblings.end());
   Changed();
   return added;
 }
@@ -341,6 +342,8 @@ void TvqMasterDetail::UpdateAllMasterStates() {
   std::vector<TMDNode*> all;
   for (TMDNode* root : masters_) CollectAll(root, all);
   for (TMDNode* node : all) UpdateMasterState(node, 0);
+  // New states may have renamed nodes; the tree stays sorted by what it shows.
+  Sort(masters_, OnMasterCompare);
   Changed();
 }
 
