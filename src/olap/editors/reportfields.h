@@ -91,7 +91,7 @@ class TFieldListCache {
   std::map<std::pair<uint8_t, const void*>, std::shared_ptr<TvqAliases>> aliases_;
   // The translated caption of each item class, as collection components show it.
   std::map<const void*, std::string> classCaptions_;
-  // Whether a table has links that lead on.
+  // Whether a table has links that lead on, and the table asked last.
   std::map<int32_t, bool> tableHasLinks_;
   std::map<int32_t, bool>::iterator lastHasLinks_ = tableHasLinks_.end();
 };

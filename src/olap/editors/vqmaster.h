@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -93,7 +92,7 @@ class TvqMasterDetail {
 
   // --- trees
   // A master node under parent (at the top for null); its state is
-  // computed and the master tree re-sorted.
+  // computed, then it takes its place among its siblings in the sorted tree.
   TMDNode* AddMaster(TMDNode* parent, std::string_view text, void* data);
   TMDNode* AddStub(TMDNode* parent);
   // A master node whose only child is the stub.
@@ -143,6 +142,7 @@ class TvqMasterDetail {
   void UpdateGroupState(TMDNode* node);
   enum : uint8_t { usChildren = 1, usUpwards = 2 };
   void UpdateMasterState(TMDNode* node, uint8_t flags);
+  // Recomputes every master's state, then re-sorts the master tree.
   void UpdateAllMasterStates();
 
   // --- split
