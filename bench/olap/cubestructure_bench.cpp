@@ -102,9 +102,10 @@ void CubeStructureExpand(benchmark::State& state) {
   TFieldListCache& listings = SharedFieldListings();
   for (auto _ : state) {
     listings.Sync();
+    TCompRecPool comps;
     TvqMasterDetail tree;
-    tree.OnFreeData = [](void* data) { delete static_cast<TCompRec*>(data); };
-    auto* root = new TCompRec(s.root, "", 1, &listings);
+    tree.OnFreeData = [&](void* data) { comps.Free(static_cast<TCompRec*>(data)); };
+    TCompRec* root = comps.Make(s.root, "", 1, &listings);
     TMDNode* node = tree.AddMaster(nullptr, root->GetCaption(), root);
     size_t fields = root->GetFields(true).size();
     for (int level = 0; level < 3; ++level) {
@@ -114,7 +115,7 @@ void CubeStructureExpand(benchmark::State& state) {
       comp->GetLinks(links);
       TMDNode* first = nullptr;
       for (TRefLink* link : links) {
-        auto* child = new TCompRec(link, "", 1, &listings);
+        TCompRec* child = comps.Make(link, "", 1, &listings);
         TMDNode* made = tree.AddMaster(node, child->GetCaption(), child);
         if (child->HasLinks()) tree.AddStub(made);
         fields += child->GetFields(true).size();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "core/system/tasks.h"
 #include "domain/meta/reftables.h"
@@ -189,6 +190,33 @@ TEST_F(CompRecTest, LinksLeadOnInKeyOrderOfTheirTable) {
   EXPECT_TRUE(waiters.HasLinks());
   TCompRec pays(found[1], "", kScheme);
   EXPECT_FALSE(pays.HasLinks()) << "nothing links on from table 210";
+}
+
+TEST_F(CompRecTest, APoolHandsFreedComponentsOutAgain) {
+  TRefLink* waiter = links_->FindLink(kSales, "WAITER");
+  TRefLink* pay = links_->FindLink(kSales, "PAY");
+  TCompRecPool pool;
+  // Across the first blocks (16, then 32 components).
+  std::vector<TCompRec*> made;
+  for (int i = 0; i < 40; ++i) made.push_back(pool.Make(i % 2 ? pay : waiter, "", kScheme));
+  EXPECT_EQ(std::set<TCompRec*>(made.begin(), made.end()).size(), made.size());
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(made[size_t(i)]->Kind, i % 2 ? ckCheckTable : ckCollection) << i;
+  std::set<TCompRec*> freed;
+  for (size_t i = 0; i < made.size(); i += 3) {
+    pool.Free(made[i]);
+    freed.insert(made[i]);
+  }
+  EXPECT_EQ(pool.LiveCount(), 40 - freed.size());
+  for (size_t i = 0; i < freed.size(); ++i) {
+    TCompRec* again = pool.Make(sales_, "", kScheme);
+    EXPECT_EQ(freed.count(again), 1u) << "a freed place is used first";
+    EXPECT_EQ(again->Kind, ckRootTable);
+    EXPECT_EQ(again->GetCaption(), "Sales");
+  }
+  EXPECT_EQ(pool.LiveCount(), 40u);
+  TCompRec* fresh = pool.Make(waiter, "", kScheme);
+  EXPECT_EQ(freed.count(fresh), 0u);
+  EXPECT_EQ(fresh->GetTableNumber(), kWaiters);
 }
 
 TEST_F(CompRecTest, AnItemLinkSetYieldsOneLinkPerAcceptedItem) {

@@ -3,8 +3,11 @@
 // freeing the masters' data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "olap/editors/vqmaster.h"
 
@@ -176,6 +179,102 @@ TEST_F(MasterDetailTest, StubsAndRefreshing) {
   control_.OnMasterChange = [&](TMDNode*) { seen = control_.SelectedDetailData(); };
   control_.RefreshDetails();
   EXPECT_EQ(seen, nullptr);
+}
+
+TEST(MasterDetail, MastersTakeTheirSortedPlaceAmongSiblings) {
+  // Texts added in this order under a root and at the top; equal texts keep
+  // the order they came in (told apart by their data).
+  struct Case {
+    std::vector<std::string> added;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{"B"}, {"B"}},
+      {{"B", "A"}, {"A", "B"}},
+      {{"A", "B", "C"}, {"A", "B", "C"}},
+      {{"C", "A", "B"}, {"A", "B", "C"}},
+      {{"B", "B1", "A", "B0"}, {"A", "B", "B0", "B1"}},
+      {{"X", "X", "A", "X"}, {"A", "X", "X", "X"}},
+  };
+  for (const Case& c : cases) {
+    TvqMasterDetail control;
+    TMDNode* root = control.AddMaster(nullptr, "Root", nullptr);
+    std::vector<int> order(c.added.size());
+    for (size_t i = 0; i < c.added.size(); ++i) {
+      order[i] = int(i);
+      control.AddMaster(root, c.added[i], &order[i]);
+      control.AddMaster(nullptr, c.added[i], &order[i]);
+    }
+    std::vector<std::string> children, tops;
+    std::vector<int> equalOrder;
+    for (int i = 0; i < root->Count(); ++i) {
+      children.push_back(root->Child(i)->Text);
+      EXPECT_EQ(root->Child(i)->Parent(), root);
+      if (root->Child(i)->Text == "X") equalOrder.push_back(*static_cast<int*>(root->Child(i)->Data));
+    }
+    for (int i = 0; i < control.MasterRootCount(); ++i)
+      if (control.MasterRoot(i) != root) tops.push_back(control.MasterRoot(i)->Text);
+    EXPECT_EQ(children, c.shown) << c.added.size();
+    EXPECT_EQ(tops, c.shown) << c.added.size();
+    EXPECT_TRUE(std::is_sorted(equalOrder.begin(), equalOrder.end()));
+  }
+}
+
+TEST(MasterDetail, MastersAreSortedByTheTextTheirStateGivesThem) {
+  TvqMasterDetail control;
+  bool renamed = true;
+  // As the fields editor does: the state sets the caption, optionally with a suffix.
+  control.OnMasterState = [&](TMDNode* node, bool&) {
+    const std::string caption = *static_cast<std::string*>(node->Data);
+    node->Text = renamed && caption == "Dish" ? "Zone" : caption;
+  };
+  std::string dish = "Dish", menu = "Menu", category = "Category";
+  TMDNode* root = control.AddMaster(nullptr, "Root", &category);
+  control.AddMaster(root, menu, &menu);
+  control.AddMaster(root, dish, &dish);
+  control.AddMaster(root, category, &category);
+  auto shown = [&] {
+    std::vector<std::string> texts;
+    for (int i = 0; i < root->Count(); ++i) texts.push_back(root->Child(i)->Text);
+    return texts;
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Category", "Menu", "Zone"})) << "placed by its state's text";
+  renamed = false;
+  control.UpdateAllMasterStates();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Category", "Dish", "Menu"})) << "re-sorted after renaming";
+}
+
+TEST(MasterDetail, NodesMadeAfterRemovalsStartClean) {
+  TvqMasterDetail control;
+  int data = 0;
+  control.OnMasterState = [](TMDNode* node, bool& checked) { checked = node->Text == "Checked"; };
+  for (int round = 0; round < 3; ++round) {
+    TMDNode* root = control.AddMaster(nullptr, "Root", &data);
+    EXPECT_EQ(root->Count(), 0) << round;
+    EXPECT_FALSE(root->Expanded) << round;
+    EXPECT_EQ(root->StateIndex, msMasterEmpty) << round;
+    EXPECT_EQ(root->Parent(), nullptr) << round;
+    EXPECT_EQ(root->Data, &data) << round;
+    for (int i = 0; i < 40; ++i) {
+      TMDNode* child =
+          control.AddMaster(root, i % 2 ? "Checked" : "A rather long caption that is no short string", nullptr);
+      EXPECT_EQ(child->Count(), 0) << round;
+      EXPECT_EQ(child->StateIndex, i % 2 ? msMasterChecked : msMasterEmpty) << round;
+      control.AddStub(child);
+      child->Expanded = true;
+    }
+    root->Expanded = true;
+    // A stub's node comes back as the next node made; it must not keep the stub text.
+    TMDNode* stubbed = root->Child(0);
+    ASSERT_TRUE(control.RemoveStub(stubbed));
+    TMDNode* made = control.AddMaster(stubbed, "Leaf", nullptr);
+    EXPECT_EQ(made->Text, "Leaf");
+    EXPECT_EQ(made->Count(), 0);
+    EXPECT_EQ(made->Parent(), stubbed);
+    EXPECT_EQ(control.FindMaster("Leaf"), made);
+    control.ClearMasters(false);
+    EXPECT_EQ(control.MasterRootCount(), 0);
+    EXPECT_EQ(control.FindMaster("Leaf"), nullptr);
+  }
 }
 
 TEST(MasterDetail, ClearingFreesEveryDataOnceAfterTheTreeIsGone) {

@@ -68,14 +68,14 @@ void ShowError(const std::string& text) { ProgramDialogs().ShowMessage(TMessageK
 }  // namespace
 
 TCubeFieldsEditor::TCubeFieldsEditor(Tvq7OlapCube* cube)
-    : cube_(cube), fields_(std::make_unique<Tvq7OlapCubeFields>()) {
+    : cube_(cube), fields_(std::make_unique<Tvq7OlapCubeFields>()), comps_(std::make_unique<TCompRecPool>()) {
   struct_.CaptionMaster = Translate("Structure");
   struct_.CaptionDetail = Translate("Fields");
   struct_.SetUseGroups(true);
   struct_.OtherGroup = "[Other]";
   struct_.CheckDetails = true;
   struct_.SetMasterRatio(0.5092592592592593);
-  struct_.OnFreeData = [](void* data) { delete static_cast<TCompRec*>(data); };
+  struct_.OnFreeData = [this](void* data) { comps_->Free(static_cast<TCompRec*>(data)); };
   struct_.OnMasterExpanding = [this](TMDNode* node, bool& allow) {
     allow = node->Level() < kMaxStructureLevel;
     if (allow) ExpandComponent(node);
@@ -189,10 +189,12 @@ TMDNode* TCubeFieldsEditor::AddLinkNode(TMDNode* parent, TReferentItem* link) {
 }
 
 TMDNode* TCubeFieldsEditor::AddComponentNode(TMDNode* parent, TReferentItem* link, const std::string& className) {
-  auto comp = std::make_unique<TCompRec>(link, className, scheme_ ? scheme_->GetIdent() : 0, &SharedFieldListings());
-  if (TCompRec* parentComp = Component(parent)) comp->ApplyParentAlias(*parentComp);
-  TCompRec* rec = comp.get();
-  TMDNode* node = struct_.AddMaster(parent, rec->GetCaption(), comp.release());
+  TCompRec* rec = comps_->Make(link, className, scheme_ ? scheme_->GetIdent() : 0, &SharedFieldListings());
+  {
+    ScopeFail unused([&] { comps_->Free(rec); });
+    if (TCompRec* parentComp = Component(parent)) rec->ApplyParentAlias(*parentComp);
+  }
+  TMDNode* node = struct_.AddMaster(parent, rec->GetCaption(), rec);
   if (node->Level() < kMaxStructureLevel && rec->HasLinks()) struct_.AddStub(node);
   if (node->Level() <= 1) struct_.ExpandMaster(node);
   return node;
@@ -223,7 +225,10 @@ std::string TCubeFieldsEditor::BuildLinkPath(const TMDNode* node) const {
 
 void TCubeFieldsEditor::MasterState(TMDNode* node, bool& checked) {
   if (TCompRec* comp = Component(node)) {
-    node->Text = systemNames_ ? Format("%s (%s)", {comp->GetCaption(), comp->GetSystemName()}) : comp->GetCaption();
+    if (systemNames_)
+      node->Text = Format("%s (%s)", {comp->GetCaption(), comp->GetSystemName()});
+    else
+      node->Text = comp->GetCaption();
     if (IsPerItemNode(node)) {
       const std::string names = PerItemNames(node);
       for (int32_t i = 0; i < fields_->GetCount() && !checked; ++i)

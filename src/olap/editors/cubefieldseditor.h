@@ -19,6 +19,7 @@
 namespace vq {
 
 class TCompRec;
+class TCompRecPool;
 class TFieldRec;
 class TRefLink;
 class TReferentItem;
@@ -145,6 +146,8 @@ class TCubeFieldsEditor {
   Tvq7OlapCubeScheme* scheme_ = nullptr;
   std::unique_ptr<Tvq7OlapCubeFields> fields_;
   std::unique_ptr<TRefLink> rootLink_;
+  // The structure's components; outlives the tree that frees them into it.
+  std::unique_ptr<TCompRecPool> comps_;
   TvqMasterDetail struct_;
   TMDNode* root_ = nullptr;
   std::vector<Tvq7OlapCubeField*> zones_[5];

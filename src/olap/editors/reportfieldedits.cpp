@@ -215,6 +215,8 @@ void TEnumsListEdit::FillDictValues(std::vector<std::pair<std::string, int32_t>>
 }
 
 void RegisterCubeFieldEditors() {
+  // The fields editor's caption names the cube; a form translation must not replace it.
+  AddNotTranslatedProperty("TfmCubeFields", "Caption");
   TClass cube = Tvq7OlapCube::StaticClass();
   RegisterPropertyEditor(cube->FindProperty("Fields")->PropType, cube, "Fields", TCubeFieldsEdit::StaticEditorClass());
   TClass field = Tvq7OlapCubeField::StaticClass();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,6 +16,7 @@
 #include "refs/items/classprops.h"
 #include "refs/items/refregistry.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 
@@ -101,9 +103,11 @@ uint64_t ListingSourcesStamp() {
 
 void TFieldListCache::Clear() {
   lists_.clear();
+  lastList_ = lists_.end();
   aliases_.clear();
   classCaptions_.clear();
   tableHasLinks_.clear();
+  lastHasLinks_ = tableHasLinks_.end();
 }
 
 void TFieldListCache::Sync() {
@@ -156,12 +160,15 @@ TFieldRec::TList& TFieldRec::GetModifiers(bool reload) {
 
 TCompRec::TCompRec(TReferentItem* link, const std::string& itemClassName, int32_t scheme, TFieldListCache* listings)
     : Link(link), Scheme(scheme), listings_(listings) {
-  if (ObjectAs<TCheckTable>(link)) {
-    Kind = ckRootTable;
+  // The kind checks walk the class chain, so their answers are kept; links
+  // far outnumber the one root, so they are tried first.
+  refLink_ = ObjectAs<TRefLink>(link);
+  TRefLink* refLink = refLink_;
+  if (refLink == nullptr) {
+    rootTable_ = ObjectAs<TCheckTable>(link);
+    if (rootTable_) Kind = ckRootTable;
     return;
   }
-  TRefLink* refLink = ObjectAs<TRefLink>(link);
-  if (refLink == nullptr) return;
   const std::string& names = refLink->FTableNames;
   const size_t caret = names.find('^');
   if (caret != std::string::npos) {
@@ -169,6 +176,7 @@ TCompRec::TCompRec(TReferentItem* link, const std::string& itemClassName, int32_
     Target = FindCollectionByName(names.substr(0, caret), false, false);
     if (Target == nullptr) {
       Link = nullptr;
+      refLink_ = nullptr;
       return;
     }
     ItemClass = ResolveItemClass(Target, itemClassName);
@@ -188,21 +196,25 @@ TCompRec::TCompRec(TReferentItem* link, const std::string& itemClassName, int32_
 
 TCompRec::~TCompRec() = default;
 
-TRefLink* TCompRec::AsLink() const { return ObjectAs<TRefLink>(Link); }
+TRefLink* TCompRec::AsLink() const { return refLink_; }
 
 TCheckTable* TCompRec::FieldTable() const {
-  if (Kind == ckRootTable) return ObjectAs<TCheckTable>(Link);
+  if (Kind == ckRootTable) return rootTable_;
   if (Kind == ckCheckTable) return TargetTable;
   return nullptr;
 }
 
-std::string TCompRec::GetCaption() const {
+const std::string& TCompRec::GetCaption() const {
   switch (Kind) {
     case ckRootTable:
-      return ObjectAs<TCheckTable>(Link)->GetName();
+      captionText_ = rootTable_->GetName();
+      return captionText_;
     case ckCheckTable: {
       const std::string& alias = AsLink()->FLinkAlias;
-      if (alias.empty()) return TargetTable->GetName();
+      if (alias.empty()) {
+        captionText_ = TargetTable->GetName();
+        return captionText_;
+      }
       TReferentCollection* collection = nullptr;
       TReferentItem* item = nullptr;
       bool resolved = false;
@@ -211,8 +223,9 @@ std::string TCompRec::GetCaption() const {
       } catch (const Exception&) {
         resolved = false;
       }
-      if (resolved) return Format("%s '%s'", {Translate(GetClassCaption(item->ClassType())), item->GetName()});
-      return Translate(alias);
+      captionText_ = resolved ? Format("%s '%s'", {Translate(GetClassCaption(item->ClassType())), item->GetName()})
+                              : Translate(alias);
+      return captionText_;
     }
     case ckCollection:
     case ckItemLinks:
@@ -222,16 +235,18 @@ std::string TCompRec::GetCaption() const {
         if (added) entry->second = Translate(GetClassCaption(ItemClass));
         return entry->second;
       }
-      return Translate(GetClassCaption(ItemClass));
+      captionText_ = Translate(GetClassCaption(ItemClass));
+      return captionText_;
     default:
-      return Translate("<Unknown>");
+      captionText_ = Translate("<Unknown>");
+      return captionText_;
   }
 }
 
 std::string TCompRec::GetSystemName() const {
   switch (Kind) {
     case ckRootTable:
-      return ObjectAs<TCheckTable>(Link)->FName;
+      return rootTable_->FName;
     case ckCheckTable:
       return TargetTable->FTableName.Value();
     case ckCollection:
@@ -302,8 +317,12 @@ bool TCompRec::EnumLinks(const TAddLink& add) {
 
 bool TCompRec::HasLinks() {
   if (listings_ == nullptr || Kind == ckItemLinks) return EnumLinks({});
-  auto [entry, added] = listings_->tableHasLinks_.try_emplace(GetTableNumber());
+  const int32_t table = GetTableNumber();
+  auto& last = listings_->lastHasLinks_;
+  if (last != listings_->tableHasLinks_.end() && last->first == table) return last->second;
+  auto [entry, added] = listings_->tableHasLinks_.try_emplace(table);
   if (added) entry->second = EnumLinks({});
+  last = entry;
   return entry->second;
 }
 
@@ -441,13 +460,15 @@ TFieldRec::TList& TCompRec::GetFields(bool reload) {
     return *fields_;
   }
   const TFieldListCache::TKey key{Kind, FieldTable(), ItemClass, Scheme, GetTableNumber(), standardMode};
-  auto found = listings_->lists_.find(key);
+  auto found = listings_->lastList_;
+  if (found == listings_->lists_.end() || found->first != key) found = listings_->lists_.find(key);
   if (found == listings_->lists_.end()) {
     // Listing may sync the cache (reading aliases), so the entry is made after.
     auto list = std::make_shared<TFieldRec::TList>();
     ListFields(*list);
     found = listings_->lists_.insert_or_assign(key, std::move(list)).first;
   }
+  listings_->lastList_ = found;
   // A component still holding an older list keeps it; only new readers move on.
   fields_ = found->second;
   return *fields_;
@@ -480,6 +501,51 @@ void TCompRec::ListFields(TFieldRec::TList& list) {
     for (const TPropInfo* prop : props)
       if (IsFieldAllowed(prop->Name)) AddFieldRec(list, prop->Name, nullptr, prop);
   }
+}
+
+TCompRecPool::~TCompRecPool() {
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    const size_t used = b + 1 == blocks_.size() ? blockUsed_ : (size_t(16) << b);
+    for (size_t i = 0; i < used; ++i)
+      if (blocks_[b][i].Live) std::launder(reinterpret_cast<TCompRec*>(blocks_[b][i].Bytes))->~TCompRec();
+  }
+}
+
+TCompRec* TCompRecPool::Make(TReferentItem* link, const std::string& itemClassName, int32_t scheme,
+                             TFieldListCache* listings) {
+  TSlot* slot;
+  if (!free_.empty()) {
+    slot = free_.back();
+  } else {
+    if (blocks_.empty() || blockUsed_ == size_t(16) << (blocks_.size() - 1)) {
+      // Slots are set up as they are handed out.
+      blocks_.reserve(blocks_.size() + 1);
+      blocks_.push_back(std::make_unique_for_overwrite<TSlot[]>(size_t(16) << blocks_.size()));
+      free_.reserve(size_t(16) << blocks_.size());
+      blockUsed_ = 0;
+    }
+    slot = &blocks_.back()[blockUsed_];
+  }
+  // The slot is taken only once the component is made.
+  auto* rec = new (slot->Bytes) TCompRec(link, itemClassName, scheme, listings);
+  if (!free_.empty() && free_.back() == slot)
+    free_.pop_back();
+  else
+    ++blockUsed_;
+  slot->Live = true;
+  ++live_;
+  return rec;
+}
+
+void TCompRecPool::Free(TCompRec* rec) {
+  if (rec == nullptr) return;
+  // The component sits at the start of its slot.
+  auto* slot = reinterpret_cast<TSlot*>(rec);
+  assert(slot->Live);
+  rec->~TCompRec();
+  slot->Live = false;
+  --live_;
+  free_.push_back(slot);
 }
 
 }  // namespace vq

@@ -5,6 +5,7 @@
 // GUI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,6 +65,10 @@ class TFieldRec {
 // stay; Clear drops them all. GUI thread only.
 class TFieldListCache {
  public:
+  TFieldListCache() = default;
+  TFieldListCache(const TFieldListCache&) = delete;
+  TFieldListCache& operator=(const TFieldListCache&) = delete;
+
   void Clear();
   // Drops everything read before the sources last moved. Components read
   // the cache as the last sync left it, so a structure syncs once for each
@@ -78,13 +83,17 @@ class TFieldListCache {
   uint64_t stamp_ = 0;
   // (kind, field table, item class, scheme, table number, standard mode)
   using TKey = std::tuple<uint8_t, const void*, const void*, int32_t, int32_t, bool>;
-  std::map<TKey, std::shared_ptr<std::vector<std::unique_ptr<TFieldRec>>>> lists_;
+  using TLists = std::map<TKey, std::shared_ptr<std::vector<std::unique_ptr<TFieldRec>>>>;
+  TLists lists_;
+  // The list read last: the components of one expansion mostly read the same.
+  TLists::iterator lastList_ = lists_.end();
   // The aliases of a check table or an item class: (kind, table or class).
   std::map<std::pair<uint8_t, const void*>, std::shared_ptr<TvqAliases>> aliases_;
   // The translated caption of each item class, as collection components show it.
   std::map<const void*, std::string> classCaptions_;
-  // Whether a table has links that lead on.
+  // Whether a table has links that lead on, and the table asked last.
   std::map<int32_t, bool> tableHasLinks_;
+  std::map<int32_t, bool>::iterator lastHasLinks_ = tableHasLinks_.end();
 };
 
 // The program's one listing cache, which the fields editor uses.
@@ -116,7 +125,9 @@ class TCompRec {
   TCompRec(const TCompRec&) = delete;
   TCompRec& operator=(const TCompRec&) = delete;
 
-  std::string GetCaption() const;
+  // Valid until the next GetCaption on this component or the next Sync of
+  // its listings; a collection's class caption is made once per listing.
+  const std::string& GetCaption() const;
   std::string GetSystemName() const;
   // The field list, rebuilt when reload is set or it is empty; with
   // listings, a reload takes the shared list as the last Sync left it. The
@@ -164,7 +175,40 @@ class TCompRec {
                    const TPropInfo* prop);
 
   TFieldListCache* listings_ = nullptr;
+  TCheckTable* rootTable_ = nullptr;
+  TRefLink* refLink_ = nullptr;
   std::shared_ptr<TFieldRec::TList> fields_;
+  mutable std::string captionText_;
+};
+
+// Makes the components of one source structure in blocks and takes them
+// back one at a time, so the hundreds of components an expansion makes are
+// not each a heap block of their own; components still out when the pool
+// goes are freed with it. GUI thread only.
+class TCompRecPool {
+ public:
+  TCompRecPool() = default;
+  ~TCompRecPool();
+  TCompRecPool(const TCompRecPool&) = delete;
+  TCompRecPool& operator=(const TCompRecPool&) = delete;
+
+  // As TCompRec's constructor.
+  TCompRec* Make(TReferentItem* link, const std::string& itemClassName, int32_t scheme,
+                 TFieldListCache* listings = nullptr);
+  // rec must come from this pool's Make and not yet be freed.
+  void Free(TCompRec* rec);
+  size_t LiveCount() const { return live_; }
+
+ private:
+  struct TSlot {
+    alignas(TCompRec) std::byte Bytes[sizeof(TCompRec)];
+    bool Live;
+  };
+  // Block b has room for 16 << b components; only the last one has room left.
+  std::vector<std::unique_ptr<TSlot[]>> blocks_;
+  size_t blockUsed_ = 0;
+  std::vector<TSlot*> free_;
+  size_t live_ = 0;
 };
 
 }  // namespace vq

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 
 #include "rtl/scopeguard.h"
 
@@ -11,12 +13,41 @@ namespace {
 
 constexpr int kSplitMargin = 15;
 
+// Node blocks grow from the first to the largest size.
+constexpr size_t kFirstNodeBlock = 32;
+constexpr size_t kLargestNodeBlock = 1024;
+
 void CollectAll(TMDNode* node, std::vector<TMDNode*>& out) {
   out.push_back(node);
   for (int i = 0; i < node->Count(); ++i) CollectAll(node->Child(i), out);
 }
 
+TMDNode* FindText(TMDNode* node, const std::string& text) {
+  if (node->Text == text) return node;
+  for (int i = 0; i < node->Count(); ++i)
+    if (TMDNode* found = FindText(node->Child(i), text)) return found;
+  return nullptr;
+}
+
 }  // namespace
+
+TMDNode* TMDNodeList::at(size_t index) const {
+  if (index >= size()) throw std::out_of_range("TMDNodeList::at");
+  return begin()[index];
+}
+
+void TMDNodeList::insert(TMDNode* const* place, TMDNode* node) {
+  const size_t index = size_t(place - begin());
+  if (size() == 0) {
+    one_ = node;
+    return;
+  }
+  if (many_.empty()) {
+    many_.push_back(one_);
+    one_ = nullptr;
+  }
+  many_.insert(many_.begin() + ptrdiff_t(index), node);
+}
 
 int TMDNode::Level() const {
   int level = 0;
@@ -33,42 +64,86 @@ int TMDNode::Index() const {
 
 TvqMasterDetail::TvqMasterDetail() { SetSplit(width_ / 2); }
 
-TvqMasterDetail::~TvqMasterDetail() = default;
+TvqMasterDetail::~TvqMasterDetail() {
+  std::allocator<TMDNode> allocator;
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    const auto [nodes, room] = blocks_[b];
+    std::destroy_n(nodes, b + 1 == blocks_.size() ? blockUsed_ : room);
+    allocator.deallocate(nodes, room);
+  }
+}
 
 void TvqMasterDetail::Changed() {
   if (OnChanged) OnChanged();
 }
 
-TMDNode* TvqMasterDetail::Append(TNodes& list, TMDNode* parent, std::string text, void* data) {
-  auto node = std::make_unique<TMDNode>();
-  node->Text = std::move(text);
+TMDNode* TvqMasterDetail::NewNode(TMDNode* parent, std::string_view text, void* data) {
+  TMDNode* node;
+  if (!free_.empty()) {
+    node = free_.back();
+    free_.pop_back();
+  } else {
+    if (blocks_.empty() || blockUsed_ == blocks_.back().second) {
+      const size_t room = blocks_.empty() ? kFirstNodeBlock : std::min(blocks_.back().second * 2, kLargestNodeBlock);
+      blocks_.reserve(blocks_.size() + 1);
+      // Room for every node on the free list, so releasing never allocates.
+      free_.reserve(madeNodes_ + room);
+      blocks_.emplace_back(std::allocator<TMDNode>().allocate(room), room);
+      blockUsed_ = 0;
+    }
+    // Default-initialised: the members' initialisers are all a node needs.
+    node = ::new (static_cast<void*>(blocks_.back().first + blockUsed_)) TMDNode;
+    ++blockUsed_;
+    ++madeNodes_;
+  }
+  // A recycled node keeps its text's buffer.
+  node->Text.assign(text);
   node->Data = data;
   node->parent_ = parent;
-  TNodes& target = parent ? parent->children_ : list;
-  target.push_back(std::move(node));
-  return target.back().get();
+  return node;
+}
+
+void TvqMasterDetail::Release(TNodes& list, std::vector<void*>* collected) {
+  for (TMDNode* node : list) {
+    if (collected && node->Data) collected->push_back(node->Data);
+    Release(node->children_, collected);
+    node->Data = nullptr;
+    node->StateIndex = msNone;
+    node->Expanded = false;
+    node->parent_ = nullptr;
+    free_.push_back(node);
+  }
+  list.clear();
+}
+
+TMDNode* TvqMasterDetail::Append(TNodes& list, TMDNode* parent, std::string_view text, void* data) {
+  TMDNode* node = NewNode(parent, text, data);
+  (parent ? parent->children_ : list).push_back(node);
+  return node;
 }
 
 void TvqMasterDetail::Sort(TNodes& list, const TCompare& compare) {
-  std::stable_sort(list.begin(), list.end(),
-                   [&](const auto& a, const auto& b) { return compare ? compare(*a, *b) < 0 : a->Text < b->Text; });
-  for (auto& node : list) Sort(node->children_, compare);
+  std::stable_sort(list.begin(), list.end(), [&](const TMDNode* a, const TMDNode* b) {
+    return compare ? compare(*a, *b) < 0 : a->Text < b->Text;
+  });
+  for (TMDNode* node : list) Sort(node->children_, compare);
 }
 
-TMDNode* TvqMasterDetail::AddMaster(TMDNode* parent, std::string text, void* data) {
-  auto node = std::make_unique<TMDNode>();
-  node->Text = std::move(text);
-  node->Data = data;
-  node->parent_ = parent;
-  TMDNode* added = node.get();
-  // The tree is kept sorted, so the new node goes after every sibling that
-  // does not sort behind it.
+TMDNode* TvqMasterDetail::AddMaster(TMDNode* parent, std::string_view text, void* data) {
+  TMDNode* added = NewNode(parent, text, data);
   TNodes& siblings = parent ? parent->children_ : masters_;
-  const auto place = std::upper_bound(siblings.begin(), siblings.end(), node, [&](const auto& a, const auto& b) {
-    return OnMasterCompare ? OnMasterCompare(*a, *b) < 0 : a->Text < b->Text;
-  });
-  siblings.insert(place, std::move(node));
+  siblings.push_back(added);
+  // The state may rename the node (the owner's captions), so it takes its
+  // place after. The tree is kept sorted: the node goes after every sibling
+  // that does not sort behind it, the end tried first as siblings mostly
+  // come in order.
   UpdateMasterState(added, 0);
+  auto before = [&](const TMDNode* a, const TMDNode* b) {
+    return OnMasterCompare ? OnMasterCompare(*a, *b) < 0 : a->Text < b->Text;
+  };
+  TMDNode** last = siblings.end() - 1;
+  if (last != siblings.begin() && before(added, *(last - 1)))
+    std::rotate(std::upper_bound(siblings.begin(), last, added, before), last, siblings.end());
   Changed();
   return added;
 }
@@ -83,7 +158,7 @@ bool TvqMasterDetail::IsStubbed(const TMDNode* node) const {
   if (node == nullptr) return false;
   const TMDNode* root = node;
   while (root->Parent()) root = root->Parent();
-  const bool inMasters = std::any_of(masters_.begin(), masters_.end(), [&](const auto& n) { return n.get() == root; });
+  const bool inMasters = std::find(masters_.begin(), masters_.end(), root) != masters_.end();
   return inMasters && node->Count() == 1 && node->Child(0)->Text == kStubNodeText;
 }
 
@@ -91,7 +166,7 @@ bool TvqMasterDetail::RemoveStub(TMDNode* node) {
   const bool stubbed = IsStubbed(node);
   if (stubbed) {
     if (selectedMaster_ == node->Child(0)) selectedMaster_ = nullptr;
-    node->children_.clear();
+    Release(node->children_);
     Changed();
   }
   return stubbed;
@@ -99,13 +174,8 @@ bool TvqMasterDetail::RemoveStub(TMDNode* node) {
 
 void TvqMasterDetail::ClearMasters(bool freeData) {
   std::vector<void*> data;
-  if (freeData) {
-    std::vector<TMDNode*> all;
-    for (const auto& root : masters_) CollectAll(root.get(), all);
-    for (TMDNode* node : all)
-      if (node->Data) data.push_back(node->Data);
-  }
-  masters_.clear();
+  if (freeData) data.reserve(madeNodes_ - free_.size());
+  Release(masters_, freeData ? &data : nullptr);
   selectedMaster_ = nullptr;
   MasterChanged();
   if (OnFreeData)
@@ -113,10 +183,8 @@ void TvqMasterDetail::ClearMasters(bool freeData) {
 }
 
 TMDNode* TvqMasterDetail::FindMaster(const std::string& text) const {
-  std::vector<TMDNode*> all;
-  for (const auto& root : masters_) CollectAll(root.get(), all);
-  for (TMDNode* node : all)
-    if (node->Text == text) return node;
+  for (TMDNode* root : masters_)
+    if (TMDNode* found = FindText(root, text)) return found;
   return nullptr;
 }
 
@@ -144,7 +212,7 @@ void TvqMasterDetail::MasterChanged() {
   ScopeExit shown([this] { Changed(); });
   selectedDetail_ = nullptr;
   pressedDetail_ = nullptr;
-  details_.clear();
+  Release(details_);
   if (selectedMaster_ == nullptr) return;
   if (OnFillDetails)
     OnFillDetails(selectedMaster_, [this](const std::string& group, const std::string& caption, void* data,
@@ -158,9 +226,9 @@ void TvqMasterDetail::AddDetail(const std::string& group, const std::string& cap
   TMDNode* groupNode = nullptr;
   if (useGroups_) {
     const std::string name = group.empty() ? OtherGroup : group;
-    for (const auto& node : details_)
+    for (TMDNode* node : details_)
       if (node->Text == name) {
-        groupNode = node.get();
+        groupNode = node;
         break;
       }
     if (groupNode == nullptr) groupNode = Append(details_, nullptr, name, nullptr);
@@ -180,13 +248,13 @@ void TvqMasterDetail::AddDetail(const std::string& group, const std::string& cap
 
 int TvqMasterDetail::DetailCount() const {
   std::vector<TMDNode*> all;
-  for (const auto& root : details_) CollectAll(root.get(), all);
+  for (TMDNode* root : details_) CollectAll(root, all);
   return int(all.size());
 }
 
 TMDNode* TvqMasterDetail::DetailNodes(int index) const {
   std::vector<TMDNode*> all;
-  for (const auto& root : details_) CollectAll(root.get(), all);
+  for (TMDNode* root : details_) CollectAll(root, all);
   return all.at(size_t(index));
 }
 
@@ -231,7 +299,7 @@ void TvqMasterDetail::ToggleDetail(TMDNode* node) {
   if (!CheckDetails || node == nullptr || node->Count() > 0) return;
   const TMDNode* root = node;
   while (root->Parent()) root = root->Parent();
-  if (std::none_of(details_.begin(), details_.end(), [&](const auto& n) { return n.get() == root; })) return;
+  if (std::find(details_.begin(), details_.end(), root) == details_.end()) return;
   const bool newChecked = node->StateIndex != msDetailChecked;
   bool allow = true;
   if (OnChangeDetailState) OnChangeDetailState(node, newChecked, allow);
@@ -272,8 +340,10 @@ void TvqMasterDetail::UpdateMasterState(TMDNode* node, uint8_t flags) {
 
 void TvqMasterDetail::UpdateAllMasterStates() {
   std::vector<TMDNode*> all;
-  for (const auto& root : masters_) CollectAll(root.get(), all);
+  for (TMDNode* root : masters_) CollectAll(root, all);
   for (TMDNode* node : all) UpdateMasterState(node, 0);
+  // New states may have renamed nodes; the tree stays sorted by what it shows.
+  Sort(masters_, OnMasterCompare);
   Changed();
 }
 

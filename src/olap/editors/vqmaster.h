@@ -7,8 +7,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vq {
@@ -26,13 +27,41 @@ enum : int {
 
 inline constexpr const char* kStubNodeText = "<STUB_NODE>";
 
-// One node of either tree. Data belongs to the owner.
+class TMDNode;
+
+// The children of a node (or the roots of a tree) in order. One child is
+// held in place: most master nodes hold nothing but their stub.
+class TMDNodeList {
+ public:
+  TMDNode** begin() { return many_.empty() ? &one_ : many_.data(); }
+  TMDNode** end() { return begin() + size(); }
+  TMDNode* const* begin() const { return many_.empty() ? &one_ : many_.data(); }
+  TMDNode* const* end() const { return begin() + size(); }
+  size_t size() const { return many_.empty() ? size_t(one_ != nullptr) : many_.size(); }
+  bool empty() const { return size() == 0; }
+  TMDNode* at(size_t index) const;
+  void push_back(TMDNode* node) { insert(end(), node); }
+  void insert(TMDNode* const* place, TMDNode* node);
+  // Keeps the buffer for the next children.
+  void clear() {
+    one_ = nullptr;
+    many_.clear();
+  }
+
+ private:
+  TMDNode* one_ = nullptr;
+  std::vector<TMDNode*> many_;
+};
+
+// One node of either tree. The control owns its nodes: a node stays valid
+// until it or an ancestor is removed, or its tree is emptied. Data belongs
+// to the owner.
 class TMDNode {
  public:
   TMDNode* Parent() const { return parent_; }
   int Level() const;
   int Count() const { return int(children_.size()); }
-  TMDNode* Child(int index) const { return children_.at(size_t(index)).get(); }
+  TMDNode* Child(int index) const { return children_.at(size_t(index)); }
   int Index() const;
 
   std::string Text;
@@ -43,7 +72,7 @@ class TMDNode {
  private:
   friend class TvqMasterDetail;
   TMDNode* parent_ = nullptr;
-  std::vector<std::unique_ptr<TMDNode>> children_;
+  TMDNodeList children_;
 };
 
 // Where a press on a detail landed.
@@ -63,8 +92,8 @@ class TvqMasterDetail {
 
   // --- trees
   // A master node under parent (at the top for null); its state is
-  // computed and the master tree re-sorted.
-  TMDNode* AddMaster(TMDNode* parent, std::string text, void* data);
+  // computed, then it takes its place among its siblings in the sorted tree.
+  TMDNode* AddMaster(TMDNode* parent, std::string_view text, void* data);
   TMDNode* AddStub(TMDNode* parent);
   // A master node whose only child is the stub.
   bool IsStubbed(const TMDNode* node) const;
@@ -74,7 +103,7 @@ class TvqMasterDetail {
   // OnFreeData once, after the tree is gone.
   void ClearMasters(bool freeData);
   int MasterRootCount() const { return int(masters_.size()); }
-  TMDNode* MasterRoot(int index) const { return masters_.at(size_t(index)).get(); }
+  TMDNode* MasterRoot(int index) const { return masters_.at(size_t(index)); }
   // The first master node in index order with exactly that text.
   TMDNode* FindMaster(const std::string& text) const;
   // Expanding asks OnMasterExpanding first (which may fill the node).
@@ -91,7 +120,7 @@ class TvqMasterDetail {
   int DetailCount() const;
   TMDNode* DetailNodes(int index) const;
   int DetailRootCount() const { return int(details_.size()); }
-  TMDNode* DetailRoot(int index) const { return details_.at(size_t(index)).get(); }
+  TMDNode* DetailRoot(int index) const { return details_.at(size_t(index)); }
   TMDNode* SelectedDetail() const { return selectedDetail_; }
   void SelectDetail(TMDNode* node) { selectedDetail_ = node; }
   void* SelectedDetailData() const;
@@ -113,6 +142,7 @@ class TvqMasterDetail {
   void UpdateGroupState(TMDNode* node);
   enum : uint8_t { usChildren = 1, usUpwards = 2 };
   void UpdateMasterState(TMDNode* node, uint8_t flags);
+  // Recomputes every master's state, then re-sorts the master tree.
   void UpdateAllMasterStates();
 
   // --- split
@@ -155,13 +185,26 @@ class TvqMasterDetail {
   std::function<void()> OnChanged;
 
  private:
-  using TNodes = std::vector<std::unique_ptr<TMDNode>>;
-  TMDNode* Append(TNodes& list, TMDNode* parent, std::string text, void* data);
+  using TNodes = TMDNodeList;
+  TMDNode* NewNode(TMDNode* parent, std::string_view text, void* data);
+  // Returns the nodes of the list and their subtrees to the free list
+  // (handing each non-null data to collected when given) and empties it.
+  void Release(TNodes& list, std::vector<void*>* collected = nullptr);
+  TMDNode* Append(TNodes& list, TMDNode* parent, std::string_view text, void* data);
   void Sort(TNodes& list, const TCompare& compare);
   void MasterChanged();
   void AddDetail(const std::string& group, const std::string& caption, void* data, bool checked);
   void Changed();
 
+  // Nodes are made in blocks and recycled: a tree that is emptied and
+  // filled again (every expansion of the editor's structure, every change
+  // of the selected master) reuses the nodes with their text and child
+  // buffers instead of allocating and freeing each one.
+  // (storage, room): a block's nodes are made as they are first needed.
+  std::vector<std::pair<TMDNode*, size_t>> blocks_;
+  size_t blockUsed_ = 0;
+  size_t madeNodes_ = 0;
+  std::vector<TMDNode*> free_;
   TNodes masters_;
   TNodes details_;
   TMDNode* selectedMaster_ = nullptr;
