@@ -285,6 +285,48 @@ TEST(PDLayout, ADataSetNameNamesTheBand) {
   report.SetDataSource(nullptr);
 }
 
+// The designer's inspector asks each band which properties to offer, by
+// their upper-case names.
+TEST(PDLayout, BandsOfferOnlyThePropertiesTheirKindAndDataSetUse) {
+  TPDReport report;
+  TPDDataSource source;
+  auto* lines = new TPDDataSet;
+  lines->SetName("Lines");
+  source.AddDataSet(lines);
+  report.SetDataSource(&source);
+  TPDDocument* doc = report.AddPage();
+  auto* master = new TPDBand(doc);
+  master->SetBandType(btMasterData);
+  auto* inner = new TPDBand(master);
+  inner->SetBandType(btDetailData);
+  auto* title = new TPDBand(doc);
+  title->SetBandType(btReportTitle);
+  auto* footer = new TPDBand(doc);
+  footer->SetBandType(btPageFooter);
+
+  struct Case {
+    TPDBand* band;
+    std::string dataSet;
+    const char* property;
+    bool shown;
+  };
+  const Case cases[] = {
+      {master, "Lines", "WIDTH", false},        {master, "Lines", "LEFT", false},
+      {master, "Lines", "HEIGHT", true},        {master, "Lines", "HEADER.SIZE", true},
+      {title, "", "HEADER.SIZE", false},        {footer, "", "FOOTER.SIZE", false},
+      {footer, "", "DATASET", false},           {master, "Lines", "DATASET", true},
+      {master, "Lines", "CATEGORY", false},  // its parent is a document
+      {inner, "Lines", "CATEGORY", true},       {master, "Lines", "CALCFIELDS", true},
+      {master, "lines", "CALCFIELDS", true},    {master, "Virtual[3]", "CALCFIELDS", false},
+      {master, "Missing", "CALCFIELDS", false}, {master, "", "CALCFIELDS", false},
+  };
+  for (const Case& c : cases) {
+    c.band->SetDataSetName(c.dataSet);
+    EXPECT_EQ(c.band->IsPropertyVisible(c.property), c.shown) << c.property << " with dataset '" << c.dataSet << "'";
+  }
+  report.SetDataSource(nullptr);
+}
+
 constexpr char kStored[] =
     "object Report: TPDReport\n"
     "  EngineVer = 1\n"
