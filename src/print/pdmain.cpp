@@ -777,6 +777,14 @@ bool TPDBand::IsPropertyVisible(std::string_view name) const {
   return true;
 }
 
+bool TPDBand::IsSimple() const {
+  if (!TPDContainer::IsSimple()) return false;
+  if (beforeStart_->Count() > 0 || afterFinish_->Count() > 0 || !Filter.empty()) return false;
+  const TPDDataSource* source = report_ ? report_->DataSource() : nullptr;
+  const TPDDataSet* dataSet = source ? source->DataSetByName(dataSetName_) : nullptr;
+  return dataSet != nullptr && dataSet->OneRowDataset;
+}
+
 std::string_view TPDBand::BandTypeTitle(TPDBandType type) {
   static constexpr std::string_view titles[] = {"Report Title", "Report Summary", "Page Header", "Page Footer",
                                                 "Virtual Band", "Detail Data",    "None"};

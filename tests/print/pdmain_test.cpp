@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/system/errors.h"
 #include "print/pddb.h"
 #include "print/pdprnt.h"
@@ -324,6 +326,76 @@ TEST(PDLayout, BandsOfferOnlyThePropertiesTheirKindAndDataSetUse) {
     c.band->SetDataSetName(c.dataSet);
     EXPECT_EQ(c.band->IsPropertyVisible(c.property), c.shown) << c.property << " with dataset '" << c.dataSet << "'";
   }
+  report.SetDataSource(nullptr);
+}
+
+// Static output: a memo holding at most one bracketed value, in bands
+// without scripts or filter over a one-row dataset.
+TEST(PDLayout, SimpleObjectsPrintStaticOutput) {
+  TPDReport report;
+  TPDDataSource source;
+  auto* head = new TPDDataSet;
+  head->SetName("Head");
+  head->OneRowDataset = true;
+  source.AddDataSet(head);
+  auto* lines = new TPDDataSet;
+  lines->SetName("Lines");
+  source.AddDataSet(lines);
+  report.SetDataSource(&source);
+  TPDDocument* doc = report.AddPage();
+
+  struct MemoCase {
+    std::vector<std::string> content;
+    int height;
+    bool simple;
+  };
+  const MemoCase memos[] = {
+      {{"Plain text"}, 2, true},     {{"[Name]"}, 1, true},   {{"[Name]"}, 2, false},
+      {{"[Na]"}, 1, true},           {{"[N]"}, 1, false},     {{"Total [Sum]"}, 1, false},
+      {{"[Name]", "more"}, 1, true}, {{"[Name]x"}, 1, false}, {{"[Name", "]"}, 1, false},
+  };
+  for (const MemoCase& c : memos) {
+    auto* band = new TPDBand(doc);
+    band->SetBandType(btMasterData);
+    band->SetHeight(6);
+    auto* memo = new TPDMemo(band);
+    memo->SetTop(1);
+    for (const std::string& line : c.content) memo->Content()->Add(line);
+    memo->SetHeight(c.height);
+    ASSERT_EQ(memo->GetHeight(), c.height);
+    EXPECT_EQ(memo->IsSimple(), c.simple) << memo->Content()->Text() << " height " << c.height;
+    delete band;
+  }
+
+  auto simpleBand = [&](const std::string& dataSet, const std::function<void(TPDBand*)>& change) {
+    auto* band = new TPDBand(doc);
+    band->SetBandType(btMasterData);
+    band->SetDataSetName(dataSet);
+    auto* memo = new TPDMemo(band);
+    memo->Content()->Add("[Name]");
+    memo->SetHeight(1);
+    if (change) change(band);
+    const bool simple = band->IsSimple();
+    delete band;
+    return simple;
+  };
+  EXPECT_TRUE(simpleBand("Head", nullptr));
+  EXPECT_FALSE(simpleBand("Lines", nullptr)) << "a dataset of many rows";
+  EXPECT_FALSE(simpleBand("Missing", nullptr));
+  EXPECT_FALSE(simpleBand("Head", [](TPDBand* b) { b->Filter = "Price > 0"; }));
+  EXPECT_FALSE(simpleBand("Head", [](TPDBand* b) { b->BeforeStart()->Add("x := 1;"); }));
+  EXPECT_FALSE(simpleBand("Head", [](TPDBand* b) { b->AfterFinish()->Add("x := 1;"); }));
+  EXPECT_FALSE(simpleBand("Head", [](TPDBand* b) { b->Script()->Add("x := 1;"); }));
+  EXPECT_FALSE(simpleBand("Head", [](TPDBand* b) {
+    auto* inner = new TPDBand(b);
+    inner->SetDataSetName("Head");
+    inner->Filter = "Price > 0";
+  })) << "a nested band with a filter";
+  EXPECT_TRUE(simpleBand("Head", [](TPDBand* b) {
+    auto* hidden = new TPDMemo(b);
+    hidden->Content()->Add("Total [Sum]");
+    hidden->SetVisible(false);
+  })) << "hidden children do not count";
   report.SetDataSource(nullptr);
 }
 
