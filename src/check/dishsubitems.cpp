@@ -126,6 +126,14 @@ void TDiscountItem::AssignDiscount(TDiscount* discount) {
   MaxAmount = discount->FFlags.Contains(dfUseMaxAmount) ? discount->FMaxAmount : TMoney(1'000'000'000'000'000);
 }
 
+TMoney SumCalcAmount(const TDiscounts& discounts) {
+  int64_t sum = 0;
+  for (int32_t i = 0, n = discounts.Count(); i < n; ++i)
+    if (auto* discount = ObjectAs<TDiscountItem>(discounts.Items(i)))
+      sum = CheckedAdd(sum, discount->CalcAmount.Value());
+  return TMoney(sum);
+}
+
 void TDiscounts::OnChange(TChangeKind kind, TDrawItem* item) {
   auto* discount = ObjectAs<TDiscountItem>(item);
   if (kind == ckRemoved && discount && discount->IsClosedState()) {

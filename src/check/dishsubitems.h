@@ -265,6 +265,9 @@ class TDiscounts : public TDishSubItemList {
   void OnChange(TChangeKind kind, TDrawItem* item) override;
 };
 
+// The sum of the CalcAmount of a dish's discount items; raises on overflow.
+TMoney SumCalcAmount(const TDiscounts& discounts);
+
 // A markup shown as a dish line of its own (ChargeDishUNI).
 class tChargeLine : public TDiscountItem {
   VQ_OBJECT(tChargeLine, TDiscountItem)

@@ -1,5 +1,7 @@
 #include "check/ordersessions.h"
 
+#include <cmath>
+
 #include "check/checkerrors.h"
 #include "check/coupons.h"
 #include "check/dishes.h"
@@ -13,7 +15,9 @@
 #include "domain/menu/tradegroups.h"
 #include "domain/meta/enumcaptions.h"
 #include "domain/staff/employees.h"
+#include "domain/stations/cardreaders.h"
 #include "domain/stations/stations.h"
+#include "kernel/programcontext.h"
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
 
@@ -81,6 +85,35 @@ std::string TOrderSession::GetTradeGroupName() const {
 std::string TOrderSession::GetStationName() const { return GetItemDisplayNameByRefNo(kStationsRefNo, iStation); }
 std::string TOrderSession::GetKdsStateName() const { return GetEnumCaption(TypeInfo_TKDSDishState(), KDSState); }
 
+std::string TOrderSession::GetItemName(bool) const {
+  std::string name = GetAuthorName() + " ";
+  if (iKurs == 0) return name;
+  name += GetKursName();
+  TKurs* course = GetCourse();
+  if (!course || !course->FFlags.Contains(kfAllowTimes)) return name;
+  const double today = std::floor(ProgramNow().Value());
+  if (PrintAt.Value() < today || PrintAt.Value() >= today + 1)
+    name += " " + FormatDateTime(FormatSettings().ShortDateFormat, PrintAt);
+  return name + " " + FormatDateTime(FormatSettings().ShortTimeFormat, PrintAt);
+}
+
+bool TOrderSession::IsSeatFixedHere(int32_t seat) const {
+  if (!FSessions) return false;
+  if (FSessions->IsSeatFixed(seat)) return true;
+  TOrder* order = GetOrder();
+  if (!order || order == FSessions->GetOrder()) return false;
+  const TLongSet256* fixed = FSessions->GetSeatsFixed();
+  if (fixed->IsEmpty()) return false;
+  return seat <= 0 || fixed->Contains(0) || (seat <= 255 && fixed->Contains(seat));
+}
+
+TTradeGroup* TOrderSession::GetTradeGroupItem() const {
+  TReferentCollection* groups = GetCollectionByRefNo(kTradeGroupsRefNo, true, false);
+  return groups ? dynamic_cast<TTradeGroup*>(FindItem(groups, iTradeGroup, false)) : nullptr;
+}
+
+TKurs* TOrderSession::GetCourse() const { return dynamic_cast<TKurs*>(FindItemByRefNo(kKursesRefNo, iKurs, false)); }
+
 std::string TOrderSession::GetKursName() const {
   if (!OpenKursName.Value().empty()) return OpenKursName.Value();
   return GetItemDisplayNameByRefNo(kKursesRefNo, iKurs);
@@ -139,6 +172,11 @@ bool TOrderSessions::IsSeatFixed(int32_t seat) const {
   for (int32_t s = 1, n = std::min(visit->GetGuestCnt(), 255); s <= n; ++s)
     if (FSeatsFixed->Contains(s) || visit->GetSeatsClosed()->Contains(s) || FSeatsClosed->Contains(s)) return true;
   return false;
+}
+
+void TOrderSessions::RemoveFromSession(TCheckItem* item) {
+  if (!item) return;
+  if (TOrderSession* session = item->GetSession()) session->GetLines()->Remove(item);
 }
 
 bool TOrderSessions::IsSeatClosed(int32_t seat) const {

@@ -17,10 +17,12 @@
 namespace vq {
 
 class IUNIGenerator;
+class TKurs;
 class TLongSet256;
 class TMcrCoupons;
 class TMcrPays;
 class TOrder;
+class TTradeGroup;
 
 // The lines of one session: dishes, order-level discount and charge lines,
 // payments and printed checks.
@@ -68,6 +70,17 @@ class TOrderSession : public TCheckItem {
   // Flags above 15 read false and are not changed.
   bool HasSessionFlag(TSessionFlag flag) const;
   void SetSessionFlag(TSessionFlag flag, bool value);
+
+  // The author's name and a blank, then the course's name; a course that
+  // allows times adds the print time, with its date when not today.
+  std::string GetItemName(bool alternative) const override;
+  // Fixed for the whole check, or, for a session of another order than the
+  // root's, by the root's fixed seats as that order would read them.
+  bool IsSeatFixedHere(int32_t seat) const;
+  // Waits for the trade groups to load; null when missing.
+  TTradeGroup* GetTradeGroupItem() const;
+  // Without waiting; null when missing or not loaded.
+  TKurs* GetCourse() const;
 
   TSessionType GetSessionTypeValue() const { return iSessionType; }
   bool GetKdsState(int32_t state) const { return KDSState == state; }
@@ -151,6 +164,8 @@ class TOrderSessions : public TCheckItemList {
   bool IsSeatFixed(int32_t seat) const;
   // Seats 0 to 255: fixed, or closed here or in the order's visit.
   bool IsSeatClosed(int32_t seat) const;
+  // Removes and frees a line from its session's lines; nothing for null.
+  void RemoveFromSession(TCheckItem* item);
   // Card-reader payments and coupons offered for the order; the lists are
   // the list's own for its whole life.
   TMcrPays* GetMcrPays() const { return FMcrPays.get(); }

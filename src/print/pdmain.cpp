@@ -767,7 +767,22 @@ bool TPDBand::IsPropertyVisible(std::string_view name) const {
   if (name == "WIDTH" || name == "LEFT") return false;
   if (bandType_ <= btPageFooter && (name == "HEADER.SIZE" || name == "FOOTER.SIZE" || name == "DATASET")) return false;
   if (name == "CATEGORY" && !dynamic_cast<TPDBand*>(parent_)) return false;
+  if (name == "CALCFIELDS") {
+    // Calculated fields join a copy of a real dataset; a virtual one has no fields to add to.
+    if (dataSetName_.find('[') != std::string::npos) return false;
+    const TPDDataSource* source = report_ ? report_->DataSource() : nullptr;
+    const TPDDataSet* dataSet = source ? source->DataSetByName(dataSetName_) : nullptr;
+    return dataSet != nullptr && !dataSet->IsVirtual();
+  }
   return true;
+}
+
+bool TPDBand::IsSimple() const {
+  if (!TPDContainer::IsSimple()) return false;
+  if (beforeStart_->Count() > 0 || afterFinish_->Count() > 0 || !Filter.empty()) return false;
+  const TPDDataSource* source = report_ ? report_->DataSource() : nullptr;
+  const TPDDataSet* dataSet = source ? source->DataSetByName(dataSetName_) : nullptr;
+  return dataSet != nullptr && dataSet->OneRowDataset;
 }
 
 std::string_view TPDBand::BandTypeTitle(TPDBandType type) {

@@ -303,6 +303,8 @@ class TPDBand : public TPDContainer {
   void SetWidth(int32_t) override {}
   std::string GetScriptPropName() const override;
   bool IsPropertyVisible(std::string_view upperName) const override;
+  // Static output needs no band scripts or filter and a one-row dataset.
+  bool IsSimple() const override;
 
   TBandSection* SectionAt(int32_t row) const;
   bool HideEmptyLinesAt(int32_t row) const { return SectionAt(row)->HideEmptyLines; }

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "check/dishes.h"
+#include "check/dishsubitems.h"
 #include "check/orders.h"
 #include "check/unigen.h"
 #include "check/visits.h"
+#include "checkrefs_fixture.h"
 #include "checktestkinds.h"
 #include "core/system/errors.h"
+#include "domain/menu/menuitems.h"
+#include "domain/menu/tradegroups.h"
+#include "domain/staff/employees.h"
+#include "domain/stations/cardreaders.h"
+#include "kernel/clock.h"
 #include "support/errorcode.h"
 
 namespace vq::test {
@@ -322,6 +330,138 @@ TEST(OrderSessions, SessionPropertiesAreStoredInTheirOrder) {
   session.KDSState = kdsOut;
   EXPECT_EQ(session.GetValue("KdsTakeOff", -1), 1);
   EXPECT_EQ(session.GetValue("KdsReady", -1), 0);
+}
+
+// A session of another order than the root's reads the root's fixed seats
+// for itself: any seat of its own guests (0 and below) counts as fixed.
+TEST(OrderSessions, SeatsFixedForASessionOfAnotherOrder) {
+  TVisit visit(1);
+  visit.SetStartGuestCnt(1);
+  auto* first = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(256));
+  visit.GetVisitOrders()->CreateItem(512);
+  auto* sessions = new TOrderSessions;
+  first->SetSessions(sessions);
+  sessions->SetOrder(first);
+  sessions->OneOrder = false;
+  auto* own = new TOrderSession;
+  own->OrderIdent = 256;
+  sessions->Add(own);
+  auto* other = new TOrderSession;
+  other->OrderIdent = 512;
+  sessions->Add(other);
+  auto* orphan = new TOrderSession;
+  orphan->OrderIdent = 768;  // no such order
+  sessions->Add(orphan);
+  TOrderSession unbound;
+  unbound.OrderIdent = 512;
+
+  EXPECT_FALSE(other->IsSeatFixedHere(-1)) << "nothing fixed";
+  sessions->GetSeatsFixed()->Include(2);
+  struct Case {
+    int32_t seat;
+    bool own, other, orphan;
+  };
+  const Case cases[] = {
+      {2, true, true, true},      // fixed for the whole check
+      {0, true, true, true},      // seat 0 is every seat
+      {-1, false, true, false},   // the root's visit has one guest, seat 1 is free
+      {1, false, false, false},   // not in the fixed seats
+      {256, false, false, false}  // beyond the seats
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(own->IsSeatFixedHere(c.seat), c.own) << c.seat;
+    EXPECT_EQ(other->IsSeatFixedHere(c.seat), c.other) << c.seat;
+    EXPECT_EQ(orphan->IsSeatFixedHere(c.seat), c.orphan) << c.seat;
+    EXPECT_FALSE(unbound.IsSeatFixedHere(c.seat)) << c.seat;
+  }
+}
+
+TEST(OrderSessions, ALineIsRemovedFromItsOwnSession) {
+  TOrderSessions root;
+  FillSessions(root, {2, 1});
+  auto* second = static_cast<TOrderSession*>(root.Items(1));
+  TCheckItem* line = root.GetLine(2);
+  ASSERT_EQ(line->GetSession(), second);
+  root.RemoveFromSession(nullptr);
+  EXPECT_EQ(root.GetLineCount(), 3);
+  root.RemoveFromSession(line);
+  EXPECT_EQ(second->GetLines()->Count(), 0);
+  EXPECT_EQ(root.GetLineCount(), 2);
+  EXPECT_EQ(root.FindByUNI(102), nullptr);
+}
+
+TEST(Discounts, CalculatedAmountsAddUpAndOverflowRaises) {
+  TDish dish;
+  EXPECT_EQ(SumCalcAmount(*dish.GetDiscounts()).Value(), 0);
+  for (int64_t amount : {1500, -300, 25}) {
+    auto* discount = new TDiscountItem;
+    discount->CalcAmount = TMoney(amount);
+    dish.GetDiscounts()->Add(discount);
+  }
+  EXPECT_EQ(SumCalcAmount(*dish.GetDiscounts()).Value(), 1225);
+  auto* huge = new TDiscountItem;
+  huge->CalcAmount = TMoney(INT64_MAX);
+  dish.GetDiscounts()->Add(huge);
+  EXPECT_ANY_THROW(SumCalcAmount(*dish.GetDiscounts()));
+}
+
+class SessionNames : public CheckRefsFixture {
+ protected:
+  SessionNames() {
+    AddNamed(NewCollection(kEmployeesRefNo, "EMPLOYEES", TNamedClassifierItem::StaticClass()), 3, "Anna");
+    courses_ = NewCollection(kKursesRefNo, "KURSES", TKurs::StaticClass());
+    AddNamed<TKurs>(courses_, 1, "Starters");
+    AddNamed<TKurs>(courses_, 2, "Mains")->FFlags.Include(kfAllowTimes);
+    groups_ = NewCollection(kTradeGroupsRefNo, "TRADEGROUPS", TTradeGroup::StaticClass());
+    AddNamed<TTradeGroup>(groups_, 4, "Bar");
+  }
+  TReferentCollection* courses_ = nullptr;
+  TReferentCollection* groups_ = nullptr;
+};
+
+// The author, then the course; a course that allows times adds the print
+// time, with the date when it is not today.
+TEST_F(SessionNames, AuthorCourseAndPrintTime) {
+  ManualClock clock;
+  clock.SetDate(TDateTime(46000.5));  // 9 December 2025, noon
+  ScopedClock scoped(clock);
+  struct Case {
+    int32_t course;
+    double printAt;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0, 46000.75, "Anna "},
+      {1, 46000.75, "Anna Starters"},
+      {2, 46000.75, "Anna Mains 18:00"},
+      {2, 46000.0, "Anna Mains 00:00"},
+      {2, 45999.75, "Anna Mains 08.12.2025 18:00"},
+      {2, 46001.25, "Anna Mains 10.12.2025 06:00"},
+  };
+  for (const Case& c : cases) {
+    TOrderSession session;
+    session.iAuthor = 3;
+    session.iKurs = c.course;
+    session.PrintAt = TDateTime(c.printAt);
+    EXPECT_EQ(session.GetItemName(false), c.name) << c.course << " at " << c.printAt;
+    EXPECT_EQ(session.GetItemName(true), c.name);
+  }
+}
+
+TEST_F(SessionNames, CourseAndTradeGroupItems) {
+  TOrderSession session;
+  EXPECT_EQ(session.GetCourse(), nullptr);
+  EXPECT_EQ(session.GetTradeGroupItem(), nullptr);
+  session.iKurs = 2;
+  session.iTradeGroup = 4;
+  ASSERT_NE(session.GetCourse(), nullptr);
+  EXPECT_EQ(session.GetCourse()->GetIdent(), 2);
+  ASSERT_NE(session.GetTradeGroupItem(), nullptr);
+  EXPECT_EQ(session.GetTradeGroupItem()->GetIdent(), 4);
+  session.iKurs = 99;
+  session.iTradeGroup = 98;
+  EXPECT_EQ(session.GetCourse(), nullptr);
+  EXPECT_EQ(session.GetTradeGroupItem(), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/system/errors.h"
 #include "print/pddb.h"
 #include "print/pdprnt.h"
@@ -282,6 +284,118 @@ TEST(PDLayout, ADataSetNameNamesTheBand) {
   EXPECT_EQ(band->Name(), "bndLines");
   band->SetDataSetName("");
   EXPECT_EQ(band->Name(), "bndBand1");
+  report.SetDataSource(nullptr);
+}
+
+// The designer's inspector asks each band which properties to offer, by
+// their upper-case names.
+TEST(PDLayout, BandsOfferOnlyThePropertiesTheirKindAndDataSetUse) {
+  TPDReport report;
+  TPDDataSource source;
+  auto* lines = new TPDDataSet;
+  lines->SetName("Lines");
+  source.AddDataSet(lines);
+  report.SetDataSource(&source);
+  TPDDocument* doc = report.AddPage();
+  auto* master = new TPDBand(doc);
+  master->SetBandType(btMasterData);
+  auto* inner = new TPDBand(master);
+  inner->SetBandType(btDetailData);
+  auto* title = new TPDBand(doc);
+  title->SetBandType(btReportTitle);
+  auto* footer = new TPDBand(doc);
+  footer->SetBandType(btPageFooter);
+
+  struct Case {
+    TPDBand* band;
+    std::string dataSet;
+    const char* property;
+    bool shown;
+  };
+  const Case cases[] = {
+      {master, "Lines", "WIDTH", false},        {master, "Lines", "LEFT", false},
+      {master, "Lines", "HEIGHT", true},        {master, "Lines", "HEADER.SIZE", true},
+      {title, "", "HEADER.SIZE", false},        {footer, "", "FOOTER.SIZE", false},
+      {footer, "", "DATASET", false},           {master, "Lines", "DATASET", true},
+      {master, "Lines", "CATEGORY", false},  // its parent is a document
+      {inner, "Lines", "CATEGORY", true},       {master, "Lines", "CALCFIELDS", true},
+      {master, "lines", "CALCFIELDS", true},    {master, "Virtual[3]", "CALCFIELDS", false},
+      {master, "Missing", "CALCFIELDS", false}, {master, "", "CALCFIELDS", false},
+  };
+  for (const Case& c : cases) {
+    c.band->SetDataSetName(c.dataSet);
+    EXPECT_EQ(c.band->IsPropertyVisible(c.property), c.shown) << c.property << " with dataset '" << c.dataSet << "'";
+  }
+  report.SetDataSource(nullptr);
+}
+
+// Static output: a memo holding at most one bracketed value, in bands
+// without scripts or filter over a one-row dataset.
+TEST(PDLayout, SimpleObjectsPrintStaticOutput) {
+  TPDReport report;
+  TPDDataSource source;
+  auto* head = new TPDDataSet;
+  head->SetName("Head");
+  head->OneRowDataset = true;
+  source.AddDataSet(head);
+  auto* lines = new TPDDataSet;
+  lines->SetName("Lines");
+  source.AddDataSet(lines);
+  report.SetDataSource(&source);
+  TPDDocument* doc = report.AddPage();
+
+  struct MemoCase {
+    std::vector<std::string> content;
+    int height;
+    bool simple;
+  };
+  const MemoCase memos[] = {
+      {{"Plain text"}, 2, true},     {{"[Name]"}, 1, true},   {{"[Name]"}, 2, false},
+      {{"[Na]"}, 1, true},           {{"[N]"}, 1, false},     {{"Total [Sum]"}, 1, false},
+      {{"[Name]", "more"}, 1, true}, {{"[Name]x"}, 1, false}, {{"[Name", "]"}, 1, false},
+  };
+  for (const MemoCase& c : memos) {
+    auto* band = new TPDBand(doc);
+    band->SetBandType(btMasterData);
+    band->SetHeight(6);
+    auto* memo = new TPDMemo(band);
+    memo->SetTop(1);
+    for (const std::string& line : c.content) memo->Content()->Add(line);
+    memo->SetHeight(c.height);
+    ASSERT_EQ(memo->GetHeight(), c.height);
+    EXPECT_EQ(memo->IsSimple(), c.simple) << memo->Content()->Text() << " height " << c.height;
+    delete band;
+  }
+
+  auto simpleBand = [&](const std::string& dataSet, const std::function<void(TPDBand*)>& change) {
+    auto* band = new TPDBand(doc);
+    band->SetBandType(btMasterData);
+    band->SetDataSetName(dataSet);
+    auto* memo = new TPDMemo(band);
+    memo->Content()->Add("[Name]");
+    memo->SetHeight(1);
+    if (change) change(band);
+    const bool simple = band->IsSimple();
+    delete band;
+    return simple;
+  };
+  EXPECT_TRUE(simpleBand("Head", nullptr));
+  EXPECT_FALSE(simpleBand("Lines", nullptr)) << "a dataset of many rows";
+  EXPECT_FALSE(simpleBand("Missing", nullptr));
+  EXPECT_FALSE(simpleBand("Head", [](TPDBand* b) { b->Filter = "Price > 0"; }));
+  EXPECT_FALSE(simpleBand("Head", [](TPDBand* b) { b->BeforeStart()->Add("x := 1;"); }));
+  EXPECT_FALSE(simpleBand("Head", [](TPDBand* b) { b->AfterFinish()->Add("x := 1;"); }));
+  EXPECT_FALSE(simpleBand("Head", [](TPDBand* b) { b->Script()->Add("x := 1;"); }));
+  EXPECT_FALSE(simpleBand("Head", [](TPDBand* b) {
+    auto* inner = new TPDBand(b);
+    inner->SetDataSetName("Head");
+    inner->Filter = "Price > 0";
+  })) << "a nested band with a filter";
+  EXPECT_TRUE(simpleBand("Head", [](TPDBand* b) {
+    auto* hidden = new TPDMemo(b);
+    hidden->Content()->Add("Total [Sum]");
+    hidden->SetVisible(false);
+  })) << "hidden children do not count";
   report.SetDataSource(nullptr);
 }
 
