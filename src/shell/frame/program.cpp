@@ -165,6 +165,7 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   InstallLinkChooser();
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();
+  RegisterMenuCaptions();
   // Prices that depend on a changed price, dish or modifier follow on this station;
   // a long formula keeps the windows painted, without taking user input meanwhile.
   InstallPriceCalculation();
