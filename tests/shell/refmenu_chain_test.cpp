@@ -502,6 +502,13 @@ TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {
   ASSERT_NE(restaurants, nullptr);
   const int32_t before = CurrentRestaurantIdent();
   ASSERT_GT(before, 0) << "the administrator's employee names a restaurant";
+  // The frame's caption names the restaurant and the reporting server this station talks to.
+  const auto caption = [](int32_t restaurant) {
+    return "Tessary 7 Manager Station (Restaurant: " +
+           FindItem(CollectionByRefNo(kRestaurantsRefNo), restaurant, true)->GetItemName() +
+           ", server: Reporting [VQ7SRV])";
+  };
+  EXPECT_EQ(frame_->windowTitle().toStdString(), caption(before));
   QAction* other = nullptr;
   int checked = 0;
   for (QAction* a : restaurants->actions()) {
@@ -525,6 +532,7 @@ TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {
   EXPECT_EQ(CurrentRestaurantIdent(), wanted);
   menu_->BuildRestaurantMenu();
   for (QAction* a : restaurants->actions()) EXPECT_EQ(a->isChecked(), a->data().toInt() == wanted);
+  EXPECT_EQ(frame_->windowTitle().toStdString(), caption(wanted));
 }
 
 // A trade group that usage filters keep for the other restaurant hides its
