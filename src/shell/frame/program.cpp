@@ -161,6 +161,7 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   InstallCashScreenButtonPanels();
   InstallReferencePictures();
   RegisterMapItemEditors();
+  RegisterItemListEditors();
   InstallBrowserPlugins();
   InstallLinkChooser();
   RegisterMenuLinkTypes();
