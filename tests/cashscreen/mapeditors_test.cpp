@@ -110,6 +110,16 @@ TEST_F(ItemListRows, CountTheItemsAndOpenTheirWindow) {
   ASSERT_EQ(Windows().size(), 1u);
   EXPECT_EQ(Windows().front()->objectName(), "TfmImageListItems");
   EXPECT_EQ(Windows().front()->Tree()->topLevelItem(0)->text(0), "Seat");
+  delete Windows().front();
+
+  // A panel deleted in the designer takes its list window along.
+  auto* doomed = new tMenuPanel;
+  Row<TMenuItemsProperty>(doomed, items, true);
+  ASSERT_EQ(Windows().size(), 1u);
+  delete doomed;
+  EXPECT_FALSE(Windows().front()->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Windows().empty());
 }
 
 }  // namespace

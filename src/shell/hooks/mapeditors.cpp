@@ -1,6 +1,7 @@
 #include "shell/hooks/mapeditors.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include "cashscreen/mapitemclass.h"
 #include "cashscreen/menupanel.h"
@@ -43,9 +44,38 @@ TMenuItems* MenuItemsOf(TObject* object, std::function<void()>* rebuild) {
   return nullptr;
 }
 
-// The windows stay open beside the designer that is active when the row's button is pressed.
-void ShowItemListWindow(TfmItemListBase* window) {
+// Closes an item list when the component whose items it shows goes, so
+// the window never works on a freed collection.
+class TItemListWatch : public TComponent {
+ public:
+  TItemListWatch(TComponent* watched, QWidget* window) : watched_(watched), window_(window) {
+    watched_->FreeNotification(this);
+  }
+  ~TItemListWatch() override {
+    if (watched_ != nullptr) watched_->RemoveFreeNotification(this);
+  }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (component != watched_ || operation != opRemove) return;
+    watched_ = nullptr;
+    if (window_ == nullptr) return;
+    window_->hide();
+    window_->deleteLater();
+  }
+
+ private:
+  TComponent* watched_;
+  QPointer<QWidget> window_;
+};
+
+// The windows stay open beside the designer that is active when the row's
+// button is pressed, as long as their component lives.
+void ShowItemListWindow(TfmItemListBase* window, TComponent* component) {
   window->setAttribute(Qt::WA_DeleteOnClose);
+  auto* watch = new TItemListWatch(component, window);
+  QObject::connect(window, &QObject::destroyed, [watch] { delete watch; });
   window->Refresh();
   window->show();
 }
@@ -63,7 +93,8 @@ void TMenuItemsProperty::ButtonClick(TEditInfo&) {
   std::function<void()> rebuild;
   TMenuItems* items = PropCount > 0 ? MenuItemsOf(GetComponent(0), &rebuild) : nullptr;
   if (items == nullptr) return;
-  ShowItemListWindow(new TfmMenuItems(QApplication::activeWindow(), *items, rebuild));
+  ShowItemListWindow(new TfmMenuItems(QApplication::activeWindow(), *items, rebuild),
+                     ObjectAs<TComponent>(GetComponent(0)));
 }
 
 bool TfmtImageListItemsProperty::HasAttribute(int attribute) {
@@ -78,7 +109,7 @@ void TfmtImageListItemsProperty::GetValueText(std::string& text) {
 void TfmtImageListItemsProperty::ButtonClick(TEditInfo&) {
   auto* format = PropCount > 0 ? ObjectAs<TImageListFormat>(GetComponent(0)) : nullptr;
   if (format == nullptr) return;
-  ShowItemListWindow(new TfmImageListItems(QApplication::activeWindow(), *format->Items()));
+  ShowItemListWindow(new TfmImageListItems(QApplication::activeWindow(), *format->Items()), format);
 }
 
 void RegisterItemListEditors() {
