@@ -271,7 +271,12 @@ TEST_F(InspectorView, InspectorSettingsGroupCommandsDragAndBehaviour) {
 
   tree->setCurrentItem(tree->topLevelItem(0));
   EXPECT_FALSE(deleteGroup->isEnabled()) << "the reference holds Main";
+  // A group the user opened stays open when the page is filled again.
+  EXPECT_FALSE(tree->topLevelItem(1)->isExpanded());
+  tree->topLevelItem(1)->setExpanded(true);
   newGroup->trigger();
+  EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
+  EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
   ASSERT_NE(model.Edited().FindBand("UserDefined.3.1"), nullptr);
   ASSERT_NE(tree->currentItem(), nullptr);
   EXPECT_EQ(tree->currentItem()->text(0), "UserDefined.3.1");

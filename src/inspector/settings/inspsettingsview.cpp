@@ -89,6 +89,12 @@ void TfmInspectorSettings::Build() {
   });
   connect(findNext_, &QPushButton::clicked, this, [this] { FindNext(); });
   connect(text_, &QTreeWidget::currentItemChanged, this, [this] { UpdateCommands(); });
+  connect(text_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    if (!loading_ && !item->parent()) expanded_.insert(item->text(0).toStdString());
+  });
+  connect(text_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+    if (!loading_ && !item->parent()) expanded_.erase(item->text(0).toStdString());
+  });
   connect(text_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (loading_ || column == 0) return;
     const bool group = item->parent() == nullptr;
@@ -419,7 +425,9 @@ void TfmInspectorSettings::Reload() {
       if (model_.CanEdit(row.Name, column)) item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
   }
-  text_->expandAll();
+  // The groups the user opened stay open across reloads.
+  for (QTreeWidgetItem* item : rowItems_)
+    if (!item->parent() && expanded_.count(item->text(0).toStdString())) item->setExpanded(true);
   const QString selected = groups_->currentItem() ? groups_->currentItem()->data(Qt::UserRole).toString() : QString();
   groups_->clear();
   const TvqAliases& edited = model_.Edited();

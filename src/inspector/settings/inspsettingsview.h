@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QWidget>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,8 @@ class TfmInspectorSettings : public QWidget {
   QRadioButton* behaviors_[3] = {};
   // The text page's items in the order of the model's text rows.
   std::vector<QTreeWidgetItem*> rowItems_;
+  // The names of the group rows the user expanded.
+  std::set<std::string> expanded_;
   QLabel* status_ = nullptr;
   QTabWidget* pages_;
   QTreeWidget* text_;
