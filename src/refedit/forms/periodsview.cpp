@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <map>
 
+#include "core/text/charsets.h"
+#include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "domain/model/basetypes.h"
 #include "domain/settings/periods.h"
@@ -283,6 +285,14 @@ class TPeriodDayBar : public QWidget {
   TfmVisualizer& form_;
 };
 
+Qt::DayOfWeek VisualizerFirstDayOfWeek() {
+  const uint32_t language = DataLanguageId(IsAltLanguageActive() ? 1 : 0, true) & 0xFFFF;
+  if ((language & 0x3FF) == 0) return QLocale().firstDayOfWeek();
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%X", unsigned(language));
+  return QLocale(QString::fromStdString(LcidToLanguageTag(hex))).firstDayOfWeek();
+}
+
 TfmVisualizer::TfmVisualizer(TPeriod* period, QWidget* parent) : TvqUnicodeForm(parent), chosen_(period) {
   setObjectName("TfmVisualizer");
   SetCaption(Translate("Periods Visualizer"));
@@ -305,7 +315,7 @@ TfmVisualizer::TfmVisualizer(TPeriod* period, QWidget* parent) : TvqUnicodeForm(
   header_->setAlignment(Qt::AlignCenter);
   calendarLayout->addWidget(header_);
   calendar_ = new TPeriodsCalendar(month_, calendarPanel);
-  calendar_->setFirstDayOfWeek(QLocale().firstDayOfWeek());
+  calendar_->setFirstDayOfWeek(VisualizerFirstDayOfWeek());
   calendar_->setSelectedDate(QDate::currentDate());
   calendarLayout->addWidget(calendar_);
   auto* legendPanel = new QWidget(mainSplit);

@@ -72,6 +72,9 @@ class TMonthInfo {
 
 // The date moved by months, the day reduced to the target month's last day.
 QDate MoveMonths(const QDate& date, int months);
+// The first day of the week of the data language's locale (the user's
+// default locale when no data language is set): the calendar's week start.
+Qt::DayOfWeek VisualizerFirstDayOfWeek();
 
 // "PRD_" and the numbers of the set date flags, "edw" for the weekday test
 // without a day.
