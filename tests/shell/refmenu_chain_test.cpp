@@ -6,6 +6,16 @@
 #include "cashscreen/screenio.h"
 #include "check/view/checkview.h"
 
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <fstream>
+#include <iterator>
+
+#include "inspector/settings/inspsettingsview.h"
+#include "shell/menus/inspsettingswindow.h"
+#include "ui/propstore.h"
+
 namespace vq::test {
 namespace {
 
@@ -878,6 +888,31 @@ TEST_F(RefMenuChain, EditorFormsOfferTheirUsageForms) {
   usageWindow->FiltersWindow()->Reload();
   uitest::SaveScreenshot(*frame_, "refmenu_trade_group_usage");
   frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The Inspector Settings window keeps the text page's column widths in
+// user.ini and finds them again the next time it opens.
+TEST_F(RefMenuChain, InspectorSettingsKeepsItsColumnWidths) {
+  TTempFolder folder{"vq_inspsettings_store"};
+  const std::string saved = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  ScopeExit back([&] {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(saved);
+  });
+  {
+    TfmSettings window;
+    ASSERT_TRUE(window.Opened());
+    window.show();
+    window.View()->TextTree()->header()->resizeSection(1, 222);
+  }
+  FlushSharedIniImage();
+  std::ifstream ini(folder.File("user.ini"));
+  const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("ColumnWidths="), std::string::npos) << text;
+  TfmSettings again;
+  again.show();
+  EXPECT_EQ(again.View()->TextTree()->header()->sectionSize(1), 222);
 }
 
 }  // namespace
