@@ -405,6 +405,7 @@ TEST_F(DemoChain, InspectorSettingsSearchPanelOpensTheCellItFinds) {
   ASSERT_NE(editor, nullptr) << "the found cell is open for editing";
   EXPECT_EQ(editor->selectedText(), "Note");
   EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_search"));
 
   window.SearchEdit()->setText("no such fragment");
   window.TextTree()->setCurrentItem(window.TextTree()->topLevelItem(0), 0);
