@@ -13,11 +13,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "cashscreen/bbuttons.h"
+#include "cashscreen/menupanel.h"
 #include "cashscreen/qtcanvas.h"
 #include "cashscreen/timer.h"
 #include "check/view/checkfmt.h"
@@ -34,6 +36,7 @@
 #include "designers/receiptformat/receiptformatview.h"
 #include "domain/halls/restaurants.h"
 #include "domain/halls/schemecolors.h"
+#include "inspector/domainrows/itemlistforms.h"
 #include "kernel/taskkernel.h"
 #include "refs/items/refregistry.h"
 #include "rtl/scopeguard.h"
@@ -532,6 +535,46 @@ TEST_F(FormEditorInspector, PropertiesTabFollowsTheSelection) {
   EXPECT_TRUE(viewer.Inspector().Shows("Width"));
   EXPECT_FALSE(viewer.Inspector().Editable("Width"));
   EXPECT_FALSE(viewer.ColorSchemes()->isEnabled());
+}
+
+// A menu panel's item list hands the designer the item picked, which its
+// inspector then shows and edits; the list follows the edit; removing the
+// item shown gives the inspector the components back first.
+TEST_F(FormEditorInspector, AnItemListsPickIsInspectedAndItsEditsReachTheList) {
+  TfmFormEditor editor(nullptr, 0);
+  editor.Open(
+      "object DesignForm: TvqStoredForm\r\n"
+      "  Width = 400\r\n"
+      "  Height = 300\r\n"
+      "  object mnuPay: tMenuPanel\r\n"
+      "    Left = 10\r\n"
+      "    Top = 10\r\n"
+      "    Width = 200\r\n"
+      "    Height = 100\r\n"
+      "  end\r\n"
+      "end\r\n",
+      false);
+  editor.show();
+  auto* menu = ObjectAs<tMenuPanel>(editor.Model().DesignForm()->FindComponent("mnuPay"));
+  ASSERT_NE(menu, nullptr);
+  for (const char* text : {"Cash", "Card"}) static_cast<TGMenuItem*>(menu->Items()->Add())->SetText(text);
+  editor.Model().Surface().Select(menu);
+  TFormInspector& inspector = editor.Inspector();
+  TfmMenuItems list(&editor, *menu->Items(), [menu] { menu->ResetPath(true); });
+  list.Refresh();
+  list.Tree()->setCurrentItem(list.Tree()->topLevelItem(1));
+  QApplication::processEvents();
+  EXPECT_TRUE(inspector.Shows("Text"));
+  EXPECT_FALSE(inspector.Shows("Left")) << "the item, not the panel";
+  ASSERT_TRUE(inspector.SetValue("Text", "Voucher"));
+  EXPECT_EQ(static_cast<TGMenuItem*>(menu->Items()->Items(1))->Text(), "Voucher");
+  EXPECT_EQ(list.Tree()->topLevelItem(1)->text(0), "Voucher");
+
+  list.Tree()->setCurrentItem(list.Tree()->topLevelItem(1));
+  QApplication::processEvents();
+  list.RemoveSelected();
+  EXPECT_EQ(menu->Items()->Count(), 1);
+  EXPECT_TRUE(inspector.Shows("Left")) << "the panel is shown again";
 }
 
 // Events of a predefined binding show as such and open nothing.

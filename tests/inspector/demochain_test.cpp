@@ -4,11 +4,15 @@
 // inspector shows the menu's dishes.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <signal.h>
@@ -363,6 +367,64 @@ TEST_F(DemoChain, InspectorSettingsEditTheDemoCaptionsAndRightsOnTheServer) {
   window.Pages()->setCurrentIndex(1);
   EXPECT_EQ(settings.Page(), TvqInspectorSettingsController::pgRights);
   EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_demo_rights"));
+}
+
+// The window's search panel over the dish level: "Search" opens it, "Find
+// Next" goes from the focused row and opens the hit's cell with the fragment
+// selected; a fragment nowhere is told as error 605. The search and group
+// commands show on the text page only, the role selector on the rights page.
+TEST_F(DemoChain, InspectorSettingsSearchPanelOpensTheCellItFinds) {
+  TManUserInfo before;
+  before.Assign(&CurrentManUser());
+  CurrentManUser().Assign(&admin_);
+  ScopeExit restore([&] { CurrentManUser().Assign(&before); });
+  TvqInspectorSettingsController settings;
+  std::vector<std::string> errors;
+  settings.ShowError = [&](const std::string& text) { errors.push_back(text); };
+  ASSERT_TRUE(settings.Open());
+  ASSERT_TRUE(settings.SetObjectType(kMenuItemsRefNo * 256 + 1));
+  TfmInspectorSettings window(settings);
+  window.resize(900, 560);
+  window.show();
+  auto* search = window.findChild<QAction*>("aSearch");
+  auto* findNext = window.SearchPanel()->findChild<QPushButton*>();
+  ASSERT_TRUE(search && findNext);
+  EXPECT_TRUE(window.SearchPanel()->isHidden());
+  search->trigger();
+  EXPECT_FALSE(window.SearchPanel()->isHidden());
+  EXPECT_FALSE(findNext->isEnabled()) << "nothing to look for yet";
+  window.SearchEdit()->setText("NOTE");
+  EXPECT_TRUE(findNext->isEnabled());
+  window.TextTree()->setCurrentItem(window.TextTree()->topLevelItem(0), 0);
+  findNext->click();
+  QTreeWidgetItem* hit = window.TextTree()->currentItem();
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->text(0), "Comment");
+  EXPECT_EQ(window.TextTree()->currentColumn(), 1);
+  auto* editor = window.TextTree()->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr) << "the found cell is open for editing";
+  EXPECT_EQ(editor->selectedText(), "Note");
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_search"));
+
+  window.SearchEdit()->setText("no such fragment");
+  window.TextTree()->setCurrentItem(window.TextTree()->topLevelItem(0), 0);
+  findNext->click();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Fragment 'no such fragment' not found in the text.");
+
+  // The bar may fold the combo into its overflow menu: its action tells.
+  auto* bar = window.findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  QAction* role = nullptr;
+  for (QAction* action : bar->actions())
+    if (bar->widgetForAction(action) == window.Roles()) role = action;
+  ASSERT_NE(role, nullptr);
+  EXPECT_TRUE(search->isVisible());
+  EXPECT_FALSE(role->isVisible());
+  window.Pages()->setCurrentIndex(1);
+  EXPECT_FALSE(search->isVisible());
+  EXPECT_TRUE(role->isVisible());
 }
 
 TEST_F(DemoChain, InspectorSettingsSelectorsFollowTheRolesCollection) {

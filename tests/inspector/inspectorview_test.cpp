@@ -1,12 +1,18 @@
 // The Qt view and the integer time control, offscreen.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <memory>
 
 #include "domain/staff/manuser.h"
 #include "fixtures.h"
@@ -242,6 +248,73 @@ TEST_F(InspectorView, InspectorSettingsPages) {
   EXPECT_EQ(model.Edited().FindProp("Name")->Options, TvqAliasOptions{});
   EXPECT_EQ(window.RightsTree()->topLevelItem(0)->checkState(1), Qt::Unchecked);
   EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_rights"));
+}
+
+// The text page's commands: a new group is added, focused and deleted again
+// while it is empty and the reference lacks it; a property row dropped on
+// another group's row moves there; the commands show on the text page only;
+// the rights page sets a group's expand / collapse state.
+TEST_F(InspectorView, InspectorSettingsGroupCommandsDragAndBehaviour) {
+  CurrentManUser().GetPrivileges()->Include(5);
+  CurrentManUser().GetPrivileges()->Include(1);
+  TvqAliases reference;
+  reference.SetAsText("[Main=Main data]\nName=Dish name\n[Extra=More]\nComment\n");
+  TvqInspectorSettingsModel model;
+  model.Load(reference, reference, false);
+  TfmInspectorSettings window(model);
+  window.resize(640, 420);
+  window.show();
+  auto* newGroup = window.findChild<QAction*>("aNewGroup");
+  auto* deleteGroup = window.findChild<QAction*>("aDeleteGroup");
+  ASSERT_TRUE(newGroup && deleteGroup);
+  QTreeWidget* tree = window.TextTree();
+
+  tree->setCurrentItem(tree->topLevelItem(0));
+  EXPECT_FALSE(deleteGroup->isEnabled()) << "the reference holds Main";
+  // A group the user opened stays open when the page is filled again.
+  EXPECT_FALSE(tree->topLevelItem(1)->isExpanded());
+  tree->topLevelItem(1)->setExpanded(true);
+  newGroup->trigger();
+  EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
+  EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
+  ASSERT_NE(model.Edited().FindBand("UserDefined.3.1"), nullptr);
+  ASSERT_NE(tree->currentItem(), nullptr);
+  EXPECT_EQ(tree->currentItem()->text(0), "UserDefined.3.1");
+  EXPECT_TRUE(deleteGroup->isEnabled());
+  deleteGroup->trigger();
+  EXPECT_EQ(model.Edited().FindBand("UserDefined.3.1"), nullptr);
+
+  // Comment (under Extra) dropped on Main; a group row dropped anywhere stays.
+  auto dropOn = [&](QTreeWidgetItem* source, QTreeWidgetItem* target) {
+    tree->setCurrentItem(source);
+    // A drop reaches only the widget that took the drag's entry.
+    std::unique_ptr<QMimeData> mime(tree->model()->mimeData({tree->currentIndex()}));
+    const QPointF at(tree->visualItemRect(target).center());
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &drop);
+    QCoreApplication::processEvents();
+  };
+  dropOn(tree->topLevelItem(0), tree->topLevelItem(1));
+  EXPECT_EQ(model.Edited().FindProp("Comment")->Band, "Extra");
+  dropOn(tree->topLevelItem(1)->child(0), tree->topLevelItem(0));
+  EXPECT_EQ(model.Edited().FindProp("Comment")->Band, "Main");
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), "Comment");
+  EXPECT_EQ(model.LevelAliasText(), "[Main]\nComment");
+
+  window.Pages()->setCurrentIndex(1);
+  EXPECT_FALSE(newGroup->isVisible());
+  EXPECT_FALSE(deleteGroup->isVisible());
+  auto radios = window.findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 3);
+  EXPECT_EQ(radios[2]->text(), "Auto Collapse");
+  EXPECT_TRUE(radios[0]->isChecked()) << "Main is stored";
+  radios[2]->click();
+  EXPECT_EQ(model.Edited().FindBand("Main")->Behavior, bbAutoCollapse);
+  window.Pages()->setCurrentIndex(0);
+  EXPECT_TRUE(newGroup->isVisible());
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ TEST_F(ItemListForms, MenuItemsAreListedAddedRemovedAndHandedToTheDesigner) {
     ASSERT_EQ(designer.selected.size(), 1u);
     EXPECT_EQ(designer.selected[0], std::vector<TObject*>{items.Items(0)});
     window.RemoveSelected();
+    ASSERT_EQ(designer.selected.size(), 2u);
+    EXPECT_TRUE(designer.selected[1].empty()) << "the designer lets go of the item before it goes";
     EXPECT_EQ(rebuilt, 2);
     ASSERT_EQ(items.Count(), 2);
     EXPECT_EQ(static_cast<TTestMenuItem*>(items.Items(0))->FText, "Mains");

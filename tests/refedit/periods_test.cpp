@@ -5,7 +5,9 @@
 #include <QCalendarWidget>
 #include <QDate>
 #include <QImage>
+#include <QLocale>
 
+#include "core/text/charsets.h"
 #include "domain/settings/periods.h"
 #include "refedit/forms/periodsview.h"
 #include "ui/ui_fixture.h"
@@ -113,6 +115,24 @@ TEST(PeriodDetailIcons, TheFlagsNameAndComposeTheIconOncePerKey) {
   EXPECT_EQ(added, (std::map<std::string, int>{{"PRD_12", 1}, {"PRD_5", 1}}));
   AddPeriodImageHook.Reset();
   FindPeriodImageHook.Reset();
+}
+
+// The week starts as the data language's locale says; without a data
+// language as the user's own locale does.
+TEST(PeriodCalendar, TheWeekStartsAsTheDataLanguageSays) {
+  const TDataLanguageSettings saved = DataLanguageSettings();
+  struct Case {
+    uint32_t language;
+    Qt::DayOfWeek first;
+  } cases[] = {{0x0409, Qt::Sunday}, {0x0407, Qt::Monday}, {0, QLocale().firstDayOfWeek()}};
+  for (const Case& c : cases) {
+    TDataLanguageSettings settings = saved;
+    settings.MainLangId = c.language;
+    settings.AltLangId = 0;
+    SetDataLanguageSettings(settings);
+    EXPECT_EQ(VisualizerFirstDayOfWeek(), c.first) << std::hex << c.language;
+  }
+  SetDataLanguageSettings(saved);
 }
 
 class VisualizerPicture : public uitest::GuiFixture {};

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
 
 #include <map>
 #include <memory>
@@ -155,6 +157,36 @@ TEST_F(PeriodsChain, TheVisualizerOpensOnTheSelectedPeriodOnlyWhileConnected) {
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(chosen, DemoPeriod());
   EXPECT_EQ(errors.size(), 1u);
+}
+
+// The visualizer's header names the month shown; while the window is shown
+// a change of the period details rebuilds the month (a stale stretch goes),
+// and once it is hidden changes no longer reach it.
+TEST_F(PeriodsChain, TheVisualizerFollowsTheMonthAndTheDetailsWhileShown) {
+  TPeriod* period = DemoPeriod();
+  TPeriodDetail* detail = DemoDetail();
+  ASSERT_TRUE(period && detail);
+  TfmVisualizer form(period);
+  form.Calendar()->setSelectedDate(QDate(2024, 3, 31));
+  form.Move(-1);
+  EXPECT_EQ(form.Header()->text().toStdString(), "February, 2024");
+  form.show();
+  QApplication::processEvents();
+  const size_t runs = form.Month().Day(1).Runs().size();
+  TPeriod stale(999);
+  auto spoil = [&] { form.Month().Day(1).Insert(3600, 7200, &stale); };
+  auto changed = [&] {
+    CollectionByRefNo(kPeriodDetailsRefNo)->NotifyAfter(detail->GetIdent(), detail, 0, nullptr, 1, nUpdated);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  };
+  spoil();
+  ASSERT_NE(form.Month().Day(1).Runs().size(), runs);
+  changed();
+  EXPECT_EQ(form.Month().Day(1).Runs().size(), runs) << "rebuilt from the period";
+  form.hide();
+  spoil();
+  changed();
+  EXPECT_NE(form.Month().Day(1).Runs().size(), runs) << "a hidden window is not told";
 }
 
 }  // namespace

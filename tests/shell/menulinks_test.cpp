@@ -14,6 +14,7 @@
 #include "domain/stations/cardreaders.h"
 #include "domain/stations/devices.h"
 #include "domain/stations/stations.h"
+#include "inspector/base/propaliases.h"
 #include "shell/menus/menuregs.h"
 
 namespace vq::test {
@@ -108,6 +109,40 @@ TEST(MenuLinkFilters, AdmitTheirStateAndRefuseTheRest) {
   }
   EXPECT_EQ(SuitableItemsFilter(0), nullptr);
   EXPECT_EQ(SuitableItemsFilter(18), nullptr);
+}
+
+// The component captions join the program-wide dictionary that the layout
+// designer's inspector loads: each in its band, a later entry overwriting an
+// earlier one of the same name, the start entries kept.
+TEST(MenuCaptions, ComponentPropertiesTakeTheirBandAndCaption) {
+  EXPECT_EQ(RegisterMenuCaptions(), 156);
+  TvqAliases aliases;
+  LoadGlobalAliases(aliases);
+  struct Case {
+    const char* name;
+    const char* band;
+    const char* caption;
+  } cases[] = {
+      {"ButtonBorderColor", "cgAppearance", "Button Border Color"},
+      {"Number", "cgAppearance", "Number"},
+      {"ImageIndex", "cgAppearance", "Picture"},  // the start entry said "DB Image"
+      {"SecondsToRefresh", "cgBehavior", "Refresh Time (secs)"},
+      {"PrintedScheme", "cgConfigurations", "Printed Scheme"},
+      {"DataSetName", "cgData", "DataSet Name"},
+      {"InterSize", "cgLayout", "Interval"},
+      {"Items", "cgMisc", "Items"},
+      {"HideIfNoRight", "cgMisc", "Hide If No Rights"},
+      {"Ctl3D", "cgAppearance", "3D Style"},  // a start entry
+      {"Tag", "cgMisc", "Tag"},
+  };
+  for (const Case& c : cases) {
+    const TvqPropItem* item = aliases.FindProp(c.name);
+    ASSERT_NE(item, nullptr) << c.name;
+    EXPECT_EQ(item->Band, c.band) << c.name;
+    EXPECT_EQ(item->Caption, c.caption) << c.name;
+  }
+  ASSERT_NE(aliases.FindBand("cgData"), nullptr);
+  EXPECT_EQ(aliases.FindBand("cgData")->Caption, "Data");
 }
 
 }  // namespace

@@ -6,6 +6,16 @@
 #include "cashscreen/screenio.h"
 #include "check/view/checkview.h"
 
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <fstream>
+#include <iterator>
+
+#include "inspector/settings/inspsettingsview.h"
+#include "shell/menus/inspsettingswindow.h"
+#include "ui/propstore.h"
+
 namespace vq::test {
 namespace {
 
@@ -502,6 +512,13 @@ TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {
   ASSERT_NE(restaurants, nullptr);
   const int32_t before = CurrentRestaurantIdent();
   ASSERT_GT(before, 0) << "the administrator's employee names a restaurant";
+  // The frame's caption names the restaurant and the reporting server this station talks to.
+  const auto caption = [](int32_t restaurant) {
+    return "Tessary 7 Manager Station (Restaurant: " +
+           FindItem(CollectionByRefNo(kRestaurantsRefNo), restaurant, true)->GetItemName() +
+           ", server: Reporting [VQ7SRV])";
+  };
+  EXPECT_EQ(frame_->windowTitle().toStdString(), caption(before));
   QAction* other = nullptr;
   int checked = 0;
   for (QAction* a : restaurants->actions()) {
@@ -525,6 +542,7 @@ TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {
   EXPECT_EQ(CurrentRestaurantIdent(), wanted);
   menu_->BuildRestaurantMenu();
   for (QAction* a : restaurants->actions()) EXPECT_EQ(a->isChecked(), a->data().toInt() == wanted);
+  EXPECT_EQ(frame_->windowTitle().toStdString(), caption(wanted));
 }
 
 // A trade group that usage filters keep for the other restaurant hides its
@@ -870,6 +888,31 @@ TEST_F(RefMenuChain, EditorFormsOfferTheirUsageForms) {
   usageWindow->FiltersWindow()->Reload();
   uitest::SaveScreenshot(*frame_, "refmenu_trade_group_usage");
   frame_->MdiArea()->closeAllSubWindows();
+}
+
+// The Inspector Settings window keeps the text page's column widths in
+// user.ini and finds them again the next time it opens.
+TEST_F(RefMenuChain, InspectorSettingsKeepsItsColumnWidths) {
+  TTempFolder folder{"vq_inspsettings_store"};
+  const std::string saved = StoreBaseFolder();
+  SetStoreBaseFolder(folder.Path());
+  ScopeExit back([&] {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(saved);
+  });
+  {
+    TfmSettings window;
+    ASSERT_TRUE(window.Opened());
+    window.show();
+    window.View()->TextTree()->header()->resizeSection(1, 222);
+  }
+  FlushSharedIniImage();
+  std::ifstream ini(folder.File("user.ini"));
+  const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("ColumnWidths="), std::string::npos) << text;
+  TfmSettings again;
+  again.show();
+  EXPECT_EQ(again.View()->TextTree()->header()->sectionSize(1), 222);
 }
 
 }  // namespace

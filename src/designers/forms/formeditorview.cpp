@@ -267,6 +267,7 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
     model_.SizeCheck(model_.DesignForm());
     area_->Refresh();
     FillComponentList();
+    if (OnChange) OnChange(nullptr, 0);
   });
   side->addWidget(inspector_->Tabs());
   side->addWidget(inspector_->View(), 1);
@@ -442,6 +443,8 @@ TfmFormEditor::TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWi
 }
 
 TfmFormEditor::~TfmFormEditor() {
+  // Item lists give the change handler back to this window: they go while it is whole.
+  for (TfmItemListBase* list : findChildren<TfmItemListBase*>(Qt::FindDirectChildrenOnly)) delete list;
   // The component owns the store and the panel's entry.
   delete storeComponent_;
 }
@@ -711,6 +714,15 @@ bool TfmFormEditor::eventFilter(QObject* watched, QEvent* event) {
 
 bool TfmFormEditor::event(QEvent* event) {
   if (event->type() == kLanguageChangedEvent) UpdateToolbarCharset();
+  if (event->type() == TSelectObjectsEvent::kType) {
+    // An item list's pick; an empty pick gives the components back.
+    const std::vector<TObject*>& objects = static_cast<TSelectObjectsEvent*>(event)->Objects;
+    if (objects.empty())
+      SelectionChanged();
+    else
+      inspector_->InspectObjects(objects);
+    return true;
+  }
   return TvqUnicodeForm::event(event);
 }
 

@@ -15,6 +15,7 @@
 
 #include "designers/forms/actncommon.h"
 #include "designers/forms/formeditor.h"
+#include "inspector/domainrows/itemlistforms.h"
 #include "refedit/forms/notesforms.h"
 #include "ui/vqform.h"
 
@@ -68,7 +69,10 @@ class TFormDesignArea : public QWidget {
   QPoint lastMouse_;
 };
 
-class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner {
+// An item list opened from a row of its inspector hands the designer the
+// item picked (message 2036) and follows the designer's changes through
+// OnChange.
+class TfmFormEditor : public TvqUnicodeForm, public INotesDesigner, public TItemListDesigner {
   Q_OBJECT
  public:
   TfmFormEditor(TVQ7FormDetail* detail, unsigned designOptions, QWidget* parent = nullptr);

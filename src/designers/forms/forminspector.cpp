@@ -189,6 +189,14 @@ void TFormInspector::Inspect(const std::vector<TComponent*>& selection) {
   ShowTab();
 }
 
+void TFormInspector::InspectObjects(const std::vector<TObject*>& objects) {
+  methods_->Selected.clear();
+  if (OnEvents()) SetTab(0);
+  TvqInspectorModel& model = impl_->Model;
+  model.NoBandRows = false;
+  if (!model.SetInspectedObjects(objects)) model.RefreshRows(true);
+}
+
 void TFormInspector::ShowTab() {
   TvqInspectorModel& model = impl_->Model;
   model.NoBandRows = OnEvents();

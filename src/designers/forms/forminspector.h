@@ -68,6 +68,9 @@ class TFormInspector {
 
   // The selection changed.
   void Inspect(const std::vector<TComponent*>& selection);
+  // Objects that are no components (the items an item list picks) on the
+  // "Properties" tab; they have no events.
+  void InspectObjects(const std::vector<TObject*>& objects);
   // Event rows of the one selected component: its handler lines (null:
   // none), whether an event has a predefined handler, the script editor.
   std::function<TStringList*()> Scripts;

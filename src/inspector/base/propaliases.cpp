@@ -335,29 +335,21 @@ void TranslateCaptionHelp(std::string& caption, std::string& help) {
 // --- the program-wide dictionary ---------------------------------------------
 
 namespace {
-TvqAliases*& GlobalSet() {
-  static TvqAliases* set = nullptr;
-  return set;
-}
-}  // namespace
 
-void AddGlobalAlias(const std::string& propName, const char* caption, TvqComponentAliasGroup group) {
-  TvqAliases*& set = GlobalSet();
-  if (!set) {
-    set = new TvqAliases;
+void AddAliasTo(TvqAliases& set, const std::string& propName, const char* caption, TvqComponentAliasGroup group) {
+  TvqBandItem* band = set.FindBand(GetEnumName(TypeInfo_TvqComponentAliasGroup(), group));
+  set.AddProperty(band, propName, false, true, TvqAliasOptions{aoEnabled, aoVisible}, "", caption ? caption : propName);
+}
+
+// The seven bands and the start entries come first, whoever registers first.
+TvqAliases& GlobalSet() {
+  static TvqAliases* set = [] {
+    auto* aliases = new TvqAliases;
     static const char* captions[] = {"Accessibility", "Appearance", "Behavior", "Configurations",
                                      "Data",          "Layout",     "Misc"};
     for (int g = cgAccessibility; g <= cgMisc; ++g)
-      set->AddBand(GetEnumName(TypeInfo_TvqComponentAliasGroup(), g), captions[g], false, true,
-                   TvqAliasOptions{aoEnabled, aoVisible}, "");
-  }
-  TvqBandItem* band = set->FindBand(GetEnumName(TypeInfo_TvqComponentAliasGroup(), group));
-  set->AddProperty(band, propName, false, true, TvqAliasOptions{aoEnabled, aoVisible}, "",
-                   caption ? caption : propName);
-}
-
-const TvqAliases& GlobalAliases() {
-  if (!GlobalSet()) {
+      aliases->AddBand(GetEnumName(TypeInfo_TvqComponentAliasGroup(), g), captions[g], false, true,
+                       TvqAliasOptions{aoEnabled, aoVisible}, "");
     struct TEntry {
       TvqComponentAliasGroup Group;
       const char* Name;
@@ -400,10 +392,20 @@ const TvqAliases& GlobalAliases() {
         {cgMisc, "Name", nullptr},
         {cgMisc, "Tag", nullptr},
     };
-    for (const TEntry& e : entries) AddGlobalAlias(e.Name, e.Caption, e.Group);
-  }
-  return *GlobalSet();
+    for (const TEntry& e : entries) AddAliasTo(*aliases, e.Name, e.Caption, e.Group);
+    return aliases;
+  }();
+  return *set;
 }
+
+}  // namespace
+
+void AddGlobalAlias(const std::string& propName, const char* caption, TvqComponentAliasGroup group) {
+  if (propName.empty()) return;
+  AddAliasTo(GlobalSet(), propName, caption, group);
+}
+
+const TvqAliases& GlobalAliases() { return GlobalSet(); }
 
 void LoadGlobalAliases(TvqAliases& aliases) {
   aliases.BeginUpdate();

@@ -76,6 +76,11 @@ void TfmItemListBase::RemoveSelected() {
   if (current == nullptr) return;
   const int index = tree_->indexOfTopLevelItem(current);
   if (index < 0 || index >= items_.Count()) return;
+  // The owner may be showing the item: it lets go before the item goes.
+  if (owner_ != nullptr) {
+    TSelectObjectsEvent none({});
+    QCoreApplication::sendEvent(owner_, &none);
+  }
   items_.Delete(index);
   AfterChange();
   Refresh();

@@ -130,6 +130,13 @@ void TvqInspectorSettingsModel::SetOption(bool group, const std::string& name, T
   modified_ = true;
 }
 
+void TvqInspectorSettingsModel::SetBehavior(const std::string& group, TvqBandBehavior behavior) {
+  TvqBandItem* band = edited_.FindBand(group);
+  if (!band || band->Behavior == behavior) return;
+  band->Behavior = behavior;
+  modified_ = true;
+}
+
 std::string TvqInspectorSettingsModel::LevelAliasText() const {
   std::vector<std::string> lines;
   auto parts = [&](bool group, const std::string& name, const TvqAliasItem& item) {

@@ -57,6 +57,8 @@ class TvqInspectorSettingsModel {
   // Rights: switching an option on also switches "Viewable" on; switching
   // one off also switches "Editable" off.
   void SetOption(bool group, const std::string& name, TvqAliasOption option, bool on);
+  // A group's expand / collapse state in the inspectors.
+  void SetBehavior(const std::string& group, TvqBandBehavior behavior);
 
   // The level's alias text: only lines that differ from the reference.
   std::string LevelAliasText() const;

@@ -3,21 +3,29 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/text/localize.h"
+#include "domain/staff/access.h"
 #include "inspector/settings/inspsettings.h"
 #include "inspector/settings/inspsettingsctl.h"
+#include "rtl/sysutils.h"
 #include "ui/languageevent.h"
 #include "ui/qtext.h"
 
@@ -46,13 +54,47 @@ TfmInspectorSettings::~TfmInspectorSettings() {
 void TfmInspectorSettings::Build() {
   setWindowTitle(Tr("Inspector Settings"));
   auto* layout = new QVBoxLayout(this);
-  if (controller_) BuildToolBar();
+  BuildToolBar();
   pages_ = new QTabWidget(this);
   layout->addWidget(pages_);
 
+  auto* textPage = new QWidget;
+  auto* textLayout = new QVBoxLayout(textPage);
+  textLayout->setContentsMargins(0, 0, 0, 0);
   text_ = new QTreeWidget;
   text_->setHeaderLabels({Tr("System Name"), Tr("Caption"), Tr("Description")});
-  pages_->addTab(text_, Tr("Text Options"));
+  // Property rows are dragged onto group rows; the model moves them.
+  text_->setDragEnabled(true);
+  text_->setAcceptDrops(true);
+  text_->setDragDropMode(QAbstractItemView::DragDrop);
+  text_->setDefaultDropAction(Qt::MoveAction);
+  text_->viewport()->installEventFilter(this);
+  textLayout->addWidget(text_);
+  searchPanel_ = new QWidget;
+  auto* searchLayout = new QHBoxLayout(searchPanel_);
+  searchLayout->addWidget(new QLabel(Tr("Search:")));
+  searchEdit_ = new QLineEdit;
+  searchLayout->addWidget(searchEdit_, 1);
+  findNext_ = new QPushButton(Tr("Find Next"));
+  findNext_->setToolTip(Tr("Find next text fragment entry"));
+  searchLayout->addWidget(findNext_);
+  caseSensitive_ = new QCheckBox(Tr("Case sensitive"));
+  searchLayout->addWidget(caseSensitive_);
+  searchPanel_->hide();
+  textLayout->addWidget(searchPanel_);
+  pages_->addTab(textPage, Tr("Text Options"));
+  connect(searchEdit_, &QLineEdit::textChanged, this, [this] { UpdateCommands(); });
+  connect(searchEdit_, &QLineEdit::returnPressed, this, [this] {
+    if (findNext_->isEnabled()) FindNext();
+  });
+  connect(findNext_, &QPushButton::clicked, this, [this] { FindNext(); });
+  connect(text_, &QTreeWidget::currentItemChanged, this, [this] { UpdateCommands(); });
+  connect(text_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    if (!loading_ && !item->parent()) expanded_.insert(item->text(0).toStdString());
+  });
+  connect(text_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+    if (!loading_ && !item->parent()) expanded_.erase(item->text(0).toStdString());
+  });
   connect(text_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (loading_ || column == 0) return;
     const bool group = item->parent() == nullptr;
@@ -70,6 +112,20 @@ void TfmInspectorSettings::Build() {
   auto* groupsLayout = new QVBoxLayout(groupsBox);
   groups_ = new QListWidget;
   groupsLayout->addWidget(groups_);
+  behaviorBox_ = new QGroupBox(Tr("Expand / Collapse State"));
+  auto* behaviorLayout = new QVBoxLayout(behaviorBox_);
+  const char* behaviorCaptions[] = {"Stored", "Auto Expand", "Auto Collapse"};
+  for (int b = 0; b < 3; ++b) {
+    behaviors_[b] = new QRadioButton(Tr(behaviorCaptions[b]));
+    behaviorLayout->addWidget(behaviors_[b]);
+    connect(behaviors_[b], &QRadioButton::toggled, this, [this, b](bool on) {
+      if (loading_ || !on || !groups_->currentItem()) return;
+      model_.SetBehavior(groups_->currentItem()->data(Qt::UserRole).toString().toStdString(),
+                         static_cast<TvqBandBehavior>(b));
+      UpdateCommands();
+    });
+  }
+  groupsLayout->addWidget(behaviorBox_);
   auto* options = new QGroupBox(Tr("Group Options"));
   auto* optionsLayout = new QVBoxLayout(options);
   editable_ = new QCheckBox(Tr("Editable"));
@@ -99,6 +155,7 @@ void TfmInspectorSettings::Build() {
     QMetaObject::invokeMethod(
         this, [this] { LoadRights(); }, Qt::QueuedConnection);
   });
+  connect(pages_, &QTabWidget::currentChanged, this, [this] { UpdateCommands(); });
   if (controller_) {
     status_ = new QLabel(this);
     layout->addWidget(status_);
@@ -123,35 +180,60 @@ void TfmInspectorSettings::Build() {
 void TfmInspectorSettings::BuildToolBar() {
   auto* bar = new QToolBar(Tr("Toolbar"), this);
   layout()->addWidget(bar);
-  previous_ = bar->addAction(Tr("Previous Level"), this, [this] {
-    controller_->PreviousLevel();
+  if (controller_) {
+    previous_ = bar->addAction(Tr("Previous Level"), this, [this] {
+      controller_->PreviousLevel();
+      Reload();
+    });
+    next_ = bar->addAction(Tr("Next Level"), this, [this] {
+      controller_->NextLevel();
+      Reload();
+    });
+    save_ = bar->addAction(Tr("&Save"), this, [this] {
+      controller_->Save();
+      Reload();
+    });
+    save_->setToolTip(Tr("Save changes"));
+    undo_ = bar->addAction(Tr("&Undo"), this, [this] {
+      controller_->Undo();
+      Reload();
+    });
+    undo_->setToolTip(Tr("Undo changes"));
+    bar->addSeparator();
+  }
+  newGroup_ = bar->addAction(Tr("New &Group"), this, [this] { AddGroup(); });
+  newGroup_->setObjectName("aNewGroup");
+  newGroup_->setToolTip(Tr("Add new group"));
+  deleteGroup_ = bar->addAction(Tr("&Delete Group"), this, [this] { DeleteGroup(); });
+  deleteGroup_->setObjectName("aDeleteGroup");
+  deleteGroup_->setToolTip(Tr("Delete current group"));
+  if (!controller_) return;
+  search_ = bar->addAction(Tr("Search"), this, [this] {
+    searchPanel_->show();
+    searchEdit_->setFocus();
+    UpdateCommands();
+  });
+  search_->setObjectName("aSearch");
+  search_->setToolTip(Tr("Find fragment in text"));
+  clear_ = bar->addAction(Tr("Clear"), this, [this] {
+    if (!UserHasPrivilege(5)) return;
+    controller_->Clear();
     Reload();
   });
-  next_ = bar->addAction(Tr("Next Level"), this, [this] {
-    controller_->NextLevel();
-    Reload();
-  });
-  save_ = bar->addAction(Tr("&Save"), this, [this] {
-    controller_->Save();
-    Reload();
-  });
-  save_->setToolTip(Tr("Save changes"));
-  undo_ = bar->addAction(Tr("&Undo"), this, [this] {
-    controller_->Undo();
-    Reload();
-  });
-  undo_->setToolTip(Tr("Undo changes"));
+  clear_->setObjectName("aClear");
+  clear_->setToolTip(Tr("Clear current text"));
   bar->addSeparator();
-  auto selector = [&](const char* caption, const char* hint) {
-    bar->addWidget(new QLabel(Tr(caption) + " "));
+  auto selector = [&](const char* caption, const char* hint, std::vector<QAction*>* actions) {
+    QAction* label = bar->addWidget(new QLabel(Tr(caption) + " "));
     auto* combo = new QComboBox;
     combo->setToolTip(Tr(hint));
-    bar->addWidget(combo);
+    QAction* box = bar->addWidget(combo);
+    if (actions) *actions = {label, box};
     return combo;
   };
-  languages_ = selector("Language", "Choose Language");
-  types_ = selector("Object Type", "Choose Object Type");
-  roles_ = selector("Role", "Choose Role");
+  languages_ = selector("Language", "Choose Language", nullptr);
+  types_ = selector("Object Type", "Choose Object Type", nullptr);
+  roles_ = selector("Role", "Choose Role", &roleSelector_);
   // A cancelled save prompt puts the selector back on the level shown.
   auto onChoice = [this](QComboBox* combo, bool (TvqInspectorSettingsController::*set)(std::int32_t)) {
     connect(combo, &QComboBox::activated, this, [this, combo, set](int index) {
@@ -163,6 +245,91 @@ void TfmInspectorSettings::BuildToolBar() {
   onChoice(languages_, &TvqInspectorSettingsController::SetLanguage);
   onChoice(types_, &TvqInspectorSettingsController::SetObjectType);
   onChoice(roles_, &TvqInspectorSettingsController::SetRole);
+}
+
+void TfmInspectorSettings::UpdateCommands() {
+  const bool textPage = pages_->currentIndex() == 0;
+  const bool mayEdit = UserHasPrivilege(5);
+  const QTreeWidgetItem* current = text_->currentItem();
+  const bool emptyGroup = current && !current->parent() && current->childCount() == 0 &&
+                          !model_.Reference().FindBand(current->text(0).toStdString());
+  newGroup_->setVisible(textPage);
+  newGroup_->setEnabled(textPage && mayEdit);
+  deleteGroup_->setVisible(textPage);
+  deleteGroup_->setEnabled(textPage && mayEdit && emptyGroup);
+  if (search_) {
+    search_->setVisible(textPage);
+    clear_->setVisible(textPage);
+    clear_->setEnabled(textPage && mayEdit);
+  }
+  for (QAction* action : roleSelector_) action->setVisible(!textPage);
+  findNext_->setEnabled(!searchPanel_->isHidden() && !searchEdit_->text().isEmpty());
+  if (save_) {
+    save_->setEnabled(model_.Modified());
+    undo_->setEnabled(model_.Modified());
+  }
+}
+
+void TfmInspectorSettings::AddGroup() {
+  if (!UserHasPrivilege(5)) return;
+  const QString name = Q(model_.NewGroup());
+  Reload();
+  for (QTreeWidgetItem* item : rowItems_)
+    if (!item->parent() && item->text(0) == name) {
+      text_->setCurrentItem(item, 1);
+      if (item->flags() & Qt::ItemIsEditable) text_->editItem(item, 1);
+      break;
+    }
+}
+
+void TfmInspectorSettings::DeleteGroup() {
+  const QTreeWidgetItem* current = text_->currentItem();
+  if (!current || current->parent() || current->childCount() != 0 || !UserHasPrivilege(5)) return;
+  if (model_.DeleteGroup(current->text(0).toStdString())) Reload();
+}
+
+void TfmInspectorSettings::FindNext() {
+  const std::string fragment = searchEdit_->text().toStdString();
+  if (!controller_ || fragment.empty()) return;
+  TvqInspectorSettingsController::TCell focused;
+  if (QTreeWidgetItem* current = text_->currentItem()) {
+    const auto at = std::find(rowItems_.begin(), rowItems_.end(), current);
+    if (at != rowItems_.end()) focused = {int(at - rowItems_.begin()), std::max(text_->currentColumn(), 0)};
+  }
+  TvqInspectorSettingsController::TCell hit;
+  try {
+    hit = controller_->FindNext(fragment, caseSensitive_->isChecked(), focused);
+  } catch (const Exception& e) {
+    controller_->ShowError(e.Message());
+    return;
+  }
+  if (hit.Row < 0 || hit.Row >= int(rowItems_.size())) return;
+  QTreeWidgetItem* item = rowItems_[size_t(hit.Row)];
+  for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) parent->setExpanded(true);
+  text_->setCurrentItem(item, hit.Column);
+  if (hit.Column == 0 || !(item->flags() & Qt::ItemIsEditable)) return;
+  text_->editItem(item, hit.Column);
+  // The matching fragment selected in the open editor, found without regard to case.
+  if (auto* editor = text_->viewport()->findChild<QLineEdit*>()) {
+    const int at = editor->text().indexOf(Q(fragment), 0, Qt::CaseInsensitive);
+    if (at >= 0) editor->setSelection(at, int(Q(fragment).size()));
+  }
+}
+
+bool TfmInspectorSettings::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != text_->viewport() || event->type() != QEvent::Drop) return QWidget::eventFilter(watched, event);
+  auto* drop = static_cast<QDropEvent*>(event);
+  QTreeWidgetItem* target = text_->itemAt(drop->position().toPoint());
+  const QTreeWidgetItem* source = text_->currentItem();
+  // The tree never moves rows itself: the model takes the property into
+  // the group and the page is filled again.
+  drop->setDropAction(Qt::IgnoreAction);
+  drop->accept();
+  if (target && !target->parent() && source && source->parent() && (source->flags() & Qt::ItemIsDragEnabled) &&
+      model_.MoveProperty(source->text(0).toStdString(), target->text(0).toStdString()))
+    QMetaObject::invokeMethod(
+        this, [this] { Reload(); }, Qt::QueuedConnection);
+  return true;
 }
 
 Hook<QImage(const std::string& name)> ObjectTypeImageHook{[](const std::string&) { return QImage(); }};
@@ -196,11 +363,8 @@ void TfmInspectorSettings::FillSelectors() {
   fill(languages_, controller_->Languages(), controller_->Language());
   fill(types_, controller_->ObjectTypes(), controller_->ObjectType());
   fill(roles_, controller_->Roles(), controller_->Role());
-  roles_->setEnabled(controller_->Page() == TvqInspectorSettingsController::pgRights);
   previous_->setEnabled(controller_->CanPreviousLevel());
   next_->setEnabled(controller_->CanNextLevel());
-  save_->setEnabled(model_.Modified());
-  undo_->setEnabled(model_.Modified());
 }
 
 void TfmInspectorSettings::SetOption(bool group, const std::string& name, TvqAliasOption option, bool on) {
@@ -239,10 +403,17 @@ void TfmInspectorSettings::Reload() {
   }
   loading_ = true;
   text_->clear();
+  rowItems_.clear();
+  text_->invisibleRootItem()->setFlags(Qt::ItemIsEnabled);
+  const bool mayMove = UserHasPrivilege(5);
   QTreeWidgetItem* group = nullptr;
   for (const auto& row : model_.TextRows()) {
     auto* item = row.Group ? new QTreeWidgetItem(text_) : new QTreeWidgetItem(group);
     if (row.Group) group = item;
+    rowItems_.push_back(item);
+    // Only property rows are dragged, and only onto group rows.
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
+                   (row.Group ? Qt::ItemIsDropEnabled : (mayMove ? Qt::ItemIsDragEnabled : Qt::NoItemFlags)));
     item->setText(0, Q(row.Name));
     item->setText(1, Q(row.Caption));
     item->setText(2, Q(row.Description));
@@ -254,7 +425,9 @@ void TfmInspectorSettings::Reload() {
       if (model_.CanEdit(row.Name, column)) item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
   }
-  text_->expandAll();
+  // The groups the user opened stay open across reloads.
+  for (QTreeWidgetItem* item : rowItems_)
+    if (!item->parent() && expanded_.count(item->text(0).toStdString())) item->setExpanded(true);
   const QString selected = groups_->currentItem() ? groups_->currentItem()->data(Qt::UserRole).toString() : QString();
   groups_->clear();
   const TvqAliases& edited = model_.Edited();
@@ -271,6 +444,7 @@ void TfmInspectorSettings::Reload() {
   }
   loading_ = false;
   LoadRights();
+  UpdateCommands();
 }
 
 void TfmInspectorSettings::LoadRights() {
@@ -287,6 +461,9 @@ void TfmInspectorSettings::LoadRights() {
   rights_->setEnabled(editable);
   editable_->setChecked(editable && band->Enabled());
   viewable_->setChecked(editable && band->Visible());
+  // The state shows whether or not the page may be edited.
+  behaviorBox_->setEnabled(editable);
+  behaviors_[band ? int(band->Behavior) : int(bbStored)]->setChecked(true);
   for (int p = 0; band && p < edited.PropertyCount(); ++p) {
     const TvqPropItem& prop = edited.Property(p);
     if (!SameText(prop.Band, band->Name)) continue;

@@ -5,11 +5,16 @@
 // those of their properties), over TvqInspectorSettingsModel; over a
 // TvqInspectorSettingsController also the tool bar with the level buttons,
 // save and undo, the language, object type and role selectors, and the
-// status line naming where the focused property is declared.
+// status line naming where the focused property is declared. The text page's
+// commands add, delete and clear groups, search the cells and move a
+// property by dragging it onto another group; the rights page sets a
+// group's expand / collapse state.
 #pragma once
 
 #include <QWidget>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "domain/staff/aliasoptions.h"
 #include "rtl/hook.h"
@@ -22,6 +27,11 @@ class QComboBox;
 class QLabel;
 class QAction;
 class QImage;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QGroupBox;
+class QTreeWidgetItem;
 
 namespace vq {
 
@@ -47,9 +57,13 @@ class TfmInspectorSettings : public QWidget {
   QComboBox* ObjectTypes() const { return types_; }
   QComboBox* Roles() const { return roles_; }
   QLabel* Status() const { return status_; }
+  QWidget* SearchPanel() const { return searchPanel_; }
+  QLineEdit* SearchEdit() const { return searchEdit_; }
 
  protected:
   bool event(QEvent* event) override;
+  // A property row dropped on another group's row moves into that group.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Build();
@@ -60,6 +74,12 @@ class TfmInspectorSettings : public QWidget {
   // dictionary font, the headers in the interface's.
   void ApplyDictionaryFonts();
   void SetOption(bool group, const std::string& name, TvqAliasOption option, bool on);
+  // Which commands show and may run for the page, the focused row and the
+  // search text.
+  void UpdateCommands();
+  void AddGroup();
+  void DeleteGroup();
+  void FindNext();
   TvqInspectorSettingsModel& model_;
   TvqInspectorSettingsController* controller_ = nullptr;
   QComboBox* languages_ = nullptr;
@@ -69,6 +89,21 @@ class TfmInspectorSettings : public QWidget {
   QAction* next_ = nullptr;
   QAction* save_ = nullptr;
   QAction* undo_ = nullptr;
+  QAction* newGroup_ = nullptr;
+  QAction* deleteGroup_ = nullptr;
+  QAction* search_ = nullptr;
+  QAction* clear_ = nullptr;
+  std::vector<QAction*> roleSelector_;
+  QWidget* searchPanel_ = nullptr;
+  QLineEdit* searchEdit_ = nullptr;
+  QPushButton* findNext_ = nullptr;
+  QCheckBox* caseSensitive_ = nullptr;
+  QGroupBox* behaviorBox_ = nullptr;
+  QRadioButton* behaviors_[3] = {};
+  // The text page's items in the order of the model's text rows.
+  std::vector<QTreeWidgetItem*> rowItems_;
+  // The names of the group rows the user expanded.
+  std::set<std::string> expanded_;
   QLabel* status_ = nullptr;
   QTabWidget* pages_;
   QTreeWidget* text_;

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
@@ -16,11 +17,14 @@
 #include <cstdio>
 #include <map>
 
+#include "core/text/charsets.h"
+#include "core/text/datalangs.h"
 #include "core/text/localize.h"
 #include "domain/model/basetypes.h"
 #include "domain/settings/periods.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
+#include "refs/items/refnotify.h"
 #include "refs/items/refregistry.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
@@ -281,6 +285,14 @@ class TPeriodDayBar : public QWidget {
   TfmVisualizer& form_;
 };
 
+Qt::DayOfWeek VisualizerFirstDayOfWeek() {
+  const uint32_t language = DataLanguageId(IsAltLanguageActive() ? 1 : 0, true) & 0xFFFF;
+  if ((language & 0x3FF) == 0) return QLocale().firstDayOfWeek();
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%X", unsigned(language));
+  return QLocale(QString::fromStdString(LcidToLanguageTag(hex))).firstDayOfWeek();
+}
+
 TfmVisualizer::TfmVisualizer(TPeriod* period, QWidget* parent) : TvqUnicodeForm(parent), chosen_(period) {
   setObjectName("TfmVisualizer");
   SetCaption(Translate("Periods Visualizer"));
@@ -298,11 +310,19 @@ TfmVisualizer::TfmVisualizer(TPeriod* period, QWidget* parent) : TvqUnicodeForm(
     moves->addWidget(b);
   }
   calendarLayout->addLayout(moves);
+  header_ = new QLabel(calendarPanel);
+  header_->setObjectName("CHeader");
+  header_->setAlignment(Qt::AlignCenter);
+  calendarLayout->addWidget(header_);
   calendar_ = new TPeriodsCalendar(month_, calendarPanel);
-  calendar_->setFirstDayOfWeek(QLocale().firstDayOfWeek());
+  calendar_->setFirstDayOfWeek(VisualizerFirstDayOfWeek());
   calendar_->setSelectedDate(QDate::currentDate());
   calendarLayout->addWidget(calendar_);
-  legend_ = new QTreeWidget(mainSplit);
+  auto* legendPanel = new QWidget(mainSplit);
+  auto* legendLayout = new QVBoxLayout(legendPanel);
+  legendLayout->addWidget(new QLabel(QString::fromStdString(Translate("Legend")), legendPanel));
+  legend_ = new QTreeWidget(legendPanel);
+  legendLayout->addWidget(legend_);
   legend_->setRootIsDecorated(false);
   legend_->setHeaderLabels({QString::fromStdString(Translate("Code")), QString::fromStdString(Translate("Color")),
                             QString::fromStdString(Translate("Name"))});
@@ -330,7 +350,34 @@ TfmVisualizer::TfmVisualizer(TPeriod* period, QWidget* parent) : TvqUnicodeForm(
   resize(720, 520);
 }
 
-TfmVisualizer::~TfmVisualizer() = default;
+TfmVisualizer::~TfmVisualizer() { Unsubscribe(); }
+
+void TfmVisualizer::showEvent(QShowEvent* event) {
+  TvqUnicodeForm::showEvent(event);
+  Subscribe();
+}
+
+void TfmVisualizer::hideEvent(QHideEvent* event) {
+  Unsubscribe();
+  TvqUnicodeForm::hideEvent(event);
+}
+
+void TfmVisualizer::Subscribe() {
+  if (subscribed_) return;
+  subscribed_ = true;
+  for (const int32_t refNo : {kPeriodsRefNo, kPeriodDetailsRefNo})
+    if (TReferentCollection* collection = CollectionByRefNo(refNo))
+      collection->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmVisualizer::CollectionChanged>(this));
+}
+
+void TfmVisualizer::Unsubscribe() {
+  if (!subscribed_) return;
+  subscribed_ = false;
+  for (const int32_t refNo : {kPeriodsRefNo, kPeriodDetailsRefNo})
+    if (TReferentCollection* collection = CollectionByRefNo(refNo)) collection->RemoveNotifyProcsOf(this);
+}
+
+void TfmVisualizer::CollectionChanged(const TNotifyArgs&) { Rebuild(); }
 
 void TfmVisualizer::Move(int months) {
   calendar_->setSelectedDate(MoveMonths(calendar_->selectedDate(), months));
@@ -338,6 +385,7 @@ void TfmVisualizer::Move(int months) {
 }
 
 void TfmVisualizer::Rebuild() {
+  header_->setText(QLocale().toString(QDate(calendar_->yearShown(), calendar_->monthShown(), 1), "MMMM, yyyy"));
   month_.Build(dynamic_cast<TPeriod*>(chosen_), calendar_->yearShown(), calendar_->monthShown());
   calendar_->update();
   bar_->update();

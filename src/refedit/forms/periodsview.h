@@ -18,6 +18,7 @@
 class QCalendarWidget;
 class QDate;
 class QImage;
+class QLabel;
 class QTreeWidget;
 
 namespace vq {
@@ -71,6 +72,9 @@ class TMonthInfo {
 
 // The date moved by months, the day reduced to the target month's last day.
 QDate MoveMonths(const QDate& date, int months);
+// The first day of the week of the data language's locale (the user's
+// default locale when no data language is set): the calendar's week start.
+Qt::DayOfWeek VisualizerFirstDayOfWeek();
 
 // "PRD_" and the numbers of the set date flags, "edw" for the weekday test
 // without a day.
@@ -91,6 +95,7 @@ inline Hook<int(const std::string& key, const QImage& small, const QImage& large
     &DefaultAddPeriodImage};
 
 class TPeriodDayBar;
+struct TNotifyArgs;
 
 class TfmVisualizer : public TvqUnicodeForm {
   Q_OBJECT
@@ -100,16 +105,28 @@ class TfmVisualizer : public TvqUnicodeForm {
   TMonthInfo& Month() { return month_; }
   QCalendarWidget* Calendar() const { return calendar_; }
   QTreeWidget* Legend() const { return legend_; }
+  // The month shown, as "MMMM, YYYY".
+  QLabel* Header() const { return header_; }
   TReferentItem* Chosen() const { return chosen_; }
   // Moves the calendar by months (12: a year); the day keeps within the month.
   void Move(int months);
   // Builds the month of the calendar's page and redraws.
   void Rebuild();
 
+ protected:
+  // While shown, any change of the periods or their details rebuilds the month.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
+  void Subscribe();
+  void Unsubscribe();
+  void CollectionChanged(const TNotifyArgs& args);
   TReferentItem* chosen_;
   TMonthInfo month_;
   QCalendarWidget* calendar_;
+  QLabel* header_;
+  bool subscribed_ = false;
   QTreeWidget* legend_;
   TPeriodDayBar* bar_;
 };

@@ -161,10 +161,12 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   InstallCashScreenButtonPanels();
   InstallReferencePictures();
   RegisterMapItemEditors();
+  RegisterItemListEditors();
   InstallBrowserPlugins();
   InstallLinkChooser();
   RegisterMenuLinkTypes();
   RegisterMenuLinkProperties();
+  RegisterMenuCaptions();
   // Prices that depend on a changed price, dish or modifier follow on this station;
   // a long formula keeps the windows painted, without taking user input meanwhile.
   InstallPriceCalculation();

@@ -1,6 +1,7 @@
 // The "Inspector Settings" window of the reference-book menu: the settings
 // view over a controller of its own, opened on the server's settings
-// collections, its questions asked through the program's dialogs.
+// collections, its questions asked through the program's dialogs; the text
+// page's column widths kept in user.ini ("ColumnWidths").
 // GUI thread only.
 #pragma once
 
@@ -12,6 +13,8 @@ namespace vq {
 
 class TfmInspectorSettings;
 class TvqInspectorSettingsController;
+class TvqFormComponent;
+class TvqPropertiesStore;
 
 class TfmSettings : public QWidget {
   Q_OBJECT
@@ -23,8 +26,12 @@ class TfmSettings : public QWidget {
   bool Opened() const { return view_ != nullptr; }
   TfmInspectorSettings* View() const { return view_; }
   TvqInspectorSettingsController& Controller() { return *controller_; }
+  // Restores the kept column widths when first shown; keeps them when the window goes.
+  void showEvent(QShowEvent* event) override;
 
  private:
+  TvqFormComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
   std::unique_ptr<TvqInspectorSettingsController> controller_;
   TfmInspectorSettings* view_ = nullptr;
 };

@@ -65,6 +65,11 @@ std::span<const TLinkByRefNoRegistration> LinkByRefNoRegistrations();
 // target class is not in the program, or its named editor is not built.
 TMenuRegistrationResult RegisterMenuLinkProperties();
 
+// The program-wide captions of component properties, band by band (a later
+// entry overwrites an earlier one of the same name, the start entries
+// included); answers how many were made.
+int RegisterMenuCaptions();
+
 // The filters of suitable items by their number, 1..17 (null otherwise).
 TRefItemFilter SuitableItemsFilter(int number);
 

@@ -57,6 +57,7 @@
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
 #include "ui/propstore.h"
+#include "ui/smalldlgs.h"
 
 namespace vq {
 
@@ -302,6 +303,7 @@ void TRefMenu::BuildRestaurantMenu() {
     const int32_t ident = r.Ident;
     connect(action, &QAction::triggered, this, [report, ident] { report([ident] { SetCurrentRestaurant(ident); }); });
   }
+  UpdateMainCaption();
 }
 
 TRefMenu::~TRefMenu() { OpenRefEditFormHook.Reset(); }
@@ -395,7 +397,30 @@ TRefMenuInputs TRefMenu::Inputs() const {
 void TRefMenu::UpdateMenuState() {
   model_.UpdateMenuState(Inputs());
   ApplyStates();
+  UpdateMainCaption();
   guids_.AddBuiltIns();
+}
+
+void TRefMenu::UpdateMainCaption() {
+  const std::string title = Translate(kManagerAppTitle);
+  const std::string missing = Translate("N/A");
+  const auto nameOf = [&](const TObject* item) {
+    const QString name = GetItemWideCaption(item);
+    return name.isEmpty() ? missing : name.toStdString();
+  };
+  TReferentItem* restaurant = nullptr;
+  if (TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo); restaurants != nullptr)
+    if (const int32_t ident = CurrentRestaurantIdent(); ident > 0) restaurant = FindItem(restaurants, ident, false);
+  TReferentItem* server = nullptr;
+  if (CollectionByRefNo(kReportServersRefNo) != nullptr)
+    server = FindItemWithFilterByRefNo(kReportServersRefNo,
+                                       MakeItemFilter<TFindByNetName>(true, {TVarRec(RefServerName)}).Get());
+  const auto* reportServer = ObjectAs<TVQReportServer>(static_cast<TObject*>(server));
+  const std::string netName = reportServer && !reportServer->FNetworkName.Value().empty()
+                                  ? std::string(reportServer->FNetworkName.Value())
+                                  : missing;
+  frame_.setWindowTitle(QString::fromStdString(
+      Format(Translate("%s (Restaurant: %s, server: %s [%s])"), {title, nameOf(restaurant), nameOf(server), netName})));
 }
 
 QAction* TRefMenu::FindMenuItemByGuid(const std::string& guid) const {

@@ -95,6 +95,10 @@ class TRefMenu : public QObject {
   void SetPluginOpener(TPluginOpener opener) { pluginOpener_ = std::move(opener); }
   // Fills "Current Restaurant" (its first opening, and after a restaurant changed).
   void BuildRestaurantMenu();
+  // The frame's caption: the title, the manager's restaurant, the reporting
+  // server found by this station's server name and that server's network
+  // name, "N/A" for each one missing.
+  void UpdateMainCaption();
   // Fills "Reports" anew (each opening) and answers the number of reports in it.
   int BuildReportsMenu();
   // After login: "Reports" is never shown when it holds no report.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -27,15 +28,18 @@ TfmRefTGObjects* EditorOf(QMdiSubWindow* sub) {
 TTradeGroupBar::TTradeGroupBar(TfmMain& frame) : QObject(&frame), frame_(frame) {
   bar_ = new QToolBar(QString::fromStdString(Translate("Trade Group")), &frame);
   bar_->setObjectName("tbMergedTradeGroup");
+  schedule_ = bar_->addAction(QString::fromStdString(Translate("Schedule")));
+  schedule_->setObjectName("aFilterSchedule");
+  schedule_->setCheckable(true);
+  auto* label = new QLabel(QString::fromStdString(Translate("Trade Group:")), bar_);
+  label->setObjectName("bsTradeGroup");
+  bar_->addWidget(label);
   combo_ = new QComboBox(bar_);
   combo_->setObjectName("cbTradeGroup");
   bar_->addWidget(combo_);
   included_ = bar_->addAction(QString::fromStdString(Translate("Included Only")));
   included_->setObjectName("aIncItems");
   included_->setCheckable(true);
-  schedule_ = bar_->addAction(QString::fromStdString(Translate("Schedule")));
-  schedule_->setObjectName("aFilterSchedule");
-  schedule_->setCheckable(true);
   show_ = new QAction(QString::fromStdString(Translate("Trade Group")), this);
   show_->setObjectName("aShowTradeGroup");
   show_->setCheckable(true);
