@@ -254,9 +254,11 @@ void TStationGUI::AddExtensionsEntries(const std::vector<TVQ7PluginMenuInfoItem>
   }
   if (forms.empty()) return;
   if (QAction* dummy = menu_.Action("bbPluginsDummyButton")) dummy->setVisible(false);
+  // The buttons are numbered by their line, from 0: "bbPluginButton0000".
+  int line = 0;
   for (const auto& [guid, caption] : forms) {
     QAction* action = extensions->addAction(caption);
-    action->setObjectName(QString::fromStdString("bbPluginForm" + guid));
+    action->setObjectName(QString::asprintf("bbPluginButton%.4d", line++));
     connect(action, &QAction::triggered, this,
             [this, guid = guid, caption = caption] { OpenPluginForm(guid, caption.toStdString()); });
   }

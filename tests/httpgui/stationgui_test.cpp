@@ -408,10 +408,14 @@ TEST_F(StationAPI, ExtensionsListEachFormOnceWithItsLastCaption) {
   gui_->AddExtensionsEntries({entry(u"First", kPluginForm), entry(u"Orders", "{C0000000-0000-0000-0000-00000000000C}"),
                               entry(u"For items", "{D0000000-0000-0000-0000-00000000000D}", {"{T}"}),
                               entry(u"Coffee", kPluginForm)});
-  std::string captions;
+  std::string captions, names;
   for (QAction* a : menu_->Menu("bsPlugins")->actions())
-    if (a->isVisible()) captions += a->text().toStdString() + ";";
+    if (a->isVisible()) {
+      captions += a->text().toStdString() + ";";
+      names += a->objectName().toStdString() + ";";
+    }
   EXPECT_EQ(captions, "Coffee;Orders;");
+  EXPECT_EQ(names, "bbPluginButton0000;bbPluginButton0001;") << "numbered by line from 0";
   // An entry opens its form.
   for (QAction* a : menu_->Menu("bsPlugins")->actions())
     if (a->text() == "Coffee") a->trigger();
