@@ -82,16 +82,5 @@ TEST(NotesDesigner, TheCommandPlacesAPaleYellowNoteAtTheCursor) {
   EXPECT_EQ(designer.notes.size(), 1u) << "a read-only designer takes no note";
 }
 
-TEST(NotesDesigner, TheLayoutDesignerIsNotAvailableYet) {
-  std::string shown;
-  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
-    shown = message;
-    return false;
-  });
-  EXPECT_FALSE(DefaultEditNotesLayout(nullptr));
-  RefEditErrorHook.Reset();
-  EXPECT_NE(shown.find("not available yet"), std::string::npos) << shown;
-}
-
 }  // namespace
 }  // namespace vq::test

@@ -82,11 +82,6 @@ bool AddStickyNote(INotesDesigner& designer) {
   return true;
 }
 
-bool DefaultEditNotesLayout(TReferentItem*) {
-  RefEditErrorHook(Translate("The notes layout designer is not available yet."), "");
-  return false;
-}
-
 TRefEditFormClass FindNotesEditorForm(std::string_view name) {
   for (const TRefEditFormClassInfo& info : kNotesForms)
     if (info.Name == name) return &info;

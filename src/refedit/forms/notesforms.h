@@ -61,10 +61,6 @@ TNotesCommandState NotesDefaultCommandState();
 // Places a new note at the cursor; false (nothing made) while read-only.
 bool AddStickyNote(INotesDesigner& designer);
 
-// Opens the layout of a note set in the notes designer. The screen-form
-// designer is not part of this program yet: the default says so and opens nothing.
-bool DefaultEditNotesLayout(TReferentItem* noteSet);
-
 // The form of that name among these editors (exact case); null otherwise.
 TRefEditFormClass FindNotesEditorForm(std::string_view name);
 
