@@ -74,6 +74,8 @@ class IReportBuilderHost {
   virtual bool EditFilterFields() { return false; }
   // The report's own parameters take a page's paper code and orientation.
   virtual void SetPaper(int32_t paperSize, bool landscape) = 0;
+  // The report's answer for the documents' variable "User".
+  virtual std::string UserVariable() { return {}; }
 };
 
 // Texts of the cube window by number.

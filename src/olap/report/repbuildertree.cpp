@@ -703,10 +703,12 @@ void TfrRepBuilder::PrintGroupLevel(TCubeNode& node) {
     ShowBandByName("bnd" + row);
     if (level == HeaderLevel && TableHeaderBand) document_.ShowBand(*TableHeaderBand);
     PrintGroupLevel(child);
-    if (RowHasTotal(level)) {
-      CurrentNode = &child;
-      ShowBandByName("bndF" + row);
-    }
+  }
+  // The footer of a row level closes the node that holds its values: the
+  // totals of the group above, or the report's grand total at the root.
+  if (RowHasTotal(level)) {
+    CurrentNode = &node;
+    ShowBandByName("bndF" + row);
   }
 }
 
@@ -727,6 +729,10 @@ bool TfrRepBuilder::GetValue(const std::string& fullName, TGraphValue& value) {
   std::string text;
   if (GetVariable(fullName, text)) {
     value = TGraphValue::Of(text);
+    return true;
+  }
+  if (SameText(fullName, "User")) {
+    value = TGraphValue::Of(Host().UserVariable());
     return true;
   }
   if (SameText(fullName, "PAGE#")) {
