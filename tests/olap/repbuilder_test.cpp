@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubemodel.h"
@@ -665,6 +666,45 @@ TEST_F(PivotReportTest, EveryShownRowLevelOfACrossReportPrintsWithItsTotals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows.size());
     EXPECT_EQ(Print(c.rows, c.groupCount), c.text);
+  }
+}
+
+TEST_F(PivotReportTest, TheTotalsColumnIsThereWhenTheFirstColumnLevelAsksForIt) {
+  EnsureApplication();
+  // Dishes down, halls and then days across; the engine adds its totals
+  // column for the first column level's flag only.
+  auto* hall = host.cube.Dims()->Dim(0);
+  auto* day = host.cube.Dims()->Dim(2);
+  hall->FDimAxis = daHorDim;
+  hall->FPosition = 0;
+  day->FPosition = 1;
+  const struct {
+    bool hallTotal, dayTotal, totalsColumn;
+  } cases[] = {{true, false, true}, {false, true, false}, {true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hallTotal) + std::to_string(c.dayTotal));
+    hall->FDimFlags = c.hallTotal ? tdDimFlags{dfTotal} : tdDimFlags{};
+    day->FDimFlags = c.dayTotal ? tdDimFlags{dfTotal} : tdDimFlags{};
+    host.cube.FvDrillDown = host.cube.FhDrillDown = -1;
+    OLAPRepParams().FGroupCount = 0;
+    TfrRepBuilder b(host);
+    b.Build();
+    TPivotCube pivot;
+    pivot.LoadRows(Sales());
+    pivot.Define(host.cube);
+    pivot.BuildTree(b.CubeData());
+    b.PrintDocument();
+    EXPECT_EQ(b.CrossFooterBand != nullptr, c.totalsColumn);
+    // The shaded cells of the header: the totals column's, never a member's.
+    std::set<std::string> shaded;
+    for (const TGraphItem& item : b.Document().Prepared().at(0).Items)
+      if (item.FillColor >= 0 && !item.Text.empty() && !std::isdigit(static_cast<uint8_t>(item.Text[0])))
+        shaded.insert(item.Text);
+    EXPECT_EQ(shaded, c.totalsColumn ? std::set<std::string>{"Total"} : std::set<std::string>{});
+    // Every cell of Soup's line, the totals last when there are any.
+    EXPECT_NE(b.Document().ExportText().find(c.totalsColumn ? "Soup 7.50 3.75 11.25\n" : "Soup 7.50 3.75\n"),
+              std::string::npos)
+        << b.Document().ExportText();
   }
 }
 

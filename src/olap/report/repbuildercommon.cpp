@@ -130,7 +130,7 @@ void TfrCommonRepBuilder::Build() {
 void TfrCommonRepBuilder::LoadReport(const std::string& text) {
   FillLists(host_.UseSystemNames());
   CrossMode = ColDepth > 0;
-  ColumnTotals = ColDepth >= 1 && ColDepth - 1 < Columns.Count() && HasTotal(Columns[ColDepth - 1]);
+  ColumnTotals = HasColumnTotals();
   SetWords();
   LoadReportData(text);
   NamesToCaptions();
@@ -227,6 +227,11 @@ bool TfrCommonRepBuilder::HasTotal(const std::string& text) {
   if (index < 0) index = dims->IndexOfCaption(text);
   return index >= 0 && dims->Dim(index)->FDimFlags.Contains(dfTotal);
 }
+
+// The engine adds one totals column, when the first column level asks for
+// totals (the pivot window's switch sets it there), whatever the deeper
+// levels say.
+bool TfrCommonRepBuilder::HasColumnTotals() { return ColDepth >= 1 && Columns.Count() > 0 && HasTotal(Columns[0]); }
 
 bool TfrCommonRepBuilder::RowHasTotal(int32_t level) {
   if (level < 0 || level >= Rows.Count()) return false;

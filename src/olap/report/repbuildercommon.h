@@ -116,6 +116,8 @@ class TfrCommonRepBuilder {
   std::string SystemName(const std::string& text, int32_t kind);
   bool HasTotal(const std::string& text);
   bool RowHasTotal(int32_t level);
+  // Whether the pivot's columns end with its totals column.
+  bool HasColumnTotals();
 
   // --- the builder's own steps
   virtual bool GetModifyPrepared() { return false; }

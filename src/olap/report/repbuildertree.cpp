@@ -299,7 +299,7 @@ void TfrRepBuilder::BuildCrossReport() {
   const int32_t groupCount = params.FGroupCount;
   const int32_t rowHeight = params.FRowHeight;
   RowColumns = RowDepth > groupCount;
-  ColumnTotals = ColDepth - 1 < Columns.Count() && HasTotal(Columns[ColDepth - 1]);
+  ColumnTotals = HasColumnTotals();
   TGraphPage& page = Page();
   const int32_t right = page.RightUnits();
 
@@ -637,8 +637,7 @@ void TfrRepBuilder::PrintDocument() {
   names_.clear();
   ColumnTotals = false;
   for (auto& band : Page().Bands)
-    if (band->Kind == graphband::kCrossFooter)
-      ColumnTotals = ColDepth >= 1 && ColDepth - 1 < Columns.Count() && HasTotal(Columns[ColDepth - 1]);
+    if (band->Kind == graphband::kCrossFooter) ColumnTotals = HasColumnTotals();
   const int32_t columns = cubeData_.Root().ColCount() - (ColumnTotals ? 1 : 0);
   document_.CrossRecords = CrossMode && document_.FindBand("CROSS") ? std::max(1, columns) : 0;
   // A cross report wider than the page prints its columns slice by slice,
