@@ -383,6 +383,22 @@ TEST_F(TreeBuilderTest, PrintWalksTheTreeWithGroupsAndSums) {
       << "each waiter's table sums once; the waiters' footer closes the report with the grand total";
 }
 
+TEST_F(TreeBuilderTest, GroupBandsNamedByTheRowsCaptionPrintAsWell) {
+  host.cube.Dims()->Dim(0)->FDimFlags.Include(dfTotal);
+  host.cube.Dims()->Dim(0)->FCaption = "Served by";
+  OLAPRepParams().FGroupCount = 1;
+  TfrRepBuilder b(host);
+  b.Build();
+  FillTree(b);
+  b.PrintDocument();
+  const std::string byName = b.Document().ExportText();
+  ASSERT_NE(byName.find("Bob\n"), std::string::npos);
+  b.Document().FindBand("bndWAITER")->Name = "bndServed by";
+  b.Document().FindBand("bndFWAITER")->Name = "bndFServed by";
+  b.PrintDocument();
+  EXPECT_EQ(b.Document().ExportText(), byName);
+}
+
 TEST_F(TreeBuilderTest, TheUserVariableIsTheReportsAnswer) {
   host.user = "Mary";
   TfrRepBuilder b(host);

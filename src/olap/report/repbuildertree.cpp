@@ -694,7 +694,12 @@ void TfrRepBuilder::PrintGroupLevel(TCubeNode& node) {
     ShowBandByName("bndFTable");
     return;
   }
-  const std::string row = SystemName(Rows[level], 0);
+  // Bands are named by the row's system name; one renamed in the designer
+  // may carry the row's caption instead.
+  std::string row = SystemName(Rows[level], 0);
+  if (const tdCubeField* field = InfoOf(Rows, level).Field;
+      field && !document_.FindBand("bnd" + row) && !document_.FindBand("bndF" + row))
+    row = field->FCaption;
   for (int i = 0; i < node.ChildCount(); ++i) {
     node.CurrentChild = i;
     TCubeNode& child = *node.Child(i);
