@@ -241,13 +241,16 @@ TEST_F(DishSalesByMonthDemo, RunFromTheMenuItsPreviewHoldsEachMonthsSalesInOrder
   ASSERT_NE(item, nullptr);
   TvqOLAPReport report(kReportServer);
   report.SetReport(item);
-  // Months, then their restaurants, down the report.
+  // Months as groups, their restaurants down each, each month closing
+  // with its restaurants' total.
   tdCubeStruct& structure = *report.GetCubeStruct();
   for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;
   DimOf(structure, "SALEDATE_3")->FDimAxis = daVertDim;
   DimOf(structure, "SALEDATE_3")->FPosition = 0;
   DimOf(structure, "RESTAURANT")->FDimAxis = daVertDim;
   DimOf(structure, "RESTAURANT")->FPosition = 1;
+  DimOf(structure, "RESTAURANT")->FDimFlags.Include(dfTotal);
+  report.GetRepParams()->FGroupCount = 1;
   report.BuildReport(false);
   ASSERT_EQ(previews.size(), 1u);
   EXPECT_TRUE(context_.Dialogs.MessageTexts().empty());

@@ -94,13 +94,15 @@ TEST_F(GraphReportBuilder, AReportOfThePivotPrintsIntoThePreviewAndKeepsItsLayou
     dim->FPosition = report.GetCubeStruct()->Dims()->Count();
   }
   report.GetCubeStruct()->Dims()->Dim(0)->FDimFlags.Include(dfTotal);
+  report.GetCubeStruct()->FvDrillDown = 2;  // the hours stay folded
   auto* fact = static_cast<tdCubeFact*>(report.GetCubeStruct()->Facts()->Add());
   fact->FFieldName = "SUMMA";
   fact->FCaption = "Sum";
 
   report.BuildReport(false);
   ASSERT_EQ(shown_.size(), 1u) << (dialogs_.Messages().empty() ? "" : dialogs_.Messages()[0].Text);
-  EXPECT_EQ(shown_[0], "Sales by hall\nDish Sum\nHall 1\nSoup 10.00\n10.00\nTerrace\nSoup 20.00\n20.00\n");
+  // The halls' total closes the report.
+  EXPECT_EQ(shown_[0], "Sales by hall\nDish Sum\nHall 1\nSoup 10.00\nTerrace\nSoup 20.00\n30.00\n");
   EXPECT_EQ(report.FVersionNo, "1.0.2.34");
   // The layout goes with the report and prints again from its text.
   const std::string layout = report.GetBuilder().LayoutText();

@@ -7,9 +7,12 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubemodel.h"
+#include "olap/cube/memorytable.h"
+#include "olap/cube/pivotcube.h"
 #include "olap/report/cubedesigner.h"
 #include "olap/report/cubedesignerform.h"
 #include "olap/report/olaprepglobs.h"
@@ -72,6 +75,8 @@ struct FakeHost : IReportBuilderHost {
   std::string DictionaryExtension() override { return ".ENG"; }
   int32_t DictionaryCharset(bool alternative) override { return alternative ? 204 : 0; }
   std::string Translate(const std::string& text) override { return text == "Totals" ? "Summe" : text; }
+  std::string user;
+  std::string UserVariable() override { return user; }
 
   tdCubeDim* Dim(const std::string& name, const std::string& caption, tdDimAxis axis) {
     auto* dim = static_cast<tdCubeDim*>(cube.Dims()->Add());
@@ -145,10 +150,15 @@ TEST_F(RepBuilderTest, FillListsFixesDepthsGroupsAndCrossMode) {
     int rowDepth, groupAfter;
     bool cross;
   } cases[] = {
-      {3, 0, -1, -1, 5, 2, 1, false},                                  // three rows: one group level and one row column
-      {3, 0, 1, -1, 0, 1, 0, false},                                   // drill-down depth as the structure says
-      {1, 0, -1, -1, 0, 0, -1, false}, {2, 2, -1, -1, 0, 1, 0, true},  // two column levels: a cross report
-      {2, 1, -1, -1, 0, 1, 0, false},
+      // A negative drill-down shows every level, as the engine's pivot does.
+      {3, 0, -1, -1, 5, 3, 2, false},  // three rows: two group levels and one row column
+      {3, 0, 1, -1, 0, 1, 0, false},   // drill-down depth as the structure says
+      {2, 0, 5, -1, 0, 2, 0, false},   // no deeper than the rows there are
+      {3, 0, 0, -1, 1, 0, -1, false},  // no row level shown
+      {1, 0, -1, -1, 0, 1, 0, false},  // a single row prints
+      {2, 2, -1, -1, 0, 2, 0, true},   // column levels: a cross report
+      {2, 1, -1, -1, 0, 2, 0, true},   // even a single one
+      {2, 1, -1, 0, 0, 2, 0, false},   // columns folded: a list report
   };
   for (auto& c : cases) {
     FakeHost h;
@@ -173,6 +183,7 @@ TEST_F(RepBuilderTest, BuildRunsTheListStepsInOrder) {
   host.Dim("B", "Dish", daVertDim)->FWidth = 100;
   host.Dim("C", "Hour", daVertDim);
   host.Fact("S", "Sum");
+  host.cube.FvDrillDown = 2;  // the pivot shows two of the three levels
   OLAPRepParams().FGroupCount = 5;
   OLAPRepParams().FRowHeight = 15;
   OLAPRepParams().FColWidth = 85;
@@ -201,13 +212,15 @@ TEST_F(RepBuilderTest, BuildRunsTheListStepsInOrder) {
   EXPECT_EQ(b.NextLeft, 140) << "the fact columns leave NextLeft where they began";
 }
 
-TEST_F(RepBuilderTest, BuildOfOneRowIsEmptyAndCrossBuildsNoListBands) {
+TEST_F(RepBuilderTest, BuildWithNoRowLevelIsEmptyAndCrossBuildsNoListBands) {
   host.Dim("A", "Waiter", daVertDim);
   host.Fact("S", "Sum");
-  RecordingBuilder one(host);
-  one.Build();
-  EXPECT_EQ(one.steps, std::vector<std::string>{"clear"});
+  host.cube.FvDrillDown = 0;
+  RecordingBuilder none(host);
+  none.Build();
+  EXPECT_EQ(none.steps, std::vector<std::string>{"clear"});
   EXPECT_EQ(host.version, "");
+  host.cube.FvDrillDown = -1;
 
   host.Dim("B", "Dish", daVertDim);
   host.Dim("M", "Month", daHorDim);
@@ -285,6 +298,7 @@ struct TreeBuilderTest : RepBuilderTest {
     host.Dim("HALL", "Hall", daVertDim);
     host.Fact("SUMMA", "Sum");
     host.Fact("QNT", "Quantity");
+    host.cube.FvDrillDown = 2;  // the hall is not drilled into
   }
   // Waiters with their months, each node holding its facts' totals.
   void FillTree(TfrRepBuilder& b, int waiters = 2) {
@@ -361,12 +375,40 @@ TEST_F(TreeBuilderTest, PrintWalksTheTreeWithGroupsAndSums) {
             "March 100.50\n"
             "April 199.50\n"
             "Total 300.00 3.00\n"
-            "300.00 3.00\n"
             "Bob\n"
             "March 100.50\n"
             "April 199.50\n"
             "Total 300.00 3.00\n"
-            "300.00 3.00\n");
+            "600.00 6.00\n")
+      << "each waiter's table sums once; the waiters' footer closes the report with the grand total";
+}
+
+TEST_F(TreeBuilderTest, GroupBandsNamedByTheRowsCaptionPrintAsWell) {
+  host.cube.Dims()->Dim(0)->FDimFlags.Include(dfTotal);
+  host.cube.Dims()->Dim(0)->FCaption = "Served by";
+  OLAPRepParams().FGroupCount = 1;
+  TfrRepBuilder b(host);
+  b.Build();
+  FillTree(b);
+  b.PrintDocument();
+  const std::string byName = b.Document().ExportText();
+  ASSERT_NE(byName.find("Bob\n"), std::string::npos);
+  b.Document().FindBand("bndWAITER")->Name = "bndServed by";
+  b.Document().FindBand("bndFWAITER")->Name = "bndFServed by";
+  b.PrintDocument();
+  EXPECT_EQ(b.Document().ExportText(), byName);
+}
+
+TEST_F(TreeBuilderTest, TheUserVariableIsTheReportsAnswer) {
+  host.user = "Mary";
+  TfrRepBuilder b(host);
+  b.Build();
+  auto* memo = b.Document().FindBand("bndReportTitle")->Add<TGraphMemo>("memUser");
+  memo->Text = "Printed by [User]";
+  memo->Width = 400;
+  FillTree(b);
+  b.PrintDocument();
+  EXPECT_NE(b.Document().ExportText().find("Printed by Mary\n"), std::string::npos) << b.Document().ExportText();
 }
 
 TEST_F(TreeBuilderTest, PageNumbersCountPrintedPages) {
@@ -454,6 +496,7 @@ struct CrossReportTest : RepBuilderTest {
     tdCubeDim* month = host.Dim("MONTH", "Month", daHorDim);
     month->FDimModifier = dm_m_split;
     month->FDimFlags.Include(dfTotal);
+    host.cube.FvDrillDown = 2;
     host.cube.FhDrillDown = 1;
     host.Fact("SUMMA", "Sum");
     host.Fact("QNT", "Quantity");
@@ -560,6 +603,142 @@ TEST_F(CrossReportTest, AWideReportPrintsItsColumnsOnHorizontalPages) {
   EXPECT_TRUE(std::find(totals.begin(), totals.end(), true) != totals.end());
 }
 
+// The engine's own pivot of a few sales printed, with the drill-downs the
+// pivot window leaves when every level shows.
+struct PivotReportTest : RepBuilderTest {
+  PivotReportTest() {
+    host.Dim("HALL", "Hall", daVertDim)->FDimFlags.Include(dfTotal);
+    host.Dim("DISH", "Dish", daVertDim)->FDimFlags.Include(dfTotal);
+    host.Dim("DAY", "Day", daHorDim)->FDimFlags.Include(dfTotal);
+    host.Fact("SUMMA", "Sum");
+  }
+  static TMemoryTable Sales() {
+    TMemoryTable table;
+    table.SetFieldDefs({{.Name = "HALL", .DataType = 1, .Size = 20},
+                        {.Name = "DISH", .DataType = 1, .Size = 20},
+                        {.Name = "DAY", .DataType = 3},
+                        {.Name = "SUMMA", .DataType = 6}});
+    const std::tuple<const char*, const char*, int32_t, double> sales[] = {
+        {"Main", "Soup", 1, 7.5}, {"Main", "Tea", 2, 2}, {"Terrace", "Soup", 2, 3.75}, {"Terrace", "Cake", 1, 4}};
+    for (auto [hall, dish, day, summa] : sales) {
+      table.Append();
+      table.SetValue(0, Variant(std::string(hall)));
+      table.SetValue(1, Variant(std::string(dish)));
+      table.SetValue(2, Variant(day));
+      table.SetValue(3, Variant(summa));
+      table.Post();
+    }
+    return table;
+  }
+  // Lays the rows out as asked, the day as the column unless it is a row or
+  // left out, builds and prints the report over the engine's tree of that pivot.
+  std::string Print(const std::vector<std::string>& rows, int32_t groupCount, bool dayColumn = true) {
+    for (int i = 0; i < host.cube.Dims()->Count(); ++i) {
+      auto* dim = host.cube.Dims()->Dim(i);
+      const auto at = std::find(rows.begin(), rows.end(), dim->FFieldName);
+      dim->FDimAxis = at != rows.end() ? daVertDim : dim->FFieldName == "DAY" && dayColumn ? daHorDim : daOutDim;
+      dim->FPosition = int32_t(at - rows.begin());
+    }
+    host.cube.FvDrillDown = host.cube.FhDrillDown = -1;
+    OLAPRepParams().FGroupCount = groupCount;
+    TfrRepBuilder b(host);
+    b.Build();
+    TPivotCube pivot;
+    pivot.LoadRows(Sales());
+    pivot.Define(host.cube);
+    pivot.BuildTree(b.CubeData());
+    b.Document().Settings.ThousandSeparator = ' ';
+    b.PrintDocument();
+    std::filesystem::create_directories("screenshots");
+    GraphPageImage(b.Document().Prepared().at(0))
+        .save(QString::fromStdString("screenshots/pivot_" + std::string(b.CrossMode ? "cross_" : "list_") +
+                                     std::to_string(rows.size()) + "_rows.png"));
+    return b.Document().ExportText();
+  }
+};
+
+TEST_F(PivotReportTest, EveryShownRowLevelOfACrossReportPrintsWithItsTotals) {
+  EnsureApplication();
+  const struct {
+    std::vector<std::string> rows;
+    int32_t groupCount;
+    const char* text;
+  } cases[] = {
+      // A single row level: a line per dish and the table's totals.
+      {{"DISH"},
+       0,
+       "1.1\nSales\nDish 1 2 Total\n"
+       "Cake 4.00 4.00\nSoup 7.50 3.75 11.25\nTea 2.00 2.00\n"
+       "11.50 5.75 17.25\n"},
+      // Two levels, the halls as groups: the dishes of each hall, each
+      // hall's sums, then the grand total.
+      {{"HALL", "DISH"},
+       1,
+       "1.1\nSales\n"
+       "Main\nDish 1 2 Total\nSoup 7.50 7.50\nTea 2.00 2.00\n7.50 2.00 9.50\n"
+       "Terrace\nDish 1 2 Total\nCake 4.00 4.00\nSoup 3.75 3.75\n4.00 3.75 7.75\n"
+       "11.50 5.75 17.25\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows.size());
+    EXPECT_EQ(Print(c.rows, c.groupCount), c.text);
+  }
+}
+
+TEST_F(PivotReportTest, TheTotalsColumnIsThereWhenTheFirstColumnLevelAsksForIt) {
+  EnsureApplication();
+  // Dishes down, halls and then days across; the engine adds its totals
+  // column for the first column level's flag only.
+  auto* hall = host.cube.Dims()->Dim(0);
+  auto* day = host.cube.Dims()->Dim(2);
+  hall->FDimAxis = daHorDim;
+  hall->FPosition = 0;
+  day->FPosition = 1;
+  const struct {
+    bool hallTotal, dayTotal, totalsColumn;
+  } cases[] = {{true, false, true}, {false, true, false}, {true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hallTotal) + std::to_string(c.dayTotal));
+    hall->FDimFlags = c.hallTotal ? tdDimFlags{dfTotal} : tdDimFlags{};
+    day->FDimFlags = c.dayTotal ? tdDimFlags{dfTotal} : tdDimFlags{};
+    host.cube.FvDrillDown = host.cube.FhDrillDown = -1;
+    OLAPRepParams().FGroupCount = 0;
+    TfrRepBuilder b(host);
+    b.Build();
+    TPivotCube pivot;
+    pivot.LoadRows(Sales());
+    pivot.Define(host.cube);
+    pivot.BuildTree(b.CubeData());
+    b.PrintDocument();
+    EXPECT_EQ(b.CrossFooterBand != nullptr, c.totalsColumn);
+    // The shaded cells of the header: the totals column's, never a member's.
+    std::set<std::string> shaded;
+    for (const TGraphItem& item : b.Document().Prepared().at(0).Items)
+      if (item.FillColor >= 0 && !item.Text.empty() && !std::isdigit(static_cast<uint8_t>(item.Text[0])))
+        shaded.insert(item.Text);
+    EXPECT_EQ(shaded, c.totalsColumn ? std::set<std::string>{"Total"} : std::set<std::string>{});
+    // Every cell of Soup's line, the totals last when there are any.
+    EXPECT_NE(b.Document().ExportText().find(c.totalsColumn ? "Soup 7.50 3.75 11.25\n" : "Soup 7.50 3.75\n"),
+              std::string::npos)
+        << b.Document().ExportText();
+  }
+}
+
+TEST_F(PivotReportTest, ListGroupsCloseWithTheirTotalsAndTheReportWithTheGrandTotal) {
+  EnsureApplication();
+  host.cube.Dims()->Dim(2)->FDimFlags.Include(dfTotal);
+  // Halls and dishes as groups, the days as the table: each dish's days
+  // sum in the table's totals, each hall's dishes under its group total,
+  // and the halls' footer is the report's grand total.
+  EXPECT_EQ(Print({"HALL", "DISH", "DAY"}, 2),
+            "Sales\nDay Sum\n"
+            "Main\nSoup\n1 7.50\nTotal 7.50\nTea\n2 2.00\nTotal 2.00\n(Total Main): 9.50\n"
+            "Terrace\nCake\n1 4.00\nTotal 4.00\nSoup\n2 3.75\nTotal 3.75\n(Total Terrace): 7.75\n"
+            "17.25\n");
+  // A single row level is a table with its totals.
+  EXPECT_EQ(Print({"DISH"}, 0, false), "Sales\nDish Sum\nCake 4.00\nSoup 11.25\nTea 2.00\nTotal 17.25\n");
+}
+
 // --- the designer
 
 // A dimension whose values link to objects with three published properties.
@@ -605,6 +784,7 @@ TEST_F(RepBuilderTest, AttributeColumnsComeAndGoWithTheChoice) {
   h.Dim("DISH", "Dish", daVertDim);
   h.Dim("HOUR", "Hour", daVertDim);
   h.Fact("SUMMA", "Sum");
+  h.cube.FvDrillDown = 2;
   OLAPRepParams().FGroupCount = 0;
   OLAPRepParams().FColWidth = 200;
   TfrRepBuilder b(h);

@@ -125,15 +125,17 @@ constexpr const char* kTitleToBody =
     "PageHeader k2 @96 h16\n"
     "TableHeader k4 @152 h16\n"
     "  memHeadB @40 w88 Dish\n"
-    "  memHeadS @128 w88 Sum\n"
-    "  memHeadT @216 w88 Count\n"
+    "  memHeadC @128 w88 Hour\n"
+    "  memHeadS @216 w88 Sum\n"
+    "  memHeadT @304 w88 Count\n"
     "GroupHeader_A k16 @208 h16 if ReportSource.\"A\"\n"
     "  memA @0 w624 [ReportSource.\"A\"] bold\n"
     "Table_Body k5 @264 h16\n"
-    "  memStripedBackground @37 w270 \n"
+    "  memStripedBackground @37 w358 \n"
     "  memDataB @40 w88 [ReportSource.\"B\"]\n"
-    "  memDataS @128 w88 [ReportSource.\"S\"]\n"
-    "  memDataT @216 w88 [ReportSource.\"T\"]\n";
+    "  memDataC @128 w88 [ReportSource.\"C\"]\n"
+    "  memDataS @216 w88 [ReportSource.\"S\"]\n"
+    "  memDataT @304 w88 [ReportSource.\"T\"]\n";
 
 TEST_F(SqlRepBuilderTest, GroupLevelsFootersAndTableFooterFollowTheTotals) {
   const struct {
@@ -230,13 +232,13 @@ TEST_F(SqlRepBuilderTest, PrintsGroupsRowsAndSumsOverTheRows) {
   doc.PrepareReport();
   EXPECT_EQ(doc.ExportText(),
             "Sales\n"
-            "Dish Sum Count\n"
+            "Dish Hour Sum Count\n"
             "Ann\n"
-            "Soup 1.50 1.00\n"
-            "Steak 2.00 1.00\n"
+            "Soup 12 1.50 1.00\n"
+            "Steak 12 2.00 1.00\n"
             "Total 3.50 2.00\n"
             "Ben\n"
-            "Soup 4.00 1.00\n"
+            "Soup 12 4.00 1.00\n"
             "Total 4.00 1.00\n"
             "Total 7.50 3.00\n");
   // Every second line is striped in the report's own colour (blue in the

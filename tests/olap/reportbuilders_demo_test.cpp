@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "domain/olap/olapitems.h"
 #include "olap/cube/cubedll.h"
@@ -426,6 +428,89 @@ TEST_F(ReportBuildersDemo, ReportsByTreeOfTheThreeCubesPrintTheDatabasesGroupsAn
       for (double total : totals) EXPECT_NE(text.find(Money(total)), std::string::npos) << "total in\n" << text;
     EXPECT_NE(text.find("By tree"), std::string::npos) << "the title";
   }
+}
+
+TEST_F(ReportBuildersDemo, AReportByTreeOfAPivotWithColumnsPrintsEveryCellAndItsTotals) {
+  // The pivot window leaves every level shown (drill-downs of -1): one row
+  // level and one column level print as a cross report.
+  LoadCubeLibrary("CubeDLL.dll", "CubeDLL.ini");
+  RegisterGraphReportBuilder();
+  std::vector<std::string> texts;
+  TScriptedContext context;
+  context.Dialogs.OnModal(&ShowGraphPreview, [&texts](const TGraphReport& document) -> QWidget* {
+    // The document's own text: a long name wraps on paper, not here.
+    texts.push_back(document.ExportText());
+    std::filesystem::create_directories("screenshots");
+    GraphPageImage(document.Prepared().at(0)).save("screenshots/tree_cross_report.png");
+    return nullptr;
+  });
+  ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
+  TvqOLAPReport report(kDemoReportServer);
+  report.SetCube(ObjectAs<Tvq7OlapCube>(FindItemByRefNo(kOlapCubesRefNo, kDemoFirstCube, true)));
+  tdCubeStruct& structure = *report.GetCubeStruct();
+  for (int i = 0; i < structure.Dims()->Count(); ++i) structure.Dims()->Field(i)->FDimAxis = daOutDim;
+  for (int i = 0; i < structure.Facts()->Count(); ++i)
+    structure.Facts()->Field(i)->FVisible = structure.Facts()->Field(i)->FFieldName == "SUMMA";
+  for (auto [name, axis] : {std::pair{"DISH", daVertDim}, std::pair{"RESTAURANT", daHorDim}}) {
+    const int index = structure.Dims()->IndexOfName(name);
+    ASSERT_GE(index, 0) << name;
+    auto* dim = static_cast<tdCubeDim*>(structure.Dims()->Field(index));
+    dim->FDimAxis = axis;
+    dim->FPosition = 0;
+    dim->FDimFlags = tdDimFlags{dfTotal};
+  }
+  structure.FvDrillDown = structure.FhDrillDown = -1;
+  report.GetRepParams()->FGenerateReportType = rtFR2;
+  report.GetRepParams()->FReportTitle = "By tree and restaurant";
+  report.GetRepParams()->FColWidth = 160;
+  report.BuildReport(false);
+  ASSERT_EQ(texts.size(), 1u) << "one preview";
+  const std::string& text = texts[0];
+
+  // Each dish's line holds its restaurants' sums, then its total.
+  std::map<std::string, std::map<std::string, double>> cells;
+  TMemoryTable rows = SQLExecOnServer(
+      TDemoLogin::kServer, "select dish, restaurant, sum(summa) from sales group by 1, 2 order by 1, 2", "0");
+  std::set<std::string> restaurants;
+  for (rows.First(); rows.Next();) {
+    cells[rows.Value(0).AsString()][rows.Value(1).AsString()] = rows.Value(2).AsDouble();
+    restaurants.insert(rows.Value(1).AsString());
+  }
+  ASSERT_GT(cells.size(), 1u);
+  ASSERT_GT(restaurants.size(), 1u);
+  std::map<std::string, double> columnTotals;
+  double grand = 0;
+  for (const auto& [dish, sums] : cells) {
+    std::string line = dish;
+    double total = 0;
+    for (const std::string& restaurant : restaurants) {
+      const auto cell = sums.find(restaurant);
+      if (cell == sums.end()) continue;
+      line += " " + Money(cell->second);
+      total += cell->second;
+      columnTotals[restaurant] += cell->second;
+    }
+    grand += total;
+    line += " " + Money(total);
+    // The columns that do not fit the page's width follow on pages of
+    // their own: the dish's numbers on every line of it, in page order.
+    std::string printed = dish;
+    std::istringstream lines(text);
+    for (std::string row; std::getline(lines, row);) {
+      std::istringstream words(row);
+      std::string joined, word;
+      while (words >> word) joined += (joined.empty() ? "" : " ") + word;
+      if (joined.rfind(dish + " ", 0) != 0) continue;
+      const std::string rest = joined.substr(dish.size());
+      if (rest.find_first_not_of(" 0123456789.,-") == std::string::npos) printed += rest;
+    }
+    EXPECT_EQ(printed, line) << "in\n" << text;
+  }
+  for (const std::string& restaurant : restaurants) {
+    EXPECT_NE(text.find(restaurant), std::string::npos) << restaurant << " heads a column in\n" << text;
+    EXPECT_NE(text.find(Money(columnTotals[restaurant])), std::string::npos) << restaurant << " total in\n" << text;
+  }
+  EXPECT_NE(text.find(Money(grand)), std::string::npos) << "grand total in\n" << text;
 }
 
 }  // namespace

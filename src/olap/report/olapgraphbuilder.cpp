@@ -89,6 +89,12 @@ std::string TOlapReportHost<Base>::CubeText(int32_t id, const std::string& text)
   return report_.TranslateText(id, text);
 }
 template <class Base>
+std::string TOlapReportHost<Base>::UserVariable() {
+  std::string value;
+  report_.ResolveParameter("User", value);
+  return value;
+}
+template <class Base>
 std::string TOlapReportHost<Base>::Translate(const std::string& text) {
   return report_.TranslateText(0, text);
 }

@@ -51,6 +51,7 @@ class TOlapReportHost : public Base {
   std::string Translate(const std::string& text) override;
   bool EditFilterFields() override;
   void SetPaper(int32_t paperSize, bool landscape) override;
+  std::string UserVariable() override;
 
  protected:
   TOlapReport& report_;

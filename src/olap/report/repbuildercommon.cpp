@@ -69,8 +69,10 @@ bool TfrCommonRepBuilder::FillLists(bool useNames) {
   RowDepth = cube.FvDrillDown;
   ColDepth = cube.FhDrillDown;
   FactCount = Facts.Count();
-  if (RowDepth < 0) RowDepth = Rows.Count() - 1;
-  if (ColDepth < 0) ColDepth = Columns.Count() - 1;
+  // The engine's drill-downs count the levels it shows, a negative one
+  // showing them all: the report prints what the pivot shows.
+  if (RowDepth < 0 || RowDepth > Rows.Count()) RowDepth = Rows.Count();
+  if (ColDepth < 0 || ColDepth > Columns.Count()) ColDepth = Columns.Count();
   TOLAPRepParams& working = OLAPRepParams();
   if (working.FGroupCount > RowDepth - 1) working.FGroupCount = RowDepth - 1;
   CrossMode = ColDepth > 0;
@@ -128,7 +130,7 @@ void TfrCommonRepBuilder::Build() {
 void TfrCommonRepBuilder::LoadReport(const std::string& text) {
   FillLists(host_.UseSystemNames());
   CrossMode = ColDepth > 0;
-  ColumnTotals = ColDepth >= 1 && ColDepth - 1 < Columns.Count() && HasTotal(Columns[ColDepth - 1]);
+  ColumnTotals = HasColumnTotals();
   SetWords();
   LoadReportData(text);
   NamesToCaptions();
@@ -225,6 +227,11 @@ bool TfrCommonRepBuilder::HasTotal(const std::string& text) {
   if (index < 0) index = dims->IndexOfCaption(text);
   return index >= 0 && dims->Dim(index)->FDimFlags.Contains(dfTotal);
 }
+
+// The engine adds one totals column, when the first column level asks for
+// totals (the pivot window's switch sets it there), whatever the deeper
+// levels say.
+bool TfrCommonRepBuilder::HasColumnTotals() { return ColDepth >= 1 && Columns.Count() > 0 && HasTotal(Columns[0]); }
 
 bool TfrCommonRepBuilder::RowHasTotal(int32_t level) {
   if (level < 0 || level >= Rows.Count()) return false;

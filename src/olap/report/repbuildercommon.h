@@ -74,6 +74,8 @@ class IReportBuilderHost {
   virtual bool EditFilterFields() { return false; }
   // The report's own parameters take a page's paper code and orientation.
   virtual void SetPaper(int32_t paperSize, bool landscape) = 0;
+  // The report's answer for the documents' variable "User".
+  virtual std::string UserVariable() { return {}; }
 };
 
 // Texts of the cube window by number.
@@ -114,6 +116,8 @@ class TfrCommonRepBuilder {
   std::string SystemName(const std::string& text, int32_t kind);
   bool HasTotal(const std::string& text);
   bool RowHasTotal(int32_t level);
+  // Whether the pivot's columns end with its totals column.
+  bool HasColumnTotals();
 
   // --- the builder's own steps
   virtual bool GetModifyPrepared() { return false; }

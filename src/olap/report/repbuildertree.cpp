@@ -299,7 +299,7 @@ void TfrRepBuilder::BuildCrossReport() {
   const int32_t groupCount = params.FGroupCount;
   const int32_t rowHeight = params.FRowHeight;
   RowColumns = RowDepth > groupCount;
-  ColumnTotals = ColDepth - 1 < Columns.Count() && HasTotal(Columns[ColDepth - 1]);
+  ColumnTotals = HasColumnTotals();
   TGraphPage& page = Page();
   const int32_t right = page.RightUnits();
 
@@ -637,8 +637,7 @@ void TfrRepBuilder::PrintDocument() {
   names_.clear();
   ColumnTotals = false;
   for (auto& band : Page().Bands)
-    if (band->Kind == graphband::kCrossFooter)
-      ColumnTotals = ColDepth >= 1 && ColDepth - 1 < Columns.Count() && HasTotal(Columns[ColDepth - 1]);
+    if (band->Kind == graphband::kCrossFooter) ColumnTotals = HasColumnTotals();
   const int32_t columns = cubeData_.Root().ColCount() - (ColumnTotals ? 1 : 0);
   document_.CrossRecords = CrossMode && document_.FindBand("CROSS") ? std::max(1, columns) : 0;
   // A cross report wider than the page prints its columns slice by slice,
@@ -695,7 +694,12 @@ void TfrRepBuilder::PrintGroupLevel(TCubeNode& node) {
     ShowBandByName("bndFTable");
     return;
   }
-  const std::string row = SystemName(Rows[level], 0);
+  // Bands are named by the row's system name; one renamed in the designer
+  // may carry the row's caption instead.
+  std::string row = SystemName(Rows[level], 0);
+  if (const tdCubeField* field = InfoOf(Rows, level).Field;
+      field && !document_.FindBand("bnd" + row) && !document_.FindBand("bndF" + row))
+    row = field->FCaption;
   for (int i = 0; i < node.ChildCount(); ++i) {
     node.CurrentChild = i;
     TCubeNode& child = *node.Child(i);
@@ -703,10 +707,12 @@ void TfrRepBuilder::PrintGroupLevel(TCubeNode& node) {
     ShowBandByName("bnd" + row);
     if (level == HeaderLevel && TableHeaderBand) document_.ShowBand(*TableHeaderBand);
     PrintGroupLevel(child);
-    if (RowHasTotal(level)) {
-      CurrentNode = &child;
-      ShowBandByName("bndF" + row);
-    }
+  }
+  // The footer of a row level closes the node that holds its values: the
+  // totals of the group above, or the report's grand total at the root.
+  if (RowHasTotal(level)) {
+    CurrentNode = &node;
+    ShowBandByName("bndF" + row);
   }
 }
 
@@ -727,6 +733,10 @@ bool TfrRepBuilder::GetValue(const std::string& fullName, TGraphValue& value) {
   std::string text;
   if (GetVariable(fullName, text)) {
     value = TGraphValue::Of(text);
+    return true;
+  }
+  if (SameText(fullName, "User")) {
+    value = TGraphValue::Of(Host().UserVariable());
     return true;
   }
   if (SameText(fullName, "PAGE#")) {
