@@ -377,6 +377,25 @@ TEST(CubeModel, FieldListsOfTheBuilders) {
       << "entries naming the structure's own items are dropped, not freed";
 }
 
+TEST(CubeModel, ShownLevelsCountWhatThePivotShows) {
+  tdCubeStruct s;
+  AddDim(s, "DISH", daVertDim);
+  AddDim(s, "WAITER", daVertDim);
+  AddDim(s, "HALL", daHorDim);
+  struct Case {
+    int32_t vDrill, hDrill, rows, columns;
+  };
+  // A negative drill-down, or one past the fields, shows them all.
+  const Case cases[] = {{-1, -1, 2, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}, {2, 5, 2, 1}, {7, -3, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.vDrill << "/" << c.hDrill);
+    s.FvDrillDown = c.vDrill;
+    s.FhDrillDown = c.hDrill;
+    EXPECT_EQ(s.ShownLevels(daVertDim), c.rows);
+    EXPECT_EQ(s.ShownLevels(daHorDim), c.columns);
+  }
+}
+
 TEST(CubeModel, ChartSettingsKeepTheirDefaults) {
   TOlapChartParams chart;
   EXPECT_EQ(chart.SaveToText(),

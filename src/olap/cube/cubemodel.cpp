@@ -342,6 +342,14 @@ void tdCubeStruct::Assign(TPersistent* source) {
   Sort();
 }
 
+int32_t tdCubeStruct::ShownLevels(tdDimAxis axis) const {
+  int32_t fields = 0;
+  for (int i = 0; i < dims_->TCollection::Count(); ++i)
+    if (dims_->Dim(i)->FDimAxis == axis) ++fields;
+  const int32_t drill = axis == daVertDim ? FvDrillDown : FhDrillDown;
+  return drill < 0 || drill > fields ? fields : drill;
+}
+
 void tdCubeStruct::FillFieldLists(bool useNames, TStringList& facts, TStringList& outer, TStringList& columns,
                                   TStringList& rows) {
   // What the builder put in is the lists'; entries still naming this

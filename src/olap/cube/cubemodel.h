@@ -468,6 +468,10 @@ class tdCubeStruct : public TPersistent, public virtual ICubeStruct {
   // as object. The lists' objects of a previous fill are freed first; an
   // axis outside the three raises "Dimension "%s" has invalid axis: %d".
   void FillFieldLists(bool useNames, TStringList& facts, TStringList& outer, TStringList& columns, TStringList& rows);
+  // The levels of the rows (daVertDim) or columns (daHorDim) the engine
+  // shows: the axis's drill-down, a negative one or one past its fields
+  // showing them all.
+  int32_t ShownLevels(tdDimAxis axis) const;
 
   int32_t QueryInterface(const TGUID& iid, void** obj) override;
   int32_t _AddRef() override { return ++refCount_; }

@@ -252,7 +252,9 @@ void TOlapReport::LoadCubeData() {}
 bool TOlapReport::EditParams(bool withReport) {
   TRepParamsReport report;
   report.FilterFields = filterFields_.get();
-  if (!ExecuteRepParams(withReport ? &report : nullptr, cubeStruct_->FhDrillDown, cubeStruct_->FvDrillDown))
+  // The levels the pivot shows, so a fully expanded pivot offers its group bands.
+  if (!ExecuteRepParams(withReport ? &report : nullptr, cubeStruct_->ShownLevels(daHorDim),
+                        cubeStruct_->ShownLevels(daVertDim)))
     return false;
   repParams_->Assign(&OLAPRepParams());
   return true;

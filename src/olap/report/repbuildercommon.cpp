@@ -66,13 +66,10 @@ bool TfrCommonRepBuilder::FillLists(bool useNames) {
       }
       list->PutObject(i, info.release());
     }
-  RowDepth = cube.FvDrillDown;
-  ColDepth = cube.FhDrillDown;
+  // The report prints what the pivot shows.
+  RowDepth = cube.ShownLevels(daVertDim);
+  ColDepth = cube.ShownLevels(daHorDim);
   FactCount = Facts.Count();
-  // The engine's drill-downs count the levels it shows, a negative one
-  // showing them all: the report prints what the pivot shows.
-  if (RowDepth < 0 || RowDepth > Rows.Count()) RowDepth = Rows.Count();
-  if (ColDepth < 0 || ColDepth > Columns.Count()) ColDepth = Columns.Count();
   TOLAPRepParams& working = OLAPRepParams();
   if (working.FGroupCount > RowDepth - 1) working.FGroupCount = RowDepth - 1;
   CrossMode = ColDepth > 0;
