@@ -12,6 +12,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -231,6 +232,65 @@ bool HasSsse3() {
   return has;
 }
 
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Words start + k * step, k = 0..15.
+__attribute__((target("avx2"))) __m256i Progression32(std::uint16_t start, std::uint16_t step) {
+  alignas(32) std::uint16_t w[16];
+  for (int k = 0; k < 16; ++k) w[k] = static_cast<std::uint16_t>(start + k * step);
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+}
+
+// The first and last sweeps of Decode on 32-byte vectors over the first m
+// bytes (m a multiple of 32, at least 32); the passes in between and the
+// tails are the caller's, as for the 16-byte sweeps.
+__attribute__((target("avx2"))) void ReverseSweep32(std::uint8_t* p, std::size_t m, std::uint8_t carry,
+                                                    std::uint16_t start, std::uint16_t step) {
+  // Suffix sums within each 16-byte lane, then the high lane's total into
+  // the low lane; only the scalar carry chains from vector to vector.
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i words = Progression32(static_cast<std::uint16_t>(start + ((m - 32) / 2) * step), step);
+  const __m256i wordsStep = _mm256_set1_epi16(static_cast<short>(16 * step));
+  for (std::size_t i = m; i > 0;) {
+    i -= 32;
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    x = _mm256_add_epi8(x, _mm256_srli_si256(x, 1));
+    x = _mm256_add_epi8(x, _mm256_srli_si256(x, 2));
+    x = _mm256_add_epi8(x, _mm256_srli_si256(x, 4));
+    x = _mm256_add_epi8(x, _mm256_srli_si256(x, 8));
+    x = _mm256_add_epi8(x, _mm256_shuffle_epi8(_mm256_permute2x128_si256(x, x, 0x81), zero));
+    const auto own = static_cast<std::uint8_t>(_mm256_cvtsi256_si32(x));
+    x = _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(carry)));
+    carry = static_cast<std::uint8_t>(carry + own);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_sub_epi16(x, words));
+    words = _mm256_sub_epi16(words, wordsStep);
+  }
+}
+
+// The mask and add progressions start at word 0; answers the chain's last
+// byte before m, for the tail.
+__attribute__((target("avx2"))) std::uint8_t ForwardSweep32(std::uint8_t* p, std::size_t m, std::uint8_t prev,
+                                                            std::uint16_t maskStart, std::uint16_t maskBy,
+                                                            std::uint16_t addStart, std::uint16_t addBy) {
+  __m256i mask = Progression32(maskStart, maskBy), add = Progression32(addStart, addBy);
+  const __m256i maskStep = _mm256_set1_epi16(static_cast<short>(16 * maskBy));
+  const __m256i addStep = _mm256_set1_epi16(static_cast<short>(16 * addBy));
+  for (std::size_t i = 0; i < m; i += 32) {
+    const __m256i out = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), mask);
+    // out one byte up across the lanes, prev in byte 0.
+    const __m256i up = _mm256_alignr_epi8(out, _mm256_permute2x128_si256(out, out, 0x08), 15);
+    const __m256i before = _mm256_or_si256(up, _mm256_setr_epi32(prev, 0, 0, 0, 0, 0, 0, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_add_epi16(_mm256_add_epi8(out, before), add));
+    prev = static_cast<std::uint8_t>(_mm256_extract_epi8(out, 31));
+    mask = _mm256_add_epi16(mask, maskStep);
+    add = _mm256_add_epi16(add, addStep);
+  }
+  return prev;
+}
+
 }  // namespace
 
 void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
@@ -241,9 +301,11 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
     return;
   }
   std::uint8_t* p = buf + offset;
-  // Each pass runs on 16-byte vectors over the first m bytes and bytewise
-  // (or word by word, the progression going on) over the rest.
-  const std::size_t m = n - n % 16;
+  // Each pass runs on vectors (32 bytes where the processor has them, else
+  // 16) over the first m bytes and bytewise (or word by word, the
+  // progression going on) over the rest.
+  const bool wide = n >= 32 && HasAvx2();
+  const std::size_t m = wide ? n - n % 32 : n - n % 16;
   const auto tailStart = [m](std::uint16_t start, std::uint16_t step) {
     return static_cast<std::uint16_t>(start + (m / 2) * step);
   };
@@ -260,7 +322,8 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
     WordPass(p + m, n - m, tailStart(Word(2), Word(4)), Word(4),
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
     const __m128i first = Progression(Word(2), Word(4));
-    for (std::size_t i = m; i > 0;) {
+    if (wide) ReverseSweep32(p, m, carry, Word(2), Word(4));
+    for (std::size_t i = wide ? 0 : m; i > 0;) {
       i -= 16;
       __m128i x = LoadV(p + i);
       x = _mm_add_epi8(x, _mm_srli_si128(x, 1));
@@ -284,7 +347,8 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
     const __m128i maskStep = _mm_set1_epi16(static_cast<short>(8 * Word(1)));
     const __m128i addStep = _mm_set1_epi16(static_cast<short>(8 * Word(0)));
     std::uint8_t prev = kChainSeed;
-    for (std::size_t i = 0; i < m; i += 16) {
+    if (wide) prev = ForwardSweep32(p, m, prev, Word(5), Word(1), Word(3), Word(0));
+    for (std::size_t i = wide ? m : 0; i < m; i += 16) {
       const __m128i out = _mm_xor_si128(LoadV(p + i), mask);
       const __m128i before = _mm_or_si128(_mm_slli_si128(out, 1), _mm_cvtsi32_si128(prev));
       StoreV(p + i, _mm_add_epi16(_mm_add_epi8(out, before), add));
