@@ -227,6 +227,41 @@ __attribute__((target("ssse3"))) std::size_t Unpermute14(std::uint8_t* p, std::s
   return g + 14;
 }
 
+// The 16 bytes at q and those at q + 14, as one vector.
+__attribute__((target("avx2"))) __m256i LoadPair14(const std::uint8_t* q) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadV(q)), LoadV(q + 14), 1);
+}
+
+// Unpermute14 on both 16-byte halves at once: four groups per shuffle while
+// 44 bytes remain; answers where the groups left to do begin. The low half's
+// last two bytes are the high half's first two as they were, so storing the
+// low half first keeps them right. As there, the next load goes ahead of the
+// stores it overlaps.
+__attribute__((target("avx2"))) std::size_t Unpermute28(std::uint8_t* p, std::size_t n) {
+  alignas(16) std::uint8_t mask[16];
+  for (int j = 0; j < 7; ++j) {
+    mask[kPermutation[j]] = static_cast<std::uint8_t>(j);
+    mask[7 + kPermutation[j]] = static_cast<std::uint8_t>(7 + j);
+  }
+  mask[14] = 14;
+  mask[15] = 15;
+  const __m256i m = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
+  if (n < 58) return 0;
+  std::size_t g = 0;
+  __m256i current = LoadPair14(p);
+  for (; g + 58 <= n; g += 28) {
+    const __m256i next = LoadPair14(p + g + 28);
+    const __m256i x = _mm256_shuffle_epi8(current, m);
+    StoreV(p + g, _mm256_castsi256_si128(x));
+    StoreV(p + g + 14, _mm256_extracti128_si256(x, 1));
+    current = next;
+  }
+  const __m256i x = _mm256_shuffle_epi8(current, m);
+  StoreV(p + g, _mm256_castsi256_si128(x));
+  StoreV(p + g + 14, _mm256_extracti128_si256(x, 1));
+  return g + 28;
+}
+
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
@@ -339,7 +374,8 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
     }
   }
   {
-    std::size_t g = HasSsse3() ? Unpermute14(p, n) : 0;
+    std::size_t g = wide ? Unpermute28(p, n) : 0;
+    if (HasSsse3()) g += Unpermute14(p + g, n - g);
     for (; g + 7 <= n; g += 7) Unpermute7(p + g, std::make_index_sequence<7>());
   }
   {
