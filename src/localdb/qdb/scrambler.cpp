@@ -284,22 +284,27 @@ __attribute__((target("avx2"))) __m256i Progression32(std::uint16_t start, std::
 // tails are the caller's, as for the 16-byte sweeps.
 __attribute__((target("avx2"))) void ReverseSweep32(std::uint8_t* p, std::size_t m, std::uint8_t carry,
                                                     std::uint16_t start, std::uint16_t step) {
-  // Suffix sums within each 16-byte lane, then the high lane's total into
-  // the low lane; only the scalar carry chains from vector to vector.
+  // Suffix sums within each 8-byte group by bit shifts, which leave the
+  // shuffle unit free; then the next group's total into the low group of
+  // each 16-byte lane, the high lane's total into the low lane, and the
+  // carry from the vectors after this one, kept in every byte of a vector.
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i nextGroup = _mm256_setr_epi8(8, 8, 8, 8, 8, 8, 8, 8, -1, -1, -1, -1, -1, -1, -1, -1, 8, 8, 8, 8, 8, 8,
+                                             8, 8, -1, -1, -1, -1, -1, -1, -1, -1);
+  __m256i carried = _mm256_set1_epi8(static_cast<char>(carry));
   __m256i words = Progression32(static_cast<std::uint16_t>(start + ((m - 32) / 2) * step), step);
   const __m256i wordsStep = _mm256_set1_epi16(static_cast<short>(16 * step));
   for (std::size_t i = m; i > 0;) {
     i -= 32;
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    x = _mm256_add_epi8(x, _mm256_srli_si256(x, 1));
-    x = _mm256_add_epi8(x, _mm256_srli_si256(x, 2));
-    x = _mm256_add_epi8(x, _mm256_srli_si256(x, 4));
-    x = _mm256_add_epi8(x, _mm256_srli_si256(x, 8));
+    x = _mm256_add_epi8(x, _mm256_srli_epi64(x, 8));
+    x = _mm256_add_epi8(x, _mm256_srli_epi64(x, 16));
+    x = _mm256_add_epi8(x, _mm256_srli_epi64(x, 32));
+    x = _mm256_add_epi8(x, _mm256_shuffle_epi8(x, nextGroup));
     x = _mm256_add_epi8(x, _mm256_shuffle_epi8(_mm256_permute2x128_si256(x, x, 0x81), zero));
-    const auto own = static_cast<std::uint8_t>(_mm256_cvtsi256_si32(x));
-    x = _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(carry)));
-    carry = static_cast<std::uint8_t>(carry + own);
+    const __m256i own = _mm256_broadcastb_epi8(_mm256_castsi256_si128(x));
+    x = _mm256_add_epi8(x, carried);
+    carried = _mm256_add_epi8(carried, own);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_sub_epi16(x, words));
     words = _mm256_sub_epi16(words, wordsStep);
   }
