@@ -318,17 +318,18 @@ __attribute__((target("avx2"))) std::uint8_t ForwardSweep32(std::uint8_t* p, std
   __m256i mask = Progression32(maskStart, maskBy), add = Progression32(addStart, addBy);
   const __m256i maskStep = _mm256_set1_epi16(static_cast<short>(16 * maskBy));
   const __m256i addStep = _mm256_set1_epi16(static_cast<short>(16 * addBy));
+  // before is out one byte up; the byte below the vector is the previous
+  // vector's last, brought in by the same lane move (prev's at first).
+  __m256i previous = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(std::uint32_t(prev) << 24));
   for (std::size_t i = 0; i < m; i += 32) {
     const __m256i out = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), mask);
-    // out one byte up across the lanes, prev in byte 0.
-    const __m256i up = _mm256_alignr_epi8(out, _mm256_permute2x128_si256(out, out, 0x08), 15);
-    const __m256i before = _mm256_or_si256(up, _mm256_setr_epi32(prev, 0, 0, 0, 0, 0, 0, 0));
+    const __m256i before = _mm256_alignr_epi8(out, _mm256_permute2x128_si256(out, previous, 0x03), 15);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_add_epi16(_mm256_add_epi8(out, before), add));
-    prev = static_cast<std::uint8_t>(_mm256_extract_epi8(out, 31));
+    previous = out;
     mask = _mm256_add_epi16(mask, maskStep);
     add = _mm256_add_epi16(add, addStep);
   }
-  return prev;
+  return static_cast<std::uint8_t>(_mm256_extract_epi8(previous, 31));
 }
 
 }  // namespace
