@@ -1,15 +1,21 @@
 // Round trips of a small remote call between loopback stations, beside its
 // baseline, a bare blocking TCP echo of the same request bytes: the ratio of
 // the two is what the kernel's framing, hello-free steady state and threads
-// cost.
+// cost. Each case counts the process's voluntary context switches per round
+// trip ("waits"): every hand-over from one thread to another is a wait, two
+// per echo (server and client), and those beyond the echo's set the floor of
+// the ratio.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -39,6 +45,18 @@ void RecordLoad(benchmark::State& state) {
   if (::getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
 }
 
+// The process's voluntary context switches so far: a thread that blocks.
+long VoluntarySwitches() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw;
+}
+
+// Waits per round trip, counted from start (taken just before the loop).
+void RecordWaits(benchmark::State& state, long start) {
+  state.counters["waits"] = double(VoluntarySwitches() - start) / double(std::max<std::int64_t>(state.iterations(), 1));
+}
+
 // quick: the handler runs on the server's network thread; otherwise in a
 // pooled worker task holding the baton, as ordinary server functions do.
 void KernelCall(benchmark::State& state, bool quick) {
@@ -51,7 +69,9 @@ void KernelCall(benchmark::State& state, bool quick) {
   a.Start();
   TNetBytes args(kPayload, 0x5A);
   a.Call("B", "Echo", args, 5000);
+  const long switches = VoluntarySwitches();
   for (auto _ : state) benchmark::DoNotOptimize(a.Call("B", "Echo", args, 5000));
+  RecordWaits(state, switches);
   state.SetItemsProcessed(state.iterations());
   RecordLoad(state);
 }
@@ -97,10 +117,12 @@ void KernelCallBaseline(benchmark::State& state) {
   ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   Loopback(client, ntohs(addr.sin_port));
   char buf[kRequestBytes] = {};
+  const long switches = VoluntarySwitches();
   for (auto _ : state) {
     ::send(client, buf, sizeof buf, MSG_NOSIGNAL);
     ReadFull(client, buf, sizeof buf);
   }
+  RecordWaits(state, switches);
   state.SetItemsProcessed(state.iterations());
   RecordLoad(state);
   ::close(client);

@@ -2,6 +2,9 @@
 // collections (160 serialised collections, 6 MB in all) from the collection
 // file cache, CRC check and block decoding included; FileCacheLoadBaseline
 // reads the same bytes from plain files, one per collection (aim: within 2x).
+// FileCacheBlocks is the part of FileCacheLoad that no plain read has: the
+// decoding and block check of the same 6 MB in memory, in 65,518-byte blocks
+// (the load's floor beside FileCacheLoadBaseline is this plus the reads).
 // FileCacheCRC is the stored format's CRC-32 over the same 6 MB;
 // FileCacheCRCBaseline is zlib's crc32 over it in one call (same value).
 // BlobPartsCached reads a 5 MB blob in 524,288-byte parts from one cached
@@ -21,6 +24,7 @@
 #include "../repeat.h"
 #include "localdb/caches/blobrwcache.h"
 #include "localdb/caches/filecache_p.h"
+#include "localdb/qdb/scrambler.h"
 
 namespace {
 
@@ -110,6 +114,34 @@ BENCHMARK(BM_FileCacheLoadBaseline)
     ->Name("FileCacheLoadBaseline")
     ->Unit(benchmark::kMillisecond)
     ->Apply(vq::bench::Repeated);
+
+void BM_FileCacheBlocks(benchmark::State& state) {
+  std::vector<std::string> encoded = CollectionData();
+  const vq::TScrambler scrambler;
+  std::size_t bytes = 0;
+  for (std::string& d : encoded)
+    for (std::size_t at = 0; at < d.size(); at += vq::kBlobBlockSize) {
+      const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(vq::kBlobBlockSize, d.size() - at));
+      scrambler.Encode(reinterpret_cast<std::uint8_t*>(d.data() + at), n, 0);
+    }
+  std::string block;
+  for (auto _ : state) {
+    std::uint32_t sums = 0;
+    for (const std::string& d : encoded) {
+      for (std::size_t at = 0; at < d.size(); at += vq::kBlobBlockSize) {
+        const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(vq::kBlobBlockSize, d.size() - at));
+        block.assign(d, at, n);
+        auto* bytesAt = reinterpret_cast<std::uint8_t*>(block.data());
+        scrambler.Decode(bytesAt, n, 0);
+        sums += scrambler.Checksum(bytesAt, n, 0);
+      }
+      bytes += d.size();
+    }
+    benchmark::DoNotOptimize(sums);
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_FileCacheBlocks)->Name("FileCacheBlocks")->Unit(benchmark::kMillisecond)->Apply(vq::bench::Repeated);
 
 void BM_FileCacheCRC(benchmark::State& state) {
   const std::vector<std::string> data = CollectionData();

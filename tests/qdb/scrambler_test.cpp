@@ -106,8 +106,8 @@ TEST(Scrambler, LaneDecodeGivesTheBytewiseResult) {
   std::mt19937 rng(11);
   TScrambler s;
   s.SetKey("lanes");
-  for (int n :
-       {8, 9, 13, 15, 16, 17, 24, 29, 30, 31, 32, 33, 47, 48, 56, 112, 113, 511, 512, 1001, 4096, 65024, 65518}) {
+  for (int n : {8,  9,  13, 15, 16, 17, 24,  29,  30,  31,  32,   33,   47,    48,   56,
+                63, 64, 65, 95, 96, 97, 112, 113, 511, 512, 1001, 4096, 65024, 65518}) {
     for (int offset : {0, 1, 5}) {
       std::vector<std::uint8_t> a(n + offset);
       for (auto& b : a) b = static_cast<std::uint8_t>(rng());

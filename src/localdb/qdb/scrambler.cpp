@@ -12,6 +12,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -226,9 +227,109 @@ __attribute__((target("ssse3"))) std::size_t Unpermute14(std::uint8_t* p, std::s
   return g + 14;
 }
 
+// The 16 bytes at q and those at q + 14, as one vector.
+__attribute__((target("avx2"))) __m256i LoadPair14(const std::uint8_t* q) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadV(q)), LoadV(q + 14), 1);
+}
+
+// Unpermute14 on both 16-byte halves at once: four groups per shuffle while
+// 44 bytes remain; answers where the groups left to do begin. The low half's
+// last two bytes are the high half's first two as they were, so storing the
+// low half first keeps them right. As there, the next load goes ahead of the
+// stores it overlaps.
+__attribute__((target("avx2"))) std::size_t Unpermute28(std::uint8_t* p, std::size_t n) {
+  alignas(16) std::uint8_t mask[16];
+  for (int j = 0; j < 7; ++j) {
+    mask[kPermutation[j]] = static_cast<std::uint8_t>(j);
+    mask[7 + kPermutation[j]] = static_cast<std::uint8_t>(7 + j);
+  }
+  mask[14] = 14;
+  mask[15] = 15;
+  const __m256i m = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
+  if (n < 58) return 0;
+  std::size_t g = 0;
+  __m256i current = LoadPair14(p);
+  for (; g + 58 <= n; g += 28) {
+    const __m256i next = LoadPair14(p + g + 28);
+    const __m256i x = _mm256_shuffle_epi8(current, m);
+    StoreV(p + g, _mm256_castsi256_si128(x));
+    StoreV(p + g + 14, _mm256_extracti128_si256(x, 1));
+    current = next;
+  }
+  const __m256i x = _mm256_shuffle_epi8(current, m);
+  StoreV(p + g, _mm256_castsi256_si128(x));
+  StoreV(p + g + 14, _mm256_extracti128_si256(x, 1));
+  return g + 28;
+}
+
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Words start + k * step, k = 0..15.
+__attribute__((target("avx2"))) __m256i Progression32(std::uint16_t start, std::uint16_t step) {
+  alignas(32) std::uint16_t w[16];
+  for (int k = 0; k < 16; ++k) w[k] = static_cast<std::uint16_t>(start + k * step);
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+}
+
+// The first and last sweeps of Decode on 32-byte vectors over the first m
+// bytes (m a multiple of 32, at least 32); the passes in between and the
+// tails are the caller's, as for the 16-byte sweeps.
+__attribute__((target("avx2"))) void ReverseSweep32(std::uint8_t* p, std::size_t m, std::uint8_t carry,
+                                                    std::uint16_t start, std::uint16_t step) {
+  // Suffix sums within each 8-byte group by bit shifts, which leave the
+  // shuffle unit free; then the next group's total into the low group of
+  // each 16-byte lane, the high lane's total into the low lane, and the
+  // carry from the vectors after this one, kept in every byte of a vector.
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i nextGroup = _mm256_setr_epi8(8, 8, 8, 8, 8, 8, 8, 8, -1, -1, -1, -1, -1, -1, -1, -1, 8, 8, 8, 8, 8, 8,
+                                             8, 8, -1, -1, -1, -1, -1, -1, -1, -1);
+  __m256i carried = _mm256_set1_epi8(static_cast<char>(carry));
+  __m256i words = Progression32(static_cast<std::uint16_t>(start + ((m - 32) / 2) * step), step);
+  const __m256i wordsStep = _mm256_set1_epi16(static_cast<short>(16 * step));
+  for (std::size_t i = m; i > 0;) {
+    i -= 32;
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    x = _mm256_add_epi8(x, _mm256_srli_epi64(x, 8));
+    x = _mm256_add_epi8(x, _mm256_srli_epi64(x, 16));
+    x = _mm256_add_epi8(x, _mm256_srli_epi64(x, 32));
+    x = _mm256_add_epi8(x, _mm256_shuffle_epi8(x, nextGroup));
+    x = _mm256_add_epi8(x, _mm256_shuffle_epi8(_mm256_permute2x128_si256(x, x, 0x81), zero));
+    const __m256i own = _mm256_broadcastb_epi8(_mm256_castsi256_si128(x));
+    x = _mm256_add_epi8(x, carried);
+    carried = _mm256_add_epi8(carried, own);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_sub_epi16(x, words));
+    words = _mm256_sub_epi16(words, wordsStep);
+  }
+}
+
+// The mask and add progressions start at word 0; answers the chain's last
+// byte before m, for the tail.
+__attribute__((target("avx2"))) std::uint8_t ForwardSweep32(std::uint8_t* p, std::size_t m, std::uint8_t prev,
+                                                            std::uint16_t maskStart, std::uint16_t maskBy,
+                                                            std::uint16_t addStart, std::uint16_t addBy) {
+  __m256i mask = Progression32(maskStart, maskBy), add = Progression32(addStart, addBy);
+  const __m256i maskStep = _mm256_set1_epi16(static_cast<short>(16 * maskBy));
+  const __m256i addStep = _mm256_set1_epi16(static_cast<short>(16 * addBy));
+  // before is out one byte up; the byte below the vector is the previous
+  // vector's last, brought in by the same lane move (prev's at first).
+  __m256i previous = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(std::uint32_t(prev) << 24));
+  for (std::size_t i = 0; i < m; i += 32) {
+    const __m256i out = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), mask);
+    const __m256i before = _mm256_alignr_epi8(out, _mm256_permute2x128_si256(out, previous, 0x03), 15);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_add_epi16(_mm256_add_epi8(out, before), add));
+    previous = out;
+    mask = _mm256_add_epi16(mask, maskStep);
+    add = _mm256_add_epi16(add, addStep);
+  }
+  return static_cast<std::uint8_t>(_mm256_extract_epi8(previous, 31));
 }
 
 }  // namespace
@@ -241,9 +342,11 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
     return;
   }
   std::uint8_t* p = buf + offset;
-  // Each pass runs on 16-byte vectors over the first m bytes and bytewise
-  // (or word by word, the progression going on) over the rest.
-  const std::size_t m = n - n % 16;
+  // Each pass runs on vectors (32 bytes where the processor has them, else
+  // 16) over the first m bytes and bytewise (or word by word, the
+  // progression going on) over the rest.
+  const bool wide = n >= 32 && HasAvx2();
+  const std::size_t m = wide ? n - n % 32 : n - n % 16;
   const auto tailStart = [m](std::uint16_t start, std::uint16_t step) {
     return static_cast<std::uint16_t>(start + (m / 2) * step);
   };
@@ -260,7 +363,8 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
     WordPass(p + m, n - m, tailStart(Word(2), Word(4)), Word(4),
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
     const __m128i first = Progression(Word(2), Word(4));
-    for (std::size_t i = m; i > 0;) {
+    if (wide) ReverseSweep32(p, m, carry, Word(2), Word(4));
+    for (std::size_t i = wide ? 0 : m; i > 0;) {
       i -= 16;
       __m128i x = LoadV(p + i);
       x = _mm_add_epi8(x, _mm_srli_si128(x, 1));
@@ -276,7 +380,8 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
     }
   }
   {
-    std::size_t g = HasSsse3() ? Unpermute14(p, n) : 0;
+    std::size_t g = wide ? Unpermute28(p, n) : 0;
+    if (HasSsse3()) g += Unpermute14(p + g, n - g);
     for (; g + 7 <= n; g += 7) Unpermute7(p + g, std::make_index_sequence<7>());
   }
   {
@@ -284,7 +389,8 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
     const __m128i maskStep = _mm_set1_epi16(static_cast<short>(8 * Word(1)));
     const __m128i addStep = _mm_set1_epi16(static_cast<short>(8 * Word(0)));
     std::uint8_t prev = kChainSeed;
-    for (std::size_t i = 0; i < m; i += 16) {
+    if (wide) prev = ForwardSweep32(p, m, prev, Word(5), Word(1), Word(3), Word(0));
+    for (std::size_t i = wide ? m : 0; i < m; i += 16) {
       const __m128i out = _mm_xor_si128(LoadV(p + i), mask);
       const __m128i before = _mm_or_si128(_mm_slli_si128(out, 1), _mm_cvtsi32_si128(prev));
       StoreV(p + i, _mm_add_epi16(_mm_add_epi8(out, before), add));
