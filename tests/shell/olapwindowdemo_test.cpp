@@ -47,6 +47,7 @@
 #include "domain/staff/manuser.h"
 #include "domain/stations/stations.h"
 #include "inspector/domainrows/dialogeditors.h"
+#include "inspector/settings/settingsform.h"
 #include "kernel/scripteddialogs.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
@@ -461,8 +462,9 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
     if (action->text() == "Dish sales by month") entry = action;
   ASSERT_NE(entry, nullptr);
 
-  // The filter form shows as the program shows it; its "Cube" is pressed.
-  std::vector<std::string> filterForms;
+  // The filter form (the settings form over the report's filters) shows as
+  // the program shows it; its "Cube" is pressed.
+  std::vector<bool> filterForms;
   QTimer press;
   press.setInterval(10);
   QObject::connect(&press, &QTimer::timeout, [&filterForms] {
@@ -470,7 +472,7 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
     if (form == nullptr) return;
     for (QAbstractButton* button : form->findChildren<QAbstractButton*>())
       if (button->isVisible() && button->text().remove('&') == "Cube") {
-        filterForms.push_back(form->objectName().toStdString());
+        filterForms.push_back(dynamic_cast<TfmSettingsFormVQ*>(form) != nullptr);
         button->click();
         return;
       }
@@ -479,7 +481,7 @@ TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFor
   press.start();
   entry->trigger();
   press.stop();
-  EXPECT_EQ(filterForms.size(), 1u) << "the filter form offered its Cube once";
+  EXPECT_EQ(filterForms, std::vector<bool>{true}) << "the filter form offered its Cube once";
   ASSERT_NE(handle, 0) << "the cube window opened";
   QWidget* window = CubeWindow();
   ASSERT_NE(window, nullptr);
