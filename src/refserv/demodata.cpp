@@ -260,6 +260,8 @@ void BuildStaff(TDemoBuilder& b, int32_t adminIdent, const std::string& adminNam
     admins->SetRestaurant(TLinkToRestaurant(r));
     for (int32_t i = 0; i < 256; ++i) admins->GetPrivileges()->Include(i);
     for (int32_t i = 0; i < 2040; ++i) admins->GetRights()->Include(i);
+    // The reports of the Reports menu run on the demo's report server.
+    admins->SetReportServer(kDemoReportServer, true);
     b.PostActive(admins);
     auto* waiters = b.Named<TRole>(kRolesRefNo, r * 10 + 2, std::string("Waiters ") + std::to_string(r));
     waiters->SetRestaurant(TLinkToRestaurant(r));
@@ -272,6 +274,7 @@ void BuildStaff(TDemoBuilder& b, int32_t adminIdent, const std::string& adminNam
   for (int32_t i = 0; i < 256; ++i)
     if (i != 83) managers->GetPrivileges()->Include(i);
   for (int32_t i = 0; i < 2040; ++i) managers->GetRights()->Include(i);
+  managers->SetReportServer(kDemoReportServer, true);
   b.PostActive(managers);
   auto* admin = b.Named<TEmployee>(kEmployeesRefNo, adminIdent, adminName);
   admin->FDefaultRestaurant = TLinkToRestaurant(1);

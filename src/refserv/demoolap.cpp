@@ -17,6 +17,15 @@ namespace vq {
 
 namespace {
 
+// The stored form of "Dish sales by month": only the dimensions its filter
+// form asks for; the layout of the table follows the cube.
+constexpr const char* kDishSalesByMonthLayout = R"(object TvqOLAPReport
+  FilterFields.Strings = (
+    'RESTAURANT'
+    'SALEDATE_3')
+end
+)";
+
 // The step of a link path that names the check table itself.
 std::string TableStep(int32_t table) { return std::string{char(table & 0xFF), char(table >> 8), char(255)}; }
 
@@ -173,15 +182,26 @@ void BuildOlapDemo() {
   group->SetName(dynstr040("Sales"));
   group->SetStatus(rsActive);
   group->Post();
-  const std::pair<const char*, int32_t> reports[] = {{"Dish sales by month", kDemoFirstCube},
-                                                     {"Daily sales", kDemoFirstCube + 2}};
+  // The monthly report asks for its restaurants and months before it runs;
+  // its filter form offers the cube window too.
+  const struct {
+    const char* name;
+    int32_t cube;
+    const char* layout;
+  } reports[] = {{"Dish sales by month", kDemoFirstCube, kDishSalesByMonthLayout},
+                 {"Daily sales", kDemoFirstCube + 2, nullptr}};
   int32_t reportIdent = kDemoFirstReport;
-  for (const auto& [name, cube] : reports) {
+  for (const auto& r : reports) {
     auto* report = NewDemoItemOfCollection<Tvq7OlapReport>(kOlapReportsRefNo, reportIdent++);
-    report->SetName(dynstr040(name));
-    report->SetCube(TLinkToVQ7OlapCube(cube));
+    report->SetName(dynstr040(r.name));
+    report->SetCube(TLinkToVQ7OlapCube(r.cube));
     report->SetRepGroup(TLinkToOLAPReportGroup(kDemoSalesReportGroup));
     report->SetStatus(rsActive);
+    report->Post();
+    if (r.layout == nullptr) continue;
+    // A blob is stored on a posted item only.
+    report->BeginEdit();
+    report->SetLayout(r.layout);
     report->Post();
   }
 

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int32_t kReceiptMaketParameter = 67;
 constexpr int32_t kReceiptFormatParameter = 78;
+constexpr int32_t kVideoParameter = 215;        // true: the halls' video may be viewed
 constexpr int32_t kDemoReceiptLayoutIdent = 6;  // "Fiscal receipt", with its banded layout
 constexpr int32_t kDemoReceiptFormDetail = 40;  // the screen form holding the receipt check view
 constexpr int32_t kDemoShift = 7;
@@ -186,6 +187,13 @@ void BuildReceiptsDemo() {
   SetParameter(kReceiptMaketParameter, "Receipt layout", kMaketsRefNo, kDemoReceiptLayoutIdent);
   BuildReceiptForm();
   SetParameter(kReceiptFormatParameter, "Receipt format form", kFormDetailsRefNo, kDemoReceiptFormDetail);
+  // The chain records its halls: receipts and cube windows offer their video.
+  auto* video = NewDemoItemOfCollection<TParameter>(kParametersRefNo, kVideoParameter);
+  video->SetName(dynstr040("Video surveillance"));
+  video->FParType = ptBoolean;
+  video->FShortValue = 1;
+  video->SetParent(TLinkToParameterHierarhy(kDemoParameterGroup));  // "General"
+  video->Post();
   const TDateTime closed = EncodeDateTime(2026, 11, 20, 20, 15, 0, 0);
   TVisit visit(kDemoReceiptVisit);
   visit.SetStartGuestCnt(2);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "domain/olap/olapitems.h"
+#include "inspector/settings/settingsitem.h"
 #include "olap/cube/cubedata.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
@@ -236,7 +237,17 @@ TEST_F(DishSalesByMonthDemo, RunFromTheMenuItsPreviewHoldsEachMonthsSalesInOrder
     previews.push_back(document.ExportText());
     return nullptr;
   });
-  ScopeExit reset([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
+  // The report asks for its restaurants and months first: the form is
+  // confirmed without a choice, so every month is printed.
+  std::vector<std::string> asked;
+  RunSettingsDialogHook.Set([&asked](TSettingsFormModel& model) {
+    asked.push_back(model.Item().Caption);
+    return true;
+  });
+  ScopeExit reset([] {
+    RegisterOlapReportBuilder(rtFR2, nullptr);
+    RunSettingsDialogHook.Reset();
+  });
   Tvq7OlapReport* item = ReportNamed("Dish sales by month");
   ASSERT_NE(item, nullptr);
   TvqOLAPReport report(kReportServer);
@@ -252,6 +263,7 @@ TEST_F(DishSalesByMonthDemo, RunFromTheMenuItsPreviewHoldsEachMonthsSalesInOrder
   DimOf(structure, "RESTAURANT")->FDimFlags.Include(dfTotal);
   report.GetRepParams()->FGroupCount = 1;
   report.BuildReport(false);
+  EXPECT_EQ(asked.size(), 1u) << "the filter form was shown once";
   ASSERT_EQ(previews.size(), 1u);
   EXPECT_TRUE(context_.Dialogs.MessageTexts().empty());
   const Rows months =

@@ -18,6 +18,7 @@
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubemodel.h"
 #include "olap/filters/filteritems.h"
+#include "rtl/datetime.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "support/tempfolder.h"
@@ -437,6 +438,35 @@ TEST_F(OlapReport, TheFilterDialogDecidesWhatABuildDoes) {
     EXPECT_EQ(engine.shown, c.shown);
     EXPECT_EQ(!builderLog_.empty(), c.built);
   }
+}
+
+// Each edit offers one filter per filter field, in the fields' order, made
+// anew: a field the structure lacks, or one without a kind, offers none.
+TEST_F(OlapReport, TheFilterDialogOffersTheFilterFieldsAnewEachTime) {
+  TFilteredReport report;
+  AddDim(report, "SOLD", oftDate);
+  AddDim(report, "HALL", oftString);
+  AddDim(report, "GUESTS", oftInteger);
+  for (const char* field : {"GUESTS", "GONE", "HALL", "SOLD"}) report.GetFilterFields()->Add(field);
+  auto offered = [&report] {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < report.FilterItems()->Count(); ++i)
+      names.push_back(std::string(report.FilterItems()->FilterItem(i)->ClassName()) + " " +
+                      report.FilterItems()->FilterItem(i)->FFieldName);
+    return names;
+  };
+  ASSERT_TRUE(report.ExecuteFilters(false));
+  const std::vector<std::string> expected = {"TRangeIntFilterItem GUESTS", "TDateFilterItem SOLD"};
+  EXPECT_EQ(offered(), expected);
+  // What the last edit chose is not carried into the next one: a new item
+  // starts from its own default.
+  auto start = [&report] { return static_cast<TDateFilterItem*>(report.FilterItems()->FilterItem(1))->FStartDate; };
+  const TDateTime fresh = start();
+  ASSERT_NE(fresh, EncodeDate(2020, 10, 1));
+  static_cast<TDateFilterItem*>(report.FilterItems()->FilterItem(1))->FStartDate = EncodeDate(2020, 10, 1);
+  ASSERT_TRUE(report.ExecuteFilters(false));
+  EXPECT_EQ(offered(), expected);
+  EXPECT_EQ(start(), fresh);
 }
 
 TEST_F(OlapReport, PrintingFromTheEngineAsksForParametersOnlyWhenRebuilding) {

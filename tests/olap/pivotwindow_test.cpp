@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "kernel/programcontext.h"
@@ -32,6 +34,7 @@
 #include "olap/cube/cubemodel.h"
 #include "olap/cube/memorytable.h"
 #include "olap/report/olapreport.h"
+#include "olap/report/vqolapreport.h"
 #include "rtl/streams.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -659,6 +662,8 @@ void GiveWindowLook() {
   CubeEntries().SetGridColor("DimTitleInactiveBkColor", 12639424);
   SetCubeGridFont("DimTitleFont", "MS Sans Serif", 0, 8, 1, 1);
   SetCubeGridFont("GrandTotalFont", "Sans", 255, 11, 3, 204);
+  SetCubeGridFont("DimFilterFont", "Serif", 0x008000, 9, 2, 204);
+  SetCubeGridFont("TitleFont", "Sans", 0x000080, 14, 1, 204);
   CubeEntries().SetCharset(204);
 }
 
@@ -685,15 +690,11 @@ TEST_F(PivotWindow, TheWindowPaintsWithTheLookAndShowsTheButtonsGlyphs) {
   TWindowReport* report = SalesReport();
   report->OnFormCreate = [](TObject*) {
     GiveWindowLook();
-    // A red 24 x 24 glyph.
-    QImage glyph(24, 24, QImage::Format_ARGB32);
-    glyph.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    glyph.save(&buffer, "PNG");
+    SetCubeCaptionWide(u"Sales by hall");
+    // The report's own Save glyph.
+    const std::string png = WindowButtonGlyph(kGlyphSave);
     TMemoryStream icon;
-    icon.WriteBuffer(png.constData(), png.size());
+    icon.WriteBuffer(png.data(), int64_t(png.size()));
     AddCubeButton(
         101, "Save", "Save", &icon, [](void*, int32_t) {}, nullptr);
   };
@@ -721,10 +722,40 @@ TEST_F(PivotWindow, TheWindowPaintsWithTheLookAndShowsTheButtonsGlyphs) {
   EXPECT_EQ(rows->item(0)->background().color(), QColor(0xC6, 0xD3, 0xEF));
   EXPECT_TRUE(rows->item(0)->font().bold());
   EXPECT_EQ(rows->palette().color(QPalette::Highlight), QColor(0x31, 0x69, 0xC6));
+  // The outside zone in the filter font, the title over the table in its
+  // own: the hall dragged out of the table.
+  auto* outside = window->findChild<QListWidget*>("FieldsOutside");
+  ASSERT_NE(outside, nullptr);
+  QMimeData mime;
+  mime.setData("application/x-vq-cube-field", "HALL");
+  const QPoint end(outside->viewport()->width() - 2, 2);
+  QDragEnterEvent enter(end, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(outside->viewport(), &enter);
+  QDropEvent drop(QPointF(end), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(outside->viewport(), &drop);
+  QApplication::processEvents();
+  ASSERT_EQ(outside->count(), 1);
+  EXPECT_TRUE(outside->item(0)->font().italic());
+  EXPECT_FALSE(outside->item(0)->font().bold());
+  EXPECT_EQ(outside->item(0)->font().pointSize(), 9);
+  EXPECT_EQ(outside->item(0)->foreground().color(), QColor(0, 0x80, 0));
+  EXPECT_FALSE(rows->item(0)->font().italic()) << "the table's axes keep the title font";
+  auto* title = window->findChild<QLabel*>("PivotTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text().toStdString(), "Sales by hall");
+  EXPECT_TRUE(title->isVisible());
+  EXPECT_EQ(title->font().pointSize(), 14);
+  EXPECT_TRUE(title->font().bold());
+  EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
+  // The Save glyph is a picture, not a plain square.
   auto* save = window->findChild<QPushButton*>("CubeButton101");
   ASSERT_NE(save, nullptr);
   ASSERT_FALSE(save->icon().isNull());
-  EXPECT_EQ(save->icon().pixmap(24, 24).toImage().pixelColor(12, 12), QColor(Qt::red));
+  const QImage glyph = save->icon().pixmap(24, 24).toImage();
+  std::set<QRgb> colours;
+  for (int y = 0; y < glyph.height(); ++y)
+    for (int x = 0; x < glyph.width(); ++x) colours.insert(glyph.pixel(x, y));
+  EXPECT_GT(colours.size(), 4u);
   uitest::SaveScreenshot(*window, "olap_window_look");
 }
 

@@ -151,9 +151,10 @@ TEST_F(ParametersEditor, TheOverviewNamesTheParameterOfAnExceptionAndGroupsComeF
   w.Tree()->Expand(general);
   std::vector<std::string> order;
   for (const auto& n : general->Children) order.push_back(n->Item->GetItemName());
-  EXPECT_EQ(order, (std::vector<std::string>{"Printing", "Cash drawers as devices", "Cube filter mode", "Day closes at",
-                                             "Default currency", "Loyalty server password",
-                                             "Name change of stored items", "Reference cash group", "Rounding mode"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"Printing", "Cash drawers as devices", "Cube filter mode", "Day closes at",
+                                      "Default currency", "Loyalty server password", "Name change of stored items",
+                                      "Reference cash group", "Rounding mode", "Video surveillance"}));
   TvqClassTree::TNode* printing = general->Children.front().get();
   w.Tree()->Expand(printing);
   order.clear();

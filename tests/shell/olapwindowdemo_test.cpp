@@ -4,18 +4,39 @@
 // hook the Reports menu calls, and a double-click on a check's figure that
 // opens the receipt viewer on that receipt of the Riverside cash server; the
 // "Dish sales" cube's months and restaurants pivoted in its window as the
-// reporting database groups them, "Dish sales by month" saved with its pivot,
-// and "View as report" on "Sales by day" by its days and hours.
+// reporting database groups them, "Dish sales by month" run from the Reports
+// menu through its filter form's "Cube" and exported, saved with its pivot
+// as a second station reads it, "View as report" on "Sales by day" by its
+// days and hours, and the video and external cube viewers started as the
+// manager's settings name them.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
 
 #include "cashscreen/screenio.h"
 #include "check/checkstartup.h"
@@ -24,11 +45,15 @@
 #include "domain/staff/access.h"
 #include "domain/staff/employees.h"
 #include "domain/staff/manuser.h"
+#include "domain/stations/stations.h"
+#include "inspector/domainrows/dialogeditors.h"
+#include "inspector/settings/settingsform.h"
 #include "kernel/scripteddialogs.h"
 #include "olap/cube/cubedll.h"
 #include "olap/cube/cubeengine.h"
 #include "olap/cube/cubefile.h"
 #include "olap/cube/memorytable.h"
+#include "olap/filters/filteritems.h"
 #include "olap/report/olapcommands.h"
 #include "olap/report/olapgraphbuilder.h"
 #include "olap/report/olapreport.h"
@@ -41,20 +66,117 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
 #include "refs/sync/refremote.h"
+#include "refserv/demodata.h"
 #include "refserv/reporting/demoreceiptscube.h"
+#include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
+#include "shell/frame/mainframe.h"
 #include "shell/hooks/olapwindowhooks.h"
 #include "shell/hooks/printhooks.h"
+#include "shell/menus/refmenuview.h"
 #include "shell/menus/reportsmenu.h"
+#include "support/childprocess.h"
 #include "support/demologin.h"
 #include "support/reportingdemo.h"
 #include "support/scriptedcontext.h"
+#include "support/spinuntil.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
+#include "ui/qtlauncher.h"
 #include "ui/ui_fixture.h"
+
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7TESTSTATION_PATH[];
+extern const char VQ_RECORDARGS_PATH[];
 
 namespace vq::test {
 namespace {
+
+// A dimension dragged onto a field bar of the cube window, dropped behind
+// the fields the bar shows.
+void DropField(QListWidget* bar, const std::string& field) {
+  QMimeData data;
+  data.setData("application/x-vq-cube-field", QByteArray::fromStdString(field));
+  const QPoint end = bar->viewport()->rect().bottomRight() - QPoint(1, 1);
+  // As a drag does: entering makes the bar the drag's target, then the drop.
+  QDragEnterEvent enter(end, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar->viewport(), &enter);
+  QDropEvent drop(QPointF(end), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar->viewport(), &drop);
+  QApplication::processEvents();
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::string XmlText(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, plain] : entities)
+    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+      text.replace(at, strlen(entity), plain);
+  return text;
+}
+
+// The first sheet of a workbook as the archive holds it: its rows, each a
+// list of cells, a text as "s:<text>" and a number as "n:<digits>", read
+// with 7-Zip.
+std::vector<std::vector<std::string>> SheetRows(const std::string& file) {
+  std::vector<std::string> shared;
+  const std::string strings = RunCommand("7zz e -so '" + file + "' xl/sharedStrings.xml 2>/dev/null");
+  const std::regex item("<si><t[^>]*>([^<]*)</t></si>");
+  for (auto it = std::sregex_iterator(strings.begin(), strings.end(), item); it != std::sregex_iterator(); ++it)
+    shared.push_back(XmlText((*it)[1].str()));
+  const std::string sheet = RunCommand("7zz e -so '" + file + "' xl/worksheets/sheet1.xml 2>/dev/null");
+  std::vector<std::vector<std::string>> rows;
+  const std::regex row("<row [^>]*>(.*?)</row>"), cell("<c r=\"([A-Z]+)[0-9]+\"([^>]*?)(?:/>|>(.*?)</c>)"),
+      number("<v>([^<]*)</v>"), text("<t[^>]*>([^<]*)</t>");
+  for (auto r = std::sregex_iterator(sheet.begin(), sheet.end(), row); r != std::sregex_iterator(); ++r) {
+    rows.emplace_back();
+    const std::string cells = (*r)[1].str();
+    for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell); c != std::sregex_iterator(); ++c) {
+      const std::string column = (*c)[1].str(), kind = (*c)[2].str(), inner = (*c)[3].str();
+      const size_t index = size_t(column[0] - 'A');  // the pivots here stay within 26 columns
+      if (rows.back().size() <= index) rows.back().resize(index + 1);
+      std::smatch found;
+      if (std::regex_search(inner, found, text))
+        rows.back()[index] = "s:" + XmlText(found[1].str());
+      else if (std::regex_search(inner, found, number))
+        rows.back()[index] = kind.find("t=\"s\"") != std::string::npos ? "s:" + shared.at(std::stoul(found[1].str()))
+                                                                       : "n:" + found[1].str();
+    }
+  }
+  return rows;
+}
+
+std::string FileText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of what a started viewer recorded; fails the test when nothing
+// came within half a minute.
+std::vector<std::string> RecordedArguments(const std::string& record, std::string& cubeInfo) {
+  const bool written = SpinUntil([&record] { return std::filesystem::exists(record); }, std::chrono::seconds(30));
+  EXPECT_TRUE(written) << "the viewer recorded nothing in " << record;
+  std::vector<std::string> lines;
+  std::istringstream in(FileText(record));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("--- ", 0) == 0) {
+      cubeInfo = std::string(std::istreambuf_iterator<char>(in), {});
+      break;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 class OlapWindowDemo : public ReportingDemoSuite<uitest::GuiFixture> {
  protected:
@@ -67,6 +189,8 @@ class OlapWindowDemo : public ReportingDemoSuite<uitest::GuiFixture> {
     InitCubeEngineBinding();
     InstallCubeEngine();
     InstallOlapReportWindow();
+    // Reports load and print their layouts through the printed reports' builder.
+    RegisterGraphReportBuilder();
     ASSERT_NO_FATAL_FAILURE(StartChain(chain_));
     RefServerName = TDemoLogin::kServer;
     SetCubeBufferPath(temp_.File("cubes") + "/");
@@ -84,16 +208,28 @@ class OlapWindowDemo : public ReportingDemoSuite<uitest::GuiFixture> {
     CubeFontStyleHook.Reset();
     CubeWindowHook.Reset();
     ShowOLAPReportHook.Reset();
+    OpenOLAPReportDesignerHook.Reset();
     ConnectedOlapServerHook.Reset();
+    RegisterOlapReportBuilder(rtFR2, nullptr);
     UnloadCubeLibrary();
     RegisterCubeLibrary("CubeDLL.dll", nullptr);
     chain_.Stop();
   }
 
-  static QTableWidget* PivotTable() {
+  static QWidget* CubeWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == "CubeWindow" && w->isVisible()) return w->findChild<QTableWidget*>("PivotTable");
+      if (w->objectName() == "CubeWindow" && w->isVisible()) return w;
     return nullptr;
+  }
+  static QTableWidget* PivotTable() {
+    QWidget* window = CubeWindow();
+    return window != nullptr ? window->findChild<QTableWidget*>("PivotTable") : nullptr;
+  }
+  // The first table row whose caption is caption; -1 for none.
+  static int RowCaptioned(QTableWidget* table, const std::string& caption) {
+    for (int r = 0; r < table->rowCount(); ++r)
+      if (table->item(r, 0) != nullptr && table->item(r, 0)->text().trimmed().toStdString() == caption) return r;
+    return -1;
   }
 
   TTempFolder temp_{"vqolapwindow"};
@@ -194,7 +330,7 @@ TEST_F(OlapWindowDemo, DishSalesShowsOneMonthOfTheRestaurantsAsTheReportingDatab
   EXPECT_EQ(checked, 3) << "two restaurants and their total";
 }
 
-TEST_F(OlapWindowDemo, SaveKeepsThePivotOfDishSalesByMonthWhichReopensWithIt) {
+TEST_F(OlapWindowDemo, SaveFromTheLayoutRowKeepsThePivotWhichAnotherStationReadsAndTheReportReopensWith) {
   int32_t handle = 0;
   CubeWindowHook.Set([&handle](int32_t cube, bool modal) {
     handle = cube;
@@ -207,13 +343,8 @@ TEST_F(OlapWindowDemo, SaveKeepsThePivotOfDishSalesByMonthWhichReopensWithIt) {
     if (reports->Item(i)->GetItemName() == "Dish sales by month")
       item = dynamic_cast<Tvq7OlapReport*>(reports->Item(i));
   ASSERT_NE(item, nullptr);
-  // As the manager's start-up: saving asks the printed report's builder too.
-  RegisterGraphReportBuilder();
-  ScopeExit unregister([] { RegisterOlapReportBuilder(rtFR2, nullptr); });
-  // The window frees its report when it closes.
-  auto* report = new TvqOLAPReport(1);
-  report->SetReport(item);
-  report->Show(false, true);
+  // The report's layout row opens the window without the report's filters.
+  OpenOLAPReportDesignerHook(item, OLAPDesignerResourceLibrary());
   ASSERT_NE(handle, 0);
   TPivotWindowModel model(handle, [](const std::string&, const std::string& key) { return key; });
   model.SetAreas({"SALEDATE_3"}, {"RESTAURANT"});
@@ -227,6 +358,17 @@ TEST_F(OlapWindowDemo, SaveKeepsThePivotOfDishSalesByMonthWhichReopensWithIt) {
   QApplication::processEvents();
   EXPECT_TRUE(context_.Dialogs.MessageTexts().empty()) << context_.Dialogs.MessageTexts().front();
   EXPECT_NE(item->GetLayout().find("SALEDATE_3"), std::string::npos) << "the layout is kept with the report";
+  // Another station of the chain reads the saved layout from the server.
+  std::unique_ptr<TChildProcess> station;
+  ASSERT_NO_FATAL_FAILURE(chain_.StartPeer(VQ7TESTSTATION_PATH, "OLAPREADER", station));
+  std::string oneLine;
+  for (char c : item->GetLayout())
+    if (c == '\n')
+      oneLine += "\\n";
+    else if (c != '\r')
+      oneLine += c;
+  EXPECT_EQ(station->Ask("blob OLAPREPORTS " + std::to_string(item->GetIdent()) + " Layout"), "OK " + oneLine);
+  EXPECT_NE(oneLine.find("FilterFields.Strings"), std::string::npos) << "the filter fields are kept too";
 
   TvqOLAPReport reopened(1);
   reopened.SetReport(item);
@@ -300,6 +442,225 @@ TEST_F(OlapWindowDemo, ViewAsReportShowsSalesByDayAcrossItsHoursAsTheReportingDa
     ++checked;
   }
   EXPECT_EQ(checked, byHour.size());
+}
+
+TEST_F(OlapWindowDemo, DishSalesByMonthRunsFromTheReportsMenuThroughItsFilterFormsCubeAndExportsThePivot) {
+  int32_t handle = 0;
+  CubeWindowHook.Set([&handle](int32_t cube, bool modal) {
+    handle = cube;
+    ShowCubeWindow(cube, modal);
+  });
+  // The manager's frame with its menus; the report's entry in "Sales".
+  TfmMain frame;
+  auto* menu = new TRefMenu(frame, {"vq7man"}, "");
+  frame.show();
+  ASSERT_GT(menu->BuildReportsMenu(), 0);
+  QMenu* reports = menu->Menu("bsReports");
+  ASSERT_NE(reports, nullptr);
+  QAction* entry = nullptr;
+  for (QAction* action : reports->findChildren<QAction*>())
+    if (action->text() == "Dish sales by month") entry = action;
+  ASSERT_NE(entry, nullptr);
+
+  // The filter form (the settings form over the report's filters) shows as
+  // the program shows it; its "Cube" is pressed.
+  std::vector<bool> filterForms;
+  QTimer press;
+  press.setInterval(10);
+  QObject::connect(&press, &QTimer::timeout, [&filterForms] {
+    auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (form == nullptr) return;
+    for (QAbstractButton* button : form->findChildren<QAbstractButton*>())
+      if (button->isVisible() && button->text().remove('&') == "Cube") {
+        filterForms.push_back(dynamic_cast<TfmSettingsFormVQ*>(form) != nullptr);
+        button->click();
+        return;
+      }
+    form->reject();
+  });
+  press.start();
+  entry->trigger();
+  press.stop();
+  EXPECT_EQ(filterForms, std::vector<bool>{true}) << "the filter form offered its Cube once";
+  ASSERT_NE(handle, 0) << "the cube window opened";
+  QWidget* window = CubeWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Dish sales by month");
+  // The form asked for the report's filter fields.
+  TOlapReport* report = nullptr;
+  for (TOlapReport* r : TOlapReport::Pool())
+    if (r->CubeHandle() == handle) report = r;
+  ASSERT_NE(report, nullptr);
+  std::vector<std::string> filtered;
+  for (int32_t i = 0; i < report->FilterItems()->Count(); ++i)
+    filtered.push_back(report->FilterItems()->FilterItem(i)->FFieldName);
+  EXPECT_EQ(filtered, (std::vector<std::string>{"RESTAURANT", "SALEDATE_3"}));
+  EXPECT_TRUE(context_.Dialogs.MessageTexts().empty()) << context_.Dialogs.MessageTexts().front();
+
+  // Months down, restaurants across with their total, and October alone,
+  // as the user lays it out in the window.
+  auto* outside = window->findChild<QListWidget*>("FieldsOutside");
+  auto* rows = window->findChild<QListWidget*>("FieldsRows");
+  auto* columns = window->findChild<QListWidget*>("FieldsColumns");
+  ASSERT_TRUE(outside != nullptr && rows != nullptr && columns != nullptr);
+  for (const char* field : {"DISH", "SALEDATE_1"}) DropField(outside, field);
+  DropField(rows, "SALEDATE_3");
+  DropField(columns, "RESTAURANT");
+  ASSERT_EQ(rows->count(), 1);
+  ASSERT_EQ(columns->count(), 1);
+  window->findChild<QCheckBox*>("Totals")->setChecked(true);
+  context_.Dialogs.OnModal(&EditPivotValueFilter,
+                           [](QWidget*, const std::string&, const std::vector<TPivotWindowModel::TMember>& members,
+                              std::vector<std::string>& keys) {
+                             keys.clear();
+                             for (const TPivotWindowModel::TMember& m : members)
+                               if (m.Key == "10") keys.push_back(m.Key);
+                             return true;
+                           });
+  emit rows->itemClicked(rows->item(0));
+  window->findChild<QPushButton*>("ValueFilter")->click();
+  EXPECT_TRUE(context_.Dialogs.MessageTexts().empty()) << context_.Dialogs.MessageTexts().front();
+
+  TMemoryTable grouped = SQLExecOnServer(TDemoLogin::kServer,
+                                         "select restaurant, sum(summa) from sales where extract(month from "
+                                         "saledate) = 10 group by restaurant order by restaurant",
+                                         "0");
+  std::map<std::string, double> expected;
+  double total = 0;
+  for (grouped.First(); grouped.Next();) {
+    expected[grouped.Value(0).AsString()] = grouped.Value(1).AsDouble();
+    total += grouped.Value(1).AsDouble();
+  }
+  ASSERT_EQ(expected.size(), 2u);
+  // The SUMMA column of each restaurant and of the total, by its header.
+  QTableWidget* table = PivotTable();
+  ASSERT_NE(table, nullptr);
+  const int october = RowCaptioned(table, "10");
+  ASSERT_GE(october, 0);
+  EXPECT_EQ(RowCaptioned(table, "9"), -1) << "the other months are filtered out";
+  std::map<std::string, double> wanted;  // header -> figure
+  for (int c = 1; c < table->columnCount(); ++c) {
+    const std::string header = table->horizontalHeaderItem(c)->text().toStdString();
+    if (header.find("SUMMA") == std::string::npos || header.find("SUMMA2") != std::string::npos) continue;
+    double want = total;
+    for (const auto& [restaurant, sum] : expected)
+      if (header.find(restaurant) != std::string::npos) want = sum;
+    wanted[header] = want;
+    EXPECT_NEAR(table->item(october, c)->text().toDouble(), want, 1e-6) << header;
+  }
+  ASSERT_EQ(wanted.size(), 3u) << "two restaurants and their total";
+
+  // The exports hold the same figures: the HTML table and the workbook.
+  const std::string html = temp_.File("dishes.html"), xlsx = temp_.File("dishes.xlsx");
+  context_.Dialogs.AnswerFile(html);
+  window->findChild<QPushButton*>("ExportHtml")->click();
+  context_.Dialogs.AnswerFile(xlsx);
+  window->findChild<QPushButton*>("ExportXlsx")->click();
+  EXPECT_TRUE(context_.Dialogs.MessageTexts().empty()) << context_.Dialogs.MessageTexts().front();
+  const std::string page = FileText(html);
+  for (int c = 1; c < table->columnCount(); ++c) {
+    if (wanted.count(table->horizontalHeaderItem(c)->text().toStdString()) == 0) continue;
+    EXPECT_NE(page.find(">" + table->item(october, c)->text().toStdString() + "<"), std::string::npos)
+        << "the HTML export holds " << table->horizontalHeaderItem(c)->text().toStdString();
+  }
+  const std::vector<std::vector<std::string>> sheet = SheetRows(xlsx);
+  ASSERT_FALSE(sheet.empty()) << "7-Zip reads the workbook";
+  const std::vector<std::string>& headers = sheet.front();
+  const std::vector<std::string>* octoberCells = nullptr;
+  for (const auto& row : sheet)
+    if (!row.empty() && row[0] == "s:10") octoberCells = &row;
+  ASSERT_NE(octoberCells, nullptr);
+  size_t found = 0;
+  for (size_t c = 1; c < headers.size() && c < octoberCells->size(); ++c) {
+    const auto want = wanted.find(headers[c].substr(2));
+    if (want == wanted.end()) continue;
+    ASSERT_EQ((*octoberCells)[c].rfind("n:", 0), 0u) << headers[c] << ": a number cell";
+    EXPECT_NEAR(std::stod((*octoberCells)[c].substr(2)), want->second, 1e-6) << headers[c];
+    ++found;
+  }
+  EXPECT_EQ(found, wanted.size());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "CubeWindow") w->close();
+  QApplication::processEvents();
+}
+
+// The viewers the manager's settings name: "View &Video" of the cube window
+// and the external cube viewer of the reference editor start them with
+// their arguments (a program that records them stands in for both).
+TEST_F(OlapWindowDemo, ViewVideoAndTheExternalCubeViewerStartTheProgramsTheSettingsName) {
+  TMemIniFile settings(temp_.File("vq7man.ini"));
+  settings.WriteString("REFEDIT", "VideoViewProgram", VQ_RECORDARGS_PATH);
+  settings.WriteString("REFEDIT", "PivraViewer", VQ_RECORDARGS_PATH);
+  LoadOlapWindowSettings(settings);
+  // The manager starts other programs; what the test's context starts lives on.
+  TQtProgramLauncher launcher;
+  TProgramContext starting(&context_.Dialogs, &context_.Random, &context_.Settings, nullptr, &launcher);
+  const std::string videoRecord = temp_.File("video.txt"), viewerRecord = temp_.File("viewer.txt");
+  ScopeExit restore([this] {
+    LoadOlapWindowSettings(TMemIniFile(temp_.File("none.ini")));
+    qunsetenv("VQ_RECORD_FILE");
+  });
+  std::vector<std::string> receipts;
+  ShowOlapReceiptHook.Set([&receipts](const TOlapReceiptRequest& r) { receipts.push_back(r.CheckNum); });
+
+  // The receipts with their closing moment across: the figure of check 1002.
+  TOlapOpenRequest open;
+  open.Item = dynamic_cast<TReferentItem*>(FindItemByRefNo(kOlapCubesRefNo, kDemoReceiptsCube, true));
+  ASSERT_NE(open.Item, nullptr);
+  open.ServerIdent = 1;
+  ASSERT_TRUE(OlapOpenHook(open));
+  QWidget* window = CubeWindow();
+  ASSERT_NE(window, nullptr);
+  auto* video = window->findChild<QAbstractButton*>("CubeButton103");
+  ASSERT_NE(video, nullptr) << "the demo records its halls (parameter 215)";
+  EXPECT_EQ(video->text().toStdString(), "View &Video");
+  DropField(window->findChild<QListWidget*>("FieldsColumns"), "SHIFTDATE");
+  QTableWidget* table = PivotTable();
+  const int row = RowCaptioned(table, "1002");
+  ASSERT_GE(row, 0);
+  emit table->cellDoubleClicked(row, 1);
+  EXPECT_EQ(receipts, std::vector<std::string>{"1002"});
+  qputenv("VQ_RECORD_FILE", QByteArray::fromStdString(videoRecord));
+  video->click();
+  EXPECT_TRUE(context_.Dialogs.MessageTexts().empty()) << context_.Dialogs.MessageTexts().front();
+  std::string none;
+  const std::vector<std::string> played = RecordedArguments(videoRecord, none);
+  // The Riverside cash server's restaurant, its tag at the closing minute
+  // (20:15:00), the seconds past it, and the viewer centred on the screen.
+  TCashGroup* riverside = nullptr;
+  TReferentCollection* groups = CollectionByRefNo(kCashGroupsRefNo);
+  for (int32_t i = 0; i < groups->GetCount(); ++i)
+    if (auto* group = dynamic_cast<TCashGroup*>(groups->Item(i)); group != nullptr && group->FNetName == "RIVERSIDE-CS")
+      riverside = group;
+  ASSERT_NE(riverside, nullptr);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(played, (std::vector<std::string>{std::to_string(riverside->FRestaurant.Value()), "0", "",
+                                              std::to_string(riverside->GetIdent()) + "_20261120201500", "0",
+                                              std::to_string((screen.width() - 640) / 2),
+                                              std::to_string((screen.height() - 480) / 2), "640", "480"}));
+
+  // The external viewer gets the cube-info file of the dish cube.
+  TRefEditActionCommon* pivra = nullptr;
+  for (TRefEditActionCommon* action : GetRefEditActions())
+    if (action->ActionClassName() == "TOLAPCubePivraGUI") pivra = action;
+  ASSERT_NE(pivra, nullptr);
+  TRefEditActionInfo info;
+  info.Items.push_back(dynamic_cast<TReferentItem*>(FindItemByRefNo(kOlapCubesRefNo, kDemoFirstCube, true)));
+  ASSERT_NE(info.Items.front(), nullptr);
+  qputenv("VQ_RECORD_FILE", QByteArray::fromStdString(viewerRecord));
+  pivra->Execute(info);
+  std::string cubeInfo;
+  const std::vector<std::string> viewed = RecordedArguments(viewerRecord, cubeInfo);
+  EXPECT_EQ(viewed, std::vector<std::string>{"cubeInfo=" + CubeInfoFileName()});
+  EXPECT_EQ(cubeInfo, FileText(CubeInfoFileName())) << "the viewer read the file as it stays";
+  std::smatch data;
+  ASSERT_TRUE(std::regex_search(cubeInfo, data, std::regex("<cubeDataFileName>([^<]*)</cubeDataFileName>")))
+      << cubeInfo;
+  EXPECT_TRUE(std::filesystem::path(data[1].str()).is_absolute()) << data[1];
+  EXPECT_EQ(std::filesystem::path(data[1].str()).extension(), ".cub");
+  EXPECT_TRUE(std::filesystem::exists(data[1].str())) << "the cube's data file is fetched first";
+  EXPECT_NE(cubeInfo.find("<cubeUserNameText>Dish sales</cubeUserNameText>"), std::string::npos) << cubeInfo;
+  EXPECT_NE(cubeInfo.find("SALEDATE_3"), std::string::npos) << "the structure goes with it";
 }
 
 // The manager's own hook: without "modalCheckForm" the viewer is a window

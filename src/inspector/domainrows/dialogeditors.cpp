@@ -83,7 +83,11 @@ bool DefaultEditCubeSQLQuery(Tvq7OlapCube* cube) { return EditCubeSQLQueryHook(c
 
 bool DefaultEditCubeSQLScript(Tvq7OlapCube* cube) { return EditCubeSQLScriptHook(cube); }
 
-void DefaultOpenOLAPReportDesigner(Tvq7OlapReport*, const std::string&) {
+void DefaultOpenOLAPReportDesigner(Tvq7OlapReport* report, const std::string& resourceLibrary) {
+  OpenOLAPReportDesignerHook(report, resourceLibrary);
+}
+
+void OLAPReportDesignerNotAvailable(Tvq7OlapReport*, const std::string&) {
   NotAvailable("The report designer is not available yet.");
 }
 

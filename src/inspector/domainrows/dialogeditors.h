@@ -62,7 +62,11 @@ inline Hook<bool(Tvq7OlapCube* cube)> EditCubeSQLScriptHook{&CubeSQLScriptEditor
 
 // The report designer on an OLAP report, with the designer's resource
 // library for the active language ("frRes" + its extension without the dot + ".dll").
+// It opens what OpenOLAPReportDesignerHook opens; the report window installs it at start-up.
 void DefaultOpenOLAPReportDesigner(Tvq7OlapReport* report, const std::string& resourceLibrary);
+void OLAPReportDesignerNotAvailable(Tvq7OlapReport* report, const std::string& resourceLibrary);
+inline Hook<void(Tvq7OlapReport* report, const std::string& resourceLibrary)> OpenOLAPReportDesignerHook{
+    &OLAPReportDesignerNotAvailable};
 std::string OLAPDesignerResourceLibrary();
 
 // The common script editor on a script item: true on OK. Opens what

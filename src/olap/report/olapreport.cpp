@@ -283,6 +283,7 @@ void TOlapReport::LoadFromStream(TStream& stream) { ReadComponentFromStream(this
 bool TOlapReport::ExecuteFilters(bool apply) {
   cubeViewChosen_ = false;
   if (filterFields_->Count() == 0) return true;
+  RebuildFilterItems();
   bool cubeChosen = false;
   if (!RunFilterDialog(cubeViewAllowed_, cubeChosen)) return false;
   cubeViewChosen_ = cubeChosen;
@@ -296,6 +297,16 @@ bool TOlapReport::RunFilterDialog(bool cubeButton, bool& cubeChosen) {
   const bool ok = ProgramDialogs().RunModal(&ShowOlapFilterDialog, &model);
   cubeChosen = ok && model.CubeChosen();
   return ok;
+}
+
+void TOlapReport::RebuildFilterItems() {
+  filterItems_->Clear();
+  tdCubeDims* dims = cubeStruct_->Dims();
+  for (int32_t i = 0; i < filterFields_->Count(); ++i) {
+    const int index = dims->IndexOfName((*filterFields_)[i]);
+    tdCubeDim* dim = index < 0 ? nullptr : dims->Dim(index);
+    if (TClass cls = FilterItemClassFor(dim)) filterItems_->Add(TFilterItem::CreateForDim(cls, dim));
+  }
 }
 
 void TOlapReport::ApplyFilterItems() {
@@ -379,7 +390,12 @@ void TOlapReport::LoadReportFromStream(TStream& stream) {
     stream.Seek(0, soBeginning);
     LoadFromStream(stream);
     OLAPRepParams().Assign(repParams_.get());
-    GetBuilder().SetLayoutText(FFRData);
+    // A report without a printed layout yet gets its default one when it
+    // is built; the builder keeps no document of an earlier report.
+    if (!FFRData.empty())
+      GetBuilder().SetLayoutText(FFRData);
+    else if (HasBuilder())
+      GetBuilder().Clear();
   } catch (const Exception& e) {
     LoadFromString(backup);
     ProgramDialogs().ShowMessage(TMessageKind::Error,

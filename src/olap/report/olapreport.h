@@ -140,6 +140,9 @@ class TOlapReport : public TComponent, public virtual IOlapReportEvents {
   void SyncFromCube();
   void PruneFilteredValues();
   void DefineCube();
+  // The filter items anew: one per name of FilterFields whose dimension the
+  // structure has and FilterItemClassFor gives a kind, in that order.
+  void RebuildFilterItems();
   void BuildReport(bool cubeViewAllowed);
   // The builder, made on first use for the report's engine and kept.
   TOlapReportBuilder& GetBuilder();

@@ -30,4 +30,14 @@ bool OpenOlapWindow(TReferentItem* item, int32_t serverIdent, bool cubeView) {
   return true;
 }
 
+void OpenOlapReportLayout(Tvq7OlapReport* report) {
+  if (report == nullptr) return;
+  constexpr int32_t kLayoutReportServer = 1;
+  auto controller = std::make_unique<TvqOLAPReport>(kLayoutReportServer);
+  controller->SetReport(report);
+  controller->Show(false, false);
+  // The cube window frees the controller when it closes.
+  controller.release();
+}
+
 }  // namespace vq

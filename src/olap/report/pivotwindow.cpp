@@ -736,6 +736,12 @@ class TCubeWindow : public QDialog {
     tools->addStretch();
     layout->addLayout(tools);
 
+    // The grid's title: the report's caption over the table.
+    title_ = new QLabel(windowTitle(), this);
+    title_->setObjectName("PivotTitle");
+    title_->setVisible(!windowTitle().isEmpty());
+    layout->addWidget(title_);
+
     table_ = new QTableWidget(this);
     table_->setObjectName("PivotTable");
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -925,18 +931,23 @@ class TCubeWindow : public QDialog {
     const TCubeGridLook look = model_.Look();
     const QPalette palette = table_->palette();
     const std::optional<TCubeGridFont> titleFont = CubeLookFont(look, "DimTitleFont");
+    // The outside zone is the filter zone: its own font, else the titles'.
+    const auto filter = look.Fonts.find("DimFilterFont");
+    const std::optional<TCubeGridFont> filterFont =
+        filter != look.Fonts.end() ? std::optional<TCubeGridFont>(filter->second) : titleFont;
     for (const auto& [axis, bar] : bars_) {
       bar->clear();
       // Dimensions outside the table are the inactive ones.
       const std::optional<QColor> titleBack =
           FindLookColor(look, axis == daOutDim ? "DimTitleInactiveBkColor" : "DimTitleBkColor", palette);
+      const std::optional<TCubeGridFont>& font = axis == daOutDim ? filterFont : titleFont;
       for (const std::string& field : model_.AxisFields(axis)) {
         auto* item = new QListWidgetItem(QString::fromStdString(model_.FieldCaption(field)), bar);
         item->setData(Qt::UserRole, QString::fromStdString(field));
         if (titleBack) item->setBackground(*titleBack);
-        if (titleFont) {
-          item->setFont(LookFont(*titleFont, bar->font()));
-          item->setForeground(LookColor(titleFont->Color, palette));
+        if (font) {
+          item->setFont(LookFont(*font, bar->font()));
+          item->setForeground(LookColor(font->Color, palette));
         }
         if (field == selected_) item->setSelected(true);
       }
@@ -984,13 +995,19 @@ class TCubeWindow : public QDialog {
     filling_ = false;
   }
 
-  // The window's own parts: the form's font, the header, the grid lines,
+  // The window's own parts: the form's font, the title, the header, the grid lines,
   // the filter zone's background and the dragged title's colour.
   void ApplyLook(const TCubeGridLook& look) {
     const QPalette palette = table_->palette();
     if (const std::optional<TCubeGridFont> font = CubeLookFont(look, "FormFont")) setFont(LookFont(*font, font_));
     if (const std::optional<TCubeGridFont> font = CubeLookFont(look, "HeadingFont"))
       table_->horizontalHeader()->setFont(LookFont(*font, table_->font()));
+    if (const std::optional<TCubeGridFont> font = CubeLookFont(look, "TitleFont")) {
+      title_->setFont(LookFont(*font, font_));
+      QPalette titlePalette = title_->palette();
+      titlePalette.setColor(QPalette::WindowText, LookColor(font->Color, palette));
+      title_->setPalette(titlePalette);
+    }
     QString sheet;
     if (const auto grid = FindLookColor(look, "DataGridColor", palette))
       sheet += QString("QTableWidget#PivotTable { gridline-color: %1; }").arg(grid->name());
@@ -1013,6 +1030,7 @@ class TCubeWindow : public QDialog {
   // The font the window had before the look's form font.
   QFont font_ = font();
   std::pair<tdDimAxis, TFieldBar*> bars_[3];
+  QLabel* title_ = nullptr;
   QTableWidget* table_ = nullptr;
   QPushButton* filterButton_ = nullptr;
   QPushButton* dateButton_ = nullptr;

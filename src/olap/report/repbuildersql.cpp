@@ -745,16 +745,7 @@ class TSqlOlapBuilder : public TOlapReportBuilder {
 
 }  // namespace
 
-void MakeReportFilterItems(TOlapReport& report) {
-  TFilterItems* items = report.FilterItems();
-  items->Clear();
-  tdCubeDims* dims = report.GetCubeStruct()->Dims();
-  for (int32_t i = 0; i < report.GetFilterFields()->Count(); ++i) {
-    const int index = dims->IndexOfName((*report.GetFilterFields())[i]);
-    tdCubeDim* dim = index < 0 ? nullptr : dims->Dim(index);
-    if (TClass cls = report.FilterItemClassFor(dim)) items->Add(TFilterItem::CreateForDim(cls, dim));
-  }
-}
+void MakeReportFilterItems(TOlapReport& report) { report.RebuildFilterItems(); }
 
 Tfr4RepBuilder* SqlReportBuilderOf(TOlapReportBuilder& builder) {
   auto* sql = dynamic_cast<TSqlOlapBuilder*>(&builder);

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 
+#include "inspector/domainrows/dialogeditors.h"
 #include "kernel/programcontext.h"
 #include "olap/cube/cubebuilder.h"
 #include "olap/cube/cubeengine.h"
@@ -92,6 +93,8 @@ void InstallOlapReportWindow() {
   CubeWindowHook.Set(&ShowCubeWindow);
   // The reference editor's OLAP commands open the same window.
   ShowOLAPReportHook.Set([](TReferentItem* item) { return OpenOlapReport(item, 0); });
+  // A report's layout row designs its pivot in the same window.
+  OpenOLAPReportDesignerHook.Set([](Tvq7OlapReport* report, const std::string&) { OpenOlapReportLayout(report); });
   ConnectedOlapServerHook.Set(&ConnectedReportingServerIdent);
   RegisterOlapItemCommands();
 }
