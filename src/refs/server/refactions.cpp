@@ -20,6 +20,7 @@
 #include "refs/streams/netwriter.h"
 #include "refs/sync/eventrecord.h"
 #include "refs/sync/transactions.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -59,7 +60,11 @@ tErrorDescr eTraceRollbackItem{.Code = 33, .NoLastError = 1, .Format = "Internal
 void StoreLocally(TReferentCollection* c, TReferentItem* item) {
   if (c->GetProvider() != nullptr) {
     c->EnsureProviderOpen();
-    std::vector<int32_t> keys;
+    // A commit stores item after item: the key buffer is taken from the
+    // thread's spare and given back, so a store inside this one makes its own.
+    thread_local std::vector<int32_t> spare;
+    std::vector<int32_t> keys = std::move(spare);
+    ScopeExit giveBack([&] { spare = std::move(keys); });
     c->GetProviderKey(item, keys);
     c->GetProvider()->WriteItem(item, keys, TDataProvider::wmWrite);
   } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {

@@ -74,7 +74,7 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
     return FindItemOrFail(collection, action->ItemIdent, false, 2);
   }
   void CheckAction(TActionItem* action, const std::string& station) override {
-    TReferentCollection* c = ActionCollection(action);
+    TReferentCollection* c = transactions_->CollectionOf(action);
     if (c->HasLocalSource() && !transactions_->HasJoined(c->GetNameText())) {
       transactions_->JoinCollection(c);
       const bool changesMembership =
@@ -85,7 +85,7 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
     c->CheckActionItem(action, station);
   }
   void CommitAction(TActionItem* action, const std::string& station) override {
-    ActionCollection(action)->CommitActionItem(action, station);
+    transactions_->CollectionOf(action)->CommitActionItem(action, station);
   }
   void Init(TRefServerTransactions* transactions, IRefServerActionProcessor* next) override {
     transactions_ = transactions;
@@ -164,6 +164,20 @@ void TRefServerTransactions::JoinCollection(TReferentCollection* collection) {
   collection->EnterCollectionExclusive(true, Format("<Transaction in %s>", {GetTaskName(GetTaskHandle())}), -2, false,
                                        false);
   Collections.push_back(collection->GetNameText());
+}
+
+// Collections outlive a commit (the server's stop waits for it), so the
+// collection of the previous action serves while the name is the same and it
+// stays loaded; anything else asks the registry again.
+TReferentCollection* TRefServerTransactions::CollectionOf(TActionItem* action) {
+  if (lastCollection_ != nullptr && lastCommit_ == Commits && Committing && action->ColName == lastName_ &&
+      lastCollection_->IsLoaded())
+    return lastCollection_;
+  TReferentCollection* c = ActionCollection(action);
+  lastCollection_ = c;
+  lastName_ = action->ColName;
+  lastCommit_ = Commits;
+  return c;
 }
 
 void TRefServerTransactions::LeaveJoinedCollections() {
@@ -264,6 +278,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   ++Commits;
   Committing = true;
   ScopeExit end([this] {
+    lastCollection_ = nullptr;
     Committing = false;
     State = tsIdle;
     Station.clear();

@@ -16,6 +16,7 @@
 #include "refs/sync/synchronizer.h"
 #include "refs/sync/transactions.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
@@ -414,7 +415,15 @@ void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType
       if (on) item->LeaveRPCMode();
     }
   } leave{item, entered};
-  auto event = TRefEventUserInfo::CreateEvent(nullptr, this, eventType, source, ident, value);
+  // A commit sends one of these per written item: the record lives on the
+  // stack and its data takes the buffer the thread's previous one left (a
+  // record sent inside this one makes its own).
+  TRefEventUserInfo event;
+  event.InitEvent(this, eventType, source, ident, value);
+  thread_local std::string spare;
+  event.Data = std::move(spare);
+  event.Data.clear();
+  ScopeExit giveBack([&] { spare = std::move(event.Data); });
   std::string target = clients;
   // While a batch update is open nobody is told: the batch announces the
   // collection instead.
@@ -422,8 +431,8 @@ void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType
     target = "**NOBODY**";
   else if (target.empty())
     target = Synchronizer->GetEventClients(eventType, ident);
-  if (eventType == seItemModifiedWithProps && item != nullptr) event->SetItemData(item);
-  Synchronizer->SendEvent(event.get(), target, true);
+  if (eventType == seItemModifiedWithProps && item != nullptr) event.SetItemData(item);
+  Synchronizer->SendEvent(&event, target, true);
   if (IsBatchUpdating()) AnnouncedVersion = int32_t(GetVersionValue());
 }
 
