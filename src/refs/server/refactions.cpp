@@ -138,7 +138,12 @@ const std::string& CommitStationUser(const std::string& station) {
 void NoteItemWrite(TReferentCollection* c, const TReferentItem* written, const std::string& station) {
   // The version is asked once: it asks the store.
   const uint32_t version = c->GetVersionValue();
-  WritesOf(c, version).Items[written->GetIdent()] = {version, station, CommitStationUser(station), written};
+  // Filled in place: the entry's texts keep their buffers from its last write.
+  TLastWrite& last = WritesOf(c, version).Items[written->GetIdent()];
+  last.Version = version;
+  last.Station = station;
+  last.User = CommitStationUser(station);
+  last.Item = written;
 }
 
 // Refuses (428) the write of an item another station wrote after the

@@ -394,19 +394,31 @@ double TNetDataReader::ReadExtendedPayload() {
 }
 
 std::string TNetDataReader::ReadTextPayload(TNetTag tag) {
+  std::string text;
+  ReadTextPayloadInto(tag, text);
+  return text;
+}
+
+void TNetDataReader::ReadTextPayloadInto(TNetTag tag, std::string& out) {
   switch (tag) {
     case TNetTag::String:
-    case TNetTag::Ident:
-      return ReadShortString("string");
+    case TNetTag::Ident: {
+      const uint8_t n = ReadU8("string");
+      ReadBytesInto(n, "string", out);
+      return;
+    }
     case TNetTag::LongString:
-      return ReadBytes(ReadCount(1, "long string length"), "long string");
+      ReadBytesInto(ReadCount(1, "long string length"), "long string", out);
+      return;
     case TNetTag::Utf8String:
-      return ReadBytes(ReadCount(1, "UTF-8 string length"), "UTF-8 string");
+      ReadBytesInto(ReadCount(1, "UTF-8 string length"), "UTF-8 string", out);
+      return;
     case TNetTag::WideString: {
       const size_t n = ReadCount(2, "wide string length");
       std::u16string units(n, u'\0');
       for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(ReadLE(2, "wide string"));
-      return WideToUtf8(units);
+      out = WideToUtf8(units);
+      return;
     }
     default:
       Fail("string expected, found " + NetTagName(static_cast<uint8_t>(tag)));

@@ -173,6 +173,12 @@ class TNetByteReader {
   // Reads a signed 32-bit count or size and checks that count * unit bytes remain.
   size_t ReadCount(size_t unit, const char* what);
   std::string ReadBytes(size_t n, const char* what);
+  // The same into out, whose buffer is kept where it is large enough.
+  void ReadBytesInto(size_t n, const char* what, std::string& out) {
+    Need(n, what);
+    out.assign(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+  }
   void Skip(size_t n, const char* what) {
     Need(n, what);
     p_ += n;
@@ -209,6 +215,8 @@ class TNetDataReader : public TNetByteReader {
   double ReadExtendedPayload();
   // Text payload of tags 6, 12, 18, 20 (8-bit bytes as they are, wide and UTF-8 as UTF-8).
   std::string ReadTextPayload(TNetTag tag);
+  // The same into out, keeping its buffer.
+  void ReadTextPayloadInto(TNetTag tag, std::string& out);
   std::string ReadBinaryPayload();
   // Set member names up to the terminating empty name.
   std::string ReadSetPayload();

@@ -492,10 +492,11 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
       case tkWString: {
         if (t != TNetTag::String && t != TNetTag::LongString && t != TNetTag::WideString && t != TNetTag::Utf8String)
           InvalidValue();
-        std::string s = data_.ReadTextPayload(t);
+        // Read into the echo's or the reader's own buffer: no string is made per value.
+        std::string& s = echoed ? echoed->text : text_;
+        data_.ReadTextPayloadInto(t, s);
         if (t == TNetTag::String || t == TNetTag::LongString) NetTextFromStreamInPlace(obj, prop, s);
         SetStrProp(obj, prop, s);
-        if (echoed) echoed->text = std::move(s);
         return;
       }
       case tkMethod: {

@@ -163,6 +163,7 @@ class TNetReader : public TReader {
   TComponent* treeRoot_ = nullptr;  // the tree being read, if any
   std::vector<TFixup> fixups_;
   std::vector<TComponent*> loaded_;
+  std::string text_;  // a string value on its way to its property
 };
 
 // Reads one object into obj from a single-stream dataStream (strucStream null)
