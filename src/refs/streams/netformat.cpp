@@ -309,14 +309,6 @@ void TNetByteReader::NeedFailed(size_t n, const char* what) const {
   Fail(std::string(what) + " needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) + " remain");
 }
 
-uint64_t TNetByteReader::ReadLE(int bytes, const char* what) {
-  Need(static_cast<size_t>(bytes), what);
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= uint64_t{p_[i]} << (8 * i);
-  p_ += bytes;
-  return v;
-}
-
 size_t TNetByteReader::ReadCount(size_t unit, const char* what) {
   const int32_t n = ReadI32(what);
   if (n < 0) Fail(std::string(what) + " is negative (" + std::to_string(n) + ")");
@@ -340,24 +332,11 @@ std::string TNetByteReader::ReadShortString(const char* what) {
 
 // ---- TNetDataReader ----
 
-TNetTag TNetDataReader::PeekTag() const {
-  const uint8_t t = PeekU8("value tag");
-  if (t > kNetLastTag) Fail("unknown value tag " + std::to_string(t));
-  return static_cast<TNetTag>(t);
-}
+void TNetDataReader::UnknownTag(uint8_t tag) const { Fail("unknown value tag " + std::to_string(tag)); }
 
-TNetTag TNetDataReader::ReadTag() {
-  const TNetTag t = PeekTag();
-  Skip(1, "value tag");
-  return t;
-}
-
-void TNetDataReader::ExpectTag(TNetTag tag, const char* context) {
-  const TNetTag t = PeekTag();
-  if (t != tag)
-    Fail(std::string(context) + ": expected " + NetTagName(static_cast<uint8_t>(tag)) + ", found " +
-         NetTagName(static_cast<uint8_t>(t)));
-  Skip(1, "value tag");
+void TNetDataReader::WrongTag(TNetTag expected, TNetTag found, const char* context) const {
+  Fail(std::string(context) + ": expected " + NetTagName(static_cast<uint8_t>(expected)) + ", found " +
+       NetTagName(static_cast<uint8_t>(found)));
 }
 
 bool TNetDataReader::NextIsInteger() const {

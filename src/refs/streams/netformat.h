@@ -168,7 +168,13 @@ class TNetByteReader {
     Need(1, what);
     return *p_;
   }
-  uint64_t ReadLE(int bytes, const char* what);
+  uint64_t ReadLE(int bytes, const char* what) {
+    Need(static_cast<size_t>(bytes), what);
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint64_t{p_[i]} << (8 * i);
+    p_ += bytes;
+    return v;
+  }
   int32_t ReadI32(const char* what = "int32") { return static_cast<int32_t>(ReadLE(4, what)); }
   // Reads a signed 32-bit count or size and checks that count * unit bytes remain.
   size_t ReadCount(size_t unit, const char* what);
@@ -203,10 +209,25 @@ class TNetDataReader : public TNetByteReader {
  public:
   using TNetByteReader::TNetByteReader;
 
-  TNetTag PeekTag() const;
-  TNetTag ReadTag();
+  // Inline: every value of an image goes through them; failures are out of line.
+  TNetTag PeekTag() const {
+    const uint8_t t = PeekU8("value tag");
+    if (t > kNetLastTag) [[unlikely]]
+      UnknownTag(t);
+    return static_cast<TNetTag>(t);
+  }
+  TNetTag ReadTag() {
+    const TNetTag t = PeekTag();
+    Skip(1, "value tag");
+    return t;
+  }
   // Raises unless the next tag is `tag`, which it consumes.
-  void ExpectTag(TNetTag tag, const char* context);
+  void ExpectTag(TNetTag tag, const char* context) {
+    const TNetTag t = PeekTag();
+    if (t != tag) [[unlikely]]
+      WrongTag(tag, t, context);
+    Skip(1, "value tag");
+  }
   bool NextIsInteger() const;
   // An int8, int16, int32 or int64 value.
   int64_t ReadInteger();
@@ -225,6 +246,10 @@ class TNetDataReader : public TNetByteReader {
   void SkipPlainValue(int depth = 0);
   void SkipPlainProperties(int depth);
   void SkipPayload(TNetTag tag);
+
+ private:
+  [[noreturn]] void UnknownTag(uint8_t tag) const;
+  [[noreturn]] void WrongTag(TNetTag expected, TNetTag found, const char* context) const;
 };
 
 // Entries of a structure part: names and list ends.
