@@ -75,12 +75,18 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
   }
   void CheckAction(TActionItem* action, const std::string& station) override {
     TReferentCollection* c = transactions_->CollectionOf(action);
-    if (c->HasLocalSource() && !transactions_->HasJoined(c->GetNameText())) {
-      transactions_->JoinCollection(c);
-      const bool changesMembership =
-          (action->Operation == otRefWriteRecord && c->FindItem(action->ItemIdent) == nullptr) ||
-          action->Operation == otRefDeleteRecord;
-      if (changesMembership) JoinDependants(c);
+    // A collection joins once per commit: the actions of a run after its
+    // first find it joined (or without a local source) and skip the look.
+    if (c != checkedJoin_ || checkedCommit_ != transactions_->Commits) {
+      if (c->HasLocalSource() && !transactions_->HasJoined(c->GetNameText())) {
+        transactions_->JoinCollection(c);
+        const bool changesMembership =
+            (action->Operation == otRefWriteRecord && c->FindItem(action->ItemIdent) == nullptr) ||
+            action->Operation == otRefDeleteRecord;
+        if (changesMembership) JoinDependants(c);
+      }
+      checkedJoin_ = c;
+      checkedCommit_ = transactions_->Commits;
     }
     c->CheckActionItem(action, station);
   }
@@ -113,6 +119,9 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
   }
 
   TRefServerTransactions* transactions_ = nullptr;
+  // The collection whose join the last check looked at, in that commit.
+  TReferentCollection* checkedJoin_ = nullptr;
+  uint64_t checkedCommit_ = 0;
 };
 
 }  // namespace
