@@ -20,7 +20,6 @@
 #include "refs/streams/netwriter.h"
 #include "refs/sync/eventrecord.h"
 #include "refs/sync/transactions.h"
-#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -64,7 +63,10 @@ void StoreLocally(TReferentCollection* c, TReferentItem* item) {
     // thread's spare and given back, so a store inside this one makes its own.
     thread_local std::vector<int32_t> spare;
     std::vector<int32_t> keys = std::move(spare);
-    ScopeExit giveBack([&] { spare = std::move(keys); });
+    struct TGiveBack {
+      std::vector<int32_t>& keys;
+      ~TGiveBack() { spare = std::move(keys); }
+    } giveBack{keys};
     c->GetProviderKey(item, keys);
     c->GetProvider()->WriteItem(item, keys, TDataProvider::wmWrite);
   } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {

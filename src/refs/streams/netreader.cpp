@@ -451,8 +451,8 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
           // and a type that names False and True first takes them as 0 and 1.
           const std::string_view n = t == TNetTag::True ? "True" : "False";
           const std::vector<std::string>& names = type->Names();
-          const bool boolean = names.size() >= 2 && type->MinValue <= 0 && type->MaxValue >= 1 && names[0] == "False" &&
-                               names[1] == "True";
+          const bool boolean = names.size() >= 2 && type->MinValue <= 0 && type->MaxValue >= 1 &&
+                               std::string_view(names[0]) == "False" && std::string_view(names[1]) == "True";
           v = boolean ? (t == TNetTag::True ? 1 : 0) : GetEnumValue(type, n);
           if (v < 0) throw EReadError("Invalid enum value " + std::string(n));
         } else if (IsIntegerTag(t) && t != TNetTag::Int64) {

@@ -16,7 +16,6 @@
 #include "refs/sync/synchronizer.h"
 #include "refs/sync/transactions.h"
 #include "rtl/format.h"
-#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
@@ -423,7 +422,10 @@ void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType
   thread_local std::string spare;
   event.Data = std::move(spare);
   event.Data.clear();
-  ScopeExit giveBack([&] { spare = std::move(event.Data); });
+  struct TGiveBack {
+    std::string& data;
+    ~TGiveBack() { spare = std::move(data); }
+  } giveBack{event.Data};
   std::string target = clients;
   // While a batch update is open nobody is told: the batch announces the
   // collection instead.
