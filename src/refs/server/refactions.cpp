@@ -143,8 +143,9 @@ void NoteItemWrite(TReferentCollection* c, const TReferentItem* written, const s
   // Filled in place: the entry's texts keep their buffers from its last write.
   TLastWrite& last = WritesOf(c, version).Items[written->GetIdent()];
   last.Version = version;
-  last.Station = station;
-  last.User = CommitStationUser(station);
+  // Mostly the same station and user as the item's last write.
+  if (last.Station != station) last.Station = station;
+  if (const std::string& user = CommitStationUser(station); last.User != user) last.User = user;
   last.Item = written;
 }
 
