@@ -127,7 +127,7 @@ void NetTextFromStreamInPlace(const TObject* instance, const TPropInfo* prop, st
     text = Codec().FromStream(instance, prop, text);
     return;
   }
-  if (text.compare(0, 3, kBom) == 0) text.erase(0, 3);
+  if (std::string_view(text).starts_with(std::string_view(kBom, 3))) text.erase(0, 3);
 }
 
 // ---- values of defined properties ----

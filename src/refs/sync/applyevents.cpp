@@ -414,18 +414,16 @@ void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType
       if (on) item->LeaveRPCMode();
     }
   } leave{item, entered};
-  // A commit sends one of these per written item: the record lives on the
-  // stack and its data takes the buffer the thread's previous one left (a
-  // record sent inside this one makes its own).
-  TRefEventUserInfo event;
+  // A commit sends one of these per written item: the thread's previous
+  // record is taken again with its buffers (Init sets every field; a record
+  // sent inside this one makes its own).
+  thread_local std::unique_ptr<TRefEventUserInfo> spare;
+  struct TRecord {
+    std::unique_ptr<TRefEventUserInfo> held = spare ? std::move(spare) : std::make_unique<TRefEventUserInfo>();
+    ~TRecord() { spare = std::move(held); }
+  } record;
+  TRefEventUserInfo& event = *record.held;
   event.InitEvent(this, eventType, source, ident, value);
-  thread_local std::string spare;
-  event.Data = std::move(spare);
-  event.Data.clear();
-  struct TGiveBack {
-    std::string& data;
-    ~TGiveBack() { spare = std::move(data); }
-  } giveBack{event.Data};
   std::string target = clients;
   // While a batch update is open nobody is told: the batch announces the
   // collection instead.
