@@ -251,6 +251,33 @@ TEST(NetStreamVersions, ImagesOfOneLayoutReadInTurnLandWholeAndEchoAlike) {
   }
 }
 
+// An image that fails half-way through its list leaves the reader's
+// knowledge of that list behind: the next image of the earlier layout must
+// land whole, not by the places the failed one began to fill.
+TEST(NetStreamVersions, AnImageFailingHalfWayLeavesTheNextImageOfTheEarlierLayoutWhole) {
+  TBarPlus source(7);
+  source.Code = 42;
+  source.Note = "new";
+  source.Extra = 0x55;
+  TBarPlus target(7);
+  ASSERT_TRUE(NetStringToObject(target, Write(&source)));
+  // Note and Extra, whose int8 tag (2) is made a string tag (6): the image
+  // fails at its second value, after its first took the first place.
+  std::string broken = Write(&source, "!Code");
+  const size_t at = broken.rfind(std::string("\x02\x55", 2));
+  ASSERT_NE(at, std::string::npos);
+  broken[at] = '\x06';
+  EXPECT_ANY_THROW(NetStringToObject(target, broken));
+  source.Code = 43;
+  source.Note = "again";
+  source.Extra = 9;
+  TBarPlus again(7);
+  ASSERT_TRUE(NetStringToObject(again, Write(&source)));
+  EXPECT_EQ(again.Code, 43);
+  EXPECT_EQ(again.Note, "again");
+  EXPECT_EQ(again.Extra, 9);
+}
+
 TEST(NetStreamSortedCollection, StreamOneThreeFourIntoOneTwoFour) {
   TBarList source;
   source.Add(1, 11);

@@ -311,6 +311,9 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
   }
   const uint8_t* listStart = struc_.Current();
   const size_t listFrom = struc_.Position();
+  // The entries change below: the kept list no longer matches them, also
+  // when this read fails half-way.
+  if (cache != nullptr) cache->listClass = nullptr;
   bool direct = cache != nullptr && cls != nullptr;
   size_t index = 0;
   for (;;) {
@@ -335,14 +338,11 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
     }
     ++index;
   }
-  if (cache != nullptr) {
-    cache->listClass = nullptr;
-    if (direct) {
-      cache->entries.resize(index);
-      cache->list.assign(reinterpret_cast<const char*>(listStart), struc_.Position() - listFrom);
-      cache->listClass = cls;
-      cache->listLevel = Level;
-    }
+  if (direct) {
+    cache->entries.resize(index);
+    cache->list.assign(reinterpret_cast<const char*>(listStart), struc_.Position() - listFrom);
+    cache->listClass = cls;
+    cache->listLevel = Level;
   }
   Leave();
 }
