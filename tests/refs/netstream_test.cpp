@@ -219,6 +219,65 @@ TEST(NetStreamVersions, KeyedImagesOfOneClassWithDifferentPropertiesReadInTurn) 
   }
 }
 
+// An image whose names stand exactly as in the last image of its class
+// read before is read without looking at the names; each value must still
+// land, an image of other names or into an object of another class in
+// between must not disturb it, and the echo must tell the same as a read
+// that looked at every name.
+TEST(NetStreamVersions, ImagesOfOneLayoutReadInTurnLandWholeAndEchoAlike) {
+  struct Case {
+    const char* mask;
+    bool plus;  // read into a TBarPlus instead of a TBar
+    int32_t code;
+    const char* note;
+    bool exact;
+  } cases[] = {
+      {"*", false, 1, "first", true},   {"*", false, 2, "second", true},  {"Note", false, -1, "third", false},
+      {"*", false, 4, "fourth", true},  {"*", true, 5, "fifth", false},   {"*", false, 6, "sixth", true},
+      {"*", false, 7, "seventh", true}, {"Code", false, 8, "old", false}, {"*", false, 9, "ninth", true},
+  };
+  for (const Case& c : cases) {
+    TBar source(7);
+    source.Code = c.code < 0 ? 99 : c.code;
+    source.Note = c.note;
+    std::unique_ptr<TBar> target = c.plus ? std::make_unique<TBarPlus>(7) : std::make_unique<TBar>(7);
+    target->Code = -1;
+    target->Note = "old";
+    TNetReadEcho echo;
+    ASSERT_TRUE(NetStringToObject(*target, Write(&source, c.mask), echo)) << c.note;
+    EXPECT_EQ(target->Code, c.code) << c.note;
+    EXPECT_EQ(target->Note, c.note) << c.note;
+    EXPECT_EQ(TNetWriter::ImageIsObject(target.get(), echo), c.exact) << c.note;
+  }
+}
+
+// An image that fails half-way through its list leaves the reader's
+// knowledge of that list behind: the next image of the earlier layout must
+// land whole, not by the places the failed one began to fill.
+TEST(NetStreamVersions, AnImageFailingHalfWayLeavesTheNextImageOfTheEarlierLayoutWhole) {
+  TBarPlus source(7);
+  source.Code = 42;
+  source.Note = "new";
+  source.Extra = 0x55;
+  TBarPlus target(7);
+  ASSERT_TRUE(NetStringToObject(target, Write(&source)));
+  // Note and Extra, whose int8 tag (2) is made a string tag (6): the image
+  // fails at its second value, after its first took the first place.
+  std::string broken = Write(&source, "!Code");
+  const size_t at = broken.rfind(std::string("\x02\x55", 2));
+  ASSERT_NE(at, std::string::npos);
+  broken[at] = '\x06';
+  EXPECT_ANY_THROW(NetStringToObject(target, broken));
+  source.Code = 43;
+  source.Note = "again";
+  source.Extra = 9;
+  TBarPlus again(7);
+  ASSERT_TRUE(NetStringToObject(again, Write(&source)));
+  EXPECT_EQ(again.Code, 43);
+  EXPECT_EQ(again.Note, "again");
+  EXPECT_EQ(again.Extra, 9);
+}
+
 TEST(NetStreamSortedCollection, StreamOneThreeFourIntoOneTwoFour) {
   TBarList source;
   source.Add(1, 11);

@@ -798,6 +798,38 @@ TEST_F(TransactionsTest, RefusedDatabaseTransactionsRetryThenAskWithTheTimeOutFl
   EXPECT_EQ(Item(c, 1)->Code, 5);
 }
 
+// A commit finds the collection of a run of actions once: actions that
+// switch between collections must each reach their own, and a collection
+// made again under a name between two commits takes the second one's writes.
+TEST_F(TransactionsTest, EachActionReachesItsCollectionAlsoOneMadeAgainUnderItsName) {
+  TJournalProvider *p = nullptr, *q = nullptr;
+  TTestCollection* a = ServerCollection("ALPHA", p, 3);
+  TTestCollection* b = ServerCollection("BETA", q, 3);
+  TActionCollection list;
+  AddWrite(list, "ALPHA", 1, 11);
+  AddWrite(list, "ALPHA", 2, 12);
+  AddWrite(list, "BETA", 1, 21);
+  AddWrite(list, "ALPHA", 3, 13);
+  AddWrite(list, "BETA", 2, 22);
+  ASSERT_TRUE(CommitActions("STATION2", list));
+  EXPECT_EQ((std::vector<int32_t>{Item(a, 1)->Code, Item(a, 2)->Code, Item(a, 3)->Code}),
+            (std::vector<int32_t>{11, 12, 13}));
+  EXPECT_EQ((std::vector<int32_t>{Item(b, 1)->Code, Item(b, 2)->Code, Item(b, 3)->Code}),
+            (std::vector<int32_t>{21, 22, 30}));
+
+  AllReferences()->FreeCollectionAt(AllReferences()->IndexOf("BETA"));
+  // Another collection first, so that the new one does not simply take the old one's place.
+  TJournalProvider* filler = nullptr;
+  ServerCollection("FILLER", filler, 1);
+  TJournalProvider* again = nullptr;
+  TTestCollection* b2 = ServerCollection("BETA", again, 3);
+  TActionCollection next;
+  AddWrite(next, "BETA", 3, 33);
+  ASSERT_TRUE(CommitActions("STATION2", next));
+  EXPECT_EQ(Item(b2, 3)->Code, 33);
+  EXPECT_EQ(again->Journal, std::vector<std::string>{"post 3"});
+}
+
 TEST_F(TransactionsTest, LargeCommitsLogTheirCountsPerCollection) {
   TJournalProvider* p = nullptr;
   TJournalProvider* q = nullptr;

@@ -369,11 +369,17 @@ void TReferentItem::SetIdent(int32_t value) {
 }
 
 void TReferentItem::SetGUIDString(const std::string& text) {
-  if (HasFlag(rfLoading)) GUIDString = UpperCase(text);
+  if (!HasFlag(rfLoading)) return;
+  // Upper-cased in the item's own buffer: every image read sets it.
+  GUIDString.assign(text);
+  for (char& c : GUIDString)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-std::string TReferentItem::GetGUIDStringIfStored() const {
-  if (InLoadedCollection() && Ident == 0) return {};
+// By reference: every image of an item reads it, and a copy would allocate.
+const std::string& TReferentItem::GetGUIDStringIfStored() const {
+  static const std::string none;
+  if (InLoadedCollection() && Ident == 0) return none;
   return GUIDString;
 }
 

@@ -145,7 +145,7 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   // Stores the upper-cased text, only while rfLoading is set.
   virtual void SetGUIDString(const std::string& text);
   // Empty for an item of a loaded collection with ident 0, else the stored text.
-  std::string GetGUIDStringIfStored() const;
+  const std::string& GetGUIDStringIfStored() const;
   const std::string& GetGUIDString() const { return GUIDString; }
   // Marks the item as being edited (rfEditing) and keeps the collection's
   // list of editing items in step.

@@ -59,7 +59,14 @@ tErrorDescr eTraceRollbackItem{.Code = 33, .NoLastError = 1, .Format = "Internal
 void StoreLocally(TReferentCollection* c, TReferentItem* item) {
   if (c->GetProvider() != nullptr) {
     c->EnsureProviderOpen();
-    std::vector<int32_t> keys;
+    // A commit stores item after item: the key buffer is taken from the
+    // thread's spare and given back, so a store inside this one makes its own.
+    thread_local std::vector<int32_t> spare;
+    std::vector<int32_t> keys = std::move(spare);
+    struct TGiveBack {
+      std::vector<int32_t>& keys;
+      ~TGiveBack() { spare = std::move(keys); }
+    } giveBack{keys};
     c->GetProviderKey(item, keys);
     c->GetProvider()->WriteItem(item, keys, TDataProvider::wmWrite);
   } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
@@ -133,7 +140,13 @@ const std::string& CommitStationUser(const std::string& station) {
 void NoteItemWrite(TReferentCollection* c, const TReferentItem* written, const std::string& station) {
   // The version is asked once: it asks the store.
   const uint32_t version = c->GetVersionValue();
-  WritesOf(c, version).Items[written->GetIdent()] = {version, station, CommitStationUser(station), written};
+  // Filled in place: the entry's texts keep their buffers from its last write.
+  TLastWrite& last = WritesOf(c, version).Items[written->GetIdent()];
+  last.Version = version;
+  // Mostly the same station and user as the item's last write.
+  if (last.Station != station) last.Station = station;
+  if (const std::string& user = CommitStationUser(station); last.User != user) last.User = user;
+  last.Item = written;
 }
 
 // Refuses (428) the write of an item another station wrote after the

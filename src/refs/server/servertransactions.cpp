@@ -74,18 +74,24 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
     return FindItemOrFail(collection, action->ItemIdent, false, 2);
   }
   void CheckAction(TActionItem* action, const std::string& station) override {
-    TReferentCollection* c = ActionCollection(action);
-    if (c->HasLocalSource() && !transactions_->HasJoined(c->GetNameText())) {
-      transactions_->JoinCollection(c);
-      const bool changesMembership =
-          (action->Operation == otRefWriteRecord && c->FindItem(action->ItemIdent) == nullptr) ||
-          action->Operation == otRefDeleteRecord;
-      if (changesMembership) JoinDependants(c);
+    TReferentCollection* c = transactions_->CollectionOf(action);
+    // A collection joins once per commit: the actions of a run after its
+    // first find it joined (or without a local source) and skip the look.
+    if (c != checkedJoin_ || checkedCommit_ != transactions_->Commits) {
+      if (c->HasLocalSource() && !transactions_->HasJoined(c->GetNameText())) {
+        transactions_->JoinCollection(c);
+        const bool changesMembership =
+            (action->Operation == otRefWriteRecord && c->FindItem(action->ItemIdent) == nullptr) ||
+            action->Operation == otRefDeleteRecord;
+        if (changesMembership) JoinDependants(c);
+      }
+      checkedJoin_ = c;
+      checkedCommit_ = transactions_->Commits;
     }
     c->CheckActionItem(action, station);
   }
   void CommitAction(TActionItem* action, const std::string& station) override {
-    ActionCollection(action)->CommitActionItem(action, station);
+    transactions_->CollectionOf(action)->CommitActionItem(action, station);
   }
   void Init(TRefServerTransactions* transactions, IRefServerActionProcessor* next) override {
     transactions_ = transactions;
@@ -113,6 +119,9 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
   }
 
   TRefServerTransactions* transactions_ = nullptr;
+  // The collection whose join the last check looked at, in that commit.
+  TReferentCollection* checkedJoin_ = nullptr;
+  uint64_t checkedCommit_ = 0;
 };
 
 }  // namespace
@@ -164,6 +173,20 @@ void TRefServerTransactions::JoinCollection(TReferentCollection* collection) {
   collection->EnterCollectionExclusive(true, Format("<Transaction in %s>", {GetTaskName(GetTaskHandle())}), -2, false,
                                        false);
   Collections.push_back(collection->GetNameText());
+}
+
+// Collections outlive a commit (the server's stop waits for it), so the
+// collection of the previous action serves while the name is the same and it
+// stays loaded; anything else asks the registry again.
+TReferentCollection* TRefServerTransactions::CollectionOf(TActionItem* action) {
+  if (lastCollection_ != nullptr && lastCommit_ == Commits && Committing && action->ColName == lastName_ &&
+      lastCollection_->IsLoaded())
+    return lastCollection_;
+  TReferentCollection* c = ActionCollection(action);
+  lastCollection_ = c;
+  lastName_ = action->ColName;
+  lastCommit_ = Commits;
+  return c;
 }
 
 void TRefServerTransactions::LeaveJoinedCollections() {
@@ -264,6 +287,7 @@ bool TRefServerTransactions::Commit(const std::string& station, TActionCollectio
   ++Commits;
   Committing = true;
   ScopeExit end([this] {
+    lastCollection_ = nullptr;
     Committing = false;
     State = tsIdle;
     Station.clear();

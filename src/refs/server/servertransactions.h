@@ -76,6 +76,9 @@ class TRefServerTransactions {
   // mode (445 when another task keeps it past the wait time-out).
   void JoinCollection(TReferentCollection* collection);
   bool HasJoined(const std::string& name) const;
+  // The collection an action names (see ActionCollection), found once for a
+  // run of actions of one collection within the running commit.
+  TReferentCollection* CollectionOf(TActionItem* action);
   // Every joined collection leaves its exclusive mode; none stays joined.
   void LeaveJoinedCollections();
 
@@ -96,6 +99,11 @@ class TRefServerTransactions {
   void CommitDBTransactions();
   // mode 1 undoes applied actions, mode 0 closes actions that will not take effect.
   void RollbackActions(int32_t count, int mode);
+
+  // CollectionOf's last answer, valid within the commit it was found in.
+  uint64_t lastCommit_ = 0;
+  std::string lastName_;
+  TReferentCollection* lastCollection_ = nullptr;
 };
 
 // The local database's save/load interface of a collection, or none.

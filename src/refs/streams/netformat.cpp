@@ -309,14 +309,6 @@ void TNetByteReader::NeedFailed(size_t n, const char* what) const {
   Fail(std::string(what) + " needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) + " remain");
 }
 
-uint64_t TNetByteReader::ReadLE(int bytes, const char* what) {
-  Need(static_cast<size_t>(bytes), what);
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= uint64_t{p_[i]} << (8 * i);
-  p_ += bytes;
-  return v;
-}
-
 size_t TNetByteReader::ReadCount(size_t unit, const char* what) {
   const int32_t n = ReadI32(what);
   if (n < 0) Fail(std::string(what) + " is negative (" + std::to_string(n) + ")");
@@ -340,24 +332,11 @@ std::string TNetByteReader::ReadShortString(const char* what) {
 
 // ---- TNetDataReader ----
 
-TNetTag TNetDataReader::PeekTag() const {
-  const uint8_t t = PeekU8("value tag");
-  if (t > kNetLastTag) Fail("unknown value tag " + std::to_string(t));
-  return static_cast<TNetTag>(t);
-}
+void TNetDataReader::UnknownTag(uint8_t tag) const { Fail("unknown value tag " + std::to_string(tag)); }
 
-TNetTag TNetDataReader::ReadTag() {
-  const TNetTag t = PeekTag();
-  Skip(1, "value tag");
-  return t;
-}
-
-void TNetDataReader::ExpectTag(TNetTag tag, const char* context) {
-  const TNetTag t = PeekTag();
-  if (t != tag)
-    Fail(std::string(context) + ": expected " + NetTagName(static_cast<uint8_t>(tag)) + ", found " +
-         NetTagName(static_cast<uint8_t>(t)));
-  Skip(1, "value tag");
+void TNetDataReader::WrongTag(TNetTag expected, TNetTag found, const char* context) const {
+  Fail(std::string(context) + ": expected " + NetTagName(static_cast<uint8_t>(expected)) + ", found " +
+       NetTagName(static_cast<uint8_t>(found)));
 }
 
 bool TNetDataReader::NextIsInteger() const {
@@ -394,19 +373,31 @@ double TNetDataReader::ReadExtendedPayload() {
 }
 
 std::string TNetDataReader::ReadTextPayload(TNetTag tag) {
+  std::string text;
+  ReadTextPayloadInto(tag, text);
+  return text;
+}
+
+void TNetDataReader::ReadTextPayloadInto(TNetTag tag, std::string& out) {
   switch (tag) {
     case TNetTag::String:
-    case TNetTag::Ident:
-      return ReadShortString("string");
+    case TNetTag::Ident: {
+      const uint8_t n = ReadU8("string");
+      ReadBytesInto(n, "string", out);
+      return;
+    }
     case TNetTag::LongString:
-      return ReadBytes(ReadCount(1, "long string length"), "long string");
+      ReadBytesInto(ReadCount(1, "long string length"), "long string", out);
+      return;
     case TNetTag::Utf8String:
-      return ReadBytes(ReadCount(1, "UTF-8 string length"), "UTF-8 string");
+      ReadBytesInto(ReadCount(1, "UTF-8 string length"), "UTF-8 string", out);
+      return;
     case TNetTag::WideString: {
       const size_t n = ReadCount(2, "wide string length");
       std::u16string units(n, u'\0');
       for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(ReadLE(2, "wide string"));
-      return WideToUtf8(units);
+      out = WideToUtf8(units);
+      return;
     }
     default:
       Fail("string expected, found " + NetTagName(static_cast<uint8_t>(tag)));

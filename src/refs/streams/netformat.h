@@ -168,11 +168,23 @@ class TNetByteReader {
     Need(1, what);
     return *p_;
   }
-  uint64_t ReadLE(int bytes, const char* what);
+  uint64_t ReadLE(int bytes, const char* what) {
+    Need(static_cast<size_t>(bytes), what);
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint64_t{p_[i]} << (8 * i);
+    p_ += bytes;
+    return v;
+  }
   int32_t ReadI32(const char* what = "int32") { return static_cast<int32_t>(ReadLE(4, what)); }
   // Reads a signed 32-bit count or size and checks that count * unit bytes remain.
   size_t ReadCount(size_t unit, const char* what);
   std::string ReadBytes(size_t n, const char* what);
+  // The same into out, whose buffer is kept where it is large enough.
+  void ReadBytesInto(size_t n, const char* what, std::string& out) {
+    Need(n, what);
+    out.assign(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+  }
   void Skip(size_t n, const char* what) {
     Need(n, what);
     p_ += n;
@@ -197,10 +209,25 @@ class TNetDataReader : public TNetByteReader {
  public:
   using TNetByteReader::TNetByteReader;
 
-  TNetTag PeekTag() const;
-  TNetTag ReadTag();
+  // Inline: every value of an image goes through them; failures are out of line.
+  TNetTag PeekTag() const {
+    const uint8_t t = PeekU8("value tag");
+    if (t > kNetLastTag) [[unlikely]]
+      UnknownTag(t);
+    return static_cast<TNetTag>(t);
+  }
+  TNetTag ReadTag() {
+    const TNetTag t = PeekTag();
+    Skip(1, "value tag");
+    return t;
+  }
   // Raises unless the next tag is `tag`, which it consumes.
-  void ExpectTag(TNetTag tag, const char* context);
+  void ExpectTag(TNetTag tag, const char* context) {
+    const TNetTag t = PeekTag();
+    if (t != tag) [[unlikely]]
+      WrongTag(tag, t, context);
+    Skip(1, "value tag");
+  }
   bool NextIsInteger() const;
   // An int8, int16, int32 or int64 value.
   int64_t ReadInteger();
@@ -209,6 +236,8 @@ class TNetDataReader : public TNetByteReader {
   double ReadExtendedPayload();
   // Text payload of tags 6, 12, 18, 20 (8-bit bytes as they are, wide and UTF-8 as UTF-8).
   std::string ReadTextPayload(TNetTag tag);
+  // The same into out, keeping its buffer.
+  void ReadTextPayloadInto(TNetTag tag, std::string& out);
   std::string ReadBinaryPayload();
   // Set member names up to the terminating empty name.
   std::string ReadSetPayload();
@@ -217,6 +246,10 @@ class TNetDataReader : public TNetByteReader {
   void SkipPlainValue(int depth = 0);
   void SkipPlainProperties(int depth);
   void SkipPayload(TNetTag tag);
+
+ private:
+  [[noreturn]] void UnknownTag(uint8_t tag) const;
+  [[noreturn]] void WrongTag(TNetTag expected, TNetTag found, const char* context) const;
 };
 
 // Entries of a structure part: names and list ends.

@@ -11,10 +11,20 @@
 #include "refs/streams/netwriterimpl.h"
 #include "refs/streams/propmasks.h"
 #include "refs/sync/netsecrets.h"
-#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
+
+namespace {
+
+// Ends a probe of an item's defined properties however it ends; every
+// image taken or compared probes once, so it counts no exceptions.
+struct TProbing {
+  bool& probing;
+  ~TProbing() { probing = false; }
+};
+
+}  // namespace
 
 bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
   if (!echo.exact || obj == nullptr) return false;
@@ -59,7 +69,7 @@ bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
     if (entry.persistent) {
       writer.probedData_ = false;
       writer.probing_ = true;
-      ScopeExit done([] { writer.probing_ = false; });
+      TProbing done{writer.probing_};
       static_cast<TPersistent*>(obj)->DefineProperties(writer);
       if (writer.probedData_) return false;
     }
@@ -96,7 +106,7 @@ bool TNetWriter::CopyImage(TObject* obj, TNetImageCopy& copy) {
     if (entry.persistent) {
       writer.probedData_ = false;
       writer.probing_ = true;
-      ScopeExit done([] { writer.probing_ = false; });
+      TProbing done{writer.probing_};
       static_cast<TPersistent*>(obj)->DefineProperties(writer);
       if (writer.probedData_) return false;
     }

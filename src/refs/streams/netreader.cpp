@@ -27,6 +27,25 @@ namespace {
 // must not exhaust the stack.
 constexpr int kMaxReadDepth = 64;
 
+// Kinds whose values the data part alone holds: no structure list of their own.
+bool ReadsDataOnly(const TPropInfo* prop) {
+  switch (prop->Kind) {
+    case tkInteger:
+    case tkInt64:
+    case tkChar:
+    case tkWChar:
+    case tkEnumeration:
+    case tkSet:
+    case tkFloat:
+    case tkString:
+    case tkLString:
+    case tkWString:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The collection's read-notify interface. The cross-cast walks the class
 // tree comparing type names, once per item read; a collection's exact type
 // fixes where (and whether) the interface lies in it, so the last type's
@@ -281,6 +300,21 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
     Leave();
     return;
   }
+  const TClass cls = obj != nullptr ? obj->ClassType() : nullptr;
+  if (cache != nullptr && cls != nullptr && cache->listClass == cls && cache->listLevel == Level &&
+      struc_.Remaining() >= cache->list.size() &&
+      std::memcmp(struc_.Current(), cache->list.data(), cache->list.size()) == 0) {
+    struc_.Skip(cache->list.size(), "property list");
+    for (const TCacheEntry& entry : cache->entries) ReadPropValue(obj, entry.prop);
+    Leave();
+    return;
+  }
+  const uint8_t* listStart = struc_.Current();
+  const size_t listFrom = struc_.Position();
+  // The entries change below: the kept list no longer matches them, also
+  // when this read fails half-way.
+  if (cache != nullptr) cache->listClass = nullptr;
+  bool direct = cache != nullptr && cls != nullptr;
   size_t index = 0;
   for (;;) {
     const TNetStructReader::Entry e = struc_.ReadEntry();
@@ -291,13 +325,24 @@ void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
       break;
     }
     // Worked on as a copy: a nested read may use (and grow) the same cache.
-    TCacheEntry cached = cache && index < cache->size() ? (*cache)[index] : TCacheEntry{};
+    TCacheEntry cached = cache && index < cache->entries.size() ? cache->entries[index] : TCacheEntry{};
+    const size_t strucBefore = struc_.Position();
     ReadProperty(obj, e.name, cache ? &cached : nullptr);
     if (cache) {
-      if (cache->size() <= index) cache->resize(index + 1);
-      (*cache)[index] = cached;
+      if (cache->entries.size() <= index) cache->entries.resize(index + 1);
+      cache->entries[index] = cached;
+      // Found on the object's own class by this very name, and read from the
+      // data part alone.
+      direct = direct && cached.cls == cls && cached.prop != nullptr && cached.prop->Name == e.name &&
+               struc_.Position() == strucBefore && ReadsDataOnly(cached.prop);
     }
     ++index;
+  }
+  if (direct) {
+    cache->entries.resize(index);
+    cache->list.assign(reinterpret_cast<const char*>(listStart), struc_.Position() - listFrom);
+    cache->listClass = cls;
+    cache->listLevel = Level;
   }
   Leave();
 }
@@ -402,9 +447,13 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
           v = GetEnumValue(type, n);
           if (v < 0) throw EReadError("Invalid enum value " + n);
         } else if (t == TNetTag::False || t == TNetTag::True) {
-          // Every boolean of an image comes this way: no text is made for it.
+          // Every boolean of an image comes this way: no text is made for it,
+          // and a type that names False and True first takes them as 0 and 1.
           const std::string_view n = t == TNetTag::True ? "True" : "False";
-          v = GetEnumValue(type, n);
+          const std::vector<std::string>& names = type->Names();
+          const bool boolean = names.size() >= 2 && type->MinValue <= 0 && type->MaxValue >= 1 &&
+                               std::string_view(names[0]) == "False" && std::string_view(names[1]) == "True";
+          v = boolean ? (t == TNetTag::True ? 1 : 0) : GetEnumValue(type, n);
           if (v < 0) throw EReadError("Invalid enum value " + std::string(n));
         } else if (IsIntegerTag(t) && t != TNetTag::Int64) {
           v = data_.ReadIntegerPayload(t);
@@ -443,10 +492,11 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
       case tkWString: {
         if (t != TNetTag::String && t != TNetTag::LongString && t != TNetTag::WideString && t != TNetTag::Utf8String)
           InvalidValue();
-        std::string s = data_.ReadTextPayload(t);
-        if (t == TNetTag::String || t == TNetTag::LongString) s = NetTextFromStream(obj, prop, s);
+        // Read into the echo's or the reader's own buffer: no string is made per value.
+        std::string& s = echoed ? echoed->text : text_;
+        data_.ReadTextPayloadInto(t, s);
+        if (t == TNetTag::String || t == TNetTag::LongString) NetTextFromStreamInPlace(obj, prop, s);
         SetStrProp(obj, prop, s);
-        if (echoed) echoed->text = std::move(s);
         return;
       }
       case tkMethod: {

@@ -115,7 +115,16 @@ class TNetReader : public TReader {
     TClass cls = nullptr;
     const TPropInfo* prop = nullptr;
   };
-  using TPositionCache = std::vector<TCacheEntry>;
+  struct TPositionCache {
+    std::vector<TCacheEntry> entries;
+    // The structure bytes of the last list read through the cache when each
+    // of its names was a value of the object's own class that reads no
+    // structure itself: a list of the same bytes, class and level reads its
+    // values in that order without looking at a name.
+    std::string list;
+    TClass listClass = nullptr;
+    uint8_t listLevel = 0;
+  };
 
   struct TFixup {
     TObject* instance;
@@ -154,6 +163,7 @@ class TNetReader : public TReader {
   TComponent* treeRoot_ = nullptr;  // the tree being read, if any
   std::vector<TFixup> fixups_;
   std::vector<TComponent*> loaded_;
+  std::string text_;  // a string value on its way to its property
 };
 
 // Reads one object into obj from a single-stream dataStream (strucStream null)

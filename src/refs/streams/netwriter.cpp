@@ -122,6 +122,14 @@ std::string NetTextFromStream(const TObject* instance, const TPropInfo* prop, co
   return bytes;
 }
 
+void NetTextFromStreamInPlace(const TObject* instance, const TPropInfo* prop, std::string& text) {
+  if (Codec().FromStream) {
+    text = Codec().FromStream(instance, prop, text);
+    return;
+  }
+  if (std::string_view(text).starts_with(std::string_view(kBom, 3))) text.erase(0, 3);
+}
+
 // ---- values of defined properties ----
 
 void TNetWriter::WriteVariant(const Variant& v) {

@@ -38,6 +38,8 @@ struct TNetTextCodec {
 void SetNetTextCodec(TNetTextCodec codec);
 std::string NetTextToStream(const TObject* instance, const TPropInfo* prop, const std::string& utf8);
 std::string NetTextFromStream(const TObject* instance, const TPropInfo* prop, const std::string& bytes);
+// The same in place: a text read from a stream becomes the program's own.
+void NetTextFromStreamInPlace(const TObject* instance, const TPropInfo* prop, std::string& text);
 
 class TNetWriter;
 

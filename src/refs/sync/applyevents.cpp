@@ -414,7 +414,16 @@ void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType
       if (on) item->LeaveRPCMode();
     }
   } leave{item, entered};
-  auto event = TRefEventUserInfo::CreateEvent(nullptr, this, eventType, source, ident, value);
+  // A commit sends one of these per written item: the thread's previous
+  // record is taken again with its buffers (Init sets every field; a record
+  // sent inside this one makes its own).
+  thread_local std::unique_ptr<TRefEventUserInfo> spare;
+  struct TRecord {
+    std::unique_ptr<TRefEventUserInfo> held = spare ? std::move(spare) : std::make_unique<TRefEventUserInfo>();
+    ~TRecord() { spare = std::move(held); }
+  } record;
+  TRefEventUserInfo& event = *record.held;
+  event.InitEvent(this, eventType, source, ident, value);
   std::string target = clients;
   // While a batch update is open nobody is told: the batch announces the
   // collection instead.
@@ -422,8 +431,8 @@ void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType
     target = "**NOBODY**";
   else if (target.empty())
     target = Synchronizer->GetEventClients(eventType, ident);
-  if (eventType == seItemModifiedWithProps && item != nullptr) event->SetItemData(item);
-  Synchronizer->SendEvent(event.get(), target, true);
+  if (eventType == seItemModifiedWithProps && item != nullptr) event.SetItemData(item);
+  Synchronizer->SendEvent(&event, target, true);
   if (IsBatchUpdating()) AnnouncedVersion = int32_t(GetVersionValue());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "core/system/rpc.h"
@@ -15,6 +16,29 @@ namespace {
 std::mutex gSecretHooksMutex;
 TItemSecretsFn gItemSecrets;
 TKeepSecretsFn gKeepSecrets;
+// Counts the settings of the hooks (under the mutex).
+std::atomic<uint64_t> gHooksGeneration{1};
+
+// The hooks as this thread took them last, taken again after they were set:
+// a commit asks them for every item it reads and writes, the start-up
+// routine sets them once. Callers copy what they call, so a setting that a
+// call causes cannot replace the hook being called.
+struct THookSnapshot {
+  uint64_t generation = 0;
+  TItemSecretsFn secrets;
+  TKeepSecretsFn keep;
+};
+
+const THookSnapshot& Hooks() {
+  thread_local THookSnapshot snapshot;
+  if (snapshot.generation != gHooksGeneration.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(gSecretHooksMutex);
+    snapshot.secrets = gItemSecrets;
+    snapshot.keep = gKeepSecrets;
+    snapshot.generation = gHooksGeneration.load(std::memory_order_relaxed);
+  }
+  return snapshot;
+}
 
 // The secrets of each stream being written for a station that may not see them.
 std::mutex gScopesMutex;
@@ -27,6 +51,7 @@ void SetItemSecretsHooks(TItemSecretsFn secrets, TKeepSecretsFn keep) {
   std::lock_guard<std::mutex> lock(gSecretHooksMutex);
   gItemSecrets = std::move(secrets);
   gKeepSecrets = std::move(keep);
+  gHooksGeneration.fetch_add(1, std::memory_order_release);
 }
 
 bool OnlyOwnWorkSeesSecrets(TReferentItem*) { return CurrentRPCConnection() == 0; }
@@ -34,12 +59,9 @@ bool OnlyOwnWorkSeesSecrets(TReferentItem*) { return CurrentRPCConnection() == 0
 bool CallerSeesSecrets(TReferentItem* item) { return CallerSeesSecretsHook(item); }
 
 void CollectItemSecrets(TReferentItem* item, std::vector<std::string>& secrets) {
-  TItemSecretsFn fn;
-  {
-    std::lock_guard<std::mutex> lock(gSecretHooksMutex);
-    fn = gItemSecrets;
-  }
-  if (fn && item != nullptr) fn(item, secrets);
+  if (item == nullptr) return;
+  const TItemSecretsFn fn = Hooks().secrets;
+  if (fn) fn(item, secrets);
 }
 
 TNetSecretScope::TNetSecretScope(const TStream& stream, std::vector<std::string> secrets) : stream_(&stream) {
@@ -75,11 +97,7 @@ bool IsMaskedNetSecret(const TStream* stream, const TStream* other, std::string_
 }
 
 bool ReadItemKeepingSecrets(TReferentItem& item, const std::string& data, TNetReadEcho* echo) {
-  TKeepSecretsFn keep;
-  {
-    std::lock_guard<std::mutex> lock(gSecretHooksMutex);
-    keep = gKeepSecrets;
-  }
+  const TKeepSecretsFn keep = Hooks().keep;
   std::function<void(TReferentItem*)> restore = keep ? keep(&item) : nullptr;
   const bool read = echo != nullptr ? NetStringToObject(item, data, *echo) : NetStringToObject(item, data);
   if (read && restore) restore(&item);
