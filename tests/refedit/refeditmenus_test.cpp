@@ -3,6 +3,9 @@
 // group, so ordering, moving and walking the groups all have something to do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +13,14 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QTreeWidgetItemIterator>
 
 #include "demoeditors.h"
 #include "domain/menu/modifiers.h"
 #include "refedit/commands/addcommands.h"
 #include "refedit/transfer/moving.h"
 #include "refedit/tree/classtree.h"
+#include "refedit/tree/classtreeview.h"
 #include "refedit/window/refeditmenus.h"
 #include "refs/items/referent.h"
 
@@ -112,6 +117,35 @@ TEST_F(RefEditMenus, ArrangeEntriesOrderTheRowsAndCheckTheirStyle) {
   RefEditMenusOf(view)->UpdateStates();
   EXPECT_FALSE(RefEditMenusOf(view)->ArrangeMenu()->menuAction()->isVisible());
   EXPECT_FALSE(Action("aSelectAll")->isVisible());
+}
+
+// With the tree focused the same entries order the groups, and the tree
+// view shows them in that order.
+TEST_F(RefEditMenus, ArrangeEntriesOrderTheTreeWhenItHasTheFocus) {
+  TfmRefEditView& view = OpenModifiers();
+  view.Commands().SetFocusedArea(TvqArea::Groups);
+  const TvqArrangeStyle rows = window_->ListArrangeStyle();
+  const auto shownGroups = [&] {
+    std::vector<std::string> names;
+    for (QTreeWidgetItemIterator it(view.Tree()); *it != nullptr; ++it)
+      if (TReferentItem* group = view.Tree()->GroupOf(*it)) names.push_back(group->GetItemName());
+    return names;
+  };
+  for (const TvqArrangeStyle style : {asName, asCode}) {
+    const char* name = style == asName ? "aByName" : "aByCode";
+    ASSERT_TRUE(Run(name)) << name;
+    EXPECT_EQ(window_->Tree()->ArrangeStyle(), style) << name;
+    EXPECT_TRUE(Action(name)->isChecked()) << name;
+    std::vector<std::string> expected;
+    for (TReferentItem* group : window_->Tree()->VisibleOrder())
+      if (group != nullptr) expected.push_back(group->GetItemName());
+    EXPECT_EQ(shownGroups(), expected) << name;
+  }
+  ASSERT_TRUE(Run("aByName"));
+  const std::vector<std::string> byName = shownGroups();
+  EXPECT_TRUE(std::is_sorted(byName.begin(), byName.end())) << "the demo's group names sort plainly";
+  EXPECT_EQ(window_->ListArrangeStyle(), rows) << "the rows keep their order";
+  EXPECT_EQ(Action("aAutoArrange")->text().toStdString(), "A&uto Arrange") << "the groups keep no sequence";
 }
 
 // Move Up and Move Down swap a modifier with its neighbour in the order on
