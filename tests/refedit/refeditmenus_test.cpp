@@ -78,7 +78,11 @@ class RefEditMenus : public DemoEditors {
     return names;
   }
   void TearDown() override {
+    // Closing may ask about a reset layout: no one is there to answer.
+    RefEditConfirmHook.Set([](const std::string&) { return false; });
     view_.reset();
+    window_.reset();
+    RefEditConfirmHook.Reset();
     DemoEditors::TearDown();
   }
 
@@ -229,6 +233,43 @@ TEST_F(RefEditMenus, ViewAndNavigationEntriesTakeEffect) {
   EXPECT_TRUE(Action("bcLookUp")->isChecked());
 }
 
+// The editor windows of the program have their edit templates: "&Templates"
+// shows the template box, and the resets ask before they reset a layout.
+TEST_F(RefEditMenus, ResetViewSettingsAskBeforeResettingALayout) {
+  TfmRefEditView& view = OpenModifiers();
+  TRefEditMenus* menus = RefEditMenusOf(view);
+  QMenu* reset = view.findChild<QMenu*>("bsResetViewSettings");
+  ASSERT_NE(reset, nullptr);
+  menus->UpdateStates();
+  EXPECT_FALSE(reset->menuAction()->isEnabled()) << "no templates yet";
+  menus->UseTemplates("Maria");
+  EXPECT_TRUE(reset->menuAction()->isEnabled());
+  ASSERT_EQ(reset->actions().size(), 2);
+  EXPECT_EQ(reset->actions()[0]->objectName().toStdString(), "aResetGrid");
+  EXPECT_EQ(reset->actions()[1]->objectName().toStdString(), "aResetInsp");
+  ASSERT_TRUE(Select(window_->ListItems()[0].second));
+  EXPECT_FALSE(Enabled("aResetGrid")) << "the grid is not shown";
+  ASSERT_TRUE(Enabled("aResetInsp"));
+  std::vector<std::string> questions;
+  RefEditConfirmHook.Set([&](const std::string& q) { return questions.push_back(q), false; });
+  view.CommandAction("aResetInsp")->trigger();
+  RefEditConfirmHook.Set([](const std::string&) { return false; });
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("Inspector view settings for "), std::string::npos) << questions[0];
+  EXPECT_NE(questions[0].find("will be reset. Continue?"), std::string::npos) << questions[0];
+  // "&Templates" under "&Panels" shows the template box.
+  ASSERT_FALSE(window_->TmplVisible());
+  view.CommandAction("aShowTmpl")->trigger();
+  menus->UpdateStates();
+  EXPECT_TRUE(window_->TmplVisible());
+  EXPECT_TRUE(Action("aShowTmpl")->isChecked());
+  EXPECT_TRUE(Action("aNewEditTemplate")->isVisible());
+  QWidget* box = view.findChild<QWidget*>("pnlTemplate");
+  ASSERT_NE(box, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(box->isVisible());
+}
+
 // The tool bar's "&View" menu with its arrange submenu open.
 TEST_F(RefEditMenus, TheViewMenuShowsItsEntries) {
   TfmRefEditView& view = OpenModifiers();
@@ -238,7 +279,7 @@ TEST_F(RefEditMenus, TheViewMenuShowsItsEntries) {
   for (QAction* a : menus->ViewMenu()->actions())
     if (!a->isSeparator()) entries.push_back(a->objectName().toStdString());
   EXPECT_EQ(entries, (std::vector<std::string>{"bsViewMode", "aListViewIcons", "aListViewSmallIcons", "aListViewList",
-                                               "bsiArrange", "bsPanels", "bsEnterNav"}));
+                                               "bsiArrange", "bsPanels", "bsEnterNav", "bsResetViewSettings"}));
   QMenu* view_menu = menus->ViewMenu();
   view_menu->popup(view.mapToGlobal(QPoint(300, 30)));
   QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "core/text/localize.h"
 #include "domain/staff/access.h"
@@ -17,6 +18,8 @@
 #include "refedit/transfer/moving.h"
 #include "refedit/tree/classtreeview.h"
 #include "refedit/views/itemviews.h"
+#include "refedit/views/templatebar.h"
+#include "refedit/views/templatecommands.h"
 #include "refedit/window/refeditform.h"
 #include "refedit/window/refeditview.h"
 #include "refs/items/prioritycol.h"
@@ -66,8 +69,9 @@ struct TNavCommand {
 constexpr TNavCommand kNavCommands[] = {
     {"aNavNone", "&None", eaStay}, {"aNavRight", "&Right", eaRight}, {"aNavDown", "&Down", eaDown}};
 
-void AddInstantMenu(QToolBar* bar, QMenu* menu) {
-  bar->addAction(menu->menuAction());
+// The menus open from the bar's front, as a menu bar's would.
+void AddInstantMenu(QToolBar* bar, QMenu* menu, QAction* before) {
+  bar->insertAction(before, menu->menuAction());
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(menu->menuAction())))
     button->setPopupMode(QToolButton::InstantPopup);
 }
@@ -186,6 +190,8 @@ void TRefEditMenus::BuildMenus() {
   viewMenu_->addMenu(arrangeMenu_);
   viewMenu_->addMenu(panelsMenu_);
   viewMenu_->addMenu(navigationMenu_);
+  resetMenu_ = NewMenu("bsResetViewSettings", "Reset View Settings", &view_);
+  viewMenu_->addMenu(resetMenu_);
 
   editMenu_ = NewMenu("bbEdit", "&Edit", &view_);
   editMenu_->addAction(view_.CommandAction("aSelectAll"));
@@ -196,8 +202,10 @@ void TRefEditMenus::BuildMenus() {
   if (QToolBar* bar = view_.ToolBar()) {
     bar->addSeparator();
     for (const char* name : {"aLevelUp", "aPrevGroups", "aNextGroups"}) bar->addAction(view_.CommandAction(name));
-    AddInstantMenu(bar, editMenu_);
-    AddInstantMenu(bar, viewMenu_);
+    QAction* first = bar->actions().isEmpty() ? nullptr : bar->actions().first();
+    AddInstantMenu(bar, editMenu_, first);
+    AddInstantMenu(bar, viewMenu_, first);
+    if (first != nullptr) bar->insertSeparator(first);
   }
   // The rows' and the tree's menus move and order what they were opened over.
   if (auto* rows = view_.findChild<QMenu*>("bpmList")) {
@@ -215,6 +223,40 @@ void TRefEditMenus::BuildMenus() {
     tree->addMenu(arrangeMenu_);
   }
   for (QMenu* menu : view_.findChildren<QMenu*>()) connect(menu, &QMenu::aboutToShow, this, [this] { UpdateStates(); });
+}
+
+void TRefEditMenus::UseTemplates(const std::string& userName) {
+  if (window_.Store() == nullptr || window_.TemplateCommands() != nullptr) return;
+  QWidget* table = view_.TableView();
+  if (table == nullptr) return;
+  window_.UseTemplates(view_.Grid(), userName);
+  // The templates lay out the view's grid, which goes with the view while
+  // the window stays: they go first, after the last save question.
+  connect(table, &QObject::destroyed, this, [this] {
+    // The box follows the templates' entries until it goes: it goes first.
+    if (templateBox_ != nullptr)
+      delete std::exchange(templateBox_, nullptr);
+    else
+      delete templateWidget_.data();
+    try {
+      window_.AskSaveViewSettings();
+    } catch (const std::exception&) {
+    }
+    window_.DropTemplates();
+  });
+  QWidget* box = CreateWindowTemplateBar(&view_, window_, [this] { return view_.Commands().FocusedArea(); });
+  templateWidget_ = box;
+  if (QToolBar* bar = view_.ToolBar()) {
+    bar->addSeparator();
+    // A bar shows and hides its widgets through their actions.
+    templateBox_ = bar->addWidget(box);
+    for (const char* name : {"aNewEditTemplate", "aSaveEditTemplate", "aDelEditTemplate"})
+      bar->addAction(view_.CommandAction(name));
+  }
+  panelsMenu_->addAction(view_.CommandAction("aShowTmpl"));
+  resetMenu_->addAction(view_.CommandAction("aResetGrid"));
+  resetMenu_->addAction(view_.CommandAction("aResetInsp"));
+  UpdateStates();
 }
 
 bool TRefEditMenus::GroupSequenceShown() {
@@ -388,6 +430,9 @@ void TRefEditMenus::UpdateStates() {
     check(command.Name, window_.GridNavigation() == command.Action);
   }
   if (QAction* help = view_.CommandAction("aShowHelp")) help->setChecked(window_.HelpVisible());
+  resetMenu_->menuAction()->setEnabled(window_.TemplateCommands() != nullptr);
+  if (window_.TemplateCommands() != nullptr) UpdateTemplateActions(&view_, window_, area);
+  if (templateBox_ != nullptr) templateBox_->setVisible(window_.TmplVisible());
   if (QAction* findBar = view_.CommandAction("bcLookUp")) {
     QAction* find = view_.CommandAction("aLookUp");
     findBar->setEnabled(find != nullptr && find->isEnabled());
@@ -404,6 +449,8 @@ void TRefEditMenus::UpdateStates() {
   show("aPrevGroups", history, window_.History().CanPrevious());
   show("aNextGroups", history, window_.History().CanNext());
 }
+
+void TfmRefEdit::DropTemplates() { templateCommands_.reset(); }
 
 TRefEditMenus* InstallRefEditMenus(TfmRefEditView& view) { return new TRefEditMenus(view); }
 

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +44,11 @@ class TRefEditMenus : public QObject {
   QMenu* EditMenu() const { return editMenu_; }
   QMenu* ArrangeMenu() const { return arrangeMenu_; }
   TListViewStyle ListStyle() const { return listStyle_; }
+  // Gives the window its edit templates (the template box on the tool bar,
+  // "&Templates" under "&Panels", the two resets under "Reset View
+  // Settings"); userName names the user's own settings. Until then the
+  // reset submenu stays disabled.
+  void UseTemplates(const std::string& userName);
 
  private:
   // What a Move Up/Down command works on: the row item of the one selected
@@ -77,6 +84,9 @@ class TRefEditMenus : public QObject {
   QMenu* arrangeMenu_ = nullptr;
   QMenu* panelsMenu_ = nullptr;
   QMenu* navigationMenu_ = nullptr;
+  QMenu* resetMenu_ = nullptr;
+  QAction* templateBox_ = nullptr;
+  QPointer<QWidget> templateWidget_;
   QTimer* timer_ = nullptr;
   TListViewStyle listStyle_ = TListViewStyle::Report;
 };
