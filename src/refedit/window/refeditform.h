@@ -565,6 +565,7 @@ class TfmRefEdit {
   TRefEditTemplateCommands& UseTemplates(TvqObjectGrid& grid, const std::string& userName);
   // Null until UseTemplates.
   TRefEditTemplateCommands* TemplateCommands() const { return templateCommands_.get(); }
+  void DropTemplates();  // before the grid they were given goes (refeditmenus.cpp)
   // The save questions of changed grid and inspector layouts; asked when the window closes.
   void AskSaveViewSettings();
   // 0 (the user's own settings) without template commands.

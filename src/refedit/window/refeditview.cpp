@@ -32,6 +32,7 @@
 #include "refedit/tree/classtreeview.h"
 #include "refedit/window/aliascache.h"
 #include "refedit/window/refeditform.h"
+#include "refedit/window/refeditmenus.h"
 #include "refs/items/referent.h"
 #include "ui/dialogs.h"
 #include "ui/loadicons.h"
@@ -152,6 +153,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   BuildEditorCommands();
   BuildCommandBar(bar);
   BuildPopupMenus();
+  InstallRefEditMenus(*this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
   if (QClipboard* clipboard = QGuiApplication::clipboard())
     connect(clipboard, &QClipboard::dataChanged, this, [this] { commands_->ClipboardChanged(); });

@@ -33,6 +33,7 @@
 #include "refedit/wait/waitservices.h"
 #include "refedit/window/editoptions.h"
 #include "refedit/window/refeditform.h"
+#include "refedit/window/refeditmenus.h"
 #include "refedit/window/refeditview.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/refregistry.h"
@@ -162,6 +163,7 @@ TRefFormWindow::TRefFormWindow(TRefEditFormClass formClass, QWidget* parent)
     // The devices editor's Drivers tab covers the list with the device tree.
     if (auto* devices = dynamic_cast<TfmDevices*>(form_.get())) EmbedDeviceTree(*devices, *view_);
   }
+  if (TRefEditMenus* menus = RefEditMenusOf(*view_)) menus->UseTemplates(ShellState().UserName);
   setWindowTitle(QString::fromStdString(form_->Caption()));
   // A form whose caption follows its data (the referring items' target) retitles its window.
   connect(view_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
