@@ -3,9 +3,11 @@
 // current tab and their selection (its row list), the inspection of the
 // selected items, the pending edits (its edit session, locked on the server
 // when the station locks on edit) that it sends as one transaction, and the
-// change reports it queues and applies in batches. Editor forms derive from
-// it; their rules for captions, extra rows, deleting and dropping go through
-// IRefEditPolicy, the rest through its virtual operations. A thin Qt view shows it. GUI thread only.
+// change reports it queues and applies in batches; its deletion, paste and
+// drops (its transfer) and its add commands with the focus they follow (its
+// command set). Editor forms derive from it; their rules for captions, extra
+// rows, deleting and dropping go through IRefEditPolicy, the rest through its
+// virtual operations. A thin Qt view shows it. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +22,13 @@
 #include "refedit/views/itemviews.h"
 #include "refedit/window/notifyqueue.h"
 #include "refedit/window/panelwidths.h"
+#include "refedit/window/refeditcommands.h"
 #include "refedit/window/refeditpolicy.h"
 #include "refedit/window/refeditreg.h"
 #include "refedit/window/refeditrows.h"
 #include "refedit/window/refeditsession.h"
 #include "refedit/window/refedittabs.h"
+#include "refedit/window/refedittransfer.h"
 #include "rtl/hook.h"
 #include "rtl/requiredhook.h"
 
@@ -401,21 +405,29 @@ class TfmRefEdit {
   // --- add, delete, recover
   // The add command's caption: "Add" on a link tab, else "New", or "New (as
   // copy)" when copying; then the class caption ("<unknown>" when empty).
-  static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption);
+  static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption) {
+    return TRefEditCommandSet::AddActionCaption(linkTab, asCopy, classCaption);
+  }
   // The name of the add command's tool image: the class's image name, or on
   // a link tab with exactly one source, that source's class through the
   // class filter. tab null: the groups of the classifier.
-  virtual std::string AddActionImageName(const TvqTab* tab, TClass cls);
+  virtual std::string AddActionImageName(const TvqTab* tab, TClass cls) {
+    return commandSet_.AddActionImageName(tab, cls);
+  }
   // Creates one item of cls (null: the tab's class) in the current tab's
   // collection (its parent tab's for a tab without one), a copy of
   // templateItem when given, linked under owner when given, and selects it
   // alone; it stays pending (AddedMode mmItems) until the next send. Null
   // when refused.
-  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr);
+  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr) {
+    return transfer_.AddNewItem(cls, templateItem, owner);
+  }
   // Creates one group of cls in collection under parent, gives it a tree
   // node, selects it alone and shows it on the "Properties" tab; it stays
   // pending (AddedMode mmGroups) until the next send. Null when refused.
-  TReferentItem* AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent);
+  TReferentItem* AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
+    return transfer_.AddNewGroup(collection, cls, parent);
+  }
   // After an add command: the inspector takes the focus (OnFocusInspector)
   // on the row the program names for the created object, else its "Name".
   void FocusInspectorOn(TReferentItem* created);
@@ -423,14 +435,18 @@ class TfmRefEdit {
   std::function<void()> OnFocusInspector;
   // Deletes the items (rows' items) in one transaction after the question;
   // any failure rolls the whole run back. False when nothing was deleted.
-  bool DeleteItems(std::vector<TReferentItem*> items);
+  bool DeleteItems(std::vector<TReferentItem*> items) { return transfer_.DeleteItems(std::move(items)); }
   // Recovers deleted items, each main parent first, each posted by itself;
   // items recovered before a failure stay recovered.
-  bool RecoverItems(std::vector<TReferentItem*> items);
+  bool RecoverItems(std::vector<TReferentItem*> items) { return transfer_.RecoverItems(std::move(items)); }
   // The Status a recovered item gets (a TRecordStatus; the window's: inactive).
   int RestoreStatus(TReferentItem* item);
-  bool Deleting() const { return deleting_; }
-  bool Recovering() const { return recovering_; }
+  bool Deleting() const { return transfer_.Deleting(); }
+  bool Recovering() const { return transfer_.Recovering(); }
+  // The deletion, paste and drops of the window.
+  TRefEditTransfer& Transfer() { return transfer_; }
+  // The add commands and the focus they follow.
+  TRefEditCommandSet& CommandSet() { return commandSet_; }
 
   // --- framework types, add commands and transfers (refedittransfer.cpp)
   // The classifier SetCollections made over its collections; null otherwise.
@@ -440,23 +456,25 @@ class TfmRefEdit {
   // of the classifier's groups in a window with tree, then of every tab
   // without parent tab on a level above the tree's depth whose new items
   // either need no owner (TabOffersCreate) or can have one chosen.
-  const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return addActions_; }
+  const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return commandSet_.AddActions(); }
   // The command's area, caption, copy source, parent group and state for
   // the focused area and the selection.
-  virtual void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
+  virtual void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
+    commandSet_.UpdateAddAction(action, visible, enabled);
+  }
   // Runs an add command when its state allows. Started by "Ins" in another
   // area than the focused one, the focused area's commands are tried first
   // in list order and the first that creates ends it. On a link tab the
   // user picks the items to link; on a tab that does not offer creation,
   // the owner (a cancel makes nothing). The first created item (a link
   // tab's shown item), or null.
-  virtual TReferentItem* ExecuteAddAction(TvqAddAction& action);
+  virtual TReferentItem* ExecuteAddAction(TvqAddAction& action) { return commandSet_.ExecuteAddAction(action); }
   // The area that has the focus, which the commands work in.
-  TvqArea FocusedArea() const { return focusedArea_; }
-  void SetFocusedArea(TvqArea area);
+  TvqArea FocusedArea() const { return commandSet_.FocusedArea(); }
+  void SetFocusedArea(TvqArea area) { commandSet_.SetFocusedArea(area); }
   // The inspector edits a value: no command adds meanwhile.
-  bool InspectorEditing() const { return inspectorEditing_; }
-  void SetInspectorEditing(bool on);
+  bool InspectorEditing() const { return commandSet_.InspectorEditing(); }
+  void SetInspectorEditing(bool on) { commandSet_.SetInspectorEditing(on); }
   // Whether a tab's new items need no owner chosen by the user.
   virtual bool TabOffersCreate(const TvqTab& tab);
   // The owner of a new item on a tab that does not offer creation: the
@@ -466,23 +484,29 @@ class TfmRefEdit {
   virtual TReferentItem* GetTabRootItem(const TvqTab& tab);
   virtual bool AcceptOwnerCandidate(TReferentItem* item);
   // The owner that the last add command picked; null otherwise.
-  TReferentItem* NewItemOwner() const { return newItemOwner_; }
+  TReferentItem* NewItemOwner() const { return transfer_.NewItemOwner(); }
   // Creates an item (a copy of source when given) in collection, linked
   // under owner, counted in ChangeCount; a failure removes the half-made item.
   virtual TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
-                                       TReferentItem* source, int32_t key);
+                                       TReferentItem* source, int32_t key) {
+    return transfer_.CreateNewItem(collection, cls, owner, source, key);
+  }
   virtual TReferentItem* CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
                                   bool withSubItems);
   virtual void LinkNewItem(TReferentItem* owner, TReferentItem* item);
   // Copies the sources into the tab's collection under targetGroup; the
   // made items go to created. Answers how many were made.
   int AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& sources, TReferentItem* targetGroup,
-                    std::vector<TReferentItem*>& created, bool withSubItems);
+                    std::vector<TReferentItem*>& created, bool withSubItems) {
+    return transfer_.AddItemsToTab(tab, sources, targetGroup, created, withSubItems);
+  }
   // Moves items under group in one transaction, bringing deleted ones back
   // (or deleting them in the recycle bin); any failure rolls all back.
-  bool AddItemsToGroup(TvqTab* tab, const std::vector<TReferentItem*>& items, TReferentItem* group);
+  bool AddItemsToGroup(TvqTab* tab, const std::vector<TReferentItem*>& items, TReferentItem* group) {
+    return transfer_.AddItemsToGroup(tab, items, group);
+  }
   // The items just made become the selection, pending until the next send.
-  void SelectCreated(const std::vector<TReferentItem*>& created);
+  void SelectCreated(const std::vector<TReferentItem*>& created) { transfer_.SelectCreated(created); }
 
   // --- clipboard (paste.cpp)
   // Whether copy, cut and paste work in an area (1 tree, 2 item views).
@@ -657,9 +681,6 @@ class TfmRefEdit {
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
   bool RedrawRow(TReferentCollection* collection, TReferentItem* item);
-  bool ConfirmDelete(const std::vector<TReferentItem*>& objects);
-  void DeleteOneItem(TReferentItem* object);
-  void RecoverItem(TReferentItem* item);
   void Changed();
   void FocusErrorProperty(int helpContext);
   void SetupInspector();
@@ -670,13 +691,6 @@ class TfmRefEdit {
   void OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative);
   void OnPropertyChanged(TvqModifiedMode mode);
   bool InspFilterProperty(const TPropInfo* prop);
-  // The rows a link tab makes for items of its sources, or for rows of its
-  // own (copies), reusing a row that already links to the item; null after
-  // a failure, which is shown and taken back.
-  TReferentItem* ExistingLinkRow(const TvqTab& tab, TReferentItem* target, TReferentItem* group);
-  TReferentItem* LinkRowFor(const TvqTab& tab, TReferentItem* source, TReferentItem* group);
-  TReferentItem* LinkCopyFor(const TvqTab& tab, TReferentItem* source, TReferentItem* target, TReferentItem* group);
-  void DropFailedLinkRow(TReferentItem* row, const std::string& message);
   // A link tab's source collection: its changes reach CollectionChanged too.
   friend struct TvqTab;
   void RegisterLinkSource(TReferentCollection* collection, bool on);
@@ -726,11 +740,6 @@ class TfmRefEdit {
   TRefEditSession session_;
   IRefEditPolicy ownPolicy_;
   IRefEditPolicy* policy_ = &ownPolicy_;
-  bool adding_ = false;
-  bool deleting_ = false;
-  bool recovering_ = false;
-  // The group whose subitems a delete run goes through.
-  TReferentItem* deleteContext_ = nullptr;
   bool inspecting_ = false;
   bool redrawing_ = false;
   bool redrawPending_ = false;
@@ -739,14 +748,6 @@ class TfmRefEdit {
   int updateLevel_ = 0;
   int redraws_ = 0;
 
-  void BuildAddActions();
-  // The tab's items name a parent collection with a chooser form to pick an owner from.
-  bool TabOwnerChoosable(const TvqTab& tab);
-  TReferentItem* RunAddAction(TvqAddAction& action);
-  // Creates an item in the tab's collection and shows it selected alone.
-  TReferentItem* MakeShownItem(TvqTab& tab, TClass cls, TReferentItem* source, TReferentItem* owner);
-  // A link tab's add: the chosen items get rows, which are selected.
-  TReferentItem* AddLinkedItems(TvqTab& tab, TReferentItem* group);
   void ReleaseInternalClassifier();
   void CreateStore();
   void FreeStore();
@@ -763,12 +764,7 @@ class TfmRefEdit {
   int treePanelWidth_ = TPanelWidths::kMin;
   int propPanelWidth_ = TPanelWidths::kMin;
   TInternalClassifier* internal_ = nullptr;
-  std::vector<std::unique_ptr<TvqAddAction>> addActions_;
-  TvqArea focusedArea_;
-  bool inspectorEditing_ = false;
-  TReferentItem* templateItem_ = nullptr;
   std::unique_ptr<TRefEditTemplateCommands> templateCommands_;
-  TReferentItem* newItemOwner_ = nullptr;
   TRefEditFormClass usageForm_ = nullptr;
   std::vector<TClass> usageClasses_;
   std::string usageHint_;
@@ -778,6 +774,12 @@ class TfmRefEdit {
   TNotifyCounter updates_;
   TNotifyCounter inspect_;
   std::function<void(int)> poster_;
+
+  // The window's parts; made last, as they reach back into the window.
+  class THost;
+  std::unique_ptr<THost> host_;
+  TRefEditTransfer transfer_;
+  TRefEditCommandSet commandSet_;
 };
 
 }  // namespace vq
