@@ -30,8 +30,17 @@ std::string TRefEditCommandSet::AddActionCaption(bool linkTab, bool asCopy, cons
   return Translate(verb) + " " + (classCaption.empty() ? Translate("<unknown>") : classCaption);
 }
 
-void TRefEditCommandSet::Stale() {
-  if (window_.OnCommandsStale) window_.OnCommandsStale();
+int TRefEditCommandSet::AddStaleListener(std::function<void()> listener) {
+  listeners_.emplace_back(++nextListener_, std::move(listener));
+  return nextListener_;
+}
+
+void TRefEditCommandSet::RemoveStaleListener(int id) {
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TRefEditCommandSet::MarkStale() {
+  for (const auto& [id, listener] : listeners_) listener();
 }
 
 bool TRefEditCommandSet::TabOwnerChoosable(const TvqTab& tab) const {
@@ -43,13 +52,13 @@ bool TRefEditCommandSet::TabOwnerChoosable(const TvqTab& tab) const {
 void TRefEditCommandSet::SetFocusedArea(TvqArea area) {
   if (area == focusedArea_) return;
   focusedArea_ = area;
-  Stale();
+  MarkStale();
 }
 
 void TRefEditCommandSet::SetInspectorEditing(bool on) {
   if (on == inspectorEditing_) return;
   inspectorEditing_ = on;
-  Stale();
+  MarkStale();
 }
 
 void TRefEditCommandSet::BuildAddActions() {
@@ -110,7 +119,7 @@ void TRefEditCommandSet::BuildAddActions() {
     classes(tab.Collection, tab.ItemClass,
             [&](TClass cls) { add(static_cast<int>(i), tab.Collection, cls, tab.IsLinkTab()); });
   }
-  Stale();
+  MarkStale();
 }
 
 std::string TRefEditCommandSet::AddActionImageName(const TvqTab* tab, TClass cls) const {

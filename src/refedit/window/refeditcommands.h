@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rtl/forward.h"
@@ -35,7 +37,12 @@ class TRefEditCommandSet {
   // copy)" when copying; then the class caption ("<unknown>" when empty).
   static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption);
 
-  // --- what the states follow; a change tells the window's OnCommandsStale
+  // --- what the states follow; a change marks them stale
+  // Who keeps states of the commands (the window's own, a test's) hears
+  // when they are stale; the id takes the listener off again.
+  int AddStaleListener(std::function<void()> listener);
+  void RemoveStaleListener(int id);
+  void MarkStale();
   TvqArea FocusedArea() const { return focusedArea_; }
   void SetFocusedArea(TvqArea area);
   bool InspectorEditing() const { return inspectorEditing_; }
@@ -56,7 +63,6 @@ class TRefEditCommandSet {
   TReferentItem* RunAddAction(TvqAddAction& action);
   // The tab's items name a parent collection with a chooser form to pick an owner from.
   bool TabOwnerChoosable(const TvqTab& tab) const;
-  void Stale();
 
   TfmRefEdit& window_;
   TRefEditTransfer& transfer_;
@@ -64,6 +70,8 @@ class TRefEditCommandSet {
   std::vector<std::unique_ptr<TvqAddAction>> addActions_;
   TvqArea focusedArea_;
   bool inspectorEditing_ = false;
+  std::vector<std::pair<int, std::function<void()>>> listeners_;
+  int nextListener_ = 0;
 };
 
 }  // namespace vq

@@ -16,6 +16,7 @@
 #include "domain/staff/access.h"
 #include "inspector/base/propaliases.h"
 #include "kernel/clock.h"
+#include "refedit/commands/addcommands.h"
 #include "refedit/transfer/moving.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/tree/classsource.h"
@@ -168,7 +169,8 @@ TfmRefEdit::TfmRefEdit()
     : inspector_(std::make_unique<TvqInspectorModel>()),
       host_(std::make_unique<THost>(*this)),
       transfer_(*this, *host_),
-      commandSet_(*this, transfer_, *host_) {}
+      commandSet_(*this, transfer_, *host_),
+      commands_(std::make_unique<TRefEditCommands>(*this)) {}
 
 TfmRefEdit::~TfmRefEdit() {
   destroying_ = true;
@@ -749,7 +751,7 @@ bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
 }
 
 void TfmRefEdit::Changed() {
-  if (OnCommandsStale) OnCommandsStale();
+  commandSet_.MarkStale();
   if (OnViewChanged) OnViewChanged();
 }
 

@@ -47,6 +47,7 @@ class TvqPropertiesStore;
 class TvqObjectGrid;
 class TvqAliases;
 class TRefEditTemplateCommands;
+class TRefEditCommands;
 struct TResetFacts;
 enum class TvqArea : uint8_t;
 enum TvqGridEnterAction : std::uint8_t;
@@ -447,6 +448,8 @@ class TfmRefEdit {
   TRefEditTransfer& Transfer() { return transfer_; }
   // The add commands and the focus they follow.
   TRefEditCommandSet& CommandSet() { return commandSet_; }
+  // The states of the window's commands, which its view shows.
+  TRefEditCommands& Commands() { return *commands_; }
 
   // --- framework types, add commands and transfers (refedittransfer.cpp)
   // The classifier SetCollections made over its collections; null otherwise.
@@ -621,8 +624,6 @@ class TfmRefEdit {
   int RedrawCount() const { return redraws_; }
   // Called after the rows or the selection changed (the view repaints).
   std::function<void()> OnViewChanged;
-  // Called with OnViewChanged: the commands' states are stale.
-  std::function<void()> OnCommandsStale;
 
  protected:
   bool creating_ = false;
@@ -780,6 +781,7 @@ class TfmRefEdit {
   std::unique_ptr<THost> host_;
   TRefEditTransfer transfer_;
   TRefEditCommandSet commandSet_;
+  std::unique_ptr<TRefEditCommands> commands_;
 };
 
 }  // namespace vq
