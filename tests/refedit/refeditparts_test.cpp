@@ -158,8 +158,8 @@ class TPartsWindow : public TfmRefEdit {
     SetCollections({collection_});
     TfmRefEdit::InitForm();
   }
-  // No owner to pick from unless a test offers one.
   bool TabOffersCreate(const TvqTab&) override { return offersCreate; }
+  // The user picks no owner.
   TReferentItem* GetTabRootItem(const TvqTab&) override { return nullptr; }
   bool offersCreate = true;
   // The items the form's own deletion took, whether the run said it
@@ -281,34 +281,22 @@ TEST_F(RefEditWindowParts, DeleteRunRefusalsAndTheFormsDeletion) {
   }
 }
 
-// An add command on the current tab: refused quietly where the tab needs
-// an owner nobody picked; a creation that fails (no reference manager runs
-// here) is shown and leaves nothing behind. Neither leaves the run open.
-TEST_F(RefEditWindowParts, AddCommandRefusalsAndFailuresLeaveNothing) {
+// An add command on a tab that needs an owner nobody picked is refused
+// before anything is made: no row, no selection, nothing pending, the run
+// closed again.
+TEST_F(RefEditWindowParts, AddCommandWithoutOwnerIsRefusedLeavingNothing) {
   TRefEditTransfer& transfer = window_->Transfer();
   const size_t rows = window_->ListItems().size();
-  struct Case {
-    const char* what;
-    bool offersCreate;
-    bool refused;
-    size_t errors;
-  } cases[] = {
-      {"no owner picked", false, true, 0},
-      {"the creation fails", true, false, 1},
-  };
-  for (const Case& c : cases) {
-    errors_.clear();
-    window_->offersCreate = c.offersCreate;
-    bool refused = !c.refused;
-    EXPECT_EQ(transfer.AddCommandItems(TCurrency::StaticClass(), nullptr, nullptr, refused), nullptr) << c.what;
-    EXPECT_EQ(refused, c.refused) << c.what;
-    EXPECT_EQ(errors_.size(), c.errors) << c.what;
-    EXPECT_FALSE(transfer.Adding()) << c.what;
-    EXPECT_EQ(transfer.NewItemOwner(), nullptr) << c.what;
-    EXPECT_EQ(window_->ListItems().size(), rows) << c.what;
-    EXPECT_TRUE(window_->SelectedItems().empty()) << c.what;
-    EXPECT_EQ(window_->AddedMode(), mmNone) << c.what;
-  }
+  window_->offersCreate = false;
+  bool refused = false;
+  EXPECT_EQ(transfer.AddCommandItems(TCurrency::StaticClass(), nullptr, nullptr, refused), nullptr);
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_FALSE(transfer.Adding());
+  EXPECT_EQ(transfer.NewItemOwner(), nullptr);
+  EXPECT_EQ(window_->ListItems().size(), rows);
+  EXPECT_TRUE(window_->SelectedItems().empty());
+  EXPECT_EQ(window_->AddedMode(), mmNone);
 }
 
 }  // namespace

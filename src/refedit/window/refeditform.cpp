@@ -1261,7 +1261,6 @@ void TfmRefEdit::ApplyBatch() {
         if (RedrawItem(e.Collection, e.Item)) flags |= bfRebuild;
         // A group's node takes its caption and picture again.
         if (tree_) tree_->FillTreeNode(tree_->NodeOf(e.Item));
-        ItemRefreshed(e.Item);
         break;
       case nUpdated:
         if (IsItemDeleted(e.Item) && !recycleBin_) {
@@ -1270,7 +1269,6 @@ void TfmRefEdit::ApplyBatch() {
           if (RedrawItem(e.Collection, e.Item)) flags |= bfRebuild;
           if (tree_) tree_->FillTreeNode(tree_->NodeOf(e.Item));
         }
-        ItemRefreshed(e.Item);
         break;
       case nDeleted:
         if (RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags)) flags |= bfRebuild;

@@ -154,7 +154,7 @@ class TfmRefEdit {
   // --- virtual operations editor forms override
   virtual void InitForm();
   virtual void GetCaptionInfo(std::string& caption, int& imageIndex);
-  virtual void UpdateCaption();
+  void UpdateCaption();
   virtual bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection);
   virtual void SetupTab(TvqTab& tab) {}
   // A tab's state for the selected groups: with several groups each alone
@@ -199,7 +199,7 @@ class TfmRefEdit {
   // An item or group the window just made (a new one or a copy), before it shows.
   virtual void ItemCreated(TReferentItem* item) {}
   // Whether the item view may show in that mode.
-  virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
+  bool AllowedViewMode(TvqViewMode mode) { return policy_->AllowedViewMode(mode); }
   virtual bool ShowProperty(const std::string& name) { return true; }
   // Whether an item's generated properties linking into collection refNo
   // may show; the filter of the window's alias loading.
@@ -207,7 +207,9 @@ class TfmRefEdit {
   virtual bool AllowEditProperty(const std::string& name) { return true; }
   virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection);
   virtual void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
-  virtual void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {}
+  void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {
+    policy_->FillReadOnlyProps(classes, names);
+  }
   // The classes whose captions inspector and grid load besides those of
   // the shown items'; classes holds those already.
   virtual void FillClassesList(std::vector<TClass>& classes) {}
@@ -215,7 +217,6 @@ class TfmRefEdit {
   // The patterns of properties the window hides, one a line (system parameter 292).
   virtual std::string HiddenPropPatternsText();
   virtual void CollectionChanged(const TNotifyArgs& args);
-  virtual void ItemRefreshed(TReferentItem* item) {}
 
   // --- usage form ("Open usage")
   // Declares the usage form of the items of classes (null entries left
@@ -316,7 +317,7 @@ class TfmRefEdit {
   // lists the rows again and selects the first selected item again.
   bool SetBrowseMode(TBrowseMode mode);
   // Whether the form offers the overview command; base true.
-  virtual bool AllowOverview() const { return true; }
+  bool AllowOverview() const { return policy_->AllowOverview(); }
   bool NoTree() const { return noTree_ || !tree_; }
   // Whether add commands work on the tab in overview mode; base false.
   virtual bool AllowAddInOverview(const TvqTab& tab);
@@ -365,7 +366,7 @@ class TfmRefEdit {
   // The "Properties" tab is current: the inspector shows the selected groups.
   bool PropertiesPage();
   // What the inspector shows: the selected groups on the Properties page, else the selected items.
-  virtual std::vector<TReferentItem*> GetInspectedList();
+  std::vector<TReferentItem*> GetInspectedList();
   // The objects the inspector shows; base: GetInspectedList. A form may
   // show objects that are no items (a module of a device tree).
   virtual std::vector<TObject*> GetInspectedObjects();
@@ -513,13 +514,13 @@ class TfmRefEdit {
 
   // --- clipboard (paste.cpp)
   // Whether copy, cut and paste work in an area (1 tree, 2 item views).
-  virtual bool AllowClipboard(int area) { return true; }
+  bool AllowClipboard(int area) { return policy_->AllowClipboard(area); }
   // True when the form set Cut's enabled state for the list itself.
   virtual bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
   // The same for Copy.
   virtual bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
   // Whether items of the collection may go under the classifier's root.
-  virtual bool AllowDropOnRoot(TReferentCollection* collection);
+  bool AllowDropOnRoot(TReferentCollection* collection);
   // Whether item may leave parent for newParent (flag 0 move, 1 copy).
   virtual bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
     return true;

@@ -49,6 +49,18 @@ class IRefEditPolicy {
   // The Status a recovered item gets (a TRecordStatus).
   virtual int RestoreStatus(TReferentItem* item, int inherited) { return inherited; }
 
+  // --- inspection
+  // The properties of the classes that show but may not be edited.
+  virtual void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {}
+
+  // --- views and the clipboard
+  // Whether the form offers the overview command.
+  virtual bool AllowOverview() { return true; }
+  // Whether copy, cut and paste work in an area (1 tree, 2 item views).
+  virtual bool AllowClipboard(int area) { return true; }
+  // Whether the item view may show in that mode.
+  virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
+
   // --- drops
   // Where dragged items land on target group: 1 as its children, 2 beside it, 0 no move.
   virtual int GetDropPlacement(TReferentItem* target, const std::vector<TReferentItem*>& dragged, int inherited) {
