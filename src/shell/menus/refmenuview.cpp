@@ -220,10 +220,6 @@ TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string re
   tradeGroupBar_ = new TTradeGroupBar(frame_);
   if (QMenu* restaurants = Menu("bsRestaurant"))
     connect(restaurants, &QMenu::aboutToShow, this, &TRefMenu::BuildRestaurantMenu);
-  OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {
-    TRefFormWindow* window = OpenForm(formClass);
-    return window == nullptr ? nullptr : &window->Form();
-  });
   if (QMenu* reports = Menu("bsReports")) connect(reports, &QMenu::aboutToShow, this, &TRefMenu::BuildReportsMenu);
 }
 
@@ -304,6 +300,7 @@ void TRefMenu::BuildRestaurantMenu() {
   }
 }
 
+// The start-up pointed the editors' form opening at this menu: it goes with it.
 TRefMenu::~TRefMenu() { OpenRefEditFormHook.Reset(); }
 
 void TRefMenu::Build() {
