@@ -452,7 +452,7 @@ class TfmRefEdit {
   // The states of the window's commands, which its view shows.
   TRefEditCommands& Commands() { return *commands_; }
 
-  // --- framework types, add commands and transfers (refedittransfer.cpp)
+  // --- framework types, add commands (refeditcommands.cpp) and transfers (refedittransfer.cpp)
   // The classifier SetCollections made over its collections; null otherwise.
   TInternalClassifier* InternalClassifier() const { return internal_; }
   // The add commands, made with the tabs: two (menus, then tool bar) for

@@ -1,6 +1,7 @@
 // What an editor form decides in its window: the captions and extra rows
-// it lists, the idents of its new groups, and its rules for deleting,
-// recovering and dropping; the rules a form customises, apart from the
+// it lists, the idents of its new groups, the properties it keeps read-only,
+// the views and clipboard it allows, and its rules for deleting, recovering
+// and dropping; the rules a form customises, apart from the
 // window's mechanics. A form that has rules of its own implements the interface and
 // hands itself to the window (TfmRefEdit::SetPolicy); every rule defaults to
 // the window's own answer, passed in as inherited where the window has one.
