@@ -1,12 +1,27 @@
 // The editor window's parts on their own: the edit session's pending state
-// and its pause after a failed send, and the row list's selection and find
-// filter.
+// and its pause after a failed send, the row list's selection and find
+// filter, the command set's stale marks and the transfer's add and delete
+// runs over a small collection.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "domain/model/namedclassifier.h"
+#include "domain/money/currencies.h"
 #include "kernel/clock.h"
+#include "refedit/commands/addcommands.h"
+#include "refedit/window/refeditcommands.h"
+#include "refedit/window/refeditform.h"
 #include "refedit/window/refeditrows.h"
 #include "refedit/window/refeditsession.h"
+#include "refedit/window/refedittransfer.h"
+#include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -131,6 +146,157 @@ TEST(RefEditRows, BrowseModesAndFindFilter) {
   rows.ApplyFind(caption);
   EXPECT_TRUE(rows.Rows().empty());
   EXPECT_EQ(rows.FindColour(), 6711039);
+}
+
+// A window over a collection of currencies that records what its delete
+// run looked like from inside.
+class TPartsWindow : public TfmRefEdit {
+ public:
+  explicit TPartsWindow(TReferentCollection* collection) : collection_(collection) {}
+  std::string FormClassName() const override { return "TPartsWindow"; }
+  void InitForm() override {
+    SetCollections({collection_});
+    TfmRefEdit::InitForm();
+  }
+  bool TabOffersCreate(const TvqTab&) override { return offersCreate; }
+  // The user picks no owner.
+  TReferentItem* GetTabRootItem(const TvqTab&) override { return nullptr; }
+  bool offersCreate = true;
+  // The items the form's own deletion took, whether the run said it
+  // deletes meanwhile, and the item it refuses.
+  std::vector<TReferentItem*> deleted;
+  std::vector<bool> deletingSeen;
+  TReferentItem* refuse = nullptr;
+
+ protected:
+  // Stands in for a server-side deletion, which this collection has none of.
+  void DeleteItem(TReferentItem* item) override {
+    deletingSeen.push_back(Transfer().Deleting());
+    if (item == refuse) throw Exception("refused by the form");
+    deleted.push_back(item);
+  }
+
+ private:
+  TReferentCollection* collection_;
+};
+
+class RefEditWindowParts : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    collection_ = std::make_unique<TReferentCollection>(TCurrency::StaticClass(), 16, 16);
+    for (int32_t ident : {1, 2, 3}) collection_->CreateItem(ident);
+    window_ = std::make_unique<TPartsWindow>(collection_.get());
+    window_->AfterConstruction();
+    window_->FormShow();
+    // The window's failures come here rather than in a message box.
+    RefEditErrorHook.Set([this](const std::string& message, const std::string&) {
+      errors_.push_back(message);
+      return false;
+    });
+  }
+  void TearDown() override {
+    RefEditConfirmHook.Reset();
+    RefEditErrorHook.Reset();
+    window_.reset();
+    collection_.reset();
+  }
+  std::unique_ptr<TReferentCollection> collection_;
+  std::unique_ptr<TPartsWindow> window_;
+  std::vector<std::string> errors_;
+};
+
+// Every holder of command states hears the marks, and one that goes takes
+// its listener along: the window's own states keep following.
+TEST_F(RefEditWindowParts, StaleMarksReachEveryHolderUntilItGoes) {
+  TRefEditCommandSet& set = window_->CommandSet();
+  TRefEditCommands& own = window_->Commands();
+  int heard = 0;
+  const int id = set.AddStaleListener([&heard] { ++heard; });
+  {
+    TRefEditCommands second(*window_);
+    own.Update();
+    second.Update();
+    set.SetFocusedArea(TvqArea::Groups);
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(own.Update());
+    EXPECT_TRUE(second.Update());
+    // The same area again changes nothing.
+    set.SetFocusedArea(TvqArea::Groups);
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(own.Update());
+    EXPECT_FALSE(second.Update());
+  }
+  set.RemoveStaleListener(id);
+  set.SetInspectorEditing(true);
+  EXPECT_EQ(heard, 1);
+  EXPECT_TRUE(own.Update()) << "the window's states lost their listener to the one that went";
+  EXPECT_TRUE(set.InspectorEditing());
+}
+
+// A delete run goes through the form's own deletion while it says it
+// deletes; a window that may not delete, or a No, deletes nothing, and one
+// refused item fails the whole run with the form's message.
+TEST_F(RefEditWindowParts, DeleteRunRefusalsAndTheFormsDeletion) {
+  TReferentItem* first = collection_->Find(1);
+  TReferentItem* second = collection_->Find(2);
+  struct Case {
+    const char* what;
+    bool readOnly;
+    bool recycleBin;
+    bool answer;
+    TReferentItem* refuse;
+    bool result;
+    int asked;
+    std::vector<TReferentItem*> deleted;
+  } cases[] = {
+      {"a read-only window", true, false, true, nullptr, false, 0, {}},
+      {"the recycle bin", false, true, true, nullptr, false, 0, {}},
+      {"the question answered No", false, false, false, nullptr, false, 1, {}},
+      // The run takes the list from its end.
+      {"the question answered Yes", false, false, true, nullptr, true, 1, {second, first}},
+      {"the first refused, after the second went", false, false, true, first, false, 1, {second}},
+  };
+  std::vector<std::string>& errors = errors_;
+  for (const Case& c : cases) {
+    int asked = 0;
+    RefEditConfirmHook.Set([&](const std::string&) { return ++asked, c.answer; });
+    window_->SetReadOnly(c.readOnly);
+    window_->SetRecycleBin(c.recycleBin);
+    window_->refuse = c.refuse;
+    window_->deleted.clear();
+    window_->deletingSeen.clear();
+    errors.clear();
+    EXPECT_EQ(window_->DeleteItems({first, second}), c.result) << c.what;
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(window_->deleted, c.deleted) << c.what;
+    for (bool seen : window_->deletingSeen) EXPECT_TRUE(seen) << c.what;
+    EXPECT_FALSE(window_->Transfer().Deleting()) << c.what;
+    if (c.refuse != nullptr) {
+      ASSERT_EQ(errors.size(), 1u) << c.what;
+      EXPECT_NE(errors[0].find("refused by the form"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("Items with errors were not deleted."), std::string::npos) << errors[0];
+    } else {
+      EXPECT_TRUE(errors.empty()) << c.what << ": " << errors.front();
+    }
+  }
+}
+
+// An add command on a tab that needs an owner nobody picked is refused
+// before anything is made: no row, no selection, nothing pending, the run
+// closed again.
+TEST_F(RefEditWindowParts, AddCommandWithoutOwnerIsRefusedLeavingNothing) {
+  TRefEditTransfer& transfer = window_->Transfer();
+  const size_t rows = window_->ListItems().size();
+  window_->offersCreate = false;
+  bool refused = false;
+  EXPECT_EQ(transfer.AddCommandItems(TCurrency::StaticClass(), nullptr, nullptr, refused), nullptr);
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_FALSE(transfer.Adding());
+  EXPECT_EQ(transfer.NewItemOwner(), nullptr);
+  EXPECT_EQ(window_->ListItems().size(), rows);
+  EXPECT_TRUE(window_->SelectedItems().empty());
+  EXPECT_EQ(window_->AddedMode(), mmNone);
 }
 
 }  // namespace

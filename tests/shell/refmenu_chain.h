@@ -82,6 +82,7 @@
 #include "shell/frame/currentrest.h"
 #include "shell/frame/mainframe.h"
 #include "shell/frame/managerhooks.h"
+#include "shell/frame/program.h"
 #include "shell/frame/shellhooks.h"
 #include "shell/frame/styleseditor.h"
 #include "shell/hooks/editoranswers.h"
@@ -109,6 +110,7 @@ class RefMenuChain : public uitest::GuiFixture {
     InstallLinkChooser();
     frame_ = std::make_unique<TfmMain>();
     menu_ = new TRefMenu(*frame_, {"vq7man"}, "");
+    OpenEditorFormsIn(*menu_);
     frame_->AfterMenuRights = [this] { menu_->UpdateMenuState(); };
     frame_->resize(1000, 700);
     frame_->show();

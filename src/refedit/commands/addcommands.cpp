@@ -153,17 +153,16 @@ TCommandState RecoverActionState(bool recycleBin, TvqArea focused, bool anyDelet
   return s;
 }
 
-TRefEditCommands::TRefEditCommands(TfmRefEdit& window) : window_(window) {
-  window_.OnCommandsStale = [this] { Invalidate(); };
-}
+TRefEditCommands::TRefEditCommands(TfmRefEdit& window)
+    : window_(window), listener_(window.CommandSet().AddStaleListener([this] { Invalidate(); })) {}
 
-TRefEditCommands::~TRefEditCommands() { window_.OnCommandsStale = nullptr; }
+TRefEditCommands::~TRefEditCommands() { window_.CommandSet().RemoveStaleListener(listener_); }
 
 const std::vector<std::unique_ptr<TvqAddAction>>& TRefEditCommands::AddActions() const { return window_.AddActions(); }
 
 TvqArea TRefEditCommands::FocusedArea() const { return window_.FocusedArea(); }
 
-// The window marks the states stale on a change (OnCommandsStale).
+// The window marks the states stale on a change.
 void TRefEditCommands::SetFocusedArea(TvqArea area) { window_.SetFocusedArea(area); }
 
 void TRefEditCommands::SetInspectorEditing(bool on) { window_.SetInspectorEditing(on); }
@@ -314,6 +313,34 @@ bool TRefEditCommands::ExecuteModeCommand(int command) {
   const TBrowseMode mode = window_.BrowseMode();
   window_.SetBrowseMode(command == 0 ? bmUsual : command == 1 ? GroupModeTarget(mode) : ScanModeTarget(mode));
   Invalidate();
+  return true;
+}
+
+bool TRefEditCommands::SaveEnabled() const { return window_.SaveUndoEnabled() && !window_.ReadOnly(); }
+
+bool TRefEditCommands::StatusChangeEnabled() const {
+  return (!window_.SelectedItems().empty() || !window_.SelectedGroups().empty()) && !window_.ReadOnly();
+}
+
+std::vector<TReferentItem*> TRefEditCommands::FocusedSelection() const {
+  return window_.FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.SelectedItems();
+}
+
+bool TRefEditCommands::ExecuteDelete() { return window_.DeleteItems(FocusedSelection()); }
+
+bool TRefEditCommands::ExecuteRecover() { return window_.RecoverItems(FocusedSelection()); }
+
+bool TRefEditCommands::ExecuteRecycleBin(bool on) {
+  if (!window_.sendModified(false)) return false;
+  window_.SetRecycleBin(on);
+  window_.drawListItems();
+  Invalidate();
+  return true;
+}
+
+bool TRefEditCommands::ExecuteRefresh() {
+  if (!window_.sendModified(false)) return false;
+  window_.RedrawEditor();
   return true;
 }
 

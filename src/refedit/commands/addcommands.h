@@ -110,6 +110,9 @@ TCommandState RecycleActionState(bool allowed, bool on);
 // when a selected object is deleted.
 TCommandState RecoverActionState(bool recycleBin, TvqArea focused, bool anyDeleted);
 
+// The states of a window's commands and the runs of those the view only
+// forwards. The window keeps one (TfmRefEdit::Commands); more may follow
+// the same window, each told when the states are stale.
 class TRefEditCommands {
  public:
   explicit TRefEditCommands(TfmRefEdit& window);
@@ -142,6 +145,21 @@ class TRefEditCommands {
   // pending changes are sent; false when refused or not enabled.
   bool ExecuteModeCommand(int command);
 
+  // "&Save" and "Un&do": something is pending in a window that may be
+  // edited. Worked out on each call, as pending edits change with every typed value.
+  bool SaveEnabled() const;
+  // "Activate" and "Deactivate": anything selected in a window that may be edited.
+  bool StatusChangeEnabled() const;
+  // The selection of the focused area: the groups for the tree, else the rows' items.
+  std::vector<TReferentItem*> FocusedSelection() const;
+  // Delete and Recover of the focused selection; false when nothing was done.
+  bool ExecuteDelete();
+  bool ExecuteRecover();
+  // Switches the recycle bin after the pending changes are sent; false when refused.
+  bool ExecuteRecycleBin(bool on);
+  // "Re&fresh": the pending changes sent, the tree and the rows drawn again; false when refused.
+  bool ExecuteRefresh();
+
   // Runs an add command through the window (TfmRefEdit::ExecuteAddAction);
   // the states are stale after it. The created item, or null.
   TReferentItem* ExecuteAddAction(TvqAddAction& action);
@@ -150,6 +168,8 @@ class TRefEditCommands {
   TDeleteActionFacts DeleteFacts();
 
   TfmRefEdit& window_;
+  // Its place among the window's listeners to stale states.
+  int listener_ = 0;
   bool stale_ = true;
   int updates_ = 0;
   TCommandState delete_;

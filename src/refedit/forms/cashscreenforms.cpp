@@ -108,8 +108,9 @@ class TSelectorDetailTab : public Base {
   TSelectorUsageTable usage_{};
 };
 
-class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolCommands {
+class TfmSelectors : public TSelectorDetailTab<TfmRefEdit>, public IFormToolCommands, public IRefEditPolicy {
  public:
+  TfmSelectors() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmSelectors"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kSelectorHierarhiesRefNo, true, true));
@@ -345,8 +346,9 @@ class TfmCashForms : public TfmRefEdit {
   static bool AcceptTreeItem(void*, TReferentItem* item, TReferentItem*) { return !IsNote(item); }
 };
 
-class TfmFormSchemes : public TfmRefEdit {
+class TfmFormSchemes : public TfmRefEdit, public IRefEditPolicy {
  public:
+  TfmFormSchemes() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmFormSchemes"; }
   ~TfmFormSchemes() override {
     if (details_ != nullptr) details_->RemoveNotifyProcFromList(kNotifySync, FormDetailsProc());

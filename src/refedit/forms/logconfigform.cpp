@@ -56,8 +56,9 @@ TClassInfoItem* SingleInfo(TvqInspectorModel& inspector) {
   return objects.size() == 1 ? InfoOf(objects[0]) : nullptr;
 }
 
-class TfmLogConfig : public TfmRefEdit {
+class TfmLogConfig : public TfmRefEdit, public IRefEditPolicy {
  public:
+  TfmLogConfig() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmLogConfig"; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kClassInfoGroupsRefNo, true, true));

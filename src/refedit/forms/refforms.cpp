@@ -547,7 +547,7 @@ class TfmGroupEdit : public TfmTGRowForm, public IRefEditPolicy {
       throw Exception("A category goes directly under a classification");
     return TClassificatorGroup::NewCategoryIdent(collection, classification);
   }
-  bool AllowDropOnRoot(TReferentCollection*) override { return false; }
+  bool AllowDropOnRoot(TReferentCollection*, bool) override { return false; }
   bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) override {
     if (!TfmTGRowForm::AllowMoveItem(item, parent, flag, newParent)) return false;
     auto* target = ObjectAs<TClassificatorGroup>(newParent);

@@ -44,7 +44,7 @@ class TfmTradeGroups : public TfmRefEdit, public ITradeKindCombo, public IRefEdi
  public:
   TfmTradeGroups() { SetPolicy(*this); }
   std::string FormClassName() const override { return "TfmTradeGroups"; }
-  bool AllowOverview() const override { return false; }
+  bool AllowOverview() override { return false; }
 
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kTradeGroupsRefNo, true, true));

@@ -53,10 +53,11 @@ class TfmAllVQCollectionsTypes : private detail::TOwnedAnyItemLinks, public TfmR
   std::vector<TClass> classes_;
 };
 
-class TfmReferLinks : public TfmAllVQCollectionsTypes {
+class TfmReferLinks : public TfmAllVQCollectionsTypes, public IRefEditPolicy {
  public:
   static constexpr const char* kFormName = "TfmReferLinks";
   static constexpr int kImageIndex = 55;
+  TfmReferLinks() { SetPolicy(*this); }
   std::string FormClassName() const override { return kFormName; }
   // Collects the referring items of target (the deleted ones left out) as
   // links; false when nothing refers to it.

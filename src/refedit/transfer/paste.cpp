@@ -68,17 +68,21 @@ bool IsHeldByLockedParent(TReferentItem* item) {
 }
 
 bool TfmRefEdit::AllowDropOnRoot(TReferentCollection* collection) {
-  if (collection == nullptr || collection == classifier_) return true;
-  const int32_t parentRefNo = GetParentRefNo(collection);
-  if (parentRefNo == 0) return true;
-  TReferentCollection* parents = CollectionByRefNo(parentRefNo);
-  for (TObject* level = classifier_; level != nullptr;) {
-    if (level == parents) return false;
-    auto* c = dynamic_cast<TClassifier*>(level);
-    level = c != nullptr && c->GetLeafCollections().Count() > 0 ? c->GetLeafCollections().GetCollection(0) : nullptr;
-    if (level == c) break;
-  }
-  return true;
+  // Items whose parent collection the classifier holds need a parent group.
+  const auto inherited = [this, collection] {
+    if (collection == nullptr || collection == classifier_) return true;
+    const int32_t parentRefNo = GetParentRefNo(collection);
+    if (parentRefNo == 0) return true;
+    TReferentCollection* parents = CollectionByRefNo(parentRefNo);
+    for (TObject* level = classifier_; level != nullptr;) {
+      if (level == parents) return false;
+      auto* c = dynamic_cast<TClassifier*>(level);
+      level = c != nullptr && c->GetLeafCollections().Count() > 0 ? c->GetLeafCollections().GetCollection(0) : nullptr;
+      if (level == c) break;
+    }
+    return true;
+  };
+  return policy_->AllowDropOnRoot(collection, inherited());
 }
 
 void TfmRefEdit::ShowPastedGroups(const std::vector<TReferentItem*>& copies) {

@@ -48,6 +48,7 @@ class TfmFilters::TFormUsage : public TUsageList {
 };
 
 TfmFilters::TfmFilters() : usageImpl_(std::make_unique<TFormUsage>(*this)), usage_(*usageImpl_) {
+  SetPolicy(*this);
   usage_.UserRestaurant = [this] { return UserRestaurant(); };
   restaurantSelect_.OnChange = [this] {
     usage_.SetRestaurantFilter(restaurantSelect_.Restaurant());

@@ -43,7 +43,7 @@ class TRestaurantSelectItem : public TPersistent {
   void SetFilterRestaurant(TLinkToRestaurant value);
 };
 
-class TfmFilters : public TfmRefEdit {
+class TfmFilters : public TfmRefEdit, public IRefEditPolicy {
  public:
   static constexpr const char* kFormName = "TfmFilters";
   static constexpr int kCaptionImage = 21;
@@ -117,12 +117,13 @@ class TfmFilters : public TfmRefEdit {
   bool ItemVisible(TReferentItem* item) override;
   bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override;
   void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) override;
+  // --- the form's rules
   bool AllowClipboard(int area) override { return area != 1; }
   // Objects dragged onto the usage list (not the tree) become conditions,
   // in front of the condition under the mouse (at the end without one).
   bool AcceptsExternalDrop(bool onTree, const std::vector<TReferentItem*>& dragged, TReferentItem* target) override;
   int DropExternalItems(const std::vector<TReferentItem*>& items, TReferentItem* target) override;
-  bool AllowOverview() const override { return false; }
+  bool AllowOverview() override { return false; }
 
  protected:
   // Sets the kind and, for kinds with a pivot, the pivot collection.

@@ -73,9 +73,7 @@ void TfmRefEditView::BuildEditorCommands() {
     Reload();
   });
   AddCommand("aRefresh", "Re&fresh", nullptr, QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
-    if (!controller_.sendModified(false)) return;
-    controller_.RedrawEditor();
-    Reload();
+    if (commands_->ExecuteRefresh()) Reload();
   });
   QAction* history = AddCommand("aHistory", "&History...", nullptr, QKeySequence(),
                                 [this] { RunHistory(controller_, AreaSelection()); });
@@ -294,9 +292,8 @@ void TfmRefEditView::UpdateEditorCommands() {
   show("aToXLS", ExportState("Export to &Excel", true, rows));
   show("aToXML", ExportState("Export to &XML", true, rows));
   if (exportMenu_ != nullptr) exportMenu_->menuAction()->setEnabled(rows > 0);
-  const bool any = !controller_.SelectedItems().empty() || !controller_.SelectedGroups().empty();
-  CommandAction("aActivate")->setEnabled(any && !controller_.ReadOnly());
-  CommandAction("aDeactivate")->setEnabled(any && !controller_.ReadOnly());
+  CommandAction("aActivate")->setEnabled(commands_->StatusChangeEnabled());
+  CommandAction("aDeactivate")->setEnabled(commands_->StatusChangeEnabled());
   const TvqArea area = SelectionArea();
   for (size_t i = 0; i < itemActions_->Commands().size(); ++i) {
     TItemActionCommand& command = const_cast<TItemActionCommand&>(itemActions_->Commands()[i]);
@@ -317,7 +314,7 @@ void TfmRefEditView::UpdateEditorCommands() {
 
 void TfmRefEditView::UpdateSaveCommands() {
   // Pending edits change with every typed value: worked out on each tick.
-  const bool pending = controller_.SaveUndoEnabled() && !controller_.ReadOnly();
+  const bool pending = commands_->SaveEnabled();
   CommandAction("aSave")->setEnabled(pending);
   CommandAction("aUndo")->setEnabled(pending);
 }

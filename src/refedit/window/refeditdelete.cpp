@@ -1,4 +1,4 @@
-// The window's add, delete and recover runs. A delete run records every
+// The editor window's delete and recover runs. A delete run records every
 // change in one transaction and commits it at the end, so a failure of any
 // item leaves the server and the window as they were; a recover run posts
 // each item by itself, its deleted main parent first.
@@ -12,6 +12,9 @@
 #include "refedit/views/itemviews.h"
 #include "refedit/wait/waitservices.h"
 #include "refedit/window/refeditform.h"
+#include "refedit/window/refedithost.h"
+#include "refedit/window/refeditpolicy.h"
+#include "refedit/window/refedittransfer.h"
 #include "refs/items/classif.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
@@ -90,74 +93,7 @@ bool DefaultRefEditConfirm(const std::string& text) {
   return form.Result() == 0;
 }
 
-std::string TfmRefEdit::AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption) {
-  const std::string verb = linkTab ? "Add" : asCopy ? "New (as copy)" : "New";
-  return Translate(verb) + " " + (classCaption.empty() ? Translate("<unknown>") : classCaption);
-}
-
-TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem, TReferentItem* owner) {
-  TvqTab* tab = CurrentTab();
-  if (TvqTab::GetCollection(tab) == nullptr || !tab->AllowAdd || readOnly_ || recycleBin_) return nullptr;
-  if (cls == nullptr) cls = TvqTab::GetItemClass(tab);
-  // A copy is of the command's class only.
-  if (templateItem != nullptr && templateItem->GetRealClass() != cls) return nullptr;
-  if (!StartNewSelection()) return nullptr;
-  TRunFlag adding(adding_);
-  newItemOwner_ = nullptr;
-  return MakeShownItem(*tab, cls, templateItem, owner);
-}
-
-TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
-  if (tree_ == nullptr || collection == nullptr || readOnly_ || recycleBin_) return nullptr;
-  if (cls == nullptr) cls = collection->GetItemClass();
-  if (!StartNewSelection()) return nullptr;
-  TRunFlag adding(adding_);
-  TReferentItem* group = nullptr;
-  try {
-    SetRefTransactionActive(true);
-    group = collection->CreateNewItem(NewGroupIdent(collection, cls, parent), cls);
-    if (auto* node = dynamic_cast<TClassifierItem*>(parent); node != nullptr && node != group)
-      node->AddChild(group, node->GetCollection() != group->GetCollection() ? 1 : 0);
-    ItemCreated(group);
-  } catch (const Exception& e) {
-    if (group != nullptr) RollbackTransaction();
-    if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);
-    RefEditErrorHook(e.Message(), "");
-    return nullptr;
-  }
-  // The tree shows the new group at once, selected alone; the send posts
-  // the selected groups.
-  tree_->UpdateTreeNode(group);
-  if (!tree_->SelectGroups({group})) tree_->SelectGroups({});
-  session_.SetAdded(mmGroups);
-  UpdateTabs();
-  if (const int properties = tabSet_.VisiblePropertiesTab(); properties >= 0) tabSet_.SetIndex(properties);
-  drawListItems();
-  updateInspection();
-  Changed();
-  return group;
-}
-
-void TfmRefEdit::FocusInspectorOn(TReferentItem* created) {
-  if (created == nullptr) return;
-  std::string name = FocusPropertyHook(created);
-  if (name.empty() && created->ClassType()->FindProperty("Name") != nullptr) name = "Name";
-  if (!name.empty()) inspector_->FocusProperty(name);
-  if (OnFocusInspector) OnFocusInspector();
-}
-
-void TfmRefEdit::DropNewGroups() {
-  TRefTransactionManager* manager = GetRefTransactionManagerObject();
-  if (tree_ == nullptr || manager == nullptr) return;
-  const std::vector<TReferentItem*> groups = tree_->SelectedGroups();
-  for (TReferentItem* group : groups) {
-    if (!manager->IsNewItemAction(group)) continue;
-    inspector_->RemoveInspectedObject(group);
-    tree_->RemoveTreeNode(tree_->NodeOf(group));
-  }
-}
-
-bool TfmRefEdit::ConfirmDelete(const std::vector<TReferentItem*>& objects) {
+bool TRefEditTransfer::ConfirmDelete(const std::vector<TReferentItem*>& objects) {
   std::vector<std::string> classes;
   for (TReferentItem* object : objects) {
     for (TReferentItem* sub : SubitemsOf(object)) {
@@ -169,28 +105,29 @@ bool TfmRefEdit::ConfirmDelete(const std::vector<TReferentItem*>& objects) {
   return RefEditConfirmHook(ConfirmDeleteText(ItemsText(objects), classes));
 }
 
-bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
+bool TRefEditTransfer::DeleteItems(std::vector<TReferentItem*> items) {
   // Drafts that make all the window has pending (a paste or an add not saved
   // yet) go as Undo takes them back: sent first, they would stay on the
   // server as deleted items.
-  if (!items.empty() && !readOnly_ && !recycleBin_ && DraftsHoldEveryPendingAction(items)) {
-    if (!BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
-    return UndoChanges();
+  if (!items.empty() && !window_.ReadOnly() && !window_.RecycleBin() && DraftsHoldEveryPendingAction(items)) {
+    if (!host_.Policy().BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
+    return window_.UndoChanges();
   }
-  if (!sendModified(false) || items.empty() || readOnly_ || recycleBin_) return false;
-  if (!BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
+  if (!window_.sendModified(false) || items.empty() || window_.ReadOnly() || window_.RecycleBin()) return false;
+  if (!host_.Policy().BeforeDeleteItems(items) || !ConfirmDelete(items)) return false;
   for (TReferentItem* item : items) {
-    inspector_->RemoveInspectedObject(item);
-    rows_.Selected().erase(std::remove(rows_.Selected().begin(), rows_.Selected().end(), item), rows_.Selected().end());
+    window_.Inspector().RemoveInspectedObject(item);
+    std::vector<TReferentItem*>& selected = host_.EditRows().Selected();
+    selected.erase(std::remove(selected.begin(), selected.end(), item), selected.end());
   }
-  BeginUpdate();
-  ScopeExit end([this] { EndUpdate(); });
+  window_.BeginUpdate();
+  ScopeExit end([this] { window_.EndUpdate(); });
   TRunFlag deleting(deleting_);
   std::string failure;
   // A delete writes the items (or their status): with lock-on-edit the
   // commit expects the station to hold their locks, taken before the
   // transaction and given back once it ends either way.
-  ScopeExit unlock([this] { ReleaseEditLocks(); });
+  ScopeExit unlock([this] { window_.ReleaseEditLocks(); });
   try {
     std::vector<TReferentItem*> written, locked;
     const auto gather = [&written](const auto& self, TReferentItem* item) -> void {
@@ -199,12 +136,12 @@ bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
         if (MainParentOf(sub) == item) self(self, sub);
     };
     for (TReferentItem* item : items) gather(gather, item);
-    if (!IsRefTransactionActive()) LockForEdit(written, locked);
+    if (!IsRefTransactionActive()) window_.LockForEdit(written, locked);
     SetRefTransactionActive(true);
     {
       ScopeFail undo([this] {
         deleteContext_ = nullptr;
-        RollbackTransaction();
+        window_.RollbackTransaction();
         SetRefTransactionActive(false);
       });
       ProcessItemsList(&items, "deleting", false, true, aviNone, "Deleting items ...",
@@ -218,19 +155,19 @@ bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
       SetRefTransactionActive(false);
     }
   } catch (const EAbort&) {
-    drawListItems();
+    window_.drawListItems();
     return false;
   } catch (const Exception& e) {
     failure = e.Message();
   }
-  drawListItems();
+  window_.drawListItems();
   if (!failure.empty()) RefEditErrorHook(failure + "\n\n" + Translate(kNotDeleted), "");
   return failure.empty();
 }
 
-void TfmRefEdit::DeleteOneItem(TReferentItem* object) {
-  const int row = RowOf(object);
-  if (row >= 0) object = rows_.Rows()[size_t(row)].second;
+void TRefEditTransfer::DeleteOneItem(TReferentItem* object) {
+  const int row = window_.RowOf(object);
+  if (row >= 0) object = window_.Rows().Rows()[size_t(row)].second;
   if (IsItemDeleted(object)) return;
   const std::vector<TReferentItem*> subitems = SubitemsOf(object);
   if (!subitems.empty()) {
@@ -247,7 +184,7 @@ void TfmRefEdit::DeleteOneItem(TReferentItem* object) {
       if (MainParentOf(subitems[i]) == object) DeleteOneItem(subitems[i]);
   }
   if (deleteContext_ == nullptr || deleteContext_ == object) {
-    DeleteItem(object);
+    host_.DeleteOne(object);
     return;
   }
   // Inside a group's run only the group's own subitems go, and only with a
@@ -255,10 +192,10 @@ void TfmRefEdit::DeleteOneItem(TReferentItem* object) {
   if (MainParentOf(object) != deleteContext_ || HasItemStatus(object) != HasItemStatus(deleteContext_))
     throw Exception(Format(Translate("Item %s can not be deleted together with %s"),
                            {TVarRec(object->GetItemName()), TVarRec(deleteContext_->GetItemName())}));
-  DeleteItem(object);
+  host_.DeleteOne(object);
 }
 
-void TfmRefEdit::DeleteItem(TReferentItem* item) {
+void TRefEditTransfer::DeleteStored(TReferentItem* item) {
   if (TCustomNamedClassifierItem* named = AsNamed(item); named != nullptr && HasItemStatus(item)) {
     item->BeginEdit();
     ScopeFail cancel([item] {
@@ -268,17 +205,15 @@ void TfmRefEdit::DeleteItem(TReferentItem* item) {
     item->Post();
     return;
   }
-  RemoveItemFromViews(item->GetCollection(), item, item->GetFlags());
+  host_.RemoveFromViews(item);
   item->Delete(0, false);
 }
 
-int TfmRefEdit::RestoreStatus(TReferentItem* item) { return policy_->RestoreStatus(item, rsInactive); }
-
-bool TfmRefEdit::RecoverItems(std::vector<TReferentItem*> items) {
-  if (!sendModified(false) || items.empty()) return false;
+bool TRefEditTransfer::RecoverItems(std::vector<TReferentItem*> items) {
+  if (!window_.sendModified(false) || items.empty()) return false;
   if (!RefEditConfirmHook(ConfirmRecoverText(ItemsText(items)))) return false;
-  BeginUpdate();
-  ScopeExit end([this] { EndUpdate(); });
+  window_.BeginUpdate();
+  ScopeExit end([this] { window_.EndUpdate(); });
   TRunFlag recovering(recovering_);
   std::string failure;
   try {
@@ -288,12 +223,12 @@ bool TfmRefEdit::RecoverItems(std::vector<TReferentItem*> items) {
   } catch (const Exception& e) {
     failure = e.Message();
   }
-  drawListItems();
+  window_.drawListItems();
   if (!failure.empty()) RefEditErrorHook(failure + "\n\n" + Translate(kNotRecovered), "");
   return failure.empty();
 }
 
-void TfmRefEdit::RecoverItem(TReferentItem* item) {
+void TRefEditTransfer::RecoverItem(TReferentItem* item) {
   TCustomNamedClassifierItem* named = AsNamed(item);
   if (named == nullptr || !HasItemStatus(item) || !IsItemDeleted(item)) return;
   if (TReferentItem* parent = MainParentOf(item); parent != nullptr && IsItemDeleted(parent)) RecoverItem(parent);
@@ -301,7 +236,7 @@ void TfmRefEdit::RecoverItem(TReferentItem* item) {
   ScopeFail cancel([item] {
     if (item->IsEditing()) item->Cancel();
   });
-  named->SetStatus(static_cast<TRecordStatus>(RestoreStatus(item)));
+  named->SetStatus(static_cast<TRecordStatus>(window_.RestoreStatus(item)));
   item->Post();
 }
 

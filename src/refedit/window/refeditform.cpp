@@ -16,6 +16,7 @@
 #include "domain/staff/access.h"
 #include "inspector/base/propaliases.h"
 #include "kernel/clock.h"
+#include "refedit/commands/addcommands.h"
 #include "refedit/transfer/moving.h"
 #include "refedit/tree/chooser.h"
 #include "refedit/tree/classsource.h"
@@ -25,6 +26,7 @@
 #include "refedit/wait/waitservices.h"
 #include "refedit/window/aliascache.h"
 #include "refedit/window/editoptions.h"
+#include "refedit/window/refedithost.h"
 #include "refedit/window/refeditstate.h"
 #include "refedit/window/refedittypes.h"
 #include "refs/items/classif.h"
@@ -142,7 +144,33 @@ struct TfmRefEdit::TPatterns {
   }
 };
 
-TfmRefEdit::TfmRefEdit() : inspector_(std::make_unique<TvqInspectorModel>()), focusedArea_(TvqArea::Items) {}
+// What the window's parts may touch of it beyond its public operations.
+class TfmRefEdit::THost final : public IRefEditHost {
+ public:
+  explicit THost(TfmRefEdit& window) : window_(window) {}
+  TRefEditRows& EditRows() override { return window_.rows_; }
+  void Changed() override { window_.Changed(); }
+  void RemoveFromViews(TReferentItem* item) override {
+    window_.RemoveItemFromViews(item->GetCollection(), item, item->GetFlags());
+  }
+  void DeleteOne(TReferentItem* item) override { window_.DeleteItem(item); }
+  void DropQueuedReports(TReferentItem* item) override { window_.notifications_.DropItem(item); }
+  void ShowPropertiesTab() override {
+    if (const int properties = window_.tabSet_.VisiblePropertiesTab(); properties >= 0)
+      window_.tabSet_.SetIndex(properties);
+  }
+  IRefEditPolicy& Policy() override { return *window_.policy_; }
+
+ private:
+  TfmRefEdit& window_;
+};
+
+TfmRefEdit::TfmRefEdit()
+    : inspector_(std::make_unique<TvqInspectorModel>()),
+      host_(std::make_unique<THost>(*this)),
+      transfer_(*this, *host_),
+      commandSet_(*this, transfer_, *host_),
+      commands_(std::make_unique<TRefEditCommands>(*this)) {}
 
 TfmRefEdit::~TfmRefEdit() {
   destroying_ = true;
@@ -457,7 +485,7 @@ void TfmRefEdit::BuildTabs() {
   if (tree_) AddPropertiesTab();
   tabSet_.SetIndex(tabSet_.List().empty() ? -1 : 0);
   UpdateTabs();
-  BuildAddActions();
+  commandSet_.BuildAddActions();
 }
 
 void TfmRefEdit::ClearSelection() {
@@ -697,7 +725,7 @@ void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
 bool TfmRefEdit::AllowAddInOverview(const TvqTab&) { return false; }
 
 bool TfmRefEdit::ConfirmFindReset() {
-  if (!rows_.Find().Active() || focusedArea_ == TvqArea::None) return true;
+  if (!rows_.Find().Active() || commandSet_.FocusedArea() == TvqArea::None) return true;
   if (!ConfirmSearchReset(rows_.Find(), [](const std::string& question) { return RefEditConfirmHook(question); }))
     return false;
   // Closed as its Close button closes it: "Include Subtrees" gives way to the usual mode.
@@ -723,7 +751,7 @@ bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
 }
 
 void TfmRefEdit::Changed() {
-  if (OnCommandsStale) OnCommandsStale();
+  commandSet_.MarkStale();
   if (OnViewChanged) OnViewChanged();
 }
 
@@ -915,7 +943,8 @@ bool TfmRefEdit::sendModified(bool undo) {
     return false;
   }
   if (readOnly_) return true;
-  if (adding_ || appClosing || session_.Undoing() || (!undo && session_.InSend()) || !session_.Pending()) return true;
+  if (transfer_.Adding() || appClosing || session_.Undoing() || (!undo && session_.InSend()) || !session_.Pending())
+    return true;
   if (undo && session_.Saving()) return false;
   if (undo && IsRefTransactionActive()) {
     RollbackTransaction();
@@ -1232,7 +1261,6 @@ void TfmRefEdit::ApplyBatch() {
         if (RedrawItem(e.Collection, e.Item)) flags |= bfRebuild;
         // A group's node takes its caption and picture again.
         if (tree_) tree_->FillTreeNode(tree_->NodeOf(e.Item));
-        ItemRefreshed(e.Item);
         break;
       case nUpdated:
         if (IsItemDeleted(e.Item) && !recycleBin_) {
@@ -1241,7 +1269,6 @@ void TfmRefEdit::ApplyBatch() {
           if (RedrawItem(e.Collection, e.Item)) flags |= bfRebuild;
           if (tree_) tree_->FillTreeNode(tree_->NodeOf(e.Item));
         }
-        ItemRefreshed(e.Item);
         break;
       case nDeleted:
         if (RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags)) flags |= bfRebuild;
@@ -1286,5 +1313,71 @@ void TfmRefEdit::ApplyBatch() {
     inspector_->RefreshRows(false);
   }
 }
+
+void TfmRefEdit::ReleaseInternalClassifier() {
+  if (internal_ == nullptr) return;
+  TInternalClassifier* internal = internal_;
+  internal_ = nullptr;
+  if (classifier_ == internal) classifier_ = nullptr;
+  internal->Release();
+}
+
+bool TfmRefEdit::TabOffersCreate(const TvqTab& tab) {
+  TReferentCollection* collection = TvqTab::GetCollection(&tab);
+  if (collection == nullptr || TvqTab::GetItemClass(&tab) == nullptr) return false;
+  const int32_t parentRefNo = GetParentRefNo(collection);
+  if (parentRefNo == 0 || parentRefNo == collection->GetRefID()) return true;
+  auto* cls = dynamic_cast<TReferentCollection*>(classifier_);
+  return cls != nullptr && cls != internal_ && parentRefNo == cls->GetRefID();
+}
+
+TReferentItem* TfmRefEdit::GetTabRootItem(const TvqTab& tab) {
+  TReferentCollection* collection = TvqTab::GetCollection(&tab);
+  const int32_t parentRefNo = GetParentRefNo(collection);
+  TReferentCollection* parents = parentRefNo != 0 ? GetCollectionByRefNo(parentRefNo, true, false) : nullptr;
+  if (parents == nullptr) return nullptr;
+  TClass ownerClass = parents->GetItemClass();
+  TRefEditFormClass form = FindRefEditFormClass(ownerClass, kRefEditModeChoose);
+  if (form == nullptr) return nullptr;
+  return ChooseItem(form, ownerClass, [this](TReferentItem* item) { return AcceptOwnerCandidate(item); });
+}
+
+bool TfmRefEdit::AcceptOwnerCandidate(TReferentItem*) { return true; }
+
+void TfmRefEdit::FocusInspectorOn(TReferentItem* created) {
+  if (created == nullptr) return;
+  std::string name = FocusPropertyHook(created);
+  if (name.empty() && created->ClassType()->FindProperty("Name") != nullptr) name = "Name";
+  if (!name.empty()) inspector_->FocusProperty(name);
+  if (OnFocusInspector) OnFocusInspector();
+}
+
+void TfmRefEdit::DropNewGroups() {
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  if (tree_ == nullptr || manager == nullptr) return;
+  const std::vector<TReferentItem*> groups = tree_->SelectedGroups();
+  for (TReferentItem* group : groups) {
+    if (!manager->IsNewItemAction(group)) continue;
+    inspector_->RemoveInspectedObject(group);
+    tree_->RemoveTreeNode(tree_->NodeOf(group));
+  }
+}
+
+TReferentItem* TfmRefEdit::CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
+                                    bool withSubItems) {
+  // A group's copy takes the source's children along when asked.
+  if (auto* node = dynamic_cast<TClassifierItem*>(source)) node->SetAssignChildsOnServer(withSubItems);
+  return CreateNewItem(collection, nullptr, owner, source, 0);
+}
+
+void TfmRefEdit::LinkNewItem(TReferentItem* owner, TReferentItem* item) {
+  auto* node = dynamic_cast<TClassifierItem*>(owner);
+  // Ident 0 is a root: its children are every item of a flat level.
+  if (node != nullptr && item != nullptr && owner->GetIdent() != 0) node->LinkChild(item);
+}
+
+void TfmRefEdit::DeleteItem(TReferentItem* item) { transfer_.DeleteStored(item); }
+
+int TfmRefEdit::RestoreStatus(TReferentItem* item) { return policy_->RestoreStatus(item, rsInactive); }
 
 }  // namespace vq

@@ -3,9 +3,11 @@
 // current tab and their selection (its row list), the inspection of the
 // selected items, the pending edits (its edit session, locked on the server
 // when the station locks on edit) that it sends as one transaction, and the
-// change reports it queues and applies in batches. Editor forms derive from
-// it; their rules for captions, extra rows, deleting and dropping go through
-// IRefEditPolicy, the rest through its virtual operations. A thin Qt view shows it. GUI thread only.
+// change reports it queues and applies in batches; its deletion, paste and
+// drops (its transfer) and its add commands with the focus they follow (its
+// command set). Editor forms derive from it; their rules for captions, extra
+// rows, deleting and dropping go through IRefEditPolicy, the rest through its
+// virtual operations. A thin Qt view shows it. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +22,13 @@
 #include "refedit/views/itemviews.h"
 #include "refedit/window/notifyqueue.h"
 #include "refedit/window/panelwidths.h"
+#include "refedit/window/refeditcommands.h"
 #include "refedit/window/refeditpolicy.h"
 #include "refedit/window/refeditreg.h"
 #include "refedit/window/refeditrows.h"
 #include "refedit/window/refeditsession.h"
 #include "refedit/window/refedittabs.h"
+#include "refedit/window/refedittransfer.h"
 #include "rtl/hook.h"
 #include "rtl/requiredhook.h"
 
@@ -43,6 +47,7 @@ class TvqPropertiesStore;
 class TvqObjectGrid;
 class TvqAliases;
 class TRefEditTemplateCommands;
+class TRefEditCommands;
 struct TResetFacts;
 enum class TvqArea : uint8_t;
 enum TvqGridEnterAction : std::uint8_t;
@@ -149,7 +154,7 @@ class TfmRefEdit {
   // --- virtual operations editor forms override
   virtual void InitForm();
   virtual void GetCaptionInfo(std::string& caption, int& imageIndex);
-  virtual void UpdateCaption();
+  void UpdateCaption();
   virtual bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection);
   virtual void SetupTab(TvqTab& tab) {}
   // A tab's state for the selected groups: with several groups each alone
@@ -194,7 +199,7 @@ class TfmRefEdit {
   // An item or group the window just made (a new one or a copy), before it shows.
   virtual void ItemCreated(TReferentItem* item) {}
   // Whether the item view may show in that mode.
-  virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
+  bool AllowedViewMode(TvqViewMode mode) { return policy_->AllowedViewMode(mode); }
   virtual bool ShowProperty(const std::string& name) { return true; }
   // Whether an item's generated properties linking into collection refNo
   // may show; the filter of the window's alias loading.
@@ -202,7 +207,9 @@ class TfmRefEdit {
   virtual bool AllowEditProperty(const std::string& name) { return true; }
   virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection);
   virtual void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
-  virtual void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {}
+  void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {
+    policy_->FillReadOnlyProps(classes, names);
+  }
   // The classes whose captions inspector and grid load besides those of
   // the shown items'; classes holds those already.
   virtual void FillClassesList(std::vector<TClass>& classes) {}
@@ -210,7 +217,6 @@ class TfmRefEdit {
   // The patterns of properties the window hides, one a line (system parameter 292).
   virtual std::string HiddenPropPatternsText();
   virtual void CollectionChanged(const TNotifyArgs& args);
-  virtual void ItemRefreshed(TReferentItem* item) {}
 
   // --- usage form ("Open usage")
   // Declares the usage form of the items of classes (null entries left
@@ -311,7 +317,7 @@ class TfmRefEdit {
   // lists the rows again and selects the first selected item again.
   bool SetBrowseMode(TBrowseMode mode);
   // Whether the form offers the overview command; base true.
-  virtual bool AllowOverview() const { return true; }
+  bool AllowOverview() const { return policy_->AllowOverview(); }
   bool NoTree() const { return noTree_ || !tree_; }
   // Whether add commands work on the tab in overview mode; base false.
   virtual bool AllowAddInOverview(const TvqTab& tab);
@@ -360,7 +366,7 @@ class TfmRefEdit {
   // The "Properties" tab is current: the inspector shows the selected groups.
   bool PropertiesPage();
   // What the inspector shows: the selected groups on the Properties page, else the selected items.
-  virtual std::vector<TReferentItem*> GetInspectedList();
+  std::vector<TReferentItem*> GetInspectedList();
   // The objects the inspector shows; base: GetInspectedList. A form may
   // show objects that are no items (a module of a device tree).
   virtual std::vector<TObject*> GetInspectedObjects();
@@ -401,21 +407,29 @@ class TfmRefEdit {
   // --- add, delete, recover
   // The add command's caption: "Add" on a link tab, else "New", or "New (as
   // copy)" when copying; then the class caption ("<unknown>" when empty).
-  static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption);
+  static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption) {
+    return TRefEditCommandSet::AddActionCaption(linkTab, asCopy, classCaption);
+  }
   // The name of the add command's tool image: the class's image name, or on
   // a link tab with exactly one source, that source's class through the
   // class filter. tab null: the groups of the classifier.
-  virtual std::string AddActionImageName(const TvqTab* tab, TClass cls);
+  virtual std::string AddActionImageName(const TvqTab* tab, TClass cls) {
+    return commandSet_.AddActionImageName(tab, cls);
+  }
   // Creates one item of cls (null: the tab's class) in the current tab's
   // collection (its parent tab's for a tab without one), a copy of
   // templateItem when given, linked under owner when given, and selects it
   // alone; it stays pending (AddedMode mmItems) until the next send. Null
   // when refused.
-  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr);
+  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr) {
+    return transfer_.AddNewItem(cls, templateItem, owner);
+  }
   // Creates one group of cls in collection under parent, gives it a tree
   // node, selects it alone and shows it on the "Properties" tab; it stays
   // pending (AddedMode mmGroups) until the next send. Null when refused.
-  TReferentItem* AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent);
+  TReferentItem* AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
+    return transfer_.AddNewGroup(collection, cls, parent);
+  }
   // After an add command: the inspector takes the focus (OnFocusInspector)
   // on the row the program names for the created object, else its "Name".
   void FocusInspectorOn(TReferentItem* created);
@@ -423,16 +437,22 @@ class TfmRefEdit {
   std::function<void()> OnFocusInspector;
   // Deletes the items (rows' items) in one transaction after the question;
   // any failure rolls the whole run back. False when nothing was deleted.
-  bool DeleteItems(std::vector<TReferentItem*> items);
+  bool DeleteItems(std::vector<TReferentItem*> items) { return transfer_.DeleteItems(std::move(items)); }
   // Recovers deleted items, each main parent first, each posted by itself;
   // items recovered before a failure stay recovered.
-  bool RecoverItems(std::vector<TReferentItem*> items);
+  bool RecoverItems(std::vector<TReferentItem*> items) { return transfer_.RecoverItems(std::move(items)); }
   // The Status a recovered item gets (a TRecordStatus; the window's: inactive).
   int RestoreStatus(TReferentItem* item);
-  bool Deleting() const { return deleting_; }
-  bool Recovering() const { return recovering_; }
+  bool Deleting() const { return transfer_.Deleting(); }
+  bool Recovering() const { return transfer_.Recovering(); }
+  // The deletion, paste and drops of the window.
+  TRefEditTransfer& Transfer() { return transfer_; }
+  // The add commands and the focus they follow.
+  TRefEditCommandSet& CommandSet() { return commandSet_; }
+  // The states of the window's commands, which its view shows.
+  TRefEditCommands& Commands() { return *commands_; }
 
-  // --- framework types, add commands and transfers (refedittransfer.cpp)
+  // --- framework types, add commands (refeditcommands.cpp) and transfers (refedittransfer.cpp)
   // The classifier SetCollections made over its collections; null otherwise.
   TInternalClassifier* InternalClassifier() const { return internal_; }
   // The add commands, made with the tabs: two (menus, then tool bar) for
@@ -440,23 +460,25 @@ class TfmRefEdit {
   // of the classifier's groups in a window with tree, then of every tab
   // without parent tab on a level above the tree's depth whose new items
   // either need no owner (TabOffersCreate) or can have one chosen.
-  const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return addActions_; }
+  const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return commandSet_.AddActions(); }
   // The command's area, caption, copy source, parent group and state for
   // the focused area and the selection.
-  virtual void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
+  virtual void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
+    commandSet_.UpdateAddAction(action, visible, enabled);
+  }
   // Runs an add command when its state allows. Started by "Ins" in another
   // area than the focused one, the focused area's commands are tried first
   // in list order and the first that creates ends it. On a link tab the
   // user picks the items to link; on a tab that does not offer creation,
   // the owner (a cancel makes nothing). The first created item (a link
   // tab's shown item), or null.
-  virtual TReferentItem* ExecuteAddAction(TvqAddAction& action);
+  virtual TReferentItem* ExecuteAddAction(TvqAddAction& action) { return commandSet_.ExecuteAddAction(action); }
   // The area that has the focus, which the commands work in.
-  TvqArea FocusedArea() const { return focusedArea_; }
-  void SetFocusedArea(TvqArea area);
+  TvqArea FocusedArea() const { return commandSet_.FocusedArea(); }
+  void SetFocusedArea(TvqArea area) { commandSet_.SetFocusedArea(area); }
   // The inspector edits a value: no command adds meanwhile.
-  bool InspectorEditing() const { return inspectorEditing_; }
-  void SetInspectorEditing(bool on);
+  bool InspectorEditing() const { return commandSet_.InspectorEditing(); }
+  void SetInspectorEditing(bool on) { commandSet_.SetInspectorEditing(on); }
   // Whether a tab's new items need no owner chosen by the user.
   virtual bool TabOffersCreate(const TvqTab& tab);
   // The owner of a new item on a tab that does not offer creation: the
@@ -466,33 +488,39 @@ class TfmRefEdit {
   virtual TReferentItem* GetTabRootItem(const TvqTab& tab);
   virtual bool AcceptOwnerCandidate(TReferentItem* item);
   // The owner that the last add command picked; null otherwise.
-  TReferentItem* NewItemOwner() const { return newItemOwner_; }
+  TReferentItem* NewItemOwner() const { return transfer_.NewItemOwner(); }
   // Creates an item (a copy of source when given) in collection, linked
   // under owner, counted in ChangeCount; a failure removes the half-made item.
   virtual TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
-                                       TReferentItem* source, int32_t key);
+                                       TReferentItem* source, int32_t key) {
+    return transfer_.CreateNewItem(collection, cls, owner, source, key);
+  }
   virtual TReferentItem* CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
                                   bool withSubItems);
   virtual void LinkNewItem(TReferentItem* owner, TReferentItem* item);
   // Copies the sources into the tab's collection under targetGroup; the
   // made items go to created. Answers how many were made.
   int AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& sources, TReferentItem* targetGroup,
-                    std::vector<TReferentItem*>& created, bool withSubItems);
+                    std::vector<TReferentItem*>& created, bool withSubItems) {
+    return transfer_.AddItemsToTab(tab, sources, targetGroup, created, withSubItems);
+  }
   // Moves items under group in one transaction, bringing deleted ones back
   // (or deleting them in the recycle bin); any failure rolls all back.
-  bool AddItemsToGroup(TvqTab* tab, const std::vector<TReferentItem*>& items, TReferentItem* group);
+  bool AddItemsToGroup(TvqTab* tab, const std::vector<TReferentItem*>& items, TReferentItem* group) {
+    return transfer_.AddItemsToGroup(tab, items, group);
+  }
   // The items just made become the selection, pending until the next send.
-  void SelectCreated(const std::vector<TReferentItem*>& created);
+  void SelectCreated(const std::vector<TReferentItem*>& created) { transfer_.SelectCreated(created); }
 
   // --- clipboard (paste.cpp)
   // Whether copy, cut and paste work in an area (1 tree, 2 item views).
-  virtual bool AllowClipboard(int area) { return true; }
+  bool AllowClipboard(int area) { return policy_->AllowClipboard(area); }
   // True when the form set Cut's enabled state for the list itself.
   virtual bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
   // The same for Copy.
   virtual bool GetCopyState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
   // Whether items of the collection may go under the classifier's root.
-  virtual bool AllowDropOnRoot(TReferentCollection* collection);
+  bool AllowDropOnRoot(TReferentCollection* collection);
   // Whether item may leave parent for newParent (flag 0 move, 1 copy).
   virtual bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
     return true;
@@ -598,8 +626,6 @@ class TfmRefEdit {
   int RedrawCount() const { return redraws_; }
   // Called after the rows or the selection changed (the view repaints).
   std::function<void()> OnViewChanged;
-  // Called with OnViewChanged: the commands' states are stale.
-  std::function<void()> OnCommandsStale;
 
  protected:
   bool creating_ = false;
@@ -658,9 +684,6 @@ class TfmRefEdit {
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
   bool RedrawRow(TReferentCollection* collection, TReferentItem* item);
-  bool ConfirmDelete(const std::vector<TReferentItem*>& objects);
-  void DeleteOneItem(TReferentItem* object);
-  void RecoverItem(TReferentItem* item);
   void Changed();
   void FocusErrorProperty(int helpContext);
   void SetupInspector();
@@ -671,13 +694,6 @@ class TfmRefEdit {
   void OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative);
   void OnPropertyChanged(TvqModifiedMode mode);
   bool InspFilterProperty(const TPropInfo* prop);
-  // The rows a link tab makes for items of its sources, or for rows of its
-  // own (copies), reusing a row that already links to the item; null after
-  // a failure, which is shown and taken back.
-  TReferentItem* ExistingLinkRow(const TvqTab& tab, TReferentItem* target, TReferentItem* group);
-  TReferentItem* LinkRowFor(const TvqTab& tab, TReferentItem* source, TReferentItem* group);
-  TReferentItem* LinkCopyFor(const TvqTab& tab, TReferentItem* source, TReferentItem* target, TReferentItem* group);
-  void DropFailedLinkRow(TReferentItem* row, const std::string& message);
   // A link tab's source collection: its changes reach CollectionChanged too.
   friend struct TvqTab;
   void RegisterLinkSource(TReferentCollection* collection, bool on);
@@ -727,11 +743,6 @@ class TfmRefEdit {
   TRefEditSession session_;
   IRefEditPolicy ownPolicy_;
   IRefEditPolicy* policy_ = &ownPolicy_;
-  bool adding_ = false;
-  bool deleting_ = false;
-  bool recovering_ = false;
-  // The group whose subitems a delete run goes through.
-  TReferentItem* deleteContext_ = nullptr;
   bool inspecting_ = false;
   bool redrawing_ = false;
   bool redrawPending_ = false;
@@ -740,14 +751,6 @@ class TfmRefEdit {
   int updateLevel_ = 0;
   int redraws_ = 0;
 
-  void BuildAddActions();
-  // The tab's items name a parent collection with a chooser form to pick an owner from.
-  bool TabOwnerChoosable(const TvqTab& tab);
-  TReferentItem* RunAddAction(TvqAddAction& action);
-  // Creates an item in the tab's collection and shows it selected alone.
-  TReferentItem* MakeShownItem(TvqTab& tab, TClass cls, TReferentItem* source, TReferentItem* owner);
-  // A link tab's add: the chosen items get rows, which are selected.
-  TReferentItem* AddLinkedItems(TvqTab& tab, TReferentItem* group);
   void ReleaseInternalClassifier();
   void CreateStore();
   void FreeStore();
@@ -764,12 +767,7 @@ class TfmRefEdit {
   int treePanelWidth_ = TPanelWidths::kMin;
   int propPanelWidth_ = TPanelWidths::kMin;
   TInternalClassifier* internal_ = nullptr;
-  std::vector<std::unique_ptr<TvqAddAction>> addActions_;
-  TvqArea focusedArea_;
-  bool inspectorEditing_ = false;
-  TReferentItem* templateItem_ = nullptr;
   std::unique_ptr<TRefEditTemplateCommands> templateCommands_;
-  TReferentItem* newItemOwner_ = nullptr;
   TRefEditFormClass usageForm_ = nullptr;
   std::vector<TClass> usageClasses_;
   std::string usageHint_;
@@ -779,6 +777,13 @@ class TfmRefEdit {
   TNotifyCounter updates_;
   TNotifyCounter inspect_;
   std::function<void(int)> poster_;
+
+  // The window's parts; made last, as they reach back into the window.
+  class THost;
+  std::unique_ptr<THost> host_;
+  TRefEditTransfer transfer_;
+  TRefEditCommandSet commandSet_;
+  std::unique_ptr<TRefEditCommands> commands_;
 };
 
 }  // namespace vq

@@ -1,6 +1,7 @@
 // What an editor form decides in its window: the captions and extra rows
-// it lists, the idents of its new groups, and its rules for deleting,
-// recovering and dropping; the rules a form customises, apart from the
+// it lists, the idents of its new groups, the properties it keeps read-only,
+// the views and clipboard it allows, and its rules for deleting, recovering
+// and dropping; the rules a form customises, apart from the
 // window's mechanics. A form that has rules of its own implements the interface and
 // hands itself to the window (TfmRefEdit::SetPolicy); every rule defaults to
 // the window's own answer, passed in as inherited where the window has one.
@@ -48,6 +49,18 @@ class IRefEditPolicy {
   virtual bool BeforeDeleteItems(const std::vector<TReferentItem*>& items) { return true; }
   // The Status a recovered item gets (a TRecordStatus).
   virtual int RestoreStatus(TReferentItem* item, int inherited) { return inherited; }
+
+  // --- inspection
+  // The properties of the classes that show but may not be edited.
+  virtual void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {}
+
+  // --- views and the clipboard
+  // Whether the form offers the overview command.
+  virtual bool AllowOverview() { return true; }
+  // Whether copy, cut and paste work in an area (1 tree, 2 item views).
+  virtual bool AllowClipboard(int area) { return true; }
+  // Whether the item view may show in that mode.
+  virtual bool AllowedViewMode(TvqViewMode mode) { return true; }
 
   // --- drops
   // Where dragged items land on target group: 1 as its children, 2 beside it, 0 no move.

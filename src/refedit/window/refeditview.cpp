@@ -49,7 +49,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
       itemHelp_(new QLabel(this)),
       updatesTimer_(new QTimer(this)),
       inspectTimer_(new QTimer(this)),
-      commands_(std::make_unique<TRefEditCommands>(controller)),
+      commands_(&controller.Commands()),
       clip_(std::make_unique<TRefEditClipCommands>(controller, GetCopyPasteProcessor())),
       commandsTimer_(new QTimer(this)) {
   setObjectName("fmRefEdit");
@@ -206,23 +206,15 @@ void TfmRefEditView::BuildCommandActions() {
     }
   });
   addAction(insert);
-  const auto selection = [this] {
-    return commands_->FocusedArea() == TvqArea::Groups ? controller_.SelectedGroups() : controller_.SelectedItems();
-  };
   auto* remove = new QAction(this);
   remove->setObjectName("aDelete");
   remove->setShortcut(QKeySequence(Qt::Key_Delete));
-  connect(remove, &QAction::triggered, this, [this, selection] { controller_.DeleteItems(selection()); });
+  connect(remove, &QAction::triggered, this, [this] { commands_->ExecuteDelete(); });
   addAction(remove);
   auto* recycle = new QAction(this);
   recycle->setObjectName("aRecycleBin");
   recycle->setCheckable(true);
-  connect(recycle, &QAction::triggered, this, [this](bool on) {
-    if (!controller_.sendModified(false)) return;
-    controller_.SetRecycleBin(on);
-    controller_.drawListItems();
-    commands_->Invalidate();
-  });
+  connect(recycle, &QAction::triggered, this, [this](bool on) { commands_->ExecuteRecycleBin(on); });
   addAction(recycle);
   if (tree_) {
     // The tree's own commands, on its context menu too.
@@ -237,7 +229,7 @@ void TfmRefEditView::BuildCommandActions() {
   }
   auto* recover = new QAction(this);
   recover->setObjectName("aRecover");
-  connect(recover, &QAction::triggered, this, [this, selection] { controller_.RecoverItems(selection()); });
+  connect(recover, &QAction::triggered, this, [this] { commands_->ExecuteRecover(); });
   addAction(recover);
   // The browse-mode buttons: usual, groups with subtrees, overview.
   const char* modeNames[] = {"aUsualMode", "aGroupMode", "aScanMode"};

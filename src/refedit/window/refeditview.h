@@ -199,7 +199,8 @@ class TfmRefEditView : public QWidget {
   QLineEdit* findEdit_ = nullptr;
   QTimer* updatesTimer_;
   QTimer* inspectTimer_;
-  std::unique_ptr<TRefEditCommands> commands_;
+  // The window's own.
+  TRefEditCommands* commands_;
   std::unique_ptr<TRefEditClipCommands> clip_;
   QTimer* commandsTimer_;
   bool reloading_ = false;

@@ -22,6 +22,7 @@
 #include "olap/cube/cubebuilder.h"
 #include "refedit/forms/refforms.h"
 #include "refedit/tree/chooser.h"
+#include "refedit/window/refeditform.h"
 #include "refs/items/referent.h"
 #include "refs/items/refregistry.h"
 #include "rtl/sysutils.h"
@@ -156,6 +157,13 @@ TVQ7PluginMenuInfoList LoadStationPlugins(const std::vector<std::string>& args, 
                      [&] { return StartStationHTTPServer(args, settings); });
 }
 
+void OpenEditorFormsIn(TRefMenu& menu) {
+  OpenRefEditFormHook.Set([&menu](TRefEditFormClass formClass) -> TfmRefEdit* {
+    TRefFormWindow* window = menu.OpenForm(formClass);
+    return window == nullptr ? nullptr : &window->Form();
+  });
+}
+
 TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& args, const TLoginSettings& settings) {
   RegisterRefForms();
   InstallCashScreenButtonPanels();
@@ -172,6 +180,7 @@ TRefMenu* SetUpReferenceMenu(TfmMain& frame, const std::vector<std::string>& arg
   InstallPriceCalculation();
   PriceFormulaYieldHook.Set([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   auto* refMenu = new TRefMenu(frame, args, settings.RemoteSupportCommand);
+  OpenEditorFormsIn(*refMenu);
   frame.AfterMenuRights = [refMenu] { refMenu->UpdateMenuState(); };
   refMenu->HideEmptyReports();
   return refMenu;

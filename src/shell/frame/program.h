@@ -52,6 +52,10 @@ inline Hook<void(TfmMain& frame, TRefMenu& menu, const TLoadStationPlugins& load
 // Closes the port and waits for the requests being served; nothing when no server runs.
 void StopStationHTTPServer();
 
+// The editors open the forms they ask for (usage forms, the main editor of
+// an item) in the frame, through the menu's windows, while the menu lives.
+void OpenEditorFormsIn(TRefMenu& menu);
+
 // What a successful login sets up before the frame shows: the editor forms,
 // the link chooser and registrations, and the reference-book menu merged into
 // frame (Reports hidden when it holds no report). Answers the menu, owned by frame.

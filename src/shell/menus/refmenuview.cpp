@@ -223,10 +223,6 @@ TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string re
   tradeGroupBar_ = new TTradeGroupBar(frame_);
   if (QMenu* restaurants = Menu("bsRestaurant"))
     connect(restaurants, &QMenu::aboutToShow, this, &TRefMenu::BuildRestaurantMenu);
-  OpenRefEditFormHook.Set([this](TRefEditFormClass formClass) -> TfmRefEdit* {
-    TRefFormWindow* window = OpenForm(formClass);
-    return window == nullptr ? nullptr : &window->Form();
-  });
   if (QMenu* reports = Menu("bsReports")) connect(reports, &QMenu::aboutToShow, this, &TRefMenu::BuildReportsMenu);
 }
 
@@ -308,6 +304,7 @@ void TRefMenu::BuildRestaurantMenu() {
   UpdateMainCaption();
 }
 
+// The start-up pointed the editors' form opening at this menu: it goes with it.
 TRefMenu::~TRefMenu() { OpenRefEditFormHook.Reset(); }
 
 void TRefMenu::Build() {

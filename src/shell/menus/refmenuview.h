@@ -77,7 +77,8 @@ class TRefMenu : public QObject {
   // program has no such form (an editor form or a usage form).
   TRefFormWindow* OpenForm(const std::string& formClass);
   // The same for a form class in hand; while the menu lives, the editors'
-  // "Open usage" and "Find In Main Hierarchy" open their forms here.
+  // "Open usage" and "Find In Main Hierarchy" open their forms here (the
+  // start-up routes OpenRefEditFormHook to the menu, OpenEditorFormsIn).
   TRefFormWindow* OpenForm(TRefEditFormClass formClass);
   // Whether the program has the entry's target.
   bool TargetAvailable(const TRefMenuEntry& entry) const;

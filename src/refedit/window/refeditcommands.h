@@ -1,0 +1,77 @@
+// The editor window's command set: its add commands (two for each class it
+// can make, one for the menus and one for the tool bar), the area that has
+// the focus, which the commands work in, and whether the inspector is
+// editing a value meanwhile; the commands' states, the hand-over of a
+// command started by "Ins" to the focused area, and running them. The
+// window owns one; forms that customise a command override the window's
+// UpdateAddAction or ExecuteAddAction, which default to the set's. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rtl/forward.h"
+
+namespace vq {
+
+class IRefEditHost;
+class TRefEditTransfer;
+class TReferentItem;
+class TfmRefEdit;
+class TvqAddAction;
+struct TvqTab;
+enum class TvqArea : uint8_t;
+
+class TRefEditCommandSet {
+ public:
+  TRefEditCommandSet(TfmRefEdit& window, TRefEditTransfer& transfer, IRefEditHost& host);
+  ~TRefEditCommandSet();
+  TRefEditCommandSet(const TRefEditCommandSet&) = delete;
+  TRefEditCommandSet& operator=(const TRefEditCommandSet&) = delete;
+
+  // The add command's caption: "Add" on a link tab, else "New", or "New (as
+  // copy)" when copying; then the class caption ("<unknown>" when empty).
+  static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption);
+
+  // --- what the states follow; a change marks them stale
+  // Who keeps states of the commands (the window's own, a test's) hears
+  // when they are stale; the id takes the listener off again.
+  int AddStaleListener(std::function<void()> listener);
+  void RemoveStaleListener(int id);
+  void MarkStale();
+  TvqArea FocusedArea() const { return focusedArea_; }
+  void SetFocusedArea(TvqArea area);
+  bool InspectorEditing() const { return inspectorEditing_; }
+  void SetInspectorEditing(bool on);
+
+  // --- add commands
+  const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return addActions_; }
+  // Makes the add commands again for the window's classifier and tabs.
+  void BuildAddActions();
+  // The window's own answers for its virtual operations of the same names.
+  std::string AddActionImageName(const TvqTab* tab, TClass cls) const;
+  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
+  TReferentItem* ExecuteAddAction(TvqAddAction& action);
+
+ private:
+  // Runs the command when its (fresh) state allows: a group, or the
+  // current tab's items; the inspector then takes the focus.
+  TReferentItem* RunAddAction(TvqAddAction& action);
+  // The tab's items name a parent collection with a chooser form to pick an owner from.
+  bool TabOwnerChoosable(const TvqTab& tab) const;
+
+  TfmRefEdit& window_;
+  TRefEditTransfer& transfer_;
+  IRefEditHost& host_;
+  std::vector<std::unique_ptr<TvqAddAction>> addActions_;
+  TvqArea focusedArea_;
+  bool inspectorEditing_ = false;
+  std::vector<std::pair<int, std::function<void()>>> listeners_;
+  int nextListener_ = 0;
+};
+
+}  // namespace vq
