@@ -53,11 +53,12 @@ void CheckStaticRefProperties() {
       ProcessErrorDescr(eStaticRefNoLink, {p.Prop->Name, className});
       continue;
     }
-    if (link->FLinkTable == p.RefNo) continue;
+    const int32_t declared = p.RefNo != 0 ? p.RefNo : GetRefNoForItemClass(p.Target);
+    if (link->FLinkTable == declared) continue;
     TReferentCollection* linked = CollectionByRefNo(link->FLinkTable);
     if (linked == nullptr || p.Target == nullptr || linked->GetItemClass() == nullptr ||
         !p.Target->InheritsFrom(linked->GetItemClass()))
-      ProcessErrorDescr(eStaticRefOtherNumber, {p.Prop->Name, className, link->FLinkTable, p.RefNo});
+      ProcessErrorDescr(eStaticRefOtherNumber, {p.Prop->Name, className, link->FLinkTable, declared});
   }
 }
 

@@ -18,13 +18,15 @@ struct TPropInfo;
 struct TStaticRefProp {
   TClass Owner;
   const TPropInfo* Prop;
-  // The collection the property is declared to point into, and the item
-  // class its values must be of.
+  // The collection the property is declared to point into (0: the one that
+  // holds Target, known once the collections exist), and the item class its
+  // values must be of.
   int32_t RefNo;
   TClass Target;
 };
 
-// Raises EPropertyError when owner has no published property propName.
+// refNo 0: the collection that holds target. Raises EPropertyError when
+// owner has no published property propName.
 void RegisterStaticRefProp(TClass owner, std::string_view propName, int32_t refNo, TClass target);
 std::span<const TStaticRefProp> StaticRefProps();
 // Forgets every registration (tests).

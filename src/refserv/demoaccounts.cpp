@@ -2,7 +2,6 @@
 // employees that reads four-digit codes, and the first waiter's card) and
 // the privileges the roles hold, in groups, with the privileges each includes.
 #include "domain/menu/menuitems.h"
-#include "domain/menu/prices.h"
 #include "domain/meta/reftables.h"
 #include "domain/staff/privileges.h"
 #include "domain/stations/cardreaders.h"
@@ -98,20 +97,7 @@ int BuildAccountsDemo() {
     group->Post();
     ++items;
   }
-  // The reference links the chain's checks read: a dish's fiscal group, a price's type.
-  struct TDemoLink {
-    int32_t Table, Number;
-    const char* Props;
-    int32_t Target;
-  } links[] = {{kMenuItemsRefNo, 1, "TaxDishType", kTaxDishTypesRefNo},
-               {kPricesRefNo, 1, "PriceType", kPriceTypesRefNo}};
-  for (const TDemoLink& l : links) {
-    auto* link = NewDemoItemOfCollection<TRefLink>(kRefLinksRefNo, MakeRefLinkIdent(l.Table, l.Number));
-    link->SetTableNames(l.Props);
-    link->FLinkTable = static_cast<int16_t>(l.Target);
-    link->Post();
-    ++items;
-  }
+  items += BuildRefLinksDemo();
   const char* const groups[] = {"Staff and accounts", "Restaurant"};
   for (int32_t g = 1; g <= 2; ++g) {
     auto* group = NewDemoItemOfCollection<TPrivilegeGroup>(kPrivilegeGroupsRefNo, g);

@@ -242,6 +242,9 @@ inline constexpr const char* kDemoEmployeeCardMask = "iiii";
 inline constexpr std::int32_t kDemoCardHolder = 100;
 inline constexpr const char* kDemoCardCode = "9123";
 int BuildAccountsDemo();
+// The REFLINKS records of the link properties the manager checks; answers
+// the number of records. Part of BuildAccountsDemo.
+int BuildRefLinksDemo();
 
 // The menu classification "Kitchen" with its "Cold kitchen" and "Hot kitchen"
 // categories; the dishes of menu categories 1-4 are placed in them. Answers

@@ -283,7 +283,11 @@ class THistoryActionProcessor final : public TInterfacedObject, public IRefServe
         std::unique_ptr<TObject> before;
         if (!action->New && !action->RollbackImage().empty()) {
           before = item->ClassType()->Create();
+          // The image is the stored item: it brings its GUID, as a load does.
+          auto* image = ObjectAs<TReferentItem>(before.get());
+          if (image != nullptr) image->SetFlag(TReferentItem::rfLoading, true);
           if (!NetStringToObject(*before, action->RollbackImage())) before.reset();
+          if (before != nullptr && image != nullptr) image->SetFlag(TReferentItem::rfLoading, false);
         }
         THistoryEntries entries;
         DiffLoggedProperties(item, before.get(), item, entries);

@@ -21,6 +21,7 @@
 #include "refs/items/referent.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/storedscope.h"
 #include "refs/server/refserver.h"
 #include "refs/server/servertransactions.h"
 #include "refs/streams/netreader.h"
@@ -205,7 +206,11 @@ std::shared_ptr<TLoadedSet> ParseLoadedSet(const std::string& text) {
       if (held.Items->FindItem(ident) != nullptr)
         ProcessErrorDescr(eXMLExchangeText,
                           {TVarRec(Format("item %d of %s comes twice", {ident, TVarRec(c->GetNameText())}))});
-      auto* item = static_cast<TReferentItem*>(held.Items->CreateItemOfClass(ident, cls));
+      TReferentItem* item = nullptr;
+      {
+        TStoredItemScope stored;
+        item = static_cast<TReferentItem*>(held.Items->CreateItemOfClass(ident, cls));
+      }
       item->SetFlag(TReferentItem::rfLoading, true);
       ScopeExit loaded([item] { item->SetFlag(TReferentItem::rfLoading, false); });
       try {

@@ -163,6 +163,22 @@ TEST_F(StaticRefsTest, AMatchingRecordOrACompatibleCollectionPasses) {
   EXPECT_EQ(log_->Count("Static reference property"), 0);
 }
 
+// A property registered by its target class alone declares the collection
+// that holds the class once the collections exist, and a report names it.
+TEST_F(StaticRefsTest, ADeclaredTargetClassStandsForItsCollection) {
+  RegisterStaticRefProp(TLoaderLeaf::StaticClass(), "Node", 0, TLoaderNode::StaticClass());
+  Link(33, "Node", 34);
+  CheckStaticRefProperties();
+  EXPECT_EQ(log_->Count("Static reference property"), 0);
+  // A record naming a collection of leaves.
+  CreateCollection(TReferentCollection::StaticClass(), TLoaderLeaf::StaticClass(), "", 35, false);
+  links_->FindLink(33, "Node")->FLinkTable = 35;
+  CheckStaticRefProperties();
+  EXPECT_EQ(log_->Count("Static reference property 'Node' of class 'TLoaderLeaf' has different collection numbers "
+                        "(35 and 34)"),
+            1);
+}
+
 class ColXMLTest : public LoaderFixture {
  protected:
   ColXMLTest() : saved_(std::filesystem::current_path()) { std::filesystem::current_path(folder_.Path()); }

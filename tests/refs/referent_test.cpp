@@ -2,7 +2,11 @@
 #include <string>
 
 #include "refs/items/referent.h"
+#include "refs/items/storedscope.h"
+#include "refs/streams/netreader.h"
+#include "refs/streams/netwriter.h"
 #include "refs_fixture.h"
+#include "rtl/streams.h"
 #include "rtl/stringlist.h"
 
 namespace vq::test {
@@ -39,6 +43,43 @@ TEST_F(ReferentItemTest, GUIDIsTakenOnlyWhileLoadingAndHiddenForNewItemsOfLoaded
   child->Create(1);
   EXPECT_EQ(child->GetGUIDString(), "") << "the hook refuses this class";
   child->Free();
+}
+
+// A reader fills items from stored data: a stored item without GUID must
+// come back without one, or every read would invent a GUID and every
+// compare against the stored image would report it as a change.
+TEST_F(ReferentItemTest, ItemsReadFromAStreamKeepTheirStoredGUIDOrNone) {
+  RegisterClass(TTestItem::StaticClass());
+  NewItemGUIDHook.Set([](TClass) { return true; });
+  TTestCollection* source = NewCollection("TAXES");
+  TTestItem* plain = nullptr;
+  {
+    TStoredItemScope stored;
+    plain = source->Add(1, "plain");
+  }
+  TTestItem* marked = source->Add(2, "marked");
+  ASSERT_EQ(plain->GetGUIDString(), "");
+  ASSERT_EQ(marked->GetGUIDString().size(), 38u);
+  const std::string markedGUID = marked->GetGUIDString();
+  const std::string collectionBytes = ObjectToNetString(source);
+  const std::string plainBytes = ObjectToNetString(plain);
+
+  // The collection read back into itself after its items are gone.
+  while (source->GetCount() > 0) source->AtFree(0);
+  TStringStream stream(collectionBytes);
+  source->LoadFromStream(stream, false);
+  ASSERT_EQ(source->GetCount(), 2);
+  EXPECT_EQ(source->Find<TTestItem>(1)->GetGUIDString(), "") << "collection read";
+  EXPECT_EQ(source->Find<TTestItem>(2)->GetGUIDString(), markedGUID);
+
+  size_t consumed = 0;
+  std::unique_ptr<TObject> made =
+      CreateObjectFromNetBytes(TTestItem::StaticClass(), plainBytes.data(), plainBytes.size(), consumed);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(static_cast<TTestItem*>(made.get())->GetGUIDString(), "") << "item read on its own";
+
+  EXPECT_FALSE(TStoredItemScope::Active());
+  EXPECT_EQ(source->Add(3)->GetGUIDString().size(), 38u) << "a new item after the reads gets one";
 }
 
 TEST_F(ReferentItemTest, SetIdentRules) {

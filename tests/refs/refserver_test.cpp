@@ -18,6 +18,7 @@
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
+#include "refs/items/domainhooks.h"
 #include "refs/items/prioritycol.h"
 #include "refs/items/refregistry.h"
 #include "refs/refs_fixture.h"
@@ -459,6 +460,34 @@ TEST_F(RefServer, NewItemsAreMadeOfTheClassTheClientWrote) {
     TAnswer refused = path.write(path.base + 3, ObjectToNetString(&foreign));
     EXPECT_EQ(refused.Code, 335) << refused.Message;
     EXPECT_EQ(taxes_->FindItem(path.base + 3), nullptr);
+  }
+}
+
+// The server makes a client's new item to read the client's image into it:
+// the item carries the GUID the image carries, and none when it has none.
+TEST_F(RefServer, ANewItemKeepsTheGUIDOfTheClientsImageOrNone) {
+  NewItemGUIDHook.Set([](TClass) { return true; });
+  auto commit = [&](int32_t ident, const std::string& data) {
+    TActionCollection actions;
+    auto* action = static_cast<TActionItem*>(actions.CreateItem(actions.NextIdent()));
+    action->ColName = "TAXES";
+    action->ItemIdent = ident;
+    action->Operation = otRefWriteRecord;
+    action->Parameter = data;
+    return Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
+  };
+  const std::string guid = "{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}";
+  TTestItem without(31);
+  TTestItem with(32);
+  with.SetFlag(TReferentItem::rfLoading, true);
+  with.SetGUIDString(guid);
+  with.SetFlag(TReferentItem::rfLoading, false);
+  for (const auto& [item, expected] : {std::pair{&without, std::string()}, {&with, guid}}) {
+    TAnswer made = commit(item->GetIdent(), ObjectToNetString(item));
+    ASSERT_TRUE(made.Ok) << made.Message;
+    auto* got = taxes_->Find<TTestItem>(item->GetIdent());
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->GetGUIDString(), expected) << item->GetIdent();
   }
 }
 

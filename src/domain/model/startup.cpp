@@ -9,6 +9,7 @@
 #include "domain/model/codespaces.h"
 #include "domain/model/domainclasses.h"
 #include "domain/model/domaindialogs.h"
+#include "domain/model/itemguids.h"
 #include "domain/olap/olapitems.h"
 #include "domain/settings/availability.h"
 #include "domain/staff/access.h"
@@ -29,6 +30,7 @@ void InitDomainModel() {
   RegisterDomainClasses();
   InitReferenceTables();
   InitAccessChecks();
+  InstallNewItemGUIDRule();
   // What is secret is the domain's to say in every program, so a program
   // never stores or hands out a password in clear for want of the rule.
   InstallParamSecrets();

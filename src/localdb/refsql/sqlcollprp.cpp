@@ -4,6 +4,7 @@
 #include "localdb/refsql/sqlrwqueries.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
+#include "refs/items/storedscope.h"
 #include "refs/storage/dataprovider.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
@@ -198,7 +199,11 @@ void TSQLSortCollectionProp::LoadItem(const TdbLink& link, TReferentItem* item) 
     for (ds->First(); !ds->Eof(); ds->Next()) {
       int32_t ident = 0;
       if (!TSQLCollectionRW::readRowIdent(*ds, ident)) continue;
-      TIdentItem* element = elements->CreateItem(ident);
+      TIdentItem* element = nullptr;
+      {
+        TStoredItemScope stored;
+        element = elements->CreateItem(ident);
+      }
       if (element) TSQLCollectionRW::loadObjectFromDataSet(element, logger, prop->Name, map, *ds);
     }
   }

@@ -13,6 +13,7 @@
 #include "refs/items/referent.h"
 #include "refs/items/referrors.h"
 #include "refs/items/specialitems.h"
+#include "refs/items/storedscope.h"
 #include "refs/storage/itemsaveload.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
@@ -196,6 +197,7 @@ TReferentItem* ItemForIdent(TReferentCollection* c, int32_t ident, bool& existed
   if (item) {
     existed = true;
   } else {
+    TStoredItemScope stored;
     item = static_cast<TReferentItem*>(c->CreateItem(ident));
     if (!item || item->GetIdent() != ident)
       AssertFailed("TSQLCollectionRW.loadItemFromData: ident", __FILE__, __LINE__);

@@ -1,4 +1,5 @@
 #include "refs/items/referent.h"
+#include "refs/items/storedscope.h"
 
 #include <cmath>
 #include <cstring>
@@ -314,9 +315,17 @@ void TReferentItem::Create(int32_t ident) {
   AfterConstruction();
 }
 
+namespace {
+thread_local int gStoredItemDepth = 0;
+}  // namespace
+
+TStoredItemScope::TStoredItemScope() { ++gStoredItemDepth; }
+TStoredItemScope::~TStoredItemScope() { --gStoredItemDepth; }
+bool TStoredItemScope::Active() { return gStoredItemDepth > 0; }
+
 void TReferentItem::AfterConstruction() {
   (void)gResolverRegistered;
-  if (!GUIDString.empty() || !NewItemGUIDHook(ClassType())) return;
+  if (!GUIDString.empty() || TStoredItemScope::Active() || !NewItemGUIDHook(ClassType())) return;
   const bool wasLoading = HasFlag(rfLoading);
   SetFlag(rfLoading, true);
   SetGUIDString(NewGUIDString());

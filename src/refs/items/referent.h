@@ -115,7 +115,8 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   // The virtual constructor's step: the ident, then AfterConstruction.
   void Create(int32_t ident) override;
   // Asks NewItemGUIDHook for the item's class and, on yes, gives the item a
-  // new GUID. Items made by a class record run it through Create.
+  // new GUID, except inside a TStoredItemScope. Items made by a class record
+  // run it through Create.
   virtual void AfterConstruction();
 
   int32_t GetIdent() const override { return Ident; }

@@ -11,6 +11,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/storedscope.h"
 #include "refs/items/unindexedcreate.h"
 #include "refs/server/locklist.h"
 #include "refs/server/refserver.h"
@@ -274,6 +275,8 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
     const bool ownClass = newItemClass == nullptr || newItemClass == c->GetItemClass();
     // Its values come after this; the write puts it into the indexes.
     TUnindexedCreation unindexed(c);
+    // The writer's image carries the item's GUID, or none.
+    TStoredItemScope stored;
     item = static_cast<TReferentItem*>(ownClass ? c->CreateItem(ident) : c->CreateItemOfClass(ident, newItemClass));
     item->SetFlag(TReferentItem::rfNew, true);
   } else {

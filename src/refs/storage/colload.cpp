@@ -13,6 +13,7 @@
 #include "refs/items/referrors.h"
 #include "refs/items/refindex.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/storedscope.h"
 #include "refs/server/servertransactions.h"
 #include "refs/storage/itemsaveload.h"
 #include "refs/streams/netreader.h"
@@ -421,6 +422,7 @@ void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
         if (FindItem(ident) != nullptr) {
           duplicate = true;
         } else if (OneItemIdent == IllegalIdent || ident == OneItemIdent) {
+          TStoredItemScope stored;
           item = static_cast<TReferentItem*>(CreateItem(ident));
           LastIdent = std::max(LastIdent, ident);
         }

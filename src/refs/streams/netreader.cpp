@@ -1,4 +1,5 @@
 #include "refs/streams/netreader.h"
+#include "refs/items/storedscope.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
@@ -702,6 +703,7 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
         }
         if (!item) {
           TClass cls = className.empty() ? nullptr : classes.Find(collection, className);
+          TStoredItemScope stored;
           item = cls ? collection->CreateItemOfClass(ident, cls) : collection->CreateItem(ident);
           isNew = item != nullptr;
         }
@@ -792,7 +794,10 @@ void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   const int64_t wide = data_.ReadInteger();
   if (wide < INT32_MIN || wide > INT32_MAX) data_.Fail("item ident out of range");
   if (Echo) Echo->ident = static_cast<int32_t>(wide);
-  if (created) item->Create(static_cast<int32_t>(wide));
+  if (created) {
+    TStoredItemScope stored;
+    item->Create(static_cast<int32_t>(wide));
+  }
   data_.ExpectTag(TNetTag::List, "keyed item");
   const size_t itemList = struc_.Position();
   // Images of one class name their properties alike: each name is looked up

@@ -10,6 +10,7 @@
 #include "refs/items/refcollection.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/storedscope.h"
 #include "refs/server/locklist.h"
 #include "refs/streams/netreader.h"
 #include "refs/sync/eventrecord.h"
@@ -251,7 +252,11 @@ bool TReferentCollection::ReadNewItemWithProps(int32_t ident, const std::string&
     if (Loaded) NotifyBefore(ident, nullptr, 0, nullptr, 1, nInserted);
     // The item is made of the class its values name, as the collection's own streams do.
     TClass cls = NetStreamItemClass(this, data);
-    auto* item = static_cast<TReferentItem*>(cls ? CreateItemOfClass(ident, cls) : CreateItem(ident));
+    TReferentItem* item = nullptr;
+    {
+      TStoredItemScope stored;
+      item = static_cast<TReferentItem*>(cls ? CreateItemOfClass(ident, cls) : CreateItem(ident));
+    }
     if (item == nullptr) return false;
     if (Loaded) item->SetFlag(TReferentItem::rfNew, true);
     if (!item->CancelEdit(data)) return false;

@@ -8,6 +8,7 @@
 #include "kernel/taskkernel.h"
 #include "refs/items/referrors.h"
 #include "refs/items/refregistry.h"
+#include "refs/items/storedscope.h"
 #include "refs/server/refserver.h"
 #include "refs/server/regconnections.h"
 #include "refs/storage/coldatacache.h"
@@ -172,7 +173,10 @@ bool TNetSynchronizer::ReadRecord(TReferentItem* item, int32_t ident, bool delet
   if (!Remote().ReadRecord(ident, false, true, data)) throw EReferentException(ServerName);
   if (data.empty()) return false;
   TReferentItem* target = Collection->FindItemWait(ident, false);
-  if (!target) target = static_cast<TReferentItem*>(Collection->CreateItem(ident));
+  if (!target) {
+    TStoredItemScope stored;
+    target = static_cast<TReferentItem*>(Collection->CreateItem(ident));
+  }
   NetStringToObject(*target, data);
   return true;
 }

@@ -117,6 +117,7 @@
 #include "shell/hooks/orderscript.h"
 #include "shell/hooks/printhooks.h"
 #include "shell/hooks/schemaanswers.h"
+#include "shell/menus/menuregs.h"
 #include "ui/dialogs.h"
 #include "ui/propstore.h"
 #include "ui/stdhooks.h"
@@ -699,6 +700,8 @@ void StartManagerProgram() {
   // Stored orders and receipts name their classes; the streams create them by name.
   InitCheckModel();
   InitManagerHooks();
+  // The loader checks these link properties against REFLINKS after the login's sync.
+  RegisterStaticLinkProperties();
   InitPrintHooks();
   // The inspector's script and price formula rows open the script editors.
   InstallScriptEditors();

@@ -16,6 +16,7 @@
 #include "inspector/domainrows/rightseditors.h"
 #include "inspector/editors/groupsetedit.h"
 #include "inspector/links/linkprop.h"
+#include "refload/staticrefs.h"
 #include "refs/items/linktypes.h"
 #include "refs/items/refcollection.h"
 #include "refs/items/referent.h"
@@ -321,6 +322,22 @@ TMenuRegistrationResult RegisterMenuLinkProperties() {
     ++result.Registered;
   }
   return result;
+}
+
+int RegisterStaticLinkProperties() {
+  ClearStaticRefProps();
+  int registered = 0;
+  auto add = [&registered](const char* ownerName, const char* propName, int32_t refNo, TClass target) {
+    const TClass owner = ownerName != nullptr ? ClassByName(ownerName) : nullptr;
+    if (owner == nullptr || propName == nullptr || owner->FindProperty(propName) == nullptr) return;
+    RegisterStaticRefProp(owner, propName, refNo, target);
+    ++registered;
+  };
+  for (const TLinkPropertyRegistration& row : kLinkPropertyRows)
+    if (const TClass target = ClassByName(row.ItemClass)) add(row.Owner, row.PropName, 0, target);
+  for (const TLinkByRefNoRegistration& row : kLinkByRefNoRows)
+    if (row.Editor == nullptr) add(row.Owner, row.PropName, row.RefNo, nullptr);
+  return registered;
 }
 
 TRefItemFilter SuitableItemsFilter(int number) {

@@ -64,6 +64,10 @@ std::span<const TLinkByRefNoRegistration> LinkByRefNoRegistrations();
 // when its owner has no published property of that name and type, its
 // target class is not in the program, or its named editor is not built.
 TMenuRegistrationResult RegisterMenuLinkProperties();
+// The plain link rows of both tables whose owner publishes the property, as
+// the static reference properties the loader checks after the login; set
+// rows stay out. Replaces earlier registrations; answers how many.
+int RegisterStaticLinkProperties();
 
 // The program-wide captions of component properties, band by band (a later
 // entry overwrites an earlier one of the same name, the start entries
