@@ -20,6 +20,24 @@ namespace vq {
 
 namespace {
 
+// The members chosen for the field, kept within those already chosen for it.
+void KeepMembers(const std::string& field, TStringList& chosen, TCubeDimValues& values) {
+  TCubeDimValue* value = values.FindByName(field);
+  if (value != nullptr && value->GetValues()->Count() > 0) {
+    TStringList both;
+    for (int32_t k = 0; k < chosen.Count(); ++k)
+      if (value->GetValues()->IndexOf(chosen[k]) >= 0) both.Add(chosen[k]);
+    chosen.Assign(&both);
+  }
+  // Nothing matches: a member no row has keeps every row out.
+  if (chosen.Count() == 0) chosen.Add(std::string(1, '\0'));
+  if (value == nullptr) {
+    value = values.Add();
+    value->FDimName = field;
+  }
+  value->SetValues(&chosen);
+}
+
 // A dictionary item's patterns choose among the members the rows have.
 void ChooseMembers(const TOLAPDictFilterItem& dict, TMemoryTable& rows, TCubeDimValues& values) {
   TStringList* patterns = dict.GetSelectedItems();
@@ -37,20 +55,25 @@ void ChooseMembers(const TOLAPDictFilterItem& dict, TMemoryTable& rows, TCubeDim
         chosen.Add(m);
         break;
       }
-  TCubeDimValue* value = values.FindByName(dict.FFieldName);
-  if (value != nullptr && value->GetValues()->Count() > 0) {
-    TStringList both;
-    for (int32_t k = 0; k < chosen.Count(); ++k)
-      if (value->GetValues()->IndexOf(chosen[k]) >= 0) both.Add(chosen[k]);
-    chosen.Assign(&both);
-  }
-  // Nothing matches: a member no row has keeps every row out.
-  if (chosen.Count() == 0) chosen.Add(std::string(1, '\0'));
-  if (value == nullptr) {
-    value = values.Add();
-    value->FDimName = dict.FFieldName;
-  }
-  value->SetValues(&chosen);
+  KeepMembers(dict.FFieldName, chosen, values);
+}
+
+// The members a value item names, as the engine's value filter takes them.
+void ChooseValues(const std::string& field, const TStringList& named, TCubeDimValues& values) {
+  if (named.Count() == 0) return;
+  TStringList chosen(named);
+  KeepMembers(field, chosen, values);
+}
+
+TStringList OneLine(const std::string& value) {
+  TStringList list;
+  if (!value.empty()) list.Add(value);
+  return list;
+}
+
+void NarrowByRange(TPivotCube& pivot, const TRangeFilterItem& item) {
+  double from = 0, to = 0;
+  if (item.Bounds(from, to)) pivot.SetRangeFilter(item.FFieldName, from, to);
 }
 
 }  // namespace
@@ -85,13 +108,25 @@ TFilterItem* NarrowByFilterItems(TPivotCube& pivot, const TFilterItems& items, T
       pivot.SetRangeFilter(d->FFieldName, std::floor(d->FStartDate.Value()), std::floor(d->FEndDate.Value()));
     else if (auto* dt = ObjectAs<TDateTimeFilterItem>(item))
       pivot.SetRangeFilter(dt->FFieldName, dt->FStartDateTime.Value(), dt->FEndDateTime.Value());
+    else if (auto* t = ObjectAs<TTimeFilterItem>(item))
+      pivot.SetRangeFilter(t->FFieldName, t->FStartTime.Value(), t->FEndTime.Value());
     else if (auto* ri = ObjectAs<TRangeIntFilterItem>(item))
       pivot.SetRangeFilter(ri->FFieldName, double(ri->FStartValue), double(ri->FEndValue));
     else if (auto* rf = ObjectAs<TRangeFloatFilterItem>(item))
       pivot.SetRangeFilter(rf->FFieldName, rf->FStartValue, rf->FEndValue);
+    else if (auto* r = ObjectAs<TRangeFilterItem>(item))
+      NarrowByRange(pivot, *r);
     else if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item))
       ChooseMembers(*dict, rows, values);
-    else
+    else if (auto* one = ObjectAs<TNewDictFilterItem>(item))
+      ChooseValues(one->FFieldName, OneLine(one->FValue), values);
+    else if (auto* misc = ObjectAs<TMiscFilterItem>(item))
+      ChooseValues(misc->FFieldName, OneLine(misc->FValue), values);
+    else if (auto* list = ObjectAs<TMiscSQLFilterItem>(item)) {
+      TStringList named;
+      list->Values(named);
+      ChooseValues(list->FFieldName, named, values);
+    } else if (!ObjectAs<TCheckBoxFilterItem>(item))
       return item;
   }
   return nullptr;
