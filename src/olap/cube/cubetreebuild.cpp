@@ -20,6 +20,13 @@ namespace vq {
 
 namespace {
 
+// The column of the field; a field the rows lack raises.
+int ColumnOf(const TMemoryTable& rows, const std::string& field) {
+  for (size_t f = 0; f < rows.FieldDefs().size(); ++f)
+    if (SameText(rows.FieldDefs()[f].Name, field)) return int(f);
+  throw Exception(Format("Field '%s' not found.", {field}));
+}
+
 // The members chosen for the field, kept within those already chosen for it.
 void KeepMembers(const std::string& field, TStringList& chosen, TCubeDimValues& values) {
   TCubeDimValue* value = values.FindByName(field);
@@ -42,10 +49,7 @@ void KeepMembers(const std::string& field, TStringList& chosen, TCubeDimValues& 
 void ChooseMembers(const TOLAPDictFilterItem& dict, TMemoryTable& rows, TCubeDimValues& values) {
   TStringList* patterns = dict.GetSelectedItems();
   if (patterns == nullptr || patterns->Count() == 0) return;
-  int column = -1;
-  for (size_t f = 0; f < rows.FieldDefs().size(); ++f)
-    if (SameText(rows.FieldDefs()[f].Name, dict.FFieldName)) column = int(f);
-  if (column < 0) throw Exception(Format("Field '%s' not found.", {dict.FFieldName}));
+  const int column = ColumnOf(rows, dict.FFieldName);
   std::set<std::string> members;
   for (rows.First(); rows.Next();) members.insert(rows.Value(column).AsString());
   TStringList chosen;
@@ -59,8 +63,9 @@ void ChooseMembers(const TOLAPDictFilterItem& dict, TMemoryTable& rows, TCubeDim
 }
 
 // The members a value item names, as the engine's value filter takes them.
-void ChooseValues(const std::string& field, const TStringList& named, TCubeDimValues& values) {
+void ChooseValues(const std::string& field, const TStringList& named, TMemoryTable& rows, TCubeDimValues& values) {
   if (named.Count() == 0) return;
+  ColumnOf(rows, field);
   TStringList chosen(named);
   KeepMembers(field, chosen, values);
 }
@@ -119,13 +124,13 @@ TFilterItem* NarrowByFilterItems(TPivotCube& pivot, const TFilterItems& items, T
     else if (auto* dict = ObjectAs<TOLAPDictFilterItem>(item))
       ChooseMembers(*dict, rows, values);
     else if (auto* one = ObjectAs<TNewDictFilterItem>(item))
-      ChooseValues(one->FFieldName, OneLine(one->FValue), values);
+      ChooseValues(one->FFieldName, OneLine(one->FValue), rows, values);
     else if (auto* misc = ObjectAs<TMiscFilterItem>(item))
-      ChooseValues(misc->FFieldName, OneLine(misc->FValue), values);
+      ChooseValues(misc->FFieldName, OneLine(misc->FValue), rows, values);
     else if (auto* list = ObjectAs<TMiscSQLFilterItem>(item)) {
       TStringList named;
       list->Values(named);
-      ChooseValues(list->FFieldName, named, values);
+      ChooseValues(list->FFieldName, named, rows, values);
     } else if (!ObjectAs<TCheckBoxFilterItem>(item))
       return item;
   }

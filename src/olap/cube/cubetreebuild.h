@@ -26,7 +26,7 @@ bool LikePattern(const std::string& text, const std::string& pattern);
 // row out); a check box narrows nothing. Stops at the first item of a kind
 // the rows cannot answer and answers it, for the caller to refuse; null
 // when every item narrowed.
-// Raises "Field '%s' not found." for a dictionary field the rows lack.
+// Raises "Field '%s' not found." for a dictionary or text field the rows lack.
 TFilterItem* NarrowByFilterItems(TPivotCube& pivot, const TFilterItems& items, TCubeDimValues& values,
                                  TMemoryTable& rows);
 
