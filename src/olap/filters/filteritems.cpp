@@ -316,6 +316,19 @@ std::string TFilterItems::GetFilterText() const {
 
 std::string TFilterItems::SaveToString() { return ContainedObjectText(this); }
 
+std::string TFilterItems::TreeRequestText() const {
+  TFilterItems copy;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TFilterItem* item = FilterItem(i);
+    if (item == nullptr) continue;
+    const TClass kind = ObjectAs<TOLAPDictFilterItem>(item) ? TOLAPDictFilterItem::StaticClass() : item->ClassType();
+    std::unique_ptr<TFilterItem> same = TFilterItem::CreateForDim(kind, nullptr);
+    same->Assign(item);
+    copy.Add(std::move(same));
+  }
+  return copy.SaveToString();
+}
+
 namespace {
 bool filterItemsLoading = false;
 }  // namespace

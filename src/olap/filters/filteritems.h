@@ -278,6 +278,10 @@ class TFilterItems : public TCollection {
   std::string GetFilterText() const;
   // The component text of a TCompCont holding the collection.
   std::string SaveToString();
+  // The same for the tree builders (the report server, the cube builder),
+  // which know only the kinds declared here: a dictionary item of a derived
+  // kind is written as TOLAPDictFilterItem, which narrows the same way.
+  std::string TreeRequestText() const;
 
   // A second collection shown first (the report-server filter); not owned.
   TFilterItems* Companion = nullptr;

@@ -739,7 +739,7 @@ void TvqOLAPReport::GetCubeData(TStream& stream) {
   Tvq7OlapCube* cube = GetCube();
   // The filter form's choices go with the request: the builder narrows the
   // rows by them as the engine would.
-  const std::string filterItems = FilterItems()->SaveToString();
+  const std::string filterItems = FilterItems()->TreeRequestText();
   if (ClientBuildsTree() && cube->FCubePurpose != caReferencesData) {
     // The cube builder builds it on this station from the cube's data file.
     TStringStream filters;
