@@ -217,6 +217,23 @@ TEST_F(OlapEngineDemo, ClientBuiltTreesUseTheCubeFileTheEngineLoaded) {
     report.GetCubeData(tree);
     EXPECT_EQ(ReadAllAsString(tree), ServerTree(1, report.GetCubeStruct()->AsText()));
     EXPECT_EQ(cubeFiles(temp_.File("again")), 0) << "fetched again";
+
+    // The filter form's choices go to the builder too, which narrows as
+    // the server does: one restaurant's October.
+    const std::string whole = ReadAllAsString(tree);
+    const auto restaurants = Sql("select distinct restaurant from sales order by 1");
+    ASSERT_FALSE(restaurants.empty());
+    auto* restaurant = static_cast<TMiscFilterItem*>(report.FilterItems()->Add(std::make_unique<TMiscFilterItem>()));
+    restaurant->FFieldName = "RESTAURANT";
+    restaurant->FValue = restaurants[0][0];
+    auto* window = static_cast<TDateFilterItem*>(report.FilterItems()->Add(std::make_unique<TDateFilterItem>()));
+    window->FFieldName = "SALEDATE";
+    window->FStartDate = EncodeDate(2026, 10, 1);
+    window->FEndDate = EncodeDate(2026, 10, 31);
+    report.GetCubeData(tree);
+    const std::string narrowed = ReadAllAsString(tree);
+    EXPECT_NE(narrowed, whole);
+    EXPECT_EQ(narrowed, ServerTree(1, report.GetCubeStruct()->AsText(), {}, report.FilterItems()->TreeRequestText()));
   }
   EXPECT_EQ(cubeFiles(temp_.File("cubes")), 0) << "the copy outlived its report";
 }
